@@ -19,6 +19,8 @@ constexpr int kInitialQuantum = 20;
 constexpr int kPaintQuantum = 10;
 constexpr int kStepQuantum = 10;
 constexpr int VK_APPS = 0x5D;
+// The view's copy of its decode-finished message.
+constexpr UINT WM_HOST_VIEW_DECODED = WM_USER + 200;
 
 } // namespace
 
@@ -26,6 +28,7 @@ CImageViewWnd::CImageViewWnd() : m_frame(&m_noFrame) {}
 
 CImageViewWnd::~CImageViewWnd()
 {
+    m_background.Stop();
     if (m_view) {
         m_view->Release();
         m_view = nullptr;
@@ -46,6 +49,7 @@ BOOL CImageViewWnd::Create(IImageViewWndFrame* frame, QWidget* parent)
     m_view->SetDecodeOption(0);
     m_view->SetBackgroundColour(m_backgroundColour);
     m_view->SetDecodeQuanta(kInitialQuantum, kPaintQuantum, kStepQuantum);
+    m_view->SetNotify(GetSafeHwnd(), WM_HOST_VIEW_DECODED);
     return TRUE;
 }
 
@@ -82,6 +86,7 @@ bool CImageViewWnd::ShowPicture(const std::u16string& path)
 {
     if (!m_view)
         return false;
+    m_background.Stop();
     auto* image = new Image(path.c_str(), 0);
     if (!image->CanOpen() || image->GetNativeWidth(-1) <= 0) {
         delete image;
@@ -110,10 +115,41 @@ void CImageViewWnd::ZoomStep(int direction)
     m_view->CentreInOwner(0);
 }
 
+void CImageViewWnd::OnViewDecoded(WPARAM complete)
+{
+    Image* image = m_view ? m_view->GetImage() : nullptr;
+    if (!complete || !image || image->IsPageDecodedFullSize(-1))
+        return;
+    m_background.Start(kBackgroundDecode24, image, GetSafeHwnd(), 0);
+}
+
+void CImageViewWnd::TakeFullDecode()
+{
+    Image* full = m_background.DetachDocument();
+    m_background.ClearResult();
+    if (!full || !m_view || !full->IsPageDecoded(-1)) {
+        delete full;
+        return;
+    }
+    // The full page replaces the reduced one at the same zoom and place.
+    const double zoom = m_view->GetZoom();
+    const POINT scroll = m_view->GetScrollPosition();
+    m_view->SetImage(full, kSetImageTakeOwnership | kSetImageNoRepaint | kSetImageKeepPanning, -1);
+    m_view->SetZoom(zoom, true);
+    m_view->SetScrollPosition(scroll.x, scroll.y);
+    m_view->CentreInOwner(0);
+    m_view->update();
+}
+
 LRESULT CImageViewWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     using namespace orquil::imageview;
     switch (message) {
+    case WM_HOST_VIEW_DECODED: OnViewDecoded(wParam); return 0;
+    case WM_BACKGROUND_DECODED:
+        if (m_background.IsCurrentMessage(wParam))
+            TakeFullDecode();
+        return 0;
     case WM_LBUTTONDOWN: setFocus(); return 0;
     case WM_LBUTTONDBLCLK: m_frame->OnViewDoubleClick(); return 0;
     case WM_MBUTTONDOWN: m_frame->ToggleFullScreen(); return 0;

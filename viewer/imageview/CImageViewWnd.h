@@ -2,6 +2,7 @@
 // The pane that carries the image in a viewer: it creates the image view as its child, keeps it
 // centred, paints the background around it and hands mouse input on to its frame.
 
+#include "viewer/imageview/BackgroundDecoder.h"
 #include "viewer/imageview/ImageView.h"
 
 #include "platform/widgets/CWnd.h"
@@ -43,6 +44,8 @@ public:
     bool ShowPicture(const std::u16string& path);
     /// Zooms in or out one step around the window's centre.
     void ZoomStep(int direction);
+    /// Decodes the shown picture at its full size behind the reduced one on screen.
+    BackgroundDecoder& GetBackgroundDecoder() { return m_background; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -53,7 +56,11 @@ protected:
 private:
     IImageViewWndFrame* m_frame = nullptr;
     IImageViewWndFrame m_noFrame;
+    void OnViewDecoded(WPARAM complete);
+    void TakeFullDecode();
+
     ImageView* m_view = nullptr;
+    BackgroundDecoder m_background;
     int m_eraseEnabled = 1;
     COLORREF m_backgroundColour = RGB(32, 32, 32);
     bool m_fitted = true;

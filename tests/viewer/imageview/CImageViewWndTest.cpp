@@ -3,6 +3,9 @@
 
 #include "ImageViewTestSupport.h"
 #include "platform/gdi/CDC.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
 #include "viewer/imageview/CImageViewWnd.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +81,37 @@ TEST(CImageViewWndTest, AKeyboardContextMenuOpensAtTheCentre)
     host.WindowProc(WM_RBUTTONUP, MK_LBUTTON, 0);
     EXPECT_EQ(frame.fullScreenToggles, 1);
 }
+
+#ifdef ZELSTD_PLUGIN_PATH
+
+TEST(CImageViewWndTest, APictureShownReducedIsReplacedByItsFullDecode)
+{
+    EnsureViewApplication();
+    DecoderPlugIns plugIns;
+    ScopedTempDir folder;
+    const auto jpeg = folder.path() / "large.jpg";
+    ASSERT_TRUE(WriteTestJpeg(jpeg, 1600, 1200));
+    QWidget frameWidget;
+    CImageViewWnd host;
+    ASSERT_TRUE(host.Create(nullptr, &frameWidget));
+    host.resize(400, 300);
+    ASSERT_TRUE(host.ShowPicture(jpeg.u16string()));
+    ImageView* view = host.GetView();
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 0.25);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetImage() && view->GetImage()->IsPageDecodedFullSize(-1); }));
+    EXPECT_EQ(view->GetImage()->GetWidth(-1), 1600);
+    // Same zoom, same place: the window shows the picture as before, only sharper when zoomed.
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 0.25);
+    EXPECT_EQ(view->width(), 400);
+    EXPECT_EQ(view->height(), 300);
+    // A file no decoder reads leaves the pane empty.
+    const auto broken = folder.path() / "broken.jpg";
+    WriteFile(broken, "no picture");
+    EXPECT_FALSE(host.ShowPicture(broken.u16string()));
+    EXPECT_EQ(view->GetImage(), nullptr);
+}
+
+#endif
 
 } // namespace
 } // namespace orquil::test

@@ -2,7 +2,9 @@
 // is not decoded yet, nothing at all while painting is off.
 
 #include "ImageViewTestSupport.h"
+#include "core/CMultiMonitorColorManager.h"
 #include "imaging/CDIB.h"
+#include "tests/core/utilities3/ColorTestSupport.h"
 #include "imaging/CDIBFactory.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestJpeg.h"
@@ -15,7 +17,9 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
+#include <sstream>
 
 #ifdef ZELSTD_PLUGIN_PATH
 
@@ -131,6 +135,88 @@ TEST_F(ImageViewPaintTest, WithPaintingOffNothingIsDrawn)
         EXPECT_EQ(shown.pixel(p), qRgb(255, 0, 255));
     view->SetPaintEnabled(1);
     EXPECT_EQ(Render().pixel(80, 60), picture.pixel(80, 60));
+}
+
+/// Little CMS's transicc over pixels given as red, green, blue; the converted pixels, or nothing.
+std::vector<QRgb> TransiccOracle(const std::filesystem::path& folder, const std::filesystem::path& in,
+                                 const std::filesystem::path& out, const std::vector<QRgb>& pixels)
+{
+    std::ostringstream text;
+    text << "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\n"
+         << "NUMBER_OF_SETS " << pixels.size() << "\nBEGIN_DATA\n";
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        text << i + 1 << ' ' << qRed(pixels[i]) << ' ' << qGreen(pixels[i]) << ' ' << qBlue(pixels[i]) << '\n';
+    text << "END_DATA\n";
+    const auto input = folder / "oracle-in.txt";
+    const auto output = folder / "oracle-out.txt";
+    WriteFile(input, text.str());
+    int status = -1;
+    RunProgram({"/usr/bin/transicc", "-i" + in.string(), "-o" + out.string(), "-t1", input.string(), output.string()},
+               &status);
+    std::istringstream result(ReadFile(output));
+    std::string line;
+    while (std::getline(result, line) && line != "BEGIN_DATA") {
+    }
+    std::vector<QRgb> converted;
+    while (std::getline(result, line) && line != "END_DATA") {
+        std::istringstream fields(line);
+        double id = 0, r = 0, g = 0, b = 0;
+        if (fields >> id >> r >> g >> b)
+            converted.push_back(qRgb(static_cast<int>(std::lround(r)), static_cast<int>(std::lround(g)),
+                                     static_cast<int>(std::lround(b))));
+    }
+    return converted.size() == pixels.size() ? converted : std::vector<QRgb>{};
+}
+
+TEST_F(ImageViewPaintTest, AColourManagedPaintAgreesWithTransicc)
+{
+    if (!HaveProgram("/usr/bin/transicc"))
+        GTEST_SKIP() << "transicc (liblcms2-utils) is not installed";
+    const auto profiles = folder.path() / "profiles";
+    std::filesystem::create_directories(profiles);
+    const auto sRGB = profiles / "sRGB Color Space Profile.icm";
+    const auto wide = profiles / "AdobeRGB1998.icc";
+    ASSERT_TRUE(WriteSRGBProfile(sRGB));
+    ASSERT_TRUE(WriteRgbProfile(wide, kAdobeRGB));
+    orquil::color::SetColorProfileFolders(orquil::color::ColorProfileFolders{{profiles}, {}});
+    auto monitors = std::make_shared<CTestMonitorProfiles>();
+    monitors->profiles[u"DP-1"] = PathText(wide).Str();
+    orquil::color::SetMonitorProfileProvider(monitors);
+    auto displays = std::make_shared<CTestDisplays>();
+    displays->devices = {{u"DP-1", u"Main", DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE}};
+    displays->primary = u"DP-1";
+    orquil::display::SetDisplayDeviceProvider(displays);
+    CTestColorOptions options;
+    options.input = PathText(sRGB);
+    options.proofProfile = options.input;
+    ColorOptionsRef holder;
+    holder.Reset(&options);
+    {
+        auto managers = std::make_shared<CMultiMonitorColorManager>(holder, CMultiMonitorColorManager::Display, nullptr);
+        ShowDecoded();
+        view->SetColourManager(managers);
+        const QImage shown = Render();
+        EXPECT_TRUE(view->IsColourManaged());
+        const std::vector<QPoint> samples = {QPoint(0, 0), QPoint(37, 91), QPoint(150, 10), QPoint(120, 110),
+                                             QPoint(80, 60)};
+        std::vector<QRgb> source;
+        for (const QPoint& p : samples)
+            source.push_back(picture.pixel(p));
+        const std::vector<QRgb> expected = TransiccOracle(folder.path(), sRGB, wide, source);
+        ASSERT_EQ(expected.size(), samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const QRgb got = shown.pixel(samples[i]);
+            SCOPED_TRACE(testing::Message() << samples[i].x() << ", " << samples[i].y());
+            EXPECT_LE(std::abs(qRed(got) - qRed(expected[i])), 1);
+            EXPECT_LE(std::abs(qGreen(got) - qGreen(expected[i])), 1);
+            EXPECT_LE(std::abs(qBlue(got) - qBlue(expected[i])), 1);
+        }
+        view->SetColourManager(nullptr);
+    }
+    holder.Release();
+    orquil::color::SetColorProfileFolders(std::nullopt);
+    orquil::color::SetMonitorProfileProvider(nullptr);
+    orquil::display::SetDisplayDeviceProvider(nullptr);
 }
 
 TEST_F(ImageViewPaintTest, WithoutAnImageOnlyTheBackgroundIsPainted)
