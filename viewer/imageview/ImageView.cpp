@@ -513,21 +513,28 @@ void ImageView::InvalidateView(const RECT* rect)
 bool ImageView::GetUpdateRect(RECT* rect) const
 {
     std::lock_guard lock(m_invalidLock);
-    const bool pending = m_updatePending.load() || m_workerInvalidAll || !m_workerInvalid.isEmpty();
-    if (rect) {
-        const QRect bounds = m_workerInvalidAll || m_updatePending.load() ? QRect(0, 0, width(), height())
-                                                                          : m_workerInvalid.boundingRect();
-        *rect = pending ? RECT{bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1} : RECT{};
-    }
+    // Any thread may ask, so the answer says only whether, not where, beyond the whole window.
+    const bool pending = m_updatePending.load() || m_workerInvalidAll || !m_workerBands.empty();
+    if (rect)
+        *rect = pending ? RECT{0, 0, m_clientWidth.load(), m_clientHeight.load()} : RECT{};
     return pending;
 }
 
 QRegion ImageView::TakeWorkerInvalidations()
 {
-    std::lock_guard lock(m_invalidLock);
-    QRegion region = std::exchange(m_workerInvalid, QRegion());
-    if (std::exchange(m_workerInvalidAll, false))
-        region = QRegion(0, 0, width(), height());
+    std::vector<RECT> bands;
+    bool all = false;
+    {
+        std::lock_guard lock(m_invalidLock);
+        bands.swap(m_workerBands);
+        all = std::exchange(m_workerInvalidAll, false);
+    }
+    if (all)
+        return QRegion(0, 0, width(), height());
+    QRegion region;
+    const int direction = m_decodeDirection.load();
+    for (const RECT& band : bands)
+        region += BandInWindow(band, direction);
     return region;
 }
 
@@ -545,6 +552,8 @@ LRESULT ImageView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     const POINT point{PointX(lParam), PointY(lParam)};
     switch (message) {
     case WM_SIZE:
+        m_clientWidth.store(width());
+        m_clientHeight.store(height());
         RecomputeScrollLimits();
         if (m_image) {
             InvalidateView(nullptr);

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 /// Messages of the view window.
 inline constexpr UINT WM_IMAGEVIEW_PROGRESS = WM_USER;
@@ -168,7 +169,7 @@ protected:
     void StartAnimation();
     IDecodeSteps& Steps();
     ImageDecodeRequest BuildDecodeRequest();
-    void InvalidateBand(const RECT& band, QRegion& region);
+    QRect BandInWindow(const RECT& band, int direction);
     void FinishRound(bool stepOk, int bands, bool samePage, bool invalidate, DWORD generation);
     void FlushWorkerInvalidations();
     void DrawSelectionOutline(CDC* dc, const RECT& rect);
@@ -208,10 +209,10 @@ public:
     int m_tiledBackgroundFlag = 0;
     int m_rowOrder = 1;
     std::array<RECT, kMaxDecodedBands> m_decodedRects{};
-    int m_animationWaiting = 0;
+    std::atomic<int> m_animationWaiting{0};
     int m_animate = 1;
     int m_blankCursor = 0;
-    int m_page = 0;
+    std::atomic<int> m_page{0};
     int m_resampleLevel = 1;
     std::atomic<int> m_decodeDirection{1};
     std::atomic<int> m_firstBandPending{0};
@@ -272,6 +273,9 @@ private:
     std::atomic<bool> m_updatePending{false};
     std::atomic<bool> m_alive{true};
     mutable std::mutex m_invalidLock;
-    QRegion m_workerInvalid;
+    // Bands of the worker's rounds in page pixels, turned into window pixels when the window takes them.
+    std::vector<RECT> m_workerBands;
     bool m_workerInvalidAll = false;
+    std::atomic<LONG> m_clientWidth{0};
+    std::atomic<LONG> m_clientHeight{0};
 };

@@ -258,12 +258,11 @@ bool ImageView::DecodeRows(int steps, bool invalidate)
 void ImageView::FinishRound(bool stepOk, int bands, bool samePage, bool invalidate, DWORD generation)
 {
     IDecodeSteps& steps = Steps();
-    if (invalidate && samePage) {
-        QRegion region;
-        for (int i = 0; i < bands; ++i)
-            InvalidateBand(m_decodedRects[static_cast<std::size_t>(i)], region);
+    if (invalidate && samePage && bands > 0) {
+        if (m_firstBandPending.exchange(0))
+            m_decodeDirection.store(m_decodedRects[0].top != 0 ? 1 : -1);
         std::lock_guard lock(m_invalidLock);
-        m_workerInvalid += region;
+        m_workerBands.insert(m_workerBands.end(), m_decodedRects.begin(), m_decodedRects.begin() + bands);
     }
     const HWND hwnd = GetSafeHwnd();
     PostMessage(hwnd, WM_IMAGEVIEW_PROGRESS, 0, static_cast<LPARAM>(generation));
@@ -281,12 +280,9 @@ void ImageView::FinishRound(bool stepOk, int bands, bool samePage, bool invalida
         PostMessage(hwnd, WM_TIMER, kImageViewAnimationTimer, 0);
 }
 
-void ImageView::InvalidateBand(const RECT& pageBand, QRegion& region)
+QRect ImageView::BandInWindow(const RECT& pageBand, int direction)
 {
     RECT band = pageBand;
-    if (m_firstBandPending.exchange(0))
-        m_decodeDirection.store(band.top != 0 ? 1 : -1);
-    const int direction = m_decodeDirection.load();
     const double scale = m_image ? m_image->GetScaleFactor(-1) : 1.0;
     const int c = static_cast<int>(std::lround(m_zoom / (scale > 0 ? scale : 1.0) * 10000.0));
     const int lastRow = (m_image ? m_image->GetHeight(-1) : band.bottom) - 1;
@@ -317,6 +313,6 @@ void ImageView::InvalidateBand(const RECT& pageBand, QRegion& region)
         window.right = static_cast<LONG>((static_cast<long long>(band.right) + 1) * c / 10000);
         window.bottom = static_cast<LONG>((static_cast<long long>(band.bottom) + 1) * c / 10000);
     }
-    region += QRect(window.left - m_scrollX, window.top - m_scrollY, window.right - window.left,
-                    window.bottom - window.top);
+    return QRect(window.left - m_scrollX, window.top - m_scrollY, window.right - window.left,
+                 window.bottom - window.top);
 }

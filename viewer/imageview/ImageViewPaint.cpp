@@ -95,7 +95,8 @@ void ImageView::Paint(PAINTSTRUCT* paint, CDC* dc)
 {
     if (!m_paintEnabled || !paint)
         return;
-    const int shownPage = m_image && m_image->IsPageDecoded(m_page) ? m_page : -1;
+    const int page = m_page.load();
+    const int shownPage = m_image && m_image->IsPageDecoded(page) ? page : -1;
     if (m_image)
         m_image->MakePageDisplayDIB(shownPage);
     ColorManagerPtr manager;
