@@ -2,6 +2,7 @@
 
 #include "core/CColorManager.h"
 #include "imaging/CDIB.h"
+#include "imaging/FastScaling.h"
 #include "imaging/GammaCurve.h"
 #include "platform/gdi/CDC.h"
 
@@ -165,6 +166,45 @@ void TintExposure(BYTE* pixel, int shadowLimit, int highlightLimit)
     }
 }
 
+namespace {
+
+/// Where each output position of an enlargement falls: the source index, the step within its run
+/// and the run's reciprocal (2^23 fixed point), by the enlarging run table.
+struct EnlargeStep {
+    int source = 0;
+    int t = 0;
+    long long reciprocal = 0;
+};
+
+std::vector<EnlargeStep> EnlargeSteps(int sourceLength, int length)
+{
+    std::vector<EnlargeStep> steps(static_cast<std::size_t>(length));
+    if (length >= sourceLength) {
+        const std::vector<int> runs = BuildRunTable(length, sourceLength);
+        int position = 0;
+        for (int i = 0; i < sourceLength; ++i) {
+            const int run = std::max(1, runs[static_cast<std::size_t>(i)]);
+            const long long reciprocal = (2147483648LL / run) >> 8;
+            for (int t = 0; t < run && position < length; ++t, ++position)
+                steps[static_cast<std::size_t>(position)] = EnlargeStep{i, t, reciprocal};
+        }
+        for (; position < length; ++position)
+            steps[static_cast<std::size_t>(position)] = EnlargeStep{sourceLength - 1, 0, 0};
+    } else {
+        for (int i = 0; i < length; ++i)
+            steps[static_cast<std::size_t>(i)] =
+                EnlargeStep{static_cast<int>(static_cast<long long>(i) * sourceLength / length), 0, 0};
+    }
+    return steps;
+}
+
+int Interpolate(int a, int b, const EnlargeStep& step)
+{
+    return static_cast<int>((static_cast<long long>(a) * 8388608 + step.t * (b - a) * step.reciprocal) >> 23);
+}
+
+} // namespace
+
 int DrawScaledFast(CDC* dc, const RECT& destination, const RECT& source, int, const CDIBPtr& dib,
                    const GammaCurve* gamma, CColorManager* colourManager, const ExposureWarning& warning)
 {
@@ -176,14 +216,12 @@ int DrawScaledFast(CDC* dc, const RECT& destination, const RECT& source, int, co
         return 0;
     const std::size_t stride = DibStride(g.width, 24);
     std::vector<BYTE> buffer(stride * static_cast<std::size_t>(g.height));
-    std::vector<int> columns(static_cast<std::size_t>(g.width));
-    for (int x = 0; x < g.width; ++x)
-        columns[static_cast<std::size_t>(x)] =
-            g.sourceLeft + static_cast<int>(static_cast<long long>(x) * g.sourceWidth / g.width);
+    const std::vector<EnlargeStep> columns = EnlargeSteps(g.sourceWidth, g.width);
+    const std::vector<EnlargeStep> rows = EnlargeSteps(g.sourceHeight, g.height);
     int previousSourceRow = -1;
     for (int y = 0; y < g.height; ++y) {
         BYTE* row = buffer.data() + static_cast<std::size_t>(y) * stride;
-        const int sourceRow = g.sourceTop + static_cast<int>(static_cast<long long>(y) * g.sourceHeight / g.height);
+        const int sourceRow = g.sourceTop + rows[static_cast<std::size_t>(y)].source;
         if (sourceRow == previousSourceRow) {
             std::copy_n(row - stride, stride, row);
             continue;
@@ -191,7 +229,7 @@ int DrawScaledFast(CDC* dc, const RECT& destination, const RECT& source, int, co
         previousSourceRow = sourceRow;
         for (int x = 0; x < g.width; ++x) {
             BYTE* pixel = row + static_cast<std::size_t>(x) * 3;
-            pixels.Fetch(columns[static_cast<std::size_t>(x)], sourceRow, pixel);
+            pixels.Fetch(g.sourceLeft + columns[static_cast<std::size_t>(x)].source, sourceRow, pixel);
             if (warning.IsOn())
                 TintExposure(pixel, warning.shadowLimit, warning.highlightLimit);
         }
@@ -208,47 +246,39 @@ int DrawScaledFiltered(CDC* dc, const RECT& destination, const RECT& source, int
     Geometry g;
     if (!CheckGeometry(destination, source, pixels, g))
         return 0;
-    // Linear steps in 16.16 fixed point between pixel centres; the image's edges clamp.
+    // Linear steps along each source run towards the next pixel (the image's next one, past the
+    // rectangle, or the pixel itself at the image's edge), first along rows, then down columns.
     const std::size_t stride = DibStride(g.width, 24);
     std::vector<BYTE> buffer(stride * static_cast<std::size_t>(g.height));
-    auto position = [](int i, int sourceLength, int length) {
-        const long long p = ((2LL * i + 1) * sourceLength * 65536) / (2LL * length) - 32768;
-        return std::max(0LL, p);
-    };
-    std::vector<BYTE> upper(static_cast<std::size_t>(g.width) * 3);
-    std::vector<BYTE> lower(static_cast<std::size_t>(g.width) * 3);
-    auto fillRow = [&](int sourceRow, std::vector<BYTE>& out) {
+    const std::vector<EnlargeStep> columns = EnlargeSteps(g.sourceWidth, g.width);
+    const std::vector<EnlargeStep> rows = EnlargeSteps(g.sourceHeight, g.height);
+    auto fillRow = [&](int sourceRow, std::vector<int>& out) {
         for (int x = 0; x < g.width; ++x) {
-            const long long p = position(x, g.sourceWidth, g.width);
-            const int left = g.sourceLeft + static_cast<int>(p >> 16);
-            const int fraction = static_cast<int>(p & 0xFFFF);
+            const EnlargeStep& step = columns[static_cast<std::size_t>(x)];
+            const int column = g.sourceLeft + step.source;
             BYTE a[3];
             BYTE b[3];
-            pixels.Fetch(left, sourceRow, a);
-            pixels.Fetch(left + 1, sourceRow, b);
+            pixels.Fetch(column, sourceRow, a);
+            pixels.Fetch(std::min(column + 1, pixels.Width() - 1), sourceRow, b);
             for (int c = 0; c < 3; ++c)
-                out[static_cast<std::size_t>(x) * 3 + c] =
-                    static_cast<BYTE>((a[c] * (65536 - fraction) + b[c] * fraction + 32768) >> 16);
+                out[static_cast<std::size_t>(x) * 3 + c] = Interpolate(a[c], b[c], step);
         }
     };
+    std::vector<int> upper(static_cast<std::size_t>(g.width) * 3);
+    std::vector<int> lower(static_cast<std::size_t>(g.width) * 3);
     int upperRow = -1;
     for (int y = 0; y < g.height; ++y) {
-        const long long p = position(y, g.sourceHeight, g.height);
-        const int top = g.sourceTop + static_cast<int>(p >> 16);
-        const int fraction = static_cast<int>(p & 0xFFFF);
+        const EnlargeStep& step = rows[static_cast<std::size_t>(y)];
+        const int top = g.sourceTop + step.source;
         if (top != upperRow) {
-            if (top == upperRow + 1 && upperRow >= 0)
-                upper.swap(lower);
-            else
-                fillRow(top, upper);
-            fillRow(top + 1, lower);
+            fillRow(top, upper);
+            fillRow(std::min(top + 1, pixels.Height() - 1), lower);
             upperRow = top;
         }
         BYTE* row = buffer.data() + static_cast<std::size_t>(y) * stride;
         for (int i = 0; i < g.width * 3; ++i)
-            row[i] = static_cast<BYTE>((upper[static_cast<std::size_t>(i)] * (65536 - fraction) +
-                                        lower[static_cast<std::size_t>(i)] * fraction + 32768) >>
-                                       16);
+            row[i] = static_cast<BYTE>(
+                std::clamp(Interpolate(upper[static_cast<std::size_t>(i)], lower[static_cast<std::size_t>(i)], step), 0, 255));
         if (warning.IsOn()) {
             for (int x = 0; x < g.width; ++x)
                 TintExposure(row + static_cast<std::size_t>(x) * 3, warning.shadowLimit, warning.highlightLimit);

@@ -2,7 +2,10 @@
 // chosen files it keeps (with sequences allowed only a sequence file must open in a decoder), paths
 // too long to keep, and the limit of 10,000 files.
 
+#include "core/ui/DialogTemplates.h"
+#include "imageio/Image.h"
 #include "imageio/ui/ImageOpenDialog.h"
+#include "platform/lang/LanguageBundle.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
@@ -10,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QFileDialog>
 
 #include <algorithm>
@@ -143,6 +148,61 @@ TEST_F(ImageOpenDialogTest, TenThousandAndOneFilesKeepTenThousand)
     EXPECT_EQ(dialog.paths.front(), ImageOpenDialogTest::PathOf("p100000.jpg"));
     EXPECT_EQ(dialog.paths.back(), ImageOpenDialogTest::PathOf("p109999.jpg"));
     EXPECT_FALSE(dialog.rejected);
+}
+
+/// Records what the dialog asks its preview to show.
+class RecordingPreview : public IImageOpenPreview {
+public:
+    explicit RecordingPreview(std::vector<int>* shown) : m_shown(shown) {}
+    void ShowImage(Image* image, double) override
+    {
+        if (image)
+            m_shown->push_back(image->GetNativeWidth(-1));
+    }
+
+private:
+    std::vector<int>* m_shown;
+};
+
+TEST_F(ImageOpenDialogTest, ThePreviewShowsTheCurrentFileOnceAndCancelKeepsItsCheckBox)
+{
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    ASSERT_TRUE(WriteTestJpeg(folder.path() / "wide.jpg", 64, 32));
+    std::vector<int> shown;
+    SetImageOpenPreviewFactory([&](QWidget*) { return std::make_unique<RecordingPreview>(&shown); });
+    struct Texts {
+        QString width, height, format;
+        bool previewBox = false;
+    } texts;
+    ImageOpenDialog dialog;
+    dialog.initialFolder = folder.path().u16string();
+    dialog.filterNumber = 5;
+    SetImageOpenDialogScript([&](QFileDialog& fileDialog) {
+        const QString path = QString::fromStdString((folder.path() / "wide.jpg").string());
+        Q_EMIT fileDialog.currentChanged(path);
+        Q_EMIT fileDialog.currentChanged(path);
+        auto text = [&](int id) {
+            auto* label = qobject_cast<QLabel*>(orquil::ui::FindDialogControl(&fileDialog, id));
+            return label ? label->text() : QString();
+        };
+        texts.width = text(3213);
+        texts.height = text(3217);
+        texts.format = text(3220);
+        if (auto* box = qobject_cast<QCheckBox*>(orquil::ui::FindDialogControl(&fileDialog, 3211))) {
+            texts.previewBox = true;
+            box->setChecked(false);
+        }
+        fileDialog.reject();
+    });
+    EXPECT_FALSE(dialog.Run());
+    SetImageOpenPreviewFactory(nullptr);
+    // Shown once though selected twice; the texts name the picture.
+    EXPECT_EQ(shown, std::vector<int>{64});
+    EXPECT_EQ(texts.width, QStringLiteral("64"));
+    EXPECT_EQ(texts.height, QStringLiteral("32"));
+    EXPECT_FALSE(texts.format.isEmpty());
+    ASSERT_TRUE(texts.previewBox);
+    EXPECT_FALSE(dialog.previewOn);
 }
 
 } // namespace

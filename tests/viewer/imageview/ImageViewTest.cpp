@@ -8,6 +8,7 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "viewer/imageview/ImageView.h"
+#include "viewer/imageview/ImageViewOpenPreview.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,26 @@ TEST_F(ImageViewTest, AHugeHeaderGetsNoBufferAndAnEmptyView)
     shown.fill(Qt::magenta);
     view->render(&shown);
     EXPECT_EQ(shown.pixel(100, 50), qRgb(0, 0, 0));
+}
+
+TEST_F(ImageViewTest, TheOpenDialogPreviewFitsThePictureIntoItsFrame)
+{
+    QWidget frame;
+    frame.resize(202, 202);
+    Image image(jpeg.u16string().c_str(), 0);
+    {
+        ImageViewOpenPreview preview(&frame);
+        preview.ShowImage(&image, 1.0);
+        ImageView* shown = preview.GetView();
+        EXPECT_DOUBLE_EQ(shown->GetZoom(), 0.5);
+        EXPECT_EQ(shown->geometry(), QRect(1, 51, 200, 100));
+        EXPECT_FALSE(shown->isHidden());
+        ASSERT_TRUE(PumpUntil([&] { return !shown->IsDecodeRunning(); }));
+        EXPECT_TRUE(image.IsPageDecoded(-1));
+        preview.ShowImage(nullptr, 1.0);
+        EXPECT_TRUE(shown->isHidden());
+        EXPECT_EQ(shown->GetImage(), nullptr);
+    }
 }
 
 } // namespace
