@@ -1,4 +1,5 @@
 #include "app/frames/COrquilAppFrames.h"
+#include "viewer/imageview/ImageViewOpenPreview.h"
 
 #include "app/frames/BrowserPlugInSource.h"
 #include "app/frames/CCategoryAccelUpdater.h"
@@ -97,6 +98,8 @@ COrquilAppFrames::COrquilAppFrames(IAppFrameHost& host) : m_host(host), m_famili
     g_instance = this;
     IBrowserFrameHost::Set(this);
     InstallFileListAppServices(*this);
+    // The open dialogs for images preview the chosen file in an image view.
+    ImageViewOpenPreview::Install();
     // The Manage frames show the plug-ins the manager loaded.
     orquil::app::InstallBrowserPlugInSource(true);
     SetActiveOptionsSource([]() -> COptions* {

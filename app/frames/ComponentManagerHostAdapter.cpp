@@ -9,6 +9,7 @@
 #include "platform/window/WindowFunctions.h"
 #include "plugins/CIDirRefTable.h"
 #include "ui/workspaces/CThumbnailViewCtrl.h"
+#include "viewer/imageview/ImageView.h"
 
 #include <QObject>
 
@@ -64,4 +65,12 @@ IDirRefTable* ComponentManagerHostAdapter::ChooseItems(HWND frame)
         table->Add(reference);
     }
     return table;
+}
+
+ImageView* ComponentManagerHostAdapter::CreateImageView(HWND parent, std::intptr_t)
+{
+    QWidget* owner = orquil::widgets::WidgetFromHandle(parent);
+    if (!owner)
+        return nullptr;
+    return new ImageView(m_resourceModule, owner);
 }

@@ -40,7 +40,8 @@ public:
     /// yet: none is made.
     IPlugInView* CreatePlugInView(std::intptr_t, HWND) override { return nullptr; }
     IHistogramView* CreateHistogramView(std::intptr_t, HWND) override { return nullptr; }
-    ImageView* CreateImageView(HWND, std::intptr_t) override { return nullptr; }
+    /// An image view over the whole parent window, owned by the caller (its Release frees it).
+    ImageView* CreateImageView(HWND parent, std::intptr_t argument) override;
 
 private:
     HINSTANCE m_resourceModule;

@@ -9,9 +9,9 @@
 #include "filemodel/data/CDataManager.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
+#include "viewer/imageview/CImageViewWnd.h"
 
 #include <QCloseEvent>
-#include <QLabel>
 #include <QShortcut>
 
 #include <algorithm>
@@ -20,10 +20,14 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
                orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
                CSecondMonitorBar** secondMonitorBar)
     : CShellFrame(handlers, options, dataManager, browseManager, cache, secondMonitorBar),
-      m_pictureName(new QLabel(this))
+      m_imageViewWnd(new CImageViewWnd)
 {
-    m_pictureName->setAlignment(Qt::AlignCenter);
-    setCentralWidget(m_pictureName);
+    m_imageViewWnd->Create(nullptr, this);
+    setCentralWidget(m_imageViewWnd);
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [this] { m_imageViewWnd->ZoomStep(1); });
+    connect(new QShortcut(QKeySequence(Qt::Key_Minus), this), &QShortcut::activated, this,
+            [this] { m_imageViewWnd->ZoomStep(-1); });
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             [this] { HandBackToBrowser(); });
     connect(new QShortcut(QKeySequence(Qt::Key_Right), this), &QShortcut::activated, this, [this] { StepPicture(1); });
@@ -68,7 +72,7 @@ void Viewer::ShowCurrentPicture()
     const std::u16string& path = m_openedPaths[static_cast<std::size_t>(m_current)];
     const QString text = QString::fromStdU16String(path);
     setWindowTitle(text);
-    m_pictureName->setText(text);
+    m_imageViewWnd->ShowPicture(path);
 }
 
 void Viewer::StepPicture(int step)

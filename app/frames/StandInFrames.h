@@ -15,7 +15,7 @@
 #include <vector>
 
 class CBrowserViewerTreo;
-class QLabel;
+class CImageViewWnd;
 class CDBNotificationHandlers;
 
 /// The viewer frame.
@@ -49,6 +49,8 @@ public:
     /// Back to the Manage mode (Escape): the family's browser comes back showing the picture this
     /// viewer shows, and the viewer hides.
     void HandBackToBrowser();
+    /// The pane that shows the picture, building it up as it decodes (+ and - zoom, dragging pans).
+    CImageViewWnd* GetImageViewWnd() const { return m_imageViewWnd; }
 
     // Frame services the viewer does not offer yet.
     void OnDirEntriesUpdated(const CDirRefTable&) override {}
@@ -85,7 +87,7 @@ private:
     EditHost m_editHost{this};
     std::vector<std::u16string> m_openedPaths;
     int m_current = 0;
-    QLabel* m_pictureName = nullptr;
+    CImageViewWnd* m_imageViewWnd = nullptr;
 };
 
 /// The online frame, with the Manage-type browser it embeds.

@@ -1,11 +1,16 @@
 #include "imageio/ui/ImageOpenDialog.h"
 
+#include "core/ui/DialogTemplates.h"
 #include "imageio/Image.h"
 #include "platform/lang/LanguageBundle.h"
 #include "plugins/PlugInManager.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -15,12 +20,14 @@
 namespace {
 
 std::mutex g_imageOpenScriptLock;
+ImageOpenPreviewFactory g_imageOpenPreviewFactory;
 std::function<void(QFileDialog&)> g_imageOpenScript;
 // Where the last accepted file was, for a dialog given no start.
 std::u16string g_imageOpenLastFolder;
 
 constexpr std::size_t kMaxAllImagesPattern = 330;
 constexpr std::size_t kMaxImageOpenPaths = 10000;
+constexpr std::size_t kMaxImageOpenPathLength = 259;
 
 QString ImageOpenText(const std::u16string& text)
 {
@@ -86,6 +93,124 @@ QString ImageOpenAllImagesFilter()
 
 } // namespace
 
+namespace {
+
+constexpr int kPreviewTemplate = 3222;
+constexpr int kPreviewCheck = 3211;
+constexpr int kExtraCheck = 3224;
+constexpr int kPreviewFrame = 3215;
+constexpr int kFormatText = 3220;
+constexpr int kWidthText = 3213;
+constexpr int kHeightText = 3217;
+constexpr int kDescriptionText = 3218;
+
+/// The side panel of template 3222 beside the file dialog: the preview of the current file and its
+/// format and size. The previewed image belongs to the panel.
+class ImageOpenSidePanel {
+public:
+    ImageOpenSidePanel(QFileDialog& dialog, ImageOpenDialog& request) : m_request(request)
+    {
+        m_panel = orquil::ui::LoadDialogTemplate(nullptr, kPreviewTemplate, nullptr);
+        if (!m_panel)
+            return;
+        m_panel->setWindowFlags(Qt::Widget);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+            grid->addWidget(m_panel.get(), 0, grid->columnCount(), grid->rowCount(), 1);
+        else
+            return;
+        m_check = qobject_cast<QCheckBox*>(orquil::ui::FindDialogControl(m_panel.get(), kPreviewCheck));
+        m_extra = qobject_cast<QCheckBox*>(orquil::ui::FindDialogControl(m_panel.get(), kExtraCheck));
+        m_frame = orquil::ui::FindDialogControl(m_panel.get(), kPreviewFrame);
+        if (m_check) {
+            m_check->setChecked(request.previewOn);
+            QObject::connect(m_check, &QCheckBox::toggled, m_panel.get(), [this](bool on) {
+                m_request.previewOn = on;
+                LayOut();
+            });
+        }
+        if (m_extra && (request.extraFlags & 1)) {
+            m_extra->setVisible(true);
+            request.extraFlags = 0;
+            QObject::connect(m_extra, &QCheckBox::toggled, m_panel.get(),
+                             [this](bool on) { m_request.extraFlags = on ? 1 : 0; });
+        }
+        if (m_frame && g_imageOpenPreviewFactory)
+            m_preview = g_imageOpenPreviewFactory(m_frame);
+        QObject::connect(&dialog, &QFileDialog::currentChanged, m_panel.get(),
+                         [this](const QString& path) { OnSelectionChange(path); });
+    }
+    ~ImageOpenSidePanel()
+    {
+        if (m_preview)
+            m_preview->ShowImage(nullptr, 1.0);
+        m_preview.reset();
+    }
+    ImageOpenSidePanel(const ImageOpenSidePanel&) = delete;
+    ImageOpenSidePanel& operator=(const ImageOpenSidePanel&) = delete;
+
+private:
+    void SetText(int id, const QString& text)
+    {
+        if (auto* label = qobject_cast<QLabel*>(orquil::ui::FindDialogControl(m_panel.get(), id)))
+            label->setText(text);
+    }
+    void OnSelectionChange(const QString& path)
+    {
+        // The same file again does not start its preview over.
+        if (path == m_previewedPath)
+            return;
+        m_previewedPath = path;
+        if (m_preview)
+            m_preview->ShowImage(nullptr, m_request.previewGamma);
+        m_image.reset();
+        const QFileInfo info(path);
+        if (info.isFile()) {
+            m_image = std::make_unique<Image>(ImageOpenString(info.absoluteFilePath()).c_str(), 0);
+            if (!m_image->CanOpen())
+                m_image.reset();
+        }
+        if (m_image && m_image->GetFormatCode() != 0) {
+            std::u16string name;
+            m_image->GetFormatName(name);
+            std::u16string depth;
+            m_image->GetColorDepthText(nullptr, depth);
+            SetText(kFormatText, ImageOpenText(name));
+            SetText(kWidthText, QString::number(m_image->GetNativeWidth(-1)));
+            SetText(kHeightText, QString::number(m_image->GetNativeHeight(-1)));
+            SetText(kDescriptionText, ImageOpenText(depth));
+        } else {
+            for (int id : {kFormatText, kWidthText, kHeightText, kDescriptionText})
+                SetText(id, {});
+        }
+        LayOut();
+    }
+    void LayOut()
+    {
+        if (!m_preview)
+            return;
+        const bool on = m_check && m_check->isChecked();
+        if (m_frame)
+            m_frame->setVisible(on);
+        m_preview->ShowImage(on ? m_image.get() : nullptr, m_request.previewGamma);
+    }
+
+    ImageOpenDialog& m_request;
+    std::unique_ptr<QDialog> m_panel;
+    QCheckBox* m_check = nullptr;
+    QCheckBox* m_extra = nullptr;
+    QWidget* m_frame = nullptr;
+    std::unique_ptr<IImageOpenPreview> m_preview;
+    std::unique_ptr<Image> m_image;
+    QString m_previewedPath;
+};
+
+} // namespace
+
+void SetImageOpenPreviewFactory(ImageOpenPreviewFactory factory)
+{
+    g_imageOpenPreviewFactory = std::move(factory);
+}
+
 QStringList ImageOpenDialog::BuildFilters() const
 {
     QStringList filters;
@@ -140,6 +265,8 @@ bool ImageOpenDialog::Run()
     if (!startPath.empty())
         dialog.selectFile(QFileInfo(ImageOpenText(startPath)).fileName());
 
+    ImageOpenSidePanel side(dialog, *this);
+
     std::function<void(QFileDialog&)> script;
     {
         const std::lock_guard lock(g_imageOpenScriptLock);
@@ -153,11 +280,21 @@ bool ImageOpenDialog::Run()
     filterNumber = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
     if (filterNumber < 0)
         filterNumber = 0;
+    return TakeChosenFiles(dialog.selectedFiles());
+}
+
+bool ImageOpenDialog::TakeChosenFiles(const QStringList& chosenFiles)
+{
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (const QString& chosen : dialog.selectedFiles()) {
+    for (const QString& chosen : chosenFiles) {
         const std::u16string path = ImageOpenString(QFileInfo(chosen).absoluteFilePath());
-        // A sequence file has no decoder of its own; every other file must open in one.
-        bool accepted = allowSequences && IsSequenceFile(path);
+        // Paths the rest of the program keeps in 260 characters with their terminator.
+        if (path.size() > kMaxImageOpenPathLength) {
+            rejected = true;
+            continue;
+        }
+        // Where sequences are allowed, only a sequence file is checked: it must open in a decoder.
+        bool accepted = allowSequences && !IsSequenceFile(path);
         if (!accepted) {
             Image image(path.c_str(), 0);
             accepted = image.CanOpen();

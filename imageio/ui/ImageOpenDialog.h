@@ -7,15 +7,32 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class Image;
 class QFileDialog;
 class QWidget;
+
+/// The preview of the open dialog: an image display inside the dialog's preview frame.
+class IImageOpenPreview {
+public:
+    virtual ~IImageOpenPreview() = default;
+    /// Shows the image (not owned; null clears) fitted into the frame, decoding it progressively.
+    virtual void ShowImage(Image* image, double gamma) = 0;
+};
+/// Makes the preview in the frame; the program installs the image view's, none leaves it blank.
+using ImageOpenPreviewFactory = std::function<std::unique_ptr<IImageOpenPreview>(QWidget* frame)>;
+void SetImageOpenPreviewFactory(ImageOpenPreviewFactory factory);
 
 class ImageOpenDialog {
 public:
     QWidget* owner = nullptr;
+    /// In: bit 0 shows the extra check box 3224, bit 1 centres over the owner's parent. Out: box 3224.
+    DWORD extraFlags = 0;
+    /// In and out: the preview check box 3211.
+    bool previewOn = true;
     bool multiSelect = false;
     bool allowSequences = false;
     /// The gamma of the preview, kept for the preview pane the image view brings.
@@ -34,6 +51,9 @@ public:
 
     /// True when at least one file was accepted.
     bool Run();
+    /// Checks the files the dialog returned and keeps those accepted (at most 10,000), as Run does
+    /// on OK; true when at least one was.
+    bool TakeChosenFiles(const QStringList& chosenFiles);
 
     /// The filters offered, as the file dialog takes them ("Description (*.a *.b)").
     QStringList BuildFilters() const;

@@ -1,0 +1,231 @@
+// What the image view paints: the page unscaled within half a per cent, the preview where the page
+// is not decoded yet, nothing at all while painting is off.
+
+#include "ImageViewTestSupport.h"
+#include "core/CMultiMonitorColorManager.h"
+#include "imaging/CDIB.h"
+#include "tests/core/utilities3/ColorTestSupport.h"
+#include "imaging/CDIBFactory.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
+#include "viewer/imageview/ImageView.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstdlib>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#ifdef ZELSTD_PLUGIN_PATH
+
+namespace orquil::test {
+namespace {
+
+class ImageViewPaintTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        EnsureViewApplication();
+        plugIns = new DecoderPlugIns();
+    }
+    static void TearDownTestSuite()
+    {
+        delete plugIns;
+        plugIns = nullptr;
+    }
+    void SetUp() override
+    {
+        EnsureViewApplication();
+        owner.resize(160, 120);
+        view = new ImageView(nullptr, &owner);
+        view->resize(160, 120);
+        // Lossless, so the painted pixels can be compared exactly.
+        picture = QImage(160, 120, QImage::Format_RGB888);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixelColor(x, y, QColor(x, y * 2, (x * y) & 0xFF));
+        path = folder.path() / "pattern.png";
+        ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));
+    }
+    void TearDown() override { view->Release(); }
+
+    Image* ShowDecoded()
+    {
+        auto* image = new Image(path.u16string().c_str(), 0);
+        view->SetImage(image, kSetImageTakeOwnership, 0);
+        view->SetFitBox(0, 0);
+        EXPECT_TRUE(view->PrepareDecode(false, true));
+        while (image->IsDecoding() && view->DecodeRows(1000, false)) {
+        }
+        return image;
+    }
+    QImage Render()
+    {
+        QImage shown(view->width(), view->height(), QImage::Format_RGB32);
+        shown.fill(Qt::magenta);
+        view->render(&shown);
+        return shown;
+    }
+
+    static DecoderPlugIns* plugIns;
+    ScopedTempDir folder;
+    std::filesystem::path path;
+    QImage picture;
+    QWidget owner;
+    ImageView* view = nullptr;
+};
+
+DecoderPlugIns* ImageViewPaintTest::plugIns = nullptr;
+
+TEST_F(ImageViewPaintTest, AZoomWithinHalfAPerCentDrawsThePageUnscaled)
+{
+    for (const double zoom : {1.0, 1.004, 0.996}) {
+        SCOPED_TRACE(zoom);
+        Image* image = ShowDecoded();
+        ASSERT_TRUE(image->IsPageDecoded(-1));
+        view->m_zoom = zoom;
+        view->m_zoomExplicit = 1;
+        const QImage shown = Render();
+        for (const QPoint p : {QPoint(0, 0), QPoint(37, 91), QPoint(150, 10), QPoint(120, 110)})
+            EXPECT_EQ(shown.pixel(p), picture.pixel(p)) << p.x() << ", " << p.y();
+    }
+}
+
+TEST_F(ImageViewPaintTest, ThePreviewFillsWhatIsNotDecodedYet)
+{
+    const auto jpeg = folder.path() / "bands.jpg";
+    ASSERT_TRUE(WriteTestJpeg(jpeg, 160, 4000));
+    auto* image = new Image(jpeg.u16string().c_str(), 0);
+    view->SetImage(image, kSetImageTakeOwnership, 0);
+    view->SetFitBox(0, 0);
+    CDIBFactory::CreateInstance();
+    CDIBPtr preview = CDIBFactory::Acquire()->GetDIB(16, 400, 24);
+    for (int y = 0; y < 400; ++y) {
+        BYTE* row = preview.IsValid()->GetBits() + preview.IsValid()->GetStride() * static_cast<std::size_t>(y);
+        for (int x = 0; x < 16; ++x) {
+            row[3 * x] = 0;
+            row[3 * x + 1] = 0;
+            row[3 * x + 2] = 250;
+        }
+    }
+    view->SetPreviewDIB(preview, 2);
+    ASSERT_TRUE(view->PrepareDecode(false, true));
+    // Before the first band: the preview over the whole page.
+    QImage shown = Render();
+    EXPECT_EQ(shown.pixel(80, 60), qRgb(250, 0, 0));
+    EXPECT_EQ(shown.pixel(5, 115), qRgb(250, 0, 0));
+    // Outside the content (the page is 160 wide at 1:1) the background shows.
+    view->resize(200, 120);
+    shown = Render();
+    EXPECT_EQ(shown.pixel(190, 60), qRgb(0, 0, 0));
+    image->DecodeStop(true);
+}
+
+TEST_F(ImageViewPaintTest, WithPaintingOffNothingIsDrawn)
+{
+    ShowDecoded();
+    view->SetPaintEnabled(0);
+    const QImage shown = Render();
+    for (const QPoint p : {QPoint(0, 0), QPoint(80, 60), QPoint(159, 119)})
+        EXPECT_EQ(shown.pixel(p), qRgb(255, 0, 255));
+    view->SetPaintEnabled(1);
+    EXPECT_EQ(Render().pixel(80, 60), picture.pixel(80, 60));
+}
+
+/// Little CMS's transicc over pixels given as red, green, blue; the converted pixels, or nothing.
+std::vector<QRgb> TransiccOracle(const std::filesystem::path& folder, const std::filesystem::path& in,
+                                 const std::filesystem::path& out, const std::vector<QRgb>& pixels)
+{
+    std::ostringstream text;
+    text << "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\n"
+         << "NUMBER_OF_SETS " << pixels.size() << "\nBEGIN_DATA\n";
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        text << i + 1 << ' ' << qRed(pixels[i]) << ' ' << qGreen(pixels[i]) << ' ' << qBlue(pixels[i]) << '\n';
+    text << "END_DATA\n";
+    const auto input = folder / "oracle-in.txt";
+    const auto output = folder / "oracle-out.txt";
+    WriteFile(input, text.str());
+    int status = -1;
+    RunProgram({"/usr/bin/transicc", "-i" + in.string(), "-o" + out.string(), "-t1", input.string(), output.string()},
+               &status);
+    std::istringstream result(ReadFile(output));
+    std::string line;
+    while (std::getline(result, line) && line != "BEGIN_DATA") {
+    }
+    std::vector<QRgb> converted;
+    while (std::getline(result, line) && line != "END_DATA") {
+        std::istringstream fields(line);
+        double id = 0, r = 0, g = 0, b = 0;
+        if (fields >> id >> r >> g >> b)
+            converted.push_back(qRgb(static_cast<int>(std::lround(r)), static_cast<int>(std::lround(g)),
+                                     static_cast<int>(std::lround(b))));
+    }
+    return converted.size() == pixels.size() ? converted : std::vector<QRgb>{};
+}
+
+TEST_F(ImageViewPaintTest, AColourManagedPaintAgreesWithTransicc)
+{
+    if (!HaveProgram("/usr/bin/transicc"))
+        GTEST_SKIP() << "transicc (liblcms2-utils) is not installed";
+    const auto profiles = folder.path() / "profiles";
+    std::filesystem::create_directories(profiles);
+    const auto sRGB = profiles / "sRGB Color Space Profile.icm";
+    const auto wide = profiles / "AdobeRGB1998.icc";
+    ASSERT_TRUE(WriteSRGBProfile(sRGB));
+    ASSERT_TRUE(WriteRgbProfile(wide, kAdobeRGB));
+    orquil::color::SetColorProfileFolders(orquil::color::ColorProfileFolders{{profiles}, {}});
+    auto monitors = std::make_shared<CTestMonitorProfiles>();
+    monitors->profiles[u"DP-1"] = PathText(wide).Str();
+    orquil::color::SetMonitorProfileProvider(monitors);
+    auto displays = std::make_shared<CTestDisplays>();
+    displays->devices = {{u"DP-1", u"Main", DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE}};
+    displays->primary = u"DP-1";
+    orquil::display::SetDisplayDeviceProvider(displays);
+    CTestColorOptions options;
+    options.input = PathText(sRGB);
+    options.proofProfile = options.input;
+    ColorOptionsRef holder;
+    holder.Reset(&options);
+    {
+        auto managers = std::make_shared<CMultiMonitorColorManager>(holder, CMultiMonitorColorManager::Display, nullptr);
+        ShowDecoded();
+        view->SetColourManager(managers);
+        const QImage shown = Render();
+        EXPECT_TRUE(view->IsColourManaged());
+        const std::vector<QPoint> samples = {QPoint(0, 0), QPoint(37, 91), QPoint(150, 10), QPoint(120, 110),
+                                             QPoint(80, 60)};
+        std::vector<QRgb> source;
+        for (const QPoint& p : samples)
+            source.push_back(picture.pixel(p));
+        const std::vector<QRgb> expected = TransiccOracle(folder.path(), sRGB, wide, source);
+        ASSERT_EQ(expected.size(), samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const QRgb got = shown.pixel(samples[i]);
+            SCOPED_TRACE(testing::Message() << samples[i].x() << ", " << samples[i].y());
+            EXPECT_LE(std::abs(qRed(got) - qRed(expected[i])), 1);
+            EXPECT_LE(std::abs(qGreen(got) - qGreen(expected[i])), 1);
+            EXPECT_LE(std::abs(qBlue(got) - qBlue(expected[i])), 1);
+        }
+        view->SetColourManager(nullptr);
+    }
+    holder.Release();
+    orquil::color::SetColorProfileFolders(std::nullopt);
+    orquil::color::SetMonitorProfileProvider(nullptr);
+    orquil::display::SetDisplayDeviceProvider(nullptr);
+}
+
+TEST_F(ImageViewPaintTest, WithoutAnImageOnlyTheBackgroundIsPainted)
+{
+    view->SetBackgroundColour(RGB(0, 0, 90));
+    EXPECT_EQ(Render().pixel(10, 10), qRgb(0, 0, 90));
+}
+
+} // namespace
+} // namespace orquil::test
+
+#endif

@@ -1,0 +1,272 @@
+// Painting of the image view: the page's display bitmap at the display scale, colour-managed for
+// the screen that shows the window, with gamma and the exposure warning; the preview bitmap where
+// the page is not decoded yet; the background; the selection outline.
+
+#include "viewer/imageview/ImageView.h"
+#include "viewer/imageview/ViewGeometry.h"
+
+#include "imaging/CDIB.h"
+#include "imaging/ScaledDrawing.h"
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/GdiPaint.h"
+#include "platform/kernel/Synch.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace orquil::imageview;
+
+namespace {
+
+constexpr int kOneToOne = 10000;
+constexpr int kOneToOneSnap = 50;
+
+QRect ToQRect(const RECT& r)
+{
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+RECT ToRect(const QRect& r)
+{
+    return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+long long CeilDiv(long long value, long long divisor)
+{
+    return value >= 0 ? (value + divisor - 1) / divisor : value / divisor;
+}
+
+/// Sets the painter's clip for a scope and puts the previous one back.
+class ClipScope {
+public:
+    ClipScope(CDC* dc, const QRegion& region) : m_painter(dc ? dc->GetPainter() : nullptr)
+    {
+        if (!m_painter)
+            return;
+        m_painter->save();
+        m_painter->setClipRegion(region, Qt::IntersectClip);
+    }
+    ~ClipScope()
+    {
+        if (m_painter)
+            m_painter->restore();
+    }
+    ClipScope(const ClipScope&) = delete;
+    ClipScope& operator=(const ClipScope&) = delete;
+
+private:
+    QPainter* m_painter;
+};
+
+} // namespace
+
+void ImageView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    CDC dc(&painter);
+    PAINTSTRUCT paint;
+    paint.rcPaint = ToRect(event->rect());
+    m_updatePending.store(false);
+    if (width() > 0 && height() > 0)
+        Paint(&paint, &dc);
+}
+
+void ImageView::OnPaint(CDC*) {}
+
+void ImageView::FillRegion(CDC* dc, const QRegion& region)
+{
+    for (const QRect& r : region) {
+        const RECT rect = ToRect(r);
+        EraseBackground(dc, &rect);
+    }
+}
+
+void ImageView::EraseBackground(CDC* dc, const RECT* rect)
+{
+    if (!rect)
+        return;
+    FillSolidRect(dc, *rect, m_backgroundColour);
+}
+
+void ImageView::Paint(PAINTSTRUCT* paint, CDC* dc)
+{
+    if (!m_paintEnabled || !paint)
+        return;
+    const int page = m_page.load();
+    const int shownPage = m_image && m_image->IsPageDecoded(page) ? page : -1;
+    if (m_image)
+        m_image->MakePageDisplayDIB(shownPage);
+    ColorManagerPtr manager;
+    if (m_colourManager)
+        manager = m_colourManager->GetManagerForWindow(GetSafeHwnd());
+    m_colourManaged = manager.Get() && manager.Get()->IsEnabled() ? 1 : 0;
+    const CDIBPtr dib = m_image ? m_image->GetPageDIB(shownPage) : CDIBPtr();
+    SetEvent(m_wakeEvent);
+    if (dib.IsNull() && (m_previewDIB.IsNull() || !m_image)) {
+        EraseBackground(dc, &paint->rcPaint);
+        return;
+    }
+    PaintBitmapPage(dc, paint->rcPaint, dib);
+    if (!IsEmpty(m_selection))
+        DrawSelectionOutline(dc, GetSelection(0));
+}
+
+void ImageView::PaintBitmapPage(CDC* dc, const RECT& r, const CDIBPtr& dib)
+{
+    const CDIB* bitmap = dib.IsValid();
+    const int decodedWidth = bitmap ? bitmap->GetWidth() : m_image->GetWidth(-1);
+    const int decodedHeight = bitmap ? bitmap->GetHeight() : m_image->GetHeight(-1);
+    const double widthScale = WidthDecodeScale();
+    int s = static_cast<int>(std::lround(m_zoom / (widthScale > 0 ? widthScale : 1.0) * kOneToOne));
+    if (std::abs(s - kOneToOne) <= kOneToOneSnap)
+        s = kOneToOne;
+    if (s <= 0)
+        s = 1;
+    auto toWindow = [&](const RECT& source) {
+        RECT w;
+        w.left = static_cast<LONG>(static_cast<long long>(s) * source.left / kOneToOne);
+        w.top = static_cast<LONG>(static_cast<long long>(s) * source.top / kOneToOne);
+        w.right = static_cast<LONG>(CeilDiv(static_cast<long long>(s) * source.right, kOneToOne));
+        w.bottom = static_cast<LONG>(CeilDiv(static_cast<long long>(s) * source.bottom, kOneToOne));
+        return Offset(w, -m_scrollX, -m_scrollY);
+    };
+    RECT source;
+    source.left = std::max<LONG>(0, static_cast<LONG>((static_cast<long long>(m_scrollX) + r.left) * kOneToOne / s));
+    source.top = std::max<LONG>(0, static_cast<LONG>((static_cast<long long>(m_scrollY) + r.top) * kOneToOne / s));
+    source.right = std::min<LONG>(decodedWidth,
+                                  static_cast<LONG>(CeilDiv((static_cast<long long>(m_scrollX) + r.right) * kOneToOne, s)));
+    source.bottom = std::min<LONG>(
+        decodedHeight, static_cast<LONG>(CeilDiv((static_cast<long long>(m_scrollY) + r.bottom) * kOneToOne, s)));
+    RECT available{0, 0, decodedWidth, decodedHeight};
+    if (m_image->IsDecoding() && m_image->GetCurrentPage() == m_page)
+        m_image->GetValidRect(&available);
+    const RECT availableWindow = toWindow(available);
+    QRegion rest(ToQRect(r));
+
+    if (bitmap && !IsEmpty(source)) {
+        const RECT destination = toWindow(source);
+        const QRegion drawn = QRegion(ToQRect(availableWindow)).intersected(ToQRect(destination)).intersected(ToQRect(r));
+        if (!drawn.isEmpty()) {
+            ClipScope clip(dc, drawn);
+            const int w = destination.right - destination.left;
+            const int h = destination.bottom - destination.top;
+            const int sw = source.right - source.left;
+            const int sh = source.bottom - source.top;
+            const GammaCurve* gamma = m_gamma != 1.0 ? &m_gammaCurve : nullptr;
+            ColorManagerPtr manager;
+            if (m_colourManaged && m_colourManager)
+                manager = m_colourManager->GetManagerForWindow(GetSafeHwnd());
+            CColorManager* transform = m_colourManaged ? manager.Get() : nullptr;
+            ExposureWarning warning{m_exposureWarningA, m_exposureWarningB, m_exposureLow, m_exposureHigh};
+            const bool enlarging = (w > sw && h >= sh) || (h > sh && w >= sw);
+            if (w == sw && h == sh) {
+                DrawScaledFast(dc, destination, source, m_rowOrder, dib, gamma, transform, warning);
+            } else if (enlarging) {
+                const bool filtered = s > 3 * kOneToOne && !warning.IsOn()
+                                          ? m_resampleLevel != 0
+                                          : (m_resampleLevel == 1 || warning.IsOn());
+                if (filtered && !m_fastDraw)
+                    DrawScaledFiltered(dc, destination, source, m_rowOrder, dib, gamma, transform, warning, 1);
+                else
+                    DrawScaledFast(dc, destination, source, m_rowOrder, dib, gamma, transform, warning);
+            } else if (m_fastDraw) {
+                DrawScaledFast(dc, destination, source, m_rowOrder, dib, gamma, transform, warning);
+            } else {
+                DrawScaledAreaAverage(dc, destination, source, m_rowOrder, dib, gamma, transform, warning);
+            }
+            rest -= drawn;
+        }
+    }
+    DrawPreview(dc, rest, available, availableWindow);
+    FillRegion(dc, rest);
+}
+
+void ImageView::DrawPreview(CDC* dc, QRegion& clip, const RECT& available, const RECT&)
+{
+    if (m_previewDIB.IsNull() || !m_image || clip.isEmpty())
+        return;
+    const int nativeWidth = m_image->GetNativeWidth(-1);
+    const int nativeHeight = m_image->GetNativeHeight(-1);
+    const int decodedWidth = m_image->GetWidth(-1);
+    const int decodedHeight = m_image->GetHeight(-1);
+    if (nativeWidth <= 0 || nativeHeight <= 0)
+        return;
+    if (available.left == 0 && available.top == 0 && available.right >= decodedWidth && available.bottom >= decodedHeight)
+        return;
+    const CDIB* preview = m_previewDIB.IsValid();
+    const SIZE content = GetContentSize();
+    if (content.cx <= 0 || content.cy <= 0)
+        return;
+    // The visible part of the content, in preview pixels with the far edges rounded outwards, and
+    // back in window pixels so that the preview's pixels line up with the page.
+    const RECT visible = Intersect(Offset(RECT{0, 0, content.cx, content.cy}, -m_scrollX, -m_scrollY),
+                                   ToRect(clip.boundingRect()));
+    if (IsEmpty(visible))
+        return;
+    const double px = static_cast<double>(preview->GetWidth()) / content.cx;
+    const double py = static_cast<double>(preview->GetHeight()) / content.cy;
+    RECT part;
+    part.left = static_cast<LONG>((visible.left + m_scrollX) * px);
+    part.top = static_cast<LONG>((visible.top + m_scrollY) * py);
+    part.right = std::min<LONG>(preview->GetWidth(), static_cast<LONG>((visible.right + m_scrollX) * px + 0.9));
+    part.bottom = std::min<LONG>(preview->GetHeight(), static_cast<LONG>((visible.bottom + m_scrollY) * py + 0.9));
+    if (IsEmpty(part))
+        return;
+    RECT destination;
+    destination.left = static_cast<LONG>(std::lround(part.left / px)) - m_scrollX;
+    destination.top = static_cast<LONG>(std::lround(part.top / py)) - m_scrollY;
+    destination.right = static_cast<LONG>(std::lround(part.right / px)) - m_scrollX;
+    destination.bottom = static_cast<LONG>(std::lround(part.bottom / py)) - m_scrollY;
+    const int w = destination.right - destination.left;
+    const int h = destination.bottom - destination.top;
+    if (w <= 0 || h <= 0)
+        return;
+    const GammaCurve* gamma = m_gamma != 1.0 ? &m_gammaCurve : nullptr;
+    {
+        ClipScope scope(dc, clip);
+        if (w >= part.right - part.left && h >= part.bottom - part.top) {
+            if (m_previewMode == 1)
+                DrawScaledFiltered(dc, destination, part, 1, m_previewDIB, gamma, nullptr, {}, 1);
+            else
+                DrawScaledFast(dc, destination, part, 1, m_previewDIB, gamma, nullptr);
+        } else if (part.bottom - part.top > h) {
+            DrawScaledAreaAverage(dc, destination, part, 1, m_previewDIB, gamma, nullptr, {});
+        } else {
+            return;
+        }
+    }
+    clip -= ToQRect(destination);
+}
+
+void ImageView::DrawSelectionOutline(CDC* dc, const RECT& rect)
+{
+    QPainter* painter = dc ? dc->GetPainter() : nullptr;
+    if (!painter || IsEmpty(rect))
+        return;
+    painter->save();
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(Qt::black, 1));
+    const QRect outline(rect.left, rect.top, rect.right - rect.left - 1, rect.bottom - rect.top - 1);
+    painter->drawRect(outline);
+    painter->setPen(QPen(Qt::white, 1, Qt::DotLine));
+    painter->drawRect(outline);
+    if (m_showHandles) {
+        const POINT centres[8] = {{rect.left, rect.top},
+                                  {(rect.left + rect.right) / 2, rect.top},
+                                  {rect.right, rect.top},
+                                  {rect.left, (rect.top + rect.bottom) / 2},
+                                  {rect.right, (rect.top + rect.bottom) / 2},
+                                  {rect.left, rect.bottom},
+                                  {(rect.left + rect.right) / 2, rect.bottom},
+                                  {rect.right, rect.bottom}};
+        painter->setPen(QPen(Qt::black, 1));
+        painter->setBrush(QColor(255, 200, 0));
+        for (const POINT& c : centres)
+            painter->drawRect(QRect(c.x - 4, c.y - 4, 8, 8));
+    }
+    painter->restore();
+    m_band = rect;
+}
