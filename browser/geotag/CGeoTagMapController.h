@@ -51,7 +51,7 @@ struct GeoTagLocationRow {
 inline constexpr UINT IDS_GEOTAG_COMMIT_PENDING = 22182;
 inline constexpr UINT IDS_GEOTAG_COMMITTING = 22183;
 inline constexpr UINT IDS_GEOTAG_REMOVING = 22186;
-inline constexpr UINT IDS_GEOTAG_APPLYING_PLACE = 22175;
+inline constexpr UINT IDS_GEOTAG_APPLYING_PLACE = 22880;
 inline constexpr UINT IDS_GEOTAG_NO_PLACE_FOUND = 22767;
 inline constexpr UINT IDS_GEOTAG_AMBIGUOUS_PLACE = 22769;
 
