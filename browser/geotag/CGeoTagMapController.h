@@ -19,8 +19,8 @@
 /// What a worker under a progress dialog is given: one step at a time, and the dialog's quit.
 struct GeoTagProgress {
     std::function<void(const std::u16string& name)> step;
-    const std::atomic<bool>* quit = nullptr;
-    bool Quitting() const { return quit && quit->load(); }
+    std::function<bool()> quit;
+    bool Quitting() const { return quit && quit(); }
 };
 
 /// What the controller needs of its pane and frame.

@@ -138,8 +138,8 @@ struct FakeMapHost : IGeoTagMapHost {
     bool RunWithProgress(UINT title, int, const std::function<bool(const GeoTagProgress&)>& work) override
     {
         progressTitles.push_back(title);
-        std::atomic<bool> quit{quitProgress};
-        GeoTagProgress progress{[this](const std::u16string& name) { steps.push_back(name); }, &quit};
+        const bool quit = quitProgress;
+        GeoTagProgress progress{[this](const std::u16string& name) { steps.push_back(name); }, [quit] { return quit; }};
         return work(progress);
     }
     bool WriteThumbnail(const GeoTagItemPtr&, int, int, const std::u16string& path, std::int32_t& width,
