@@ -111,6 +111,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     if (m_geoTagMap && !*m_geoTagMap)
         *m_geoTagMap = new CGeoTagMap;
     m_mapBar = new CGeoTagMapBar;
+    m_mapBar->SetHostBrowser(this);
     if (secondMonitorBar && !*secondMonitorBar)
         *secondMonitorBar = new CSecondMonitorBar;
     m_paneView = std::make_unique<PaneView>(*this);
@@ -725,6 +726,8 @@ void CBrowser::SelectionChanged(const CDirRefTable& entries, int, int)
     DirEntryRefCountPtr focused;
     GetFocusedEntry(focused, kSourceActiveView);
     NotifySelectionEntry(GetNotificationHub(), entries, focused);
+    if (m_mapBar)
+        m_mapBar->OnFrameSelectionChanged();
     if (GetSafeHwnd())
         PostMessageW(GetSafeHwnd(), WM_DEFERRED_SELECTION_CHANGE, 0, 0);
 }

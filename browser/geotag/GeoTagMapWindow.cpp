@@ -184,10 +184,30 @@ bool GeoTagMapSettings::WriteView(const std::u16string& mapKey, double latitude,
 
 // ---- The window ----
 
+namespace {
+
+QString& PageFolderSlot()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString GeoTagMapWindow::PageFolder()
+{
+    const QString& folder = PageFolderSlot();
+    return folder.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("GeoTag")) : folder;
+}
+
+void GeoTagMapWindow::SetPageFolder(QString folder)
+{
+    PageFolderSlot() = std::move(folder);
+}
+
 QUrl GeoTagMapWindow::MapPageAddress(const GeoTagMapSettings& settings)
 {
-    QUrl address = QUrl::fromLocalFile(
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("GeoTag/map.html")));
+    QUrl address = QUrl::fromLocalFile(QDir(PageFolder()).filePath(QStringLiteral("map.html")));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("tiles"), QString::fromStdU16String(settings.tileServer));
     query.addQueryItem(QStringLiteral("geocoder"), QString::fromStdU16String(settings.geocoder));
@@ -197,8 +217,7 @@ QUrl GeoTagMapWindow::MapPageAddress(const GeoTagMapSettings& settings)
 
 QUrl GeoTagMapWindow::OfflinePageAddress()
 {
-    return QUrl::fromLocalFile(
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("GeoTag/connect-to-internet.html")));
+    return QUrl::fromLocalFile(QDir(PageFolder()).filePath(QStringLiteral("connect-to-internet.html")));
 }
 
 GeoTagMapWindow::GeoTagMapWindow(QWidget* parent, Frame frame, std::u16string mapKey, std::u16string cacheFolder)

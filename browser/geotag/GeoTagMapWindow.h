@@ -52,6 +52,9 @@ public:
 
     /// The map page beside the executable with the settings' tile server and geocoder.
     static QUrl MapPageAddress(const GeoTagMapSettings& settings);
+    /// The folder of the pages: "GeoTag" beside the executable, unless a test moved it.
+    static QString PageFolder();
+    static void SetPageFolder(QString folder);
     static QUrl OfflinePageAddress();
 
     /// Opens the page once; the start-up timer then waits for it to report itself ready.

@@ -117,8 +117,8 @@ const char kExternalScript[] = R"JS(
 })();
 )JS";
 
-/// Posted window messages and timer ticks that arrive while a script call waits: they are kept
-/// and handed back in order afterwards, so no handler runs inside the wait.
+/// Posted window messages that arrive while a script call waits are kept and handed back in order
+/// afterwards, and window timer ticks are passed over, so no window handler runs inside the wait.
 class HoldBack : public QObject {
 public:
     HoldBack() { QCoreApplication::instance()->installEventFilter(this); }
@@ -134,8 +134,9 @@ public:
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override
     {
+        // A window timer ticks again after the wait; the engine's own timers must run to answer.
         if (event->type() == QEvent::Timer)
-            return !IsOwnTimer(receiver); // a periodic tick comes again; a held one-shot stays set
+            return dynamic_cast<orquil::window::CMessageSink*>(receiver) != nullptr;
         if (event->type() != orquil::window::PostedMessageEvent::EventType())
             return false;
         auto* posted = static_cast<orquil::window::PostedMessageEvent*>(event);
@@ -148,11 +149,6 @@ protected:
     }
 
 private:
-    static bool IsOwnTimer(QObject* receiver)
-    {
-        // The wait's own time-out and the engine's objects keep their ticks.
-        return receiver->inherits("QTimer") && receiver->property("orquilScriptWait").toBool();
-    }
     std::deque<std::pair<QPointer<QObject>, std::unique_ptr<orquil::window::PostedMessageEvent>>> m_held;
 };
 
@@ -326,7 +322,6 @@ bool CWebViewerCtrl::CallScriptFunction(const std::u16string& name, const std::v
     if (!state->first) {
         QTimer timeout;
         timeout.setSingleShot(true);
-        timeout.setProperty("orquilScriptWait", true);
         connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
         timeout.start(kScriptTimeoutMs);
         orquil::web::HoldBack hold;
