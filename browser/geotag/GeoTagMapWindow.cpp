@@ -241,11 +241,7 @@ GeoTagMapWindow::GeoTagMapWindow(QWidget* parent, Frame frame, std::u16string ma
     m_controller = std::make_unique<CGeoTagMapController>(this, std::move(cacheFolder));
     m_controller->Script().SetHost(m_web);
     m_external.reset(new GeoTagDomExtension(&m_controller->Script()));
-    m_web->SetExternal([this](const QString& name, const QVariantList& args) {
-        VARIANT result;
-        InvokeGeoTagCallBack(*m_external, name, args, &result);
-        return VariantToScript(result);
-    });
+    m_web->SetExternal([this](const QString& name, const QVariantList& args) { return OnPageCall(name, args); });
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
 }
@@ -253,6 +249,41 @@ GeoTagMapWindow::GeoTagMapWindow(QWidget* parent, Frame frame, std::u16string ma
 GeoTagMapWindow::~GeoTagMapWindow()
 {
     m_web->SetExternal({});
+}
+
+QVariant GeoTagMapWindow::OnPageCall(const QString& name, const QVariantList& args)
+{
+    // The data requests answer at once; they never call the page.
+    static const QStringList answeredAtOnce{
+        QStringLiteral("GTCB_GeoNotifyInitResult"), QStringLiteral("GTCB_GeoNotifyMapTypeChanged"),
+        QStringLiteral("GTCB_GeoCallbackGetAssetList"), QStringLiteral("GTCB_GeoCallbackGetTopEntityIDFromCluster"),
+        QStringLiteral("GTCB_GeoCallbackIsEntityMoved")};
+    if (answeredAtOnce.contains(name)) {
+        VARIANT result;
+        InvokeGeoTagCallBack(*m_external, name, args, &result);
+        return VariantToScript(result);
+    }
+    m_deferred.emplace_back(name, args);
+    if (!m_deferredPosted) {
+        m_deferredPosted = true;
+        QTimer::singleShot(0, this, [this] { RunDeferredCallBacks(); });
+    }
+    return QVariant(true);
+}
+
+void GeoTagMapWindow::RunDeferredCallBacks()
+{
+    if (CWebViewerCtrl::IsWaitingForScript()) {
+        QTimer::singleShot(10, this, [this] { RunDeferredCallBacks(); });
+        return;
+    }
+    m_deferredPosted = false;
+    auto calls = std::move(m_deferred);
+    m_deferred.clear();
+    for (const auto& [name, args] : calls) {
+        VARIANT ignored;
+        InvokeGeoTagCallBack(*m_external, name, args, &ignored);
+    }
 }
 
 void GeoTagMapWindow::OpenMapPage(const QUrl& address)

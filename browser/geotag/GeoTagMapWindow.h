@@ -99,6 +99,10 @@ protected:
 
 private:
     std::vector<GeoTagItemPtr> Items(const std::vector<DirEntryRefCountPtr>& entries);
+    /// A page call-back arrives inside the engine's own task, where the engine answers no script
+    /// call: those that call the page back run afterwards, from the window's queue.
+    QVariant OnPageCall(const QString& name, const QVariantList& args);
+    void RunDeferredCallBacks();
     static std::vector<DirEntryRefCountPtr> Entries(const std::vector<GeoTagItemPtr>& items);
 
     Frame m_frame;
@@ -111,6 +115,8 @@ private:
     bool m_mapReady = false;
     bool m_selectionPosted = false;
     PlaceConfirmer m_confirmer;
+    std::vector<std::pair<QString, QVariantList>> m_deferred;
+    bool m_deferredPosted = false;
 };
 
 /// A page call as the web view hands it over, typed by the call-back table: a number goes as

@@ -52,20 +52,19 @@ protected:
         const QString text = url.toString();
         const qsizetype hook = text.toLower().indexOf(QStringLiteral("goto_url"));
         if (hook >= 0) {
-            const qsizetype equals = text.indexOf(u'=', hook);
-            if (equals > hook + 8 || equals < 0) {
-                if (equals > 0 && equals + 1 < text.size()) {
-                    const QUrl target(text.mid(equals + 1));
-                    if (m_owner->IsAllowedAddress(target))
-                        QTimer::singleShot(0, m_owner, [owner = QPointer<CWebViewerCtrl>(m_owner), target] {
-                            if (owner)
-                                owner->View()->setUrl(target);
-                        });
-                    else if (target.isValid())
-                        m_owner->OpenOutside(target);
-                }
-                return false;
+            // The address after the first "="; one without, or starting with it, goes nowhere.
+            const qsizetype equals = text.indexOf(u'=');
+            if (equals > 0 && equals + 1 < text.size()) {
+                const QUrl target(text.mid(equals + 1));
+                if (m_owner->IsAllowedAddress(target))
+                    QTimer::singleShot(0, m_owner, [owner = QPointer<CWebViewerCtrl>(m_owner), target] {
+                        if (owner)
+                            owner->View()->setUrl(target);
+                    });
+                else if (target.isValid())
+                    m_owner->OpenOutside(target);
             }
+            return false;
         }
         if (!isMainFrame || m_owner->IsAllowedAddress(url))
             return true;
@@ -151,6 +150,8 @@ protected:
 private:
     std::deque<std::pair<QPointer<QObject>, std::unique_ptr<orquil::window::PostedMessageEvent>>> m_held;
 };
+
+int g_waits = 0;
 
 QString CallText(const std::u16string& name, const std::vector<VARIANT>& args)
 {
@@ -249,6 +250,11 @@ CWebViewerCtrl::CWebViewerCtrl(QWidget* parent) : QWidget(parent)
 
 CWebViewerCtrl::~CWebViewerCtrl() = default;
 
+bool CWebViewerCtrl::IsWaitingForScript()
+{
+    return orquil::web::g_waits > 0;
+}
+
 void CWebViewerCtrl::SetExternal(ExternalHandler handler)
 {
     m_handler = std::move(handler);
@@ -325,7 +331,9 @@ bool CWebViewerCtrl::CallScriptFunction(const std::u16string& name, const std::v
         connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
         timeout.start(kScriptTimeoutMs);
         orquil::web::HoldBack hold;
+        ++orquil::web::g_waits;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        --orquil::web::g_waits;
     }
     answered = state->first;
     answer = state->second;

@@ -51,6 +51,10 @@ public:
 
     QWebEngineView* View() const { return m_view; }
 
+    /// Whether a script call is waiting for its answer anywhere in the process: work that calls a
+    /// page waits until it is over.
+    static bool IsWaitingForScript();
+
     /// How long a script call waits for its answer.
     static constexpr int kScriptTimeoutMs = 2000;
 

@@ -180,8 +180,9 @@ TEST_F(GeoTagPage, StartsAtTheSavedViewAndShowsMarkers)
     CGeoTagScript& script = m_window->Controller().Script();
     double latitude = 0, longitude = 0;
     ASSERT_TRUE(script.GetMapCenter(latitude, longitude));
-    EXPECT_NEAR(latitude, 60.39, 0.01);
-    EXPECT_NEAR(longitude, 5.32, 0.01);
+    // Within a few pixels: the map keeps its centre on whole pixels.
+    EXPECT_NEAR(latitude, 60.39, 0.1);
+    EXPECT_NEAR(longitude, 5.32, 0.1);
     EXPECT_EQ(script.GetMapZoom(), 6.0);
 
     auto near = MakeItem(1, GeoTagLocation{60.4, 5.3});
@@ -192,7 +193,8 @@ TEST_F(GeoTagPage, StartsAtTheSavedViewAndShowsMarkers)
     EXPECT_EQ(Evaluate(QStringLiteral("document.querySelectorAll('.cluster').length")).toInt(), 1);
 
     // The page's drag of the cluster arrives as a move with whole-number coordinates.
-    Evaluate(QStringLiteral("window.external.GTCB_GeoNotifyEntityMoved(0, 61, 6)"));
+    const std::int32_t cluster = m_window->Controller().Entities().GetClusterOfEntity(100001);
+    Evaluate(QStringLiteral("window.external.GTCB_GeoNotifyEntityMoved(%1, 61, 6)").arg(cluster));
     ASSERT_TRUE(Pump([&] { return m_window->Controller().IsEntityMoved(100001); }));
     EXPECT_EQ(m_window->Controller().Entities().Find(100002)->location, (GeoTagLocation{61, 6}));
 
@@ -274,7 +276,7 @@ TEST_F(GeoTagPage, ForeignAddressesOpenOutsideAndNeverGetTheBridge)
     } cases[] = {
         {"a link away", QStringLiteral("location.href = 'https://example.invalid/steal'"),
          QStringLiteral("https://example.invalid/steal")},
-        {"the hook to a foreign page", QStringLiteral("location.href = 'app://GOTO_URL=https://example.invalid/x'"),
+        {"the hook to a foreign page", QStringLiteral("location.href = 'file:///map-hook?GOTO_URL=https://example.invalid/x'"),
          QStringLiteral("https://example.invalid/x")},
     };
     for (const auto& c : cases) {
