@@ -206,7 +206,12 @@ TEST_F(GeoTagPage, StartsAtTheSavedViewAndShowsMarkers)
 
     if (const QByteArray shot = qgetenv("ORQUIL_GEOTAG_SCREENSHOT"); !shot.isEmpty()) {
         m_window->Controller().FitToEntries({near, far});
-        Pump([&] { return Evaluate(QStringLiteral("document.querySelectorAll('.leaflet-tile-loaded').length")).toInt() > 0; });
+        Pump([&] {
+            return Evaluate(QStringLiteral("document.querySelectorAll('.leaflet-tile-loaded').length")).toInt() > 0 &&
+                   Evaluate(QStringLiteral("document.querySelectorAll('.single, .cluster').length")).toInt() >= 2;
+        });
+        m_window->Controller().SyncSelection({far});
+        Pump([&] { return Evaluate(QStringLiteral("document.querySelectorAll('.selected').length")).toInt() > 0; });
         m_window->grab().save(QString::fromUtf8(shot));
     }
 }
