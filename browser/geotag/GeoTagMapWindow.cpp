@@ -528,9 +528,16 @@ bool GeoTagMapWindow::RunWithProgress(UINT title, int range, const std::function
 bool GeoTagMapWindow::WriteThumbnail(const GeoTagItemPtr& entry, int maxWidth, int maxHeight,
                                      const std::u16string& path, std::int32_t& width, std::int32_t& height)
 {
-    QImageReader reader(QString::fromStdU16String(entry->GetPath()));
+    return entry && WriteGeoTagThumbnail(entry->GetPath(), maxWidth, maxHeight, path, width, height);
+}
+
+bool WriteGeoTagThumbnail(const std::u16string& picture, int maxWidth, int maxHeight, const std::u16string& path,
+                          std::int32_t& width, std::int32_t& height)
+{
+    QImageReader reader(QString::fromStdU16String(picture));
     reader.setAutoTransform(true);
     const QSize size = reader.size();
+    // The decoder scales while it reads where it can (a JPEG's DCT), so a large picture is never whole.
     if (size.isValid() && (size.width() > maxWidth || size.height() > maxHeight))
         reader.setScaledSize(size.scaled(maxWidth, maxHeight, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage image = reader.read();

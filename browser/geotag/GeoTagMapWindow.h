@@ -119,6 +119,10 @@ private:
     bool m_deferredPosted = false;
 };
 
+/// The picture file scaled to fit the box (each side at least 1 pixel), written as a JPEG.
+bool WriteGeoTagThumbnail(const std::u16string& picture, int maxWidth, int maxHeight, const std::u16string& path,
+                          std::int32_t& width, std::int32_t& height);
+
 /// A page call as the web view hands it over, typed by the call-back table: a number goes as
 /// VT_R8 where the table takes a double, as VT_I4 only when it is integral.
 HRESULT InvokeGeoTagCallBack(GeoTagDomExtension& external, const QString& name, const QVariantList& args,
