@@ -1,5 +1,7 @@
 #include "platform/web/CWebViewerCtrl.h"
 
+#include "platform/web/WebExternalObject.h"
+
 #include "platform/window/WindowInternals.h"
 
 #include <QCoreApplication>
@@ -25,20 +27,6 @@
 #include <utility>
 
 namespace orquil::web {
-
-/// The object the page's channel sees; its one method carries every external call.
-class ExternalObject : public QObject {
-    Q_OBJECT
-public:
-    explicit ExternalObject(CWebViewerCtrl* owner) : m_owner(owner) {}
-    Q_INVOKABLE QVariant invoke(const QString& name, const QVariantList& args)
-    {
-        return m_owner->CallExternal(name, args);
-    }
-
-private:
-    CWebViewerCtrl* m_owner;
-};
 
 class GuardedPage : public QWebEnginePage {
 public:
@@ -301,6 +289,11 @@ void CWebViewerCtrl::OpenOutside(const QUrl& address)
         QDesktopServices::openUrl(address);
 }
 
+QVariant orquil::web::ExternalObject::invoke(const QString& name, const QVariantList& args)
+{
+    return m_owner->CallExternal(name, args);
+}
+
 QVariant CWebViewerCtrl::CallExternal(const QString& name, const QVariantList& args)
 {
     // Only a page the view may show reaches the program.
@@ -347,4 +340,3 @@ bool CWebViewerCtrl::CallScriptFunction(const std::u16string& name, const std::v
     return true;
 }
 
-#include "CWebViewerCtrl.moc"
