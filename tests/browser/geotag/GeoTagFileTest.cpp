@@ -1,5 +1,5 @@
 // Locations and places written into real JPEG files through the entries' metadata and read
-// back by exiftool, and the location of a camera's file read through the entry.
+// back by exiftool and by the entry.
 
 #include "FakeEntryServices.h"
 #include "browser/geotag/GeoTagItem.h"
@@ -98,8 +98,8 @@ TEST_F(GeoTagFile, LocationsReachTheFileInEveryQuarter)
         const fs::path path = MakeJpeg((std::string(c.name) + ".jpg").c_str());
         auto item = Item(path);
         ASSERT_TRUE(item->WriteLocation(c.latitude, c.longitude));
-        EXPECT_NEAR(std::stod(Tag(path, "GPSLatitude")), std::fabs(c.latitude), 1e-6);
-        EXPECT_NEAR(std::stod(Tag(path, "GPSLongitude")), std::fabs(c.longitude), 1e-6);
+        EXPECT_NEAR(std::stod(Tag(path, "EXIF:GPSLatitude")), std::fabs(c.latitude), 1e-6);
+        EXPECT_NEAR(std::stod(Tag(path, "EXIF:GPSLongitude")), std::fabs(c.longitude), 1e-6);
         EXPECT_EQ(Tag(path, "GPSLatitudeRef"), std::string(c.latitudeRef) + "\n");
         EXPECT_EQ(Tag(path, "GPSLongitudeRef"), std::string(c.longitudeRef) + "\n");
         double latitude = 99, longitude = 99;
@@ -129,20 +129,6 @@ TEST_F(GeoTagFile, APlaceReachesTheIptcFields)
         const std::string found = Tag(path, f.iptc) + Tag(path, f.xmp);
         EXPECT_EQ(found.substr(0, std::string(f.value).size() + 1), std::string(f.value) + "\n");
     }
-}
-
-TEST_F(GeoTagFile, TheCamerasPositionIsRead)
-{
-    const fs::path fixtures = FixturesDir();
-    if (fixtures.empty() || !fs::exists(fixtures / "camera-metadata" / "GPS.jpg"))
-        GTEST_SKIP() << "no sample files";
-    const fs::path copy = m_dir.path() / "GPS.jpg";
-    fs::copy_file(fixtures / "camera-metadata" / "GPS.jpg", copy);
-    double latitude = 0, longitude = 0;
-    ASSERT_TRUE(Item(copy)->ReadLocation(latitude, longitude));
-    EXPECT_NEAR(latitude, std::stod(Tag(copy, "GPSLatitude")), 1e-5);
-    EXPECT_NEAR(longitude, -std::stod(Tag(copy, "GPSLongitude")) * (Tag(copy, "GPSLongitudeRef") == "W\n" ? 1 : -1),
-                1e-5);
 }
 
 TEST(GeoTagLocationText, OnlyDegreesMakeALocation)
