@@ -55,7 +55,7 @@ void BM_GeoTagThumbnails_Vips(benchmark::State& state)
 }
 BENCHMARK(BM_GeoTagThumbnails_Vips)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-ORQUIL_BENCH_RATIO("geotag-thumbnails", "BM_GeoTagThumbnails_Ours", "BM_GeoTagThumbnails_Vips", Wall);
-ORQUIL_BENCH_RATIO("geotag-thumbnails-cpu", "BM_GeoTagThumbnails_Ours", "BM_GeoTagThumbnails_Vips", ProcessCpu);
+// Wall time only: vipsthumbnail runs in a child process, whose CPU time this process does not see.
+ORQUIL_BENCH_RATIO("geotag-thumbnails-wall", "BM_GeoTagThumbnails_Ours", "BM_GeoTagThumbnails_Vips", Wall);
 
 } // namespace
