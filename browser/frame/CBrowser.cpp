@@ -112,6 +112,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
         *m_geoTagMap = new CGeoTagMap;
     m_mapBar = new CGeoTagMapBar;
     m_mapBar->SetHostBrowser(this);
+    m_mapBar->SetPageOpener([this] { StartMapPage(); });
     if (secondMonitorBar && !*secondMonitorBar)
         *secondMonitorBar = new CSecondMonitorBar;
     m_paneView = std::make_unique<PaneView>(*this);

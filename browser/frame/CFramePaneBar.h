@@ -346,14 +346,22 @@ public:
     const std::u16string& GetAddress() const { return m_address; }
     /// The frame whose listing and selection the map shows.
     void SetHostBrowser(CBrowser* browser) { m_browser = browser; }
+    /// Opens the map page the first time the pane shows (the frame's start-up opens it too).
+    void SetPageOpener(std::function<void()> opener) { m_pageOpener = std::move(opener); }
     /// The frame's selection changed; its listing was replaced.
     void OnFrameSelectionChanged();
     void OnFrameBrowseFinished();
     GeoTagMapWindow* GetMapWindow() const { return m_window; }
+    /// Writes the map's view under the Map settings; false without a map window or a ready page.
+    bool SaveMapView();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateMapWindow();
 
+    std::function<void()> m_pageOpener;
     std::u16string m_address;
     bool m_pageLoaded = false;
     std::vector<UINT> m_commands;

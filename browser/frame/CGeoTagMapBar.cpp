@@ -10,6 +10,7 @@
 #include "platform/base/Text.h"
 #include "platform/web/CWebViewerCtrl.h"
 
+#include <QShowEvent>
 #include <QUrl>
 
 namespace {
@@ -109,6 +110,18 @@ void CGeoTagMapBar::CreateMapWindow()
     const std::u16string cache = orquil::text::Utf8ToUtf16((orquil::store::CacheFolder() / "GeoTag").string());
     m_window = new GeoTagMapWindow(nullptr, std::move(frame), mapKey, cache);
     setWidget(m_window);
+}
+
+void CGeoTagMapBar::showEvent(QShowEvent* event)
+{
+    CFramePaneBar::showEvent(event);
+    if (MapWindowEnabled() && m_pageOpener && (!m_window || !m_window->IsPageOpened()))
+        QMetaObject::invokeMethod(this, [opener = m_pageOpener] { opener(); }, Qt::QueuedConnection);
+}
+
+bool CGeoTagMapBar::SaveMapView()
+{
+    return m_window && m_window->RunCommand(CBrowser::MAP_SAVEPOSITION);
 }
 
 void CGeoTagMapBar::OnFrameSelectionChanged()
