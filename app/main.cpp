@@ -2,6 +2,7 @@
 
 #include "app/LanguageStartUp.h"
 #include "app/ProgramStartUp.h"
+#include "browser/frame/CFramePaneBar.h"
 
 #include <QApplication>
 
@@ -13,7 +14,10 @@ int main(int argc, char** argv)
         return 1;
 
     const std::u16string commandLine = CProgramStartUp::CommandLineOf(argc, argv);
+    // The map pane's browser engine shares its drawing contexts with the windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    CGeoTagMapBar::EnableMapWindow(true);
     QApplication::setQuitOnLastWindowClosed(false);
 
     CProgramStartUp program;

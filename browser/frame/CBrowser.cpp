@@ -112,6 +112,8 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     if (m_geoTagMap && !*m_geoTagMap)
         *m_geoTagMap = new CGeoTagMap;
     m_mapBar = new CGeoTagMapBar;
+    m_mapBar->SetHostBrowser(this);
+    m_mapBar->SetPageOpener([this] { StartMapPage(); });
     if (secondMonitorBar && !*secondMonitorBar)
         *secondMonitorBar = new CSecondMonitorBar;
     m_paneView = std::make_unique<PaneView>(*this);
@@ -734,6 +736,8 @@ void CBrowser::SelectionChanged(const CDirRefTable& entries, int, int)
     DirEntryRefCountPtr focused;
     GetFocusedEntry(focused, kSourceActiveView);
     NotifySelectionEntry(GetNotificationHub(), entries, focused);
+    if (m_mapBar)
+        m_mapBar->OnFrameSelectionChanged();
     if (GetSafeHwnd())
         PostMessageW(GetSafeHwnd(), WM_DEFERRED_SELECTION_CHANGE, 0, 0);
 }

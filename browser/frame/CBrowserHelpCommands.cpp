@@ -92,6 +92,9 @@ std::u16string HelpText(UINT id, const char16_t* fallback)
 
 bool CBrowser::SaveMapPosition()
 {
+    // The map window saves the view its page reports.
+    if (m_mapBar && m_mapBar->SaveMapView())
+        return true;
     if (!m_mapBar || !m_mapBar->IsPageLoaded() || !HelpServices().mapView)
         return false;
     const std::optional<MapView> view = HelpServices().mapView();

@@ -304,6 +304,8 @@ void CBrowser::OnBrowseFinished(WPARAM wParam, LPARAM lParam)
     OutputDebugStringW(u"Completed the browse\n");
     HideProgress();
     NotifyUpdate(21);
+    if (m_mapBar)
+        m_mapBar->OnFrameBrowseFinished();
     // A folder that went unreadable while listed keeps what the list showed of it (its entries
     // and their thumbnails), rather than showing empty; there is nothing to scan in it then.
     bool keepShown = false;

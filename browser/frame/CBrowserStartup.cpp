@@ -8,6 +8,7 @@
 #include "app/services/IShellDataManager.h"
 #include "app/services/ShellConstants.h"
 #include "app/startup/WebLinks.h"
+#include "browser/geotag/GeoTagMapWindow.h"
 #include "browser/CFileListController.h"
 #include "browser/frame/CDBMaintenance.h"
 #include "browser/frame/CFramePaneBar.h"
@@ -345,12 +346,10 @@ void CBrowser::StartMapPage()
         return;
     const ReachabilityProbe& probe = ReachabilitySlot();
     if (probe ? probe() : SystemReachesInternet()) {
-        const std::u16string address = GetMapPageLink();
-        if (address.empty()) {
-            m_mapBar->hide();
-            return;
-        }
-        m_mapBar->Navigate(address);
+        // The map page is the program's own, beside it; its tile and geocoding servers are settings.
+        const GeoTagMapSettings settings =
+            GeoTagMapSettings::Read(std::u16string(kProgramRegistryKey) + u"\\Map");
+        m_mapBar->Navigate(GeoTagMapWindow::MapPageAddress(settings).toString().toStdU16String());
         return;
     }
     const QString page =

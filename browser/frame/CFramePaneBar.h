@@ -341,22 +341,48 @@ private:
     int m_closings = 0;
 };
 
+class GeoTagMapWindow;
+class CBrowser;
+
 /// The map pane: its page loads in the background; commands for it wait until it has.
 class CGeoTagMapBar : public CFramePaneBar {
 public:
-    bool IsPageLoaded() const { return m_pageLoaded; }
+    CGeoTagMapBar();
+    ~CGeoTagMapBar() override;
+    /// The program shows the real map window; elsewhere the pane only keeps what it was asked.
+    static void EnableMapWindow(bool enable);
+
+    bool IsPageLoaded() const;
     void SetPageLoaded(bool loaded) { m_pageLoaded = loaded; }
     /// Runs a map command (geotag the selection, show the selection on the map).
-    void RunCommand(UINT command) { m_commands.push_back(command); }
+    void RunCommand(UINT command);
     const std::vector<UINT>& GetCommands() const { return m_commands; }
-    /// Shows the page at the address (the map server's, or the local page without a connection).
-    void Navigate(std::u16string address) { m_address = std::move(address); }
+    /// Shows the page at the address (the map page, or the local page without a connection).
+    void Navigate(std::u16string address);
     const std::u16string& GetAddress() const { return m_address; }
+    /// The frame whose listing and selection the map shows.
+    void SetHostBrowser(CBrowser* browser) { m_browser = browser; }
+    /// Opens the map page the first time the pane shows (the frame's start-up opens it too).
+    void SetPageOpener(std::function<void()> opener) { m_pageOpener = std::move(opener); }
+    /// The frame's selection changed; its listing was replaced.
+    void OnFrameSelectionChanged();
+    void OnFrameBrowseFinished();
+    GeoTagMapWindow* GetMapWindow() const { return m_window; }
+    /// Writes the map's view under the Map settings; false without a map window or a ready page.
+    bool SaveMapView();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void CreateMapWindow();
+
+    std::function<void()> m_pageOpener;
     std::u16string m_address;
     bool m_pageLoaded = false;
     std::vector<UINT> m_commands;
+    CBrowser* m_browser = nullptr;
+    GeoTagMapWindow* m_window = nullptr;
 };
 
 /// Live pane bars of these kinds, so a test can see that a failed creation left none behind.

@@ -447,18 +447,17 @@ TEST_F(BrowserStartup, TheStartupPanelLearnsOfAnOlderCatalogueAndKeepsTheFocus)
     }
 }
 
-TEST_F(BrowserStartup, TheMapShowsItsLocalPageOfflineAndGoesWithoutAnAddress)
+TEST_F(BrowserStartup, TheMapShowsItsOwnPageOnlineAndTheLocalNoticeOffline)
 {
     struct MapCase {
         const char* name;
         bool online;
         bool visibleAfter;
-        std::u16string addressEnd;
+        std::u16string addressPart;
     };
-    // The test has no language bundle, so the map server's address is empty.
     const std::vector<MapCase> cases = {
         {"offline", false, true, u"/GeoTag/connect-to-internet.html"},
-        {"online without an address", true, false, u""},
+        {"online", true, true, u"/GeoTag/map.html?tiles="},
     };
     for (const MapCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -470,8 +469,7 @@ TEST_F(BrowserStartup, TheMapShowsItsLocalPageOfflineAndGoesWithoutAnAddress)
         SendMessageW(browser->GetSafeHwnd(), WM_DEFERRED_STARTUP, 0, 0);
         const std::u16string& address = browser->GetMapBar()->GetAddress();
         EXPECT_EQ(browser->GetMapBar()->isVisible(), c.visibleAfter);
-        ASSERT_GE(address.size(), c.addressEnd.size());
-        EXPECT_EQ(address.substr(address.size() - c.addressEnd.size()), c.addressEnd);
+        EXPECT_NE(address.find(c.addressPart), std::u16string::npos);
         CloseFrame(browser);
     }
     CBrowser::SetReachabilityProbe({});

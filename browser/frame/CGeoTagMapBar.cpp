@@ -1,0 +1,139 @@
+// The map pane of the Manage frame: the map window over the frame's listing and selection.
+
+#include "app/services/ShellConstants.h"
+#include "browser/frame/CBrowser.h"
+#include "browser/frame/CFramePaneBar.h"
+#include "browser/geotag/GeoTagMapWindow.h"
+#include "filemodel/CDirRefTable.h"
+#include "filemodel/data/CDataManager.h"
+#include "platform/base/StoreFolders.h"
+#include "platform/base/Text.h"
+#include "platform/web/CWebViewerCtrl.h"
+
+#include <QShowEvent>
+#include <QUrl>
+
+namespace {
+
+bool& MapWindowEnabled()
+{
+    static bool enabled = false;
+    return enabled;
+}
+
+std::vector<DirEntryRefCountPtr> ToVector(const CDirRefTable& table)
+{
+    std::vector<DirEntryRefCountPtr> entries;
+    for (int i = 0; i < table.GetSize(); ++i)
+        entries.push_back(table.GetAt(i));
+    return entries;
+}
+
+CDirRefTable ToTable(const std::vector<DirEntryRefCountPtr>& entries)
+{
+    CDirRefTable table;
+    for (const DirEntryRefCountPtr& entry : entries)
+        table.Add(entry);
+    return table;
+}
+
+} // namespace
+
+CGeoTagMapBar::CGeoTagMapBar() = default;
+
+CGeoTagMapBar::~CGeoTagMapBar() = default;
+
+void CGeoTagMapBar::EnableMapWindow(bool enable)
+{
+    MapWindowEnabled() = enable;
+}
+
+bool CGeoTagMapBar::IsPageLoaded() const
+{
+    return m_window ? m_window->IsMapReady() : m_pageLoaded;
+}
+
+void CGeoTagMapBar::RunCommand(UINT command)
+{
+    m_commands.push_back(command);
+    if (m_window)
+        m_window->RunCommand(command);
+}
+
+void CGeoTagMapBar::Navigate(std::u16string address)
+{
+    m_address = std::move(address);
+    if (!MapWindowEnabled())
+        return;
+    CreateMapWindow();
+    if (!m_window)
+        return;
+    const QUrl url(QString::fromStdU16String(m_address));
+    // The page beside the program opens with the Map settings; the offline page is only shown.
+    if (url.isLocalFile() && url.fileName() == QStringLiteral("map.html"))
+        m_window->OpenMapPage(url);
+    else if (url.isLocalFile())
+        m_window->WebControl()->Navigate(url);
+}
+
+void CGeoTagMapBar::CreateMapWindow()
+{
+    if (m_window)
+        return;
+    GeoTagMapWindow::Frame frame;
+    CBrowser* browser = m_browser;
+    if (browser) {
+        frame.listing = [browser] {
+            CDirRefTable entries;
+            browser->GetEntries(kSourceFileList, entries, 0);
+            return ToVector(entries);
+        };
+        frame.selection = [browser] {
+            CDirRefTable entries;
+            browser->GetEntries(kSourceFileList, entries, 1);
+            return ToVector(entries);
+        };
+        frame.select = [browser](const std::vector<DirEntryRefCountPtr>& entries) {
+            browser->SelectEntries(ToTable(entries));
+        };
+        frame.changed = [browser](const std::vector<DirEntryRefCountPtr>& entries) {
+            browser->OnDirEntriesChanged(ToTable(entries));
+        };
+        if (CDataManager* data = browser->GetDataManager()) {
+            frame.metadataHandler = data->GetMetadataHandler();
+            frame.entryOfPath = [data](const std::u16string& path) {
+                return data->GetDirEntryFromPath(path, DirEntryRefCountPtr());
+            };
+        }
+    }
+    const std::u16string mapKey = std::u16string(kProgramRegistryKey) + u"\\Map";
+    const std::u16string cache = orquil::text::Utf8ToUtf16((orquil::store::CacheFolder() / "GeoTag").string());
+    m_window = new GeoTagMapWindow(nullptr, std::move(frame), mapKey, cache);
+    setWidget(m_window);
+}
+
+void CGeoTagMapBar::showEvent(QShowEvent* event)
+{
+    CFramePaneBar::showEvent(event);
+    if (MapWindowEnabled() && m_pageOpener && (!m_window || !m_window->IsPageOpened()))
+        QMetaObject::invokeMethod(this, [opener = m_pageOpener] { opener(); }, Qt::QueuedConnection);
+}
+
+bool CGeoTagMapBar::SaveMapView()
+{
+    return m_window && m_window->RunCommand(CBrowser::MAP_SAVEPOSITION);
+}
+
+void CGeoTagMapBar::OnFrameSelectionChanged()
+{
+    if (m_window)
+        m_window->PostSelectionRebuild();
+}
+
+void CGeoTagMapBar::OnFrameBrowseFinished()
+{
+    if (!m_window)
+        return;
+    QMetaObject::invokeMethod(
+        m_window, [window = m_window] { window->OnReload(true); }, Qt::QueuedConnection);
+}

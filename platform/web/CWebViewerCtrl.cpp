@@ -1,0 +1,342 @@
+#include "platform/web/CWebViewerCtrl.h"
+
+#include "platform/web/WebExternalObject.h"
+
+#include "platform/window/WindowInternals.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include <cmath>
+#include <deque>
+#include <utility>
+
+namespace orquil::web {
+
+class GuardedPage : public QWebEnginePage {
+public:
+    explicit GuardedPage(CWebViewerCtrl* owner) : QWebEnginePage(owner), m_owner(owner) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        Q_UNUSED(type);
+        // The page's hook for showing another address in the map window.
+        const QString text = url.toString();
+        const qsizetype hook = text.toLower().indexOf(QStringLiteral("goto_url"));
+        if (hook >= 0) {
+            // The address after the first "="; one without, or starting with it, goes nowhere.
+            const qsizetype equals = text.indexOf(u'=');
+            if (equals > 0 && equals + 1 < text.size()) {
+                const QUrl target(text.mid(equals + 1));
+                if (m_owner->IsAllowedAddress(target))
+                    QTimer::singleShot(0, m_owner, [owner = QPointer<CWebViewerCtrl>(m_owner), target] {
+                        if (owner)
+                            owner->View()->setUrl(target);
+                    });
+                else if (target.isValid())
+                    m_owner->OpenOutside(target);
+            }
+            return false;
+        }
+        if (!isMainFrame || m_owner->IsAllowedAddress(url))
+            return true;
+        m_owner->OpenOutside(url);
+        return false;
+    }
+
+    QWebEnginePage* createWindow(WebWindowType) override
+    {
+        // A new window gets a throw-away page whose first address goes to the desktop browser.
+        auto* page = new QWebEnginePage(this);
+        connect(page, &QWebEnginePage::urlChanged, this, [this, page](const QUrl& url) {
+            m_owner->OpenOutside(url);
+            page->deleteLater();
+        });
+        return page;
+    }
+
+    void javaScriptAlert(const QUrl&, const QString& message) override
+    {
+        QMessageBox::information(m_owner, QString::fromStdU16String(m_owner->GetMessageBoxCaption()), message);
+    }
+
+private:
+    CWebViewerCtrl* m_owner;
+};
+
+namespace {
+
+/// Defines window.external once the channel is up; calls made before wait for it.
+const char kExternalScript[] = R"JS(
+(function () {
+    var ready = new Promise(function (resolve) {
+        new QWebChannel(qt.webChannelTransport, function (channel) { resolve(channel.objects.orquilExternal); });
+    });
+    var proxy = new Proxy({}, {
+        get: function (target, name) {
+            if (typeof name !== 'string' || name.indexOf('GTCB_') !== 0)
+                return undefined;
+            return function () {
+                var args = Array.prototype.slice.call(arguments);
+                return ready.then(function (bridge) {
+                    return new Promise(function (resolve) { bridge.invoke(name, args, resolve); });
+                });
+            };
+        }
+    });
+    Object.defineProperty(window, 'external', { value: proxy, configurable: true });
+})();
+)JS";
+
+/// Posted window messages that arrive while a script call waits are kept and handed back in order
+/// afterwards, and window timer ticks are passed over, so no window handler runs inside the wait.
+class HoldBack : public QObject {
+public:
+    HoldBack() { QCoreApplication::instance()->installEventFilter(this); }
+    ~HoldBack() override
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        for (auto& [receiver, event] : m_held) {
+            if (receiver)
+                QCoreApplication::postEvent(receiver, event.release());
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        // A window timer ticks again after the wait; the engine's own timers must run to answer.
+        if (event->type() == QEvent::Timer)
+            return dynamic_cast<orquil::window::CMessageSink*>(receiver) != nullptr;
+        if (event->type() != orquil::window::PostedMessageEvent::EventType())
+            return false;
+        auto* posted = static_cast<orquil::window::PostedMessageEvent*>(event);
+        auto copy = std::make_unique<orquil::window::PostedMessageEvent>(posted->message, posted->wParam,
+                                                                        posted->lParam, posted->payload);
+        copy->postNumber = posted->postNumber;
+        posted->payload = {};
+        m_held.emplace_back(QPointer<QObject>(receiver), std::move(copy));
+        return true;
+    }
+
+private:
+    std::deque<std::pair<QPointer<QObject>, std::unique_ptr<orquil::window::PostedMessageEvent>>> m_held;
+};
+
+int g_waits = 0;
+
+QString CallText(const std::u16string& name, const std::vector<VARIANT>& args)
+{
+    QJsonArray list;
+    for (const VARIANT& arg : args)
+        list.append(QJsonValue::fromVariant(VariantToScript(arg)));
+    const QString json = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    const QString function = QString::fromStdU16String(name);
+    // The name is checked to be an identifier before it reaches the page's script.
+    return QStringLiteral("(typeof window[%1] === 'function') ? [true, window[%1].apply(window, %2)] : [false]")
+        .arg(QString::fromUtf8(QJsonDocument(QJsonArray{function}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
+             json);
+}
+
+bool IsIdentifier(const std::u16string& name)
+{
+    if (name.empty())
+        return false;
+    for (char16_t c : name) {
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'))
+            return false;
+    }
+    return !(name[0] >= u'0' && name[0] <= u'9');
+}
+
+} // namespace
+
+} // namespace orquil::web
+
+using orquil::web::ExternalObject;
+using orquil::web::GuardedPage;
+
+QVariant VariantToScript(const VARIANT& value)
+{
+    switch (value.vt) {
+    case VT_I4:
+    case VT_INT: return QVariant(value.lVal);
+    case VT_R8: return QVariant(value.dblVal);
+    case VT_BOOL: return QVariant(value.boolVal != 0);
+    case VT_BSTR: return QVariant(QString::fromStdU16String(value.bstrVal));
+    default: return QVariant();
+    }
+}
+
+VARIANT ScriptToVariant(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool: return VARIANT::Bool(value.toBool());
+    case QMetaType::QString: return VARIANT::Bstr(value.toString().toStdU16String());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (!ok || !std::isfinite(number))
+            return VARIANT();
+        if (std::trunc(number) == number && number >= -2147483648.0 && number <= 2147483647.0)
+            return VARIANT::I4(static_cast<std::int32_t>(number));
+        return VARIANT::R8(number);
+    }
+    default: return VARIANT();
+    }
+}
+
+CWebViewerCtrl::CWebViewerCtrl(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new QWebEngineView(this);
+    m_page = new GuardedPage(this);
+    m_view->setPage(m_page);
+    layout->addWidget(m_view);
+
+    m_channel = new QWebChannel(this);
+    m_external = new ExternalObject(this);
+    m_channel->registerObject(QStringLiteral("orquilExternal"), m_external);
+    m_page->setWebChannel(m_channel);
+
+    QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    QString source;
+    if (channelScript.open(QIODevice::ReadOnly))
+        source = QString::fromUtf8(channelScript.readAll());
+    QWebEngineScript script;
+    script.setName(QStringLiteral("orquil-external"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setSourceCode(source + QString::fromUtf8(orquil::web::kExternalScript));
+    m_page->scripts().insert(script);
+
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) { m_loaded = ok; });
+    connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_loaded = false; });
+}
+
+CWebViewerCtrl::~CWebViewerCtrl() = default;
+
+bool CWebViewerCtrl::IsWaitingForScript()
+{
+    return orquil::web::g_waits > 0;
+}
+
+void CWebViewerCtrl::SetExternal(ExternalHandler handler)
+{
+    m_handler = std::move(handler);
+}
+
+void CWebViewerCtrl::SetExternalOpener(std::function<void(const QUrl&)> opener)
+{
+    m_opener = std::move(opener);
+}
+
+void CWebViewerCtrl::Navigate(const QUrl& address)
+{
+    m_origin = address;
+    m_view->setUrl(address);
+}
+
+QUrl CWebViewerCtrl::GetLocation() const
+{
+    return m_page->url();
+}
+
+bool CWebViewerCtrl::IsAllowedAddress(const QUrl& address) const
+{
+    if (!address.isValid())
+        return false;
+    const QString scheme = address.scheme().toLower();
+    if (scheme == QStringLiteral("file") || scheme == QStringLiteral("qrc") || scheme == QStringLiteral("data") ||
+        address.toString() == QStringLiteral("about:blank"))
+        return true;
+    if (!m_origin.isValid() || m_origin.isLocalFile())
+        return false;
+    return scheme == m_origin.scheme().toLower() && address.host().compare(m_origin.host(), Qt::CaseInsensitive) == 0 &&
+           address.port(-1) == m_origin.port(-1);
+}
+
+void CWebViewerCtrl::OpenOutside(const QUrl& address)
+{
+    const QString scheme = address.scheme().toLower();
+    if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))
+        return;
+    if (m_opener)
+        m_opener(address);
+    else
+        QDesktopServices::openUrl(address);
+}
+
+QVariant orquil::web::ExternalObject::invoke(const QString& name, const QVariantList& args)
+{
+    return m_owner->CallExternal(name, args);
+}
+
+QVariant CWebViewerCtrl::CallExternal(const QString& name, const QVariantList& args)
+{
+    // Only a page the view may show reaches the program.
+    if (!m_handler || !IsAllowedAddress(m_page->url()))
+        return QVariant();
+    return m_handler(name, args);
+}
+
+bool CWebViewerCtrl::CallScriptFunction(const std::u16string& name, const std::vector<VARIANT>& args,
+                                        VARIANT* result)
+{
+    if (!orquil::web::IsIdentifier(name) || !m_loaded)
+        return false;
+    QEventLoop loop;
+    QVariant answer;
+    bool answered = false;
+    QPointer<QEventLoop> guard(&loop);
+    auto state = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+    m_page->runJavaScript(orquil::web::CallText(name, args), [state, guard](const QVariant& value) {
+        state->first = true;
+        state->second = value;
+        if (guard)
+            guard->quit();
+    });
+    if (!state->first) {
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timeout.start(kScriptTimeoutMs);
+        orquil::web::HoldBack hold;
+        ++orquil::web::g_waits;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        --orquil::web::g_waits;
+    }
+    answered = state->first;
+    answer = state->second;
+    if (!answered)
+        return false;
+    const QVariantList pair = answer.toList();
+    if (pair.isEmpty() || !pair.front().toBool())
+        return false;
+    if (result)
+        *result = pair.size() > 1 ? ScriptToVariant(pair[1]) : VARIANT();
+    return true;
+}
+

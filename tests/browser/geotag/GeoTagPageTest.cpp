@@ -1,0 +1,310 @@
+// The map window with the real map page in the browser engine, on tiles from a local file and a
+// geocoder on the loopback interface: start-up with the saved view, markers, drops, the saved
+// view's values, reverse geocoding with the program's user agent, the navigation guard and the
+// offline page.
+
+#include "GeoTagTestSupport.h"
+
+#include "browser/geotag/GeoTagMapWindow.h"
+#include "platform/registry/Registry.h"
+#include "platform/web/CWebViewerCtrl.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace orquil::test {
+
+bool FakeMapHost::WriteThumbnail(const GeoTagItemPtr&, int, int, const std::u16string&, std::int32_t&, std::int32_t&)
+{
+    return false;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::u16string kMapKey = u"Software\\GeoTagPageTest\\Map";
+
+/// Pumps events until done; the limit only ends a hang.
+bool Pump(const std::function<bool()>& done)
+{
+    QElapsedTimer hang;
+    hang.start();
+    while (!done()) {
+        if (hang.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+/// Answers every request with a place, or with an error for latitude 0, and keeps the agents.
+class FakeGeocoder : public QTcpServer {
+public:
+    FakeGeocoder()
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Answer(socket); });
+            }
+        });
+    }
+    QString Address() const { return QStringLiteral("http://127.0.0.1:%1/reverse").arg(serverPort()); }
+    QStringList agents;
+    QStringList paths;
+
+private:
+    void Answer(QTcpSocket* socket)
+    {
+        const QByteArray request = socket->readAll();
+        if (!request.contains("\r\n\r\n"))
+            return;
+        const QList<QByteArray> lines = request.split('\n');
+        paths << QString::fromUtf8(lines.value(0).split(' ').value(1));
+        for (const QByteArray& line : lines) {
+            if (line.toLower().startsWith("user-agent:"))
+                agents << QString::fromUtf8(line.mid(11).trimmed());
+        }
+        const bool nowhere = paths.back().contains(QStringLiteral("lat=0&"));
+        const QByteArray body = nowhere ? QByteArray(R"({"error":"Unable to geocode"})")
+                                        : QByteArray(R"({"address":{"suburb":"Bryggen","city":"Bergen",)"
+                                                     R"("state":"Vestland","country":"Norway","country_code":"no"}})");
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nAccess-Control-Allow-Origin: *\r\n"
+                      "Connection: close\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+};
+
+void WriteDouble(HKEY key, const char16_t* name, double value)
+{
+    RegSetValueExW(key, name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&value), 8);
+}
+
+class GeoTagPage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        EnsureApplication();
+    }
+
+    void SetUp() override
+    {
+        GeoTagMapWindow::SetPageFolder(QStringLiteral(ORQUIL_GEOTAG_PAGES));
+        if (!fs::exists(fs::path(ORQUIL_GEOTAG_PAGES) / "map.html"))
+            GTEST_SKIP() << "the map page is not built";
+        QImage tile(256, 256, QImage::Format_RGB32);
+        tile.fill(QColor(222, 236, 214));
+        QPainter painter(&tile);
+        painter.setPen(QColor(150, 170, 150));
+        painter.drawRect(0, 0, 255, 255);
+        painter.end();
+        m_tile = m_dir.path() / "tile.png";
+        ASSERT_TRUE(tile.save(QString::fromStdString(m_tile.string())));
+
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kMapKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        WriteDouble(key, u"CenterLat", 60.39);
+        WriteDouble(key, u"CenterLng", 5.32);
+        const DWORD zoom = 6;
+        RegSetValueExW(key, u"Zoom", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zoom), 4);
+        const std::u16string tiles =
+            QUrl::fromLocalFile(QString::fromStdString(m_tile.string())).toString().toStdU16String() +
+            u"#{z}/{x}/{y}";
+        RegSetValueExW(key, u"TileServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(tiles.c_str()),
+                       static_cast<DWORD>((tiles.size() + 1) * 2));
+        const std::u16string geocoder = m_geocoder.Address().toStdU16String();
+        RegSetValueExW(key, u"GeocodingServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(geocoder.c_str()),
+                       static_cast<DWORD>((geocoder.size() + 1) * 2));
+        RegCloseKey(key);
+
+        m_window = std::make_unique<GeoTagMapWindow>(nullptr, GeoTagMapWindow::Frame{}, kMapKey,
+                                                     orquil::text::Utf8ToUtf16((m_dir.path() / "cache").string()));
+        m_window->resize(900, 600);
+        m_window->show();
+        m_window->WebControl()->SetExternalOpener([this](const QUrl& url) { m_opened << url; });
+    }
+
+    /// Opens the page and runs its start-up timer until the page is ready.
+    void OpenMap()
+    {
+        m_window->OpenMapPage(GeoTagMapWindow::MapPageAddress(GeoTagMapSettings::Read(kMapKey)));
+        ASSERT_TRUE(Pump([this] {
+            if (m_window->StartTimer().isActive())
+                m_window->OnTimer();
+            return m_window->IsMapReady();
+        }));
+    }
+
+    /// A script expression's value on the page.
+    QVariant Evaluate(const QString& script)
+    {
+        QVariant value;
+        bool done = false;
+        m_window->WebControl()->View()->page()->runJavaScript(script, [&](const QVariant& v) {
+            value = v;
+            done = true;
+        });
+        Pump([&] { return done; });
+        return value;
+    }
+
+    ScopedTempDir m_dir;
+    fs::path m_tile;
+    FakeGeocoder m_geocoder;
+    std::unique_ptr<GeoTagMapWindow> m_window;
+    QList<QUrl> m_opened;
+};
+
+TEST_F(GeoTagPage, StartsAtTheSavedViewAndShowsMarkers)
+{
+    OpenMap();
+    CGeoTagScript& script = m_window->Controller().Script();
+    double latitude = 0, longitude = 0;
+    ASSERT_TRUE(script.GetMapCenter(latitude, longitude));
+    // Within a few pixels: the map keeps its centre on whole pixels.
+    EXPECT_NEAR(latitude, 60.39, 0.1);
+    EXPECT_NEAR(longitude, 5.32, 0.1);
+    EXPECT_EQ(script.GetMapZoom(), 6.0);
+
+    auto near = MakeItem(1, GeoTagLocation{60.4, 5.3});
+    auto alsoNear = MakeItem(2, GeoTagLocation{60.4, 5.3});
+    auto far = MakeItem(3, GeoTagLocation{-33.9, 151.2});
+    m_window->Controller().Rebuild({near, alsoNear, far}, false);
+    EXPECT_EQ(Evaluate(QStringLiteral("Object.keys(markers).length")).toInt(), 1) << "one cluster in view";
+    EXPECT_EQ(Evaluate(QStringLiteral("document.querySelectorAll('.cluster').length")).toInt(), 1);
+
+    // The page's drag of the cluster arrives as a move with whole-number coordinates.
+    const std::int32_t cluster = m_window->Controller().Entities().GetClusterOfEntity(100001);
+    Evaluate(QStringLiteral("window.external.GTCB_GeoNotifyEntityMoved(%1, 61, 6)").arg(cluster));
+    ASSERT_TRUE(Pump([&] { return m_window->Controller().IsEntityMoved(100001); }));
+    EXPECT_EQ(m_window->Controller().Entities().Find(100002)->location, (GeoTagLocation{61, 6}));
+
+    // The asset list reaches the page through the bridge.
+    Evaluate(QStringLiteral("window.external.GTCB_GeoCallbackGetAssetList(100003, 0, -1)"
+                            ".then(function (x) { window.lastXml = x; })"));
+    ASSERT_TRUE(Pump([&] { return Evaluate(QStringLiteral("typeof window.lastXml")).toString() == "string"; }));
+    EXPECT_TRUE(Evaluate(QStringLiteral("window.lastXml")).toString().contains(QStringLiteral("<EntityID>100003")));
+
+    if (const QByteArray shot = qgetenv("ORQUIL_GEOTAG_SCREENSHOT"); !shot.isEmpty()) {
+        m_window->Controller().FitToEntries({near, far});
+        Pump([&] {
+            return Evaluate(QStringLiteral("document.querySelectorAll('.leaflet-tile-loaded').length")).toInt() > 0 &&
+                   Evaluate(QStringLiteral("document.querySelectorAll('.single, .cluster').length")).toInt() >= 2;
+        });
+        m_window->Controller().SyncSelection({far});
+        Pump([&] { return Evaluate(QStringLiteral("document.querySelectorAll('.selected').length")).toInt() > 0; });
+        m_window->grab().save(QString::fromUtf8(shot));
+    }
+}
+
+TEST_F(GeoTagPage, SavingTheViewStoresTheCentreByteForByte)
+{
+    OpenMap();
+    CGeoTagScript& script = m_window->Controller().Script();
+    ASSERT_TRUE(script.SetMapCenter(-41.2865, 174.7762));
+    ASSERT_TRUE(script.SetMapZoom(9));
+    double latitude = 0, longitude = 0;
+    ASSERT_TRUE(script.GetMapCenter(latitude, longitude));
+    ASSERT_TRUE(m_window->RunCommand(22314));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kMapKey.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    const struct {
+        const char16_t* name;
+        DWORD type;
+        std::vector<BYTE> bytes;
+    } cases[] = {
+        {u"CenterLat", REG_BINARY, std::vector<BYTE>(reinterpret_cast<BYTE*>(&latitude), reinterpret_cast<BYTE*>(&latitude) + 8)},
+        {u"CenterLng", REG_BINARY, std::vector<BYTE>(reinterpret_cast<BYTE*>(&longitude), reinterpret_cast<BYTE*>(&longitude) + 8)},
+        {u"Zoom", REG_DWORD, {9, 0, 0, 0}},
+        {u"Type", REG_DWORD, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        DWORD type = 0, size = 16;
+        BYTE data[16] = {};
+        ASSERT_EQ(RegQueryValueExW(key, c.name, nullptr, &type, data, &size), ERROR_SUCCESS);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(std::vector<BYTE>(data, data + size), c.bytes);
+    }
+    RegCloseKey(key);
+}
+
+TEST_F(GeoTagPage, ReverseGeocodingGoesWithTheProgramsAgent)
+{
+    OpenMap();
+    GeoTagPlace confirmed;
+    int answers = 0;
+    m_window->SetPlaceConfirmer([&](const GeoTagGeocodeAnswer&, GeoTagPlace& place) {
+        confirmed = place;
+        ++answers;
+        return false;
+    });
+    auto bergen = MakeItem(5, GeoTagLocation{60.3975, 5.3245});
+    m_window->Controller().Rebuild({bergen}, false);
+    m_window->Controller().SyncSelection({bergen});
+    m_window->Controller().RequestReverseGeocode();
+    ASSERT_TRUE(Pump([&] { return answers == 1; }));
+    EXPECT_EQ(confirmed.city, u"Bergen");
+    EXPECT_EQ(confirmed.countryCode, u"NO");
+    EXPECT_EQ(confirmed.subLocation, u"Bryggen");
+    ASSERT_EQ(m_geocoder.agents.size(), 1);
+    EXPECT_EQ(m_geocoder.agents[0], QString::fromStdU16String(GeoTagMapSettings().userAgent));
+    EXPECT_FALSE(m_window->Controller().IsReverseGeocodePending());
+}
+
+TEST_F(GeoTagPage, ForeignAddressesOpenOutsideAndNeverGetTheBridge)
+{
+    OpenMap();
+    const QUrl page = m_window->WebControl()->GetLocation();
+    const struct {
+        const char* name;
+        QString script;
+        QString opened;
+    } cases[] = {
+        {"a link away", QStringLiteral("location.href = 'https://example.invalid/steal'"),
+         QStringLiteral("https://example.invalid/steal")},
+        {"the hook to a foreign page", QStringLiteral("location.href = 'file:///map-hook?GOTO_URL=https://example.invalid/x'"),
+         QStringLiteral("https://example.invalid/x")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_opened.clear();
+        Evaluate(c.script);
+        ASSERT_TRUE(Pump([&] { return !m_opened.isEmpty(); }));
+        EXPECT_EQ(m_opened.front().toString(), c.opened);
+        EXPECT_EQ(m_window->WebControl()->GetLocation(), page);
+    }
+    EXPECT_FALSE(m_window->WebControl()->IsAllowedAddress(QUrl(QStringLiteral("https://example.invalid/"))));
+    EXPECT_TRUE(m_window->WebControl()->IsAllowedAddress(QUrl::fromLocalFile(QStringLiteral("/tmp/x.html"))));
+}
+
+TEST_F(GeoTagPage, WithoutAConnectionTheLocalPageShowsAndTheMapNeverStarts)
+{
+    m_window->OpenMapPage(QUrl());
+    ASSERT_TRUE(Pump([&] { return m_window->WebControl()->IsLoaded(); }));
+    EXPECT_TRUE(m_window->WebControl()->GetLocation().toString().endsWith(QStringLiteral("/GeoTag/connect-to-internet.html")));
+    EXPECT_FALSE(m_window->StartTimer().isActive());
+    EXPECT_FALSE(m_window->IsMapReady());
+    EXPECT_FALSE(m_window->Controller().Script().IsMapInited());
+}
+
+} // namespace
+} // namespace orquil::test
