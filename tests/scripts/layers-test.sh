@@ -64,7 +64,7 @@ case_ "a source outside every folder of the order is named" fail '^newfolder/Thi
 link_up='sed -i "s/DEPS core platform_registry platform_lang)/& filemodel/; s/lang) filemodel/lang filemodel)/" options/CMakeLists.txt && grep -q "lang filemodel)" options/CMakeLists.txt'
 case_ "a link up the order is named" fail \
     '^options/CMakeLists\.txt:[0-9]+: `app_options` links `filemodel`, which does not stand below it' "$link_up"
-case_ "the loop a link up the order makes is named" fail 'link loop: app_options -> filemodel -> app_options' "$link_up"
+case_ "the loop a link up the order makes is named" fail 'link loop: (app_options -> filemodel -> app_options|filemodel -> app_options -> filemodel)' "$link_up"
 case_ "a loop among test targets is named" fail 'link loop: (orquil_)?test_support -> (orquil_)?test_support -> ' \
     'echo "target_link_libraries(orquil_test_support PUBLIC test_support)" >>tests/CMakeLists.txt'
 case_ "a library missing from the order is named" fail '^core/CMakeLists\.txt:[0-9]+: `core_extra` has no row' \
