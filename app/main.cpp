@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
     // Without its language nothing can be shown, not even an error: end quietly, before the
@@ -14,6 +16,10 @@ int main(int argc, char** argv)
         return 1;
 
     const std::u16string commandLine = CProgramStartUp::CommandLineOf(argc, argv);
+    // The map pane's browser engine cannot sandbox its page processes under root; there it runs
+    // them without.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // The map pane's browser engine shares its drawing contexts with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
