@@ -345,7 +345,7 @@ SIZE FittedSize(const CDIB& thumbnail, std::int32_t width, std::int32_t height)
 {
     const double scale = std::min(static_cast<double>(width) / thumbnail.GetWidth(),
                                   static_cast<double>(height) / thumbnail.GetHeight());
-    const auto side = [&](int length) { return std::max(1L, std::lround(length * scale)); };
+    const auto side = [&](int length) { return static_cast<LONG>(std::max(1L, std::lround(length * scale))); };
     return SIZE{side(thumbnail.GetWidth()), side(thumbnail.GetHeight())};
 }
 
