@@ -278,10 +278,13 @@ int CDBFolderTable::AddFolderWithAsset(CDBAssetTable* assets, std::int64_t paren
         pseudo.FILE_TP_ID = kPseudoAssetFileType;
         pseudo.m_setMask = assetbits::Mask(assetbits::FILE_TP_ID) | assetbits::Mask(assetbits::FOLDER_ID) |
                            assetbits::Mask(assetbits::NAME);
+        // A folder first catalogued as an item of its parent already has its asset there: the
+        // folder row is added beside it, and a failure leaves that asset alone.
         const int rc = assets->AddRecord(pseudo);
-        if (rc != kDBSuccess)
+        if (rc == kDBSuccess)
+            pseudoId = pseudo.ASSET_ID;
+        else if (rc != kDBDuplicate)
             return rc;
-        pseudoId = pseudo.ASSET_ID;
     }
     const int rc = AddFolder(parentId, record);
     if (rc != kDBSuccess && pseudoId != 0)

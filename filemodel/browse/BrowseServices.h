@@ -86,7 +86,8 @@ public:
     virtual int GetScanInfo(const DirEntryRefCountPtr& entry, ScanInfoRequest& request) = 0;
     /// Writes the entry's record, adding it when missing.
     virtual int UpdateAsset(const DirEntryRefCountPtr& entry) = 0;
-    /// The catalogue's folder identifier of a folder entry (0 when it has none).
+    /// The catalogue's folder identifier of a folder entry, its row made when missing (0 when
+    /// the folder cannot have one).
     virtual std::int64_t GetCatalogFolderID(const DirEntryRefCountPtr& folder) = 0;
     /// Reads the given fields of the entries' records again (one request for the table) and
     /// refreshes the entries from them; 513 when read.

@@ -193,8 +193,10 @@ int CBrowseCatalogAdapter::RefreshAssetRecords(const CDirRefTable& entries, std:
 
 std::int64_t CBrowseCatalogAdapter::GetCatalogFolderID(const DirEntryRefCountPtr& folder)
 {
+    // A folder browsed for the first time has no row yet; the scan's pictures need one to be
+    // catalogued, so it is made here.
     std::int64_t id = 0;
-    if (folder.IsNull() || !m_dataManager.GetCatalogGateway() || !folder->EnsureFolderCatalogID(id, false))
+    if (folder.IsNull() || !m_dataManager.GetCatalogGateway() || !folder->EnsureFolderCatalogID(id, true))
         return 0;
     return id;
 }

@@ -271,6 +271,35 @@ TEST_F(LocalContentOperationsTest, FoldersAndRootsFormATree)
     EXPECT_EQ(1017, manager.GetVaultrineFolderRoot(&db, u"Holiday disc", &disc));
 }
 
+TEST_F(LocalContentOperationsTest, AFolderCataloguedAsItsParentsItemStillGetsItsRow)
+{
+    // The parent's scan catalogues a sub-folder as one of its items before anyone browses it.
+    const std::int64_t day = AddFolder(topFolder, u"day");
+    CDBAssetRec item;
+    item.FOLDER_ID = day;
+    item.FILE_TP_ID = 1;
+    item.NAME = u"evening";
+    ASSERT_EQ(513, manager.AddAsset(&db, &item));
+
+    CDBFolderRec evening;
+    evening.PRNT_ID = day;
+    evening.NAME = u"evening";
+    ASSERT_EQ(513, manager.AddFolder(&db, &evening)) << "the folder's own item blocked its row";
+    EXPECT_NE(0, evening.FOLDER_ID);
+    EXPECT_EQ((std::vector<std::u16string>{u"evening"}), ChildNames(day));
+    std::int64_t pseudo = 0;
+    ASSERT_EQ(513, manager.GetAssetID(&db, day, u"evening", &pseudo));
+    EXPECT_EQ(item.ASSET_ID, pseudo) << "the item keeps its asset";
+
+    // A second row of the name is refused, and the refusal leaves the item's asset alone.
+    CDBFolderRec twin;
+    twin.PRNT_ID = day;
+    twin.NAME = u"evening";
+    EXPECT_EQ(1016, manager.AddFolder(&db, &twin));
+    ASSERT_EQ(513, manager.GetAssetID(&db, day, u"evening", &(pseudo = 0)));
+    EXPECT_EQ(item.ASSET_ID, pseudo);
+}
+
 TEST_F(LocalContentOperationsTest, CategoriesKeepTheirTreeJoinsAndStatuses)
 {
     const std::int64_t folder = AddFolder(topFolder, u"f");

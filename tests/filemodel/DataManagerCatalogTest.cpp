@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -186,6 +187,58 @@ TEST_F(DataManagerCatalogTest, TheBrowseCatalogueReadsListedRecordsAgain)
     listed.Add(entry);
     ASSERT_EQ(m_manager->GetBrowseCatalog()->RefreshAssetRecords(listed, kFieldRating, {}), 513);
     EXPECT_EQ(entry->GetAsset()->GetRating(kReadCatalogOnly), 4);
+}
+
+TEST_F(DataManagerCatalogTest, TheScanGivesEveryBrowsedFolderItsCatalogueRow)
+{
+    // The scan catalogues the pictures of a folder only when the folder has a row: a folder
+    // browsed after the first one, which nothing has looked up yet, must get its row then, also
+    // when the scan of its parent has already catalogued it as one of the parent's items.
+    std::filesystem::create_directories(m_dir.path() / "volume" / "2024" / "evening");
+    std::filesystem::create_directories(m_dir.path() / "volume" / "2024" / "night");
+    std::filesystem::create_directories(m_dir.path() / "volume" / "2025");
+    struct Case {
+        const char* folder;
+        bool catalogued;
+        bool itemOfItsParent;
+    };
+    const Case cases[] = {
+        {"2024", true, false}, {"2024/evening", false, true}, {"2024/night", false, false}, {"2025", false, false}};
+    orquil::browse::IBrowseCatalog* browse = m_manager->GetBrowseCatalog();
+    ASSERT_NE(browse, nullptr);
+    std::vector<std::int64_t> ids;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        DirEntryRefCountPtr folder = m_manager->GetDirEntryFromPath(Volume() + u"/" + orquil::text::Utf8ToUtf16(c.folder), {});
+        ASSERT_FALSE(folder.IsNull());
+        if (c.itemOfItsParent) {
+            ASSERT_EQ(browse->UpdateAsset(folder), 513);
+            std::int64_t asset = 0;
+            bool found = false;
+            ASSERT_TRUE(m_gateway->FindAssetID(m_folder.FOLDER_ID, folder->GetName(), asset, found));
+            ASSERT_TRUE(found) << "the parent's scan catalogued the folder as its item";
+        }
+        std::int64_t known = 0;
+        EXPECT_EQ(folder->EnsureFolderCatalogID(known, false) && known > 0, c.catalogued);
+        const std::int64_t id = browse->GetCatalogFolderID(folder);
+        ASSERT_GT(id, 0) << "the scan would leave the folder's pictures without thumbnails";
+        if (c.catalogued)
+            EXPECT_EQ(id, m_folder.FOLDER_ID);
+        // Browsed again, the folder keeps the row it was given.
+        EXPECT_EQ(browse->GetCatalogFolderID(folder), id);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 0) << "two folders share a row";
+        ids.push_back(id);
+    }
+    Restart();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].folder);
+        DirEntryRefCountPtr folder =
+            m_manager->GetDirEntryFromPath(Volume() + u"/" + orquil::text::Utf8ToUtf16(cases[i].folder), {});
+        ASSERT_FALSE(folder.IsNull());
+        std::int64_t stored = 0;
+        ASSERT_TRUE(folder->EnsureFolderCatalogID(stored, false)) << "the row is in the catalogue";
+        EXPECT_EQ(stored, ids[i]);
+    }
 }
 
 TEST_F(DataManagerCatalogTest, ACopiedFileTakesTheSourcesCatalogueRow)

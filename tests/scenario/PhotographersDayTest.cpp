@@ -602,11 +602,8 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             // The path box names the folder the list shows.
             EXPECT_TRUE(PumpUntil([&] { return PathBoxShows(frame, QStringLiteral("Day two")); }, std::chrono::seconds(20)))
                 << "the list does not show the sub-folder";
-            ExpectedToFail("thumbnails of a folder browsed from the folder pane",
-                           "a folder browsed after the first keeps its pictures' placeholders", [&] {
-                               EXPECT_TRUE(PumpUntil([&] { return FindThumbnails(Look(frame)).size() == 3u; },
-                                                     std::chrono::seconds(20)));
-                           });
+            EXPECT_TRUE(PumpUntil([&] { return FindThumbnails(Look(frame)).size() == 3u; }, std::chrono::seconds(20)))
+                << "the sub-folder's pictures keep their placeholders";
             Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-folder-pane.png"));
             clickRow(FolderPaneRow(frame, m_day).second);
             EXPECT_TRUE(PumpUntil([&] { return static_cast<int>(FindThumbnails(Look(frame)).size()) == kPictures - 2; },
