@@ -17,7 +17,9 @@
 #include "tests/support/TestSupport.h"
 #include "ui/bars/COrquilStatusBar.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QTest>
 #include <QThread>
 
 #include <chrono>
@@ -277,6 +279,41 @@ TEST_F(BrowserStatusFrameTest, APictureSelectedFillsTheBarWithPanesAsWideAsTheir
     List().ClearSelection();
     m_browser->UpdateStatusBar(CDirRefTable());
     EXPECT_EQ(Bar().GetPaneText(0), QStringLiteral("4 items"));
+}
+
+// A rename in place of the focused item shows its new name in the bar at once, the selection
+// unchanged.
+TEST_F(BrowserStatusFrameTest, ARenameInPlaceShowsTheNewNameOfTheFocusedItem)
+{
+    constexpr DWORD kRenameCommand = 2032;
+    struct Case {
+        const char* what;
+        const char* before;
+        const char* typed;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"a new name", "b.jpg", "renamed", "renamed.jpg"},
+        {"only the case changed", "renamed.jpg", "Renamed", "Renamed.jpg"},
+    };
+    QApplication::setActiveWindow(m_browser);
+    QWidget* list = List().GetListWidget();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Select({c.before});
+        ASSERT_EQ(Bar().GetPaneText(1).toStdString(), c.before);
+        list->setFocus(Qt::OtherFocusReason);
+        SendMessageW(m_browser->GetSafeHwnd(), WM_COMMAND, kRenameCommand, 0);
+        ProcessEvents();
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_TRUE(editor && editor != list && list->isAncestorOf(editor));
+        QTest::keyClicks(editor, QString::fromUtf8(c.typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        ProcessEvents();
+        ASSERT_TRUE(fs::exists(Photos() / c.after));
+        PumpUntil([&] { return Bar().GetPaneText(1) == QString::fromUtf8(c.after); });
+        EXPECT_EQ(Bar().GetPaneText(1).toStdString(), c.after);
+    }
 }
 
 TEST_F(BrowserStatusFrameTest, TheScopesTotalSizeShowsBesideTheCount)
