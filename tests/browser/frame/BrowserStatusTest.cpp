@@ -11,6 +11,7 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "options/GlobalOptions.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/platform/window/WindowTestSupport.h"
@@ -281,20 +282,22 @@ TEST_F(BrowserStatusFrameTest, APictureSelectedFillsTheBarWithPanesAsWideAsTheir
     EXPECT_EQ(Bar().GetPaneText(0), QStringLiteral("4 items"));
 }
 
-// A rename in place of the focused item shows its new name in the bar at once, the selection
-// unchanged.
-TEST_F(BrowserStatusFrameTest, ARenameInPlaceShowsTheNewNameOfTheFocusedItem)
+// A rename of the focused item, in place or through the rename dialog's operation, shows its
+// new name in the bar at once, the selection unchanged.
+TEST_F(BrowserStatusFrameTest, ARenameShowsTheNewNameOfTheFocusedItem)
 {
     constexpr DWORD kRenameCommand = 2032;
     struct Case {
         const char* what;
+        bool inPlace;
         const char* before;
         const char* typed;
         const char* after;
     };
     const Case cases[] = {
-        {"a new name", "b.jpg", "renamed", "renamed.jpg"},
-        {"only the case changed", "renamed.jpg", "Renamed", "Renamed.jpg"},
+        {"in place, a new name", true, "b.jpg", "renamed", "renamed.jpg"},
+        {"in place, only the case changed", true, "renamed.jpg", "Renamed", "Renamed.jpg"},
+        {"the dialog's operation", false, "Renamed.jpg", "named.jpg", "named.jpg"},
     };
     QApplication::setActiveWindow(m_browser);
     QWidget* list = List().GetListWidget();
@@ -302,16 +305,28 @@ TEST_F(BrowserStatusFrameTest, ARenameInPlaceShowsTheNewNameOfTheFocusedItem)
         SCOPED_TRACE(c.what);
         Select({c.before});
         ASSERT_EQ(Bar().GetPaneText(1).toStdString(), c.before);
-        list->setFocus(Qt::OtherFocusReason);
-        SendMessageW(m_browser->GetSafeHwnd(), WM_COMMAND, kRenameCommand, 0);
-        ProcessEvents();
-        QWidget* editor = QApplication::focusWidget();
-        ASSERT_TRUE(editor && editor != list && list->isAncestorOf(editor));
-        QTest::keyClicks(editor, QString::fromUtf8(c.typed));
-        QTest::keyClick(editor, Qt::Key_Return);
+        if (c.inPlace) {
+            list->setFocus(Qt::OtherFocusReason);
+            SendMessageW(m_browser->GetSafeHwnd(), WM_COMMAND, kRenameCommand, 0);
+            ProcessEvents();
+            QWidget* editor = QApplication::focusWidget();
+            ASSERT_TRUE(editor && editor != list && list->isAncestorOf(editor));
+            QTest::keyClicks(editor, QString::fromUtf8(c.typed));
+            QTest::keyClick(editor, Qt::Key_Return);
+        } else {
+            CGroupTable& groups = List().GetGroups();
+            bool renamed = false;
+            for (int g = 0; g < groups.GetGroupCount() && !renamed; ++g)
+                for (int i = 0; i < groups.GetGroupEntryCount(g, true) && !renamed; ++i)
+                    if (fs::path(groups.GetEntry(g, i)->GetPath()).filename().string() == c.before) {
+                        EXPECT_EQ(List().RenameItem(g, i, orquil::text::Utf8ToUtf16(c.typed)), 0);
+                        renamed = true;
+                    }
+            ASSERT_TRUE(renamed);
+        }
         ProcessEvents();
         ASSERT_TRUE(fs::exists(Photos() / c.after));
-        PumpUntil([&] { return Bar().GetPaneText(1) == QString::fromUtf8(c.after); });
+        PumpUntil([&] { return Bar().GetPaneText(1).toStdString() == c.after; });
         EXPECT_EQ(Bar().GetPaneText(1).toStdString(), c.after);
     }
 }
