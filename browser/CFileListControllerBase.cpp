@@ -764,6 +764,12 @@ BOOL CFileListControllerBase::RenameItem(int item, const std::u16string& name)
     const bool done = manager->ExecuteOperation(set, nullptr, &result);
     if (watching)
         m_pBrowser->StartWatchingFolder(folder);
+    if (done && m_pBrowser) {
+        // The selection stays, so the frame would go on showing the old name of the focused item.
+        CDirRefTable selected;
+        GetSelectedEntries(selected);
+        m_pBrowser->SelectionChanged(selected, 0, 0);
+    }
     return done ? TRUE : FALSE;
 }
 

@@ -117,6 +117,9 @@ int CFileListController::RenameItem(int group, int item, const std::u16string& n
     manager->ExecuteOperation(set, nullptr, &result);
     m_pBrowser->EndFileOperation();
     ResumeEngineForOwnOps();
+    // The selection stays, so the frame would go on showing the old name of the focused item.
+    if (result == 0)
+        NotifySelection();
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "browser/ReadOptionGroup.h"
 #include "browser/UpdateTypes.h"
 #include "core/CFeatureTable.h"
+#include "filemodel/DirEntryMetadataView.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CFileOperation.h"
 #include "core/MessageBoxes.h"
@@ -84,21 +85,20 @@ CFolderTreeCtrl::ShellOpener& ShellOpenerSlot()
     return opener;
 }
 
-/// The folder's files and folders by name, as entries of the data manager.
+/// The folder's files and folders as entries of the data manager, in the file list's order by
+/// name, so that the viewer steps through them as the list shows them.
 CDirRefTable ListFolderEntries(CDataManager* manager, const DirEntryRefCountPtr& folder)
 {
     CDirRefTable items;
     if (!manager || folder.IsNull())
         return items;
     std::error_code error;
-    std::vector<std::filesystem::path> paths;
     for (std::filesystem::directory_iterator it(std::filesystem::path(folder->GetPath()), error), end;
          !error && it != end; it.increment(error))
-        paths.push_back(it->path());
-    std::sort(paths.begin(), paths.end());
-    for (const auto& path : paths)
-        if (const DirEntryRefCountPtr entry = manager->GetDirEntryFromPath(path.u16string(), folder); !entry.IsNull())
+        if (const DirEntryRefCountPtr entry = manager->GetDirEntryFromPath(it->path().u16string(), folder);
+            !entry.IsNull())
             items.Add(entry);
+    SortEntryList(items, manager, kSortKeyFileName, false, 1, true, false, false, 0);
     return items;
 }
 

@@ -925,5 +925,62 @@ TEST_F(FolderPane, DoubleClickingAFileOpensIt)
 #endif
 }
 
+// The viewer opened from the tree lists the folder in the file list's order by name, whatever
+// the names' byte order, and starts at the double-clicked image.
+TEST_F(FolderPane, DoubleClickedImageOpensInTheListsNameOrder)
+{
+#ifndef ZELSTD_PLUGIN_PATH
+    GTEST_SKIP() << "the standard decoder plug-in is not built";
+#else
+    DecoderPlugIns decoders;
+    struct Case {
+        const char* what;
+        const char* folder;
+        const char* subfolder;
+        std::vector<const char*> files;
+        const char* clicked;
+        Names expected;
+        int index;
+    };
+    const Case cases[] = {
+        {"numbers by value", "Numbers", "Inner", {"IMG_9.jpg", "IMG_10.jpg", "IMG_100.jpg"}, "IMG_10.jpg",
+         {"Inner", "IMG_9.jpg", "IMG_10.jpg", "IMG_100.jpg"}, 2},
+        {"case ignored", "Cases", "Inner", {"B.jpg", "a.jpg", "c.jpg"}, "B.jpg", {"Inner", "a.jpg", "B.jpg", "c.jpg"},
+         2},
+        {"accented capitals", "Accents", "Inner", {"\u00e9a.jpg", "\u00c9b.jpg"}, "\u00e9a.jpg",
+         {"Inner", "\u00e9a.jpg", "\u00c9b.jpg"}, 1},
+        {"folders first", "Folders", "b", {"A.jpg"}, "A.jpg", {"b", "A.jpg"}, 1},
+    };
+    auto path = [](const char* utf8) { return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8))); };
+    for (const Case& c : cases) {
+        fs::create_directories(Root() / c.folder / c.subfolder);
+        for (const char* name : c.files) {
+            std::ofstream out(Root() / c.folder / path(name));
+            out << "x";
+        }
+    }
+    CFolderTreeCtrl& tree = Tree(PaneModel(), m_frame);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HTREEITEM folder = WaitItem(tree, nullptr, c.folder);
+        ASSERT_NE(folder, nullptr);
+        CFolderTreeNode* node = m_model->GetNodeForEntry(Entry(Root() / c.folder));
+        ASSERT_NE(node, nullptr);
+        tree.Expand(folder, TVE_EXPAND);
+        ASSERT_NE(WaitItem(tree, folder, c.subfolder), nullptr);
+        m_model->InsertChild(node, Entry(Root() / c.folder / path(c.clicked)), 1, 0, 0);
+        HTREEITEM item = WaitItem(tree, folder, c.clicked);
+        ASSERT_NE(item, nullptr);
+        m_frame.viewers.clear();
+        QTest::mouseDClick(tree.GetViewport(), Qt::LeftButton, {}, LabelPoint(tree, item));
+        QApplication::processEvents();
+        ASSERT_EQ(m_frame.viewers.size(), 1u);
+        EXPECT_EQ(m_frame.viewers[0].first, c.expected);
+        EXPECT_EQ(m_frame.viewers[0].second, c.index);
+    }
+    m_tree.reset();
+#endif
+}
+
 } // namespace
 } // namespace orquil::test

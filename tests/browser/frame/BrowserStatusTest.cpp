@@ -11,13 +11,16 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "options/GlobalOptions.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/platform/window/WindowTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "ui/bars/COrquilStatusBar.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QTest>
 #include <QThread>
 
 #include <chrono>
@@ -277,6 +280,55 @@ TEST_F(BrowserStatusFrameTest, APictureSelectedFillsTheBarWithPanesAsWideAsTheir
     List().ClearSelection();
     m_browser->UpdateStatusBar(CDirRefTable());
     EXPECT_EQ(Bar().GetPaneText(0), QStringLiteral("4 items"));
+}
+
+// A rename of the focused item, in place or through the rename dialog's operation, shows its
+// new name in the bar at once, the selection unchanged.
+TEST_F(BrowserStatusFrameTest, ARenameShowsTheNewNameOfTheFocusedItem)
+{
+    constexpr DWORD kRenameCommand = 2032;
+    struct Case {
+        const char* what;
+        bool inPlace;
+        const char* before;
+        const char* typed;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"in place, a new name", true, "b.jpg", "renamed", "renamed.jpg"},
+        {"in place, only the case changed", true, "renamed.jpg", "Renamed", "Renamed.jpg"},
+        {"the dialog's operation", false, "Renamed.jpg", "named.jpg", "named.jpg"},
+    };
+    QApplication::setActiveWindow(m_browser);
+    QWidget* list = List().GetListWidget();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Select({c.before});
+        ASSERT_EQ(Bar().GetPaneText(1).toStdString(), c.before);
+        if (c.inPlace) {
+            list->setFocus(Qt::OtherFocusReason);
+            SendMessageW(m_browser->GetSafeHwnd(), WM_COMMAND, kRenameCommand, 0);
+            ProcessEvents();
+            QWidget* editor = QApplication::focusWidget();
+            ASSERT_TRUE(editor && editor != list && list->isAncestorOf(editor));
+            QTest::keyClicks(editor, QString::fromUtf8(c.typed));
+            QTest::keyClick(editor, Qt::Key_Return);
+        } else {
+            CGroupTable& groups = List().GetGroups();
+            bool renamed = false;
+            for (int g = 0; g < groups.GetGroupCount() && !renamed; ++g)
+                for (int i = 0; i < groups.GetGroupEntryCount(g, true) && !renamed; ++i)
+                    if (fs::path(groups.GetEntry(g, i)->GetPath()).filename().string() == c.before) {
+                        EXPECT_EQ(List().RenameItem(g, i, orquil::text::Utf8ToUtf16(c.typed)), 0);
+                        renamed = true;
+                    }
+            ASSERT_TRUE(renamed);
+        }
+        ProcessEvents();
+        ASSERT_TRUE(fs::exists(Photos() / c.after));
+        PumpUntil([&] { return Bar().GetPaneText(1).toStdString() == c.after; });
+        EXPECT_EQ(Bar().GetPaneText(1).toStdString(), c.after);
+    }
 }
 
 TEST_F(BrowserStatusFrameTest, TheScopesTotalSizeShowsBesideTheCount)
