@@ -49,31 +49,10 @@ void CBaseFolderTreeCtrl::SetLogicalDpiForTest(int dpi) { g_dpi.store(dpi); }
 
 void CBaseFolderTreeCtrl::BuildExpandGlyphs()
 {
-    const bool dark = GetColorScheme() == SchemeDark;
-    const bool large = LogicalDpi() >= 144;
-    m_glyphResource = large ? (dark ? 21969 : 22132) : (dark ? 507 : 22131);
-    QImage strip(orquil::lang::BundleFilePath(QStringLiteral("bitmaps/%1.bmp").arg(m_glyphResource)));
-    if (strip.isNull()) {
-        m_expandGlyphs = QImage();
+    m_glyphResource = ExpandGlyphResource(GetColorScheme() == SchemeDark, LogicalDpi() >= 144);
+    m_expandGlyphs = LoadExpandGlyphs(m_glyphResource);
+    if (m_expandGlyphs.isNull())
         return;
-    }
-    // Magenta is the transparent colour; every cell is 16 x 16 whatever the bitmap's size.
-    QImage glyphs = strip.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < glyphs.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(glyphs.scanLine(y));
-        for (int x = 0; x < glyphs.width(); ++x)
-            if ((row[x] & 0xFFFFFF) == 0xFF00FF)
-                row[x] = 0;
-    }
-    const int cell = glyphs.height();
-    QImage cells(32, 16, QImage::Format_ARGB32);
-    cells.fill(Qt::transparent);
-    QPainter p(&cells);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (int i = 0; i < 2; ++i)
-        p.drawImage(QRect(16 * i, 0, 16, 16), glyphs, QRect(cell * i, 0, cell, cell));
-    p.end();
-    m_expandGlyphs = cells;
     SetOwnButtons(m_drawExpandGlyphs != FALSE);
 }
 

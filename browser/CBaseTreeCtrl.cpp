@@ -427,3 +427,31 @@ void CTreeCtrlSelector::OnPaint(CDC* dc)
     if (painter)
         painter->drawImage(0, 0, buffer);
 }
+
+int CBaseTreeCtrl::ExpandGlyphResource(bool dark, bool large)
+{
+    return large ? (dark ? 21969 : 22132) : (dark ? 507 : 22131);
+}
+
+QImage CBaseTreeCtrl::LoadExpandGlyphs(int resource)
+{
+    QImage strip(orquil::lang::BundleFilePath(QStringLiteral("bitmaps/%1.bmp").arg(resource)));
+    if (strip.isNull())
+        return {};
+    QImage glyphs = strip.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < glyphs.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(glyphs.scanLine(y));
+        for (int x = 0; x < glyphs.width(); ++x)
+            if ((row[x] & 0xFFFFFF) == 0xFF00FF)
+                row[x] = 0;
+    }
+    const int cell = glyphs.height();
+    QImage cells(32, 16, QImage::Format_ARGB32);
+    cells.fill(Qt::transparent);
+    QPainter p(&cells);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int i = 0; i < 2 && cell > 0; ++i)
+        p.drawImage(QRect(16 * i, 0, 16, 16), glyphs, QRect(cell * i, 0, cell, cell));
+    p.end();
+    return cells;
+}

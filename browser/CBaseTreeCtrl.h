@@ -7,6 +7,7 @@
 #include "platform/widgets/CTreeCtrl.h"
 
 #include <QIcon>
+#include <QImage>
 
 #include <map>
 #include <string>
@@ -71,6 +72,12 @@ protected:
     void OnTreeScroll() override;
     void OnTreeDestroy() override;
     void UpdateCursor();
+
+    /// The bundle's bitmap of the expand and collapse glyphs for the scheme and screen.
+    static int ExpandGlyphResource(bool dark, bool large);
+    /// That bitmap as two 16 x 16 cells side by side, magenta made transparent, whatever the
+    /// bitmap's own cell size; null when the bundle lacks it.
+    static QImage LoadExpandGlyphs(int resource);
 
     /// Items by their data: the subclass records every item it inserts.
     std::map<LPARAM, HTREEITEM> m_itemsByData;
