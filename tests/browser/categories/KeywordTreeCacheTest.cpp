@@ -8,8 +8,8 @@
 
 #include <QThread>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -28,6 +28,7 @@ public:
             names.push_back(notice->keyword.GetName());
             onWorker = onWorker && QThread::currentThread() != mainThread;
         }
+        m_told.notify_all();
         if (holdFirst && kinds.size() == 1) {
             entered.Signal();
             release.Wait();
@@ -42,9 +43,8 @@ public:
     bool WaitFor(std::size_t count)
     {
         // Only a hang ends this wait.
-        for (int i = 0; i < 20000 && Count() < count; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return Count() >= count;
+        std::unique_lock lock(m_lock);
+        return m_told.wait_for(lock, std::chrono::seconds(60), [&] { return kinds.size() >= count; });
     }
 
     std::vector<KeywordChangeKind> kinds;
@@ -57,6 +57,7 @@ public:
 
 private:
     std::mutex m_lock;
+    std::condition_variable m_told;
 };
 
 class KeywordTreeCache : public CatalogueFixture {
@@ -113,8 +114,14 @@ TEST_F(KeywordTreeCache, TheFactorySkipsItsOwnChangesAndFollowsOthersOnItsThread
     CKeywordTreeDBCache* shared = holder.GetCache(m_keywords.get());
     ASSERT_NE(shared, nullptr);
     m_factory = std::make_unique<CKeywordTreeFactory>();
-    std::atomic<int> dispatched{0};
-    m_factory->SetDispatcher([&](std::function<void()>) { ++dispatched; });
+    std::mutex dispatchLock;
+    std::condition_variable dispatchedOne;
+    int dispatched = 0;
+    m_factory->SetDispatcher([&](std::function<void()>) {
+        std::lock_guard lock(dispatchLock);
+        ++dispatched;
+        dispatchedOne.notify_all();
+    });
     CKeywordTree* sharedTree = m_factory->GetTree(m_keywords.get(), false);
     ASSERT_NE(sharedTree, nullptr);
     RecordingObserver observer;
@@ -126,10 +133,12 @@ TEST_F(KeywordTreeCache, TheFactorySkipsItsOwnChangesAndFollowsOthersOnItsThread
     CTree::Node* theirs = other.CreateKeyword(nullptr, u"Theirs");
     ASSERT_NE(theirs, nullptr);
     ASSERT_TRUE(observer.WaitFor(2));
-    for (int i = 0; i < 20000 && dispatched.load() < 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // The factory's own change came back and was skipped; the other tree's is handed over once.
-    EXPECT_EQ(dispatched.load(), 1);
+    {
+        std::unique_lock lock(dispatchLock);
+        dispatchedOne.wait_for(lock, std::chrono::seconds(60), [&] { return dispatched >= 1; });
+        // The factory's own change came back and was skipped; the other tree's is handed over once.
+        EXPECT_EQ(dispatched, 1);
+    }
     const std::int64_t theirId = CKeywordTree::GetItem(theirs)->GetID();
     EXPECT_EQ(sharedTree->FindNodeByID(theirId), nullptr);
     m_factory->ApplyPending();
