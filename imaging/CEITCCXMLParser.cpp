@@ -267,6 +267,38 @@ int CEITCCXMLParser::WriteFloatArray(std::u16string_view id, const double* value
     return 1;
 }
 
+int CEITCCXMLParser::WriteByteArray(std::u16string_view id, const std::uint8_t* values, std::size_t count)
+{
+    XMLNode* node = FindParameter(id, u"byte-array", true);
+    if (node == nullptr)
+        return 0;
+    std::u16string text = IntText(static_cast<std::int64_t>(count)) + u" ";
+    for (std::size_t i = 0; i < count; ++i) {
+        AppendInt(text, values[i]);
+        text.push_back(u' ');
+    }
+    node->SetText(text);
+    return 1;
+}
+
+int CEITCCXMLParser::ReadDword(std::u16string_view id, std::int32_t& value)
+{
+    XMLNode* node = FindParameter(id, u"dword", false);
+    if (node == nullptr)
+        return 0;
+    const std::u16string* text = node->GetText();
+    value = text ? ParameterTextToInt(*text) : 0;
+    return 1;
+}
+
+std::optional<std::u16string> CEITCCXMLParser::ReadStringCopy(std::u16string_view id)
+{
+    XMLNode* node = FindParameter(id, u"string", false);
+    if (node == nullptr || node->GetText() == nullptr)
+        return std::nullopt;
+    return *node->GetText();
+}
+
 int CEITCCXMLParser::ReadInt(std::u16string_view id, std::int32_t& value)
 {
     XMLNode* node = FindParameter(id, u"int", false);
@@ -345,6 +377,31 @@ int CEITCCXMLParser::ReadFloatArray(std::u16string_view id, double* values, std:
     if (node == nullptr)
         return 0;
     return ReadArrayText(node->GetText(), capacity, count, [values](std::int32_t i, double v) { values[i] = v; }, true);
+}
+
+int CEITCCXMLParser::ReadByteArray(std::u16string_view id, std::uint8_t* values, std::size_t capacity,
+                                   std::int32_t& count)
+{
+    if (values == nullptr)
+        return 0;
+    XMLNode* node = FindParameter(id, u"byte-array", false);
+    if (node == nullptr)
+        return 0;
+    return ReadArrayText(
+        node->GetText(), capacity, count,
+        [values](std::int32_t i, double v) { values[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>(v)); },
+        false);
+}
+
+int CEITCCXMLParser::ReadByteArrayCount(std::u16string_view id, std::int32_t& count)
+{
+    XMLNode* node = FindParameter(id, u"byte-array", false);
+    if (node == nullptr)
+        return 0;
+    const std::u16string* text = node->GetText();
+    const std::int32_t stored = text ? ParameterTextToInt(*text) : 0;
+    count = stored < 0 ? 0 : stored;
+    return 1;
 }
 
 int CEITCCXMLParser::ReadFloatVector(std::u16string_view id, std::vector<double>& values, std::size_t capacity)

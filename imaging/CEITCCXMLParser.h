@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,9 +32,13 @@ public:
     int AddStringParam(std::u16string_view id, std::u16string_view text);
     int WriteIntArray(std::u16string_view id, const std::int32_t* values, std::size_t count);
     int WriteFloatArray(std::u16string_view id, const double* values, std::size_t count);
+    /// Each byte as an unsigned number.
+    int WriteByteArray(std::u16string_view id, const std::uint8_t* values, std::size_t count);
 
     /// Each answers 1 when the parameter exists, 0 when not (the output then unchanged).
     int ReadInt(std::u16string_view id, std::int32_t& value);
+    /// The same 32 bits that WriteDword wrote (as a signed number).
+    int ReadDword(std::u16string_view id, std::int32_t& value);
     int ReadFloat(std::u16string_view id, double& value);
     /// At most maxLength - 1 characters; a parameter without text leaves the value as it is.
     int ReadString(std::u16string_view id, std::u16string& value, std::size_t maxLength);
@@ -42,6 +47,13 @@ public:
     /// count and the numbers present.
     int ReadIntArray(std::u16string_view id, std::int32_t* values, std::size_t capacity, std::int32_t& count);
     int ReadFloatArray(std::u16string_view id, double* values, std::size_t capacity, std::int32_t& count);
+    /// Bytes (each number truncated to 8 bits) into a buffer of capacity bytes: a null buffer or a
+    /// stored count above the capacity refuses the parameter and writes nothing.
+    int ReadByteArray(std::u16string_view id, std::uint8_t* values, std::size_t capacity, std::int32_t& count);
+    /// The stored count of a byte array, so that a caller can size its buffer (0 for a negative one).
+    int ReadByteArrayCount(std::u16string_view id, std::int32_t& count);
+    /// A copy of the text; none when the parameter is absent or has no text.
+    std::optional<std::u16string> ReadStringCopy(std::u16string_view id);
     /// The same into a vector that grows only as numbers are present.
     int ReadFloatVector(std::u16string_view id, std::vector<double>& values, std::size_t capacity);
 

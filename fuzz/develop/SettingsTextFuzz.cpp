@@ -35,6 +35,13 @@ void ReadEveryKind(CEITCCXMLParser& doc)
         doc.ReadFloatVector(id, vector, 8);
         if (vector.size() > 8)
             std::abort();
+        doc.ReadDword(id, i);
+        std::uint8_t bytes[8] = {};
+        if (doc.ReadByteArray(id, bytes, 8, count) && (count < 0 || count > 8))
+            std::abort();
+        if (doc.ReadByteArrayCount(id, count) && count < 0)
+            std::abort();
+        doc.ReadStringCopy(id);
     }
 }
 
