@@ -5,6 +5,7 @@
 
 #include "imaging/CDIBPtr.h"
 #include "imaging/CImageFilter.h"
+#include "imaging/params/NoiseParams.h"
 
 #include <array>
 #include <cstdint>
@@ -130,6 +131,17 @@ struct AdjustmentLayers {
     std::int32_t unkeyedLast = 3;
     /// Set by whoever gives the entries their mask images (rendered or handed in); not in the text.
     std::int32_t maskState = 0;
+
+    /// Whether the group changes the picture: it is active, an active and enabled entry has a mask,
+    /// and some active entry with a mask adjusts something or that entry's mask is flagged valid.
+    bool HasEffect() const;
+    /// The first entry that is active, enabled, flagged valid and has a mask; -1 for none or an
+    /// inactive group.
+    int ReadyEntry() const;
+    /// Appends a stroke to entry i; ignored past the last entry.
+    void AddStroke(std::size_t i, std::u16string stroke);
+    /// Stroke j of entry i; empty when either does not exist.
+    std::u16string GetStroke(std::size_t i, std::size_t j) const;
 };
 
 /// The group comparison of the local adjustment groups: flags, overlay colour, and per entry the
@@ -212,9 +224,10 @@ public:
     struct {
         std::int32_t Active = 0, Version = 7;
         double Luma = 0.0, LumaStrength = 1.0, Color = 0.0;
-        /// The pyramid denoiser's own settings, carried along.
-        double pyramidFourth = 0.5;
-        std::array<std::array<double, 4>, 8> pyramidLevels{};
+        /// The pyramid denoiser's own settings, carried along: those of a default block.
+        double pyramidFourth = CPyramidNoiseRemovalParams().Settings[3];
+        std::array<PyramidLevelRecord, 4> pyramidFirstLevels = CPyramidNoiseRemovalParams().FirstLevels;
+        std::array<PyramidLevelRecord, 4> pyramidSecondLevels = CPyramidNoiseRemovalParams().SecondLevels;
     } NoiseReduction;
 
     struct {
