@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -133,9 +134,30 @@ template <class P> void CheckMembers(const CDIBPtr& dib)
             ...);
     }(std::make_index_sequence<n>());
 
-    P block;
-    block.reservedA = 3;
-    EXPECT_FALSE(block.IsEqual(source)) << "a base member";
+    // Every base member is told by IsEqual, and a clone carries it along.
+    static int user;
+    const std::function<void(CFilterParams&)> baseChanges[] = {
+        [](CFilterParams& b) { b.multiThread = 0; },
+        [](CFilterParams& b) { b.formatSwitch = 0; },
+        [&](CFilterParams& b) { b.outputDIB = dib; },
+        [](CFilterParams& b) { b.firstRow = 1; },
+        [](CFilterParams& b) { b.endRow = 1; },
+        [](CFilterParams& b) { b.progress = [](void*, int, int) { return 1; }; },
+        [](CFilterParams& b) { b.progressUser = &user; },
+        [](CFilterParams& b) { b.progressStart = 0.5; },
+        [](CFilterParams& b) { b.progressEnd = 0.5; },
+        [](CFilterParams& b) { b.rowOrigin = 1; },
+        [](CFilterParams& b) { b.reservedA = 1; },
+        [](CFilterParams& b) { b.inPlace = 1; },
+        [](CFilterParams& b) { b.sizeScale = 0.5f; },
+        [](CFilterParams& b) { b.reservedC = 1; },
+    };
+    for (std::size_t i = 0; i < std::size(baseChanges); ++i) {
+        P block;
+        baseChanges[i](block);
+        EXPECT_FALSE(block.IsEqual(source)) << "base member " << i;
+        EXPECT_TRUE(block.IsEqual(*block.Clone())) << "base member " << i;
+    }
 }
 
 /// Clones share every buffer of the block by reference and give each reference back.
