@@ -6,7 +6,10 @@
 
 namespace {
 
-bool HasMask(const AdjustmentEntry& e) { return e.mask.IsValid() != nullptr; }
+bool HasMask(const AdjustmentEntry& e)
+{
+    return e.mask.IsValid() != nullptr;
+}
 
 bool Adjusts(const AdjustmentEntry& e)
 {
@@ -41,7 +44,10 @@ CDIBPtr PickMask(const CDevelopParams& params, const AdjustmentLayers* const (&g
     return mask;
 }
 
-bool TakesEffect(const AdjustmentLayers& g) { return g.Active != 0 && g.HasEffect(); }
+bool TakesEffect(const AdjustmentLayers& g)
+{
+    return g.Active != 0 && g.HasEffect();
+}
 
 } // namespace
 

@@ -65,7 +65,10 @@ public:
 class CEmbossParams : public CFilterParams {
 public:
     std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<CEmbossParams>(*this); }
-    template <class Self> static auto Members(Self& s) { return std::tie(s.Azimuth, s.Elevation, s.Depth, s.RestoreFormat); }
+    template <class Self> static auto Members(Self& s)
+    {
+        return std::tie(s.Azimuth, s.Elevation, s.Depth, s.RestoreFormat);
+    }
     std::int32_t Azimuth = 0;
     std::int32_t Elevation = 15;
     std::int32_t Depth = 15;

@@ -18,6 +18,8 @@ struct KernelRow {
     std::int32_t bias;
 };
 
+// One kernel a line, as the library lists them.
+// clang-format off
 const KernelRow kKernels[33] = {
     {u"Blur 3X3", 3, {}, 1, 1, 0},
     {u"Blur 5x5", 5, {}, 1, 1, 0},
@@ -56,6 +58,7 @@ const KernelRow kKernels[33] = {
     {u"Tint 3x3", 3, {}, 1, 30, 0},
     {u"Relief 3x3", 3, {-1, 0, 0, 0, 0, 0, 0, 0, -1}, 0, 1, 0},
 };
+// clang-format on
 
 } // namespace
 

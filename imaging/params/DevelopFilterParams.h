@@ -18,8 +18,8 @@ public:
     std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<CDemosaikParams>(*this); }
     template <class Self> static auto Members(Self& s)
     {
-        return std::tie(s.Pattern, s.LayoutFlag, s.Quality, s.RowRepeat, s.SecondRepeat, s.ColorCount,
-                        s.Multipliers, s.Balance);
+        return std::tie(s.Pattern, s.LayoutFlag, s.Quality, s.RowRepeat, s.SecondRepeat, s.ColorCount, s.Multipliers,
+                        s.Balance);
     }
     std::uint32_t Pattern = 0; ///< 0: no mosaic
     std::int32_t LayoutFlag = 0;

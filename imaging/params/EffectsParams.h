@@ -96,8 +96,8 @@ public:
     std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<CVignetteParams>(*this); }
     template <class Self> static auto Members(Self& s)
     {
-        return std::tie(s.HPos, s.VPos, s.Clear, s.Transition, s.Round, s.ShowOutline, s.Color, s.Operation,
-                        s.Stretch, s.Setting1);
+        return std::tie(s.HPos, s.VPos, s.Clear, s.Transition, s.Round, s.ShowOutline, s.Color, s.Operation, s.Stretch,
+                        s.Setting1);
     }
     std::int32_t HPos = 500;
     std::int32_t VPos = 500;
@@ -114,7 +114,10 @@ public:
 class CBlindsParams : public CFilterParams {
 public:
     std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<CBlindsParams>(*this); }
-    template <class Self> static auto Members(Self& s) { return std::tie(s.Angle, s.SlatWidth, s.Opacity, s.SlatColor); }
+    template <class Self> static auto Members(Self& s)
+    {
+        return std::tie(s.Angle, s.SlatWidth, s.Opacity, s.SlatColor);
+    }
     std::int32_t Angle = 0;
     std::int32_t SlatWidth = 30;
     std::int32_t Opacity = 68; ///< 50 is neutral

@@ -70,8 +70,8 @@ public:
     std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<CRadialWavesParams>(*this); }
     template <class Self> static auto Members(Self& s)
     {
-        return std::tie(s.centerX, s.centerY, s.amplitude, s.waves, s.shading, s.displaceX, s.displaceY,
-                        s.keepOutside, s.fillColor);
+        return std::tie(s.centerX, s.centerY, s.amplitude, s.waves, s.shading, s.displaceX, s.displaceY, s.keepOutside,
+                        s.fillColor);
     }
     std::int32_t centerX = 500;
     std::int32_t centerY = 500;

@@ -42,7 +42,10 @@ public:
 class COutsideInParams : public CFilterParams {
 public:
     std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<COutsideInParams>(*this); }
-    template <class Self> static auto Members(Self& s) { return std::tie(s.FillSize, s.FillMode, s.CropRect, s.StrokePoints); }
+    template <class Self> static auto Members(Self& s)
+    {
+        return std::tie(s.FillSize, s.FillMode, s.CropRect, s.StrokePoints);
+    }
     std::int32_t FillSize = 0; ///< brush diameter in pixels
     std::int32_t FillMode = 1; ///< non-zero: ray fill along the stroke; 0: disc fill
     RECT CropRect{0, 0, 0, 0}; ///< empty: the whole input

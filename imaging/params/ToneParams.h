@@ -70,7 +70,10 @@ public:
 class CSplitToningParams : public CFilterParams {
 public:
     std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<CSplitToningParams>(*this); }
-    template <class Self> static auto Members(Self& s) { return std::tie(s.ShadowsHue, s.ShadowsSaturation, s.HighlightsHue, s.HighlightsSaturation, s.Balance); }
+    template <class Self> static auto Members(Self& s)
+    {
+        return std::tie(s.ShadowsHue, s.ShadowsSaturation, s.HighlightsHue, s.HighlightsSaturation, s.Balance);
+    }
     std::int32_t ShadowsHue = 0, ShadowsSaturation = 0, HighlightsHue = 0, HighlightsSaturation = 0;
     std::int32_t Balance = 50;
 };

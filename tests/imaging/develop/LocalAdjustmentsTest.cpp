@@ -68,8 +68,8 @@ TEST_F(ImagingTest, PickingTheMaskOfAStage)
              p.TuningBrushes.entries[0].Enabled = 0;
          },
          true, true, true, nullptr},
-        {"detail groups are not tuning groups", [&](CDevelopParams& p) { MakeReady(p.DetailBrushes, 0, first); },
-         true, true, true, nullptr},
+        {"detail groups are not tuning groups", [&](CDevelopParams& p) { MakeReady(p.DetailBrushes, 0, first); }, true,
+         true, true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,8 +165,7 @@ TEST_F(ImagingTest, MaskHelpersStrokesAndTheNoiseDefaults)
     std::vector<AdjustmentLayers*> groups;
     CollectLocalAdjustmentGroups(p, groups);
     EXPECT_EQ(groups, (std::vector<AdjustmentLayers*>{&p.TuningBrushes, &p.TuningGradients, &p.TuningRadialGradients,
-                                                      &p.DetailBrushes, &p.DetailGradients,
-                                                      &p.DetailRadialGradients}));
+                                                      &p.DetailBrushes, &p.DetailGradients, &p.DetailRadialGradients}));
     EXPECT_TRUE(HasActiveDetailAdjustment(p));
     InvalidateLocalAdjustmentMasks(p);
     EXPECT_EQ(p.TuningBrushes.entries[0].maskValid, 0);

@@ -72,7 +72,6 @@ TEST(FilterSettingsKinds, EveryKindRoundTripsByteForByte)
     EXPECT_EQ(count, 3);
     EXPECT_EQ(back.ReadByteArray(u"Table", readTable.data(), readTable.size(), count), 1);
     EXPECT_EQ(readTable, (std::array<std::uint8_t, 3>{0, 127, 255}));
-
 }
 
 TEST(FilterSettingsKinds, ByteArraysKeepToTheirBuffer)

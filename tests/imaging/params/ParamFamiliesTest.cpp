@@ -27,10 +27,14 @@ using orquil::test::ImagingTest;
 
 namespace {
 
-template <class> struct IsStdArray : std::false_type {};
-template <class T, std::size_t N> struct IsStdArray<std::array<T, N>> : std::true_type {};
-template <class> struct IsVector : std::false_type {};
-template <class T> struct IsVector<std::vector<T>> : std::true_type {};
+template <class> struct IsStdArray : std::false_type {
+};
+template <class T, std::size_t N> struct IsStdArray<std::array<T, N>> : std::true_type {
+};
+template <class> struct IsVector : std::false_type {
+};
+template <class T> struct IsVector<std::vector<T>> : std::true_type {
+};
 
 /// A member as the numbers of the defaults table: counts for containers, 0 or 1 for handles.
 template <class T> void Flatten(const T& v, std::vector<double>& out)
@@ -114,7 +118,8 @@ template <class P> void CheckMembers(const CDIBPtr& dib)
 {
     const P source;
     constexpr std::size_t n = std::tuple_size_v<decltype(P::Members(source))>;
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
+    [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
         (
             [&] {
                 SCOPED_TRACE(testing::Message() << "member " << I);
@@ -132,7 +137,8 @@ template <class P> void CheckMembers(const CDIBPtr& dib)
                 EXPECT_TRUE(SameSettings(source, P())) << "the source keeps its settings";
             }(),
             ...);
-    }(std::make_index_sequence<n>());
+    }
+    (std::make_index_sequence<n>());
 
     // Every base member is told by IsEqual, and a clone carries it along.
     static int user;
@@ -222,16 +228,15 @@ std::vector<Case> Cases()
         Row<CSmartBlurParams>("CSmartBlurParams", {80, 40}),
         Row<CVariableBlurParams>("CVariableBlurParams", {50, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}),
         // Sharpening and noise.
-        Row<CUnsharpMaskParams>("CUnsharpMaskParams",
-                                {200, 4, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+        Row<CUnsharpMaskParams>("CUnsharpMaskParams", {200, 4, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
         Row<CClarityFilterParams>("CClarityFilterParams", {0, 50}),
         Row<CPyramidNLMDenoiseParams>("CPyramidNLMDenoiseParams", {1, 0, 1, 0, 1, 0, 0}),
         Row<CPyramidNoiseRemovalParams>("CPyramidNoiseRemovalParams",
-                                        {1, 0, 0, 0.5,                                        //
-                                         0.8, 200, 1, 0, 0, 3, 3, 0.8, 50, 0, 0, 0, 3, 3,     //
-                                         0.8, 12, 0, 0, 0, 3, 3, 0.8, 6, 0, 0, 0, 3, 3,       //
-                                         0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0.8, 2, 5,          //
-                                         1, 0, 0, 0, 0.4, 2, 5, 1, 0, 0, 0, 0.2, 2, 5}),
+                                        {1,   0,   0, 0.5,                                      //
+                                         0.8, 200, 1, 0,   0,   3, 3, 0.8, 50, 0, 0, 0,   3, 3, //
+                                         0.8, 12,  0, 0,   0,   3, 3, 0.8, 6,  0, 0, 0,   3, 3, //
+                                         0,   0,   0, 0,   0,   0, 0, 1,   0,  0, 0, 0.8, 2, 5, //
+                                         1,   0,   0, 0,   0.4, 2, 5, 1,   0,  0, 0, 0.2, 2, 5}),
         Row<CWaveletParams>("CWaveletParams", {1, 0}),
         // Geometry.
         Row<CBulgeParams>("CBulgeParams", {500, 500, 300, 100, 1, 1, 0, 0, 1}),
@@ -277,12 +282,11 @@ std::vector<Case> Cases()
         Row<CSkeletonizeParams>("CSkeletonizeParams", {0, 0}),
         // Develop stages.
         Row<CDemosaikParams>("CDemosaikParams", {0, 0, 1, 1, 1, 3, 1, 1, 1, 1, 1}),
-        Row<CDevelopTuningPartIIIParams>("CDevelopTuningPartIIIParams",
-                                         {0, 50, 0, 0, 0, 0.5, 0, 0, 255, 0, 1, 0, 0, 0, 0.5, 0.5, 0, 0, 0, 0, 0, 0,
-                                          0, 0, 0, 0, 0, 0}),
-        Row<CDistortionCorrectionParams>("CDistortionCorrectionParams",
-                                         {500, 500, 0, 0, 0, 0, 0, 2, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 50, 0, 0,
-                                          0, 0}),
+        Row<CDevelopTuningPartIIIParams>(
+            "CDevelopTuningPartIIIParams",
+            {0, 50, 0, 0, 0, 0.5, 0, 0, 255, 0, 1, 0, 0, 0, 0.5, 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+        Row<CDistortionCorrectionParams>("CDistortionCorrectionParams", {500, 500, 0, 0, 0, 0, 0, 2,  100, 0, 0, 0, 0,
+                                                                         0,   0,   0, 0, 0, 0, 1, 50, 0,   0, 0, 0}),
         Row<CDNGLensCorrectionParams>("CDNGLensCorrectionParams", {0, 0, 0, 0, 0, 0, 0}),
         Row<CVignetteCorrectionParams>("CVignetteCorrectionParams", {50, 0, 65535, 0, 0, 0, 0, 0, 0, 0}),
         Row<CRedEyeParams>("CRedEyeParams", {0, 0, 0}),
@@ -335,8 +339,12 @@ TEST(ParamFamilies, NamedKernels)
         {12, u"Sobel NorthEast 3x3", {-1, -2, 1, 0, -1, 2, 1, 0, 0}, 3, 1, 0},
         {30, u"Emboss 3x3", {-1, 0, 1, -1, 0, 1, -1, 0, 1}, 3, 1, 128},
         {31, u"Tint 3x3", {1, 1, 1, 1, 1, 1, 1, 1, 1}, 3, 30, 0},
-        {28, u"OutlineTrace 5x5", {1, 1, 1, 1, 1, 1, -3, -3, -3, 1, 1, -3, 10, 1, -3, 1, -3, -3, -3, 1, 1, 1, 1, 1, 1},
-         5, 1, 0},
+        {28,
+         u"OutlineTrace 5x5",
+         {1, 1, 1, 1, 1, 1, -3, -3, -3, 1, 1, -3, 10, 1, -3, 1, -3, -3, -3, 1, 1, 1, 1, 1, 1},
+         5,
+         1,
+         0},
     };
     for (const KernelCase& c : cases) {
         ConvolutionKernel k;
