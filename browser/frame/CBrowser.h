@@ -1540,6 +1540,7 @@ public:
     static constexpr UINT IMAGE_DECODER_HELP_FIRST = 2679;
     static constexpr UINT ARCHIVE_HELP_LAST = 2850;
     static constexpr UINT TOOLS_PLUGINSETTINGS = 2051;
+    static constexpr UINT DATABASE_QUARANTINEFILES = 2058;
     static constexpr UINT CREATE_PLUGIN_LOCATION = 2158;
     static constexpr UINT FILE_SHARE_FACEBOOK = 22652;
     static constexpr UINT FILE_SHARE_ZENFOLIO = 22655;

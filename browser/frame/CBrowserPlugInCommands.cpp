@@ -15,6 +15,7 @@
 #include "qxm/common/ExtensionRecords.h"
 #include "ui/frame/COrquilDockingControlBar.h"
 #include "ui/plugins/PlugInSettingsSheet.h"
+#include "ui/plugins/QuarantineDialog.h"
 
 #include <QAction>
 #include <QMenu>
@@ -413,6 +414,11 @@ void CBrowser::RegisterPlugInCommands()
     OnUpdateCommandUI(TOOLS_PLUGINSETTINGS, [](CCmdUI* state) {
         state->Enable(plugincommands::FeatureOn(plugincommands::kPlugInSettingsFeature) ? TRUE : FALSE);
     });
+    // The files that made a decoder fail, which no decoder is given again until the user lets them go.
+    OnCommand(DATABASE_QUARANTINEFILES, [this] {
+        ShowQuarantineDialog(orquil::lang::GetResourceHandle(), CommandPlugInManager().Quarantine(), this);
+    });
+    OnUpdateCommandUI(DATABASE_QUARANTINEFILES, [](CCmdUI* state) { state->Enable(TRUE); });
     OnCommand(CREATE_PLUGIN_LOCATION, [] {});
     OnCommandRange(FILE_SHARE_FACEBOOK, FILE_SHARE_ZENFOLIO, [this](UINT id) { OnShareService(id); });
     OnUpdateCommandUIRange(FILE_SHARE_FACEBOOK, FILE_SHARE_ZENFOLIO, [this](CCmdUI* state) {

@@ -21,6 +21,9 @@
 #include "ui/frame/COrquilDockingControlBar.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QMenu>
 
@@ -391,6 +394,34 @@ TEST_F(BrowserPlugInCommandsTest, ShareOnlineFollowsRuleSAndIsInTheFileMenu)
     SelectAll();
     // The family has no online frame with an active session.
     EXPECT_FALSE(Enabled(kShareOnline));
+}
+
+TEST_F(BrowserPlugInCommandsTest, TheQuarantineCommandInTheToolsMenuListsTheQuarantinedFiles)
+{
+    constexpr UINT kQuarantine = 2058;
+    ASSERT_NE(FindCommand(m_browser->GetMenuAndModeBar(), kQuarantine), nullptr);
+    EXPECT_TRUE(Enabled(kQuarantine));
+    const std::u16string blamed = orquil::text::Utf8ToUtf16((Photos() / "b.jpg").string());
+    m_plugIns.Quarantine().StoreFiles({blamed}, true);
+
+    QStringList shown;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&shown] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            for (QTreeWidget* list : dialog->findChildren<QTreeWidget*>()) {
+                for (int i = 0; i < list->topLevelItemCount(); ++i)
+                    shown << list->topLevelItem(i)->text(0);
+            }
+            dialog->reject();
+        },
+        Qt::QueuedConnection);
+    m_browser->ExecuteCommand(kQuarantine);
+
+    EXPECT_EQ(shown, QStringList{QStringLiteral("b.jpg")});
+    EXPECT_TRUE(m_plugIns.Quarantine().IsQuarantined(blamed)) << "Cancel keeps the list";
 }
 
 } // namespace
