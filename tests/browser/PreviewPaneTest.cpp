@@ -26,6 +26,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -462,6 +464,58 @@ TEST_F(PreviewPaneTest, ADoubleClickOpensTheViewerOrGoesToTheSecondMonitorPane)
             EXPECT_EQ(viewerFrame.opened.front(), entry->GetPath());
             EXPECT_EQ(target.doubleClicks, 0);
         }
+    }
+}
+
+TEST_F(PreviewPaneTest, AJpegShowsCentredWithItsHistogram)
+{
+    const std::filesystem::path fixture = FixturesDir() / "outside-decoders" / "testorig.jpg";
+    if (FixturesDir().empty() || !std::filesystem::exists(fixture))
+        GTEST_SKIP() << "the sample files are not present";
+    std::filesystem::copy_file(fixture, m_dir.path() / "testorig.jpg");
+    const DirEntryRefCountPtr entry = m_manager.Child(m_folder, u"testorig.jpg");
+    Select(entry);
+    ASSERT_NO_FATAL_FAILURE(Load());
+    Image* image = View()->GetImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(View()->m_decodeOption, 0) << "a JPEG is decoded itself, not its embedded picture";
+    // Smaller than the picture part of the 400 by 500 pane: shown at its own size, centred.
+    const QRect part = pane->GetPreview()->rect();
+    EXPECT_EQ(View()->geometry(), QRect((part.width() - 227) / 2, (part.height() - 149) / 2, 227, 149));
+    ASSERT_TRUE(PumpPreviewUntil([this] { return pane->GetInfoCtrl()->HasData(); }));
+    EXPECT_EQ(pane->GetInfoCtrl()->GetSource(), CPreviewInfoCtrl::Source::Page);
+    ASSERT_TRUE(FireTimer(pane->GetInfoCtrl()->GetSafeHwnd(), CPreviewInfoCtrl::kShowTimer));
+    if (const QByteArray shot = qgetenv("ORQUIL_PREVIEW_SCREENSHOT"); !shot.isEmpty()) {
+        View()->repaint();
+        pane->grab().save(QString::fromUtf8(shot));
+    }
+}
+
+TEST_F(PreviewPaneTest, AFileThatDoesNotOpenLeavesThePreviewEmpty)
+{
+    struct BadCase {
+        const char* name;
+        std::string bytes;
+    };
+    const BadCase cases[] = {
+        {"empty.jpg", ""},
+        {"text.jpg", "this is not a picture at all"},
+        {"cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+    };
+    const DirEntryRefCountPtr good = Picture("good.png", 30, 20);
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(good);
+        ASSERT_NO_FATAL_FAILURE(Load());
+        WriteFile(m_dir.path() / c.name, c.bytes);
+        const std::string name = c.name;
+        Select(m_manager.Child(m_folder, std::u16string(name.begin(), name.end())));
+        ASSERT_TRUE(FireTimer(Ctrl(), CPreviewPaneCtrl::kLoadTimer));
+        Pump();
+        EXPECT_FALSE(View()->GetImage());
+        EXPECT_FALSE(View()->isVisible());
+        EXPECT_TRUE(std::filesystem::exists(m_dir.path() / c.name)) << "the file is left as it was";
+        EXPECT_EQ(std::filesystem::file_size(m_dir.path() / c.name), c.bytes.size());
     }
 }
 
