@@ -1,6 +1,8 @@
 // The preview pane over real picture files: a burst of selections loads only the last one, a resize
 // reloads only once the mouse button is up, a replaced file reloads, and the histogram of a small
-// picture comes from its thumbnail.
+// picture comes from its thumbnail. The picture is drawn by the image view through the colour
+// manager of the screen it is on; double-clicks open the viewer or go to the second-monitor pane;
+// files that do not open leave the preview empty and the files as they were.
 
 #include "BrowserTestSupport.h"
 #include "FakeEntryServices.h"
