@@ -127,7 +127,11 @@ protected:
 #ifndef ZELSTD_PLUGIN_PATH
         GTEST_SKIP() << "the standard decoder plug-in is not built";
 #else
+#ifdef ID_DCRAW_PLUGIN_PATH
+        m_plugIns = std::make_unique<DecoderPlugIns>(std::vector<std::string>{ID_DCRAW_PLUGIN_PATH});
+#else
         m_plugIns = std::make_unique<DecoderPlugIns>();
+#endif
         m_manager.useProgramPlugIns = true;
         orquil::window::HoldTimers(true);
         m_folder = m_manager.Folder(m_dir.path().u16string());
@@ -491,6 +495,43 @@ TEST_F(PreviewPaneTest, AJpegShowsCentredWithItsHistogram)
         View()->repaint();
         pane->grab().save(QString::fromUtf8(shot));
     }
+}
+
+TEST_F(PreviewPaneTest, AnUndevelopedCameraFileShowsThePictureItCarries)
+{
+#ifndef ID_DCRAW_PLUGIN_PATH
+    GTEST_SKIP() << "the RAW plug-in is not built";
+#else
+    const std::filesystem::path fixture = FixturesDir() / "camera-metadata" / "Nikon.nef";
+    if (FixturesDir().empty() || !std::filesystem::exists(fixture))
+        GTEST_SKIP() << "the sample files are not present";
+    std::filesystem::copy_file(fixture, m_dir.path() / "Nikon.nef");
+    const DirEntryRefCountPtr raw = m_manager.Child(m_folder, u"Nikon.nef");
+    ASSERT_TRUE(raw->IsRAW());
+    const DirEntryRefCountPtr png = Picture("plain.png", 40, 30);
+    struct RawCase {
+        const char* name;
+        DirEntryRefCountPtr entry;
+        int decodeOption;
+    };
+    // The option is set for each picture anew: a plain file after a camera file decodes itself.
+    const RawCase cases[] = {
+        {"camera file: its embedded picture may answer", raw, 4},
+        {"plain picture after it", png, 0},
+        {"camera file again", raw, 4},
+    };
+    for (const RawCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(c.entry);
+        ASSERT_TRUE(FireTimer(Ctrl(), CPreviewPaneCtrl::kLoadTimer));
+        EXPECT_EQ(View()->m_decodeOption, c.decodeOption);
+        ASSERT_TRUE(View()->GetImage());
+        // The sample carries no pixels that decode, with or without the option: only its request
+        // is looked at.
+        if (c.decodeOption == 0)
+            ASSERT_TRUE(PumpPreviewUntil([this] { return Decoded(); }));
+    }
+#endif
 }
 
 TEST_F(PreviewPaneTest, AFileThatDoesNotOpenLeavesThePreviewEmpty)
