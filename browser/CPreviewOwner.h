@@ -63,6 +63,9 @@ public:
     virtual void OnViewNotify() {}
     /// The entry's list thumbnail from the frame's cache; null when it has none.
     virtual CDIBPtr GetEntryThumbnail(const DirEntryRefCountPtr& entry);
+    /// The window of the second-monitor pane when that pane is this owner: its preview's
+    /// double-clicks go there instead of opening the viewer. Null for every other owner.
+    virtual HWND GetSecondMonitorWindow() { return nullptr; }
 
     CPreviewCtrl* CreatePreviewCtrl();
     CPreviewCtrl* GetPreviewCtrl() const { return m_pPreview.get(); }

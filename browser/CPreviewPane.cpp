@@ -1,20 +1,25 @@
 #include "browser/CPreviewPane.h"
 
 #include "browser/UpdateTypes.h"
-#include "core/ThreadLib.h"
+#include "core/CMultiMonitorColorManager.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/CAsset.h"
+#include "imageio/CImageProfileResolver.h"
 #include "imageio/Image.h"
+#include "imageio/SaverDocument.h"
 #include "imaging/CDIB.h"
-#include "imaging/DrawDIB.h"
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
 #include "options/ModeOptions.h"
 #include "platform/gdi/CDC.h"
+#include "platform/kernel/Thread.h"
+#include "platform/widgets/CTreeCtrl.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/MenuResource.h"
 #include "ui/sliders/HistogramDisplay.h"
+#include "viewer/imageview/ImageView.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -27,8 +32,6 @@
 
 namespace {
 
-/// Posted by the decode worker to the view: wParam the generation of the decode.
-constexpr DWORD kDecodeDoneMessage = WM_USER + 98;
 /// The pane's background in the colour scheme.
 constexpr int kPreviewBackground = 56;
 constexpr int kHistogramTop = 145;
@@ -64,131 +67,6 @@ bool IsLeftButtonDown()
 
 } // namespace
 
-// ---- The image view ----
-
-struct CPreviewImageView::DecodeJob {
-    std::shared_ptr<Image> image;
-    HWND view = nullptr;
-    std::uint32_t generation = 0;
-    int flags = 0;
-};
-
-CPreviewImageView::CPreviewImageView(QWidget* parent) : CWnd(parent)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-CPreviewImageView::~CPreviewImageView()
-{
-    DestroyHandle();
-}
-
-void CPreviewImageView::SetImage(std::shared_ptr<Image> image, int, int, bool redraw)
-{
-    // A decode in work keeps its own reference and reports to a generation no longer shown.
-    ++m_generation;
-    m_decoding.reset();
-    m_image = std::move(image);
-    m_picture = CDIBPtr();
-    if (redraw)
-        update();
-}
-
-void CPreviewImageView::SetFitBox(int width, int height)
-{
-    Image* image = m_image.get();
-    if (!image || width <= 0 || height <= 0)
-        return;
-    const int w = image->GetWidth();
-    const int h = image->GetHeight();
-    if (w <= 0 || h <= 0)
-        return;
-    m_zoom = std::min(1.0, std::min(static_cast<double>(width) / w, static_cast<double>(height) / h));
-}
-
-void CPreviewImageView::SetDecodeOptions(int first, int second, int)
-{
-    m_decodeFlags = first != 0 || second != 0 ? 4 : 0;
-}
-
-void CPreviewImageView::SetPlaceholder(CDIBPtr picture)
-{
-    m_placeholder = std::move(picture);
-    update();
-}
-
-DWORD CPreviewImageView::DecodeThread(void* context)
-{
-    std::unique_ptr<std::shared_ptr<DecodeJob>> holder(static_cast<std::shared_ptr<DecodeJob>*>(context));
-    DecodeJob& job = **holder;
-    ImageDecodeRequest request = WholePageRequest();
-    request.pluginOption |= job.flags;
-    const bool decoded = job.image->Decode(request);
-    PostMessageW(job.view, kDecodeDoneMessage, job.generation, decoded ? 1 : 0);
-    return 0;
-}
-
-void CPreviewImageView::StartDecodeThread(int priority, int)
-{
-    // The image's current page is decoded.
-    if (!m_image || !GetSafeHwnd())
-        return;
-    auto job = std::make_shared<DecodeJob>();
-    job->image = m_image;
-    job->view = GetSafeHwnd();
-    job->generation = m_generation;
-    job->flags = m_decodeFlags;
-    auto* context = new std::shared_ptr<DecodeJob>(job);
-    const DWORD thread = ThreadLib::CreateThread(&DecodeThread, context);
-    if (!thread) {
-        delete context;
-        return;
-    }
-    ThreadLib::SetThreadPriority(thread, priority);
-    m_decoding = std::move(job);
-    ThreadLib::ResumeThread(thread);
-}
-
-void CPreviewImageView::OnDecodeDone(std::uint32_t generation)
-{
-    if (generation != m_generation || !m_decoding)
-        return;
-    m_decoding.reset();
-    if (m_image && m_image->IsPageDecoded())
-        m_picture = m_image->GetPageDIB();
-    update();
-    if (QWidget* parent = parentWidget())
-        if (HWND owner = orquil::widgets::HandleFromWidget(parent))
-            SendMessageW(owner, WM_PREVIEW_VIEW_NOTIFY, static_cast<WPARAM>(kControlId), 0);
-}
-
-LRESULT CPreviewImageView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == kDecodeDoneMessage) {
-        OnDecodeDone(static_cast<std::uint32_t>(wParam));
-        return 0;
-    }
-    if (message == WM_LBUTTONDBLCLK) {
-        if (QWidget* parent = parentWidget())
-            if (HWND owner = orquil::widgets::HandleFromWidget(parent))
-                SendMessageW(owner, WM_LBUTTONDBLCLK, wParam, lParam);
-        return 0;
-    }
-    return CWnd::WindowProc(message, wParam, lParam);
-}
-
-void CPreviewImageView::OnPaint(CDC* dc)
-{
-    QPainter* painter = dc->GetPainter();
-    if (!painter)
-        return;
-    const RECT client = GetClientRect();
-    painter->fillRect(rect(), ToQColor(m_background));
-    const CDIBPtr& shown = m_picture.IsValid() ? m_picture : m_placeholder;
-    if (shown.IsValid())
-        StretchDrawDIB(shown, dc, client, HALFTONE);
-}
-
 // ---- The preview control ----
 
 CPreviewPaneCtrl::CPreviewPaneCtrl(IBrowser* browser, CPreviewOwner* owner, QWidget* parent)
@@ -198,6 +76,10 @@ CPreviewPaneCtrl::CPreviewPaneCtrl(IBrowser* browser, CPreviewOwner* owner, QWid
 
 CPreviewPaneCtrl::~CPreviewPaneCtrl()
 {
+    if (m_imageView) {
+        m_imageView->Release();
+        m_imageView = nullptr;
+    }
     DestroyHandle();
 }
 
@@ -206,9 +88,17 @@ BOOL CPreviewPaneCtrl::Create(QWidget* parent)
     setObjectName(QStringLiteral("PreviewCtrl"));
     if (!CWnd::Create({}, RECT{0, 0, 0, 0}, parent, kControlId))
         return FALSE;
-    m_imageView = new CPreviewImageView(this);
-    if (!m_imageView->Create({}, RECT{0, 0, 0, 0}, this, CPreviewImageView::kControlId))
-        return FALSE;
+    if (COptions* options = m_browser ? m_browser->GetOptions() : nullptr) {
+        const ColorOptionsRef colorOptions(options->GetColorMgtOptions());
+        m_colorManager =
+            std::make_shared<CMultiMonitorColorManager>(colorOptions, CMultiMonitorColorManager::Display, nullptr);
+        m_profileResolver = std::make_unique<CImageProfileResolver>(colorOptions);
+    }
+    m_imageView = new ImageView(nullptr, this);
+    m_imageView->SetDlgCtrlID(kImageViewId);
+    m_imageView->SetRowOrder(1);
+    m_imageView->SetNotify(GetSafeHwnd(), WM_PREVIEW_VIEW_NOTIFY);
+    m_imageView->SetColourManager(m_colorManager);
     m_imageView->hide();
     ApplyOptions();
     return TRUE;
@@ -218,17 +108,25 @@ void CPreviewPaneCtrl::ApplyOptions()
 {
     if (COptions* options = m_browser ? m_browser->GetOptions() : nullptr) {
         double gamma = 1.0;
+        bool animate = true;
         {
             auto group = options->GetDisplayOptions();
             auto guard = group.GetGuard();
-            if (const CDisplayOptions* display = guard.Lock(); display && display->UseGamma)
-                gamma = display->GammaVal;
+            if (const CDisplayOptions* display = guard.Lock()) {
+                if (display->UseGamma)
+                    gamma = display->GammaVal;
+                animate = display->UseImageAnimation != 0;
+            }
         }
-        if (m_imageView)
+        if (m_imageView) {
             m_imageView->SetGamma(gamma);
+            m_imageView->SetAnimate(animate ? 1 : 0);
+            if (!animate)
+                m_imageView->StopAnimation();
+        }
     }
     if (m_imageView)
-        m_imageView->SetBackgroundColor(GetSchemeColor(kPreviewBackground));
+        m_imageView->SetBackgroundColour(GetSchemeColor(kPreviewBackground));
     m_currentEntry = m_owner ? m_owner->GetShownEntry() : DirEntryRefCountPtr();
     if (GetSafeHwnd())
         SetTimer(GetSafeHwnd(), kLoadTimer, static_cast<UINT>(std::max(0, m_owner ? m_owner->GetPreviewDelay() : 10)));
@@ -271,7 +169,7 @@ void CPreviewPaneCtrl::OnTimer(UINT_PTR id)
     KillTimer(GetSafeHwnd(), kResizeTimer);
     Image* image = m_imageView ? m_imageView->GetImage() : nullptr;
     const bool fit = m_owner && m_owner->GetPreviewMode() == 4;
-    if (fit && image && !m_imageView->IsDecoding() && image->IsPageDecodedFullSize()) {
+    if (fit && image && !m_imageView->IsDecodeRunning() && image->IsPageDecodedFullSize(-1)) {
         ApplyScale();
         CenterView();
         return;
@@ -281,7 +179,7 @@ void CPreviewPaneCtrl::OnTimer(UINT_PTR id)
 
 void CPreviewPaneCtrl::ShowCurrent()
 {
-    if (!isVisible())
+    if (!isVisible() || !m_imageView)
         return;
     if (m_currentEntry.IsNull() || !m_currentEntry->IsImage()) {
         Clear(true);
@@ -289,36 +187,51 @@ void CPreviewPaneCtrl::ShowCurrent()
     }
     Clear(false);
     m_imageView->SetDecodeOptions(0, 0, 0);
+    // An undeveloped camera file shows the picture its camera embedded rather than a fresh develop.
+    const AssetPtr asset = m_currentEntry->GetAsset();
+    if (asset && asset->IsRAW() && !asset->IsDeveloped(kReadCatalogThenFile))
+        m_imageView->SetDecodeOptions(1, 0, 0);
     const std::u16string path = m_currentEntry->GetPath();
-    auto image = std::make_shared<Image>(path.c_str(), 0);
-    if (image->Open() != IMAGE_OK) {
+    std::unique_ptr<Image> image = asset ? asset->OpenImage(2, true) : std::make_unique<Image>(path.c_str(), 0);
+    if (!image || !image->CanOpen() || image->GetNativeWidth(-1) <= 0 || image->GetNativeHeight(-1) <= 0) {
         // A file that does not open leaves the view cleared.
         Clear(true);
         return;
     }
-    const bool sized = image->GetWidth() > 0 && image->GetHeight() > 0;
-    // The decode opens the file itself.
-    image->Close();
-    if (!sized) {
-        Clear(true);
-        return;
-    }
-    m_imageView->SetImage(image, 6, 0);
+    Image* shown = image.release();
+    m_imageView->SetImage(shown, kSetImageNoRepaint | kSetImageTakeOwnership, 0);
+    ApplyColorProfile(path);
     ApplyScale();
     CenterView();
     m_imageView->show();
-    if (!image->IsPageDecoded()) {
+    if (!shown->IsPageDecoded(-1)) {
         if (m_owner && m_owner->ShowPlaceHolder())
-            m_imageView->SetPlaceholder(m_owner->GetEntryThumbnail(m_currentEntry));
-        m_imageView->StartDecodeThread(2, 0);
+            m_imageView->SetPreviewDIB(m_owner->GetEntryThumbnail(m_currentEntry), 2);
+        m_imageView->StartDecodeThread(THREAD_PRIORITY_NORMAL, kDecodeTimedRounds);
+    } else {
+        m_shownDecoded = true;
     }
+}
+
+void CPreviewPaneCtrl::ApplyColorProfile(const std::u16string& path)
+{
+    if (!m_colorManager)
+        return;
+    std::u16string profile;
+    if (m_profileResolver)
+        if (std::unique_ptr<ISaverDocument> document = OpenSaverDocument(path))
+            profile = m_profileResolver->GetProfilePath(document.get());
+    m_sourceProfile = profile;
+    m_colorManager->ApplyToAll(CString(profile), kColorFormatBGR8);
 }
 
 void CPreviewPaneCtrl::Clear(bool hide)
 {
+    m_shownDecoded = false;
     if (m_imageView) {
-        m_imageView->SetImage(nullptr, 0, 0, hide);
-        m_imageView->SetPlaceholder(CDIBPtr());
+        // Without hiding another picture follows at once: no repaint of the empty view between.
+        m_imageView->SetImage(static_cast<Image*>(nullptr), hide ? 0 : kSetImageNoRepaint, -1);
+        m_imageView->SetPreviewDIB(CDIBPtr(), 2);
         if (hide)
             m_imageView->hide();
     }
@@ -336,7 +249,7 @@ void CPreviewPaneCtrl::ApplyScale()
     const int mode = m_owner->GetPreviewMode();
     if (mode >= 0 && mode < 4) {
         if (m_imageView->GetZoom() != kZooms[mode])
-            m_imageView->SetZoom(kZooms[mode]);
+            m_imageView->SetZoom(kZooms[mode], false);
         return;
     }
     int w = width();
@@ -352,8 +265,8 @@ void CPreviewPaneCtrl::CenterView()
     if (!image)
         return;
     const double zoom = m_imageView->GetZoom();
-    const int imageHeight = static_cast<int>(std::lround(image->GetHeight() * zoom));
-    const int w = std::min(width(), static_cast<int>(std::lround(image->GetWidth() * zoom)));
+    const int imageHeight = static_cast<int>(std::lround(image->GetNativeHeight(-1) * zoom));
+    const int w = std::min(width(), static_cast<int>(std::lround(image->GetNativeWidth(-1) * zoom)));
     int h = std::min(height(), imageHeight);
     if (h == imageHeight + 1)
         --h;
@@ -380,21 +293,39 @@ void CPreviewPaneCtrl::showEvent(QShowEvent* event)
     RequestPreview(false);
 }
 
+void CPreviewPaneCtrl::OnDoubleClick()
+{
+    // The second-monitor pane opens nothing: it takes the double-click itself.
+    if (HWND secondMonitor = m_owner ? m_owner->GetSecondMonitorWindow() : nullptr) {
+        PostMessageW(secondMonitor, WM_LBUTTONDBLCLK, 0, 0);
+        return;
+    }
+    if (m_browser && !m_currentEntry.IsNull() && m_currentEntry->IsImage()) {
+        CDirRefTable one;
+        one.Add(m_currentEntry);
+        m_browser->OpenViewer(one, 0, 0, 0, 0, 0, 0);
+    }
+}
+
 LRESULT CPreviewPaneCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
     case WM_PREVIEW_VIEW_NOTIFY:
+        m_shownDecoded = m_imageView && m_imageView->GetImage() && m_imageView->GetImage()->IsPageDecoded(-1);
         if (m_owner)
             m_owner->OnViewNotify();
         return 0;
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header && header->code == static_cast<UINT>(NM_DBLCLK) && header->idFrom == kImageViewId)
+            OnDoubleClick();
+        return 0;
+    }
     case WM_LBUTTONDBLCLK:
-        // A double-click on the picture opens it in the viewer.
-        if (m_browser && !m_currentEntry.IsNull() && m_currentEntry->IsImage()) {
-            CDirRefTable one;
-            one.Add(m_currentEntry);
-            m_browser->OpenViewer(one, 0, 0, 0, 0, 0, 0);
-        }
+        // On the control itself only the second-monitor pane hears of it.
+        if (HWND secondMonitor = m_owner ? m_owner->GetSecondMonitorWindow() : nullptr)
+            PostMessageW(secondMonitor, WM_LBUTTONDBLCLK, wParam, lParam);
         return 0;
     default: return CWnd::WindowProc(message, wParam, lParam);
     }
@@ -444,8 +375,9 @@ void CPreviewInfoCtrl::Update(Image* image, const DirEntryRefCountPtr& entry)
     m_source = Source::None;
     if (image && m_histogram) {
         CDIBPtr picture;
-        const bool small =
-            image->GetWidth() < kThumbnailHistogramLimit && image->GetHeight() < kThumbnailHistogramLimit;
+        // The file's own size: the view may have decoded it smaller to fit.
+        const bool small = image->GetNativeWidth(-1) < kThumbnailHistogramLimit &&
+                           image->GetNativeHeight(-1) < kThumbnailHistogramLimit;
         if (small && m_owner) {
             picture = m_owner->GetEntryThumbnail(entry);
             if (picture.IsValid())
@@ -610,7 +542,8 @@ CDIBPtr CPreviewPane::GetEntryThumbnail(const DirEntryRefCountPtr& entry)
 void CPreviewPane::OnViewNotify()
 {
     if (m_infoCtrl && m_preview)
-        m_infoCtrl->Update(m_preview->GetImageView()->GetImage(), m_preview->GetCurrentEntry());
+        m_infoCtrl->Update(m_preview->GetImageView() ? m_preview->GetImageView()->GetImage() : nullptr,
+                           m_preview->GetCurrentEntry());
 }
 
 void CPreviewPane::OnOptionsChanged()

@@ -8,68 +8,22 @@
 #include "imaging/CDIBPtr.h"
 #include "platform/widgets/CWnd.h"
 
-#include <atomic>
 #include <memory>
 
+class CImageProfileResolver;
+class CMultiMonitorColorManager;
 class HistogramDisplay;
 class Image;
+class ImageView;
 
 /// The image view reports a finished decode to its parent with this message.
 inline constexpr UINT WM_PREVIEW_VIEW_NOTIFY = WM_USER + 99; // 1123
-
-/// A small image view: it holds an opened image, decodes its page on a worker thread, draws it at
-/// its zoom with the placeholder picture meanwhile, and tells its parent when the page is decoded.
-class CPreviewImageView : public CWnd {
-public:
-    static constexpr int kControlId = 1;
-
-    explicit CPreviewImageView(QWidget* parent = nullptr);
-    ~CPreviewImageView() override;
-
-    /// The image to show (null clears); flags and page as the viewer's view takes them.
-    void SetImage(std::shared_ptr<Image> image, int flags, int page, bool redraw = true);
-    Image* GetImage() const { return m_image.get(); }
-    void SetZoom(double zoom) { m_zoom = zoom; }
-    double GetZoom() const { return m_zoom; }
-    void SetFitBox(int width, int height);
-    void SetGamma(double gamma) { m_gamma = gamma; }
-    double GetGamma() const { return m_gamma; }
-    /// A non-zero first or second value makes the decode ask the decoder for flag 4.
-    void SetDecodeOptions(int first, int second, int third);
-    void SetPlaceholder(CDIBPtr picture);
-    const CDIBPtr& GetPlaceholder() const { return m_placeholder; }
-    void SetBackgroundColor(COLORREF color) { m_background = color; }
-    /// Decodes the page on a worker; the parent hears WM_PREVIEW_VIEW_NOTIFY when it is done.
-    void StartDecodeThread(int priority, int page);
-    bool IsDecoding() const { return m_decoding != nullptr; }
-    /// The decoded page, null before.
-    const CDIBPtr& GetPicture() const { return m_picture; }
-
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
-protected:
-    void OnPaint(CDC* dc) override;
-
-private:
-    struct DecodeJob;
-    static DWORD DecodeThread(void* job);
-    void OnDecodeDone(std::uint32_t generation);
-
-    std::shared_ptr<Image> m_image;
-    std::shared_ptr<DecodeJob> m_decoding;
-    std::uint32_t m_generation = 0;
-    CDIBPtr m_picture;
-    CDIBPtr m_placeholder;
-    double m_zoom = 1.0;
-    double m_gamma = 1.0;
-    int m_decodeFlags = 0;
-    COLORREF m_background = 0;
-};
 
 /// The window that shows the owner's entry in the image view.
 class CPreviewPaneCtrl : public CWnd {
 public:
     static constexpr int kControlId = 101;
+    static constexpr int kImageViewId = 1;
     static constexpr UINT_PTR kLoadTimer = 1025;
     static constexpr UINT_PTR kResizeTimer = 1026;
     static constexpr DWORD kResizeDelay = 50;
@@ -85,7 +39,13 @@ public:
     void Clear(bool hide);
     void OnTimer(UINT_PTR id);
     const DirEntryRefCountPtr& GetCurrentEntry() const { return m_currentEntry; }
-    CPreviewImageView* GetImageView() const { return m_imageView; }
+    ImageView* GetImageView() const { return m_imageView; }
+    /// The view has reported the shown image's page decoded.
+    bool IsShownDecoded() const { return m_shownDecoded; }
+    /// The screens' colour managers the view draws through; null without colour options.
+    const std::shared_ptr<CMultiMonitorColorManager>& GetColorManager() const { return m_colorManager; }
+    /// The source profile last given to the colour managers (empty: the screen's default).
+    const std::u16string& GetSourceProfile() const { return m_sourceProfile; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -97,11 +57,17 @@ protected:
 private:
     void ApplyScale();
     void CenterView();
+    void ApplyColorProfile(const std::u16string& path);
+    void OnDoubleClick();
 
     DirEntryRefCountPtr m_currentEntry;
-    CPreviewImageView* m_imageView = nullptr;
+    std::shared_ptr<CMultiMonitorColorManager> m_colorManager;
+    ImageView* m_imageView = nullptr;
     IBrowser* m_browser;
     CPreviewOwner* m_owner;
+    std::unique_ptr<CImageProfileResolver> m_profileResolver;
+    std::u16string m_sourceProfile;
+    bool m_shownDecoded = false;
 };
 
 /// The histogram strip below or beside the picture.

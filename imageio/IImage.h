@@ -47,6 +47,8 @@ public:
         std::uint32_t flags = 0;
         std::int32_t autoRotated = 0;
         std::int32_t rotation = 0;
+        /// How long an animation shows the page, in milliseconds; 0 when the file gives none.
+        std::int32_t frameDelay = 0;
         CMetadataList* metadataList = nullptr;
         // The reconciled tables, built on first use and owned by the page.
         ExifMetadata* exifTable = nullptr;

@@ -5,13 +5,16 @@
 #include "browser/TreeStates.h"
 #include "browser/UpdateTypes.h"
 #include "browser/IBrowser.h"
+#include "browser/CViewFilter.h"
 #include "browser/ReadOptionGroup.h"
 #include "filemodel/data/CDataManager.h"
+#include "options/BrowserOptions.h"
 #include "options/COptions.h"
 
 #include "platform/lang/LanguageBundle.h"
 
 #include <QHBoxLayout>
+#include <QShowEvent>
 #include <QPalette>
 
 #include <QApplication>
@@ -161,6 +164,32 @@ void CFolderTreeBar::ShowFolderTree(IBrowser* browser, CDataManager* dataManager
         return;
     m_browser = browser;
     m_dataManager = dataManager;
+    // A frame that starts in its last folder with nothing to browse yet leaves the tree (and its
+    // listing of the drives) until the pane is first shown.
+    bool now = true;
+    if (COptions* options = browser->GetOptions())
+        now = ReadOptionGroup(options->GetBrowserOptions(), [](const CBrowserOptions& o) { return o.StartInLastDir; }, 0) == 0;
+    if (CViewFilter* scope = browser->GetViewFilter(); scope && scope->GetFolderCount() > 0)
+        now = true;
+    m_contentsWaiting = !now;
+    if (now)
+        InitContents();
+}
+
+void CFolderTreeBar::showEvent(QShowEvent* event)
+{
+    CTreePaneBar::showEvent(event);
+    if (m_contentsWaiting)
+        InitContents();
+}
+
+void CFolderTreeBar::InitContents()
+{
+    m_contentsWaiting = false;
+    IBrowser* browser = m_browser;
+    CDataManager* dataManager = m_dataManager;
+    if (m_folders || !browser || !dataManager || dataManager->GetRootEntry().IsNull())
+        return;
     COptions* options = browser->GetOptions();
     const std::int32_t archives =
         options ? ReadOptionGroup(options->GetBrowserOptions(), [](const CBrowserOptions& o) { return o.ShowArchivesInTree; }, 0)

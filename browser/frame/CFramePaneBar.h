@@ -150,8 +150,11 @@ public:
     bool Update(Observable* observable, void* hint) override;
     /// Makes the pane's contents once: the folder tree over the top of the data manager's tree,
     /// with its strip, and a tree state handed over before then. Nothing when the roots are not
-    /// built.
+    /// built. When the frame starts in its last folder and browses none yet, they are made the
+    /// first time the pane shows.
     void ShowFolderTree(IBrowser* browser, CDataManager* dataManager);
+    /// The contents wait for the pane's first showing.
+    bool AreContentsWaiting() const { return m_contentsWaiting; }
     CFolderTreeCtrl* GetFolderTreeCtrl() const { return m_folders; }
     CFolderTree* GetFolderTreeModel() const { return m_model.get(); }
     CTreeCtrlSelector* GetSelectorStrip() const { return m_strip; }
@@ -182,8 +185,13 @@ private:
     QScrollBar* m_horizontalScrollBar = nullptr;
     std::unique_ptr<FolderTreeStateBase> m_pendingTreeState;
     bool m_observing = false;
+    bool m_contentsWaiting = false;
 
+    void InitContents();
     void ApplyStripOptions();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 class CCategoryTreeCtrl;

@@ -72,6 +72,12 @@ public:
     /// Gives the widget its handle (WM_CREATE reaches WindowProc), its control id and geometry.
     BOOL Create(std::u16string_view className, const RECT& rect, QWidget* parent, int id);
     int GetDlgCtrlID() const { return m_id; }
+    /// Gives a created window another control id (windows that create themselves take 0).
+    void SetDlgCtrlID(int id)
+    {
+        m_id = id;
+        setProperty("controlId", id);
+    }
 
     /// Dispatches the translated messages to the handlers below; others answer 0.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -1,25 +1,35 @@
 // The preview pane over real picture files: a burst of selections loads only the last one, a resize
 // reloads only once the mouse button is up, a replaced file reloads, and the histogram of a small
-// picture comes from its thumbnail.
+// picture comes from its thumbnail. The picture is drawn by the image view through the colour
+// manager of the screen it is on; double-clicks open the viewer or go to the second-monitor pane;
+// files that do not open leave the preview empty and the files as they were.
 
 #include "BrowserTestSupport.h"
 #include "FakeEntryServices.h"
 #include "browser/CPreviewPane.h"
 #include "browser/UpdateTypes.h"
+#include "core/CMultiMonitorColorManager.h"
+#include "core/DisplayDevices.h"
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "options/BrowserOptions.h"
+#include "options/ColorMgtOptions.h"
+#include "options/ModeOptions.h"
+#include "platform/widgets/CTreeCtrl.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestSupport.h"
 #include "ui/sliders/HistogramDisplay.h"
+#include "viewer/imageview/ImageView.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +52,53 @@ bool PumpPreviewUntil(const std::function<bool()>& done)
     }
     return true;
 }
+
+/// Two attached screens; each window lies on the screen the table names, else on the first.
+class TwoScreens : public IDisplayDeviceProvider {
+public:
+    std::vector<DisplayDevice> EnumDisplayDevices() override
+    {
+        return {{u"DP-1", u"Left", DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE},
+                {u"DP-2", u"Right", DISPLAY_DEVICE_ATTACHED_TO_DESKTOP}};
+    }
+    std::u16string GetMonitorDeviceName(HWND window) override
+    {
+        const auto found = screenOf.find(window);
+        return found == screenOf.end() ? u"DP-1" : found->second;
+    }
+    std::map<HWND, std::u16string> screenOf;
+};
+
+/// A preview owner standing for the second-monitor pane: its window hears the double-clicks.
+class SecondMonitorOwnerPane : public CPreviewPane {
+public:
+    using CPreviewPane::CPreviewPane;
+    HWND target = nullptr;
+    HWND GetSecondMonitorWindow() override { return target; }
+};
+
+/// Counts the double-clicks posted to it.
+class DoubleClickTarget : public CWnd {
+public:
+    int doubleClicks = 0;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_LBUTTONDBLCLK)
+            ++doubleClicks;
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+/// A frame that records the viewer requests.
+class ViewerRecordingFrame : public FakeBrowserFrame {
+public:
+    std::vector<std::u16string> opened;
+    void OpenViewer(CDirRefTable entries, int, int, int, int, int, int) override
+    {
+        for (int i = 0; i < entries.GetCount(); ++i)
+            opened.push_back(entries.GetAt(i)->GetPath());
+    }
+};
 
 /// A pane whose thumbnails come from a table (the frame's cache is not needed here).
 class TestPreviewPane : public CPreviewPane {
@@ -70,7 +127,11 @@ protected:
 #ifndef ZELSTD_PLUGIN_PATH
         GTEST_SKIP() << "the standard decoder plug-in is not built";
 #else
+#ifdef ID_DCRAW_PLUGIN_PATH
+        m_plugIns = std::make_unique<DecoderPlugIns>(std::vector<std::string>{ID_DCRAW_PLUGIN_PATH});
+#else
         m_plugIns = std::make_unique<DecoderPlugIns>();
+#endif
         m_manager.useProgramPlugIns = true;
         orquil::window::HoldTimers(true);
         m_folder = m_manager.Folder(m_dir.path().u16string());
@@ -118,9 +179,13 @@ protected:
     {
         return pane->GetPreview()->GetSafeHwnd();
     }
-    CPreviewImageView* View() const
+    ImageView* View() const
     {
         return pane->GetPreview()->GetImageView();
+    }
+    bool Decoded() const
+    {
+        return pane->GetPreview()->IsShownDecoded();
     }
     /// Fires the load timer and waits for the decode.
     void Load()
@@ -131,7 +196,7 @@ protected:
     {
         ASSERT_TRUE(FireTimer(Ctrl(), CPreviewPaneCtrl::kLoadTimer));
         ASSERT_TRUE(View()->GetImage());
-        ASSERT_TRUE(PumpPreviewUntil([this] { return View()->GetPicture().IsValid(); }));
+        ASSERT_TRUE(PumpPreviewUntil([this] { return Decoded(); }));
     }
     void SetPreviewMode(DWORD mode)
     {
@@ -207,7 +272,7 @@ TEST_F(PreviewPaneTest, AResizeReloadsOnlyOnceTheButtonIsUp)
         Select(entry);
         if (!View()->GetImage())
             ASSERT_NO_FATAL_FAILURE(Load());
-        ASSERT_TRUE(PumpPreviewUntil([this] { return View()->GetPicture().IsValid(); }));
+        ASSERT_TRUE(PumpPreviewUntil([this] { return Decoded(); }));
 
         buttonDown = true;
         pane->resize(300 + (++size) * 10, 400);
@@ -216,14 +281,14 @@ TEST_F(PreviewPaneTest, AResizeReloadsOnlyOnceTheButtonIsUp)
         for (int tick = 0; tick < 3; ++tick) {
             ASSERT_TRUE(FireTimer(Ctrl(), CPreviewPaneCtrl::kResizeTimer));
             EXPECT_EQ(GetTimerPeriod(Ctrl(), CPreviewPaneCtrl::kResizeTimer), 50u) << "waits while held";
-            EXPECT_TRUE(View()->GetPicture().IsValid()) << "the decoded picture stays";
+            EXPECT_TRUE(Decoded()) << "the decoded picture stays";
         }
         buttonDown = false;
         ASSERT_TRUE(FireTimer(Ctrl(), CPreviewPaneCtrl::kResizeTimer));
         EXPECT_EQ(GetTimerPeriod(Ctrl(), CPreviewPaneCtrl::kResizeTimer), 0u);
         // A reload drops the decoded picture and decodes the file again.
-        EXPECT_EQ(!View()->GetPicture().IsValid(), c.reloads);
-        ASSERT_TRUE(PumpPreviewUntil([this] { return View()->GetPicture().IsValid(); }));
+        EXPECT_EQ(!Decoded(), c.reloads);
+        ASSERT_TRUE(PumpPreviewUntil([this] { return Decoded(); }));
     }
 }
 
@@ -283,6 +348,217 @@ TEST_F(PreviewPaneTest, ASmallPicturesHistogramComesFromItsThumbnail)
         EXPECT_EQ(pane->GetInfoCtrl()->GetSource(), c.source);
         ASSERT_TRUE(FireTimer(pane->GetInfoCtrl()->GetSafeHwnd(), CPreviewInfoCtrl::kShowTimer));
         EXPECT_TRUE(pane->GetInfoCtrl()->GetHistogram()->isVisible());
+    }
+}
+
+TEST_F(PreviewPaneTest, TheViewDrawsThroughTheColourManagerOfItsScreen)
+{
+    struct ColourCase {
+        const char* name;
+        bool enabled;
+        const char16_t* screen;
+        bool managed;
+    };
+    const ColourCase cases[] = {
+        {"managed on the first screen", true, u"DP-1", true},
+        {"managed on the second screen", true, u"DP-2", true},
+        {"a screen without a manager draws plainly", true, u"HDMI-9", false},
+        {"colour management off", false, u"DP-1", false},
+    };
+    auto screens = std::make_shared<TwoScreens>();
+    orquil::display::SetDisplayDeviceProvider(screens);
+    const DirEntryRefCountPtr entry = Picture("colour.png", 64, 48, Qt::green);
+    for (const ColourCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto group = frame.GetOptions()->GetColorMgtOptions();
+            auto guard = group.GetGuard();
+            guard.Lock()->SetEnabled(c.enabled ? 1 : 0);
+        }
+        // The managers are made for the screens attached when the pane is made.
+        TestPreviewPane colourPane(&frame);
+        ASSERT_TRUE(colourPane.Create(nullptr));
+        colourPane.resize(300, 400);
+        colourPane.show();
+        Pump();
+        CPreviewPaneCtrl* ctrl = colourPane.GetPreview();
+        ASSERT_TRUE(ctrl->GetColorManager());
+        EXPECT_EQ(ctrl->GetColorManager()->GetManagers().size(), 2u);
+        EXPECT_EQ(ctrl->GetImageView()->m_colourManager, ctrl->GetColorManager()) << "one manager set, shared";
+        screens->screenOf[ctrl->GetImageView()->GetSafeHwnd()] = c.screen;
+        FolderChangedUT update(UpdateCode::SelectionChanged, entry);
+        colourPane.Update(nullptr, &update);
+        ASSERT_TRUE(FireTimer(ctrl->GetSafeHwnd(), CPreviewPaneCtrl::kLoadTimer));
+        ASSERT_TRUE(PumpPreviewUntil([ctrl] { return ctrl->IsShownDecoded(); }));
+        ctrl->GetImageView()->repaint();
+        EXPECT_EQ(ctrl->GetImageView()->IsColourManaged(), c.managed);
+        // A picture without its own profile is taken as the screens' default source.
+        EXPECT_TRUE(ctrl->GetSourceProfile().empty());
+    }
+    orquil::display::SetDisplayDeviceProvider(nullptr);
+}
+
+TEST_F(PreviewPaneTest, TheDisplayOptionsReachTheView)
+{
+    struct DisplayCase {
+        const char* name;
+        DWORD useGamma;
+        double gamma;
+        DWORD animation;
+        double viewGamma;
+        int animate;
+    };
+    const DisplayCase cases[] = {
+        {"gamma and animation on", 1, 1.8, 1, 1.8, 1},
+        {"gamma off shows the file's own values", 0, 1.8, 1, 1.0, 1},
+        {"animation off", 1, 2.2, 0, 2.2, 0},
+    };
+    for (const DisplayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto group = frame.GetOptions()->GetDisplayOptions();
+            auto guard = group.GetGuard();
+            guard.Lock()->UseGamma = c.useGamma;
+            guard.Lock()->GammaVal = c.gamma;
+            guard.Lock()->UseImageAnimation = c.animation;
+        }
+        OptionsUpdatedUT update(0x40);
+        EXPECT_TRUE(pane->Update(nullptr, &update));
+        EXPECT_DOUBLE_EQ(View()->m_gamma, c.viewGamma);
+        EXPECT_EQ(View()->m_animate, c.animate);
+    }
+}
+
+TEST_F(PreviewPaneTest, ADoubleClickOpensTheViewerOrGoesToTheSecondMonitorPane)
+{
+    ViewerRecordingFrame viewerFrame;
+    const DirEntryRefCountPtr entry = Picture("open.png", 50, 40);
+    auto doubleClick = [](CPreviewPaneCtrl* ctrl) {
+        NMHDR header{ctrl->GetImageView()->GetSafeHwnd(), CPreviewPaneCtrl::kImageViewId,
+                     static_cast<UINT>(NM_DBLCLK)};
+        SendMessageW(ctrl->GetSafeHwnd(), WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+    };
+    struct OwnerCase {
+        const char* name;
+        bool secondMonitor;
+    };
+    for (const OwnerCase c : {OwnerCase{"the frame's own pane opens the viewer", false},
+                              OwnerCase{"the second-monitor pane takes it", true}}) {
+        SCOPED_TRACE(c.name);
+        viewerFrame.opened.clear();
+        DoubleClickTarget target;
+        ASSERT_TRUE(target.Create({}, RECT{0, 0, 10, 10}, nullptr, 0));
+        SecondMonitorOwnerPane owner(&viewerFrame);
+        if (c.secondMonitor)
+            owner.target = target.GetSafeHwnd();
+        ASSERT_TRUE(owner.Create(nullptr));
+        owner.resize(300, 400);
+        owner.show();
+        Pump();
+        CPreviewPaneCtrl* ctrl = owner.GetPreview();
+        EXPECT_EQ(ctrl->GetImageView()->GetDlgCtrlID(), CPreviewPaneCtrl::kImageViewId);
+        FolderChangedUT update(UpdateCode::SelectionChanged, entry);
+        owner.Update(nullptr, &update);
+        ASSERT_TRUE(FireTimer(ctrl->GetSafeHwnd(), CPreviewPaneCtrl::kLoadTimer));
+        doubleClick(ctrl);
+        Pump();
+        if (c.secondMonitor) {
+            EXPECT_TRUE(viewerFrame.opened.empty());
+            EXPECT_EQ(target.doubleClicks, 1);
+        } else {
+            ASSERT_EQ(viewerFrame.opened.size(), 1u);
+            EXPECT_EQ(viewerFrame.opened.front(), entry->GetPath());
+            EXPECT_EQ(target.doubleClicks, 0);
+        }
+    }
+}
+
+TEST_F(PreviewPaneTest, AJpegShowsCentredWithItsHistogram)
+{
+    const std::filesystem::path fixture = FixturesDir() / "outside-decoders" / "testorig.jpg";
+    if (FixturesDir().empty() || !std::filesystem::exists(fixture))
+        GTEST_SKIP() << "the sample files are not present";
+    std::filesystem::copy_file(fixture, m_dir.path() / "testorig.jpg");
+    const DirEntryRefCountPtr entry = m_manager.Child(m_folder, u"testorig.jpg");
+    Select(entry);
+    ASSERT_NO_FATAL_FAILURE(Load());
+    Image* image = View()->GetImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(View()->m_decodeOption, 0) << "a JPEG is decoded itself, not its embedded picture";
+    // Smaller than the picture part of the 400 by 500 pane: shown at its own size, centred.
+    const QRect part = pane->GetPreview()->rect();
+    EXPECT_EQ(View()->geometry(), QRect((part.width() - 227) / 2, (part.height() - 149) / 2, 227, 149));
+    ASSERT_TRUE(PumpPreviewUntil([this] { return pane->GetInfoCtrl()->HasData(); }));
+    EXPECT_EQ(pane->GetInfoCtrl()->GetSource(), CPreviewInfoCtrl::Source::Page);
+    ASSERT_TRUE(FireTimer(pane->GetInfoCtrl()->GetSafeHwnd(), CPreviewInfoCtrl::kShowTimer));
+    if (const QByteArray shot = qgetenv("ORQUIL_PREVIEW_SCREENSHOT"); !shot.isEmpty()) {
+        View()->repaint();
+        pane->grab().save(QString::fromUtf8(shot));
+    }
+}
+
+TEST_F(PreviewPaneTest, AnUndevelopedCameraFileShowsThePictureItCarries)
+{
+#ifndef ID_DCRAW_PLUGIN_PATH
+    GTEST_SKIP() << "the RAW plug-in is not built";
+#else
+    const std::filesystem::path fixture = FixturesDir() / "camera-metadata" / "Nikon.nef";
+    if (FixturesDir().empty() || !std::filesystem::exists(fixture))
+        GTEST_SKIP() << "the sample files are not present";
+    std::filesystem::copy_file(fixture, m_dir.path() / "Nikon.nef");
+    const DirEntryRefCountPtr raw = m_manager.Child(m_folder, u"Nikon.nef");
+    ASSERT_TRUE(raw->IsRAW());
+    const DirEntryRefCountPtr png = Picture("plain.png", 40, 30);
+    struct RawCase {
+        const char* name;
+        DirEntryRefCountPtr entry;
+        int decodeOption;
+    };
+    // The option is set for each picture anew: a plain file after a camera file decodes itself.
+    const RawCase cases[] = {
+        {"camera file: its embedded picture may answer", raw, 4},
+        {"plain picture after it", png, 0},
+        {"camera file again", raw, 4},
+    };
+    for (const RawCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(c.entry);
+        ASSERT_TRUE(FireTimer(Ctrl(), CPreviewPaneCtrl::kLoadTimer));
+        EXPECT_EQ(View()->m_decodeOption, c.decodeOption);
+        ASSERT_TRUE(View()->GetImage());
+        // The sample carries no pixels that decode, with or without the option: only its request
+        // is looked at.
+        if (c.decodeOption == 0)
+            ASSERT_TRUE(PumpPreviewUntil([this] { return Decoded(); }));
+    }
+#endif
+}
+
+TEST_F(PreviewPaneTest, AFileThatDoesNotOpenLeavesThePreviewEmpty)
+{
+    struct BadCase {
+        const char* name;
+        std::string bytes;
+    };
+    const BadCase cases[] = {
+        {"empty.jpg", ""},
+        {"text.jpg", "this is not a picture at all"},
+        {"cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+    };
+    const DirEntryRefCountPtr good = Picture("good.png", 30, 20);
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(good);
+        ASSERT_NO_FATAL_FAILURE(Load());
+        WriteFile(m_dir.path() / c.name, c.bytes);
+        const std::string name = c.name;
+        Select(m_manager.Child(m_folder, std::u16string(name.begin(), name.end())));
+        ASSERT_TRUE(FireTimer(Ctrl(), CPreviewPaneCtrl::kLoadTimer));
+        Pump();
+        EXPECT_FALSE(View()->GetImage());
+        EXPECT_FALSE(View()->isVisible());
+        EXPECT_TRUE(std::filesystem::exists(m_dir.path() / c.name)) << "the file is left as it was";
+        EXPECT_EQ(std::filesystem::file_size(m_dir.path() / c.name), c.bytes.size());
     }
 }
 

@@ -446,6 +446,12 @@ void ImageView::SetPage(int page)
     AfterChange();
 }
 
+DWORD ImageView::FrameDelay(int page)
+{
+    const Image::Page* record = m_image ? m_image->GetPage(page) : nullptr;
+    return record && record->frameDelay > 0 ? static_cast<DWORD>(record->frameDelay) : kDefaultFrameDelay;
+}
+
 void ImageView::StopAnimation()
 {
     m_animationWaiting = 0;
@@ -459,9 +465,7 @@ void ImageView::StartAnimation()
         return;
     m_page = 0;
     m_animationWaiting = 0;
-    const Image::Page* first = m_image->GetPage(0);
-    (void)first;
-    SetTimer(GetSafeHwnd(), kImageViewAnimationTimer, kDefaultFrameDelay);
+    SetTimer(GetSafeHwnd(), kImageViewAnimationTimer, FrameDelay(0));
 }
 
 void ImageView::SetPreviewDIB(const CDIBPtr& dib, int mode)
@@ -801,8 +805,7 @@ void ImageView::OnTimer(UINT_PTR id)
             KillTimer(hwnd, kImageViewAnimationTimer);
             return;
         }
-        // The documents carry no frame delays, so every frame shows for the default time.
-        SetTimer(hwnd, kImageViewAnimationTimer, kDefaultFrameDelay);
+        SetTimer(hwnd, kImageViewAnimationTimer, FrameDelay(next));
         m_animationWaiting = 0;
         m_page = next;
         InvalidateView(nullptr);

@@ -108,6 +108,9 @@ public:
     void SetNotify(HWND window, UINT message);
     void SetAnimate(int on) { m_animate = on; }
     void SetDecodeOption(int option) { m_decodeOption = option; }
+    /// A non-zero first or second value lets the decoder answer with the picture embedded in the
+    /// file when it covers the wanted size.
+    void SetDecodeOptions(int first, int second, int) { m_decodeOption = first != 0 || second != 0 ? 4 : 0; }
     void SetPaintEnabled(int on) { m_paintEnabled = on; }
     void SetPreviewDIB(const CDIBPtr& dib, int mode);
     void SetSelectionEnabled(int on) { m_selectionEnabled = on; }
@@ -136,6 +139,8 @@ public:
     void SetPage(int page);
     int GetPage() const { return m_page; }
     void StopAnimation();
+    /// The page's frame delay in milliseconds, 100 when the document gives none.
+    DWORD FrameDelay(int page);
     void CentreInOwner(int x);
     void RefreshCursor();
     /// The content size: the native page times the zoom, swapped for quarter turns.

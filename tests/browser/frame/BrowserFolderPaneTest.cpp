@@ -4,9 +4,11 @@
 
 #include "BrowserFrameTestSupport.h"
 #include "browser/CFolderTreeCtrl.h"
+#include "browser/CViewFilter.h"
 #include "browser/TreeStates.h"
 #include "browser/UpdateTypes.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "options/BrowserOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/FakeBrowserFrame.h"
@@ -202,6 +204,73 @@ TEST_F(BrowserFolderPane, AStateHandedOverEarlyIsRestoredWhenTheTreeIsMade)
         HTREEITEM below = top ? ChildItem(fresh, top, kEntryComputer) : nullptr;
         return below && fresh.GetItemState(top, TVIS_EXPANDED) && fresh.GetItemState(below, TVIS_EXPANDED);
     }));
+}
+
+/// A frame whose scope may already hold folders.
+class ScopedFrame : public orquil::test::FakeBrowserFrame {
+public:
+    CViewFilter scope;
+    CViewFilter* GetViewFilter() override { return &scope; }
+};
+
+// The tree (and its listing of the drives) is made when the frame needs it: at once unless the
+// frame starts in its last folder with an empty scope; then the first showing of the pane makes
+// it, and a state handed over meanwhile is restored into it.
+TEST_F(BrowserFolderPane, TheTreeIsMadeWhenFirstNeeded)
+{
+    struct Case {
+        const char* what;
+        DWORD startInLastDir;
+        bool scopeHoldsFolders;
+        bool madeAtOnce;
+    };
+    const Case cases[] = {
+        {"a fresh start makes it at once", 0, false, true},
+        {"starting in the last folder waits for the pane", 1, false, false},
+        {"a scope that already holds folders makes it at once", 1, true, true},
+    };
+    const DirEntryRefCountPtr desktop = m_manager->Roots().GetDesktopRoot();
+    ASSERT_FALSE(desktop.IsNull());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedFrame frame;
+        frame.SetDataManager(m_manager.get());
+        {
+            auto ref = frame.GetOptions()->GetBrowserOptions();
+            auto guard = ref.GetGuard();
+            guard.Lock()->StartInLastDir = c.startInLastDir;
+        }
+        if (c.scopeHoldsFolders) {
+            CDirRefTable folders;
+            folders.Add(desktop);
+            frame.scope.SetFolders(folders);
+        }
+        CFolderTreeBar pane;
+        pane.ShowFolderTree(&frame, m_manager.get());
+        EXPECT_EQ(pane.GetFolderTreeCtrl() != nullptr, c.madeAtOnce);
+        EXPECT_EQ(pane.AreContentsWaiting(), !c.madeAtOnce);
+        if (c.madeAtOnce)
+            continue;
+        EXPECT_EQ(pane.GetTreeState(), nullptr) << "nothing to capture yet";
+        CDirRefTable expanded;
+        expanded.Add(desktop);
+        FolderTreeState state;
+        state.SetExpanded(expanded);
+        pane.ApplyTreeState(state);
+        pane.show();
+        ASSERT_NE(pane.GetFolderTreeCtrl(), nullptr);
+        EXPECT_FALSE(pane.AreContentsWaiting());
+        EXPECT_EQ(pane.GetPendingTreeState(), nullptr);
+        CFolderTreeCtrl& tree = *pane.GetFolderTreeCtrl();
+        ASSERT_TRUE(Pump([&] {
+            HTREEITEM top = TopItem(tree, kEntryDesktop);
+            return top && tree.GetItemState(top, TVIS_EXPANDED);
+        }));
+        // Shown again, the same tree stays.
+        pane.hide();
+        pane.show();
+        EXPECT_EQ(pane.GetFolderTreeCtrl(), &tree);
+    }
 }
 
 } // namespace
