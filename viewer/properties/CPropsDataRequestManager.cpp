@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kCatalogueChunk = 50;
 constexpr DWORD kStopWaitMs = 3000;
-constexpr DWORD kJoinForever = 0xFFFFFFFF;
+constexpr DWORD kMergeJoinForever = 0xFFFFFFFF;
 constexpr METADATA_TAG kCategoriesTag = 23;
 constexpr METADATA_TAG kKeywordsTag = 22;
 
@@ -168,7 +168,7 @@ void CPropsDataRequestManager::StopWorker()
         // A worker deep in a catalogue request is asked to end; it is never left running.
         if (!ThreadLib::JoinThread(m_worker, kStopWaitMs)) {
             ThreadLib::KillThread(m_worker);
-            ThreadLib::JoinThread(m_worker, kJoinForever);
+            ThreadLib::JoinThread(m_worker, kMergeJoinForever);
         }
         m_worker = 0;
     }

@@ -19,7 +19,7 @@ using orquil::test::CatalogueFiles;
 constexpr METADATA_TAG kRating = 21;
 constexpr METADATA_TAG kKeywords = 22;
 
-CDirRefTable Table(std::initializer_list<DirEntryRefCountPtr> entries)
+CDirRefTable EntryTable(std::initializer_list<DirEntryRefCountPtr> entries)
 {
     CDirRefTable table;
     for (const DirEntryRefCountPtr& entry : entries)
@@ -60,7 +60,7 @@ TEST_F(PropsMergeTest, RatingsMergeToTheCommonValueOrMixed)
             ASSERT_TRUE(a->GetAsset()->SetRating(c.a, kUpdateStore, true));
         if (c.b)
             ASSERT_TRUE(b->GetAsset()->SetRating(c.b, kUpdateStore, true));
-        PropsResultMap map = Merge(Table({a, DirEntryRefCountPtr(), b}), {kRating});
+        PropsResultMap map = Merge(EntryTable({a, DirEntryRefCountPtr(), b}), {kRating});
         ASSERT_EQ(map.count(kRating), 1u);
         SingleResult& result = map[kRating];
         EXPECT_EQ(result.mixed != 0, c.mixed);
@@ -88,10 +88,10 @@ TEST_F(PropsMergeTest, KeywordsMergeToRichTextWithPartialOnesInItalics)
         std::u16string text;
     };
     const Case cases[] = {
-        {Table({one, two}), u"{\\rtf1 \\i A\\i0 , B, \\i K\\i0 }"},
-        {Table({one}), u"{\\rtf1 A, B}"},
-        {Table({odd}), u"{\\rtf1 x\\{y\\\\z\\}}"},
-        {Table({odd, two}), u"{\\rtf1 \\i B\\i0 , \\i K\\i0 , \\i x\\{y\\\\z\\}\\i0 }"},
+        {EntryTable({one, two}), u"{\\rtf1 \\i A\\i0 , B, \\i K\\i0 }"},
+        {EntryTable({one}), u"{\\rtf1 A, B}"},
+        {EntryTable({odd}), u"{\\rtf1 x\\{y\\\\z\\}}"},
+        {EntryTable({odd, two}), u"{\\rtf1 \\i B\\i0 , \\i K\\i0 , \\i x\\{y\\\\z\\}\\i0 }"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(orquil::text::Utf16ToUtf8(c.text));
@@ -131,7 +131,7 @@ TEST_F(PropsMergeTest, KeywordCountsCoverEveryAssignment)
     CPropsDataRequestManager manager(&m_files.Data());
     std::vector<std::int64_t> last;
     std::unique_ptr<std::unordered_map<std::int64_t, int>> counts;
-    ASSERT_TRUE(manager.CountKeywordIds(Table({one, two}), last, counts));
+    ASSERT_TRUE(manager.CountKeywordIds(EntryTable({one, two}), last, counts));
     EXPECT_EQ(*counts, (std::unordered_map<std::int64_t, int>{{a, 1}, {b, 2}}));
     EXPECT_EQ(last, std::vector<std::int64_t>{b});
 }
@@ -160,8 +160,8 @@ TEST_F(PropsMergeTest, ASecondRequestBeforeTheFirstResultYieldsOnlyTheSecond)
 
     // The first request's merge waits on the first entry, held here, until the second is posted.
     first->LockAsset();
-    ASSERT_TRUE(manager.PostRequest(Table({first}), {kRating, kKeywords}));
-    ASSERT_TRUE(manager.PostRequest(Table({second}), {kRating}));
+    ASSERT_TRUE(manager.PostRequest(EntryTable({first}), {kRating, kKeywords}));
+    ASSERT_TRUE(manager.PostRequest(EntryTable({second}), {kRating}));
     first->UnlockAsset();
 
     ASSERT_TRUE(orquil::test::PumpUntil([&] { return !window.results.empty(); }));
@@ -186,12 +186,12 @@ TEST_F(PropsMergeTest, AResultForADestroyedWindowIsFreedByTheQueue)
     ASSERT_NE(window->CreateHandle(), nullptr);
     CPropsDataRequestManager manager(&m_files.Data());
     ASSERT_TRUE(manager.StartWorker(window->GetSafeHwnd()));
-    ASSERT_TRUE(manager.PostRequest(Table({entry}), {kRating}));
+    ASSERT_TRUE(manager.PostRequest(EntryTable({entry}), {kRating}));
     window->DestroyHandle();
     window.reset();
     manager.StopWorker();
     orquil::test::PumpUntil([] { return false; }, 50);
-    EXPECT_FALSE(manager.PostRequest(Table({entry}), {kRating})) << "a stopped manager takes no request";
+    EXPECT_FALSE(manager.PostRequest(EntryTable({entry}), {kRating})) << "a stopped manager takes no request";
     EXPECT_FALSE(manager.CancelRequest());
 }
 
