@@ -682,7 +682,7 @@ int CDirEntry::SaveRecord(bool addIfMissing, bool afterScan)
 
 bool CDirEntry::IsCataloged()
 {
-    return m_asset != nullptr && !m_asset->IsOutsideCatalog(0) && m_asset->GetAssetID(0) != 0;
+    return m_asset != nullptr && !m_asset->IsOutsideCatalog(0) && m_asset->GetAssetID(1) != 0;
 }
 
 void CDirEntry::FlagRecordChanged()

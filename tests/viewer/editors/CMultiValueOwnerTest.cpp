@@ -13,6 +13,7 @@
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
+#include "tests/viewer/properties/PropsMergeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,63 @@ TEST_F(MultiValueOwnerTest, TypedKeywordPathsFindOrCreateTheirLevels)
     ASSERT_TRUE(owner.TokenizeKeywords(u"places; Places, Child<Parent", &mixed, again, m_data));
     ASSERT_EQ(again.size(), 2u);
     EXPECT_EQ(again[0], (AssignedMultiValue{places, 1}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MultiValueOwnerEntries, AMixedValueStaysOnlyWhereItWas)
+{
+    orquil::test::CatalogueFiles files;
+    orquil::test::FakeBrowserFrame frame;
+    frame.SetDataManager(&files.Data());
+    DirEntryRefCountPtr one = files.File("one.jpg");
+    DirEntryRefCountPtr two = files.File("two.jpg");
+    DirEntryRefCountPtr three = files.File("three.jpg");
+    const std::int64_t mixed = files.Keyword(u"Mixed");
+    files.Assign(mixed, one);
+
+    CMultiValueOwner owner(kKeywordsTag);
+    AssignedMultiValues assigned;
+    const std::vector<std::int64_t> mixedIds{mixed};
+    ASSERT_TRUE(owner.TokenizeKeywords(u"Mixed, Fresh", &mixedIds, assigned, &files.Data()));
+    ASSERT_EQ(assigned.size(), 2u);
+    EXPECT_EQ(assigned[0], (AssignedMultiValue{mixed, 1}));
+    const std::int64_t fresh = assigned[1].id;
+
+    struct Case {
+        DirEntryRefCountPtr entry;
+        std::vector<std::int64_t> ids;
+    };
+    const Case cases[] = {{one, {mixed, fresh}}, {two, {fresh}}, {three, {fresh}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(c.entry->GetPath()));
+        MetadataValue value;
+        ASSERT_TRUE(owner.BuildKeywordValueForEntry(true, c.entry, assigned, &frame, value));
+        const MetadataIDEntry* rows = nullptr;
+        std::int64_t count = 0;
+        ASSERT_TRUE(value.GetKeywordIDs(rows, count));
+        std::vector<std::int64_t> ids;
+        for (std::int64_t i = 0; i < count; ++i) {
+            ids.push_back(rows[i].id);
+            EXPECT_EQ(rows[i].extra, 2);
+        }
+        EXPECT_EQ(ids, c.ids);
+    }
+    // Without the mixed flag every entry gets the whole list; an empty text clears the field.
+    MetadataValue all;
+    ASSERT_TRUE(owner.BuildKeywordValueForEntry(false, two, assigned, &frame, all));
+    const MetadataIDEntry* rows = nullptr;
+    std::int64_t count = 0;
+    ASSERT_TRUE(all.GetKeywordIDs(rows, count));
+    EXPECT_EQ(count, 2);
+    MetadataValue cleared;
+    ASSERT_TRUE(owner.BuildKeywordValueForEntry(false, two, {}, &frame, cleared));
+    ASSERT_TRUE(cleared.GetKeywordIDs(rows, count));
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(CMultiValueOwner(486).BuildKeywordValueForEntry(false, two, assigned, &frame, cleared))
+        << "only the keywords field takes keyword pairs";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "viewer/properties/CPropsImageDlg.h"
 #include "viewer/properties/CPropsScrollingWnd.h"
 
+#include "tests/support/DecoderPlugIns.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/viewer/properties/PropsMergeTestSupport.h"
@@ -184,29 +185,44 @@ TEST_F(PropertyBarTest, AHiddenBarCatchesUpWhenShown)
     EXPECT_EQ(m_bar->GetCurrentTab(), CPropertyBar2::kTabNoSelection);
 }
 
-TEST_F(PropertyBarTest, TheFileTabKeepsItsScrollPositionUnlessResized)
+#ifdef ZELSTD_PLUGIN_PATH
+TEST_F(PropertyBarTest, TheImagePanelAndTheFileTabsScrollPosition)
 {
+    orquil::test::DecoderPlugIns plugIns;
     ASSERT_TRUE(orquil::test::WriteTestJpeg(m_files.Pictures() / "pic.jpg", 64, 48));
-    DirEntryRefCountPtr picture = m_files.Data().GetDirEntryFromPath((m_files.Pictures() / "pic.jpg").u16string(), {});
-    m_bar->resize(260, 200);
+    DirEntryRefCountPtr picture =
+        m_files.Data().GetDirEntryFromPath((m_files.Pictures() / "pic.jpg").u16string(), {});
+    ASSERT_FALSE(picture.IsNull());
+    m_window.resize(800, 220);
     orquil::test::DrainEvents();
     Select({picture});
+    CPropsImageDlg* panel = m_bar->GetImageTab();
+    ASSERT_TRUE(panel->IsApplicable(m_bar->GetSelection()));
+    EXPECT_TRUE(panel->GetControlText(CPropsImageDlg::kDimensions).startsWith(QStringLiteral("64 x 48")));
+    EXPECT_FALSE(panel->isHidden());
+
+    // Two files: the panel does not apply and shows nothing.
+    Select({picture, m_files.File("other.jpg")});
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_TRUE(panel->GetControlText(CPropsImageDlg::kDimensions).isEmpty());
+
+    Select({picture});
     CPropsScrollingWnd* page = m_bar->GetPage();
-    if (!page->HasVerticalScroll() || !m_bar->GetImageTab()->IsApplicable(m_bar->GetSelection()))
-        GTEST_SKIP() << "the panel fits the page";
+    ASSERT_TRUE(page->HasVerticalScroll()) << "the panel is taller than the page";
     const int target = std::min(30, page->GetScrollMax() - page->GetScrollPage());
     page->SetScrollPos(target);
     Select({});
     Select({picture});
-    EXPECT_EQ(page->GetScrollPos(), target);
+    EXPECT_EQ(page->GetScrollPos(), target) << "the file tab comes back where it was left";
 
     page->SetScrollPos(target);
     Select({});
-    m_bar->resize(270, 200);
+    m_window.resize(760, 220);
     orquil::test::DrainEvents();
     Select({picture});
-    EXPECT_EQ(page->GetScrollPos(), 0);
+    EXPECT_EQ(page->GetScrollPos(), 0) << "unless the bar was resized meanwhile";
 }
+#endif
 
 TEST(PropertyTabCtrl, OverlappingTabsHitTheSelectedOneFirst)
 {

@@ -43,7 +43,11 @@ public:
             std::int64_t id = 0;
             EXPECT_TRUE(Data().GetCatalogGateway()->AddAsset(orquil::text::Utf8ToUtf16(name), folderId, id, 2));
         }
-        return Data().GetDirEntryFromPath(path, {});
+        DirEntryRefCountPtr entry = Data().GetDirEntryFromPath(path, {});
+        // A listed entry knows its catalogue row.
+        if (catalogued && !entry.IsNull())
+            entry->GetAssetID(1);
+        return entry;
     }
 
     std::int64_t Keyword(const std::u16string& path)

@@ -1,0 +1,182 @@
+// Merging the camera model and the capture date of 2,000 uncatalogued JPEGs (200 in the quick run)
+// as the properties pane does for a multiple selection, beside libexiv2 reading the same two fields
+// of the same files. Each run starts from entries that have read nothing yet.
+
+#include "bench/support/BenchRatios.h"
+#include "bench/support/SampleMetadata.h"
+#include "core/ThreadLib.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "imaging/CDIBFactory.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/XmpNamespaces.h"
+#include "platform/base/Text.h"
+#include "plugins/PlugInManager.h"
+#include "tests/metadata/fields/FakeMetadataCatalog.h"
+#include "tests/support/TestJpeg.h"
+#include "viewer/properties/CPropsDataRequestManager.h"
+
+#include <benchmark/benchmark.h>
+#include <exiv2/exiv2.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint16_t kModelTag = 0x0110;
+constexpr std::uint16_t kDateTimeOriginalTag = 0x9003;
+
+int MergeFileCount() { return orquil::bench::FullSize() ? 2000 : 200; }
+
+struct MergeBenchFolder {
+    fs::path root;
+    std::vector<fs::path> files;
+    bool ok = false;
+
+    MergeBenchFolder()
+    {
+        char pattern[] = "/tmp/orquil-merge-bench-XXXXXX";
+        if (!mkdtemp(pattern))
+            return;
+        root = pattern;
+        fs::create_directories(root / "pics");
+        for (int i = 0; i < MergeFileCount(); ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "photo%04d.jpg", i);
+            const fs::path path = root / "pics" / name;
+            if (!orquil::test::WriteTestJpeg(path, 64, 48, i))
+                return;
+            auto image = Exiv2::ImageFactory::open(path.string());
+            image->readMetadata();
+            orquil::bench::SetSampleMetadata(*image, i);
+            image->writeMetadata();
+            files.push_back(path);
+        }
+        ok = true;
+    }
+    ~MergeBenchFolder()
+    {
+        std::error_code error;
+        if (!root.empty())
+            fs::remove_all(root, error);
+    }
+};
+
+MergeBenchFolder& Folder()
+{
+    static MergeBenchFolder folder;
+    return folder;
+}
+
+bool StartPlugIns()
+{
+    static const bool started = [] {
+        if (!fs::exists(fs::path(ORQUIL_BIN_DIR) / "PlugIns" / "IDE_ZELStd.qxm"))
+            return false;
+        ThreadLib::Initialize(31, 0);
+        CDIBFactory::CreateInstance();
+        RegisterXmpNamespaces();
+        PlugInManagerStartup startup;
+        startup.productTitle = u"Orquil Vantor 7";
+        startup.programFolder = orquil::text::Utf8ToUtf16(ORQUIL_BIN_DIR);
+        ThePlugInManager().Init(startup);
+        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER);
+        return true;
+    }();
+    return started;
+}
+
+/// The program's tags of the two EXIF fields.
+std::vector<METADATA_TAG> MergedTags(CMetadataHandler& handler)
+{
+    std::vector<METADATA_TAG> tags;
+    for (METADATA_TAG tag = 50; tag <= 171; ++tag)
+        if (const MetadataField* field = handler.GetField(tag))
+            if (field->GetNativeTag() == kModelTag || field->GetNativeTag() == kDateTimeOriginalTag)
+                tags.push_back(tag);
+    return tags;
+}
+
+void Ours_MergeUncatalogued(benchmark::State& state)
+{
+    MergeBenchFolder& folder = Folder();
+    if (!folder.ok || !StartPlugIns()) {
+        state.SkipWithError("the pictures or the standard plug-in are missing");
+        return;
+    }
+    FakeMetadataCatalog fields;
+    CDataManager manager((folder.root / "Catalog").u16string(), u"ORQVTAG", 0);
+    manager.SetCatalogCreator([](const std::u16string&) { return 513; });
+    manager.SetMetadataCatalog(&fields);
+    manager.InitRootsAndOnline();
+    CMetadataHandler* handler = manager.GetMetadataHandler();
+    if (handler && !handler->IsBuilt())
+        handler->Build();
+    const std::vector<METADATA_TAG> tags = handler ? MergedTags(*handler) : std::vector<METADATA_TAG>{};
+    if (tags.size() != 2) {
+        state.SkipWithError("the EXIF fields are missing");
+        return;
+    }
+    CDirRefTable entries;
+    for (const fs::path& path : folder.files)
+        entries.Add(manager.GetDirEntryFromPath(path.u16string(), {}));
+    CPropsDataRequestManager merger(&manager);
+    const std::atomic<bool> cancel{false};
+    std::u16string model;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < entries.GetCount(); ++i)
+            entries.GetAt(i)->GetAsset()->FreeMetadataCache();
+        state.ResumeTiming();
+        PropsResultMap map;
+        merger.MergeInto(entries, tags, map, cancel);
+        benchmark::DoNotOptimize(map);
+        model.clear();
+        for (auto& [tag, result] : map)
+            if (result.value.IsSet())
+                result.value.GetDisplayText(model);
+    }
+    if (model.empty())
+        state.SkipWithError("no common value was merged");
+}
+BENCHMARK(Ours_MergeUncatalogued)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Exiv2_ReadSameFields(benchmark::State& state)
+{
+    MergeBenchFolder& folder = Folder();
+    if (!folder.ok) {
+        state.SkipWithError("the pictures are missing");
+        return;
+    }
+    for (auto _ : state) {
+        std::string first;
+        bool mixed = false;
+        for (const fs::path& path : folder.files) {
+            auto image = Exiv2::ImageFactory::open(path.string());
+            image->readMetadata();
+            const Exiv2::ExifData& exif = image->exifData();
+            const auto model = exif.findKey(Exiv2::ExifKey("Exif.Image.Model"));
+            const auto date = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
+            const std::string value = (model != exif.end() ? model->toString() : std::string()) + "|" +
+                                      (date != exif.end() ? date->toString() : std::string());
+            if (first.empty())
+                first = value;
+            else
+                mixed = mixed || value != first;
+        }
+        benchmark::DoNotOptimize(mixed);
+    }
+}
+BENCHMARK(Exiv2_ReadSameFields)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+ORQUIL_BENCH_RATIO("props_merge_vs_exiv2", "Ours_MergeUncatalogued", "Exiv2_ReadSameFields", Wall);
