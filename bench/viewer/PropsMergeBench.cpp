@@ -13,7 +13,7 @@
 #include "metadata/XmpNamespaces.h"
 #include "platform/base/Text.h"
 #include "plugins/PlugInManager.h"
-#include "tests/metadata/fields/FakeMetadataCatalog.h"
+#include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestJpeg.h"
 #include "viewer/properties/CPropsDataRequestManager.h"
 
@@ -31,9 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint16_t kModelTag = 0x0110;
-constexpr std::uint16_t kDateTimeOriginalTag = 0x9003;
-
 int MergeFileCount() { return orquil::bench::FullSize() ? 2000 : 200; }
 
 struct MergeBenchFolder {
@@ -47,11 +44,11 @@ struct MergeBenchFolder {
         if (!mkdtemp(pattern))
             return;
         root = pattern;
-        fs::create_directories(root / "pics");
+        fs::create_directories(root / "catalogue" / "volume" / "pics");
         for (int i = 0; i < MergeFileCount(); ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "photo%04d.jpg", i);
-            const fs::path path = root / "pics" / name;
+            const fs::path path = root / "catalogue" / "volume" / "pics" / name;
             if (!orquil::test::WriteTestJpeg(path, 64, 48, i))
                 return;
             auto image = Exiv2::ImageFactory::open(path.string());
@@ -94,14 +91,21 @@ bool StartPlugIns()
     return started;
 }
 
-/// The program's tags of the two EXIF fields.
-std::vector<METADATA_TAG> MergedTags(CMetadataHandler& handler)
+/// The program's tags of the camera model and the capture date: the EXIF fields whose values in
+/// the first file are those the samples carry.
+std::vector<METADATA_TAG> MergedTags(CMetadataHandler& handler, const DirEntryRefCountPtr& first)
 {
     std::vector<METADATA_TAG> tags;
-    for (METADATA_TAG tag = 50; tag <= 171; ++tag)
-        if (const MetadataField* field = handler.GetField(tag))
-            if (field->GetNativeTag() == kModelTag || field->GetNativeTag() == kDateTimeOriginalTag)
-                tags.push_back(tag);
+    bool thrown = false;
+    first->ReadMetadataFromFile(false, nullptr, thrown);
+    for (METADATA_TAG tag = 50; tag <= 171; ++tag) {
+        MetadataValue value;
+        std::u16string text;
+        if (!handler.GetField(tag) || !first->GetMetadata(tag, value, 0, false) || !value.GetDisplayText(text))
+            continue;
+        if (text == u"Canon EOS 5D" || text.find(u"2014") != std::u16string::npos)
+            tags.push_back(tag);
+    }
     return tags;
 }
 
@@ -112,22 +116,19 @@ void Ours_MergeUncatalogued(benchmark::State& state)
         state.SkipWithError("the pictures or the standard plug-in are missing");
         return;
     }
-    FakeMetadataCatalog fields;
-    CDataManager manager((folder.root / "Catalog").u16string(), u"ORQVTAG", 0);
-    manager.SetCatalogCreator([](const std::u16string&) { return 513; });
-    manager.SetMetadataCatalog(&fields);
-    manager.InitRootsAndOnline();
+    // A real catalogue that holds none of the pictures.
+    orquil::test::TestCatalogVolume catalogue(folder.root / "catalogue");
+    CDataManager& manager = catalogue.Manager();
     CMetadataHandler* handler = manager.GetMetadataHandler();
-    if (handler && !handler->IsBuilt())
-        handler->Build();
-    const std::vector<METADATA_TAG> tags = handler ? MergedTags(*handler) : std::vector<METADATA_TAG>{};
-    if (tags.size() != 2) {
-        state.SkipWithError("the EXIF fields are missing");
-        return;
-    }
     CDirRefTable entries;
     for (const fs::path& path : folder.files)
         entries.Add(manager.GetDirEntryFromPath(path.u16string(), {}));
+    const std::vector<METADATA_TAG> tags =
+        handler ? MergedTags(*handler, entries.GetAt(0)) : std::vector<METADATA_TAG>{};
+    if (tags.size() < 2) {
+        state.SkipWithError("the EXIF fields are missing");
+        return;
+    }
     CPropsDataRequestManager merger(&manager);
     const std::atomic<bool> cancel{false};
     std::u16string model;
@@ -140,12 +141,14 @@ void Ours_MergeUncatalogued(benchmark::State& state)
         merger.MergeInto(entries, tags, map, cancel);
         benchmark::DoNotOptimize(map);
         model.clear();
-        for (auto& [tag, result] : map)
-            if (result.value.IsSet())
-                result.value.GetDisplayText(model);
+        for (auto& [tag, result] : map) {
+            std::u16string text;
+            if (result.value.IsSet() && result.value.GetDisplayText(text) && text == u"Canon EOS 5D")
+                model = text;
+        }
     }
-    if (model.empty())
-        state.SkipWithError("no common value was merged");
+    if (model != u"Canon EOS 5D")
+        state.SkipWithError("the camera model was not merged");
 }
 BENCHMARK(Ours_MergeUncatalogued)->Unit(benchmark::kMillisecond)->UseRealTime();
 
