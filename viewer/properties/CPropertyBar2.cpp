@@ -50,6 +50,8 @@ int ScreenDpi(const QWidget* widget)
 class CPropertyBar2::Body : public QWidget {
 public:
     explicit Body(CPropertyBar2* bar) : QWidget(bar), m_bar(bar) {}
+    QSize sizeHint() const override { return QSize(250, 400); }
+    QSize minimumSizeHint() const override { return QSize(150, 150); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -126,6 +128,9 @@ void CPropertyBar2::CreateContents()
     m_page->onScrollChanged = [this] { SyncScrollBar(FALSE); };
     m_scrollBar = new QScrollBar(Qt::Vertical, m_body);
     m_scrollBar->setProperty("controlId", 59920);
+    // Made while the bar is being shown: children of a visible window start hidden.
+    m_tabs->show();
+    m_page->show();
     connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) {
         if (m_page && value != m_page->GetScrollPos())
             m_page->SetScrollPos(value);
