@@ -276,8 +276,10 @@ void CPropertyBar2::OnTabChange()
 {
     const int previous = m_currentTab;
     m_currentTab = m_tabs->GetCurSelId();
-    if (m_currentTab != kTabNoSelection)
+    if (m_currentTab != kTabNoSelection && m_currentTab != m_preferredTab) {
         m_preferredTab = m_currentTab;
+        SavePreferredTab();
+    }
     SelectTab(previous, TRUE);
 }
 

@@ -57,8 +57,9 @@ public:
     void SyncScrollBar(BOOL forced);
     /// Writes the preferred tab into the properties options.
     void SavePreferredTab();
-    /// The frames call it while saving their state on closing.
-    void SaveState() { SavePreferredTab(); }
+    /// The frames call it while saving their state on closing. Their option set may be gone by
+    /// then, so the preferred tab is written whenever the user chooses a tab, and nothing here.
+    void SaveState() {}
     BOOL HandleShortcutKey(QKeyEvent* event);
     BOOL IsFocusInPropertyEditor() const;
     BOOL AllSelectedEntriesPass();
