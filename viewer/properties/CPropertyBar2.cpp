@@ -30,8 +30,8 @@ namespace {
 constexpr UINT IDS_PROPERTIES_TITLE = 988;
 constexpr UINT IDS_TAB_NO_SELECTION = 1095;
 constexpr UINT IDS_TAB_FILE = 732;
-constexpr UINT kCommandNextFile = 1992;
-constexpr UINT kCommandPreviousFile = 1993;
+constexpr DWORD kCommandNextFile = 1992;
+constexpr DWORD kCommandPreviousFile = 1993;
 constexpr DWORD kHeaderRowsOptionBit = 0x2000000;
 constexpr int kRow2Id = 100;
 constexpr int kFocusChanged = 12;

@@ -26,7 +26,7 @@ constexpr std::size_t kMaxTitle = 255;
 constexpr int kMaxLabelSpace = 10000;
 constexpr UINT IDS_NAME_RESERVED = 22251;
 constexpr UINT IDS_VIEW_EXISTS = 12274;
-constexpr UINT kReservedViewNames[] = {344, 345, 346, 347, 348};
+constexpr UINT IDS_RESERVED_VIEW_NAMES[] = {344, 345, 346, 347, 348};
 
 /// A DWORD value as stored; absent, of another type or size (damaged state) gives nothing.
 bool ReadDword(CRegistrySettings& key, const std::u16string& name, std::int32_t& value)
@@ -420,7 +420,7 @@ CMetadataViewPromptNameDlg::Verdict CMetadataViewPromptNameDlg::CheckName(const 
     // A "\" would nest the view's key, and a name over 255 characters is stored nowhere.
     if (trimmed.find(u'\\') != std::u16string::npos || trimmed.size() > kMaxTitle)
         return Verdict::Reserved;
-    for (const UINT id : kReservedViewNames)
+    for (const UINT id : IDS_RESERVED_VIEW_NAMES)
         if (orquil::text::EqualsNoCase(trimmed, orquil::lang::LoadString(id)))
             return Verdict::Reserved;
     if (CPropsMetadataView::MetadataViewExists(programKey, trimmed))

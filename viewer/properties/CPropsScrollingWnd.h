@@ -81,7 +81,7 @@ private:
 /// The thin bar the user drags; narrower than tall it moves horizontally.
 class CSplitterControl : public QWidget {
 public:
-    static constexpr UINT kNotifyCode = 1024;
+    static constexpr DWORD kNotifyCode = 1024;
 
     explicit CSplitterControl(QWidget* parent = nullptr);
 
