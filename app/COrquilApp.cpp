@@ -1,5 +1,7 @@
 #include "app/COrquilApp.h"
 
+#include "app/services/ShellConstants.h"
+
 #include "app/ApplicationBackgroundEngine.h"
 #include "app/ApplicationTaskQueries.h"
 #include "app/BrowserStartupHost.h"
@@ -133,6 +135,11 @@ COrquilApp::~COrquilApp()
 COrquilApp* COrquilApp::Get()
 {
     return g_application;
+}
+
+std::u16string COrquilApp::GetAppKeyPath()
+{
+    return kProgramRegistryKey;
 }
 
 void COrquilApp::SetFrames(std::unique_ptr<IShellFrames> frames)

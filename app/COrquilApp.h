@@ -44,6 +44,8 @@ public:
 
     /// The running application object; null outside its lifetime.
     static COrquilApp* Get();
+    /// The per-user program key, relative to HKEY_CURRENT_USER.
+    static std::u16string GetAppKeyPath();
 
     // Set before InitInstance; tests replace what the program's own frames and data side do.
     void SetExecutablePath(std::filesystem::path path) { m_executable = std::move(path); }

@@ -229,6 +229,10 @@ public:
     bool WriteMetadata(const int* tags, int count, bool refresh);
     /// Non-zero when the item may carry no catalogue organising data (it is outside the catalogue).
     int CannotOrganize(int mode, bool resolve) { return IsOutsideCatalog(mode, resolve) ? 1 : 0; }
+    /// True when the item's asset has a catalogue record.
+    bool IsCataloged();
+    /// Stamps the item's record with the current date and flags it changed, under the asset's lock.
+    void FlagRecordChanged();
     /// Copies the operation's items into this folder: 0 on success, -5 when the entry is no folder
     /// that takes files or the operation is no copy.
     int CopyInto(CFileOperation& operation);

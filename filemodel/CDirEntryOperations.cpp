@@ -680,6 +680,17 @@ int CDirEntry::SaveRecord(bool addIfMissing, bool afterScan)
     return m_asset->SaveRecord(addIfMissing, afterScan);
 }
 
+bool CDirEntry::IsCataloged()
+{
+    return m_asset != nullptr && !m_asset->IsOutsideCatalog(0) && m_asset->GetAssetID(1) != 0;
+}
+
+void CDirEntry::FlagRecordChanged()
+{
+    if (m_asset != nullptr)
+        m_asset->TouchSyncTime();
+}
+
 AssetRecord* CDirEntry::LockAssetRecord()
 {
     return m_asset->LockRecord();

@@ -52,6 +52,7 @@ class CGeoTagMap;
 class CGeoTagMapBar;
 class CImageBasketBar;
 class COrquilMenuAndModeBar;
+class COrquilDockingControlBar;
 class COrquilPaneExtBar;
 class CPaneExtensions;
 class COrquilStatusBar;
@@ -381,7 +382,7 @@ protected:
     bool OnFrameCommand(WORD command) override;
     void changeEvent(QEvent* event) override;
     /// Gives a pane its window; a failure stops CreateDockingPanes.
-    virtual BOOL CreatePane(CFramePaneBar* pane, UINT id, Qt::DockWidgetArea side);
+    virtual BOOL CreatePane(COrquilDockingControlBar* pane, UINT id, Qt::DockWidgetArea side);
 
 public:
     /// One row of the pane table: identifier, caption string, initial size and side.
@@ -698,7 +699,7 @@ private:
     LRESULT OnModeMessage(UINT message);
     void OnDeferredSelectionChange();
     /// The panes in creation order, with their table rows.
-    std::vector<std::pair<CFramePaneBar*, const PaneRow*>> PaneTable() const;
+    std::vector<std::pair<COrquilDockingControlBar*, const PaneRow*>> PaneTable() const;
     void AddObservers();
     void RemoveObservers();
     /// The docking layout under the section path.

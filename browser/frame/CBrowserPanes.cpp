@@ -162,7 +162,7 @@ void CBrowser::SetPrivateFolderCheck(PrivateFolderCheck check)
     PrivateFoldersAnswer().reset();
 }
 
-std::vector<std::pair<CFramePaneBar*, const CBrowser::PaneRow*>> CBrowser::PaneTable() const
+std::vector<std::pair<COrquilDockingControlBar*, const CBrowser::PaneRow*>> CBrowser::PaneTable() const
 {
     return {{m_favorites, &kFavorites}, {m_privateFolders, &kPrivateFolders}, {m_folderTree, &kFolderTree},
             {m_categoryTree, &kCategoryTree}, {m_calendar, &kCalendar},       {m_properties, &kProperties},
@@ -296,7 +296,7 @@ void CBrowser::RemoveStalePlugInButtons()
 
 // ---- Panes ----
 
-BOOL CBrowser::CreatePane(CFramePaneBar* pane, UINT, Qt::DockWidgetArea side)
+BOOL CBrowser::CreatePane(COrquilDockingControlBar* pane, UINT, Qt::DockWidgetArea side)
 {
     return pane->Create(this, side);
 }

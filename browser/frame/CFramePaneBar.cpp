@@ -329,12 +329,6 @@ QWidget* CTreePaneBar::GetLabelEditor() const
     return nullptr;
 }
 
-bool CPropertyBar2::Update(Observable*, void*)
-{
-    ++m_updates;
-    return true;
-}
-
 void CBurnBasketBar::RemoveSelected()
 {
     std::erase_if(m_entries, [this](const DirEntryRefCountPtr& entry) { return m_selection.IsSelected(entry); });

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the Manage frame's docking panes whose subsystems are still to come (folder and
-// category trees, favourites, private folders, calendar, search, properties, preview, the baskets,
+// category trees, favourites, private folders, calendar, search, preview, the baskets,
 // the task pane, the map) and for the family's map object and second-monitor window. Each pane is a
 // real docking pane with a plain body, and answers only what the frame asks of it.
 
@@ -10,6 +10,7 @@
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "ui/frame/COrquilDockingControlBar.h"
+#include "viewer/properties/CPropertyBar2.h"
 
 #include <cstdint>
 #include <functional>
@@ -268,19 +269,6 @@ private:
 
 class CCalendarBar : public CFramePaneBar {};
 class CSearchBar : public CFramePaneBar {};
-
-/// The properties pane: offered every command of the frame first.
-class CPropertyBar2 : public CFramePaneBar, public CCmdTarget, public Observer {
-public:
-    bool Update(Observable* observable, void* hint) override;
-    void SaveState() { ++m_stateSaves; }
-    int GetStateSaves() const { return m_stateSaves; }
-    int GetUpdates() const { return m_updates; }
-
-private:
-    int m_stateSaves = 0;
-    int m_updates = 0;
-};
 
 /// Which entries of a basket's list are selected: kept here, or in the basket's own list.
 class CBasketSelection {

@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace orquil::ui::detail {
 
@@ -18,6 +19,8 @@ struct PaneGroup {
     QString caption;
     TasksGroupInfo info;
     std::vector<PaneTask> tasks;
+    QPointer<QWidget> window;
+    int windowHeight = 0;
     QRect captionRect;
     QRect bodyRect;
     std::vector<QRect> taskRects;
@@ -59,7 +62,18 @@ public:
             group.captionRect = QRect(kPaneMargin, y, width - 2 * kPaneMargin, kCaptionHeight);
             y += kCaptionHeight;
             group.taskRects.clear();
-            if (group.info.expanded) {
+            if (group.window) {
+                // A hosted window fills the body with a one-pixel margin.
+                if (group.info.expanded) {
+                    group.bodyRect = QRect(kPaneMargin, y, width - 2 * kPaneMargin, group.windowHeight + 2);
+                    group.window->setGeometry(group.bodyRect.adjusted(1, 1, -1, -1));
+                    group.window->show();
+                    y += group.bodyRect.height();
+                } else {
+                    group.bodyRect = QRect();
+                    group.window->hide();
+                }
+            } else if (group.info.expanded) {
                 const int top = y;
                 y += 4;
                 for (const PaneTask& task : group.tasks) {
@@ -126,8 +140,11 @@ protected:
         if (event->button() != Qt::LeftButton)
             return;
         const QPoint point = event->position().toPoint();
-        for (PaneGroup& group : groups) {
+        for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+            PaneGroup& group = groups[static_cast<std::size_t>(g)];
             if (group.captionRect.contains(point)) {
+                if (m_pane->onCaptionClicked && m_pane->onCaptionClicked(g, event->modifiers()))
+                    return;
                 group.info.expanded = !group.info.expanded;
                 Relayout();
                 return;
@@ -328,3 +345,52 @@ bool CTasksPane::RemoveTask(int group, int task, bool redraw)
         m_content->Relayout();
     return true;
 }
+
+bool CTasksPane::SetGroupWindow(int group, QWidget* window, int height)
+{
+    if (group < 0 || group >= GetGroupCount())
+        return false;
+    PaneGroup& target = m_content->groups[static_cast<std::size_t>(group)];
+    target.window = window;
+    target.windowHeight = height;
+    if (window)
+        window->setParent(m_content);
+    m_content->Relayout();
+    return true;
+}
+
+QWidget* CTasksPane::GetGroupWindow(int group) const
+{
+    return group >= 0 && group < GetGroupCount() ? m_content->groups[static_cast<std::size_t>(group)].window.data()
+                                                 : nullptr;
+}
+
+int CTasksPane::GetGroupWindowHeight(int group) const
+{
+    return group >= 0 && group < GetGroupCount() ? m_content->groups[static_cast<std::size_t>(group)].windowHeight : 0;
+}
+
+void CTasksPane::SetGroupWindowHeight(int group, int height)
+{
+    if (group < 0 || group >= GetGroupCount())
+        return;
+    m_content->groups[static_cast<std::size_t>(group)].windowHeight = height;
+    m_content->Relayout();
+}
+
+bool CTasksPane::RemoveGroup(int group)
+{
+    if (group < 0 || group >= GetGroupCount())
+        return false;
+    auto& groups = m_content->groups;
+    if (QWidget* window = groups[static_cast<std::size_t>(group)].window)
+        window->hide();
+    groups.erase(groups.begin() + group);
+    m_content->Relayout();
+    return true;
+}
+
+int CTasksPane::GetCaptionHeight() const { return kCaptionHeight; }
+int CTasksPane::GetPaneMargin() const { return kPaneMargin; }
+int CTasksPane::GetGroupSpacing() const { return kGroupGap; }
+int CTasksPane::GetClientHeight() const { return viewport()->height(); }

@@ -49,6 +49,23 @@ public:
     /// Called with the command of a task the user clicks (enabled text tasks only).
     std::function<void(UINT)> onTaskClicked;
 
+    // Groups that host one window as their only task (the window becomes a child of the pane).
+    /// Hosts the window with the height in the group's body; false for an unknown group.
+    bool SetGroupWindow(int group, QWidget* window, int height);
+    QWidget* GetGroupWindow(int group) const;
+    int GetGroupWindowHeight(int group) const;
+    void SetGroupWindowHeight(int group, int height);
+    /// Removes the group (its hosted window stays alive, hidden); false for an unknown group.
+    bool RemoveGroup(int group);
+    int GetCaptionHeight() const;
+    /// The margin around the groups and the spacing between them.
+    int GetPaneMargin() const;
+    int GetGroupSpacing() const;
+    /// The height the groups can use: the pane's visible height.
+    int GetClientHeight() const;
+    /// A click on a group's caption; answering true keeps the pane from toggling the group.
+    std::function<bool(int group, Qt::KeyboardModifiers modifiers)> onCaptionClicked;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

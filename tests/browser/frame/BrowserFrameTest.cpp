@@ -41,7 +41,7 @@ public:
     }
 
 protected:
-    BOOL CreatePane(CFramePaneBar* pane, UINT id, Qt::DockWidgetArea side) override
+    BOOL CreatePane(COrquilDockingControlBar* pane, UINT id, Qt::DockWidgetArea side) override
     {
         return id == m_failing ? FALSE : CBrowser::CreatePane(pane, id, side);
     }

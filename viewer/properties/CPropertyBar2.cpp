@@ -1,0 +1,556 @@
+#include "viewer/properties/CPropertyBar2.h"
+
+#include "browser/IBrowser.h"
+#include "browser/UpdateTypes.h"
+#include "filemodel/CDirEntry.h"
+#include "options/COptions.h"
+#include "options/GeneralOptions.h"
+#include "platform/base/WinMath.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/RichTextSubset.h"
+#include "platform/window/WindowFunctions.h"
+#include "ui/controls/HeaderRowControls.h"
+#include "viewer/properties/CPropertyTabCtrl.h"
+#include "viewer/properties/CPropsImageDlg.h"
+#include "viewer/properties/CPropsScrollingWnd.h"
+#include "viewer/properties/PaneColours.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextEdit>
+
+using namespace orquil::props;
+
+namespace {
+
+constexpr UINT IDS_PROPERTIES_TITLE = 988;
+constexpr UINT IDS_TAB_NO_SELECTION = 1095;
+constexpr UINT IDS_TAB_FILE = 732;
+constexpr DWORD kCommandNextFile = 1992;
+constexpr DWORD kCommandPreviousFile = 1993;
+constexpr DWORD kHeaderRowsOptionBit = 0x2000000;
+constexpr int kRow2Id = 100;
+constexpr int kFocusChanged = 12;
+
+QString Text(UINT id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
+
+int ScreenDpi(const QWidget* widget)
+{
+    const QScreen* screen = widget->screen();
+    return screen ? static_cast<int>(screen->logicalDotsPerInchX()) : 96;
+}
+
+} // namespace
+
+/// The bar's client area: the header panel is painted here.
+class CPropertyBar2::Body : public QWidget {
+public:
+    explicit Body(CPropertyBar2* bar) : QWidget(bar), m_bar(bar) {}
+    QSize sizeHint() const override { return QSize(250, 400); }
+    QSize minimumSizeHint() const override { return QSize(150, 150); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        m_bar->PaintHeader(painter);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        m_bar->resizeEvent(nullptr);
+    }
+
+private:
+    CPropertyBar2* m_bar;
+};
+
+CPropertyBar2::CPropertyBar2(CDataManager* data, IBrowser* frame)
+    : COrquilDockingControlBar(Text(IDS_PROPERTIES_TITLE)), m_data(data), m_frame(frame)
+{
+    m_body = new Body(this);
+    setWidget(m_body);
+}
+
+CPropertyBar2::~CPropertyBar2()
+{
+    m_destroyed = true;
+    m_selection.RemoveAll();
+}
+
+void CPropertyBar2::OnFirstShow() { CreateContents(); }
+
+CDataManager* CPropertyBar2::GetDataManager() const
+{
+    return m_data ? m_data : m_frame ? m_frame->GetDataManager() : nullptr;
+}
+
+void CPropertyBar2::ReadHeaderRows()
+{
+    m_row1Shown = m_row2Shown = true;
+    if (COptions* options = m_frame ? m_frame->GetOptions() : nullptr) {
+        auto group = options->GetGenericOptions();
+        auto guard = group.GetGuard();
+        if (const CGenericOptions* generic = guard.Lock()) {
+            m_row1Shown = generic->PropertyPaneHeaderRow1 != 0;
+            m_row2Shown = generic->PropertyPaneHeaderRow2 != 0;
+        }
+    }
+    const int dpi = ScreenDpi(this);
+    const int s = MulDiv(20, dpi, 96);
+    m_headerHeight = MulDiv(s, 96, dpi) + s + 10;
+    if (!m_row1Shown)
+        m_headerHeight -= s;
+    if (!m_row2Shown)
+        m_headerHeight -= s;
+    if (!m_row1Shown && !m_row2Shown)
+        m_headerHeight = 0;
+}
+
+int CPropertyBar2::Row2Top() const
+{
+    const int dpi = ScreenDpi(this);
+    return m_row1Shown ? MulDiv(MulDiv(20, dpi, 96), 96, dpi) + 17 : 14;
+}
+
+void CPropertyBar2::CreateContents()
+{
+    if (m_contentsCreated)
+        return;
+    m_contentsCreated = true;
+    m_tabs = new CPropertyTabCtrl(m_body);
+    m_tabs->onSelChange = [this] { OnTabChange(); };
+    m_page = new CPropsScrollingWnd(this, m_body);
+    m_page->onScrollChanged = [this] { SyncScrollBar(FALSE); };
+    m_scrollBar = new QScrollBar(Qt::Vertical, m_body);
+    m_scrollBar->setProperty("controlId", 59920);
+    // Made while the bar is being shown: children of a visible window start hidden.
+    m_tabs->show();
+    m_page->show();
+    connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_page && value != m_page->GetScrollPos())
+            m_page->SetScrollPos(value);
+    });
+
+    ReadHeaderRows();
+    const HWND self = GetSafeHwnd();
+    m_tagging = new CTaggingWnd(m_body, self);
+    m_tagging->setGeometry(19, 14, 16, 16);
+    m_rating = new CRatingPopup(m_body, self);
+    m_rating->move(50, 14);
+    m_label = new CLabelPopup(m_body, self);
+    m_label->move(165, 14);
+    for (CHeaderRowControl* control : {static_cast<CHeaderRowControl*>(m_tagging),
+                                       static_cast<CHeaderRowControl*>(m_rating), static_cast<CHeaderRowControl*>(m_label)}) {
+        control->SetEmbedded(true);
+        control->setVisible(m_row1Shown);
+    }
+    m_ratingWidth = m_rating->width();
+    m_labelWidth = m_label->width();
+
+    m_row2 = new QTextEdit(m_body);
+    m_row2->setProperty("controlId", kRow2Id);
+    m_row2->setReadOnly(true);
+    m_row2->setLineWrapMode(QTextEdit::NoWrap);
+    m_row2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_row2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_row2->setGeometry(19, Row2Top(), 181, m_row2->fontMetrics().height() + 4 + 2 * m_row2->frameWidth());
+    m_row2->setVisible(m_row2Shown);
+
+    auto image = std::make_unique<CPropsImageDlg>(this, m_page);
+    m_imageTab = image.get();
+    m_imageTab->GetPreferredHeight();
+    m_imageTab->hide();
+    m_ownedTabs.push_back(std::move(image));
+
+    if (COptions* options = m_frame ? m_frame->GetOptions() : nullptr) {
+        auto group = options->GetPropertiesOptions();
+        auto guard = group.GetGuard();
+        if (const CPropertiesOptions* properties = guard.Lock(); properties && properties->DefaultPropertyTab != 0)
+            m_preferredTab = static_cast<int>(properties->DefaultPropertyTab);
+    }
+    m_selection.RemoveAll();
+    RefetchSelection(0);
+    RefreshAll(TRUE);
+    LayoutChildren();
+    ApplyPaneColours();
+}
+
+std::vector<CPropertyDialog*> CPropertyBar2::DialogsOfTab(int tab) const
+{
+    // The main, organize and no-selection tabs and the file tab's other panels come with their
+    // own work; the strip offers only tabs that exist.
+    if (tab == kTabFile)
+        return {m_imageTab};
+    return {};
+}
+
+void CPropertyBar2::SetCaption(const QString& caption) { setWindowTitle(caption); }
+
+void CPropertyBar2::RebuildTabs()
+{
+    if (!m_tabs)
+        return;
+    m_tabs->setUpdatesEnabled(false);
+    m_tabs->RemoveAllTabs();
+    const QString title = Text(IDS_PROPERTIES_TITLE);
+    if (m_selection.GetCount() > 0) {
+        // The file tab takes every non-empty selection, so the strip never stays empty.
+        m_tabs->AddTab(Text(IDS_TAB_FILE), kTabFile);
+        bool preferredOffered = false;
+        for (int i = 0; i < m_tabs->GetTabCount(); ++i)
+            preferredOffered = preferredOffered || m_tabs->GetTabId(i) == m_preferredTab;
+        m_currentTab = preferredOffered ? m_preferredTab : m_tabs->GetTabId(0);
+        m_tabs->SetCurSelById(m_currentTab);
+        SetCaption(title + QStringLiteral(" - ") + m_tabs->GetCurSelCaption());
+        if (m_row1Shown) {
+            m_tagging->show();
+            m_rating->show();
+            m_label->show();
+        }
+    } else {
+        m_tabs->AddTab(Text(IDS_TAB_NO_SELECTION), kTabNoSelection);
+        m_tabs->SetCurSelById(kTabNoSelection);
+        m_currentTab = kTabNoSelection;
+        SetCaption(title);
+        m_tagging->hide();
+        m_rating->hide();
+        m_label->hide();
+    }
+    m_tabs->setUpdatesEnabled(true);
+    m_tabs->update();
+}
+
+void CPropertyBar2::SelectTab(int previousTab, BOOL focus)
+{
+    RebuildTabs();
+    if (!m_page || m_currentTab == previousTab)
+        return;
+    if (previousTab == kTabFile)
+        m_fileTabPosition = m_page->GetScrollPos();
+    m_page->ClearDialogs();
+    for (CPropertyDialog* dialog : DialogsOfTab(m_currentTab))
+        m_page->AddDialog(dialog);
+    if (focus)
+        setFocus();
+    m_page->LayoutDialogs(m_currentTab == kTabFile ? m_fileTabPosition : 0);
+}
+
+void CPropertyBar2::ReselectCurrentTab()
+{
+    if (m_tabs)
+        m_tabs->SelectTabById(m_currentTab);
+}
+
+void CPropertyBar2::RefreshAll(BOOL includeNoSelectionTab)
+{
+    (void)includeNoSelectionTab;
+    if (!m_contentsCreated)
+        return;
+    SelectTab(m_currentTab, FALSE);
+    for (const auto& tab : m_ownedTabs)
+        tab->RefreshContent();
+    m_page->LayoutDialogs(0);
+}
+
+void CPropertyBar2::RefetchSelection(int code)
+{
+    m_selection.RemoveAll();
+    if (!m_frame)
+        return;
+    if (code == kFocusChanged) {
+        DirEntryRefCountPtr focused;
+        m_frame->GetFocusedEntry(focused, kSourceActiveView);
+        if (!focused.IsNull())
+            m_selection.Add(focused);
+    }
+    if (m_selection.GetCount() == 0)
+        m_frame->GetEntries(kSourceActiveViewNoTree, m_selection, 1);
+}
+
+void CPropertyBar2::OnTabChange()
+{
+    const int previous = m_currentTab;
+    m_currentTab = m_tabs->GetCurSelId();
+    if (m_currentTab != kTabNoSelection && m_currentTab != m_preferredTab) {
+        m_preferredTab = m_currentTab;
+        SavePreferredTab();
+    }
+    SelectTab(previous, TRUE);
+}
+
+QRect CPropertyBar2::PanelRect() const
+{
+    const QRect client = m_body->rect();
+    return QRect(QPoint(client.left() + 9, client.top() + 9), QPoint(client.right() - 9 + 1, m_headerHeight + 9));
+}
+
+void CPropertyBar2::PaintHeader(QPainter& painter)
+{
+    painter.fillRect(m_body->rect(), SchemeQColor(kPaneBackground));
+    if (!m_contentsCreated || m_headerHeight == 0)
+        return;
+    const QRect panel = PanelRect();
+    painter.fillRect(panel, SchemeQColor(kPanelFace));
+    painter.setPen(SchemeQColor(kPanelLightEdge));
+    painter.drawRect(panel);
+    painter.setPen(SchemeQColor(kPanelDarkEdge));
+    painter.drawRect(panel.adjusted(1, 1, -1, -1));
+}
+
+void CPropertyBar2::PlaceHeaderControls()
+{
+    const int width = m_body->width();
+    if (m_row2Shown)
+        m_row2->setGeometry(19, Row2Top(), std::max(0, width - 38), m_row2->height());
+    m_rating->resize(std::max(0, std::min(m_ratingWidth, width - m_rating->x() - 19)), m_rating->height());
+    m_label->resize(std::max(0, std::min(m_labelWidth, width - m_label->x() - 19)), m_label->height());
+}
+
+void CPropertyBar2::resizeEvent(QResizeEvent* event)
+{
+    if (event)
+        COrquilDockingControlBar::resizeEvent(event);
+    if (!m_contentsCreated)
+        return;
+    m_fileTabPosition = 0;
+    PlaceHeaderControls();
+    LayoutChildren();
+    m_body->update(QRect(8, 8, m_body->width(), m_headerHeight + 10));
+}
+
+void CPropertyBar2::LayoutChildren()
+{
+    if (!m_tabs || !m_page)
+        return;
+    const QRect client = m_body->rect();
+    const int strip = m_tabs->GetStripHeight();
+    m_tabs->setGeometry(0, client.height() - strip, client.width(), strip);
+    const int top = m_headerHeight + (m_row1Shown || m_row2Shown ? 18 : 0);
+    m_page->setGeometry(0, top, client.width(), std::max(0, client.height() - strip - top));
+    SyncScrollBar(TRUE);
+    m_body->update();
+}
+
+void CPropertyBar2::SyncScrollBar(BOOL forced)
+{
+    if (!m_page || !m_scrollBar)
+        return;
+    const bool hasScroll = m_page->HasVerticalScroll();
+    {
+        const QSignalBlocker block(m_scrollBar);
+        m_scrollBar->setRange(0, std::max(0, m_page->GetScrollMax() - m_page->GetScrollPage() + 1));
+        m_scrollBar->setPageStep(std::max(1, m_page->GetScrollPage()));
+        m_scrollBar->setSingleStep(CScrollingWnd::kLineStep);
+        m_scrollBar->setValue(m_page->GetScrollPos());
+    }
+    if (forced || hasScroll != m_pageHadScrollBar) {
+        const int cx = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const int full = m_body->width();
+        const int visible = hasScroll ? full - cx : full;
+        m_pageHadScrollBar = hasScroll;
+        // The page keeps its full width; the bar's own scroll bar covers its right edge.
+        m_scrollBar->setGeometry(visible, m_page->y(), cx, m_page->height());
+        m_scrollBar->setVisible(hasScroll);
+        m_scrollBar->raise();
+    }
+}
+
+void CPropertyBar2::ApplyPaneColours()
+{
+    for (CHeaderRowControl* control : {static_cast<CHeaderRowControl*>(m_tagging),
+                                       static_cast<CHeaderRowControl*>(m_rating), static_cast<CHeaderRowControl*>(m_label)})
+        if (control)
+            control->SetBackgroundColor(SchemeQColor(kPanelFace));
+    if (m_row2) {
+        QPalette palette = m_row2->palette();
+        palette.setColor(QPalette::Base, SchemeQColor(kPanelFace));
+        palette.setColor(QPalette::Text, SchemeQColor(kEditText));
+        m_row2->setPalette(palette);
+        m_row2->setReadOnly(true);
+    }
+    m_body->update();
+}
+
+void CPropertyBar2::SavePreferredTab()
+{
+    COptions* options = m_frame ? m_frame->GetOptions() : nullptr;
+    if (!options)
+        return;
+    auto group = options->GetPropertiesOptions();
+    auto guard = group.GetGuard();
+    if (CPropertiesOptions* properties = guard.Lock())
+        properties->DefaultPropertyTab = static_cast<DWORD>(m_preferredTab);
+}
+
+BOOL CPropertyBar2::HandleShortcutKey(QKeyEvent* event)
+{
+    if (!event || event->type() != QEvent::KeyPress)
+        return FALSE;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (event->key() == Qt::Key_K && (modifiers & Qt::AltModifier))
+        return TRUE; // the main tab's keywords field comes with the main tab
+    if (event->key() == Qt::Key_K && (modifiers & Qt::ControlModifier))
+        return TRUE; // the organize tab's keyword editor comes with the organize tab
+    if ((event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp) && m_frame) {
+        PostMessageW(m_frame->GetFrameWindow(), WM_COMMAND,
+                     event->key() == Qt::Key_PageDown ? kCommandNextFile : kCommandPreviousFile, 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CPropertyBar2::IsFocusInPropertyEditor() const
+{
+    if (!isVisible())
+        return FALSE;
+    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget())
+        for (QObject* child : widget->children())
+            if (child->property("controlId").toInt() == 3315)
+                return TRUE;
+    return FALSE;
+}
+
+BOOL CPropertyBar2::AllSelectedEntriesPass()
+{
+    for (int i = 0; i < m_selection.GetCount(); ++i) {
+        DirEntryRefCountPtr entry = m_selection.GetAt(i);
+        if (!entry.IsNull() && entry->CannotOrganize(0, true))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+bool CPropertyBar2::Update(Observable*, void* hint)
+{
+    const auto* update = static_cast<const UpdateType*>(hint);
+    if (!update || m_destroyed)
+        return true;
+    const HWND self = GetSafeHwnd();
+    switch (update->GetCode()) {
+    case UpdateCode::SelectionChanged:
+    case kFocusChanged:
+    case 48:
+        PostMessageW(self, WM_PROPS_NOTIFICATION, static_cast<WPARAM>(update->GetCode()), 0);
+        break;
+    case 15:
+    case 17: {
+        const auto* changed = dynamic_cast<const DirEntriesChangedUT*>(update);
+        if (!changed || !isVisible() || m_refreshQueued)
+            break;
+        const CDirRefTable& entries = changed->GetEntries();
+        for (int i = 0; i < entries.GetCount() && !m_refreshQueued; ++i) {
+            DirEntryRefCountPtr entry = entries.GetAt(i);
+            for (int j = 0; j < m_selection.GetCount() && !entry.IsNull(); ++j) {
+                if (!m_selection.GetAt(j).IsNull() && entry->IsSameAsset(m_selection.GetAt(j))) {
+                    m_refreshQueued = PostMessageW(self, WM_PROPS_REFRESH, 0, 0) != FALSE;
+                    break;
+                }
+            }
+        }
+        break;
+    }
+    case 21:
+        m_selection.RemoveAll();
+        PostMessageW(self, WM_PROPS_NOTIFICATION, 21, 0);
+        break;
+    case UpdateCode::OptionsUpdated: {
+        const auto* options = dynamic_cast<const OptionsUpdatedUT*>(update);
+        if (!options || !(options->GetFlags() & kHeaderRowsOptionBit))
+            break;
+        ApplyOptionsChange();
+        PostMessageW(self, WM_PROPS_NOTIFICATION, UpdateCode::OptionsUpdated, 0);
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+void CPropertyBar2::ApplyOptionsChange()
+{
+    if (!m_contentsCreated)
+        return;
+    ReadHeaderRows();
+    if (!m_row1Shown) {
+        m_tagging->hide();
+        m_rating->hide();
+        m_label->hide();
+    }
+    if (!m_row2Shown)
+        m_row2->hide();
+    LayoutChildren();
+    if (m_row1Shown && m_selection.GetCount() > 0) {
+        m_tagging->show();
+        m_rating->show();
+        m_label->show();
+    }
+    if (m_row2Shown) {
+        m_row2->setGeometry(19, Row2Top(), std::max(0, m_body->width() - 38), m_row2->height());
+        m_row2->show();
+    }
+    ReselectCurrentTab();
+}
+
+void CPropertyBar2::OnNotification(int code)
+{
+    if (!isVisible() || !m_contentsCreated)
+        return;
+    RefetchSelection(code);
+    RefreshAll(TRUE);
+    ++m_refreshes;
+}
+
+LRESULT CPropertyBar2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PROPS_SYNC_SCROLLBAR:
+        SyncScrollBar(wParam != 0);
+        return 0;
+    case WM_PROPS_NOTIFICATION:
+        OnNotification(static_cast<int>(wParam));
+        return 0;
+    case WM_PROPS_REFRESH:
+        m_refreshQueued = false;
+        if (m_contentsCreated) {
+            RefreshAll(FALSE);
+            ++m_refreshes;
+        }
+        return 0;
+    default:
+        break;
+    }
+    if (message == GetTaggingChangedMessage() || message == GetRatingChangedMessage() ||
+        message == GetLabelChangedMessage())
+        return 0; // the main tab applies them to the selection
+    return COrquilDockingControlBar::WindowProc(message, wParam, lParam);
+}
+
+void CPropertyBar2::showEvent(QShowEvent* event)
+{
+    const bool had = m_contentsCreated;
+    COrquilDockingControlBar::showEvent(event);
+    if (!m_contentsCreated)
+        CreateContents();
+    else if (had) {
+        RefetchSelection(0);
+        RefreshAll(TRUE);
+    }
+}
+
+void CPropertyBar2::wheelEvent(QWheelEvent* event)
+{
+    if (m_page)
+        m_page->OnWheel(event->angleDelta().y());
+    event->accept();
+}
+
+bool CPropertyBar2::eventFilter(QObject* watched, QEvent* event)
+{
+    return COrquilDockingControlBar::eventFilter(watched, event);
+}

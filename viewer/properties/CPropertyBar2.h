@@ -1,0 +1,131 @@
+#pragma once
+// The properties pane: a docking bar of the browser and viewer frames with a header panel (row 1
+// tagging, rating and label; row 2 a read-only line), a scrolling page with the tab dialogs of the
+// current tab and a tab strip along its bottom. It follows the frame's notifications: they only
+// post messages, and the bar refreshes when they arrive and it is visible.
+
+#include "core/Observable.h"
+#include "filemodel/CDirRefTable.h"
+#include "platform/widgets/CCmdTarget.h"
+#include "ui/frame/COrquilDockingControlBar.h"
+
+#include <memory>
+#include <vector>
+
+class CDataManager;
+class CLabelPopup;
+class CPropertyDialog;
+class CPropertyTabCtrl;
+class CPropsImageDlg;
+class CPropsScrollingWnd;
+class CRatingPopup;
+class CTaggingWnd;
+class IBrowser;
+class QKeyEvent;
+class QScrollBar;
+class QTextEdit;
+
+inline constexpr UINT WM_PROPS_SYNC_SCROLLBAR = WM_USER + 100;
+inline constexpr UINT WM_PROPS_NOTIFICATION = WM_USER + 101;
+inline constexpr UINT WM_PROPS_REFRESH = WM_USER + 102;
+
+class CPropertyBar2 : public COrquilDockingControlBar, public Observer, public CCmdTarget {
+public:
+    // Tab ids.
+    static constexpr int kTabNoSelection = 1;
+    static constexpr int kTabFile = 4;
+    static constexpr int kTabMain = 64;
+    static constexpr int kTabOrganize = 128;
+
+    CPropertyBar2(CDataManager* data, IBrowser* frame);
+    ~CPropertyBar2() override;
+
+    /// Builds the strip, the page, the header controls and the tab dialogs; runs once.
+    void CreateContents();
+    bool HasContents() const { return m_contentsCreated; }
+
+    bool Update(Observable* observable, void* hint) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    void RefreshAll(BOOL includeNoSelectionTab);
+    void RefetchSelection(int code);
+    void RebuildTabs();
+    void SelectTab(int previousTab, BOOL setFocus);
+    void ReselectCurrentTab();
+    void LayoutChildren();
+    void ApplyPaneColours();
+    void SyncScrollBar(BOOL forced);
+    /// Writes the preferred tab into the properties options.
+    void SavePreferredTab();
+    /// The frames call it while saving their state on closing. Their option set may be gone by
+    /// then, so the preferred tab is written whenever the user chooses a tab, and nothing here.
+    void SaveState() {}
+    BOOL HandleShortcutKey(QKeyEvent* event);
+    BOOL IsFocusInPropertyEditor() const;
+    BOOL AllSelectedEntriesPass();
+
+    const CDirRefTable& GetSelection() const { return m_selection; }
+    CDataManager* GetDataManager() const;
+    IBrowser* GetFrame() const { return m_frame; }
+    int GetCurrentTab() const { return m_currentTab; }
+    int GetPreferredTab() const { return m_preferredTab; }
+    int GetHeaderHeight() const { return m_headerHeight; }
+    CPropertyTabCtrl* GetTabCtrl() const { return m_tabs; }
+    CPropsScrollingWnd* GetPage() const { return m_page; }
+    QScrollBar* GetScrollBar() const { return m_scrollBar; }
+    CPropsImageDlg* GetImageTab() const { return m_imageTab; }
+    CTaggingWnd* GetTaggingCtrl() const { return m_tagging; }
+    CRatingPopup* GetRatingCtrl() const { return m_rating; }
+    CLabelPopup* GetLabelCtrl() const { return m_label; }
+    QTextEdit* GetRow2Line() const { return m_row2; }
+    /// The number of refreshes run for notifications and changed entries.
+    int GetRefreshCount() const { return m_refreshes; }
+    int GetFileTabPosition() const { return m_fileTabPosition; }
+
+protected:
+    void OnFirstShow() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Body;
+    std::vector<CPropertyDialog*> DialogsOfTab(int tab) const;
+    void ReadHeaderRows();
+    void PlaceHeaderControls();
+    void OnTabChange();
+    void OnNotification(int code);
+    void ApplyOptionsChange();
+    int Row2Top() const;
+    QRect PanelRect() const;
+    void PaintHeader(QPainter& painter);
+    void SetCaption(const QString& caption);
+
+    CDataManager* m_data;
+    IBrowser* m_frame;
+    Body* m_body = nullptr;
+    CPropertyTabCtrl* m_tabs = nullptr;
+    CPropsScrollingWnd* m_page = nullptr;
+    QScrollBar* m_scrollBar = nullptr;
+    CTaggingWnd* m_tagging = nullptr;
+    CRatingPopup* m_rating = nullptr;
+    CLabelPopup* m_label = nullptr;
+    QTextEdit* m_row2 = nullptr;
+    CPropsImageDlg* m_imageTab = nullptr;
+    std::vector<std::unique_ptr<CPropertyDialog>> m_ownedTabs;
+    CDirRefTable m_selection;
+    bool m_contentsCreated = false;
+    bool m_destroyed = false;
+    bool m_refreshQueued = false;
+    int m_currentTab = 0;
+    int m_preferredTab = kTabMain;
+    int m_headerHeight = 0;
+    bool m_row1Shown = true;
+    bool m_row2Shown = true;
+    int m_ratingWidth = 0;
+    int m_labelWidth = 0;
+    bool m_pageHadScrollBar = false;
+    int m_fileTabPosition = 0;
+    int m_refreshes = 0;
+};
