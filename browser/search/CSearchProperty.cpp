@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr UINT kOperatorNameBase = 1224;
+constexpr DWORD kOperatorNameBase = 1224;
 constexpr UINT kDateAtMostName = 1327;
 constexpr UINT kDateAtLeastName = 1328;
 constexpr UINT kNotANumberMessage = 1371;

@@ -3,6 +3,8 @@
 
 #include "browser/search/SavedSearch.h"
 
+#include "SearchTestSupport.h"
+
 #include "platform/base/Text.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,8 @@
 #include <map>
 
 namespace fs = std::filesystem;
+using search_test::ReadAll;
+using search_test::TempFolder;
 
 namespace {
 
@@ -42,27 +46,6 @@ private:
 std::uint32_t U32At(const std::vector<std::uint8_t>& bytes, std::size_t at)
 {
     return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/savedsearch-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~TempFolder() { fs::remove_all(m_path); }
-    std::u16string Folder() const { return orquil::text::Utf8ToUtf16(m_path.string() + "/"); }
-    fs::path File(const std::string& name) const { return m_path / name; }
-
-private:
-    fs::path m_path;
-};
-
-std::vector<std::uint8_t> ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void WriteAll(const fs::path& path, const std::vector<std::uint8_t>& bytes)
