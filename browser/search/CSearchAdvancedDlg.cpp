@@ -7,6 +7,7 @@
 #include "platform/window/PromptService.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -58,6 +59,8 @@ CSearchAdvancedDlg::CSearchAdvancedDlg(IBrowser* browser, ISearchActionSink* sin
       m_addButton(new QPushButton(SearchText(kAddCriterionText), this)), m_rowsLayout(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("SearchAdvancedDlg"));
+    // The task pane paints its groups in the scheme\'s light colours; the form keeps its own.
+    setAutoFillBackground(true);
     m_fieldPicker->setProperty("controlId", kFieldPickerId);
     m_addButton->setProperty("controlId", kAddButtonId);
     auto* rows = new QVBoxLayout(this);
@@ -129,20 +132,24 @@ bool CSearchAdvancedDlg::AddCriterion(const MetadataField* field, bool interacti
 
 void CSearchAdvancedDlg::AddRowWidgets(Row& row)
 {
+    // The field and its remove button on one line, the operator and values below.
     row.widget = new QWidget(this);
-    auto* line = new QHBoxLayout(row.widget);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(new QLabel(QString::fromStdU16String(row.property->GetDisplayName()), row.widget));
+    auto* grid = new QGridLayout(row.widget);
+    grid->setContentsMargins(0, 2, 0, 2);
+    grid->addWidget(new QLabel(QString::fromStdU16String(row.property->GetDisplayName()), row.widget), 0, 0, 1, 2);
+    auto* remove = new QPushButton(SearchText(kRemoveCriterionText), row.widget);
+    grid->addWidget(remove, 0, 2);
     row.operators = new QComboBox(row.widget);
     std::u16string longest;
     row.property->FillOperatorCombo(row.operators, longest);
-    line->addWidget(row.operators);
+    grid->addWidget(row.operators, 1, 0);
     row.lower = new QLineEdit(row.widget);
     row.upper = new QLineEdit(row.widget);
-    line->addWidget(row.lower, 1);
-    line->addWidget(row.upper, 1);
-    auto* remove = new QPushButton(SearchText(kRemoveCriterionText), row.widget);
-    line->addWidget(remove);
+    auto* values = new QHBoxLayout;
+    values->addWidget(row.lower, 1);
+    values->addWidget(row.upper, 1);
+    grid->addLayout(values, 1, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
     for (QLineEdit* edit : {row.lower, row.upper})
         edit->installEventFilter(this);
     QWidget* widget = row.widget;

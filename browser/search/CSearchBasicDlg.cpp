@@ -52,6 +52,8 @@ CSearchBasicDlg::CSearchBasicDlg(IBrowser* browser, ISearchActionSink* sink, QWi
       m_folderOptions(new QToolButton(this))
 {
     setObjectName(QStringLiteral("SearchBasicDlg"));
+    // The task pane paints its groups in the scheme\'s light colours; the form keeps its own.
+    setAutoFillBackground(true);
     m_categoryList->setProperty("controlId", kCategoryListId);
     m_folderList->setProperty("controlId", kFolderListId);
     m_addCategory->setProperty("controlId", kAddCategoryId);

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -76,6 +77,8 @@ CSearchQuickDlg::CSearchQuickDlg(IBrowser* browser, ISearchActionSink* sink, QWi
       m_basicRadio(new QRadioButton(SearchText(kBasicRadioText), this)), m_scopeLink(new QLabel(this))
 {
     setObjectName(QStringLiteral("SearchQuickDlg"));
+    // The task pane paints its groups in the scheme\'s light colours; the form keeps its own.
+    setAutoFillBackground(true);
     for (auto [box, id] : {std::pair{m_text, kTextBoxId}, std::pair{m_fileName, kFileNameBoxId}}) {
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
@@ -112,7 +115,6 @@ CSearchQuickDlg::CSearchQuickDlg(IBrowser* browser, ISearchActionSink* sink, QWi
     connect(m_basicRadio, &QRadioButton::clicked, this, [this] { SetSearchType(1); });
 
     m_scopeLink->setProperty("controlId", kScopeLinkId);
-    m_scopeLink->setText(QStringLiteral("<a href=\"scope\">%1</a>").arg(SearchText(kScopeLinkText).toHtmlEscaped()));
     m_scopeLink->setToolTip(SearchText(kScopeLinkTip));
     connect(m_scopeLink, &QLabel::linkActivated, this, [this] {
         if (m_sink)
@@ -242,8 +244,15 @@ void CSearchQuickDlg::SetSearchType(int type)
     const QSignalBlocker quietBasic(m_basicRadio);
     m_quickRadio->setChecked(type == 0);
     m_basicRadio->setChecked(type == 1);
-    // Taking the scope fills the basic form, which a quick search does not use.
+    // Taking the scope fills the basic form, which a quick search does not use: the link is
+    // drawn in the text colour, or half way to the background while it cannot be used.
     m_scopeLink->setEnabled(type == 1);
+    QPalette colours = palette();
+    const QColor text = colours.color(QPalette::WindowText);
+    const QColor back = colours.color(QPalette::Window);
+    const QColor dim((text.red() + back.red()) / 2, (text.green() + back.green()) / 2, (text.blue() + back.blue()) / 2);
+    m_scopeLink->setText(QStringLiteral("<a href=\"scope\" style=\"color:%1\">%2</a>")
+                             .arg((type == 1 ? text : dim).name(), SearchText(kScopeLinkText).toHtmlEscaped()));
     if (!m_loading)
         m_changed = true;
     if (m_sink)

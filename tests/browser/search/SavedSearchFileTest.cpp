@@ -367,3 +367,28 @@ TEST(SavedSearchFiles, FolderTextIsTrimmedAndEndsWithOneSlash)
     for (const auto& [in, out] : cases)
         EXPECT_EQ(NormalizeSavedSearchFolder(in), out);
 }
+
+TEST(SavedSearchBytes, EveryCutAndEveryByteChangeReadsSafely)
+{
+    const FakeKeys keys;
+    const std::vector<std::uint8_t> good = EncodeSavedSearch(FullState(), &keys);
+    auto check = [&](const std::vector<std::uint8_t>& bytes) {
+        SavedSearchState state;
+        if (!DecodeSavedSearch(bytes.data(), bytes.size(), &keys, state))
+            return;
+        const std::vector<std::uint8_t> again = EncodeSavedSearch(state, &keys);
+        if (again.empty())
+            return;
+        SavedSearchState back;
+        ASSERT_TRUE(DecodeSavedSearch(again.data(), again.size(), &keys, back));
+        EXPECT_EQ(back.Criteria.size(), state.Criteria.size());
+    };
+    for (std::size_t size = 0; size <= good.size(); ++size)
+        check(std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
+    for (std::size_t at = 0; at < good.size(); ++at)
+        for (std::uint8_t value : {0x00, 0x01, 0x7F, 0xFF}) {
+            std::vector<std::uint8_t> bytes = good;
+            bytes[at] = value;
+            check(bytes);
+        }
+}
