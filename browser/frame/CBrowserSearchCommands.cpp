@@ -4,6 +4,7 @@
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/search/CSearchMainWnd.h"
+#include "browser/categories/CCategoryTreeCtrl.h"
 #include "browser/scope/ScopeCommands.h"
 
 #include "app/options/ui/CFiltersDlg.h"
@@ -352,6 +353,12 @@ void CBrowser::OnEditSearch()
         const DirEntryRefCountPtr folder = m_folderTree->GetCurrentEntry();
         if (!folder.IsNull()) {
             search->SearchInFolder(folder);
+            return;
+        }
+    }
+    if (from == kPaneCategories && m_categoryTree && m_categoryTree->GetCategoryTreeCtrl()) {
+        if (const CCategory* category = m_categoryTree->GetCategoryTreeCtrl()->GetCurrentCategory()) {
+            search->SearchInCategory(*category);
             return;
         }
     }

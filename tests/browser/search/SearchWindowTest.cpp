@@ -443,3 +443,27 @@ TEST(SavedSearchPaths, CategoryPathsResolveWithoutCaseAndDoubledSeparators)
     }
     EXPECT_EQ(CategoryPathOf(&tree, 2), u"Places\\Paris");
 }
+
+TEST_F(SearchWindowTest, FormSnapshotCarriesOnlyTheChangedParts)
+{
+    frame.SetSearchOptions(kQuickCaption, 0);
+    SearchFormState state;
+    {
+        CSearchMainWnd window(&frame, nullptr, temp.Folder());
+        window.SaveFormState(state);
+        EXPECT_FALSE(state.quick.present);
+        EXPECT_FALSE(state.basic.present);
+        EXPECT_FALSE(state.advanced.present);
+        window.GetQuickForm()->GetTextBox()->setEditText(QStringLiteral("kept words"));
+        window.GetQuickForm()->GetImageItem()->setChecked(true);
+        state = SearchFormState();
+        window.SaveFormState(state);
+    }
+    ASSERT_TRUE(state.quick.present);
+    EXPECT_FALSE(state.basic.present);
+    CSearchMainWnd again(&frame, nullptr, temp.Folder());
+    again.RestoreFormState(state);
+    EXPECT_EQ(again.GetQuickForm()->GetTextBox()->currentText(), QStringLiteral("kept words"));
+    EXPECT_TRUE(again.GetQuickForm()->GetOptionFlags() & kQuickImagesOnly);
+    EXPECT_TRUE(again.GetQuickForm()->IsModified());
+}
