@@ -1,6 +1,7 @@
 #include "browser/search/CSearchAdvancedDlg.h"
 
 #include "browser/UpdateTypes.h"
+#include "browser/search/CSearchValueDialogs.h"
 #include "filemodel/data/CDataManager.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataField.h"
@@ -150,6 +151,18 @@ void CSearchAdvancedDlg::AddRowWidgets(Row& row)
     values->addWidget(row.upper, 1);
     grid->addLayout(values, 1, 1, 1, 2);
     grid->setColumnStretch(1, 1);
+    // Dates and fractions have editors of their own beside the typed text.
+    if (dynamic_cast<CDateSearchProperty*>(row.property.get()) ||
+        dynamic_cast<CRationalSearchProperty*>(row.property.get())) {
+        auto* pick = new QPushButton(QStringLiteral("..."), row.widget);
+        pick->setMaximumWidth(pick->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 12);
+        values->addWidget(pick);
+        connect(pick, &QPushButton::clicked, this, [this, widget = row.widget] {
+            for (Row& r : m_rows)
+                if (r.widget == widget)
+                    EditValue(r);
+        });
+    }
     for (QLineEdit* edit : {row.lower, row.upper})
         edit->installEventFilter(this);
     QWidget* widget = row.widget;
@@ -207,6 +220,33 @@ void CSearchAdvancedDlg::ShowValues(Row& row)
     show(row.lower, lower);
     show(row.upper, upper);
     row.upper->setVisible(between);
+}
+
+void CSearchAdvancedDlg::EditValue(Row& row)
+{
+    if (auto* date = dynamic_cast<CDateSearchProperty*>(row.property.get())) {
+        CSelectTimeRangeDlg dialog(date->GetOperator(), date->From, date->To, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        date->SetOperator(dialog.GetKind());
+        if (dialog.GetStart().valid)
+            date->From = dialog.GetStart();
+        if (dialog.GetEnd().valid)
+            date->To = dialog.GetEnd();
+    } else if (auto* fraction = dynamic_cast<CRationalSearchProperty*>(row.property.get())) {
+        CSearchRationalDlg dialog(fraction->Value.numerator, fraction->Value.denominator, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        const SavedSearchRational value = dialog.GetValue();
+        fraction->SetValue(value.numerator, value.denominator, false);
+    } else {
+        return;
+    }
+    row.property->Normalize();
+    std::u16string longest;
+    row.property->FillOperatorCombo(row.operators, longest);
+    ShowValues(row);
+    m_changed = true;
 }
 
 void CSearchAdvancedDlg::TakeValue(Row& row, bool upper)

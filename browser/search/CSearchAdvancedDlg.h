@@ -62,6 +62,8 @@ private:
     void AddRowWidgets(Row& row);
     void ShowValues(Row& row);
     void TakeValue(Row& row, bool upper);
+    /// The row's own value editor (dates, fractions).
+    void EditValue(Row& row);
     void RemoveRow(QWidget* widget);
     const MetadataField* FieldOfTag(std::int32_t tag) const;
 

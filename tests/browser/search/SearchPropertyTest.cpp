@@ -1,11 +1,16 @@
 // Search properties: the phrases and criteria each kind of row makes, reading criteria back, the
-// value texts and the refusals.
+// value texts and the refusals; the fraction and date-range editors.
 
 #include "browser/search/CSearchProperty.h"
+#include "browser/search/CSearchValueDialogs.h"
 
 #include "metadata/MetadataField.h"
 #include "platform/base/TimeConv.h"
 #include "platform/window/PromptService.h"
+#include "tests/support/TestApplication.h"
+
+#include <QCheckBox>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -270,4 +275,73 @@ TEST(SearchProperty, CriterionOfAnotherKindIsRefused)
     other.Values = {1.0};
     EXPECT_FALSE(property.FromCriterion(other));
     EXPECT_EQ(property.Value, 9);
+}
+
+// ---- Value dialogs ----
+
+TEST(SearchValueDialogs, FractionEditorKeepsItsDenominatorAboveZero)
+{
+    orquil::test::EnsureApplication();
+    CSearchRationalDlg dialog(-3, 4);
+    EXPECT_EQ(dialog.GetPreview(), QStringLiteral("-3/4"));
+    EXPECT_TRUE(dialog.GetNegativeBox()->isChecked());
+    EXPECT_EQ(dialog.GetValue(), (SavedSearchRational{-3, 4}));
+    dialog.SetValue(5, 0, false);
+    EXPECT_FALSE(dialog.GetOkButton()->isEnabled()) << "denominator 0 is refused";
+    EXPECT_EQ(dialog.GetPreview(), QStringLiteral("-3/4")) << "the preview keeps its text";
+    dialog.SetValue(5, 8, false);
+    EXPECT_TRUE(dialog.GetOkButton()->isEnabled());
+    EXPECT_EQ(dialog.GetValue(), (SavedSearchRational{5, 8}));
+    CSearchRationalDlg zero(1, 0);
+    EXPECT_EQ(zero.GetValue(), (SavedSearchRational{1, 1})) << "a denominator of 0 given starts as 1";
+}
+
+TEST(SearchValueDialogs, PresetStarts)
+{
+    struct Case {
+        TimeRangePreset preset;
+        SYSTEMTIME now;
+        WORD year, month, day;
+    };
+    const Case cases[] = {
+        {TimeRangePreset::PastWeek, {2024, 3, 0, 3, 12, 0, 0, 0}, 2024, 2, 25},
+        {TimeRangePreset::PastWeek, {2023, 3, 0, 3, 12, 0, 0, 0}, 2023, 2, 24},
+        {TimeRangePreset::PastWeek, {2024, 1, 0, 2, 12, 0, 0, 0}, 2023, 12, 26},
+        {TimeRangePreset::PastWeek, {2024, 5, 0, 20, 12, 0, 0, 0}, 2024, 5, 13},
+        {TimeRangePreset::PastMonth, {2024, 3, 0, 31, 12, 0, 0, 0}, 2024, 2, 29},
+        {TimeRangePreset::PastMonth, {2024, 1, 0, 15, 12, 0, 0, 0}, 2023, 12, 15},
+        {TimeRangePreset::PastYear, {2024, 2, 0, 29, 12, 0, 0, 0}, 2023, 2, 28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now.wYear * 10000 + c.now.wMonth * 100 + c.now.wDay);
+        const SYSTEMTIME start = TimeRangePresetStart(c.preset, c.now);
+        EXPECT_EQ(start.wYear, c.year);
+        EXPECT_EQ(start.wMonth, c.month);
+        EXPECT_EQ(start.wDay, c.day);
+        EXPECT_EQ(start.wHour, 12);
+    }
+    EXPECT_TRUE(IsLeapYear(2000));
+    EXPECT_FALSE(IsLeapYear(1900));
+    EXPECT_TRUE(IsLeapYear(2024));
+}
+
+TEST(SearchValueDialogs, TimeRangeKindFollowsTheDatesHeld)
+{
+    orquil::test::EnsureApplication();
+    const SYSTEMTIME day{2024, 3, 0, 3, 12, 0, 0, 0};
+    CSelectTimeRangeDlg dialog(kOpAtMost, {true, day}, {true, day});
+    EXPECT_EQ(dialog.GetKind(), kOpAtMost);
+    EXPECT_FALSE(dialog.GetStartBox()->isChecked());
+    dialog.GetStartBox()->setChecked(true);
+    EXPECT_EQ(dialog.GetKind(), kOpBetween);
+    dialog.GetEndBox()->setChecked(false);
+    EXPECT_EQ(dialog.GetKind(), kOpAtLeast);
+    dialog.GetStartBox()->setChecked(false);
+    EXPECT_FALSE(dialog.GetOkButton()->isEnabled());
+    EXPECT_EQ(dialog.GetKind(), kOpAtLeast) << "with no date the kind stays";
+    dialog.SetNow(day);
+    dialog.SelectPreset(TimeRangePreset::PastWeek);
+    EXPECT_EQ(dialog.GetKind(), kOpBetween);
+    EXPECT_EQ(dialog.GetStart().time.wMonth, 2);
+    EXPECT_EQ(dialog.GetStart().time.wDay, 25);
 }
