@@ -63,15 +63,10 @@ CSearchMainWnd::CSearchMainWnd(IBrowser* browser, QWidget* parent, std::u16strin
         m_taskPane->AddWindow(m_groups[i], forms[i]);
     }
     DWORD paneFlags = 7;
-    DWORD useBrowser = 1;
-    WithSearchOptions(m_browser, [&](CSearchOptions& values) {
-        paneFlags = values.SearchPaneFlags;
-        useBrowser = values.SearchUseBrowserSettings;
-    });
+    WithSearchOptions(m_browser, [&](CSearchOptions& values) { paneFlags = values.SearchPaneFlags; });
     ExpandGroups(paneFlags);
     m_buttons = new CSearchControlButtonsDlg(this, this);
     m_savedSearches = new CSavedSearchWnd(m_quick, m_basic, m_advanced, browser, this, std::move(savedSearchFolder));
-    m_quick->SetUseBrowserSettings(useBrowser != 0);
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);

@@ -259,11 +259,6 @@ void CSearchQuickDlg::SetSearchType(int type)
         m_sink->PostApplySearchType();
 }
 
-void CSearchQuickDlg::SetUseBrowserSettings(bool on)
-{
-    m_scopeLink->setProperty("useBrowserSettings", on);
-}
-
 void CSearchQuickDlg::FillRequest(SearchUpdatedUT& request)
 {
     StoreHistory(m_text, kQuickTextHistoryValue);

@@ -59,7 +59,6 @@ public:
     void SaveState(QuickSearchFormState& state) const;
     void RestoreState(const QuickSearchFormState& state);
     bool IsModified() const { return m_changed || GetOptionFlags() != m_referenceBits; }
-    void SetUseBrowserSettings(bool on);
 
     QComboBox* GetTextBox() const { return m_text; }
     QComboBox* GetFileNameBox() const { return m_fileName; }

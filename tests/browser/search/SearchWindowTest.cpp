@@ -12,6 +12,7 @@
 #include "tests/support/TestApplication.h"
 #include "browser/UpdateTypes.h"
 #include "browser/categories/CCategoryTree.h"
+#include "metadata/MetadataField.h"
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 
@@ -466,4 +467,38 @@ TEST_F(SearchWindowTest, FormSnapshotCarriesOnlyTheChangedParts)
     EXPECT_EQ(again.GetQuickForm()->GetTextBox()->currentText(), QStringLiteral("kept words"));
     EXPECT_TRUE(again.GetQuickForm()->GetOptionFlags() & kQuickImagesOnly);
     EXPECT_TRUE(again.GetQuickForm()->IsModified());
+}
+
+TEST_F(SearchWindowTest, AdvancedRowsKeyedByTheWholeFieldIdAndSearchedLastRowFirst)
+{
+    frame.SetSearchOptions(0, 0);
+    CSearchMainWnd window(&frame, nullptr, temp.Folder());
+    CSearchAdvancedDlg* advanced = window.GetAdvancedForm();
+    // Two fields whose client identifiers share their low 16 bits.
+    auto makeField = [](METADATA_TAG tag, std::int64_t clientId) {
+        auto field = std::make_unique<MetadataField>(tag, kFieldUseSearch, 0, 0, 0, 0, 0, 0, 0, tag);
+        field->SetType(kFieldTypeInteger);
+        field->SetExtra(clientId);
+        return field;
+    };
+    auto first = makeField(30, 0x1'0000'0007);
+    auto second = makeField(31, 0x2'0000'0007);
+    ASSERT_TRUE(advanced->AddCriterion(first.get(), true));
+    ASSERT_TRUE(advanced->AddCriterion(second.get(), true));
+    EXPECT_TRUE(prompts.Questions().empty());
+    EXPECT_FALSE(advanced->AddCriterion(first.get(), true));
+    EXPECT_EQ(prompts.Questions().size(), 1u) << "a field listed twice is refused with a message";
+    EXPECT_EQ(advanced->GetCriterionCount(), 2);
+
+    SearchUpdatedUT request;
+    ASSERT_TRUE(advanced->FillRequest(request));
+    ASSERT_EQ(request.m_phrases.GetCount(), 2);
+    EXPECT_EQ(request.m_phrases.GetAt(0)->FieldName, "8589934599");
+    EXPECT_EQ(request.m_phrases.GetAt(1)->FieldName, "4294967303");
+
+    SavedSearchState record;
+    advanced->StoreCriteria(record);
+    ASSERT_EQ(record.Criteria.size(), 2u);
+    EXPECT_EQ(record.Criteria[0]->Tag, 30);
+    EXPECT_EQ(record.Criteria[1]->Tag, 31);
 }
