@@ -81,9 +81,7 @@ CSavedSearchNameDlg::CSavedSearchNameDlg(std::u16string folder, std::u16string n
     m_ok = buttons->button(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, this, &CSavedSearchNameDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CSavedSearchNameDlg::reject);
-    auto update = [this] {
-        m_ok->setEnabled(!Trim(m_edit->text().toStdU16String()).empty());
-    };
+    auto update = [this] { m_ok->setEnabled(!Trim(m_edit->text().toStdU16String()).empty()); };
     connect(m_edit, &QLineEdit::textChanged, this, update);
     update();
     auto* rows = new QVBoxLayout(this);

@@ -101,8 +101,8 @@ void CSearchAdvancedDlg::FillFieldPicker()
             continue;
         // List values need the lookup-value picker, which comes with its dialogs.
         const std::int32_t type = field->GetType();
-        if (field->GetTag() != kKeywordsTag &&
-            (type == kFieldTypeSingleLookupList || type == kFieldTypeMultiLookupList || type == kFieldTypeMultiStringList))
+        if (field->GetTag() != kKeywordsTag && (type == kFieldTypeSingleLookupList ||
+                                                type == kFieldTypeMultiLookupList || type == kFieldTypeMultiStringList))
             continue;
         fields.emplace_back(QString::fromStdU16String(field->Name()), field->GetTag());
     }

@@ -46,7 +46,8 @@ CCategoryTree* SharedCategoryTree()
 CSearchBasicDlg::CSearchBasicDlg(IBrowser* browser, ISearchActionSink* sink, QWidget* parent)
     : QWidget(parent), m_browser(browser), m_sink(sink), m_categoryList(new QListWidget(this)),
       m_folderList(new QListWidget(this)), m_categoryCount(new QLabel(this)), m_folderCount(new QLabel(this)),
-      m_addCategory(new QPushButton(SearchText(kAddText), this)), m_addFolder(new QPushButton(SearchText(kAddText), this)),
+      m_addCategory(new QPushButton(SearchText(kAddText), this)),
+      m_addFolder(new QPushButton(SearchText(kAddText), this)),
       m_removeCategory(new QPushButton(SearchText(kRemoveText), this)),
       m_removeFolder(new QPushButton(SearchText(kRemoveText), this)), m_categoryOptions(new QToolButton(this)),
       m_folderOptions(new QToolButton(this))
@@ -152,8 +153,9 @@ void CSearchBasicDlg::SetOptionFlags(DWORD flags)
 void CSearchBasicDlg::ShowCounts()
 {
     auto shown = [](const QString& format, int count) {
-        return format.contains(QLatin1String("%d")) ? QString(format).replace(QLatin1String("%d"), QString::number(count))
-                                                    : QString::number(count);
+        return format.contains(QLatin1String("%d"))
+                   ? QString(format).replace(QLatin1String("%d"), QString::number(count))
+                   : QString::number(count);
     };
     m_categoryCount->setText(shown(m_categoryFormat, GetCategoryCount()));
     m_folderCount->setText(shown(m_folderFormat, GetFolderCount()));
@@ -248,7 +250,8 @@ void CSearchBasicDlg::RemoveSelectedFolders()
 bool CSearchBasicDlg::FillRequest(SearchUpdatedUT& request)
 {
     const DWORD bits = GetOptionFlags();
-    WithSearchOptions(m_browser, [&](CSearchOptions& values) { values.SearchBasicFlags = bits & ~kBasicCatalogueOnly; });
+    WithSearchOptions(m_browser,
+                      [&](CSearchOptions& values) { values.SearchBasicFlags = bits & ~kBasicCatalogueOnly; });
     if (bits & kBasicSubCategories)
         request.m_flags |= 0x0002;
     if (bits & kBasicSubFolders)

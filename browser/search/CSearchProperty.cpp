@@ -126,8 +126,8 @@ void AddRatingPhrase(CDBQueryPhraseRec& phrase, const std::u16string& fieldName,
 
 CSearchProperty::CSearchProperty(const MetadataField* field, std::int32_t valueType,
                                  std::vector<std::int32_t> operators)
-    : m_operator(operators.empty() ? 0 : operators.front()), m_operators(std::move(operators)),
-      m_valueType(valueType), m_field(field)
+    : m_operator(operators.empty() ? 0 : operators.front()), m_operators(std::move(operators)), m_valueType(valueType),
+      m_field(field)
 {
 }
 
@@ -275,7 +275,9 @@ bool CIntSearchProperty::SetValueFromText(const std::u16string& text, bool upper
         return false;
     }
     const long long read = std::strtoll(Narrow(text).c_str(), nullptr, 10);
-    const std::int32_t value = read > INT32_MAX ? INT32_MAX : read < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(read);
+    const std::int32_t value = read > INT32_MAX   ? INT32_MAX
+                               : read < INT32_MIN ? INT32_MIN
+                                                  : static_cast<std::int32_t>(read);
     if (GetFieldTag() == kRatingTag && (value < 0 || value > 5)) {
         Inform(kRatingRangeMessage);
         return false;
@@ -553,7 +555,8 @@ bool CStringSearchProperty::FromCriterion(const SavedSearchAdvBase& criterion)
         if (!Text.empty())
             Text += u' ';
         // Quoted again when it holds a separator, so that it splits into the same values.
-        const bool quote = value.find_first_of(u" ;,") != std::u16string::npos && value.find(u'"') == std::u16string::npos;
+        const bool quote =
+            value.find_first_of(u" ;,") != std::u16string::npos && value.find(u'"') == std::u16string::npos;
         Text += quote ? u"\"" + value + u"\"" : value;
     }
     return true;
@@ -570,8 +573,7 @@ CListSearchProperty::CListSearchProperty(const MetadataField* field)
     : CSearchProperty(field, field ? field->GetType() : kFieldTypeSingleLookupList,
                       field && field->GetType() != kFieldTypeSingleLookupList ? std::vector<std::int32_t>{8, 9}
                                                                               : std::vector<std::int32_t>{8}),
-      Multi(field && field->GetType() != kFieldTypeSingleLookupList),
-      LookupListID(field ? field->GetLookupListID() : 0)
+      Multi(field && field->GetType() != kFieldTypeSingleLookupList), LookupListID(field ? field->GetLookupListID() : 0)
 {
 }
 
@@ -650,7 +652,8 @@ bool CRationalSearchProperty::FromCriterion(const SavedSearchAdvBase& criterion)
 
 void CRationalSearchProperty::Normalize()
 {
-    if (m_operator == kOpBetween && DenominatorSet(Value) && DenominatorSet(Value2) && AsDouble(Value2) < AsDouble(Value))
+    if (m_operator == kOpBetween && DenominatorSet(Value) && DenominatorSet(Value2) &&
+        AsDouble(Value2) < AsDouble(Value))
         Value2 = Value;
 }
 

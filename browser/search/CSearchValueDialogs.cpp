@@ -79,9 +79,8 @@ CSearchRationalDlg::CSearchRationalDlg(std::int32_t numerator, std::int32_t deno
     grid->addWidget(m_preview, 2, 0, 1, 3);
     grid->addWidget(buttons, 3, 0, 1, 3);
     SetValue(std::abs(numerator), denominator == 0 ? 1 : std::abs(denominator), (numerator < 0) != (denominator < 0));
-    connect(m_numeratorEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
-        SetValue(text.toInt(), m_denominator, m_negativeBox->isChecked());
-    });
+    connect(m_numeratorEdit, &QLineEdit::textEdited, this,
+            [this](const QString& text) { SetValue(text.toInt(), m_denominator, m_negativeBox->isChecked()); });
     connect(m_denominatorEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
         const int denominator = text.toInt();
         if (denominator != 0) {
@@ -109,7 +108,8 @@ void CSearchRationalDlg::SetValue(std::int32_t numerator, std::int32_t denominat
     m_denominator = denominator;
     if (m_denominatorEdit->text().toInt() != denominator)
         m_denominatorEdit->setText(QString::number(denominator));
-    m_preview->setText(QStringLiteral("%1%2/%3").arg(negative ? QStringLiteral("-") : QString()).arg(numerator).arg(denominator));
+    m_preview->setText(
+        QStringLiteral("%1%2/%3").arg(negative ? QStringLiteral("-") : QString()).arg(numerator).arg(denominator));
     m_ok->setEnabled(true);
 }
 
@@ -134,9 +134,7 @@ SYSTEMTIME TimeRangePresetStart(TimeRangePreset preset, const SYSTEMTIME& now)
 {
     SYSTEMTIME start = now;
     switch (preset) {
-    case TimeRangePreset::Today:
-        start.wHour = start.wMinute = start.wSecond = start.wMilliseconds = 0;
-        break;
+    case TimeRangePreset::Today: start.wHour = start.wMinute = start.wSecond = start.wMilliseconds = 0; break;
     case TimeRangePreset::PastWeek:
         if (start.wDay > 7) {
             start.wDay = static_cast<WORD>(start.wDay - 7);

@@ -139,8 +139,8 @@ template <> std::uint32_t GetElement(const std::uint8_t* p)
 template <> SYSTEMTIME GetElement(const std::uint8_t* p)
 {
     SYSTEMTIME time;
-    WORD* parts[] = {&time.wYear,   &time.wMonth,  &time.wDayOfWeek, &time.wDay,
-                     &time.wHour,   &time.wMinute, &time.wSecond,    &time.wMilliseconds};
+    WORD* parts[] = {&time.wYear, &time.wMonth,  &time.wDayOfWeek, &time.wDay,
+                     &time.wHour, &time.wMinute, &time.wSecond,    &time.wMilliseconds};
     for (int i = 0; i < 8; ++i)
         *parts[i] = GetU16(p + 2 * i);
     return time;

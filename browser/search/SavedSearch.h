@@ -83,10 +83,7 @@ public:
     bool WriteValues(std::vector<std::uint8_t>& out) const override;
     bool ReadValues(const std::uint8_t* data, std::uint32_t length) override;
     std::size_t GetValueCount() const override { return Values.size(); }
-    std::unique_ptr<SavedSearchAdvBase> Clone() const override
-    {
-        return std::make_unique<SavedSearchAdv<T>>(*this);
-    }
+    std::unique_ptr<SavedSearchAdvBase> Clone() const override { return std::make_unique<SavedSearchAdv<T>>(*this); }
 
     std::vector<T> Values;
 };

@@ -161,7 +161,9 @@ SavedSearchRunServices SavedSearchRunServices::ForFrame(IBrowser* browser)
     services.folderEntry = [data](const std::u16string& path) {
         return data ? data->GetDirEntryFromPathString(path, {}) : DirEntryRefCountPtr();
     };
-    services.categoryTree = [] { return GetCategoryTreeHolder().GetTree(static_cast<CCategoryManager*>(nullptr), false); };
+    services.categoryTree = [] {
+        return GetCategoryTreeHolder().GetTree(static_cast<CCategoryManager*>(nullptr), false);
+    };
     if (COptions* options = browser ? browser->GetOptions() : nullptr) {
         auto group = options->GetCategoryTreeOptions();
         auto guard = group.GetGuard();

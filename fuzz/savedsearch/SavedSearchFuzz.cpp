@@ -11,7 +11,10 @@ namespace {
 class EveryTagKeys : public ISavedSearchFieldKeys {
 public:
     std::int64_t GetKey(std::int32_t tag) const override { return tag < 0 ? 0 : tag + 1; }
-    std::int32_t GetTag(std::int64_t key) const override { return key > 0 && key <= 520 ? static_cast<std::int32_t>(key - 1) : -1; }
+    std::int32_t GetTag(std::int64_t key) const override
+    {
+        return key > 0 && key <= 520 ? static_cast<std::int32_t>(key - 1) : -1;
+    }
 };
 
 } // namespace
@@ -25,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> again = EncodeSavedSearch(state, &keys);
     if (!again.empty()) {
         SavedSearchState back;
-        if (!DecodeSavedSearch(again.data(), again.size(), &keys, back) || back.Criteria.size() != state.Criteria.size())
+        if (!DecodeSavedSearch(again.data(), again.size(), &keys, back) ||
+            back.Criteria.size() != state.Criteria.size())
             std::abort();
     }
     return 0;

@@ -77,7 +77,7 @@ SavedSearchState FullState()
     state.Criteria.push_back(std::move(text));
     auto date = Criterion(kSavedValueSystemTime, 19, 7);
     static_cast<SavedSearchDate&>(*date).Values = {SYSTEMTIME{2013, 3, 2, 5, 9, 0, 0, 0},
-                                                    SYSTEMTIME{2013, 3, 2, 5, 23, 59, 59, 0}};
+                                                   SYSTEMTIME{2013, 3, 2, 5, 23, 59, 59, 0}};
     state.Criteria.push_back(std::move(date));
     auto rating = Criterion(kSavedValueUInt, 21, 4);
     static_cast<SavedSearchUInt&>(*rating).Values = {3};
@@ -108,19 +108,27 @@ TEST(SavedSearchBytes, LayoutOfEachKindOfContent)
     const Case cases[] = {
         {"zero flags", [](SavedSearchState&) {}, 32, 1, 1, 12},
         {"file name abc", [](SavedSearchState& s) { s.FileName = u"abc"; }, 50, 2, 2, 10},
-        {"two words", [](SavedSearchState& s) { s.Words = {u"a", u"bc"}; }, 32 + 8 + 12, 2, 3, 12},
-        {"date between", [](SavedSearchState& s) {
+        {"two words",
+         [](SavedSearchState& s) {
+             s.Words = {u"a", u"bc"};
+         },
+         32 + 8 + 12, 2, 3, 12},
+        {"date between",
+         [](SavedSearchState& s) {
              auto date = Criterion(kSavedValueSystemTime, 19, 7);
              static_cast<SavedSearchDate&>(*date).Values.resize(2);
              s.Criteria.push_back(std::move(date));
-         }, 32 + 8 + 48, 2, 6, 48},
-        {"date at most", [](SavedSearchState& s) {
+         },
+         32 + 8 + 48, 2, 6, 48},
+        {"date at most",
+         [](SavedSearchState& s) {
              auto date = Criterion(kSavedValueSystemTime, 19, 4);
              static_cast<SavedSearchDate&>(*date).Values.resize(1);
              s.Criteria.push_back(std::move(date));
-         }, 32 + 8 + 32, 2, 6, 32},
-        {"yes/no", [](SavedSearchState& s) { s.Criteria.push_back(Criterion(kSavedValueNone, 22, 2)); },
-         32 + 8 + 16, 2, 6, 16},
+         },
+         32 + 8 + 32, 2, 6, 32},
+        {"yes/no", [](SavedSearchState& s) { s.Criteria.push_back(Criterion(kSavedValueNone, 22, 2)); }, 32 + 8 + 16, 2,
+         6, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -335,8 +343,8 @@ TEST(SavedSearchFiles, WriteFailingAtAnyStepLeavesTheOldFileWhole)
     orquil::detail::SetSavedSearchWriteHook(&FailingWrite);
     for (g_failAt = 0; g_failAt < 3; ++g_failAt) {
         SCOPED_TRACE(g_failAt);
-        EXPECT_FALSE(WriteSavedSearchFile(folder, static_cast<const ISavedSearchFieldKeys*>(nullptr), u"s",
-                                          FullState()));
+        EXPECT_FALSE(
+            WriteSavedSearchFile(folder, static_cast<const ISavedSearchFieldKeys*>(nullptr), u"s", FullState()));
         EXPECT_EQ(ReadAll(temp.File("s.search")), before);
     }
     orquil::detail::SetSavedSearchWriteHook(nullptr);
@@ -350,8 +358,8 @@ TEST(SavedSearchFiles, MissingFolderFailsToWrite)
 {
     TempFolder temp;
     const std::u16string folder = temp.Folder() + u"missing/";
-    EXPECT_FALSE(WriteSavedSearchFile(folder, static_cast<const ISavedSearchFieldKeys*>(nullptr), u"s",
-                                      SavedSearchState()));
+    EXPECT_FALSE(
+        WriteSavedSearchFile(folder, static_cast<const ISavedSearchFieldKeys*>(nullptr), u"s", SavedSearchState()));
     SavedSearchState back;
     EXPECT_FALSE(ReadSavedSearchFile(folder, static_cast<const ISavedSearchFieldKeys*>(nullptr), u"s", back));
 }

@@ -56,11 +56,16 @@ TEST(SearchProperty, MadeByValueTypeWithTheirOperators)
         std::vector<std::int32_t> operators;
     };
     const Case cases[] = {
-        {30, kFieldTypeInteger, {1, 2, 3, 4, 5, 6, 7}}, {40, kFieldTypeDouble, {1, 2, 3, 4, 5, 6, 7}},
-        {26, kFieldTypeBoolean, {1}},                   {100, kFieldTypeDateTime, {4, 6, 7}},
-        {19, kFieldTypeString, {1, 2, 8, 10, 11}},      {20, kFieldTypeMemo, {1, 2, 8, 10, 11}},
-        {22, kFieldTypeMultiLookupList, {1, 8, 10, 11}}, {60, kFieldTypeSingleLookupList, {8}},
-        {61, kFieldTypeMultiStringList, {8, 9}},        {70, kFieldTypeRational, {1, 2, 3, 4, 5, 6, 7}},
+        {30, kFieldTypeInteger, {1, 2, 3, 4, 5, 6, 7}},
+        {40, kFieldTypeDouble, {1, 2, 3, 4, 5, 6, 7}},
+        {26, kFieldTypeBoolean, {1}},
+        {100, kFieldTypeDateTime, {4, 6, 7}},
+        {19, kFieldTypeString, {1, 2, 8, 10, 11}},
+        {20, kFieldTypeMemo, {1, 2, 8, 10, 11}},
+        {22, kFieldTypeMultiLookupList, {1, 8, 10, 11}},
+        {60, kFieldTypeSingleLookupList, {8}},
+        {61, kFieldTypeMultiStringList, {8, 9}},
+        {70, kFieldTypeRational, {1, 2, 3, 4, 5, 6, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
@@ -183,10 +188,8 @@ TEST(SearchProperty, RatingRule)
         std::vector<std::uint32_t> stored;
     };
     const Case cases[] = {
-        {kOpAtMost, 3, kOpBetween, {u"1", u"3"}, kOpAtMost, {3}},
-        {kOpLess, 3, kOpBetween, {u"1", u"2"}, kOpLess, {3}},
-        {kOpAtMost, 1, kOpEquals, {u"1"}, kOpEquals, {1}},
-        {kOpLess, 1, kOpEquals, {u"0"}, kOpEquals, {0}},
+        {kOpAtMost, 3, kOpBetween, {u"1", u"3"}, kOpAtMost, {3}}, {kOpLess, 3, kOpBetween, {u"1", u"2"}, kOpLess, {3}},
+        {kOpAtMost, 1, kOpEquals, {u"1"}, kOpEquals, {1}},        {kOpLess, 1, kOpEquals, {u"0"}, kOpEquals, {0}},
         {kOpAtLeast, 2, kOpAtLeast, {u"2"}, kOpAtLeast, {2}},
     };
     for (const Case& c : cases) {

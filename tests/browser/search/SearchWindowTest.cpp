@@ -8,13 +8,13 @@
 
 #include "SearchTestSupport.h"
 
-#include "tests/support/FakeBrowserFrame.h"
-#include "tests/support/TestApplication.h"
 #include "browser/UpdateTypes.h"
 #include "browser/categories/CCategoryTree.h"
 #include "metadata/MetadataField.h"
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
+#include "tests/support/FakeBrowserFrame.h"
+#include "tests/support/TestApplication.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -29,10 +29,10 @@
 #include <iterator>
 
 namespace fs = std::filesystem;
-using search_test::ReadAll;
-using search_test::TempFolder;
 using orquil::window::CScopedPromptService;
 using orquil::window::CScriptedPromptService;
+using search_test::ReadAll;
+using search_test::TempFolder;
 
 namespace search_test {
 
@@ -268,8 +268,8 @@ TEST_F(SearchWindowTest, SaveAsLoadAndDeleteThroughTheStrip)
 TEST_F(SearchWindowTest, NameDialogRefusesBadNamesAndAsksBeforeReplacing)
 {
     SavedSearchState state;
-    ASSERT_TRUE(WriteSavedSearchFile(temp.Folder(), static_cast<const ISavedSearchFieldKeys*>(nullptr), u"Taken",
-                                     state));
+    ASSERT_TRUE(
+        WriteSavedSearchFile(temp.Folder(), static_cast<const ISavedSearchFieldKeys*>(nullptr), u"Taken", state));
     CSavedSearchNameDlg dialog(temp.Folder(), {});
     dialog.GetEdit()->setText(QStringLiteral("   "));
     EXPECT_FALSE(dialog.GetOkButton()->isEnabled());
@@ -325,8 +325,8 @@ TEST_F(SearchWindowTest, SavedSearchNoticesFromTheTree)
     SavedSearchState state;
     state.Words = {u"x"};
     for (const char16_t* name : {u"ab", u"abc"})
-        ASSERT_TRUE(WriteSavedSearchFile(temp.Folder(), static_cast<const ISavedSearchFieldKeys*>(nullptr), name,
-                                         state));
+        ASSERT_TRUE(
+            WriteSavedSearchFile(temp.Folder(), static_cast<const ISavedSearchFieldKeys*>(nullptr), name, state));
     CSearchMainWnd window(&frame, nullptr, temp.Folder());
     CSavedSearchWnd* strip = window.GetSavedSearchWnd();
     strip->SelectName(u"ab");
@@ -370,7 +370,8 @@ TEST_F(SearchWindowTest, TwoCheckedSavedSearchesWithARatingGiveTwoRequests)
     ASSERT_TRUE(WriteSavedSearchFile(temp.Folder(), static_cast<const ISavedSearchFieldKeys*>(nullptr), u"One", quick));
     SavedSearchState second;
     second.FileName = u"DSC*";
-    ASSERT_TRUE(WriteSavedSearchFile(temp.Folder(), static_cast<const ISavedSearchFieldKeys*>(nullptr), u"Two", second));
+    ASSERT_TRUE(
+        WriteSavedSearchFile(temp.Folder(), static_cast<const ISavedSearchFieldKeys*>(nullptr), u"Two", second));
 
     TreeSelectionTerms tree;
     tree.ratings = {3};
