@@ -2,6 +2,7 @@
 
 #include "browser/UpdateTypes.h"
 #include "browser/search/CSavedSearchWnd.h"
+#include "browser/search/CSearchPreScanDlg.h"
 #include "platform/window/PromptService.h"
 #include "ui/taskpane/CTaskWnd.h"
 
@@ -212,7 +213,13 @@ void CSearchMainWnd::StartSearch()
     SetSearching(true);
     m_quick->FillRequest(request);
     if (m_quick->GetSearchType() == 1) {
-        if (!m_basic->FillRequest(request)) {
+        if (m_basic->FillRequest(request)) {
+            // Folders not yet in the catalogue are scanned into it first, unless asked not to.
+            if (!(m_basic->GetOptionFlags() & kBasicCatalogueOnly) && request.m_folders.GetCount() > 0) {
+                CSearchPreScanDlg scan(m_browser, (m_quick->GetOptionFlags() & kQuickImagesOnly) != 0, request, this);
+                scan.Run();
+            }
+        } else {
             if (Ask(kEmptyBasicQuestion) != IDYES) {
                 SetSearching(false);
                 return;

@@ -3,6 +3,7 @@
 #include "browser/UpdateTypes.h"
 #include "browser/categories/CCategoryTree.h"
 #include "browser/categories/CCategoryTreeHolder.h"
+#include "browser/search/CSearchPreScanDlg.h"
 #include "browser/search/CSearchProperty.h"
 #include "filemodel/data/CDataManager.h"
 #include "metadata/CMetadataHandler.h"
@@ -160,6 +161,10 @@ SavedSearchRunServices SavedSearchRunServices::ForFrame(IBrowser* browser)
     };
     services.folderEntry = [data](const std::u16string& path) {
         return data ? data->GetDirEntryFromPathString(path, {}) : DirEntryRefCountPtr();
+    };
+    services.preScan = [browser](const SearchUpdatedUT& request, bool imagesOnly) {
+        CSearchPreScanDlg scan(browser, imagesOnly, request, nullptr);
+        scan.Run();
     };
     services.categoryTree = [] {
         return GetCategoryTreeHolder().GetTree(static_cast<CCategoryManager*>(nullptr), false);

@@ -3,6 +3,7 @@
 
 #include "browser/search/CSavedSearchWnd.h"
 #include "browser/search/CSearchMainWnd.h"
+#include "browser/search/CSearchPreScanDlg.h"
 #include "browser/search/SavedSearchRun.h"
 #include "browser/search/SearchHistory.h"
 
@@ -10,9 +11,11 @@
 
 #include "browser/UpdateTypes.h"
 #include "browser/categories/CCategoryTree.h"
+#include "filemodel/browse/BrowseJobPosting.h"
 #include "metadata/MetadataField.h"
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestApplication.h"
 
@@ -502,4 +505,16 @@ TEST_F(SearchWindowTest, AdvancedRowsKeyedByTheWholeFieldIdAndSearchedLastRowFir
     ASSERT_EQ(record.Criteria.size(), 2u);
     EXPECT_EQ(record.Criteria[0]->Tag, 30);
     EXPECT_EQ(record.Criteria[1]->Tag, 31);
+}
+
+TEST_F(SearchWindowTest, PreScanWindowClosesWhenTheScanEnds)
+{
+    SearchUpdatedUT request;
+    CSearchPreScanDlg scan(&frame, false, request);
+    EXPECT_FALSE(scan.StartScan()) << "nothing to scan without folders or a browse-and-scan manager";
+    scan.open();
+    ASSERT_TRUE(orquil::window::PostOwnedMessage(scan.GetSafeHwnd(), orquil::browse::WM_BROWSE_SCAN_FINISHED, 0,
+                                                 std::make_unique<CDirRefTable>()));
+    ASSERT_TRUE(PumpUntil([&] { return scan.result() == QDialog::Accepted; }));
+    EXPECT_FALSE(scan.isVisible());
 }
