@@ -42,6 +42,7 @@ class UpdateType;
 struct PhotoEditor;
 namespace orquil::browse {
 class CBrowseAndScanManager;
+class CSingleSearchParam;
 }
 
 /// The scope's sort: field tag (-1 none) and direction.
@@ -235,6 +236,11 @@ public:
         (void)folders, (void)categories, (void)criteria;
     }
     virtual void ShowSearch(const CSearchSettings& settings) { (void)settings; }
+    /// Runs a list of search requests (checked saved searches with the tree's items) as the scope.
+    virtual void RunSearchRequests(const std::vector<orquil::browse::CSingleSearchParam>& requests)
+    {
+        (void)requests;
+    }
     virtual int BrowseFolderPath(const std::u16string& path, int flags)
     {
         (void)path, (void)flags;

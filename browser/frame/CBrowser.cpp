@@ -101,6 +101,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     m_categoryTree = new CCategoryTreeBar;
     m_calendar = new CCalendarBar;
     m_search = new CSearchBar;
+    m_search->SetBrowser(this);
     m_properties = new CPropertyBar2(nullptr, this);
     m_preview = new CPreviewBar(this);
     m_imageBasket = new CImageBasketBar(this);

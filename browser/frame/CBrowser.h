@@ -1282,6 +1282,13 @@ public:
     std::uint32_t GetPreviousScopeMode() const { return m_previousScopeMode; }
     /// Lists the entries of the scope whose names hold the text, in any case.
     void RunSimpleSearch(const std::u16string& text) override;
+    /// A saved-search notice: kinds 4 and 5 show the search pane first and then put the focus
+    /// in its file-name box, kind 6 shows the category pane.
+    void ShowPaneAndNotify(UpdateType* notification) override;
+    /// A search request of the search pane (30) to every observer.
+    void NotifyScopeChanging(UpdateType* notification) override;
+    /// Stops the running search (33).
+    int EndSearch() override;
     /// The selective-browsing pane's selected item: its kind (20: none) and, for a folder (3) or a
     /// date range (13), that folder or range.
     struct SelectiveBrowsingSelection {

@@ -3,6 +3,8 @@
 // them acts, when, and which option is written.
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "browser/search/CSearchMainWnd.h"
+#include "browser/categories/CCategoryTreeCtrl.h"
 #include "browser/scope/ScopeCommands.h"
 
 #include "app/options/ui/CFiltersDlg.h"
@@ -333,16 +335,68 @@ void CBrowser::UpdateSelectionCommand(UINT id, CCmdUI* state)
 
 void CBrowser::OnEditSearch()
 {
-    switch (FocusedPaneKind()) {
+    const int from = FocusedPaneKind();
+    switch (from) {
     case kPaneFolderTree:
     case kPaneCategories:
     case kPaneCalendar:
-    case kPaneFileList:
-        // The search pane takes what to search from the pane the user came from.
-        ShowPane(m_search);
-        break;
-    default: break;
+    case kPaneFileList: break;
+    default: return;
     }
+    ShowPane(m_search);
+    m_search->CreatePaneContents();
+    CSearchMainWnd* search = m_search->GetContent();
+    if (!search)
+        return;
+    // The search pane takes what to search from the pane the user came from.
+    if (from == kPaneFolderTree && m_folderTree) {
+        const DirEntryRefCountPtr folder = m_folderTree->GetCurrentEntry();
+        if (!folder.IsNull()) {
+            search->SearchInFolder(folder);
+            return;
+        }
+    }
+    if (from == kPaneCategories && m_categoryTree && m_categoryTree->GetCategoryTreeCtrl()) {
+        if (const CCategory* category = m_categoryTree->GetCategoryTreeCtrl()->GetCurrentCategory()) {
+            search->SearchInCategory(*category);
+            return;
+        }
+    }
+    search->ResetForm(from == kPaneCalendar ? 0 : 1);
+    if (from == kPaneFileList)
+        search->GetBasicForm()->FillFromScope(4);
+    search->GetQuickForm()->GetTextBox()->setFocus(Qt::OtherFocusReason);
+}
+
+void CBrowser::ShowPaneAndNotify(UpdateType* notification)
+{
+    if (!notification)
+        return;
+    int kind = 0;
+    if (notification->GetCode() == UpdateCode::SavedSearch)
+        kind = static_cast<SavedSearchUT*>(notification)->GetKind();
+    if (kind == 4 || kind == 5) {
+        ShowPane(m_search);
+        m_search->CreatePaneContents();
+    } else if (kind == 6) {
+        ShowPane(m_categoryTree);
+    }
+    GetNotificationHub().NotifyObservers(notification);
+    if ((kind == 4 || kind == 5) && m_search->GetContent())
+        m_search->GetContent()->GetQuickForm()->GetFileNameBox()->setFocus(Qt::OtherFocusReason);
+}
+
+void CBrowser::NotifyScopeChanging(UpdateType* notification)
+{
+    if (notification)
+        GetNotificationHub().NotifyObservers(notification);
+}
+
+int CBrowser::EndSearch()
+{
+    UpdateType stopped(UpdateCode::SearchEnded);
+    GetNotificationHub().NotifyObservers(&stopped);
+    return 1;
 }
 
 void CBrowser::RunSimpleSearch(const std::u16string& text)

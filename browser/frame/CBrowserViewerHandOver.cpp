@@ -1,6 +1,7 @@
 // Handing entries to the viewer and coming back from it: which entries the viewer gets and where it
 // starts, the capture of the frame's view into its family, and the restore when the user returns.
 #include "browser/frame/CBrowser.h"
+#include "browser/search/CSearchMainWnd.h"
 
 #include "app/services/ShellConstants.h"
 #include "browser/CFileListController.h"
@@ -167,15 +168,22 @@ public:
             return;
         m_frame.BrowseEntries(state.folders);
     }
-    // The scope control, the category tree, the calendar and the search pane keep nothing yet.
+    // The scope control, the category tree and the calendar keep nothing yet.
     bool CaptureScopeControl(orquil::browser::ScopeControlState&) override { return false; }
     void ApplyScopeControl(const orquil::browser::ScopeControlState&) override {}
     bool CaptureCategoryTree(std::any&) override { return false; }
     void ApplyCategoryTree(const std::any&) override {}
     bool CaptureCalendar(std::any&) override { return false; }
     void ApplyCalendar(const std::any&) override {}
-    std::shared_ptr<void> CaptureSearchPane() override { return nullptr; }
-    void ApplySearchPane(const std::shared_ptr<void>&) override {}
+    std::shared_ptr<void> CaptureSearchPane() override
+    {
+        return m_frame.m_search ? std::shared_ptr<void>(m_frame.m_search->GetFormState()) : nullptr;
+    }
+    void ApplySearchPane(const std::shared_ptr<void>& state) override
+    {
+        if (m_frame.m_search && state)
+            m_frame.m_search->SetFormState(std::static_pointer_cast<SearchFormState>(state));
+    }
 
     bool CaptureImageBasket(orquil::browser::ImageBasketState& state) override
     {

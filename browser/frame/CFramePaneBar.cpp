@@ -4,6 +4,7 @@
 #include "browser/CFolderTreeCtrl.h"
 #include "browser/TreeStates.h"
 #include "browser/UpdateTypes.h"
+#include "browser/search/CSearchMainWnd.h"
 #include "browser/IBrowser.h"
 #include "browser/CViewFilter.h"
 #include "browser/ReadOptionGroup.h"
@@ -347,3 +348,48 @@ void CBurnBasketBar::Put(const DirEntryRefCountPtr& entry)
         m_entries.push_back(entry);
 }
 
+
+// ---- The search pane ----
+
+CSearchBar::CSearchBar() = default;
+
+CSearchBar::~CSearchBar() = default;
+
+void CSearchBar::CreatePaneContents()
+{
+    if (m_content)
+        return;
+    m_content = new CSearchMainWnd(m_browser, this);
+    m_content->setProperty("controlId", 1);
+    setWidget(m_content);
+    setFocusProxy(m_content);
+    if (m_pendingState) {
+        m_content->RestoreFormState(*m_pendingState);
+        m_pendingState.reset();
+    }
+}
+
+std::shared_ptr<SearchFormState> CSearchBar::GetFormState()
+{
+    if (!m_content)
+        return {};
+    auto state = std::make_shared<SearchFormState>();
+    m_content->SaveFormState(*state);
+    return state;
+}
+
+void CSearchBar::SetFormState(std::shared_ptr<SearchFormState> state)
+{
+    if (!state)
+        return;
+    if (m_content)
+        m_content->RestoreFormState(*state);
+    else
+        m_pendingState = std::move(state);
+}
+
+void CSearchBar::SearchInFolder(DirEntryRefCountPtr entry)
+{
+    if (m_content)
+        m_content->SearchInFolder(std::move(entry));
+}

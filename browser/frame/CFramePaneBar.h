@@ -268,7 +268,34 @@ private:
 };
 
 class CCalendarBar : public CFramePaneBar {};
-class CSearchBar : public CFramePaneBar {};
+
+class CSearchMainWnd;
+struct SearchFormState;
+
+/// The search pane: its content (the search window) is made when the pane is first shown; a form
+/// state handed over before then waits for it.
+class CSearchBar : public CFramePaneBar {
+public:
+    CSearchBar();
+    ~CSearchBar() override;
+    void SetBrowser(IBrowser* browser) { m_browser = browser; }
+    /// Makes the content once (the first show calls it).
+    void CreatePaneContents();
+    CSearchMainWnd* GetContent() const { return m_content; }
+    /// Null while there is no content.
+    std::shared_ptr<SearchFormState> GetFormState();
+    void SetFormState(std::shared_ptr<SearchFormState> state);
+    void SearchInFolder(DirEntryRefCountPtr entry);
+    QSize minimumSizeHint() const override { return QSize(220, 130); }
+
+protected:
+    void OnFirstShow() override { CreatePaneContents(); }
+
+private:
+    IBrowser* m_browser = nullptr;
+    CSearchMainWnd* m_content = nullptr;
+    std::shared_ptr<SearchFormState> m_pendingState;
+};
 
 /// Which entries of a basket's list are selected: kept here, or in the basket's own list.
 class CBasketSelection {

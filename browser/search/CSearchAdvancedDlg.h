@@ -1,0 +1,77 @@
+#pragma once
+// The advanced search form: rows of field, operator and value, each a search property. Rows are
+// keyed by the field's whole 64-bit client identifier, so no field is listed twice.
+
+#include "browser/search/CSearchProperty.h"
+#include "browser/search/SearchForms.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class MetadataField;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class SearchUpdatedUT;
+
+/// The advanced part of a form snapshot: the rows as stored criteria.
+struct AdvancedSearchFormState {
+    SavedSearchState criteria;
+    bool present = false;
+};
+
+class CSearchAdvancedDlg : public QWidget {
+public:
+    static constexpr int kTemplate = 231;
+    static constexpr int kFieldPickerId = 3805;
+    static constexpr int kAddButtonId = 3806;
+
+    CSearchAdvancedDlg(IBrowser* browser, ISearchActionSink* sink, QWidget* parent = nullptr);
+    ~CSearchAdvancedDlg() override;
+
+    /// Appends the rows' phrases, the last row's first; false when a row's values make no phrase.
+    bool FillRequest(SearchUpdatedUT& request);
+    void StoreCriteria(SavedSearchState& record);
+    void LoadCriteria(const SavedSearchState& record);
+    void ClearCriteria();
+    bool IsModified() const { return m_changed; }
+    /// A new row for the field; false (1236 when interactive) for a field listed already or one
+    /// that cannot be searched.
+    bool AddCriterion(const MetadataField* field, bool interactive);
+    int GetCriterionCount() const { return static_cast<int>(m_rows.size()); }
+    CSearchProperty* GetProperty(int row) const { return m_rows.at(static_cast<std::size_t>(row)).property.get(); }
+    void SaveState(AdvancedSearchFormState& state);
+    void RestoreState(const AdvancedSearchFormState& state);
+    /// Fields offered in the picker: those of the frame's metadata handler that a property exists for.
+    void FillFieldPicker();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Row {
+        std::unique_ptr<CSearchProperty> property;
+        QWidget* widget = nullptr;
+        QComboBox* operators = nullptr;
+        QLineEdit* lower = nullptr;
+        QLineEdit* upper = nullptr;
+    };
+    void AddRowWidgets(Row& row);
+    void ShowValues(Row& row);
+    void TakeValue(Row& row, bool upper);
+    /// The row's own value editor (dates, fractions).
+    void EditValue(Row& row);
+    void RemoveRow(QWidget* widget);
+    const MetadataField* FieldOfTag(std::int32_t tag) const;
+
+    IBrowser* m_browser;
+    ISearchActionSink* m_sink;
+    QComboBox* m_fieldPicker;
+    QPushButton* m_addButton;
+    QVBoxLayout* m_rowsLayout;
+    std::vector<Row> m_rows;
+    bool m_changed = false;
+};
