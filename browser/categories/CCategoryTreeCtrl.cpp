@@ -101,6 +101,9 @@ BOOL CCategoryTreeCtrl::Populate()
     if (m_style & kCatStyleStateImages)
         BuildStateImages();
     ModifyStyle(TVS_DISABLEDRAGDROP, 0);
+    // Rows and images are dropped on the view.
+    GetViewport()->setAcceptDrops(true);
+    GetViewport()->installEventFilter(this);
     if (IsFullTree()) {
         ApplyExpandedHeadStates(expanded);
     } else {
@@ -253,6 +256,14 @@ LRESULT CCategoryTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             OnKeyboardBrowseTimer();
             return 0;
         }
+        if (wParam == kTimerAutoExpand) {
+            OnAutoExpandTimer();
+            return 0;
+        }
+        break;
+    case WM_COMMAND:
+        if (OnCommand(static_cast<UINT>(LOWORD(wParam))))
+            return 0;
         break;
     case WM_DESTROY: SaveExpandedStates(); break;
     default: break;
@@ -680,7 +691,23 @@ BOOL CCategoryTreeCtrl::OnNotify(NMHDR* header, LRESULT* result)
         if (row && IsSelectableItem(row))
             SelectDropTarget(row);
         *result = 0;
-        return FALSE;
+        if (row) {
+            const POINT local = GetLastClickPoint();
+            const QPoint screen = GetViewport()->mapToGlobal(QPoint(local.x, local.y));
+            ShowContextMenu(POINT{screen.x(), screen.y()});
+        }
+        return TRUE;
+    }
+    if (header->code == TVN_BEGINDRAGW) {
+        auto* info = reinterpret_cast<NMTREEVIEWW*>(header);
+        HTREEITEM row = info->itemNew.hItem;
+        const std::int32_t kind = GetRowKind(row);
+        // Plain rows other than ratings and labels stay where they are.
+        *result = (kind == KindCategory || kind == KindKeyword || kind == KindRating || kind == KindLabel) &&
+                          StartDragOrClipboard(TRUE, FALSE, row)
+                      ? 1
+                      : 0;
+        return TRUE;
     }
     if (header->code == TVN_SELCHANGEDW) {
         auto* info = reinterpret_cast<NMTREEVIEWW*>(header);
