@@ -775,20 +775,20 @@ void CCategoryTreeCtrl::ShowContextMenu(POINT screenPoint)
     } else {
         const QPoint local = GetViewport()->mapFromGlobal(QPoint(screenPoint.x, screenPoint.y));
         row = HitTest(POINT{local.x(), local.y()});
-        if (!row)
-            return;
-        SelectDropTarget(row);
     }
-    std::unique_ptr<QMenu> menu = BuildContextMenu(row);
-    if (!menu || menu->isEmpty()) {
-        SelectDropTarget(nullptr);
+    // Of the heads only those of categories and keywords have a menu.
+    const bool menuHead = row && (row == GetHeadRow(kCatStyleCategories) || row == GetHeadRow(kCatStyleKeywords));
+    if (!row || (IsHeaderItem(row) && !menuHead))
         return;
-    }
-    // The command acts on the row the menu was opened on: the drop highlight stays until then.
-    if (screenPoint.x == -1 && row)
-        SelectDropTarget(row);
+    std::unique_ptr<QMenu> menu = BuildContextMenu(row);
+    if (!menu || menu->isEmpty())
+        return;
+    // The command acts on the row the menu was opened on; each command clears the highlight.
+    SelectDropTarget(row);
     const UINT chosen = RunMenu(*menu, at);
-    if (chosen && !OnCommand(chosen) && m_frame && m_frame->GetFrameWindow())
+    if (!chosen)
+        return;
+    if (!OnCommand(chosen) && m_frame && m_frame->GetFrameWindow())
         SendMessageW(m_frame->GetFrameWindow(), WM_COMMAND, chosen, 0);
     SelectDropTarget(nullptr);
 }

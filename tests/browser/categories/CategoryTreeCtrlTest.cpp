@@ -6,6 +6,7 @@
 #include "browser/UpdateTypes.h"
 #include "browser/categories/CCategoryTreeCtrl.h"
 #include "browser/categories/CKeywordTreeDBCache.h"
+#include "browser/categories/CategoryDialogs.h"
 #include "browser/categories/CategoryTreeState.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -51,9 +52,14 @@ protected:
         auto guard = m_frame->GetOptions()->GetCategoryTreeOptions().GetGuard();
         if (CCategoryTreeOptions* options = guard.Lock())
             options->SetDefaults();
+        // A head button's command opens its menu or dialog: here they close at once.
+        CCategoryTreeCtrl::SetMenuRunner([](QMenu&, POINT) { return 0u; });
+        SetCategoryDialogRunner([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
     }
     void TearDown() override
     {
+        CCategoryTreeCtrl::SetMenuRunner({});
+        SetCategoryDialogRunner({});
         m_tree.reset();
         m_frame.reset();
         GetKeywordTreeCacheHolder().Shutdown();
