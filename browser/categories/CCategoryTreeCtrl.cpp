@@ -17,6 +17,8 @@
 #include "platform/gdi/CDC.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/bars/CColorLabelMapper.h"
+#include "platform/window/PromptService.h"
+#include "ui/dialogs/CNoShowMessageBox.h"
 
 #include <QPainter>
 #include <QTreeView>
@@ -597,6 +599,70 @@ void CCategoryTreeCtrl::RefreshFromCatalogue()
 
 // ---- browsing by the selection ----
 
+namespace {
+
+constexpr UINT kSpecialRowQuestion = 1488;
+constexpr UINT kSpecialRowTitle = 853;
+constexpr UINT kSpecialRowOk = 31004;
+constexpr UINT kSpecialRowCancel = 31005;
+constexpr int kQuestionIcon = 32514;
+
+CCategoryTreeCtrl::SpecialRowQuestion& SpecialRowQuestionSlot()
+{
+    static CCategoryTreeCtrl::SpecialRowQuestion question;
+    return question;
+}
+
+DWORD* SpecialRowOption(CCategoryTreeOptions& group, int option)
+{
+    switch (option) {
+    case 0: return &group.ShowUnratedDlg;
+    case 1: return &group.ShowUnlabeledDlg;
+    case 2: return &group.ShowImageWellDlg;
+    default: return &group.ShowUncategorizedDlg;
+    }
+}
+
+} // namespace
+
+void CCategoryTreeCtrl::SetSpecialRowQuestion(SpecialRowQuestion question)
+{
+    SpecialRowQuestionSlot() = std::move(question);
+}
+
+BOOL CCategoryTreeCtrl::AskSpecialRow(int option)
+{
+    {
+        auto guard = m_options.GetGuard();
+        CCategoryTreeOptions* group = guard.Lock();
+        if (!group || *SpecialRowOption(*group, option) != 1)
+            return TRUE;
+    }
+    bool dontShow = false;
+    int answer = IDCANCEL;
+    if (const SpecialRowQuestion& scripted = SpecialRowQuestionSlot()) {
+        answer = scripted(dontShow);
+    } else {
+        COkCancelNoShowMessageBox box(kSpecialRowQuestion, 0, kSpecialRowTitle, kQuestionIcon, FALSE, this,
+                                      kSpecialRowOk, kSpecialRowCancel, FALSE);
+        answer = static_cast<int>(box.DoModal());
+        dontShow = box.IsDontShowChecked() != FALSE;
+    }
+    // A ticked box silences the question whichever button was pressed.
+    if (dontShow) {
+        auto guard = m_options.GetGuard();
+        if (CCategoryTreeOptions* group = guard.Lock()) {
+            *SpecialRowOption(*group, option) = 0;
+            group->Save();
+        }
+    }
+    if (answer == IDOK)
+        return TRUE;
+    if (HTREEITEM anchor = GetAnchorItem(); anchor && IsItem(anchor) && anchor != GetSelectedItem())
+        Select(anchor, TVGN_CARET, TVC_UNKNOWN);
+    return FALSE;
+}
+
 BOOL CCategoryTreeCtrl::CanAddToSelection(HTREEITEM row)
 {
     if (!row)
@@ -621,10 +687,13 @@ BOOL CCategoryTreeCtrl::CanAddToSelection(HTREEITEM row)
     case KindMetadataValue: removeKinds({KindImageWell, KindUncategorized, KindNoKeywords}); return TRUE;
     case KindImageWell:
     case KindUncategorized:
-    case KindNoKeywords: ClearSelection(); return TRUE;
+    case KindNoKeywords:
+        if (!AskSpecialRow(kind == KindImageWell ? 2 : 3))
+            return FALSE;
+        ClearSelection();
+        return TRUE;
     case KindRating:
     case KindLabel: {
-        removeKinds({KindImageWell, KindUncategorized, KindNoKeywords});
         // The "none" row and the rows with a value exclude each other.
         auto valueOf = [this](HTREEITEM r) {
             if (const auto* rating = dynamic_cast<CCategoryTreeRatingItem*>(GetPlainItem(r)))
@@ -634,6 +703,9 @@ BOOL CCategoryTreeCtrl::CanAddToSelection(HTREEITEM row)
             return -1;
         };
         const bool none = valueOf(row) == 0;
+        if (none && !AskSpecialRow(kind == KindRating ? 0 : 1))
+            return FALSE;
+        removeKinds({KindImageWell, KindUncategorized, KindNoKeywords});
         std::vector<HTREEITEM> drop;
         for (const auto& [selected, data] : GetSelectedItems())
             if (GetItemKind(data) == kind && (none ? valueOf(selected) > 0 : valueOf(selected) == 0))

@@ -77,6 +77,11 @@ public:
     void SaveExpandedStates();
 
     // Browsing by the selection.
+    /// The question before browsing by a row that finds what lacks a value (the not-rated and
+    /// no-label rows, the image well, uncategorized, no keywords): IDOK to go on; dontShowAgain
+    /// tells whether its box was ticked. Tests put their own in place of the real box.
+    using SpecialRowQuestion = std::function<int(bool& dontShowAgain)>;
+    static void SetSpecialRowQuestion(SpecialRowQuestion question);
     BOOL CanAddToSelection(HTREEITEM row);
     void ApplySelectionAsScope(BOOL extended);
     BOOL HasSelectedNodes() const;
@@ -184,6 +189,8 @@ private:
     void PruneCategories(CTree::Node* mine, CCategoryTree* freshTree);
     void ForEachPlainRow(HTREEITEM head, const std::function<void(HTREEITEM)>& visit);
     HTREEITEM SectionHeadOf(HTREEITEM row) const;
+    /// 0 "ShowUnratedDlg", 1 "ShowUnlabeledDlg", 2 "ShowImageWellDlg", 3 "ShowUncategorizedDlg".
+    BOOL AskSpecialRow(int option);
     CTree::Node* RowNodeOf(HTREEITEM row) const;
     CTree::Node* TargetNodeOf(HTREEITEM row, CBaseCategoryTree*& tree) const;
     void SortTargetChildren(HTREEITEM row, DWORD section);

@@ -612,5 +612,64 @@ TEST_F(CategoryCommandsTest, SpaceTogglesTheCaretRowOnTheTargets)
     EXPECT_TRUE(Carriers(placesId).empty());
 }
 
+TEST_F(CategoryCommandsTest, CtrlClicksOnRatingsAndTheNotRatedQuestion)
+{
+    CCategoryTreeCtrl& tree = Make();
+    HTREEITEM ratings = tree.GetHeadRow(kCatStyleRatings);
+    tree.ExpandRow(ratings, TVE_EXPAND);
+    HTREEITEM rated3 = Row(ratings, Res(1394));
+    HTREEITEM unrated = Row(ratings, Res(1397));
+    ASSERT_TRUE(rated3 && unrated);
+    int asked = 0;
+    struct Answer {
+        int button;
+        bool dontShow;
+    };
+    std::vector<Answer> answers;
+    CCategoryTreeCtrl::SetSpecialRowQuestion([&](bool& dontShow) {
+        ++asked;
+        const Answer answer = answers.empty() ? Answer{IDCANCEL, false} : answers.front();
+        if (!answers.empty())
+            answers.erase(answers.begin());
+        dontShow = answer.dontShow;
+        return answer.button;
+    });
+    auto click = [&](HTREEITEM row, Qt::KeyboardModifiers keys) {
+        RECT rect{};
+        ASSERT_TRUE(tree.GetItemRect(row, &rect, TRUE));
+        QTest::mouseClick(tree.GetViewport(), Qt::LeftButton, keys, QPoint(rect.left + 4, (rect.top + rect.bottom) / 2));
+    };
+    auto unratedOption = [&] {
+        auto guard = m_frame->GetOptions()->GetCategoryTreeOptions().GetGuard();
+        return guard.Lock()->ShowUnratedDlg;
+    };
+
+    // Asked; OK takes the row.
+    answers = {{IDOK, false}};
+    click(unrated, Qt::NoModifier);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(tree.IsItemSelected(unrated));
+    // Ctrl+rating 3 drops the not-rated row.
+    click(rated3, Qt::ControlModifier);
+    EXPECT_TRUE(tree.IsItemSelected(rated3));
+    EXPECT_FALSE(tree.IsItemSelected(unrated));
+    CategoryTreeScope scope;
+    tree.GetSelectedScope(scope);
+    EXPECT_EQ(scope.ratings, (std::vector<std::int32_t>{3}));
+
+    // Cancel with the box ticked: refused, and the question is off from then on.
+    answers = {{IDCANCEL, true}};
+    click(unrated, Qt::ControlModifier);
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(tree.IsItemSelected(unrated));
+    EXPECT_TRUE(tree.IsItemSelected(rated3));
+    EXPECT_EQ(unratedOption(), 0u);
+    click(unrated, Qt::ControlModifier);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(tree.IsItemSelected(unrated));
+    EXPECT_FALSE(tree.IsItemSelected(rated3));
+    CCategoryTreeCtrl::SetSpecialRowQuestion({});
+}
+
 } // namespace
 } // namespace orquil::test

@@ -55,11 +55,13 @@ protected:
         // A head button's command opens its menu or dialog: here they close at once.
         CCategoryTreeCtrl::SetMenuRunner([](QMenu&, POINT) { return 0u; });
         SetCategoryDialogRunner([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+        CCategoryTreeCtrl::SetSpecialRowQuestion([](bool&) { return IDOK; });
     }
     void TearDown() override
     {
         CCategoryTreeCtrl::SetMenuRunner({});
         SetCategoryDialogRunner({});
+        CCategoryTreeCtrl::SetSpecialRowQuestion({});
         m_tree.reset();
         m_frame.reset();
         GetKeywordTreeCacheHolder().Shutdown();
