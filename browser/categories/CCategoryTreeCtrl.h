@@ -107,6 +107,7 @@ public:
     static constexpr DWORD kCmdNewTopLevelCategory = 9502;
     static constexpr DWORD kCmdFirstCategoryItem = 8000;
     static constexpr DWORD kCmdLastCategoryItem = 9500;
+    static constexpr DWORD kCmdImportImageList = 2225;
     static constexpr DWORD kHeadMenuResource = 400;
     static constexpr DWORD kContextMenuResource = 402;
 
@@ -137,6 +138,14 @@ public:
     void RemoveAssignmentCommand();
     CTree::Node* AddCategory(CTree::Node* parent, const std::u16string& name);
     CTree::Node* AddKeyword(CTree::Node* parent, const std::u16string& name);
+    /// Reads an image list file into a new category under the special category (named after the
+    /// file, made unique); the listed images that exist get it. Null when nothing was made.
+    CTree::Node* ImportImageList(const std::u16string& file);
+    /// Command 2225: asks for the file; false when the file dialog was cancelled.
+    BOOL ImportImageListFile();
+    /// Asks for an image list file (tests put their own in place); empty when cancelled.
+    using ImageListChooser = std::function<std::u16string(QWidget* parent)>;
+    static void SetImageListChooser(ImageListChooser chooser);
     void SelectLabelPreset(int index);
     void EditLabelPresets();
 

@@ -23,7 +23,12 @@
 #include "ui/bars/MenuResource.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
+
+#include <filesystem>
 
 namespace {
 
@@ -240,6 +245,7 @@ BOOL CCategoryTreeCtrl::OnCommand(UINT command)
         }
         return TRUE;
     case kCmdEditLabelPresets: EditLabelPresets(); return TRUE;
+    case kCmdImportImageList: ImportImageListFile(); return TRUE;
     case kCmdAssign:
         if (CanAssign())
             ToggleAssignment(GetCurrentRow());
@@ -628,6 +634,81 @@ void CCategoryTreeCtrl::RemoveAssignmentCommand()
     ::RemoveAssignment(host, target, entries);
     RefreshAssignmentStates(FALSE);
     SelectDropTarget(nullptr);
+}
+
+// ---- image lists ----
+
+namespace {
+
+constexpr UINT kImageListFilterText = 1362;
+
+CCategoryTreeCtrl::ImageListChooser& ImageListChooserSlot()
+{
+    static CCategoryTreeCtrl::ImageListChooser chooser;
+    return chooser;
+}
+
+} // namespace
+
+void CCategoryTreeCtrl::SetImageListChooser(ImageListChooser chooser)
+{
+    ImageListChooserSlot() = std::move(chooser);
+}
+
+CTree::Node* CCategoryTreeCtrl::ImportImageList(const std::u16string& file)
+{
+    CDataManager* data = m_frame ? m_frame->GetDataManager() : nullptr;
+    std::error_code listError;
+    // A list that cannot be read makes no category.
+    if (!m_categoryTree || !data ||
+        !std::filesystem::is_regular_file(std::filesystem::path(QString::fromStdU16String(file).toStdString()), listError))
+        return nullptr;
+    EntryList entries;
+    for (const std::u16string& path : ReadImageListPaths(file)) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(std::filesystem::path(QString::fromStdU16String(path).toStdString()), error))
+            continue;
+        if (DirEntryRefCountPtr entry = data->GetDirEntryFromPath(path, {}); !entry.IsNull())
+            entries.push_back(entry);
+    }
+    CTree::Node* special = m_categoryTree->GetSpecialCategory(true);
+    if (!special)
+        return nullptr;
+    if (!GetNodeRow(special))
+        InsertNode(special, nullptr);
+    std::u16string name =
+        QFileInfo(QString::fromStdU16String(file)).completeBaseName().toStdU16String();
+    if (name.empty())
+        return nullptr;
+    m_categoryTree->MakeUniqueName(special, name);
+    CTree::Node* node = m_categoryTree->CreateCategory(special, name);
+    if (!node)
+        return nullptr;
+    if (!entries.empty())
+        m_categoryTree->AssignEntries(node, entries, nullptr);
+    InsertNode(node, special);
+    if (HTREEITEM row = GetNodeRow(special))
+        SortChildren(row);
+    if (m_frame)
+        m_frame->NotifyCategoriesRefresh(0);
+    return node;
+}
+
+BOOL CCategoryTreeCtrl::ImportImageListFile()
+{
+    std::u16string file;
+    if (const ImageListChooser& chooser = ImageListChooserSlot()) {
+        file = chooser(this);
+    } else {
+        const QString filter = QString::fromStdU16String(orquil::lang::LoadString(kImageListFilterText));
+        file = QFileDialog::getOpenFileName(this, QString(), QDir::homePath() + QStringLiteral("/Pictures/*.jxq"),
+                                            filter.isEmpty() ? QStringLiteral("Image lists (*.jxq)") : filter)
+                   .toStdU16String();
+    }
+    if (file.empty())
+        return FALSE;
+    ImportImageList(file);
+    return TRUE;
 }
 
 // ---- label presets ----

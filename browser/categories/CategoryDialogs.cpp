@@ -16,6 +16,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 constexpr UINT kCategoryInvalidText = 1369;
@@ -90,6 +93,36 @@ std::u16string DefaultNameFromResource(int resourceId)
     return TrimCategoryName(plain);
 }
 
+std::vector<std::u16string> ReadImageListPaths(const std::u16string& file)
+{
+    constexpr std::size_t kPathLimit = 4096;
+    std::vector<std::u16string> paths;
+    std::ifstream stream(std::filesystem::path(QString::fromStdU16String(file).toStdString()), std::ios::binary);
+    std::string line;
+    while (stream && std::getline(stream, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos)
+            break;
+        std::string path;
+        if (line[start] == '"') {
+            const std::size_t end = line.find('"', start + 1);
+            if (end == std::string::npos)
+                break;
+            path = line.substr(start + 1, end - start - 1);
+        } else {
+            path = line.substr(start, line.find_first_of(" \t", start) - start);
+        }
+        if (path.empty())
+            break;
+        if (path.size() >= kPathLimit)
+            continue;
+        paths.push_back(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())).toStdU16String());
+    }
+    return paths;
+}
+
 void SetCategoryDialogRunner(CategoryDialogRunner runner)
 {
     RunnerSlot() = std::move(runner);
@@ -117,7 +150,9 @@ void CCategoryNameDlg::Finish(QWidget* extra)
     auto* layout = new QVBoxLayout(this);
     if (extra)
         layout->addWidget(extra);
-    layout->addWidget(new QLabel(tr("&Name:"), this));
+    auto* label = new QLabel(tr("&Name:"), this);
+    label->setBuddy(m_name);
+    layout->addWidget(label);
     layout->addWidget(m_name);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);

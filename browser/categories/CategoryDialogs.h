@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -148,6 +149,11 @@ private:
     bool m_topLevel = false;
     QComboBox* m_icons = nullptr;
 };
+
+/// The image paths of an image list file: one a line, the path first, quoted when it holds blanks,
+/// anything after it ignored; the first line without a path ends the list. A path longer than the
+/// system's limit names no file and is skipped. Unreadable files give nothing.
+std::vector<std::u16string> ReadImageListPaths(const std::u16string& file);
 
 /// The 24 category icons, 17213 to 17236.
 inline constexpr DWORD kFirstCategoryIconId = 17213;

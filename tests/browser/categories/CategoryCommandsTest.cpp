@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <typeinfo>
 
@@ -669,6 +671,48 @@ TEST_F(CategoryCommandsTest, CtrlClicksOnRatingsAndTheNotRatedQuestion)
     EXPECT_TRUE(tree.IsItemSelected(unrated));
     EXPECT_FALSE(tree.IsItemSelected(rated3));
     CCategoryTreeCtrl::SetSpecialRowQuestion({});
+}
+
+TEST_F(CategoryCommandsTest, AnImageListBecomesACategoryOfItsImages)
+{
+    const DirEntryRefCountPtr spaced = File("two words.jpg");
+    const DirEntryRefCountPtr plain = File("plain.jpg");
+    const DirEntryRefCountPtr after = File("after.jpg");
+    const std::filesystem::path list = m_dir.path() / "trip.jxq";
+    {
+        std::ofstream out(list, std::ios::binary);
+        out << "\"" << (Pictures() / "two words.jpg").string() << "\" 3 stars\r\n";
+        out << "/" << std::string(5000, 'x') << ".jpg\n";
+        out << (Pictures() / "missing.jpg").string() << "\n";
+        out << "  " << (Pictures() / "plain.jpg").string() << "\tnote\n";
+        out << "\n";
+        out << (Pictures() / "after.jpg").string() << "\n";
+    }
+    CCategoryTreeCtrl& tree = Make();
+    int asked = 0;
+    CCategoryTreeCtrl::SetImageListChooser([&](QWidget*) {
+        ++asked;
+        return asked == 1 ? list.u16string() : std::u16string();
+    });
+    ASSERT_TRUE(tree.ImportImageListFile());
+    // A cancelled file dialog makes nothing.
+    EXPECT_FALSE(tree.ImportImageListFile());
+    CCategoryTreeCtrl::SetImageListChooser({});
+    HTREEITEM people = Row(Categories(), Res(17086));
+    ASSERT_NE(people, nullptr);
+    HTREEITEM trip = Row(people, u"trip");
+    ASSERT_NE(trip, nullptr);
+    std::vector<std::int64_t> carriers = Carriers(CCategoryTree::GetItem(Node(trip))->GetID());
+    std::sort(carriers.begin(), carriers.end());
+    std::vector<std::int64_t> expected{spaced->GetAssetID(1), plain->GetAssetID(1)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(carriers, expected);
+    // A second import of the same list gets a name of its own.
+    EXPECT_NE(tree.ImportImageList(list.u16string()), nullptr);
+    EXPECT_NE(Row(people, u"trip (2)"), nullptr);
+    // A list that is not there makes nothing.
+    EXPECT_EQ(tree.ImportImageList((m_dir.path() / "absent.jxq").u16string()), nullptr);
+    EXPECT_EQ(Row(people, u"absent"), nullptr);
 }
 
 } // namespace
