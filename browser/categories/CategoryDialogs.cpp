@@ -1,5 +1,6 @@
 #include "browser/categories/CategoryDialogs.h"
 
+#include "browser/categories/CBaseCategoryTreeCtrl.h"
 #include "browser/categories/CategoryTreeIcons.h"
 #include "core/MessageBoxes.h"
 #include "platform/lang/LanguageBundle.h"
@@ -454,4 +455,76 @@ bool CCategoryEditDlg::Commit(const std::u16string& name)
         if (const DWORD icon = SelectedIcon(m_icons))
             m_tree->SetRootIcon(m_node, icon, true);
     return true;
+}
+
+// ---- the chooser ----
+
+namespace {
+
+/// The chooser's tree: tells the dialog of every selection change.
+class ChooserTree final : public CBaseCategoryTreeCtrl {
+public:
+    ChooserTree(IBrowser* frame, CCategoryTree* tree, CCategoryTreeChooserDlg* dialog)
+        : CBaseCategoryTreeCtrl(frame, tree, nullptr, nullptr, kCatStyleCategories | kCatStyleIcons, dialog),
+          m_dialog(dialog)
+    {
+    }
+protected:
+    BOOL OnNotify(NMHDR* header, LRESULT* result) override
+    {
+        const BOOL taken = CBaseCategoryTreeCtrl::OnNotify(header, result);
+        if (header->code == TVN_SELCHANGEDW)
+            m_dialog->OnSelectionChanged();
+        return taken;
+    }
+
+private:
+    CCategoryTreeChooserDlg* m_dialog;
+};
+
+} // namespace
+
+CCategoryTreeChooserDlg::CCategoryTreeChooserDlg(IBrowser* frame, CCategoryTree* tree, QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(tr("Choose a Category"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(tr("&Category:"), this));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_ok->setEnabled(false);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    if (tree) {
+        m_tree = new ChooserTree(frame, tree, this);
+        // Without a tree that populates the dialog offers nothing to choose.
+        if (m_tree->CreateCategoryTree(RECT{0, 0, 300, 360}, this, 1691) && m_tree->Populate()) {
+            if (HTREEITEM head = m_tree->GetHeadRow(kCatStyleCategories))
+                m_tree->ExpandBranch(head, TVE_EXPAND);
+            layout->addWidget(m_tree, 1);
+            m_tree->setFocus();
+        }
+    }
+    layout->addWidget(buttons);
+    resize(340, 460);
+}
+
+CCategoryTreeChooserDlg::~CCategoryTreeChooserDlg()
+{
+    delete m_tree;
+    m_tree = nullptr;
+}
+
+void CCategoryTreeChooserDlg::OnSelectionChanged()
+{
+    HTREEITEM row = m_tree ? m_tree->GetSelectedItem() : nullptr;
+    m_ok->setEnabled(row && !m_tree->IsHeaderItem(row) && m_tree->GetRowKind(row) == KindCategory);
+}
+
+void CCategoryTreeChooserDlg::accept()
+{
+    m_result = m_tree ? m_tree->GetCurrentCategory() : nullptr;
+    if (!m_result)
+        return;
+    QDialog::accept();
 }

@@ -158,3 +158,26 @@ std::vector<std::u16string> ReadImageListPaths(const std::u16string& file);
 /// The 24 category icons, 17213 to 17236.
 inline constexpr DWORD kFirstCategoryIconId = 17213;
 inline constexpr DWORD kLastCategoryIconId = 17236;
+
+class IBrowser;
+class CBaseCategoryTreeCtrl;
+
+/// Picks one category from the whole category tree; OK only while a category row is selected.
+class CCategoryTreeChooserDlg : public QDialog {
+public:
+    static constexpr DWORD kDialogId = 227;
+    CCategoryTreeChooserDlg(IBrowser* frame, CCategoryTree* tree, QWidget* parent);
+    ~CCategoryTreeChooserDlg() override;
+    /// The chosen category after OK (owned by the tree); null otherwise.
+    CCategory* GetResult() const { return m_result; }
+    CBaseCategoryTreeCtrl* GetTree() const { return m_tree; }
+    QPushButton* OkButton() const { return m_ok; }
+    void accept() override;
+    /// The tree's selection changed.
+    void OnSelectionChanged();
+
+private:
+    CBaseCategoryTreeCtrl* m_tree = nullptr;
+    QPushButton* m_ok = nullptr;
+    CCategory* m_result = nullptr;
+};

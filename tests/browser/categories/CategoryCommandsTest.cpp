@@ -4,6 +4,7 @@
 
 #include "CategoryTestSupport.h"
 #include "browser/FileListAssignmentHost.h"
+#include "browser/categories/CBaseCategoryTreeCtrl.h"
 #include "browser/categories/CCategoryTreeCtrl.h"
 #include "browser/categories/CKeywordTreeDBCache.h"
 #include "browser/categories/CategoryDialogs.h"
@@ -671,6 +672,32 @@ TEST_F(CategoryCommandsTest, CtrlClicksOnRatingsAndTheNotRatedQuestion)
     EXPECT_TRUE(tree.IsItemSelected(unrated));
     EXPECT_FALSE(tree.IsItemSelected(rated3));
     CCategoryTreeCtrl::SetSpecialRowQuestion({});
+}
+
+TEST_F(CategoryCommandsTest, TheChooserTakesOnlyACategory)
+{
+    NewCategory(u"Places", u"Paris");
+    std::unique_ptr<CCategoryTree> shared = CCategoryTree::Build(m_data->GetCategoryManager());
+    CCategoryTreeChooserDlg chooser(m_frame.get(), shared.get(), nullptr);
+    CBaseCategoryTreeCtrl* tree = chooser.GetTree();
+    ASSERT_NE(tree, nullptr);
+    HTREEITEM head = tree->GetHeadRow(kCatStyleCategories);
+    HTREEITEM places = tree->FindChildByText(head, u"Places");
+    ASSERT_NE(places, nullptr);
+    // Every row is open from the start.
+    HTREEITEM paris = tree->FindChildByText(places, u"Paris");
+    ASSERT_NE(paris, nullptr);
+    EXPECT_FALSE(chooser.OkButton()->isEnabled());
+    tree->Select(head, TVGN_CARET);
+    EXPECT_FALSE(chooser.OkButton()->isEnabled());
+    chooser.accept();
+    EXPECT_EQ(chooser.result(), QDialog::Rejected);
+    tree->Select(paris, TVGN_CARET);
+    EXPECT_TRUE(chooser.OkButton()->isEnabled());
+    chooser.accept();
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    ASSERT_NE(chooser.GetResult(), nullptr);
+    EXPECT_EQ(chooser.GetResult()->GetName(), u"Paris");
 }
 
 TEST_F(CategoryCommandsTest, AnImageListBecomesACategoryOfItsImages)
