@@ -226,8 +226,33 @@ bool CCategoryTreeCtrl::Update(Observable* observable, void* hint)
                 SetShowIcons(group->CategoryShowIcons != 0);
         }
         break;
+    case 36:
+        if (const auto* asset = dynamic_cast<const DatabaseAssetUpdatedUT*>(update)) {
+            const auto flags = static_cast<std::uint64_t>(asset->GetValue());
+            // While the frame is assigning, its own end of job refreshes the tree.
+            const bool busy = m_frame && m_frame->GetCustomValue() != 0;
+            if ((flags & 0xFF) == 0xFF || busy)
+                break;
+            if (flags & 0x10)
+                PostMessageW(self, kMsgRefreshFromCatalogue, 0, 0);
+            else if (flags & 0x20)
+                GetViewport()->update();
+            if (flags & 0x40)
+                PostMessageW(self, kMsgRefreshFromCatalogue, 0, 0);
+            else if (flags & 0x80)
+                GetViewport()->update();
+        }
+        break;
     case 38: PostMessageW(self, kMsgClearAll, 0, 0); break;
     case 44: PostMessageW(self, kMsgRefreshFromCatalogue, 0, 0); break;
+    case 50:
+        if (const auto* search = dynamic_cast<const SavedSearchUT*>(update);
+            search && search->GetKind() >= 1 && search->GetKind() <= 3) {
+            RefillSavedSearches();
+            RefreshHost();
+            GetViewport()->update();
+        }
+        break;
     default: break;
     }
     return true;

@@ -9,6 +9,8 @@
 #include "browser/categories/CKeywordTreeDBCache.h"
 #include "browser/categories/CategoryDialogs.h"
 #include "browser/categories/assign/CategoryDragFormats.h"
+#include "browser/categories/assign/LabelPresets.h"
+#include "ui/bars/CColorLabelMapper.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "options/TreeOptions.h"
@@ -406,6 +408,39 @@ TEST_F(CategoryCommandsTest, TheHeadButtonsShowTheirMenus)
     ASSERT_EQ(shownMenus.size(), 1u);
     EXPECT_EQ(shownMenus[0].front(), 2083);
     EXPECT_EQ(dialogs.size(), 1u);
+}
+
+TEST_F(CategoryCommandsTest, ThePresetsMenuSwitchesTheLabelNames)
+{
+    LabelNames work{u"Urgent", u"Soon", u"Later", u"Done", u"Never"};
+    LabelNames home = DefaultLabelNames();
+    ASSERT_TRUE(SaveLabelPreset(u"Home & Away", home));
+    ASSERT_TRUE(SaveLabelPreset(u"Work", work));
+    GetColorLabelMapper().Load();
+    CCategoryTreeCtrl& tree = Make();
+    HTREEITEM labels = tree.GetHeadRow(kCatStyleLabels);
+    EXPECT_EQ(tree.GetItemText(labels), Res(22346) + u" (Work)");
+    std::unique_ptr<QMenu> menu = tree.BuildHeadMenu(CBaseCategoryTreeCtrl::kCmdLabelMenu);
+    std::vector<std::pair<int, bool>> presets;
+    for (QAction* action : menu->actions())
+        if (const int command = orquil::ui::GetActionCommand(action); command >= 22377)
+            presets.emplace_back(command, action->isChecked());
+    const std::vector<std::u16string> names = EnumLabelPresetNames();
+    ASSERT_EQ(presets.size(), names.size());
+    const int workIndex = static_cast<int>(std::find(names.begin(), names.end(), u"Work") - names.begin());
+    const int homeIndex = static_cast<int>(std::find(names.begin(), names.end(), u"Home & Away") - names.begin());
+    ASSERT_LT(workIndex, static_cast<int>(names.size()));
+    EXPECT_TRUE(presets[static_cast<std::size_t>(workIndex)].second);
+    EXPECT_FALSE(presets[static_cast<std::size_t>(homeIndex)].second);
+    EXPECT_EQ(menu->actions()[menu->actions().size() - static_cast<int>(names.size()) + homeIndex]->text(),
+              QStringLiteral("Home && Away"));
+    ASSERT_TRUE(tree.OnCommand(static_cast<UINT>(22377 + homeIndex)));
+    EXPECT_EQ(ReadCurrentLabelPreset(), u"Home & Away");
+    EXPECT_EQ(tree.GetItemText(labels), Res(22346) + u" (Home & Away)");
+    EXPECT_EQ(tree.GetItemText(tree.GetChildItem(labels)), home[0]);
+    DeleteLabelPreset(u"Work");
+    DeleteLabelPreset(u"Home & Away");
+    GetColorLabelMapper().Load();
 }
 
 TEST_F(CategoryCommandsTest, TheCategoryMenuNumbersDoubledNamesUpTo9500)
