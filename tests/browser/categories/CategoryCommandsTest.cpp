@@ -4,6 +4,7 @@
 
 #include "CategoryTestSupport.h"
 #include "browser/FileListAssignmentHost.h"
+#include "browser/UpdateTypes.h"
 #include "browser/categories/CBaseCategoryTreeCtrl.h"
 #include "browser/categories/CCategoryTreeCtrl.h"
 #include "browser/categories/CKeywordTreeDBCache.h"
@@ -441,6 +442,40 @@ TEST_F(CategoryCommandsTest, ThePresetsMenuSwitchesTheLabelNames)
     DeleteLabelPreset(u"Work");
     DeleteLabelPreset(u"Home & Away");
     GetColorLabelMapper().Load();
+}
+
+TEST_F(CategoryCommandsTest, CatalogueNoticesBringNewCategoriesIn)
+{
+    CCategoryTreeCtrl& tree = Make();
+    HTREEITEM places = Row(Categories(), u"Places");
+    tree.ExpandRow(places, TVE_EXPAND);
+    const struct {
+        const char* what;
+        std::int64_t flags;
+        int busy;
+        bool merged;
+    } cases[] = {
+        {"flags 0x10", 0x10, 0, true},
+        {"flags 0x40", 0x40, 0, true},
+        {"only a repaint", 0x20, 0, false},
+        {"the low byte 255 is ignored", 0x1FF, 0, false},
+        {"not while the frame assigns", 0x10, 1, false},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        const std::u16string name = u"New " + std::u16string(1, static_cast<char16_t>(u'A' + made++));
+        NewCategory(u"Places", name);
+        m_frame->SetCustomValue(c.busy);
+        DatabaseAssetUpdatedUT notice(c.flags);
+        tree.Update(m_frame.get(), &notice);
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents();
+        }
+        EXPECT_EQ(Row(places, name) != nullptr, c.merged) << c.what;
+        m_frame->SetCustomValue(0);
+        tree.RefreshFromCatalogue();
+    }
 }
 
 TEST_F(CategoryCommandsTest, TheCategoryMenuNumbersDoubledNamesUpTo9500)
