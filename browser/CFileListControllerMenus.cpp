@@ -6,7 +6,10 @@
 #include "browser/ShellContextMenu.h"
 #include "core/CFeatureTable.h"
 #include "core/ui/MenuFunctions.h"
+#include "filemodel/CCategoryManager.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/CKeywordManager.h"
+#include "filemodel/data/CDataManager.h"
 #include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CCmdTarget.h"
@@ -20,7 +23,9 @@
 #include <QHeaderView>
 #include <QMenu>
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 
 namespace {
@@ -196,6 +201,100 @@ void RunItemMenu(QMenu* menu, QPoint screen, HWND frame)
         PostMessageW(frame, WM_COMMAND, static_cast<WPARAM>(command), 0);
 }
 
+// ---- Assigning categories and keywords from the item menu ----
+
+constexpr char kAssignCategoryProperty[] = "assignCategory";
+constexpr char kAssignKeywordProperty[] = "assignKeyword";
+constexpr UINT kAssignCategoryMenuText = 22632;
+constexpr UINT kAssignKeywordMenuText = 22633;
+
+struct AssignNode {
+    std::int64_t id = 0;
+    std::u16string name;
+    std::vector<std::size_t> children;
+};
+
+QString MenuName(const std::u16string& name)
+{
+    // An ampersand in a name is shown, not taken as a mnemonic.
+    return QString::fromStdU16String(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+/// Items below parent sorted without case; a node with children opens a pop-up whose first item
+/// is the node itself.
+void FillAssignMenu(QMenu* menu, const std::vector<AssignNode>& nodes, const std::vector<std::size_t>& level,
+                    const char* property)
+{
+    std::vector<std::size_t> sorted = level;
+    std::sort(sorted.begin(), sorted.end(), [&nodes](std::size_t a, std::size_t b) {
+        return QString::compare(QString::fromStdU16String(nodes[a].name), QString::fromStdU16String(nodes[b].name),
+                                Qt::CaseInsensitive) < 0;
+    });
+    for (std::size_t index : sorted) {
+        const AssignNode& node = nodes[index];
+        if (node.children.empty()) {
+            menu->addAction(MenuName(node.name))->setProperty(property, static_cast<qlonglong>(node.id));
+            continue;
+        }
+        QMenu* sub = menu->addMenu(MenuName(node.name));
+        sub->addAction(MenuName(node.name))->setProperty(property, static_cast<qlonglong>(node.id));
+        sub->addSeparator();
+        FillAssignMenu(sub, nodes, node.children, property);
+    }
+}
+
+template <typename Record, typename IdOf>
+void AddAssignPopup(QMenu* menu, UINT textId, const std::vector<Record>& records, IdOf idOf, const char* property)
+{
+    if (records.empty())
+        return;
+    std::vector<AssignNode> nodes;
+    std::map<std::int64_t, std::size_t> byId;
+    for (const Record& record : records) {
+        byId[idOf(record)] = nodes.size();
+        nodes.push_back(AssignNode{idOf(record), record.NAME, {}});
+    }
+    std::vector<std::size_t> top;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto parent = byId.find(records[i].PRNT_ID);
+        // A record whose parent is missing stands at the top.
+        if (records[i].PRNT_ID > 0 && parent != byId.end() && parent->second != i)
+            nodes[parent->second].children.push_back(i);
+        else
+            top.push_back(i);
+    }
+    QMenu* popup = menu->addMenu(QString::fromStdU16String(orquil::lang::LoadString(textId)));
+    FillAssignMenu(popup, nodes, top, property);
+}
+
+/// The categories and keywords of the catalogue, as pop-ups that assign to the selection.
+void AddAssignMenus(QMenu* menu, CDataManager* manager)
+{
+    if (!menu || !manager)
+        return;
+    std::vector<CategoryRecord> categories;
+    if (CCategoryManager* categoryManager = manager->GetCategoryManager()) {
+        std::vector<CategoryTreeHolder> branches;
+        categoryManager->GetCategoryTrees(branches);
+        for (const CategoryTreeHolder& branch : branches)
+            categories.insert(categories.end(), branch.tree.begin(), branch.tree.end());
+    }
+    std::vector<KeywordRecord> keywords;
+    if (CKeywordManager* keywordManager = manager->GetKeywordManager()) {
+        std::vector<std::vector<KeywordRecord>> branches;
+        keywordManager->GetKeywordTrees(branches);
+        for (const std::vector<KeywordRecord>& branch : branches)
+            keywords.insert(keywords.end(), branch.begin(), branch.end());
+    }
+    if (categories.empty() && keywords.empty())
+        return;
+    menu->addSeparator();
+    AddAssignPopup(menu, kAssignCategoryMenuText, categories, [](const CategoryRecord& r) { return r.CAT_ID; },
+                   kAssignCategoryProperty);
+    AddAssignPopup(menu, kAssignKeywordMenuText, keywords, [](const KeywordRecord& r) { return r.KW_ID; },
+                   kAssignKeywordProperty);
+}
+
 } // namespace
 
 bool CFileListController::ShowOnlineItemMenu(POINT clientPoint)
@@ -323,6 +422,25 @@ void CFileListController::ShowContextMenu(POINT clientPoint)
     }
     CompletePopups(sub, dynamic_cast<CCmdTarget*>(frame));
     PruneMenuByCommandState(sub);
+    if (menuId == 410 && position == 0 && selected.GetCount() > 0) {
+        AddAssignMenus(sub, frame->GetDataManager());
+        if (!HasVisibleItems(sub))
+            return;
+        QAction* chosen = RunContextMenu(*sub, screen);
+        if (!chosen)
+            return;
+        if (const QVariant category = chosen->property(kAssignCategoryProperty); category.isValid()) {
+            AssignCategories({category.toLongLong()}, selected);
+            return;
+        }
+        if (const QVariant keyword = chosen->property(kAssignKeywordProperty); keyword.isValid()) {
+            AssignKeywords({keyword.toLongLong()}, selected);
+            return;
+        }
+        if (const int command = orquil::ui::GetActionCommand(chosen); command != 0 && owner)
+            PostMessageW(owner, WM_COMMAND, static_cast<WPARAM>(command), 0);
+        return;
+    }
     RunItemMenu(sub, screen, owner);
 }
 

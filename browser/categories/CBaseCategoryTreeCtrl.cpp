@@ -532,6 +532,9 @@ void CBaseCategoryTreeCtrl::RefreshLabelTexts()
     HTREEITEM head = HeadRowOf(m_headLabels);
     if (!head)
         return;
+    // The head names the preset whose names the rows show.
+    if (const std::u16string preset = mapper.GetPresetName(); !preset.empty())
+        m_headLabels->SetText(orquil::lang::LoadString(m_headLabels->GetTextId()) + u" (" + preset + u")");
     int label = 1;
     for (HTREEITEM child = GetChildItem(head); child && label <= 5; child = GetNextSiblingItem(child), ++label) {
         const std::u16string name = mapper.GetLabelName(label);

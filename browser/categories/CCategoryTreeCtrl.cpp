@@ -17,6 +17,8 @@
 #include "platform/gdi/CDC.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/bars/CColorLabelMapper.h"
+#include "platform/window/PromptService.h"
+#include "ui/dialogs/CNoShowMessageBox.h"
 
 #include <QPainter>
 #include <QTreeView>
@@ -101,6 +103,9 @@ BOOL CCategoryTreeCtrl::Populate()
     if (m_style & kCatStyleStateImages)
         BuildStateImages();
     ModifyStyle(TVS_DISABLEDRAGDROP, 0);
+    // Rows and images are dropped on the view.
+    GetViewport()->setAcceptDrops(true);
+    GetViewport()->installEventFilter(this);
     if (IsFullTree()) {
         ApplyExpandedHeadStates(expanded);
     } else {
@@ -221,8 +226,33 @@ bool CCategoryTreeCtrl::Update(Observable* observable, void* hint)
                 SetShowIcons(group->CategoryShowIcons != 0);
         }
         break;
+    case 36:
+        if (const auto* asset = dynamic_cast<const DatabaseAssetUpdatedUT*>(update)) {
+            const auto flags = static_cast<std::uint64_t>(asset->GetValue());
+            // While the frame is assigning, its own end of job refreshes the tree.
+            const bool busy = m_frame && m_frame->GetCustomValue() != 0;
+            if ((flags & 0xFF) == 0xFF || busy)
+                break;
+            if (flags & 0x10)
+                PostMessageW(self, kMsgRefreshFromCatalogue, 0, 0);
+            else if (flags & 0x20)
+                GetViewport()->update();
+            if (flags & 0x40)
+                PostMessageW(self, kMsgRefreshFromCatalogue, 0, 0);
+            else if (flags & 0x80)
+                GetViewport()->update();
+        }
+        break;
     case 38: PostMessageW(self, kMsgClearAll, 0, 0); break;
     case 44: PostMessageW(self, kMsgRefreshFromCatalogue, 0, 0); break;
+    case 50:
+        if (const auto* search = dynamic_cast<const SavedSearchUT*>(update);
+            search && search->GetKind() >= 1 && search->GetKind() <= 3) {
+            RefillSavedSearches();
+            RefreshHost();
+            GetViewport()->update();
+        }
+        break;
     default: break;
     }
     return true;
@@ -253,6 +283,14 @@ LRESULT CCategoryTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             OnKeyboardBrowseTimer();
             return 0;
         }
+        if (wParam == kTimerAutoExpand) {
+            OnAutoExpandTimer();
+            return 0;
+        }
+        break;
+    case WM_COMMAND:
+        if (OnCommand(static_cast<UINT>(LOWORD(wParam))))
+            return 0;
         break;
     case WM_DESTROY: SaveExpandedStates(); break;
     default: break;
@@ -586,6 +624,70 @@ void CCategoryTreeCtrl::RefreshFromCatalogue()
 
 // ---- browsing by the selection ----
 
+namespace {
+
+constexpr UINT kSpecialRowQuestion = 1488;
+constexpr UINT kSpecialRowTitle = 853;
+constexpr UINT kSpecialRowOk = 31004;
+constexpr UINT kSpecialRowCancel = 31005;
+constexpr int kQuestionIcon = 32514;
+
+CCategoryTreeCtrl::SpecialRowQuestion& SpecialRowQuestionSlot()
+{
+    static CCategoryTreeCtrl::SpecialRowQuestion question;
+    return question;
+}
+
+DWORD* SpecialRowOption(CCategoryTreeOptions& group, int option)
+{
+    switch (option) {
+    case 0: return &group.ShowUnratedDlg;
+    case 1: return &group.ShowUnlabeledDlg;
+    case 2: return &group.ShowImageWellDlg;
+    default: return &group.ShowUncategorizedDlg;
+    }
+}
+
+} // namespace
+
+void CCategoryTreeCtrl::SetSpecialRowQuestion(SpecialRowQuestion question)
+{
+    SpecialRowQuestionSlot() = std::move(question);
+}
+
+BOOL CCategoryTreeCtrl::AskSpecialRow(int option)
+{
+    {
+        auto guard = m_options.GetGuard();
+        CCategoryTreeOptions* group = guard.Lock();
+        if (!group || *SpecialRowOption(*group, option) != 1)
+            return TRUE;
+    }
+    bool dontShow = false;
+    int answer = IDCANCEL;
+    if (const SpecialRowQuestion& scripted = SpecialRowQuestionSlot()) {
+        answer = scripted(dontShow);
+    } else {
+        COkCancelNoShowMessageBox box(kSpecialRowQuestion, 0, kSpecialRowTitle, kQuestionIcon, FALSE, this,
+                                      kSpecialRowOk, kSpecialRowCancel, FALSE);
+        answer = static_cast<int>(box.DoModal());
+        dontShow = box.IsDontShowChecked() != FALSE;
+    }
+    // A ticked box silences the question whichever button was pressed.
+    if (dontShow) {
+        auto guard = m_options.GetGuard();
+        if (CCategoryTreeOptions* group = guard.Lock()) {
+            *SpecialRowOption(*group, option) = 0;
+            group->Save();
+        }
+    }
+    if (answer == IDOK)
+        return TRUE;
+    if (HTREEITEM anchor = GetAnchorItem(); anchor && IsItem(anchor) && anchor != GetSelectedItem())
+        Select(anchor, TVGN_CARET, TVC_UNKNOWN);
+    return FALSE;
+}
+
 BOOL CCategoryTreeCtrl::CanAddToSelection(HTREEITEM row)
 {
     if (!row)
@@ -610,10 +712,13 @@ BOOL CCategoryTreeCtrl::CanAddToSelection(HTREEITEM row)
     case KindMetadataValue: removeKinds({KindImageWell, KindUncategorized, KindNoKeywords}); return TRUE;
     case KindImageWell:
     case KindUncategorized:
-    case KindNoKeywords: ClearSelection(); return TRUE;
+    case KindNoKeywords:
+        if (!AskSpecialRow(kind == KindImageWell ? 2 : 3))
+            return FALSE;
+        ClearSelection();
+        return TRUE;
     case KindRating:
     case KindLabel: {
-        removeKinds({KindImageWell, KindUncategorized, KindNoKeywords});
         // The "none" row and the rows with a value exclude each other.
         auto valueOf = [this](HTREEITEM r) {
             if (const auto* rating = dynamic_cast<CCategoryTreeRatingItem*>(GetPlainItem(r)))
@@ -623,6 +728,9 @@ BOOL CCategoryTreeCtrl::CanAddToSelection(HTREEITEM row)
             return -1;
         };
         const bool none = valueOf(row) == 0;
+        if (none && !AskSpecialRow(kind == KindRating ? 0 : 1))
+            return FALSE;
+        removeKinds({KindImageWell, KindUncategorized, KindNoKeywords});
         std::vector<HTREEITEM> drop;
         for (const auto& [selected, data] : GetSelectedItems())
             if (GetItemKind(data) == kind && (none ? valueOf(selected) > 0 : valueOf(selected) == 0))
@@ -680,7 +788,23 @@ BOOL CCategoryTreeCtrl::OnNotify(NMHDR* header, LRESULT* result)
         if (row && IsSelectableItem(row))
             SelectDropTarget(row);
         *result = 0;
-        return FALSE;
+        if (row) {
+            const POINT local = GetLastClickPoint();
+            const QPoint screen = GetViewport()->mapToGlobal(QPoint(local.x, local.y));
+            ShowContextMenu(POINT{screen.x(), screen.y()});
+        }
+        return TRUE;
+    }
+    if (header->code == TVN_BEGINDRAGW) {
+        auto* info = reinterpret_cast<NMTREEVIEWW*>(header);
+        HTREEITEM row = info->itemNew.hItem;
+        const std::int32_t kind = GetRowKind(row);
+        // Plain rows other than ratings and labels stay where they are.
+        *result = (kind == KindCategory || kind == KindKeyword || kind == KindRating || kind == KindLabel) &&
+                          StartDragOrClipboard(TRUE, FALSE, row)
+                      ? 1
+                      : 0;
+        return TRUE;
     }
     if (header->code == TVN_SELCHANGEDW) {
         auto* info = reinterpret_cast<NMTREEVIEWW*>(header);

@@ -9,7 +9,12 @@
 #include "core/Observable.h"
 #include "filemodel/CDirRefTable.h"
 
+#include <functional>
 #include <map>
+#include <memory>
+
+class QMenu;
+class QMimeData;
 
 class CCategoryTreeOptions;
 class CKeywordTreeDBCache;
@@ -28,6 +33,7 @@ public:
     static constexpr DWORD kMsgRefreshFromCatalogue = WM_USER + 69;
     static constexpr DWORD kMsgKeywordCacheChange = WM_USER + 106;
     static constexpr UINT_PTR kTimerKeyboardBrowse = 1991;
+    static constexpr UINT_PTR kTimerAutoExpand = 2000;
     static constexpr DWORD kKeyboardBrowseDelay = 300;
     /// Every style bit of the full tree (the pane's and the menus' trees).
     static constexpr DWORD kFullTree = 0x18BF;
@@ -71,6 +77,11 @@ public:
     void SaveExpandedStates();
 
     // Browsing by the selection.
+    /// The question before browsing by a row that finds what lacks a value (the not-rated and
+    /// no-label rows, the image well, uncategorized, no keywords): IDOK to go on; dontShowAgain
+    /// tells whether its box was ticked. Tests put their own in place of the real box.
+    using SpecialRowQuestion = std::function<int(bool& dontShowAgain)>;
+    static void SetSpecialRowQuestion(SpecialRowQuestion question);
     BOOL CanAddToSelection(HTREEITEM row);
     void ApplySelectionAsScope(BOOL extended);
     BOOL HasSelectedNodes() const;
@@ -79,11 +90,100 @@ public:
     void OnKeywordCacheChange(const KeywordCacheChange& change);
     int GetScopeApplyCount() const { return m_scopeApplies; }
 
+    // ---- commands and menus ----
+    static constexpr DWORD kCmdAssign = 2084;
+    static constexpr DWORD kCmdRemoveAssignment = 2547;
+    static constexpr DWORD kCmdDelete = 2031;
+    static constexpr DWORD kCmdRemoveCategory = 2086;
+    static constexpr DWORD kCmdRename = 2032;
+    static constexpr DWORD kCmdCut = 2103;
+    static constexpr DWORD kCmdCopy = 2104;
+    static constexpr DWORD kCmdPaste = 2105;
+    static constexpr DWORD kCmdExpandAll = 22630;
+    static constexpr DWORD kCmdCollapseAll = 22631;
+    static constexpr DWORD kCmdEditLabelPresets = 22357;
+    static constexpr DWORD kCmdFirstLabelPreset = 22377;
+    static constexpr DWORD kCmdLastLabelPreset = 22477;
+    static constexpr DWORD kCmdNewTopLevelCategory = 9502;
+    static constexpr DWORD kCmdFirstCategoryItem = 8000;
+    static constexpr DWORD kCmdLastCategoryItem = 9500;
+    static constexpr DWORD kCmdImportImageList = 2225;
+    static constexpr DWORD kHeadMenuResource = 400;
+    static constexpr DWORD kContextMenuResource = 402;
+
+    /// Runs a pop-up menu at a screen point and answers the chosen command (0 for none); tests
+    /// put their own in place of the real one.
+    using MenuRunner = std::function<UINT(QMenu& menu, POINT screenPoint)>;
+    static void SetMenuRunner(MenuRunner runner);
+
+    /// The control's own commands; FALSE for one it does not carry.
+    BOOL OnCommand(UINT command);
+    /// Whether the command is enabled now (commands of other windows answer TRUE).
+    BOOL IsCommandEnabled(UINT command);
+    BOOL IsNodeCurrent();
+    BOOL CanEdit();
+    BOOL CanCut() { return CanEdit(); }
+    BOOL CanDelete();
+    BOOL CanCreateCategory();
+    BOOL CanAssign();
+    BOOL CanRemoveAssignment();
+
+    void CreateCategory();
+    void CreateTopLevelCategory();
+    void CreateKeyword();
+    void EditNode();
+    void DeleteNode();
+    /// Assigns the row to the targets, or takes it away when all of them carry it.
+    void ToggleAssignment(HTREEITEM row);
+    void RemoveAssignmentCommand();
+    CTree::Node* AddCategory(CTree::Node* parent, const std::u16string& name);
+    CTree::Node* AddKeyword(CTree::Node* parent, const std::u16string& name);
+    /// Reads an image list file into a new category under the special category (named after the
+    /// file, made unique); the listed images that exist get it. Null when nothing was made.
+    CTree::Node* ImportImageList(const std::u16string& file);
+    /// Command 2225: asks for the file; false when the file dialog was cancelled.
+    BOOL ImportImageListFile();
+    /// Asks for an image list file (tests put their own in place); empty when cancelled.
+    using ImageListChooser = std::function<std::u16string(QWidget* parent)>;
+    static void SetImageListChooser(ImageListChooser chooser);
+    void SelectLabelPreset(int index);
+    void EditLabelPresets();
+
+    /// The row's menu at a screen point; (-1, -1) takes the caret row.
+    void ShowContextMenu(POINT screenPoint);
+    std::unique_ptr<QMenu> BuildContextMenu(HTREEITEM row);
+    /// The drop-down of a head button (1424 to 1427).
+    void ShowHeadMenu(DWORD button);
+    std::unique_ptr<QMenu> BuildHeadMenu(DWORD button);
+    /// A pop-up of the node's children (the whole tree for the root), names with "&" doubled,
+    /// sorted without case; items are numbered from next up to 9500 and recorded in commands.
+    static BOOL BuildCategoryMenu(CCategoryTree* tree, CTree::Node* node, QMenu& menu,
+                                  std::map<UINT, CTree::Node*>& commands, UINT& next);
+    static void CollectCategoryDescendants(CTree::Node* node, std::vector<CCategory>& out);
+    static void CollectKeywordDescendants(CTree::Node* node, std::vector<CKeyword>& out);
+
+    // ---- drag and drop ----
+    /// Puts the row (the current row when null) on the clipboard and, for a drag, drags it: 1 when
+    /// a data object was made.
+    int StartDragOrClipboard(BOOL drag, BOOL cut, HTREEITEM row);
+    void Paste();
+    int CanPaste();
+    /// The effect a drop of the data on the row would have (0 none, 1 copy, 2 move, 4 link).
+    DWORD DragOverRow(const QMimeData& data, DWORD keyState, HTREEITEM row);
+    int DropOnRow(const QMimeData& data, HTREEITEM row, DWORD effect);
+    int CanMoveNode(CTree::Node* node, HTREEITEM target);
+    int MoveOrCopyNode(CTree::Node* node, HTREEITEM target, DWORD effect);
+    void ConvertCategoryToKeyword(CTree::Node* category, CTree::Node* keywordParent);
+    /// Timer 2000: the row rested on during a drag opens.
+    void OnAutoExpandTimer();
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     BOOL OnNotify(NMHDR* header, LRESULT* result) override;
+    BOOL OnTreeKeyDown(int virtualKey) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct AssignmentRecord {
@@ -97,6 +197,16 @@ private:
     void MergeCategoryLevel(CTree::Node* fresh, CTree::Node* mine, CCategoryTree* freshTree);
     void PruneCategories(CTree::Node* mine, CCategoryTree* freshTree);
     void ForEachPlainRow(HTREEITEM head, const std::function<void(HTREEITEM)>& visit);
+    HTREEITEM SectionHeadOf(HTREEITEM row) const;
+    /// 0 "ShowUnratedDlg", 1 "ShowUnlabeledDlg", 2 "ShowImageWellDlg", 3 "ShowUncategorizedDlg".
+    BOOL AskSpecialRow(int option);
+    CTree::Node* RowNodeOf(HTREEITEM row) const;
+    CTree::Node* TargetNodeOf(HTREEITEM row, CBaseCategoryTree*& tree) const;
+    void SortTargetChildren(HTREEITEM row, DWORD section);
+    bool DroppedEntries(const QMimeData& data, CDirRefTable& entries, bool forAssignment);
+    int AskQuestion(UINT textId, const std::u16string& name, UINT type);
+    HTREEITEM m_autoExpandRow = nullptr;
+    DWORD m_lastKeyState = 0;
 
     QWidget* m_ownerPane;
     LockedSharedRef<CCategoryTreeOptions> m_options;

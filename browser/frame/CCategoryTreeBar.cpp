@@ -41,4 +41,8 @@ void CCategoryTreeBar::ShowCategoryTree(IBrowser* browser, CDataManager* dataMan
     rows->addWidget(GetTreeCtrl());
     holder->setFocusProxy(m_categories);
     setWidget(holder);
+    // The frame's delete, rename, cut, copy and paste act on the tree's current row.
+    CCategoryTreeCtrl* tree = m_categories;
+    FileOperations().SetHandlers([tree](UINT command) { return tree->IsCommandEnabled(command) != FALSE; },
+                                 [tree](UINT command, const CDirRefTable&) { tree->OnCommand(command); });
 }

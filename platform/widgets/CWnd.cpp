@@ -292,6 +292,7 @@ int VirtualKeyFromQtKey(int qtKey)
     case Qt::Key_Escape: return 0x1B;
     case Qt::Key_F2: return 0x71;
     case Qt::Key_Delete: return 0x2E;
+    case Qt::Key_Insert: return 0x2D;
     case Qt::Key_Menu: return 0x5D;
     default: break;
     }

@@ -171,10 +171,14 @@ public:
     CDataManager* GetDataManager() override { return m_manager; }
     void GetEntries(int kind, CDirRefTable& entries, int) override { entries = kind == 3 ? current : targets; }
     CViewFilter* GetViewFilter() override { return &scope; }
+    /// The busy mark an assignment sets while it runs.
+    int GetCustomValue() override { return custom; }
+    void SetCustomValue(int value) override { custom = value; }
 
     CDirRefTable targets;
     CDirRefTable current;
     CViewFilter scope;
+    int custom = 0;
 
 private:
     CDataManager* m_manager;

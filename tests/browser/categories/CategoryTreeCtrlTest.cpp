@@ -6,6 +6,7 @@
 #include "browser/UpdateTypes.h"
 #include "browser/categories/CCategoryTreeCtrl.h"
 #include "browser/categories/CKeywordTreeDBCache.h"
+#include "browser/categories/CategoryDialogs.h"
 #include "browser/categories/CategoryTreeState.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -51,9 +52,16 @@ protected:
         auto guard = m_frame->GetOptions()->GetCategoryTreeOptions().GetGuard();
         if (CCategoryTreeOptions* options = guard.Lock())
             options->SetDefaults();
+        // A head button's command opens its menu or dialog: here they close at once.
+        CCategoryTreeCtrl::SetMenuRunner([](QMenu&, POINT) { return 0u; });
+        SetCategoryDialogRunner([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+        CCategoryTreeCtrl::SetSpecialRowQuestion([](bool&) { return IDOK; });
     }
     void TearDown() override
     {
+        CCategoryTreeCtrl::SetMenuRunner({});
+        SetCategoryDialogRunner({});
+        CCategoryTreeCtrl::SetSpecialRowQuestion({});
         m_tree.reset();
         m_frame.reset();
         GetKeywordTreeCacheHolder().Shutdown();
@@ -108,7 +116,8 @@ TEST_F(CategoryTreeCtrlTest, TheStyleChoosesTheSections)
 {
     RecordingTree& full = Make(0x1FFF);
     EXPECT_EQ(Texts(nullptr),
-              (std::vector<std::u16string>{S(1389), S(1391), S(22346), S(22609), S(193), S(21472), S(1386)}));
+              (std::vector<std::u16string>{S(1389), S(1391), S(22346) + u" (" + S(2386) + u")", S(22609), S(193),
+                                           S(21472), S(1386)}));
     EXPECT_EQ(Texts(full.GetHeadRow(kCatStyleCategories)),
               (std::vector<std::u16string>{u"Events", u"Other", u"People", u"Places"}));
     EXPECT_EQ(Texts(full.GetHeadRow(kCatStyleSpecial)),
