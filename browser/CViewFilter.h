@@ -5,6 +5,7 @@
 
 #include "browser/scope/CHistoryItem.h"
 #include "browser/scope/ScopePersistence.h"
+#include "browser/scope/ScopeRequests.h"
 #include "browser/scope/ScopeTypes.h"
 #include "filemodel/CDirRefTable.h"
 #include "platform/base/WinTypes.h"
@@ -74,6 +75,31 @@ public:
         RefreshFilterCtrl();
     }
 
+    const std::vector<CKeyword>& GetKeywords() const { return m_keywords; }
+    const std::vector<std::int32_t>& GetRatings() const { return m_ratings; }
+    const std::vector<std::u16string>& GetLabels() const { return m_labels; }
+
+    /// Browses an organize selection (categories, keywords, ratings, labels and the stand-alone
+    /// choices of the flags): outside selective browsing it becomes the whole scope. The
+    /// catalogue request is started and the frame hears code 43.
+    void OnOrganizeSelection(std::vector<CCategory> categories, std::vector<CKeyword> keywords, DWORD flags,
+                             std::vector<std::int32_t> ratings, std::vector<std::u16string> labels, int value = 0);
+    /// Browses the scope as it stands: a catalogue request, a folder listing or, with nothing to
+    /// list, an end at once (WM_APP+2 to the frame).
+    void BrowseScope(int keepOrder, int isRefresh);
+    /// Browses the scope again; search results are regrouped and not searched again.
+    void Refresh(int keepOrder);
+    /// The option values the requests read.
+    orquil::scope::RequestOptions ReadRequestOptions() const;
+    /// The catalogue look-ups of the requests, through the frame's data manager.
+    orquil::scope::RequestServices MakeRequestServices() const;
+    /// Set while a request has been started and its end not yet reported.
+    bool IsBrowsePending() const { return m_browsePending; }
+    void SetBrowsePending(bool pending) { m_browsePending = pending; }
+    /// The last catalogue request was for exactly one category.
+    bool IsCategoryOrder() const { return m_categoryOrder; }
+    bool HasCatalogueResults() const { return m_catalogueResults; }
+
     /// Whether the folder belongs to the scope: one of the scope's folders (same entry) in a
     /// folder scope; never for other kinds.
     virtual bool ContainsFolder(const DirEntryRefCountPtr& folder) const;
@@ -134,7 +160,7 @@ public:
     void DeleteUserOrder();
 
     /// The empty-list text: 1373 while busy; else by kind (0x10 1332, 8 1336, 2 1330 or with
-    /// categories 204, 4 1331, 1 1329, none 1319).
+    /// metadata values 204, 4 1331, 1 1329, none 1319).
     UINT GetEmptyTextId() const;
     void SetBusy(bool busy) { m_busy = busy; }
     bool IsBusy() const { return m_busy; }
@@ -170,6 +196,22 @@ public:
     void SetFilterCtrl(CViewFilterCtrl* ctrl);
 
 private:
+    void BrowseCatalogue(const orquil::scope::RequestOptions& options);
+    void BrowseFolders(const orquil::scope::RequestOptions& options, int keepOrder, int isRefresh);
+    /// Ends a browse that starts no request: WM_APP+2 (flag, 0) to the frame window.
+    void PostBrowseEnd(WPARAM flag) const;
+    /// The file list's table goes empty for the next request.
+    void ClearShownGroups() const;
+    bool StartRequest(const orquil::browse::CBrowseParam& param);
+
+    IBrowser* m_browser = nullptr;
+    std::vector<CKeyword> m_keywords;
+    std::vector<std::int32_t> m_ratings;
+    std::vector<std::u16string> m_labels;
+    std::vector<CCalendarDateRange> m_dateRanges;
+    bool m_browsePending = false;
+    bool m_categoryOrder = false;
+    bool m_catalogueResults = false;
     std::uint32_t m_orderFlag = 0;
     std::uint32_t m_kind = 0;
     CDirRefTable m_folders;

@@ -791,6 +791,11 @@ void CBrowser::Refresh()
     if (GetBrowseAndScanManager())
         GetBrowseAndScanManager()->CancelAllJobs();
     NotifyUpdate(40);
+    // A scope without folders (categories, dates, search results) is the scope's own to refresh.
+    if (m_viewFilter && m_viewFilter->GetKind() != 0 && !(m_viewFilter->GetKind() & kScopeFolders)) {
+        m_viewFilter->Refresh(0);
+        return;
+    }
     const CDirRefTable scope = m_scope;
     BrowseEntries(scope, true);
 }
