@@ -2,6 +2,8 @@
 
 #include "browser/CViewFilterCtrl.h"
 
+#include "browser/CExcludedCDDriveWarningDlg.h"
+#include "browser/CExcludedRemoveableDriveWarningDlg.h"
 #include "browser/CFileListController.h"
 #include "browser/IBrowser.h"
 #include "browser/RatingScopes.h"
@@ -69,8 +71,98 @@ void CViewFilter::RefreshFilterCtrl()
         ctrl->Refresh();
 }
 
-void CViewFilter::SetFolders(const CDirRefTable& folders)
+namespace {
+
+CViewFilter::DriveWarningRunner& DriveWarningRunnerSlot()
 {
+    static CViewFilter::DriveWarningRunner runner;
+    return runner;
+}
+
+void RunDriveWarning(orquil::ui::CDialog& dialog)
+{
+    if (const CViewFilter::DriveWarningRunner& runner = DriveWarningRunnerSlot())
+        runner(dialog);
+    else
+        dialog.DoModal();
+}
+
+constexpr int kDriveRemovable = 2;
+constexpr int kDriveOptical = 5;
+
+} // namespace
+
+void CViewFilter::SetDriveWarningRunner(DriveWarningRunner runner)
+{
+    DriveWarningRunnerSlot() = std::move(runner);
+}
+
+int CViewFilter::CheckExcludedDrives(const CDirRefTable& newFolders, const CDirRefTable& currentFolders)
+{
+    COptions* options = m_browser ? m_browser->GetOptions() : nullptr;
+    if (!options)
+        return 0;
+    bool informDiscs = false;
+    bool informRemovable = false;
+    {
+        auto group = options->GetBrowserOptions();
+        auto guard = group.GetGuard();
+        if (const CBrowserOptions* values = guard.Lock()) {
+            informDiscs = values->InformAboutVaultrines != 0;
+            informRemovable = values->InformAboutRemoveableDrives != 0;
+        }
+    }
+    // The first switch silences both questions.
+    if (!informDiscs)
+        return 0;
+    bool excludeDiscs = false;
+    bool excludeRemovable = false;
+    {
+        auto group = options->GetFileListOptions();
+        auto guard = group.GetGuard();
+        if (const CFileListOptions* values = guard.Lock()) {
+            excludeDiscs = values->AlwaysExcludeCDDrives != 0;
+            excludeRemovable = values->AlwaysExcludeRemovableDrives != 0;
+        }
+    }
+    QWidget* parent = m_pFilterCtrl ? m_pFilterCtrl->window() : nullptr;
+    for (int i = 0; i < newFolders.GetCount(); ++i) {
+        DirEntryRefCountPtr folder = newFolders.GetAt(i);
+        if (folder.IsNull())
+            continue;
+        // A folder already in the scope (a refresh) was warned about when it came.
+        bool known = false;
+        for (int j = 0; j < currentFolders.GetCount() && !known; ++j)
+            known = !currentFolders.GetAt(j).IsNull() &&
+                    (folder->GetUniqueID() == currentFolders.GetAt(j)->GetUniqueID() ||
+                     folder->IsSameEntry(currentFolders.GetAt(j)));
+        if (known)
+            continue;
+        const int type = folder->GetDriveType();
+        if (type == kDriveOptical) {
+            if (!excludeDiscs)
+                return 0;
+            CExcludedCDDriveWarningDlg dialog(m_browser, parent);
+            RunDriveWarning(dialog);
+            return dialog.GetResult();
+        }
+        if (type == kDriveRemovable && excludeRemovable && informRemovable) {
+            CExcludedRemoveableDriveWarningDlg dialog(m_browser, parent);
+            RunDriveWarning(dialog);
+            return 0;
+        }
+    }
+    return 0;
+}
+
+bool CViewFilter::SetFolders(const CDirRefTable& folders)
+{
+    if (CheckExcludedDrives(folders, m_folders) == 1 && m_browser && m_browser->CreateOfflineDisc() != 0) {
+        // The disc is being catalogued instead: nothing is browsed now.
+        m_folders = CDirRefTable();
+        RefreshFilterCtrl();
+        return false;
+    }
     m_folders = folders;
     // Selective browsing combines its parts; elsewhere folders replace whatever was browsed.
     if (!(m_kind & kScopeSelectiveBrowsing)) {
@@ -83,6 +175,7 @@ void CViewFilter::SetFolders(const CDirRefTable& folders)
         m_organizeFlags = 0;
     }
     RefreshFilterCtrl();
+    return true;
 }
 
 void CViewFilter::SetFolderSort(int key, bool descending)

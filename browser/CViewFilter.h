@@ -14,12 +14,16 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
 class CGroupTable;
 class CRegistrySettings;
 class CViewFilterCtrl;
+namespace orquil::ui {
+class CDialog;
+}
 class IBrowser;
 class IEntryDataManager;
 
@@ -63,8 +67,15 @@ public:
     const CDirRefTable& GetFolders() const { return m_folders; }
     int GetFolderCount() const { return m_folders.GetCount(); }
     /// The scope's folders; outside selective browsing they become the whole scope (kind 1, no
-    /// categories), in selective browsing the other parts stay.
-    void SetFolders(const CDirRefTable& folders);
+    /// categories), in selective browsing the other parts stay. False, keeping no folders, when
+    /// the user chose to catalogue the disc of a new folder and that has started.
+    bool SetFolders(const CDirRefTable& folders);
+    /// Warns once about a new folder on a drive the catalogue leaves out; 1 when the user asked
+    /// to catalogue the CD or DVD as an offline disc.
+    int CheckExcludedDrives(const CDirRefTable& newFolders, const CDirRefTable& currentFolders);
+    /// Runs the drive questions (modally by default; tests answer them).
+    using DriveWarningRunner = std::function<void(orquil::ui::CDialog&)>;
+    static void SetDriveWarningRunner(DriveWarningRunner runner);
     /// The scope as the path box and the window title name it: its folders' paths or its
     /// categories' names, joined by "; ".
     std::u16string GetDescription() const;

@@ -762,9 +762,14 @@ void CBrowser::BrowseFolders(const CDirRefTable& folders, int multi, int second)
 
 void CBrowser::BrowseEntries(const CDirRefTable& entries, bool refresh, int first, int second)
 {
+    if (m_viewFilter && !m_viewFilter->SetFolders(entries)) {
+        // The disc is catalogued instead of browsed.
+        m_scope = CDirRefTable();
+        UpdateTitle();
+        return;
+    }
     m_scope = entries;
     if (m_viewFilter) {
-        m_viewFilter->SetFolders(entries);
         // The list starts over: a new browse; the folder trees select the scope's folders.
         FoldersUpdatedUT scopeChanged(entries, first, second);
         GetNotificationHub().NotifyObservers(&scopeChanged);
