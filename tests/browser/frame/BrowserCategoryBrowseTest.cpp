@@ -4,7 +4,9 @@
 
 #include "BrowserFrameTestSupport.h"
 #include "browser/CFileListController.h"
+#include "browser/CPathBox.h"
 #include "browser/CViewFilter.h"
+#include "browser/CViewFilterCtrl.h"
 #include "browser/categories/CCategoryTreeCtrl.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "filemodel/CDirEntry.h"
@@ -153,6 +155,9 @@ TEST_F(BrowserCategoryBrowse, TheListShowsThePicturesOfTheChosenCategory)
     EXPECT_EQ(CategoryListNames(*browser), (std::vector<std::u16string>{u"hills.jpg", u"sea.jpg"}));
     EXPECT_TRUE(scope->IsCategoryOrder());
     EXPECT_EQ(scope->GetEmptyTextId(), 1330u);
+    // The path box names the category.
+    ASSERT_NE(scope->GetFilterCtrl(), nullptr);
+    EXPECT_NE(scope->GetFilterCtrl()->GetPathBox()->GetScopeText().find(u"Trips"), std::u16string::npos);
 
     // A refresh asks the catalogue again, which now holds one more picture of the category.
     const std::int64_t dunes = Picture("dunes.jpg");
