@@ -9,6 +9,8 @@
 #include "browser/RatingScopes.h"
 #include "browser/UpdateTypes.h"
 #include "browser/scope/ScopeCaptions.h"
+
+#include <mutex>
 #include "filemodel/CAsset.h"
 #include "filemodel/CCategoryManager.h"
 #include "filemodel/CDirEntry.h"
@@ -602,4 +604,65 @@ orquil::scope::RequestServices CViewFilter::MakeRequestServices() const
         return CCategory(record);
     };
     return services;
+}
+
+// ---- Filing ----
+
+orquil::scope::FileTypeOptions CViewFilter::ReadFileTypeOptions() const
+{
+    orquil::scope::FileTypeOptions options;
+    COptions* frameOptions = m_browser ? m_browser->GetOptions() : nullptr;
+    if (!frameOptions)
+        return options;
+    {
+        auto group = frameOptions->GetFileListOptions();
+        auto guard = group.GetGuard();
+        if (const CFileListOptions* values = guard.Lock()) {
+            options.showAll = values->ShowAllFiles != 0;
+            options.showHidden = values->ShowHiddenFiles != 0;
+            options.showImages = values->ShowImageFiles != 0;
+            options.showFolders = values->ShowFolders != 0;
+            options.showMedia = values->ShowMediaFiles != 0;
+            options.showArchives = values->ShowArchiveFiles != 0;
+            options.showThm = values->ShowThmFiles != 0;
+            options.showXmp = values->ShowXmpFiles != 0;
+        }
+    }
+    if ((m_kind & kScopeDates) && !m_dateRanges.empty()) {
+        auto group = frameOptions->GetCalendarViewOptions();
+        auto guard = group.GetGuard();
+        if (const CCalendarViewOptions* values = guard.Lock())
+            options.calendarOnlyImages = values->CalendarUseFileListFilters == 0;
+    }
+    return options;
+}
+
+void CViewFilter::GroupEntries(CGroupTable& groups, const CDirRefTable& entries, int loadType)
+{
+    const int n = entries.GetCount();
+    if (n == 0)
+        return;
+    const orquil::scope::FileTypeOptions options = ReadFileTypeOptions();
+    const std::vector<orquil::scope::FilingRange> ranges =
+        orquil::scope::SplitFilingRanges(n, orquil::scope::SystemProcessorCount());
+    // Each range keeps what passes; the table gets it in listing order once all have ended.
+    std::vector<CDirRefTable> kept(ranges.size());
+    std::mutex keptLock;
+    orquil::scope::RunFilingRanges(n, orquil::scope::SystemProcessorCount(), m_workers,
+                                   [&](int first, int end, const std::function<bool()>&) {
+                                       CDirRefTable range;
+                                       for (int i = first; i < end; ++i)
+                                           range.Add(entries.GetAt(i));
+                                       CDirRefTable shown;
+                                       CDirRefTable removed;
+                                       orquil::scope::ApplyFileTypeFilter(options, range, shown, removed, true);
+                                       std::lock_guard guard(keptLock);
+                                       for (std::size_t k = 0; k < ranges.size(); ++k)
+                                           if (ranges[k].first == first)
+                                               kept[k] = std::move(shown);
+                                   });
+    (void)loadType;
+    for (const CDirRefTable& part : kept)
+        for (int i = 0; i < part.GetCount(); ++i)
+            groups.AddEntry(part.GetAt(i));
 }

@@ -5,7 +5,9 @@
 
 #include "browser/scope/CHistoryItem.h"
 #include "browser/scope/ScopePersistence.h"
+#include "browser/scope/ScopeFiling.h"
 #include "browser/scope/ScopeRequests.h"
+#include "core/ThreadStore.h"
 #include "browser/scope/ScopeTypes.h"
 #include "filemodel/CDirRefTable.h"
 #include "platform/base/WinTypes.h"
@@ -13,6 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -104,9 +107,15 @@ public:
     orquil::scope::RequestOptions ReadRequestOptions() const;
     /// The catalogue look-ups of the requests, through the frame's data manager.
     orquil::scope::RequestServices MakeRequestServices() const;
-    /// Set while a request has been started and its end not yet reported.
-    bool IsBrowsePending() const { return m_browsePending; }
-    void SetBrowsePending(bool pending) { m_browsePending = pending; }
+    /// Set while a request has been started and its end not yet reported (cleared from the
+    /// browse thread too).
+    bool IsBrowsePending() const { return m_browsePending.load(); }
+    void SetBrowsePending(bool pending) { m_browsePending.store(pending); }
+    /// The file-list options of the file-type test, read once for a listing.
+    orquil::scope::FileTypeOptions ReadFileTypeOptions() const;
+    /// Files into the table, in listing order, the entries the file-type options show, testing
+    /// them on up to one thread per processor. Called on the browse thread.
+    void GroupEntries(CGroupTable& groups, const CDirRefTable& entries, int loadType);
     /// The last catalogue request was for exactly one category.
     bool IsCategoryOrder() const { return m_categoryOrder; }
     bool HasCatalogueResults() const { return m_catalogueResults; }
@@ -220,7 +229,8 @@ private:
     std::vector<std::int32_t> m_ratings;
     std::vector<std::u16string> m_labels;
     std::vector<CCalendarDateRange> m_dateRanges;
-    bool m_browsePending = false;
+    std::atomic<bool> m_browsePending{false};
+    CThreadStore m_workers;
     bool m_categoryOrder = false;
     bool m_catalogueResults = false;
     std::uint32_t m_orderFlag = 0;

@@ -218,6 +218,11 @@ int CBrowser::OnCreate()
     m_viewFilter->SetFolders(m_scope);
     // The scope's bar (path box and quick search); the controller moves it into the wrapper.
     m_viewFilter->Restore(this, this);
+    // The family's browses file their listings through the scope.
+    if (orquil::browse::CBrowseAndScanManager* manager = GetBrowseAndScanManager()) {
+        CViewFilter* scope = m_viewFilter.get();
+        manager->SetFileListReceivers(scope, scope, scope, scope, scope);
+    }
     m_fileList = std::make_unique<CFileListController>(this);
     if (!m_fileList->CreatePanes(m_viewFilter.get())) {
         m_fileList.reset();
@@ -744,8 +749,14 @@ void CBrowser::SelectionChanged(const CDirRefTable& entries, int, int)
 
 void CBrowser::ReleaseData()
 {
-    if (GetBrowseAndScanManager())
-        GetBrowseAndScanManager()->CancelAllJobs();
+    if (orquil::browse::CBrowseAndScanManager* manager = GetBrowseAndScanManager()) {
+        // No browse thread may reach the scope once it goes with the frame.
+        if (manager->GetReceiver(0) == m_viewFilter.get()) {
+            manager->CancelAllAndWait();
+            manager->SetFileListReceivers(nullptr, nullptr, nullptr, nullptr, nullptr);
+        }
+        manager->CancelAllJobs();
+    }
     // The list's thumbnail fetcher reads the family's thumbnail cache, which goes with the family
     // before this frame does.
     if (m_fileList)

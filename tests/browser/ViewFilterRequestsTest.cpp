@@ -3,7 +3,12 @@
 // results regroups them without searching again, while any other scope is asked for again.
 
 #include "BrowserTestSupport.h"
+#include "FakeEntryServices.h"
 #include "browser/CViewFilter.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/CGroupTable.h"
+#include "platform/base/Text.h"
+#include "tests/support/TestSupport.h"
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
 #include "platform/widgets/CWnd.h"
@@ -141,6 +146,30 @@ TEST_F(ViewFilterRequestsTest, RefreshSearchesResultsNeverAgain)
     scope.Refresh(0);
     EXPECT_FALSE(scope.IsBrowsePending()) << "search results are not searched again";
     EXPECT_EQ(TakeEnds(), (EndList{{0, 0}}));
+}
+
+TEST_F(ViewFilterRequestsTest, AListingIsFiledInOrderWithoutTheSidecarsTheOptionsHide)
+{
+    // More than one filing range: the share of each thread comes back in listing order.
+    ScopedTempDir folder;
+    FakeDataManager data;
+    CDirRefTable listed;
+    std::vector<std::u16string> expected;
+    for (int i = 0; i < 620; ++i) {
+        const std::string name = "p" + std::to_string(1000 + i) + (i % 7 == 3 ? ".XMP" : i % 11 == 5 ? ".thm" : ".jpg");
+        WriteFile(folder.path() / name, "x");
+        listed.Add(data.GetDirEntryFromPathString(orquil::text::Utf8ToUtf16((folder.path() / name).string()), {}));
+        if (name.ends_with(".jpg"))
+            expected.push_back(orquil::text::Utf8ToUtf16(name));
+    }
+    CGroupTable groups;
+    scope.GroupEntries(groups, listed, 0);
+    CDirRefTable filed;
+    groups.CollectAllEntries(filed);
+    std::vector<std::u16string> names;
+    for (int i = 0; i < filed.GetCount(); ++i)
+        names.push_back(filed.GetAt(i)->GetName());
+    EXPECT_EQ(names, expected);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "browser/CPathBox.h"
 #include "browser/CViewFilter.h"
 #include "browser/CViewFilterCtrl.h"
+#include "browser/ViewFilterCallbacks.h"
 #include "browser/categories/CCategoryTreeCtrl.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "filemodel/CDirEntry.h"
@@ -77,6 +78,7 @@ protected:
         // The end of a browse reaches the frame as the program's jobs post it.
         m_previousMessages = orquil::browse::BrowseJobWindowMessages::GetTable();
         ASSERT_TRUE(orquil::browse::BrowseJobWindowMessages::SetTable(orquil::browse::PostingBrowseJobWindowMessages()));
+        SetBrowseResultCallbacks(&GetViewFilterCallbacks());
         ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
         std::filesystem::create_directories(Pictures());
         m_catalog = std::make_unique<TestCatalogVolume>(m_dir.path());
@@ -90,6 +92,7 @@ protected:
     void TearDown() override
     {
         BrowserFrameFixture::TearDown();
+        SetBrowseResultCallbacks(nullptr);
         if (!orquil::browse::BrowseJobWindowMessages::SetTable(m_previousMessages))
             orquil::browse::BrowseJobWindowMessages::SetTable(QuietJobMessages());
         m_catalog.reset();
@@ -193,6 +196,44 @@ TEST_F(BrowserCategoryBrowse, ACategoryWithoutPicturesEmptiesTheList)
     scope->OnOrganizeSelection({CCategory(record)}, {}, 0, {}, {});
     ASSERT_TRUE(PumpUntilBrowsed([&] { return !scope->IsBrowsePending(); }));
     EXPECT_TRUE(PumpUntilBrowsed([&] { return CategoryListNames(*browser).empty(); }));
+    CloseFrame(browser);
+}
+
+TEST_F(BrowserCategoryBrowse, AFolderListsWhatTheFileTypeOptionsShow)
+{
+    for (const char* name : {"a.jpg", "a.xmp", "b.THM", ".hidden.jpg"})
+        WriteFile(Pictures() / name, "x");
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    DirEntryRefCountPtr folder = m_data->GetDirEntryFromPath(Pictures().u16string(), {});
+    ASSERT_FALSE(folder.IsNull());
+    CViewFilter* scope = browser->GetViewFilter();
+    struct Case {
+        const char* what;
+        DWORD showXmp;
+        DWORD showHidden;
+        std::vector<std::u16string> shown;
+    };
+    const Case cases[] = {
+        {"the defaults leave sidecars and hidden files out", 0, 0, {u"a.jpg"}},
+        {"sidecars and hidden files shown", 1, 1, {u".hidden.jpg", u"a.jpg", u"a.xmp"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto group = browser->GetOptions()->GetFileListOptions();
+            auto guard = group.GetGuard();
+            guard.Lock()->ShowXmpFiles = c.showXmp;
+            guard.Lock()->ShowHiddenFiles = c.showHidden;
+            guard.Lock()->ShowThmFiles = 0;
+        }
+        CDirRefTable folders;
+        folders.Add(folder);
+        browser->BrowseEntries(folders, true);
+        ASSERT_TRUE(PumpUntilBrowsed([&] { return CategoryListNames(*browser) == c.shown; }))
+            << CategoryListNames(*browser).size();
+    }
+    (void)scope;
     CloseFrame(browser);
 }
 
