@@ -39,6 +39,9 @@ bool ReadShowQuickSearch(IBrowser* browser)
 /// parts (a list of paths or names would not say what kind of scope it is).
 std::u16string ViewFilterCaption(const CViewFilter& scope, IBrowser* browser)
 {
+    // A folder scope that lost its folders names nothing.
+    if (scope.GetKind() == kScopeFolders && scope.GetFolderCount() == 0)
+        return {};
     return scope.GetCaption(browser);
 }
 

@@ -185,6 +185,9 @@ TEST_F(ViewFilterBarTest, EveryScopeChangeReachesThePathBox)
     EXPECT_TRUE(bar->GetCaption().empty());
     EXPECT_TRUE(bar->toolTip().isEmpty()) << "the tip shows only in selective browsing";
     EXPECT_EQ(EditText(*bar), QString::fromStdU16String(Folder("south")));
+    // A folder scope without folders names nothing.
+    scope.SetFolders(CDirRefTable());
+    EXPECT_TRUE(bar->GetPathBox()->GetScopeText().empty());
 }
 
 TEST_F(ViewFilterBarTest, EachStepKeepsWhatBothBoxesShowed)
