@@ -69,6 +69,7 @@ void CViewFilter::SetFilterCtrl(CViewFilterCtrl* ctrl)
 
 void CViewFilter::RefreshFilterCtrl()
 {
+    m_calendarScope.store((m_kind & kScopeDates) && !m_dateRanges.empty());
     if (CViewFilterCtrl* ctrl = GetFilterCtrl())
         ctrl->Refresh();
 }
@@ -628,7 +629,8 @@ orquil::scope::FileTypeOptions CViewFilter::ReadFileTypeOptions() const
             options.showXmp = values->ShowXmpFiles != 0;
         }
     }
-    if ((m_kind & kScopeDates) && !m_dateRanges.empty()) {
+    // Read on the browse thread: the UI thread keeps the calendar rule's switch up to date.
+    if (m_calendarScope.load()) {
         auto group = frameOptions->GetCalendarViewOptions();
         auto guard = group.GetGuard();
         if (const CCalendarViewOptions* values = guard.Lock())

@@ -230,6 +230,8 @@ private:
     std::vector<std::u16string> m_labels;
     std::vector<CCalendarDateRange> m_dateRanges;
     std::atomic<bool> m_browsePending{false};
+    /// A calendar scope with date ranges: its listings keep only pictures.
+    std::atomic<bool> m_calendarScope{false};
     CThreadStore m_workers;
     bool m_categoryOrder = false;
     bool m_catalogueResults = false;
@@ -251,7 +253,7 @@ private:
     DWORD m_organizeFlags = 0;
     DWORD m_savedMode = orquil::scope::kInitialSavedMode;
     orquil::scope::CScopeHistory m_history;
-    /// Every scope change shows in the bar.
+    /// Every scope change shows in the bar (and sets the calendar rule's switch).
     void RefreshFilterCtrl();
 
     QPointer<QWidget> m_pFilterCtrl;
