@@ -4,6 +4,7 @@
 #include "app/services/OptionGroupAccess.h"
 
 #include "browser/CPrivateFolderDialogs.h"
+#include "browser/ViewFilterCallbacks.h"
 #include "filemodel/CEntryCategoryKeywordTrees.h"
 #include "filemodel/folders/ArchiveServices.h"
 #include "filemodel/folders/CPrivateFolderRoot.h"
@@ -289,4 +290,6 @@ void COrquilApp::InstallCallbackTables()
     // Each message carries what it posts (a job holds one reference per message); a payload whose
     // window is gone is freed.
     orquil::browse::BrowseJobWindowMessages::SetTable(orquil::browse::PostingBrowseJobWindowMessages());
+    // Listings reach the file list through the browse scope that receives them.
+    SetBrowseResultCallbacks(&GetViewFilterCallbacks());
 }

@@ -1,5 +1,7 @@
 #include "browser/CThumbnail.h"
 
+#include "browser/FolderThumbnailDrawing.h"
+
 #include "browser/ReadOptionGroup.h"
 #include "imaging/CDIB.h"
 #include "options/COptions.h"
@@ -657,74 +659,14 @@ void CThumbnail::DrawFolderShape(QPainter& painter, const RECT& rect, unsigned f
     painter.drawPolyline(edge, 4);
 }
 
-namespace {
-
-struct FolderColours {
-    QColor a, b;
-};
-
-FolderColours FolderColoursOf(unsigned flags)
-{
-    if (flags & kThumbAlternativeFolder)
-        return {QColor(255, 100, 76), QColor(255, 189, 173)};
-    return {QColor(250, 208, 102), QColor(255, 251, 158)};
-}
-
-} // namespace
-
 void CThumbnail::DrawFolderBack(QPainter& painter, const RECT& rect, unsigned flags)
 {
-    const int l = rect.left;
-    const int t = rect.top;
-    const int a = rect.right - 1;
-    const int b = rect.bottom - 1;
-    if (a - l < 8 || b - t < 8)
-        return;
-    const int q = l + (a - l) / 4;
-    const FolderColours colours = FolderColoursOf(flags);
-    const POINT back[] = {{l + 5, t}, {q, t}, {q + 3, t + 3}, {a - 3, t + 3}, {a, t + 6},
-                          {a, b},     {l, b}, {l, t + 6},     {l + 5, t}};
-    painter.save();
-    ClipToPolygon(painter, back);
-    QLinearGradient across(l, 0, a, 0);
-    across.setColorAt(0, colours.a.darker(115));
-    across.setColorAt(1, colours.b.darker(115));
-    painter.fillRect(QRect(l, t, a - l + 1, b - t + 1), across);
-    painter.restore();
-    painter.setPen(QColor(197, 140, 0));
-    painter.setBrush(Qt::NoBrush);
-    QPoint outline[std::size(back)];
-    for (std::size_t i = 0; i < std::size(back); ++i)
-        outline[i] = QPoint(back[i].x, back[i].y);
-    painter.drawPolyline(outline, static_cast<int>(std::size(back)));
+    orquil::folderpicture::DrawFolderBack(painter, rect, (flags & kThumbAlternativeFolder) != 0);
 }
 
 void CThumbnail::DrawFolderFront(QPainter& painter, const RECT& rect, unsigned flags)
 {
-    const int l = rect.left;
-    const int a = rect.right - 1;
-    const int b = rect.bottom - 1;
-    const int height = rect.bottom - rect.top;
-    if (a - l < 8 || height < 8)
-        return;
-    // The flap leans back toward its right edge, so the picture stands up behind it.
-    const int top = rect.top + height * 11 / 20;
-    const int lean = height / 12;
-    const POINT front[] = {{l, top}, {a, top + lean}, {a, b}, {l, b}, {l, top}};
-    const FolderColours colours = FolderColoursOf(flags);
-    painter.save();
-    ClipToPolygon(painter, front);
-    QLinearGradient down(0, top, 0, b);
-    down.setColorAt(0, colours.b);
-    down.setColorAt(1, colours.a);
-    painter.fillRect(QRect(l, top, a - l + 1, b - top + 1), down);
-    painter.restore();
-    painter.setPen(QColor(197, 140, 0));
-    painter.setBrush(Qt::NoBrush);
-    QPoint outline[std::size(front)];
-    for (std::size_t i = 0; i < std::size(front); ++i)
-        outline[i] = QPoint(front[i].x, front[i].y);
-    painter.drawPolyline(outline, static_cast<int>(std::size(front)));
+    orquil::folderpicture::DrawFolderFront(painter, rect, (flags & kThumbAlternativeFolder) != 0);
 }
 
 RECT CThumbnail::PerspectiveInnerRect(const RECT& rect)
@@ -734,7 +676,11 @@ RECT CThumbnail::PerspectiveInnerRect(const RECT& rect)
     const auto part = [w](double share) { return static_cast<int>(share * w); };
     if (w <= h)
         return RECT{rect.left + part(0.08), rect.top + part(0.15), rect.right - part(0.24), rect.bottom - part(0.29)};
-    return RECT{rect.left + part(0.23), rect.top + part(0.12), rect.right - part(0.27), rect.bottom - part(0.24)};
+    // Upright and lower, the picture stands in the folder: from its back's top to below its flap's edge.
+    const RECT folder = orquil::folderpicture::FolderRect(rect);
+    const LONG top = folder.top + orquil::folderpicture::FolderOffset(folder, rect).y;
+    const LONG height = folder.bottom - folder.top;
+    return RECT{rect.left + part(0.23), top + height * 16 / 100, rect.right - part(0.27), top + height * 90 / 100};
 }
 
 void CThumbnail::DrawPerspectiveFolder(QPainter& painter, const RECT& area, const QImage& image, unsigned flags,

@@ -2,13 +2,26 @@
 
 #include "browser/CViewFilterCtrl.h"
 
+#include "browser/CExcludedCDDriveWarningDlg.h"
+#include "browser/CExcludedRemoveableDriveWarningDlg.h"
+#include "browser/CFileListController.h"
 #include "browser/IBrowser.h"
 #include "browser/RatingScopes.h"
+#include "browser/UpdateTypes.h"
 #include "browser/scope/ScopeCaptions.h"
-#include "options/COptions.h"
+
+#include <mutex>
 #include "filemodel/CAsset.h"
+#include "filemodel/CCategoryManager.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CGroupTable.h"
+#include "filemodel/browse/BrowseJobPosting.h"
+#include "filemodel/browse/CBrowseAndScanManager.h"
+#include "filemodel/catalog/CCatalogAccess.h"
+#include "filemodel/data/CDataManager.h"
+#include "metadata/CMetadataHandler.h"
+#include "options/COptions.h"
+#include "platform/window/WindowFunctions.h"
 #include "ui/bars/CColorLabelMapper.h"
 
 std::recursive_mutex& GetGroupingLock()
@@ -25,6 +38,7 @@ CViewFilter::~CViewFilter()
 
 BOOL CViewFilter::Restore(IBrowser* browser, QWidget* parent)
 {
+    m_browser = browser;
     if (m_ownsFilterCtrl)
         delete m_pFilterCtrl.data();
     auto* ctrl = new CViewFilterCtrl(this, browser);
@@ -55,20 +69,116 @@ void CViewFilter::SetFilterCtrl(CViewFilterCtrl* ctrl)
 
 void CViewFilter::RefreshFilterCtrl()
 {
+    m_calendarScope.store((m_kind & kScopeDates) && !m_dateRanges.empty());
     if (CViewFilterCtrl* ctrl = GetFilterCtrl())
         ctrl->Refresh();
 }
 
-void CViewFilter::SetFolders(const CDirRefTable& folders)
+namespace {
+
+CViewFilter::DriveWarningRunner& DriveWarningRunnerSlot()
 {
+    static CViewFilter::DriveWarningRunner runner;
+    return runner;
+}
+
+void RunDriveWarning(orquil::ui::CDialog& dialog)
+{
+    if (const CViewFilter::DriveWarningRunner& runner = DriveWarningRunnerSlot())
+        runner(dialog);
+    else
+        dialog.DoModal();
+}
+
+constexpr int kDriveRemovable = 2;
+constexpr int kDriveOptical = 5;
+
+} // namespace
+
+void CViewFilter::SetDriveWarningRunner(DriveWarningRunner runner)
+{
+    DriveWarningRunnerSlot() = std::move(runner);
+}
+
+int CViewFilter::CheckExcludedDrives(const CDirRefTable& newFolders, const CDirRefTable& currentFolders)
+{
+    COptions* options = m_browser ? m_browser->GetOptions() : nullptr;
+    if (!options)
+        return 0;
+    bool informDiscs = false;
+    bool informRemovable = false;
+    {
+        auto group = options->GetBrowserOptions();
+        auto guard = group.GetGuard();
+        if (const CBrowserOptions* values = guard.Lock()) {
+            informDiscs = values->InformAboutVaultrines != 0;
+            informRemovable = values->InformAboutRemoveableDrives != 0;
+        }
+    }
+    // The first switch silences both questions.
+    if (!informDiscs)
+        return 0;
+    bool excludeDiscs = false;
+    bool excludeRemovable = false;
+    {
+        auto group = options->GetFileListOptions();
+        auto guard = group.GetGuard();
+        if (const CFileListOptions* values = guard.Lock()) {
+            excludeDiscs = values->AlwaysExcludeCDDrives != 0;
+            excludeRemovable = values->AlwaysExcludeRemovableDrives != 0;
+        }
+    }
+    QWidget* parent = m_pFilterCtrl ? m_pFilterCtrl->window() : nullptr;
+    for (int i = 0; i < newFolders.GetCount(); ++i) {
+        DirEntryRefCountPtr folder = newFolders.GetAt(i);
+        if (folder.IsNull())
+            continue;
+        // A folder already in the scope (a refresh) was warned about when it came.
+        bool known = false;
+        for (int j = 0; j < currentFolders.GetCount() && !known; ++j)
+            known = !currentFolders.GetAt(j).IsNull() &&
+                    (folder->GetUniqueID() == currentFolders.GetAt(j)->GetUniqueID() ||
+                     folder->IsSameEntry(currentFolders.GetAt(j)));
+        if (known)
+            continue;
+        const int type = folder->GetDriveType();
+        if (type == kDriveOptical) {
+            if (!excludeDiscs)
+                return 0;
+            CExcludedCDDriveWarningDlg dialog(m_browser, parent);
+            RunDriveWarning(dialog);
+            return dialog.GetResult();
+        }
+        if (type == kDriveRemovable && excludeRemovable && informRemovable) {
+            CExcludedRemoveableDriveWarningDlg dialog(m_browser, parent);
+            RunDriveWarning(dialog);
+            return 0;
+        }
+    }
+    return 0;
+}
+
+bool CViewFilter::SetFolders(const CDirRefTable& folders)
+{
+    if (CheckExcludedDrives(folders, m_folders) == 1 && m_browser && m_browser->CreateOfflineDisc() != 0) {
+        // The disc is being catalogued instead: nothing is browsed now.
+        m_folders = CDirRefTable();
+        RefreshFilterCtrl();
+        return false;
+    }
     m_folders = folders;
     // Selective browsing combines its parts; elsewhere folders replace whatever was browsed.
     if (!(m_kind & kScopeSelectiveBrowsing)) {
         m_kind = kScopeFolders;
         m_categories.clear();
+        m_keywords.clear();
+        m_ratings.clear();
+        m_labels.clear();
+        m_dateRanges.clear();
         m_organizeFlags = 0;
     }
     RefreshFilterCtrl();
+    return true;
 }
 
 void CViewFilter::SetFolderSort(int key, bool descending)
@@ -201,19 +311,8 @@ void CViewFilter::DeleteUserOrder()
 
 UINT CViewFilter::GetEmptyTextId() const
 {
-    if (m_busy)
-        return 1373;
-    if (m_kind & kScopeSelectiveBrowsing)
-        return 1332;
-    if (m_kind & kScopeSearch)
-        return 1336;
-    if (m_kind & kScopeCategories)
-        return m_categories.empty() ? 1330 : 204;
-    if (m_kind & kScopeDates)
-        return 1331;
-    if (m_kind & kScopeFolders)
-        return 1329;
-    return 1319;
+    // 204 names a scope of metadata values, not any scope that holds categories.
+    return orquil::scope::GetCaptionID(m_kind, m_organizeFlags, m_busy);
 }
 
 orquil::scope::ScopeSelection CViewFilter::GetSelection() const
@@ -224,6 +323,10 @@ orquil::scope::ScopeSelection CViewFilter::GetSelection() const
     selection.folders = m_folders;
     for (const ViewFilterCategory& category : m_categories)
         selection.categories.emplace_back(category.name, 0, category.id, 0);
+    selection.keywords = m_keywords;
+    selection.ratings = m_ratings;
+    selection.labels = m_labels;
+    selection.dateRanges = m_dateRanges;
     return selection;
 }
 
@@ -234,6 +337,10 @@ void CViewFilter::ApplySelection(const orquil::scope::ScopeSelection& selection)
     m_categories.clear();
     for (const CCategory& category : selection.categories)
         m_categories.push_back(ViewFilterCategory{category.GetID(), category.GetName()});
+    m_keywords = selection.keywords;
+    m_ratings = selection.ratings;
+    m_labels = selection.labels;
+    m_dateRanges = selection.dateRanges;
     m_kind = selection.mode;
     RefreshFilterCtrl();
 }
@@ -277,4 +384,287 @@ orquil::scope::StoredScope CViewFilter::ReadFrom(CRegistrySettings& settings, bo
     orquil::scope::StoredScope stored = orquil::scope::ReadScope(settings, startInLastDir, services);
     m_tocInUse = stored.tocInUse;
     return stored;
+}
+
+// ---- Requests ----
+
+void CViewFilter::OnOrganizeSelection(std::vector<CCategory> categories, std::vector<CKeyword> keywords, DWORD flags,
+                                      std::vector<std::int32_t> ratings, std::vector<std::u16string> labels, int value)
+{
+    m_organizeFlags = flags;
+    // Selective browsing combines the parts; elsewhere the selection is the whole scope.
+    if (!(m_kind & kScopeSelectiveBrowsing)) {
+        m_kind = kScopeCategories;
+        m_folders = CDirRefTable();
+        m_dateRanges.clear();
+    }
+    m_categories.clear();
+    for (const CCategory& category : categories)
+        m_categories.push_back(ViewFilterCategory{category.GetID(), category.GetName()});
+    m_keywords = std::move(keywords);
+    m_ratings = std::move(ratings);
+    m_labels = std::move(labels);
+    BrowseScope(0, 0);
+    if (!m_browser)
+        return;
+    CategoriesUpdatedUT update(43, value);
+    update.GetCategories().SetOwnsItems(true);
+    update.GetKeywords().SetOwnsItems(true);
+    for (const CCategory& category : categories)
+        update.GetCategories().Add(new CCategory(category));
+    for (const CKeyword& keyword : m_keywords)
+        update.GetKeywords().Add(new CKeyword(keyword));
+    m_browser->GetObservable()->NotifyObservers(&update);
+}
+
+void CViewFilter::BrowseScope(int keepOrder, int isRefresh)
+{
+    RefreshFilterCtrl();
+    ClearShownGroups();
+    const orquil::scope::RequestOptions options = ReadRequestOptions();
+    switch (orquil::scope::ChooseScopeBrowse(GetSelection(), options)) {
+    case orquil::scope::ScopeBrowseKind::Catalogue: BrowseCatalogue(options); break;
+    case orquil::scope::ScopeBrowseKind::Folders: BrowseFolders(options, keepOrder, isRefresh); break;
+    case orquil::scope::ScopeBrowseKind::NothingListed: PostBrowseEnd(0); break;
+    }
+}
+
+void CViewFilter::Refresh(int keepOrder)
+{
+    if (m_kind != kScopeSearch) {
+        BrowseScope(keepOrder, 1);
+        return;
+    }
+    // Search results stand as they were found: they are regrouped, not searched again.
+    if (m_browser)
+        if (CFileListController* list = m_browser->GetFileListController()) {
+            std::lock_guard guard(GetGroupingLock());
+            m_regroup = true;
+            SortGroups(list->GetGroups(), nullptr);
+        }
+    PostBrowseEnd(0);
+}
+
+void CViewFilter::BrowseCatalogue(const orquil::scope::RequestOptions& options)
+{
+    m_categoryOrder = false;
+    m_catalogueResults = false;
+    orquil::scope::CatalogueRequest request =
+        orquil::scope::BuildCatalogueRequest(GetSelection(), options, MakeRequestServices());
+    if (request.outcome == orquil::scope::RequestOutcome::PostEmpty) {
+        PostBrowseEnd(1);
+        return;
+    }
+    m_catalogueResults = request.catalogueResults;
+    m_categoryOrder = request.categoryOrder;
+    m_userSortCapability = request.customOrderInUse;
+    StartRequest(request.param);
+}
+
+void CViewFilter::BrowseFolders(const orquil::scope::RequestOptions& options, int keepOrder, int isRefresh)
+{
+    orquil::browse::CBrowseParam param;
+    param.kind = orquil::browse::kBrowseFolders;
+    param.folders = m_folders;
+    param.refresh = isRefresh;
+    int sortField = options.sortField;
+    bool sortReverse = options.sortReverse;
+    bool customOrder = false;
+    m_categoryOrder = false;
+    m_catalogueResults = false;
+    if (m_folders.GetCount() == 1 && !m_folders.GetAt(0).IsNull()) {
+        DirEntryRefCountPtr folder = m_folders.GetAt(0);
+        orquil::scope::FolderSortState state;
+        if (folder->GetFolderSortSettings(state.rememberedField, state.rememberedDirection, true) == 0) {
+            state.rememberedField = -1;
+            state.rememberedDirection = 0;
+        }
+        state.keepsCustomOrder = state.rememberedField == orquil::scope::kCustomOrderField;
+        bool remember = true;
+        if (COptions* frameOptions = m_browser ? m_browser->GetOptions() : nullptr) {
+            auto group = frameOptions->GetFileListOptions();
+            auto guard = group.GetGuard();
+            if (const CFileListOptions* values = guard.Lock())
+                remember = values->RememberFolderSort != 0;
+        }
+        const orquil::scope::FolderSortDecision decision =
+            orquil::scope::DecideFolderSort(state, remember, keepOrder != 0, sortField, sortReverse);
+        sortField = decision.requestField;
+        sortReverse = decision.requestReverse;
+        customOrder = decision.customOrder;
+        if (decision.fileListSortField)
+            m_sortKey = *decision.fileListSortField;
+        if (decision.fileListSortReverse)
+            m_sortDescending = *decision.fileListSortReverse;
+        if (decision.storeSort)
+            folder->SetFolderSortSettings(sortField, sortReverse ? 1 : 0, true);
+    }
+    auto& values = param.fieldSelection.requestValues;
+    values[2] = sortField;
+    values[3] = sortReverse ? 1 : 0;
+    values[5] = customOrder ? 1 : 0;
+    values[6] = options.groupById;
+    values[7] = options.groupingField;
+    values[8] = options.groupReverse ? 1 : 0;
+    m_userSortCapability = customOrder;
+    StartRequest(param);
+}
+
+bool CViewFilter::StartRequest(const orquil::browse::CBrowseParam& param)
+{
+    orquil::browse::CBrowseAndScanManager* manager = m_browser ? m_browser->GetBrowseAndScanManager() : nullptr;
+    const HWND window = m_browser ? m_browser->GetFrameWindow() : nullptr;
+    if (!manager || !window)
+        return false;
+    m_browsePending = true;
+    if (manager->StartBrowse(param, &window))
+        return true;
+    m_browsePending = false;
+    return false;
+}
+
+void CViewFilter::PostBrowseEnd(WPARAM flag) const
+{
+    if (const HWND window = m_browser ? m_browser->GetFrameWindow() : nullptr)
+        PostMessageW(window, orquil::browse::WM_BROWSE_FINISHED, flag, 0);
+}
+
+void CViewFilter::ClearShownGroups() const
+{
+    CFileListController* list = m_browser ? m_browser->GetFileListController() : nullptr;
+    if (!list)
+        return;
+    std::lock_guard guard(GetGroupingLock());
+    list->GetGroups().RemoveAllGroups();
+}
+
+orquil::scope::RequestOptions CViewFilter::ReadRequestOptions() const
+{
+    orquil::scope::RequestOptions options;
+    options.sortField = m_sortKey;
+    options.sortReverse = m_sortDescending;
+    options.groupingField = m_groupTag;
+    options.groupReverse = m_groupDescending;
+    options.viewByRating = m_viewByRating;
+    COptions* frameOptions = m_browser ? m_browser->GetOptions() : nullptr;
+    if (!frameOptions)
+        return options;
+    {
+        auto group = frameOptions->GetFileListOptions();
+        auto guard = group.GetGuard();
+        if (const CFileListOptions* values = guard.Lock()) {
+            options.viewByCategory = values->ViewByCategory;
+            options.viewByCategoryId = values->ViewByCategoryID;
+            options.groupArchives = values->GroupArchives != 0;
+            options.groupById = static_cast<int>(values->GroupByID);
+        }
+    }
+    auto group = frameOptions->GetCategoryTreeOptions();
+    auto guard = group.GetGuard();
+    if (const CCategoryTreeOptions* values = guard.Lock()) {
+        options.includeSubCategories = values->CategoryTreeIncludeSubCategories != 0;
+        options.categoryMatchAll = values->CategoryTreeMatchAll != 0;
+        options.keywordMatchAll = values->KeywordTreeMatchAll != 0;
+    }
+    return options;
+}
+
+orquil::scope::RequestServices CViewFilter::MakeRequestServices() const
+{
+    orquil::scope::RequestServices services;
+    CDataManager* data = m_browser ? m_browser->GetDataManager() : nullptr;
+    COptions* frameOptions = m_browser ? m_browser->GetOptions() : nullptr;
+    auto slotKey = [data](METADATA_TAG tag) -> std::optional<std::int64_t> {
+        CMetadataHandler* handler = data ? data->GetMetadataHandler() : nullptr;
+        std::int64_t key = 0;
+        if (!handler || !handler->GetSlotKey(tag, key) || key == 0)
+            return std::nullopt;
+        return key;
+    };
+    services.fieldKey = slotKey;
+    services.dateFieldKey = [slotKey, frameOptions]() {
+        METADATA_TAG tag = 83;
+        if (frameOptions) {
+            auto group = frameOptions->GetCalendarViewOptions();
+            auto guard = group.GetGuard();
+            if (const CCalendarViewOptions* values = guard.Lock())
+                tag = static_cast<METADATA_TAG>(values->CalendarTagName);
+        }
+        return slotKey(tag);
+    };
+    services.imageAssetTypeId = [data]() -> std::uint32_t {
+        CCatalogAccess* access = data ? data->GetCatalogGateway() : nullptr;
+        return access ? static_cast<std::uint32_t>(access->GetImageAssetTypeID()) : 0;
+    };
+    services.labelName = [](int label) { return GetColorLabelMapper().GetLabelName(label); };
+    services.findCategory = [data](std::int64_t id) -> std::optional<CCategory> {
+        CCategoryManager* categories = data ? data->GetCategoryManager() : nullptr;
+        CategoryRecord record;
+        if (!categories || !categories->GetCategory(id, record))
+            return std::nullopt;
+        return CCategory(record);
+    };
+    return services;
+}
+
+// ---- Filing ----
+
+orquil::scope::FileTypeOptions CViewFilter::ReadFileTypeOptions() const
+{
+    orquil::scope::FileTypeOptions options;
+    COptions* frameOptions = m_browser ? m_browser->GetOptions() : nullptr;
+    if (!frameOptions)
+        return options;
+    {
+        auto group = frameOptions->GetFileListOptions();
+        auto guard = group.GetGuard();
+        if (const CFileListOptions* values = guard.Lock()) {
+            options.showAll = values->ShowAllFiles != 0;
+            options.showHidden = values->ShowHiddenFiles != 0;
+            options.showImages = values->ShowImageFiles != 0;
+            options.showFolders = values->ShowFolders != 0;
+            options.showMedia = values->ShowMediaFiles != 0;
+            options.showArchives = values->ShowArchiveFiles != 0;
+            options.showThm = values->ShowThmFiles != 0;
+            options.showXmp = values->ShowXmpFiles != 0;
+        }
+    }
+    // Read on the browse thread: the UI thread keeps the calendar rule's switch up to date.
+    if (m_calendarScope.load()) {
+        auto group = frameOptions->GetCalendarViewOptions();
+        auto guard = group.GetGuard();
+        if (const CCalendarViewOptions* values = guard.Lock())
+            options.calendarOnlyImages = values->CalendarUseFileListFilters == 0;
+    }
+    return options;
+}
+
+void CViewFilter::GroupEntries(CGroupTable& groups, const CDirRefTable& entries, int loadType)
+{
+    const int n = entries.GetCount();
+    if (n == 0)
+        return;
+    const orquil::scope::FileTypeOptions options = ReadFileTypeOptions();
+    const std::vector<orquil::scope::FilingRange> ranges =
+        orquil::scope::SplitFilingRanges(n, orquil::scope::SystemProcessorCount());
+    // Each range keeps what passes; the table gets it in listing order once all have ended.
+    std::vector<CDirRefTable> kept(ranges.size());
+    std::mutex keptLock;
+    orquil::scope::RunFilingRanges(n, orquil::scope::SystemProcessorCount(), m_workers,
+                                   [&](int first, int end, const std::function<bool()>&) {
+                                       CDirRefTable range;
+                                       for (int i = first; i < end; ++i)
+                                           range.Add(entries.GetAt(i));
+                                       CDirRefTable shown;
+                                       CDirRefTable removed;
+                                       orquil::scope::ApplyFileTypeFilter(options, range, shown, removed, true);
+                                       std::lock_guard guard(keptLock);
+                                       for (std::size_t k = 0; k < ranges.size(); ++k)
+                                           if (ranges[k].first == first)
+                                               kept[k] = std::move(shown);
+                                   });
+    (void)loadType;
+    for (const CDirRefTable& part : kept)
+        for (int i = 0; i < part.GetCount(); ++i)
+            groups.AddEntry(part.GetAt(i));
 }

@@ -5,6 +5,9 @@
 
 #include "browser/scope/CHistoryItem.h"
 #include "browser/scope/ScopePersistence.h"
+#include "browser/scope/ScopeFiling.h"
+#include "browser/scope/ScopeRequests.h"
+#include "core/ThreadStore.h"
 #include "browser/scope/ScopeTypes.h"
 #include "filemodel/CDirRefTable.h"
 #include "platform/base/WinTypes.h"
@@ -12,13 +15,18 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
 class CGroupTable;
 class CRegistrySettings;
 class CViewFilterCtrl;
+namespace orquil::ui {
+class CDialog;
+}
 class IBrowser;
 class IEntryDataManager;
 
@@ -62,8 +70,15 @@ public:
     const CDirRefTable& GetFolders() const { return m_folders; }
     int GetFolderCount() const { return m_folders.GetCount(); }
     /// The scope's folders; outside selective browsing they become the whole scope (kind 1, no
-    /// categories), in selective browsing the other parts stay.
-    void SetFolders(const CDirRefTable& folders);
+    /// categories), in selective browsing the other parts stay. False, keeping no folders, when
+    /// the user chose to catalogue the disc of a new folder and that has started.
+    bool SetFolders(const CDirRefTable& folders);
+    /// Warns once about a new folder on a drive the catalogue leaves out; 1 when the user asked
+    /// to catalogue the CD or DVD as an offline disc.
+    int CheckExcludedDrives(const CDirRefTable& newFolders, const CDirRefTable& currentFolders);
+    /// Runs the drive questions (modally by default; tests answer them).
+    using DriveWarningRunner = std::function<void(orquil::ui::CDialog&)>;
+    static void SetDriveWarningRunner(DriveWarningRunner runner);
     /// The scope as the path box and the window title name it: its folders' paths or its
     /// categories' names, joined by "; ".
     std::u16string GetDescription() const;
@@ -73,6 +88,37 @@ public:
         m_categories = std::move(categories);
         RefreshFilterCtrl();
     }
+
+    const std::vector<CKeyword>& GetKeywords() const { return m_keywords; }
+    const std::vector<std::int32_t>& GetRatings() const { return m_ratings; }
+    const std::vector<std::u16string>& GetLabels() const { return m_labels; }
+
+    /// Browses an organize selection (categories, keywords, ratings, labels and the stand-alone
+    /// choices of the flags): outside selective browsing it becomes the whole scope. The
+    /// catalogue request is started and the frame hears code 43.
+    void OnOrganizeSelection(std::vector<CCategory> categories, std::vector<CKeyword> keywords, DWORD flags,
+                             std::vector<std::int32_t> ratings, std::vector<std::u16string> labels, int value = 0);
+    /// Browses the scope as it stands: a catalogue request, a folder listing or, with nothing to
+    /// list, an end at once (WM_APP+2 to the frame).
+    void BrowseScope(int keepOrder, int isRefresh);
+    /// Browses the scope again; search results are regrouped and not searched again.
+    void Refresh(int keepOrder);
+    /// The option values the requests read.
+    orquil::scope::RequestOptions ReadRequestOptions() const;
+    /// The catalogue look-ups of the requests, through the frame's data manager.
+    orquil::scope::RequestServices MakeRequestServices() const;
+    /// Set while a request has been started and its end not yet reported (cleared from the
+    /// browse thread too).
+    bool IsBrowsePending() const { return m_browsePending.load(); }
+    void SetBrowsePending(bool pending) { m_browsePending.store(pending); }
+    /// The file-list options of the file-type test, read once for a listing.
+    orquil::scope::FileTypeOptions ReadFileTypeOptions() const;
+    /// Files into the table, in listing order, the entries the file-type options show, testing
+    /// them on up to one thread per processor. Called on the browse thread.
+    void GroupEntries(CGroupTable& groups, const CDirRefTable& entries, int loadType);
+    /// The last catalogue request was for exactly one category.
+    bool IsCategoryOrder() const { return m_categoryOrder; }
+    bool HasCatalogueResults() const { return m_catalogueResults; }
 
     /// Whether the folder belongs to the scope: one of the scope's folders (same entry) in a
     /// folder scope; never for other kinds.
@@ -134,7 +180,7 @@ public:
     void DeleteUserOrder();
 
     /// The empty-list text: 1373 while busy; else by kind (0x10 1332, 8 1336, 2 1330 or with
-    /// categories 204, 4 1331, 1 1329, none 1319).
+    /// metadata values 204, 4 1331, 1 1329, none 1319).
     UINT GetEmptyTextId() const;
     void SetBusy(bool busy) { m_busy = busy; }
     bool IsBusy() const { return m_busy; }
@@ -170,6 +216,25 @@ public:
     void SetFilterCtrl(CViewFilterCtrl* ctrl);
 
 private:
+    void BrowseCatalogue(const orquil::scope::RequestOptions& options);
+    void BrowseFolders(const orquil::scope::RequestOptions& options, int keepOrder, int isRefresh);
+    /// Ends a browse that starts no request: WM_APP+2 (flag, 0) to the frame window.
+    void PostBrowseEnd(WPARAM flag) const;
+    /// The file list's table goes empty for the next request.
+    void ClearShownGroups() const;
+    bool StartRequest(const orquil::browse::CBrowseParam& param);
+
+    IBrowser* m_browser = nullptr;
+    std::vector<CKeyword> m_keywords;
+    std::vector<std::int32_t> m_ratings;
+    std::vector<std::u16string> m_labels;
+    std::vector<CCalendarDateRange> m_dateRanges;
+    std::atomic<bool> m_browsePending{false};
+    /// A calendar scope with date ranges: its listings keep only pictures.
+    std::atomic<bool> m_calendarScope{false};
+    CThreadStore m_workers;
+    bool m_categoryOrder = false;
+    bool m_catalogueResults = false;
     std::uint32_t m_orderFlag = 0;
     std::uint32_t m_kind = 0;
     CDirRefTable m_folders;
@@ -188,7 +253,7 @@ private:
     DWORD m_organizeFlags = 0;
     DWORD m_savedMode = orquil::scope::kInitialSavedMode;
     orquil::scope::CScopeHistory m_history;
-    /// Every scope change shows in the bar.
+    /// Every scope change shows in the bar (and sets the calendar rule's switch).
     void RefreshFilterCtrl();
 
     QPointer<QWidget> m_pFilterCtrl;

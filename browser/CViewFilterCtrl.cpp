@@ -35,10 +35,14 @@ bool ReadShowQuickSearch(IBrowser* browser)
     return true;
 }
 
-/// The scope's text for the path box: its folders' paths, or its categories' names.
-std::u16string ViewFilterCaption(const CViewFilter& scope)
+/// The scope's text for the path box: one folder's path, or the caption that names the scope's
+/// parts (a list of paths or names would not say what kind of scope it is).
+std::u16string ViewFilterCaption(const CViewFilter& scope, IBrowser* browser)
 {
-    return scope.GetDescription();
+    // A folder scope that lost its folders names nothing.
+    if (scope.GetKind() == kScopeFolders && scope.GetFolderCount() == 0)
+        return {};
+    return scope.GetCaption(browser);
 }
 
 } // namespace
@@ -183,7 +187,7 @@ void CViewFilterCtrl::Refresh()
     m_caption.clear();
     setToolTip(QString());
     m_pathBox->show();
-    const std::u16string caption = ViewFilterCaption(*m_scope);
+    const std::u16string caption = ViewFilterCaption(*m_scope, m_browser);
     int icon = -1;
     CPidlHolder list;
     if (kind == kScopeFolders && m_scope->GetFolderCount() == 1) {

@@ -318,6 +318,8 @@ public:
     virtual void ShowOptions(UINT page) { (void)page; }
     /// Runs the quick search for the text over the chosen fields.
     virtual void RunSimpleSearch(const std::u16string& text) { (void)text; }
+    /// Starts cataloguing the disc in the drive as an offline disc; non-zero when it started.
+    virtual int CreateOfflineDisc() { return 0; }
     virtual void SaveKeyboardShortcuts() = 0;
 
 protected:

@@ -761,10 +761,8 @@ void CCategoryTreeCtrl::ApplySelectionAsScope(BOOL)
     CViewFilter* filter = m_frame ? m_frame->GetViewFilter() : nullptr;
     if (!filter)
         return;
-    std::vector<ViewFilterCategory> categories;
-    for (CCategory& category : scope.categories)
-        categories.push_back(ViewFilterCategory{category.GetID(), category.GetName()});
-    filter->SetCategories(std::move(categories));
+    filter->OnOrganizeSelection(std::move(scope.categories), std::move(scope.keywords), scope.flags,
+                                std::move(scope.ratings), std::move(scope.labelNames));
 }
 
 void CCategoryTreeCtrl::OnKeyboardBrowseTimer()

@@ -219,6 +219,11 @@ int CBrowser::OnCreate()
     m_viewFilter->SetFolders(m_scope);
     // The scope's bar (path box and quick search); the controller moves it into the wrapper.
     m_viewFilter->Restore(this, this);
+    // The family's browses file their listings through the scope.
+    if (orquil::browse::CBrowseAndScanManager* manager = GetBrowseAndScanManager()) {
+        CViewFilter* scope = m_viewFilter.get();
+        manager->SetFileListReceivers(scope, scope, scope, scope, scope);
+    }
     m_fileList = std::make_unique<CFileListController>(this);
     if (!m_fileList->CreatePanes(m_viewFilter.get())) {
         m_fileList.reset();
@@ -745,8 +750,14 @@ void CBrowser::SelectionChanged(const CDirRefTable& entries, int, int)
 
 void CBrowser::ReleaseData()
 {
-    if (GetBrowseAndScanManager())
-        GetBrowseAndScanManager()->CancelAllJobs();
+    if (orquil::browse::CBrowseAndScanManager* manager = GetBrowseAndScanManager()) {
+        // No browse thread may reach the scope once it goes with the frame.
+        if (manager->GetReceiver(0) == m_viewFilter.get()) {
+            manager->CancelAllAndWait();
+            manager->SetFileListReceivers(nullptr, nullptr, nullptr, nullptr, nullptr);
+        }
+        manager->CancelAllJobs();
+    }
     // The list's thumbnail fetcher reads the family's thumbnail cache, which goes with the family
     // before this frame does.
     if (m_fileList)
@@ -763,9 +774,14 @@ void CBrowser::BrowseFolders(const CDirRefTable& folders, int multi, int second)
 
 void CBrowser::BrowseEntries(const CDirRefTable& entries, bool refresh, int first, int second)
 {
+    if (m_viewFilter && !m_viewFilter->SetFolders(entries)) {
+        // The disc is catalogued instead of browsed.
+        m_scope = CDirRefTable();
+        UpdateTitle();
+        return;
+    }
     m_scope = entries;
     if (m_viewFilter) {
-        m_viewFilter->SetFolders(entries);
         // The list starts over: a new browse; the folder trees select the scope's folders.
         FoldersUpdatedUT scopeChanged(entries, first, second);
         GetNotificationHub().NotifyObservers(&scopeChanged);
@@ -792,6 +808,11 @@ void CBrowser::Refresh()
     if (GetBrowseAndScanManager())
         GetBrowseAndScanManager()->CancelAllJobs();
     NotifyUpdate(40);
+    // A scope without folders (categories, dates, search results) is the scope's own to refresh.
+    if (m_viewFilter && m_viewFilter->GetKind() != 0 && !(m_viewFilter->GetKind() & kScopeFolders)) {
+        m_viewFilter->Refresh(0);
+        return;
+    }
     const CDirRefTable scope = m_scope;
     BrowseEntries(scope, true);
 }

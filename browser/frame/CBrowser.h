@@ -1184,6 +1184,8 @@ private:
     void GoToParent();
     void NavigateHistory(bool back);
     void OnScopeChanged();
+    /// The scope took an organize selection (code 43): its own request lists it.
+    void OnOrganizeScopeSet();
     /// Deleted folders leave the scope (which is listed again) and every history snapshot.
     void DropDeletedScopeFolders(const CDirRefTable& entries);
     bool ReadStartInLastDir();

@@ -302,6 +302,8 @@ void CBrowser::OnBrowseFinished(WPARAM wParam, LPARAM lParam)
     std::unique_ptr<orquil::browse::CBrowseJobRef> job =
         orquil::window::TakeOwnedPayload<orquil::browse::CBrowseJobRef>(lParam);
     OutputDebugStringW(u"Completed the browse\n");
+    if (m_viewFilter)
+        m_viewFilter->SetBrowsePending(false);
     HideProgress();
     NotifyUpdate(21);
     if (m_mapBar)

@@ -129,6 +129,8 @@ public:
         const auto* update = static_cast<const UpdateType*>(hint);
         if (update && update->GetCode() == 19)
             m_frame.OnScopeChanged();
+        else if (update && update->GetCode() == UpdateCode::CategoryScopeSet)
+            m_frame.OnOrganizeScopeSet();
         return true;
     }
 
@@ -663,6 +665,20 @@ void CBrowser::OnScopeChanged()
     if (!m_navigatingHistory && SelectsAnything(m_historyCurrent))
         m_viewFilter->GetHistory().Record(m_historyCurrent, (m_historyCurrent.mode & orquil::scope::kModeSearch) != 0);
     m_historyCurrent = now;
+}
+
+void CBrowser::OnOrganizeScopeSet()
+{
+    if (!m_viewFilter)
+        return;
+    // The scope's own request runs; a scope without folders leaves no folder to watch or list.
+    if (!(m_viewFilter->GetKind() & kScopeFolders) && m_scope.GetCount() > 0) {
+        m_scope = CDirRefTable();
+        SuspendFolderWatching();
+        m_watchedFolderList.clear();
+    }
+    OnScopeChanged();
+    UpdateTitle();
 }
 
 void CBrowser::NavigateHistory(bool back)

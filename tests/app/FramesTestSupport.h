@@ -58,7 +58,10 @@ public:
     }
     DirEntryRefCountPtr GetEntryFromPidl(LPCITEMIDLIST) override { return {}; }
     CDataManager* GetDataManager() override { return dataSide; }
-    orquil::browse::IBrowseDataManager* GetBrowseDataManager() override { return &browseData; }
+    orquil::browse::IBrowseDataManager* GetBrowseDataManager() override
+    {
+        return browseSide ? browseSide : &browseData;
+    }
     void RegisterThumbnailCache(CThumbnailCache* cache) override { caches.insert(cache); }
     void UnregisterThumbnailCache(CThumbnailCache* cache) override { caches.erase(cache); }
     void AddFamilyManager(int family, orquil::browse::CBrowseAndScanManager* manager) override
@@ -76,6 +79,8 @@ public:
     std::set<CThumbnailCache*> caches;
     /// What the frames' file commands work on; none by default.
     CDataManager* dataSide = nullptr;
+    /// What the families' browses list and ask, set before a family is made; the fake by default.
+    orquil::browse::IBrowseDataManager* browseSide = nullptr;
 };
 
 /// Starts a catalogue browse that stays busy until cancelled; 1 when its thread runs.

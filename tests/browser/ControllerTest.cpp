@@ -923,13 +923,16 @@ TEST_F(ControllerTest, ScopeEmptyTextsFollowTheKindFlags)
         bool busy;
         bool categories;
         UINT text;
+        DWORD organizeFlags = 0;
     };
     const Case cases[] = {
         {0, false, false, 1319},
         {kScopeFolders, false, false, 1329},
         {kScopeDates, false, false, 1331},
         {kScopeCategories, false, false, 1330},
-        {kScopeCategories, false, true, 204},
+        // Categories are an organize scope like any; only metadata values have their own text.
+        {kScopeCategories, false, true, 1330},
+        {kScopeCategories, false, false, 204, orquil::scope::kOrganizeMetadata},
         {kScopeSearch | kScopeFolders, false, false, 1336},
         {kScopeSelectiveBrowsing | kScopeSearch, false, false, 1332},
         {kScopeFolders, true, false, 1373},
@@ -938,6 +941,7 @@ TEST_F(ControllerTest, ScopeEmptyTextsFollowTheKindFlags)
         CViewFilter scope;
         scope.SetKind(c.kind);
         scope.SetBusy(c.busy);
+        scope.SetOrganizeFlags(c.organizeFlags);
         if (c.categories)
             scope.SetCategories({ViewFilterCategory{5, u"Family"}});
         EXPECT_EQ(scope.GetEmptyTextId(), c.text) << c.kind;

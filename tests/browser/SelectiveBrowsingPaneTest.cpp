@@ -205,6 +205,31 @@ TEST_F(SelectiveBrowsingPaneTest, SlidingOpenAndShutTheContentsPaneFollowsEveryS
     EXPECT_EQ(toc->geometry(), before);
 }
 
+TEST_F(SelectiveBrowsingPaneTest, AShutPaneOpensInFiftyPixelStepsAndTheNextTickWaitsForTheLeave)
+{
+    SbpPutValue(u"SBPaneWidth", 200);
+    SbpPutValue(u"SBPaneAutoHide", 1);
+    MakePanes();
+    ASSERT_EQ(pane->width(), 7);
+    pane->pointerInside = true;
+    pane->OnTimer(CBasePane::kHoverTimer);
+    ASSERT_TRUE(pane->IsTimerRunning(CBasePane::kExpandTimer));
+    std::vector<int> widths;
+    for (int tick = 0; tick < 4; ++tick) {
+        pane->OnTimer(CBasePane::kExpandTimer);
+        widths.push_back(pane->width());
+    }
+    EXPECT_EQ(widths, (std::vector<int>{57, 107, 157, 200}));
+    EXPECT_TRUE(pane->IsTimerRunning(CBasePane::kExpandTimer));
+    EXPECT_FALSE(pane->IsTimerRunning(CBasePane::kWaitTimer));
+    // The fifth tick ends the slide and starts the leave check.
+    pane->OnTimer(CBasePane::kExpandTimer);
+    EXPECT_EQ(pane->width(), 200);
+    EXPECT_FALSE(pane->IsTimerRunning(CBasePane::kExpandTimer));
+    EXPECT_TRUE(pane->IsTimerRunning(CBasePane::kWaitTimer));
+    EXPECT_FALSE(CBasePane::IsAnimationRunning());
+}
+
 TEST_F(SelectiveBrowsingPaneTest, ResizedWhileSlidingPlacesTheContentsPaneBesideIt)
 {
     struct Case {

@@ -1,6 +1,12 @@
 // The lookup-value picker and the excluded-disc question over the English bundle's templates,
 // offscreen, with their catalogue answers made here.
 #include "browser/CExcludedCDDriveWarningDlg.h"
+#include "browser/CExcludedRemoveableDriveWarningDlg.h"
+#include "browser/CViewFilter.h"
+#include "core/Volumes.h"
+#include "filemodel/data/CDataManager.h"
+#include "tests/filemodel/FakeFolderServices.h"
+#include "tests/support/TestSupport.h"
 #include "browser/CMultiSelectionDlg.h"
 #include "browser/CVaultrineMultisessionDlg.h"
 #include "filemodel/CAsset.h"
@@ -13,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QWidget>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -381,4 +388,163 @@ TEST_F(ValueAndDiscDialogs, TheMultisessionNoticeIsTurnedOffOnlyByATickedBoxAndO
         EXPECT_EQ(ShowMultisessionWarning(&frame, nullptr, answer), c.optionAfter == 1);
         EXPECT_EQ(runs, c.optionAfter == 1 ? 2 : 1);
     }
+}
+
+namespace {
+
+/// A frame that may start cataloguing a disc and records what is taken into the catalogue.
+class DiscFrame final : public RecordingFrame {
+public:
+    int CreateOfflineDisc() override
+    {
+        ++discCatalogues;
+        return discCatalogueStarts ? 1 : 0;
+    }
+    int discCatalogues = 0;
+    bool discCatalogueStarts = true;
+};
+
+/// Folders on a fixed disk, a CD and a stick, as the fake volumes lay them out.
+class DriveFolders {
+public:
+    DriveFolders()
+    {
+        for (const char* name : {"disk", "disc", "stick"})
+            std::filesystem::create_directories(root.path() / name);
+        std::vector<VolumeInfo> volumes;
+        volumes.push_back(Volume("", false, false));
+        volumes.push_back(Volume("disc", true, false));
+        volumes.push_back(Volume("stick", false, true));
+        m_previous = GetVolumeProvider();
+        SetVolumeProvider(std::make_shared<orquil::test::FixedVolumes>(volumes));
+        data = std::make_unique<CDataManager>((root.path() / "Catalog").u16string(), u"ORQVTAG", 0);
+        data->SetCatalogCreator([](const std::u16string&) { return 513; });
+        data->InitRootsAndOnline();
+    }
+    ~DriveFolders()
+    {
+        data.reset();
+        SetVolumeProvider(m_previous);
+    }
+
+    CDirRefTable Folders(const std::vector<const char*>& names)
+    {
+        CDirRefTable folders;
+        for (const char* name : names)
+            folders.Add(data->GetDirEntryFromPath((root.path() / name).u16string(), {}));
+        return folders;
+    }
+
+    orquil::test::ScopedTempDir root;
+    std::unique_ptr<CDataManager> data;
+
+private:
+    VolumeInfo Volume(const char* name, bool optical, bool removable) const
+    {
+        VolumeInfo volume;
+        volume.root = orquil::text::Utf8ToUtf16((std::string(name).empty() ? root.path() : root.path() / name).string());
+        volume.optical = optical;
+        volume.removable = removable;
+        return volume;
+    }
+    std::shared_ptr<VolumeProvider> m_previous;
+};
+
+template <class Group> void SetOption(Group group, DWORD std::remove_pointer_t<decltype(group.GetGuard().Lock())>::*field,
+                                      DWORD value)
+{
+    auto guard = group.GetGuard();
+    guard.Lock()->*field = value;
+}
+
+} // namespace
+
+TEST_F(ValueAndDiscDialogs, BrowsingAnExcludedDriveAsksOnceAndMayCatalogueTheDisc)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> folders;
+        DWORD informDiscs;
+        DWORD excludeRemovable;
+        /// The answer: a button of the question shown; 0 for none expected.
+        int answer;
+        std::vector<int> questions;
+        bool kept;
+        DWORD excludeDiscsAfter;
+        DWORD excludeRemovableAfter;
+    };
+    const Case cases[] = {
+        {"a fixed disk", {"disk"}, 1, 1, 0, {}, true, 1, 1},
+        {"catalogue the disc", {"disc"}, 1, 1, CExcludedCDDriveWarningDlg::kCatalogueChoiceId, {11007}, false, 1, 1},
+        {"include CD and DVD drives", {"disc"}, 1, 1, CExcludedCDDriveWarningDlg::kIncludeChoiceId, {11007}, true, 0,
+         1},
+        {"the first switch silences both", {"stick", "disc"}, 0, 1, 0, {}, true, 1, 1},
+        {"a stick", {"stick"}, 1, 1, CExcludedRemoveableDriveWarningDlg::kStopExcludingId, {11012}, true, 1, 0},
+        {"a stick kept out", {"stick"}, 1, 1, CExcludedRemoveableDriveWarningDlg::kKeepExcludingId, {11012}, true, 1,
+         1},
+        // Sticks are catalogued: the walk goes on to the disc.
+        {"a catalogued stick, then a disc", {"stick", "disc"}, 1, 0, CExcludedCDDriveWarningDlg::kBrowseChoiceId,
+         {11007}, true, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriveFolders drives;
+        DiscFrame frame;
+        SetOption(frame.GetOptions()->GetBrowserOptions(), &CBrowserOptions::InformAboutVaultrines, c.informDiscs);
+        SetOption(frame.GetOptions()->GetBrowserOptions(), &CBrowserOptions::InformAboutRemoveableDrives, 1);
+        SetOption(frame.GetOptions()->GetFileListOptions(), &CFileListOptions::AlwaysExcludeCDDrives, 1);
+        SetOption(frame.GetOptions()->GetFileListOptions(), &CFileListOptions::AlwaysExcludeRemovableDrives,
+                  c.excludeRemovable);
+        QWidget parent;
+        CViewFilter scope;
+        ASSERT_TRUE(scope.Restore(&frame, &parent));
+        std::vector<int> questions;
+        CViewFilter::SetDriveWarningRunner([&](orquil::ui::CDialog& dialog) {
+            questions.push_back(dialog.TemplateId());
+            ASSERT_TRUE(dialog.Create(nullptr));
+            if (c.answer != 0)
+                Click(dialog, c.answer);
+            if (dialog.TemplateId() == CExcludedCDDriveWarningDlg::kTemplateId)
+                Click(dialog, IDOK);
+        });
+        const CDirRefTable folders = drives.Folders(c.folders);
+        EXPECT_EQ(scope.SetFolders(folders), c.kept);
+        EXPECT_EQ(questions, c.questions);
+        EXPECT_EQ(scope.GetFolderCount(), c.kept ? folders.GetCount() : 0);
+        EXPECT_EQ(frame.discCatalogues, c.kept ? 0 : 1);
+        {
+            auto group = frame.GetOptions()->GetFileListOptions();
+            auto guard = group.GetGuard();
+            EXPECT_EQ(guard.Lock()->AlwaysExcludeCDDrives, c.excludeDiscsAfter);
+            EXPECT_EQ(guard.Lock()->AlwaysExcludeRemovableDrives, c.excludeRemovableAfter);
+        }
+        // The same folders again (a refresh) ask nothing.
+        questions.clear();
+        if (c.kept) {
+            scope.SetFolders(folders);
+            EXPECT_TRUE(questions.empty());
+        }
+        CViewFilter::SetDriveWarningRunner({});
+    }
+}
+
+TEST_F(ValueAndDiscDialogs, ADiscThatCannotBeCataloguedIsBrowsed)
+{
+    DriveFolders drives;
+    DiscFrame frame;
+    frame.discCatalogueStarts = false;
+    SetOption(frame.GetOptions()->GetBrowserOptions(), &CBrowserOptions::InformAboutVaultrines, 1);
+    SetOption(frame.GetOptions()->GetFileListOptions(), &CFileListOptions::AlwaysExcludeCDDrives, 1);
+    QWidget parent;
+    CViewFilter scope;
+    ASSERT_TRUE(scope.Restore(&frame, &parent));
+    CViewFilter::SetDriveWarningRunner([&](orquil::ui::CDialog& dialog) {
+        ASSERT_TRUE(dialog.Create(nullptr));
+        Click(dialog, CExcludedCDDriveWarningDlg::kCatalogueChoiceId);
+        Click(dialog, IDOK);
+    });
+    EXPECT_TRUE(scope.SetFolders(drives.Folders({"disc"})));
+    EXPECT_EQ(scope.GetFolderCount(), 1);
+    EXPECT_EQ(frame.discCatalogues, 1);
+    CViewFilter::SetDriveWarningRunner({});
 }

@@ -155,19 +155,25 @@ TEST_F(ViewFilterBarTest, EveryScopeChangeReachesThePathBox)
     EXPECT_EQ(EditText(*bar), QString::fromStdU16String(Folder("north")));
     EXPECT_EQ(bar->GetPathBox()->GetScopeText(), Folder("north"));
 
+    // Several folders or categories are named by the scope's caption, not by a list of them.
     scope.SetFolders(Folders({"north", "south"}));
-    EXPECT_EQ(bar->GetPathBox()->GetScopeText(), Folder("north") + u"; " + Folder("south"));
+    EXPECT_EQ(bar->GetPathBox()->GetScopeText(), scope.GetCaption());
+    EXPECT_NE(bar->GetPathBox()->GetScopeText(), Folder("north") + u"; " + Folder("south"));
 
     scope.SetCategories({{1, u"Family"}, {2, u"Trips"}});
     scope.SetKind(kScopeCategories);
-    EXPECT_EQ(bar->GetPathBox()->GetScopeText(), u"Family; Trips");
+    const std::u16string categories = bar->GetPathBox()->GetScopeText();
+    EXPECT_EQ(categories, scope.GetCaption());
+    EXPECT_NE(categories.find(u"Family"), std::u16string::npos);
+    EXPECT_NE(categories.find(u"Trips"), std::u16string::npos);
+    EXPECT_NE(categories, u"Family; Trips");
     EXPECT_TRUE(bar->GetPathBox()->isVisibleTo(bar.get()));
 
     // Selective browsing hides the box; the next ordinary scope shows it again.
     scope.SetKind(kScopeSelectiveBrowsing | kScopeCategories);
     EXPECT_FALSE(bar->GetPathBox()->isVisibleTo(bar.get()));
     EXPECT_TRUE(bar->GetQuickSearch()->isVisibleTo(bar.get()));
-    EXPECT_EQ(bar->GetPathBox()->GetScopeText(), u"Family; Trips");
+    EXPECT_EQ(bar->GetPathBox()->GetScopeText(), categories);
     // Folders set in selective browsing join the combined scope, which the bar names itself.
     scope.SetFolders(Folders({"south"}));
     EXPECT_FALSE(bar->GetPathBox()->isVisibleTo(bar.get()));
@@ -179,6 +185,9 @@ TEST_F(ViewFilterBarTest, EveryScopeChangeReachesThePathBox)
     EXPECT_TRUE(bar->GetCaption().empty());
     EXPECT_TRUE(bar->toolTip().isEmpty()) << "the tip shows only in selective browsing";
     EXPECT_EQ(EditText(*bar), QString::fromStdU16String(Folder("south")));
+    // A folder scope without folders names nothing.
+    scope.SetFolders(CDirRefTable());
+    EXPECT_TRUE(bar->GetPathBox()->GetScopeText().empty());
 }
 
 TEST_F(ViewFilterBarTest, EachStepKeepsWhatBothBoxesShowed)

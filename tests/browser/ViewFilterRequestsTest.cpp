@@ -1,0 +1,176 @@
+// The scope's requests as the frame sees them: a scope with nothing to list, or a catalogue
+// request that cannot be asked, ends at once with the end-of-browse message; a refresh of search
+// results regroups them without searching again, while any other scope is asked for again.
+
+#include "BrowserTestSupport.h"
+#include "FakeEntryServices.h"
+#include "browser/CViewFilter.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/CGroupTable.h"
+#include "platform/base/Text.h"
+#include "tests/support/TestSupport.h"
+#include "filemodel/browse/BrowseJobPosting.h"
+#include "filemodel/browse/CBrowseAndScanManager.h"
+#include "platform/widgets/CWnd.h"
+#include "tests/support/FakeBrowserFrame.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace orquil::test {
+namespace {
+
+/// Records the end-of-browse messages it is sent.
+class BrowseEndWindow final : public CWnd {
+public:
+    ~BrowseEndWindow() override { DestroyHandle(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == orquil::browse::WM_BROWSE_FINISHED)
+            ends.emplace_back(wParam, lParam);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    std::vector<std::pair<WPARAM, LPARAM>> ends;
+};
+
+/// Takes every catalogue query and never answers it: a started request stays pending.
+class PendingCatalog final : public orquil::browse::IBrowseCatalog {
+public:
+    int StartAssetQuery(const orquil::browse::AssetQuery&, orquil::browse::AssetChunkCallback) override { return 513; }
+    int StartTextSearch(const std::u16string&, std::int32_t, const std::vector<std::int64_t>&,
+                        orquil::browse::AssetChunkCallback) override
+    {
+        return 513;
+    }
+    int GetCategoryAssets(std::int64_t, std::uint64_t, std::vector<orquil::browse::AssetHit>&) override { return 512; }
+    int GetTaggedAssets(std::uint64_t, std::vector<orquil::browse::AssetHit>&) override { return 512; }
+    int GetScanInfo(const DirEntryRefCountPtr&, orquil::browse::ScanInfoRequest&) override { return 512; }
+    int UpdateAsset(const DirEntryRefCountPtr&) override { return 512; }
+    std::int64_t GetCatalogFolderID(const DirEntryRefCountPtr&) override { return 0; }
+};
+
+class PendingBrowseData final : public orquil::browse::IBrowseDataManager {
+public:
+    DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string&, const DirEntryRefCountPtr&) override
+    {
+        return {};
+    }
+    orquil::browse::IBrowseCatalog* GetBrowseCatalog() override { return &catalog; }
+    PendingCatalog catalog;
+};
+
+class RequestFrame final : public FakeBrowserFrame {
+public:
+    RequestFrame()
+    {
+        window.Create({}, RECT{0, 0, 50, 50}, nullptr, 1);
+        SetFrameWindow(window.GetSafeHwnd());
+    }
+    ~RequestFrame() override { manager.CancelAllAndWait(); }
+    orquil::browse::CBrowseAndScanManager* GetBrowseAndScanManager() override { return &manager; }
+
+    BrowseEndWindow window;
+    PendingBrowseData data;
+    orquil::browse::CBrowseAndScanManager manager{&data};
+};
+
+class ViewFilterRequestsTest : public BrowserUiTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(scope.Restore(&frame, &parent)); }
+    void TearDown() override { frame.manager.CancelAllAndWait(); }
+
+    std::vector<std::pair<WPARAM, LPARAM>> TakeEnds()
+    {
+        QCoreApplication::processEvents();
+        return std::exchange(frame.window.ends, {});
+    }
+
+    RequestFrame frame;
+    QWidget parent;
+    CViewFilter scope;
+};
+
+using EndList = std::vector<std::pair<WPARAM, LPARAM>>;
+
+TEST_F(ViewFilterRequestsTest, AScopeWithNothingToListEndsAtOnce)
+{
+    // A folder scope without folders.
+    scope.SetKind(kScopeFolders);
+    scope.BrowseScope(0, 0);
+    EXPECT_FALSE(scope.IsBrowsePending());
+    EXPECT_EQ(TakeEnds(), (EndList{{0, 0}}));
+
+    // An organize scope that selects nothing.
+    scope.OnOrganizeSelection({}, {}, 0, {}, {});
+    EXPECT_EQ(scope.GetKind(), kScopeCategories);
+    EXPECT_FALSE(scope.IsBrowsePending());
+    EXPECT_EQ(TakeEnds(), (EndList{{0, 0}}));
+}
+
+TEST_F(ViewFilterRequestsTest, ACatalogueRequestThatCannotBeAskedShowsTheEmptyResult)
+{
+    // The frame has no data manager, so the calendar's date field has no key: the list, emptied
+    // for the request, is told to show that instead of staying as it was.
+    orquil::scope::ScopeSelection dates;
+    dates.mode = orquil::scope::kModeCalendar;
+    CCalendarDateRange range;
+    range.SetStart(FILETIME{0, 30000000});
+    range.SetEnd(FILETIME{0, 30000100});
+    dates.dateRanges = {range};
+    scope.ApplySelection(dates);
+    scope.BrowseScope(0, 0);
+    EXPECT_FALSE(scope.IsBrowsePending());
+    EXPECT_EQ(TakeEnds(), (EndList{{1, 0}}));
+}
+
+TEST_F(ViewFilterRequestsTest, RefreshSearchesResultsNeverAgain)
+{
+    scope.OnOrganizeSelection({CCategory(u"Trips", 1, 5, 0)}, {}, 0, {}, {});
+    EXPECT_TRUE(scope.IsBrowsePending()) << "a category is asked of the catalogue";
+    frame.manager.CancelAllAndWait();
+    scope.SetBrowsePending(false);
+    TakeEnds();
+
+    scope.Refresh(0);
+    EXPECT_TRUE(scope.IsBrowsePending()) << "a category scope is asked for again";
+    frame.manager.CancelAllAndWait();
+    scope.SetBrowsePending(false);
+    EXPECT_TRUE(TakeEnds().empty());
+
+    scope.SetKind(kScopeSearch);
+    scope.Refresh(0);
+    EXPECT_FALSE(scope.IsBrowsePending()) << "search results are not searched again";
+    EXPECT_EQ(TakeEnds(), (EndList{{0, 0}}));
+}
+
+TEST_F(ViewFilterRequestsTest, AListingIsFiledInOrderWithoutTheSidecarsTheOptionsHide)
+{
+    // More than one filing range: the share of each thread comes back in listing order.
+    ScopedTempDir folder;
+    FakeDataManager data;
+    CDirRefTable listed;
+    std::vector<std::u16string> expected;
+    for (int i = 0; i < 620; ++i) {
+        const std::string name = "p" + std::to_string(1000 + i) + (i % 7 == 3 ? ".XMP" : i % 11 == 5 ? ".thm" : ".jpg");
+        WriteFile(folder.path() / name, "x");
+        listed.Add(data.GetDirEntryFromPathString(orquil::text::Utf8ToUtf16((folder.path() / name).string()), {}));
+        if (name.ends_with(".jpg"))
+            expected.push_back(orquil::text::Utf8ToUtf16(name));
+    }
+    CGroupTable groups;
+    scope.GroupEntries(groups, listed, 0);
+    CDirRefTable filed;
+    groups.CollectAllEntries(filed);
+    std::vector<std::u16string> names;
+    for (int i = 0; i < filed.GetCount(); ++i)
+        names.push_back(filed.GetAt(i)->GetName());
+    EXPECT_EQ(names, expected);
+}
+
+} // namespace
+} // namespace orquil::test

@@ -1,0 +1,241 @@
+// Browsing a category of the Manage frame's category pane over a real catalogue: the list shows the
+// pictures assigned to it, and a refresh asks the catalogue again. ORQUIL_FRAME_SCREENSHOTS names a
+// folder for a picture of the frame.
+
+#include "BrowserFrameTestSupport.h"
+#include "browser/CFileListController.h"
+#include "browser/CPathBox.h"
+#include "browser/CViewFilter.h"
+#include "browser/CViewFilterCtrl.h"
+#include "browser/ViewFilterCallbacks.h"
+#include "browser/categories/CCategoryTreeCtrl.h"
+#include "browser/frame/CFramePaneBar.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/CGroupTable.h"
+#include "filemodel/browse/BrowseJobPosting.h"
+#include "filemodel/browse/CBrowseAndScanManager.h"
+#include "filemodel/catalog/CCatalogAccess.h"
+#include "platform/lang/LanguageBundle.h"
+#include "tests/support/TestCatalogManager.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace orquil::test {
+namespace {
+
+bool PumpUntilBrowsed(const std::function<bool()>& done)
+{
+    // Only ends a hang: the browse reports its end by a posted message.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::vector<std::u16string> CategoryListNames(CBrowser& browser)
+{
+    CDirRefTable shown;
+    browser.GetFileListController()->GetGroups().CollectAllEntries(shown);
+    std::vector<std::u16string> names;
+    for (int i = 0; i < shown.GetCount(); ++i)
+        if (!shown.GetAt(i).IsNull())
+            names.push_back(shown.GetAt(i)->GetName());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// Jobs that tell no window anything, as the frame fixtures' jobs do.
+orquil::browse::BrowseJobWindowMessages QuietJobMessages()
+{
+    orquil::browse::BrowseJobWindowMessages table;
+    table.OnBrowseFinished = [](HWND, int, orquil::browse::CBrowseJobRef) {};
+    table.OnJobProgress = [](HWND, int, int) {};
+    table.OnScanFinished = [](HWND, std::unique_ptr<CDirRefTable>) {};
+    table.OnSearchResults = [](HWND, std::unique_ptr<CDirRefTable>) {};
+    table.OnSearchResultsFinal = [](HWND, std::unique_ptr<CDirRefTable>) {};
+    table.OnBrowseFinishedQuiet = [](HWND) {};
+    table.OnEntryUpdated = [](HWND, std::int32_t) {};
+    table.OnEntryObjectUpdated = [](HWND, std::unique_ptr<DirEntryRefCountPtr>) {};
+    table.OnRefineCount = [](HWND, int) {};
+    return table;
+}
+
+class BrowserCategoryBrowse : public BrowserFrameFixture {
+protected:
+    void SetUp() override
+    {
+        BrowserFrameFixture::SetUp();
+        // The end of a browse reaches the frame as the program's jobs post it.
+        m_previousMessages = orquil::browse::BrowseJobWindowMessages::GetTable();
+        ASSERT_TRUE(orquil::browse::BrowseJobWindowMessages::SetTable(orquil::browse::PostingBrowseJobWindowMessages()));
+        SetBrowseResultCallbacks(&GetViewFilterCallbacks());
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        std::filesystem::create_directories(Pictures());
+        m_catalog = std::make_unique<TestCatalogVolume>(m_dir.path());
+        m_data = &m_catalog->Manager();
+        host.GetOrCreateDataManager(host.basePath, 0, 0);
+        for (auto& [path, manager] : host.managers) {
+            manager->dataSide = m_data;
+            manager->browseSide = m_data;
+        }
+    }
+    void TearDown() override
+    {
+        BrowserFrameFixture::TearDown();
+        SetBrowseResultCallbacks(nullptr);
+        if (!orquil::browse::BrowseJobWindowMessages::SetTable(m_previousMessages))
+            orquil::browse::BrowseJobWindowMessages::SetTable(QuietJobMessages());
+        m_catalog.reset();
+        orquil::lang::UnloadBundle();
+    }
+
+    std::filesystem::path Pictures() const { return m_dir.path() / "volume" / "pics"; }
+
+    /// A catalogued picture.
+    std::int64_t Picture(const std::string& name)
+    {
+        WriteFile(Pictures() / name, "x");
+        DirEntryRefCountPtr folder = m_data->GetDirEntryFromPath(Pictures().u16string(), {});
+        std::int64_t folderId = 0;
+        EXPECT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
+        std::int64_t id = 0;
+        EXPECT_TRUE(m_data->GetCatalogGateway()->AddAsset(orquil::text::Utf8ToUtf16(name), folderId, id, 2));
+        return id;
+    }
+
+    ScopedTempDir m_dir;
+    std::unique_ptr<TestCatalogVolume> m_catalog;
+    CDataManager* m_data = nullptr;
+    orquil::browse::BrowseJobWindowMessages m_previousMessages;
+};
+
+TEST_F(BrowserCategoryBrowse, TheListShowsThePicturesOfTheChosenCategory)
+{
+    CCatalogAccess* gateway = m_data->GetCatalogGateway();
+    ASSERT_NE(gateway, nullptr);
+    const std::int64_t sea = Picture("sea.jpg");
+    const std::int64_t hills = Picture("hills.jpg");
+    Picture("desk.jpg");
+    std::int64_t root = 0;
+    std::int64_t trips = 0;
+    ASSERT_TRUE(gateway->AddCategoryRoot(u"Trips", 0, true, root, trips));
+    ASSERT_TRUE(gateway->AddAssetsToCategory(trips, {sea, hills}, false));
+
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    CCategoryTreeBar* pane = browser->GetCategoryTreeBar();
+    ASSERT_NE(pane, nullptr);
+    pane->ShowCategoryTree(browser, m_data);
+    CCategoryTreeCtrl* tree = pane->GetCategoryTreeCtrl();
+    ASSERT_NE(tree, nullptr);
+    HTREEITEM row = nullptr;
+    for (HTREEITEM r = tree->GetChildItem(tree->GetHeadRow(kCatStyleCategories)); r; r = tree->GetNextSiblingItem(r))
+        if (tree->GetItemText(r) == u"Trips")
+            row = r;
+    ASSERT_NE(row, nullptr);
+    // The list showed something else before.
+    ShowFolderItems(*browser, *m_data, Pictures(), {"desk.jpg"});
+    ASSERT_EQ(CategoryListNames(*browser), std::vector<std::u16string>{u"desk.jpg"});
+
+    tree->Select(row, TVGN_CARET, TVC_BYKEYBOARD);
+    tree->OnKeyboardBrowseTimer();
+    CViewFilter* scope = browser->GetViewFilter();
+    ASSERT_NE(scope, nullptr);
+    EXPECT_EQ(scope->GetKind(), kScopeCategories);
+    EXPECT_EQ(browser->GetScope().GetCount(), 0);
+    ASSERT_TRUE(PumpUntilBrowsed([&] { return !scope->IsBrowsePending(); }));
+    EXPECT_TRUE(PumpUntilBrowsed([&] { return CategoryListNames(*browser).size() == 2; }));
+    EXPECT_EQ(CategoryListNames(*browser), (std::vector<std::u16string>{u"hills.jpg", u"sea.jpg"}));
+    EXPECT_TRUE(scope->IsCategoryOrder());
+    EXPECT_EQ(scope->GetEmptyTextId(), 1330u);
+    // The path box names the category.
+    ASSERT_NE(scope->GetFilterCtrl(), nullptr);
+    EXPECT_NE(scope->GetFilterCtrl()->GetPathBox()->GetScopeText().find(u"Trips"), std::u16string::npos);
+
+    // A refresh asks the catalogue again, which now holds one more picture of the category.
+    const std::int64_t dunes = Picture("dunes.jpg");
+    ASSERT_TRUE(gateway->AddAssetsToCategory(trips, {dunes}, false));
+    browser->Refresh();
+    EXPECT_TRUE(PumpUntilBrowsed([&] { return CategoryListNames(*browser).size() == 3; }));
+    EXPECT_EQ(scope->GetKind(), kScopeCategories);
+
+    if (const char* folder = std::getenv("ORQUIL_FRAME_SCREENSHOTS")) {
+        browser->resize(1100, 700);
+        pane->show();
+        ProcessEvents();
+        browser->grab().save(QString::fromUtf8(folder) + QStringLiteral("/category-browse.png"));
+    }
+    CloseFrame(browser);
+}
+
+TEST_F(BrowserCategoryBrowse, ACategoryWithoutPicturesEmptiesTheList)
+{
+    CCatalogAccess* gateway = m_data->GetCatalogGateway();
+    Picture("desk.jpg");
+    std::int64_t root = 0;
+    std::int64_t empty = 0;
+    ASSERT_TRUE(gateway->AddCategoryRoot(u"Empty", 0, true, root, empty));
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(browser->GetBrowseAndScanManager()->GetDataManager(),
+              static_cast<orquil::browse::IBrowseDataManager*>(m_data));
+    ShowFolderItems(*browser, *m_data, Pictures(), {"desk.jpg"});
+    CViewFilter* scope = browser->GetViewFilter();
+    CategoryRecord record;
+    ASSERT_TRUE(gateway->GetCategoryInfo(empty, record));
+    scope->OnOrganizeSelection({CCategory(record)}, {}, 0, {}, {});
+    ASSERT_TRUE(PumpUntilBrowsed([&] { return !scope->IsBrowsePending(); }));
+    EXPECT_TRUE(PumpUntilBrowsed([&] { return CategoryListNames(*browser).empty(); }));
+    CloseFrame(browser);
+}
+
+TEST_F(BrowserCategoryBrowse, AFolderListsWhatTheFileTypeOptionsShow)
+{
+    for (const char* name : {"a.jpg", "a.xmp", "b.THM", ".hidden.jpg"})
+        WriteFile(Pictures() / name, "x");
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    DirEntryRefCountPtr folder = m_data->GetDirEntryFromPath(Pictures().u16string(), {});
+    ASSERT_FALSE(folder.IsNull());
+    CViewFilter* scope = browser->GetViewFilter();
+    struct Case {
+        const char* what;
+        DWORD showXmp;
+        DWORD showHidden;
+        std::vector<std::u16string> shown;
+    };
+    const Case cases[] = {
+        {"the defaults leave sidecars and hidden files out", 0, 0, {u"a.jpg"}},
+        {"sidecars and hidden files shown", 1, 1, {u".hidden.jpg", u"a.jpg", u"a.xmp"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto group = browser->GetOptions()->GetFileListOptions();
+            auto guard = group.GetGuard();
+            guard.Lock()->ShowXmpFiles = c.showXmp;
+            guard.Lock()->ShowHiddenFiles = c.showHidden;
+            guard.Lock()->ShowThmFiles = 0;
+        }
+        CDirRefTable folders;
+        folders.Add(folder);
+        browser->BrowseEntries(folders, true);
+        ASSERT_TRUE(PumpUntilBrowsed([&] { return CategoryListNames(*browser) == c.shown; }))
+            << CategoryListNames(*browser).size();
+    }
+    (void)scope;
+    CloseFrame(browser);
+}
+
+} // namespace
+} // namespace orquil::test
