@@ -38,7 +38,8 @@ bool CAsset::IsRootPath()
 
 void CAsset::Prefetch() const
 {
-    __builtin_prefetch(&m_lock);
+    __builtin_prefetch(&m_dataManager); // asked first by every value read
+    __builtin_prefetch(&m_lock, 1); // taken at once: asked for as a write
     __builtin_prefetch(&m_folder);
     __builtin_prefetch(&m_exifKind);
     __builtin_prefetch(&m_record.EXIFDATE);

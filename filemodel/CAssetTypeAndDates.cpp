@@ -46,7 +46,6 @@ COLORREF AverageColour(COLORREF a, COLORREF b)
 bool CAsset::GetExifDate(FILETIME& date, int mode)
 {
     std::lock_guard guard(m_lock);
-    std::lock_guard again(m_lock);
     int exif = 0;
     if (!SupportsExifMetadata(exif, mode) || exif == 0 || mode < kReadCatalogThenFile || mode > kReadFileOnly) {
         date = m_record.EXIFDATE;

@@ -71,9 +71,15 @@ public:
     virtual IEntryDataManager* GetDataManager();
     /// The asset holder (null for entries without one).
     AssetPtr GetAsset() const { return m_asset; }
+    /// The same holder without a count: it is set once, so it lives as long as the entry.
+    CAsset* GetAssetOrNull() const { return m_asset.get(); }
     /// Hints for loops over many entries: the entry's own memory, and (once that has come) the
-    /// asset's.
-    void Prefetch() const { __builtin_prefetch(this); }
+    /// asset's. The holder may lie on the line after the object's start.
+    void Prefetch() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&m_asset);
+    }
     void PrefetchAsset() const;
 
     // Paths and names.

@@ -22,13 +22,13 @@ bool DirEntryMetadataReader::IsFolder(int mode, bool follow)
 
 std::int32_t DirEntryMetadataReader::GetSortOrder(int readMode)
 {
-    AssetPtr asset = m_entry->GetAsset();
+    CAsset* asset = m_entry->GetAssetOrNull();
     return asset ? asset->GetSortOrder(readMode) : -1;
 }
 
 std::int32_t DirEntryMetadataReader::GetCategorySortOrder()
 {
-    AssetPtr asset = m_entry->GetAsset();
+    CAsset* asset = m_entry->GetAssetOrNull();
     return asset ? asset->GetCategorySortOrder() : -1;
 }
 
@@ -42,17 +42,17 @@ bool DirEntryMetadataReader::GetHeight(std::int32_t& height, int readMode)
 }
 bool DirEntryMetadataReader::GetBitDepth(std::int32_t& bits, int readMode)
 {
-    AssetPtr asset = m_entry->GetAsset();
+    CAsset* asset = m_entry->GetAssetOrNull();
     return asset && asset->GetBitDepth(bits, readMode);
 }
 bool DirEntryMetadataReader::GetPageCount(std::int32_t& pages, int readMode)
 {
-    AssetPtr asset = m_entry->GetAsset();
+    CAsset* asset = m_entry->GetAssetOrNull();
     return asset && asset->GetPageCount(pages, readMode);
 }
 bool DirEntryMetadataReader::GetImageFormatCode(std::uint32_t& code, int readMode)
 {
-    AssetPtr asset = m_entry->GetAsset();
+    CAsset* asset = m_entry->GetAssetOrNull();
     return asset && asset->GetImageFormatCode(code, readMode);
 }
 bool DirEntryMetadataReader::GetFileSize(std::uint64_t& size, int readMode)
@@ -61,27 +61,27 @@ bool DirEntryMetadataReader::GetFileSize(std::uint64_t& size, int readMode)
 }
 std::int32_t DirEntryMetadataReader::GetRating(int readMode)
 {
-    AssetPtr asset = m_entry->GetAsset();
+    CAsset* asset = m_entry->GetAssetOrNull();
     return asset ? asset->GetRating(readMode) : 0;
 }
 bool DirEntryMetadataReader::IsTagged(int readMode)
 {
-    AssetPtr asset = m_entry->GetAsset();
+    CAsset* asset = m_entry->GetAssetOrNull();
     return asset && asset->IsTagged(readMode);
 }
 bool DirEntryMetadataReader::IsDeveloped(int readMode)
 {
-    AssetPtr asset = m_entry->GetAsset();
+    CAsset* asset = m_entry->GetAssetOrNull();
     return asset && asset->IsDeveloped(readMode);
 }
 bool DirEntryMetadataReader::IsImageEdited(int readMode)
 {
-    AssetPtr asset = m_entry->GetAsset();
+    CAsset* asset = m_entry->GetAssetOrNull();
     return asset && asset->IsImageEdited(readMode);
 }
 bool DirEntryMetadataReader::GetMetadataValue(std::int32_t tag, MetadataValue& value, int readMode)
 {
-    AssetPtr asset = m_entry->GetAsset();
+    CAsset* asset = m_entry->GetAssetOrNull();
     return asset && asset->GetMetadataValue(tag, value, readMode);
 }
 

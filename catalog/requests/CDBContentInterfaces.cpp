@@ -944,17 +944,8 @@ int CDBTreeItemInterface::StatusList(const std::int64_t* assetIds, int count, CD
     if (!tables.joins)
         return kDBTableNotOpen;
     std::map<std::int64_t, int> holders;
-    for (int i = 0; i < count; ++i) {
-        std::vector<CDBJoinCategoryAssetRec> joins;
-        const int rc = tables.joins->GetAssetJoins(assetIds[i], joins);
-        if (rc != kDBSuccess)
-            return rc;
-        std::set<std::int64_t> seen;
-        for (const CDBJoinCategoryAssetRec& join : joins) {
-            if (seen.insert(join.CAT_ID).second)
-                ++holders[join.CAT_ID];
-        }
-    }
+    if (const int rc = tables.joins->CountAssetsPerOwner(assetIds, count, holders); rc != kDBSuccess)
+        return rc;
     for (const auto& [item, held] : holders)
         (*statuses)[item] = held == count ? 2 : 1;
     return kDBSuccess;

@@ -631,6 +631,32 @@ int CDBJoinOwnerAssetTable::GetAssetJoins(std::int64_t asset, std::vector<CDBJoi
     });
 }
 
+int CDBJoinOwnerAssetTable::CountAssetsPerOwner(const std::int64_t* assetIds, int count,
+                                                std::map<std::int64_t, int>& holders)
+{
+    if (!IsOpen())
+        return kDBTableNotOpen;
+    // One read lock and one look at the files for the whole list instead of one per seek.
+    Data4::ReadHold hold(*GetDataHandle());
+    if (hold.rc() < 0)
+        return MapEngineResult(hold.rc());
+    std::vector<std::int64_t> owners;
+    for (int i = 0; i < count; ++i) {
+        owners.clear();
+        const int rc = ForEachNumberRow("ASS_ID_TAG", double(assetIds[i]), [&](bool&) {
+            owners.push_back(GetInt64(m_ownerField));
+            return kDBSuccess;
+        });
+        if (rc != kDBSuccess)
+            return rc;
+        std::sort(owners.begin(), owners.end());
+        owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+        for (const std::int64_t owner : owners)
+            ++holders[owner];
+    }
+    return kDBSuccess;
+}
+
 int CDBJoinOwnerAssetTable::RemoveAssetJoins(std::int64_t asset)
 {
     bool any = false;

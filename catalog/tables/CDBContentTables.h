@@ -163,6 +163,9 @@ public:
     /// 1039 when the asset tag is missing.
     int HasAssetJoins(std::int64_t asset, bool& found);
     int GetAssetJoins(std::int64_t asset, std::vector<CDBJoinCategoryAssetRec>& joins);
+    /// For each owner, how many of the listed assets it holds (an asset listed twice counts twice),
+    /// read in one pass over the assets' joins.
+    int CountAssetsPerOwner(const std::int64_t* assetIds, int count, std::map<std::int64_t, int>& holders);
     /// 1017 when the asset has none.
     int RemoveAssetJoins(std::int64_t asset);
 

@@ -24,6 +24,8 @@ namespace {
 
 // Changes older than this many entries are pruned; a watcher that fell further behind is simply signalled.
 constexpr std::int64_t kChangesKept = 4096;
+// The old changes go in batches: a delete on every write would change one more page each time.
+constexpr std::int64_t kPruneEvery = 64;
 constexpr int kBusyTimeoutMs = 30000;
 
 struct SqlError {
@@ -477,9 +479,11 @@ void HiveSession::RecordChange(const std::string& path, DWORD filter, bool tree)
     s.Bind(1, path).Bind(2, static_cast<std::int64_t>(filter)).Bind(3, tree ? 1 : 0);
     s.Step();
     const std::int64_t seq = sqlite3_last_insert_rowid(m_hive.m_db);
-    Statement prune(Prepare("DELETE FROM hive_change WHERE seq <= ?1"));
-    prune.Bind(1, seq - kChangesKept);
-    prune.Step();
+    if (seq % kPruneEvery == 0) {
+        Statement prune(Prepare("DELETE FROM hive_change WHERE seq <= ?1"));
+        prune.Bind(1, seq - kChangesKept);
+        prune.Step();
+    }
     m_changed = true;
 }
 

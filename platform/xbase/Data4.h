@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orquil::xbase {
@@ -186,6 +187,24 @@ public:
     void Recall();
     bool Changed() const { return m_changed; }
 
+    /// Many seeks and reads under one read lock and one look at the files, for a walk over many
+    /// keys: it sees one state of the table and pays for the lock once. Only reads may run while
+    /// it is held.
+    class ReadHold {
+    public:
+        explicit ReadHold(Data4& data);
+        ~ReadHold();
+        ReadHold(const ReadHold&) = delete;
+        ReadHold& operator=(const ReadHold&) = delete;
+        /// Below 0 when the lock or the look failed; the reads then take their own as usual.
+        int rc() const { return m_rc; }
+
+    private:
+        Data4& m_data;
+        bool m_held = false;
+        int m_rc = 0;
+    };
+
     // ---- locks ----
     int Lock(long recno);
     int LockAll();
@@ -246,6 +265,8 @@ private:
         explicit ReadGuard(Data4& data);
         ~ReadGuard();
         int rc() const { return m_rc; }
+        /// Hands the lock to the caller, who releases it: whether there was one.
+        bool KeepLock() { return std::exchange(m_locked, false); }
 
     private:
         Data4& m_data;
@@ -322,6 +343,7 @@ private:
     bool m_changed = false;
     bool m_appending = false;
     bool m_lockedAll = false;
+    int m_readHolds = 0; // ReadHolds open: the seeks' own guards stand aside
     bool m_autoIncrementOn = true;
     bool m_autoTimestampOn = true;
     Tag4* m_selected = nullptr;

@@ -295,13 +295,14 @@ bool Data4::Buffering() const
 }
 
 // Read buffering asked for (-1, the default, or on) is used only while nobody else can change
-// the records, so a held block is never older than the file.
+// the records, so a held block is never older than the file. A read hold keeps the writers out
+// and buffers whatever was asked; its blocks go when it ends.
 bool Data4::ReadBuffering() const
 {
     int mode = m_impl->optimize;
     if (mode < 0)
         mode = m_code.optimize;
-    return mode != 0 && Owned();
+    return (mode != 0 && Owned()) || m_readHolds > 0;
 }
 
 bool Data4::Owned() const
@@ -1601,7 +1602,7 @@ int Data4::AppendBlank()
 Data4::ReadGuard::ReadGuard(Data4& data) : m_data(data)
 {
     Impl& im = *data.m_impl;
-    if (data.Owned() || !im.cdx)
+    if (data.Owned() || !im.cdx || data.m_readHolds > 0)
         return;
     if (FcntlLock(im.fd, F_RDLCK, kLockUpdate, 1, true) != 0) {
         m_rc = data.m_code.Error(e4lock, errno, im.path.string(), "read lock");
@@ -1632,6 +1633,35 @@ Data4::ReadGuard::~ReadGuard()
 {
     if (m_locked)
         FcntlLock(m_data.m_impl->fd, F_UNLCK, kLockUpdate, 1, false);
+}
+
+Data4::ReadHold::ReadHold(Data4& data) : m_data(data)
+{
+    if (!data.IsOpen() || data.Owned() || !data.m_impl->cdx || data.m_readHolds > 0)
+        return;
+    // The guard's lock and look stay with the hold; the guards inside find it and stand aside.
+    ReadGuard guard(data);
+    m_rc = guard.rc();
+    const bool locked = guard.KeepLock();
+    if (m_rc < 0) {
+        if (locked)
+            FcntlLock(data.m_impl->fd, F_UNLCK, kLockUpdate, 1, false);
+        return;
+    }
+    m_held = locked;
+    if (m_held)
+        ++data.m_readHolds;
+}
+
+Data4::ReadHold::~ReadHold()
+{
+    if (!m_held)
+        return;
+    --m_data.m_readHolds;
+    // Blocks read under the lock may be old once it is gone.
+    if (!m_data.ReadBuffering())
+        m_data.m_impl->records.DropClean();
+    FcntlLock(m_data.m_impl->fd, F_UNLCK, kLockUpdate, 1, false);
 }
 
 int Data4::Go(long recno)

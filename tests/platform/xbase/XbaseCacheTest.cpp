@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <random>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,6 +216,50 @@ TEST_F(CacheTableTest, ChangesByAnotherProcessAreSeenOnceTheLockIsTaken)
         ASSERT_EQ(0, data.Unlock());
     }
     EXPECT_EQ(0, data.Check());
+}
+
+TEST_F(CacheTableTest, AReadHoldSeesChangesMadeBeforeItAndHidesNoneMadeAfterIt)
+{
+    for (const int optimize : {0, -1}) {
+        SCOPED_TRACE(optimize);
+        Code4 code;
+        code.optimize = optimize; // 0 as a shared catalogue connection asks
+        Data4 data(code);
+        ASSERT_EQ(0, data.Open(Path()));
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            const long recno = 11 * round + (optimize == 0 ? 0 : 100);
+            const long n = 2000000 + round * 10 + (optimize == 0 ? 0 : 5);
+            ChangeElsewhere(recno, n);
+            {
+                Data4::ReadHold hold(data);
+                ASSERT_EQ(0, hold.rc());
+                data.TagSelect(data.Tag("LIVE_TAG"));
+                char key[16];
+                std::snprintf(key, sizeof key, "%010ld", n);
+                // The changed record and the appended one, both under the new key.
+                ASSERT_EQ(0, data.Seek(key));
+                const long first = data.RecNo();
+                ASSERT_EQ(0, data.SeekNext(key));
+                EXPECT_EQ((std::set<long>{recno, data.RecCount()}), (std::set<long>{first, data.RecNo()}));
+                data.TagSelect(nullptr);
+                // Every block read under the hold.
+                for (long r = 1; r <= data.RecCount(); ++r)
+                    ASSERT_EQ(0, data.Go(r));
+                ASSERT_EQ(0, data.Go(recno));
+                EXPECT_EQ(n, data.Field("N").Long());
+            }
+            ChangeElsewhere(recno, n + 1);
+            ASSERT_EQ(0, data.Go(recno));
+            EXPECT_EQ(n + 1, data.Field("N").Long());
+            // Nor does the next hold serve the blocks the last one read.
+            Data4::ReadHold again(data);
+            ASSERT_EQ(0, again.rc());
+            ASSERT_EQ(0, data.Go(recno));
+            EXPECT_EQ(n + 1, data.Field("N").Long());
+            EXPECT_EQ("changed " + std::to_string(n + 1), data.Field("NAME").Text());
+        }
+    }
 }
 
 TEST_F(CacheTableTest, BufferedChangesStayPrivateUntilUnlockAndThenReachTheFiles)
