@@ -1,9 +1,12 @@
 #include "browser/search/CSearchBasicDlg.h"
 
+#include "browser/categories/CategoryDialogs.h"
+
 #include "browser/CFolderTreeDialogs.h"
 #include "browser/CViewFilter.h"
 #include "browser/UpdateTypes.h"
 #include "browser/categories/CCategoryTreeHolder.h"
+#include "browser/categories/CategoryDialogs.h"
 #include "browser/search/SavedSearchRun.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -68,9 +71,6 @@ CSearchBasicDlg::CSearchBasicDlg(IBrowser* browser, ISearchActionSink* sink, QWi
         list->setMinimumHeight(60);
         list->installEventFilter(this);
     }
-    // Categories are chosen from the category pane (its search command); the chooser comes with
-    // the category dialogs.
-    m_addCategory->setEnabled(false);
     m_removeCategory->setEnabled(false);
     m_removeFolder->setEnabled(false);
     connect(m_categoryList, &QListWidget::itemSelectionChanged, this,
@@ -80,6 +80,7 @@ CSearchBasicDlg::CSearchBasicDlg(IBrowser* browser, ISearchActionSink* sink, QWi
     connect(m_removeCategory, &QPushButton::clicked, this, [this] { RemoveSelectedCategories(); });
     connect(m_removeFolder, &QPushButton::clicked, this, [this] { RemoveSelectedFolders(); });
     connect(m_addFolder, &QPushButton::clicked, this, [this] { OnAddFolder(); });
+    connect(m_addCategory, &QPushButton::clicked, this, [this] { OnAddCategory(); });
 
     auto* categoryMenu = new QMenu(this);
     m_subCategories = categoryMenu->addAction(SearchText(kSubCategoriesText));
@@ -199,6 +200,17 @@ int CSearchBasicDlg::AddFolder(DirEntryRefCountPtr entry, bool interactive)
     m_folderList->scrollToBottom();
     ShowCounts();
     return GetFolderCount() - 1;
+}
+
+void CSearchBasicDlg::OnAddCategory()
+{
+    CCategoryTree* tree = SharedCategoryTree();
+    if (!tree)
+        return;
+    CCategoryTreeChooserDlg chooser(m_browser, tree, window());
+    if (chooser.exec() == QDialog::Accepted && chooser.GetResult() && AddCategory(chooser.GetResult(), true) >= 0)
+        m_changed = true;
+    setFocus(Qt::OtherFocusReason);
 }
 
 void CSearchBasicDlg::OnAddFolder()

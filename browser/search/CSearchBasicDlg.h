@@ -66,6 +66,7 @@ public:
     QListWidget* GetFolderList() const { return m_folderList; }
     void RemoveSelectedCategories();
     void RemoveSelectedFolders();
+    void OnAddCategory();
     void OnAddFolder();
 
 protected:

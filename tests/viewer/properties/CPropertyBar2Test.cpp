@@ -69,6 +69,7 @@ protected:
         return ids;
     }
 
+    orquil::test::PropsAppFirst m_app;
     orquil::test::CatalogueFiles m_files;
     SelectionFrame m_frame;
     QMainWindow m_window;

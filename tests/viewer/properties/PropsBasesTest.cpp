@@ -35,10 +35,10 @@ class PropsBasesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        orquil::test::PropsApp();
         m_page.resize(200, 300);
         m_page.show();
     }
+    orquil::test::PropsAppFirst m_app;
     CPropsScrollingWnd m_page{nullptr};
 };
 

@@ -18,6 +18,12 @@ inline void PropsApp()
         orquil::lang::LoadBundle(ORQUIL_PROPERTIES_LANGUAGE_BUNDLE);
 }
 
+/// The first member of a fixture whose widgets are members: they need the application before
+/// SetUp runs.
+struct PropsAppFirst {
+    PropsAppFirst() { PropsApp(); }
+};
+
 /// Runs events until the condition holds; false once the limit (which only ends a hang) passed.
 inline bool PumpEventsUntil(const std::function<bool()>& done, int limitMs = 30000)
 {
