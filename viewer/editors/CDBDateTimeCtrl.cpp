@@ -217,6 +217,7 @@ CDBDateTimeCtrl::CDBDateTimeCtrl(QWidget* parent, int id)
       m_secondText(orquil::lang::LoadString(22184)),
       m_noDateText(orquil::lang::LoadString(213))
 {
+    EnsureSchemeTables();
     setMouseTracking(true);
     setDisplayFormat(orquil::editors::PictureToDisplayFormat(GetLocaleDateTimePattern(true, true)));
     if (lineEdit())

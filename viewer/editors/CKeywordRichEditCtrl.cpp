@@ -56,6 +56,7 @@ CKeywordRichEditCtrl::CKeywordRichEditCtrl(IBrowser* owner, QWidget* parent)
     m_list->setAttribute(Qt::WA_ShowWithoutActivating);
     m_list->setHeaderHidden(true);
     m_list->setRootIsDecorated(false);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->InsertColumn(0, u"", 200);
     m_list->setGeometry(10, 10, 200, 200);
@@ -70,6 +71,7 @@ CKeywordRichEditCtrl::~CKeywordRichEditCtrl() = default;
 
 void CKeywordRichEditCtrl::ApplyListColors()
 {
+    EnsureSchemeTables();
     m_list->SetBkColor(GetSchemeColor(135));
     m_list->SetTextColor(GetSchemeColor(130));
     m_list->SetHighlightColors(GetSchemeColor(70), GetSchemeColor(69));
@@ -177,9 +179,11 @@ void CKeywordRichEditCtrl::PlaceCompletionList()
     for (int i = 0; i < rows; ++i)
         textWidth = std::max(textWidth, metrics.horizontalAdvance(m_list->topLevelItem(i)->text(0)));
     const QRect place = orquil::editors::PlaceCompletionList(area, editor, scroll, [&](QSize bounds) {
-        return QSize(std::min(bounds.width(), textWidth + 16), std::min(bounds.height(), rows * rowHeight + 4));
+        return QSize(std::min(bounds.width(), std::max(textWidth + 24, 120)), std::min(bounds.height(), rows * rowHeight + 4));
     });
     m_list->setGeometry(place);
+    // One column as wide as the list: the names never scroll sideways.
+    m_list->header()->resizeSection(0, std::max(0, place.width() - 2));
     m_list->show();
 }
 

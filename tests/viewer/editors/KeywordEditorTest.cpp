@@ -2,12 +2,22 @@
 // list, the keys that take or drop them, the ", " on focus, italics of partial values, and plain
 // text that stays plain.
 
+#include "browser/IBrowser.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/WindowMessages.h"
+#include "platform/lang/LanguageBundle.h"
 #include "ui/edits/CZELListCtrl.h"
+#include "viewer/editors/CDBDateTimeCtrl.h"
 #include "viewer/editors/CKeywordRichEditCtrl.h"
 
+#include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestApplication.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+
+#include <cstdlib>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -233,6 +243,104 @@ TEST(MultiValueRichEditTest, MixedValuesLeanAfterAChange)
         ASSERT_EQ(mask.size(), c.text.size());
         for (int i = 0; i < static_cast<int>(mask.size()); ++i)
             EXPECT_EQ(mask[static_cast<std::size_t>(i)], i >= c.italicFrom && i < c.italicTo) << i;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The frame that receives the page commands, and sees the editor without the focus by then.
+class CommandFrame : public CWnd {
+public:
+    explicit CommandFrame(QWidget* editorHost) : m_editorHost(editorHost) { CreateHandle({}, {}, this); }
+    ~CommandFrame() override { DestroyHandle(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND) {
+            commands.push_back(static_cast<int>(wParam));
+            focusAwayDuringCommand = focusAwayDuringCommand && QApplication::focusWidget() == m_editorHost;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    std::vector<int> commands;
+    bool focusAwayDuringCommand = true;
+
+private:
+    QWidget* m_editorHost;
+};
+
+TEST(KeywordEditorPagesTest, PageKeysTurnTheFramesPictureWithTheFocusAway)
+{
+    orquil::test::EnsureApplication();
+    QWidget host;
+    host.setFocusPolicy(Qt::StrongFocus);
+    host.resize(300, 100);
+    CommandFrame frame(&host);
+    orquil::test::FakeBrowserFrame browser;
+    browser.SetFrameWindow(frame.GetSafeHwnd());
+    CKeywordRichEditCtrl editor(&browser, &host);
+    editor.setGeometry(5, 5, 200, 30);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    host.activateWindow();
+    editor.setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    QTest::keyClick(&editor, Qt::Key_PageDown);
+    QTest::keyClick(&editor, Qt::Key_PageUp);
+    EXPECT_EQ(frame.commands, (std::vector<int>{ID_NEXT_IMAGE, ID_PREVIOUS_IMAGE}));
+    EXPECT_TRUE(frame.focusAwayDuringCommand);
+    EXPECT_EQ(QApplication::focusWidget(), &editor);
+}
+
+} // namespace
+
+namespace {
+
+// The editors side by side as the properties pane shows them, with the keyword list open; the
+// picture is kept for review when ORQUIL_EDITORS_SCREENSHOT names a PNG file.
+TEST(EditorsHarnessTest, ListOpensUnderTheEditorInTheHarness)
+{
+    orquil::test::EnsureApplication();
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    QWidget host;
+    host.resize(420, 260);
+    host.setAutoFillBackground(true);
+    CDBDateTimeCtrl mixed(&host, 1);
+    mixed.setGeometry(10, 10, 220, 22);
+    const std::u16string first = orquil::lang::LoadString(748);
+    mixed.SetFormat(u"'" + first + u" '");
+    mixed.SetSystemTime(GDT_NONE, nullptr);
+    CDBDateTimeCtrl dated(&host, 2);
+    dated.setGeometry(10, 40, 220, 22);
+    SYSTEMTIME when{};
+    when.wYear = 2024;
+    when.wMonth = 5;
+    when.wDay = 17;
+    when.wHour = 9;
+    when.wMinute = 41;
+    dated.SetSystemTime(GDT_VALID, &when);
+    CKeywordRichEditCtrl keywordsEditor(nullptr, &host);
+    keywordsEditor.setGeometry(10, 70, 300, 26);
+    FakeKeywords names;
+    names.names = {u"Anime", u"Animals", u"Bird", u"Spring<Water", u"Spring<Seasons"};
+    keywordsEditor.SetKeywordSource(&names);
+    keywordsEditor.SetWorkAreaForTest(QRect(0, 0, 1600, 1200));
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QTest::keyClicks(&keywordsEditor, QStringLiteral("Bird, ani"));
+    ASSERT_TRUE(keywordsEditor.IsListShown());
+    const QRect list = keywordsEditor.GetCompletionList()->geometry();
+    const QRect editorOnScreen(keywordsEditor.mapToGlobal(QPoint(0, 0)), keywordsEditor.size());
+    EXPECT_EQ(list.top(), editorOnScreen.bottom() + 1 + 5);
+    EXPECT_EQ(list.left(), editorOnScreen.left());
+
+    if (const char* target = std::getenv("ORQUIL_EDITORS_SCREENSHOT")) {
+        QPixmap picture = host.grab();
+        QPainter painter(&picture);
+        painter.drawPixmap(host.mapFromGlobal(list.topLeft()), keywordsEditor.GetCompletionList()->grab());
+        painter.end();
+        picture.save(QString::fromLocal8Bit(target));
     }
 }
 
