@@ -5,6 +5,7 @@
 #include "viewer/editors/ValueCompletion.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -50,7 +51,9 @@ void CMultiValueEditCtrl::OnTextChanged()
 CMultiValueRichEditCtrl::CMultiValueRichEditCtrl(QWidget* parent) : QTextEdit(parent)
 {
     setAcceptRichText(false);
-    setFrameShape(QFrame::Box);
+    // A flat one-pixel border with a ring of background inside, painted below.
+    setFrameShape(QFrame::NoFrame);
+    setViewportMargins(2, 2, 2, 2);
     setLineWrapMode(QTextEdit::WidgetWidth);
     connect(this, &QTextEdit::textChanged, this, [this] {
         if (!m_settingText)
@@ -118,6 +121,32 @@ std::vector<bool> CMultiValueRichEditCtrl::GetItalicMask() const
             mask.push_back(false);
     }
     return mask;
+}
+
+COLORREF CMultiValueRichEditCtrl::GetPaintedBorderColor() const
+{
+    if (m_borderColor != static_cast<COLORREF>(-1))
+        return m_borderColor;
+    const QColor text = palette().color(QPalette::Text);
+    const QColor back = palette().color(QPalette::Base);
+    auto mix = [](int t, int b) { return static_cast<int>(b * 0.25 + t * 0.75); };
+    return static_cast<COLORREF>(mix(text.red(), back.red()) | (mix(text.green(), back.green()) << 8) |
+                                 (mix(text.blue(), back.blue()) << 16));
+}
+
+bool CMultiValueRichEditCtrl::event(QEvent* event)
+{
+    if (event->type() == QEvent::Paint) {
+        QPainter painter(this);
+        const COLORREF border = GetPaintedBorderColor();
+        painter.setPen(QColor(static_cast<int>(border & 0xFF), static_cast<int>((border >> 8) & 0xFF),
+                              static_cast<int>((border >> 16) & 0xFF)));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        painter.setPen(palette().color(QPalette::Base));
+        painter.drawRect(rect().adjusted(1, 1, -2, -2));
+        return true;
+    }
+    return QTextEdit::event(event);
 }
 
 void CMultiValueRichEditCtrl::keyPressEvent(QKeyEvent* event)

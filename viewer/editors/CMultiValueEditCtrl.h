@@ -64,10 +64,13 @@ public:
     virtual void SetBorderColor(COLORREF color) { m_borderColor = color; update(); }
     /// The values held by only some files; not owned, kept while the editor shows them.
     void SetMixedValues(bool italic, const std::vector<std::u16string>* values);
+    /// The border's colour: the stored one, or text and background blended 3:1 when unset.
+    COLORREF GetPaintedBorderColor() const;
     /// Which characters show in italics now, for callers that check the look.
     std::vector<bool> GetItalicMask() const;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     /// Runs on every change the user makes (not on the editor's own setting of text).

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QImage>
 
 #include <cstdlib>
 #include <QTest>
@@ -221,6 +222,25 @@ TEST(MultiValueRichEditTest, PlainAndRichSettersStaySeparate)
     ASSERT_EQ(mask.size(), 11u);
     EXPECT_TRUE(mask[0]);
     EXPECT_FALSE(mask[6]);
+}
+
+TEST(MultiValueRichEditTest, FlatBorderInTheChosenOrBlendedColour)
+{
+    orquil::test::EnsureApplication();
+    CMultiValueRichEditCtrl edit;
+    QPalette palette = edit.palette();
+    palette.setColor(QPalette::Text, QColor(0, 0, 0));
+    palette.setColor(QPalette::Base, QColor(200, 100, 40));
+    edit.setPalette(palette);
+    edit.resize(120, 30);
+    // Text weighs 0.75, background 0.25, each channel cut to an integer.
+    EXPECT_EQ(edit.GetPaintedBorderColor(), static_cast<COLORREF>(50 | (25 << 8) | (10 << 16)));
+    QImage picture = edit.grab().toImage();
+    EXPECT_EQ(picture.pixelColor(0, 10), QColor(50, 25, 10));
+    EXPECT_EQ(picture.pixelColor(1, 10), QColor(200, 100, 40));
+    edit.SetBorderColor(0x0000FF);
+    picture = edit.grab().toImage();
+    EXPECT_EQ(picture.pixelColor(60, 0), QColor(255, 0, 0));
 }
 
 TEST(MultiValueRichEditTest, MixedValuesLeanAfterAChange)
