@@ -20,9 +20,11 @@ constexpr METADATA_TAG kSupplementalCategories = 486;
 
 class MultiValueCompletionTest : public ::testing::Test {
 protected:
+    // The editor is a widget: the application comes first.
+    MultiValueCompletionTest() : m_editor((orquil::test::EnsureApplication(), std::make_unique<CMultiValueRichEditCtrl>())) {}
+
     void SetUp() override
     {
-        orquil::test::EnsureApplication();
         m_catalog = std::make_unique<orquil::test::TestCatalogVolume>(m_dir.path());
         m_data = &m_catalog->Manager();
         std::int64_t listId = 0;
@@ -49,7 +51,8 @@ protected:
     orquil::window::CScriptedPromptService m_prompts;
     orquil::window::CScopedPromptService m_scope{&m_prompts};
     CMultiValueOwner m_owner{kSupplementalCategories};
-    CMultiValueRichEditCtrl m_edit;
+    std::unique_ptr<CMultiValueRichEditCtrl> m_editor;
+    CMultiValueRichEditCtrl& m_edit = *m_editor;
 };
 
 TEST_F(MultiValueCompletionTest, TypedValuesCompleteFromTheLookupList)
