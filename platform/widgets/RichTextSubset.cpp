@@ -4,6 +4,8 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include <string>
+
 namespace orquil::widgets {
 
 namespace {
@@ -22,6 +24,51 @@ void Append(std::vector<RichTextRun>& runs, std::u16string_view text, bool itali
 }
 
 } // namespace
+
+std::u16string EscapeRichText(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (char16_t c : text) {
+        if (c == u'\\' || c == u'{' || c == u'}')
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+std::u16string ToAsciiRichText(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (char16_t c : text) {
+        if (c <= 127) {
+            out += c;
+            continue;
+        }
+        out += u"\\u";
+        const std::string digits = std::to_string(static_cast<unsigned>(c));
+        out.append(digits.begin(), digits.end());
+        out += u'?';
+    }
+    return out;
+}
+
+std::u16string WriteRichTextSubset(const std::vector<RichTextRun>& runs)
+{
+    std::u16string out = u"{\\rtf1 ";
+    for (const RichTextRun& run : runs) {
+        if (run.text.empty())
+            continue;
+        const std::u16string body = ToAsciiRichText(EscapeRichText(run.text));
+        if (run.italic)
+            out += u"\\i " + body + u"\\i0 ";
+        else
+            out += body;
+    }
+    out += u'}';
+    return out;
+}
 
 bool IsRichText(std::u16string_view text) { return text.substr(0, 5) == u"{\\rtf"; }
 

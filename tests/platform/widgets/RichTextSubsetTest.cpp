@@ -35,3 +35,28 @@ TEST(RichTextSubset, RunsOfTheWrittenForms)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RichTextSubset, WrittenRunsReadBackUnchanged)
+{
+    using orquil::widgets::WriteRichTextSubset;
+    const Runs cases[] = {
+        {},
+        {{u"plain", false}},
+        {{u"A", true}, {u", B, ", false}, {u"K", true}},
+        {{u"a\\b{c}", false}, {u"}{", true}},
+        {{u"\u00e9t\u00e9 \u20AC \uFFFF", false}, {u"\u4E2D", true}},
+        {{u" lead and trail ", false}},
+        {{u"\\rtf1 \\i not a word", false}},
+        {{u"?", false}, {u"\\u233?", true}},
+    };
+    for (const Runs& runs : cases) {
+        const std::u16string written = WriteRichTextSubset(runs);
+        for (char16_t unit : written)
+            EXPECT_LE(unit, 127);
+        EXPECT_EQ(ParseRichTextSubset(written), runs);
+    }
+}
+
+} // namespace
