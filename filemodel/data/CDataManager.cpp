@@ -297,6 +297,11 @@ CMetadataHandler* CDataManager::GetMetadataHandler()
             own->SetGateway(gateway);
         if (!m_metadataHandler->IsBuilt())
             m_metadataHandler->Build();
+    } else {
+        // No catalogue will open: the fields still read what the files carry, unbound.
+        std::lock_guard lock(m_managerLock);
+        if (!m_metadataHandler->IsBuilt())
+            m_metadataHandler->Build();
     }
     return m_metadataHandler.get();
 }
