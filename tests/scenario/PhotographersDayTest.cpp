@@ -305,6 +305,32 @@ protected:
         return shown;
     }
 
+    /// Selects the pictures shown (a click on one, then Ctrl+A) and writes their pending catalogue
+    /// information into the files from the Tools menu, answering the choices and the summary
+    /// with OK.
+    void WritePendingOfShown(UserAnswers& answers, QWidget* frame)
+    {
+        const std::vector<QRect> shown = FindThumbnails(Look(frame));
+        ASSERT_FALSE(shown.empty());
+        answers.ForgetPending();
+        const std::size_t missed = answers.MissedChoices().size();
+        const std::size_t seen = answers.DialogsSeen().size();
+        Select(frame, shown.front());
+        PressKey(Qt::Key_A, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        answers.AnswerNextDialog(QStringLiteral("OK"));
+        answers.AnswerNextDialog(QStringLiteral("OK"));
+        answers.ChooseFromNextMenu(QStringLiteral("Catalogue|Write Pending Information of Selection"));
+        ClickMenuBar(frame, QStringLiteral("Tools"));
+        EXPECT_TRUE(PumpUntil([&] { return answers.DialogsSeen().size() >= seen + 2 ||
+                                           answers.MissedChoices().size() > missed; },
+                              std::chrono::seconds(60)))
+            << "the write's choices and summary did not both show";
+        EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
+        // A step whose dialogs never showed leaves its answers to no other.
+        answers.ForgetPending();
+    }
+
     /// Selects the thumbnail with a click on its picture, as a user picks one.
     void Select(QWidget* frame, const QRect& thumbnail) { ClickAt(frame, thumbnail.center()); }
 
@@ -457,8 +483,19 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             EXPECT_EQ(ShownWithFilter(answers, frame, "1 Star", 2), 2) << "two of them have one star";
             EXPECT_EQ(ShownWithFilter(answers, frame, "All", 10), 10) << "the search's result stays";
             EXPECT_EQ(answers.MissedChoices().size(), missedBefore) << MissedSince(answers, missedBefore);
-            ExpectedToFail("ratings in the files", "ratings are not written into the files' XMP yet",
-                           [&] { EXPECT_EQ(ReadTag(m_day, "XMP:Rating").size(), 10u); });
+            // The catalogue holds the stars; the user writes them into the files.
+            const std::size_t missed = answers.MissedChoices().size();
+            ExpectedToFail("ratings in the files",
+                           "the frame sees no selected picture once the Tools menu opens, so Write Pending "
+                           "Information of Selection stays disabled",
+                           [&] {
+                               WritePendingOfShown(answers, frame);
+                               const std::map<std::string, std::string> ratings = ReadTag(m_day, "XMP:Rating");
+                               EXPECT_EQ(ratings.size(), 10u) << "the rated pictures carry their stars in their XMP";
+                               for (const auto& [name, stars] : ratings)
+                                   EXPECT_EQ(name.rfind("beach_", 0), 0u) << name << " got stars " << stars;
+                           });
+            answers.ForgetMissedSince(missed);
         }
 
         Step("back to the whole folder");
@@ -482,8 +519,18 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-labelled.png"));
             EXPECT_EQ(ShownWithFilter(answers, frame, "All", kPictures), kPictures);
             EXPECT_EQ(answers.MissedChoices().size(), missedBefore) << MissedSince(answers, missedBefore);
-            ExpectedToFail("labels in the files", "labels are not written into the files' XMP yet",
-                           [&] { EXPECT_EQ(ReadTag(m_day, "XMP:Label").size(), 5u); });
+            const std::size_t missed = answers.MissedChoices().size();
+            ExpectedToFail("labels in the files",
+                           "the frame sees no selected picture once the Tools menu opens, so Write Pending "
+                           "Information of Selection stays disabled",
+                           [&] {
+                               ASSERT_EQ(ShownWithFilter(answers, frame, "Labelled", 5), 5);
+                               WritePendingOfShown(answers, frame);
+                               EXPECT_EQ(ReadTag(m_day, "XMP:Label").size(), 5u)
+                                   << "the labelled pictures carry their labels in their XMP";
+                           });
+            answers.ForgetMissedSince(missed);
+            EXPECT_EQ(ShownWithFilter(answers, frame, "All", kPictures), kPictures);
         }
 
         Step("assign two keywords and a category through the list's commands");
@@ -651,8 +698,11 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
         }
         ExpectedToFail("ratings, labels, keywords and category in the files after a restart",
-                       "none of them is written into the files yet, and keywords and categories cannot be set", [&] {
-                           EXPECT_EQ(ReadTag(m_day, "XMP:Rating").size(), 10u);
+                       "ratings and labels are not written into the files from the day's steps yet, and keywords "
+                       "and categories cannot be set", [&] {
+                           const bool deletedRated =
+                               deletedName.rfind("beach_", 0) == 0 || deletedName == newBase + ".jpg";
+                           EXPECT_EQ(ReadTag(m_day, "XMP:Rating").size(), deletedRated ? 9u : 10u);
                            EXPECT_EQ(ReadTag(m_day, "XMP:Label").size(), 5u);
                            EXPECT_EQ(ReadTag(m_day, "XMP:Subject").size(), 1u);
                        });
@@ -661,8 +711,9 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         EXPECT_EQ(Quit(frame), 0);
         program.Exit();
     }
-    // Beside the sort-field picker and the delete's question, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 4u) << "only the start-up panels opened unasked";
+    // Beside the sort-field picker, the delete's question and the two writes' choices and
+    // summaries, which the day asked for.
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 8u) << "only the start-up panels opened unasked";
 }
 
 } // namespace
