@@ -124,13 +124,10 @@ void CMetadataHandler::Build()
     BuildOwnFields(counter);
     m_tables->InitMetadataFields(m_groups, m_slots, counter);
     m_tables->SortTagIndexes();
-    // Fields whose values live in record columns of their own are read and stored as those
-    // columns hold them (the date taken a date, the rating a number, the tagged state a flag),
-    // also where no catalogue binds the field and gives it its type.
-    for (const auto [tag, type] : {std::pair{83, kFieldTypeDateTime}, std::pair{21, kFieldTypeInteger},
-                                   std::pair{24, kFieldTypeBoolean}})
-        if (MetadataField* field = m_slots[static_cast<std::size_t>(tag)].field.get())
-            field->SetType(type);
+    // The date taken is read and stored as a date (its own record column), also where no
+    // catalogue binds the field and gives it its type.
+    if (MetadataField* taken = m_slots[83].field.get())
+        taken->SetType(kFieldTypeDateTime);
     BindCatalogFields();
     m_built = true;
 }

@@ -8,7 +8,9 @@
 #include "imageio/CMetadataLibWrapper.h"
 #include "imageio/Image.h"
 #include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataField.h"
 #include "metadata/MetadataValue.h"
+#include "platform/base/Text.h"
 #include "platform/kernel/Synch.h"
 #include "platform/lang/LanguageBundle.h"
 #include "plugins/PlugInManager.h"
@@ -125,6 +127,11 @@ int EmbedIntoFile(const DirEntryRefCountPtr& entry, bool writeSidecars, bool onl
     for (std::size_t i = 0; i < std::size(kFields); ++i)
         item->GetMetadata(static_cast<int>(kFields[i]), values[i], kReadCatalogThenFile, true);
 
+    // A rating field no catalogue binds to a number takes the record's stars as text.
+    constexpr std::size_t kRatingAt = 3;
+    if (!values[kRatingAt].IsSet())
+        if (const MetadataField* field = handler->GetField(static_cast<int>(kFields[kRatingAt])))
+            values[kRatingAt].SetString(field, orquil::text::Utf8ToUtf16(std::to_string(asset->GetRating(kReadCatalogThenFile))));
     int error = 0;
     const int written = CMetadataLibWrapper().SetProgramMetadata(path, kFields, values, *handler, asset->IsRAW(),
                                                                  asset->IsXmpFile(), error, false);
