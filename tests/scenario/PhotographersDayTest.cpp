@@ -749,7 +749,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 const int before = ColourCount(preview->grab().toImage());
                 Select(frame, shown.front());
                 ExpectedToFail("the preview pane shows the selected picture",
-                               "the preview pane does not show pictures yet", [&] {
+                               "the preview pane stays blank for the selected picture", [&] {
                                    EXPECT_TRUE(PumpUntil(
                                        [&] { return ColourCount(preview->grab().toImage()) > before + 64; },
                                        std::chrono::seconds(20)))
@@ -772,7 +772,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                                   std::chrono::seconds(20)))
                 << "View > Image Basket shows no pane titled Image Basket";
             if (basket) {
-                ExpectedToFail("the basket pane shows its two pictures", "the image basket pane has no list yet", [&] {
+                ExpectedToFail("the basket pane shows its two pictures", "the basket pane does not show both pictures added from the list's menu", [&] {
                     for (std::size_t i = 1; i <= 2; ++i) {
                         Select(frame, shown[i]);
                         answers.ChooseFromNextMenu(QStringLiteral("Add to Image Basket"));
