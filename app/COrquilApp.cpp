@@ -25,6 +25,7 @@
 #include "app/services/ShellHelpers.h"
 #include "browser/CAdvancedFileListCtrl.h"
 #include "browser/frame/CBrowser.h"
+#include "browser/frame/EmbedCatalogInfo.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/folders/DiscIndex.h"
@@ -261,6 +262,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     // The option pages reach the application-wide group and the decoders through these.
     orquil::options::SetOptionsGlobalOptionsSource([this]() { return GetGlobalOptions(); });
     CBrowser::SetCatalogServices(MakeCatalogServices());
+    CBrowser::SetEmbedServices(orquil::embed::MakeEmbedServices());
     orquil::options::SetOptionsDecoderReloader([this]() { GetPlugInManager().ReloadDecoderOptions(); });
     StartApplicationBackgroundEngine(GetDataSideManager(m_dataManager.get()));
     // Component libraries reach the host through the adapter; it gets the first frame's options
@@ -406,6 +408,7 @@ int COrquilApp::ExitInstance()
             m_tray->Shutdown();
         orquil::options::SetOptionsGlobalOptionsSource({});
         CBrowser::SetCatalogServices({});
+        CBrowser::SetEmbedServices({});
         orquil::options::SetOptionsDecoderReloader({});
         DeleteGlobalOptions();
         GetPlugInManager().Shutdown();

@@ -99,8 +99,12 @@ bool CAsset::IsImage()
     const bool found = table != nullptr && table->FindFileTypeItemByID(m_record.IMAGE_TYPE, item);
     if (justDetermined && found)
         SetMetadataKinds(item.FormatCode(), item.id);
+    const std::u16string name = m_record.NAME;
     guard.unlock();
-    m_image.store(ToTri(found && item.FormatCode() > 1));
+    // A record without a catalogue image type (no catalogue, or a format it does not list) is an
+    // image when a decoder reads its name's format, as before its type was loaded.
+    const bool image = found ? item.FormatCode() > 1 : m_dataManager->GetFormatHost().CheckFileExtension(name) >= 2;
+    m_image.store(ToTri(image));
     return IsTriYes(m_image.load());
 }
 

@@ -26,6 +26,15 @@ AssetFieldValue& AssetFieldValueMap::Add(std::int64_t fieldId, std::int32_t type
 
 namespace {
 
+/// The key of a field's value in the record's map: its catalogue field identifier, or for a field
+/// the catalogue does not bind (identifier 0, or no catalogue at all) its tag negated, so that
+/// unbound fields never share one value.
+std::int64_t FieldValueKey(const MetadataField& field, int tag)
+{
+    const std::int64_t id = field.GetExtra();
+    return id != 0 ? id : -static_cast<std::int64_t>(tag);
+}
+
 std::int64_t FileTimeValue(const FILETIME& time)
 {
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
@@ -150,11 +159,12 @@ AssetFieldValue::Content ContentOf(const MetadataValue& source, const MetadataFi
 
 bool CAsset::GetDatabaseFieldValue(MetadataValue& value, int tag, const MetadataField& field, int mode)
 {
-    const std::int64_t fieldId = field.GetExtra();
+    const std::int64_t fieldId = FieldValueKey(field, tag);
     ICatalogAccess* catalog = m_dataManager ? m_dataManager->GetCatalogAccess() : nullptr;
     AssetFieldValueMap& map = m_record.fieldValues.Ensure();
     bool loadedFromCatalog = false;
-    auto load = [&] { return LoadFromCatalog({fieldId}, 0); };
+    // An unbound field has nothing in the catalogue.
+    auto load = [&] { return fieldId > 0 && LoadFromCatalog({fieldId}, 0); };
     auto scan = [&](int scanMode) {
         const bool scanned = ScanFileMetadata(tag, 0);
         if (scanMode == kReadFileThenStore && !IsOutsideCatalog(0))
@@ -435,7 +445,7 @@ bool CAsset::SetMetadataValue(int tag, const MetadataValue& value, int updateMod
         if (!m_dataManager->WriteMetadataToFile(*this, tag, value))
             return false;
     }
-    AssetFieldValue& stored = map.Add(field->GetExtra(), field->GetType());
+    AssetFieldValue& stored = map.Add(FieldValueKey(*field, tag), field->GetType());
     stored.content = ContentOf(value, *field);
     stored.status = 1;
     stored.changed = true;

@@ -160,8 +160,19 @@ bool SetProgramItem(ZelMetadataItem& item, std::uint32_t slot, const MetadataVal
     const int type = field->GetType();
     if (type == kFieldTypeInteger || type == kFieldTypeMemo || (type == kFieldTypeString && slot != 23)) {
         if (slot == 21) {
+            // A rating field no catalogue binds to a number holds its stars as text.
             std::int32_t rating = 0;
-            value.GetInt(rating);
+            if (!value.GetInt(rating)) {
+                std::u16string text;
+                value.GetDisplayText(text);
+                for (const char16_t c : text) {
+                    if (c < u'0' || c > u'9')
+                        break;
+                    rating = rating * 10 + (c - u'0');
+                    if (rating > 5)
+                        break;
+                }
+            }
             return Zel::SetNarrowText(item, std::to_string(rating).c_str()) != 0;
         }
         std::u16string text;

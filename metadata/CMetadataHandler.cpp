@@ -124,6 +124,10 @@ void CMetadataHandler::Build()
     BuildOwnFields(counter);
     m_tables->InitMetadataFields(m_groups, m_slots, counter);
     m_tables->SortTagIndexes();
+    // The date taken is read and stored as a date (its own record column), also where no
+    // catalogue binds the field and gives it its type.
+    if (MetadataField* taken = m_slots[83].field.get())
+        taken->SetType(kFieldTypeDateTime);
     BindCatalogFields();
     m_built = true;
 }

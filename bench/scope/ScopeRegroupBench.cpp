@@ -15,7 +15,6 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CGroupTable.h"
 #include "filemodel/data/CDataManager.h"
-#include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataValue.h"
 #include "platform/base/Text.h"
 
@@ -93,9 +92,6 @@ void BM_RegroupByDateTaken(benchmark::State& state)
     CDataManager data((env.plugIns / "Catalog").u16string(), u"ORQVTAG", 0);
     data.SetCatalogCreator([](const std::u16string&) { return 513; });
     data.InitRootsAndOnline();
-    // The dates are read through the metadata handler's field table.
-    if (CMetadataHandler* handler = data.GetMetadataHandler(); handler && !handler->IsBuilt())
-        handler->Build();
     const DirEntryRefCountPtr parent = data.GetDirEntryFromPath(env.pictures.u16string(), {});
     if (parent.IsNull())
         return state.SkipWithError("the pictures' folder has no entry");
@@ -131,9 +127,12 @@ void BM_RegroupByDateTaken(benchmark::State& state)
             table.GetGroupLabel(0, label);
         datesRead = !label.empty() && label.find(u'2') != std::u16string::npos;
         state.ResumeTiming();
+        if (!datesRead) {
+            static std::string reason;
+            reason = "the date taken was not read from the files: " + orquil::text::Utf16ToUtf8(label);
+            return state.SkipWithError(reason.c_str());
+        }
     }
-    // Uncatalogued entries do not read their capture dates yet: the figure then times the filing
-    // alone, and the counter says so.
     state.counters["dates_read"] = datesRead ? 1 : 0;
     cpu.Report(state);
     state.counters["groups"] = groups;

@@ -211,14 +211,17 @@ bool MeReadOrientation(const DirEntryRefCountPtr& entry, int& orientation)
     MetadataValue value;
     if (entry->GetMetadata(kOrientationField, value, 0, true) && value.IsSet()) {
         std::int32_t number = 0;
-        if (value.GetInt(number)) {
-            orientation = number;
-        } else {
+        if (!value.GetInt(number)) {
             std::u16string text;
             value.GetDisplayText(text);
-            orientation = orquil::browser::OrientationFromText(text);
+            number = orquil::browser::OrientationFromText(text);
         }
-        return true;
+        // A field no catalogue binds holds the tag's display text, not its number: the file
+        // then answers.
+        if (number >= 1 && number <= 8) {
+            orientation = number;
+            return true;
+        }
     }
     DirEntryRefCountPtr file = entry->IsShortcut() ? entry->GetShortcutTarget() : entry;
     if (file.IsNull())

@@ -6,6 +6,7 @@
 
 #include "platform/base/WinTypes.h"
 #include "platform/kernel/Synch.h"
+#include "platform/window/WindowMessages.h"
 
 #include <cstdint>
 #include <functional>

@@ -297,6 +297,12 @@ CMetadataHandler* CDataManager::GetMetadataHandler()
             own->SetGateway(gateway);
         if (!m_metadataHandler->IsBuilt())
             m_metadataHandler->Build();
+    } else if (CatalogFailed()) {
+        // No catalogue will open: the fields still read what the files carry, unbound. (While
+        // it opens, the handler waits: built now it would stay unbound.)
+        std::lock_guard lock(m_managerLock);
+        if (!m_metadataHandler->IsBuilt())
+            m_metadataHandler->Build();
     }
     return m_metadataHandler.get();
 }
@@ -491,6 +497,12 @@ std::u16string CDataManager::GetCatalogPath()
 }
 
 // ---- Catalogue opening ----
+
+bool CDataManager::CatalogFailed()
+{
+    std::lock_guard lock(m_catalogLock);
+    return m_catalogState == CatalogState::Failed;
+}
 
 int CDataManager::EnsureCatalogOpen()
 {

@@ -87,6 +87,8 @@ public:
     // Catalogue.
     /// 1 when the catalogue is open; 0 when it cannot be (the application is then closing).
     int EnsureCatalogOpen();
+    /// Whether the catalogue could not be opened (it will not be: the state is final).
+    bool CatalogFailed();
     std::u16string GetCatalogPath();
     /// Set when opening gave up: the application ends with this code once its window closed.
     int GetExitCode() const { return m_exitCode.load(); }

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QTest>
 #include <QWidget>
 
@@ -141,6 +142,9 @@ void UserAnswers::Answer()
         return;
     }
     if (QWidget* modal = QApplication::activeModalWidget()) {
+        // A progress dialog closes itself when its work is done: the user waits for it.
+        if (const QProgressBar* bar = modal->findChild<QProgressBar*>(); bar && bar->isVisible())
+            return;
         m_dialogs.push_back(modal->windowTitle());
         if (auto* box = qobject_cast<QMessageBox*>(modal))
             m_texts.push_back(box->text());

@@ -53,6 +53,12 @@ public:
         m_menuChoices.clear();
         m_dialogAnswers.clear();
     }
+    /// Forgets the missed choices from the first'th on: a step expected to fail missed them.
+    void ForgetMissedSince(std::size_t first)
+    {
+        if (first < m_missed.size())
+            m_missed.resize(first);
+    }
     /// Titles of the dialogs answered or closed so far.
     const std::vector<QString>& DialogsSeen() const { return m_dialogs; }
     /// The texts of the message boxes among them.

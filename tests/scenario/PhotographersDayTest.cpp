@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <utility>
 #include <sstream>
 #include <string>
@@ -95,6 +97,25 @@ std::pair<QTreeView*, QModelIndex> FolderPaneRow(QWidget* frame, const fs::path&
             if (const QModelIndex row = ShownRowNamed(tree, name); row.isValid())
                 return {tree, row};
     return {nullptr, {}};
+}
+
+/// The frame's pane that shows this title, when it is on screen.
+QWidget* ShownPane(QWidget* frame, const QString& title)
+{
+    for (QDockWidget* pane : frame->findChildren<QDockWidget*>())
+        if (pane->isVisible() && pane->windowTitle() == title)
+            return pane;
+    return nullptr;
+}
+
+/// How many different colours a grab holds: a blank pane has a handful, a picture many.
+int ColourCount(const QImage& image)
+{
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    return static_cast<int>(colours.size());
 }
 
 /// Whether the frame's path box ends with the folder name.
@@ -196,6 +217,13 @@ QString EditText(QWidget* edit)
     if (auto* lines = qobject_cast<QPlainTextEdit*>(edit))
         return lines->toPlainText();
     return {};
+}
+
+/// How many of the values are not empty (a file may carry an empty colour label).
+std::size_t NonEmpty(const std::map<std::string, std::string>& values)
+{
+    return static_cast<std::size_t>(
+        std::count_if(values.begin(), values.end(), [](const auto& value) { return !value.second.empty(); }));
 }
 
 /// exiftool's reading of one tag of every file in the folder: file name to value, files without it left out.
@@ -303,6 +331,32 @@ protected:
             },
             limit);
         return shown;
+    }
+
+    /// Selects the pictures shown (a click on one, then Ctrl+A) and writes their pending catalogue
+    /// information into the files from the Tools menu, answering the choices and the summary
+    /// with OK.
+    void WritePendingOfShown(UserAnswers& answers, QWidget* frame)
+    {
+        const std::vector<QRect> shown = FindThumbnails(Look(frame));
+        ASSERT_FALSE(shown.empty());
+        answers.ForgetPending();
+        const std::size_t missed = answers.MissedChoices().size();
+        const std::size_t seen = answers.DialogsSeen().size();
+        Select(frame, shown.front());
+        PressKey(Qt::Key_A, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        answers.AnswerNextDialog(QStringLiteral("OK"));
+        answers.AnswerNextDialog(QStringLiteral("OK"));
+        answers.ChooseFromNextMenu(QStringLiteral("Catalogue|Write Pending Information of Selection"));
+        ClickMenuBar(frame, QStringLiteral("Tools"));
+        EXPECT_TRUE(PumpUntil([&] { return answers.DialogsSeen().size() >= seen + 2 ||
+                                           answers.MissedChoices().size() > missed; },
+                              std::chrono::seconds(60)))
+            << "the write's choices and summary did not both show";
+        EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
+        // A step whose dialogs never showed leaves its answers to no other.
+        answers.ForgetPending();
     }
 
     /// Selects the thumbnail with a click on its picture, as a user picks one.
@@ -457,8 +511,19 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             EXPECT_EQ(ShownWithFilter(answers, frame, "1 Star", 2), 2) << "two of them have one star";
             EXPECT_EQ(ShownWithFilter(answers, frame, "All", 10), 10) << "the search's result stays";
             EXPECT_EQ(answers.MissedChoices().size(), missedBefore) << MissedSince(answers, missedBefore);
-            ExpectedToFail("ratings in the files", "ratings are not written into the files' XMP yet",
-                           [&] { EXPECT_EQ(ReadTag(m_day, "XMP:Rating").size(), 10u); });
+            // The catalogue holds the stars; the user writes them into the files.
+            const std::size_t missed = answers.MissedChoices().size();
+            ExpectedToFail("ratings in the files",
+                           "the selection often does not reach the command: the frame sees none once the "
+                           "Tools menu opens, and Write Pending Information of Selection stays disabled",
+                           [&] {
+                               WritePendingOfShown(answers, frame);
+                               const std::map<std::string, std::string> ratings = ReadTag(m_day, "XMP:Rating");
+                               EXPECT_EQ(ratings.size(), 10u) << "the rated pictures carry their stars in their XMP";
+                               for (const auto& [name, stars] : ratings)
+                                   EXPECT_EQ(name.rfind("beach_", 0), 0u) << name << " got stars " << stars;
+                           });
+            answers.ForgetMissedSince(missed);
         }
 
         Step("back to the whole folder");
@@ -482,8 +547,18 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-labelled.png"));
             EXPECT_EQ(ShownWithFilter(answers, frame, "All", kPictures), kPictures);
             EXPECT_EQ(answers.MissedChoices().size(), missedBefore) << MissedSince(answers, missedBefore);
-            ExpectedToFail("labels in the files", "labels are not written into the files' XMP yet",
-                           [&] { EXPECT_EQ(ReadTag(m_day, "XMP:Label").size(), 5u); });
+            const std::size_t missed = answers.MissedChoices().size();
+            ExpectedToFail("labels in the files",
+                           "the selection often does not reach the command: the frame sees none once the "
+                           "Tools menu opens, and Write Pending Information of Selection stays disabled",
+                           [&] {
+                               ASSERT_EQ(ShownWithFilter(answers, frame, "Labelled", 5), 5);
+                               WritePendingOfShown(answers, frame);
+                               EXPECT_EQ(NonEmpty(ReadTag(m_day, "XMP:Label")), 5u)
+                                   << "the labelled pictures carry their labels in their XMP";
+                           });
+            answers.ForgetMissedSince(missed);
+            EXPECT_EQ(ShownWithFilter(answers, frame, "All", kPictures), kPictures);
         }
 
         Step("assign two keywords and a category through the list's commands");
@@ -651,18 +726,129 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
         }
         ExpectedToFail("ratings, labels, keywords and category in the files after a restart",
-                       "none of them is written into the files yet, and keywords and categories cannot be set", [&] {
-                           EXPECT_EQ(ReadTag(m_day, "XMP:Rating").size(), 10u);
-                           EXPECT_EQ(ReadTag(m_day, "XMP:Label").size(), 5u);
+                       "ratings and labels are not written into the files from the day's steps yet, and keywords "
+                       "and categories cannot be set", [&] {
+                           const bool deletedRated =
+                               deletedName.rfind("beach_", 0) == 0 || deletedName == newBase + ".jpg";
+                           EXPECT_EQ(ReadTag(m_day, "XMP:Rating").size(), deletedRated ? 9u : 10u);
+                           EXPECT_EQ(NonEmpty(ReadTag(m_day, "XMP:Label")), 5u);
                            EXPECT_EQ(ReadTag(m_day, "XMP:Subject").size(), 1u);
                        });
+
+        Step("the preview pane shows the selected picture");
+        {
+            const std::size_t missed = answers.MissedChoices().size();
+            if (!ShownPane(frame, QStringLiteral("Preview")))
+                ChooseFromMenuBar(answers, frame, "View", QStringLiteral("Preview"));
+            QWidget* preview = nullptr;
+            EXPECT_TRUE(PumpUntil([&] { return (preview = ShownPane(frame, QStringLiteral("Preview"))) != nullptr; },
+                                  std::chrono::seconds(20)))
+                << "View > Preview shows no pane titled Preview";
+            const std::vector<QRect> shown = FindThumbnails(Look(frame));
+            if (preview && !shown.empty()) {
+                const int before = ColourCount(preview->grab().toImage());
+                Select(frame, shown.front());
+                ExpectedToFail("the preview pane shows the selected picture",
+                               "the preview pane stays blank for the selected picture", [&] {
+                                   EXPECT_TRUE(PumpUntil(
+                                       [&] { return ColourCount(preview->grab().toImage()) > before + 64; },
+                                       std::chrono::seconds(20)))
+                                       << "the pane looks as it did before the picture was selected";
+                               });
+                preview->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-preview.png"));
+            }
+            EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
+        }
+
+        Step("the image basket holds two pictures");
+        {
+            const std::size_t missed = answers.MissedChoices().size();
+            const std::vector<QRect> shown = FindThumbnails(Look(frame));
+            ASSERT_GE(shown.size(), 3u);
+            if (!ShownPane(frame, QStringLiteral("Image Basket")))
+                ChooseFromMenuBar(answers, frame, "View", QStringLiteral("Image Basket"));
+            QWidget* basket = nullptr;
+            EXPECT_TRUE(PumpUntil([&] { return (basket = ShownPane(frame, QStringLiteral("Image Basket"))) != nullptr; },
+                                  std::chrono::seconds(20)))
+                << "View > Image Basket shows no pane titled Image Basket";
+            if (basket) {
+                ExpectedToFail("the basket pane shows its two pictures", "the basket pane does not show both pictures added from the list's menu", [&] {
+                    for (std::size_t i = 1; i <= 2; ++i) {
+                        Select(frame, shown[i]);
+                        answers.ChooseFromNextMenu(QStringLiteral("Add to Image Basket"));
+                        RightClickAt(frame, shown[i].center());
+                        PumpUntil([] { return QApplication::activePopupWidget() == nullptr; },
+                                  std::chrono::seconds(10));
+                    }
+                    EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
+                    EXPECT_TRUE(PumpUntil([&] { return FindThumbnails(basket->grab().toImage()).size() == 2u; },
+                                          std::chrono::seconds(20)))
+                        << "the basket pane does not show two pictures";
+                });
+                basket->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-image-basket.png"));
+            }
+            answers.ForgetPending();
+            answers.ForgetMissedSince(missed);
+        }
+
+        Step("copy metadata from one picture and paste it onto two others");
+        {
+            // From a picture with stars onto two without: the stars go along, and reach the files.
+            const std::map<std::string, std::string> before = ReadTag(m_day, "XMP:Rating");
+            const std::size_t missed = answers.MissedChoices().size();
+            ExpectedToFail("metadata pasted onto two pictures is in their files",
+                           "pasted catalogue information is not written into the files yet", [&] {
+                               ASSERT_GT(ShownWithFilter(answers, frame, "Rated", 10, std::chrono::seconds(10)), 0);
+                               const std::vector<QRect> rated = FindThumbnails(Look(frame));
+                               ASSERT_FALSE(rated.empty());
+                               Select(frame, rated.front());
+                               answers.AnswerNextDialog(QStringLiteral("OK"));
+                               ChooseFromMenuBar(answers, frame, "Edit", QStringLiteral("Copy Metadata..."));
+                               ASSERT_EQ(ShownWithFilter(answers, frame, "All", kPictures - 2), kPictures - 2);
+                               const std::vector<QRect> all = FindThumbnails(Look(frame));
+                               ASSERT_GT(all.size(), 30u);
+                               // Two pictures far down the name order: IMG_ files, not rated.
+                               Select(frame, all[20]);
+                               Activate(frame);
+                               QWidget* target = frame->childAt(all[21].center());
+                               QTest::mouseClick(target, Qt::LeftButton, Qt::ControlModifier,
+                                                 target->mapFrom(frame, all[21].center()));
+                               ChooseFromMenuBar(answers, frame, "Edit", QStringLiteral("Paste Metadata"));
+                               PumpUntil([&] { return ReadTag(m_day, "XMP:Rating").size() >= before.size() + 2; },
+                                         std::chrono::seconds(20));
+                               EXPECT_EQ(ReadTag(m_day, "XMP:Rating").size(), before.size() + 2)
+                                   << "two more pictures carry stars in their files";
+                           });
+            answers.ForgetPending();
+            answers.ForgetMissedSince(missed);
+            ShownWithFilter(answers, frame, "All", kPictures - 2);
+        }
+
+        Step("the map pane opens");
+        {
+            const std::size_t missed = answers.MissedChoices().size();
+            const std::size_t seen = answers.DialogsSeen().size();
+            ChooseFromMenuBar(answers, frame, "View", QStringLiteral("Map"));
+            QWidget* map = nullptr;
+            EXPECT_TRUE(PumpUntil([&] {
+                for (QDockWidget* pane : frame->findChildren<QDockWidget*>())
+                    if (pane->isVisible() && pane->windowTitle().contains(QStringLiteral("Map")))
+                        map = pane;
+                return map != nullptr;
+            }, std::chrono::seconds(20)))
+                << "View > Map shows no map pane";
+            EXPECT_EQ(answers.DialogsSeen().size(), seen) << "the map pane opened with a message";
+            EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
+            Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-map.png"));
+        }
 
         Step("quit again");
         EXPECT_EQ(Quit(frame), 0);
         program.Exit();
     }
-    // Beside the sort-field picker and the delete's question, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 4u) << "only the start-up panels opened unasked";
+    // Beside the sort-field picker, the delete's question, the two writes' choices and
+    // summaries and the metadata copy's choice, which the day asked for.
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 9u) << "only the start-up panels opened unasked";
 }
 
 } // namespace

@@ -67,7 +67,11 @@ void CApplyingMetadataChangesDlg::SetCountText(int position)
 {
     const unsigned percent =
         m_itemCount > 0 ? static_cast<unsigned>(position) * 100u / static_cast<unsigned>(m_itemCount) : 0u;
-    m_countText->setText(QString::fromStdU16String(FormatApplyText(IDS_COUNT, position, m_itemCount, percent)));
+    // A message-format text: its inserts by number.
+    m_countText->setText(QString::fromStdU16String(orquil::lang::LoadString(IDS_COUNT))
+                             .arg(position)
+                             .arg(m_itemCount)
+                             .arg(percent));
 }
 
 bool CApplyingMetadataChangesDlg::OnInitDialog()

@@ -4,6 +4,7 @@
 #include "FakeEntryServices.h"
 #include "browser/geotag/GeoTagItem.h"
 #include "filemodel/CAsset.h"
+#include "filemodel/data/CDataManager.h"
 #include "imageio/Image.h"
 #include "imaging/CDIBFactory.h"
 #include "metadata/CMetadataHandler.h"
@@ -129,6 +130,23 @@ TEST_F(GeoTagFile, APlaceReachesTheIptcFields)
         const std::string found = Tag(path, f.iptc) + Tag(path, f.xmp);
         EXPECT_EQ(found.substr(0, std::string(f.value).size() + 1), std::string(f.value) + "\n");
     }
+}
+
+TEST_F(GeoTagFile, ACameraSampleIsLocatedWhereItsFileSays)
+{
+    // Through the program's own data manager, no catalogue open: the position is the file's.
+    const fs::path sample = FixturesDir() / "camera-metadata" / "GPS.jpg";
+    if (FixturesDir().empty() || !fs::exists(sample))
+        GTEST_SKIP() << "no GPS sample";
+    CDataManager data(U16(m_dir.path() / "Catalog"), u"ORQVTAG", 0);
+    data.InitRootsAndOnline();
+    const DirEntryRefCountPtr entry = data.GetDirEntryFromPath(U16(sample), {});
+    ASSERT_FALSE(entry.IsNull());
+    GeoTagDirEntryItem item(entry, data.GetMetadataHandler());
+    double latitude = 99, longitude = 99;
+    ASSERT_TRUE(item.ReadLocation(latitude, longitude)) << "the sample's GPS position was not read";
+    EXPECT_NEAR(latitude, 54.989667, 1e-5);
+    EXPECT_NEAR(longitude, -1.914167, 1e-5);
 }
 
 TEST(GeoTagLocationText, OnlyDegreesMakeALocation)

@@ -1,0 +1,332 @@
+#include "browser/frame/EmbedCatalogInfo.h"
+
+#include "browser/frame/CImageProcessingErrorLog.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/CDirRefTable.h"
+#include "filemodel/EntryServices.h"
+#include "imageio/CMetadataLibWrapper.h"
+#include "imageio/Image.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataField.h"
+#include "metadata/MetadataValue.h"
+#include "platform/base/Text.h"
+#include "platform/kernel/Synch.h"
+#include "platform/lang/LanguageBundle.h"
+#include "plugins/PlugInManager.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+namespace orquil::embed {
+
+namespace {
+
+constexpr UINT kIntroText = 21698;
+constexpr UINT kSomeFilesText = 21584;
+constexpr UINT kOneFileText = 21585;
+constexpr UINT kOneNetworkFileText = 21586;
+constexpr UINT kSomeNetworkFilesText = 21588;
+constexpr UINT kProgressText = 21593;
+constexpr UINT kSomeSelectedFilesText = 21650;
+constexpr UINT kOneSelectedFileText = 21651;
+constexpr UINT kFirstReasonText = 21826;
+constexpr int kCdRomDrive = 5;
+
+// The nine fields, in the order they are read.
+constexpr std::uint32_t kFields[] = {19, 18, 17, 21, 20, 24, 22, 23, 31};
+
+QString Loaded(UINT id)
+{
+    return QString::fromStdU16String(orquil::lang::LoadString(id));
+}
+
+/// A counted text with its number as insert 1.
+QString Counted(UINT one, UINT some, int count)
+{
+    return count == 1 ? Loaded(one) : Loaded(some).arg(count);
+}
+
+bool TakesNoWrites(CDirEntry& entry, CAsset& asset)
+{
+    if (asset.IsXmpFile())
+        return true;
+    const DirEntryRefCountPtr parent = entry.GetParent();
+    CDirEntry* folder = parent.GetEntryOrNull();
+    return folder == nullptr || folder->IsOfflineDiscFolder() || folder->IsArchiveFolder() ||
+           folder->GetDriveType() == kCdRomDrive;
+}
+
+bool IsDng(const std::u16string& path)
+{
+    std::u16string extension = std::filesystem::path(path).extension().u16string();
+    for (char16_t& c : extension)
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - u'a' + u'A');
+    return extension == u".DNG";
+}
+
+/// Whether the file itself can carry the program's fields.
+bool FileTakesFields(CDirEntry& entry, CMetadataHandler& handler, const std::u16string& path)
+{
+    if (entry.IsRAW() && !IsDng(path))
+        return false;
+    Image image(path.c_str(), 0);
+    const std::uint32_t format = image.GetFormatCode();
+    return format != 0 && handler.SupportsMetadataKind(static_cast<std::int32_t>(format), MetadataKind::ProgramFields);
+}
+
+} // namespace
+
+std::u16string EmbedStatusText(int status)
+{
+    if (status < kEmbedFailed || status > kEmbedSidecarReadOnly)
+        return {};
+    return orquil::lang::LoadString(kFirstReasonText + static_cast<UINT>(status - kEmbedFailed));
+}
+
+int EmbedIntoFile(const DirEntryRefCountPtr& entry, bool writeSidecars, bool onlyPending)
+{
+    CDirEntry* item = entry.GetEntryOrNull();
+    const AssetPtr asset = item ? item->GetAsset() : AssetPtr();
+    if (!asset)
+        return kEmbedSkipped;
+    if (onlyPending) {
+        bool pending = false;
+        if (asset->IsEmbedPending(pending, kReadReloadCatalog) && !pending)
+            return kEmbedSkipped;
+    }
+    IEntryDataManager* manager = item->GetDataManager();
+    CMetadataHandler* handler = manager ? manager->GetMetadataHandler() : nullptr;
+    if (handler == nullptr)
+        return kEmbedFailed;
+    if (TakesNoWrites(*item, *asset)) {
+        asset->SetEmbedPending(false);
+        return kEmbedSkipped;
+    }
+    const std::u16string path = item->GetPath();
+    std::error_code missing;
+    if (!std::filesystem::exists(std::filesystem::path(path), missing))
+        return kEmbedFileMissing;
+    if (!writeSidecars && !FileTakesFields(*item, *handler, path))
+        return kEmbedNoPlace;
+
+    std::vector<MetadataValue> values(std::size(kFields));
+    for (std::size_t i = 0; i < std::size(kFields); ++i)
+        item->GetMetadata(static_cast<int>(kFields[i]), values[i], kReadCatalogThenFile, true);
+
+    // A rating field no catalogue binds to a number takes the record's stars as text.
+    constexpr std::size_t kRatingAt = 3;
+    if (!values[kRatingAt].IsSet())
+        if (const MetadataField* field = handler->GetField(static_cast<int>(kFields[kRatingAt])))
+            values[kRatingAt].SetString(field, orquil::text::Utf8ToUtf16(std::to_string(asset->GetRating(kReadCatalogThenFile))));
+    int error = 0;
+    const int written = CMetadataLibWrapper().SetProgramMetadata(path, kFields, values, *handler, asset->IsRAW(),
+                                                                 asset->IsXmpFile(), error, false);
+    if (written == 0)
+        return error > 0 ? error : kEmbedFailed;
+    asset->SetEmbedPending(false);
+    // The file changed: its record takes the new dates, a RAW file's sidecar entry too.
+    item->WriteMetadata(nullptr, 0, true);
+    return kEmbedWritten;
+}
+
+namespace {
+
+/// The options dialog: how many files, and the three choices.
+class CEmbedZELInfoDialog : public QDialog {
+public:
+    CEmbedZELInfoDialog(QWidget* parent, CBrowser::EmbedChoices& choices) : QDialog(parent), m_choices(choices)
+    {
+        setWindowTitle(tr("Write Catalogue Information to Files"));
+        auto* layout = new QVBoxLayout(this);
+        auto* intro = new QLabel(Loaded(kIntroText), this);
+        intro->setWordWrap(true);
+        layout->addWidget(intro);
+        const int local = choices.totalCount;
+        auto* count = new QLabel(choices.entryList ? Counted(kOneSelectedFileText, kSomeSelectedFilesText, local)
+                                                   : Counted(kOneFileText, kSomeFilesText, local),
+                                 this);
+        count->setWordWrap(true);
+        layout->addWidget(count);
+        if (choices.remoteCount > 0)
+            layout->addWidget(
+                new QLabel(Counted(kOneNetworkFileText, kSomeNetworkFilesText, choices.remoteCount), this));
+        m_network = new QCheckBox(tr("Include files on network drives"), this);
+        m_network->setChecked(choices.includeNetworkFiles);
+        m_network->setEnabled(choices.remoteCount > 0);
+        m_sidecars = new QCheckBox(tr("Write XMP sidecar files where a file cannot hold the information"), this);
+        m_sidecars->setChecked(choices.writeSidecars);
+        m_dontShow = new QCheckBox(tr("Do not offer this when the last window closes"), this);
+        m_dontShow->setChecked(choices.dontShowAgain);
+        m_dontShow->setVisible(choices.quiet);
+        layout->addWidget(m_network);
+        layout->addWidget(m_sidecars);
+        layout->addWidget(m_dontShow);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        layout->addWidget(buttons);
+    }
+
+    int Run()
+    {
+        const int result = exec();
+        // The boxes count whichever button closed the dialog.
+        m_choices.includeNetworkFiles = m_network->isChecked();
+        m_choices.writeSidecars = m_sidecars->isChecked();
+        m_choices.dontShowAgain = m_dontShow->isChecked();
+        return result == QDialog::Accepted ? IDOK : IDCANCEL;
+    }
+
+private:
+    CBrowser::EmbedChoices& m_choices;
+    QCheckBox* m_network = nullptr;
+    QCheckBox* m_sidecars = nullptr;
+    QCheckBox* m_dontShow = nullptr;
+};
+
+/// The progress dialog; its worker writes the files one by one.
+class CEmbedZELInfoInFiles : public QDialog {
+public:
+    CEmbedZELInfoInFiles(QWidget* parent, CBrowser::EmbedRun& run) : QDialog(parent), m_run(run)
+    {
+        setWindowTitle(tr("Write Catalogue Information to Files"));
+        auto* layout = new QVBoxLayout(this);
+        m_file = new QLabel(this);
+        m_file->setMinimumWidth(420);
+        m_bar = new QProgressBar(this);
+        m_bar->setRange(0, std::max(1, run.fileCount));
+        m_bar->setValue(0);
+        m_done = new QLabel(this);
+        layout->addWidget(m_file);
+        layout->addWidget(m_bar);
+        layout->addWidget(m_done);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+        connect(buttons, &QDialogButtonBox::rejected, this, [this] { m_cancel = true; });
+        layout->addWidget(buttons);
+        ShowProgress(0);
+    }
+    ~CEmbedZELInfoInFiles() override
+    {
+        m_cancel = true;
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+
+    void Run()
+    {
+        m_worker = std::thread([this] { Work(); });
+        exec();
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+
+protected:
+    void reject() override { m_cancel = true; }
+
+private:
+    void ShowProgress(int done)
+    {
+        const int total = std::max(1, m_run.fileCount);
+        m_bar->setValue(done);
+        m_done->setText(Loaded(kProgressText).arg(done).arg(m_run.fileCount).arg(done * 100 / total));
+    }
+
+    void Post(std::function<void()> step)
+    {
+        QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+    }
+
+    void Work()
+    {
+        int handled = 0;
+        for (const CDirRefTable* list : {m_run.local, m_run.remote}) {
+            for (int i = 0; list && i < list->GetCount() && !m_cancel; ++i) {
+                const DirEntryRefCountPtr entry = list->GetAt(i);
+                ++handled;
+                if (entry.IsNull())
+                    continue;
+                const std::u16string path = entry->GetPath();
+                Post([this, path] { m_file->setText(QString::fromStdU16String(path)); });
+                const int status = EmbedIntoFile(entry, m_run.writeSidecars, m_run.entryList);
+                if (status > kEmbedWritten && m_run.errors)
+                    m_run.errors->push_back({path, EmbedStatusText(status)});
+                Post([this, handled] { ShowProgress(handled); });
+            }
+        }
+        if (m_run.finished)
+            ReleaseSemaphore(m_run.finished, 1, nullptr);
+        Post([this] { accept(); });
+    }
+
+    CBrowser::EmbedRun& m_run;
+    QLabel* m_file = nullptr;
+    QLabel* m_done = nullptr;
+    QProgressBar* m_bar = nullptr;
+    std::atomic<bool> m_cancel{false};
+    std::thread m_worker;
+};
+
+/// The closing summary: files, handled, written, failed; the failures on request.
+class CEmbedSummary : public QDialog {
+public:
+    CEmbedSummary(QWidget* parent, int fileCount, const std::vector<CBrowser::EmbedError>& errors)
+        : QDialog(parent)
+    {
+        setWindowTitle(tr("Write Catalogue Information to Files"));
+        auto* layout = new QVBoxLayout(this);
+        auto* form = new QFormLayout;
+        const int failed = static_cast<int>(errors.size());
+        form->addRow(tr("Files:"), new QLabel(QString::number(fileCount), this));
+        form->addRow(tr("Written:"), new QLabel(QString::number(std::max(0, fileCount - failed)), this));
+        form->addRow(tr("Failed:"), new QLabel(QString::number(failed), this));
+        layout->addLayout(form);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+        QPushButton* show = buttons->addButton(tr("Show Errors..."), QDialogButtonBox::ActionRole);
+        show->setEnabled(failed > 0);
+        std::vector<CImageProcessingErrorLog::Row> rows;
+        for (const CBrowser::EmbedError& error : errors)
+            rows.push_back({error.path, error.reason});
+        connect(show, &QPushButton::clicked, this, [this, rows] {
+            CImageProcessingErrorLog log(this, u"Files Not Written", rows);
+            log.exec();
+        });
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        layout->addWidget(buttons);
+    }
+};
+
+} // namespace
+
+CBrowser::EmbedServices MakeEmbedServices()
+{
+    CBrowser::EmbedServices services;
+    services.choose = [](CBrowser& frame, CBrowser::EmbedChoices& choices) -> INT_PTR {
+        CEmbedZELInfoDialog dialog(&frame, choices);
+        return dialog.Run();
+    };
+    services.run = [](CBrowser& frame, CBrowser::EmbedRun& run) {
+        CEmbedZELInfoInFiles dialog(&frame, run);
+        dialog.Run();
+    };
+    services.summary = [](CBrowser& frame, int fileCount, const std::vector<CBrowser::EmbedError>& errors) {
+        CEmbedSummary dialog(&frame, fileCount, errors);
+        dialog.exec();
+    };
+    return services;
+}
+
+} // namespace orquil::embed

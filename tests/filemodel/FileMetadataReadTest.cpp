@@ -1,0 +1,142 @@
+// Values a picture's file carries, read through an uncatalogued entry of a data manager that has
+// no catalogue open: the date taken and the GPS position of camera samples.
+
+#include "filemodel/CDirEntry.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/data/CDataManager.h"
+#include "metadata/MetadataValue.h"
+#include "platform/base/Text.h"
+#include "platform/base/TimeConv.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDateTaken = 83;
+constexpr int kLatitude = 142;
+constexpr int kLongitude = 144;
+
+std::string Text(MetadataValue& value)
+{
+    std::u16string text;
+    value.GetDisplayText(text);
+    return orquil::text::Utf16ToUtf8(text);
+}
+
+std::string DateText(std::int64_t ticks)
+{
+    FILETIME time{static_cast<DWORD>(static_cast<std::uint64_t>(ticks) & 0xFFFFFFFFu),
+                  static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32)};
+    SYSTEMTIME parts{};
+    if (!FileTimeToSystemTime(&time, &parts))
+        return "not a time";
+    char out[32];
+    std::snprintf(out, sizeof out, "%04d:%02d:%02d %02d:%02d:%02d", parts.wYear, parts.wMonth, parts.wDay,
+                  parts.wHour, parts.wMinute, parts.wSecond);
+    return out;
+}
+
+class FileMetadataRead : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_samples = FixturesDir() / "camera-metadata";
+        if (FixturesDir().empty() || !fs::is_directory(m_samples))
+            GTEST_SKIP() << "no camera samples";
+        m_plugIns = std::make_unique<DecoderPlugIns>(RawPlugIn());
+        // As a benchmark or a tool makes one: no catalogue is ever opened.
+        m_data = std::make_unique<CDataManager>(orquil::text::Utf8ToUtf16((m_dir.path() / "Catalog").string()),
+                                                u"ORQVTAG", 0);
+        m_data->InitRootsAndOnline();
+    }
+    static std::vector<std::string> RawPlugIn()
+    {
+#ifdef ID_DCRAW_PLUGIN_PATH
+        return {ID_DCRAW_PLUGIN_PATH};
+#else
+        return {};
+#endif
+    }
+    DirEntryRefCountPtr Entry(const char* name)
+    {
+        return m_data->GetDirEntryFromPath(orquil::text::Utf8ToUtf16((m_samples / name).string()), {});
+    }
+
+    fs::path m_samples;
+    ScopedTempDir m_dir;
+    std::unique_ptr<DecoderPlugIns> m_plugIns;
+    std::unique_ptr<CDataManager> m_data;
+};
+
+TEST_F(FileMetadataRead, TheDateTakenComesFromTheFile)
+{
+    const struct {
+        const char* file;
+        const char* taken;
+        bool raw;
+    } cases[] = {
+        {"Canon.jpg", "2003:12:04 06:46:52", false},
+        {"GPS.jpg", "2002:07:13 15:58:28", false},
+        {"CanonRaw.cr2", "2005:08:03 18:59:18", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+#ifndef ID_DCRAW_PLUGIN_PATH
+        if (c.raw)
+            continue;
+#endif
+        if (!fs::exists(m_samples / c.file))
+            continue;
+        const DirEntryRefCountPtr entry = Entry(c.file);
+        ASSERT_FALSE(entry.IsNull());
+        MetadataValue value;
+        ASSERT_TRUE(entry->GetMetadata(kDateTaken, value, kReadCatalogThenFile, true)) << "no date taken";
+        std::int64_t ticks = 0;
+        ASSERT_TRUE(value.GetInt64(ticks));
+        EXPECT_EQ(DateText(ticks), c.taken);
+        FILETIME date{};
+        EXPECT_TRUE(entry->GetExifDate(date, kReadCatalogThenFile));
+    }
+}
+
+TEST_F(FileMetadataRead, TheGpsPositionComesFromTheFile)
+{
+    if (!fs::exists(m_samples / "GPS.jpg"))
+        GTEST_SKIP() << "no GPS sample";
+    const DirEntryRefCountPtr entry = Entry("GPS.jpg");
+    ASSERT_FALSE(entry.IsNull());
+    const struct {
+        int tag;
+        const char* start;
+    } cases[] = {
+        {kLatitude, "54, 59'"},
+        {kLongitude, "1, 54'"},
+        {kLatitude - 1, "N"},
+        {kLongitude - 1, "W"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        MetadataValue value;
+        ASSERT_TRUE(entry->GetMetadata(c.tag, value, kReadCatalogThenFile, true)) << "nothing read";
+        EXPECT_EQ(Text(value).rfind(c.start, 0), 0u) << "[" << Text(value) << "]";
+    }
+    EXPECT_TRUE(entry->GetAsset()->HasGPSLocation(false));
+    // A picture without a position answers nothing, not an empty position.
+    if (fs::exists(m_samples / "Canon.jpg")) {
+        MetadataValue none;
+        EXPECT_FALSE(Entry("Canon.jpg")->GetMetadata(kLatitude, none, kReadCatalogThenFile, true) && none.IsSet() &&
+                     !Text(none).empty());
+    }
+}
+
+} // namespace
+} // namespace orquil::test
