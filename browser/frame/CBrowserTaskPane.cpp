@@ -4,9 +4,11 @@
 
 #include "app/services/IShellDataManager.h"
 #include "browser/CFileListController.h"
+#include "browser/CViewFilter.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/frame/CTaskPaneBar.h"
 #include "browser/frame/IBrowserFrameHost.h"
+#include "browser/scope/ScopeFiling.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "platform/base/Text.h"
@@ -345,6 +347,14 @@ bool CBrowser::RefreshChangedFolder(const DirEntryRefCountPtr& folder, bool auto
             added.Add(entry);
     }
 
+    // A file the list's filters leave out (a hidden one, a sidecar) is not new to it: it would
+    // otherwise join the list at every change of its folder.
+    if (m_viewFilter && added.GetCount() > 0) {
+        CDirRefTable shownKinds;
+        CDirRefTable leftOut;
+        orquil::scope::ApplyFileTypeFilter(m_viewFilter->ReadFileTypeOptions(), added, shownKinds, leftOut, true);
+        added = shownKinds;
+    }
     IBrowserFrameHost* host = IBrowserFrameHost::Get();
     if (searching) {
         // New pictures join what the search looks through, and show when it runs again.

@@ -35,8 +35,8 @@ using namespace orquil::test::day;
 namespace {
 
 constexpr const char* kRootVariable = "ORQUIL_UNREADABLE_ROOT";
-// Every picture of the day's folder with a thumbnail.
-constexpr int kThumbnailed = 62;
+// Every picture of the day's folder with a thumbnail (the hidden one is left out).
+constexpr int kThumbnailed = 61;
 
 QWidget* WindowOn(const fs::path& folder)
 {
@@ -137,7 +137,7 @@ TEST(UnreadableFolder, DISABLED_AsAnotherUser)
     PumpUntil([&] { return (frame = WindowOn(day)) != nullptr; });
     ASSERT_NE(frame, nullptr) << "no window shows the folder";
     frame->showNormal();
-    frame->resize(1800, 1400);
+    frame->resize(2000, 1500);
     std::vector<QRect> shown;
     PumpUntil([&] { return (shown = FindThumbnails(frame->grab().toImage())).size() >= kThumbnailed; });
     ASSERT_EQ(static_cast<int>(shown.size()), kThumbnailed);

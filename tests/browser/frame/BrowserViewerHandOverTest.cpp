@@ -397,7 +397,8 @@ TEST_F(ViewerHandOverTest, AChangedFolderIsListedAgainByExactNames)
         {"a new picture and a deleted one", {"d.jpg"}, {"c.jpg"}, true, "d.jpg", 1, "c.jpg"},
         {"a name differing only in case is another file", {"A.JPG"}, {}, true, "A.JPG", 1, ""},
         {"the caller does not want new files selected", {"e.jpg"}, {}, false, "e.jpg", 0, ""},
-        {"a sidecar is never selected", {"f.jpg", "f.XMP"}, {}, true, "f.XMP,f.jpg", 0, ""},
+        {"a sidecar is left out as the listing leaves it out", {"f.jpg", "f.XMP"}, {}, true, "f.jpg", 1, ""},
+        {"a hidden file is left out as the listing leaves it out", {".h.jpg", "h.jpg"}, {}, true, "h.jpg", 1, ""},
         {"an originals folder is never selected", {"g.jpg", "[Originals]/"}, {}, true, "[Originals],g.jpg", 0, ""},
     };
     for (const Case& c : cases) {
