@@ -98,6 +98,7 @@ int main(int argc, char** argv)
         Say(orquil::lang::LoadString(kUnreadableSettings));
         if (desktop.Available())
             QMessageBox::warning(nullptr, QString(), Text(kUnreadableSettings));
+        orquil::lang::UnloadBundle();
         return 2;
     }
     const QString title = Text(kTitle).replace(QStringLiteral("%s"), QString::fromStdU16String(settings->name));
@@ -140,6 +141,7 @@ int main(int argc, char** argv)
         else
             QMessageBox::information(nullptr, title, QString::fromStdU16String(summary));
     }
+    orquil::lang::UnloadBundle();
     if (report.failure != SyncFailure::None)
         return 2;
     return report.errors > 0 ? 1 : 0;

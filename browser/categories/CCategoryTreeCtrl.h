@@ -18,6 +18,7 @@ class QMimeData;
 
 class CCategoryTreeOptions;
 class CKeywordTreeDBCache;
+struct AssignmentRow;
 
 /// A keyword cache notice as the tree takes it over to its own thread.
 struct KeywordCacheChange {
@@ -190,6 +191,8 @@ private:
         std::int64_t id = 0;
         std::int32_t state = 0;
     };
+    /// What an assignment of the row gives: false for a row that assigns nothing.
+    bool AssignmentTargetOf(HTREEITEM row, AssignmentRow& target);
     void BuildStateImages();
     void ResetAssignmentDisplay();
     void ApplyAssignmentStates(CBaseCategoryTree* tree, const std::vector<MetadataIDEntry>& list, bool categories);

@@ -558,11 +558,9 @@ void CCategoryTreeCtrl::DeleteNode()
 
 // ---- assignment ----
 
-void CCategoryTreeCtrl::ToggleAssignment(HTREEITEM row)
+bool CCategoryTreeCtrl::AssignmentTargetOf(HTREEITEM row, AssignmentRow& target)
 {
-    AssignmentRow target;
-    const std::int32_t kind = GetRowKind(row);
-    switch (kind) {
+    switch (GetRowKind(row)) {
     case KindCategory:
         target.kind = AssignmentRow::kCategory;
         target.id = CCategoryTree::GetItem(RowNodeOf(row))->GetID();
@@ -580,8 +578,16 @@ void CCategoryTreeCtrl::ToggleAssignment(HTREEITEM row)
         target.value = static_cast<CCategoryTreeLabelItem*>(GetPlainItem(row))->GetLabel();
         break;
     case KindTagged: target.kind = AssignmentRow::kTagged; break;
-    default: return;
+    default: return false;
     }
+    return true;
+}
+
+void CCategoryTreeCtrl::ToggleAssignment(HTREEITEM row)
+{
+    AssignmentRow target;
+    if (!AssignmentTargetOf(row, target))
+        return;
     if (CTree::Node* node = RowNodeOf(row))
         target.state = GetAssignmentState(node);
     else {
@@ -607,25 +613,9 @@ void CCategoryTreeCtrl::RemoveAssignmentCommand()
         return;
     }
     AssignmentRow target;
-    switch (GetRowKind(row)) {
-    case KindCategory:
-        target.kind = AssignmentRow::kCategory;
-        target.id = CCategoryTree::GetItem(RowNodeOf(row))->GetID();
-        break;
-    case KindKeyword:
-        target.kind = AssignmentRow::kKeyword;
-        target.id = CKeywordTree::GetItem(RowNodeOf(row))->GetID();
-        break;
-    case KindRating:
-        target.kind = AssignmentRow::kRating;
-        target.value = static_cast<CCategoryTreeRatingItem*>(GetPlainItem(row))->GetRating();
-        break;
-    case KindLabel:
-        target.kind = AssignmentRow::kLabel;
-        target.value = static_cast<CCategoryTreeLabelItem*>(GetPlainItem(row))->GetLabel();
-        break;
-    case KindTagged: target.kind = AssignmentRow::kTagged; break;
-    default: SelectDropTarget(nullptr); return;
+    if (!AssignmentTargetOf(row, target)) {
+        SelectDropTarget(nullptr);
+        return;
     }
     CDirRefTable entries;
     GetTargetEntries(kSourceActiveView, entries, 1);

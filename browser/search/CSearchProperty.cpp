@@ -235,25 +235,16 @@ std::unique_ptr<SavedSearchAdvBase> CIntSearchProperty::ToCriterion() const
         static_cast<SavedSearchUInt&>(*criterion).Values = {m_operator == kOpAtMost ? 1u : 0u};
         return criterion;
     }
-    auto criterion = NewCriterion(kSavedValueUInt, m_operator);
-    auto& values = static_cast<SavedSearchUInt&>(*criterion).Values;
-    values.push_back(static_cast<std::uint32_t>(Value));
-    if (m_operator == kOpBetween)
-        values.push_back(static_cast<std::uint32_t>(Value2));
-    return criterion;
+    return NewRangeCriterion<SavedSearchUInt>(kSavedValueUInt, static_cast<std::uint32_t>(Value),
+                                              static_cast<std::uint32_t>(Value2));
 }
 
 bool CIntSearchProperty::FromCriterion(const SavedSearchAdvBase& criterion)
 {
-    if (criterion.ValueKind != kSavedValueUInt)
+    const auto* values = TakeCriterion<SavedSearchUInt>(criterion, kSavedValueUInt);
+    if (!values)
         return false;
-    const auto& values = static_cast<const SavedSearchUInt&>(criterion).Values;
-    if (!SetOperator(criterion.Operator))
-        m_operator = GetOperators().front();
-    if (!values.empty())
-        Value = static_cast<std::int32_t>(values[0]);
-    if (values.size() > 1)
-        Value2 = static_cast<std::int32_t>(values[1]);
+    ReadRange(*values, Value, Value2);
     return true;
 }
 
@@ -305,25 +296,15 @@ bool CDoubleSearchProperty::AddToPhrase(CDBQueryPhraseRec& phrase) const
 
 std::unique_ptr<SavedSearchAdvBase> CDoubleSearchProperty::ToCriterion() const
 {
-    auto criterion = NewCriterion(kSavedValueDouble, m_operator);
-    auto& values = static_cast<SavedSearchDouble&>(*criterion).Values;
-    values.push_back(Value);
-    if (m_operator == kOpBetween)
-        values.push_back(Value2);
-    return criterion;
+    return NewRangeCriterion<SavedSearchDouble>(kSavedValueDouble, Value, Value2);
 }
 
 bool CDoubleSearchProperty::FromCriterion(const SavedSearchAdvBase& criterion)
 {
-    if (criterion.ValueKind != kSavedValueDouble)
+    const auto* values = TakeCriterion<SavedSearchDouble>(criterion, kSavedValueDouble);
+    if (!values)
         return false;
-    const auto& values = static_cast<const SavedSearchDouble&>(criterion).Values;
-    if (!SetOperator(criterion.Operator))
-        m_operator = GetOperators().front();
-    if (!values.empty())
-        Value = values[0];
-    if (values.size() > 1)
-        Value2 = values[1];
+    ReadRange(*values, Value, Value2);
     return true;
 }
 
@@ -423,11 +404,10 @@ std::unique_ptr<SavedSearchAdvBase> CDateSearchProperty::ToCriterion() const
 
 bool CDateSearchProperty::FromCriterion(const SavedSearchAdvBase& criterion)
 {
-    if (criterion.ValueKind != kSavedValueSystemTime)
+    const auto* stored = TakeCriterion<SavedSearchDate>(criterion, kSavedValueSystemTime);
+    if (!stored)
         return false;
-    const auto& values = static_cast<const SavedSearchDate&>(criterion).Values;
-    if (!SetOperator(criterion.Operator))
-        m_operator = GetOperators().front();
+    const auto& values = *stored;
     auto take = [](const SYSTEMTIME& time) { return SearchDate{IsValidSystemTime(time), time}; };
     if (m_operator == kOpAtMost) {
         if (!values.empty())
@@ -546,12 +526,11 @@ std::unique_ptr<SavedSearchAdvBase> CStringSearchProperty::ToCriterion() const
 
 bool CStringSearchProperty::FromCriterion(const SavedSearchAdvBase& criterion)
 {
-    if (criterion.ValueKind != kSavedValueString)
+    const auto* values = TakeCriterion<SavedSearchString>(criterion, kSavedValueString);
+    if (!values)
         return false;
-    if (!SetOperator(criterion.Operator))
-        m_operator = GetOperators().front();
     Text.clear();
-    for (const std::u16string& value : static_cast<const SavedSearchString&>(criterion).Values) {
+    for (const std::u16string& value : *values) {
         if (!Text.empty())
             Text += u' ';
         // Quoted again when it holds a separator, so that it splits into the same values.
@@ -596,11 +575,10 @@ std::unique_ptr<SavedSearchAdvBase> CListSearchProperty::ToCriterion() const
 
 bool CListSearchProperty::FromCriterion(const SavedSearchAdvBase& criterion)
 {
-    if (criterion.ValueKind != kSavedValueUInt)
+    const auto* values = TakeCriterion<SavedSearchUInt>(criterion, kSavedValueUInt);
+    if (!values)
         return false;
-    if (!SetOperator(criterion.Operator))
-        m_operator = GetOperators().front();
-    Items = static_cast<const SavedSearchUInt&>(criterion).Values;
+    Items = *values;
     return true;
 }
 
@@ -628,25 +606,15 @@ std::unique_ptr<SavedSearchAdvBase> CRationalSearchProperty::ToCriterion() const
 {
     if (!DenominatorSet(Value) || (m_operator == kOpBetween && !DenominatorSet(Value2)))
         return nullptr;
-    auto criterion = NewCriterion(kSavedValueRational, m_operator);
-    auto& values = static_cast<SavedSearchRationalValue&>(*criterion).Values;
-    values.push_back(Value);
-    if (m_operator == kOpBetween)
-        values.push_back(Value2);
-    return criterion;
+    return NewRangeCriterion<SavedSearchRationalValue>(kSavedValueRational, Value, Value2);
 }
 
 bool CRationalSearchProperty::FromCriterion(const SavedSearchAdvBase& criterion)
 {
-    if (criterion.ValueKind != kSavedValueRational)
+    const auto* values = TakeCriterion<SavedSearchRationalValue>(criterion, kSavedValueRational);
+    if (!values)
         return false;
-    const auto& values = static_cast<const SavedSearchRationalValue&>(criterion).Values;
-    if (!SetOperator(criterion.Operator))
-        m_operator = GetOperators().front();
-    if (!values.empty())
-        Value = values[0];
-    if (values.size() > 1)
-        Value2 = values[1];
+    ReadRange(*values, Value, Value2);
     return true;
 }
 

@@ -75,6 +75,37 @@ protected:
     /// A phrase on this property's field with the operator and the first value.
     void StartPhrase(CDBQueryPhraseRec& phrase, std::int32_t op, const std::u16string& value) const;
     std::unique_ptr<SavedSearchAdvBase> NewCriterion(std::int32_t kind, std::int32_t op) const;
+    /// A criterion of the operator with the first value, and the second for "between".
+    template <class Criterion, class T>
+    std::unique_ptr<SavedSearchAdvBase> NewRangeCriterion(std::int32_t kind, const T& first, const T& second) const
+    {
+        auto criterion = NewCriterion(kind, m_operator);
+        auto& values = static_cast<Criterion&>(*criterion).Values;
+        values.push_back(first);
+        if (m_operator == kOpBetween)
+            values.push_back(second);
+        return criterion;
+    }
+    /// The stored values of a criterion of the kind, its operator taken (the first one offered
+    /// in place of one this property does not offer); null for a criterion of another kind.
+    template <class Criterion>
+    const decltype(Criterion::Values)* TakeCriterion(const SavedSearchAdvBase& criterion, std::int32_t kind)
+    {
+        if (criterion.ValueKind != kind)
+            return nullptr;
+        if (!SetOperator(criterion.Operator))
+            m_operator = GetOperators().front();
+        return &static_cast<const Criterion&>(criterion).Values;
+    }
+    /// The first and second stored values into the two bounds, as far as they are there.
+    template <class V, class T>
+    static void ReadRange(const std::vector<V>& values, T& first, T& second)
+    {
+        if (!values.empty())
+            first = static_cast<T>(values[0]);
+        if (values.size() > 1)
+            second = static_cast<T>(values[1]);
+    }
 
     std::int32_t m_operator;
 

@@ -136,14 +136,14 @@ bool CDateTimeCtrlBase::SetSystemTime(int flag, const SYSTEMTIME* time)
 
 bool CDateTimeCtrlBase::IsCalendarOpen() const
 {
-    return m_hookedPopup && static_cast<QWidget*>(m_hookedPopup)->isVisible();
+    return m_hookedPopup && static_cast<QWidget*>(m_hookedPopup.data())->isVisible();
 }
 
 void CDateTimeCtrlBase::ShowCalendar(bool show)
 {
     if (!show) {
         if (IsCalendarOpen())
-            static_cast<QWidget*>(m_hookedPopup)->hide();
+            static_cast<QWidget*>(m_hookedPopup.data())->hide();
         return;
     }
     if (IsCalendarOpen())
@@ -166,10 +166,6 @@ void CDateTimeCtrlBase::HookCalendar()
         m_hookedPopup->removeEventFilter(this);
     m_hookedPopup = popup;
     popup->installEventFilter(this);
-    connect(popup, &QObject::destroyed, this, [this, popup] {
-        if (m_hookedPopup == popup)
-            m_hookedPopup = nullptr;
-    });
 }
 
 void CDateTimeCtrlBase::mousePressEvent(QMouseEvent* event)

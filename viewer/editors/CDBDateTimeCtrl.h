@@ -8,6 +8,7 @@
 #include "platform/window/WindowMessages.h"
 
 #include <QDateTimeEdit>
+#include <QPointer>
 
 #include <string>
 #include <string_view>
@@ -65,7 +66,8 @@ private:
     int m_id = 0;
     bool m_hasDate = false;
     bool m_settingValue = false;
-    QObject* m_hookedPopup = nullptr;
+    // Cleared by Qt when the calendar pop-up goes, also while this control is being destroyed.
+    QPointer<QObject> m_hookedPopup;
 };
 
 class CDBDateTimeCtrl : public CDateTimeCtrlBase {

@@ -320,6 +320,7 @@ TEST(FolderSyncProgramTest, TheProgramRunsASynchronisationAndWritesItsLog)
     EXPECT_EQ(status, 2) << "an unknown word runs nothing";
     orquil::test::RunProgram({ORQUIL_SYNC_PROGRAM, "hchtde", (folder.path() / "none.ini").string()}, &status);
     EXPECT_EQ(status, 2) << "a missing settings file";
+    orquil::lang::UnloadBundle();
 }
 
 } // namespace
