@@ -288,3 +288,12 @@ std::string dng_xmp_sdk::Serialize() const
         ThrowXmpError("serialising", "the packet");
     return std::string(xmp_string_cstr(text.get()), xmp_string_len(text.get()));
 }
+
+std::string dng_xmp_sdk::Serialize(const char* indentText) const
+{
+    XmpText text = NewText();
+    if (!xmp_serialize_and_format(Packet(m_packet), text.get(), XMP_SERIAL_OMITPACKETWRAPPER, 0, "\n",
+                                  indentText, 0))
+        ThrowXmpError("serialising", "the packet");
+    return std::string(xmp_string_cstr(text.get()), xmp_string_len(text.get()));
+}

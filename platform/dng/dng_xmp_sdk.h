@@ -80,6 +80,8 @@ public:
 
     /// The packet as UTF-8 text, without packet wrapper and without padding.
     std::string Serialize() const;
+    /// The same with each nesting level indented by the given text (the toolkit's own newline).
+    std::string Serialize(const char* indentText) const;
 
 private:
     void* m_packet; // the toolkit's packet handle
