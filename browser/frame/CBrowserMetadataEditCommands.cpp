@@ -29,6 +29,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/window/PromptService.h"
+#include "viewer/panes/CPasteMetadataWorker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,8 +64,6 @@ constexpr DWORD kLastMetadataPreset = 36149;
 
 constexpr UINT kMeLogTitle = 22023;
 constexpr UINT kMeProgramTitle = 57344;
-constexpr UINT kMePasteFailedReason = 22176;
-constexpr UINT kMePasteDetail = 22175;
 constexpr UINT kMePresetNameRefused = 22856;
 constexpr UINT kMePresetNotWritten = 22857;
 constexpr UINT kMePresetNoPicture = 22858;
@@ -291,6 +290,14 @@ private:
     int m_orientation = 0;
 };
 
+/// The frame suspends its watchers around the whole paste and tells its windows afterwards, on its
+/// own thread; the worker's thread has nothing to do around the pass.
+class MePasteBracket : public IPasteMetadataBracket {
+public:
+    void Begin() override {}
+    void End(const CDirRefTable&) override {}
+};
+
 std::vector<std::pair<std::u16string, fs::path>> MeListPresets(const fs::path& folder)
 {
     std::vector<std::pair<std::u16string, fs::path>> presets;
@@ -432,32 +439,27 @@ void CBrowser::OnPasteMetadata()
     CMetadataClipboard* clipboard = manager ? manager->FindMetadataClipboard() : nullptr;
     if (!clipboard || !clipboard->HasContent() || selected.GetCount() == 0)
         return;
-    std::vector<int> fileTags;
-    for (const std::int32_t tag : clipboard->GetIptcTags())
-        if (tag != -1 && clipboard->IsIptcHeld())
-            fileTags.push_back(tag);
-    for (const std::int32_t tag : clipboard->GetGpsTags())
-        if (tag != -1 && clipboard->IsGpsHeld())
-            fileTags.push_back(tag);
-    std::vector<orquil::browser::ProcessingLogLine> log;
+    const bool fileValues = clipboard->IsIptcHeld() || clipboard->IsGpsHeld();
+    CThreadStore::QuitThreadPtr quit(new CThreadStore::CQuitThread);
+    std::vector<PasteMetadataLogLine> pasteLog;
+    MePasteBracket bracket;
+    PasteMetadataContext context{{nullptr, &quit}, clipboard, &selected, &bracket, &pasteLog};
     SuspendFolderWatching();
-    for (const DirEntryRefCountPtr& entry : MeCataloguePictures(selected)) {
-        if (!fileTags.empty()) {
-            clipboard->PasteFileValues(entry, clipboard->IsGpsHeld(), clipboard->IsIptcHeld());
-            // The writer keeps the file as it was when it cannot write it whole.
-            if (!entry->GetAsset()->WriteMetadataToFile(fileTags, true))
-                log.push_back({orquil::browser::kOperationString, kMePasteFailedReason, kMePasteDetail, entry->GetPath()});
-        }
-        if (clipboard->IsCatalogueInfoHeld()) {
-            clipboard->PasteCatalogueInfo(entry);
-            entry->SaveRecord(false, false);
-        }
+    if (fileValues) {
+        CPasteMetadataDialog dialog(this, &PasteMetadataWorker, &context.head, selected.GetCount());
+        dialog.DoModal();
+    } else {
+        // Catalogue information alone is quick: no worker, no progress.
+        PasteMetadataWorker(&context);
     }
     ResumeFolderWatching();
+    std::vector<orquil::browser::ProcessingLogLine> log;
+    for (const PasteMetadataLogLine& line : pasteLog)
+        log.push_back({line.operation, line.reason, line.detail, line.path});
     ShowProcessingLog(log, kMeLogTitle);
     if (clipboard->IsCatalogueInfoHeld())
         OnDirEntriesChanged(selected);
-    if (!fileTags.empty())
+    if (fileValues)
         RescanEntries(selected, 0);
 }
 

@@ -14,6 +14,7 @@
 #include "catalog/requests/CLocalProtocols.h"
 #include "catalog/requests/ConnectionManager.h"
 #include "core/MessageBoxes.h"
+#include "core/ThreadLib.h"
 #include "core/Volumes.h"
 #include "filemodel/CKeywordManager.h"
 #include "tests/filemodel/FakeFolderServices.h"
@@ -218,6 +219,44 @@ TEST_F(BrowserMetadataEditCommandsTest, CatalogueInformationCopiedFromOnePicture
     }
     EXPECT_EQ(FileBytes(Photos() / "b.jpg"), untouched) << "catalogue information alone leaves the file";
     EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(BrowserMetadataEditCommandsTest, CopiedIptcReachesTheFilesOfTheSelectionThroughTheProgressDialog)
+{
+    if (!fs::exists("/usr/bin/exiftool"))
+        GTEST_SKIP() << "exiftool is the oracle";
+    orquil::test::RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-IPTC:City=Tromso",
+                              (Photos() / "a.jpg").string()});
+    static const DWORD mainThread = ThreadLib::Initialize(); // the progress dialog's worker needs it
+    (void)mainThread;
+    // The pictures in a real catalogue, whose metadata handler knows the IPTC fields.
+    RealCatalogue& catalogue = m_catalogue.emplace(m_dir.path());
+    auto* shell = static_cast<orquil::test::FakeShellDataManager*>(m_browser->GetFrameDataManager());
+    CDataManager* before = shell->dataSide;
+    shell->dataSide = catalogue.manager.get();
+    struct Back {
+        orquil::test::FakeShellDataManager* shell;
+        CDataManager* manager;
+        ~Back() { shell->dataSide = manager; }
+    } back{shell, before};
+    ASSERT_FALSE(
+        orquil::test::ShowFolderItems(*m_browser, *catalogue.manager, Photos(), {"a.jpg", "b.jpg", "c.jpg"}).IsNull());
+    std::optional<orquil::browser::CopyMetadataChoice> shown;
+    m_script = [&](QDialog& dialog) {
+        shown = static_cast<orquil::browser::CCopyMetadataDialog&>(dialog).Choice();
+        DialogChild<QPushButton>(dialog, "Ok")->click();
+        return dialog.result();
+    };
+    Select({"a.jpg"});
+    Run(kCopyMetadata);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_TRUE(shown->iptc) << "the picture holds IPTC now";
+    Select({"b.jpg", "c.jpg"});
+    ASSERT_TRUE(Enabled(kPasteMetadata));
+    Run(kPasteMetadata);
+    for (const char* name : {"b.jpg", "c.jpg"})
+        EXPECT_EQ(ExifTag(Photos() / name, "City"), "Tromso\n") << name;
+    EXPECT_TRUE(Messages().empty()) << "nothing to report";
 }
 
 TEST_F(BrowserMetadataEditCommandsTest, CopyDialogStaysClosedToEmptyChoices)
