@@ -679,7 +679,6 @@ private:
     void OnMetadataPresets();
     void OnApplyMetadataPreset(UINT id);
     bool ApplyMetadataPreset(const std::u16string& name);
-    bool SaveMetadataPreset(const std::u16string& name);
     void FillMetadataPresetsPopup(QMenu* popup);
     void OnRestoreOriginal();
     void OnRestoreDeveloped();

@@ -30,6 +30,9 @@
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/window/PromptService.h"
 #include "viewer/panes/CPasteMetadataWorker.h"
+#include "viewer/properties/presets/CMetadataPresetsDlg.h"
+#include "app/options/ui/OptionsPageServices.h"
+#include "options/GlobalOptions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,9 +67,6 @@ constexpr DWORD kLastMetadataPreset = 36149;
 
 constexpr UINT kMeLogTitle = 22023;
 constexpr UINT kMeProgramTitle = 57344;
-constexpr UINT kMePresetNameRefused = 22856;
-constexpr UINT kMePresetNotWritten = 22857;
-constexpr UINT kMePresetNoPicture = 22858;
 constexpr UINT kMeNoKeywordCatalogue = 22859;
 constexpr int kOrientationField = 57;
 constexpr int kKeywordsField = 22;
@@ -325,28 +325,6 @@ std::optional<orquil::browser::MetadataPreset> MeLoadPreset(const fs::path& fold
     return std::nullopt;
 }
 
-/// Writes through a new file beside the old one, which it replaces in one rename.
-bool MeWriteWholeFile(const fs::path& path, const std::string& text)
-{
-    std::error_code error;
-    fs::create_directories(path.parent_path(), error);
-    const fs::path fresh = path.string() + ".new";
-    {
-        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            fs::remove(fresh, error);
-            return false;
-        }
-    }
-    fs::rename(fresh, path, error);
-    if (error) {
-        fs::remove(fresh, error);
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -522,44 +500,6 @@ void CBrowser::OnSetKeywords()
 
 // ---- Metadata presets ----
 
-bool CBrowser::SaveMetadataPreset(const std::u16string& name)
-{
-    const std::u16string fileName = orquil::browser::MetadataPresetFileName(name);
-    if (fileName.empty()) {
-        MeWarn(GetSafeHwnd(), kMePresetNameRefused);
-        return false;
-    }
-    DirEntryRefCountPtr focused;
-    GetFocusedEntry(focused, 6);
-    AssetPtr asset = focused.IsNull() || focused->IsFolder(0, true, true) ? AssetPtr() : focused->GetAsset();
-    if (!asset) {
-        MeWarn(GetSafeHwnd(), kMePresetNoPicture);
-        return false;
-    }
-    orquil::browser::MetadataPreset preset;
-    preset.name = name;
-    asset->GetCaption(preset.caption, kReadCatalogThenFile);
-    asset->GetAuthor(preset.author, kReadCatalogThenFile);
-    asset->GetNotes(preset.notes, kReadCatalogThenFile);
-    asset->GetLabel(preset.label, kReadCatalogThenFile);
-    const int rating = asset->GetRating(kReadCatalogThenFile);
-    preset.rating = rating > 0 && rating <= 5 ? rating : -1;
-    preset.keywords = MeKeywordPaths(GetDataManager(), focused);
-    // A preset of the same name is replaced, whatever its file is called.
-    const fs::path folder = MetadataPresetFolder();
-    const fs::path path = folder / fs::path(orquil::text::Utf16ToUtf8(fileName));
-    if (!MeWriteWholeFile(path, orquil::browser::WriteMetadataPreset(preset))) {
-        MeWarn(GetSafeHwnd(), kMePresetNotWritten);
-        return false;
-    }
-    for (const auto& [presetName, other] : MeListPresets(folder)) {
-        std::error_code error;
-        if (presetName == name && other != path)
-            fs::remove(other, error);
-    }
-    return true;
-}
-
 bool CBrowser::ApplyMetadataPreset(const std::u16string& name)
 {
     const std::optional<orquil::browser::MetadataPreset> preset = MeLoadPreset(MetadataPresetFolder(), name);
@@ -592,26 +532,15 @@ bool CBrowser::ApplyMetadataPreset(const std::u16string& name)
 
 void CBrowser::OnMetadataPresets()
 {
-    orquil::browser::MetadataPresetActions actions;
-    actions.names = [] {
-        std::vector<std::u16string> names;
-        for (const auto& preset : MeListPresets(MetadataPresetFolder()))
-            names.push_back(preset.first);
-        return names;
-    };
-    actions.save = [this](const std::u16string& name) { return SaveMetadataPreset(name); };
-    actions.apply = [this](const std::u16string& name) { return ApplyMetadataPreset(name); };
-    actions.remove = [](const std::u16string& name) {
-        bool removed = false;
-        for (const auto& [presetName, path] : MeListPresets(MetadataPresetFolder())) {
-            std::error_code error;
-            if (presetName == name)
-                removed = fs::remove(path, error) || removed;
-        }
-        return removed;
-    };
-    orquil::browser::CMetadataPresetsDialog dialog(this, std::move(actions));
-    RunMetadataDialog(dialog);
+    std::u16string folder;
+    {
+        LockedSharedRef<CGlobalOptions> global = orquil::options::GetOptionsGlobalOptions();
+        auto guard = global.GetGuard();
+        if (CGlobalOptions* values = guard.Lock())
+            folder = values->GetMetadataPresetsFolder();
+    }
+    CMetadataPresetsMainDlg dialog(GetDataManager(), this, folder);
+    dialog.DoModal();
 }
 
 void CBrowser::OnApplyMetadataPreset(UINT id)

@@ -31,11 +31,6 @@ constexpr unsigned kCaptionTitle = 3441;
 constexpr unsigned kApplyToAll = 3440;
 constexpr unsigned kKeywordsTitle = 22850;
 constexpr unsigned kKeywordsHint = 22851;
-constexpr unsigned kPresetsTitle = 22808;
-constexpr unsigned kPresetSave = 22852;
-constexpr unsigned kPresetApply = 22853;
-constexpr unsigned kPresetDelete = 22854;
-constexpr unsigned kPresetName = 22855;
 
 QDialogButtonBox* OkCancel(QDialog* dialog)
 {
@@ -151,73 +146,6 @@ CKeywordLineDialog::CKeywordLineDialog(QWidget* owner, const std::u16string& key
 std::u16string CKeywordLineDialog::Text() const
 {
     return m_keywords->text().toStdU16String();
-}
-
-CMetadataPresetsDialog::CMetadataPresetsDialog(QWidget* owner, MetadataPresetActions actions)
-    : QDialog(owner), m_actions(std::move(actions))
-{
-    setWindowTitle(DialogText(kPresetsTitle));
-    auto* layout = new QVBoxLayout(this);
-    m_list = new QListWidget;
-    m_list->setObjectName(QStringLiteral("Presets"));
-    layout->addWidget(m_list);
-    auto* nameRow = new QHBoxLayout;
-    auto* nameLabel = new QLabel(DialogText(kPresetName));
-    nameRow->addWidget(nameLabel);
-    m_name = new QLineEdit;
-    m_name->setObjectName(QStringLiteral("Name"));
-    nameLabel->setBuddy(m_name);
-    nameRow->addWidget(m_name);
-    layout->addLayout(nameRow);
-    auto* buttons = new QHBoxLayout;
-    const auto button = [&](const char* name, unsigned text) {
-        auto* b = new QPushButton(DialogText(text));
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        return b;
-    };
-    QPushButton* save = button("Save", kPresetSave);
-    QPushButton* apply = button("Apply", kPresetApply);
-    QPushButton* remove = button("Delete", kPresetDelete);
-    auto* close = new QPushButton(tr("Close"));
-    close->setObjectName(QStringLiteral("Close"));
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
-    connect(m_list, &QListWidget::currentTextChanged, m_name, &QLineEdit::setText);
-    connect(save, &QPushButton::clicked, this, [this] {
-        const std::u16string name = m_name->text().trimmed().toStdU16String();
-        if (m_actions.save && m_actions.save(name))
-            Reload(name);
-    });
-    connect(apply, &QPushButton::clicked, this, [this] {
-        if (m_actions.apply && !Chosen().empty())
-            m_actions.apply(Chosen());
-    });
-    connect(remove, &QPushButton::clicked, this, [this] {
-        if (m_actions.remove && !Chosen().empty() && m_actions.remove(Chosen()))
-            Reload({});
-    });
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    Reload({});
-}
-
-std::u16string CMetadataPresetsDialog::Chosen() const
-{
-    const QListWidgetItem* item = m_list->currentItem();
-    return item ? item->text().toStdU16String() : std::u16string();
-}
-
-void CMetadataPresetsDialog::Reload(const std::u16string& select)
-{
-    m_list->clear();
-    if (!m_actions.names)
-        return;
-    for (const std::u16string& name : m_actions.names()) {
-        m_list->addItem(QString::fromStdU16String(name));
-        if (name == select)
-            m_list->setCurrentRow(m_list->count() - 1);
-    }
 }
 
 } // namespace orquil::browser

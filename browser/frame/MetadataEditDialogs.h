@@ -59,27 +59,4 @@ private:
     QLineEdit* m_keywords;
 };
 
-/// What the presets dialog does through its frame.
-struct MetadataPresetActions {
-    std::function<std::vector<std::u16string>()> names;
-    /// Saves the focused picture's catalogue fields under the name; false with a reason shown.
-    std::function<bool(const std::u16string& name)> save;
-    std::function<bool(const std::u16string& name)> apply;
-    std::function<bool(const std::u16string& name)> remove;
-};
-
-/// The presets ("Presets" list), the name of a new one ("Name") and the buttons "Save", "Apply",
-/// "Delete" and "Close".
-class CMetadataPresetsDialog : public QDialog {
-public:
-    CMetadataPresetsDialog(QWidget* owner, MetadataPresetActions actions);
-
-private:
-    void Reload(const std::u16string& select);
-    std::u16string Chosen() const;
-    MetadataPresetActions m_actions;
-    QListWidget* m_list;
-    QLineEdit* m_name;
-};
-
 } // namespace orquil::browser

@@ -5,6 +5,8 @@
 
 #include "browser/CFileListController.h"
 #include "browser/frame/MetadataEditDialogs.h"
+#include "browser/frame/MetadataEditSteps.h"
+#include "viewer/properties/presets/CMetadataPresetsDlg.h"
 #include "filemodel/AssetRecord.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -31,6 +33,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QTimer>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -310,48 +315,45 @@ TEST_F(BrowserMetadataEditCommandsTest, DescribeWithApplyToAllCaptionsThreePictu
     EXPECT_EQ(Caption("b.jpg"), u"Family at the beach");
 }
 
-TEST_F(BrowserMetadataEditCommandsTest, PresetsAreSavedFromOnePictureAndAppliedFromTheMenu)
+TEST_F(BrowserMetadataEditCommandsTest, MetadataPresetsOpensThePresetsDialog)
 {
-    CAsset& source = *Entry("a.jpg")->GetAsset();
-    ASSERT_TRUE(source.SetAuthor(u"Ann & Bo", kUpdateRecordOnly, false));
-    ASSERT_TRUE(source.SetRating(5, kUpdateRecordOnly, false));
+    std::optional<int> presets;
+    CMetadataPresetsMainDlg::SetPromptRunner({});
+    QTimer::singleShot(0, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* dialog = dynamic_cast<CMetadataPresetsMainDlg*>(window)) {
+                presets = dialog->PresetList()->count();
+                dialog->reject();
+            }
+    });
+    ASSERT_TRUE(Enabled(kMetadataPresets));
+    Run(kMetadataPresets);
+    EXPECT_EQ(presets, 1) << "the no-preset entry alone";
+}
+
+TEST_F(BrowserMetadataEditCommandsTest, APresetFileIsAppliedFromTheMenu)
+{
     // A file that is no preset in the folder is passed over.
     fs::create_directories(CBrowser::MetadataPresetFolder());
     orquil::test::WriteFile(CBrowser::MetadataPresetFolder() / "damaged.xml", "<metadataPreset version=\"1\"><na");
+    orquil::browser::MetadataPreset preset;
+    preset.name = u"Studio";
+    preset.author = u"Ann & Bo";
+    preset.rating = 5;
+    orquil::test::WriteFile(CBrowser::MetadataPresetFolder() / "studio.xml", orquil::browser::WriteMetadataPreset(preset));
 
-    Select({"a.jpg"});
-    std::vector<QString> names;
-    m_script = [&](QDialog& dialog) {
-        auto* name = DialogChild<QLineEdit>(dialog, "Name");
-        name->setText(QStringLiteral("a/b"));
-        DialogChild<QPushButton>(dialog, "Save")->click();
-        name->setText(QStringLiteral("Studio"));
-        DialogChild<QPushButton>(dialog, "Save")->click();
-        auto* list = DialogChild<QListWidget>(dialog, "Presets");
-        for (int i = 0; i < list->count(); ++i)
-            names.push_back(list->item(i)->text());
-        DialogChild<QPushButton>(dialog, "Close")->click();
-        return dialog.result();
-    };
-    m_prompts.QueueAnswer(IDOK); // the refused name
-    Run(kMetadataPresets);
-    EXPECT_EQ(names, std::vector<QString>{QStringLiteral("Studio")});
-    const auto shown = Messages();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find("at most 100 characters"), std::string::npos) << shown[0];
-
-    // The Edit menu lists it; choosing it gives the other pictures the preset's fields.
-    QMenu* presets = PopupHolding(m_browser->GetMenuAndModeBar(), kMetadataPresets);
-    ASSERT_NE(presets, nullptr);
-    Q_EMIT presets->aboutToShow();
+    // The Edit menu lists it; choosing it gives the pictures the preset's fields.
+    QMenu* popup = PopupHolding(m_browser->GetMenuAndModeBar(), kMetadataPresets);
+    ASSERT_NE(popup, nullptr);
+    Q_EMIT popup->aboutToShow();
     QAction* studio = nullptr;
-    for (QAction* action : presets->actions())
+    for (QAction* action : popup->actions())
         if (orquil::widgets::GetActionCommandId(action) == kFirstPreset)
             studio = action;
     ASSERT_NE(studio, nullptr);
     EXPECT_EQ(studio->text(), QStringLiteral("Studio"));
     Select({"b.jpg", "c.jpg"});
-    Q_EMIT presets->aboutToShow();
+    Q_EMIT popup->aboutToShow();
     ASSERT_TRUE(studio->isEnabled() || Enabled(kFirstPreset));
     Run(kFirstPreset);
     for (const char* name : {"b.jpg", "c.jpg"}) {
