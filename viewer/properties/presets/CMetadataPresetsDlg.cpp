@@ -262,7 +262,7 @@ CMetadataPreset CMetadataPresetsFieldsDlg::TakeValues() const
         case MetadataPresetKind::Date: {
             auto* picker = static_cast<CDateTimeCtrlBase*>(FieldControl(i));
             SYSTEMTIME time{};
-            MetadataPresetDate date{0, preset.Date(i).value};
+            MetadataPresetDate date{0, i == kPresetDateCreated ? m_dateCreated : m_catalogueDate};
             FILETIME value{};
             if (picker->GetSystemTime(time) == GDT_VALID && SystemTimeToFileTime(&time, &value))
                 date = {1, value};
@@ -288,6 +288,7 @@ void CMetadataPresetsFieldsDlg::ShowValues(const CMetadataPreset& preset)
             auto* picker = static_cast<CDateTimeCtrlBase*>(FieldControl(i));
             SYSTEMTIME time{};
             const MetadataPresetDate& date = preset.Date(i);
+            (i == kPresetDateCreated ? m_dateCreated : m_catalogueDate) = date.value;
             if (date.enabled != 0 && FileTimeToSystemTime(&date.value, &time))
                 picker->SetSystemTime(GDT_VALID, &time);
             else

@@ -56,6 +56,9 @@ private:
     CDataManager* m_data;
     MetadataPresetLists m_lists;
     std::array<QWidget*, kMetadataPresetFieldCount> m_controls{};
+    // The date-times of the two dates, kept while their pickers show no date.
+    FILETIME m_dateCreated{};
+    FILETIME m_catalogueDate{};
 };
 
 class CMetadataPresetsPromptNameDlg : public QDialog {
