@@ -7,7 +7,9 @@
 #include "imageio/EncoderMetadataSupport.h"
 #include "platform/window/WindowFunctions.h"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <string>
 
 namespace {
@@ -160,6 +162,12 @@ private:
         if (tags.empty())
             return;
         // The writer leaves the file as it was when it cannot write it whole.
+        // The writer answers success for a file that is gone; nothing may be made in its place.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(std::filesystem::path(entry->GetPath()), error)) {
+            Log(kPasteWriteFailed, entry);
+            return;
+        }
         if (!entry->WriteMetadata(tags.data(), static_cast<int>(tags.size()), true))
             Log(kPasteWriteFailed, entry);
     }

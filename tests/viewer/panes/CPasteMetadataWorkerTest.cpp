@@ -189,6 +189,26 @@ TEST_F(PasteMetadataWorkerTest, CatalogueFieldsAloneReachWriteProtectedFilesWith
     EXPECT_EQ(Bytes(m_files->Pictures() / "locked.jpg"), before);
 }
 
+TEST_F(PasteMetadataWorkerTest, AFileThatVanishedIsLoggedAndTheOthersGoOn)
+{
+    m_clipboard->CopyFrom(m_source, true, true, true);
+    DirEntryRefCountPtr gone = Copy("gone.jpg");
+    DirEntryRefCountPtr kept = Copy("kept.jpg");
+    fs::remove(m_files->Pictures() / "gone.jpg");
+    CDirRefTable entries;
+    entries.Add(kept);
+    entries.Add(gone);
+    std::vector<PasteMetadataLogLine> log;
+    CountingBracket bracket;
+    PasteMetadataContext context{{}, &*m_clipboard, &entries, &bracket, &log};
+    EXPECT_EQ(PasteMetadataWorker(&context), 1u);
+    EXPECT_EQ(log, (std::vector<PasteMetadataLogLine>{{kPasteLogOperation, kPasteWriteFailed, kPasteLogDetail,
+                                                        (m_files->Pictures() / "gone.jpg").u16string()}}));
+    EXPECT_FALSE(fs::exists(m_files->Pictures() / "gone.jpg")) << "nothing made in its place";
+    EXPECT_EQ(Exiftool(m_files->Pictures() / "kept.jpg", "City"), "Bergen");
+    EXPECT_EQ(Caption(kept), u"Harbour");
+}
+
 TEST_F(PasteMetadataWorkerTest, AnEncoderClaimingExifOutsideTheFormatListWritesNone)
 {
     m_clipboard->CopyFrom(m_source, false, true, true);
