@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr UINT kSyncMessage = 0; // WM_NULL: answered by every window, changes nothing
+constexpr DWORD kSyncMessage = 0; // WM_NULL: answered by every window, changes nothing
 
 std::vector<int> UsableTags(const std::vector<std::int32_t>& tags, bool held)
 {
