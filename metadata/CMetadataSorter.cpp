@@ -595,13 +595,18 @@ std::vector<std::uint32_t> EntryOrder::Sorted()
             return CompareNames(a, b) < 0;
         });
     } else if (m_kind == Kind::ValueKey) {
+        // The folder state and the presence go into key2 and the value, turned for a descending
+        // sort, into key, so two integer comparisons decide most pairs. Names compared here never
+        // read key or key2: only a sort by name has key prefixes.
+        for (SortItem& item : m_items) {
+            item.key2 = (folders && !item.folder ? 4u : 0u) + item.rank;
+            item.key = item.rank != kRankValue ? 0 : descending ? ~item.key : item.key;
+        }
         std::sort(m_items.begin(), m_items.end(), [&](const SortItem& a, const SortItem& b) {
-            if (folders && a.folder != b.folder)
-                return a.folder;
-            if (a.rank != b.rank)
-                return a.rank < b.rank;
-            if (a.rank == kRankValue && a.key != b.key)
-                return descending ? b.key < a.key : a.key < b.key;
+            if (a.key2 != b.key2)
+                return a.key2 < b.key2;
+            if (a.key != b.key)
+                return a.key < b.key;
             return CompareNames(a, b) < 0;
         });
     } else {

@@ -301,7 +301,7 @@ DirEntryRefCountPtr CRootManager::RootEntry(CRootInfo& record, const DirEntryRef
     if (!record.rootEntries.asset)
         record.rootEntries.asset = asset;
     record.rootEntries.entries.push_back({made, actualParent.GetEntryOrNull()});
-    m_where[made.GetEntryOrNull()] = {&record, {}};
+    m_where[made.GetEntryOrNull()] = {&record, nullptr};
     return made;
 }
 
@@ -370,14 +370,15 @@ DirEntryRefCountPtr CRootManager::BuildEntry(CRootInfo& record, const std::u16st
         DirEntryRefCountPtr made(new CDirEntry(asset, nullptr, actualParent, m_dataManager, traits.namespaceFlag,
                                                traits.kind, &m_entryLock));
         std::lock_guard guard(RootsLock());
-        PathEntryList& list = record.entries[relative];
+        auto& slot = *record.entries.try_emplace(relative).first;
+        PathEntryList& list = slot.second;
         if (DirEntryRefCountPtr cached = FindEntryInList(list, actualParent.GetEntryOrNull()))
             return cached;
         if (list.asset && list.asset != asset)
             continue; // another thread gave the location its asset first: share that one
         list.asset = asset;
         list.entries.push_back({made, actualParent.GetEntryOrNull()});
-        m_where[made.GetEntryOrNull()] = {&record, relative};
+        m_where[made.GetEntryOrNull()] = {&record, &slot};
         return made;
     }
     return {};
@@ -581,14 +582,12 @@ void CRootManager::OnEntryReleased(CDirEntry* entry)
     // Released after the maps are up to date (declared after the guard: released before it).
     PathEntryList doomed;
     auto where = m_where.find(entry);
-    if (where == m_where.end() || where->second.second.empty())
+    if (where == m_where.end() || where->second.second == nullptr)
         return; // not cached, or a root entry (kept with its record)
     CRootInfo& record = *where->second.first;
-    auto it = record.entries.find(where->second.second);
+    PathEntryMap::value_type& slot = *where->second.second;
     m_where.erase(where);
-    if (it == record.entries.end())
-        return;
-    std::vector<CachedEntry>& entries = it->second.entries;
+    std::vector<CachedEntry>& entries = slot.second.entries;
     for (auto cached = entries.begin(); cached != entries.end(); ++cached) {
         if (cached->entry.Holds(entry)) {
             doomed.entries.push_back(std::move(*cached));
@@ -597,8 +596,8 @@ void CRootManager::OnEntryReleased(CDirEntry* entry)
         }
     }
     if (entries.empty()) {
-        doomed.asset = std::move(it->second.asset);
-        record.entries.erase(it);
+        doomed.asset = std::move(slot.second.asset);
+        record.entries.erase(record.entries.find(slot.first));
     }
 }
 
@@ -660,11 +659,12 @@ void CRootManager::OnPathRenamed(const std::u16string& oldPath, const std::u16st
     {
         std::lock_guard guard(RootsLock());
         for (auto& [key, list] : TakeBelow(record->entries, oldRelative, newRelative)) {
-            PathEntryList& target = record->entries[key];
+            auto& slot = *record->entries.try_emplace(key).first;
+            PathEntryList& target = slot.second;
             if (!target.asset)
                 target.asset = list.asset;
             for (CachedEntry& cached : list.entries) {
-                m_where[cached.entry.GetEntryOrNull()] = {record, key};
+                m_where[cached.entry.GetEntryOrNull()] = {record, &slot};
                 moved.emplace_back(cached.entry, key);
                 target.entries.push_back(std::move(cached));
             }
@@ -1007,7 +1007,7 @@ DirEntryRefCountPtr CRootManager::MakeSpecialNode(const std::u16string& text, st
     record->unresolved = false;
     record->rootEntries.asset = asset;
     record->rootEntries.entries.push_back({made, parent.GetEntryOrNull()});
-    m_where[made.GetEntryOrNull()] = {record.get(), {}};
+    m_where[made.GetEntryOrNull()] = {record.get(), nullptr};
     return made;
 }
 

@@ -302,6 +302,8 @@ private:
     std::map<std::int64_t, CRootInfo*> m_idMap;
     /// Roots that need an ID before the catalogue gives one take -1, -2, ...
     std::int64_t m_nextTemporaryId = -1;
-    /// Where each cached entry is kept: its root and relative path ("" for a root entry).
-    std::unordered_map<const CDirEntry*, std::pair<CRootInfo*, std::u16string>> m_where;
+    /// Where each cached entry is kept: its root and its place in the root's map of paths (null
+    /// for a root entry). A place stays where it is until its path is erased, and the entries
+    /// kept there leave this map before that.
+    std::unordered_map<const CDirEntry*, std::pair<CRootInfo*, PathEntryMap::value_type*>> m_where;
 };

@@ -22,30 +22,48 @@
 
 namespace {
 
+/// An empty catalogue, made once. Each input is imported into a fresh copy of it, opened for that
+/// input and closed after it. libFuzzer runs an input a second time and scans the whole heap
+/// whenever the input ends holding more memory than it began with; one catalogue kept open across
+/// inputs grew its index pages with every import, so most inputs paid for that scan. A fresh copy
+/// also makes an input's finding independent of the inputs replayed before it.
 struct Target {
     std::filesystem::path home;
-    CDBConnection connection;
+    std::filesystem::path empty;
+    std::u16string catalog;
 };
 
-Target& Catalog()
+const Target& Scratch()
 {
-    static Target* target = [] {
+    static const Target* target = [] {
         auto* t = new Target;
-        t->home = orquil::fuzz::ScratchFolder("exchange");
+        t->home = orquil::fuzz::ScratchFolder("exchange", true);
         ::setenv("ORQUIL_HOME", t->home.c_str(), 1);
-        const std::u16string folder = orquil::text::Utf8ToUtf16((t->home / "Catalog").string());
-        if (t->connection.CreateCatalog(folder, true, true) != kDBSuccess)
+        t->empty = t->home / "Empty";
+        t->catalog = orquil::text::Utf8ToUtf16((t->home / "Catalog").string());
+        CDBConnection maker;
+        if (maker.CreateCatalog(orquil::text::Utf8ToUtf16(t->empty.string()), false, true) != kDBSuccess)
             std::abort();
         return t;
     }();
     return *target;
 }
 
+void RestoreEmptyCatalog(const Target& target)
+{
+    const std::filesystem::path folder = target.home / "Catalog";
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    std::filesystem::copy(target.empty, folder, std::filesystem::copy_options::recursive, ec);
+    if (ec)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Target& target = Catalog();
+    const Target& target = Scratch();
     const std::filesystem::path file = target.home / "input.xml";
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -54,7 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<CXMLZELDatabase> document = CXMLZELDatabase::Parse(file);
     if (!document)
         return 0;
-    CDBTableManager& manager = *target.connection.GetCore().GetTableManager();
+    RestoreEmptyCatalog(target);
+    CDBConnection connection;
+    if (connection.Connect(target.catalog, 2) != kDBSuccess)
+        std::abort();
+    CDBTableManager& manager = *connection.GetCore().GetTableManager();
     auto& roots = static_cast<CDBFolderRootTable&>(manager.GetTable(DBTable::FolderRoot));
     std::map<std::u16string, std::int64_t> map;
     roots.ImportRootsFromXML(nullptr, *document, map);

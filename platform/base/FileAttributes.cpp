@@ -4,12 +4,15 @@
 #include "platform/base/TimeConv.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,11 +65,9 @@ struct OwnAttributes {
     bool creationTime = false;
 };
 
-OwnAttributes ListOwnAttributes(const std::string& native)
+OwnAttributes OwnAttributesIn(ssize_t size, const char* names)
 {
     OwnAttributes own;
-    char names[1024];
-    ssize_t size = ::llistxattr(native.c_str(), names, sizeof names);
     if (size < 0 && errno == ERANGE) {
         // Too many to list here: ask for each.
         own.hidden = own.creationTime = true;
@@ -79,6 +80,35 @@ OwnAttributes ListOwnAttributes(const std::string& native)
         at += static_cast<ssize_t>(name.size()) + 1;
     }
     return own;
+}
+
+OwnAttributes ListOwnAttributes(const std::string& native)
+{
+    char names[1024];
+    const ssize_t size = ::llistxattr(native.c_str(), names, sizeof names);
+    return OwnAttributesIn(size, names);
+}
+
+// Listing the attributes relative to an open folder spares the kernel a walk of the whole path for
+// every item. The call is newer than the kernels we run on (its number is the same on every
+// architecture); where it is missing or refused, the full path is listed from then on.
+#ifdef SYS_listxattrat
+constexpr long kListAttributesAt = SYS_listxattrat;
+#else
+constexpr long kListAttributesAt = 465;
+#endif
+std::atomic<bool> g_listAtMissing{false};
+
+OwnAttributes ListOwnAttributesAt(int folderFd, const char* name, const std::string& native)
+{
+    if (!g_listAtMissing.load(std::memory_order_relaxed)) {
+        char names[1024];
+        const long size = ::syscall(kListAttributesAt, folderFd, name, AT_SYMLINK_NOFOLLOW, names, sizeof names);
+        if (size >= 0 || (errno != ENOSYS && errno != EPERM))
+            return OwnAttributesIn(static_cast<ssize_t>(size), names);
+        g_listAtMissing.store(true, std::memory_order_relaxed);
+    }
+    return ListOwnAttributes(native);
 }
 
 /// Only the fields a find record holds.
@@ -111,10 +141,10 @@ DWORD AttributesOf(bool dotName, const std::string& native, const struct statx& 
     return attributes;
 }
 
-/// Everything of a find record but the name, from the item's status.
-void FillFindData(bool dotName, const std::string& native, const struct statx& info, WIN32_FIND_DATAW& data)
+/// Everything of a find record but the name, from the item's status and its own attributes.
+void FillFindData(bool dotName, const std::string& native, const struct statx& info, const OwnAttributes& own,
+                  WIN32_FIND_DATAW& data)
 {
-    const OwnAttributes own = ListOwnAttributes(native);
     data.dwFileAttributes = AttributesOf(dotName, native, info, own);
     data.ftLastWriteTime = FromStatx(info.stx_mtime);
     data.ftLastAccessTime = FromStatx(info.stx_atime);
@@ -158,7 +188,7 @@ bool GetFileFindData(std::u16string_view path, WIN32_FIND_DATAW& data)
     struct statx info {};
     if (!StatItem(native, info))
         return false;
-    FillFindData(IsDotName(path), native, info, data);
+    FillFindData(IsDotName(path), native, info, ListOwnAttributes(native), data);
     CopyName(LastComponent(path), data);
     return true;
 }
@@ -202,7 +232,8 @@ bool GetListedFindDataAt(int folderFd, std::string_view folderPath, const char* 
         return GetListedFindData(orquil::text::Utf8ToUtf16Lossless(path), data);
     data = WIN32_FIND_DATAW{};
     const std::string_view native(name);
-    FillFindData(native.size() > 1 && native.front() == '.' && native != "..", path, info, data);
+    FillFindData(native.size() > 1 && native.front() == '.' && native != "..", path, info,
+                 ListOwnAttributesAt(folderFd, name, path), data);
     if (std::all_of(native.begin(), native.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         const std::size_t length = std::min<std::size_t>(native.size(), 255);
         std::copy_n(native.data(), length, data.cFileName);

@@ -75,6 +75,9 @@ LONG ToWinError(int rc)
     }
 }
 
+// The change log numbers its rows without AUTOINCREMENT: pruning never removes the newest row, so
+// the numbers only grow, and a write spares the page of the sequence table. Hives made with
+// AUTOINCREMENT keep it and read the same.
 const char* const kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS hive_key(
     id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -93,7 +96,7 @@ CREATE TABLE IF NOT EXISTS hive_value(
     PRIMARY KEY(key, fold)) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS hive_value_in_order ON hive_value(key, position);
 CREATE TABLE IF NOT EXISTS hive_change(
-    seq INTEGER PRIMARY KEY AUTOINCREMENT,
+    seq INTEGER PRIMARY KEY,
     path TEXT NOT NULL,
     filter INTEGER NOT NULL,
     tree INTEGER NOT NULL);
