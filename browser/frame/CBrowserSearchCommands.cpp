@@ -2,6 +2,7 @@
 // the work to the scope, the trees, the baskets and the calendar; what is decided here is which of
 // them acts, when, and which option is written.
 #include "browser/frame/CBrowser.h"
+#include "browser/search/SavedSearchRun.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/search/CSearchMainWnd.h"
 #include "browser/categories/CCategoryTreeCtrl.h"
@@ -430,6 +431,33 @@ void CBrowser::RunSearchRequests(const std::vector<orquil::browse::CSingleSearch
         return;
     m_viewFilter->BrowseSearchList(requests);
     OnOrganizeScopeSet();
+}
+
+void CBrowser::RunTreeSearches(const std::vector<std::u16string>& savedSearchNames,
+                               const std::vector<CCategory>& categories, const std::vector<CKeyword>& keywords,
+                               const std::vector<std::int32_t>& ratings, const std::vector<std::u16string>& labels,
+                               DWORD flags)
+{
+    TreeSelectionTerms tree;
+    tree.categories = categories;
+    tree.keywords = keywords;
+    tree.ratings = ratings;
+    tree.labels = labels;
+    tree.tagged = (flags & orquil::scope::kOrganizeTagged) != 0;
+    tree.embedPending = (flags & orquil::scope::kOrganizeEmbedPending) != 0;
+    int matchAll = 0;
+    if (COptions* options = GetFrameOptions()) {
+        auto group = options->GetCategoryTreeOptions();
+        auto guard = group.GetGuard();
+        if (const CCategoryTreeOptions* values = guard.Lock())
+            matchAll = values->CategoryTreeSavedSearchesMatchAll != 0 ? 1 : 0;
+    }
+    const SavedSearchFrameKeys keys(this);
+    std::vector<orquil::browse::CSingleSearchParam> requests;
+    BuildTreeSearchRequests(GetSavedSearchFolder(), SavedSearchRunServices::ForFrame(this), &keys, savedSearchNames,
+                            tree, matchAll, requests);
+    // No request left (a search whose category is gone, with no folders) shows an empty result.
+    RunSearchRequests(requests);
 }
 
 // ---- File types ----
