@@ -236,6 +236,23 @@ TEST_F(BrowserSearchCommands, QuickSearchMakesTheScopeASearchOfTheCatalogue)
     EXPECT_TRUE(browser->GetScope().GetCount() == 0) << "a search lists no folder";
 }
 
+TEST_F(BrowserSearchCommands, CheckedSavedSearchesOfTheTreeBecomeASearchOfTheScope)
+{
+    CDirRefTable listed;
+    listed.Add(MakeNamedEntry("sunset.jpg"));
+    ShowInList(listed);
+    CViewFilter* scope = browser->GetViewFilter();
+    ASSERT_NE(scope, nullptr);
+
+    // The tree's checked category makes a request of its own beside the saved search (which is
+    // gone): the scope is the search's, the list waits for its result.
+    browser->RunTreeSearches({u"Gone"}, {CCategory(u"Trips", 1, 5, 0)}, {}, {}, {}, 0);
+    ProcessEvents();
+    EXPECT_EQ(scope->GetKind(), kScopeSearch);
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_EQ(browser->GetScope().GetCount(), 0) << "a search lists no folder";
+}
+
 TEST_F(BrowserSearchCommands, TheQuickSearchBoxSearchesAndHandsTheKeyboardToTheList)
 {
     CDirRefTable listed;
