@@ -6,11 +6,13 @@
 
 #include "browser/CBasePane.h"
 #include "browser/CSelectiveBrowsingInfoPane.h"
+#include "core/Observable.h"
 #include "core/ui/CDpiScale.h"
 
 class CWrapperWnd;
+class QTreeWidget;
 
-class CSelectiveBrowsingPane : public CBasePane {
+class CSelectiveBrowsingPane : public CBasePane, public Observer {
 public:
     static constexpr int kControlId = 112;
     static constexpr int kDefaultWidth = 125;
@@ -33,6 +35,12 @@ public:
     BOOL OnPaneMoved(const RECT& rect) override;
     void UpdateInfoPane();
     CSelectiveBrowsingInfoPane* GetInfoPane() const { return m_pInfoPane; }
+    /// The tree of the scope's sections below the caption: folders, organize rows and date ranges
+    /// with their counts, filled again at every change of the scope.
+    QTreeWidget* GetTree() const { return m_pTree; }
+    void RefreshTree();
+    /// The frame's scope notices (folders, history, dates, scope, categories, labels) refill the tree.
+    bool Update(Observable* observable, void* hint) override;
 
 protected:
     int OnCreate() override;
@@ -44,6 +52,8 @@ protected:
 private:
     CWrapperWnd* m_pWrapper;
     CSelectiveBrowsingInfoPane* m_pInfoPane = nullptr;
+    QTreeWidget* m_pTree = nullptr;
+    bool m_observing = false;
     CDpiScale m_dpi;
     std::u16string m_registryPath;
     bool m_saved = false;

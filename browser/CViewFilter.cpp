@@ -419,6 +419,7 @@ void CViewFilter::OnOrganizeSelection(std::vector<CCategory> categories, std::ve
 
 void CViewFilter::BrowseScope(int keepOrder, int isRefresh)
 {
+    m_searching = false;
     RefreshFilterCtrl();
     ClearShownGroups();
     const orquil::scope::RequestOptions options = ReadRequestOptions();
@@ -443,6 +444,89 @@ void CViewFilter::Refresh(int keepOrder)
             SortGroups(list->GetGroups(), nullptr);
         }
     PostBrowseEnd(0);
+}
+
+bool CViewFilter::Update(Observable*, void* hint)
+{
+    const auto* update = static_cast<const UpdateType*>(hint);
+    if (!update)
+        return false;
+    switch (update->GetCode()) {
+    case UpdateCode::SearchUpdated: {
+        const auto* search = static_cast<const SearchUpdatedUT*>(update);
+        orquil::scope::SearchTerms terms;
+        terms.fileNamePattern = search->m_fileNamePattern.Str();
+        terms.folders = search->m_folders;
+        for (int i = 0; i < search->m_categories.GetCount(); ++i)
+            if (const CCategory* category = search->m_categories.GetAt(i))
+                terms.categories.push_back(*category);
+        for (int i = 0; i < search->m_dateRanges.GetCount(); ++i)
+            if (const CCalendarDateRange* range = search->m_dateRanges.GetAt(i))
+                terms.dateRanges.push_back(*range);
+        for (int i = 0; i < search->m_phrases.GetCount(); ++i)
+            if (const CDBQueryPhraseRec* phrase = search->m_phrases.GetAt(i))
+                terms.phrases.push_back(*phrase);
+        for (int i = 0; i < search->m_words.GetCount(); ++i)
+            if (const CString* word = search->m_words.GetAt(i))
+                terms.words.push_back(word->Str());
+        terms.wordFields = search->m_wordFields;
+        terms.keywordField = search->m_keywordField;
+        terms.flags = search->m_flags;
+        BrowseSearch(terms);
+        m_catalogueResults = true;
+        return true;
+    }
+    case UpdateCode::SimpleSearch: {
+        const auto* search = static_cast<const SimpleSearchUT*>(update);
+        BrowseQuickSearch(search->GetText().Str(), search->GetOptions());
+        m_catalogueResults = true;
+        return true;
+    }
+    case UpdateCode::SearchEnded:
+        m_browsePending = false;
+        if (orquil::browse::CBrowseAndScanManager* manager = m_browser ? m_browser->GetBrowseAndScanManager() : nullptr)
+            manager->CancelAllJobs();
+        return true;
+    default: return false;
+    }
+}
+
+void CViewFilter::BeginSearch()
+{
+    m_searching = true;
+    m_categoryOrder = false;
+    m_kind = kScopeSearch;
+    m_userSortCapability = false;
+    RefreshFilterCtrl();
+    ClearShownGroups();
+    m_workers.QuitAllThreads(true);
+}
+
+void CViewFilter::StartSearch(const std::optional<orquil::browse::CBrowseParam>& param)
+{
+    if (!param || !StartRequest(*param)) {
+        m_searching = false;
+        // The emptied list ends as an empty result rather than staying busy.
+        PostBrowseEnd(1);
+    }
+}
+
+void CViewFilter::BrowseSearch(const orquil::scope::SearchTerms& terms)
+{
+    BeginSearch();
+    StartSearch(orquil::scope::BuildSearchRequest(terms, ReadRequestOptions(), MakeRequestServices()));
+}
+
+void CViewFilter::BrowseQuickSearch(const std::u16string& text, std::int32_t optionValue)
+{
+    BeginSearch();
+    StartSearch(orquil::scope::BuildQuickSearchRequest(text, optionValue, ReadRequestOptions(), MakeRequestServices()));
+}
+
+void CViewFilter::BrowseSearchList(const std::vector<orquil::browse::CSingleSearchParam>& searches)
+{
+    BeginSearch();
+    StartSearch(orquil::scope::BuildSearchListRequest(searches, ReadRequestOptions(), MakeRequestServices()));
 }
 
 void CViewFilter::BrowseCatalogue(const orquil::scope::RequestOptions& options)

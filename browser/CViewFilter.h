@@ -9,6 +9,7 @@
 #include "browser/scope/ScopeRequests.h"
 #include "core/ThreadStore.h"
 #include "browser/scope/ScopeTypes.h"
+#include "core/Observable.h"
 #include "filemodel/CDirRefTable.h"
 #include "platform/base/WinTypes.h"
 
@@ -47,7 +48,7 @@ struct ViewFilterCategory {
     std::u16string name;
 };
 
-class CViewFilter {
+class CViewFilter : public Observer {
 public:
     CViewFilter() = default;
     virtual ~CViewFilter();
@@ -103,6 +104,18 @@ public:
     void BrowseScope(int keepOrder, int isRefresh);
     /// Browses the scope again; search results are regrouped and not searched again.
     void Refresh(int keepOrder);
+    /// Answers the frame's notifications: a search of the pane (30) or of the quick search box
+    /// (31) becomes the scope; a stop (33) ends the browse. The frame calls it once its hub has
+    /// told the other observers.
+    bool Update(Observable* observable, void* hint) override;
+    /// The search of the pane: mode 8 with the catalogue's matches of the terms.
+    void BrowseSearch(const orquil::scope::SearchTerms& terms);
+    /// The quick search box's text, looked for in the field groups of the option.
+    void BrowseQuickSearch(const std::u16string& text, std::int32_t optionValue);
+    /// The checked saved searches of the category tree, each with the tree's items.
+    void BrowseSearchList(const std::vector<orquil::browse::CSingleSearchParam>& searches);
+    /// Set from a search's start until its request could not start or the scope browses again.
+    bool IsSearching() const { return m_searching; }
     /// The option values the requests read.
     orquil::scope::RequestOptions ReadRequestOptions() const;
     /// The catalogue look-ups of the requests, through the frame's data manager.
@@ -223,6 +236,9 @@ private:
     /// The file list's table goes empty for the next request.
     void ClearShownGroups() const;
     bool StartRequest(const orquil::browse::CBrowseParam& param);
+    /// What every search does first: mode 8, an empty list, no worker of an earlier browse.
+    void BeginSearch();
+    void StartSearch(const std::optional<orquil::browse::CBrowseParam>& param);
 
     IBrowser* m_browser = nullptr;
     std::vector<CKeyword> m_keywords;
@@ -235,6 +251,7 @@ private:
     CThreadStore m_workers;
     bool m_categoryOrder = false;
     bool m_catalogueResults = false;
+    bool m_searching = false;
     std::uint32_t m_orderFlag = 0;
     std::uint32_t m_kind = 0;
     CDirRefTable m_folders;

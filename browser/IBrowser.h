@@ -241,6 +241,15 @@ public:
     {
         (void)requests;
     }
+    /// The saved searches checked in the category tree, each with the tree's other checked rows
+    /// (categories, keywords, ratings, labels and the flags of its special rows), as the scope.
+    virtual void RunTreeSearches(const std::vector<std::u16string>& savedSearchNames,
+                                 const std::vector<CCategory>& categories, const std::vector<CKeyword>& keywords,
+                                 const std::vector<std::int32_t>& ratings, const std::vector<std::u16string>& labels,
+                                 DWORD flags)
+    {
+        (void)savedSearchNames, (void)categories, (void)keywords, (void)ratings, (void)labels, (void)flags;
+    }
     virtual int BrowseFolderPath(const std::u16string& path, int flags)
     {
         (void)path, (void)flags;

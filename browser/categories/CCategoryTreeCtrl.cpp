@@ -758,6 +758,12 @@ void CCategoryTreeCtrl::ApplySelectionAsScope(BOOL)
     ++m_scopeApplies;
     CategoryTreeScope scope;
     GetSelectedScope(scope);
+    if (m_frame && !scope.savedSearchNames.empty()) {
+        // Checked saved searches make a search list instead of an organize scope.
+        m_frame->RunTreeSearches(scope.savedSearchNames, scope.categories, scope.keywords, scope.ratings,
+                                 scope.labelNames, scope.flags);
+        return;
+    }
     CViewFilter* filter = m_frame ? m_frame->GetViewFilter() : nullptr;
     if (!filter)
         return;

@@ -1185,6 +1185,8 @@ private:
     void OnScopeChanged();
     /// The scope took an organize selection (code 43): its own request lists it.
     void OnOrganizeScopeSet();
+    /// The scope answers a search notice; the frame leaves the folders and records the step.
+    void AnswerSearch(UpdateType* notification);
     /// Deleted folders leave the scope (which is listed again) and every history snapshot.
     void DropDeletedScopeFolders(const CDirRefTable& entries);
     bool ReadStartInLastDir();
@@ -1281,12 +1283,18 @@ public:
     /// The scope's mode bits (1 folders, 2 organise, 4 calendar, 8 search, 0x10 selective).
     std::uint32_t GetScopeMode() const;
     std::uint32_t GetPreviousScopeMode() const { return m_previousScopeMode; }
-    /// Lists the entries of the scope whose names hold the text, in any case.
+    /// The quick search (31): the scope searches the catalogue for the text's words.
     void RunSimpleSearch(const std::u16string& text) override;
+    /// Checked saved searches (51), which the scope runs as one search list.
+    void RunSearchRequests(const std::vector<orquil::browse::CSingleSearchParam>& requests) override;
+    /// Turns the tree's checked saved searches and rows into the search list it runs.
+    void RunTreeSearches(const std::vector<std::u16string>& savedSearchNames, const std::vector<CCategory>& categories,
+                         const std::vector<CKeyword>& keywords, const std::vector<std::int32_t>& ratings,
+                         const std::vector<std::u16string>& labels, DWORD flags) override;
     /// A saved-search notice: kinds 4 and 5 show the search pane first and then put the focus
     /// in its file-name box, kind 6 shows the category pane.
     void ShowPaneAndNotify(UpdateType* notification) override;
-    /// A search request of the search pane (30) to every observer.
+    /// A search request of the search pane (30) to every observer; then the scope runs it.
     void NotifyScopeChanging(UpdateType* notification) override;
     /// Stops the running search (33).
     int EndSearch() override;
@@ -1332,8 +1340,6 @@ private:
     int m_categoryTreeApplies = 0;
     int m_calendarSteps = 0;
     int m_filterRescans = 0;
-    CDirRefTable m_quickSearchPool;
-    CDirRefTable m_quickSearchShown;
 
     // ---- Workspaces (CBrowserWorkspaces.cpp) ----
 public:

@@ -2,6 +2,7 @@
 // the work to the scope, the trees, the baskets and the calendar; what is decided here is which of
 // them acts, when, and which option is written.
 #include "browser/frame/CBrowser.h"
+#include "browser/search/SavedSearchRun.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/search/CSearchMainWnd.h"
 #include "browser/categories/CCategoryTreeCtrl.h"
@@ -126,16 +127,6 @@ constexpr std::array kCalendarViews{
     CalendarView{CBrowser::CALENDAR_MONTH_VIEW, 2},         CalendarView{CBrowser::CALENDAR_DAY_VIEW, 3},
     CalendarView{CBrowser::CALENDAR_MONTHEXPANDED_VIEW, 4},
 };
-
-bool SameEntries(const CDirRefTable& a, const CDirRefTable& b)
-{
-    if (a.GetCount() != b.GetCount())
-        return false;
-    for (int i = 0; i < a.GetCount(); ++i)
-        if (a.GetAt(i) != b.GetAt(i))
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -388,34 +379,36 @@ void CBrowser::ShowPaneAndNotify(UpdateType* notification)
 
 void CBrowser::NotifyScopeChanging(UpdateType* notification)
 {
-    if (notification)
-        GetNotificationHub().NotifyObservers(notification);
+    if (!notification)
+        return;
+    GetNotificationHub().NotifyObservers(notification);
+    // The scope answers a search once the others have heard of it.
+    if (notification->GetCode() == UpdateCode::SearchUpdated)
+        AnswerSearch(notification);
+}
+
+void CBrowser::AnswerSearch(UpdateType* notification)
+{
+    if (!m_viewFilter)
+        return;
+    m_viewFilter->Update(&GetNotificationHub(), notification);
+    OnOrganizeScopeSet();
 }
 
 int CBrowser::EndSearch()
 {
     UpdateType stopped(UpdateCode::SearchEnded);
     GetNotificationHub().NotifyObservers(&stopped);
+    if (m_viewFilter)
+        m_viewFilter->Update(&GetNotificationHub(), &stopped);
     return 1;
 }
 
 void CBrowser::RunSimpleSearch(const std::u16string& text)
 {
     const QString wanted = QString::fromStdU16String(text).trimmed();
-    if (wanted.isEmpty() || !m_fileList)
+    if (wanted.isEmpty())
         return;
-    // The search runs over what the scope listed; a list that still shows the last search's
-    // results is searched in the listing that search started from.
-    CDirRefTable listed;
-    m_fileList->GetEntries(listed, true, true);
-    if (m_quickSearchPool.GetCount() == 0 || !SameEntries(listed, m_quickSearchShown))
-        m_quickSearchPool = listed;
-    CDirRefTable found;
-    for (int i = 0; i < m_quickSearchPool.GetCount(); ++i) {
-        DirEntryRefCountPtr entry = m_quickSearchPool.GetAt(i);
-        if (!entry.IsNull() && QString::fromStdU16String(entry->GetName()).contains(wanted, Qt::CaseInsensitive))
-            found.Add(entry);
-    }
     std::int32_t option = 0;
     if (COptions* options = GetFrameOptions()) {
         auto group = options->GetBrowserOptions();
@@ -423,14 +416,48 @@ void CBrowser::RunSimpleSearch(const std::u16string& text)
         if (const CBrowserOptions* values = guard.Lock())
             option = static_cast<std::int32_t>(values->SimpleSearch);
     }
+    // The scope searches the catalogue: the list shows what it finds, not a filter of itself.
+    SuspendFolderWatching();
     SimpleSearchUT started(CString(wanted.toStdU16String()), option);
     GetNotificationHub().NotifyObservers(&started);
-    SearchResultsUT done(UpdateCode::SearchResultsFinal, found);
-    GetNotificationHub().NotifyObservers(&done);
-    // The list's entries are added to the table: the last search's must go first.
-    m_quickSearchShown.RemoveAll();
-    m_fileList->GetEntries(m_quickSearchShown, true, true);
-    m_fileList->RestartThumbnailRequests(false);
+    AnswerSearch(&started);
+}
+
+void CBrowser::RunSearchRequests(const std::vector<orquil::browse::CSingleSearchParam>& requests)
+{
+    UpdateType running(UpdateCode::SearchStarts);
+    GetNotificationHub().NotifyObservers(&running);
+    if (!m_viewFilter)
+        return;
+    m_viewFilter->BrowseSearchList(requests);
+    OnOrganizeScopeSet();
+}
+
+void CBrowser::RunTreeSearches(const std::vector<std::u16string>& savedSearchNames,
+                               const std::vector<CCategory>& categories, const std::vector<CKeyword>& keywords,
+                               const std::vector<std::int32_t>& ratings, const std::vector<std::u16string>& labels,
+                               DWORD flags)
+{
+    TreeSelectionTerms tree;
+    tree.categories = categories;
+    tree.keywords = keywords;
+    tree.ratings = ratings;
+    tree.labels = labels;
+    tree.tagged = (flags & orquil::scope::kOrganizeTagged) != 0;
+    tree.embedPending = (flags & orquil::scope::kOrganizeEmbedPending) != 0;
+    int matchAll = 0;
+    if (COptions* options = GetFrameOptions()) {
+        auto group = options->GetCategoryTreeOptions();
+        auto guard = group.GetGuard();
+        if (const CCategoryTreeOptions* values = guard.Lock())
+            matchAll = values->CategoryTreeSavedSearchesMatchAll != 0 ? 1 : 0;
+    }
+    const SavedSearchFrameKeys keys(this);
+    std::vector<orquil::browse::CSingleSearchParam> requests;
+    BuildTreeSearchRequests(GetSavedSearchFolder(), SavedSearchRunServices::ForFrame(this), &keys, savedSearchNames,
+                            tree, matchAll, requests);
+    // No request left (a search whose category is gone, with no folders) shows an empty result.
+    RunSearchRequests(requests);
 }
 
 // ---- File types ----
@@ -467,7 +494,6 @@ void CBrowser::OnEditFilters()
         return;
     if (GetBrowseAndScanManager())
         GetBrowseAndScanManager()->CancelAllJobs();
-    m_quickSearchPool = CDirRefTable();
     ++m_filterRescans;
     NotifyUpdate(35);
     // The scope is listed again under the new kinds.

@@ -170,20 +170,6 @@ std::u16string ParentPathOf(const std::u16string& path)
     return slash == 0 ? std::u16string(u"/") : path.substr(0, slash);
 }
 
-/// The same entries, in any order.
-bool SameEntrySets(const CDirRefTable& a, const CDirRefTable& b)
-{
-    if (a.GetCount() != b.GetCount())
-        return false;
-    std::multiset<const CDirEntry*> left;
-    std::multiset<const CDirEntry*> right;
-    for (int i = 0; i < a.GetCount(); ++i) {
-        left.insert(a.GetAt(i).GetEntryOrNull());
-        right.insert(b.GetAt(i).GetEntryOrNull());
-    }
-    return left == right;
-}
-
 } // namespace taskpane
 } // namespace
 
@@ -308,34 +294,25 @@ bool CBrowser::RefreshChangedFolder(const DirEntryRefCountPtr& folder, bool auto
         if (!name.empty())
             now.insert(name);
     }
-    // What is known of the folder: the list's entries and, while the list shows a quick search's
-    // results, the listing that search looks through. Comparing with the results alone would
-    // take every picture they leave out for new, and fill the results with the whole folder.
+    // What is known of the folder: the list's entries.
     CDirRefTable listed;
     m_fileList->GetGroups().CollectAllEntries(listed);
-    CDirRefTable shown;
-    m_fileList->GetEntries(shown, true, true);
-    const bool searching = m_quickSearchPool.GetCount() > 0 && taskpane::SameEntrySets(shown, m_quickSearchShown);
     std::set<std::u16string> known;
     std::set<std::int32_t> goneIds;
     CDirRefTable deleted;
-    for (const CDirRefTable* table : {&listed, &m_quickSearchPool}) {
-        if (table == &m_quickSearchPool && !searching)
-            break;
-        for (int i = 0; i < table->GetCount(); ++i) {
-            const DirEntryRefCountPtr entry = table->GetAt(i);
-            if (entry.IsNull())
-                continue;
-            // Split as text: a name that is not UTF-8 keeps its bytes in a form the standard
-            // library's path conversions refuse.
-            const std::u16string path = entry->GetPath();
-            if (taskpane::ParentPathOf(path) != folderPath)
-                continue;
-            const std::u16string name = path.substr(path.rfind(u'/') + 1);
-            known.insert(name);
-            if (!now.count(name) && goneIds.insert(entry->GetUniqueID()).second)
-                deleted.Add(entry);
-        }
+    for (int i = 0; i < listed.GetCount(); ++i) {
+        const DirEntryRefCountPtr entry = listed.GetAt(i);
+        if (entry.IsNull())
+            continue;
+        // Split as text: a name that is not UTF-8 keeps its bytes in a form the standard
+        // library's path conversions refuse.
+        const std::u16string path = entry->GetPath();
+        if (taskpane::ParentPathOf(path) != folderPath)
+            continue;
+        const std::u16string name = path.substr(path.rfind(u'/') + 1);
+        known.insert(name);
+        if (!now.count(name) && goneIds.insert(entry->GetUniqueID()).second)
+            deleted.Add(entry);
     }
     CDirRefTable added;
     for (const std::u16string& name : now) {
@@ -356,17 +333,7 @@ bool CBrowser::RefreshChangedFolder(const DirEntryRefCountPtr& folder, bool auto
         added = shownKinds;
     }
     IBrowserFrameHost* host = IBrowserFrameHost::Get();
-    if (searching) {
-        // New pictures join what the search looks through, and show when it runs again.
-        CDirRefTable pool;
-        for (int i = 0; i < m_quickSearchPool.GetCount(); ++i)
-            if (const DirEntryRefCountPtr entry = m_quickSearchPool.GetAt(i);
-                !entry.IsNull() && !goneIds.count(entry->GetUniqueID()))
-                pool.Add(entry);
-        for (int i = 0; i < added.GetCount(); ++i)
-            pool.Add(added.GetAt(i));
-        m_quickSearchPool = pool;
-    } else if (added.GetCount() > 0) {
+    if (added.GetCount() > 0) {
         for (const DirEntryRefCountPtr& entry : added)
             if (taskpane::IsQuietAddition(entry))
                 autoSelect = false;
@@ -396,11 +363,6 @@ bool CBrowser::RefreshChangedFolder(const DirEntryRefCountPtr& folder, bool auto
             host->BroadcastDirEntriesDeleted(deleted);
         else
             OnDirEntriesDeleted(deleted);
-    }
-    // The list still shows the search's results, less what went.
-    if (searching) {
-        m_quickSearchShown.RemoveAll();
-        m_fileList->GetEntries(m_quickSearchShown, true, true);
     }
     // The change stopped every job, the scope's scan too: without a scan started again, a
     // picture that joined the list since the last browse would never get its thumbnail.

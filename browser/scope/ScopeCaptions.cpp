@@ -151,6 +151,11 @@ std::u16string DescribeRange(const CCalendarDateRange& range, const CaptionConte
 
 } // namespace
 
+std::u16string DescribeDateRange(const CCalendarDateRange& range, const CaptionContext& context)
+{
+    return DescribeRange(range, context);
+}
+
 std::u16string CaptionContext::String(UINT id) const
 {
     return loadString ? loadString(id) : orquil::lang::LoadString(id);

@@ -26,6 +26,8 @@ struct CaptionContext {
 std::u16string DescribeFolders(const ScopeSelection& scope, const CaptionContext& context);
 std::u16string DescribeOrganizeScope(const ScopeSelection& scope, const CaptionContext& context);
 std::u16string DescribeDateRanges(const ScopeSelection& scope, const CaptionContext& context);
+/// One date range: whole years, whole months, hours or whole days.
+std::u16string DescribeDateRange(const CCalendarDateRange& range, const CaptionContext& context);
 /// The caption that names the whole scope: 1255 for search results, one folder's path, one
 /// part's text, or the parts of a selective scope joined (816 when nothing is selected).
 std::u16string GetCaption(const ScopeSelection& scope, const CaptionContext& context);

@@ -249,6 +249,121 @@ CatalogueRequest BuildCatalogueRequest(const ScopeSelection& scope, const Reques
     return request;
 }
 
+namespace {
+
+std::optional<std::int64_t> DateFieldKey(const RequestServices& services)
+{
+    return services.dateFieldKey ? services.dateFieldKey() : std::nullopt;
+}
+
+CBrowseParam NewSearchParam(const RequestOptions& options, std::int64_t dateKey)
+{
+    CBrowseParam param;
+    param.kind = orquil::browse::kBrowseCatalogSearch;
+    param.subKind = kSelectorGeneral;
+    param.queryValue = static_cast<std::int32_t>(dateKey);
+    FillSortAndGrouping(param, options);
+    return param;
+}
+
+CDBDateRangeRec DateRangeRecord(const CCalendarDateRange& range)
+{
+    FILETIME start;
+    FILETIME end;
+    range.GetStart(start);
+    range.GetEnd(end);
+    CDBDateRangeRec record;
+    record.Start = CDBTimestamp(start);
+    record.End = CDBTimestamp(end);
+    return record;
+}
+
+std::vector<std::u16string> SplitWords(const std::u16string& text)
+{
+    std::vector<std::u16string> words;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t start = text.find_first_not_of(u" \t", pos);
+        if (start == std::u16string::npos)
+            break;
+        std::size_t end = text.find_first_of(u" \t", start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        words.push_back(text.substr(start, end - start));
+        pos = end;
+    }
+    return words;
+}
+
+} // namespace
+
+std::optional<CBrowseParam> BuildSearchRequest(const SearchTerms& terms, const RequestOptions& options,
+                                               const RequestServices& services)
+{
+    const std::optional<std::int64_t> dateKey = DateFieldKey(services);
+    if (!dateKey)
+        return std::nullopt;
+    CBrowseParam param = NewSearchParam(options, *dateKey);
+    for (const DirEntryRefCountPtr& folder : terms.folders)
+        if (!folder.IsNull())
+            param.scopeEntries.Add(folder);
+    param.categories = terms.categories;
+    for (const CCalendarDateRange& range : terms.dateRanges)
+        param.dateRanges.push_back(DateRangeRecord(range));
+    param.phrases = terms.phrases;
+    for (const std::u16string& word : terms.words)
+        if (!word.empty())
+            param.texts.push_back(word);
+    param.identifiers = terms.wordFields;
+    param.keywordField = terms.keywordField;
+    param.filterWord = terms.flags;
+    param.queryText = terms.fileNamePattern;
+    return param;
+}
+
+std::optional<CBrowseParam> BuildQuickSearchRequest(const std::u16string& text, std::int32_t option,
+                                                    const RequestOptions& options, const RequestServices& services)
+{
+    std::vector<std::u16string> words = SplitWords(text);
+    if (words.empty())
+        return std::nullopt;
+    CBrowseParam param = NewSearchParam(options, 0);
+    param.searchText = text;
+    param.searchOption = option;
+    param.texts = std::move(words);
+    std::uint16_t flags = kSearchAllWords | kSearchWholeCatalogue;
+    if (option & kQuickSearchNames) {
+        flags |= kSearchFolderNames;
+        param.wordsInFileNames = true;
+    }
+    if (option & kQuickSearchTexts) {
+        flags |= kSearchWordFields;
+        for (const std::int32_t field : {kCaptionField, kNotesField})
+            if (const std::optional<std::int64_t> key = KeyOf(services, field))
+                param.identifiers.push_back(*key);
+        if (const std::optional<std::int64_t> key = KeyOf(services, kKeywordsField))
+            param.keywordField = *key;
+    }
+    if (option & kQuickSearchCategories)
+        flags |= kSearchCategoryNames | kSearchWordFields;
+    param.filterWord = flags;
+    return param;
+}
+
+std::optional<CBrowseParam> BuildSearchListRequest(const std::vector<orquil::browse::CSingleSearchParam>& searches,
+                                                   const RequestOptions& options, const RequestServices& services)
+{
+    if (searches.empty())
+        return std::nullopt;
+    const std::optional<std::int64_t> dateKey = DateFieldKey(services);
+    if (!dateKey)
+        return std::nullopt;
+    CBrowseParam param = NewSearchParam(options, *dateKey);
+    param.subKind = kSelectorSearchList;
+    param.searchTerms = searches;
+    return param;
+}
+
 FolderSortDecision DecideFolderSort(const FolderSortState& folder, bool rememberFolderSort, bool keepOrder,
                                     int currentSortField, bool currentSortReverse)
 {

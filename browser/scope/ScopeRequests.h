@@ -111,6 +111,52 @@ struct CatalogueRequest {
 CatalogueRequest BuildCatalogueRequest(const ScopeSelection& scope, const RequestOptions& options,
                                        const RequestServices& services);
 
+/// The terms of a basic or advanced search (code 30), as the search pane gives them.
+struct SearchTerms {
+    std::u16string fileNamePattern;
+    CDirRefTable folders;
+    std::vector<CCategory> categories;
+    std::vector<CCalendarDateRange> dateRanges;
+    std::vector<CDBQueryPhraseRec> phrases;
+    std::vector<std::u16string> words;
+    /// The catalogue keys of the fields the words are looked for in.
+    std::vector<std::int64_t> wordFields;
+    std::int64_t keywordField = 0;
+    std::uint16_t flags = 0;
+};
+
+// Search flags of the catalogue's search.
+inline constexpr std::uint16_t kSearchWordFields = 0x0010;
+inline constexpr std::uint16_t kSearchCategoryNames = 0x0020;
+inline constexpr std::uint16_t kSearchAllWords = 0x0040;
+inline constexpr std::uint16_t kSearchWholeCatalogue = 0x0200;
+inline constexpr std::uint16_t kSearchFolderNames = 0x0800;
+
+// Field groups of the quick search box's option ("SimpleSearch").
+inline constexpr std::int32_t kQuickSearchNames = 0x1;
+inline constexpr std::int32_t kQuickSearchTexts = 0x4;
+inline constexpr std::int32_t kQuickSearchCategories = 0x8;
+
+// Metadata fields the quick search box looks in.
+inline constexpr std::int32_t kCaptionField = 19;
+inline constexpr std::int32_t kNotesField = 20;
+inline constexpr std::int32_t kKeywordsField = 22;
+
+/// The search request of code 30 (kind 3, general selector); nothing when the date field key
+/// cannot be found.
+std::optional<orquil::browse::CBrowseParam> BuildSearchRequest(const SearchTerms& terms, const RequestOptions& options,
+                                                               const RequestServices& services);
+/// The quick search of code 31: the text's words, every one of which must be found, in the field
+/// groups the option names, over the whole catalogue. Nothing for a text without words.
+std::optional<orquil::browse::CBrowseParam> BuildQuickSearchRequest(const std::u16string& text, std::int32_t option,
+                                                                    const RequestOptions& options,
+                                                                    const RequestServices& services);
+/// The search-list request (selector 3) of checked saved searches; nothing when the date field
+/// key cannot be found or the list is empty.
+std::optional<orquil::browse::CBrowseParam>
+BuildSearchListRequest(const std::vector<orquil::browse::CSingleSearchParam>& searches, const RequestOptions& options,
+                       const RequestServices& services);
+
 /// What a single folder remembers and keeps.
 struct FolderSortState {
     /// The folder's remembered sort; field -1 when it has none.

@@ -15,6 +15,13 @@ int SearchAssetList(CDBConnectionCore& core, const CDBAssetListQuery& query, CDB
     params.DateRanges = query.DateRanges;
     params.Phrases = query.Phrases;
     params.Flags = static_cast<std::uint16_t>(query.Flags);
+    params.CategoryIds = query.CategoryIds;
+    params.KeywordIds = query.KeywordIds;
+    params.DateFieldId = query.DateFieldId;
+    params.Words = query.Words;
+    params.WordFields = query.WordFields;
+    params.WordsInFileNames = query.WordsInFileNames;
+    params.NamePattern = query.NamePattern;
     if (params.FolderIds.empty())
         params.Flags |= kSearchNoFolder;
     std::vector<std::int64_t> found;

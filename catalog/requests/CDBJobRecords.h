@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 /// The identifier translations of a conversion: 20 identifiers, 0 by default; copies are independent.
@@ -23,4 +24,12 @@ public:
     std::vector<std::int64_t> FolderIds;
     std::uint32_t Flags = 0;
     std::int32_t SortOrder = 0;
+    std::vector<std::int64_t> CategoryIds;
+    std::vector<std::int64_t> KeywordIds;
+    /// The field-set ID of the date the ranges test; 0 for the catalogue date.
+    std::int64_t DateFieldId = 0;
+    std::vector<std::u16string> Words;
+    std::vector<std::int64_t> WordFields;
+    bool WordsInFileNames = false;
+    std::u16string NamePattern;
 };

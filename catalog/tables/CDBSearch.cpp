@@ -123,7 +123,43 @@ Field4* SearchColumn(CDBTableBase& table, const std::string& name)
     return field ? field : table.GetMemoField(name);
 }
 
+/// A field named by its field-set ID: the name is all digits.
+bool IsFieldSetId(const std::string& name, std::int64_t& id)
+{
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), id);
+    return ec == std::errc() && end == name.data() + name.size();
+}
+
+constexpr const char* kAssetTypePhrase = "ASSETTYPEID";
+
 } // namespace
+
+bool MatchesNamePattern(const std::u16string& nameIn, const std::u16string& patternIn)
+{
+    const std::u16string name = text::ToUpper(nameIn);
+    const std::u16string pattern = text::ToUpper(patternIn);
+    // Iterative match with one back-track point: linear in practice, no recursion on hostile input.
+    std::size_t n = 0, p = 0, star = std::u16string::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::u16string::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
 
 struct CDBSearch::ResolvedPhrase {
     CDBQueryPhraseRec phrase;
@@ -255,13 +291,54 @@ int CDBSearch::Candidates(std::set<std::int64_t>& ids, bool& restricted)
                     return rc;
             }
         }
-        if ((rc = joined(DBTable::JoinCategoryAsset, "CAT_ID_TAG", categories)) != kDBSuccess)
-            return rc;
+        if (!(m_params.Flags & kSearchAllCategories)) {
+            if ((rc = joined(DBTable::JoinCategoryAsset, "CAT_ID_TAG", categories)) != kDBSuccess)
+                return rc;
+        } else {
+            // Each chosen category (with its sub-categories, when asked) must hold the asset.
+            for (std::int64_t chosen : m_params.CategoryIds) {
+                std::set<std::int64_t> branch{chosen};
+                if (m_params.Flags & kSearchSubCategories) {
+                    auto* table = static_cast<CDBDeclaredTable*>(m_assets.Sibling(DBTable::Category));
+                    std::vector<std::int64_t> pending{chosen};
+                    while (!pending.empty()) {
+                        const std::int64_t parent = pending.back();
+                        pending.pop_back();
+                        rc = table->ForEachNumberRow("PRID_TAG", double(parent), [&](bool&) {
+                            const std::int64_t child = table->GetInt64("CAT_ID");
+                            if (branch.insert(child).second)
+                                pending.push_back(child);
+                            return kDBSuccess;
+                        });
+                        if (rc != kDBSuccess)
+                            return rc;
+                    }
+                }
+                if ((rc = joined(DBTable::JoinCategoryAsset, "CAT_ID_TAG", branch)) != kDBSuccess)
+                    return rc;
+            }
+        }
     }
     if (!m_params.KeywordIds.empty()) {
-        const std::set<std::int64_t> keywords(m_params.KeywordIds.begin(), m_params.KeywordIds.end());
-        if ((rc = joined(DBTable::JoinKeywordAsset, "KEY_ID_TAG", keywords)) != kDBSuccess)
+        if (!(m_params.Flags & kSearchAllKeywords)) {
+            const std::set<std::int64_t> keywords(m_params.KeywordIds.begin(), m_params.KeywordIds.end());
+            if ((rc = joined(DBTable::JoinKeywordAsset, "KEY_ID_TAG", keywords)) != kDBSuccess)
+                return rc;
+        } else {
+            for (std::int64_t keyword : m_params.KeywordIds)
+                if ((rc = joined(DBTable::JoinKeywordAsset, "KEY_ID_TAG", {keyword})) != kDBSuccess)
+                    return rc;
+        }
+    }
+    if (m_params.Flags & kSearchTagged) {
+        std::set<std::int64_t> tagged;
+        rc = m_assets.ForEachNumberRow("TAGGEDTAG", 1.0, [&](bool&) {
+            tagged.insert(m_assets.GetInt64("ASSET_ID"));
+            return kDBSuccess;
+        });
+        if (rc != kDBSuccess)
             return rc;
+        narrow(tagged);
     }
     if (restricted)
         return kDBSuccess;
@@ -296,9 +373,36 @@ int CDBSearch::Resolve(std::vector<ResolvedPhrase>& phrases, std::vector<Resolve
     for (const CDBQueryPhraseRec& phrase : m_params.Phrases) {
         ResolvedPhrase resolved;
         resolved.phrase = phrase;
-        const std::string name = UpperAscii(phrase.FieldName);
-        const auto field = std::find_if(fields.begin(), fields.end(),
-                                        [&](const CDBFieldSetFieldRec& f) { return UpperAscii(f.COL_NAME) == name; });
+        std::string name = UpperAscii(phrase.FieldName);
+        std::int64_t fieldSetId = 0;
+        auto field = fields.end();
+        if (IsFieldSetId(name, fieldSetId)) {
+            field = std::find_if(fields.begin(), fields.end(),
+                                 [&](const CDBFieldSetFieldRec& f) { return f.FLD_SET_ID == fieldSetId; });
+            if (field == fields.end())
+                return kDBNotFound;
+            name = UpperAscii(field->COL_NAME);
+        } else {
+            field = std::find_if(fields.begin(), fields.end(),
+                                 [&](const CDBFieldSetFieldRec& f) { return UpperAscii(f.COL_NAME) == name; });
+        }
+        if (name == kAssetTypePhrase) {
+            // The asset's type is the type its file type is joined to.
+            resolved.table = &m_assets;
+            resolved.column = "FILE_TP_ID";
+            resolved.kind = SearchValueKind::Number;
+            std::vector<double> assetTypes;
+            for (const std::u16string& value : PhraseValues(phrase)) {
+                double number = 0;
+                if (ParseDouble(value, number))
+                    assetTypes.push_back(number);
+            }
+            const int rc = FileTypesOfAssetTypes(assetTypes, resolved.numbers);
+            if (rc != kDBSuccess)
+                return rc;
+            phrases.push_back(std::move(resolved));
+            continue;
+        }
         const bool listField = field != fields.end() && (field->DATA_TYPE == kFieldMultiLookup ||
                                                          field->DATA_TYPE == kFieldMultiStringList);
         if (listField) {
@@ -485,9 +589,13 @@ int CDBSearch::Passes(std::int64_t assetId, const std::vector<ResolvedPhrase>& p
         return rc;
     if (!m_params.IncludePseudoAssets && m_assets.GetInt64("FILE_TP_ID") == kPseudoAssetFileType)
         return kDBSuccess;
+    if (!m_params.NamePattern.empty() && !MatchesNamePattern(m_assets.GetString("NAME"), m_params.NamePattern))
+        return kDBSuccess;
+    if ((m_params.Flags & kSearchUntagged) && m_assets.GetInt64("TAGGED") > 0)
+        return kDBSuccess;
     if (!m_params.DateRanges.empty()) {
         FILETIME value{};
-        m_assets.GetDateTime(m_params.DateColumn, value);
+        m_assets.GetDateTime(m_dateColumn, value);
         const CDBTimestamp date(value);
         const bool inRange = !date.IsEmpty() &&
                              std::any_of(m_params.DateRanges.begin(), m_params.DateRanges.end(),
@@ -504,9 +612,12 @@ int CDBSearch::Passes(std::int64_t assetId, const std::vector<ResolvedPhrase>& p
             return kDBSuccess;
     }
     const bool wordsAsked =
-        !m_params.Words.empty() && (m_params.Flags & (kSearchWordFields | kSearchCategoryNames | kSearchFolderNames));
+        !m_params.Words.empty() && ((m_params.Flags & (kSearchWordFields | kSearchCategoryNames | kSearchFolderNames)) ||
+                                    m_params.WordsInFileNames);
     if (wordsAsked) {
         std::vector<std::u16string> texts;
+        if (m_params.WordsInFileNames)
+            texts.push_back(m_assets.GetString("NAME"));
         CollectTexts(assetId, wordFields, texts);
         const bool whole = m_params.Flags & kSearchWholeWords;
         auto found = [&](const std::u16string& word) {
@@ -520,7 +631,68 @@ int CDBSearch::Passes(std::int64_t assetId, const std::vector<ResolvedPhrase>& p
         if (!matched)
             return kDBSuccess;
     }
+    // Joins are read last: they move other tables only.
+    return StatePasses(assetId, passes);
+}
+
+int CDBSearch::StatePasses(std::int64_t assetId, bool& passes)
+{
+    passes = false;
+    auto hasJoins = [&](DBTable table, bool& found) {
+        auto* joins = static_cast<CDBJoinOwnerAssetTable*>(m_assets.Sibling(table));
+        if (!joins || !joins->IsOpen())
+            return kDBTableNotOpen;
+        return joins->HasAssetJoins(assetId, found);
+    };
+    if (m_params.Flags & kSearchUncategorized) {
+        bool found = false;
+        if (const int rc = hasJoins(DBTable::JoinCategoryAsset, found); rc != kDBSuccess)
+            return rc;
+        if (found)
+            return kDBSuccess;
+    }
+    if (m_params.Flags & kSearchWithoutKeywords) {
+        bool found = false;
+        if (const int rc = hasJoins(DBTable::JoinKeywordAsset, found); rc != kDBSuccess)
+            return rc;
+        if (found)
+            return kDBSuccess;
+    }
     passes = true;
+    return kDBSuccess;
+}
+
+int CDBSearch::FileTypesOfAssetTypes(const std::vector<double>& assetTypes, std::vector<double>& fileTypes)
+{
+    auto* joins = static_cast<CDBDeclaredTable*>(m_assets.Sibling(DBTable::JoinAssetTypeFileType));
+    if (!joins || !joins->IsOpen())
+        return kDBTableNotOpen;
+    for (double assetType : assetTypes) {
+        const int rc = joins->ForEachNumberRow("ATYPID_TAG", assetType, [&](bool&) {
+            fileTypes.push_back(double(joins->GetInt64("FILE_TP_ID")));
+            return kDBSuccess;
+        });
+        if (rc != kDBSuccess)
+            return rc;
+    }
+    return kDBSuccess;
+}
+
+int CDBSearch::ResolveDateColumn()
+{
+    m_dateColumn = m_params.DateColumn;
+    if (m_params.DateFieldId == 0 || m_params.DateRanges.empty())
+        return kDBSuccess;
+    auto* fieldTable = static_cast<CDBFieldSetFieldTable*>(m_assets.Sibling(DBTable::FieldSetField));
+    std::vector<CDBFieldSetFieldRec> fields;
+    if (!fieldTable || !fieldTable->IsOpen() || fieldTable->GetFieldList(fields) != kDBSuccess)
+        return kDBTableNotOpen;
+    for (const CDBFieldSetFieldRec& field : fields)
+        if (field.FLD_SET_ID == m_params.DateFieldId && field.FS_TABL_ID == 0 && SearchColumn(m_assets, field.COL_NAME)) {
+            m_dateColumn = UpperAscii(field.COL_NAME);
+            return kDBSuccess;
+        }
+    // A date kept outside the asset row is ranged on the catalogue date.
     return kDBSuccess;
 }
 
@@ -533,6 +705,8 @@ int CDBSearch::DoSearch()
     std::vector<ResolvedPhrase> phrases;
     std::vector<ResolvedWordField> wordFields;
     int rc = Resolve(phrases, wordFields);
+    if (rc == kDBSuccess)
+        rc = ResolveDateColumn();
     if (rc != kDBSuccess)
         return rc;
     std::set<std::int64_t> candidates;

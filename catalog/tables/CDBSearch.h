@@ -21,6 +21,12 @@ inline constexpr std::uint16_t kSearchAllWords = 0x0040;      ///< every word mu
 inline constexpr std::uint16_t kSearchWholeWords = 0x0080;    ///< words between blanks or tabs, any case
 inline constexpr std::uint16_t kSearchNoFolder = 0x0200;      ///< may run over the whole catalogue
 inline constexpr std::uint16_t kSearchFolderNames = 0x0800;   ///< words in the asset's folder name
+inline constexpr std::uint16_t kSearchAllCategories = 0x0004; ///< every category must hold the asset (else any)
+inline constexpr std::uint16_t kSearchUncategorized = 0x0008; ///< assets in no category
+inline constexpr std::uint16_t kSearchTagged = 0x1000;
+inline constexpr std::uint16_t kSearchUntagged = 0x2000;
+inline constexpr std::uint16_t kSearchAllKeywords = 0x4000;     ///< every keyword must be assigned (else any)
+inline constexpr std::uint16_t kSearchWithoutKeywords = 0x8000; ///< assets without keywords
 
 /// Phrase operators.
 inline constexpr std::int32_t kPhraseEqual = 1, kPhraseNotEqual = 2, kPhraseLess = 3, kPhraseLessOrEqual = 4,
@@ -42,14 +48,22 @@ struct CDBSearchParams {
     /// Asset dates in any of these ranges (both ends included; an empty end is open).
     std::vector<CDBDateRangeRec> DateRanges;
     std::string DateColumn = "ZELDATE";
-    /// Field-value tests, all of which must hold. A phrase names an Asset column ("RATING") or the
-    /// column of an extended field ("COL00048"); lookup values are item IDs.
+    /// The field-set ID of the date the ranges test; 0 for DateColumn.
+    std::int64_t DateFieldId = 0;
+    /// Field-value tests, all of which must hold. A phrase names an Asset column ("RATING"), the
+    /// column of an extended field ("COL00048"), a field by its field-set ID in decimal ("21") or
+    /// the asset type ("AssetTypeID", through the file types joined to it); lookup values are
+    /// item IDs.
     std::vector<CDBQueryPhraseRec> Phrases;
     std::vector<std::u16string> Words;
     /// Field-set IDs searched by kSearchWordFields (15 caption, 17 notes, 18 author, 389 label,
     /// 28 keywords, or an extended text or list field).
     std::vector<std::int64_t> WordFields;
     std::uint16_t Flags = 0;
+    /// The words are looked for in file names too.
+    bool WordsInFileNames = false;
+    /// File names that match this pattern ("*" any run, "?" one character, any case); empty for all.
+    std::u16string NamePattern;
     /// Folder pseudo-assets (file type 1) are left out unless asked for.
     bool IncludePseudoAssets = false;
 };
@@ -74,6 +88,9 @@ private:
     struct ResolvedPhrase;
     struct ResolvedWordField;
     int Candidates(std::set<std::int64_t>& ids, bool& restricted);
+    int ResolveDateColumn();
+    int FileTypesOfAssetTypes(const std::vector<double>& assetTypes, std::vector<double>& fileTypes);
+    int StatePasses(std::int64_t assetId, bool& passes);
     int Resolve(std::vector<ResolvedPhrase>& phrases, std::vector<ResolvedWordField>& wordFields);
     int Passes(std::int64_t assetId, const std::vector<ResolvedPhrase>& phrases,
                const std::vector<ResolvedWordField>& wordFields, bool& passes);
@@ -87,4 +104,8 @@ private:
     CDBAssetCollection* m_records = nullptr;
     std::vector<std::int64_t>* m_ids = nullptr;
     bool m_ready = false;
+    std::string m_dateColumn;
 };
+
+/// Whether the name matches the pattern: "*" any run, "?" any one character, letters in any case.
+bool MatchesNamePattern(const std::u16string& name, const std::u16string& pattern);

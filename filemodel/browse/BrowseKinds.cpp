@@ -241,9 +241,16 @@ AssetQuery QueryOf(const CBrowseParam& params)
     for (const CKeyword& keyword : params.keywords)
         query.keywordIds.push_back(keyword.GetID());
     query.queryValue = params.queryValue;
+    query.dateFieldKey = params.queryValue;
+    for (const CDBDateRangeRec& range : params.dateRanges)
+        query.dateRanges.emplace_back(static_cast<std::int64_t>(range.Start.GetTicks()),
+                                      static_cast<std::int64_t>(range.End.GetTicks()));
+    query.phrases = params.phrases;
     query.phraseCount = static_cast<int>(params.phrases.size());
     query.activityCount = static_cast<int>(params.activities.size());
     query.filterWord = params.filterWord;
+    query.keywordField = params.keywordField;
+    query.wordsInFileNames = params.wordsInFileNames;
     return query;
 }
 
@@ -591,7 +598,9 @@ int CBrowseAndScanManager::BrowseSearchTerms(CBrowserThreadParam& params)
         query.keywordIds.clear();
         for (const CKeyword& keyword : term.keywords)
             query.keywordIds.push_back(keyword.GetID());
+        query.phrases = term.phrases;
         query.phraseCount = static_cast<int>(term.phrases.size());
+        query.keywordField = term.secondQueryValue;
         query.texts = term.texts;
         query.identifiers = term.identifiers;
         query.filterWord = static_cast<std::uint16_t>(term.filterWord & 0xFFFF);

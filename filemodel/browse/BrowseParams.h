@@ -157,6 +157,10 @@ public:
     std::vector<std::u16string> texts;
     std::vector<std::int64_t> identifiers;
     std::int32_t secondQueryValue = 0;
+    /// The keyword field of a search's words (64-bit catalogue key), else 0.
+    std::int64_t keywordField = 0;
+    /// The words are looked for in file names too.
+    bool wordsInFileNames = false;
     std::vector<CSingleSearchParam> searchTerms;
     std::u16string searchText;
     std::int32_t searchOption = 0;

@@ -4,6 +4,7 @@
 // and the list-thumbnail store (the file-list fillers are the data side's call-back table). The data manager, the catalogue gateway,
 // the thumbnail cache and the browse scope implement them; tests give small fakes.
 
+#include "catalog/interface/CDBRecords.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "filemodel/data/DataCallbacks.h"
@@ -46,9 +47,18 @@ struct AssetQuery {
     std::vector<std::u16string> texts;
     std::vector<std::int64_t> identifiers;
     std::int32_t secondQueryValue = 0;
+    /// The condition flags: the search flags and the organize conditions of the request.
     std::uint16_t filterWord = 0;
     std::uint64_t fieldMask = 0;
     std::vector<std::int64_t> fieldSetIds;
+    /// Field-value conditions, all of which must hold.
+    std::vector<CDBQueryPhraseRec> phrases;
+    /// The catalogue key of the date the ranges test (0 for the catalogue date).
+    std::int64_t dateFieldKey = 0;
+    /// The keyword field when the words are looked for in keywords, else 0.
+    std::int64_t keywordField = 0;
+    /// The words are looked for in file names too (the quick search's names).
+    bool wordsInFileNames = false;
 };
 
 /// Called on the catalogue's own thread once per chunk of a streamed listing: the result code,

@@ -5,8 +5,11 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "platform/base/Text.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 #include <memory>
 
 using orquil::browse::AssetChunkCallback;
@@ -31,6 +34,22 @@ bool BcaSameTime(const FILETIME& a, const FILETIME& b)
 {
     const auto ticks = [](const FILETIME& t) { return (std::uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; };
     return ticks(a) / 10'000 == ticks(b) / 10'000;
+}
+
+bool BcaIsAssetTypePhrase(const CDBQueryPhraseRec& phrase)
+{
+    std::string name = phrase.FieldName;
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return name == "ASSETTYPEID";
+}
+
+bool BcaParseId(const std::u16string& text, std::int64_t& id)
+{
+    const std::string digits = orquil::text::Utf16ToUtf8(text);
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+    return ec == std::errc() && end == digits.data() + digits.size();
 }
 
 } // namespace
@@ -64,25 +83,71 @@ int CBrowseCatalogAdapter::StartAssetQuery(const orquil::browse::AssetQuery& que
         range.End = CDBTimestamp(static_cast<std::uint64_t>(to));
         request.DateRanges.push_back(range);
     }
+    // The catalogue's search applies every condition: the flags mean the same to both.
+    request.Flags = query.filterWord;
+    // The file types the program adds are not joined to asset types in the catalogue: the asset
+    // type is told from the entry's own kind once the hits are known.
+    std::vector<std::int64_t> assetTypes;
+    for (const CDBQueryPhraseRec& phrase : query.phrases) {
+        if (!BcaIsAssetTypePhrase(phrase)) {
+            request.Phrases.push_back(phrase);
+            continue;
+        }
+        for (int i = 1; i <= phrase.GetValueCount(); ++i) {
+            std::int64_t id = 0;
+            if (BcaParseId(phrase.GetValue(i), id))
+                assetTypes.push_back(id);
+        }
+        if (phrase.GetValueCount() == 0)
+            assetTypes.push_back(0);
+    }
+    request.CategoryIds = query.categoryIds;
+    request.KeywordIds = query.keywordIds;
+    request.DateFieldId = query.dateFieldKey;
+    request.Words = query.texts;
+    request.WordFields = query.identifiers;
+    if (query.keywordField != 0 &&
+        std::find(request.WordFields.begin(), request.WordFields.end(), query.keywordField) == request.WordFields.end())
+        request.WordFields.push_back(query.keywordField);
+    request.WordsInFileNames = query.wordsInFileNames;
+    request.NamePattern = query.queryText;
     CDBIDVector found;
-    int code = emptyScope ? kCatalogSuccess
-                          : CDatabaseRequestManager::Global().GetAssetList(&gateway->GetHandle(), &request, &found);
-    std::vector<std::int64_t> ids = found.Ids();
-    if (code == kCatalogSuccess && !query.categoryIds.empty() && !ids.empty()) {
-        std::vector<std::int64_t> narrowed;
-        code = gateway->AreAssetsInCategories(ids, query.categoryIds, narrowed) ? kCatalogSuccess : kCatalogFailure;
-        ids = std::move(narrowed);
-    }
-    if (code == kCatalogSuccess && !query.keywordIds.empty() && !ids.empty()) {
-        std::vector<std::int64_t> narrowed;
-        code = gateway->AreAssetsInKeywords(ids, query.keywordIds, narrowed) ? kCatalogSuccess : kCatalogFailure;
-        ids = std::move(narrowed);
-    }
+    const int code = emptyScope ? kCatalogSuccess
+                                : CDatabaseRequestManager::Global().GetAssetList(&gateway->GetHandle(), &request, &found);
+    const std::vector<std::int64_t> ids = found.Ids();
     std::vector<AssetHit> hits;
-    if (code == kCatalogSuccess && !emptyScope)
-        HitsOf(ids, hits);
+    if (code == kCatalogSuccess && !emptyScope) {
+        if (assetTypes.empty())
+            HitsOf(ids, hits);
+        else
+            HitsOfAssetTypes(ids, assetTypes, hits);
+    }
     callback(code, hits, true, 100);
     return kCatalogSuccess;
+}
+
+void CBrowseCatalogAdapter::HitsOfAssetTypes(const std::vector<std::int64_t>& assetIds,
+                                             const std::vector<std::int64_t>& assetTypes, std::vector<AssetHit>& out)
+{
+    CCatalogAccess* gateway = m_dataManager.GetCatalogGateway();
+    if (!gateway)
+        return;
+    auto wanted = [&](std::int64_t type) {
+        return type != 0 && std::find(assetTypes.begin(), assetTypes.end(), type) != assetTypes.end();
+    };
+    const bool images = wanted(gateway->GetImageTypeID());
+    const bool media = wanted(gateway->GetMediaTypeID());
+    const bool archives = wanted(gateway->GetArchiveTypeID());
+    for (std::int64_t id : assetIds) {
+        DirEntryRefCountPtr entry = m_dataManager.GetDirEntryFromAssetID(id);
+        if (entry.IsNull())
+            continue;
+        const bool archive = entry->IsArchive();
+        const bool isMedia = entry->IsVideoOrAudio();
+        const bool fits = (archives && archive) || (media && isMedia) || (images && !archive && !isMedia && entry->IsImage());
+        if (fits)
+            out.push_back({entry->GetPath(), id, 0, 0});
+    }
 }
 
 int CBrowseCatalogAdapter::StartTextSearch(const std::u16string& text, std::int32_t option,

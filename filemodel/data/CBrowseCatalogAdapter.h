@@ -14,7 +14,8 @@ public:
     explicit CBrowseCatalogAdapter(CDataManager& dataManager) : m_dataManager(dataManager) {}
 
     /// Runs the query at once; the one chunk (marked last) reaches the call-back before the
-    /// answer. Folders, date ranges, categories and keywords all narrow the result.
+    /// answer. Folders, date ranges, categories, keywords, phrases, words, the file-name pattern
+    /// and the condition flags all narrow the result.
     int StartAssetQuery(const orquil::browse::AssetQuery& query, orquil::browse::AssetChunkCallback callback) override;
     /// Words searched in the catalogue's full-text index, within the field sets given.
     int StartTextSearch(const std::u16string& text, std::int32_t option, const std::vector<std::int64_t>& fieldSetIds,
@@ -32,6 +33,9 @@ public:
 private:
     /// The hits of catalogued assets whose files the roots manager can place; others are left out.
     void HitsOf(const std::vector<std::int64_t>& assetIds, std::vector<orquil::browse::AssetHit>& out);
+    /// The same for the assets whose entries are of one of the asset types (image, media, archive).
+    void HitsOfAssetTypes(const std::vector<std::int64_t>& assetIds, const std::vector<std::int64_t>& assetTypes,
+                          std::vector<orquil::browse::AssetHit>& out);
 
     CDataManager& m_dataManager;
 };

@@ -19,6 +19,7 @@
 #include "ui/CGroupingListCtrl.h"
 
 #include <QImage>
+#include <QTreeWidget>
 #include <QPainter>
 #include <QTest>
 
@@ -258,6 +259,44 @@ TEST_F(SelectiveBrowsingPaneTest, ResizedWhileSlidingPlacesTheContentsPaneBeside
         delete toc;
         toc = nullptr;
     }
+}
+
+TEST_F(SelectiveBrowsingPaneTest, ItsTreeShowsTheScopesSectionsAndFollowsItsChanges)
+{
+    MakePanes();
+    QTreeWidget* tree = pane->GetTree();
+    ASSERT_NE(tree, nullptr);
+    auto heads = [&] {
+        std::vector<QString> texts;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            texts.push_back(tree->topLevelItem(i)->text(0));
+        return texts;
+    };
+    ASSERT_EQ(heads().size(), 3u);
+    EXPECT_TRUE(heads()[1].contains(QStringLiteral("[0]"))) << heads()[1].toStdString();
+
+    // Two categories join the scope: the frame's notice refills the tree.
+    browser.scope.ApplySelection([] {
+        orquil::scope::ScopeSelection selection;
+        selection.mode = kScopeSelectiveBrowsing | kScopeCategories;
+        selection.categories = {CCategory(u"Trips", 1, 5, 0), CCategory(u"Home", 1, 6, 0)};
+        return selection;
+    }());
+    UpdateType changed(43);
+    browser.GetObservable()->NotifyObservers(&changed);
+    const QTreeWidgetItem* organize = tree->topLevelItem(1);
+    ASSERT_NE(organize, nullptr);
+    EXPECT_TRUE(organize->text(0).startsWith(QStringLiteral("organize items [2]"))) << organize->text(0).toStdString();
+    EXPECT_TRUE(organize->font(0).bold()) << "the section is part of the scope";
+    ASSERT_EQ(organize->childCount(), 1);
+    const QTreeWidgetItem* group = organize->child(0);
+    EXPECT_EQ(group->text(0), QStringLiteral("any\n[2] categories"));
+    ASSERT_EQ(group->childCount(), 2);
+    EXPECT_EQ(group->child(0)->text(0), QStringLiteral("Home"));
+    EXPECT_EQ(group->child(1)->text(0), QStringLiteral("Trips"));
+    // The calendar is outside the scope and says so.
+    EXPECT_TRUE(tree->topLevelItem(2)->text(0).contains(QStringLiteral("not part of the scope")));
+    EXPECT_FALSE(tree->topLevelItem(2)->font(0).bold());
 }
 
 TEST_F(SelectiveBrowsingPaneTest, PinSwitchesTheModeOfItsOwnPaneOnly)

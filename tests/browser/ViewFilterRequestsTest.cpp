@@ -5,6 +5,7 @@
 #include "BrowserTestSupport.h"
 #include "FakeEntryServices.h"
 #include "browser/CViewFilter.h"
+#include "browser/UpdateTypes.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CGroupTable.h"
 #include "platform/base/Text.h"
@@ -146,6 +147,47 @@ TEST_F(ViewFilterRequestsTest, RefreshSearchesResultsNeverAgain)
     scope.Refresh(0);
     EXPECT_FALSE(scope.IsBrowsePending()) << "search results are not searched again";
     EXPECT_EQ(TakeEnds(), (EndList{{0, 0}}));
+}
+
+TEST_F(ViewFilterRequestsTest, TheScopeAnswersSearchNoticesWithASearchOfItsOwn)
+{
+    scope.SetKind(kScopeFolders);
+
+    // The quick search box's text: a search of the catalogue, pending until its end comes.
+    SimpleSearchUT quick(CString(u"beach"), 13);
+    EXPECT_TRUE(scope.Update(nullptr, &quick));
+    EXPECT_EQ(scope.GetKind(), kScopeSearch);
+    EXPECT_TRUE(scope.IsSearching());
+    EXPECT_TRUE(scope.IsBrowsePending());
+    EXPECT_TRUE(scope.HasCatalogueResults());
+    EXPECT_TRUE(TakeEnds().empty());
+
+    // A stop ends it.
+    UpdateType stop(UpdateCode::SearchEnded);
+    EXPECT_TRUE(scope.Update(nullptr, &stop));
+    EXPECT_FALSE(scope.IsBrowsePending());
+    frame.manager.CancelAllAndWait();
+    TakeEnds();
+
+    // The pane's search needs the calendar's date field, which a frame without a data manager
+    // does not have: nothing starts, and the emptied list shows the empty result.
+    SearchUpdatedUT pane;
+    pane.m_fileNamePattern = CString(u"*.jpg");
+    EXPECT_TRUE(scope.Update(nullptr, &pane));
+    EXPECT_EQ(scope.GetKind(), kScopeSearch);
+    EXPECT_FALSE(scope.IsSearching());
+    EXPECT_FALSE(scope.IsBrowsePending());
+    EXPECT_EQ(TakeEnds(), (EndList{{1, 0}}));
+
+    // Blanks alone are no search either.
+    SimpleSearchUT blank(CString(u"  "), 13);
+    scope.Update(nullptr, &blank);
+    EXPECT_FALSE(scope.IsBrowsePending());
+    EXPECT_EQ(TakeEnds(), (EndList{{1, 0}}));
+
+    // Other notices are not the scope's.
+    UpdateType other(UpdateCode::SearchStarts);
+    EXPECT_FALSE(scope.Update(nullptr, &other));
 }
 
 TEST_F(ViewFilterRequestsTest, AListingIsFiledInOrderWithoutTheSidecarsTheOptionsHide)

@@ -941,6 +941,125 @@ TEST_F(ListingTest, SearchesNarrowByFoldersCategoriesKeywordsDatesPhrasesAndWord
     EXPECT_EQ(kDBMissingArgument, search.Init(CDBSearchParams{}, 3, nullptr, &found));
 }
 
+TEST_F(ListingTest, SearchesApplyTheBrowseConditionsFieldKeysAndAssetTypes)
+{
+    using Names_ = std::set<std::u16string>;
+    // x1 is tagged; x3 gets a file type of an asset type of its own.
+    CDBAssetRec tagged;
+    ASSERT_EQ(kDBSuccess, Assets().GetRecord(ids[u"x1.jpg"], 0, {}, tagged, true));
+    tagged.TAGGED = 1;
+    tagged.SetBit(bits::TAGGED);
+    ASSERT_EQ(kDBSuccess, Assets().UpdateRecord(tagged, false));
+    auto& fileTypes = Table<CDBFileTypeTable>(DBTable::FileType);
+    CDBFileTypeRec type;
+    type.NAME = u"Raw";
+    type.EXT_LIST = u"RAW";
+    ASSERT_EQ(kDBSuccess, fileTypes.AddRecord(type));
+    CDBAssetTypeRec raws;
+    raws.NAME = u"Raws";
+    ASSERT_EQ(kDBSuccess, Table<CDBAssetTypeTable>(DBTable::AssetType).AddRecord(raws));
+    ASSERT_EQ(kDBSuccess,
+              Table<CDBJoinAssetTypeFileTypeTable>(DBTable::JoinAssetTypeFileType).AddJoin(type.FILE_TP_ID, raws.ASST_TP_ID));
+    CDBAssetRec moved;
+    ASSERT_EQ(kDBSuccess, Assets().GetRecord(ids[u"x3.jpg"], 0, {}, moved, true));
+    moved.FILE_TP_ID = type.FILE_TP_ID;
+    moved.SetBit(bits::FILE_TP_ID);
+    ASSERT_EQ(kDBSuccess, Assets().EditRecord(moved));
+    // The requests name a field by its field-set ID, as the metadata model gives it.
+    std::vector<CDBFieldSetFieldRec> fields;
+    ASSERT_EQ(kDBSuccess, Table<CDBFieldSetFieldTable>(DBTable::FieldSetField).GetFieldList(fields));
+    const auto rating = std::find_if(fields.begin(), fields.end(), [](const CDBFieldSetFieldRec& f) {
+        return f.COL_NAME == "RATING";
+    });
+    ASSERT_NE(rating, fields.end());
+    const std::u16string ratingKey = orquil::text::Utf8ToUtf16(std::to_string(rating->FLD_SET_ID));
+    const std::u16string rawsId = orquil::text::Utf8ToUtf16(std::to_string(raws.ASST_TP_ID));
+
+    auto all = [](std::uint16_t flags) {
+        CDBSearchParams p;
+        p.Flags = std::uint16_t(flags | kSearchNoFolder);
+        return p;
+    };
+    auto categories = [&](std::initializer_list<std::int64_t> list, std::uint16_t flags) {
+        CDBSearchParams p = all(flags);
+        p.CategoryIds = list;
+        return p;
+    };
+    auto phrase = [&](const std::u16string& field, std::int32_t op, const std::u16string& values) {
+        CDBSearchParams p = all(0);
+        p.Phrases.push_back(Phrase(field.c_str(), op, values.c_str()));
+        return p;
+    };
+    auto named = [&](const std::u16string& pattern) {
+        CDBSearchParams p = all(0);
+        p.NamePattern = pattern;
+        return p;
+    };
+    CDBSearchParams nameWords = all(kSearchAllWords);
+    nameWords.Words = {u"X2"};
+    nameWords.WordsInFileNames = true;
+    CDBSearchParams twoKeywords = all(kSearchAllKeywords);
+    std::int64_t rome = 0;
+    ASSERT_EQ(kDBSuccess, Table<CDBKeywordTable>(DBTable::Keyword).FindOrAddKeyword(u"Rome", true, rome));
+    twoKeywords.KeywordIds = {paris, rome};
+    CDBSearchParams anyKeyword = twoKeywords;
+    anyKeyword.Flags = kSearchNoFolder;
+    struct Case {
+        const char* what;
+        CDBSearchParams params;
+        Names_ expected;
+    };
+    const Case cases[] = {
+        {"any of two categories", categories({holiday, sport}, 0), {u"x1.jpg", u"x3.jpg"}},
+        {"all of two categories", categories({holiday, sport}, kSearchAllCategories), {}},
+        {"all, each with its sub-categories", categories({holiday}, kSearchAllCategories | kSearchSubCategories),
+         {u"x1.jpg", u"x3.jpg"}},
+        {"uncategorized", all(kSearchUncategorized), {u"x2.jpg"}},
+        {"tagged", all(kSearchTagged), {u"x1.jpg"}},
+        {"untagged", all(kSearchUntagged), {u"x2.jpg", u"x3.jpg"}},
+        {"without keywords", all(kSearchWithoutKeywords), {u"x1.jpg", u"x3.jpg"}},
+        {"any of two keywords", anyKeyword, {u"x2.jpg"}},
+        {"all of two keywords", twoKeywords, {}},
+        {"rating by field key, any of", phrase(ratingKey, kPhraseAnyOf, u"5\x0004" u"1"), {u"x2.jpg", u"x3.jpg"}},
+        {"rating by field key, between", phrase(ratingKey, kPhraseBetween, u"2\x0004" u"4"), {u"x1.jpg"}},
+        {"asset type", phrase(u"AssetTypeID", kPhraseEqual, rawsId), {u"x3.jpg"}},
+        {"file-name pattern", named(u"X?.JPG"), {u"x1.jpg", u"x2.jpg", u"x3.jpg"}},
+        {"file-name pattern with a star", named(u"*3*"), {u"x3.jpg"}},
+        {"a pattern that fits no name", named(u"*.png"), {}},
+        {"words in file names", nameWords, {u"x2.jpg"}},
+    };
+    for (const Case& c : cases) {
+        CDBAssetCollection found;
+        CDBSearch search(Assets());
+        ASSERT_EQ(kDBSuccess, search.Init(c.params, kSearchResultRecords, &found)) << c.what;
+        ASSERT_EQ(kDBSuccess, search.DoSearch()) << c.what;
+        EXPECT_EQ(c.expected, Names(found)) << c.what;
+    }
+    // A field key the catalogue does not have is refused, not read as some other field.
+    CDBSearch search(Assets());
+    std::vector<std::int64_t> found;
+    ASSERT_EQ(kDBSuccess, search.Init(phrase(u"999999", kPhraseEqual, u"1"), kSearchResultIds, nullptr, &found));
+    EXPECT_EQ(kDBNotFound, search.DoSearch());
+}
+
+TEST(NamePatternTest, StarsAndQuestionMarksInAnyCase)
+{
+    struct Case {
+        const char16_t* name;
+        const char16_t* pattern;
+        bool matches;
+    };
+    const Case cases[] = {
+        {u"Beach_01.JPG", u"beach*", true},  {u"Beach_01.JPG", u"*.jpg", true}, {u"Beach_01.JPG", u"b?ach_0?.*", true},
+        {u"Beach_01.JPG", u"*each*", true},  {u"Beach_01.JPG", u"beach", false}, {u"Beach_01.JPG", u"*.png", false},
+        {u"", u"*", true},                    {u"a", u"", false},               {u"aaa", u"*a*a*a*", true},
+        {u"aa", u"*a*a*a*", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.matches, MatchesNamePattern(c.name, c.pattern))
+            << orquil::text::Utf16ToUtf8(c.name) << " / " << orquil::text::Utf16ToUtf8(c.pattern);
+}
+
 TEST_F(ListingTest, ListingsByFileTypeCategoryFolderAndFilter)
 {
     auto& joins = Table<CDBJoinCategoryAssetTable>(DBTable::JoinCategoryAsset);

@@ -121,11 +121,38 @@ TEST_F(DataManagerCatalogTest, CategoryAndQueryBrowsesListTheCataloguedFiles)
     inFolder.scopePaths = {Volume() + u"/2024"};
     orquil::browse::AssetQuery outsideTheCatalogue;
     outsideTheCatalogue.scopePaths = {U16(m_dir.path())};
+    // The search's own conditions reach the catalogue too.
+    orquil::browse::AssetQuery uncategorized;
+    uncategorized.filterWord = 0x0008;
+    orquil::browse::AssetQuery tagged;
+    tagged.filterWord = 0x1000;
+    orquil::browse::AssetQuery named;
+    named.queryText = u"B*";
+    orquil::browse::AssetQuery nameWords;
+    nameWords.texts = {u"a.jpg"};
+    nameWords.wordsInFileNames = true;
+    orquil::browse::AssetQuery pictures;
+    CDBQueryPhraseRec type;
+    type.Set(u"AssetTypeID", 1, orquil::text::Utf8ToUtf16(std::to_string(m_gateway->GetImageAssetTypeID())), nullptr,
+             nullptr);
+    pictures.phrases = {type};
+    orquil::browse::AssetQuery media = pictures;
+    media.phrases[0].Values = orquil::text::Utf8ToUtf16(std::to_string(m_gateway->GetMediaTypeID()));
+    orquil::browse::AssetQuery dated;
+    dated.dateRanges = {{1, 2}};
     const Case cases[] = {
         {"the whole catalogue", everything, {FileOf("a.jpg"), FileOf("b.jpg")}},
         {"one category", inCategory, {FileOf("a.jpg")}},
         {"one folder", inFolder, {FileOf("a.jpg"), FileOf("b.jpg")}},
         {"a folder the catalogue does not know", outsideTheCatalogue, {}},
+        {"uncategorized", uncategorized, {FileOf("b.jpg")}},
+        {"tagged", tagged, {}},
+        {"a file-name pattern", named, {FileOf("b.jpg")}},
+        {"a word in file names", nameWords, {FileOf("a.jpg")}},
+        // The asset type is told by the files: without a decoder here, none of them is a picture.
+        {"pictures", pictures, {}},
+        {"media files", media, {}},
+        {"a date range no picture is in", dated, {}},
     };
     for (const Case& c : cases) {
         std::vector<std::u16string> listed;

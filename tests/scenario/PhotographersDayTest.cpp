@@ -529,11 +529,9 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
 
         Step("back to the whole folder");
         {
-            // Refresh lists the folder again, in place of the search's result.
-            const std::vector<QRect> shown = FindThumbnails(Look(frame));
-            ASSERT_FALSE(shown.empty());
-            Select(frame, shown.front());
-            PressKey(Qt::Key_F5);
+            // The search is a step of the history: Back lists the folder again in place of its
+            // result (a refresh would only regroup what the search found).
+            ChooseFromMenuBar(answers, frame, "View", QStringLiteral("Go To|Back"));
             EXPECT_EQ(static_cast<int>(WaitForThumbnails(frame, kPictures).size()), kPictures);
         }
 

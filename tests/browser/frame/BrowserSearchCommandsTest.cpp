@@ -212,30 +212,45 @@ TEST_F(BrowserSearchCommands, SelectionCommandsActOnTheImageBasketWhenItHasTheFo
     EXPECT_EQ(basket->Selection().GetSelectedCount(), 0u);
 }
 
-TEST_F(BrowserSearchCommands, QuickSearchFindsNamesWithoutCaseInTheListing)
+TEST_F(BrowserSearchCommands, QuickSearchMakesTheScopeASearchOfTheCatalogue)
 {
     CDirRefTable listed;
-    for (const char* name : {"Beach_0001.jpg", "beach_0002.JPG", "sunset.jpg", "BEACHES", "dune.jpg"})
+    for (const char* name : {"Beach_0001.jpg", "sunset.jpg"})
         listed.Add(MakeNamedEntry(name));
     ShowInList(listed);
+    CViewFilter* scope = browser->GetViewFilter();
+    ASSERT_NE(scope, nullptr);
 
-    browser->RunSimpleSearch(u"beach");
-    ProcessEvents();
-    EXPECT_EQ(Listed(), (std::set<std::string>{"Beach_0001.jpg", "beach_0002.JPG", "BEACHES"}));
-
-    // A second search looks in the listing again, not in the first one's results.
-    browser->RunSimpleSearch(u"  SUN ");
-    ProcessEvents();
-    EXPECT_EQ(Listed(), (std::set<std::string>{"sunset.jpg"}));
-
-    // Nothing to search for leaves the list as it is.
+    // Nothing to search for leaves the scope and the list as they are.
     browser->RunSimpleSearch(u"   ");
     ProcessEvents();
-    EXPECT_EQ(Listed(), (std::set<std::string>{"sunset.jpg"}));
+    EXPECT_NE(scope->GetKind(), kScopeSearch);
+    EXPECT_EQ(Listed(), (std::set<std::string>{"Beach_0001.jpg", "sunset.jpg"}));
 
-    browser->RunSimpleSearch(u"nothing like it");
+    // A text makes the scope the search's: the list no longer filters what it held, it waits for
+    // what the catalogue finds.
+    browser->RunSimpleSearch(u"  beach ");
     ProcessEvents();
+    EXPECT_EQ(scope->GetKind(), kScopeSearch);
     EXPECT_TRUE(Listed().empty());
+    EXPECT_TRUE(browser->GetScope().GetCount() == 0) << "a search lists no folder";
+}
+
+TEST_F(BrowserSearchCommands, CheckedSavedSearchesOfTheTreeBecomeASearchOfTheScope)
+{
+    CDirRefTable listed;
+    listed.Add(MakeNamedEntry("sunset.jpg"));
+    ShowInList(listed);
+    CViewFilter* scope = browser->GetViewFilter();
+    ASSERT_NE(scope, nullptr);
+
+    // The tree's checked category makes a request of its own beside the saved search (which is
+    // gone): the scope is the search's, the list waits for its result.
+    browser->RunTreeSearches({u"Gone"}, {CCategory(u"Trips", 1, 5, 0)}, {}, {}, {}, 0);
+    ProcessEvents();
+    EXPECT_EQ(scope->GetKind(), kScopeSearch);
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_EQ(browser->GetScope().GetCount(), 0) << "a search lists no folder";
 }
 
 TEST_F(BrowserSearchCommands, TheQuickSearchBoxSearchesAndHandsTheKeyboardToTheList)
@@ -254,7 +269,8 @@ TEST_F(BrowserSearchCommands, TheQuickSearchBoxSearchesAndHandsTheKeyboardToTheL
     QTest::keyClicks(edit, QStringLiteral("BEACH"));
     QTest::keyClick(edit, Qt::Key_Return);
     ProcessEvents();
-    EXPECT_EQ(Listed(), (std::set<std::string>{"Beach_0001.jpg"}));
+    ASSERT_NE(browser->GetViewFilter(), nullptr);
+    EXPECT_EQ(browser->GetViewFilter()->GetKind(), kScopeSearch);
     browser->OnTimer(kQuickSearchFocusTimer);
     ProcessEvents();
     QWidget* list = List().GetListWidget();

@@ -316,5 +316,106 @@ TEST(ScopeRequestsTest, RememberFolderSort)
     }
 }
 
+RequestServices SearchServices(bool dateKey = true)
+{
+    RequestServices services = Services(dateKey);
+    services.fieldKey = [](std::int32_t field) -> std::optional<std::int64_t> {
+        switch (field) {
+        case kCaptionField: return 15;
+        case kNotesField: return 17;
+        case kKeywordsField: return 28;
+        default: return std::nullopt;
+        }
+    };
+    return services;
+}
+
+TEST(ScopeRequestsTest, APaneSearchCarriesItsTermsAsASearchRequest)
+{
+    ScopeEntries entries;
+    SearchTerms terms;
+    terms.fileNamePattern = u"*.jpg";
+    terms.folders.Add(entries.Folder("photos"));
+    terms.folders.Add(DirEntryRefCountPtr());
+    terms.categories = {CCategory(u"Trips", 1, 5, 0)};
+    terms.phrases = {MakeFieldPhrase(kRatingKey, kPhraseAnyOf)};
+    terms.words = {u"a", u"", u"b"};
+    terms.wordFields = {15, 17};
+    terms.keywordField = 28;
+    terms.flags = 0x0250;
+    RequestOptions options;
+    options.sortField = 4;
+    options.groupingField = 83;
+
+    const std::optional<orquil::browse::CBrowseParam> request = BuildSearchRequest(terms, options, SearchServices());
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->kind, orquil::browse::kBrowseCatalogSearch);
+    EXPECT_EQ(request->subKind, kSelectorGeneral);
+    EXPECT_EQ(request->queryText, u"*.jpg");
+    // A null folder and an empty word are left out.
+    EXPECT_EQ(request->scopeEntries.GetCount(), 1);
+    ASSERT_EQ(request->categories.size(), 1u);
+    EXPECT_EQ(request->categories[0].GetID(), 5);
+    EXPECT_EQ(request->phrases.size(), 1u);
+    EXPECT_EQ(request->texts, (std::vector<std::u16string>{u"a", u"b"}));
+    EXPECT_EQ(request->identifiers, (std::vector<std::int64_t>{15, 17}));
+    EXPECT_EQ(request->keywordField, 28);
+    EXPECT_EQ(request->filterWord, 0x0250);
+    EXPECT_EQ(request->queryValue, 83);
+    EXPECT_EQ(request->fieldSelection.requestValues[2], 4);
+    EXPECT_EQ(request->fieldSelection.requestValues[7], 83);
+
+    // Without the calendar's date field nothing is started.
+    EXPECT_FALSE(BuildSearchRequest(terms, options, SearchServices(false)));
+}
+
+TEST(ScopeRequestsTest, TheQuickSearchBoxLooksInTheFieldGroupsOfItsOption)
+{
+    struct Case {
+        const char* what;
+        std::int32_t option;
+        std::uint16_t flags;
+        std::vector<std::int64_t> wordFields;
+        std::int64_t keywordField;
+    };
+    constexpr std::uint16_t base = kSearchAllWords | kSearchWholeCatalogue;
+    const Case cases[] = {
+        {"the default: names, texts and categories", 13,
+         base | kSearchFolderNames | kSearchWordFields | kSearchCategoryNames, {15, 17}, 28},
+        {"names only", kQuickSearchNames, base | kSearchFolderNames, {}, 0},
+        {"captions, notes and keywords", kQuickSearchTexts, base | kSearchWordFields, {15, 17}, 28},
+        {"categories", kQuickSearchCategories, base | kSearchWordFields | kSearchCategoryNames, {}, 0},
+    };
+    for (const Case& c : cases) {
+        const auto request = BuildQuickSearchRequest(u"  beach\tsun ", c.option, RequestOptions(), SearchServices());
+        ASSERT_TRUE(request) << c.what;
+        EXPECT_EQ(request->kind, orquil::browse::kBrowseCatalogSearch) << c.what;
+        EXPECT_EQ(request->texts, (std::vector<std::u16string>{u"beach", u"sun"})) << c.what;
+        EXPECT_EQ(request->filterWord, c.flags) << c.what;
+        EXPECT_EQ(request->identifiers, c.wordFields) << c.what;
+        EXPECT_EQ(request->keywordField, c.keywordField) << c.what;
+        EXPECT_EQ(request->wordsInFileNames, (c.option & kQuickSearchNames) != 0) << c.what;
+        EXPECT_EQ(request->searchOption, c.option) << c.what;
+    }
+    // Blanks alone are no search.
+    EXPECT_FALSE(BuildQuickSearchRequest(u" \t ", 13, RequestOptions(), SearchServices()));
+}
+
+TEST(ScopeRequestsTest, ASearchListKeepsEachSearchAndNeedsTheDateField)
+{
+    std::vector<orquil::browse::CSingleSearchParam> searches(2);
+    searches[0].queryText = u"a*";
+    searches[1].filterWord = 0x1000;
+    const auto request = BuildSearchListRequest(searches, RequestOptions(), SearchServices());
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->kind, orquil::browse::kBrowseCatalogSearch);
+    EXPECT_EQ(request->subKind, kSelectorSearchList);
+    ASSERT_EQ(request->searchTerms.size(), 2u);
+    EXPECT_EQ(request->searchTerms[0].queryText, u"a*");
+    EXPECT_EQ(request->searchTerms[1].filterWord, 0x1000);
+    EXPECT_FALSE(BuildSearchListRequest(searches, RequestOptions(), SearchServices(false)));
+    EXPECT_FALSE(BuildSearchListRequest({}, RequestOptions(), SearchServices()));
+}
+
 } // namespace
 } // namespace orquil::test
