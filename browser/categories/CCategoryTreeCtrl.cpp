@@ -762,7 +762,8 @@ void CCategoryTreeCtrl::ApplySelectionAsScope(BOOL)
     if (!filter)
         return;
     filter->OnOrganizeSelection(std::move(scope.categories), std::move(scope.keywords), scope.flags,
-                                std::move(scope.ratings), std::move(scope.labelNames));
+                                std::move(scope.ratings), std::move(scope.labelNames), 0,
+                                std::move(scope.metadataValues));
 }
 
 void CCategoryTreeCtrl::OnKeyboardBrowseTimer()

@@ -109,6 +109,8 @@ public:
     static constexpr DWORD kCmdFirstCategoryItem = 8000;
     static constexpr DWORD kCmdLastCategoryItem = 9500;
     static constexpr DWORD kCmdImportImageList = 2225;
+    static constexpr DWORD kCmdAddFieldToCommonlyUsed = 12241;
+    static constexpr DWORD kCmdRemoveFieldFromCommonlyUsed = 12243;
     static constexpr DWORD kHeadMenuResource = 400;
     static constexpr DWORD kContextMenuResource = 402;
 
@@ -134,6 +136,10 @@ public:
     void CreateKeyword();
     void EditNode();
     void DeleteNode();
+    /// The current field row joins the commonly used fields (string 196 when it is there already).
+    void AddFieldToCommonlyUsed();
+    /// The current commonly used field row leaves the set, with its values and their selection.
+    void RemoveFieldFromCommonlyUsed();
     /// Assigns the row to the targets, or takes it away when all of them carry it.
     void ToggleAssignment(HTREEITEM row);
     void RemoveAssignmentCommand();

@@ -6,6 +6,7 @@
 
 #include "browser/FileListAssignmentHost.h"
 #include "browser/IBrowser.h"
+#include "browser/categories/CAutoCategoryManager.h"
 #include "browser/categories/CategoryDialogs.h"
 #include "browser/categories/assign/CColorLabelsEditPresetDlg.h"
 #include "browser/categories/assign/LabelPresets.h"
@@ -167,8 +168,10 @@ BOOL CCategoryTreeCtrl::CanDelete()
     const std::int32_t kind = GetRowKind(row);
     if (kind == KindSavedSearch)
         return TRUE;
-    if (kind == KindMetadataField)
-        return FALSE;
+    if (kind == KindMetadataField) {
+        const CMetadataFieldNode* field = GetCurrentMetadataField();
+        return field && field->GetSetFlag() != 0 ? TRUE : FALSE;
+    }
     return CanEdit();
 }
 
@@ -245,6 +248,8 @@ BOOL CCategoryTreeCtrl::OnCommand(UINT command)
         }
         return TRUE;
     case kCmdEditLabelPresets: EditLabelPresets(); return TRUE;
+    case kCmdAddFieldToCommonlyUsed: AddFieldToCommonlyUsed(); return TRUE;
+    case kCmdRemoveFieldFromCommonlyUsed: RemoveFieldFromCommonlyUsed(); return TRUE;
     case kCmdImportImageList: ImportImageListFile(); return TRUE;
     case kCmdAssign:
         if (CanAssign())
@@ -495,9 +500,57 @@ void CCategoryTreeCtrl::CollectKeywordDescendants(CTree::Node* node, std::vector
     }
 }
 
+void CCategoryTreeCtrl::AddFieldToCommonlyUsed()
+{
+    CMetadataFieldNode* field = GetCurrentMetadataField();
+    if (!field || !m_metadataModel)
+        return;
+    if (m_metadataModel->IsCommonField(field)) {
+        const std::u16string text = orquil::lang::LoadString(196);
+        MessageBoxW(GetSafeHwnd(), text.c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    CMetadataFieldNode* added = m_metadataModel->AddCommonField(field);
+    if (!added)
+        return;
+    SetRedraw(FALSE);
+    InsertMetadataFields({added}, GetMetadataGroupRow(1));
+    SetRedraw(TRUE);
+    RefreshHost();
+}
+
+void CCategoryTreeCtrl::RemoveFieldFromCommonlyUsed()
+{
+    CMetadataFieldNode* field = GetCurrentMetadataField();
+    HTREEITEM row = GetItemRow(field);
+    if (!field || !row || !m_metadataModel || field->GetSetFlag() == 0)
+        return;
+    bool selected = false;
+    for (HTREEITEM child = GetChildItem(row); child; child = GetNextSiblingItem(child))
+        selected = selected || IsItemSelected(child);
+    // The rows go before the nodes they show.
+    std::vector<const CCategoryTreeBaseItem*> items{field};
+    if (CAutoCategoryManager::ValueTable* values = m_metadataModel->GetValueNodes(field))
+        for (const auto& value : *values)
+            items.push_back(value.get());
+    SelectDropTarget(nullptr);
+    DeleteRow(row);
+    for (const CCategoryTreeBaseItem* item : items)
+        m_itemMap.erase(item);
+    m_metadataModel->RemoveCommonField(field);
+    RefreshHost();
+    // The scope lets go of the values that were selected under the field.
+    if (selected && (m_style & kCatStyleMultiSelect))
+        ApplySelectionAsScope(FALSE);
+}
+
 void CCategoryTreeCtrl::DeleteNode()
 {
     HTREEITEM row = GetCurrentRow();
+    if (GetRowKind(row) == KindMetadataField) {
+        RemoveFieldFromCommonlyUsed();
+        return;
+    }
     CTree::Node* node = RowNodeOf(row);
     if (!node || !CanEdit())
         return;
@@ -804,8 +857,14 @@ std::unique_ptr<QMenu> CCategoryTreeCtrl::BuildContextMenu(HTREEITEM row)
     case -1: return nullptr;
     default: break;
     }
-    if (kind == KindMetadataField)
-        return nullptr;
+    if (kind == KindMetadataField) {
+        // A commonly used field offers its removal, another field its addition.
+        std::unique_ptr<QMenu> menu = TakeSubMenu(kContextMenuResource, 1);
+        const CCategoryTreeBaseItem* item = GetPlainItem(row);
+        const bool common = item && static_cast<const CMetadataFieldNode*>(item)->GetSetFlag() != 0;
+        RemoveCommand(*menu, common ? kCmdAddFieldToCommonlyUsed : kCmdRemoveFieldFromCommonlyUsed);
+        return menu;
+    }
     if (kind == KindSavedSearch)
         return m_host ? TakeSubMenu(kContextMenuResource, 2) : nullptr;
     std::unique_ptr<QMenu> menu = TakeSubMenu(kContextMenuResource, 0);

@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+class CAutoCategoryManager;
 class CBurnBasketBar;
 class CDBSyncDeviceRec;
 class CDevelopParams;
@@ -207,6 +208,7 @@ public:
     COrquilStatusBar* GetStatusBar() const { return m_statusBar; }
     CFolderTreeBar* GetFolderTreeBar() const { return m_folderTree; }
     CCategoryTreeBar* GetCategoryTreeBar() const { return m_categoryTree; }
+    CAutoCategoryManager* GetMetadataFieldModel() override { return m_metadataFields.get(); }
     CPropertyBar2* GetPropertyBar() const { return m_properties; }
     CTaskPaneBar* GetTaskPaneBar() const { return m_taskPane; }
     CGeoTagMapBar* GetMapBar() const { return m_mapBar; }
@@ -759,6 +761,8 @@ private:
     class PaneView;
     std::unique_ptr<PaneView> m_paneView;
     std::unique_ptr<CThreadStore> m_sizeWorkers;
+    /// The metadata rows of the category pane; it outlives the pane (deleted in the destructor).
+    std::unique_ptr<CAutoCategoryManager> m_metadataFields;
     std::u16string m_totalSizeTexts[3];
     DirEntryRefCountPtr m_currentFolder;
     SIZE m_thumbnailBox{130, 97};

@@ -296,9 +296,19 @@ int CDBSearch::Resolve(std::vector<ResolvedPhrase>& phrases, std::vector<Resolve
     for (const CDBQueryPhraseRec& phrase : m_params.Phrases) {
         ResolvedPhrase resolved;
         resolved.phrase = phrase;
-        const std::string name = UpperAscii(phrase.FieldName);
-        const auto field = std::find_if(fields.begin(), fields.end(),
-                                        [&](const CDBFieldSetFieldRec& f) { return UpperAscii(f.COL_NAME) == name; });
+        std::string name = UpperAscii(phrase.FieldName);
+        auto field = std::find_if(fields.begin(), fields.end(),
+                                  [&](const CDBFieldSetFieldRec& f) { return UpperAscii(f.COL_NAME) == name; });
+        // Phrases of the trees and the searches name a field by its decimal field-set field ID.
+        std::int64_t fieldId = 0;
+        const char* const end = name.data() + name.size();
+        if (field == fields.end() && !name.empty() &&
+            std::from_chars(name.data(), end, fieldId).ptr == end && fieldId > 0) {
+            field = std::find_if(fields.begin(), fields.end(),
+                                 [&](const CDBFieldSetFieldRec& f) { return f.FLD_SET_ID == fieldId; });
+            if (field != fields.end())
+                name = UpperAscii(field->COL_NAME);
+        }
         const bool listField = field != fields.end() && (field->DATA_TYPE == kFieldMultiLookup ||
                                                          field->DATA_TYPE == kFieldMultiStringList);
         if (listField) {

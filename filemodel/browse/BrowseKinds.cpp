@@ -242,6 +242,7 @@ AssetQuery QueryOf(const CBrowseParam& params)
         query.keywordIds.push_back(keyword.GetID());
     query.queryValue = params.queryValue;
     query.phraseCount = static_cast<int>(params.phrases.size());
+    query.phrases = params.phrases;
     query.activityCount = static_cast<int>(params.activities.size());
     query.filterWord = params.filterWord;
     return query;

@@ -4,6 +4,7 @@
 // and the list-thumbnail store (the file-list fillers are the data side's call-back table). The data manager, the catalogue gateway,
 // the thumbnail cache and the browse scope implement them; tests give small fakes.
 
+#include "catalog/interface/CDBRecords.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "filemodel/data/DataCallbacks.h"
@@ -42,6 +43,8 @@ struct AssetQuery {
     std::vector<std::pair<std::int64_t, std::int64_t>> dateRanges; // FILETIME ticks, both ends included
     std::int32_t queryValue = 0;
     std::int32_t phraseCount = 0;
+    /// The conditions on field values (a field named by its decimal field-set field ID).
+    std::vector<CDBQueryPhraseRec> phrases;
     std::int32_t activityCount = 0;
     std::vector<std::u16string> texts;
     std::vector<std::int64_t> identifiers;

@@ -816,6 +816,12 @@ bool CCatalogAccess::GetTaggedAssets(std::vector<std::int64_t>& assetIds)
     return true;
 }
 
+bool CCatalogAccess::GetAutoCategoryItems(std::int64_t fieldKey, std::vector<std::u16string>& values)
+{
+    values.clear();
+    return Requests().GetAutoCategoryItems(&m_database, fieldKey, &values) == kRequestSucceeded;
+}
+
 void CCatalogAccess::FlagEmbedPending(const std::vector<std::int64_t>& assetIds)
 {
     if (assetIds.empty())

@@ -143,6 +143,8 @@ public:
     /// The assets of a catalogue folder.
     bool GetAssetIDList(std::int64_t folderId, std::vector<std::int64_t>& assetIds);
     bool GetTaggedAssets(std::vector<std::int64_t>& assetIds);
+    /// The distinct texts the catalogue holds for a field, named by its field-set field ID.
+    bool GetAutoCategoryItems(std::int64_t fieldKey, std::vector<std::u16string>& values);
 
     // Field definitions and lookup lists.
     bool GetFieldSetFieldList(std::vector<FieldSetFieldRecord>& records);

@@ -50,6 +50,7 @@ int CBrowseCatalogAdapter::StartAssetQuery(const orquil::browse::AssetQuery& que
     if (!gateway || !callback)
         return kCatalogFailure;
     CDBAssetListQuery request;
+    request.Phrases = query.phrases;
     for (const std::u16string& path : query.scopePaths) {
         DirEntryRefCountPtr folder = m_dataManager.GetDirEntryFromPathString(path, {});
         std::int64_t folderId = 0;
