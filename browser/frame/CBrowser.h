@@ -45,6 +45,8 @@ class CPaneFileOperations;
 class CCalendarBar;
 class CCategoryTreeOptions;
 class CCategoryTreeBar;
+class CCategoryTree;
+class CCategoryTreeCtrl;
 class CFavoritesTreeBar;
 class CFileListController;
 class CFolderTreeBar;
@@ -1493,6 +1495,8 @@ public:
         std::function<int(std::int64_t category)> categoryState;
         /// Toggles a category on the selected entries.
         std::function<void(std::int64_t category)> toggleCategory;
+        /// The category tree the category menus show; the category pane's by default.
+        std::function<CCategoryTree*()> categoryTree;
         /// The GPS position of an entry, none when it has none.
         std::function<std::optional<std::pair<double, double>>(const DirEntryRefCountPtr&)> gpsPosition;
         /// The map page's view; none while the page cannot tell.
@@ -1512,6 +1516,10 @@ public:
     /// The category behind a category command; none outside the map.
     std::optional<std::int64_t> GetCategoryOfCommand(UINT id) const;
     std::size_t GetCategoryCommandCount() const { return m_categoryCommands.size(); }
+    /// The category menu's commands (8000-9500) with the categories they choose.
+    const std::map<UINT, std::int64_t>& GetCategoryCommands() const { return m_categoryCommands; }
+    /// The category pane's tree control; null before the pane stands.
+    CCategoryTreeCtrl* GetCategoryPaneTree() const;
     /// Numbers the category tree's items from 8000, as the category submenu does, so their keys
     /// reach them before any menu opened.
     void RebuildCategoryCommandMap();
@@ -1533,6 +1541,11 @@ private:
     std::optional<BOOL> BuildFramePopup(QMenu* popup);
     void FillRecentCatalogues(QMenu* popup);
     void FillCategoryMenu(QMenu* popup);
+    /// The category items (sub-menus for categories with children) numbered from 8000 into menu.
+    void BuildCategoryMenuItems(QMenu& menu);
+    CCategoryTree* GetMenuCategoryTree() const;
+    /// 0 none, 1 some, 2 every one of the current images carries the category.
+    int CategoryAssignmentState(std::int64_t category);
     void SetCategoryImages(QMenu* popup);
     void FillDevelopPresets(QMenu* popup);
     void FillSyncRecords(QMenu* popup);
@@ -1546,6 +1559,8 @@ private:
 
     int m_categoryMenuMode = 0;
     std::map<UINT, std::int64_t> m_categoryCommands;
+    /// Set while the images of a category sub-menu are set: the states were read for its parent.
+    bool m_categoryImagesFresh = false;
 
     // ---- Plug-in, share and sync commands (CBrowserPlugInCommands.cpp, CBrowserSyncCommands.cpp) ----
 public:
