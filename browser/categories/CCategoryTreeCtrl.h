@@ -18,6 +18,8 @@ class QMimeData;
 
 class CCategoryTreeOptions;
 class CKeywordTreeDBCache;
+class CategoriesUpdatedUT;
+class CHistoryItem;
 struct AssignmentRow;
 
 /// A keyword cache notice as the tree takes it over to its own thread.
@@ -71,6 +73,12 @@ public:
     UINT GetStateImage(HTREEITEM row) const { return GetItemState(row, TVIS_STATEIMAGEMASK) >> 12; }
     void SetStateImagesShown(BOOL shown);
     void ExpandToCategory(CTree::Node* node);
+    /// Expands the field's group row and then its row, each only when collapsed.
+    void ExpandToMetadataField(CMetadataFieldNode* field);
+    /// Selects what a restored scope holds (notification 22); the scope is not applied again.
+    void MirrorScope(const CHistoryItem& item);
+    /// Criteria the scope let go of (notification 42) leave the selection set.
+    void DropRemovedCriteria(const CategoriesUpdatedUT& removed);
     bool IsFullTree() const { return (m_style & kFullTree) == kFullTree; }
     /// The heads' bits of "CategoryExpandedStates" from the rows as they are.
     DWORD GetExpandedHeadStates();

@@ -36,6 +36,7 @@ namespace {
 constexpr UINT kDeleteCategoryWithChildren = 1300;
 constexpr UINT kDeleteCategoryWithImages = 1301;
 constexpr UINT kDeleteKeywordWithChildren = 1303;
+constexpr UINT kDeleteKeywordWithImages = 1304;
 constexpr UINT kCategoriesHeadText = 1389;
 constexpr UINT kNewCategoryName = 1250;
 constexpr UINT kNewPersonName = 1247;
@@ -116,6 +117,19 @@ CDirRefTable ImagesOfCategory(CDataManager* data, std::int64_t categoryId)
     CCatalogAccess* gateway = data ? data->GetCatalogGateway() : nullptr;
     std::vector<std::int64_t> ids;
     if (!gateway || categoryId <= 0 || !gateway->GetCategoryAssetJoinList(categoryId, ids))
+        return images;
+    for (std::int64_t id : ids)
+        if (DirEntryRefCountPtr entry = data->GetDirEntryFromAssetID(id); !entry.IsNull())
+            images.Add(entry);
+    return images;
+}
+
+CDirRefTable ImagesOfKeyword(CDataManager* data, std::int64_t keywordId)
+{
+    CDirRefTable images;
+    CCatalogAccess* gateway = data ? data->GetCatalogGateway() : nullptr;
+    std::vector<std::int64_t> ids;
+    if (!gateway || keywordId <= 0 || !gateway->GetKeywordAssets(keywordId, ids))
         return images;
     for (std::int64_t id : ids)
         if (DirEntryRefCountPtr entry = data->GetDirEntryFromAssetID(id); !entry.IsNull())
@@ -576,9 +590,17 @@ void CCategoryTreeCtrl::DeleteNode()
         if (!asked && askImages == 1 && images.GetCount() > 0 &&
             AskQuestion(kDeleteCategoryWithImages, {}, MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
-    } else if (askChildren == 1 && node->GetFirstChild() &&
-               AskQuestion(kDeleteKeywordWithChildren, {}, MB_YESNO | MB_ICONQUESTION) != IDYES) {
-        return;
+    } else {
+        bool asked = false;
+        if (askChildren == 1 && node->GetFirstChild()) {
+            asked = true;
+            if (AskQuestion(kDeleteKeywordWithChildren, {}, MB_YESNO | MB_ICONQUESTION) != IDYES)
+                return;
+        }
+        images = ImagesOfKeyword(m_frame ? m_frame->GetDataManager() : nullptr, CKeywordTree::GetItem(node)->GetID());
+        if (!asked && askImages == 1 && images.GetCount() > 0 &&
+            AskQuestion(kDeleteKeywordWithImages, {}, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
     }
     setFocus();
     // A selected row that goes takes its part of the scope with it.

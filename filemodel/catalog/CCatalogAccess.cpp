@@ -857,6 +857,16 @@ void CCatalogAccess::FlagKeywordAssets(std::int64_t keywordId)
         FlagEmbedPending(tagged);
 }
 
+bool CCatalogAccess::GetKeywordAssets(std::int64_t keywordId, std::vector<std::int64_t>& assetIds)
+{
+    assetIds.clear();
+    CDBAssetListQuery everything;
+    CDBIDVector all;
+    if (Requests().GetAssetList(&m_database, &everything, &all) != kRequestSucceeded)
+        return false;
+    return all.GetCount() == 0 || AreAssetsInKeywords(all.Ids(), {keywordId}, assetIds);
+}
+
 bool CCatalogAccess::AreAssetsInCategories(const std::vector<std::int64_t>& assetIds,
                                            const std::vector<std::int64_t>& categoryIds,
                                            std::vector<std::int64_t>& found)

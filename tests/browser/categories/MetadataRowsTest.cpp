@@ -7,6 +7,7 @@
 #include "browser/categories/CCategoryTreeCtrl.h"
 #include "browser/categories/CKeywordTreeDBCache.h"
 #include "browser/categories/CategoryDialogs.h"
+#include "browser/UpdateTypes.h"
 #include "browser/categories/assign/MetadataValueBlobs.h"
 #include "catalog/interface/CDBFieldValue.h"
 #include "catalog/requests/CDBJobRecords.h"
@@ -19,6 +20,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -283,6 +285,43 @@ TEST_F(MetadataRowsTest, TheCommonlyUsedSetGainsAndLosesFieldsThroughTheRowComma
     tree.OnCommand(CCategoryTreeCtrl::kCmdDelete);
     EXPECT_EQ(tree.FindChildByText(common, makeName), nullptr);
     EXPECT_EQ(Model().FindField(kTagMake, 1), nullptr);
+}
+
+TEST_F(MetadataRowsTest, ARestoredScopeIsSelectedAgainWithValuesThatArriveLater)
+{
+    FileWith("a.jpg", kTagMake, u"Canon");
+    std::int64_t root = 0;
+    std::int64_t trips = 0;
+    ASSERT_TRUE(m_gateway->AddCategoryRoot(u"Trips", 0, true, root, trips));
+    CCategoryTreeCtrl& tree = Make();
+    CHistoryItem item;
+    item.organizeFlags = orquil::scope::kOrganizeRatings | orquil::scope::kOrganizeMetadata;
+    item.categoryIds = {trips};
+    item.ratings = {3};
+    item.metadataValues = {{kTagMake, orquil::lang::LoadString(178), u"Canon"}};
+    tree.MirrorScope(item);
+    auto selectedTexts = [&] {
+        std::vector<std::u16string> texts;
+        for (const auto& [row, data] : tree.GetSelectedItems())
+            texts.push_back(tree.GetItemText(row));
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    // The value's row comes with the loader's answer and is selected then, the scope untouched.
+    HTREEITEM make = AllFieldsRow(kTagMake);
+    ASSERT_TRUE(PumpRows([&] { return tree.FindChildByText(make, u"Canon") != nullptr; }));
+    EXPECT_EQ(selectedTexts(), (std::vector<std::u16string>{orquil::lang::LoadString(1394), u"Canon", u"Trips"}));
+    EXPECT_TRUE(m_frame->scope.GetMetadataValues().empty());
+
+    // The scope lets go of the category: its row stays and leaves the selection.
+    CategoriesUpdatedUT removed(UpdateCode::SelectiveBrowsingCriteriaSet, 1);
+    CategoryRecord record;
+    ASSERT_TRUE(m_gateway->GetCategoryInfo(trips, record));
+    removed.GetCategories().SetOwnsItems(true);
+    removed.GetCategories().Add(new CCategory(record));
+    tree.Update(m_frame->GetObservable(), &removed);
+    EXPECT_NE(tree.FindChildByText(tree.GetHeadRow(kCatStyleCategories), u"Trips"), nullptr);
+    EXPECT_EQ(selectedTexts(), (std::vector<std::u16string>{orquil::lang::LoadString(1394), u"Canon"}));
 }
 
 TEST_F(MetadataRowsTest, AClosedLoaderAnswersNothingAndFreesWhatIsQueued)
