@@ -41,6 +41,7 @@
 #include "core/RegistrySettings.h"
 #include "core/ThreadLib.h"
 #include "imaging/CDIBFactory.h"
+#include "metadata/CMetadataGroupDefn.h"
 #include "imaging/NumericHelpers.h"
 #include "imaging/OpenCLContext.h"
 #include "metadata/XmpNamespaces.h"
@@ -166,6 +167,9 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
 {
     OutputDebugStringA("\nOrquil starting...\n");
     InitializeCriticalSection(&g_browseResultGroupLock);
+    // The classes of values (file sizes, focal lengths, ...) that the grouping and the category
+    // trees' metadata rows offer.
+    CMetadataGroupDefnStore::InitLock();
 
     // Language: without it nothing can be shown, not even an error.
     if (m_executable.empty())
@@ -412,6 +416,7 @@ int COrquilApp::ExitInstance()
         orquil::options::SetOptionsDecoderReloader({});
         DeleteGlobalOptions();
         GetPlugInManager().Shutdown();
+        CMetadataGroupDefnStore::DeleteLock();
         DeleteCriticalSection(&g_browseResultGroupLock);
     }
 

@@ -6,7 +6,6 @@
 #include "app/frames/CIdleDriver.h"
 #include "app/services/CTrayWnd.h"
 #include "app/services/OptionGroupAccess.h"
-#include "app/services/StandInCategories.h"
 #include "browser/categories/CCategoryTreeHolder.h"
 
 #include "app/services/CDBNotificationHandlers.h"
@@ -54,7 +53,6 @@ IShellDataManager* COrquilApp::GetOrCreateDataManager(const std::u16string& base
 
 void COrquilApp::ReleaseDataManager(IShellDataManager* keep)
 {
-    CStandInCategoryTree::ClearAll();
     if (!m_dataManager || m_dataManager.get() == keep)
         return;
     // No family uses it any more; its own workers end before it goes.

@@ -8,8 +8,10 @@
 #include "browser/IBrowser.h"
 #include "browser/RatingScopes.h"
 #include "browser/UpdateTypes.h"
+#include "browser/categories/assign/MetadataValueBlobs.h"
 #include "browser/scope/ScopeCaptions.h"
 
+#include <algorithm>
 #include <mutex>
 #include "filemodel/CAsset.h"
 #include "filemodel/CCategoryManager.h"
@@ -174,6 +176,7 @@ bool CViewFilter::SetFolders(const CDirRefTable& folders)
         m_keywords.clear();
         m_ratings.clear();
         m_labels.clear();
+        m_metadataValues.clear();
         m_dateRanges.clear();
         m_organizeFlags = 0;
     }
@@ -326,6 +329,8 @@ orquil::scope::ScopeSelection CViewFilter::GetSelection() const
     selection.keywords = m_keywords;
     selection.ratings = m_ratings;
     selection.labels = m_labels;
+    for (const CMetadataValueNode& node : m_metadataValues)
+        selection.metadataValues.push_back({node.fieldTag, node.fieldName, node.text});
     selection.dateRanges = m_dateRanges;
     return selection;
 }
@@ -340,6 +345,16 @@ void CViewFilter::ApplySelection(const orquil::scope::ScopeSelection& selection)
     m_keywords = selection.keywords;
     m_ratings = selection.ratings;
     m_labels = selection.labels;
+    m_metadataValues.clear();
+    for (const orquil::scope::ScopeMetadataValue& value : selection.metadataValues) {
+        const auto known = std::find_if(m_knownMetadataValues.begin(), m_knownMetadataValues.end(),
+                                        [&value](const CMetadataValueNode& node) {
+                                            return node.fieldTag == value.field && node.text == value.value &&
+                                                   node.fieldName == value.fieldName;
+                                        });
+        if (known != m_knownMetadataValues.end())
+            m_metadataValues.push_back(*known);
+    }
     m_dateRanges = selection.dateRanges;
     m_kind = selection.mode;
     RefreshFilterCtrl();
@@ -389,8 +404,14 @@ orquil::scope::StoredScope CViewFilter::ReadFrom(CRegistrySettings& settings, bo
 // ---- Requests ----
 
 void CViewFilter::OnOrganizeSelection(std::vector<CCategory> categories, std::vector<CKeyword> keywords, DWORD flags,
-                                      std::vector<std::int32_t> ratings, std::vector<std::u16string> labels, int value)
+                                      std::vector<std::int32_t> ratings, std::vector<std::u16string> labels, int value,
+                                      std::vector<CMetadataValueNode> metadataValues)
 {
+    for (const CMetadataValueNode& node : metadataValues)
+        if (std::none_of(m_knownMetadataValues.begin(), m_knownMetadataValues.end(),
+                         [&node](const CMetadataValueNode& known) { return known.IsSameValue(node); }))
+            m_knownMetadataValues.push_back(node);
+    m_metadataValues = std::move(metadataValues);
     m_organizeFlags = flags;
     // Selective browsing combines the parts; elsewhere the selection is the whole scope.
     if (!(m_kind & kScopeSelectiveBrowsing)) {
@@ -681,6 +702,16 @@ orquil::scope::RequestServices CViewFilter::MakeRequestServices() const
         return access ? static_cast<std::uint32_t>(access->GetImageAssetTypeID()) : 0;
     };
     services.labelName = [](int label) { return GetColorLabelMapper().GetLabelName(label); };
+    // The selection holds the values' texts; their phrases come from the nodes behind them.
+    services.metadataPhrases = [this](const std::vector<orquil::scope::ScopeMetadataValue>&, bool matchAll,
+                                      std::vector<CDBQueryPhraseRec>& phrases) {
+        std::vector<const CMetadataValueNode*> nodes;
+        for (const CMetadataValueNode& node : m_metadataValues)
+            nodes.push_back(&node);
+        for (CDBQueryPhraseRec& phrase : BuildMetadataQueryPhrases(nodes, matchAll))
+            if (!phrase.FieldName.empty())
+                phrases.push_back(std::move(phrase));
+    };
     services.findCategory = [data](std::int64_t id) -> std::optional<CCategory> {
         CCategoryManager* categories = data ? data->GetCategoryManager() : nullptr;
         CategoryRecord record;

@@ -11,6 +11,7 @@
 #include "browser/scope/ScopeTypes.h"
 #include "core/Observable.h"
 #include "filemodel/CDirRefTable.h"
+#include "filemodel/CMetadataValueNode.h"
 #include "platform/base/WinTypes.h"
 
 #include <QPointer>
@@ -98,7 +99,10 @@ public:
     /// choices of the flags): outside selective browsing it becomes the whole scope. The
     /// catalogue request is started and the frame hears code 43.
     void OnOrganizeSelection(std::vector<CCategory> categories, std::vector<CKeyword> keywords, DWORD flags,
-                             std::vector<std::int32_t> ratings, std::vector<std::u16string> labels, int value = 0);
+                             std::vector<std::int32_t> ratings, std::vector<std::u16string> labels, int value = 0,
+                             std::vector<CMetadataValueNode> metadataValues = {});
+    /// The metadata values of the organize selection (with flag 0x10).
+    const std::vector<CMetadataValueNode>& GetMetadataValues() const { return m_metadataValues; }
     /// Browses the scope as it stands: a catalogue request, a folder listing or, with nothing to
     /// list, an end at once (WM_APP+2 to the frame).
     void BrowseScope(int keepOrder, int isRefresh);
@@ -244,6 +248,9 @@ private:
     std::vector<CKeyword> m_keywords;
     std::vector<std::int32_t> m_ratings;
     std::vector<std::u16string> m_labels;
+    std::vector<CMetadataValueNode> m_metadataValues;
+    /// Every metadata value the scope has held, so a history step finds the value behind its texts.
+    std::vector<CMetadataValueNode> m_knownMetadataValues;
     std::vector<CCalendarDateRange> m_dateRanges;
     std::atomic<bool> m_browsePending{false};
     /// A calendar scope with date ranges: its listings keep only pictures.

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class CAutoCategoryManager;
 class CBrowserViewerTreo;
 class CCalendarDateRange;
 class CCategory;
@@ -295,6 +296,8 @@ public:
     HWND GetFrameWnd() { return GetFrameWindow(); }
     /// The folder-listing cache of the browse data; null when the frame keeps none.
     virtual CFolderListingCache* GetListingCache() { return nullptr; }
+    /// The metadata fields and values the frame's category trees show; null when it keeps none.
+    virtual CAutoCategoryManager* GetMetadataFieldModel() { return nullptr; }
     /// The frame's notification hub, which its panes observe.
     virtual Observable* GetObservable() { return this; }
     virtual void NotifyDragStart() {}

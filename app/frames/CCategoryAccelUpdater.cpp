@@ -1,7 +1,7 @@
 #include "app/frames/CCategoryAccelUpdater.h"
 
 #include "app/frames/COrquilAppFrames.h"
-#include "app/frames/StandInFrames.h"
+#include "browser/frame/CBrowser.h"
 
 #include <vector>
 
@@ -14,38 +14,39 @@ bool IsCategoryShortcut(WORD command)
 
 } // namespace
 
-void CCategoryAccelUpdater::OnCategoriesChanged()
+CCategoryAccelUpdater::CCategoryAccelUpdater(IBrowser* frame, MenuCommands menuCommands)
+    : m_frame(frame), m_menuCommands(std::move(menuCommands))
 {
-    if (!m_treeControl || !m_frame)
-        return;
-    m_treeControl->Refresh();
-    CommandMap commands;
-    m_treeControl->BuildKeywordMenu(kFirstCategoryCommand, commands);
-    ApplyShortcuts(commands);
+    if (!m_menuCommands)
+        if (auto* browser = dynamic_cast<CBrowser*>(frame))
+            m_menuCommands = [browser] {
+                browser->RebuildCategoryCommandMap();
+                return browser->GetCategoryCommands();
+            };
 }
 
-IShellDataManager* CCategoryAccelUpdater::FrameDataManager() const
+CCategoryAccelUpdater::CommandMap CCategoryAccelUpdater::MenuCommandsNow() const
 {
-    auto* frame = dynamic_cast<CShellFrame*>(m_frame);
-    return frame ? frame->GetFrameDataManager() : nullptr;
+    return m_menuCommands ? m_menuCommands() : CommandMap{};
+}
+
+void CCategoryAccelUpdater::OnCategoriesChanged()
+{
+    if (!m_menuCommands || !m_frame)
+        return;
+    ApplyShortcuts(MenuCommandsNow());
 }
 
 void CCategoryAccelUpdater::RebuildFromCatalog()
 {
-    if (!m_frame)
-        return;
-    CStandInCategoryMenuCtrl temporary(CStandInCategoryTree::Lookup(FrameDataManager(), true));
-    CommandMap commands;
-    temporary.BuildKeywordMenu(kFirstCategoryCommand, commands);
-    ApplyShortcuts(commands);
+    OnCategoriesChanged();
 }
 
 void CCategoryAccelUpdater::CaptureShortcuts()
 {
-    if (!m_treeControl || !m_frame)
+    if (!m_menuCommands || !m_frame)
         return;
-    CommandMap commands;
-    m_treeControl->BuildKeywordMenu(kFirstCategoryCommand, commands);
+    const CommandMap commands = MenuCommandsNow();
     const std::vector<ACCEL> table = m_frame->GetAccelerators();
     m_captured = 1;
     m_shortcuts.clear();
@@ -54,13 +55,13 @@ void CCategoryAccelUpdater::CaptureShortcuts()
             continue;
         const auto found = commands.find(entry.cmd);
         if (found != commands.end())
-            m_shortcuts[found->second.id] = entry;
+            m_shortcuts[found->second] = entry;
     }
 }
 
 void CCategoryAccelUpdater::ApplyShortcuts(const CommandMap& commands)
 {
-    if (!m_treeControl || !m_frame)
+    if (!m_menuCommands || !m_frame)
         return;
     if (!m_captured)
         CaptureShortcuts();
@@ -71,11 +72,11 @@ void CCategoryAccelUpdater::ApplyShortcuts(const CommandMap& commands)
         if (!IsCategoryShortcut(entry.cmd))
             table.push_back(entry);
     for (const auto& [categoryId, shortcut] : m_shortcuts) {
-        for (const auto& [command, item] : commands) {
-            if (item.id != categoryId)
+        for (const auto& [command, category] : commands) {
+            if (category != categoryId)
                 continue;
             ACCEL moved = shortcut;
-            moved.cmd = command;
+            moved.cmd = static_cast<WORD>(command);
             table.push_back(moved);
             break;
         }

@@ -4,25 +4,26 @@
 // the frame's accelerator table is rewritten with the new command numbers.
 
 #include "app/frames/StandInFrames.h"
-#include "app/services/StandInCategories.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 class CCategoryAccelUpdater {
 public:
-    using CommandMap = std::map<std::uint16_t, CategoryItem>;
+    /// Command number -> category identifier, as the category menu numbers them now.
+    using CommandMap = std::map<UINT, std::int64_t>;
+    using MenuCommands = std::function<CommandMap()>;
 
-    CCategoryAccelUpdater(CStandInCategoryMenuCtrl* treeControl, IBrowser* frame) : m_treeControl(treeControl), m_frame(frame)
-    {
-    }
+    /// menuCommands builds the frame's category menu afresh; by default the Manage frame's own.
+    explicit CCategoryAccelUpdater(IBrowser* frame, MenuCommands menuCommands = {});
     virtual ~CCategoryAccelUpdater() = default;
     CCategoryAccelUpdater(const CCategoryAccelUpdater&) = delete;
     CCategoryAccelUpdater& operator=(const CCategoryAccelUpdater&) = delete;
 
-    /// Learns the new command numbers from the tree control's menu and applies the shortcuts.
+    /// Learns the new command numbers from the category menu and applies the shortcuts.
     virtual void OnCategoriesChanged();
-    /// As OnCategoriesChanged, over a temporary control on the frame's data manager's tree.
+    /// The same, once the catalogue's categories have been read again.
     virtual void RebuildFromCatalog();
     /// Remembers the frame's category shortcuts by category identifier.
     virtual void CaptureShortcuts();
@@ -33,10 +34,10 @@ public:
     std::size_t CountRemembered() const { return m_shortcuts.size(); }
 
 private:
-    CStandInCategoryMenuCtrl* m_treeControl;
-    IShellDataManager* FrameDataManager() const;
+    CommandMap MenuCommandsNow() const;
 
     IBrowser* m_frame;
+    MenuCommands m_menuCommands;
     std::map<std::int64_t, ACCEL> m_shortcuts;
     std::int32_t m_captured = 0;
 };

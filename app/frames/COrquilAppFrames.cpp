@@ -560,8 +560,7 @@ bool COrquilAppFrames::ShowOnlineFrame(CBrowser* browser)
 
 void COrquilAppFrames::RefreshCategoryAccelerators(CBrowser* browser)
 {
-    // The frame's category tree is not a control of its own yet: the catalogue's tree stands in.
-    CCategoryAccelUpdater updater(nullptr, browser);
+    CCategoryAccelUpdater updater(browser);
     updater.RebuildFromCatalog();
 }
 

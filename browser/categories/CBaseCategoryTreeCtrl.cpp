@@ -3,6 +3,8 @@
 
 #include "browser/categories/CBaseCategoryTreeCtrl.h"
 
+#include "browser/IBrowser.h"
+#include "browser/categories/CAutoCategoryManager.h"
 #include "browser/categories/CategoryTreeIcons.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -50,6 +52,12 @@ CBaseCategoryTreeCtrl::CBaseCategoryTreeCtrl(IBrowser* frame, CCategoryTree* cat
     : CBaseTreeCtrl(nullptr, parent), m_frame(frame), m_categoryTree(categoryTree), m_keywordTree(keywordTree),
       m_host(host), m_style(style)
 {
+    m_metadataModel = frame ? frame->GetMetadataFieldModel() : nullptr;
+}
+
+bool CBaseCategoryTreeCtrl::IsModelItem(const CCategoryTreeBaseItem* item)
+{
+    return item && (item->GetKind() == KindMetadataField || item->GetKind() == KindMetadataValue);
 }
 
 CBaseCategoryTreeCtrl::~CBaseCategoryTreeCtrl()
@@ -61,8 +69,10 @@ CBaseCategoryTreeCtrl::~CBaseCategoryTreeCtrl()
     for (const auto& [item, row] : m_itemMap)
         items.push_back(item);
     DeleteAllItems();
+    // Field and value rows belong to the metadata model.
     for (const CCategoryTreeBaseItem* item : items)
-        delete item;
+        if (!IsModelItem(item))
+            delete item;
 }
 
 BOOL CBaseCategoryTreeCtrl::CreateCategoryTree(const RECT& rect, QWidget* parent, int id)
@@ -257,11 +267,16 @@ HTREEITEM CBaseCategoryTreeCtrl::InsertPlainItem(CCategoryTreeBaseItem* item, HT
         insert.item.mask |= TVIF_INTEGRAL;
         insert.item.iIntegral = 2;
     }
+    if (item->GetKind() == KindMetadataField) {
+        insert.item.mask |= TVIF_CHILDREN;
+        insert.item.cChildren = I_CHILDRENCALLBACK;
+    }
     m_itemMap[item] = nullptr;
     HTREEITEM row = InsertRow(insert);
     if (!row) {
         m_itemMap.erase(item);
-        delete item;
+        if (!IsModelItem(item))
+            delete item;
         return nullptr;
     }
     m_itemMap[item] = row;
@@ -277,7 +292,8 @@ void CBaseCategoryTreeCtrl::DeletePlainRow(HTREEITEM row)
     DeleteRow(row);
     if (item) {
         m_itemMap.erase(item);
-        delete item;
+        if (!IsModelItem(item))
+            delete item;
     }
 }
 
@@ -461,10 +477,26 @@ BOOL CBaseCategoryTreeCtrl::Populate()
     }
     if (HTREEITEM head = HeadRowOf(m_headMetadata)) {
         m_metadataIcon = icons ? AppendIcon(21477) : -1;
-        InsertPlainItem(new CCategoryTreeBaseItem(KindMetadataGroup, m_metadataIcon, orquil::lang::LoadString(195)),
-                        head, false);
-        InsertPlainItem(new CCategoryTreeBaseItem(KindMetadataGroup, m_metadataIcon, orquil::lang::LoadString(172)),
-                        head, false);
+        if (m_metadataModel)
+            m_metadataModel->SetImageIndex(m_metadataIcon);
+        auto* common = new CCategoryTreeBaseItem(KindMetadataGroup, m_metadataIcon, orquil::lang::LoadString(195));
+        if (InsertPlainItem(common, head, false))
+            m_groupCommonFields = common;
+        auto* all = new CCategoryTreeBaseItem(KindMetadataGroup, m_metadataIcon, orquil::lang::LoadString(172));
+        if (InsertPlainItem(all, head, false))
+            m_groupAllFields = all;
+        if (m_metadataModel) {
+            auto fieldsOf = [](const CAutoCategoryManager::FieldMap& map) {
+                std::vector<CMetadataFieldNode*> fields;
+                for (const auto& [tag, node] : map)
+                    fields.push_back(node.get());
+                return fields;
+            };
+            InsertMetadataFields(fieldsOf(m_metadataModel->GetAllFields()), GetMetadataGroupRow(0));
+            InsertMetadataFields(fieldsOf(m_metadataModel->GetCommonFields()), GetMetadataGroupRow(1));
+            if (HTREEITEM commonRow = GetMetadataGroupRow(1))
+                Expand(commonRow, TVE_EXPAND);
+        }
     }
     if (m_categoryTree) {
         for (CTree::Node* child = m_categoryTree->GetRoot()->GetFirstChild(); child; child = child->GetNextSibling())
@@ -613,6 +645,10 @@ void CBaseCategoryTreeCtrl::GetSelectedScope(CategoryTreeScope& scope)
             }
             break;
         case KindNoKeywords: scope.flags |= 0x100; break;
+        case KindMetadataValue:
+            scope.metadataValues.push_back(static_cast<CMetadataValueItem*>(GetPlainItem(row))->GetNode());
+            scope.flags |= 0x10;
+            break;
         default: break;
         }
     }
@@ -660,8 +696,10 @@ void CBaseCategoryTreeCtrl::FillDisplay(NMTVDISPINFOW* info)
         item.iImage = image;
         item.iSelectedImage = image;
     }
-    if (item.mask & TVIF_CHILDREN)
-        item.cChildren = 0;
+    if (item.mask & TVIF_CHILDREN) {
+        const auto* field = plain && kind == KindMetadataField ? reinterpret_cast<CMetadataFieldNode*>(data) : nullptr;
+        item.cChildren = field && field->GetHasChildren() ? 1 : 0;
+    }
 }
 
 BOOL CBaseCategoryTreeCtrl::OnNotify(NMHDR* header, LRESULT* result)
@@ -688,7 +726,15 @@ BOOL CBaseCategoryTreeCtrl::OnNotify(NMHDR* header, LRESULT* result)
             m_anchorItem = nullptr;
         return FALSE;
     }
-    case TVN_ITEMEXPANDINGW: SendRowsChanging(); return CBaseTreeCtrl::OnNotify(header, result);
+    case TVN_ITEMEXPANDINGW: {
+        auto* info = reinterpret_cast<NMTREEVIEWW*>(header);
+        if (OnExpandingMetadataField(info->itemNew.hItem, info->action)) {
+            *result = TRUE;
+            return TRUE;
+        }
+        SendRowsChanging();
+        return CBaseTreeCtrl::OnNotify(header, result);
+    }
     case TVN_ITEMEXPANDEDW:
         CBaseTreeCtrl::OnNotify(header, result);
         RefreshHost();
@@ -707,5 +753,158 @@ LRESULT CBaseCategoryTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lP
             ExpandRow(row, TVE_EXPAND);
         return 0;
     }
+    if (message == CAutoCategoryManager::kMsgValuesFetched || message == CAutoCategoryManager::kMsgSelectValue ||
+        message == CAutoCategoryManager::kMsgAddValueToSelection ||
+        message == CAutoCategoryManager::kMsgHighlightValue) {
+        OnMetadataValuesPosted(message, lParam);
+        return 0;
+    }
     return CBaseTreeCtrl::WindowProc(message, wParam, lParam);
+}
+
+// ---- metadata rows ----
+
+HTREEITEM CBaseCategoryTreeCtrl::GetItemRow(const CCategoryTreeBaseItem* item) const
+{
+    const auto found = item ? m_itemMap.find(item) : m_itemMap.end();
+    return found == m_itemMap.end() ? nullptr : found->second;
+}
+
+HTREEITEM CBaseCategoryTreeCtrl::GetMetadataGroupRow(std::int32_t setFlag) const
+{
+    return GetItemRow(setFlag != 0 ? m_groupCommonFields : m_groupAllFields);
+}
+
+CMetadataFieldNode* CBaseCategoryTreeCtrl::GetCurrentMetadataField() const
+{
+    HTREEITEM row = GetCurrentRow();
+    CCategoryTreeBaseItem* item = GetPlainItem(row);
+    return item && item->GetKind() == KindMetadataField ? static_cast<CMetadataFieldNode*>(item) : nullptr;
+}
+
+CMetadataFieldNode* CBaseCategoryTreeCtrl::GetAsynchronousField(HTREEITEM row) const
+{
+    CCategoryTreeBaseItem* item = GetPlainItem(row);
+    if (!item || item->GetKind() != KindMetadataField)
+        return nullptr;
+    auto* field = static_cast<CMetadataFieldNode*>(item);
+    return field->GetValueSource() == kValuesFromCatalogue ? field : nullptr;
+}
+
+void CBaseCategoryTreeCtrl::InsertMetadataFields(const std::vector<CMetadataFieldNode*>& fields, HTREEITEM parentRow)
+{
+    if (!parentRow)
+        return;
+    for (CMetadataFieldNode* field : fields) {
+        if (!field)
+            continue;
+        field->SetImage(m_metadataIcon);
+        HTREEITEM row = InsertPlainItem(field, parentRow, true);
+        if (!row)
+            break;
+        RefreshHost();
+        if (field->GetValueSource() == kValuesFromGroups || field->GetValueSource() == kValuesFromLookupList)
+            InsertMetadataValues(row, field);
+    }
+    SortChildren(parentRow);
+}
+
+void CBaseCategoryTreeCtrl::InsertMetadataValues(HTREEITEM fieldRow, CMetadataFieldNode* field)
+{
+    if (!fieldRow || !field || !m_metadataModel)
+        return;
+    CAutoCategoryManager::ValueTable* values = m_metadataModel->GetValueNodes(field);
+    if (!values || values->empty()) {
+        // Nothing to show: the row loses its button.
+        field->SetHasChildren(0);
+        return;
+    }
+    for (const auto& value : *values) {
+        if (GetItemRow(value.get()))
+            continue;
+        value->SetImage(m_metadataIcon);
+        if (!InsertPlainItem(value.get(), fieldRow, false))
+            break;
+        RefreshHost();
+    }
+    field->SetHasChildren(1);
+    if (field->GetSortValues())
+        SortChildren(fieldRow);
+}
+
+BOOL CBaseCategoryTreeCtrl::OnExpandingMetadataField(HTREEITEM row, UINT action)
+{
+    if (action != TVE_EXPAND || !row || GetChildItem(row))
+        return FALSE;
+    CCategoryTreeBaseItem* item = GetPlainItem(row);
+    if (!item || item->GetKind() != KindMetadataField || !m_metadataModel)
+        return FALSE;
+    auto* field = static_cast<CMetadataFieldNode*>(item);
+    if (field->GetValueSource() == kValuesFromCatalogue) {
+        // Expanded once the values have arrived (1324).
+        m_metadataModel->RequestValues(GetSafeHwnd(), CAutoCategoryManager::kMsgValuesFetched, {}, field);
+        return TRUE;
+    }
+    InsertMetadataValues(row, field);
+    return GetChildItem(row) ? FALSE : TRUE;
+}
+
+void CBaseCategoryTreeCtrl::OnMetadataValuesPosted(UINT message, LPARAM lParam)
+{
+    std::unique_ptr<MetadataValuesFetched> fetched = orquil::window::TakeOwnedPayload<MetadataValuesFetched>(lParam);
+    if (!fetched || !m_metadataModel)
+        return;
+    // The values join the field's rows here, on the tree's own thread.
+    CMetadataFieldNode* field = m_metadataModel->TakeFetchedValues(*fetched);
+    HTREEITEM row = field ? GetItemRow(field) : nullptr;
+    if (!row)
+        return;
+    if (message == CAutoCategoryManager::kMsgValuesFetched) {
+        InsertMetadataValues(row, field);
+        for (auto pending = m_pendingValues.size(); pending-- > 0;) {
+            const CMetadataValueNode wanted = m_pendingValues[pending];
+            for (const auto& [item, itemRow] : m_itemMap)
+                if (itemRow && item->GetKind() == KindMetadataValue &&
+                    static_cast<const CMetadataValueItem*>(item)->GetNode().IsSameValue(wanted))
+                    AddToSelection(itemRow);
+            m_pendingValues.erase(m_pendingValues.begin() + static_cast<std::ptrdiff_t>(pending));
+        }
+        PostMessageW(GetSafeHwnd(), kMsgDeferredExpand, reinterpret_cast<WPARAM>(row), 0);
+        GetViewport()->update();
+        RefreshHost();
+        return;
+    }
+    if (!GetChildItem(row))
+        InsertMetadataValues(row, field);
+    HTREEITEM child = FindChildByText(row, fetched->text);
+    if (!child)
+        return;
+    if (message == CAutoCategoryManager::kMsgSelectValue)
+        Select(child, TVGN_CARET);
+    else if (message == CAutoCategoryManager::kMsgAddValueToSelection)
+        AddToSelection(child);
+    else
+        SetItemState(child, TVIS_SELECTED, TVIS_SELECTED);
+    GetViewport()->update();
+}
+
+void CBaseCategoryTreeCtrl::RequestValueRow(HTREEITEM fieldRow, DWORD message, const std::u16string& text)
+{
+    if (CMetadataFieldNode* field = GetAsynchronousField(fieldRow); field && m_metadataModel)
+        m_metadataModel->RequestValues(GetSafeHwnd(), message, text, field);
+}
+
+void CBaseCategoryTreeCtrl::SelectMetadataValue(HTREEITEM fieldRow, const std::u16string& text)
+{
+    RequestValueRow(fieldRow, CAutoCategoryManager::kMsgSelectValue, text);
+}
+
+void CBaseCategoryTreeCtrl::AddMetadataValueToSelection(HTREEITEM fieldRow, const std::u16string& text)
+{
+    RequestValueRow(fieldRow, CAutoCategoryManager::kMsgAddValueToSelection, text);
+}
+
+void CBaseCategoryTreeCtrl::HighlightMetadataValue(HTREEITEM fieldRow, const std::u16string& text)
+{
+    RequestValueRow(fieldRow, CAutoCategoryManager::kMsgHighlightValue, text);
 }

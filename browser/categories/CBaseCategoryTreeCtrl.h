@@ -8,6 +8,7 @@
 #include "browser/CBaseTreeCtrl.h"
 #include "browser/categories/CCategoryTree.h"
 #include "browser/categories/CKeywordTree.h"
+#include "filemodel/CMetadataValueNode.h"
 
 #include <QImage>
 
@@ -17,7 +18,9 @@
 #include <vector>
 
 class IBrowser;
+class CAutoCategoryManager;
 class CBaseCategoryTreeCtrl;
+class CMetadataFieldNode;
 
 /// Style flags of a category tree control.
 inline constexpr DWORD kCatStyleMetadata = 0x0001;
@@ -47,6 +50,7 @@ struct CategoryTreeScope {
     std::vector<std::int32_t> ratings;
     std::vector<std::u16string> labelNames;
     std::vector<std::u16string> savedSearchNames;
+    std::vector<CMetadataValueNode> metadataValues;
     DWORD flags = 0;
 };
 
@@ -149,6 +153,30 @@ public:
     BOOL IsUncategorizedCurrent() const { return CurrentKindIs(KindUncategorized); }
     BOOL IsNoKeywordsCurrent() const { return CurrentKindIs(KindNoKeywords); }
     BOOL IsMetadataGroupCurrent() const { return CurrentKindIs(KindMetadataGroup); }
+    BOOL IsMetadataValueCurrent() const { return CurrentKindIs(KindMetadataValue); }
+    /// The current row's field node when it is a metadata field row.
+    CMetadataFieldNode* GetCurrentMetadataField() const;
+
+    // Metadata rows.
+    CAutoCategoryManager* GetMetadataFieldModel() const { return m_metadataModel; }
+    /// Before Populate: the model the metadata rows come from (by default the frame's).
+    void SetMetadataFieldModel(CAutoCategoryManager* model) { m_metadataModel = model; }
+    /// The group row of the commonly used fields (setFlag 1) or of all fields (0).
+    HTREEITEM GetMetadataGroupRow(std::int32_t setFlag) const;
+    HTREEITEM GetItemRow(const CCategoryTreeBaseItem* item) const;
+    /// Inserts field rows of one set under a group row, with the values of classes and lookup lists.
+    void InsertMetadataFields(const std::vector<CMetadataFieldNode*>& fields, HTREEITEM parentRow);
+    /// Inserts the value rows of a field that have no row yet.
+    void InsertMetadataValues(HTREEITEM fieldRow, CMetadataFieldNode* field);
+    /// For a field row whose values are fetched from the catalogue: selects (1326), adds to the
+    /// selection set (1327) or shows as selected (1328) the value row of text once it exists.
+    void SelectMetadataValue(HTREEITEM fieldRow, const std::u16string& text);
+    void AddMetadataValueToSelection(HTREEITEM fieldRow, const std::u16string& text);
+    void HighlightMetadataValue(HTREEITEM fieldRow, const std::u16string& text);
+    /// The row's field node when its values are fetched from the catalogue, else null.
+    CMetadataFieldNode* GetAsynchronousField(HTREEITEM row) const;
+    /// Values to select once their field's values have arrived.
+    std::vector<CMetadataValueNode>& GetPendingValueSelections() { return m_pendingValues; }
     BOOL IsNotRatedCurrent() const;
     CCategory* GetCurrentCategory();
     CKeyword* GetCurrentKeyword();
@@ -193,6 +221,12 @@ protected:
     int AppendIcon(UINT id);
     void RefreshHost();
     void RemoveNodeRows(HTREEITEM row);
+    /// Expanding a metadata field row without rows: loads its values; TRUE refuses the expansion.
+    BOOL OnExpandingMetadataField(HTREEITEM row, UINT action);
+    void OnMetadataValuesPosted(UINT message, LPARAM lParam);
+    void RequestValueRow(HTREEITEM fieldRow, DWORD message, const std::u16string& text);
+    /// Plain items that belong to the metadata model, not to the control.
+    static bool IsModelItem(const CCategoryTreeBaseItem* item);
 
     IBrowser* m_frame;
     CCategoryTree* m_categoryTree;
@@ -210,6 +244,10 @@ protected:
     CCategoryTreeHeadItem* m_headMetadata = nullptr;
     CCategoryTreeHeadItem* m_headLabels = nullptr;
     CCategoryTreeHeadItem* m_headSavedSearches = nullptr;
+    CCategoryTreeBaseItem* m_groupCommonFields = nullptr;
+    CCategoryTreeBaseItem* m_groupAllFields = nullptr;
+    CAutoCategoryManager* m_metadataModel = nullptr;
+    std::vector<CMetadataValueNode> m_pendingValues;
     QImage m_glyphs;
     BOOL m_populated = FALSE;
     int m_metadataIcon = -1;

@@ -6,6 +6,7 @@
 #include "browser/CViewFilter.h"
 #include "browser/IBrowser.h"
 #include "browser/UpdateTypes.h"
+#include "browser/categories/CAutoCategoryManager.h"
 #include "browser/categories/CCategoryTreeHolder.h"
 #include "browser/categories/CKeywordTreeDBCache.h"
 #include "browser/categories/CategoryTreeIcons.h"
@@ -242,6 +243,14 @@ bool CCategoryTreeCtrl::Update(Observable* observable, void* hint)
             else if (flags & 0x80)
                 GetViewport()->update();
         }
+        break;
+    case UpdateCode::HistoryInvoked:
+        if (const auto* invoked = dynamic_cast<const HistoryInvokedUT*>(update); invoked && invoked->GetHistory())
+            MirrorScope(*invoked->GetHistory());
+        break;
+    case UpdateCode::SelectiveBrowsingCriteriaSet:
+        if (const auto* removed = dynamic_cast<const CategoriesUpdatedUT*>(update))
+            DropRemovedCriteria(*removed);
         break;
     case 38: PostMessageW(self, kMsgClearAll, 0, 0); break;
     case 44: PostMessageW(self, kMsgRefreshFromCatalogue, 0, 0); break;
@@ -768,7 +777,8 @@ void CCategoryTreeCtrl::ApplySelectionAsScope(BOOL)
     if (!filter)
         return;
     filter->OnOrganizeSelection(std::move(scope.categories), std::move(scope.keywords), scope.flags,
-                                std::move(scope.ratings), std::move(scope.labelNames));
+                                std::move(scope.ratings), std::move(scope.labelNames), 0,
+                                std::move(scope.metadataValues));
 }
 
 void CCategoryTreeCtrl::OnKeyboardBrowseTimer()
@@ -829,4 +839,125 @@ BOOL CCategoryTreeCtrl::OnNotify(NMHDR* header, LRESULT* result)
         return FALSE;
     }
     return CBaseCategoryTreeCtrl::OnNotify(header, result);
+}
+
+// ---- a restored scope ----
+
+void CCategoryTreeCtrl::ExpandToMetadataField(CMetadataFieldNode* field)
+{
+    HTREEITEM row = GetItemRow(field);
+    if (!row)
+        return;
+    HTREEITEM group = GetMetadataGroupRow(field->GetSetFlag());
+    if (group && !(GetItemState(group, TVIS_EXPANDED) & TVIS_EXPANDED))
+        ExpandRow(group, TVE_EXPAND);
+    if (!(GetItemState(row, TVIS_EXPANDED) & TVIS_EXPANDED))
+        ExpandRow(row, TVE_EXPAND);
+}
+
+void CCategoryTreeCtrl::MirrorScope(const CHistoryItem& item)
+{
+    ClearSelection();
+    SetRedraw(FALSE);
+    auto selectNode = [this](CBaseCategoryTree* tree, std::int64_t id) {
+        CTree::Node* node = tree ? tree->FindByID(tree->GetRoot(), id, true) : nullptr;
+        HTREEITEM row = node ? GetNodeRow(node) : nullptr;
+        if (!row)
+            return;
+        AddToSelection(row);
+        for (HTREEITEM up = GetParentItem(row); up; up = GetParentItem(up))
+            if (!(GetItemState(up, TVIS_EXPANDED) & TVIS_EXPANDED))
+                ExpandRow(up, TVE_EXPAND);
+    };
+    for (std::int64_t id : item.categoryIds)
+        selectNode(m_categoryTree, id);
+    for (std::int64_t id : item.keywordIds)
+        selectNode(m_keywordTree, id);
+    CColorLabelMapper& mapper = GetColorLabelMapper();
+    const DWORD flags = item.organizeFlags;
+    for (const auto& [plain, row] : m_itemMap) {
+        if (!row)
+            continue;
+        switch (plain->GetKind()) {
+        case KindRating: {
+            const std::int32_t rating = static_cast<const CCategoryTreeRatingItem*>(plain)->GetRating();
+            if (std::find(item.ratings.begin(), item.ratings.end(), rating) != item.ratings.end())
+                AddToSelection(row);
+            break;
+        }
+        case KindLabel: {
+            const std::u16string name = mapper.GetLabelName(static_cast<const CCategoryTreeLabelItem*>(plain)->GetLabel());
+            if (std::find(item.labels.begin(), item.labels.end(), name) != item.labels.end())
+                AddToSelection(row);
+            break;
+        }
+        case KindImageWell:
+            if (flags & 1)
+                AddToSelection(row);
+            break;
+        case KindEmbedPending:
+            if (flags & 0x20)
+                AddToSelection(row);
+            break;
+        case KindTagged:
+            if (flags & 8)
+                AddToSelection(row);
+            break;
+        case KindUncategorized:
+            if (flags == 2)
+                AddToSelection(row);
+            break;
+        case KindNoKeywords:
+            if (flags == 0x100)
+                AddToSelection(row);
+            break;
+        default: break;
+        }
+    }
+    // Metadata values: their rows when they stand, else a pending selection on their fields.
+    for (const orquil::scope::ScopeMetadataValue& value : item.metadataValues) {
+        bool found = false;
+        std::vector<std::pair<const CCategoryTreeBaseItem*, HTREEITEM>> rows(m_itemMap.begin(), m_itemMap.end());
+        for (const auto& [plain, row] : rows) {
+            if (!row || plain->GetKind() != KindMetadataValue)
+                continue;
+            const CMetadataValueNode& node = static_cast<const CMetadataValueItem*>(plain)->GetNode();
+            if (node.fieldTag != value.field || node.text != value.value)
+                continue;
+            found = true;
+            AddToSelection(row);
+            if (HTREEITEM fieldRow = GetParentItem(row))
+                ExpandToMetadataField(static_cast<CMetadataFieldNode*>(GetPlainItem(fieldRow)));
+        }
+        if (found || !m_metadataModel)
+            continue;
+        for (std::int32_t set : {1, 0}) {
+            CMetadataFieldNode* field = m_metadataModel->FindField(value.field, set);
+            if (!field || !GetItemRow(field))
+                continue;
+            m_pendingValues.push_back(field->MakeValue(value.value, value.value, nullptr));
+            ExpandToMetadataField(field);
+        }
+    }
+    SetRedraw(TRUE);
+    RefreshHost();
+    GetViewport()->update();
+}
+
+void CCategoryTreeCtrl::DropRemovedCriteria(const CategoriesUpdatedUT& removed)
+{
+    // The rows stay: the categories still exist, only the scope no longer holds them.
+    auto drop = [this](CBaseCategoryTree* tree, std::int64_t id) {
+        CTree::Node* node = tree ? tree->FindByID(tree->GetRoot(), id, true) : nullptr;
+        if (HTREEITEM row = node ? GetNodeRow(node) : nullptr)
+            RemoveFromSelection(row);
+    };
+    for (int i = 0; i < removed.GetCategories().GetCount(); ++i)
+        if (const CCategory* category = removed.GetCategories().GetAt(i))
+            drop(m_categoryTree, category->GetID());
+    for (int i = 0; i < removed.GetKeywords().GetCount(); ++i)
+        if (const CKeyword* keyword = removed.GetKeywords().GetAt(i))
+            drop(m_keywordTree, keyword->GetID());
+    RefreshHost();
+    GetViewport()->update();
 }

@@ -18,6 +18,8 @@ class QMimeData;
 
 class CCategoryTreeOptions;
 class CKeywordTreeDBCache;
+class CategoriesUpdatedUT;
+class CHistoryItem;
 struct AssignmentRow;
 
 /// A keyword cache notice as the tree takes it over to its own thread.
@@ -71,6 +73,12 @@ public:
     UINT GetStateImage(HTREEITEM row) const { return GetItemState(row, TVIS_STATEIMAGEMASK) >> 12; }
     void SetStateImagesShown(BOOL shown);
     void ExpandToCategory(CTree::Node* node);
+    /// Expands the field's group row and then its row, each only when collapsed.
+    void ExpandToMetadataField(CMetadataFieldNode* field);
+    /// Selects what a restored scope holds (notification 22); the scope is not applied again.
+    void MirrorScope(const CHistoryItem& item);
+    /// Criteria the scope let go of (notification 42) leave the selection set.
+    void DropRemovedCriteria(const CategoriesUpdatedUT& removed);
     bool IsFullTree() const { return (m_style & kFullTree) == kFullTree; }
     /// The heads' bits of "CategoryExpandedStates" from the rows as they are.
     DWORD GetExpandedHeadStates();
@@ -109,6 +117,8 @@ public:
     static constexpr DWORD kCmdFirstCategoryItem = 8000;
     static constexpr DWORD kCmdLastCategoryItem = 9500;
     static constexpr DWORD kCmdImportImageList = 2225;
+    static constexpr DWORD kCmdAddFieldToCommonlyUsed = 12241;
+    static constexpr DWORD kCmdRemoveFieldFromCommonlyUsed = 12243;
     static constexpr DWORD kHeadMenuResource = 400;
     static constexpr DWORD kContextMenuResource = 402;
 
@@ -134,6 +144,10 @@ public:
     void CreateKeyword();
     void EditNode();
     void DeleteNode();
+    /// The current field row joins the commonly used fields (string 196 when it is there already).
+    void AddFieldToCommonlyUsed();
+    /// The current commonly used field row leaves the set, with its values and their selection.
+    void RemoveFieldFromCommonlyUsed();
     /// Assigns the row to the targets, or takes it away when all of them carry it.
     void ToggleAssignment(HTREEITEM row);
     void RemoveAssignmentCommand();

@@ -6,6 +6,7 @@
 
 #include "browser/FileListAssignmentHost.h"
 #include "browser/IBrowser.h"
+#include "browser/categories/CAutoCategoryManager.h"
 #include "browser/categories/CategoryDialogs.h"
 #include "browser/categories/assign/CColorLabelsEditPresetDlg.h"
 #include "browser/categories/assign/LabelPresets.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr UINT kDeleteCategoryWithChildren = 1300;
 constexpr UINT kDeleteCategoryWithImages = 1301;
 constexpr UINT kDeleteKeywordWithChildren = 1303;
+constexpr UINT kDeleteKeywordWithImages = 1304;
 constexpr UINT kCategoriesHeadText = 1389;
 constexpr UINT kNewCategoryName = 1250;
 constexpr UINT kNewPersonName = 1247;
@@ -122,6 +124,19 @@ CDirRefTable ImagesOfCategory(CDataManager* data, std::int64_t categoryId)
     return images;
 }
 
+CDirRefTable ImagesOfKeyword(CDataManager* data, std::int64_t keywordId)
+{
+    CDirRefTable images;
+    CCatalogAccess* gateway = data ? data->GetCatalogGateway() : nullptr;
+    std::vector<std::int64_t> ids;
+    if (!gateway || keywordId <= 0 || !gateway->GetKeywordAssets(keywordId, ids))
+        return images;
+    for (std::int64_t id : ids)
+        if (DirEntryRefCountPtr entry = data->GetDirEntryFromAssetID(id); !entry.IsNull())
+            images.Add(entry);
+    return images;
+}
+
 } // namespace
 
 void CCategoryTreeCtrl::SetMenuRunner(MenuRunner runner)
@@ -167,8 +182,10 @@ BOOL CCategoryTreeCtrl::CanDelete()
     const std::int32_t kind = GetRowKind(row);
     if (kind == KindSavedSearch)
         return TRUE;
-    if (kind == KindMetadataField)
-        return FALSE;
+    if (kind == KindMetadataField) {
+        const CMetadataFieldNode* field = GetCurrentMetadataField();
+        return field && field->GetSetFlag() != 0 ? TRUE : FALSE;
+    }
     return CanEdit();
 }
 
@@ -245,6 +262,8 @@ BOOL CCategoryTreeCtrl::OnCommand(UINT command)
         }
         return TRUE;
     case kCmdEditLabelPresets: EditLabelPresets(); return TRUE;
+    case kCmdAddFieldToCommonlyUsed: AddFieldToCommonlyUsed(); return TRUE;
+    case kCmdRemoveFieldFromCommonlyUsed: RemoveFieldFromCommonlyUsed(); return TRUE;
     case kCmdImportImageList: ImportImageListFile(); return TRUE;
     case kCmdAssign:
         if (CanAssign())
@@ -495,9 +514,57 @@ void CCategoryTreeCtrl::CollectKeywordDescendants(CTree::Node* node, std::vector
     }
 }
 
+void CCategoryTreeCtrl::AddFieldToCommonlyUsed()
+{
+    CMetadataFieldNode* field = GetCurrentMetadataField();
+    if (!field || !m_metadataModel)
+        return;
+    if (m_metadataModel->IsCommonField(field)) {
+        const std::u16string text = orquil::lang::LoadString(196);
+        MessageBoxW(GetSafeHwnd(), text.c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    CMetadataFieldNode* added = m_metadataModel->AddCommonField(field);
+    if (!added)
+        return;
+    SetRedraw(FALSE);
+    InsertMetadataFields({added}, GetMetadataGroupRow(1));
+    SetRedraw(TRUE);
+    RefreshHost();
+}
+
+void CCategoryTreeCtrl::RemoveFieldFromCommonlyUsed()
+{
+    CMetadataFieldNode* field = GetCurrentMetadataField();
+    HTREEITEM row = GetItemRow(field);
+    if (!field || !row || !m_metadataModel || field->GetSetFlag() == 0)
+        return;
+    bool selected = false;
+    for (HTREEITEM child = GetChildItem(row); child; child = GetNextSiblingItem(child))
+        selected = selected || IsItemSelected(child);
+    // The rows go before the nodes they show.
+    std::vector<const CCategoryTreeBaseItem*> items{field};
+    if (CAutoCategoryManager::ValueTable* values = m_metadataModel->GetValueNodes(field))
+        for (const auto& value : *values)
+            items.push_back(value.get());
+    SelectDropTarget(nullptr);
+    DeleteRow(row);
+    for (const CCategoryTreeBaseItem* item : items)
+        m_itemMap.erase(item);
+    m_metadataModel->RemoveCommonField(field);
+    RefreshHost();
+    // The scope lets go of the values that were selected under the field.
+    if (selected && (m_style & kCatStyleMultiSelect))
+        ApplySelectionAsScope(FALSE);
+}
+
 void CCategoryTreeCtrl::DeleteNode()
 {
     HTREEITEM row = GetCurrentRow();
+    if (GetRowKind(row) == KindMetadataField) {
+        RemoveFieldFromCommonlyUsed();
+        return;
+    }
     CTree::Node* node = RowNodeOf(row);
     if (!node || !CanEdit())
         return;
@@ -523,9 +590,17 @@ void CCategoryTreeCtrl::DeleteNode()
         if (!asked && askImages == 1 && images.GetCount() > 0 &&
             AskQuestion(kDeleteCategoryWithImages, {}, MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
-    } else if (askChildren == 1 && node->GetFirstChild() &&
-               AskQuestion(kDeleteKeywordWithChildren, {}, MB_YESNO | MB_ICONQUESTION) != IDYES) {
-        return;
+    } else {
+        bool asked = false;
+        if (askChildren == 1 && node->GetFirstChild()) {
+            asked = true;
+            if (AskQuestion(kDeleteKeywordWithChildren, {}, MB_YESNO | MB_ICONQUESTION) != IDYES)
+                return;
+        }
+        images = ImagesOfKeyword(m_frame ? m_frame->GetDataManager() : nullptr, CKeywordTree::GetItem(node)->GetID());
+        if (!asked && askImages == 1 && images.GetCount() > 0 &&
+            AskQuestion(kDeleteKeywordWithImages, {}, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
     }
     setFocus();
     // A selected row that goes takes its part of the scope with it.
@@ -804,8 +879,14 @@ std::unique_ptr<QMenu> CCategoryTreeCtrl::BuildContextMenu(HTREEITEM row)
     case -1: return nullptr;
     default: break;
     }
-    if (kind == KindMetadataField)
-        return nullptr;
+    if (kind == KindMetadataField) {
+        // A commonly used field offers its removal, another field its addition.
+        std::unique_ptr<QMenu> menu = TakeSubMenu(kContextMenuResource, 1);
+        const CCategoryTreeBaseItem* item = GetPlainItem(row);
+        const bool common = item && static_cast<const CMetadataFieldNode*>(item)->GetSetFlag() != 0;
+        RemoveCommand(*menu, common ? kCmdAddFieldToCommonlyUsed : kCmdRemoveFieldFromCommonlyUsed);
+        return menu;
+    }
     if (kind == KindSavedSearch)
         return m_host ? TakeSubMenu(kContextMenuResource, 2) : nullptr;
     std::unique_ptr<QMenu> menu = TakeSubMenu(kContextMenuResource, 0);

@@ -1,6 +1,7 @@
 #include "browser/frame/CBrowser.h"
 
 #include "browser/CCutPasteDataSource.h"
+#include "browser/categories/CAutoCategoryManager.h"
 
 #include "app/options/ui/CBrowserExclusionService.h"
 #include "app/options/ui/COptionsDlg.h"
@@ -130,6 +131,8 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     }
     if (CDataManager* data = GetDataManager()) {
         m_folderTree->ShowFolderTree(this, data);
+        m_metadataFields = std::make_unique<CAutoCategoryManager>(data, options);
+        m_metadataFields->LoadFieldSets();
         m_categoryTree->ShowCategoryTree(this, data);
         m_favorites->InitContents(this, data);
         if (m_privateFolders)
@@ -401,6 +404,8 @@ void CBrowser::PrepareClose()
     }
     if (m_properties)
         m_properties->SaveState();
+    if (m_metadataFields)
+        m_metadataFields->SaveCommonFields();
     for (COrquilPaneExtBar* bar : m_plugInPanes)
         removeDockWidget(bar);
     if (m_created && m_imageBasket)

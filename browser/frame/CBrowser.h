@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+class CAutoCategoryManager;
 class CBurnBasketBar;
 class CDBSyncDeviceRec;
 class CDevelopParams;
@@ -44,6 +45,8 @@ class CPaneFileOperations;
 class CCalendarBar;
 class CCategoryTreeOptions;
 class CCategoryTreeBar;
+class CCategoryTree;
+class CCategoryTreeCtrl;
 class CFavoritesTreeBar;
 class CFileListController;
 class CFolderTreeBar;
@@ -207,6 +210,7 @@ public:
     COrquilStatusBar* GetStatusBar() const { return m_statusBar; }
     CFolderTreeBar* GetFolderTreeBar() const { return m_folderTree; }
     CCategoryTreeBar* GetCategoryTreeBar() const { return m_categoryTree; }
+    CAutoCategoryManager* GetMetadataFieldModel() override { return m_metadataFields.get(); }
     CPropertyBar2* GetPropertyBar() const { return m_properties; }
     CTaskPaneBar* GetTaskPaneBar() const { return m_taskPane; }
     CGeoTagMapBar* GetMapBar() const { return m_mapBar; }
@@ -758,6 +762,8 @@ private:
     class PaneView;
     std::unique_ptr<PaneView> m_paneView;
     std::unique_ptr<CThreadStore> m_sizeWorkers;
+    /// The metadata rows of the category pane; it outlives the pane (deleted in the destructor).
+    std::unique_ptr<CAutoCategoryManager> m_metadataFields;
     std::u16string m_totalSizeTexts[3];
     DirEntryRefCountPtr m_currentFolder;
     SIZE m_thumbnailBox{130, 97};
@@ -1494,6 +1500,8 @@ public:
         std::function<int(std::int64_t category)> categoryState;
         /// Toggles a category on the selected entries.
         std::function<void(std::int64_t category)> toggleCategory;
+        /// The category tree the category menus show; the category pane's by default.
+        std::function<CCategoryTree*()> categoryTree;
         /// The GPS position of an entry, none when it has none.
         std::function<std::optional<std::pair<double, double>>(const DirEntryRefCountPtr&)> gpsPosition;
         /// The map page's view; none while the page cannot tell.
@@ -1513,6 +1521,10 @@ public:
     /// The category behind a category command; none outside the map.
     std::optional<std::int64_t> GetCategoryOfCommand(UINT id) const;
     std::size_t GetCategoryCommandCount() const { return m_categoryCommands.size(); }
+    /// The category menu's commands (8000-9500) with the categories they choose.
+    const std::map<UINT, std::int64_t>& GetCategoryCommands() const { return m_categoryCommands; }
+    /// The category pane's tree control; null before the pane stands.
+    CCategoryTreeCtrl* GetCategoryPaneTree() const;
     /// Numbers the category tree's items from 8000, as the category submenu does, so their keys
     /// reach them before any menu opened.
     void RebuildCategoryCommandMap();
@@ -1534,6 +1546,11 @@ private:
     std::optional<BOOL> BuildFramePopup(QMenu* popup);
     void FillRecentCatalogues(QMenu* popup);
     void FillCategoryMenu(QMenu* popup);
+    /// The category items (sub-menus for categories with children) numbered from 8000 into menu.
+    void BuildCategoryMenuItems(QMenu& menu);
+    CCategoryTree* GetMenuCategoryTree() const;
+    /// 0 none, 1 some, 2 every one of the current images carries the category.
+    int CategoryAssignmentState(std::int64_t category);
     void SetCategoryImages(QMenu* popup);
     void FillDevelopPresets(QMenu* popup);
     void FillSyncRecords(QMenu* popup);
@@ -1547,6 +1564,8 @@ private:
 
     int m_categoryMenuMode = 0;
     std::map<UINT, std::int64_t> m_categoryCommands;
+    /// Set while the images of a category sub-menu are set: the states were read for its parent.
+    bool m_categoryImagesFresh = false;
 
     // ---- Plug-in, share and sync commands (CBrowserPlugInCommands.cpp, CBrowserSyncCommands.cpp) ----
 public:

@@ -5,7 +5,9 @@
 #include "browser/frame/CBrowser.h"
 
 #include "app/options/ui/OptionsPageServices.h"
-#include "app/services/StandInCategories.h"
+#include "browser/categories/CCategoryTreeCtrl.h"
+#include "browser/categories/CCategoryTreeHolder.h"
+#include "browser/frame/CFramePaneBar.h"
 #include "app/services/ShellConstants.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/data/CDataManager.h"
@@ -83,6 +85,9 @@ void RemoveDynamicItems(QMenu* popup)
     for (QAction* action : popup->actions()) {
         if (action->property(kDynamicItemProperty).toBool()) {
             popup->removeAction(action);
+            // A category sub-menu the pop-up was given goes with its item.
+            if (QMenu* sub = action->menu(); sub && sub->parent() == popup)
+                sub->deleteLater();
             action->deleteLater();
         }
     }
@@ -360,20 +365,42 @@ void CBrowser::OnRecentCatalogue(UINT id)
 
 // ---- Categories ----
 
-void CBrowser::RebuildCategoryCommandMap()
+CCategoryTreeCtrl* CBrowser::GetCategoryPaneTree() const
+{
+    return m_categoryTree ? m_categoryTree->GetCategoryTreeCtrl() : nullptr;
+}
+
+CCategoryTree* CBrowser::GetMenuCategoryTree() const
+{
+    if (ServicesSlot().categoryTree)
+        return ServicesSlot().categoryTree();
+    // The pane's tree follows every change made in this frame; without a pane, the shared tree.
+    if (CCategoryTreeCtrl* pane = GetCategoryPaneTree(); pane && pane->GetCategoryTree())
+        return pane->GetCategoryTree();
+    return GetCategoryTreeHolder().GetTree(static_cast<CCategoryManager*>(nullptr), false);
+}
+
+void CBrowser::BuildCategoryMenuItems(QMenu& menu)
 {
     m_categoryCommands.clear();
-    CStandInCategoryTree* tree = CStandInCategoryTree::Lookup(GetFrameDataManager(), false);
+    CCategoryTree* tree = GetMenuCategoryTree();
     if (!tree)
         return;
-    std::map<std::uint16_t, CategoryItem> commands;
-    CStandInCategoryMenuCtrl(tree).BuildKeywordMenu(static_cast<std::uint16_t>(CATEGORY_FIRST), commands);
+    std::map<UINT, CTree::Node*> nodes;
+    UINT next = CATEGORY_FIRST;
     // Only 8000-9500 are category commands: the ids above belong to other commands (9501 strips
     // every category from the selection), so a larger tree loses its last items.
-    for (const auto& [command, item] : commands) {
+    CCategoryTreeCtrl::BuildCategoryMenu(tree, tree->GetRoot(), menu, nodes, next);
+    for (const auto& [command, node] : nodes)
         if (command >= CATEGORY_FIRST && command <= CATEGORY_LAST)
-            m_categoryCommands.emplace(command, item.id);
-    }
+            if (const CCategory* category = CCategoryTree::GetItem(node))
+                m_categoryCommands.emplace(command, category->GetID());
+}
+
+void CBrowser::RebuildCategoryCommandMap()
+{
+    QMenu menu;
+    BuildCategoryMenuItems(menu);
 }
 
 std::optional<std::int64_t> CBrowser::GetCategoryOfCommand(UINT id) const
@@ -388,17 +415,19 @@ void CBrowser::FillCategoryMenu(QMenu* popup)
 {
     RemoveDynamicItems(popup);
     HideStaticItems(popup);
-    m_categoryCommands.clear();
-    CStandInCategoryTree* tree = CStandInCategoryTree::Lookup(GetFrameDataManager(), false);
-    if (!tree)
-        return;
-    std::map<std::uint16_t, CategoryItem> commands;
-    CStandInCategoryMenuCtrl(tree).BuildKeywordMenu(static_cast<std::uint16_t>(CATEGORY_FIRST), commands);
-    for (const auto& [command, item] : commands) {
-        if (command < CATEGORY_FIRST || command > CATEGORY_LAST)
+    QMenu built;
+    BuildCategoryMenuItems(built);
+    // The items (and the sub-menus of categories with children) move to the pop-up.
+    for (QAction* action : built.actions()) {
+        built.removeAction(action);
+        if (QMenu* sub = action->menu()) {
+            sub->setParent(popup, sub->windowFlags());
+            popup->addMenu(sub)->setProperty(kDynamicItemProperty, true);
             continue;
-        m_categoryCommands.emplace(command, item.id);
-        popup->addAction(MakePopupItem(popup, command, item.name));
+        }
+        action->setParent(popup);
+        action->setProperty(kDynamicItemProperty, true);
+        popup->addAction(action);
     }
     if (m_categoryCommands.empty())
         return;
@@ -414,7 +443,19 @@ void CBrowser::SetCategoryImages(QMenu* popup)
     static const QIcon partial = PaintMenuImage(1);
     static const QIcon full = PaintMenuImage(2);
     static const QIcon newCategory = PaintMenuImage(3);
+    // The pane's states are brought up to date once for the whole menu.
+    if (!m_categoryImagesFresh) {
+        if (CCategoryTreeCtrl* pane = GetCategoryPaneTree();
+            pane && m_categoryMenuMode == 0 && !ServicesSlot().categoryState)
+            pane->RefreshAssignmentStates(FALSE);
+    }
     for (QAction* action : popup->actions()) {
+        if (QMenu* sub = action->menu()) {
+            m_categoryImagesFresh = true;
+            SetCategoryImages(sub);
+            m_categoryImagesFresh = false;
+            continue;
+        }
         const UINT command = orquil::widgets::GetActionCommandId(action);
         if (command == CT_NEWROOTCATEGORY) {
             action->setIcon(newCategory);
@@ -425,12 +466,22 @@ void CBrowser::SetCategoryImages(QMenu* popup)
             continue;
         int state = 0;
         const std::optional<std::int64_t> category = GetCategoryOfCommand(command);
-        if (m_categoryMenuMode == 0 && category && ServicesSlot().categoryState)
-            state = std::clamp(ServicesSlot().categoryState(*category), 0, 2);
+        if (m_categoryMenuMode == 0 && category)
+            state = std::clamp(CategoryAssignmentState(*category), 0, 2);
         // "menuImage" names the image shown: 0 none, 1 partly, 2 fully assigned.
         action->setProperty("menuImage", state);
         action->setIcon(state == 2 ? full : state == 1 ? partial : QIcon());
     }
+}
+
+int CBrowser::CategoryAssignmentState(std::int64_t category)
+{
+    if (ServicesSlot().categoryState)
+        return ServicesSlot().categoryState(category);
+    CCategoryTreeCtrl* pane = GetCategoryPaneTree();
+    CCategoryTree* tree = pane ? pane->GetCategoryTree() : nullptr;
+    CTree::Node* node = tree ? tree->FindByID(tree->GetRoot(), category, true) : nullptr;
+    return node ? pane->GetAssignmentState(node) : 0;
 }
 
 void CBrowser::UpdateCategoryCommand(CCmdUI* state)
@@ -461,11 +512,14 @@ void CBrowser::OnCategoryCommand(UINT id)
     if (m_categoryMenuMode == 0) {
         if (ServicesSlot().toggleCategory) {
             ServicesSlot().toggleCategory(*category);
-        } else if (CStandInCategoryTree* tree = CStandInCategoryTree::Lookup(GetFrameDataManager(), false)) {
-            CDirRefTable selected;
-            GetEntries(kSourceActiveView, selected, 1);
-            tree->AssignCategory(*category, selected);
+            return;
         }
+        // The same road as a click on the row's box in the category pane.
+        CCategoryTreeCtrl* pane = GetCategoryPaneTree();
+        CCategoryTree* tree = pane ? pane->GetCategoryTree() : nullptr;
+        CTree::Node* node = tree ? tree->FindByID(tree->GetRoot(), *category, true) : nullptr;
+        if (HTREEITEM row = node ? pane->GetNodeRow(node) : nullptr)
+            pane->ToggleAssignment(row);
         return;
     }
     COptions* options = GetFrameOptions();

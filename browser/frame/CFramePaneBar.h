@@ -203,14 +203,26 @@ public:
     /// The style of the pane's tree: every section, head buttons, browsing by selection.
     static constexpr DWORD kTreeStyle = 0x1FFF;
 
+    /// Child ids of the scroll bars that stand in for the tree's own.
+    static constexpr DWORD kVerticalScrollBarId = 59920;
+    static constexpr DWORD kHorizontalScrollBarId = 59904;
+
     ~CCategoryTreeBar() override;
     /// Makes the pane's tree once, over private copies of the catalogue's category and keyword
-    /// trees; nothing without a data manager.
+    /// trees, with the easy-select strip at its left; nothing without a data manager.
     void ShowCategoryTree(IBrowser* browser, CDataManager* dataManager);
     CCategoryTreeCtrl* GetCategoryTreeCtrl() const { return m_categories; }
+    CTreeCtrlSelector* GetSelectorStrip() const { return m_strip; }
+    QScrollBar* GetVerticalScrollBar() const { return m_verticalScrollBar; }
+    QScrollBar* GetHorizontalScrollBar() const { return m_horizontalScrollBar; }
+    /// The strip and its tips as the category tree options say.
+    void ApplyTreeOptions(IBrowser* browser);
 
 private:
     CCategoryTreeCtrl* m_categories = nullptr;
+    CTreeCtrlSelector* m_strip = nullptr;
+    QScrollBar* m_verticalScrollBar = nullptr;
+    QScrollBar* m_horizontalScrollBar = nullptr;
 };
 class CFavoritesTreeCtrl;
 class CPrivateFolderTreeCtrl;

@@ -328,6 +328,22 @@ int CDBQueryInterface::GetTaggedAssets(CDBIDVector* assetIds)
     return rc;
 }
 
+int CDBQueryInterface::GetAutoCategoryItems(std::int64_t fieldKey, std::vector<std::u16string>* values)
+{
+    if (!values)
+        return kDBMissingArgument;
+    values->clear();
+    auto* fields = ContentTable<CDBFieldSetFieldTable>(GetCore(), DBTable::FieldSetField);
+    auto* assets = ContentTable<CDBAssetTable>(GetCore(), DBTable::Asset);
+    if (!fields || !assets)
+        return kDBTableNotOpen;
+    CDBFieldSetFieldRec field;
+    const int rc = fields->GetFieldByID(fieldKey, field);
+    if (rc != kDBSuccess)
+        return rc;
+    return assets->GetDistinctFieldValues(field, *values);
+}
+
 int CDBQueryInterface::GetAssetCount(std::int32_t* count)
 {
     if (!count)

@@ -100,6 +100,9 @@ public:
     /// The folder's assets, without the pseudo-assets of its sub-folders.
     int GetAssetIDList(std::int64_t folderId, CDBIDVector* assetIds);
     int GetTaggedAssets(CDBIDVector* assetIds);
+    /// The distinct texts of an asset field (by its field-set field ID) in letter-case-blind
+    /// order, each once whatever its case; none for a field that does not hold text.
+    int GetAutoCategoryItems(std::int64_t fieldKey, std::vector<std::u16string>* values);
     /// The browse facts of the listed assets that exist, in the order asked: the basic record
     /// with its folder path, category and keyword flags, without extra field values.
     int GetBrowseInfo(const std::int64_t* assetIds, int count, CDBAssetBasicCollection* records);

@@ -467,9 +467,10 @@ int CDatabaseRequestManager::GetTaggedAssets(CAssetDatabase* db, CDBIDVector* as
     return db ? db->GetProtocols()->GetTaggedAssets(db, assetIds) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetAutoCategoryItems(CAssetDatabase* db, std::int32_t kind, CDBIDVector* items)
+int CDatabaseRequestManager::GetAutoCategoryItems(CAssetDatabase* db, std::int64_t fieldKey,
+                                                  std::vector<std::u16string>* values)
 {
-    return db ? db->GetProtocols()->GetAutoCategoryItems(db, kind, items) : kDBRequestFailed;
+    return db ? db->GetProtocols()->GetAutoCategoryItems(db, fieldKey, values) : kDBRequestFailed;
 }
 
 int CDatabaseRequestManager::GetAssetCount(CAssetDatabase* db, std::int32_t* count)

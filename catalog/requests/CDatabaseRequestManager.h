@@ -80,7 +80,8 @@ public:
     int AreAssetsInKeywords(CAssetDatabase* db, const CDBIDVector* assetIds, const CDBIDVector* keywordIds,
                             CDBIDVector* found);
     int GetTaggedAssets(CAssetDatabase* db, CDBIDVector* assetIds);
-    int GetAutoCategoryItems(CAssetDatabase* db, std::int32_t kind, CDBIDVector* items);
+    /// The distinct texts of an asset field (by its field-set field ID), without letter-case repeats.
+    int GetAutoCategoryItems(CAssetDatabase* db, std::int64_t fieldKey, std::vector<std::u16string>* values);
     int GetAssetCount(CAssetDatabase* db, std::int32_t* count);
     int GetFieldSetFieldList(CAssetDatabase* db, CDBFieldSetFieldRec** records, int* count);
     int GetFieldSetFieldIDsOrderByClientID(CAssetDatabase* db, CDBIDVector* fieldIds, CDBIDVector* clientIds);

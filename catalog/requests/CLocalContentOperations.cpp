@@ -184,6 +184,13 @@ int CLocalProtocols::GetTaggedAssets(CAssetDatabase* db, CDBIDVector* assetIds)
                                        [&](CDBQueryInterface& face) { return face.GetTaggedAssets(assetIds); });
 }
 
+int CLocalProtocols::GetAutoCategoryItems(CAssetDatabase* db, std::int64_t fieldKey, std::vector<std::u16string>* values)
+{
+    return RunFrame<CDBQueryInterface>(db, DBEntity::Query, [&](CDBQueryInterface& face) {
+        return face.GetAutoCategoryItems(fieldKey, values);
+    });
+}
+
 int CLocalProtocols::GetAssetCount(CAssetDatabase* db, std::int32_t* count)
 {
     return RunFrame<CDBQueryInterface>(db, DBEntity::Query,

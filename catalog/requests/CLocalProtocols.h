@@ -67,6 +67,7 @@ public:
     int GetBrowseInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, CDBAssetBasicRec** records,
                       int* recordCount) override;
     int GetTaggedAssets(CAssetDatabase* db, CDBIDVector* assetIds) override;
+    int GetAutoCategoryItems(CAssetDatabase* db, std::int64_t fieldKey, std::vector<std::u16string>* values) override;
     int GetAssetCount(CAssetDatabase* db, std::int32_t* count) override;
     int GetFieldSetFieldList(CAssetDatabase* db, CDBFieldSetFieldRec** records, int* count) override;
     int GetFieldSetFieldInfo(CAssetDatabase* db, std::int64_t fieldId, CDBFieldSetFieldRec* record) override;

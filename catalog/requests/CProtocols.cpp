@@ -209,7 +209,7 @@ int CProtocols::GetTaggedAssets(CAssetDatabase*, CDBIDVector*)
     return kDBRequestFailed;
 }
 
-int CProtocols::GetAutoCategoryItems(CAssetDatabase*, std::int32_t, CDBIDVector*)
+int CProtocols::GetAutoCategoryItems(CAssetDatabase*, std::int64_t, std::vector<std::u16string>*)
 {
     return kDBRequestFailed;
 }

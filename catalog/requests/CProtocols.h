@@ -104,7 +104,8 @@ public:
     /*  41 */ virtual int AreAssetsInKeywords(CAssetDatabase* db, const CDBIDVector* assetIds,
                                               const CDBIDVector* keywordIds, CDBIDVector* found);
     /*  42 */ virtual int GetTaggedAssets(CAssetDatabase* db, CDBIDVector* assetIds);
-    /*  43 */ virtual int GetAutoCategoryItems(CAssetDatabase* db, std::int32_t kind, CDBIDVector* items);
+    /*  43 */ virtual int GetAutoCategoryItems(CAssetDatabase* db, std::int64_t fieldKey,
+                                               std::vector<std::u16string>* values);
     /*  44 */ virtual int GetAssetCount(CAssetDatabase* db, std::int32_t* count);
     /*  45 */ virtual int GetFieldSetFieldList(CAssetDatabase* db, CDBFieldSetFieldRec** records, int* count);
     /*  46 */ virtual int GetFieldSetFieldIDsOrderByClientID(CAssetDatabase* db, CDBIDVector* fieldIds,

@@ -816,6 +816,12 @@ bool CCatalogAccess::GetTaggedAssets(std::vector<std::int64_t>& assetIds)
     return true;
 }
 
+bool CCatalogAccess::GetAutoCategoryItems(std::int64_t fieldKey, std::vector<std::u16string>& values)
+{
+    values.clear();
+    return Requests().GetAutoCategoryItems(&m_database, fieldKey, &values) == kRequestSucceeded;
+}
+
 void CCatalogAccess::FlagEmbedPending(const std::vector<std::int64_t>& assetIds)
 {
     if (assetIds.empty())
@@ -849,6 +855,16 @@ void CCatalogAccess::FlagKeywordAssets(std::int64_t keywordId)
     std::vector<std::int64_t> tagged;
     if (AreAssetsInKeywords(all.Ids(), keywords, tagged))
         FlagEmbedPending(tagged);
+}
+
+bool CCatalogAccess::GetKeywordAssets(std::int64_t keywordId, std::vector<std::int64_t>& assetIds)
+{
+    assetIds.clear();
+    CDBAssetListQuery everything;
+    CDBIDVector all;
+    if (Requests().GetAssetList(&m_database, &everything, &all) != kRequestSucceeded)
+        return false;
+    return all.GetCount() == 0 || AreAssetsInKeywords(all.Ids(), {keywordId}, assetIds);
 }
 
 bool CCatalogAccess::AreAssetsInCategories(const std::vector<std::int64_t>& assetIds,

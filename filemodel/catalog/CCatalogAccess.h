@@ -143,6 +143,8 @@ public:
     /// The assets of a catalogue folder.
     bool GetAssetIDList(std::int64_t folderId, std::vector<std::int64_t>& assetIds);
     bool GetTaggedAssets(std::vector<std::int64_t>& assetIds);
+    /// The distinct texts the catalogue holds for a field, named by its field-set field ID.
+    bool GetAutoCategoryItems(std::int64_t fieldKey, std::vector<std::u16string>& values);
 
     // Field definitions and lookup lists.
     bool GetFieldSetFieldList(std::vector<FieldSetFieldRecord>& records);
@@ -239,6 +241,8 @@ public:
     bool GetCategoryStatusList(const std::vector<std::int64_t>& assetIds, std::vector<MetadataIDEntry>& list) override;
     /// The assets joined to a category.
     bool GetCategoryAssetJoinList(std::int64_t categoryId, std::vector<std::int64_t>& assetIds);
+    /// The assets the keyword itself is assigned to (not those of the keywords below it).
+    bool GetKeywordAssets(std::int64_t keywordId, std::vector<std::int64_t>& assetIds);
     /// An asset's place in a category ordered by hand (the category's join row); false when the
     /// asset is not in the category.
     bool SetCategorySortOrder(std::int64_t categoryId, std::int64_t assetId, std::int32_t position);

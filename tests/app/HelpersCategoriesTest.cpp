@@ -1,37 +1,22 @@
-// Category shortcuts that follow their categories, and image lists imported as categories.
+// Category shortcuts that follow their categories while the category menu renumbers them.
 #include "FramesTestSupport.h"
 
 #include "app/frames/CCategoryAccelUpdater.h"
-#include "app/services/ImageListImport.h"
-#include "filemodel/CDirEntryURL.h"
-#include "platform/base/Text.h"
 #include "platform/widgets/CWnd.h"
-#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
 using orquil::test::FramesFixture;
 
-/// Makes an entry for every path it is asked for.
-class PathEntryDataManager final : public IShellDataManager {
-public:
-    DirEntryRefCountPtr GetEntryFromPath(const std::u16string& path) override
-    {
-        asked.push_back(path);
-        return DirEntryRefCountPtr(new CDirEntryURL(path));
-    }
-    DirEntryRefCountPtr GetEntryFromPidl(LPCITEMIDLIST) override { return {}; }
-    std::vector<std::u16string> asked;
-};
-
-std::u16string U16(const std::filesystem::path& path)
-{
-    return orquil::text::Utf8ToUtf16(path.string());
-}
+constexpr std::int64_t kPeople = 11;
+constexpr std::int64_t kPlaces = 12;
+constexpr std::int64_t kTravel = 13;
 
 class CategoryShortcuts : public FramesFixture {
 protected:
@@ -39,46 +24,48 @@ protected:
     {
         FramesFixture::SetUp();
         browser = app->NewBrowserFrame({}, false);
-        tree = CStandInCategoryTree::Lookup(browser->GetFrameDataManager(), true);
-        people = tree->CreateChildCategory(1, u"People");
-        places = tree->CreateChildCategory(1, u"Places");
-        pets = tree->CreateChildCategory(1, u"Pets");
-        // People 8000, Places 8001, Pets 8002.
+        // People 8000, Places 8001, Travel 8002.
+        menu = {{u"People", kPeople}, {u"Places", kPlaces}, {u"Travel", kTravel}};
         const ACCEL table[] = {{1, 'O', 100}, {1, 'A', 8000}, {1, 'B', 8001}, {1, 'C', 8002}, {1, 'Z', 9600}};
         browser->SetAccelerators(table, 5);
     }
-    void TearDown() override
+
+    /// The category menu as it would number the categories now: sorted by name from 8000.
+    CCategoryAccelUpdater::MenuCommands Menu()
     {
-        CStandInCategoryTree::ClearAll();
-        FramesFixture::TearDown();
+        return [this] {
+            std::vector<std::pair<std::u16string, std::int64_t>> sorted = menu;
+            std::sort(sorted.begin(), sorted.end());
+            CCategoryAccelUpdater::CommandMap commands;
+            UINT next = 8000;
+            for (const auto& [name, id] : sorted)
+                commands[next++] = id;
+            return commands;
+        };
     }
 
     CBrowser* browser = nullptr;
-    CStandInCategoryTree* tree = nullptr;
-    std::int32_t people = 0;
-    std::int32_t places = 0;
-    std::int32_t pets = 0;
+    std::vector<std::pair<std::u16string, std::int64_t>> menu;
 };
 
 } // namespace
 
 TEST_F(CategoryShortcuts, FollowTheirCategoriesThroughChanges)
 {
-    CStandInCategoryMenuCtrl control(tree);
-    CCategoryAccelUpdater updater(&control, browser);
+    CCategoryAccelUpdater updater(browser, Menu());
     updater.CaptureShortcuts();
     EXPECT_TRUE(updater.HasCaptured());
     EXPECT_EQ(updater.CountRemembered(), 3u);
 
-    // Re-sorted: Pets 8000, People 8001, Places 8002.
-    tree->MoveCategory(pets, 0);
-    tree->RenameCategory(people, u"Family");
+    menu[0].first = u"Family";
+    menu[2].first = u"Animals";
+    // Animals (was Travel) 8000, Family (was People) 8001, Places 8002.
     updater.OnCategoriesChanged();
     const std::vector<ACCEL> resorted = {{1, 'O', 100}, {1, 'Z', 9600}, {1, 'A', 8001}, {1, 'B', 8002}, {1, 'C', 8000}};
     EXPECT_EQ(browser->GetAccelerators(), resorted);
 
-    // Deleted: Pets goes with its shortcut; People 8000, Places 8001.
-    tree->DeleteCategory(pets);
+    // Deleted: Animals goes with its shortcut; Family 8000, Places 8001.
+    menu.pop_back();
     updater.OnCategoriesChanged();
     const std::vector<ACCEL> pruned = {{1, 'O', 100}, {1, 'Z', 9600}, {1, 'A', 8000}, {1, 'B', 8001}};
     EXPECT_EQ(browser->GetAccelerators(), pruned);
@@ -86,10 +73,9 @@ TEST_F(CategoryShortcuts, FollowTheirCategoriesThroughChanges)
 
 TEST_F(CategoryShortcuts, RebuildFromTheCatalogAndCopyToOtherFrames)
 {
-    CStandInCategoryMenuCtrl control(tree);
-    CCategoryAccelUpdater updater(&control, browser);
+    CCategoryAccelUpdater updater(browser, Menu());
     updater.CaptureShortcuts();
-    tree->MoveCategory(places, 0);
+    menu[1].first = u"Avenues"; // Places first: Avenues 8000, People 8001, Travel 8002
     updater.RebuildFromCatalog();
     const std::vector<ACCEL> rebuilt = {{1, 'O', 100}, {1, 'Z', 9600}, {1, 'A', 8001}, {1, 'B', 8000}, {1, 'C', 8002}};
     EXPECT_EQ(browser->GetAccelerators(), rebuilt);
@@ -110,56 +96,20 @@ TEST_F(CategoryShortcuts, RebuildFromTheCatalogAndCopyToOtherFrames)
     EXPECT_EQ(browser->GetAccelerators(), (std::vector<ACCEL>{{1, 'O', 100}, {1, 'Z', 9600}}));
 }
 
-TEST_F(CategoryShortcuts, NothingWithoutControlOrFrame)
+TEST_F(CategoryShortcuts, NothingWithoutMenuOrFrame)
 {
-    CCategoryAccelUpdater noControl(nullptr, browser);
-    noControl.CaptureShortcuts();
-    noControl.OnCategoriesChanged();
-    EXPECT_FALSE(noControl.HasCaptured());
-    CStandInCategoryMenuCtrl control(tree);
-    CCategoryAccelUpdater noFrame(&control, nullptr);
+    CCategoryAccelUpdater noMenu(nullptr);
+    noMenu.CaptureShortcuts();
+    noMenu.OnCategoriesChanged();
+    EXPECT_FALSE(noMenu.HasCaptured());
+    CCategoryAccelUpdater noFrame(nullptr, Menu());
     noFrame.OnCategoriesChanged();
     noFrame.RebuildFromCatalog();
     EXPECT_FALSE(noFrame.HasCaptured());
-}
-
-TEST(HelpersImageList, ImportsTheListedImagesThatExist)
-{
-    orquil::test::ScopedTempDir dir;
-    const auto a = dir.path() / "a.jpg";
-    const auto spaced = dir.path() / "with space.jpg";
-    std::ofstream(a) << "x";
-    std::ofstream(spaced) << "x";
-    const auto list = dir.path() / "Holiday.txt";
-    {
-        std::ofstream out(list, std::ios::binary);
-        out << a.string() << " first image\r\n";
-        out << "\"" << spaced.string() << "\"\tquoted\n";
-        out << (dir.path() / "missing.jpg").string() << "\n";
-        out << std::string(5000, 'x') << "\n";
-        out << "\n";
-        out << a.string() << "\n"; // after the end of the list
-    }
-    PathEntryDataManager dataManager;
-    int count = -1;
-    const std::int64_t category = ImportImageListAsCategory(&dataManager, U16(list), &count);
-    ASSERT_NE(category, 0);
-    EXPECT_EQ(count, 2);
-    EXPECT_EQ(dataManager.asked, (std::vector<std::u16string>{U16(a), U16(spaced)}));
-    CStandInCategoryTree* tree = CStandInCategoryTree::Lookup(&dataManager, false);
-    ASSERT_NE(tree, nullptr);
-    EXPECT_EQ(tree->GetAssignedCount(category), 2);
-    EXPECT_EQ(tree->GetCategories().back().name, u"Holiday");
-
-    // The same list again makes a second, uniquely named category.
-    const std::int64_t again = ImportImageListAsCategory(&dataManager, U16(list), &count);
-    EXPECT_NE(again, category);
-    EXPECT_EQ(tree->GetCategories().back().name, u"Holiday (2)");
-
-    EXPECT_EQ(ImportImageListAsCategory(&dataManager, U16(dir.path() / "absent.txt"), &count), 0);
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(ImportImageListAsCategory(nullptr, U16(list), &count), 0);
-    CStandInCategoryTree::ClearAll();
+    // A frame whose category menu is empty keeps its other shortcuts and drops none.
+    CCategoryAccelUpdater frameMenu(browser);
+    frameMenu.OnCategoriesChanged();
+    EXPECT_EQ(browser->GetAccelerators().size(), 5u);
 }
 
 TEST_F(CategoryShortcuts, ClosingACustomisationSheetSharesTheFramesShortcuts)

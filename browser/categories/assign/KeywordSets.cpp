@@ -172,3 +172,32 @@ unsigned CheckKeywordSetFields(const KeywordSetFields& fields)
     }
     return 0;
 }
+
+bool CKeywordSets::SetCurrent(const std::u16string& name)
+{
+    CRegistrySettings sets;
+    sets.Open(HKEY_CURRENT_USER, kKeywordSetsKey);
+    return sets.WriteString(u"", name.c_str()) == ERROR_SUCCESS;
+}
+
+bool CKeywordSets::Load(const std::u16string& name, KeywordSetFields& fields) const
+{
+    fields = {};
+    const std::u16string chosen = name.empty() ? GetCurrent() : name;
+    return !chosen.empty() && ReadKeywordSet(chosen, fields);
+}
+
+int CKeywordSets::Save(const std::u16string& name, const KeywordSetFields& fields)
+{
+    if (const unsigned complaint = CheckKeywordSetFields(fields); complaint != 0)
+        return static_cast<int>(complaint);
+    return SaveKeywordSet(name, fields) ? 0 : -1;
+}
+
+bool CKeywordSets::IsModified(const std::u16string& name, const KeywordSetFields& fields) const
+{
+    KeywordSetFields stored;
+    if (name.empty() || !ReadKeywordSet(name, stored))
+        return false;
+    return stored != fields;
+}

@@ -30,3 +30,20 @@ std::u16string ReadFirstKeywordSet();
 /// 0 when every field is a usable path, else the string id of the complaint: 1372 for a refused
 /// character, 108 for a level longer than 125 characters. Stops at the first bad field.
 unsigned CheckKeywordSetFields(const KeywordSetFields& fields);
+
+/// What the properties pane's keyword group needs of the stored sets: the names, a set by name
+/// (the current one for an empty name), saving, and the set shown first.
+class CKeywordSets {
+public:
+    std::vector<std::u16string> GetNames() const { return EnumKeywordSetNames(); }
+    /// The set shown first (the key's default value); empty when none is named.
+    std::u16string GetCurrent() const { return ReadFirstKeywordSet(); }
+    bool SetCurrent(const std::u16string& name);
+    /// False when there is no such set (fields are then all empty).
+    bool Load(const std::u16string& name, KeywordSetFields& fields) const;
+    /// 0 when saved; the complaint's string id for unusable fields (nothing is written then), or
+    /// -1 when the store refused.
+    int Save(const std::u16string& name, const KeywordSetFields& fields);
+    /// Whether fields differ (with case) from the stored set; a set that cannot be read is not.
+    bool IsModified(const std::u16string& name, const KeywordSetFields& fields) const;
+};

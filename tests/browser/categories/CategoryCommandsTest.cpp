@@ -348,6 +348,44 @@ TEST_F(CategoryCommandsTest, DeletingAsksOnceAndTheRowGoesFirst)
               nullptr);
 }
 
+TEST_F(CategoryCommandsTest, DeletingAKeywordThatPicturesCarryAsksFirst)
+{
+    const DirEntryRefCountPtr a = File("a.jpg");
+    ASSERT_FALSE(a.IsNull());
+    const std::int64_t beach = NewKeyword(u"Beach");
+    NewKeyword(u"Lake");
+    ASSERT_TRUE(m_gateway->AddAssetsToKeywords({beach}, {a->GetAssetID(1)}, false));
+    CCategoryTreeCtrl& tree = Make();
+    struct Case {
+        const char* what;
+        std::u16string name;
+        int answer;
+        std::vector<UINT> asked;
+        bool gone;
+    } cases[] = {
+        {"images asked, No keeps it", u"Beach", IDNO, {1304}, false},
+        {"images asked", u"Beach", IDYES, {1304}, true},
+        {"nothing to ask", u"Lake", 0, {}, true},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = m_answers.Questions().size();
+        if (c.answer)
+            m_answers.QueueAnswer(c.answer);
+        HTREEITEM row = Row(Keywords(), c.name);
+        ASSERT_NE(row, nullptr) << c.what;
+        tree.SelectDropTarget(row);
+        ASSERT_TRUE(tree.OnCommand(CCategoryTreeCtrl::kCmdDelete)) << c.what;
+        std::vector<std::u16string> asked;
+        for (std::size_t i = before; i < m_answers.Questions().size(); ++i)
+            asked.push_back(m_answers.Questions()[i].text);
+        std::vector<std::u16string> expected;
+        for (UINT id : c.asked)
+            expected.push_back(Res(id));
+        EXPECT_EQ(asked, expected) << c.what;
+        EXPECT_EQ(Row(Keywords(), c.name) == nullptr, c.gone) << c.what;
+    }
+}
+
 TEST_F(CategoryCommandsTest, TheRowMenusKeepTheirItems)
 {
     NewKeyword(u"Beach");

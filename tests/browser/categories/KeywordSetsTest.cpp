@@ -109,4 +109,35 @@ TEST(KeywordSetsTest, FieldsWithRefusedCharactersOrLongLevelsAreNamed)
     EXPECT_EQ(CheckKeywordSetFields(both), 1372u) << "the first bad field is named";
 }
 
+TEST(KeywordSetsTest, TheSetsInterfaceLoadsSavesAndNamesTheCurrentSet)
+{
+    CKeywordSets sets;
+    for (const std::u16string& name : sets.GetNames())
+        DeleteKeywordSet(name);
+    KeywordSetFields beach;
+    beach[0] = u"Places|Beach";
+    beach[8] = u"Dog";
+    ASSERT_EQ(sets.Save(u"Summer", beach), 0);
+    KeywordSetFields bad = beach;
+    bad[3] = u"a/b";
+    EXPECT_EQ(sets.Save(u"Winter", bad), 1372);
+    EXPECT_FALSE(KeywordSetExists(u"Winter"));
+
+    KeywordSetFields read;
+    EXPECT_FALSE(sets.Load({}, read)); // no current set yet
+    ASSERT_TRUE(sets.SetCurrent(u"Summer"));
+    EXPECT_EQ(sets.GetCurrent(), u"Summer");
+    ASSERT_TRUE(sets.Load({}, read));
+    EXPECT_EQ(read, beach);
+    EXPECT_EQ(sets.GetNames(), std::vector<std::u16string>{u"Summer"});
+
+    EXPECT_FALSE(sets.IsModified(u"Summer", beach));
+    KeywordSetFields changed = beach;
+    changed[0] = u"Places|beach";
+    EXPECT_TRUE(sets.IsModified(u"Summer", changed));
+    EXPECT_FALSE(sets.IsModified(u"Absent", changed));
+    EXPECT_FALSE(sets.Load(u"Absent", read));
+    EXPECT_EQ(read, KeywordSetFields{});
+}
+
 } // namespace

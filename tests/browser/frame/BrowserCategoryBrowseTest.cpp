@@ -8,6 +8,7 @@
 #include "browser/CViewFilter.h"
 #include "browser/CViewFilterCtrl.h"
 #include "browser/ViewFilterCallbacks.h"
+#include "browser/categories/CAutoCategoryManager.h"
 #include "browser/categories/CCategoryTreeCtrl.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "filemodel/CDirEntry.h"
@@ -15,11 +16,15 @@
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
 #include "filemodel/catalog/CCatalogAccess.h"
+#include "options/COptions.h"
+#include "options/TreeOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QScrollBar>
+#include <QTreeView>
 
 #include <algorithm>
 #include <chrono>
@@ -175,6 +180,50 @@ TEST_F(BrowserCategoryBrowse, TheListShowsThePicturesOfTheChosenCategory)
         ProcessEvents();
         browser->grab().save(QString::fromUtf8(folder) + QStringLiteral("/category-browse.png"));
     }
+    CloseFrame(browser);
+}
+
+TEST_F(BrowserCategoryBrowse, TheCategoryPaneHasItsStripMetadataRowsAndTheFramesMenu)
+{
+    CCatalogAccess* gateway = m_data->GetCatalogGateway();
+    std::int64_t root = 0;
+    std::int64_t trips = 0;
+    ASSERT_TRUE(gateway->AddCategoryRoot(u"Trips", 0, true, root, trips));
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    CCategoryTreeBar* pane = browser->GetCategoryTreeBar();
+    pane->ShowCategoryTree(browser, m_data);
+    CCategoryTreeCtrl* tree = pane->GetCategoryTreeCtrl();
+    ASSERT_NE(tree, nullptr);
+
+    // The strip stands at the tree's left and follows its option; the pane's bars scroll the tree.
+    ASSERT_NE(pane->GetSelectorStrip(), nullptr);
+    EXPECT_EQ(pane->GetSelectorStrip()->GetTree(), tree);
+    EXPECT_FALSE(pane->GetSelectorStrip()->isHidden());
+    EXPECT_EQ(tree->GetView()->verticalScrollBar(), pane->GetVerticalScrollBar());
+    EXPECT_EQ(tree->GetView()->horizontalScrollBar(), pane->GetHorizontalScrollBar());
+    {
+        auto group = browser->GetOptions()->GetCategoryTreeOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->ShowCategoryTreeEasySelect = 0;
+    }
+    pane->ApplyTreeOptions(browser);
+    EXPECT_TRUE(pane->GetSelectorStrip()->isHidden());
+
+    // The metadata rows come from the frame's own field model.
+    CAutoCategoryManager* fields = browser->GetMetadataFieldModel();
+    ASSERT_NE(fields, nullptr);
+    EXPECT_EQ(tree->GetMetadataFieldModel(), fields);
+    HTREEITEM common = tree->GetMetadataGroupRow(1);
+    ASSERT_NE(common, nullptr);
+    int rows = 0;
+    for (HTREEITEM row = tree->GetChildItem(common); row; row = tree->GetNextSiblingItem(row))
+        ++rows;
+    EXPECT_EQ(rows, static_cast<int>(fields->GetCommonFields().size()));
+
+    // The frame's category menu numbers the pane's categories from 8000.
+    browser->RebuildCategoryCommandMap();
+    EXPECT_EQ(browser->GetCategoryOfCommand(8000), std::optional<std::int64_t>(trips));
     CloseFrame(browser);
 }
 

@@ -4,7 +4,7 @@
 #include "BrowserFrameTestSupport.h"
 
 #include "app/options/ui/OptionsPageServices.h"
-#include "app/services/StandInCategories.h"
+#include "browser/categories/CCategoryTree.h"
 #include "browser/CFileListController.h"
 #include "browser/CViewFilter.h"
 #include "core/CFeatureTable.h"
@@ -137,21 +137,38 @@ protected:
     {
         CBrowser::SetPopupMenuServices({});
         BrowserFrameFixture::TearDown();
-        CStandInCategoryTree::ClearAll();
+        m_categories.reset();
         orquil::options::SetOptionsGlobalOptionsSource({});
         m_global.reset();
         m_globalRef.Release();
         orquil::lang::UnloadBundle();
     }
 
-    CStandInCategoryTree& Categories(int count)
+    /// The menus' services over a category tree of the test's own.
+    CBrowser::PopupMenuServices Services()
     {
-        CStandInCategoryTree* tree = CStandInCategoryTree::Lookup(browser->GetFrameDataManager(), true);
-        for (int i = 0; i < count; ++i)
-            tree->CreateChildCategory(tree->GetTopCategoryNode(), u"Category " + std::u16string(1, u'A' + i % 26) +
-                                                                      orquil::text::Utf8ToUtf16(std::to_string(i)));
-        return *tree;
+        CBrowser::PopupMenuServices services;
+        services.categoryTree = [this] { return m_categories.get(); };
+        return services;
     }
+    /// Top-level categories "Category A0", "Category B1", ... with IDs from 100, in the menus.
+    std::vector<std::int64_t> Categories(int count)
+    {
+        m_categories = std::make_unique<CCategoryTree>(nullptr);
+        std::vector<std::int64_t> ids;
+        for (int i = 0; i < count; ++i) {
+            CategoryRecord record;
+            record.CAT_ID = 100 + i;
+            record.CAT_ROOTID = 1 + i;
+            record.NAME = u"Category " + std::u16string(1, u'A' + i % 26) + orquil::text::Utf8ToUtf16(std::to_string(i));
+            m_categories->AddRootBranch({record}, 0);
+            ids.push_back(record.CAT_ID);
+        }
+        CBrowser::SetPopupMenuServices(Services());
+        return ids;
+    }
+
+    std::unique_ptr<CCategoryTree> m_categories;
 
     std::unique_ptr<CGlobalOptions> m_global;
     LockedSharedRef<CGlobalOptions> m_globalRef;
@@ -248,11 +265,10 @@ TEST_F(BrowserPopupMenus, CategoriesAreNumberedUpTo9500OnlyAndNeverTakeTheFixedC
 
 TEST_F(BrowserPopupMenus, CategoryItemsShowAssignmentImagesWhenAssigningAndRadiosWhenFiltering)
 {
-    CStandInCategoryTree& tree = Categories(3);
-    const std::vector<CategoryItem> items = tree.GetCategories();
+    const std::vector<std::int64_t> items = Categories(3);
     ASSERT_EQ(items.size(), 3u);
-    CBrowser::PopupMenuServices services;
-    services.categoryState = [&items](std::int64_t id) { return id == items[0].id ? 2 : id == items[1].id ? 1 : 0; };
+    CBrowser::PopupMenuServices services = Services();
+    services.categoryState = [&items](std::int64_t id) { return id == items[0] ? 2 : id == items[1] ? 1 : 0; };
     CBrowser::SetPopupMenuServices(services);
     {
         auto group = browser->GetFrameOptions()->GetFileListOptions();
@@ -300,7 +316,7 @@ TEST_F(BrowserPopupMenus, CategoryItemsShowAssignmentImagesWhenAssigningAndRadio
 
 TEST_F(BrowserPopupMenus, ThePresetMenuKeepsTheCategoryKeysAndListsPresetsWithoutACategoryRoot)
 {
-    CBrowser::PopupMenuServices services;
+    CBrowser::PopupMenuServices services = Services();
     services.developPresets = [] { return std::vector<std::u16string>{u"Warm", u"Black & White"}; };
     CBrowser::SetPopupMenuServices(services);
     std::unique_ptr<QMenu> presets(MakePopup({CBrowser::DEVELOP_PRESETS_DUMMY}));
@@ -310,6 +326,7 @@ TEST_F(BrowserPopupMenus, ThePresetMenuKeepsTheCategoryKeysAndListsPresetsWithou
                                                        {21081, QStringLiteral("Black && White")}}));
 
     Categories(2);
+    CBrowser::SetPopupMenuServices(services);
     browser->RebuildCategoryCommandMap();
     ASSERT_EQ(browser->GetCategoryCommandCount(), 2u);
     EXPECT_TRUE(browser->OnShowPopupMenu(presets.get()));
