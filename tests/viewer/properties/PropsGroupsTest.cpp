@@ -1,0 +1,383 @@
+// The metadata tab's IPTC and EXIF groups over a real catalogue: rows built from the view, values
+// of one or several files with their placeholders, and edits committed into JPEG files with
+// exiftool reading them back.
+#include "core/ThreadLib.h"
+#include "filemodel/CDirEntry.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataValue.h"
+#include "platform/lang/LanguageBundle.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/FakeBrowserFrame.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/viewer/properties/PropsMergeTestSupport.h"
+#include "tests/viewer/properties/PropsUiTestSupport.h"
+#include "ui/controls/CZELButtonST.h"
+#include "ui/edits/CZELEdit.h"
+#include "viewer/properties/CPropsEXIF.h"
+#include "viewer/properties/CPropsIPTC.h"
+#include "viewer/properties/CPropsMainDlg.h"
+#include "viewer/properties/CPropsScrollingWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The owner tab as a group sees it, without the tab.
+class FakeGroupOwner : public IPropsGroupOwner {
+public:
+    void SetChangesPending(BOOL pending) override { changesPending = pending; }
+    void SyncField(METADATA_TAG tag) override { synced.push_back(tag); }
+    BOOL IsFieldShown(METADATA_TAG tag) override { return std::count(shown.begin(), shown.end(), tag) ? TRUE : FALSE; }
+    const std::vector<CCustomPropertyData>& GetViewFields() override { return view; }
+    const CDirRefTable& GetShownEntries() override { return entries; }
+    IBrowser* GetFrame() override { return frame; }
+
+    void SetView(std::initializer_list<METADATA_TAG> tags)
+    {
+        view.clear();
+        for (METADATA_TAG tag : tags) {
+            CCustomPropertyData record;
+            record.Tag = tag;
+            view.push_back(record);
+        }
+    }
+
+    BOOL changesPending = FALSE;
+    std::vector<METADATA_TAG> synced;
+    std::vector<METADATA_TAG> shown;
+    std::vector<CCustomPropertyData> view;
+    CDirRefTable entries;
+    IBrowser* frame = nullptr;
+};
+
+/// A row as the test writes it down: a heading's string or a field's tag.
+std::vector<std::string> Layout(const CPropsDynamicGroup& group)
+{
+    std::vector<std::string> out;
+    for (const auto& row : group.GetRows()) {
+        if (row->GetKind() == kRowLabel)
+            out.push_back("label " + row->label->text().toStdString());
+        else
+            out.push_back(std::to_string(row->GetFieldTag()));
+    }
+    return out;
+}
+
+CDirRefTable Entries(std::initializer_list<DirEntryRefCountPtr> entries)
+{
+    CDirRefTable table;
+    for (const DirEntryRefCountPtr& entry : entries)
+        table.Add(entry);
+    return table;
+}
+
+std::string Label(UINT id) { return orquil::text::Utf16ToUtf8(orquil::lang::LoadString(id)); }
+
+class PropsGroupsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PropsApp();
+        ASSERT_NE(ThreadLib::Initialize(31, 0), 0u);
+        m_owner.frame = &m_frame;
+        m_frame.SetDataManager(&m_files.Data());
+    }
+
+    /// A JPEG in the catalogued folder with its IPTC and EXIF captions set by exiftool.
+    DirEntryRefCountPtr CaptionedJpeg(const std::string& name, const std::string& caption)
+    {
+        const fs::path path = m_files.Pictures() / name;
+        EXPECT_TRUE(WriteTestJpeg(path, 32, 24));
+        RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-IPTC:Caption-Abstract=" + caption,
+                    "-EXIF:ImageDescription=" + caption, path.string()});
+        return m_files.Data().GetDirEntryFromPath(path.u16string(), {});
+    }
+
+    PropsAppFirst m_app;
+    CatalogueFiles m_files;
+    FakeBrowserFrame m_frame;
+    FakeGroupOwner m_owner;
+};
+
+TEST_F(PropsGroupsTest, RowsFollowTheViewUnderTheirSectionLabels)
+{
+    struct Case {
+        const char* name;
+        bool exif;
+        std::initializer_list<METADATA_TAG> view;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"edit status alone has no label", false, {483}, {"483"}},
+        {"release date stays under the label before it", false, {503, 489, 496},
+         {"label " + Label(308), "503", "489", "label " + Label(305), "496"}},
+        {"a later row of a section met before stays where it is", true, {70, 63, 71},
+         {"label " + Label(306), "70", "label " + Label(307), "63", "71"}},
+        {"GPS version is among the other fields", true, {140}, {"label " + Label(312), "140"}},
+        {"other families are left out", false, {70, 22, 506}, {"label " + Label(304), "506"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_owner.SetView(c.view);
+        std::unique_ptr<CPropsDynamicGroup> group;
+        if (c.exif)
+            group = std::make_unique<CPropsEXIF>(&m_owner, &m_files.Data(), nullptr);
+        else
+            group = std::make_unique<CPropsIPTC>(&m_owner, &m_files.Data(), nullptr);
+        group->CreateGroup(nullptr);
+        group->resize(400, 10);
+        EXPECT_TRUE(group->SyncWithView(0));
+        EXPECT_EQ(Layout(*group), c.rows);
+        const auto* firstRow = group->GetRows().empty() ? nullptr : group->GetRows().front().get();
+        EXPECT_FALSE(group->SyncWithView(0)) << "the same view rebuilds nothing";
+        if (firstRow)
+            EXPECT_EQ(group->GetRows().front().get(), firstRow);
+    }
+}
+
+TEST_F(PropsGroupsTest, RowKindsLimitsAndFocusByGroup)
+{
+    m_owner.SetView({485, 484, 499, 492, 488, 491, 506});
+    CPropsIPTC iptc(&m_owner, &m_files.Data(), nullptr);
+    CPropsEXIF exif(&m_owner, &m_files.Data(), nullptr);
+    iptc.CreateGroup(nullptr);
+    exif.CreateGroup(nullptr);
+    iptc.resize(400, 10);
+    iptc.SyncWithView(0);
+    exif.SyncWithView(0);
+    CMetadataHandler* handler = m_files.Data().GetMetadataHandler();
+    const struct {
+        METADATA_TAG tag;
+        int kind;
+        int maxLength;
+    } rows[] = {
+        {485, handler->GetField(485)->GetType() == kFieldTypeSingleLookupList ? kRowComboBox : kRowEdit, 3},
+        {484, handler->GetField(484)->GetType() == kFieldTypeSingleLookupList ? kRowComboBox : kRowEdit, 1},
+        {499, kRowEdit, 3},
+        {492, kRowEdit, 32},
+        {488, kRowRichEdit, 0},
+        {491, handler->GetField(491)->GetEditKind() == 1 ? kRowDateTime : kRowEdit, 0},
+        {506, kRowEdit, 3072},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.tag);
+        CPropsControl* row = iptc.FindRowByTag(r.tag);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->GetKind(), r.kind);
+        if (row->GetKind() == kRowEdit && r.maxLength > 0)
+            EXPECT_EQ(static_cast<CPropsEditControl*>(row)->edit->maxLength(), r.maxLength);
+    }
+    EXPECT_TRUE(iptc.HasField(506));
+    EXPECT_FALSE(exif.FocusField(506)) << "the EXIF group does not show the IPTC caption";
+    EXPECT_EQ(exif.FindRowByTag(506), nullptr);
+
+    // The splitter stops at the label space it was given; a double-click goes home first.
+    iptc.SetLabelSpace(150, TRUE, FALSE);
+    EXPECT_EQ(iptc.GetSplitter()->maximumPosition, 152);
+    EXPECT_EQ(iptc.GetLabelSpace(), 150);
+
+    // A narrow group hides the keyword picker and gives its room to the editor.
+    auto* keywords = static_cast<CPropsRichEditControl*>(iptc.FindRowByTag(488));
+    ASSERT_NE(keywords->picker, nullptr);
+    iptc.show();
+    iptc.resize(140, iptc.height());
+    iptc.SetLabelSpace(150, FALSE, FALSE);
+    EXPECT_TRUE(keywords->picker->isHidden());
+    iptc.resize(500, iptc.height());
+    iptc.SetLabelSpace(150, FALSE, FALSE);
+    EXPECT_FALSE(keywords->picker->isHidden());
+}
+
+/// A preset of fixed values.
+class FakePreset : public IPresetValues {
+public:
+    bool GetString(const std::u16string& name, std::u16string& value) override
+    {
+        const auto found = strings.find(name);
+        if (found == strings.end())
+            return false;
+        value = found->second;
+        return true;
+    }
+    bool GetDate(const std::u16string&, DWORD&, FILETIME&) override { return false; }
+    std::map<std::u16string, std::u16string> strings;
+};
+
+TEST_F(PropsGroupsTest, APresetStarSparesUneditedFieldsAndFieldsWithoutRowsArePending)
+{
+    m_owner.SetView({506, 507});
+    CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+    group.CreateGroup(nullptr);
+    group.resize(400, 10);
+    group.SyncWithView(0);
+    auto* caption = static_cast<CPropsEditControl*>(group.FindRowByTag(506));
+    auto* writer = static_cast<CPropsEditControl*>(group.FindRowByTag(507));
+    writer->edit->setText(QStringLiteral("typed"));
+    group.OnValueChanged(writer->edit->GetDlgCtrlID());
+    ASSERT_TRUE(writer->IsModified());
+
+    FakePreset preset;
+    preset.strings = {{u"BatchSetMetadataIptcCaption", u"*"},
+                      {u"BatchSetMetadataIptcWriter", u"*"},
+                      {u"BatchSetMetadataIptcHeadline", u"Storm"}};
+    group.ApplyPreset(preset);
+    EXPECT_FALSE(caption->IsModified()) << "a star leaves an unedited field alone";
+    EXPECT_EQ(writer->edit->text(), QStringLiteral("*")) << "but overwrites an edited one";
+    ASSERT_EQ(group.GetPendingValues().count(502), 1u);
+    EXPECT_EQ(group.GetPendingValues().at(502).text, u"Storm");
+    EXPECT_TRUE(group.HasPendingValues());
+    EXPECT_TRUE(m_owner.changesPending);
+    std::vector<METADATA_TAG> tags;
+    group.GetModifiedTags(tags);
+    EXPECT_EQ(tags, (std::vector<METADATA_TAG>{507, 502}));
+}
+
+TEST_F(PropsGroupsTest, RichTextMarksInFileValuesStayLiteral)
+{
+    const struct {
+        const char16_t* in;
+        const char16_t* out;
+    } cases[] = {
+        {u"{\\rtf1 \\i A\\i0 , B}", u"A, B"},
+        {u"{\\rtf1 x\\{y\\\\z\\}}", u"x{y\\z}"},
+        {u"plain", u"plain"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CPropsDynamicGroup::StripRichText(c.in), c.out);
+
+    // A caption read from a file that looks like rich text shows as it is.
+    m_owner.SetView({488});
+    CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+    group.CreateGroup(nullptr);
+    group.resize(400, 10);
+    group.SyncWithView(0);
+    auto* keywords = static_cast<CPropsRichEditControl*>(group.FindRowByTag(488));
+    SYSTEMTIME none{};
+    group.SetFieldValue(488, u"{\\rtf1 \\b bold}", none, -1, FALSE);
+    EXPECT_EQ(keywords->richEdit->GetValueText(), u"{\\rtf1 \\b bold}");
+}
+
+#ifdef ZELSTD_PLUGIN_PATH
+std::string ExifTool(const fs::path& file, const std::string& tag)
+{
+    std::string out = RunProgram({"/usr/bin/exiftool", "-s3", "-" + tag, file.string()});
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+TEST_F(PropsGroupsTest, MergedCaptionsShowPlaceholdersAndAStarOnFocus)
+{
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    DecoderPlugIns plugIns;
+    DirEntryRefCountPtr one = CaptionedJpeg("one.jpg", "Harbour");
+    DirEntryRefCountPtr two = CaptionedJpeg("two.jpg", "Harbour");
+    DirEntryRefCountPtr three = CaptionedJpeg("three.jpg", "Quay");
+    m_owner.SetView({506, 507});
+    CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+    group.CreateGroup(nullptr);
+    group.resize(400, 10);
+    group.SyncWithView(0);
+    group.show();
+    auto* row = static_cast<CPropsEditControl*>(group.FindRowByTag(506));
+    ASSERT_NE(row, nullptr);
+
+    auto show = [&](std::initializer_list<DirEntryRefCountPtr> entries) {
+        m_owner.entries = Entries(entries);
+        PropsResultMap merged;
+        const std::atomic<bool> never{false};
+        CPropsDataRequestManager(&m_files.Data()).MergeInto(m_owner.entries, {506, 507}, merged, never);
+        group.ResetModifiedRows(TRUE);
+        group.ShowMergedValues(&merged);
+    };
+    show({one, two});
+    EXPECT_EQ(row->edit->text(), QStringLiteral("Harbour"));
+    EXPECT_FALSE(row->edit->font().italic());
+
+    show({one, three});
+    const QString placeholder = QString::fromStdU16String(orquil::lang::LoadString(748));
+    EXPECT_EQ(row->edit->text(), placeholder);
+    EXPECT_TRUE(row->edit->font().italic());
+    row->edit->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(row->edit->text(), QStringLiteral("*"));
+    EXPECT_FALSE(row->IsModified());
+    static_cast<CPropsEditControl*>(group.FindRowByTag(507))->edit->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(row->edit->text(), placeholder) << "an untouched star goes";
+    EXPECT_FALSE(group.HasChanges());
+}
+
+TEST_F(PropsGroupsTest, CaptionsAreCommittedPerEntry)
+{
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    DecoderPlugIns plugIns;
+    struct Case {
+        const char* name;
+        const char16_t* typed;
+        const char* first;
+        const char* second;
+        bool exifShown;
+        const char* firstExif;
+    };
+    const Case cases[] = {
+        {"a star and a suffix append to each caption", u"* at dusk", "Harbour at dusk", "Quay at dusk", false,
+         "Harbour at dusk"},
+        {"a backslash makes the star literal", u"\\* rated", "* rated", "* rated", false, "* rated"},
+        {"a bare star keeps both", u"*", "Harbour", "Quay", false, "Harbour"},
+        {"with the EXIF caption shown the group leaves it to the EXIF row", u"New", "New", "New", true, "Harbour"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<DirEntryRefCountPtr> entries;
+        std::vector<fs::path> paths;
+        for (const char* caption : {"Harbour", "Quay"}) {
+            const fs::path path = m_files.Pictures() / ("c" + std::to_string(n++) + ".jpg");
+            ASSERT_TRUE(WriteTestJpeg(path, 32, 24));
+            RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", std::string("-IPTC:Caption-Abstract=") + caption,
+                        std::string("-EXIF:ImageDescription=") + caption, path.string()});
+            paths.push_back(path);
+            entries.push_back(m_files.Data().GetDirEntryFromPath(path.u16string(), {}));
+            ASSERT_FALSE(entries.back().IsNull());
+        }
+        CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+        if (c.exifShown) {
+            std::vector<CCustomPropertyData> view = DefaultMetadataViewFields();
+            CCustomPropertyData description;
+            description.Tag = 54;
+            view.push_back(description);
+            tab.SetViewFields(view);
+        } else {
+            std::vector<CCustomPropertyData> view;
+            CCustomPropertyData record;
+            record.Tag = 506;
+            view.push_back(record);
+            tab.SetViewFields(view);
+        }
+        tab.ShowEntries(Entries({entries[0], entries[1]}));
+        SYSTEMTIME none{};
+        tab.GetIptcGroup()->SetFieldValue(506, c.typed, none, -1, TRUE);
+        ASSERT_TRUE(tab.GetIptcGroup()->HasChanges());
+        EXPECT_EQ(tab.ApplyChanges(), 2);
+        EXPECT_EQ(ExifTool(paths[0], "IPTC:Caption-Abstract"), c.first);
+        EXPECT_EQ(ExifTool(paths[1], "IPTC:Caption-Abstract"), c.second);
+        MetadataValue description;
+        std::u16string text;
+        if (entries[0]->GetMetadata(54, description, 3, false))
+            description.GetDisplayText(text);
+        // The group's own mirror of the caption; the file's writer keeps its EXIF copy in step by itself.
+        EXPECT_EQ(orquil::text::Utf16ToUtf8(text), c.firstExif);
+    }
+}
+#endif
+
+} // namespace
+} // namespace orquil::test
