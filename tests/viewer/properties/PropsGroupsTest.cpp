@@ -2,6 +2,7 @@
 // of one or several files with their placeholders, and edits committed into JPEG files with
 // exiftool reading them back.
 #include "core/ThreadLib.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataValue.h"
@@ -262,6 +263,33 @@ TEST_F(PropsGroupsTest, RichTextMarksInFileValuesStayLiteral)
     EXPECT_EQ(keywords->richEdit->GetValueText(), u"{\\rtf1 \\b bold}");
 }
 
+TEST_F(PropsGroupsTest, ABareStarWritesNothingToAnIntegerField)
+{
+    // A preset's star for an integer field once read as 0 and overwrote every entry.
+    constexpr METADATA_TAG kRating = 21;
+    CMetadataHandler* handler = m_files.Data().GetMetadataHandler();
+    const MetadataField* field = handler->GetField(kRating);
+    ASSERT_EQ(field->GetType(), kFieldTypeInteger);
+    const std::int64_t key = field->GetExtra() != 0 ? field->GetExtra() : -kRating;
+    CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+    const struct {
+        const char16_t* pending;
+        bool written;
+    } cases[] = {{u"*", false}, {u" * ", false}, {u"2", true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(c.pending));
+        DirEntryRefCountPtr entry = m_files.File("rated" + std::to_string(n++) + ".jpg");
+        PropsGroupSnapshot snapshot;
+        snapshot.pending[kRating].text = c.pending;
+        EXPECT_TRUE(group.ApplyToEntry(snapshot, entry, 0));
+        AssetRecord record = entry->GetAsset()->GetRecord();
+        auto* values = record.fieldValues.Get();
+        EXPECT_EQ(values != nullptr && values->Find(key) != nullptr, c.written);
+    }
+    EXPECT_FALSE(group.ApplyToEntry(PropsGroupSnapshot{}, DirEntryRefCountPtr(), 0)) << "an empty handle";
+}
+
 #ifdef ZELSTD_PLUGIN_PATH
 std::string ExifTool(const fs::path& file, const std::string& tag)
 {
@@ -376,6 +404,89 @@ TEST_F(PropsGroupsTest, CaptionsAreCommittedPerEntry)
         // The group's own mirror of the caption; the file's writer keeps its EXIF copy in step by itself.
         EXPECT_EQ(orquil::text::Utf16ToUtf8(text), c.firstExif);
     }
+}
+
+std::string Keywords(const fs::path& file)
+{
+    return ExifTool(file, "IPTC:Keywords");
+}
+
+TEST_F(PropsGroupsTest, KeywordsOfSomeEntriesStayWithThem)
+{
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    DecoderPlugIns plugIns;
+    struct Case {
+        const char* name;
+        const char16_t* typed;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"an added keyword goes to both", u"A, B, C, D", "A, B, D", "A, C, D"},
+        {"a removed keyword goes from the entry holding it", u"A, C", "A", "A, C"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<DirEntryRefCountPtr> entries;
+        std::vector<fs::path> paths;
+        for (const char* second : {"B", "C"}) {
+            const fs::path path = m_files.Pictures() / ("k" + std::to_string(n++) + ".jpg");
+            ASSERT_TRUE(WriteTestJpeg(path, 32, 24));
+            RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-IPTC:Keywords=A",
+                        std::string("-IPTC:Keywords=") + second, path.string()});
+            paths.push_back(path);
+            entries.push_back(m_files.Data().GetDirEntryFromPath(path.u16string(), {}));
+        }
+        CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+        tab.ShowEntries(Entries({entries[0], entries[1]}));
+        auto* row = static_cast<CPropsRichEditControl*>(tab.GetIptcGroup()->FindRowByTag(488));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->richEdit->GetValueText(), u"A, B, C");
+        std::vector<std::u16string> partial = row->partialValues;
+        std::sort(partial.begin(), partial.end());
+        EXPECT_EQ(partial, (std::vector<std::u16string>{u"B", u"C"})) << "shown in italics";
+        row->richEdit->setPlainText(QString::fromStdU16String(c.typed));
+        ASSERT_TRUE(row->IsModified());
+        EXPECT_EQ(tab.ApplyChanges(), 2);
+        EXPECT_EQ(Keywords(paths[0]), c.first);
+        EXPECT_EQ(Keywords(paths[1]), c.second);
+    }
+}
+
+TEST_F(PropsGroupsTest, PresetStarsAndUntouchedFieldsKeepTheFilesValues)
+{
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    DecoderPlugIns plugIns;
+    const fs::path path = m_files.Pictures() / "kept.jpg";
+    ASSERT_TRUE(WriteTestJpeg(path, 32, 24));
+    RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-IPTC:Urgency=3", "-IPTC:Headline=Storm",
+                "-IPTC:Category=ABC", path.string()});
+    DirEntryRefCountPtr entry = m_files.Data().GetDirEntryFromPath(path.u16string(), {});
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    // A preset leaves a star in fields the view does not show, whatever their type.
+    FakePreset preset;
+    preset.strings = {{u"BatchSetMetadataIptcUrgency", u"*"}, {u"BatchSetMetadataIptcCategory", u"*"},
+                      {u"BatchSetMetadataIptcEditStatus", u"*"}, {u"BatchSetMetadataIptcCaption", u"Rain"}};
+    std::vector<CCustomPropertyData> view;
+    CCustomPropertyData caption;
+    caption.Tag = 506;
+    view.push_back(caption);
+    tab.SetViewFields(view);
+    tab.ShowEntries(Entries({entry}));
+    // A star replaces a pending value only: the first preset makes the values pending.
+    FakePreset first;
+    first.strings = {{u"BatchSetMetadataIptcUrgency", u"1"}, {u"BatchSetMetadataIptcCategory", u"XYZ"}};
+    tab.GetIptcGroup()->ApplyPreset(first);
+    tab.GetIptcGroup()->ApplyPreset(preset);
+    ASSERT_EQ(tab.GetIptcGroup()->GetPendingValues().at(484).text, u"*");
+    EXPECT_EQ(tab.ApplyChanges(), 1);
+    EXPECT_EQ(ExifTool(path, "IPTC:Caption-Abstract"), "Rain");
+    EXPECT_EQ(ExifTool(path, "IPTC:Urgency"), "3");
+    EXPECT_EQ(ExifTool(path, "IPTC:Category"), "ABC");
+    EXPECT_EQ(ExifTool(path, "IPTC:Headline"), "Storm") << "an untouched field stays";
 }
 #endif
 
