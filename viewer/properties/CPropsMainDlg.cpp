@@ -46,8 +46,11 @@ struct CPropsMainDlg::ApplyJob {
 };
 
 CPropsMainDlg::CPropsMainDlg(CPropertyBar2* bar, CDataManager* data, IBrowser* frame, QWidget* parent)
-    : CPropertyDialog(bar, parent), m_data(data), m_frame(frame), m_view(DefaultMetadataViewFields())
+    : CPropertyDialog(bar, parent), m_data(data), m_frame(frame), m_view(DefaultMetadataViewFields()),
+      m_requests(std::make_unique<CPropsDataRequestManager>(data))
 {
+    CreateHandle({}, {}, this);
+    m_requests->StartWorker(GetSafeHwnd());
     m_container = new CPropsGroupContainer(this);
     m_container->CreateContainer(this);
     m_container->SetContainerName(u"Metadata");
@@ -71,7 +74,24 @@ CPropsMainDlg::CPropsMainDlg(CPropertyBar2* bar, CDataManager* data, IBrowser* f
     LayoutGroups();
 }
 
-CPropsMainDlg::~CPropsMainDlg() = default;
+CPropsMainDlg::~CPropsMainDlg()
+{
+    m_requests->StopWorker();
+    DestroyHandle();
+}
+
+LRESULT CPropsMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PROPS_MERGED_VALUES) {
+        std::unique_ptr<PropsResultMap> merged = orquil::window::TakeOwnedPayload<PropsResultMap>(lParam);
+        if (merged && m_entries.GetCount() > 1) {
+            m_iptc->ShowMergedValues(merged.get());
+            m_exif->ShowMergedValues(merged.get());
+        }
+        return 0;
+    }
+    return CWindowBase::WindowProc(message, wParam, lParam);
+}
 
 void CPropsMainDlg::LayoutGroups()
 {
@@ -113,18 +133,18 @@ void CPropsMainDlg::ShowEntries(const CDirRefTable& entries)
     for (CPropsDynamicGroup* group : {static_cast<CPropsDynamicGroup*>(m_iptc), static_cast<CPropsDynamicGroup*>(m_exif)})
         group->ResetModifiedRows(TRUE);
     if (entries.GetCount() == 1) {
+        m_requests->CancelRequest();
         m_iptc->ShowEntryValues(entries.GetAt(0));
         m_exif->ShowEntryValues(entries.GetAt(0));
     } else if (entries.GetCount() > 1) {
         std::vector<METADATA_TAG> tags;
         m_iptc->GetFieldTags(tags);
         m_exif->GetFieldTags(tags);
-        PropsResultMap merged;
-        CPropsDataRequestManager merger(m_data);
-        const std::atomic<bool> never{false};
-        merger.MergeInto(entries, tags, merged, never);
-        m_iptc->ShowMergedValues(&merged);
-        m_exif->ShowMergedValues(&merged);
+        m_iptc->ShowNotAvailable();
+        m_exif->ShowNotAvailable();
+        m_requests->PostRequest(entries, tags);
+    } else {
+        m_requests->CancelRequest();
     }
     SetChangesPending(FALSE);
 }

@@ -14,7 +14,7 @@ class CPropsGroupContainer;
 class CPropsIPTC;
 class QPushButton;
 
-class CPropsMainDlg : public CPropertyDialog, public IPropsGroupOwner {
+class CPropsMainDlg : public CPropertyDialog, public CWindowBase, public IPropsGroupOwner {
 public:
     static constexpr int kApplyButtonId = 22232;
 
@@ -32,8 +32,10 @@ public:
     const CDirRefTable& GetShownEntries() override { return m_entries; }
     IBrowser* GetFrame() override { return m_frame; }
 
-    /// Shows the entries' values (the bar's selection unless given).
+    /// Shows one entry's values at once; several entries' merged values when the worker has
+    /// merged them (meanwhile the groups show that values are being read).
     void ShowEntries(const CDirRefTable& entries);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     /// A new field list: each group rebuilds when its fields changed.
     void SetViewFields(std::vector<CCustomPropertyData> view);
     /// Writes the edits into every shown entry; the number of entries written, -1 when stopped.
@@ -66,6 +68,7 @@ private:
     std::vector<CCustomPropertyData> m_view;
     CDirRefTable m_entries;
     bool m_changesPending = false;
+    std::unique_ptr<CPropsDataRequestManager> m_requests;
 };
 
 /// The fields the metadata tab shows until saved metadata views come.

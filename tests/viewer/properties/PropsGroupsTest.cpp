@@ -12,6 +12,7 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/viewer/properties/PropsMergeTestSupport.h"
 #include "tests/viewer/properties/PropsUiTestSupport.h"
+#include "ui/ColorSchemes.h"
 #include "ui/controls/CZELButtonST.h"
 #include "ui/edits/CZELEdit.h"
 #include "viewer/properties/CPropsEXIF.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 namespace orquil::test {
 namespace {
@@ -238,7 +240,7 @@ TEST_F(PropsGroupsTest, APresetStarSparesUneditedFieldsAndFieldsWithoutRowsArePe
     EXPECT_EQ(tags, (std::vector<METADATA_TAG>{507, 502}));
 }
 
-TEST_F(PropsGroupsTest, RichTextMarksInFileValuesStayLiteral)
+TEST_F(PropsGroupsTest, MergedListsLoseTheirRichTextMarks)
 {
     const struct {
         const char16_t* in;
@@ -250,17 +252,80 @@ TEST_F(PropsGroupsTest, RichTextMarksInFileValuesStayLiteral)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CPropsDynamicGroup::StripRichText(c.in), c.out);
+}
 
-    // A caption read from a file that looks like rich text shows as it is.
-    m_owner.SetView({488});
+TEST_F(PropsGroupsTest, TheKeywordSeparatorAloneIsNoEditAndBackgroundsFollowTheScheme)
+{
+    m_owner.SetView({488, 506});
     CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
     group.CreateGroup(nullptr);
     group.resize(400, 10);
     group.SyncWithView(0);
+    group.show();
     auto* keywords = static_cast<CPropsRichEditControl*>(group.FindRowByTag(488));
+    auto* caption = static_cast<CPropsEditControl*>(group.FindRowByTag(506));
     SYSTEMTIME none{};
-    group.SetFieldValue(488, u"{\\rtf1 \\b bold}", none, -1, FALSE);
-    EXPECT_EQ(keywords->richEdit->GetValueText(), u"{\\rtf1 \\b bold}");
+    group.SetFieldValue(488, u"Sea", none, -1, FALSE);
+    group.ResetModifiedRows(FALSE);
+    ASSERT_FALSE(keywords->IsModified());
+
+    keywords->richEdit->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(keywords->richEdit->GetValueText(), u"Sea, ") << "ready for the next keyword";
+    EXPECT_FALSE(keywords->IsModified());
+    EXPECT_EQ(group.GetValueBackground(*keywords), GetSchemeColor(135)) << "focused";
+    caption->edit->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(keywords->richEdit->GetValueText(), u"Sea") << "nothing typed after it";
+    EXPECT_FALSE(keywords->IsModified());
+    EXPECT_EQ(group.GetValueBackground(*keywords), GetSchemeColor(137));
+
+    keywords->richEdit->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(keywords->richEdit, "Sky");
+    EXPECT_TRUE(keywords->IsModified());
+    EXPECT_TRUE(m_owner.changesPending);
+    caption->edit->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(keywords->richEdit->GetValueText(), u"Sea, Sky");
+    EXPECT_EQ(group.GetValueBackground(*keywords), GetSchemeColor(136)) << "modified, not focused";
+}
+
+TEST_F(PropsGroupsTest, ThePickerPutsItsValuesBackIntoTheRow)
+{
+    m_owner.SetView({486});
+    CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+    group.CreateGroup(nullptr);
+    group.resize(400, 10);
+    group.SyncWithView(0);
+    auto* row = static_cast<CPropsRichEditControl*>(group.FindRowByTag(486));
+    ASSERT_NE(row->picker, nullptr);
+    const int buttonId = group.GetLastControlId() + row->richEdit->property("controlId").toInt();
+    struct Case {
+        const char* name;
+        int answer;
+        const char16_t* result;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"cancel changes nothing", IDCANCEL, u"Ignored", false},
+        {"OK takes the result", IDOK, u"Travel, Work", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        METADATA_TAG asked = -1;
+        SetPropsValuePicker([&](PropsValuePickerRequest& request) {
+            asked = request.tag;
+            request.resultText = c.result;
+            return c.answer;
+        });
+        group.PickValues(buttonId);
+        EXPECT_EQ(asked, 486);
+        EXPECT_EQ(row->IsModified() != FALSE, c.modified);
+        if (c.modified)
+            EXPECT_EQ(row->richEdit->GetValueText(), c.result);
+    }
+    SetPropsValuePicker(nullptr);
 }
 
 TEST_F(PropsGroupsTest, ABareStarWritesNothingToAnIntegerField)
@@ -391,6 +456,7 @@ TEST_F(PropsGroupsTest, CaptionsAreCommittedPerEntry)
             tab.SetViewFields(view);
         }
         tab.ShowEntries(Entries({entries[0], entries[1]}));
+        ASSERT_TRUE(PumpEventsUntil([&] { return !tab.GetIptcGroup()->IsNotAvailableShown(); }));
         SYSTEMTIME none{};
         tab.GetIptcGroup()->SetFieldValue(506, c.typed, none, -1, TRUE);
         ASSERT_TRUE(tab.GetIptcGroup()->HasChanges());
@@ -441,6 +507,7 @@ TEST_F(PropsGroupsTest, KeywordsOfSomeEntriesStayWithThem)
         }
         CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
         tab.ShowEntries(Entries({entries[0], entries[1]}));
+        ASSERT_TRUE(PumpEventsUntil([&] { return !tab.GetIptcGroup()->IsNotAvailableShown(); }));
         auto* row = static_cast<CPropsRichEditControl*>(tab.GetIptcGroup()->FindRowByTag(488));
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->richEdit->GetValueText(), u"A, B, C");
@@ -453,6 +520,23 @@ TEST_F(PropsGroupsTest, KeywordsOfSomeEntriesStayWithThem)
         EXPECT_EQ(Keywords(paths[0]), c.first);
         EXPECT_EQ(Keywords(paths[1]), c.second);
     }
+}
+
+TEST_F(PropsGroupsTest, FileValuesThatLookLikeRichTextShowAsTheyAre)
+{
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    DecoderPlugIns plugIns;
+    const fs::path path = m_files.Pictures() / "rtf.jpg";
+    ASSERT_TRUE(WriteTestJpeg(path, 32, 24));
+    RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-IPTC:Keywords={\\rtf1 \\b x}",
+                "-IPTC:Caption-Abstract={\\rtf1 y}", path.string()});
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.ShowEntries(Entries({m_files.Data().GetDirEntryFromPath(path.u16string(), {})}));
+    auto* keywords = static_cast<CPropsRichEditControl*>(tab.GetIptcGroup()->FindRowByTag(488));
+    auto* caption = static_cast<CPropsEditControl*>(tab.GetIptcGroup()->FindRowByTag(506));
+    EXPECT_EQ(keywords->richEdit->GetValueText(), u"{\\rtf1 \\b x}");
+    EXPECT_EQ(caption->edit->GetWindowText(), u"{\\rtf1 y}");
 }
 
 TEST_F(PropsGroupsTest, PresetStarsAndUntouchedFieldsKeepTheFilesValues)
