@@ -169,7 +169,7 @@ void CPropertyBar2::CreateContents()
     m_imageTab->hide();
     m_ownedTabs.push_back(std::move(image));
 
-    auto main = std::make_unique<CPropsMainDlg>(this, m_data, m_frame, m_page);
+    auto main = std::make_unique<CPropsMainDlg>(this, GetDataManager(), m_frame, m_page);
     m_mainTab = main.get();
     m_mainTab->hide();
     m_ownedTabs.push_back(std::move(main));

@@ -129,6 +129,8 @@ void CPropsMainDlg::RefreshContent()
 
 void CPropsMainDlg::ShowEntries(const CDirRefTable& entries)
 {
+    // The fields can only become rows once the catalogue's field definitions are read.
+    SetViewFields(m_view);
     m_entries = entries;
     for (CPropsDynamicGroup* group : {static_cast<CPropsDynamicGroup*>(m_iptc), static_cast<CPropsDynamicGroup*>(m_exif)})
         group->ResetModifiedRows(TRUE);

@@ -289,6 +289,10 @@ TEST_F(PropsGroupsTest, TheKeywordSeparatorAloneIsNoEditAndBackgroundsFollowTheS
     QApplication::processEvents();
     EXPECT_EQ(keywords->richEdit->GetValueText(), u"Sea, Sky");
     EXPECT_EQ(group.GetValueBackground(*keywords), GetSchemeColor(136)) << "modified, not focused";
+
+    QTest::keyClicks(caption->edit, "Calm");
+    EXPECT_EQ(caption->edit->GetWindowText(), u"Calm");
+    EXPECT_TRUE(caption->IsModified());
 }
 
 TEST_F(PropsGroupsTest, ThePickerPutsItsValuesBackIntoTheRow)
