@@ -14,6 +14,7 @@
 #include "tests/viewer/properties/PropsUiTestSupport.h"
 #include "ui/ColorSchemes.h"
 #include "ui/controls/CZELButtonST.h"
+#include "ui/edits/CFlatComboBox.h"
 #include "ui/edits/CZELEdit.h"
 #include "viewer/properties/CPropsEXIF.h"
 #include "viewer/properties/CPropsIPTC.h"
@@ -541,6 +542,64 @@ TEST_F(PropsGroupsTest, FileValuesThatLookLikeRichTextShowAsTheyAre)
     auto* caption = static_cast<CPropsEditControl*>(tab.GetIptcGroup()->FindRowByTag(506));
     EXPECT_EQ(keywords->richEdit->GetValueText(), u"{\\rtf1 \\b x}");
     EXPECT_EQ(caption->edit->GetWindowText(), u"{\\rtf1 y}");
+}
+
+TEST_F(PropsGroupsTest, ListAndDateRowsKeepOrClearTheirField)
+{
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    DecoderPlugIns plugIns;
+    struct Case {
+        const char* name;
+        int fromEnd; // the list item chosen, counted from the end; 0 leaves the list
+        bool clearDate;
+        const char* category;
+    };
+    const Case cases[] = {
+        {"the item for different values keeps the category", 2, false, "ABC"},
+        {"the item for no value clears it", 1, false, ""},
+        {"no date writes the time 0", 0, true, "ABC"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = m_files.Pictures() / ("l" + std::to_string(n++) + ".jpg");
+        ASSERT_TRUE(WriteTestJpeg(path, 32, 24));
+        RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-IPTC:Category=ABC",
+                    "-IPTC:DateCreated=2020:05:17", path.string()});
+        CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+        std::vector<CCustomPropertyData> view;
+        for (METADATA_TAG tag : {485, 491}) {
+            CCustomPropertyData record;
+            record.Tag = tag;
+            view.push_back(record);
+        }
+        tab.SetViewFields(view);
+        DirEntryRefCountPtr entry = m_files.Data().GetDirEntryFromPath(path.u16string(), {});
+        tab.ShowEntries(Entries({entry}));
+        CPropsDynamicGroup* group = tab.GetIptcGroup();
+        SYSTEMTIME none{};
+        if (c.fromEnd != 0) {
+            auto* list = static_cast<CPropsComboBoxControl*>(group->FindRowByTag(485));
+            ASSERT_EQ(list->GetKind(), kRowComboBox);
+            ASSERT_GE(list->list->count(), 2) << "the two last items";
+            group->SetFieldValue(485, u"", none, list->list->count() - c.fromEnd, FALSE);
+        }
+        if (c.clearDate) {
+            auto* date = static_cast<CPropsDateTimeControl*>(group->FindRowByTag(491));
+            ASSERT_EQ(date->GetKind(), kRowDateTime);
+            ASSERT_TRUE(date->HasShownTime()) << "the file's date is shown";
+            group->SetFieldValue(491, u"", SYSTEMTIME{}, -1, TRUE);
+        }
+        ASSERT_TRUE(group->HasChanges());
+        EXPECT_EQ(tab.ApplyChanges(), 1);
+        EXPECT_EQ(ExifTool(path, "IPTC:Category"), c.category);
+        // The entry's own value; the file's writer keeps an IPTC date it is given as time 0.
+        MetadataValue date;
+        std::int64_t ticks = 0;
+        const bool dated = entry->GetMetadata(491, date, 3, false) && date.GetInt64(ticks) && ticks != 0;
+        EXPECT_EQ(dated, !c.clearDate);
+    }
 }
 
 TEST_F(PropsGroupsTest, PresetStarsAndUntouchedFieldsKeepTheFilesValues)
