@@ -35,7 +35,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int ApplyFileCount() { return orquil::bench::FullSize() ? 2000 : 200; }
+int ApplyFileCount()
+{
+    return orquil::bench::FullSize() ? 2000 : 200;
+}
 
 struct ApplyBenchFolder {
     fs::path root;
@@ -164,10 +167,14 @@ void Exiv2_SetCaptionAndKeywords(benchmark::State& state)
         return;
     }
     std::vector<std::string> arguments{"/usr/bin/exiv2",
-                                       "-M", "set Iptc.Application2.Caption String Harbour at dusk",
-                                       "-M", "del Iptc.Application2.Keywords",
-                                       "-M", "add Iptc.Application2.Keywords String Sea",
-                                       "-M", "add Iptc.Application2.Keywords String Boats"};
+                                       "-M",
+                                       "set Iptc.Application2.Caption String Harbour at dusk",
+                                       "-M",
+                                       "del Iptc.Application2.Keywords",
+                                       "-M",
+                                       "add Iptc.Application2.Keywords String Sea",
+                                       "-M",
+                                       "add Iptc.Application2.Keywords String Boats"};
     for (const fs::path& path : folder.theirs)
         arguments.push_back(path.string());
     std::vector<char*> argv;

@@ -22,7 +22,10 @@ template <typename T> void DeleteRowWindow(T*& window)
 
 } // namespace
 
-CPropsControl::~CPropsControl() { DeleteRowWindow(label); }
+CPropsControl::~CPropsControl()
+{
+    DeleteRowWindow(label);
+}
 
 // ---- Edit row ----
 
@@ -33,9 +36,15 @@ CPropsEditControl::CPropsEditControl(METADATA_TAG fieldTag, std::int32_t valueTy
         owner = std::make_unique<CMultiValueOwner>(fieldTag);
 }
 
-CPropsEditControl::~CPropsEditControl() { DeleteRowWindow(edit); }
+CPropsEditControl::~CPropsEditControl()
+{
+    DeleteRowWindow(edit);
+}
 
-QWidget* CPropsEditControl::GetValueWnd() const { return edit; }
+QWidget* CPropsEditControl::GetValueWnd() const
+{
+    return edit;
+}
 
 void CPropsEditControl::ResetModified(BOOL resetValue)
 {
@@ -67,7 +76,10 @@ CPropsRichEditControl::~CPropsRichEditControl()
     DeleteRowWindow(richEdit);
 }
 
-QWidget* CPropsRichEditControl::GetValueWnd() const { return richEdit; }
+QWidget* CPropsRichEditControl::GetValueWnd() const
+{
+    return richEdit;
+}
 
 void CPropsRichEditControl::ResetModified(BOOL resetValue)
 {
@@ -150,9 +162,15 @@ void CPropsRichEditControl::CPropsMultiValueRichEditCtrl::mouseReleaseEvent(QMou
 
 // ---- Date row ----
 
-CPropsDateTimeControl::~CPropsDateTimeControl() { DeleteRowWindow(dateTime); }
+CPropsDateTimeControl::~CPropsDateTimeControl()
+{
+    DeleteRowWindow(dateTime);
+}
 
-QWidget* CPropsDateTimeControl::GetValueWnd() const { return dateTime; }
+QWidget* CPropsDateTimeControl::GetValueWnd() const
+{
+    return dateTime;
+}
 
 void CPropsDateTimeControl::ResetModified(BOOL resetValue)
 {
@@ -170,9 +188,15 @@ void CPropsDateTimeControl::SetBorderColor(COLORREF color)
 
 // ---- List row ----
 
-CPropsComboBoxControl::~CPropsComboBoxControl() { DeleteRowWindow(list); }
+CPropsComboBoxControl::~CPropsComboBoxControl()
+{
+    DeleteRowWindow(list);
+}
 
-QWidget* CPropsComboBoxControl::GetValueWnd() const { return list; }
+QWidget* CPropsComboBoxControl::GetValueWnd() const
+{
+    return list;
+}
 
 void CPropsComboBoxControl::ResetModified(BOOL resetValue)
 {

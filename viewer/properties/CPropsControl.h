@@ -149,7 +149,10 @@ public:
     QWidget* GetValueWnd() const override;
     void ResetModified(BOOL resetValue) override;
     void SetBorderColor(COLORREF color) override;
-    bool HasShownTime() const { return shownTime.dwLowDateTime != 0xFFFFFFFFu || shownTime.dwHighDateTime != 0xFFFFFFFFu; }
+    bool HasShownTime() const
+    {
+        return shownTime.dwLowDateTime != 0xFFFFFFFFu || shownTime.dwHighDateTime != 0xFFFFFFFFu;
+    }
 
     CDBDateTimeCtrl* dateTime = nullptr;
     std::u16string format;

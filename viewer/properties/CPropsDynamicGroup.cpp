@@ -10,12 +10,12 @@
 #include "metadata/MetadataValue.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
-#include "viewer/editors/CMultiValueOwner.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/controls/CZELButtonST.h"
 #include "ui/edits/CFlatComboBox.h"
 #include "ui/edits/CZELEdit.h"
 #include "viewer/editors/CDBDateTimeCtrl.h"
+#include "viewer/editors/CMultiValueOwner.h"
 #include "viewer/properties/CPropsGroupContainer.h"
 #include "viewer/properties/CPropsScrollingWnd.h"
 #include "viewer/properties/PaneColours.h"
@@ -46,9 +46,15 @@ PropsValuePicker& ValuePicker()
     return picker;
 }
 
-std::u16string Str(UINT id) { return orquil::lang::LoadString(id); }
+std::u16string Str(UINT id)
+{
+    return orquil::lang::LoadString(id);
+}
 
-QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+QString Q(const std::u16string& text)
+{
+    return QString::fromStdU16String(text);
+}
 
 std::u16string Trimmed(std::u16string_view text)
 {
@@ -109,7 +115,10 @@ METADATA_TAG LinkedPartnerTag(METADATA_TAG tag)
     return -1;
 }
 
-void SetPropsValuePicker(PropsValuePicker picker) { ValuePicker() = std::move(picker); }
+void SetPropsValuePicker(PropsValuePicker picker)
+{
+    ValuePicker() = std::move(picker);
+}
 
 std::u16string CPropsDynamicGroup::StripRichText(std::u16string_view text)
 {
@@ -182,8 +191,8 @@ CPropsControl* CPropsDynamicGroup::FindRowByTag(METADATA_TAG tag) const
 CPropsControl* CPropsDynamicGroup::RowOfWidget(const QObject* widget) const
 {
     for (const auto& row : m_rows) {
-        if (row->GetValueWnd() && (row->GetValueWnd() == widget || row->GetValueWnd()->isAncestorOf(
-                                                                       qobject_cast<const QWidget*>(widget))))
+        if (row->GetValueWnd() &&
+            (row->GetValueWnd() == widget || row->GetValueWnd()->isAncestorOf(qobject_cast<const QWidget*>(widget))))
             return row.get();
     }
     return nullptr;
@@ -221,20 +230,15 @@ void CPropsDynamicGroup::AddFieldRow(METADATA_TAG tag)
     const BOOL readOnly = field->IsReadOnly() ? TRUE : FALSE;
     std::unique_ptr<CPropsValueControl> row;
     switch (field->GetEditKind()) {
-    case 1:
-        row = std::make_unique<CPropsDateTimeControl>(tag, readOnly);
-        break;
-    case 3:
-        row = std::make_unique<CPropsRichEditControl>(tag, readOnly);
-        break;
+    case 1: row = std::make_unique<CPropsDateTimeControl>(tag, readOnly); break;
+    case 3: row = std::make_unique<CPropsRichEditControl>(tag, readOnly); break;
     case 0:
         if (field->GetType() == kFieldTypeSingleLookupList && (tag == 484 || tag == 485 || tag == 493))
             row = std::make_unique<CPropsComboBoxControl>(tag, readOnly);
         else
             row = std::make_unique<CPropsEditControl>(tag, field->GetType(), readOnly);
         break;
-    default:
-        return;
+    default: return;
     }
     row->lineHeight = GetLineHeight();
     BuildRowWindows(*row, *field, record);
@@ -253,7 +257,8 @@ void CPropsDynamicGroup::BuildRowWindows(CPropsValueControl& row, const Metadata
     row.label->setGeometry(0, y + 2, m_labelSpace, lineHeight);
     row.label->setFont(GetGroupFont());
     row.label->setProperty("controlId", -1);
-    if (const UINT tip = TooltipStringOf(row.tag); tip != 0 && (row.GetKind() == kRowEdit || row.GetKind() == kRowRichEdit))
+    if (const UINT tip = TooltipStringOf(row.tag);
+        tip != 0 && (row.GetKind() == kRowEdit || row.GetKind() == kRowRichEdit))
         row.label->setToolTip(Q(Str(tip)));
     row.label->show();
 
@@ -322,8 +327,7 @@ void CPropsDynamicGroup::BuildRowWindows(CPropsValueControl& row, const Metadata
         value = list.list;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (!value)
         return;
@@ -361,8 +365,7 @@ void CPropsDynamicGroup::AddHeadingRow(UINT stringId)
     row->label = new QLabel(Q(Str(stringId)), this);
     row->label->setProperty("controlId", -1);
     row->label->setFont(GetGroupFont());
-    row->label->setGeometry(m_labelSpace + 10, GetRowsHeight(), clientWidth - 1 - (m_labelSpace + 10),
-                            GetLineHeight());
+    row->label->setGeometry(m_labelSpace + 10, GetRowsHeight(), clientWidth - 1 - (m_labelSpace + 10), GetLineHeight());
     row->label->show();
     m_rowsById[kHeadingKey] = row.get();
     m_rows.push_back(std::move(row));
@@ -389,7 +392,7 @@ void CPropsDynamicGroup::PlacePicker(CPropsRichEditControl& row)
         value->setGeometry(left, value->y(), clientWidth - row.picker->width() - m_labelSpace - 11, value->height());
         row.picker->move(buttonX, value->y());
         row.picker->resize(row.picker->width(), value->height());
-        row.picker->setVisible(!row.fieldReadOnly || true);
+        row.picker->show();
     }
 }
 
@@ -534,9 +537,7 @@ void CPropsDynamicGroup::SetFieldReadOnly(METADATA_TAG tag, BOOL readOnly)
     auto& value = static_cast<CPropsValueControl&>(*row);
     const bool locked = readOnly || value.fieldReadOnly;
     switch (row->GetKind()) {
-    case kRowEdit:
-        static_cast<CPropsEditControl&>(value).edit->setReadOnly(locked);
-        break;
+    case kRowEdit: static_cast<CPropsEditControl&>(value).edit->setReadOnly(locked); break;
     case kRowRichEdit: {
         auto& rich = static_cast<CPropsRichEditControl&>(value);
         rich.richEdit->setReadOnly(locked);
@@ -550,11 +551,8 @@ void CPropsDynamicGroup::SetFieldReadOnly(METADATA_TAG tag, BOOL readOnly)
         date.dateTime->setEnabled(!locked);
         break;
     }
-    case kRowComboBox:
-        static_cast<CPropsComboBoxControl&>(value).list->setEnabled(!locked);
-        break;
-    default:
-        return;
+    case kRowComboBox: static_cast<CPropsComboBoxControl&>(value).list->setEnabled(!locked); break;
+    default: return;
     }
     value.groupReadOnly = readOnly;
 }
@@ -623,13 +621,6 @@ void CPropsDynamicGroup::RefreshColours()
     }
 }
 
-void CPropsDynamicGroup::changeEvent(QEvent* event)
-{
-    CPropsGroup::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && !m_rows.empty())
-        return;
-}
-
 bool CPropsDynamicGroup::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
@@ -649,8 +640,7 @@ LRESULT CPropsDynamicGroup::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
 {
     if (message == WM_NOTIFY && lParam != 0) {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (static_cast<int>(header->code) == DTN_DATETIMECHANGE &&
-            OnValueChanged(static_cast<int>(header->idFrom)))
+        if (static_cast<int>(header->code) == DTN_DATETIMECHANGE && OnValueChanged(static_cast<int>(header->idFrom)))
             return 0;
     }
     return CWindowBase::WindowProc(message, wParam, lParam);
@@ -745,9 +735,7 @@ BOOL CPropsDynamicGroup::ShowEntryValues(const DirEntryRefCountPtr& entry)
         if (read && value.IsSet())
             value.GetDisplayText(text);
         switch (row.GetKind()) {
-        case kRowEdit:
-            ShowText(valueRow, text, false, false);
-            break;
+        case kRowEdit: ShowText(valueRow, text, false, false); break;
         case kRowRichEdit: {
             auto& rich = static_cast<CPropsRichEditControl&>(row);
             if (row.GetFieldTag() == ::kKeywordsTag && read) {
@@ -770,14 +758,9 @@ BOOL CPropsDynamicGroup::ShowEntryValues(const DirEntryRefCountPtr& entry)
             rich.richEdit->SetMixedValues(false, nullptr);
             break;
         }
-        case kRowDateTime:
-            ShowDate(static_cast<CPropsDateTimeControl&>(row), value, false);
-            break;
-        case kRowComboBox:
-            ShowListValue(static_cast<CPropsComboBoxControl&>(row), value);
-            break;
-        default:
-            break;
+        case kRowDateTime: ShowDate(static_cast<CPropsDateTimeControl&>(row), value, false); break;
+        case kRowComboBox: ShowListValue(static_cast<CPropsComboBoxControl&>(row), value); break;
+        default: break;
         }
     }
     DoDataExchange(false);
@@ -849,8 +832,7 @@ void CPropsDynamicGroup::ShowMergedValues(const PropsResultMap* values)
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     DoDataExchange(false);
@@ -897,8 +879,7 @@ void CPropsDynamicGroup::ShowNotAvailable()
             list.list->setEnabled(false);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     DoDataExchange(false);
@@ -918,9 +899,7 @@ void CPropsDynamicGroup::ClearNotAvailable()
         if (row.IsFieldReadOnly() || row.IsGroupReadOnly())
             continue;
         switch (row.GetKind()) {
-        case kRowEdit:
-            static_cast<CPropsEditControl&>(row).edit->setReadOnly(false);
-            break;
+        case kRowEdit: static_cast<CPropsEditControl&>(row).edit->setReadOnly(false); break;
         case kRowRichEdit: {
             auto& rich = static_cast<CPropsRichEditControl&>(row);
             rich.richEdit->setReadOnly(false);
@@ -934,11 +913,8 @@ void CPropsDynamicGroup::ClearNotAvailable()
             date.dateTime->setEnabled(true);
             break;
         }
-        case kRowComboBox:
-            static_cast<CPropsComboBoxControl&>(row).list->setEnabled(true);
-            break;
-        default:
-            break;
+        case kRowComboBox: static_cast<CPropsComboBoxControl&>(row).list->setEnabled(true); break;
+        default: break;
         }
     }
     m_notAvailableShown = false;
@@ -1038,9 +1014,7 @@ BOOL CPropsDynamicGroup::OnValueChanged(int controlId)
         return FALSE;
     auto& value = static_cast<CPropsValueControl&>(*row);
     switch (row->GetKind()) {
-    case kRowEdit:
-        value.modified = TRUE;
-        break;
+    case kRowEdit: value.modified = TRUE; break;
     case kRowRichEdit: {
         auto& rich = static_cast<CPropsRichEditControl&>(value);
         if (!rich.modified) {
@@ -1086,8 +1060,7 @@ BOOL CPropsDynamicGroup::OnValueChanged(int controlId)
         }
         break;
     }
-    default:
-        return FALSE;
+    default: return FALSE;
     }
     if (value.modified)
         m_ownerTab->SetChangesPending(TRUE);
@@ -1185,8 +1158,7 @@ void CPropsDynamicGroup::SetFieldValue(METADATA_TAG tag, const std::u16string& t
         OnValueChanged(list.list->GetDlgCtrlID());
         break;
     }
-    default:
-        break;
+    default: break;
     }
     RefreshColours();
 }
@@ -1200,17 +1172,10 @@ void CPropsDynamicGroup::GetFieldValue(METADATA_TAG tag, std::u16string& text, S
             text = edit.edit->GetWindowText();
             return;
         }
-        case kRowRichEdit:
-            text = static_cast<CPropsRichEditControl&>(*row).richEdit->GetValueText();
-            return;
-        case kRowDateTime:
-            static_cast<CPropsDateTimeControl&>(*row).dateTime->GetSystemTime(time);
-            return;
-        case kRowComboBox:
-            listIndex = static_cast<CPropsComboBoxControl&>(*row).list->currentIndex();
-            return;
-        default:
-            return;
+        case kRowRichEdit: text = static_cast<CPropsRichEditControl&>(*row).richEdit->GetValueText(); return;
+        case kRowDateTime: static_cast<CPropsDateTimeControl&>(*row).dateTime->GetSystemTime(time); return;
+        case kRowComboBox: listIndex = static_cast<CPropsComboBoxControl&>(*row).list->currentIndex(); return;
+        default: return;
         }
     }
     const auto pending = m_pendingValues.find(tag);
@@ -1269,8 +1234,7 @@ void CPropsDynamicGroup::ApplyPreset(IPresetValues& preset)
                     SetFieldValue(tag, u"", converted, -1, FALSE);
                 break;
             }
-            default:
-                break;
+            default: break;
             }
             if (row->IsModified()) {
                 m_ownerTab->SetChangesPending(TRUE);
@@ -1396,8 +1360,7 @@ PropsGroupSnapshot CPropsDynamicGroup::TakeSnapshot()
                 shot.listText = list.list->itemText(shot.listIndex).toStdU16String();
             break;
         }
-        default:
-            break;
+        default: break;
         }
         snapshot.rows.push_back(std::move(shot));
     }
@@ -1465,11 +1428,8 @@ BOOL CPropsDynamicGroup::ApplyToEntry(const PropsGroupSnapshot& snapshot, const 
             // No date writes the FILETIME 0, which clears the field.
             CommitDateValue(snapshot, row.hasDate ? row.date : FILETIME{}, entry, row.tag);
             break;
-        case kRowComboBox:
-            CommitListValue(snapshot, row, entry);
-            break;
-        default:
-            break;
+        case kRowComboBox: CommitListValue(snapshot, row, entry); break;
+        default: break;
         }
     }
     CMetadataHandler* handler = m_data ? m_data->GetMetadataHandler() : nullptr;
@@ -1508,8 +1468,8 @@ bool CPropsDynamicGroup::SetLinkedPartner(const PropsGroupSnapshot& snapshot, co
                                           const std::u16string* text) const
 {
     const METADATA_TAG partner = LinkedPartnerTag(tag);
-    if (partner == -1 || std::find(snapshot.tabFields.begin(), snapshot.tabFields.end(), partner) !=
-                             snapshot.tabFields.end())
+    if (partner == -1 ||
+        std::find(snapshot.tabFields.begin(), snapshot.tabFields.end(), partner) != snapshot.tabFields.end())
         return false;
     CMetadataHandler* handler = m_data->GetMetadataHandler();
     const MetadataField* field = handler ? handler->GetField(partner) : nullptr;
@@ -1526,25 +1486,14 @@ bool CPropsDynamicGroup::SetLinkedPartner(const PropsGroupSnapshot& snapshot, co
         owner.GetAssignedRecords(assigned, records);
         if (!copy.SetStringList(field, records))
             return false;
-    } else if (field->GetType() == value.GetFieldType()) {
-        copy = value;
-        const MetadataValue& source = value;
-        std::u16string display;
-        MetadataValue temp(source);
-        if (field->GetType() == kFieldTypeString || field->GetType() == kFieldTypeMemo) {
-            temp.GetDisplayText(display);
-            copy = MetadataValue();
-            copy.SetString(field, display);
-        } else if (field->GetType() == kFieldTypeDateTime) {
-            std::int64_t ticks = 0;
-            temp.GetInt64(ticks);
-            copy = MetadataValue();
-            copy.SetInt64(field, ticks);
-        }
+    } else if (field->GetType() == kFieldTypeDateTime) {
+        std::int64_t ticks = 0;
+        if (!value.GetInt64(ticks) || !copy.SetInt64(field, ticks))
+            return false;
     } else {
         std::u16string display;
-        MetadataValue temp(value);
-        temp.GetDisplayText(display);
+        MetadataValue source(value);
+        source.GetDisplayText(display);
         if (!copy.SetString(field, display))
             return false;
     }
@@ -1595,8 +1544,7 @@ BOOL CPropsDynamicGroup::CommitTextValue(const PropsGroupSnapshot& snapshot, con
         }
         break;
     }
-    default:
-        return FALSE;
+    default: return FALSE;
     }
     if (!set)
         return FALSE;

@@ -167,8 +167,7 @@ public:
     BOOL FocusField(METADATA_TAG tag);
 
     /// Sets a row's value as typed and flags it modified.
-    void SetFieldValue(METADATA_TAG tag, const std::u16string& text, const SYSTEMTIME& time, int listIndex,
-                       BOOL force);
+    void SetFieldValue(METADATA_TAG tag, const std::u16string& text, const SYSTEMTIME& time, int listIndex, BOOL force);
     /// A row's current value, or the tag's pending value.
     void GetFieldValue(METADATA_TAG tag, std::u16string& text, SYSTEMTIME& time, int& listIndex);
     void ApplyPreset(IPresetValues& preset);
@@ -195,7 +194,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
     /// The dialog data exchange: save takes the controls' texts into the rows.
     void DoDataExchange(bool save);
@@ -227,9 +225,9 @@ private:
     // Commit steps, over one row's or pending value's snapshot.
     BOOL CommitTextValue(const PropsGroupSnapshot& snapshot, const DirEntryRefCountPtr& entry, METADATA_TAG tag,
                          const std::u16string& text, int entryIndex) const;
-    BOOL CommitMultiValue(const PropsGroupSnapshot& snapshot, const DirEntryRefCountPtr& entry,
-                          CMultiValueOwner& owner, bool severalValues, METADATA_TAG tag, const std::u16string& text,
-                          int entryIndex, const std::vector<std::u16string>* partialValues) const;
+    BOOL CommitMultiValue(const PropsGroupSnapshot& snapshot, const DirEntryRefCountPtr& entry, CMultiValueOwner& owner,
+                          bool severalValues, METADATA_TAG tag, const std::u16string& text, int entryIndex,
+                          const std::vector<std::u16string>* partialValues) const;
     BOOL CommitDateValue(const PropsGroupSnapshot& snapshot, const FILETIME& time, const DirEntryRefCountPtr& entry,
                          METADATA_TAG tag) const;
     BOOL CommitListValue(const PropsGroupSnapshot& snapshot, const PropsRowSnapshot& row,

@@ -1,5 +1,8 @@
 #include "viewer/properties/CPropsEXIF.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // The EXIF fields in row-id order from 101.
@@ -39,16 +42,13 @@ CPropsEXIF::CPropsEXIF(IPropsGroupOwner* owner, CDataManager* data, QWidget* own
 
 UINT CPropsEXIF::SectionOf(METADATA_TAG tag)
 {
-    switch (tag) {
-    case 53: case 54: case 57: case 61: case 62: case 63: case 69: case 83: case 84: case 99:
+    static constexpr METADATA_TAG kDescription[] = {53, 54, 57, 61, 62, 63, 69, 83, 84, 99};
+    static constexpr METADATA_TAG kCamera[] = {55, 56,  70,  71,  72,  74,  90,  92,  93,  95,
+                                               96, 123, 125, 126, 128, 129, 130, 132, 480, 481};
+    if (std::find(std::begin(kDescription), std::end(kDescription), tag) != std::end(kDescription))
         return kSectionDescription;
-    case 55: case 56: case 70: case 71: case 72: case 74: case 90: case 92: case 93: case 95: case 96:
-    case 123: case 125: case 126: case 128: case 129: case 130: case 132: case 480: case 481:
-        return kSectionCamera;
-    default:
-        break;
-    }
-    if ((tag >= 76 && tag <= 81) || (tag >= 134 && tag <= 139))
+    if (std::find(std::begin(kCamera), std::end(kCamera), tag) != std::end(kCamera) || (tag >= 76 && tag <= 81) ||
+        (tag >= 134 && tag <= 139))
         return kSectionCamera;
     if (tag >= 141 && tag <= 171)
         return kSectionGps;

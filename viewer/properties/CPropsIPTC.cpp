@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 
+#include <utility>
+
 namespace {
 
 struct IptcRow {
@@ -78,20 +80,13 @@ CPropsIPTC::CPropsIPTC(IPropsGroupOwner* owner, CDataManager* data, QWidget* own
 
 UINT CPropsIPTC::SectionOf(METADATA_TAG tag)
 {
-    switch (tag) {
-    case 482: case 485: case 486: case 488: case 502: case 506: case 507: case 509:
-        return 304;
-    case 494: case 495:
-        return 303;
-    case 491: case 508: case 510:
-        return 305;
-    case 484: case 490: case 501: case 503: case 504:
-        return 308;
-    case 505: case 511:
-        return 309;
-    default:
-        break;
-    }
+    static constexpr std::pair<METADATA_TAG, UINT> kSections[] = {
+        {482, 304}, {485, 304}, {486, 304}, {488, 304}, {502, 304}, {506, 304}, {507, 304},
+        {509, 304}, {494, 303}, {495, 303}, {491, 305}, {508, 305}, {510, 305}, {484, 308},
+        {490, 308}, {501, 308}, {503, 308}, {504, 308}, {505, 309}, {511, 309}};
+    for (const auto& [sectionTag, label] : kSections)
+        if (sectionTag == tag)
+            return label;
     if (tag >= 512 && tag <= 519)
         return 303;
     if (tag >= 496 && tag <= 500)

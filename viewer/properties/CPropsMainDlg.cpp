@@ -23,9 +23,8 @@ constexpr UINT kMainTabApplyString = 22232;
 std::vector<CCustomPropertyData> DefaultMetadataViewFields()
 {
     std::vector<CCustomPropertyData> view;
-    for (const METADATA_TAG tag : {482, 502, 506, 507, 488, 486, 494, 505, 491, 496, 498, 500, 56, 83, 70, 71, 74,
-                                   96, 54, 63, 69})
-        {
+    for (const METADATA_TAG tag :
+         {482, 502, 506, 507, 488, 486, 494, 505, 491, 496, 498, 500, 56, 83, 70, 71, 74, 96, 54, 63, 69}) {
         CCustomPropertyData record;
         record.Tag = tag;
         view.push_back(record);
@@ -56,12 +55,14 @@ CPropsMainDlg::CPropsMainDlg(CPropertyBar2* bar, CDataManager* data, IBrowser* f
     m_container->SetContainerName(u"Metadata");
     m_iptc = new CPropsIPTC(this, data, this);
     m_exif = new CPropsEXIF(this, data, this);
-    for (CPropsDynamicGroup* group : {static_cast<CPropsDynamicGroup*>(m_iptc), static_cast<CPropsDynamicGroup*>(m_exif)}) {
+    for (CPropsDynamicGroup* group :
+         {static_cast<CPropsDynamicGroup*>(m_iptc), static_cast<CPropsDynamicGroup*>(m_exif)}) {
         group->CreateGroup(m_container);
         group->SyncWithView(0);
     }
     const int widest = std::max(m_iptc->GetWidestLabel(), m_exif->GetWidestLabel());
-    for (CPropsDynamicGroup* group : {static_cast<CPropsDynamicGroup*>(m_iptc), static_cast<CPropsDynamicGroup*>(m_exif)}) {
+    for (CPropsDynamicGroup* group :
+         {static_cast<CPropsDynamicGroup*>(m_iptc), static_cast<CPropsDynamicGroup*>(m_exif)}) {
         group->resize(200, std::max(group->GetRowsHeight(), 1));
         group->SetLabelSpace(widest, TRUE, FALSE);
         m_container->AddGroupWindow(group);
@@ -119,7 +120,10 @@ void CPropsMainDlg::keyPressEvent(QKeyEvent* event)
     CPropertyDialog::keyPressEvent(event);
 }
 
-BOOL CPropsMainDlg::IsApplicable(const CDirRefTable& selection) { return selection.GetCount() > 0 ? TRUE : FALSE; }
+BOOL CPropsMainDlg::IsApplicable(const CDirRefTable& selection)
+{
+    return selection.GetCount() > 0 ? TRUE : FALSE;
+}
 
 void CPropsMainDlg::RefreshContent()
 {
@@ -132,7 +136,8 @@ void CPropsMainDlg::ShowEntries(const CDirRefTable& entries)
     // The fields can only become rows once the catalogue's field definitions are read.
     SetViewFields(m_view);
     m_entries = entries;
-    for (CPropsDynamicGroup* group : {static_cast<CPropsDynamicGroup*>(m_iptc), static_cast<CPropsDynamicGroup*>(m_exif)})
+    for (CPropsDynamicGroup* group :
+         {static_cast<CPropsDynamicGroup*>(m_iptc), static_cast<CPropsDynamicGroup*>(m_exif)})
         group->ResetModifiedRows(TRUE);
     if (entries.GetCount() == 1) {
         m_requests->CancelRequest();
@@ -155,7 +160,8 @@ void CPropsMainDlg::SetViewFields(std::vector<CCustomPropertyData> view)
 {
     m_view = std::move(view);
     bool rebuilt = false;
-    for (CPropsDynamicGroup* group : {static_cast<CPropsDynamicGroup*>(m_iptc), static_cast<CPropsDynamicGroup*>(m_exif)})
+    for (CPropsDynamicGroup* group :
+         {static_cast<CPropsDynamicGroup*>(m_iptc), static_cast<CPropsDynamicGroup*>(m_exif)})
         rebuilt = group->SyncWithView(0) || rebuilt;
     if (!rebuilt)
         return;
@@ -170,9 +176,15 @@ void CPropsMainDlg::SetChangesPending(BOOL pending)
     m_apply->setEnabled(m_changesPending);
 }
 
-BOOL CPropsMainDlg::IsFieldShown(METADATA_TAG tag) { return m_iptc->HasField(tag) || m_exif->HasField(tag); }
+BOOL CPropsMainDlg::IsFieldShown(METADATA_TAG tag)
+{
+    return m_iptc->HasField(tag) || m_exif->HasField(tag);
+}
 
-BOOL CPropsMainDlg::FocusField(METADATA_TAG tag) { return m_iptc->FocusField(tag) || m_exif->FocusField(tag); }
+BOOL CPropsMainDlg::FocusField(METADATA_TAG tag)
+{
+    return m_iptc->FocusField(tag) || m_exif->FocusField(tag);
+}
 
 void CPropsMainDlg::SyncField(METADATA_TAG tag)
 {

@@ -80,7 +80,10 @@ CDirRefTable Entries(std::initializer_list<DirEntryRefCountPtr> entries)
     return table;
 }
 
-std::string Label(UINT id) { return orquil::text::Utf16ToUtf8(orquil::lang::LoadString(id)); }
+std::string Label(UINT id)
+{
+    return orquil::text::Utf16ToUtf8(orquil::lang::LoadString(id));
+}
 
 class PropsGroupsTest : public ::testing::Test {
 protected:
@@ -118,9 +121,13 @@ TEST_F(PropsGroupsTest, RowsFollowTheViewUnderTheirSectionLabels)
     };
     const Case cases[] = {
         {"edit status alone has no label", false, {483}, {"483"}},
-        {"release date stays under the label before it", false, {503, 489, 496},
+        {"release date stays under the label before it",
+         false,
+         {503, 489, 496},
          {"label " + Label(308), "503", "489", "label " + Label(305), "496"}},
-        {"a later row of a section met before stays where it is", true, {70, 63, 71},
+        {"a later row of a section met before stays where it is",
+         true,
+         {70, 63, 71},
          {"label " + Label(306), "70", "label " + Label(307), "63", "71"}},
         {"GPS version is among the other fields", true, {140}, {"label " + Label(312), "140"}},
         {"other families are left out", false, {70, 22, 506}, {"label " + Label(304), "506"}},
@@ -440,7 +447,8 @@ TEST_F(PropsGroupsTest, CaptionsAreCommittedPerEntry)
         for (const char* caption : {"Harbour", "Quay"}) {
             const fs::path path = m_files.Pictures() / ("c" + std::to_string(n++) + ".jpg");
             ASSERT_TRUE(WriteTestJpeg(path, 32, 24));
-            RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", std::string("-IPTC:Caption-Abstract=") + caption,
+            RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original",
+                        std::string("-IPTC:Caption-Abstract=") + caption,
                         std::string("-EXIF:ImageDescription=") + caption, path.string()});
             paths.push_back(path);
             entries.push_back(m_files.Data().GetDirEntryFromPath(path.u16string(), {}));
@@ -615,8 +623,10 @@ TEST_F(PropsGroupsTest, PresetStarsAndUntouchedFieldsKeepTheFilesValues)
     CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
     // A preset leaves a star in fields the view does not show, whatever their type.
     FakePreset preset;
-    preset.strings = {{u"BatchSetMetadataIptcUrgency", u"*"}, {u"BatchSetMetadataIptcCategory", u"*"},
-                      {u"BatchSetMetadataIptcEditStatus", u"*"}, {u"BatchSetMetadataIptcCaption", u"Rain"}};
+    preset.strings = {{u"BatchSetMetadataIptcUrgency", u"*"},
+                      {u"BatchSetMetadataIptcCategory", u"*"},
+                      {u"BatchSetMetadataIptcEditStatus", u"*"},
+                      {u"BatchSetMetadataIptcCaption", u"Rain"}};
     std::vector<CCustomPropertyData> view;
     CCustomPropertyData caption;
     caption.Tag = 506;
