@@ -138,6 +138,8 @@ public:
     BOOL hasPicker;
     CZELButtonST* picker = nullptr;
     std::vector<std::u16string> partialValues;
+    /// For the catalogue keywords: the ids that only some entries hold.
+    std::vector<std::int64_t> partialKeywordIds;
     BOOL hasPartialValues = FALSE;
 };
 

@@ -802,6 +802,16 @@ void CPropsDynamicGroup::ShowMergedValues(const PropsResultMap* values)
                 rich.SetPartialValues(std::move(counts), std::make_unique<CDirRefTable>(entries));
             } else {
                 ShowText(valueRow, result.text, false, true);
+                if (row.GetFieldTag() == ::kKeywordsTag) {
+                    std::vector<std::int64_t> last;
+                    std::unique_ptr<std::unordered_map<std::int64_t, int>> counts;
+                    const CDirRefTable& entries = m_ownerTab->GetShownEntries();
+                    rich.partialKeywordIds.clear();
+                    if (CPropsDataRequestManager(m_data).CountKeywordIds(entries, last, counts) && counts)
+                        for (const auto& [id, count] : *counts)
+                            if (count != entries.GetCount())
+                                rich.partialKeywordIds.push_back(id);
+                }
             }
             break;
         }
@@ -1344,6 +1354,7 @@ PropsGroupSnapshot CPropsDynamicGroup::TakeSnapshot()
             shot.text = rich.text;
             shot.hasOwner = true;
             shot.partialValues = rich.partialValues;
+            shot.partialKeywordIds = rich.partialKeywordIds;
             break;
         }
         case kRowDateTime: {
@@ -1413,7 +1424,7 @@ BOOL CPropsDynamicGroup::ApplyToEntry(const PropsGroupSnapshot& snapshot, const 
             if (row.hasOwner) {
                 CMultiValueOwner owner(row.tag);
                 owner.ReloadLookupList(m_data);
-                CommitMultiValue(snapshot, entry, owner, false, row.tag, row.text, entryIndex, nullptr);
+                CommitMultiValue(snapshot, entry, owner, false, row.tag, row.text, entryIndex, nullptr, nullptr);
             } else {
                 CommitTextValue(snapshot, entry, row.tag, row.text, entryIndex);
             }
@@ -1421,7 +1432,8 @@ BOOL CPropsDynamicGroup::ApplyToEntry(const PropsGroupSnapshot& snapshot, const 
         case kRowRichEdit: {
             CMultiValueOwner owner(row.tag);
             owner.ReloadLookupList(m_data);
-            CommitMultiValue(snapshot, entry, owner, true, row.tag, row.text, entryIndex, &row.partialValues);
+            CommitMultiValue(snapshot, entry, owner, true, row.tag, row.text, entryIndex, &row.partialValues,
+                             &row.partialKeywordIds);
             break;
         }
         case kRowDateTime:
@@ -1443,7 +1455,8 @@ BOOL CPropsDynamicGroup::ApplyToEntry(const PropsGroupSnapshot& snapshot, const 
                    (field->GetEditKind() == 0 && field->GetType() == kFieldTypeMultiStringList)) {
             CMultiValueOwner owner(tag);
             owner.ReloadLookupList(m_data);
-            CommitMultiValue(snapshot, entry, owner, field->GetEditKind() == 3, tag, pending.text, entryIndex, nullptr);
+            CommitMultiValue(snapshot, entry, owner, field->GetEditKind() == 3, tag, pending.text, entryIndex, nullptr,
+                             nullptr);
         } else {
             CommitTextValue(snapshot, entry, tag, pending.text, entryIndex);
         }
@@ -1555,7 +1568,8 @@ BOOL CPropsDynamicGroup::CommitTextValue(const PropsGroupSnapshot& snapshot, con
 BOOL CPropsDynamicGroup::CommitMultiValue(const PropsGroupSnapshot& snapshot, const DirEntryRefCountPtr& entry,
                                           CMultiValueOwner& owner, bool severalValues, METADATA_TAG tag,
                                           const std::u16string& text, int entryIndex,
-                                          const std::vector<std::u16string>* partialValues) const
+                                          const std::vector<std::u16string>* partialValues,
+                                          const std::vector<std::int64_t>* partialKeywordIds) const
 {
     if (Trimmed(text) == u"*")
         return TRUE;
@@ -1575,8 +1589,7 @@ BOOL CPropsDynamicGroup::CommitMultiValue(const PropsGroupSnapshot& snapshot, co
         if (!owner.BuildValueForEntry(anyPartial, entry, assigned, snapshot.frame, value))
             return FALSE;
     } else if (severalValues) {
-        // The catalogue keywords belong to the catalogue group, which writes them as a difference.
-        return FALSE;
+        return CommitKeywords(entry, owner, copy, partialKeywordIds);
     } else {
         if (!owner.TokenizeValues(Trimmed(copy), nullptr, assigned, m_data, u""))
             return FALSE;
@@ -1587,6 +1600,40 @@ BOOL CPropsDynamicGroup::CommitMultiValue(const PropsGroupSnapshot& snapshot, co
     }
     SetLinkedPartner(snapshot, entry, tag, value, nullptr);
     return entry->SetMetadata(tag, value, 2, false) ? TRUE : FALSE;
+}
+
+BOOL CPropsDynamicGroup::CommitKeywords(const DirEntryRefCountPtr& entry, CMultiValueOwner& owner,
+                                        const std::u16string& text,
+                                        const std::vector<std::int64_t>* partialKeywordIds) const
+{
+    CKeywordManager* keywords = m_data->GetKeywordManager();
+    AssignedMultiValues assigned;
+    if (!keywords || !owner.TokenizeKeywords(text, partialKeywordIds, assigned, m_data, u",;", keywords))
+        return FALSE;
+    std::vector<std::int64_t> held;
+    MetadataValue current;
+    const MetadataIDEntry* ids = nullptr;
+    std::int64_t count = 0;
+    if (entry->GetMetadata(::kKeywordsTag, current, 0, true) && current.GetKeywordIDs(ids, count))
+        for (std::int64_t i = 0; i < count; ++i)
+            held.push_back(ids[i].id);
+    // A keyword only some entries held stays with those; the others are everybody's.
+    std::vector<std::int64_t> wanted;
+    for (const AssignedMultiValue& value : assigned)
+        if (!value.partial || std::find(held.begin(), held.end(), value.id) != held.end())
+            wanted.push_back(value.id);
+    std::vector<std::int64_t> added;
+    for (const std::int64_t id : wanted)
+        if (std::find(held.begin(), held.end(), id) == held.end())
+            added.push_back(id);
+    // The additions first: a refused or cancelled request leaves every keyword the entry had.
+    if (!added.empty() && !keywords->AssignKeywordsToEntries(added, {entry}, nullptr, false))
+        return FALSE;
+    for (const std::int64_t id : held)
+        if (std::find(wanted.begin(), wanted.end(), id) == wanted.end() &&
+            !keywords->RemoveKeywordFromEntries(id, {entry}))
+            return FALSE;
+    return TRUE;
 }
 
 BOOL CPropsDynamicGroup::CommitDateValue(const PropsGroupSnapshot& snapshot, const FILETIME& time,

@@ -95,6 +95,7 @@ struct PropsRowSnapshot {
     std::u16string text;
     bool hasOwner = false;
     std::vector<std::u16string> partialValues;
+    std::vector<std::int64_t> partialKeywordIds;
     bool hasDate = false;
     FILETIME date{};
     int listIndex = -1;
@@ -227,7 +228,12 @@ private:
                          const std::u16string& text, int entryIndex) const;
     BOOL CommitMultiValue(const PropsGroupSnapshot& snapshot, const DirEntryRefCountPtr& entry, CMultiValueOwner& owner,
                           bool severalValues, METADATA_TAG tag, const std::u16string& text, int entryIndex,
-                          const std::vector<std::u16string>* partialValues) const;
+                          const std::vector<std::u16string>* partialValues,
+                          const std::vector<std::int64_t>* partialKeywordIds) const;
+    /// The catalogue keywords as a difference per entry: the missing ones added, then the
+    /// dropped ones removed.
+    BOOL CommitKeywords(const DirEntryRefCountPtr& entry, CMultiValueOwner& owner, const std::u16string& text,
+                        const std::vector<std::int64_t>* partialKeywordIds) const;
     BOOL CommitDateValue(const PropsGroupSnapshot& snapshot, const FILETIME& time, const DirEntryRefCountPtr& entry,
                          METADATA_TAG tag) const;
     BOOL CommitListValue(const PropsGroupSnapshot& snapshot, const PropsRowSnapshot& row,

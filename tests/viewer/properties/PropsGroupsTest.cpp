@@ -340,6 +340,66 @@ TEST_F(PropsGroupsTest, ThePickerPutsItsValuesBackIntoTheRow)
     SetPropsValuePicker(nullptr);
 }
 
+/// The catalogue keywords' ids of an entry, sorted.
+std::vector<std::int64_t> CatalogueKeywordIds(CDataManager& data, const DirEntryRefCountPtr& entry)
+{
+    std::vector<std::int64_t> ids;
+    std::unique_ptr<std::unordered_map<std::int64_t, int>> counts;
+    CPropsDataRequestManager(&data).CountKeywordIds(Entries({entry}), ids, counts);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+TEST_F(PropsGroupsTest, CatalogueKeywordsAreWrittenAsADifference)
+{
+    struct Case {
+        const char* name;
+        const char16_t* typed;
+        std::vector<const char16_t*> first;
+        std::vector<const char16_t*> second;
+    };
+    const Case cases[] = {
+        {"an added keyword goes to both", u"A, B, C, D", {u"A", u"B", u"D"}, {u"A", u"C", u"D"}},
+        {"a removed keyword goes only where it was", u"A, C", {u"A"}, {u"A", u"C"}},
+    };
+    // The catalogue group's record of the field, which that group writes in the program.
+    PropsFieldRowTable()[22].controlId = 301;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirEntryRefCountPtr one = m_files.File("kw" + std::to_string(n++) + ".jpg");
+        DirEntryRefCountPtr two = m_files.File("kw" + std::to_string(n++) + ".jpg");
+        m_files.Assign(m_files.Keyword(u"A"), one);
+        m_files.Assign(m_files.Keyword(u"B"), one);
+        m_files.Assign(m_files.Keyword(u"A"), two);
+        m_files.Assign(m_files.Keyword(u"C"), two);
+        CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+        group.CreateGroup(nullptr);
+        group.AddFieldRow(22);
+        ASSERT_NE(group.FindRowByTag(22), nullptr);
+        m_owner.entries = Entries({one, two});
+        PropsResultMap merged;
+        const std::atomic<bool> never{false};
+        CPropsDataRequestManager(&m_files.Data()).MergeInto(m_owner.entries, {22}, merged, never);
+        group.ShowMergedValues(&merged);
+        SYSTEMTIME none{};
+        group.SetFieldValue(22, c.typed, none, -1, TRUE);
+        const PropsGroupSnapshot snapshot = group.TakeSnapshot();
+        EXPECT_TRUE(group.ApplyToEntry(snapshot, one, 0));
+        EXPECT_TRUE(group.ApplyToEntry(snapshot, two, 1));
+        auto idsOf = [&](const std::vector<const char16_t*>& names) {
+            std::vector<std::int64_t> ids;
+            for (const char16_t* name : names)
+                ids.push_back(m_files.Keyword(name));
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        EXPECT_EQ(CatalogueKeywordIds(m_files.Data(), one), idsOf(c.first));
+        EXPECT_EQ(CatalogueKeywordIds(m_files.Data(), two), idsOf(c.second));
+    }
+    PropsFieldRowTable()[22] = PropsFieldRow{};
+}
+
 TEST_F(PropsGroupsTest, ABareStarWritesNothingToAnIntegerField)
 {
     // A preset's star for an integer field once read as 0 and overwrote every entry.
