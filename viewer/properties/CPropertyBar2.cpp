@@ -12,6 +12,7 @@
 #include "ui/controls/HeaderRowControls.h"
 #include "viewer/properties/CPropertyTabCtrl.h"
 #include "viewer/properties/CPropsImageDlg.h"
+#include "viewer/properties/CPropsMainDlg.h"
 #include "viewer/properties/CPropsScrollingWnd.h"
 #include "viewer/properties/PaneColours.h"
 
@@ -30,6 +31,7 @@ namespace {
 constexpr UINT IDS_PROPERTIES_TITLE = 988;
 constexpr UINT IDS_TAB_NO_SELECTION = 1095;
 constexpr UINT IDS_TAB_FILE = 732;
+constexpr UINT IDS_TAB_METADATA = 193;
 constexpr DWORD kCommandNextFile = 1992;
 constexpr DWORD kCommandPreviousFile = 1993;
 constexpr DWORD kHeaderRowsOptionBit = 0x2000000;
@@ -167,6 +169,11 @@ void CPropertyBar2::CreateContents()
     m_imageTab->hide();
     m_ownedTabs.push_back(std::move(image));
 
+    auto main = std::make_unique<CPropsMainDlg>(this, GetDataManager(), m_frame, m_page);
+    m_mainTab = main.get();
+    m_mainTab->hide();
+    m_ownedTabs.push_back(std::move(main));
+
     if (COptions* options = m_frame ? m_frame->GetOptions() : nullptr) {
         auto group = options->GetPropertiesOptions();
         auto guard = group.GetGuard();
@@ -186,6 +193,8 @@ std::vector<CPropertyDialog*> CPropertyBar2::DialogsOfTab(int tab) const
     // own work; the strip offers only tabs that exist.
     if (tab == kTabFile)
         return {m_imageTab};
+    if (tab == kTabMain && m_mainTab)
+        return {m_mainTab};
     return {};
 }
 
@@ -199,6 +208,8 @@ void CPropertyBar2::RebuildTabs()
     m_tabs->RemoveAllTabs();
     const QString title = Text(IDS_PROPERTIES_TITLE);
     if (m_selection.GetCount() > 0) {
+        if (m_mainTab && m_mainTab->IsApplicable(m_selection))
+            m_tabs->AddTab(Text(IDS_TAB_METADATA), kTabMain);
         // The file tab takes every non-empty selection, so the strip never stays empty.
         m_tabs->AddTab(Text(IDS_TAB_FILE), kTabFile);
         bool preferredOffered = false;
@@ -392,8 +403,13 @@ BOOL CPropertyBar2::HandleShortcutKey(QKeyEvent* event)
     if (!event || event->type() != QEvent::KeyPress)
         return FALSE;
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    if (event->key() == Qt::Key_K && (modifiers & Qt::AltModifier))
-        return TRUE; // the main tab's keywords field comes with the main tab
+    if (event->key() == Qt::Key_K && (modifiers & Qt::AltModifier)) {
+        if (m_mainTab && m_tabs) {
+            m_tabs->SelectTabById(kTabMain);
+            m_mainTab->FocusField(488);
+        }
+        return TRUE;
+    }
     if (event->key() == Qt::Key_K && (modifiers & Qt::ControlModifier))
         return TRUE; // the organize tab's keyword editor comes with the organize tab
     if ((event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp) && m_frame) {

@@ -17,6 +17,7 @@ class CLabelPopup;
 class CPropertyDialog;
 class CPropertyTabCtrl;
 class CPropsImageDlg;
+class CPropsMainDlg;
 class CPropsScrollingWnd;
 class CRatingPopup;
 class CTaggingWnd;
@@ -74,6 +75,7 @@ public:
     CPropsScrollingWnd* GetPage() const { return m_page; }
     QScrollBar* GetScrollBar() const { return m_scrollBar; }
     CPropsImageDlg* GetImageTab() const { return m_imageTab; }
+    CPropsMainDlg* GetMainTab() const { return m_mainTab; }
     CTaggingWnd* GetTaggingCtrl() const { return m_tagging; }
     CRatingPopup* GetRatingCtrl() const { return m_rating; }
     CLabelPopup* GetLabelCtrl() const { return m_label; }
@@ -113,6 +115,7 @@ private:
     CLabelPopup* m_label = nullptr;
     QTextEdit* m_row2 = nullptr;
     CPropsImageDlg* m_imageTab = nullptr;
+    CPropsMainDlg* m_mainTab = nullptr;
     std::vector<std::unique_ptr<CPropertyDialog>> m_ownedTabs;
     CDirRefTable m_selection;
     bool m_contentsCreated = false;

@@ -18,7 +18,7 @@ constexpr int kCatalogueChunk = 50;
 constexpr DWORD kStopWaitMs = 3000;
 constexpr DWORD kMergeJoinForever = 0xFFFFFFFF;
 constexpr METADATA_TAG kCategoriesTag = 23;
-constexpr METADATA_TAG kKeywordsTag = 22;
+constexpr METADATA_TAG kMergedKeywordsTag = 22;
 
 std::vector<DirEntryRefCountPtr> HeldEntries(const CDirRefTable& entries)
 {
@@ -96,7 +96,7 @@ std::vector<std::int64_t> IdsOf(const DirEntryRefCountPtr& entry, METADATA_TAG t
         return ids;
     const MetadataIDEntry* rows = nullptr;
     std::int64_t count = 0;
-    const bool ok = tag == kKeywordsTag ? value.GetKeywordIDs(rows, count) : value.GetCategoryIDs(rows, count);
+    const bool ok = tag == kMergedKeywordsTag ? value.GetKeywordIDs(rows, count) : value.GetCategoryIDs(rows, count);
     if (ok)
         for (std::int64_t i = 0; i < count; ++i)
             ids.push_back(rows[i].id);
@@ -274,7 +274,7 @@ void CPropsDataRequestManager::MergeInto(const CDirRefTable& entries, const std:
         if (field) {
             if (tag == kCategoriesTag)
                 result.text = MergeCategories(entries, cancel);
-            else if (tag == kKeywordsTag)
+            else if (tag == kMergedKeywordsTag)
                 result.text = MergeKeywords(entries, cancel);
             else if (field->GetEditKind() == 3)
                 result.text = MergeListField(tag, entries, cancel);
@@ -354,7 +354,7 @@ std::u16string CPropsDataRequestManager::MergeKeywords(const CDirRefTable& entri
     for (const DirEntryRefCountPtr& entry : held) {
         if (Abandoned(cancel))
             return {};
-        for (const std::int64_t id : IdsOf(entry, kKeywordsTag))
+        for (const std::int64_t id : IdsOf(entry, kMergedKeywordsTag))
             ++counts[id];
     }
     std::vector<MergedListValue> values;
@@ -421,7 +421,7 @@ BOOL CPropsDataRequestManager::CountKeywordIds(const CDirRefTable& entries, std:
     counts = std::make_unique<std::unordered_map<std::int64_t, int>>();
     lastIds.clear();
     for (const DirEntryRefCountPtr& entry : HeldEntries(entries)) {
-        lastIds = IdsOf(entry, kKeywordsTag);
+        lastIds = IdsOf(entry, kMergedKeywordsTag);
         for (const std::int64_t id : lastIds)
             ++(*counts)[id];
     }

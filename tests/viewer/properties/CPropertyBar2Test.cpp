@@ -87,9 +87,10 @@ TEST_F(PropertyBarTest, NothingSelectedShowsTheNoSelectionTabAlone)
     EXPECT_TRUE(m_bar->GetLabelCtrl()->isHidden());
 
     Select({m_files.File("a.jpg")});
-    EXPECT_EQ(Tabs(), std::vector<int>{CPropertyBar2::kTabFile});
+    EXPECT_EQ(Tabs(), (std::vector<int>{CPropertyBar2::kTabMain, CPropertyBar2::kTabFile}));
     EXPECT_EQ(m_bar->windowTitle(), QString::fromStdU16String(orquil::lang::LoadString(988) + u" - " +
-                                                             orquil::lang::LoadString(732)));
+                                                             orquil::lang::LoadString(193)))
+        << "the metadata tab is preferred from the start";
     EXPECT_FALSE(m_bar->GetRatingCtrl()->isHidden());
 }
 
@@ -106,7 +107,7 @@ TEST_F(PropertyBarTest, APreferredTabNotOfferedStaysPreferred)
     bar->show();
     ASSERT_TRUE(bar->HasContents());
     EXPECT_EQ(bar->GetPreferredTab(), CPropertyBar2::kTabOrganize);
-    EXPECT_EQ(bar->GetCurrentTab(), CPropertyBar2::kTabFile) << "the first offered tab";
+    EXPECT_EQ(bar->GetCurrentTab(), CPropertyBar2::kTabMain) << "the first offered tab";
     // Nothing selected: the no-selection tab never becomes the preferred one.
     m_frame.selection.RemoveAll();
     UpdateType update(UpdateCode::SelectionChanged);
@@ -197,6 +198,7 @@ TEST_F(PropertyBarTest, TheImagePanelAndTheFileTabsScrollPosition)
     m_window.resize(800, 220);
     orquil::test::DrainEvents();
     Select({picture});
+    m_bar->GetTabCtrl()->SelectTabById(CPropertyBar2::kTabFile);
     CPropsImageDlg* panel = m_bar->GetImageTab();
     ASSERT_TRUE(panel->IsApplicable(m_bar->GetSelection()));
     EXPECT_TRUE(panel->GetControlText(CPropsImageDlg::kDimensions).startsWith(QStringLiteral("64 x 48")));

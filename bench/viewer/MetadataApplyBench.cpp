@@ -1,0 +1,198 @@
+// A caption and two keywords committed to 200 JPEG copies (2,000 in the full run) through the
+// metadata tab's IPTC group, as its Apply writes them, beside one exiv2 run that sets the same
+// fields in the same copies.
+
+#include "bench/support/BenchRatios.h"
+#include "core/ThreadLib.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "imaging/CDIBFactory.h"
+#include "metadata/XmpNamespaces.h"
+#include "platform/base/Text.h"
+#include "plugins/PlugInManager.h"
+#include "tests/support/FakeBrowserFrame.h"
+#include "tests/support/TestCatalogManager.h"
+#include "tests/support/TestJpeg.h"
+#include "viewer/properties/CPropsIPTC.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int ApplyFileCount()
+{
+    return orquil::bench::FullSize() ? 2000 : 200;
+}
+
+struct ApplyBenchFolder {
+    fs::path root;
+    std::vector<fs::path> ours;
+    std::vector<fs::path> theirs;
+    bool ok = false;
+
+    ApplyBenchFolder()
+    {
+        char pattern[] = "/tmp/orquil-apply-bench-XXXXXX";
+        if (!mkdtemp(pattern))
+            return;
+        root = pattern;
+        fs::create_directories(root / "catalogue" / "volume" / "pics");
+        fs::create_directories(root / "reference");
+        for (int i = 0; i < ApplyFileCount(); ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "photo%04d.jpg", i);
+            const fs::path path = root / "catalogue" / "volume" / "pics" / name;
+            if (!orquil::test::WriteTestJpeg(path, 64, 48, i))
+                return;
+            fs::copy_file(path, root / "reference" / name);
+            ours.push_back(path);
+            theirs.push_back(root / "reference" / name);
+        }
+        ok = true;
+    }
+    ~ApplyBenchFolder()
+    {
+        std::error_code error;
+        if (!root.empty())
+            fs::remove_all(root, error);
+    }
+};
+
+ApplyBenchFolder& Folder()
+{
+    static ApplyBenchFolder folder;
+    return folder;
+}
+
+bool Start()
+{
+    static const bool started = [] {
+        if (!fs::exists(fs::path(ORQUIL_BIN_DIR) / "PlugIns" / "IDE_ZELStd.qxm"))
+            return false;
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "bench_metadata_apply";
+        static char* argv[] = {name, nullptr};
+        static QApplication application(argc, argv);
+        ThreadLib::Initialize(31, 0);
+        CDIBFactory::CreateInstance();
+        RegisterXmpNamespaces();
+        PlugInManagerStartup startup;
+        startup.productTitle = u"Orquil Vantor 7";
+        startup.programFolder = orquil::text::Utf8ToUtf16(ORQUIL_BIN_DIR);
+        ThePlugInManager().Init(startup);
+        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+        return true;
+    }();
+    return started;
+}
+
+/// The tab as the group sees it: the caption and keywords are shown, nothing else.
+class BenchOwner : public IPropsGroupOwner {
+public:
+    void SetChangesPending(BOOL) override {}
+    void SyncField(METADATA_TAG) override {}
+    BOOL IsFieldShown(METADATA_TAG tag) override { return tag == 506 || tag == 488; }
+    const std::vector<CCustomPropertyData>& GetViewFields() override { return view; }
+    const CDirRefTable& GetShownEntries() override { return entries; }
+    IBrowser* GetFrame() override { return &frame; }
+    orquil::test::FakeBrowserFrame frame;
+    std::vector<CCustomPropertyData> view;
+    CDirRefTable entries;
+};
+
+void Ours_ApplyCaptionAndKeywords(benchmark::State& state)
+{
+    ApplyBenchFolder& folder = Folder();
+    if (!folder.ok || !Start()) {
+        state.SkipWithError("the pictures or the standard plug-in are missing");
+        return;
+    }
+    orquil::test::TestCatalogVolume catalogue(folder.root / "catalogue");
+    CDataManager& manager = catalogue.Manager();
+    BenchOwner owner;
+    owner.frame.SetDataManager(&manager);
+    for (METADATA_TAG tag : {506, 488}) {
+        CCustomPropertyData record;
+        record.Tag = tag;
+        owner.view.push_back(record);
+    }
+    CPropsIPTC group(&owner, &manager, nullptr);
+    group.CreateGroup(nullptr);
+    group.resize(400, 10);
+    group.SyncWithView(0);
+    std::vector<DirEntryRefCountPtr> entries;
+    for (const fs::path& path : folder.ours)
+        entries.push_back(manager.GetDirEntryFromPath(path.u16string(), {}));
+    SYSTEMTIME none{};
+    group.SetFieldValue(506, u"Harbour at dusk", none, -1, TRUE);
+    group.SetFieldValue(488, u"Sea, Boats", none, -1, TRUE);
+    std::vector<METADATA_TAG> tags;
+    group.GetModifiedTags(tags);
+    const PropsGroupSnapshot snapshot = group.TakeSnapshot();
+    int written = 0;
+    for (auto _ : state) {
+        written = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (group.ApplyToEntry(snapshot, entries[i], static_cast<int>(i)) &&
+                entries[i]->WriteMetadata(tags.data(), static_cast<int>(tags.size()), true))
+                ++written;
+    }
+    if (written != static_cast<int>(entries.size()))
+        state.SkipWithError("not every file was written");
+}
+BENCHMARK(Ours_ApplyCaptionAndKeywords)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Exiv2_SetCaptionAndKeywords(benchmark::State& state)
+{
+    ApplyBenchFolder& folder = Folder();
+    if (!folder.ok || !fs::exists("/usr/bin/exiv2")) {
+        state.SkipWithError("the pictures or exiv2 are missing");
+        return;
+    }
+    std::vector<std::string> arguments{"/usr/bin/exiv2",
+                                       "-M",
+                                       "set Iptc.Application2.Caption String Harbour at dusk",
+                                       "-M",
+                                       "del Iptc.Application2.Keywords",
+                                       "-M",
+                                       "add Iptc.Application2.Keywords String Sea",
+                                       "-M",
+                                       "add Iptc.Application2.Keywords String Boats"};
+    for (const fs::path& path : folder.theirs)
+        arguments.push_back(path.string());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    for (auto _ : state) {
+        pid_t child = 0;
+        int status = -1;
+        if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
+            waitpid(child, &status, 0) != child || status != 0) {
+            state.SkipWithError("exiv2 failed");
+            return;
+        }
+    }
+}
+BENCHMARK(Exiv2_SetCaptionAndKeywords)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+ORQUIL_BENCH_RATIO("apply_vs_exiv2", "Ours_ApplyCaptionAndKeywords", "Exiv2_SetCaptionAndKeywords", Wall);

@@ -1,0 +1,711 @@
+// The metadata tab's IPTC and EXIF groups over a real catalogue: rows built from the view, values
+// of one or several files with their placeholders, and edits committed into JPEG files with
+// exiftool reading them back.
+#include "core/ThreadLib.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataValue.h"
+#include "platform/lang/LanguageBundle.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/FakeBrowserFrame.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/viewer/properties/PropsMergeTestSupport.h"
+#include "tests/viewer/properties/PropsUiTestSupport.h"
+#include "ui/ColorSchemes.h"
+#include "ui/controls/CZELButtonST.h"
+#include "ui/edits/CFlatComboBox.h"
+#include "ui/edits/CZELEdit.h"
+#include "viewer/properties/CPropsEXIF.h"
+#include "viewer/properties/CPropsIPTC.h"
+#include "viewer/properties/CPropsMainDlg.h"
+#include "viewer/properties/CPropsScrollingWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The owner tab as a group sees it, without the tab.
+class FakeGroupOwner : public IPropsGroupOwner {
+public:
+    void SetChangesPending(BOOL pending) override { changesPending = pending; }
+    void SyncField(METADATA_TAG tag) override { synced.push_back(tag); }
+    BOOL IsFieldShown(METADATA_TAG tag) override { return std::count(shown.begin(), shown.end(), tag) ? TRUE : FALSE; }
+    const std::vector<CCustomPropertyData>& GetViewFields() override { return view; }
+    const CDirRefTable& GetShownEntries() override { return entries; }
+    IBrowser* GetFrame() override { return frame; }
+
+    void SetView(std::initializer_list<METADATA_TAG> tags)
+    {
+        view.clear();
+        for (METADATA_TAG tag : tags) {
+            CCustomPropertyData record;
+            record.Tag = tag;
+            view.push_back(record);
+        }
+    }
+
+    BOOL changesPending = FALSE;
+    std::vector<METADATA_TAG> synced;
+    std::vector<METADATA_TAG> shown;
+    std::vector<CCustomPropertyData> view;
+    CDirRefTable entries;
+    IBrowser* frame = nullptr;
+};
+
+/// A row as the test writes it down: a heading's string or a field's tag.
+std::vector<std::string> Layout(const CPropsDynamicGroup& group)
+{
+    std::vector<std::string> out;
+    for (const auto& row : group.GetRows()) {
+        if (row->GetKind() == kRowLabel)
+            out.push_back("label " + row->label->text().toStdString());
+        else
+            out.push_back(std::to_string(row->GetFieldTag()));
+    }
+    return out;
+}
+
+CDirRefTable Entries(std::initializer_list<DirEntryRefCountPtr> entries)
+{
+    CDirRefTable table;
+    for (const DirEntryRefCountPtr& entry : entries)
+        table.Add(entry);
+    return table;
+}
+
+std::string Label(UINT id)
+{
+    return orquil::text::Utf16ToUtf8(orquil::lang::LoadString(id));
+}
+
+class PropsGroupsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PropsApp();
+        ASSERT_NE(ThreadLib::Initialize(31, 0), 0u);
+        m_owner.frame = &m_frame;
+        m_frame.SetDataManager(&m_files.Data());
+    }
+
+    /// A JPEG in the catalogued folder with its IPTC and EXIF captions set by exiftool.
+    DirEntryRefCountPtr CaptionedJpeg(const std::string& name, const std::string& caption)
+    {
+        const fs::path path = m_files.Pictures() / name;
+        EXPECT_TRUE(WriteTestJpeg(path, 32, 24));
+        RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-IPTC:Caption-Abstract=" + caption,
+                    "-EXIF:ImageDescription=" + caption, path.string()});
+        return m_files.Data().GetDirEntryFromPath(path.u16string(), {});
+    }
+
+    PropsAppFirst m_app;
+    CatalogueFiles m_files;
+    FakeBrowserFrame m_frame;
+    FakeGroupOwner m_owner;
+};
+
+TEST_F(PropsGroupsTest, RowsFollowTheViewUnderTheirSectionLabels)
+{
+    struct Case {
+        const char* name;
+        bool exif;
+        std::initializer_list<METADATA_TAG> view;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"edit status alone has no label", false, {483}, {"483"}},
+        {"release date stays under the label before it",
+         false,
+         {503, 489, 496},
+         {"label " + Label(308), "503", "489", "label " + Label(305), "496"}},
+        {"a later row of a section met before stays where it is",
+         true,
+         {70, 63, 71},
+         {"label " + Label(306), "70", "label " + Label(307), "63", "71"}},
+        {"GPS version is among the other fields", true, {140}, {"label " + Label(312), "140"}},
+        {"other families are left out", false, {70, 22, 506}, {"label " + Label(304), "506"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_owner.SetView(c.view);
+        std::unique_ptr<CPropsDynamicGroup> group;
+        if (c.exif)
+            group = std::make_unique<CPropsEXIF>(&m_owner, &m_files.Data(), nullptr);
+        else
+            group = std::make_unique<CPropsIPTC>(&m_owner, &m_files.Data(), nullptr);
+        group->CreateGroup(nullptr);
+        group->resize(400, 10);
+        EXPECT_TRUE(group->SyncWithView(0));
+        EXPECT_EQ(Layout(*group), c.rows);
+        const auto* firstRow = group->GetRows().empty() ? nullptr : group->GetRows().front().get();
+        EXPECT_FALSE(group->SyncWithView(0)) << "the same view rebuilds nothing";
+        if (firstRow)
+            EXPECT_EQ(group->GetRows().front().get(), firstRow);
+    }
+}
+
+TEST_F(PropsGroupsTest, RowKindsLimitsAndFocusByGroup)
+{
+    m_owner.SetView({485, 484, 499, 492, 488, 491, 506});
+    CPropsIPTC iptc(&m_owner, &m_files.Data(), nullptr);
+    CPropsEXIF exif(&m_owner, &m_files.Data(), nullptr);
+    iptc.CreateGroup(nullptr);
+    exif.CreateGroup(nullptr);
+    iptc.resize(400, 10);
+    iptc.SyncWithView(0);
+    exif.SyncWithView(0);
+    CMetadataHandler* handler = m_files.Data().GetMetadataHandler();
+    const struct {
+        METADATA_TAG tag;
+        int kind;
+        int maxLength;
+    } rows[] = {
+        {485, handler->GetField(485)->GetType() == kFieldTypeSingleLookupList ? kRowComboBox : kRowEdit, 3},
+        {484, handler->GetField(484)->GetType() == kFieldTypeSingleLookupList ? kRowComboBox : kRowEdit, 1},
+        {499, kRowEdit, 3},
+        {492, kRowEdit, 32},
+        {488, kRowRichEdit, 0},
+        {491, handler->GetField(491)->GetEditKind() == 1 ? kRowDateTime : kRowEdit, 0},
+        {506, kRowEdit, 3072},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.tag);
+        CPropsControl* row = iptc.FindRowByTag(r.tag);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->GetKind(), r.kind);
+        if (row->GetKind() == kRowEdit && r.maxLength > 0)
+            EXPECT_EQ(static_cast<CPropsEditControl*>(row)->edit->maxLength(), r.maxLength);
+    }
+    EXPECT_TRUE(iptc.HasField(506));
+    EXPECT_FALSE(exif.FocusField(506)) << "the EXIF group does not show the IPTC caption";
+    EXPECT_EQ(exif.FindRowByTag(506), nullptr);
+
+    // The splitter stops at the label space it was given; a double-click goes home first.
+    iptc.SetLabelSpace(150, TRUE, FALSE);
+    EXPECT_EQ(iptc.GetSplitter()->maximumPosition, 152);
+    EXPECT_EQ(iptc.GetLabelSpace(), 150);
+
+    // A narrow group hides the keyword picker and gives its room to the editor.
+    auto* keywords = static_cast<CPropsRichEditControl*>(iptc.FindRowByTag(488));
+    ASSERT_NE(keywords->picker, nullptr);
+    iptc.show();
+    iptc.resize(140, iptc.height());
+    iptc.SetLabelSpace(150, FALSE, FALSE);
+    EXPECT_TRUE(keywords->picker->isHidden());
+    iptc.resize(500, iptc.height());
+    iptc.SetLabelSpace(150, FALSE, FALSE);
+    EXPECT_FALSE(keywords->picker->isHidden());
+}
+
+/// A preset of fixed values.
+class FakePreset : public IPresetValues {
+public:
+    bool GetString(const std::u16string& name, std::u16string& value) override
+    {
+        const auto found = strings.find(name);
+        if (found == strings.end())
+            return false;
+        value = found->second;
+        return true;
+    }
+    bool GetDate(const std::u16string&, DWORD&, FILETIME&) override { return false; }
+    std::map<std::u16string, std::u16string> strings;
+};
+
+TEST_F(PropsGroupsTest, APresetStarSparesUneditedFieldsAndFieldsWithoutRowsArePending)
+{
+    m_owner.SetView({506, 507});
+    CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+    group.CreateGroup(nullptr);
+    group.resize(400, 10);
+    group.SyncWithView(0);
+    auto* caption = static_cast<CPropsEditControl*>(group.FindRowByTag(506));
+    auto* writer = static_cast<CPropsEditControl*>(group.FindRowByTag(507));
+    writer->edit->setText(QStringLiteral("typed"));
+    group.OnValueChanged(writer->edit->GetDlgCtrlID());
+    ASSERT_TRUE(writer->IsModified());
+
+    FakePreset preset;
+    preset.strings = {{u"BatchSetMetadataIptcCaption", u"*"},
+                      {u"BatchSetMetadataIptcWriter", u"*"},
+                      {u"BatchSetMetadataIptcHeadline", u"Storm"}};
+    group.ApplyPreset(preset);
+    EXPECT_FALSE(caption->IsModified()) << "a star leaves an unedited field alone";
+    EXPECT_EQ(writer->edit->text(), QStringLiteral("*")) << "but overwrites an edited one";
+    ASSERT_EQ(group.GetPendingValues().count(502), 1u);
+    EXPECT_EQ(group.GetPendingValues().at(502).text, u"Storm");
+    EXPECT_TRUE(group.HasPendingValues());
+    EXPECT_TRUE(m_owner.changesPending);
+    std::vector<METADATA_TAG> tags;
+    group.GetModifiedTags(tags);
+    EXPECT_EQ(tags, (std::vector<METADATA_TAG>{507, 502}));
+}
+
+TEST_F(PropsGroupsTest, MergedListsLoseTheirRichTextMarks)
+{
+    const struct {
+        const char16_t* in;
+        const char16_t* out;
+    } cases[] = {
+        {u"{\\rtf1 \\i A\\i0 , B}", u"A, B"},
+        {u"{\\rtf1 x\\{y\\\\z\\}}", u"x{y\\z}"},
+        {u"plain", u"plain"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CPropsDynamicGroup::StripRichText(c.in), c.out);
+}
+
+TEST_F(PropsGroupsTest, TheKeywordSeparatorAloneIsNoEditAndBackgroundsFollowTheScheme)
+{
+    m_owner.SetView({488, 506});
+    CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+    group.CreateGroup(nullptr);
+    group.resize(400, 10);
+    group.SyncWithView(0);
+    group.show();
+    auto* keywords = static_cast<CPropsRichEditControl*>(group.FindRowByTag(488));
+    auto* caption = static_cast<CPropsEditControl*>(group.FindRowByTag(506));
+    SYSTEMTIME none{};
+    group.SetFieldValue(488, u"Sea", none, -1, FALSE);
+    group.ResetModifiedRows(FALSE);
+    ASSERT_FALSE(keywords->IsModified());
+
+    keywords->richEdit->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(keywords->richEdit->GetValueText(), u"Sea, ") << "ready for the next keyword";
+    EXPECT_FALSE(keywords->IsModified());
+    EXPECT_EQ(group.GetValueBackground(*keywords), GetSchemeColor(135)) << "focused";
+    caption->edit->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(keywords->richEdit->GetValueText(), u"Sea") << "nothing typed after it";
+    EXPECT_FALSE(keywords->IsModified());
+    EXPECT_EQ(group.GetValueBackground(*keywords), GetSchemeColor(137));
+
+    keywords->richEdit->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(keywords->richEdit, "Sky");
+    EXPECT_TRUE(keywords->IsModified());
+    EXPECT_TRUE(m_owner.changesPending);
+    caption->edit->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(keywords->richEdit->GetValueText(), u"Sea, Sky");
+    EXPECT_EQ(group.GetValueBackground(*keywords), GetSchemeColor(136)) << "modified, not focused";
+
+    QTest::keyClicks(caption->edit, "Calm");
+    EXPECT_EQ(caption->edit->GetWindowText(), u"Calm");
+    EXPECT_TRUE(caption->IsModified());
+}
+
+TEST_F(PropsGroupsTest, ThePickerPutsItsValuesBackIntoTheRow)
+{
+    m_owner.SetView({486});
+    CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+    group.CreateGroup(nullptr);
+    group.resize(400, 10);
+    group.SyncWithView(0);
+    auto* row = static_cast<CPropsRichEditControl*>(group.FindRowByTag(486));
+    ASSERT_NE(row->picker, nullptr);
+    const int buttonId = group.GetLastControlId() + row->richEdit->property("controlId").toInt();
+    struct Case {
+        const char* name;
+        int answer;
+        const char16_t* result;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"cancel changes nothing", IDCANCEL, u"Ignored", false},
+        {"OK takes the result", IDOK, u"Travel, Work", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        METADATA_TAG asked = -1;
+        SetPropsValuePicker([&](PropsValuePickerRequest& request) {
+            asked = request.tag;
+            request.resultText = c.result;
+            return c.answer;
+        });
+        group.PickValues(buttonId);
+        EXPECT_EQ(asked, 486);
+        EXPECT_EQ(row->IsModified() != FALSE, c.modified);
+        if (c.modified)
+            EXPECT_EQ(row->richEdit->GetValueText(), c.result);
+    }
+    SetPropsValuePicker(nullptr);
+}
+
+/// The catalogue keywords' ids of an entry, sorted.
+std::vector<std::int64_t> CatalogueKeywordIds(CDataManager& data, const DirEntryRefCountPtr& entry)
+{
+    std::vector<std::int64_t> ids;
+    std::unique_ptr<std::unordered_map<std::int64_t, int>> counts;
+    CPropsDataRequestManager(&data).CountKeywordIds(Entries({entry}), ids, counts);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+TEST_F(PropsGroupsTest, CatalogueKeywordsAreWrittenAsADifference)
+{
+    struct Case {
+        const char* name;
+        const char16_t* typed;
+        std::vector<const char16_t*> first;
+        std::vector<const char16_t*> second;
+    };
+    const Case cases[] = {
+        {"an added keyword goes to both", u"A, B, C, D", {u"A", u"B", u"D"}, {u"A", u"C", u"D"}},
+        {"a removed keyword goes only where it was", u"A, C", {u"A"}, {u"A", u"C"}},
+    };
+    // The catalogue group's record of the field, which that group writes in the program.
+    PropsFieldRowTable()[22].controlId = 301;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirEntryRefCountPtr one = m_files.File("kw" + std::to_string(n++) + ".jpg");
+        DirEntryRefCountPtr two = m_files.File("kw" + std::to_string(n++) + ".jpg");
+        m_files.Assign(m_files.Keyword(u"A"), one);
+        m_files.Assign(m_files.Keyword(u"B"), one);
+        m_files.Assign(m_files.Keyword(u"A"), two);
+        m_files.Assign(m_files.Keyword(u"C"), two);
+        CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+        group.CreateGroup(nullptr);
+        group.AddFieldRow(22);
+        ASSERT_NE(group.FindRowByTag(22), nullptr);
+        m_owner.entries = Entries({one, two});
+        PropsResultMap merged;
+        const std::atomic<bool> never{false};
+        CPropsDataRequestManager(&m_files.Data()).MergeInto(m_owner.entries, {22}, merged, never);
+        group.ShowMergedValues(&merged);
+        SYSTEMTIME none{};
+        group.SetFieldValue(22, c.typed, none, -1, TRUE);
+        const PropsGroupSnapshot snapshot = group.TakeSnapshot();
+        EXPECT_TRUE(group.ApplyToEntry(snapshot, one, 0));
+        EXPECT_TRUE(group.ApplyToEntry(snapshot, two, 1));
+        auto idsOf = [&](const std::vector<const char16_t*>& names) {
+            std::vector<std::int64_t> ids;
+            for (const char16_t* name : names)
+                ids.push_back(m_files.Keyword(name));
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        EXPECT_EQ(CatalogueKeywordIds(m_files.Data(), one), idsOf(c.first));
+        EXPECT_EQ(CatalogueKeywordIds(m_files.Data(), two), idsOf(c.second));
+    }
+    PropsFieldRowTable()[22] = PropsFieldRow{};
+}
+
+TEST_F(PropsGroupsTest, ABareStarWritesNothingToAnIntegerField)
+{
+    // A preset's star for an integer field once read as 0 and overwrote every entry.
+    constexpr METADATA_TAG kRating = 21;
+    CMetadataHandler* handler = m_files.Data().GetMetadataHandler();
+    const MetadataField* field = handler->GetField(kRating);
+    ASSERT_EQ(field->GetType(), kFieldTypeInteger);
+    const std::int64_t key = field->GetExtra() != 0 ? field->GetExtra() : -kRating;
+    CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+    const struct {
+        const char16_t* pending;
+        bool written;
+    } cases[] = {{u"*", false}, {u" * ", false}, {u"2", true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(c.pending));
+        DirEntryRefCountPtr entry = m_files.File("rated" + std::to_string(n++) + ".jpg");
+        PropsGroupSnapshot snapshot;
+        snapshot.pending[kRating].text = c.pending;
+        EXPECT_TRUE(group.ApplyToEntry(snapshot, entry, 0));
+        AssetRecord record = entry->GetAsset()->GetRecord();
+        auto* values = record.fieldValues.Get();
+        EXPECT_EQ(values != nullptr && values->Find(key) != nullptr, c.written);
+    }
+    EXPECT_FALSE(group.ApplyToEntry(PropsGroupSnapshot{}, DirEntryRefCountPtr(), 0)) << "an empty handle";
+}
+
+#ifdef ZELSTD_PLUGIN_PATH
+std::string ExifTool(const fs::path& file, const std::string& tag)
+{
+    std::string out = RunProgram({"/usr/bin/exiftool", "-s3", "-" + tag, file.string()});
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+TEST_F(PropsGroupsTest, MergedCaptionsShowPlaceholdersAndAStarOnFocus)
+{
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    DecoderPlugIns plugIns;
+    DirEntryRefCountPtr one = CaptionedJpeg("one.jpg", "Harbour");
+    DirEntryRefCountPtr two = CaptionedJpeg("two.jpg", "Harbour");
+    DirEntryRefCountPtr three = CaptionedJpeg("three.jpg", "Quay");
+    m_owner.SetView({506, 507});
+    CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+    group.CreateGroup(nullptr);
+    group.resize(400, 10);
+    group.SyncWithView(0);
+    group.show();
+    auto* row = static_cast<CPropsEditControl*>(group.FindRowByTag(506));
+    ASSERT_NE(row, nullptr);
+
+    auto show = [&](std::initializer_list<DirEntryRefCountPtr> entries) {
+        m_owner.entries = Entries(entries);
+        PropsResultMap merged;
+        const std::atomic<bool> never{false};
+        CPropsDataRequestManager(&m_files.Data()).MergeInto(m_owner.entries, {506, 507}, merged, never);
+        group.ResetModifiedRows(TRUE);
+        group.ShowMergedValues(&merged);
+    };
+    show({one, two});
+    EXPECT_EQ(row->edit->text(), QStringLiteral("Harbour"));
+    EXPECT_FALSE(row->edit->font().italic());
+
+    show({one, three});
+    const QString placeholder = QString::fromStdU16String(orquil::lang::LoadString(748));
+    EXPECT_EQ(row->edit->text(), placeholder);
+    EXPECT_TRUE(row->edit->font().italic());
+    row->edit->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(row->edit->text(), QStringLiteral("*"));
+    EXPECT_FALSE(row->IsModified());
+    static_cast<CPropsEditControl*>(group.FindRowByTag(507))->edit->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(row->edit->text(), placeholder) << "an untouched star goes";
+    EXPECT_FALSE(group.HasChanges());
+}
+
+TEST_F(PropsGroupsTest, CaptionsAreCommittedPerEntry)
+{
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    DecoderPlugIns plugIns;
+    struct Case {
+        const char* name;
+        const char16_t* typed;
+        const char* first;
+        const char* second;
+        bool exifShown;
+        const char* firstExif;
+    };
+    const Case cases[] = {
+        {"a star and a suffix append to each caption", u"* at dusk", "Harbour at dusk", "Quay at dusk", false,
+         "Harbour at dusk"},
+        {"a backslash makes the star literal", u"\\* rated", "* rated", "* rated", false, "* rated"},
+        {"a bare star keeps both", u"*", "Harbour", "Quay", false, "Harbour"},
+        {"with the EXIF caption shown the group leaves it to the EXIF row", u"New", "New", "New", true, "Harbour"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<DirEntryRefCountPtr> entries;
+        std::vector<fs::path> paths;
+        for (const char* caption : {"Harbour", "Quay"}) {
+            const fs::path path = m_files.Pictures() / ("c" + std::to_string(n++) + ".jpg");
+            ASSERT_TRUE(WriteTestJpeg(path, 32, 24));
+            RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original",
+                        std::string("-IPTC:Caption-Abstract=") + caption,
+                        std::string("-EXIF:ImageDescription=") + caption, path.string()});
+            paths.push_back(path);
+            entries.push_back(m_files.Data().GetDirEntryFromPath(path.u16string(), {}));
+            ASSERT_FALSE(entries.back().IsNull());
+        }
+        CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+        if (c.exifShown) {
+            std::vector<CCustomPropertyData> view = DefaultMetadataViewFields();
+            CCustomPropertyData description;
+            description.Tag = 54;
+            view.push_back(description);
+            tab.SetViewFields(view);
+        } else {
+            std::vector<CCustomPropertyData> view;
+            CCustomPropertyData record;
+            record.Tag = 506;
+            view.push_back(record);
+            tab.SetViewFields(view);
+        }
+        tab.ShowEntries(Entries({entries[0], entries[1]}));
+        ASSERT_TRUE(PumpEventsUntil([&] { return !tab.GetIptcGroup()->IsNotAvailableShown(); }));
+        SYSTEMTIME none{};
+        tab.GetIptcGroup()->SetFieldValue(506, c.typed, none, -1, TRUE);
+        ASSERT_TRUE(tab.GetIptcGroup()->HasChanges());
+        EXPECT_EQ(tab.ApplyChanges(), 2);
+        EXPECT_EQ(ExifTool(paths[0], "IPTC:Caption-Abstract"), c.first);
+        EXPECT_EQ(ExifTool(paths[1], "IPTC:Caption-Abstract"), c.second);
+        MetadataValue description;
+        std::u16string text;
+        if (entries[0]->GetMetadata(54, description, 3, false))
+            description.GetDisplayText(text);
+        // The group's own mirror of the caption; the file's writer keeps its EXIF copy in step by itself.
+        EXPECT_EQ(orquil::text::Utf16ToUtf8(text), c.firstExif);
+    }
+}
+
+std::string Keywords(const fs::path& file)
+{
+    return ExifTool(file, "IPTC:Keywords");
+}
+
+TEST_F(PropsGroupsTest, KeywordsOfSomeEntriesStayWithThem)
+{
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    DecoderPlugIns plugIns;
+    struct Case {
+        const char* name;
+        const char16_t* typed;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"an added keyword goes to both", u"A, B, C, D", "A, B, D", "A, C, D"},
+        {"a removed keyword goes from the entry holding it", u"A, C", "A", "A, C"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<DirEntryRefCountPtr> entries;
+        std::vector<fs::path> paths;
+        for (const char* second : {"B", "C"}) {
+            const fs::path path = m_files.Pictures() / ("k" + std::to_string(n++) + ".jpg");
+            ASSERT_TRUE(WriteTestJpeg(path, 32, 24));
+            RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-IPTC:Keywords=A",
+                        std::string("-IPTC:Keywords=") + second, path.string()});
+            paths.push_back(path);
+            entries.push_back(m_files.Data().GetDirEntryFromPath(path.u16string(), {}));
+        }
+        CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+        tab.ShowEntries(Entries({entries[0], entries[1]}));
+        ASSERT_TRUE(PumpEventsUntil([&] { return !tab.GetIptcGroup()->IsNotAvailableShown(); }));
+        auto* row = static_cast<CPropsRichEditControl*>(tab.GetIptcGroup()->FindRowByTag(488));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->richEdit->GetValueText(), u"A, B, C");
+        std::vector<std::u16string> partial = row->partialValues;
+        std::sort(partial.begin(), partial.end());
+        EXPECT_EQ(partial, (std::vector<std::u16string>{u"B", u"C"})) << "shown in italics";
+        row->richEdit->setPlainText(QString::fromStdU16String(c.typed));
+        ASSERT_TRUE(row->IsModified());
+        EXPECT_EQ(tab.ApplyChanges(), 2);
+        EXPECT_EQ(Keywords(paths[0]), c.first);
+        EXPECT_EQ(Keywords(paths[1]), c.second);
+    }
+}
+
+TEST_F(PropsGroupsTest, FileValuesThatLookLikeRichTextShowAsTheyAre)
+{
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    DecoderPlugIns plugIns;
+    const fs::path path = m_files.Pictures() / "rtf.jpg";
+    ASSERT_TRUE(WriteTestJpeg(path, 32, 24));
+    RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-IPTC:Keywords={\\rtf1 \\b x}",
+                "-IPTC:Caption-Abstract={\\rtf1 y}", path.string()});
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.ShowEntries(Entries({m_files.Data().GetDirEntryFromPath(path.u16string(), {})}));
+    auto* keywords = static_cast<CPropsRichEditControl*>(tab.GetIptcGroup()->FindRowByTag(488));
+    auto* caption = static_cast<CPropsEditControl*>(tab.GetIptcGroup()->FindRowByTag(506));
+    EXPECT_EQ(keywords->richEdit->GetValueText(), u"{\\rtf1 \\b x}");
+    EXPECT_EQ(caption->edit->GetWindowText(), u"{\\rtf1 y}");
+}
+
+TEST_F(PropsGroupsTest, ListAndDateRowsKeepOrClearTheirField)
+{
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    DecoderPlugIns plugIns;
+    struct Case {
+        const char* name;
+        int fromEnd; // the list item chosen, counted from the end; 0 leaves the list
+        bool clearDate;
+        const char* category;
+    };
+    const Case cases[] = {
+        {"the item for different values keeps the category", 2, false, "ABC"},
+        {"the item for no value clears it", 1, false, ""},
+        {"no date writes the time 0", 0, true, "ABC"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = m_files.Pictures() / ("l" + std::to_string(n++) + ".jpg");
+        ASSERT_TRUE(WriteTestJpeg(path, 32, 24));
+        RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-IPTC:Category=ABC",
+                    "-IPTC:DateCreated=2020:05:17", path.string()});
+        CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+        std::vector<CCustomPropertyData> view;
+        for (METADATA_TAG tag : {485, 491}) {
+            CCustomPropertyData record;
+            record.Tag = tag;
+            view.push_back(record);
+        }
+        tab.SetViewFields(view);
+        DirEntryRefCountPtr entry = m_files.Data().GetDirEntryFromPath(path.u16string(), {});
+        tab.ShowEntries(Entries({entry}));
+        CPropsDynamicGroup* group = tab.GetIptcGroup();
+        SYSTEMTIME none{};
+        if (c.fromEnd != 0) {
+            auto* list = static_cast<CPropsComboBoxControl*>(group->FindRowByTag(485));
+            ASSERT_EQ(list->GetKind(), kRowComboBox);
+            ASSERT_GE(list->list->count(), 2) << "the two last items";
+            group->SetFieldValue(485, u"", none, list->list->count() - c.fromEnd, FALSE);
+        }
+        if (c.clearDate) {
+            auto* date = static_cast<CPropsDateTimeControl*>(group->FindRowByTag(491));
+            ASSERT_EQ(date->GetKind(), kRowDateTime);
+            ASSERT_TRUE(date->HasShownTime()) << "the file's date is shown";
+            group->SetFieldValue(491, u"", SYSTEMTIME{}, -1, TRUE);
+        }
+        ASSERT_TRUE(group->HasChanges());
+        EXPECT_EQ(tab.ApplyChanges(), 1);
+        EXPECT_EQ(ExifTool(path, "IPTC:Category"), c.category);
+        // The entry's own value; the file's writer keeps an IPTC date it is given as time 0.
+        MetadataValue date;
+        std::int64_t ticks = 0;
+        const bool dated = entry->GetMetadata(491, date, 3, false) && date.GetInt64(ticks) && ticks != 0;
+        EXPECT_EQ(dated, !c.clearDate);
+    }
+}
+
+TEST_F(PropsGroupsTest, PresetStarsAndUntouchedFieldsKeepTheFilesValues)
+{
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    DecoderPlugIns plugIns;
+    const fs::path path = m_files.Pictures() / "kept.jpg";
+    ASSERT_TRUE(WriteTestJpeg(path, 32, 24));
+    RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-IPTC:Urgency=3", "-IPTC:Headline=Storm",
+                "-IPTC:Category=ABC", path.string()});
+    DirEntryRefCountPtr entry = m_files.Data().GetDirEntryFromPath(path.u16string(), {});
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    // A preset leaves a star in fields the view does not show, whatever their type.
+    FakePreset preset;
+    preset.strings = {{u"BatchSetMetadataIptcUrgency", u"*"},
+                      {u"BatchSetMetadataIptcCategory", u"*"},
+                      {u"BatchSetMetadataIptcEditStatus", u"*"},
+                      {u"BatchSetMetadataIptcCaption", u"Rain"}};
+    std::vector<CCustomPropertyData> view;
+    CCustomPropertyData caption;
+    caption.Tag = 506;
+    view.push_back(caption);
+    tab.SetViewFields(view);
+    tab.ShowEntries(Entries({entry}));
+    // A star replaces a pending value only: the first preset makes the values pending.
+    FakePreset first;
+    first.strings = {{u"BatchSetMetadataIptcUrgency", u"1"}, {u"BatchSetMetadataIptcCategory", u"XYZ"}};
+    tab.GetIptcGroup()->ApplyPreset(first);
+    tab.GetIptcGroup()->ApplyPreset(preset);
+    ASSERT_EQ(tab.GetIptcGroup()->GetPendingValues().at(484).text, u"*");
+    EXPECT_EQ(tab.ApplyChanges(), 1);
+    EXPECT_EQ(ExifTool(path, "IPTC:Caption-Abstract"), "Rain");
+    EXPECT_EQ(ExifTool(path, "IPTC:Urgency"), "3");
+    EXPECT_EQ(ExifTool(path, "IPTC:Category"), "ABC");
+    EXPECT_EQ(ExifTool(path, "IPTC:Headline"), "Storm") << "an untouched field stays";
+}
+#endif
+
+} // namespace
+} // namespace orquil::test
