@@ -1,0 +1,1218 @@
+#include "viewer/Viewer.h"
+
+#include "app/services/IShellDataManager.h"
+#include "app/services/OptionGroupAccess.h"
+#include "app/services/ShellConstants.h"
+#include "browser/UpdateTypes.h"
+#include "core/ThreadLib.h"
+#include "core/ui/WindowState.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "imageio/ImageDescription.h"
+#include "options/ViewerOptions.h"
+#include "platform/base/Text.h"
+#include "platform/kernel/Timing.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/WindowFunctions.h"
+#include "platform/window/WindowMessages.h"
+#include "ui/bars/COrquilStatusBar.h"
+#include "ui/bars/COrquilToolBar.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScreen>
+#include <QShortcut>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orquil::viewer::kBackward;
+using orquil::viewer::kForward;
+
+// Indicator ids of the status panes 0..7; panes 8..11 carry none of their own.
+constexpr std::array<UINT, kViewerStatusPaneCount> kStatusIndicators = {2341, 2342, 2343, 2344, 2345, 2346,
+                                                                        2347, 2348, 0,    0,    0,    1000};
+constexpr int kPositionPane = 0;
+constexpr int kSizePane = 2;
+constexpr int kZoomPane = 3;
+constexpr int kPagePane = 4;
+constexpr int kNamePane = 11;
+constexpr std::pair<int, int> kStatusPaneWidths[] = {
+    {kPositionPane, 70}, {kSizePane, 110}, {kZoomPane, 60}, {kPagePane, 110}};
+
+constexpr DWORD kReadAheadJoinMilliseconds = 0xFFFFFFFF;
+constexpr int kReadAheadStepRows = 8;
+
+struct UserKey {
+    HKEY key = nullptr;
+    ~UserKey()
+    {
+        if (key)
+            RegCloseKey(key);
+    }
+};
+
+// Natural order of file names: runs of digits compare by value, letters without case.
+bool NaturalLess(const std::u16string& a, const std::u16string& b)
+{
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool da = a[i] >= u'0' && a[i] <= u'9';
+        const bool db = b[j] >= u'0' && b[j] <= u'9';
+        if (da && db) {
+            std::size_t ei = i;
+            std::size_t ej = j;
+            while (ei < a.size() && a[ei] == u'0')
+                ++ei;
+            while (ej < b.size() && b[ej] == u'0')
+                ++ej;
+            std::size_t ni = ei;
+            std::size_t nj = ej;
+            while (ni < a.size() && a[ni] >= u'0' && a[ni] <= u'9')
+                ++ni;
+            while (nj < b.size() && b[nj] >= u'0' && b[nj] <= u'9')
+                ++nj;
+            if (ni - ei != nj - ej)
+                return ni - ei < nj - ej;
+            const int order = a.compare(ei, ni - ei, b, ej, nj - ej);
+            if (order != 0)
+                return order < 0;
+            i = ni;
+            j = nj;
+            continue;
+        }
+        const char16_t ca = a[i] < 0x80 ? static_cast<char16_t>(std::tolower(a[i])) : a[i];
+        const char16_t cb = b[j] < 0x80 ? static_cast<char16_t>(std::tolower(b[j])) : b[j];
+        if (ca != cb)
+            return ca < cb;
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+std::u16string FileNameOf(const std::u16string& path)
+{
+    const std::size_t slash = path.find_last_of(u'/');
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+bool RegularFile(const std::u16string& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(fs::path(orquil::text::Utf16ToUtf8(path)), error);
+}
+
+QString Text(UINT id, const char16_t* fallback)
+{
+    const std::u16string text = orquil::lang::LoadString(id);
+    return QString::fromStdU16String(text.empty() ? std::u16string(fallback) : text);
+}
+
+} // namespace
+
+Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
+               orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
+               CSecondMonitorBar** secondMonitorBar)
+    : CShellFrame(handlers, options, dataManager, browseManager, cache, secondMonitorBar),
+      m_wndImageView(new CImageViewWnd)
+{
+    m_readAheadDecodeParams.bitsPerPixel = 24;
+    m_wndImageView->Create(this, this);
+    m_wndImageView->installEventFilter(this);
+    setCentralWidget(m_wndImageView);
+    setAcceptDrops(true);
+    WithViewerOptions([&](CViewerOptions& viewer) { m_nZoomMode = static_cast<int>(viewer.ViewerZoomMode); });
+    m_developSettingsFlags = ReadDevelopSettingsFlags();
+    GetNotificationHub().AddObserver(this);
+}
+
+Viewer::~Viewer()
+{
+    LeaveCatalogRelay();
+    StopReadAhead();
+    GetNotificationHub().RemoveObserver(this);
+    if (m_wndImageView && m_wndImageView->GetView())
+        m_wndImageView->GetView()->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
+    // The three slots may hold one image between them: each object goes once.
+    Image* current = m_pCurImage;
+    Image* previous = m_pPrevImage == current ? nullptr : m_pPrevImage;
+    Image* next = m_pNextImage == current || m_pNextImage == m_pPrevImage ? nullptr : m_pNextImage;
+    m_pCurImage = m_pPrevImage = m_pNextImage = nullptr;
+    delete current;
+    delete previous;
+    delete next;
+    WriteDevelopSettingsFlags(m_developSettingsFlags);
+}
+
+template <class Use> void Viewer::WithViewerOptions(Use&& use)
+{
+    if (COptions* options = GetFrameOptions())
+        WithOptionGroup(options->GetViewerOptions(), std::forward<Use>(use));
+}
+
+void Viewer::ReleaseFrameResources()
+{
+    ++Calls().releases;
+    StopReadAhead();
+}
+
+// ---- Creation ----
+
+std::unique_ptr<COrquilStatusBar> Viewer::MakeStatusBar()
+{
+    auto bar = std::make_unique<COrquilStatusBar>(this);
+    if (!bar->Create(this) || !bar->SetIndicators(kStatusIndicators.data(), kViewerStatusPaneCount))
+        return nullptr;
+    for (const auto& [pane, width] : kStatusPaneWidths)
+        bar->SetPaneWidth(pane, width);
+    // The last pane takes what the others leave.
+    bar->SetPaneInfo(kNamePane, 1000, SBPS_STRETCH | 0x100, 0);
+    return bar;
+}
+
+int Viewer::OnCreate()
+{
+    // Without its status bar the frame cannot show where it stands: creation fails whole.
+    std::unique_ptr<COrquilStatusBar> bar = MakeStatusBar();
+    if (!bar)
+        return -1;
+    m_pStatusBar = std::move(bar);
+    m_pStatusBar->setProperty("controlId", kViewerStatusBarId);
+    setStatusBar(m_pStatusBar.get());
+    // The frame's status bar is a child of the window: the main window must not delete it first.
+    m_pStatusBar->setParent(this);
+    CreateBars();
+    UpdateTitle();
+    UpdateStatusBar();
+    return 0;
+}
+
+void Viewer::CreateBars()
+{
+    m_wndToolBar = new COrquilToolBar(this);
+    m_wndToolBar->setObjectName(QStringLiteral("Bottom Toolbar"));
+    m_wndToolBar->setWindowTitle(QStringLiteral("Bottom Toolbar"));
+    m_wndToolBar->setProperty("controlId", kViewerToolBarId);
+    m_wndToolBar->setMovable(false);
+    struct Button {
+        WORD command;
+        const char16_t* text;
+        QKeySequence key;
+    };
+    const Button buttons[] = {
+        {ID_VIEWER_MODE_MANAGE, u"Manage", QKeySequence(Qt::Key_Escape)},
+        {PREVIMAGE, u"Previous", QKeySequence(Qt::Key_PageUp)},
+        {NEXTIMAGE, u"Next", QKeySequence(Qt::Key_PageDown)},
+        {VIEWER_ZOOM_OUT, u"Zoom Out", QKeySequence(Qt::Key_Minus)},
+        {VIEWER_ZOOM_IN, u"Zoom In", QKeySequence(Qt::Key_Plus)},
+        {VIEWER_ZOOM_100, u"Actual Size", QKeySequence(Qt::CTRL | Qt::Key_0)},
+        {VIEWER_VIEW_FULLSCREEN, u"Full Screen", QKeySequence(Qt::Key_F11)},
+    };
+    for (const Button& button : buttons) {
+        QAction* action = m_wndToolBar->addAction(QString::fromStdU16String(button.text));
+        action->setShortcut(button.key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setProperty("commandId", static_cast<int>(button.command));
+        const WORD command = button.command;
+        connect(action, &QAction::triggered, this, [this, command] { OnFrameCommand(command); });
+        if (command == VIEWER_VIEW_FULLSCREEN)
+            m_fullScreenAction = action;
+    }
+    // The other keys of the frame: the arrows step, = zooms in as + does.
+    const std::pair<QKeySequence, WORD> keys[] = {{QKeySequence(Qt::Key_Right), NEXTIMAGE},
+                                                  {QKeySequence(Qt::Key_Left), PREVIMAGE},
+                                                  {QKeySequence(Qt::Key_Equal), VIEWER_ZOOM_IN}};
+    for (const auto& [key, command] : keys) {
+        auto* shortcut = new QShortcut(key, this);
+        const WORD id = command;
+        connect(shortcut, &QShortcut::activated, this, [this, id] { OnFrameCommand(id); });
+    }
+    addToolBar(Qt::BottomToolBarArea, m_wndToolBar);
+}
+
+LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE: return OnCreate();
+    case WM_VIEWER_OPEN_REQUEST: {
+        const auto* request = reinterpret_cast<const ViewerOpenRequest*>(lParam);
+        if (!request || !request->paths || request->paths->empty())
+            return FALSE;
+        m_openedPaths = *request->paths;
+        const BOOL shown = OnOpenRequest(*request);
+        show();
+        // The viewer takes over the keyboard from the Manage frame behind it.
+        raise();
+        activateWindow();
+        return shown;
+    }
+    case WM_VIEWER_READ_AHEAD_DONE: OnReadAheadDone(wParam); return 0;
+    default: return CShellFrame::WindowProc(message, wParam, lParam);
+    }
+}
+
+// ---- The entry list ----
+
+DirEntryRefCountPtr Viewer::EntryFromPath(const std::u16string& path)
+{
+    // Other processes send these: only existing files of a sane length become entries.
+    if (path.empty() || path.size() > 4096 || path.find(u'\0') != std::u16string::npos || !RegularFile(path))
+        return {};
+    DirEntryRefCountPtr entry;
+    if (IShellDataManager* data = GetFrameDataManager()) {
+        if (CDataManager* manager = data->GetDataManager())
+            entry = manager->GetDirEntryFromPath(path, {});
+        else
+            entry = data->GetEntryFromPath(path);
+    }
+    if (entry.IsNull())
+        entry = MakeDirEntry(
+            std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, false, false),
+            DirEntryRefCountPtr(), nullptr);
+    return entry;
+}
+
+void Viewer::ListFolderInto(const DirEntryRefCountPtr& requested, CDirRefTable& group)
+{
+    const std::u16string path = requested->GetPath();
+    const std::size_t slash = path.find_last_of(u'/');
+    if (slash == std::u16string::npos) {
+        group.Add(requested);
+        return;
+    }
+    const std::u16string folder = slash == 0 ? u"/" : path.substr(0, slash);
+    std::vector<std::u16string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(fs::path(orquil::text::Utf16ToUtf8(folder)), error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code kindError;
+        if (!it->is_regular_file(kindError))
+            continue;
+        const std::u16string name = orquil::text::Utf8ToUtf16(it->path().filename().string());
+        // Hidden files stay out of the listing; a requested one is added below.
+        if (name.empty() || name[0] == u'.')
+            continue;
+        const std::u16string full = (folder == u"/" ? u"" : folder) + u"/" + name;
+        if (IsKnownImageExtension(full.c_str()))
+            names.push_back(full);
+    }
+    const std::u16string requestedName = FileNameOf(path);
+    if (std::find(names.begin(), names.end(), path) == names.end())
+        names.push_back(path);
+    std::sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
+        return NaturalLess(FileNameOf(a), FileNameOf(b));
+    });
+    for (const std::u16string& name : names) {
+        DirEntryRefCountPtr entry = name == path ? requested : EntryFromPath(name);
+        if (!entry.IsNull())
+            group.Add(entry);
+    }
+}
+
+BOOL Viewer::OnOpenRequest(const ViewerOpenRequest& request)
+{
+    if (!request.paths)
+        return FALSE;
+    const int insertMode = request.listMode;
+    if (insertMode == ViewerOpenRequest::Replace)
+        ClearList();
+    CDirRefTable collected;
+    int chosen = -1;
+    const int pathCount = static_cast<int>(request.paths->size());
+    for (int j = 0; j < pathCount; ++j) {
+        DirEntryRefCountPtr entry = EntryFromPath((*request.paths)[static_cast<std::size_t>(j)]);
+        if (entry.IsNull())
+            continue;
+        CDirRefTable group;
+        if (request.flags & ViewerOpenRequest::ViewAll)
+            ListFolderInto(entry, group);
+        else
+            group.Add(entry);
+        for (int k = 0; k < group.GetCount(); ++k) {
+            const DirEntryRefCountPtr& member = group.GetAt(k);
+            if (j == request.startIndex && (chosen < 0 || member == entry))
+                chosen = collected.GetCount();
+            collected.Add(member);
+        }
+    }
+    StopReadAhead();
+    int show = 0;
+    if (insertMode == ViewerOpenRequest::InsertAtCurrent || insertMode == ViewerOpenRequest::InsertAfterCurrent) {
+        const int at = std::clamp(m_nCurrent + (insertMode == ViewerOpenRequest::InsertAfterCurrent ? 1 : 0), 0,
+                                  m_entries.GetCount());
+        CDirRefTable merged;
+        for (int i = 0; i < at; ++i)
+            if (!m_entries.GetAt(i).IsNull())
+                merged.Add(m_entries.GetAt(i));
+        const int first = merged.GetCount();
+        for (int i = 0; i < collected.GetCount(); ++i)
+            merged.Add(collected.GetAt(i));
+        for (int i = at; i < m_entries.GetCount(); ++i)
+            if (!m_entries.GetAt(i).IsNull())
+                merged.Add(m_entries.GetAt(i));
+        show = first + std::max(chosen, 0);
+        // The slots keep their images; their positions moved with the merge.
+        const auto moved = [&](int index) { return index >= at ? index + collected.GetCount() : index; };
+        if (m_nPrevIndex >= 0)
+            m_nPrevIndex = moved(m_nPrevIndex);
+        if (m_nNextIndex >= 0)
+            m_nNextIndex = moved(m_nNextIndex);
+        m_nCurrent = moved(m_nCurrent);
+        m_entries = std::move(merged);
+    } else {
+        show = m_entries.GetCount() + std::max(chosen, 0);
+        for (int i = 0; i < collected.GetCount(); ++i)
+            m_entries.Add(collected.GetAt(i));
+    }
+    ForgetRandomOrder();
+    m_nDirection = kForward;
+    if (m_entries.GetCount() == 0 || collected.GetCount() == 0) {
+        UpdateStatusBar();
+        UpdateTitle();
+        return FALSE;
+    }
+    bool fullScreen = false;
+    WithViewerOptions([&](CViewerOptions& viewer) { fullScreen = viewer.ViewerFullScreenMode != 0; });
+    if (fullScreen && !m_fullScreen)
+        SetFullScreen(true, true);
+    // Develop counts only together with Edit; neither session exists yet, so both open in View.
+    m_nReturnMode = 1;
+    const BOOL shown = ShowImage(std::clamp(show, 0, m_entries.GetCount() - 1), true);
+    return shown;
+}
+
+BOOL Viewer::OpenEntries(const CDirRefTable& entries, int start, int edit, int develop, int returnMode)
+{
+    StopReadAhead();
+    ClearList();
+    for (int i = 0; i < entries.GetCount(); ++i)
+        if (!entries.GetAt(i).IsNull())
+            m_entries.Add(entries.GetAt(i));
+    m_openedPaths.clear();
+    for (int i = 0; i < m_entries.GetCount(); ++i)
+        m_openedPaths.push_back(m_entries.GetAt(i)->GetPath());
+    m_nReturnMode = (edit || develop) ? returnMode : 1;
+    m_nCurrent = std::max(start, 0);
+    if (m_entries.GetCount() == 0) {
+        m_nCurrent = 0;
+        return TRUE;
+    }
+    m_nCurrent = std::min(m_nCurrent, m_entries.GetCount() - 1);
+    bool fullScreen = false;
+    WithViewerOptions([&](CViewerOptions& viewer) { fullScreen = viewer.ViewerFullScreenMode != 0; });
+    if (fullScreen && !m_fullScreen)
+        SetFullScreen(true, true);
+    m_bOpening = true;
+    const int index = m_nCurrent;
+    m_nCurrent = -1;
+    ShowImage(index, false);
+    m_bOpening = false;
+    if (m_nCurrent < 0)
+        m_nCurrent = 0;
+    UpdateType update(21);
+    GetNotificationHub().NotifyObservers(&update);
+    // The viewer takes over the ready list even when its picture does not decode: it shows the
+    // failure there and stepping goes on from it.
+    show();
+    raise();
+    activateWindow();
+    return TRUE;
+}
+
+BOOL Viewer::OnDropFiles(const std::vector<std::u16string>& paths)
+{
+    if (paths.empty())
+        return FALSE;
+    DWORD mode = 2;
+    WithViewerOptions([&](CViewerOptions& viewer) { mode = viewer.ViewerDropTargetMode; });
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = mode == 1 ? ViewerOpenRequest::Replace : ViewerOpenRequest::InsertAfterCurrent;
+    m_openedPaths = paths;
+    return OnOpenRequest(request);
+}
+
+void Viewer::ClearList()
+{
+    StopReadAhead();
+    if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr)
+        view->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
+    m_entries.RemoveAll();
+    m_nDirection = kForward;
+    ForgetRandomOrder();
+    ReleaseNextImage();
+    ReleasePreviousImage();
+    ReleaseCurrentImage();
+    m_nCurrent = 0;
+    m_nPrevIndex = m_nNextIndex = -1;
+    UpdateStatusBar();
+    UpdateTitle();
+}
+
+void Viewer::RemoveCurrentEntry(bool closeWhenEmpty)
+{
+    StopReadAhead();
+    if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr)
+        view->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
+    if (m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount())
+        m_entries.RemoveAt(m_nCurrent);
+    ReleaseCurrentImage();
+    if (m_nCurrent < m_nPrevIndex)
+        --m_nPrevIndex;
+    const int count = m_entries.GetCount();
+    m_nCurrent = count == 0 ? 0 : std::clamp(m_nCurrent, 0, count - 1);
+    ReleaseNextImage();
+    if (m_nPrevIndex == m_nCurrent)
+        ReleasePreviousImage();
+    ForgetRandomOrder();
+    if (count > 0) {
+        const int index = m_nCurrent;
+        m_nCurrent = -1;
+        ShowImage(index, false);
+        return;
+    }
+    if (closeWhenEmpty)
+        ClearList();
+    if (m_fullScreen) {
+        // Remembered so that the next open starts in full screen again.
+        SetFullScreen(false, false);
+        WithViewerOptions([](CViewerOptions& viewer) { viewer.ViewerFullScreenMode = 1; });
+    }
+    UpdateStatusBar();
+    UpdateTitle();
+}
+
+void Viewer::DropVanishedEntries()
+{
+    if (!isVisible())
+        return;
+    if (m_pNextImage && m_nNextIndex >= 0 && m_nNextIndex < m_entries.GetCount() && m_nNextIndex != m_nCurrent &&
+        !IsFile(m_entries.GetAt(m_nNextIndex))) {
+        StopReadAhead();
+        m_entries.RemoveAt(m_nNextIndex);
+        if (m_nCurrent >= m_nNextIndex)
+            --m_nCurrent;
+        if (m_nPrevIndex > m_nNextIndex)
+            --m_nPrevIndex;
+        ReleaseNextImage();
+        ForgetRandomOrder();
+    }
+    m_nCurrent = std::max(m_nCurrent, 0);
+    if (m_nCurrent < m_entries.GetCount() && !IsFile(m_entries.GetAt(m_nCurrent)))
+        RemoveCurrentEntry(true);
+    UpdateStatusBar();
+}
+
+bool Viewer::IsFile(const DirEntryRefCountPtr& entry) const
+{
+    return !entry.IsNull() && RegularFile(entry->GetPath());
+}
+
+void Viewer::GetEntries(int, CDirRefTable& entries, int)
+{
+    entries = m_entries;
+}
+
+void Viewer::GetSelectedCount(int, int& count, int)
+{
+    count = m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount() ? 1 : 0;
+}
+
+DirEntryRefCountPtr Viewer::GetFocusedEntry(DirEntryRefCountPtr& entry, int)
+{
+    entry = m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount() ? m_entries.GetAt(m_nCurrent) : DirEntryRefCountPtr();
+    return entry;
+}
+
+// ---- Image slots ----
+
+Image* Viewer::OpenEntryImage(int index, int openMode)
+{
+    if (index < 0 || index >= m_entries.GetCount())
+        return nullptr;
+    const DirEntryRefCountPtr& entry = m_entries.GetAt(index);
+    if (m_openImage)
+        return m_openImage(entry, openMode);
+    const std::u16string path = entry->GetPath();
+    auto image = std::make_unique<Image>(path.c_str(), 0);
+    if (!image->CanOpen() || image->GetNativeWidth(-1) <= 0)
+        return nullptr;
+    return image.release();
+}
+
+void Viewer::ReleaseSlot(Image*& slot)
+{
+    Image* image = slot;
+    if (!image)
+        return;
+    if (image == m_pReadAheadImage)
+        StopReadAhead();
+    slot = nullptr;
+    if (image != m_pCurImage && image != m_pPrevImage && image != m_pNextImage) {
+        if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr; view && view->GetImage() == image)
+            view->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
+        delete image;
+    }
+}
+
+void Viewer::ReleaseNextImage()
+{
+    ReleaseSlot(m_pNextImage);
+    m_nNextIndex = -1;
+}
+
+void Viewer::ReleasePreviousImage()
+{
+    ReleaseSlot(m_pPrevImage);
+    m_nPrevIndex = -1;
+}
+
+void Viewer::SetPreviousImage(int index, Image* image)
+{
+    if (image == m_pPrevImage)
+        return;
+    bool keep = true;
+    WithViewerOptions([&](CViewerOptions& viewer) { keep = viewer.ViewerSSCacheBehind != 0; });
+    ReleasePreviousImage();
+    if (keep && image && image->IsDecodeComplete()) {
+        m_pPrevImage = image;
+        m_nPrevIndex = index;
+    }
+}
+
+BOOL Viewer::ShowImage(int index, bool notify)
+{
+    if (index < 0 || index >= m_entries.GetCount())
+        return FALSE;
+    StopReadAhead();
+    if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr)
+        view->SetImage(
+            static_cast<Image*>(nullptr),
+            (m_pCurImage && m_pCurImage->IsDecodeComplete() ? kSetImageKeepOldPages : 0) | kSetImageNoRepaint, -1);
+    if (notify) {
+        SetPreviousImage(m_nCurrent, m_pCurImage);
+        ReleaseNextImage();
+        ReleaseCurrentImage();
+        m_pCurImage = OpenEntryImage(index, 0);
+        m_nCurrent = index;
+    } else if (index == m_nPrevIndex && m_pPrevImage) {
+        ReleaseNextImage();
+        Image* kept = m_pPrevImage;
+        m_pPrevImage = nullptr;
+        m_nPrevIndex = -1;
+        if (m_pCurImage && m_pCurImage->IsDecodeComplete())
+            SetPreviousImage(m_nCurrent, m_pCurImage);
+        ReleaseCurrentImage();
+        m_pCurImage = kept;
+        m_nCurrent = index;
+    } else if (index == m_nNextIndex && m_pNextImage) {
+        SetPreviousImage(m_nCurrent, m_pCurImage);
+        ReleaseCurrentImage();
+        m_pCurImage = m_pNextImage;
+        m_pNextImage = nullptr;
+        m_nNextIndex = -1;
+        m_nCurrent = index;
+    } else if (index != m_nCurrent) {
+        ReleaseNextImage();
+        SetPreviousImage(m_nCurrent, m_pCurImage);
+        ReleaseCurrentImage();
+        m_pCurImage = OpenEntryImage(index, 2);
+        m_nCurrent = index;
+    }
+    if (!IsFile(m_entries.GetAt(m_nCurrent))) {
+        // The file went between listing and showing: it leaves the list.
+        RemoveCurrentEntry(true);
+        return FALSE;
+    }
+    if (!m_pCurImage)
+        m_pCurImage = OpenEntryImage(m_nCurrent, 0);
+    if (!m_pCurImage) {
+        // The decoder's failure shows where the image would; stepping goes on from here.
+        UpdateStatusBar();
+        UpdateTitle();
+        if (m_pStatusBar)
+            m_pStatusBar->SetPaneText(kNamePane, Text(1511, u"The file could not be opened."));
+        if (m_wndImageView && m_wndImageView->GetView())
+            m_wndImageView->GetView()->hide();
+        UpdateType update(11);
+        GetNotificationHub().NotifyObservers(&update);
+        return FALSE;
+    }
+    PresentCurrentImage();
+    ChooseReadAhead();
+    UpdateType update(11);
+    GetNotificationHub().NotifyObservers(&update);
+    return TRUE;
+}
+
+void Viewer::PresentCurrentImage()
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (view) {
+        const double kept = view->GetZoom();
+        view->SetImage(m_pCurImage, 0, 0);
+        const SIZE area = GetViewArea();
+        double zoom = 1.0;
+        if (m_nZoomMode == 4)
+            zoom = kept > 0 ? kept : 1.0;
+        else if (m_nZoomMode >= 1 && m_nZoomMode <= 3) {
+            view->SetFitBox(area.cx, area.cy);
+            const double fit = ComputeFitZoom(m_nZoomMode);
+            zoom = fit > 0 ? fit : view->GetZoom();
+        }
+        view->setGeometry(0, 0, area.cx, area.cy);
+        view->SetZoom(zoom, true);
+        view->show();
+        view->StartDecodeThread(0, kDecodeTimedRounds);
+        view->CentreInOwner(0);
+    }
+    UpdateStatusBar();
+    UpdateTitle();
+}
+
+// ---- Navigation ----
+
+namespace {
+unsigned RandomSeed()
+{
+    return static_cast<unsigned>(GetTickCount());
+}
+} // namespace
+
+int Viewer::NextIndex(int sequence, bool wrap)
+{
+    return orquil::viewer::NextIndex(sequence, wrap, m_nCurrent, m_entries.GetCount(), m_random, RandomSeed());
+}
+
+void Viewer::OnNext()
+{
+    const int count = m_entries.GetCount();
+    if (count == 0 || m_nCurrent >= count - 1)
+        return;
+    const int target = m_nCurrent + 1;
+    m_nDirection = target == count - 1 ? kBackward : kForward;
+    ShowImage(target, false);
+}
+
+void Viewer::OnPrevious()
+{
+    if (m_entries.GetCount() == 0 || m_nCurrent < 1)
+        return;
+    const int target = m_nCurrent - 1;
+    m_nDirection = target == 0 ? kForward : kBackward;
+    ShowImage(target, false);
+}
+
+void Viewer::StepPicture(int step)
+{
+    for (; step > 0; --step)
+        OnNext();
+    for (; step < 0; ++step)
+        OnPrevious();
+}
+
+void Viewer::ChooseReadAhead()
+{
+    bool readAhead = true;
+    bool wrap = true;
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        readAhead = viewer.ViewerSSReadAhead != 0;
+        wrap = viewer.ViewerSSWrap != 0;
+    });
+    const int count = m_entries.GetCount();
+    if (!readAhead || count < 2)
+        return;
+    int b = NextIndex(m_nDirection, wrap);
+    if (b == m_nCurrent) {
+        switch (m_nDirection) {
+        case kForward: b = count - 2; break;
+        case kBackward: b = 1; break;
+        case orquil::viewer::kRandomForward: b = m_random.order[static_cast<std::size_t>(count - 2)]; break;
+        case orquil::viewer::kRandomBackward: b = m_random.order[1]; break;
+        default: break;
+        }
+    }
+    if (b == m_nCurrent || b < 0 || b >= count)
+        return;
+    if (b == m_nNextIndex && m_pNextImage)
+        return;
+    ReleaseNextImage();
+    if (b == m_nPrevIndex && m_pPrevImage) {
+        // The image kept behind is the one ahead: no second copy.
+        m_pNextImage = m_pPrevImage;
+        m_nNextIndex = b;
+        return;
+    }
+    Image* image = OpenEntryImage(b, 2);
+    if (!image)
+        return;
+    m_pNextImage = image;
+    m_nNextIndex = b;
+    if (!image->IsDecodeComplete() && !image->IsDecoding())
+        StartReadAhead();
+}
+
+void Viewer::StartReadAhead()
+{
+    StopReadAhead();
+    if (!m_pNextImage)
+        return;
+    // Decoded at the size it will be shown, so that stepping onto it needs no decode.
+    const SIZE area = GetViewArea();
+    const int width = m_pNextImage->GetNativeWidth(-1);
+    const int height = m_pNextImage->GetNativeHeight(-1);
+    const double fit = area.cx > 0 && area.cy > 0
+                           ? orquil::viewer::FitZoomFactor(3, width, height, area.cx, area.cy, 1.0, true, false)
+                           : 1.0;
+    m_readAheadDecodeParams.width = fit > 0 && fit < 1.0 ? std::max(1, static_cast<int>(width * fit)) : 0;
+    m_readAheadDecodeParams.height = fit > 0 && fit < 1.0 ? std::max(1, static_cast<int>(height * fit)) : 0;
+    m_stopReadAhead.store(false);
+    m_pReadAheadImage = m_pNextImage;
+    ThreadLib::Initialize();
+    const DWORD id = ThreadLib::CreateThread(&Viewer::ReadAheadThreadProc, this);
+    if (id == 0 || !ThreadLib::ResumeThread(id)) {
+        if (id)
+            ThreadLib::KillThread(id);
+        m_pReadAheadImage = nullptr;
+        return;
+    }
+    m_readAheadThread = id;
+}
+
+void Viewer::StopReadAhead()
+{
+    if (!m_readAheadThread)
+        return;
+    m_stopReadAhead.store(true);
+    // Joined, never abandoned: the worker touches the read-ahead image until it returns.
+    ThreadLib::JoinThread(m_readAheadThread, kReadAheadJoinMilliseconds);
+    m_readAheadThread = 0;
+    m_pReadAheadImage = nullptr;
+}
+
+DWORD Viewer::ReadAheadThreadProc(void* argument)
+{
+    auto* viewer = static_cast<Viewer*>(argument);
+    Image* image = viewer->m_pReadAheadImage;
+    WPARAM decoded = 0;
+    if (image && image->GetNativeWidth(-1) > 0) {
+        if (image->IsDecodeComplete()) {
+            image->DecodeStop(false);
+            decoded = 1;
+        } else if (image->DecodeStart(viewer->m_readAheadDecodeParams)) {
+            while (!image->IsDecodeComplete() && !viewer->m_stopReadAhead.load() &&
+                   image->DecodeStep(kReadAheadStepRows))
+                ;
+            image->DecodeStop(true);
+            decoded = image->IsDecodeComplete() ? 1 : 0;
+        }
+    }
+    PostMessageW(viewer->GetSafeHwnd(), WM_VIEWER_READ_AHEAD_DONE, decoded, 0);
+    return 0;
+}
+
+void Viewer::OnReadAheadDone(WPARAM)
+{
+    // The worker has posted its last word: it ends now, join it.
+    if (m_readAheadThread) {
+        ThreadLib::JoinThread(m_readAheadThread, kReadAheadJoinMilliseconds);
+        m_readAheadThread = 0;
+        m_pReadAheadImage = nullptr;
+    }
+    UpdateStatusBar();
+}
+
+// ---- Zoom and full screen ----
+
+SIZE Viewer::GetViewArea() const
+{
+    if (!m_wndImageView)
+        return SIZE{0, 0};
+    return SIZE{m_wndImageView->width(), m_wndImageView->height()};
+}
+
+double Viewer::ComputeFitZoom(int mode)
+{
+    if (!m_pCurImage)
+        return -1;
+    const int width = m_pCurImage->GetNativeWidth(-1);
+    const int height = m_pCurImage->GetNativeHeight(-1);
+    const SIZE area = GetViewArea();
+    bool shrink = true;
+    bool enlarge = false;
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        shrink = viewer.ViewerAutoShrink != 0;
+        enlarge = viewer.ViewerAutoZoom != 0;
+    });
+    const ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    const double current = view ? view->GetZoom() : 1.0;
+    return orquil::viewer::FitZoomFactor(mode, width, height, area.cx, area.cy, current > 0 ? current : 1.0, shrink,
+                                         enlarge);
+}
+
+void Viewer::ApplyFitZoom()
+{
+    if (m_bNoAutoZoom || m_nZoomMode < 1 || m_nZoomMode > 3)
+        return;
+    const double fit = ComputeFitZoom(m_nZoomMode);
+    if (fit > 0)
+        SetZoom(fit);
+}
+
+void Viewer::SetZoom(double zoom)
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (!view || !m_pCurImage || zoom <= 0)
+        return;
+    view->setGeometry(0, 0, m_wndImageView->width(), m_wndImageView->height());
+    view->SetZoom(zoom, true);
+    view->CentreInOwner(0);
+    UpdateStatusBar();
+}
+
+void Viewer::ZoomStep(bool up)
+{
+    const ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (!view || !m_pCurImage)
+        return;
+    // A zoom of the user's own: the fit modes no longer follow the window.
+    m_nZoomMode = 0;
+    SetZoom(orquil::viewer::GetNextZoomStep(view->GetZoom(), up) / 100.0);
+}
+
+void Viewer::SetZoomMode(int mode)
+{
+    m_nZoomMode = std::clamp(mode, 0, 4);
+    WithViewerOptions([&](CViewerOptions& viewer) { viewer.ViewerZoomMode = static_cast<DWORD>(m_nZoomMode); });
+    if (m_nZoomMode == 0)
+        SetZoom(1.0);
+    else
+        ApplyFitZoom();
+}
+
+void Viewer::SetFullScreen(bool enter, bool rememberBars)
+{
+    if (m_bNoAutoZoom || enter == m_fullScreen)
+        return;
+    m_bNoAutoZoom = true;
+    if (enter) {
+        if (isVisible())
+            SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
+        if (rememberBars) {
+            WithViewerOptions([&](CViewerOptions& viewer) {
+                viewer.ViewerShowToolbar = m_wndToolBar && m_wndToolBar->isVisible() ? 1 : 0;
+                viewer.ViewerShowStatusbar = m_pStatusBar && m_pStatusBar->isVisible() ? 1 : 0;
+            });
+            if (m_wndToolBar)
+                m_wndToolBar->hide();
+            if (m_pStatusBar)
+                m_pStatusBar->hide();
+        }
+        // The window's own monitor, whichever that is.
+        QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        if (screen)
+            setGeometry(screen->geometry());
+        showFullScreen();
+    } else {
+        bool toolbar = true;
+        bool statusbar = true;
+        WithViewerOptions([&](CViewerOptions& viewer) {
+            toolbar = viewer.ViewerShowToolbar != 0;
+            statusbar = viewer.ViewerShowStatusbar != 0;
+        });
+        showNormal();
+        RestoreWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this, SW_SHOWNORMAL);
+        if (m_wndToolBar)
+            m_wndToolBar->setVisible(toolbar);
+        if (m_pStatusBar)
+            m_pStatusBar->setVisible(statusbar);
+        if (m_cursorHidden) {
+            unsetCursor();
+            m_wndImageView->unsetCursor();
+            m_cursorHidden = false;
+        }
+    }
+    m_fullScreen = enter;
+    WithViewerOptions([&](CViewerOptions& viewer) { viewer.ViewerFullScreenMode = enter ? 1 : 0; });
+    if (m_fullScreenAction) {
+        m_fullScreenAction->setCheckable(true);
+        m_fullScreenAction->setChecked(enter);
+    }
+    m_bNoAutoZoom = false;
+    if (m_nZoomMode == 3)
+        ApplyFitZoom();
+}
+
+void Viewer::OnViewFullScreen()
+{
+    SetFullScreen(!m_fullScreen, true);
+    ApplyFitZoom();
+}
+
+void Viewer::ShowPage(int command)
+{
+    if (!m_pCurImage)
+        return;
+    const int pages = m_pCurImage->GetPageCount();
+    const int page = m_pCurImage->GetCurrentPage();
+    int target = page;
+    switch (command) {
+    case VIEWER_VIEW_PAGEFIRST: target = 0; break;
+    case VIEWER_VIEW_PAGELAST: target = pages - 1; break;
+    case VIEWER_VIEW_PAGENEXT: target = std::min(page + 1, pages - 1); break;
+    case VIEWER_VIEW_PAGEPREV: target = std::max(page - 1, 0); break;
+    default: break;
+    }
+    if (target == page || target < 0)
+        return;
+    if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr) {
+        view->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
+        view->SetImage(m_pCurImage, 0, target);
+        const SIZE area = GetViewArea();
+        view->SetFitBox(area.cx, area.cy);
+        view->show();
+        view->StartDecodeThread(0, kDecodeTimedRounds);
+        view->CentreInOwner(0);
+    } else {
+        m_pCurImage->SetCurrentPage(target);
+    }
+    UpdateStatusBar();
+}
+
+void Viewer::resizeEvent(QResizeEvent* event)
+{
+    CShellFrame::resizeEvent(event);
+}
+
+void Viewer::OnImageViewResized()
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (!view || !m_pCurImage)
+        return;
+    if (m_nZoomMode >= 1 && m_nZoomMode <= 3 && !m_bNoAutoZoom) {
+        ApplyFitZoom();
+        return;
+    }
+    view->setGeometry(0, 0, m_wndImageView->width(), m_wndImageView->height());
+    view->CentreInOwner(0);
+}
+
+// ---- Status bar and title ----
+
+void Viewer::UpdateStatusBar()
+{
+    if (!m_pStatusBar)
+        return;
+    const int count = m_entries.GetCount();
+    const bool shown = count > 0 && m_nCurrent >= 0 && m_nCurrent < count;
+    m_pStatusBar->SetPaneText(kPositionPane,
+                              shown ? QStringLiteral("%1/%2").arg(m_nCurrent + 1).arg(count) : QString());
+    QString size;
+    QString zoom;
+    QString page;
+    if (shown && m_pCurImage) {
+        size = QStringLiteral("%1 x %2").arg(m_pCurImage->GetNativeWidth(-1)).arg(m_pCurImage->GetNativeHeight(-1));
+        const ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+        if (view)
+            zoom = QStringLiteral("%1%").arg(static_cast<int>(view->GetZoom() * 100 + 0.5));
+        const int pages = m_pCurImage->GetPageCount();
+        if (pages > 1)
+            page = QStringLiteral("Page %1 of %2").arg(m_pCurImage->GetCurrentPage() + 1).arg(pages);
+    }
+    m_pStatusBar->SetPaneText(kSizePane, size);
+    m_pStatusBar->SetPaneText(kZoomPane, zoom);
+    m_pStatusBar->SetPaneText(kPagePane, page);
+    m_pStatusBar->SetPaneText(kNamePane,
+                              shown ? QString::fromStdU16String(m_entries.GetAt(m_nCurrent)->GetPath()) : QString());
+}
+
+QString Viewer::StatusText(int pane) const
+{
+    return m_pStatusBar ? m_pStatusBar->GetPaneText(pane) : QString();
+}
+
+void Viewer::UpdateTitle()
+{
+    const int count = m_entries.GetCount();
+    if (count == 0 || m_nCurrent < 0 || m_nCurrent >= count) {
+        setWindowTitle(QStringLiteral("Orquil Vantor"));
+        return;
+    }
+    const QString name = QString::fromStdU16String(FileNameOf(m_entries.GetAt(m_nCurrent)->GetPath()));
+    setWindowTitle(QStringLiteral("%1 - Orquil Vantor").arg(name));
+}
+
+// ---- Commands ----
+
+bool Viewer::OnFrameCommand(WORD command)
+{
+    switch (command) {
+    case NEXTIMAGE: OnNext(); return true;
+    case PREVIMAGE: OnPrevious(); return true;
+    case VIEWER_ZOOM_IN: ZoomStep(true); return true;
+    case VIEWER_ZOOM_OUT: ZoomStep(false); return true;
+    case VIEWER_ZOOM_100: SetZoomMode(0); return true;
+    case VIEWER_ZOOM_LOCK: SetZoomMode(m_nZoomMode == 4 ? 3 : 4); return true;
+    case VIEWER_VIEW_FULLSCREEN: OnViewFullScreen(); return true;
+    case VIEWER_VIEW_PAGEFIRST:
+    case VIEWER_VIEW_PAGENEXT:
+    case VIEWER_VIEW_PAGEPREV:
+    case VIEWER_VIEW_PAGELAST: ShowPage(command); return true;
+    case ID_VIEWER_MODE_MANAGE:
+        if (m_fullScreen)
+            SetFullScreen(false, false);
+        else
+            SwitchToManageMode();
+        return true;
+    case ID_VIEWER_STARTUP_WIZARD:
+        if (m_shell)
+            m_shell->OpenStartupWizard(this);
+        return true;
+    default: return CShellFrame::OnFrameCommand(command);
+    }
+}
+
+void Viewer::OnViewContextMenu(POINT point)
+{
+    QMenu menu(this);
+    const std::pair<WORD, const char*> items[] = {{NEXTIMAGE, "&Next Image"},
+                                                  {PREVIMAGE, "&Previous Image"},
+                                                  {0, nullptr},
+                                                  {VIEWER_ZOOM_IN, "Zoom &In"},
+                                                  {VIEWER_ZOOM_OUT, "Zoom &Out"},
+                                                  {VIEWER_ZOOM_100, "&Actual Size"},
+                                                  {VIEWER_ZOOM_LOCK, "&Lock Zoom"},
+                                                  {0, nullptr},
+                                                  {VIEWER_VIEW_FULLSCREEN, "&Full Screen"},
+                                                  {ID_VIEWER_MODE_MANAGE, "&Manage"}};
+    for (const auto& [command, text] : items) {
+        if (!command) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromUtf8(text));
+        const WORD id = command;
+        connect(action, &QAction::triggered, this, [this, id] { OnFrameCommand(id); });
+        if (command == VIEWER_VIEW_FULLSCREEN || command == VIEWER_ZOOM_LOCK) {
+            action->setCheckable(true);
+            action->setChecked(command == VIEWER_VIEW_FULLSCREEN ? m_fullScreen : m_nZoomMode == 4);
+        }
+    }
+    menu.exec(QPoint(point.x, point.y));
+}
+
+void Viewer::SwitchToManageMode()
+{
+    StopReadAhead();
+    if (m_fullScreen) {
+        SetFullScreen(false, false);
+        WithViewerOptions([](CViewerOptions& viewer) { viewer.ViewerFullScreenMode = 1; });
+    }
+    DirEntryRefCountPtr entry;
+    if (m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount())
+        entry = m_entries.GetAt(m_nCurrent);
+    if (!m_shell)
+        return;
+    if (isVisible())
+        SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
+    hide();
+    m_shell->ReturnToManage(this, entry);
+    ClearList();
+}
+
+void Viewer::OnClose()
+{
+    if (m_shell && !m_shell->QueryCloseViewer(this))
+        return;
+    StopReadAhead();
+    if (m_shell)
+        m_shell->OnViewerClosed(this);
+}
+
+// ---- Input ----
+
+void Viewer::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void Viewer::dropEvent(QDropEvent* event)
+{
+    std::vector<std::u16string> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile().toStdU16String());
+    if (paths.empty())
+        return;
+    event->acceptProposedAction();
+    raise();
+    OnDropFiles(paths);
+}
+
+bool Viewer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_wndImageView && event->type() == QEvent::Resize)
+        OnImageViewResized();
+    // The look-ahead of navigation input: a decode that is not needed any more gives way.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Left || key == Qt::Key_Right ||
+            key == Qt::Key_Escape)
+            SetNavigationPending(true);
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        SetNavigationPending(true);
+    } else if (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease) {
+        SetNavigationPending(false);
+    }
+    return CShellFrame::eventFilter(watched, event);
+}
+
+// ---- Develop settings flags ----
+
+DevelopSettingsFlags Viewer::ReadDevelopSettingsFlags()
+{
+    DevelopSettingsFlags flags{};
+    UserKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, KEY_READ, &key.key) != 0)
+        return flags;
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExW(key.key, u"DevelopSettingsFlags", nullptr, &type, nullptr, &size) != 0 || type != REG_BINARY ||
+        size != kDevelopSettingsFlagsSize)
+        return flags;
+    DevelopSettingsFlags read{};
+    size = kDevelopSettingsFlagsSize;
+    if (RegQueryValueExW(key.key, u"DevelopSettingsFlags", nullptr, &type, reinterpret_cast<BYTE*>(&read), &size) !=
+            0 ||
+        size != kDevelopSettingsFlagsSize)
+        return flags;
+    return read;
+}
+
+void Viewer::WriteDevelopSettingsFlags(const DevelopSettingsFlags& flags)
+{
+    UserKey key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                        &key.key, nullptr) != 0)
+        return;
+    RegSetValueExW(key.key, u"DevelopSettingsFlags", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&flags),
+                   kDevelopSettingsFlagsSize);
+}
