@@ -3,6 +3,7 @@
 #include "app/services/IShellDataManager.h"
 #include "app/services/OptionGroupAccess.h"
 #include "app/services/ShellConstants.h"
+#include "browser/ScreenMessage.h"
 #include "browser/UpdateTypes.h"
 #include "core/ThreadLib.h"
 #include "core/ui/WindowState.h"
@@ -19,15 +20,19 @@
 #include "platform/window/WindowMessages.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/COrquilToolBar.h"
+#include "viewer/CZoomToDlg.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 #include <QUrl>
@@ -135,6 +140,10 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
     m_readAheadDecodeParams.bitsPerPixel = 24;
     m_wndImageView->Create(this, this);
     m_wndImageView->installEventFilter(this);
+    if (ImageView* view = m_wndImageView->GetView()) {
+        view->installEventFilter(this);
+        view->setMouseTracking(true);
+    }
     setCentralWidget(m_wndImageView);
     setAcceptDrops(true);
     WithViewerOptions([&](CViewerOptions& viewer) { m_nZoomMode = static_cast<int>(viewer.ViewerZoomMode); });
@@ -263,6 +272,7 @@ LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return shown;
     }
     case WM_VIEWER_READ_AHEAD_DONE: OnReadAheadDone(wParam); return 0;
+    case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
     default: return CShellFrame::WindowProc(message, wParam, lParam);
     }
 }
@@ -685,6 +695,8 @@ void Viewer::PresentCurrentImage()
     }
     UpdateStatusBar();
     UpdateTitle();
+    if (m_pCurImage && !m_pCurImage->IsDecodeComplete() && GetSafeHwnd())
+        SetTimer(GetSafeHwnd(), kDecodeProgressTimer, 100);
 }
 
 // ---- Navigation ----
@@ -894,7 +906,33 @@ void Viewer::ZoomStep(bool up)
         return;
     // A zoom of the user's own: the fit modes no longer follow the window.
     m_nZoomMode = 0;
-    SetZoom(orquil::viewer::GetNextZoomStep(view->GetZoom(), up) / 100.0);
+    AnimateZoomTo(orquil::viewer::GetNextZoomStep(view->GetZoom(), up) / 100.0);
+}
+
+void Viewer::AnimateZoomTo(double zoom)
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    bool animate = false;
+    WithViewerOptions([&](CViewerOptions& viewer) { animate = viewer.ViewerAnimateZooming != 0; });
+    if (!view || !animate || !isVisible()) {
+        SetZoom(zoom);
+        return;
+    }
+    const double base = view->GetZoom();
+    const DWORD start = GetTickCount();
+    double current = base;
+    for (int step = 0;; ++step) {
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= static_cast<DWORD>(orquil::viewer::kSmoothZoomMilliseconds))
+            break;
+        const double next = current + orquil::viewer::SmoothZoomStep(zoom, current, base, step, elapsed);
+        current = zoom > base ? std::min(next, zoom) : std::max(next, zoom);
+        SetZoom(current);
+        view->repaint();
+        if (current == zoom)
+            break;
+    }
+    SetZoom(zoom);
 }
 
 void Viewer::SetZoomMode(int mode)
@@ -930,6 +968,10 @@ void Viewer::SetFullScreen(bool enter, bool rememberBars)
         if (screen)
             setGeometry(screen->geometry());
         showFullScreen();
+        bool blank = true;
+        WithViewerOptions([&](CViewerOptions& viewer) { blank = viewer.ViewerBlankCursor != 0; });
+        if (blank && GetSafeHwnd())
+            SetTimer(GetSafeHwnd(), kHideCursorTimer, 1000);
     } else {
         bool toolbar = true;
         bool statusbar = true;
@@ -943,11 +985,9 @@ void Viewer::SetFullScreen(bool enter, bool rememberBars)
             m_wndToolBar->setVisible(toolbar);
         if (m_pStatusBar)
             m_pStatusBar->setVisible(statusbar);
-        if (m_cursorHidden) {
-            unsetCursor();
-            m_wndImageView->unsetCursor();
-            m_cursorHidden = false;
-        }
+        if (GetSafeHwnd())
+            KillTimer(GetSafeHwnd(), kHideCursorTimer);
+        ShowCursorAgain();
     }
     m_fullScreen = enter;
     WithViewerOptions([&](CViewerOptions& viewer) { viewer.ViewerFullScreenMode = enter ? 1 : 0; });
@@ -962,8 +1002,135 @@ void Viewer::SetFullScreen(bool enter, bool rememberBars)
 
 void Viewer::OnViewFullScreen()
 {
+    if (m_fullScreen)
+        HideScreenMessage(kFullScreenHintMessage);
     SetFullScreen(!m_fullScreen, true);
     ApplyFitZoom();
+    if (!m_fullScreen || !FullScreenHintPending())
+        return;
+    FullScreenHintPending() = false;
+    const QString text = Text(kFullScreenHintMessage, u"Press Esc to leave the full screen view.");
+    QFont font = this->font();
+    font.setPointSize(font.pointSize() + 4);
+    const QFontMetrics metrics(font);
+    QImage hint(metrics.horizontalAdvance(text) + 40, metrics.height() + 24, QImage::Format_ARGB32_Premultiplied);
+    hint.fill(QColor(0, 0, 0, 160));
+    QPainter painter(&hint);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(hint.rect(), Qt::AlignCenter, text);
+    painter.end();
+    ShowScreenMessageImage(kFullScreenHintMessage, m_wndImageView, hint, 3000, 0);
+}
+
+bool& Viewer::FullScreenHintPending()
+{
+    static bool pending = true;
+    return pending;
+}
+
+void Viewer::OnTimer(UINT_PTR id)
+{
+    switch (id) {
+    case kHideCursorTimer: {
+        KillTimer(GetSafeHwnd(), kHideCursorTimer);
+        const QPoint global = QCursor::pos();
+        if (!m_fullScreen || !m_wndImageView || !m_wndImageView->rect().contains(m_wndImageView->mapFromGlobal(global)))
+            return;
+        m_ptCursorHidden = POINT{global.x(), global.y()};
+        m_wndImageView->setCursor(Qt::BlankCursor);
+        if (ImageView* view = m_wndImageView->GetView())
+            view->setCursor(Qt::BlankCursor);
+        m_cursorHidden = true;
+        return;
+    }
+    case kDecodeProgressTimer: UpdateDecodeProgress(); return;
+    default: return;
+    }
+}
+
+void Viewer::ShowCursorAgain()
+{
+    if (!m_cursorHidden)
+        return;
+    m_cursorHidden = false;
+    if (!m_wndImageView)
+        return;
+    m_wndImageView->unsetCursor();
+    if (ImageView* view = m_wndImageView->GetView())
+        view->RefreshCursor();
+}
+
+void Viewer::OnViewMouseMoved(QPoint global)
+{
+    if (m_cursorHidden &&
+        (std::abs(global.x() - m_ptCursorHidden.x) > 3 || std::abs(global.y() - m_ptCursorHidden.y) > 3))
+        ShowCursorAgain();
+    if (!m_fullScreen || !GetSafeHwnd())
+        return;
+    bool blank = true;
+    WithViewerOptions([&](CViewerOptions& viewer) { blank = viewer.ViewerBlankCursor != 0; });
+    KillTimer(GetSafeHwnd(), kHideCursorTimer);
+    if (blank)
+        SetTimer(GetSafeHwnd(), kHideCursorTimer, 1000);
+}
+
+void Viewer::OnZoomTo()
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (!view || !m_pCurImage)
+        return;
+    CZoomToDlg dialog(this);
+    dialog.m_strZoom = QString::asprintf("%.0f", view->GetZoom() * 100);
+    dialog.m_bKeepZoom = m_nZoomMode == 4 ? TRUE : FALSE;
+    dialog.m_nZoomMode = CZoomToDlg::kPercentMode;
+    dialog.OnInitDialog();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ApplyZoomTo(dialog.m_nZoomMode, CZoomToDlg::ParseZoom(dialog.m_strZoom), dialog.m_bKeepZoom != FALSE);
+}
+
+void Viewer::ApplyZoomTo(int mode, double percent, bool keep)
+{
+    if (mode == CZoomToDlg::kPercentMode) {
+        if (percent <= 0)
+            return;
+        m_nZoomMode = keep ? 4 : 3;
+        SetZoom(percent / 100);
+        return;
+    }
+    m_nZoomMode = mode;
+    if (!m_bNoAutoZoom) {
+        const double fit = ComputeFitZoom(mode);
+        if (fit > 0)
+            SetZoom(fit);
+    }
+    if (keep)
+        m_nZoomMode = 4;
+}
+
+void Viewer::UpdateDecodeProgress()
+{
+    Image* image = m_wndImageView && m_wndImageView->GetView() ? m_wndImageView->GetView()->GetImage() : nullptr;
+    if (!image || image->IsDecodeComplete() || !m_pStatusBar) {
+        if (GetSafeHwnd())
+            KillTimer(GetSafeHwnd(), kDecodeProgressTimer);
+        if (m_pStatusBar && m_progressShown >= 0)
+            m_pStatusBar->EnablePaneProgressBar(kDecodeProgressPane, 0);
+        m_progressShown = -1;
+        UpdateStatusBar();
+        return;
+    }
+    const int position =
+        orquil::viewer::DecodeProgressPosition(image->GetDecodeProgress(), image->GetNativeHeight(-1), m_progressShown);
+    if (position < 0)
+        return;
+    if (m_progressShown < 0) {
+        m_pStatusBar->EnablePaneProgressBar(kDecodeProgressPane, 10000);
+        m_progressShown = 0;
+    }
+    m_pStatusBar->SetPaneProgress(kDecodeProgressPane, position);
+    m_progressShown = position;
 }
 
 void Viewer::ShowPage(int command)
@@ -1070,6 +1237,7 @@ bool Viewer::OnFrameCommand(WORD command)
     case VIEWER_ZOOM_OUT: ZoomStep(false); return true;
     case VIEWER_ZOOM_100: SetZoomMode(0); return true;
     case VIEWER_ZOOM_LOCK: SetZoomMode(m_nZoomMode == 4 ? 3 : 4); return true;
+    case VIEWER_ZOOM_TO: OnZoomTo(); return true;
     case VIEWER_VIEW_FULLSCREEN: OnViewFullScreen(); return true;
     case VIEWER_VIEW_PAGEFIRST:
     case VIEWER_VIEW_PAGENEXT:
@@ -1099,6 +1267,7 @@ void Viewer::OnViewContextMenu(POINT point)
                                                   {VIEWER_ZOOM_OUT, "Zoom &Out"},
                                                   {VIEWER_ZOOM_100, "&Actual Size"},
                                                   {VIEWER_ZOOM_LOCK, "&Lock Zoom"},
+                                                  {VIEWER_ZOOM_TO, "&Zoom To..."},
                                                   {0, nullptr},
                                                   {VIEWER_VIEW_FULLSCREEN, "&Full Screen"},
                                                   {ID_VIEWER_MODE_MANAGE, "&Manage"}};
@@ -1171,6 +1340,8 @@ bool Viewer::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_wndImageView && event->type() == QEvent::Resize)
         OnImageViewResized();
+    if (event->type() == QEvent::MouseMove)
+        OnViewMouseMoved(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     // The look-ahead of navigation input: a decode that is not needed any more gives way.
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -47,6 +47,14 @@ inline constexpr WORD VIEWER_VIEW_PAGEPREV = 2250;
 inline constexpr WORD VIEWER_VIEW_PAGELAST = 2251;
 inline constexpr WORD VIEWER_ZOOM_100 = 2254;
 inline constexpr WORD VIEWER_ZOOM_LOCK = 2277;
+inline constexpr WORD VIEWER_ZOOM_TO = 2302;
+/// Timers of the frame: the full-screen cursor is hidden after a second without moving; the decode
+/// progress pane follows the decode of the shown picture.
+inline constexpr DWORD kHideCursorTimer = 102;
+inline constexpr DWORD kDecodeProgressTimer = 104;
+inline constexpr int kDecodeProgressPane = 7;
+/// The screen message that tells how to leave full screen, shown once per run of the program.
+inline constexpr int kFullScreenHintMessage = 22069;
 /// The mode bar's Manage button.
 inline constexpr WORD ID_VIEWER_MODE_MANAGE = 0x0400 + 700;
 
@@ -139,6 +147,17 @@ public:
     void SetFullScreen(bool enter, bool rememberBars);
     bool IsFullScreen() const { return m_fullScreen; }
     void OnViewFullScreen();
+    /// Zooms to the factor in steps for about 200 ms when "ViewerAnimateZooming" is on.
+    void AnimateZoomTo(double zoom);
+    /// The zoom-to dialog: a fit mode or a percentage, kept for the following pictures or not.
+    void OnZoomTo();
+    /// What the zoom-to dialog chose: a fit mode, or a percentage (mode 5).
+    void ApplyZoomTo(int mode, double percent, bool keep);
+    /// Moves the progress pane with the decode of the shown picture.
+    void UpdateDecodeProgress();
+    bool IsCursorHidden() const { return m_cursorHidden; }
+    /// Whether the hint on leaving full screen is still to be shown in this run.
+    static bool& FullScreenHintPending();
     /// The area the image is fitted into: the image view window's client size.
     SIZE GetViewArea() const;
 
@@ -219,6 +238,9 @@ private:
     void UpdateStatusBar();
     void UpdateTitle();
     void OnImageViewResized();
+    void OnTimer(UINT_PTR id);
+    void OnViewMouseMoved(QPoint global);
+    void ShowCursorAgain();
     void CreateBars();
     bool IsFile(const DirEntryRefCountPtr& entry) const;
     template <class Use> void WithViewerOptions(Use&& use);
@@ -255,5 +277,7 @@ private:
     bool m_bOpening = false;
     bool m_fullScreen = false;
     bool m_cursorHidden = false;
+    POINT m_ptCursorHidden{0, 0};
+    int m_progressShown = -1;
     DevelopSettingsFlags m_developSettingsFlags{};
 };

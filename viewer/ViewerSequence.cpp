@@ -145,4 +145,27 @@ double FitZoomFactor(int mode, int width, int height, int areaWidth, int areaHei
     return f;
 }
 
+double SmoothZoomStep(double target, double current, double base, int step, unsigned elapsed)
+{
+    if (step <= 0)
+        return (target - base) / 10;
+    // Zero milliseconds would divide by zero: the first millisecond is one.
+    const double t = std::max(1u, elapsed);
+    if (t >= kSmoothZoomMilliseconds)
+        return target - current;
+    return (target - current) / ((kSmoothZoomMilliseconds - t) / (t / step));
+}
+
+int DecodeProgressPosition(int progress, int nativeHeight, int shown)
+{
+    if (nativeHeight <= 0)
+        return -1;
+    const int p = std::clamp(progress, 0, 10000);
+    if (p > 9999)
+        return -1;
+    if (p == 0 || p > 9000 || p > shown + 1000)
+        return p;
+    return -1;
+}
+
 } // namespace orquil::viewer

@@ -37,4 +37,17 @@ int GetNextZoomStep(double zoom, bool up);
 double FitZoomFactor(int mode, int width, int height, int areaWidth, int areaHeight, double current, bool autoShrink,
                      bool autoZoom);
 
+/// The length of a smooth zoom in milliseconds.
+inline constexpr int kSmoothZoomMilliseconds = 200;
+
+/// The next step of a smooth zoom from base to target, now at current after step steps and
+/// elapsed milliseconds: a tenth of the way first, then what is left spread over the time left.
+/// A step within the first millisecond counts as one millisecond old.
+double SmoothZoomStep(double target, double current, double base, int step, unsigned elapsed);
+
+/// Where the decode progress pane (0..10000) moves for a decode progress of 0..10000 while it
+/// shows shown: -1 leaves it. It moves in strides of more than 1000, then on every call above
+/// 9000, never to 10000 itself; a picture without a height has no progress to show.
+int DecodeProgressPosition(int progress, int nativeHeight, int shown);
+
 } // namespace orquil::viewer

@@ -18,10 +18,13 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "ui/bars/COrquilStatusBar.h"
+#include "viewer/CZoomToDlg.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 
 #include <filesystem>
@@ -39,6 +42,33 @@ namespace fs = std::filesystem;
 std::u16string U16Path(const fs::path& path)
 {
     return orquil::text::Utf8ToUtf16(path.string());
+}
+
+// A TIFF of several small RGB pages.
+bool WriteMultiPageTiff(const fs::path& path, int pages)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (!tiff)
+        return false;
+    std::vector<unsigned char> row(32 * 3);
+    for (int page = 0; page < pages; ++page) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 32);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 24);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 24);
+        TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(tiff, TIFFTAG_PAGENUMBER, page, pages);
+        for (int y = 0; y < 24; ++y) {
+            std::fill(row.begin(), row.end(), static_cast<unsigned char>(page * 80 + y));
+            TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0);
+        }
+        TIFFWriteDirectory(tiff);
+    }
+    TIFFClose(tiff);
+    return true;
 }
 
 // Polls the event loop until done; the limit only ends a hang.
@@ -68,6 +98,7 @@ public:
         WriteTestJpeg(Main() / ".hidden.jpg", 64, 48, 77);
         WriteTestJpeg(Other() / "q1.jpg", 64, 48, 3);
         WriteTestJpeg(Other() / "q2.jpg", 64, 48, 4);
+        WriteMultiPageTiff(Other() / "pages.tif", 3);
         WriteTestJpeg(m_dir.path() / "whole.jpg", 64, 48, 5);
         std::ifstream whole(m_dir.path() / "whole.jpg", std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(whole)), {});
@@ -168,7 +199,7 @@ TEST_F(ViewerFrameTest, OpenRequestsListAndPositionAsAsked)
     std::vector<std::string> withHidden = kMainSorted;
     withHidden.insert(withHidden.begin(), ".hidden.jpg");
     std::vector<std::string> both = kMainSorted;
-    both.insert(both.end(), {"q1.jpg", "q2.jpg"});
+    both.insert(both.end(), {"pages.tif", "q1.jpg", "q2.jpg"});
     const Case cases[] = {
         {"one path with view all", {p3}, 0, ViewerOpenRequest::ViewAll, TRUE, kMainSorted, "p3.jpg"},
         {"one path alone", {p3}, 0, 0, TRUE, {"p3.jpg"}, "p3.jpg"},
@@ -426,6 +457,90 @@ TEST_F(ViewerFrameTest, OpeningAReadyListNotifiesOnce)
     EXPECT_TRUE(m_viewer->OpenEntries(CDirRefTable(), 0, 0, 0, 0));
     EXPECT_EQ(m_viewer->GetEntries().GetCount(), 0);
     m_viewer->GetNotificationHub().RemoveObserver(&observer);
+}
+
+TEST_F(ViewerFrameTest, PageCommandsWalkTheDocumentAndTheStatusBarFollows)
+{
+    const std::u16string tiff = U16Path(m_folder.Other() / "pages.tif");
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg"), tiff}, 2, ViewerOpenRequest::Replace, 0));
+    ASSERT_EQ(m_viewer->GetCurrentImage()->GetPageCount(), 3);
+    EXPECT_EQ(m_viewer->StatusText(0), QStringLiteral("3/3"));
+    EXPECT_EQ(m_viewer->StatusText(4), QStringLiteral("Page 1 of 3"));
+    struct Step {
+        WORD command;
+        int page;
+    };
+    for (const Step step :
+         {Step{VIEWER_VIEW_PAGENEXT, 1}, Step{VIEWER_VIEW_PAGELAST, 2}, Step{VIEWER_VIEW_PAGENEXT, 2},
+          Step{VIEWER_VIEW_PAGEPREV, 1}, Step{VIEWER_VIEW_PAGEFIRST, 0}, Step{VIEWER_VIEW_PAGEPREV, 0}}) {
+        m_viewer->RunCommand(step.command);
+        EXPECT_EQ(m_viewer->GetCurrentImage()->GetCurrentPage(), step.page) << step.command;
+        EXPECT_EQ(m_viewer->StatusText(4), QStringLiteral("Page %1 of 3").arg(step.page + 1));
+    }
+}
+
+TEST_F(ViewerFrameTest, TheDecodeProgressTimerEndsWithTheDecode)
+{
+    orquil::window::HoldTimers(true);
+    WriteTestJpeg(m_folder.Other() / "large.jpg", 2400, 1800, 6);
+    ASSERT_TRUE(Open({U16Path(m_folder.Other() / "large.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    const HWND window = m_viewer->GetSafeHwnd();
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    // The period's end after the decode: the pane goes and the timer stops.
+    if (orquil::window::GetTimerPeriod(window, kDecodeProgressTimer) != 0)
+        EXPECT_TRUE(orquil::window::FireTimer(window, kDecodeProgressTimer));
+    EXPECT_EQ(orquil::window::GetTimerPeriod(window, kDecodeProgressTimer), 0u);
+    orquil::window::HoldTimers(false);
+}
+
+TEST_F(ViewerFrameTest, FullScreenHidesTheStillCursorAndShowsItsHintOnce)
+{
+    orquil::window::HoldTimers(true);
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    Viewer::FullScreenHintPending() = true;
+    const HWND window = m_viewer->GetSafeHwnd();
+    m_viewer->RunCommand(VIEWER_VIEW_FULLSCREEN);
+    ASSERT_TRUE(m_viewer->IsFullScreen());
+    EXPECT_FALSE(Viewer::FullScreenHintPending()) << "the hint went up";
+    EXPECT_EQ(orquil::window::GetTimerPeriod(window, kHideCursorTimer), 1000u);
+    QCursor::setPos(m_viewer->GetImageViewWnd()->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(orquil::window::FireTimer(window, kHideCursorTimer));
+    if (m_viewer->GetImageViewWnd()->rect().contains(m_viewer->GetImageViewWnd()->mapFromGlobal(QCursor::pos()))) {
+        EXPECT_TRUE(m_viewer->IsCursorHidden());
+        EXPECT_EQ(m_viewer->GetImageViewWnd()->cursor().shape(), Qt::BlankCursor);
+    }
+    // Leaving full screen shows the cursor again; the hint does not come back on the next entry.
+    m_viewer->RunCommand(VIEWER_VIEW_FULLSCREEN);
+    EXPECT_FALSE(m_viewer->IsCursorHidden());
+    EXPECT_EQ(orquil::window::GetTimerPeriod(window, kHideCursorTimer), 0u);
+    m_viewer->RunCommand(VIEWER_VIEW_FULLSCREEN);
+    EXPECT_FALSE(Viewer::FullScreenHintPending());
+    m_viewer->RunCommand(VIEWER_VIEW_FULLSCREEN);
+    orquil::window::HoldTimers(false);
+}
+
+TEST_F(ViewerFrameTest, TheZoomToAnswerSetsTheZoomAndItsMode)
+{
+    WriteTestJpeg(m_folder.Other() / "wide.jpg", 1600, 1200, 2);
+    ASSERT_TRUE(Open({U16Path(m_folder.Other() / "wide.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    struct Case {
+        int mode;
+        double percent;
+        bool keep;
+        int zoomMode;
+        double zoom;
+    };
+    const double fitWidth = m_viewer->GetViewArea().cx / 1600.0;
+    const Case cases[] = {{CZoomToDlg::kPercentMode, 250, false, 3, 2.5},
+                          {CZoomToDlg::kPercentMode, 30, true, 4, 0.3},
+                          {1, 0, false, 1, fitWidth},
+                          {1, 0, true, 4, fitWidth}};
+    for (const Case& c : cases) {
+        m_viewer->ApplyZoomTo(c.mode, c.percent, c.keep);
+        EXPECT_EQ(m_viewer->GetZoomMode(), c.zoomMode);
+        EXPECT_DOUBLE_EQ(view->GetZoom(), c.zoom);
+    }
 }
 
 // ---- Without the fixture's frame ----

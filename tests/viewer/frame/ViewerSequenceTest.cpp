@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace orquil::viewer {
@@ -125,6 +126,42 @@ TEST(ViewerSequenceTest, FitFactorFollowsTheShrinkAndEnlargeOptions)
             << c.width << "x" << c.height << " mode " << c.mode;
     EXPECT_EQ(FitZoomFactor(3, 0, 100, 1000, 800, 1.0, true, true), -1);
     EXPECT_EQ(FitZoomFactor(3, 100, 0, 1000, 800, 1.0, true, true), -1);
+}
+
+} // namespace
+} // namespace orquil::viewer
+
+namespace orquil::viewer {
+namespace {
+
+TEST(ViewerSequenceTest, SmoothZoomStepsStayFiniteFromTheFirstMillisecond)
+{
+    // The first step is a tenth of the way; a later step within the first millisecond counts it as
+    // one millisecond, so it never divides by zero.
+    EXPECT_DOUBLE_EQ(SmoothZoomStep(2.0, 1.0, 1.0, 0, 0), 0.1);
+    const double early = SmoothZoomStep(2.0, 1.1, 1.0, 1, 0);
+    EXPECT_TRUE(std::isfinite(early));
+    EXPECT_DOUBLE_EQ(early, (2.0 - 1.1) / (199.0 / 1.0));
+    EXPECT_DOUBLE_EQ(SmoothZoomStep(2.0, 1.5, 1.0, 3, 100), 0.5 / (100.0 / (100.0 / 3)));
+    EXPECT_DOUBLE_EQ(SmoothZoomStep(0.5, 0.8, 1.0, 2, 250), -0.3) << "out of time: the rest at once";
+}
+
+TEST(ViewerSequenceTest, DecodeProgressMovesInStridesAndNeverWithoutAHeight)
+{
+    struct Case {
+        int progress;
+        int height;
+        int shown;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, 100, -1, 0},         {500, 100, 0, -1},       {1001, 100, 0, 1001},    {1900, 100, 1001, -1},
+        {2002, 100, 1001, 2002}, {9001, 100, 8500, 9001}, {9500, 100, 9001, 9500}, {10000, 100, 9500, -1},
+        {5000, 0, 0, -1},        {5000, -3, 0, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecodeProgressPosition(c.progress, c.height, c.shown), c.expected)
+            << c.progress << " shown " << c.shown << " height " << c.height;
 }
 
 } // namespace
