@@ -20,7 +20,9 @@
 #include "platform/window/WindowMessages.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/COrquilToolBar.h"
+#include "viewer/CViewModeToolbar.h"
 #include "viewer/CZoomToDlg.h"
+#include "viewer/ReadAhead.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -35,6 +37,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
+#include <QToolBar>
 #include <QUrl>
 
 #include <algorithm>
@@ -60,7 +63,6 @@ constexpr std::pair<int, int> kStatusPaneWidths[] = {
     {kPositionPane, 70}, {kSizePane, 110}, {kZoomPane, 60}, {kPagePane, 110}};
 
 constexpr DWORD kReadAheadJoinMilliseconds = 0xFFFFFFFF;
-constexpr int kReadAheadStepRows = 8;
 
 struct UserKey {
     HKEY key = nullptr;
@@ -214,35 +216,27 @@ int Viewer::OnCreate()
 
 void Viewer::CreateBars()
 {
-    m_wndToolBar = new COrquilToolBar(this);
-    m_wndToolBar->setObjectName(QStringLiteral("Bottom Toolbar"));
-    m_wndToolBar->setWindowTitle(QStringLiteral("Bottom Toolbar"));
-    m_wndToolBar->setProperty("controlId", kViewerToolBarId);
-    m_wndToolBar->setMovable(false);
-    struct Button {
-        WORD command;
-        const char16_t* text;
-        QKeySequence key;
+    m_bottomBar = new QToolBar(this);
+    m_bottomBar->setObjectName(QStringLiteral("Bottom Toolbar"));
+    m_bottomBar->setWindowTitle(QStringLiteral("Bottom Toolbar"));
+    m_bottomBar->setMovable(false);
+    m_bottomBar->setFloatable(false);
+    m_wndToolBar = new CViewModeToolbar;
+    const std::vector<CViewModeToolbar::Button> main = {
+        {ID_VIEWER_MODE_MANAGE, QStringLiteral("Manage"), QKeySequence(Qt::Key_Escape)},
+        {PREVIMAGE, QStringLiteral("Previous"), QKeySequence(Qt::Key_PageUp)},
+        {NEXTIMAGE, QStringLiteral("Next"), QKeySequence(Qt::Key_PageDown)},
+        {VIEWER_VIEW_FULLSCREEN, QStringLiteral("Full Screen"), QKeySequence(Qt::Key_F11)},
     };
-    const Button buttons[] = {
-        {ID_VIEWER_MODE_MANAGE, u"Manage", QKeySequence(Qt::Key_Escape)},
-        {PREVIMAGE, u"Previous", QKeySequence(Qt::Key_PageUp)},
-        {NEXTIMAGE, u"Next", QKeySequence(Qt::Key_PageDown)},
-        {VIEWER_ZOOM_OUT, u"Zoom Out", QKeySequence(Qt::Key_Minus)},
-        {VIEWER_ZOOM_IN, u"Zoom In", QKeySequence(Qt::Key_Plus)},
-        {VIEWER_ZOOM_100, u"Actual Size", QKeySequence(Qt::CTRL | Qt::Key_0)},
-        {VIEWER_VIEW_FULLSCREEN, u"Full Screen", QKeySequence(Qt::Key_F11)},
+    const std::vector<CViewModeToolbar::Button> zoom = {
+        {VIEWER_ZOOM_OUT, QStringLiteral("-"), QKeySequence(Qt::Key_Minus)},
+        {VIEWER_ZOOM_IN, QStringLiteral("+"), QKeySequence(Qt::Key_Plus)},
+        {VIEWER_ZOOM_100, QStringLiteral("1:1"), QKeySequence(Qt::CTRL | Qt::Key_0)},
     };
-    for (const Button& button : buttons) {
-        QAction* action = m_wndToolBar->addAction(QString::fromStdU16String(button.text));
-        action->setShortcut(button.key);
-        action->setShortcutContext(Qt::WindowShortcut);
-        action->setProperty("commandId", static_cast<int>(button.command));
-        const WORD command = button.command;
-        connect(action, &QAction::triggered, this, [this, command] { OnFrameCommand(command); });
-        if (command == VIEWER_VIEW_FULLSCREEN)
-            m_fullScreenAction = action;
-    }
+    m_wndToolBar->Create(m_bottomBar, GetSafeHwnd(), main, zoom, [this](WORD command) { OnFrameCommand(command); });
+    m_wndToolBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_bottomBar->addWidget(m_wndToolBar);
+    m_fullScreenAction = m_wndToolBar->FindButton(VIEWER_VIEW_FULLSCREEN);
     // The other keys of the frame: the arrows step, = zooms in as + does.
     const std::pair<QKeySequence, WORD> keys[] = {{QKeySequence(Qt::Key_Right), NEXTIMAGE},
                                                   {QKeySequence(Qt::Key_Left), PREVIMAGE},
@@ -252,7 +246,7 @@ void Viewer::CreateBars()
         const WORD id = command;
         connect(shortcut, &QShortcut::activated, this, [this, id] { OnFrameCommand(id); });
     }
-    addToolBar(Qt::BottomToolBarArea, m_wndToolBar);
+    addToolBar(Qt::BottomToolBarArea, m_bottomBar);
 }
 
 LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -273,6 +267,7 @@ LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_VIEWER_READ_AHEAD_DONE: OnReadAheadDone(wParam); return 0;
     case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
+    case WM_VIEWER_TOOLBAR_ZOOM: OnToolbarZoom(static_cast<int>(wParam)); return 0;
     default: return CShellFrame::WindowProc(message, wParam, lParam);
     }
 }
@@ -692,6 +687,8 @@ void Viewer::PresentCurrentImage()
         view->show();
         view->StartDecodeThread(0, kDecodeTimedRounds);
         view->CentreInOwner(0);
+        if (m_wndToolBar)
+            m_wndToolBar->SetZoomDisplay(view->GetZoom());
     }
     UpdateStatusBar();
     UpdateTitle();
@@ -787,14 +784,8 @@ void Viewer::StartReadAhead()
     if (!m_pNextImage)
         return;
     // Decoded at the size it will be shown, so that stepping onto it needs no decode.
-    const SIZE area = GetViewArea();
-    const int width = m_pNextImage->GetNativeWidth(-1);
-    const int height = m_pNextImage->GetNativeHeight(-1);
-    const double fit = area.cx > 0 && area.cy > 0
-                           ? orquil::viewer::FitZoomFactor(3, width, height, area.cx, area.cy, 1.0, true, false)
-                           : 1.0;
-    m_readAheadDecodeParams.width = fit > 0 && fit < 1.0 ? std::max(1, static_cast<int>(width * fit)) : 0;
-    m_readAheadDecodeParams.height = fit > 0 && fit < 1.0 ? std::max(1, static_cast<int>(height * fit)) : 0;
+    m_readAheadDecodeParams = orquil::viewer::ReadAheadRequest(m_pNextImage->GetNativeWidth(-1),
+                                                               m_pNextImage->GetNativeHeight(-1), GetViewArea());
     m_stopReadAhead.store(false);
     m_pReadAheadImage = m_pNextImage;
     ThreadLib::Initialize();
@@ -823,25 +814,16 @@ DWORD Viewer::ReadAheadThreadProc(void* argument)
 {
     auto* viewer = static_cast<Viewer*>(argument);
     Image* image = viewer->m_pReadAheadImage;
-    WPARAM decoded = 0;
-    if (image && image->GetNativeWidth(-1) > 0) {
-        if (image->IsDecodeComplete()) {
-            image->DecodeStop(false);
-            decoded = 1;
-        } else if (image->DecodeStart(viewer->m_readAheadDecodeParams)) {
-            while (!image->IsDecodeComplete() && !viewer->m_stopReadAhead.load() &&
-                   image->DecodeStep(kReadAheadStepRows))
-                ;
-            image->DecodeStop(true);
-            decoded = image->IsDecodeComplete() ? 1 : 0;
-        }
-    }
-    PostMessageW(viewer->GetSafeHwnd(), WM_VIEWER_READ_AHEAD_DONE, decoded, 0);
+    const bool decoded =
+        image && orquil::viewer::ReadAheadDecode(*image, viewer->m_readAheadDecodeParams, viewer->m_stopReadAhead);
+    // Posted even when asked to stop: the frame joins the worker on its last word.
+    PostMessageW(viewer->GetSafeHwnd(), WM_VIEWER_READ_AHEAD_DONE, decoded ? 1 : 0, 0);
     return 0;
 }
 
-void Viewer::OnReadAheadDone(WPARAM)
+void Viewer::OnReadAheadDone(WPARAM decoded)
 {
+    m_lastReadAheadResult = static_cast<int>(decoded);
     // The worker has posted its last word: it ends now, join it.
     if (m_readAheadThread) {
         ThreadLib::JoinThread(m_readAheadThread, kReadAheadJoinMilliseconds);
@@ -896,7 +878,19 @@ void Viewer::SetZoom(double zoom)
     view->setGeometry(0, 0, m_wndImageView->width(), m_wndImageView->height());
     view->SetZoom(zoom, true);
     view->CentreInOwner(0);
+    if (m_wndToolBar)
+        m_wndToolBar->SetZoomDisplay(zoom);
     UpdateStatusBar();
+}
+
+void Viewer::OnToolbarZoom(int percent)
+{
+    if (percent <= 0 || !m_pCurImage)
+        return;
+    // The slider's zoom is the user's own: the fit modes stop following the window.
+    if (m_nZoomMode != 4)
+        m_nZoomMode = 0;
+    SetZoom(percent / 100.0);
 }
 
 void Viewer::ZoomStep(bool up)
@@ -955,11 +949,11 @@ void Viewer::SetFullScreen(bool enter, bool rememberBars)
             SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
         if (rememberBars) {
             WithViewerOptions([&](CViewerOptions& viewer) {
-                viewer.ViewerShowToolbar = m_wndToolBar && m_wndToolBar->isVisible() ? 1 : 0;
+                viewer.ViewerShowToolbar = m_bottomBar && m_bottomBar->isVisible() ? 1 : 0;
                 viewer.ViewerShowStatusbar = m_pStatusBar && m_pStatusBar->isVisible() ? 1 : 0;
             });
-            if (m_wndToolBar)
-                m_wndToolBar->hide();
+            if (m_bottomBar)
+                m_bottomBar->hide();
             if (m_pStatusBar)
                 m_pStatusBar->hide();
         }
@@ -981,8 +975,8 @@ void Viewer::SetFullScreen(bool enter, bool rememberBars)
         });
         showNormal();
         RestoreWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this, SW_SHOWNORMAL);
-        if (m_wndToolBar)
-            m_wndToolBar->setVisible(toolbar);
+        if (m_bottomBar)
+            m_bottomBar->setVisible(toolbar);
         if (m_pStatusBar)
             m_pStatusBar->setVisible(statusbar);
         if (GetSafeHwnd())

@@ -25,7 +25,8 @@
 #include <vector>
 
 class COrquilStatusBar;
-class COrquilToolBar;
+class CViewModeToolbar;
+class QToolBar;
 class QAction;
 class QLabel;
 
@@ -133,6 +134,8 @@ public:
     /// Signals the worker and joins it.
     void StopReadAhead();
     bool IsReadAheadRunning() const { return m_readAheadThread != 0; }
+    /// What the worker's last WM_APP+192 said: 1 decoded, 0 not; -1 before the first.
+    int GetLastReadAheadResult() const { return m_lastReadAheadResult; }
     /// Set by the key and mouse filters while a navigation input waits: long decodes give way.
     void SetNavigationPending(bool pending) { m_navigationPending.store(pending); }
     bool IsNavigationPending() const { return m_navigationPending.load(); }
@@ -141,6 +144,8 @@ public:
     double ComputeFitZoom(int mode);
     void ApplyFitZoom();
     void SetZoom(double zoom);
+    /// WM_USER+194 from the tool bar's slider: the percentage chosen there.
+    void OnToolbarZoom(int percent);
     void ZoomStep(bool up);
     int GetZoomMode() const { return m_nZoomMode; }
     void SetZoomMode(int mode);
@@ -171,7 +176,7 @@ public:
 
     CImageViewWnd* GetImageViewWnd() const { return m_wndImageView; }
     COrquilStatusBar* GetStatusBar() const { return m_pStatusBar.get(); }
-    COrquilToolBar* GetToolBar() const { return m_wndToolBar; }
+    CViewModeToolbar* GetToolBar() const { return m_wndToolBar; }
     /// The text of the title bar and the status panes as they stand.
     QString StatusText(int pane) const;
     const DevelopSettingsFlags& GetDevelopSettingsFlags() const { return m_developSettingsFlags; }
@@ -256,7 +261,8 @@ private:
     Image* m_pReadAheadImage = nullptr;
     ImageDecodeRequest m_readAheadDecodeParams;
 
-    COrquilToolBar* m_wndToolBar = nullptr;
+    QToolBar* m_bottomBar = nullptr;
+    CViewModeToolbar* m_wndToolBar = nullptr;
     std::unique_ptr<COrquilStatusBar> m_pStatusBar;
     CImageViewWnd* m_wndImageView = nullptr;
     QAction* m_fullScreenAction = nullptr;
@@ -279,5 +285,6 @@ private:
     bool m_cursorHidden = false;
     POINT m_ptCursorHidden{0, 0};
     int m_progressShown = -1;
+    int m_lastReadAheadResult = -1;
     DevelopSettingsFlags m_developSettingsFlags{};
 };

@@ -18,11 +18,15 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "ui/bars/COrquilStatusBar.h"
+#include "ui/sliders/CZoomSlider.h"
+#include "viewer/CViewModeToolbar.h"
 #include "viewer/CZoomToDlg.h"
+#include "viewer/ReadAhead.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -345,17 +349,57 @@ TEST_F(ViewerFrameTest, AnUndecodableEntryReportsAndNavigationGoesOn)
     EXPECT_EQ(CurrentName(), "p3.jpg");
 }
 
-TEST_F(ViewerFrameTest, ClosingWhileReadingAheadJoinsTheWorker)
+TEST_F(ViewerFrameTest, AWorkerAskedToStopStillReportsAndClosingJoinsIt)
 {
-    // A large picture keeps the worker busy; destroying the frame stops and joins it.
-    WriteTestJpeg(m_folder.Other() / "big.jpg", 3000, 2000, 1);
-    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), U16Path(m_folder.Other() / "big.jpg")}, 0, ViewerOpenRequest::Replace, 0));
-    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    // A large picture keeps the worker busy long enough to be stopped half-way.
+    WriteTestJpeg(m_folder.Other() / "big.jpg", 6000, 4000, 1);
+    const std::vector<std::u16string> paths = {m_folder.In("p1.jpg"), U16Path(m_folder.Other() / "big.jpg")};
+    ASSERT_TRUE(Open(paths, 0, ViewerOpenRequest::Replace, 0));
+    ASSERT_TRUE(m_viewer->IsReadAheadRunning());
+    Image* ahead = m_viewer->GetNextImage();
     m_viewer->StopReadAhead();
+    EXPECT_FALSE(m_viewer->IsReadAheadRunning());
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetLastReadAheadResult() >= 0; }));
+    EXPECT_EQ(m_viewer->GetLastReadAheadResult(), 0);
+    EXPECT_FALSE(ahead->IsDecodeComplete());
+
+    // Closing the frame mid-decode joins the worker before the images go.
     m_viewer->ClearList();
-    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), U16Path(m_folder.Other() / "big.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    ASSERT_TRUE(Open(paths, 0, ViewerOpenRequest::Replace, 0));
+    EXPECT_TRUE(m_viewer->IsReadAheadRunning());
     m_viewer.reset();
-    SUCCEED();
+}
+
+TEST(ViewerReadAheadTest, TheDecodeGivesWayAndFitsTheArea)
+{
+    std::atomic<bool> stop{true};
+    ScopedTempDir dir;
+    DecoderPlugIns plugIns;
+    WriteTestJpeg(dir.path() / "a.jpg", 400, 300, 1);
+    Image stopped(U16Path(dir.path() / "a.jpg").c_str(), 0);
+    EXPECT_FALSE(
+        orquil::viewer::ReadAheadDecode(stopped, orquil::viewer::ReadAheadRequest(400, 300, SIZE{0, 0}), stop));
+    EXPECT_FALSE(stopped.IsDecodeComplete());
+    stop = false;
+    Image whole(U16Path(dir.path() / "a.jpg").c_str(), 0);
+    EXPECT_TRUE(
+        orquil::viewer::ReadAheadDecode(whole, orquil::viewer::ReadAheadRequest(400, 300, SIZE{200, 200}), stop));
+    EXPECT_TRUE(whole.IsDecodeComplete());
+
+    struct Case {
+        int width, height;
+        SIZE area;
+        int wantWidth, wantHeight;
+    };
+    const Case cases[] = {{6000, 4000, {1920, 1080}, 1620, 1080},
+                          {640, 480, {1920, 1080}, 0, 0},
+                          {6000, 4000, {0, 0}, 0, 0},
+                          {0, 4000, {1920, 1080}, 0, 0}};
+    for (const Case& c : cases) {
+        const ImageDecodeRequest request = orquil::viewer::ReadAheadRequest(c.width, c.height, c.area);
+        EXPECT_EQ(request.width, c.wantWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(request.height, c.wantHeight) << c.width << "x" << c.height;
+    }
 }
 
 TEST_F(ViewerFrameTest, RemovingTheLastEntryInFullScreenLeavesItAndRemembersIt)
@@ -541,6 +585,37 @@ TEST_F(ViewerFrameTest, TheZoomToAnswerSetsTheZoomAndItsMode)
         EXPECT_EQ(m_viewer->GetZoomMode(), c.zoomMode);
         EXPECT_DOUBLE_EQ(view->GetZoom(), c.zoom);
     }
+}
+
+TEST_F(ViewerFrameTest, TheSliderZoomsAndFollowsTheZoomWithoutAnEcho)
+{
+    WriteTestJpeg(m_folder.Other() / "wide.jpg", 1600, 1200, 2);
+    ASSERT_TRUE(Open({U16Path(m_folder.Other() / "wide.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    CViewModeToolbar* bar = m_viewer->GetToolBar();
+    ASSERT_NE(bar, nullptr);
+    CZoomSlider* slider = bar->GetZoomSlider();
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+
+    // The frame's zoom moves the slider; the slider's report of its own value changes nothing.
+    m_viewer->RunCommand(VIEWER_ZOOM_100);
+    EXPECT_EQ(bar->GetLastZoomPercent(), slider->GetZoom());
+    EXPECT_EQ(slider->GetZoom(), 100);
+    m_viewer->RunCommand(VIEWER_ZOOM_LOCK);
+    const int mode = m_viewer->GetZoomMode();
+    SendMessageW(bar->GetSafeHwnd(), ZSN_ZOOMCHANGED, reinterpret_cast<WPARAM>(slider->GetSafeHwnd()), 0);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.0);
+    EXPECT_EQ(m_viewer->GetZoomMode(), mode) << "no echo reached the frame";
+
+    // A new value on the slider zooms the view.
+    slider->SetPos(slider->ZoomToPosition(300));
+    const int chosen = slider->GetZoom();
+    SendMessageW(bar->GetSafeHwnd(), ZSN_ZOOMCHANGED, reinterpret_cast<WPARAM>(slider->GetSafeHwnd()), 0);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), chosen / 100.0);
+    EXPECT_EQ(bar->GetLastZoomPercent(), chosen);
+    // The tool bar's buttons run the frame's commands.
+    ASSERT_NE(bar->FindButton(VIEWER_ZOOM_100), nullptr);
+    bar->FindButton(VIEWER_ZOOM_100)->trigger();
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.0);
 }
 
 // ---- Without the fixture's frame ----
