@@ -5,6 +5,7 @@
 #include "app/services/ShellConstants.h"
 #include "browser/ScreenMessage.h"
 #include "browser/UpdateTypes.h"
+#include "core/LocaleFormat.h"
 #include "core/ThreadLib.h"
 #include "core/ui/WindowState.h"
 #include "filemodel/CAsset.h"
@@ -23,12 +24,14 @@
 #include "viewer/CViewModeToolbar.h"
 #include "viewer/CZoomToDlg.h"
 #include "viewer/ReadAhead.h"
+#include "viewer/ViewerStatusText.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -55,12 +58,13 @@ using orquil::viewer::kForward;
 constexpr std::array<UINT, kViewerStatusPaneCount> kStatusIndicators = {2341, 2342, 2343, 2344, 2345, 2346,
                                                                         2347, 2348, 0,    0,    0,    1000};
 constexpr int kPositionPane = 0;
-constexpr int kSizePane = 2;
-constexpr int kZoomPane = 3;
-constexpr int kPagePane = 4;
-constexpr int kNamePane = 11;
-constexpr std::pair<int, int> kStatusPaneWidths[] = {
-    {kPositionPane, 70}, {kSizePane, 110}, {kZoomPane, 60}, {kPagePane, 110}};
+constexpr int kNamePane = 1;
+constexpr int kFileSizePane = 2;
+constexpr int kInfoPane = 3;
+constexpr int kZoomPane = 6;
+constexpr int kTimePane = 7;
+constexpr int kStretchPane = 11;
+constexpr UINT kNoBorders = 0x100;
 
 constexpr DWORD kReadAheadJoinMilliseconds = 0xFFFFFFFF;
 
@@ -190,10 +194,8 @@ std::unique_ptr<COrquilStatusBar> Viewer::MakeStatusBar()
     auto bar = std::make_unique<COrquilStatusBar>(this);
     if (!bar->Create(this) || !bar->SetIndicators(kStatusIndicators.data(), kViewerStatusPaneCount))
         return nullptr;
-    for (const auto& [pane, width] : kStatusPaneWidths)
-        bar->SetPaneWidth(pane, width);
     // The last pane takes what the others leave.
-    bar->SetPaneInfo(kNamePane, 1000, SBPS_STRETCH | 0x100, 0);
+    bar->SetPaneInfo(kStretchPane, 1000, SBPS_STRETCH | kNoBorders, 0);
     return bar;
 }
 
@@ -235,6 +237,8 @@ void Viewer::CreateBars()
     };
     m_wndToolBar->Create(m_bottomBar, GetSafeHwnd(), main, zoom, [this](WORD command) { OnFrameCommand(command); });
     m_wndToolBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A narrow window squeezes the bar rather than being held wide by it.
+    m_wndToolBar->setMinimumWidth(100);
     m_bottomBar->addWidget(m_wndToolBar);
     m_fullScreenAction = m_wndToolBar->FindButton(VIEWER_VIEW_FULLSCREEN);
     // The other keys of the frame: the arrows step, = zooms in as + does.
@@ -653,7 +657,7 @@ BOOL Viewer::ShowImage(int index, bool notify)
         UpdateStatusBar();
         UpdateTitle();
         if (m_pStatusBar)
-            m_pStatusBar->SetPaneText(kNamePane, Text(1511, u"The file could not be opened."));
+            m_pStatusBar->SetPaneText(kInfoPane, Text(1511, u"The picture could not be opened."));
         if (m_wndImageView && m_wndImageView->GetView())
             m_wndImageView->GetView()->hide();
         UpdateType update(11);
@@ -1183,25 +1187,58 @@ void Viewer::UpdateStatusBar()
         return;
     const int count = m_entries.GetCount();
     const bool shown = count > 0 && m_nCurrent >= 0 && m_nCurrent < count;
-    m_pStatusBar->SetPaneText(kPositionPane,
-                              shown ? QStringLiteral("%1/%2").arg(m_nCurrent + 1).arg(count) : QString());
-    QString size;
-    QString zoom;
-    QString page;
+    const DirEntryRefCountPtr entry = shown ? m_entries.GetAt(m_nCurrent) : DirEntryRefCountPtr();
+    std::array<QString, kViewerStatusPaneCount> texts;
+    int page = 0;
+    int pages = 0;
     if (shown && m_pCurImage) {
-        size = QStringLiteral("%1 x %2").arg(m_pCurImage->GetNativeWidth(-1)).arg(m_pCurImage->GetNativeHeight(-1));
+        pages = m_pCurImage->GetPageCount();
+        page = m_pCurImage->GetCurrentPage();
         const ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
         if (view)
-            zoom = QStringLiteral("%1%").arg(static_cast<int>(view->GetZoom() * 100 + 0.5));
-        const int pages = m_pCurImage->GetPageCount();
-        if (pages > 1)
-            page = QStringLiteral("Page %1 of %2").arg(m_pCurImage->GetCurrentPage() + 1).arg(pages);
+            texts[kZoomPane] = QStringLiteral("%1%2%")
+                                   .arg(m_nZoomMode == 4 ? QStringLiteral("*") : QString())
+                                   .arg(static_cast<int>(view->GetZoom() * 100 + 0.5));
+        texts[kInfoPane] = QStringLiteral("%1 x %2 x %3")
+                               .arg(m_pCurImage->GetNativeWidth(-1))
+                               .arg(m_pCurImage->GetNativeHeight(-1))
+                               .arg(m_pCurImage->GetBitsPerPixel(-1));
+        if (const DWORD time = m_pCurImage->GetDecodeTime(); time > 0 && m_pCurImage->IsDecodeComplete())
+            texts[kTimePane] = QString::fromStdU16String(orquil::viewer::DecodeTimeText(time));
+    } else if (shown) {
+        texts[kInfoPane] = Text(1511, u"The picture could not be opened.");
     }
-    m_pStatusBar->SetPaneText(kSizePane, size);
-    m_pStatusBar->SetPaneText(kZoomPane, zoom);
-    m_pStatusBar->SetPaneText(kPagePane, page);
-    m_pStatusBar->SetPaneText(kNamePane,
-                              shown ? QString::fromStdU16String(m_entries.GetAt(m_nCurrent)->GetPath()) : QString());
+    texts[kPositionPane] =
+        QString::fromStdU16String(orquil::viewer::PositionText(m_nCurrent, count, page, pages, true));
+    if (shown) {
+        bool fullPath = m_pathKeyHeld;
+        WithViewerOptions([&](CViewerOptions& viewer) { fullPath = fullPath || viewer.ViewerShowFullPath != 0; });
+        const std::u16string path = entry->GetPath();
+        texts[kNamePane] = QString::fromStdU16String(fullPath ? path : FileNameOf(path));
+        std::error_code error;
+        const auto size = fs::file_size(fs::path(orquil::text::Utf16ToUtf8(path)), error);
+        if (!error)
+            texts[kFileSizePane] = QString::fromStdU16String(FormatFileSizeShort(nullptr, size));
+    }
+    // Each pane is as wide as its text; in a narrow window the later panes give way first.
+    const QFontMetrics metrics(m_pStatusBar->font());
+    orquil::viewer::StatusPaneWidths widths{};
+    for (int pane = 0; pane < orquil::viewer::kSizedStatusPanes; ++pane)
+        widths[static_cast<std::size_t>(pane)] =
+            texts[static_cast<std::size_t>(pane)].isEmpty()
+                ? 0
+                : metrics.horizontalAdvance(texts[static_cast<std::size_t>(pane)]) + 10;
+    widths[kTimePane] = metrics.horizontalAdvance(Text(962, u"000.00 s")) + 10;
+    widths[9] = widths[10] = 20;
+    widths = orquil::viewer::FitStatusPanes(widths, m_pStatusBar->width(), texts[8].isEmpty());
+    for (int pane = 0; pane < orquil::viewer::kSizedStatusPanes; ++pane) {
+        const int width = widths[static_cast<std::size_t>(pane)];
+        m_pStatusBar->SetPaneWidth(pane, width);
+        m_pStatusBar->SetPaneStyle(pane, width == 0 ? kNoBorders : 0);
+    }
+    for (int pane = 0; pane < kViewerStatusPaneCount; ++pane)
+        if (pane != kStretchPane)
+            m_pStatusBar->SetPaneText(pane, texts[static_cast<std::size_t>(pane)]);
 }
 
 QString Viewer::StatusText(int pane) const
@@ -1337,6 +1374,12 @@ bool Viewer::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseMove)
         OnViewMouseMoved(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     // The look-ahead of navigation input: a decode that is not needed any more gives way.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_P && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+        // P held shows the full path of the picture.
+        m_pathKeyHeld = event->type() == QEvent::KeyPress;
+        UpdateStatusBar();
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Left || key == Qt::Key_Right ||

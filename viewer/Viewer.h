@@ -286,5 +286,6 @@ private:
     POINT m_ptCursorHidden{0, 0};
     int m_progressShown = -1;
     int m_lastReadAheadResult = -1;
+    bool m_pathKeyHeld = false;
     DevelopSettingsFlags m_developSettingsFlags{};
 };

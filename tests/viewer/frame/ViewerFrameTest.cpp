@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -424,12 +425,19 @@ TEST_F(ViewerFrameTest, TheStatusBarShowsThePositionAndTheTitleTheName)
 {
     ASSERT_TRUE(Open({m_folder.In("p3.jpg")}, 0, ViewerOpenRequest::Replace, ViewerOpenRequest::ViewAll));
     EXPECT_EQ(m_viewer->StatusText(0), QStringLiteral("3/6"));
-    EXPECT_EQ(m_viewer->StatusText(2), QStringLiteral("64 x 48"));
+    EXPECT_EQ(m_viewer->StatusText(1), QStringLiteral("p3.jpg"));
+    EXPECT_EQ(m_viewer->StatusText(3), QStringLiteral("64 x 48 x 24"));
+    EXPECT_FALSE(m_viewer->StatusText(2).isEmpty()) << "the file size";
     EXPECT_EQ(m_viewer->windowTitle(), QStringLiteral("p3.jpg - Orquil Vantor"));
     m_viewer->RunCommand(NEXTIMAGE);
     EXPECT_EQ(m_viewer->StatusText(0), QStringLiteral("4/6"));
+    // P held shows the full path while it is down.
+    QTest::keyPress(m_viewer->GetImageViewWnd(), Qt::Key_P);
+    EXPECT_EQ(m_viewer->StatusText(1), QString::fromStdU16String(m_folder.In("p4.jpg")));
+    QTest::keyRelease(m_viewer->GetImageViewWnd(), Qt::Key_P);
+    EXPECT_EQ(m_viewer->StatusText(1), QStringLiteral("p4.jpg"));
     m_viewer->ClearList();
-    EXPECT_EQ(m_viewer->StatusText(0), QString());
+    EXPECT_EQ(m_viewer->StatusText(0), QStringLiteral("No pictures"));
 }
 
 TEST_F(ViewerFrameTest, ZoomCommandsStepAndTheFitFollowsTheWindow)
@@ -508,8 +516,7 @@ TEST_F(ViewerFrameTest, PageCommandsWalkTheDocumentAndTheStatusBarFollows)
     const std::u16string tiff = U16Path(m_folder.Other() / "pages.tif");
     ASSERT_TRUE(Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg"), tiff}, 2, ViewerOpenRequest::Replace, 0));
     ASSERT_EQ(m_viewer->GetCurrentImage()->GetPageCount(), 3);
-    EXPECT_EQ(m_viewer->StatusText(0), QStringLiteral("3/3"));
-    EXPECT_EQ(m_viewer->StatusText(4), QStringLiteral("Page 1 of 3"));
+    EXPECT_EQ(m_viewer->StatusText(0), QStringLiteral("3/3 Page 1 of 3"));
     struct Step {
         WORD command;
         int page;
@@ -519,7 +526,7 @@ TEST_F(ViewerFrameTest, PageCommandsWalkTheDocumentAndTheStatusBarFollows)
           Step{VIEWER_VIEW_PAGEPREV, 1}, Step{VIEWER_VIEW_PAGEFIRST, 0}, Step{VIEWER_VIEW_PAGEPREV, 0}}) {
         m_viewer->RunCommand(step.command);
         EXPECT_EQ(m_viewer->GetCurrentImage()->GetCurrentPage(), step.page) << step.command;
-        EXPECT_EQ(m_viewer->StatusText(4), QStringLiteral("Page %1 of 3").arg(step.page + 1));
+        EXPECT_EQ(m_viewer->StatusText(0), QStringLiteral("3/3 Page %1 of 3").arg(step.page + 1));
     }
 }
 

@@ -2,6 +2,7 @@
 // without wrap, the random order and its inverse, the zoom step table and the fit factor.
 
 #include "viewer/ViewerSequence.h"
+#include "viewer/ViewerStatusText.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,46 @@ TEST(ViewerSequenceTest, DecodeProgressMovesInStridesAndNeverWithoutAHeight)
     for (const Case& c : cases)
         EXPECT_EQ(DecodeProgressPosition(c.progress, c.height, c.shown), c.expected)
             << c.progress << " shown " << c.shown << " height " << c.height;
+}
+
+} // namespace
+} // namespace orquil::viewer
+
+namespace orquil::viewer {
+namespace {
+
+TEST(ViewerStatusTextTest, PositionAndDecodeTime)
+{
+    EXPECT_EQ(PositionText(2, 10, 0, 1, true), u"3/10");
+    EXPECT_EQ(PositionText(2, 10, 1, 3, true), u"3/10 Page 2 of 3");
+    EXPECT_EQ(PositionText(2, 10, 1, 3, false), u"3/10 3 pages");
+    EXPECT_EQ(PositionText(0, 0, 0, 0, true), u"No pictures");
+    EXPECT_EQ(DecodeTimeText(1234), u"1.23 s");
+    EXPECT_EQ(DecodeTimeText(5), u"0.00 s");
+    EXPECT_EQ(DecodeTimeText(61009), u"61.00 s");
+}
+
+TEST(ViewerStatusTextTest, NarrowBarsTakeTheRoomOfTheLaterPanesFirst)
+{
+    const StatusPaneWidths wide = {40, 60, 50, 80, 0, 0, 40, 60, 70, 20, 20};
+    int total = 0;
+    for (const int width : wide)
+        total += width + 6;
+    struct Case {
+        int available;
+        bool infoEmpty;
+        StatusPaneWidths expected;
+    };
+    const Case cases[] = {
+        {total, false, wide},
+        {total - 30, false, {40, 60, 50, 80, 0, 0, 40, 60, 40, 20, 20}},
+        {total - 100, false, {40, 60, 50, 80, 0, 0, 40, 30, 0, 20, 20}},
+        {total - 30, true, {40, 60, 50, 80, 0, 0, 40, 60, 0, 20, 20}},
+        {total - 100, true, {40, 60, 50, 80, 0, 0, 40, 30, 0, 20, 20}},
+        {0, false, {0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 20}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FitStatusPanes(wide, c.available, c.infoEmpty), c.expected) << c.available << " " << c.infoEmpty;
 }
 
 } // namespace
