@@ -403,6 +403,10 @@ BOOL Viewer::OnOpenRequest(const ViewerOpenRequest& request)
     // Develop counts only together with Edit; neither session exists yet, so both open in View.
     m_nReturnMode = 1;
     const BOOL shown = ShowImage(std::clamp(show, 0, m_entries.GetCount() - 1), true);
+    DWORD autoStart = 0;
+    WithViewerOptions([&](CViewerOptions& viewer) { autoStart = viewer.ViewerSSAuto; });
+    if (shown && autoStart == 2 && m_entries.GetCount() > 1)
+        StartSlideShow();
     return shown;
 }
 
@@ -460,6 +464,7 @@ BOOL Viewer::OnDropFiles(const std::vector<std::u16string>& paths)
 
 void Viewer::ClearList()
 {
+    StopSlideShow();
     StopReadAhead();
     if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr)
         view->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
@@ -665,6 +670,19 @@ BOOL Viewer::ShowImage(int index, bool notify)
         return FALSE;
     }
     PresentCurrentImage();
+    if (m_bSlideShow) {
+        bool wrap = true;
+        WithViewerOptions([&](CViewerOptions& viewer) { wrap = viewer.ViewerSSWrap != 0; });
+        const int last = m_entries.GetCount() - 1;
+        const bool atEnd = (m_nDirection == kForward && m_nCurrent == last) ||
+                           (m_nDirection == kBackward && m_nCurrent == 0) ||
+                           (m_nDirection == orquil::viewer::kRandomForward && !m_random.Empty() &&
+                            m_random.position[static_cast<std::size_t>(m_nCurrent)] == last);
+        if (!wrap && atEnd)
+            StopSlideShow();
+        else if (!m_pCurImage->IsDecoding() && GetSafeHwnd())
+            SetTimer(GetSafeHwnd(), kSlideShowTimer, static_cast<UINT>(FlipDelay()));
+    }
     ChooseReadAhead();
     UpdateType update(11);
     GetNotificationHub().NotifyObservers(&update);
@@ -720,6 +738,7 @@ void Viewer::OnNext()
     if (count == 0 || m_nCurrent >= count - 1)
         return;
     const int target = m_nCurrent + 1;
+    StopSlideShow();
     m_nDirection = target == count - 1 ? kBackward : kForward;
     ShowImage(target, false);
 }
@@ -729,6 +748,7 @@ void Viewer::OnPrevious()
     if (m_entries.GetCount() == 0 || m_nCurrent < 1)
         return;
     const int target = m_nCurrent - 1;
+    StopSlideShow();
     m_nDirection = target == 0 ? kForward : kBackward;
     ShowImage(target, false);
 }
@@ -828,6 +848,11 @@ DWORD Viewer::ReadAheadThreadProc(void* argument)
 void Viewer::OnReadAheadDone(WPARAM decoded)
 {
     m_lastReadAheadResult = static_cast<int>(decoded);
+    if (m_bSlideShowWaiting && m_bSlideShow) {
+        // The show waited for this picture: it goes on now.
+        m_bSlideShowWaiting = false;
+        OnSlideShowStep();
+    }
     // The worker has posted its last word: it ends now, join it.
     if (m_readAheadThread) {
         ThreadLib::JoinThread(m_readAheadThread, kReadAheadJoinMilliseconds);
@@ -1027,6 +1052,75 @@ bool& Viewer::FullScreenHintPending()
     return pending;
 }
 
+int Viewer::FlipDelay()
+{
+    DWORD delay = 2000;
+    WithViewerOptions([&](CViewerOptions& viewer) { delay = viewer.ViewerSSFlipDelay; });
+    return static_cast<int>(std::clamp<DWORD>(delay, 10, 3600000));
+}
+
+void Viewer::StartSlideShow()
+{
+    if (m_entries.GetCount() == 0 || !GetSafeHwnd())
+        return;
+    DWORD sequence = 0;
+    WithViewerOptions([&](CViewerOptions& viewer) { sequence = viewer.ViewerSSSequenceMode; });
+    const int count = m_entries.GetCount();
+    if (sequence >= orquil::viewer::kRandomForward &&
+        (m_random.Empty() || static_cast<int>(m_random.order.size()) != count ||
+         m_random.position[static_cast<std::size_t>(std::clamp(m_nCurrent, 0, count - 1))] == count - 1))
+        m_random = orquil::viewer::BuildRandomOrder(count, m_nCurrent, static_cast<unsigned>(GetTickCount()));
+    if (!SetTimer(GetSafeHwnd(), kSlideShowTimer, static_cast<UINT>(FlipDelay())))
+        return;
+    m_nDirection = static_cast<int>(std::min<DWORD>(sequence, orquil::viewer::kRandomBackward));
+    m_bSlideShow = true;
+    m_bSlideShowPaused = false;
+    ChooseReadAhead();
+}
+
+void Viewer::StopSlideShow()
+{
+    if (!m_bSlideShow)
+        return;
+    if (GetSafeHwnd())
+        KillTimer(GetSafeHwnd(), kSlideShowTimer);
+    m_bSlideShow = false;
+    m_bSlideShowWaiting = false;
+}
+
+void Viewer::OnSlideShowStep()
+{
+    if (m_bSlideShowPaused || (m_pCurImage && m_pCurImage->IsDecoding()))
+        return;
+    bool waitForReady = true;
+    WithViewerOptions([&](CViewerOptions& viewer) { waitForReady = viewer.ViewerAutoFlipReady != 0; });
+    if (waitForReady && m_pNextImage && m_readAheadThread) {
+        // The worker's WM_APP+192 goes on with the show.
+        m_bSlideShowWaiting = true;
+        KillTimer(GetSafeHwnd(), kSlideShowTimer);
+        return;
+    }
+    KillTimer(GetSafeHwnd(), kSlideShowTimer);
+    m_bSlideShowWaiting = false;
+    DWORD sequence = 0;
+    bool wrap = true;
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        sequence = viewer.ViewerSSSequenceMode;
+        wrap = viewer.ViewerSSWrap != 0;
+    });
+    m_nDirection = static_cast<int>(std::min<DWORD>(sequence, orquil::viewer::kRandomBackward));
+    const int pages = m_pCurImage ? m_pCurImage->GetPageCount() : 0;
+    const int page = m_pCurImage ? m_pCurImage->GetCurrentPage() : 0;
+    if (pages > 1 && page + 1 < pages)
+        ShowPage(VIEWER_VIEW_PAGENEXT);
+    else if (pages > 1 && m_entries.GetCount() == 1)
+        ShowPage(VIEWER_VIEW_PAGEFIRST);
+    else
+        ShowImage(NextIndex(m_nDirection, wrap), false);
+    if (m_bSlideShow && GetSafeHwnd())
+        SetTimer(GetSafeHwnd(), kSlideShowTimer, static_cast<UINT>(FlipDelay()));
+}
+
 void Viewer::OnTimer(UINT_PTR id)
 {
     switch (id) {
@@ -1043,6 +1137,7 @@ void Viewer::OnTimer(UINT_PTR id)
         return;
     }
     case kDecodeProgressTimer: UpdateDecodeProgress(); return;
+    case kSlideShowTimer: OnSlideShowStep(); return;
     default: return;
     }
 }
@@ -1166,6 +1261,13 @@ void Viewer::resizeEvent(QResizeEvent* event)
     CShellFrame::resizeEvent(event);
 }
 
+void Viewer::changeEvent(QEvent* event)
+{
+    CShellFrame::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        DropVanishedEntries();
+}
+
 void Viewer::OnImageViewResized()
 {
     ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
@@ -1269,6 +1371,12 @@ bool Viewer::OnFrameCommand(WORD command)
     case VIEWER_ZOOM_100: SetZoomMode(0); return true;
     case VIEWER_ZOOM_LOCK: SetZoomMode(m_nZoomMode == 4 ? 3 : 4); return true;
     case VIEWER_ZOOM_TO: OnZoomTo(); return true;
+    case VIEWER_IMAGEFLIPPER:
+        if (m_bSlideShow)
+            StopSlideShow();
+        else
+            StartSlideShow();
+        return true;
     case VIEWER_VIEW_FULLSCREEN: OnViewFullScreen(); return true;
     case VIEWER_VIEW_PAGEFIRST:
     case VIEWER_VIEW_PAGENEXT:
@@ -1301,6 +1409,7 @@ void Viewer::OnViewContextMenu(POINT point)
                                                   {VIEWER_ZOOM_TO, "&Zoom To..."},
                                                   {0, nullptr},
                                                   {VIEWER_VIEW_FULLSCREEN, "&Full Screen"},
+                                                  {VIEWER_IMAGEFLIPPER, "&Slide Show"},
                                                   {ID_VIEWER_MODE_MANAGE, "&Manage"}};
     for (const auto& [command, text] : items) {
         if (!command) {
@@ -1310,9 +1419,11 @@ void Viewer::OnViewContextMenu(POINT point)
         QAction* action = menu.addAction(QString::fromUtf8(text));
         const WORD id = command;
         connect(action, &QAction::triggered, this, [this, id] { OnFrameCommand(id); });
-        if (command == VIEWER_VIEW_FULLSCREEN || command == VIEWER_ZOOM_LOCK) {
+        if (command == VIEWER_VIEW_FULLSCREEN || command == VIEWER_ZOOM_LOCK || command == VIEWER_IMAGEFLIPPER) {
             action->setCheckable(true);
-            action->setChecked(command == VIEWER_VIEW_FULLSCREEN ? m_fullScreen : m_nZoomMode == 4);
+            action->setChecked(command == VIEWER_VIEW_FULLSCREEN ? m_fullScreen
+                               : command == VIEWER_ZOOM_LOCK     ? m_nZoomMode == 4
+                                                                 : m_bSlideShow);
         }
     }
     menu.exec(QPoint(point.x, point.y));

@@ -49,8 +49,10 @@ inline constexpr WORD VIEWER_VIEW_PAGELAST = 2251;
 inline constexpr WORD VIEWER_ZOOM_100 = 2254;
 inline constexpr WORD VIEWER_ZOOM_LOCK = 2277;
 inline constexpr WORD VIEWER_ZOOM_TO = 2302;
+inline constexpr WORD VIEWER_IMAGEFLIPPER = 2357;
 /// Timers of the frame: the full-screen cursor is hidden after a second without moving; the decode
 /// progress pane follows the decode of the shown picture.
+inline constexpr DWORD kSlideShowTimer = 100;
 inline constexpr DWORD kHideCursorTimer = 102;
 inline constexpr DWORD kDecodeProgressTimer = 104;
 inline constexpr int kDecodeProgressPane = 7;
@@ -140,6 +142,12 @@ public:
     void SetNavigationPending(bool pending) { m_navigationPending.store(pending); }
     bool IsNavigationPending() const { return m_navigationPending.load(); }
 
+    // The in-frame slideshow: timer 100 steps through the list (and the pages of a picture).
+    void StartSlideShow();
+    void StopSlideShow();
+    bool IsSlideShowRunning() const { return m_bSlideShow; }
+    bool IsSlideShowWaiting() const { return m_bSlideShowWaiting; }
+
     // Zoom and full screen.
     double ComputeFitZoom(int mode);
     void ApplyFitZoom();
@@ -222,6 +230,8 @@ protected:
     void OnClose() override;
     bool OnFrameCommand(WORD command) override;
     void resizeEvent(QResizeEvent* event) override;
+    /// On activation the files that went while the frame was in the background leave the list.
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -244,6 +254,8 @@ private:
     void UpdateTitle();
     void OnImageViewResized();
     void OnTimer(UINT_PTR id);
+    void OnSlideShowStep();
+    int FlipDelay();
     void OnViewMouseMoved(QPoint global);
     void ShowCursorAgain();
     void CreateBars();
@@ -287,5 +299,8 @@ private:
     int m_progressShown = -1;
     int m_lastReadAheadResult = -1;
     bool m_pathKeyHeld = false;
+    bool m_bSlideShow = false;
+    bool m_bSlideShowWaiting = false;
+    bool m_bSlideShowPaused = false;
     DevelopSettingsFlags m_developSettingsFlags{};
 };

@@ -530,6 +530,44 @@ TEST_F(ViewerFrameTest, PageCommandsWalkTheDocumentAndTheStatusBarFollows)
     }
 }
 
+TEST_F(ViewerFrameTest, TheSlideShowStepsOnItsTimerAndStopsAtTheEndWithoutWrap)
+{
+    orquil::window::HoldTimers(true);
+    Options([](CViewerOptions& viewer) {
+        viewer.ViewerSSWrap = 0;
+        viewer.ViewerSSSequenceMode = 0;
+        viewer.ViewerSSFlipDelay = 1500;
+    });
+    ASSERT_TRUE(
+        Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg"), m_folder.In("p3.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    const HWND window = m_viewer->GetSafeHwnd();
+    m_viewer->RunCommand(VIEWER_IMAGEFLIPPER);
+    ASSERT_TRUE(m_viewer->IsSlideShowRunning());
+    EXPECT_EQ(orquil::window::GetTimerPeriod(window, kSlideShowTimer), 1500u);
+    for (const char* expected : {"p2.jpg", "p3.jpg"}) {
+        // A tick while a picture still decodes or the one ahead is read waits for it.
+        ASSERT_TRUE(PumpFor([&] {
+            if (!m_viewer->GetCurrentImage()->IsDecoding() && !m_viewer->IsReadAheadRunning() &&
+                !m_viewer->IsSlideShowWaiting())
+                return true;
+            return false;
+        }));
+        ASSERT_TRUE(orquil::window::FireTimer(window, kSlideShowTimer));
+        ASSERT_TRUE(PumpFor([&] { return !m_viewer->IsSlideShowWaiting(); }));
+        EXPECT_EQ(CurrentName(), expected);
+    }
+    EXPECT_FALSE(m_viewer->IsSlideShowRunning()) << "it stops on the last without wrap";
+    EXPECT_EQ(orquil::window::GetTimerPeriod(window, kSlideShowTimer), 0u);
+
+    // Stepping by hand stops a running show.
+    m_viewer->RunCommand(PREVIMAGE);
+    m_viewer->RunCommand(VIEWER_IMAGEFLIPPER);
+    ASSERT_TRUE(m_viewer->IsSlideShowRunning());
+    m_viewer->RunCommand(PREVIMAGE);
+    EXPECT_FALSE(m_viewer->IsSlideShowRunning());
+    orquil::window::HoldTimers(false);
+}
+
 TEST_F(ViewerFrameTest, TheDecodeProgressTimerEndsWithTheDecode)
 {
     orquil::window::HoldTimers(true);
