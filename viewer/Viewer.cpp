@@ -1261,6 +1261,104 @@ void Viewer::resizeEvent(QResizeEvent* event)
     CShellFrame::resizeEvent(event);
 }
 
+bool Viewer::IsPlainClickMode()
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (!view || !m_pCurImage || !view->IsPanTool())
+        return false;
+    bool enabled = true;
+    WithViewerOptions([&](CViewerOptions& viewer) { enabled = viewer.ViewerEnableClickZoom != 0; });
+    return enabled;
+}
+
+void Viewer::AnimateZoomToPoint(QPoint point)
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (!view)
+        return;
+    const double zoom = view->GetZoom() > 0 ? view->GetZoom() : 1.0;
+    const POINT scroll = view->GetScrollPosition();
+    const double imageX = (scroll.x + point.x()) / zoom;
+    const double imageY = (scroll.y + point.y()) / zoom;
+    SetZoom(1.0);
+    view->SetScrollPosition(static_cast<int>(imageX - point.x()), static_cast<int>(imageY - point.y()));
+}
+
+void Viewer::RestoreSavedZoom()
+{
+    m_bTempZoom = false;
+    const int mode = m_nSavedZoomMode == 0 && m_nZoomMode == 0 ? 3 : m_nSavedZoomMode;
+    m_nZoomMode = mode;
+    if (mode >= 1 && mode <= 3)
+        ApplyFitZoom();
+    else
+        SetZoom(m_dSavedZoom);
+}
+
+void Viewer::ZoomOnPress(QPoint point)
+{
+    const ImageView* view = m_wndImageView->GetView();
+    m_ptPress = point;
+    m_nSavedZoomMode = m_nZoomMode;
+    m_dSavedZoom = view->GetZoom();
+    AnimateZoomToPoint(point);
+    m_dwZoomTick = GetTickCount();
+    m_bTempZoom = true;
+    m_bZoomedOnPress = true;
+}
+
+bool Viewer::OnViewLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
+{
+    // Shift belongs to the selection: it never zooms.
+    if ((modifiers & Qt::ShiftModifier) || !IsPlainClickMode()) {
+        m_ptPress = point;
+        return false;
+    }
+    if (m_bTempZoom) {
+        RestoreSavedZoom();
+        return true;
+    }
+    const ImageView* view = m_wndImageView->GetView();
+    if (std::abs(view->GetZoom() - 1.0) > 1e-9 && !view->IsScrollable()) {
+        ZoomOnPress(point);
+        return true;
+    }
+    m_ptPress = point;
+    return false;
+}
+
+bool Viewer::OnViewLButtonUp(QPoint point, Qt::KeyboardModifiers modifiers)
+{
+    bool taken = false;
+    if (!(modifiers & Qt::ShiftModifier) && IsPlainClickMode()) {
+        const ImageView* view = m_wndImageView->GetView();
+        const bool held = GetTickCount() - m_dwZoomTick > 500;
+        const bool moved = point != m_ptPress && held;
+        const double zoom = view->GetZoom();
+        if (!m_bZoomedOnPress && !moved) {
+            if (std::abs(zoom - 1.0) > 1e-9 || view->IsScrollable()) {
+                if (m_nZoomMode == 4 && zoom > 1) {
+                    ZoomOnPress(point);
+                    m_nSavedZoomMode = 4;
+                } else if (ComputeFitZoom(3) >= zoom || zoom < 0.999999999) {
+                    m_nSavedZoomMode = m_nZoomMode;
+                    m_dSavedZoom = zoom;
+                    AnimateZoomToPoint(point);
+                } else {
+                    RestoreSavedZoom();
+                }
+            }
+            taken = true;
+        } else if (m_bTempZoom && held) {
+            RestoreSavedZoom();
+            taken = true;
+        }
+    }
+    m_bTempZoom = false;
+    m_bZoomedOnPress = false;
+    return taken;
+}
+
 void Viewer::changeEvent(QEvent* event)
 {
     CShellFrame::changeEvent(event);
@@ -1484,6 +1582,18 @@ bool Viewer::eventFilter(QObject* watched, QEvent* event)
         OnImageViewResized();
     if (event->type() == QEvent::MouseMove)
         OnViewMouseMoved(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (view && watched == view &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            const bool taken = event->type() == QEvent::MouseButtonPress
+                                   ? OnViewLButtonDown(mouse->position().toPoint(), mouse->modifiers())
+                                   : OnViewLButtonUp(mouse->position().toPoint(), mouse->modifiers());
+            if (taken)
+                return true;
+        }
+    }
     // The look-ahead of navigation input: a decode that is not needed any more gives way.
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_P && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {

@@ -174,6 +174,14 @@ public:
     /// The area the image is fitted into: the image view window's client size.
     SIZE GetViewArea() const;
 
+    // Click zoom: a quick click on a fitted picture shows it at 100 % under the cursor, a second
+    // click goes back; holding the button longer than 500 ms shows 100 % only while it is held.
+    /// A left press on the view at the point (view coordinates); true when it was taken.
+    bool OnViewLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers);
+    bool OnViewLButtonUp(QPoint point, Qt::KeyboardModifiers modifiers);
+    /// Zooms to 100 % keeping the picture's point under the view point.
+    void AnimateZoomToPoint(QPoint point);
+
     // Pages.
     void ShowPage(int command);
 
@@ -255,6 +263,9 @@ private:
     void OnImageViewResized();
     void OnTimer(UINT_PTR id);
     void OnSlideShowStep();
+    bool IsPlainClickMode();
+    void RestoreSavedZoom();
+    void ZoomOnPress(QPoint point);
     int FlipDelay();
     void OnViewMouseMoved(QPoint global);
     void ShowCursorAgain();
@@ -302,5 +313,12 @@ private:
     bool m_bSlideShow = false;
     bool m_bSlideShowWaiting = false;
     bool m_bSlideShowPaused = false;
+    // Click zoom.
+    bool m_bTempZoom = false;
+    bool m_bZoomedOnPress = false;
+    int m_nSavedZoomMode = 3;
+    double m_dSavedZoom = 1.0;
+    QPoint m_ptPress{-1, -1};
+    DWORD m_dwZoomTick = 0;
     DevelopSettingsFlags m_developSettingsFlags{};
 };

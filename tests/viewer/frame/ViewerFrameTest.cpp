@@ -15,6 +15,7 @@
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "ui/bars/COrquilStatusBar.h"
@@ -661,6 +662,46 @@ TEST_F(ViewerFrameTest, TheSliderZoomsAndFollowsTheZoomWithoutAnEcho)
     ASSERT_NE(bar->FindButton(VIEWER_ZOOM_100), nullptr);
     bar->FindButton(VIEWER_ZOOM_100)->trigger();
     EXPECT_DOUBLE_EQ(view->GetZoom(), 1.0);
+}
+
+TEST_F(ViewerFrameTest, AClickZoomsToActualSizeAndAHeldButtonOnlyWhileHeld)
+{
+    WriteTestJpeg(m_folder.Other() / "wide.jpg", 1600, 1200, 2);
+    ASSERT_TRUE(Open({U16Path(m_folder.Other() / "wide.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    const double fit = view->GetZoom();
+    ASSERT_LT(fit, 1.0);
+    TestClock clock;
+    const QPoint at(40, 30);
+
+    // A quick click: 100 % at once, and it stays after the release.
+    EXPECT_TRUE(m_viewer->OnViewLButtonDown(at, Qt::NoModifier));
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.0);
+    clock.AdvanceMs(200);
+    m_viewer->OnViewLButtonUp(at, Qt::NoModifier);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.0);
+    // A second click goes back to the fit.
+    m_viewer->OnViewLButtonDown(at, Qt::NoModifier);
+    clock.AdvanceMs(100);
+    EXPECT_TRUE(m_viewer->OnViewLButtonUp(at, Qt::NoModifier));
+    EXPECT_DOUBLE_EQ(view->GetZoom(), fit);
+
+    // Held longer than half a second: 100 % only while held.
+    EXPECT_TRUE(m_viewer->OnViewLButtonDown(at, Qt::NoModifier));
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.0);
+    clock.AdvanceMs(600);
+    EXPECT_TRUE(m_viewer->OnViewLButtonUp(at + QPoint(5, 5), Qt::NoModifier));
+    EXPECT_DOUBLE_EQ(view->GetZoom(), fit);
+
+    // Shift never zooms; nor does a view in its selection tool.
+    EXPECT_FALSE(m_viewer->OnViewLButtonDown(at, Qt::ShiftModifier));
+    EXPECT_FALSE(m_viewer->OnViewLButtonUp(at, Qt::ShiftModifier));
+    EXPECT_DOUBLE_EQ(view->GetZoom(), fit);
+    view->SetSelectTool();
+    EXPECT_FALSE(m_viewer->OnViewLButtonDown(at, Qt::NoModifier));
+    m_viewer->OnViewLButtonUp(at, Qt::NoModifier);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), fit);
+    view->SetPanTool();
 }
 
 // ---- Without the fixture's frame ----
