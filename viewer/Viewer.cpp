@@ -1508,6 +1508,12 @@ void Viewer::OnViewContextMenu(POINT point)
                                                   {0, nullptr},
                                                   {VIEWER_VIEW_FULLSCREEN, "&Full Screen"},
                                                   {VIEWER_IMAGEFLIPPER, "&Slide Show"},
+                                                  {0, nullptr},
+                                                  {VIEWER_VIEW_PAGEFIRST, "Fi&rst Page"},
+                                                  {VIEWER_VIEW_PAGEPREV, "Pre&vious Page"},
+                                                  {VIEWER_VIEW_PAGENEXT, "Nex&t Page"},
+                                                  {VIEWER_VIEW_PAGELAST, "Last Pa&ge"},
+                                                  {0, nullptr},
                                                   {ID_VIEWER_MODE_MANAGE, "&Manage"}};
     for (const auto& [command, text] : items) {
         if (!command) {
@@ -1515,6 +1521,9 @@ void Viewer::OnViewContextMenu(POINT point)
             continue;
         }
         QAction* action = menu.addAction(QString::fromUtf8(text));
+        const bool pageCommand = command >= VIEWER_VIEW_PAGEFIRST && command <= VIEWER_VIEW_PAGELAST;
+        if (pageCommand)
+            action->setEnabled(m_pCurImage && m_pCurImage->GetPageCount() > 1);
         const WORD id = command;
         connect(action, &QAction::triggered, this, [this, id] { OnFrameCommand(id); });
         if (command == VIEWER_VIEW_FULLSCREEN || command == VIEWER_ZOOM_LOCK || command == VIEWER_IMAGEFLIPPER) {
