@@ -17,4 +17,6 @@ public:
     /// The user closed the frame: the family goes.
     virtual void OnViewerClosed(Viewer* viewer) = 0;
     virtual void OpenStartupWizard(Viewer* viewer) = 0;
+    /// The category shortcuts are built again from the catalogue's categories.
+    virtual void RefreshCategoryAccelerators(Viewer* viewer) = 0;
 };

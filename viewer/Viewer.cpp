@@ -544,6 +544,35 @@ void Viewer::GetEntries(int, CDirRefTable& entries, int)
     entries = m_entries;
 }
 
+void Viewer::GetSelectedEntries(CDirRefTable& entries)
+{
+    entries.RemoveAll();
+    if (m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount())
+        entries.Add(m_entries.GetAt(m_nCurrent));
+}
+
+void Viewer::ScheduleCategoryRefresh()
+{
+    if (m_categoryRefreshPending) {
+        m_categoryRefreshAgain = true;
+        return;
+    }
+    if (!GetSafeHwnd() || !SetTimer(GetSafeHwnd(), kCategoryRefreshTimer, 200))
+        return;
+    m_categoryRefreshPending = true;
+}
+
+bool Viewer::Update(Observable*, void* hint)
+{
+    if (!hint)
+        return false;
+    if (static_cast<UpdateType*>(hint)->GetCode() == 44) {
+        ScheduleCategoryRefresh();
+        return true;
+    }
+    return false;
+}
+
 void Viewer::GetSelectedCount(int, int& count, int)
 {
     count = m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount() ? 1 : 0;
@@ -1138,6 +1167,18 @@ void Viewer::OnTimer(UINT_PTR id)
     }
     case kDecodeProgressTimer: UpdateDecodeProgress(); return;
     case kSlideShowTimer: OnSlideShowStep(); return;
+    case kCategoryRefreshTimer:
+        KillTimer(GetSafeHwnd(), kCategoryRefreshTimer);
+        ++m_categoryRefreshes;
+        if (m_shell)
+            m_shell->RefreshCategoryAccelerators(this);
+        if (m_categoryRefreshAgain) {
+            m_categoryRefreshAgain = false;
+            SetTimer(GetSafeHwnd(), kCategoryRefreshTimer, 200);
+        } else {
+            m_categoryRefreshPending = false;
+        }
+        return;
     default: return;
     }
 }

@@ -55,6 +55,7 @@ inline constexpr WORD VIEWER_IMAGEFLIPPER = 2357;
 inline constexpr DWORD kSlideShowTimer = 100;
 inline constexpr DWORD kHideCursorTimer = 102;
 inline constexpr DWORD kDecodeProgressTimer = 104;
+inline constexpr DWORD kCategoryRefreshTimer = 105;
 inline constexpr int kDecodeProgressPane = 7;
 /// The screen message that tells how to leave full screen, shown once per run of the program.
 inline constexpr int kFullScreenHintMessage = 22069;
@@ -203,6 +204,15 @@ public:
     /// Runs the handler of a command as its menu item, button or key would.
     bool RunCommand(WORD command) { return OnFrameCommand(command); }
 
+    /// The viewer's selection is its current entry: the list gets it, or stays empty.
+    void GetSelectedEntries(CDirRefTable& entries);
+    /// Coalesces category refreshes: one now-ish (timer 105, 200 ms), and one more when others
+    /// were asked for while it was pending.
+    void ScheduleCategoryRefresh();
+    int GetCategoryRefreshCount() const { return m_categoryRefreshes; }
+    /// The frame's own notifications: code 44 schedules a category refresh.
+    bool Update(Observable* observable, void* hint) override;
+
     // Frame services the viewer does not offer yet.
     void OnDirEntriesUpdated(const CDirRefTable&) override {}
     void NotifyUpdate39() override {}
@@ -310,6 +320,9 @@ private:
     int m_progressShown = -1;
     int m_lastReadAheadResult = -1;
     bool m_pathKeyHeld = false;
+    bool m_categoryRefreshPending = false;
+    bool m_categoryRefreshAgain = false;
+    int m_categoryRefreshes = 0;
     bool m_bSlideShow = false;
     bool m_bSlideShowWaiting = false;
     bool m_bSlideShowPaused = false;

@@ -1,6 +1,7 @@
 #include "app/frames/StandInFrames.h"
 
 #include "app/frames/CBrowserViewerTreo.h"
+#include "app/frames/CCategoryAccelUpdater.h"
 #include "app/frames/COrquilAppFrames.h"
 #include "app/services/CommandLine.h"
 #include "app/services/IShellDataManager.h"
@@ -53,6 +54,13 @@ void ViewerShellAdapter::OnViewerClosed(Viewer* viewer)
 {
     if (COrquilAppFrames* app = COrquilAppFrames::Get())
         app->OnViewerFrameClose(viewer);
+}
+
+void ViewerShellAdapter::RefreshCategoryAccelerators(Viewer* viewer)
+{
+    // The frame's category tree is not a control of its own yet: the catalogue's tree stands in.
+    CCategoryAccelUpdater updater(nullptr, viewer);
+    updater.RebuildFromCatalog();
 }
 
 void ViewerShellAdapter::OpenStartupWizard(Viewer* viewer)

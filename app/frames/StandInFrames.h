@@ -27,6 +27,7 @@ public:
     bool QueryCloseViewer(Viewer* viewer) override;
     void OnViewerClosed(Viewer* viewer) override;
     void OpenStartupWizard(Viewer* viewer) override;
+    void RefreshCategoryAccelerators(Viewer* viewer) override;
 };
 
 /// The online frame, with the Manage-type browser it embeds.

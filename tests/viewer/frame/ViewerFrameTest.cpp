@@ -704,6 +704,34 @@ TEST_F(ViewerFrameTest, AClickZoomsToActualSizeAndAHeldButtonOnlyWhileHeld)
     view->SetPanTool();
 }
 
+TEST_F(ViewerFrameTest, CategoryRefreshesCoalesceAndTheSelectionIsTheCurrentEntry)
+{
+    CDirRefTable selected;
+    selected.Add(DirEntryRefCountPtr());
+    m_viewer->GetSelectedEntries(selected);
+    EXPECT_EQ(selected.GetCount(), 0) << "no current entry: nothing selected";
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg")}, 1, ViewerOpenRequest::Replace, 0));
+    m_viewer->GetSelectedEntries(selected);
+    ASSERT_EQ(selected.GetCount(), 1);
+    EXPECT_EQ(selected.GetAt(0)->GetPath(), m_folder.In("p2.jpg"));
+
+    // Three requests within the timer's 200 ms: one refresh, then exactly one more.
+    TestClock clock;
+    const HWND window = m_viewer->GetSafeHwnd();
+    UpdateType categories(44);
+    m_viewer->GetNotificationHub().NotifyObservers(&categories);
+    m_viewer->ScheduleCategoryRefresh();
+    m_viewer->ScheduleCategoryRefresh();
+    EXPECT_EQ(m_viewer->GetCategoryRefreshCount(), 0);
+    EXPECT_EQ(TestClock::Period(window, kCategoryRefreshTimer), 200u);
+    ASSERT_TRUE(clock.Fire(window, kCategoryRefreshTimer));
+    EXPECT_EQ(m_viewer->GetCategoryRefreshCount(), 1);
+    ASSERT_TRUE(clock.Fire(window, kCategoryRefreshTimer));
+    EXPECT_EQ(m_viewer->GetCategoryRefreshCount(), 2);
+    EXPECT_FALSE(clock.Fire(window, kCategoryRefreshTimer)) << "nothing more was asked";
+    EXPECT_EQ(m_viewer->GetCategoryRefreshCount(), 2);
+}
+
 // ---- Without the fixture's frame ----
 
 class FailingStatusBarViewer : public Viewer {
