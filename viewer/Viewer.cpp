@@ -64,7 +64,7 @@ constexpr int kInfoPane = 3;
 constexpr int kZoomPane = 6;
 constexpr int kTimePane = 7;
 constexpr int kStretchPane = 11;
-constexpr UINT kNoBorders = 0x100;
+constexpr DWORD kNoBorders = 0x100;
 
 constexpr DWORD kReadAheadJoinMilliseconds = 0xFFFFFFFF;
 
