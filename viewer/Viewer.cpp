@@ -396,6 +396,7 @@ BOOL Viewer::OnOpenRequest(const ViewerOpenRequest& request)
         UpdateTitle();
         return FALSE;
     }
+    RestoreModePlacement();
     bool fullScreen = false;
     WithViewerOptions([&](CViewerOptions& viewer) { fullScreen = viewer.ViewerFullScreenMode != 0; });
     if (fullScreen && !m_fullScreen)
@@ -427,6 +428,7 @@ BOOL Viewer::OpenEntries(const CDirRefTable& entries, int start, int edit, int d
         return TRUE;
     }
     m_nCurrent = std::min(m_nCurrent, m_entries.GetCount() - 1);
+    RestoreModePlacement();
     bool fullScreen = false;
     WithViewerOptions([&](CViewerOptions& viewer) { fullScreen = viewer.ViewerFullScreenMode != 0; });
     if (fullScreen && !m_fullScreen)
@@ -446,6 +448,15 @@ BOOL Viewer::OpenEntries(const CDirRefTable& entries, int start, int edit, int d
     raise();
     activateWindow();
     return TRUE;
+}
+
+void Viewer::RestoreModePlacement()
+{
+    // The Manage frame and the viewer take turns at one place: a hidden viewer comes up where the
+    // Manage window was (maximised when it was), without showing yet.
+    if (isVisible() || m_fullScreen)
+        return;
+    RestoreFrameWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this, SW_HIDE);
 }
 
 BOOL Viewer::OnDropFiles(const std::vector<std::u16string>& paths)

@@ -273,6 +273,7 @@ private:
     void OnImageViewResized();
     void OnTimer(UINT_PTR id);
     void OnSlideShowStep();
+    void RestoreModePlacement();
     bool IsPlainClickMode();
     void RestoreSavedZoom();
     void ZoomOnPress(QPoint point);

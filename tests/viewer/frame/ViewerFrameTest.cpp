@@ -8,6 +8,7 @@
 #include "app/services/ShellConstants.h"
 #include "browser/UpdateTypes.h"
 #include "core/ThreadLib.h"
+#include "core/ui/WindowState.h"
 #include "filemodel/CDirEntry.h"
 #include "options/COptions.h"
 #include "options/ViewerOptions.h"
@@ -753,6 +754,46 @@ TEST(ViewerCreationTest, AStatusBarThatCannotBeMadeFailsTheCreation)
     EXPECT_EQ(viewer.GetSafeHwnd(), nullptr);
     EXPECT_EQ(viewer.GetToolBar(), nullptr);
     EXPECT_EQ(viewer.GetStatusBar(), nullptr);
+}
+
+TEST(ViewerCreationTest, AHiddenViewerOpensWhereTheManageWindowWas)
+{
+    EnsureApplication();
+    ThreadLib::Initialize();
+    DecoderPlugIns plugIns;
+    ScopedTempDir dir;
+    WriteTestJpeg(dir.path() / "a.jpg", 64, 48, 1);
+    // The Manage window's place as it leaves the screen.
+    QWidget manage;
+    manage.setGeometry(120, 90, 1000, 640);
+    manage.show();
+    ASSERT_TRUE(PumpFor([&] { return manage.isVisible(); }));
+    SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", &manage);
+    const QRect left = manage.geometry();
+    manage.hide();
+
+    COptions options(kProgramRegistryKey);
+    CSecondMonitorBar* second = nullptr;
+    Viewer viewer(nullptr, &options, nullptr, nullptr, nullptr, &second);
+    ASSERT_TRUE(viewer.LoadFrame(0, 0));
+    const std::vector<std::u16string> paths = {U16Path(dir.path() / "a.jpg")};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    EXPECT_EQ(SendMessageW(viewer.GetSafeHwnd(), WM_VIEWER_OPEN_REQUEST, 0, reinterpret_cast<LPARAM>(&request)), 1);
+    EXPECT_TRUE(viewer.isVisible());
+    EXPECT_EQ(viewer.geometry(), left);
+
+    // A stored placement of the wrong size is ignored: the viewer keeps its place.
+    viewer.hide();
+    viewer.setGeometry(200, 150, 900, 600);
+    const QRect kept = viewer.geometry();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, KEY_WRITE, &key), 0);
+    const std::vector<BYTE> wrong(30, 7);
+    ASSERT_EQ(RegSetValueExW(key, u"ModeWndPos", 0, REG_BINARY, wrong.data(), 30), 0);
+    RegCloseKey(key);
+    EXPECT_EQ(SendMessageW(viewer.GetSafeHwnd(), WM_VIEWER_OPEN_REQUEST, 0, reinterpret_cast<LPARAM>(&request)), 1);
+    EXPECT_EQ(viewer.geometry(), kept);
 }
 
 TEST(ViewerCreationTest, DevelopGroupsAreStoredWhole)
