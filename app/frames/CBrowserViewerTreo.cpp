@@ -74,6 +74,7 @@ Viewer* CBrowserViewerTreoTable::MakeViewer(CBrowserViewerTreo& family, CDBNotif
 {
     auto* viewer = new Viewer(handlers, options, family.m_dataManager, &family.m_browseManager,
                               &family.m_thumbnailCache, &family.m_secondMonitorBar);
+    viewer->SetShell(&ViewerShellAdapter::Instance());
     if (handlers)
         handlers->AddBrowser(viewer);
     return viewer;

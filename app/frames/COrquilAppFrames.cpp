@@ -1,4 +1,9 @@
 #include "app/frames/COrquilAppFrames.h"
+
+#include "app/services/IShellDataManager.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
 #include "viewer/imageview/ImageViewOpenPreview.h"
 
 #include "app/frames/BrowserPlugInSource.h"
@@ -537,11 +542,23 @@ bool COrquilAppFrames::OpenInViewer(CBrowser* browser, const std::vector<std::u1
         return false;
     // A viewer made ahead of need waits disabled.
     viewer->setEnabled(true);
-    ViewerOpenRequest request;
-    request.paths = &paths;
-    request.startIndex = index;
-    request.flags = flags;
-    return SendMessageW(viewer->GetSafeHwnd(), WM_VIEWER_OPEN_REQUEST, 0, reinterpret_cast<LPARAM>(&request)) != 0;
+    // The ready list of the Manage frame: its own entries, as it listed them.
+    CDirRefTable entries;
+    IShellDataManager* data = browser ? browser->GetFrameDataManager() : nullptr;
+    CDataManager* manager = data ? data->GetDataManager() : nullptr;
+    for (const std::u16string& path : paths) {
+        DirEntryRefCountPtr entry = manager ? manager->GetDirEntryFromPath(path, {}) : DirEntryRefCountPtr();
+        if (entry.IsNull() && data)
+            entry = data->GetEntryFromPath(path);
+        if (entry.IsNull())
+            entry = MakeDirEntry(std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr,
+                                                          false, false),
+                                 DirEntryRefCountPtr(), nullptr);
+        entries.Add(entry);
+    }
+    const int edit = (flags & ViewerOpenRequest::EditMode) ? 1 : 0;
+    const int develop = edit && (flags & ViewerOpenRequest::DevelopMode) ? 1 : 0;
+    return viewer->OpenEntries(entries, index, edit, develop, 0) != FALSE;
 }
 
 bool COrquilAppFrames::ShowOnlineFrame(CBrowser* browser)

@@ -1,6 +1,7 @@
 #include "app/frames/StandInFrames.h"
 
 #include "app/frames/CBrowserViewerTreo.h"
+#include "app/frames/CCategoryAccelUpdater.h"
 #include "app/frames/COrquilAppFrames.h"
 #include "app/services/CommandLine.h"
 #include "app/services/IShellDataManager.h"
@@ -9,84 +10,22 @@
 #include "filemodel/data/CDataManager.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
-#include "viewer/imageview/CImageViewWnd.h"
 
 #include <QCloseEvent>
 #include <QShortcut>
 
 #include <algorithm>
 
-Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
-               orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
-               CSecondMonitorBar** secondMonitorBar)
-    : CShellFrame(handlers, options, dataManager, browseManager, cache, secondMonitorBar),
-      m_imageViewWnd(new CImageViewWnd)
+ViewerShellAdapter& ViewerShellAdapter::Instance()
 {
-    m_imageViewWnd->Create(nullptr, this);
-    setCentralWidget(m_imageViewWnd);
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)})
-        connect(new QShortcut(key, this), &QShortcut::activated, this, [this] { m_imageViewWnd->ZoomStep(1); });
-    connect(new QShortcut(QKeySequence(Qt::Key_Minus), this), &QShortcut::activated, this,
-            [this] { m_imageViewWnd->ZoomStep(-1); });
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
-            [this] { HandBackToBrowser(); });
-    connect(new QShortcut(QKeySequence(Qt::Key_Right), this), &QShortcut::activated, this, [this] { StepPicture(1); });
-    connect(new QShortcut(QKeySequence(Qt::Key_Left), this), &QShortcut::activated, this, [this] { StepPicture(-1); });
+    static ViewerShellAdapter adapter;
+    return adapter;
 }
 
-Viewer::~Viewer()
-{
-    LeaveCatalogRelay();
-}
-
-bool Viewer::OnFrameCommand(WORD command)
-{
-    if (command != ID_VIEWER_STARTUP_WIZARD)
-        return CShellFrame::OnFrameCommand(command);
-    if (COrquilAppFrames* app = COrquilAppFrames::Get())
-        app->OpenStartupWizard(GetSafeHwnd(), 1, 0);
-    return true;
-}
-
-LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message != WM_VIEWER_OPEN_REQUEST)
-        return CShellFrame::WindowProc(message, wParam, lParam);
-    const auto* request = reinterpret_cast<const ViewerOpenRequest*>(lParam);
-    if (!request || !request->paths || request->paths->empty())
-        return 0;
-    m_openedPaths = *request->paths;
-    m_current = std::clamp(request->startIndex, 0, static_cast<int>(m_openedPaths.size()) - 1);
-    ShowCurrentPicture();
-    show();
-    // The viewer takes over the keyboard from the Manage frame behind it.
-    raise();
-    activateWindow();
-    return 1;
-}
-
-void Viewer::ShowCurrentPicture()
-{
-    if (m_openedPaths.empty())
-        return;
-    const std::u16string& path = m_openedPaths[static_cast<std::size_t>(m_current)];
-    const QString text = QString::fromStdU16String(path);
-    setWindowTitle(text);
-    m_imageViewWnd->ShowPicture(path);
-}
-
-void Viewer::StepPicture(int step)
-{
-    if (m_openedPaths.empty())
-        return;
-    m_current = std::clamp(m_current + step, 0, static_cast<int>(m_openedPaths.size()) - 1);
-    ShowCurrentPicture();
-}
-
-void Viewer::HandBackToBrowser()
+void ViewerShellAdapter::ReturnToManage(Viewer* viewer, const DirEntryRefCountPtr& shown)
 {
     COrquilAppFrames* app = COrquilAppFrames::Get();
-    CBrowserViewerTreo* family = app ? app->GetFamilies().FindFamilyOfViewer(this) : nullptr;
+    CBrowserViewerTreo* family = app ? app->GetFamilies().FindFamilyOfViewer(viewer) : nullptr;
     CBrowser* browser = family ? family->m_browser : nullptr;
     if (!browser)
         return;
@@ -94,23 +33,40 @@ void Viewer::HandBackToBrowser()
     state.returnFlag = 0;
     state.returnEntry.Release();
     state.flags |= orquil::browser::ModeHandOverState::kFlagReturnRequest;
+    // The Manage frame finds the entry through its own data manager, as it lists it.
     DirEntryRefCountPtr entry;
-    if (IShellDataManager* data = GetFrameDataManager(); data && !m_openedPaths.empty()) {
-        const std::u16string& path = m_openedPaths[static_cast<std::size_t>(m_current)];
+    if (IShellDataManager* data = viewer->GetFrameDataManager(); data && !shown.IsNull()) {
+        const std::u16string path = shown->GetPath();
         CDataManager* manager = data->GetDataManager();
         entry = manager ? manager->GetDirEntryFromPath(path, {}) : data->GetEntryFromPath(path);
     }
-    state.RecordViewerEntry(entry, 0, false);
-    hide();
+    state.RecordViewerEntry(entry.IsNull() ? shown : entry, 0, false);
     browser->ReactivateAfterViewer(true, true);
 }
 
-void Viewer::OnClose()
+bool ViewerShellAdapter::QueryCloseViewer(Viewer* viewer)
 {
     COrquilAppFrames* app = COrquilAppFrames::Get();
-    if (!app || !app->QueryCloseFrame(this))
-        return;
-    app->OnViewerFrameClose(this);
+    return !app || app->QueryCloseFrame(viewer);
+}
+
+void ViewerShellAdapter::OnViewerClosed(Viewer* viewer)
+{
+    if (COrquilAppFrames* app = COrquilAppFrames::Get())
+        app->OnViewerFrameClose(viewer);
+}
+
+void ViewerShellAdapter::RefreshCategoryAccelerators(Viewer* viewer)
+{
+    // The frame's category tree is not a control of its own yet: the catalogue's tree stands in.
+    CCategoryAccelUpdater updater(nullptr, viewer);
+    updater.RebuildFromCatalog();
+}
+
+void ViewerShellAdapter::OpenStartupWizard(Viewer* viewer)
+{
+    if (COrquilAppFrames* app = COrquilAppFrames::Get())
+        app->OpenStartupWizard(viewer->GetSafeHwnd(), 1, 0);
 }
 
 COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHandlers* handlers, COptions* options)

@@ -1,13 +1,14 @@
 #pragma once
-// Stand-ins for what the shell uses of subsystems not built yet: the viewer and online frames. They
-// work on their family's real browse-and-scan manager and thumbnail cache. Each does only what the
-// shell calls of it, and records it, until its own subsystem replaces it.
+// The stand-in for the online frame, which is not built yet: it works on its family's real
+// browse-and-scan manager and thumbnail cache, does only what the shell calls of it and records it;
+// and the application's side of the viewer frame.
 
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/frame/CShellFrame.h"
 #include "options/COptions.h"
 #include "platform/window/CWindowBase.h"
+#include "viewer/Viewer.h"
 
 #include <QWidget>
 
@@ -15,79 +16,18 @@
 #include <vector>
 
 class CBrowserViewerTreo;
-class CImageViewWnd;
 class CDBNotificationHandlers;
 
-/// The viewer frame.
-class Viewer : public CShellFrame {
+/// What the viewer frame asks of the application: the way back to its family's Manage frame,
+/// closing, the start-up panel.
+class ViewerShellAdapter final : public IViewerShell {
 public:
-    /// What the viewer's edit session asks the application through.
-    class EditHost {
-    public:
-        explicit EditHost(Viewer* viewer) : m_viewer(viewer) {}
-        Viewer* GetViewer() const { return m_viewer; }
-
-    private:
-        Viewer* m_viewer;
-    };
-
-    Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
-           orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
-           CSecondMonitorBar** secondMonitorBar);
-    ~Viewer() override;
-
-    std::int32_t m_inEditMode = 0;
-    std::int32_t m_inDevelopMode = 0;
-    EditHost* GetEditHost() { return &m_editHost; }
-    void ReleaseFrameResources() { ++Calls().releases; }
-    /// The paths of the last WM_USER+10 it took.
-    const std::vector<std::u16string>& GetOpenedPaths() const { return m_openedPaths; }
-    /// The position of the picture it shows in those paths.
-    int GetCurrentIndex() const { return m_current; }
-    /// Steps to the next or the previous picture (the arrow keys).
-    void StepPicture(int step);
-    /// Back to the Manage mode (Escape): the family's browser comes back showing the picture this
-    /// viewer shows, and the viewer hides.
-    void HandBackToBrowser();
-    /// The pane that shows the picture, building it up as it decodes (+ and - zoom, dragging pans).
-    CImageViewWnd* GetImageViewWnd() const { return m_imageViewWnd; }
-
-    // Frame services the viewer does not offer yet.
-    void OnDirEntriesUpdated(const CDirRefTable&) override {}
-    void NotifyUpdate39() override {}
-    void NotifyCategoryTreeReload() override {}
-    void ComputeSelectionProperties(const CDirRefTable&, int, int) override {}
-    CSelectionProperties* GetSelectionProperties(int) override { return nullptr; }
-    void UpdateThumbnailLayout() override {}
-    void GetEntries(int, CDirRefTable&, int) override {}
-    void GetSelectedCount(int, int& count, int) override { count = 0; }
-    DirEntryRefCountPtr GetFocusedEntry(DirEntryRefCountPtr& entry, int) override
-    {
-        entry = DirEntryRefCountPtr();
-        return entry;
-    }
-    void IsCalendarScope(int& calendar) override { calendar = 0; }
-    void RescanEntries(CDirRefTable, int) override {}
-    void ScanScope() override {}
-    void OpenViewer(CDirRefTable, int, int, int, int, int, int) override {}
-    void ResetScopeView() override {}
-    int PostOptimizeCommand() override { return 0; }
-    int OnComparatorClosed() override { return 1; }
-
-    /// WM_USER+10: takes a request with paths (answers 1) and shows itself.
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
-protected:
-    void OnClose() override;
-    bool OnFrameCommand(WORD command) override;
-
-private:
-    void ShowCurrentPicture();
-
-    EditHost m_editHost{this};
-    std::vector<std::u16string> m_openedPaths;
-    int m_current = 0;
-    CImageViewWnd* m_imageViewWnd = nullptr;
+    static ViewerShellAdapter& Instance();
+    void ReturnToManage(Viewer* viewer, const DirEntryRefCountPtr& entry) override;
+    bool QueryCloseViewer(Viewer* viewer) override;
+    void OnViewerClosed(Viewer* viewer) override;
+    void OpenStartupWizard(Viewer* viewer) override;
+    void RefreshCategoryAccelerators(Viewer* viewer) override;
 };
 
 /// The online frame, with the Manage-type browser it embeds.

@@ -1,0 +1,836 @@
+// The View-mode frame over a folder of real pictures made in the test: open requests and where
+// they land, dropped files, stepping with the kept and the read-ahead images (a counting opener
+// shows which steps decode), removing entries, full screen, the status bar, the stored develop
+// groups and a creation that fails.
+
+#include "viewer/Viewer.h"
+
+#include "app/services/ShellConstants.h"
+#include "browser/UpdateTypes.h"
+#include "core/ThreadLib.h"
+#include "core/ui/WindowState.h"
+#include "filemodel/CDirEntry.h"
+#include "options/COptions.h"
+#include "options/ViewerOptions.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/WindowFunctions.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestClock.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
+#include "ui/bars/COrquilStatusBar.h"
+#include "ui/sliders/CZoomSlider.h"
+#include "viewer/CViewModeToolbar.h"
+#include "viewer/CZoomToDlg.h"
+#include "viewer/ReadAhead.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string U16Path(const fs::path& path)
+{
+    return orquil::text::Utf8ToUtf16(path.string());
+}
+
+// A TIFF of several small RGB pages.
+bool WriteMultiPageTiff(const fs::path& path, int pages)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (!tiff)
+        return false;
+    std::vector<unsigned char> row(32 * 3);
+    for (int page = 0; page < pages; ++page) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 32);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 24);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 24);
+        TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(tiff, TIFFTAG_PAGENUMBER, page, pages);
+        for (int y = 0; y < 24; ++y) {
+            std::fill(row.begin(), row.end(), static_cast<unsigned char>(page * 80 + y));
+            TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0);
+        }
+        TIFFWriteDirectory(tiff);
+    }
+    TIFFClose(tiff);
+    return true;
+}
+
+// Polls the event loop until done; the limit only ends a hang.
+bool PumpFor(const std::function<bool()>& done)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (!done()) {
+        if (limit.elapsed() > 30000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+/// Five pictures, a hidden one and a truncated one in a folder; a second folder with two more.
+class PictureFolder {
+public:
+    PictureFolder()
+    {
+        fs::create_directories(Main());
+        fs::create_directories(Other());
+        for (int i = 0; i < 5; ++i)
+            WriteTestJpeg(Main() / ("p" + std::to_string(i + 1) + ".jpg"), 64, 48, i * 10);
+        // Natural order puts p10 after p5.
+        fs::rename(Main() / "p5.jpg", Main() / "p10.jpg");
+        WriteTestJpeg(Main() / ".hidden.jpg", 64, 48, 77);
+        WriteTestJpeg(Other() / "q1.jpg", 64, 48, 3);
+        WriteTestJpeg(Other() / "q2.jpg", 64, 48, 4);
+        WriteMultiPageTiff(Other() / "pages.tif", 3);
+        WriteTestJpeg(m_dir.path() / "whole.jpg", 64, 48, 5);
+        std::ifstream whole(m_dir.path() / "whole.jpg", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(whole)), {});
+        WriteFile(Main() / "truncated.jpg", bytes.substr(0, 300));
+        std::ofstream(Main() / "notes.txt") << "not a picture";
+    }
+    fs::path Main() const { return m_dir.path() / "main"; }
+    fs::path Other() const { return m_dir.path() / "other"; }
+    std::u16string In(const char* name) const { return U16Path(Main() / name); }
+
+private:
+    ScopedTempDir m_dir;
+};
+
+class ViewerFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        ThreadLib::Initialize();
+        m_options = std::make_unique<COptions>(kProgramRegistryKey);
+        m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), nullptr, nullptr, nullptr, &m_secondMonitor);
+        m_viewer->SetImageOpener([this](const DirEntryRefCountPtr& entry, int) -> Image* {
+            ++m_opens;
+            const std::u16string path = entry->GetPath();
+            auto image = std::make_unique<Image>(path.c_str(), 0);
+            if (!image->CanOpen() || image->GetNativeWidth(-1) <= 0)
+                return nullptr;
+            return image.release();
+        });
+        ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+        m_viewer->resize(800, 600);
+        m_viewer->show();
+        ASSERT_TRUE(PumpFor([&] { return m_viewer->GetViewArea().cx > 0; }));
+    }
+    void TearDown() override
+    {
+        m_viewer.reset();
+        m_options.reset();
+    }
+
+    BOOL Open(const std::vector<std::u16string>& paths, int index, int mode, std::uint32_t flags)
+    {
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = index;
+        request.listMode = mode;
+        request.flags = flags;
+        return m_viewer->OnOpenRequest(request);
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        const CDirRefTable& entries = m_viewer->GetEntries();
+        for (int i = 0; i < entries.GetCount(); ++i)
+            names.push_back(fs::path(orquil::text::Utf16ToUtf8(entries.GetAt(i)->GetPath())).filename().string());
+        return names;
+    }
+    std::string CurrentName() const
+    {
+        const CDirRefTable& entries = m_viewer->GetEntries();
+        const int current = m_viewer->GetCurrent();
+        if (current < 0 || current >= entries.GetCount())
+            return {};
+        return fs::path(orquil::text::Utf16ToUtf8(entries.GetAt(current)->GetPath())).filename().string();
+    }
+    template <class Use> void Options(Use&& use)
+    {
+        auto guard = m_options->GetViewerOptions().GetGuard();
+        if (CViewerOptions* viewer = guard.Lock())
+            use(*viewer);
+    }
+
+    DecoderPlugIns m_plugIns;
+    PictureFolder m_folder;
+    std::unique_ptr<COptions> m_options;
+    CSecondMonitorBar* m_secondMonitor = nullptr;
+    std::unique_ptr<Viewer> m_viewer;
+    int m_opens = 0;
+};
+
+const std::vector<std::string> kMainSorted = {"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p10.jpg", "truncated.jpg"};
+
+TEST_F(ViewerFrameTest, OpenRequestsListAndPositionAsAsked)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> paths;
+        int index;
+        std::uint32_t flags;
+        BOOL shown;
+        std::vector<std::string> names;
+        std::string current;
+    };
+    const std::u16string p3 = m_folder.In("p3.jpg");
+    const std::u16string hidden = m_folder.In(".hidden.jpg");
+    const std::u16string q2 = U16Path(m_folder.Other() / "q2.jpg");
+    std::vector<std::string> withHidden = kMainSorted;
+    withHidden.insert(withHidden.begin(), ".hidden.jpg");
+    std::vector<std::string> both = kMainSorted;
+    both.insert(both.end(), {"pages.tif", "q1.jpg", "q2.jpg"});
+    const Case cases[] = {
+        {"one path with view all", {p3}, 0, ViewerOpenRequest::ViewAll, TRUE, kMainSorted, "p3.jpg"},
+        {"one path alone", {p3}, 0, 0, TRUE, {"p3.jpg"}, "p3.jpg"},
+        {"a hidden file is sorted in", {hidden}, 0, ViewerOpenRequest::ViewAll, TRUE, withHidden, ".hidden.jpg"},
+        {"the second of two paths", {p3, q2}, 1, ViewerOpenRequest::ViewAll, TRUE, both, "q2.jpg"},
+        {"an index past the paths", {p3}, 7, 0, TRUE, {"p3.jpg"}, "p3.jpg"},
+        {"develop without edit is View", {p3}, 0, ViewerOpenRequest::DevelopMode, TRUE, {"p3.jpg"}, "p3.jpg"},
+        {"a folder, a vanished file, an empty and a long path",
+         {U16Path(m_folder.Main()), m_folder.In("gone.jpg"), u"", std::u16string(5000, u'x')},
+         0,
+         0,
+         FALSE,
+         {},
+         ""},
+        {"a path with a zero inside", {p3 + std::u16string(1, u'\0') + u"x"}, 0, 0, FALSE, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Open(c.paths, c.index, ViewerOpenRequest::Replace, c.flags), c.shown);
+        EXPECT_EQ(Names(), c.names);
+        EXPECT_EQ(CurrentName(), c.current);
+        EXPECT_EQ(m_viewer->m_inEditMode, 0);
+        EXPECT_EQ(m_viewer->m_inDevelopMode, 0);
+    }
+    // No paths at all through the message: FALSE, the list as it was.
+    ASSERT_TRUE(Open({p3}, 0, ViewerOpenRequest::Replace, 0));
+    const std::vector<std::u16string> none;
+    ViewerOpenRequest empty;
+    empty.paths = &none;
+    EXPECT_EQ(SendMessageW(m_viewer->GetSafeHwnd(), WM_VIEWER_OPEN_REQUEST, 0, reinterpret_cast<LPARAM>(&empty)), 0);
+    EXPECT_EQ(SendMessageW(m_viewer->GetSafeHwnd(), WM_VIEWER_OPEN_REQUEST, 0, 0), 0);
+    EXPECT_EQ(Names(), std::vector<std::string>{"p3.jpg"});
+}
+
+TEST_F(ViewerFrameTest, InsertModesMergeAroundTheCurrentEntry)
+{
+    struct Case {
+        int mode;
+        std::vector<std::string> names;
+        std::string current;
+    };
+    const Case cases[] = {
+        {ViewerOpenRequest::InsertAfterCurrent, {"p1.jpg", "p2.jpg", "q1.jpg", "q2.jpg", "p3.jpg"}, "q2.jpg"},
+        {ViewerOpenRequest::InsertAtCurrent, {"p1.jpg", "q1.jpg", "q2.jpg", "p2.jpg", "p3.jpg"}, "q2.jpg"},
+        {ViewerOpenRequest::Append, {"p1.jpg", "p2.jpg", "p3.jpg", "q1.jpg", "q2.jpg"}, "q2.jpg"},
+        {ViewerOpenRequest::Replace, {"q1.jpg", "q2.jpg"}, "q2.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_TRUE(Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg"), m_folder.In("p3.jpg")}, 1,
+                         ViewerOpenRequest::Replace, 0));
+        ASSERT_EQ(m_viewer->GetCurrent(), 1);
+        EXPECT_TRUE(Open({U16Path(m_folder.Other() / "q1.jpg"), U16Path(m_folder.Other() / "q2.jpg")}, 1, c.mode, 0));
+        EXPECT_EQ(Names(), c.names);
+        EXPECT_EQ(CurrentName(), c.current);
+    }
+}
+
+TEST_F(ViewerFrameTest, DroppedFilesInsertAfterTheCurrentOrReplace)
+{
+    const std::vector<std::u16string> dropped = {U16Path(m_folder.Other() / "q1.jpg")};
+    struct Case {
+        DWORD mode;
+        std::vector<std::string> names;
+    };
+    for (const Case& c : {Case{2, {"p1.jpg", "p2.jpg", "q1.jpg"}}, Case{1, {"q1.jpg"}}}) {
+        ASSERT_TRUE(Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg")}, 1, ViewerOpenRequest::Replace, 0));
+        Options([&](CViewerOptions& viewer) { viewer.ViewerDropTargetMode = c.mode; });
+        EXPECT_TRUE(m_viewer->OnDropFiles(dropped));
+        EXPECT_EQ(Names(), c.names);
+        EXPECT_EQ(CurrentName(), "q1.jpg");
+    }
+    EXPECT_FALSE(m_viewer->OnDropFiles({}));
+}
+
+TEST_F(ViewerFrameTest, SteppingKeepsTheImageBehindAndReadsAhead)
+{
+    Options([](CViewerOptions& viewer) { viewer.ViewerSSWrap = 0; });
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg")}, 0, ViewerOpenRequest::Replace, ViewerOpenRequest::ViewAll));
+    // Previous at the first entry does nothing.
+    const int opened = m_opens;
+    m_viewer->OnPrevious();
+    EXPECT_EQ(CurrentName(), "p1.jpg");
+
+    // The image ahead is p2, decoded by the worker; stepping onto it opens nothing new.
+    ASSERT_EQ(m_viewer->GetNextIndexSlot(), 1);
+    ASSERT_TRUE(PumpFor([&] { return !m_viewer->IsReadAheadRunning(); }));
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    Image* ahead = m_viewer->GetNextImage();
+    ASSERT_NE(ahead, nullptr);
+    EXPECT_TRUE(ahead->IsDecodeComplete());
+    m_viewer->OnNext();
+    EXPECT_EQ(m_viewer->GetCurrentImage(), ahead);
+    EXPECT_EQ(m_viewer->GetPrevIndex(), 0);
+    ASSERT_TRUE(PumpFor([&] { return !m_viewer->IsReadAheadRunning(); }));
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+
+    // Going back takes the image kept behind: no open, no decode.
+    Image* kept = m_viewer->GetPreviousImage();
+    ASSERT_NE(kept, nullptr);
+    const int before = m_opens;
+    m_viewer->OnPrevious();
+    EXPECT_EQ(m_viewer->GetCurrentImage(), kept);
+    EXPECT_EQ(CurrentName(), "p1.jpg");
+    ASSERT_TRUE(PumpFor([&] { return !m_viewer->IsReadAheadRunning(); }));
+    EXPECT_EQ(m_opens, before) << "the image ahead was the one left, kept behind";
+    EXPECT_GT(m_opens, opened);
+
+    // To the end: onto the last entry the direction turns backward; Next there does nothing.
+    for (int i = 0; i < 10; ++i)
+        m_viewer->OnNext();
+    EXPECT_EQ(CurrentName(), "truncated.jpg");
+    EXPECT_EQ(m_viewer->GetDirection(), orquil::viewer::kBackward);
+    // The truncated file shows what its decoder managed or the failure; stepping goes on.
+    m_viewer->OnPrevious();
+    EXPECT_EQ(CurrentName(), "p10.jpg");
+    EXPECT_EQ(m_viewer->NextIndex(orquil::viewer::kForward, true), 5);
+
+    // Onto the last of three the worker reads the one before it.
+    ASSERT_TRUE(
+        Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg"), m_folder.In("p3.jpg")}, 1, ViewerOpenRequest::Replace, 0));
+    m_viewer->OnNext();
+    EXPECT_EQ(m_viewer->GetDirection(), orquil::viewer::kBackward);
+    EXPECT_EQ(m_viewer->GetNextIndexSlot(), 1);
+}
+
+TEST_F(ViewerFrameTest, AnUndecodableEntryReportsAndNavigationGoesOn)
+{
+    WriteFile(m_folder.Main() / "empty.jpg", "");
+    ASSERT_FALSE(Open({m_folder.In("empty.jpg"), m_folder.In("p1.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    EXPECT_EQ(CurrentName(), "empty.jpg");
+    EXPECT_EQ(m_viewer->GetCurrentImage(), nullptr);
+    m_viewer->OnNext();
+    EXPECT_EQ(CurrentName(), "p1.jpg");
+    EXPECT_NE(m_viewer->GetCurrentImage(), nullptr);
+
+    // A file deleted between listing and showing leaves the list.
+    ASSERT_TRUE(
+        Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg"), m_folder.In("p3.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    fs::remove(m_folder.Main() / "p2.jpg");
+    m_viewer->OnNext();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"p1.jpg", "p3.jpg"}));
+    EXPECT_EQ(CurrentName(), "p3.jpg");
+}
+
+TEST_F(ViewerFrameTest, AWorkerAskedToStopStillReportsAndClosingJoinsIt)
+{
+    // A large picture keeps the worker busy long enough to be stopped half-way.
+    WriteTestJpeg(m_folder.Other() / "big.jpg", 6000, 4000, 1);
+    const std::vector<std::u16string> paths = {m_folder.In("p1.jpg"), U16Path(m_folder.Other() / "big.jpg")};
+    ASSERT_TRUE(Open(paths, 0, ViewerOpenRequest::Replace, 0));
+    ASSERT_TRUE(m_viewer->IsReadAheadRunning());
+    Image* ahead = m_viewer->GetNextImage();
+    m_viewer->StopReadAhead();
+    EXPECT_FALSE(m_viewer->IsReadAheadRunning());
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetLastReadAheadResult() >= 0; }));
+    EXPECT_EQ(m_viewer->GetLastReadAheadResult(), 0);
+    EXPECT_FALSE(ahead->IsDecodeComplete());
+
+    // Closing the frame mid-decode joins the worker before the images go.
+    m_viewer->ClearList();
+    ASSERT_TRUE(Open(paths, 0, ViewerOpenRequest::Replace, 0));
+    EXPECT_TRUE(m_viewer->IsReadAheadRunning());
+    m_viewer.reset();
+}
+
+TEST(ViewerReadAheadTest, TheDecodeGivesWayAndFitsTheArea)
+{
+    std::atomic<bool> stop{true};
+    ScopedTempDir dir;
+    DecoderPlugIns plugIns;
+    WriteTestJpeg(dir.path() / "a.jpg", 400, 300, 1);
+    Image stopped(U16Path(dir.path() / "a.jpg").c_str(), 0);
+    EXPECT_FALSE(
+        orquil::viewer::ReadAheadDecode(stopped, orquil::viewer::ReadAheadRequest(400, 300, SIZE{0, 0}), stop));
+    EXPECT_FALSE(stopped.IsDecodeComplete());
+    stop = false;
+    Image whole(U16Path(dir.path() / "a.jpg").c_str(), 0);
+    EXPECT_TRUE(
+        orquil::viewer::ReadAheadDecode(whole, orquil::viewer::ReadAheadRequest(400, 300, SIZE{200, 200}), stop));
+    EXPECT_TRUE(whole.IsDecodeComplete());
+
+    struct Case {
+        int width, height;
+        SIZE area;
+        int wantWidth, wantHeight;
+    };
+    const Case cases[] = {{6000, 4000, {1920, 1080}, 1620, 1080},
+                          {640, 480, {1920, 1080}, 0, 0},
+                          {6000, 4000, {0, 0}, 0, 0},
+                          {0, 4000, {1920, 1080}, 0, 0}};
+    for (const Case& c : cases) {
+        const ImageDecodeRequest request = orquil::viewer::ReadAheadRequest(c.width, c.height, c.area);
+        EXPECT_EQ(request.width, c.wantWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(request.height, c.wantHeight) << c.width << "x" << c.height;
+    }
+}
+
+TEST_F(ViewerFrameTest, RemovingTheLastEntryInFullScreenLeavesItAndRemembersIt)
+{
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    m_viewer->SetFullScreen(true, true);
+    ASSERT_TRUE(m_viewer->IsFullScreen());
+    m_viewer->RemoveCurrentEntry(true);
+    EXPECT_FALSE(m_viewer->IsFullScreen());
+    EXPECT_TRUE(m_viewer->GetEntries().GetCount() == 0);
+    DWORD remembered = 0;
+    Options([&](CViewerOptions& viewer) { remembered = viewer.ViewerFullScreenMode; });
+    EXPECT_EQ(remembered, 1u);
+    // The next open starts in full screen.
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    EXPECT_TRUE(m_viewer->IsFullScreen());
+    m_viewer->RunCommand(VIEWER_VIEW_FULLSCREEN);
+    EXPECT_FALSE(m_viewer->IsFullScreen());
+}
+
+TEST_F(ViewerFrameTest, TheStatusBarShowsThePositionAndTheTitleTheName)
+{
+    ASSERT_TRUE(Open({m_folder.In("p3.jpg")}, 0, ViewerOpenRequest::Replace, ViewerOpenRequest::ViewAll));
+    EXPECT_EQ(m_viewer->StatusText(0), QStringLiteral("3/6"));
+    EXPECT_EQ(m_viewer->StatusText(1), QStringLiteral("p3.jpg"));
+    EXPECT_EQ(m_viewer->StatusText(3), QStringLiteral("64 x 48 x 24"));
+    EXPECT_FALSE(m_viewer->StatusText(2).isEmpty()) << "the file size";
+    EXPECT_EQ(m_viewer->windowTitle(), QStringLiteral("p3.jpg - Orquil Vantor"));
+    m_viewer->RunCommand(NEXTIMAGE);
+    EXPECT_EQ(m_viewer->StatusText(0), QStringLiteral("4/6"));
+    // P held shows the full path while it is down.
+    QTest::keyPress(m_viewer->GetImageViewWnd(), Qt::Key_P);
+    EXPECT_EQ(m_viewer->StatusText(1), QString::fromStdU16String(m_folder.In("p4.jpg")));
+    QTest::keyRelease(m_viewer->GetImageViewWnd(), Qt::Key_P);
+    EXPECT_EQ(m_viewer->StatusText(1), QStringLiteral("p4.jpg"));
+    m_viewer->ClearList();
+    EXPECT_EQ(m_viewer->StatusText(0), QStringLiteral("No pictures"));
+}
+
+TEST_F(ViewerFrameTest, ZoomCommandsStepAndTheFitFollowsTheWindow)
+{
+    WriteTestJpeg(m_folder.Other() / "wide.jpg", 1600, 1200, 2);
+    Options([](CViewerOptions& viewer) {
+        viewer.ViewerZoomMode = 3;
+        viewer.ViewerAutoShrink = 1;
+    });
+    ASSERT_TRUE(Open({U16Path(m_folder.Other() / "wide.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    const SIZE area = m_viewer->GetViewArea();
+    ASSERT_GT(area.cx, 0);
+    const double fit = m_viewer->ComputeFitZoom(3);
+    EXPECT_DOUBLE_EQ(fit, std::min(area.cx / 1600.0, area.cy / 1200.0));
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    m_viewer->RunCommand(VIEWER_ZOOM_100);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.0);
+    m_viewer->RunCommand(VIEWER_ZOOM_IN);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.5);
+    m_viewer->RunCommand(VIEWER_ZOOM_OUT);
+    m_viewer->RunCommand(VIEWER_ZOOM_OUT);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 0.7);
+    // Zoom kept: a resize leaves it.
+    m_viewer->RunCommand(VIEWER_ZOOM_LOCK);
+    EXPECT_EQ(m_viewer->GetZoomMode(), 4);
+    const double locked = view->GetZoom();
+    m_viewer->resize(500, 400);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), locked);
+}
+
+TEST_F(ViewerFrameTest, TheFrameServicesAnswerForTheCurrentEntry)
+{
+    int count = -1;
+    DirEntryRefCountPtr focused;
+    m_viewer->GetSelectedCount(0, count, 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(m_viewer->GetFocusedEntry(focused, 0).IsNull());
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg")}, 1, ViewerOpenRequest::Replace, 0));
+    m_viewer->GetSelectedCount(0, count, 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(m_viewer->GetFocusedEntry(focused, 0)->GetPath(), m_folder.In("p2.jpg"));
+    CDirRefTable entries;
+    m_viewer->GetEntries(0, entries, 0);
+    EXPECT_EQ(entries.GetCount(), 2);
+}
+
+struct Observed : Observer {
+    bool Update(Observable*, void* hint) override
+    {
+        codes.push_back(static_cast<UpdateType*>(hint)->GetCode());
+        return true;
+    }
+    std::vector<int> codes;
+};
+
+TEST_F(ViewerFrameTest, OpeningAReadyListNotifiesOnce)
+{
+    Observed observer;
+    m_viewer->GetNotificationHub().AddObserver(&observer);
+    CDirRefTable entries;
+    ViewerOpenRequest unused;
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    m_viewer->GetEntries(0, entries, 0);
+    observer.codes.clear();
+    EXPECT_TRUE(m_viewer->OpenEntries(entries, 5, 0, 0, 0));
+    EXPECT_EQ(CurrentName(), "p2.jpg");
+    EXPECT_EQ(std::count(observer.codes.begin(), observer.codes.end(), 21), 1);
+    // An empty table is taken (nothing to show) and the list empties.
+    EXPECT_TRUE(m_viewer->OpenEntries(CDirRefTable(), 0, 0, 0, 0));
+    EXPECT_EQ(m_viewer->GetEntries().GetCount(), 0);
+    m_viewer->GetNotificationHub().RemoveObserver(&observer);
+}
+
+TEST_F(ViewerFrameTest, PageCommandsWalkTheDocumentAndTheStatusBarFollows)
+{
+    const std::u16string tiff = U16Path(m_folder.Other() / "pages.tif");
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg"), tiff}, 2, ViewerOpenRequest::Replace, 0));
+    ASSERT_EQ(m_viewer->GetCurrentImage()->GetPageCount(), 3);
+    EXPECT_EQ(m_viewer->StatusText(0), QStringLiteral("3/3 Page 1 of 3"));
+    struct Step {
+        WORD command;
+        int page;
+    };
+    for (const Step step :
+         {Step{VIEWER_VIEW_PAGENEXT, 1}, Step{VIEWER_VIEW_PAGELAST, 2}, Step{VIEWER_VIEW_PAGENEXT, 2},
+          Step{VIEWER_VIEW_PAGEPREV, 1}, Step{VIEWER_VIEW_PAGEFIRST, 0}, Step{VIEWER_VIEW_PAGEPREV, 0}}) {
+        m_viewer->RunCommand(step.command);
+        EXPECT_EQ(m_viewer->GetCurrentImage()->GetCurrentPage(), step.page) << step.command;
+        EXPECT_EQ(m_viewer->StatusText(0), QStringLiteral("3/3 Page %1 of 3").arg(step.page + 1));
+    }
+}
+
+TEST_F(ViewerFrameTest, TheSlideShowStepsOnItsTimerAndStopsAtTheEndWithoutWrap)
+{
+    orquil::window::HoldTimers(true);
+    Options([](CViewerOptions& viewer) {
+        viewer.ViewerSSWrap = 0;
+        viewer.ViewerSSSequenceMode = 0;
+        viewer.ViewerSSFlipDelay = 1500;
+    });
+    ASSERT_TRUE(
+        Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg"), m_folder.In("p3.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    const HWND window = m_viewer->GetSafeHwnd();
+    m_viewer->RunCommand(VIEWER_IMAGEFLIPPER);
+    ASSERT_TRUE(m_viewer->IsSlideShowRunning());
+    EXPECT_EQ(orquil::window::GetTimerPeriod(window, kSlideShowTimer), 1500u);
+    for (const char* expected : {"p2.jpg", "p3.jpg"}) {
+        // A tick while a picture still decodes or the one ahead is read waits for it.
+        ASSERT_TRUE(PumpFor([&] {
+            if (!m_viewer->GetCurrentImage()->IsDecoding() && !m_viewer->IsReadAheadRunning() &&
+                !m_viewer->IsSlideShowWaiting())
+                return true;
+            return false;
+        }));
+        ASSERT_TRUE(orquil::window::FireTimer(window, kSlideShowTimer));
+        ASSERT_TRUE(PumpFor([&] { return !m_viewer->IsSlideShowWaiting(); }));
+        EXPECT_EQ(CurrentName(), expected);
+    }
+    EXPECT_FALSE(m_viewer->IsSlideShowRunning()) << "it stops on the last without wrap";
+    EXPECT_EQ(orquil::window::GetTimerPeriod(window, kSlideShowTimer), 0u);
+
+    // Stepping by hand stops a running show.
+    m_viewer->RunCommand(PREVIMAGE);
+    m_viewer->RunCommand(VIEWER_IMAGEFLIPPER);
+    ASSERT_TRUE(m_viewer->IsSlideShowRunning());
+    m_viewer->RunCommand(PREVIMAGE);
+    EXPECT_FALSE(m_viewer->IsSlideShowRunning());
+    orquil::window::HoldTimers(false);
+}
+
+TEST_F(ViewerFrameTest, TheDecodeProgressTimerEndsWithTheDecode)
+{
+    orquil::window::HoldTimers(true);
+    WriteTestJpeg(m_folder.Other() / "large.jpg", 2400, 1800, 6);
+    ASSERT_TRUE(Open({U16Path(m_folder.Other() / "large.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    const HWND window = m_viewer->GetSafeHwnd();
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    // The period's end after the decode: the pane goes and the timer stops.
+    if (orquil::window::GetTimerPeriod(window, kDecodeProgressTimer) != 0)
+        EXPECT_TRUE(orquil::window::FireTimer(window, kDecodeProgressTimer));
+    EXPECT_EQ(orquil::window::GetTimerPeriod(window, kDecodeProgressTimer), 0u);
+    orquil::window::HoldTimers(false);
+}
+
+TEST_F(ViewerFrameTest, FullScreenHidesTheStillCursorAndShowsItsHintOnce)
+{
+    orquil::window::HoldTimers(true);
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    Viewer::FullScreenHintPending() = true;
+    const HWND window = m_viewer->GetSafeHwnd();
+    m_viewer->RunCommand(VIEWER_VIEW_FULLSCREEN);
+    ASSERT_TRUE(m_viewer->IsFullScreen());
+    EXPECT_FALSE(Viewer::FullScreenHintPending()) << "the hint went up";
+    EXPECT_EQ(orquil::window::GetTimerPeriod(window, kHideCursorTimer), 1000u);
+    QCursor::setPos(m_viewer->GetImageViewWnd()->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(orquil::window::FireTimer(window, kHideCursorTimer));
+    if (m_viewer->GetImageViewWnd()->rect().contains(m_viewer->GetImageViewWnd()->mapFromGlobal(QCursor::pos()))) {
+        EXPECT_TRUE(m_viewer->IsCursorHidden());
+        EXPECT_EQ(m_viewer->GetImageViewWnd()->cursor().shape(), Qt::BlankCursor);
+    }
+    // Leaving full screen shows the cursor again; the hint does not come back on the next entry.
+    m_viewer->RunCommand(VIEWER_VIEW_FULLSCREEN);
+    EXPECT_FALSE(m_viewer->IsCursorHidden());
+    EXPECT_EQ(orquil::window::GetTimerPeriod(window, kHideCursorTimer), 0u);
+    m_viewer->RunCommand(VIEWER_VIEW_FULLSCREEN);
+    EXPECT_FALSE(Viewer::FullScreenHintPending());
+    m_viewer->RunCommand(VIEWER_VIEW_FULLSCREEN);
+    orquil::window::HoldTimers(false);
+}
+
+TEST_F(ViewerFrameTest, TheZoomToAnswerSetsTheZoomAndItsMode)
+{
+    WriteTestJpeg(m_folder.Other() / "wide.jpg", 1600, 1200, 2);
+    ASSERT_TRUE(Open({U16Path(m_folder.Other() / "wide.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    struct Case {
+        int mode;
+        double percent;
+        bool keep;
+        int zoomMode;
+        double zoom;
+    };
+    const double fitWidth = m_viewer->GetViewArea().cx / 1600.0;
+    const Case cases[] = {{CZoomToDlg::kPercentMode, 250, false, 3, 2.5},
+                          {CZoomToDlg::kPercentMode, 30, true, 4, 0.3},
+                          {1, 0, false, 1, fitWidth},
+                          {1, 0, true, 4, fitWidth}};
+    for (const Case& c : cases) {
+        m_viewer->ApplyZoomTo(c.mode, c.percent, c.keep);
+        EXPECT_EQ(m_viewer->GetZoomMode(), c.zoomMode);
+        EXPECT_DOUBLE_EQ(view->GetZoom(), c.zoom);
+    }
+}
+
+TEST_F(ViewerFrameTest, TheSliderZoomsAndFollowsTheZoomWithoutAnEcho)
+{
+    WriteTestJpeg(m_folder.Other() / "wide.jpg", 1600, 1200, 2);
+    ASSERT_TRUE(Open({U16Path(m_folder.Other() / "wide.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    CViewModeToolbar* bar = m_viewer->GetToolBar();
+    ASSERT_NE(bar, nullptr);
+    CZoomSlider* slider = bar->GetZoomSlider();
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+
+    // The frame's zoom moves the slider; the slider's report of its own value changes nothing.
+    m_viewer->RunCommand(VIEWER_ZOOM_100);
+    EXPECT_EQ(bar->GetLastZoomPercent(), slider->GetZoom());
+    EXPECT_EQ(slider->GetZoom(), 100);
+    m_viewer->RunCommand(VIEWER_ZOOM_LOCK);
+    const int mode = m_viewer->GetZoomMode();
+    SendMessageW(bar->GetSafeHwnd(), ZSN_ZOOMCHANGED, reinterpret_cast<WPARAM>(slider->GetSafeHwnd()), 0);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.0);
+    EXPECT_EQ(m_viewer->GetZoomMode(), mode) << "no echo reached the frame";
+
+    // A new value on the slider zooms the view.
+    slider->SetPos(slider->ZoomToPosition(300));
+    const int chosen = slider->GetZoom();
+    SendMessageW(bar->GetSafeHwnd(), ZSN_ZOOMCHANGED, reinterpret_cast<WPARAM>(slider->GetSafeHwnd()), 0);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), chosen / 100.0);
+    EXPECT_EQ(bar->GetLastZoomPercent(), chosen);
+    // The tool bar's buttons run the frame's commands.
+    ASSERT_NE(bar->FindButton(VIEWER_ZOOM_100), nullptr);
+    bar->FindButton(VIEWER_ZOOM_100)->trigger();
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.0);
+}
+
+TEST_F(ViewerFrameTest, AClickZoomsToActualSizeAndAHeldButtonOnlyWhileHeld)
+{
+    WriteTestJpeg(m_folder.Other() / "wide.jpg", 1600, 1200, 2);
+    ASSERT_TRUE(Open({U16Path(m_folder.Other() / "wide.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    const double fit = view->GetZoom();
+    ASSERT_LT(fit, 1.0);
+    TestClock clock;
+    const QPoint at(40, 30);
+
+    // A quick click: 100 % at once, and it stays after the release.
+    EXPECT_TRUE(m_viewer->OnViewLButtonDown(at, Qt::NoModifier));
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.0);
+    clock.AdvanceMs(200);
+    m_viewer->OnViewLButtonUp(at, Qt::NoModifier);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.0);
+    // A second click goes back to the fit.
+    m_viewer->OnViewLButtonDown(at, Qt::NoModifier);
+    clock.AdvanceMs(100);
+    EXPECT_TRUE(m_viewer->OnViewLButtonUp(at, Qt::NoModifier));
+    EXPECT_DOUBLE_EQ(view->GetZoom(), fit);
+
+    // Held longer than half a second: 100 % only while held.
+    EXPECT_TRUE(m_viewer->OnViewLButtonDown(at, Qt::NoModifier));
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.0);
+    clock.AdvanceMs(600);
+    EXPECT_TRUE(m_viewer->OnViewLButtonUp(at + QPoint(5, 5), Qt::NoModifier));
+    EXPECT_DOUBLE_EQ(view->GetZoom(), fit);
+
+    // Shift never zooms; nor does a view in its selection tool.
+    EXPECT_FALSE(m_viewer->OnViewLButtonDown(at, Qt::ShiftModifier));
+    EXPECT_FALSE(m_viewer->OnViewLButtonUp(at, Qt::ShiftModifier));
+    EXPECT_DOUBLE_EQ(view->GetZoom(), fit);
+    view->SetSelectTool();
+    EXPECT_FALSE(m_viewer->OnViewLButtonDown(at, Qt::NoModifier));
+    m_viewer->OnViewLButtonUp(at, Qt::NoModifier);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), fit);
+    view->SetPanTool();
+}
+
+TEST_F(ViewerFrameTest, CategoryRefreshesCoalesceAndTheSelectionIsTheCurrentEntry)
+{
+    CDirRefTable selected;
+    selected.Add(DirEntryRefCountPtr());
+    m_viewer->GetSelectedEntries(selected);
+    EXPECT_EQ(selected.GetCount(), 0) << "no current entry: nothing selected";
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg")}, 1, ViewerOpenRequest::Replace, 0));
+    m_viewer->GetSelectedEntries(selected);
+    ASSERT_EQ(selected.GetCount(), 1);
+    EXPECT_EQ(selected.GetAt(0)->GetPath(), m_folder.In("p2.jpg"));
+
+    // Three requests within the timer's 200 ms: one refresh, then exactly one more.
+    TestClock clock;
+    const HWND window = m_viewer->GetSafeHwnd();
+    UpdateType categories(44);
+    m_viewer->GetNotificationHub().NotifyObservers(&categories);
+    m_viewer->ScheduleCategoryRefresh();
+    m_viewer->ScheduleCategoryRefresh();
+    EXPECT_EQ(m_viewer->GetCategoryRefreshCount(), 0);
+    EXPECT_EQ(TestClock::Period(window, kCategoryRefreshTimer), 200u);
+    ASSERT_TRUE(clock.Fire(window, kCategoryRefreshTimer));
+    EXPECT_EQ(m_viewer->GetCategoryRefreshCount(), 1);
+    ASSERT_TRUE(clock.Fire(window, kCategoryRefreshTimer));
+    EXPECT_EQ(m_viewer->GetCategoryRefreshCount(), 2);
+    EXPECT_FALSE(clock.Fire(window, kCategoryRefreshTimer)) << "nothing more was asked";
+    EXPECT_EQ(m_viewer->GetCategoryRefreshCount(), 2);
+}
+
+// ---- Without the fixture's frame ----
+
+class FailingStatusBarViewer : public Viewer {
+public:
+    using Viewer::Viewer;
+
+protected:
+    std::unique_ptr<COrquilStatusBar> MakeStatusBar() override { return nullptr; }
+};
+
+TEST(ViewerCreationTest, AStatusBarThatCannotBeMadeFailsTheCreation)
+{
+    EnsureApplication();
+    ThreadLib::Initialize();
+    COptions options(kProgramRegistryKey);
+    CSecondMonitorBar* second = nullptr;
+    FailingStatusBarViewer viewer(nullptr, &options, nullptr, nullptr, nullptr, &second);
+    EXPECT_FALSE(viewer.LoadFrame(0, 0));
+    EXPECT_EQ(viewer.GetSafeHwnd(), nullptr);
+    EXPECT_EQ(viewer.GetToolBar(), nullptr);
+    EXPECT_EQ(viewer.GetStatusBar(), nullptr);
+}
+
+TEST(ViewerCreationTest, AHiddenViewerOpensWhereTheManageWindowWas)
+{
+    EnsureApplication();
+    ThreadLib::Initialize();
+    DecoderPlugIns plugIns;
+    ScopedTempDir dir;
+    WriteTestJpeg(dir.path() / "a.jpg", 64, 48, 1);
+    // The Manage window's place as it leaves the screen.
+    QWidget manage;
+    manage.setGeometry(120, 90, 1000, 640);
+    manage.show();
+    ASSERT_TRUE(PumpFor([&] { return manage.isVisible(); }));
+    SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", &manage);
+    const QRect left = manage.geometry();
+    manage.hide();
+
+    COptions options(kProgramRegistryKey);
+    CSecondMonitorBar* second = nullptr;
+    Viewer viewer(nullptr, &options, nullptr, nullptr, nullptr, &second);
+    ASSERT_TRUE(viewer.LoadFrame(0, 0));
+    const std::vector<std::u16string> paths = {U16Path(dir.path() / "a.jpg")};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    EXPECT_EQ(SendMessageW(viewer.GetSafeHwnd(), WM_VIEWER_OPEN_REQUEST, 0, reinterpret_cast<LPARAM>(&request)), 1);
+    EXPECT_TRUE(viewer.isVisible());
+    EXPECT_EQ(viewer.geometry(), left);
+
+    // A stored placement of the wrong size is ignored: the viewer keeps its place.
+    viewer.hide();
+    viewer.setGeometry(200, 150, 900, 600);
+    const QRect kept = viewer.geometry();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, KEY_WRITE, &key), 0);
+    const std::vector<BYTE> wrong(30, 7);
+    ASSERT_EQ(RegSetValueExW(key, u"ModeWndPos", 0, REG_BINARY, wrong.data(), 30), 0);
+    RegCloseKey(key);
+    EXPECT_EQ(SendMessageW(viewer.GetSafeHwnd(), WM_VIEWER_OPEN_REQUEST, 0, reinterpret_cast<LPARAM>(&request)), 1);
+    EXPECT_EQ(viewer.geometry(), kept);
+}
+
+TEST(ViewerCreationTest, DevelopGroupsAreStoredWhole)
+{
+    DevelopSettingsFlags flags{};
+    flags.switches[0] = 1;
+    flags.switches[127] = 2;
+    flags.extra = 0x1122334455667788ull;
+    flags.value = 0xCAFE;
+    Viewer::WriteDevelopSettingsFlags(flags);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, KEY_READ | KEY_WRITE, &key), 0);
+    DWORD type = 0;
+    DWORD size = 0;
+    ASSERT_EQ(RegQueryValueExW(key, u"DevelopSettingsFlags", nullptr, &type, nullptr, &size), 0);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_EQ(size, 140u);
+    const DevelopSettingsFlags read = Viewer::ReadDevelopSettingsFlags();
+    EXPECT_EQ(std::memcmp(&read, &flags, 140), 0);
+
+    // A DWORD of an older store, or a record of another size, reads as the default.
+    const DWORD old = 7;
+    const std::vector<BYTE> shorter(100, 1);
+    struct Case {
+        DWORD type;
+        const BYTE* data;
+        DWORD size;
+    };
+    for (const Case& c :
+         {Case{REG_DWORD, reinterpret_cast<const BYTE*>(&old), 4}, Case{REG_BINARY, shorter.data(), 100}}) {
+        ASSERT_EQ(RegSetValueExW(key, u"DevelopSettingsFlags", 0, c.type, c.data, c.size), 0);
+        const DevelopSettingsFlags fallback = Viewer::ReadDevelopSettingsFlags();
+        EXPECT_EQ(fallback.switches[0], 0);
+        EXPECT_EQ(fallback.value, 0u);
+    }
+    RegCloseKey(key);
+}
+
+} // namespace
+} // namespace orquil::test

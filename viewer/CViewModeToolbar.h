@@ -1,0 +1,56 @@
+#pragma once
+// The viewer's tool bar: the main command buttons on the left, then the zoom slider and the short
+// zoom tool bar on the right. It tells the frame the zoom chosen on the slider (WM_USER+194 with the
+// percentage) and follows the frame's zoom without telling it back.
+
+#include "platform/widgets/CWnd.h"
+
+#include <functional>
+#include <vector>
+
+class COrquilToolBar;
+class CZoomSlider;
+class QAction;
+
+inline constexpr UINT WM_VIEWER_TOOLBAR_ZOOM = 0x0400 + 194;
+
+class CViewModeToolbar : public CWnd {
+public:
+    inline static constexpr int kMainToolBarId = 59407;
+    inline static constexpr int kZoomToolBarId = 59409;
+    inline static constexpr int kZoomSliderId = 21970;
+
+    struct Button {
+        WORD command;
+        QString text;
+        QKeySequence key;
+    };
+
+    explicit CViewModeToolbar(QWidget* parent = nullptr);
+    ~CViewModeToolbar() override;
+
+    /// Creates the bar under the frame window (which gets its messages) with its buttons.
+    BOOL Create(QWidget* frame, HWND frameWindow, const std::vector<Button>& mainButtons,
+                const std::vector<Button>& zoomButtons, const std::function<void(WORD)>& run);
+    /// Follows the frame's zoom (1.0 = 100 %): the slider moves, nothing is sent.
+    void SetZoomDisplay(double zoom);
+    int GetLastZoomPercent() const { return m_nLastZoomPercent; }
+    CZoomSlider* GetZoomSlider() const { return m_wndZoomSlider; }
+    COrquilToolBar* GetMainToolBar() const { return m_wndMainToolBar; }
+    QAction* FindButton(WORD command) const;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    QSize sizeHint() const override;
+
+protected:
+    void OnSize(int cx, int cy) override;
+
+private:
+    void AddButtons(COrquilToolBar* bar, const std::vector<Button>& buttons, const std::function<void(WORD)>& run);
+
+    COrquilToolBar* m_wndMainToolBar = nullptr;
+    COrquilToolBar* m_wndZoomToolBar = nullptr;
+    CZoomSlider* m_wndZoomSlider = nullptr;
+    HWND m_frameWindow = nullptr;
+    int m_nLastZoomPercent = -1;
+};

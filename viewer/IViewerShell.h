@@ -1,0 +1,22 @@
+#pragma once
+// What the viewer frame asks of the application that made it: the way back to its family's
+// Manage frame, closing, and the start-up panel. The application implements it; the frame
+// works without one (tests), doing nothing for these requests.
+
+#include "filemodel/DirEntryRefCountPtr.h"
+
+class Viewer;
+
+class IViewerShell {
+public:
+    virtual ~IViewerShell() = default;
+    /// The family's Manage frame comes back showing the entry; the viewer has hidden itself.
+    virtual void ReturnToManage(Viewer* viewer, const DirEntryRefCountPtr& entry) = 0;
+    /// False while the family must stay open (running transfers).
+    virtual bool QueryCloseViewer(Viewer* viewer) = 0;
+    /// The user closed the frame: the family goes.
+    virtual void OnViewerClosed(Viewer* viewer) = 0;
+    virtual void OpenStartupWizard(Viewer* viewer) = 0;
+    /// The category shortcuts are built again from the catalogue's categories.
+    virtual void RefreshCategoryAccelerators(Viewer* viewer) = 0;
+};

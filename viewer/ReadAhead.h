@@ -1,0 +1,20 @@
+#pragma once
+// The read-ahead decode on its own: the request that decodes a picture at the size it will be
+// shown, and the stepwise decode that gives way as soon as it is asked to stop.
+
+#include "imageio/Image.h"
+#include "platform/base/WinTypes.h"
+
+#include <atomic>
+
+namespace orquil::viewer {
+
+/// A request for a width x height picture fitted into the area (never enlarged); the native size
+/// when the area is empty or the picture fits.
+ImageDecodeRequest ReadAheadRequest(int width, int height, SIZE area);
+
+/// Decodes the picture in steps of rows until it is whole, a step fails or stop is set (checked
+/// between steps); true when the picture ends up whole.
+bool ReadAheadDecode(Image& image, const ImageDecodeRequest& request, const std::atomic<bool>& stop);
+
+} // namespace orquil::viewer

@@ -1,0 +1,1708 @@
+#include "viewer/Viewer.h"
+
+#include "app/services/IShellDataManager.h"
+#include "app/services/OptionGroupAccess.h"
+#include "app/services/ShellConstants.h"
+#include "browser/ScreenMessage.h"
+#include "browser/UpdateTypes.h"
+#include "core/LocaleFormat.h"
+#include "core/ThreadLib.h"
+#include "core/ui/WindowState.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "imageio/ImageDescription.h"
+#include "options/ViewerOptions.h"
+#include "platform/base/Text.h"
+#include "platform/kernel/Timing.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/WindowFunctions.h"
+#include "platform/window/WindowMessages.h"
+#include "ui/bars/COrquilStatusBar.h"
+#include "ui/bars/COrquilToolBar.h"
+#include "viewer/CViewModeToolbar.h"
+#include "viewer/CZoomToDlg.h"
+#include "viewer/ReadAhead.h"
+#include "viewer/ViewerStatusText.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QShortcut>
+#include <QToolBar>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orquil::viewer::kBackward;
+using orquil::viewer::kForward;
+
+// Indicator ids of the status panes 0..7; panes 8..11 carry none of their own.
+constexpr std::array<UINT, kViewerStatusPaneCount> kStatusIndicators = {2341, 2342, 2343, 2344, 2345, 2346,
+                                                                        2347, 2348, 0,    0,    0,    1000};
+constexpr int kPositionPane = 0;
+constexpr int kNamePane = 1;
+constexpr int kFileSizePane = 2;
+constexpr int kInfoPane = 3;
+constexpr int kZoomPane = 6;
+constexpr int kTimePane = 7;
+constexpr int kStretchPane = 11;
+constexpr DWORD kNoBorders = 0x100;
+
+constexpr DWORD kReadAheadJoinMilliseconds = 0xFFFFFFFF;
+
+struct UserKey {
+    HKEY key = nullptr;
+    ~UserKey()
+    {
+        if (key)
+            RegCloseKey(key);
+    }
+};
+
+// Natural order of file names: runs of digits compare by value, letters without case.
+bool NaturalLess(const std::u16string& a, const std::u16string& b)
+{
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool da = a[i] >= u'0' && a[i] <= u'9';
+        const bool db = b[j] >= u'0' && b[j] <= u'9';
+        if (da && db) {
+            std::size_t ei = i;
+            std::size_t ej = j;
+            while (ei < a.size() && a[ei] == u'0')
+                ++ei;
+            while (ej < b.size() && b[ej] == u'0')
+                ++ej;
+            std::size_t ni = ei;
+            std::size_t nj = ej;
+            while (ni < a.size() && a[ni] >= u'0' && a[ni] <= u'9')
+                ++ni;
+            while (nj < b.size() && b[nj] >= u'0' && b[nj] <= u'9')
+                ++nj;
+            if (ni - ei != nj - ej)
+                return ni - ei < nj - ej;
+            const int order = a.compare(ei, ni - ei, b, ej, nj - ej);
+            if (order != 0)
+                return order < 0;
+            i = ni;
+            j = nj;
+            continue;
+        }
+        const char16_t ca = a[i] < 0x80 ? static_cast<char16_t>(std::tolower(a[i])) : a[i];
+        const char16_t cb = b[j] < 0x80 ? static_cast<char16_t>(std::tolower(b[j])) : b[j];
+        if (ca != cb)
+            return ca < cb;
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+std::u16string FileNameOf(const std::u16string& path)
+{
+    const std::size_t slash = path.find_last_of(u'/');
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+bool RegularFile(const std::u16string& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(fs::path(orquil::text::Utf16ToUtf8(path)), error);
+}
+
+QString Text(UINT id, const char16_t* fallback)
+{
+    const std::u16string text = orquil::lang::LoadString(id);
+    return QString::fromStdU16String(text.empty() ? std::u16string(fallback) : text);
+}
+
+} // namespace
+
+Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
+               orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
+               CSecondMonitorBar** secondMonitorBar)
+    : CShellFrame(handlers, options, dataManager, browseManager, cache, secondMonitorBar),
+      m_wndImageView(new CImageViewWnd)
+{
+    m_readAheadDecodeParams.bitsPerPixel = 24;
+    m_wndImageView->Create(this, this);
+    m_wndImageView->installEventFilter(this);
+    if (ImageView* view = m_wndImageView->GetView()) {
+        view->installEventFilter(this);
+        view->setMouseTracking(true);
+    }
+    setCentralWidget(m_wndImageView);
+    setAcceptDrops(true);
+    WithViewerOptions([&](CViewerOptions& viewer) { m_nZoomMode = static_cast<int>(viewer.ViewerZoomMode); });
+    m_developSettingsFlags = ReadDevelopSettingsFlags();
+    GetNotificationHub().AddObserver(this);
+}
+
+Viewer::~Viewer()
+{
+    LeaveCatalogRelay();
+    StopReadAhead();
+    GetNotificationHub().RemoveObserver(this);
+    if (m_wndImageView && m_wndImageView->GetView())
+        m_wndImageView->GetView()->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
+    // The three slots may hold one image between them: each object goes once.
+    Image* current = m_pCurImage;
+    Image* previous = m_pPrevImage == current ? nullptr : m_pPrevImage;
+    Image* next = m_pNextImage == current || m_pNextImage == m_pPrevImage ? nullptr : m_pNextImage;
+    m_pCurImage = m_pPrevImage = m_pNextImage = nullptr;
+    delete current;
+    delete previous;
+    delete next;
+    WriteDevelopSettingsFlags(m_developSettingsFlags);
+}
+
+template <class Use> void Viewer::WithViewerOptions(Use&& use)
+{
+    if (COptions* options = GetFrameOptions())
+        WithOptionGroup(options->GetViewerOptions(), std::forward<Use>(use));
+}
+
+void Viewer::ReleaseFrameResources()
+{
+    ++Calls().releases;
+    StopReadAhead();
+}
+
+// ---- Creation ----
+
+std::unique_ptr<COrquilStatusBar> Viewer::MakeStatusBar()
+{
+    auto bar = std::make_unique<COrquilStatusBar>(this);
+    if (!bar->Create(this) || !bar->SetIndicators(kStatusIndicators.data(), kViewerStatusPaneCount))
+        return nullptr;
+    // The last pane takes what the others leave.
+    bar->SetPaneInfo(kStretchPane, 1000, SBPS_STRETCH | kNoBorders, 0);
+    return bar;
+}
+
+int Viewer::OnCreate()
+{
+    // Without its status bar the frame cannot show where it stands: creation fails whole.
+    std::unique_ptr<COrquilStatusBar> bar = MakeStatusBar();
+    if (!bar)
+        return -1;
+    m_pStatusBar = std::move(bar);
+    m_pStatusBar->setProperty("controlId", kViewerStatusBarId);
+    setStatusBar(m_pStatusBar.get());
+    // The frame's status bar is a child of the window: the main window must not delete it first.
+    m_pStatusBar->setParent(this);
+    CreateBars();
+    UpdateTitle();
+    UpdateStatusBar();
+    return 0;
+}
+
+void Viewer::CreateBars()
+{
+    m_bottomBar = new QToolBar(this);
+    m_bottomBar->setObjectName(QStringLiteral("Bottom Toolbar"));
+    m_bottomBar->setWindowTitle(QStringLiteral("Bottom Toolbar"));
+    m_bottomBar->setMovable(false);
+    m_bottomBar->setFloatable(false);
+    m_wndToolBar = new CViewModeToolbar;
+    const std::vector<CViewModeToolbar::Button> main = {
+        {ID_VIEWER_MODE_MANAGE, QStringLiteral("Manage"), QKeySequence(Qt::Key_Escape)},
+        {PREVIMAGE, QStringLiteral("Previous"), QKeySequence(Qt::Key_PageUp)},
+        {NEXTIMAGE, QStringLiteral("Next"), QKeySequence(Qt::Key_PageDown)},
+        {VIEWER_VIEW_FULLSCREEN, QStringLiteral("Full Screen"), QKeySequence(Qt::Key_F11)},
+    };
+    const std::vector<CViewModeToolbar::Button> zoom = {
+        {VIEWER_ZOOM_OUT, QStringLiteral("-"), QKeySequence(Qt::Key_Minus)},
+        {VIEWER_ZOOM_IN, QStringLiteral("+"), QKeySequence(Qt::Key_Plus)},
+        {VIEWER_ZOOM_100, QStringLiteral("1:1"), QKeySequence(Qt::CTRL | Qt::Key_0)},
+    };
+    m_wndToolBar->Create(m_bottomBar, GetSafeHwnd(), main, zoom, [this](WORD command) { OnFrameCommand(command); });
+    m_wndToolBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A narrow window squeezes the bar rather than being held wide by it.
+    m_wndToolBar->setMinimumWidth(100);
+    m_bottomBar->addWidget(m_wndToolBar);
+    m_fullScreenAction = m_wndToolBar->FindButton(VIEWER_VIEW_FULLSCREEN);
+    // The other keys of the frame: the arrows step, = zooms in as + does.
+    const std::pair<QKeySequence, WORD> keys[] = {{QKeySequence(Qt::Key_Right), NEXTIMAGE},
+                                                  {QKeySequence(Qt::Key_Left), PREVIMAGE},
+                                                  {QKeySequence(Qt::Key_Equal), VIEWER_ZOOM_IN}};
+    for (const auto& [key, command] : keys) {
+        auto* shortcut = new QShortcut(key, this);
+        const WORD id = command;
+        connect(shortcut, &QShortcut::activated, this, [this, id] { OnFrameCommand(id); });
+    }
+    addToolBar(Qt::BottomToolBarArea, m_bottomBar);
+}
+
+LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE: return OnCreate();
+    case WM_VIEWER_OPEN_REQUEST: {
+        const auto* request = reinterpret_cast<const ViewerOpenRequest*>(lParam);
+        if (!request || !request->paths || request->paths->empty())
+            return FALSE;
+        m_openedPaths = *request->paths;
+        const BOOL shown = OnOpenRequest(*request);
+        show();
+        // The viewer takes over the keyboard from the Manage frame behind it.
+        raise();
+        activateWindow();
+        return shown;
+    }
+    case WM_VIEWER_READ_AHEAD_DONE: OnReadAheadDone(wParam); return 0;
+    case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
+    case WM_VIEWER_TOOLBAR_ZOOM: OnToolbarZoom(static_cast<int>(wParam)); return 0;
+    default: return CShellFrame::WindowProc(message, wParam, lParam);
+    }
+}
+
+// ---- The entry list ----
+
+DirEntryRefCountPtr Viewer::EntryFromPath(const std::u16string& path)
+{
+    // Other processes send these: only existing files of a sane length become entries.
+    if (path.empty() || path.size() > 4096 || path.find(u'\0') != std::u16string::npos || !RegularFile(path))
+        return {};
+    DirEntryRefCountPtr entry;
+    if (IShellDataManager* data = GetFrameDataManager()) {
+        if (CDataManager* manager = data->GetDataManager())
+            entry = manager->GetDirEntryFromPath(path, {});
+        else
+            entry = data->GetEntryFromPath(path);
+    }
+    if (entry.IsNull())
+        entry = MakeDirEntry(
+            std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, false, false),
+            DirEntryRefCountPtr(), nullptr);
+    return entry;
+}
+
+void Viewer::ListFolderInto(const DirEntryRefCountPtr& requested, CDirRefTable& group)
+{
+    const std::u16string path = requested->GetPath();
+    const std::size_t slash = path.find_last_of(u'/');
+    if (slash == std::u16string::npos) {
+        group.Add(requested);
+        return;
+    }
+    const std::u16string folder = slash == 0 ? u"/" : path.substr(0, slash);
+    std::vector<std::u16string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(fs::path(orquil::text::Utf16ToUtf8(folder)), error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code kindError;
+        if (!it->is_regular_file(kindError))
+            continue;
+        const std::u16string name = orquil::text::Utf8ToUtf16(it->path().filename().string());
+        // Hidden files stay out of the listing; a requested one is added below.
+        if (name.empty() || name[0] == u'.')
+            continue;
+        const std::u16string full = (folder == u"/" ? u"" : folder) + u"/" + name;
+        if (IsKnownImageExtension(full.c_str()))
+            names.push_back(full);
+    }
+    const std::u16string requestedName = FileNameOf(path);
+    if (std::find(names.begin(), names.end(), path) == names.end())
+        names.push_back(path);
+    std::sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
+        return NaturalLess(FileNameOf(a), FileNameOf(b));
+    });
+    for (const std::u16string& name : names) {
+        DirEntryRefCountPtr entry = name == path ? requested : EntryFromPath(name);
+        if (!entry.IsNull())
+            group.Add(entry);
+    }
+}
+
+BOOL Viewer::OnOpenRequest(const ViewerOpenRequest& request)
+{
+    if (!request.paths)
+        return FALSE;
+    const int insertMode = request.listMode;
+    if (insertMode == ViewerOpenRequest::Replace)
+        ClearList();
+    CDirRefTable collected;
+    int chosen = -1;
+    const int pathCount = static_cast<int>(request.paths->size());
+    for (int j = 0; j < pathCount; ++j) {
+        DirEntryRefCountPtr entry = EntryFromPath((*request.paths)[static_cast<std::size_t>(j)]);
+        if (entry.IsNull())
+            continue;
+        CDirRefTable group;
+        if (request.flags & ViewerOpenRequest::ViewAll)
+            ListFolderInto(entry, group);
+        else
+            group.Add(entry);
+        for (int k = 0; k < group.GetCount(); ++k) {
+            const DirEntryRefCountPtr& member = group.GetAt(k);
+            if (j == request.startIndex && (chosen < 0 || member == entry))
+                chosen = collected.GetCount();
+            collected.Add(member);
+        }
+    }
+    StopReadAhead();
+    int show = 0;
+    if (insertMode == ViewerOpenRequest::InsertAtCurrent || insertMode == ViewerOpenRequest::InsertAfterCurrent) {
+        const int at = std::clamp(m_nCurrent + (insertMode == ViewerOpenRequest::InsertAfterCurrent ? 1 : 0), 0,
+                                  m_entries.GetCount());
+        CDirRefTable merged;
+        for (int i = 0; i < at; ++i)
+            if (!m_entries.GetAt(i).IsNull())
+                merged.Add(m_entries.GetAt(i));
+        const int first = merged.GetCount();
+        for (int i = 0; i < collected.GetCount(); ++i)
+            merged.Add(collected.GetAt(i));
+        for (int i = at; i < m_entries.GetCount(); ++i)
+            if (!m_entries.GetAt(i).IsNull())
+                merged.Add(m_entries.GetAt(i));
+        show = first + std::max(chosen, 0);
+        // The slots keep their images; their positions moved with the merge.
+        const auto moved = [&](int index) { return index >= at ? index + collected.GetCount() : index; };
+        if (m_nPrevIndex >= 0)
+            m_nPrevIndex = moved(m_nPrevIndex);
+        if (m_nNextIndex >= 0)
+            m_nNextIndex = moved(m_nNextIndex);
+        m_nCurrent = moved(m_nCurrent);
+        m_entries = std::move(merged);
+    } else {
+        show = m_entries.GetCount() + std::max(chosen, 0);
+        for (int i = 0; i < collected.GetCount(); ++i)
+            m_entries.Add(collected.GetAt(i));
+    }
+    ForgetRandomOrder();
+    m_nDirection = kForward;
+    if (m_entries.GetCount() == 0 || collected.GetCount() == 0) {
+        UpdateStatusBar();
+        UpdateTitle();
+        return FALSE;
+    }
+    RestoreModePlacement();
+    bool fullScreen = false;
+    WithViewerOptions([&](CViewerOptions& viewer) { fullScreen = viewer.ViewerFullScreenMode != 0; });
+    if (fullScreen && !m_fullScreen)
+        SetFullScreen(true, true);
+    // Develop counts only together with Edit; neither session exists yet, so both open in View.
+    m_nReturnMode = 1;
+    const BOOL shown = ShowImage(std::clamp(show, 0, m_entries.GetCount() - 1), true);
+    DWORD autoStart = 0;
+    WithViewerOptions([&](CViewerOptions& viewer) { autoStart = viewer.ViewerSSAuto; });
+    if (shown && autoStart == 2 && m_entries.GetCount() > 1)
+        StartSlideShow();
+    return shown;
+}
+
+BOOL Viewer::OpenEntries(const CDirRefTable& entries, int start, int edit, int develop, int returnMode)
+{
+    StopReadAhead();
+    ClearList();
+    for (int i = 0; i < entries.GetCount(); ++i)
+        if (!entries.GetAt(i).IsNull())
+            m_entries.Add(entries.GetAt(i));
+    m_openedPaths.clear();
+    for (int i = 0; i < m_entries.GetCount(); ++i)
+        m_openedPaths.push_back(m_entries.GetAt(i)->GetPath());
+    m_nReturnMode = (edit || develop) ? returnMode : 1;
+    m_nCurrent = std::max(start, 0);
+    if (m_entries.GetCount() == 0) {
+        m_nCurrent = 0;
+        return TRUE;
+    }
+    m_nCurrent = std::min(m_nCurrent, m_entries.GetCount() - 1);
+    RestoreModePlacement();
+    bool fullScreen = false;
+    WithViewerOptions([&](CViewerOptions& viewer) { fullScreen = viewer.ViewerFullScreenMode != 0; });
+    if (fullScreen && !m_fullScreen)
+        SetFullScreen(true, true);
+    m_bOpening = true;
+    const int index = m_nCurrent;
+    m_nCurrent = -1;
+    ShowImage(index, false);
+    m_bOpening = false;
+    if (m_nCurrent < 0)
+        m_nCurrent = 0;
+    UpdateType update(21);
+    GetNotificationHub().NotifyObservers(&update);
+    // The viewer takes over the ready list even when its picture does not decode: it shows the
+    // failure there and stepping goes on from it.
+    show();
+    raise();
+    activateWindow();
+    return TRUE;
+}
+
+void Viewer::RestoreModePlacement()
+{
+    // The Manage frame and the viewer take turns at one place: a hidden viewer comes up where the
+    // Manage window was (maximised when it was), without showing yet.
+    if (isVisible() || m_fullScreen)
+        return;
+    RestoreFrameWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this, SW_HIDE);
+}
+
+BOOL Viewer::OnDropFiles(const std::vector<std::u16string>& paths)
+{
+    if (paths.empty())
+        return FALSE;
+    DWORD mode = 2;
+    WithViewerOptions([&](CViewerOptions& viewer) { mode = viewer.ViewerDropTargetMode; });
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = mode == 1 ? ViewerOpenRequest::Replace : ViewerOpenRequest::InsertAfterCurrent;
+    m_openedPaths = paths;
+    return OnOpenRequest(request);
+}
+
+void Viewer::ClearList()
+{
+    StopSlideShow();
+    StopReadAhead();
+    if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr)
+        view->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
+    m_entries.RemoveAll();
+    m_nDirection = kForward;
+    ForgetRandomOrder();
+    ReleaseNextImage();
+    ReleasePreviousImage();
+    ReleaseCurrentImage();
+    m_nCurrent = 0;
+    m_nPrevIndex = m_nNextIndex = -1;
+    UpdateStatusBar();
+    UpdateTitle();
+}
+
+void Viewer::RemoveCurrentEntry(bool closeWhenEmpty)
+{
+    StopReadAhead();
+    if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr)
+        view->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
+    if (m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount())
+        m_entries.RemoveAt(m_nCurrent);
+    ReleaseCurrentImage();
+    if (m_nCurrent < m_nPrevIndex)
+        --m_nPrevIndex;
+    const int count = m_entries.GetCount();
+    m_nCurrent = count == 0 ? 0 : std::clamp(m_nCurrent, 0, count - 1);
+    ReleaseNextImage();
+    if (m_nPrevIndex == m_nCurrent)
+        ReleasePreviousImage();
+    ForgetRandomOrder();
+    if (count > 0) {
+        const int index = m_nCurrent;
+        m_nCurrent = -1;
+        ShowImage(index, false);
+        return;
+    }
+    if (closeWhenEmpty)
+        ClearList();
+    if (m_fullScreen) {
+        // Remembered so that the next open starts in full screen again.
+        SetFullScreen(false, false);
+        WithViewerOptions([](CViewerOptions& viewer) { viewer.ViewerFullScreenMode = 1; });
+    }
+    UpdateStatusBar();
+    UpdateTitle();
+}
+
+void Viewer::DropVanishedEntries()
+{
+    if (!isVisible())
+        return;
+    if (m_pNextImage && m_nNextIndex >= 0 && m_nNextIndex < m_entries.GetCount() && m_nNextIndex != m_nCurrent &&
+        !IsFile(m_entries.GetAt(m_nNextIndex))) {
+        StopReadAhead();
+        m_entries.RemoveAt(m_nNextIndex);
+        if (m_nCurrent >= m_nNextIndex)
+            --m_nCurrent;
+        if (m_nPrevIndex > m_nNextIndex)
+            --m_nPrevIndex;
+        ReleaseNextImage();
+        ForgetRandomOrder();
+    }
+    m_nCurrent = std::max(m_nCurrent, 0);
+    if (m_nCurrent < m_entries.GetCount() && !IsFile(m_entries.GetAt(m_nCurrent)))
+        RemoveCurrentEntry(true);
+    UpdateStatusBar();
+}
+
+bool Viewer::IsFile(const DirEntryRefCountPtr& entry) const
+{
+    return !entry.IsNull() && RegularFile(entry->GetPath());
+}
+
+void Viewer::GetEntries(int, CDirRefTable& entries, int)
+{
+    entries = m_entries;
+}
+
+void Viewer::GetSelectedEntries(CDirRefTable& entries)
+{
+    entries.RemoveAll();
+    if (m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount())
+        entries.Add(m_entries.GetAt(m_nCurrent));
+}
+
+void Viewer::ScheduleCategoryRefresh()
+{
+    if (m_categoryRefreshPending) {
+        m_categoryRefreshAgain = true;
+        return;
+    }
+    if (!GetSafeHwnd() || !SetTimer(GetSafeHwnd(), kCategoryRefreshTimer, 200))
+        return;
+    m_categoryRefreshPending = true;
+}
+
+bool Viewer::Update(Observable*, void* hint)
+{
+    if (!hint)
+        return false;
+    if (static_cast<UpdateType*>(hint)->GetCode() == 44) {
+        ScheduleCategoryRefresh();
+        return true;
+    }
+    return false;
+}
+
+void Viewer::GetSelectedCount(int, int& count, int)
+{
+    count = m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount() ? 1 : 0;
+}
+
+DirEntryRefCountPtr Viewer::GetFocusedEntry(DirEntryRefCountPtr& entry, int)
+{
+    entry = m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount() ? m_entries.GetAt(m_nCurrent) : DirEntryRefCountPtr();
+    return entry;
+}
+
+// ---- Image slots ----
+
+Image* Viewer::OpenEntryImage(int index, int openMode)
+{
+    if (index < 0 || index >= m_entries.GetCount())
+        return nullptr;
+    const DirEntryRefCountPtr& entry = m_entries.GetAt(index);
+    if (m_openImage)
+        return m_openImage(entry, openMode);
+    const std::u16string path = entry->GetPath();
+    auto image = std::make_unique<Image>(path.c_str(), 0);
+    if (!image->CanOpen() || image->GetNativeWidth(-1) <= 0)
+        return nullptr;
+    return image.release();
+}
+
+void Viewer::ReleaseSlot(Image*& slot)
+{
+    Image* image = slot;
+    if (!image)
+        return;
+    if (image == m_pReadAheadImage)
+        StopReadAhead();
+    slot = nullptr;
+    if (image != m_pCurImage && image != m_pPrevImage && image != m_pNextImage) {
+        if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr; view && view->GetImage() == image)
+            view->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
+        delete image;
+    }
+}
+
+void Viewer::ReleaseNextImage()
+{
+    ReleaseSlot(m_pNextImage);
+    m_nNextIndex = -1;
+}
+
+void Viewer::ReleasePreviousImage()
+{
+    ReleaseSlot(m_pPrevImage);
+    m_nPrevIndex = -1;
+}
+
+void Viewer::SetPreviousImage(int index, Image* image)
+{
+    if (image == m_pPrevImage)
+        return;
+    bool keep = true;
+    WithViewerOptions([&](CViewerOptions& viewer) { keep = viewer.ViewerSSCacheBehind != 0; });
+    ReleasePreviousImage();
+    if (keep && image && image->IsDecodeComplete()) {
+        m_pPrevImage = image;
+        m_nPrevIndex = index;
+    }
+}
+
+BOOL Viewer::ShowImage(int index, bool notify)
+{
+    if (index < 0 || index >= m_entries.GetCount())
+        return FALSE;
+    StopReadAhead();
+    if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr)
+        view->SetImage(
+            static_cast<Image*>(nullptr),
+            (m_pCurImage && m_pCurImage->IsDecodeComplete() ? kSetImageKeepOldPages : 0) | kSetImageNoRepaint, -1);
+    if (notify) {
+        SetPreviousImage(m_nCurrent, m_pCurImage);
+        ReleaseNextImage();
+        ReleaseCurrentImage();
+        m_pCurImage = OpenEntryImage(index, 0);
+        m_nCurrent = index;
+    } else if (index == m_nPrevIndex && m_pPrevImage) {
+        ReleaseNextImage();
+        Image* kept = m_pPrevImage;
+        m_pPrevImage = nullptr;
+        m_nPrevIndex = -1;
+        if (m_pCurImage && m_pCurImage->IsDecodeComplete())
+            SetPreviousImage(m_nCurrent, m_pCurImage);
+        ReleaseCurrentImage();
+        m_pCurImage = kept;
+        m_nCurrent = index;
+    } else if (index == m_nNextIndex && m_pNextImage) {
+        SetPreviousImage(m_nCurrent, m_pCurImage);
+        ReleaseCurrentImage();
+        m_pCurImage = m_pNextImage;
+        m_pNextImage = nullptr;
+        m_nNextIndex = -1;
+        m_nCurrent = index;
+    } else if (index != m_nCurrent) {
+        ReleaseNextImage();
+        SetPreviousImage(m_nCurrent, m_pCurImage);
+        ReleaseCurrentImage();
+        m_pCurImage = OpenEntryImage(index, 2);
+        m_nCurrent = index;
+    }
+    if (!IsFile(m_entries.GetAt(m_nCurrent))) {
+        // The file went between listing and showing: it leaves the list.
+        RemoveCurrentEntry(true);
+        return FALSE;
+    }
+    if (!m_pCurImage)
+        m_pCurImage = OpenEntryImage(m_nCurrent, 0);
+    if (!m_pCurImage) {
+        // The decoder's failure shows where the image would; stepping goes on from here.
+        UpdateStatusBar();
+        UpdateTitle();
+        if (m_pStatusBar)
+            m_pStatusBar->SetPaneText(kInfoPane, Text(1511, u"The picture could not be opened."));
+        if (m_wndImageView && m_wndImageView->GetView())
+            m_wndImageView->GetView()->hide();
+        UpdateType update(11);
+        GetNotificationHub().NotifyObservers(&update);
+        return FALSE;
+    }
+    PresentCurrentImage();
+    if (m_bSlideShow) {
+        bool wrap = true;
+        WithViewerOptions([&](CViewerOptions& viewer) { wrap = viewer.ViewerSSWrap != 0; });
+        const int last = m_entries.GetCount() - 1;
+        const bool atEnd = (m_nDirection == kForward && m_nCurrent == last) ||
+                           (m_nDirection == kBackward && m_nCurrent == 0) ||
+                           (m_nDirection == orquil::viewer::kRandomForward && !m_random.Empty() &&
+                            m_random.position[static_cast<std::size_t>(m_nCurrent)] == last);
+        if (!wrap && atEnd)
+            StopSlideShow();
+        else if (!m_pCurImage->IsDecoding() && GetSafeHwnd())
+            SetTimer(GetSafeHwnd(), kSlideShowTimer, static_cast<UINT>(FlipDelay()));
+    }
+    ChooseReadAhead();
+    UpdateType update(11);
+    GetNotificationHub().NotifyObservers(&update);
+    return TRUE;
+}
+
+void Viewer::PresentCurrentImage()
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (view) {
+        const double kept = view->GetZoom();
+        view->SetImage(m_pCurImage, 0, 0);
+        const SIZE area = GetViewArea();
+        double zoom = 1.0;
+        if (m_nZoomMode == 4)
+            zoom = kept > 0 ? kept : 1.0;
+        else if (m_nZoomMode >= 1 && m_nZoomMode <= 3) {
+            view->SetFitBox(area.cx, area.cy);
+            const double fit = ComputeFitZoom(m_nZoomMode);
+            zoom = fit > 0 ? fit : view->GetZoom();
+        }
+        view->setGeometry(0, 0, area.cx, area.cy);
+        view->SetZoom(zoom, true);
+        view->show();
+        view->StartDecodeThread(0, kDecodeTimedRounds);
+        view->CentreInOwner(0);
+        if (m_wndToolBar)
+            m_wndToolBar->SetZoomDisplay(view->GetZoom());
+    }
+    UpdateStatusBar();
+    UpdateTitle();
+    if (m_pCurImage && !m_pCurImage->IsDecodeComplete() && GetSafeHwnd())
+        SetTimer(GetSafeHwnd(), kDecodeProgressTimer, 100);
+}
+
+// ---- Navigation ----
+
+namespace {
+unsigned RandomSeed()
+{
+    return static_cast<unsigned>(GetTickCount());
+}
+} // namespace
+
+int Viewer::NextIndex(int sequence, bool wrap)
+{
+    return orquil::viewer::NextIndex(sequence, wrap, m_nCurrent, m_entries.GetCount(), m_random, RandomSeed());
+}
+
+void Viewer::OnNext()
+{
+    const int count = m_entries.GetCount();
+    if (count == 0 || m_nCurrent >= count - 1)
+        return;
+    const int target = m_nCurrent + 1;
+    StopSlideShow();
+    m_nDirection = target == count - 1 ? kBackward : kForward;
+    ShowImage(target, false);
+}
+
+void Viewer::OnPrevious()
+{
+    if (m_entries.GetCount() == 0 || m_nCurrent < 1)
+        return;
+    const int target = m_nCurrent - 1;
+    StopSlideShow();
+    m_nDirection = target == 0 ? kForward : kBackward;
+    ShowImage(target, false);
+}
+
+void Viewer::StepPicture(int step)
+{
+    for (; step > 0; --step)
+        OnNext();
+    for (; step < 0; ++step)
+        OnPrevious();
+}
+
+void Viewer::ChooseReadAhead()
+{
+    bool readAhead = true;
+    bool wrap = true;
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        readAhead = viewer.ViewerSSReadAhead != 0;
+        wrap = viewer.ViewerSSWrap != 0;
+    });
+    const int count = m_entries.GetCount();
+    if (!readAhead || count < 2)
+        return;
+    int b = NextIndex(m_nDirection, wrap);
+    if (b == m_nCurrent) {
+        switch (m_nDirection) {
+        case kForward: b = count - 2; break;
+        case kBackward: b = 1; break;
+        case orquil::viewer::kRandomForward: b = m_random.order[static_cast<std::size_t>(count - 2)]; break;
+        case orquil::viewer::kRandomBackward: b = m_random.order[1]; break;
+        default: break;
+        }
+    }
+    if (b == m_nCurrent || b < 0 || b >= count)
+        return;
+    if (b == m_nNextIndex && m_pNextImage)
+        return;
+    ReleaseNextImage();
+    if (b == m_nPrevIndex && m_pPrevImage) {
+        // The image kept behind is the one ahead: no second copy.
+        m_pNextImage = m_pPrevImage;
+        m_nNextIndex = b;
+        return;
+    }
+    Image* image = OpenEntryImage(b, 2);
+    if (!image)
+        return;
+    m_pNextImage = image;
+    m_nNextIndex = b;
+    if (!image->IsDecodeComplete() && !image->IsDecoding())
+        StartReadAhead();
+}
+
+void Viewer::StartReadAhead()
+{
+    StopReadAhead();
+    if (!m_pNextImage)
+        return;
+    // Decoded at the size it will be shown, so that stepping onto it needs no decode.
+    m_readAheadDecodeParams = orquil::viewer::ReadAheadRequest(m_pNextImage->GetNativeWidth(-1),
+                                                               m_pNextImage->GetNativeHeight(-1), GetViewArea());
+    m_stopReadAhead.store(false);
+    m_pReadAheadImage = m_pNextImage;
+    ThreadLib::Initialize();
+    const DWORD id = ThreadLib::CreateThread(&Viewer::ReadAheadThreadProc, this);
+    if (id == 0 || !ThreadLib::ResumeThread(id)) {
+        if (id)
+            ThreadLib::KillThread(id);
+        m_pReadAheadImage = nullptr;
+        return;
+    }
+    m_readAheadThread = id;
+}
+
+void Viewer::StopReadAhead()
+{
+    if (!m_readAheadThread)
+        return;
+    m_stopReadAhead.store(true);
+    // Joined, never abandoned: the worker touches the read-ahead image until it returns.
+    ThreadLib::JoinThread(m_readAheadThread, kReadAheadJoinMilliseconds);
+    m_readAheadThread = 0;
+    m_pReadAheadImage = nullptr;
+}
+
+DWORD Viewer::ReadAheadThreadProc(void* argument)
+{
+    auto* viewer = static_cast<Viewer*>(argument);
+    Image* image = viewer->m_pReadAheadImage;
+    const bool decoded =
+        image && orquil::viewer::ReadAheadDecode(*image, viewer->m_readAheadDecodeParams, viewer->m_stopReadAhead);
+    // Posted even when asked to stop: the frame joins the worker on its last word.
+    PostMessageW(viewer->GetSafeHwnd(), WM_VIEWER_READ_AHEAD_DONE, decoded ? 1 : 0, 0);
+    return 0;
+}
+
+void Viewer::OnReadAheadDone(WPARAM decoded)
+{
+    m_lastReadAheadResult = static_cast<int>(decoded);
+    if (m_bSlideShowWaiting && m_bSlideShow) {
+        // The show waited for this picture: it goes on now.
+        m_bSlideShowWaiting = false;
+        OnSlideShowStep();
+    }
+    // The worker has posted its last word: it ends now, join it.
+    if (m_readAheadThread) {
+        ThreadLib::JoinThread(m_readAheadThread, kReadAheadJoinMilliseconds);
+        m_readAheadThread = 0;
+        m_pReadAheadImage = nullptr;
+    }
+    UpdateStatusBar();
+}
+
+// ---- Zoom and full screen ----
+
+SIZE Viewer::GetViewArea() const
+{
+    if (!m_wndImageView)
+        return SIZE{0, 0};
+    return SIZE{m_wndImageView->width(), m_wndImageView->height()};
+}
+
+double Viewer::ComputeFitZoom(int mode)
+{
+    if (!m_pCurImage)
+        return -1;
+    const int width = m_pCurImage->GetNativeWidth(-1);
+    const int height = m_pCurImage->GetNativeHeight(-1);
+    const SIZE area = GetViewArea();
+    bool shrink = true;
+    bool enlarge = false;
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        shrink = viewer.ViewerAutoShrink != 0;
+        enlarge = viewer.ViewerAutoZoom != 0;
+    });
+    const ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    const double current = view ? view->GetZoom() : 1.0;
+    return orquil::viewer::FitZoomFactor(mode, width, height, area.cx, area.cy, current > 0 ? current : 1.0, shrink,
+                                         enlarge);
+}
+
+void Viewer::ApplyFitZoom()
+{
+    if (m_bNoAutoZoom || m_nZoomMode < 1 || m_nZoomMode > 3)
+        return;
+    const double fit = ComputeFitZoom(m_nZoomMode);
+    if (fit > 0)
+        SetZoom(fit);
+}
+
+void Viewer::SetZoom(double zoom)
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (!view || !m_pCurImage || zoom <= 0)
+        return;
+    view->setGeometry(0, 0, m_wndImageView->width(), m_wndImageView->height());
+    view->SetZoom(zoom, true);
+    view->CentreInOwner(0);
+    if (m_wndToolBar)
+        m_wndToolBar->SetZoomDisplay(zoom);
+    UpdateStatusBar();
+}
+
+void Viewer::OnToolbarZoom(int percent)
+{
+    if (percent <= 0 || !m_pCurImage)
+        return;
+    // The slider's zoom is the user's own: the fit modes stop following the window.
+    if (m_nZoomMode != 4)
+        m_nZoomMode = 0;
+    SetZoom(percent / 100.0);
+}
+
+void Viewer::ZoomStep(bool up)
+{
+    const ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (!view || !m_pCurImage)
+        return;
+    // A zoom of the user's own: the fit modes no longer follow the window.
+    m_nZoomMode = 0;
+    AnimateZoomTo(orquil::viewer::GetNextZoomStep(view->GetZoom(), up) / 100.0);
+}
+
+void Viewer::AnimateZoomTo(double zoom)
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    bool animate = false;
+    WithViewerOptions([&](CViewerOptions& viewer) { animate = viewer.ViewerAnimateZooming != 0; });
+    if (!view || !animate || !isVisible()) {
+        SetZoom(zoom);
+        return;
+    }
+    const double base = view->GetZoom();
+    const DWORD start = GetTickCount();
+    double current = base;
+    for (int step = 0;; ++step) {
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= static_cast<DWORD>(orquil::viewer::kSmoothZoomMilliseconds))
+            break;
+        const double next = current + orquil::viewer::SmoothZoomStep(zoom, current, base, step, elapsed);
+        current = zoom > base ? std::min(next, zoom) : std::max(next, zoom);
+        SetZoom(current);
+        view->repaint();
+        if (current == zoom)
+            break;
+    }
+    SetZoom(zoom);
+}
+
+void Viewer::SetZoomMode(int mode)
+{
+    m_nZoomMode = std::clamp(mode, 0, 4);
+    WithViewerOptions([&](CViewerOptions& viewer) { viewer.ViewerZoomMode = static_cast<DWORD>(m_nZoomMode); });
+    if (m_nZoomMode == 0)
+        SetZoom(1.0);
+    else
+        ApplyFitZoom();
+}
+
+void Viewer::SetFullScreen(bool enter, bool rememberBars)
+{
+    if (m_bNoAutoZoom || enter == m_fullScreen)
+        return;
+    m_bNoAutoZoom = true;
+    if (enter) {
+        if (isVisible())
+            SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
+        if (rememberBars) {
+            WithViewerOptions([&](CViewerOptions& viewer) {
+                viewer.ViewerShowToolbar = m_bottomBar && m_bottomBar->isVisible() ? 1 : 0;
+                viewer.ViewerShowStatusbar = m_pStatusBar && m_pStatusBar->isVisible() ? 1 : 0;
+            });
+            if (m_bottomBar)
+                m_bottomBar->hide();
+            if (m_pStatusBar)
+                m_pStatusBar->hide();
+        }
+        // The window's own monitor, whichever that is.
+        QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        if (screen)
+            setGeometry(screen->geometry());
+        showFullScreen();
+        bool blank = true;
+        WithViewerOptions([&](CViewerOptions& viewer) { blank = viewer.ViewerBlankCursor != 0; });
+        if (blank && GetSafeHwnd())
+            SetTimer(GetSafeHwnd(), kHideCursorTimer, 1000);
+    } else {
+        bool toolbar = true;
+        bool statusbar = true;
+        WithViewerOptions([&](CViewerOptions& viewer) {
+            toolbar = viewer.ViewerShowToolbar != 0;
+            statusbar = viewer.ViewerShowStatusbar != 0;
+        });
+        showNormal();
+        RestoreWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this, SW_SHOWNORMAL);
+        if (m_bottomBar)
+            m_bottomBar->setVisible(toolbar);
+        if (m_pStatusBar)
+            m_pStatusBar->setVisible(statusbar);
+        if (GetSafeHwnd())
+            KillTimer(GetSafeHwnd(), kHideCursorTimer);
+        ShowCursorAgain();
+    }
+    m_fullScreen = enter;
+    WithViewerOptions([&](CViewerOptions& viewer) { viewer.ViewerFullScreenMode = enter ? 1 : 0; });
+    if (m_fullScreenAction) {
+        m_fullScreenAction->setCheckable(true);
+        m_fullScreenAction->setChecked(enter);
+    }
+    m_bNoAutoZoom = false;
+    if (m_nZoomMode == 3)
+        ApplyFitZoom();
+}
+
+void Viewer::OnViewFullScreen()
+{
+    if (m_fullScreen)
+        HideScreenMessage(kFullScreenHintMessage);
+    SetFullScreen(!m_fullScreen, true);
+    ApplyFitZoom();
+    if (!m_fullScreen || !FullScreenHintPending())
+        return;
+    FullScreenHintPending() = false;
+    const QString text = Text(kFullScreenHintMessage, u"Press Esc to leave the full screen view.");
+    QFont font = this->font();
+    font.setPointSize(font.pointSize() + 4);
+    const QFontMetrics metrics(font);
+    QImage hint(metrics.horizontalAdvance(text) + 40, metrics.height() + 24, QImage::Format_ARGB32_Premultiplied);
+    hint.fill(QColor(0, 0, 0, 160));
+    QPainter painter(&hint);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(hint.rect(), Qt::AlignCenter, text);
+    painter.end();
+    ShowScreenMessageImage(kFullScreenHintMessage, m_wndImageView, hint, 3000, 0);
+}
+
+bool& Viewer::FullScreenHintPending()
+{
+    static bool pending = true;
+    return pending;
+}
+
+int Viewer::FlipDelay()
+{
+    DWORD delay = 2000;
+    WithViewerOptions([&](CViewerOptions& viewer) { delay = viewer.ViewerSSFlipDelay; });
+    return static_cast<int>(std::clamp<DWORD>(delay, 10, 3600000));
+}
+
+void Viewer::StartSlideShow()
+{
+    if (m_entries.GetCount() == 0 || !GetSafeHwnd())
+        return;
+    DWORD sequence = 0;
+    WithViewerOptions([&](CViewerOptions& viewer) { sequence = viewer.ViewerSSSequenceMode; });
+    const int count = m_entries.GetCount();
+    if (sequence >= orquil::viewer::kRandomForward &&
+        (m_random.Empty() || static_cast<int>(m_random.order.size()) != count ||
+         m_random.position[static_cast<std::size_t>(std::clamp(m_nCurrent, 0, count - 1))] == count - 1))
+        m_random = orquil::viewer::BuildRandomOrder(count, m_nCurrent, static_cast<unsigned>(GetTickCount()));
+    if (!SetTimer(GetSafeHwnd(), kSlideShowTimer, static_cast<UINT>(FlipDelay())))
+        return;
+    m_nDirection = static_cast<int>(std::min<DWORD>(sequence, orquil::viewer::kRandomBackward));
+    m_bSlideShow = true;
+    m_bSlideShowPaused = false;
+    ChooseReadAhead();
+}
+
+void Viewer::StopSlideShow()
+{
+    if (!m_bSlideShow)
+        return;
+    if (GetSafeHwnd())
+        KillTimer(GetSafeHwnd(), kSlideShowTimer);
+    m_bSlideShow = false;
+    m_bSlideShowWaiting = false;
+}
+
+void Viewer::OnSlideShowStep()
+{
+    if (m_bSlideShowPaused || (m_pCurImage && m_pCurImage->IsDecoding()))
+        return;
+    bool waitForReady = true;
+    WithViewerOptions([&](CViewerOptions& viewer) { waitForReady = viewer.ViewerAutoFlipReady != 0; });
+    if (waitForReady && m_pNextImage && m_readAheadThread) {
+        // The worker's WM_APP+192 goes on with the show.
+        m_bSlideShowWaiting = true;
+        KillTimer(GetSafeHwnd(), kSlideShowTimer);
+        return;
+    }
+    KillTimer(GetSafeHwnd(), kSlideShowTimer);
+    m_bSlideShowWaiting = false;
+    DWORD sequence = 0;
+    bool wrap = true;
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        sequence = viewer.ViewerSSSequenceMode;
+        wrap = viewer.ViewerSSWrap != 0;
+    });
+    m_nDirection = static_cast<int>(std::min<DWORD>(sequence, orquil::viewer::kRandomBackward));
+    const int pages = m_pCurImage ? m_pCurImage->GetPageCount() : 0;
+    const int page = m_pCurImage ? m_pCurImage->GetCurrentPage() : 0;
+    if (pages > 1 && page + 1 < pages)
+        ShowPage(VIEWER_VIEW_PAGENEXT);
+    else if (pages > 1 && m_entries.GetCount() == 1)
+        ShowPage(VIEWER_VIEW_PAGEFIRST);
+    else
+        ShowImage(NextIndex(m_nDirection, wrap), false);
+    if (m_bSlideShow && GetSafeHwnd())
+        SetTimer(GetSafeHwnd(), kSlideShowTimer, static_cast<UINT>(FlipDelay()));
+}
+
+void Viewer::OnTimer(UINT_PTR id)
+{
+    switch (id) {
+    case kHideCursorTimer: {
+        KillTimer(GetSafeHwnd(), kHideCursorTimer);
+        const QPoint global = QCursor::pos();
+        if (!m_fullScreen || !m_wndImageView || !m_wndImageView->rect().contains(m_wndImageView->mapFromGlobal(global)))
+            return;
+        m_ptCursorHidden = POINT{global.x(), global.y()};
+        m_wndImageView->setCursor(Qt::BlankCursor);
+        if (ImageView* view = m_wndImageView->GetView())
+            view->setCursor(Qt::BlankCursor);
+        m_cursorHidden = true;
+        return;
+    }
+    case kDecodeProgressTimer: UpdateDecodeProgress(); return;
+    case kSlideShowTimer: OnSlideShowStep(); return;
+    case kCategoryRefreshTimer:
+        KillTimer(GetSafeHwnd(), kCategoryRefreshTimer);
+        ++m_categoryRefreshes;
+        if (m_shell)
+            m_shell->RefreshCategoryAccelerators(this);
+        if (m_categoryRefreshAgain) {
+            m_categoryRefreshAgain = false;
+            SetTimer(GetSafeHwnd(), kCategoryRefreshTimer, 200);
+        } else {
+            m_categoryRefreshPending = false;
+        }
+        return;
+    default: return;
+    }
+}
+
+void Viewer::ShowCursorAgain()
+{
+    if (!m_cursorHidden)
+        return;
+    m_cursorHidden = false;
+    if (!m_wndImageView)
+        return;
+    m_wndImageView->unsetCursor();
+    if (ImageView* view = m_wndImageView->GetView())
+        view->RefreshCursor();
+}
+
+void Viewer::OnViewMouseMoved(QPoint global)
+{
+    if (m_cursorHidden &&
+        (std::abs(global.x() - m_ptCursorHidden.x) > 3 || std::abs(global.y() - m_ptCursorHidden.y) > 3))
+        ShowCursorAgain();
+    if (!m_fullScreen || !GetSafeHwnd())
+        return;
+    bool blank = true;
+    WithViewerOptions([&](CViewerOptions& viewer) { blank = viewer.ViewerBlankCursor != 0; });
+    KillTimer(GetSafeHwnd(), kHideCursorTimer);
+    if (blank)
+        SetTimer(GetSafeHwnd(), kHideCursorTimer, 1000);
+}
+
+void Viewer::OnZoomTo()
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (!view || !m_pCurImage)
+        return;
+    CZoomToDlg dialog(this);
+    dialog.m_strZoom = QString::asprintf("%.0f", view->GetZoom() * 100);
+    dialog.m_bKeepZoom = m_nZoomMode == 4 ? TRUE : FALSE;
+    dialog.m_nZoomMode = CZoomToDlg::kPercentMode;
+    dialog.OnInitDialog();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ApplyZoomTo(dialog.m_nZoomMode, CZoomToDlg::ParseZoom(dialog.m_strZoom), dialog.m_bKeepZoom != FALSE);
+}
+
+void Viewer::ApplyZoomTo(int mode, double percent, bool keep)
+{
+    if (mode == CZoomToDlg::kPercentMode) {
+        if (percent <= 0)
+            return;
+        m_nZoomMode = keep ? 4 : 3;
+        SetZoom(percent / 100);
+        return;
+    }
+    m_nZoomMode = mode;
+    if (!m_bNoAutoZoom) {
+        const double fit = ComputeFitZoom(mode);
+        if (fit > 0)
+            SetZoom(fit);
+    }
+    if (keep)
+        m_nZoomMode = 4;
+}
+
+void Viewer::UpdateDecodeProgress()
+{
+    Image* image = m_wndImageView && m_wndImageView->GetView() ? m_wndImageView->GetView()->GetImage() : nullptr;
+    if (!image || image->IsDecodeComplete() || !m_pStatusBar) {
+        if (GetSafeHwnd())
+            KillTimer(GetSafeHwnd(), kDecodeProgressTimer);
+        if (m_pStatusBar && m_progressShown >= 0)
+            m_pStatusBar->EnablePaneProgressBar(kDecodeProgressPane, 0);
+        m_progressShown = -1;
+        UpdateStatusBar();
+        return;
+    }
+    const int position =
+        orquil::viewer::DecodeProgressPosition(image->GetDecodeProgress(), image->GetNativeHeight(-1), m_progressShown);
+    if (position < 0)
+        return;
+    if (m_progressShown < 0) {
+        m_pStatusBar->EnablePaneProgressBar(kDecodeProgressPane, 10000);
+        m_progressShown = 0;
+    }
+    m_pStatusBar->SetPaneProgress(kDecodeProgressPane, position);
+    m_progressShown = position;
+}
+
+void Viewer::ShowPage(int command)
+{
+    if (!m_pCurImage)
+        return;
+    const int pages = m_pCurImage->GetPageCount();
+    const int page = m_pCurImage->GetCurrentPage();
+    int target = page;
+    switch (command) {
+    case VIEWER_VIEW_PAGEFIRST: target = 0; break;
+    case VIEWER_VIEW_PAGELAST: target = pages - 1; break;
+    case VIEWER_VIEW_PAGENEXT: target = std::min(page + 1, pages - 1); break;
+    case VIEWER_VIEW_PAGEPREV: target = std::max(page - 1, 0); break;
+    default: break;
+    }
+    if (target == page || target < 0)
+        return;
+    if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr) {
+        view->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
+        view->SetImage(m_pCurImage, 0, target);
+        const SIZE area = GetViewArea();
+        view->SetFitBox(area.cx, area.cy);
+        view->show();
+        view->StartDecodeThread(0, kDecodeTimedRounds);
+        view->CentreInOwner(0);
+    } else {
+        m_pCurImage->SetCurrentPage(target);
+    }
+    UpdateStatusBar();
+}
+
+void Viewer::resizeEvent(QResizeEvent* event)
+{
+    CShellFrame::resizeEvent(event);
+}
+
+bool Viewer::IsPlainClickMode()
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (!view || !m_pCurImage || !view->IsPanTool())
+        return false;
+    bool enabled = true;
+    WithViewerOptions([&](CViewerOptions& viewer) { enabled = viewer.ViewerEnableClickZoom != 0; });
+    return enabled;
+}
+
+void Viewer::AnimateZoomToPoint(QPoint point)
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (!view)
+        return;
+    const double zoom = view->GetZoom() > 0 ? view->GetZoom() : 1.0;
+    const POINT scroll = view->GetScrollPosition();
+    const double imageX = (scroll.x + point.x()) / zoom;
+    const double imageY = (scroll.y + point.y()) / zoom;
+    SetZoom(1.0);
+    view->SetScrollPosition(static_cast<int>(imageX - point.x()), static_cast<int>(imageY - point.y()));
+}
+
+void Viewer::RestoreSavedZoom()
+{
+    m_bTempZoom = false;
+    const int mode = m_nSavedZoomMode == 0 && m_nZoomMode == 0 ? 3 : m_nSavedZoomMode;
+    m_nZoomMode = mode;
+    if (mode >= 1 && mode <= 3)
+        ApplyFitZoom();
+    else
+        SetZoom(m_dSavedZoom);
+}
+
+void Viewer::ZoomOnPress(QPoint point)
+{
+    const ImageView* view = m_wndImageView->GetView();
+    m_ptPress = point;
+    m_nSavedZoomMode = m_nZoomMode;
+    m_dSavedZoom = view->GetZoom();
+    AnimateZoomToPoint(point);
+    m_dwZoomTick = GetTickCount();
+    m_bTempZoom = true;
+    m_bZoomedOnPress = true;
+}
+
+bool Viewer::OnViewLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
+{
+    // Shift belongs to the selection: it never zooms.
+    if ((modifiers & Qt::ShiftModifier) || !IsPlainClickMode()) {
+        m_ptPress = point;
+        return false;
+    }
+    if (m_bTempZoom) {
+        RestoreSavedZoom();
+        return true;
+    }
+    const ImageView* view = m_wndImageView->GetView();
+    if (std::abs(view->GetZoom() - 1.0) > 1e-9 && !view->IsScrollable()) {
+        ZoomOnPress(point);
+        return true;
+    }
+    m_ptPress = point;
+    return false;
+}
+
+bool Viewer::OnViewLButtonUp(QPoint point, Qt::KeyboardModifiers modifiers)
+{
+    bool taken = false;
+    if (!(modifiers & Qt::ShiftModifier) && IsPlainClickMode()) {
+        const ImageView* view = m_wndImageView->GetView();
+        const bool held = GetTickCount() - m_dwZoomTick > 500;
+        const bool moved = point != m_ptPress && held;
+        const double zoom = view->GetZoom();
+        if (!m_bZoomedOnPress && !moved) {
+            if (std::abs(zoom - 1.0) > 1e-9 || view->IsScrollable()) {
+                if (m_nZoomMode == 4 && zoom > 1) {
+                    ZoomOnPress(point);
+                    m_nSavedZoomMode = 4;
+                } else if (ComputeFitZoom(3) >= zoom || zoom < 0.999999999) {
+                    m_nSavedZoomMode = m_nZoomMode;
+                    m_dSavedZoom = zoom;
+                    AnimateZoomToPoint(point);
+                } else {
+                    RestoreSavedZoom();
+                }
+            }
+            taken = true;
+        } else if (m_bTempZoom && held) {
+            RestoreSavedZoom();
+            taken = true;
+        }
+    }
+    m_bTempZoom = false;
+    m_bZoomedOnPress = false;
+    return taken;
+}
+
+void Viewer::changeEvent(QEvent* event)
+{
+    CShellFrame::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        DropVanishedEntries();
+}
+
+void Viewer::OnImageViewResized()
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (!view || !m_pCurImage)
+        return;
+    if (m_nZoomMode >= 1 && m_nZoomMode <= 3 && !m_bNoAutoZoom) {
+        ApplyFitZoom();
+        return;
+    }
+    view->setGeometry(0, 0, m_wndImageView->width(), m_wndImageView->height());
+    view->CentreInOwner(0);
+}
+
+// ---- Status bar and title ----
+
+void Viewer::UpdateStatusBar()
+{
+    if (!m_pStatusBar)
+        return;
+    const int count = m_entries.GetCount();
+    const bool shown = count > 0 && m_nCurrent >= 0 && m_nCurrent < count;
+    const DirEntryRefCountPtr entry = shown ? m_entries.GetAt(m_nCurrent) : DirEntryRefCountPtr();
+    std::array<QString, kViewerStatusPaneCount> texts;
+    int page = 0;
+    int pages = 0;
+    if (shown && m_pCurImage) {
+        pages = m_pCurImage->GetPageCount();
+        page = m_pCurImage->GetCurrentPage();
+        const ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+        if (view)
+            texts[kZoomPane] = QStringLiteral("%1%2%")
+                                   .arg(m_nZoomMode == 4 ? QStringLiteral("*") : QString())
+                                   .arg(static_cast<int>(view->GetZoom() * 100 + 0.5));
+        texts[kInfoPane] = QStringLiteral("%1 x %2 x %3")
+                               .arg(m_pCurImage->GetNativeWidth(-1))
+                               .arg(m_pCurImage->GetNativeHeight(-1))
+                               .arg(m_pCurImage->GetBitsPerPixel(-1));
+        if (const DWORD time = m_pCurImage->GetDecodeTime(); time > 0 && m_pCurImage->IsDecodeComplete())
+            texts[kTimePane] = QString::fromStdU16String(orquil::viewer::DecodeTimeText(time));
+    } else if (shown) {
+        texts[kInfoPane] = Text(1511, u"The picture could not be opened.");
+    }
+    texts[kPositionPane] =
+        QString::fromStdU16String(orquil::viewer::PositionText(m_nCurrent, count, page, pages, true));
+    if (shown) {
+        bool fullPath = m_pathKeyHeld;
+        WithViewerOptions([&](CViewerOptions& viewer) { fullPath = fullPath || viewer.ViewerShowFullPath != 0; });
+        const std::u16string path = entry->GetPath();
+        texts[kNamePane] = QString::fromStdU16String(fullPath ? path : FileNameOf(path));
+        std::error_code error;
+        const auto size = fs::file_size(fs::path(orquil::text::Utf16ToUtf8(path)), error);
+        if (!error)
+            texts[kFileSizePane] = QString::fromStdU16String(FormatFileSizeShort(nullptr, size));
+    }
+    // Each pane is as wide as its text; in a narrow window the later panes give way first.
+    const QFontMetrics metrics(m_pStatusBar->font());
+    orquil::viewer::StatusPaneWidths widths{};
+    for (int pane = 0; pane < orquil::viewer::kSizedStatusPanes; ++pane)
+        widths[static_cast<std::size_t>(pane)] =
+            texts[static_cast<std::size_t>(pane)].isEmpty()
+                ? 0
+                : metrics.horizontalAdvance(texts[static_cast<std::size_t>(pane)]) + 10;
+    widths[kTimePane] = metrics.horizontalAdvance(Text(962, u"000.00 s")) + 10;
+    widths[9] = widths[10] = 20;
+    widths = orquil::viewer::FitStatusPanes(widths, m_pStatusBar->width(), texts[8].isEmpty());
+    for (int pane = 0; pane < orquil::viewer::kSizedStatusPanes; ++pane) {
+        const int width = widths[static_cast<std::size_t>(pane)];
+        m_pStatusBar->SetPaneWidth(pane, width);
+        m_pStatusBar->SetPaneStyle(pane, width == 0 ? kNoBorders : 0);
+    }
+    for (int pane = 0; pane < kViewerStatusPaneCount; ++pane)
+        if (pane != kStretchPane)
+            m_pStatusBar->SetPaneText(pane, texts[static_cast<std::size_t>(pane)]);
+}
+
+QString Viewer::StatusText(int pane) const
+{
+    return m_pStatusBar ? m_pStatusBar->GetPaneText(pane) : QString();
+}
+
+void Viewer::UpdateTitle()
+{
+    const int count = m_entries.GetCount();
+    if (count == 0 || m_nCurrent < 0 || m_nCurrent >= count) {
+        setWindowTitle(QStringLiteral("Orquil Vantor"));
+        return;
+    }
+    const QString name = QString::fromStdU16String(FileNameOf(m_entries.GetAt(m_nCurrent)->GetPath()));
+    setWindowTitle(QStringLiteral("%1 - Orquil Vantor").arg(name));
+}
+
+// ---- Commands ----
+
+bool Viewer::OnFrameCommand(WORD command)
+{
+    switch (command) {
+    case NEXTIMAGE: OnNext(); return true;
+    case PREVIMAGE: OnPrevious(); return true;
+    case VIEWER_ZOOM_IN: ZoomStep(true); return true;
+    case VIEWER_ZOOM_OUT: ZoomStep(false); return true;
+    case VIEWER_ZOOM_100: SetZoomMode(0); return true;
+    case VIEWER_ZOOM_LOCK: SetZoomMode(m_nZoomMode == 4 ? 3 : 4); return true;
+    case VIEWER_ZOOM_TO: OnZoomTo(); return true;
+    case VIEWER_IMAGEFLIPPER:
+        if (m_bSlideShow)
+            StopSlideShow();
+        else
+            StartSlideShow();
+        return true;
+    case VIEWER_VIEW_FULLSCREEN: OnViewFullScreen(); return true;
+    case VIEWER_VIEW_PAGEFIRST:
+    case VIEWER_VIEW_PAGENEXT:
+    case VIEWER_VIEW_PAGEPREV:
+    case VIEWER_VIEW_PAGELAST: ShowPage(command); return true;
+    case ID_VIEWER_MODE_MANAGE:
+        if (m_fullScreen)
+            SetFullScreen(false, false);
+        else
+            SwitchToManageMode();
+        return true;
+    case ID_VIEWER_STARTUP_WIZARD:
+        if (m_shell)
+            m_shell->OpenStartupWizard(this);
+        return true;
+    default: return CShellFrame::OnFrameCommand(command);
+    }
+}
+
+void Viewer::OnViewContextMenu(POINT point)
+{
+    QMenu menu(this);
+    const std::pair<WORD, const char*> items[] = {{NEXTIMAGE, "&Next Image"},
+                                                  {PREVIMAGE, "&Previous Image"},
+                                                  {0, nullptr},
+                                                  {VIEWER_ZOOM_IN, "Zoom &In"},
+                                                  {VIEWER_ZOOM_OUT, "Zoom &Out"},
+                                                  {VIEWER_ZOOM_100, "&Actual Size"},
+                                                  {VIEWER_ZOOM_LOCK, "&Lock Zoom"},
+                                                  {VIEWER_ZOOM_TO, "&Zoom To..."},
+                                                  {0, nullptr},
+                                                  {VIEWER_VIEW_FULLSCREEN, "&Full Screen"},
+                                                  {VIEWER_IMAGEFLIPPER, "&Slide Show"},
+                                                  {0, nullptr},
+                                                  {VIEWER_VIEW_PAGEFIRST, "Fi&rst Page"},
+                                                  {VIEWER_VIEW_PAGEPREV, "Pre&vious Page"},
+                                                  {VIEWER_VIEW_PAGENEXT, "Nex&t Page"},
+                                                  {VIEWER_VIEW_PAGELAST, "Last Pa&ge"},
+                                                  {0, nullptr},
+                                                  {ID_VIEWER_MODE_MANAGE, "&Manage"}};
+    for (const auto& [command, text] : items) {
+        if (!command) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromUtf8(text));
+        const bool pageCommand = command >= VIEWER_VIEW_PAGEFIRST && command <= VIEWER_VIEW_PAGELAST;
+        if (pageCommand)
+            action->setEnabled(m_pCurImage && m_pCurImage->GetPageCount() > 1);
+        const WORD id = command;
+        connect(action, &QAction::triggered, this, [this, id] { OnFrameCommand(id); });
+        if (command == VIEWER_VIEW_FULLSCREEN || command == VIEWER_ZOOM_LOCK || command == VIEWER_IMAGEFLIPPER) {
+            action->setCheckable(true);
+            action->setChecked(command == VIEWER_VIEW_FULLSCREEN ? m_fullScreen
+                               : command == VIEWER_ZOOM_LOCK     ? m_nZoomMode == 4
+                                                                 : m_bSlideShow);
+        }
+    }
+    menu.exec(QPoint(point.x, point.y));
+}
+
+void Viewer::SwitchToManageMode()
+{
+    StopReadAhead();
+    if (m_fullScreen) {
+        SetFullScreen(false, false);
+        WithViewerOptions([](CViewerOptions& viewer) { viewer.ViewerFullScreenMode = 1; });
+    }
+    DirEntryRefCountPtr entry;
+    if (m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount())
+        entry = m_entries.GetAt(m_nCurrent);
+    if (!m_shell)
+        return;
+    if (isVisible())
+        SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
+    hide();
+    m_shell->ReturnToManage(this, entry);
+    ClearList();
+}
+
+void Viewer::OnClose()
+{
+    if (m_shell && !m_shell->QueryCloseViewer(this))
+        return;
+    StopReadAhead();
+    if (m_shell)
+        m_shell->OnViewerClosed(this);
+}
+
+// ---- Input ----
+
+void Viewer::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void Viewer::dropEvent(QDropEvent* event)
+{
+    std::vector<std::u16string> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile().toStdU16String());
+    if (paths.empty())
+        return;
+    event->acceptProposedAction();
+    raise();
+    OnDropFiles(paths);
+}
+
+bool Viewer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_wndImageView && event->type() == QEvent::Resize)
+        OnImageViewResized();
+    if (event->type() == QEvent::MouseMove)
+        OnViewMouseMoved(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (view && watched == view &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            const bool taken = event->type() == QEvent::MouseButtonPress
+                                   ? OnViewLButtonDown(mouse->position().toPoint(), mouse->modifiers())
+                                   : OnViewLButtonUp(mouse->position().toPoint(), mouse->modifiers());
+            if (taken)
+                return true;
+        }
+    }
+    // The look-ahead of navigation input: a decode that is not needed any more gives way.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_P && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+        // P held shows the full path of the picture.
+        m_pathKeyHeld = event->type() == QEvent::KeyPress;
+        UpdateStatusBar();
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Left || key == Qt::Key_Right ||
+            key == Qt::Key_Escape)
+            SetNavigationPending(true);
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        SetNavigationPending(true);
+    } else if (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease) {
+        SetNavigationPending(false);
+    }
+    return CShellFrame::eventFilter(watched, event);
+}
+
+// ---- Develop settings flags ----
+
+DevelopSettingsFlags Viewer::ReadDevelopSettingsFlags()
+{
+    DevelopSettingsFlags flags{};
+    UserKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, KEY_READ, &key.key) != 0)
+        return flags;
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExW(key.key, u"DevelopSettingsFlags", nullptr, &type, nullptr, &size) != 0 || type != REG_BINARY ||
+        size != kDevelopSettingsFlagsSize)
+        return flags;
+    DevelopSettingsFlags read{};
+    size = kDevelopSettingsFlagsSize;
+    if (RegQueryValueExW(key.key, u"DevelopSettingsFlags", nullptr, &type, reinterpret_cast<BYTE*>(&read), &size) !=
+            0 ||
+        size != kDevelopSettingsFlagsSize)
+        return flags;
+    return read;
+}
+
+void Viewer::WriteDevelopSettingsFlags(const DevelopSettingsFlags& flags)
+{
+    UserKey key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                        &key.key, nullptr) != 0)
+        return;
+    RegSetValueExW(key.key, u"DevelopSettingsFlags", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&flags),
+                   kDevelopSettingsFlagsSize);
+}

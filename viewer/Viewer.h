@@ -1,0 +1,338 @@
+#pragma once
+// The frame of the View mode: one per window family beside its Manage frame. It keeps its own
+// list of entries and the position in it, shows the current image through its image view while
+// the next one is decoded ahead on a worker thread, and keeps the image just left so that going
+// back is instant. Open requests come from the command line, other instances, dropped files and
+// the family's Manage frame.
+
+#include "viewer/IHostAppCB.h"
+#include "viewer/IViewerShell.h"
+#include "viewer/ViewerSequence.h"
+
+#include "app/services/CommandLine.h"
+#include "browser/frame/CShellFrame.h"
+#include "core/Observable.h"
+#include "filemodel/CDirRefTable.h"
+#include "imageio/Image.h"
+#include "viewer/imageview/CImageViewWnd.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class COrquilStatusBar;
+class CViewModeToolbar;
+class QToolBar;
+class QAction;
+class QLabel;
+
+/// Messages of the frame.
+inline constexpr UINT WM_VIEWER_READ_AHEAD_DONE = 0x8000 + 192; // WM_APP+192, wParam 1 when decoded
+inline constexpr int kViewerStatusBarId = 0xE801;
+inline constexpr int kViewerToolBarId = 21964;
+inline constexpr int kViewerStatusPaneCount = 12;
+
+/// Commands of the frame.
+inline constexpr WORD NEXTIMAGE = 1992;
+inline constexpr WORD PREVIMAGE = 1993;
+inline constexpr WORD VIEWER_ZOOM_IN = 2238;
+inline constexpr WORD VIEWER_ZOOM_OUT = 2239;
+inline constexpr WORD VIEWER_VIEW_FULLSCREEN = 2242;
+inline constexpr WORD VIEWER_VIEW_PAGEFIRST = 2248;
+inline constexpr WORD VIEWER_VIEW_PAGENEXT = 2249;
+inline constexpr WORD VIEWER_VIEW_PAGEPREV = 2250;
+inline constexpr WORD VIEWER_VIEW_PAGELAST = 2251;
+inline constexpr WORD VIEWER_ZOOM_100 = 2254;
+inline constexpr WORD VIEWER_ZOOM_LOCK = 2277;
+inline constexpr WORD VIEWER_ZOOM_TO = 2302;
+inline constexpr WORD VIEWER_IMAGEFLIPPER = 2357;
+/// Timers of the frame: the full-screen cursor is hidden after a second without moving; the decode
+/// progress pane follows the decode of the shown picture.
+inline constexpr DWORD kSlideShowTimer = 100;
+inline constexpr DWORD kHideCursorTimer = 102;
+inline constexpr DWORD kDecodeProgressTimer = 104;
+inline constexpr DWORD kCategoryRefreshTimer = 105;
+inline constexpr int kDecodeProgressPane = 7;
+/// The screen message that tells how to leave full screen, shown once per run of the program.
+inline constexpr int kFullScreenHintMessage = 22069;
+/// The mode bar's Manage button.
+inline constexpr WORD ID_VIEWER_MODE_MANAGE = 0x0400 + 700;
+
+/// The develop groups chosen last: stored as "DevelopSettingsFlags", REG_BINARY of 140 bytes.
+#pragma pack(push, 4)
+struct DevelopSettingsFlags {
+    std::uint8_t switches[128];
+    std::uint64_t extra;
+    std::uint32_t value;
+};
+#pragma pack(pop)
+static_assert(sizeof(DevelopSettingsFlags) == 140);
+inline constexpr DWORD kDevelopSettingsFlagsSize = 140;
+
+class Viewer : public CShellFrame,
+               public Observer,
+               public IHostAppCB,
+               public IDrawingToolHostApp,
+               public IImageViewWndFrame {
+public:
+    /// What the application's edit-session check asks of a viewer.
+    class EditHost {
+    public:
+        explicit EditHost(Viewer* viewer) : m_viewer(viewer) {}
+        Viewer* GetViewer() const { return m_viewer; }
+
+    private:
+        Viewer* m_viewer;
+    };
+    /// Opens the image of an entry (open mode 0 or 2); null when nothing opens it. Tests count with it.
+    using ImageOpener = std::function<Image*(const DirEntryRefCountPtr& entry, int openMode)>;
+
+    Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataManager* dataManager,
+           orquil::browse::CBrowseAndScanManager* browseManager, CThumbnailCache* cache,
+           CSecondMonitorBar** secondMonitorBar);
+    ~Viewer() override;
+
+    void SetShell(IViewerShell* shell) { m_shell = shell; }
+    void SetImageOpener(ImageOpener opener) { m_openImage = std::move(opener); }
+
+    std::int32_t m_inEditMode = 0;
+    std::int32_t m_inDevelopMode = 0;
+    EditHost* GetEditHost() { return &m_editHost; }
+    void ReleaseFrameResources();
+
+    // Open requests and the entry list.
+    BOOL OnOpenRequest(const ViewerOpenRequest& request);
+    BOOL OpenEntries(const CDirRefTable& entries, int start, int edit, int develop, int returnMode);
+    /// Dropped files: replace the list ("ViewerDropTargetMode" 1) or insert after the current entry.
+    BOOL OnDropFiles(const std::vector<std::u16string>& paths);
+    void ClearList();
+    void RemoveCurrentEntry(bool closeWhenEmpty);
+    /// Drops the current entry or the read-ahead one when its file went.
+    void DropVanishedEntries();
+    const CDirRefTable& GetEntries() const { return m_entries; }
+    int GetCurrent() const { return m_nCurrent; }
+    /// The paths of the last open request it took.
+    const std::vector<std::u16string>& GetOpenedPaths() const { return m_openedPaths; }
+    int GetCurrentIndex() const { return m_nCurrent; }
+
+    // Navigation.
+    BOOL ShowImage(int index, bool notify);
+    void OnNext();
+    void OnPrevious();
+    /// The arrow keys and the older stepping call: steps forward or back.
+    void StepPicture(int step);
+    int NextIndex(int sequence, bool wrap);
+    int GetDirection() const { return m_nDirection; }
+    Image* GetCurrentImage() const { return m_pCurImage; }
+    Image* GetPreviousImage() const { return m_pPrevImage; }
+    Image* GetNextImage() const { return m_pNextImage; }
+    int GetPrevIndex() const { return m_nPrevIndex; }
+    int GetNextIndexSlot() const { return m_nNextIndex; }
+    /// Picks the image to read ahead and starts the worker on it.
+    void ChooseReadAhead();
+    /// Signals the worker and joins it.
+    void StopReadAhead();
+    bool IsReadAheadRunning() const { return m_readAheadThread != 0; }
+    /// What the worker's last WM_APP+192 said: 1 decoded, 0 not; -1 before the first.
+    int GetLastReadAheadResult() const { return m_lastReadAheadResult; }
+    /// Set by the key and mouse filters while a navigation input waits: long decodes give way.
+    void SetNavigationPending(bool pending) { m_navigationPending.store(pending); }
+    bool IsNavigationPending() const { return m_navigationPending.load(); }
+
+    // The in-frame slideshow: timer 100 steps through the list (and the pages of a picture).
+    void StartSlideShow();
+    void StopSlideShow();
+    bool IsSlideShowRunning() const { return m_bSlideShow; }
+    bool IsSlideShowWaiting() const { return m_bSlideShowWaiting; }
+
+    // Zoom and full screen.
+    double ComputeFitZoom(int mode);
+    void ApplyFitZoom();
+    void SetZoom(double zoom);
+    /// WM_USER+194 from the tool bar's slider: the percentage chosen there.
+    void OnToolbarZoom(int percent);
+    void ZoomStep(bool up);
+    int GetZoomMode() const { return m_nZoomMode; }
+    void SetZoomMode(int mode);
+    void SetFullScreen(bool enter, bool rememberBars);
+    bool IsFullScreen() const { return m_fullScreen; }
+    void OnViewFullScreen();
+    /// Zooms to the factor in steps for about 200 ms when "ViewerAnimateZooming" is on.
+    void AnimateZoomTo(double zoom);
+    /// The zoom-to dialog: a fit mode or a percentage, kept for the following pictures or not.
+    void OnZoomTo();
+    /// What the zoom-to dialog chose: a fit mode, or a percentage (mode 5).
+    void ApplyZoomTo(int mode, double percent, bool keep);
+    /// Moves the progress pane with the decode of the shown picture.
+    void UpdateDecodeProgress();
+    bool IsCursorHidden() const { return m_cursorHidden; }
+    /// Whether the hint on leaving full screen is still to be shown in this run.
+    static bool& FullScreenHintPending();
+    /// The area the image is fitted into: the image view window's client size.
+    SIZE GetViewArea() const;
+
+    // Click zoom: a quick click on a fitted picture shows it at 100 % under the cursor, a second
+    // click goes back; holding the button longer than 500 ms shows 100 % only while it is held.
+    /// A left press on the view at the point (view coordinates); true when it was taken.
+    bool OnViewLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers);
+    bool OnViewLButtonUp(QPoint point, Qt::KeyboardModifiers modifiers);
+    /// Zooms to 100 % keeping the picture's point under the view point.
+    void AnimateZoomToPoint(QPoint point);
+
+    // Pages.
+    void ShowPage(int command);
+
+    /// Back to the Manage mode (Escape, the mode bar): the family's Manage frame comes back
+    /// showing the entry shown here, and the viewer hides and empties its list.
+    void SwitchToManageMode();
+    void HandBackToBrowser() { SwitchToManageMode(); }
+
+    CImageViewWnd* GetImageViewWnd() const { return m_wndImageView; }
+    COrquilStatusBar* GetStatusBar() const { return m_pStatusBar.get(); }
+    CViewModeToolbar* GetToolBar() const { return m_wndToolBar; }
+    /// The text of the title bar and the status panes as they stand.
+    QString StatusText(int pane) const;
+    const DevelopSettingsFlags& GetDevelopSettingsFlags() const { return m_developSettingsFlags; }
+    DevelopSettingsFlags& DevelopFlags() { return m_developSettingsFlags; }
+    /// Reads "DevelopSettingsFlags": a value of another type or size reads as the default.
+    static DevelopSettingsFlags ReadDevelopSettingsFlags();
+    static void WriteDevelopSettingsFlags(const DevelopSettingsFlags& flags);
+    /// Runs the handler of a command as its menu item, button or key would.
+    bool RunCommand(WORD command) { return OnFrameCommand(command); }
+
+    /// The viewer's selection is its current entry: the list gets it, or stays empty.
+    void GetSelectedEntries(CDirRefTable& entries);
+    /// Coalesces category refreshes: one now-ish (timer 105, 200 ms), and one more when others
+    /// were asked for while it was pending.
+    void ScheduleCategoryRefresh();
+    int GetCategoryRefreshCount() const { return m_categoryRefreshes; }
+    /// The frame's own notifications: code 44 schedules a category refresh.
+    bool Update(Observable* observable, void* hint) override;
+
+    // Frame services the viewer does not offer yet.
+    void OnDirEntriesUpdated(const CDirRefTable&) override {}
+    void NotifyUpdate39() override {}
+    void NotifyCategoryTreeReload() override {}
+    void ComputeSelectionProperties(const CDirRefTable&, int, int) override {}
+    CSelectionProperties* GetSelectionProperties(int) override { return nullptr; }
+    void UpdateThumbnailLayout() override {}
+    void GetEntries(int, CDirRefTable& entries, int) override;
+    void GetSelectedCount(int, int& count, int) override;
+    DirEntryRefCountPtr GetFocusedEntry(DirEntryRefCountPtr& entry, int) override;
+    void IsCalendarScope(int& calendar) override { calendar = 0; }
+    void RescanEntries(CDirRefTable, int) override {}
+    void ScanScope() override {}
+    void OpenViewer(CDirRefTable, int, int, int, int, int, int) override {}
+    void ResetScopeView() override {}
+    int PostOptimizeCommand() override { return 0; }
+    int OnComparatorClosed() override { return 1; }
+
+    // IImageViewWndFrame
+    void OnViewDoubleClick() override { OnViewFullScreen(); }
+    void ToggleFullScreen() override { OnViewFullScreen(); }
+    void OnViewContextMenu(POINT point) override;
+    /// The frame fits and centres the image itself when its pane changes size.
+    bool PlacesViewItself() override { return true; }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    /// WM_CREATE: the status bar, tool bar and image view; -1 when one cannot be made.
+    virtual int OnCreate();
+    /// The status bar of the frame; null when it cannot be made.
+    virtual std::unique_ptr<COrquilStatusBar> MakeStatusBar();
+    void OnClose() override;
+    bool OnFrameCommand(WORD command) override;
+    void resizeEvent(QResizeEvent* event) override;
+    /// On activation the files that went while the frame was in the background leave the list.
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    DirEntryRefCountPtr EntryFromPath(const std::u16string& path);
+    void ListFolderInto(const DirEntryRefCountPtr& entry, CDirRefTable& group);
+    Image* OpenEntryImage(int index, int openMode);
+    void ReleaseSlot(Image*& slot);
+    void ReleaseCurrentImage() { ReleaseSlot(m_pCurImage); }
+    void ReleaseNextImage();
+    void ReleasePreviousImage();
+    void SetPreviousImage(int index, Image* image);
+    void PresentCurrentImage();
+    void StartReadAhead();
+    static DWORD ReadAheadThreadProc(void* viewer);
+    void OnReadAheadDone(WPARAM decoded);
+    void ForgetRandomOrder() { m_random = {}; }
+    void UpdateStatusBar();
+    void UpdateTitle();
+    void OnImageViewResized();
+    void OnTimer(UINT_PTR id);
+    void OnSlideShowStep();
+    void RestoreModePlacement();
+    bool IsPlainClickMode();
+    void RestoreSavedZoom();
+    void ZoomOnPress(QPoint point);
+    int FlipDelay();
+    void OnViewMouseMoved(QPoint global);
+    void ShowCursorAgain();
+    void CreateBars();
+    bool IsFile(const DirEntryRefCountPtr& entry) const;
+    template <class Use> void WithViewerOptions(Use&& use);
+
+    IViewerShell* m_shell = nullptr;
+    ImageOpener m_openImage;
+    EditHost m_editHost{this};
+
+    // The read-ahead worker: one ThreadLib thread at a time, stopped by the flag between steps.
+    DWORD m_readAheadThread = 0;
+    std::atomic<bool> m_stopReadAhead{false};
+    std::atomic<bool> m_navigationPending{false};
+    Image* m_pReadAheadImage = nullptr;
+    ImageDecodeRequest m_readAheadDecodeParams;
+
+    QToolBar* m_bottomBar = nullptr;
+    CViewModeToolbar* m_wndToolBar = nullptr;
+    std::unique_ptr<COrquilStatusBar> m_pStatusBar;
+    CImageViewWnd* m_wndImageView = nullptr;
+    QAction* m_fullScreenAction = nullptr;
+
+    CDirRefTable m_entries;
+    std::vector<std::u16string> m_openedPaths;
+    Image* m_pNextImage = nullptr;
+    Image* m_pPrevImage = nullptr;
+    Image* m_pCurImage = nullptr;
+    int m_nCurrent = 0;
+    int m_nPrevIndex = -1;
+    int m_nNextIndex = -1;
+    orquil::viewer::RandomOrder m_random;
+    int m_nDirection = 0;
+    int m_nZoomMode = 3;
+    int m_nReturnMode = 1;
+    bool m_bNoAutoZoom = false;
+    bool m_bOpening = false;
+    bool m_fullScreen = false;
+    bool m_cursorHidden = false;
+    POINT m_ptCursorHidden{0, 0};
+    int m_progressShown = -1;
+    int m_lastReadAheadResult = -1;
+    bool m_pathKeyHeld = false;
+    bool m_categoryRefreshPending = false;
+    bool m_categoryRefreshAgain = false;
+    int m_categoryRefreshes = 0;
+    bool m_bSlideShow = false;
+    bool m_bSlideShowWaiting = false;
+    bool m_bSlideShowPaused = false;
+    // Click zoom.
+    bool m_bTempZoom = false;
+    bool m_bZoomedOnPress = false;
+    int m_nSavedZoomMode = 3;
+    double m_dSavedZoom = 1.0;
+    QPoint m_ptPress{-1, -1};
+    DWORD m_dwZoomTick = 0;
+    DevelopSettingsFlags m_developSettingsFlags{};
+};
