@@ -624,7 +624,9 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             }, std::chrono::seconds(30)))
                 << "the list does not show every picture but the vanished one: " << shown.size();
             ASSERT_GT(shown.size(), 1u);
-            const QRect victim = shown[1];
+            // The last picture: the renamed one keeps its place near the head until the list is
+            // filled again, and the next start looks for it there.
+            const QRect victim = shown.back();
             const std::vector<std::string> listed = FileNames(m_day);
             Select(frame, victim);
             answers.ForgetPending();
@@ -636,12 +638,11 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             EXPECT_TRUE(PumpUntil([&] { return fs::exists(trash) && !fs::is_empty(trash); }, std::chrono::seconds(20)))
                 << "nothing reached the trash";
             EXPECT_EQ(FileNames(m_day).size(), before.size() - 2);
-            // Which picture went depends on how far the list had caught up with the rename; what
-            // comes back after the restart allows for it.
             const std::vector<std::string> left = FileNames(m_day);
             for (const std::string& name : listed)
                 if (std::find(left.begin(), left.end(), name) == left.end())
                     deletedName = name;
+            EXPECT_EQ(deletedName, "IMG_0058.jpg") << "the last picture of the list went to the trash";
             EXPECT_EQ(answers.MissedChoices().size(), missed) << answers.MissedChoices().back().toStdString();
             // The picture leaves the window at once, not only when the folder is shown again.
             EXPECT_TRUE(PumpUntil([&] { return FindThumbnails(Look(frame)).size() == shown.size() - 1; },
@@ -706,25 +707,22 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         EXPECT_EQ(static_cast<int>(thumbnails.size()), kPictures - 2) << "every picture but the vanished and the deleted one";
 
         Step("the new name is there");
-        ExpectedToFail("the renamed picture at the list's head after the restart",
-                       "the renamed picture is counted but not shown among the thumbnails on the second start",
-                       [&] {
-                           ASSERT_GT(thumbnails.size(), kRenamedAfterRestart);
-                           QWidget* edit = OpenRename(frame, thumbnails[kRenamedAfterRestart]);
-                           ASSERT_NE(edit, nullptr);
-                           EXPECT_EQ(EditText(edit).toStdString(), newBase + ".jpg");
-                           QTest::keyClick(edit, Qt::Key_Escape);
-                       });
+        {
+            ASSERT_GT(thumbnails.size(), kRenamedAfterRestart);
+            QWidget* edit = OpenRename(frame, thumbnails[kRenamedAfterRestart]);
+            ASSERT_NE(edit, nullptr) << "no rename edit opened on the first picture's name";
+            EXPECT_EQ(EditText(edit).toStdString(), newBase + ".jpg") << "the renamed picture heads the list";
+            QTest::keyClick(edit, Qt::Key_Escape);
+            PumpUntil([&] { return OpenRenameEdit(frame) == nullptr; });
+        }
 
         Step("ratings, labels, keywords and category are there");
         {
             // The catalogue keeps them: the renamed picture keeps its stars.
             const std::size_t missed = answers.MissedChoices().size();
             // The labelled pictures include the one whose name is not UTF-8; the rated ones are
-            // the beach pictures, one of them renamed, unless the delete took one.
-            const bool deletedRated = deletedName.rfind("beach_", 0) == 0 || deletedName == newBase + ".jpg";
-            const int rated = deletedRated ? 9 : 10;
-            EXPECT_EQ(ShownWithFilter(answers, frame, "Rated", rated, std::chrono::seconds(10)), rated);
+            // the beach pictures, one of them renamed.
+            EXPECT_EQ(ShownWithFilter(answers, frame, "Rated", 10, std::chrono::seconds(10)), 10);
             EXPECT_EQ(ShownWithFilter(answers, frame, "Labelled", 5, std::chrono::seconds(10)), 5);
             EXPECT_EQ(ShownWithFilter(answers, frame, "All", kPictures - 2), kPictures - 2);
             EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
@@ -732,9 +730,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         ExpectedToFail("ratings, labels, keywords and category in the files after a restart",
                        "ratings and labels are not written into the files from the day's steps yet, and keywords "
                        "and categories cannot be set", [&] {
-                           const bool deletedRated =
-                               deletedName.rfind("beach_", 0) == 0 || deletedName == newBase + ".jpg";
-                           EXPECT_EQ(ReadTag(m_day, "XMP:Rating").size(), deletedRated ? 9u : 10u);
+                           EXPECT_EQ(ReadTag(m_day, "XMP:Rating").size(), 10u);
                            EXPECT_EQ(NonEmpty(ReadTag(m_day, "XMP:Label")), 5u);
                            EXPECT_EQ(ReadTag(m_day, "XMP:Subject").size(), 1u);
                        });
