@@ -71,7 +71,12 @@ bool TakesNoWrites(CDirEntry& entry, CAsset& asset)
 
 bool IsDng(const std::u16string& path)
 {
-    std::u16string extension = std::filesystem::path(path).extension().u16string();
+    // The extension is taken from the text: a name that is not UTF-8 holds escapes the standard
+    // library's path conversion throws on.
+    const std::size_t slash = path.rfind(u'/');
+    const std::size_t dot = path.rfind(u'.');
+    std::u16string extension =
+        dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash) ? std::u16string() : path.substr(dot);
     for (char16_t& c : extension)
         if (c >= u'a' && c <= u'z')
             c = static_cast<char16_t>(c - u'a' + u'A');
@@ -118,7 +123,7 @@ int EmbedIntoFile(const DirEntryRefCountPtr& entry, bool writeSidecars, bool onl
     }
     const std::u16string path = item->GetPath();
     std::error_code missing;
-    if (!std::filesystem::exists(std::filesystem::path(path), missing))
+    if (!std::filesystem::exists(std::filesystem::path(orquil::text::Utf16ToUtf8(path)), missing))
         return kEmbedFileMissing;
     if (!writeSidecars && !FileTakesFields(*item, *handler, path))
         return kEmbedNoPlace;

@@ -100,6 +100,20 @@ TEST_F(EmbedIntoFile, AJpegCarriesItsRatingAndLabelInItsOwnXmp)
     EXPECT_EQ(Tag(path, "File:ImageWidth"), "32") << "the picture is whole";
 }
 
+TEST_F(EmbedIntoFile, ANameThatIsNotUtf8TakesItAsWell)
+{
+    // A Latin-1 name: its path holds escapes that the standard library's conversions refuse.
+    const fs::path path = Jpeg("caf\xE9 terrace.jpg");
+    DirEntryRefCountPtr entry = m_data->GetDirEntryFromPath(orquil::text::Utf8ToUtf16Lossless(path.string()), {});
+    ASSERT_FALSE(entry.IsNull());
+    entry->GetAsset()->SetRating(2, kUpdateRecordOnly, false);
+    entry->GetAsset()->SetLabel(u"Blue", kUpdateRecordOnly, false);
+    ASSERT_EQ(orquil::embed::EmbedIntoFile(entry, true, false), kEmbedWritten);
+    EXPECT_EQ(Tag(path, "XMP:Rating"), "2");
+    EXPECT_EQ(Tag(path, "XMP:Label"), "Blue");
+    EXPECT_TRUE(fs::exists(path)) << "the file keeps its name";
+}
+
 TEST_F(EmbedIntoFile, FilesThatCannotTakeItStayAsTheyWere)
 {
     const struct {
