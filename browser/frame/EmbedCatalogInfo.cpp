@@ -5,6 +5,8 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/EntryServices.h"
+#include "filemodel/catalog/CCatalogAccess.h"
+#include "filemodel/data/CDataManager.h"
 #include "imageio/CMetadataLibWrapper.h"
 #include "imageio/Image.h"
 #include "metadata/CMetadataHandler.h"
@@ -316,9 +318,31 @@ public:
 
 } // namespace
 
+namespace {
+
+/// Every catalogued file whose information waits to be written, sorted into local and network files.
+bool CollectPendingAssets(CBrowser& frame, CDirRefTable& local, CDirRefTable& remote)
+{
+    CDataManager* manager = frame.GetDataManager();
+    CCatalogAccess* catalogue = manager ? manager->GetCatalogGateway() : nullptr;
+    std::vector<std::int64_t> ids;
+    if (!catalogue || !catalogue->GetEmbedPendingAssets(ids))
+        return false;
+    for (const std::int64_t id : ids) {
+        // An asset whose file's folder the catalogue no longer places has nothing to write into.
+        const DirEntryRefCountPtr entry = manager->GetDirEntryFromAssetID(id);
+        if (CDirEntry* item = entry.GetEntryOrNull())
+            (item->IsUnderNetworkRoot() ? remote : local).Add(entry);
+    }
+    return true;
+}
+
+} // namespace
+
 CBrowser::EmbedServices MakeEmbedServices()
 {
     CBrowser::EmbedServices services;
+    services.collectPending = CollectPendingAssets;
     services.choose = [](CBrowser& frame, CBrowser::EmbedChoices& choices) -> INT_PTR {
         CEmbedZELInfoDialog dialog(&frame, choices);
         return dialog.Run();
