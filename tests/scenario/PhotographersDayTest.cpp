@@ -227,6 +227,13 @@ std::size_t NonEmpty(const std::map<std::string, std::string>& values)
         std::count_if(values.begin(), values.end(), [](const auto& value) { return !value.second.empty(); }));
 }
 
+/// How many of the ratings give stars (a file may carry 0, no stars).
+std::size_t Rated(const std::map<std::string, std::string>& ratings)
+{
+    return static_cast<std::size_t>(
+        std::count_if(ratings.begin(), ratings.end(), [](const auto& value) { return value.second != "0"; }));
+}
+
 /// exiftool's reading of one tag of every file in the folder: file name to value, files without it left out.
 std::map<std::string, std::string> ReadTag(const fs::path& folder, const std::string& tag)
 {
@@ -513,18 +520,11 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             EXPECT_EQ(ShownWithFilter(answers, frame, "All", 10), 10) << "the search's result stays";
             EXPECT_EQ(answers.MissedChoices().size(), missedBefore) << MissedSince(answers, missedBefore);
             // The catalogue holds the stars; the user writes them into the files.
-            const std::size_t missed = answers.MissedChoices().size();
-            ExpectedToFail("ratings in the files",
-                           "the selection often does not reach the command: the frame sees none once the "
-                           "Tools menu opens, and Write Pending Information of Selection stays disabled",
-                           [&] {
-                               WritePendingOfShown(answers, frame);
-                               const std::map<std::string, std::string> ratings = ReadTag(m_day, "XMP:Rating");
-                               EXPECT_EQ(ratings.size(), 10u) << "the rated pictures carry their stars in their XMP";
-                               for (const auto& [name, stars] : ratings)
-                                   EXPECT_EQ(name.rfind("beach_", 0), 0u) << name << " got stars " << stars;
-                           });
-            answers.ForgetMissedSince(missed);
+            WritePendingOfShown(answers, frame);
+            const std::map<std::string, std::string> ratings = ReadTag(m_day, "XMP:Rating");
+            EXPECT_EQ(ratings.size(), 10u) << "the rated pictures carry their stars in their XMP";
+            for (const auto& [name, stars] : ratings)
+                EXPECT_EQ(name.rfind("beach_", 0), 0u) << name << " got stars " << stars;
         }
 
         Step("back to the whole folder");
@@ -548,17 +548,9 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-labelled.png"));
             EXPECT_EQ(ShownWithFilter(answers, frame, "All", kPictures), kPictures);
             EXPECT_EQ(answers.MissedChoices().size(), missedBefore) << MissedSince(answers, missedBefore);
-            const std::size_t missed = answers.MissedChoices().size();
-            ExpectedToFail("labels in the files",
-                           "the selection often does not reach the command: the frame sees none once the "
-                           "Tools menu opens, and Write Pending Information of Selection stays disabled",
-                           [&] {
-                               ASSERT_EQ(ShownWithFilter(answers, frame, "Labelled", 5), 5);
-                               WritePendingOfShown(answers, frame);
-                               EXPECT_EQ(NonEmpty(ReadTag(m_day, "XMP:Label")), 5u)
-                                   << "the labelled pictures carry their labels in their XMP";
-                           });
-            answers.ForgetMissedSince(missed);
+            ASSERT_EQ(ShownWithFilter(answers, frame, "Labelled", 5), 5);
+            WritePendingOfShown(answers, frame);
+            EXPECT_EQ(NonEmpty(ReadTag(m_day, "XMP:Label")), 5u) << "the labelled pictures carry their labels in their XMP";
             EXPECT_EQ(ShownWithFilter(answers, frame, "All", kPictures), kPictures);
         }
 
@@ -727,13 +719,14 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             EXPECT_EQ(ShownWithFilter(answers, frame, "All", kPictures - 2), kPictures - 2);
             EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
         }
-        ExpectedToFail("ratings, labels, keywords and category in the files after a restart",
-                       "ratings and labels are not written into the files from the day's steps yet, and keywords "
-                       "and categories cannot be set", [&] {
-                           EXPECT_EQ(ReadTag(m_day, "XMP:Rating").size(), 10u);
-                           EXPECT_EQ(NonEmpty(ReadTag(m_day, "XMP:Label")), 5u);
-                           EXPECT_EQ(ReadTag(m_day, "XMP:Subject").size(), 1u);
-                       });
+        {
+            // A labelled picture's file takes its rating too: none stars, 0.
+            EXPECT_EQ(Rated(ReadTag(m_day, "XMP:Rating")), 10u) << "the rated pictures' files keep their stars";
+            EXPECT_EQ(NonEmpty(ReadTag(m_day, "XMP:Label")), 5u) << "the labelled pictures' files keep their labels";
+        }
+        ExpectedToFail("keywords and category in the files after a restart",
+                       "keywords and categories are not assigned in the day's steps yet",
+                       [&] { EXPECT_EQ(ReadTag(m_day, "XMP:Subject").size(), 1u); });
 
         Step("the preview pane shows the selected picture");
         {
@@ -824,6 +817,34 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             ShownWithFilter(answers, frame, "All", kPictures - 2);
         }
 
+        Step("write what the whole catalogue still holds into the files");
+        {
+            // One more picture gets stars; the command for the whole catalogue, not the selection,
+            // writes them, with whatever else waits.
+            const std::size_t missed = answers.MissedChoices().size();
+            const std::size_t seen = answers.DialogsSeen().size();
+            const std::map<std::string, std::string> before = ReadTag(m_day, "XMP:Rating");
+            const std::vector<QRect> all = FindThumbnails(Look(frame));
+            ASSERT_GT(all.size(), 30u);
+            Select(frame, all[30]);
+            PressKey(Qt::Key_3, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            answers.AnswerNextDialog(QStringLiteral("OK"));
+            answers.AnswerNextDialog(QStringLiteral("OK"));
+            ChooseFromMenuBar(answers, frame, "Tools", QStringLiteral("Catalogue|Write Catalogue Information to Files..."));
+            EXPECT_TRUE(PumpUntil([&] { return answers.DialogsSeen().size() >= seen + 2; }, std::chrono::seconds(60)))
+                << "the write's choices and summary did not both show";
+            answers.ForgetPending();
+            const std::map<std::string, std::string> after = ReadTag(m_day, "XMP:Rating");
+            std::vector<std::string> gotStars;
+            for (const auto& [name, stars] : after)
+                if (stars == "3" && (!before.count(name) || before.at(name) != "3"))
+                    gotStars.push_back(name);
+            EXPECT_EQ(gotStars.size(), 1u) << "one more file carries three stars";
+            EXPECT_EQ(Rated(after), Rated(before) + 1);
+            EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
+        }
+
         Step("the map pane opens");
         {
             const std::size_t missed = answers.MissedChoices().size();
@@ -846,9 +867,9 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         EXPECT_EQ(Quit(frame), 0);
         program.Exit();
     }
-    // Beside the sort-field picker, the delete's question, the two writes' choices and
+    // Beside the sort-field picker, the delete's question, the three writes' choices and
     // summaries and the metadata copy's choice, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 9u) << "only the start-up panels opened unasked";
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 11u) << "only the start-up panels opened unasked";
 }
 
 } // namespace
