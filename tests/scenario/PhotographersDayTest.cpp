@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeView>
 #include <QWidget>
@@ -100,6 +101,38 @@ std::pair<QTreeView*, QModelIndex> FolderPaneRow(QWidget* frame, const fs::path&
     return {nullptr, {}};
 }
 
+/// A row of one of the frame's visible trees that a user sees with this text, and its tree.
+std::pair<QTreeView*, QModelIndex> PaneRowShowing(QWidget* frame, const QString& text)
+{
+    for (QTreeView* tree : frame->findChildren<QTreeView*>())
+        if (tree->isVisible())
+            if (const QModelIndex row = ShownRowNamed(tree, text); row.isValid())
+                return {tree, row};
+    return {nullptr, {}};
+}
+
+/// Whether a visible tree of the frame holds a row with this text, shown or in a closed branch.
+bool PaneRowAnywhere(QWidget* frame, const QString& text)
+{
+    for (QTreeView* tree : frame->findChildren<QTreeView*>())
+        if (tree->isVisible() && tree->model() &&
+            !tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                                  Qt::MatchExactly | Qt::MatchRecursive).isEmpty())
+            return true;
+    return false;
+}
+
+/// Where a user points at a tree's row: brought into view first.
+QPoint RowCentre(QWidget* frame, QTreeView* tree, const QModelIndex& row)
+{
+    tree->scrollTo(row);
+    QCoreApplication::processEvents();
+    return tree->viewport()->mapTo(frame, tree->visualRect(row).center());
+}
+
+/// Clicks the tab of this visible text among the frame's tabbed panes; false when there is none.
+bool ClickTab(QWidget* frame, const QString& text);
+
 /// The frame's pane that shows this title, when it is on screen.
 QWidget* ShownPane(QWidget* frame, const QString& title)
 {
@@ -150,6 +183,24 @@ void ClickAt(QWidget* frame, QPoint point)
     if (!target)
         target = frame;
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(frame, point));
+}
+
+bool ClickTab(QWidget* frame, const QString& text)
+{
+    for (QTabBar* bar : frame->findChildren<QTabBar*>()) {
+        if (!bar->isVisible())
+            continue;
+        for (int i = 0; i < bar->count(); ++i) {
+            QString title = bar->tabText(i);
+            title.remove(QLatin1Char('&'));
+            if (title == text) {
+                ClickAt(frame, bar->mapTo(frame, bar->tabRect(i).center()));
+                QCoreApplication::processEvents();
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void RightClickAt(QWidget* frame, QPoint point)
@@ -555,18 +606,61 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         }
 
         Step("assign two keywords and a category through the list's commands");
-        ExpectedToFail("assign keywords and a category",
-                       "the list's menu has no keyword or category commands yet", [&] {
-                           Select(frame, thumbnails[15]);
-                           for (const char* choice : {"Keywords|Beach", "Keywords|Family", "Category|Holidays"}) {
-                               answers.ChooseFromNextMenu(QString::fromUtf8(choice));
-                               RightClickAt(frame, thumbnails[15].center());
-                           }
-                           QCoreApplication::processEvents();
-                           EXPECT_EQ(ReadTag(m_day, "XMP:Subject").size(), 1u);
-                           EXPECT_TRUE(answers.MissedChoices().empty())
-                               << answers.MissedChoices().back().toStdString();
-                       });
+        {
+            answers.ForgetPending();
+            const std::size_t missed = answers.MissedChoices().size();
+            // The user makes them first, from the menus of the category pane's heads.
+            ASSERT_TRUE(ClickTab(frame, QStringLiteral("Categories"))) << "no Categories tab";
+            const auto make = [&](const QString& head, const QString& command, const QString& name) {
+                std::pair<QTreeView*, QModelIndex> row;
+                EXPECT_TRUE(PumpUntil([&] { return (row = PaneRowShowing(frame, head)).first != nullptr; },
+                                      std::chrono::seconds(20)))
+                    << "the category pane shows no " << head.toStdString() << " head";
+                if (!row.first)
+                    return;
+                answers.ChooseFromNextMenu(command);
+                answers.AnswerNextDialog(QStringLiteral("OK"), {}, name);
+                RightClickAt(frame, RowCentre(frame, row.first, row.second));
+                EXPECT_TRUE(PumpUntil([&] { return PaneRowAnywhere(frame, name); }, std::chrono::seconds(20)))
+                    << name.toStdString() << " does not join the category pane";
+            };
+            make(QStringLiteral("Keywords"), QStringLiteral("New Keyword..."), QStringLiteral("Beach"));
+            make(QStringLiteral("Keywords"), QStringLiteral("New Keyword..."), QStringLiteral("Family"));
+            make(QStringLiteral("Categories"), QStringLiteral("New Category..."), QStringLiteral("Holidays"));
+            // Then assigns them to one picture from its menu in the list.
+            Select(frame, thumbnails[15]);
+            for (const char* choice : {"Assign Keyword|Beach", "Assign Keyword|Family", "Assign Category|Holidays"}) {
+                answers.ChooseFromNextMenu(QString::fromUtf8(choice));
+                RightClickAt(frame, thumbnails[15].center());
+                PumpUntil([&] { return !answers.HasPending() && QApplication::activePopupWidget() == nullptr; },
+                          std::chrono::seconds(20));
+            }
+            EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
+            // A click on a keyword or the category in the pane lists the picture that has it.
+            ExpectedToFail("the picture listed by its keyword and its category",
+                           "a click on the keyword or the category assigned from the list's menu lists no picture",
+                           [&] {
+                               for (const char* name : {"Beach", "Holidays"}) {
+                                   SCOPED_TRACE(name);
+                                   std::pair<QTreeView*, QModelIndex> row =
+                                       PaneRowShowing(frame, QString::fromUtf8(name));
+                                   ASSERT_NE(row.first, nullptr) << "the category pane does not show " << name;
+                                   ClickAt(frame, RowCentre(frame, row.first, row.second));
+                                   EXPECT_TRUE(PumpUntil([&] { return FindThumbnails(Look(frame)).size() == 1u; },
+                                                         std::chrono::seconds(20)))
+                                       << "the list does not show the one picture with " << name;
+                               }
+                           });
+            Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-keywords.png"));
+            // Back to the folder, from the folder pane.
+            ASSERT_TRUE(ClickTab(frame, QStringLiteral("Folder tree"))) << "no Folder tree tab";
+            std::pair<QTreeView*, QModelIndex> day;
+            EXPECT_TRUE(PumpUntil([&] { return (day = FolderPaneRow(frame, m_day)).first != nullptr; },
+                                  std::chrono::seconds(20)));
+            ASSERT_NE(day.first, nullptr);
+            ClickAt(frame, RowCentre(frame, day.first, day.second));
+            EXPECT_EQ(static_cast<int>(WaitForThumbnails(frame, kPictures).size()), kPictures);
+        }
 
         Step("a file vanishes while the folder is listed");
         fs::remove(m_day / "IMG_0059.jpg");
@@ -724,9 +818,15 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             EXPECT_EQ(Rated(ReadTag(m_day, "XMP:Rating")), 10u) << "the rated pictures' files keep their stars";
             EXPECT_EQ(NonEmpty(ReadTag(m_day, "XMP:Label")), 5u) << "the labelled pictures' files keep their labels";
         }
-        ExpectedToFail("keywords and category in the files after a restart",
-                       "keywords and categories are not assigned in the day's steps yet",
-                       [&] { EXPECT_EQ(ReadTag(m_day, "XMP:Subject").size(), 1u); });
+        {
+            // The category pane shows the keywords and the category the catalogue keeps.
+            ASSERT_TRUE(ClickTab(frame, QStringLiteral("Categories"))) << "no Categories tab";
+            for (const char* name : {"Beach", "Family", "Holidays"})
+                EXPECT_TRUE(PumpUntil([&] { return PaneRowAnywhere(frame, QString::fromUtf8(name)); },
+                                      std::chrono::seconds(20)))
+                    << "the category pane has no " << name << " after the restart";
+            ASSERT_TRUE(ClickTab(frame, QStringLiteral("Folder tree"))) << "no Folder tree tab";
+        }
 
         Step("the preview pane shows the selected picture");
         {
@@ -841,6 +941,11 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 if (stars == "3" && (!before.count(name) || before.at(name) != "3"))
                     gotStars.push_back(name);
             EXPECT_EQ(gotStars.size(), 1u) << "one more file carries three stars";
+            ExpectedToFail("the keywords in the picture's file", "keywords assigned from the list's menu do not reach the file",
+                           [&] {
+                               EXPECT_EQ(ReadTag(m_day, "XMP:Subject").size(), 1u)
+                                   << "the picture with the keywords carries them";
+                           });
             EXPECT_EQ(Rated(after), Rated(before) + 1);
             EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
         }
@@ -867,9 +972,9 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         EXPECT_EQ(Quit(frame), 0);
         program.Exit();
     }
-    // Beside the sort-field picker, the delete's question, the three writes' choices and
-    // summaries and the metadata copy's choice, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 11u) << "only the start-up panels opened unasked";
+    // Beside the sort-field picker, the keyword and category dialogs, the delete's question, the
+    // three writes' choices and summaries and the metadata copy's choice, which the day asked for.
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 14u) << "only the start-up panels opened unasked";
 }
 
 } // namespace
