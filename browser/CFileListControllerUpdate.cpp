@@ -468,6 +468,12 @@ void CFileListController::RegroupAndReloadList()
 void CFileListController::OnBrowseFinished(bool selectByIds, bool selectWithFocus, const std::vector<std::int32_t>& ids,
                                            const DirEntryRefCountPtr& focusEntry)
 {
+    // The rows shown while the browse ran may have been selected since: loading them again starts
+    // them unselected, and the user's choice, newer than any selection saved before the browse,
+    // would be lost.
+    SelectionSnapshot chosenMeanwhile;
+    SaveSelection(&chosenMeanwhile);
+
     // Steps 1 to 5.
     RegroupAndReloadList();
     if (IsListVisible() && !m_pendingSelection.valid) {
@@ -502,6 +508,8 @@ void CFileListController::OnBrowseFinished(bool selectByIds, bool selectWithFocu
         else
             SelectItemsByID(ids);
         m_savedSelection.Clear();
+    } else if (!chosenMeanwhile.ids.empty()) {
+        m_savedSelection = chosenMeanwhile;
     }
 
     // Step 8, then 9.

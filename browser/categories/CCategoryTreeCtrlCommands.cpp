@@ -932,11 +932,14 @@ void CCategoryTreeCtrl::ShowContextMenu(POINT screenPoint)
     const bool menuHead = row && (row == GetHeadRow(kCatStyleCategories) || row == GetHeadRow(kCatStyleKeywords));
     if (!row || (IsHeaderItem(row) && !menuHead))
         return;
-    std::unique_ptr<QMenu> menu = BuildContextMenu(row);
-    if (!menu || menu->isEmpty())
-        return;
-    // The command acts on the row the menu was opened on; each command clears the highlight.
+    // The menu's items are enabled for the row it was opened on, as its command acts on that row,
+    // not on the selected one; each command clears the highlight.
     SelectDropTarget(row);
+    std::unique_ptr<QMenu> menu = BuildContextMenu(row);
+    if (!menu || menu->isEmpty()) {
+        SelectDropTarget(nullptr);
+        return;
+    }
     const UINT chosen = RunMenu(*menu, at);
     if (!chosen)
         return;

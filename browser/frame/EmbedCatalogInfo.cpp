@@ -5,6 +5,8 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/EntryServices.h"
+#include "filemodel/catalog/CCatalogAccess.h"
+#include "filemodel/data/CDataManager.h"
 #include "imageio/CMetadataLibWrapper.h"
 #include "imageio/Image.h"
 #include "metadata/CMetadataHandler.h"
@@ -71,7 +73,12 @@ bool TakesNoWrites(CDirEntry& entry, CAsset& asset)
 
 bool IsDng(const std::u16string& path)
 {
-    std::u16string extension = std::filesystem::path(path).extension().u16string();
+    // The extension is taken from the text: a name that is not UTF-8 holds escapes the standard
+    // library's path conversion throws on.
+    const std::size_t slash = path.rfind(u'/');
+    const std::size_t dot = path.rfind(u'.');
+    std::u16string extension =
+        dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash) ? std::u16string() : path.substr(dot);
     for (char16_t& c : extension)
         if (c >= u'a' && c <= u'z')
             c = static_cast<char16_t>(c - u'a' + u'A');
@@ -118,7 +125,7 @@ int EmbedIntoFile(const DirEntryRefCountPtr& entry, bool writeSidecars, bool onl
     }
     const std::u16string path = item->GetPath();
     std::error_code missing;
-    if (!std::filesystem::exists(std::filesystem::path(path), missing))
+    if (!std::filesystem::exists(std::filesystem::path(orquil::text::Utf16ToUtf8(path)), missing))
         return kEmbedFileMissing;
     if (!writeSidecars && !FileTakesFields(*item, *handler, path))
         return kEmbedNoPlace;
@@ -311,9 +318,31 @@ public:
 
 } // namespace
 
+namespace {
+
+/// Every catalogued file whose information waits to be written, sorted into local and network files.
+bool CollectPendingAssets(CBrowser& frame, CDirRefTable& local, CDirRefTable& remote)
+{
+    CDataManager* manager = frame.GetDataManager();
+    CCatalogAccess* catalogue = manager ? manager->GetCatalogGateway() : nullptr;
+    std::vector<std::int64_t> ids;
+    if (!catalogue || !catalogue->GetEmbedPendingAssets(ids))
+        return false;
+    for (const std::int64_t id : ids) {
+        // An asset whose file's folder the catalogue no longer places has nothing to write into.
+        const DirEntryRefCountPtr entry = manager->GetDirEntryFromAssetID(id);
+        if (CDirEntry* item = entry.GetEntryOrNull())
+            (item->IsUnderNetworkRoot() ? remote : local).Add(entry);
+    }
+    return true;
+}
+
+} // namespace
+
 CBrowser::EmbedServices MakeEmbedServices()
 {
     CBrowser::EmbedServices services;
+    services.collectPending = CollectPendingAssets;
     services.choose = [](CBrowser& frame, CBrowser::EmbedChoices& choices) -> INT_PTR {
         CEmbedZELInfoDialog dialog(&frame, choices);
         return dialog.Run();

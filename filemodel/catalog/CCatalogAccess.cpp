@@ -574,6 +574,17 @@ int CCatalogAccess::GetAssetRecord(std::int64_t assetId, CDBAssetRec& record)
     return Requests().GetAssetInfo(&m_database, assetId, &flags, nullptr, 0, &record);
 }
 
+bool CCatalogAccess::GetEmbedPendingAssets(std::vector<std::int64_t>& assetIds)
+{
+    assetIds.clear();
+    CDBIDVector found;
+    // Option 0 asks for the assets whose flag is set.
+    if (Requests().GetOfflineEditList(&m_database, &found, 0, nullptr, nullptr) != kRequestSucceeded)
+        return false;
+    assetIds = found.Ids();
+    return true;
+}
+
 bool CCatalogAccess::GetAssetInfo(AssetRecord& record, std::uint64_t mask, const std::vector<std::int64_t>& fieldIds)
 {
     std::int64_t assetId = record.ASSET_ID;

@@ -128,6 +128,8 @@ public:
     // Assets.
     /// One asset with every column; 1017 (or another code) when it cannot be read.
     int GetAssetRecord(std::int64_t assetId, CDBAssetRec& record);
+    /// The assets whose catalogue information still waits to be written into their files.
+    bool GetEmbedPendingAssets(std::vector<std::int64_t>& assetIds);
     /// Writes the columns set in the record's set mask; the request's answer.
     int EditAsset(CDBAssetRec& record);
     bool DeleteAsset(const std::vector<std::int64_t>& assetIds);

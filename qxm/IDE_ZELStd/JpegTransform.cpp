@@ -63,7 +63,7 @@ std::int32_t TransformJpegFile(const std::filesystem::path& source, const std::f
 {
     if (source.empty() || destination.empty())
         return kCodecBadArgument;
-    const std::u16string name = source.u16string();
+    const std::u16string name = WideFromPath(source);
     ImageOpenRecord record{};
     record.name = name.c_str();
     SourceBytes bytes;

@@ -222,7 +222,7 @@ std::int32_t RewriteFileMetadata(const std::filesystem::path& path, MD_MetadataL
     if (::access(path.c_str(), W_OK) != 0)
         return kCodecNotWritable;
     // The file is read through the same mapping the decoders use.
-    const std::u16string name = path.u16string();
+    const std::u16string name = WideFromPath(path);
     ImageOpenRecord record{};
     record.name = name.c_str();
     SourceBytes source;

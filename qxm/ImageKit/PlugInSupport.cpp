@@ -52,6 +52,10 @@ std::filesystem::path PathFromWide(const char16_t* text)
         if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
             ++p;
+        } else if (c >= 0xDC80 && c <= 0xDCFF) {
+            // The host's escape for a name byte that is not UTF-8: the byte itself.
+            utf8 += static_cast<char>(c - 0xDC00);
+            continue;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
         }
@@ -72,6 +76,38 @@ std::filesystem::path PathFromWide(const char16_t* text)
         }
     }
     return std::filesystem::path(utf8);
+}
+
+std::u16string WideFromPath(const std::filesystem::path& path)
+{
+    const std::string& bytes = path.native();
+    std::u16string text;
+    const auto at = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned char lead = at(i);
+        std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool whole = length != 0 && i + length <= bytes.size();
+        for (std::size_t k = 1; whole && k < length; ++k) {
+            whole = (at(i + k) & 0xC0) == 0x80;
+            c = (c << 6) | (at(i + k) & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8 either.
+        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!whole || c < least[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+            text += static_cast<char16_t>(0xDC00 + lead);
+            ++i;
+            continue;
+        }
+        if (c >= 0x10000) {
+            text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            text += static_cast<char16_t>(c);
+        }
+        i += length;
+    }
+    return text;
 }
 
 SourceBytes::~SourceBytes()

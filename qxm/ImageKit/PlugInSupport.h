@@ -9,6 +9,7 @@
 #include "qxm/common/ImagePlugInRecords.h"
 
 #include <filesystem>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -21,6 +22,9 @@ HGLOBAL DetachGlobalDib(DibBuffer& dib);
 
 /// A UTF-16 text (zero-terminated) as a file system path; empty for null.
 std::filesystem::path PathFromWide(const char16_t* text);
+/// The path as the host's UTF-16: a byte that is not UTF-8 becomes U+DC00 plus the byte, so
+/// PathFromWide gives the same path back.
+std::u16string WideFromPath(const std::filesystem::path& path);
 
 /// The bytes of an image source: the host's own bytes, or the named file mapped.
 class SourceBytes {

@@ -659,6 +659,41 @@ TEST_F(ControllerTest, BrowseFinishedSelectsTheAskedIdsAndDropsTheSavedSelection
     EXPECT_EQ(m_list.Selected(), std::vector<int>{2});
 }
 
+TEST_F(ControllerTest, BrowseFinishedKeepsWhatTheUserSelectedAmongTheRowsShownMeanwhile)
+{
+    // The rows a browse shows before it ends can be selected (a click, Ctrl+A); its end loads them
+    // again, and the selection must outlive that, over a selection saved before the browse.
+    CtlTestController controller(&m_frame, &m_list);
+    const CDirRefTable files = Files(4);
+    struct Case {
+        const char* name;
+        std::vector<int> savedBefore;
+        std::vector<int> chosen;
+        std::vector<int> after;
+    };
+    const Case cases[] = {
+        {"nothing saved", {}, {1, 2}, {1, 2}},
+        {"a saved selection", {0}, {1, 2, 3}, {1, 2, 3}},
+        {"nothing chosen", {3}, {}, {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(controller, files);
+        m_list.ClearSelection();
+        if (!c.savedBefore.empty()) {
+            for (int row : c.savedBefore)
+                m_list.SelectItem(row, FALSE, FALSE);
+            controller.SaveSelection();
+        }
+        m_list.ClearSelection();
+        for (int row : c.chosen)
+            m_list.SelectItem(row, FALSE, FALSE);
+        controller.OnBrowseFinished(false, false, {}, {});
+        EXPECT_EQ(m_list.Selected(), c.after);
+        EXPECT_FALSE(controller.GetSavedSelection().valid);
+    }
+}
+
 // ---- Activation --------------------------------------------------------------------------------
 
 class ControllerActivationTest : public ControllerTest {

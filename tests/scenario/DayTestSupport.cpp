@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -51,6 +52,21 @@ bool PickItem(QWidget* window, const QString& text)
             continue;
         view->scrollTo(found.front());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(found.front()).center());
+        return true;
+    }
+    return false;
+}
+
+/// Types the text into the window's first visible line of text, over what it held.
+bool TypeInto(QWidget* window, const QString& text)
+{
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+        if (!edit->isVisible() || !edit->isEnabled())
+            continue;
+        edit->setFocus(Qt::MouseFocusReason);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
         return true;
     }
     return false;
@@ -151,9 +167,12 @@ void UserAnswers::Answer()
         if (!m_dialogAnswers.empty()) {
             const QString wanted = m_dialogAnswers.front().button;
             const QString item = m_dialogAnswers.front().item;
+            const QString typed = m_dialogAnswers.front().typed;
             m_dialogAnswers.erase(m_dialogAnswers.begin());
             if (!item.isEmpty() && !PickItem(modal, item))
                 m_missed.push_back(item + QStringLiteral(" not an item of ") + modal->windowTitle());
+            if (!typed.isEmpty() && !TypeInto(modal, typed))
+                m_missed.push_back(QStringLiteral("no text to type into in ") + modal->windowTitle());
             for (QAbstractButton* button : modal->findChildren<QAbstractButton*>()) {
                 QString text = button->text();
                 text.remove(QLatin1Char('&'));

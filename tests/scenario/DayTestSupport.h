@@ -42,8 +42,12 @@ public:
     /// The next pop-up menu picks this path of visible texts; none found closes the menu.
     void ChooseFromNextMenu(const QString& path) { m_menuChoices.push_back(path); }
     /// The next dialog is answered with the button of this visible text, after picking the list
-    /// item of that visible text when one is given.
-    void AnswerNextDialog(const QString& button, const QString& item = {}) { m_dialogAnswers.push_back({button, item}); }
+    /// item of that visible text when one is given, and typing the text into its first line of
+    /// text in place of what it held.
+    void AnswerNextDialog(const QString& button, const QString& item = {}, const QString& typed = {})
+    {
+        m_dialogAnswers.push_back({button, item, typed});
+    }
     /// Whether queued choices or answers still wait for their menu or dialog.
     bool HasPending() const { return !m_menuChoices.empty() || !m_dialogAnswers.empty() || m_keyQueued; }
     /// Drops the choices and answers still queued: a step whose menu or dialog never showed leaves
@@ -74,6 +78,7 @@ private:
     struct DialogAnswer {
         QString button;
         QString item;
+        QString typed;
     };
     std::vector<DialogAnswer> m_dialogAnswers;
     std::vector<QString> m_dialogs;

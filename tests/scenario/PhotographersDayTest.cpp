@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeView>
 #include <QWidget>
@@ -100,6 +101,38 @@ std::pair<QTreeView*, QModelIndex> FolderPaneRow(QWidget* frame, const fs::path&
     return {nullptr, {}};
 }
 
+/// A row of one of the frame's visible trees that a user sees with this text, and its tree.
+std::pair<QTreeView*, QModelIndex> PaneRowShowing(QWidget* frame, const QString& text)
+{
+    for (QTreeView* tree : frame->findChildren<QTreeView*>())
+        if (tree->isVisible())
+            if (const QModelIndex row = ShownRowNamed(tree, text); row.isValid())
+                return {tree, row};
+    return {nullptr, {}};
+}
+
+/// Whether a visible tree of the frame holds a row with this text, shown or in a closed branch.
+bool PaneRowAnywhere(QWidget* frame, const QString& text)
+{
+    for (QTreeView* tree : frame->findChildren<QTreeView*>())
+        if (tree->isVisible() && tree->model() &&
+            !tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                                  Qt::MatchExactly | Qt::MatchRecursive).isEmpty())
+            return true;
+    return false;
+}
+
+/// Where a user points at a tree's row: brought into view first.
+QPoint RowCentre(QWidget* frame, QTreeView* tree, const QModelIndex& row)
+{
+    tree->scrollTo(row);
+    QCoreApplication::processEvents();
+    return tree->viewport()->mapTo(frame, tree->visualRect(row).center());
+}
+
+/// Clicks the tab of this visible text among the frame's tabbed panes; false when there is none.
+bool ClickTab(QWidget* frame, const QString& text);
+
 /// The frame's pane that shows this title, when it is on screen.
 QWidget* ShownPane(QWidget* frame, const QString& title)
 {
@@ -150,6 +183,24 @@ void ClickAt(QWidget* frame, QPoint point)
     if (!target)
         target = frame;
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(frame, point));
+}
+
+bool ClickTab(QWidget* frame, const QString& text)
+{
+    for (QTabBar* bar : frame->findChildren<QTabBar*>()) {
+        if (!bar->isVisible())
+            continue;
+        for (int i = 0; i < bar->count(); ++i) {
+            QString title = bar->tabText(i);
+            title.remove(QLatin1Char('&'));
+            if (title == text) {
+                ClickAt(frame, bar->mapTo(frame, bar->tabRect(i).center()));
+                QCoreApplication::processEvents();
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void RightClickAt(QWidget* frame, QPoint point)
@@ -225,6 +276,13 @@ std::size_t NonEmpty(const std::map<std::string, std::string>& values)
 {
     return static_cast<std::size_t>(
         std::count_if(values.begin(), values.end(), [](const auto& value) { return !value.second.empty(); }));
+}
+
+/// How many of the ratings give stars (a file may carry 0, no stars).
+std::size_t Rated(const std::map<std::string, std::string>& ratings)
+{
+    return static_cast<std::size_t>(
+        std::count_if(ratings.begin(), ratings.end(), [](const auto& value) { return value.second != "0"; }));
 }
 
 /// exiftool's reading of one tag of every file in the folder: file name to value, files without it left out.
@@ -513,18 +571,11 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             EXPECT_EQ(ShownWithFilter(answers, frame, "All", 10), 10) << "the search's result stays";
             EXPECT_EQ(answers.MissedChoices().size(), missedBefore) << MissedSince(answers, missedBefore);
             // The catalogue holds the stars; the user writes them into the files.
-            const std::size_t missed = answers.MissedChoices().size();
-            ExpectedToFail("ratings in the files",
-                           "the selection often does not reach the command: the frame sees none once the "
-                           "Tools menu opens, and Write Pending Information of Selection stays disabled",
-                           [&] {
-                               WritePendingOfShown(answers, frame);
-                               const std::map<std::string, std::string> ratings = ReadTag(m_day, "XMP:Rating");
-                               EXPECT_EQ(ratings.size(), 10u) << "the rated pictures carry their stars in their XMP";
-                               for (const auto& [name, stars] : ratings)
-                                   EXPECT_EQ(name.rfind("beach_", 0), 0u) << name << " got stars " << stars;
-                           });
-            answers.ForgetMissedSince(missed);
+            WritePendingOfShown(answers, frame);
+            const std::map<std::string, std::string> ratings = ReadTag(m_day, "XMP:Rating");
+            EXPECT_EQ(ratings.size(), 10u) << "the rated pictures carry their stars in their XMP";
+            for (const auto& [name, stars] : ratings)
+                EXPECT_EQ(name.rfind("beach_", 0), 0u) << name << " got stars " << stars;
         }
 
         Step("back to the whole folder");
@@ -546,33 +597,68 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-labelled.png"));
             EXPECT_EQ(ShownWithFilter(answers, frame, "All", kPictures), kPictures);
             EXPECT_EQ(answers.MissedChoices().size(), missedBefore) << MissedSince(answers, missedBefore);
-            const std::size_t missed = answers.MissedChoices().size();
-            ExpectedToFail("labels in the files",
-                           "the selection often does not reach the command: the frame sees none once the "
-                           "Tools menu opens, and Write Pending Information of Selection stays disabled",
-                           [&] {
-                               ASSERT_EQ(ShownWithFilter(answers, frame, "Labelled", 5), 5);
-                               WritePendingOfShown(answers, frame);
-                               EXPECT_EQ(NonEmpty(ReadTag(m_day, "XMP:Label")), 5u)
-                                   << "the labelled pictures carry their labels in their XMP";
-                           });
-            answers.ForgetMissedSince(missed);
+            ASSERT_EQ(ShownWithFilter(answers, frame, "Labelled", 5), 5);
+            WritePendingOfShown(answers, frame);
+            EXPECT_EQ(NonEmpty(ReadTag(m_day, "XMP:Label")), 5u) << "the labelled pictures carry their labels in their XMP";
             EXPECT_EQ(ShownWithFilter(answers, frame, "All", kPictures), kPictures);
         }
 
         Step("assign two keywords and a category through the list's commands");
-        ExpectedToFail("assign keywords and a category",
-                       "the list's menu has no keyword or category commands yet", [&] {
-                           Select(frame, thumbnails[15]);
-                           for (const char* choice : {"Keywords|Beach", "Keywords|Family", "Category|Holidays"}) {
-                               answers.ChooseFromNextMenu(QString::fromUtf8(choice));
-                               RightClickAt(frame, thumbnails[15].center());
-                           }
-                           QCoreApplication::processEvents();
-                           EXPECT_EQ(ReadTag(m_day, "XMP:Subject").size(), 1u);
-                           EXPECT_TRUE(answers.MissedChoices().empty())
-                               << answers.MissedChoices().back().toStdString();
-                       });
+        {
+            answers.ForgetPending();
+            const std::size_t missed = answers.MissedChoices().size();
+            // The user makes them first, from the menus of the category pane's heads.
+            ASSERT_TRUE(ClickTab(frame, QStringLiteral("Categories"))) << "no Categories tab";
+            const auto make = [&](const QString& head, const QString& command, const QString& name) {
+                std::pair<QTreeView*, QModelIndex> row;
+                EXPECT_TRUE(PumpUntil([&] { return (row = PaneRowShowing(frame, head)).first != nullptr; },
+                                      std::chrono::seconds(20)))
+                    << "the category pane shows no " << head.toStdString() << " head";
+                if (!row.first)
+                    return;
+                answers.ChooseFromNextMenu(command);
+                answers.AnswerNextDialog(QStringLiteral("OK"), {}, name);
+                RightClickAt(frame, RowCentre(frame, row.first, row.second));
+                EXPECT_TRUE(PumpUntil([&] { return PaneRowAnywhere(frame, name); }, std::chrono::seconds(20)))
+                    << name.toStdString() << " does not join the category pane";
+            };
+            make(QStringLiteral("Keywords"), QStringLiteral("New Keyword..."), QStringLiteral("Beach"));
+            make(QStringLiteral("Keywords"), QStringLiteral("New Keyword..."), QStringLiteral("Family"));
+            make(QStringLiteral("Categories"), QStringLiteral("New Category..."), QStringLiteral("Holidays"));
+            // Then assigns them to one picture from its menu in the list.
+            Select(frame, thumbnails[15]);
+            for (const char* choice : {"Assign Keyword|Beach", "Assign Keyword|Family", "Assign Category|Holidays"}) {
+                answers.ChooseFromNextMenu(QString::fromUtf8(choice));
+                RightClickAt(frame, thumbnails[15].center());
+                PumpUntil([&] { return !answers.HasPending() && QApplication::activePopupWidget() == nullptr; },
+                          std::chrono::seconds(20));
+            }
+            EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
+            // A click on a keyword or the category in the pane lists the picture that has it.
+            ExpectedToFail("the picture listed by its keyword and its category",
+                           "a click on the keyword or the category assigned from the list's menu lists no picture",
+                           [&] {
+                               for (const char* name : {"Beach", "Holidays"}) {
+                                   SCOPED_TRACE(name);
+                                   std::pair<QTreeView*, QModelIndex> row =
+                                       PaneRowShowing(frame, QString::fromUtf8(name));
+                                   ASSERT_NE(row.first, nullptr) << "the category pane does not show " << name;
+                                   ClickAt(frame, RowCentre(frame, row.first, row.second));
+                                   EXPECT_TRUE(PumpUntil([&] { return FindThumbnails(Look(frame)).size() == 1u; },
+                                                         std::chrono::seconds(20)))
+                                       << "the list does not show the one picture with " << name;
+                               }
+                           });
+            Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-keywords.png"));
+            // Back to the folder, from the folder pane.
+            ASSERT_TRUE(ClickTab(frame, QStringLiteral("Folder tree"))) << "no Folder tree tab";
+            std::pair<QTreeView*, QModelIndex> day;
+            EXPECT_TRUE(PumpUntil([&] { return (day = FolderPaneRow(frame, m_day)).first != nullptr; },
+                                  std::chrono::seconds(20)));
+            ASSERT_NE(day.first, nullptr);
+            ClickAt(frame, RowCentre(frame, day.first, day.second));
+            EXPECT_EQ(static_cast<int>(WaitForThumbnails(frame, kPictures).size()), kPictures);
+        }
 
         Step("a file vanishes while the folder is listed");
         fs::remove(m_day / "IMG_0059.jpg");
@@ -622,7 +708,9 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             }, std::chrono::seconds(30)))
                 << "the list does not show every picture but the vanished one: " << shown.size();
             ASSERT_GT(shown.size(), 1u);
-            const QRect victim = shown[1];
+            // The last picture: the renamed one keeps its place near the head until the list is
+            // filled again, and the next start looks for it there.
+            const QRect victim = shown.back();
             const std::vector<std::string> listed = FileNames(m_day);
             Select(frame, victim);
             answers.ForgetPending();
@@ -634,12 +722,11 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             EXPECT_TRUE(PumpUntil([&] { return fs::exists(trash) && !fs::is_empty(trash); }, std::chrono::seconds(20)))
                 << "nothing reached the trash";
             EXPECT_EQ(FileNames(m_day).size(), before.size() - 2);
-            // Which picture went depends on how far the list had caught up with the rename; what
-            // comes back after the restart allows for it.
             const std::vector<std::string> left = FileNames(m_day);
             for (const std::string& name : listed)
                 if (std::find(left.begin(), left.end(), name) == left.end())
                     deletedName = name;
+            EXPECT_EQ(deletedName, "IMG_0058.jpg") << "the last picture of the list went to the trash";
             EXPECT_EQ(answers.MissedChoices().size(), missed) << answers.MissedChoices().back().toStdString();
             // The picture leaves the window at once, not only when the folder is shown again.
             EXPECT_TRUE(PumpUntil([&] { return FindThumbnails(Look(frame)).size() == shown.size() - 1; },
@@ -704,38 +791,40 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         EXPECT_EQ(static_cast<int>(thumbnails.size()), kPictures - 2) << "every picture but the vanished and the deleted one";
 
         Step("the new name is there");
-        ExpectedToFail("the renamed picture at the list's head after the restart",
-                       "the renamed picture is counted but not shown among the thumbnails on the second start",
-                       [&] {
-                           ASSERT_GT(thumbnails.size(), kRenamedAfterRestart);
-                           QWidget* edit = OpenRename(frame, thumbnails[kRenamedAfterRestart]);
-                           ASSERT_NE(edit, nullptr);
-                           EXPECT_EQ(EditText(edit).toStdString(), newBase + ".jpg");
-                           QTest::keyClick(edit, Qt::Key_Escape);
-                       });
+        {
+            ASSERT_GT(thumbnails.size(), kRenamedAfterRestart);
+            QWidget* edit = OpenRename(frame, thumbnails[kRenamedAfterRestart]);
+            ASSERT_NE(edit, nullptr) << "no rename edit opened on the first picture's name";
+            EXPECT_EQ(EditText(edit).toStdString(), newBase + ".jpg") << "the renamed picture heads the list";
+            QTest::keyClick(edit, Qt::Key_Escape);
+            PumpUntil([&] { return OpenRenameEdit(frame) == nullptr; });
+        }
 
         Step("ratings, labels, keywords and category are there");
         {
             // The catalogue keeps them: the renamed picture keeps its stars.
             const std::size_t missed = answers.MissedChoices().size();
             // The labelled pictures include the one whose name is not UTF-8; the rated ones are
-            // the beach pictures, one of them renamed, unless the delete took one.
-            const bool deletedRated = deletedName.rfind("beach_", 0) == 0 || deletedName == newBase + ".jpg";
-            const int rated = deletedRated ? 9 : 10;
-            EXPECT_EQ(ShownWithFilter(answers, frame, "Rated", rated, std::chrono::seconds(10)), rated);
+            // the beach pictures, one of them renamed.
+            EXPECT_EQ(ShownWithFilter(answers, frame, "Rated", 10, std::chrono::seconds(10)), 10);
             EXPECT_EQ(ShownWithFilter(answers, frame, "Labelled", 5, std::chrono::seconds(10)), 5);
             EXPECT_EQ(ShownWithFilter(answers, frame, "All", kPictures - 2), kPictures - 2);
             EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
         }
-        ExpectedToFail("ratings, labels, keywords and category in the files after a restart",
-                       "ratings and labels are not written into the files from the day's steps yet, and keywords "
-                       "and categories cannot be set", [&] {
-                           const bool deletedRated =
-                               deletedName.rfind("beach_", 0) == 0 || deletedName == newBase + ".jpg";
-                           EXPECT_EQ(ReadTag(m_day, "XMP:Rating").size(), deletedRated ? 9u : 10u);
-                           EXPECT_EQ(NonEmpty(ReadTag(m_day, "XMP:Label")), 5u);
-                           EXPECT_EQ(ReadTag(m_day, "XMP:Subject").size(), 1u);
-                       });
+        {
+            // A labelled picture's file takes its rating too: none stars, 0.
+            EXPECT_EQ(Rated(ReadTag(m_day, "XMP:Rating")), 10u) << "the rated pictures' files keep their stars";
+            EXPECT_EQ(NonEmpty(ReadTag(m_day, "XMP:Label")), 5u) << "the labelled pictures' files keep their labels";
+        }
+        {
+            // The category pane shows the keywords and the category the catalogue keeps.
+            ASSERT_TRUE(ClickTab(frame, QStringLiteral("Categories"))) << "no Categories tab";
+            for (const char* name : {"Beach", "Family", "Holidays"})
+                EXPECT_TRUE(PumpUntil([&] { return PaneRowAnywhere(frame, QString::fromUtf8(name)); },
+                                      std::chrono::seconds(20)))
+                    << "the category pane has no " << name << " after the restart";
+            ASSERT_TRUE(ClickTab(frame, QStringLiteral("Folder tree"))) << "no Folder tree tab";
+        }
 
         Step("the preview pane shows the selected picture");
         {
@@ -826,6 +915,39 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             ShownWithFilter(answers, frame, "All", kPictures - 2);
         }
 
+        Step("write what the whole catalogue still holds into the files");
+        {
+            // One more picture gets stars; the command for the whole catalogue, not the selection,
+            // writes them, with whatever else waits.
+            const std::size_t missed = answers.MissedChoices().size();
+            const std::size_t seen = answers.DialogsSeen().size();
+            const std::map<std::string, std::string> before = ReadTag(m_day, "XMP:Rating");
+            const std::vector<QRect> all = FindThumbnails(Look(frame));
+            ASSERT_GT(all.size(), 30u);
+            Select(frame, all[30]);
+            PressKey(Qt::Key_3, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            answers.AnswerNextDialog(QStringLiteral("OK"));
+            answers.AnswerNextDialog(QStringLiteral("OK"));
+            ChooseFromMenuBar(answers, frame, "Tools", QStringLiteral("Catalogue|Write Catalogue Information to Files..."));
+            EXPECT_TRUE(PumpUntil([&] { return answers.DialogsSeen().size() >= seen + 2; }, std::chrono::seconds(60)))
+                << "the write's choices and summary did not both show";
+            answers.ForgetPending();
+            const std::map<std::string, std::string> after = ReadTag(m_day, "XMP:Rating");
+            std::vector<std::string> gotStars;
+            for (const auto& [name, stars] : after)
+                if (stars == "3" && (!before.count(name) || before.at(name) != "3"))
+                    gotStars.push_back(name);
+            EXPECT_EQ(gotStars.size(), 1u) << "one more file carries three stars";
+            ExpectedToFail("the keywords in the picture's file", "keywords assigned from the list's menu do not reach the file",
+                           [&] {
+                               EXPECT_EQ(ReadTag(m_day, "XMP:Subject").size(), 1u)
+                                   << "the picture with the keywords carries them";
+                           });
+            EXPECT_EQ(Rated(after), Rated(before) + 1);
+            EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
+        }
+
         Step("the map pane opens");
         {
             const std::size_t missed = answers.MissedChoices().size();
@@ -848,9 +970,9 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         EXPECT_EQ(Quit(frame), 0);
         program.Exit();
     }
-    // Beside the sort-field picker, the delete's question, the two writes' choices and
-    // summaries and the metadata copy's choice, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 9u) << "only the start-up panels opened unasked";
+    // Beside the sort-field picker, the keyword and category dialogs, the delete's question, the
+    // three writes' choices and summaries and the metadata copy's choice, which the day asked for.
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 14u) << "only the start-up panels opened unasked";
 }
 
 } // namespace

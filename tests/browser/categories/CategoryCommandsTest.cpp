@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <typeinfo>
 
 namespace orquil::test {
@@ -425,6 +426,43 @@ TEST_F(CategoryCommandsTest, TheRowMenusKeepTheirItems)
     EXPECT_EQ(*dialogs[0], typeid(CKeywordEditDlg));
     EXPECT_NE(Row(Keywords(), u"Shore"), nullptr);
     EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
+}
+
+TEST_F(CategoryCommandsTest, ARightClickedRowsMenuIsEnabledForThatRow)
+{
+    // The selection stands elsewhere (on the keywords' head, where no category can be made); the
+    // right-clicked categories' head offers its New Category... all the same.
+    CCategoryTreeCtrl& tree = Make();
+    struct Case {
+        const char* name;
+        HTREEITEM selected;
+        HTREEITEM clicked;
+        UINT command;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"categories' head", Keywords(), Categories(), CCategoryTreeCtrl::kCmdNewCategory, true},
+        {"a category", Keywords(), Row(Categories(), u"Places"), CCategoryTreeCtrl::kCmdNewCategory, true},
+        {"keywords' head", Categories(), Keywords(), CCategoryTreeCtrl::kCmdNewKeyword, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.clicked, nullptr);
+        tree.Select(c.selected, TVGN_CARET);
+        std::optional<bool> offered;
+        CCategoryTreeCtrl::SetMenuRunner([&](QMenu& menu, POINT) {
+            for (QAction* action : menu.actions())
+                if (orquil::ui::GetActionCommand(action) == static_cast<int>(c.command))
+                    offered = action->isEnabled();
+            return 0u;
+        });
+        RECT rect{};
+        ASSERT_TRUE(tree.GetItemRect(c.clicked, &rect, TRUE));
+        QTest::mouseClick(tree.GetViewport(), Qt::RightButton, {}, QPoint(rect.left + 4, (rect.top + rect.bottom) / 2));
+        ASSERT_TRUE(offered.has_value()) << "the menu lacks the command";
+        EXPECT_EQ(*offered, c.enabled);
+        tree.SelectDropTarget(nullptr);
+    }
 }
 
 TEST_F(CategoryCommandsTest, TheHeadButtonsShowTheirMenus)

@@ -4,15 +4,18 @@
 #include "browser/frame/EmbedCatalogInfo.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CMetadataLibWrapper.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -98,6 +101,60 @@ TEST_F(EmbedIntoFile, AJpegCarriesItsRatingAndLabelInItsOwnXmp)
     entry->GetAsset()->IsEmbedPending(pending, kRecordOnly);
     EXPECT_FALSE(pending) << "a written file waits for nothing more";
     EXPECT_EQ(Tag(path, "File:ImageWidth"), "32") << "the picture is whole";
+}
+
+TEST_F(EmbedIntoFile, ANameThatIsNotUtf8TakesItAsWell)
+{
+    // A Latin-1 name: its path holds escapes that the standard library's conversions refuse.
+    const fs::path path = Jpeg("caf\xE9 terrace.jpg");
+    DirEntryRefCountPtr entry = m_data->GetDirEntryFromPath(orquil::text::Utf8ToUtf16Lossless(path.string()), {});
+    ASSERT_FALSE(entry.IsNull());
+    entry->GetAsset()->SetRating(2, kUpdateRecordOnly, false);
+    entry->GetAsset()->SetLabel(u"Blue", kUpdateRecordOnly, false);
+    ASSERT_EQ(orquil::embed::EmbedIntoFile(entry, true, false), kEmbedWritten);
+    EXPECT_EQ(Tag(path, "XMP:Rating"), "2");
+    EXPECT_EQ(Tag(path, "XMP:Label"), "Blue");
+    EXPECT_TRUE(fs::exists(path)) << "the file keeps its name";
+}
+
+TEST_F(EmbedIntoFile, TheCatalogueNamesTheFilesStillWaitingUntilTheyAreWritten)
+{
+    TestCatalogVolume volume(m_home.path());
+    CDataManager& data = volume.Manager();
+    CCatalogAccess* catalogue = data.GetCatalogGateway();
+    ASSERT_NE(catalogue, nullptr);
+    const fs::path pictures = m_home.path() / "volume" / "pics";
+    fs::create_directories(pictures);
+    std::vector<DirEntryRefCountPtr> entries;
+    for (const char* name : {"first.jpg", "second.jpg", "written.jpg"}) {
+        fs::copy_file(Jpeg(name), pictures / name);
+        // Catalogued as a browse catalogues it: its folder first.
+        DirEntryRefCountPtr folder = data.GetDirEntryFromPath(orquil::text::Utf8ToUtf16(pictures.string()), {});
+        ASSERT_FALSE(folder.IsNull());
+        std::int64_t folderId = 0;
+        ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
+        DirEntryRefCountPtr entry =
+            data.GetDirEntryFromPath(orquil::text::Utf8ToUtf16((pictures / name).string()), folder);
+        ASSERT_FALSE(entry.IsNull()) << name;
+        ASSERT_NE(entry->GetAsset()->GetAssetID(2), 0) << name;
+        entry->GetAsset()->SetRating(3, kUpdateStore, false);
+        entries.push_back(entry);
+    }
+    const auto idOf = [](const DirEntryRefCountPtr& entry) { return entry->GetAsset()->GetAssetID(0); };
+    entries[0]->GetAsset()->SetEmbedPending(true);
+    entries[1]->GetAsset()->SetEmbedPending(true);
+    entries[2]->GetAsset()->SetEmbedPending(false);
+
+    std::vector<std::int64_t> waiting;
+    ASSERT_TRUE(catalogue->GetEmbedPendingAssets(waiting));
+    std::sort(waiting.begin(), waiting.end());
+    std::vector<std::int64_t> expected{idOf(entries[0]), idOf(entries[1])};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(waiting, expected);
+
+    entries[0]->GetAsset()->SetEmbedPending(false);
+    ASSERT_TRUE(catalogue->GetEmbedPendingAssets(waiting));
+    EXPECT_EQ(waiting, std::vector<std::int64_t>{idOf(entries[1])}) << "a written file waits no more";
 }
 
 TEST_F(EmbedIntoFile, FilesThatCannotTakeItStayAsTheyWere)

@@ -3,8 +3,10 @@
 
 #include "metadata/CMetadataItem.h"
 #include "qxm/IDE_ZELStd/JpegCodec.h"
+#include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 #include "qxm/common/ImagePlugInRecords.h"
+#include "qxm/ImageKit/PlugInSupport.h"
 
 #include "QxmTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -60,6 +62,29 @@ protected:
     void* m_library = nullptr;
     orquil::test::ScopedTempDir m_dir;
 };
+
+TEST(PlugInPaths, FileNamesKeepTheirBytesThroughTheHostsText)
+{
+    // The host hands names that are not UTF-8 over with each such byte as U+DC00 plus the byte.
+    const struct {
+        const char* bytes;
+        std::u16string text;
+    } cases[] = {
+        {"/p/plain.jpg", u"/p/plain.jpg"},
+        {"/p/caf\xE9.jpg", u"/p/caf\xDCE9.jpg"},
+        {"/p/\xC3\xA9t\xC3\xA9.jpg", u"/p/\u00E9t\u00E9.jpg"},
+        {"/p/\xF0\x9F\x93\xB7.jpg", u"/p/\U0001F4F7.jpg"},
+        {"/p/\xC0\xAF.jpg", u"/p/\xDCC0\xDCAF.jpg"},
+        {"/p/\xED\xA0\x80.jpg", u"/p/\xDCED\xDCA0\xDC80.jpg"},
+        {"/p/cut\xE2\x82", u"/p/cut\xDCE2\xDC82"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(orquil::text::Utf8ToUtf16Lossless(c.bytes), c.text) << "the host's own reading";
+        EXPECT_EQ(WideFromPath(std::filesystem::path(c.bytes)), c.text);
+        EXPECT_EQ(PathFromWide(c.text.c_str()).native(), std::string(c.bytes));
+    }
+}
 
 TEST_F(PlugInEntryTest, ReportsItsFormatsAndMetadataKinds)
 {
