@@ -4,17 +4,28 @@
 #include "viewer/editors/CPropertyList.h"
 
 #include "options/COptions.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestApplication.h"
 #include "tests/viewer/properties/PropsMergeTestSupport.h"
+#include "metadata/CMetadataHandler.h"
+#include "metadata/MetadataValue.h"
+#include "viewer/editors/CMultiValuePickerDialog.h"
 #include "viewer/editors/CPropertyEdit.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
 
 #include <QComboBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -307,6 +318,103 @@ TEST(PropertyRows, DatesOutsideTheRangeShowNothingAndHeadersToggle)
     ASSERT_NE(lookup.GetLookupItems(), nullptr);
     lookup.SetLookupItems({{2, 0, {}, u"b"}, {3, 0, {}, u"c"}});
     EXPECT_EQ(lookup.GetLookupItems()->size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// A harness picture of the grid over a real camera file, with each editor open in turn, and of the
+// value pickers; the pictures are kept for review when ORQUIL_EDITORS_SCREENSHOT_DIR names a folder.
+TEST_F(PropertyListTest, HarnessShowsTheGridOverACameraFile)
+{
+    const auto path = orquil::test::FixturesDir() / "camera-metadata" / "Canon.jpg";
+    if (orquil::test::FixturesDir().empty() || !std::filesystem::exists(path))
+        GTEST_SKIP() << "sample camera files are not present";
+    CDataManager& data = m_files.Data();
+    DirEntryRefCountPtr entry = data.GetDirEntryFromPath(path.u16string(), {});
+    ASSERT_FALSE(entry.IsNull());
+    CMetadataHandler* handler = data.GetMetadataHandler();
+    const std::vector<METADATA_TAG> buttons{486};
+    auto list = std::make_unique<CPropertyList>(false, &m_frame, false, 4, &buttons, true);
+    m_host.resize(420, 420);
+    ASSERT_TRUE(list->Create(RECT{0, 0, 420, 420}, &m_host, 1));
+    list->SetEntry(entry);
+    auto* exif = new CPropertyListItemHeader(u"Camera and exposure", 6);
+    list->AddRow(exif);
+    // The values come from the outside reader: the grid is what is looked at here, not the decoders.
+    int status = -1;
+    const std::string listing = orquil::test::RunProgram({"/usr/bin/exiftool", "-s", "-EXIF:all", path.string()}, &status);
+    if (status != 0)
+        GTEST_SKIP() << "the outside metadata reader is not installed";
+    int shown = 0;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line) && shown < 12;) {
+        const std::size_t colon = line.find(" : ");
+        if (colon == std::string::npos)
+            continue;
+        std::string name = line.substr(0, line.find(' '));
+        list->AddRow(new CPropertyListItem(exif, 50 + shown, orquil::text::Utf8ToUtf16(name),
+                                           orquil::text::Utf8ToUtf16(line.substr(colon + 3)), shown % 3 == 1, false,
+                                           6, 0));
+        ++shown;
+    }
+    (void)handler;
+    EXPECT_GT(shown, 0) << "the camera file shows its fields";
+    auto* iptc = new CPropertyListItemHeader(u"Description", 7);
+    list->AddRow(iptc);
+    SYSTEMTIME date{2024, 5, 0, 17, 10, 30, 0, 0};
+    list->AddRow(new CPropertyListItemDate(iptc, 7, 999, u"Date created", date, true));
+    list->AddRow(new CPropertyListItemMultiline(iptc, 7, 486, u"Supplemental categories", u"Animals, Sea", true, true, 0));
+    list->AddRow(new CPropertyListItemCheckBox(iptc, 7, 998, u"Flagged", u"Yes", true));
+    auto* folded = new CPropertyListItemHeader(u"Folded group", 8);
+    list->AddRow(folded);
+    list->AddRow(new CPropertyListItem(folded, 997, u"Hidden", u"not shown", false, false, 8, 0));
+    list->Refresh();
+    list->ToggleHeader(folded);
+    m_host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_host));
+
+    const char* folder = std::getenv("ORQUIL_EDITORS_SCREENSHOT_DIR");
+    const auto keep = [&](const QImage& picture, const char* name) {
+        EXPECT_FALSE(picture.isNull()) << name;
+        if (folder)
+            picture.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name) + ".png");
+    };
+    QApplication::processEvents();
+    keep(m_host.grab().toImage(), "grid");
+    const auto open = [&](int index, const char* name) {
+        list->SelectRow(index);
+        list->BeginEdit();
+        QApplication::processEvents();
+        keep(m_host.grab().toImage(), name);
+        list->setFocus();
+        list->EndEdit();
+        QApplication::processEvents();
+    };
+    open(2, "grid-text-editor");
+    open(shown + 2, "grid-date-editor");
+    open(shown + 3, "grid-multivalue-editor");
+    open(shown + 4, "grid-drop-down");
+    EXPECT_TRUE(list->GetListButton(0)->isVisible()) << "the categories row has its button";
+
+    CMultiValueOwner source(486);
+    source.ReloadLookupList(&data);
+    for (const char16_t* text : {u"Animals", u"Architecture", u"Sea", u"Town"})
+        if (std::none_of(source.GetValues().begin(), source.GetValues().end(),
+                         [text](const MetadataLookupItem& item) { return item.value == text; }))
+            source.AddLookupValue(text, &data);
+    CDirRefTable files;
+    AssignedMultiValues table{{source.GetValueID(0), 0}, {source.GetValueID(2), 1}};
+    CMultiValuePickerDialog fromTable(nullptr, files, 24, 486, nullptr, &source, u"IPTC Supplemental Categories",
+                                      &data, &table);
+    ASSERT_TRUE(fromTable.Create(nullptr));
+    fromTable.show();
+    keep(fromTable.grab().toImage(), "value-picker");
+    CMasterMultiValuePickerDialog master(&data, nullptr, 24, 486, 1, &source, u"Supplemental Categories");
+    ASSERT_TRUE(master.Create(nullptr));
+    master.show();
+    keep(master.grab().toImage(), "lookup-list-editor");
 }
 
 } // namespace
