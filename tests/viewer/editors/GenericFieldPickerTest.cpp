@@ -1,0 +1,135 @@
+// The generic field picker over the catalogue's metadata fields: the initial list in its order
+// without what is not offered, groups that go with their last field and come back under their
+// parent, one field at a time when asked, and the rows selected after a removal.
+#include "viewer/editors/CGenericPropertyPickerDialog.h"
+
+#include "metadata/CMetadataHandler.h"
+#include "platform/lang/LanguageBundle.h"
+#include "tests/support/TestApplication.h"
+#include "tests/viewer/properties/PropsMergeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using orquil::ui::CMultiplePropertyPickerDialogTree;
+
+class GenericFieldPickerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        m_handler = m_files.Data().GetMetadataHandler();
+        ASSERT_TRUE(m_handler && m_handler->IsBuilt());
+    }
+
+    // The offered fields of a group, in the handler's order.
+    std::vector<METADATA_TAG> Offered(int group) const
+    {
+        std::vector<METADATA_TAG> tags;
+        for (METADATA_TAG tag : m_handler->GetFieldGroups()[std::size_t(group)].tags)
+            if (IsPickerOfferedTag(tag) && m_handler->GetField(tag))
+                tags.push_back(tag);
+        return tags;
+    }
+
+    // The offered fields of the first group that has at least count of them.
+    std::vector<METADATA_TAG> GroupOfAtLeast(std::size_t count) const
+    {
+        for (int group = 1; group < CMetadataHandler::kGroupCount; ++group)
+            if (std::vector<METADATA_TAG> tags = Offered(group); tags.size() >= count)
+                return tags;
+        return {};
+    }
+
+    static std::vector<METADATA_TAG> ListTags(const CGenericPropertyPickerDialog& picker)
+    {
+        std::vector<METADATA_TAG> tags;
+        for (int row = 0; row < picker.GetList()->topLevelItemCount(); ++row)
+            tags.push_back(CPropertyPickerListCtrl::RowData(picker.GetList()->topLevelItem(row))->field->GetTag());
+        return tags;
+    }
+
+    orquil::test::CatalogueFiles m_files;
+    CMetadataHandler* m_handler = nullptr;
+};
+
+TEST_F(GenericFieldPickerTest, InitialListKeepsItsOrderWithoutWhatIsNotOffered)
+{
+    const std::vector<METADATA_TAG> camera = GroupOfAtLeast(3);
+    ASSERT_GE(camera.size(), 3u);
+    CGenericPropertyPickerDialog picker(m_handler, {camera[2], 16, camera[0]}, nullptr, nullptr, false);
+    ASSERT_TRUE(picker.Create(nullptr));
+    EXPECT_EQ(ListTags(picker), (std::vector<METADATA_TAG>{camera[2], camera[0]}));
+    EXPECT_EQ(picker.FindFieldItem(camera[0]), nullptr) << "a chosen field leaves the tree";
+    EXPECT_NE(picker.FindFieldItem(camera[1]), nullptr);
+    EXPECT_EQ(picker.FindFieldItem(16), nullptr) << "never offered";
+    EXPECT_FALSE(picker.GetDlgItem(IDC_PICKER_RESET)->isVisibleTo(&picker));
+    // A picture for review when ORQUIL_EDITORS_SCREENSHOT_DIR names a folder.
+    if (const char* folder = std::getenv("ORQUIL_EDITORS_SCREENSHOT_DIR")) {
+        picker.show();
+        picker.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/generic-field-picker.png"));
+    }
+    picker.accept();
+    EXPECT_EQ(picker.GetTags(), (std::vector<METADATA_TAG>{camera[2], camera[0]}));
+}
+
+TEST_F(GenericFieldPickerTest, EmptiedGroupsGoAndComeBackUnderTheirParent)
+{
+    // The EXIF sub-group with the fewest fields, so that all of them can be chosen.
+    int group = -1;
+    for (int g = 6; g <= 12; ++g)
+        if (!Offered(g).empty() && (group < 0 || Offered(g).size() < Offered(group).size()))
+            group = g;
+    ASSERT_GE(group, 0);
+    const std::vector<METADATA_TAG> fields = Offered(group);
+    std::vector<METADATA_TAG> initial(fields.begin(), fields.end() - 1);
+    CGenericPropertyPickerDialog picker(m_handler, initial, nullptr, nullptr, true);
+    ASSERT_TRUE(picker.Create(nullptr));
+    ASSERT_NE(picker.FindGroupItem(group), nullptr);
+
+    QTreeWidgetItem* last = picker.FindFieldItem(fields.back());
+    ASSERT_NE(last, nullptr);
+    picker.GetTree()->SetFieldCheck(last, true);
+    picker.OnAdd();
+    EXPECT_EQ(picker.FindGroupItem(group), nullptr) << "the group went with its last field";
+
+    // The last row goes back: its group is made again under the EXIF group.
+    picker.GetList()->clearSelection();
+    picker.GetList()->topLevelItem(picker.GetList()->topLevelItemCount() - 1)->setSelected(true);
+    picker.OnRemove();
+    QTreeWidgetItem* again = picker.FindGroupItem(group);
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->parent(), nullptr);
+    EXPECT_EQ(static_cast<PickerItemData*>(CMultiplePropertyPickerDialogTree::GetItemData(again->parent()))->group, 4);
+}
+
+TEST_F(GenericFieldPickerTest, RemovingRowsSelectsTheNextAndOneChoiceLimitsAdd)
+{
+    const std::vector<METADATA_TAG> camera = GroupOfAtLeast(5);
+    ASSERT_GE(camera.size(), 5u);
+    const std::vector<METADATA_TAG> five(camera.begin(), camera.begin() + 5);
+    CGenericPropertyPickerDialog picker(m_handler, five, nullptr, &five, true);
+    ASSERT_TRUE(picker.Create(nullptr));
+    picker.GetList()->clearSelection();
+    picker.GetList()->topLevelItem(1)->setSelected(true);
+    picker.GetList()->topLevelItem(3)->setSelected(true);
+    picker.OnRemove();
+    EXPECT_EQ(ListTags(picker), (std::vector<METADATA_TAG>{five[0], five[2], five[4]}));
+    EXPECT_TRUE(picker.GetList()->topLevelItem(2)->isSelected()) << "the former row 4";
+    picker.OnReset();
+    EXPECT_EQ(ListTags(picker), five);
+
+    CGenericPropertyPickerDialog single(m_handler, {five[0]}, nullptr, nullptr, false);
+    single.SetMultiChoice(false);
+    ASSERT_TRUE(single.Create(nullptr));
+    single.GetTree()->SetFieldCheck(single.FindFieldItem(five[1]), true);
+    EXPECT_FALSE(single.GetDlgItem(IDC_PICKER_ADD)->isEnabled()) << "the list holds a field already";
+    single.OnAdd();
+    EXPECT_EQ(ListTags(single), (std::vector<METADATA_TAG>{five[0]}));
+}
+
+} // namespace
