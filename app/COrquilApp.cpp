@@ -38,6 +38,7 @@
 #include "ui/bars/COrquilToolbarCustomize.h"
 #include "ui/sliders/SliderBitmapCache.h"
 #include "viewer/editors/CGenericPropertyPickerDialog.h"
+#include "viewer/editors/CPropertyPickerDialog.h"
 
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "core/RegistrySettings.h"
@@ -258,7 +259,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         CDataManager* manager = m_dataManager ? m_dataManager->GetDataManager() : nullptr;
         return manager ? manager->GetMetadataHandler() : nullptr;
     });
-    // ... and the generic field picker, which chooses the preview's photo information.
+    // ... the generic field picker, which chooses the preview's photo information, and the column picker.
     {
         orquil::options::OptionsFieldPickers pickers = orquil::options::GetOptionsFieldPickers();
         pickers.generic = [this](void*, std::vector<METADATA_TAG>& tags, QWidget* parent,
@@ -274,6 +275,16 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
             if (result == IDOK)
                 tags = picker.GetTags();
             return result;
+        };
+        // The details page's column picker writes the columns into the file-list group itself.
+        pickers.columns = [this](orquil::options::IOptionsDataManager*, LockedSharedRef<CFileListOptions> fileList,
+                                 QWidget* parent) -> INT_PTR {
+            CDataManager* manager = m_dataManager ? m_dataManager->GetDataManager() : nullptr;
+            CMetadataHandler* handler = manager ? manager->GetMetadataHandler() : nullptr;
+            if (!handler || !handler->IsBuilt())
+                return IDCANCEL;
+            CPropertyPickerDialog picker(handler, std::move(fileList), parent);
+            return picker.DoModal();
         };
         orquil::options::SetOptionsFieldPickers(std::move(pickers));
     }

@@ -168,7 +168,7 @@ QTreeWidgetItem* CGenericPropertyPickerDialog::MakeGroupItem(QTreeWidgetItem* pa
 void CGenericPropertyPickerDialog::AddGroupToTree(std::vector<std::pair<QTreeWidgetItem*, int>>& positions,
                                                   QTreeWidgetItem* parent, int group)
 {
-    if (group < 0 || group >= CMetadataHandler::kGroupCount)
+    if (group < 0 || group >= CMetadataHandler::kGroupCount || !IsOfferedGroup(group))
         return;
     const CMetadataHandler::FieldGroup& record = m_handler->GetFieldGroups()[std::size_t(group)];
     if (record.tags.empty() && record.children.empty())
@@ -176,7 +176,7 @@ void CGenericPropertyPickerDialog::AddGroupToTree(std::vector<std::pair<QTreeWid
     QTreeWidgetItem* node = group != 0 ? MakeGroupItem(parent, group) : parent;
     const auto& slots = m_handler->GetTagSlots();
     for (METADATA_TAG tag : record.tags) {
-        if (!IsPickerOfferedTag(tag))
+        if (tag < 0 || tag >= kMetadataTagCount || !IsOfferedField(group, tag))
             continue;
         const MetadataField* field = slots[std::size_t(tag)].field.get();
         if (!field)
@@ -268,6 +268,8 @@ bool CGenericPropertyPickerDialog::MoveFieldToTree(int row)
         return false;
     QTreeWidgetItem* rowItem = m_list->topLevelItem(row);
     PickerItemData* data = CPropertyPickerListCtrl::RowData(rowItem);
+    if (data && !CanMoveToTree(*data))
+        return false;
     if (data) {
         QTreeWidgetItem* node = FindGroupItem(data->group);
         if (!node) {
@@ -285,12 +287,17 @@ bool CGenericPropertyPickerDialog::MoveFieldToTree(int row)
     return true;
 }
 
+bool CGenericPropertyPickerDialog::CanRemoveSelected() const
+{
+    return m_list->topLevelItemCount() > 0 && m_list->GetNextSelected(0) >= 0;
+}
+
 void CGenericPropertyPickerDialog::UpdateButtons()
 {
     const int n = m_list->topLevelItemCount();
     const int s = m_list->GetNextSelected(0);
     const bool single = s >= 0 && m_list->GetNextSelected(s + 1) == -1;
-    EnableButton(IDC_PICKER_REMOVE, n > 0 && s >= 0);
+    EnableButton(IDC_PICKER_REMOVE, CanRemoveSelected());
     EnableButton(IDC_PICKER_UP, single && s != 0);
     EnableButton(IDC_PICKER_DOWN, single && s != n - 1);
     std::vector<QTreeWidgetItem*> checked;
@@ -317,6 +324,8 @@ void CGenericPropertyPickerDialog::OnAdd()
 
 void CGenericPropertyPickerDialog::OnRemove()
 {
+    if (!CanRemoveSelected())
+        return;
     std::vector<int> rows;
     for (int row = m_list->GetNextSelected(0); row >= 0; row = m_list->GetNextSelected(row + 1))
         rows.push_back(row);

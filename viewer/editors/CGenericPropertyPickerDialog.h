@@ -69,7 +69,7 @@ public:
     void OnRemove();
     void OnUp();
     void OnDown();
-    void OnReset();
+    virtual void OnReset();
 
     // IMultiplePropertyPickerController
     void OnSelectionChanged(bool) override { UpdateButtons(); }
@@ -85,14 +85,22 @@ protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
     bool OnCommand(int id, int code) override;
+    /// Which groups and fields the tree offers.
+    virtual bool IsOfferedGroup(int group) const { (void)group; return true; }
+    virtual bool IsOfferedField(int group, METADATA_TAG tag) const { (void)group; return IsPickerOfferedTag(tag); }
+    /// Whether a chosen row may go back to the tree, and the selected rows be removed.
+    virtual bool CanMoveToTree(const PickerItemData& data) const { (void)data; return true; }
+    virtual bool CanRemoveSelected() const;
 
-private:
-    void AddGroupToTree(std::vector<std::pair<QTreeWidgetItem*, int>>& positions, QTreeWidgetItem* parent, int group);
     void PlaceFieldsByPosition(std::vector<std::pair<QTreeWidgetItem*, int>>& positions);
     void MoveFieldToList(QTreeWidgetItem* item, int position);
     bool MoveFieldToTree(int row);
-    QTreeWidgetItem* MakeGroupItem(QTreeWidgetItem* parent, int group);
     void UpdateButtons();
+    CMetadataHandler* GetHandler() const { return m_handler; }
+
+private:
+    void AddGroupToTree(std::vector<std::pair<QTreeWidgetItem*, int>>& positions, QTreeWidgetItem* parent, int group);
+    QTreeWidgetItem* MakeGroupItem(QTreeWidgetItem* parent, int group);
     void EnableButton(int id, bool on);
     void DeleteItemData();
 

@@ -181,8 +181,6 @@ void CPropertyComboBox::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_F4 || (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier)))
-        m_popupOpen = true;
     QComboBox::keyPressEvent(event);
 }
 
@@ -198,10 +196,4 @@ void CPropertyComboBox::showEvent(QShowEvent* event)
 {
     m_cancelled = false;
     QComboBox::showEvent(event);
-}
-
-void CPropertyComboBox::hidePopup()
-{
-    QComboBox::hidePopup();
-    m_popupOpen = false;
 }

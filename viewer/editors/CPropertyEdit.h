@@ -59,12 +59,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hidePopup() override;
 
 private:
     void EndEdit();
 
     bool m_cancelled = false;
     bool m_editing = false;
-    bool m_popupOpen = false;
 };

@@ -2,6 +2,7 @@
 // without what is not offered, groups that go with their last field and come back under their
 // parent, one field at a time when asked, and the rows selected after a removal.
 #include "viewer/editors/CGenericPropertyPickerDialog.h"
+#include "viewer/editors/CPropertyPickerDialog.h"
 
 #include "metadata/CMetadataHandler.h"
 #include "platform/lang/LanguageBundle.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -130,6 +132,82 @@ TEST_F(GenericFieldPickerTest, RemovingRowsSelectsTheNextAndOneChoiceLimitsAdd)
     EXPECT_FALSE(single.GetDlgItem(IDC_PICKER_ADD)->isEnabled()) << "the list holds a field already";
     single.OnAdd();
     EXPECT_EQ(ListTags(single), (std::vector<METADATA_TAG>{five[0]}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GenericFieldPickerTest, ColumnPickerKeepsTheNameColumnFirstWhereverItShows)
+{
+    std::vector<METADATA_TAG> file;
+    for (METADATA_TAG tag : Offered(kMandatoryColumnGroup))
+        if (tag != kMandatoryColumnTag && tag != 23)
+            file.push_back(tag);
+    ASSERT_GE(file.size(), 3u);
+    const std::vector<METADATA_TAG>& makerNote = m_handler->GetFieldGroups()[14].tags;
+    CFileListOptions options(u"Software\\ZEL Systems\\Orquil Vantor\\70");
+    std::vector<FileListColumnInfo> columns{{kMandatoryColumnTag, 1}, {file[0], 1}, {file[1], 1}};
+    if (!makerNote.empty())
+        columns.push_back({makerNote.front(), 14});
+    options.SetColumns(columns);
+    options.SetColumnWidth(0, 150);
+    options.SetColumnWidth(1, 80);
+    options.SetColumnWidth(2, 60);
+    CPropertyPickerDialog picker(m_handler, LockedSharedRef<CFileListOptions>(&options), nullptr);
+    ASSERT_TRUE(picker.Create(nullptr));
+    EXPECT_EQ(ListTags(picker), (std::vector<METADATA_TAG>{kMandatoryColumnTag, file[0], file[1]}))
+        << "a maker-note column is not listed";
+
+    CPropertyPickerListCtrl* list = picker.GetList();
+    list->clearSelection();
+    list->topLevelItem(0)->setSelected(true);
+    EXPECT_FALSE(picker.GetDlgItem(IDC_PICKER_REMOVE)->isEnabled()) << "the name column stays";
+    picker.OnRemove();
+    EXPECT_EQ(list->topLevelItemCount(), 3);
+    picker.OnDown();
+    picker.OnDown();
+    list->clearSelection();
+    picker.GetTree()->SetFieldCheck(picker.FindFieldItem(file[2]), true);
+    picker.OnAdd();
+    EXPECT_EQ(ListTags(picker), (std::vector<METADATA_TAG>{file[0], file[1], kMandatoryColumnTag, file[2]}));
+    picker.accept();
+
+    const std::vector<FileListColumnInfo> expected{{kMandatoryColumnTag, 1}, {file[0], 1}, {file[1], 1}, {file[2], 1}};
+    EXPECT_EQ(options.GetColumns(), expected);
+    EXPECT_EQ(options.GetSortPositions(), (std::vector<std::int32_t>{1, 2, 0, 3})) << "shown where it was put";
+    const std::vector<std::int32_t> widths{options.GetColumnWidth(0), options.GetColumnWidth(1),
+                                           options.GetColumnWidth(2), options.GetColumnWidth(3)};
+    EXPECT_EQ(widths, (std::vector<std::int32_t>{150, 80, 60, 100}));
+}
+
+TEST_F(GenericFieldPickerTest, ColumnPickerResetKeepsOnlyDefaultColumnsInFieldOrder)
+{
+    CFileListOptions options(u"Software\\ZEL Systems\\Orquil Vantor\\70");
+    std::vector<METADATA_TAG> expected;
+    std::vector<const MetadataField*> defaults;
+    for (int group = 0; group < CMetadataHandler::kGroupCount; ++group) {
+        if (group >= 13 && group <= 23)
+            continue;
+        for (METADATA_TAG tag : Offered(group))
+            if (tag != 23 && (m_handler->GetField(tag)->GetFlags() & 1))
+                defaults.push_back(m_handler->GetField(tag));
+    }
+    std::stable_sort(defaults.begin(), defaults.end(),
+                     [](const MetadataField* a, const MetadataField* b) { return a->GetDisplayOrder() < b->GetDisplayOrder(); });
+    for (const MetadataField* field : defaults)
+        expected.push_back(field->GetTag());
+    ASSERT_FALSE(expected.empty());
+    const std::vector<METADATA_TAG> other = GroupOfAtLeast(3);
+    options.SetColumns({{kMandatoryColumnTag, 1}});
+    CPropertyPickerDialog picker(m_handler, LockedSharedRef<CFileListOptions>(&options), nullptr);
+    ASSERT_TRUE(picker.Create(nullptr));
+    for (METADATA_TAG tag : other)
+        if (QTreeWidgetItem* item = picker.FindFieldItem(tag))
+            picker.GetTree()->SetFieldCheck(item, true);
+    picker.OnAdd();
+    picker.OnReset();
+    EXPECT_EQ(ListTags(picker), expected);
 }
 
 } // namespace
