@@ -3,6 +3,9 @@
 // parent, one field at a time when asked, and the rows selected after a removal.
 #include "viewer/editors/CGenericPropertyPickerDialog.h"
 #include "viewer/editors/CPropertyPickerDialog.h"
+#include "viewer/editors/CSinglePropertyPickerDialog.h"
+
+#include <QTreeWidgetItemIterator>
 
 #include "metadata/CMetadataHandler.h"
 #include "platform/lang/LanguageBundle.h"
@@ -208,6 +211,68 @@ TEST_F(GenericFieldPickerTest, ColumnPickerResetKeepsOnlyDefaultColumnsInFieldOr
     picker.OnAdd();
     picker.OnReset();
     EXPECT_EQ(ListTags(picker), expected);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GenericFieldPickerTest, SingleChooserResultsStayUnsetWithoutAField)
+{
+    CSinglePropertyPickerDialog none(m_handler);
+    ASSERT_TRUE(none.Create(nullptr));
+    QTreeWidgetItem* group = none.GetTree()->topLevelItem(0);
+    ASSERT_NE(group, nullptr);
+    none.GetTree()->setCurrentItem(group);
+    EXPECT_FALSE(none.GetDlgItem(IDOK)->isEnabled()) << "a group is not a field";
+    none.accept();
+    EXPECT_EQ(none.GetGroup(), -1);
+    EXPECT_EQ(none.GetTag(), -1);
+
+    CSinglePropertyPickerDialog one(m_handler);
+    ASSERT_TRUE(one.Create(nullptr));
+    QTreeWidgetItem* field = nullptr;
+    for (QTreeWidgetItemIterator it(one.GetTree()); *it && !field; ++it)
+        if ((*it)->childCount() == 0 && (*it)->parent())
+            field = *it;
+    ASSERT_NE(field, nullptr);
+    one.GetTree()->setCurrentItem(field);
+    EXPECT_TRUE(one.GetDlgItem(IDOK)->isEnabled());
+    one.accept();
+    ASSERT_GE(one.GetTag(), 0);
+    EXPECT_EQ(QString::fromStdU16String(m_handler->GetField(one.GetTag())->Name()), field->text(0));
+    for (QTreeWidgetItemIterator it(one.GetTree()); *it; ++it)
+        EXPECT_FALSE((*it)->childCount() == 0 && (*it)->parent() && (*it)->text(0).isEmpty());
+}
+
+TEST_F(GenericFieldPickerTest, MultipleChooserEnablesOkWithACheckAndCanLeaveTheCatalogueOut)
+{
+    std::u16string catalogue;
+    m_handler->GetGroupName(2, catalogue);
+    struct Case {
+        bool skip;
+        bool catalogueShown;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.skip);
+        CMultiplePropertyPickerDialog chooser(m_handler, nullptr, 0, 0, c.skip);
+        ASSERT_TRUE(chooser.Create(nullptr));
+        bool shown = false;
+        QTreeWidgetItem* leaf = nullptr;
+        for (QTreeWidgetItemIterator it(chooser.GetTree()); *it; ++it) {
+            shown = shown || (*it)->text(0).toStdU16String() == catalogue;
+            if (!leaf && (*it)->childCount() == 0 && (*it)->parent())
+                leaf = *it;
+        }
+        EXPECT_EQ(shown, c.catalogueShown);
+        ASSERT_NE(leaf, nullptr);
+        EXPECT_FALSE(chooser.GetDlgItem(IDOK)->isEnabled());
+        chooser.GetTree()->SetFieldCheck(leaf, true);
+        EXPECT_TRUE(chooser.GetDlgItem(IDOK)->isEnabled());
+        chooser.accept();
+        ASSERT_EQ(chooser.GetTags().size(), 1u);
+        EXPECT_EQ(chooser.GetGroups().size(), 1u);
+    }
 }
 
 } // namespace
