@@ -39,7 +39,6 @@
 #include "ui/sliders/SliderBitmapCache.h"
 #include "viewer/editors/CGenericPropertyPickerDialog.h"
 #include "viewer/editors/CPropertyPickerDialog.h"
-#include "viewer/editors/CSinglePropertyPickerDialog.h"
 
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "core/RegistrySettings.h"
@@ -289,19 +288,6 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         };
         orquil::options::SetOptionsFieldPickers(std::move(pickers));
     }
-    // Sorting by a field that is not a column chooses it among the metadata groups.
-    CBrowser::SetSortFieldPickerRunner(
-        [this](QWidget* owner, const std::vector<std::pair<int, std::u16string>>&, int& tag) {
-            CDataManager* manager = m_dataManager ? m_dataManager->GetDataManager() : nullptr;
-            CMetadataHandler* handler = manager ? manager->GetMetadataHandler() : nullptr;
-            if (!handler || !handler->IsBuilt())
-                return false;
-            CSinglePropertyPickerDialog picker(handler, owner);
-            if (picker.DoModal() != IDOK || picker.GetTag() < 0)
-                return false;
-            tag = picker.GetTag();
-            return true;
-        });
     // The file list's in-place rename checks names as every other rename does.
     CAdvancedFileListCtrl::SetNameValidator(
         [](HWND owner, std::u16string_view name) { return ValidateFileNameWithMessage(nullptr, owner, name); });
