@@ -16,6 +16,7 @@
 #include "app/frames/ComponentManagerHostAdapter.h"
 #include "app/options/ui/COptionsNewDatabaseDlg.h"
 #include "app/options/ui/OptionsPageServices.h"
+#include "app/options/ui/OptionsFieldPickers.h"
 #include "app/options/ui/TilesPickerInstall.h"
 #include "app/services/COrquilUsageTracker.h"
 #include "app/services/CTrayWnd.h"
@@ -36,6 +37,8 @@
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/COrquilToolbarCustomize.h"
 #include "ui/sliders/SliderBitmapCache.h"
+#include "viewer/editors/CGenericPropertyPickerDialog.h"
+#include "viewer/editors/CPropertyPickerDialog.h"
 
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "core/RegistrySettings.h"
@@ -260,6 +263,35 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         CDataManager* manager = m_dataManager ? m_dataManager->GetDataManager() : nullptr;
         return manager ? manager->GetMetadataHandler() : nullptr;
     });
+    // ... the generic field picker, which chooses the preview's photo information, and the column picker.
+    {
+        orquil::options::OptionsFieldPickers pickers = orquil::options::GetOptionsFieldPickers();
+        pickers.generic = [this](void*, std::vector<METADATA_TAG>& tags, QWidget* parent,
+                                 const std::vector<METADATA_TAG>& defaults, int mode) -> INT_PTR {
+            CDataManager* manager = m_dataManager ? m_dataManager->GetDataManager() : nullptr;
+            CMetadataHandler* handler = manager ? manager->GetMetadataHandler() : nullptr;
+            if (!handler || !handler->IsBuilt())
+                return IDCANCEL;
+            CGenericPropertyPickerDialog picker(handler, tags, parent, &defaults, true);
+            // Mode 1 chooses one field.
+            picker.SetMultiChoice(mode != 1);
+            const INT_PTR result = picker.DoModal();
+            if (result == IDOK)
+                tags = picker.GetTags();
+            return result;
+        };
+        // The details page's column picker writes the columns into the file-list group itself.
+        pickers.columns = [this](orquil::options::IOptionsDataManager*, LockedSharedRef<CFileListOptions> fileList,
+                                 QWidget* parent) -> INT_PTR {
+            CDataManager* manager = m_dataManager ? m_dataManager->GetDataManager() : nullptr;
+            CMetadataHandler* handler = manager ? manager->GetMetadataHandler() : nullptr;
+            if (!handler || !handler->IsBuilt())
+                return IDCANCEL;
+            CPropertyPickerDialog picker(handler, std::move(fileList), parent);
+            return picker.DoModal();
+        };
+        orquil::options::SetOptionsFieldPickers(std::move(pickers));
+    }
     // The file list's in-place rename checks names as every other rename does.
     CAdvancedFileListCtrl::SetNameValidator(
         [](HWND owner, std::u16string_view name) { return ValidateFileNameWithMessage(nullptr, owner, name); });

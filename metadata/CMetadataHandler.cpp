@@ -342,11 +342,10 @@ bool CMetadataHandler::DeleteLookupListItem(std::int64_t itemId)
 int CMetadataHandler::SetLookupListItemValue(std::int64_t itemId, std::u16string_view text)
 {
     MetadataLookupItem item;
-    if (m_catalog && m_catalog->GetLookupListItem(itemId, item)) {
-        item.value = std::u16string(text);
-        m_catalog->UpdateLookupListItem(item);
-    }
-    return 1;
+    if (!m_catalog || !m_catalog->GetLookupListItem(itemId, item))
+        return 0;
+    item.value = std::u16string(text);
+    return m_catalog->UpdateLookupListItem(item) ? 1 : 0;
 }
 
 bool CMetadataHandler::GetDerivedFieldSources(METADATA_TAG tag, std::vector<METADATA_TAG>& sources)

@@ -735,7 +735,12 @@ bool CCatalogAccess::AddLookupListItem(MetadataLookupItem& item)
 
 bool CCatalogAccess::EditLookupListItem(const MetadataLookupItem& item)
 {
+    // The model's item carries no row stamp: take the row's own, or every edit reads as a clash.
+    CDBLookupListItemRec current;
+    if (Requests().GetLookupListItemInfo(&m_database, item.itemId, &current) != kRequestSucceeded)
+        return false;
     CDBLookupListItemRec record = CaLookupRecord(item);
+    record.TS = current.TS;
     return Requests().EditLookupListItem(&m_database, &record) == kRequestSucceeded;
 }
 

@@ -46,9 +46,6 @@ bool HoldsAssigned(const AssignedMultiValues& values, std::int64_t id)
     return std::any_of(values.begin(), values.end(), [id](const AssignedMultiValue& v) { return v.id == id; });
 }
 
-// Fields written into files need their catalogue record finished after the write.
-bool IsFileField(METADATA_TAG tag) { return (tag >= 50 && tag <= 171) || tag > 195; }
-
 } // namespace
 
 bool CMultiValueOwner::IsLookupValueUnused(CDataManager* data, std::int64_t valueId)
@@ -304,7 +301,7 @@ void CMultiValueOwner::ApplyToEntries(bool mixed, const CDirRefTable& entries, c
                 ReportWriteFailure(data);
             continue;
         }
-        if (IsFileField(m_tag)) {
+        if (IsEmbeddedMetadataField(m_tag)) {
             MetadataValue scratch;
             entry->GetMetadata(10, scratch, 5, false);
             entry->FlagRecordChanged();

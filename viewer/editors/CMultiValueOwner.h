@@ -31,6 +31,9 @@ using AssignedMultiValues = std::vector<AssignedMultiValue>;
 using MetadataStringList = std::vector<MetadataLookupItem>;
 
 inline constexpr METADATA_TAG kKeywordsTag = 22;
+/// Fields written into the files themselves (EXIF, IPTC and later groups): after a write the entry's
+/// catalogue record is finished from the file.
+inline bool IsEmbeddedMetadataField(METADATA_TAG tag) { return (tag >= 50 && tag <= 171) || tag > 195; }
 /// Each level of a typed keyword path is cut to this many characters.
 inline constexpr int kKeywordLevelLimit = 125;
 

@@ -13,17 +13,40 @@ namespace {
 bool IsSeparator(char16_t c) { return kValueSeparators.find(c) != std::u16string_view::npos; }
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
+// Plain ASCII folds without a round trip through Qt: the completion folds every name per keystroke.
 std::u16string Fold(std::u16string_view text)
 {
+    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
+        std::u16string folded(text);
+        for (char16_t& c : folded)
+            if (c >= u'A' && c <= u'Z')
+                c = static_cast<char16_t>(c + (u'a' - u'A'));
+        return folded;
+    }
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded().toStdU16String();
 }
 
-bool StartsWithNoCase(std::u16string_view name, std::u16string_view key)
+bool StartsWithFolded(std::u16string_view name, const std::u16string& foldedKey, std::size_t keySize)
 {
-    if (name.size() < key.size())
+    if (name.size() < keySize)
         return false;
-    return Fold(name.substr(0, key.size())) == Fold(key);
+    const std::u16string_view prefix = name.substr(0, keySize);
+    if (foldedKey.size() == keySize) {
+        bool ascii = true;
+        for (std::size_t i = 0; i < keySize && ascii; ++i) {
+            char16_t c = prefix[i];
+            ascii = c < 0x80;
+            if (c >= u'A' && c <= u'Z')
+                c = static_cast<char16_t>(c + (u'a' - u'A'));
+            if (ascii && c != foldedKey[i])
+                return false;
+        }
+        if (ascii)
+            return true;
+    }
+    return Fold(prefix) == foldedKey;
 }
+
 
 std::u16string_view Trim(std::u16string_view text)
 {
@@ -124,12 +147,17 @@ KeywordCompletion CompleteKeyword(std::u16string_view text, int start, int end, 
     const ValueAtCaret at = FindValueAt(text, start);
     const std::u16string key = NormalizeKeywordKey(at.value);
     if (!key.empty()) {
-        for (const std::u16string& name : names) {
-            if (StartsWithNoCase(name, key))
-                result.list.push_back(name);
-        }
-        std::stable_sort(result.list.begin(), result.list.end(),
-                         [](const std::u16string& a, const std::u16string& b) { return KeywordNameLess(a, b); });
+        const std::u16string foldedKey = Fold(key);
+        // Each match is folded once for the ordering, not at every comparison.
+        std::vector<std::pair<std::u16string, const std::u16string*>> matches;
+        for (const std::u16string& name : names)
+            if (StartsWithFolded(name, foldedKey, key.size()))
+                matches.emplace_back(Fold(name), &name);
+        std::stable_sort(matches.begin(), matches.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        result.list.reserve(matches.size());
+        for (const auto& match : matches)
+            result.list.push_back(*match.second);
     }
     if (result.list.empty())
         return result;

@@ -399,19 +399,6 @@ void CPropsGroupContainer::RecordActiveGroup()
     view.WriteString(u"", title.c_str());
 }
 
-BOOL CPropsMetadataView::MetadataViewExists(const std::u16string& programKey, const std::u16string& name)
-{
-    CRegistrySettings views;
-    views.Open(HKEY_CURRENT_USER, (programKey + u"\\PropertiesPane\\Metadata\\Views").c_str());
-    StringTable names;
-    names.SetOwnsItems(true);
-    views.EnumSubKeyNames(names);
-    for (int i = 0; i < names.GetCount(); ++i)
-        if (names.GetAt(i) && orquil::text::EqualsNoCase(names.GetAt(i), name))
-            return TRUE;
-    return FALSE;
-}
-
 CMetadataViewPromptNameDlg::Verdict CMetadataViewPromptNameDlg::CheckName(const std::u16string& trimmed,
                                                                           const std::u16string& programKey)
 {

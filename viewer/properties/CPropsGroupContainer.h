@@ -7,6 +7,7 @@
 // The prompts of naming, saving and abandoning a metadata view follow.
 
 #include "ui/frame/CTasksPane.h"
+#include "viewer/properties/CPropsMetadataView.h"
 
 #include <QDialog>
 
@@ -73,13 +74,6 @@ private:
     bool m_pendingAutoCollapse = false;
     CPropsGroup* m_pendingKeep = nullptr;
     int m_pendingExtra = 0;
-};
-
-/// The saved metadata views the name prompt checks against.
-class CPropsMetadataView {
-public:
-    /// TRUE when a saved view of that name exists (compared without case).
-    static BOOL MetadataViewExists(const std::u16string& programKey, const std::u16string& name);
 };
 
 /// Asks a name for a metadata view.
