@@ -1,7 +1,6 @@
 #include "app/frames/StandInFrames.h"
 
 #include "app/frames/CBrowserViewerTreo.h"
-#include "app/frames/CCategoryAccelUpdater.h"
 #include "app/frames/COrquilAppFrames.h"
 #include "app/services/CommandLine.h"
 #include "app/services/IShellDataManager.h"
@@ -56,11 +55,9 @@ void ViewerShellAdapter::OnViewerClosed(Viewer* viewer)
         app->OnViewerFrameClose(viewer);
 }
 
-void ViewerShellAdapter::RefreshCategoryAccelerators(Viewer* viewer)
+void ViewerShellAdapter::RefreshCategoryAccelerators(Viewer*)
 {
-    // The frame's category tree is not a control of its own yet: the catalogue's tree stands in.
-    CCategoryAccelUpdater updater(nullptr, viewer);
-    updater.RebuildFromCatalog();
+    // The viewer has no category menu of its own yet, so no shortcut has a command to follow.
 }
 
 void ViewerShellAdapter::OpenStartupWizard(Viewer* viewer)

@@ -918,7 +918,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         Step("write what the whole catalogue still holds into the files");
         {
             // One more picture gets stars; the command for the whole catalogue, not the selection,
-            // writes them, with whatever else waits.
+            // writes them, with whatever else waits (the pasted ratings too).
             const std::size_t missed = answers.MissedChoices().size();
             const std::size_t seen = answers.DialogsSeen().size();
             const std::map<std::string, std::string> before = ReadTag(m_day, "XMP:Rating");
@@ -939,12 +939,9 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 if (stars == "3" && (!before.count(name) || before.at(name) != "3"))
                     gotStars.push_back(name);
             EXPECT_EQ(gotStars.size(), 1u) << "one more file carries three stars";
-            ExpectedToFail("the keywords in the picture's file", "keywords assigned from the list's menu do not reach the file",
-                           [&] {
-                               EXPECT_EQ(ReadTag(m_day, "XMP:Subject").size(), 1u)
-                                   << "the picture with the keywords carries them";
-                           });
-            EXPECT_EQ(Rated(after), Rated(before) + 1);
+            EXPECT_EQ(ReadTag(m_day, "XMP:Subject").size(), 1u) << "the picture with the keywords carries them";
+            // The two pictures the metadata was pasted onto hold its rating in the catalogue until now.
+            EXPECT_EQ(Rated(after), Rated(before) + 3) << "the new three stars and the two pasted ratings";
             EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
         }
 

@@ -4,6 +4,7 @@
 #include "viewer/properties/CPropertyBar2.h"
 
 #include "browser/UpdateTypes.h"
+#include "core/ThreadLib.h"
 #include "options/GeneralOptions.h"
 #include "ui/controls/HeaderRowControls.h"
 #include "viewer/properties/CPropertyTabCtrl.h"
@@ -42,6 +43,8 @@ protected:
     void SetUp() override
     {
         orquil::test::PropsApp();
+        // The metadata tab starts its reading worker when the bar builds its tabs.
+        ASSERT_NE(ThreadLib::Initialize(31, 0), 0u);
         m_frame.SetDataManager(&m_files.Data());
         m_window.resize(800, 600);
         m_bar = new CPropertyBar2(nullptr, &m_frame);
