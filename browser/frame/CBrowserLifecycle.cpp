@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace {
 
 /// The control identifier of the busy indicator in the status bar.
@@ -94,6 +96,11 @@ void CBrowser::RefreshChangedPath(const std::u16string& path, bool delayed)
             OnDirEntriesDeleted(entries);
         return;
     }
+    // A folder that can no longer be read lists nothing: listing it again because its mode changed
+    // would only empty what the list shows and say so a second time. The user's own refresh says
+    // why it cannot be read.
+    if (::access(where.c_str(), R_OK | X_OK) != 0)
+        return;
     // Only the first scope folder of the path is listed again.
     for (int i = 0; i < m_scope.GetCount(); ++i) {
         const DirEntryRefCountPtr folder = m_scope.GetAt(i);
