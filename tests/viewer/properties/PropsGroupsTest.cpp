@@ -16,6 +16,7 @@
 #include "ui/controls/CZELButtonST.h"
 #include "ui/edits/CFlatComboBox.h"
 #include "ui/edits/CZELEdit.h"
+#include "viewer/editors/CMultiValuePickerDialog.h"
 #include "viewer/properties/CPropsEXIF.h"
 #include "viewer/properties/CPropsIPTC.h"
 #include "viewer/properties/CPropsMainDlg.h"
@@ -24,7 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 namespace orquil::test {
 namespace {
@@ -338,6 +342,62 @@ TEST_F(PropsGroupsTest, ThePickerPutsItsValuesBackIntoTheRow)
             EXPECT_EQ(row->richEdit->GetValueText(), c.result);
     }
     SetPropsValuePicker(nullptr);
+}
+
+TEST_F(PropsGroupsTest, TheKeywordsButtonRunsTheMultiValuePicker)
+{
+    CMetadataHandler* handler = m_files.Data().GetMetadataHandler();
+    ASSERT_NE(handler, nullptr);
+    for (const char16_t* text : {u"Sea", u"Travel"}) {
+        MetadataLookupItem item;
+        ASSERT_TRUE(handler->AddLookupListItem(486, text, &item));
+    }
+    m_owner.SetView({486});
+    CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+    group.CreateGroup(nullptr);
+    group.resize(400, 10);
+    group.SyncWithView(0);
+    auto* row = static_cast<CPropsRichEditControl*>(group.FindRowByTag(486));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->picker, nullptr);
+    struct Case {
+        const char* name;
+        const char16_t* choose; // the available value assigned in the dialog, or none
+        bool ok;
+        const char16_t* text;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"cancel leaves the row", u"Sea", false, u"", false},
+        {"an assigned value becomes the row's pending text", u"Travel", true, u"Travel", true},
+        {"a second one is added after it", u"Sea", true, u"Travel, Sea", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        // The picker runs modally: answer it from inside its loop.
+        QTimer::singleShot(0, [&] {
+            auto* picker = dynamic_cast<CMultiValuePickerDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            seen = true;
+            QTreeWidget* available = picker->GetAvailableList();
+            for (int i = 0; i < available->topLevelItemCount(); ++i)
+                if (available->topLevelItem(i)->text(0) == QString::fromStdU16String(c.choose)) {
+                    available->clearSelection();
+                    available->topLevelItem(i)->setSelected(true);
+                }
+            picker->OnAssign();
+            if (c.ok)
+                qobject_cast<QAbstractButton*>(picker->GetDlgItem(IDOK))->click();
+            else
+                picker->reject();
+        });
+        row->picker->click();
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(row->richEdit->GetValueText(), c.text);
+        EXPECT_EQ(row->IsModified() != FALSE, c.modified);
+        EXPECT_EQ(m_owner.changesPending != FALSE, c.modified);
+    }
 }
 
 /// The catalogue keywords' ids of an entry, sorted.
