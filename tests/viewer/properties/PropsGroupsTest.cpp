@@ -21,6 +21,8 @@
 #include "viewer/properties/CPropsIPTC.h"
 #include "viewer/properties/CPropsMainDlg.h"
 #include "viewer/properties/CPropsScrollingWnd.h"
+#include "viewer/properties/presets/CMetadataPreset.h"
+#include "viewer/properties/presets/CMetadataPresetValues.h"
 
 #include <gtest/gtest.h>
 
@@ -250,6 +252,68 @@ TEST_F(PropsGroupsTest, APresetStarSparesUneditedFieldsAndFieldsWithoutRowsArePe
     std::vector<METADATA_TAG> tags;
     group.GetModifiedTags(tags);
     EXPECT_EQ(tags, (std::vector<METADATA_TAG>{507, 502}));
+}
+
+/// The stored preset's field index of a tag.
+int PresetField(METADATA_TAG tag)
+{
+    for (int i = 0; i < kMetadataPresetFieldCount; ++i)
+        if (kMetadataPresetFields[static_cast<std::size_t>(i)].tag == tag)
+            return i;
+    return -1;
+}
+
+TEST_F(PropsGroupsTest, AStoredPresetReachesTheGroupsThroughItsKey)
+{
+    const FILETIME now{0x89abcdefu, 0x01d80000u};
+    CMetadataPreset stored = CMetadataPreset::Reset(now);
+    stored.SetText(PresetField(506), u"Harbour");
+    stored.SetText(PresetField(502), u"Storm");
+    stored.SetDate(kPresetDateCreated, MetadataPresetDate{1, now});
+    ASSERT_TRUE(stored.Save(u"Trip"));
+    struct Case {
+        const char* name;
+        const char16_t* preset;
+        const char16_t* caption; // the caption row's text afterwards
+        bool modified;
+        bool headlinePending;
+    };
+    const Case cases[] = {
+        {"a stored value replaces the row's", u"Trip", u"Harbour", true, true},
+        {"a preset that is not stored changes nothing", u"Gone", u"Old", false, false},
+        {"a name the store cannot hold changes nothing", u"a\\b", u"Old", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_owner.SetView({506, 507});
+        m_owner.changesPending = FALSE;
+        CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+        group.CreateGroup(nullptr);
+        group.resize(400, 10);
+        group.SyncWithView(0);
+        auto* caption = static_cast<CPropsEditControl*>(group.FindRowByTag(506));
+        auto* writer = static_cast<CPropsEditControl*>(group.FindRowByTag(507));
+        caption->edit->setText(QStringLiteral("Old"));
+        CMetadataPresetValues values(c.preset);
+        group.ApplyPreset(values);
+        EXPECT_EQ(caption->edit->text().toStdU16String(), c.caption);
+        EXPECT_EQ(caption->IsModified() != FALSE, c.modified);
+        EXPECT_FALSE(writer->IsModified()) << "the stored star spares the unedited writer";
+        EXPECT_EQ(group.GetPendingValues().count(502), c.headlinePending ? 1u : 0u);
+        if (c.headlinePending) {
+            EXPECT_EQ(group.GetPendingValues().at(502).text, u"Storm");
+        }
+    }
+    DWORD enabled = 0;
+    FILETIME date{};
+    CMetadataPresetValues trip(u"Trip");
+    ASSERT_TRUE(trip.GetDate(kMetadataPresetFields[kPresetDateCreated].valueName, enabled, date));
+    EXPECT_EQ(enabled, 1u);
+    EXPECT_EQ(date.dwLowDateTime, now.dwLowDateTime);
+    EXPECT_EQ(date.dwHighDateTime, now.dwHighDateTime);
+    EXPECT_FALSE(CMetadataPresetValues(u"Gone").GetDate(kMetadataPresetFields[kPresetDateCreated].valueName, enabled,
+                                                        date));
+    EXPECT_TRUE(DeleteMetadataPreset(u"Trip"));
 }
 
 TEST_F(PropsGroupsTest, MergedListsLoseTheirRichTextMarks)
