@@ -11,6 +11,7 @@
 #include "platform/window/WindowFunctions.h"
 #include "ui/controls/HeaderRowControls.h"
 #include "viewer/properties/CPropertyTabCtrl.h"
+#include "viewer/properties/CPropsExifDlg.h"
 #include "viewer/properties/CPropsImageDlg.h"
 #include "viewer/properties/CPropsMainDlg.h"
 #include "viewer/properties/CPropsScrollingWnd.h"
@@ -169,6 +170,11 @@ void CPropertyBar2::CreateContents()
     m_imageTab->hide();
     m_ownedTabs.push_back(std::move(image));
 
+    auto exif = std::make_unique<CPropsExifDlg>(this, m_frame, m_page);
+    m_exifTab = exif.get();
+    m_exifTab->hide();
+    m_ownedTabs.push_back(std::move(exif));
+
     auto main = std::make_unique<CPropsMainDlg>(this, GetDataManager(), m_frame, m_page);
     m_mainTab = main.get();
     m_mainTab->hide();
@@ -192,7 +198,7 @@ std::vector<CPropertyDialog*> CPropertyBar2::DialogsOfTab(int tab) const
     // The main, organize and no-selection tabs and the file tab's other panels come with their
     // own work; the strip offers only tabs that exist.
     if (tab == kTabFile)
-        return {m_imageTab};
+        return {m_imageTab, m_exifTab};
     if (tab == kTabMain && m_mainTab)
         return {m_mainTab};
     return {};

@@ -16,6 +16,7 @@ class CDataManager;
 class CLabelPopup;
 class CPropertyDialog;
 class CPropertyTabCtrl;
+class CPropsExifDlg;
 class CPropsImageDlg;
 class CPropsMainDlg;
 class CPropsScrollingWnd;
@@ -75,6 +76,7 @@ public:
     CPropsScrollingWnd* GetPage() const { return m_page; }
     QScrollBar* GetScrollBar() const { return m_scrollBar; }
     CPropsImageDlg* GetImageTab() const { return m_imageTab; }
+    CPropsExifDlg* GetExifTab() const { return m_exifTab; }
     CPropsMainDlg* GetMainTab() const { return m_mainTab; }
     CTaggingWnd* GetTaggingCtrl() const { return m_tagging; }
     CRatingPopup* GetRatingCtrl() const { return m_rating; }
@@ -115,6 +117,7 @@ private:
     CLabelPopup* m_label = nullptr;
     QTextEdit* m_row2 = nullptr;
     CPropsImageDlg* m_imageTab = nullptr;
+    CPropsExifDlg* m_exifTab = nullptr;
     CPropsMainDlg* m_mainTab = nullptr;
     std::vector<std::unique_ptr<CPropertyDialog>> m_ownedTabs;
     CDirRefTable m_selection;

@@ -16,6 +16,7 @@
 #include "ui/edits/CZELEdit.h"
 #include "viewer/editors/CDBDateTimeCtrl.h"
 #include "viewer/editors/CMultiValueOwner.h"
+#include "viewer/editors/CMultiValuePickerDialog.h"
 #include "viewer/properties/CPropsGroupContainer.h"
 #include "viewer/properties/CPropsScrollingWnd.h"
 #include "viewer/properties/PaneColours.h"
@@ -40,9 +41,21 @@ constexpr UINT kListNoValueString = 110;
 constexpr METADATA_TAG kGroupIptcKeywordsTag = 488;
 constexpr int kGroupPickerWidth = 19;
 
+// The editors' picker, editing the request's values in place rather than writing the files: the
+// group writes them itself at apply.
+int RunMultiValuePicker(PropsValuePickerRequest& request)
+{
+    CMultiValuePickerDialog picker(request.frame, request.entries, 0, request.tag, request.parent, request.owner,
+                                   request.title, request.data, request.assigned);
+    const int result = static_cast<int>(picker.DoModal());
+    if (result == IDOK)
+        request.resultText = picker.GetResultText();
+    return result;
+}
+
 PropsValuePicker& ValuePicker()
 {
-    static PropsValuePicker picker;
+    static PropsValuePicker picker = RunMultiValuePicker;
     return picker;
 }
 
@@ -117,7 +130,7 @@ METADATA_TAG LinkedPartnerTag(METADATA_TAG tag)
 
 void SetPropsValuePicker(PropsValuePicker picker)
 {
-    ValuePicker() = std::move(picker);
+    ValuePicker() = picker ? std::move(picker) : PropsValuePicker(RunMultiValuePicker);
 }
 
 std::u16string CPropsDynamicGroup::StripRichText(std::u16string_view text)

@@ -85,6 +85,7 @@ struct PropsValuePickerRequest {
 };
 /// Runs the picker modally; IDOK or IDCANCEL.
 using PropsValuePicker = std::function<int(PropsValuePickerRequest&)>;
+/// Replaces the picker; null restores the editors' multi-value picker, which the groups run by default.
 void SetPropsValuePicker(PropsValuePicker picker);
 
 /// Everything the commit reads of one row, taken on the user-interface thread.

@@ -16,15 +16,21 @@
 #include "ui/controls/CZELButtonST.h"
 #include "ui/edits/CFlatComboBox.h"
 #include "ui/edits/CZELEdit.h"
+#include "viewer/editors/CMultiValuePickerDialog.h"
 #include "viewer/properties/CPropsEXIF.h"
 #include "viewer/properties/CPropsIPTC.h"
 #include "viewer/properties/CPropsMainDlg.h"
 #include "viewer/properties/CPropsScrollingWnd.h"
+#include "viewer/properties/presets/CMetadataPreset.h"
+#include "viewer/properties/presets/CMetadataPresetValues.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 namespace orquil::test {
 namespace {
@@ -248,6 +254,68 @@ TEST_F(PropsGroupsTest, APresetStarSparesUneditedFieldsAndFieldsWithoutRowsArePe
     EXPECT_EQ(tags, (std::vector<METADATA_TAG>{507, 502}));
 }
 
+/// The stored preset's field index of a tag.
+int PresetField(METADATA_TAG tag)
+{
+    for (int i = 0; i < kMetadataPresetFieldCount; ++i)
+        if (kMetadataPresetFields[static_cast<std::size_t>(i)].tag == tag)
+            return i;
+    return -1;
+}
+
+TEST_F(PropsGroupsTest, AStoredPresetReachesTheGroupsThroughItsKey)
+{
+    const FILETIME now{0x89abcdefu, 0x01d80000u};
+    CMetadataPreset stored = CMetadataPreset::Reset(now);
+    stored.SetText(PresetField(506), u"Harbour");
+    stored.SetText(PresetField(502), u"Storm");
+    stored.SetDate(kPresetDateCreated, MetadataPresetDate{1, now});
+    ASSERT_TRUE(stored.Save(u"Trip"));
+    struct Case {
+        const char* name;
+        const char16_t* preset;
+        const char16_t* caption; // the caption row's text afterwards
+        bool modified;
+        bool headlinePending;
+    };
+    const Case cases[] = {
+        {"a stored value replaces the row's", u"Trip", u"Harbour", true, true},
+        {"a preset that is not stored changes nothing", u"Gone", u"Old", false, false},
+        {"a name the store cannot hold changes nothing", u"a\\b", u"Old", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_owner.SetView({506, 507});
+        m_owner.changesPending = FALSE;
+        CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+        group.CreateGroup(nullptr);
+        group.resize(400, 10);
+        group.SyncWithView(0);
+        auto* caption = static_cast<CPropsEditControl*>(group.FindRowByTag(506));
+        auto* writer = static_cast<CPropsEditControl*>(group.FindRowByTag(507));
+        caption->edit->setText(QStringLiteral("Old"));
+        CMetadataPresetValues values(c.preset);
+        group.ApplyPreset(values);
+        EXPECT_EQ(caption->edit->text().toStdU16String(), c.caption);
+        EXPECT_EQ(caption->IsModified() != FALSE, c.modified);
+        EXPECT_FALSE(writer->IsModified()) << "the stored star spares the unedited writer";
+        EXPECT_EQ(group.GetPendingValues().count(502), c.headlinePending ? 1u : 0u);
+        if (c.headlinePending) {
+            EXPECT_EQ(group.GetPendingValues().at(502).text, u"Storm");
+        }
+    }
+    DWORD enabled = 0;
+    FILETIME date{};
+    CMetadataPresetValues trip(u"Trip");
+    ASSERT_TRUE(trip.GetDate(kMetadataPresetFields[kPresetDateCreated].valueName, enabled, date));
+    EXPECT_EQ(enabled, 1u);
+    EXPECT_EQ(date.dwLowDateTime, now.dwLowDateTime);
+    EXPECT_EQ(date.dwHighDateTime, now.dwHighDateTime);
+    EXPECT_FALSE(CMetadataPresetValues(u"Gone").GetDate(kMetadataPresetFields[kPresetDateCreated].valueName, enabled,
+                                                        date));
+    EXPECT_TRUE(DeleteMetadataPreset(u"Trip"));
+}
+
 TEST_F(PropsGroupsTest, MergedListsLoseTheirRichTextMarks)
 {
     const struct {
@@ -338,6 +406,62 @@ TEST_F(PropsGroupsTest, ThePickerPutsItsValuesBackIntoTheRow)
             EXPECT_EQ(row->richEdit->GetValueText(), c.result);
     }
     SetPropsValuePicker(nullptr);
+}
+
+TEST_F(PropsGroupsTest, TheKeywordsButtonRunsTheMultiValuePicker)
+{
+    CMetadataHandler* handler = m_files.Data().GetMetadataHandler();
+    ASSERT_NE(handler, nullptr);
+    for (const char16_t* text : {u"Sea", u"Travel"}) {
+        MetadataLookupItem item;
+        ASSERT_TRUE(handler->AddLookupListItem(486, text, &item));
+    }
+    m_owner.SetView({486});
+    CPropsIPTC group(&m_owner, &m_files.Data(), nullptr);
+    group.CreateGroup(nullptr);
+    group.resize(400, 10);
+    group.SyncWithView(0);
+    auto* row = static_cast<CPropsRichEditControl*>(group.FindRowByTag(486));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->picker, nullptr);
+    struct Case {
+        const char* name;
+        const char16_t* choose; // the available value assigned in the dialog, or none
+        bool ok;
+        const char16_t* text;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"cancel leaves the row", u"Sea", false, u"", false},
+        {"an assigned value becomes the row's pending text", u"Travel", true, u"Travel", true},
+        {"a second one is added after it", u"Sea", true, u"Travel, Sea", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        // The picker runs modally: answer it from inside its loop.
+        QTimer::singleShot(0, [&] {
+            auto* picker = dynamic_cast<CMultiValuePickerDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            seen = true;
+            QTreeWidget* available = picker->GetAvailableList();
+            for (int i = 0; i < available->topLevelItemCount(); ++i)
+                if (available->topLevelItem(i)->text(0) == QString::fromStdU16String(c.choose)) {
+                    available->clearSelection();
+                    available->topLevelItem(i)->setSelected(true);
+                }
+            picker->OnAssign();
+            if (c.ok)
+                qobject_cast<QAbstractButton*>(picker->GetDlgItem(IDOK))->click();
+            else
+                picker->reject();
+        });
+        row->picker->click();
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(row->richEdit->GetValueText(), c.text);
+        EXPECT_EQ(row->IsModified() != FALSE, c.modified);
+        EXPECT_EQ(m_owner.changesPending != FALSE, c.modified);
+    }
 }
 
 /// The catalogue keywords' ids of an entry, sorted.

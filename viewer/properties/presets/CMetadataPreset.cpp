@@ -494,6 +494,31 @@ bool SetDefaultMetadataPreset(std::u16string_view name)
     return key.Create(HKEY_CURRENT_USER, kMetadataPresetsKey) && key.WriteString(u"", std::u16string(name));
 }
 
+std::optional<std::u16string> ReadMetadataPresetString(std::u16string_view presetName, std::u16string_view valueName)
+{
+    Key key;
+    if (valueName.empty() || !OpenPreset(key, presetName))
+        return std::nullopt;
+    const std::u16string value(valueName);
+    return key.ReadString(value.c_str());
+}
+
+bool ReadMetadataPresetDate(std::u16string_view presetName, std::u16string_view valueName, DWORD& enabled,
+                            FILETIME& value)
+{
+    Key key;
+    Key sub;
+    if (valueName.empty() || !OpenPreset(key, presetName) || !sub.Open(key.Get(), valueName))
+        return false;
+    const auto on = sub.ReadDword(kEnabledValue);
+    const auto date = sub.ReadFileTime(kDateValue);
+    if (!on || !date)
+        return false;
+    enabled = *on;
+    value = *date;
+    return true;
+}
+
 std::optional<MetadataPresetPendingValue> ReadMetadataPresetPendingValue(std::u16string_view presetName,
                                                                        std::u16string_view valueName, int editorKind,
                                                                        bool hasPendingValue)

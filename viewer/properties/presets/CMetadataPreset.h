@@ -149,6 +149,12 @@ bool DeleteMetadataPreset(std::u16string_view name);
 std::u16string GetDefaultMetadataPreset();
 bool SetDefaultMetadataPreset(std::u16string_view name);
 
+/// A string value of the named preset by its value name; nothing when either is absent.
+std::optional<std::u16string> ReadMetadataPresetString(std::u16string_view presetName, std::u16string_view valueName);
+/// A date of the named preset: its sub-key's "Enabled" and "Value"; false when either is absent.
+bool ReadMetadataPresetDate(std::u16string_view presetName, std::u16string_view valueName, DWORD& enabled,
+                            FILETIME& value);
+
 /// The pending value a preset gives a field without a row (editor kind 0 or 3 a text, 1 a
 /// date), read from the preset's sub-key by the field's preset value name. Nothing for an
 /// absent value, a "*" while the tag has no pending value yet, or a date that is off or zero.
