@@ -69,19 +69,20 @@ bool FindSeparatorConflicts(const DirEntryRefCountPtr& entry, METADATA_TAG tag, 
     return found;
 }
 
-void ReplaceSeparatorsInField(const DirEntryRefCountPtr& entry, IBrowser* owner, char16_t replacement,
+bool ReplaceSeparatorsInField(const DirEntryRefCountPtr& entry, IBrowser* owner, char16_t replacement,
                               METADATA_TAG tag, MetadataStringList& values, const std::vector<int>& flags,
                               CMultiValueOwner* unusedCheck)
 {
     CDataManager* data = DataOf(owner);
     CMetadataHandler* handler = data ? data->GetMetadataHandler() : nullptr;
     if (entry.IsNull() || !handler)
-        return;
+        return false;
     CMultiValueOwner plain(tag);
-    CMultiValueOwner& list = unusedCheck ? *unusedCheck : plain;
+    CMultiValueOwner& list = unusedCheck && unusedCheck->GetTag() == tag ? *unusedCheck : plain;
     list.ReloadLookupList(data);
     std::vector<std::int64_t> oldIds;
     bool changed = false;
+    bool missed = false;
     for (std::size_t i = 0; i < values.size() && i < flags.size(); ++i) {
         if (!flags[i])
             continue;
@@ -94,7 +95,8 @@ void ReplaceSeparatorsInField(const DirEntryRefCountPtr& entry, IBrowser* owner,
         if (found != known.end()) {
             record = *found;
         } else if (!handler->AddLookupListItem(tag, text, &record)) {
-            continue; // the value stays as it was rather than losing it
+            missed = true; // the value stays as it was rather than losing it
+            continue;
         } else {
             list.ReloadLookupList(data);
         }
@@ -113,10 +115,10 @@ void ReplaceSeparatorsInField(const DirEntryRefCountPtr& entry, IBrowser* owner,
         values[i] = record;
     }
     if (!changed)
-        return;
+        return !missed;
     const MetadataField* field = handler->GetField(tag);
-    if (field && entry->SetMetadata(tag, MetadataValue(field, MetadataStringList(values)), 0, false) &&
-        IsEmbeddedMetadataField(tag)) {
+    const bool written = field && entry->SetMetadata(tag, MetadataValue(field, MetadataStringList(values)), 0, false);
+    if (written && IsEmbeddedMetadataField(tag)) {
         MetadataValue scratch;
         entry->GetMetadata(10, scratch, 5, true);
         entry->FlagRecordChanged();
@@ -126,21 +128,22 @@ void ReplaceSeparatorsInField(const DirEntryRefCountPtr& entry, IBrowser* owner,
         if (list.IsLookupValueUnused(data, id))
             handler->DeleteLookupListItem(id);
     }
+    return written && !missed;
 }
 
-void ReplaceSeparatorsInBothFields(const DirEntryRefCountPtr& entry, IBrowser* owner, char16_t replacement,
+bool ReplaceSeparatorsInBothFields(const DirEntryRefCountPtr& entry, IBrowser* owner, char16_t replacement,
                                    METADATA_TAG tag, MetadataStringList& values, const std::vector<int>& flags,
                                    CMultiValueOwner* unusedCheck)
 {
-    ReplaceSeparatorsInField(entry, owner, replacement, tag, values, flags, unusedCheck);
+    bool written = ReplaceSeparatorsInField(entry, owner, replacement, tag, values, flags, unusedCheck);
     const METADATA_TAG other = OtherIptcListField(tag);
     MetadataStringList otherValues;
     std::vector<int> otherFlags;
     if (FindSeparatorConflicts(entry, other, otherValues, otherFlags)) {
-        // The unused test belongs to the first field's owner; the other field gets a plain one.
-        ReplaceSeparatorsInField(entry, owner, replacement, other, otherValues, otherFlags,
-                                 unusedCheck && unusedCheck->GetTag() == other ? unusedCheck : nullptr);
+        written = ReplaceSeparatorsInField(entry, owner, replacement, other, otherValues, otherFlags, unusedCheck) &&
+                  written;
     }
+    return written;
 }
 
 bool ResolveIptcSeparatorConflict(METADATA_TAG tag, const DirEntryRefCountPtr& entry, IBrowser* owner,
@@ -175,12 +178,15 @@ bool ResolveIptcSeparatorConflict(METADATA_TAG tag, const DirEntryRefCountPtr& e
         return false;
     if (answer != 0)
         return true;
-    if (applyToAll == 1) {
-        ReplaceSeparatorsInBothFields(entry, owner, replacement, tag, values, flags, unusedCheck);
-        refresh = true;
-    } else {
-        ReplaceSeparatorsInField(entry, owner, replacement, tag, values, flags, unusedCheck);
+    const bool written = applyToAll == 1
+                             ? ReplaceSeparatorsInBothFields(entry, owner, replacement, tag, values, flags, unusedCheck)
+                             : ReplaceSeparatorsInField(entry, owner, replacement, tag, values, flags, unusedCheck);
+    if (!written) {
+        // The file still holds the separators: editing now would split its values.
+        CMultiValueOwner(tag).ReportWriteFailure(DataOf(owner));
+        return false;
     }
+    refresh = applyToAll == 1;
     return true;
 }
 
@@ -270,11 +276,15 @@ void CIptcSeperatorConflictDlg::OnOK()
             ShowConflictMessage(IDS_REPLACE_CHAR_IS_SEPARATOR);
             return;
         }
-        if (both) {
-            ReplaceSeparatorsInBothFields(m_entry, m_owner, text[0], m_tag, m_values, m_flags, m_unusedCheck);
-            m_refresh = true;
+        const bool written =
+            both ? ReplaceSeparatorsInBothFields(m_entry, m_owner, text[0], m_tag, m_values, m_flags, m_unusedCheck)
+                 : ReplaceSeparatorsInField(m_entry, m_owner, text[0], m_tag, m_values, m_flags, m_unusedCheck);
+        if (written) {
+            m_refresh = both;
         } else {
-            ReplaceSeparatorsInField(m_entry, m_owner, text[0], m_tag, m_values, m_flags, m_unusedCheck);
+            // The file still holds the separators: editing now would split its values.
+            CMultiValueOwner(m_tag).ReportWriteFailure(DataOf(m_owner));
+            m_result = false;
         }
         WithPropertiesOptions(m_owner, [&](CPropertiesOptions& options) {
             options.SetReplaceChar(both ? CPropertiesOptions::kBothFields : m_tag, text[0]);

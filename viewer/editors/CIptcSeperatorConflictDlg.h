@@ -36,12 +36,13 @@ bool FindSeparatorConflicts(const DirEntryRefCountPtr& entry, METADATA_TAG tag, 
                             std::vector<int>& flags);
 /// Replaces the separators in the flagged values with the character, finding or creating the
 /// lookup item of each new text, writes the field and deletes the old items no asset uses any
-/// more. The unused test is the owner's (a plain owner of the field when none is given).
-void ReplaceSeparatorsInField(const DirEntryRefCountPtr& entry, IBrowser* owner, char16_t replacement,
+/// more. The unused test is the owner's (a plain owner of the field when none is given). False
+/// when the new value could not be written.
+bool ReplaceSeparatorsInField(const DirEntryRefCountPtr& entry, IBrowser* owner, char16_t replacement,
                               METADATA_TAG tag, MetadataStringList& values, const std::vector<int>& flags,
                               CMultiValueOwner* unusedCheck = nullptr);
-/// The field, then the other of the pair when it holds separators too.
-void ReplaceSeparatorsInBothFields(const DirEntryRefCountPtr& entry, IBrowser* owner, char16_t replacement,
+/// The field, then the other of the pair when it holds separators too. False when a write failed.
+bool ReplaceSeparatorsInBothFields(const DirEntryRefCountPtr& entry, IBrowser* owner, char16_t replacement,
                                    METADATA_TAG tag, MetadataStringList& values, const std::vector<int>& flags,
                                    CMultiValueOwner* unusedCheck = nullptr);
 
@@ -51,7 +52,8 @@ class CIptcSeperatorConflictDlg;
 using IptcConflictDialogRunner = INT_PTR (*)(CIptcSeperatorConflictDlg& dialog);
 
 /// True when the caller goes on and opens its editor. refresh is set when values of both fields
-/// were rewritten: the caller reloads the entry before it reads the field.
+/// were rewritten: the caller reloads the entry before it reads the field. A failed write is
+/// reported (870) and answers false: editing the old values would split them.
 bool ResolveIptcSeparatorConflict(METADATA_TAG tag, const DirEntryRefCountPtr& entry, IBrowser* owner,
                                   QWidget* parent, bool& refresh, CMultiValueOwner* unusedCheck = nullptr,
                                   IptcConflictDialogRunner run = nullptr);

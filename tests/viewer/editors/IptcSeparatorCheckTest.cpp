@@ -3,6 +3,8 @@
 // lookup item goes only when no asset uses it, remembered answers act without asking, and the
 // dialog refuses bad characters and ignores Escape.
 #include "viewer/editors/CIptcSeperatorConflictDlg.h"
+#include "viewer/editors/CPropertyEdit.h"
+#include "viewer/editors/CPropertyList.h"
 
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -11,6 +13,7 @@
 #include "metadata/MetadataValue.h"
 #include "options/COptions.h"
 #include "options/GeneralOptions.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -290,6 +293,74 @@ TEST_F(IptcSeparatorCheck, TheDialogRefusesBadCharactersAndIgnoresEscape)
     dialog.resize(460, 300);
     if (const char* shots = std::getenv("ORQUIL_EDITORS_SCREENSHOT_DIR"))
         dialog.grab().save(QString::fromUtf8(shots) + QStringLiteral("/iptc-separator-conflict.png"));
+}
+
+TEST_F(IptcSeparatorCheck, AFailedWriteIsReportedAndTheFieldIsNotEdited)
+{
+    Write(kIptcKeywordsTag, {u"A,B"});
+    {
+        LockedSharedRef<CPropertiesOptions> ref = m_frame.GetOptions()->GetPropertiesOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->SetDontAskAgain(kIptcKeywordsTag, 1);
+    }
+    const fs::path file = m_files.Pictures() / "sample.jpg";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    bool refresh = true;
+    EXPECT_FALSE(ResolveIptcSeparatorConflict(kIptcKeywordsTag, m_entry, &m_frame, nullptr, refresh, nullptr,
+                                              AnswerDialog));
+    EXPECT_FALSE(refresh);
+    ASSERT_EQ(m_prompts.Questions().size(), 1u);
+    EXPECT_NE(m_prompts.Questions()[0].text.find(u"Keywords"), std::u16string::npos)
+        << orquil::text::Utf16ToUtf8(m_prompts.Questions()[0].text);
+    EXPECT_EQ(Read(kIptcKeywordsTag), std::vector<std::u16string>{u"A,B"});
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+}
+
+// The grid runs the check before it opens the multi-value editor, and starts from the file's
+// values once they were rewritten (the row's own text still holds the old ones).
+TEST_F(IptcSeparatorCheck, TheGridAsksBeforeItsMultiValueEditor)
+{
+    struct Case {
+        const char* name;
+        DWORD answer;
+        bool opens;
+        const char16_t* editorText;
+    };
+    const Case cases[] = {
+        {"remembered leave: nothing opens", 1, false, u""},
+        {"remembered replace: the editor shows the new values", 0, true, u"Plain, A+B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(kIptcKeywordsTag, {u"Plain", u"A,B"});
+        {
+            LockedSharedRef<CPropertiesOptions> ref = m_frame.GetOptions()->GetPropertiesOptions();
+            auto guard = ref.GetGuard();
+            CPropertiesOptions* options = guard.Lock();
+            options->SetDontAskAgain(kIptcKeywordsTag, 1);
+            options->SetConflictAction(kIptcKeywordsTag, c.answer);
+            options->SetReplaceChar(kIptcKeywordsTag, u'+');
+            options->IptcConflictApplyToAll = 0;
+        }
+        QWidget host;
+        host.resize(360, 300);
+        orquil::CPropertyList list(false, &m_frame, false, 24, nullptr, true);
+        ASSERT_TRUE(list.Create(RECT{0, 0, 360, 300}, &host, 1));
+        auto* header = new CPropertyListItemHeader(u"Keywords", 25);
+        list.AddRow(header);
+        list.AddRow(new CPropertyListItemMultiline(header, 25, kIptcKeywordsTag, u"Keywords", u"Plain, A,B", true, true, 0));
+        list.Refresh();
+        list.SetEntry(m_entry);
+        host.show();
+        list.SelectRow(1);
+        list.BeginEdit();
+        ASSERT_NE(list.GetMultiValueEditor(), nullptr);
+        EXPECT_EQ(list.GetMultiValueEditor()->isVisible(), c.opens);
+        if (c.opens)
+            EXPECT_EQ(list.GetMultiValueEditor()->GetValueText(), c.editorText);
+        EXPECT_EQ(g_dialogsShown, 0);
+        EXPECT_TRUE(m_prompts.Questions().empty());
+    }
 }
 
 } // namespace
