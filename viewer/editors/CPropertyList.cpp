@@ -16,6 +16,7 @@
 #include "ui/ColorSchemes.h"
 #include "ui/bars/MenuResource.h"
 #include "viewer/editors/CDBDateTimeCtrl.h"
+#include "viewer/editors/CIptcSeperatorConflictDlg.h"
 #include "viewer/editors/CMultiValuePickerDialog.h"
 #include "viewer/editors/CPropertyEdit.h"
 
@@ -506,8 +507,23 @@ void CPropertyList::BeginEdit()
     switch (row->GetEditorKind()) {
     case kEditText:
         if (row->IsMultiValue() && m_multiValueEditor) {
+            // A value holding a separator would come back split: ask first.
+            bool refresh = false;
+            MetadataStringList held;
+            std::vector<int> conflicts;
+            const bool conflicted = FindSeparatorConflicts(m_entry, row->GetTag(), held, conflicts);
+            if (conflicted && !ResolveIptcSeparatorConflict(row->GetTag(), m_entry, m_owner, this, refresh, row)) {
+                m_editingRow = -1;
+                return;
+            }
+            if (refresh && m_owner) {
+                CDirRefTable entries;
+                entries.Add(m_entry);
+                m_owner->OnDirEntriesChanged(entries);
+            }
             std::u16string text = row->GetText();
-            if (ButtonForTag(row->GetTag()) && !m_entry.IsNull()) {
+            // After a replacement the row's text is stale: the editor starts from the file's values.
+            if ((ButtonForTag(row->GetTag()) || conflicted) && !m_entry.IsNull()) {
                 MetadataValue value;
                 MetadataStringList list;
                 if (m_entry->GetMetadata(row->GetTag(), value, 0, true) && value.GetStringList(list) && !list.empty()) {
