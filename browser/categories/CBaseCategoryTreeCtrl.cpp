@@ -710,6 +710,19 @@ BOOL CBaseCategoryTreeCtrl::OnNotify(NMHDR* header, LRESULT* result)
         *result = 0;
         return TRUE;
     case NM_CUSTOMDRAW: *result = OnCustomDraw(reinterpret_cast<NMTVCUSTOMDRAW*>(header)); return TRUE;
+    case NM_CLICK: {
+        // A click right of a row's text moves the caret there: the selection, and with it the
+        // scope, goes with it rather than being left empty.
+        UINT flags = 0;
+        HTREEITEM row = HitTest(GetLastClickPoint(), &flags);
+        if (row && (flags & TVHT_ONITEMRIGHT) && !IsHeaderItem(row)) {
+            if (OnItemClicked(row) && SelectItem(row, FALSE))
+                SetAnchorItem(row);
+            *result = 1;
+            return TRUE;
+        }
+        return CBaseTreeCtrl::OnNotify(header, result);
+    }
     case TVN_DELETEITEMW: {
         auto* info = reinterpret_cast<NMTREEVIEWW*>(header);
         HTREEITEM row = info->itemOld.hItem;

@@ -635,20 +635,15 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             }
             EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
             // A click on a keyword or the category in the pane lists the picture that has it.
-            ExpectedToFail("the picture listed by its keyword and its category",
-                           "a click on the keyword or the category assigned from the list's menu lists no picture",
-                           [&] {
-                               for (const char* name : {"Beach", "Holidays"}) {
-                                   SCOPED_TRACE(name);
-                                   std::pair<QTreeView*, QModelIndex> row =
-                                       PaneRowShowing(frame, QString::fromUtf8(name));
-                                   ASSERT_NE(row.first, nullptr) << "the category pane does not show " << name;
-                                   ClickAt(frame, RowCentre(frame, row.first, row.second));
-                                   EXPECT_TRUE(PumpUntil([&] { return FindThumbnails(Look(frame)).size() == 1u; },
-                                                         std::chrono::seconds(20)))
-                                       << "the list does not show the one picture with " << name;
-                               }
-                           });
+            for (const char* name : {"Beach", "Holidays"}) {
+                SCOPED_TRACE(name);
+                std::pair<QTreeView*, QModelIndex> row = PaneRowShowing(frame, QString::fromUtf8(name));
+                ASSERT_NE(row.first, nullptr) << "the category pane does not show " << name;
+                ClickAt(frame, RowCentre(frame, row.first, row.second));
+                EXPECT_TRUE(PumpUntil([&] { return FindThumbnails(Look(frame)).size() == 1u; },
+                                      std::chrono::seconds(20)))
+                    << "the list does not show the one picture with " << name;
+            }
             Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-keywords.png"));
             // Back to the folder, from the folder pane.
             ASSERT_TRUE(ClickTab(frame, QStringLiteral("Folder tree"))) << "no Folder tree tab";

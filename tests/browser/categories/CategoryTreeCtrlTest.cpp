@@ -308,6 +308,57 @@ TEST_F(CategoryTreeCtrlTest, TheKeyboardBrowsesOnceWhereTheCaretRests)
     EXPECT_EQ(tree.GetScopeApplyCount(), 1);
 }
 
+TEST_F(CategoryTreeCtrlTest, AClickOnARowOrRightOfItsTextBrowsesThatRow)
+{
+    RecordingTree& tree = Make(0x1FFF);
+    // A keyword made in the pane, as its head's menu makes one.
+    CTree::Node* beach = tree.AddKeyword(nullptr, u"Beach");
+    ASSERT_NE(beach, nullptr);
+    const std::int64_t beachId = CKeywordTree::GetItem(beach)->GetID();
+    HTREEITEM keyword = tree.GetNodeRow(beach);
+    HTREEITEM places = Row(tree.GetHeadRow(kCatStyleCategories), u"Places");
+    ASSERT_TRUE(keyword && places);
+    tree.ExpandRow(tree.GetHeadRow(kCatStyleKeywords), TVE_EXPAND);
+    QCoreApplication::processEvents();
+    struct Case {
+        const char* what;
+        HTREEITEM row;
+        bool rightOfText;
+    };
+    const Case cases[] = {
+        {"on the keyword's text", keyword, false},
+        {"right of the keyword's text", keyword, true},
+        {"on the category's text", places, false},
+        {"right of the category's text", places, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Another row first, so each click moves the caret.
+        HTREEITEM other = c.row == places ? keyword : places;
+        tree.Select(other, TVGN_CARET);
+        tree.ClearSelection();
+        tree.AddToSelection(other);
+        RECT text{};
+        ASSERT_TRUE(tree.GetItemRect(c.row, &text, TRUE));
+        const int x = c.rightOfText ? tree.GetViewport()->width() - 4 : (text.left + text.right) / 2;
+        ASSERT_GT(x, c.rightOfText ? text.right : text.left);
+        const QPoint point(x, (text.top + text.bottom) / 2);
+        QTest::mouseClick(tree.GetViewport(), Qt::LeftButton, {}, point);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(tree.IsItemSelected(c.row));
+        EXPECT_EQ(tree.GetSelectedItems().size(), 1u);
+        if (c.row == keyword) {
+            ASSERT_EQ(m_frame->scope.GetKeywords().size(), 1u);
+            EXPECT_EQ(m_frame->scope.GetKeywords().front().GetID(), beachId);
+            EXPECT_TRUE(m_frame->scope.GetCategories().empty());
+        } else {
+            ASSERT_EQ(m_frame->scope.GetCategories().size(), 1u);
+            EXPECT_EQ(m_frame->scope.GetCategories().front().name, u"Places");
+            EXPECT_TRUE(m_frame->scope.GetKeywords().empty());
+        }
+    }
+}
+
 TEST_F(CategoryTreeCtrlTest, TheImageWellAndCategoriesExcludeEachOther)
 {
     RecordingTree& tree = Make(0x1FFF);
