@@ -94,7 +94,7 @@ int ID_PlugIn::QueryInfo()
         auto copy = std::make_unique<FormatInfoCopy>(true);
         if (!copy->CopyFrom(*static_cast<const PlugInInfo*>(record)))
             return -1;
-        m_info = std::move(copy);
+        ReplaceInfo(std::move(copy));
     }
     if (result != 0 || !m_info)
         return result;
@@ -127,7 +127,7 @@ bool ID_PlugIn::ReadInfoChunks(CByteReader& reader)
     auto copy = std::make_unique<FormatInfoCopy>(true);
     if (!copy->ReadChunks(reader))
         return false;
-    m_info = std::move(copy);
+    ReplaceInfo(std::move(copy));
     return true;
 }
 

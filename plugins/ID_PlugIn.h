@@ -6,6 +6,7 @@
 #include "plugins/PlugInInfoCopy.h"
 
 #include <memory>
+#include <vector>
 
 class ID_PlugIn : public PlugIn {
 public:
@@ -47,7 +48,7 @@ public:
     ~ID_PlugIn() override;
 
     bool HasRequiredEntryPoints() override;
-    void FreeInfo() override { m_info.reset(); }
+    void FreeInfo() override { RetireInfo(); }
     bool HasInfo() const override { return m_info != nullptr; }
     std::u16string GetColumnText(int column, std::size_t room) override;
 
@@ -79,5 +80,19 @@ protected:
     bool ReadInfoChunks(CByteReader& reader) override;
 
 private:
+    // A copy that is replaced is kept until the plug-in goes: the decoder lookups of other threads
+    // read the information without the plug-in's lock while a load replaces it.
+    void RetireInfo()
+    {
+        if (m_info)
+            m_retiredInfo.push_back(std::move(m_info));
+    }
+    void ReplaceInfo(std::unique_ptr<FormatInfoCopy> copy)
+    {
+        RetireInfo();
+        m_info = std::move(copy);
+    }
+
     std::unique_ptr<FormatInfoCopy> m_info;
+    std::vector<std::unique_ptr<FormatInfoCopy>> m_retiredInfo;
 };
