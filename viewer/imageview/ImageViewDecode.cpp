@@ -12,6 +12,7 @@
 #include "platform/window/WindowFunctions.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 namespace {
@@ -225,12 +226,18 @@ bool ImageView::DecodeTimed(int milliseconds, bool invalidate)
         if (!ok || bands >= static_cast<int>(kMaxDecodedBands))
             break;
         const LONGLONG stepEnd = Now(&stepFrequency);
-        const long long elapsed = ((stepEnd - stepStart) * 1000000 + stepFrequency / 2) / stepFrequency;
+        // A clock read apart from the decode (a test's) may step back or far ahead: no time, or
+        // as much as the sum can hold.
+        const LONGLONG stepTicks =
+            std::clamp<LONGLONG>(stepEnd - stepStart, 0, std::numeric_limits<LONGLONG>::max() / 2000000);
+        const long long elapsed = (stepTicks * 1000000 + stepFrequency / 2) / stepFrequency;
         if (elapsed <= 0)
             m_decodeStep.store(std::max(1, std::min(m_decodeStep.load(), INT32_MAX / 2) * 2));
         else
             m_decodeStep.store(std::max(1, MulDivInt(m_decodeStep.load(), m_stepQuantum.load() * 1000, elapsed)));
-        const long long roundMs = ((stepEnd - roundStart) * 1000) / frequency;
+        const LONGLONG roundTicks =
+            std::clamp<LONGLONG>(stepEnd - roundStart, 0, std::numeric_limits<LONGLONG>::max() / 1000);
+        const long long roundMs = (roundTicks * 1000) / frequency;
         if (roundMs >= milliseconds || steps.IsDecodeComplete())
             break;
     }
