@@ -34,8 +34,8 @@ QString FillNumbers(QString format, std::initializer_list<int> numbers)
         // "%02d" and the like: flags and a width before the d.
         while (end < format.size() && format[end] != u'd')
             ++end;
-        const QString spec = format.mid(at + 1, end - at - 1);
-        const int width = spec.startsWith(u'0') ? spec.toInt() : 0;
+        const QString widthText = format.mid(at + 1, end - at - 1);
+        const int width = widthText.startsWith(u'0') ? widthText.toInt() : 0;
         format.replace(at, end - at + 1, QStringLiteral("%1").arg(number, width, 10, QLatin1Char('0')));
     }
     return format;
