@@ -709,7 +709,9 @@ void CPreviewPane::Layout()
     }
     if (m_preview) {
         m_preview->setGeometry(preview);
-        m_preview->setVisible(!preview.isEmpty());
+        // The histogram strip is computed from the control's decoded picture, so the control keeps
+        // decoding (with no room of its own) while only the strip shows.
+        m_preview->setVisible(!preview.isEmpty() || !histogram.isEmpty());
     }
     if (m_infoCtrl) {
         m_infoCtrl->SetHorizontal(m_infoPosition == 1);

@@ -562,6 +562,30 @@ TEST_F(PreviewPaneTest, AFileThatDoesNotOpenLeavesThePreviewEmpty)
     }
 }
 
+TEST_F(PreviewPaneTest, TheHistogramFillsWhileThePictureIsNotShown)
+{
+    // The stored default (palette and histogram) and the histogram alone: no room for the picture,
+    // yet the strip still needs its decode.
+    for (const DWORD flags : {DWORD{6}, DWORD{4}}) {
+        SCOPED_TRACE(flags);
+        {
+            auto group = frame.GetOptions()->GetBrowserOptions();
+            auto guard = group.GetGuard();
+            guard.Lock()->PreviewShowInfoImage = flags;
+        }
+        OptionsUpdatedUT update(0x4000);
+        ASSERT_TRUE(pane->Update(nullptr, &update));
+        Pump();
+        ASSERT_TRUE(pane->GetInfoCtrl());
+        EXPECT_TRUE(pane->GetPreview()->geometry().isEmpty()) << "the picture takes no room";
+        Select(Picture("strip" + std::to_string(flags) + ".png", 400, 300, Qt::green));
+        ASSERT_NO_FATAL_FAILURE(Load());
+        ASSERT_TRUE(PumpPreviewUntil([this] { return pane->GetInfoCtrl()->HasData(); }));
+        ASSERT_TRUE(FireTimer(pane->GetInfoCtrl()->GetSafeHwnd(), CPreviewInfoCtrl::kShowTimer));
+        EXPECT_TRUE(pane->GetInfoCtrl()->GetHistogram()->isVisible());
+    }
+}
+
 TEST_F(PreviewPaneTest, TheOptionsLayThePartsOut)
 {
     struct LayoutCase {
@@ -589,7 +613,10 @@ TEST_F(PreviewPaneTest, TheOptionsLayThePartsOut)
         OptionsUpdatedUT update(0x4000);
         EXPECT_TRUE(pane->Update(nullptr, &update));
         Pump();
-        auto shown = [](QWidget* part) { return part && part->isVisible() ? part->geometry() : QRect(); };
+        // A part shows when it takes room; the picture's control may run without room of its own.
+        auto shown = [](QWidget* part) {
+            return part && part->isVisible() && !part->geometry().isEmpty() ? part->geometry() : QRect();
+        };
         EXPECT_EQ(shown(pane->GetInfoPalette()), c.palette.isEmpty() ? QRect() : c.palette);
         EXPECT_EQ(shown(pane->GetPreview()), c.preview.isEmpty() ? QRect() : c.preview);
         EXPECT_EQ(shown(pane->GetInfoCtrl()), c.histogram.isEmpty() ? QRect() : c.histogram);

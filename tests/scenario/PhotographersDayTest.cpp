@@ -832,15 +832,23 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 << "View > Preview shows no pane titled Preview";
             const std::vector<QRect> shown = FindThumbnails(Look(frame));
             if (preview && !shown.empty()) {
+                // Out of the box the pane shows the shooting information and the histogram; the
+                // histogram fills once the selected picture has decoded.
                 const int before = ColourCount(preview->grab().toImage());
                 Select(frame, shown.front());
-                ExpectedToFail("the preview pane shows the selected picture",
-                               "the preview pane stays blank for the selected picture", [&] {
-                                   EXPECT_TRUE(PumpUntil(
-                                       [&] { return ColourCount(preview->grab().toImage()) > before + 64; },
-                                       std::chrono::seconds(20)))
-                                       << "the pane looks as it did before the picture was selected";
-                               });
+                EXPECT_TRUE(PumpUntil([&] { return ColourCount(preview->grab().toImage()) > before + 16; },
+                                      std::chrono::seconds(20)))
+                    << "the histogram strip stays empty for the selected picture";
+                // The picture itself is one choice away, in the pane's picture part.
+                ChooseFromMenuBar(answers, frame, "View", QStringLiteral("Preview Pane|Show Picture"));
+                auto* picture = preview->findChild<QWidget*>(QStringLiteral("PreviewCtrl"));
+                ASSERT_NE(picture, nullptr) << "the preview pane has no picture part";
+                EXPECT_TRUE(PumpUntil(
+                    [&] {
+                        return !picture->geometry().isEmpty() && ColourCount(picture->grab().toImage()) > 64;
+                    },
+                    std::chrono::seconds(20)))
+                    << "View > Preview Pane > Show Picture shows no picture";
                 preview->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-preview.png"));
             }
             EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
