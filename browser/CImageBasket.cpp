@@ -17,6 +17,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScreen>
 
 #include <algorithm>
 #include <map>
@@ -150,6 +151,13 @@ BOOL CImageBasket::Create(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     m_list->show();
     return TRUE;
+}
+
+QSize CImageBasket::sizeHint() const
+{
+    const QScreen* shown = screen();
+    const qreal dpi = shown ? shown->logicalDotsPerInch() : 96.0;
+    return QSize(static_cast<int>(110 * dpi / 96.0 + 0.5), static_cast<int>(130 * dpi / 96.0 + 0.5));
 }
 
 void CImageBasket::OnSize(int cx, int cy)

@@ -98,6 +98,8 @@ public:
     static void SetDragRunner(DragRunner runner);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    /// The pane's preferred size, 110 by 130 logical pixels: a docked pane is laid out by its body's.
+    QSize sizeHint() const override;
 
 protected:
     /// The entry of a stored or dropped path; null when there is none.

@@ -4,7 +4,6 @@
 #include "browser/CImageBasket.h"
 #include "browser/IBrowser.h"
 
-#include <QScreen>
 #include <QShowEvent>
 
 namespace {
@@ -136,9 +135,7 @@ bool CImageBasketBar::Update(Observable* observable, void* hint)
 
 QSize CImageBasketBar::sizeHint() const
 {
-    const QScreen* shown = screen();
-    const qreal dpi = shown ? shown->logicalDotsPerInch() : 96.0;
-    return QSize(static_cast<int>(110 * dpi / 96.0 + 0.5), static_cast<int>(130 * dpi / 96.0 + 0.5));
+    return m_basket->sizeHint();
 }
 
 void CImageBasketBar::showEvent(QShowEvent* event)

@@ -11,6 +11,8 @@
 #include "filemodel/CAsset.h"
 #include "platform/widgets/CWnd.h"
 
+#include <QDockWidget>
+#include <QScreen>
 #include <QtTest/QTest>
 
 #include <vector>
@@ -147,6 +149,18 @@ TEST_F(BrowserServicesFixture, EntrySourcesFollowTheListTheBasketAndTheFocus)
     browser->GetTaskPaneBar()->setFocus();
     ProcessEvents();
     EXPECT_EQ(browser->GetFocusedPane(), kPaneImageBasket);
+}
+
+TEST_F(BrowserServicesFixture, TheImageBasketOpensTallEnoughForARowOfThumbnails)
+{
+    // A docked pane is laid out by its body's preferred size, not the pane's own.
+    browser->resize(1400, 1000);
+    QDockWidget* basket = browser->GetPane(VIEW_IMAGEBASKETBAR);
+    ASSERT_TRUE(basket && basket->widget());
+    basket->show();
+    ProcessEvents();
+    const qreal dpi = basket->screen() ? basket->screen()->logicalDotsPerInch() : 96.0;
+    EXPECT_GE(basket->widget()->height(), static_cast<int>(130 * dpi / 96.0 + 0.5));
 }
 
 TEST_F(BrowserServicesFixture, TheCurrentFolderNotifiesOnlyWhenItChanges)
