@@ -1,6 +1,7 @@
 #include "viewer/CViewModeToolbar.h"
 
 #include "platform/window/WindowFunctions.h"
+#include "ui/ColorSchemes.h"
 #include "ui/bars/COrquilToolBar.h"
 #include "ui/sliders/CZoomSlider.h"
 
@@ -13,6 +14,8 @@ namespace {
 
 constexpr int kSliderWidth = 170;
 constexpr int kSliderHeight = 21;
+constexpr int kBoxEntry = 173;
+constexpr int kBoxTextEntry = 174;
 
 } // namespace
 
@@ -42,9 +45,23 @@ BOOL CViewModeToolbar::Create(QWidget* frame, HWND frameWindow, const std::vecto
     if (!m_wndZoomSlider->Create(u"ThumbSizeCtrl", RECT{400, 0, 400 + kSliderWidth, kSliderHeight}, this,
                                  kZoomSliderId))
         return FALSE;
+    // The slider's scale is logarithmic: its value of 100 % is a position on that scale.
+    m_wndZoomSlider->SetPos(m_wndZoomSlider->ZoomToPosition(100));
     m_nLastZoomPercent = m_wndZoomSlider->GetZoom();
+    ApplySchemeColours();
     OnSize(width(), height());
     return TRUE;
+}
+
+void CViewModeToolbar::ApplySchemeColours()
+{
+    if (!m_wndZoomSlider || !m_wndMainToolBar)
+        return;
+    // The bar's own colour behind the slider; the zoom box as the tool bars' other boxes.
+    m_wndZoomSlider->SetBkColor(m_wndMainToolBar->GetBarSchemeColor());
+    m_wndZoomSlider->SetZoomBoxBkColor(GetSchemeColor(kBoxEntry));
+    m_wndZoomSlider->SetZoomBoxTextColor(GetSchemeColor(kBoxTextEntry));
+    m_wndZoomSlider->update();
 }
 
 void CViewModeToolbar::AddButtons(COrquilToolBar* bar, const std::vector<Button>& buttons,
@@ -107,6 +124,10 @@ void CViewModeToolbar::SetZoomDisplay(double zoom)
 
 LRESULT CViewModeToolbar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_SYSCOLORCHANGE) {
+        ApplySchemeColours();
+        update();
+    }
     if (message == ZSN_ZOOMCHANGED && m_wndZoomSlider) {
         const int percent = m_wndZoomSlider->GetZoom();
         if (percent != m_nLastZoomPercent) {

@@ -46,6 +46,8 @@ protected:
     void OnSize(int cx, int cy) override;
 
 private:
+    /// The slider and its zoom box in the colour scheme's tool bar colours.
+    void ApplySchemeColours();
     void AddButtons(COrquilToolBar* bar, const std::vector<Button>& buttons, const std::function<void(WORD)>& run);
 
     COrquilToolBar* m_wndMainToolBar = nullptr;

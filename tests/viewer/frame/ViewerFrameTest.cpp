@@ -20,6 +20,7 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "ui/bars/COrquilStatusBar.h"
+#include "ui/bars/COrquilToolBar.h"
 #include "ui/sliders/CZoomSlider.h"
 #include "viewer/CViewModeToolbar.h"
 #include "viewer/CZoomToDlg.h"
@@ -636,6 +637,9 @@ TEST_F(ViewerFrameTest, TheZoomToAnswerSetsTheZoomAndItsMode)
 
 TEST_F(ViewerFrameTest, TheSliderZoomsAndFollowsTheZoomWithoutAnEcho)
 {
+    // Before any picture the slider stands at 100 %.
+    ASSERT_NE(m_viewer->GetToolBar(), nullptr);
+    EXPECT_EQ(m_viewer->GetToolBar()->GetZoomSlider()->GetZoom(), 100);
     WriteTestJpeg(m_folder.Other() / "wide.jpg", 1600, 1200, 2);
     ASSERT_TRUE(Open({U16Path(m_folder.Other() / "wide.jpg")}, 0, ViewerOpenRequest::Replace, 0));
     CViewModeToolbar* bar = m_viewer->GetToolBar();
@@ -663,6 +667,13 @@ TEST_F(ViewerFrameTest, TheSliderZoomsAndFollowsTheZoomWithoutAnEcho)
     ASSERT_NE(bar->FindButton(VIEWER_ZOOM_100), nullptr);
     bar->FindButton(VIEWER_ZOOM_100)->trigger();
     EXPECT_DOUBLE_EQ(view->GetZoom(), 1.0);
+
+    // The slider sits on the tool bar's colour of the scheme.
+    const QImage drawn = slider->Render();
+    ASSERT_FALSE(drawn.isNull());
+    ASSERT_NE(bar->GetMainToolBar(), nullptr);
+    const COLORREF barColour = bar->GetMainToolBar()->GetBarSchemeColor();
+    EXPECT_EQ(drawn.pixel(0, 0), qRgb(GetRValue(barColour), GetGValue(barColour), GetBValue(barColour)));
 }
 
 TEST_F(ViewerFrameTest, AClickZoomsToActualSizeAndAHeldButtonOnlyWhileHeld)
