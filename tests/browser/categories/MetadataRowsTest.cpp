@@ -334,6 +334,7 @@ TEST_F(MetadataRowsTest, AClosedLoaderAnswersNothingAndFreesWhatIsQueued)
     model->SetValueFetcher([&](std::int64_t, std::vector<std::u16string>& values, const std::atomic<bool>& stop) {
         ++fetches;
         entered = true;
+        entered.notify_all();
         for (int i = 0; i < 10000 && !stop; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         values = {u"late"};
@@ -344,9 +345,7 @@ TEST_F(MetadataRowsTest, AClosedLoaderAnswersNothingAndFreesWhatIsQueued)
     CMetadataFieldNode* author = model->FindField(kTagAuthor, 0);
     model->RequestValues(tree.GetSafeHwnd(), CAutoCategoryManager::kMsgValuesFetched, {}, make);
     model->RequestValues(tree.GetSafeHwnd(), CAutoCategoryManager::kMsgSelectValue, u"x", author);
-    for (int i = 0; i < 10000 && !entered; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(entered);
+    entered.wait(false);
     // The closing waits for the fetch under way; neither it nor the queued request is answered.
     model.reset();
     EXPECT_EQ(fetches.load(), 1);
