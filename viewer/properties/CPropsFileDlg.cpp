@@ -129,8 +129,10 @@ DWORD FileSizeWorker(void* data)
                 stopped = true;
                 break;
             }
-        } else {
+        } else if (item.storedKnown) {
             scan.Add(item.storedSize);
+        } else {
+            scan.AddFileSize(item.path);
         }
         if (quitRequested()) {
             stopped = true;
@@ -477,10 +479,10 @@ void CPropsFileDlg::StartSizeJob()
             continue;
         FileSizeItem item;
         item.measure = entry->IsFolder(0) && !entry->IsArchive();
-        if (item.measure)
+        if (!item.measure)
+            item.storedKnown = entry->GetFileSize(item.storedSize, kStoredSizeOnly);
+        if (item.measure || !item.storedKnown)
             item.path = orquil::text::Utf16ToUtf8(entry->GetPath());
-        else
-            entry->GetFileSize(item.storedSize, kStoredSizeOnly);
         job->items.push_back(std::move(item));
     }
     job->quit = CThreadStore::QuitThreadPtr(new CThreadStore::CQuitThread);

@@ -19,10 +19,11 @@ class QCheckBox;
 class QLabel;
 
 /// What the size worker measures of one selected entry: a folder on disk, anything else its
-/// stored size.
+/// stored size, or the file's own when the entry has none loaded.
 struct FileSizeItem {
     std::string path;
     bool measure = false;
+    bool storedKnown = false;
     std::uint64_t storedSize = 0;
 };
 

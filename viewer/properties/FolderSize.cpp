@@ -64,6 +64,13 @@ bool FolderSizeScan::FirstVisit(std::uint64_t device, std::uint64_t inode)
     return m_seen.emplace(device, inode).second;
 }
 
+void FolderSizeScan::AddFileSize(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && FirstVisit(info.st_dev, info.st_ino))
+        m_total += static_cast<std::uint64_t>(info.st_size);
+}
+
 bool FolderSizeScan::AddFolderSize(const std::string& root)
 {
     // Depth first in listing order; a folder is listed whole and closed before its subfolders

@@ -23,6 +23,8 @@ public:
     bool AddFolderSize(const std::string& path);
     /// Adds a size measured elsewhere (a file's stored size).
     void Add(std::uint64_t bytes) { m_total += bytes; }
+    /// Adds one regular file (not through a link), once.
+    void AddFileSize(const std::string& path);
     std::uint64_t GetTotal() const { return m_total; }
     /// Reports the total when the clock moved on since the last report.
     void ReportIfDue();
