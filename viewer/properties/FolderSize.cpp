@@ -93,17 +93,23 @@ bool FolderSizeScan::AddFolderSize(const std::string& root)
         while (const dirent* item = listing.Next()) {
             if (IsDotOrDotDot(item->d_name))
                 continue;
-            struct stat info {};
-            if (::fstatat(listing.Descriptor(), item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-                if (S_ISDIR(info.st_mode)) {
-                    std::string child = path;
-                    if (child.empty() || child.back() != '/')
-                        child += '/';
-                    child += item->d_name;
-                    subfolders.push_back(std::move(child));
-                } else if (S_ISREG(info.st_mode) && (info.st_nlink <= 1 || FirstVisit(info.st_dev, info.st_ino))) {
-                    m_total += static_cast<std::uint64_t>(info.st_size);
+            // The listing's type spares a status read for folders and links; a folder's
+            // identity is read when it is opened.
+            bool folderItem = item->d_type == DT_DIR;
+            if (item->d_type != DT_DIR && item->d_type != DT_LNK) {
+                struct stat info {};
+                if (::fstatat(listing.Descriptor(), item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+                    folderItem = S_ISDIR(info.st_mode);
+                    if (S_ISREG(info.st_mode) && (info.st_nlink <= 1 || FirstVisit(info.st_dev, info.st_ino)))
+                        m_total += static_cast<std::uint64_t>(info.st_size);
                 }
+            }
+            if (folderItem) {
+                std::string child = path;
+                if (child.empty() || child.back() != '/')
+                    child += '/';
+                child += item->d_name;
+                subfolders.push_back(std::move(child));
             }
             ReportIfDue();
             if (Stop())
