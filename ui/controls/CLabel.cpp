@@ -2,6 +2,7 @@
 
 #include "platform/window/WindowFunctions.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 CLabel::CLabel(QWidget* parent) : QLabel(parent)
@@ -72,8 +73,22 @@ void CLabel::ApplyColours()
 void CLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     QLabel::mouseReleaseEvent(event);
-    if (!m_link || !m_notify || event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Notify();
+}
+
+void CLabel::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (m_link && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        Notify();
         return;
-    if (m_notifyWindow)
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void CLabel::Notify()
+{
+    if (m_link && m_notify && m_notifyWindow)
         SendMessageW(m_notifyWindow, WM_COMMAND, static_cast<WPARAM>(m_controlId), 0);
 }

@@ -23,9 +23,12 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    /// Enter and Space follow a focused link.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ApplyColours();
+    void Notify();
 
     bool m_link = false;
     bool m_notify = false;

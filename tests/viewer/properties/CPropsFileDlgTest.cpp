@@ -263,6 +263,8 @@ TEST_F(FileTabTest, AFolderIsMeasuredOnDiskOnceTheSelectionSettled)
 {
     DirEntryRefCountPtr file = m_files.File("photo.jpg", true, std::string(100, 'p'));
     DirEntryRefCountPtr folder = Folder("trip", 5000);
+    // A link back up is not followed: the scan ends and counts the tree once.
+    fs::create_directory_symlink("..", m_files.Pictures() / "trip" / "up");
     Select({file, folder});
     std::uint64_t storedFolder = 0;
     folder->GetFileSize(storedFolder, 3);
@@ -383,6 +385,8 @@ TEST_F(FileTabTest, TheLinkBrowsesToTheFolderOfTheFirstEntry)
     QTest::mouseClick(link, Qt::LeftButton);
     ASSERT_EQ(m_frame.browsed.size(), 1u);
     EXPECT_EQ(m_frame.browsed.front(), other.u16string());
+    QTest::keyClick(link, Qt::Key_Return);
+    EXPECT_EQ(m_frame.browsed.size(), 2u) << "the focused link follows Enter";
 }
 
 } // namespace
