@@ -50,7 +50,10 @@ constexpr int kBelowNormalPriority = 1;
 // A worker polls its quit flag after every listed item, so this only ends a hang.
 constexpr DWORD kJoinLimitMs = 10000;
 
-QString FileTabText(UINT id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
+QString FileTabText(UINT id)
+{
+    return QString::fromStdU16String(orquil::lang::LoadString(id));
+}
 
 std::u16string FormatFileTabText(UINT id, ...)
 {
@@ -243,7 +246,10 @@ void CPropsFileDlg::ApplyLinkColours()
     m_location->SetTextColor(SchemeQColor(kPaneText)).SetBkColor(SchemeQColor(kPaneBackground));
 }
 
-BOOL CPropsFileDlg::IsApplicable(const CDirRefTable& selection) { return selection.GetCount() > 0; }
+BOOL CPropsFileDlg::IsApplicable(const CDirRefTable& selection)
+{
+    return selection.GetCount() > 0;
+}
 
 int CPropsFileDlg::GetFolderDriveKind(const DirEntryRefCountPtr& entry)
 {
@@ -428,7 +434,8 @@ void CPropsFileDlg::OnAttributeBox(bool readOnlyBox)
         const Attributes before = ReadAttributes(entry);
         if ((readOnlyBox ? before.readOnly : before.hidden) == on)
             continue;
-        const bool done = readOnlyBox ? asset->SetReadOnly(on, kUpdateFileFirst) : asset->SetHidden(on, kUpdateFileFirst);
+        const bool done =
+            readOnlyBox ? asset->SetReadOnly(on, kUpdateFileFirst) : asset->SetHidden(on, kUpdateFileFirst);
         const Attributes after = ReadAttributes(entry);
         if (done && (readOnlyBox ? after.readOnly : after.hidden) == on)
             changed.Add(entry);
@@ -462,7 +469,10 @@ void CPropsFileDlg::StopSizeJobs()
     m_threads.clear();
 }
 
-bool CPropsFileDlg::IsScanRunning() { return m_workers.GetCount() > 0; }
+bool CPropsFileDlg::IsScanRunning()
+{
+    return m_workers.GetCount() > 0;
+}
 
 void CPropsFileDlg::StartSizeJob()
 {
@@ -522,8 +532,7 @@ LRESULT CPropsFileDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ApplyLinkColours();
         ApplyPaneColours();
         return 0;
-    default:
-        return CWindowBase::WindowProc(message, wParam, lParam);
+    default: return CWindowBase::WindowProc(message, wParam, lParam);
     }
 }
 
@@ -532,6 +541,15 @@ CDBDateEdit* CPropsFileDlg::GetDateControl(int id) const
     return id == kCreated ? m_created : id == kModified ? m_modified : id == kAccessed ? m_accessed : nullptr;
 }
 
-QString CPropsFileDlg::GetNameText() const { return m_name->text(); }
-QString CPropsFileDlg::GetTypeText() const { return m_type->text(); }
-QString CPropsFileDlg::GetSizeText() const { return m_size->text(); }
+QString CPropsFileDlg::GetNameText() const
+{
+    return m_name->text();
+}
+QString CPropsFileDlg::GetTypeText() const
+{
+    return m_type->text();
+}
+QString CPropsFileDlg::GetSizeText() const
+{
+    return m_size->text();
+}

@@ -37,14 +37,16 @@ constexpr int kTitle = 179;
 constexpr int kAlbum = 180;
 constexpr int kComment = 181;
 
-QString MediaText(UINT id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
+QString MediaText(UINT id)
+{
+    return QString::fromStdU16String(orquil::lang::LoadString(id));
+}
 
 } // namespace
 
 CPropsMediaDlg::CPropsMediaDlg(CPropertyBar2* bar, QWidget* parent, UINT captionId, std::vector<Row> rows,
                                std::vector<int> readOrder)
-    : CPropertyDialog(bar, parent), m_rows(std::move(rows)), m_readOrder(std::move(readOrder)),
-      m_texts(m_rows.size())
+    : CPropertyDialog(bar, parent), m_rows(std::move(rows)), m_readOrder(std::move(readOrder)), m_texts(m_rows.size())
 {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(12, 8, 12, 8);
@@ -139,7 +141,10 @@ CPropsMediaAudioDlg::CPropsMediaAudioDlg(CPropertyBar2* bar, QWidget* parent)
 {
 }
 
-bool CPropsMediaAudioDlg::IsOfKind(const DirEntryRefCountPtr& entry) { return entry->IsAudio(); }
+bool CPropsMediaAudioDlg::IsOfKind(const DirEntryRefCountPtr& entry)
+{
+    return entry->IsAudio();
+}
 
 CPropsMediaVideoDlg::CPropsMediaVideoDlg(CPropertyBar2* bar, QWidget* parent)
     : CPropsMediaDlg(bar, parent, IDS_VIDEO_HEADING,
@@ -152,4 +157,7 @@ CPropsMediaVideoDlg::CPropsMediaVideoDlg(CPropertyBar2* bar, QWidget* parent)
 {
 }
 
-bool CPropsMediaVideoDlg::IsOfKind(const DirEntryRefCountPtr& entry) { return entry->IsVideo(); }
+bool CPropsMediaVideoDlg::IsOfKind(const DirEntryRefCountPtr& entry)
+{
+    return entry->IsVideo();
+}

@@ -43,7 +43,10 @@ CPropsNoSel::CPropsNoSel(CPropertyBar2* bar, IBrowser* frame, QWidget* parent)
     ApplyPaneColours();
 }
 
-BOOL CPropsNoSel::IsApplicable(const CDirRefTable& selection) { return selection.GetCount() == 0; }
+BOOL CPropsNoSel::IsApplicable(const CDirRefTable& selection)
+{
+    return selection.GetCount() == 0;
+}
 
 void CPropsNoSel::RefreshContent()
 {
@@ -67,5 +70,11 @@ void CPropsNoSel::RefreshContent()
     m_files->setText(QString::number(files));
 }
 
-QString CPropsNoSel::GetFoldersText() const { return m_folders->text(); }
-QString CPropsNoSel::GetFilesText() const { return m_files->text(); }
+QString CPropsNoSel::GetFoldersText() const
+{
+    return m_folders->text();
+}
+QString CPropsNoSel::GetFilesText() const
+{
+    return m_files->text();
+}

@@ -45,7 +45,10 @@ bool IsDotOrDotDot(const char* name)
 
 } // namespace
 
-void FolderSizeScan::StartClock() { m_lastReport = nowSeconds ? nowSeconds() : 0; }
+void FolderSizeScan::StartClock()
+{
+    m_lastReport = nowSeconds ? nowSeconds() : 0;
+}
 
 void FolderSizeScan::ReportIfDue()
 {

@@ -94,7 +94,10 @@ std::u16string Format(UINT id, ...)
     return text;
 }
 
-QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+QString Q(const std::u16string& text)
+{
+    return QString::fromStdU16String(text);
+}
 
 QString SizeText(std::uint64_t bytes)
 {
@@ -307,8 +310,9 @@ TEST_F(FileTabTest, ThreeFilesOneReadOnlyOneClickMakesAllThreeAlike)
     DirEntryRefCountPtr a = m_files.File("a.jpg");
     DirEntryRefCountPtr b = m_files.File("b.jpg");
     DirEntryRefCountPtr c = m_files.File("c.jpg");
-    fs::permissions(m_files.Pictures() / "b.jpg", fs::perms::owner_write | fs::perms::group_write |
-                                                      fs::perms::others_write, fs::perm_options::remove);
+    fs::permissions(m_files.Pictures() / "b.jpg",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
     Select({a, b, c});
     QCheckBox* box = m_tab->GetReadOnlyBox();
     EXPECT_TRUE(box->isTristate());

@@ -106,16 +106,16 @@ protected:
 TEST_F(MediaTabsTest, OneSoundFileShowsItsFieldsAndTwoHideTheTab)
 {
     DeliveredMedia media;
-    media.values = {{173, u"00:03:25"}, {175, u"2"},        {176, u"44100"},      {177, u"16"},
+    media.values = {{173, u"00:03:25"},   {175, u"2"},         {176, u"44100"},     {177, u"16"},
                     {178, u"The Artist"}, {179, u"The Title"}, {180, u"The Album"}, {181, u"A comment"}};
     MediaTab<CPropsMediaAudioDlg> tab(m_bar, m_files.Data().GetMetadataHandler(), media, u".wav");
     DirEntryRefCountPtr song = m_files.File("song.wav", false);
     Select({song});
     ASSERT_TRUE(tab.IsApplicable(m_bar->GetSelection()));
     tab.RefreshContent();
-    const std::vector<std::pair<int, QString>> shown = {
-        {3357, "00:03:25"}, {3358, "2"},         {3361, "44100"},     {3367, "16"},
-        {3364, "The Artist"}, {3619, "The Title"}, {3368, "The Album"}, {3369, "A comment"}};
+    const std::vector<std::pair<int, QString>> shown = {{3357, "00:03:25"},  {3358, "2"},          {3361, "44100"},
+                                                        {3367, "16"},        {3364, "The Artist"}, {3619, "The Title"},
+                                                        {3368, "The Album"}, {3369, "A comment"}};
     for (const auto& [control, text] : shown)
         EXPECT_EQ(tab.GetControlText(control), text) << control;
     EXPECT_EQ(media.reads, (std::vector<int>{173, 175, 176, 177, 178, 180, 179, 181}));

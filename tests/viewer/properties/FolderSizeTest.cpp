@@ -30,7 +30,10 @@ std::uint64_t FindTotal(const fs::path& root)
     return total;
 }
 
-void Bytes(const fs::path& path, std::size_t count) { std::ofstream(path, std::ios::binary) << std::string(count, 'x'); }
+void Bytes(const fs::path& path, std::size_t count)
+{
+    std::ofstream(path, std::ios::binary) << std::string(count, 'x');
+}
 
 class FolderSizeTest : public ::testing::Test {
 protected:
@@ -62,8 +65,9 @@ TEST_F(FolderSizeTest, TheTotalIsTheSumOfTheRegularFilesAndLinksAreNotFollowed)
     EXPECT_TRUE(scan.AddFolderSize(Root().string()));
     const std::uint64_t expected = 1000 + 12345 + 7 + 5ull * 1024 * 1024 * 1024 + 3;
     EXPECT_EQ(scan.GetTotal(), expected);
-    if (orquil::test::HaveProgram("/usr/bin/find"))
+    if (orquil::test::HaveProgram("/usr/bin/find")) {
         EXPECT_EQ(scan.GetTotal(), FindTotal(Root())) << "the same files as find -type f";
+    }
 }
 
 TEST_F(FolderSizeTest, EachFileAndFolderIsCountedOnce)
