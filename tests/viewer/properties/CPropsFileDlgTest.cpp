@@ -268,6 +268,10 @@ TEST_F(FileTabTest, AFolderIsMeasuredOnDiskOnceTheSelectionSettled)
     DirEntryRefCountPtr folder = Folder("trip", 5000);
     // A link back up is not followed: the scan ends and counts the tree once.
     fs::create_directory_symlink("..", m_files.Pictures() / "trip" / "up");
+    // Beyond 4 GB, sparse: its whole size.
+    constexpr std::uint64_t kSparse = 5ull * 1024 * 1024 * 1024;
+    std::ofstream(m_files.Pictures() / "trip" / "video.bin");
+    fs::resize_file(m_files.Pictures() / "trip" / "video.bin", kSparse);
     Select({file, folder});
     std::uint64_t storedFolder = 0;
     folder->GetFileSize(storedFolder, 3);
@@ -280,7 +284,7 @@ TEST_F(FileTabTest, AFolderIsMeasuredOnDiskOnceTheSelectionSettled)
     EXPECT_EQ(m_tab->GetScansStarted(), 1);
     EXPECT_EQ(orquil::window::GetTimerPeriod(m_tab->GetSafeHwnd(), CPropsFileDlg::kSizeTimer), 0u)
         << "one scan per settled selection";
-    ASSERT_TRUE(orquil::test::PumpEventsUntil([&] { return m_tab->GetSizeText() == SizeText(5100); }))
+    ASSERT_TRUE(orquil::test::PumpEventsUntil([&] { return m_tab->GetSizeText() == SizeText(5100 + kSparse); }))
         << m_tab->GetSizeText().toStdString();
 }
 
