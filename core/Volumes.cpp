@@ -53,6 +53,9 @@ std::string UnescapeHex(std::string_view text)
     return out;
 }
 
+/// A disc's file system: a disc image mounted from a file is a disc as well.
+bool IsDiscFileSystem(std::string_view type) { return type == "iso9660" || type == "udf"; }
+
 bool IsNetworkType(std::string_view type)
 {
     static constexpr std::string_view kNetwork[] = {"cifs", "smb3", "smbfs",      "nfs",   "nfs4",  "ncpfs",      "afs",
@@ -200,7 +203,7 @@ std::vector<VolumeInfo> MountTableVolumeProvider::GetVolumes()
             const DeviceFacts facts = m_probe->Probe(mount);
             volume.label = orquil::text::Utf8ToUtf16(facts.label);
             volume.removable = facts.removable;
-            volume.optical = facts.optical;
+            volume.optical = facts.optical || IsDiscFileSystem(mount.fsType);
             const std::optional<DWORD> serial = facts.uuid.empty() ? facts.serial : FoldSerial(facts.uuid);
             volume.hasSerial = serial.has_value();
             volume.serial = serial.value_or(0);

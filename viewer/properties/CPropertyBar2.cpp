@@ -12,8 +12,11 @@
 #include "ui/controls/HeaderRowControls.h"
 #include "viewer/properties/CPropertyTabCtrl.h"
 #include "viewer/properties/CPropsExifDlg.h"
+#include "viewer/properties/CPropsFileDlg.h"
 #include "viewer/properties/CPropsImageDlg.h"
 #include "viewer/properties/CPropsMainDlg.h"
+#include "viewer/properties/CPropsMediaDlg.h"
+#include "viewer/properties/CPropsNoSel.h"
 #include "viewer/properties/CPropsScrollingWnd.h"
 #include "viewer/properties/PaneColours.h"
 
@@ -164,6 +167,12 @@ void CPropertyBar2::CreateContents()
     m_row2->setGeometry(19, Row2Top(), 181, m_row2->fontMetrics().height() + 4 + 2 * m_row2->frameWidth());
     m_row2->setVisible(m_row2Shown);
 
+    auto file = std::make_unique<CPropsFileDlg>(this, m_frame, m_page);
+    m_fileTab = file.get();
+    m_fileTab->GetPreferredHeight();
+    m_fileTab->hide();
+    m_ownedTabs.push_back(std::move(file));
+
     auto image = std::make_unique<CPropsImageDlg>(this, m_page);
     m_imageTab = image.get();
     m_imageTab->GetPreferredHeight();
@@ -174,6 +183,24 @@ void CPropertyBar2::CreateContents()
     m_exifTab = exif.get();
     m_exifTab->hide();
     m_ownedTabs.push_back(std::move(exif));
+
+    auto audio = std::make_unique<CPropsMediaAudioDlg>(this, m_page);
+    m_audioTab = audio.get();
+    m_audioTab->GetPreferredHeight();
+    m_audioTab->hide();
+    m_ownedTabs.push_back(std::move(audio));
+
+    auto video = std::make_unique<CPropsMediaVideoDlg>(this, m_page);
+    m_videoTab = video.get();
+    m_videoTab->GetPreferredHeight();
+    m_videoTab->hide();
+    m_ownedTabs.push_back(std::move(video));
+
+    auto noSelection = std::make_unique<CPropsNoSel>(this, m_frame, m_page);
+    m_noSelectionTab = noSelection.get();
+    m_noSelectionTab->GetPreferredHeight();
+    m_noSelectionTab->hide();
+    m_ownedTabs.push_back(std::move(noSelection));
 
     auto main = std::make_unique<CPropsMainDlg>(this, GetDataManager(), m_frame, m_page);
     m_mainTab = main.get();
@@ -198,7 +225,9 @@ std::vector<CPropertyDialog*> CPropertyBar2::DialogsOfTab(int tab) const
     // The main, organize and no-selection tabs and the file tab's other panels come with their
     // own work; the strip offers only tabs that exist.
     if (tab == kTabFile)
-        return {m_imageTab, m_exifTab};
+        return {m_fileTab, m_imageTab, m_exifTab, m_audioTab, m_videoTab};
+    if (tab == kTabNoSelection && m_noSelectionTab)
+        return {m_noSelectionTab};
     if (tab == kTabMain && m_mainTab)
         return {m_mainTab};
     return {};

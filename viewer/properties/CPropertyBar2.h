@@ -17,8 +17,12 @@ class CLabelPopup;
 class CPropertyDialog;
 class CPropertyTabCtrl;
 class CPropsExifDlg;
+class CPropsFileDlg;
 class CPropsImageDlg;
 class CPropsMainDlg;
+class CPropsMediaAudioDlg;
+class CPropsMediaVideoDlg;
+class CPropsNoSel;
 class CPropsScrollingWnd;
 class CRatingPopup;
 class CTaggingWnd;
@@ -78,6 +82,10 @@ public:
     CPropsImageDlg* GetImageTab() const { return m_imageTab; }
     CPropsExifDlg* GetExifTab() const { return m_exifTab; }
     CPropsMainDlg* GetMainTab() const { return m_mainTab; }
+    CPropsFileDlg* GetFileTab() const { return m_fileTab; }
+    CPropsMediaAudioDlg* GetAudioTab() const { return m_audioTab; }
+    CPropsMediaVideoDlg* GetVideoTab() const { return m_videoTab; }
+    CPropsNoSel* GetNoSelectionTab() const { return m_noSelectionTab; }
     CTaggingWnd* GetTaggingCtrl() const { return m_tagging; }
     CRatingPopup* GetRatingCtrl() const { return m_rating; }
     CLabelPopup* GetLabelCtrl() const { return m_label; }
@@ -119,6 +127,10 @@ private:
     CPropsImageDlg* m_imageTab = nullptr;
     CPropsExifDlg* m_exifTab = nullptr;
     CPropsMainDlg* m_mainTab = nullptr;
+    CPropsFileDlg* m_fileTab = nullptr;
+    CPropsMediaAudioDlg* m_audioTab = nullptr;
+    CPropsMediaVideoDlg* m_videoTab = nullptr;
+    CPropsNoSel* m_noSelectionTab = nullptr;
     std::vector<std::unique_ptr<CPropertyDialog>> m_ownedTabs;
     CDirRefTable m_selection;
     bool m_contentsCreated = false;

@@ -91,6 +91,21 @@ TEST_F(Volumes, AnswersForPathsOnTheVolumes)
     EXPECT_FALSE(IsCdRomDrive(u"/media/usb"));
 }
 
+TEST_F(Volumes, DiscFileSystemsAreOpticalWhateverTheirDevice)
+{
+    orquil::test::WriteFile(m_dir.path() / "images", "40 27 7:0 / /mnt/iso ro - iso9660 /dev/loop0 ro\n"
+                                                    "41 27 7:1 / /mnt/udf ro - udf /dev/loop1 ro\n"
+                                                    "42 27 7:2 / /mnt/ext rw - ext4 /dev/loop2 rw\n");
+    SetVolumeProvider(std::make_shared<MountTableVolumeProvider>((m_dir.path() / "images").string(),
+                                                                 std::make_shared<FakeProbe>()));
+    const auto volumes = GetVolumeProvider()->GetVolumes();
+    ASSERT_EQ(volumes.size(), 3u);
+    EXPECT_TRUE(volumes[0].optical);
+    EXPECT_TRUE(volumes[1].optical);
+    EXPECT_FALSE(volumes[2].optical);
+    EXPECT_TRUE(IsCdRomDrive(u"/mnt/iso/DCIM"));
+}
+
 TEST(VolumeSerials, FoldsIdentifiers)
 {
     struct Case {
