@@ -35,6 +35,12 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+
+#include "options/ViewerOptions.h"
+#include "viewer/imageview/FolderSyncWatcher.h"
+#include "viewer/imageview/ImageClipboard.h"
+#include "viewer/panes/CHistogramBar.h"
+#include "viewer/panes/CImageFlipperDlg.h"
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -161,6 +167,7 @@ Viewer::~Viewer()
 {
     LeaveCatalogRelay();
     StopReadAhead();
+    m_folderSync.reset();
     GetNotificationHub().RemoveObserver(this);
     if (m_wndImageView && m_wndImageView->GetView())
         m_wndImageView->GetView()->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
@@ -211,9 +218,142 @@ int Viewer::OnCreate()
     // The frame's status bar is a child of the window: the main window must not delete it first.
     m_pStatusBar->setParent(this);
     CreateBars();
+    CreatePanes();
     UpdateTitle();
     UpdateStatusBar();
     return 0;
+}
+
+void Viewer::CreatePanes()
+{
+    m_wndHistogramBar = new CHistogramBar(0, QStringLiteral("Histogram"), this);
+    m_wndHistogramBar->setObjectName(QStringLiteral("Histogram"));
+    m_wndHistogramBar->setProperty("controlId", static_cast<int>(VIEWER_VIEW_HISTOGRAM));
+    if (COptions* options = GetFrameOptions())
+        m_wndHistogramBar->AttachOptions(options->GetViewerOptions());
+    m_wndHistogramBar->SetOwner(this);
+    m_wndHistogramBar->hide();
+    m_wndHistogramBar->Create(this, Qt::RightDockWidgetArea);
+    m_wndHistogramBar->hide();
+    bool showHistogram = false;
+    WithViewerOptions([&](CViewerOptions& viewer) { showHistogram = viewer.ViewerShowHistogram != 0; });
+    if (showHistogram)
+        m_wndHistogramBar->show();
+    m_folderSync = std::make_unique<FolderSyncWatcher>(GetSafeHwnd());
+}
+
+void Viewer::UpdatePixelPanes()
+{
+    if (!m_wndHistogramBar || !m_wndHistogramBar->isVisible())
+        return;
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    Image* image = view ? view->GetImage() : nullptr;
+    m_wndHistogramBar->SetDIB(image ? image->GetPageDIB(-1) : CDIBPtr());
+}
+
+bool Viewer::CopyToClipboard()
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    Image* image = view ? view->GetImage() : nullptr;
+    if (!image || image->GetFormatCode() == 0)
+        return false;
+    return CopyImageToClipboard(image, image->GetCurrentPage(), nullptr, nullptr, GetSafeHwnd(), GetSafeHwnd(), 0,
+                                nullptr);
+}
+
+void Viewer::OnSyncToFolder()
+{
+    if (!m_folderSync)
+        return;
+    if (m_folderSync->IsRunning()) {
+        m_folderSync->Stop();
+        return;
+    }
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        m_folderSync->m_showNewImmediately = viewer.ViewerSyncShowNewImmed;
+        m_folderSync->m_ignoreOpen = viewer.ViewerSyncIgnoreOpen;
+        m_folderSync->m_sortList = viewer.ViewerSyncSort;
+    });
+    if (m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount()) {
+        const std::u16string path = m_entries.GetAt(m_nCurrent)->GetPath();
+        const std::size_t slash = path.find_last_of(u'/');
+        if (slash != std::u16string::npos)
+            m_folderSync->m_folder = slash == 0 ? u"/" : path.substr(0, slash);
+    }
+    const bool slideShow = m_bSlideShow;
+    StopSlideShow();
+    if (m_folderSync->RunDialog(this)) {
+        WithViewerOptions([&](CViewerOptions& viewer) {
+            viewer.ViewerSyncShowNewImmed = m_folderSync->m_showNewImmediately;
+            viewer.ViewerSyncIgnoreOpen = m_folderSync->m_ignoreOpen;
+            viewer.ViewerSyncSort = m_folderSync->m_sortList;
+        });
+        m_folderSync->Start();
+    }
+    if (slideShow)
+        StartSlideShow();
+}
+
+void Viewer::OnFolderSyncList(LPARAM lParam)
+{
+    std::unique_ptr<FolderSyncList> list = orquil::window::TakeOwnedPayload<FolderSyncList>(lParam);
+    if (!list || !m_folderSync || list->folder != m_folderSync->m_folder)
+        return;
+    CDirRefTable entries;
+    int newest = -1;
+    std::filesystem::file_time_type newestTime{};
+    for (const std::u16string& path : list->paths) {
+        DirEntryRefCountPtr entry = EntryFromPath(path);
+        if (entry.IsNull())
+            continue;
+        std::error_code error;
+        const auto written = std::filesystem::last_write_time(fs::path(orquil::text::Utf16ToUtf8(path)), error);
+        if (!error && (newest < 0 || written >= newestTime)) {
+            newest = entries.GetCount();
+            newestTime = written;
+        }
+        entries.Add(entry);
+    }
+    if (entries.GetCount() == 0)
+        return;
+    // The newest picture is shown when asked; else the one on view stays where it is in the list.
+    int start = newest >= 0 && m_folderSync->m_showNewImmediately ? newest : 0;
+    if (!m_folderSync->m_showNewImmediately && m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount()) {
+        const std::u16string shown = m_entries.GetAt(m_nCurrent)->GetPath();
+        for (int i = 0; i < entries.GetCount(); ++i)
+            if (entries.GetAt(i)->GetPath() == shown)
+                start = i;
+    }
+    OpenEntries(entries, start, 0, 0, m_nReturnMode);
+}
+
+namespace {
+Viewer::FlipperDialogRunner& FlipperRunner()
+{
+    static Viewer::FlipperDialogRunner runner;
+    return runner;
+}
+} // namespace
+
+void Viewer::SetFlipperDialogRunner(FlipperDialogRunner runner)
+{
+    FlipperRunner() = std::move(runner);
+}
+
+void Viewer::OnImageFlipper()
+{
+    if (m_bSlideShow) {
+        StopSlideShow();
+        return;
+    }
+    COptions* options = GetFrameOptions();
+    if (!options)
+        return;
+    CImageFlipperDlg dialog(options->GetViewerOptions(), this);
+    dialog.OnInitDialog();
+    const int answer = FlipperRunner() ? FlipperRunner()(dialog) : dialog.exec();
+    if (answer == QDialog::Accepted)
+        StartSlideShow();
 }
 
 void Viewer::CreateBars()
@@ -244,7 +384,9 @@ void Viewer::CreateBars()
     // The other keys of the frame: the arrows step, = zooms in as + does.
     const std::pair<QKeySequence, WORD> keys[] = {{QKeySequence(Qt::Key_Right), NEXTIMAGE},
                                                   {QKeySequence(Qt::Key_Left), PREVIMAGE},
-                                                  {QKeySequence(Qt::Key_Equal), VIEWER_ZOOM_IN}};
+                                                  {QKeySequence(Qt::Key_Equal), VIEWER_ZOOM_IN},
+                                                  {QKeySequence::Copy, VIEWER_EDIT_COPY},
+                                                  {QKeySequence(Qt::Key_H), VIEWER_VIEW_HISTOGRAM}};
     for (const auto& [key, command] : keys) {
         auto* shortcut = new QShortcut(key, this);
         const WORD id = command;
@@ -272,6 +414,9 @@ LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_VIEWER_READ_AHEAD_DONE: OnReadAheadDone(wParam); return 0;
     case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
     case WM_VIEWER_TOOLBAR_ZOOM: OnToolbarZoom(static_cast<int>(wParam)); return 0;
+    case WM_FOLDER_SYNC_LIST: OnFolderSyncList(lParam); return 0;
+    // Only Edit mode keeps the histogram pane's state; the View mode's pane keeps its own option.
+    case WM_HISTOGRAM_BAR_SHOWN: return 0;
     default: return CShellFrame::WindowProc(message, wParam, lParam);
     }
 }
@@ -1264,6 +1409,7 @@ void Viewer::UpdateDecodeProgress()
             m_pStatusBar->EnablePaneProgressBar(kDecodeProgressPane, 0);
         m_progressShown = -1;
         UpdateStatusBar();
+        UpdatePixelPanes();
         return;
     }
     const int position =
@@ -1521,12 +1667,17 @@ bool Viewer::OnFrameCommand(WORD command)
     case VIEWER_ZOOM_100: SetZoomMode(0); return true;
     case VIEWER_ZOOM_LOCK: SetZoomMode(m_nZoomMode == 4 ? 3 : 4); return true;
     case VIEWER_ZOOM_TO: OnZoomTo(); return true;
-    case VIEWER_IMAGEFLIPPER:
-        if (m_bSlideShow)
-            StopSlideShow();
-        else
-            StartSlideShow();
+    case VIEWER_IMAGEFLIPPER: OnImageFlipper(); return true;
+    case VIEWER_VIEW_HISTOGRAM:
+        if (m_wndHistogramBar) {
+            const bool show = !m_wndHistogramBar->isVisible();
+            m_wndHistogramBar->setVisible(show);
+            WithViewerOptions([&](CViewerOptions& viewer) { viewer.ViewerShowHistogram = show ? 1 : 0; });
+            UpdatePixelPanes();
+        }
         return true;
+    case VIEWER_EDIT_COPY: CopyToClipboard(); return true;
+    case VIEWER_TOOLS_SYNCTOFOLDER: OnSyncToFolder(); return true;
     case VIEWER_VIEW_FULLSCREEN: OnViewFullScreen(); return true;
     case VIEWER_VIEW_PAGEFIRST:
     case VIEWER_VIEW_PAGENEXT:
@@ -1559,7 +1710,11 @@ void Viewer::OnViewContextMenu(POINT point)
                                                   {VIEWER_ZOOM_TO, "&Zoom To..."},
                                                   {0, nullptr},
                                                   {VIEWER_VIEW_FULLSCREEN, "&Full Screen"},
-                                                  {VIEWER_IMAGEFLIPPER, "&Slide Show"},
+                                                  {VIEWER_IMAGEFLIPPER, "&Slide Show..."},
+                                                  {0, nullptr},
+                                                  {VIEWER_EDIT_COPY, "&Copy"},
+                                                  {VIEWER_VIEW_HISTOGRAM, "&Histogram"},
+                                                  {VIEWER_TOOLS_SYNCTOFOLDER, "S&ync to Folder..."},
                                                   {0, nullptr},
                                                   {VIEWER_VIEW_PAGEFIRST, "Fi&rst Page"},
                                                   {VIEWER_VIEW_PAGEPREV, "Pre&vious Page"},
@@ -1584,6 +1739,13 @@ void Viewer::OnViewContextMenu(POINT point)
                                : command == VIEWER_ZOOM_LOCK     ? m_nZoomMode == 4
                                                                  : m_bSlideShow);
         }
+        if (command == VIEWER_VIEW_HISTOGRAM || command == VIEWER_TOOLS_SYNCTOFOLDER) {
+            action->setCheckable(true);
+            action->setChecked(command == VIEWER_VIEW_HISTOGRAM ? m_wndHistogramBar && m_wndHistogramBar->isVisible()
+                                                                : m_folderSync && m_folderSync->IsRunning());
+        }
+        if (command == VIEWER_EDIT_COPY)
+            action->setEnabled(m_pCurImage && m_pCurImage->GetFormatCode() != 0);
     }
     menu.exec(QPoint(point.x, point.y));
 }

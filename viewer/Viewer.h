@@ -24,8 +24,11 @@
 #include <string>
 #include <vector>
 
+class CHistogramBar;
+class CImageFlipperDlg;
 class COrquilStatusBar;
 class CViewModeToolbar;
+class FolderSyncWatcher;
 class QToolBar;
 class QAction;
 class QLabel;
@@ -50,6 +53,9 @@ inline constexpr WORD VIEWER_ZOOM_100 = 2254;
 inline constexpr WORD VIEWER_ZOOM_LOCK = 2277;
 inline constexpr WORD VIEWER_ZOOM_TO = 2302;
 inline constexpr WORD VIEWER_IMAGEFLIPPER = 2357;
+inline constexpr WORD VIEWER_VIEW_HISTOGRAM = 2088;
+inline constexpr WORD VIEWER_EDIT_COPY = 2260;
+inline constexpr WORD VIEWER_TOOLS_SYNCTOFOLDER = 2283;
 /// Timers of the frame: the full-screen cursor is hidden after a second without moving; the decode
 /// progress pane follows the decode of the shown picture.
 inline constexpr DWORD kSlideShowTimer = 100;
@@ -201,6 +207,18 @@ public:
     /// Reads "DevelopSettingsFlags": a value of another type or size reads as the default.
     static DevelopSettingsFlags ReadDevelopSettingsFlags();
     static void WriteDevelopSettingsFlags(const DevelopSettingsFlags& flags);
+    // Panes and tools.
+    CHistogramBar* GetHistogramBar() const { return m_wndHistogramBar; }
+    FolderSyncWatcher* GetFolderSync() const { return m_folderSync.get(); }
+    /// Gives the visible pixel panes the buffer of the page on screen.
+    void UpdatePixelPanes();
+    /// Copies the picture on view to the clipboard; false when nothing was copied.
+    bool CopyToClipboard();
+    /// Watches the folder of the current picture (the sync dialog first), or stops watching.
+    void OnSyncToFolder();
+    /// Runs the slide-show settings dialog; replaceable in tests.
+    using FlipperDialogRunner = std::function<int(CImageFlipperDlg& dialog)>;
+    static void SetFlipperDialogRunner(FlipperDialogRunner runner);
     /// Runs the handler of a command as its menu item, button or key would.
     bool RunCommand(WORD command) { return OnFrameCommand(command); }
 
@@ -335,4 +353,9 @@ private:
     QPoint m_ptPress{-1, -1};
     DWORD m_dwZoomTick = 0;
     DevelopSettingsFlags m_developSettingsFlags{};
+    CHistogramBar* m_wndHistogramBar = nullptr;
+    std::unique_ptr<FolderSyncWatcher> m_folderSync;
+    void CreatePanes();
+    void OnFolderSyncList(LPARAM list);
+    void OnImageFlipper();
 };

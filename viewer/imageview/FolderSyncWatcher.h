@@ -86,7 +86,6 @@ public:
     bool OnOK();
     QComboBox* FolderCombo() const { return m_combo; }
 
-protected:
     void accept() override;
 
 private:

@@ -63,7 +63,6 @@ public:
     QCheckBox* WrapCheck() const { return m_wrapBox; }
     QCheckBox* PlayAudioCheck() const { return m_audioBox; }
 
-protected:
     void accept() override;
 
 private:
