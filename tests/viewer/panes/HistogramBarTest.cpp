@@ -17,9 +17,10 @@
 #include <QMainWindow>
 #include <QTest>
 
+namespace orquil::test {
 namespace {
 
-void EnsureBundle()
+void EnsureHistogramStrings()
 {
     if (!orquil::lang::IsBundleLoaded())
         orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
@@ -45,7 +46,7 @@ protected:
     void SetUp() override
     {
         EnsureApplication();
-        EnsureBundle();
+        EnsureHistogramStrings();
         m_options = std::make_unique<COptions>(u"Software\\ZEL Systems\\HistogramBarTest");
         m_frame = std::make_unique<QMainWindow>();
         m_bar = new CHistogramBar(1, QStringLiteral("Histogram"), m_frame.get());
@@ -148,3 +149,4 @@ TEST_F(HistogramBarTest, TheDisplayFillsThePaneAboveTheStrip)
 }
 
 } // namespace
+} // namespace orquil::test

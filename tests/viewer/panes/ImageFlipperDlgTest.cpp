@@ -16,9 +16,10 @@
 #include <QRadioButton>
 #include <QSlider>
 
+namespace orquil::test {
 namespace {
 
-void EnsureBundle()
+void EnsureFlipperStrings()
 {
     if (!orquil::lang::IsBundleLoaded())
         orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
@@ -37,7 +38,7 @@ TEST(FlipperDelays, TheNearestEntryTakesTheLaterOneAtHalfway)
 
 TEST(FlipperDelays, TheTextRoundsToTheUnitThatFits)
 {
-    EnsureBundle();
+    EnsureFlipperStrings();
     struct Case {
         std::int64_t delay;
         const char* text;
@@ -56,7 +57,7 @@ protected:
     void SetUp() override
     {
         EnsureApplication();
-        EnsureBundle();
+        EnsureFlipperStrings();
         m_options = std::make_unique<COptions>(u"Software\\ZEL Systems\\ImageFlipperDlgTest");
     }
     template <class Use> void Options(Use&& use)
@@ -142,3 +143,4 @@ TEST_F(ImageFlipperDlgTest, CancelLeavesTheOptionsAsTheyWere)
 }
 
 } // namespace
+} // namespace orquil::test
