@@ -1,5 +1,6 @@
 #include "viewer/imageview/FolderSyncWatcher.h"
 
+#include "core/SystemVersion.h"
 #include "core/ui/WindowState.h"
 #include "imageio/ImageDescription.h"
 #include "platform/base/Text.h"
@@ -10,7 +11,6 @@
 #include "platform/window/WindowFunctions.h"
 
 #include <QCheckBox>
-#include <QCollator>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -70,11 +70,8 @@ std::vector<std::u16string> ListFolderPictures(const std::u16string& folder)
             paths.push_back(full);
     }
     // Natural order: runs of digits by value, the rest without case.
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(paths.begin(), paths.end(), [&](const std::u16string& a, const std::u16string& b) {
-        return collator.compare(QString::fromStdU16String(a), QString::fromStdU16String(b)) < 0;
+    std::sort(paths.begin(), paths.end(), [](const std::u16string& a, const std::u16string& b) {
+        return CompareNamesLogical(a.c_str(), b.c_str()) < 0;
     });
     return paths;
 }

@@ -6,6 +6,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CResample.h"
 #include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/RotateDIB.h"
 #include "platform/base/Text.h"
 #include "platform/dataxfer/COleDataSource.h"
 #include "platform/dataxfer/ClipboardFormats.h"
@@ -179,9 +180,11 @@ bool CopyImageToClipboard(Image* image, int page, const RECT* crop, const SIZE* 
             document = own.get();
         }
     }
+    // A picture made in memory that is decoded already is copied as it stands.
+    const bool decodedInMemory = !own && !target && !developSettings && document->GetPageDIB(-1).IsValid();
     if (developSettings)
         document->SetDevelopSettings(developSettings->c_str(), static_cast<std::int32_t>(developSettings->size()));
-    if (!document->CanOpen())
+    if (!decodedInMemory && !document->CanOpen())
         return false;
     const bool quarterTurn = rotation == kClipboardRotateLeft || rotation == kClipboardRotateRight;
     int width = document->GetNativeWidth(page);
@@ -190,35 +193,41 @@ bool CopyImageToClipboard(Image* image, int page, const RECT* crop, const SIZE* 
         std::swap(width, height);
     if (crop && !IsInclusiveCropInside(*crop, width, height))
         return false;
-    // Pages of a GIF are its frames: the document stays on the one it has.
-    if (document->GetFormatCode() != MakeFormatId("GIF") && page >= 0)
-        document->SetCurrentPage(page);
-    ImageDecodeRequest request;
-    request.bitsPerPixel = 24;
-    if (target) {
-        request.width = target->cx;
-        request.height = target->cy;
-    }
-    request.rasteriseVectorPages = 1;
-    if (!document->Decode(request)) {
-        const std::u16string caption = orquil::lang::LoadString(kClipboardProgressTitle);
-        std::u16string text = orquil::lang::LoadString(kClipboardDecodeFailedText);
-        if (const std::size_t at = text.find(u"%d"); at != std::u16string::npos) {
-            const std::string code = std::to_string(document->GetLastResult());
-            text.replace(at, 2, std::u16string(code.begin(), code.end()));
+    if (!decodedInMemory) {
+        // Pages of a GIF are its frames: the document stays on the one it has.
+        if (document->GetFormatCode() != MakeFormatId("GIF") && page >= 0)
+            document->SetCurrentPage(page);
+        ImageDecodeRequest request;
+        request.bitsPerPixel = 24;
+        if (target) {
+            request.width = target->cx;
+            request.height = target->cy;
         }
-        MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
-        return false;
-    }
-    switch (rotation) {
-    case kClipboardRotate180: document->RotatePageDIB(180); break;
-    case kClipboardRotateLeft: document->RotatePageDIB(-90); break;
-    case kClipboardRotateRight: document->RotatePageDIB(90); break;
-    default: break;
+        request.rasteriseVectorPages = 1;
+        if (!document->Decode(request)) {
+            const std::u16string caption = orquil::lang::LoadString(kClipboardProgressTitle);
+            std::u16string text = orquil::lang::LoadString(kClipboardDecodeFailedText);
+            if (const std::size_t at = text.find(u"%d"); at != std::u16string::npos) {
+                const std::string code = std::to_string(document->GetLastResult());
+                text.replace(at, 2, std::u16string(code.begin(), code.end()));
+            }
+            MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+            return false;
+        }
     }
     CDIBPtr dib = document->GetPageDIB(-1);
     if (!dib.IsValid())
         return false;
+    // The turn is made on the copy: the document keeps its page as it was.
+    const int angle = rotation == kClipboardRotate180    ? 180
+                      : rotation == kClipboardRotateLeft  ? -90
+                      : rotation == kClipboardRotateRight ? 90
+                                                          : 0;
+    if (angle) {
+        dib = RotateDIB90(dib, angle, nullptr, nullptr, 0.0, 1.0);
+        if (!dib.IsValid())
+            return false;
+    }
     if (crop) {
         dib = Crop(dib, RECT{crop->left, crop->top, crop->right + 1, crop->bottom + 1});
         if (!dib.IsValid())

@@ -68,7 +68,8 @@ protected:
         EnsureViewApplication();
         CDIBFactory::CreateInstance();
         RegisterDisplayFilter(2, [] { return DisplayFilter{std::make_unique<FakeFilter>(), std::make_unique<FakeParams>()}; });
-        m_window.Create({}, RECT{0, 0, 10, 10}, nullptr, 0);
+        m_window = std::make_unique<RedrawCounter>();
+        m_window->Create({}, RECT{0, 0, 10, 10}, nullptr, 0);
         FakeFilter::held = false;
         FakeFilter::started = 0;
     }
@@ -90,7 +91,7 @@ protected:
         return request;
     }
 
-    RedrawCounter m_window;
+    std::unique_ptr<RedrawCounter> m_window;
 };
 
 TEST_F(DisplayFilterWorkerTest, AResultRedrawsOnceAndARepeatedRequestOnlyRedrawsAgain)
@@ -98,43 +99,43 @@ TEST_F(DisplayFilterWorkerTest, AResultRedrawsOnceAndARepeatedRequestOnlyRedraws
     DisplayFilterWorker worker;
     worker.Start(Picture(24), RequestFor(0), false);
     EXPECT_EQ(worker.GetRunCount(), 0) << "nothing runs while the worker is off";
-    worker.Switch(true, m_window.GetSafeHwnd());
+    worker.Switch(true, m_window->GetSafeHwnd());
     worker.Start(Picture(24), RequestFor(0), true);
-    ASSERT_TRUE(PumpUntil([&] { return m_window.redraws == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_window->redraws == 1; }));
     const CDIBPtr result = worker.GetResult();
     ASSERT_TRUE(result.IsValid());
     EXPECT_EQ(result->GetScanLine(0)[0], 255 - 40);
     EXPECT_TRUE(worker.IsSmallerResult());
 
     worker.Start(Picture(24), RequestFor(0), false);
-    ASSERT_TRUE(PumpUntil([&] { return m_window.redraws == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_window->redraws == 2; }));
     EXPECT_EQ(worker.GetRunCount(), 1) << "the same rectangles are not filtered again";
     EXPECT_EQ(FakeFilter::started.load(), 1);
 
     worker.Start(Picture(24), RequestFor(1), false);
-    ASSERT_TRUE(PumpUntil([&] { return m_window.redraws == 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_window->redraws == 3; }));
     EXPECT_EQ(worker.GetRunCount(), 2);
 }
 
 TEST_F(DisplayFilterWorkerTest, SwitchingOffWaitsForTheThreadAndDropsItsResult)
 {
     DisplayFilterWorker worker;
-    worker.Switch(true, m_window.GetSafeHwnd());
+    worker.Switch(true, m_window->GetSafeHwnd());
     FakeFilter::held = true;
     worker.Start(Picture(24), RequestFor(0), false);
     ASSERT_TRUE(PumpUntil([] { return FakeFilter::started.load() == 1; }));
     EXPECT_TRUE(worker.IsRunning());
     EXPECT_FALSE(worker.GetResult().IsValid()) << "no result while the thread runs";
-    worker.Switch(false, m_window.GetSafeHwnd());
+    worker.Switch(false, m_window->GetSafeHwnd());
     EXPECT_FALSE(worker.IsRunning());
     EXPECT_FALSE(worker.GetResult().IsValid());
     Pump();
-    EXPECT_EQ(m_window.redraws, 0);
+    EXPECT_EQ(m_window->redraws, 0);
     // A new request starts afresh once it is on again.
     FakeFilter::held = false;
-    worker.Switch(true, m_window.GetSafeHwnd());
+    worker.Switch(true, m_window->GetSafeHwnd());
     worker.Start(Picture(24), RequestFor(0), false);
-    ASSERT_TRUE(PumpUntil([&] { return m_window.redraws == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_window->redraws == 1; }));
 }
 
 TEST_F(DisplayFilterWorkerTest, PicturesThatAreNot8BitRgbAndKindsWithoutAFilterGiveNothing)
@@ -147,13 +148,13 @@ TEST_F(DisplayFilterWorkerTest, PicturesThatAreNot8BitRgbAndKindsWithoutAFilterG
     for (const Case& c : cases) {
         DisplayFilterWorker worker;
         worker.SetKind(c.kind);
-        worker.Switch(true, m_window.GetSafeHwnd());
+        worker.Switch(true, m_window->GetSafeHwnd());
         worker.Start(Picture(c.bits), RequestFor(0), false);
         EXPECT_EQ(worker.GetRunCount(), 1) << c.what << ": the thread starts";
         ASSERT_TRUE(PumpUntil([&] { return !worker.IsRunning(); })) << c.what;
         EXPECT_FALSE(worker.GetResult().IsValid()) << c.what;
         Pump();
-        EXPECT_EQ(m_window.redraws, 0) << c.what;
+        EXPECT_EQ(m_window->redraws, 0) << c.what;
     }
     EXPECT_EQ(FakeFilter::started.load(), 0);
 }
@@ -161,7 +162,7 @@ TEST_F(DisplayFilterWorkerTest, PicturesThatAreNot8BitRgbAndKindsWithoutAFilterG
 TEST_F(DisplayFilterWorkerTest, ANullSourceStartsNothing)
 {
     DisplayFilterWorker worker;
-    worker.Switch(true, m_window.GetSafeHwnd());
+    worker.Switch(true, m_window->GetSafeHwnd());
     worker.Start(CDIBPtr(), RequestFor(0), false);
     EXPECT_EQ(worker.GetRunCount(), 0);
     EXPECT_FALSE(worker.IsRunning());
