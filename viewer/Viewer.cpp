@@ -41,6 +41,8 @@
 #include "viewer/imageview/ImageClipboard.h"
 #include "viewer/panes/CHistogramBar.h"
 #include "viewer/panes/CImageFlipperDlg.h"
+#include "viewer/panes/CMagnifyBar.h"
+#include "viewer/panes/CSurveyBar.h"
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -235,20 +237,56 @@ void Viewer::CreatePanes()
     m_wndHistogramBar->hide();
     m_wndHistogramBar->Create(this, Qt::RightDockWidgetArea);
     m_wndHistogramBar->hide();
-    bool showHistogram = false;
-    WithViewerOptions([&](CViewerOptions& viewer) { showHistogram = viewer.ViewerShowHistogram != 0; });
-    if (showHistogram)
-        m_wndHistogramBar->show();
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    m_wndSurveyBar = new CSurveyBar(QStringLiteral("Navigator"), this);
+    m_wndSurveyBar->setObjectName(QStringLiteral("Navigator"));
+    m_wndSurveyBar->setProperty("controlId", static_cast<int>(VIEWER_VIEW_SURVEYWINDOW));
+    m_wndSurveyBar->SetView(view, [this](double zoom) { SetZoom(zoom); });
+    m_wndSurveyBar->hide();
+    m_wndSurveyBar->Create(this, Qt::RightDockWidgetArea);
+    m_wndSurveyBar->hide();
+    m_wndMagnifyBar = new CMagnifyBar(QStringLiteral("Magnifying Glass"), this);
+    m_wndMagnifyBar->setObjectName(QStringLiteral("Magnifying Glass"));
+    m_wndMagnifyBar->setProperty("controlId", static_cast<int>(VIEWER_VIEW_MAGNIFYINGGLASS));
+    if (COptions* options = GetFrameOptions())
+        m_wndMagnifyBar->AttachOptions(options->GetViewerOptions());
+    m_wndMagnifyBar->SetView(view);
+    m_wndMagnifyBar->hide();
+    m_wndMagnifyBar->Create(this, Qt::RightDockWidgetArea);
+    m_wndMagnifyBar->hide();
+    bool showHistogram = false, showSurvey = false, showMagnify = false;
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        showHistogram = viewer.ViewerShowHistogram != 0;
+        showSurvey = viewer.ViewerShowSurvey != 0;
+        showMagnify = viewer.ViewerShowMagnify != 0;
+    });
+    m_wndHistogramBar->setVisible(showHistogram);
+    m_wndSurveyBar->setVisible(showSurvey);
+    m_wndMagnifyBar->setVisible(showMagnify);
     m_folderSync = std::make_unique<FolderSyncWatcher>(GetSafeHwnd());
 }
 
 void Viewer::UpdatePixelPanes()
 {
+    if (m_wndSurveyBar && m_wndSurveyBar->isVisible())
+        m_wndSurveyBar->Update();
+    if (m_wndMagnifyBar && m_wndMagnifyBar->isVisible())
+        m_wndMagnifyBar->Update();
     if (!m_wndHistogramBar || !m_wndHistogramBar->isVisible())
         return;
     ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
     Image* image = view ? view->GetImage() : nullptr;
     m_wndHistogramBar->SetDIB(image ? image->GetPageDIB(-1) : CDIBPtr());
+}
+
+void Viewer::TogglePane(QWidget* pane, DWORD CViewerOptions::*option)
+{
+    if (!pane)
+        return;
+    const bool show = !pane->isVisible();
+    pane->setVisible(show);
+    WithViewerOptions([&](CViewerOptions& viewer) { viewer.*option = show ? 1 : 0; });
+    UpdatePixelPanes();
 }
 
 bool Viewer::CopyToClipboard()
@@ -386,7 +424,11 @@ void Viewer::CreateBars()
                                                   {QKeySequence(Qt::Key_Left), PREVIMAGE},
                                                   {QKeySequence(Qt::Key_Equal), VIEWER_ZOOM_IN},
                                                   {QKeySequence::Copy, VIEWER_EDIT_COPY},
-                                                  {QKeySequence(Qt::Key_H), VIEWER_VIEW_HISTOGRAM}};
+                                                  {QKeySequence(Qt::Key_H), VIEWER_VIEW_HISTOGRAM},
+                                                  {QKeySequence(Qt::Key_N), VIEWER_VIEW_SURVEYWINDOW},
+                                                  {QKeySequence(Qt::Key_G), VIEWER_VIEW_MAGNIFYINGGLASS},
+                                                  {QKeySequence(Qt::SHIFT | Qt::Key_Plus), VIEWER_MAG_ZOOM_IN},
+                                                  {QKeySequence(Qt::SHIFT | Qt::Key_Minus), VIEWER_MAG_ZOOM_OUT}};
     for (const auto& [key, command] : keys) {
         auto* shortcut = new QShortcut(key, this);
         const WORD id = command;
@@ -901,6 +943,8 @@ void Viewer::PresentCurrentImage()
     UpdateTitle();
     if (m_pCurImage && !m_pCurImage->IsDecodeComplete() && GetSafeHwnd())
         SetTimer(GetSafeHwnd(), kDecodeProgressTimer, 100);
+    else
+        UpdatePixelPanes();
 }
 
 // ---- Navigation ----
@@ -1668,12 +1712,19 @@ bool Viewer::OnFrameCommand(WORD command)
     case VIEWER_ZOOM_LOCK: SetZoomMode(m_nZoomMode == 4 ? 3 : 4); return true;
     case VIEWER_ZOOM_TO: OnZoomTo(); return true;
     case VIEWER_IMAGEFLIPPER: OnImageFlipper(); return true;
-    case VIEWER_VIEW_HISTOGRAM:
-        if (m_wndHistogramBar) {
-            const bool show = !m_wndHistogramBar->isVisible();
-            m_wndHistogramBar->setVisible(show);
-            WithViewerOptions([&](CViewerOptions& viewer) { viewer.ViewerShowHistogram = show ? 1 : 0; });
-            UpdatePixelPanes();
+    case VIEWER_VIEW_HISTOGRAM: TogglePane(m_wndHistogramBar, &CViewerOptions::ViewerShowHistogram); return true;
+    case VIEWER_VIEW_SURVEYWINDOW: TogglePane(m_wndSurveyBar, &CViewerOptions::ViewerShowSurvey); return true;
+    case VIEWER_VIEW_MAGNIFYINGGLASS:
+        if (m_pCurImage)
+            TogglePane(m_wndMagnifyBar, &CViewerOptions::ViewerShowMagnify);
+        return true;
+    case VIEWER_MAG_ZOOM_IN:
+    case VIEWER_MAG_ZOOM_OUT:
+        if (m_wndMagnifyBar && m_wndMagnifyBar->isVisible()) {
+            if (command == VIEWER_MAG_ZOOM_IN)
+                m_wndMagnifyBar->ZoomIn();
+            else
+                m_wndMagnifyBar->ZoomOut();
         }
         return true;
     case VIEWER_EDIT_COPY: CopyToClipboard(); return true;
@@ -1714,6 +1765,8 @@ void Viewer::OnViewContextMenu(POINT point)
                                                   {0, nullptr},
                                                   {VIEWER_EDIT_COPY, "&Copy"},
                                                   {VIEWER_VIEW_HISTOGRAM, "&Histogram"},
+                                                  {VIEWER_VIEW_SURVEYWINDOW, "Na&vigator"},
+                                                  {VIEWER_VIEW_MAGNIFYINGGLASS, "Magnifying &Glass"},
                                                   {VIEWER_TOOLS_SYNCTOFOLDER, "S&ync to Folder..."},
                                                   {0, nullptr},
                                                   {VIEWER_VIEW_PAGEFIRST, "Fi&rst Page"},
@@ -1739,10 +1792,19 @@ void Viewer::OnViewContextMenu(POINT point)
                                : command == VIEWER_ZOOM_LOCK     ? m_nZoomMode == 4
                                                                  : m_bSlideShow);
         }
-        if (command == VIEWER_VIEW_HISTOGRAM || command == VIEWER_TOOLS_SYNCTOFOLDER) {
+        const std::pair<WORD, QWidget*> panes[] = {{VIEWER_VIEW_HISTOGRAM, m_wndHistogramBar},
+                                                   {VIEWER_VIEW_SURVEYWINDOW, m_wndSurveyBar},
+                                                   {VIEWER_VIEW_MAGNIFYINGGLASS, m_wndMagnifyBar}};
+        for (const auto& [paneCommand, pane] : panes)
+            if (command == paneCommand) {
+                action->setCheckable(true);
+                action->setChecked(pane && pane->isVisible());
+            }
+        if (command == VIEWER_VIEW_MAGNIFYINGGLASS)
+            action->setEnabled(m_pCurImage != nullptr);
+        if (command == VIEWER_TOOLS_SYNCTOFOLDER) {
             action->setCheckable(true);
-            action->setChecked(command == VIEWER_VIEW_HISTOGRAM ? m_wndHistogramBar && m_wndHistogramBar->isVisible()
-                                                                : m_folderSync && m_folderSync->IsRunning());
+            action->setChecked(m_folderSync && m_folderSync->IsRunning());
         }
         if (command == VIEWER_EDIT_COPY)
             action->setEnabled(m_pCurImage && m_pCurImage->GetFormatCode() != 0);

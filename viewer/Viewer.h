@@ -26,6 +26,8 @@
 
 class CHistogramBar;
 class CImageFlipperDlg;
+class CMagnifyBar;
+class CSurveyBar;
 class COrquilStatusBar;
 class CViewModeToolbar;
 class FolderSyncWatcher;
@@ -56,6 +58,10 @@ inline constexpr WORD VIEWER_IMAGEFLIPPER = 2357;
 inline constexpr WORD VIEWER_VIEW_HISTOGRAM = 2088;
 inline constexpr WORD VIEWER_EDIT_COPY = 2260;
 inline constexpr WORD VIEWER_TOOLS_SYNCTOFOLDER = 2283;
+inline constexpr WORD VIEWER_VIEW_MAGNIFYINGGLASS = 2313;
+inline constexpr WORD VIEWER_VIEW_SURVEYWINDOW = 2314;
+inline constexpr WORD VIEWER_MAG_ZOOM_OUT = 2431;
+inline constexpr WORD VIEWER_MAG_ZOOM_IN = 2432;
 /// Timers of the frame: the full-screen cursor is hidden after a second without moving; the decode
 /// progress pane follows the decode of the shown picture.
 inline constexpr DWORD kSlideShowTimer = 100;
@@ -209,6 +215,8 @@ public:
     static void WriteDevelopSettingsFlags(const DevelopSettingsFlags& flags);
     // Panes and tools.
     CHistogramBar* GetHistogramBar() const { return m_wndHistogramBar; }
+    CSurveyBar* GetSurveyBar() const { return m_wndSurveyBar; }
+    CMagnifyBar* GetMagnifyBar() const { return m_wndMagnifyBar; }
     FolderSyncWatcher* GetFolderSync() const { return m_folderSync.get(); }
     /// Gives the visible pixel panes the buffer of the page on screen.
     void UpdatePixelPanes();
@@ -354,6 +362,9 @@ private:
     DWORD m_dwZoomTick = 0;
     DevelopSettingsFlags m_developSettingsFlags{};
     CHistogramBar* m_wndHistogramBar = nullptr;
+    CSurveyBar* m_wndSurveyBar = nullptr;
+    CMagnifyBar* m_wndMagnifyBar = nullptr;
+    void TogglePane(QWidget* pane, DWORD CViewerOptions::*option);
     std::unique_ptr<FolderSyncWatcher> m_folderSync;
     void CreatePanes();
     void OnFolderSyncList(LPARAM list);

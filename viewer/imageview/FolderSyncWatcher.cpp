@@ -37,7 +37,7 @@ FolderSyncWatcher::DialogRunner& Runner()
     return runner;
 }
 
-template <class T> T* WithId(T* control, int id)
+template <class T> T* WithSyncId(T* control, int id)
 {
     control->setProperty("controlId", id);
     return control;
@@ -157,14 +157,14 @@ void FolderSyncWatcher::Watch(HANDLE notification)
 CFolderSyncDlg::CFolderSyncDlg(FolderSyncWatcher& watcher, QWidget* parent) : QDialog(parent), m_watcher(watcher)
 {
     setWindowTitle(QStringLiteral("Sync to Folder"));
-    m_combo = WithId(new QComboBox(this), kFolderCombo);
+    m_combo = WithSyncId(new QComboBox(this), kFolderCombo);
     m_combo->setEditable(true);
     m_combo->setInsertPolicy(QComboBox::NoInsert);
     m_combo->setMinimumWidth(320);
-    auto* browse = WithId(new QPushButton(QStringLiteral("&Browse..."), this), kBrowseButton);
-    m_showNew = WithId(new QCheckBox(QStringLiteral("&Show new pictures at once"), this), kShowNewCheck);
-    m_ignoreOpen = WithId(new QCheckBox(QStringLiteral("&Ignore files still being written"), this), kIgnoreOpenCheck);
-    m_sort = WithId(new QCheckBox(QStringLiteral("S&ort the list"), this), kSortCheck);
+    auto* browse = WithSyncId(new QPushButton(QStringLiteral("&Browse..."), this), kBrowseButton);
+    m_showNew = WithSyncId(new QCheckBox(QStringLiteral("&Show new pictures at once"), this), kShowNewCheck);
+    m_ignoreOpen = WithSyncId(new QCheckBox(QStringLiteral("&Ignore files still being written"), this), kIgnoreOpenCheck);
+    m_sort = WithSyncId(new QCheckBox(QStringLiteral("S&ort the list"), this), kSortCheck);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CFolderSyncDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CFolderSyncDlg::reject);

@@ -154,8 +154,8 @@ bool CopyDIBToClipboard(const CDIBPtr& source, const RECT* crop, const SIZE* max
         (dib->GetWidth() > maximum->cx || dib->GetHeight() > maximum->cy)) {
         const double ratio = std::min(static_cast<double>(maximum->cx) / dib->GetWidth(),
                                       static_cast<double>(maximum->cy) / dib->GetHeight());
-        const SIZE size{std::max(1L, std::lround(dib->GetWidth() * ratio)),
-                        std::max(1L, std::lround(dib->GetHeight() * ratio))};
+        const SIZE size{static_cast<LONG>(std::max(1L, std::lround(dib->GetWidth() * ratio))),
+                        static_cast<LONG>(std::max(1L, std::lround(dib->GetHeight() * ratio)))};
         dib = Resample(dib, size);
         if (!dib.IsValid())
             return false;

@@ -47,7 +47,7 @@ void OpenHelpContext(int context)
     orquil::dialogs::ShowHelpTopic(nullptr, std::u16string(topic.begin(), topic.end()));
 }
 
-QColor ToQColor(COLORREF colour)
+QColor HistogramColour(COLORREF colour)
 {
     return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
 }
@@ -96,8 +96,8 @@ bool CHistogramSettingsWnd::Initialize(HistogramDisplay* display, CViewerOptions
         connect(box, &QCheckBox::clicked, this, [this, id] { OnChannelClicked(id); });
     }
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, ToQColor(GetSchemeColor(kSchemeStripBackground)));
-    colours.setColor(QPalette::WindowText, ToQColor(GetSchemeColor(kSchemeStripText)));
+    colours.setColor(QPalette::Window, HistogramColour(GetSchemeColor(kSchemeStripBackground)));
+    colours.setColor(QPalette::WindowText, HistogramColour(GetSchemeColor(kSchemeStripText)));
     for (QCheckBox* box : m_boxes)
         box->setPalette(colours);
     if (m_options)
@@ -150,8 +150,8 @@ protected:
     {
         QPainter painter(this);
         QLinearGradient gradient(0, 0, 0, height());
-        gradient.setColorAt(0, ToQColor(GetSchemeColor(kSchemeHistogramTop)));
-        gradient.setColorAt(1, ToQColor(GetSchemeColor(kSchemeHistogramBottom)));
+        gradient.setColorAt(0, HistogramColour(GetSchemeColor(kSchemeHistogramTop)));
+        gradient.setColorAt(1, HistogramColour(GetSchemeColor(kSchemeHistogramBottom)));
         painter.fillRect(rect(), gradient);
     }
     void resizeEvent(QResizeEvent*) override { m_bar->Layout(); }
