@@ -28,6 +28,10 @@
 #include "viewer/imageview/FolderSyncWatcher.h"
 #include "viewer/panes/CHistogramBar.h"
 #include "viewer/panes/CImageFlipperDlg.h"
+#include "viewer/panes/CMagnifyBar.h"
+#include "viewer/panes/CSurveyBar.h"
+#include "viewer/imageview/MagnifyWindow.h"
+#include "viewer/imageview/SurveyWindow.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -907,6 +911,37 @@ TEST_F(ViewerFrameTest, ThePaneAndToolCommandsReachTheirPanesAndDialogs)
     m_viewer->RunCommand(VIEWER_TOOLS_SYNCTOFOLDER);
     EXPECT_FALSE(m_viewer->GetFolderSync()->IsRunning());
     FolderSyncWatcher::SetDialogRunner({});
+}
+
+TEST_F(ViewerFrameTest, TheSurveyAndMagnifierPanesFollowThePictureOnView)
+{
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+
+    CSurveyBar* survey = m_viewer->GetSurveyBar();
+    ASSERT_NE(survey, nullptr);
+    m_viewer->RunCommand(VIEWER_VIEW_SURVEYWINDOW);
+    ASSERT_TRUE(PumpFor([&] { return survey->GetSurveyWindow() && survey->GetSurveyWindow()->GetDisplay().IsValid(); }));
+    EXPECT_EQ(survey->GetSurveyWindow()->GetImageSize().cx, 64);
+    DWORD shown = 0;
+    Options([&](CViewerOptions& viewer) { shown = viewer.ViewerShowSurvey; });
+    EXPECT_EQ(shown, 1u);
+
+    CMagnifyBar* magnifier = m_viewer->GetMagnifyBar();
+    ASSERT_NE(magnifier, nullptr);
+    m_viewer->RunCommand(VIEWER_VIEW_MAGNIFYINGGLASS);
+    ASSERT_TRUE(PumpFor([&] { return magnifier->isVisible() && magnifier->GetSettings(); }));
+    const int power = magnifier->GetSettings()->Slider()->value();
+    m_viewer->RunCommand(VIEWER_MAG_ZOOM_IN);
+    EXPECT_EQ(magnifier->GetSettings()->Slider()->value(), power + 1);
+    m_viewer->RunCommand(VIEWER_MAG_ZOOM_OUT);
+    EXPECT_EQ(magnifier->GetSettings()->Slider()->value(), power);
+    EXPECT_TRUE(magnifier->GetMagnifier()->IsDocked());
+
+    m_viewer->RunCommand(VIEWER_VIEW_SURVEYWINDOW);
+    m_viewer->RunCommand(VIEWER_VIEW_MAGNIFYINGGLASS);
+    EXPECT_FALSE(survey->isVisible());
+    EXPECT_FALSE(magnifier->isVisible());
 }
 
 } // namespace
