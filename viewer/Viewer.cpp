@@ -161,6 +161,12 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
     setCentralWidget(m_wndImageView);
     setAcceptDrops(true);
     WithViewerOptions([&](CViewerOptions& viewer) { m_nZoomMode = static_cast<int>(viewer.ViewerZoomMode); });
+    // A picture shown reduced is sharpened when the options ask for it.
+    if (ImageView* view = m_wndImageView->GetView()) {
+        bool sharpen = false;
+        WithViewerOptions([&](CViewerOptions& viewer) { sharpen = viewer.ViewerSharpen != 0; });
+        view->SetDisplayFilter(sharpen);
+    }
     m_developSettingsFlags = ReadDevelopSettingsFlags();
     GetNotificationHub().AddObserver(this);
 }

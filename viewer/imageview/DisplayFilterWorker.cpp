@@ -2,6 +2,7 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CImageFilter.h"
+#include "imaging/CResample.h"
 #include "platform/window/WindowFunctions.h"
 
 #include <map>
@@ -86,7 +87,7 @@ CDIBPtr DisplayFilterWorker::GetResult() const
     return m_job->result;
 }
 
-void DisplayFilterWorker::Start(const CDIBPtr& source, const Request& request, bool smaller)
+void DisplayFilterWorker::Start(const CDIBPtr& source, const Request& request, bool smaller, SIZE reduceTo)
 {
     if (!m_enabled)
         return;
@@ -102,6 +103,7 @@ void DisplayFilterWorker::Start(const CDIBPtr& source, const Request& request, b
     m_job->keepGoing = true;
     m_job->window = m_window;
     m_job->kind = m_kind;
+    m_job->reduceTo = reduceTo;
     m_job->result = CDIBPtr();
     m_running = true;
     ++m_runs;
@@ -116,18 +118,33 @@ void DisplayFilterWorker::Run(Job* job, std::atomic<bool>* running)
     // Only 8-bit RGB pictures are filtered; others give no result and no redraw.
     if (job->source->GetPixelFormat() == PF_RGB24) {
         DisplayFilter made = MakeFilter(job->kind);
-        if (made.filter && made.params) {
+        CDIBPtr input = job->source;
+        const SIZE size = job->reduceTo;
+        if (made.filter && made.params && size.cx > 0 && size.cy > 0 &&
+            (size.cx != input->GetWidth() || size.cy != input->GetHeight())) {
+            // The picture as the window shows it: the page reduced to the drawn size.
+            CResample resample;
+            CResampleParams params;
+            params.targetSize = size;
+            params.filterId = 5;
+            params.progress = &KeepGoing;
+            params.progressUser = &job->keepGoing;
+            CDIBPtr reduced;
+            input = resample.Apply(reduced, input, params);
+        }
+        if (made.filter && made.params && input.IsValid() && job->keepGoing.load()) {
             made.params->progress = &KeepGoing;
             made.params->progressUser = &job->keepGoing;
             CDIBPtr output;
-            CDIBPtr result = made.filter->Apply(output, job->source, *made.params);
-            if (result.IsValid() && job->keepGoing.load()) {
+            CDIBPtr result = made.filter->Apply(output, input, *made.params);
+            if (result.IsValid() && job->keepGoing.load())
                 job->result = result;
-                if (job->window)
-                    PostMessage(job->window, WM_DISPLAY_FILTER_DONE, 0, 0);
-            }
         }
     }
     job->source = CDIBPtr();
+    const bool redraw = job->result.IsValid() && job->window;
+    // The result is readable before the view hears of it.
     running->store(false);
+    if (redraw)
+        PostMessage(job->window, WM_DISPLAY_FILTER_DONE, 0, 0);
 }

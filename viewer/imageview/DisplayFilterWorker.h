@@ -6,6 +6,7 @@
 
 #include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
+#include "platform/window/WindowMessages.h"
 
 #include <atomic>
 #include <functional>
@@ -50,8 +51,11 @@ public:
     void SetKind(int kind) { m_kind = kind; }
     int GetKind() const { return m_kind; }
 
-    /// Filters the bitmap on the worker; a repeated request only redraws a result that is there.
-    void Start(const CDIBPtr& source, const Request& request, bool smaller);
+    /// Filters the bitmap on the worker (reduced first to reduceTo when that is given and differs
+    /// from its size); a repeated request only redraws a result that is there.
+    void Start(const CDIBPtr& source, const Request& request, bool smaller, SIZE reduceTo = {});
+    /// Whether the last request (and so the result, once there) is this one.
+    bool IsLastRequest(const Request& request) const { return m_hasLastRequest && request == m_lastRequest; }
     /// Waits for a running filter (which it asks to stop) and forgets the last request and result.
     void Stop();
     /// The result; null while the thread runs.
@@ -68,6 +72,7 @@ private:
         std::atomic<bool> keepGoing{true};
         CDIBPtr result;
         int kind = 2;
+        SIZE reduceTo{};
     };
     static void Run(Job* job, std::atomic<bool>* running);
     void Join();
