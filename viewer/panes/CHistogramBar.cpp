@@ -144,6 +144,8 @@ void CHistogramSettingsWnd::OnPaint(CDC* dc)
 class HistogramBarClient : public QWidget {
 public:
     explicit HistogramBarClient(CHistogramBar* bar) : QWidget(bar), m_bar(bar) {}
+    // Wide enough for the strip's controls when the pane first docks.
+    QSize sizeHint() const override { return QSize(240, 200); }
 
 protected:
     void paintEvent(QPaintEvent*) override

@@ -163,6 +163,8 @@ void CMagnifySettingsWnd::paintEvent(QPaintEvent*)
 class MagnifyBarClient : public QWidget {
 public:
     explicit MagnifyBarClient(CMagnifyBar* bar) : QWidget(bar), m_bar(bar) {}
+    // Wide enough for the strip's controls when the pane first docks.
+    QSize sizeHint() const override { return QSize(240, 280); }
 
 protected:
     void resizeEvent(QResizeEvent*) override { m_bar->Layout(); }

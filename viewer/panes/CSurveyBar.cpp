@@ -77,6 +77,8 @@ void CSurveyWindowControls::resizeEvent(QResizeEvent*)
 class SurveyBarClient : public QWidget {
 public:
     explicit SurveyBarClient(CSurveyBar* bar) : QWidget(bar), m_bar(bar) {}
+    // Wide enough for the strip's controls when the pane first docks.
+    QSize sizeHint() const override { return QSize(240, 200); }
 
 protected:
     void paintEvent(QPaintEvent*) override
