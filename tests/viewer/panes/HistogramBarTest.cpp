@@ -148,5 +148,59 @@ TEST_F(HistogramBarTest, TheDisplayFillsThePaneAboveTheStrip)
     EXPECT_EQ(m_bar->GetStrip()->geometry(), QRect(0, 200 - kHistogramStripHeight, 240, kHistogramStripHeight));
 }
 
+TEST_F(HistogramBarTest, ClicksSetTheRampOfTheCheckedBoxesAndShowingTheNeutralOne)
+{
+    CHistogramSettingsWnd* strip = m_bar->GetStrip();
+    HistogramDisplay* display = m_bar->GetDisplay();
+    ASSERT_NE(strip, nullptr);
+    // From red, green and blue: take green and red away, then grey on and off again.
+    struct Step {
+        int box;
+        int code;
+    } steps[] = {{1, 3}, {0, 1}, {3, 3}, {3, 1}, {2, 3}, {1, 2}};
+    for (const Step& step : steps) {
+        strip->Box(step.box)->click();
+        EXPECT_EQ(display->GetBandChannel(), step.code) << "after box " << step.box;
+    }
+    // Only green is checked now; hidden and shown again, the ramp is neutral until the next click.
+    m_bar->show();
+    m_bar->hide();
+    m_bar->show();
+    EXPECT_EQ(display->GetBandChannel(), 3);
+    strip->Box(0)->click();
+    strip->Box(0)->click();
+    EXPECT_EQ(display->GetBandChannel(), 2);
+}
+
+class WheelOwner : public CWnd {
+public:
+    std::vector<WPARAM> shown;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_MOUSEWHEEL)
+            return 77;
+        if (message == WM_HISTOGRAM_BAR_SHOWN) {
+            shown.push_back(wParam);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(HistogramBarTest, TheOwnerHearsShowsAndHidesAndAnswersTheWheel)
+{
+    WheelOwner owner;
+    owner.Create({}, RECT{0, 0, 10, 10}, nullptr, 0);
+    m_bar->SetOwner(&owner);
+    EXPECT_EQ(m_bar->WindowProc(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0), 77);
+    m_bar->hide();
+    m_bar->show();
+    m_bar->hide();
+    ASSERT_GE(owner.shown.size(), 2u);
+    EXPECT_EQ(owner.shown[owner.shown.size() - 2], 1u);
+    EXPECT_EQ(owner.shown.back(), 0u);
+    m_bar->SetOwner(nullptr);
+}
+
 } // namespace
 } // namespace orquil::test
