@@ -1,5 +1,6 @@
 #include "viewer/imageview/ImageClipboard.h"
 
+#include "core/ui/ProgressDialog.h"
 #include "imageio/Image.h"
 #include "imageio/ImageSource.h"
 #include "imaging/CCrop.h"
@@ -12,6 +13,7 @@
 #include "platform/dataxfer/ClipboardFormats.h"
 #include "platform/dataxfer/OleClipboard.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "qxm/common/GlobalMemory.h"
 
@@ -26,6 +28,7 @@ namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;
+constexpr DWORD kClipboardProgressDelay = 500;
 
 void PutLE32(QByteArray& bytes, std::size_t at, std::uint32_t value)
 {
@@ -163,7 +166,7 @@ bool CopyDIBToClipboard(const CDIBPtr& source, const RECT* crop, const SIZE* max
     return OfferOnClipboard(BuildImageClipboardData(dib, {}));
 }
 
-bool CopyImageToClipboard(Image* image, int page, const RECT* crop, const SIZE* target, HWND, HWND owner,
+bool CopyImageToClipboard(Image* image, int page, const RECT* crop, const SIZE* target, HWND progressParent, HWND owner,
                           DWORD rotation, const std::u16string* developSettings)
 {
     if (!owner || !image)
@@ -204,7 +207,26 @@ bool CopyImageToClipboard(Image* image, int page, const RECT* crop, const SIZE* 
             request.height = target->cy;
         }
         request.rasteriseVectorPages = 1;
-        if (!document->Decode(request)) {
+        // A long decode shows its progress after half a second and can be cancelled.
+        ProgressDialog progress;
+        const bool withProgress =
+            progress.Create(nullptr, orquil::widgets::WidgetFromHandle(progressParent ? progressParent : owner),
+                            kClipboardProgressDelay, 0, FALSE, FALSE, FALSE) != FALSE;
+        if (withProgress) {
+            progress.SetTitleFromResource(kClipboardProgressTitle);
+            progress.SetMessageFromResource(kClipboardProgressText);
+            request.progress = &ProgressDialog::StepCallback;
+            request.progressContext = &progress;
+        }
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool decoded = document->Decode(request);
+        QGuiApplication::restoreOverrideCursor();
+        const bool cancelled = withProgress && progress.cancelled;
+        if (withProgress)
+            progress.Destroy();
+        if (!decoded && cancelled)
+            return false;
+        if (!decoded) {
             const std::u16string caption = orquil::lang::LoadString(kClipboardProgressTitle);
             std::u16string text = orquil::lang::LoadString(kClipboardDecodeFailedText);
             if (const std::size_t at = text.find(u"%d"); at != std::u16string::npos) {
