@@ -25,6 +25,12 @@
 #include "viewer/CZoomToDlg.h"
 #include "viewer/ReadAhead.h"
 #include "viewer/ViewerStatusText.h"
+#include "viewer/imageview/FolderSyncWatcher.h"
+#include "viewer/imageview/ImageClipboard.h"
+#include "viewer/panes/CHistogramBar.h"
+#include "viewer/panes/CImageFlipperDlg.h"
+#include "viewer/panes/CMagnifyBar.h"
+#include "viewer/panes/CSurveyBar.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -35,14 +41,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
-
-#include "options/ViewerOptions.h"
-#include "viewer/imageview/FolderSyncWatcher.h"
-#include "viewer/imageview/ImageClipboard.h"
-#include "viewer/panes/CHistogramBar.h"
-#include "viewer/panes/CImageFlipperDlg.h"
-#include "viewer/panes/CMagnifyBar.h"
-#include "viewer/panes/CSurveyBar.h"
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>

@@ -26,12 +26,12 @@
 #include "viewer/CZoomToDlg.h"
 #include "viewer/ReadAhead.h"
 #include "viewer/imageview/FolderSyncWatcher.h"
+#include "viewer/imageview/MagnifyWindow.h"
+#include "viewer/imageview/SurveyWindow.h"
 #include "viewer/panes/CHistogramBar.h"
 #include "viewer/panes/CImageFlipperDlg.h"
 #include "viewer/panes/CMagnifyBar.h"
 #include "viewer/panes/CSurveyBar.h"
-#include "viewer/imageview/MagnifyWindow.h"
-#include "viewer/imageview/SurveyWindow.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
