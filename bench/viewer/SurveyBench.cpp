@@ -37,8 +37,8 @@ CDIBPtr& Page()
 
 SIZE Target(const CDIB& page)
 {
-    const double scale = std::min(static_cast<double>(kWindow) / page.GetWidth(),
-                                  static_cast<double>(kWindow) / page.GetHeight());
+    const double scale =
+        std::min(static_cast<double>(kWindow) / page.GetWidth(), static_cast<double>(kWindow) / page.GetHeight());
     return SIZE{static_cast<LONG>(page.GetWidth() * scale), static_cast<LONG>(page.GetHeight() * scale)};
 }
 

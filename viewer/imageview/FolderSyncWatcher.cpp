@@ -43,7 +43,6 @@ template <class T> T* WithSyncId(T* control, int id)
     return control;
 }
 
-
 bool IsFolder(const std::u16string& path)
 {
     std::error_code error;
@@ -56,7 +55,8 @@ std::vector<std::u16string> ListFolderPictures(const std::u16string& folder)
 {
     std::vector<std::u16string> paths;
     std::error_code error;
-    const std::u16string base = folder.size() > 1 && folder.back() == u'/' ? folder.substr(0, folder.size() - 1) : folder;
+    const std::u16string base =
+        folder.size() > 1 && folder.back() == u'/' ? folder.substr(0, folder.size() - 1) : folder;
     for (fs::directory_iterator it(fs::path(orquil::text::Utf16ToUtf8(base)), error), end; !error && it != end;
          it.increment(error)) {
         std::error_code kindError;
@@ -114,10 +114,10 @@ bool FolderSyncWatcher::Start()
     Stop();
     m_lists = 0;
     PostList();
-    HANDLE notification = FindFirstChangeNotificationW(
-        m_folder.c_str(), FALSE,
-        FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_ATTRIBUTES |
-            FILE_NOTIFY_CHANGE_FILE_NAME);
+    HANDLE notification =
+        FindFirstChangeNotificationW(m_folder.c_str(), FALSE,
+                                     FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE |
+                                         FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_FILE_NAME);
     if (notification == INVALID_HANDLE_VALUE)
         return false;
     m_ended = false;
@@ -163,9 +163,11 @@ CFolderSyncDlg::CFolderSyncDlg(FolderSyncWatcher& watcher, QWidget* parent) : QD
     m_combo->setMinimumWidth(320);
     auto* browse = WithSyncId(new QPushButton(QStringLiteral("&Browse..."), this), kBrowseButton);
     m_showNew = WithSyncId(new QCheckBox(QStringLiteral("&Show new pictures at once"), this), kShowNewCheck);
-    m_ignoreOpen = WithSyncId(new QCheckBox(QStringLiteral("&Ignore files still being written"), this), kIgnoreOpenCheck);
+    m_ignoreOpen =
+        WithSyncId(new QCheckBox(QStringLiteral("&Ignore files still being written"), this), kIgnoreOpenCheck);
     m_sort = WithSyncId(new QCheckBox(QStringLiteral("S&ort the list"), this), kSortCheck);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CFolderSyncDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CFolderSyncDlg::reject);
     connect(browse, &QPushButton::clicked, this, [this] {

@@ -241,7 +241,7 @@ bool CopyImageToClipboard(Image* image, int page, const RECT* crop, const SIZE* 
     if (!dib.IsValid())
         return false;
     // The turn is made on the copy: the document keeps its page as it was.
-    const int angle = rotation == kClipboardRotate180    ? 180
+    const int angle = rotation == kClipboardRotate180     ? 180
                       : rotation == kClipboardRotateLeft  ? -90
                       : rotation == kClipboardRotateRight ? 90
                                                           : 0;

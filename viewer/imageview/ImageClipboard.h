@@ -48,5 +48,5 @@ bool CopyDIBToClipboard(const CDIBPtr& dib, const RECT* crop, const SIZE* maximu
 /// cut to the crop rectangle (edges inclusive), and puts it on the clipboard with the file it came
 /// from. The answer is whether the bitmap was accepted; a document read from a file is decoded
 /// from a private copy of itself, the shown one stays untouched.
-bool CopyImageToClipboard(Image* image, int page, const RECT* crop, const SIZE* target, HWND progressParent,
-                          HWND owner, DWORD rotation, const std::u16string* developSettings);
+bool CopyImageToClipboard(Image* image, int page, const RECT* crop, const SIZE* target, HWND progressParent, HWND owner,
+                          DWORD rotation, const std::u16string* developSettings);

@@ -39,7 +39,8 @@ MagnifyWindow* CreateMagnifyWindow(HINSTANCE, QWidget* parent)
 }
 
 MagnifyWindow::MagnifyWindow(QWidget* parent)
-    : CWnd(parent), m_topColour(RGB(109, 109, 109)), m_bottomColour(RGB(109, 109, 109)), m_frameColour(RGB(100, 100, 100))
+    : CWnd(parent), m_topColour(RGB(109, 109, 109)), m_bottomColour(RGB(109, 109, 109)),
+      m_frameColour(RGB(100, 100, 100))
 {
     // Floating, the mouse goes through to the view below.
     setAttribute(Qt::WA_TransparentForMouseEvents, true);

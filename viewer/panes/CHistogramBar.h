@@ -6,6 +6,8 @@
 #include "imaging/CDIBPtr.h"
 #include "ui/frame/COrquilDockingControlBar.h"
 
+#include <QPointer>
+
 #include <array>
 #include <functional>
 #include <string>
@@ -42,7 +44,10 @@ public:
     /// options; false when a box cannot be made.
     bool Initialize(HistogramDisplay* display, CViewerOptions* options);
     /// The box of control id 1000 + index; null before it exists.
-    QCheckBox* Box(int index) const { return index >= 0 && index < 4 ? m_boxes[static_cast<std::size_t>(index)] : nullptr; }
+    QCheckBox* Box(int index) const
+    {
+        return index >= 0 && index < 4 ? m_boxes[static_cast<std::size_t>(index)] : nullptr;
+    }
     /// What a click on a box does: the display redraws with the checked channels and the box's
     /// option takes its new state.
     void OnChannelClicked(int id);
@@ -102,7 +107,7 @@ private:
     CHistogramSettingsWnd* m_strip = nullptr;
     CViewerOptions* m_options = nullptr;
     std::u16string m_helpFile;
-    QWidget* m_owner = nullptr;
+    QPointer<QWidget> m_owner;
     int m_createAtOnce = 0;
     bool m_contentsCreated = false;
     QWidget* m_client = nullptr;

@@ -109,11 +109,11 @@ CImageFlipperDlg::CImageFlipperDlg(const LockedSharedRef<CViewerOptions>& option
     delay->addWidget(m_label, 0, 2);
     delay->addWidget(m_slider, 1, 0, 1, 3);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CImageFlipperDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CImageFlipperDlg::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this,
-            [] { orquil::dialogs::ShowHelpTopic(nullptr, u"11100"); });
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { orquil::dialogs::ShowHelpTopic(nullptr, u"11100"); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(order);

@@ -59,7 +59,8 @@ CMagnifySettingsWnd::CMagnifySettingsWnd(QWidget* parent)
     : QWidget(parent), m_slider(WithControlId(new QSlider(Qt::Horizontal, this), kPowerSlider)),
       m_smoothing(WithControlId(new QCheckBox(MagnifyText(kSmoothingText), this), kSmoothingBox)),
       m_fixed(WithControlId(new QCheckBox(MagnifyText(kFixedText), this), kFixedBox)),
-      m_power(WithControlId(new QLabel(this), kPowerLabel)), m_caption(WithControlId(new QLabel(MagnifyText(kCaptionText), this), kCaptionLabel))
+      m_power(WithControlId(new QLabel(this), kPowerLabel)),
+      m_caption(WithControlId(new QLabel(MagnifyText(kCaptionText), this), kCaptionLabel))
 {
     setProperty("controlId", 1236);
     const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -180,11 +181,7 @@ private:
 
 CMagnifyBar::CMagnifyBar(const QString& title, QWidget* parent) : COrquilDockingControlBar(title, parent) {}
 
-CMagnifyBar::~CMagnifyBar()
-{
-    if (m_view)
-        m_view->removeEventFilter(this);
-}
+CMagnifyBar::~CMagnifyBar() = default;
 
 void CMagnifyBar::SetView(ImageView* view)
 {
@@ -231,7 +228,8 @@ void CMagnifyBar::Layout()
     const SIZE size{cx, cy};
     SendMessage(magnifier, WM_MAGNIFY_SIZE, 0, reinterpret_cast<LPARAM>(&size));
     SendMessage(magnifier, WM_MAGNIFY_ROUND, 0, 0);
-    SendMessage(magnifier, WM_MAGNIFY_COLOURS, GetSchemeColor(kSchemeMagnifierTop), GetSchemeColor(kSchemeMagnifierBottom));
+    SendMessage(magnifier, WM_MAGNIFY_COLOURS, GetSchemeColor(kSchemeMagnifierTop),
+                GetSchemeColor(kSchemeMagnifierBottom));
     SendMessage(magnifier, WM_MAGNIFY_FRAME_COLOUR, GetSchemeColor(kSchemeMagnifierFrame), 0);
     m_magnifier->setGeometry(0, 0, cx, cy);
     m_settings->setGeometry(0, cy, cx, kMagnifySettingsHeight);

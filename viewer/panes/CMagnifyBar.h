@@ -3,9 +3,11 @@
 // slider (1x to 20x in tenths) and the smoothing and fixed-power boxes, kept in the viewer options.
 
 #include "ui/frame/COrquilDockingControlBar.h"
+#include "viewer/imageview/ImageView.h"
+
+#include <QPointer>
 
 class CViewerOptions;
-class ImageView;
 class MagnifyWindow;
 class QCheckBox;
 class QLabel;
@@ -87,7 +89,8 @@ private:
     /// The page point under a point of the view window.
     void FollowCursor(QPoint viewPoint);
 
-    ImageView* m_view = nullptr;
+    // The view goes with the frame, perhaps before the pane.
+    QPointer<ImageView> m_view;
     CViewerOptions* m_options = nullptr;
     QWidget* m_client = nullptr;
     MagnifyWindow* m_magnifier = nullptr;

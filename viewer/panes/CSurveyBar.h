@@ -3,12 +3,14 @@
 // (10 % to 2000 %). While shown it follows the view: its picture, zoom and scroll position.
 
 #include "ui/frame/COrquilDockingControlBar.h"
+#include "viewer/imageview/ImageView.h"
+
+#include <QPointer>
 
 #include <QTimer>
 
 #include <functional>
 
-class ImageView;
 class QLabel;
 class QSlider;
 class SurveyWindow;
@@ -65,7 +67,8 @@ private:
     friend class SurveyBarClient;
     void Layout();
 
-    ImageView* m_view = nullptr;
+    // The view goes with the frame, perhaps before the pane.
+    QPointer<ImageView> m_view;
     std::function<void(double)> m_zoomSetter;
     QWidget* m_client = nullptr;
     SurveyWindow* m_survey = nullptr;

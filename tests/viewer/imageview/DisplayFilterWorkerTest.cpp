@@ -67,7 +67,9 @@ protected:
     {
         EnsureViewApplication();
         CDIBFactory::CreateInstance();
-        RegisterDisplayFilter(2, [] { return DisplayFilter{std::make_unique<FakeFilter>(), std::make_unique<FakeParams>()}; });
+        RegisterDisplayFilter(2, [] {
+            return DisplayFilter{std::make_unique<FakeFilter>(), std::make_unique<FakeParams>()};
+        });
         m_window = std::make_unique<RedrawCounter>();
         m_window->Create({}, RECT{0, 0, 10, 10}, nullptr, 0);
         FakeFilter::held = false;

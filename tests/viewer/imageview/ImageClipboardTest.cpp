@@ -94,7 +94,7 @@ TEST(ImageClipboard, CropEdgesAreInclusive)
         RECT crop;
         bool inside;
     } cases[] = {
-        {{0, 0, 63, 47}, true},  {{10, 5, 63, 20}, true},  {{0, 0, 64, 47}, false}, {{0, 0, 63, 48}, false},
+        {{0, 0, 63, 47}, true},   {{10, 5, 63, 20}, true}, {{0, 0, 64, 47}, false}, {{0, 0, 63, 48}, false},
         {{-1, 0, 10, 10}, false}, {{5, 5, 5, 10}, false},  {{5, 9, 8, 9}, false},
     };
     for (const Case& c : cases)
@@ -148,8 +148,8 @@ TEST_F(ImageClipboardDocumentTest, ANamedPictureComesWithItsFileAndTheLastColumn
     EXPECT_FALSE(CopyImageToClipboard(&image, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr)) << "no owner";
     // A quarter turn swaps the sides the crop is checked against.
     const RECT tall{0, 0, 47, 63};
-    EXPECT_TRUE(CopyImageToClipboard(&image, 0, &tall, nullptr, nullptr, m_window->GetSafeHwnd(),
-                                     kClipboardRotateRight, nullptr));
+    EXPECT_TRUE(CopyImageToClipboard(&image, 0, &tall, nullptr, nullptr, m_window->GetSafeHwnd(), kClipboardRotateRight,
+                                     nullptr));
 }
 
 TEST_F(ImageClipboardDocumentTest, AnUnnamedPictureHasNoFileReference)

@@ -19,8 +19,8 @@ TEST(MagnifierSourceSize, ThePowerAndARelativeZoomShrinkTheArea)
         double power, zoom;
         bool relative;
         LONG side;
-    } cases[] = {{2.0, 1.0, true, 100},  {2.0, 2.0, true, 50},   {2.0, 2.0, false, 100},
-                 {0.5, 1.0, true, 400},  {4.0, 0.5, true, 100},  {20.0, 100.0, true, 1}};
+    } cases[] = {{2.0, 1.0, true, 100}, {2.0, 2.0, true, 50},  {2.0, 2.0, false, 100},
+                 {0.5, 1.0, true, 400}, {4.0, 0.5, true, 100}, {20.0, 100.0, true, 1}};
     for (const Case& c : cases) {
         const SIZE source = MagnifierSourceSize(SIZE{200, 200}, c.power, c.zoom, c.relative);
         EXPECT_EQ(source.cx, c.side) << c.power << " " << c.zoom << " " << c.relative;

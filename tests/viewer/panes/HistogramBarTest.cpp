@@ -32,13 +32,12 @@ TEST(HistogramRampCode, OneColourAloneGivesItsRampEverythingElseTheNeutralOne)
         bool red, green, blue, grey;
         int code;
     } cases[] = {
-        {true, false, false, false, 0}, {false, false, true, false, 1}, {false, true, false, false, 2},
-        {true, true, false, false, 3},  {true, true, true, false, 3},   {true, false, false, true, 3},
+        {true, false, false, false, 0}, {false, false, true, false, 1},  {false, true, false, false, 2},
+        {true, true, false, false, 3},  {true, true, true, false, 3},    {true, false, false, true, 3},
         {false, false, false, true, 3}, {false, false, false, false, 3},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(HistogramRampCode(c.red, c.green, c.blue, c.grey), c.code)
-            << c.red << c.green << c.blue << c.grey;
+        EXPECT_EQ(HistogramRampCode(c.red, c.green, c.blue, c.grey), c.code) << c.red << c.green << c.blue << c.grey;
 }
 
 class HistogramBarTest : public ::testing::Test {

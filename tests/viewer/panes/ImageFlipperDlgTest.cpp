@@ -30,8 +30,15 @@ TEST(FlipperDelays, TheNearestEntryTakesTheLaterOneAtHalfway)
     struct Case {
         std::int64_t delay;
         DWORD shown;
-    } cases[] = {{0, 0},          {15, 30},           {14, 0},          {65, 100},           {100, 100},
-                 {7000000, 7200000}, {5400000, 7200000}, {5399999, 3600000}, {900000000, 864000000}};
+    } cases[] = {{0, 0},
+                 {15, 30},
+                 {14, 0},
+                 {65, 100},
+                 {100, 100},
+                 {7000000, 7200000},
+                 {5400000, 7200000},
+                 {5399999, 3600000},
+                 {900000000, 864000000}};
     for (const Case& c : cases)
         EXPECT_EQ(kFlipperDelays[static_cast<std::size_t>(NearestFlipperDelayIndex(c.delay))], c.shown) << c.delay;
 }
@@ -42,11 +49,16 @@ TEST(FlipperDelays, TheTextRoundsToTheUnitThatFits)
     struct Case {
         std::int64_t delay;
         const char* text;
-    } cases[] = {{0, "(no delay)"},         {500, ""},
-                 {999, ""},                 {1000, "(1 second)"},
-                 {1499, "(1 second)"},      {1500, "(2 seconds)"},
-                 {90000, "(2 minutes)"},    {60000, "(1 minute)"},
-                 {7200000, "(2 hours)"},    {86400000, "(1 day)"},
+    } cases[] = {{0, "(no delay)"},
+                 {500, ""},
+                 {999, ""},
+                 {1000, "(1 second)"},
+                 {1499, "(1 second)"},
+                 {1500, "(2 seconds)"},
+                 {90000, "(2 minutes)"},
+                 {60000, "(1 minute)"},
+                 {7200000, "(2 hours)"},
+                 {86400000, "(1 day)"},
                  {864000000, "(10 days)"}};
     for (const Case& c : cases)
         EXPECT_EQ(FlipperDelayText(c.delay), QString::fromUtf8(c.text)) << c.delay;
