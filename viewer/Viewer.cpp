@@ -25,6 +25,12 @@
 #include "viewer/CZoomToDlg.h"
 #include "viewer/ReadAhead.h"
 #include "viewer/ViewerStatusText.h"
+#include "viewer/imageview/FolderSyncWatcher.h"
+#include "viewer/imageview/ImageClipboard.h"
+#include "viewer/panes/CHistogramBar.h"
+#include "viewer/panes/CImageFlipperDlg.h"
+#include "viewer/panes/CMagnifyBar.h"
+#include "viewer/panes/CSurveyBar.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -153,6 +159,12 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
     setCentralWidget(m_wndImageView);
     setAcceptDrops(true);
     WithViewerOptions([&](CViewerOptions& viewer) { m_nZoomMode = static_cast<int>(viewer.ViewerZoomMode); });
+    // A picture shown reduced is sharpened when the options ask for it.
+    if (ImageView* view = m_wndImageView->GetView()) {
+        bool sharpen = false;
+        WithViewerOptions([&](CViewerOptions& viewer) { sharpen = viewer.ViewerSharpen != 0; });
+        view->SetDisplayFilter(sharpen);
+    }
     m_developSettingsFlags = ReadDevelopSettingsFlags();
     GetNotificationHub().AddObserver(this);
 }
@@ -161,6 +173,7 @@ Viewer::~Viewer()
 {
     LeaveCatalogRelay();
     StopReadAhead();
+    m_folderSync.reset();
     GetNotificationHub().RemoveObserver(this);
     if (m_wndImageView && m_wndImageView->GetView())
         m_wndImageView->GetView()->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
@@ -211,9 +224,178 @@ int Viewer::OnCreate()
     // The frame's status bar is a child of the window: the main window must not delete it first.
     m_pStatusBar->setParent(this);
     CreateBars();
+    CreatePanes();
     UpdateTitle();
     UpdateStatusBar();
     return 0;
+}
+
+void Viewer::CreatePanes()
+{
+    m_wndHistogramBar = new CHistogramBar(0, QStringLiteral("Histogram"), this);
+    m_wndHistogramBar->setObjectName(QStringLiteral("Histogram"));
+    m_wndHistogramBar->setProperty("controlId", static_cast<int>(VIEWER_VIEW_HISTOGRAM));
+    if (COptions* options = GetFrameOptions())
+        m_wndHistogramBar->AttachOptions(options->GetViewerOptions());
+    m_wndHistogramBar->SetOwner(this);
+    m_wndHistogramBar->hide();
+    m_wndHistogramBar->Create(this, Qt::RightDockWidgetArea);
+    m_wndHistogramBar->hide();
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    m_wndSurveyBar = new CSurveyBar(QStringLiteral("Navigator"), this);
+    m_wndSurveyBar->setObjectName(QStringLiteral("Navigator"));
+    m_wndSurveyBar->setProperty("controlId", static_cast<int>(VIEWER_VIEW_SURVEYWINDOW));
+    m_wndSurveyBar->SetView(view, [this](double zoom) { SetZoom(zoom); });
+    m_wndSurveyBar->hide();
+    m_wndSurveyBar->Create(this, Qt::RightDockWidgetArea);
+    m_wndSurveyBar->hide();
+    m_wndMagnifyBar = new CMagnifyBar(QStringLiteral("Magnifying Glass"), this);
+    m_wndMagnifyBar->setObjectName(QStringLiteral("Magnifying Glass"));
+    m_wndMagnifyBar->setProperty("controlId", static_cast<int>(VIEWER_VIEW_MAGNIFYINGGLASS));
+    if (COptions* options = GetFrameOptions())
+        m_wndMagnifyBar->AttachOptions(options->GetViewerOptions());
+    m_wndMagnifyBar->SetView(view);
+    m_wndMagnifyBar->hide();
+    m_wndMagnifyBar->Create(this, Qt::RightDockWidgetArea);
+    m_wndMagnifyBar->hide();
+    bool showHistogram = false, showSurvey = false, showMagnify = false;
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        showHistogram = viewer.ViewerShowHistogram != 0;
+        showSurvey = viewer.ViewerShowSurvey != 0;
+        showMagnify = viewer.ViewerShowMagnify != 0;
+    });
+    m_wndHistogramBar->setVisible(showHistogram);
+    m_wndSurveyBar->setVisible(showSurvey);
+    m_wndMagnifyBar->setVisible(showMagnify);
+    m_folderSync = std::make_unique<FolderSyncWatcher>(GetSafeHwnd());
+}
+
+void Viewer::UpdatePixelPanes()
+{
+    if (m_wndSurveyBar && m_wndSurveyBar->isVisible())
+        m_wndSurveyBar->Update();
+    if (m_wndMagnifyBar && m_wndMagnifyBar->isVisible())
+        m_wndMagnifyBar->Update();
+    if (!m_wndHistogramBar || !m_wndHistogramBar->isVisible())
+        return;
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    Image* image = view ? view->GetImage() : nullptr;
+    m_wndHistogramBar->SetDIB(image ? image->GetPageDIB(-1) : CDIBPtr());
+}
+
+void Viewer::TogglePane(QWidget* pane, DWORD CViewerOptions::*option)
+{
+    if (!pane)
+        return;
+    const bool show = !pane->isVisible();
+    pane->setVisible(show);
+    WithViewerOptions([&](CViewerOptions& viewer) { viewer.*option = show ? 1 : 0; });
+    UpdatePixelPanes();
+}
+
+bool Viewer::CopyToClipboard()
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    Image* image = view ? view->GetImage() : nullptr;
+    if (!image || image->GetFormatCode() == 0)
+        return false;
+    return CopyImageToClipboard(image, image->GetCurrentPage(), nullptr, nullptr, GetSafeHwnd(), GetSafeHwnd(), 0,
+                                nullptr);
+}
+
+void Viewer::OnSyncToFolder()
+{
+    if (!m_folderSync)
+        return;
+    if (m_folderSync->IsRunning()) {
+        m_folderSync->Stop();
+        return;
+    }
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        m_folderSync->m_showNewImmediately = viewer.ViewerSyncShowNewImmed;
+        m_folderSync->m_ignoreOpen = viewer.ViewerSyncIgnoreOpen;
+        m_folderSync->m_sortList = viewer.ViewerSyncSort;
+    });
+    if (m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount()) {
+        const std::u16string path = m_entries.GetAt(m_nCurrent)->GetPath();
+        const std::size_t slash = path.find_last_of(u'/');
+        if (slash != std::u16string::npos)
+            m_folderSync->m_folder = slash == 0 ? u"/" : path.substr(0, slash);
+    }
+    const bool slideShow = m_bSlideShow;
+    StopSlideShow();
+    if (m_folderSync->RunDialog(this)) {
+        WithViewerOptions([&](CViewerOptions& viewer) {
+            viewer.ViewerSyncShowNewImmed = m_folderSync->m_showNewImmediately;
+            viewer.ViewerSyncIgnoreOpen = m_folderSync->m_ignoreOpen;
+            viewer.ViewerSyncSort = m_folderSync->m_sortList;
+        });
+        m_folderSync->Start();
+    }
+    if (slideShow)
+        StartSlideShow();
+}
+
+void Viewer::OnFolderSyncList(LPARAM lParam)
+{
+    std::unique_ptr<FolderSyncList> list = orquil::window::TakeOwnedPayload<FolderSyncList>(lParam);
+    if (!list || !m_folderSync || list->folder != m_folderSync->m_folder)
+        return;
+    CDirRefTable entries;
+    int newest = -1;
+    std::filesystem::file_time_type newestTime{};
+    for (const std::u16string& path : list->paths) {
+        DirEntryRefCountPtr entry = EntryFromPath(path);
+        if (entry.IsNull())
+            continue;
+        std::error_code error;
+        const auto written = std::filesystem::last_write_time(fs::path(orquil::text::Utf16ToUtf8(path)), error);
+        if (!error && (newest < 0 || written >= newestTime)) {
+            newest = entries.GetCount();
+            newestTime = written;
+        }
+        entries.Add(entry);
+    }
+    if (entries.GetCount() == 0)
+        return;
+    // The newest picture is shown when asked; else the one on view stays where it is in the list.
+    int start = newest >= 0 && m_folderSync->m_showNewImmediately ? newest : 0;
+    if (!m_folderSync->m_showNewImmediately && m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount()) {
+        const std::u16string shown = m_entries.GetAt(m_nCurrent)->GetPath();
+        for (int i = 0; i < entries.GetCount(); ++i)
+            if (entries.GetAt(i)->GetPath() == shown)
+                start = i;
+    }
+    OpenEntries(entries, start, 0, 0, m_nReturnMode);
+}
+
+namespace {
+Viewer::FlipperDialogRunner& FlipperRunner()
+{
+    static Viewer::FlipperDialogRunner runner;
+    return runner;
+}
+} // namespace
+
+void Viewer::SetFlipperDialogRunner(FlipperDialogRunner runner)
+{
+    FlipperRunner() = std::move(runner);
+}
+
+void Viewer::OnImageFlipper()
+{
+    if (m_bSlideShow) {
+        StopSlideShow();
+        return;
+    }
+    COptions* options = GetFrameOptions();
+    if (!options)
+        return;
+    CImageFlipperDlg dialog(options->GetViewerOptions(), this);
+    dialog.OnInitDialog();
+    const int answer = FlipperRunner() ? FlipperRunner()(dialog) : dialog.exec();
+    if (answer == QDialog::Accepted)
+        StartSlideShow();
 }
 
 void Viewer::CreateBars()
@@ -244,7 +426,13 @@ void Viewer::CreateBars()
     // The other keys of the frame: the arrows step, = zooms in as + does.
     const std::pair<QKeySequence, WORD> keys[] = {{QKeySequence(Qt::Key_Right), NEXTIMAGE},
                                                   {QKeySequence(Qt::Key_Left), PREVIMAGE},
-                                                  {QKeySequence(Qt::Key_Equal), VIEWER_ZOOM_IN}};
+                                                  {QKeySequence(Qt::Key_Equal), VIEWER_ZOOM_IN},
+                                                  {QKeySequence::Copy, VIEWER_EDIT_COPY},
+                                                  {QKeySequence(Qt::Key_H), VIEWER_VIEW_HISTOGRAM},
+                                                  {QKeySequence(Qt::Key_N), VIEWER_VIEW_SURVEYWINDOW},
+                                                  {QKeySequence(Qt::Key_G), VIEWER_VIEW_MAGNIFYINGGLASS},
+                                                  {QKeySequence(Qt::SHIFT | Qt::Key_Plus), VIEWER_MAG_ZOOM_IN},
+                                                  {QKeySequence(Qt::SHIFT | Qt::Key_Minus), VIEWER_MAG_ZOOM_OUT}};
     for (const auto& [key, command] : keys) {
         auto* shortcut = new QShortcut(key, this);
         const WORD id = command;
@@ -272,6 +460,9 @@ LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_VIEWER_READ_AHEAD_DONE: OnReadAheadDone(wParam); return 0;
     case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
     case WM_VIEWER_TOOLBAR_ZOOM: OnToolbarZoom(static_cast<int>(wParam)); return 0;
+    case WM_FOLDER_SYNC_LIST: OnFolderSyncList(lParam); return 0;
+    // Only Edit mode keeps the histogram pane's state; the View mode's pane keeps its own option.
+    case WM_HISTOGRAM_BAR_SHOWN: return 0;
     default: return CShellFrame::WindowProc(message, wParam, lParam);
     }
 }
@@ -756,6 +947,8 @@ void Viewer::PresentCurrentImage()
     UpdateTitle();
     if (m_pCurImage && !m_pCurImage->IsDecodeComplete() && GetSafeHwnd())
         SetTimer(GetSafeHwnd(), kDecodeProgressTimer, 100);
+    else
+        UpdatePixelPanes();
 }
 
 // ---- Navigation ----
@@ -1264,6 +1457,7 @@ void Viewer::UpdateDecodeProgress()
             m_pStatusBar->EnablePaneProgressBar(kDecodeProgressPane, 0);
         m_progressShown = -1;
         UpdateStatusBar();
+        UpdatePixelPanes();
         return;
     }
     const int position =
@@ -1521,12 +1715,24 @@ bool Viewer::OnFrameCommand(WORD command)
     case VIEWER_ZOOM_100: SetZoomMode(0); return true;
     case VIEWER_ZOOM_LOCK: SetZoomMode(m_nZoomMode == 4 ? 3 : 4); return true;
     case VIEWER_ZOOM_TO: OnZoomTo(); return true;
-    case VIEWER_IMAGEFLIPPER:
-        if (m_bSlideShow)
-            StopSlideShow();
-        else
-            StartSlideShow();
+    case VIEWER_IMAGEFLIPPER: OnImageFlipper(); return true;
+    case VIEWER_VIEW_HISTOGRAM: TogglePane(m_wndHistogramBar, &CViewerOptions::ViewerShowHistogram); return true;
+    case VIEWER_VIEW_SURVEYWINDOW: TogglePane(m_wndSurveyBar, &CViewerOptions::ViewerShowSurvey); return true;
+    case VIEWER_VIEW_MAGNIFYINGGLASS:
+        if (m_pCurImage)
+            TogglePane(m_wndMagnifyBar, &CViewerOptions::ViewerShowMagnify);
         return true;
+    case VIEWER_MAG_ZOOM_IN:
+    case VIEWER_MAG_ZOOM_OUT:
+        if (m_wndMagnifyBar && m_wndMagnifyBar->isVisible()) {
+            if (command == VIEWER_MAG_ZOOM_IN)
+                m_wndMagnifyBar->ZoomIn();
+            else
+                m_wndMagnifyBar->ZoomOut();
+        }
+        return true;
+    case VIEWER_EDIT_COPY: CopyToClipboard(); return true;
+    case VIEWER_TOOLS_SYNCTOFOLDER: OnSyncToFolder(); return true;
     case VIEWER_VIEW_FULLSCREEN: OnViewFullScreen(); return true;
     case VIEWER_VIEW_PAGEFIRST:
     case VIEWER_VIEW_PAGENEXT:
@@ -1559,7 +1765,13 @@ void Viewer::OnViewContextMenu(POINT point)
                                                   {VIEWER_ZOOM_TO, "&Zoom To..."},
                                                   {0, nullptr},
                                                   {VIEWER_VIEW_FULLSCREEN, "&Full Screen"},
-                                                  {VIEWER_IMAGEFLIPPER, "&Slide Show"},
+                                                  {VIEWER_IMAGEFLIPPER, "&Slide Show..."},
+                                                  {0, nullptr},
+                                                  {VIEWER_EDIT_COPY, "&Copy"},
+                                                  {VIEWER_VIEW_HISTOGRAM, "&Histogram"},
+                                                  {VIEWER_VIEW_SURVEYWINDOW, "Na&vigator"},
+                                                  {VIEWER_VIEW_MAGNIFYINGGLASS, "Magnifying &Glass"},
+                                                  {VIEWER_TOOLS_SYNCTOFOLDER, "S&ync to Folder..."},
                                                   {0, nullptr},
                                                   {VIEWER_VIEW_PAGEFIRST, "Fi&rst Page"},
                                                   {VIEWER_VIEW_PAGEPREV, "Pre&vious Page"},
@@ -1584,6 +1796,22 @@ void Viewer::OnViewContextMenu(POINT point)
                                : command == VIEWER_ZOOM_LOCK     ? m_nZoomMode == 4
                                                                  : m_bSlideShow);
         }
+        const std::pair<WORD, QWidget*> panes[] = {{VIEWER_VIEW_HISTOGRAM, m_wndHistogramBar},
+                                                   {VIEWER_VIEW_SURVEYWINDOW, m_wndSurveyBar},
+                                                   {VIEWER_VIEW_MAGNIFYINGGLASS, m_wndMagnifyBar}};
+        for (const auto& [paneCommand, pane] : panes)
+            if (command == paneCommand) {
+                action->setCheckable(true);
+                action->setChecked(pane && pane->isVisible());
+            }
+        if (command == VIEWER_VIEW_MAGNIFYINGGLASS)
+            action->setEnabled(m_pCurImage != nullptr);
+        if (command == VIEWER_TOOLS_SYNCTOFOLDER) {
+            action->setCheckable(true);
+            action->setChecked(m_folderSync && m_folderSync->IsRunning());
+        }
+        if (command == VIEWER_EDIT_COPY)
+            action->setEnabled(m_pCurImage && m_pCurImage->GetFormatCode() != 0);
     }
     menu.exec(QPoint(point.x, point.y));
 }

@@ -24,8 +24,13 @@
 #include <string>
 #include <vector>
 
+class CHistogramBar;
+class CImageFlipperDlg;
+class CMagnifyBar;
+class CSurveyBar;
 class COrquilStatusBar;
 class CViewModeToolbar;
+class FolderSyncWatcher;
 class QToolBar;
 class QAction;
 class QLabel;
@@ -50,6 +55,13 @@ inline constexpr WORD VIEWER_ZOOM_100 = 2254;
 inline constexpr WORD VIEWER_ZOOM_LOCK = 2277;
 inline constexpr WORD VIEWER_ZOOM_TO = 2302;
 inline constexpr WORD VIEWER_IMAGEFLIPPER = 2357;
+inline constexpr WORD VIEWER_VIEW_HISTOGRAM = 2088;
+inline constexpr WORD VIEWER_EDIT_COPY = 2260;
+inline constexpr WORD VIEWER_TOOLS_SYNCTOFOLDER = 2283;
+inline constexpr WORD VIEWER_VIEW_MAGNIFYINGGLASS = 2313;
+inline constexpr WORD VIEWER_VIEW_SURVEYWINDOW = 2314;
+inline constexpr WORD VIEWER_MAG_ZOOM_OUT = 2431;
+inline constexpr WORD VIEWER_MAG_ZOOM_IN = 2432;
 /// Timers of the frame: the full-screen cursor is hidden after a second without moving; the decode
 /// progress pane follows the decode of the shown picture.
 inline constexpr DWORD kSlideShowTimer = 100;
@@ -201,6 +213,20 @@ public:
     /// Reads "DevelopSettingsFlags": a value of another type or size reads as the default.
     static DevelopSettingsFlags ReadDevelopSettingsFlags();
     static void WriteDevelopSettingsFlags(const DevelopSettingsFlags& flags);
+    // Panes and tools.
+    CHistogramBar* GetHistogramBar() const { return m_wndHistogramBar; }
+    CSurveyBar* GetSurveyBar() const { return m_wndSurveyBar; }
+    CMagnifyBar* GetMagnifyBar() const { return m_wndMagnifyBar; }
+    FolderSyncWatcher* GetFolderSync() const { return m_folderSync.get(); }
+    /// Gives the visible pixel panes the buffer of the page on screen.
+    void UpdatePixelPanes();
+    /// Copies the picture on view to the clipboard; false when nothing was copied.
+    bool CopyToClipboard();
+    /// Watches the folder of the current picture (the sync dialog first), or stops watching.
+    void OnSyncToFolder();
+    /// Runs the slide-show settings dialog; replaceable in tests.
+    using FlipperDialogRunner = std::function<int(CImageFlipperDlg& dialog)>;
+    static void SetFlipperDialogRunner(FlipperDialogRunner runner);
     /// Runs the handler of a command as its menu item, button or key would.
     bool RunCommand(WORD command) { return OnFrameCommand(command); }
 
@@ -335,4 +361,12 @@ private:
     QPoint m_ptPress{-1, -1};
     DWORD m_dwZoomTick = 0;
     DevelopSettingsFlags m_developSettingsFlags{};
+    CHistogramBar* m_wndHistogramBar = nullptr;
+    CSurveyBar* m_wndSurveyBar = nullptr;
+    CMagnifyBar* m_wndMagnifyBar = nullptr;
+    void TogglePane(QWidget* pane, DWORD CViewerOptions::*option);
+    std::unique_ptr<FolderSyncWatcher> m_folderSync;
+    void CreatePanes();
+    void OnFolderSyncList(LPARAM list);
+    void OnImageFlipper();
 };

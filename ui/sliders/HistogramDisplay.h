@@ -102,6 +102,8 @@ public:
     };
     CurveTones Tones() const;
     BOOL IsDragging() const { return m_dragging; }
+    /// The colour of the tone band: 0 red, 1 blue, 2 green, 3 neutral.
+    int GetBandChannel() const { return m_bandChannel; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     /// The whole picture; null when the plot is no taller than the band (nothing is shown then).

@@ -98,6 +98,7 @@ ImageView::~ImageView()
 {
     m_alive.store(false);
     StopDecodeThread();
+    m_displayFilter.Stop();
     if (m_image) {
         m_image->ReleasePages(false);
         if (m_ownsImage)
@@ -324,6 +325,21 @@ void ImageView::AfterChange()
     m_qualityCache = CDIBPtr();
     ++m_qualityGeneration;
     SetTimer(GetSafeHwnd(), kImageViewQualityTimer, kQualityDelay);
+}
+
+void ImageView::SetDisplayFilter(bool on)
+{
+    m_displayFilter.Switch(on, GetSafeHwnd());
+    m_displayFilterShown = 0;
+}
+
+void ImageView::RefreshDisplay()
+{
+    if (m_displayFilter.IsEnabled())
+        m_displayFilter.Stop();
+    m_displayFilterShown = 0;
+    InvalidateView(nullptr);
+    repaint();
 }
 
 void ImageView::SetGamma(double gamma)

@@ -4,6 +4,7 @@
 // its own worker thread, painted band by band. Every image display is an ImageView or a subclass,
 // and subclasses change behaviour only through the virtual operations of IImageView.
 
+#include "viewer/imageview/DisplayFilterWorker.h"
 #include "viewer/imageview/IImageView.h"
 
 #include "core/CMultiMonitorColorManager.h"
@@ -164,6 +165,16 @@ public:
     QRegion TakeWorkerInvalidations();
     bool IsColourManaged() const { return m_colourManaged != 0; }
 
+    // Sharpening what is shown reduced (the display filter worker).
+    void SetDisplayFilter(bool on);
+    void ToggleDisplayFilter() { SetDisplayFilter(!IsDisplayFilterOn()); }
+    bool IsDisplayFilterOn() const { return m_displayFilter.IsEnabled(); }
+    /// Stops the worker, forgets the shown result and repaints at once.
+    void RefreshDisplay();
+    DisplayFilterWorker& GetDisplayFilter() { return m_displayFilter; }
+    /// Whether the last paint showed the worker's result.
+    bool IsDisplayFilterShown() const { return m_displayFilterShown != 0; }
+
 protected:
     void OnPaint(CDC* dc) override;
     void paintEvent(QPaintEvent* event) override;
@@ -183,6 +194,10 @@ protected:
     void PaintBitmapPage(CDC* dc, const RECT& paintRect, const CDIBPtr& dib);
     void DrawPreview(CDC* dc, QRegion& clip, const RECT& available, const RECT& availableWindow);
     void FillRegion(CDC* dc, const QRegion& region);
+    /// Draws the worker's result for a whole reduced page painted whole, or starts the worker on
+    /// it; false when the page is to be drawn as usual.
+    bool PaintDisplayFilterResult(CDC* dc, const RECT& destination, const RECT& source, const CDIBPtr& dib,
+                                  const RECT& paint);
     double DecodeScale();
     double WidthDecodeScale();
     static DWORD DecodeThreadMain(void* view);
@@ -283,4 +298,6 @@ private:
     bool m_workerInvalidAll = false;
     std::atomic<LONG> m_clientWidth{0};
     std::atomic<LONG> m_clientHeight{0};
+    DisplayFilterWorker m_displayFilter;
+    int m_displayFilterShown = 0;
 };

@@ -116,6 +116,7 @@ void ImageView::Paint(PAINTSTRUCT* paint, CDC* dc)
 
 void ImageView::PaintBitmapPage(CDC* dc, const RECT& r, const CDIBPtr& dib)
 {
+    m_displayFilterShown = 0;
     const CDIB* bitmap = dib.IsValid();
     const int decodedWidth = bitmap ? bitmap->GetWidth() : m_image->GetWidth(-1);
     const int decodedHeight = bitmap ? bitmap->GetHeight() : m_image->GetHeight(-1);
@@ -174,7 +175,7 @@ void ImageView::PaintBitmapPage(CDC* dc, const RECT& r, const CDIBPtr& dib)
                     DrawScaledFast(dc, destination, source, m_rowOrder, dib, gamma, transform, warning);
             } else if (m_fastDraw) {
                 DrawScaledFast(dc, destination, source, m_rowOrder, dib, gamma, transform, warning);
-            } else {
+            } else if (!PaintDisplayFilterResult(dc, destination, source, dib, r)) {
                 DrawScaledAreaAverage(dc, destination, source, m_rowOrder, dib, gamma, transform, warning);
             }
             rest -= drawn;
@@ -182,6 +183,36 @@ void ImageView::PaintBitmapPage(CDC* dc, const RECT& r, const CDIBPtr& dib)
     }
     DrawPreview(dc, rest, available, availableWindow);
     FillRegion(dc, rest);
+}
+
+bool ImageView::PaintDisplayFilterResult(CDC* dc, const RECT& destination, const RECT& source, const CDIBPtr& dib,
+                                         const RECT& paint)
+{
+    m_displayFilterShown = 0;
+    if (!m_displayFilter.IsEnabled() || m_zoom >= 1.0 || !m_image || !m_image->IsPageDecoded(-1) || !dib.IsValid())
+        return false;
+    // Only a whole page painted whole: a partial repaint draws as usual.
+    const RECT client = GetClientRect();
+    const bool wholePaint = paint.left <= client.left && paint.top <= client.top && paint.right >= client.right &&
+                            paint.bottom >= client.bottom;
+    const bool wholePage = source.left == 0 && source.top == 0 && source.right == dib->GetWidth() &&
+                           source.bottom == dib->GetHeight();
+    if (!wholePaint || !wholePage)
+        return false;
+    const int w = destination.right - destination.left;
+    const int h = destination.bottom - destination.top;
+    DisplayFilterWorker::Request request;
+    request.source = source;
+    request.destination = destination;
+    request.rows = h;
+    const CDIBPtr result = m_displayFilter.IsLastRequest(request) ? m_displayFilter.GetResult() : CDIBPtr();
+    if (result.IsValid() && result->GetWidth() == w && result->GetHeight() == h) {
+        DrawScaledFast(dc, destination, RECT{0, 0, w, h}, m_rowOrder, result, nullptr, nullptr, {});
+        m_displayFilterShown = 1;
+        return true;
+    }
+    m_displayFilter.Start(dib, request, false, SIZE{w, h});
+    return false;
 }
 
 void ImageView::DrawPreview(CDC* dc, QRegion& clip, const RECT& available, const RECT&)

@@ -22,9 +22,17 @@
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/COrquilToolBar.h"
 #include "ui/sliders/CZoomSlider.h"
+#include "ui/sliders/HistogramDisplay.h"
 #include "viewer/CViewModeToolbar.h"
 #include "viewer/CZoomToDlg.h"
 #include "viewer/ReadAhead.h"
+#include "viewer/imageview/FolderSyncWatcher.h"
+#include "viewer/imageview/MagnifyWindow.h"
+#include "viewer/imageview/SurveyWindow.h"
+#include "viewer/panes/CHistogramBar.h"
+#include "viewer/panes/CImageFlipperDlg.h"
+#include "viewer/panes/CMagnifyBar.h"
+#include "viewer/panes/CSurveyBar.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -32,7 +40,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSlider>
 #include <QTest>
 
 #include <filesystem>
@@ -128,6 +140,8 @@ protected:
         EnsureApplication();
         ThreadLib::Initialize();
         m_options = std::make_unique<COptions>(kProgramRegistryKey);
+        // The slide-show command asks for its settings first: the tests take them as they stand.
+        Viewer::SetFlipperDialogRunner([](CImageFlipperDlg&) { return static_cast<int>(QDialog::Accepted); });
         m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), nullptr, nullptr, nullptr, &m_secondMonitor);
         m_viewer->SetImageOpener([this](const DirEntryRefCountPtr& entry, int) -> Image* {
             ++m_opens;
@@ -841,6 +855,104 @@ TEST(ViewerCreationTest, DevelopGroupsAreStoredWhole)
         EXPECT_EQ(fallback.value, 0u);
     }
     RegCloseKey(key);
+}
+
+TEST_F(ViewerFrameTest, ThePaneAndToolCommandsReachTheirPanesAndDialogs)
+{
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+
+    // 2088 shows the histogram pane with the picture's histogram and remembers it; again hides it.
+    CHistogramBar* histogram = m_viewer->GetHistogramBar();
+    ASSERT_NE(histogram, nullptr);
+    EXPECT_FALSE(histogram->isVisible());
+    m_viewer->RunCommand(VIEWER_VIEW_HISTOGRAM);
+    ASSERT_TRUE(PumpFor([&] { return histogram->isVisible() && histogram->GetDisplay(); }));
+    EXPECT_GT(histogram->GetDisplay()->GetChannelCount(), 0) << "the page's buffer reached the display";
+    DWORD stored = 0;
+    Options([&](CViewerOptions& viewer) { stored = viewer.ViewerShowHistogram; });
+    EXPECT_EQ(stored, 1u);
+    m_viewer->RunCommand(VIEWER_VIEW_HISTOGRAM);
+    EXPECT_FALSE(histogram->isVisible());
+    Options([&](CViewerOptions& viewer) { stored = viewer.ViewerShowHistogram; });
+    EXPECT_EQ(stored, 0u);
+
+    // 2357 opens the settings; Cancel starts nothing, OK starts the show with what was chosen.
+    int asked = 0;
+    Viewer::SetFlipperDialogRunner([&](CImageFlipperDlg&) {
+        ++asked;
+        return static_cast<int>(QDialog::Rejected);
+    });
+    m_viewer->RunCommand(VIEWER_IMAGEFLIPPER);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(m_viewer->IsSlideShowRunning());
+    Viewer::SetFlipperDialogRunner([&](CImageFlipperDlg& dialog) {
+        ++asked;
+        dialog.DelaySlider()->setValue(6); // 3000 ms
+        dialog.accept();
+        return static_cast<int>(QDialog::Accepted);
+    });
+    m_viewer->RunCommand(VIEWER_IMAGEFLIPPER);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(m_viewer->IsSlideShowRunning());
+    EXPECT_EQ(orquil::window::GetTimerPeriod(m_viewer->GetSafeHwnd(), kSlideShowTimer), 3000u);
+    m_viewer->RunCommand(VIEWER_IMAGEFLIPPER);
+    EXPECT_FALSE(m_viewer->IsSlideShowRunning()) << "while it runs the command stops the show";
+    Viewer::SetFlipperDialogRunner([](CImageFlipperDlg&) { return static_cast<int>(QDialog::Accepted); });
+
+    // 2260 puts the picture on the clipboard with its file.
+    m_viewer->RunCommand(VIEWER_EDIT_COPY);
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    const QByteArray bmp = copied->data(QStringLiteral("image/bmp"));
+    ASSERT_GE(bmp.size(), 54);
+    EXPECT_EQ(bmp.left(2), QByteArray("BM"));
+    EXPECT_TRUE(copied->data(QStringLiteral("text/uri-list")).contains("p1.jpg"));
+
+    // 2283 follows the folder that the dialog names; the first list comes at once.
+    FolderSyncWatcher::SetDialogRunner([](QDialog& dialog) {
+        dialog.accept();
+        return dialog.result();
+    });
+    m_viewer->RunCommand(VIEWER_TOOLS_SYNCTOFOLDER);
+    ASSERT_NE(m_viewer->GetFolderSync(), nullptr);
+    EXPECT_TRUE(m_viewer->GetFolderSync()->IsRunning());
+    EXPECT_EQ(m_viewer->GetFolderSync()->m_folder, U16Path(m_folder.Main()));
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetEntries().GetCount() == 6; }));
+    m_viewer->RunCommand(VIEWER_TOOLS_SYNCTOFOLDER);
+    EXPECT_FALSE(m_viewer->GetFolderSync()->IsRunning());
+    FolderSyncWatcher::SetDialogRunner({});
+}
+
+TEST_F(ViewerFrameTest, TheSurveyAndMagnifierPanesFollowThePictureOnView)
+{
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+
+    CSurveyBar* survey = m_viewer->GetSurveyBar();
+    ASSERT_NE(survey, nullptr);
+    m_viewer->RunCommand(VIEWER_VIEW_SURVEYWINDOW);
+    ASSERT_TRUE(PumpFor([&] { return survey->GetSurveyWindow() && survey->GetSurveyWindow()->GetDisplay().IsValid(); }));
+    EXPECT_EQ(survey->GetSurveyWindow()->GetImageSize().cx, 64);
+    DWORD shown = 0;
+    Options([&](CViewerOptions& viewer) { shown = viewer.ViewerShowSurvey; });
+    EXPECT_EQ(shown, 1u);
+
+    CMagnifyBar* magnifier = m_viewer->GetMagnifyBar();
+    ASSERT_NE(magnifier, nullptr);
+    m_viewer->RunCommand(VIEWER_VIEW_MAGNIFYINGGLASS);
+    ASSERT_TRUE(PumpFor([&] { return magnifier->isVisible() && magnifier->GetSettings(); }));
+    const int power = magnifier->GetSettings()->Slider()->value();
+    m_viewer->RunCommand(VIEWER_MAG_ZOOM_IN);
+    EXPECT_EQ(magnifier->GetSettings()->Slider()->value(), power + 1);
+    m_viewer->RunCommand(VIEWER_MAG_ZOOM_OUT);
+    EXPECT_EQ(magnifier->GetSettings()->Slider()->value(), power);
+    EXPECT_TRUE(magnifier->GetMagnifier()->IsDocked());
+
+    m_viewer->RunCommand(VIEWER_VIEW_SURVEYWINDOW);
+    m_viewer->RunCommand(VIEWER_VIEW_MAGNIFYINGGLASS);
+    EXPECT_FALSE(survey->isVisible());
+    EXPECT_FALSE(magnifier->isVisible());
 }
 
 } // namespace

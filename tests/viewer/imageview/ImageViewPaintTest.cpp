@@ -11,6 +11,8 @@
 #include "tests/support/TestSupport.h"
 #include "viewer/imageview/ImageView.h"
 
+#include "imaging/CImageFilter.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -223,6 +225,54 @@ TEST_F(ImageViewPaintTest, WithoutAnImageOnlyTheBackgroundIsPainted)
 {
     view->SetBackgroundColour(RGB(0, 0, 90));
     EXPECT_EQ(Render().pixel(10, 10), qRgb(0, 0, 90));
+}
+
+// Paints every pixel one colour, so the view's use of its result shows.
+class SolidDisplayFilter : public CImageFilter {
+public:
+    CDIBPtr Run(CDIBPtr&, const CDIBPtr& input, CFilterParams&) override
+    {
+        CDIBPtr output = CDIBFactory::Acquire()->CopyDIB(input);
+        for (int y = 0; y < output->GetHeight(); ++y) {
+            BYTE* row = output->GetScanLine(y);
+            for (int x = 0; x < output->GetWidth(); ++x) {
+                row[3 * x] = 30;
+                row[3 * x + 1] = 20;
+                row[3 * x + 2] = 10;
+            }
+        }
+        return output;
+    }
+};
+
+class SolidDisplayFilterParams : public CFilterParams {
+public:
+    std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<SolidDisplayFilterParams>(*this); }
+};
+
+TEST_F(ImageViewPaintTest, AReducedPageIsRedrawnWithTheDisplayFilterResult)
+{
+    RegisterDisplayFilter(2, [] {
+        return DisplayFilter{std::make_unique<SolidDisplayFilter>(), std::make_unique<SolidDisplayFilterParams>()};
+    });
+    ShowDecoded();
+    view->SetZoom(0.5, true);
+    view->SetDisplayFilter(true);
+    EXPECT_NE(Render().pixel(10, 10), qRgb(10, 20, 30)) << "the first paint draws as usual and starts the worker";
+    ASSERT_TRUE(PumpUntil([&] { return view->GetDisplayFilter().GetResult().IsValid(); }));
+    Pump();
+    EXPECT_EQ(Render().pixel(10, 10), qRgb(10, 20, 30));
+    EXPECT_TRUE(view->IsDisplayFilterShown());
+    EXPECT_EQ(view->GetDisplayFilter().GetRunCount(), 1) << "repainting the same picture filters nothing again";
+
+    // At 1:1 the page is drawn as it is.
+    view->SetZoom(1.0, true);
+    EXPECT_EQ(Render().pixel(10, 10), picture.pixel(10, 10));
+    EXPECT_FALSE(view->IsDisplayFilterShown());
+    view->SetZoom(0.5, true);
+    view->SetDisplayFilter(false);
+    EXPECT_NE(Render().pixel(10, 10), qRgb(10, 20, 30));
+    RegisterDisplayFilter(2, {});
 }
 
 } // namespace
