@@ -49,9 +49,7 @@ int ResampleOutputBits(const CDIB& source)
 
 CResample::CResample()
 {
-    // The kernels read every format below natively; 32-bit input is converted to 24 bits first.
-    m_acceptedFormats = {PF_GREY8, PF_RGB24,    PF_RGB64,    PF_GREY16,   PF_GREY1,
-                         PF_GREY4, PF_PALETTE1, PF_PALETTE4, PF_PALETTE8, PF_RGB555};
+    m_acceptedFormats = {PF_GREY8, PF_RGB24, PF_RGB64};
     m_threadCap = 2;
 }
 
