@@ -10,7 +10,7 @@
 #include "imaging/ImagingMath.h"
 #include "imaging/ResampleTwoPass.h"
 #include "imaging/ResampleWithKernel.h"
-#include "imaging/RowStreams.h"
+#include "imaging/filters/adjust/RowConverters.h"
 
 #include <algorithm>
 
@@ -54,8 +54,8 @@ CDIBPtr RowSample(const CDIBPtr& source, SIZE target, ImagingProgress progress, 
         return {};
     for (int r = 0; r < target.cy; ++r) {
         const int sourceRow = std::min(MulDiv(r, src.GetHeight(), target.cy), src.GetHeight() - 1);
-        if (!SampleRowNearest(src.GetBitCount(), src.GetScanLine(sourceRow), src.GetWidth(), out->GetScanLine(r),
-                              target.cx))
+        if (!ScaleRowNearest(src.GetScanLine(sourceRow), src.GetWidth(), out->GetScanLine(r), target.cx,
+                             src.GetBitCount()))
             return {};
         if (progress && progress(user, r, target.cy) == 0)
             return {};
