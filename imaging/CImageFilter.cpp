@@ -182,6 +182,13 @@ void CImageFilter::FreeCaches()
     FreePixelHSL(m_pixelHSL);
 }
 
+CDIBPtr CImageFilter::GetBlurredImage(float radius, int integerKernel, ImagingProgress progress, void* user,
+                                      const CDIBPtr& image, double rangeStart, double rangeEnd)
+{
+    return m_cachedBlur.GetBlurred(image.IsValid() ? image : m_currentSource, radius, integerKernel, progress, user,
+                                   rangeStart, rangeEnd);
+}
+
 CDIBPtr CImageFilter::RunOpenCL(CDIBPtr&, const CDIBPtr&, CFilterParams&, int*)
 {
     return {};

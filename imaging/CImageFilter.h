@@ -98,6 +98,10 @@ public:
     /// Runs the filter on the input and returns the output slot holding the result (null on failure).
     CDIBPtr Apply(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params);
     int GetThreadCount() const;
+    /// The blur of image (or, when it is null, of the source DIB) with this radius, from the blur
+    /// cache when it holds one of that radius; progress runs over rangeStart .. rangeEnd.
+    CDIBPtr GetBlurredImage(float radius, int integerKernel, ImagingProgress progress, void* user,
+                            const CDIBPtr& image, double rangeStart, double rangeEnd);
 
 private:
     /// Runs the filter on overlapping strips of a contiguous input and stitches their results; null
