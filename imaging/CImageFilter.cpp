@@ -26,22 +26,6 @@ std::map<int, StripFilterMaker>& StripFilters()
     return filters;
 }
 
-bool IsConversionTarget(int format)
-{
-    switch (format) {
-    case PF_RGB555: case PF_RGB24: case PF_RGB64: case PF_GREY1: case PF_GREY4: case PF_GREY8: case PF_GREY16:
-    case PF_PALETTE1: case PF_PALETTE4: case PF_PALETTE8:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsKnownFormat(int format)
-{
-    return IsConversionTarget(format) || format == PF_RGB32;
-}
-
 // Joins every started worker however the strip run ends.
 class WorkerGroup {
 public:
