@@ -3,6 +3,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/FastScaling.h"
+#include "imaging/NumericHelpers.h"
 #include "imaging/ResampleTwoPass.h"
 #include "imaging/ResampleWithKernel.h"
 
@@ -98,7 +99,9 @@ CDIBPtr CResample::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& bas
                     from.rows.push_back(src.GetScanLine(y));
                 for (int y = 0; y < th; ++y)
                     to.rows.push_back(target->GetScanLine(y));
-                ok = ResampleWithKernel(from, to, params->filterId, progress, &range, params->fastPathFlag != 0);
+                // The single-precision path is the vector one: only where the processor has SSE2.
+                ok = ResampleWithKernel(from, to, params->filterId, progress, &range,
+                                        params->fastPathFlag != 0 && HasCpuFeature(2));
             }
             // The two-pass kernels stop on a cancel but still answer 1: never hand out a partial image.
             if (ok == 1 && !range.cancelled)

@@ -1,6 +1,7 @@
 #include "ImagingTestSupport.h"
 
 #include "imaging/CResample.h"
+#include "imaging/ResampleWithKernel.h"
 
 #include <gtest/gtest.h>
 
@@ -104,4 +105,25 @@ TEST_F(ImagingTest, ResampleMethodSevenReadsRowBlocksAsContiguousPixels)
     ASSERT_TRUE(fromBlocks);
     EXPECT_TRUE(SameRows(fromBlocks, expected));
     EXPECT_EQ(Factory().GetRowBlocksAllowed(), 1) << "the setting is restored";
+}
+
+TEST_F(ImagingTest, ResampleVectorSumsEqualThePlainOnes)
+{
+    CDIBPtr wide = Factory().GetDIB(41, 29, 64);
+    FillRandom(wide, 12);
+    for (SIZE size : {SIZE{17, 11}, SIZE{83, 64}}) {
+        for (int method : {1, 5, 6}) {
+            CResampleParams params;
+            params.targetSize = size;
+            params.filterId = method;
+            params.fastPathFlag = 1;
+            CDIBPtr vectorSlot, plainSlot;
+            const CDIBPtr vector = CResample().Apply(vectorSlot, wide, params);
+            UsePlainResampleSumsForTest(true);
+            const CDIBPtr plain = CResample().Apply(plainSlot, wide, params);
+            UsePlainResampleSumsForTest(false);
+            ASSERT_TRUE(vector && plain);
+            EXPECT_TRUE(SameRows(vector, plain)) << method << " " << size.cx;
+        }
+    }
 }
