@@ -6,7 +6,7 @@
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/ImageScaling.h"
 #include "imaging/ReduceDIBColors.h"
-#include "imaging/RowStreams.h"
+#include "imaging/filters/adjust/RowConverters.h"
 #include "plugins/ID_PlugIn.h"
 
 #include <algorithm>
@@ -518,7 +518,7 @@ int PageDecoder::PutLines(const DecodeStepRecord& step, int* count, RECT* rectan
                 std::memcpy(m_line1.data(), data, stride);
             const std::int32_t target =
                 static_cast<std::int32_t>(std::int64_t{row} * m_targetLines / std::max(m_sourceLines, 1));
-            SampleRowNearest(bits, m_line1.data(), m_sourceLength, m_line2.data(), m_targetLength);
+            ScaleRowNearest(m_line1.data(), m_sourceLength, m_line2.data(), m_targetLength, bits);
             m_linesWritten = target;
             StoreLine(m_line2.data(), bits);
             addRectangle(RECT{0, target, displayWidth, target + 1});
@@ -582,7 +582,7 @@ int PageDecoder::PutLine(const BYTE* line, std::int32_t sourceIndex)
         while (m_linesWritten < m_targetLines &&
                std::min<std::int64_t>(std::int64_t{m_linesWritten} * m_sourceLines / m_targetLines,
                                       m_sourceLines - 1) == sourceIndex) {
-            SampleRowNearest(m_start.bitsPerPixel, line, m_sourceLength, m_line2.data(), m_targetLength);
+            ScaleRowNearest(line, m_sourceLength, m_line2.data(), m_targetLength, m_start.bitsPerPixel);
             StoreLine(m_line2.data(), m_start.bitsPerPixel);
         }
         return PAGE_DECODE_OK;

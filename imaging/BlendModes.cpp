@@ -206,12 +206,21 @@ void BlendPixelByMode16(WORD* base, const WORD* layer, int opacity, int mode)
     if (!Result16(base, layer, mode, r))
         return;
     if (opacity >= 65535) {
-        // At full amount the whole pixel is the result, its fourth word the top pixel's, in every mode.
+        // At full amount the fourth word is the top pixel's in the normal mode only.
         for (int c = 0; c < 3; ++c)
             base[c] = static_cast<WORD>(r[c]);
-        base[3] = layer[3];
+        if (mode == BlendNormal)
+            base[3] = layer[3];
         return;
     }
     for (int c = 0; c < 3; ++c)
         base[c] = static_cast<WORD>(base[c] + ((static_cast<std::int64_t>(r[c] - base[c]) * opacity) >> 16));
+}
+
+void BlendPixel64ByMode(WORD* base, const WORD* layer, int opacity, int mode)
+{
+    BlendPixelByMode16(base, layer, opacity, mode);
+    // The parallel routines take the whole top pixel at full amount, its fourth word included.
+    if (opacity >= 65535 && mode >= BlendNormal && mode < BlendDissolve)
+        base[3] = layer[3];
 }

@@ -28,13 +28,12 @@ enum BlendMode : int {
 /// Three bytes blue, green, red; opacity 0..255 (255 or more: full). modeParam is mode 17's mix
 /// amount (null: mode 17 acts as mode 0). Unknown modes leave the base as it is.
 void BlendPixelByMode(BYTE* base, const BYTE* layer, int opacity, int mode, const int* modeParam = nullptr);
-/// Four 16-bit channels red, green, blue, fourth; opacity 0..65535; modes 0 to 15.
+/// Four 16-bit channels red, green, blue, fourth; opacity 0..65535; modes 0 to 15. At full opacity
+/// the fourth channel becomes the layer's in mode 0 and keeps its value in every other mode.
 void BlendPixelByMode16(WORD* base, const WORD* layer, int opacity, int mode);
-/// The 16-bit blend under the name the parallel routines use.
-inline void BlendPixel64ByMode(WORD* base, const WORD* layer, int opacity, int mode)
-{
-    BlendPixelByMode16(base, layer, opacity, mode);
-}
+/// The 16-bit blend of the parallel routines: the same, except that at full amount the whole pixel
+/// becomes the result, the fourth word the top pixel's, in every mode.
+void BlendPixel64ByMode(WORD* base, const WORD* layer, int opacity, int mode);
 /// Dissolve (mode 15) draws one sequence per row, seeded from 1 and the row, so its pattern does not
 /// depend on how rows are shared out among threads. Call at the start of each row; other modes: nothing.
 void SeedDissolveRow(int mode, int row);

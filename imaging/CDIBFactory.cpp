@@ -87,6 +87,8 @@ CDIBPtr CDIBFactory::GetDIB(int width, int height, int bitsPerPixel, int numColo
     }
     CDIB* dib = nullptr;
     try {
+        if (m_failCountdown.load() > 0 && --m_failCountdown == 0)
+            throw std::bad_alloc();
         dib = new CDIB(width, height, bitsPerPixel, numColors, palette, bits, grey, m_rowBlocksAllowed.load(), flags);
     } catch (const std::bad_alloc&) {
         SetLowMemory();

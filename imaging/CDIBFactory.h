@@ -64,6 +64,10 @@ public:
     int GetRowBlocksAllowed() const { return m_rowBlocksAllowed.load(); }
     void SetRowBlocksAllowed(int allowed) { m_rowBlocksAllowed = allowed; }
 
+    /// Makes the n-th new buffer from now on fail as an allocation failure would (0: none), so that
+    /// tests can show every caller's failure path.
+    void FailAllocationForTest(int n) { m_failCountdown = n > 0 ? n : 0; }
+
     /// Writes the list of live buffers to the debugger output.
     void ReportDIBs();
 
@@ -80,6 +84,7 @@ private:
     std::atomic<int> m_lowMemory{0};
     std::map<std::uintptr_t, std::unique_ptr<BufferUsers>> m_registry;
     std::atomic<int> m_rowBlocksAllowed{0};
+    std::atomic<int> m_failCountdown{0};
 };
 
 /// The source itself when its pixels are contiguous, else a contiguous copy (null on failure).

@@ -109,7 +109,7 @@ void ResetLayers(AdjustmentLayers& group)
     group.unkeyedMinusOne = -1;
     group.maskState = 0;
     group.entries.resize(AdjustmentLayers::kEntries);
-    for (AdjustmentEntry& entry : group.entries) {
+    for (AdjustmentLayer& entry : group.entries) {
         entry.mask = CDIBPtr();
         entry.Enabled = 0;
         entry.Active = 0;

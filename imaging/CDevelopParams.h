@@ -100,7 +100,7 @@ struct DevelopCurveGroup {
 };
 
 /// One entry of a local adjustment group.
-struct AdjustmentEntry {
+struct AdjustmentLayer {
     double Exposure = 0.0;
     double FillLight = 0.0;
     std::int32_t Contrast = 0;
@@ -115,12 +115,16 @@ struct AdjustmentEntry {
     std::int32_t Enabled = 0;
     std::int32_t Active = 0;
     std::vector<std::u16string> strokes;
+
+    /// Whether the settings differ: exposure or fill light by 1e-5 or more, or any of the integer
+    /// adjustments; feathering, the flags, the mask and the strokes are not compared.
+    bool Differs(const AdjustmentLayer& other) const;
 };
 
 /// A brush or gradient group: exactly seven entries.
 struct AdjustmentLayers {
     static constexpr std::size_t kEntries = 7;
-    std::vector<AdjustmentEntry> entries = std::vector<AdjustmentEntry>(kEntries);
+    std::vector<AdjustmentLayer> entries = std::vector<AdjustmentLayer>(kEntries);
     std::int32_t Active = 0;
     std::int32_t Version = 7;
     std::int32_t overlayColor = 0x000000FF;
@@ -135,18 +139,26 @@ struct AdjustmentLayers {
     /// Whether the group changes the picture: it is active, an active and enabled entry has a mask,
     /// and some active entry with a mask adjusts something or that entry's mask is flagged valid.
     bool HasEffect() const;
+    /// Whether an active layer with a mask meets the kind: 0 any adjustment, 1 exposure, 2 fill light,
+    /// 3 contrast, 4 saturation, 5 clarity, 6 sharpness, 7 sharpening, 8 softening, 9 the seventh
+    /// adjustment; false for an inactive group or another kind.
+    bool HasEffectOfKind(int kind) const;
     /// The first entry that is active, enabled, flagged valid and has a mask; -1 for none or an
     /// inactive group.
-    int ReadyEntry() const;
+    int FindFlaggedLayer() const;
+    /// Sets layer i's mask, its nine settings from exposure through the valid flag, and its flags;
+    /// ignored past the last layer.
+    void SetLayer(std::size_t i, const CDIBPtr& mask, const AdjustmentLayer& settings, std::int32_t enabled,
+                  std::int32_t active);
+    /// Whether both render the same: flags, version, overlay colour, and per layer the active flag,
+    /// the settings (Differs) and the strokes.
+    bool IsEqual(const AdjustmentLayers& other) const;
     /// Appends a stroke to entry i; ignored past the last entry.
     void AddStroke(std::size_t i, std::u16string stroke);
     /// Stroke j of entry i; empty when either does not exist.
     std::u16string GetStroke(std::size_t i, std::size_t j) const;
 };
 
-/// The group comparison of the local adjustment groups: flags, overlay colour, and per entry the
-/// adjustments and strokes (not Enabled, Feathering or the mask).
-bool AdjustmentLayersEqual(const AdjustmentLayers& a, const AdjustmentLayers& b);
 
 class CDevelopParams : public CFilterParams {
 public:

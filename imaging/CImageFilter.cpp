@@ -26,22 +26,6 @@ std::map<int, StripFilterMaker>& StripFilters()
     return filters;
 }
 
-bool IsConversionTarget(int format)
-{
-    switch (format) {
-    case PF_RGB555: case PF_RGB24: case PF_RGB64: case PF_GREY1: case PF_GREY4: case PF_GREY8: case PF_GREY16:
-    case PF_PALETTE1: case PF_PALETTE4: case PF_PALETTE8:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsKnownFormat(int format)
-{
-    return IsConversionTarget(format) || format == PF_RGB32;
-}
-
 // Joins every started worker however the strip run ends.
 class WorkerGroup {
 public:
@@ -78,38 +62,53 @@ bool CFilterParams::IsEqual(const CFilterParams& other) const
            reservedC == other.reservedC;
 }
 
-int PixelFormatConversionCost(int from, int to, bool* lossy)
+namespace {
+
+// Rows: from, columns: to, both in the order of kTableFormats; -1 where no conversion is offered.
+// Each row ranks its targets: no two share a cost.
+constexpr int kTableFormats[] = {PF_RGB555, PF_RGB24,    PF_RGB64,    PF_GREY1,    PF_GREY4, PF_GREY8,
+                                 PF_GREY16, PF_PALETTE1, PF_PALETTE4, PF_PALETTE8, PF_RGB32};
+constexpr int kConversionCosts[11][11] = {
+    {0, 1, 2, 9, 7, 5, 6, 8, 4, 3, -1}, {2, 0, 1, 9, 7, 5, 6, 8, 4, 3, -1}, {2, 1, 0, 9, 7, 6, 5, 8, 4, 3, -1},
+    {7, 8, 9, 0, 2, 4, 6, 1, 3, 5, -1}, {5, 6, 7, 9, 0, 2, 4, 8, 1, 3, -1}, {5, 3, 4, 9, 7, 0, 2, 8, 6, 1, -1},
+    {5, 4, 1, 9, 7, 2, 0, 8, 6, 3, -1}, {5, 3, 4, 9, 8, 6, 7, 0, 1, 2, -1}, {4, 2, 3, 9, 7, 5, 6, 8, 0, 1, -1},
+    {3, 1, 2, 9, 7, 4, 5, 8, 6, 0, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0},
+};
+
+int TableIndex(int format)
 {
-    if (lossy)
-        *lossy = false;
-    if (from == to)
-        return IsKnownFormat(from) ? 0 : -1;
-    if (!IsKnownFormat(from) || !IsConversionTarget(to))
-        return -1;
-    const int fromBits = from & 31, toBits = to & 31;
-    const bool fromGrey = (from & 64) != 0, toGrey = (to & 64) != 0;
-    const bool toPalette = (to & 128) != 0, fromPalette = (from & 128) != 0;
-    bool loses = toBits < fromBits;
-    if (!fromGrey && toGrey)
-        loses = true; // colour folds to grey
-    if (toPalette && !(fromPalette || fromGrey))
-        loses = true; // colours are quantised into a palette
-    if (lossy)
-        *lossy = loses;
-    return (loses ? 100 : 1) + std::abs(toBits - fromBits);
+    for (int i = 0; i < 11; ++i)
+        if (kTableFormats[i] == format)
+            return i;
+    return -1;
 }
 
-int ChooseClosestPixelFormat(int format, const std::vector<int>& formats)
+std::atomic<int> g_processorCountOverride{0};
+
+} // namespace
+
+int PixelFormatConversionCost(int from, int to)
 {
-    int chosen = -1, best = -1;
+    const int row = TableIndex(from), column = TableIndex(to);
+    return row < 0 || column < 0 ? -1 : kConversionCosts[row][column];
+}
+
+int ChooseTargetPixelFormat(int format, std::span<const int> formats)
+{
+    int chosen = -1, best = 2147483647;
     for (auto it = formats.rbegin(); it != formats.rend(); ++it) {
         const int cost = PixelFormatConversionCost(format, *it);
-        if (cost >= 0 && (best < 0 || cost < best)) {
+        if (cost >= 0 && cost < best) {
             best = cost;
             chosen = *it;
         }
     }
     return chosen;
+}
+
+void SetFilterProcessorCountForTest(int count)
+{
+    g_processorCountOverride.store(count > 0 ? count : 0, std::memory_order_relaxed);
 }
 
 bool RegisterStripFilter(int filterType, StripFilterMaker maker)
@@ -167,6 +166,13 @@ void CImageFilter::FreeCaches()
     FreePixelHSL(m_pixelHSL);
 }
 
+CDIBPtr CImageFilter::GetBlurredImage(float radius, int integerKernel, ImagingProgress progress, void* user,
+                                      const CDIBPtr& image, double rangeStart, double rangeEnd)
+{
+    return m_cachedBlur.GetBlurred(image.IsValid() ? image : m_currentSource, radius, integerKernel, progress, user,
+                                   rangeStart, rangeEnd);
+}
+
 CDIBPtr CImageFilter::RunOpenCL(CDIBPtr&, const CDIBPtr&, CFilterParams&, int*)
 {
     return {};
@@ -184,7 +190,8 @@ SIZE CImageFilter::GetOutputSize(const CDIBPtr& input, const CFilterParams&) con
 
 int CImageFilter::GetThreadCount() const
 {
-    const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int forced = g_processorCountOverride.load(std::memory_order_relaxed);
+    const int processors = forced > 0 ? forced : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     return (m_threadCap != -1 && processors >= m_threadCap) ? m_threadCap : processors;
 }
 
@@ -192,7 +199,7 @@ CDIBPtr CImageFilter::ConvertToSupportedFormat(const CDIBPtr& input) const
 {
     if (m_acceptedFormats.empty() || !input.IsValid())
         return {};
-    const int target = ChooseClosestPixelFormat(input->GetPixelFormat(), m_acceptedFormats);
+    const int target = ChooseTargetPixelFormat(input->GetPixelFormat(), m_acceptedFormats);
     if (target < 0)
         return {};
     return ConvertDIBPixelFormat(input, target, nullptr, nullptr, nullptr, 0);
@@ -231,6 +238,13 @@ CDIBPtr CImageFilter::Apply(CDIBPtr& output, const CDIBPtr& input, CFilterParams
             return output;
         }
         converted = true;
+    }
+    if (params.formatSwitch && working->GetPixelFormat() == PF_GREY8) {
+        working = RemapGreyToIdentityRamp(working);
+        if (!working) {
+            output = CDIBPtr();
+            return output;
+        }
     }
     const int threads = GetMaxThreads();
     const int height = working->GetHeight();

@@ -8,6 +8,7 @@
 #include "platform/base/WinTypes.h"
 
 #include <memory>
+#include <span>
 #include <vector>
 
 /// Base of every parameter block: the progress callback with its user value and sub-range.
@@ -97,6 +98,10 @@ public:
     /// Runs the filter on the input and returns the output slot holding the result (null on failure).
     CDIBPtr Apply(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params);
     int GetThreadCount() const;
+    /// The blur of image (or, when it is null, of the source DIB) with this radius, from the blur
+    /// cache when it holds one of that radius; progress runs over rangeStart .. rangeEnd.
+    CDIBPtr GetBlurredImage(float radius, int integerKernel, ImagingProgress progress, void* user,
+                            const CDIBPtr& image, double rangeStart, double rangeEnd);
 
 private:
     /// Runs the filter on overlapping strips of a contiguous input and stitches their results; null
@@ -145,10 +150,12 @@ void FilterThreadProc(FilterStripJob& job);
 /// answers 1.
 int StripWorkerProgress(void* user, int done, int total);
 
-/// Cost of converting one pixel-format id to another: 0 for the same format, small for lossless
-/// conversions, larger for lossy ones, negative when the conversion is not supported. lossy (when
-/// given) says whether the conversion loses information.
-int PixelFormatConversionCost(int from, int to, bool* lossy = nullptr);
-/// The entry of formats that is cheapest to reach from format, scanning from the last entry and
-/// taking a later one on equal cost; -1 when none can be reached.
-int ChooseClosestPixelFormat(int format, const std::vector<int>& formats);
+/// Cost of converting one pixel-format id to another, 0 to 9 (0 for the same format), or -1 when
+/// the conversion is not offered (any id outside the known formats, and 32-bit to anything else).
+int PixelFormatConversionCost(int from, int to);
+/// The entry of formats that is cheapest to reach from format: scanned from the last entry, a
+/// later one wins a tie; -1 when the list is empty or none can be reached.
+int ChooseTargetPixelFormat(int format, std::span<const int> formats);
+/// Makes GetThreadCount see this many processors (0: the machine's own), so that strip runs can be
+/// tested with more threads than the machine has.
+void SetFilterProcessorCountForTest(int count);

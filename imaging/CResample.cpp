@@ -3,6 +3,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/FastScaling.h"
+#include "imaging/NumericHelpers.h"
 #include "imaging/ResampleTwoPass.h"
 #include "imaging/ResampleWithKernel.h"
 
@@ -49,9 +50,7 @@ int ResampleOutputBits(const CDIB& source)
 
 CResample::CResample()
 {
-    // The kernels read every format below natively; 32-bit input is converted to 24 bits first.
-    m_acceptedFormats = {PF_GREY8, PF_RGB24,    PF_RGB64,    PF_GREY16,   PF_GREY1,
-                         PF_GREY4, PF_PALETTE1, PF_PALETTE4, PF_PALETTE8, PF_RGB555};
+    m_acceptedFormats = {PF_GREY8, PF_RGB24, PF_RGB64};
     m_threadCap = 2;
 }
 
@@ -100,7 +99,9 @@ CDIBPtr CResample::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& bas
                     from.rows.push_back(src.GetScanLine(y));
                 for (int y = 0; y < th; ++y)
                     to.rows.push_back(target->GetScanLine(y));
-                ok = ResampleWithKernel(from, to, params->filterId, progress, &range, params->fastPathFlag != 0);
+                // The single-precision path is the vector one: only where the processor has SSE2.
+                ok = ResampleWithKernel(from, to, params->filterId, progress, &range,
+                                        params->fastPathFlag != 0 && HasCpuFeature(2));
             }
             // The two-pass kernels stop on a cancel but still answer 1: never hand out a partial image.
             if (ok == 1 && !range.cancelled)

@@ -6,6 +6,8 @@
 #include "imaging/FormatConversion.h"
 #include "imaging/PixelFormatConverters.h"
 
+#include <algorithm>
+
 namespace {
 
 // The generic converter on a buffer of a format it reads; the factory adopts the new blocks.
@@ -42,6 +44,8 @@ CDIBPtr ConvertDIBPixelFormat(const CDIBPtr& source, int targetFormat, ImagingPr
     if (!source.IsValid())
         return {};
     const int format = source->GetPixelFormat();
+    if (format == PF_GREY8 && targetFormat == PF_GREY8 && !palette)
+        return RemapGreyToIdentityRamp(source);
     if (format == targetFormat && (source->GetBitCount() > 8 || !palette))
         return source;
     if (format == PF_RGB64 && targetFormat == PF_GREY16)
@@ -78,4 +82,37 @@ CDIBPtr ConvertDIBTo24Or48(const CDIBPtr& source, ImagingProgress progress, void
     if (format == PF_GREY16)
         return ConvertGrey16To48(source, progress, user);
     return ConvertDIBPixelFormat(source, PF_RGB24, progress, user, nullptr, 0);
+}
+
+CDIBPtr RemapGreyToIdentityRamp(const CDIBPtr& source)
+{
+    if (!source.IsValid() || source->GetPixelFormat() != PF_GREY8)
+        return source;
+    const RGBQUAD* palette = source->GetPalette();
+    const int entries = std::min(source->GetNumColors(), 256);
+    BYTE levels[256];
+    bool identity = true;
+    for (int i = 0; i < 256; ++i) {
+        // An index past the table reads as the table's last entry, as the drawing code shows it.
+        const int entry = entries > 0 ? std::min(i, entries - 1) : i;
+        levels[i] = palette && entries > 0 ? palette[entry].rgbBlue : static_cast<BYTE>(i);
+        identity = identity && levels[i] == i;
+    }
+    if (identity)
+        return source;
+    const CDIBFactoryRef factory = CDIBFactory::Acquire();
+    if (!factory)
+        return {};
+    const int width = source->GetWidth(), height = source->GetHeight();
+    CDIBPtr ramp = factory->GetGreyDIB(width, height);
+    if (!ramp)
+        return {};
+    for (int y = 0; y < height; ++y) {
+        const BYTE* from = source->GetScanLine(y);
+        BYTE* to = ramp->GetScanLine(y);
+        for (int x = 0; x < width; ++x)
+            to[x] = levels[from[x]];
+    }
+    ramp->AddFlags(source->GetFlags());
+    return ramp;
 }

@@ -13,3 +13,8 @@ CDIBPtr ConvertDIBPixelFormat(const CDIBPtr& source, int targetFormat, ImagingPr
                               const RGBQUAD* palette, int colorCount);
 /// The source when it is 24-bit or 16 bits per channel; 16-bit grey becomes 64-bit, anything else 24-bit.
 CDIBPtr ConvertDIBTo24Or48(const CDIBPtr& source, ImagingProgress progress, void* user);
+/// An 8-bit grey image (format 72) whose palette is not the identity ramp, as a new image with the
+/// ramp whose indices are the grey levels; any other image is handed back as it is. Filters read a
+/// grey index as its level, so a reversed or shuffled grey palette must be resolved first. Null
+/// when the new image cannot be had.
+CDIBPtr RemapGreyToIdentityRamp(const CDIBPtr& source);

@@ -2,6 +2,7 @@
 
 #include "imaging/CColorCubeQuantizer.h"
 #include "imaging/CMedianCutQuantizer.h"
+#include "imaging/filters/adjust/RowConverters.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -102,12 +103,7 @@ void ExpandRow(int format, const BITMAPINFOHEADER* header, const BYTE* in, int w
         return;
     }
     if (format == 37) {
-        for (int x = 0; x < width; ++x) {
-            const unsigned w = in[2 * x] | (in[2 * x + 1] << 8);
-            out[3 * x] = static_cast<BYTE>((w & 0x1F) << 3);
-            out[3 * x + 1] = static_cast<BYTE>(((w >> 5) & 0x1F) << 3);
-            out[3 * x + 2] = static_cast<BYTE>(((w >> 10) & 0x1F) << 3);
-        }
+        ConvertRow555To24(in, out, width);
         return;
     }
     const RGBQUAD* table = ColorTable(header);

@@ -78,7 +78,7 @@ bool IsTuning(LayerKind k) { return k == LayerKind::TuningBrush || k == LayerKin
 bool IsRadial(LayerKind k) { return k == LayerKind::TuningRadial || k == LayerKind::DetailRadial; }
 bool IsGradient(LayerKind k) { return k != LayerKind::TuningBrush && k != LayerKind::DetailBrush; }
 
-bool IsNeutral(const AdjustmentEntry& e)
+bool IsNeutral(const AdjustmentLayer& e)
 {
     return e.Exposure == 0.0 && e.FillLight == 0.0 && e.Contrast == 0 && e.Saturation == 0 && e.Clarity == 0 &&
            e.Sharpness == 0 && e.seventhAdjustment == 0;
@@ -129,7 +129,7 @@ void WriteLayers(Writer& w, const LayerGroup& lg, const AdjustmentLayers& g)
     w.Int(Key(lg.name, u"Version"), g.Version);
     w.Int(Key(lg.name, u"Active"), g.Active);
     for (std::size_t i = 0; i < g.entries.size() && i < AdjustmentLayers::kEntries; ++i) {
-        const AdjustmentEntry& e = g.entries[i];
+        const AdjustmentLayer& e = g.entries[i];
         w.Int(EntryKey(lg.name, i, u"Enabled"), e.Enabled);
         if (!e.Enabled)
             continue;
@@ -246,7 +246,7 @@ bool ReadLayers(CEITCCXMLParser& doc, const LayerGroup& lg, AdjustmentLayers& g)
     ReadVersion(doc, Key(lg.name, u"Version"), g.Version);
     g.entries.resize(AdjustmentLayers::kEntries);
     for (std::size_t i = 0; i < AdjustmentLayers::kEntries; ++i) {
-        AdjustmentEntry& e = g.entries[i];
+        AdjustmentLayer& e = g.entries[i];
         doc.ReadInt(EntryKey(lg.name, i, u"Enabled"), e.Enabled);
         if (!e.Enabled)
             continue;

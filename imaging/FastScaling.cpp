@@ -3,6 +3,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CResample.h"
+#include "imaging/ImageScaling.h"
 #include "imaging/ImagingMath.h"
 #include "platform/gdi/CDC.h"
 
@@ -308,11 +309,8 @@ int EnlargeWithResample(const CDIBPtr& source, CDIBPtr& destination)
         return 0;
     if (source->GetWidth() < 3 || source->GetHeight() < 3)
         return EnlargeByReplication(source, destination);
-    CResample filter;
-    CResampleParams params;
-    params.targetSize = destination->GetSize();
-    CDIBPtr output;
-    CDIBPtr result = filter.Apply(output, source, params);
+    // Through ResampleDIB, which widens palette pictures instead of quantising the result again.
+    CDIBPtr result = ResampleDIB(source, destination->GetSize(), 5);
     if (!result)
         return 0;
     if (result->GetBitCount() == destination->GetBitCount()) {

@@ -4,12 +4,13 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CResample.h"
+#include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/FastScaling.h"
 #include "imaging/FillCopy.h"
 #include "imaging/ImagingMath.h"
 #include "imaging/ResampleTwoPass.h"
 #include "imaging/ResampleWithKernel.h"
-#include "imaging/RowStreams.h"
+#include "imaging/filters/adjust/RowConverters.h"
 
 #include <algorithm>
 
@@ -18,6 +19,20 @@ namespace {
 CDIBPtr RunResample(const CDIBPtr& source, SIZE targetSize, int filterId, int fastPathFlag, ImagingProgress progress,
                     void* user)
 {
+    // Scaled copies of palette pictures are shown and saved as true colour (or grey): widen them here
+    // rather than have the filter quantise its result back into a palette.
+    CDIBPtr widened = source;
+    if (source.IsValid()) {
+        switch (source->GetPixelFormat()) {
+        case PF_GREY1: case PF_GREY4: widened = ConvertDIBPixelFormat(source, PF_GREY8, progress, user, nullptr, 0); break;
+        case PF_PALETTE1: case PF_PALETTE4: case PF_PALETTE8: case PF_RGB555: case PF_RGB32:
+            widened = ConvertDIBPixelFormat(source, PF_RGB24, progress, user, nullptr, 0);
+            break;
+        default: break;
+        }
+        if (!widened)
+            return {};
+    }
     CResample filter;
     CResampleParams params;
     params.targetSize = targetSize;
@@ -26,7 +41,7 @@ CDIBPtr RunResample(const CDIBPtr& source, SIZE targetSize, int filterId, int fa
     params.progress = progress;
     params.progressUser = user;
     CDIBPtr output;
-    return filter.Apply(output, source, params);
+    return filter.Apply(output, widened, params);
 }
 
 CDIBPtr RowSample(const CDIBPtr& source, SIZE target, ImagingProgress progress, void* user)
@@ -39,8 +54,8 @@ CDIBPtr RowSample(const CDIBPtr& source, SIZE target, ImagingProgress progress, 
         return {};
     for (int r = 0; r < target.cy; ++r) {
         const int sourceRow = std::min(MulDiv(r, src.GetHeight(), target.cy), src.GetHeight() - 1);
-        if (!SampleRowNearest(src.GetBitCount(), src.GetScanLine(sourceRow), src.GetWidth(), out->GetScanLine(r),
-                              target.cx))
+        if (!ScaleRowNearest(src.GetScanLine(sourceRow), src.GetWidth(), out->GetScanLine(r), target.cx,
+                             src.GetBitCount()))
             return {};
         if (progress && progress(user, r, target.cy) == 0)
             return {};

@@ -4,6 +4,9 @@
 #include "imaging/ImagingMath.h"
 #include "imaging/ResampleKernels.h"
 
+#include "imaging/NumericHelpers.h"
+
+#include <emmintrin.h>
 #include <omp.h>
 
 #include <array>
@@ -135,6 +138,31 @@ template <typename In, typename Out> struct SumFloat {
             out[c] = static_cast<Out>(ClampFloat(sum[c]));
     }
 };
+
+// The same single-precision sums four channels at a time: each lane adds in the same order as the
+// plain loop, so both give the same values.
+template <typename In, typename Out> struct SumFloatSse2 {
+    static __m128i Load(const std::uint16_t* p)
+    {
+        return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    }
+    static __m128i Load(const std::int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+    void operator()(const In* base, std::size_t step, const int* index, const int* weight, int count, Out* out) const
+    {
+        __m128 sum = _mm_setzero_ps();
+        for (int k = 0; k < count; ++k) {
+            const In* p = base + static_cast<std::size_t>(index[k]) * step;
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(static_cast<float>(weight[k])), _mm_cvtepi32_ps(Load(p))));
+        }
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, sum);
+        for (int c = 0; c < 4; ++c)
+            out[c] = static_cast<Out>(ClampFloat(lanes[c]));
+    }
+};
+
+std::atomic<int> g_plainSumsForTest{0};
 
 // Horizontal then vertical pass of one output column. Sample types: S source, M temporary column.
 template <typename S, typename M, int Channels, int Compared, typename SumH, typename SumV>
@@ -289,6 +317,7 @@ int ResampleWithKernel(const ResampleImage& source, ResampleImage& target, int f
         return -1;
     }
 
+    const bool vectorSums = pass == Pass::Rgba64Float && HasCpuFeature(2) && !g_plainSumsForTest.load();
     const std::size_t columnBytes = pass == Pass::Rgba64Float ? 16 : th.biBitCount / 8;
     const int threads = omp_get_max_threads();
     std::vector<std::unique_ptr<BYTE[]>> columns;
@@ -331,9 +360,14 @@ int ResampleWithKernel(const ResampleImage& source, ResampleImage& target, int f
                                                                Sum16<4>{}, Sum16<4>{});
             break;
         case Pass::Rgba64Float:
-            ResampleColumn<std::uint16_t, std::int32_t, 4, 3>(
-                rows, vertical, hList, reinterpret_cast<std::int32_t*>(column), target.rows, x,
-                SumFloat<std::uint16_t, std::int32_t>{}, SumFloat<std::int32_t, std::uint16_t>{});
+            if (vectorSums)
+                ResampleColumn<std::uint16_t, std::int32_t, 4, 3>(
+                    rows, vertical, hList, reinterpret_cast<std::int32_t*>(column), target.rows, x,
+                    SumFloatSse2<std::uint16_t, std::int32_t>{}, SumFloatSse2<std::int32_t, std::uint16_t>{});
+            else
+                ResampleColumn<std::uint16_t, std::int32_t, 4, 3>(
+                    rows, vertical, hList, reinterpret_cast<std::int32_t*>(column), target.rows, x,
+                    SumFloat<std::uint16_t, std::int32_t>{}, SumFloat<std::int32_t, std::uint16_t>{});
             break;
         }
         const int done = ++finished;
@@ -361,4 +395,9 @@ int ResampleWithKernel(const BITMAPINFO* sourceInfo, const BYTE* sourceBits, BIT
     for (int y = 0; y < std::abs(th.biHeight); ++y)
         target.rows.push_back(targetBits + static_cast<std::size_t>(y) * ts);
     return ResampleWithKernel(source, target, filterId, progress, user);
+}
+
+void UsePlainResampleSumsForTest(bool plain)
+{
+    g_plainSumsForTest = plain ? 1 : 0;
 }

@@ -19,6 +19,10 @@ struct ResampleImage {
 int ResampleWithKernel(const ResampleImage& source, ResampleImage& target, int filterId, ImagingProgress progress,
                        void* user, bool useFloat = true);
 
+/// Makes the single-precision path sum one channel at a time even where SSE2 is present, so that
+/// tests can hold the vector sums against the plain ones.
+void UsePlainResampleSumsForTest(bool plain);
+
 /// The same over contiguous header-and-bits pairs.
 int ResampleWithKernel(const BITMAPINFO* sourceInfo, const BYTE* sourceBits, BITMAPINFO* targetInfo, BYTE* targetBits,
                        int filterId, ImagingProgress progress, void* user);

@@ -1,14 +1,11 @@
 #pragma once
-// Row helpers of the scalers: nearest-pixel row samplers and the 3 x 3 row-stream sharpener.
+// Row helpers of the scalers: the 3 x 3 row-stream sharpener (the nearest-pixel row scalers are in
+// filters/adjust/RowConverters.h).
 
 #include "platform/base/WinTypes.h"
 
 #include <memory>
 #include <vector>
-
-/// Samples a row of bitsPerPixel (1, 4, 8, 16, 24, 32 or 64) from sourceWidth to targetWidth pixels
-/// by the nearest source pixel (error accumulator). False for other depths.
-bool SampleRowNearest(int bitsPerPixel, const BYTE* source, int sourceWidth, BYTE* target, int targetWidth);
 
 /// The 3 x 3 sharpening of one inner row of 8-bit channels, (28 centre - 2 edge - corner + 7) / 16;
 /// the first and last pixels are copied.

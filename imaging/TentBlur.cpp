@@ -298,6 +298,23 @@ template <typename P> int PassesWithSums(const Run& run)
 
 } // namespace
 
+bool GetTentKernelValues(float radius, TentKernelValues* values)
+{
+    if (!values)
+        return false;
+    CGaussianBlurParams params;
+    params.Radius = radius;
+    Kernel fractional, integer;
+    params.IntegerKernel = 0;
+    if (!MakeKernel(params, &fractional))
+        return false;
+    params.IntegerKernel = 1;
+    if (!MakeKernel(params, &integer))
+        return false;
+    *values = TentKernelValues{fractional.f, fractional.phi, fractional.e, integer.d, integer.n};
+    return true;
+}
+
 int TentBlur(const BYTE* const* inputRows, BYTE* const* outputRows, int width, int height, int bitCount,
              const CGaussianBlurParams& params, bool roundFractional)
 {

@@ -14,6 +14,18 @@ class CGaussianBlurParams;
 int TentBlur(const BYTE* const* inputRows, BYTE* const* outputRows, int width, int height, int bitCount,
              const CGaussianBlurParams& params, bool roundFractional);
 
+/// The kernel values a radius gives: the fractional tent's half-width f, its outer weight phi and
+/// weight sum e, and the integer tent's d and weight sum n. False for a radius whose kernel is too
+/// wide to hold, or not a number.
+struct TentKernelValues {
+    int f = 1;
+    float phi = 0.0f;
+    float e = 1.0f;
+    int d = 1;
+    long long n = 1;
+};
+bool GetTentKernelValues(float radius, TentKernelValues* values);
+
 /// Images of fewer pixels than this are blurred on the calling thread: a thread team broke even at
 /// about a million pixels on a quiet machine and lost up to two million on a busy one.
 inline constexpr int kTentBlurParallelPixels = 1 << 20;

@@ -45,23 +45,6 @@ bool SameCurveGroup(const DevelopCurveGroup& a, const DevelopCurveGroup& b)
 
 } // namespace
 
-bool AdjustmentLayersEqual(const AdjustmentLayers& a, const AdjustmentLayers& b)
-{
-    if (a.Active != b.Active || a.Version != b.Version || a.entries.size() != b.entries.size() ||
-        a.overlayColor != b.overlayColor)
-        return false;
-    for (std::size_t i = 0; i < a.entries.size(); ++i) {
-        const AdjustmentEntry& x = a.entries[i];
-        const AdjustmentEntry& y = b.entries[i];
-        if (x.Active != y.Active || !(std::fabs(x.Exposure - y.Exposure) < 1e-5) ||
-            !(std::fabs(x.FillLight - y.FillLight) < 1e-5) || x.Contrast != y.Contrast ||
-            x.Saturation != y.Saturation || x.Clarity != y.Clarity || x.Sharpness != y.Sharpness ||
-            x.seventhAdjustment != y.seventhAdjustment || x.strokes != y.strokes)
-            return false;
-    }
-    return true;
-}
-
 bool CDevelopParams::IsSameDevelopIgnoringLocal(const CDevelopParams& o) const
 {
     const CDevelopParams& p = *this;
@@ -218,7 +201,7 @@ bool CDevelopParams::IsSameDevelop(const CDevelopParams& o) const
         &CDevelopParams::TuningBrushes, &CDevelopParams::TuningGradients, &CDevelopParams::TuningRadialGradients,
         &CDevelopParams::DetailBrushes, &CDevelopParams::DetailGradients, &CDevelopParams::DetailRadialGradients};
     for (const auto group : groups)
-        if (!AdjustmentLayersEqual(this->*group, o.*group))
+        if (!(this->*group).IsEqual(o.*group))
             return false;
     return true;
 }

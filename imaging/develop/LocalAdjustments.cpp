@@ -6,12 +6,12 @@
 
 namespace {
 
-bool HasMask(const AdjustmentEntry& e)
+bool HasMask(const AdjustmentLayer& e)
 {
     return e.mask.IsValid() != nullptr;
 }
 
-bool Adjusts(const AdjustmentEntry& e)
+bool Adjusts(const AdjustmentLayer& e)
 {
     return e.Exposure != 0.0 || e.FillLight != 0.0 || e.Contrast != 0 || e.Saturation != 0 || e.Clarity != 0 ||
            e.Sharpness != 0 || e.seventhAdjustment != 0;
@@ -30,7 +30,7 @@ CDIBPtr PickMask(const CDevelopParams& params, const AdjustmentLayers* const (&g
     for (int g = 0; g < 3; ++g) {
         if (!take[g])
             continue;
-        const int ready = groups[g]->ReadyEntry();
+        const int ready = groups[g]->FindFlaggedLayer();
         if (ready >= 0)
             mask = groups[g]->entries[static_cast<std::size_t>(ready)].mask;
     }
@@ -55,24 +55,26 @@ bool AdjustmentLayers::HasEffect() const
 {
     if (Active == 0)
         return false;
-    const AdjustmentEntry* usable = nullptr;
-    bool adjusting = false;
-    for (const AdjustmentEntry& e : entries) {
+    bool usable = false, adjusting = false, flagged = false;
+    for (const AdjustmentLayer& e : entries) {
         if (!HasMask(e) || e.Active == 0)
             continue;
-        if (usable == nullptr && e.Enabled != 0)
-            usable = &e;
         adjusting = adjusting || Adjusts(e);
+        if (e.Enabled != 0) {
+            usable = true;
+            // Any enabled layer that takes part may carry the flag, not only the first.
+            flagged = flagged || e.maskValid != 0;
+        }
     }
-    return usable != nullptr && (adjusting || usable->maskValid != 0);
+    return usable && (adjusting || flagged);
 }
 
-int AdjustmentLayers::ReadyEntry() const
+int AdjustmentLayers::FindFlaggedLayer() const
 {
     if (Active == 0)
         return -1;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const AdjustmentEntry& e = entries[i];
+        const AdjustmentLayer& e = entries[i];
         if (e.Active != 0 && e.Enabled != 0 && e.maskValid != 0 && HasMask(e))
             return static_cast<int>(i);
     }
@@ -101,7 +103,7 @@ void CollectLocalAdjustmentGroups(CDevelopParams& params, std::vector<Adjustment
 void DropLocalAdjustmentMasks(CDevelopParams& params)
 {
     for (AdjustmentLayers* g : Groups(params))
-        for (AdjustmentEntry& e : g->entries)
+        for (AdjustmentLayer& e : g->entries)
             e.mask = CDIBPtr();
 }
 
@@ -109,7 +111,7 @@ void InvalidateLocalAdjustmentMasks(CDevelopParams& params)
 {
     for (AdjustmentLayers* g : Groups(params))
         if (g->Active != 0)
-            for (AdjustmentEntry& e : g->entries)
+            for (AdjustmentLayer& e : g->entries)
                 e.maskValid = 0;
 }
 
@@ -118,7 +120,7 @@ bool HasActiveDetailAdjustment(const CDevelopParams& params)
     for (const AdjustmentLayers* g : {&params.DetailBrushes, &params.DetailGradients, &params.DetailRadialGradients}) {
         if (g->Active == 0)
             continue;
-        for (const AdjustmentEntry& e : g->entries)
+        for (const AdjustmentLayer& e : g->entries)
             if (e.Enabled != 0 && e.Active != 0)
                 return true;
     }

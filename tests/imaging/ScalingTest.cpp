@@ -5,6 +5,7 @@
 #include "imaging/FastScaling.h"
 #include "imaging/ImageScaling.h"
 #include "imaging/RowStreams.h"
+#include "imaging/filters/adjust/RowConverters.h"
 #include "platform/base/WinMath.h"
 
 #include <gtest/gtest.h>
@@ -48,9 +49,8 @@ CDIBPtr RowsDirect(CDIBFactory& factory, const CDIBPtr& source, SIZE target)
 {
     CDIBPtr out = factory.GetDIB(target.cx, target.cy, 24);
     for (int r = 0; r < target.cy; ++r)
-        SampleRowNearest(
-            24, source->GetScanLine(std::min(MulDiv(r, source->GetHeight(), target.cy), source->GetHeight() - 1)),
-            source->GetWidth(), out->GetScanLine(r), target.cx);
+        ScaleRowNearest(source->GetScanLine(std::min(MulDiv(r, source->GetHeight(), target.cy), source->GetHeight() - 1)),
+                        source->GetWidth(), out->GetScanLine(r), target.cx, 24);
     return out;
 }
 
@@ -237,11 +237,11 @@ TEST(RowStreams, NearestSamplerAndSharpenStream)
 {
     const BYTE row[3] = {10, 20, 30};
     BYTE out[7] = {};
-    ASSERT_TRUE(SampleRowNearest(8, row, 3, out, 7));
+    ASSERT_TRUE(ScaleRowNearest(row, 3, out, 7, 8));
     EXPECT_EQ(std::vector<BYTE>(out, out + 7), (std::vector<BYTE>{10, 10, 10, 20, 20, 30, 30}));
     const BYTE bits = 0b10110000;
     BYTE one = 0;
-    ASSERT_TRUE(SampleRowNearest(1, &bits, 4, &one, 2));
+    ASSERT_TRUE(ScaleRowNearest(&bits, 4, &one, 2, 1));
     EXPECT_EQ(one, 0b01000000);
 
     SharpenRowStream stream;

@@ -375,13 +375,10 @@ TEST_F(ImagingTest, PixelFormatChoiceTakesTheCheapestFromTheEnd)
         {PF_RGB24, {999}, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ChooseClosestPixelFormat(c.from, c.formats), c.chosen) << c.from;
-    bool lossy = false;
-    EXPECT_EQ(PixelFormatConversionCost(PF_RGB24, PF_RGB24, &lossy), 0);
-    EXPECT_GT(PixelFormatConversionCost(PF_RGB64, PF_RGB24, &lossy), 0);
-    EXPECT_TRUE(lossy);
-    EXPECT_GT(PixelFormatConversionCost(PF_RGB24, PF_RGB64, &lossy), 0);
-    EXPECT_FALSE(lossy);
+        EXPECT_EQ(ChooseTargetPixelFormat(c.from, c.formats), c.chosen) << c.from;
+    EXPECT_EQ(PixelFormatConversionCost(PF_RGB24, PF_RGB24), 0);
+    EXPECT_EQ(PixelFormatConversionCost(PF_RGB64, PF_RGB24), 1);
+    EXPECT_EQ(PixelFormatConversionCost(PF_RGB24, PF_RGB64), 1);
 }
 
 namespace {

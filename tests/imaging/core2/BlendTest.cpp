@@ -168,8 +168,8 @@ TEST(BlendModes, SixteenBitFourthChannelAndFormulas)
     EXPECT_EQ(normal[3], 99);
     WORD screen[4];
     std::copy(base, base + 4, screen);
-    BlendPixelByMode16(screen, layer, 65535, 1);
-    EXPECT_EQ(screen[3], 99); // at full amount the whole pixel is the result, in every mode
+    BlendPixel64ByMode(screen, layer, 65535, 1);
+    EXPECT_EQ(screen[3], 99); // the parallel routines: at full amount the whole pixel is the result
     EXPECT_EQ(screen[0], 65535);
     EXPECT_EQ(screen[1], 20000u + 40000u - 20000u * 40000u / 65535u);
     WORD half[4];

@@ -17,7 +17,7 @@ namespace {
 void MakeReady(AdjustmentLayers& group, std::size_t i, const CDIBPtr& mask)
 {
     group.Active = 1;
-    AdjustmentEntry& e = group.entries[i];
+    AdjustmentLayer& e = group.entries[i];
     e.Active = e.Enabled = e.maskValid = 1;
     e.mask = mask;
 }
@@ -149,7 +149,7 @@ TEST_F(ImagingTest, WhenAGroupHasAnEffect)
         CDevelopParams p(0);
         c.set(p.TuningGradients);
         EXPECT_EQ(p.TuningGradients.HasEffect(), c.effect);
-        EXPECT_EQ(HasTuningMask(p), c.effect && p.TuningGradients.ReadyEntry() >= 0);
+        EXPECT_EQ(HasTuningMask(p), c.effect && p.TuningGradients.FindFlaggedLayer() >= 0);
         EXPECT_FALSE(HasDetailMask(p));
     }
 }

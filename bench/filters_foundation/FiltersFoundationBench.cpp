@@ -1,0 +1,267 @@
+// The foundation filters on a photo-like picture of 24 and 64 bits, side by side with libvips:
+// Gaussian blur (vips_gaussblur at the sigma of our tent), Lanczos resampling down and up
+// (vips_resize, lanczos3), unsharp mask (vips_sharpen) and a bicubic turn of 7 degrees
+// (vips_rotate). Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through
+// run stays quick. The ratio lines compare ours with the peer (below 1: ours is faster).
+
+#include "bench/support/BenchRatios.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/CGaussianBlur.h"
+#include "imaging/CResample.h"
+#include "imaging/filters/adjust/CFreeAngleRotate.h"
+#include "imaging/filters/adjust/CUnsharpMask.h"
+
+#include <benchmark/benchmark.h>
+#include <vips/vips.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr float kBlurRadius = 10.0f;
+
+SIZE SourceSize()
+{
+    return orquil::bench::FullSize() ? SIZE{6000, 4000} : SIZE{640, 480};
+}
+
+// Smooth gradients with some texture, one value per channel 0 .. 65535.
+int Channel(int x, int y, int c, int height)
+{
+    switch (c) {
+    case 0: return static_cast<int>(32767 + 30000 * std::sin(x * 0.013 + y * 0.004));
+    case 1: return static_cast<int>(65535LL * y / height);
+    default: return static_cast<int>((x * 1777 + y * 911) % 65536 / 2 + 16000 * (1 + std::cos(x * 0.02)));
+    }
+}
+
+struct Picture {
+    CDIBPtr dib;
+    std::vector<std::uint8_t> bytes; // vips layout: top-down, red first
+    std::vector<std::uint16_t> words;
+    int width = 0, height = 0, bits = 24;
+};
+
+Picture MakePicture(int bits, SIZE size)
+{
+    CDIBFactory::CreateInstance();
+    Picture p;
+    p.width = size.cx;
+    p.height = size.cy;
+    p.bits = bits;
+    p.dib = CDIBFactory::Acquire()->GetDIB(size.cx, size.cy, bits);
+    const std::size_t count = static_cast<std::size_t>(size.cx) * size.cy * 3;
+    if (bits == 24)
+        p.bytes.resize(count);
+    else
+        p.words.resize(count);
+    for (int y = 0; y < size.cy; ++y) {
+        BYTE* row = p.dib->GetScanLine(size.cy - 1 - y);
+        for (int x = 0; x < size.cx; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int v = std::min(65535, std::max(0, Channel(x, y, c, size.cy)));
+                const std::size_t i = (static_cast<std::size_t>(y) * size.cx + x) * 3 + c;
+                if (bits == 24) {
+                    p.bytes[i] = static_cast<std::uint8_t>(v >> 8);
+                    row[3 * x + 2 - c] = static_cast<BYTE>(v >> 8);
+                } else {
+                    p.words[i] = static_cast<std::uint16_t>(v);
+                    reinterpret_cast<WORD*>(row)[4 * x + c] = static_cast<WORD>(v);
+                }
+            }
+    }
+    return p;
+}
+
+const Picture& Source(int bits)
+{
+    static const Picture colour = MakePicture(24, SourceSize());
+    static const Picture wide = MakePicture(64, SourceSize());
+    return bits == 24 ? colour : wide;
+}
+
+const Picture& Small(int bits)
+{
+    const SIZE full = SourceSize();
+    static const Picture colour = MakePicture(24, SIZE{full.cx / 2, full.cy / 2});
+    static const Picture wide = MakePicture(64, SIZE{full.cx / 2, full.cy / 2});
+    return bits == 24 ? colour : wide;
+}
+
+VipsImage* ToVips(const Picture& p)
+{
+    if (p.bits == 24)
+        return vips_image_new_from_memory(p.bytes.data(), p.bytes.size(), p.width, p.height, 3, VIPS_FORMAT_UCHAR);
+    return vips_image_new_from_memory(p.words.data(), p.words.size() * 2, p.width, p.height, 3, VIPS_FORMAT_USHORT);
+}
+
+// Renders a vips result to memory so that its work is really done, as ours is.
+void Render(VipsImage* image)
+{
+    std::size_t length = 0;
+    void* out = image ? vips_image_write_to_memory(image, &length) : nullptr;
+    benchmark::DoNotOptimize(out);
+    g_free(out);
+    if (image)
+        g_object_unref(image);
+}
+
+// Our tent's spread as a Gaussian sigma: a tent of half-width b has the variance b^2 / 6.
+double BlurSigma()
+{
+    const double s = 0.75 * kBlurRadius;
+    return std::sqrt(s * s + 1.0) / std::sqrt(6.0);
+}
+
+void BM_Blur_Ours(benchmark::State& state)
+{
+    const Picture& p = Source(static_cast<int>(state.range(0)));
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        CGaussianBlur blur;
+        CGaussianBlurParams params;
+        params.Radius = kBlurRadius;
+        CDIBPtr output;
+        benchmark::DoNotOptimize(blur.Apply(output, p.dib, params).IsValid());
+    }
+    cpu.Report(state);
+}
+
+void BM_Blur_Vips(benchmark::State& state)
+{
+    VipsImage* image = ToVips(Source(static_cast<int>(state.range(0))));
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        VipsImage* out = nullptr;
+        vips_gaussblur(image, &out, BlurSigma(), nullptr);
+        Render(out);
+    }
+    cpu.Report(state);
+    g_object_unref(image);
+}
+
+// range(1): 0 shrinks the picture to a quarter of its sides, 1 doubles the half-size picture.
+const Picture& ResampleSource(benchmark::State& state)
+{
+    const int bits = static_cast<int>(state.range(0));
+    return state.range(1) == 0 ? Source(bits) : Small(bits);
+}
+
+double ResampleScale(benchmark::State& state)
+{
+    return state.range(1) == 0 ? 0.25 : 2.0;
+}
+
+void BM_Resample_Ours(benchmark::State& state)
+{
+    const Picture& p = ResampleSource(state);
+    const double scale = ResampleScale(state);
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        CResample resample;
+        CResampleParams params;
+        params.targetSize = SIZE{static_cast<LONG>(p.width * scale), static_cast<LONG>(p.height * scale)};
+        params.filterId = 5;
+        CDIBPtr output;
+        benchmark::DoNotOptimize(resample.Apply(output, p.dib, params).IsValid());
+    }
+    cpu.Report(state);
+}
+
+void BM_Resample_Vips(benchmark::State& state)
+{
+    VipsImage* image = ToVips(ResampleSource(state));
+    const double scale = ResampleScale(state);
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        VipsImage* out = nullptr;
+        vips_resize(image, &out, scale, "kernel", VIPS_KERNEL_LANCZOS3, nullptr);
+        Render(out);
+    }
+    cpu.Report(state);
+    g_object_unref(image);
+}
+
+void BM_Unsharp_Ours(benchmark::State& state)
+{
+    const Picture& p = Source(static_cast<int>(state.range(0)));
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        CUnsharpMask sharpen;
+        CUnsharpMaskParams params;
+        params.Radius = 2.0f;
+        params.MaskAmount = 50;
+        CDIBPtr output;
+        benchmark::DoNotOptimize(sharpen.Apply(output, p.dib, params).IsValid());
+    }
+    cpu.Report(state);
+}
+
+void BM_Unsharp_Vips(benchmark::State& state)
+{
+    VipsImage* image = ToVips(Source(static_cast<int>(state.range(0))));
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        VipsImage* out = nullptr;
+        vips_sharpen(image, &out, "sigma", 2.0 * 0.75 / std::sqrt(6.0) + 0.5, nullptr);
+        Render(out);
+    }
+    cpu.Report(state);
+    g_object_unref(image);
+}
+
+void BM_Rotate_Ours(benchmark::State& state)
+{
+    const Picture& p = Source(static_cast<int>(state.range(0)));
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        CFreeAngleRotate rotate;
+        CFreeAngleRotateParams params;
+        params.Angle = 7.0;
+        params.Interpolation = 2;
+        CDIBPtr output;
+        benchmark::DoNotOptimize(rotate.Apply(output, p.dib, params).IsValid());
+    }
+    cpu.Report(state);
+}
+
+void BM_Rotate_Vips(benchmark::State& state)
+{
+    VipsImage* image = ToVips(Source(static_cast<int>(state.range(0))));
+    VipsInterpolate* bicubic = vips_interpolate_new("bicubic");
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        VipsImage* out = nullptr;
+        vips_rotate(image, &out, 7.0, "interpolate", bicubic, nullptr);
+        Render(out);
+    }
+    cpu.Report(state);
+    g_object_unref(bicubic);
+    g_object_unref(image);
+}
+
+} // namespace
+
+BENCHMARK(BM_Blur_Ours)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Blur_Vips)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Resample_Ours)->Args({24, 0})->Args({24, 1})->Args({64, 0})->Args({64, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Resample_Vips)->Args({24, 0})->Args({24, 1})->Args({64, 0})->Args({64, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Unsharp_Ours)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Unsharp_Vips)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rotate_Ours)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rotate_Vips)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Targets: at most 1.0 for blur and resampling, 1.5 for the unsharp mask (it also builds an edge
+// mask) and the turn.
+ORQUIL_BENCH_RATIO("gaussian-blur-24", "BM_Blur_Ours/24", "BM_Blur_Vips/24", Wall);
+ORQUIL_BENCH_RATIO("gaussian-blur-64", "BM_Blur_Ours/64", "BM_Blur_Vips/64", Wall);
+ORQUIL_BENCH_RATIO("lanczos-down-24", "BM_Resample_Ours/24/0", "BM_Resample_Vips/24/0", Wall);
+ORQUIL_BENCH_RATIO("lanczos-up-24", "BM_Resample_Ours/24/1", "BM_Resample_Vips/24/1", Wall);
+ORQUIL_BENCH_RATIO("lanczos-down-64", "BM_Resample_Ours/64/0", "BM_Resample_Vips/64/0", Wall);
+ORQUIL_BENCH_RATIO("lanczos-up-64", "BM_Resample_Ours/64/1", "BM_Resample_Vips/64/1", Wall);
+ORQUIL_BENCH_RATIO("unsharp-24", "BM_Unsharp_Ours/24", "BM_Unsharp_Vips/24", Wall);
+ORQUIL_BENCH_RATIO("unsharp-64", "BM_Unsharp_Ours/64", "BM_Unsharp_Vips/64", Wall);
+ORQUIL_BENCH_RATIO("rotate-bicubic-7-24", "BM_Rotate_Ours/24", "BM_Rotate_Vips/24", Wall);
+ORQUIL_BENCH_RATIO("rotate-bicubic-7-64", "BM_Rotate_Ours/64", "BM_Rotate_Vips/64", Wall);

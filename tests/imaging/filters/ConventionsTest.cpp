@@ -1,0 +1,194 @@
+#include "ImagingTestSupport.h"
+
+#include "imaging/CImageFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <omp.h>
+
+using orquil::test::FillRandom;
+using orquil::test::ImagingTest;
+
+namespace {
+
+constexpr int kSeparateType = 39;
+constexpr int kSharedType = 43;
+
+class CRowMixParams : public CFilterParams {
+public:
+    std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<CRowMixParams>(*this); }
+};
+
+std::atomic<int> g_wholeRuns{0};
+std::atomic<int> g_seenFormat{0};
+std::atomic<int> g_fullHeight{0}; // a run over this many rows with its own output is a whole run
+
+// Each output byte is the input byte plus the memory row it belongs to, so a strip that stitches a
+// row into the wrong place shows. The shared-output form writes only its rows, through the usual
+// parallel row loop with its continue flag.
+class CRowMix : public CImageFilter {
+public:
+    explicit CRowMix(int type, std::vector<int> formats = {PF_RGB24, PF_RGB64}) : m_type(type)
+    {
+        m_acceptedFormats = std::move(formats);
+    }
+    int GetFilterType() const override { return m_type; }
+    int SupportsStrips() const override { return 1; }
+    int WritesSharedOutput() const override { return m_type == kSharedType ? 1 : 0; }
+
+    CDIBPtr Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params) override
+    {
+        g_seenFormat = input->GetPixelFormat();
+        int first = 0, end = input->GetHeight();
+        if (params.outputDIB) {
+            output = params.outputDIB;
+            first = params.firstRow;
+            end = std::min(params.endRow, input->GetHeight());
+        } else {
+            output = CDIBFactory::Acquire()->GetDIB(input->GetWidth(), input->GetHeight(), input->GetBitCount(),
+                                                    input->GetNumColors(), input->GetPalette());
+            if (input->GetHeight() == g_fullHeight)
+                ++g_wholeRuns;
+        }
+        if (!output)
+            return output;
+        const std::size_t bytes = input->GetWidth() * static_cast<std::size_t>(input->GetBitCount() / 8);
+        std::atomic<int> go{1};
+#pragma omp parallel for schedule(static)
+        for (int y = first; y < end; ++y) {
+            if (!go.load(std::memory_order_relaxed))
+                continue;
+            const BYTE* from = input->GetScanLine(y);
+            BYTE* to = output->GetScanLine(y);
+            for (std::size_t i = 0; i < bytes; ++i)
+                to[i] = static_cast<BYTE>(from[i] + y + params.rowOrigin);
+            if (omp_get_thread_num() == 0 && params.progress &&
+                !params.progress(params.progressUser, y, input->GetHeight()))
+                go.store(0, std::memory_order_relaxed);
+        }
+        if (!go.load())
+            output = CDIBPtr();
+        return output;
+    }
+
+private:
+    int m_type;
+};
+
+struct Registration {
+    Registration()
+    {
+        RegisterStripFilter(kSeparateType,
+                            [] { return std::unique_ptr<CImageFilter>(std::make_unique<CRowMix>(kSeparateType)); });
+        RegisterStripFilter(kSharedType,
+                            [] { return std::unique_ptr<CImageFilter>(std::make_unique<CRowMix>(kSharedType)); });
+    }
+} g_registration;
+
+int StopAtOnce(void*, int, int)
+{
+    return 0;
+}
+
+struct ProcessorCount {
+    explicit ProcessorCount(int count) { SetFilterProcessorCountForTest(count); }
+    ~ProcessorCount() { SetFilterProcessorCountForTest(0); }
+};
+
+bool SamePixels(const CDIBPtr& a, const CDIBPtr& b)
+{
+    if (!a || !b || a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight() ||
+        a->GetBitCount() != b->GetBitCount())
+        return false;
+    const std::size_t bytes = (a->GetWidth() * static_cast<std::size_t>(a->GetBitCount()) + 7) / 8;
+    for (int y = 0; y < a->GetHeight(); ++y)
+        if (std::memcmp(a->GetScanLine(y), b->GetScanLine(y), bytes) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST_F(ImagingTest, ApplyFollowsTheFilterConventions)
+{
+    const auto palette = orquil::test::ColourPalette(256);
+    struct Case {
+        const char* name;
+        int type;
+        int bits;
+        int height;
+        int processors;
+        int formatSwitch;
+        std::vector<int> formats;
+        bool cancel;
+        bool expectResult;
+        int expectFormat;
+        int expectSeenFormat;
+        bool expectWhole;
+    };
+    const Case cases[] = {
+        {"under 20 rows runs whole", kSeparateType, 24, 19, 4, 1, {PF_RGB24}, false, true, PF_RGB24, PF_RGB24, true},
+        {"palette runs on 24 bits and comes back", kSeparateType, 8, 30, 1, 1, {PF_RGB24, PF_RGB64}, false, true,
+         PF_PALETTE8, PF_RGB24, true},
+        {"32 bits into 24 only is null", kSeparateType, 32, 30, 1, 1, {PF_RGB24}, false, false, 0, 0, true},
+        {"switch off hands the input over", kSeparateType, 32, 30, 1, 0, {PF_RGB24}, false, true, PF_RGB32,
+         PF_RGB32, true},
+        {"stop at the first row whole", kSeparateType, 24, 40, 1, 1, {PF_RGB24}, true, false, 0, 0, true},
+        {"stop at the first row in strips", kSeparateType, 24, 40, 4, 1, {PF_RGB24}, true, false, 0, 0, false},
+        {"stop at the first row shared", kSharedType, 24, 40, 4, 1, {PF_RGB24}, true, false, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessorCount processors(c.processors);
+        CDIBPtr input = c.bits == 8 ? Factory().GetDIB(8, c.height, 8, 256, palette.data())
+                                    : Factory().GetDIB(8, c.height, c.bits);
+        FillRandom(input, 4);
+        input->AddFlags(0x100);
+        CRowMix filter(c.type, c.formats);
+        CRowMixParams params;
+        params.formatSwitch = c.formatSwitch;
+        if (c.cancel)
+            params.progress = &StopAtOnce;
+        g_wholeRuns = 0;
+        g_seenFormat = 0;
+        g_fullHeight = c.height;
+        CDIBPtr output;
+        const CDIBPtr result = filter.Apply(output, input, params);
+        EXPECT_EQ(static_cast<bool>(result), c.expectResult);
+        EXPECT_TRUE(output == result);
+        if (c.expectResult) {
+            EXPECT_EQ(result->GetPixelFormat(), c.expectFormat);
+            EXPECT_EQ(g_seenFormat.load(), c.expectSeenFormat);
+            EXPECT_EQ(result->GetFlags() & 0x100, 0x100u);
+            EXPECT_EQ(g_wholeRuns.load(), c.expectWhole ? 1 : 0);
+        }
+    }
+}
+
+TEST_F(ImagingTest, StripsEqualTheWholeRun)
+{
+    for (int type : {kSeparateType, kSharedType}) {
+        for (int bits : {24, 64}) {
+            CDIBPtr input = Factory().GetDIB(9, 61, bits);
+            FillRandom(input, 8);
+            CRowMixParams whole;
+            whole.multiThread = 0;
+            CDIBPtr output;
+            const CDIBPtr expected = CRowMix(type).Apply(output, input, whole);
+            ASSERT_TRUE(expected);
+            for (int strips : {2, 4}) {
+                SCOPED_TRACE(testing::Message() << type << " " << bits << " " << strips);
+                ProcessorCount processors(strips);
+                g_wholeRuns = 0;
+                g_fullHeight = 61;
+                CRowMixParams params;
+                CDIBPtr split;
+                EXPECT_TRUE(SamePixels(CRowMix(type).Apply(split, input, params), expected));
+                EXPECT_EQ(g_wholeRuns.load(), 0) << "ran in strips";
+            }
+        }
+    }
+}
