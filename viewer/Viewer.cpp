@@ -244,7 +244,11 @@ void Viewer::CreateBars()
     // The other keys of the frame: the arrows step, = zooms in as + does.
     const std::pair<QKeySequence, WORD> keys[] = {{QKeySequence(Qt::Key_Right), NEXTIMAGE},
                                                   {QKeySequence(Qt::Key_Left), PREVIMAGE},
-                                                  {QKeySequence(Qt::Key_Equal), VIEWER_ZOOM_IN}};
+                                                  {QKeySequence(Qt::Key_Equal), VIEWER_ZOOM_IN},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_Z), VIEWER_EDIT_UNDO},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_Y), VIEWER_EDIT_REDO},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_S), VIEWER_FILE_SAVE},
+                                                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), VIEWER_FILE_SAVEAS}};
     for (const auto& [key, command] : keys) {
         auto* shortcut = new QShortcut(key, this);
         const WORD id = command;
@@ -655,6 +659,10 @@ BOOL Viewer::ShowImage(int index, bool notify)
 {
     if (index < 0 || index >= m_entries.GetCount())
         return FALSE;
+    // Edits of the picture being left are saved, dropped, or keep the frame where it is.
+    if ((notify || index != m_nCurrent) && !ConfirmLeaveImage(0))
+        return FALSE;
+    m_bSavedSinceShown = 0;
     StopReadAhead();
     if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr)
         view->SetImage(
@@ -1542,13 +1550,17 @@ bool Viewer::OnFrameCommand(WORD command)
         if (m_shell)
             m_shell->OpenStartupWizard(this);
         return true;
-    default: return CShellFrame::OnFrameCommand(command);
+    default:
+        if (OnEditCommand(command))
+            return true;
+        return CShellFrame::OnFrameCommand(command);
     }
 }
 
 void Viewer::OnViewContextMenu(POINT point)
 {
     QMenu menu(this);
+    AddEditMenuItems(menu);
     const std::pair<WORD, const char*> items[] = {{NEXTIMAGE, "&Next Image"},
                                                   {PREVIMAGE, "&Previous Image"},
                                                   {0, nullptr},
@@ -1590,6 +1602,8 @@ void Viewer::OnViewContextMenu(POINT point)
 
 void Viewer::SwitchToManageMode()
 {
+    if (!ConfirmLeaveImage(0))
+        return;
     StopReadAhead();
     if (m_fullScreen) {
         SetFullScreen(false, false);
@@ -1609,6 +1623,8 @@ void Viewer::SwitchToManageMode()
 
 void Viewer::OnClose()
 {
+    if (!ConfirmLeaveImage(0))
+        return;
     if (m_shell && !m_shell->QueryCloseViewer(this))
         return;
     StopReadAhead();

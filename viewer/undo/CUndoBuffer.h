@@ -85,6 +85,8 @@ public:
     void DeleteUndoFolder();
 
     void SetMemoryBudget(MemoryBudget budget) { m_budget = std::move(budget); }
+    /// Whether the budget still has that many bytes (the frame asks before a save).
+    bool HasRoomFor(std::size_t bytes) const { return CanAllocate(bytes); }
     void SetMessageSink(MessageSink sink) { m_messages = std::move(sink); }
     /// Where swap folders are made (default: the program's private temporary folder).
     void SetFolderRoot(std::filesystem::path root) { m_folderRoot = std::move(root); }
