@@ -25,6 +25,7 @@
 #include "viewer/CZoomToDlg.h"
 #include "viewer/ReadAhead.h"
 #include "viewer/ViewerStatusText.h"
+#include "viewer/imageview/BackgroundDecoder.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -41,6 +42,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -159,6 +161,7 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
 
 Viewer::~Viewer()
 {
+    ResetShowOriginal();
     LeaveCatalogRelay();
     StopReadAhead();
     GetNotificationHub().RemoveObserver(this);
@@ -241,6 +244,14 @@ void Viewer::CreateBars()
     m_wndToolBar->setMinimumWidth(100);
     m_bottomBar->addWidget(m_wndToolBar);
     m_fullScreenAction = m_wndToolBar->FindButton(VIEWER_VIEW_FULLSCREEN);
+    // Held down, it shows the file as it was before its edits.
+    m_btnShowOriginal = new QToolButton(m_bottomBar);
+    m_btnShowOriginal->setText(QStringLiteral("Original"));
+    m_btnShowOriginal->setToolTip(QStringLiteral("Hold to show the original"));
+    connect(m_btnShowOriginal, &QToolButton::pressed, this, [this] { OnShowOriginal(1); });
+    connect(m_btnShowOriginal, &QToolButton::released, this, [this] { OnShowOriginal(0); });
+    m_showOriginalAction = m_bottomBar->addWidget(m_btnShowOriginal);
+    m_showOriginalAction->setVisible(false);
     // The other keys of the frame: the arrows step, = zooms in as + does.
     const std::pair<QKeySequence, WORD> keys[] = {{QKeySequence(Qt::Key_Right), NEXTIMAGE},
                                                   {QKeySequence(Qt::Key_Left), PREVIMAGE},
@@ -276,6 +287,13 @@ LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_VIEWER_READ_AHEAD_DONE: OnReadAheadDone(wParam); return 0;
     case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
     case WM_VIEWER_TOOLBAR_ZOOM: OnToolbarZoom(static_cast<int>(wParam)); return 0;
+    case WM_VIEWER_SHOW_ORIGINAL: return OnShowOriginal(lParam);
+    case WM_BACKGROUND_DECODED_OTHER:
+        // A message of a job stopped since is stale: its image is gone.
+        if (m_pOriginalDecodeJob && m_pOriginalDecodeJob->IsCurrentMessage(wParam) &&
+            reinterpret_cast<Image*>(lParam) == m_pOriginalDecodeJob->GetDocument())
+            return OnOriginalDecoded(reinterpret_cast<Image*>(lParam));
+        return 0;
     default: return CShellFrame::WindowProc(message, wParam, lParam);
     }
 }
@@ -663,6 +681,7 @@ BOOL Viewer::ShowImage(int index, bool notify)
     if ((notify || index != m_nCurrent) && !ConfirmLeaveImage(0))
         return FALSE;
     m_bSavedSinceShown = 0;
+    ResetShowOriginal();
     StopReadAhead();
     if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr)
         view->SetImage(
@@ -762,6 +781,7 @@ void Viewer::PresentCurrentImage()
     }
     UpdateStatusBar();
     UpdateTitle();
+    UpdateShowOriginalButton();
     if (m_pCurImage && !m_pCurImage->IsDecodeComplete() && GetSafeHwnd())
         SetTimer(GetSafeHwnd(), kDecodeProgressTimer, 100);
 }

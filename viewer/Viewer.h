@@ -32,6 +32,8 @@ class CViewModeToolbar;
 class QToolBar;
 class QAction;
 class QLabel;
+class QToolButton;
+class BackgroundDecoder;
 class QMenu;
 
 /// Messages of the frame.
@@ -71,6 +73,10 @@ inline constexpr WORD VIEWER_FILE_SAVE = 10420;
 inline constexpr WORD VIEWER_EDIT_UNDO = 2311;
 inline constexpr WORD VIEWER_EDIT_REDO = 2312;
 inline constexpr WORD VIEWER_EDIT_UNDOALL = 21948;
+/// Show original: the button's or key's press (lParam 1) and release (0); the decoded original.
+inline constexpr UINT WM_VIEWER_SHOW_ORIGINAL = 0x0400 + 195;
+inline constexpr int kOriginalWaitMessage = 282;
+inline constexpr int kNoOriginalMessage = 299;
 /// Texts of saving and leaving an edited picture.
 inline constexpr int kReadOnlySaveMessage = 141;
 inline constexpr int kNothingToUndoMessage = 388;
@@ -241,6 +247,17 @@ public:
     /// Runs a filled Save As request (RunSaveAsDialog; tests record instead).
     using SaveRunner = std::function<bool(SaveAsRequest& request)>;
     void SetSaveRunner(SaveRunner runner) { m_saveRunner = std::move(runner); }
+    // Show original: the file as it was before it was edited, while the button is held.
+    LRESULT OnShowOriginal(LPARAM pressed);
+    LRESULT OnOriginalDecoded(Image* image);
+    /// Forgets the original and stops its decode (another picture, a mode change).
+    void ResetShowOriginal();
+    /// The button shows for an entry with a kept original.
+    void UpdateShowOriginalButton();
+    double GetOriginalFitZoom() const;
+    bool IsShowingOriginal() const { return m_bShowingOriginal != 0; }
+    Image* GetOriginalImage() const { return m_pOriginalImage; }
+    QToolButton* GetShowOriginalButton() const { return m_btnShowOriginal; }
     /// Empties an entry's rating, label, keywords, categories and texts in the catalogue.
     using CatalogueClearer = std::function<void(const DirEntryRefCountPtr& entry)>;
     void SetCatalogueClearer(CatalogueClearer clearer) { m_clearCatalogue = std::move(clearer); }
@@ -330,6 +347,8 @@ private:
     void ShowEditedDIB(const CDIBPtr& dib);
     void DropViewEdits();
     void AddEditMenuItems(QMenu& menu);
+    void RestoreViewScroll();
+    void ShowWaitForOriginal(bool show);
 
     IViewerShell* m_shell = nullptr;
     ImageOpener m_openImage;
@@ -392,4 +411,17 @@ private:
     std::int32_t m_bLastPreserveDevelop = 0;
     SaveRunner m_saveRunner;
     CatalogueClearer m_clearCatalogue;
+    // Show original.
+    std::unique_ptr<BackgroundDecoder> m_pOriginalDecodeJob;
+    Image* m_pOriginalImage = nullptr;
+    Image* m_pSavedViewImage = nullptr;
+    std::int32_t m_bSavedImageOwned = 0;
+    double m_dOriginalZoom = 0;
+    double m_dOriginalSavedZoom = 0;
+    double m_dSavedScrollX = 0;
+    double m_dSavedScrollY = 0;
+    std::int32_t m_bShowingOriginal = 0;
+    LPARAM m_nOriginalButtonState = 0;
+    QToolButton* m_btnShowOriginal = nullptr;
+    QAction* m_showOriginalAction = nullptr;
 };

@@ -72,8 +72,9 @@ void Viewer::ShowEditedDIB(const CDIBPtr& dib)
     auto image = std::make_unique<Image>();
     if (!image->SetFromDIB(dib))
         return;
-    // The view owns the edited picture; the current document keeps the file's own.
-    view->SetImage(image.release(), kSetImageTakeOwnership, -1);
+    ResetShowOriginal();
+    // The view owns the edited picture; the current document keeps the file's own pages.
+    view->SetImage(image.release(), kSetImageTakeOwnership | kSetImageKeepOldPages, -1);
     if (m_nZoomMode >= 1 && m_nZoomMode <= 3)
         ApplyFitZoom();
     else

@@ -7,7 +7,10 @@
 #include "app/services/ShellConstants.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
+#include "browser/ScreenMessage.h"
+#include "imageio/COriginalsController.h"
 #include "imageio/SaveAsRequest.h"
+#include "viewer/imageview/ImageView.h"
 #include "imaging/CCrop.h"
 #include "imaging/CDIB.h"
 #include "options/COptions.h"
@@ -22,6 +25,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QToolButton>
 
 #include <sys/stat.h>
 
@@ -342,6 +346,58 @@ TEST_F(ViewerEditSaveTest, TheSaveReserveDropsKeptPicturesOnlyWhenShort)
     EXPECT_NE(m_viewer->GetPreviousImage(), nullptr);
     m_viewer->ReserveMemoryForSave(std::int64_t{1} << 40); // far past: no overflow, kept pictures go
     EXPECT_EQ(m_viewer->GetPreviousImage(), nullptr);
+}
+
+TEST_F(ViewerEditSaveTest, ShowOriginalShowsTheKeptCopyWhileHeld)
+{
+    const fs::path original = fs::path(orquil::text::Utf16ToUtf8(GetOriginalsPath(In("p1.jpg"))));
+    fs::create_directories(original.parent_path());
+    ASSERT_TRUE(WriteTestJpeg(original, 128, 96, 50));
+    ASSERT_TRUE(Open({In("p1.jpg"), In("p2.jpg")}, 0));
+    EXPECT_TRUE(PumpUntilDone([&] { return m_viewer->GetShowOriginalButton()->isVisible(); }));
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    const double zoom = view->GetZoom();
+
+    // Pressed and released before the decode ends: the picture stays, the wait ends.
+    m_viewer->OnShowOriginal(1);
+    EXPECT_TRUE(IsScreenMessageShown(kOriginalWaitMessage));
+    m_viewer->OnShowOriginal(0);
+    EXPECT_FALSE(IsScreenMessageShown(kOriginalWaitMessage));
+    ASSERT_TRUE(PumpUntilDone([&] { return m_viewer->GetOriginalImage() != nullptr; }));
+    QApplication::processEvents();
+    EXPECT_FALSE(m_viewer->IsShowingOriginal());
+    EXPECT_EQ(ShownSize().cx, 64);
+
+    // Another size is fitted, and that fit is kept for the next press.
+    m_viewer->OnShowOriginal(1);
+    EXPECT_TRUE(m_viewer->IsShowingOriginal());
+    EXPECT_EQ(ShownSize().cx, 128);
+    const double fit = m_viewer->GetOriginalFitZoom();
+    EXPECT_GE(fit, 0.01);
+    EXPECT_LE(fit, 100.0);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), fit);
+    m_viewer->OnShowOriginal(0);
+    EXPECT_FALSE(m_viewer->IsShowingOriginal());
+    EXPECT_DOUBLE_EQ(view->GetZoom(), zoom);
+    EXPECT_EQ(ShownSize().cx, 64);
+
+    // Over an edit: the edit comes back on release.
+    Edit(30, 20);
+    ASSERT_TRUE(PumpUntilDone([&] { return m_viewer->GetOriginalImage() == nullptr; }));
+    m_viewer->OnShowOriginal(1);
+    ASSERT_TRUE(PumpUntilDone([&] { return m_viewer->IsShowingOriginal(); }));
+    EXPECT_EQ(ShownSize().cx, 128);
+    m_viewer->OnShowOriginal(0);
+    EXPECT_EQ(ShownSize().cx, 30);
+    EXPECT_TRUE(m_viewer->IsModifiedInView());
+
+    // A file without a kept copy has no button and ignores the request.
+    m_viewer->GetUndoBuffer().Clear();
+    m_viewer->RunCommand(NEXTIMAGE);
+    EXPECT_TRUE(PumpUntilDone([&] { return !m_viewer->GetShowOriginalButton()->isVisible(); }));
+    m_viewer->OnShowOriginal(1);
+    EXPECT_FALSE(IsScreenMessageShown(kOriginalWaitMessage));
+    EXPECT_EQ(m_viewer->GetOriginalImage(), nullptr);
 }
 
 } // namespace
