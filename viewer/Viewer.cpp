@@ -358,7 +358,7 @@ void Viewer::ListFolderInto(const DirEntryRefCountPtr& requested, CDirRefTable& 
 
 BOOL Viewer::OnOpenRequest(const ViewerOpenRequest& request)
 {
-    if (!request.paths)
+    if (!request.paths || !ConfirmLeaveImage(0))
         return FALSE;
     const int insertMode = request.listMode;
     if (insertMode == ViewerOpenRequest::Replace)
@@ -435,6 +435,8 @@ BOOL Viewer::OnOpenRequest(const ViewerOpenRequest& request)
 
 BOOL Viewer::OpenEntries(const CDirRefTable& entries, int start, int edit, int develop, int returnMode)
 {
+    if (!ConfirmLeaveImage(0))
+        return FALSE;
     StopReadAhead();
     ClearList();
     for (int i = 0; i < entries.GetCount(); ++i)
@@ -483,7 +485,7 @@ void Viewer::RestoreModePlacement()
 
 BOOL Viewer::OnDropFiles(const std::vector<std::u16string>& paths)
 {
-    if (paths.empty())
+    if (paths.empty() || !ConfirmLeaveImage(0))
         return FALSE;
     DWORD mode = 2;
     WithViewerOptions([&](CViewerOptions& viewer) { mode = viewer.ViewerDropTargetMode; });
@@ -677,9 +679,14 @@ BOOL Viewer::ShowImage(int index, bool notify)
 {
     if (index < 0 || index >= m_entries.GetCount())
         return FALSE;
-    // Edits of the picture being left are saved, dropped, or keep the frame where it is.
-    if ((notify || index != m_nCurrent) && !ConfirmLeaveImage(0))
+    // Edits of the picture being left are saved, dropped, or keep the frame where it is; the same
+    // file listed again is no leaving.
+    const bool sameFile = m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount() &&
+                          m_entries.GetAt(m_nCurrent)->GetPath() == m_entries.GetAt(index)->GetPath();
+    if (!sameFile && !ConfirmLeaveImage(0))
         return FALSE;
+    // The edits go with the picture onto the same file's other entry.
+    const CDIBPtr carried = sameFile && !notify && m_bModifiedInView ? GetShownDIB() : CDIBPtr();
     m_bSavedSinceShown = 0;
     ResetShowOriginal();
     StopReadAhead();
@@ -737,6 +744,8 @@ BOOL Viewer::ShowImage(int index, bool notify)
         return FALSE;
     }
     PresentCurrentImage();
+    if (carried.IsValid())
+        ShowEditedDIB(carried);
     if (m_bSlideShow) {
         bool wrap = true;
         WithViewerOptions([&](CViewerOptions& viewer) { wrap = viewer.ViewerSSWrap != 0; });

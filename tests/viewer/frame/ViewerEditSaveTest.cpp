@@ -240,6 +240,27 @@ TEST_F(ViewerEditSaveTest, LeavingAnEditedPictureAsksAndActsOnTheAnswer)
     }
 }
 
+TEST_F(ViewerEditSaveTest, AnOpenRequestAsksFirstAndTheSameFileListedAgainNever)
+{
+    ASSERT_TRUE(Open({In("p1.jpg"), In("p1.jpg"), In("p2.jpg")}, 0));
+    Edit(30, 20);
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService installed(&prompts);
+    m_viewer->RunCommand(NEXTIMAGE);
+    EXPECT_EQ(m_viewer->GetCurrent(), 1);
+    EXPECT_TRUE(prompts.Questions().empty());
+    EXPECT_TRUE(m_viewer->IsModifiedInView());
+    EXPECT_EQ(ShownSize().cx, 30); // the edit came along
+
+    prompts.QueueAnswer(IDCANCEL);
+    EXPECT_FALSE(Open({In("p2.jpg"), In("p3.jpg")}, 0));
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_NE(prompts.Questions()[0].text.find(u"p1.jpg"), std::u16string::npos);
+    EXPECT_EQ(CurrentName(), "p1.jpg");
+    EXPECT_EQ(m_viewer->GetEntries().GetCount(), 3);
+    EXPECT_TRUE(m_viewer->IsModifiedInView());
+}
+
 TEST_F(ViewerEditSaveTest, NoEditsOrNoEntryAskNothing)
 {
     orquil::window::CScriptedPromptService prompts;
