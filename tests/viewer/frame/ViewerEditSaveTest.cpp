@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QToolButton>
 
 #include <sys/stat.h>
@@ -389,15 +390,15 @@ TEST_F(ViewerEditSaveTest, ShowOriginalShowsTheKeptCopyWhileHeld)
     EXPECT_FALSE(m_viewer->IsShowingOriginal());
     EXPECT_EQ(ShownSize().cx, 64);
 
-    // Another size is fitted, and that fit is kept for the next press.
-    m_viewer->OnShowOriginal(1);
+    // Another size is fitted, and that fit is kept for the next press; the O key holds as the button does.
+    QTest::keyPress(view, Qt::Key_O);
     EXPECT_TRUE(m_viewer->IsShowingOriginal());
     EXPECT_EQ(ShownSize().cx, 128);
     const double fit = m_viewer->GetOriginalFitZoom();
     EXPECT_GE(fit, 0.01);
     EXPECT_LE(fit, 100.0);
     EXPECT_DOUBLE_EQ(view->GetZoom(), fit);
-    m_viewer->OnShowOriginal(0);
+    QTest::keyRelease(view, Qt::Key_O);
     EXPECT_FALSE(m_viewer->IsShowingOriginal());
     EXPECT_DOUBLE_EQ(view->GetZoom(), zoom);
     EXPECT_EQ(ShownSize().cx, 64);
