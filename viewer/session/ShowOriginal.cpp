@@ -45,7 +45,7 @@ void ShowWaitText(int id, QWidget* owner, const char16_t* fallback, int millisec
 void Viewer::ShowWaitForOriginal(bool show)
 {
     if (show)
-        ShowWaitText(kOriginalWaitMessage, m_wndImageView, u"Loading the original...", 0);
+        ShowWaitText(kOriginalWaitMessage, m_wndImageView, u"Loading, please wait...", 0);
     else
         HideScreenMessage(kOriginalWaitMessage);
 }
