@@ -130,7 +130,9 @@ LRESULT Viewer::OnShowOriginal(LPARAM pressed)
     if (!m_pOriginalDecodeJob)
         m_pOriginalDecodeJob = std::make_unique<BackgroundDecoder>();
     ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
-    const bool running = m_pOriginalDecodeJob->IsActive();
+    // Started and not reported yet: the worker may not have begun when a quick release comes.
+    const bool running =
+        m_pOriginalDecodeJob->IsActive() || (m_pOriginalDecodeJob->GetDocument() != nullptr && !m_pOriginalImage);
     if (m_pOriginalImage || running) {
         if (pressed && m_pOriginalImage && view) {
             if (view->GetImage() == m_pOriginalImage)
@@ -182,7 +184,9 @@ LRESULT Viewer::OnShowOriginal(LPARAM pressed)
             m_wndToolBar->SetZoomDisplay(view->GetZoom());
         return 1;
     }
-    // Nothing decoded yet: start on the kept copy.
+    // Nothing decoded yet: a press starts on the kept copy.
+    if (!pressed)
+        return 1;
     auto original = std::make_unique<Image>(GetOriginalsPath(path).c_str(), 0);
     if (!original->CanOpen() || original->GetNativeWidth(-1) <= 0) {
         if (pressed)
