@@ -7,6 +7,7 @@
 #include "core/ui/DisplayProfiles.h"
 #include "core/ui/ScreenFunctions.h"
 #include "imageio/Image.h"
+#include "imageio/ui/SaveAsDialog.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
@@ -83,6 +84,8 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
     if (!m_app || !m_app->InitInstance(commandLine))
         return false;
     InstallEmbeddedJpegMakerNoteReader();
+    // Save As asks for its target through the program's dialog.
+    InstallSaveAsDialog();
     // Displays and their colour profiles come from the window system from here on.
     InstallScreenDisplayProvider();
     orquil::color::InstallDisplayServerProfileProvider();

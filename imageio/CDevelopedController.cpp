@@ -4,6 +4,7 @@
 #include "core/ReplaceFileSafely.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/EncodeParams.h"
+#include "imageio/OutputProfilePath.h"
 #include "imageio/SaveAsRequest.h"
 #include "imageio/SaverPaths.h"
 #include "imaging/CDIB.h"
@@ -237,7 +238,10 @@ bool CDevelopedController::WriteDevelopedImage(const SaverEntryPtr& given, const
         if (FindExifTag(GetExifChain(list), kOrientationTag) != nullptr && (exifRotate || entry->IsRawFile()))
             orientation = MakeExifShort(kOrientationTag, 1);
         if (entry->IsRawFile()) {
-            const CString profile = FindColorProfilePath(CString(OutputProfileName(developSettings)));
+            // The name comes from the file's settings: a bare name only, never a path out of the folders.
+            const std::u16string profileName = OutputProfileName(developSettings);
+            const CString profile =
+                IsBareProfileName(profileName) ? FindColorProfilePath(CString(profileName)) : CString();
             if (!profile.IsEmpty()) {
                 CFileMetadataItem* item =
                     CFileMetadataItem::Create(MetadataKind::ColourProfile, NativePath(std::u16string(profile)));

@@ -31,6 +31,7 @@
 #include "viewer/panes/CImageFlipperDlg.h"
 #include "viewer/panes/CMagnifyBar.h"
 #include "viewer/panes/CSurveyBar.h"
+#include "viewer/imageview/BackgroundDecoder.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -40,6 +41,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -47,6 +49,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -171,6 +174,7 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
 
 Viewer::~Viewer()
 {
+    ResetShowOriginal();
     LeaveCatalogRelay();
     StopReadAhead();
     m_folderSync.reset();
@@ -423,6 +427,14 @@ void Viewer::CreateBars()
     m_wndToolBar->setMinimumWidth(100);
     m_bottomBar->addWidget(m_wndToolBar);
     m_fullScreenAction = m_wndToolBar->FindButton(VIEWER_VIEW_FULLSCREEN);
+    // Held down, it shows the file as it was before its edits.
+    m_btnShowOriginal = new QToolButton(m_bottomBar);
+    m_btnShowOriginal->setText(QStringLiteral("Original"));
+    m_btnShowOriginal->setToolTip(QStringLiteral("Hold to show the original"));
+    connect(m_btnShowOriginal, &QToolButton::pressed, this, [this] { OnShowOriginal(1); });
+    connect(m_btnShowOriginal, &QToolButton::released, this, [this] { OnShowOriginal(0); });
+    m_showOriginalAction = m_bottomBar->addWidget(m_btnShowOriginal);
+    m_showOriginalAction->setVisible(false);
     // The other keys of the frame: the arrows step, = zooms in as + does.
     const std::pair<QKeySequence, WORD> keys[] = {{QKeySequence(Qt::Key_Right), NEXTIMAGE},
                                                   {QKeySequence(Qt::Key_Left), PREVIMAGE},
@@ -432,7 +444,11 @@ void Viewer::CreateBars()
                                                   {QKeySequence(Qt::Key_N), VIEWER_VIEW_SURVEYWINDOW},
                                                   {QKeySequence(Qt::Key_G), VIEWER_VIEW_MAGNIFYINGGLASS},
                                                   {QKeySequence(Qt::SHIFT | Qt::Key_Plus), VIEWER_MAG_ZOOM_IN},
-                                                  {QKeySequence(Qt::SHIFT | Qt::Key_Minus), VIEWER_MAG_ZOOM_OUT}};
+                                                  {QKeySequence(Qt::SHIFT | Qt::Key_Minus), VIEWER_MAG_ZOOM_OUT},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_Z), VIEWER_EDIT_UNDO},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_Y), VIEWER_EDIT_REDO},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_S), VIEWER_FILE_SAVE},
+                                                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), VIEWER_FILE_SAVEAS}};
     for (const auto& [key, command] : keys) {
         auto* shortcut = new QShortcut(key, this);
         const WORD id = command;
@@ -463,6 +479,13 @@ LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_FOLDER_SYNC_LIST: OnFolderSyncList(lParam); return 0;
     // Only Edit mode keeps the histogram pane's state; the View mode's pane keeps its own option.
     case WM_HISTOGRAM_BAR_SHOWN: return 0;
+    case WM_VIEWER_SHOW_ORIGINAL: return OnShowOriginal(lParam);
+    case WM_BACKGROUND_DECODED_OTHER:
+        // A message of a job stopped since is stale: its image is gone.
+        if (m_pOriginalDecodeJob && m_pOriginalDecodeJob->IsCurrentMessage(wParam) &&
+            reinterpret_cast<Image*>(lParam) == m_pOriginalDecodeJob->GetDocument())
+            return OnOriginalDecoded(reinterpret_cast<Image*>(lParam));
+        return 0;
     default: return CShellFrame::WindowProc(message, wParam, lParam);
     }
 }
@@ -527,7 +550,7 @@ void Viewer::ListFolderInto(const DirEntryRefCountPtr& requested, CDirRefTable& 
 
 BOOL Viewer::OnOpenRequest(const ViewerOpenRequest& request)
 {
-    if (!request.paths)
+    if (!request.paths || !ConfirmLeaveImage(0))
         return FALSE;
     const int insertMode = request.listMode;
     if (insertMode == ViewerOpenRequest::Replace)
@@ -604,6 +627,8 @@ BOOL Viewer::OnOpenRequest(const ViewerOpenRequest& request)
 
 BOOL Viewer::OpenEntries(const CDirRefTable& entries, int start, int edit, int develop, int returnMode)
 {
+    if (!ConfirmLeaveImage(0))
+        return FALSE;
     StopReadAhead();
     ClearList();
     for (int i = 0; i < entries.GetCount(); ++i)
@@ -652,7 +677,7 @@ void Viewer::RestoreModePlacement()
 
 BOOL Viewer::OnDropFiles(const std::vector<std::u16string>& paths)
 {
-    if (paths.empty())
+    if (paths.empty() || !ConfirmLeaveImage(0))
         return FALSE;
     DWORD mode = 2;
     WithViewerOptions([&](CViewerOptions& viewer) { mode = viewer.ViewerDropTargetMode; });
@@ -846,6 +871,16 @@ BOOL Viewer::ShowImage(int index, bool notify)
 {
     if (index < 0 || index >= m_entries.GetCount())
         return FALSE;
+    // Edits of the picture being left are saved, dropped, or keep the frame where it is; the same
+    // file listed again is no leaving.
+    const bool sameFile = m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount() &&
+                          m_entries.GetAt(m_nCurrent)->GetPath() == m_entries.GetAt(index)->GetPath();
+    if (!sameFile && !ConfirmLeaveImage(0))
+        return FALSE;
+    // The edits go with the picture onto the same file's other entry.
+    const CDIBPtr carried = sameFile && !notify && m_bModifiedInView ? GetShownDIB() : CDIBPtr();
+    m_bSavedSinceShown = 0;
+    ResetShowOriginal();
     StopReadAhead();
     if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr)
         view->SetImage(
@@ -901,6 +936,8 @@ BOOL Viewer::ShowImage(int index, bool notify)
         return FALSE;
     }
     PresentCurrentImage();
+    if (carried.IsValid())
+        ShowEditedDIB(carried);
     if (m_bSlideShow) {
         bool wrap = true;
         WithViewerOptions([&](CViewerOptions& viewer) { wrap = viewer.ViewerSSWrap != 0; });
@@ -945,6 +982,7 @@ void Viewer::PresentCurrentImage()
     }
     UpdateStatusBar();
     UpdateTitle();
+    UpdateShowOriginalButton();
     if (m_pCurImage && !m_pCurImage->IsDecodeComplete() && GetSafeHwnd())
         SetTimer(GetSafeHwnd(), kDecodeProgressTimer, 100);
     else
@@ -1748,13 +1786,17 @@ bool Viewer::OnFrameCommand(WORD command)
         if (m_shell)
             m_shell->OpenStartupWizard(this);
         return true;
-    default: return CShellFrame::OnFrameCommand(command);
+    default:
+        if (OnEditCommand(command))
+            return true;
+        return CShellFrame::OnFrameCommand(command);
     }
 }
 
 void Viewer::OnViewContextMenu(POINT point)
 {
     QMenu menu(this);
+    AddEditMenuItems(menu);
     const std::pair<WORD, const char*> items[] = {{NEXTIMAGE, "&Next Image"},
                                                   {PREVIMAGE, "&Previous Image"},
                                                   {0, nullptr},
@@ -1818,6 +1860,8 @@ void Viewer::OnViewContextMenu(POINT point)
 
 void Viewer::SwitchToManageMode()
 {
+    if (!ConfirmLeaveImage(0))
+        return;
     StopReadAhead();
     if (m_fullScreen) {
         SetFullScreen(false, false);
@@ -1837,6 +1881,8 @@ void Viewer::SwitchToManageMode()
 
 void Viewer::OnClose()
 {
+    if (!ConfirmLeaveImage(0))
+        return;
     if (m_shell && !m_shell->QueryCloseViewer(this))
         return;
     StopReadAhead();
@@ -1889,6 +1935,12 @@ bool Viewer::eventFilter(QObject* watched, QEvent* event)
         // P held shows the full path of the picture.
         m_pathKeyHeld = event->type() == QEvent::KeyPress;
         UpdateStatusBar();
+    }
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_O && !static_cast<QKeyEvent*>(event)->isAutoRepeat() &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && !qobject_cast<QLineEdit*>(watched)) {
+        // O held shows the original, as the tool bar's button does.
+        OnShowOriginal(event->type() == QEvent::KeyPress ? 1 : 0);
     }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

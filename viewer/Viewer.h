@@ -15,6 +15,7 @@
 #include "filemodel/CDirRefTable.h"
 #include "imageio/Image.h"
 #include "viewer/imageview/CImageViewWnd.h"
+#include "viewer/undo/CUndoBuffer.h"
 
 #include <array>
 #include <atomic>
@@ -29,11 +30,16 @@ class CImageFlipperDlg;
 class CMagnifyBar;
 class CSurveyBar;
 class COrquilStatusBar;
+class CIngredient;
+struct SaveAsRequest;
 class CViewModeToolbar;
 class FolderSyncWatcher;
 class QToolBar;
 class QAction;
 class QLabel;
+class QToolButton;
+class BackgroundDecoder;
+class QMenu;
 
 /// Messages of the frame.
 inline constexpr UINT WM_VIEWER_READ_AHEAD_DONE = 0x8000 + 192; // WM_APP+192, wParam 1 when decoded
@@ -73,6 +79,20 @@ inline constexpr int kDecodeProgressPane = 7;
 inline constexpr int kFullScreenHintMessage = 22069;
 /// The mode bar's Manage button.
 inline constexpr WORD ID_VIEWER_MODE_MANAGE = 0x0400 + 700;
+/// Saving and taking back edits of the shown picture.
+inline constexpr WORD VIEWER_FILE_SAVEAS = 2280;
+inline constexpr WORD VIEWER_FILE_SAVE = 10420;
+inline constexpr WORD VIEWER_EDIT_UNDO = 2311;
+inline constexpr WORD VIEWER_EDIT_REDO = 2312;
+inline constexpr WORD VIEWER_EDIT_UNDOALL = 21948;
+/// Show original: the button's or key's press (lParam 1) and release (0); the decoded original.
+inline constexpr UINT WM_VIEWER_SHOW_ORIGINAL = 0x0400 + 195;
+inline constexpr int kOriginalWaitMessage = 282;
+inline constexpr int kNoOriginalMessage = 299;
+/// Texts of saving and leaving an edited picture.
+inline constexpr int kReadOnlySaveMessage = 141;
+inline constexpr int kNothingToUndoMessage = 388;
+inline constexpr int kLeaveEditedImageQuestion = 23990;
 
 /// The develop groups chosen last: stored as "DevelopSettingsFlags", REG_BINARY of 140 bytes.
 #pragma pack(push, 4)
@@ -230,6 +250,44 @@ public:
     /// Runs the handler of a command as its menu item, button or key would.
     bool RunCommand(WORD command) { return OnFrameCommand(command); }
 
+    // Edits of the shown picture, taking them back and saving them (viewer/session/).
+    /// Records a changed picture in the undo buffer and shows it; TRUE.
+    BOOL ApplyViewEdit(const CDIBPtr& dib, CIngredient* ingredient);
+    /// The same for an edit of the frame's own, named for the undo list.
+    BOOL ApplyViewEdit(const CDIBPtr& dib, const CString& name);
+    /// Nonzero when the frame may leave the current picture; 0 when the user chose to stay.
+    int ConfirmLeaveImage(int goingIntoDevelop);
+    /// Saves the picture shown (the host call-back of the edit session and the Save commands);
+    /// true when the file was written.
+    BOOL SaveEditedImage(int saveInPlace, std::u16string developSettings, CDIBPtr* dib, int refuseSameName,
+                         int treatAsEdited, int replaceSwitch, int makeCurrent, int saveCopy);
+    /// Frees kept pictures when a save of that many bytes might not fit.
+    void ReserveMemoryForSave(std::int64_t bytes);
+    /// What the update handlers of the save and undo commands answer.
+    bool IsEditCommandEnabled(WORD command) const;
+    CUndoBuffer& GetUndoBuffer() { return m_undoBuffer; }
+    bool IsModifiedInView() const { return m_bModifiedInView != 0; }
+    bool IsSaving() const { return m_bSaving != 0; }
+    /// The picture the view shows now (an edit, or the current page).
+    CDIBPtr GetShownDIB() const;
+    /// Runs a filled Save As request (RunSaveAsDialog; tests record instead).
+    using SaveRunner = std::function<bool(SaveAsRequest& request)>;
+    void SetSaveRunner(SaveRunner runner) { m_saveRunner = std::move(runner); }
+    // Show original: the file as it was before it was edited, while the button is held.
+    LRESULT OnShowOriginal(LPARAM pressed);
+    LRESULT OnOriginalDecoded(Image* image);
+    /// Forgets the original and stops its decode (another picture, a mode change).
+    void ResetShowOriginal();
+    /// The button shows for an entry with a kept original.
+    void UpdateShowOriginalButton();
+    double GetOriginalFitZoom() const;
+    bool IsShowingOriginal() const { return m_bShowingOriginal != 0; }
+    Image* GetOriginalImage() const { return m_pOriginalImage; }
+    QToolButton* GetShowOriginalButton() const { return m_btnShowOriginal; }
+    /// Empties an entry's rating, label, keywords, categories and texts in the catalogue.
+    using CatalogueClearer = std::function<void(const DirEntryRefCountPtr& entry)>;
+    void SetCatalogueClearer(CatalogueClearer clearer) { m_clearCatalogue = std::move(clearer); }
+
     /// The viewer's selection is its current entry: the list gets it, or stays empty.
     void GetSelectedEntries(CDirRefTable& entries);
     /// Coalesces category refreshes: one now-ish (timer 105, 200 ms), and one more when others
@@ -309,6 +367,14 @@ private:
     void CreateBars();
     bool IsFile(const DirEntryRefCountPtr& entry) const;
     template <class Use> void WithViewerOptions(Use&& use);
+    bool OnEditCommand(WORD command);
+    void UndoViewEdit();
+    void RedoViewEdit();
+    void ShowEditedDIB(const CDIBPtr& dib);
+    void DropViewEdits();
+    void AddEditMenuItems(QMenu& menu);
+    void RestoreViewScroll();
+    void ShowWaitForOriginal(bool show);
 
     IViewerShell* m_shell = nullptr;
     ImageOpener m_openImage;
@@ -369,4 +435,27 @@ private:
     void CreatePanes();
     void OnFolderSyncList(LPARAM list);
     void OnImageFlipper();
+    // Edits and saving.
+    CUndoBuffer m_undoBuffer;
+    std::vector<std::unique_ptr<CIngredient>> m_viewEdits;
+    std::int32_t m_bModifiedInView = 0;
+    std::int32_t m_bSaving = 0;
+    std::int32_t m_bSavedSinceShown = 0;
+    std::int32_t m_bSuppressPrompts = 0;
+    std::int32_t m_bLastPreserveDevelop = 0;
+    SaveRunner m_saveRunner;
+    CatalogueClearer m_clearCatalogue;
+    // Show original.
+    std::unique_ptr<BackgroundDecoder> m_pOriginalDecodeJob;
+    Image* m_pOriginalImage = nullptr;
+    Image* m_pSavedViewImage = nullptr;
+    std::int32_t m_bSavedImageOwned = 0;
+    double m_dOriginalZoom = 0;
+    double m_dOriginalSavedZoom = 0;
+    double m_dSavedScrollX = 0;
+    double m_dSavedScrollY = 0;
+    std::int32_t m_bShowingOriginal = 0;
+    LPARAM m_nOriginalButtonState = 0;
+    QToolButton* m_btnShowOriginal = nullptr;
+    QAction* m_showOriginalAction = nullptr;
 };

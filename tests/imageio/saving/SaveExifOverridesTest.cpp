@@ -1,0 +1,134 @@
+// The EXIF fields a save of an edited picture replaces, and the output profile a develop setting
+// names, which comes from the file and so is outside input.
+
+#include "imageio/OutputProfilePath.h"
+#include "imageio/SaveAsRequest.h"
+#include "imageio/SaveExifOverrides.h"
+#include "imaging/CDIB.h"
+#include "metadata/CMetadataList.h"
+#include "tests/imageio/saving/SavingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace orquil::test;
+
+namespace {
+
+std::uint32_t RationalNumerator(const ExifMetadataItem* element)
+{
+    std::uint32_t value = 0;
+    std::memcpy(&value, element->value.bytes, 4);
+    return value;
+}
+
+TEST(SaveExifOverridesTest, ResolutionAndOrientationOnlyWhereTheSourceHasThem)
+{
+    ExifMetadataItem* rotated = MakeExifShort(kExifOrientationTag, 6);
+    ExifMetadataItem* plain = MakeExifAscii(271, "Maker");
+    BITMAPINFOHEADER header{};
+    struct Case {
+        const ExifMetadataItem* source;
+        LONG x, y;
+        bool upright;
+        int expectedX; // 0: no resolution fields
+        bool orientation;
+    };
+    for (const Case c : {Case{rotated, 2835, 2835, true, 72, true}, Case{rotated, 11811, 2835, false, 300, false},
+                         Case{plain, 2835, 2835, true, 72, false}, Case{plain, 0, 2835, true, 0, false},
+                         Case{plain, 2835, -5, true, 0, false}, Case{nullptr, 2835, 2835, true, 0, false},
+                         Case{rotated, 10, 10, false, 1, false}}) {
+        SCOPED_TRACE(testing::Message() << c.x << "x" << c.y << " upright " << c.upright);
+        header.biXPelsPerMeter = c.x;
+        header.biYPelsPerMeter = c.y;
+        ExifMetadataItem* chain = BuildSaveExifOverrides(c.source, &header, c.upright);
+        const ExifMetadataItem* unit = FindExifTag(chain, kExifResolutionUnitTag);
+        const ExifMetadataItem* xres = FindExifTag(chain, kExifXResolutionTag);
+        const ExifMetadataItem* yres = FindExifTag(chain, kExifYResolutionTag);
+        if (c.expectedX != 0) {
+            ASSERT_TRUE(unit && xres && yres);
+            EXPECT_EQ(unit->value.inlineBytes[0], 2);
+            EXPECT_EQ(xres->type, 5);
+            EXPECT_EQ(RationalNumerator(xres), static_cast<std::uint32_t>(c.expectedX));
+            std::uint32_t denominator = 0;
+            std::memcpy(&denominator, xres->value.bytes + 4, 4);
+            EXPECT_EQ(denominator, 1u);
+        } else {
+            EXPECT_FALSE(unit || xres || yres);
+        }
+        const ExifMetadataItem* orientation = FindExifTag(chain, kExifOrientationTag);
+        EXPECT_EQ(orientation != nullptr, c.orientation);
+        if (orientation) {
+            EXPECT_EQ(orientation->value.inlineBytes[0], 1);
+        }
+        FreeExifChain(chain);
+    }
+    FreeExifChain(rotated);
+    FreeExifChain(plain);
+}
+
+TEST(SaveExifOverridesTest, AnUprightSaveIsWrittenWithOrientationOneAndTheResolution)
+{
+    if (!StartStandardPlugIns())
+        GTEST_SKIP() << "the standard plug-in (IDE_ZELStd.qxm) is not built";
+    if (!HaveExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    ScopedTempDir dir;
+    ExifMetadataItem* source = MakeExifShort(kExifOrientationTag, 6);
+    source->next = MakeExifAscii(271, "Maker");
+    const CDIBPtr picture = MakePicture(40, 30);
+    picture->GetHeader()->biXPelsPerMeter = 11811;
+    picture->GetHeader()->biYPelsPerMeter = 11811;
+
+    SaveAsRequest request;
+    request.sourceDIB = picture;
+    request.targetPath = U16(dir.path() / "upright.jpg");
+    request.formatCode = kJpegFormatCode;
+    request.showProgress = 0;
+    request.reportFailure = 0;
+    CMetadataList* list = CMetadataList::Create();
+    CExifMetadataItem* item = CExifMetadataItem::Create(CopyExifChain(source));
+    list->AddItem(item);
+    item->Release();
+    request.metadataList = list;
+    ExifMetadataItem* overrides = BuildSaveExifOverrides(source, picture->GetHeader(), true);
+    request.exifOverride = overrides;
+    ASSERT_TRUE(RunSaveAsDialog(request));
+    list->Release();
+    FreeExifChain(overrides);
+    FreeExifChain(source);
+
+    const fs::path written = dir.path() / "upright.jpg";
+    EXPECT_EQ(ExifToolValue(written, "Orientation", true), "1");
+    EXPECT_EQ(ExifToolValue(written, "XResolution", true), "300");
+    EXPECT_EQ(ExifToolValue(written, "YResolution", true), "300");
+    EXPECT_EQ(ExifToolValue(written, "ResolutionUnit", true), "2");
+    EXPECT_EQ(ExifToolValue(written, "Make"), "Maker");
+}
+
+TEST(OutputProfilePathTest, OnlyBareNamesOfRealProfilesInTheColourFolders)
+{
+    ScopedTempDir dir;
+    ScopedDataHome home(dir.path());
+    const fs::path icc = dir.path() / "icc";
+    fs::create_directories(icc);
+    std::string profile(128, '\0');
+    profile.replace(36, 4, "acsp");
+    std::ofstream(icc / "Wide.icc", std::ios::binary) << profile;
+    std::ofstream(icc / "Fake.icc", std::ios::binary) << std::string(128, 'x');
+    std::ofstream(dir.path() / "secret.icc", std::ios::binary) << profile;
+
+    EXPECT_EQ(FindOutputProfilePath(u"Wide.icc"), U16(icc / "Wide.icc"));
+    for (const std::u16string& bad :
+         {std::u16string(u"Fake.icc"), std::u16string(u"../secret.icc"), std::u16string(u"../../etc/passwd"),
+          U16(dir.path() / "secret.icc"), std::u16string(u"/etc/passwd"), std::u16string(u".."), std::u16string(),
+          std::u16string(u"icc\\..\\secret.icc"), std::u16string(300, u'a'), std::u16string(u"Missing.icc")}) {
+        EXPECT_EQ(FindOutputProfilePath(bad), std::u16string()) << std::string(bad.begin(), bad.end());
+    }
+    EXPECT_FALSE(IsBareProfileName(std::u16string(u"a\0b", 3)));
+}
+
+} // namespace

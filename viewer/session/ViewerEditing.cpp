@@ -1,0 +1,273 @@
+// Edits of the shown picture in the viewer: recording them in the undo buffer, taking them back and
+// repeating them, and the question on leaving a picture whose changes are not saved.
+
+#include "viewer/Viewer.h"
+
+#include "app/services/OptionGroupAccess.h"
+#include "browser/ScreenMessage.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "imageio/CFileSystemDataManager.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "platform/base/FileAttributes.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+#include "viewer/undo/CIngredient.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+
+namespace {
+
+QString LangText(UINT id, const char16_t* fallback)
+{
+    const std::u16string text = orquil::lang::LoadString(id);
+    return QString::fromStdU16String(text.empty() ? std::u16string(fallback) : text);
+}
+
+void ShowTextMessage(int id, QWidget* owner, const QString& text, int milliseconds)
+{
+    if (!owner)
+        return;
+    QFont font = owner->font();
+    font.setPointSize(font.pointSize() + 2);
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 40, metrics.height() + 24, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0, 0, 0, 160));
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    painter.end();
+    ShowScreenMessageImage(id, owner, image, milliseconds, 0);
+}
+
+std::u16string FileNameOfPath(const std::u16string& path)
+{
+    const std::size_t slash = path.find_last_of(u'/');
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+/// The answers of the leave question.
+enum LeaveAnswer { kLeaveSave = 0, kLeaveSavePending = 1, kLeaveDiscard = 2, kLeaveCancel = 3, kLeaveNone = -1 };
+
+} // namespace
+
+CDIBPtr Viewer::GetShownDIB() const
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (view && view->GetImage())
+        return view->GetImage()->GetPageDIB(-1);
+    return m_pCurImage ? m_pCurImage->GetPageDIB(-1) : CDIBPtr();
+}
+
+void Viewer::ShowEditedDIB(const CDIBPtr& dib)
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (!view)
+        return;
+    auto image = std::make_unique<Image>();
+    if (!image->SetFromDIB(dib))
+        return;
+    ResetShowOriginal();
+    // The view owns the edited picture; the current document keeps the file's own pages.
+    view->SetImage(image.release(), kSetImageTakeOwnership | kSetImageKeepOldPages, -1);
+    if (m_nZoomMode >= 1 && m_nZoomMode <= 3)
+        ApplyFitZoom();
+    else
+        view->SetZoom(view->GetZoom(), true);
+    view->CentreInOwner(0);
+    view->update();
+    UpdateStatusBar();
+}
+
+BOOL Viewer::ApplyViewEdit(const CDIBPtr& dib, CIngredient* ingredient)
+{
+    if (!dib.IsValid())
+        return FALSE;
+    m_undoBuffer.SetMessageSink([this](HWND, int id, int seconds) {
+        ShowTextMessage(id, m_wndImageView, LangText(static_cast<UINT>(id), u"A step of the history could not be read back."),
+                        seconds * 1000);
+    });
+    if (!m_inDevelopMode) {
+        // The step holds the edited picture itself: printing and saving read the latest one.
+        CDIBPtr copy = CDIBFactory::Acquire()->CopyDIB(dib);
+        m_undoBuffer.Push(copy.IsValid() ? copy : dib, ingredient, dib->GetRect(), FALSE);
+    }
+    ShowEditedDIB(dib);
+    if (!m_inDevelopMode)
+        m_bModifiedInView = 1;
+    return TRUE;
+}
+
+BOOL Viewer::ApplyViewEdit(const CDIBPtr& dib, const CString& name)
+{
+    m_viewEdits.push_back(std::make_unique<CViewEdit>(name));
+    return ApplyViewEdit(dib, m_viewEdits.back().get());
+}
+
+void Viewer::DropViewEdits()
+{
+    m_bModifiedInView = 0;
+    m_undoBuffer.Clear();
+    m_viewEdits.clear();
+}
+
+void Viewer::UndoViewEdit()
+{
+    if (m_undoBuffer.GetPosition() < 1)
+        return;
+    m_undoBuffer.Undo(GetShownDIB());
+    if (m_undoBuffer.GetPosition() == 0) {
+        // Back before the first edit: the file's own picture again.
+        m_bModifiedInView = 0;
+        PresentCurrentImage();
+        return;
+    }
+    const CDIBPtr previous = m_undoBuffer.GetLastUndoImage();
+    if (!previous.IsValid()) {
+        ShowTextMessage(7652, m_wndImageView, LangText(kNothingToUndoMessage, u"The step cannot be taken back."), 2000);
+        return;
+    }
+    ShowEditedDIB(previous);
+}
+
+void Viewer::RedoViewEdit()
+{
+    if (!m_undoBuffer.CanRedo(false))
+        return;
+    const CDIBPtr next = m_undoBuffer.Redo(GetShownDIB());
+    if (!next.IsValid())
+        return;
+    ShowEditedDIB(next);
+    m_bModifiedInView = 1;
+}
+
+bool Viewer::IsEditCommandEnabled(WORD command) const
+{
+    if (m_bSaving)
+        return false;
+    switch (command) {
+    case VIEWER_EDIT_UNDO:
+    case VIEWER_EDIT_UNDOALL:
+        return (m_inEditMode || m_bModifiedInView) && m_undoBuffer.CountImageUndoSteps() > 0;
+    case VIEWER_EDIT_REDO: return m_undoBuffer.HasImageRedoStep();
+    case VIEWER_FILE_SAVE:
+    case VIEWER_FILE_SAVEAS: return m_pCurImage != nullptr && m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount();
+    default: return false;
+    }
+}
+
+bool Viewer::OnEditCommand(WORD command)
+{
+    switch (command) {
+    case VIEWER_EDIT_UNDO:
+        if (IsEditCommandEnabled(command))
+            UndoViewEdit();
+        return true;
+    case VIEWER_EDIT_REDO:
+        if (IsEditCommandEnabled(command))
+            RedoViewEdit();
+        return true;
+    case VIEWER_EDIT_UNDOALL:
+        // Each step must move the history back, or the loop ends.
+        while (IsEditCommandEnabled(command) && m_undoBuffer.GetPosition() > 0) {
+            const int before = m_undoBuffer.GetPosition();
+            UndoViewEdit();
+            if (m_undoBuffer.GetPosition() >= before)
+                break;
+        }
+        return true;
+    case VIEWER_FILE_SAVEAS:
+        if (IsEditCommandEnabled(command) && !m_inEditMode)
+            SaveEditedImage(0, {}, nullptr, 0, 0, 0, 1, 0);
+        return true;
+    case VIEWER_FILE_SAVE:
+        if (IsEditCommandEnabled(command) && !m_inEditMode)
+            SaveEditedImage(m_bSavedSinceShown, {}, nullptr, 0, 0, 0, 1, 0);
+        return true;
+    default: return false;
+    }
+}
+
+void Viewer::AddEditMenuItems(QMenu& menu)
+{
+    const std::pair<WORD, const char*> items[] = {{VIEWER_EDIT_UNDO, "&Undo"},
+                                                  {VIEWER_EDIT_REDO, "&Redo"},
+                                                  {VIEWER_EDIT_UNDOALL, "Undo A&ll Changes"},
+                                                  {VIEWER_FILE_SAVE, "&Save"},
+                                                  {VIEWER_FILE_SAVEAS, "Save &As..."}};
+    for (const auto& [command, text] : items) {
+        QAction* action = menu.addAction(QString::fromUtf8(text));
+        action->setEnabled(IsEditCommandEnabled(command));
+        const WORD id = command;
+        connect(action, &QAction::triggered, this, [this, id] { OnFrameCommand(id); });
+    }
+    menu.addSeparator();
+}
+
+int Viewer::ConfirmLeaveImage(int goingIntoDevelop)
+{
+    if (m_nCurrent < 0 || m_nCurrent >= m_entries.GetCount() || m_inDevelopMode)
+        return 1;
+    const DirEntryRefCountPtr entry = m_entries.GetAt(m_nCurrent);
+    const std::u16string path = entry->GetPath();
+    const bool pending = m_undoBuffer.GetPosition() > 0;
+    const bool sidecar = goingIntoDevelop && entry->GetAsset() && entry->GetAsset()->HasXmpSidecar(false);
+    const bool notEncodable = !CanEncodeFile(path);
+    const bool suppress = m_bSuppressPrompts != 0;
+    const std::u16string caption = orquil::lang::LoadString(2);
+
+    int answer = kLeaveNone;
+    if (goingIntoDevelop && (pending || sidecar) && !suppress) {
+        // The storage-model warning belongs to the develop session, which this frame does not host yet.
+        answer = kLeaveNone;
+    } else if (pending && notEncodable && !suppress && !goingIntoDevelop) {
+        // Its own format cannot be written: the edits can only be dropped here (or kept by staying
+        // and using Save As).
+        const QString text = LangText(kLeaveEditedImageQuestion + 1,
+                                      u"The changes to \"%1\" cannot be saved in its own format. Leave the picture "
+                                      u"and drop them? Choose Cancel to stay and use Save As.")
+                                 .arg(QString::fromStdU16String(FileNameOfPath(path)));
+        answer = MessageBoxW(GetSafeHwnd(), reinterpret_cast<LPCWSTR>(text.utf16()), caption.c_str(),
+                             MB_OKCANCEL | MB_ICONQUESTION) == IDOK
+                     ? kLeaveDiscard
+                     : kLeaveCancel;
+    } else if (!suppress && !goingIntoDevelop && pending && !notEncodable) {
+        const QString text = LangText(kLeaveEditedImageQuestion,
+                                      u"The changes to \"%1\" are not saved. Save them before leaving the picture?")
+                                 .arg(QString::fromStdU16String(FileNameOfPath(path)));
+        switch (MessageBoxW(GetSafeHwnd(), reinterpret_cast<LPCWSTR>(text.utf16()), caption.c_str(),
+                            MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDYES: answer = kLeaveSave; break;
+        case IDNO: answer = kLeaveDiscard; break;
+        default: answer = kLeaveCancel; break;
+        }
+    }
+
+    switch (answer) {
+    case kLeaveSave: {
+        const DWORD attributes = GetFileAttributesW(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+            // Stay with the edits: Save As is still open to the user.
+            const QString text = LangText(kReadOnlySaveMessage, u"The file is read-only, so the changes cannot be "
+                                                                u"saved to it. Use Save As to save them under another name.");
+            MessageBoxW(GetSafeHwnd(), reinterpret_cast<LPCWSTR>(text.utf16()), caption.c_str(),
+                        MB_OK | MB_ICONINFORMATION);
+            return 0;
+        }
+        const BOOL saved = SaveEditedImage(1, {}, nullptr, 0, m_inEditMode, 0, 1, 0);
+        if (saved)
+            DropViewEdits();
+        return saved ? 1 : 0;
+    }
+    case kLeaveCancel: return 0;
+    case kLeaveSavePending:
+    case kLeaveDiscard:
+    case kLeaveNone:
+    default: DropViewEdits(); return 1;
+    }
+}
