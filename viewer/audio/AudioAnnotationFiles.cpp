@@ -1,0 +1,104 @@
+#include "viewer/audio/AudioAnnotationFiles.h"
+
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "imageio/Image.h"
+#include "platform/base/SpecialFolders.h"
+#include "platform/base/Text.h"
+
+#include <filesystem>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orquil::audio {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Native(const std::u16string& path) { return fs::path(orquil::text::Utf16ToUtf8(path)); }
+
+AssetPtr AssetOf(const DirEntryRefCountPtr& entry)
+{
+    if (entry.IsNull())
+        return {};
+    CDirEntry& item = entry.GetEntry();
+    if (item.IsShortcut()) {
+        const DirEntryRefCountPtr target = item.GetShortcutTarget();
+        if (!target.IsNull())
+            return target.GetEntry().GetAsset();
+    }
+    return item.GetAsset();
+}
+
+} // namespace
+
+std::u16string AnnotationSidecarPath(const std::u16string& imagePath)
+{
+    const std::size_t slash = imagePath.find_last_of(u'/');
+    const std::size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
+    const std::size_t dot = imagePath.find_last_of(u'.');
+    const bool hasExtension = dot != std::u16string::npos && dot > nameStart;
+    return (hasExtension ? imagePath.substr(0, dot) : imagePath) + u".wav";
+}
+
+std::u16string AnnotationWorkingName(const std::u16string& imageName)
+{
+    return AnnotationSidecarPath(imageName);
+}
+
+std::u16string MakeAnnotationTempPath()
+{
+    std::string pattern = (orquil::TempFolder() / "ZELXXXXXX.wav").string();
+    const int fd = ::mkstemps(pattern.data(), 4);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return orquil::text::Utf8ToUtf16(pattern);
+}
+
+void RemoveAnnotationTempFiles()
+{
+    std::error_code error;
+    const uid_t self = ::getuid();
+    for (fs::directory_iterator it(orquil::TempFolder(), error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < 7 || name.compare(0, 3, "ZEL") != 0 || name.compare(name.size() - 4, 4, ".wav") != 0)
+            continue;
+        struct stat st {};
+        // Only the user's own regular files; another user's names in a shared folder stay.
+        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == self)
+            fs::remove(it->path(), error);
+    }
+}
+
+bool HasAudioAnnotation(const DirEntryRefCountPtr& entry)
+{
+    const AssetPtr asset = AssetOf(entry);
+    if (!asset)
+        return false;
+    std::u16string path;
+    return asset->HasEmbeddedAudio(kReadCatalogThenFile) || asset->GetAudioAnnotationPath(path);
+}
+
+bool ExtractAudioAnnotation(const DirEntryRefCountPtr& entry, const std::u16string& target)
+{
+    const AssetPtr asset = AssetOf(entry);
+    if (!asset || target.empty())
+        return false;
+    std::error_code error;
+    bool written = false;
+    if (asset->HasEmbeddedAudio(kReadCatalogThenFile)) {
+        if (std::unique_ptr<Image> image = asset->OpenImage(2, true))
+            written = image->SaveAudioToFile(target.c_str());
+    }
+    std::u16string sidecar;
+    if (!written && asset->GetAudioAnnotationPath(sidecar))
+        written = fs::copy_file(Native(sidecar), Native(target), fs::copy_options::overwrite_existing, error);
+    if (!written)
+        fs::remove(Native(target), error);
+    return written;
+}
+
+} // namespace orquil::audio

@@ -1,0 +1,25 @@
+#pragma once
+// Where an image's audio annotation lives and the private working copies made of it.
+
+#include "filemodel/DirEntryRefCountPtr.h"
+
+#include <string>
+
+namespace orquil::audio {
+
+/// The side-car beside an image: only the file name's extension becomes ".wav" (a name without
+/// one, or with only a leading dot, gets ".wav" added).
+std::u16string AnnotationSidecarPath(const std::u16string& imagePath);
+/// The working name for an image name: its name without extension and ".wav".
+std::u16string AnnotationWorkingName(const std::u16string& imageName);
+/// A new empty "ZEL*.wav" file of this user's in the temporary folder; empty when none could be made.
+std::u16string MakeAnnotationTempPath();
+/// Removes every "ZEL*.wav" of the temporary folder (at the program's end).
+void RemoveAnnotationTempFiles();
+/// Whether the entry has an annotation, embedded or beside it.
+bool HasAudioAnnotation(const DirEntryRefCountPtr& entry);
+/// Writes the annotation into target: the embedded one when there is one, else a copy of the
+/// side-car. False (and no target) when there is neither or writing failed.
+bool ExtractAudioAnnotation(const DirEntryRefCountPtr& entry, const std::u16string& target);
+
+} // namespace orquil::audio
