@@ -43,11 +43,6 @@ std::u16string AnnotationSidecarPath(const std::u16string& imagePath)
     return (hasExtension ? imagePath.substr(0, dot) : imagePath) + u".wav";
 }
 
-std::u16string AnnotationWorkingName(const std::u16string& imageName)
-{
-    return AnnotationSidecarPath(imageName);
-}
-
 std::u16string MakeAnnotationTempPath()
 {
     std::string pattern = (orquil::TempFolder() / "ZELXXXXXX.wav").string();

@@ -10,8 +10,6 @@ namespace orquil::audio {
 /// The side-car beside an image: only the file name's extension becomes ".wav" (a name without
 /// one, or with only a leading dot, gets ".wav" added).
 std::u16string AnnotationSidecarPath(const std::u16string& imagePath);
-/// The working name for an image name: its name without extension and ".wav".
-std::u16string AnnotationWorkingName(const std::u16string& imageName);
 /// A new empty "ZEL*.wav" file of this user's in the temporary folder; empty when none could be made.
 std::u16string MakeAnnotationTempPath();
 /// Removes every "ZEL*.wav" of the temporary folder (at the program's end).

@@ -341,7 +341,7 @@ bool CDlgAudioEditor::Initialise()
     setWindowTitle(Text(IDS_EDITOR_TITLE) + QLatin1Char(' ') + QString::fromStdU16String(imageName));
 
     if (!workingPath.empty()) {
-        const std::u16string conversionTarget = DefaultWorkingPath();
+        const std::u16string conversionTarget = orquil::audio::MakeAnnotationTempPath();
         WaveFormat header;
         if (ProbeWaveHeader(workingPath, header) == 0) {
             const bool pcm = header.formatTag == orquil::sound::kWaveFormatPcm;
@@ -350,10 +350,12 @@ bool CDlgAudioEditor::Initialise()
                 ReleaseAudio();
                 return false;
             }
+            std::error_code error;
             if (!pcm && ConvertAdpcmFile(workingPath, conversionTarget) == 0) {
-                std::error_code error;
                 fs::remove(Native(workingPath), error);
                 workingPath = conversionTarget;
+            } else if (!conversionTarget.empty()) {
+                fs::remove(Native(conversionTarget), error);
             }
         }
         if (LoadWorkingSound()) {
@@ -403,17 +405,6 @@ void CDlgAudioEditor::CheckMode(QCheckBox* mode)
     for (QCheckBox* other : {m_new, m_append, m_insert, m_mix, m_overwrite})
         if (other != mode)
             other->setChecked(false);
-}
-
-std::u16string CDlgAudioEditor::DefaultWorkingPath() const
-{
-    if (imageName.empty())
-        return u"Image.wav";
-    const std::u16string name = orquil::audio::AnnotationWorkingName(imageName);
-    std::u16string folder = FolderOf(workingPath);
-    if (folder.empty())
-        folder = orquil::text::Utf8ToUtf16(orquil::TempFolder().string());
-    return folder + u"/" + name;
 }
 
 std::u16string CDlgAudioEditor::SidecarPath() const
@@ -774,8 +765,9 @@ void CDlgAudioEditor::OnRecord(bool start)
             return;
         }
         m_record->setEnabled(false);
+        // A private new name, never a predictable one in the shared temporary folder.
         if (workingPath.empty())
-            workingPath = DefaultWorkingPath();
+            workingPath = orquil::audio::MakeAnnotationTempPath();
         m_captureFile = std::make_unique<CRiffWaveFile>();
         const orquil::sound::ICaptureBuffer* capture = m_capture.GetBuffer();
         if (!capture || FAILED(m_captureFile->OpenForWriting(workingPath, capture->GetFormat()))) {

@@ -102,7 +102,6 @@ private:
     void CheckMode(QCheckBox* mode);
     void StopRecording(bool combine);
     void FinishDialog(int result);
-    std::u16string DefaultWorkingPath() const;
     int WriteCombined(const std::vector<std::uint8_t>& bytes, const orquil::sound::WaveFormat& format);
     void ReloadAfterEdit();
     int Ask(UINT text, UINT type);

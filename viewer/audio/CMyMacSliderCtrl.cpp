@@ -26,6 +26,8 @@ CMyMacSliderCtrl::CMyMacSliderCtrl(QWidget* parent) : QSlider(Qt::Horizontal, pa
     faceColour = colours.color(QPalette::Button);
     DeriveShades();
     setMinimumHeight(22);
+    // Moves arrive with the right button held too, as the selection drag needs.
+    setMouseTracking(true);
 }
 
 QColor CMyMacSliderCtrl::Lighter(const QColor& c) { return QColor(Lift(c.red()), Lift(c.green()), Lift(c.blue())); }
@@ -56,8 +58,8 @@ int CMyMacSliderCtrl::RoundedPositionFromX(int x) const
 
 void CMyMacSliderCtrl::SetSelection(int start, int end)
 {
-    m_selectionStart = start;
-    m_selectionEnd = end;
+    m_trackStart = start;
+    m_trackEnd = end;
     update();
 }
 
@@ -147,10 +149,10 @@ void CMyMacSliderCtrl::paintEvent(QPaintEvent*)
     painter.setPen(colours.color(QPalette::Mid));
     painter.setBrush(isEnabled() ? channelColour : colours.color(QPalette::Button));
     painter.drawRoundedRect(channel, 2, 2);
-    if (m_selectionStart < m_selectionEnd) {
+    if (m_trackStart < m_trackEnd) {
         const int span = std::max(1, maximum() - minimum());
-        const int from = channel.left() + (m_selectionStart - minimum()) * channel.width() / span;
-        const int to = channel.left() + (m_selectionEnd - minimum()) * channel.width() / span;
+        const int from = channel.left() + (m_trackStart - minimum()) * channel.width() / span;
+        const int to = channel.left() + (m_trackEnd - minimum()) * channel.width() / span;
         painter.fillRect(QRect(from, channel.top() + 1, to - from, channel.height() - 2), selectionColour);
     }
     if (tickPosition() != NoTicks && tickInterval() > 0) {

@@ -20,8 +20,8 @@ public:
     int RoundedPositionFromX(int x) const;
 
     void SetSelection(int start, int end);
-    int GetSelStart() const { return m_selectionStart; }
-    int GetSelEnd() const { return m_selectionEnd; }
+    int GetSelStart() const { return m_trackStart; }
+    int GetSelEnd() const { return m_trackEnd; }
 
     /// The scroll notification to the owner: code 5 while tracking, 4 at release.
     std::function<void(int code, int position)> onScroll;
@@ -49,7 +49,9 @@ private:
 
     int m_anchor = 0;
     int m_selectionEnd = 1;
-    int m_selectionStart = 0;
+    // The trackbar's own selection, filled between its ends.
+    int m_trackStart = 0;
+    int m_trackEnd = 0;
     bool m_dragging = false;
     bool m_notifying = false;
     bool m_rightDragging = false;
