@@ -25,6 +25,8 @@
 #include "viewer/CZoomToDlg.h"
 #include "viewer/ReadAhead.h"
 #include "viewer/ViewerStatusText.h"
+#include "viewer/audio/AudioAnnotationFiles.h"
+#include "viewer/audio/CDlgAudioEditor.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -1521,6 +1523,7 @@ bool Viewer::OnFrameCommand(WORD command)
     case VIEWER_ZOOM_100: SetZoomMode(0); return true;
     case VIEWER_ZOOM_LOCK: SetZoomMode(m_nZoomMode == 4 ? 3 : 4); return true;
     case VIEWER_ZOOM_TO: OnZoomTo(); return true;
+    case VIEWER_AUDIO_ANNOTATION: OnEditAudioAnnotation(); return true;
     case VIEWER_IMAGEFLIPPER:
         if (m_bSlideShow)
             StopSlideShow();
@@ -1561,6 +1564,8 @@ void Viewer::OnViewContextMenu(POINT point)
                                                   {VIEWER_VIEW_FULLSCREEN, "&Full Screen"},
                                                   {VIEWER_IMAGEFLIPPER, "&Slide Show"},
                                                   {0, nullptr},
+                                                  {VIEWER_AUDIO_ANNOTATION, "Audio &Annotation..."},
+                                                  {0, nullptr},
                                                   {VIEWER_VIEW_PAGEFIRST, "Fi&rst Page"},
                                                   {VIEWER_VIEW_PAGEPREV, "Pre&vious Page"},
                                                   {VIEWER_VIEW_PAGENEXT, "Nex&t Page"},
@@ -1586,6 +1591,20 @@ void Viewer::OnViewContextMenu(POINT point)
         }
     }
     menu.exec(QPoint(point.x, point.y));
+}
+
+void Viewer::OnEditAudioAnnotation()
+{
+    if (m_nCurrent < 0 || m_nCurrent >= m_entries.GetCount())
+        return;
+    const DirEntryRefCountPtr entry = m_entries.GetAt(m_nCurrent);
+    if (entry.IsNull())
+        return;
+    if (m_audioTempPath.empty())
+        m_audioTempPath = orquil::audio::MakeAnnotationTempPath();
+    if (EditAudioAnnotation(entry, m_audioTempPath, this))
+        if (const AssetPtr asset = entry->GetAsset())
+            asset->RefreshAudioState(true);
 }
 
 void Viewer::SwitchToManageMode()

@@ -50,6 +50,7 @@ inline constexpr WORD VIEWER_ZOOM_100 = 2254;
 inline constexpr WORD VIEWER_ZOOM_LOCK = 2277;
 inline constexpr WORD VIEWER_ZOOM_TO = 2302;
 inline constexpr WORD VIEWER_IMAGEFLIPPER = 2357;
+inline constexpr WORD VIEWER_AUDIO_ANNOTATION = 2306;
 /// Timers of the frame: the full-screen cursor is hidden after a second without moving; the decode
 /// progress pane follows the decode of the shown picture.
 inline constexpr DWORD kSlideShowTimer = 100;
@@ -165,6 +166,8 @@ public:
     void AnimateZoomTo(double zoom);
     /// The zoom-to dialog: a fit mode or a percentage, kept for the following pictures or not.
     void OnZoomTo();
+    /// Records or edits the current image's audio annotation.
+    void OnEditAudioAnnotation();
     /// What the zoom-to dialog chose: a fit mode, or a percentage (mode 5).
     void ApplyZoomTo(int mode, double percent, bool keep);
     /// Moves the progress pane with the decode of the shown picture.
@@ -335,4 +338,6 @@ private:
     QPoint m_ptPress{-1, -1};
     DWORD m_dwZoomTick = 0;
     DevelopSettingsFlags m_developSettingsFlags{};
+    // The frame's own working file for the annotation editor, made on first use.
+    std::u16string m_audioTempPath;
 };

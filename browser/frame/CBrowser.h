@@ -568,8 +568,12 @@ private:
     void RepaintAudioRow(std::int32_t itemId);
     bool CanDeleteAudio();
     void DeleteAudioAnnotation();
+    /// Records or edits the focused image's annotation in the editor.
+    void EditAudioAnnotationOfFocused();
 
     std::unique_ptr<AudioAnnotationPlayer> m_audioPlayer;
+    // The frame's own working file for the editor, made on first use.
+    std::u16string m_audioTempPath;
 
     // ---- Sorting, grouping, view filters and quick assignment (CBrowserSortCommands.cpp) ----
 public:

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orquil::audio {
@@ -53,21 +52,6 @@ std::u16string MakeAnnotationTempPath()
     return orquil::text::Utf8ToUtf16(pattern);
 }
 
-void RemoveAnnotationTempFiles()
-{
-    std::error_code error;
-    const uid_t self = ::getuid();
-    for (fs::directory_iterator it(orquil::TempFolder(), error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() < 7 || name.compare(0, 3, "ZEL") != 0 || name.compare(name.size() - 4, 4, ".wav") != 0)
-            continue;
-        struct stat st {};
-        // Only the user's own regular files; another user's names in a shared folder stay.
-        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == self)
-            fs::remove(it->path(), error);
-    }
-}
-
 bool HasAudioAnnotation(const DirEntryRefCountPtr& entry)
 {
     const AssetPtr asset = AssetOf(entry);
@@ -83,10 +67,12 @@ bool ExtractAudioAnnotation(const DirEntryRefCountPtr& entry, const std::u16stri
     if (!asset || target.empty())
         return false;
     std::error_code error;
+    fs::remove(Native(target), error);
     bool written = false;
+    // The document answers success for an image without the item, so the file decides.
     if (asset->HasEmbeddedAudio(kReadCatalogThenFile)) {
         if (std::unique_ptr<Image> image = asset->OpenImage(2, true))
-            written = image->SaveAudioToFile(target.c_str());
+            written = image->SaveAudioToFile(target.c_str()) && fs::exists(Native(target), error);
     }
     std::u16string sidecar;
     if (!written && asset->GetAudioAnnotationPath(sidecar))

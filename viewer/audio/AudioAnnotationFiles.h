@@ -12,8 +12,6 @@ namespace orquil::audio {
 std::u16string AnnotationSidecarPath(const std::u16string& imagePath);
 /// A new empty "ZEL*.wav" file of this user's in the temporary folder; empty when none could be made.
 std::u16string MakeAnnotationTempPath();
-/// Removes every "ZEL*.wav" of the temporary folder (at the program's end).
-void RemoveAnnotationTempFiles();
 /// Whether the entry has an annotation, embedded or beside it.
 bool HasAudioAnnotation(const DirEntryRefCountPtr& entry);
 /// Writes the annotation into target: the embedded one when there is one, else a copy of the

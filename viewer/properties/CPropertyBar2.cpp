@@ -11,6 +11,7 @@
 #include "platform/window/WindowFunctions.h"
 #include "ui/controls/HeaderRowControls.h"
 #include "viewer/properties/CPropertyTabCtrl.h"
+#include "viewer/properties/CPropsAudioDlg.h"
 #include "viewer/properties/CPropsExifDlg.h"
 #include "viewer/properties/CPropsImageDlg.h"
 #include "viewer/properties/CPropsMainDlg.h"
@@ -175,6 +176,12 @@ void CPropertyBar2::CreateContents()
     m_exifTab->hide();
     m_ownedTabs.push_back(std::move(exif));
 
+    auto audio = std::make_unique<CPropsAudioDlg>(this, m_page);
+    m_audioTab = audio.get();
+    m_audioTab->GetPreferredHeight();
+    m_audioTab->hide();
+    m_ownedTabs.push_back(std::move(audio));
+
     auto main = std::make_unique<CPropsMainDlg>(this, GetDataManager(), m_frame, m_page);
     m_mainTab = main.get();
     m_mainTab->hide();
@@ -198,7 +205,7 @@ std::vector<CPropertyDialog*> CPropertyBar2::DialogsOfTab(int tab) const
     // The main, organize and no-selection tabs and the file tab's other panels come with their
     // own work; the strip offers only tabs that exist.
     if (tab == kTabFile)
-        return {m_imageTab, m_exifTab};
+        return {m_imageTab, m_exifTab, m_audioTab};
     if (tab == kTabMain && m_mainTab)
         return {m_mainTab};
     return {};

@@ -18,6 +18,7 @@ class CPropertyDialog;
 class CPropertyTabCtrl;
 class CPropsExifDlg;
 class CPropsImageDlg;
+class CPropsAudioDlg;
 class CPropsMainDlg;
 class CPropsScrollingWnd;
 class CRatingPopup;
@@ -77,6 +78,7 @@ public:
     QScrollBar* GetScrollBar() const { return m_scrollBar; }
     CPropsImageDlg* GetImageTab() const { return m_imageTab; }
     CPropsExifDlg* GetExifTab() const { return m_exifTab; }
+    CPropsAudioDlg* GetAudioTab() const { return m_audioTab; }
     CPropsMainDlg* GetMainTab() const { return m_mainTab; }
     CTaggingWnd* GetTaggingCtrl() const { return m_tagging; }
     CRatingPopup* GetRatingCtrl() const { return m_rating; }
@@ -118,6 +120,7 @@ private:
     QTextEdit* m_row2 = nullptr;
     CPropsImageDlg* m_imageTab = nullptr;
     CPropsExifDlg* m_exifTab = nullptr;
+    CPropsAudioDlg* m_audioTab = nullptr;
     CPropsMainDlg* m_mainTab = nullptr;
     std::vector<std::unique_ptr<CPropertyDialog>> m_ownedTabs;
     CDirRefTable m_selection;
