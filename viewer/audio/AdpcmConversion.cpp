@@ -40,11 +40,6 @@ std::uint32_t Le32(const std::uint8_t* p)
 {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
-void Put16(std::vector<std::uint8_t>& out, int v)
-{
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
 void Put32(std::uint8_t* p, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -72,12 +67,11 @@ void DecodeIma(const std::uint8_t* block, const Format& f, std::vector<std::int1
         int index = std::min<int>(head[2], 88);
         out[static_cast<std::size_t>(c)] = static_cast<std::int16_t>(predictor);
         const std::uint8_t* data = block + 4 * channels;
-        for (int n = 1; n < perChannel; ++n) {
+        std::int16_t* output = out.data() + channels + c;
+        for (int k = 0; k < perChannel - 1; ++k) {
             // Eight samples of a channel in each 4-byte group, the groups interleaved by channel.
-            const int k = n - 1;
-            const int group = k / 8, within = k % 8;
-            const std::uint8_t byte = data[(group * channels + c) * 4 + within / 2];
-            const int nibble = (within & 1) ? byte >> 4 : byte & 0x0F;
+            const std::uint8_t byte = data[((k >> 3) * channels + c) * 4 + ((k & 7) >> 1)];
+            const int nibble = (k & 1) ? byte >> 4 : byte & 0x0F;
             const int step = kImaSteps[index];
             int diff = step >> 3;
             if (nibble & 4)
@@ -88,7 +82,8 @@ void DecodeIma(const std::uint8_t* block, const Format& f, std::vector<std::int1
                 diff += step >> 2;
             predictor = Clamp16((nibble & 8) ? predictor - diff : predictor + diff);
             index = std::clamp(index + kImaIndex[nibble], 0, 88);
-            out[static_cast<std::size_t>(n * channels + c)] = static_cast<std::int16_t>(predictor);
+            *output = static_cast<std::int16_t>(predictor);
+            output += channels;
         }
     }
 }
@@ -212,32 +207,41 @@ int Convert(std::FILE* in, std::FILE* out, std::uint64_t sourceSize)
     if (std::fwrite(header.data(), 1, header.size(), out) != header.size())
         return -1;
 
-    std::vector<std::uint8_t> block;
+    // Blocks are read and written in batches; a batch is a whole number of blocks.
+    const std::uint32_t blocksPerBatch = std::max<std::uint32_t>(1, (1u << 20) / f.blockAlign);
+    const std::size_t blockSamples = std::size_t{f.samplesPerBlock} * f.channels;
+    std::vector<std::uint8_t> input;
     std::vector<std::int16_t> samples;
     std::vector<std::uint8_t> bytes;
     try {
-        block.resize(f.blockAlign);
-        samples.resize(std::size_t{f.samplesPerBlock} * f.channels);
-        bytes.reserve(samples.size() * 2);
+        input.resize(std::size_t{blocksPerBatch} * f.blockAlign);
+        samples.resize(blockSamples);
+        bytes.resize(std::size_t{blocksPerBatch} * blockSamples * 2);
     } catch (const std::bad_alloc&) {
         return -4;
     }
     std::uint32_t left = dataSize;
     while (left > 0) {
-        const std::uint32_t take = std::min<std::uint32_t>(left, f.blockAlign);
-        std::fill(block.begin(), block.end(), std::uint8_t{0});
-        if (!ReadExact(in, block.data(), take))
+        const std::uint32_t take = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, input.size()));
+        if (!ReadExact(in, input.data(), take))
             return -1;
         // A short last block is decoded as a whole one; its missing bytes are silence codes.
-        std::fill(samples.begin(), samples.end(), std::int16_t{0});
-        if (f.tag == kImaAdpcm)
-            DecodeIma(block.data(), f, samples);
-        else if (!DecodeMs(block.data(), f, samples))
-            return -3;
-        bytes.clear();
-        for (std::int16_t s : samples)
-            Put16(bytes, s);
-        if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+        const std::uint32_t blocks = (take + f.blockAlign - 1) / f.blockAlign;
+        std::fill(input.begin() + take, input.begin() + std::size_t{blocks} * f.blockAlign, std::uint8_t{0});
+        std::uint8_t* put = bytes.data();
+        for (std::uint32_t b = 0; b < blocks; ++b) {
+            const std::uint8_t* block = input.data() + std::size_t{b} * f.blockAlign;
+            if (f.tag == kImaAdpcm)
+                DecodeIma(block, f, samples);
+            else if (!DecodeMs(block, f, samples))
+                return -3;
+            for (std::int16_t sample : samples) {
+                *put++ = static_cast<std::uint8_t>(sample);
+                *put++ = static_cast<std::uint8_t>(static_cast<std::uint16_t>(sample) >> 8);
+            }
+        }
+        const std::size_t produced = static_cast<std::size_t>(put - bytes.data());
+        if (std::fwrite(bytes.data(), 1, produced, out) != produced)
             return -1;
         left -= take;
     }
