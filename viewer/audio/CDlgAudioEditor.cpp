@@ -6,6 +6,7 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "ui/dialogs/HelpPages.h"
 #include "viewer/audio/AdpcmConversion.h"
 #include "viewer/audio/AudioAnnotationFiles.h"
 #include "viewer/audio/CMyMacSliderCtrl.h"
@@ -164,6 +165,7 @@ void CDlgAudioEditor::BuildControls()
     m_record->setCheckable(true);
     m_trim = button(kTrim, QStringLiteral("&Trim to Range"));
     m_deleteRange = button(kDelete, QStringLiteral("&Delete Range"));
+    auto* help = button(kHelp, QStringLiteral("&Help"));
     auto* ok = button(1, QStringLiteral("OK"));
     auto* cancel = button(2, QStringLiteral("Cancel"));
 
@@ -199,6 +201,7 @@ void CDlgAudioEditor::BuildControls()
     bottom->addWidget(m_open);
     bottom->addWidget(m_saveAs);
     bottom->addStretch();
+    bottom->addWidget(help);
     bottom->addWidget(ok);
     bottom->addWidget(cancel);
     layout->addLayout(bottom);
@@ -210,6 +213,7 @@ void CDlgAudioEditor::BuildControls()
     connect(m_record, &QPushButton::clicked, this, [this](bool on) { OnRecord(on); });
     connect(m_trim, &QPushButton::clicked, this, [this] { OnTrim(); });
     connect(m_deleteRange, &QPushButton::clicked, this, [this] { OnDeleteRange(); });
+    connect(help, &QPushButton::clicked, this, [] { orquil::dialogs::ShowHelpTopic(nullptr, u"200"); });
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(m_rangeEnabled, &QCheckBox::toggled, this, [this](bool on) {
@@ -780,11 +784,10 @@ void CDlgAudioEditor::OnRecord(bool start)
         ShowFileName(workingPath);
         if (FAILED(CreateCaptureBuffer()) || FAILED(m_capture.Start())) {
             Ask(IDS_CAPTURE_FAILED, MB_OK | MB_ICONERROR);
-            m_captureFile->Close();
-            m_captureFile.reset();
             recording = false;
-            m_record->setChecked(false);
-            m_record->setEnabled(true);
+            m_captureFile->Discard();
+            m_captureFile.reset();
+            FinishDialog(kCaptureFailedResult);
             return;
         }
         for (QWidget* w : {static_cast<QWidget*>(m_deviceList), static_cast<QWidget*>(m_formatList),

@@ -28,6 +28,8 @@ public:
                          kFormat = 3877, kPosition = 3878, kPlay = 3879, kStop = 3880, kOverwrite = 3885,
                          kNew = 3886, kActivity = 3887, kRecord = 4085, kInsert = 4086, kTrim = 4087,
                          kDelete = 4088, kHelp = 9;
+    /// The dialog's end when recording could not start.
+    static constexpr int kCaptureFailedResult = 3;
 
     explicit CDlgAudioEditor(QWidget* parent = nullptr);
     ~CDlgAudioEditor() override;

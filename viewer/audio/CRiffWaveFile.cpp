@@ -49,7 +49,7 @@ CRiffWaveFile::~CRiffWaveFile()
     Close();
 }
 
-void CRiffWaveFile::Abandon()
+void CRiffWaveFile::Discard()
 {
     if (m_file)
         std::fclose(m_file);
@@ -62,7 +62,7 @@ void CRiffWaveFile::Abandon()
 
 HRESULT CRiffWaveFile::OpenForReading(const std::u16string& path)
 {
-    Abandon();
+    Discard();
     m_hasFormat = false;
     m_extra.clear();
     m_dataSize = 0;
@@ -74,7 +74,7 @@ HRESULT CRiffWaveFile::OpenForReading(const std::u16string& path)
     std::uint8_t head[12];
     if (std::fseek(m_file, 0, SEEK_SET) != 0 || std::fread(head, 1, 12, m_file) != 12 ||
         std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) {
-        Abandon();
+        Discard();
         return E_FAIL;
     }
     // The RIFF chunk ends where its size says or at the end of the file, whichever comes first.
@@ -111,7 +111,7 @@ HRESULT CRiffWaveFile::OpenForReading(const std::u16string& path)
     if (!m_hasFormat || !haveData) {
         m_hasFormat = false;
         m_dataSize = 0;
-        Abandon();
+        Discard();
         return E_FAIL;
     }
     return Rewind();
@@ -119,7 +119,7 @@ HRESULT CRiffWaveFile::OpenForReading(const std::u16string& path)
 
 HRESULT CRiffWaveFile::OpenForWriting(const std::u16string& path, const WaveFormat& format)
 {
-    Abandon();
+    Discard();
     m_mode = 2;
     m_format = format;
     m_hasFormat = true;
@@ -137,7 +137,7 @@ HRESULT CRiffWaveFile::OpenForWriting(const std::u16string& path, const WaveForm
     m_file = ::fdopen(fd, "w+b");
     if (!m_file) {
         ::close(fd);
-        Abandon();
+        Discard();
         return E_FAIL;
     }
     std::uint8_t header[kWaveHeaderBytes] = {};
@@ -151,7 +151,7 @@ HRESULT CRiffWaveFile::OpenForWriting(const std::u16string& path, const WaveForm
     PutLe32(header + kFactValueOffset, 0xFFFFFFFFu);
     std::memcpy(header + 48, "data", 4);
     if (std::fwrite(header, 1, sizeof header, m_file) != sizeof header) {
-        Abandon();
+        Discard();
         return E_FAIL;
     }
     return S_OK;

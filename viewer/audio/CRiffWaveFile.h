@@ -30,6 +30,8 @@ public:
     HRESULT Write(std::uint32_t size, const std::uint8_t* source, std::uint32_t* written);
     /// Writing: completes the sizes and the pad byte and puts the file in place. Reading: closes.
     HRESULT Close();
+    /// Writing: drops the file being written, leaving what the path held before.
+    void Discard();
 
     const orquil::sound::WaveFormat* GetFormat() const { return m_hasFormat ? &m_format : nullptr; }
     /// The extra bytes after a compressed format's 16 (none for PCM).
@@ -38,7 +40,6 @@ public:
     std::uint32_t GetDataSize() const { return m_dataSize; }
 
 private:
-    void Abandon();
 
     std::FILE* m_file = nullptr;
     int m_mode = 0; // 1 reading, 2 writing

@@ -366,6 +366,21 @@ TEST_F(AudioEditorTest, ADisappearingDeviceKeepsWhatWasRecorded)
     EXPECT_EQ(SoundBytes(*editor).size(), 7u * 1024);
 }
 
+TEST_F(AudioEditorTest, ACaptureThatCannotStartEndsTheDialogAndKeepsTheSound)
+{
+    const std::vector<std::uint8_t> bytes(800, 0x66);
+    auto editor = MakeEditor();
+    editor->workingPath = WriteWav("old.wav", 8000, 8, 1, bytes);
+    const std::vector<std::uint8_t> before = ReadBytes(m_folder / "tmp" / "old.wav");
+    ASSERT_TRUE(editor->Initialise());
+    m_sound.system.DisconnectCapture();
+    editor->OnRecord(true);
+    EXPECT_TRUE(WasAsked(1275));
+    EXPECT_FALSE(editor->recording);
+    EXPECT_EQ(editor->result(), CDlgAudioEditor::kCaptureFailedResult);
+    EXPECT_EQ(ReadBytes(m_folder / "tmp" / "old.wav"), before);
+}
+
 TEST_F(AudioEditorTest, DifferentBitDepthsAreRefusedBeforeRecording)
 {
     auto editor = MakeEditor();
