@@ -1600,9 +1600,7 @@ void Viewer::OnEditAudioAnnotation()
     const DirEntryRefCountPtr entry = m_entries.GetAt(m_nCurrent);
     if (entry.IsNull())
         return;
-    if (m_audioTempPath.empty())
-        m_audioTempPath = orquil::audio::MakeAnnotationTempPath();
-    if (EditAudioAnnotation(entry, m_audioTempPath, this))
+    if (EditAudioAnnotation(entry, orquil::audio::MakeAnnotationTempPath(), this))
         if (const AssetPtr asset = entry->GetAsset())
             asset->RefreshAudioState(true);
 }

@@ -338,6 +338,4 @@ private:
     QPoint m_ptPress{-1, -1};
     DWORD m_dwZoomTick = 0;
     DevelopSettingsFlags m_developSettingsFlags{};
-    // The frame's own working file for the annotation editor, made on first use.
-    std::u16string m_audioTempPath;
 };

@@ -572,8 +572,6 @@ private:
     void EditAudioAnnotationOfFocused();
 
     std::unique_ptr<AudioAnnotationPlayer> m_audioPlayer;
-    // The frame's own working file for the editor, made on first use.
-    std::u16string m_audioTempPath;
 
     // ---- Sorting, grouping, view filters and quick assignment (CBrowserSortCommands.cpp) ----
 public:

@@ -168,10 +168,8 @@ void CBrowser::EditAudioAnnotationOfFocused()
     const DirEntryRefCountPtr item = AudioFocusedEntry();
     if (item.IsNull() || item->IsFolder(0, 0, 1))
         return;
-    if (m_audioTempPath.empty())
-        m_audioTempPath = orquil::audio::MakeAnnotationTempPath();
     ControlAudioAnnotation(0);
-    if (!EditAudioAnnotation(item, m_audioTempPath, this))
+    if (!EditAudioAnnotation(item, orquil::audio::MakeAnnotationTempPath(), this))
         return;
     if (const AssetPtr asset = item->GetAsset())
         asset->RefreshAudioState(true);

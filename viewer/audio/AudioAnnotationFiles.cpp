@@ -67,12 +67,11 @@ bool ExtractAudioAnnotation(const DirEntryRefCountPtr& entry, const std::u16stri
     if (!asset || target.empty())
         return false;
     std::error_code error;
-    fs::remove(Native(target), error);
     bool written = false;
-    // The document answers success for an image without the item, so the file decides.
+    // The document answers success for an image without the item, so the bytes decide.
     if (asset->HasEmbeddedAudio(kReadCatalogThenFile)) {
         if (std::unique_ptr<Image> image = asset->OpenImage(2, true))
-            written = image->SaveAudioToFile(target.c_str()) && fs::exists(Native(target), error);
+            written = image->SaveAudioToFile(target.c_str()) && fs::file_size(Native(target), error) > 0 && !error;
     }
     std::u16string sidecar;
     if (!written && asset->GetAudioAnnotationPath(sidecar))

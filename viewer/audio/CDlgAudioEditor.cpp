@@ -1046,9 +1046,10 @@ bool EditAudioAnnotation(const DirEntryRefCountPtr& entry, const std::u16string&
         dialog.imageFolder = FolderOf(path);
     }
     const bool ok = dialog.exec() == QDialog::Accepted;
-    if (!dialog.workingPath.empty()) {
-        std::error_code error;
+    std::error_code error;
+    if (!dialog.workingPath.empty())
         fs::remove(Native(dialog.workingPath), error);
-    }
+    if (!tempPath.empty())
+        fs::remove(Native(tempPath), error);
     return ok;
 }

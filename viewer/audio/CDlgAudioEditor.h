@@ -142,5 +142,6 @@ private:
     QPushButton* m_deleteRange = nullptr;
 };
 
-/// Runs the editor for the entry with the frame's temporary path; true when it ended with OK.
+/// Runs the editor for the entry, the annotation extracted into tempPath (a new file of
+/// MakeAnnotationTempPath, removed at the end); true when it ended with OK.
 bool EditAudioAnnotation(const DirEntryRefCountPtr& entry, const std::u16string& tempPath, QWidget* parent = nullptr);

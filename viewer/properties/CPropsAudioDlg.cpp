@@ -72,7 +72,7 @@ void CAnnotationPlayer::Stop()
 }
 
 CPropsAudioDlg::CPropsAudioDlg(CPropertyBar2* bar, QWidget* parent)
-    : CPropertyDialog(bar, parent), m_tempPath(orquil::audio::MakeAnnotationTempPath())
+    : CPropertyDialog(bar, parent)
 {
     resize(200, kPanelHeight);
 }
@@ -109,7 +109,9 @@ void CPropsAudioDlg::RefreshContent()
         m_player = std::make_unique<CAnnotationPlayer>(this);
         m_player->setGeometry(rect().adjusted(kPlayerMargin, kPlayerMargin, -kPlayerMargin, -kPlayerMargin));
     }
-    // A copy is played, so the side-car stays free to be edited, renamed or deleted.
+    // A copy is played, so the side-car stays free to be edited, renamed or deleted; each copy
+    // gets a new private name.
+    m_tempPath = orquil::audio::MakeAnnotationTempPath();
     if (!m_tempPath.empty() && orquil::audio::ExtractAudioAnnotation(entry, m_tempPath) &&
         std::filesystem::exists(Native(m_tempPath), error))
         m_player->SetFile(m_tempPath);

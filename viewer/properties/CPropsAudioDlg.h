@@ -39,6 +39,7 @@ public:
     BOOL IsApplicable(const CDirRefTable& selection) override;
 
     CAnnotationPlayer* GetPlayer() const { return m_player.get(); }
+    /// The copy the panel plays or played last.
     const std::u16string& GetTempPath() const { return m_tempPath; }
 
 protected:

@@ -126,7 +126,6 @@ TEST_F(AudioPanelTest, OneAnnotatedImagePlaysACopyOfItsSidecar)
     std::ofstream(m_files.Pictures() / "IMG_1.wav", std::ios::binary) << sound;
     DirEntryRefCountPtr plain = Jpeg("IMG_2.jpg");
     ASSERT_NE(m_bar->GetAudioTab(), nullptr);
-    ASSERT_FALSE(Panel().GetTempPath().empty());
 
     struct Case {
         const char* name;
@@ -146,7 +145,9 @@ TEST_F(AudioPanelTest, OneAnnotatedImagePlaysACopyOfItsSidecar)
     Select({annotated});
     Panel().RefreshContent();
     ASSERT_NE(Panel().GetPlayer(), nullptr);
+    ASSERT_FALSE(Panel().GetTempPath().empty());
     EXPECT_EQ(Panel().GetPlayer()->GetFile(), Panel().GetTempPath());
+    EXPECT_EQ(TempPath().filename().string().substr(0, 3), "ZEL");
     EXPECT_NE(TempPath(), m_files.Pictures() / "IMG_1.wav");
     EXPECT_EQ(Bytes(TempPath()), sound);
 
@@ -160,10 +161,11 @@ TEST_F(AudioPanelTest, OneAnnotatedImagePlaysACopyOfItsSidecar)
     Select({annotated});
     Panel().RefreshContent();
     EXPECT_TRUE(fs::exists(TempPath()));
+    const fs::path lastCopy = TempPath();
     Select({plain});
     Panel().RefreshContent();
     EXPECT_EQ(Panel().GetPlayer(), nullptr);
-    EXPECT_FALSE(fs::exists(TempPath()));
+    EXPECT_FALSE(fs::exists(lastCopy));
     EXPECT_EQ(Bytes(m_files.Pictures() / "IMG_1.wav"), sound);
 }
 
