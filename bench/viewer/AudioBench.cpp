@@ -21,8 +21,8 @@ const fs::path& Folder()
         fs::path path = fs::temp_directory_path() / ("audio-bench-" + std::to_string(::getpid()));
         fs::create_directories(path);
         orquil::bench::QuietTool make({"/usr/bin/sox", "-q", "-n", "-r", "22050", "-c", "1", "-e", "ima-adpcm",
-                                       (path / "ten-minutes.wav").string(), "synth", "600", "sine", "200-3000",
-                                       "sine", "440"});
+                                       (path / "ten-minutes.wav").string(), "synth", "600", "sine", "200-3000", "sine",
+                                       "440"});
         make.Run();
         return path;
     }();
@@ -53,8 +53,8 @@ BENCHMARK(Ours_AdpcmConversion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Sox_AdpcmConversion(benchmark::State& state)
 {
-    orquil::bench::QuietTool sox({"/usr/bin/sox", "-q", (Folder() / "ten-minutes.wav").string(), "-e", "signed",
-                                  "-b", "16", (Folder() / "sox.wav").string()});
+    orquil::bench::QuietTool sox({"/usr/bin/sox", "-q", (Folder() / "ten-minutes.wav").string(), "-e", "signed", "-b",
+                                  "16", (Folder() / "sox.wav").string()});
     for (auto _ : state) {
         if (!sox.Run().succeeded) {
             state.SkipWithError("sox failed");

@@ -158,8 +158,7 @@ private:
 
 class QtCapture : public ICaptureBuffer {
 public:
-    QtCapture(const QAudioDevice& device, const WaveFormat& format, std::uint32_t bytes,
-              std::function<void()>* handler)
+    QtCapture(const QAudioDevice& device, const WaveFormat& format, std::uint32_t bytes, std::function<void()>* handler)
         : m_device(device), m_format(format), m_ring(bytes, 0), m_handler(handler)
     {
     }
@@ -217,8 +216,8 @@ private:
         }
         bool passed = static_cast<std::size_t>(data.size()) >= m_ring.size();
         for (std::uint32_t position : m_positions)
-            passed = passed || (from < m_write ? position >= from && position < m_write
-                                               : position >= from || position < m_write);
+            passed = passed ||
+                     (from < m_write ? position >= from && position < m_write : position >= from || position < m_write);
         if (passed && m_handler && *m_handler)
             (*m_handler)();
     }

@@ -6,8 +6,8 @@
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 
 namespace orquil::audio {
@@ -16,7 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Native(const std::u16string& path) { return fs::path(orquil::text::Utf16ToUtf8(path)); }
+fs::path Native(const std::u16string& path)
+{
+    return fs::path(orquil::text::Utf16ToUtf8(path));
+}
 
 AssetPtr AssetOf(const DirEntryRefCountPtr& entry)
 {

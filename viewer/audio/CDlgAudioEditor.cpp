@@ -44,15 +44,23 @@ constexpr DWORD IDS_NO_CAPTURE_FORMAT = 1265, IDS_SOUND_FILTER = 1266, IDS_SOUND
                 IDS_OPEN_TITLE = 1272, IDS_LOAD_FAILED = 1274, IDS_CAPTURE_FAILED = 1275, IDS_SAVE_CHANGES = 1276,
                 IDS_PLAY = 1277, IDS_DEEP_SAMPLES = 1278, IDS_WANT_16 = 1279, IDS_WANT_8 = 1280,
                 IDS_FORMAT_DIFFERS = 1281, IDS_SWITCH_FORMAT = 1282, IDS_NO_SOUND_SYSTEM = 1283,
-                IDS_UNSUPPORTED_FORMAT = 1284, IDS_EMBED_TEXT = 1287, IDS_EMBED_TITLE = 1288,
-                IDS_EMBED_FAILED = 1289, IDS_INSERT_PAST_END = 1290, IDS_TRIM_EMPTY = 1291,
-                IDS_TRIM_TOO_SHORT = 1292, IDS_DELETE_EMPTY = 1293, IDS_DELETE_ALL = 1294,
-                IDS_DELETE_TOO_SHORT = 1295, IDS_CAPTURE_FILE_FAILED = 1296, IDS_APPEND_FAILED = 1297,
-                IDS_INSERT_FAILED = 1298;
+                IDS_UNSUPPORTED_FORMAT = 1284, IDS_EMBED_TEXT = 1287, IDS_EMBED_TITLE = 1288, IDS_EMBED_FAILED = 1289,
+                IDS_INSERT_PAST_END = 1290, IDS_TRIM_EMPTY = 1291, IDS_TRIM_TOO_SHORT = 1292, IDS_DELETE_EMPTY = 1293,
+                IDS_DELETE_ALL = 1294, IDS_DELETE_TOO_SHORT = 1295, IDS_CAPTURE_FILE_FAILED = 1296,
+                IDS_APPEND_FAILED = 1297, IDS_INSERT_FAILED = 1298;
 
-QString Text(DWORD id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
-std::u16string Text16(DWORD id) { return orquil::lang::LoadString(id); }
-fs::path Native(const std::u16string& path) { return fs::path(orquil::text::Utf16ToUtf8(path)); }
+QString Text(DWORD id)
+{
+    return QString::fromStdU16String(orquil::lang::LoadString(id));
+}
+std::u16string Text16(DWORD id)
+{
+    return orquil::lang::LoadString(id);
+}
+fs::path Native(const std::u16string& path)
+{
+    return fs::path(orquil::text::Utf16ToUtf8(path));
+}
 
 std::u16string FolderOf(const std::u16string& path)
 {
@@ -96,7 +104,10 @@ std::u16string Format2(DWORD id, unsigned rate1, const char16_t* word1, unsigned
     return out.toStdU16String();
 }
 
-const char16_t* ChannelsWord(int channels) { return channels == 1 ? u"Mono" : u"Stereo"; }
+const char16_t* ChannelsWord(int channels)
+{
+    return channels == 1 ? u"Mono" : u"Stereo";
+}
 
 std::vector<std::uint8_t> SoundBytes(CSound& sound)
 {
@@ -278,10 +289,13 @@ bool CDlgAudioEditor::InitAudio()
     QPointer<CDlgAudioEditor> self(this);
     m_system.SetNotificationHandler([self] {
         if (self)
-            QMetaObject::invokeMethod(self, [self] {
-                if (self)
-                    self->OnNotify();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                    if (self)
+                        self->OnNotify();
+                },
+                Qt::QueuedConnection);
     });
     m_audioReady = true;
     return true;
@@ -349,7 +363,8 @@ bool CDlgAudioEditor::Initialise()
         WaveFormat header;
         if (ProbeWaveHeader(workingPath, header) == 0) {
             const bool pcm = header.formatTag == orquil::sound::kWaveFormatPcm;
-            if ((!pcm && header.bitsPerSample != 4) || (pcm && header.bitsPerSample != 8 && header.bitsPerSample != 16)) {
+            if ((!pcm && header.bitsPerSample != 4) ||
+                (pcm && header.bitsPerSample != 8 && header.bitsPerSample != 16)) {
                 Ask(IDS_UNSUPPORTED_FORMAT, MB_OK);
                 ReleaseAudio();
                 return false;
@@ -429,8 +444,9 @@ bool CDlgAudioEditor::UpdateTimeDisplay(bool fromSlider)
     const WaveFormat* format = m_sound ? m_sound->GetBufferFormat() : nullptr;
     const double rate = format && format->avgBytesPerSec ? format->avgBytesPerSec : 1.0;
     const double duration = (m_sound ? m_sound->GetByteSize() : 0) / rate;
-    const std::uint32_t at = fromSlider ? OffsetOfPosition(m_positionSlider->value())
-                                        : (m_sound && m_sound->GetBuffer() ? m_sound->GetBuffer()->GetCurrentPosition() : 0);
+    const std::uint32_t at = fromSlider
+                                 ? OffsetOfPosition(m_positionSlider->value())
+                                 : (m_sound && m_sound->GetBuffer() ? m_sound->GetBuffer()->GetCurrentPosition() : 0);
     double position = at / rate;
     if (duration - position < 0.1)
         position = duration;
@@ -578,10 +594,11 @@ void CDlgAudioEditor::OnStop()
 void CDlgAudioEditor::OnOpen()
 {
     m_positionSlider->setValue(0);
-    const std::u16string chosen = chooseFile ? chooseFile(false)
-                                             : QFileDialog::getOpenFileName(this, Text(IDS_OPEN_TITLE), QString::fromStdU16String(imageFolder),
-                                                                            QStringLiteral("Sound files (*.wav);;All files (*)"))
-                                                   .toStdU16String();
+    const std::u16string chosen =
+        chooseFile ? chooseFile(false)
+                   : QFileDialog::getOpenFileName(this, Text(IDS_OPEN_TITLE), QString::fromStdU16String(imageFolder),
+                                                  QStringLiteral("Sound files (*.wav);;All files (*)"))
+                         .toStdU16String();
     if (!chosen.empty()) {
         // A private copy is edited, never the user's file nor a same-named file of the folder.
         const std::u16string copy = orquil::audio::MakeAnnotationTempPath();
@@ -743,10 +760,9 @@ bool CDlgAudioEditor::CheckCaptureFormat()
         return false;
     }
     if (sound->samplesPerSec != recorded.samplesPerSec || sound->channels != recorded.channels) {
-        const std::u16string question =
-            Format2(IDS_FORMAT_DIFFERS, sound->samplesPerSec, ChannelsWord(sound->channels), recorded.samplesPerSec,
-                    ChannelsWord(recorded.channels)) +
-            Format2(IDS_SWITCH_FORMAT, sound->samplesPerSec, ChannelsWord(sound->channels));
+        const std::u16string question = Format2(IDS_FORMAT_DIFFERS, sound->samplesPerSec, ChannelsWord(sound->channels),
+                                                recorded.samplesPerSec, ChannelsWord(recorded.channels)) +
+                                        Format2(IDS_SWITCH_FORMAT, sound->samplesPerSec, ChannelsWord(sound->channels));
         const std::u16string caption = Text16(IDS_EDITOR_TITLE);
         if (MessageBoxW(nullptr, question.c_str(), caption.c_str(), MB_YESNO) == IDYES) {
             m_formatList->setFocus();
@@ -853,7 +869,8 @@ int CDlgAudioEditor::WriteCombined(const std::vector<std::uint8_t>& bytes, const
         return -1;
     }
     std::uint32_t written = 0;
-    const HRESULT status = bytes.empty() ? S_OK : writer.Write(static_cast<std::uint32_t>(bytes.size()), bytes.data(), &written);
+    const HRESULT status =
+        bytes.empty() ? S_OK : writer.Write(static_cast<std::uint32_t>(bytes.size()), bytes.data(), &written);
     const HRESULT closed = writer.Close();
     if (FAILED(status) || FAILED(closed))
         return FAILED(status) ? status : closed;
@@ -894,8 +911,8 @@ int CDlgAudioEditor::InsertRecording(const std::u16string& path, std::int64_t of
     const WaveFormat format = *oldFormat;
     const std::vector<std::uint8_t> old = SoundBytes(*m_sound);
     const std::vector<std::uint8_t> recorded = SoundBytes(*second);
-    const std::vector<std::uint8_t> result =
-        orquil::audio::InsertBytes(old, recorded, append ? static_cast<std::int64_t>(old.size()) : offset, format.blockAlign);
+    const std::vector<std::uint8_t> result = orquil::audio::InsertBytes(
+        old, recorded, append ? static_cast<std::int64_t>(old.size()) : offset, format.blockAlign);
     second.reset();
     m_sound.reset();
     return WriteCombined(result, format);
@@ -1007,8 +1024,9 @@ void CDlgAudioEditor::OnOK()
                 const std::u16string image = imageFolder + u"/" + imageName;
                 const bool embeddable = canEmbed ? canEmbed(image) : CanWriteFileContentMetadata(image.c_str()) != 0;
                 if (embeddable) {
-                    const int code = embed ? embed(image, sidecar)
-                                           : WriteFileContentMetadata(image.c_str(), 0, sidecar.c_str(), nullptr, nullptr);
+                    const int code =
+                        embed ? embed(image, sidecar)
+                              : WriteFileContentMetadata(image.c_str(), 0, sidecar.c_str(), nullptr, nullptr);
                     std::error_code error;
                     if (code == 0)
                         fs::remove(Native(sidecar), error);

@@ -24,10 +24,9 @@ class CDlgAudioEditor : public QDialog {
 public:
     // Control ids of the dialog.
     static constexpr int kOpen = 3867, kRangeStart = 3868, kRangeEnd = 3869, kRangeEnabled = 3870, kMix = 3871,
-                         kAppend = 3872, kTime = 3873, kDevice = 3874, kSaveAs = 3875, kStatus = 3876,
-                         kFormat = 3877, kPosition = 3878, kPlay = 3879, kStop = 3880, kOverwrite = 3885,
-                         kNew = 3886, kActivity = 3887, kRecord = 4085, kInsert = 4086, kTrim = 4087,
-                         kDelete = 4088, kHelp = 9;
+                         kAppend = 3872, kTime = 3873, kDevice = 3874, kSaveAs = 3875, kStatus = 3876, kFormat = 3877,
+                         kPosition = 3878, kPlay = 3879, kStop = 3880, kOverwrite = 3885, kNew = 3886, kActivity = 3887,
+                         kRecord = 4085, kInsert = 4086, kTrim = 4087, kDelete = 4088, kHelp = 9;
     /// The dialog's end when recording could not start.
     static constexpr int kCaptureFailedResult = 3;
 

@@ -13,8 +13,14 @@ namespace {
 
 constexpr int kThumbWidth = 11;
 
-int Lift(int channel) { return channel > 204 ? channel : channel + 51; }
-int Drop(int channel) { return channel <= 50 ? channel : channel - 51; }
+int Lift(int channel)
+{
+    return channel > 204 ? channel : channel + 51;
+}
+int Drop(int channel)
+{
+    return channel <= 50 ? channel : channel - 51;
+}
 
 } // namespace
 
@@ -30,8 +36,14 @@ CMyMacSliderCtrl::CMyMacSliderCtrl(QWidget* parent) : QSlider(Qt::Horizontal, pa
     setMouseTracking(true);
 }
 
-QColor CMyMacSliderCtrl::Lighter(const QColor& c) { return QColor(Lift(c.red()), Lift(c.green()), Lift(c.blue())); }
-QColor CMyMacSliderCtrl::Darker(const QColor& c) { return QColor(Drop(c.red()), Drop(c.green()), Drop(c.blue())); }
+QColor CMyMacSliderCtrl::Lighter(const QColor& c)
+{
+    return QColor(Lift(c.red()), Lift(c.green()), Lift(c.blue()));
+}
+QColor CMyMacSliderCtrl::Darker(const QColor& c)
+{
+    return QColor(Drop(c.red()), Drop(c.green()), Drop(c.blue()));
+}
 
 void CMyMacSliderCtrl::DeriveShades()
 {
@@ -44,7 +56,8 @@ void CMyMacSliderCtrl::DeriveShades()
 int CMyMacSliderCtrl::PositionFromX(int x) const
 {
     const float width = static_cast<float>(std::max(1, this->width()));
-    const float v = static_cast<float>(x) / width * static_cast<float>(maximum() - minimum()) + static_cast<float>(minimum());
+    const float v =
+        static_cast<float>(x) / width * static_cast<float>(maximum() - minimum()) + static_cast<float>(minimum());
     const int position = static_cast<int>(std::floor(v * 10.0f + 0.5f) / 10.0f);
     return std::clamp(position, minimum(), maximum());
 }
@@ -52,7 +65,8 @@ int CMyMacSliderCtrl::PositionFromX(int x) const
 int CMyMacSliderCtrl::RoundedPositionFromX(int x) const
 {
     const float width = static_cast<float>(std::max(1, this->width()));
-    const float v = static_cast<float>(x) / width * static_cast<float>(maximum() - minimum()) + static_cast<float>(minimum());
+    const float v =
+        static_cast<float>(x) / width * static_cast<float>(maximum() - minimum()) + static_cast<float>(minimum());
     return std::clamp(static_cast<int>(std::floor(v + 0.5f)), minimum(), maximum());
 }
 

@@ -40,7 +40,6 @@ public:
     std::uint32_t GetDataSize() const { return m_dataSize; }
 
 private:
-
     std::FILE* m_file = nullptr;
     int m_mode = 0; // 1 reading, 2 writing
     orquil::sound::WaveFormat m_format;

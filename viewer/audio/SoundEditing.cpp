@@ -53,8 +53,9 @@ std::uint32_t DeleteKeptBytes(std::uint32_t size, std::int64_t start, std::int64
     return static_cast<std::uint32_t>(size - removed);
 }
 
-std::vector<std::uint8_t> InsertBytes(const std::vector<std::uint8_t>& sound, const std::vector<std::uint8_t>& recording,
-                                      std::int64_t offset, std::uint32_t blockAlign)
+std::vector<std::uint8_t> InsertBytes(const std::vector<std::uint8_t>& sound,
+                                      const std::vector<std::uint8_t>& recording, std::int64_t offset,
+                                      std::uint32_t blockAlign)
 {
     const std::size_t at = std::min<std::size_t>(AlignToFrame(offset, blockAlign), sound.size());
     std::vector<std::uint8_t> result(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(at));

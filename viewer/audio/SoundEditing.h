@@ -27,8 +27,9 @@ std::uint32_t TrimKeptBytes(std::uint32_t size, std::int64_t start, std::int64_t
 /// The bytes Delete range keeps.
 std::uint32_t DeleteKeptBytes(std::uint32_t size, std::int64_t start, std::int64_t end, bool cutRange);
 /// The old bytes with the recording inserted at the frame of offset (the end when past it).
-std::vector<std::uint8_t> InsertBytes(const std::vector<std::uint8_t>& sound, const std::vector<std::uint8_t>& recording,
-                                      std::int64_t offset, std::uint32_t blockAlign);
+std::vector<std::uint8_t> InsertBytes(const std::vector<std::uint8_t>& sound,
+                                      const std::vector<std::uint8_t>& recording, std::int64_t offset,
+                                      std::uint32_t blockAlign);
 /// Combines the recording into the region: 8-bit halves added, 16-bit samples added and limited,
 /// or the recording's bytes when overwriting; other depths stay.
 void MixInto(std::uint8_t* region, const std::uint8_t* recording, std::uint32_t bytes, int bitsPerSample,

@@ -71,8 +71,7 @@ void CAnnotationPlayer::Stop()
         m_player->stop();
 }
 
-CPropsAudioDlg::CPropsAudioDlg(CPropertyBar2* bar, QWidget* parent)
-    : CPropertyDialog(bar, parent)
+CPropsAudioDlg::CPropsAudioDlg(CPropertyBar2* bar, QWidget* parent) : CPropertyDialog(bar, parent)
 {
     resize(200, kPanelHeight);
 }

@@ -15,8 +15,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QPushButton>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -132,8 +132,9 @@ TEST_F(AudioEditorTest, WithoutAnnotationTheSoundControlsWait)
 {
     auto editor = MakeEditor();
     ASSERT_TRUE(editor->Initialise());
-    for (int id : {CDlgAudioEditor::kPlay, CDlgAudioEditor::kStop, CDlgAudioEditor::kAppend, CDlgAudioEditor::kInsert,
-                   CDlgAudioEditor::kPosition, CDlgAudioEditor::kSaveAs, CDlgAudioEditor::kTrim, CDlgAudioEditor::kDelete})
+    for (int id :
+         {CDlgAudioEditor::kPlay, CDlgAudioEditor::kStop, CDlgAudioEditor::kAppend, CDlgAudioEditor::kInsert,
+          CDlgAudioEditor::kPosition, CDlgAudioEditor::kSaveAs, CDlgAudioEditor::kTrim, CDlgAudioEditor::kDelete})
         EXPECT_FALSE(Enabled(*editor, id)) << id;
     for (int id : {CDlgAudioEditor::kRecord, CDlgAudioEditor::kOpen, CDlgAudioEditor::kNew})
         EXPECT_TRUE(Enabled(*editor, id)) << id;
@@ -171,7 +172,8 @@ TEST_F(AudioEditorTest, RecordingThenAppendingBuildsTheSound)
     for (std::size_t i = 0; i < first.size(); ++i)
         ASSERT_EQ(first[i], FakeSoundSystem::PatternByte(i));
     EXPECT_TRUE(editor->modified);
-    for (int id : {CDlgAudioEditor::kPlay, CDlgAudioEditor::kAppend, CDlgAudioEditor::kSaveAs, CDlgAudioEditor::kRecord})
+    for (int id :
+         {CDlgAudioEditor::kPlay, CDlgAudioEditor::kAppend, CDlgAudioEditor::kSaveAs, CDlgAudioEditor::kRecord})
         EXPECT_TRUE(Enabled(*editor, id)) << id;
 
     static_cast<QCheckBox*>(editor->Control(CDlgAudioEditor::kAppend))->click();
@@ -216,7 +218,8 @@ TEST_F(AudioEditorTest, InsertingIntoSixteenBitStereoKeepsTheChannels)
     ASSERT_EQ(recorded % 4, 0u);
     const std::size_t at = 240;
     EXPECT_TRUE(std::equal(frames.begin(), frames.begin() + at, result.begin()));
-    EXPECT_TRUE(std::equal(frames.begin() + at, frames.end(), result.begin() + static_cast<std::ptrdiff_t>(at + recorded)));
+    EXPECT_TRUE(
+        std::equal(frames.begin() + at, frames.end(), result.begin() + static_cast<std::ptrdiff_t>(at + recorded)));
 }
 
 TEST_F(AudioEditorTest, OddStepsNeverSplitAFrame)

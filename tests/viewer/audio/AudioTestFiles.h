@@ -14,7 +14,10 @@ inline void PutLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-inline void PutTag(std::vector<std::uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+inline void PutTag(std::vector<std::uint8_t>& out, const char* tag)
+{
+    out.insert(out.end(), tag, tag + 4);
+}
 
 /// One chunk: tag, size, body and the pad byte of an odd body.
 inline void PutChunk(std::vector<std::uint8_t>& out, const char* tag, const std::vector<std::uint8_t>& body)
@@ -82,7 +85,10 @@ inline std::vector<std::uint8_t> PcmWav(int rate, int bits, int channels, const 
     return Riff(chunks);
 }
 
-inline bool HaveSox() { return std::filesystem::exists("/usr/bin/sox"); }
+inline bool HaveSox()
+{
+    return std::filesystem::exists("/usr/bin/sox");
+}
 
 /// Runs sox with the arguments (no shell); true when it succeeded.
 bool RunSox(const std::vector<std::string>& arguments);

@@ -44,18 +44,20 @@ public:
         fs::create_directories(folder / "state");
         // The sound system lists no monitor sources as inputs: a remapped source stands for the
         // monitor, as a microphone would.
-        std::ofstream(folder / "server.pa") << "load-module module-null-sink sink_name=annotations\n"
-                                            << "load-module module-remap-source master=annotations.monitor "
-                                               "source_name=annotations_input\n"
-                                            << "load-module module-native-protocol-unix auth-anonymous=1 socket="
-                                            << Socket().string() << "\n"
-                                            << "set-default-sink annotations\n"
-                                            << "set-default-source annotations_input\n";
+        std::ofstream(folder / "server.pa")
+            << "load-module module-null-sink sink_name=annotations\n"
+            << "load-module module-remap-source master=annotations.monitor "
+               "source_name=annotations_input\n"
+            << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << Socket().string() << "\n"
+            << "set-default-sink annotations\n"
+            << "set-default-source annotations_input\n";
         if (!fs::exists("/usr/bin/pulseaudio"))
             return;
-        std::vector<std::string> arguments{"/usr/bin/pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
-                                           "-F", (folder / "server.pa").string(), "--log-target=stderr"};
-        std::vector<std::string> environment{"HOME=" + folder.string(), "PULSE_RUNTIME_PATH=" + (folder / "run").string(),
+        std::vector<std::string> arguments{
+            "/usr/bin/pulseaudio",           "--daemonize=no",     "--exit-idle-time=-1", "-n", "-F",
+            (folder / "server.pa").string(), "--log-target=stderr"};
+        std::vector<std::string> environment{"HOME=" + folder.string(),
+                                             "PULSE_RUNTIME_PATH=" + (folder / "run").string(),
                                              "PULSE_STATE_PATH=" + (folder / "state").string(),
                                              "XDG_RUNTIME_DIR=" + (folder / "run").string(), "PATH=/usr/bin:/bin"};
         std::vector<char*> argv, envp;

@@ -129,12 +129,10 @@ TEST(SoundEditingTest, RangesFallOnFrameStarts)
         std::uint32_t wantStart, wantEnd;
     };
     const Case cases[] = {
-        {0, 0, 1000, 4, 0, 1000},      // the whole sound
-        {6, 18, 1000, 4, 4, 16},       // 16-bit stereo: never inside a frame
-        {5, 10, 1000, 2, 4, 10},
-        {7, 7, 1000, 1, 7, 7},
-        {-3, 2000, 1000, 4, 0, 1000},
-        {900, 100, 1000, 4, 100, 900}, // swapped
+        {0, 0, 1000, 4, 0, 1000}, // the whole sound
+        {6, 18, 1000, 4, 4, 16},  // 16-bit stereo: never inside a frame
+        {5, 10, 1000, 2, 4, 10},      {7, 7, 1000, 1, 7, 7},
+        {-3, 2000, 1000, 4, 0, 1000}, {900, 100, 1000, 4, 100, 900}, // swapped
         {1001, 500, 1000, 4, 0, 500},
     };
     for (const Case& c : cases) {
@@ -185,9 +183,9 @@ TEST(SoundEditingTest, MixingAveragesClipsOrOverwrites)
 
 TEST(SoundEditingTest, TrimCountsWhatItKeepsDeleteWhatRemains)
 {
-    EXPECT_EQ(TrimKeptBytes(10000, 100, 300), 200u);  // too little kept, however much goes
+    EXPECT_EQ(TrimKeptBytes(10000, 100, 300), 200u); // too little kept, however much goes
     EXPECT_EQ(TrimKeptBytes(10000, 0, 0), 10000u);
-    EXPECT_EQ(TrimKeptBytes(300, 0, 280), 280u);      // little removed, enough kept
+    EXPECT_EQ(TrimKeptBytes(300, 0, 280), 280u); // little removed, enough kept
     EXPECT_EQ(DeleteKeptBytes(10000, 0, 9800, true), 200u);
     EXPECT_EQ(DeleteKeptBytes(10000, 5, 5, false), 10000u);
     const std::vector<std::uint8_t> sound{0, 1, 2, 3, 4, 5, 6, 7};

@@ -162,8 +162,8 @@ TEST_F(WaveFileTest, AFailedWriteLeavesTheOldFileWhole)
 TEST_F(WaveFileTest, ProbeAnswersTheFormatOrWhyNot)
 {
     WriteBytes(Native("ok.wav"), PcmWav(22050, 16, 2, {0, 0, 0, 0}));
-    WriteBytes(Native("text.wav"), {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!',
-                                    '!', '!', '!', '!', '!', '!'});
+    WriteBytes(Native("text.wav"), {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd',
+                                    '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!'});
     WriteBytes(Native("short.wav"), {'R', 'I', 'F', 'F'});
     WaveFormat format;
     EXPECT_EQ(ProbeWaveHeader(Path("ok.wav"), format), 0);
@@ -179,10 +179,10 @@ TEST_F(WaveFileTest, ReadsSoxFilesSampleForSample)
         GTEST_SKIP() << "sox is the reference";
     for (const char* channels : {"1", "2"}) {
         SCOPED_TRACE(channels);
-        ASSERT_TRUE(RunSox({"-n", "-r", "11025", "-c", channels, "-b", "16", Native("sox.wav").string(), "synth",
-                            "0.3", "sine", "300-900"}));
-        ASSERT_TRUE(RunSox({Native("sox.wav").string(), "-t", "raw", "-e", "signed", "-b", "16", "-L",
-                            Native("sox.raw").string()}));
+        ASSERT_TRUE(RunSox({"-n", "-r", "11025", "-c", channels, "-b", "16", Native("sox.wav").string(), "synth", "0.3",
+                            "sine", "300-900"}));
+        ASSERT_TRUE(RunSox(
+            {Native("sox.wav").string(), "-t", "raw", "-e", "signed", "-b", "16", "-L", Native("sox.raw").string()}));
         CRiffWaveFile reader;
         ASSERT_EQ(reader.OpenForReading(Path("sox.wav")), S_OK);
         EXPECT_EQ(ReadAll(reader), ReadBytes(Native("sox.raw")));
@@ -197,12 +197,13 @@ TEST_F(WaveFileTest, AdpcmConvertsLikeSox)
         const char* encoding;
         const char* channels;
     };
-    for (const Case c : {Case{"ima-adpcm", "1"}, Case{"ima-adpcm", "2"}, Case{"ms-adpcm", "1"}, Case{"ms-adpcm", "2"}}) {
+    for (const Case c :
+         {Case{"ima-adpcm", "1"}, Case{"ima-adpcm", "2"}, Case{"ms-adpcm", "1"}, Case{"ms-adpcm", "2"}}) {
         SCOPED_TRACE(std::string(c.encoding) + " " + c.channels);
         ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", c.channels, "-e", c.encoding, Native("in.wav").string(), "synth",
                             "0.7", "sine", "200-2000", "sine", "330"}));
-        ASSERT_TRUE(RunSox({Native("in.wav").string(), "-t", "raw", "-e", "signed", "-b", "16", "-L",
-                            Native("ref.raw").string()}));
+        ASSERT_TRUE(RunSox(
+            {Native("in.wav").string(), "-t", "raw", "-e", "signed", "-b", "16", "-L", Native("ref.raw").string()}));
         ASSERT_EQ(ConvertAdpcmFile(Path("in.wav"), Path("out.wav")), 0);
         const std::vector<std::uint8_t> out = ReadBytes(Native("out.wav"));
         const std::vector<std::uint8_t> reference = ReadBytes(Native("ref.raw"));

@@ -54,7 +54,8 @@ std::string Wav(const std::string& samples)
         return out;
     };
     std::string fmt = le(1, 2) + le(1, 2) + le(8000, 4) + le(8000, 4) + le(1, 2) + le(8, 2);
-    std::string body = "WAVEfmt " + le(16, 4) + fmt + "data" + le(static_cast<std::uint32_t>(samples.size()), 4) + samples;
+    std::string body =
+        "WAVEfmt " + le(16, 4) + fmt + "data" + le(static_cast<std::uint32_t>(samples.size()), 4) + samples;
     if (samples.size() & 1)
         body += '\0';
     return "RIFF" + le(static_cast<std::uint32_t>(body.size()), 4) + body;
@@ -103,8 +104,14 @@ protected:
         m_bar->Update(&m_frame, &update);
         orquil::test::DrainEvents();
     }
-    CPropsAudioDlg& Panel() { return *m_bar->GetAudioTab(); }
-    fs::path TempPath() { return fs::path(Panel().GetTempPath()); }
+    CPropsAudioDlg& Panel()
+    {
+        return *m_bar->GetAudioTab();
+    }
+    fs::path TempPath()
+    {
+        return fs::path(Panel().GetTempPath());
+    }
 
     orquil::test::PropsAppFirst m_app;
     orquil::test::CatalogueFiles m_files;
@@ -132,7 +139,9 @@ TEST_F(AudioPanelTest, OneAnnotatedImagePlaysACopyOfItsSidecar)
         std::vector<DirEntryRefCountPtr> selection;
         bool applicable;
     };
-    const Case cases[] = {{"none", {}, false}, {"two", {annotated, plain}, false}, {"plain", {plain}, false},
+    const Case cases[] = {{"none", {}, false},
+                          {"two", {annotated, plain}, false},
+                          {"plain", {plain}, false},
                           {"annotated", {annotated}, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +187,8 @@ TEST_F(AudioPanelTest, TheEmbeddedAnnotationWinsOverTheSidecar)
     std::ofstream(embeddedSound, std::ios::binary) << inside;
     if (CanWriteFileContentMetadata(image.u16string().c_str()) == 0)
         GTEST_SKIP() << "the JPEG encoder does not embed sound";
-    ASSERT_EQ(WriteFileContentMetadata(image.u16string().c_str(), 0, embeddedSound.u16string().c_str(), nullptr, nullptr), 0);
+    ASSERT_EQ(
+        WriteFileContentMetadata(image.u16string().c_str(), 0, embeddedSound.u16string().c_str(), nullptr, nullptr), 0);
     fs::remove(embeddedSound);
     std::ofstream(m_files.Pictures() / "IMG_3.wav", std::ios::binary) << Wav("side-car sound");
     DirEntryRefCountPtr entry = m_files.Data().GetDirEntryFromPath(image.u16string(), {});
