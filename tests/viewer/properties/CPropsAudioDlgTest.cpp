@@ -5,7 +5,11 @@
 #include "browser/UpdateTypes.h"
 #include "core/ThreadLib.h"
 #include "imageio/FileMetadataWriter.h"
+#include "platform/sound/FakeSoundSystem.h"
 #include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
+#include "viewer/audio/AudioAnnotationFiles.h"
+#include "viewer/audio/CDlgAudioEditor.h"
 #include "viewer/properties/CPropertyBar2.h"
 
 #include "tests/support/DecoderPlugIns.h"
@@ -16,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -196,4 +202,32 @@ TEST_F(AudioPanelTest, TheEmbeddedAnnotationWinsOverTheSidecar)
     Panel().RefreshContent();
     ASSERT_NE(Panel().GetPlayer(), nullptr);
     EXPECT_EQ(Bytes(TempPath()), inside);
+}
+
+TEST_F(AudioPanelTest, TheEditorEditsACopyOfTheSidecarAndRemovesIt)
+{
+    DirEntryRefCountPtr annotated = Jpeg("IMG_5.jpg");
+    std::string samples(600, '\x70');
+    const std::string sound = Wav(samples);
+    std::ofstream(m_files.Pictures() / "IMG_5.wav", std::ios::binary) << sound;
+    orquil::sound::CScopedFakeSound fake;
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    const std::u16string temp = orquil::audio::MakeAnnotationTempPath();
+    ASSERT_FALSE(temp.empty());
+    std::uint32_t loadedBytes = 0;
+    std::u16string working;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* editor = dynamic_cast<CDlgAudioEditor*>(widget)) {
+                working = editor->workingPath;
+                loadedBytes = editor->GetSound() ? editor->GetSound()->GetByteSize() : 0;
+                editor->OnCancel();
+            }
+    });
+    EXPECT_FALSE(EditAudioAnnotation(annotated, temp));
+    EXPECT_EQ(working, temp);
+    EXPECT_EQ(loadedBytes, 600u);
+    EXPECT_FALSE(fs::exists(fs::path(temp)));
+    EXPECT_EQ(Bytes(m_files.Pictures() / "IMG_5.wav"), sound);
 }
