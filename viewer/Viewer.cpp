@@ -32,6 +32,8 @@
 #include "viewer/panes/CMagnifyBar.h"
 #include "viewer/panes/CSurveyBar.h"
 #include "viewer/imageview/BackgroundDecoder.h"
+#include "viewer/audio/AudioAnnotationFiles.h"
+#include "viewer/audio/CDlgAudioEditor.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -1753,6 +1755,7 @@ bool Viewer::OnFrameCommand(WORD command)
     case VIEWER_ZOOM_100: SetZoomMode(0); return true;
     case VIEWER_ZOOM_LOCK: SetZoomMode(m_nZoomMode == 4 ? 3 : 4); return true;
     case VIEWER_ZOOM_TO: OnZoomTo(); return true;
+    case VIEWER_AUDIO_ANNOTATION: OnEditAudioAnnotation(); return true;
     case VIEWER_IMAGEFLIPPER: OnImageFlipper(); return true;
     case VIEWER_VIEW_HISTOGRAM: TogglePane(m_wndHistogramBar, &CViewerOptions::ViewerShowHistogram); return true;
     case VIEWER_VIEW_SURVEYWINDOW: TogglePane(m_wndSurveyBar, &CViewerOptions::ViewerShowSurvey); return true;
@@ -1815,6 +1818,8 @@ void Viewer::OnViewContextMenu(POINT point)
                                                   {VIEWER_VIEW_MAGNIFYINGGLASS, "Magnifying &Glass"},
                                                   {VIEWER_TOOLS_SYNCTOFOLDER, "S&ync to Folder..."},
                                                   {0, nullptr},
+                                                  {VIEWER_AUDIO_ANNOTATION, "Audio &Annotation..."},
+                                                  {0, nullptr},
                                                   {VIEWER_VIEW_PAGEFIRST, "Fi&rst Page"},
                                                   {VIEWER_VIEW_PAGEPREV, "Pre&vious Page"},
                                                   {VIEWER_VIEW_PAGENEXT, "Nex&t Page"},
@@ -1856,6 +1861,18 @@ void Viewer::OnViewContextMenu(POINT point)
             action->setEnabled(m_pCurImage && m_pCurImage->GetFormatCode() != 0);
     }
     menu.exec(QPoint(point.x, point.y));
+}
+
+void Viewer::OnEditAudioAnnotation()
+{
+    if (m_nCurrent < 0 || m_nCurrent >= m_entries.GetCount())
+        return;
+    const DirEntryRefCountPtr entry = m_entries.GetAt(m_nCurrent);
+    if (entry.IsNull())
+        return;
+    if (EditAudioAnnotation(entry, orquil::audio::MakeAnnotationTempPath(), this))
+        if (const AssetPtr asset = entry->GetAsset())
+            asset->RefreshAudioState(true);
 }
 
 void Viewer::SwitchToManageMode()

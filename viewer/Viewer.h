@@ -68,6 +68,7 @@ inline constexpr WORD VIEWER_VIEW_MAGNIFYINGGLASS = 2313;
 inline constexpr WORD VIEWER_VIEW_SURVEYWINDOW = 2314;
 inline constexpr WORD VIEWER_MAG_ZOOM_OUT = 2431;
 inline constexpr WORD VIEWER_MAG_ZOOM_IN = 2432;
+inline constexpr WORD VIEWER_AUDIO_ANNOTATION = 2306;
 /// Timers of the frame: the full-screen cursor is hidden after a second without moving; the decode
 /// progress pane follows the decode of the shown picture.
 inline constexpr DWORD kSlideShowTimer = 100;
@@ -197,6 +198,8 @@ public:
     void AnimateZoomTo(double zoom);
     /// The zoom-to dialog: a fit mode or a percentage, kept for the following pictures or not.
     void OnZoomTo();
+    /// Records or edits the current image's audio annotation.
+    void OnEditAudioAnnotation();
     /// What the zoom-to dialog chose: a fit mode, or a percentage (mode 5).
     void ApplyZoomTo(int mode, double percent, bool keep);
     /// Moves the progress pane with the decode of the shown picture.

@@ -568,6 +568,8 @@ private:
     void RepaintAudioRow(std::int32_t itemId);
     bool CanDeleteAudio();
     void DeleteAudioAnnotation();
+    /// Records or edits the focused image's annotation in the editor.
+    void EditAudioAnnotationOfFocused();
 
     std::unique_ptr<AudioAnnotationPlayer> m_audioPlayer;
 

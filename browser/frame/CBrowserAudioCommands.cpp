@@ -10,6 +10,8 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
+#include "viewer/audio/AudioAnnotationFiles.h"
+#include "viewer/audio/CDlgAudioEditor.h"
 
 #include <filesystem>
 
@@ -17,6 +19,7 @@ namespace {
 
 constexpr UINT IMAGEAUDIO_TOGGLE = 2171;
 constexpr UINT IMAGEAUDIO_STOP = 2189;
+constexpr UINT IMAGEAUDIO_EDIT = 2190;
 constexpr UINT IMAGEAUDIO_DELETE = 2191;
 constexpr UINT IMAGEAUDIO_PLAY = 2491;
 constexpr UINT TOOLS_THUMBNAILOPTIONS = 11140;
@@ -160,8 +163,26 @@ void CBrowser::DeleteAudioAnnotation()
     RepaintAudioRow(item->GetUniqueID());
 }
 
+void CBrowser::EditAudioAnnotationOfFocused()
+{
+    const DirEntryRefCountPtr item = AudioFocusedEntry();
+    if (item.IsNull() || item->IsFolder(0, 0, 1))
+        return;
+    ControlAudioAnnotation(0);
+    if (!EditAudioAnnotation(item, orquil::audio::MakeAnnotationTempPath(), this))
+        return;
+    if (const AssetPtr asset = item->GetAsset())
+        asset->RefreshAudioState(true);
+    RepaintAudioRow(item->GetUniqueID());
+}
+
 void CBrowser::RegisterAudioCommands()
 {
+    OnCommand(IMAGEAUDIO_EDIT, [this] { EditAudioAnnotationOfFocused(); });
+    OnUpdateCommandUI(IMAGEAUDIO_EDIT, [this](CCmdUI* state) {
+        const DirEntryRefCountPtr item = AudioFocusedEntry();
+        state->Enable(!item.IsNull() && !item->IsFolder(0, 0, 1) ? TRUE : FALSE);
+    });
     OnCommand(IMAGEAUDIO_TOGGLE, [this] { ControlAudioAnnotation(-1); });
     OnCommand(IMAGEAUDIO_PLAY, [this] { ControlAudioAnnotation(1); });
     OnCommand(IMAGEAUDIO_STOP, [this] { ControlAudioAnnotation(0); });

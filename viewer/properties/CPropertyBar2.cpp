@@ -11,6 +11,7 @@
 #include "platform/window/WindowFunctions.h"
 #include "ui/controls/HeaderRowControls.h"
 #include "viewer/properties/CPropertyTabCtrl.h"
+#include "viewer/properties/CPropsAudioDlg.h"
 #include "viewer/properties/CPropsExifDlg.h"
 #include "viewer/properties/CPropsFileDlg.h"
 #include "viewer/properties/CPropsImageDlg.h"
@@ -184,11 +185,17 @@ void CPropertyBar2::CreateContents()
     m_exifTab->hide();
     m_ownedTabs.push_back(std::move(exif));
 
-    auto audio = std::make_unique<CPropsMediaAudioDlg>(this, m_page);
+    auto audio = std::make_unique<CPropsAudioDlg>(this, m_page);
     m_audioTab = audio.get();
     m_audioTab->GetPreferredHeight();
     m_audioTab->hide();
     m_ownedTabs.push_back(std::move(audio));
+
+    auto mediaAudio = std::make_unique<CPropsMediaAudioDlg>(this, m_page);
+    m_mediaAudioTab = mediaAudio.get();
+    m_mediaAudioTab->GetPreferredHeight();
+    m_mediaAudioTab->hide();
+    m_ownedTabs.push_back(std::move(mediaAudio));
 
     auto video = std::make_unique<CPropsMediaVideoDlg>(this, m_page);
     m_videoTab = video.get();
@@ -225,7 +232,7 @@ std::vector<CPropertyDialog*> CPropertyBar2::DialogsOfTab(int tab) const
     // The main, organize and no-selection tabs and the file tab's other panels come with their
     // own work; the strip offers only tabs that exist.
     if (tab == kTabFile)
-        return {m_fileTab, m_imageTab, m_exifTab, m_audioTab, m_videoTab};
+        return {m_fileTab, m_imageTab, m_audioTab, m_mediaAudioTab, m_videoTab, m_exifTab};
     if (tab == kTabNoSelection && m_noSelectionTab)
         return {m_noSelectionTab};
     if (tab == kTabMain && m_mainTab)

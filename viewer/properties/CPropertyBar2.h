@@ -19,6 +19,7 @@ class CPropertyTabCtrl;
 class CPropsExifDlg;
 class CPropsFileDlg;
 class CPropsImageDlg;
+class CPropsAudioDlg;
 class CPropsMainDlg;
 class CPropsMediaAudioDlg;
 class CPropsMediaVideoDlg;
@@ -81,9 +82,10 @@ public:
     QScrollBar* GetScrollBar() const { return m_scrollBar; }
     CPropsImageDlg* GetImageTab() const { return m_imageTab; }
     CPropsExifDlg* GetExifTab() const { return m_exifTab; }
+    CPropsAudioDlg* GetAudioTab() const { return m_audioTab; }
     CPropsMainDlg* GetMainTab() const { return m_mainTab; }
     CPropsFileDlg* GetFileTab() const { return m_fileTab; }
-    CPropsMediaAudioDlg* GetAudioTab() const { return m_audioTab; }
+    CPropsMediaAudioDlg* GetMediaAudioTab() const { return m_mediaAudioTab; }
     CPropsMediaVideoDlg* GetVideoTab() const { return m_videoTab; }
     CPropsNoSel* GetNoSelectionTab() const { return m_noSelectionTab; }
     CTaggingWnd* GetTaggingCtrl() const { return m_tagging; }
@@ -126,9 +128,10 @@ private:
     QTextEdit* m_row2 = nullptr;
     CPropsImageDlg* m_imageTab = nullptr;
     CPropsExifDlg* m_exifTab = nullptr;
+    CPropsAudioDlg* m_audioTab = nullptr;
     CPropsMainDlg* m_mainTab = nullptr;
     CPropsFileDlg* m_fileTab = nullptr;
-    CPropsMediaAudioDlg* m_audioTab = nullptr;
+    CPropsMediaAudioDlg* m_mediaAudioTab = nullptr;
     CPropsMediaVideoDlg* m_videoTab = nullptr;
     CPropsNoSel* m_noSelectionTab = nullptr;
     std::vector<std::unique_ptr<CPropertyDialog>> m_ownedTabs;

@@ -1,0 +1,216 @@
+// End to end through the real sound system: a PulseAudio server of the test's own with a null
+// sink; a copy of this program plays a tone into the sink through the playback buffer and records
+// one second from the sink's monitor through the capture ring into a WAV file.
+
+#include "AudioTestFiles.h"
+
+#include "platform/base/Text.h"
+#include "tests/support/ChildProcesses.h"
+#include "tests/support/TestApplication.h"
+#include "viewer/audio/CRiffWaveFile.h"
+#include "viewer/audio/CSound.h"
+#include "viewer/audio/SoundCapture.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace orquil::test;
+
+namespace {
+
+constexpr int kToneRate = 44100;
+
+/// The test's own sound server; no server (pid 0) when it could not start.
+class PrivatePulseServer {
+public:
+    explicit PrivatePulseServer(const fs::path& folder) : m_folder(folder)
+    {
+        fs::create_directories(folder / "run");
+        fs::create_directories(folder / "state");
+        // The sound system lists no monitor sources as inputs: a remapped source stands for the
+        // monitor, as a microphone would.
+        std::ofstream(folder / "server.pa")
+            << "load-module module-null-sink sink_name=annotations\n"
+            << "load-module module-remap-source master=annotations.monitor "
+               "source_name=annotations_input\n"
+            << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << Socket().string() << "\n"
+            << "set-default-sink annotations\n"
+            << "set-default-source annotations_input\n";
+        if (!fs::exists("/usr/bin/pulseaudio"))
+            return;
+        std::vector<std::string> arguments{
+            "/usr/bin/pulseaudio",           "--daemonize=no",     "--exit-idle-time=-1", "-n", "-F",
+            (folder / "server.pa").string(), "--log-target=stderr"};
+        std::vector<std::string> environment{"HOME=" + folder.string(),
+                                             "PULSE_RUNTIME_PATH=" + (folder / "run").string(),
+                                             "PULSE_STATE_PATH=" + (folder / "state").string(),
+                                             "XDG_RUNTIME_DIR=" + (folder / "run").string(), "PATH=/usr/bin:/bin"};
+        std::vector<char*> argv, envp;
+        for (std::string& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        // Ready when its socket is there; the limit only ends a server that never comes up.
+        for (int i = 0; m_pid != 0 && i < 1000 && !fs::exists(Socket()); ++i) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = 0;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (m_pid != 0 && !fs::exists(Socket()))
+            Stop();
+    }
+    ~PrivatePulseServer() { Stop(); }
+    PrivatePulseServer(const PrivatePulseServer&) = delete;
+    PrivatePulseServer& operator=(const PrivatePulseServer&) = delete;
+
+    bool Running() const { return m_pid != 0; }
+    fs::path Socket() const { return m_folder / "native"; }
+
+private:
+    void Stop()
+    {
+        if (m_pid == 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 500 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (waitpid(m_pid, &status, WNOHANG) == 0) {
+            ::kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+        }
+        m_pid = 0;
+    }
+
+    fs::path m_folder;
+    pid_t m_pid = 0;
+};
+
+/// Waits for the copy of the program; its exit code, or -1 when it had to be killed.
+int WaitForRole(pid_t pid)
+{
+    int status = 0;
+    for (int i = 0; i < 6000; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+std::vector<std::uint8_t> Tone(int seconds)
+{
+    std::vector<std::uint8_t> samples;
+    for (int i = 0; i < kToneRate * seconds; ++i) {
+        const auto value = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 440.0 * i / kToneRate));
+        for (int channel = 0; channel < 2; ++channel)
+            PutLe(samples, static_cast<std::uint16_t>(value), 2);
+    }
+    return samples;
+}
+
+} // namespace
+
+TEST(PulseAudioRecordingTest, RecordsOneSecondFromTheNullSinksMonitor)
+{
+    const fs::path folder = fs::temp_directory_path() / ("pulse-recording-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    int code = -2;
+    {
+        PrivatePulseServer server(folder);
+        if (!server.Running()) {
+            fs::remove_all(folder);
+            GTEST_SKIP() << "no PulseAudio server could start here";
+        }
+        SelfRole role;
+        role.test = "PulseAudioRecordingTest.DISABLED_PlayAndRecordRole";
+        role.setVariables = {"PULSE_SERVER=unix:" + server.Socket().string(), "ANNOTATION_FOLDER=" + folder.string(),
+                             "QT_QPA_PLATFORM=offscreen"};
+        const pid_t pid = StartSelfRole(role);
+        ASSERT_GT(pid, 0);
+        code = WaitForRole(pid);
+    }
+    EXPECT_EQ(code, 0);
+    CRiffWaveFile recording;
+    ASSERT_EQ(recording.OpenForReading(orquil::text::Utf8ToUtf16((folder / "recorded.wav").string())), S_OK);
+    ASSERT_NE(recording.GetFormat(), nullptr);
+    EXPECT_EQ(recording.GetFormat()->samplesPerSec, 44100u);
+    EXPECT_GE(recording.GetDataSize(), 44100u * 4 * 3 / 4);
+    std::vector<std::uint8_t> data(recording.GetDataSize());
+    std::uint32_t read = 0;
+    ASSERT_EQ(recording.Read(data.data(), recording.GetDataSize(), &read), S_OK);
+    int loudest = 0;
+    for (std::size_t i = 0; i + 1 < data.size(); i += 2)
+        loudest = std::max(loudest, std::abs(static_cast<int>(static_cast<std::int16_t>(data[i] | data[i + 1] << 8))));
+    EXPECT_GT(loudest, 1000);
+    fs::remove_all(folder);
+}
+
+TEST(PulseAudioRecordingTest, DISABLED_PlayAndRecordRole)
+{
+    const char* folderText = std::getenv("ANNOTATION_FOLDER");
+    ASSERT_NE(folderText, nullptr);
+    const fs::path folder(folderText);
+    EnsureApplication();
+    orquil::sound::ISoundSystem& system = orquil::sound::GetSoundSystem();
+    ASSERT_TRUE(system.HasPlaybackDevice());
+    WriteBytes(folder / "tone.wav", PcmWav(kToneRate, 16, 2, Tone(4)));
+    std::unique_ptr<CSound> tone;
+    ASSERT_EQ(CreateSoundFromFile(system, tone, orquil::text::Utf8ToUtf16((folder / "tone.wav").string())), S_OK);
+
+    const orquil::sound::WaveFormat format = orquil::sound::FormatFromIndex(15);
+    CCaptureRing ring;
+    ASSERT_EQ(ring.Create(system, {}, format), S_OK);
+    CRiffWaveFile file;
+    ASSERT_EQ(file.OpenForWriting(orquil::text::Utf8ToUtf16((folder / "recorded.wav").string()), format), S_OK);
+    std::uint64_t drained = 0;
+    HRESULT status = S_OK;
+    system.SetNotificationHandler([&] {
+        const std::uint32_t before = ring.GetReadOffset();
+        status = FAILED(status) ? status : ring.Drain(&file);
+        const std::uint32_t after = ring.GetReadOffset();
+        drained += (after + ring.GetBufferBytes() - before) % ring.GetBufferBytes();
+    });
+    ASSERT_EQ(tone->Play(), S_OK);
+    ASSERT_EQ(ring.Start(), S_OK);
+    // One second of recording; the limit only ends a device that never delivers.
+    QDeadlineTimer limit(30000);
+    while (drained < format.avgBytesPerSec && !limit.hasExpired() && SUCCEEDED(status))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ring.Stop();
+    tone->Stop();
+    system.SetNotificationHandler({});
+    EXPECT_EQ(status, S_OK);
+    EXPECT_GE(drained, format.avgBytesPerSec);
+    ASSERT_EQ(file.Close(), S_OK);
+}
