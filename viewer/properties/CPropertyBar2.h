@@ -19,6 +19,8 @@ class CPropertyTabCtrl;
 class CPropsExifDlg;
 class CPropsImageDlg;
 class CPropsMainDlg;
+class CPropsOrganizeDlg;
+class CCategoryTreeCtrl;
 class CPropsScrollingWnd;
 class CRatingPopup;
 class CTaggingWnd;
@@ -78,6 +80,11 @@ public:
     CPropsImageDlg* GetImageTab() const { return m_imageTab; }
     CPropsExifDlg* GetExifTab() const { return m_exifTab; }
     CPropsMainDlg* GetMainTab() const { return m_mainTab; }
+    CPropsOrganizeDlg* GetOrganizeTab() const { return m_organizeTab; }
+    /// Builds the contents when not yet built; the organize tab's category tree, or null.
+    CCategoryTreeCtrl* GetCategoryTreeOfOrganizeTab();
+    /// Shows the organize tab and puts the focus in its keyword text (Ctrl+K, command 22298).
+    void FocusOrganizeKeywords();
     CTaggingWnd* GetTaggingCtrl() const { return m_tagging; }
     CRatingPopup* GetRatingCtrl() const { return m_rating; }
     CLabelPopup* GetLabelCtrl() const { return m_label; }
@@ -119,6 +126,7 @@ private:
     CPropsImageDlg* m_imageTab = nullptr;
     CPropsExifDlg* m_exifTab = nullptr;
     CPropsMainDlg* m_mainTab = nullptr;
+    CPropsOrganizeDlg* m_organizeTab = nullptr;
     std::vector<std::unique_ptr<CPropertyDialog>> m_ownedTabs;
     CDirRefTable m_selection;
     bool m_contentsCreated = false;
