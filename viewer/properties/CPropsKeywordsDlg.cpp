@@ -50,10 +50,10 @@ bool HoldsKeywordId(const std::vector<std::int64_t>& ids, std::int64_t id)
 
 void CPropsKeywordEdit::focusInEvent(QFocusEvent* event)
 {
-    const bool fromList = IsFocusInList();
-    CKeywordRichEditCtrl::focusInEvent(event);
-    if (!fromList && onFocusIn)
+    // The text is taken before the editor appends its separator, so a lone ", " is known as such.
+    if (!IsFocusInList() && onFocusIn)
         onFocusIn();
+    CKeywordRichEditCtrl::focusInEvent(event);
 }
 
 void CPropsKeywordEdit::focusOutEvent(QFocusEvent* event)

@@ -215,10 +215,12 @@ void CPropsSetGroup::LabelButtons(bool save)
                 label = tree->GetName(node);
             } else {
                 // A deleted item keeps its path: the button shows its last level and offers to
-                // make it again.
+                // make it again. One made again under the same path is found by it.
                 node = nullptr;
                 record->Resolve(tree);
                 label = record->name;
+                if (record->id >= 0 && tree)
+                    node = tree->FindByID(tree->GetRoot(), record->id, true);
             }
         }
         m_nodes[static_cast<std::size_t>(i)] = node;
