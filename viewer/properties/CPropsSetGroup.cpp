@@ -396,8 +396,8 @@ void CPropsSetGroup::ApplyColours()
     setAutoFillBackground(true);
     for (CZELButtonST* button : m_buttons)
         if (button)
-            button->SetButtonColors(GetSchemeColor(kPanelFace), GetSchemeColor(kPaneText),
-                                    GetSchemeColor(kPanelDarkEdge), GetSchemeColor(kPanelLightEdge), FALSE);
+            button->SetButtonColors(GetSchemeColor(116), GetSchemeColor(130), GetSchemeColor(129), GetSchemeColor(150),
+                                    FALSE);
     if (m_combo)
         m_combo->SetColors({GetSchemeColor(kEditBackground), GetSchemeColor(kEditText), GetSchemeColor(kPanelFace),
                             GetSchemeColor(kPaneText), GetSchemeColor(kPanelDarkEdge), GetSchemeColor(kPanelLightEdge),
@@ -543,7 +543,12 @@ void CPropsSetGroup::changeEvent(QEvent* event)
 bool CPropsSetGroup::eventFilter(QObject* watched, QEvent* event)
 {
     // Expanding or collapsing rows changes the tree's content height.
-    if (m_tree && watched == m_tree->GetView() && event->type() == QEvent::LayoutRequest)
-        PostMessageW(GetSafeHwnd(), kMsgFitTree, 0, 0);
+    if (m_tree && watched == m_tree->GetView() && event->type() == QEvent::LayoutRequest) {
+        const int content = m_tree->GetVisibleRowsHeight();
+        if (content != m_lastContentHeight) {
+            m_lastContentHeight = content;
+            PostMessageW(GetSafeHwnd(), kMsgFitTree, 0, 0);
+        }
+    }
     return CPropsGroup::eventFilter(watched, event);
 }

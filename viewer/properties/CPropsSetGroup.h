@@ -120,4 +120,5 @@ protected:
     bool m_stylesQueued = false;
     int m_treeTop = 0;
     int m_treeHeight = 0;
+    int m_lastContentHeight = -1;
 };

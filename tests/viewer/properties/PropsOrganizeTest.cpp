@@ -23,6 +23,7 @@
 #include "viewer/properties/CPropsCategoriesDlg.h"
 #include "viewer/properties/CPropsItemSets.h"
 #include "viewer/properties/CPropsKeywordsDlg.h"
+#include "viewer/properties/CPropsGroupContainer.h"
 #include "viewer/properties/CPropsOrganizeDlg.h"
 
 #include <gtest/gtest.h>
@@ -434,6 +435,17 @@ TEST_F(OrganizeTest, OneEntrysKeywordsShowSortedAndOnlyARealEditIsWritten)
     EXPECT_EQ(KeywordsOf(a), (std::set<std::int64_t>{dog, bird}));
     EXPECT_EQ(m_frame.assignmentNotices, 1);
     EXPECT_EQ(field->GetValueText(), u"Bird, Dog");
+}
+
+TEST_F(OrganizeTest, EnterWritesTheKeywordsOfAPictureNotYetCatalogued)
+{
+    DirEntryRefCountPtr a = m_files.File("new.jpg", false);
+    Select({a});
+    TypeText(u"Beach, Sunset");
+    QTest::keyClick(Keywords().GetTextField(), Qt::Key_Return);
+    DrainEvents();
+    EXPECT_FALSE(Keywords().GetTextField()->hasFocus());
+    EXPECT_EQ(KeywordsOf(a), (std::set<std::int64_t>{m_files.Keyword(u"Beach"), m_files.Keyword(u"Sunset")}));
 }
 
 TEST_F(OrganizeTest, SeveralEntriesKeepTheKeywordsOnlySomeOfThemCarry)
