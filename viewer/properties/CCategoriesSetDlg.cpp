@@ -34,7 +34,10 @@ constexpr UINT IDS_NAME_LABEL = 22556;
 constexpr UINT IDS_CANCEL = 31005;
 constexpr std::size_t kMaxLevelLength = 125;
 
-QString SetsDlgText(UINT id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
+QString SetsDlgText(UINT id)
+{
+    return QString::fromStdU16String(orquil::lang::LoadString(id));
+}
 
 std::u16string SetsDlgFormatName(UINT textId, const std::u16string& name)
 {
@@ -53,13 +56,29 @@ std::vector<std::u16string> SetsDlgStoredPaths(const char16_t* key, const std::u
 
 } // namespace
 
-const CItemSetsDlg::Traits CCategoriesSetDlg::kTraits{
-    kPropsCategorySetsKey, IDS_CATEGORY_SETS_CAPTION, 1369, 54, 12281, 12283, 22537, 22538, 22539,
-    {22528, 22529, 22530, 22531, 22532, 22533, 22534, 22535, 22536}, true};
+const CItemSetsDlg::Traits CCategoriesSetDlg::kTraits{kPropsCategorySetsKey,
+                                                      IDS_CATEGORY_SETS_CAPTION,
+                                                      1369,
+                                                      54,
+                                                      12281,
+                                                      12283,
+                                                      22537,
+                                                      22538,
+                                                      22539,
+                                                      {22528, 22529, 22530, 22531, 22532, 22533, 22534, 22535, 22536},
+                                                      true};
 
-const CItemSetsDlg::Traits CKeywordsSetDlg::kTraits{
-    kPropsKeywordSetsKey, IDS_KEYWORD_SETS_CAPTION, 1372, 108, 12282, 12284, 22635, 22636, 22637,
-    {22638, 22641, 22644, 22639, 22642, 22645, 22640, 22643, 22646}, false};
+const CItemSetsDlg::Traits CKeywordsSetDlg::kTraits{kPropsKeywordSetsKey,
+                                                    IDS_KEYWORD_SETS_CAPTION,
+                                                    1372,
+                                                    108,
+                                                    12282,
+                                                    12284,
+                                                    22635,
+                                                    22636,
+                                                    22637,
+                                                    {22638, 22641, 22644, 22639, 22642, 22645, 22640, 22643, 22646},
+                                                    false};
 
 CItemSetsDlg::CItemSetsDlg(QWidget* parent, const Traits& traits) : QDialog(parent), m_traits(traits)
 {
@@ -169,7 +188,8 @@ int CItemSetsDlg::SelectPrefix(const std::u16string& name)
     int found = -1;
     for (int i = 0; i < m_sets->count() && found < 0; ++i) {
         const std::u16string item = m_sets->itemText(i).toStdU16String();
-        if (item.size() >= name.size() && orquil::text::EqualsNoCase(std::u16string_view(item).substr(0, name.size()), name))
+        if (item.size() >= name.size() &&
+            orquil::text::EqualsNoCase(std::u16string_view(item).substr(0, name.size()), name))
             found = i;
     }
     m_sets->setCurrentIndex(found);

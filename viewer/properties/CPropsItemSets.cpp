@@ -12,7 +12,10 @@ namespace orquil::props {
 
 namespace {
 
-bool IsSetPathBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+bool IsSetPathBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
 
 HKEY OpenSetsKey(const char16_t* key)
 {

@@ -35,7 +35,8 @@ std::vector<std::int64_t> EntryKeywordIdsOf(const DirEntryRefCountPtr& entry)
     MetadataValue value;
     const MetadataIDEntry* rows = nullptr;
     std::int64_t count = 0;
-    if (!entry.IsNull() && entry->GetMetadata(kCatalogueKeywordsTag, value, 0, true) && value.GetKeywordIDs(rows, count))
+    if (!entry.IsNull() && entry->GetMetadata(kCatalogueKeywordsTag, value, 0, true) &&
+        value.GetKeywordIDs(rows, count))
         for (std::int64_t i = 0; i < count; ++i)
             ids.push_back(rows[i].id);
     return ids;
@@ -351,8 +352,7 @@ LRESULT CPropsKeywordsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         if (!m_text || !m_text->hasFocus())
             RefreshKeywordText();
         return 0;
-    default:
-        break;
+    default: break;
     }
     return CPropsSetGroup::WindowProc(message, wParam, lParam);
 }

@@ -64,11 +64,13 @@ CTree::Node* FindSetLevelChild(CBaseCategoryTree* tree, CTree::Node* parent, con
 
 } // namespace
 
-void CPropsSetGroup::SetSetsDialogRunner(SetsDialogRunner runner) { SetsDialogRunnerSlot() = std::move(runner); }
+void CPropsSetGroup::SetSetsDialogRunner(SetsDialogRunner runner)
+{
+    SetsDialogRunnerSlot() = std::move(runner);
+}
 
 CPropsSetGroup::CPropsSetGroup(QWidget* owner, CPropertyBar2* bar, IBrowser* frame, const Traits& traits)
-    : CPropsGroup(owner), m_bar(bar), m_frame(frame), m_traits(traits),
-      m_sets(std::make_unique<CItemSets>(traits.key))
+    : CPropsGroup(owner), m_bar(bar), m_frame(frame), m_traits(traits), m_sets(std::make_unique<CItemSets>(traits.key))
 {
     setWindowTitle(QString::fromStdU16String(orquil::lang::LoadString(traits.titleText)));
     CreateHandle({}, {}, this);
@@ -123,8 +125,9 @@ BOOL CPropsSetGroup::CreateGroup(QWidget* container)
     m_tree->GetView()->installEventFilter(this);
     bool icons = true;
     if (COptions* options = m_frame->GetOptions())
-        icons = ReadOptionGroup(options->GetCategoryTreeOptions(),
-                                [](const CCategoryTreeOptions& o) { return o.CategoryShowIcons; }, DWORD{1}) != 0;
+        icons = ReadOptionGroup(
+                    options->GetCategoryTreeOptions(),
+                    [](const CCategoryTreeOptions& o) { return o.CategoryShowIcons; }, DWORD{1}) != 0;
     m_tree->SetShowIcons(icons ? TRUE : FALSE);
 
     m_normalFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -202,10 +205,11 @@ void CPropsSetGroup::FillSetCombo(const std::u16string& select)
 void CPropsSetGroup::LabelButtons(bool save)
 {
     CBaseCategoryTree* tree = GetItemTree();
-    CItemSet* set = m_combo ? m_sets->FindSet(m_combo->currentIndex() >= 0 && m_combo->currentIndex() < m_combo->count() - 1
-                                                  ? m_combo->currentText().toStdU16String()
-                                                  : std::u16string())
-                            : nullptr;
+    CItemSet* set = m_combo
+                        ? m_sets->FindSet(m_combo->currentIndex() >= 0 && m_combo->currentIndex() < m_combo->count() - 1
+                                              ? m_combo->currentText().toStdU16String()
+                                              : std::u16string())
+                        : nullptr;
     for (int i = 0; i < kButtonCount; ++i) {
         std::u16string label;
         CTree::Node* node = nullptr;
@@ -244,8 +248,8 @@ void CPropsSetGroup::StyleButtons()
             continue;
         const std::int32_t state = m_tree->GetNodeRow(node) ? m_tree->GetAssignmentState(node) : 0;
         button->setFont(state == 1 ? m_italicFont : m_normalFont);
-        const COLORREF text = lightScheme ? (state != 0 ? RGB(0, 0, 0) : 0x777777)
-                                          : (state != 0 ? RGB(0xFF, 0xFF, 0xFF) : 0xAAAAAA);
+        const COLORREF text =
+            lightScheme ? (state != 0 ? RGB(0, 0, 0) : 0x777777) : (state != 0 ? RGB(0xFF, 0xFF, 0xFF) : 0xAAAAAA);
         button->SetColor(CButtonST::BTNST_COLOR_FG_IN, text, FALSE);
         button->SetColor(CButtonST::BTNST_COLOR_FG_OUT, text, FALSE);
         button->SetColor(CButtonST::BTNST_COLOR_FG_FOCUS, text, FALSE);
@@ -342,7 +346,7 @@ void CPropsSetGroup::Layout(int width)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             m_buttons[static_cast<std::size_t>(r * 3 + c)]->setGeometry(10 + c * inner / 3, top + h + 20 + 20 * r,
-                                                                         inner / 3, 20);
+                                                                        inner / 3, 20);
     m_treeTop = top + h + 90;
     m_tree->move(10, m_treeTop);
     m_tree->resize(inner, std::max(m_tree->height(), 1));
@@ -421,12 +425,8 @@ bool CPropsSetGroup::Update(Observable*, void* hint)
     switch (update->GetCode()) {
     case UpdateCode::SelectionChanged:
     case 21:
-    case kAssignmentsChanged:
-        PostMessageW(self, kMsgButtonStyles, 0, 0);
-        break;
-    case 12:
-        PostMessageW(self, kMsgButtonStyles, 0, 1);
-        break;
+    case kAssignmentsChanged: PostMessageW(self, kMsgButtonStyles, 0, 0); break;
+    case 12: PostMessageW(self, kMsgButtonStyles, 0, 1); break;
     case 15:
     case 17: {
         const auto* changed = dynamic_cast<const DirEntriesChangedUT*>(update);
@@ -474,8 +474,7 @@ bool CPropsSetGroup::Update(Observable*, void* hint)
             m_sets->ReplaceID(GetItemTree(), merged->GetMerged(), merged->GetInto());
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return true;
 }
@@ -483,25 +482,19 @@ bool CPropsSetGroup::Update(Observable*, void* hint)
 LRESULT CPropsSetGroup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case kMsgButtonStyles:
-        StyleButtons();
-        return 0;
+    case kMsgButtonStyles: StyleButtons(); return 0;
     case kMsgButtonLabels:
         LabelButtons(true);
         StyleButtons();
         return 0;
-    case kMsgStopRedraw:
-        setUpdatesEnabled(false);
-        return 0;
+    case kMsgStopRedraw: setUpdatesEnabled(false); return 0;
     case kMsgFitTree:
         FitTree(false);
         setUpdatesEnabled(true);
         update();
         return 0;
-    case kMsgScrollSync:
-        return 0;
-    default:
-        return CWindowBase::WindowProc(message, wParam, lParam);
+    case kMsgScrollSync: return 0;
+    default: return CWindowBase::WindowProc(message, wParam, lParam);
     }
 }
 
@@ -529,7 +522,10 @@ void CPropsSetGroup::keyPressEvent(QKeyEvent* event)
     CPropsGroup::keyPressEvent(event);
 }
 
-void CPropsSetGroup::wheelEvent(QWheelEvent* event) { event->ignore(); }
+void CPropsSetGroup::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
+}
 
 void CPropsSetGroup::changeEvent(QEvent* event)
 {

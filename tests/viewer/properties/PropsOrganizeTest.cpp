@@ -21,9 +21,9 @@
 #include "viewer/properties/CCategoriesSetDlg.h"
 #include "viewer/properties/CPropertyBar2.h"
 #include "viewer/properties/CPropsCategoriesDlg.h"
+#include "viewer/properties/CPropsGroupContainer.h"
 #include "viewer/properties/CPropsItemSets.h"
 #include "viewer/properties/CPropsKeywordsDlg.h"
-#include "viewer/properties/CPropsGroupContainer.h"
 #include "viewer/properties/CPropsOrganizeDlg.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,10 @@ using orquil::props::EncodeSetPaths;
 using orquil::props::ReadSetValue;
 using orquil::props::WriteSetValue;
 
-std::u16string Res(UINT id) { return orquil::lang::LoadString(id); }
+std::u16string Res(UINT id)
+{
+    return orquil::lang::LoadString(id);
+}
 
 std::vector<std::uint8_t> Utf16Bytes(std::u16string_view text)
 {
@@ -181,7 +184,7 @@ TEST(ItemSetPaths, StoredListsReadAsFarAsWholeTextsGo)
     } cases[] = {
         {EncodeSetPaths({u"Places|Europe", u"", u"Dog"}), {u"Places|Europe", u"", u"Dog"}},
         {Utf16Bytes(std::u16string(u"A\0B", 3)), {u"A"}}, // the last text lacks its NUL
-        {{0x41, 0x00, 0x00}, {}},                          // odd length
+        {{0x41, 0x00, 0x00}, {}},                         // odd length
         {{}, {}},
         {Utf16Bytes(std::u16string(u"A\0\0", 3)), {u"A"}},
     };
@@ -446,6 +449,9 @@ TEST_F(OrganizeTest, EnterWritesTheKeywordsOfAPictureNotYetCatalogued)
     DrainEvents();
     EXPECT_FALSE(Keywords().GetTextField()->hasFocus());
     EXPECT_EQ(KeywordsOf(a), (std::set<std::int64_t>{m_files.Keyword(u"Beach"), m_files.Keyword(u"Sunset")}));
+    CKeywordTree* tree = Keywords().GetTreeCtrl()->GetKeywordTree();
+    ASSERT_TRUE(PumpEventsUntil([&] { return tree->FindByName(tree->GetRoot(), u"Sunset", true) != nullptr; }))
+        << "the new keywords reach the group's tree";
 }
 
 TEST_F(OrganizeTest, SeveralEntriesKeepTheKeywordsOnlySomeOfThemCarry)
@@ -579,7 +585,7 @@ TEST(CategorySetPaths, PathsAreCheckedLevelByLevel)
         {u"a:b", 1369, 1372},
         {u"Places|  " + long125 + u"  ", 0, 0},
         {u"Places| |" + long125 + u"x", 0, 108}, // a blank level ends a category path's check
-        {u"Places||" + long125 + u"x", 54, 108},  // a run of separators is one
+        {u"Places||" + long125 + u"x", 54, 108}, // a run of separators is one
     };
     for (const auto& c : cases) {
         ItemSetPaths paths;
