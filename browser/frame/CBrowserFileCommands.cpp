@@ -23,6 +23,7 @@
 #include "platform/window/PromptService.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
+#include "viewer/properties/CPropertyBar2.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -44,6 +45,7 @@ constexpr UINT FILE_NEW_FOLDER = 2025;
 constexpr UINT FILE_NEW_SHORTCUT = 2026;
 constexpr UINT FILE_ADDTOFAVOURITES = 2027;
 constexpr UINT FILE_PROPERTIES = 2029;
+constexpr DWORD kOrganizeKeywordsCommand = 22298;
 constexpr UINT FILE_EXIT = 2030;
 constexpr UINT EDIT_DELETE = 2031;
 constexpr UINT EDIT_RENAME = 2032;
@@ -962,6 +964,10 @@ void CBrowser::RegisterFileCommands()
     OnCommand(FILE_NEW_SHORTCUT, [this] { OnFileNewShortcut(); });
     OnCommand(FILE_ADDTOFAVOURITES, [this] { OnFileAddToFavourites(); });
     OnCommand(FILE_PROPERTIES, [this] { OnFileProperties(); });
+    OnCommand(kOrganizeKeywordsCommand, [this] {
+        if (m_properties)
+            m_properties->FocusOrganizeKeywords();
+    });
     OnCommand(FILE_GOTOFILE, [this] { OnFileGoToFile(); });
     OnCommand(FILE_EXIT, [this] { PostMessageW(GetSafeHwnd(), WM_CLOSE, 0, 0); });
     OnCommand(EDIT_DELETE, [this] { OnEditDelete(); });

@@ -15,9 +15,12 @@
 #include "viewer/properties/CPropsExifDlg.h"
 #include "viewer/properties/CPropsFileDlg.h"
 #include "viewer/properties/CPropsImageDlg.h"
+#include "viewer/properties/CPropsKeywordsDlg.h"
 #include "viewer/properties/CPropsMainDlg.h"
 #include "viewer/properties/CPropsMediaDlg.h"
 #include "viewer/properties/CPropsNoSel.h"
+#include "viewer/properties/CPropsOrganizeDlg.h"
+#include "viewer/properties/CPropsCategoriesDlg.h"
 #include "viewer/properties/CPropsScrollingWnd.h"
 #include "viewer/properties/PaneColours.h"
 
@@ -37,6 +40,7 @@ constexpr UINT IDS_PROPERTIES_TITLE = 988;
 constexpr UINT IDS_TAB_NO_SELECTION = 1095;
 constexpr UINT IDS_TAB_FILE = 732;
 constexpr UINT IDS_TAB_METADATA = 193;
+constexpr UINT IDS_TAB_ORGANIZE = 22364;
 constexpr DWORD kCommandNextFile = 1992;
 constexpr DWORD kCommandPreviousFile = 1993;
 constexpr DWORD kHeaderRowsOptionBit = 0x2000000;
@@ -214,6 +218,13 @@ void CPropertyBar2::CreateContents()
     m_mainTab->hide();
     m_ownedTabs.push_back(std::move(main));
 
+    auto organize = std::make_unique<CPropsOrganizeDlg>(this, m_frame, m_page);
+    if (organize->Create()) {
+        m_organizeTab = organize.get();
+        m_organizeTab->hide();
+        m_ownedTabs.push_back(std::move(organize));
+    }
+
     if (COptions* options = m_frame ? m_frame->GetOptions() : nullptr) {
         auto group = options->GetPropertiesOptions();
         auto guard = group.GetGuard();
@@ -237,6 +248,8 @@ std::vector<CPropertyDialog*> CPropertyBar2::DialogsOfTab(int tab) const
         return {m_noSelectionTab};
     if (tab == kTabMain && m_mainTab)
         return {m_mainTab};
+    if (tab == kTabOrganize && m_organizeTab)
+        return {m_organizeTab};
     return {};
 }
 
@@ -252,6 +265,8 @@ void CPropertyBar2::RebuildTabs()
     if (m_selection.GetCount() > 0) {
         if (m_mainTab && m_mainTab->IsApplicable(m_selection))
             m_tabs->AddTab(Text(IDS_TAB_METADATA), kTabMain);
+        if (m_organizeTab && m_organizeTab->IsApplicable(m_selection))
+            m_tabs->AddTab(Text(IDS_TAB_ORGANIZE), kTabOrganize);
         // The file tab takes every non-empty selection, so the strip never stays empty.
         m_tabs->AddTab(Text(IDS_TAB_FILE), kTabFile);
         bool preferredOffered = false;
@@ -452,14 +467,35 @@ BOOL CPropertyBar2::HandleShortcutKey(QKeyEvent* event)
         }
         return TRUE;
     }
-    if (event->key() == Qt::Key_K && (modifiers & Qt::ControlModifier))
-        return TRUE; // the organize tab's keyword editor comes with the organize tab
+    if (event->key() == Qt::Key_K && (modifiers & Qt::ControlModifier)) {
+        FocusOrganizeKeywords();
+        return TRUE;
+    }
     if ((event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp) && m_frame) {
         PostMessageW(m_frame->GetFrameWindow(), WM_COMMAND,
                      event->key() == Qt::Key_PageDown ? kCommandNextFile : kCommandPreviousFile, 0);
         return TRUE;
     }
     return FALSE;
+}
+
+CCategoryTreeCtrl* CPropertyBar2::GetCategoryTreeOfOrganizeTab()
+{
+    CreateContents();
+    return m_organizeTab && m_organizeTab->GetCategoriesGroup() ? m_organizeTab->GetCategoriesGroup()->GetTreeCtrl()
+                                                                : nullptr;
+}
+
+void CPropertyBar2::FocusOrganizeKeywords()
+{
+    CreateContents();
+    if (!m_organizeTab || !m_tabs)
+        return;
+    show();
+    raise();
+    m_tabs->SelectTabById(kTabOrganize);
+    if (m_currentTab == kTabOrganize && m_organizeTab->GetKeywordsGroup())
+        m_organizeTab->GetKeywordsGroup()->FocusKeywordEdit();
 }
 
 BOOL CPropertyBar2::IsFocusInPropertyEditor() const

@@ -24,6 +24,8 @@ class CPropsMainDlg;
 class CPropsMediaAudioDlg;
 class CPropsMediaVideoDlg;
 class CPropsNoSel;
+class CPropsOrganizeDlg;
+class CCategoryTreeCtrl;
 class CPropsScrollingWnd;
 class CRatingPopup;
 class CTaggingWnd;
@@ -88,6 +90,11 @@ public:
     CPropsMediaAudioDlg* GetMediaAudioTab() const { return m_mediaAudioTab; }
     CPropsMediaVideoDlg* GetVideoTab() const { return m_videoTab; }
     CPropsNoSel* GetNoSelectionTab() const { return m_noSelectionTab; }
+    CPropsOrganizeDlg* GetOrganizeTab() const { return m_organizeTab; }
+    /// Builds the contents when not yet built; the organize tab's category tree, or null.
+    CCategoryTreeCtrl* GetCategoryTreeOfOrganizeTab();
+    /// Shows the organize tab and puts the focus in its keyword text (Ctrl+K, command 22298).
+    void FocusOrganizeKeywords();
     CTaggingWnd* GetTaggingCtrl() const { return m_tagging; }
     CRatingPopup* GetRatingCtrl() const { return m_rating; }
     CLabelPopup* GetLabelCtrl() const { return m_label; }
@@ -134,6 +141,7 @@ private:
     CPropsMediaAudioDlg* m_mediaAudioTab = nullptr;
     CPropsMediaVideoDlg* m_videoTab = nullptr;
     CPropsNoSel* m_noSelectionTab = nullptr;
+    CPropsOrganizeDlg* m_organizeTab = nullptr;
     std::vector<std::unique_ptr<CPropertyDialog>> m_ownedTabs;
     CDirRefTable m_selection;
     bool m_contentsCreated = false;

@@ -90,7 +90,7 @@ TEST_F(PropertyBarTest, NothingSelectedShowsTheNoSelectionTabAlone)
     EXPECT_TRUE(m_bar->GetLabelCtrl()->isHidden());
 
     Select({m_files.File("a.jpg")});
-    EXPECT_EQ(Tabs(), (std::vector<int>{CPropertyBar2::kTabMain, CPropertyBar2::kTabFile}));
+    EXPECT_EQ(Tabs(), (std::vector<int>{CPropertyBar2::kTabMain, CPropertyBar2::kTabOrganize, CPropertyBar2::kTabFile}));
     EXPECT_EQ(m_bar->windowTitle(), QString::fromStdU16String(orquil::lang::LoadString(988) + u" - " +
                                                              orquil::lang::LoadString(193)))
         << "the metadata tab is preferred from the start";
@@ -106,7 +106,8 @@ TEST_F(PropertyBarTest, APreferredTabNotOfferedStaysPreferred)
     }
     auto* bar = new CPropertyBar2(nullptr, &m_frame);
     ASSERT_TRUE(bar->Create(&m_window));
-    m_frame.selection.Add(m_files.File("b.jpg"));
+    // An entry of an excluded folder cannot be organised, so the organize tab is not offered.
+    m_frame.selection.Add(m_files.ExcludedFile("b.jpg"));
     bar->show();
     ASSERT_TRUE(bar->HasContents());
     EXPECT_EQ(bar->GetPreferredTab(), CPropertyBar2::kTabOrganize);

@@ -50,6 +50,17 @@ public:
         return entry;
     }
 
+    /// A file of a folder left out of the catalogue: it cannot carry organising data.
+    DirEntryRefCountPtr ExcludedFile(const std::string& name)
+    {
+        const std::filesystem::path folder = Pictures() / "excluded";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / name, std::ios::binary) << "x";
+        DirEntryRefCountPtr entry = Data().GetDirEntryFromPath(folder.u16string(), {});
+        EXPECT_TRUE(!entry.IsNull() && entry->SetOutsideCatalog(true));
+        return Data().GetDirEntryFromPath((folder / name).u16string(), {});
+    }
+
     std::int64_t Keyword(const std::u16string& path)
     {
         std::int64_t id = 0;
