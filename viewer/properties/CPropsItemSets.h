@@ -87,11 +87,10 @@ using CKeywordSet = CItemSet;
 using CCategorySetRec = CItemSetRec;
 using CCategorySet = CItemSet;
 
-/// The keyword sets of the Organize tab. (The plain store of the keyword sets dialog is
-/// CKeywordSets, below the trees.)
-class CKeywordSetList : public CItemSets {
+/// The keyword sets of the Organize tab and of the keyword sets dialog.
+class CKeywordSets : public CItemSets {
 public:
-    CKeywordSetList() : CItemSets(kPropsKeywordSetsKey) {}
+    CKeywordSets() : CItemSets(kPropsKeywordSetsKey) {}
     void ReplaceKeywordID(CBaseCategoryTree* tree, std::int64_t oldId, std::int64_t newId)
     {
         ReplaceID(tree, oldId, newId);

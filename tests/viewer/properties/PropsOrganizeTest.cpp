@@ -238,7 +238,7 @@ TEST_F(OrganizeTest, SetsSortWithoutCaseAndFindTheirNamesWithoutCase)
     StoreSet(kPropsKeywordSetsKey, u"beach", {u"Sea"});
     StoreSet(kPropsKeywordSetsKey, u"Alps", {u"Snow"});
     StoreSet(kPropsKeywordSetsKey, u"Cities", {});
-    CKeywordSetList sets;
+    CKeywordSets sets;
     sets.Load(nullptr);
     ASSERT_EQ(sets.GetCount(), 3);
     EXPECT_EQ(sets.GetSet(0)->GetName(), u"Alps");
