@@ -161,6 +161,8 @@ Viewer::~Viewer()
 {
     LeaveCatalogRelay();
     StopReadAhead();
+    if (m_wndPageView)
+        m_wndPageView->Clear();
     GetNotificationHub().RemoveObserver(this);
     if (m_wndImageView && m_wndImageView->GetView())
         m_wndImageView->GetView()->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
@@ -251,6 +253,12 @@ void Viewer::CreateBars()
         connect(shortcut, &QShortcut::activated, this, [this, id] { OnFrameCommand(id); });
     }
     addToolBar(Qt::BottomToolBarArea, m_bottomBar);
+
+    m_wndPageView = new CPageView(this);
+    m_wndPageView->SetFrame(this);
+    m_wndPageView->Create(this, Qt::RightDockWidgetArea);
+    m_wndPageView->CreateContents();
+    m_wndPageView->hide();
 }
 
 LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -487,6 +495,7 @@ void Viewer::ClearList()
     ReleaseCurrentImage();
     m_nCurrent = 0;
     m_nPrevIndex = m_nNextIndex = -1;
+    UpdatePageView();
     UpdateStatusBar();
     UpdateTitle();
 }
@@ -754,6 +763,7 @@ void Viewer::PresentCurrentImage()
     }
     UpdateStatusBar();
     UpdateTitle();
+    UpdatePageView();
     if (m_pCurImage && !m_pCurImage->IsDecodeComplete() && GetSafeHwnd())
         SetTimer(GetSafeHwnd(), kDecodeProgressTimer, 100);
 }
@@ -1292,7 +1302,15 @@ void Viewer::ShowPage(int command)
     case VIEWER_VIEW_PAGEPREV: target = std::max(page - 1, 0); break;
     default: break;
     }
-    if (target == page || target < 0)
+    GoToPage(target);
+}
+
+void Viewer::GoToPage(int target)
+{
+    if (!m_pCurImage)
+        return;
+    const int pages = m_pCurImage->GetPageCount();
+    if (target < 0 || target >= pages || target == m_pCurImage->GetCurrentPage())
         return;
     if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr) {
         view->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
@@ -1305,7 +1323,56 @@ void Viewer::ShowPage(int command)
     } else {
         m_pCurImage->SetCurrentPage(target);
     }
+    if (m_wndPageView)
+        m_wndPageView->SelectPage(target);
     UpdateStatusBar();
+}
+
+void Viewer::UpdatePageView()
+{
+    if (!m_wndPageView)
+        return;
+    DirEntryRefCountPtr entry;
+    if (m_pCurImage && m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount())
+        entry = m_entries.GetAt(m_nCurrent);
+    if (!entry.IsNull() && m_wndPageView->IsShowing(entry)) {
+        m_wndPageView->SelectPage(m_pCurImage->GetCurrentPage());
+        return;
+    }
+    m_wndPageView->Clear();
+    bool wanted = true;
+    WithViewerOptions([&](CViewerOptions& viewer) { wanted = viewer.ViewerShowPageView != 0; });
+    const bool pages = !entry.IsNull() && !m_bSlideShow && m_pCurImage->GetPageCount() > 1;
+    if (pages && wanted && m_wndPageView->Load(entry)) {
+        m_wndPageView->show();
+        m_wndPageView->SelectPage(m_pCurImage->GetCurrentPage());
+        return;
+    }
+    m_wndPageView->hide();
+}
+
+void Viewer::OnViewPageView()
+{
+    if (!m_wndPageView || !m_pCurImage || m_bSlideShow || m_pCurImage->GetPageCount() <= 1)
+        return;
+    const bool show = !m_wndPageView->isVisible();
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        viewer.ViewerShowPageView = show ? 1 : 0;
+        viewer.Save();
+    });
+    if (!show) {
+        m_wndPageView->hide();
+        m_wndPageView->Clear();
+        return;
+    }
+    UpdatePageView();
+}
+
+void Viewer::hideEvent(QHideEvent* event)
+{
+    if (m_wndPageView)
+        m_wndPageView->StopWorker();
+    CShellFrame::hideEvent(event);
 }
 
 void Viewer::resizeEvent(QResizeEvent* event)
@@ -1532,6 +1599,7 @@ bool Viewer::OnFrameCommand(WORD command)
     case VIEWER_VIEW_PAGENEXT:
     case VIEWER_VIEW_PAGEPREV:
     case VIEWER_VIEW_PAGELAST: ShowPage(command); return true;
+    case VIEWER_VIEW_PAGEVIEW: OnViewPageView(); return true;
     case ID_VIEWER_MODE_MANAGE:
         if (m_fullScreen)
             SetFullScreen(false, false);
@@ -1565,6 +1633,7 @@ void Viewer::OnViewContextMenu(POINT point)
                                                   {VIEWER_VIEW_PAGEPREV, "Pre&vious Page"},
                                                   {VIEWER_VIEW_PAGENEXT, "Nex&t Page"},
                                                   {VIEWER_VIEW_PAGELAST, "Last Pa&ge"},
+                                                  {VIEWER_VIEW_PAGEVIEW, "Page Vie&w"},
                                                   {0, nullptr},
                                                   {ID_VIEWER_MODE_MANAGE, "&Manage"}};
     for (const auto& [command, text] : items) {
@@ -1573,11 +1642,17 @@ void Viewer::OnViewContextMenu(POINT point)
             continue;
         }
         QAction* action = menu.addAction(QString::fromUtf8(text));
-        const bool pageCommand = command >= VIEWER_VIEW_PAGEFIRST && command <= VIEWER_VIEW_PAGELAST;
+        const bool pageCommand = (command >= VIEWER_VIEW_PAGEFIRST && command <= VIEWER_VIEW_PAGELAST) ||
+                                 command == VIEWER_VIEW_PAGEVIEW;
         if (pageCommand)
             action->setEnabled(m_pCurImage && m_pCurImage->GetPageCount() > 1);
         const WORD id = command;
         connect(action, &QAction::triggered, this, [this, id] { OnFrameCommand(id); });
+        if (command == VIEWER_VIEW_PAGEVIEW) {
+            action->setEnabled(pageCommand && m_pCurImage && m_pCurImage->GetPageCount() > 1 && !m_bSlideShow);
+            action->setCheckable(true);
+            action->setChecked(m_wndPageView && m_wndPageView->isVisible());
+        }
         if (command == VIEWER_VIEW_FULLSCREEN || command == VIEWER_ZOOM_LOCK || command == VIEWER_IMAGEFLIPPER) {
             action->setCheckable(true);
             action->setChecked(command == VIEWER_VIEW_FULLSCREEN ? m_fullScreen

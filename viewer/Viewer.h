@@ -15,6 +15,7 @@
 #include "filemodel/CDirRefTable.h"
 #include "imageio/Image.h"
 #include "viewer/imageview/CImageViewWnd.h"
+#include "viewer/panes/CPageView.h"
 
 #include <array>
 #include <atomic>
@@ -49,6 +50,7 @@ inline constexpr WORD VIEWER_VIEW_PAGELAST = 2251;
 inline constexpr WORD VIEWER_ZOOM_100 = 2254;
 inline constexpr WORD VIEWER_ZOOM_LOCK = 2277;
 inline constexpr WORD VIEWER_ZOOM_TO = 2302;
+inline constexpr WORD VIEWER_VIEW_PAGEVIEW = 2310;
 inline constexpr WORD VIEWER_IMAGEFLIPPER = 2357;
 /// Timers of the frame: the full-screen cursor is hidden after a second without moving; the decode
 /// progress pane follows the decode of the shown picture.
@@ -77,7 +79,8 @@ class Viewer : public CShellFrame,
                public Observer,
                public IHostAppCB,
                public IDrawingToolHostApp,
-               public IImageViewWndFrame {
+               public IImageViewWndFrame,
+               public IPageViewFrame {
 public:
     /// What the application's edit-session check asks of a viewer.
     class EditHost {
@@ -185,6 +188,15 @@ public:
 
     // Pages.
     void ShowPage(int command);
+    /// Shows page n of the current image; a page out of range or already shown is ignored.
+    void GoToPage(int page) override;
+    void RunPageViewCommand(WORD command) override { OnFrameCommand(command); }
+    /// After the current entry changed: the page view follows it, shown for a multi-page image
+    /// when "ViewerShowPageView" is on, hidden otherwise.
+    void UpdatePageView();
+    /// Command 2310: turns the page view on or off for this and the following images.
+    void OnViewPageView();
+    CPageView* GetPageView() const { return m_wndPageView; }
 
     /// Back to the Manage mode (Escape, the mode bar): the family's Manage frame comes back
     /// showing the entry shown here, and the viewer hides and empties its list.
@@ -250,6 +262,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     /// On activation the files that went while the frame was in the background leave the list.
     void changeEvent(QEvent* event) override;
+    /// A hidden frame stops the page view's worker.
+    void hideEvent(QHideEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -299,6 +313,7 @@ private:
     CViewModeToolbar* m_wndToolBar = nullptr;
     std::unique_ptr<COrquilStatusBar> m_pStatusBar;
     CImageViewWnd* m_wndImageView = nullptr;
+    CPageView* m_wndPageView = nullptr;
     QAction* m_fullScreenAction = nullptr;
 
     CDirRefTable m_entries;

@@ -29,6 +29,8 @@
 #include <tiffio.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -530,6 +532,51 @@ TEST_F(ViewerFrameTest, PageCommandsWalkTheDocumentAndTheStatusBarFollows)
         EXPECT_EQ(m_viewer->GetCurrentImage()->GetCurrentPage(), step.page) << step.command;
         EXPECT_EQ(m_viewer->StatusText(0), QStringLiteral("3/3 Page %1 of 3").arg(step.page + 1));
     }
+}
+
+TEST_F(ViewerFrameTest, ThePageViewFollowsMultiPageImagesAndShowsTheChosenPage)
+{
+    const std::u16string tiff = U16Path(m_folder.Other() / "pages.tif");
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), tiff}, 1, ViewerOpenRequest::Replace, 0));
+    CPageView* pane = m_viewer->GetPageView();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(pane->GetPageCount(), 3);
+
+    // Pages chosen in the pane: the list, the combo, and a page out of range that is ignored.
+    pane->GetList()->selectionModel()->setCurrentIndex(pane->GetList()->model()->index(2, 0),
+                                                       QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(m_viewer->GetCurrentImage()->GetCurrentPage(), 2);
+    pane->GetCombo()->lineEdit()->setText(QStringLiteral("2"));
+    QTest::keyClick(pane->GetCombo()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(m_viewer->GetCurrentImage()->GetCurrentPage(), 1);
+    pane->GetCombo()->lineEdit()->setText(QStringLiteral("0"));
+    QTest::keyClick(pane->GetCombo()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(m_viewer->GetCurrentImage()->GetCurrentPage(), 1);
+    // The frame's own page commands move the pane's selection.
+    m_viewer->RunCommand(VIEWER_VIEW_PAGEFIRST);
+    EXPECT_EQ(pane->GetCombo()->currentIndex(), 0);
+    // Page Down in the pane steps to the next image; a single-page image hides the pane.
+    QTest::keyClick(pane->GetList(), Qt::Key_PageDown, Qt::ShiftModifier);
+    EXPECT_EQ(m_viewer->GetCurrentImage()->GetCurrentPage(), 1);
+    QTest::keyClick(pane->GetList(), Qt::Key_PageUp);
+    EXPECT_EQ(CurrentName(), "p1.jpg");
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_EQ(pane->GetPageCount(), 0);
+
+    // Command 2310 turns the pane off for the following images and on again.
+    m_viewer->OnNext();
+    ASSERT_TRUE(pane->isVisible());
+    m_viewer->RunCommand(VIEWER_VIEW_PAGEVIEW);
+    EXPECT_FALSE(pane->isVisible());
+    Options([](CViewerOptions& viewer) { EXPECT_EQ(viewer.ViewerShowPageView, 0u); });
+    m_viewer->OnPrevious();
+    m_viewer->OnNext();
+    EXPECT_FALSE(pane->isVisible());
+    m_viewer->RunCommand(VIEWER_VIEW_PAGEVIEW);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(pane->GetPageCount(), 3);
+    Options([](CViewerOptions& viewer) { EXPECT_EQ(viewer.ViewerShowPageView, 1u); });
 }
 
 TEST_F(ViewerFrameTest, TheSlideShowStepsOnItsTimerAndStopsAtTheEndWithoutWrap)
