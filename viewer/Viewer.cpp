@@ -163,6 +163,7 @@ Viewer::~Viewer()
     StopReadAhead();
     if (m_wndPageView)
         m_wndPageView->Clear();
+    LeavePlugInView();
     GetNotificationHub().RemoveObserver(this);
     if (m_wndImageView && m_wndImageView->GetView())
         m_wndImageView->GetView()->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
@@ -495,6 +496,7 @@ void Viewer::ClearList()
     ReleaseCurrentImage();
     m_nCurrent = 0;
     m_nPrevIndex = m_nNextIndex = -1;
+    LeavePlugInView();
     UpdatePageView();
     UpdateStatusBar();
     UpdateTitle();
@@ -704,6 +706,18 @@ BOOL Viewer::ShowImage(int index, bool notify)
         RemoveCurrentEntry(true);
         return FALSE;
     }
+    if (ShowInPlugInView(m_entries.GetAt(m_nCurrent))) {
+        if (m_wndPageView) {
+            m_wndPageView->Clear();
+            m_wndPageView->hide();
+        }
+        UpdateStatusBar();
+        UpdateTitle();
+        UpdateType update(11);
+        GetNotificationHub().NotifyObservers(&update);
+        return TRUE;
+    }
+    LeavePlugInView();
     if (!m_pCurImage)
         m_pCurImage = OpenEntryImage(m_nCurrent, 0);
     if (!m_pCurImage) {
@@ -766,6 +780,34 @@ void Viewer::PresentCurrentImage()
     UpdatePageView();
     if (m_pCurImage && !m_pCurImage->IsDecodeComplete() && GetSafeHwnd())
         SetTimer(GetSafeHwnd(), kDecodeProgressTimer, 100);
+}
+
+bool Viewer::ShowInPlugInView(const DirEntryRefCountPtr& entry)
+{
+    if (!m_wndImageView || entry.IsNull())
+        return false;
+    if (!m_pPlugInView) {
+        m_pPlugInView = new CPlugInView(GetFrameOptions(), 0, m_wndImageView);
+        m_pPlugInView->hide();
+    }
+    if (!m_pPlugInView->CanShow(entry) || m_pPlugInView->Show(entry) != 0)
+        return false;
+    if (ImageView* view = m_wndImageView->GetView())
+        view->hide();
+    m_pPlugInView->setGeometry(m_wndImageView->rect());
+    m_pPlugInView->show();
+    m_pPlugInView->raise();
+    m_bPlugInViewShown = true;
+    return true;
+}
+
+void Viewer::LeavePlugInView()
+{
+    if (!m_bPlugInViewShown || !m_pPlugInView)
+        return;
+    m_pPlugInView->Close();
+    m_pPlugInView->hide();
+    m_bPlugInViewShown = false;
 }
 
 // ---- Navigation ----
@@ -1353,7 +1395,7 @@ void Viewer::UpdatePageView()
 
 void Viewer::OnViewPageView()
 {
-    if (!m_wndPageView || !m_pCurImage || m_bSlideShow || m_pCurImage->GetPageCount() <= 1)
+    if (!m_wndPageView || !m_pCurImage || m_bSlideShow || m_bPlugInViewShown || m_pCurImage->GetPageCount() <= 1)
         return;
     const bool show = !m_wndPageView->isVisible();
     WithViewerOptions([&](CViewerOptions& viewer) {
@@ -1649,7 +1691,7 @@ void Viewer::OnViewContextMenu(POINT point)
         const WORD id = command;
         connect(action, &QAction::triggered, this, [this, id] { OnFrameCommand(id); });
         if (command == VIEWER_VIEW_PAGEVIEW) {
-            action->setEnabled(pageCommand && m_pCurImage && m_pCurImage->GetPageCount() > 1 && !m_bSlideShow);
+            action->setEnabled(m_pCurImage && m_pCurImage->GetPageCount() > 1 && !m_bSlideShow && !m_bPlugInViewShown);
             action->setCheckable(true);
             action->setChecked(m_wndPageView && m_wndPageView->isVisible());
         }
@@ -1714,8 +1756,11 @@ void Viewer::dropEvent(QDropEvent* event)
 
 bool Viewer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_wndImageView && event->type() == QEvent::Resize)
+    if (watched == m_wndImageView && event->type() == QEvent::Resize) {
         OnImageViewResized();
+        if (m_pPlugInView)
+            m_pPlugInView->setGeometry(m_wndImageView->rect());
+    }
     if (event->type() == QEvent::MouseMove)
         OnViewMouseMoved(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;

@@ -16,6 +16,7 @@
 #include "imageio/Image.h"
 #include "viewer/imageview/CImageViewWnd.h"
 #include "viewer/panes/CPageView.h"
+#include "viewer/panes/CPlugInView.h"
 
 #include <array>
 #include <atomic>
@@ -197,6 +198,9 @@ public:
     /// Command 2310: turns the page view on or off for this and the following images.
     void OnViewPageView();
     CPageView* GetPageView() const { return m_wndPageView; }
+    /// The plug-in view that shows media entries in place of the image view; null until the first.
+    CPlugInView* GetPlugInView() const { return m_pPlugInView; }
+    bool IsPlugInViewShown() const { return m_bPlugInViewShown; }
 
     /// Back to the Manage mode (Escape, the mode bar): the family's Manage frame comes back
     /// showing the entry shown here, and the viewer hides and empties its list.
@@ -294,6 +298,10 @@ private:
     int FlipDelay();
     void OnViewMouseMoved(QPoint global);
     void ShowCursorAgain();
+    /// Shows the entry through its plug-in's view when its format has one; false otherwise.
+    bool ShowInPlugInView(const DirEntryRefCountPtr& entry);
+    /// Back to the image view after a media entry.
+    void LeavePlugInView();
     void CreateBars();
     bool IsFile(const DirEntryRefCountPtr& entry) const;
     template <class Use> void WithViewerOptions(Use&& use);
@@ -314,6 +322,8 @@ private:
     std::unique_ptr<COrquilStatusBar> m_pStatusBar;
     CImageViewWnd* m_wndImageView = nullptr;
     CPageView* m_wndPageView = nullptr;
+    CPlugInView* m_pPlugInView = nullptr;
+    bool m_bPlugInViewShown = false;
     QAction* m_fullScreenAction = nullptr;
 
     CDirRefTable m_entries;

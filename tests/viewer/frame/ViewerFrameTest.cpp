@@ -14,6 +14,7 @@
 #include "options/ViewerOptions.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
+#include "tests/plugins/qxm/TrivialFormat.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestClock.h"
@@ -181,7 +182,16 @@ protected:
             use(*viewer);
     }
 
-    DecoderPlugIns m_plugIns;
+    static std::vector<std::string> ExtraPlugIns()
+    {
+#ifdef VIEWLOG_PLUGIN_PATH
+        return {VIEWLOG_PLUGIN_PATH};
+#else
+        return {};
+#endif
+    }
+
+    DecoderPlugIns m_plugIns{ExtraPlugIns()};
     PictureFolder m_folder;
     std::unique_ptr<COptions> m_options;
     CSecondMonitorBar* m_secondMonitor = nullptr;
@@ -577,6 +587,36 @@ TEST_F(ViewerFrameTest, ThePageViewFollowsMultiPageImagesAndShowsTheChosenPage)
     EXPECT_TRUE(pane->isVisible());
     EXPECT_EQ(pane->GetPageCount(), 3);
     Options([](CViewerOptions& viewer) { EXPECT_EQ(viewer.ViewerShowPageView, 1u); });
+}
+
+TEST_F(ViewerFrameTest, AMediaEntryShowsInThePlugInViewInPlaceOfTheImageView)
+{
+#ifndef VIEWLOG_PLUGIN_PATH
+    GTEST_SKIP() << "the view-logging test decoder is not built";
+#else
+    trivial::Page page;
+    page.width = 2;
+    page.height = 2;
+    page.pixels = {1, 2, 3, 4};
+    const fs::path clip = m_folder.Other() / "clip.tvw";
+    WriteFile(clip, trivial::Encode("TVW1", {page}));
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), U16Path(clip)}, 1, ViewerOpenRequest::Replace, 0));
+    ASSERT_TRUE(m_viewer->IsPlugInViewShown());
+    CPlugInView* plugInView = m_viewer->GetPlugInView();
+    ASSERT_NE(plugInView, nullptr);
+    ASSERT_NE(plugInView->GetViewWindow(), nullptr);
+    EXPECT_TRUE(plugInView->isVisible());
+    EXPECT_FALSE(m_viewer->GetImageViewWnd()->GetView()->isVisible());
+    EXPECT_EQ(plugInView->size(), m_viewer->GetImageViewWnd()->size());
+
+    // Back to a picture: the image view returns and the plug-in's view goes.
+    m_viewer->OnPrevious();
+    EXPECT_EQ(CurrentName(), "p1.jpg");
+    EXPECT_FALSE(m_viewer->IsPlugInViewShown());
+    EXPECT_FALSE(plugInView->isVisible());
+    EXPECT_EQ(plugInView->GetViewWindow(), nullptr);
+    EXPECT_TRUE(m_viewer->GetImageViewWnd()->GetView()->isVisible());
+#endif
 }
 
 TEST_F(ViewerFrameTest, TheSlideShowStepsOnItsTimerAndStopsAtTheEndWithoutWrap)
