@@ -260,6 +260,16 @@ void Viewer::CreateBars()
     m_wndPageView->Create(this, Qt::RightDockWidgetArea);
     m_wndPageView->CreateContents();
     m_wndPageView->hide();
+
+    m_wndEditPanel = new CEditPanel(this);
+    m_wndEditPanel->Create(this, Qt::RightDockWidgetArea);
+    m_wndEditPanel->hide();
+}
+
+void Viewer::ShowEditPanel(bool show)
+{
+    if (m_wndEditPanel)
+        m_wndEditPanel->setVisible(show);
 }
 
 LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -15,6 +15,7 @@
 #include "filemodel/CDirRefTable.h"
 #include "imageio/Image.h"
 #include "viewer/imageview/CImageViewWnd.h"
+#include "viewer/panes/CEditPanel.h"
 #include "viewer/panes/CPageView.h"
 #include "viewer/panes/CPlugInView.h"
 
@@ -201,6 +202,9 @@ public:
     /// The plug-in view that shows media entries in place of the image view; null until the first.
     CPlugInView* GetPlugInView() const { return m_pPlugInView; }
     bool IsPlugInViewShown() const { return m_bPlugInViewShown; }
+    /// The Edit mode's side panel; shown and hidden with Edit mode.
+    CEditPanel* GetEditPanel() const { return m_wndEditPanel; }
+    void ShowEditPanel(bool show);
 
     /// Back to the Manage mode (Escape, the mode bar): the family's Manage frame comes back
     /// showing the entry shown here, and the viewer hides and empties its list.
@@ -323,6 +327,7 @@ private:
     CImageViewWnd* m_wndImageView = nullptr;
     CPageView* m_wndPageView = nullptr;
     CPlugInView* m_pPlugInView = nullptr;
+    CEditPanel* m_wndEditPanel = nullptr;
     bool m_bPlugInViewShown = false;
     QAction* m_fullScreenAction = nullptr;
 
