@@ -1,5 +1,7 @@
 #include "viewer/Viewer.h"
 
+#include "viewer/properties/CInfoPalette.h"
+
 #include "app/services/IShellDataManager.h"
 #include "app/services/OptionGroupAccess.h"
 #include "app/services/ShellConstants.h"
@@ -264,6 +266,47 @@ void Viewer::CreateBars()
     m_wndEditPanel = new CEditPanel(this);
     m_wndEditPanel->Create(this, Qt::RightDockWidgetArea);
     m_wndEditPanel->hide();
+
+    m_infoPaletteBar = new COrquilDockingControlBar(QStringLiteral("Info"), this);
+    m_infoPaletteBar->setObjectName(QStringLiteral("InfoPalette"));
+    m_infoPalette = new CInfoPalette(nullptr, this, m_infoPaletteBar);
+    m_infoPalette->SetMargins(4, 1);
+    m_infoPalette->setMinimumSize(300, 120);
+    m_infoPaletteBar->setWidget(m_infoPalette);
+    m_infoPaletteBar->Create(this, Qt::BottomDockWidgetArea);
+    bool paletteShown = false;
+    WithViewerOptions([&](CViewerOptions& viewer) { paletteShown = viewer.ViewerShowInfoPalette != 0; });
+    m_infoPaletteBar->setVisible(paletteShown);
+}
+
+bool Viewer::IsInfoPaletteShown() const
+{
+    return m_infoPaletteBar && m_infoPaletteBar->isVisible();
+}
+
+void Viewer::OnViewInfoPalette()
+{
+    if (!m_infoPaletteBar)
+        return;
+    const bool show = !m_infoPaletteBar->isVisible();
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        viewer.ViewerShowInfoPalette = show ? 1 : 0;
+        viewer.Save();
+    });
+    m_infoPaletteBar->setVisible(show);
+    if (show)
+        UpdateInfoPalette();
+}
+
+void Viewer::UpdateInfoPalette()
+{
+    if (!m_infoPalette)
+        return;
+    DirEntryRefCountPtr entry;
+    if (m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount())
+        entry = m_entries.GetAt(m_nCurrent);
+    m_infoPalette->SetEntry(entry);
+    m_infoPalette->Refresh();
 }
 
 void Viewer::ShowEditPanel(bool show)
@@ -508,6 +551,7 @@ void Viewer::ClearList()
     m_nPrevIndex = m_nNextIndex = -1;
     LeavePlugInView();
     UpdatePageView();
+    UpdateInfoPalette();
     UpdateStatusBar();
     UpdateTitle();
 }
@@ -723,6 +767,7 @@ BOOL Viewer::ShowImage(int index, bool notify)
         }
         UpdateStatusBar();
         UpdateTitle();
+        UpdateInfoPalette();
         UpdateType update(11);
         GetNotificationHub().NotifyObservers(&update);
         return TRUE;
@@ -788,6 +833,7 @@ void Viewer::PresentCurrentImage()
     UpdateStatusBar();
     UpdateTitle();
     UpdatePageView();
+    UpdateInfoPalette();
     if (m_pCurImage && !m_pCurImage->IsDecodeComplete() && GetSafeHwnd())
         SetTimer(GetSafeHwnd(), kDecodeProgressTimer, 100);
 }
@@ -1652,6 +1698,7 @@ bool Viewer::OnFrameCommand(WORD command)
     case VIEWER_VIEW_PAGEPREV:
     case VIEWER_VIEW_PAGELAST: ShowPage(command); return true;
     case VIEWER_VIEW_PAGEVIEW: OnViewPageView(); return true;
+    case VIEWER_VIEW_INFOPALETTE: OnViewInfoPalette(); return true;
     case ID_VIEWER_MODE_MANAGE:
         if (m_fullScreen)
             SetFullScreen(false, false);
@@ -1686,6 +1733,7 @@ void Viewer::OnViewContextMenu(POINT point)
                                                   {VIEWER_VIEW_PAGENEXT, "Nex&t Page"},
                                                   {VIEWER_VIEW_PAGELAST, "Last Pa&ge"},
                                                   {VIEWER_VIEW_PAGEVIEW, "Page Vie&w"},
+                                                  {VIEWER_VIEW_INFOPALETTE, "&Info Palette"},
                                                   {0, nullptr},
                                                   {ID_VIEWER_MODE_MANAGE, "&Manage"}};
     for (const auto& [command, text] : items) {
@@ -1700,6 +1748,10 @@ void Viewer::OnViewContextMenu(POINT point)
             action->setEnabled(m_pCurImage && m_pCurImage->GetPageCount() > 1);
         const WORD id = command;
         connect(action, &QAction::triggered, this, [this, id] { OnFrameCommand(id); });
+        if (command == VIEWER_VIEW_INFOPALETTE) {
+            action->setCheckable(true);
+            action->setChecked(IsInfoPaletteShown());
+        }
         if (command == VIEWER_VIEW_PAGEVIEW) {
             action->setEnabled(m_pCurImage && m_pCurImage->GetPageCount() > 1 && !m_bSlideShow && !m_bPlugInViewShown);
             action->setCheckable(true);

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+class CInfoPalette;
+class COrquilDockingControlBar;
 class COrquilStatusBar;
 class CViewModeToolbar;
 class QToolBar;
@@ -53,6 +55,7 @@ inline constexpr WORD VIEWER_ZOOM_100 = 2254;
 inline constexpr WORD VIEWER_ZOOM_LOCK = 2277;
 inline constexpr WORD VIEWER_ZOOM_TO = 2302;
 inline constexpr WORD VIEWER_VIEW_PAGEVIEW = 2310;
+inline constexpr WORD VIEWER_VIEW_INFOPALETTE = 22812;
 inline constexpr WORD VIEWER_IMAGEFLIPPER = 2357;
 /// Timers of the frame: the full-screen cursor is hidden after a second without moving; the decode
 /// progress pane follows the decode of the shown picture.
@@ -205,6 +208,10 @@ public:
     /// The Edit mode's side panel; shown and hidden with Edit mode.
     CEditPanel* GetEditPanel() const { return m_wndEditPanel; }
     void ShowEditPanel(bool show);
+    /// Command 22812: the info palette with the shooting data of the current image, on or off.
+    void OnViewInfoPalette();
+    CInfoPalette* GetInfoPalette() const { return m_infoPalette; }
+    bool IsInfoPaletteShown() const;
 
     /// Back to the Manage mode (Escape, the mode bar): the family's Manage frame comes back
     /// showing the entry shown here, and the viewer hides and empties its list.
@@ -306,6 +313,8 @@ private:
     bool ShowInPlugInView(const DirEntryRefCountPtr& entry);
     /// Back to the image view after a media entry.
     void LeavePlugInView();
+    /// The palette follows the current entry.
+    void UpdateInfoPalette();
     void CreateBars();
     bool IsFile(const DirEntryRefCountPtr& entry) const;
     template <class Use> void WithViewerOptions(Use&& use);
@@ -328,6 +337,8 @@ private:
     CPageView* m_wndPageView = nullptr;
     CPlugInView* m_pPlugInView = nullptr;
     CEditPanel* m_wndEditPanel = nullptr;
+    COrquilDockingControlBar* m_infoPaletteBar = nullptr;
+    CInfoPalette* m_infoPalette = nullptr;
     bool m_bPlugInViewShown = false;
     QAction* m_fullScreenAction = nullptr;
 

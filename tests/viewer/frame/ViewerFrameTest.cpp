@@ -25,6 +25,7 @@
 #include "viewer/CViewModeToolbar.h"
 #include "viewer/CZoomToDlg.h"
 #include "viewer/ReadAhead.h"
+#include "viewer/properties/CInfoPalette.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -617,6 +618,23 @@ TEST_F(ViewerFrameTest, AMediaEntryShowsInThePlugInViewInPlaceOfTheImageView)
     EXPECT_EQ(plugInView->GetViewWindow(), nullptr);
     EXPECT_TRUE(m_viewer->GetImageViewWnd()->GetView()->isVisible());
 #endif
+}
+
+TEST_F(ViewerFrameTest, TheInfoPaletteFollowsTheCurrentImageAndItsCommand)
+{
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    ASSERT_NE(m_viewer->GetInfoPalette(), nullptr);
+    EXPECT_TRUE(m_viewer->IsInfoPaletteShown());
+    m_viewer->RunCommand(VIEWER_VIEW_INFOPALETTE);
+    EXPECT_FALSE(m_viewer->IsInfoPaletteShown());
+    Options([](CViewerOptions& viewer) { EXPECT_EQ(viewer.ViewerShowInfoPalette, 0u); });
+    m_viewer->RunCommand(VIEWER_VIEW_INFOPALETTE);
+    EXPECT_TRUE(m_viewer->IsInfoPaletteShown());
+    Options([](CViewerOptions& viewer) { EXPECT_EQ(viewer.ViewerShowInfoPalette, 1u); });
+    // Pictures without shooting data have no icons; painting them is safe.
+    m_viewer->OnNext();
+    EXPECT_EQ(m_viewer->GetInfoPalette()->GetIcons(), (std::array<int, 5>{-1, -1, -1, -1, -1}));
+    EXPECT_FALSE(m_viewer->GetInfoPalette()->grab().isNull());
 }
 
 TEST_F(ViewerFrameTest, TheSlideShowStepsOnItsTimerAndStopsAtTheEndWithoutWrap)
