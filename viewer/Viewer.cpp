@@ -1,6 +1,7 @@
 #include "viewer/Viewer.h"
 
-#include "viewer/properties/CInfoPalette.h"
+#include "browser/CInfoPalette.h"
+#include "viewer/editors/CGenericPropertyPickerDialog.h"
 
 #include "app/services/IShellDataManager.h"
 #include "app/services/OptionGroupAccess.h"
@@ -157,6 +158,15 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
     WithViewerOptions([&](CViewerOptions& viewer) { m_nZoomMode = static_cast<int>(viewer.ViewerZoomMode); });
     m_developSettingsFlags = ReadDevelopSettingsFlags();
     GetNotificationHub().AddObserver(this);
+    // The info palettes choose their bottom line's fields with the generic field picker.
+    CInfoPalette::SetFieldPicker([](CMetadataHandler* handler, std::vector<METADATA_TAG>& fields, QWidget* parent) {
+        const std::vector<METADATA_TAG> defaults{83};
+        CGenericPropertyPickerDialog picker(handler, fields, parent, &defaults, true);
+        if (picker.DoModal() != IDOK)
+            return false;
+        fields = picker.GetTags();
+        return true;
+    });
 }
 
 Viewer::~Viewer()

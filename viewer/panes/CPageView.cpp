@@ -231,7 +231,10 @@ void CPageView::CreateContents()
     const SIZE box = GetThumbnailBox();
     const RECT cell = m_thumbnail.GetCellRect(box, CThumbnail::kThumbnailMode);
     m_cellSize = {cell.right - cell.left, cell.bottom - cell.top};
-    const QSize cellSize(m_cellSize.cx, m_cellSize.cy);
+    // The painter draws the page name below the cell.
+    const RECT label = m_thumbnail.GetLabelRect(box, CThumbnail::kThumbnailMode);
+    m_labelHeight = std::max<int>(0, label.bottom - std::max(label.top, cell.bottom));
+    const QSize cellSize(m_cellSize.cx, m_cellSize.cy + m_labelHeight);
     m_list->setItemDelegate(new PageDelegate(this, cellSize));
     m_list->setGridSize(cellSize + QSize(5, 5));
     m_list->installEventFilter(this);
@@ -304,6 +307,8 @@ int CPageView::Load(const DirEntryRefCountPtr& entry)
 {
     if (!m_list || entry.IsNull())
         return 0;
+    // A worker still on the document before goes first.
+    Clear();
     m_entry = entry;
     Image* opened = nullptr;
     if (m_openDocument) {
@@ -527,7 +532,7 @@ void CPageView::DrawPage(QPainter& painter, int page, const QRect& rect, bool se
         return;
     // The cell centred in the item's rectangle.
     const int left = rect.left() + (rect.width() - m_cellSize.cx) / 2;
-    const int top = rect.top() + (rect.height() - m_cellSize.cy) / 2;
+    const int top = rect.top() + (rect.height() - m_cellSize.cy - m_labelHeight) / 2;
     const RECT cell{left, top, left + m_cellSize.cx, top + m_cellSize.cy};
     painter.save();
     m_thumbnail.DrawItem(painter, CThumbnail::kThumbnailMode, page, GetThumbnailBox(), cell,

@@ -206,6 +206,7 @@ private:
     std::unique_ptr<COptions> m_options;
     CThumbnail m_thumbnail;
     SIZE m_cellSize{0, 0};
+    int m_labelHeight = 0;
     int m_headerHeight = 0;
     DirEntryRefCountPtr m_entry;
     bool m_inItemChange = false;

@@ -25,7 +25,7 @@
 #include "viewer/CViewModeToolbar.h"
 #include "viewer/CZoomToDlg.h"
 #include "viewer/ReadAhead.h"
-#include "viewer/properties/CInfoPalette.h"
+#include "browser/CInfoPalette.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>

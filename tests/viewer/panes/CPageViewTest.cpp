@@ -397,5 +397,19 @@ TEST_F(PageViewTest, ThumbnailsOfALeftDocumentNeverArrive)
     EXPECT_EQ(m_pane->GetArrivalOrder(), (std::vector<int>{0, 1}));
 }
 
+TEST_F(PageViewTest, LoadingAnotherImageStopsTheWorkerOnTheFirst)
+{
+    m_pane->SetWorkerGateForTest([this](int page) { m_gate.Wait(page); });
+    ASSERT_EQ(m_pane->Load(EntryOf(Tiff("first.tif", 6))), 1);
+    ASSERT_TRUE(m_gate.WaitReached(1));
+    m_gate.Open();
+    // No Clear in between: the first document's worker must be gone before its document is.
+    ASSERT_EQ(m_pane->Load(EntryOf(Tiff("second.tif", 3))), 1);
+    WaitForAllThumbnails();
+    EXPECT_EQ(m_pane->GetPageCount(), 3);
+    EXPECT_EQ(m_pane->GetCombo()->count(), 3);
+    EXPECT_EQ(m_pane->GetArrivalOrder(), (std::vector<int>{0, 1, 2}));
+}
+
 } // namespace
 } // namespace orquil::test

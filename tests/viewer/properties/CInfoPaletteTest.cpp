@@ -2,7 +2,7 @@
 // for the exposure program, lighting, metering and flash, and a palette without an image painting
 // only its background.
 
-#include "viewer/properties/CInfoPalette.h"
+#include "browser/CInfoPalette.h"
 
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestApplication.h"

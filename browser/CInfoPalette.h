@@ -6,21 +6,30 @@
 
 #include "filemodel/CDirEntry.h"
 #include "metadata/MetadataField.h"
-
-#include <QWidget>
+#include "platform/widgets/CWnd.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
+class CMetadataHandler;
 class IBrowser;
 class CPreviewOwner;
 
 /// Control id of the palette in the viewer.
 inline constexpr int kInfoPaletteId = 104;
 
-class CInfoPalette : public QWidget {
+class CInfoPalette : public CWnd {
 public:
+    /// The control id of the palette in the preview pane.
+    static constexpr int kControlId = 103;
+    /// The field picker the bottom line's fields are chosen with: true with the new list in fields.
+    using FieldPicker =
+        std::function<bool(CMetadataHandler* handler, std::vector<METADATA_TAG>& fields, QWidget* parent)>;
+    /// The program installs its picker; without one the context menu's field command does nothing.
+    static void SetFieldPicker(FieldPicker picker);
+
     /// Icon numbers of the palette's icon table; -1 is no icon.
     static constexpr int kFlashFired = 19;
     static constexpr int kFlashNotFired = 20;
@@ -35,6 +44,11 @@ public:
     void SetEntry(const DirEntryRefCountPtr& entry);
     /// Fetches the provider's current entry (when there is a provider) and repaints.
     void Refresh();
+    void Refresh(bool entryChanged)
+    {
+        (void)entryChanged;
+        Refresh();
+    }
     void SetMargins(int horizontal, int vertical)
     {
         m_marginX = horizontal;

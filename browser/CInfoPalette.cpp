@@ -1,4 +1,4 @@
-#include "viewer/properties/CInfoPalette.h"
+#include "browser/CInfoPalette.h"
 
 #include "browser/CPreviewOwner.h"
 #include "browser/IBrowser.h"
@@ -11,7 +11,6 @@
 #include "platform/lang/LanguageBundle.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/MenuResource.h"
-#include "viewer/editors/CGenericPropertyPickerDialog.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -23,6 +22,12 @@
 #include <algorithm>
 
 namespace {
+
+CInfoPalette::FieldPicker& ThePicker()
+{
+    static CInfoPalette::FieldPicker picker;
+    return picker;
+}
 
 // Fields the palette shows.
 constexpr METADATA_TAG kMake = 55;
@@ -38,7 +43,6 @@ constexpr METADATA_TAG kFocalLength = 96;
 constexpr METADATA_TAG kLensModel = 138;
 constexpr METADATA_TAG kMakerLightingText = 480;
 constexpr METADATA_TAG kSecondMakerText = 481;
-constexpr METADATA_TAG kDateTimeOriginal = 83;
 
 constexpr UINT IDS_RAW_FILE = 35529;
 constexpr UINT IDS_TIP_PROGRAM = 37941;
@@ -107,13 +111,18 @@ void DrawPlaceholder(QPainter& painter, const QRect& rect, bool centred)
 } // namespace
 
 CInfoPalette::CInfoPalette(CPreviewOwner* provider, IBrowser* frame, QWidget* parent)
-    : QWidget(parent), m_provider(provider), m_frame(frame)
+    : CWnd(parent), m_provider(provider), m_frame(frame)
 {
     setProperty("controlId", kInfoPaletteId);
     setMouseTracking(true);
 }
 
 CInfoPalette::~CInfoPalette() = default;
+
+void CInfoPalette::SetFieldPicker(FieldPicker picker)
+{
+    ThePicker() = std::move(picker);
+}
 
 // ---- Rules ----
 
@@ -326,7 +335,7 @@ bool CInfoPalette::event(QEvent* event)
             QToolTip::showText(help->globalPos(), QString::fromStdU16String(tip), this);
         return true;
     }
-    return QWidget::event(event);
+    return CWnd::event(event);
 }
 
 // ---- Painting ----
@@ -469,14 +478,11 @@ void CInfoPalette::contextMenuEvent(QContextMenuEvent* event)
     CDataManager* data = m_frame->GetDataManager();
     if (!options)
         return;
-    std::vector<METADATA_TAG> chosenFields = BottomFields();
-    const std::vector<METADATA_TAG> defaults{kDateTimeOriginal};
-    CGenericPropertyPickerDialog picker(data ? data->GetMetadataHandler() : nullptr, chosenFields, this, &defaults,
-                                        true);
-    if (picker.DoModal() == IDOK) {
+    std::vector<METADATA_TAG> fields = BottomFields();
+    if (ThePicker() && ThePicker()(data ? data->GetMetadataHandler() : nullptr, fields, this)) {
         auto guard = options->GetBrowserOptions().GetGuard();
         if (CBrowserOptions* browser = guard.Lock())
-            browser->SetPreviewPhotoInfo(picker.GetTags());
+            browser->SetPreviewPhotoInfo(fields);
     }
     update();
 }
