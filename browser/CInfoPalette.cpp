@@ -227,7 +227,8 @@ std::u16string CInfoPalette::DisplayText(const DirEntryRefCountPtr& entry, METAD
 {
     MetadataValue value;
     std::u16string text;
-    if (!entry.IsNull() && entry->GetMetadata(tag, value, 0, false) && value.IsSet())
+    // Only what the entry has loaded: loading here would replace values the catalogue still has to write.
+    if (!entry.IsNull() && entry->GetMetadata(tag, value, 3, false) && value.IsSet())
         value.GetDisplayText(text);
     return text;
 }
@@ -258,7 +259,7 @@ void CInfoPalette::SetEntry(const DirEntryRefCountPtr& entry)
         MetadataValue flash;
         MetadataValue::LookupItemList list;
         std::vector<std::u16string> items;
-        if (entry->GetMetadata(kFlash, flash, 0, false) && flash.GetStringList(list))
+        if (entry->GetMetadata(kFlash, flash, 3, false) && flash.GetStringList(list))
             for (const auto& item : list)
                 items.push_back(item.value);
         if (items.empty()) {
