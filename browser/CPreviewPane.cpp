@@ -495,7 +495,7 @@ BOOL CPreviewPane::Create(QWidget* parent)
     if (!CWnd::Create({}, RECT{0, 0, 200, 200}, parent, 0))
         return FALSE;
     ReadShowFlags();
-    m_infoPalette = new CInfoPalette(this);
+    m_infoPalette = new CInfoPalette(this, m_pBrowser, this);
     m_infoPalette->Create({}, RECT{0, 0, 0, 0}, this, CInfoPalette::kControlId);
     m_preview = new CPreviewPaneCtrl(m_pBrowser, this, this);
     if (!m_preview->Create(this))

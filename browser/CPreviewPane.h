@@ -4,6 +4,7 @@
 // reloads once the mouse button is up, and the histogram of a small picture comes from its
 // thumbnail.
 
+#include "browser/CInfoPalette.h"
 #include "browser/CPreviewOwner.h"
 #include "imaging/CDIBPtr.h"
 #include "platform/widgets/CWnd.h"
@@ -111,13 +112,6 @@ private:
 };
 
 /// The information palette of the pane; its content belongs to the properties pane.
-class CInfoPalette : public CWnd {
-public:
-    static constexpr int kControlId = 103;
-    using CWnd::CWnd;
-    /// The shown entry changed.
-    void Refresh(bool entryChanged) { (void)entryChanged; }
-};
 
 /// The body of the preview pane: the owner of the preview control, the palette and the histogram.
 class CPreviewPane : public CWnd, public CPreviewOwner {

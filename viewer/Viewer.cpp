@@ -1,5 +1,8 @@
 #include "viewer/Viewer.h"
 
+#include "browser/CInfoPalette.h"
+#include "viewer/editors/CGenericPropertyPickerDialog.h"
+
 #include "app/services/IShellDataManager.h"
 #include "app/services/OptionGroupAccess.h"
 #include "app/services/ShellConstants.h"
@@ -172,6 +175,15 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
     }
     m_developSettingsFlags = ReadDevelopSettingsFlags();
     GetNotificationHub().AddObserver(this);
+    // The info palettes choose their bottom line's fields with the generic field picker.
+    CInfoPalette::SetFieldPicker([](CMetadataHandler* handler, std::vector<METADATA_TAG>& fields, QWidget* parent) {
+        const std::vector<METADATA_TAG> defaults{83};
+        CGenericPropertyPickerDialog picker(handler, fields, parent, &defaults, true);
+        if (picker.DoModal() != IDOK)
+            return false;
+        fields = picker.GetTags();
+        return true;
+    });
 }
 
 Viewer::~Viewer()
@@ -180,6 +192,9 @@ Viewer::~Viewer()
     LeaveCatalogRelay();
     StopReadAhead();
     m_folderSync.reset();
+    if (m_wndPageView)
+        m_wndPageView->Clear();
+    LeavePlugInView();
     GetNotificationHub().RemoveObserver(this);
     if (m_wndImageView && m_wndImageView->GetView())
         m_wndImageView->GetView()->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
@@ -457,6 +472,63 @@ void Viewer::CreateBars()
         connect(shortcut, &QShortcut::activated, this, [this, id] { OnFrameCommand(id); });
     }
     addToolBar(Qt::BottomToolBarArea, m_bottomBar);
+
+    m_wndPageView = new CPageView(this);
+    m_wndPageView->SetFrame(this);
+    m_wndPageView->Create(this, Qt::RightDockWidgetArea);
+    m_wndPageView->CreateContents();
+    m_wndPageView->hide();
+
+    m_wndEditPanel = new CEditPanel(this);
+    m_wndEditPanel->Create(this, Qt::RightDockWidgetArea);
+    m_wndEditPanel->hide();
+
+    m_infoPaletteBar = new COrquilDockingControlBar(QStringLiteral("Info"), this);
+    m_infoPaletteBar->setObjectName(QStringLiteral("InfoPalette"));
+    m_infoPalette = new CInfoPalette(nullptr, this, m_infoPaletteBar);
+    m_infoPalette->SetMargins(4, 1);
+    m_infoPalette->setMinimumSize(300, 120);
+    m_infoPaletteBar->setWidget(m_infoPalette);
+    m_infoPaletteBar->Create(this, Qt::BottomDockWidgetArea);
+    bool paletteShown = false;
+    WithViewerOptions([&](CViewerOptions& viewer) { paletteShown = viewer.ViewerShowInfoPalette != 0; });
+    m_infoPaletteBar->setVisible(paletteShown);
+}
+
+bool Viewer::IsInfoPaletteShown() const
+{
+    return m_infoPaletteBar && m_infoPaletteBar->isVisible();
+}
+
+void Viewer::OnViewInfoPalette()
+{
+    if (!m_infoPaletteBar)
+        return;
+    const bool show = !m_infoPaletteBar->isVisible();
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        viewer.ViewerShowInfoPalette = show ? 1 : 0;
+        viewer.Save();
+    });
+    m_infoPaletteBar->setVisible(show);
+    if (show)
+        UpdateInfoPalette();
+}
+
+void Viewer::UpdateInfoPalette()
+{
+    if (!m_infoPalette)
+        return;
+    DirEntryRefCountPtr entry;
+    if (m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount())
+        entry = m_entries.GetAt(m_nCurrent);
+    m_infoPalette->SetEntry(entry);
+    m_infoPalette->Refresh();
+}
+
+void Viewer::ShowEditPanel(bool show)
+{
+    if (m_wndEditPanel)
+        m_wndEditPanel->setVisible(show);
 }
 
 LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -705,6 +777,9 @@ void Viewer::ClearList()
     ReleaseCurrentImage();
     m_nCurrent = 0;
     m_nPrevIndex = m_nNextIndex = -1;
+    LeavePlugInView();
+    UpdatePageView();
+    UpdateInfoPalette();
     UpdateStatusBar();
     UpdateTitle();
 }
@@ -923,6 +998,19 @@ BOOL Viewer::ShowImage(int index, bool notify)
         RemoveCurrentEntry(true);
         return FALSE;
     }
+    if (ShowInPlugInView(m_entries.GetAt(m_nCurrent))) {
+        if (m_wndPageView) {
+            m_wndPageView->Clear();
+            m_wndPageView->hide();
+        }
+        UpdateStatusBar();
+        UpdateTitle();
+        UpdateInfoPalette();
+        UpdateType update(11);
+        GetNotificationHub().NotifyObservers(&update);
+        return TRUE;
+    }
+    LeavePlugInView();
     if (!m_pCurImage)
         m_pCurImage = OpenEntryImage(m_nCurrent, 0);
     if (!m_pCurImage) {
@@ -985,10 +1073,40 @@ void Viewer::PresentCurrentImage()
     UpdateStatusBar();
     UpdateTitle();
     UpdateShowOriginalButton();
+    UpdatePageView();
+    UpdateInfoPalette();
     if (m_pCurImage && !m_pCurImage->IsDecodeComplete() && GetSafeHwnd())
         SetTimer(GetSafeHwnd(), kDecodeProgressTimer, 100);
     else
         UpdatePixelPanes();
+}
+
+bool Viewer::ShowInPlugInView(const DirEntryRefCountPtr& entry)
+{
+    if (!m_wndImageView || entry.IsNull())
+        return false;
+    if (!m_pPlugInView) {
+        m_pPlugInView = new CPlugInView(GetFrameOptions(), 0, m_wndImageView);
+        m_pPlugInView->hide();
+    }
+    if (!m_pPlugInView->CanShow(entry) || m_pPlugInView->Show(entry) != 0)
+        return false;
+    if (ImageView* view = m_wndImageView->GetView())
+        view->hide();
+    m_pPlugInView->setGeometry(m_wndImageView->rect());
+    m_pPlugInView->show();
+    m_pPlugInView->raise();
+    m_bPlugInViewShown = true;
+    return true;
+}
+
+void Viewer::LeavePlugInView()
+{
+    if (!m_bPlugInViewShown || !m_pPlugInView)
+        return;
+    m_pPlugInView->Close();
+    m_pPlugInView->hide();
+    m_bPlugInViewShown = false;
 }
 
 // ---- Navigation ----
@@ -1526,7 +1644,15 @@ void Viewer::ShowPage(int command)
     case VIEWER_VIEW_PAGEPREV: target = std::max(page - 1, 0); break;
     default: break;
     }
-    if (target == page || target < 0)
+    GoToPage(target);
+}
+
+void Viewer::GoToPage(int target)
+{
+    if (!m_pCurImage)
+        return;
+    const int pages = m_pCurImage->GetPageCount();
+    if (target < 0 || target >= pages || target == m_pCurImage->GetCurrentPage())
         return;
     if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr) {
         view->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
@@ -1539,7 +1665,56 @@ void Viewer::ShowPage(int command)
     } else {
         m_pCurImage->SetCurrentPage(target);
     }
+    if (m_wndPageView)
+        m_wndPageView->SelectPage(target);
     UpdateStatusBar();
+}
+
+void Viewer::UpdatePageView()
+{
+    if (!m_wndPageView)
+        return;
+    DirEntryRefCountPtr entry;
+    if (m_pCurImage && m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount())
+        entry = m_entries.GetAt(m_nCurrent);
+    if (!entry.IsNull() && m_wndPageView->IsShowing(entry)) {
+        m_wndPageView->SelectPage(m_pCurImage->GetCurrentPage());
+        return;
+    }
+    m_wndPageView->Clear();
+    bool wanted = true;
+    WithViewerOptions([&](CViewerOptions& viewer) { wanted = viewer.ViewerShowPageView != 0; });
+    const bool pages = !entry.IsNull() && !m_bSlideShow && m_pCurImage->GetPageCount() > 1;
+    if (pages && wanted && m_wndPageView->Load(entry)) {
+        m_wndPageView->show();
+        m_wndPageView->SelectPage(m_pCurImage->GetCurrentPage());
+        return;
+    }
+    m_wndPageView->hide();
+}
+
+void Viewer::OnViewPageView()
+{
+    if (!m_wndPageView || !m_pCurImage || m_bSlideShow || m_bPlugInViewShown || m_pCurImage->GetPageCount() <= 1)
+        return;
+    const bool show = !m_wndPageView->isVisible();
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        viewer.ViewerShowPageView = show ? 1 : 0;
+        viewer.Save();
+    });
+    if (!show) {
+        m_wndPageView->hide();
+        m_wndPageView->Clear();
+        return;
+    }
+    UpdatePageView();
+}
+
+void Viewer::hideEvent(QHideEvent* event)
+{
+    if (m_wndPageView)
+        m_wndPageView->StopWorker();
+    CShellFrame::hideEvent(event);
 }
 
 void Viewer::resizeEvent(QResizeEvent* event)
@@ -1779,6 +1954,8 @@ bool Viewer::OnFrameCommand(WORD command)
     case VIEWER_VIEW_PAGENEXT:
     case VIEWER_VIEW_PAGEPREV:
     case VIEWER_VIEW_PAGELAST: ShowPage(command); return true;
+    case VIEWER_VIEW_PAGEVIEW: OnViewPageView(); return true;
+    case VIEWER_VIEW_INFOPALETTE: OnViewInfoPalette(); return true;
     case ID_VIEWER_MODE_MANAGE:
         if (m_fullScreen)
             SetFullScreen(false, false);
@@ -1824,6 +2001,8 @@ void Viewer::OnViewContextMenu(POINT point)
                                                   {VIEWER_VIEW_PAGEPREV, "Pre&vious Page"},
                                                   {VIEWER_VIEW_PAGENEXT, "Nex&t Page"},
                                                   {VIEWER_VIEW_PAGELAST, "Last Pa&ge"},
+                                                  {VIEWER_VIEW_PAGEVIEW, "Page Vie&w"},
+                                                  {VIEWER_VIEW_INFOPALETTE, "&Info Palette"},
                                                   {0, nullptr},
                                                   {ID_VIEWER_MODE_MANAGE, "&Manage"}};
     for (const auto& [command, text] : items) {
@@ -1832,11 +2011,21 @@ void Viewer::OnViewContextMenu(POINT point)
             continue;
         }
         QAction* action = menu.addAction(QString::fromUtf8(text));
-        const bool pageCommand = command >= VIEWER_VIEW_PAGEFIRST && command <= VIEWER_VIEW_PAGELAST;
+        const bool pageCommand = (command >= VIEWER_VIEW_PAGEFIRST && command <= VIEWER_VIEW_PAGELAST) ||
+                                 command == VIEWER_VIEW_PAGEVIEW;
         if (pageCommand)
             action->setEnabled(m_pCurImage && m_pCurImage->GetPageCount() > 1);
         const WORD id = command;
         connect(action, &QAction::triggered, this, [this, id] { OnFrameCommand(id); });
+        if (command == VIEWER_VIEW_INFOPALETTE) {
+            action->setCheckable(true);
+            action->setChecked(IsInfoPaletteShown());
+        }
+        if (command == VIEWER_VIEW_PAGEVIEW) {
+            action->setEnabled(m_pCurImage && m_pCurImage->GetPageCount() > 1 && !m_bSlideShow && !m_bPlugInViewShown);
+            action->setCheckable(true);
+            action->setChecked(m_wndPageView && m_wndPageView->isVisible());
+        }
         if (command == VIEWER_VIEW_FULLSCREEN || command == VIEWER_ZOOM_LOCK || command == VIEWER_IMAGEFLIPPER) {
             action->setCheckable(true);
             action->setChecked(command == VIEWER_VIEW_FULLSCREEN ? m_fullScreen
@@ -1930,8 +2119,11 @@ void Viewer::dropEvent(QDropEvent* event)
 
 bool Viewer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_wndImageView && event->type() == QEvent::Resize)
+    if (watched == m_wndImageView && event->type() == QEvent::Resize) {
         OnImageViewResized();
+        if (m_pPlugInView)
+            m_pPlugInView->setGeometry(m_wndImageView->rect());
+    }
     if (event->type() == QEvent::MouseMove)
         OnViewMouseMoved(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;

@@ -16,6 +16,9 @@
 #include "imageio/Image.h"
 #include "viewer/imageview/CImageViewWnd.h"
 #include "viewer/undo/CUndoBuffer.h"
+#include "viewer/panes/CEditPanel.h"
+#include "viewer/panes/CPageView.h"
+#include "viewer/panes/CPlugInView.h"
 
 #include <array>
 #include <atomic>
@@ -29,6 +32,8 @@ class CHistogramBar;
 class CImageFlipperDlg;
 class CMagnifyBar;
 class CSurveyBar;
+class CInfoPalette;
+class COrquilDockingControlBar;
 class COrquilStatusBar;
 class CIngredient;
 struct SaveAsRequest;
@@ -60,6 +65,8 @@ inline constexpr WORD VIEWER_VIEW_PAGELAST = 2251;
 inline constexpr WORD VIEWER_ZOOM_100 = 2254;
 inline constexpr WORD VIEWER_ZOOM_LOCK = 2277;
 inline constexpr WORD VIEWER_ZOOM_TO = 2302;
+inline constexpr WORD VIEWER_VIEW_PAGEVIEW = 2310;
+inline constexpr WORD VIEWER_VIEW_INFOPALETTE = 22812;
 inline constexpr WORD VIEWER_IMAGEFLIPPER = 2357;
 inline constexpr WORD VIEWER_VIEW_HISTOGRAM = 2088;
 inline constexpr WORD VIEWER_EDIT_COPY = 2260;
@@ -110,7 +117,8 @@ class Viewer : public CShellFrame,
                public Observer,
                public IHostAppCB,
                public IDrawingToolHostApp,
-               public IImageViewWndFrame {
+               public IImageViewWndFrame,
+               public IPageViewFrame {
 public:
     /// What the application's edit-session check asks of a viewer.
     class EditHost {
@@ -220,6 +228,25 @@ public:
 
     // Pages.
     void ShowPage(int command);
+    /// Shows page n of the current image; a page out of range or already shown is ignored.
+    void GoToPage(int page) override;
+    void RunPageViewCommand(WORD command) override { OnFrameCommand(command); }
+    /// After the current entry changed: the page view follows it, shown for a multi-page image
+    /// when "ViewerShowPageView" is on, hidden otherwise.
+    void UpdatePageView();
+    /// Command 2310: turns the page view on or off for this and the following images.
+    void OnViewPageView();
+    CPageView* GetPageView() const { return m_wndPageView; }
+    /// The plug-in view that shows media entries in place of the image view; null until the first.
+    CPlugInView* GetPlugInView() const { return m_pPlugInView; }
+    bool IsPlugInViewShown() const { return m_bPlugInViewShown; }
+    /// The Edit mode's side panel; shown and hidden with Edit mode.
+    CEditPanel* GetEditPanel() const { return m_wndEditPanel; }
+    void ShowEditPanel(bool show);
+    /// Command 22812: the info palette with the shooting data of the current image, on or off.
+    void OnViewInfoPalette();
+    CInfoPalette* GetInfoPalette() const { return m_infoPalette; }
+    bool IsInfoPaletteShown() const;
 
     /// Back to the Manage mode (Escape, the mode bar): the family's Manage frame comes back
     /// showing the entry shown here, and the viewer hides and empties its list.
@@ -337,6 +364,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     /// On activation the files that went while the frame was in the background leave the list.
     void changeEvent(QEvent* event) override;
+    /// A hidden frame stops the page view's worker.
+    void hideEvent(QHideEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -367,6 +396,12 @@ private:
     int FlipDelay();
     void OnViewMouseMoved(QPoint global);
     void ShowCursorAgain();
+    /// Shows the entry through its plug-in's view when its format has one; false otherwise.
+    bool ShowInPlugInView(const DirEntryRefCountPtr& entry);
+    /// Back to the image view after a media entry.
+    void LeavePlugInView();
+    /// The palette follows the current entry.
+    void UpdateInfoPalette();
     void CreateBars();
     bool IsFile(const DirEntryRefCountPtr& entry) const;
     template <class Use> void WithViewerOptions(Use&& use);
@@ -394,6 +429,12 @@ private:
     CViewModeToolbar* m_wndToolBar = nullptr;
     std::unique_ptr<COrquilStatusBar> m_pStatusBar;
     CImageViewWnd* m_wndImageView = nullptr;
+    CPageView* m_wndPageView = nullptr;
+    CPlugInView* m_pPlugInView = nullptr;
+    CEditPanel* m_wndEditPanel = nullptr;
+    COrquilDockingControlBar* m_infoPaletteBar = nullptr;
+    CInfoPalette* m_infoPalette = nullptr;
+    bool m_bPlugInViewShown = false;
     QAction* m_fullScreenAction = nullptr;
 
     CDirRefTable m_entries;

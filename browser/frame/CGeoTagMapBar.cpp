@@ -6,9 +6,11 @@
 #include "browser/geotag/GeoTagMapWindow.h"
 #include "filemodel/CDirRefTable.h"
 #include "filemodel/data/CDataManager.h"
+#include "imageio/Image.h"
 #include "platform/base/StoreFolders.h"
 #include "platform/base/Text.h"
 #include "platform/web/CWebViewerCtrl.h"
+#include "viewer/properties/CLocationInfoWindow.h"
 
 #include <QShowEvent>
 #include <QUrl>
@@ -76,6 +78,52 @@ void CGeoTagMapBar::Navigate(std::u16string address)
         m_window->WebControl()->Navigate(url);
 }
 
+namespace {
+
+/// The location window's owner over the map: thumbnails decoded from the images' files, and the
+/// place the window confirmed kept for the map to write.
+class MapLocationOwner : public ILocationInfoOwner {
+public:
+    explicit MapLocationOwner(GeoTagPlace& place) : m_place(place) {}
+    CDIBPtr GetLocationThumbnail(const GeoTagItemPtr& entry, int maxWidth, int maxHeight) override
+    {
+        if (!entry)
+            return {};
+        const std::u16string path = entry->GetPath();
+        Image image(path.c_str(), 0);
+        ImageDecodeRequest request;
+        request.width = maxWidth;
+        request.height = maxHeight;
+        if (!image.CanOpen() || !image.Decode(request))
+            return {};
+        return image.GetPageDIB(-1);
+    }
+    void ApplyLocationRecords(const std::vector<LocationRecord>& records, CLocationInfoWindow*) override
+    {
+        if (records.empty())
+            return;
+        const LocationRecord& record = records.front();
+        m_place = GeoTagPlace{record.country, record.countryCode, record.provinceState, record.city, record.subLocation};
+    }
+
+private:
+    GeoTagPlace& m_place;
+};
+
+/// The page answers sub-location, city, an empty field, state, country and country code after its
+/// status; the window takes its values from the second, third, fourth, sixth and seventh texts.
+bool RunLocationWindow(QWidget* parent, const GeoTagGeocodeAnswer& answer, const std::vector<GeoTagItemPtr>& entries,
+                       GeoTagPlace& place)
+{
+    MapLocationOwner owner(place);
+    CLocationInfoWindow window(&owner, parent);
+    window.SetEntries(entries);
+    window.SetInfo({answer[0], answer[1], answer[2], answer[4], answer[3], answer[5], answer[6], answer[7]});
+    return window.exec() == QDialog::Accepted;
+}
+
+} // namespace
+
 void CGeoTagMapBar::CreateMapWindow()
 {
     if (m_window)
@@ -109,6 +157,9 @@ void CGeoTagMapBar::CreateMapWindow()
     const std::u16string mapKey = std::u16string(kProgramRegistryKey) + u"\\Map";
     const std::u16string cache = orquil::text::Utf8ToUtf16((orquil::store::CacheFolder() / "GeoTag").string());
     m_window = new GeoTagMapWindow(nullptr, std::move(frame), mapKey, cache);
+    m_window->SetPlaceWindow(
+        [window = m_window](const GeoTagGeocodeAnswer& answer, const std::vector<GeoTagItemPtr>& entries,
+                            GeoTagPlace& place) { return RunLocationWindow(window, answer, entries, place); });
     setWidget(m_window);
 }
 

@@ -482,6 +482,8 @@ void GeoTagMapWindow::ShowPlace(const GeoTagGeocodeAnswer& answer, const std::ve
     bool confirmed = false;
     if (m_confirmer) {
         confirmed = m_confirmer(answer, row.place);
+    } else if (m_placeWindow) {
+        confirmed = m_placeWindow(answer, entries, row.place);
     } else {
         // The location window: the place found, which the user may correct before it is written.
         QDialog dialog(this);

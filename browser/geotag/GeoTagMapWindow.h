@@ -90,6 +90,10 @@ public:
     /// Tests answer the location window's question themselves: the rows to apply, or none.
     using PlaceConfirmer = std::function<bool(const GeoTagGeocodeAnswer&, GeoTagPlace&)>;
     void SetPlaceConfirmer(PlaceConfirmer confirmer) { m_confirmer = std::move(confirmer); }
+    /// The frame's location window: asked with the images at the place when no confirmer is set.
+    using PlaceWindow =
+        std::function<bool(const GeoTagGeocodeAnswer&, const std::vector<GeoTagItemPtr>&, GeoTagPlace&)>;
+    void SetPlaceWindow(PlaceWindow window) { m_placeWindow = std::move(window); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -114,6 +118,7 @@ private:
     QUrl m_mapAddress;
     bool m_mapReady = false;
     bool m_selectionPosted = false;
+    PlaceWindow m_placeWindow;
     PlaceConfirmer m_confirmer;
     std::vector<std::pair<QString, QVariantList>> m_deferred;
     bool m_deferredPosted = false;

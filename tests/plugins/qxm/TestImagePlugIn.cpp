@@ -5,6 +5,7 @@
 //   QXM_BEHAVIOUR      0 well-behaved, 1 throws while decoding, 2 crashes while decoding,
 //                      3 lacks IDP_PageDecode (not a decoder)
 //   QXM_VERSION        the fourth part of the file version 1.0.0.x
+//   QXM_FORMAT_FLAGS   the format's flags (0x2: the plug-in offers a view window)
 
 #include "tests/plugins/qxm/TrivialFormat.h"
 
@@ -27,6 +28,9 @@
 #endif
 #ifndef QXM_VERSION
 #define QXM_VERSION 0
+#endif
+#ifndef QXM_FORMAT_FLAGS
+#define QXM_FORMAT_FLAGS 0
 #endif
 
 QXM_FILE_VERSION(1, 0, 0, QXM_VERSION)
@@ -100,6 +104,7 @@ QXM_EXPORT std::int32_t IDP_Init(PlugInHostRecord* host)
     g_info.itemCount = 1;
     g_info.items = g_formats;
     g_formats[0] = IDP_FormatInfo{};
+    g_formats[0].flags = QXM_FORMAT_FLAGS;
     g_formats[0].formatId = MakeFormatId(QXM_FORMAT);
     std::strncpy(g_formats[0].description, QXM_NAME " images", sizeof g_formats[0].description - 1);
     std::strncpy(g_formats[0].shortName, QXM_SHORT, sizeof g_formats[0].shortName - 1);

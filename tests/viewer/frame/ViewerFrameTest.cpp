@@ -14,6 +14,7 @@
 #include "options/ViewerOptions.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
+#include "tests/plugins/qxm/TrivialFormat.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestClock.h"
@@ -33,11 +34,14 @@
 #include "viewer/panes/CImageFlipperDlg.h"
 #include "viewer/panes/CMagnifyBar.h"
 #include "viewer/panes/CSurveyBar.h"
+#include "browser/CInfoPalette.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QApplication>
 #include <QCursor>
 #include <QClipboard>
@@ -194,7 +198,16 @@ protected:
             use(*viewer);
     }
 
-    DecoderPlugIns m_plugIns;
+    static std::vector<std::string> ExtraPlugIns()
+    {
+#ifdef VIEWLOG_PLUGIN_PATH
+        return {VIEWLOG_PLUGIN_PATH};
+#else
+        return {};
+#endif
+    }
+
+    DecoderPlugIns m_plugIns{ExtraPlugIns()};
     PictureFolder m_folder;
     std::unique_ptr<COptions> m_options;
     CSecondMonitorBar* m_secondMonitor = nullptr;
@@ -545,6 +558,98 @@ TEST_F(ViewerFrameTest, PageCommandsWalkTheDocumentAndTheStatusBarFollows)
         EXPECT_EQ(m_viewer->GetCurrentImage()->GetCurrentPage(), step.page) << step.command;
         EXPECT_EQ(m_viewer->StatusText(0), QStringLiteral("3/3 Page %1 of 3").arg(step.page + 1));
     }
+}
+
+TEST_F(ViewerFrameTest, ThePageViewFollowsMultiPageImagesAndShowsTheChosenPage)
+{
+    const std::u16string tiff = U16Path(m_folder.Other() / "pages.tif");
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), tiff}, 1, ViewerOpenRequest::Replace, 0));
+    CPageView* pane = m_viewer->GetPageView();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(pane->GetPageCount(), 3);
+
+    // Pages chosen in the pane: the list, the combo, and a page out of range that is ignored.
+    pane->GetList()->selectionModel()->setCurrentIndex(pane->GetList()->model()->index(2, 0),
+                                                       QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(m_viewer->GetCurrentImage()->GetCurrentPage(), 2);
+    pane->GetCombo()->lineEdit()->setText(QStringLiteral("2"));
+    QTest::keyClick(pane->GetCombo()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(m_viewer->GetCurrentImage()->GetCurrentPage(), 1);
+    pane->GetCombo()->lineEdit()->setText(QStringLiteral("0"));
+    QTest::keyClick(pane->GetCombo()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(m_viewer->GetCurrentImage()->GetCurrentPage(), 1);
+    // The frame's own page commands move the pane's selection.
+    m_viewer->RunCommand(VIEWER_VIEW_PAGEFIRST);
+    EXPECT_EQ(pane->GetCombo()->currentIndex(), 0);
+    // Page Down in the pane steps to the next image; a single-page image hides the pane.
+    QTest::keyClick(pane->GetList(), Qt::Key_PageDown, Qt::ShiftModifier);
+    EXPECT_EQ(m_viewer->GetCurrentImage()->GetCurrentPage(), 1);
+    QTest::keyClick(pane->GetList(), Qt::Key_PageUp);
+    EXPECT_EQ(CurrentName(), "p1.jpg");
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_EQ(pane->GetPageCount(), 0);
+
+    // Command 2310 turns the pane off for the following images and on again.
+    m_viewer->OnNext();
+    ASSERT_TRUE(pane->isVisible());
+    m_viewer->RunCommand(VIEWER_VIEW_PAGEVIEW);
+    EXPECT_FALSE(pane->isVisible());
+    Options([](CViewerOptions& viewer) { EXPECT_EQ(viewer.ViewerShowPageView, 0u); });
+    m_viewer->OnPrevious();
+    m_viewer->OnNext();
+    EXPECT_FALSE(pane->isVisible());
+    m_viewer->RunCommand(VIEWER_VIEW_PAGEVIEW);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(pane->GetPageCount(), 3);
+    Options([](CViewerOptions& viewer) { EXPECT_EQ(viewer.ViewerShowPageView, 1u); });
+}
+
+TEST_F(ViewerFrameTest, AMediaEntryShowsInThePlugInViewInPlaceOfTheImageView)
+{
+#ifndef VIEWLOG_PLUGIN_PATH
+    GTEST_SKIP() << "the view-logging test decoder is not built";
+#else
+    trivial::Page page;
+    page.width = 2;
+    page.height = 2;
+    page.pixels = {1, 2, 3, 4};
+    const fs::path clip = m_folder.Other() / "clip.tvw";
+    WriteFile(clip, trivial::Encode("TVW1", {page}));
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), U16Path(clip)}, 1, ViewerOpenRequest::Replace, 0));
+    ASSERT_TRUE(m_viewer->IsPlugInViewShown());
+    CPlugInView* plugInView = m_viewer->GetPlugInView();
+    ASSERT_NE(plugInView, nullptr);
+    ASSERT_NE(plugInView->GetViewWindow(), nullptr);
+    EXPECT_TRUE(plugInView->isVisible());
+    EXPECT_FALSE(m_viewer->GetImageViewWnd()->GetView()->isVisible());
+    EXPECT_EQ(plugInView->size(), m_viewer->GetImageViewWnd()->size());
+
+    // Back to a picture: the image view returns and the plug-in's view goes.
+    m_viewer->OnPrevious();
+    EXPECT_EQ(CurrentName(), "p1.jpg");
+    EXPECT_FALSE(m_viewer->IsPlugInViewShown());
+    EXPECT_FALSE(plugInView->isVisible());
+    EXPECT_EQ(plugInView->GetViewWindow(), nullptr);
+    EXPECT_TRUE(m_viewer->GetImageViewWnd()->GetView()->isVisible());
+#endif
+}
+
+TEST_F(ViewerFrameTest, TheInfoPaletteFollowsTheCurrentImageAndItsCommand)
+{
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    ASSERT_NE(m_viewer->GetInfoPalette(), nullptr);
+    EXPECT_TRUE(m_viewer->IsInfoPaletteShown());
+    m_viewer->RunCommand(VIEWER_VIEW_INFOPALETTE);
+    EXPECT_FALSE(m_viewer->IsInfoPaletteShown());
+    Options([](CViewerOptions& viewer) { EXPECT_EQ(viewer.ViewerShowInfoPalette, 0u); });
+    m_viewer->RunCommand(VIEWER_VIEW_INFOPALETTE);
+    EXPECT_TRUE(m_viewer->IsInfoPaletteShown());
+    Options([](CViewerOptions& viewer) { EXPECT_EQ(viewer.ViewerShowInfoPalette, 1u); });
+    // Pictures without shooting data have no icons; painting them is safe.
+    m_viewer->OnNext();
+    EXPECT_EQ(m_viewer->GetInfoPalette()->GetIcons(), (std::array<int, 5>{-1, -1, -1, -1, -1}));
+    EXPECT_FALSE(m_viewer->GetInfoPalette()->grab().isNull());
 }
 
 TEST_F(ViewerFrameTest, TheSlideShowStepsOnItsTimerAndStopsAtTheEndWithoutWrap)
