@@ -97,8 +97,9 @@ TEST_F(LocationInfoWindowTest, TheThumbnailStackShowsAtMostTwoFramesSixPixelsApa
         }
         const std::vector<QRect> frames = window.ThumbnailFrames();
         ASSERT_EQ(frames.size(), std::size_t(c.frames)) << c.images;
-        if (c.frames == 1)
+        if (c.frames == 1) {
             EXPECT_EQ(frames[0], QRect(55, 232, 115, 85));
+        }
         if (c.frames == 2) {
             EXPECT_EQ(frames[0], QRect(61, 238, 115, 85));
             EXPECT_EQ(frames[1], QRect(55, 232, 115, 85));
