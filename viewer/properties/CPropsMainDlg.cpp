@@ -13,6 +13,7 @@
 #include "ui/controls/HeaderRowControls.h"
 #include "ui/edits/CFlatComboBox.h"
 #include "viewer/properties/CApplyingMetadataChangesDlg.h"
+#include "viewer/properties/CMetadataPropsPickerDlg.h"
 #include "viewer/properties/CPropertyBar2.h"
 #include "viewer/properties/CPropsDB.h"
 #include "viewer/properties/CPropsEXIF.h"
@@ -208,13 +209,11 @@ CPropsMainDlg::CPropsMainDlg(CPropertyBar2* bar, CDataManager* data, IBrowser* f
     connect(m_apply, &QPushButton::clicked, this, [this] { ApplyChanges(); });
     m_presetCombo = new CFlatComboBox(this, kPresetComboId);
     m_presetCombo->SetCueBanner(TabStr(kPresetCueString));
-    m_presetCombo->installEventFilter(this);
     connect(m_presetCombo, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
         if (!m_fillingCombos)
             OnPresetChosen(index);
     });
     m_viewCombo = new CFlatComboBox(this, kViewComboId);
-    m_viewCombo->installEventFilter(this);
     connect(m_viewCombo, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
         if (!m_fillingCombos)
             OnViewChanged(index);
@@ -243,10 +242,13 @@ CPropsMainDlg::CPropsMainDlg(CPropertyBar2* bar, CDataManager* data, IBrowser* f
     m_requests->StartWorker(GetSafeHwnd());
     ResetEditState();
     LayoutControls();
+    // The tab sees the keys of its controls before they do, as a dialog's message filter would.
+    qApp->installEventFilter(this);
 }
 
 CPropsMainDlg::~CPropsMainDlg()
 {
+    qApp->removeEventFilter(this);
     KillTimer(GetSafeHwnd(), kWaitingTimer);
     m_requests->StopWorker();
     // The container hosts the maker-note groups: they go before it does.
@@ -327,7 +329,14 @@ void CPropsMainDlg::SelectView(const std::u16string& name)
 void CPropsMainDlg::OnViewChanged(int index)
 {
     if (index == m_viewCombo->count() - 1) {
-        const std::u16string chosen = Picker() ? Picker()(m_data, this) : std::u16string();
+        std::u16string chosen;
+        if (Picker()) {
+            chosen = Picker()(m_data, this);
+        } else {
+            CMetadataPropsPickerDlg picker(m_data, ProgramKey(), this);
+            if (picker.DoModal() == IDOK)
+                chosen = picker.GetViewName();
+        }
         m_viewCombo->setFocus();
         FillViewCombo(chosen.empty() ? m_currentView : chosen);
     }
@@ -983,8 +992,9 @@ BOOL CPropsMainDlg::HandleKeyMessage(QKeyEvent* event)
 
 bool CPropsMainDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    (void)watched;
-    if (event->type() == QEvent::KeyPress && HandleKeyMessage(static_cast<QKeyEvent*>(event)))
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && watched == QApplication::focusWidget() &&
+        (watched == this || isAncestorOf(static_cast<QWidget*>(watched))) &&
+        HandleKeyMessage(static_cast<QKeyEvent*>(event)))
         return true;
     return CPropertyDialog::eventFilter(watched, event);
 }
