@@ -1,5 +1,28 @@
 #include "viewer/properties/CPropsMakerNotes.h"
 
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "metadata/CMakerNoteCache.h"
+#include "metadata/CMetadataHandler.h"
+
+namespace {
+
+/// The maker-note cache's view of an entry.
+class EntryMakerNote : public IMakerNoteAsset {
+public:
+    explicit EntryMakerNote(const DirEntryRefCountPtr& entry) : m_entry(entry) {}
+    bool GetMetadataValue(int slot, MetadataValue& value, int readMode) override
+    {
+        return m_entry->GetMetadata(slot, value, readMode, true);
+    }
+    bool IsMetadataScanned() override { return true; }
+
+private:
+    const DirEntryRefCountPtr& m_entry;
+};
+
+} // namespace
+
 // Canon's rows start at 101, every other brand's at 100. Epson's range lies after Samsung's
 // although Epson comes before Sony in the tab's order.
 const CPropsMakerNotes::Brand CPropsMakerNotesCanon::kBrand{u"Canon", 196, 218, 101, 22255};
@@ -56,6 +79,27 @@ BOOL CPropsMakerNotes::SyncWithView(int)
     if (GetRows().empty())
         BuildRows();
     return FALSE;
+}
+
+BOOL CPropsMakerNotes::ShowEntryValues(const DirEntryRefCountPtr& entry)
+{
+    ClearNotAvailable();
+    if (entry.IsNull())
+        return FALSE;
+    CMetadataHandler* handler = m_data ? m_data->GetMetadataHandler() : nullptr;
+    EntryMakerNote source(entry);
+    // One cache per entry shown: the note is decoded once for all the rows.
+    CMakerNoteCache cache;
+    for (const auto& row : GetRows()) {
+        if (row->GetKind() != kRowEdit)
+            continue;
+        auto& edit = static_cast<CPropsEditControl&>(*row);
+        edit.text.clear();
+        if (handler)
+            cache.Lookup(source, *handler, row->GetFieldTag(), edit.text);
+    }
+    DoDataExchange(false);
+    return TRUE;
 }
 
 BOOL CPropsMakerNotes::HasAnyValue() const

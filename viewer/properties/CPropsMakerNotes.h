@@ -23,6 +23,8 @@ public:
     /// The rows never follow the view: they are only made when the field descriptors, read
     /// with the catalogue, were missing at creation.
     BOOL SyncWithView(int = 0) override;
+    /// The texts the entry's decoded maker note gives the rows; rows it does not decode stay empty.
+    BOOL ShowEntryValues(const DirEntryRefCountPtr& entry) override;
     /// Whether the entry last shown gave any row a value.
     BOOL HasAnyValue() const;
 
