@@ -17,6 +17,8 @@
 #include "ui/edits/CFlatComboBox.h"
 #include "ui/edits/CZELEdit.h"
 #include "viewer/properties/CApplyingMetadataChangesDlg.h"
+#include "viewer/properties/CMetadataPropsPickerDlg.h"
+#include "viewer/properties/CPropsGroupContainer.h"
 #include "viewer/properties/CPropsDB.h"
 #include "viewer/properties/CPropsEXIF.h"
 #include "viewer/properties/CPropsIPTC.h"
@@ -29,6 +31,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <filesystem>
@@ -38,6 +42,7 @@ namespace orquil::test {
 namespace {
 
 namespace fs = std::filesystem;
+using orquil::ui::CMultiplePropertyPickerDialogTree;
 
 constexpr char16_t kTestProgramKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
 
@@ -590,6 +595,119 @@ TEST_F(CPropsMainDlgTest, ApplyWritesEveryWritableFileAndOnlyTheCatalogueOfARead
     for (const DirEntryRefCountPtr& entry : entries)
         EXPECT_EQ(CatalogueText(entry, 19), u"Tide");
     fs::permissions(lockedPath, fs::perms::owner_write, fs::perm_options::add);
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+// ---- The view picker ----
+
+class ViewPickerTest : public CPropsMainDlgTest {
+protected:
+    void SetUp() override
+    {
+        CPropsMainDlgTest::SetUp();
+        CMetadataPropsPickerDlg::SetPromptRunner([this](QDialog& dialog) { return Answer(dialog); });
+    }
+    void TearDown() override
+    {
+        CMetadataPropsPickerDlg::SetPromptRunner({});
+        CPropsMainDlgTest::TearDown();
+    }
+
+    int Answer(QDialog& dialog)
+    {
+        prompts.push_back(dynamic_cast<CMetadataViewPromptNameDlg*>(&dialog)   ? "name"
+                          : dynamic_cast<CMetadataViewPromptSaveDlg*>(&dialog) ? "save"
+                                                                                : "other");
+        if (auto* name = dynamic_cast<CMetadataViewPromptNameDlg*>(&dialog)) {
+            name->GetEdit()->setText(QString::fromStdU16String(nextName));
+            name->accept();
+            return name->result();
+        }
+        if (auto* save = dynamic_cast<CMetadataViewPromptSaveDlg*>(&dialog)) {
+            (saveAs ? save->m_saveAs : save->m_save) = 1;
+            return QDialog::Accepted;
+        }
+        return QDialog::Rejected;
+    }
+
+    std::vector<std::u16string> ListedViews(const CMetadataPropsPickerDlg& picker) const
+    {
+        std::vector<std::u16string> names;
+        for (int i = 0; i < picker.GetViewList()->count(); ++i)
+            names.push_back(picker.GetViewList()->itemText(i).toStdU16String());
+        return names;
+    }
+
+    std::vector<std::string> prompts;
+    std::u16string nextName;
+    bool saveAs = false;
+};
+
+TEST_F(ViewPickerTest, SavingTheBuiltInViewAsksANameAndStoresTheFieldsInTheCanonicalOrder)
+{
+    DecoderPlugIns plugIns;
+    CMetadataPropsPickerDlg picker(&m_files.Data(), kTestProgramKey);
+    picker.OnInitDialog();
+    ASSERT_EQ(picker.GetViewList()->currentIndex(), 0);
+    EXPECT_FALSE(picker.GetDeleteButton()->isEnabled());
+    // Clear the built-in view's checks, then check C, A, B: 19 (catalogue), 505 and 482 (IPTC).
+    for (QTreeWidgetItem* item = picker.GetTree()->FirstItem(); item; item = picker.GetTree()->NextTreeItem(item))
+        if (item->childCount() == 0)
+            CMultiplePropertyPickerDialogTree::SetItemState(item, CMultiplePropertyPickerDialogTree::kStateUnchecked);
+    for (const METADATA_TAG tag : {19, 505, 482}) {
+        QTreeWidgetItem* item = picker.FindFieldItem(tag);
+        ASSERT_NE(item, nullptr) << tag;
+        picker.GetTree()->SetFieldCheck(item, true);
+    }
+    EXPECT_TRUE(picker.IsModified());
+    nextName = u"Mine";
+    picker.OnSaveView();
+    EXPECT_EQ(prompts, (std::vector<std::string>{"name"})) << "a name is asked at once";
+    EXPECT_EQ(picker.GetViewList()->currentText(), QStringLiteral("Mine"));
+    EXPECT_TRUE(picker.GetDeleteButton()->isEnabled());
+    EXPECT_FALSE(picker.IsModified());
+    CPropsMetadataView stored;
+    CPropsMetadataView::LoadMetadataView(stored, kTestProgramKey, u"Mine");
+    std::vector<METADATA_TAG> tags;
+    for (const CCustomPropertyData& row : stored.m_rows) {
+        EXPECT_FALSE(row.IsTitle);
+        tags.push_back(row.Tag);
+    }
+    EXPECT_EQ(tags, (std::vector<METADATA_TAG>{482, 505, 19}));
+}
+
+TEST_F(ViewPickerTest, SaveAsOverAnExistingNameAsksAndAddsNoSecondEntry)
+{
+    DecoderPlugIns plugIns;
+    CPropsMetadataView first;
+    AddViewField(first.m_rows, 506, 25, false, u"");
+    first.SaveView(kTestProgramKey, u"Old");
+    first.SaveView(kTestProgramKey, Text(345)); // a reserved name, written by another tool
+    CPropsMetadataView::SetCurrentMetadataViewName(kTestProgramKey, u"old");
+    window::CScriptedPromptService questions;
+    window::CScopedPromptService scope(&questions);
+    CMetadataPropsPickerDlg picker(&m_files.Data(), kTestProgramKey);
+    picker.OnInitDialog();
+    EXPECT_EQ(ListedViews(picker), (std::vector<std::u16string>{Text(348), u"Old"})) << "reserved names stay out";
+    EXPECT_EQ(picker.GetViewList()->currentText(), QStringLiteral("Old")) << "the view in use, whatever its case";
+    picker.GetTree()->SetFieldCheck(picker.FindFieldItem(502), true);
+    saveAs = true;
+    nextName = u"OLD";
+    questions.QueueAnswer(IDYES);
+    picker.OnSaveView();
+    ASSERT_FALSE(questions.Questions().empty());
+    EXPECT_EQ(questions.Questions().back().text, Text(12274));
+    EXPECT_EQ(ListedViews(picker), (std::vector<std::u16string>{Text(348), u"Old"}));
+    CPropsMetadataView stored;
+    CPropsMetadataView::LoadMetadataView(stored, kTestProgramKey, u"Old");
+    EXPECT_EQ(stored.m_rows.size(), 2u) << "the view was replaced";
+    picker.accept();
+    EXPECT_EQ(picker.GetViewName(), u"Old");
 }
 
 } // namespace
