@@ -10,6 +10,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
+#include "ui/bars/CColorLabelMapper.h"
 #include "ui/controls/HeaderRowControls.h"
 #include "ui/edits/CFlatComboBox.h"
 #include "viewer/properties/CApplyingMetadataChangesDlg.h"
@@ -46,6 +47,7 @@ constexpr UINT kHintString = 385;
 constexpr UINT kRatingQuestionString = 754;
 constexpr UINT kQuestionCaptionString = 988;
 constexpr UINT kTaggingQuestionString = 12024;
+constexpr UINT kLabelQuestionString = 22356;
 constexpr UINT kPresetCueString = 22229;
 constexpr UINT kManagePresetsString = 22230;
 constexpr UINT kEditViewsString = 22233;
@@ -577,6 +579,10 @@ void CPropsMainDlg::ShowEntries(const CDirRefTable& entries)
         m_rating = entry->GetMetadata(kMainRatingTag, value, 0, true) && value.GetInt(number) ? number : 0;
         number = 0;
         m_tagged = entry->GetMetadata(kMainTaggedTag, value, 0, true) && value.GetInt(number) && number != 0 ? 1 : 0;
+        std::u16string label;
+        m_label = entry->GetMetadata(kMainLabelTag, value, 0, true) && value.GetDisplayText(label)
+                      ? std::max(GetColorLabelMapper().GetLabelIndex(label), 0)
+                      : 0;
         ShowOrganiseValues();
         for (GroupSlot& slot : m_slots)
             slot.group->Relayout();
@@ -626,6 +632,11 @@ void CPropsMainDlg::ShowCommonValues(std::unique_ptr<PropsResultMap> values)
     m_rating = m_ratingMixed ? -1 : (rating && rating->value.GetInt(number) ? number : 0);
     const SingleResult* label = entryOf(kMainLabelTag);
     m_labelMixed = label && label->mixed ? TRUE : FALSE;
+    std::u16string labelText;
+    m_label = m_labelMixed ? -1
+              : label && label->value.IsSet() && MetadataValue(label->value).GetDisplayText(labelText)
+                  ? std::max(GetColorLabelMapper().GetLabelIndex(labelText), 0)
+                  : 0;
     const SingleResult* tagged = entryOf(kMainTaggedTag);
     m_taggedMixed = tagged && tagged->mixed ? TRUE : FALSE;
     number = 0;
@@ -655,6 +666,8 @@ void CPropsMainDlg::ShowOrganiseValues()
         return;
     if (CRatingPopup* rating = bar->GetRatingCtrl())
         rating->SetRating(std::max(m_rating, 0));
+    if (CLabelPopup* label = bar->GetLabelCtrl())
+        label->SetLabel(std::max(m_label, 0));
     if (CTaggingWnd* tagging = bar->GetTaggingCtrl())
         tagging->SetTagged(m_tagged == 1, m_tagged == 2);
 }
@@ -923,7 +936,7 @@ void CPropsMainDlg::OnRatingChanged(int rating)
     m_rating = rating;
     for (int i = 0; i < m_entries.GetCount(); ++i)
         if (CAsset* asset = m_entries.GetAt(i).IsNull() ? nullptr : m_entries.GetAt(i)->GetAssetOrNull())
-            asset->SetRating(rating, 0, true);
+            asset->SetRating(rating, 0, false);
     m_ratingMixed = FALSE;
     if (m_frame)
         m_frame->OnDirEntriesChanged(m_entries);
@@ -931,7 +944,20 @@ void CPropsMainDlg::OnRatingChanged(int rating)
 
 void CPropsMainDlg::OnLabelChanged(int label)
 {
+    if (m_entries.GetCount() == 0)
+        return;
+    if (m_labelMixed && !AskMixed(kLabelQuestionString)) {
+        ShowOrganiseValues();
+        return;
+    }
     m_label = label;
+    const std::u16string name = GetColorLabelMapper().GetLabelName(label);
+    for (int i = 0; i < m_entries.GetCount(); ++i)
+        if (CAsset* asset = m_entries.GetAt(i).IsNull() ? nullptr : m_entries.GetAt(i)->GetAssetOrNull())
+            asset->SetLabel(name, 0, false);
+    m_labelMixed = FALSE;
+    if (m_frame)
+        m_frame->OnDirEntriesChanged(m_entries);
 }
 
 void CPropsMainDlg::OnTaggingChanged(int state)
@@ -946,7 +972,7 @@ void CPropsMainDlg::OnTaggingChanged(int state)
         m_tagged = state;
         for (int i = 0; i < m_entries.GetCount(); ++i)
             if (CAsset* asset = m_entries.GetAt(i).IsNull() ? nullptr : m_entries.GetAt(i)->GetAssetOrNull())
-                asset->SetTagged(state == 1, 0, true, true);
+                asset->SetTagged(state == 1, 0, true, false);
         m_taggedMixed = FALSE;
     }
     if (m_frame)
