@@ -214,8 +214,9 @@ TEST_F(CPropsMainDlgTest, TheCatalogueGroupFollowsTheViewsCatalogueFields)
         const CPropsControl* first = db->GetRows().empty() ? nullptr : db->GetRows().front().get();
         tab.SetViewFields(c.view);
         EXPECT_EQ(TagsOf(*db), c.rows);
-        if (!c.rebuilt)
+        if (!c.rebuilt) {
             EXPECT_EQ(db->GetRows().front().get(), first) << "the rows stay as they were";
+        }
     }
 }
 
@@ -543,8 +544,9 @@ TEST_F(CPropsMainDlgTest, APresetForFilesThatCannotTakeItWarnsAndKeepsTheEdits)
         tab.ShowEntries(Table({c.entry}));
         tab.LoadPreset(u"Any");
         EXPECT_EQ(prompts.Questions().size() > before, c.warned);
-        if (c.warned)
+        if (c.warned) {
             EXPECT_EQ(prompts.Questions().back().text, Text(335));
+        }
         EXPECT_TRUE(tab.GetIptcGroup()->HasChanges()) << "the edits stay";
     }
     fs::permissions(m_files.Pictures() / "r.jpg", fs::perms::owner_write, fs::perm_options::add);
