@@ -39,6 +39,10 @@
 #include "ui/sliders/SliderBitmapCache.h"
 #include "viewer/editors/CGenericPropertyPickerDialog.h"
 #include "viewer/editors/CPropertyPickerDialog.h"
+#include "viewer/properties/CMetadataPropsPickerDlg.h"
+#include "viewer/properties/CPropsMainDlg.h"
+#include "viewer/properties/presets/CMetadataPresetValues.h"
+#include "viewer/properties/presets/CMetadataPresetsDlg.h"
 
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "core/RegistrySettings.h"
@@ -290,8 +294,34 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
             CPropertyPickerDialog picker(handler, std::move(fileList), parent);
             return picker.DoModal();
         };
+        // The properties page's button opens the metadata view picker.
+        pickers.propertyPane = [this](void*, LockedSharedRef<CGenericOptions>, QWidget* parent) -> INT_PTR {
+            CDataManager* manager = m_dataManager ? m_dataManager->GetDataManager() : nullptr;
+            CMetadataHandler* handler = manager ? manager->GetMetadataHandler() : nullptr;
+            if (!handler || !handler->IsBuilt())
+                return IDCANCEL;
+            CMetadataPropsPickerDlg picker(manager, kProgramRegistryKey, parent);
+            return picker.DoModal();
+        };
         orquil::options::SetOptionsFieldPickers(std::move(pickers));
     }
+    // The metadata tab reaches the stored presets and their dialog through these.
+    CPropsMainDlg::SetPresetServices(
+        {[](const std::u16string& name) -> std::unique_ptr<IPresetValues> {
+             return std::make_unique<CMetadataPresetValues>(name);
+         },
+         [](CDataManager* data, QWidget* parent) -> std::u16string {
+             std::u16string folder;
+             {
+                 LockedSharedRef<CGlobalOptions> global = orquil::options::GetOptionsGlobalOptions();
+                 auto guard = global.GetGuard();
+                 if (CGlobalOptions* values = guard.Lock())
+                     folder = values->GetMetadataPresetsFolder();
+             }
+             CMetadataPresetsMainDlg dialog(data, parent, folder);
+             dialog.DoModal();
+             return dialog.GetCurrentPresetName();
+         }});
     // The file list's in-place rename checks names as every other rename does.
     CAdvancedFileListCtrl::SetNameValidator(
         [](HWND owner, std::u16string_view name) { return ValidateFileNameWithMessage(nullptr, owner, name); });

@@ -408,6 +408,32 @@ bool CAsset::SetMetadataValue(int tag, const MetadataValue& value, int updateMod
     switch (tag) {
     case 4: case 5: case 6: case 7: case 9: case 22: case 23: case 46: case 47: case 48: case 49:
         return true; // derived, or assigned through the keyword and category managers
+    // The catalogue's own text and date fields live in record columns, where they are read. Quiet:
+    // a caller that sets them as metadata values writes or scans the file itself.
+    case 17:
+    case 19:
+    case 20:
+    case 31: {
+        std::u16string text;
+        MetadataValue copy(value);
+        copy.GetDisplayText(text);
+        if (tag == 17)
+            return SetAuthor(text, updateMode, true);
+        if (tag == 19)
+            return SetCaption(text, updateMode, true);
+        if (tag == 20)
+            return SetNotes(text, updateMode, true);
+        return SetLabel(text, updateMode, true);
+    }
+    case 18: {
+        std::int64_t ticks = 0;
+        if (!value.GetInt64(ticks))
+            return false;
+        FILETIME date;
+        date.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) & 0xFFFFFFFFu);
+        date.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32);
+        return SetDatabaseDate(date, updateMode, true);
+    }
     case 83: {
         // The date taken lives in its own column; mode 0 writes it into the file first.
         std::int64_t ticks = 0;

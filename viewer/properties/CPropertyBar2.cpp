@@ -619,9 +619,22 @@ LRESULT CPropertyBar2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    if (message == GetTaggingChangedMessage() || message == GetRatingChangedMessage() ||
-        message == GetLabelChangedMessage())
-        return 0; // the main tab applies them to the selection
+    // The main tab applies them to the selection.
+    if (message == GetTaggingChangedMessage()) {
+        if (m_mainTab)
+            m_mainTab->OnTaggingChanged(static_cast<int>(wParam));
+        return 0;
+    }
+    if (message == GetRatingChangedMessage()) {
+        if (m_mainTab)
+            m_mainTab->OnRatingChanged(static_cast<int>(wParam));
+        return 0;
+    }
+    if (message == GetLabelChangedMessage()) {
+        if (m_mainTab)
+            m_mainTab->OnLabelChanged(static_cast<int>(wParam));
+        return 0;
+    }
     return COrquilDockingControlBar::WindowProc(message, wParam, lParam);
 }
 

@@ -134,6 +134,7 @@ BOOL CPropsDataRequestManager::PostRequest(const CDirRefTable& entries, const st
     if (m_stopped.load())
         return FALSE;
     m_cancel.store(true);
+    m_requestNumber.fetch_add(1);
     m_requestEntries = entries;
     m_requestTags = tags;
     if (m_requestEntries.GetCount() > 0 && !m_requestTags.empty()) {
@@ -195,20 +196,24 @@ void CPropsDataRequestManager::WorkerLoop()
             break;
         CDirRefTable entries;
         std::vector<METADATA_TAG> tags;
-        if (!TakeRequest(entries, tags))
+        DWORD number = 0;
+        if (!TakeRequest(entries, tags, number))
             continue;
         auto map = std::make_unique<PropsResultMap>();
         MergeInto(entries, tags, *map, m_cancel);
+        // A newer request may come between this test and the post: the number lets the owner
+        // drop what answers an older one.
         if (!Abandoned(m_cancel))
-            orquil::window::PostOwnedMessage(m_target, WM_PROPS_MERGED_VALUES, 0, std::move(map));
+            orquil::window::PostOwnedMessage(m_target, WM_PROPS_MERGED_VALUES, number, std::move(map));
     }
 }
 
-bool CPropsDataRequestManager::TakeRequest(CDirRefTable& entries, std::vector<METADATA_TAG>& tags)
+bool CPropsDataRequestManager::TakeRequest(CDirRefTable& entries, std::vector<METADATA_TAG>& tags, DWORD& number)
 {
     std::lock_guard guard(m_requestLock);
     if (m_stopped.load())
         return false;
+    number = m_requestNumber.load();
     entries = m_requestEntries;
     tags = m_requestTags;
     m_requestEntries.RemoveAll();

@@ -21,7 +21,8 @@
 
 class CDataManager;
 
-/// The merged-values message: lParam is the owned result map (TakeOwnedPayload<PropsResultMap>).
+/// The merged-values message: wParam is the number of the request it answers, lParam the owned
+/// result map (TakeOwnedPayload<PropsResultMap>).
 inline constexpr UINT WM_PROPS_MERGED_VALUES = WM_USER + 30;
 
 /// One merged field of a selection.
@@ -49,8 +50,11 @@ public:
     /// Starts the worker "CPropsDataRequestManager-worker" posting to the window; false when the
     /// thread cannot be made (requests are then only stored).
     bool StartWorker(HWND target);
-    /// Replaces the pending request; a running merge is abandoned.
+    /// Replaces the pending request; a running merge is abandoned. The request gets the next
+    /// number, which its result carries.
     BOOL PostRequest(const CDirRefTable& entries, const std::vector<METADATA_TAG>& tags);
+    /// The number of the request posted last; 0 before the first.
+    DWORD GetLastRequestNumber() const { return m_requestNumber.load(); }
     /// Abandons the running merge and forgets the pending request; FALSE once stopped.
     BOOL CancelRequest();
     /// Stops the worker and joins it; runs once.
@@ -73,7 +77,7 @@ public:
 private:
     static DWORD WorkerEntry(void* self);
     void WorkerLoop();
-    bool TakeRequest(CDirRefTable& entries, std::vector<METADATA_TAG>& tags);
+    bool TakeRequest(CDirRefTable& entries, std::vector<METADATA_TAG>& tags, DWORD& number);
     void LoadEntries(const CDirRefTable& entries, const std::vector<METADATA_TAG>& tags,
                      const std::atomic<bool>& cancel);
     bool Abandoned(const std::atomic<bool>& cancel) const { return cancel.load() || m_stopped.load(); }
@@ -91,6 +95,7 @@ private:
     CDirRefTable m_requestEntries;
     std::vector<METADATA_TAG> m_requestTags;
     std::atomic<bool> m_cancel{false};
+    std::atomic<DWORD> m_requestNumber{0};
     std::atomic<bool> m_stopped{false};
     DWORD m_worker = 0;
     HWND m_target = nullptr;

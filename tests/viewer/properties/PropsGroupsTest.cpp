@@ -653,7 +653,7 @@ TEST_F(PropsGroupsTest, CaptionsAreCommittedPerEntry)
             tab.SetViewFields(view);
         }
         tab.ShowEntries(Entries({entries[0], entries[1]}));
-        ASSERT_TRUE(PumpEventsUntil([&] { return !tab.GetIptcGroup()->IsNotAvailableShown(); }));
+        ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
         SYSTEMTIME none{};
         tab.GetIptcGroup()->SetFieldValue(506, c.typed, none, -1, TRUE);
         ASSERT_TRUE(tab.GetIptcGroup()->HasChanges());
@@ -704,7 +704,7 @@ TEST_F(PropsGroupsTest, KeywordsOfSomeEntriesStayWithThem)
         }
         CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
         tab.ShowEntries(Entries({entries[0], entries[1]}));
-        ASSERT_TRUE(PumpEventsUntil([&] { return !tab.GetIptcGroup()->IsNotAvailableShown(); }));
+        ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
         auto* row = static_cast<CPropsRichEditControl*>(tab.GetIptcGroup()->FindRowByTag(488));
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->richEdit->GetValueText(), u"A, B, C");

@@ -1,0 +1,197 @@
+// A caption and two keywords written into 200 JPEG copies (2,000 in the full run) through the
+// metadata tab's Apply, its worker and progress dialog included, beside one exiv2 run that sets the
+// same fields in the same copies. The copies start with an IPTC caption, as camera files edited
+// before do.
+
+#include "bench/support/BenchRatios.h"
+#include "core/ThreadLib.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "imaging/CDIBFactory.h"
+#include "metadata/XmpNamespaces.h"
+#include "platform/base/Text.h"
+#include "plugins/PlugInManager.h"
+#include "tests/support/FakeBrowserFrame.h"
+#include "tests/support/TestCatalogManager.h"
+#include "tests/support/TestJpeg.h"
+#include "viewer/properties/CPropsIPTC.h"
+#include "viewer/properties/CPropsMainDlg.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int ApplyFileCount()
+{
+    return orquil::bench::FullSize() ? 2000 : 200;
+}
+
+struct ApplyBenchFolder {
+    fs::path root;
+    std::vector<fs::path> ours;
+    std::vector<fs::path> theirs;
+    bool ok = false;
+
+    ApplyBenchFolder()
+    {
+        char pattern[] = "/tmp/orquil-apply-tab-bench-XXXXXX";
+        if (!mkdtemp(pattern))
+            return;
+        root = pattern;
+        fs::create_directories(root / "catalogue" / "volume" / "pics");
+        fs::create_directories(root / "reference");
+        for (int i = 0; i < ApplyFileCount(); ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "photo%04d.jpg", i);
+            const fs::path path = root / "catalogue" / "volume" / "pics" / name;
+            if (!orquil::test::WriteTestJpeg(path, 64, 48, i))
+                return;
+            fs::copy_file(path, root / "reference" / name);
+            ours.push_back(path);
+            theirs.push_back(root / "reference" / name);
+        }
+        ok = Seed();
+    }
+    /// One exiftool run gives every copy an IPTC caption to replace.
+    bool Seed()
+    {
+        if (!fs::exists("/usr/bin/exiftool"))
+            return false;
+        std::vector<std::string> arguments{"/usr/bin/exiftool", "-q", "-overwrite_original",
+                                           "-IPTC:Caption-Abstract=Old", (root / "catalogue" / "volume" / "pics").string(),
+                                           (root / "reference").string()};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid_t child = 0;
+        int status = -1;
+        return posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 &&
+               waitpid(child, &status, 0) == child && status == 0;
+    }
+    ~ApplyBenchFolder()
+    {
+        std::error_code error;
+        if (!root.empty())
+            fs::remove_all(root, error);
+    }
+};
+
+ApplyBenchFolder& Folder()
+{
+    static ApplyBenchFolder folder;
+    return folder;
+}
+
+bool Start()
+{
+    static const bool started = [] {
+        if (!fs::exists(fs::path(ORQUIL_BIN_DIR) / "PlugIns" / "IDE_ZELStd.qxm"))
+            return false;
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "bench_metadata_apply_tab";
+        static char* argv[] = {name, nullptr};
+        static QApplication application(argc, argv);
+        ThreadLib::Initialize(31, 0);
+        CDIBFactory::CreateInstance();
+        RegisterXmpNamespaces();
+        PlugInManagerStartup startup;
+        startup.productTitle = u"Orquil Vantor 7";
+        startup.programFolder = orquil::text::Utf8ToUtf16(ORQUIL_BIN_DIR);
+        ThePlugInManager().Init(startup);
+        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+        return true;
+    }();
+    return started;
+}
+
+void Ours_TabApplyCaptionAndKeywords(benchmark::State& state)
+{
+    ApplyBenchFolder& folder = Folder();
+    if (!folder.ok || !Start()) {
+        state.SkipWithError("the pictures, exiftool or the standard plug-in are missing");
+        return;
+    }
+    orquil::test::TestCatalogVolume catalogue(folder.root / "catalogue");
+    CDataManager& manager = catalogue.Manager();
+    orquil::test::FakeBrowserFrame frame;
+    frame.SetDataManager(&manager);
+    CPropsMainDlg tab(nullptr, &manager, &frame);
+    std::vector<CCustomPropertyData> view(2);
+    view[0].Tag = 506;
+    view[1].Tag = 488;
+    tab.SetViewFields(view);
+    CDirRefTable entries;
+    for (const fs::path& path : folder.ours)
+        entries.Add(manager.GetDirEntryFromPath(path.u16string(), {}));
+    int written = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tab.ShowEntries(entries);
+        while (tab.IsWaiting())
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        SYSTEMTIME none{};
+        tab.GetIptcGroup()->SetFieldValue(506, u"Harbour at dusk", none, -1, TRUE);
+        tab.GetIptcGroup()->SetFieldValue(488, u"Sea, Boats", none, -1, TRUE);
+        state.ResumeTiming();
+        written = tab.ApplyChanges();
+    }
+    if (written != entries.GetCount())
+        state.SkipWithError("not every file was written");
+}
+BENCHMARK(Ours_TabApplyCaptionAndKeywords)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Exiv2_SetCaptionAndKeywords(benchmark::State& state)
+{
+    ApplyBenchFolder& folder = Folder();
+    if (!folder.ok || !fs::exists("/usr/bin/exiv2")) {
+        state.SkipWithError("the pictures or exiv2 are missing");
+        return;
+    }
+    std::vector<std::string> arguments{"/usr/bin/exiv2",
+                                       "-M",
+                                       "set Iptc.Application2.Caption String Harbour at dusk",
+                                       "-M",
+                                       "del Iptc.Application2.Keywords",
+                                       "-M",
+                                       "add Iptc.Application2.Keywords String Sea",
+                                       "-M",
+                                       "add Iptc.Application2.Keywords String Boats"};
+    for (const fs::path& path : folder.theirs)
+        arguments.push_back(path.string());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    for (auto _ : state) {
+        pid_t child = 0;
+        int status = -1;
+        if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
+            waitpid(child, &status, 0) != child || status != 0) {
+            state.SkipWithError("exiv2 failed");
+            return;
+        }
+    }
+}
+BENCHMARK(Exiv2_SetCaptionAndKeywords)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+ORQUIL_BENCH_RATIO("tab_apply_vs_exiv2", "Ours_TabApplyCaptionAndKeywords", "Exiv2_SetCaptionAndKeywords", Wall);

@@ -1,0 +1,716 @@
+// The metadata tab over a real catalogue: its catalogue and maker-note groups, the view and preset
+// combos, the waiting state and stale results of a multi-selection, the keys, the organise
+// controls and writing edits into files (exiftool reads them back).
+#include "core/ThreadLib.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "metadata/MetadataValue.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/FakeBrowserFrame.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/viewer/properties/PropsMergeTestSupport.h"
+#include "tests/viewer/properties/PropsUiTestSupport.h"
+#include "ui/edits/CFlatComboBox.h"
+#include "ui/edits/CZELEdit.h"
+#include "viewer/properties/CApplyingMetadataChangesDlg.h"
+#include "viewer/properties/CMetadataPropsPickerDlg.h"
+#include "viewer/properties/CPropsGroupContainer.h"
+#include "viewer/properties/CPropsDB.h"
+#include "viewer/properties/CPropsEXIF.h"
+#include "viewer/properties/CPropsIPTC.h"
+#include "viewer/properties/CPropsMainDlg.h"
+#include "viewer/properties/CPropsMakerNotes.h"
+#include "viewer/properties/MetadataViewFields.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+using orquil::ui::CMultiplePropertyPickerDialogTree;
+
+constexpr char16_t kTestProgramKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
+
+std::vector<CCustomPropertyData> ViewOf(std::initializer_list<METADATA_TAG> tags)
+{
+    std::vector<CCustomPropertyData> view;
+    for (const METADATA_TAG tag : tags) {
+        CCustomPropertyData row;
+        row.Tag = tag;
+        view.push_back(row);
+    }
+    return view;
+}
+
+std::vector<METADATA_TAG> TagsOf(const CPropsDynamicGroup& group)
+{
+    std::vector<METADATA_TAG> tags;
+    group.GetFieldTags(tags);
+    return tags;
+}
+
+CDirRefTable Table(std::initializer_list<DirEntryRefCountPtr> entries)
+{
+    CDirRefTable table;
+    for (const DirEntryRefCountPtr& entry : entries)
+        table.Add(entry);
+    return table;
+}
+
+std::string ReadTag(const fs::path& file, const std::string& tag)
+{
+    std::string out = RunProgram({"/usr/bin/exiftool", "-s3", "-" + tag, file.string()});
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+std::u16string Text(UINT id)
+{
+    return orquil::lang::LoadString(id);
+}
+
+/// The frame window the tab sends the next and previous image commands to.
+class CommandRecorder : public QObject, public CWindowBase {
+public:
+    CommandRecorder() { CreateHandle({}, {}, this); }
+    ~CommandRecorder() override { DestroyHandle(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND) {
+            commands.push_back(static_cast<DWORD>(wParam));
+            if (onCommand)
+                onCommand();
+            return 0;
+        }
+        return CWindowBase::WindowProc(message, wParam, lParam);
+    }
+    std::vector<DWORD> commands;
+    std::function<void()> onCommand;
+};
+
+/// Counts the applying-changes dialogs that open.
+class DialogWatch : public QObject {
+public:
+    DialogWatch() { qApp->installEventFilter(this); }
+    ~DialogWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && dynamic_cast<CApplyingMetadataChangesDlg*>(watched))
+            ++opened;
+        return false;
+    }
+    int opened = 0;
+};
+
+/// A preset as the tab reads it.
+class FixedPreset : public IPresetValues {
+public:
+    explicit FixedPreset(std::map<std::u16string, std::u16string> values) : m_values(std::move(values)) {}
+    bool GetString(const std::u16string& name, std::u16string& value) override
+    {
+        const auto found = m_values.find(name);
+        if (found == m_values.end())
+            return false;
+        value = found->second;
+        return true;
+    }
+    bool GetDate(const std::u16string&, DWORD&, FILETIME&) override { return false; }
+
+private:
+    std::map<std::u16string, std::u16string> m_values;
+};
+
+class CPropsMainDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PropsApp();
+        ASSERT_NE(ThreadLib::Initialize(31, 0), 0u);
+        m_frame.SetDataManager(&m_files.Data());
+        m_frame.SetFrameWindow(m_recorder.GetSafeHwnd());
+    }
+    void TearDown() override
+    {
+        window::HoldTimers(false);
+        CPropsMainDlg::SetPresetServices({});
+    }
+
+    DirEntryRefCountPtr Jpeg(const std::string& name, const std::vector<std::string>& exiftoolArgs = {},
+                             bool catalogued = true)
+    {
+        const fs::path path = m_files.Pictures() / name;
+        EXPECT_TRUE(WriteTestJpeg(path, 32, 24));
+        if (!exiftoolArgs.empty()) {
+            std::vector<std::string> command{"/usr/bin/exiftool", "-q", "-overwrite_original"};
+            command.insert(command.end(), exiftoolArgs.begin(), exiftoolArgs.end());
+            command.push_back(path.string());
+            RunProgram(command);
+        }
+        if (!catalogued)
+            return m_files.Data().GetDirEntryFromPath(path.u16string(), {});
+        return m_files.File(name, true, ReadBytes(path));
+    }
+
+    static std::string ReadBytes(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::u16string CatalogueText(const DirEntryRefCountPtr& entry, METADATA_TAG tag)
+    {
+        MetadataValue value;
+        std::u16string text;
+        if (entry->GetMetadata(tag, value, 0, false))
+            value.GetDisplayText(text);
+        return text;
+    }
+
+    PropsAppFirst m_app;
+    CatalogueFiles m_files;
+    FakeBrowserFrame m_frame;
+    CommandRecorder m_recorder;
+};
+
+// ---- Catalogue group ----
+
+TEST_F(CPropsMainDlgTest, TheCatalogueGroupFollowsTheViewsCatalogueFields)
+{
+    DecoderPlugIns plugIns;
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    CPropsDB* db = tab.GetCatalogueGroup();
+    struct Case {
+        const char* name;
+        std::vector<CCustomPropertyData> view;
+        std::vector<METADATA_TAG> rows;
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"the view's order", ViewOf({506, 20, 54, 19, 31}), {20, 19, 31}, true},
+        {"the same fields in the same order rebuild nothing", ViewOf({20, 506, 19, 31}), {20, 19, 31}, false},
+        {"another order rebuilds", ViewOf({19, 20, 31}), {19, 20, 31}, true},
+        {"a view without catalogue fields leaves no rows", ViewOf({506, 54}), {}, true},
+    };
+    // The first case starts from the built-in view's rows.
+    ASSERT_EQ(TagsOf(*db), (std::vector<METADATA_TAG>{19, 18, 17, 20, 22, 31}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CPropsControl* first = db->GetRows().empty() ? nullptr : db->GetRows().front().get();
+        tab.SetViewFields(c.view);
+        EXPECT_EQ(TagsOf(*db), c.rows);
+        if (!c.rebuilt) {
+            EXPECT_EQ(db->GetRows().front().get(), first) << "the rows stay as they were";
+        }
+    }
+}
+
+TEST_F(CPropsMainDlgTest, TheCatalogueKeywordsCompleteOnLettersOnly)
+{
+    DecoderPlugIns plugIns;
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.resize(400, 600);
+    tab.show();
+    auto* row = static_cast<CPropsRichEditControl*>(tab.GetCatalogueGroup()->FindRowByTag(22));
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->GetKind(), kRowRichEdit);
+    const struct {
+        Qt::Key key;
+        bool completes;
+    } keys[] = {{Qt::Key_Backspace, false}, {Qt::Key_A, true}, {Qt::Key_Delete, false}, {Qt::Key_B, true}};
+    for (const auto& k : keys) {
+        QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier);
+        QApplication::sendEvent(row->richEdit, &press);
+        EXPECT_EQ(row->richEdit->IsCompletionAllowed(), k.completes) << k.key;
+    }
+}
+
+TEST_F(CPropsMainDlgTest, TheLabelIsReadOnlyWhileAFolderIsSelected)
+{
+    DecoderPlugIns plugIns;
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    const DirEntryRefCountPtr image = Jpeg("a.jpg");
+    const DirEntryRefCountPtr folder = m_files.Data().GetDirEntryFromPath(m_files.Pictures().u16string(), {});
+    ASSERT_FALSE(folder.IsNull());
+    tab.ShowEntries(Table({image}));
+    ASSERT_NE(tab.GetCatalogueGroup()->FindRowByTag(31), nullptr);
+    EXPECT_FALSE(tab.GetCatalogueGroup()->FindRowByTag(31)->IsGroupReadOnly());
+    tab.ShowEntries(Table({image, folder}));
+    EXPECT_TRUE(tab.GetCatalogueGroup()->FindRowByTag(31)->IsGroupReadOnly());
+    EXPECT_FALSE(tab.GetCatalogueGroup()->FindRowByTag(19)->IsGroupReadOnly()) << "the other fields stay editable";
+}
+
+// ---- Maker-note groups ----
+
+const CPropsDynamicGroup* ShownMakerNote(const CPropsMainDlg& tab)
+{
+    for (const CPropsMainDlg::GroupSlot& slot : tab.GetSlots())
+        if (slot.IsMakerNote && slot.Shown)
+            return slot.group;
+    return nullptr;
+}
+
+TEST_F(CPropsMainDlgTest, TheSonyGroupListsItsWholeRangeWhateverTheView)
+{
+    DecoderPlugIns plugIns;
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    const CPropsDynamicGroup* sony = nullptr;
+    for (const CPropsMainDlg::GroupSlot& slot : tab.GetSlots())
+        if (slot.IsMakerNote && static_cast<CPropsMakerNotes*>(slot.group)->GetFirstTag() == 344)
+            sony = slot.group;
+    ASSERT_NE(sony, nullptr);
+    std::vector<METADATA_TAG> expected;
+    for (METADATA_TAG tag = 344; tag <= 395; ++tag)
+        expected.push_back(tag);
+    EXPECT_EQ(TagsOf(*sony), expected);
+    const CPropsControl* first = sony->GetRows().front().get();
+    for (const auto& view : {ViewOf({506}), ViewOf({}), DefaultMetadataViewFields()}) {
+        tab.SetViewFields(view);
+        EXPECT_EQ(TagsOf(*sony), expected);
+        EXPECT_EQ(sony->GetRows().front().get(), first) << "a view change never rebuilds it";
+    }
+    EXPECT_EQ(tab.GetSlots().size(), 14u);
+}
+
+TEST_F(CPropsMainDlgTest, AtMostTheFirstMakerNoteGroupWithAValueShows)
+{
+    const fs::path cameras = FixturesDir() / "camera-metadata";
+    if (FixturesDir().empty() || !fs::exists(cameras / "Canon.jpg"))
+        GTEST_SKIP() << "needs the camera fixtures";
+    DecoderPlugIns plugIns;
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    struct Case {
+        const char* name;
+        DirEntryRefCountPtr entry;
+        METADATA_TAG shownFirstTag; // -1: none shows
+    };
+    auto fixture = [&](const char* file) { return m_files.Data().GetDirEntryFromPath((cameras / file).u16string(), {}); };
+    const Case cases[] = {
+        {"a file without maker notes", Jpeg("plain.jpg"), -1},
+        {"a Canon file", fixture("Canon.jpg"), 196},
+        {"a Nikon file", fixture("Nikon.jpg"), 237},
+        {"a note that does not decode", fixture("Sony.jpg"), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.entry.IsNull());
+        tab.ShowEntries(Table({c.entry}));
+        const CPropsDynamicGroup* shown = ShownMakerNote(tab);
+        if (c.shownFirstTag == -1) {
+            EXPECT_EQ(shown, nullptr);
+            continue;
+        }
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(static_cast<const CPropsMakerNotes*>(shown)->GetFirstTag(), c.shownFirstTag);
+        EXPECT_TRUE(tab.GetContainer()->HasGroupWindow(shown));
+        int inContainer = 0;
+        for (const CPropsMainDlg::GroupSlot& slot : tab.GetSlots())
+            inContainer += slot.IsMakerNote && tab.GetContainer()->HasGroupWindow(slot.group) ? 1 : 0;
+        EXPECT_EQ(inContainer, 1) << "one maker-note group at most";
+    }
+
+    // The IPTC view turns maker notes off.
+    tab.FillViewCombo(tab.GetBuiltInViews()[2]);
+    tab.OnViewChanged(tab.GetViewCombo()->currentIndex());
+    tab.ShowEntries(Table({fixture("Canon.jpg")}));
+    EXPECT_EQ(ShownMakerNote(tab), nullptr);
+}
+
+// ---- Views ----
+
+TEST_F(CPropsMainDlgTest, ASavedViewNamedLikeABuiltInOneIsListedOnce)
+{
+    DecoderPlugIns plugIns;
+    CPropsMetadataView saved;
+    saved.m_rows = ViewOf({506});
+    saved.SaveView(kTestProgramKey, Text(346));
+    saved.SaveView(kTestProgramKey, u"Mine");
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    std::vector<std::u16string> items;
+    for (int i = 0; i < tab.GetViewCombo()->count(); ++i)
+        items.push_back(tab.GetViewCombo()->itemText(i).toStdU16String());
+    EXPECT_EQ(items, (std::vector<std::u16string>{Text(344), Text(345), Text(346), Text(347), u"Mine", Text(22233)}));
+
+    tab.FillViewCombo(u"iptc");
+    EXPECT_EQ(tab.GetViewCombo()->currentIndex(), 2) << "the name selects the built-in view, whatever its case";
+    tab.OnViewChanged(2);
+    EXPECT_EQ(tab.GetCurrentViewName(), Text(346));
+    EXPECT_GT(TagsOf(*tab.GetIptcGroup()).size(), 30u) << "every IPTC field, not the saved one";
+    EXPECT_TRUE(TagsOf(*tab.GetExifGroup()).empty());
+
+    tab.GetViewCombo()->setCurrentIndex(4);
+    tab.OnViewChanged(4);
+    EXPECT_EQ(TagsOf(*tab.GetIptcGroup()), (std::vector<METADATA_TAG>{506}));
+    std::u16string stored;
+    CPropsMetadataView::GetCurrentMetadataViewName(kTestProgramKey, stored);
+    EXPECT_EQ(stored, u"Mine");
+}
+
+TEST_F(CPropsMainDlgTest, TheLastViewEntryOpensThePickerAndShowsItsView)
+{
+    DecoderPlugIns plugIns;
+    CPropsMetadataView saved;
+    saved.m_rows = ViewOf({505, 19});
+    saved.SaveView(kTestProgramKey, u"Picked");
+    CPropsMainDlg::SetViewPicker([](CDataManager*, QWidget*) { return std::u16string(u"Picked"); });
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.OnViewChanged(tab.GetViewCombo()->count() - 1);
+    CPropsMainDlg::SetViewPicker({});
+    EXPECT_EQ(tab.GetCurrentViewName(), u"Picked");
+    EXPECT_EQ(TagsOf(*tab.GetIptcGroup()), (std::vector<METADATA_TAG>{505}));
+    EXPECT_EQ(TagsOf(*tab.GetCatalogueGroup()), (std::vector<METADATA_TAG>{19}));
+}
+
+// ---- Multi-selection requests ----
+
+TEST_F(CPropsMainDlgTest, TheWaitingStateShowsOnlyAfterItsTimer)
+{
+    DecoderPlugIns plugIns;
+    const DirEntryRefCountPtr a = Jpeg("a.jpg"), b = Jpeg("b.jpg");
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    window::HoldTimers(true);
+    tab.ShowEntries(Table({a, b}));
+    EXPECT_TRUE(tab.IsWaiting());
+    EXPECT_FALSE(tab.GetIptcGroup()->IsNotAvailableShown()) << "no waiting state before 400 ms";
+    EXPECT_EQ(window::GetTimerPeriod(tab.GetSafeHwnd(), CPropsMainDlg::kWaitingTimer), 400u);
+    ASSERT_TRUE(window::FireTimer(tab.GetSafeHwnd(), CPropsMainDlg::kWaitingTimer));
+    EXPECT_TRUE(tab.GetIptcGroup()->IsNotAvailableShown());
+    ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+    EXPECT_FALSE(tab.GetIptcGroup()->IsNotAvailableShown());
+    EXPECT_EQ(window::GetTimerPeriod(tab.GetSafeHwnd(), CPropsMainDlg::kWaitingTimer), 0u) << "the timer is gone";
+}
+
+TEST_F(CPropsMainDlgTest, AResultOfAnOlderRequestIsDropped)
+{
+    DecoderPlugIns plugIns;
+    if (!HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    const DirEntryRefCountPtr a = Jpeg("a.jpg", {"-IPTC:Caption-Abstract=Harbour"}, false);
+    const DirEntryRefCountPtr b = Jpeg("b.jpg", {"-IPTC:Caption-Abstract=Harbour"}, false);
+    const DirEntryRefCountPtr c = Jpeg("c.jpg", {"-IPTC:Caption-Abstract=Quay"}, false);
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.SetViewFields(ViewOf({506}));
+    tab.ShowEntries(Table({a, c}));
+    const DWORD older = tab.GetAwaitedRequest();
+    tab.ShowEntries(Table({a, b}));
+    ASSERT_NE(tab.GetAwaitedRequest(), older);
+    // Another selection's values arrive late.
+    auto stale = std::make_unique<PropsResultMap>();
+    (*stale)[506].mixed = 1;
+    ASSERT_TRUE(window::PostOwnedMessage(tab.GetSafeHwnd(), WM_PROPS_MERGED_VALUES, older, std::move(stale)));
+    ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+    DrainEvents();
+    auto* caption = static_cast<CPropsEditControl*>(tab.GetIptcGroup()->FindRowByTag(506));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->edit->text(), QStringLiteral("Harbour"));
+    EXPECT_FALSE(caption->mixed);
+}
+
+TEST_F(CPropsMainDlgTest, AltKWhileLoadingFocusesTheKeywordsOnceTheyArrive)
+{
+    DecoderPlugIns plugIns;
+    const DirEntryRefCountPtr a = Jpeg("a.jpg"), b = Jpeg("b.jpg");
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.resize(400, 800);
+    tab.show();
+    QApplication::setActiveWindow(&tab);
+    tab.ShowEntries(Table({a, b}));
+    ASSERT_TRUE(tab.IsWaiting());
+    EXPECT_TRUE(tab.FocusField(488));
+    EXPECT_EQ(tab.GetPendingFocusTag(), 488);
+    CPropsControl* keywords = tab.GetIptcGroup()->FindRowByTag(488);
+    ASSERT_NE(keywords, nullptr);
+    EXPECT_FALSE(keywords->GetValueWnd()->hasFocus());
+    ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+    EXPECT_EQ(tab.GetPendingFocusTag(), -1);
+    EXPECT_EQ(QApplication::focusWidget(), keywords->GetValueWnd());
+}
+
+// ---- Keys ----
+
+TEST_F(CPropsMainDlgTest, PageDownWritesTheEditsThenMovesOnWithoutADialog)
+{
+    DecoderPlugIns plugIns;
+    const DirEntryRefCountPtr entry = Jpeg("a.jpg");
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.SetViewFields(ViewOf({19}));
+    tab.ShowEntries(Table({entry}));
+    std::u16string captionAtCommand;
+    m_recorder.onCommand = [&] { captionAtCommand = CatalogueText(entry, 19); };
+    DialogWatch dialogs;
+    tab.GetCatalogueGroup()->SetFieldValue(19, u"Dawn", SYSTEMTIME{}, -1, TRUE);
+    ASSERT_TRUE(tab.GetCatalogueGroup()->HasChanges());
+    QKeyEvent pageDown(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    EXPECT_TRUE(tab.HandleKeyMessage(&pageDown));
+    EXPECT_EQ(m_recorder.commands, (std::vector<DWORD>{CPropsMainDlg::kCommandNextImage}));
+    EXPECT_EQ(captionAtCommand, u"Dawn") << "written before the next image";
+    EXPECT_EQ(dialogs.opened, 0) << "a catalogue-only change opens no dialog";
+    QKeyEvent pageUp(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier);
+    EXPECT_TRUE(tab.HandleKeyMessage(&pageUp));
+    EXPECT_EQ(m_recorder.commands.back(), CPropsMainDlg::kCommandPreviousImage);
+}
+
+TEST_F(CPropsMainDlgTest, EscapeWithAnOpenComboListOnlyClosesIt)
+{
+    DecoderPlugIns plugIns;
+    const DirEntryRefCountPtr entry = Jpeg("a.jpg");
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.resize(400, 600);
+    tab.show();
+    QApplication::setActiveWindow(&tab);
+    tab.SetViewFields(ViewOf({19}));
+    tab.ShowEntries(Table({entry}));
+    tab.GetCatalogueGroup()->SetFieldValue(19, u"Dawn", SYSTEMTIME{}, -1, TRUE);
+    tab.SetChangesPending(TRUE);
+    tab.GetPresetCombo()->setFocus();
+    tab.GetPresetCombo()->showPopup();
+    ASSERT_TRUE(PumpEventsUntil([&] { return tab.GetPresetCombo()->view()->isVisible(); }, 5000));
+    tab.GetPresetCombo()->view()->setFocus();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(tab.HandleKeyMessage(&escape)) << "left to the list";
+    EXPECT_TRUE(tab.GetCatalogueGroup()->HasChanges());
+    tab.GetPresetCombo()->hidePopup();
+    DrainEvents();
+    tab.GetCatalogueGroup()->FindRowByTag(19)->GetValueWnd()->setFocus();
+    EXPECT_TRUE(tab.HandleKeyMessage(&escape));
+    EXPECT_FALSE(tab.GetCatalogueGroup()->HasChanges()) << "the edits are reverted";
+    EXPECT_FALSE(tab.IsChangesPending());
+}
+
+// ---- Organise controls and presets ----
+
+TEST_F(CPropsMainDlgTest, ARatingForAMixedSelectionAsksFirst)
+{
+    DecoderPlugIns plugIns;
+    const DirEntryRefCountPtr a = Jpeg("a.jpg"), b = Jpeg("b.jpg");
+    ASSERT_TRUE(a->GetAssetOrNull()->SetRating(1, 0, true));
+    ASSERT_TRUE(b->GetAssetOrNull()->SetRating(3, 0, true));
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    window::CScriptedPromptService prompts;
+    window::CScopedPromptService scope(&prompts);
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        tab.ShowEntries(Table({a, b}));
+        ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+        EXPECT_EQ(tab.GetRating(), -1);
+        prompts.QueueAnswer(answer);
+        tab.OnRatingChanged(5);
+        ASSERT_FALSE(prompts.Questions().empty());
+        EXPECT_EQ(prompts.Questions().back().text, Text(754));
+        const int expectedA = answer == IDNO ? 1 : 5, expectedB = answer == IDNO ? 3 : 5;
+        EXPECT_EQ(a->GetAssetOrNull()->GetRating(0), expectedA);
+        EXPECT_EQ(b->GetAssetOrNull()->GetRating(0), expectedB);
+    }
+}
+
+TEST_F(CPropsMainDlgTest, APresetForFilesThatCannotTakeItWarnsAndKeepsTheEdits)
+{
+    DecoderPlugIns plugIns;
+    CPropsMainDlg::SetPresetServices({[](const std::u16string&) -> std::unique_ptr<IPresetValues> {
+                                          return std::make_unique<FixedPreset>(std::map<std::u16string, std::u16string>{
+                                              {u"BatchSetMetadataIptcCaption", u"From the preset"}});
+                                      },
+                                      {}});
+    const DirEntryRefCountPtr writable = Jpeg("w.jpg");
+    const DirEntryRefCountPtr locked = Jpeg("r.jpg");
+    fs::permissions(m_files.Pictures() / "r.jpg", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.SetViewFields(ViewOf({506}));
+    window::CScriptedPromptService prompts;
+    window::CScopedPromptService scope(&prompts);
+    struct Case {
+        const char* name;
+        DirEntryRefCountPtr entry;
+        bool warned;
+    };
+    for (const Case& c : {Case{"a writable file", writable, false}, Case{"a read-only file", locked, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = prompts.Questions().size();
+        tab.ShowEntries(Table({c.entry}));
+        tab.LoadPreset(u"Any");
+        EXPECT_EQ(prompts.Questions().size() > before, c.warned);
+        if (c.warned) {
+            EXPECT_EQ(prompts.Questions().back().text, Text(335));
+        }
+        EXPECT_TRUE(tab.GetIptcGroup()->HasChanges()) << "the edits stay";
+    }
+    fs::permissions(m_files.Pictures() / "r.jpg", fs::perms::owner_write, fs::perm_options::add);
+}
+
+// ---- Writing into files ----
+
+TEST_F(CPropsMainDlgTest, ApplyWritesEveryWritableFileAndOnlyTheCatalogueOfAReadOnlyOne)
+{
+    if (!HaveProgram("/usr/bin/exiftool") || !HaveProgram("/usr/bin/convert"))
+        GTEST_SKIP() << "needs exiftool and ImageMagick";
+    DecoderPlugIns plugIns;
+    std::vector<DirEntryRefCountPtr> entries;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        entries.push_back(Jpeg(name, {"-IPTC:Caption-Abstract=Old"}));
+    RunProgram({"/usr/bin/convert", "-size", "16x12", "xc:gray", (m_files.Pictures() / "d.tif").string()});
+    RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-IPTC:Caption-Abstract=Old",
+                (m_files.Pictures() / "d.tif").string()});
+    entries.push_back(m_files.File("d.tif", true, ReadBytes(m_files.Pictures() / "d.tif")));
+    entries.push_back(Jpeg("locked.jpg"));
+    const fs::path lockedPath = m_files.Pictures() / "locked.jpg";
+    fs::permissions(lockedPath, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string lockedBytes = ReadBytes(lockedPath);
+
+    CPropsMainDlg tab(nullptr, &m_files.Data(), &m_frame);
+    tab.SetViewFields(ViewOf({506, 488, 505, 19}));
+    CDirRefTable selection;
+    for (const DirEntryRefCountPtr& entry : entries)
+        selection.Add(entry);
+    tab.ShowEntries(selection);
+    ASSERT_TRUE(PumpEventsUntil([&] { return !tab.IsWaiting(); }));
+    SYSTEMTIME none{};
+    tab.GetIptcGroup()->SetFieldValue(506, u"Evening tide", none, -1, TRUE);
+    tab.GetIptcGroup()->SetFieldValue(488, u"Sea, Boats", none, -1, TRUE);
+    tab.GetIptcGroup()->SetFieldValue(505, u"(c) Someone", none, -1, TRUE);
+    tab.GetCatalogueGroup()->SetFieldValue(19, u"Tide", none, -1, TRUE);
+    DialogWatch dialogs;
+    EXPECT_EQ(tab.ApplyChanges(), 5);
+    EXPECT_EQ(dialogs.opened, 1);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.tif"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = m_files.Pictures() / name;
+        EXPECT_EQ(ReadTag(path, "IPTC:Caption-Abstract"), "Evening tide");
+        EXPECT_EQ(ReadTag(path, "IPTC:Keywords"), "Boats, Sea");
+        EXPECT_EQ(ReadTag(path, "IPTC:CopyrightNotice"), "(c) Someone");
+    }
+    EXPECT_EQ(ReadBytes(lockedPath), lockedBytes) << "the read-only file is untouched";
+    for (const DirEntryRefCountPtr& entry : entries)
+        EXPECT_EQ(CatalogueText(entry, 19), u"Tide");
+    fs::permissions(lockedPath, fs::perms::owner_write, fs::perm_options::add);
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+// ---- The view picker ----
+
+class ViewPickerTest : public CPropsMainDlgTest {
+protected:
+    void SetUp() override
+    {
+        CPropsMainDlgTest::SetUp();
+        CMetadataPropsPickerDlg::SetPromptRunner([this](QDialog& dialog) { return Answer(dialog); });
+    }
+    void TearDown() override
+    {
+        CMetadataPropsPickerDlg::SetPromptRunner({});
+        CPropsMainDlgTest::TearDown();
+    }
+
+    int Answer(QDialog& dialog)
+    {
+        prompts.push_back(dynamic_cast<CMetadataViewPromptNameDlg*>(&dialog)   ? "name"
+                          : dynamic_cast<CMetadataViewPromptSaveDlg*>(&dialog) ? "save"
+                                                                                : "other");
+        if (auto* name = dynamic_cast<CMetadataViewPromptNameDlg*>(&dialog)) {
+            name->GetEdit()->setText(QString::fromStdU16String(nextName));
+            name->accept();
+            return name->result();
+        }
+        if (auto* save = dynamic_cast<CMetadataViewPromptSaveDlg*>(&dialog)) {
+            (saveAs ? save->m_saveAs : save->m_save) = 1;
+            return QDialog::Accepted;
+        }
+        return QDialog::Rejected;
+    }
+
+    std::vector<std::u16string> ListedViews(const CMetadataPropsPickerDlg& picker) const
+    {
+        std::vector<std::u16string> names;
+        for (int i = 0; i < picker.GetViewList()->count(); ++i)
+            names.push_back(picker.GetViewList()->itemText(i).toStdU16String());
+        return names;
+    }
+
+    std::vector<std::string> prompts;
+    std::u16string nextName;
+    bool saveAs = false;
+};
+
+TEST_F(ViewPickerTest, SavingTheBuiltInViewAsksANameAndStoresTheFieldsInTheCanonicalOrder)
+{
+    DecoderPlugIns plugIns;
+    CMetadataPropsPickerDlg picker(&m_files.Data(), kTestProgramKey);
+    picker.OnInitDialog();
+    ASSERT_EQ(picker.GetViewList()->currentIndex(), 0);
+    EXPECT_FALSE(picker.GetDeleteButton()->isEnabled());
+    // Clear the built-in view's checks, then check C, A, B: 19 (catalogue), 505 and 482 (IPTC).
+    for (QTreeWidgetItem* item = picker.GetTree()->FirstItem(); item; item = picker.GetTree()->NextTreeItem(item))
+        if (item->childCount() == 0)
+            CMultiplePropertyPickerDialogTree::SetItemState(item, CMultiplePropertyPickerDialogTree::kStateUnchecked);
+    for (const METADATA_TAG tag : {19, 505, 482}) {
+        QTreeWidgetItem* item = picker.FindFieldItem(tag);
+        ASSERT_NE(item, nullptr) << tag;
+        picker.GetTree()->SetFieldCheck(item, true);
+    }
+    EXPECT_TRUE(picker.IsModified());
+    nextName = u"Mine";
+    picker.OnSaveView();
+    EXPECT_EQ(prompts, (std::vector<std::string>{"name"})) << "a name is asked at once";
+    EXPECT_EQ(picker.GetViewList()->currentText(), QStringLiteral("Mine"));
+    EXPECT_TRUE(picker.GetDeleteButton()->isEnabled());
+    EXPECT_FALSE(picker.IsModified());
+    CPropsMetadataView stored;
+    CPropsMetadataView::LoadMetadataView(stored, kTestProgramKey, u"Mine");
+    std::vector<METADATA_TAG> tags;
+    for (const CCustomPropertyData& row : stored.m_rows) {
+        EXPECT_FALSE(row.IsTitle);
+        tags.push_back(row.Tag);
+    }
+    EXPECT_EQ(tags, (std::vector<METADATA_TAG>{482, 505, 19}));
+}
+
+TEST_F(ViewPickerTest, SaveAsOverAnExistingNameAsksAndAddsNoSecondEntry)
+{
+    DecoderPlugIns plugIns;
+    CPropsMetadataView first;
+    AddViewField(first.m_rows, 506, 25, false, u"");
+    first.SaveView(kTestProgramKey, u"Old");
+    first.SaveView(kTestProgramKey, Text(345)); // a reserved name, written by another tool
+    CPropsMetadataView::SetCurrentMetadataViewName(kTestProgramKey, u"old");
+    window::CScriptedPromptService questions;
+    window::CScopedPromptService scope(&questions);
+    CMetadataPropsPickerDlg picker(&m_files.Data(), kTestProgramKey);
+    picker.OnInitDialog();
+    EXPECT_EQ(ListedViews(picker), (std::vector<std::u16string>{Text(348), u"Old"})) << "reserved names stay out";
+    EXPECT_EQ(picker.GetViewList()->currentText(), QStringLiteral("Old")) << "the view in use, whatever its case";
+    picker.GetTree()->SetFieldCheck(picker.FindFieldItem(502), true);
+    saveAs = true;
+    nextName = u"OLD";
+    questions.QueueAnswer(IDYES);
+    picker.OnSaveView();
+    ASSERT_FALSE(questions.Questions().empty());
+    EXPECT_EQ(questions.Questions().back().text, Text(12274));
+    EXPECT_EQ(ListedViews(picker), (std::vector<std::u16string>{Text(348), u"Old"}));
+    CPropsMetadataView stored;
+    CPropsMetadataView::LoadMetadataView(stored, kTestProgramKey, u"Old");
+    EXPECT_EQ(stored.m_rows.size(), 2u) << "the view was replaced";
+    picker.accept();
+    EXPECT_EQ(picker.GetViewName(), u"Old");
+}
+
+} // namespace
+} // namespace orquil::test
