@@ -7,6 +7,7 @@
 #include "imageio/EncoderMetadataSupport.h"
 #include "imageio/FileMetadataWriter.h"
 #include "metadata/MetadataValue.h"
+#include "platform/base/WinMath.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
