@@ -194,9 +194,19 @@ void CPropsKeywordsDlg::ShowEntryKeywords(const DirEntryRefCountPtr& entry)
             target = resolved;
     }
     std::vector<std::u16string> names;
-    for (const std::int64_t id : EntryKeywordIdsOf(target))
-        if (CTree::Node* node = tree ? tree->FindNodeByID(id) : nullptr)
+    // A keyword made a moment ago may not be in the tree yet (its cache tells the tree from its
+    // own thread): the catalogue names it then.
+    CDataManager* data = m_frame ? m_frame->GetDataManager() : nullptr;
+    CKeywordManager* keywords = data ? data->GetKeywordManager() : nullptr;
+    for (const std::int64_t id : EntryKeywordIdsOf(target)) {
+        if (CTree::Node* node = tree ? tree->FindNodeByID(id) : nullptr) {
             names.push_back(tree->GetDisplayName(node));
+            continue;
+        }
+        KeywordRecord record;
+        if (keywords && keywords->GetKeywordInfo(id, record) && !record.NAME.empty())
+            names.push_back(record.NAME);
+    }
     std::sort(names.begin(), names.end());
     std::u16string text;
     for (const std::u16string& name : names)

@@ -437,6 +437,7 @@ TEST_F(OrganizeTest, OneEntrysKeywordsShowSortedAndOnlyARealEditIsWritten)
     const std::int64_t bird = m_files.Keyword(u"Bird");
     EXPECT_EQ(KeywordsOf(a), (std::set<std::int64_t>{dog, bird}));
     EXPECT_EQ(m_frame.assignmentNotices, 1);
+    // At once, also while the keyword tree has not heard of the new keyword yet.
     EXPECT_EQ(field->GetValueText(), u"Bird, Dog");
 }
 
