@@ -188,6 +188,7 @@ void CMagnifyBar::SetView(ImageView* view)
     if (m_view)
         m_view->removeEventFilter(this);
     m_view = view;
+    m_watchedView = view;
     if (m_view) {
         m_view->setMouseTracking(true);
         m_view->installEventFilter(this);
@@ -276,7 +277,8 @@ void CMagnifyBar::FollowCursor(QPoint point)
 
 bool CMagnifyBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view && event->type() == QEvent::MouseMove)
+    // The view as a plain object: while it is being destroyed it is no longer an image view.
+    if (event->type() == QEvent::MouseMove && watched == static_cast<QObject*>(m_watchedView))
         FollowCursor(static_cast<QMouseEvent*>(event)->position().toPoint());
     return COrquilDockingControlBar::eventFilter(watched, event);
 }

@@ -91,6 +91,8 @@ private:
 
     // The view goes with the frame, perhaps before the pane.
     QPointer<ImageView> m_view;
+    /// The view the filter was installed on, compared by address only.
+    QPointer<QObject> m_watchedView;
     CViewerOptions* m_options = nullptr;
     QWidget* m_client = nullptr;
     MagnifyWindow* m_magnifier = nullptr;
