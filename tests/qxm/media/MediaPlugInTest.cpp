@@ -130,6 +130,24 @@ TEST_F(MediaPlugIn, SoundsGiveTheirLengthRateChannelsAndBits)
     }
 }
 
+TEST_F(MediaPlugIn, CompressedSoundsGiveTheirLengthThroughTheBackend)
+{
+    for (const char* name : {"tone.flac", "tone.ogg"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = Sox(name, {"-r", "44100", "-c", "2"}, "2");
+        if (path.empty())
+            GTEST_SKIP() << "sox cannot make the sound";
+        Image image(orquil::text::Utf8ToUtf16(path.string()).c_str(), 0);
+        MediaMetadata* media = image.GetPageMediaMetadata(0);
+        const MediaMetadataItem* length = media != nullptr ? media->FindItem(0xF001) : nullptr;
+        if (length == nullptr)
+            GTEST_SKIP() << "no multimedia backend loads the file here";
+        double seconds = 0;
+        Media::GetDouble(*length, &seconds);
+        EXPECT_NEAR(seconds, 2.0, 0.05);
+    }
+}
+
 TEST_F(MediaPlugIn, AFileThatIsNoSoundGivesNoFieldsAndDoesNotHang)
 {
     const fs::path path = m_files.path() / "broken.wav";
