@@ -1,5 +1,6 @@
 #include "qxm/ID_Media/MediaView.h"
 
+#include "platform/registry/Registry.h"
 #include "qxm/common/PlugInViewMessages.h"
 
 #include <QApplication>
@@ -20,6 +21,19 @@
 #include <utility>
 
 namespace orquil::qxm::media {
+
+namespace {
+
+constexpr char16_t kSettingsKey[] = u"Software\\ZEL Systems\\Orquil Vantor 7\\PlugIns\\ID_Media2";
+
+/// "MDEAutoPlay" (default on), read at each file so a change in the options reaches the next one.
+bool AutoPlay()
+{
+    const std::optional<DWORD> stored = orquil::registry::ReadUserDwordOnce(kSettingsKey, u"MDEAutoPlay");
+    return !stored || *stored != 0;
+}
+
+} // namespace
 
 MediaView::MediaView(QWidget* parent, bool video)
     : QWidget(parent), m_player(new QMediaPlayer(this)), m_output(new QAudioOutput(this)), m_name(new QLabel(this)),
@@ -73,8 +87,10 @@ bool MediaView::Open(const QString& path)
     m_name->setText(QFileInfo(path).fileName());
     m_player->stop();
     m_player->setSource(QUrl::fromLocalFile(path));
-    // The full view plays at once; a preview only when the host asked for it once.
-    if (m_fullView || std::exchange(m_playOnOpen, false))
+    // The full view plays at once unless the user turned that off; a preview only when the host
+    // asked for it once.
+    const bool firstView = std::exchange(m_playOnOpen, false);
+    if ((m_fullView && AutoPlay()) || firstView)
         m_player->play();
     return true;
 }

@@ -9,6 +9,7 @@
 #include "metadata/MediaMetadata.h"
 #include "options/COptions.h"
 #include "platform/base/Text.h"
+#include "core/RegistrySettings.h"
 #include "plugins/ID_PlugIn.h"
 #include "plugins/PlugInManager.h"
 #include "tests/support/TestApplication.h"
@@ -30,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char16_t kOptionsKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
+constexpr char16_t kMediaPlugInKey[] = u"Software\\ZEL Systems\\Orquil Vantor 7\\PlugIns\\ID_Media2";
 
 DirEntryRefCountPtr EntryOf(const fs::path& path)
 {
@@ -159,7 +161,7 @@ TEST_F(MediaPlugIn, AFileThatIsNoSoundGivesNoFieldsAndDoesNotHang)
     }
 }
 
-TEST_F(MediaPlugIn, TheViewIsMadeAndGetsThePath)
+TEST_F(MediaPlugIn, TheViewIsMadeGetsThePathAndPlaysAsTheOptionsSay)
 {
     const fs::path path = Sox("clip.wav", {"-r", "8000", "-c", "1", "-b", "16"}, "1");
     if (path.empty())
@@ -167,10 +169,30 @@ TEST_F(MediaPlugIn, TheViewIsMadeAndGetsThePath)
     COptions options(kOptionsKey);
     QWidget owner;
     owner.resize(320, 200);
-    for (int mode : {0, 1}) {
-        SCOPED_TRACE(mode);
-        CPlugInView view(&options, mode, &owner);
+    struct Case {
+        const char* what;
+        int mode; // 0 full view, 1 preview
+        int autoPlay; // -1: not stored
+        bool firstView;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"full view, default", 0, -1, false, true},
+        {"full view, auto-play off", 0, 0, false, false},
+        {"preview", 1, 1, false, false},
+        {"preview of the first view", 1, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.autoPlay >= 0) {
+            CRegistrySettings media;
+            media.Open(HKEY_CURRENT_USER, kMediaPlugInKey);
+            ASSERT_EQ(media.WriteInt(u"MDEAutoPlay", c.autoPlay), ERROR_SUCCESS);
+        }
+        CPlugInView view(&options, c.mode, &owner);
         view.setGeometry(0, 0, 320, 200);
+        if (c.firstView)
+            view.SetFirstViewFlag();
         ASSERT_EQ(view.Show(EntryOf(path)), 0);
         QWidget* shown = view.GetViewWindow();
         ASSERT_NE(shown, nullptr);
@@ -178,9 +200,8 @@ TEST_F(MediaPlugIn, TheViewIsMadeAndGetsThePath)
         auto* player = shown->findChild<QMediaPlayer*>();
         ASSERT_NE(player, nullptr);
         EXPECT_EQ(player->source(), QUrl::fromLocalFile(QString::fromStdString(path.string())));
-        if (mode == 1) {
-            EXPECT_EQ(player->playbackState(), QMediaPlayer::StoppedState) << "a preview waits to be asked";
-        }
+        EXPECT_EQ(player->playbackState() == QMediaPlayer::PlayingState, c.plays);
+        player->stop();
     }
 }
 
