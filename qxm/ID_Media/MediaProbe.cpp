@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -101,8 +102,14 @@ std::optional<MediaFacts> ReadWaveFacts(const std::string& path)
             file.seekg(static_cast<std::streamoff>(size - 16 + (size & 1)), std::ios::cur);
             continue;
         }
-        if (std::memcmp(chunk, "data", 4) == 0)
-            dataSize = size;
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            // A cut-off file plays only the samples it holds.
+            const std::streamoff at = file.tellg();
+            file.seekg(0, std::ios::end);
+            const std::streamoff left = file.tellg() - at;
+            file.seekg(at);
+            dataSize = static_cast<std::uint32_t>(std::min<std::streamoff>(size, std::max<std::streamoff>(left, 0)));
+        }
         file.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);
     }
     if (!facts || *facts->channels == 0 || *facts->sampleRate == 0)

@@ -161,6 +161,25 @@ TEST_F(MediaPlugIn, AFileThatIsNoSoundGivesNoFieldsAndDoesNotHang)
     }
 }
 
+TEST_F(MediaPlugIn, ACutOffSoundIsAsLongAsTheSamplesItHolds)
+{
+    const fs::path whole = Sox("whole.wav", {"-r", "8000", "-c", "1", "-b", "16"}, "2");
+    if (whole.empty())
+        GTEST_SKIP() << "sox cannot make the sound";
+    // Half of the samples are cut off; the header still promises two seconds.
+    const std::string bytes = ReadFile(whole);
+    const fs::path cut = m_files.path() / "cut.wav";
+    WriteFile(cut, bytes.substr(0, bytes.size() - 16000));
+    Image image(orquil::text::Utf8ToUtf16(cut.string()).c_str(), 0);
+    MediaMetadata* media = image.GetPageMediaMetadata(0);
+    ASSERT_NE(media, nullptr);
+    const MediaMetadataItem* length = media->FindItem(0xF001);
+    ASSERT_NE(length, nullptr);
+    double seconds = 0;
+    Media::GetDouble(*length, &seconds);
+    EXPECT_NEAR(seconds, 1.0, 0.001);
+}
+
 TEST_F(MediaPlugIn, TheViewIsMadeGetsThePathAndPlaysAsTheOptionsSay)
 {
     const fs::path path = Sox("clip.wav", {"-r", "8000", "-c", "1", "-b", "16"}, "1");
