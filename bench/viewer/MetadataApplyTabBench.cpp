@@ -108,7 +108,10 @@ bool Start()
         static int argc = 1;
         static char name[] = "bench_metadata_apply_tab";
         static char* argv[] = {name, nullptr};
-        static QApplication application(argc, argv);
+        // Never destroyed: the web engine the frames link tears its drawing context down after the
+        // thread storage a destruction at exit would need.
+        static QApplication* application = new QApplication(argc, argv);
+        (void)application;
         ThreadLib::Initialize(31, 0);
         CDIBFactory::CreateInstance();
         RegisterXmpNamespaces();
