@@ -283,3 +283,41 @@ TEST_F(SecondMonitorWindow, ForgetsAFrameThatIsDestroyed)
     ASSERT_NE(bar->GetPreview(), nullptr) << "a new preview that knows no frame";
     EXPECT_EQ(bar->GetPreview()->GetCurrentEntry().IsNull(), true);
 }
+
+// Needs two monitors or more (an X server with several screens joined by Xinerama).
+TEST_F(SecondMonitorWindow, MovesToTheNextMonitorAndWraps)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() < 2)
+        GTEST_SKIP() << "needs two monitors, has " << screens.size();
+    auto onScreen = [&](QWidget* window, int index) {
+        return screens[index]->geometry().contains(window->frameGeometry().center());
+    };
+    frameWindow->setGeometry(screens[0]->geometry().adjusted(20, 20, -200, -200));
+    MakeBar();
+    bar->Show(true);
+    QWidget* window = bar->GetWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry() == screens[1]->geometry(); }, 5000))
+        << "first use: the whole next monitor";
+    EXPECT_FALSE(HasCaption(window));
+
+    QTest::mouseDClick(window, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(600, 450); }, 5000));
+    EXPECT_TRUE(HasCaption(window));
+    EXPECT_TRUE(onScreen(window, 1)) << "restoring does not move it back";
+
+    // Away from its frame's monitor it stays where it is.
+    QTest::mouseDClick(window, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry() == screens[1]->geometry(); }, 5000));
+
+    // From the frame's monitor it goes to the next, the last one to the first.
+    const int last = static_cast<int>(screens.size()) - 1;
+    QTest::mouseDClick(window, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->IsMaximized() && window->size() == QSize(600, 450); }, 5000));
+    frameWindow->setGeometry(screens[last]->geometry().adjusted(20, 20, -200, -200));
+    window->move(screens[last]->geometry().topLeft() + QPoint(40, 40));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen(window, last); }, 5000));
+    QTest::mouseDClick(window, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == screens[0]->geometry(); }, 5000))
+        << "the last monitor wraps to the first";
+}
