@@ -8,6 +8,7 @@
 #include "app/services/ShellConstants.h"
 #include "browser/ScreenMessage.h"
 #include "browser/UpdateTypes.h"
+#include "browser/frame/CSecondMonitorBar.h"
 #include "core/LocaleFormat.h"
 #include "core/ThreadLib.h"
 #include "core/ui/WindowState.h"
@@ -1823,8 +1824,14 @@ bool Viewer::OnViewLButtonUp(QPoint point, Qt::KeyboardModifiers modifiers)
 void Viewer::changeEvent(QEvent* event)
 {
     CShellFrame::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         DropVanishedEntries();
+        // The active frame of the family is the one the second-monitor window follows.
+        if (CSecondMonitorBar* window = GetSecondMonitorBarSlot() ? *GetSecondMonitorBarSlot() : nullptr) {
+            window->AttachToFrame(this, this);
+            window->RestoreVisibility();
+        }
+    }
 }
 
 void Viewer::OnImageViewResized()

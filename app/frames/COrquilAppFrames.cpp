@@ -481,6 +481,11 @@ void DeleteSecondMonitorBar(CBrowserViewerTreo* family)
 {
     if (!family)
         return;
+    // The frames may hear of activations until they are gone: no slot of theirs may outlive the family.
+    if (family->m_browser)
+        family->m_browser->ForgetSecondMonitorBarSlot();
+    if (family->m_viewer)
+        family->m_viewer->ForgetSecondMonitorBarSlot();
     delete family->m_secondMonitorBar;
     family->m_secondMonitorBar = nullptr;
 }
@@ -636,6 +641,7 @@ void COrquilAppFrames::DetachViewer(Viewer* viewer)
     m_host.SaveGlobalOptions();
     if (CSecondMonitorBar* bar = m_families.GetSecondMonitorBarOfViewer(viewer))
         bar->DropObserverAndPreview();
+    viewer->ForgetSecondMonitorBarSlot();
     m_families.RemoveViewer(viewer);
     FamilyClosed();
 }

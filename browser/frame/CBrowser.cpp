@@ -419,6 +419,12 @@ void CBrowser::changeEvent(QEvent* event)
     CShellFrame::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         OnSize(isMinimized());
+    // The active frame of the family is the one the second-monitor window follows.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_created)
+        if (CSecondMonitorBar* window = GetSecondMonitorBarSlot() ? *GetSecondMonitorBarSlot() : nullptr) {
+            window->AttachToFrame(this, this);
+            window->RestoreVisibility();
+        }
 }
 
 void CBrowser::OnSize(bool minimized)

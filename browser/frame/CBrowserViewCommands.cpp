@@ -81,30 +81,6 @@ constexpr DWORD kPreviewPart1 = 0x1;
 constexpr DWORD kPreviewPart2 = 0x2;
 constexpr DWORD kPreviewInfo = 0x4;
 
-/// Whether the second-monitor window was open, for the next start.
-void WriteSecondMonitorShown(bool shown)
-{
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return;
-    const DWORD value = shown ? 1 : 0;
-    RegSetValueExW(key, u"SecondMonWnd", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
-}
-
-/// The work area of the monitor the second-monitor window goes to, beside the frame's; empty
-/// with one monitor.
-QRect OtherMonitorArea(const QWidget& frame)
-{
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    std::vector<QRect> monitors;
-    for (const QScreen* screen : screens)
-        monitors.push_back(screen->geometry());
-    const int other = OtherMonitorIndex(monitors, frame.frameGeometry().center());
-    return other < 0 ? QRect() : screens[other]->availableGeometry();
-}
-
 constexpr std::chrono::milliseconds kRefreshGatePeriod{500};
 constexpr int kFileListSyncViewMode = 1;
 
@@ -402,20 +378,18 @@ void CBrowser::RegisterPaneCommands()
         if (!window)
             return;
         if (window->IsWindowVisible()) {
-            WriteSecondMonitorShown(false);
-            window->Hide();
+            window->Show(false);
             return;
         }
-        const QRect area = OtherMonitorArea(*this);
-        if (area.isEmpty())
+        if (!CSecondMonitorBar::HasSecondMonitor())
             return;
-        WriteSecondMonitorShown(true);
-        window->ShowOn(area);
+        window->AttachToFrame(this, this);
+        window->Show(true);
         NotifyOptionsUpdated(kViewOptionsChanged, FALSE);
     });
     OnUpdateCommandUI(VIEW_SECONDMONITOR, [this](CCmdUI* state) {
         CSecondMonitorBar* window = GetSecondMonitorBarSlot() ? *GetSecondMonitorBarSlot() : nullptr;
-        state->Enable(window && QGuiApplication::screens().size() >= 2);
+        state->Enable(window && CSecondMonitorBar::HasSecondMonitor());
         state->SetCheck(window && window->IsWindowVisible() ? 1 : 0);
     });
 }

@@ -30,10 +30,8 @@
 namespace {
 
 std::atomic<int> g_geoTagMaps{0};
-std::atomic<int> g_secondMonitorBars{0};
 std::atomic<int> g_paneBars{0};
 
-constexpr UINT kSecondMonitorCaption = 123;
 constexpr WORD kCommandNewFolder = 2025;
 constexpr WORD kCommandDelete = 2031;
 constexpr WORD kCommandRename = 2032;
@@ -59,57 +57,6 @@ CGeoTagMap::CGeoTagMap()
 CGeoTagMap::~CGeoTagMap()
 {
     --g_geoTagMaps;
-}
-
-int CSecondMonitorBar::LiveCount()
-{
-    return g_secondMonitorBars;
-}
-CSecondMonitorBar::CSecondMonitorBar()
-{
-    ++g_secondMonitorBars;
-}
-CSecondMonitorBar::~CSecondMonitorBar()
-{
-    --g_secondMonitorBars;
-}
-
-QWidget* CSecondMonitorBar::GetWindow()
-{
-    if (!m_window) {
-        m_window = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-        m_window->setObjectName(QStringLiteral("SecondMonitorWindow"));
-        m_window->setWindowTitle(QString::fromStdU16String(orquil::lang::LoadString(kSecondMonitorCaption)));
-        m_window->setAttribute(Qt::WA_ShowWithoutActivating);
-        m_window->resize(600, 450);
-        // Its picture area, black until a picture is shown.
-        m_window->setAutoFillBackground(true);
-        QPalette palette = m_window->palette();
-        palette.setColor(QPalette::Window, Qt::black);
-        m_window->setPalette(palette);
-    }
-    return m_window.get();
-}
-
-bool CSecondMonitorBar::IsWindowVisible() const
-{
-    return m_window && m_window->isVisible();
-}
-
-void CSecondMonitorBar::ShowOn(const QRect& monitor)
-{
-    QWidget* window = GetWindow();
-    if (!monitor.isEmpty())
-        window->setGeometry(monitor);
-    window->show();
-}
-
-void CSecondMonitorBar::Hide()
-{
-    if (m_window) {
-        m_window->update();
-        m_window->hide();
-    }
 }
 
 int LiveFramePaneBars()

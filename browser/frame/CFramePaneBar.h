@@ -1,9 +1,10 @@
 #pragma once
 // Stand-ins for the Manage frame's docking panes whose subsystems are still to come (folder and
 // category trees, favourites, private folders, calendar, search, preview, the baskets,
-// the task pane, the map) and for the family's map object and second-monitor window. Each pane is a
+// the task pane, the map) and for the family's map object. Each pane is a
 // real docking pane with a plain body, and answers only what the frame asks of it.
 
+#include "browser/frame/CSecondMonitorBar.h"
 #include "platform/widgets/CCmdTarget.h"
 #include "core/Observable.h"
 #include "filemodel/CDirEntry.h"
@@ -30,30 +31,6 @@ public:
     ~CGeoTagMap();
     CGeoTagMap(const CGeoTagMap&) = delete;
     CGeoTagMap& operator=(const CGeoTagMap&) = delete;
-};
-
-/// The window on a second monitor, shared by the frames of a family.
-class CSecondMonitorBar {
-public:
-    static int LiveCount();
-    CSecondMonitorBar();
-    ~CSecondMonitorBar();
-    CSecondMonitorBar(const CSecondMonitorBar&) = delete;
-    CSecondMonitorBar& operator=(const CSecondMonitorBar&) = delete;
-    void DropObserverAndPreview() { m_dropped = true; }
-    bool HasDropped() const { return m_dropped; }
-
-    /// Its top-level tool window, made on first use.
-    QWidget* GetWindow();
-    bool IsWindowVisible() const;
-    /// Shows the window without activating it, filling the given monitor's work area.
-    void ShowOn(const QRect& monitor);
-    /// Clears its picture and hides it.
-    void Hide();
-
-private:
-    bool m_dropped = false;
-    std::unique_ptr<QWidget> m_window;
 };
 
 /// The file commands a pane's own operations answer (delete, rename, cut, copy, paste, new folder,

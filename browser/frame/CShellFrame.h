@@ -85,6 +85,8 @@ public:
     void SetScopeKind(int kind) { m_scopeKind = kind; }
     int GetScopeKind() const { return m_scopeKind; }
     CSecondMonitorBar** GetSecondMonitorBarSlot() const { return m_secondMonitorBar; }
+    /// The family lets go of the frame: its slot for the family's window goes with it.
+    void ForgetSecondMonitorBarSlot() { m_secondMonitorBar = nullptr; }
     /// The folders the frame shows; one plain folder makes a one-folder scope.
     virtual const CDirRefTable* GetScopeEntries() const { return nullptr; }
 
