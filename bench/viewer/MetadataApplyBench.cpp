@@ -1,6 +1,7 @@
-// A caption and two keywords committed to 200 JPEG copies (2,000 in the full run) through the
-// metadata tab's IPTC group, as its Apply writes them, beside one exiv2 run that sets the same
-// fields in the same copies.
+// A caption and two keywords written into 200 JPEG copies (2,000 in the full run), once committed
+// through the metadata tab's IPTC group as its Apply writes them, once through the tab's Apply with
+// its worker and progress dialog, beside one exiv2 run that sets the same fields in the same copies.
+// The copies start with an IPTC caption, as camera files edited before do.
 
 #include "bench/support/BenchRatios.h"
 #include "core/ThreadLib.h"
@@ -14,6 +15,7 @@
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestJpeg.h"
 #include "viewer/properties/CPropsIPTC.h"
+#include "viewer/properties/CPropsMainDlg.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +66,24 @@ struct ApplyBenchFolder {
             ours.push_back(path);
             theirs.push_back(root / "reference" / name);
         }
-        ok = true;
+        ok = Seed();
+    }
+    /// One exiftool run gives every copy an IPTC caption to replace.
+    bool Seed()
+    {
+        if (!fs::exists("/usr/bin/exiftool"))
+            return false;
+        std::vector<std::string> arguments{"/usr/bin/exiftool", "-q", "-overwrite_original",
+                                           "-IPTC:Caption-Abstract=Old", (root / "catalogue" / "volume" / "pics").string(),
+                                           (root / "reference").string()};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid_t child = 0;
+        int status = -1;
+        return posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 &&
+               waitpid(child, &status, 0) == child && status == 0;
     }
     ~ApplyBenchFolder()
     {
@@ -124,7 +143,7 @@ void Ours_ApplyCaptionAndKeywords(benchmark::State& state)
 {
     ApplyBenchFolder& folder = Folder();
     if (!folder.ok || !Start()) {
-        state.SkipWithError("the pictures or the standard plug-in are missing");
+        state.SkipWithError("the pictures, exiftool or the standard plug-in are missing");
         return;
     }
     orquil::test::TestCatalogVolume catalogue(folder.root / "catalogue");
@@ -161,6 +180,42 @@ void Ours_ApplyCaptionAndKeywords(benchmark::State& state)
         state.SkipWithError("not every file was written");
 }
 BENCHMARK(Ours_ApplyCaptionAndKeywords)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Ours_TabApplyCaptionAndKeywords(benchmark::State& state)
+{
+    ApplyBenchFolder& folder = Folder();
+    if (!folder.ok || !Start()) {
+        state.SkipWithError("the pictures, exiftool or the standard plug-in are missing");
+        return;
+    }
+    orquil::test::TestCatalogVolume catalogue(folder.root / "catalogue");
+    CDataManager& manager = catalogue.Manager();
+    orquil::test::FakeBrowserFrame frame;
+    frame.SetDataManager(&manager);
+    CPropsMainDlg tab(nullptr, &manager, &frame);
+    std::vector<CCustomPropertyData> view(2);
+    view[0].Tag = 506;
+    view[1].Tag = 488;
+    tab.SetViewFields(view);
+    CDirRefTable entries;
+    for (const fs::path& path : folder.ours)
+        entries.Add(manager.GetDirEntryFromPath(path.u16string(), {}));
+    int written = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tab.ShowEntries(entries);
+        while (tab.IsWaiting())
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        SYSTEMTIME none{};
+        tab.GetIptcGroup()->SetFieldValue(506, u"Harbour at dusk", none, -1, TRUE);
+        tab.GetIptcGroup()->SetFieldValue(488, u"Sea, Boats", none, -1, TRUE);
+        state.ResumeTiming();
+        written = tab.ApplyChanges();
+    }
+    if (written != entries.GetCount())
+        state.SkipWithError("not every file was written");
+}
+BENCHMARK(Ours_TabApplyCaptionAndKeywords)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Exiv2_SetCaptionAndKeywords(benchmark::State& state)
 {
@@ -199,3 +254,4 @@ BENCHMARK(Exiv2_SetCaptionAndKeywords)->Unit(benchmark::kMillisecond)->UseRealTi
 } // namespace
 
 ORQUIL_BENCH_RATIO("apply_vs_exiv2", "Ours_ApplyCaptionAndKeywords", "Exiv2_SetCaptionAndKeywords", Wall);
+ORQUIL_BENCH_RATIO("tab_apply_vs_exiv2", "Ours_TabApplyCaptionAndKeywords", "Exiv2_SetCaptionAndKeywords", Wall);
