@@ -4,6 +4,7 @@
 // commands. All exist before start-up and stay read-only, but for the online client name, which
 // the online storage client may replace.
 
+#include "core/ProgramKey.h"
 #include "platform/base/WinTypes.h"
 
 #include <array>
@@ -15,7 +16,6 @@ class CRegistrySettings;
 
 inline constexpr char16_t kProductName[] = u"Orquil Vantor";
 inline constexpr char16_t kProductVersionText[] = u"7.0";
-inline constexpr char16_t kProgramRegistryKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
 /// The product's key below the maker's key.
 inline constexpr char16_t kShortProductKey[] = u"Orquil Vantor\\70";
 inline constexpr char16_t kVersionWord[] = u"70";

@@ -37,6 +37,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// Runs a program with the arguments and waits for it; true when it ended with 0.
+bool RunAndWait(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    int status = -1;
+    return posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 &&
+           waitpid(child, &status, 0) == child && status == 0;
+}
+
 int ApplyFileCount()
 {
     return orquil::bench::FullSize() ? 2000 : 200;
@@ -73,17 +86,8 @@ struct ApplyBenchFolder {
     {
         if (!fs::exists("/usr/bin/exiftool"))
             return false;
-        std::vector<std::string> arguments{"/usr/bin/exiftool", "-q", "-overwrite_original",
-                                           "-IPTC:Caption-Abstract=Old", (root / "catalogue" / "volume" / "pics").string(),
-                                           (root / "reference").string()};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        pid_t child = 0;
-        int status = -1;
-        return posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 &&
-               waitpid(child, &status, 0) == child && status == 0;
+        return RunAndWait({"/usr/bin/exiftool", "-q", "-overwrite_original", "-IPTC:Caption-Abstract=Old",
+                           (root / "catalogue" / "volume" / "pics").string(), (root / "reference").string()});
     }
     ~ApplyBenchFolder()
     {
@@ -235,15 +239,8 @@ void Exiv2_SetCaptionAndKeywords(benchmark::State& state)
                                        "add Iptc.Application2.Keywords String Boats"};
     for (const fs::path& path : folder.theirs)
         arguments.push_back(path.string());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
     for (auto _ : state) {
-        pid_t child = 0;
-        int status = -1;
-        if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
-            waitpid(child, &status, 0) != child || status != 0) {
+        if (!RunAndWait(arguments)) {
             state.SkipWithError("exiv2 failed");
             return;
         }

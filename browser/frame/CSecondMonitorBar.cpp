@@ -1,7 +1,7 @@
 #include "browser/frame/CSecondMonitorBar.h"
 
-#include "app/services/ShellConstants.h"
 #include "browser/CPreviewPane.h"
+#include "core/ProgramKey.h"
 #include "core/ui/WindowState.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"

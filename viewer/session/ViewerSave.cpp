@@ -5,7 +5,7 @@
 
 #include "app/services/IShellDataManager.h"
 #include "app/services/OptionGroupAccess.h"
-#include "app/services/ShellConstants.h"
+#include "core/ProgramKey.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryDatabaseInfo.h"

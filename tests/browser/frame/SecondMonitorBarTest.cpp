@@ -3,8 +3,8 @@
 
 #include "browser/frame/CSecondMonitorBar.h"
 
-#include "app/services/ShellConstants.h"
 #include "browser/CPreviewPane.h"
+#include "core/ProgramKey.h"
 #include "core/ui/WindowState.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/FakeBrowserFrame.h"

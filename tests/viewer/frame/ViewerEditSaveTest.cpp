@@ -4,7 +4,7 @@
 
 #include "viewer/Viewer.h"
 
-#include "app/services/ShellConstants.h"
+#include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
 #include "browser/ScreenMessage.h"
