@@ -90,36 +90,44 @@ int ID_PlugIn::QueryInfo()
         MarkFaulty(nullptr);
         return kKind.exceptionCode;
     }
-    if (record != nullptr) {
-        auto copy = std::make_unique<FormatInfoCopy>(true);
-        if (!copy->CopyFrom(*static_cast<const PlugInInfo*>(record)))
-            return -1;
-        ReplaceInfo(std::move(copy));
-    }
-    if (result != 0 || !m_info)
+    if (record == nullptr) {
+        RetireInfo();
         return result;
+    }
+    auto copy = std::make_unique<FormatInfoCopy>(true);
+    if (!copy->CopyFrom(*static_cast<const PlugInInfo*>(record)))
+        return -1;
+    // The kinds are filled in before the copy is published, since other threads read it unlocked.
+    const auto publish = [&] { ReplaceInfo(std::move(copy)); };
     auto supported = reinterpret_cast<IDP_GetSupportedMetadataEntry>(EntryAt(GetSupportedMetadata));
-    if (supported == nullptr)
-        return 0;
-    for (std::size_t i = 0; i < m_info->Count(); ++i) {
+    if (result != 0 || supported == nullptr) {
+        publish();
+        return result;
+    }
+    for (std::size_t i = 0; i < copy->Count(); ++i) {
         std::int32_t count = 0;
         const GUID* kinds = nullptr;
-        const std::uint32_t formatId = m_info->Format(i).info.formatId;
+        const std::uint32_t formatId = copy->Format(i).info.formatId;
         if (!GuardCall([&] { result = supported(formatId, &count, &kinds); })) {
+            publish();
             MarkFaulty(nullptr);
             return kKind.exceptionCode;
         }
-        if (result != 0)
+        if (result != 0) {
+            publish();
             return result;
+        }
         if (count > 0 && kinds != nullptr)
-            m_info->SetKinds(i, kinds, count);
+            copy->SetKinds(i, kinds, count);
     }
+    publish();
     return 0;
 }
 
 bool ID_PlugIn::AppendInfoChunks(CByteWriter& writer) const
 {
-    return m_info->AppendChunks(writer);
+    const FormatInfoCopy* info = GetInfo();
+    return info != nullptr && info->AppendChunks(writer);
 }
 
 bool ID_PlugIn::ReadInfoChunks(CByteReader& reader)
@@ -133,7 +141,7 @@ bool ID_PlugIn::ReadInfoChunks(CByteReader& reader)
 
 std::u16string ID_PlugIn::GetColumnText(int column, std::size_t room)
 {
-    return FormatColumnText(*this, m_info.get(), column, room);
+    return FormatColumnText(*this, GetInfo(), column, room);
 }
 
 std::int32_t ID_PlugIn::GetPlugInInfoWrapper(PlugInInfo** info, bool force)

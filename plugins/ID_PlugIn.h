@@ -5,6 +5,7 @@
 #include "plugins/PlugIn.h"
 #include "plugins/PlugInInfoCopy.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -49,11 +50,11 @@ public:
 
     bool HasRequiredEntryPoints() override;
     void FreeInfo() override { RetireInfo(); }
-    bool HasInfo() const override { return m_info != nullptr; }
+    bool HasInfo() const override { return GetInfo() != nullptr; }
     std::u16string GetColumnText(int column, std::size_t room) override;
 
     /// The host's copy of the information (null when none).
-    const FormatInfoCopy* GetInfo() const { return m_info.get(); }
+    const FormatInfoCopy* GetInfo() const { return m_info.load(std::memory_order_acquire); }
 
     std::int32_t GetPlugInInfoWrapper(PlugInInfo** info, bool force = false);
     std::int32_t GetErrorText(std::uint32_t code, char* buffer, std::uint32_t size);
@@ -80,19 +81,16 @@ protected:
     bool ReadInfoChunks(CByteReader& reader) override;
 
 private:
-    // A copy that is replaced is kept until the plug-in goes: the decoder lookups of other threads
-    // read the information without the plug-in's lock while a load replaces it.
-    void RetireInfo()
-    {
-        if (m_info)
-            m_retiredInfo.push_back(std::move(m_info));
-    }
+    // Every copy is kept until the plug-in goes: the decoder lookups of other threads read the
+    // information without the plug-in's lock while a load replaces it.
+    void RetireInfo() { m_info.store(nullptr, std::memory_order_release); }
     void ReplaceInfo(std::unique_ptr<FormatInfoCopy> copy)
     {
-        RetireInfo();
-        m_info = std::move(copy);
+        FormatInfoCopy* published = copy.get();
+        m_copies.push_back(std::move(copy));
+        m_info.store(published, std::memory_order_release);
     }
 
-    std::unique_ptr<FormatInfoCopy> m_info;
-    std::vector<std::unique_ptr<FormatInfoCopy>> m_retiredInfo;
+    std::atomic<FormatInfoCopy*> m_info{nullptr};
+    std::vector<std::unique_ptr<FormatInfoCopy>> m_copies;
 };

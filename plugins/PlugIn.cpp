@@ -163,11 +163,13 @@ int PlugIn::Load()
             if (HasEntry(m_kind.helpEntry))
                 state |= PLUGIN_STATE_HAS_HELP;
             m_state.fetch_or(state);
-            // A loaded plug-in's information always comes from the plug-in itself.
-            FreeInfo();
         }
-        if (QueryInfo() != 0)
+        // A loaded plug-in's information always comes from the plug-in itself. The cached copy
+        // stays readable until the fresh one replaces it: other threads look formats up unlocked.
+        if (QueryInfo() != 0) {
+            FreeInfo();
             return unloadWith(PLUGIN_LOAD_NO_INFO);
+        }
     }
     m_loaded = 1;
     return PLUGIN_LOAD_OK;

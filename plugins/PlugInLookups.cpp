@@ -22,6 +22,23 @@ bool Usable(const PlugIn* plugIn)
     return plugIn->IsEnabled() && plugIn->HasInfo();
 }
 
+// The information is read once: a load on another thread can replace it between two reads.
+template <class PlugInType>
+auto UsableInfo(const PlugInType* plugIn) -> decltype(plugIn->GetInfo())
+{
+    return plugIn->IsEnabled() ? plugIn->GetInfo() : nullptr;
+}
+
+/// The format at the index of a plug-in a lookup found; null when its information is gone.
+template <class PlugInType>
+auto FoundFormat(const PlugInType* plugIn, int index) -> decltype(&plugIn->GetInfo()->Format(0))
+{
+    const auto* info = plugIn != nullptr ? plugIn->GetInfo() : nullptr;
+    if (info == nullptr || index < 0 || static_cast<std::size_t>(index) >= info->Count())
+        return nullptr;
+    return &info->Format(static_cast<std::size_t>(index));
+}
+
 bool SameExtension(const std::string& ansi, const std::u16string& wide)
 {
     return !wide.empty() && orquil::text::EqualsNoCase(orquil::text::Utf8ToUtf16(ansi), wide);
@@ -46,9 +63,10 @@ PlugInType* FirstListing(const std::vector<PlugInType*>& plugIns, const std::u16
     if (formatIndex != nullptr)
         *formatIndex = -1;
     for (PlugInType* plugIn : plugIns) {
-        if (!Usable(plugIn))
+        const auto* info = UsableInfo(plugIn);
+        if (info == nullptr)
             continue;
-        const int index = FormatListing(*plugIn->GetInfo(), extension);
+        const int index = FormatListing(*info, extension);
         if (index < 0)
             continue;
         if (formatIndex != nullptr)
@@ -111,7 +129,8 @@ ID_PlugIn* PlugInManager::FindDecoderForFile(const ImageOpenRecord& record, ID_P
     if (extension) {
         const std::size_t from = candidates.size();
         for (ID_PlugIn* decoder : decoders) {
-            if (Usable(decoder) && FormatListing(*decoder->GetInfo(), *extension) >= 0)
+            const FormatInfoCopy* info = UsableInfo(decoder);
+            if (info != nullptr && FormatListing(*info, *extension) >= 0)
                 candidates.push_back(decoder);
         }
         if (ID_PlugIn* found = tryCandidates(from))
@@ -144,9 +163,10 @@ ID_PlugIn* PlugInManager::FindDecoderForFile(const ImageOpenRecord& record, ID_P
 ID_PlugIn* PlugInManager::FindDecoderByFormatId(std::uint32_t formatId, int* formatIndex) const
 {
     for (ID_PlugIn* decoder : GetDecoderPlugIns()) {
-        if (!Usable(decoder))
+        const auto* decoderInfo = UsableInfo(decoder);
+        if (decoderInfo == nullptr)
             continue;
-        const FormatInfoCopy& info = *decoder->GetInfo();
+        const FormatInfoCopy& info = *decoderInfo;
         for (std::size_t i = 0; i < info.Count(); ++i) {
             if (info.Format(i).info.formatId != formatId)
                 continue;
@@ -177,8 +197,9 @@ bool PlugInManager::IsDecoderFile(const std::u16string& path) const
 std::uint32_t PlugInManager::GetFormatIdForExtension(const std::u16string& extension) const
 {
     int index = -1;
-    ID_PlugIn* decoder = FindDecoderByExtension(extension, &index);
-    return decoder != nullptr ? decoder->GetInfo()->Format(static_cast<std::size_t>(index)).info.formatId : kNoFormatId;
+    const ID_PlugIn* decoder = FindDecoderByExtension(extension, &index);
+    const auto* format = FoundFormat(decoder, index);
+    return format != nullptr ? format->info.formatId : kNoFormatId;
 }
 
 std::uint32_t PlugInManager::GetFormatIdForFile(const std::u16string& path) const
@@ -190,18 +211,19 @@ std::uint32_t PlugInManager::GetFormatIdForFile(const std::u16string& path) cons
 COLORREF PlugInManager::GetFormatColor(std::uint32_t formatId) const
 {
     int index = -1;
-    ID_PlugIn* decoder = FindDecoderByFormatId(formatId, &index);
-    return decoder != nullptr ? decoder->GetInfo()->Format(static_cast<std::size_t>(index)).info.color
-                              : static_cast<COLORREF>(-1);
+    const ID_PlugIn* decoder = FindDecoderByFormatId(formatId, &index);
+    const auto* format = FoundFormat(decoder, index);
+    return format != nullptr ? format->info.color : static_cast<COLORREF>(-1);
 }
 
 bool PlugInManager::GetFormatText(std::u16string& text, std::uint32_t formatId, bool wantDescription) const
 {
     int index = -1;
-    ID_PlugIn* decoder = FindDecoderByFormatId(formatId, &index);
-    if (decoder == nullptr)
+    const ID_PlugIn* decoder = FindDecoderByFormatId(formatId, &index);
+    const auto* found = FoundFormat(decoder, index);
+    if (found == nullptr)
         return false;
-    const IDP_FormatInfo& format = decoder->GetInfo()->Format(static_cast<std::size_t>(index)).info;
+    const IDP_FormatInfo& format = found->info;
     text = wantDescription ? Ansi(format.description, sizeof format.description)
                            : Ansi(format.shortName, sizeof format.shortName);
     return true;
@@ -224,9 +246,10 @@ std::u16string PlugInManager::BuildOpenFilterList(bool perFormat) const
     };
     std::vector<Entry> entries;
     for (ID_PlugIn* decoder : GetDecoderPlugIns()) {
-        if (!Usable(decoder))
+        const auto* decoderInfo = UsableInfo(decoder);
+        if (decoderInfo == nullptr)
             continue;
-        const FormatInfoCopy& info = *decoder->GetInfo();
+        const FormatInfoCopy& info = *decoderInfo;
         for (std::size_t i = 0; i < info.Count(); ++i) {
             const IDP_FormatInfo& format = info.Format(i).info;
             Entry entry{Ansi(format.shortName, sizeof format.shortName),
@@ -286,9 +309,10 @@ bool PlugInManager::GetRawDecoderFolder(std::u16string& folder) const
 IE_PlugIn* PlugInManager::FindEncoderByFormatId(std::uint32_t formatId, int* formatIndex) const
 {
     for (IE_PlugIn* encoder : GetAllEncoderPlugIns()) {
-        if (!Usable(encoder))
+        const auto* encoderInfo = UsableInfo(encoder);
+        if (encoderInfo == nullptr)
             continue;
-        const auto& info = *encoder->GetInfo();
+        const auto& info = *encoderInfo;
         for (std::size_t i = 0; i < info.Count(); ++i) {
             if (info.At(i).formatId != formatId)
                 continue;
@@ -310,9 +334,10 @@ IE_PlugIn* PlugInManager::FindEncoderForExtension(const std::u16string& extensio
     if (formatId != kNoFormatId)
         return FindEncoderByFormatId(formatId, formatIndex);
     for (IE_PlugIn* encoder : GetAllEncoderPlugIns()) {
-        if (!Usable(encoder))
+        const auto* encoderInfo = UsableInfo(encoder);
+        if (encoderInfo == nullptr)
             continue;
-        const auto& info = *encoder->GetInfo();
+        const auto& info = *encoderInfo;
         for (std::size_t i = 0; i < info.Count(); ++i) {
             if (!SameExtension(FieldText(info.At(i).extension, sizeof info.At(i).extension), extension))
                 continue;
@@ -354,9 +379,10 @@ int PlugInManager::BuildSaveFilter(std::u16string& filter, std::uint32_t selectF
     };
     std::vector<Entry> entries;
     for (IE_PlugIn* encoder : GetAllEncoderPlugIns()) {
-        if (!Usable(encoder) || (IsRawDecoderPlugIn(encoder) && !(options & 4)))
+        const auto* encoderInfo = UsableInfo(encoder);
+        if (encoderInfo == nullptr || (IsRawDecoderPlugIn(encoder) && !(options & 4)))
             continue;
-        const auto& info = *encoder->GetInfo();
+        const auto& info = *encoderInfo;
         for (std::size_t i = 0; i < info.Count(); ++i) {
             const IEP_FormatInfo& format = info.At(i);
             const std::string shortName = FieldText(format.shortName, sizeof format.shortName);
@@ -393,7 +419,8 @@ AM_PlugIn* PlugInManager::FindArchiverForFile(const char* path) const
     if (!extension)
         return nullptr;
     for (AM_PlugIn* archiver : GetArchivers()) {
-        if (!Usable(archiver) || FormatListing(*archiver->GetInfo(), *extension) < 0)
+        const auto* info = UsableInfo(archiver);
+        if (info == nullptr || FormatListing(*info, *extension) < 0)
             continue;
         return archiver->Load() == PLUGIN_LOAD_OK ? archiver : nullptr;
     }
@@ -422,17 +449,18 @@ COLORREF PlugInManager::GetArchiveFormatColor(const std::u16string& path) const
     if (!extension)
         return 0;
     int index = -1;
-    AM_PlugIn* archiver = FindArchiverByExtension(*extension, &index);
-    return archiver != nullptr ? archiver->GetInfo()->Format(static_cast<std::size_t>(index)).info.color
-                               : static_cast<COLORREF>(-1);
+    const AM_PlugIn* archiver = FindArchiverByExtension(*extension, &index);
+    const auto* format = FoundFormat(archiver, index);
+    return format != nullptr ? format->info.color : static_cast<COLORREF>(-1);
 }
 
 DC_PlugIn* PlugInManager::FindCameraPlugIn(const std::u16string& deviceName, int* deviceIndex) const
 {
     for (DC_PlugIn* camera : GetCameraPlugIns()) {
-        if (!Usable(camera))
+        const auto* cameraInfo = UsableInfo(camera);
+        if (cameraInfo == nullptr)
             continue;
-        const auto& info = *camera->GetInfo();
+        const auto& info = *cameraInfo;
         for (std::size_t i = 0; i < info.Count(); ++i) {
             if (!orquil::text::EqualsNoCase(Ansi(info.At(i).name, sizeof info.At(i).name), deviceName))
                 continue;

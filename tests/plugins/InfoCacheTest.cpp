@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <sys/stat.h>
 
 using namespace orquil::test;
@@ -151,6 +153,40 @@ TEST_F(InfoCacheTest, NextStartRegistersFromTheCacheWithoutLoadingAnyLibrary)
     ASSERT_EQ(decoder->OpenImage(open, &handle), 0);
     EXPECT_EQ(PlugInLoadCount(), loadsBefore + 1);
     EXPECT_EQ(decoder->CloseImage(handle), 0);
+}
+
+TEST_F(InfoCacheTest, LookupsOnAnotherThreadKeepFindingTheFormatWhileTheDecoderLoads)
+{
+    {
+        PlugInManager manager;
+        StartManager(manager, sandbox);
+        manager.ScanPlugIns(PLUGIN_KIND_ALL);
+        manager.Shutdown();
+    }
+    PlugInManager manager;
+    StartManager(manager, sandbox);
+    manager.ScanPlugIns(PLUGIN_KIND_ALL);
+    ID_PlugIn* decoder = manager.FindDecoderByExtension(u"tqx");
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_FALSE(decoder->IsLoaded());
+
+    // A folder scan asks for formats while the first decode loads the plug-in: the cached
+    // information must stay readable until the plug-in's own replaces it.
+    std::atomic<bool> done{false};
+    std::atomic<int> misses{0};
+    std::thread scanner([&] {
+        while (!done.load()) {
+            if (manager.GetFormatIdForExtension(u"TQZ") != MakeFormatId("TQX"))
+                misses.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        ASSERT_EQ(decoder->Load(), PLUGIN_LOAD_OK);
+        decoder->Unload();
+    }
+    done = true;
+    scanner.join();
+    EXPECT_EQ(misses.load(), 0);
 }
 
 TEST_F(InfoCacheTest, ChangedLibraryIsLoadedAgainButKeepsItsStoredPriority)
