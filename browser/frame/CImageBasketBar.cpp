@@ -4,7 +4,9 @@
 #include "browser/CImageBasket.h"
 #include "browser/IBrowser.h"
 
+#include <QMainWindow>
 #include <QShowEvent>
+#include <QTimer>
 
 namespace {
 
@@ -142,4 +144,22 @@ void CImageBasketBar::showEvent(QShowEvent* event)
 {
     EnsureLoaded();
     CFramePaneBar::showEvent(event);
+    // A layout saved while the pane was hidden, or a drag, can leave it shorter than one row of
+    // thumbnails with their names; it comes back tall enough for that row once laid out.
+    QTimer::singleShot(0, this, [this] { KeepRoomForARow(); });
+}
+
+void CImageBasketBar::KeepRoomForARow()
+{
+    auto* frame = qobject_cast<QMainWindow*>(parentWidget());
+    if (!frame || isFloating() || !isVisible() || !widget())
+        return;
+    const Qt::DockWidgetArea area = frame->dockWidgetArea(this);
+    const bool across = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+    const Qt::Orientation axis = across ? Qt::Vertical : Qt::Horizontal;
+    const int wanted = across ? m_basket->sizeHint().height() : m_basket->sizeHint().width();
+    const int now = across ? widget()->height() : widget()->width();
+    const int chrome = across ? height() - now : width() - now;
+    if (now < wanted)
+        frame->resizeDocks({this}, {chrome + wanted}, axis);
 }

@@ -50,6 +50,7 @@ private:
     void ClearSelection() override;
     std::size_t GetSelectedCount() override;
     void EnsureLoaded();
+    void KeepRoomForARow();
 
     IBrowser* m_browser;
     CImageBasket* m_basket;

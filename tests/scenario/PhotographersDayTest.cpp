@@ -869,28 +869,29 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         Step("the image basket holds two pictures");
         {
             const std::size_t missed = answers.MissedChoices().size();
-            const std::vector<QRect> shown = FindThumbnails(Look(frame));
-            ASSERT_GE(shown.size(), 3u);
             if (!ShownPane(frame, QStringLiteral("Image Basket")))
                 ChooseFromMenuBar(answers, frame, "View", QStringLiteral("Image Basket"));
             QWidget* basket = nullptr;
             EXPECT_TRUE(PumpUntil([&] { return (basket = ShownPane(frame, QStringLiteral("Image Basket"))) != nullptr; },
                                   std::chrono::seconds(20)))
                 << "View > Image Basket shows no pane titled Image Basket";
-            if (basket) {
-                ExpectedToFail("the basket pane shows its two pictures", "the basket pane does not show both pictures added from the list's menu", [&] {
-                    for (std::size_t i = 1; i <= 2; ++i) {
-                        Select(frame, shown[i]);
-                        answers.ChooseFromNextMenu(QStringLiteral("Add to Image Basket"));
-                        RightClickAt(frame, shown[i].center());
-                        PumpUntil([] { return QApplication::activePopupWidget() == nullptr; },
-                                  std::chrono::seconds(10));
-                    }
-                    EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
-                    EXPECT_TRUE(PumpUntil([&] { return FindThumbnails(basket->grab().toImage()).size() == 2u; },
+            // The pane takes its room from the list: find the thumbnails where they are now.
+            std::vector<QRect> shown;
+            EXPECT_TRUE(PumpUntil([&] { return (shown = FindThumbnails(Look(frame))).size() >= 3u; },
+                                  std::chrono::seconds(20)))
+                << "the list shows fewer than three thumbnails beside the basket";
+            if (basket && shown.size() >= 3u) {
+                for (std::size_t i = 1; i <= 2; ++i) {
+                    Select(frame, shown[i]);
+                    answers.ChooseFromNextMenu(QStringLiteral("Add to Image Basket"));
+                    RightClickAt(frame, shown[i].center());
+                    // The menu posts its command: it must run before the next picture is selected,
+                    // or it would add that one.
+                    EXPECT_TRUE(PumpUntil([&] { return FindThumbnails(basket->grab().toImage()).size() == i; },
                                           std::chrono::seconds(20)))
-                        << "the basket pane does not show two pictures";
-                });
+                        << "the basket pane does not show " << i << " picture(s) after adding " << i;
+                }
+                EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
                 basket->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-image-basket.png"));
             }
             answers.ForgetPending();

@@ -161,6 +161,20 @@ TEST_F(BrowserServicesFixture, TheImageBasketOpensTallEnoughForARowOfThumbnails)
     ProcessEvents();
     const qreal dpi = basket->screen() ? basket->screen()->logicalDotsPerInch() : 96.0;
     EXPECT_GE(basket->widget()->height(), static_cast<int>(130 * dpi / 96.0 + 0.5));
+
+    // Made short, hidden and shown again (as a layout saved while it was hidden brings it back):
+    // it opens tall enough again.
+    browser->resizeDocks({basket}, {60}, Qt::Vertical);
+    ProcessEvents();
+    ASSERT_LT(basket->widget()->height(), 100);
+    basket->hide();
+    ProcessEvents();
+    basket->show();
+    const int row = static_cast<int>(130 * dpi / 96.0 + 0.5);
+    // The frame lays its docks out from posted requests: a few rounds of events.
+    for (int round = 0; round < 50 && basket->widget()->height() < row; ++round)
+        ProcessEvents();
+    EXPECT_GE(basket->widget()->height(), row);
 }
 
 TEST_F(BrowserServicesFixture, TheCurrentFolderNotifiesOnlyWhenItChanges)
