@@ -19,6 +19,7 @@
 #include "viewer/panes/CEditPanel.h"
 #include "viewer/panes/CPageView.h"
 #include "viewer/panes/CPlugInView.h"
+#include "viewer/overlays/TextOverlay.h"
 
 #include <array>
 #include <atomic>
@@ -45,6 +46,8 @@ class QLabel;
 class QToolButton;
 class BackgroundDecoder;
 class QMenu;
+class CTextOverlaysDlg;
+class IOptionsPartner;
 
 /// Messages of the frame.
 inline constexpr UINT WM_VIEWER_READ_AHEAD_DONE = 0x8000 + 192; // WM_APP+192, wParam 1 when decoded
@@ -76,6 +79,30 @@ inline constexpr WORD VIEWER_VIEW_SURVEYWINDOW = 2314;
 inline constexpr WORD VIEWER_MAG_ZOOM_OUT = 2431;
 inline constexpr WORD VIEWER_MAG_ZOOM_IN = 2432;
 inline constexpr WORD VIEWER_AUDIO_ANNOTATION = 2306;
+/// View tools, panes, captions, ratings and labels, the View-mode tools and the options.
+inline constexpr WORD VIEWER_SCROLL_MODE = 2371;
+inline constexpr WORD VIEWER_SELECT_MODE = 2372;
+inline constexpr WORD VIEWER_ZOOM_MODE = 2373;
+inline constexpr WORD VIEWER_PANLOCK = 2160;
+inline constexpr WORD VIEWER_VIEW_CAPTIONS = 2303;
+inline constexpr WORD VIEWER_SHOWCAPTIONS = 2375;
+inline constexpr WORD RATING_ZERO = 2114;
+inline constexpr WORD RATING_FIVE = 2119;
+inline constexpr WORD VIEWER_LABEL_NONE = 22323;
+inline constexpr WORD VIEWER_LABEL_LAST = 22328;
+inline constexpr WORD VIEWER_SS_PAUSE = 2353;
+inline constexpr WORD VIEWER_SS_PLAY = 2354;
+inline constexpr WORD VIEWER_ZOOM_AUTO = 2253;
+inline constexpr WORD VIEWER_ZOOM_WIDTH = 2300;
+inline constexpr WORD VIEWER_ZOOM_HEIGHT = 2301;
+inline constexpr WORD VIEWER_VIEW_RELOAD = 2237;
+inline constexpr WORD VIEWER_AUTOROTATE = 11176;
+inline constexpr WORD VIEWER_HELP_HELP = 2241;
+inline constexpr WORD VIEWER_HELP_KEYBOARD = 2272;
+inline constexpr WORD VIEWER_HELP_CONTENTS = 2873;
+inline constexpr WORD VIEWER_HELP_RELEASENOTES = 21298;
+inline constexpr WORD VIEWER_TOOLS_OPTIONS = 2230;
+inline constexpr WORD VIEWER_PROPERTIES_OPTIONS = 11179;
 /// Timers of the frame: the full-screen cursor is hidden after a second without moving; the decode
 /// progress pane follows the decode of the shown picture.
 inline constexpr DWORD kSlideShowTimer = 100;
@@ -502,4 +529,62 @@ private:
     LPARAM m_nOriginalButtonState = 0;
     QToolButton* m_btnShowOriginal = nullptr;
     QAction* m_showOriginalAction = nullptr;
+
+    // ---- View tools, panes, text overlays, View-mode tools and options (viewer/tools, overlays, options) ----
+public:
+    /// Runs a command of the view tools; false when the command is not one of them.
+    bool OnViewToolsCommand(WORD command);
+    /// The update rule of such a command: false when the command is not one of them.
+    bool GetViewToolsCommandState(WORD command, bool& enabled, bool& checked);
+    /// The entry at the current index, or an empty pointer.
+    DirEntryRefCountPtr GetCurrentEntry() const;
+    bool IsPlugInViewShowing() const { return m_bPlugInViewShown && m_pPlugInView; }
+    /// Keeps where the view looks for the following images; without force only while pan lock is on.
+    void StorePanLockPosition(bool force);
+    double GetPanLockX() const { return m_dPanLockX; }
+    double GetPanLockY() const { return m_dPanLockY; }
+    /// Brings the view's overlays up to date with the viewer's pair and the current entry.
+    void ApplyTextOverlays();
+    const TextOverlayPair& GetCaptions() const { return m_captions; }
+    const TextOverlayPair& GetViewCaptions() const { return m_viewCaptions; }
+    /// Runs the text overlays dialog; replaceable in tests (answers the dialog's result).
+    using CaptionsDialogRunner = std::function<int(CTextOverlaysDlg& dialog)>;
+    static void SetCaptionsDialogRunner(CaptionsDialogRunner runner);
+    /// Sets the rating (0-5) or the colour label (0-5, 0 clears) of the current entry.
+    void SetLabelOrRating(WORD command);
+    /// The options dialog over the frame; -1 for its remembered page.
+    void RunOptionsDialog(int startPage);
+    /// Applies what changed against the snapshot of the values before the dialog.
+    void ApplyOptions(COptions* snapshot, std::uint32_t bits);
+    bool IsSlideShowPaused() const { return m_bSlideShowPaused; }
+    int GetReloadCount() const { return m_nReloads; }
+    /// The paired Manage frame as the options dialog sees it; the shell gives it in the program.
+    IOptionsPartner* GetOptionsPartner() const;
+    void SetOptionsPartner(IOptionsPartner* partner) { m_pOptionsPartner = partner; }
+
+private:
+    void OnViewTool(int tool);
+    void OnPanLock();
+    void OnFitZoomMode(int mode);
+    void OnViewReload();
+    void OnViewCaptions();
+    void OnShowCaptions();
+    void OnHelpCommand(WORD command);
+    void OnReleaseNotes();
+    /// A decoder's own view took the file: the pixel panes go; back to pixels, they return.
+    void HidePixelPanesForPlugInView();
+    void RestorePixelPanesAfterPlugInView();
+    void InstallOverlayPainter();
+    void AddViewToolsMenuItems(QMenu& menu);
+    void ApplyViewTool();
+    TextOverlayPair m_captions;
+    TextOverlayPair m_viewCaptions;
+    bool m_overlayPainterInstalled = false;
+    double m_dPanLockX = 0;
+    double m_dPanLockY = 0;
+    bool m_bHidMagnifier = false;
+    bool m_bHidHistogram = false;
+    bool m_bHidSurvey = false;
+    int m_nReloads = 0;
+    IOptionsPartner* m_pOptionsPartner = nullptr;
 };
