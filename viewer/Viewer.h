@@ -20,6 +20,7 @@
 #include "viewer/panes/CPageView.h"
 #include "viewer/panes/CPlugInView.h"
 #include "viewer/overlays/TextOverlay.h"
+#include "viewer/tools/ViewToolCommands.h"
 
 #include <array>
 #include <atomic>
@@ -79,30 +80,6 @@ inline constexpr WORD VIEWER_VIEW_SURVEYWINDOW = 2314;
 inline constexpr WORD VIEWER_MAG_ZOOM_OUT = 2431;
 inline constexpr WORD VIEWER_MAG_ZOOM_IN = 2432;
 inline constexpr WORD VIEWER_AUDIO_ANNOTATION = 2306;
-/// View tools, panes, captions, ratings and labels, the View-mode tools and the options.
-inline constexpr WORD VIEWER_SCROLL_MODE = 2371;
-inline constexpr WORD VIEWER_SELECT_MODE = 2372;
-inline constexpr WORD VIEWER_ZOOM_MODE = 2373;
-inline constexpr WORD VIEWER_PANLOCK = 2160;
-inline constexpr WORD VIEWER_VIEW_CAPTIONS = 2303;
-inline constexpr WORD VIEWER_SHOWCAPTIONS = 2375;
-inline constexpr WORD RATING_ZERO = 2114;
-inline constexpr WORD RATING_FIVE = 2119;
-inline constexpr WORD VIEWER_LABEL_NONE = 22323;
-inline constexpr WORD VIEWER_LABEL_LAST = 22328;
-inline constexpr WORD VIEWER_SS_PAUSE = 2353;
-inline constexpr WORD VIEWER_SS_PLAY = 2354;
-inline constexpr WORD VIEWER_ZOOM_AUTO = 2253;
-inline constexpr WORD VIEWER_ZOOM_WIDTH = 2300;
-inline constexpr WORD VIEWER_ZOOM_HEIGHT = 2301;
-inline constexpr WORD VIEWER_VIEW_RELOAD = 2237;
-inline constexpr WORD VIEWER_AUTOROTATE = 11176;
-inline constexpr WORD VIEWER_HELP_HELP = 2241;
-inline constexpr WORD VIEWER_HELP_KEYBOARD = 2272;
-inline constexpr WORD VIEWER_HELP_CONTENTS = 2873;
-inline constexpr WORD VIEWER_HELP_RELEASENOTES = 21298;
-inline constexpr WORD VIEWER_TOOLS_OPTIONS = 2230;
-inline constexpr WORD VIEWER_PROPERTIES_OPTIONS = 11179;
 /// Timers of the frame: the full-screen cursor is hidden after a second without moving; the decode
 /// progress pane follows the decode of the shown picture.
 inline constexpr DWORD kSlideShowTimer = 100;
@@ -561,6 +538,16 @@ public:
     /// The paired Manage frame as the options dialog sees it; the shell gives it in the program.
     IOptionsPartner* GetOptionsPartner() const;
     void SetOptionsPartner(IOptionsPartner* partner) { m_pOptionsPartner = partner; }
+    /// Turns the current file a quarter clockwise or back: its pixels for a sidecar, a plain JPEG
+    /// or a file of pages (JPEG losslessly), else its develop settings. FALSE without an entry or
+    /// in a session.
+    BOOL OnQuickRotate(bool clockwise);
+    /// Turns the current file upright by its orientation tag.
+    void OnAutoRotate();
+    /// An orientation that calls for turning upright: not 0, 1, 5 or 9.
+    static bool IsOrientationToTurn(int orientation);
+    /// The current entry's EXIF orientation; false when it has none.
+    bool ReadCurrentOrientation(int& orientation);
 
 private:
     void OnViewTool(int tool);

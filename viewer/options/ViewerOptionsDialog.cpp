@@ -20,6 +20,8 @@
 
 #include <memory>
 
+namespace vt = orquil::viewtools;
+
 namespace {
 
 ViewerOptionsDialogRunner& Runner()
@@ -128,7 +130,7 @@ void Viewer::RunOptionsDialog(int startPage)
         if (bits & kViewerApplyBits)
             ApplyOptions(snapshot.get(), bits);
         if (bits & kAutoRotateBit)
-            OnFrameCommand(VIEWER_VIEW_RELOAD);
+            OnFrameCommand(vt::VIEWER_VIEW_RELOAD);
         if (bits & 0x40) {
             OptionsUpdatedUT update(bits, options, nullptr);
             GetNotificationHub().NotifyObservers(&update);
@@ -200,7 +202,7 @@ void Viewer::ApplyOptions(COptions* snapshot, std::uint32_t bits)
             zoomChanged = true;
         }
         if (zoomChanged && !m_inEditMode)
-            OnFrameCommand(VIEWER_VIEW_RELOAD);
+            OnFrameCommand(vt::VIEWER_VIEW_RELOAD);
         if (view && (gammaChanged || (bits & 0x20000)))
             view->update();
     }

@@ -24,8 +24,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMenu>
+#include <QShortcut>
 
 #include <string>
+
+namespace vt = orquil::viewtools;
 
 namespace {
 
@@ -73,6 +76,22 @@ void Viewer::InstallOverlayPainter()
     if (!view || m_overlayPainterInstalled)
         return;
     m_overlayPainterInstalled = true;
+    const std::pair<QKeySequence, WORD> keys[] = {{QKeySequence(Qt::Key_F1), vt::VIEWER_HELP_HELP},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_R), vt::VIEWER_VIEW_RELOAD},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_T), vt::VIEWER_SHOWCAPTIONS},
+                                                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), vt::VIEWER_VIEW_CAPTIONS},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_BracketRight), vt::VIEWER_ROTATE_CW},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), vt::VIEWER_ROTATE_CCW},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_1), vt::RATING_ZERO + 1},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_2), vt::RATING_ZERO + 2},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_3), vt::RATING_ZERO + 3},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_4), vt::RATING_ZERO + 4},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_5), vt::RATING_FIVE}};
+    for (const auto& [key, command] : keys) {
+        auto* shortcut = new QShortcut(key, this);
+        const WORD id = static_cast<WORD>(command);
+        connect(shortcut, &QShortcut::activated, this, [this, id] { OnFrameCommand(id); });
+    }
     view->SetOverlayPainter([this](QPainter& painter, const RECT& area, std::vector<RECT>& covered) {
         for (const bool header : {true, false}) {
             RECT used{};
@@ -103,28 +122,43 @@ void Viewer::ApplyViewTool()
 bool Viewer::OnViewToolsCommand(WORD command)
 {
     switch (command) {
-    case VIEWER_SCROLL_MODE: OnViewTool(0); return true;
-    case VIEWER_SELECT_MODE: OnViewTool(1); return true;
-    case VIEWER_ZOOM_MODE: OnViewTool(2); return true;
-    case VIEWER_PANLOCK: OnPanLock(); return true;
-    case VIEWER_VIEW_CAPTIONS: OnViewCaptions(); return true;
-    case VIEWER_SHOWCAPTIONS: OnShowCaptions(); return true;
-    case VIEWER_SS_PAUSE: m_bSlideShowPaused = true; return true;
-    case VIEWER_SS_PLAY: m_bSlideShowPaused = false; return true;
-    case VIEWER_ZOOM_AUTO: OnFitZoomMode(3); return true;
-    case VIEWER_ZOOM_WIDTH: OnFitZoomMode(1); return true;
-    case VIEWER_ZOOM_HEIGHT: OnFitZoomMode(2); return true;
-    case VIEWER_VIEW_RELOAD: OnViewReload(); return true;
-    case VIEWER_HELP_HELP:
-    case VIEWER_HELP_KEYBOARD:
-    case VIEWER_HELP_CONTENTS: OnHelpCommand(command); return true;
-    case VIEWER_HELP_RELEASENOTES: OnReleaseNotes(); return true;
-    case VIEWER_TOOLS_OPTIONS: RunOptionsDialog(-1); return true;
-    case VIEWER_PROPERTIES_OPTIONS: RunOptionsDialog(10546); return true;
+    case vt::VIEWER_SCROLL_MODE: OnViewTool(0); return true;
+    case vt::VIEWER_SELECT_MODE: OnViewTool(1); return true;
+    case vt::VIEWER_ZOOM_MODE: OnViewTool(2); return true;
+    case vt::VIEWER_PANLOCK: OnPanLock(); return true;
+    case vt::VIEWER_VIEW_CAPTIONS: OnViewCaptions(); return true;
+    case vt::VIEWER_SHOWCAPTIONS: OnShowCaptions(); return true;
+    case vt::VIEWER_SS_PAUSE: m_bSlideShowPaused = true; return true;
+    case vt::VIEWER_SS_PLAY: m_bSlideShowPaused = false; return true;
+    case vt::VIEWER_ZOOM_AUTO: OnFitZoomMode(3); return true;
+    case vt::VIEWER_ZOOM_WIDTH: OnFitZoomMode(1); return true;
+    case vt::VIEWER_ZOOM_HEIGHT: OnFitZoomMode(2); return true;
+    case vt::VIEWER_VIEW_RELOAD: OnViewReload(); return true;
+    case vt::VIEWER_HELP_HELP:
+    case vt::VIEWER_HELP_KEYBOARD:
+    case vt::VIEWER_HELP_CONTENTS: OnHelpCommand(command); return true;
+    case vt::VIEWER_HELP_RELEASENOTES: OnReleaseNotes(); return true;
+    case vt::VIEWER_TOOLS_OPTIONS: RunOptionsDialog(-1); return true;
+    case vt::VIEWER_PROPERTIES_OPTIONS: RunOptionsDialog(10546); return true;
+    case vt::VIEWER_ROTATE_CW:
+    case vt::VIEWER_ROTATE_CCW: {
+        bool enabled = false, checked = false;
+        GetViewToolsCommandState(command, enabled, checked);
+        if (enabled)
+            OnQuickRotate(command == vt::VIEWER_ROTATE_CW);
+        return true;
+    }
+    case vt::VIEWER_AUTOROTATE: {
+        bool enabled = false, checked = false;
+        GetViewToolsCommandState(command, enabled, checked);
+        if (enabled)
+            OnAutoRotate();
+        return true;
+    }
     default: break;
     }
-    if ((command >= RATING_ZERO && command <= RATING_FIVE) ||
-        (command >= VIEWER_LABEL_NONE && command <= VIEWER_LABEL_LAST)) {
+    if ((command >= vt::RATING_ZERO && command <= vt::RATING_FIVE) ||
+        (command >= vt::VIEWER_LABEL_NONE && command <= vt::VIEWER_LABEL_LAST)) {
         bool enabled = false, checked = false;
         GetViewToolsCommandState(command, enabled, checked);
         if (enabled)
@@ -141,57 +175,70 @@ bool Viewer::GetViewToolsCommandState(WORD command, bool& enabled, bool& checked
     ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
     const bool pixels = !IsPlugInViewShowing();
     switch (command) {
-    case VIEWER_SCROLL_MODE:
-    case VIEWER_SELECT_MODE:
-    case VIEWER_ZOOM_MODE:
+    case vt::VIEWER_SCROLL_MODE:
+    case vt::VIEWER_SELECT_MODE:
+    case vt::VIEWER_ZOOM_MODE:
         enabled = pixels;
         checked = pixels && view &&
-                  (command == VIEWER_SCROLL_MODE   ? view->IsPanTool()
-                   : command == VIEWER_SELECT_MODE ? view->IsSelectTool()
+                  (command == vt::VIEWER_SCROLL_MODE   ? view->IsPanTool()
+                   : command == vt::VIEWER_SELECT_MODE ? view->IsSelectTool()
                                                    : view->IsZoomTool());
         return true;
-    case VIEWER_PANLOCK:
+    case vt::VIEWER_PANLOCK:
         enabled = pixels;
         WithViewerOptions([&](CViewerOptions& viewer) { checked = pixels && viewer.ViewerPanLock != 0; });
         return true;
-    case VIEWER_VIEW_CAPTIONS:
-    case VIEWER_SHOWCAPTIONS: {
+    case vt::VIEWER_VIEW_CAPTIONS:
+    case vt::VIEWER_SHOWCAPTIONS: {
         const bool feature = IsFeatureEnabled(kFeatureTextOverlays) != 0;
         // A file shown by a decoder's own view has no pixels to write over.
-        enabled = feature && (command == VIEWER_SHOWCAPTIONS || !m_inEditMode) && pixels;
-        if (command == VIEWER_SHOWCAPTIONS)
+        const DirEntryRefCountPtr entry = GetCurrentEntry();
+        const bool media = !entry.IsNull() && entry->IsVideoOrAudio();
+        enabled = feature && (command == vt::VIEWER_SHOWCAPTIONS || !m_inEditMode) && !media;
+        if (command == vt::VIEWER_SHOWCAPTIONS)
             checked = (m_captions.header.enabled || m_captions.footer.enabled) &&
                       (!m_captions.header.text.empty() || !m_captions.footer.text.empty());
         return true;
     }
-    case VIEWER_SS_PAUSE: enabled = !m_bSlideShowPaused; return true;
-    case VIEWER_SS_PLAY: enabled = m_bSlideShowPaused; return true;
-    case VIEWER_ZOOM_AUTO:
-    case VIEWER_ZOOM_WIDTH:
-    case VIEWER_ZOOM_HEIGHT:
+    case vt::VIEWER_SS_PAUSE: enabled = !m_bSlideShowPaused; return true;
+    case vt::VIEWER_SS_PLAY: enabled = m_bSlideShowPaused; return true;
+    case vt::VIEWER_ZOOM_AUTO:
+    case vt::VIEWER_ZOOM_WIDTH:
+    case vt::VIEWER_ZOOM_HEIGHT:
         enabled = pixels && m_pCurImage;
-        checked = m_nZoomMode == (command == VIEWER_ZOOM_AUTO ? 3 : command == VIEWER_ZOOM_WIDTH ? 1 : 2);
+        checked = m_nZoomMode == (command == vt::VIEWER_ZOOM_AUTO ? 3 : command == vt::VIEWER_ZOOM_WIDTH ? 1 : 2);
         return true;
-    case VIEWER_VIEW_RELOAD: enabled = !m_inEditMode && !m_inDevelopMode && m_pCurImage; return true;
-    case VIEWER_HELP_HELP:
-    case VIEWER_HELP_KEYBOARD:
-    case VIEWER_HELP_CONTENTS:
-    case VIEWER_HELP_RELEASENOTES:
-    case VIEWER_TOOLS_OPTIONS:
-    case VIEWER_PROPERTIES_OPTIONS: return true;
+    case vt::VIEWER_VIEW_RELOAD: enabled = !m_inEditMode && !m_inDevelopMode && m_pCurImage; return true;
+    case vt::VIEWER_HELP_HELP:
+    case vt::VIEWER_HELP_KEYBOARD:
+    case vt::VIEWER_HELP_CONTENTS:
+    case vt::VIEWER_HELP_RELEASENOTES:
+    case vt::VIEWER_TOOLS_OPTIONS:
+    case vt::VIEWER_PROPERTIES_OPTIONS: return true;
+    case vt::VIEWER_ROTATE_CW:
+    case vt::VIEWER_ROTATE_CCW:
+        enabled = !GetCurrentEntry().IsNull() && !m_inEditMode && !m_inDevelopMode && !m_bSaving && pixels;
+        return true;
+    case vt::VIEWER_AUTOROTATE: {
+        const DirEntryRefCountPtr entry = GetCurrentEntry();
+        int orientation = 0;
+        enabled = !entry.IsNull() && !entry->IsFolder(0) && !entry->IsRAW() && !m_inEditMode && !m_inDevelopMode &&
+                  ReadCurrentOrientation(orientation) && IsOrientationToTurn(orientation);
+        return true;
+    }
     default: break;
     }
-    if ((command >= RATING_ZERO && command <= RATING_FIVE) ||
-        (command >= VIEWER_LABEL_NONE && command <= VIEWER_LABEL_LAST)) {
+    if ((command >= vt::RATING_ZERO && command <= vt::RATING_FIVE) ||
+        (command >= vt::VIEWER_LABEL_NONE && command <= vt::VIEWER_LABEL_LAST)) {
         const DirEntryRefCountPtr entry = GetCurrentEntry();
         enabled = !entry.IsNull() && entry->GetAsset();
-        if (enabled && command >= VIEWER_LABEL_NONE) {
+        if (enabled && command >= vt::VIEWER_LABEL_NONE) {
             std::u16string label;
             entry->GetAsset()->GetLabel(label, 0);
-            const int number = command - VIEWER_LABEL_NONE;
+            const int number = command - vt::VIEWER_LABEL_NONE;
             checked = number == 0 ? label.empty() : GetColorLabelMapper().GetLabelIndex(label) == number;
         } else if (enabled) {
-            checked = entry->GetAsset()->GetRating(0) == command - RATING_ZERO;
+            checked = entry->GetAsset()->GetRating(0) == command - vt::RATING_ZERO;
         }
         return true;
     }
@@ -272,11 +319,11 @@ void Viewer::SetLabelOrRating(WORD command)
     const AssetPtr asset = entry->GetAsset();
     if (!asset)
         return;
-    if (command >= RATING_ZERO && command <= RATING_FIVE) {
-        asset->SetRating(command - RATING_ZERO, 0, false);
+    if (command >= vt::RATING_ZERO && command <= vt::RATING_FIVE) {
+        asset->SetRating(command - vt::RATING_ZERO, 0, false);
     } else {
         // Label 0 has no name: the empty name clears the label.
-        asset->SetLabel(GetColorLabelMapper().GetLabelName(command - VIEWER_LABEL_NONE), 0, false);
+        asset->SetLabel(GetColorLabelMapper().GetLabelName(command - vt::VIEWER_LABEL_NONE), 0, false);
     }
     CDirRefTable changed;
     changed.Add(entry);
@@ -319,7 +366,7 @@ void Viewer::OnHelpCommand(WORD command)
     int context = 0;
     QWidget* focus = QApplication::focusWidget();
     const auto within = [focus](QWidget* pane) { return pane && focus && (focus == pane || pane->isAncestorOf(focus)); };
-    if (command == VIEWER_HELP_CONTENTS)
+    if (command == vt::VIEWER_HELP_CONTENTS)
         context = 0;
     else if (within(m_wndSurveyBar))
         context = kSurveyHelpContext;
@@ -327,7 +374,7 @@ void Viewer::OnHelpCommand(WORD command)
         context = kHistogramHelpContext;
     else if (IsFeatureEnabled(kFeatureMagnifier) && within(m_wndMagnifyBar))
         context = kMagnifyHelpContext;
-    else if (command == VIEWER_HELP_HELP)
+    else if (command == vt::VIEWER_HELP_HELP)
         context = m_inEditMode || m_inDevelopMode ? 12 : 11;
     orquil::dialogs::ShowHelpTopic(GetSafeHwnd(), HelpTopicName(context));
 }
@@ -412,8 +459,8 @@ void Viewer::AddViewToolsMenuItems(QMenu& menu)
             GetViewToolsCommandState(item.command, enabled, checked);
             QAction* action = target->addAction(QString::fromUtf8(item.text));
             action->setEnabled(enabled);
-            action->setCheckable(checked || item.command == VIEWER_PANLOCK || item.command == VIEWER_SHOWCAPTIONS ||
-                                 (item.command >= VIEWER_SCROLL_MODE && item.command <= VIEWER_ZOOM_MODE));
+            action->setCheckable(checked || item.command == vt::VIEWER_PANLOCK || item.command == vt::VIEWER_SHOWCAPTIONS ||
+                                 (item.command >= vt::VIEWER_SCROLL_MODE && item.command <= vt::VIEWER_ZOOM_MODE));
             action->setChecked(checked);
             const WORD id = item.command;
             connect(action, &QAction::triggered, this, [this, id] { OnFrameCommand(id); });
@@ -421,31 +468,35 @@ void Viewer::AddViewToolsMenuItems(QMenu& menu)
     };
     menu.addSeparator();
     QMenu* tools = menu.addMenu(QStringLiteral("&View Tools"));
-    addItems(tools, {{VIEWER_SCROLL_MODE, "&Scroll Tool\tS"},
-                     {VIEWER_SELECT_MODE, "S&elect Tool\tM"},
-                     {VIEWER_ZOOM_MODE, "&Zoom Tool\tZ"},
+    addItems(tools, {{vt::VIEWER_SCROLL_MODE, "&Scroll Tool"},
+                     {vt::VIEWER_SELECT_MODE, "S&elect Tool"},
+                     {vt::VIEWER_ZOOM_MODE, "&Zoom Tool"},
                      {0, nullptr},
-                     {VIEWER_PANLOCK, "&Pan Lock"},
+                     {vt::VIEWER_PANLOCK, "&Pan Lock"},
                      {0, nullptr},
-                     {VIEWER_ZOOM_AUTO, "&Fit Window"},
-                     {VIEWER_ZOOM_WIDTH, "Fit W&idth"},
-                     {VIEWER_ZOOM_HEIGHT, "Fit &Height"},
+                     {vt::VIEWER_ZOOM_AUTO, "&Fit Window"},
+                     {vt::VIEWER_ZOOM_WIDTH, "Fit W&idth"},
+                     {vt::VIEWER_ZOOM_HEIGHT, "Fit &Height"},
                      {0, nullptr},
-                     {VIEWER_VIEW_RELOAD, "&Reload\tCtrl+R"}});
+                     {vt::VIEWER_ROTATE_CW, "Rotate &Clockwise\tCtrl+]"},
+                     {vt::VIEWER_ROTATE_CCW, "Rotate C&ounterclockwise\tCtrl+["},
+                     {vt::VIEWER_AUTOROTATE, "Rotate &Upright"},
+                     {0, nullptr},
+                     {vt::VIEWER_VIEW_RELOAD, "&Reload\tCtrl+R"}});
     QMenu* captions = menu.addMenu(QStringLiteral("&Text Overlays"));
-    addItems(captions, {{VIEWER_SHOWCAPTIONS, "&Show Text Overlays\tCtrl+T"},
-                        {VIEWER_VIEW_CAPTIONS, "&Text Overlays...\tCtrl+Shift+T"}});
+    addItems(captions, {{vt::VIEWER_SHOWCAPTIONS, "&Show Text Overlays\tCtrl+T"},
+                        {vt::VIEWER_VIEW_CAPTIONS, "&Text Overlays...\tCtrl+Shift+T"}});
     QMenu* rating = menu.addMenu(QStringLiteral("&Rating"));
-    addItems(rating, {{RATING_ZERO, "&No Rating\tCtrl+0"},
-                      {RATING_ZERO + 1, "&1 Star\tCtrl+1"},
-                      {RATING_ZERO + 2, "&2 Stars\tCtrl+2"},
-                      {RATING_ZERO + 3, "&3 Stars\tCtrl+3"},
-                      {RATING_ZERO + 4, "&4 Stars\tCtrl+4"},
-                      {RATING_FIVE, "&5 Stars\tCtrl+5"}});
+    addItems(rating, {{vt::RATING_ZERO, "&No Rating"},
+                      {vt::RATING_ZERO + 1, "&1 Star\tCtrl+1"},
+                      {vt::RATING_ZERO + 2, "&2 Stars\tCtrl+2"},
+                      {vt::RATING_ZERO + 3, "&3 Stars\tCtrl+3"},
+                      {vt::RATING_ZERO + 4, "&4 Stars\tCtrl+4"},
+                      {vt::RATING_FIVE, "&5 Stars\tCtrl+5"}});
     QMenu* label = menu.addMenu(QStringLiteral("Colo&r Label"));
-    addItems(label, {{VIEWER_LABEL_NONE, "&None"}});
+    addItems(label, {{vt::VIEWER_LABEL_NONE, "&None"}});
     for (int number = 1; number <= 5; ++number) {
-        const WORD id = static_cast<WORD>(VIEWER_LABEL_NONE + number);
+        const WORD id = static_cast<WORD>(vt::VIEWER_LABEL_NONE + number);
         bool enabled = true, checked = false;
         GetViewToolsCommandState(id, enabled, checked);
         QString name = QString::fromStdU16String(GetColorLabelMapper().GetLabelName(number));
@@ -459,17 +510,17 @@ void Viewer::AddViewToolsMenuItems(QMenu& menu)
         connect(action, &QAction::triggered, this, [this, id] { OnFrameCommand(id); });
     }
     QMenu* slideShow = menu.addMenu(QStringLiteral("Slide Sho&w"));
-    addItems(slideShow, {{VIEWER_SS_PAUSE, "&Pause"}, {VIEWER_SS_PLAY, "P&lay"}});
+    addItems(slideShow, {{vt::VIEWER_SS_PAUSE, "&Pause"}, {vt::VIEWER_SS_PLAY, "P&lay"}});
     QMenu* help = menu.addMenu(QStringLiteral("&Help"));
-    addItems(help, {{VIEWER_HELP_HELP, "&Help\tF1"},
-                    {VIEWER_HELP_KEYBOARD, "&Keyboard Shortcuts"},
-                    {VIEWER_HELP_CONTENTS, "&Contents"},
+    addItems(help, {{vt::VIEWER_HELP_HELP, "&Help\tF1"},
+                    {vt::VIEWER_HELP_KEYBOARD, "&Keyboard Shortcuts"},
+                    {vt::VIEWER_HELP_CONTENTS, "&Contents"},
                     {0, nullptr},
                     {2294, "&Technical Support"},
                     {21683, "Web Link &1"},
                     {21684, "Web Link &2"},
                     {21685, "Web Link &3"},
                     {0, nullptr},
-                    {VIEWER_HELP_RELEASENOTES, "&Release Notes"}});
-    addItems(&menu, {{VIEWER_TOOLS_OPTIONS, "&Options...\tCtrl+K"}});
+                    {vt::VIEWER_HELP_RELEASENOTES, "&Release Notes"}});
+    addItems(&menu, {{vt::VIEWER_TOOLS_OPTIONS, "&Options..."}});
 }

@@ -15,6 +15,8 @@
 #include "options/COptions.h"
 #include "options/ViewerOptions.h"
 #include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
+#include "imaging/DevelopSettingsText.h"
 #include "app/options/ui/COptionsDlg.h"
 #include "tests/plugins/qxm/TrivialFormat.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -47,6 +49,8 @@
 
 namespace orquil::test {
 namespace {
+
+namespace vt = orquil::viewtools;
 
 namespace fs = std::filesystem;
 
@@ -197,15 +201,15 @@ TEST_F(ViewerViewToolsTest, TheMouseToolCommandsSetTheViewsToolAndKeepIt)
         WORD command;
         DWORD stored;
         bool (ImageView::*test)() const;
-    } cases[] = {{VIEWER_SELECT_MODE, 1, &ImageView::IsSelectTool},
-                 {VIEWER_ZOOM_MODE, 2, &ImageView::IsZoomTool},
-                 {VIEWER_SCROLL_MODE, 0, &ImageView::IsPanTool}};
+    } cases[] = {{vt::VIEWER_SELECT_MODE, 1, &ImageView::IsSelectTool},
+                 {vt::VIEWER_ZOOM_MODE, 2, &ImageView::IsZoomTool},
+                 {vt::VIEWER_SCROLL_MODE, 0, &ImageView::IsPanTool}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         EXPECT_TRUE(m_viewer->RunCommand(c.command));
         EXPECT_TRUE((View()->*c.test)());
         Options([&](CViewerOptions& viewer) { EXPECT_EQ(viewer.ViewTool, c.stored); });
-        for (const WORD other : {VIEWER_SCROLL_MODE, VIEWER_SELECT_MODE, VIEWER_ZOOM_MODE})
+        for (const WORD other : {vt::VIEWER_SCROLL_MODE, vt::VIEWER_SELECT_MODE, vt::VIEWER_ZOOM_MODE})
             EXPECT_EQ(State(other), std::make_pair(true, other == c.command));
     }
     // A frame made later starts with the stored tool.
@@ -221,9 +225,9 @@ TEST_F(ViewerViewToolsTest, PanLockKeepsTheFractionsAndCountsAFittingWidthAsOneH
     m_viewer->RunCommand(VIEWER_ZOOM_100);
     ASSERT_GT(View()->GetMaxScroll().x, 0);
     View()->SetScrollPosition(View()->GetMaxScroll().x / 2, 0);
-    EXPECT_EQ(State(VIEWER_PANLOCK), std::make_pair(true, false));
-    m_viewer->RunCommand(VIEWER_PANLOCK);
-    EXPECT_EQ(State(VIEWER_PANLOCK), std::make_pair(true, true));
+    EXPECT_EQ(State(vt::VIEWER_PANLOCK), std::make_pair(true, false));
+    m_viewer->RunCommand(vt::VIEWER_PANLOCK);
+    EXPECT_EQ(State(vt::VIEWER_PANLOCK), std::make_pair(true, true));
     double x = 0, y = 0;
     View()->GetScrollFraction(&x, &y);
     EXPECT_DOUBLE_EQ(m_viewer->GetPanLockX(), x);
@@ -234,10 +238,10 @@ TEST_F(ViewerViewToolsTest, PanLockKeepsTheFractionsAndCountsAFittingWidthAsOneH
         EXPECT_DOUBLE_EQ(viewer.ViewerPanLockPositionY, y);
     });
     // Fitted to the window, the width fits too: 100 whatever the stored fraction says.
-    m_viewer->RunCommand(VIEWER_ZOOM_AUTO);
+    m_viewer->RunCommand(vt::VIEWER_ZOOM_AUTO);
     m_viewer->StorePanLockPosition(false);
     EXPECT_DOUBLE_EQ(m_viewer->GetPanLockX(), 100.0);
-    m_viewer->RunCommand(VIEWER_PANLOCK);
+    m_viewer->RunCommand(vt::VIEWER_PANLOCK);
     Options([](CViewerOptions& viewer) { EXPECT_EQ(viewer.ViewerPanLock, 0u); });
 }
 
@@ -249,9 +253,9 @@ TEST_F(ViewerViewToolsTest, FitModesAndReloadReadThePictureAgain)
         WORD command;
         int mode;
         double zoom;
-    } cases[] = {{VIEWER_ZOOM_WIDTH, 1, static_cast<double>(area.cx) / 2400.0},
-                 {VIEWER_ZOOM_HEIGHT, 2, std::min(1.0, static_cast<double>(area.cy) / 300.0)},
-                 {VIEWER_ZOOM_AUTO, 3, static_cast<double>(area.cx) / 2400.0}};
+    } cases[] = {{vt::VIEWER_ZOOM_WIDTH, 1, static_cast<double>(area.cx) / 2400.0},
+                 {vt::VIEWER_ZOOM_HEIGHT, 2, std::min(1.0, static_cast<double>(area.cy) / 300.0)},
+                 {vt::VIEWER_ZOOM_AUTO, 3, static_cast<double>(area.cx) / 2400.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         m_viewer->RunCommand(c.command);
@@ -260,7 +264,7 @@ TEST_F(ViewerViewToolsTest, FitModesAndReloadReadThePictureAgain)
         EXPECT_EQ(State(c.command), std::make_pair(true, true));
     }
     const int opens = m_opens;
-    m_viewer->RunCommand(VIEWER_VIEW_RELOAD);
+    m_viewer->RunCommand(vt::VIEWER_VIEW_RELOAD);
     EXPECT_EQ(m_opens, opens + 1);
     ASSERT_NE(m_viewer->GetCurrentImage(), nullptr);
     EXPECT_EQ(View()->GetImage(), m_viewer->GetCurrentImage());
@@ -268,19 +272,19 @@ TEST_F(ViewerViewToolsTest, FitModesAndReloadReadThePictureAgain)
 
 TEST_F(ViewerViewToolsTest, SlideShowPauseAndPlayAreEachOthersOpposite)
 {
-    EXPECT_EQ(State(VIEWER_SS_PAUSE).first, true);
-    EXPECT_EQ(State(VIEWER_SS_PLAY).first, false);
-    m_viewer->RunCommand(VIEWER_SS_PAUSE);
+    EXPECT_EQ(State(vt::VIEWER_SS_PAUSE).first, true);
+    EXPECT_EQ(State(vt::VIEWER_SS_PLAY).first, false);
+    m_viewer->RunCommand(vt::VIEWER_SS_PAUSE);
     EXPECT_TRUE(m_viewer->IsSlideShowPaused());
-    EXPECT_EQ(State(VIEWER_SS_PAUSE).first, false);
-    EXPECT_EQ(State(VIEWER_SS_PLAY).first, true);
-    m_viewer->RunCommand(VIEWER_SS_PLAY);
+    EXPECT_EQ(State(vt::VIEWER_SS_PAUSE).first, false);
+    EXPECT_EQ(State(vt::VIEWER_SS_PLAY).first, true);
+    m_viewer->RunCommand(vt::VIEWER_SS_PLAY);
     EXPECT_FALSE(m_viewer->IsSlideShowPaused());
 }
 
 TEST_F(ViewerViewToolsTest, RatingAndLabelZeroClear)
 {
-    EXPECT_FALSE(State(RATING_ZERO).first) << "no current entry";
+    EXPECT_FALSE(State(vt::RATING_ZERO).first) << "no current entry";
     ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg")}, 0));
     const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
     ASSERT_FALSE(entry.IsNull());
@@ -288,20 +292,20 @@ TEST_F(ViewerViewToolsTest, RatingAndLabelZeroClear)
     if (!asset)
         GTEST_SKIP() << "the entry has no record to rate";
     GetColorLabelMapper().LoadNames({u"Red", u"Yellow", u"Green", u"Blue", u"Purple"});
-    m_viewer->RunCommand(RATING_ZERO + 4);
+    m_viewer->RunCommand(vt::RATING_ZERO + 4);
     EXPECT_EQ(asset->GetRating(0), 4);
-    EXPECT_EQ(State(RATING_ZERO + 4), std::make_pair(true, true));
-    m_viewer->RunCommand(RATING_ZERO);
+    EXPECT_EQ(State(vt::RATING_ZERO + 4), std::make_pair(true, true));
+    m_viewer->RunCommand(vt::RATING_ZERO);
     EXPECT_EQ(asset->GetRating(0), 0);
-    m_viewer->RunCommand(VIEWER_LABEL_NONE + 2);
+    m_viewer->RunCommand(vt::VIEWER_LABEL_NONE + 2);
     std::u16string label;
     asset->GetLabel(label, 0);
     EXPECT_EQ(label, u"Yellow");
-    EXPECT_EQ(State(VIEWER_LABEL_NONE + 2), std::make_pair(true, true));
-    m_viewer->RunCommand(VIEWER_LABEL_NONE);
+    EXPECT_EQ(State(vt::VIEWER_LABEL_NONE + 2), std::make_pair(true, true));
+    m_viewer->RunCommand(vt::VIEWER_LABEL_NONE);
     asset->GetLabel(label, 0);
     EXPECT_TRUE(label.empty());
-    EXPECT_EQ(State(VIEWER_LABEL_NONE), std::make_pair(true, true));
+    EXPECT_EQ(State(vt::VIEWER_LABEL_NONE), std::make_pair(true, true));
 }
 
 TEST_F(ViewerViewToolsTest, ThePlugInViewDisablesTheToolsAndGivesBackExactlyTheHiddenPanes)
@@ -322,13 +326,13 @@ TEST_F(ViewerViewToolsTest, ThePlugInViewDisablesTheToolsAndGivesBackExactlyTheH
     ASSERT_TRUE(m_viewer->GetHistogramBar()->isVisible());
     ASSERT_TRUE(m_viewer->GetMagnifyBar()->isVisible());
     ASSERT_FALSE(m_viewer->GetSurveyBar()->isVisible());
-    m_viewer->RunCommand(VIEWER_SELECT_MODE);
+    m_viewer->RunCommand(vt::VIEWER_SELECT_MODE);
 
     m_viewer->OnNext();
     ASSERT_TRUE(m_viewer->IsPlugInViewShowing());
     EXPECT_FALSE(m_viewer->GetHistogramBar()->isVisible());
     EXPECT_FALSE(m_viewer->GetMagnifyBar()->isVisible());
-    for (const WORD command : {VIEWER_SCROLL_MODE, VIEWER_SELECT_MODE, VIEWER_ZOOM_MODE, VIEWER_PANLOCK})
+    for (const WORD command : {vt::VIEWER_SCROLL_MODE, vt::VIEWER_SELECT_MODE, vt::VIEWER_ZOOM_MODE, vt::VIEWER_PANLOCK})
         EXPECT_EQ(State(command), std::make_pair(false, false)) << command;
 
     m_viewer->OnPrevious();
@@ -336,7 +340,7 @@ TEST_F(ViewerViewToolsTest, ThePlugInViewDisablesTheToolsAndGivesBackExactlyTheH
     EXPECT_TRUE(m_viewer->GetHistogramBar()->isVisible());
     EXPECT_TRUE(m_viewer->GetMagnifyBar()->isVisible());
     EXPECT_FALSE(m_viewer->GetSurveyBar()->isVisible());
-    EXPECT_EQ(State(VIEWER_SELECT_MODE), std::make_pair(true, true));
+    EXPECT_EQ(State(vt::VIEWER_SELECT_MODE), std::make_pair(true, true));
     // The panes' own options still say what the user chose.
     Options([](CViewerOptions& viewer) {
         EXPECT_EQ(viewer.ViewerShowHistogram, 1u);
@@ -357,16 +361,16 @@ TEST_F(ViewerViewToolsTest, ShowCaptionsOpensTheDialogWhileBothTextsAreEmptyThen
         dialog.OnOK();
         return static_cast<int>(QDialog::Accepted);
     });
-    EXPECT_EQ(State(VIEWER_SHOWCAPTIONS), std::make_pair(true, false));
-    m_viewer->RunCommand(VIEWER_SHOWCAPTIONS);
+    EXPECT_EQ(State(vt::VIEWER_SHOWCAPTIONS), std::make_pair(true, false));
+    m_viewer->RunCommand(vt::VIEWER_SHOWCAPTIONS);
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(m_viewer->GetCaptions().header.enabled);
     EXPECT_FALSE(m_viewer->GetCaptions().footer.enabled);
-    EXPECT_EQ(State(VIEWER_SHOWCAPTIONS), std::make_pair(true, true));
+    EXPECT_EQ(State(vt::VIEWER_SHOWCAPTIONS), std::make_pair(true, true));
     // One line on switches both off, none on switches both on; each time stored.
     const std::pair<BOOL, BOOL> expected[] = {{FALSE, FALSE}, {TRUE, TRUE}};
     for (const auto& [header, footer] : expected) {
-        m_viewer->RunCommand(VIEWER_SHOWCAPTIONS);
+        m_viewer->RunCommand(vt::VIEWER_SHOWCAPTIONS);
         EXPECT_EQ(dialogs, 1);
         EXPECT_EQ(m_viewer->GetCaptions().header.enabled != 0, header != 0);
         EXPECT_EQ(m_viewer->GetCaptions().footer.enabled != 0, footer != 0);
@@ -378,9 +382,9 @@ TEST_F(ViewerViewToolsTest, ShowCaptionsOpensTheDialogWhileBothTextsAreEmptyThen
     }
     // Without the feature neither command does anything.
     SetFeatureEnabled(kFeatureTextOverlays, FALSE);
-    EXPECT_EQ(State(VIEWER_SHOWCAPTIONS).first, false);
-    m_viewer->RunCommand(VIEWER_SHOWCAPTIONS);
-    m_viewer->RunCommand(VIEWER_VIEW_CAPTIONS);
+    EXPECT_EQ(State(vt::VIEWER_SHOWCAPTIONS).first, false);
+    m_viewer->RunCommand(vt::VIEWER_SHOWCAPTIONS);
+    m_viewer->RunCommand(vt::VIEWER_VIEW_CAPTIONS);
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(m_viewer->GetCaptions().header.enabled);
 }
@@ -397,7 +401,7 @@ TEST_F(ViewerViewToolsTest, TheCaptionsDrawOverThePictureAndFollowItsScrolling)
     ASSERT_TRUE(pair.Save(kProgramRegistryKey, kOverlayTargetViewer));
     Viewer::SetCaptionsDialogRunner([](CTextOverlaysDlg&) { return static_cast<int>(QDialog::Accepted); });
     ASSERT_TRUE(Open({ToolsPath(Folder() / "large.jpg")}, 0));
-    m_viewer->RunCommand(VIEWER_VIEW_CAPTIONS);
+    m_viewer->RunCommand(vt::VIEWER_VIEW_CAPTIONS);
     ASSERT_TRUE(m_viewer->GetViewCaptions().footer.enabled);
     const auto boxShown = [&] {
         const QImage shot = View()->grab().toImage();
@@ -454,7 +458,7 @@ TEST_F(ViewerViewToolsTest, OptionsFromTheViewerRebrowseThePairedBrowserAndCance
                 dialog.SetSubDialogChanged();
             return c.answer;
         });
-        m_viewer->RunCommand(VIEWER_TOOLS_OPTIONS);
+        m_viewer->RunCommand(vt::VIEWER_TOOLS_OPTIONS);
         EXPECT_EQ(partner.calls, c.calls);
         EXPECT_EQ(observer.flags, c.notices);
     }
@@ -471,7 +475,7 @@ TEST_F(ViewerViewToolsTest, AppliedOptionsDropTheReadAheadAndReloadOnlyAVisibleF
         Options([](CViewerOptions& viewer) { viewer.ViewerSSReadAhead = 0; });
         return IDCANCEL;
     });
-    m_viewer->RunCommand(VIEWER_TOOLS_OPTIONS);
+    m_viewer->RunCommand(vt::VIEWER_TOOLS_OPTIONS);
     Options([](CViewerOptions& viewer) { viewer.ViewerSSReadAhead = 1; });
     EXPECT_NE(m_viewer->GetNextImage(), nullptr);
 
@@ -480,7 +484,7 @@ TEST_F(ViewerViewToolsTest, AppliedOptionsDropTheReadAheadAndReloadOnlyAVisibleF
         dialog.AddUpdateFlags(0x8000);
         return IDOK;
     });
-    m_viewer->RunCommand(VIEWER_TOOLS_OPTIONS);
+    m_viewer->RunCommand(vt::VIEWER_TOOLS_OPTIONS);
     EXPECT_EQ(m_viewer->GetNextImage(), nullptr);
     Options([](CViewerOptions& viewer) { viewer.ViewerSSReadAhead = 1; });
 
@@ -499,10 +503,117 @@ TEST_F(ViewerViewToolsTest, AppliedOptionsDropTheReadAheadAndReloadOnlyAVisibleF
             dialog.AddUpdateFlags(0x8000);
             return IDOK;
         });
-        m_viewer->RunCommand(VIEWER_TOOLS_OPTIONS);
+        m_viewer->RunCommand(vt::VIEWER_TOOLS_OPTIONS);
         EXPECT_EQ(m_viewer->GetZoomMode(), static_cast<int>(c.mode));
         EXPECT_EQ(m_viewer->GetReloadCount() - before, c.reloads);
     }
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+namespace vt = orquil::viewtools;
+
+// A JPEG whose EXIF block holds only the orientation tag.
+void WriteOrientedJpeg(const fs::path& path, int orientation)
+{
+    WriteTestJpeg(path, 64, 48, orientation);
+    const std::string plain = ReadFile(path);
+    std::vector<std::uint8_t> exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+                                      static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<std::uint8_t> file = JpegWithExif(std::vector<std::uint8_t>(plain.begin(), plain.end()), exif);
+    WriteFile(path, std::string(file.begin(), file.end()));
+}
+
+SIZE FileSize(const fs::path& path)
+{
+    Image image(ToolsPath(path).c_str(), 0);
+    if (image.ReadAllPageInfo() != 0)
+        return SIZE{0, 0};
+    return SIZE{image.GetNativeWidth(-1), image.GetNativeHeight(-1)};
+}
+
+TEST_F(ViewerViewToolsTest, AutoRotateIsOfferedOnlyForOrientationsThatNeedATurn)
+{
+    const struct {
+        int orientation;
+        bool enabled;
+    } cases[] = {{1, false}, {5, false}, {9, false}, {0, false}, {2, true}, {3, true}, {6, true}, {8, true}, {12, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        const fs::path file = Folder() / ("o" + std::to_string(c.orientation) + ".jpg");
+        WriteOrientedJpeg(file, c.orientation);
+        ASSERT_TRUE(Open({ToolsPath(file)}, 0));
+        int read = -1;
+        ASSERT_TRUE(m_viewer->ReadCurrentOrientation(read));
+        EXPECT_EQ(read, c.orientation);
+        EXPECT_EQ(State(vt::VIEWER_AUTOROTATE).first, c.enabled);
+    }
+    // Without a tag there is nothing to go by.
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg")}, 0));
+    EXPECT_FALSE(State(vt::VIEWER_AUTOROTATE).first);
+}
+
+TEST_F(ViewerViewToolsTest, QuickRotationTurnsAPlainJpegOnDiskAndAJpegWithSettingsInItsSettings)
+{
+    const fs::path plain = Folder() / "small.jpg";
+    ASSERT_TRUE(Open({ToolsPath(plain), ToolsPath(Folder() / "third.jpg")}, 0));
+    EXPECT_TRUE(State(vt::VIEWER_ROTATE_CW).first);
+    m_viewer->RunCommand(vt::VIEWER_ROTATE_CW);
+    EXPECT_EQ(FileSize(plain).cx, 48);
+    EXPECT_EQ(FileSize(plain).cy, 64);
+    ASSERT_NE(m_viewer->GetCurrentImage(), nullptr);
+    EXPECT_EQ(m_viewer->GetCurrentImage()->GetNativeWidth(-1), 48) << "shown as it now is";
+    m_viewer->RunCommand(vt::VIEWER_ROTATE_CCW);
+    EXPECT_EQ(FileSize(plain).cx, 64);
+
+    // The same kind of file with develop settings keeps its pixels and takes the turn in them.
+    const fs::path developed = Folder() / "third.jpg";
+    m_viewer->OnNext();
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    const AssetPtr asset = entry->GetAsset();
+    ASSERT_TRUE(asset);
+    std::u16string settings;
+    CDevelopParams params;
+    params.Exposure.Active = 1;
+    WriteAllDevelopSettings(params, settings);
+    if (!asset->SaveDevelopSettings(settings, entry, nullptr, false))
+        GTEST_SKIP() << "develop settings cannot be kept here";
+    m_viewer->RunCommand(vt::VIEWER_ROTATE_CW);
+    EXPECT_EQ(FileSize(developed).cx, 64) << "the pixels were turned";
+    EXPECT_EQ(FileSize(developed).cy, 48);
+    std::u16string now;
+    if (entry->HasEncoderPlugIn())
+        ASSERT_TRUE(asset->GetOriginalDevelopSettings(now));
+    else
+        ASSERT_TRUE(asset->GetDevelopSettings(now, kReadCatalogThenFile, 0));
+    CDevelopParams read;
+    ASSERT_EQ(ParseDevelopSettings(now, read), 1);
+    EXPECT_EQ(read.Exposure.Active, 1) << "the other settings stay";
+    EXPECT_EQ(read.Rotation.Rotate90, 1);
+}
+
+TEST_F(ViewerViewToolsTest, AFailedTurnSaysSoAndLeavesTheFileAsItWas)
+{
+    // A file the decoder cannot read as a picture is not turned: the user is told, the bytes stay.
+    const fs::path broken = Folder() / "broken.jpg";
+    const std::string whole = ReadFile(Folder() / "third.jpg");
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "third.jpg")}, 0));
+    WriteFile(broken, whole.substr(0, 200));
+    orquil::window::CScriptedPromptService prompts;
+    prompts.QueueAnswer(IDOK);
+    orquil::window::CScopedPromptService scope(&prompts);
+    m_viewer->OnDropFiles({ToolsPath(broken)});
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    if (entry.IsNull() || entry->GetPath() != ToolsPath(broken))
+        GTEST_SKIP() << "the broken file did not make it into the list";
+    m_viewer->RunCommand(vt::VIEWER_ROTATE_CW);
+    EXPECT_EQ(ReadFile(broken), whole.substr(0, 200));
+    EXPECT_EQ(prompts.Questions().size(), 1u);
 }
 
 } // namespace
