@@ -19,6 +19,7 @@
 #include "viewer/panes/CEditPanel.h"
 #include "viewer/panes/CPageView.h"
 #include "viewer/panes/CPlugInView.h"
+#include "viewer/options/BrowserOptionsPartner.h"
 #include "viewer/overlays/TextOverlay.h"
 #include "viewer/tools/ViewToolCommands.h"
 
@@ -48,7 +49,6 @@ class QToolButton;
 class BackgroundDecoder;
 class QMenu;
 class CTextOverlaysDlg;
-class IOptionsPartner;
 
 /// Messages of the frame.
 inline constexpr UINT WM_VIEWER_READ_AHEAD_DONE = 0x8000 + 192; // WM_APP+192, wParam 1 when decoded
@@ -574,4 +574,5 @@ private:
     bool m_bHidSurvey = false;
     int m_nReloads = 0;
     IOptionsPartner* m_pOptionsPartner = nullptr;
+    mutable std::unique_ptr<BrowserOptionsPartner> m_pBrowserPartner;
 };

@@ -1,7 +1,9 @@
 #include "viewer/overlays/CTextOverlaysDlg.h"
 
 #include "core/ProgramKey.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -14,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <string>
 
 namespace {
 
@@ -104,9 +108,16 @@ CTextOverlaysDlg::CTextOverlaysDlg(QWidget* parent, int target, const char16_t* 
     setProperty("controlId", kDialogId);
     BuildLine(m_header, kHeaderEnabled, kHeaderLabel1, kHeaderLabel2, QStringLiteral("&Header"));
     BuildLine(m_footer, kFooterEnabled, kFooterLabel1, kFooterLabel2, QStringLiteral("&Footer"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CTextOverlaysDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CTextOverlaysDlg::reject);
+    if (QPushButton* help = buttons->button(QDialogButtonBox::Help)) {
+        help->setProperty("controlId", 9);
+        connect(help, &QPushButton::clicked, this, [this] {
+            orquil::dialogs::ShowHelpTopic(nullptr, orquil::text::Utf8ToUtf16(std::to_string(kHelpTopic)));
+        });
+    }
     auto* layout = new QVBoxLayout(this);
     auto* note = new QLabel(QStringLiteral("Fields in angle brackets, such as <File:Name>, are filled in for each "
                                            "picture."),

@@ -15,6 +15,7 @@
 #include "ui/bars/CColorLabelMapper.h"
 #include "ui/dialogs/HelpPages.h"
 #include "viewer/imageview/ImageView.h"
+#include "viewer/options/BrowserOptionsPartner.h"
 #include "viewer/overlays/CTextOverlaysDlg.h"
 #include "viewer/panes/CHistogramBar.h"
 #include "viewer/panes/CMagnifyBar.h"
@@ -63,7 +64,14 @@ DirEntryRefCountPtr Viewer::GetCurrentEntry() const
 
 IOptionsPartner* Viewer::GetOptionsPartner() const
 {
-    return m_pOptionsPartner;
+    if (m_pOptionsPartner)
+        return m_pOptionsPartner;
+    CShellFrame* browser = m_shell ? m_shell->GetPairedBrowser(const_cast<Viewer*>(this)) : nullptr;
+    if (!browser)
+        return nullptr;
+    if (!m_pBrowserPartner || m_pBrowserPartner->GetBrowser() != browser)
+        m_pBrowserPartner = std::make_unique<BrowserOptionsPartner>(browser);
+    return m_pBrowserPartner.get();
 }
 
 void Viewer::InstallOverlayPainter()
