@@ -146,9 +146,9 @@ QFont QFontFromLogFont(const OverlayLogFont& font)
     std::u16string face(font.lfFaceName, std::find(font.lfFaceName, font.lfFaceName + 32, u'\0'));
     if (!face.empty())
         out.setFamily(QString::fromStdU16String(face));
-    const int height = font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+    const std::int64_t height = font.lfHeight < 0 ? -static_cast<std::int64_t>(font.lfHeight) : font.lfHeight;
     // Heights beyond any screen are taken as the largest that still makes sense.
-    out.setPixelSize(std::clamp(height == 0 ? 12 : height, 1, 2000));
+    out.setPixelSize(static_cast<int>(std::clamp<std::int64_t>(height == 0 ? 12 : height, 1, 2000)));
     if (font.lfWeight > 0)
         out.setWeight(static_cast<QFont::Weight>(std::clamp(font.lfWeight, 1, 1000)));
     out.setItalic(font.lfItalic != 0);

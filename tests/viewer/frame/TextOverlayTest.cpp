@@ -19,7 +19,9 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -218,6 +220,21 @@ TEST_F(TextOverlayTest, DamagedValuesReadAsTheirDefaults)
     // What was whole still reads.
     EXPECT_EQ(read.header.text, Sample().header.text);
     EXPECT_EQ(read.header.backColor, RGB(40, 50, 60));
+
+    // A record of the right size with absurd fields and no terminated name still draws.
+    OverlayLogFont wild{};
+    wild.lfHeight = INT32_MIN;
+    wild.lfWeight = INT32_MAX;
+    std::fill(std::begin(wild.lfFaceName), std::end(wild.lfFaceName), u'Z');
+    WriteRaw(u"ViewerCaptionHeaderFont", REG_BINARY, &wild, sizeof(wild));
+    ASSERT_TRUE(read.Load(kTestKey, kOverlayTargetViewer));
+    EXPECT_EQ(read.header.font.lfFaceName[31], u'\0');
+    read.header.enabled = 1;
+    QImage image(200, 100, QImage::Format_RGB32);
+    QPainter painter(&image);
+    RECT out{};
+    DrawTextOverlay(read, painter, RECT{0, 0, 200, 100}, &out, true);
+    EXPECT_EQ(out.right - out.left, 0) << "a 2000-pixel line covers more than a tenth";
 }
 
 TEST_F(TextOverlayTest, UnknownTargetsAndTheViewerWithoutItsFeatureTouchNothing)

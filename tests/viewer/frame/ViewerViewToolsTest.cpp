@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QScreen>
 #include <QCheckBox>
 #include <QLineEdit>
 
@@ -413,11 +414,32 @@ TEST_F(ViewerViewToolsTest, TheCaptionsDrawOverThePictureAndFollowItsScrolling)
     const RECT box = View()->GetOverlayRects().front();
     EXPECT_EQ(box.right, View()->width());
     EXPECT_EQ(box.bottom, View()->height());
-    // Scrolled, the box stays where it is on the window.
+    // Scrolled, the box stays where it is on the window and leaves no copy where the blit took it.
+    // What the window shows is read from the screen: a grab of the widget would paint it afresh.
     m_viewer->RunCommand(VIEWER_ZOOM_100);
+    const auto onScreen = [&] {
+        QApplication::processEvents();
+        const QPoint origin = View()->mapToGlobal(QPoint(0, 0));
+        return View()->screen()->grabWindow(0, origin.x(), origin.y(), View()->width(), View()->height()).toImage();
+    };
+    const auto blueAt = [](const QImage& image, int x, int y) { return image.pixel(x, y) == qRgb(0, 0, 255); };
+    ASSERT_TRUE(PumpForTools([&] {
+        const QImage image = onScreen();
+        return blueAt(image, image.width() - 3, image.height() - 3);
+    }));
+    const RECT before = View()->GetOverlayRects().front();
     POINT moved{};
-    View()->ScrollBy(&moved, 300, 0);
-    EXPECT_TRUE(PumpForTools(boxShown));
+    View()->ScrollBy(&moved, 40, 0);
+    ASSERT_EQ(moved.x, 40);
+    QImage shown;
+    ASSERT_TRUE(PumpForTools([&] {
+        shown = onScreen();
+        return blueAt(shown, shown.width() - 3, shown.height() - 3);
+    }));
+    int copies = 0;
+    for (int x = before.left - 40; x < before.left; ++x)
+        copies += blueAt(shown, x, before.bottom - 3) ? 1 : 0;
+    EXPECT_EQ(copies, 0);
 }
 
 TEST_F(ViewerViewToolsTest, OptionsFromTheViewerRebrowseThePairedBrowserAndCancelOnlyRestoresColumns)
