@@ -119,8 +119,7 @@ CTextOverlaysDlg::CTextOverlaysDlg(QWidget* parent, int target, const char16_t* 
         });
     }
     auto* layout = new QVBoxLayout(this);
-    auto* note = new QLabel(QStringLiteral("Fields in angle brackets, such as <File:Name>, are filled in for each "
-                                           "picture."),
+    auto* note = new QLabel(QStringLiteral("Fields put in with Insert Fields... are filled in for each picture."),
                             this);
     note->setWordWrap(true);
     for (QWidget* group : {m_header.enabled->parentWidget(), m_footer.enabled->parentWidget()})

@@ -25,8 +25,6 @@ namespace {
 
 constexpr UINT kRotateFailedText = 1528;
 constexpr UINT kRotateFailedCaption = 1034;
-constexpr UINT kCannotEditText = 22094;
-constexpr UINT kCannotEditCaption = 2;
 constexpr unsigned kExifOrientationTag = 274;
 
 std::u16string RotationText(UINT id, const char16_t* fallback)
@@ -155,8 +153,8 @@ BOOL Viewer::OnQuickRotate(bool clockwise)
             pages = std::max(pages, static_cast<std::int32_t>(probe.GetPageCount()));
     }
     if (!readable) {
-        const std::u16string text = RotationText(kCannotEditText, u"The picture cannot be turned.");
-        const std::u16string caption = RotationText(kCannotEditCaption, u"Orquil Vantor");
+        const std::u16string text = u"The picture cannot be turned: its file cannot be read as a picture.";
+        const std::u16string caption = RotationText(kRotateFailedCaption, u"Orquil Vantor");
         MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
         return TRUE;
     }

@@ -14,6 +14,9 @@
 #include "options/ViewerOptions.h"
 #include "ui/bars/CColorLabelMapper.h"
 #include "ui/dialogs/HelpPages.h"
+#include "filemodel/MetadataTemplate.h"
+#include "metadata/CMetadataHandler.h"
+#include "viewer/editors/CGenericPropertyPickerDialog.h"
 #include "viewer/imageview/ImageView.h"
 #include "viewer/options/BrowserOptionsPartner.h"
 #include "viewer/overlays/CTextOverlaysDlg.h"
@@ -424,9 +427,32 @@ void Viewer::OnViewCaptions()
 {
     if (!IsFeatureEnabled(kFeatureTextOverlays) || m_inEditMode)
         return;
-    CTextOverlaysDlg dialog(this, kOverlayTargetViewer, kProgramRegistryKey);
-    dialog.OnInitDialog();
-    const int answer = CaptionsRunner() ? CaptionsRunner()(dialog) : dialog.exec();
+    // The fields offered for the templates are those of the current entry's metadata handler.
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    IEntryDataManager* manager = entry.IsNull() ? nullptr : entry->GetDataManager();
+    CMetadataHandler* handler = manager ? manager->GetMetadataHandler() : nullptr;
+    if (handler)
+        CTextOverlaysDlg::SetFieldPicker([handler](QWidget* parent) -> std::u16string {
+            CGenericPropertyPickerDialog picker(handler, {}, parent, nullptr, false);
+            if (picker.DoModal() != IDOK)
+                return {};
+            std::vector<int> groups;
+            std::vector<int> tags;
+            for (const METADATA_TAG tag : picker.GetTags()) {
+                if (tag < 0 || static_cast<std::size_t>(tag) >= handler->GetTagSlots().size())
+                    continue;
+                groups.push_back(handler->GetTagSlot(tag).group);
+                tags.push_back(tag);
+            }
+            return JoinMetadataDisplayPairs(*handler, groups, tags);
+        });
+    int answer = 0;
+    {
+        CTextOverlaysDlg dialog(this, kOverlayTargetViewer, kProgramRegistryKey);
+        dialog.OnInitDialog();
+        answer = CaptionsRunner() ? CaptionsRunner()(dialog) : dialog.exec();
+    }
+    CTextOverlaysDlg::SetFieldPicker({});
     if (answer != QDialog::Accepted)
         return;
     m_captions = TextOverlayPair::Defaults();
