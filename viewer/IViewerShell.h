@@ -5,6 +5,7 @@
 
 #include "filemodel/DirEntryRefCountPtr.h"
 
+class CShellFrame;
 class Viewer;
 
 class IViewerShell {
@@ -19,4 +20,6 @@ public:
     virtual void OpenStartupWizard(Viewer* viewer) = 0;
     /// The category shortcuts are built again from the catalogue's categories.
     virtual void RefreshCategoryAccelerators(Viewer* viewer) = 0;
+    /// The family's Manage frame, which the viewer's options dialog keeps up to date; null for none.
+    virtual CShellFrame* GetPairedBrowser(Viewer* /*viewer*/) { return nullptr; }
 };

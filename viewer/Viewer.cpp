@@ -175,6 +175,7 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
         view->SetDisplayFilter(sharpen);
     }
     m_developSettingsFlags = ReadDevelopSettingsFlags();
+    InstallOverlayPainter();
     GetNotificationHub().AddObserver(this);
     // The info palettes choose their bottom line's fields with the generic field picker.
     CInfoPalette::SetFieldPicker([](CMetadataHandler* handler, std::vector<METADATA_TAG>& fields, QWidget* parent) {
@@ -1007,6 +1008,7 @@ BOOL Viewer::ShowImage(int index, bool notify)
         UpdateStatusBar();
         UpdateTitle();
         UpdateInfoPalette();
+        ApplyTextOverlays();
         UpdateType update(11);
         GetNotificationHub().NotifyObservers(&update);
         return TRUE;
@@ -1076,6 +1078,7 @@ void Viewer::PresentCurrentImage()
     UpdateShowOriginalButton();
     UpdatePageView();
     UpdateInfoPalette();
+    ApplyTextOverlays();
     if (m_pCurImage && !m_pCurImage->IsDecodeComplete() && GetSafeHwnd())
         SetTimer(GetSafeHwnd(), kDecodeProgressTimer, 100);
     else
@@ -1098,6 +1101,7 @@ bool Viewer::ShowInPlugInView(const DirEntryRefCountPtr& entry)
     m_pPlugInView->show();
     m_pPlugInView->raise();
     m_bPlugInViewShown = true;
+    HidePixelPanesForPlugInView();
     return true;
 }
 
@@ -1108,6 +1112,7 @@ void Viewer::LeavePlugInView()
     m_pPlugInView->Close();
     m_pPlugInView->hide();
     m_bPlugInViewShown = false;
+    RestorePixelPanesAfterPlugInView();
 }
 
 // ---- Navigation ----
@@ -1974,7 +1979,7 @@ bool Viewer::OnFrameCommand(WORD command)
             m_shell->OpenStartupWizard(this);
         return true;
     default:
-        if (OnEditCommand(command))
+        if (OnEditCommand(command) || OnViewToolsCommand(command))
             return true;
         return CShellFrame::OnFrameCommand(command);
     }
@@ -2012,6 +2017,7 @@ void Viewer::OnViewContextMenu(POINT point)
                                                   {VIEWER_VIEW_INFOPALETTE, "&Info Palette"},
                                                   {0, nullptr},
                                                   {ID_VIEWER_MODE_MANAGE, "&Manage"}};
+
     for (const auto& [command, text] : items) {
         if (!command) {
             menu.addSeparator();
@@ -2056,6 +2062,7 @@ void Viewer::OnViewContextMenu(POINT point)
         if (command == VIEWER_EDIT_COPY)
             action->setEnabled(m_pCurImage && m_pCurImage->GetFormatCode() != 0);
     }
+    AddViewToolsMenuItems(menu);
     menu.exec(QPoint(point.x, point.y));
 }
 

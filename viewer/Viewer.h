@@ -19,6 +19,9 @@
 #include "viewer/panes/CEditPanel.h"
 #include "viewer/panes/CPageView.h"
 #include "viewer/panes/CPlugInView.h"
+#include "viewer/options/BrowserOptionsPartner.h"
+#include "viewer/overlays/TextOverlay.h"
+#include "viewer/tools/ViewToolCommands.h"
 
 #include <array>
 #include <atomic>
@@ -45,6 +48,7 @@ class QLabel;
 class QToolButton;
 class BackgroundDecoder;
 class QMenu;
+class CTextOverlaysDlg;
 
 /// Messages of the frame.
 inline constexpr UINT WM_VIEWER_READ_AHEAD_DONE = 0x8000 + 192; // WM_APP+192, wParam 1 when decoded
@@ -502,4 +506,73 @@ private:
     LPARAM m_nOriginalButtonState = 0;
     QToolButton* m_btnShowOriginal = nullptr;
     QAction* m_showOriginalAction = nullptr;
+
+    // ---- View tools, panes, text overlays, View-mode tools and options (viewer/tools, overlays, options) ----
+public:
+    /// Runs a command of the view tools; false when the command is not one of them.
+    bool OnViewToolsCommand(WORD command);
+    /// The update rule of such a command: false when the command is not one of them.
+    bool GetViewToolsCommandState(WORD command, bool& enabled, bool& checked);
+    /// The entry at the current index, or an empty pointer.
+    DirEntryRefCountPtr GetCurrentEntry() const;
+    bool IsPlugInViewShowing() const { return m_bPlugInViewShown && m_pPlugInView; }
+    /// Keeps where the view looks for the following images; without force only while pan lock is on.
+    void StorePanLockPosition(bool force);
+    double GetPanLockX() const { return m_dPanLockX; }
+    double GetPanLockY() const { return m_dPanLockY; }
+    /// Brings the view's overlays up to date with the viewer's pair and the current entry.
+    void ApplyTextOverlays();
+    const TextOverlayPair& GetCaptions() const { return m_captions; }
+    const TextOverlayPair& GetViewCaptions() const { return m_viewCaptions; }
+    /// Runs the text overlays dialog; replaceable in tests (answers the dialog's result).
+    using CaptionsDialogRunner = std::function<int(CTextOverlaysDlg& dialog)>;
+    static void SetCaptionsDialogRunner(CaptionsDialogRunner runner);
+    /// Sets the rating (0-5) or the colour label (0-5, 0 clears) of the current entry.
+    void SetLabelOrRating(WORD command);
+    /// The options dialog over the frame; -1 for its remembered page.
+    void RunOptionsDialog(int startPage);
+    /// Applies what changed against the snapshot of the values before the dialog.
+    void ApplyOptions(COptions* snapshot, std::uint32_t bits);
+    bool IsSlideShowPaused() const { return m_bSlideShowPaused; }
+    int GetReloadCount() const { return m_nReloads; }
+    /// The paired Manage frame as the options dialog sees it; the shell gives it in the program.
+    IOptionsPartner* GetOptionsPartner() const;
+    void SetOptionsPartner(IOptionsPartner* partner) { m_pOptionsPartner = partner; }
+    /// Turns the current file a quarter clockwise or back: its pixels for a sidecar, a plain JPEG
+    /// or a file of pages (JPEG losslessly), else its develop settings. FALSE without an entry or
+    /// in a session.
+    BOOL OnQuickRotate(bool clockwise);
+    /// Turns the current file upright by its orientation tag.
+    void OnAutoRotate();
+    /// An orientation that calls for turning upright: not 0, 1, 5 or 9.
+    static bool IsOrientationToTurn(int orientation);
+    /// The current entry's EXIF orientation; false when it has none.
+    bool ReadCurrentOrientation(int& orientation);
+
+private:
+    void OnViewTool(int tool);
+    void OnPanLock();
+    void OnFitZoomMode(int mode);
+    void OnViewReload();
+    void OnViewCaptions();
+    void OnShowCaptions();
+    void OnHelpCommand(WORD command);
+    void OnReleaseNotes();
+    /// A decoder's own view took the file: the pixel panes go; back to pixels, they return.
+    void HidePixelPanesForPlugInView();
+    void RestorePixelPanesAfterPlugInView();
+    void InstallOverlayPainter();
+    void AddViewToolsMenuItems(QMenu& menu);
+    void ApplyViewTool();
+    TextOverlayPair m_captions;
+    TextOverlayPair m_viewCaptions;
+    bool m_overlayPainterInstalled = false;
+    double m_dPanLockX = 0;
+    double m_dPanLockY = 0;
+    bool m_bHidMagnifier = false;
+    bool m_bHidHistogram = false;
+    bool m_bHidSurvey = false;
+    int m_nReloads = 0;
+    IOptionsPartner* m_pOptionsPartner = nullptr;
+    mutable std::unique_ptr<BrowserOptionsPartner> m_pBrowserPartner;
 };

@@ -60,6 +60,13 @@ void ViewerShellAdapter::RefreshCategoryAccelerators(Viewer*)
     // The viewer has no category menu of its own yet, so no shortcut has a command to follow.
 }
 
+CShellFrame* ViewerShellAdapter::GetPairedBrowser(Viewer* viewer)
+{
+    COrquilAppFrames* app = COrquilAppFrames::Get();
+    CBrowserViewerTreo* family = app ? app->GetFamilies().FindFamilyOfViewer(viewer) : nullptr;
+    return family ? family->m_browser : nullptr;
+}
+
 void ViewerShellAdapter::OpenStartupWizard(Viewer* viewer)
 {
     if (COrquilAppFrames* app = COrquilAppFrames::Get())

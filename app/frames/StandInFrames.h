@@ -28,6 +28,7 @@ public:
     void OnViewerClosed(Viewer* viewer) override;
     void OpenStartupWizard(Viewer* viewer) override;
     void RefreshCategoryAccelerators(Viewer* viewer) override;
+    CShellFrame* GetPairedBrowser(Viewer* viewer) override;
 };
 
 /// The online frame, with the Manage-type browser it embeds.

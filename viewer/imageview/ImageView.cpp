@@ -288,6 +288,12 @@ void ImageView::ScrollBy(POINT* applied, int dx, int dy)
     m_scrollY += move.y;
     const int wasSelecting = std::exchange(m_selecting, 0);
     scroll(-move.x, -move.y);
+    // The blit carried the overlays along: where they went and where they belong are painted again.
+    for (const RECT& rect : m_overlayRects) {
+        const QRect drawn(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        update(drawn);
+        update(drawn.translated(-move.x, -move.y));
+    }
     m_updatePending.store(true);
     m_selecting = wasSelecting;
     AfterChange();

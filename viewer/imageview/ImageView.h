@@ -14,10 +14,12 @@
 #include "platform/widgets/CWnd.h"
 
 #include <QCursor>
+#include <QPainter>
 #include <QRegion>
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -175,6 +177,14 @@ public:
     /// Whether the last paint showed the worker's result.
     bool IsDisplayFilterShown() const { return m_displayFilterShown != 0; }
 
+    /// What the owner lays over the picture (its text overlays), drawn after every paint in a
+    /// saved painter state; it answers the rectangles it covered. Empty for none.
+    using OverlayPainter = std::function<void(QPainter& painter, const RECT& view, std::vector<RECT>& covered)>;
+    void SetOverlayPainter(OverlayPainter painter);
+    /// Repaints where the overlays were last drawn (before they change or go).
+    void InvalidateOverlays();
+    const std::vector<RECT>& GetOverlayRects() const { return m_overlayRects; }
+
 protected:
     void OnPaint(CDC* dc) override;
     void paintEvent(QPaintEvent* event) override;
@@ -300,4 +310,6 @@ private:
     std::atomic<LONG> m_clientHeight{0};
     DisplayFilterWorker m_displayFilter;
     int m_displayFilterShown = 0;
+    OverlayPainter m_overlayPainter;
+    std::vector<RECT> m_overlayRects;
 };

@@ -72,6 +72,28 @@ void ImageView::paintEvent(QPaintEvent* event)
     m_updatePending.store(false);
     if (width() > 0 && height() > 0)
         Paint(&paint, &dc);
+    if (m_overlayPainter && m_paintEnabled) {
+        // The overlays stay where they are on the window while the picture moves under them.
+        painter.save();
+        m_overlayRects.clear();
+        m_overlayPainter(painter, RECT{0, 0, width(), height()}, m_overlayRects);
+        painter.restore();
+    }
+}
+
+void ImageView::SetOverlayPainter(OverlayPainter painter)
+{
+    InvalidateOverlays();
+    m_overlayPainter = std::move(painter);
+    m_overlayRects.clear();
+    if (m_overlayPainter)
+        update();
+}
+
+void ImageView::InvalidateOverlays()
+{
+    for (const RECT& rect : m_overlayRects)
+        update(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
 }
 
 void ImageView::OnPaint(CDC*) {}

@@ -1,0 +1,642 @@
+// The viewer's View-mode tools over real pictures: the mouse tools and pan lock, the pixel panes
+// around a decoder's own view, ratings and labels, the fit modes and reload, the caption commands
+// drawing over the view, and the options dialog with its paired Manage frame.
+
+#include "viewer/Viewer.h"
+
+#include "ui/bars/CColorLabelMapper.h"
+
+#include "browser/UpdateTypes.h"
+#include "core/CFeatureTable.h"
+#include "core/ProgramKey.h"
+#include "core/ThreadLib.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "options/COptions.h"
+#include "options/ViewerOptions.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
+#include "imaging/DevelopSettingsText.h"
+#include "app/options/ui/COptionsDlg.h"
+#include "tests/plugins/qxm/TrivialFormat.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
+#include "viewer/imageview/ImageView.h"
+#include "viewer/options/IOptionsPartner.h"
+#include "viewer/options/ViewerOptionsDialog.h"
+#include "viewer/overlays/CTextOverlaysDlg.h"
+#include "viewer/panes/CHistogramBar.h"
+#include "viewer/panes/CImageFlipperDlg.h"
+#include "viewer/panes/CMagnifyBar.h"
+#include "viewer/panes/CSurveyBar.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QScreen>
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orquil::test {
+namespace {
+
+namespace vt = orquil::viewtools;
+
+namespace fs = std::filesystem;
+
+std::u16string ToolsPath(const fs::path& path)
+{
+    return orquil::text::Utf8ToUtf16(path.string());
+}
+
+bool PumpForTools(const std::function<bool()>& done)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (!done()) {
+        if (limit.elapsed() > 30000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void ClearCaptionValues()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, KEY_ALL_ACCESS, &key) != 0)
+        return;
+    for (const char16_t* line : {u"Header", u"Footer"})
+        for (const char16_t* field :
+             {u"Text", u"Font", u"Color", u"ShowBackground", u"BackColor", u"HorzPos", u"Enabled"})
+            RegDeleteValueW(key, (std::u16string(u"ViewerCaption") + line + field).c_str());
+    RegCloseKey(key);
+}
+
+/// Records what the options dialog asks of the paired Manage frame.
+class RecordingPartner : public IOptionsPartner {
+public:
+    bool browsing = false;
+    std::vector<std::string> calls;
+    bool StopBrowseJob() override
+    {
+        calls.push_back("stop");
+        return browsing;
+    }
+    void PrepareColumnChange() override { calls.push_back("prepare columns"); }
+    void ApplyOptionBits(std::uint32_t bits) override { calls.push_back("apply " + std::to_string(bits)); }
+    void UpdateColumns(bool restore) override { calls.push_back(restore ? "restore columns" : "new columns"); }
+    void NotifyOptionsUpdated(std::uint32_t bits) override { calls.push_back("notify " + std::to_string(bits)); }
+    void Browse() override { calls.push_back("browse"); }
+};
+
+/// Counts the frame's code-37 notifications.
+class OptionsObserver : public Observer {
+public:
+    std::vector<DWORD> flags;
+    bool Update(Observable*, void* hint) override
+    {
+        auto* update = static_cast<UpdateType*>(hint);
+        if (update && update->GetCode() == UpdateCode::OptionsUpdated)
+            flags.push_back(static_cast<OptionsUpdatedUT*>(update)->GetFlags());
+        return true;
+    }
+};
+
+class ViewerViewToolsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        ThreadLib::Initialize();
+        ClearCaptionValues();
+        SetFeatureEnabled(kFeatureTextOverlays, TRUE);
+        fs::create_directories(Folder());
+        WriteTestJpeg(Folder() / "small.jpg", 64, 48, 1);
+        WriteTestJpeg(Folder() / "large.jpg", 2400, 300, 2);
+        WriteTestJpeg(Folder() / "third.jpg", 64, 48, 3);
+        m_options = std::make_unique<COptions>(kProgramRegistryKey);
+        Options([](CViewerOptions& viewer) {
+            viewer.ViewTool = 0;
+            viewer.ViewerPanLock = 0;
+            viewer.ViewerZoomMode = 3;
+        });
+        Viewer::SetFlipperDialogRunner([](CImageFlipperDlg&) { return static_cast<int>(QDialog::Accepted); });
+        m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), nullptr, nullptr, nullptr, &m_secondMonitor);
+        m_viewer->SetImageOpener([this](const DirEntryRefCountPtr& entry, int) -> Image* {
+            ++m_opens;
+            auto image = std::make_unique<Image>(entry->GetPath().c_str(), 0);
+            if (!image->CanOpen() || image->GetNativeWidth(-1) <= 0)
+                return nullptr;
+            return image.release();
+        });
+        ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+        m_viewer->resize(800, 600);
+        m_viewer->show();
+        ASSERT_TRUE(PumpForTools([&] { return m_viewer->GetViewArea().cx > 0; }));
+    }
+    void TearDown() override
+    {
+        Viewer::SetCaptionsDialogRunner({});
+        SetViewerOptionsDialogRunner({});
+        m_viewer.reset();
+        m_options.reset();
+        ClearCaptionValues();
+    }
+    fs::path Folder() const { return m_dir.path() / "pictures"; }
+    BOOL Open(const std::vector<std::u16string>& paths, int index)
+    {
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = index;
+        request.listMode = ViewerOpenRequest::Replace;
+        request.flags = 0;
+        return m_viewer->OnOpenRequest(request);
+    }
+    template <class Use> void Options(Use&& use)
+    {
+        auto guard = m_options->GetViewerOptions().GetGuard();
+        if (CViewerOptions* viewer = guard.Lock())
+            use(*viewer);
+    }
+    std::pair<bool, bool> State(WORD command)
+    {
+        bool enabled = false, checked = false;
+        EXPECT_TRUE(m_viewer->GetViewToolsCommandState(command, enabled, checked)) << command;
+        return {enabled, checked};
+    }
+    ImageView* View() const { return m_viewer->GetImageViewWnd()->GetView(); }
+
+    static std::vector<std::string> ExtraPlugIns()
+    {
+#ifdef VIEWLOG_PLUGIN_PATH
+        return {VIEWLOG_PLUGIN_PATH};
+#else
+        return {};
+#endif
+    }
+
+    DecoderPlugIns m_plugIns{ExtraPlugIns()};
+    ScopedTempDir m_dir;
+    std::unique_ptr<COptions> m_options;
+    CSecondMonitorBar* m_secondMonitor = nullptr;
+    std::unique_ptr<Viewer> m_viewer;
+    int m_opens = 0;
+};
+
+TEST_F(ViewerViewToolsTest, TheMouseToolCommandsSetTheViewsToolAndKeepIt)
+{
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg")}, 0));
+    const struct {
+        WORD command;
+        DWORD stored;
+        bool (ImageView::*test)() const;
+    } cases[] = {{vt::VIEWER_SELECT_MODE, 1, &ImageView::IsSelectTool},
+                 {vt::VIEWER_ZOOM_MODE, 2, &ImageView::IsZoomTool},
+                 {vt::VIEWER_SCROLL_MODE, 0, &ImageView::IsPanTool}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_TRUE(m_viewer->RunCommand(c.command));
+        EXPECT_TRUE((View()->*c.test)());
+        Options([&](CViewerOptions& viewer) { EXPECT_EQ(viewer.ViewTool, c.stored); });
+        for (const WORD other : {vt::VIEWER_SCROLL_MODE, vt::VIEWER_SELECT_MODE, vt::VIEWER_ZOOM_MODE})
+            EXPECT_EQ(State(other), std::make_pair(true, other == c.command));
+    }
+    // A frame made later starts with the stored tool.
+    Options([](CViewerOptions& viewer) { viewer.ViewTool = 2; });
+    Viewer second(nullptr, m_options.get(), nullptr, nullptr, nullptr, &m_secondMonitor);
+    EXPECT_TRUE(second.GetImageViewWnd()->GetView()->IsZoomTool());
+}
+
+TEST_F(ViewerViewToolsTest, PanLockKeepsTheFractionsAndCountsAFittingWidthAsOneHundred)
+{
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "large.jpg")}, 0));
+    // At 100 % the wide picture scrolls sideways but fits the height.
+    m_viewer->RunCommand(VIEWER_ZOOM_100);
+    ASSERT_GT(View()->GetMaxScroll().x, 0);
+    View()->SetScrollPosition(View()->GetMaxScroll().x / 2, 0);
+    EXPECT_EQ(State(vt::VIEWER_PANLOCK), std::make_pair(true, false));
+    m_viewer->RunCommand(vt::VIEWER_PANLOCK);
+    EXPECT_EQ(State(vt::VIEWER_PANLOCK), std::make_pair(true, true));
+    double x = 0, y = 0;
+    View()->GetScrollFraction(&x, &y);
+    EXPECT_DOUBLE_EQ(m_viewer->GetPanLockX(), x);
+    EXPECT_DOUBLE_EQ(m_viewer->GetPanLockY(), 100.0);
+    Options([&](CViewerOptions& viewer) {
+        EXPECT_EQ(viewer.ViewerPanLock, 1u);
+        EXPECT_DOUBLE_EQ(viewer.ViewerPanLockPositionX, x);
+        EXPECT_DOUBLE_EQ(viewer.ViewerPanLockPositionY, y);
+    });
+    // Fitted to the window, the width fits too: 100 whatever the stored fraction says.
+    m_viewer->RunCommand(vt::VIEWER_ZOOM_AUTO);
+    m_viewer->StorePanLockPosition(false);
+    EXPECT_DOUBLE_EQ(m_viewer->GetPanLockX(), 100.0);
+    m_viewer->RunCommand(vt::VIEWER_PANLOCK);
+    Options([](CViewerOptions& viewer) { EXPECT_EQ(viewer.ViewerPanLock, 0u); });
+}
+
+TEST_F(ViewerViewToolsTest, FitModesAndReloadReadThePictureAgain)
+{
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "large.jpg")}, 0));
+    const SIZE area = m_viewer->GetViewArea();
+    const struct {
+        WORD command;
+        int mode;
+        double zoom;
+    } cases[] = {{vt::VIEWER_ZOOM_WIDTH, 1, static_cast<double>(area.cx) / 2400.0},
+                 {vt::VIEWER_ZOOM_HEIGHT, 2, std::min(1.0, static_cast<double>(area.cy) / 300.0)},
+                 {vt::VIEWER_ZOOM_AUTO, 3, static_cast<double>(area.cx) / 2400.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        m_viewer->RunCommand(c.command);
+        EXPECT_EQ(m_viewer->GetZoomMode(), c.mode);
+        EXPECT_NEAR(View()->GetZoom(), c.zoom, 0.01);
+        EXPECT_EQ(State(c.command), std::make_pair(true, true));
+    }
+    const int opens = m_opens;
+    m_viewer->RunCommand(vt::VIEWER_VIEW_RELOAD);
+    EXPECT_EQ(m_opens, opens + 1);
+    ASSERT_NE(m_viewer->GetCurrentImage(), nullptr);
+    EXPECT_EQ(View()->GetImage(), m_viewer->GetCurrentImage());
+}
+
+TEST_F(ViewerViewToolsTest, SlideShowPauseAndPlayAreEachOthersOpposite)
+{
+    EXPECT_EQ(State(vt::VIEWER_SS_PAUSE).first, true);
+    EXPECT_EQ(State(vt::VIEWER_SS_PLAY).first, false);
+    m_viewer->RunCommand(vt::VIEWER_SS_PAUSE);
+    EXPECT_TRUE(m_viewer->IsSlideShowPaused());
+    EXPECT_EQ(State(vt::VIEWER_SS_PAUSE).first, false);
+    EXPECT_EQ(State(vt::VIEWER_SS_PLAY).first, true);
+    m_viewer->RunCommand(vt::VIEWER_SS_PLAY);
+    EXPECT_FALSE(m_viewer->IsSlideShowPaused());
+}
+
+TEST_F(ViewerViewToolsTest, RatingAndLabelZeroClear)
+{
+    EXPECT_FALSE(State(vt::RATING_ZERO).first) << "no current entry";
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg")}, 0));
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    const AssetPtr asset = entry->GetAsset();
+    if (!asset)
+        GTEST_SKIP() << "the entry has no record to rate";
+    GetColorLabelMapper().LoadNames({u"Red", u"Yellow", u"Green", u"Blue", u"Purple"});
+    m_viewer->RunCommand(vt::RATING_ZERO + 4);
+    EXPECT_EQ(asset->GetRating(0), 4);
+    EXPECT_EQ(State(vt::RATING_ZERO + 4), std::make_pair(true, true));
+    m_viewer->RunCommand(vt::RATING_ZERO);
+    EXPECT_EQ(asset->GetRating(0), 0);
+    m_viewer->RunCommand(vt::VIEWER_LABEL_NONE + 2);
+    std::u16string label;
+    asset->GetLabel(label, 0);
+    EXPECT_EQ(label, u"Yellow");
+    EXPECT_EQ(State(vt::VIEWER_LABEL_NONE + 2), std::make_pair(true, true));
+    m_viewer->RunCommand(vt::VIEWER_LABEL_NONE);
+    asset->GetLabel(label, 0);
+    EXPECT_TRUE(label.empty());
+    EXPECT_EQ(State(vt::VIEWER_LABEL_NONE), std::make_pair(true, true));
+}
+
+TEST_F(ViewerViewToolsTest, ThePlugInViewDisablesTheToolsAndGivesBackExactlyTheHiddenPanes)
+{
+#ifndef VIEWLOG_PLUGIN_PATH
+    GTEST_SKIP() << "the view-logging test decoder is not built";
+#else
+    trivial::Page page;
+    page.width = 2;
+    page.height = 2;
+    page.pixels = {1, 2, 3, 4};
+    const fs::path clip = Folder() / "clip.tvw";
+    WriteFile(clip, trivial::Encode("TVW1", {page}));
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg"), ToolsPath(clip)}, 0));
+    // The histogram and the magnifier on, the survey pane off.
+    m_viewer->RunCommand(VIEWER_VIEW_HISTOGRAM);
+    m_viewer->RunCommand(VIEWER_VIEW_MAGNIFYINGGLASS);
+    ASSERT_TRUE(m_viewer->GetHistogramBar()->isVisible());
+    ASSERT_TRUE(m_viewer->GetMagnifyBar()->isVisible());
+    ASSERT_FALSE(m_viewer->GetSurveyBar()->isVisible());
+    m_viewer->RunCommand(vt::VIEWER_SELECT_MODE);
+
+    m_viewer->OnNext();
+    ASSERT_TRUE(m_viewer->IsPlugInViewShowing());
+    EXPECT_FALSE(m_viewer->GetHistogramBar()->isVisible());
+    EXPECT_FALSE(m_viewer->GetMagnifyBar()->isVisible());
+    for (const WORD command : {vt::VIEWER_SCROLL_MODE, vt::VIEWER_SELECT_MODE, vt::VIEWER_ZOOM_MODE, vt::VIEWER_PANLOCK})
+        EXPECT_EQ(State(command), std::make_pair(false, false)) << command;
+
+    m_viewer->OnPrevious();
+    EXPECT_FALSE(m_viewer->IsPlugInViewShowing());
+    EXPECT_TRUE(m_viewer->GetHistogramBar()->isVisible());
+    EXPECT_TRUE(m_viewer->GetMagnifyBar()->isVisible());
+    EXPECT_FALSE(m_viewer->GetSurveyBar()->isVisible());
+    EXPECT_EQ(State(vt::VIEWER_SELECT_MODE), std::make_pair(true, true));
+    // The panes' own options still say what the user chose.
+    Options([](CViewerOptions& viewer) {
+        EXPECT_EQ(viewer.ViewerShowHistogram, 1u);
+        EXPECT_EQ(viewer.ViewerShowSurvey, 0u);
+    });
+#endif
+}
+
+TEST_F(ViewerViewToolsTest, ShowCaptionsOpensTheDialogWhileBothTextsAreEmptyThenTogglesBothLines)
+{
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg")}, 0));
+    int dialogs = 0;
+    Viewer::SetCaptionsDialogRunner([&](CTextOverlaysDlg& dialog) {
+        ++dialogs;
+        static_cast<QCheckBox*>(dialog.Control(CTextOverlaysDlg::kHeaderEnabled))->click();
+        static_cast<QLineEdit*>(dialog.Control(CTextOverlaysDlg::kHeaderText))->setText(QStringLiteral("Header"));
+        static_cast<QLineEdit*>(dialog.Control(CTextOverlaysDlg::kFooterText))->setText(QStringLiteral("Footer"));
+        dialog.OnOK();
+        return static_cast<int>(QDialog::Accepted);
+    });
+    EXPECT_EQ(State(vt::VIEWER_SHOWCAPTIONS), std::make_pair(true, false));
+    m_viewer->RunCommand(vt::VIEWER_SHOWCAPTIONS);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(m_viewer->GetCaptions().header.enabled);
+    EXPECT_FALSE(m_viewer->GetCaptions().footer.enabled);
+    EXPECT_EQ(State(vt::VIEWER_SHOWCAPTIONS), std::make_pair(true, true));
+    // One line on switches both off, none on switches both on; each time stored.
+    const std::pair<BOOL, BOOL> expected[] = {{FALSE, FALSE}, {TRUE, TRUE}};
+    for (const auto& [header, footer] : expected) {
+        m_viewer->RunCommand(vt::VIEWER_SHOWCAPTIONS);
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_EQ(m_viewer->GetCaptions().header.enabled != 0, header != 0);
+        EXPECT_EQ(m_viewer->GetCaptions().footer.enabled != 0, footer != 0);
+        TextOverlayPair stored;
+        ASSERT_TRUE(stored.Load(kProgramRegistryKey, kOverlayTargetViewer));
+        EXPECT_EQ(stored.header.enabled != 0, header != 0);
+        EXPECT_EQ(stored.footer.enabled != 0, footer != 0);
+        EXPECT_EQ(m_viewer->GetViewCaptions().header.enabled != 0, header != 0);
+    }
+    // Without the feature neither command does anything.
+    SetFeatureEnabled(kFeatureTextOverlays, FALSE);
+    EXPECT_EQ(State(vt::VIEWER_SHOWCAPTIONS).first, false);
+    m_viewer->RunCommand(vt::VIEWER_SHOWCAPTIONS);
+    m_viewer->RunCommand(vt::VIEWER_VIEW_CAPTIONS);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(m_viewer->GetCaptions().header.enabled);
+}
+
+TEST_F(ViewerViewToolsTest, TheCaptionsDrawOverThePictureAndFollowItsScrolling)
+{
+    TextOverlayPair pair = TextOverlayPair::Defaults();
+    pair.footer.enabled = 1;
+    pair.footer.text = u"Footer & friends";
+    pair.footer.horzPos = 2;
+    pair.footer.backColor = RGB(0, 0, 255);
+    pair.footer.color = RGB(255, 0, 0);
+    pair.footer.font.lfHeight = -14;
+    ASSERT_TRUE(pair.Save(kProgramRegistryKey, kOverlayTargetViewer));
+    Viewer::SetCaptionsDialogRunner([](CTextOverlaysDlg&) { return static_cast<int>(QDialog::Accepted); });
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "large.jpg")}, 0));
+    m_viewer->RunCommand(vt::VIEWER_VIEW_CAPTIONS);
+    ASSERT_TRUE(m_viewer->GetViewCaptions().footer.enabled);
+    const auto boxShown = [&] {
+        const QImage shot = View()->grab().toImage();
+        const QPoint inside(shot.width() - 3, shot.height() - 3);
+        return shot.pixel(inside) == qRgb(0, 0, 255);
+    };
+    EXPECT_TRUE(PumpForTools(boxShown));
+    ASSERT_EQ(View()->GetOverlayRects().size(), 1u);
+    const RECT box = View()->GetOverlayRects().front();
+    EXPECT_EQ(box.right, View()->width());
+    EXPECT_EQ(box.bottom, View()->height());
+    // Scrolled, the box stays where it is on the window and leaves no copy where the blit took it.
+    // What the window shows is read from the screen: a grab of the widget would paint it afresh.
+    m_viewer->RunCommand(VIEWER_ZOOM_100);
+    const auto onScreen = [&] {
+        QApplication::processEvents();
+        const QPoint origin = View()->mapToGlobal(QPoint(0, 0));
+        return View()->screen()->grabWindow(0, origin.x(), origin.y(), View()->width(), View()->height()).toImage();
+    };
+    const auto blueAt = [](const QImage& image, int x, int y) { return image.pixel(x, y) == qRgb(0, 0, 255); };
+    ASSERT_TRUE(PumpForTools([&] {
+        const QImage image = onScreen();
+        return blueAt(image, image.width() - 3, image.height() - 3);
+    }));
+    const RECT before = View()->GetOverlayRects().front();
+    POINT moved{};
+    View()->ScrollBy(&moved, 40, 0);
+    ASSERT_EQ(moved.x, 40);
+    QImage shown;
+    ASSERT_TRUE(PumpForTools([&] {
+        shown = onScreen();
+        return blueAt(shown, shown.width() - 3, shown.height() - 3);
+    }));
+    int copies = 0;
+    for (int x = before.left - 40; x < before.left; ++x)
+        copies += blueAt(shown, x, before.bottom - 3) ? 1 : 0;
+    EXPECT_EQ(copies, 0);
+}
+
+TEST_F(ViewerViewToolsTest, OptionsFromTheViewerRebrowseThePairedBrowserAndCancelOnlyRestoresColumns)
+{
+    RecordingPartner partner;
+    m_viewer->SetOptionsPartner(&partner);
+    OptionsObserver observer;
+    m_viewer->GetNotificationHub().AddObserver(&observer);
+    struct Case {
+        const char* what;
+        INT_PTR answer;
+        std::uint32_t bits;
+        bool columns;
+        bool browsing;
+        std::vector<std::string> calls;
+        std::vector<DWORD> notices;
+    };
+    const Case cases[] = {
+        {"thumbnail options", IDOK, 0x2000, false, false,
+         {"stop", "prepare columns", "apply 8192", "notify 8192", "browse"}, {}},
+        {"file list applied by the browser itself", IDOK, 0x1000 | 0x8, false, true,
+         {"stop", "prepare columns", "apply 4104", "notify 4104"}, {}},
+        {"columns changed, then cancelled", IDCANCEL, 0, true, false,
+         {"stop", "prepare columns", "restore columns"}, {0x2000000}},
+        {"cancelled while the browser was busy", IDCANCEL, 0, false, true,
+         {"stop", "prepare columns", "browse"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        partner.calls.clear();
+        partner.browsing = c.browsing;
+        observer.flags.clear();
+        int page = -2;
+        SetViewerOptionsDialogRunner([&](orquil::options::COptionsDlg& dialog) -> INT_PTR {
+            page = dialog.GetStartPage();
+            dialog.AddUpdateFlags(c.bits);
+            if (c.columns)
+                dialog.SetSubDialogChanged();
+            return c.answer;
+        });
+        m_viewer->RunCommand(vt::VIEWER_TOOLS_OPTIONS);
+        EXPECT_EQ(partner.calls, c.calls);
+        EXPECT_EQ(observer.flags, c.notices);
+    }
+    m_viewer->GetNotificationHub().RemoveObserver(&observer);
+    m_viewer->SetOptionsPartner(nullptr);
+}
+
+TEST_F(ViewerViewToolsTest, AppliedOptionsDropTheReadAheadAndReloadOnlyAVisibleFrame)
+{
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg"), ToolsPath(Folder() / "third.jpg")}, 0));
+    ASSERT_TRUE(PumpForTools([&] { return m_viewer->GetNextImage() != nullptr; }));
+    // Cancel leaves everything: the read-ahead image stays although the option went off.
+    SetViewerOptionsDialogRunner([&](orquil::options::COptionsDlg&) -> INT_PTR {
+        Options([](CViewerOptions& viewer) { viewer.ViewerSSReadAhead = 0; });
+        return IDCANCEL;
+    });
+    m_viewer->RunCommand(vt::VIEWER_TOOLS_OPTIONS);
+    Options([](CViewerOptions& viewer) { viewer.ViewerSSReadAhead = 1; });
+    EXPECT_NE(m_viewer->GetNextImage(), nullptr);
+
+    SetViewerOptionsDialogRunner([&](orquil::options::COptionsDlg& dialog) -> INT_PTR {
+        Options([](CViewerOptions& viewer) { viewer.ViewerSSReadAhead = 0; });
+        dialog.AddUpdateFlags(0x8000);
+        return IDOK;
+    });
+    m_viewer->RunCommand(vt::VIEWER_TOOLS_OPTIONS);
+    EXPECT_EQ(m_viewer->GetNextImage(), nullptr);
+    Options([](CViewerOptions& viewer) { viewer.ViewerSSReadAhead = 1; });
+
+    // A new zoom mode reloads the picture of a visible frame; a hidden one only keeps it.
+    const struct {
+        bool visible;
+        DWORD mode;
+        int reloads;
+    } cases[] = {{true, 1, 1}, {false, 2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.visible);
+        m_viewer->setVisible(c.visible);
+        const int before = m_viewer->GetReloadCount();
+        SetViewerOptionsDialogRunner([&](orquil::options::COptionsDlg& dialog) -> INT_PTR {
+            Options([&](CViewerOptions& viewer) { viewer.ViewerZoomMode = c.mode; });
+            dialog.AddUpdateFlags(0x8000);
+            return IDOK;
+        });
+        m_viewer->RunCommand(vt::VIEWER_TOOLS_OPTIONS);
+        EXPECT_EQ(m_viewer->GetZoomMode(), static_cast<int>(c.mode));
+        EXPECT_EQ(m_viewer->GetReloadCount() - before, c.reloads);
+    }
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+namespace vt = orquil::viewtools;
+
+// A JPEG whose EXIF block holds only the orientation tag.
+void WriteOrientedJpeg(const fs::path& path, int orientation)
+{
+    WriteTestJpeg(path, 64, 48, orientation);
+    const std::string plain = ReadFile(path);
+    std::vector<std::uint8_t> exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+                                      static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<std::uint8_t> file = JpegWithExif(std::vector<std::uint8_t>(plain.begin(), plain.end()), exif);
+    WriteFile(path, std::string(file.begin(), file.end()));
+}
+
+SIZE FileSize(const fs::path& path)
+{
+    Image image(ToolsPath(path).c_str(), 0);
+    if (image.ReadAllPageInfo() != 0)
+        return SIZE{0, 0};
+    return SIZE{image.GetNativeWidth(-1), image.GetNativeHeight(-1)};
+}
+
+TEST_F(ViewerViewToolsTest, AutoRotateIsOfferedOnlyForOrientationsThatNeedATurn)
+{
+    const struct {
+        int orientation;
+        bool enabled;
+    } cases[] = {{1, false}, {5, false}, {9, false}, {0, false}, {2, true}, {3, true}, {6, true}, {8, true}, {12, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        const fs::path file = Folder() / ("o" + std::to_string(c.orientation) + ".jpg");
+        WriteOrientedJpeg(file, c.orientation);
+        ASSERT_TRUE(Open({ToolsPath(file)}, 0));
+        int read = -1;
+        ASSERT_TRUE(m_viewer->ReadCurrentOrientation(read));
+        EXPECT_EQ(read, c.orientation);
+        EXPECT_EQ(State(vt::VIEWER_AUTOROTATE).first, c.enabled);
+    }
+    // Without a tag there is nothing to go by.
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg")}, 0));
+    EXPECT_FALSE(State(vt::VIEWER_AUTOROTATE).first);
+}
+
+TEST_F(ViewerViewToolsTest, QuickRotationTurnsAPlainJpegOnDiskAndAJpegWithSettingsInItsSettings)
+{
+    const fs::path plain = Folder() / "small.jpg";
+    ASSERT_TRUE(Open({ToolsPath(plain), ToolsPath(Folder() / "third.jpg")}, 0));
+    EXPECT_TRUE(State(vt::VIEWER_ROTATE_CW).first);
+    m_viewer->RunCommand(vt::VIEWER_ROTATE_CW);
+    EXPECT_EQ(FileSize(plain).cx, 48);
+    EXPECT_EQ(FileSize(plain).cy, 64);
+    ASSERT_NE(m_viewer->GetCurrentImage(), nullptr);
+    EXPECT_EQ(m_viewer->GetCurrentImage()->GetNativeWidth(-1), 48) << "shown as it now is";
+    m_viewer->RunCommand(vt::VIEWER_ROTATE_CCW);
+    EXPECT_EQ(FileSize(plain).cx, 64);
+
+    // The same kind of file with develop settings keeps its pixels and takes the turn in them.
+    const fs::path developed = Folder() / "third.jpg";
+    m_viewer->OnNext();
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    const AssetPtr asset = entry->GetAsset();
+    ASSERT_TRUE(asset);
+    std::u16string settings;
+    CDevelopParams params;
+    params.Exposure.Active = 1;
+    WriteAllDevelopSettings(params, settings);
+    if (!asset->SaveDevelopSettings(settings, entry, nullptr, false))
+        GTEST_SKIP() << "develop settings cannot be kept here";
+    m_viewer->RunCommand(vt::VIEWER_ROTATE_CW);
+    EXPECT_EQ(FileSize(developed).cx, 64) << "the pixels were turned";
+    EXPECT_EQ(FileSize(developed).cy, 48);
+    std::u16string now;
+    if (entry->HasEncoderPlugIn())
+        ASSERT_TRUE(asset->GetOriginalDevelopSettings(now));
+    else
+        ASSERT_TRUE(asset->GetDevelopSettings(now, kReadCatalogThenFile, 0));
+    CDevelopParams read;
+    ASSERT_EQ(ParseDevelopSettings(now, read), 1);
+    EXPECT_EQ(read.Exposure.Active, 1) << "the other settings stay";
+    EXPECT_EQ(read.Rotation.Rotate90, 1);
+}
+
+TEST_F(ViewerViewToolsTest, AFailedTurnSaysSoAndLeavesTheFileAsItWas)
+{
+    // A file the decoder cannot read as a picture is not turned: the user is told, the bytes stay.
+    const fs::path broken = Folder() / "broken.jpg";
+    const std::string whole = ReadFile(Folder() / "third.jpg");
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "third.jpg")}, 0));
+    WriteFile(broken, whole.substr(0, 200));
+    orquil::window::CScriptedPromptService prompts;
+    prompts.QueueAnswer(IDOK);
+    orquil::window::CScopedPromptService scope(&prompts);
+    m_viewer->OnDropFiles({ToolsPath(broken)});
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    if (entry.IsNull() || entry->GetPath() != ToolsPath(broken))
+        GTEST_SKIP() << "the broken file did not make it into the list";
+    m_viewer->RunCommand(vt::VIEWER_ROTATE_CW);
+    EXPECT_EQ(ReadFile(broken), whole.substr(0, 200));
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+}
+
+} // namespace
+} // namespace orquil::test

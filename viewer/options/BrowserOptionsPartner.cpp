@@ -1,0 +1,45 @@
+#include "viewer/options/BrowserOptionsPartner.h"
+
+#include "browser/CFileListController.h"
+#include "browser/frame/CShellFrame.h"
+
+namespace {
+// The thumbnail display pages.
+constexpr std::uint32_t kListLayoutBits = 0x2000;
+} // namespace
+
+bool BrowserOptionsPartner::StopBrowseJob()
+{
+    return m_browser && m_browser->StopBrowsing();
+}
+
+void BrowserOptionsPartner::PrepareColumnChange()
+{
+    if (CFileListController* list = m_browser ? m_browser->GetFileListController() : nullptr)
+        list->SaveColumnOrder();
+}
+
+void BrowserOptionsPartner::ApplyOptionBits(std::uint32_t bits)
+{
+    if (m_browser && (bits & kListLayoutBits))
+        m_browser->UpdateThumbnailLayout();
+}
+
+void BrowserOptionsPartner::UpdateColumns(bool)
+{
+    // The list reads its column set again, as it now stands in the options.
+    if (CFileListController* list = m_browser ? m_browser->GetFileListController() : nullptr)
+        list->ShowColumnOrder(true);
+}
+
+void BrowserOptionsPartner::NotifyOptionsUpdated(std::uint32_t bits)
+{
+    if (m_browser)
+        m_browser->NotifyOptionsUpdated(bits, FALSE);
+}
+
+void BrowserOptionsPartner::Browse()
+{
+    if (m_browser)
+        m_browser->ScanScope();
+}

@@ -1,0 +1,207 @@
+// Turning the shown file from the viewer: the quick quarter turns and turning upright by the
+// orientation tag. Pixels are turned on disk (a JPEG losslessly) unless the file keeps develop
+// settings that can carry the turn instead.
+
+#include "viewer/Viewer.h"
+
+#include "browser/frame/AutoRotateEntry.h"
+#include "core/ExifRotateSetting.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "imageio/AutoExposeImageFile.h"
+#include "imageio/RotateImageFileInPlace.h"
+#include "imaging/DevelopSettingsText.h"
+#include "metadata/ExifMetadata.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+#include "qxm/common/PlugInInterface.h"
+
+#include <cstring>
+#include <memory>
+
+namespace vt = orquil::viewtools;
+
+namespace {
+
+constexpr UINT kRotateFailedText = 1528;
+constexpr UINT kRotateFailedCaption = 1034;
+constexpr unsigned kExifOrientationTag = 274;
+
+std::u16string RotationText(UINT id, const char16_t* fallback)
+{
+    std::u16string text = orquil::lang::LoadString(id);
+    return text.empty() ? std::u16string(fallback) : text;
+}
+
+bool ReadOrientationOf(Image& image, int& orientation)
+{
+    ExifMetadata* exif = image.GetPageExifMetadata(-1);
+    const ExifMetadataItem* item = exif ? exif->FindItem(kExifOrientationTag) : nullptr;
+    if (!item || item->count != 1 || item->type != 3)
+        return false;
+    std::uint16_t number = 0;
+    std::memcpy(&number, item->value.inlineBytes, sizeof number);
+    orientation = number;
+    return true;
+}
+
+bool IsJpegFile(const std::u16string& path)
+{
+    Image probe(path.c_str(), 0);
+    return probe.ReadAllPageInfo() == 0 && probe.GetFormatCode() == MakeFormatId("JPG");
+}
+
+/// The viewer as the upright turn sees it.
+class ViewerAutoRotateHost final : public orquil::browser::IAutoRotateHost {
+public:
+    explicit ViewerAutoRotateHost(Viewer& viewer) : m_viewer(viewer) {}
+    bool ReadOrientation(const DirEntryRefCountPtr&, int& orientation) override
+    {
+        if (!m_viewer.ReadCurrentOrientation(orientation))
+            return false;
+        m_orientation = orientation;
+        return true;
+    }
+    bool IsHeldBack(const DirEntryRefCountPtr&) override { return false; }
+    bool IsExifRotateOn() override { return orquil::ReadExifRotateSetting() != 0; }
+    bool ConfirmRotate() override { return true; }
+    bool Transform(const DirEntryRefCountPtr& file, int angle) override
+    {
+        // A JPEG turns only losslessly; other files are decoded and encoded again.
+        if (IsJpegFile(file->GetPath()))
+            return angle == 0 ? TurnJpegUprightInPlace(file->GetPath(), m_orientation).done
+                              : RotateImageFileInPlace(file->GetPath(), static_cast<std::uint32_t>(angle)).done;
+        return angle == 0 ? TransformImageFileUpright(file->GetPath(), m_orientation)
+                          : TransformImageFile(file->GetPath(), angle);
+    }
+    void OnRotated(const DirEntryRefCountPtr& entry) override
+    {
+        CDirRefTable table;
+        table.Add(entry);
+        m_viewer.OnDirEntriesUpdated(table);
+        m_viewer.RunCommand(vt::VIEWER_VIEW_RELOAD);
+    }
+    void ShowError(int textId) override
+    {
+        const std::u16string text = RotationText(static_cast<UINT>(textId), u"The picture could not be turned.");
+        const std::u16string caption = RotationText(kRotateFailedCaption, u"Orquil Vantor");
+        MessageBoxW(m_viewer.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    }
+
+private:
+    Viewer& m_viewer;
+    int m_orientation = 0;
+};
+
+} // namespace
+
+bool Viewer::IsOrientationToTurn(int orientation)
+{
+    return orientation != 0 && orientation != 1 && orientation != 5 && orientation != 9;
+}
+
+bool Viewer::ReadCurrentOrientation(int& orientation)
+{
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    if (entry.IsNull())
+        return false;
+    // The picture on view already holds its tags; another file is read for them.
+    if (m_pCurImage && m_pCurImage->GetPageExifMetadata(-1))
+        return ReadOrientationOf(*m_pCurImage, orientation);
+    Image image(entry->GetPath().c_str(), 0);
+    return image.ReadAllPageInfo() == 0 && ReadOrientationOf(image, orientation);
+}
+
+void Viewer::OnAutoRotate()
+{
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    if (entry.IsNull() || m_inEditMode || m_inDevelopMode)
+        return;
+    StopReadAhead();
+    ViewerAutoRotateHost host(*this);
+    orquil::browser::AutoRotateEntry(host, entry, false, false);
+}
+
+BOOL Viewer::OnQuickRotate(bool clockwise)
+{
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    if (entry.IsNull() || m_inEditMode || m_inDevelopMode || m_bSaving)
+        return FALSE;
+    const AssetPtr asset = entry->GetAsset();
+    const bool canEncode = entry->HasEncoderPlugIn();
+    std::u16string settings;
+    if (asset) {
+        if (canEncode)
+            asset->GetOriginalDevelopSettings(settings);
+        else
+            asset->GetDevelopSettings(settings, kReadCatalogThenFile, 0);
+    }
+    const bool hasSettings = !settings.empty();
+    const bool sidecar = asset && asset->HasXmpSidecar(false);
+    std::int32_t pages = 1;
+    if (!asset || !asset->GetPageCount(pages, 0) || pages < 1)
+        pages = 1;
+    const std::u16string path = entry->GetPath();
+    bool readable = false;
+    bool jpeg = false;
+    {
+        // Only a look at the file: it is closed again before the file is replaced.
+        Image probe(path.c_str(), 0);
+        readable = probe.CanOpen() && probe.ReadAllPageInfo() == 0;
+        jpeg = readable && probe.GetFormatCode() == MakeFormatId("JPG");
+        if (readable)
+            pages = std::max(pages, static_cast<std::int32_t>(probe.GetPageCount()));
+    }
+    if (!readable) {
+        const std::u16string text = u"The picture cannot be turned: its file cannot be read as a picture.";
+        const std::u16string caption = RotationText(kRotateFailedCaption, u"Orquil Vantor");
+        MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+        return TRUE;
+    }
+    const std::uint32_t angle = clockwise ? 90 : 270;
+    if (sidecar || (jpeg && !hasSettings) || pages > 1) {
+        StopReadAhead();
+        // The shown picture lets go of the file while it is replaced.
+        if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr)
+            view->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
+        if (m_pNextImage == m_pCurImage)
+            m_pNextImage = nullptr;
+        if (m_pPrevImage == m_pCurImage)
+            m_pPrevImage = nullptr;
+        ReleaseCurrentImage();
+        // A JPEG is turned losslessly; a file of pages page by page.
+        const bool turned = RotateImageFileInPlace(path, angle).done;
+        if (turned) {
+            CDirRefTable changed;
+            changed.Add(entry);
+            OnDirEntriesUpdated(changed);
+        } else {
+            const std::u16string text = RotationText(kRotateFailedText, u"The picture could not be turned.");
+            const std::u16string caption = RotationText(kRotateFailedCaption, u"Orquil Vantor");
+            MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+        }
+        // Shown again as it now stands on disk, turned or not.
+        m_pCurImage = OpenEntryImage(m_nCurrent, 0);
+        if (m_pCurImage)
+            PresentCurrentImage();
+        ApplyFitZoom();
+        return TRUE;
+    }
+    // The turn goes into the develop settings; the pixels stay as they are.
+    CDevelopParams delta;
+    delta.Rotation.Active = 1;
+    delta.Rotation.Rotate90 = clockwise ? 1 : -1;
+    std::u16string turned;
+    if (!asset || RotateDevelopSettingsText(settings, turned, delta) != 1 ||
+        !asset->SaveDevelopSettings(turned, entry, nullptr, false)) {
+        const std::u16string text = RotationText(kRotateFailedText, u"The picture could not be turned.");
+        const std::u16string caption = RotationText(kRotateFailedCaption, u"Orquil Vantor");
+        MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+        return TRUE;
+    }
+    CDirRefTable changed;
+    changed.Add(entry);
+    OnDirEntriesUpdated(changed);
+    OnFrameCommand(vt::VIEWER_VIEW_RELOAD);
+    return TRUE;
+}
