@@ -6,7 +6,10 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/DevelopSettingsExchange.h"
+#include "imageio/ImageDescription.h"
+#include "imageio/SaverPaths.h"
 #include "imaging/DevelopSettingsText.h"
+#include "plugins/PlugInManager.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CPreTranslateFilter.h"
@@ -60,6 +63,24 @@ bool EntryHasXmpSidecar(const DirEntryRefCountPtr& entry)
     std::filesystem::path added = path;
     added += ".xmp";
     return std::filesystem::exists(replaced, error) || std::filesystem::exists(added, error);
+}
+
+/// The entry's own kind tests need the data manager; an entry made without one asks the plug-ins.
+bool IsListedImage(const DirEntryRefCountPtr& entry)
+{
+    if (entry->IsImage())
+        return true;
+    return entry->GetDataManager() == nullptr && IsKnownImageExtension(entry->GetPath().c_str());
+}
+
+bool CanWriteBack(const DirEntryRefCountPtr& entry)
+{
+    if (entry->HasEncoderPlugIn())
+        return true;
+    if (entry->GetDataManager() != nullptr || entry->IsRAW())
+        return false;
+    const std::u16string extension = orquil::saving::ExtensionOf(entry->GetPath());
+    return !extension.empty() && ThePlugInManager().FindEncoderForExtension(extension) != nullptr;
 }
 
 bool IsSameFilmstripEntry(const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b)
@@ -254,9 +275,9 @@ bool CRawProcessFileList::IsEntryShownInMode(const DirEntryRefCountPtr& entry, i
                 target = resolved;
         }
         // Develop takes single-page RAW files and the pictures it can write back.
-        return !target->IsVideoOrAudio() && (target->IsRAW() || target->HasEncoderPlugIn());
+        return !target->IsVideoOrAudio() && (target->IsRAW() || CanWriteBack(target));
     }
-    case 2: return !entry->IsVideoOrAudio() && entry->HasEncoderPlugIn();
+    case 2: return !entry->IsVideoOrAudio() && CanWriteBack(entry);
     default: return false;
     }
 }
@@ -269,7 +290,7 @@ void CRawProcessFileList::SetEntries(const CDirRefTable& entries, int mode)
     m_nMode = mode;
     for (int i = 0; i < entries.GetCount(); ++i) {
         const DirEntryRefCountPtr entry = entries.GetAt(i);
-        if (!entry.IsNull() && entry->IsImage())
+        if (!entry.IsNull() && IsListedImage(entry))
             m_allEntries.Add(entry);
     }
     ApplyMode(mode);
@@ -342,7 +363,7 @@ void CRawProcessFileList::SelectIndex(int index, BOOL centre)
 
 void CRawProcessFileList::InsertEntryAfter(const DirEntryRefCountPtr& existing, const DirEntryRefCountPtr& added)
 {
-    if (existing.IsNull() || added.IsNull() || !added->IsImage())
+    if (existing.IsNull() || added.IsNull() || !IsListedImage(added))
         return;
     int inAll = -1;
     for (int i = 0; i < m_allEntries.GetCount() && inAll < 0; ++i)
@@ -425,8 +446,12 @@ void CRawProcessFileList::OnItemChanged()
         return;
     if (focused == GetCurrentIndex() && !IsTimerPending(kActivateTimer) && !IsTimerPending(kSelectTimer))
         return;
+    if (m_inItemChange)
+        return;
     // The item becomes current now; the frame follows once the selection rests.
+    m_inItemChange = true;
     m_pListCtrl->SetCurrentItem(focused, FALSE);
+    m_inItemChange = false;
     StartTimer(m_bAutoActivate ? kActivateTimer : kSelectTimer);
 }
 

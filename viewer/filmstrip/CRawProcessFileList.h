@@ -165,6 +165,7 @@ private:
     void StartTimer(int id);
     void Reload(int current);
     QTimer m_timers[2];
+    bool m_inItemChange = false;
 };
 
 /// The filmstrip of the second-monitor window: its double click belongs to that window.

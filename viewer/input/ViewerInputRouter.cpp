@@ -115,7 +115,7 @@ bool ViewerInputRouter::ClaimsShortcut(QKeyEvent* key) const
         return true;
     // Ctrl+Z with the button held would take back a stroke still being drawn.
     if (key->key() == Qt::Key_Z && modifiers == Qt::ControlModifier &&
-        (QGuiApplication::mouseButtons() & Qt::LeftButton))
+        (GetKeyState(VK_LBUTTON) & 0x8000))
         return true;
     if (IsArrow(key->key()) && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return IsFrameKeyTarget();
@@ -194,7 +194,7 @@ bool ViewerInputRouter::OnKey(QKeyEvent* key, bool press)
     if (m_frame->m_bInModalDialog)
         return false;
     if (key->key() == Qt::Key_Z && modifiers == Qt::ControlModifier &&
-        (QGuiApplication::mouseButtons() & Qt::LeftButton))
+        (GetKeyState(VK_LBUTTON) & 0x8000))
         return true;
     if (m_frame->m_inEditMode)
         return OnSessionKey(key, press);
