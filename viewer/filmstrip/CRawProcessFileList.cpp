@@ -92,6 +92,19 @@ bool IsSameFilmstripEntry(const DirEntryRefCountPtr& a, const DirEntryRefCountPt
 
 } // namespace
 
+/// While it lives the strip's selection changes are its own: no timer starts.
+class QuietSelection {
+public:
+    explicit QuietSelection(bool& flag) : m_flag(flag), m_old(flag) { flag = true; }
+    ~QuietSelection() { m_flag = m_old; }
+    QuietSelection(const QuietSelection&) = delete;
+    QuietSelection& operator=(const QuietSelection&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
+
 // ---- The list window ----
 
 CRawProcessFileListCtrl::CRawProcessFileListCtrl(CRawProcessFileList* list) : m_pList(list) {}
@@ -284,6 +297,7 @@ bool CRawProcessFileList::IsEntryShownInMode(const DirEntryRefCountPtr& entry, i
 
 void CRawProcessFileList::SetEntries(const CDirRefTable& entries, int mode)
 {
+    QuietSelection quiet(m_inItemChange);
     if (m_pListCtrl)
         m_pListCtrl->SetCurrentItem(-1, FALSE);
     ClearEntries();
@@ -298,6 +312,7 @@ void CRawProcessFileList::SetEntries(const CDirRefTable& entries, int mode)
 
 void CRawProcessFileList::ApplyMode(int mode)
 {
+    QuietSelection quiet(m_inItemChange);
     DirEntryRefCountPtr remembered;
     const int current = GetCurrentIndex();
     if (current >= 0 && current < GetItemCount(FALSE))
@@ -349,6 +364,12 @@ void CRawProcessFileList::SelectIndex(int index, BOOL centre)
 {
     if (!m_pListCtrl || index < 0 || index >= GetItemCount(FALSE))
         return;
+    QuietSelection quiet(m_inItemChange);
+    SelectIndexNow(index, centre);
+}
+
+void CRawProcessFileList::SelectIndexNow(int index, BOOL centre)
+{
     m_pListCtrl->DeselectAllItems();
     if (!centre) {
         m_pListCtrl->SetCurrentItem(index, TRUE);
@@ -388,6 +409,7 @@ void CRawProcessFileList::InsertEntryAfter(const DirEntryRefCountPtr& existing, 
 
 void CRawProcessFileList::Reload(int current)
 {
+    QuietSelection quiet(m_inItemChange);
     if (!m_pListCtrl)
         return;
     m_pListCtrl->ReloadItems(std::max(current, 0));
@@ -402,6 +424,7 @@ void CRawProcessFileList::Reload(int current)
 
 void CRawProcessFileList::ClearList()
 {
+    QuietSelection quiet(m_inItemChange);
     for (QTimer& timer : m_timers)
         timer.stop();
     if (m_pListCtrl)
@@ -434,7 +457,8 @@ bool CRawProcessFileList::IsTimerPending(int id) const
 
 void CRawProcessFileList::OnItemChanged()
 {
-    if (!m_pListCtrl)
+    // The strip's own moves of its selection (the frame's picture, a reload) start nothing.
+    if (!m_pListCtrl || m_inItemChange)
         return;
     const int focused = m_pListCtrl->GetFocusedItem();
     if (focused < 0 || !m_pListCtrl->GetItemState(focused, LVIS_SELECTED | LVIS_FOCUSED))
@@ -445,8 +469,6 @@ void CRawProcessFileList::OnItemChanged()
     if (m_bMultiSelect && IsLeftButtonDown())
         return;
     if (focused == GetCurrentIndex() && !IsTimerPending(kActivateTimer) && !IsTimerPending(kSelectTimer))
-        return;
-    if (m_inItemChange)
         return;
     // The item becomes current now; the frame follows once the selection rests.
     m_inItemChange = true;

@@ -163,6 +163,7 @@ protected:
 
 private:
     void StartTimer(int id);
+    void SelectIndexNow(int index, BOOL centre);
     void Reload(int current);
     QTimer m_timers[2];
     bool m_inItemChange = false;

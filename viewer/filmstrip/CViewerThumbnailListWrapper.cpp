@@ -237,12 +237,11 @@ bool CViewerThumbnailListWrapper::IsInfoPaletteShown() const
 
 void CViewerThumbnailListWrapper::LayoutInfoPalette()
 {
-    if (!m_pInfoPalette || !m_bShowInfoPalette || !m_body)
+    if (!m_pInfoPalette || !m_bShowInfoPalette || !m_body || m_nPaletteWidth == 0)
         return;
     const int width = m_body->width();
     const int left = width > m_nPaletteWidth ? width - m_nPaletteWidth : 0;
     m_pInfoPalette->setGeometry(left, 0, width - left, m_body->height());
-    m_pInfoPalette->show();
 }
 
 void CViewerThumbnailListWrapper::LayoutBody()
@@ -289,8 +288,12 @@ int CViewerThumbnailListWrapper::FixedHeight() const
 void CViewerThumbnailListWrapper::Expand(bool expanded)
 {
     m_bExpanded = expanded ? TRUE : FALSE;
+    // The body keeps its place in the dock row, only without height: a hidden one would give the
+    // row's width away.
     if (m_body)
-        m_body->setVisible(expanded);
+        m_body->setMaximumHeight(expanded ? QWIDGETSIZE_MAX : 0);
+    if (m_pList && m_pList->GetList())
+        m_pList->GetList()->setVisible(expanded);
     setFixedHeight(FixedHeight());
     UpdateInfoPalette();
     SyncScrollBar(true);

@@ -12,6 +12,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -78,20 +79,22 @@ bool ViewerInputRouter::IsFramesEvent(QObject* watched) const
 
 bool ViewerInputRouter::IsEditFocused() const
 {
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus || focus->window() != m_frame)
+    // The frame's own focus child: it holds the keyboard whenever the frame is active.
+    QWidget* focus = m_frame->focusWidget();
+    if (!focus)
         return false;
+    // An editable combo box (the zoom box) hands its focus to its line edit and back.
+    if (auto* combo = qobject_cast<QComboBox*>(focus))
+        return combo->isEditable();
     return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
            qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus);
 }
 
 bool ViewerInputRouter::IsFrameKeyTarget() const
 {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = m_frame->focusWidget();
     if (!focus || focus == m_frame)
         return true;
-    if (focus->window() != m_frame)
-        return false;
     // The picture's own windows take no keys of their own.
     return m_frame->m_wndImageView && IsDescendant(focus, m_frame->m_wndImageView);
 }
@@ -117,8 +120,10 @@ bool ViewerInputRouter::ClaimsShortcut(QKeyEvent* key) const
     if (key->key() == Qt::Key_Z && modifiers == Qt::ControlModifier &&
         (GetKeyState(VK_LBUTTON) & 0x8000))
         return true;
+    // A plain arrow is never an accelerator: the frame steps or pans with it, or the control
+    // with the focus (the filmstrip, a list) moves its own selection.
     if (IsArrow(key->key()) && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-        return IsFrameKeyTarget();
+        return true;
     if (IsArrow(key->key()) && m_frame->m_inEditMode)
         return IsFrameKeyTarget();
     return false;
@@ -146,7 +151,7 @@ bool ViewerInputRouter::eventFilter(QObject* watched, QEvent* event)
         if (!IsFramesEvent(watched) || !m_frame->isVisible())
             return false;
         // A key reaches the filter once for each widget it travels up through: take it at the first.
-        QWidget* focus = QApplication::focusWidget();
+        QWidget* focus = m_frame->focusWidget();
         if (watched != (focus ? focus : static_cast<QWidget*>(m_frame)))
             return false;
         return OnKey(static_cast<QKeyEvent*>(event), event->type() == QEvent::KeyPress);
@@ -170,7 +175,7 @@ bool ViewerInputRouter::eventFilter(QObject* watched, QEvent* event)
         return false;
     case QEvent::FocusOut:
         if (m_frame->m_wndImageView && IsDescendant(watched, m_frame->m_wndImageView) &&
-            !IsDescendant(QApplication::focusWidget(), m_frame->m_wndImageView))
+            !IsDescendant(m_frame->focusWidget(), m_frame->m_wndImageView))
             StopPanning();
         return false;
     case QEvent::Hide:

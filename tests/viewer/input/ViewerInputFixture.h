@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
 
 #include <filesystem>
 #include <functional>
@@ -70,6 +71,9 @@ protected:
         m_viewer->resize(900, 700);
         m_viewer->show();
         ASSERT_TRUE(PumpFor([&] { return m_viewer->GetViewArea().cx > 0; }));
+        // The frame's accelerators fire only in the active window.
+        m_viewer->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_viewer.get()));
     }
     void TearDown() override
     {
