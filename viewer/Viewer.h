@@ -516,7 +516,7 @@ public:
     static constexpr UINT WM_VIEWER_SESSION_STATUS = 0x0400 + 190;
     static constexpr UINT WM_VIEWER_TOOL_WARNING = 0x8000 + 191;
     /// System-menu item: keep the frame above the other windows.
-    static constexpr UINT kAlwaysOnTopItem = 200;
+    static constexpr DWORD kAlwaysOnTopItem = 200;
     static constexpr int kMinimumWidth = 700;
     static constexpr int kMinimumHeight = 500;
 
