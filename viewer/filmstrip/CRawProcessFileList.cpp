@@ -230,7 +230,7 @@ void CRawProcessFileListCtrl::OnListContextMenu(POINT point, BOOL keyboard)
     if (keyboard) {
         // The menu key belongs to the window around the strip.
         if (QWidget* parent = m_pList->GetParentWnd()) {
-            QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(-1, -1));
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(-1, -1), QPoint(-1, -1));
             QApplication::sendEvent(parent, &event);
         }
         return;

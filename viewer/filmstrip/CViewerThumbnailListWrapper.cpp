@@ -43,6 +43,9 @@ public:
         setFixedHeight(CViewerThumbnailListWrapper::kCaptionHeight);
     }
 
+    QSize sizeHint() const override { return QSize(200, CViewerThumbnailListWrapper::kCaptionHeight); }
+    QSize minimumSizeHint() const override { return QSize(100, CViewerThumbnailListWrapper::kCaptionHeight); }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QThread>
 #include <QWheelEvent>
 
 #include <tiffio.h>
@@ -232,6 +233,33 @@ TEST_F(ViewerInputTest, ASlideShowOverOneMultiPageFileShowsItsPagesAndStartsAgai
     EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 0}));
     EXPECT_TRUE(m_viewer->IsSlideShowRunning());
     m_viewer->StopSlideShow();
+}
+
+TEST_F(ViewerInputTest, WithAutoFlipReadyTheShowWaitsForAReadAheadStillAtWork)
+{
+    for (const bool waitForReady : {true, false}) {
+        SCOPED_TRACE(waitForReady);
+        Options([&](CViewerOptions& viewer) { viewer.ViewerAutoFlipReady = waitForReady ? 1 : 0; });
+        ASSERT_TRUE(Open(MakePictures(4), 0));
+        m_viewer->StartSlideShow();
+        ASSERT_TRUE(m_viewer->IsSlideShowRunning());
+        // A step by hand starts a read-ahead; its end is not taken in before the tick.
+        m_viewer->ShowImage(1, false);
+        ASSERT_TRUE(m_viewer->IsReadAheadRunning());
+        for (QElapsedTimer limit; m_viewer->GetCurrentImage()->IsDecoding();) {
+            if (!limit.isValid())
+                limit.start();
+            ASSERT_LT(limit.elapsed(), 30000);
+            QThread::msleep(5);
+        }
+        ASSERT_TRUE(m_viewer->IsReadAheadRunning());
+        ASSERT_TRUE(orquil::window::FireTimer(m_viewer->GetSafeHwnd(), kSlideShowTimer));
+        EXPECT_EQ(m_viewer->IsSlideShowWaiting(), waitForReady);
+        EXPECT_EQ(CurrentName(), waitForReady ? "p2.jpg" : "p3.jpg");
+        // The read-ahead's end goes on with the show.
+        ASSERT_TRUE(PumpFor([&] { return !m_viewer->IsSlideShowWaiting(); }));
+        m_viewer->StopSlideShow();
+    }
 }
 
 TEST(ExposureSummaryTest, ItemsInOrderWithTheIsoRules)
