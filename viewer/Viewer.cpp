@@ -29,6 +29,8 @@
 #include "viewer/CZoomToDlg.h"
 #include "viewer/ReadAhead.h"
 #include "viewer/ViewerStatusText.h"
+#include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
+#include "viewer/input/ViewerInputRouter.h"
 #include "viewer/imageview/FolderSyncWatcher.h"
 #include "viewer/imageview/ImageClipboard.h"
 #include "viewer/panes/CHistogramBar.h"
@@ -190,6 +192,9 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
 
 Viewer::~Viewer()
 {
+    m_inputRouter.reset();
+    delete m_wndFilmstrip;
+    m_wndFilmstrip = nullptr;
     ResetShowOriginal();
     LeaveCatalogRelay();
     StopReadAhead();
@@ -248,6 +253,7 @@ int Viewer::OnCreate()
     m_pStatusBar->setParent(this);
     CreateBars();
     CreatePanes();
+    CreateFilmstrip();
     UpdateTitle();
     UpdateStatusBar();
     return 0;
@@ -364,32 +370,7 @@ void Viewer::OnFolderSyncList(LPARAM lParam)
     std::unique_ptr<FolderSyncList> list = orquil::window::TakeOwnedPayload<FolderSyncList>(lParam);
     if (!list || !m_folderSync || list->folder != m_folderSync->m_folder)
         return;
-    CDirRefTable entries;
-    int newest = -1;
-    std::filesystem::file_time_type newestTime{};
-    for (const std::u16string& path : list->paths) {
-        DirEntryRefCountPtr entry = EntryFromPath(path);
-        if (entry.IsNull())
-            continue;
-        std::error_code error;
-        const auto written = std::filesystem::last_write_time(fs::path(orquil::text::Utf16ToUtf8(path)), error);
-        if (!error && (newest < 0 || written >= newestTime)) {
-            newest = entries.GetCount();
-            newestTime = written;
-        }
-        entries.Add(entry);
-    }
-    if (entries.GetCount() == 0)
-        return;
-    // The newest picture is shown when asked; else the one on view stays where it is in the list.
-    int start = newest >= 0 && m_folderSync->m_showNewImmediately ? newest : 0;
-    if (!m_folderSync->m_showNewImmediately && m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount()) {
-        const std::u16string shown = m_entries.GetAt(m_nCurrent)->GetPath();
-        for (int i = 0; i < entries.GetCount(); ++i)
-            if (entries.GetAt(i)->GetPath() == shown)
-                start = i;
-    }
-    OpenEntries(entries, start, 0, 0, m_nReturnMode);
+    OnFilesFound(list->paths);
 }
 
 namespace {
@@ -499,11 +480,18 @@ void Viewer::CreateBars()
 
 bool Viewer::IsInfoPaletteShown() const
 {
+    if (m_wndFilmstrip)
+        return m_wndFilmstrip->IsInfoPaletteShown();
     return m_infoPaletteBar && m_infoPaletteBar->isVisible();
 }
 
 void Viewer::OnViewInfoPalette()
 {
+    if (m_wndFilmstrip) {
+        // The palette shows in the filmstrip beside the thumbnails.
+        m_wndFilmstrip->ToggleInfoPalette();
+        return;
+    }
     if (!m_infoPaletteBar)
         return;
     const bool show = !m_infoPaletteBar->isVisible();
@@ -535,6 +523,8 @@ void Viewer::ShowEditPanel(bool show)
 
 LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (LRESULT handled = 0; OnFrameMessage(message, wParam, lParam, handled))
+        return handled;
     switch (message) {
     case WM_CREATE: return OnCreate();
     case WM_VIEWER_OPEN_REQUEST: {
@@ -1533,7 +1523,10 @@ void Viewer::OnTimer(UINT_PTR id)
         m_cursorHidden = true;
         return;
     }
-    case kDecodeProgressTimer: UpdateDecodeProgress(); return;
+    case kDecodeProgressTimer:
+        UpdateDecodeProgress();
+        RefreshStatusTexts();
+        return;
     case kSlideShowTimer: OnSlideShowStep(); return;
     case kCategoryRefreshTimer:
         KillTimer(GetSafeHwnd(), kCategoryRefreshTimer);
@@ -1547,7 +1540,7 @@ void Viewer::OnTimer(UINT_PTR id)
             m_categoryRefreshPending = false;
         }
         return;
-    default: return;
+    default: OnInputTimer(id); return;
     }
 }
 
@@ -1856,12 +1849,16 @@ void Viewer::OnImageViewResized()
 
 void Viewer::UpdateStatusBar()
 {
+    SyncFilmstrip();
     if (!m_pStatusBar)
         return;
     const int count = m_entries.GetCount();
     const bool shown = count > 0 && m_nCurrent >= 0 && m_nCurrent < count;
     const DirEntryRefCountPtr entry = shown ? m_entries.GetAt(m_nCurrent) : DirEntryRefCountPtr();
     std::array<QString, kViewerStatusPaneCount> texts;
+    if (entry.GetEntryOrNull() != m_statusTextsEntry)
+        RefreshStatusTexts();
+    texts[5] = QString::fromStdU16String(m_strPaneText);
     int page = 0;
     int pages = 0;
     if (shown && m_pCurImage) {
@@ -1968,6 +1965,7 @@ bool Viewer::OnFrameCommand(WORD command)
     case VIEWER_VIEW_PAGELAST: ShowPage(command); return true;
     case VIEWER_VIEW_PAGEVIEW: OnViewPageView(); return true;
     case VIEWER_VIEW_INFOPALETTE: OnViewInfoPalette(); return true;
+    case VIEWER_VIEW_FILMSTRIP: OnViewFilmstrip(); return true;
     case ID_VIEWER_MODE_MANAGE:
         if (m_fullScreen)
             SetFullScreen(false, false);
@@ -2014,6 +2012,7 @@ void Viewer::OnViewContextMenu(POINT point)
                                                   {VIEWER_VIEW_PAGENEXT, "Nex&t Page"},
                                                   {VIEWER_VIEW_PAGELAST, "Last Pa&ge"},
                                                   {VIEWER_VIEW_PAGEVIEW, "Page Vie&w"},
+                                                  {VIEWER_VIEW_FILMSTRIP, "Fil&mstrip"},
                                                   {VIEWER_VIEW_INFOPALETTE, "&Info Palette"},
                                                   {0, nullptr},
                                                   {ID_VIEWER_MODE_MANAGE, "&Manage"}};
@@ -2033,6 +2032,10 @@ void Viewer::OnViewContextMenu(POINT point)
         if (command == VIEWER_VIEW_INFOPALETTE) {
             action->setCheckable(true);
             action->setChecked(IsInfoPaletteShown());
+        }
+        if (command == VIEWER_VIEW_FILMSTRIP) {
+            action->setCheckable(true);
+            action->setChecked(m_wndFilmstrip && m_wndFilmstrip->isVisible());
         }
         if (command == VIEWER_VIEW_PAGEVIEW) {
             action->setEnabled(m_pCurImage && m_pCurImage->GetPageCount() > 1 && !m_bSlideShow && !m_bPlugInViewShown);

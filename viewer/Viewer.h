@@ -49,6 +49,8 @@ class QToolButton;
 class BackgroundDecoder;
 class QMenu;
 class CTextOverlaysDlg;
+class CViewerThumbnailListWrapper;
+class ViewerInputRouter;
 
 /// Messages of the frame.
 inline constexpr UINT WM_VIEWER_READ_AHEAD_DONE = 0x8000 + 192; // WM_APP+192, wParam 1 when decoded
@@ -575,4 +577,86 @@ private:
     int m_nReloads = 0;
     IOptionsPartner* m_pOptionsPartner = nullptr;
     mutable std::unique_ptr<BrowserOptionsPartner> m_pBrowserPartner;
+    // ---- The filmstrip, key and mouse routing, timers and window messages ----
+    // (viewer/filmstrip/, viewer/input/)
+public:
+    /// The filmstrip's command: the strip on or off, kept as "ViewerShowFilmstrip".
+    static constexpr WORD VIEWER_VIEW_FILMSTRIP = 21812;
+    /// Private messages of the frame.
+    static constexpr UINT WM_VIEWER_IMAGE_SHOWN = 0x0400 + 2;
+    static constexpr UINT WM_VIEWER_LEAVE_TO_BROWSER = 0x0400 + 3;
+    static constexpr UINT WM_VIEWER_SESSION_STATUS = 0x0400 + 190;
+    static constexpr UINT WM_VIEWER_TOOL_WARNING = 0x8000 + 191;
+    /// System-menu item: keep the frame above the other windows.
+    static constexpr DWORD kAlwaysOnTopItem = 200;
+    static constexpr int kMinimumWidth = 700;
+    static constexpr int kMinimumHeight = 500;
+
+    CViewerThumbnailListWrapper* GetFilmstrip() const { return m_wndFilmstrip; }
+    /// The strip's fold button: its bar shrinks to its caption or opens again.
+    void ExpandFilmstrip(bool expanded);
+    void OnViewFilmstrip();
+    /// What the strip lists for: 0 View, 1 Develop, 2 Edit.
+    int GetFilmstripMode() const;
+    /// The strip follows the entry list and the mode, and shows the current entry selected.
+    void SyncFilmstrip();
+    DirEntryRefCountPtr GetCurrentEntry() const;
+    /// The index of the entry in the list (the same object, else the same path); -1 when absent.
+    int IndexOfEntry(const DirEntryRefCountPtr& entry) const;
+    ViewerInputRouter* GetInputRouter() const { return m_inputRouter.get(); }
+    /// The exposure summary of the current entry (status pane 5).
+    const std::u16string& GetPaneText() const { return m_strPaneText; }
+    /// Timer 104's refresh of the status texts kept for the current entry.
+    void RefreshStatusTexts();
+    /// The watched folder's list: vanished files leave the list, files not listed yet are added.
+    void OnFilesFound(const std::vector<std::u16string>& paths);
+    /// The image view's double click: back to the family's Manage frame (nothing in a session).
+    void LeaveToBrowser();
+    bool IsJustMaximized() const { return m_bJustMaximized != 0; }
+    /// The system menu's always-on-top item.
+    void ToggleAlwaysOnTop();
+    /// While it lives a modal dialog of the frame is open: no accelerator of the frame fires.
+    class ModalDialogScope {
+    public:
+        explicit ModalDialogScope(Viewer* viewer) : m_viewer(viewer), m_old(viewer->m_bInModalDialog)
+        {
+            viewer->m_bInModalDialog = TRUE;
+        }
+        ~ModalDialogScope() { m_viewer->m_bInModalDialog = m_old; }
+        ModalDialogScope(const ModalDialogScope&) = delete;
+        ModalDialogScope& operator=(const ModalDialogScope&) = delete;
+
+    private:
+        Viewer* m_viewer;
+        BOOL m_old;
+    };
+
+    /// In a session the arrows always change the picture.
+    BOOL m_bArrowsNavigate = FALSE;
+    BOOL m_bInModalDialog = FALSE;
+    /// The keyboard pan's arrows held.
+    BOOL m_bKeyUp = FALSE;
+    BOOL m_bKeyDown = FALSE;
+    BOOL m_bKeyLeft = FALSE;
+    BOOL m_bKeyRight = FALSE;
+    BOOL m_bStatusUpdates = TRUE;
+
+private:
+    friend class ViewerInputRouter;
+    void CreateFilmstrip();
+    /// The timers of this block; false for an id it does not own.
+    bool OnInputTimer(UINT_PTR id);
+    /// The messages of this block; false for one it does not own.
+    bool OnFrameMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void OnSizeChanged();
+    CViewerThumbnailListWrapper* m_wndFilmstrip = nullptr;
+    std::unique_ptr<ViewerInputRouter> m_inputRouter;
+    std::u16string m_strPaneText;
+    std::u16string m_strInfoText;
+    const void* m_statusTextsEntry = nullptr;
+    BOOL m_bJustMaximized = FALSE;
+    const void* m_filmstripCurrent = nullptr;
+    int m_filmstripMode = -1;
+    std::vector<const void*> m_filmstripEntries;
+    bool m_filmstripSynced = false;
 };

@@ -146,6 +146,14 @@ public:
     DWORD FrameDelay(int page);
     void CentreInOwner(int x);
     void RefreshCursor();
+    /// The two exposure-warning switches of the painting (over- and under-exposed pixels).
+    void SetExposureWarnings(int high, int low)
+    {
+        m_exposureWarningA = high;
+        m_exposureWarningB = low;
+        update();
+    }
+    int GetExposureWarning() const { return m_exposureWarningA; }
     /// The content size: the native page times the zoom, swapped for quarter turns.
     SIZE GetContentSize() const;
 

@@ -1,0 +1,349 @@
+// The frame's keys and mouse before its windows, its timers fired by hand and its window and
+// private messages: stepping and panning with the arrows, the session's arrows, E held, text boxes
+// keeping their keys, no accelerator in a modal dialog or with the button held, the wheel and
+// the middle button; the slideshow over pages, the exposure summary, the watched folder's lists
+// and the frame's least size.
+
+#include "ViewerInputFixture.h"
+
+#include "imaging/CCrop.h"
+#include "imaging/CDIB.h"
+#include "platform/window/WindowFunctions.h"
+#include "ui/bars/COrquilStatusBar.h"
+#include "viewer/CViewModeToolbar.h"
+#include "viewer/imageview/FolderSyncWatcher.h"
+#include "viewer/input/ViewerInputRouter.h"
+#include "viewer/input/ViewerTimers.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QThread>
+#include <QWheelEvent>
+
+#include <tiffio.h>
+
+#include <fstream>
+#include <map>
+
+namespace orquil::test {
+namespace {
+
+bool WriteMultiPageTiff(const fs::path& path, int pages)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (!tiff)
+        return false;
+    std::vector<unsigned char> row(32 * 3);
+    for (int page = 0; page < pages; ++page) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 32);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 24);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 24);
+        TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(tiff, TIFFTAG_PAGENUMBER, page, pages);
+        for (int y = 0; y < 24; ++y) {
+            std::fill(row.begin(), row.end(), static_cast<unsigned char>(page * 80 + y));
+            TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0);
+        }
+        TIFFWriteDirectory(tiff);
+    }
+    TIFFClose(tiff);
+    return true;
+}
+
+class ViewerInputTest : public ViewerInputFixture {
+protected:
+    QWidget* FrameKeyTarget() const
+    {
+        m_viewer->GetImageViewWnd()->setFocus();
+        return m_viewer->GetImageViewWnd();
+    }
+    void Zoomed()
+    {
+        m_viewer->RunCommand(VIEWER_ZOOM_100);
+        ASSERT_TRUE(View()->GetMaxScroll().x > 0 || View()->GetMaxScroll().y > 0);
+    }
+    void SendKey(QWidget* target, QEvent::Type type, int key, bool autoRepeat, const QString& text = {})
+    {
+        QKeyEvent event(type, key, Qt::NoModifier, text, autoRepeat);
+        QApplication::sendEvent(target, &event);
+    }
+};
+
+TEST_F(ViewerInputTest, ArrowsStepOverAFittedPictureAndPanAZoomedOneWhileHeld)
+{
+    ASSERT_TRUE(Open(MakePictures(3, 1600, 1200), 1));
+    struct Case {
+        Qt::Key key;
+        std::string expected;
+    };
+    for (const Case& c : {Case{Qt::Key_Right, "p3.jpg"}, Case{Qt::Key_Left, "p2.jpg"}, Case{Qt::Key_Up, "p1.jpg"},
+                          Case{Qt::Key_Down, "p2.jpg"}}) {
+        SCOPED_TRACE(c.expected);
+        QTest::keyClick(FrameKeyTarget(), c.key);
+        EXPECT_EQ(CurrentName(), c.expected);
+    }
+    Zoomed();
+    const POINT start = View()->GetScrollPosition();
+    QTest::keyPress(FrameKeyTarget(), Qt::Key_Right);
+    EXPECT_EQ(CurrentName(), "p2.jpg") << "a zoomed picture pans";
+    EXPECT_TRUE(m_viewer->m_bKeyRight);
+    m_viewer->GetInputRouter()->PanStep();
+    EXPECT_GT(View()->GetScrollPosition().x, start.x);
+    QTest::keyRelease(FrameKeyTarget(), Qt::Key_Right);
+    EXPECT_FALSE(m_viewer->GetInputRouter()->IsPanning());
+    // Losing the focus ends a pan as the release does.
+    QTest::keyPress(FrameKeyTarget(), Qt::Key_Down);
+    ASSERT_TRUE(m_viewer->GetInputRouter()->IsPanning());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(m_viewer.get(), &deactivate);
+    EXPECT_FALSE(m_viewer->GetInputRouter()->IsPanning());
+    EXPECT_FALSE(m_viewer->m_bKeyDown);
+}
+
+TEST_F(ViewerInputTest, InASessionAModifiedArrowOnAFittedPicturePassesAndAPlainOneSteps)
+{
+    ASSERT_TRUE(Open(MakePictures(3), 0));
+    m_viewer->m_inEditMode = 1;
+    QTest::keyClick(FrameKeyTarget(), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(CurrentName(), "p1.jpg") << "Shift+Right belongs to the session";
+    QTest::keyClick(FrameKeyTarget(), Qt::Key_Right);
+    EXPECT_EQ(CurrentName(), "p2.jpg");
+    m_viewer->m_inEditMode = 0;
+}
+
+TEST_F(ViewerInputTest, EHeldShowsTheExposureWarningAndAutoRepeatDoesNotFlickerIt)
+{
+    ASSERT_TRUE(Open(MakePictures(2), 0));
+    Options([](CViewerOptions& viewer) { viewer.ViewerShowExposureWarning = 0; });
+    QWidget* target = FrameKeyTarget();
+    SendKey(target, QEvent::KeyPress, Qt::Key_E, false, QStringLiteral("e"));
+    EXPECT_EQ(View()->GetExposureWarning(), 1);
+    // The auto-repeat's release and press pairs change nothing.
+    for (int i = 0; i < 3; ++i) {
+        SendKey(target, QEvent::KeyRelease, Qt::Key_E, true, QStringLiteral("e"));
+        EXPECT_EQ(View()->GetExposureWarning(), 1);
+        SendKey(target, QEvent::KeyPress, Qt::Key_E, true, QStringLiteral("e"));
+        EXPECT_EQ(View()->GetExposureWarning(), 1);
+    }
+    SendKey(target, QEvent::KeyRelease, Qt::Key_E, false, QStringLiteral("e"));
+    EXPECT_EQ(View()->GetExposureWarning(), 0);
+    // With the option on, E held hides the warning.
+    Options([](CViewerOptions& viewer) { viewer.ViewerShowExposureWarning = 1; });
+    SendKey(target, QEvent::KeyPress, Qt::Key_E, false, QStringLiteral("e"));
+    EXPECT_EQ(View()->GetExposureWarning(), 0);
+    SendKey(target, QEvent::KeyRelease, Qt::Key_E, false, QStringLiteral("e"));
+    EXPECT_EQ(View()->GetExposureWarning(), 1);
+}
+
+TEST_F(ViewerInputTest, TheZoomBoxKeepsItsKeys)
+{
+    ASSERT_TRUE(Open(MakePictures(3), 1));
+    Options([](CViewerOptions& viewer) { viewer.ViewerShowExposureWarning = 0; });
+    auto* box = m_viewer->GetToolBar()->findChild<QLineEdit*>();
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    ASSERT_TRUE(m_viewer->focusWidget() == box || m_viewer->focusWidget() == box->parentWidget());
+    box->clear();
+    QTest::keyClicks(box, QStringLiteral("eo"));
+    EXPECT_EQ(View()->GetExposureWarning(), 0);
+    EXPECT_FALSE(m_viewer->IsShowingOriginal());
+    QTest::keyClick(box, Qt::Key_Left);
+    QTest::keyClick(box, Qt::Key_Right);
+    EXPECT_EQ(CurrentName(), "p2.jpg") << "the arrows move the text cursor";
+}
+
+TEST_F(ViewerInputTest, NoAcceleratorFiresInAModalDialogOrUndoesWithTheButtonHeld)
+{
+    ASSERT_TRUE(Open(MakePictures(3), 0));
+    {
+        Viewer::ModalDialogScope dialog(m_viewer.get());
+        QTest::keyClick(FrameKeyTarget(), Qt::Key_PageDown);
+        QTest::keyClick(FrameKeyTarget(), Qt::Key_Right);
+        EXPECT_EQ(CurrentName(), "p1.jpg");
+    }
+    QTest::keyClick(FrameKeyTarget(), Qt::Key_PageDown);
+    EXPECT_EQ(CurrentName(), "p2.jpg") << "the accelerator fires again after the dialog";
+
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    const CDIBPtr shown = m_viewer->GetShownDIB();
+    ASSERT_TRUE(shown.IsValid());
+    CCrop crop;
+    CCropParams params;
+    params.rect = RECT{0, 0, 32, 24};
+    CDIBPtr output;
+    ASSERT_TRUE(m_viewer->ApplyViewEdit(crop.Apply(output, shown, params), CString(u"Crop")));
+    const int steps = m_viewer->GetUndoBuffer().GetPosition();
+    ASSERT_GT(steps, 0);
+    HoldLeftButton(true);
+    QTest::keyClick(FrameKeyTarget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(m_viewer->GetUndoBuffer().GetPosition(), steps) << "Ctrl+Z with the button held";
+    HoldLeftButton(false);
+    QTest::keyClick(FrameKeyTarget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_LT(m_viewer->GetUndoBuffer().GetPosition(), steps);
+}
+
+TEST_F(ViewerInputTest, TheWheelStepsZoomsAndTheMiddleButtonTogglesFullScreen)
+{
+    ASSERT_TRUE(Open(MakePictures(3), 1));
+    QWidget* view = View();
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        const QPoint at(10, 10);
+        QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &event);
+    };
+    wheel(-120, Qt::NoModifier);
+    EXPECT_EQ(CurrentName(), "p3.jpg") << "towards the user: the next picture";
+    wheel(120, Qt::NoModifier);
+    EXPECT_EQ(CurrentName(), "p2.jpg");
+    wheel(0, Qt::NoModifier);
+    EXPECT_EQ(CurrentName(), "p2.jpg");
+    const double fitted = View()->GetZoom();
+    wheel(120, Qt::ControlModifier);
+    EXPECT_GT(View()->GetZoom(), fitted);
+    EXPECT_EQ(CurrentName(), "p2.jpg");
+    EXPECT_FALSE(m_viewer->IsFullScreen());
+    QTest::mousePress(view, Qt::MiddleButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_TRUE(m_viewer->IsFullScreen());
+    QTest::mouseRelease(view, Qt::MiddleButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::mousePress(view, Qt::MiddleButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_FALSE(m_viewer->IsFullScreen());
+}
+
+TEST_F(ViewerInputTest, ASlideShowOverOneMultiPageFileShowsItsPagesAndStartsAgain)
+{
+    const fs::path pages = m_dir.path() / "pages.tif";
+    ASSERT_TRUE(WriteMultiPageTiff(pages, 3));
+    ASSERT_TRUE(Open({U16Path(pages)}, 0));
+    ASSERT_EQ(m_viewer->GetCurrentImage()->GetPageCount(), 3);
+    m_viewer->StartSlideShow();
+    ASSERT_TRUE(m_viewer->IsSlideShowRunning());
+    const HWND window = m_viewer->GetSafeHwnd();
+    std::vector<int> shown{m_viewer->GetCurrentImage()->GetCurrentPage()};
+    for (int tick = 0; tick < 3; ++tick) {
+        ASSERT_TRUE(PumpFor([&] { return !m_viewer->GetCurrentImage()->IsDecoding(); }));
+        ASSERT_TRUE(orquil::window::FireTimer(window, kSlideShowTimer));
+        shown.push_back(m_viewer->GetCurrentImage()->GetCurrentPage());
+    }
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 0}));
+    EXPECT_TRUE(m_viewer->IsSlideShowRunning());
+    m_viewer->StopSlideShow();
+}
+
+TEST_F(ViewerInputTest, WithAutoFlipReadyTheShowWaitsForAReadAheadStillAtWork)
+{
+    for (const bool waitForReady : {true, false}) {
+        SCOPED_TRACE(waitForReady);
+        Options([&](CViewerOptions& viewer) { viewer.ViewerAutoFlipReady = waitForReady ? 1 : 0; });
+        ASSERT_TRUE(Open(MakePictures(4), 0));
+        m_viewer->StartSlideShow();
+        ASSERT_TRUE(m_viewer->IsSlideShowRunning());
+        // A step by hand starts a read-ahead; its end is not taken in before the tick.
+        m_viewer->ShowImage(1, false);
+        ASSERT_TRUE(m_viewer->IsReadAheadRunning());
+        for (QElapsedTimer limit; m_viewer->GetCurrentImage()->IsDecoding();) {
+            if (!limit.isValid())
+                limit.start();
+            ASSERT_LT(limit.elapsed(), 30000);
+            QThread::msleep(5);
+        }
+        ASSERT_TRUE(m_viewer->IsReadAheadRunning());
+        ASSERT_TRUE(orquil::window::FireTimer(m_viewer->GetSafeHwnd(), kSlideShowTimer));
+        EXPECT_EQ(m_viewer->IsSlideShowWaiting(), waitForReady);
+        EXPECT_EQ(CurrentName(), waitForReady ? "p2.jpg" : "p3.jpg");
+        // The read-ahead's end goes on with the show.
+        ASSERT_TRUE(PumpFor([&] { return !m_viewer->IsSlideShowWaiting(); }));
+        m_viewer->StopSlideShow();
+    }
+}
+
+TEST(ExposureSummaryTest, ItemsInOrderWithTheIsoRules)
+{
+    struct Case {
+        const char* what;
+        std::map<int, std::u16string> fields;
+        std::u16string expected;
+    };
+    using namespace orquil::viewer;
+    const Case cases[] = {
+        {"all four", {{kIsoField, u"200"}, {kFocalLength35Field, u"50 mm"}, {kFNumberField, u"f/2.8"},
+                      {kExposureTimeField, u"1/60 s"}},
+         u"   ISO 200   50 mm   f/2.8   1/60 s"},
+        {"unknown ISO is skipped", {{kIsoField, u"unKnown"}, {kFNumberField, u"f/4"}}, u"   f/4"},
+        {"no second ISO", {{kIsoField, u"iso 400"}}, u"   iso 400"},
+        {"the first fallback with a value", {{245, u"800"}, {310, u"1600"}}, u"   ISO 800"},
+        {"the plain focal length without the 35 mm one", {{kFocalLengthField, u"35 mm"}}, u"   35 mm"},
+        {"nothing", {}, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(BuildExposureSummary([&](int field) {
+                      const auto found = c.fields.find(field);
+                      return found == c.fields.end() ? std::u16string() : found->second;
+                  }),
+                  c.expected);
+    }
+}
+
+TEST_F(ViewerInputTest, NewFilesDuringASlideShowAreAddedAndTheShowGoesOn)
+{
+    const std::vector<std::u16string> paths = MakePictures(3);
+    ASSERT_TRUE(Open(paths, 0));
+    m_viewer->StartSlideShow();
+    ASSERT_TRUE(m_viewer->IsSlideShowRunning());
+    const fs::path added = m_dir.path() / "p9.jpg";
+    ASSERT_TRUE(WriteTestJpeg(added, 64, 48, 90));
+    // The second file is gone: it leaves, the new one comes at the end.
+    fs::remove(orquil::text::Utf16ToUtf8(paths[1]));
+    std::vector<std::u16string> listed{paths[0], paths[2], U16Path(added)};
+    listed.push_back(U16Path(m_dir.path() / "vanished.jpg"));
+    m_viewer->OnFilesFound(listed);
+    ASSERT_EQ(m_viewer->GetEntries().GetCount(), 3);
+    EXPECT_EQ(m_viewer->GetEntries().GetAt(2)->GetPath(), U16Path(added));
+    EXPECT_TRUE(m_viewer->IsSlideShowRunning()) << "the show starts again";
+    EXPECT_GT(orquil::window::GetTimerPeriod(m_viewer->GetSafeHwnd(), kSlideShowTimer), 0u);
+    m_viewer->StopSlideShow();
+}
+
+TEST_F(ViewerInputTest, AFileStillBeingWrittenIsAddedOnlyOnceItsWriterClosedIt)
+{
+    ASSERT_TRUE(Open(MakePictures(1), 0));
+    const fs::path written = m_dir.path() / "p2.jpg";
+    ASSERT_TRUE(WriteTestJpeg(written, 64, 48, 20));
+    {
+        std::ofstream writer(written, std::ios::app | std::ios::binary);
+        ASSERT_TRUE(writer.good());
+        if (!orquil::viewer::IsFileHeldByWriter(U16Path(written)))
+            GTEST_SKIP() << "this file system does not tell who writes a file";
+        m_viewer->GetFolderSync()->m_ignoreOpen = 1;
+        m_viewer->OnFilesFound(ListFolderPictures(U16Path(m_dir.path())));
+        EXPECT_EQ(m_viewer->GetEntries().GetCount(), 1);
+    }
+    EXPECT_FALSE(orquil::viewer::IsFileHeldByWriter(U16Path(written)));
+    m_viewer->OnFilesFound(ListFolderPictures(U16Path(m_dir.path())));
+    EXPECT_EQ(m_viewer->GetEntries().GetCount(), 2);
+}
+
+TEST_F(ViewerInputTest, TheFrameKeepsItsLeastSizeAndAMinimisedFrameStopsItsShow)
+{
+    m_viewer->resize(300, 200);
+    EXPECT_GE(m_viewer->width(), Viewer::kMinimumWidth);
+    EXPECT_GE(m_viewer->height(), Viewer::kMinimumHeight);
+    ASSERT_TRUE(Open(MakePictures(2), 0));
+    m_viewer->StartSlideShow();
+    ASSERT_TRUE(m_viewer->IsSlideShowRunning());
+    m_viewer->setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(m_viewer->IsSlideShowRunning());
+    m_viewer->setWindowState(Qt::WindowMaximized);
+    EXPECT_TRUE(m_viewer->IsJustMaximized());
+    ASSERT_TRUE(orquil::window::FireTimer(m_viewer->GetSafeHwnd(), orquil::viewer::kJustMaximizedTimer));
+    EXPECT_FALSE(m_viewer->IsJustMaximized());
+}
+
+} // namespace
+} // namespace orquil::test

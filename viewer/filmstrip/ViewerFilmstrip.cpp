@@ -1,0 +1,112 @@
+// The frame's side of its filmstrip: making it, showing and folding it, and keeping it in step with
+// the entry list, the mode and the current picture.
+#include "viewer/Viewer.h"
+
+#include "app/services/OptionGroupAccess.h"
+#include "filemodel/CDirEntry.h"
+#include "options/COptions.h"
+#include "options/ViewerOptions.h"
+#include "ui/frame/COrquilDockingControlBar.h"
+#include "viewer/filmstrip/CRawProcessFileList.h"
+#include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
+#include "viewer/input/ViewerInputRouter.h"
+
+void Viewer::CreateFilmstrip()
+{
+    if (m_wndFilmstrip)
+        return;
+    m_wndFilmstrip = new CViewerThumbnailListWrapper(this);
+    m_wndFilmstrip->hide();
+    m_wndFilmstrip->Create(this, Qt::BottomDockWidgetArea);
+    if (!m_wndFilmstrip->CreateContents()) {
+        removeDockWidget(m_wndFilmstrip);
+        delete m_wndFilmstrip;
+        m_wndFilmstrip = nullptr;
+    }
+    bool shown = true;
+    WithViewerOptions([&](CViewerOptions& viewer) { shown = viewer.ViewerShowFilmstrip != 0; });
+    // The palette of the current picture lives in the strip now.
+    if (m_wndFilmstrip && m_infoPaletteBar)
+        m_infoPaletteBar->hide();
+    if (m_wndFilmstrip)
+        m_wndFilmstrip->setVisible(shown);
+    m_inputRouter = std::make_unique<ViewerInputRouter>(this);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    SyncFilmstrip();
+}
+
+void Viewer::ExpandFilmstrip(bool expanded)
+{
+    if (m_wndFilmstrip)
+        m_wndFilmstrip->Expand(expanded);
+}
+
+void Viewer::OnViewFilmstrip()
+{
+    if (!m_wndFilmstrip)
+        return;
+    const bool show = !m_wndFilmstrip->isVisible();
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        viewer.ViewerShowFilmstrip = show ? 1 : 0;
+        if (show)
+            viewer.ShowRawProcessingThumbs = 1;
+        viewer.Save();
+    });
+    m_wndFilmstrip->setVisible(show);
+    if (show) {
+        m_filmstripSynced = false;
+        SyncFilmstrip();
+    }
+}
+
+int Viewer::GetFilmstripMode() const
+{
+    if (m_inDevelopMode)
+        return 1;
+    return m_inEditMode ? 2 : 0;
+}
+
+DirEntryRefCountPtr Viewer::GetCurrentEntry() const
+{
+    if (m_nCurrent < 0 || m_nCurrent >= m_entries.GetCount())
+        return DirEntryRefCountPtr();
+    return m_entries.GetAt(m_nCurrent);
+}
+
+int Viewer::IndexOfEntry(const DirEntryRefCountPtr& entry) const
+{
+    if (entry.IsNull())
+        return -1;
+    const int count = m_entries.GetCount();
+    for (int i = 0; i < count; ++i)
+        if (m_entries.GetAt(i).GetEntryOrNull() == entry.GetEntryOrNull())
+            return i;
+    const std::u16string path = entry->GetPath();
+    for (int i = 0; i < count; ++i)
+        if (m_entries.GetAt(i)->GetPath() == path)
+            return i;
+    return -1;
+}
+
+void Viewer::SyncFilmstrip()
+{
+    if (!m_wndFilmstrip || !m_wndFilmstrip->isVisible())
+        return;
+    std::vector<const void*> listed;
+    listed.reserve(static_cast<std::size_t>(m_entries.GetCount()));
+    for (int i = 0; i < m_entries.GetCount(); ++i)
+        listed.push_back(m_entries.GetAt(i).GetEntryOrNull());
+    const int mode = GetFilmstripMode();
+    if (!m_filmstripSynced || listed != m_filmstripEntries || mode != m_filmstripMode) {
+        m_filmstripEntries = std::move(listed);
+        m_filmstripMode = mode;
+        m_filmstripSynced = true;
+        m_filmstripCurrent = nullptr;
+        m_wndFilmstrip->SetEntries(m_entries, mode);
+    }
+    const DirEntryRefCountPtr current = GetCurrentEntry();
+    if (current.GetEntryOrNull() != m_filmstripCurrent) {
+        m_filmstripCurrent = current.GetEntryOrNull();
+        m_wndFilmstrip->SelectEntryInStrip(current, TRUE, FALSE);
+    }
+}
