@@ -45,7 +45,7 @@ CDIBPtr ReferenceConvolve(const CDIBPtr& image, const ConvolutionKernel& k, Imag
     return out;
 }
 
-CDIBPtr Flat24(int w, int h, BYTE value)
+CDIBPtr FlatKernel24(int w, int h, BYTE value)
 {
     CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(w, h, 24);
     for (int y = 0; y < h; ++y)
@@ -69,13 +69,13 @@ TEST_F(ImagingTest, NamedKernelsThroughTheConvolution)
     for (const Case& c : cases) {
         ConvolutionKernel k;
         ASSERT_EQ(ApplyNamedKernel(k, c.number), 1);
-        const CDIBPtr result = ConvolveWithKernel(Flat24(9, 9, c.flat), k);
+        const CDIBPtr result = ConvolveWithKernel(FlatKernel24(9, 9, c.flat), k);
         ASSERT_TRUE(result) << c.number;
         EXPECT_EQ(result->GetScanLine(4)[12], c.expected) << c.number;
     }
     // High Pass 5X5 divides its weighted sum by -7: a lone bright pixel (13 x 70 = 910) gives -130 -> 0,
     // and the dark ring next to it (-4 x 70 = -280) gives 40.
-    CDIBPtr spot = Flat24(9, 9, 0);
+    CDIBPtr spot = FlatKernel24(9, 9, 0);
     std::memset(spot->GetScanLine(4) + 12, 70, 3);
     const CDIBPtr high = ConvolveWithKernel(spot, NamedKernel(21));
     ASSERT_TRUE(high);
@@ -221,7 +221,7 @@ TEST(RowSharpener, SharpensOneRowBehind)
 
 TEST_F(ImagingTest, HalfTintAndLerp)
 {
-    CDIBPtr white = Flat24(5, 2, 255), black = Flat24(5, 2, 0);
+    CDIBPtr white = FlatKernel24(5, 2, 255), black = FlatKernel24(5, 2, 0);
     BlendDIBWithColor50(white, 0x323232);
     BlendDIBWithColor50(black, 0x323232);
     EXPECT_EQ(white->GetScanLine(1)[14], 152);
