@@ -1,5 +1,7 @@
 #include "imaging/filters/blur/KernelConvolution.h"
 
+#include "imaging/ConvertDIBPixelFormat.h"
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -67,6 +69,14 @@ CDIBPtr ConvolveWithKernel(const CDIBPtr& image, const ConvolutionKernel& kernel
     if (!convolver || !image)
         return CDIBPtr();
     return convolver(image, kernel, progress, user);
+}
+
+CDIBPtr KernelEdgeMap(const CDIBPtr& image, const ConvolutionKernel& kernel, ImagingProgress progress, void* user)
+{
+    const CDIBPtr convolved = ConvolveWithKernel(image, kernel, progress, user);
+    if (!convolved)
+        return CDIBPtr();
+    return ConvertDIBPixelFormat(convolved, 72, nullptr, nullptr, nullptr, 0);
 }
 
 std::u16string FormatConvolutionKernelText(const ConvolutionKernel& kernel)

@@ -34,3 +34,7 @@ int FormatConvolutionKernelText(char16_t* buffer, std::size_t size, const Convol
 /// 1 when every field was there and Size is 1, 3, 5 or 7; otherwise 0 and the record is unchanged.
 /// Number and the coefficients past Size x Size keep their values.
 int ParseConvolutionKernelText(std::u16string_view text, ConvolutionKernel& kernel);
+
+/// The edge map of a picture under a kernel: its convolution converted to 8-bit grey; null when
+/// either fails.
+CDIBPtr KernelEdgeMap(const CDIBPtr& image, const ConvolutionKernel& kernel, ImagingProgress progress, void* user);
