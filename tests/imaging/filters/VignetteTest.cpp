@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -207,30 +205,6 @@ TEST_F(ImagingTest, VignetteKeepsItsMaskAndOutline)
             EXPECT_EQ(lined->GetScanLine(y)[x * 3 + 1], v) << "grey";
         }
     EXPECT_GT(light, 20);
-    if (const char* dump = std::getenv("VIGNETTE_DUMP")) {
-        CVignetteParams show;
-        show.ShowOutline = 1;
-        show.Clear = 400;
-        show.Color = RGB(200, 30, 30);
-        CDIBPtr noisy = Factory().GetDIB(320, 240, 24);
-        for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x) {
-                BYTE* q = noisy->GetScanLine(y) + x * 3;
-                q[0] = static_cast<BYTE>(x * 255 / 320);
-                q[1] = static_cast<BYTE>(y);
-                q[2] = 128;
-            }
-        const CDIBPtr shown = Render(filter, noisy, show);
-        FILE* f = std::fopen(dump, "wb");
-        std::fprintf(f, "P6 320 240 255\n");
-        for (int y = 239; y >= 0; --y)
-            for (int x = 0; x < 320; ++x) {
-                const BYTE* q = shown->GetScanLine(y) + x * 3;
-                const BYTE rgb[3] = {q[2], q[1], q[0]};
-                std::fwrite(rgb, 1, 3, f);
-            }
-        std::fclose(f);
-    }
 }
 
 TEST_F(ImagingTest, VignetteOutsideEffectsComeFromTheAppliers)
