@@ -68,11 +68,13 @@ template <class Block, class... Values> void FillFields(Block& block, Values... 
 {
     auto fields = Block::Members(block);
     const auto given = std::make_tuple(values...);
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
+    [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
         ((std::get<I>(fields) =
               static_cast<std::remove_reference_t<std::tuple_element_t<I, decltype(fields)>>>(std::get<I>(given))),
          ...);
-    }(std::index_sequence_for<Values...>{});
+    }
+    (std::index_sequence_for<Values...>{});
 }
 
 } // namespace
@@ -175,8 +177,8 @@ CDIBPtr CVignette::MakeOutsideEffect(const CVignetteParams& params)
 {
     const int operation = params.Operation;
     if (operation == 2)
-        return GetBlurredImage(static_cast<float>(params.Setting1), 1, params.progress, params.progressUser,
-                               CDIBPtr(), 0.0, 1.0);
+        return GetBlurredImage(static_cast<float>(params.Setting1), 1, params.progress, params.progressUser, CDIBPtr(),
+                               0.0, 1.0);
     const VignetteEffectApplier applier = g_effectApplier.load();
     if (!applier)
         return CDIBPtr();
@@ -258,8 +260,7 @@ CDIBPtr CVignette::MakeOutsideEffect(const CVignetteParams& params)
 }
 
 int CVignette::RenderVignette(const BITMAPINFOHEADER* outputHeader, BYTE* outputBits,
-                              const BITMAPINFOHEADER* inputHeader, const BYTE* inputBits,
-                              const CVignetteParams& params)
+                              const BITMAPINFOHEADER* inputHeader, const BYTE* inputBits, const CVignetteParams& params)
 {
     if (!outputHeader || !outputBits || !inputHeader || !inputBits || inputHeader->biBitCount != 24 ||
         outputHeader->biBitCount != 24)
@@ -282,8 +283,8 @@ int CVignette::RenderVignette(const BITMAPINFOHEADER* outputHeader, BYTE* output
             return 0;
     }
     bool half = false;
-    CDIBPtr mask = GetShapeMask(g.shapeWidth, g.shapeHeight, g.transition, params.Round, params.progress,
-                                params.progressUser);
+    CDIBPtr mask =
+        GetShapeMask(g.shapeWidth, g.shapeHeight, g.transition, params.Round, params.progress, params.progressUser);
     if (!mask) {
         mask = GetShapeMask(g.shapeWidth / 2, g.shapeHeight / 2, g.transition / 2, params.Round, params.progress,
                             params.progressUser);

@@ -16,8 +16,8 @@ void AngledLineSet::Init(ImagingProgress progress, void* user, double divisor)
 int AngledLineSet::Build(int width, int height, int angle, const BITMAPINFOHEADER* header, const BYTE* bits)
 {
     Free();
-    if (!header || !bits || header->biBitCount != 24 || width < 0 || height < 0 ||
-        width > std::abs(header->biWidth) || height > std::abs(header->biHeight))
+    if (!header || !bits || header->biBitCount != 24 || width < 0 || height < 0 || width > std::abs(header->biWidth) ||
+        height > std::abs(header->biHeight))
         return 0;
     const double s45 = std::sin(0.7853981625);
     const double toRadians = 0.0174532925;
@@ -56,7 +56,8 @@ int AngledLineSet::Build(int width, int height, int angle, const BITMAPINFOHEADE
                 LinePoint point;
                 point.x = static_cast<std::int32_t>(xMajor ? k : t);
                 point.y = static_cast<std::int32_t>(xMajor ? t : k);
-                const BYTE* pixel = bits + static_cast<std::size_t>(point.y) * stride + static_cast<std::size_t>(point.x) * 3;
+                const BYTE* pixel =
+                    bits + static_cast<std::size_t>(point.y) * stride + static_cast<std::size_t>(point.x) * 3;
                 point.blue = pixel[0];
                 point.green = pixel[1];
                 point.red = pixel[2];

@@ -38,8 +38,8 @@ int BlindsRows(const BITMAPINFOHEADER* outputHeader, BYTE* outputBits, const BIT
     const std::size_t stride = DibStride(width, 24);
     // Every pixel lies on some line; the copy only makes sure no pixel keeps the buffer's old bytes.
     for (int y = 0; y < height; ++y)
-        std::memcpy(outputBits + static_cast<std::size_t>(y) * stride, sourceBits + static_cast<std::size_t>(y) * stride,
-                    static_cast<std::size_t>(width) * 3);
+        std::memcpy(outputBits + static_cast<std::size_t>(y) * stride,
+                    sourceBits + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(width) * 3);
     const double colour[3] = {double(GetBValue(params.SlatColor)), double(GetGValue(params.SlatColor)),
                               double(GetRValue(params.SlatColor))};
     int u = 0;

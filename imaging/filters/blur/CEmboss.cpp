@@ -54,7 +54,9 @@ int EmbossGreyRows(const BITMAPINFOHEADER* outputHeader, BYTE* outputBits, const
     const std::int64_t nzlz = std::int64_t{light.normalZ} * light.z;
     const std::int64_t nz2 = std::int64_t{light.normalZ} * light.normalZ;
     const std::size_t stride = DibStride(width, 8);
-    const auto p = [&](int row, int column) { return int{sourceBits[static_cast<std::size_t>(row) * stride + column]}; };
+    const auto p = [&](int row, int column) {
+        return int{sourceBits[static_cast<std::size_t>(row) * stride + column]};
+    };
 
     if (height > 0) {
         std::memset(outputBits, background, stride);
@@ -65,8 +67,10 @@ int EmbossGreyRows(const BITMAPINFOHEADER* outputHeader, BYTE* outputBits, const
         out[0] = background;
         out[width - 1] = background;
         for (int j = 1; j < width - 1; ++j) {
-            const int nx = p(i, j - 1) + p(i - 1, j - 1) + p(i + 1, j - 1) - p(i, j + 1) - p(i - 1, j + 1) - p(i + 1, j + 1);
-            const int ny = p(i + 1, j - 1) + p(i + 1, j) + p(i + 1, j + 1) - p(i - 1, j - 1) - p(i - 1, j) - p(i - 1, j + 1);
+            const int nx =
+                p(i, j - 1) + p(i - 1, j - 1) + p(i + 1, j - 1) - p(i, j + 1) - p(i - 1, j + 1) - p(i + 1, j + 1);
+            const int ny =
+                p(i + 1, j - 1) + p(i + 1, j) + p(i + 1, j + 1) - p(i - 1, j - 1) - p(i - 1, j) - p(i - 1, j + 1);
             if (nx == 0 && ny == 0) {
                 out[j] = background;
                 continue;

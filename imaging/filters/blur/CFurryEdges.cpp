@@ -112,7 +112,8 @@ int FurryEdgesRows(const BITMAPINFOHEADER* outputHeader, BYTE* outputBits, const
                 const std::int64_t px = std::int64_t{x} + strand[i].x, py = std::int64_t{y} + strand[i].y;
                 if (px < 0 || px >= width || py < 0 || py >= height)
                     break;
-                const BYTE* colour = sourceBits + static_cast<std::size_t>(py) * stride + static_cast<std::size_t>(px) * 3;
+                const BYTE* colour =
+                    sourceBits + static_cast<std::size_t>(py) * stride + static_cast<std::size_t>(px) * 3;
                 hair.push_back({static_cast<int>(px), static_cast<int>(py), colour});
                 const BYTE* root = params.UseOriginalFurryEdgesColor ? colour : furColour;
                 for (int c = 0; c < 3; ++c)
@@ -125,7 +126,8 @@ int FurryEdgesRows(const BITMAPINFOHEADER* outputHeader, BYTE* outputBits, const
             const double share = 1.0 / q;
             for (int k = 0; k < q; ++k) {
                 const BYTE* tip = params.UseOriginalBGColor ? hair[k].colour : background;
-                BYTE* out = outputBits + static_cast<std::size_t>(hair[k].y) * stride + static_cast<std::size_t>(hair[k].x) * 3;
+                BYTE* out =
+                    outputBits + static_cast<std::size_t>(hair[k].y) * stride + static_cast<std::size_t>(hair[k].x) * 3;
                 for (int c = 0; c < 3; ++c)
                     out[c] = static_cast<BYTE>(tip[c] * (k * share) + root[c] * ((q - k) * share));
             }

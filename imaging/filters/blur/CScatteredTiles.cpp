@@ -29,7 +29,8 @@ ScatteredTilesGeometry GetScatteredTilesGeometry(int width, int height, const CS
     ScatteredTilesGeometry g;
     g.range = measure(std::clamp(params.Scatter, 1, 1000) * 0.001 * (d * 0.3));
     g.tileWidth = measure(std::clamp(params.TileWidth, 1, 1000) * 0.001 * (d * 0.1));
-    g.tileHeight = params.SquareTiles ? g.tileWidth : measure(std::clamp(params.TileHeight, 1, 1000) * 0.001 * (d * 0.1));
+    g.tileHeight =
+        params.SquareTiles ? g.tileWidth : measure(std::clamp(params.TileHeight, 1, 1000) * 0.001 * (d * 0.1));
     return g;
 }
 

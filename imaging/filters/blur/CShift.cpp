@@ -47,8 +47,8 @@ int ShiftRows(const BITMAPINFOHEADER* outputHeader, BYTE* outputBits, const BITM
     const std::size_t stride = DibStride(width, 24);
     // Every pixel lies on some line; the copy only makes sure no pixel keeps the buffer's old bytes.
     for (int y = 0; y < height; ++y)
-        std::memcpy(outputBits + static_cast<std::size_t>(y) * stride, sourceBits + static_cast<std::size_t>(y) * stride,
-                    static_cast<std::size_t>(width) * 3);
+        std::memcpy(outputBits + static_cast<std::size_t>(y) * stride,
+                    sourceBits + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(width) * 3);
     const BYTE fill[3] = {GetBValue(params.FillColor), GetGValue(params.FillColor), GetRValue(params.FillColor)};
     int m = 0;
     for (int i = 0; i < lines.GetLineCount(); ++i) {

@@ -37,8 +37,8 @@ std::int32_t ReadNumber(std::u16string_view field)
         value = std::min(kLimit, value * 10 + (field[i] - u'0'));
     if (negative)
         value = -value;
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 /// The text's fields: the runs between commas, empty runs skipped.

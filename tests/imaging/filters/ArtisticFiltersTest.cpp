@@ -73,15 +73,15 @@ TEST_F(ImagingTest, WeaveStripsGapsAndShading)
     // Strips cover 0-3, 6-9, 12-15 ...; an edge of a dipping strip is darkened by 204, the next
     // pixel by 18.
     const Case cases[] = {
-        {0, 0, 220},  // (a, b) = (0, 0): the vertical strip on top, 6 rows from the odd strip's edge
-        {0, 6, 220},  // (1, 0), odd: the horizontal strip on top, 6 columns from an odd strip's edge
-        {0, 10, 16},  // a gap row on vertical strip 0: row 10 is the odd strip 1's edge
-        {0, 5, 202},  // one row from it
-        {4, 0, 16},   // a gap column on horizontal strip 0: column 4 is the even strip 0's edge
-        {5, 0, 202},  //
-        {6, 6, 220},  // (1, 1), even: the vertical strip on top, 2 rows from the even strip's edge
-        {6, 4, 16},   // a gap row on vertical strip 1: row 4 is strip 0's edge
-        {10, 6, 16},  // a gap column on horizontal strip 1: column 10 is strip 1's edge
+        {0, 0, 220}, // (a, b) = (0, 0): the vertical strip on top, 6 rows from the odd strip's edge
+        {0, 6, 220}, // (1, 0), odd: the horizontal strip on top, 6 columns from an odd strip's edge
+        {0, 10, 16}, // a gap row on vertical strip 0: row 10 is the odd strip 1's edge
+        {0, 5, 202}, // one row from it
+        {4, 0, 16},  // a gap column on horizontal strip 0: column 4 is the even strip 0's edge
+        {5, 0, 202}, //
+        {6, 6, 220}, // (1, 1), even: the vertical strip on top, 2 rows from the even strip's edge
+        {6, 4, 16},  // a gap row on vertical strip 1: row 4 is strip 0's edge
+        {10, 6, 16}, // a gap column on horizontal strip 1: column 10 is strip 1's edge
     };
     for (const Case& c : cases)
         EXPECT_EQ(ArtPixel(woven, c.x, c.y)[1], c.value) << c.x << "," << c.y;
@@ -93,7 +93,8 @@ TEST_F(ImagingTest, WeaveStripsGapsAndShading)
         bool allGap, shaded;
     };
     // W 0 (and a negative width, whose period would be zero) is all gap; W 1 has no shading zone.
-    const Sizes sizes[] = {{1, 100, true, false}, {-500, 100, true, false}, {25, 100, false, false}, {100, 0, false, true}};
+    const Sizes sizes[] = {
+        {1, 100, true, false}, {-500, 100, true, false}, {25, 100, false, false}, {100, 0, false, true}};
     for (const Sizes& s : sizes) {
         CWeaveParams other;
         other.StripWidth = s.strip;
@@ -112,11 +113,13 @@ TEST_F(ImagingTest, WeaveStripsGapsAndShading)
         else
             EXPECT_EQ(values, (std::set<int>{3, 220})) << s.strip;
     }
-    EXPECT_EQ(GetWeaveGeometry(60, 40, CWeaveParams{}).gap, GetWeaveGeometry(60, 40, [] {
-                  CWeaveParams p;
-                  p.GapWidth = 0;
-                  return p;
-              }()).gap)
+    EXPECT_EQ(GetWeaveGeometry(60, 40, CWeaveParams{}).gap, GetWeaveGeometry(60, 40,
+                                                                             [] {
+                                                                                 CWeaveParams p;
+                                                                                 p.GapWidth = 0;
+                                                                                 return p;
+                                                                             }())
+                                                                .gap)
         << "GapWidth 0 still leaves 2";
 }
 
@@ -192,7 +195,8 @@ TEST_F(ImagingTest, StainedGlassCells)
 
     CDIBPtr noisy = Factory().GetDIB(50, 40, 24);
     FillRandom(noisy, 8);
-    EXPECT_TRUE(SameArtPixels(RunFilter<CStainedGlass>(noisy, CStainedGlassParams{}), RunFilter<CStainedGlass>(noisy, CStainedGlassParams{})));
+    EXPECT_TRUE(SameArtPixels(RunFilter<CStainedGlass>(noisy, CStainedGlassParams{}),
+                              RunFilter<CStainedGlass>(noisy, CStainedGlassParams{})));
     for (int size : {-100, 0, 1000, 1 << 30}) {
         CStainedGlassParams odd;
         odd.CellSize = size;
@@ -208,7 +212,8 @@ TEST_F(ImagingTest, DiffuseGlow)
     struct Case {
         int w, h, amount, radius;
     };
-    const Case cases[] = {{2000, 3000, 15, 60}, {40, 30, 0, 1}, {1500, 1600, 100, 240}, {40, 30, -50, 1}, {40, 30, 1 << 30, 240}};
+    const Case cases[] = {
+        {2000, 3000, 15, 60}, {40, 30, 0, 1}, {1500, 1600, 100, 240}, {40, 30, -50, 1}, {40, 30, 1 << 30, 240}};
     for (const Case& c : cases) {
         struct Probe : CDiffuseGlow {
             int Radius(const CDIBPtr& source, const CDiffuseGlowParams& p)
@@ -223,9 +228,10 @@ TEST_F(ImagingTest, DiffuseGlow)
         ASSERT_TRUE(header);
         EXPECT_EQ(probe.Radius(header, params), c.radius) << c.w << "x" << c.h << " at " << c.amount;
     }
-    EXPECT_TRUE(SameArtPixels(RunFilter<CDiffuseGlow>(FlatArt24(20, 20, 0, 0, 0), CDiffuseGlowParams{}), FlatArt24(20, 20, 0, 0, 0)));
+    EXPECT_TRUE(SameArtPixels(RunFilter<CDiffuseGlow>(FlatArt24(20, 20, 0, 0, 0), CDiffuseGlowParams{}),
+                              FlatArt24(20, 20, 0, 0, 0)));
     EXPECT_TRUE(SameArtPixels(RunFilter<CDiffuseGlow>(FlatArt24(20, 20, 255, 255, 255), CDiffuseGlowParams{}),
-                           FlatArt24(20, 20, 255, 255, 255)));
+                              FlatArt24(20, 20, 255, 255, 255)));
     CDIBPtr noisy = Factory().GetDIB(48, 40, 24);
     FillRandom(noisy, 21);
     const CDIBPtr glow = RunFilter<CDiffuseGlow>(noisy, CDiffuseGlowParams{});

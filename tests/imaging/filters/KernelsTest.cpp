@@ -115,8 +115,8 @@ TEST(KernelText, FormatsAndReadsTheLine)
         int divisor, bias;
     };
     const Case cases[] = {
-        {u"A,,1,,7,,3,-9", 1, {7}, 3, -9},                    // runs of commas are one separator
-        {u"B,1,12abc,x,+4", 1, {12}, 0, 4},                   // leading digits count, a word reads 0
+        {u"A,,1,,7,,3,-9", 1, {7}, 3, -9},  // runs of commas are one separator
+        {u"B,1,12abc,x,+4", 1, {12}, 0, 4}, // leading digits count, a word reads 0
         {u"C,1, 5,99999999999,-99999999999", 1, {5}, 2147483647, -2147483647 - 1},
         {u"D,3,1,2,3,4,5,6,7,8,9,10,11,12,13", 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 10, 11}, // extra fields ignored
     };
@@ -143,14 +143,14 @@ TEST(KernelText, SavedTextThatDoesNotFitLeavesTheRecord)
     for (int i = 0; i < 83; ++i)
         sizeNine += u",1";
     const std::u16string lines[] = {
-        sizeNine,                                            // 81 coefficients would pass the 49 the record holds
-        u"Neg,-3,1,1,1",                                     // a size below 0
-        u"Even,2,1,1,1,1,1,0",                               // no odd side
-        u"Short,3,1,2,3,4,5,6,7,8,9,1",                      // the bias is missing
-        u"Cut,5,1,1",                                        // coefficients missing
-        u"Name only",                                        //
-        u"",                                                 //
-        u",,,,",                                             //
+        sizeNine,                       // 81 coefficients would pass the 49 the record holds
+        u"Neg,-3,1,1,1",                // a size below 0
+        u"Even,2,1,1,1,1,1,0",          // no odd side
+        u"Short,3,1,2,3,4,5,6,7,8,9,1", // the bias is missing
+        u"Cut,5,1,1",                   // coefficients missing
+        u"Name only",                   //
+        u"",                            //
+        u",,,,",                        //
     };
     for (const std::u16string& line : lines) {
         ConvolutionKernel k = NamedKernel(12);

@@ -197,7 +197,7 @@ TEST_F(ImagingTest, BlindsFadeTowardTheSlatColour)
     ASSERT_EQ(firstRow, -1 - start) << "line -1 reaches row 0 too";
     struct Case {
         int opacity;
-        int solidFrom; ///< first slat line whose weight reaches 1 (6: none)
+        int solidFrom;  ///< first slat line whose weight reaches 1 (6: none)
         int sourceUpTo; ///< last slat line that keeps the source (-1: none)
     };
     const Case cases[] = {{50, 5, 0}, {99, 3, -1}, {1, 6, 2}, {-40, 6, 2}, {500, 3, -1}};
