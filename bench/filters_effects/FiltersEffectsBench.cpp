@@ -225,6 +225,8 @@ void BM_Vignette_Vips(benchmark::State& state)
     const double d = std::sqrt(double(p.width) * p.width + double(p.height) * p.height);
     const int diameter = static_cast<int>(0.6 * d + 0.5), band = static_cast<int>(0.2 * d * 0.5);
     const int side = diameter + 2 * band;
+    VipsImage* base = nullptr;
+    vips_copy(image, &base, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         // The ellipse mask, blurred over the band, placed at the centre as the overlay's alpha.
@@ -247,14 +249,24 @@ void BM_Vignette_Vips(benchmark::State& state)
         vips_linear(colour, &tinted, const_cast<double*>(rgb), const_cast<double*>(rgb), 3, nullptr);
         VipsImage* tintedBytes = nullptr;
         vips_cast(tinted, &tintedBytes, VIPS_FORMAT_UCHAR, nullptr);
-        vips_bandjoin2(tintedBytes, alpha, &overlay, nullptr);
-        vips_composite2(image, overlay, &out, VIPS_BLEND_MODE_OVER, nullptr);
+        VipsImage* joined = nullptr;
+        vips_bandjoin2(tintedBytes, alpha, &joined, nullptr);
+        if (joined)
+            vips_copy(joined, &overlay, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
+        vips_composite2(base, overlay, &out, VIPS_BLEND_MODE_OVER, nullptr);
+        if (joined)
+            g_object_unref(joined);
         for (VipsImage* step : {xy, dx, dist, inside, blurred, placed, alpha, colour, tinted, tintedBytes, overlay})
             if (step)
                 g_object_unref(step);
+        if (!out) {
+            state.SkipWithError(vips_error_buffer());
+            break;
+        }
         Render(out);
     }
     cpu.Report(state);
+    g_object_unref(base);
     g_object_unref(image);
 }
 
