@@ -186,9 +186,10 @@ template <typename Body> void CAreaScaler::WithRowValues(const BYTE* row, int* s
 int CAreaScaler::PushRow(const BYTE* sourceRow, BYTE* outputRow)
 {
     if (m_emitted >= m_targetHeight) {
-        if (m_sharpen && !m_flushed) {
+        // Pictures of 2 rows or columns or fewer leave the sharpener at once: nothing to flush.
+        if (m_sharpen && !m_flushed && m_targetHeight > 2 && m_targetWidth > 2) {
             m_flushed = true;
-            return m_stream.Push(m_outputRow.data(), outputRow);
+            return m_stream.PutRow(m_outputRow.data(), outputRow);
         }
         return 0;
     }
@@ -207,7 +208,7 @@ int CAreaScaler::PushRow(const BYTE* sourceRow, BYTE* outputRow)
             return 1;
         }
         ShrinkRow(m_finished.data(), m_outputRow.data());
-        return m_stream.Push(m_outputRow.data(), outputRow);
+        return m_stream.PutRow(m_outputRow.data(), outputRow);
     }
     WithRowValues(sourceRow, m_values.data(),
                   [&](const auto* values) { AddRow(values, count, step, m_accumulators.data()); });

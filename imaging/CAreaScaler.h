@@ -4,6 +4,7 @@
 
 #include "imaging/Progress.h"
 #include "imaging/RowStreams.h"
+#include "imaging/filters/adjust/RowSharpener.h"
 #include "platform/gdi/WinGdi.h"
 
 #include <atomic>
@@ -63,5 +64,5 @@ private:
     int m_emitted = 0;
     bool m_sharpen = false;
     bool m_flushed = false;
-    SharpenRowStream m_stream;
+    RowSharpener m_stream;
 };

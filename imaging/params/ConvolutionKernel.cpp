@@ -4,7 +4,12 @@
 
 #include "imaging/params/ConvolutionKernel.h"
 
+#include "platform/base/WinTypes.h"
+#include "platform/lang/LanguageBundle.h"
+
+#include <algorithm>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -60,6 +65,11 @@ const KernelRow kKernels[33] = {
 };
 // clang-format on
 
+// The language library's names of the kernels, in kernel order.
+constexpr UINT kKernelNameIds[33] = {8102, 8103, 8101, 8104, 8105, 8106, 8107, 8108, 8109, 8110, 8111,
+                                     8112, 8113, 8114, 8115, 8116, 8117, 8118, 8119, 8121, 8122, 8123,
+                                     8120, 8124, 8125, 8126, 8127, 8128, 8129, 8130, 8131, 8132, 8133};
+
 } // namespace
 
 int ApplyNamedKernel(ConvolutionKernel& record, int number)
@@ -83,6 +93,12 @@ int ApplyNamedKernel(ConvolutionKernel& record, int number)
     filled.Divisor = row.divisor;
     filled.Bias = row.bias;
     filled.Number = number;
+    // A bundle without the name leaves the English one.
+    const std::u16string loaded = orquil::lang::LoadString(kKernelNameIds[number]);
+    if (!loaded.empty()) {
+        filled.Name.fill(0);
+        std::copy_n(loaded.begin(), std::min(loaded.size(), filled.Name.size() - 1), filled.Name.begin());
+    }
     record = filled;
     return 1;
 }

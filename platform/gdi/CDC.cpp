@@ -187,6 +187,7 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ object)
         return nullptr;
     QImage::Format format;
     switch (ds.dsBm.bmBitsPixel) {
+    case 8: format = QImage::Format_Grayscale8; break;
     case 24: format = QImage::Format_BGR888; break;
     case 32: format = QImage::Format_RGB32; break;
     default: return nullptr;
@@ -420,4 +421,64 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int
     if (pixels.isNull())
         return FALSE;
     return Paint([&](QPainter& p) { p.drawImage(QPoint(x, y), pixels); }) ? TRUE : FALSE;
+}
+
+BOOL CDC::FillRect(const RECT* rect, HBRUSH brush)
+{
+    COLORREF fill = 0;
+    if (!rect || !GetBrushColor(brush, &fill))
+        return FALSE;
+    const QRect box(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    if (!box.isValid())
+        return TRUE;
+    const QColor color(GetRValue(fill), GetGValue(fill), GetBValue(fill));
+    return Paint([&](QPainter& p) { p.fillRect(box, color); }) ? TRUE : FALSE;
+}
+
+BOOL CDC::Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
+{
+    if (right < left)
+        std::swap(left, right);
+    if (bottom < top)
+        std::swap(top, bottom);
+    int style = PS_SOLID, width = 1;
+    COLORREF color = 0;
+    if (!GetPenInfo(m_pen, &style, &width, &color))
+        return FALSE;
+    if (style == PS_NULL)
+        return TRUE;
+    const int shrink = m_graphicsMode == GM_ADVANCED ? 0 : 1;
+    const QRect box(left, top, right - left - shrink, bottom - top - shrink);
+    // Angles on the screen: y grows downwards, so it is turned round for the counter-clockwise sense.
+    const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+    const auto degrees = [&](int x, int y) { return std::atan2(cy - y, x - cx) * 180.0 / 3.14159265358979323846; };
+    const double start = degrees(xStart, yStart);
+    double span = degrees(xEnd, yEnd) - start;
+    while (span <= 0.0)
+        span += 360.0;
+    const bool drawn = Paint([&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        QPen pen(QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+        pen.setWidth(width > 1 ? width : 0);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        if (xStart == xEnd && yStart == yEnd)
+            p.drawEllipse(box);
+        else
+            p.drawArc(box, static_cast<int>(std::lround(start * 16)), static_cast<int>(std::lround(span * 16)));
+    });
+    return drawn ? TRUE : FALSE;
+}
+
+BOOL CDC::Polyline(const POINT* points, int count)
+{
+    if (!points || count < 2)
+        return FALSE;
+    const POINT saved = m_position;
+    m_position = points[0];
+    BOOL done = TRUE;
+    for (int i = 1; i < count && done; ++i)
+        done = LineTo(points[i].x, points[i].y);
+    m_position = saved;
+    return done;
 }

@@ -24,7 +24,8 @@ public:
 
     /// Makes this a memory device context (the other context is not needed here). TRUE.
     BOOL CreateCompatibleDC(CDC* other);
-    /// Selects a 24 or 32-bit DIB section (drawn into from then on), a stock brush or a pen; answers
+    /// Selects a 24 or 32-bit DIB section, or an 8-bit one with a grey ramp palette (drawn colours
+    /// become their grey level), drawn into from then on; or a stock brush or a pen; answers
     /// the previously selected object of that kind, null for an object it cannot select.
     HGDIOBJ SelectObject(HGDIOBJ object);
     HGDIOBJ SelectStockObject(int index) { return SelectObject(GetStockObject(index)); }
@@ -46,6 +47,15 @@ public:
     /// Fills the rectangle with the brush and outlines it with the pen; the right and bottom
     /// edges are left out (one more of each with the null pen).
     BOOL Rectangle(int left, int top, int right, int bottom);
+    /// Fills the rectangle with the brush, the right and bottom edges left out; no outline.
+    BOOL FillRect(const RECT* rect, HBRUSH brush);
+    /// The arc of the ellipse inscribed in the rectangle with the selected pen, counter-clockwise
+    /// from the ray through the start point to the ray through the end point; the same point
+    /// twice draws the whole ellipse. The compatible mode leaves out the right and bottom edges.
+    BOOL Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+    /// Lines with the selected pen through the points in turn, the last point left out; the
+    /// current position is not used or changed.
+    BOOL Polyline(const POINT* points, int count);
     /// Copies a rectangle from the source context (an image or a selected section) 1:1; only
     /// SRCCOPY. The source may be this context.
     BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop);

@@ -5,6 +5,7 @@
 #include "imaging/FastScaling.h"
 #include "imaging/ImageScaling.h"
 #include "imaging/RowStreams.h"
+#include "imaging/filters/adjust/RowSharpener.h"
 #include "imaging/filters/adjust/RowConverters.h"
 #include "platform/base/WinMath.h"
 
@@ -244,15 +245,15 @@ TEST(RowStreams, NearestSamplerAndSharpenStream)
     ASSERT_TRUE(ScaleRowNearest(&bits, 4, &one, 2, 1));
     EXPECT_EQ(one, 0b01000000);
 
-    SharpenRowStream stream;
+    RowSharpener stream;
     ASSERT_TRUE(stream.Init(3, 3, 8));
     const BYTE rows[3][3] = {{10, 10, 10}, {10, 50, 10}, {10, 10, 10}};
-    BYTE output[3];
-    EXPECT_EQ(stream.Push(rows[0], output), 0);
-    EXPECT_EQ(stream.Push(rows[1], output), 1);
+    BYTE output[4];
+    EXPECT_EQ(stream.PutRow(rows[0], output), 0);
+    EXPECT_EQ(stream.PutRow(rows[1], output), 1);
     EXPECT_EQ(output[0], 10);
-    EXPECT_EQ(stream.Push(rows[2], output), 1);
+    EXPECT_EQ(stream.PutRow(rows[2], output), 1);
     EXPECT_EQ(output[1], (28 * 50 - 2 * 40 - 40 + 7) / 16);
-    EXPECT_EQ(stream.Push(rows[2], output), 1);
+    EXPECT_EQ(stream.PutRow(rows[2], output), 1);
     EXPECT_EQ(output[1], 10);
 }

@@ -115,3 +115,60 @@ TEST(CDC, EllipseOnABottomUpSectionWithAWorldTransform)
     EXPECT_EQ(GetStockObject(99), nullptr);
     EXPECT_TRUE(DeleteObject(section));
 }
+
+TEST(CDC, FillsArcsAndPolylinesOnAGreySection)
+{
+    BITMAPINFO* info = reinterpret_cast<BITMAPINFO*>(new BYTE[sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD)]());
+    info->bmiHeader.biSize = 40;
+    info->bmiHeader.biWidth = 16;
+    info->bmiHeader.biHeight = 12;
+    info->bmiHeader.biPlanes = 1;
+    info->bmiHeader.biBitCount = 8;
+    for (int i = 0; i < 256; ++i)
+        info->bmiColors[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    delete[] reinterpret_cast<BYTE*>(info);
+    ASSERT_TRUE(section);
+    const std::size_t stride = DibStride(16, 8);
+    // Device row r is memory row 11 - r of the bottom-up section.
+    const auto at = [&](int x, int deviceRow) { return static_cast<const BYTE*>(bits)[(11 - deviceRow) * stride + x]; };
+    const auto clear = [&] { std::memset(bits, 0, stride * 12); };
+
+    CDC dc;
+    dc.SelectObject(section);
+    ASSERT_EQ(dc.GetCurrentBitmap(), section) << "8-bit sections are drawn into";
+    clear();
+    const RECT box{2, 3, 6, 5};
+    ASSERT_TRUE(dc.FillRect(&box, AsStockBrush(GetStockObject(WHITE_BRUSH))));
+    EXPECT_EQ(at(2, 3), 255);
+    EXPECT_EQ(at(5, 4), 255);
+    EXPECT_EQ(at(6, 4), 0) << "right edge left out";
+    EXPECT_EQ(at(2, 5), 0) << "bottom edge left out";
+    EXPECT_FALSE(dc.FillRect(nullptr, AsStockBrush(GetStockObject(WHITE_BRUSH))));
+
+    clear();
+    dc.SelectObject(GetStockObject(WHITE_PEN));
+    const POINT corners[5] = {{1, 1}, {10, 1}, {10, 8}, {1, 8}, {1, 1}};
+    ASSERT_TRUE(dc.Polyline(corners, 5));
+    EXPECT_EQ(at(1, 1), 255);
+    EXPECT_EQ(at(10, 5), 255);
+    EXPECT_EQ(at(5, 8), 255);
+    EXPECT_EQ(at(1, 4), 255);
+    EXPECT_EQ(at(5, 4), 0) << "an outline only";
+    EXPECT_FALSE(dc.Polyline(corners, 1));
+
+    // An arc whose start and end are the same point is the whole ellipse, outline only.
+    clear();
+    ASSERT_TRUE(dc.Arc(0, 0, 16, 12, 8, -6, 8, -6));
+    EXPECT_TRUE(at(0, 5) == 255 && at(15, 5) == 255) << "left and right";
+    EXPECT_TRUE(at(7, 10) == 255 && at(8, 10) == 255) << "bottom";
+    EXPECT_EQ(at(7, 11), 0) << "the bottom edge is left out";
+    EXPECT_EQ(at(8, 6), 0) << "not filled";
+    int lit = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x)
+            lit += at(x, y) != 0;
+    EXPECT_GT(lit, 30);
+    EXPECT_TRUE(DeleteObject(section));
+}

@@ -1,0 +1,284 @@
+// Artistic effects on a photo-like 24-bit picture, side by side with libvips and ImageMagick:
+// emboss (convert -emboss, both sides reading and writing the same PPM file), diffuse glow
+// (vips_gaussblur and a screen composite) and the vignette with an outside colour (vips_composite2
+// through a blurred ellipse mask). Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through run
+// stays quick. The ratio lines compare ours with the peer (below 1: ours is faster).
+
+#include "bench/support/BenchRatios.h"
+#include "bench/support/QuietTool.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/filters/adjust/CVignette.h"
+#include "imaging/filters/blur/CDiffuseGlow.h"
+#include "imaging/filters/blur/CEmboss.h"
+
+#include <benchmark/benchmark.h>
+#include <vips/vips.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kConvert = "/usr/bin/convert";
+
+SIZE SourceSize()
+{
+    return orquil::bench::FullSize() ? SIZE{6000, 4000} : SIZE{640, 480};
+}
+
+struct Picture {
+    CDIBPtr dib;
+    std::vector<std::uint8_t> bytes; // vips layout: top-down, red first
+    int width = 0, height = 0;
+};
+
+const Picture& Source()
+{
+    static const Picture picture = [] {
+        CDIBFactory::CreateInstance();
+        const SIZE size = SourceSize();
+        Picture p;
+        p.width = size.cx;
+        p.height = size.cy;
+        p.dib = CDIBFactory::Acquire()->GetDIB(size.cx, size.cy, 24);
+        p.bytes.resize(static_cast<std::size_t>(size.cx) * size.cy * 3);
+        for (int y = 0; y < size.cy; ++y) {
+            BYTE* row = p.dib->GetScanLine(size.cy - 1 - y);
+            for (int x = 0; x < size.cx; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int v = c == 0   ? static_cast<int>(128 + 110 * std::sin(x * 0.013 + y * 0.004))
+                                  : c == 1 ? 255 * y / size.cy
+                                           : (x * 7 + y * 3) % 256;
+                    p.bytes[(static_cast<std::size_t>(y) * size.cx + x) * 3 + c] = static_cast<std::uint8_t>(v);
+                    row[3 * x + 2 - c] = static_cast<BYTE>(v);
+                }
+        }
+        return p;
+    }();
+    return picture;
+}
+
+VipsImage* ToVips(const Picture& p)
+{
+    return vips_image_new_from_memory(p.bytes.data(), p.bytes.size(), p.width, p.height, 3, VIPS_FORMAT_UCHAR);
+}
+
+void Render(VipsImage* image)
+{
+    std::size_t length = 0;
+    void* out = image ? vips_image_write_to_memory(image, &length) : nullptr;
+    benchmark::DoNotOptimize(out);
+    g_free(out);
+    if (image)
+        g_object_unref(image);
+}
+
+template <class Filter, class Params> CDIBPtr RunFilter(const CDIBPtr& input, Params params)
+{
+    Filter filter;
+    CDIBPtr output;
+    return filter.Apply(output, input, params);
+}
+
+// Both sides of the emboss read a binary PPM and write one, so ImageMagick's decode and encode
+// are matched by ours.
+fs::path PpmSource()
+{
+    static const fs::path path = [] {
+        const Picture& p = Source();
+        const fs::path file = fs::temp_directory_path() / ("orquil-bench-emboss-" + std::to_string(getpid()) + ".ppm");
+        std::ofstream out(file, std::ios::binary);
+        out << "P6\n" << p.width << ' ' << p.height << "\n255\n";
+        out.write(reinterpret_cast<const char*>(p.bytes.data()), static_cast<std::streamsize>(p.bytes.size()));
+        return file;
+    }();
+    return path;
+}
+
+CDIBPtr ReadPpm(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    in.get();
+    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(width, height, 24);
+    std::vector<char> row(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; dib && y < height; ++y) {
+        in.read(row.data(), static_cast<std::streamsize>(row.size()));
+        BYTE* out = dib->GetScanLine(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            out[3 * x] = static_cast<BYTE>(row[3 * x + 2]);
+            out[3 * x + 1] = static_cast<BYTE>(row[3 * x + 1]);
+            out[3 * x + 2] = static_cast<BYTE>(row[3 * x]);
+        }
+    }
+    return dib;
+}
+
+void WritePpm(const CDIBPtr& dib, const fs::path& file)
+{
+    std::ofstream out(file, std::ios::binary);
+    const int width = dib->GetWidth(), height = dib->GetHeight();
+    out << "P6\n" << width << ' ' << height << "\n255\n";
+    std::vector<char> row(static_cast<std::size_t>(width) * 3);
+    for (int y = height - 1; y >= 0; --y) {
+        const BYTE* in = dib->GetScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = static_cast<char>(in[3 * x + 2]);
+            row[3 * x + 1] = static_cast<char>(in[3 * x + 1]);
+            row[3 * x + 2] = static_cast<char>(in[3 * x]);
+        }
+        out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+}
+
+void BM_Emboss_Ours(benchmark::State& state)
+{
+    const fs::path source = PpmSource();
+    const fs::path target = source.string() + ".ours.ppm";
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state)
+        WritePpm(RunFilter<CEmboss>(ReadPpm(source), CEmbossParams{}), target);
+    cpu.Report(state);
+    fs::remove(target);
+}
+
+void BM_Emboss_Convert(benchmark::State& state)
+{
+    const fs::path source = PpmSource();
+    const fs::path target = source.string() + ".convert.ppm";
+    if (!fs::exists(kConvert)) {
+        state.SkipWithError("/usr/bin/convert is missing");
+        return;
+    }
+    orquil::bench::QuietTool tool({kConvert, source.string(), "-emboss", "1", target.string()});
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state)
+        if (!tool.Run().succeeded) {
+            state.SkipWithError("convert failed");
+            break;
+        }
+    cpu.Report(state);
+    fs::remove(target);
+}
+
+void BM_DiffuseGlow_Ours(benchmark::State& state)
+{
+    const Picture& p = Source();
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunFilter<CDiffuseGlow>(p.dib, CDiffuseGlowParams{}).IsValid());
+    cpu.Report(state);
+}
+
+void BM_DiffuseGlow_Vips(benchmark::State& state)
+{
+    const Picture& p = Source();
+    VipsImage* image = ToVips(p);
+    // Our radius 15 % of a fifth of the shorter side as a tent; its spread as a Gaussian sigma.
+    const double radius = std::min(240.0, std::max(1.0, 0.15 * std::min(p.width, p.height) * 0.2));
+    const double sigma = std::sqrt(0.75 * radius * 0.75 * radius + 1.0) / std::sqrt(6.0);
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        VipsImage* blurred = nullptr;
+        VipsImage* out = nullptr;
+        vips_gaussblur(image, &blurred, sigma, nullptr);
+        vips_composite2(image, blurred, &out, VIPS_BLEND_MODE_SCREEN, nullptr);
+        g_object_unref(blurred);
+        Render(out);
+    }
+    cpu.Report(state);
+    g_object_unref(image);
+}
+
+void BM_Vignette_Ours(benchmark::State& state)
+{
+    const Picture& p = Source();
+    CVignetteParams params;
+    params.Clear = 600;
+    params.Color = 0x00203040;
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        // A new filter each time: the mask is built in every run, as the reference builds its own.
+        CVignette filter;
+        CDIBPtr output;
+        benchmark::DoNotOptimize(filter.Apply(output, p.dib, params).IsValid());
+    }
+    cpu.Report(state);
+}
+
+void BM_Vignette_Vips(benchmark::State& state)
+{
+    const Picture& p = Source();
+    VipsImage* image = ToVips(p);
+    const double d = std::sqrt(double(p.width) * p.width + double(p.height) * p.height);
+    const int diameter = static_cast<int>(0.6 * d + 0.5), band = static_cast<int>(0.2 * d * 0.5);
+    const int side = diameter + 2 * band;
+    VipsImage* base = nullptr;
+    vips_copy(image, &base, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        // The ellipse mask, blurred over the band, placed at the centre as the overlay's alpha.
+        VipsImage *xy = nullptr, *dx = nullptr, *dist = nullptr, *inside = nullptr, *blurred = nullptr;
+        VipsImage *placed = nullptr, *alpha = nullptr, *colour = nullptr, *overlay = nullptr, *out = nullptr;
+        VipsImage* squares = nullptr;
+        vips_xyz(&xy, side, side, nullptr);
+        vips_linear1(xy, &dx, 1.0, -side / 2.0, nullptr);
+        vips_multiply(dx, dx, &squares, nullptr);
+        vips_bandmean(squares, &dist, nullptr); // (x^2 + y^2) / 2
+        g_object_unref(squares);
+        const double radius = diameter / 2.0;
+        vips_relational_const1(dist, &inside, VIPS_OPERATION_RELATIONAL_LESS, radius * radius / 2.0, nullptr);
+        vips_gaussblur(inside, &blurred, band / 2.45, nullptr);
+        vips_embed(blurred, &placed, p.width / 2 - side / 2, p.height / 2 - side / 2, p.width, p.height, nullptr);
+        vips_invert(placed, &alpha, nullptr);
+        const double rgb[3] = {0x40, 0x30, 0x20};
+        vips_black(&colour, p.width, p.height, "bands", 3, nullptr);
+        VipsImage* tinted = nullptr;
+        vips_linear(colour, &tinted, const_cast<double*>(rgb), const_cast<double*>(rgb), 3, nullptr);
+        VipsImage* tintedBytes = nullptr;
+        vips_cast(tinted, &tintedBytes, VIPS_FORMAT_UCHAR, nullptr);
+        VipsImage* joined = nullptr;
+        vips_bandjoin2(tintedBytes, alpha, &joined, nullptr);
+        if (joined)
+            vips_copy(joined, &overlay, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
+        vips_composite2(base, overlay, &out, VIPS_BLEND_MODE_OVER, nullptr);
+        if (joined)
+            g_object_unref(joined);
+        for (VipsImage* step : {xy, dx, dist, inside, blurred, placed, alpha, colour, tinted, tintedBytes, overlay})
+            if (step)
+                g_object_unref(step);
+        if (!out) {
+            state.SkipWithError(vips_error_buffer());
+            break;
+        }
+        Render(out);
+    }
+    cpu.Report(state);
+    g_object_unref(base);
+    g_object_unref(image);
+}
+
+} // namespace
+
+BENCHMARK(BM_Emboss_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Emboss_Convert)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DiffuseGlow_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DiffuseGlow_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Vignette_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Vignette_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("emboss-24", "BM_Emboss_Ours", "BM_Emboss_Convert", Wall);
+ORQUIL_BENCH_RATIO("diffuse-glow-24", "BM_DiffuseGlow_Ours", "BM_DiffuseGlow_Vips", Wall);
+ORQUIL_BENCH_RATIO("vignette-colour-24", "BM_Vignette_Ours", "BM_Vignette_Vips", Wall);

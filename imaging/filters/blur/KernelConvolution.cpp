@@ -1,0 +1,145 @@
+#include "imaging/filters/blur/KernelConvolution.h"
+
+#include "imaging/ConvertDIBPixelFormat.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+std::atomic<KernelConvolver> g_convolver{nullptr};
+
+void AppendNumber(std::u16string& line, std::int32_t value)
+{
+    char digits[16];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    for (const char* p = digits; p != end; ++p)
+        line.push_back(static_cast<char16_t>(*p));
+}
+
+/// The field's leading number (optional blanks and sign, then digits), saturated at the int range;
+/// 0 when it does not begin with one.
+std::int32_t ReadNumber(std::u16string_view field)
+{
+    std::size_t i = 0;
+    while (i < field.size() && (field[i] == u' ' || field[i] == u'\t'))
+        ++i;
+    bool negative = false;
+    if (i < field.size() && (field[i] == u'-' || field[i] == u'+'))
+        negative = field[i++] == u'-';
+    std::int64_t value = 0;
+    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    for (; i < field.size() && field[i] >= u'0' && field[i] <= u'9'; ++i)
+        value = std::min(kLimit, value * 10 + (field[i] - u'0'));
+    if (negative)
+        value = -value;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+/// The text's fields: the runs between commas, empty runs skipped.
+std::vector<std::u16string_view> SplitFields(std::u16string_view text)
+{
+    std::vector<std::u16string_view> fields;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t comma = text.find(u',', start);
+        const std::size_t end = comma == std::u16string_view::npos ? text.size() : comma;
+        if (end > start)
+            fields.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return fields;
+}
+
+} // namespace
+
+void SetKernelConvolver(KernelConvolver convolver)
+{
+    g_convolver = convolver;
+}
+
+CDIBPtr ConvolveWithKernel(const CDIBPtr& image, const ConvolutionKernel& kernel, ImagingProgress progress, void* user)
+{
+    const KernelConvolver convolver = g_convolver.load();
+    if (!convolver || !image)
+        return CDIBPtr();
+    return convolver(image, kernel, progress, user);
+}
+
+CDIBPtr KernelEdgeMap(const CDIBPtr& image, const ConvolutionKernel& kernel, ImagingProgress progress, void* user)
+{
+    const CDIBPtr convolved = ConvolveWithKernel(image, kernel, progress, user);
+    if (!convolved)
+        return CDIBPtr();
+    return ConvertDIBPixelFormat(convolved, 72, nullptr, nullptr, nullptr, 0);
+}
+
+std::u16string FormatConvolutionKernelText(const ConvolutionKernel& kernel)
+{
+    std::u16string line;
+    for (char16_t unit : kernel.Name) {
+        if (unit == 0)
+            break;
+        line.push_back(unit);
+    }
+    line.push_back(u',');
+    AppendNumber(line, kernel.Size);
+    // A record of another size holds no more than its 49 coefficients.
+    const int side = std::clamp(kernel.Size, 0, 7);
+    for (int i = 0; i < side * side; ++i) {
+        line.push_back(u',');
+        AppendNumber(line, kernel.Coefficients[static_cast<std::size_t>(i)]);
+    }
+    line.push_back(u',');
+    AppendNumber(line, kernel.Divisor);
+    line.push_back(u',');
+    AppendNumber(line, kernel.Bias);
+    return line;
+}
+
+int FormatConvolutionKernelText(char16_t* buffer, std::size_t size, const ConvolutionKernel& kernel)
+{
+    if (!buffer || size == 0)
+        return 0;
+    const std::u16string line = FormatConvolutionKernelText(kernel);
+    if (line.size() + 1 > size) {
+        buffer[0] = 0;
+        return 0;
+    }
+    std::copy(line.begin(), line.end(), buffer);
+    buffer[line.size()] = 0;
+    return 1;
+}
+
+int ParseConvolutionKernelText(std::u16string_view text, ConvolutionKernel& kernel)
+{
+    // A terminator inside the view ends the line, as it would in the page's buffer.
+    if (const std::size_t end = text.find(u'\0'); end != std::u16string_view::npos)
+        text = text.substr(0, end);
+    const std::vector<std::u16string_view> fields = SplitFields(text);
+    if (fields.size() < 2)
+        return 0;
+    const std::int32_t size = ReadNumber(fields[1]);
+    if (size != 1 && size != 3 && size != 5 && size != 7)
+        return 0;
+    const std::size_t count = static_cast<std::size_t>(size * size);
+    if (fields.size() < 2 + count + 2)
+        return 0;
+
+    ConvolutionKernel read = kernel;
+    read.Name.fill(0);
+    const std::u16string_view name = fields[0].substr(0, read.Name.size() - 1);
+    std::copy(name.begin(), name.end(), read.Name.begin());
+    read.Size = size;
+    for (std::size_t i = 0; i < count; ++i)
+        read.Coefficients[i] = ReadNumber(fields[2 + i]);
+    read.Divisor = ReadNumber(fields[2 + count]);
+    read.Bias = ReadNumber(fields[3 + count]);
+    kernel = read;
+    return 1;
+}
