@@ -5,6 +5,7 @@
 
 #include "app/services/IShellDataManager.h"
 #include "app/services/OptionGroupAccess.h"
+#include "viewer/ViewerOptionsAccess.h"
 #include "app/services/ShellConstants.h"
 #include "browser/ScreenMessage.h"
 #include "browser/UpdateTypes.h"
@@ -214,12 +215,6 @@ Viewer::~Viewer()
     delete previous;
     delete next;
     WriteDevelopSettingsFlags(m_developSettingsFlags);
-}
-
-template <class Use> void Viewer::WithViewerOptions(Use&& use)
-{
-    if (COptions* options = GetFrameOptions())
-        WithOptionGroup(options->GetViewerOptions(), std::forward<Use>(use));
 }
 
 void Viewer::ReleaseFrameResources()

@@ -600,7 +600,6 @@ public:
     int GetFilmstripMode() const;
     /// The strip follows the entry list and the mode, and shows the current entry selected.
     void SyncFilmstrip();
-    DirEntryRefCountPtr GetCurrentEntry() const;
     /// The index of the entry in the list (the same object, else the same path); -1 when absent.
     int IndexOfEntry(const DirEntryRefCountPtr& entry) const;
     ViewerInputRouter* GetInputRouter() const { return m_inputRouter.get(); }

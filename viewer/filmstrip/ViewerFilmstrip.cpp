@@ -1,6 +1,7 @@
 // The frame's side of its filmstrip: making it, showing and folding it, and keeping it in step with
 // the entry list, the mode and the current picture.
 #include "viewer/Viewer.h"
+#include "viewer/ViewerOptionsAccess.h"
 
 #include "app/services/OptionGroupAccess.h"
 #include "filemodel/CDirEntry.h"
@@ -64,13 +65,6 @@ int Viewer::GetFilmstripMode() const
     if (m_inDevelopMode)
         return 1;
     return m_inEditMode ? 2 : 0;
-}
-
-DirEntryRefCountPtr Viewer::GetCurrentEntry() const
-{
-    if (m_nCurrent < 0 || m_nCurrent >= m_entries.GetCount())
-        return DirEntryRefCountPtr();
-    return m_entries.GetAt(m_nCurrent);
 }
 
 int Viewer::IndexOfEntry(const DirEntryRefCountPtr& entry) const

@@ -3,6 +3,7 @@
 // a tool's warning, the system menu; and the timers of the decode boost, the end of a maximise
 // and the navigator refresh.
 #include "viewer/Viewer.h"
+#include "viewer/ViewerOptionsAccess.h"
 
 #include "app/services/OptionGroupAccess.h"
 #include "filemodel/CAsset.h"

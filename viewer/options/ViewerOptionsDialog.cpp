@@ -3,6 +3,7 @@
 // values to its view, window and panes against a snapshot of the values before.
 
 #include "viewer/options/ViewerOptionsDialog.h"
+#include "viewer/ViewerOptionsAccess.h"
 
 #include "viewer/Viewer.h"
 #include "viewer/options/IOptionsPartner.h"

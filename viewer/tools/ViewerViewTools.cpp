@@ -3,6 +3,7 @@
 // help and the release notes, and the two caption commands.
 
 #include "viewer/Viewer.h"
+#include "viewer/ViewerOptionsAccess.h"
 
 #include "core/CFeatureTable.h"
 #include "core/MessageBoxes.h"
