@@ -134,6 +134,8 @@ public:
     void GetScrollFraction(double* x, double* y) const;
     POINT ClampScroll(int dx, int dy) const;
     RECT GetSelection(int mode) const;
+    /// Sets the selection in image pixels (an empty rectangle clears it), as a finished drag does.
+    void SetSelection(const RECT& selection) { m_selection = selection; }
     RECT GetBand(int mode) const;
     bool HitSelection(POINT point) const;
     void ClearSelection();
