@@ -313,6 +313,8 @@ public:
     void OnZoom100();
     void OnZoomLock();
     void OnZoomArea();
+    /// Ends an armed zoom to an area: the selection just made fills the view.
+    void ZoomToSelection();
     /// The zoom on view was chosen by hand (1) or follows the zoom mode (0).
     std::int32_t GetZoomChosen() const { return m_bZoomChosen; }
     bool IsZoomAreaArmed() const { return m_bZoomAreaArmed != 0; }
@@ -554,4 +556,5 @@ private:
     std::int32_t m_bZoomAreaArmed = 0;
     std::int32_t m_bStatusUpdates = 1;
     int m_zoomLockRestarts = 0;
+    int m_nZoomAreaTool = 0;
 };

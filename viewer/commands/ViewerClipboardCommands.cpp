@@ -17,7 +17,7 @@
 #include "options/FileOperationOptions.h"
 #include "platform/dataxfer/OleClipboard.h"
 #include "platform/lang/LanguageBundle.h"
-#include "platform/window/WindowFunctions.h"
+#include "platform/window/PromptService.h"
 #include "viewer/commands/ViewerCommandHooks.h"
 #include "viewer/commands/ViewerCommandIds.h"
 #include "viewer/imageview/ImageClipboard.h"

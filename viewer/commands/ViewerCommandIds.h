@@ -48,6 +48,7 @@ inline constexpr WORD VIEWER_ZOOM_AREA = 2331;
 
 // Texts.
 inline constexpr int kViewerCopyFailedString = 605;
+inline constexpr int kViewerDeleteFailedString = 1491;
 inline constexpr int kViewerClipboardErrorCaption = 655;
 inline constexpr int kViewerPastedPictureName = 963;
 inline constexpr int kViewerOpenDialogTitle = 1035;

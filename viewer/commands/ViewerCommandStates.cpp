@@ -93,6 +93,7 @@ bool Viewer::OnViewerCommand(WORD command)
     case VIEWER_ZOOM_OUT: OnZoomStepCommand(false); return true;
     case VIEWER_ZOOM_100: OnZoom100(); return true;
     case VIEWER_ZOOM_LOCK: OnZoomLock(); return true;
+    case VIEWER_ZOOM_AREA: OnZoomArea(); return true;
     case VIEWER_ZOOM_AUTO: SetZoomMode(3); m_bZoomChosen = 0; return true;
     case VIEWER_ZOOM_WIDTH: SetZoomMode(1); m_bZoomChosen = 0; return true;
     case VIEWER_ZOOM_HEIGHT: SetZoomMode(2); m_bZoomChosen = 0; return true;
@@ -194,7 +195,8 @@ bool Viewer::GetViewerCommandState(WORD command, bool& enabled, bool& checked)
         checked = m_bottomBar && !m_bottomBar->isHidden();
         return true;
     case VIEWER_MINIMIZE:
-    case VIEWER_TAB: enabled = true; return true;
+    case VIEWER_TAB:
+    case VIEWER_ZOOM_AREA: enabled = true; return true;
     case VIEWER_VIEW_FULLSCREEN:
         enabled = true;
         checked = m_fullScreen;
@@ -344,7 +346,8 @@ void Viewer::AddViewerCommandMenuItems(QMenu& menu)
                                    {VIEWER_VIEW_SSPREV, "Slide Show &Previous"},
                                    {VIEWER_VIEW_SSNEXT, "Slide Show &Next"},
                                    {VIEWER_TOOLS_STOPRESUME, "&Stop or Resume Slide Show\tPause"}});
-    fill(menu.addMenu(tr("&Zoom")), {{VIEWER_ZOOM_AUTO, "&Fit"},
+    fill(menu.addMenu(tr("&Zoom")), {{VIEWER_ZOOM_AREA, "Zoom to &Area"},
+                                     {VIEWER_ZOOM_AUTO, "&Fit"},
                                      {VIEWER_ZOOM_WIDTH, "Fit &Width"},
                                      {VIEWER_ZOOM_HEIGHT, "Fit &Height"}});
     fill(menu.addMenu(tr("&Desktop")), {{VIEWER_WALLPAPER_CENTERED, "Set as Wallpaper, &Centered"},

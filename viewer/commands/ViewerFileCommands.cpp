@@ -15,6 +15,8 @@
 #include "options/FileOperationOptions.h"
 #include "options/ViewerOptions.h"
 #include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CWnd.h"
 #include "viewer/commands/ViewerCommandHooks.h"
@@ -131,6 +133,8 @@ bool Viewer::OnEditDelete()
         CFileOperation set(manager);
         set.ownerWindow = GetSafeHwnd();
         set.kind = FileOperationKind::Delete;
+        // The viewer tells the frames itself, once, when the file is really gone.
+        set.flags = CFileOperation::kNoBroadcast;
         if (!useTrash || DeleteKeyDown(VK_SHIFT))
             set.flags |= CFileOperation::kNoUndo;
         if (!confirm || DeleteKeyDown(VK_CONTROL))
@@ -146,6 +150,10 @@ bool Viewer::OnEditDelete()
             GetViewerCommandHooks().beforeOperation(set);
         const int result = parent.IsNull() || set.GetGroupCount() == 0 ? -1 : parent->ExecuteFileOperation(set);
         deleted = result == 0 && !entry->Exists(true);
+        if (result == kFileOpFailed) {
+            const std::u16string text = orquil::lang::LoadString(kViewerDeleteFailedString);
+            MessageBoxW(GetSafeHwnd(), text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
+        }
     }
     if (deleted) {
         CDirRefTable gone;

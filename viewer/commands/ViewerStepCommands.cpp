@@ -14,6 +14,7 @@
 
 #include "platform/kernel/Timing.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -198,4 +199,56 @@ void Viewer::OnZoomLock()
         UpdateStatusBar();
     }
     m_bZoomChosen = 1;
+}
+
+void Viewer::OnZoomArea()
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (!view || m_bZoomAreaArmed || IsSessionActive())
+        return;
+    // A drag under way is ended first; the next command arms.
+    const RECT band = view->GetBand(0);
+    if (band.right > band.left || band.bottom > band.top) {
+        view->ClearSelection();
+        return;
+    }
+    m_nZoomAreaTool = view->IsSelectTool() ? 1 : view->IsZoomTool() ? 2 : 0;
+    view->ClearSelection();
+    view->SetSelectTool();
+    view->setCursor(Qt::CrossCursor);
+    view->SetSelectionMadeHandler([this] { ZoomToSelection(); });
+    m_bZoomAreaArmed = 1;
+}
+
+void Viewer::ZoomToSelection()
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (!view || !m_bZoomAreaArmed)
+        return;
+    const RECT selection = view->GetSelection(1);
+    m_bZoomAreaArmed = 0;
+    view->SetSelectionMadeHandler({});
+    view->ClearSelection();
+    view->unsetCursor();
+    if (m_nZoomAreaTool == 1)
+        view->SetSelectTool();
+    else if (m_nZoomAreaTool == 2)
+        view->SetZoomTool();
+    else
+        view->SetPanTool();
+    const int width = selection.right - selection.left;
+    const int height = selection.bottom - selection.top;
+    const SIZE area = GetViewArea();
+    if (width <= 0 || height <= 0 || area.cx <= 0 || area.cy <= 0)
+        return;
+    // The area fills the view, centred in it.
+    const double zoom = std::clamp(std::min(static_cast<double>(area.cx) / width, static_cast<double>(area.cy) / height),
+                                   0.01, 100.0);
+    m_bZoomChosen = 1;
+    if (m_nZoomMode != 4)
+        m_nZoomMode = 0;
+    SetZoom(zoom);
+    view->SetScrollPosition(static_cast<int>(std::lround(selection.left * zoom - (area.cx - width * zoom) / 2)),
+                            static_cast<int>(std::lround(selection.top * zoom - (area.cy - height * zoom) / 2)));
+    StorePanLockPosition();
 }

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -86,7 +87,13 @@ public:
     void OnLButtonDown(POINT point, WPARAM keys) override;
     void OnLButtonUp(POINT point, WPARAM keys) override;
     void OnTimer(UINT_PTR id) override;
-    void OnSelectionMade() override {}
+    void OnSelectionMade() override
+    {
+        if (m_selectionMadeHandler)
+            m_selectionMadeHandler();
+    }
+    /// Told when a drag has made a selection (the frame's zoom to an area listens); empty: nothing.
+    void SetSelectionMadeHandler(std::function<void()> handler) { m_selectionMadeHandler = std::move(handler); }
     void OnSelectionClicked() override {}
 
     /// Document form: a null image clears the view. Always 1.
@@ -241,6 +248,7 @@ public:
     int m_decodeOption = 0;
     std::atomic<int> m_decodeStep{1};
     int m_selectionEnabled = 1;
+    std::function<void()> m_selectionMadeHandler;
     int m_selectionHeld = 0;
     POINT m_anchor{0x7fff, 0x7fff};
     RECT m_selection{};

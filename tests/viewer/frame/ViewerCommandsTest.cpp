@@ -736,6 +736,33 @@ TEST_F(ViewerCommandsTest, ZoomStepsFromBetweenTheTableEntries)
     EXPECT_TRUE(State(VIEWER_ZOOM_100).second);
 }
 
+TEST_F(ViewerCommandsTest, ZoomToAreaFillsTheViewWithTheDraggedArea)
+{
+    ASSERT_TRUE(OpenFiles({Main() / "a.jpg"}));
+    ASSERT_TRUE(View()->IsPanTool());
+    m_viewer->RunCommand(VIEWER_ZOOM_AREA);
+    ASSERT_TRUE(m_viewer->IsZoomAreaArmed());
+    EXPECT_TRUE(View()->IsSelectTool());
+    // Armed twice is still one drag.
+    m_viewer->RunCommand(VIEWER_ZOOM_AREA);
+    // The drag ends with a selection of 16 x 12 pixels.
+    View()->SetSelection(RECT{8, 8, 24, 20});
+    View()->OnSelectionMade();
+    const SIZE area = m_viewer->GetViewArea();
+    const double expected = std::min(std::min(area.cx / 16.0, area.cy / 12.0), 100.0);
+    EXPECT_DOUBLE_EQ(View()->GetZoom(), expected);
+    EXPECT_FALSE(m_viewer->IsZoomAreaArmed());
+    EXPECT_TRUE(View()->IsPanTool());
+    EXPECT_EQ(m_viewer->GetZoomChosen(), 1);
+    const RECT none = View()->GetSelection(1);
+    EXPECT_EQ(none.right - none.left, 0);
+    // Later selections are the select tool's own again: the zoom stays.
+    m_viewer->SetZoom(1.0);
+    View()->SetSelection(RECT{0, 0, 4, 4});
+    View()->OnSelectionMade();
+    EXPECT_DOUBLE_EQ(View()->GetZoom(), 1.0);
+}
+
 TEST_F(ViewerCommandsTest, ZoomLockPressedTwiceRestartsTheReadAheadOnce)
 {
     for (const char* name : {"big1.jpg", "big2.jpg", "big3.jpg"})
