@@ -242,6 +242,9 @@ public:
     /// Copies the operation's items into this folder: 0 on success, -5 when the entry is no folder
     /// that takes files or the operation is no copy.
     int CopyInto(CFileOperation& operation);
+    /// Carries out the operation (a delete of items of this folder, above all) as the folder's
+    /// own object does: its result, -5 when the entry is no folder that takes operations.
+    int ExecuteFileOperation(CFileOperation& operation);
     /// The image's size; a RAW picture that the decoder reports turned a quarter is swapped.
     virtual void GetImageSize(std::int32_t& width, std::int32_t& height, int& swapped);
     virtual int SaveRecord(bool addIfMissing, bool afterScan);

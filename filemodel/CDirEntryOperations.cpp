@@ -515,6 +515,13 @@ int CDirEntry::CopyInto(CFileOperation& operation)
     return FolderObject()->PerformFileOperation(operation, GetPath(false), {});
 }
 
+int CDirEntry::ExecuteFileOperation(CFileOperation& operation)
+{
+    if (!EnsureFolderObject())
+        return kFileOpNotSupported;
+    return FolderObject()->PerformFileOperation(operation, GetPath(false), {});
+}
+
 int CDirEntry::GetAddItemFlags()
 {
     return EnsureFolderObject() ? FolderObject()->GetAddItemFlags() : 0;

@@ -319,12 +319,7 @@ void Viewer::TogglePane(QWidget* pane, DWORD CViewerOptions::*option)
 
 bool Viewer::CopyToClipboard()
 {
-    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
-    Image* image = view ? view->GetImage() : nullptr;
-    if (!image || image->GetFormatCode() == 0)
-        return false;
-    return CopyImageToClipboard(image, image->GetCurrentPage(), nullptr, nullptr, GetSafeHwnd(), GetSafeHwnd(), 0,
-                                nullptr);
+    return OnEditCopy();
 }
 
 void Viewer::OnSyncToFolder()
@@ -450,6 +445,7 @@ void Viewer::CreateBars()
         connect(shortcut, &QShortcut::activated, this, [this, id] { OnFrameCommand(id); });
     }
     addToolBar(Qt::BottomToolBarArea, m_bottomBar);
+    AddViewerCommandShortcuts();
 
     m_wndPageView = new CPageView(this);
     m_wndPageView->SetFrame(this);
@@ -1926,13 +1922,11 @@ void Viewer::UpdateTitle()
 
 bool Viewer::OnFrameCommand(WORD command)
 {
+    if (OnViewerCommand(command))
+        return true;
     switch (command) {
     case NEXTIMAGE: OnNext(); return true;
     case PREVIMAGE: OnPrevious(); return true;
-    case VIEWER_ZOOM_IN: ZoomStep(true); return true;
-    case VIEWER_ZOOM_OUT: ZoomStep(false); return true;
-    case VIEWER_ZOOM_100: SetZoomMode(0); return true;
-    case VIEWER_ZOOM_LOCK: SetZoomMode(m_nZoomMode == 4 ? 3 : 4); return true;
     case VIEWER_ZOOM_TO: OnZoomTo(); return true;
     case VIEWER_AUDIO_ANNOTATION: OnEditAudioAnnotation(); return true;
     case VIEWER_IMAGEFLIPPER: OnImageFlipper(); return true;
@@ -1951,7 +1945,6 @@ bool Viewer::OnFrameCommand(WORD command)
                 m_wndMagnifyBar->ZoomOut();
         }
         return true;
-    case VIEWER_EDIT_COPY: CopyToClipboard(); return true;
     case VIEWER_TOOLS_SYNCTOFOLDER: OnSyncToFolder(); return true;
     case VIEWER_VIEW_FULLSCREEN: OnViewFullScreen(); return true;
     case VIEWER_VIEW_PAGEFIRST:
@@ -2061,6 +2054,7 @@ void Viewer::OnViewContextMenu(POINT point)
             action->setEnabled(m_pCurImage && m_pCurImage->GetFormatCode() != 0);
     }
     AddViewToolsMenuItems(menu);
+    AddViewerCommandMenuItems(menu);
     menu.exec(QPoint(point.x, point.y));
 }
 

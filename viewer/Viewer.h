@@ -286,6 +286,49 @@ public:
     /// Runs the handler of a command as its menu item, button or key would.
     bool RunCommand(WORD command) { return OnFrameCommand(command); }
 
+    // ---- File, clipboard, open and close, shell, stepping, window and zoom commands
+    // (viewer/commands/) ----
+    /// Runs a command of this group; false for any other.
+    bool OnViewerCommand(WORD command);
+    /// The enabled and checked state of a command of this group; false for any other.
+    bool GetViewerCommandState(WORD command, bool& enabled, bool& checked);
+    /// The entry the file commands act on; null without one.
+    DirEntryRefCountPtr GetCurrentEntry();
+    /// Delete (Shift: for good; Ctrl: without asking); true when the file went.
+    bool OnEditDelete();
+    void OnEditRename();
+    void OnEditDescribe();
+    void OnToggleTag();
+    void OnCopyMoveTo(bool move);
+    void CopyOrMoveCurrent(bool move);
+    void OnEditCut();
+    bool OnEditCopy();
+    void OnEditPaste();
+    void OnEditSelectNone();
+    void OnFileOpen();
+    void OnFileClose();
+    void OnFileCloseAll();
+    void OnShellVerb(WORD command);
+    void OnWallpaper(WORD command);
+    void OnViewFirstLast(bool last);
+    void OnSlideShowPrevNext(bool next);
+    void OnStopResume();
+    void OnToggleBar(WORD command);
+    void OnSecondMonitor(int mode);
+    void OnZoomStepCommand(bool up);
+    void OnZoom100();
+    void OnZoomLock();
+    void OnZoomArea();
+    /// Ends an armed zoom to an area: the selection just made fills the view.
+    void ZoomToSelection();
+    /// The zoom on view was chosen by hand (1) or follows the zoom mode (0).
+    std::int32_t GetZoomChosen() const { return m_bZoomChosen; }
+    bool IsZoomAreaArmed() const { return m_bZoomAreaArmed != 0; }
+    /// How often the zoom lock restarted the read-ahead.
+    int GetZoomLockReadAheadRestarts() const { return m_zoomLockRestarts; }
+    /// The folder the last pasted picture went to (program-wide).
+    static std::u16string& PasteFolder();
+
     // Edits of the shown picture, taking them back and saving them (viewer/session/).
     /// Records a changed picture in the undo buffer and shows it; TRUE.
     BOOL ApplyViewEdit(const CDIBPtr& dib, CIngredient* ingredient);
@@ -658,4 +701,16 @@ private:
     int m_filmstripMode = -1;
     std::vector<const void*> m_filmstripEntries;
     bool m_filmstripSynced = false;
+    // File, clipboard, stepping and zoom commands.
+    void AddViewerCommandShortcuts();
+    void AddViewerCommandMenuItems(QMenu& menu);
+    bool IsSessionActive() const { return m_inEditMode != 0; }
+    bool SlideShowStepDisabled(bool next, int& target);
+    bool EntrySupportedForSession(int index);
+    void StorePanLockPosition();
+    std::int32_t m_bZoomChosen = 0;
+    std::int32_t m_bZoomAreaArmed = 0;
+    std::int32_t m_bStatusUpdates = 1;
+    int m_zoomLockRestarts = 0;
+    int m_nZoomAreaTool = 0;
 };

@@ -18,6 +18,8 @@
 #include "qxm/common/GlobalMemory.h"
 
 #include <QGuiApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QUrl>
 
 #include <cmath>
@@ -131,6 +133,11 @@ QMimeData* BuildImageClipboardData(const CDIBPtr& dib, const std::u16string& pat
         return nullptr;
     auto* data = new COleDataSource;
     data->CacheGlobalData(QStringLiteral("image/bmp"), bmp);
+    // Most programs of the desktop take pictures as PNG only.
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (buffer.open(QIODevice::WriteOnly) && QImage::fromData(bmp, "BMP").save(&buffer, "PNG"))
+        data->CacheGlobalData(QStringLiteral("image/png"), png);
     if (!path.empty()) {
         const QByteArray url = QUrl::fromLocalFile(QString::fromStdU16String(path)).toEncoded();
         data->CacheGlobalData(QString::fromLatin1(dataxfer::kUriListMimeType), url + "\r\n");

@@ -88,7 +88,13 @@ public:
     void OnLButtonDown(POINT point, WPARAM keys) override;
     void OnLButtonUp(POINT point, WPARAM keys) override;
     void OnTimer(UINT_PTR id) override;
-    void OnSelectionMade() override {}
+    void OnSelectionMade() override
+    {
+        if (m_selectionMadeHandler)
+            m_selectionMadeHandler();
+    }
+    /// Told when a drag has made a selection (the frame's zoom to an area listens); empty: nothing.
+    void SetSelectionMadeHandler(std::function<void()> handler) { m_selectionMadeHandler = std::move(handler); }
     void OnSelectionClicked() override {}
 
     /// Document form: a null image clears the view. Always 1.
@@ -136,6 +142,8 @@ public:
     void GetScrollFraction(double* x, double* y) const;
     POINT ClampScroll(int dx, int dy) const;
     RECT GetSelection(int mode) const;
+    /// Sets the selection in image pixels (an empty rectangle clears it), as a finished drag does.
+    void SetSelection(const RECT& selection) { m_selection = selection; }
     RECT GetBand(int mode) const;
     bool HitSelection(POINT point) const;
     void ClearSelection();
@@ -257,6 +265,7 @@ public:
     int m_decodeOption = 0;
     std::atomic<int> m_decodeStep{1};
     int m_selectionEnabled = 1;
+    std::function<void()> m_selectionMadeHandler;
     int m_selectionHeld = 0;
     POINT m_anchor{0x7fff, 0x7fff};
     RECT m_selection{};

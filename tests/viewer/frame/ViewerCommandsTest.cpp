@@ -1,0 +1,805 @@
+// The viewer's file, clipboard, open and close, desktop, stepping, window and zoom commands over
+// folders of real pictures and a real data manager, with scripted dialogs, keys and prompts.
+
+#include "viewer/Viewer.h"
+
+#include "app/services/IShellDataManager.h"
+#include "app/services/RenameFileDialog.h"
+#include "app/services/ShellConstants.h"
+#include "core/ThreadLib.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "imageio/CFileOperation.h"
+#include "imageio/ui/ImageOpenDialog.h"
+#include "options/COptions.h"
+#include "options/FileOperationOptions.h"
+#include "options/GeneralOptions.h"
+#include "options/ViewerOptions.h"
+#include "platform/dataxfer/ClipboardFormats.h"
+#include "platform/registry/Registry.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
+#include "ui/bars/COrquilStatusBar.h"
+#include "viewer/commands/ViewerCommandHooks.h"
+#include "viewer/commands/ViewerCommandIds.h"
+#include "viewer/imageview/ImageView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string U16(const fs::path& path)
+{
+    return orquil::text::Utf8ToUtf16(path.string());
+}
+
+bool PumpUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (!done()) {
+        if (limit.elapsed() > 30000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+/// The data side the frame asks for entries: a real data manager over a new catalogue.
+class DataSide final : public IShellDataManager {
+public:
+    explicit DataSide(CDataManager* manager) : m_manager(manager) {}
+    CDataManager* GetDataManager() override { return m_manager; }
+    DirEntryRefCountPtr GetEntryFromPath(const std::u16string& path) override
+    {
+        return m_manager->GetDirEntryFromPath(path, {});
+    }
+
+private:
+    CDataManager* m_manager;
+};
+
+void SetHideFileExt(DWORD value)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, u"HideFileExt", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+    RegCloseKey(key);
+}
+
+class ViewerCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        ThreadLib::Initialize();
+        const char* dataHome = std::getenv("XDG_DATA_HOME");
+        m_savedDataHome = dataHome ? std::optional<std::string>(dataHome) : std::nullopt;
+        setenv("XDG_DATA_HOME", (m_dir.path() / "data").c_str(), 1);
+        fs::create_directories(Main());
+        fs::create_directories(Other());
+        fs::create_directories(Target());
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            WriteTestJpeg(Main() / name, 64, 48, name[0]);
+        WriteTestJpeg(Other() / "q.jpg", 64, 48, 9);
+        m_manager = std::make_unique<CDataManager>(U16(m_dir.path() / "Catalog"), u"ORQVTAG", 0);
+        m_manager->SetCatalogCreator([](const std::u16string&) { return 513; });
+        m_manager->InitRootsAndOnline();
+        m_data = std::make_unique<DataSide>(m_manager.get());
+        m_options = std::make_unique<COptions>(kProgramRegistryKey);
+        m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), m_data.get(), nullptr, nullptr, &m_secondMonitor);
+        ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+        m_viewer->resize(800, 600);
+        m_viewer->show();
+        ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetViewArea().cx > 0; }));
+        orquil::window::SetPromptService(&m_prompts);
+        orquil::widgets::SetKeyStateProvider(
+            [this](int key) -> SHORT { return m_keys.count(key) ? static_cast<SHORT>(0x8000) : 0; });
+        Viewer::PasteFolder().clear();
+        SetHideFileExt(0);
+    }
+    void TearDown() override
+    {
+        GetViewerCommandHooks() = {};
+        orquil::widgets::SetKeyStateProvider({});
+        orquil::window::SetPromptService(nullptr);
+        m_viewer.reset();
+        m_options.reset();
+        m_data.reset();
+        m_manager.reset();
+        QGuiApplication::clipboard()->clear();
+        Viewer::PasteFolder().clear();
+        if (m_savedDataHome)
+            setenv("XDG_DATA_HOME", m_savedDataHome->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+
+    fs::path Main() const { return m_dir.path() / "main"; }
+    fs::path Other() const { return m_dir.path() / "other"; }
+    fs::path Target() const { return m_dir.path() / "target"; }
+    fs::path TrashFiles() const { return m_dir.path() / "data" / "Trash" / "files"; }
+
+    bool OpenFolder(const fs::path& file, int mode = ViewerOpenRequest::Replace)
+    {
+        const std::vector<std::u16string> paths = {U16(file)};
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.listMode = mode;
+        request.flags = ViewerOpenRequest::ViewAll;
+        return m_viewer->OnOpenRequest(request);
+    }
+    bool OpenFiles(const std::vector<fs::path>& files, int index = 0)
+    {
+        std::vector<std::u16string> paths;
+        for (const fs::path& file : files)
+            paths.push_back(U16(file));
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = index;
+        return m_viewer->OnOpenRequest(request);
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        const CDirRefTable& entries = m_viewer->GetEntries();
+        for (int i = 0; i < entries.GetCount(); ++i)
+            names.push_back(fs::path(orquil::text::Utf16ToUtf8(entries.GetAt(i)->GetPath())).filename().string());
+        return names;
+    }
+    std::string Current() const
+    {
+        const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+        return entry.IsNull() ? std::string() : fs::path(orquil::text::Utf16ToUtf8(entry->GetPath())).filename().string();
+    }
+    template <class Use> void ViewerOptions(Use&& use)
+    {
+        auto guard = m_options->GetViewerOptions().GetGuard();
+        if (CViewerOptions* viewer = guard.Lock())
+            use(*viewer);
+    }
+    template <class Use> void FileOptions(Use&& use)
+    {
+        auto guard = m_options->GetFileOperationOptions().GetGuard();
+        if (CFileOperationOptions* ops = guard.Lock())
+            use(*ops);
+    }
+    std::pair<bool, bool> State(WORD command)
+    {
+        bool enabled = false;
+        bool checked = false;
+        EXPECT_TRUE(m_viewer->GetViewerCommandState(command, enabled, checked)) << command;
+        return {enabled, checked};
+    }
+    ImageView* View() const { return m_viewer->GetImageViewWnd()->GetView(); }
+
+#ifdef ZELSTD_PLUGIN_PATH
+    DecoderPlugIns m_plugIns;
+#endif
+    ScopedTempDir m_dir;
+    std::optional<std::string> m_savedDataHome;
+    std::unique_ptr<CDataManager> m_manager;
+    std::unique_ptr<DataSide> m_data;
+    std::unique_ptr<COptions> m_options;
+    CSecondMonitorBar* m_secondMonitor = nullptr;
+    std::unique_ptr<Viewer> m_viewer;
+    orquil::window::CScriptedPromptService m_prompts;
+    std::set<int> m_keys;
+};
+
+// ---- File commands ----
+
+TEST_F(ViewerCommandsTest, DeleteGoesToTheTrashOrForGoodByOptionAndKeys)
+{
+    struct Case {
+        const char* what;
+        DWORD useTrash;
+        DWORD confirm;
+        std::set<int> keys;
+        int answer; // 0: no question expected
+        bool gone;
+        bool inTrash;
+    };
+    const Case cases[] = {
+        {"Ctrl asks nothing, to the Trash", 1, 1, {VK_CONTROL}, 0, true, true},
+        {"Shift with the Trash on deletes for good", 1, 1, {VK_SHIFT, VK_CONTROL}, 0, true, false},
+        {"without the Trash every delete is for good", 0, 1, {VK_CONTROL}, 0, true, false},
+        {"asked and confirmed", 1, 1, {}, IDYES, true, true},
+        {"asked and refused", 1, 1, {}, IDNO, false, false},
+        {"no confirmation by option", 1, 0, {}, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(TrashFiles().parent_path());
+        WriteTestJpeg(Main() / "b.jpg", 64, 48, 2);
+        ASSERT_TRUE(OpenFolder(Main() / "b.jpg"));
+        ASSERT_EQ(Current(), "b.jpg");
+        FileOptions([&](CFileOperationOptions& ops) {
+            ops.UseRecycleBin = c.useTrash;
+            ops.ConfirmDelete = c.confirm;
+        });
+        m_keys = c.keys;
+        const std::size_t asked = m_prompts.Questions().size();
+        if (c.answer)
+            m_prompts.QueueAnswer(c.answer);
+        EXPECT_EQ(m_viewer->RunCommand(VIEWER_EDIT_DELETE), true);
+        EXPECT_EQ(m_prompts.Questions().size() - asked, c.answer ? 1u : 0u);
+        EXPECT_EQ(!fs::exists(Main() / "b.jpg"), c.gone);
+        EXPECT_EQ(fs::exists(TrashFiles() / "b.jpg"), c.inTrash);
+        if (c.gone) {
+            EXPECT_EQ(Names(), (std::vector<std::string>{"a.jpg", "c.jpg"}));
+            EXPECT_EQ(Current(), "c.jpg");
+        } else {
+            EXPECT_EQ(Names(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+            EXPECT_EQ(Current(), "b.jpg");
+            EXPECT_NE(m_viewer->GetCurrentImage(), nullptr);
+        }
+    }
+}
+
+TEST_F(ViewerCommandsTest, DeleteRunsThroughTheCurrentEntrysOwnFolder)
+{
+    // The first entry has no folder of its own (as a list handed over from outside may have);
+    // the current one lies in another folder, which must run the delete.
+    CDirRefTable entries;
+    entries.Add(MakeDirEntry(std::make_shared<CAsset>(U16(Main() / "a.jpg"), DirEntryRefCountPtr(),
+                                                      DirEntryRefCountPtr(), nullptr, false, false),
+                             DirEntryRefCountPtr(), nullptr));
+    entries.Add(m_manager->GetDirEntryFromPath(U16(Other() / "q.jpg"), {}));
+    ASSERT_TRUE(m_viewer->OpenEntries(entries, 1, 0, 0, 1));
+    ASSERT_EQ(Current(), "q.jpg");
+    m_keys = {VK_CONTROL};
+    EXPECT_TRUE(m_viewer->OnEditDelete());
+    EXPECT_FALSE(fs::exists(Other() / "q.jpg"));
+    EXPECT_TRUE(fs::exists(Main() / "a.jpg"));
+    EXPECT_EQ(Names(), std::vector<std::string>{"a.jpg"});
+}
+
+TEST_F(ViewerCommandsTest, DeleteInATwoEntrySlideShowLeavesItStopped)
+{
+    struct Case {
+        std::vector<const char*> files;
+        bool runsAfter;
+    };
+    for (const Case& c : {Case{{"a.jpg", "b.jpg"}, false}, Case{{"a.jpg", "b.jpg", "c.jpg"}, true}}) {
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            if (!fs::exists(Main() / name))
+                WriteTestJpeg(Main() / name, 64, 48, 1);
+        std::vector<fs::path> files;
+        for (const char* name : c.files)
+            files.push_back(Main() / name);
+        ASSERT_TRUE(OpenFiles(files));
+        m_viewer->StartSlideShow();
+        ASSERT_TRUE(m_viewer->IsSlideShowRunning());
+        m_keys = {VK_CONTROL};
+        EXPECT_TRUE(m_viewer->OnEditDelete());
+        EXPECT_EQ(m_viewer->IsSlideShowRunning(), c.runsAfter) << c.files.size();
+        m_viewer->StopSlideShow();
+    }
+}
+
+TEST_F(ViewerCommandsTest, RenameKeepsAHiddenExtensionAndRenamesTheSourceOnlyOnSuccess)
+{
+    std::ofstream(Main() / ".profile") << "settings";
+    struct Case {
+        const char* file;
+        DWORD hide;
+        std::u16string offered;
+        int selectBase;
+        std::u16string typed;
+        const char* result; // null: the rename fails and the file keeps its name
+    };
+    const Case cases[] = {
+        {"photo.jpg", 1, u"photo", 0, u"holiday", "holiday.jpg"},
+        {"photo.jpg", 1, u"photo", 0, u"holiday.JPG", "holiday.JPG.jpg"},
+        {"photo.jpg", 1, u"photo", 0, u"holiday.jpg", "holiday.jpg"},
+        {"photo.jpg", 0, u"photo.jpg", 1, u"holiday.jpg", "holiday.jpg"},
+        {".profile", 1, u".profile", 0, u"dotfile", "dotfile"},
+        {"photo.jpg", 0, u"photo.jpg", 1, std::u16string(300, u'x') + u".jpg", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " -> " + orquil::text::Utf16ToUtf8(c.typed.substr(0, 20)));
+        for (const char* leftover : {"holiday.jpg", "holiday.JPG.jpg", "dotfile"})
+            fs::remove(Main() / leftover);
+        if (c.file == std::string("photo.jpg") && !fs::exists(Main() / "photo.jpg"))
+            WriteTestJpeg(Main() / "photo.jpg", 64, 48, 4);
+        if (c.file == std::string(".profile") && !fs::exists(Main() / ".profile"))
+            std::ofstream(Main() / ".profile") << "settings";
+        SetHideFileExt(c.hide);
+        ASSERT_TRUE(OpenFiles({Main() / c.file}) || std::string(c.file) == ".profile");
+        ASSERT_EQ(Current(), c.file);
+        std::u16string offered;
+        int selectBase = -1;
+        GetViewerCommandHooks().renameDialog = [&](QWidget*, RenameFileRecord& record) -> INT_PTR {
+            offered = *record.name;
+            selectBase = record.selectBaseName;
+            *record.name = c.typed;
+            return IDOK;
+        };
+        if (!c.result)
+            m_prompts.QueueAnswer(IDOK);
+        const std::size_t asked = m_prompts.Questions().size();
+        m_viewer->RunCommand(VIEWER_EDIT_RENAME);
+        // A failure is reported; a success asks nothing.
+        EXPECT_EQ(m_prompts.Questions().size() - asked, c.result ? 0u : 1u);
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(selectBase, c.selectBase);
+        const std::string expected = c.result ? c.result : c.file;
+        EXPECT_TRUE(fs::is_regular_file(Main() / expected));
+        EXPECT_EQ(Current(), expected);
+        if (Image* image = m_viewer->GetCurrentImage())
+            EXPECT_EQ(std::u16string(image->GetSource()->GetName()), U16(Main() / expected));
+        if (c.result && std::string(c.result) != c.file)
+            EXPECT_FALSE(fs::exists(Main() / c.file));
+        if (c.result)
+            fs::rename(Main() / c.result, Main() / c.file);
+    }
+}
+
+TEST_F(ViewerCommandsTest, RenameCancelledChangesNothing)
+{
+    ASSERT_TRUE(OpenFolder(Main() / "a.jpg"));
+    GetViewerCommandHooks().renameDialog = [](QWidget*, RenameFileRecord&) -> INT_PTR { return 0; };
+    m_viewer->RunCommand(VIEWER_EDIT_RENAME);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_TRUE(fs::exists(Main() / "a.jpg"));
+}
+
+TEST_F(ViewerCommandsTest, MoveShowsTheSuccessorCopyKeepsTheList)
+{
+    struct Case {
+        WORD command;
+        DWORD preserve;
+        bool noCatalogFlag;
+        std::vector<std::string> names;
+        std::string current;
+        bool sourceStays;
+    };
+    const Case cases[] = {
+        {VIEWER_EDIT_COPYTO, 1, false, {"a.jpg", "b.jpg", "c.jpg"}, "b.jpg", true},
+        {VIEWER_EDIT_COPYTO, 0, true, {"a.jpg", "b.jpg", "c.jpg"}, "b.jpg", true},
+        {VIEWER_EDIT_MOVETO, 0, false, {"a.jpg", "c.jpg"}, "c.jpg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command * 10 + c.preserve);
+        fs::remove(Target() / "b.jpg");
+        if (!fs::exists(Main() / "b.jpg"))
+            WriteTestJpeg(Main() / "b.jpg", 64, 48, 2);
+        ASSERT_TRUE(OpenFolder(Main() / "b.jpg"));
+        FileOptions([&](CFileOperationOptions& ops) { ops.CopyPreserveDBInfo = c.preserve; });
+        bool askedCopy = false;
+        GetViewerCommandHooks().chooseFolder = [&](QWidget*, bool copy, std::u16string& folder) {
+            askedCopy = copy;
+            folder = U16(Target());
+            return true;
+        };
+        std::uint32_t flags = 0xFFFFFFFF;
+        GetViewerCommandHooks().beforeOperation = [&](const CFileOperation& set) { flags = set.flags; };
+        m_viewer->RunCommand(c.command);
+        EXPECT_EQ(askedCopy, c.command == VIEWER_EDIT_COPYTO);
+        EXPECT_EQ((flags & CFileOperation::kNoCatalogCopy) != 0, c.noCatalogFlag);
+        EXPECT_TRUE(fs::exists(Target() / "b.jpg"));
+        EXPECT_EQ(fs::exists(Main() / "b.jpg"), c.sourceStays);
+        EXPECT_EQ(Names(), c.names);
+        EXPECT_EQ(Current(), c.current);
+    }
+    // A cancelled destination changes nothing.
+    GetViewerCommandHooks().chooseFolder = [](QWidget*, bool, std::u16string&) { return false; };
+    ASSERT_TRUE(OpenFolder(Main() / "a.jpg"));
+    m_viewer->RunCommand(VIEWER_EDIT_MOVETO);
+    EXPECT_TRUE(fs::exists(Main() / "a.jpg"));
+    EXPECT_EQ(Current(), "a.jpg");
+}
+
+// ---- Clipboard ----
+
+TEST_F(ViewerCommandsTest, CutLeavesTheFileForAFileManagerToMove)
+{
+    ASSERT_TRUE(OpenFolder(Main() / "b.jpg"));
+    m_viewer->RunCommand(VIEWER_EDIT_CUT);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.jpg", "c.jpg"}));
+    EXPECT_TRUE(fs::exists(Main() / "b.jpg"));
+    // A file manager's paste: the mark line says cut, the next line names the file.
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    const QList<QByteArray> lines = data->data(dataxfer::kGnomeCopiedFilesMimeType).split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "cut");
+    const fs::path source = QUrl(QString::fromLatin1(lines[1])).toLocalFile().toStdString();
+    EXPECT_EQ(source, Main() / "b.jpg");
+    fs::rename(source, Target() / "b.jpg");
+    EXPECT_TRUE(fs::exists(Target() / "b.jpg"));
+    std::vector<std::u16string> paths;
+    ASSERT_TRUE(dataxfer::ParseDropFilesBlock(data->data(RegisterClipboardFormat(dataxfer::kFormatHDrop)), paths));
+    EXPECT_EQ(paths, std::vector<std::u16string>{U16(Main() / "b.jpg")});
+}
+
+TEST_F(ViewerCommandsTest, CopyWithASelectionPastTheEdgeCopiesToTheLastPixel)
+{
+    ASSERT_TRUE(OpenFiles({Main() / "a.jpg"}));
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    struct Case {
+        RECT selection;
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{{10, 8, 500, 400}, 54, 40}, Case{{0, 0, 0, 0}, 64, 48}, Case{{5, 5, 20, 30}, 16, 26}}) {
+        SCOPED_TRACE(c.selection.right);
+        QGuiApplication::clipboard()->clear();
+        View()->SetSelection(c.selection);
+        const std::size_t asked = m_prompts.Questions().size();
+        EXPECT_TRUE(m_viewer->OnEditCopy());
+        EXPECT_EQ(m_prompts.Questions().size(), asked);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr);
+        const QImage copied = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG");
+        EXPECT_EQ(copied.width(), c.width);
+        EXPECT_EQ(copied.height(), c.height);
+    }
+}
+
+TEST_F(ViewerCommandsTest, PastedPicturesGetTheirOwnNamesAndGoBeforeTheCurrent)
+{
+    ASSERT_TRUE(OpenFolder(Main() / "b.jpg"));
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    std::vector<std::u16string> proposed;
+    GetViewerCommandHooks().savePicture = [&](QWidget*, const std::u16string& folder, const std::u16string& name,
+                                              std::u16string& saved) {
+        proposed.push_back(name);
+        saved = folder + u"/" + name;
+        return QGuiApplication::clipboard()->image().save(QString::fromStdU16String(saved), "PNG");
+    };
+    for (int i = 0; i < 2; ++i) {
+        QGuiApplication::clipboard()->setImage(picture);
+        EXPECT_TRUE(State(VIEWER_EDIT_PASTE).first);
+        m_viewer->RunCommand(VIEWER_EDIT_PASTE);
+    }
+    EXPECT_EQ(proposed, (std::vector<std::u16string>{u"New Image.png", u"New Image_2.png"}));
+    EXPECT_TRUE(fs::exists(Main() / "New Image.png"));
+    EXPECT_TRUE(fs::exists(Main() / "New Image_2.png"));
+    // Each paste goes in before the entry on view, which the last paste made.
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.jpg", "New Image_2.png", "New Image.png", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(Current(), "New Image_2.png");
+    // A save that did not happen adds nothing.
+    GetViewerCommandHooks().savePicture = [](QWidget*, const std::u16string&, const std::u16string&,
+                                             std::u16string&) { return false; };
+    QGuiApplication::clipboard()->setImage(picture);
+    m_viewer->RunCommand(VIEWER_EDIT_PASTE);
+    EXPECT_EQ(Names().size(), 5u);
+}
+
+TEST_F(ViewerCommandsTest, PastedFileListsKeepTheirOrderAndBadListsAddNothing)
+{
+    fs::create_directories(m_dir.path() / "many");
+    std::vector<std::u16string> many;
+    for (int i = 0; i < 150; ++i) {
+        const fs::path file = m_dir.path() / "many" / ("m" + std::to_string(149 - i) + ".jpg");
+        WriteTestJpeg(file, 8, 8, i);
+        many.push_back(U16(file));
+    }
+    ASSERT_TRUE(OpenFiles({Main() / "a.jpg"}));
+    auto* data = new QMimeData;
+    data->setData(RegisterClipboardFormat(dataxfer::kFormatHDrop), dataxfer::BuildDropFilesBlock(many));
+    QGuiApplication::clipboard()->setMimeData(data);
+    m_viewer->RunCommand(VIEWER_EDIT_PASTE);
+    const CDirRefTable& entries = m_viewer->GetEntries();
+    ASSERT_EQ(entries.GetCount(), 151);
+    for (int i = 0; i < 150; ++i)
+        ASSERT_EQ(entries.GetAt(i)->GetPath(), many[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(Names().back(), "a.jpg");
+
+    struct Bad {
+        const char* what;
+        const char* format;
+        QByteArray bytes;
+    };
+    QByteArray truncated = dataxfer::BuildDropFilesBlock({U16(Main() / "b.jpg")});
+    truncated.chop(6);
+    QByteArray oversized = dataxfer::BuildDropFilesBlock({U16(Main() / "b.jpg")});
+    oversized[0] = '\x7f';
+    oversized[1] = '\x7f';
+    const Bad bad[] = {
+        {"a remote entry", dataxfer::kUriListMimeType, "https://example.org/b.jpg\r\n"},
+        {"a relative entry", dataxfer::kUriListMimeType, "b.jpg\r\n"},
+        {"a truncated block", nullptr, truncated},
+        {"a block whose list lies outside it", nullptr, oversized},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.what);
+        ASSERT_TRUE(OpenFiles({Main() / "a.jpg"}));
+        auto* mime = new QMimeData;
+        mime->setData(b.format ? QString::fromLatin1(b.format) : RegisterClipboardFormat(dataxfer::kFormatHDrop),
+                      b.bytes);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        EXPECT_FALSE(State(VIEWER_EDIT_PASTE).first);
+        m_viewer->RunCommand(VIEWER_EDIT_PASTE);
+        EXPECT_EQ(Names(), std::vector<std::string>{"a.jpg"});
+    }
+}
+
+// ---- Open, close, desktop ----
+
+TEST_F(ViewerCommandsTest, WallpaperFormsByKeysOptionAndSelection)
+{
+    ASSERT_TRUE(OpenFiles({Main() / "a.jpg"}));
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    struct Call {
+        bool hasPath;
+        int flags;
+        bool hasCrop;
+        RECT crop;
+    };
+    std::vector<Call> calls;
+    GetViewerCommandHooks().wallpaper = [&](const char16_t* path, const char16_t*, int flags, const RECT* crop) {
+        calls.push_back({path != nullptr, flags, crop != nullptr, crop ? *crop : RECT{}});
+        return 1;
+    };
+    struct Case {
+        const char* what;
+        WORD command;
+        std::set<int> keys;
+        DWORD stretch;
+        RECT selection;
+        bool hasPath;
+        int flags;
+    };
+    const Case cases[] = {
+        {"Alt and Shift restore the previous", VIEWER_WALLPAPER, {VK_MENU, VK_SHIFT}, 1, {}, false, 0},
+        {"Shift tiles", VIEWER_WALLPAPER, {VK_SHIFT}, 1, {}, true, 1},
+        {"plain fits", VIEWER_WALLPAPER, {}, 1, {}, true, 16},
+        {"plain centres without stretching", VIEWER_WALLPAPER, {}, 0, {}, true, 0},
+        {"stretched", VIEWER_WALLPAPER_STRETCHED, {}, 1, {}, true, 32},
+        {"a selection crops", VIEWER_WALLPAPER_CENTERED, {}, 1, {4, 6, 30, 20}, true, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls.clear();
+        m_keys = c.keys;
+        {
+            auto guard = m_options->GetGenericOptions().GetGuard();
+            guard.Lock()->StretchWallpaper = c.stretch;
+        }
+        View()->SetSelection(c.selection);
+        m_viewer->RunCommand(c.command);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].hasPath, c.hasPath);
+        EXPECT_EQ(calls[0].flags, c.flags);
+        const bool cropped = c.selection.right > c.selection.left;
+        EXPECT_EQ(calls[0].hasCrop, cropped);
+        if (cropped)
+            EXPECT_EQ(calls[0].crop.right, c.selection.right);
+    }
+}
+
+TEST_F(ViewerCommandsTest, OpenAddsAfterTheCurrentAndCloseAllLeavesFullScreen)
+{
+    ASSERT_TRUE(OpenFiles({Main() / "a.jpg", Main() / "b.jpg"}, 0));
+    GetViewerCommandHooks().openDialog = [&](ImageOpenDialog& dialog) {
+        EXPECT_TRUE(dialog.multiSelect);
+        dialog.paths = {U16(Other() / "q.jpg")};
+        return true;
+    };
+    m_viewer->RunCommand(VIEWER_FILE_OPEN);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.jpg", "q.jpg", "b.jpg"}));
+    std::u16string folder;
+    FileOptions([&](CFileOperationOptions& ops) { folder = ops.OpenFolder; });
+    EXPECT_EQ(folder, U16(Other()));
+    // A cancelled dialog changes neither the list nor the folder.
+    GetViewerCommandHooks().openDialog = [](ImageOpenDialog&) { return false; };
+    m_viewer->RunCommand(VIEWER_FILE_OPEN);
+    EXPECT_EQ(Names().size(), 3u);
+
+    m_viewer->RunCommand(VIEWER_FILE_CLOSE);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    m_viewer->SetFullScreen(true, true);
+    ASSERT_TRUE(m_viewer->IsFullScreen());
+    m_viewer->RunCommand(VIEWER_FILE_CLOSEALL);
+    EXPECT_TRUE(Names().empty());
+    EXPECT_FALSE(m_viewer->IsFullScreen());
+    EXPECT_FALSE(State(VIEWER_FILE_CLOSE).first);
+    EXPECT_FALSE(State(VIEWER_FILE_CLOSEALL).first);
+}
+
+// ---- Stepping and states ----
+
+TEST_F(ViewerCommandsTest, RandomOrderWithoutWrapStopsAtItsEnds)
+{
+    ASSERT_TRUE(OpenFolder(Main() / "a.jpg"));
+    ViewerOptions([](CViewerOptions& viewer) {
+        viewer.ViewerSSSequenceMode = 2;
+        viewer.ViewerSSWrap = 0;
+    });
+    // Before the order exists, previous is off without wrap.
+    EXPECT_FALSE(State(VIEWER_VIEW_SSPREV).first);
+    m_viewer->StartSlideShow();
+    m_viewer->StopSlideShow();
+    EXPECT_FALSE(State(VIEWER_VIEW_SSPREV).first);
+    std::set<std::string> seen = {Current()};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(State(VIEWER_VIEW_SSNEXT).first);
+        m_viewer->RunCommand(VIEWER_VIEW_SSNEXT);
+        seen.insert(Current());
+        EXPECT_TRUE(State(VIEWER_VIEW_SSPREV).first);
+    }
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_FALSE(State(VIEWER_VIEW_SSNEXT).first);
+    const std::string last = Current();
+    m_viewer->RunCommand(VIEWER_VIEW_SSNEXT);
+    EXPECT_EQ(Current(), last);
+}
+
+TEST_F(ViewerCommandsTest, FirstAndLastAndInDevelopTheLastRawEntry)
+{
+    for (const char* name : {"d1.dng", "d2.dng"})
+        fs::copy_file(Main() / "a.jpg", Main() / name);
+    ASSERT_TRUE(OpenFiles({Main() / "a.jpg", Main() / "d1.dng", Main() / "b.jpg", Main() / "d2.dng", Main() / "c.jpg"},
+                          2));
+    EXPECT_TRUE(State(VIEWER_VIEW_FIRST).first);
+    m_viewer->RunCommand(VIEWER_VIEW_LAST);
+    EXPECT_EQ(Current(), "c.jpg");
+    EXPECT_FALSE(State(VIEWER_VIEW_LAST).first);
+    m_viewer->RunCommand(VIEWER_VIEW_FIRST);
+    EXPECT_EQ(Current(), "a.jpg");
+    EXPECT_FALSE(State(VIEWER_VIEW_FIRST).first);
+
+    GetViewerCommandHooks().sessionSupports = [](const DirEntryRefCountPtr& entry, int mode) {
+        return mode == 1 && entry->GetPath().ends_with(u".dng");
+    };
+    m_viewer->m_inEditMode = 1;
+    m_viewer->m_inDevelopMode = 1;
+    m_viewer->RunCommand(VIEWER_VIEW_LAST);
+    EXPECT_EQ(Current(), "d2.dng");
+    EXPECT_FALSE(State(NEXTIMAGE).first);
+    EXPECT_TRUE(State(PREVIMAGE).first);
+    m_viewer->m_inEditMode = 0;
+    m_viewer->m_inDevelopMode = 0;
+}
+
+TEST_F(ViewerCommandsTest, WindowCommandsOnOneMonitorAndInFullScreen)
+{
+    ASSERT_TRUE(OpenFiles({Main() / "a.jpg"}));
+    for (WORD command : {VIEWER_SECONDMONITOR_LIST, VIEWER_SECONDMONITOR_PREVIEW}) {
+        EXPECT_FALSE(State(command).first) << command;
+        EXPECT_FALSE(State(command).second) << command;
+    }
+    // Hiding the status bar in full screen keeps the option; leaving shows the bar again.
+    m_viewer->SetFullScreen(true, false);
+    m_viewer->GetStatusBar()->show();
+    m_viewer->RunCommand(VIEWER_VIEW_STATUSBAR);
+    EXPECT_TRUE(m_viewer->GetStatusBar()->isHidden());
+    DWORD shown = 0;
+    ViewerOptions([&](CViewerOptions& viewer) { shown = viewer.ViewerShowStatusbar; });
+    EXPECT_EQ(shown, 1u);
+    m_viewer->SetFullScreen(false, false);
+    EXPECT_FALSE(m_viewer->GetStatusBar()->isHidden());
+    // Outside full screen the option follows.
+    m_viewer->RunCommand(VIEWER_VIEW_STATUSBAR);
+    ViewerOptions([&](CViewerOptions& viewer) { shown = viewer.ViewerShowStatusbar; });
+    EXPECT_EQ(shown, 0u);
+    EXPECT_FALSE(State(VIEWER_VIEW_STATUSBAR).second);
+}
+
+TEST_F(ViewerCommandsTest, ZoomStepsFromBetweenTheTableEntries)
+{
+    ASSERT_TRUE(OpenFiles({Main() / "a.jpg"}));
+    struct Case {
+        double from;
+        double up;
+        double down;
+    };
+    for (const Case& c : {Case{1.0, 1.5, 0.7}, Case{1.23, 1.5, 1.0}, Case{0.996, 1.5, 0.7}}) {
+        SCOPED_TRACE(c.from);
+        m_viewer->SetZoom(c.from);
+        m_viewer->RunCommand(VIEWER_ZOOM_IN);
+        EXPECT_DOUBLE_EQ(View()->GetZoom(), c.up);
+        EXPECT_EQ(m_viewer->GetZoomChosen(), 1);
+        m_viewer->SetZoom(c.from);
+        m_viewer->RunCommand(VIEWER_ZOOM_OUT);
+        EXPECT_DOUBLE_EQ(View()->GetZoom(), c.down);
+    }
+    m_viewer->SetZoom(100.0);
+    EXPECT_FALSE(State(VIEWER_ZOOM_IN).first);
+    m_viewer->SetZoom(0.01);
+    EXPECT_FALSE(State(VIEWER_ZOOM_OUT).first);
+    m_viewer->RunCommand(VIEWER_ZOOM_100);
+    EXPECT_EQ(m_viewer->GetZoomChosen(), 0);
+    EXPECT_TRUE(State(VIEWER_ZOOM_100).second);
+}
+
+TEST_F(ViewerCommandsTest, ZoomToAreaFillsTheViewWithTheDraggedArea)
+{
+    ASSERT_TRUE(OpenFiles({Main() / "a.jpg"}));
+    ASSERT_TRUE(View()->IsPanTool());
+    m_viewer->RunCommand(VIEWER_ZOOM_AREA);
+    ASSERT_TRUE(m_viewer->IsZoomAreaArmed());
+    EXPECT_TRUE(View()->IsSelectTool());
+    // Armed twice is still one drag.
+    m_viewer->RunCommand(VIEWER_ZOOM_AREA);
+    // The drag ends with a selection of 16 x 12 pixels.
+    View()->SetSelection(RECT{8, 8, 24, 20});
+    View()->OnSelectionMade();
+    const SIZE area = m_viewer->GetViewArea();
+    const double expected = std::min(std::min(area.cx / 16.0, area.cy / 12.0), 100.0);
+    EXPECT_DOUBLE_EQ(View()->GetZoom(), expected);
+    EXPECT_FALSE(m_viewer->IsZoomAreaArmed());
+    EXPECT_TRUE(View()->IsPanTool());
+    EXPECT_EQ(m_viewer->GetZoomChosen(), 1);
+    const RECT none = View()->GetSelection(1);
+    EXPECT_EQ(none.right - none.left, 0);
+    // Later selections are the select tool's own again: the zoom stays.
+    m_viewer->SetZoom(1.0);
+    View()->SetSelection(RECT{0, 0, 4, 4});
+    View()->OnSelectionMade();
+    EXPECT_DOUBLE_EQ(View()->GetZoom(), 1.0);
+}
+
+TEST_F(ViewerCommandsTest, ZoomLockPressedTwiceRestartsTheReadAheadOnce)
+{
+    for (const char* name : {"big1.jpg", "big2.jpg", "big3.jpg"})
+        WriteTestJpeg(m_dir.path() / name, 2400, 1800, name[3]);
+    ASSERT_TRUE(OpenFiles({m_dir.path() / "big1.jpg", m_dir.path() / "big2.jpg", m_dir.path() / "big3.jpg"}));
+    ASSERT_NE(m_viewer->GetNextImage(), nullptr);
+    m_viewer->RunCommand(VIEWER_ZOOM_100);
+    m_viewer->RunCommand(VIEWER_ZOOM_LOCK);
+    m_viewer->RunCommand(VIEWER_ZOOM_LOCK);
+    EXPECT_EQ(m_viewer->GetZoomMode(), 4);
+    EXPECT_EQ(m_viewer->GetZoomChosen(), 1);
+    EXPECT_EQ(m_viewer->GetZoomLockReadAheadRestarts(), 1);
+    EXPECT_TRUE(State(VIEWER_ZOOM_LOCK).second);
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
+}
+
+TEST_F(ViewerCommandsTest, KeysReachTheFileCommands)
+{
+    ASSERT_TRUE(OpenFolder(Main() / "b.jpg"));
+    int renames = 0;
+    GetViewerCommandHooks().renameDialog = [&](QWidget*, RenameFileRecord&) -> INT_PTR {
+        ++renames;
+        return 0;
+    };
+    m_viewer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_viewer.get()));
+    QTest::keyClick(m_viewer.get(), Qt::Key_F2);
+    EXPECT_EQ(renames, 1);
+    QTest::keyClick(m_viewer.get(), Qt::Key_End);
+    EXPECT_EQ(Current(), "c.jpg");
+    QTest::keyClick(m_viewer.get(), Qt::Key_Home);
+    EXPECT_EQ(Current(), "a.jpg");
+    m_keys = {VK_CONTROL};
+    QTest::keyClick(m_viewer.get(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_FALSE(fs::exists(Main() / "a.jpg"));
+    EXPECT_EQ(Current(), "b.jpg");
+}
+
+} // namespace
+} // namespace orquil::test
