@@ -48,40 +48,37 @@ template <class T> struct Despeckler {
     static int Successor(int v) { return v == kTop ? 0 : v + 1; }
     static T Limit(int v) { return static_cast<T>(std::clamp(v, 0, kTop)); }
 
-    // Each half-block reads one plane and writes the other over the interior.
+    // Each half-block reads one plane and writes the other over the interior; the zero frame lets
+    // every neighbour be a fixed offset from the sample.
+    template <class Step> void Pass(FramedPlane<T>& from, FramedPlane<T>& to, int ex, int ey, Step step) const
+    {
+        const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(ey) * from.width + ex;
+        for (int y = 0; y < height; ++y) {
+            const T* in = from.At(0, y);
+            T* out = to.At(0, y);
+            for (int x = 0; x < width; ++x)
+                out[x] = step(static_cast<int>(in[x]), static_cast<int>(in[x + offset]), static_cast<int>(in[x - offset]));
+        }
+    }
     void RaiseFirst(FramedPlane<T>& p, FramedPlane<T>& q, int ex, int ey) const
     {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const int v = *p.At(x, y);
-                *q.At(x, y) = *p.At(x + ex, y + ey) > v ? Limit(v + kStep) : static_cast<T>(v);
-            }
+        Pass(p, q, ex, ey, [](int v, int e, int) { return e > v ? Limit(v + kStep) : static_cast<T>(v); });
     }
     void RaiseSecond(FramedPlane<T>& q, FramedPlane<T>& p, int ex, int ey) const
     {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const int v = *q.At(x, y);
-                const bool fire = v < Successor(*q.At(x - ex, y - ey)) && v < *q.At(x + ex, y + ey);
-                *p.At(x, y) = fire ? Limit(v + kStep) : static_cast<T>(v);
-            }
+        Pass(q, p, ex, ey, [](int v, int e, int opposite) {
+            return v < Successor(opposite) && v < e ? Limit(v + kStep) : static_cast<T>(v);
+        });
     }
     void LowerFirst(FramedPlane<T>& p, FramedPlane<T>& q, int ex, int ey) const
     {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const int v = *p.At(x, y);
-                *q.At(x, y) = v > Successor(*p.At(x + ex, y + ey)) ? Limit(v - kStep) : static_cast<T>(v);
-            }
+        Pass(p, q, ex, ey, [](int v, int e, int) { return v > Successor(e) ? Limit(v - kStep) : static_cast<T>(v); });
     }
     void LowerSecond(FramedPlane<T>& q, FramedPlane<T>& p, int ex, int ey) const
     {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const int v = *q.At(x, y);
-                const bool fire = v > Successor(*q.At(x - ex, y - ey)) && v > *q.At(x + ex, y + ey);
-                *p.At(x, y) = fire ? Limit(v - kStep) : static_cast<T>(v);
-            }
+        Pass(q, p, ex, ey, [](int v, int e, int opposite) {
+            return v > Successor(opposite) && v > e ? Limit(v - kStep) : static_cast<T>(v);
+        });
     }
 };
 

@@ -76,6 +76,20 @@ template <class T> int MedianWorker(CDIBPtr& output, const CDIBPtr& input, CFilt
         T* target = reinterpret_cast<T*>(output->GetScanLine(y));
         for (int x = 0; x < width; ++x) {
             const bool interior = x > 0 && x + 1 < width && y > 0 && y + 1 < height;
+            if (interior && shape == 0) {
+                // The common case: nine cells, all inside, straight from the three rows.
+                const T* up = rows[0] + (x - 1) * m;
+                const T* mid = rows[1] + (x - 1) * m;
+                const T* down = rows[2] + (x - 1) * m;
+                for (int c = 0; c < channels; ++c) {
+                    T samples[9] = {up[c],  up[m + c],  up[2 * m + c],  mid[c], mid[m + c],
+                                    mid[2 * m + c], down[c], down[m + c], down[2 * m + c]};
+                    target[x * m + c] = Median9(samples);
+                }
+                if (m == 4)
+                    target[x * m + 3] = 255;
+                continue;
+            }
             for (int c = 0; c < channels; ++c) {
                 T samples[9];
                 int n = 0;
@@ -87,7 +101,7 @@ template <class T> int MedianWorker(CDIBPtr& output, const CDIBPtr& input, CFilt
                 }
                 // A corner of the corner cross has one diagonal neighbour inside: the median of
                 // the pixel and that one (the lower), rather than an unwritten sample.
-                target[x * m + c] = interior && shape == 0 ? Median9(samples) : Select(samples, n);
+                target[x * m + c] = Select(samples, n);
             }
             if (m == 4)
                 target[x * m + 3] = 255;
