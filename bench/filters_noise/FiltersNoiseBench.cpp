@@ -1,0 +1,187 @@
+// The noise filters and the local contrast maps on a photo-like 24-bit picture, beside their peers:
+// the 3 x 3 median against vips_median (size 3), despeckle against ImageMagick's
+// "convert IN.ppm -despeckle OUT.ppm" (its time includes reading and writing the uncompressed
+// picture), and the local minimum and maximum maps at radius 100 against a vips rank filter plus
+// a box blur over the same window (a stated factor of 2: the ladder runs several passes a map).
+// Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through run stays quick.
+// The ratio lines compare ours with the peer (below 1: ours is faster).
+
+#include "bench/BenchFolder.h"
+#include "bench/support/BenchRatios.h"
+#include "bench/support/QuietTool.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/filters/adjust/CDespeckle.h"
+#include "imaging/filters/adjust/CMedian.h"
+#include "imaging/filters/adjust/LocalMinMax.h"
+
+#include <benchmark/benchmark.h>
+#include <vips/vips.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kConvert = "/usr/bin/convert";
+
+SIZE SourceSize() { return orquil::bench::FullSize() ? SIZE{6000, 4000} : SIZE{640, 480}; }
+
+struct Picture {
+    CDIBPtr dib;
+    std::vector<std::uint8_t> bytes; // top-down, red first
+    int width = 0, height = 0;
+    fs::path ppm;
+};
+
+const Picture& Source()
+{
+    static const Picture picture = [] {
+        CDIBFactory::CreateInstance();
+        Picture p;
+        const SIZE size = SourceSize();
+        p.width = size.cx;
+        p.height = size.cy;
+        p.dib = CDIBFactory::Acquire()->GetDIB(size.cx, size.cy, 24);
+        p.bytes.resize(static_cast<std::size_t>(size.cx) * size.cy * 3);
+        std::uint32_t noise = 12345;
+        for (int y = 0; y < size.cy; ++y) {
+            BYTE* row = p.dib->GetScanLine(size.cy - 1 - y);
+            for (int x = 0; x < size.cx; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    noise = noise * 1103515245u + 12345u;
+                    const double base = 128 + 90 * std::sin(x * 0.011 + c) * std::cos(y * 0.007);
+                    const int v = std::clamp(static_cast<int>(base) + static_cast<int>((noise >> 24) % 21) - 10, 0, 255);
+                    p.bytes[(static_cast<std::size_t>(y) * size.cx + x) * 3 + c] = static_cast<std::uint8_t>(v);
+                    row[3 * x + 2 - c] = static_cast<BYTE>(v);
+                }
+        }
+        p.ppm = orquil::bench::ScratchFolder("filters-noise") / "source.ppm";
+        std::ofstream out(p.ppm, std::ios::binary);
+        out << "P6\n" << size.cx << " " << size.cy << "\n255\n";
+        out.write(reinterpret_cast<const char*>(p.bytes.data()), static_cast<std::streamsize>(p.bytes.size()));
+        return p;
+    }();
+    return picture;
+}
+
+VipsImage* VipsSource()
+{
+    const Picture& p = Source();
+    return vips_image_new_from_memory(p.bytes.data(), p.bytes.size(), p.width, p.height, 3, VIPS_FORMAT_UCHAR);
+}
+
+/// Runs a vips operation to its end (vips is lazy until the pixels are asked for).
+void Realise(VipsImage* image)
+{
+    std::size_t length = 0;
+    void* out = image ? vips_image_write_to_memory(image, &length) : nullptr;
+    g_free(out);
+}
+
+void BM_Median_Ours(benchmark::State& state)
+{
+    const Picture& p = Source();
+    for (auto _ : state) {
+        CMedian filter;
+        CMedianParams params;
+        params.Neighborhood = 0;
+        CDIBPtr output;
+        benchmark::DoNotOptimize(filter.Apply(output, p.dib, params).Get());
+    }
+}
+
+void BM_Median_Vips(benchmark::State& state)
+{
+    if (VIPS_INIT("bench"))
+        state.SkipWithError("vips did not start");
+    VipsImage* image = VipsSource();
+    for (auto _ : state) {
+        VipsImage* out = nullptr;
+        vips_median(image, &out, 3, nullptr);
+        Realise(out);
+        g_object_unref(out);
+    }
+    g_object_unref(image);
+}
+
+void BM_Despeckle_Ours(benchmark::State& state)
+{
+    const Picture& p = Source();
+    for (auto _ : state) {
+        CDespeckle filter;
+        CDespeckleParams params;
+        CDIBPtr output;
+        benchmark::DoNotOptimize(filter.Apply(output, p.dib, params).Get());
+    }
+}
+
+void BM_Despeckle_Convert(benchmark::State& state)
+{
+    const Picture& p = Source();
+    const fs::path out = p.ppm.parent_path() / "despeckled.ppm";
+    orquil::bench::QuietTool tool({kConvert, p.ppm.string(), "-despeckle", out.string()});
+    for (auto _ : state) {
+        if (!tool.Run().succeeded) {
+            state.SkipWithError("convert failed");
+            return;
+        }
+    }
+}
+
+void BM_LocalMinMax_Ours(benchmark::State& state)
+{
+    const Picture& p = Source();
+    const std::size_t stride = (static_cast<std::size_t>(p.width) + 3) & ~static_cast<std::size_t>(3);
+    std::vector<BYTE> low(stride * p.height), high(stride * p.height);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            IP_LocalMinMax(p.dib, low.data(), high.data(), 100, 100, 1, 2, nullptr, nullptr, 0.0f, 1.0f));
+}
+
+void BM_LocalMinMax_Vips(benchmark::State& state)
+{
+    if (VIPS_INIT("bench"))
+        state.SkipWithError("vips did not start");
+    VipsImage* image = VipsSource();
+    const int window = 2 * 100 + 1;
+    for (auto _ : state) {
+        // The channel minimum and maximum, each a rank filter over the window then a box mean.
+        VipsImage *lowest = nullptr, *highest = nullptr;
+        vips_bandrank(&image, &lowest, 1, "index", 0, nullptr);
+        vips_bandrank(&image, &highest, 1, "index", 2, nullptr);
+        for (VipsImage* map : {lowest, highest}) {
+            VipsImage *ranked = nullptr, *mask = nullptr, *boxed = nullptr;
+            vips_rank(map, &ranked, window, window, map == lowest ? 0 : window * window - 1, nullptr);
+            mask = vips_image_new_matrix(window, 1);
+            for (int i = 0; i < window; ++i)
+                *VIPS_MATRIX(mask, i, 0) = 1;
+            vips_image_set_double(mask, "scale", window);
+            vips_convsep(ranked, &boxed, mask, "precision", VIPS_PRECISION_INTEGER, nullptr);
+            Realise(boxed);
+            g_object_unref(boxed);
+            g_object_unref(mask);
+            g_object_unref(ranked);
+        }
+        g_object_unref(lowest);
+        g_object_unref(highest);
+    }
+    g_object_unref(image);
+}
+
+} // namespace
+
+BENCHMARK(BM_Median_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Median_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Despeckle_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Despeckle_Convert)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LocalMinMax_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LocalMinMax_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("median-3x3-vs-vips", "BM_Median_Ours", "BM_Median_Vips", Wall);
+ORQUIL_BENCH_RATIO("despeckle-vs-convert", "BM_Despeckle_Ours", "BM_Despeckle_Convert", Wall);
+ORQUIL_BENCH_RATIO("local-min-max-r100-vs-rank-and-box", "BM_LocalMinMax_Ours", "BM_LocalMinMax_Vips", Wall);

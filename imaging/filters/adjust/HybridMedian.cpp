@@ -1,0 +1,98 @@
+#include "imaging/filters/adjust/HybridMedian.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+template <class T> T Median3(T a, T b, T c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
+
+template <class T> T Median5(T a, T b, T c, T d, T e)
+{
+    T s[5] = {a, b, c, d, e};
+    std::nth_element(s, s + 2, s + 5);
+    return s[2];
+}
+
+template <class T> T Pixel(const T* const* rows, int x, int y, SIZE size)
+{
+    const int w = size.cx, h = size.cy;
+    const auto row = [&](int k) { return rows[std::clamp(y + k, 0, h - 1) - y]; };
+    const auto col = [&](int k) { return std::clamp(x + k, 0, w - 1); };
+    T v[5], hz[5], d1[5], d2[5];
+    for (int k = -2; k <= 2; ++k) {
+        v[k + 2] = row(k)[x];
+        hz[k + 2] = rows[0][col(k)];
+        d1[k + 2] = row(k)[col(k)];
+        d2[k + 2] = row(k)[col(-k)];
+    }
+    const T c = rows[0][x];
+    const T mV = Median5(v[0], v[1], v[2], v[3], v[4]);
+    const T mH = Median5(hz[0], hz[1], hz[2], hz[3], hz[4]);
+    const T mD1 = Median5(d1[0], d1[1], d1[2], d1[3], d1[4]);
+    const T mD2 = Median5(d2[0], d2[1], d2[2], d2[3], d2[4]);
+    return Median3(c, Median3(c, mV, mD1), Median3(c, mH, mD2));
+}
+
+template <class T>
+int Blend(SIZE size, const T* source, T* destination, float o, ImagingProgress progress, void* user, double start,
+          double end)
+{
+    const int w = size.cx, h = size.cy;
+    if (w <= 0 || h <= 0 || !source || !destination)
+        return 0;
+    const std::size_t stride = (static_cast<std::size_t>(w) * sizeof(T) * 8 + 31) / 32 * 4;
+    // One buffer for both: the medians read a copy of the picture as it was.
+    std::vector<std::uint8_t> copy;
+    const auto* base = reinterpret_cast<const std::uint8_t*>(source);
+    if (source == destination) {
+        copy.assign(base, base + stride * h);
+        base = copy.data();
+    }
+    const auto rowAt = [&](int y) { return reinterpret_cast<const T*>(base + stride * static_cast<std::size_t>(y)); };
+    const std::int64_t e = static_cast<std::int64_t>(std::clamp(o, 0.0f, 1.0f) * 65536.0f + 0.5f);
+    std::atomic<int> done{0};
+    std::atomic<int> carryOn{1};
+#pragma omp parallel for schedule(static) if (h > 100)
+    for (int y = 0; y < h; ++y) {
+        if (!carryOn.load())
+            continue;
+        const T* five[5];
+        for (int k = -2; k <= 2; ++k)
+            five[k + 2] = rowAt(std::clamp(y + k, 0, h - 1));
+        const T* const* rows = five + 2;
+        const T* in = rowAt(y);
+        T* out = reinterpret_cast<T*>(reinterpret_cast<std::uint8_t*>(destination) + stride * static_cast<std::size_t>(y));
+        for (int x = 0; x < w; ++x)
+            out[x] = static_cast<T>(((65536 - e) * in[x] + e * Pixel(rows, x, y, size) + 32768) >> 16);
+        const int rowsDone = done.fetch_add(1) + 1;
+        if (omp_get_thread_num() == 0 && progress &&
+            progress(user, static_cast<int>(100 * (start + static_cast<double>(rowsDone) / h * (end - start))), 100) == 0)
+            carryOn.store(0);
+    }
+    return carryOn.load();
+}
+
+} // namespace
+
+std::uint8_t HybridMedianPixel(const std::uint8_t* const* rows, int x, int y, SIZE size) { return Pixel(rows, x, y, size); }
+std::uint16_t HybridMedianPixel(const std::uint16_t* const* rows, int x, int y, SIZE size)
+{
+    return Pixel(rows, x, y, size);
+}
+
+int HybridMedianBlend(SIZE size, const std::uint8_t* source, std::uint8_t* destination, float o,
+                      ImagingProgress progress, void* user, double start, double end)
+{
+    return Blend(size, source, destination, o, progress, user, start, end);
+}
+
+int HybridMedianBlend(SIZE size, const std::uint16_t* source, std::uint16_t* destination, float o,
+                      ImagingProgress progress, void* user, double start, double end)
+{
+    return Blend(size, source, destination, o, progress, user, start, end);
+}
