@@ -74,6 +74,12 @@ TEST_F(ImagingTest, PixelExplosionIsSeededAndDrawsOncePerPixel)
     RunFilter<CPixelExplosion>(input, params);
     EXPECT_EQ(orquil::imaging::Random(), expected);
 
+    // A diagonal above 262,136 at full strength makes 32767 / r less than 1: the divisor stays 1.
+    CPixelExplosionParams full;
+    full.strength = 100;
+    const CDIBPtr wide = Flat24(262200, 1, 9, 8, 7);
+    EXPECT_TRUE(SameImagePixels(RunFilter<CPixelExplosion>(wide, full), wide));
+
     // Out-of-range settings clamp; none divides by zero.
     for (int v : {INT_MIN, -1, 0, 5000, INT_MAX}) {
         CPixelExplosionParams odd;
