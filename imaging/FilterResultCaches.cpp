@@ -94,3 +94,8 @@ CDIBPtr CImageFilter::GetCachedZoomBlur(CDIBPtr& result, CZoomBlurParams& block)
     result = m_zoomBlurCache.Get(block, [&] { return RunFresh<CZoomBlur>(m_currentSource, block); });
     return result;
 }
+
+PixelHSL* CImageFilter::GetHSLTable(ImagingProgress progress, void* user)
+{
+    return GetPixelHSL(m_pixelHSL, m_currentSource, progress, user);
+}

@@ -20,11 +20,6 @@ CHSL::CHSL()
 
 CHSL::~CHSL() = default;
 
-PixelHSL* CHSL::GetHSLTable(ImagingProgress progress, void* user)
-{
-    return GetPixelHSL(m_pixelHSL, m_currentSource, progress, user);
-}
-
 int ApplyHSLShift(CHSL& filter, const CDIBPtr& input, const CDIBPtr& output, const CHSLParams& params)
 {
     if (!input || !output || input->GetBitCount() != output->GetBitCount() ||

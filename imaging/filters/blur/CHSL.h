@@ -13,8 +13,6 @@ public:
     int GetFilterType() const override { return 1; }
     int SupportsStrips() const override { return 1; }
     int GetNameResourceID() const override { return 8153; }
-    /// The per-pixel table of the current input (built on first use, kept until the caches go).
-    PixelHSL* GetHSLTable(ImagingProgress progress, void* user);
 };
 
 /// The worker: 1 done; 0 when the HSL table cannot be had, the depths differ or on a cancel.
