@@ -124,6 +124,9 @@ public:
     CDIBPtr GetCachedRadialWaves(CDIBPtr& result, CRadialWavesParams& block);
     CDIBPtr GetCachedRadialBlur(CDIBPtr& result, CRadialBlurParams& block);
     CDIBPtr GetCachedZoomBlur(CDIBPtr& result, CZoomBlurParams& block);
+    CDIBPtr GetCachedCrayonDrawing(CDIBPtr& result, ImagingProgress progress, void* user);
+    CDIBPtr GetCachedOld(CDIBPtr& result, COldParams& block);
+    CDIBPtr GetCachedGlowingEdges(CDIBPtr& result, CGlowingEdgesParams& block);
     /// Hue, saturation and lightness of every pixel of the current input (rows in memory order),
     /// built on first use and kept until the caches are freed; null when it cannot be built.
     PixelHSL* GetHSLTable(ImagingProgress progress, void* user);

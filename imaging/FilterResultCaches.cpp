@@ -7,6 +7,7 @@
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/filters/blur/CClouds.h"
 #include "imaging/filters/blur/CConvolve.h"
+#include "imaging/filters/blur/CompositeEffects.h"
 #include "imaging/filters/blur/CHSL.h"
 #include "imaging/filters/blur/CRadialBlur.h"
 #include "imaging/filters/blur/CRadialWaves.h"
@@ -98,4 +99,27 @@ CDIBPtr CImageFilter::GetCachedZoomBlur(CDIBPtr& result, CZoomBlurParams& block)
 PixelHSL* CImageFilter::GetHSLTable(ImagingProgress progress, void* user)
 {
     return GetPixelHSL(m_pixelHSL, m_currentSource, progress, user);
+}
+
+CDIBPtr CImageFilter::GetCachedCrayonDrawing(CDIBPtr& result, ImagingProgress progress, void* user)
+{
+    result = m_crayonDrawingCache.Get([&] {
+        CCrayonDrawingParams block;
+        block.progress = progress;
+        block.progressUser = user;
+        return RunFresh<CCrayonDrawing>(m_currentSource, block);
+    });
+    return result;
+}
+
+CDIBPtr CImageFilter::GetCachedOld(CDIBPtr& result, COldParams& block)
+{
+    result = m_oldCache.Get(block, [&] { return RunFresh<COld>(m_currentSource, block); });
+    return result;
+}
+
+CDIBPtr CImageFilter::GetCachedGlowingEdges(CDIBPtr& result, CGlowingEdgesParams& block)
+{
+    result = m_glowingEdgesCache.Get(block, [&] { return RunFresh<CGlowingEdges>(m_currentSource, block); });
+    return result;
 }

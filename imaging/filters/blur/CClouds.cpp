@@ -18,6 +18,8 @@ namespace {
 constexpr int kMaxOctaves = 64;
 // The lattice of a baseFrequency near 0 would need an unbounded margin.
 constexpr double kMaxBorder = 4096.0;
+// Smaller pictures cost less than waking the thread team.
+constexpr int kSmallPicture = 65536;
 
 } // namespace
 
@@ -68,7 +70,7 @@ int CPerlinNoise2D::Init()
         for (int o = 0; o < octaves; ++o) {
             grids.emplace_back(static_cast<std::size_t>(gridSize));
             std::vector<float>& grid = grids.back();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (gridSize > kSmallPicture)
             for (int i = 0; i < gridHeight; ++i)
                 for (int j = 0; j < gridWidth; ++j)
                     grid[static_cast<std::size_t>(i) * gridWidth + j] = IntegerNoise(j, i, o);
@@ -145,7 +147,8 @@ int RenderClouds(const CDIBPtr& output, const CCloudParams& params)
         normaliser = 1.0;
 
     std::atomic<int> go{1};
-#pragma omp parallel for schedule(static)
+    const bool large = static_cast<long long>(width) * height > kSmallPicture;
+#pragma omp parallel for schedule(static) if (large)
     for (int i = 0; i < height; ++i) {
         if (!go.load(std::memory_order_relaxed))
             continue;
