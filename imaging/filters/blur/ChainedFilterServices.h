@@ -15,6 +15,10 @@ struct ChainedFilterServices {
     /// The glow pixel routine over a 24-bit source, the edges from the filter's Sobel cache; 1 done.
     int (*glowingEdgesRows)(CImageFilter& filter, const CDIBPtr& output, const CDIBPtr& source,
                             const CGlowingEdgesParams& params) = nullptr;
+    /// CPyramidNLMDenoise through Apply with the lens blur's settings (the second and third 0.4, the
+    /// fourth 0, the rest their defaults); null on failure.
+    CDIBPtr (*lensDenoise)(const CDIBPtr& input, ImagingProgress progress, void* user, double progressStart,
+                           double progressEnd) = nullptr;
     /// CVariableBlur through Apply: each pixel blurred by its mask value up to the radius; null on failure.
     CDIBPtr (*variableBlur)(const CDIBPtr& input, const CDIBPtr& mask, float maximumRadius, ImagingProgress progress,
                             void* user, double progressStart, double progressEnd) = nullptr;
