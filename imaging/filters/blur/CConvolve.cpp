@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <omp.h>
+#include <vector>
 
 using namespace orquil::imaging;
 
@@ -49,6 +50,32 @@ bool ReportConvolveRow(const CConvolveParams& params, std::atomic<int>& go, int 
     return false;
 }
 
+// The interior of one row: each weight adds a whole shifted source row into the sums, which keeps
+// the inner loops contiguous.
+template <class Sum>
+void ConvolveInterior(const CDIBPtr& input, int y, int size, const std::int32_t* weights,
+                      const ConvolveNormalisation& norm, BYTE* out)
+{
+    const int width = input->GetWidth(), half = size / 2;
+    const int span = 3 * (width - 2 * half);
+    std::vector<Sum> sums(static_cast<std::size_t>(span), 0);
+    Sum* acc = sums.data();
+    for (int r = 0; r < size; ++r) {
+        const BYTE* row = input->GetScanLine(y - half + r);
+        for (int k = 0; k < size; ++k) {
+            const Sum w = weights[r * size + k];
+            if (w == 0)
+                continue;
+            const BYTE* src = row + 3 * k;
+            for (int i = 0; i < span; ++i)
+                acc[i] += w * src[i];
+        }
+    }
+    BYTE* target = out + 3 * half;
+    for (int i = 0; i < span; ++i)
+        target[i] = FinishConvolved(acc[i], norm);
+}
+
 } // namespace
 
 int ConvolveRows(const CDIBPtr& output, const CDIBPtr& input, const CConvolveParams& params)
@@ -70,30 +97,34 @@ int ConvolveRows(const CDIBPtr& output, const CDIBPtr& input, const CConvolvePar
     const std::int64_t signedSum = static_cast<std::int32_t>(sum);
     const ConvolveNormalisation norm = NormalisationOf(params, sum);
     const std::int32_t* weights = params.Kernel;
+    // Sums fit 32 bits while the weights' magnitudes times 255 do.
+    std::int64_t reach = 0;
+    for (int i = 0; i < size * size; ++i)
+        reach += weights[i] < 0 ? -static_cast<std::int64_t>(weights[i]) : weights[i];
+    const bool narrowSums = reach * 255 <= 0x7FFFFFFF;
 
     std::atomic<int> go{1};
-#pragma omp parallel for schedule(static)
+    // Below about a million multiply-adds a row team costs more than it saves.
+    const bool large = static_cast<long long>(width) * height * size * size > (1LL << 20);
+#pragma omp parallel for schedule(static) if (large)
     for (int y = 0; y < height; ++y) {
         if (!go.load(std::memory_order_relaxed))
             continue;
         BYTE* out = output->GetScanLine(y);
         const BYTE* own = input->GetScanLine(y);
         const bool borderRow = y < half || y >= height - half;
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                std::int64_t acc = 0;
-                if (borderRow || x < half || x >= width - half) {
-                    acc = signedSum * own[3 * x + c];
-                } else {
-                    for (int r = 0; r < size; ++r) {
-                        const BYTE* row = input->GetScanLine(y - half + r) + 3 * (x - half) + c;
-                        const std::int32_t* w = weights + r * size;
-                        for (int k = 0; k < size; ++k)
-                            acc += static_cast<std::int64_t>(w[k]) * row[3 * k];
-                    }
-                }
-                out[3 * x + c] = FinishConvolved(acc, norm);
-            }
+        if (borderRow || width <= 2 * half) {
+            for (int i = 0; i < 3 * width; ++i)
+                out[i] = FinishConvolved(signedSum * own[i], norm);
+        } else {
+            for (int i = 0; i < 3 * half; ++i)
+                out[i] = FinishConvolved(signedSum * own[i], norm);
+            for (int i = 3 * (width - half); i < 3 * width; ++i)
+                out[i] = FinishConvolved(signedSum * own[i], norm);
+            if (narrowSums)
+                ConvolveInterior<std::int32_t>(input, y, size, weights, norm, out);
+            else
+                ConvolveInterior<std::int64_t>(input, y, size, weights, norm, out);
         }
         ReportConvolveRow(params, go, y, height);
     }
@@ -101,7 +132,7 @@ int ConvolveRows(const CDIBPtr& output, const CDIBPtr& input, const CConvolvePar
         return 0;
 
     if (params.Grey) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (large)
         for (int y = 0; y < height; ++y) {
             if (!go.load(std::memory_order_relaxed))
                 continue;

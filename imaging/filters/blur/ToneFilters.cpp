@@ -48,6 +48,12 @@ CDIBPtr RunTone(CDIBPtr& current, CDIBPtr& output, const CDIBPtr& input, CFilter
     return output;
 }
 
+// Per-pixel rules this cheap pay for a thread team only on pictures of a million pixels or more.
+bool IsLargePicture(int width, int height)
+{
+    return static_cast<long long>(width) * height >= (1LL << 20);
+}
+
 int RoundToInt(double v)
 {
     return static_cast<int>(std::nearbyint(v));
@@ -123,7 +129,7 @@ int ThresholdRows(const CDIBPtr& output, const CDIBPtr& input, const CThresholdP
     const int threshold = params.Threshold;
     std::atomic<int> go{1};
     std::atomic<int> finished{0};
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (IsLargePicture(width, height))
     for (int y = 0; y < height; ++y) {
         if (!go.load(std::memory_order_relaxed))
             continue;
@@ -291,7 +297,7 @@ int SplitToneRows(const CDIBPtr& output, const CDIBPtr& input, const CSplitTonin
     const int width = input->GetWidth(), height = input->GetHeight();
     std::atomic<int> go{1};
     std::atomic<int> finished{0};
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (IsLargePicture(width, height))
     for (int y = 0; y < height; ++y) {
         if (!go.load(std::memory_order_relaxed))
             continue;
