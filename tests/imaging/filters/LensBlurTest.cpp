@@ -70,19 +70,6 @@ CLensBlurParams Lens(double strength)
     return params;
 }
 
-// The mean of the set samples of a 3 x 3 full kernel at (x, y), clipped at the edges.
-int BoxMean(const CDIBPtr& dib, int x, int y, int c)
-{
-    int sum = 0, count = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-            if (dib->Contains(x + dx, y + dy)) {
-                sum += PixelAt(dib, x + dx, y + dy)[c];
-                ++count;
-            }
-    return sum / count;
-}
-
 } // namespace
 
 TEST_F(LensBlurTest, AperturePicturesComeFromTheBundle)
@@ -137,19 +124,21 @@ TEST_F(LensBlurTest, UniformModeAveragesUnderTheKernelWithoutDarkeningEdges)
     const CDIBPtr out = RunFilter<CLensBlur>(input, zero);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->GetWidth(), 20);
-    // The 3 x 3 circle at side 3 is the thresholded disc: compare against its own set samples.
+    // Each pixel is the mean of the pixels under the set samples of the 3 x 3 kernel that lie inside.
     const CDIBPtr kernel = BuildApertureKernel(9, 3);
     ASSERT_TRUE(kernel);
-    int set = 0;
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 3; ++x)
-            set += kernel->GetScanLine(y)[x] != 0;
-    if (set == 9) {
-        for (int y = 0; y < 15; ++y)
-            for (int x = 0; x < 20; ++x)
-                for (int c = 0; c < 3; ++c)
-                    ASSERT_EQ(PixelAt(out, x, y)[c], BoxMean(input, x, y, c)) << x << "," << y;
-    }
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 20; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0, count = 0;
+                for (int ky = 0; ky < 3; ++ky)
+                    for (int kx = 0; kx < 3; ++kx)
+                        if (kernel->GetScanLine(ky)[kx] && input->Contains(x - 1 + kx, y - 1 + ky)) {
+                            sum += PixelAt(input, x - 1 + kx, y - 1 + ky)[c];
+                            ++count;
+                        }
+                ASSERT_EQ(PixelAt(out, x, y)[c], sum / std::max(count, 1)) << x << "," << y;
+            }
     const CDIBPtr flat = Flat24(25, 25, 60, 120, 180);
     CLensBlurParams wide = Lens(1.0);
     EXPECT_TRUE(SameImagePixels(RunFilter<CLensBlur>(flat, wide), flat)) << "edges divide by the samples inside";
