@@ -180,13 +180,18 @@ bool VibranceRows(CVibrance& filter, const CDIBPtr& output, const CDIBPtr& input
 
 CDIBPtr CVibrance::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params)
 {
-    CurrentInputScope current(m_currentSource, input);
     output = CDIBPtr();
     auto* block = dynamic_cast<CVibranceParams*>(&params);
     if (!input || !block)
         return output;
-    output = NewOutputLike(input);
-    if (output && !VibranceRows(*this, output, input, *block))
-        output = CDIBPtr();
+    {
+        CurrentInputScope current(m_currentSource, input);
+        output = NewOutputLike(input);
+        if (output && !VibranceRows(*this, output, input, *block))
+            output = CDIBPtr();
+    }
+    // The HSL table describes this input only; a later run on another picture must not read it.
+    if (!m_keepCache)
+        FreePixelHSL(m_pixelHSL);
     return output;
 }

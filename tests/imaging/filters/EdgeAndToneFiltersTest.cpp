@@ -317,3 +317,29 @@ TEST_F(ImagingTest, StripCapableFiltersGiveTheSameBytesHoweverSplit)
     CPosterizeParams lowPosterize;
     EXPECT_TRUE(RunFilter<CPosterize>(low, lowPosterize));
 }
+
+TEST_F(ImagingTest, HSLShiftReusedOnAnotherPictureReadsThatPicture)
+{
+    CHSL filter;
+    CHSLParams params;
+    params.Hue = 30;
+    params.Lightness = 10;
+    CDIBPtr out;
+    ASSERT_TRUE(filter.Apply(out, Random24(3, 2, 1), params));
+    const CDIBPtr larger = Random24(30, 9, 2);
+    CDIBPtr again;
+    ASSERT_TRUE(filter.Apply(again, larger, params));
+    EXPECT_TRUE(SameImagePixels(again, RunFilter<CHSL>(larger, params)));
+
+    // Saturation -100 greys, Lightness 100 whitens; grey pixels stay grey.
+    CHSLParams grey;
+    grey.Saturation = -100;
+    const CDIBPtr greyed = RunFilter<CHSL>(larger, grey);
+    ASSERT_TRUE(greyed);
+    for (int x = 0; x < 30; ++x)
+        EXPECT_TRUE(PixelAt(greyed, x, 4)[0] == PixelAt(greyed, x, 4)[1] &&
+                    PixelAt(greyed, x, 4)[1] == PixelAt(greyed, x, 4)[2]);
+    CHSLParams white;
+    white.Lightness = 100;
+    EXPECT_TRUE(SameImagePixels(RunFilter<CHSL>(larger, white), Flat24(30, 9, 255, 255, 255)));
+}

@@ -216,3 +216,39 @@ TEST_F(ImagingTest, SharedOutputStripsWriteOnlyTheirRows)
         params.outputDIB = CDIBPtr();
     }
 }
+
+TEST_F(ImagingTest, TinyPicturesAndFailingAllocationsNeverCrash)
+{
+    CCloudParams clouds;
+    clouds.octaves = 3;
+    clouds.persistence = 0.5;
+    clouds.frequency = 0.2;
+    clouds.sharpness = 0.98;
+    CRadialBlurParams radial;
+    CZoomBlurParams zoom;
+    CRadialWavesParams waves;
+    CShearParams shear;
+    const std::vector<std::function<CDIBPtr(const CDIBPtr&)>> filters = {
+        [&](const CDIBPtr& in) { return RunFilter<CClouds>(in, clouds); },
+        [&](const CDIBPtr& in) { return RunFilter<CRadialBlur>(in, radial); },
+        [&](const CDIBPtr& in) { return RunFilter<CZoomBlur>(in, zoom); },
+        [&](const CDIBPtr& in) { return RunFilter<CRadialWaves>(in, waves); },
+        [&](const CDIBPtr& in) { return RunFilter<CShear>(in, shear); },
+    };
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        for (const auto& [w, h] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{1, 9}, std::pair{9, 1}}) {
+            const CDIBPtr out = filters[i](Random24(w, h, 2));
+            ASSERT_TRUE(out) << i << ": " << w << " x " << h;
+            EXPECT_EQ(out->GetWidth(), w);
+        }
+        for (int failing = 1; failing <= 2; ++failing) {
+            const CDIBPtr input = Random24(6, 5, 3);
+            Factory().FailAllocationForTest(failing);
+            const CDIBPtr out = filters[i](input); // null or a whole picture
+            Factory().FailAllocationForTest(0);
+            if (out) {
+                EXPECT_EQ(out->GetHeight(), 5) << i;
+            }
+        }
+    }
+}

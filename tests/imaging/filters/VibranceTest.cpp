@@ -140,3 +140,20 @@ TEST_F(ImagingTest, VibranceSparesBinsWithoutProtectionWeight)
     CVibranceParams direct = t.Params(60);
     EXPECT_TRUE(SameImagePixels(RunFilter<CVibrance>(input, cached), RunFilter<CVibrance>(input, direct)));
 }
+
+TEST_F(ImagingTest, CachedHSLTableBelongsToOneRun)
+{
+    // Reused on a picture of another size, the filter must not read the first picture's table.
+    Tables t;
+    CVibrance filter;
+    CVibranceParams params = t.Params(40);
+    params.useCachedHSL = 1;
+    CDIBPtr out;
+    ASSERT_TRUE(filter.Apply(out, Make24(4, 3, [](int x, int, BYTE* p) { p[0] = 200, p[1] = 30, p[2] = BYTE(x); }),
+                             params));
+    const CDIBPtr larger = Colours();
+    CDIBPtr again;
+    CVibranceParams direct = t.Params(40);
+    ASSERT_TRUE(filter.Apply(again, larger, params));
+    EXPECT_TRUE(SameImagePixels(again, RunFilter<CVibrance>(larger, direct)));
+}
