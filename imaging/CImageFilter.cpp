@@ -164,6 +164,18 @@ void CImageFilter::FreeCaches()
     m_cachedBlur.Clear();
     m_cachedGreyMap.Clear();
     FreePixelHSL(m_pixelHSL);
+    m_hslCache.Free();
+    m_sobelCache.Free();
+    m_cloudsCache.Free();
+    m_radialWavesCache.Free();
+    m_radialBlurCache.Free();
+    m_zoomBlurCache.Free();
+    m_crayonDrawingCache.Free();
+    m_dauberCache.Free();
+    m_pixelateCache.Free();
+    m_oldCache.Free();
+    m_glowingEdgesCache.Free();
+    m_rippleCache.Free();
 }
 
 CDIBPtr CImageFilter::GetBlurredImage(float radius, int integerKernel, ImagingProgress progress, void* user,

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <span>
+
 #include <vector>
 
 /// Base of every parameter block: the progress callback with its user value and sub-range.
@@ -67,6 +68,14 @@ public:
     int RenormalizeEdges = 1; ///< non-zero: kernel weight outside the image leaves sum and divisor
 };
 
+struct ConvolutionKernel;
+class CCloudParams;
+class CRadialWavesParams;
+class CRadialBlurParams;
+class CZoomBlurParams;
+class COldParams;
+class CGlowingEdgesParams;
+
 class CImageFilter {
 public:
     CImageFilter();
@@ -74,7 +83,7 @@ public:
 
     /// Non-zero keeps the caches between runs; zero frees them.
     virtual void SetKeepCache(int keep);
-    /// Empties the blur, grey-map and pixel HSL caches.
+    /// Empties the blur, grey-map and pixel HSL caches and every result cache.
     void FreeCaches();
     /// The filter body: the result, or a null handle on failure or cancel.
     virtual CDIBPtr Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params) = 0;
@@ -103,6 +112,25 @@ public:
     CDIBPtr GetBlurredImage(float radius, int integerKernel, ImagingProgress progress, void* user,
                             const CDIBPtr& image, double rangeStart, double rangeEnd);
 
+    // Results of other filters on the current input, kept in the result caches (see FilterCaches.h).
+    // Each sets result and returns it; null when the filter fails or is cancelled.
+    /// The kernel's convolution as 8-bit grey, keyed by the kernel's Number.
+    CDIBPtr GetCachedConvolution(CDIBPtr& result, const ConvolutionKernel& kernel, ImagingProgress progress,
+                                 void* user);
+    CDIBPtr GetCachedHSL(CDIBPtr& result, int hue, int saturation, int lightness, ImagingProgress progress,
+                         void* user);
+    CDIBPtr GetCachedSobel(CDIBPtr& result, ImagingProgress progress, void* user);
+    CDIBPtr GetCachedClouds(CDIBPtr& result, CCloudParams& block);
+    CDIBPtr GetCachedRadialWaves(CDIBPtr& result, CRadialWavesParams& block);
+    CDIBPtr GetCachedRadialBlur(CDIBPtr& result, CRadialBlurParams& block);
+    CDIBPtr GetCachedZoomBlur(CDIBPtr& result, CZoomBlurParams& block);
+    CDIBPtr GetCachedCrayonDrawing(CDIBPtr& result, ImagingProgress progress, void* user);
+    CDIBPtr GetCachedOld(CDIBPtr& result, COldParams& block);
+    CDIBPtr GetCachedGlowingEdges(CDIBPtr& result, CGlowingEdgesParams& block);
+    /// Hue, saturation and lightness of every pixel of the current input (rows in memory order),
+    /// built on first use and kept until the caches are freed; null when it cannot be built.
+    PixelHSL* GetHSLTable(ImagingProgress progress, void* user);
+
 private:
     /// Runs the filter on overlapping strips of a contiguous input and stitches their results; null
     /// when any strip fails.
@@ -122,6 +150,19 @@ protected:
     CachedBlur m_cachedBlur;
     CachedGreyMap m_cachedGreyMap;
     PixelHSLTable m_pixelHSL;
+    // The result caches; the grey map above is the convolution's.
+    NumericResultCache<3> m_hslCache;
+    UnkeyedResultCache m_sobelCache;
+    BlockResultCache m_cloudsCache;
+    BlockResultCache m_radialWavesCache;
+    BlockResultCache m_radialBlurCache;
+    BlockResultCache m_zoomBlurCache;
+    UnkeyedResultCache m_crayonDrawingCache;
+    BlockResultCache m_dauberCache;
+    BlockResultCache m_pixelateCache;
+    BlockResultCache m_oldCache;
+    BlockResultCache m_glowingEdgesCache;
+    BlockResultCache m_rippleCache;
     std::vector<int> m_acceptedFormats;
     int m_threadCap = -1;
 };

@@ -50,14 +50,14 @@ public:
     std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<CLensBlurParams>(*this); }
     template <class Self> static auto Members(Self& s)
     {
-        return std::tie(s.Radius, s.Brightness, s.Blades, s.Rotation, s.DepthMap, s.UseDepthMap);
+        return std::tie(s.bokehType, s.strength, s.bokehBrightness, s.bokehFrequency, s.depthMask, s.quality);
     }
-    std::int32_t Radius = 8;
-    double Brightness = 0.2;
-    std::int32_t Blades = 5;
-    std::int32_t Rotation = 20;
-    CDIBPtr DepthMap;
-    std::int32_t UseDepthMap = 1;
+    std::int32_t bokehType = 8;       ///< aperture 0..20; 0..8 the polygons of 3 to 11 sides
+    double strength = 0.2;            ///< kernel side as a share of a tenth of the diagonal
+    std::int32_t bokehBrightness = 5; ///< highlight gain in tenths, 1..10 times
+    std::int32_t bokehFrequency = 20; ///< highlight threshold in percent
+    CDIBPtr depthMask;                ///< 8-bit grey of the input's size, or null for one kernel
+    std::int32_t quality = 1;         ///< 0 fast, 1 normal, 2 best
 };
 
 class CTiltShiftParams : public CFilterParams {
@@ -65,14 +65,20 @@ public:
     std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<CTiltShiftParams>(*this); }
     template <class Self> static auto Members(Self& s)
     {
-        return std::tuple_cat(std::tie(s.Mode, s.Saturation, s.Contrast, s.Band), CLensBlurParams::Members(s.LensBlur));
+        return std::tuple_cat(std::tie(s.blurType, s.blurStrength, s.saturationStrength, s.startGradient,
+                                       s.stopGradient, s.restartGradient, s.restartBlur),
+                              CLensBlurParams::Members(s.lensBlur));
     }
-    std::int32_t Mode = 0;
-    std::int32_t Saturation = 50;
-    std::int32_t Contrast = 20;
-    /// Centre, then the inner and outer edges of the focus band, as x, y pairs of picture fractions.
-    std::array<double, 8> Band{0.5, 0.1, 0.5, 0.4, 0.5, 0.6, 0.5, 0.9};
-    CLensBlurParams LensBlur;
+    std::int32_t blurType = 0;           ///< 0 variable blur, 1 lens blur
+    std::int32_t blurStrength = 50;      ///< largest variable-blur radius, pixels of the full picture
+    std::int32_t saturationStrength = 20;
+    /// Points as x, y fractions of the width and height, y in storage rows (0 the bottom row): the
+    /// outer and inner edges of the first ramp, then the inner and outer edges of the second.
+    std::array<double, 2> startGradient{0.5, 0.1};
+    std::array<double, 2> stopGradient{0.5, 0.4};
+    std::array<double, 2> restartGradient{0.5, 0.6};
+    std::array<double, 2> restartBlur{0.5, 0.9};
+    CLensBlurParams lensBlur;
 };
 
 class COilPaintParams : public CFilterParams {

@@ -98,16 +98,18 @@ TEST(ParamBlocks, DefaultsOfEveryClass)
         {"CLensBlurParams",
          [] {
              CLensBlurParams p;
-             return std::vector<double>{double(p.Radius), p.Brightness, double(p.Blades), double(p.Rotation),
-                                        double(p.DepthMap.IsValid() != nullptr), double(p.UseDepthMap)};
+             return std::vector<double>{double(p.bokehType), p.strength, double(p.bokehBrightness),
+                                        double(p.bokehFrequency), double(p.depthMask.IsValid() != nullptr),
+                                        double(p.quality)};
          },
          {8, 0.2, 5, 20, 0, 1}},
         {"CTiltShiftParams",
          [] {
              CTiltShiftParams p;
-             std::vector<double> v{double(p.Mode), double(p.Saturation), double(p.Contrast)};
-             v.insert(v.end(), p.Band.begin(), p.Band.end());
-             v.push_back(p.LensBlur.Radius);
+             std::vector<double> v{double(p.blurType), double(p.blurStrength), double(p.saturationStrength)};
+             for (const auto& point : {p.startGradient, p.stopGradient, p.restartGradient, p.restartBlur})
+                 v.insert(v.end(), point.begin(), point.end());
+             v.push_back(p.lensBlur.bokehType);
              return v;
          },
          {0, 50, 20, 0.5, 0.1, 0.5, 0.4, 0.5, 0.6, 0.5, 0.9, 8}},
@@ -183,12 +185,12 @@ TEST_F(ImagingTest, ClonesHoldTheirOwnReferences)
     CDIBPtr depth = Factory().GetDIB(4, 4, 8);
     CTiltShiftParams block;
     block.outputDIB = output;
-    block.LensBlur.DepthMap = depth;
+    block.lensBlur.depthMask = depth;
     const int outputCount = output.GetRefCount(), depthCount = depth.GetRefCount();
     {
         std::unique_ptr<CFilterParams> clone = block.Clone();
         auto& tilt = static_cast<CTiltShiftParams&>(*clone);
-        EXPECT_TRUE(tilt.LensBlur.DepthMap == block.LensBlur.DepthMap) << "the embedded block shares the map";
+        EXPECT_TRUE(tilt.lensBlur.depthMask == block.lensBlur.depthMask) << "the embedded block shares the map";
         EXPECT_TRUE(tilt.outputDIB == output);
     }
     EXPECT_EQ(output.GetRefCount(), outputCount);

@@ -1,0 +1,305 @@
+// The edge, tone and texture filters on a photo-like 24-bit picture, side by side with libvips and
+// ImageMagick: a 5 x 5 convolution (vips_conv), Sobel edges (vips_sobel), the radial blur
+// (convert -rotational-blur, on a PPM file), the lens blur at strength 0.5 (vips_conv with a disc
+// of the diameter our kernel has on its working picture) and posterize and threshold (vips_maplut).
+// Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through run stays quick.
+// The ratio lines compare ours with the peer (below 1: ours is faster).
+
+#include "bench/support/BenchRatios.h"
+#include "bench/support/QuietTool.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/filters/blur/CConvolve.h"
+#include "imaging/filters/blur/CRadialBlur.h"
+#include "imaging/filters/blur/CSobel.h"
+#include "imaging/filters/blur/ToneFilters.h"
+#include "imaging/filters/effects/CLensBlur.h"
+
+#include <benchmark/benchmark.h>
+#include <vips/vips.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kConvert = "/usr/bin/convert";
+constexpr double kLensStrength = 0.5;
+constexpr int kRadialAngle = 10;
+
+SIZE SourceSize()
+{
+    return orquil::bench::FullSize() ? SIZE{6000, 4000} : SIZE{640, 480};
+}
+
+struct Picture {
+    CDIBPtr dib;
+    std::vector<std::uint8_t> bytes; // vips layout: top-down, red first
+    int width = 0, height = 0;
+};
+
+const Picture& Source()
+{
+    static const Picture picture = [] {
+        CDIBFactory::CreateInstance();
+        const SIZE size = SourceSize();
+        Picture p;
+        p.width = size.cx;
+        p.height = size.cy;
+        p.dib = CDIBFactory::Acquire()->GetDIB(size.cx, size.cy, 24);
+        p.bytes.resize(static_cast<std::size_t>(size.cx) * size.cy * 3);
+        for (int y = 0; y < size.cy; ++y) {
+            BYTE* row = p.dib->GetScanLine(size.cy - 1 - y);
+            for (int x = 0; x < size.cx; ++x) {
+                const int v[3] = {static_cast<int>(127 + 120 * std::sin(x * 0.013 + y * 0.004)), 255 * y / size.cy,
+                                  (x * 7 + y * 3) % 256};
+                for (int c = 0; c < 3; ++c) {
+                    p.bytes[(static_cast<std::size_t>(y) * size.cx + x) * 3 + c] = static_cast<std::uint8_t>(v[c]);
+                    row[3 * x + 2 - c] = static_cast<BYTE>(v[c]);
+                }
+            }
+        }
+        return p;
+    }();
+    return picture;
+}
+
+VipsImage* ToVips(const Picture& p)
+{
+    return vips_image_new_from_memory(p.bytes.data(), p.bytes.size(), p.width, p.height, 3, VIPS_FORMAT_UCHAR);
+}
+
+void Render(VipsImage* image)
+{
+    std::size_t length = 0;
+    void* out = image ? vips_image_write_to_memory(image, &length) : nullptr;
+    benchmark::DoNotOptimize(out);
+    g_free(out);
+    if (image)
+        g_object_unref(image);
+}
+
+template <class Make> void RunOurs(benchmark::State& state, Make make)
+{
+    const Picture& p = Source();
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(make(p.dib).IsValid());
+    cpu.Report(state);
+}
+
+template <class Make> void RunVips(benchmark::State& state, Make make)
+{
+    VipsImage* image = ToVips(Source());
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        VipsImage* out = nullptr;
+        make(image, &out);
+        Render(out);
+    }
+    cpu.Report(state);
+    g_object_unref(image);
+}
+
+const std::int32_t kFiveByFive[25] = {1, 2, 3, 2, 1, 2, 4, 6, 4, 2, 3, 6, 9, 6, 3, 2, 4, 6, 4, 2, 1, 2, 3, 2, 1};
+
+VipsImage* MatrixImage(int side, const std::int32_t* weights, double scale)
+{
+    VipsImage* matrix = vips_image_new_matrix(side, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            *VIPS_MATRIX(matrix, x, y) = weights[y * side + x];
+    vips_image_set_double(matrix, "scale", scale);
+    return matrix;
+}
+
+// The side of our lens kernel on its working picture (quality 1: a diagonal of at most 600).
+int LensSide()
+{
+    const Picture& p = Source();
+    const double diagonal = std::min(600.0, std::hypot(p.width, p.height));
+    int n = static_cast<int>(diagonal * 0.1 * kLensStrength);
+    return n % 2 ? n : n + 1;
+}
+
+void BM_Convolve_Ours(benchmark::State& state)
+{
+    RunOurs(state, [](const CDIBPtr& dib) {
+        CConvolve filter;
+        CConvolveParams params;
+        params.Kernel = kFiveByFive;
+        params.KernelSize = 5;
+        CDIBPtr out;
+        return filter.Apply(out, dib, params);
+    });
+}
+
+void BM_Convolve_Vips(benchmark::State& state)
+{
+    VipsImage* matrix = MatrixImage(5, kFiveByFive, 81.0);
+    RunVips(state, [&](VipsImage* in, VipsImage** out) {
+        vips_conv(in, out, matrix, "precision", VIPS_PRECISION_INTEGER, nullptr);
+    });
+    g_object_unref(matrix);
+}
+
+void BM_Sobel_Ours(benchmark::State& state)
+{
+    RunOurs(state, [](const CDIBPtr& dib) {
+        CSobel filter;
+        CSobelParams params;
+        CDIBPtr out;
+        return filter.Apply(out, dib, params);
+    });
+}
+
+void BM_Sobel_Vips(benchmark::State& state)
+{
+    RunVips(state, [](VipsImage* in, VipsImage** out) { vips_sobel(in, out, nullptr); });
+}
+
+void BM_Posterize_Ours(benchmark::State& state)
+{
+    RunOurs(state, [](const CDIBPtr& dib) {
+        CPosterize filter;
+        CPosterizeParams params;
+        CDIBPtr out;
+        return filter.Apply(out, dib, params);
+    });
+}
+
+void BM_Threshold_Ours(benchmark::State& state)
+{
+    RunOurs(state, [](const CDIBPtr& dib) {
+        CThreshold filter;
+        CThresholdParams params;
+        CDIBPtr out;
+        return filter.Apply(out, dib, params);
+    });
+}
+
+// A 256-entry table as vips' one-band look-up image.
+VipsImage* LutImage(const BYTE table[256])
+{
+    return vips_image_new_from_memory_copy(table, 256, 256, 1, 1, VIPS_FORMAT_UCHAR);
+}
+
+void BM_Posterize_Vips(benchmark::State& state)
+{
+    BYTE table[256];
+    BuildPosterizeTable(5, table);
+    VipsImage* lut = LutImage(table);
+    RunVips(state, [&](VipsImage* in, VipsImage** out) { vips_maplut(in, out, lut, nullptr); });
+    g_object_unref(lut);
+}
+
+void BM_Threshold_Vips(benchmark::State& state)
+{
+    // The same work: the channel mean against the threshold, then one table.
+    BYTE table[256];
+    for (int i = 0; i < 256; ++i)
+        table[i] = i > 128 ? 255 : 0;
+    VipsImage* lut = LutImage(table);
+    RunVips(state, [&](VipsImage* in, VipsImage** out) {
+        VipsImage* mean = nullptr;
+        vips_bandmean(in, &mean, nullptr);
+        vips_maplut(mean, out, lut, nullptr);
+        g_object_unref(mean);
+    });
+    g_object_unref(lut);
+}
+
+void BM_LensBlur_Ours(benchmark::State& state)
+{
+    RunOurs(state, [](const CDIBPtr& dib) {
+        CLensBlur filter;
+        CLensBlurParams params;
+        params.strength = kLensStrength;
+        params.bokehType = 9;
+        CDIBPtr out;
+        return filter.Apply(out, dib, params);
+    });
+}
+
+void BM_LensBlur_Vips(benchmark::State& state)
+{
+    const int side = LensSide();
+    std::vector<std::int32_t> disc(static_cast<std::size_t>(side) * side);
+    int set = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const double dx = x - side / 2, dy = y - side / 2;
+            disc[y * side + x] = dx * dx + dy * dy <= (side / 2.0) * (side / 2.0) ? 1 : 0;
+            set += disc[y * side + x];
+        }
+    VipsImage* matrix = MatrixImage(side, disc.data(), set);
+    RunVips(state, [&](VipsImage* in, VipsImage** out) {
+        vips_conv(in, out, matrix, "precision", VIPS_PRECISION_INTEGER, nullptr);
+    });
+    g_object_unref(matrix);
+}
+
+void BM_RadialBlur_Ours(benchmark::State& state)
+{
+    RunOurs(state, [](const CDIBPtr& dib) {
+        CRadialBlur filter;
+        CRadialBlurParams params;
+        params.angle = kRadialAngle;
+        CDIBPtr out;
+        return filter.Apply(out, dib, params);
+    });
+}
+
+void BM_RadialBlur_Convert(benchmark::State& state)
+{
+    const Picture& p = Source();
+    const fs::path folder = fs::temp_directory_path() / "orquil-bench-texture";
+    fs::create_directories(folder);
+    const fs::path in = folder / "source.ppm", out = folder / "blurred.ppm";
+    {
+        std::ofstream file(in, std::ios::binary);
+        file << "P6\n" << p.width << " " << p.height << "\n255\n";
+        file.write(reinterpret_cast<const char*>(p.bytes.data()), static_cast<std::streamsize>(p.bytes.size()));
+    }
+    orquil::bench::QuietTool tool(
+        {kConvert, in.string(), "-rotational-blur", std::to_string(kRadialAngle), out.string()});
+    if (!fs::exists(kConvert)) {
+        state.SkipWithError("no convert");
+        return;
+    }
+    for (auto _ : state)
+        if (!tool.Run().succeeded) {
+            state.SkipWithError("convert failed");
+            break;
+        }
+    std::error_code error;
+    fs::remove_all(folder, error);
+}
+
+} // namespace
+
+BENCHMARK(BM_Convolve_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Convolve_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sobel_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sobel_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Posterize_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Posterize_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Threshold_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Threshold_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LensBlur_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LensBlur_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RadialBlur_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RadialBlur_Convert)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Targets: at most 1.0; the lens blur at most 2 (its highlight pass and scaling do more).
+ORQUIL_BENCH_RATIO("convolve-5x5", "BM_Convolve_Ours", "BM_Convolve_Vips", Wall);
+ORQUIL_BENCH_RATIO("sobel", "BM_Sobel_Ours", "BM_Sobel_Vips", Wall);
+ORQUIL_BENCH_RATIO("posterize", "BM_Posterize_Ours", "BM_Posterize_Vips", Wall);
+ORQUIL_BENCH_RATIO("threshold", "BM_Threshold_Ours", "BM_Threshold_Vips", Wall);
+ORQUIL_BENCH_RATIO("lens-blur", "BM_LensBlur_Ours", "BM_LensBlur_Vips", Wall);
+ORQUIL_BENCH_RATIO("radial-blur", "BM_RadialBlur_Ours", "BM_RadialBlur_Convert", Wall);

@@ -1,0 +1,7 @@
+#include "imaging/filters/blur/ChainedFilterServices.h"
+
+ChainedFilterServices& GetChainedFilterServices()
+{
+    static ChainedFilterServices services;
+    return services;
+}

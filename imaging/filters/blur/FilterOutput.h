@@ -1,0 +1,60 @@
+#pragma once
+// The output buffer most filters of this folder write: the input's size, depth and colour table,
+// or the strip run's shared buffer when the block carries one.
+
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/CImageFilter.h"
+
+namespace orquil::imaging {
+
+/// A new buffer shaped like the input; null when there is no factory or no memory.
+inline CDIBPtr NewOutputLike(const CDIBPtr& input, bool withPalette = true)
+{
+    CDIBFactoryRef factory = CDIBFactory::Acquire();
+    if (!factory || !input)
+        return CDIBPtr();
+    return factory->GetDIB(input->GetWidth(), input->GetHeight(), input->GetBitCount(),
+                           withPalette ? input->GetNumColors() : 0, withPalette ? input->GetPalette() : nullptr);
+}
+
+/// The rows a shared-output run writes: the block's strip, clipped to the image, else all rows.
+struct RowRange {
+    int first = 0;
+    int end = 0;
+};
+
+inline RowRange RowsToWrite(const CFilterParams& params, int height)
+{
+    if (!params.outputDIB)
+        return {0, height};
+    const int first = params.firstRow < 0 ? 0 : params.firstRow;
+    const int end = params.endRow > height ? height : params.endRow;
+    return {first, end < first ? first : end};
+}
+
+/// The block's shared buffer when it carries one of the input's size and depth, else a new one.
+inline CDIBPtr SharedOrNewOutput(const CDIBPtr& input, const CFilterParams& params)
+{
+    if (!params.outputDIB)
+        return NewOutputLike(input);
+    const CDIBPtr& shared = params.outputDIB;
+    if (shared->GetWidth() != input->GetWidth() || shared->GetHeight() != input->GetHeight() ||
+        shared->GetBitCount() != input->GetBitCount())
+        return CDIBPtr();
+    return shared;
+}
+
+/// Clears the filter's current input however Run leaves.
+class CurrentInputScope {
+public:
+    CurrentInputScope(CDIBPtr& slot, const CDIBPtr& input) : m_slot(slot) { m_slot = input; }
+    ~CurrentInputScope() { m_slot = CDIBPtr(); }
+    CurrentInputScope(const CurrentInputScope&) = delete;
+    CurrentInputScope& operator=(const CurrentInputScope&) = delete;
+
+private:
+    CDIBPtr& m_slot;
+};
+
+} // namespace orquil::imaging
