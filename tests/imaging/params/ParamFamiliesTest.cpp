@@ -212,7 +212,7 @@ std::vector<Case> Cases()
         Row<CChannelMixerParams>("CChannelMixerParams", {30, 59, 11, 0}),
         Row<CSplitToningParams>("CSplitToningParams", {0, 0, 0, 0, 50}),
         Row<CAutoColorParams>("CAutoColorParams", {0.1, 0.1, 0, 0}),
-        Row<CCurvesParams>("CCurvesParams", {0, 0, 0, 0, 0}),
+        Row<CCurvesParams>("CCurvesParams", {0, 0, 0, 0, 0, 0, 0, 0, 0}),
         Row<CCurveVisualizerParams>("CCurveVisualizerParams", {0}),
         Row<CVibranceParams>("CVibranceParams", {0, 0, 0, 0, 0, 0, 0, 0, 50, 50, 85, 85, 0}),
         Row<CDifferenceFilterParams>("CDifferenceFilterParams", {1, 1, 1, 1}),
