@@ -181,7 +181,7 @@ public:
     }
     std::int32_t HorizontalSpread = 300; ///< ten-thousandths of the diagonal
     std::int32_t VerticalSpread = 300;
-    std::int32_t RandomSeed = 0; ///< set by whoever fills the block
+    std::int32_t RandomSeed = 1;
     std::int32_t unread = 0;
 };
 

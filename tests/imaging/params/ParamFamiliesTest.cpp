@@ -250,7 +250,7 @@ std::vector<Case> Cases()
         Row<CWavesParams>("CWavesParams", {0, 10, 20, 0, 0}),
         Row<CWaterParams>("CWaterParams", {20, 5, 7, 5, 7, 5, 7, 7}),
         Row<CWaterDropsParams>("CWaterDropsParams", {300, 150, 25, 1, 1}),
-        Row<CSpreadParams>("CSpreadParams", {300, 300, 0, 0}),
+        Row<CSpreadParams>("CSpreadParams", {300, 300, 1, 0}),
         Row<CShiftParams>("CShiftParams", {45, 150, 80, 0, 0, 10}),
         // Effects.
         Row<CCloudParams>("CCloudParams", {4, 80.0, 33.0, 20, 99.0, 0, 0, 0, kWhite}),
