@@ -62,7 +62,7 @@ public:
     std::int32_t DisplaceX = 1;
     std::int32_t DisplaceY = 1;
     std::int32_t KeepOutside = 1;
-    COLORREF OutsideColor = 0; ///< set by whoever fills the block
+    COLORREF OutsideColor = 0; ///< black
 };
 
 class CRadialWavesParams : public CFilterParams {
