@@ -4,6 +4,7 @@
 #include "ImagingTestSupport.h"
 #include "ToneTestPictures.h"
 
+#include "imaging/GammaCurve.h"
 #include "imaging/Levels.h"
 #include "imaging/ToneOperations.h"
 #include "imaging/filters/adjust/CChannelMixer.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -392,4 +394,27 @@ TEST_F(ImagingTest, ColorizeMapsBrightnessThroughOneHue)
     stopping.progressUser = &stop;
     stopping.multiThread = 0;
     EXPECT_FALSE(RunTone<CColorize>(MakePicture(24, 4, 4), stopping));
+}
+
+TEST(GammaCurve, GammasThatAreNoNumberOrNegativeStayInRange)
+{
+    GammaCurve one;
+    for (double gamma : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        GammaCurve curve;
+        curve.SetGamma(2.2);
+        curve.SetGamma(gamma);
+        EXPECT_EQ(curve.GetGamma(), 1.0) << gamma;
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(curve.Map(static_cast<BYTE>(i)), one.Map(static_cast<BYTE>(i))) << gamma << " at " << i;
+    }
+    // A negative gamma inverts and would reach past the tables' range.
+    GammaCurve negative;
+    negative.SetGamma(-2.2);
+    EXPECT_EQ(negative.Map(0), 255);
+    EXPECT_EQ(negative.Map(128), 255);
+    EXPECT_EQ(negative.Map5(0), 31);
+    std::uint16_t samples[2] = {0, 65535};
+    negative.Map16(samples, 2);
+    EXPECT_EQ(samples[0], 65535);
+    EXPECT_EQ(samples[1], 65535);
 }
