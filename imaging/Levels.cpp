@@ -5,6 +5,7 @@
 #include "imaging/filters/adjust/RGBHistogram.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cmath>
 #include <cstring>
@@ -153,11 +154,15 @@ int ApplyLevelsToDIB(const CDIBPtr& input, const CDIBPtr& output, const LevelsSe
               wb = static_cast<int>((1 - sf) * 21);
     const int lastIndex = static_cast<int>(table.size()) - 1;
 
-    for (int row = 0; row < height; ++row) {
+    // Rows run in parallel between progress reports, which stay in row order on this thread.
+    std::atomic<bool> missingRow{false};
+    const auto mapRow = [&](int row) {
         const BYTE* from = in.GetScanLine(row);
         BYTE* to = out.GetScanLine(row);
-        if (!from || !to)
-            return 0;
+        if (!from || !to) {
+            missingRow = true;
+            return;
+        }
         if (bits == 8) {
             // Indexes past the colour table take its last entry.
             for (int x = 0; x < width; ++x)
@@ -205,8 +210,19 @@ int ApplyLevelsToDIB(const CDIBPtr& input, const CDIBPtr& output, const LevelsSe
                 }
             }
         }
-        if (!ReportRow(progress, user, row, std::abs(in.GetHeader()->biHeight)))
+    };
+    const int reportHeight = std::abs(in.GetHeader()->biHeight);
+    const int chunk = progress ? std::max(1, height / 100) : std::max(height, 1);
+    for (int first = 0; first < height; first += chunk) {
+        const int end = std::min(height, first + chunk);
+#pragma omp parallel for schedule(static)
+        for (int row = first; row < end; ++row)
+            mapRow(row);
+        if (missingRow)
             return 0;
+        for (int row = first; row < end; ++row)
+            if (!ReportRow(progress, user, row, reportHeight))
+                return 0;
     }
     return 1;
 }

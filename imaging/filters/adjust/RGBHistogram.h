@@ -34,6 +34,10 @@ public:
     int GetHeight() const { return m_height; }
 
 private:
+    /// The colour counts of a picture without progress, in row strips on several threads; false when
+    /// it cannot be split (the caller then counts it whole).
+    bool CountInStrips(const CDIBPtr& image, int bins);
+
     std::unique_ptr<std::int32_t[]> m_red, m_green, m_blue, m_luminance;
     int m_bins = 0;
     std::int32_t m_width = 0;
