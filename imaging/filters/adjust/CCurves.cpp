@@ -27,20 +27,34 @@ int ApplyCurveRows(const CDIB& input, CDIB& output, const CCurvesParams& params,
     const int width = input.GetWidth();
     // 24-bit pixels are blue, green, red; 64-bit ones red, green, blue and a fourth word.
     const int r = channels == 3 ? 2 : 0, b = channels == 3 ? 0 : 2;
-    const int* red = tables[0].data();
-    const int* green = tables[1].data();
-    const int* blue = tables[2].data();
+    // Tables of the pixels' own sample type: the 8-bit ones stay in the first-level cache.
+    std::vector<Sample> narrow[3];
+    for (int c = 0; c < 3; ++c)
+        narrow[c].assign(tables[c].begin(), tables[c].end());
+    const Sample* red = narrow[0].data();
+    const Sample* green = narrow[1].data();
+    const Sample* blue = narrow[2].data();
+    const bool warn = params.ClippingWarning != 0;
     return RunParallelRows(
         input.GetHeight(), params,
         [&](int y) {
             const auto* in = reinterpret_cast<const Sample*>(input.GetScanLine(y));
             auto* out = reinterpret_cast<Sample*>(output.GetScanLine(y));
+            if (!warn) {
+                for (int x = 0; x < width; ++x, in += channels, out += channels) {
+                    out[r] = red[in[r]];
+                    out[1] = green[in[1]];
+                    out[b] = blue[in[b]];
+                    if (channels == 4)
+                        out[3] = in[3];
+                }
+                return;
+            }
             for (int x = 0; x < width; ++x, in += channels, out += channels) {
                 const int before[3] = {in[r], in[1], in[b]};
                 const int after[3] = {red[before[0]], green[before[1]], blue[before[2]]};
                 int shown[3] = {after[0], after[1], after[2]};
-                if (params.ClippingWarning)
-                    ClipWarningColour(before, after, max, shown);
+                ClipWarningColour(before, after, max, shown);
                 out[r] = static_cast<Sample>(shown[0]);
                 out[1] = static_cast<Sample>(shown[1]);
                 out[b] = static_cast<Sample>(shown[2]);
