@@ -418,3 +418,23 @@ TEST(GammaCurve, GammasThatAreNoNumberOrNegativeStayInRange)
     EXPECT_EQ(samples[0], 65535);
     EXPECT_EQ(samples[1], 65535);
 }
+
+TEST_F(ImagingTest, ColorizeStripsEqualTheWholeRun)
+{
+    // 8-bit grey strips are views of their own depth: a view marked as 16-bit grey was refused.
+    for (int bits : {8, 24}) {
+        SCOPED_TRACE(bits);
+        CDIBPtr picture = MakePicture(bits, 29, 64);
+        FillRandom(picture, 9);
+        CColorizeParams params;
+        params.multiThread = 0;
+        CDIBPtr whole = RunTone<CColorize>(picture, params);
+        SetFilterProcessorCountForTest(4);
+        params.multiThread = 1;
+        CDIBPtr strips = RunTone<CColorize>(picture, params);
+        SetFilterProcessorCountForTest(0);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(whole->GetBitCount(), 24);
+        EXPECT_TRUE(SameRowBytes(whole, strips));
+    }
+}
