@@ -154,7 +154,8 @@ VipsImage* ToneCurveTable(int levels, const std::vector<std::int32_t>& curve)
         table.resize(256 * 3);
         for (int i = 0; i < 256; ++i)
             for (int c = 0; c < 3; ++c)
-                table[static_cast<std::size_t>(3 * i + c)] = static_cast<std::uint8_t>(curve[static_cast<std::size_t>(i)]);
+                table[static_cast<std::size_t>(3 * i + c)] =
+                    static_cast<std::uint8_t>(curve[static_cast<std::size_t>(i)]);
         return vips_image_new_from_memory(table.data(), table.size(), 256, 1, 3, VIPS_FORMAT_UCHAR);
     }
     static std::vector<std::uint16_t> table;

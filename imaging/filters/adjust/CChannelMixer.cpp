@@ -24,8 +24,7 @@ int MixChannels(const CChannelMixerParams& params, int red, int green, int blue,
 
 namespace {
 
-template <typename Sample>
-int MixRows(const CDIB& input, CDIB& output, const CChannelMixerParams& params, bool wide)
+template <typename Sample> int MixRows(const CDIB& input, CDIB& output, const CChannelMixerParams& params, bool wide)
 {
     const int width = input.GetWidth();
     const int channels = wide ? 4 : 3;
@@ -33,8 +32,8 @@ int MixRows(const CDIB& input, CDIB& output, const CChannelMixerParams& params, 
         const auto* in = reinterpret_cast<const Sample*>(input.GetScanLine(y));
         auto* out = reinterpret_cast<Sample*>(output.GetScanLine(y));
         for (int x = 0; x < width; ++x, in += channels, out += channels) {
-            const int level = wide ? MixChannels(params, in[0], in[1], in[2], true)
-                                   : MixChannels(params, in[2], in[1], in[0], false);
+            const int level =
+                wide ? MixChannels(params, in[0], in[1], in[2], true) : MixChannels(params, in[2], in[1], in[0], false);
             out[0] = out[1] = out[2] = static_cast<Sample>(level);
             if (wide)
                 out[3] = in[3];

@@ -30,8 +30,8 @@ std::array<RGBQUAD, 256> CColorize::BuildColorizeTable(const CColorizeParams& pa
     return table;
 }
 
-int CColorize::ColorizeBits(const BITMAPINFOHEADER* outputHeader, BYTE* outputBits,
-                            const BITMAPINFOHEADER* inputHeader, const BYTE* inputBits, const CColorizeParams& params)
+int CColorize::ColorizeBits(const BITMAPINFOHEADER* outputHeader, BYTE* outputBits, const BITMAPINFOHEADER* inputHeader,
+                            const BYTE* inputBits, const CColorizeParams& params)
 {
     if (!outputHeader || !outputBits || !inputHeader || !inputBits || inputHeader->biCompression != 0)
         return 0;

@@ -20,9 +20,8 @@ public:
 
     /// The worker: an 8-bit (its bytes taken as grey levels) or 24-bit input into a 24-bit output
     /// of the same size. 1 done; 0 refused or stopped.
-    static int ColorizeBits(const BITMAPINFOHEADER* outputHeader, BYTE* outputBits,
-                            const BITMAPINFOHEADER* inputHeader, const BYTE* inputBits,
-                            const CColorizeParams& params);
+    static int ColorizeBits(const BITMAPINFOHEADER* outputHeader, BYTE* outputBits, const BITMAPINFOHEADER* inputHeader,
+                            const BYTE* inputBits, const CColorizeParams& params);
     /// The 256 colours of a run, entry i for lightness i / 256: blue, green, red, unused.
     static std::array<RGBQUAD, 256> BuildColorizeTable(const CColorizeParams& params);
 };

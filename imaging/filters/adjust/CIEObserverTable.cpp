@@ -42,9 +42,9 @@ const ColorSystem kColorSystems[9] = {
     {u"WIDE GAMUT RGB", 0.7347, 0.2653, 0.1152, 0.8264, 0.1566, 0.0177, 0.3457, 0.3585, 1.0},
 };
 
-constexpr double kWhitePoints[7][2] = {{0.348, 0.3516},         {0.3101, 0.3162}, {0.3457, 0.3585},
-                                       {0.312713, 0.329016},    {0.33333333, 0.33333333},
-                                       {0.4476, 0.4074},        {0.3324, 0.3474}};
+constexpr double kWhitePoints[7][2] = {{0.348, 0.3516},      {0.3101, 0.3162},         {0.3457, 0.3585},
+                                       {0.312713, 0.329016}, {0.33333333, 0.33333333}, {0.4476, 0.4074},
+                                       {0.3324, 0.3474}};
 
 int SwatchLuminance(int red, int green, int blue)
 {
@@ -171,9 +171,7 @@ COLORREF CIEObserverTable::TemperatureToColor(double temperature) const
     if (mx > 0)
         r /= mx, g /= mx, b /= mx;
     // A temperature that is no number gives no channel worth keeping.
-    const auto channel = [](double v) {
-        return static_cast<DWORD>(v >= 0 && v <= 1 ? static_cast<int>(v * 255) : 0);
-    };
+    const auto channel = [](double v) { return static_cast<DWORD>(v >= 0 && v <= 1 ? static_cast<int>(v * 255) : 0); };
     return channel(r) | channel(g) << 8 | channel(b) << 16;
 }
 
@@ -256,24 +254,12 @@ void CIEObserverTable::BuildTransferTable(int n, int type, int* table) const
         const double x = static_cast<double>(i) / n;
         double f;
         switch (type) {
-        case 0:
-            f = x > 0.0031308 ? 1.055 * std::pow(x, 0.4166666666666667) - 0.055 : 12.92 * x;
-            break;
-        case 1:
-            f = x > 0.04045 ? std::pow((x + 0.055) * 0.9478672985781991, 2.4) : x * 0.07739938080495357;
-            break;
-        case 2:
-            f = std::pow(x, 1 / 1.8);
-            break;
-        case 3:
-            f = std::pow(x, 1.8);
-            break;
-        case 4:
-            f = std::pow(x, 1 / 2.2);
-            break;
-        default:
-            f = std::pow(x, 2.2);
-            break;
+        case 0: f = x > 0.0031308 ? 1.055 * std::pow(x, 0.4166666666666667) - 0.055 : 12.92 * x; break;
+        case 1: f = x > 0.04045 ? std::pow((x + 0.055) * 0.9478672985781991, 2.4) : x * 0.07739938080495357; break;
+        case 2: f = std::pow(x, 1 / 1.8); break;
+        case 3: f = std::pow(x, 1.8); break;
+        case 4: f = std::pow(x, 1 / 2.2); break;
+        default: f = std::pow(x, 2.2); break;
         }
         table[i] = static_cast<int>(n * f);
     }

@@ -10,8 +10,8 @@
 namespace {
 
 template <typename Sample>
-int SaturateRows(const BITMAPINFOHEADER* outHeader, BYTE* outBits, const BITMAPINFOHEADER* inHeader,
-                 const BYTE* inBits, const CSaturationParams& params, int max, int channels)
+int SaturateRows(const BITMAPINFOHEADER* outHeader, BYTE* outBits, const BITMAPINFOHEADER* inHeader, const BYTE* inBits,
+                 const CSaturationParams& params, int max, int channels)
 {
     const int width = std::abs(inHeader->biWidth);
     const int height = std::abs(inHeader->biHeight);

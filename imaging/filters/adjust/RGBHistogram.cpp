@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <vector>
 #include <new>
+#include <vector>
 
 void RGBHistogram::Free()
 {
@@ -109,11 +109,8 @@ int RGBHistogram::Compute(const CDIBPtr& image, ImagingProgress progress, void* 
     for (std::int32_t* array : {Red(), Green(), Blue()})
         std::fill_n(array, bins, 0);
     switch (picture.GetBitCount()) {
-    case 8:
-        return ComputeIndexHistogram(image, Luminance(), progress, user) ? 1 : 0;
-    case 16:
-        return ComputeHistogram16(image, Luminance(), progress, user) ? 1 : 0;
-    default:
-        return 0;
+    case 8: return ComputeIndexHistogram(image, Luminance(), progress, user) ? 1 : 0;
+    case 16: return ComputeHistogram16(image, Luminance(), progress, user) ? 1 : 0;
+    default: return 0;
     }
 }

@@ -25,16 +25,15 @@ const AngledLine* AngledLineSet::GetLine(int i) const
     return i >= 0 && i < m_count ? &m_lines[static_cast<std::size_t>(i)] : nullptr;
 }
 
-int AngledLineSet::Build(int width, int height, int angle, const BITMAPINFOHEADER* sourceHeader,
-                         const BYTE* sourceBits)
+int AngledLineSet::Build(int width, int height, int angle, const BITMAPINFOHEADER* sourceHeader, const BYTE* sourceBits)
 {
     Free();
     if (!sourceHeader || !sourceBits || sourceHeader->biBitCount != 24 || width <= 0 || height <= 0 ||
         width > std::abs(sourceHeader->biWidth) || height > std::abs(sourceHeader->biHeight))
         return 0;
     const double s45 = std::sin(0.7853981625);
-    const double diagonal = std::sqrt(static_cast<double>(static_cast<std::int64_t>(width) * width +
-                                                          static_cast<std::int64_t>(height) * height));
+    const double diagonal = std::sqrt(
+        static_cast<double>(static_cast<std::int64_t>(width) * width + static_cast<std::int64_t>(height) * height));
     const auto tanOf = [](double degrees) { return std::tan(degrees * 0.0174532925); };
     const int W = width, H = height;
     int start, end, steps;

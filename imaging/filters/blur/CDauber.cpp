@@ -64,8 +64,8 @@ bool BuildStrands(std::vector<PointList>& strands, const std::vector<BYTE>& bits
             y += bits[static_cast<std::size_t>(sy + k)] ? 1 : -1;
             if (std::abs(x) >= width || std::abs(y) >= height)
                 break;
-            const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32 |
-                                      static_cast<std::uint32_t>(y);
+            const std::uint64_t key =
+                static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32 | static_cast<std::uint32_t>(y);
             if (held.insert(key).second)
                 strand.Add(x, y);
         }
@@ -129,7 +129,8 @@ int DauberBits(const BITMAPINFOHEADER* outputHeader, BYTE* outputBits, const BIT
                         sum[c] += source[c];
                 }
                 if (dab.size() > 1) {
-                    const BYTE mean[3] = {static_cast<BYTE>(sum[0] / dab.size()), static_cast<BYTE>(sum[1] / dab.size()),
+                    const BYTE mean[3] = {static_cast<BYTE>(sum[0] / dab.size()),
+                                          static_cast<BYTE>(sum[1] / dab.size()),
                                           static_cast<BYTE>(sum[2] / dab.size())};
                     for (const auto& [px, py] : dab)
                         std::copy_n(mean, 3, outputBits + py * stride + 3 * static_cast<std::size_t>(px));

@@ -40,15 +40,13 @@ bool MatchAgainst(const CMagicWandSelectorParams& p, const WandReference& ref, i
         const float e = static_cast<float>(p.Tolerance) * 0.002f;
         return std::fabs(h - ref.hue) < e || ref.hue + 1 - h < e || 1 - ref.hue + h < e;
     }
-    case 1:
-        return std::fabs(ref.grey - (r * 0.3 + g * 0.59 + b * 0.11)) < p.Tolerance;
+    case 1: return std::fabs(ref.grey - (r * 0.3 + g * 0.59 + b * 0.11)) < p.Tolerance;
     case 2: {
         const RGBQUAD& c = p.ReferenceColor;
         const long long t = p.Tolerance;
         return std::llabs(r - c.rgbRed) <= t && std::llabs(g - c.rgbGreen) <= t && std::llabs(b - c.rgbBlue) <= t;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -37,8 +37,8 @@ void PointList::Rotate(double degrees)
     for (int i = 0; i < m_count; ++i) {
         Point& p = m_points[static_cast<std::size_t>(i)];
         const double theta = std::atan2(static_cast<double>(p.y), static_cast<double>(p.x)) + degrees * 0.0174532925;
-        const double r = std::sqrt(static_cast<double>(static_cast<std::int64_t>(p.x) * p.x +
-                                                       static_cast<std::int64_t>(p.y) * p.y));
+        const double r =
+            std::sqrt(static_cast<double>(static_cast<std::int64_t>(p.x) * p.x + static_cast<std::int64_t>(p.y) * p.y));
         p = Point{static_cast<std::int32_t>(std::cos(theta) * r + 0.5),
                   static_cast<std::int32_t>(std::sin(theta) * r + 0.5)};
     }

@@ -118,9 +118,9 @@ TEST_F(ImagingTest, ColourCastTurnsTheCastColourGrey)
         CDIBPtr neutral = NeutralizeColorCast(picture, 100, RGB(200, 100, 50), nullptr, nullptr);
         EXPECT_TRUE(SameRowBytes(neutral, grey));
         CDIBPtr raw = MakePicture(bits, 5, 3);
-        ASSERT_EQ(ApplyColorCastToBits(picture->GetHeader(), picture->GetBits(), raw->GetBits(), 100, cast, nullptr,
-                                       nullptr),
-                  1);
+        ASSERT_EQ(
+            ApplyColorCastToBits(picture->GetHeader(), picture->GetBits(), raw->GetBits(), 100, cast, nullptr, nullptr),
+            1);
         EXPECT_TRUE(SameRowBytes(raw, grey));
     }
     RGBQUAD corrected;

@@ -25,8 +25,14 @@ TEST_F(ImagingTest, LayerOffsetsAtTheEndsOfTheRangeChangeNothing)
         CDIBPtr before = CDIBFactory::Acquire()->CopyDIB(base);
         CDIBPtr layer = MakePicture(bits, 6, 5);
         FillRGB(layer, 200, 200, 200);
-        for (auto [x, y] : {std::pair{INT_MAX, 0}, {INT_MIN, 0}, {0, INT_MAX}, {0, INT_MIN}, {INT_MIN, INT_MIN},
-                            {INT_MAX - 3, INT_MAX - 2}, {-6, 0}, {12, 3}}) {
+        for (auto [x, y] : {std::pair{INT_MAX, 0},
+                            {INT_MIN, 0},
+                            {0, INT_MAX},
+                            {0, INT_MIN},
+                            {INT_MIN, INT_MIN},
+                            {INT_MAX - 3, INT_MAX - 2},
+                            {-6, 0},
+                            {12, 3}}) {
             LayerBlendParams params;
             params.X = x;
             params.Y = y;

@@ -151,7 +151,7 @@ TEST(MagicWand, MatchModes)
         {0, 100, colour(10, 20, 30), 50, 50, 50, false}, // a grey pixel never matches by hue
         {0, 16, colour(255, 0, 31), 255, 15, 0, true},   // hue 0.98 against 0.01 across the circle
         {0, 14, colour(255, 0, 31), 255, 15, 0, false},
-        {0, 0, colour(90, 90, 90), 255, 15, 0, true},    // a grey reference takes every coloured hue
+        {0, 0, colour(90, 90, 90), 255, 15, 0, true}, // a grey reference takes every coloured hue
         {7, 255, colour(10, 20, 30), 10, 20, 30, false},
     };
     for (const Case& c : cases) {
@@ -202,7 +202,8 @@ TEST_F(ImagingTest, MagicWandFillsFourConnectedRegions)
     params.Contiguous = 1;
     params.StartX = 2;
     params.StartY = 3;
-    EXPECT_EQ(WandMaskBytes(SelectWand(picture, params)), (std::vector<int>{255, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(WandMaskBytes(SelectWand(picture, params)),
+              (std::vector<int>{255, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(ImagingTest, MagicWandRefusesStartsOutsideThePicture)

@@ -122,10 +122,10 @@ TEST_F(ImagingTest, AutoExposureAnswersOnlyFiniteStops)
         int foundLevel; // the level just below the percentile
     };
     const Case cases[] = {
-        {24, 128, 1, 127},   {8, 128, 1, 127}, {64, 128 * 256, 1, 128 * 256 - 1},
-        {24, 255, 1, 254},   // white: its level lies above every level below it
-        {24, 0, 0, 0},       // black: nothing above the percentile
-        {24, 1, 0, 0},       // only level 0 lies above: no finite exposure
+        {24, 128, 1, 127}, {8, 128, 1, 127}, {64, 128 * 256, 1, 128 * 256 - 1},
+        {24, 255, 1, 254}, // white: its level lies above every level below it
+        {24, 0, 0, 0},     // black: nothing above the percentile
+        {24, 1, 0, 0},     // only level 0 lies above: no finite exposure
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bits << " bits at " << c.level);
@@ -167,16 +167,16 @@ TEST_F(ImagingTest, ShadowAndHighlightColoursAreBinMeans)
 
     // No bin leaves 200 percent of the pixels below it: the search ends inside the table.
     int untouched = -7;
-    EXPECT_EQ(FindShadowHighlightColors(picture->GetHeader(), picture->GetBits(), &untouched, nullptr, nullptr,
-                                        nullptr, nullptr, nullptr, 200, 0),
+    EXPECT_EQ(FindShadowHighlightColors(picture->GetHeader(), picture->GetBits(), &untouched, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, 200, 0),
               0);
     EXPECT_EQ(untouched, -7);
 
     CDIBPtr wide = MakePicture(64, 3, 2);
     FillRGB(wide, 65535, 65535, 65535);
-    ASSERT_EQ(FindShadowHighlightColors(wide->GetHeader(), wide->GetBits(), &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
-                                        0, 0),
-              1);
+    ASSERT_EQ(
+        FindShadowHighlightColors(wide->GetHeader(), wide->GetBits(), &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], 0, 0),
+        1);
     EXPECT_EQ(c[1], 65535);
     EXPECT_EQ(c[0], 65535);
 

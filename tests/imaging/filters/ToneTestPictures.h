@@ -26,12 +26,8 @@ inline void SetRGB(const CDIBPtr& dib, int x, int y, int r, int g, int b)
 {
     BYTE* row = dib->GetScanLine(y);
     switch (dib->GetBitCount()) {
-    case 8:
-        row[x] = static_cast<BYTE>(r);
-        break;
-    case 16:
-        reinterpret_cast<WORD*>(row)[x] = static_cast<WORD>(r);
-        break;
+    case 8: row[x] = static_cast<BYTE>(r); break;
+    case 16: reinterpret_cast<WORD*>(row)[x] = static_cast<WORD>(r); break;
     case 24:
         row[3 * x] = static_cast<BYTE>(b), row[3 * x + 1] = static_cast<BYTE>(g), row[3 * x + 2] = static_cast<BYTE>(r);
         break;
@@ -47,14 +43,12 @@ inline std::array<int, 3> GetRGB(const CDIBPtr& dib, int x, int y)
 {
     const BYTE* row = dib->GetScanLine(y);
     switch (dib->GetBitCount()) {
-    case 8:
-        return {row[x], row[x], row[x]};
+    case 8: return {row[x], row[x], row[x]};
     case 16: {
         const int v = reinterpret_cast<const WORD*>(row)[x];
         return {v, v, v};
     }
-    case 24:
-        return {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+    case 24: return {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
     default: {
         const WORD* p = reinterpret_cast<const WORD*>(row) + 4 * x;
         return {p[0], p[1], p[2]};
