@@ -13,6 +13,10 @@ CDIBPtr NewLike(const CDIBPtr& source)
     if (!factory)
         return {};
     const CDIB& s = *source.Get();
+    // Levels turn an 8-bit picture's indices into grey levels 0..255: the result needs the whole
+    // ramp, whatever the source's table held.
+    if (s.GetBitCount() == 8)
+        return factory->GetDIB(s.GetWidth(), s.GetHeight(), 8, 256, nullptr);
     return factory->GetDIB(s.GetWidth(), s.GetHeight(), s.GetBitCount(), std::min(s.GetNumColors(), 256),
                            s.GetPalette());
 }

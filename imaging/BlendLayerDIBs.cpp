@@ -158,20 +158,27 @@ int BlendLayerDIBs(const CDIBPtr& base, const CDIBPtr& baseMask, const CDIBPtr& 
     const int mode = params->Mode;
 
     const int hb = b.GetHeight();
-    Span span;
-    span.layerRowOffset = hb - params->Y - l.GetHeight();
-    span.left = std::max(params->X, 0);
-    span.right = std::min(params->X + l.GetWidth(), b.GetWidth());
-    span.bottom = std::max(span.layerRowOffset, 0);
-    span.top = std::min(hb - params->Y, hb);
+    // In 64 bits: offsets and clip edges near the ends of the 32-bit range would overflow, and a
+    // span that overlaps lies inside both pictures, so its edges fit back into int.
+    const long long offsetX = params->X, offsetY = params->Y;
+    const long long rowOffset = hb - offsetY - l.GetHeight();
+    long long left = std::max(offsetX, 0LL);
+    long long right = std::min(offsetX + l.GetWidth(), static_cast<long long>(b.GetWidth()));
+    long long bottom = std::max(rowOffset, 0LL), top = std::min(hb - offsetY, static_cast<long long>(hb));
     if (params->Clip) {
-        span.left = std::max(span.left, params->Clip->left);
-        span.right = std::min(span.right, params->Clip->right);
-        span.bottom = std::max(span.bottom, hb - params->Clip->bottom);
-        span.top = std::min(span.top, hb - params->Clip->top);
+        left = std::max<long long>(left, params->Clip->left);
+        right = std::min<long long>(right, params->Clip->right);
+        bottom = std::max<long long>(bottom, hb - static_cast<long long>(params->Clip->bottom));
+        top = std::min<long long>(top, hb - static_cast<long long>(params->Clip->top));
     }
-    if (span.Empty())
+    if (left >= right || bottom >= top)
         return 1;
+    Span span;
+    span.left = static_cast<int>(left);
+    span.right = static_cast<int>(right);
+    span.bottom = static_cast<int>(bottom);
+    span.top = static_cast<int>(top);
+    span.layerRowOffset = static_cast<int>(rowOffset);
 
     if (!bm && !lm && mode == BlendNormal && e == full && CopyLayerRows(l, b, span, params->X))
         return 1;

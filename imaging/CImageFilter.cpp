@@ -367,7 +367,8 @@ CDIBPtr CImageFilter::RunInStrips(const CDIBPtr& working, CFilterParams& params,
         const int viewEnd = std::min(height, strip.end + overlap);
         strip.view =
             factory->GetDIBView(source.GetWidth(), viewEnd - strip.viewFirst, source.GetBitCount(),
-                                source.GetNumColors(), source.GetPalette(), source.IsGreyscale(), working,
+                                // the flag marks 16-bit grey: an 8-bit grey view would get its compression
+                                source.GetNumColors(), source.GetPalette(), source.GetPixelFormat() == PF_GREY16, working,
                                 static_cast<std::uint32_t>(static_cast<std::size_t>(strip.viewFirst) * stride));
         if (!strip.view)
             return {};

@@ -1,6 +1,19 @@
 #include "imaging/GammaCurve.h"
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+// trunc(v x max) kept inside the table's range: a gamma below 0 reaches past max, and none counts
+// as 0.
+int GammaEntry(double v, double max)
+{
+    const double scaled = std::trunc(v * max);
+    return scaled >= 0 ? static_cast<int>(std::min(scaled, max)) : 0;
+}
+
+} // namespace
 
 GammaCurve::GammaCurve()
 {
@@ -27,7 +40,8 @@ GammaCurve& GammaCurve::operator=(const GammaCurve& other)
 
 void GammaCurve::SetGamma(double gamma)
 {
-    if (gamma == 0.0)
+    // No gamma, or one that is no number, leaves the picture as it is.
+    if (gamma == 0.0 || !std::isfinite(gamma))
         gamma = 1.0;
     if (gamma == m_gamma)
         return;
@@ -37,10 +51,10 @@ void GammaCurve::SetGamma(double gamma)
     // The steps are the stored tables' own constants, so gamma 1 keeps their truncation.
     for (int i = 0; i < 256; ++i)
         m_table8[static_cast<std::size_t>(i)] =
-            static_cast<BYTE>(std::trunc(std::pow(i * 0.00392156862745098, exponent) * 255.0));
+            static_cast<BYTE>(GammaEntry(std::pow(i * 0.00392156862745098, exponent), 255.0));
     for (int i = 0; i < 32; ++i)
         m_table5[static_cast<std::size_t>(i)] =
-            static_cast<std::int16_t>(std::trunc(std::pow(i * 0.03225806451612903, exponent) * 31.0));
+            static_cast<std::int16_t>(GammaEntry(std::pow(i * 0.03225806451612903, exponent), 31.0));
 }
 
 void GammaCurve::ApplyToRow24(const BYTE* source, BYTE* destination, int count) const
@@ -82,7 +96,7 @@ void GammaCurve::Map16(std::uint16_t* samples, std::size_t count) const
         const double exponent = 1.0 / m_gamma;
         for (int i = 0; i < 65536; ++i)
             (*m_table16)[static_cast<std::size_t>(i)] =
-                static_cast<std::uint16_t>(std::trunc(std::pow(i / 65535.0, exponent) * 65535.0));
+                static_cast<std::uint16_t>(GammaEntry(std::pow(i / 65535.0, exponent), 65535.0));
     }
     for (std::size_t i = 0; i < count; ++i)
         samples[i] = (*m_table16)[samples[i]];

@@ -1,8 +1,12 @@
 #include "imaging/Levels.h"
 
 #include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/filters/adjust/RGBHistogram.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -150,11 +154,15 @@ int ApplyLevelsToDIB(const CDIBPtr& input, const CDIBPtr& output, const LevelsSe
               wb = static_cast<int>((1 - sf) * 21);
     const int lastIndex = static_cast<int>(table.size()) - 1;
 
-    for (int row = 0; row < height; ++row) {
+    // Rows run in parallel between progress reports, which stay in row order on this thread.
+    std::atomic<bool> missingRow{false};
+    const auto mapRow = [&](int row) {
         const BYTE* from = in.GetScanLine(row);
         BYTE* to = out.GetScanLine(row);
-        if (!from || !to)
-            return 0;
+        if (!from || !to) {
+            missingRow = true;
+            return;
+        }
         if (bits == 8) {
             // Indexes past the colour table take its last entry.
             for (int x = 0; x < width; ++x)
@@ -202,8 +210,19 @@ int ApplyLevelsToDIB(const CDIBPtr& input, const CDIBPtr& output, const LevelsSe
                 }
             }
         }
-        if (!ReportRow(progress, user, row, std::abs(in.GetHeader()->biHeight)))
+    };
+    const int reportHeight = std::abs(in.GetHeader()->biHeight);
+    const int chunk = progress ? std::max(1, height / 100) : std::max(height, 1);
+    for (int first = 0; first < height; first += chunk) {
+        const int end = std::min(height, first + chunk);
+#pragma omp parallel for schedule(static)
+        for (int row = first; row < end; ++row)
+            mapRow(row);
+        if (missingRow)
             return 0;
+        for (int row = first; row < end; ++row)
+            if (!ReportRow(progress, user, row, reportHeight))
+                return 0;
     }
     return 1;
 }
@@ -368,5 +387,152 @@ int ComputeChannelClipPoints(const CDIBPtr& image, int* redBlack, int* redWhite,
     FindHistogramClipPoints(red.data(), green.data(), blue.data(), 256, ClipCount(darkPercent, header),
                             ClipCount(lightPercent, header), redBlack, redWhite, greenBlack, greenWhite, blueBlack,
                             blueWhite);
+    return 1;
+}
+
+double ExposureCurveGeneral(double x, double multiplier, double base, double power)
+{
+    const double a = std::pow(base, std::pow(x, power));
+    return std::pow(std::log((a - 1) / (base - 1) * std::pow(multiplier, power) * (base - 1) + 1) / std::log(base),
+                    1 / power);
+}
+
+double ExposureCurve(double x, double multiplier)
+{
+    return ExposureCurveGeneral(x, multiplier, 500, 3);
+}
+
+int ComputeAutoExposure(const CDIBPtr& image, double* stops, std::int32_t* status, double clipPercent,
+                        ImagingProgress progress, void* user)
+{
+    const CDIBFactoryRef factory = CDIBFactory::Acquire();
+    if (!image.IsValid() || !factory)
+        return 0;
+    const CDIBPtr copy = factory->CopyDIB(image);
+    if (!copy.IsValid())
+        return 0;
+    RGBHistogram histogram;
+    if (!histogram.Compute(copy, progress, user))
+        return 0;
+    const int levels = copy->Is16BitPerChannel() ? 65536 : 256;
+    if (histogram.GetBinCount() < levels)
+        return 0;
+    const bool grey = copy->IsGreyscale();
+    std::vector<double> cdf(static_cast<std::size_t>(levels));
+    double total = 0;
+    for (int i = 0; i < levels; ++i) {
+        total += grey ? histogram.Luminance()[i]
+                      : static_cast<double>(histogram.Red()[i]) + histogram.Green()[i] + histogram.Blue()[i];
+        cdf[static_cast<std::size_t>(i)] = total;
+    }
+    if (total <= 0)
+        return 0;
+    const double d = clipPercent * 0.01;
+    int level = levels - 1;
+    while (level >= 0 && !(d < 1 - cdf[static_cast<std::size_t>(level)] / total))
+        --level;
+    // Nothing above the percentile, or only black there: no exposure would bring it to white.
+    if (level <= 0)
+        return 0;
+    double e = static_cast<double>(level) / levels;
+    e = e >= 0.04045 ? std::pow((e + 0.055) * 0.9478672985781991, 2.4) : e * 0.07739938080495357;
+    const double result = std::log(1 / e) / std::log(2.0);
+    if (!std::isfinite(result))
+        return 0;
+    if (stops)
+        *stops = result;
+    if (status)
+        *status = 0;
+    return 1;
+}
+
+namespace {
+
+struct SumBin {
+    std::uint64_t count = 0, red = 0, green = 0, blue = 0;
+};
+
+std::int64_t ShareOfPixels(double percent, std::int64_t pixels)
+{
+    const double v = percent * 0.01 * static_cast<double>(pixels) + 0.5;
+    return v >= 9.0e18 ? INT64_MAX : (v <= 0 ? 0 : static_cast<std::int64_t>(v));
+}
+
+void MeanColour(const SumBin& bin, int* red, int* green, int* blue)
+{
+    const auto mean = [&](std::uint64_t sum) {
+        return static_cast<int>(static_cast<double>(sum) / static_cast<double>(bin.count) + 0.5);
+    };
+    if (red)
+        *red = mean(bin.red);
+    if (green)
+        *green = mean(bin.green);
+    if (blue)
+        *blue = mean(bin.blue);
+}
+
+} // namespace
+
+int FindShadowHighlightColors(const BITMAPINFOHEADER* header, const BYTE* bits, int* darkRed, int* lightRed,
+                              int* darkGreen, int* lightGreen, int* darkBlue, int* lightBlue, double darkPercent,
+                              double lightPercent)
+{
+    if (!header || !bits)
+        return 0;
+    const int depth = header->biBitCount;
+    if (depth != 8 && depth != 24 && depth != 64)
+        return 0;
+    const int width = std::abs(header->biWidth), height = std::abs(header->biHeight);
+    const std::size_t stride = ((static_cast<std::size_t>(depth) * width + 31) >> 3) & ~std::size_t(3);
+    std::vector<SumBin> bins(depth == 64 ? 196606 : 766);
+    for (int y = 0; y < height; ++y) {
+        const BYTE* row = bits + y * stride;
+        for (int x = 0; x < width; ++x) {
+            unsigned r, g, b;
+            std::size_t index;
+            if (depth == 8) {
+                r = g = b = row[x];
+                index = r;
+            } else if (depth == 24) {
+                b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
+                index = r + g + b;
+            } else {
+                WORD w[3];
+                std::memcpy(w, row + 8 * static_cast<std::size_t>(x), sizeof w);
+                r = w[0], g = w[1], b = w[2];
+                index = r + g + b;
+            }
+            SumBin& bin = bins[index];
+            ++bin.count;
+            bin.red += r;
+            bin.green += g;
+            bin.blue += b;
+        }
+    }
+    const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
+    const auto darkCount = static_cast<std::uint64_t>(ShareOfPixels(darkPercent, pixels));
+    const auto lightCount = static_cast<std::uint64_t>(ShareOfPixels(lightPercent, pixels));
+    const SumBin* dark = nullptr;
+    std::uint64_t below = 0;
+    for (const SumBin& bin : bins) {
+        if (bin.count != 0 && below >= darkCount) {
+            dark = &bin;
+            break;
+        }
+        below += bin.count;
+    }
+    const SumBin* light = nullptr;
+    std::uint64_t above = 0;
+    for (auto it = bins.rbegin(); it != bins.rend(); ++it) {
+        if (it->count != 0 && above >= lightCount) {
+            light = &*it;
+            break;
+        }
+        above += it->count;
+    }
+    if (!dark || !light)
+        return 0;
+    MeanColour(*dark, darkRed, darkGreen, darkBlue);
+    MeanColour(*light, lightRed, lightGreen, lightBlue);
     return 1;
 }

@@ -51,6 +51,23 @@ int ComputeChannelClipPoints(const CDIBPtr& image, int* redBlack, int* redWhite,
                              int* blueBlack, int* blueWhite, double darkPercent, double lightPercent,
                              ImagingProgress progress, void* user);
 
+/// The exposure in stops that brings the given upper percentile of the picture's levels to white.
+/// 1 computed (status 0); 0 for a failed copy or count, a stop, or a picture with no level above
+/// the percentile or only level 0 there (no finite exposure).
+int ComputeAutoExposure(const CDIBPtr& image, double* stops, std::int32_t* status, double clipPercent,
+                        ImagingProgress progress, void* user);
+/// The mean colours of the darkest and brightest channel-sum bins that leave the given shares of
+/// pixels below and above them (8, 24 or 64 bits a pixel). 1 found; 0 for another depth or when no
+/// bin qualifies (outputs untouched).
+int FindShadowHighlightColors(const BITMAPINFOHEADER* header, const BYTE* bits, int* darkRed, int* lightRed,
+                              int* darkGreen, int* lightGreen, int* darkBlue, int* lightBlue, double darkPercent,
+                              double lightPercent);
+/// Treats base^(x^power) - 1 as linear light, multiplies it by multiplier^power and maps back;
+/// multiplier 1 gives x.
+double ExposureCurveGeneral(double x, double multiplier, double base, double power);
+/// The exposure curve of the tone tools and the develop pipeline: base 500, power 3.
+double ExposureCurve(double x, double multiplier);
+
 // The names under which the imaging operations call the same services.
 inline int ApplyLevelsRGBToDIB(const CDIBPtr& input, const CDIBPtr& output, const LevelsSettings& red,
                                const LevelsSettings& green, const LevelsSettings& blue, ImagingProgress progress,

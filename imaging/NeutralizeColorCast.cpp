@@ -3,8 +3,8 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/ImagingMath.h"
+#include "imaging/filters/adjust/CColorCast.h"
 
-#include <cmath>
 #include <cstring>
 
 using orquil::imaging::LoadWord;
@@ -24,21 +24,11 @@ CDIBPtr NeutralizeColorCast(const CDIBPtr& source, int strength, COLORREF refere
     if (!result)
         return {};
     const int red = GetRValue(referenceColor), green = GetGValue(referenceColor), blue = GetBValue(referenceColor);
-    int y = (306 * red + 601 * green + 117 * blue) >> 10;
-    if (y == 0)
-        y = 1;
-    const double amount = strength / 100.0;
-    // Divisors of the red, green and blue channels.
-    const double divisor[3] = {1 + amount * (static_cast<double>(red) / y - 1),
-                               1 + amount * (static_cast<double>(green) / y - 1),
-                               1 + amount * (static_cast<double>(blue) / y - 1)};
+    // The same gains as the colour cast filter and its page helpers.
+    double divisor[3];
+    ComputeCastGains(red, green, blue, strength, divisor);
     const int maximum = bits == 64 ? 65535 : 255;
-    const auto scale = [&](int value, int channel) {
-        const double v = value / divisor[channel];
-        if (std::isnan(v) || v < 0)
-            return 0;
-        return v > maximum ? maximum : static_cast<int>(v);
-    };
+    const auto scale = [&](int value, int channel) { return CastCorrectedLevel(value / divisor[channel], maximum); };
     const int width = s.GetWidth(), height = s.GetHeight();
     for (int row = 0; row < height; ++row) {
         const BYTE* in = s.GetScanLine(row);

@@ -62,7 +62,7 @@ public:
     std::int32_t DisplaceX = 1;
     std::int32_t DisplaceY = 1;
     std::int32_t KeepOutside = 1;
-    COLORREF OutsideColor = 0; ///< set by whoever fills the block
+    COLORREF OutsideColor = 0; ///< black
 };
 
 class CRadialWavesParams : public CFilterParams {
@@ -181,7 +181,7 @@ public:
     }
     std::int32_t HorizontalSpread = 300; ///< ten-thousandths of the diagonal
     std::int32_t VerticalSpread = 300;
-    std::int32_t RandomSeed = 0; ///< set by whoever fills the block
+    std::int32_t RandomSeed = 1;
     std::int32_t unread = 0;
 };
 

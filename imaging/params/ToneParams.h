@@ -95,19 +95,25 @@ public:
 };
 
 /// Tone tables with one output level per input level (256, or 65536 for 16-bit channels), the
-/// caller's: the master table, then one per channel.
+/// caller's: the master table, then one per channel, each with its entry count. A missing table is
+/// the identity; one shorter than the picture's levels refuses the run.
 class CCurvesParams : public CFilterParams {
 public:
     std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<CCurvesParams>(*this); }
     template <class Self> static auto Members(Self& s)
     {
-        return std::tie(s.Master, s.Red, s.Green, s.Blue, s.ClippingWarning);
+        return std::tie(s.Master, s.Red, s.Green, s.Blue, s.ClippingWarning, s.MasterLength, s.RedLength,
+                        s.GreenLength, s.BlueLength);
     }
     const std::int32_t* Master = nullptr;
     const std::int32_t* Red = nullptr;
     const std::int32_t* Green = nullptr;
     const std::int32_t* Blue = nullptr;
     std::int32_t ClippingWarning = 0;
+    std::int32_t MasterLength = 0;
+    std::int32_t RedLength = 0;
+    std::int32_t GreenLength = 0;
+    std::int32_t BlueLength = 0;
 };
 
 class CCurveVisualizerParams : public CFilterParams {

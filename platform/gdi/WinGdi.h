@@ -28,6 +28,14 @@ struct RGBQUAD {
     friend bool operator==(const RGBQUAD&, const RGBQUAD&) = default;
 };
 
+struct RGBTRIPLE {
+    BYTE rgbtBlue = 0;
+    BYTE rgbtGreen = 0;
+    BYTE rgbtRed = 0;
+    friend bool operator==(const RGBTRIPLE&, const RGBTRIPLE&) = default;
+};
+static_assert(sizeof(RGBTRIPLE) == 3);
+
 struct BITMAPINFO {
     BITMAPINFOHEADER bmiHeader;
     RGBQUAD bmiColors[1];

@@ -4,6 +4,7 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/ClassicRandom.h"
 #include "imaging/filters/blur/AngledLineSet.h"
+#include "imaging/filters/blur/PointList.h"
 #include "imaging/filters/blur/KernelConvolution.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include "ImagingTestSupport.h"
 
 #include "imaging/filters/blur/AngledLineSet.h"
+#include "imaging/filters/blur/PointList.h"
 #include "imaging/filters/blur/CBlinds.h"
 #include "imaging/filters/blur/CFurryEdges.h"
 #include "imaging/filters/blur/CShift.h"

@@ -212,7 +212,7 @@ std::vector<Case> Cases()
         Row<CChannelMixerParams>("CChannelMixerParams", {30, 59, 11, 0}),
         Row<CSplitToningParams>("CSplitToningParams", {0, 0, 0, 0, 50}),
         Row<CAutoColorParams>("CAutoColorParams", {0.1, 0.1, 0, 0}),
-        Row<CCurvesParams>("CCurvesParams", {0, 0, 0, 0, 0}),
+        Row<CCurvesParams>("CCurvesParams", {0, 0, 0, 0, 0, 0, 0, 0, 0}),
         Row<CCurveVisualizerParams>("CCurveVisualizerParams", {0}),
         Row<CVibranceParams>("CVibranceParams", {0, 0, 0, 0, 0, 0, 0, 0, 50, 50, 85, 85, 0}),
         Row<CDifferenceFilterParams>("CDifferenceFilterParams", {1, 1, 1, 1}),
@@ -250,7 +250,7 @@ std::vector<Case> Cases()
         Row<CWavesParams>("CWavesParams", {0, 10, 20, 0, 0}),
         Row<CWaterParams>("CWaterParams", {20, 5, 7, 5, 7, 5, 7, 7}),
         Row<CWaterDropsParams>("CWaterDropsParams", {300, 150, 25, 1, 1}),
-        Row<CSpreadParams>("CSpreadParams", {300, 300, 0, 0}),
+        Row<CSpreadParams>("CSpreadParams", {300, 300, 1, 0}),
         Row<CShiftParams>("CShiftParams", {45, 150, 80, 0, 0, 10}),
         // Effects.
         Row<CCloudParams>("CCloudParams", {4, 80.0, 33.0, 20, 99.0, 0, 0, 0, kWhite}),

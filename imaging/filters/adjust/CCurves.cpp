@@ -1,0 +1,123 @@
+#include "imaging/filters/adjust/CCurves.h"
+
+#include "imaging/filters/adjust/ToneFilterRows.h"
+
+#include <algorithm>
+#include <new>
+
+using orquil::imaging::tone::ClipWarningColour;
+using orquil::imaging::tone::RunParallelRows;
+
+namespace {
+
+bool UsableCurve(const std::int32_t* table, int length, int levels)
+{
+    return !table || length >= levels;
+}
+
+int CurveEntry(const std::int32_t* table, int i)
+{
+    return table ? table[i] : i;
+}
+
+template <typename Sample>
+int ApplyCurveRows(const CDIB& input, CDIB& output, const CCurvesParams& params, const std::vector<int>* tables,
+                   int max, int channels)
+{
+    const int width = input.GetWidth();
+    // 24-bit pixels are blue, green, red; 64-bit ones red, green, blue and a fourth word.
+    const int r = channels == 3 ? 2 : 0, b = channels == 3 ? 0 : 2;
+    // Tables of the pixels' own sample type: the 8-bit ones stay in the first-level cache.
+    std::vector<Sample> narrow[3];
+    for (int c = 0; c < 3; ++c)
+        narrow[c].assign(tables[c].begin(), tables[c].end());
+    const Sample* red = narrow[0].data();
+    const Sample* green = narrow[1].data();
+    const Sample* blue = narrow[2].data();
+    const bool warn = params.ClippingWarning != 0;
+    return RunParallelRows(
+        input.GetHeight(), params,
+        [&](int y) {
+            const auto* in = reinterpret_cast<const Sample*>(input.GetScanLine(y));
+            auto* out = reinterpret_cast<Sample*>(output.GetScanLine(y));
+            if (!warn) {
+                for (int x = 0; x < width; ++x, in += channels, out += channels) {
+                    out[r] = red[in[r]];
+                    out[1] = green[in[1]];
+                    out[b] = blue[in[b]];
+                    if (channels == 4)
+                        out[3] = in[3];
+                }
+                return;
+            }
+            for (int x = 0; x < width; ++x, in += channels, out += channels) {
+                const int before[3] = {in[r], in[1], in[b]};
+                const int after[3] = {red[before[0]], green[before[1]], blue[before[2]]};
+                int shown[3] = {after[0], after[1], after[2]};
+                ClipWarningColour(before, after, max, shown);
+                out[r] = static_cast<Sample>(shown[0]);
+                out[1] = static_cast<Sample>(shown[1]);
+                out[b] = static_cast<Sample>(shown[2]);
+                if (channels == 4)
+                    out[3] = in[3];
+            }
+        },
+        20);
+}
+
+} // namespace
+
+CCurves::CCurves()
+{
+    m_acceptedFormats = {40, 48};
+}
+
+bool CombineCurveTables(const CCurvesParams& p, int levels, std::vector<int>& red, std::vector<int>& green,
+                        std::vector<int>& blue)
+{
+    if (!UsableCurve(p.Master, p.MasterLength, levels) || !UsableCurve(p.Red, p.RedLength, levels) ||
+        !UsableCurve(p.Green, p.GreenLength, levels) || !UsableCurve(p.Blue, p.BlueLength, levels))
+        return false;
+    const int max = levels - 1;
+    red.resize(static_cast<std::size_t>(levels));
+    green.resize(static_cast<std::size_t>(levels));
+    blue.resize(static_cast<std::size_t>(levels));
+    for (int i = 0; i < levels; ++i) {
+        // Wide arithmetic: a caller's table may hold any 32-bit value.
+        const long long d = static_cast<long long>(CurveEntry(p.Master, i)) - i;
+        const auto fold = [&](const std::int32_t* table) {
+            return static_cast<int>(std::clamp<long long>(d + CurveEntry(table, i), 0, max));
+        };
+        red[static_cast<std::size_t>(i)] = fold(p.Red);
+        green[static_cast<std::size_t>(i)] = fold(p.Green);
+        blue[static_cast<std::size_t>(i)] = fold(p.Blue);
+    }
+    return true;
+}
+
+CDIBPtr CCurves::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& base)
+{
+    output = CDIBPtr();
+    const auto* params = dynamic_cast<const CCurvesParams*>(&base);
+    if (!params || !input.IsValid())
+        return output;
+    const int bits = input->GetBitCount();
+    if (bits != 24 && bits != 64)
+        return output;
+    const int levels = bits == 64 ? 65536 : 256;
+    std::vector<int> tables[3];
+    try {
+        if (!CombineCurveTables(*params, levels, tables[0], tables[1], tables[2]))
+            return output;
+    } catch (const std::bad_alloc&) {
+        return output;
+    }
+    CDIBPtr result = orquil::imaging::tone::AllocateLike(*input.Get());
+    if (!result)
+        return output;
+    const int done = bits == 64 ? ApplyCurveRows<WORD>(*input.Get(), *result.Get(), *params, tables, 65535, 4)
+                                : ApplyCurveRows<BYTE>(*input.Get(), *result.Get(), *params, tables, 255, 3);
+    if (done)
+        output = result;
+    return output;
+}
