@@ -292,8 +292,6 @@ public:
     bool OnViewerCommand(WORD command);
     /// The enabled and checked state of a command of this group; false for any other.
     bool GetViewerCommandState(WORD command, bool& enabled, bool& checked);
-    /// The entry the file commands act on; null without one.
-    DirEntryRefCountPtr GetCurrentEntry();
     /// Delete (Shift: for good; Ctrl: without asking); true when the file went.
     bool OnEditDelete();
     void OnEditRename();
@@ -707,10 +705,10 @@ private:
     bool IsSessionActive() const { return m_inEditMode != 0; }
     bool SlideShowStepDisabled(bool next, int& target);
     bool EntrySupportedForSession(int index);
-    void StorePanLockPosition();
+    /// Before a zoom step: where the view looks becomes the pan lock position, unless locked.
+    void StorePanLockPositionUnlessLocked();
     std::int32_t m_bZoomChosen = 0;
     std::int32_t m_bZoomAreaArmed = 0;
-    std::int32_t m_bStatusUpdates = 1;
     int m_zoomLockRestarts = 0;
     int m_nZoomAreaTool = 0;
 };

@@ -96,13 +96,6 @@ ViewerCommandHooks& GetViewerCommandHooks()
     return hooks;
 }
 
-DirEntryRefCountPtr Viewer::GetCurrentEntry()
-{
-    if (m_nCurrent < 0 || m_nCurrent >= m_entries.GetCount())
-        return {};
-    return m_entries.GetAt(m_nCurrent);
-}
-
 bool Viewer::OnEditDelete()
 {
     const bool slideShow = m_bSlideShow;

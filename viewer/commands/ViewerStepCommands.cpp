@@ -150,7 +150,7 @@ void Viewer::OnStopResume()
 
 // ---- Zoom ----
 
-void Viewer::StorePanLockPosition()
+void Viewer::StorePanLockPositionUnlessLocked()
 {
     ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
     if (!view)
@@ -172,7 +172,7 @@ void Viewer::OnZoomStepCommand(bool up)
         return;
     m_bZoomChosen = 1;
     ZoomStep(up);
-    StorePanLockPosition();
+    StorePanLockPositionUnlessLocked();
 }
 
 void Viewer::OnZoom100()
@@ -250,5 +250,5 @@ void Viewer::ZoomToSelection()
     SetZoom(zoom);
     view->SetScrollPosition(static_cast<int>(std::lround(selection.left * zoom - (area.cx - width * zoom) / 2)),
                             static_cast<int>(std::lround(selection.top * zoom - (area.cy - height * zoom) / 2)));
-    StorePanLockPosition();
+    StorePanLockPositionUnlessLocked();
 }

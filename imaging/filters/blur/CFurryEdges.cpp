@@ -32,7 +32,7 @@ FurryEdgesGeometry GetFurryEdgesGeometry(int width, int height, const CFurryEdge
 
 namespace {
 
-constexpr int kStrands = 30;
+constexpr int kHairStrands = 30;
 
 struct HairPoint {
     int x = 0;
@@ -73,7 +73,7 @@ int FurryEdgesRows(const BITMAPINFOHEADER* outputHeader, BYTE* outputBits, const
     }
 
     std::vector<BYTE> bits;
-    std::array<PointList, kStrands> strands;
+    std::array<PointList, kHairStrands> strands;
     std::vector<HairPoint> hair;
     try {
         bits.resize(static_cast<std::size_t>(n) * 2);
