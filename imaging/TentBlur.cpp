@@ -256,7 +256,7 @@ struct Run {
 // Pixels a column block spans, and rows a row block gathers: a block's lanes stay in the first
 // cache level while the pass walks down or along it.
 constexpr int kColumnBlockSamples = 384;
-constexpr int kRowBlockRows = 8;
+template <int Channels> constexpr int kRowBlockRows = Channels == 1 ? 32 : 8;
 
 template <typename P, typename Acc> int Passes(const Run& run)
 {
@@ -268,7 +268,8 @@ template <typename P, typename Acc> int Passes(const Run& run)
     const bool small = static_cast<std::int64_t>(W) * H < kTentBlurParallelPixels;
     const int N = small ? 1 : std::max(1, omp_get_max_threads());
     const int columnBlock = std::max(1, kColumnBlockSamples / PS);
-    constexpr int rowLanes = kRowBlockRows * C;
+    constexpr int rowBlockRows = kRowBlockRows<C>;
+    constexpr int rowLanes = rowBlockRows * C;
     const std::size_t lanes = static_cast<std::size_t>(std::max(columnBlock * PS, rowLanes));
 
     std::atomic<int> proceed{1};
@@ -337,10 +338,10 @@ template <typename P, typename Acc> int Passes(const Run& run)
         }
         const int from = static_cast<int>(static_cast<std::int64_t>(chunk) * H / N);
         const int to = static_cast<int>(static_cast<std::int64_t>(chunk + 1) * H / N);
-        for (int row = from; row < to && proceed.load(std::memory_order_relaxed) && !failed.load(); row += kRowBlockRows) {
-            const int count = std::min(kRowBlockRows, to - row);
+        for (int row = from; row < to && proceed.load(std::memory_order_relaxed) && !failed.load(); row += rowBlockRows) {
+            const int count = std::min(rowBlockRows, to - row);
             // Pixel x of the block's rows side by side; missing rows read zeros and are not stored.
-            for (int r = 0; r < kRowBlockRows; ++r) {
+            for (int r = 0; r < rowBlockRows; ++r) {
                 const Sample* pixels = r < count ? reinterpret_cast<const Sample*>(run.out[row + r]) : nullptr;
                 for (int x = 0; x < W; ++x)
                     for (int c = 0; c < C; ++c)
