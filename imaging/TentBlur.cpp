@@ -73,6 +73,33 @@ inline __m128i Load4(const std::uint16_t* p)
     return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
 }
 
+// Stores n values that fit their samples, four at a time where there are four.
+inline void StoreSamples(std::uint8_t* to, const std::int32_t* values, int n)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+        const std::int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128()));
+        std::memcpy(to + i, &bytes, sizeof bytes);
+    }
+    for (; i < n; ++i)
+        to[i] = static_cast<std::uint8_t>(values[i]);
+}
+
+inline void StoreSamples(std::uint16_t* to, const std::int32_t* values, int n)
+{
+    int i = 0;
+    // Signed packing saturates at 32767: shift the values down by 32768 and back.
+    const __m128i half = _mm_set1_epi32(32768);
+    const __m128i back = _mm_set1_epi16(static_cast<short>(-32768));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i)), half);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_xor_si128(_mm_packs_epi32(v, v), back));
+    }
+    for (; i < n; ++i)
+        to[i] = static_cast<std::uint16_t>(values[i]);
+}
+
 // The stored value of a sum: 0 for nothing above 0 (or not a number), the maximum from there on,
 // else truncated.
 inline __m128i ClampStored4(__m128 value, __m128 maximum)
@@ -315,9 +342,7 @@ template <typename P, typename Acc> int Passes(const Run& run)
             pass(
                 H, count * PS, state, [&](int j) { return reinterpret_cast<const Sample*>(run.in[j]) + offset; },
                 [&](int j, const std::int32_t* v) {
-                    Sample* pixels = reinterpret_cast<Sample*>(run.out[j]) + offset;
-                    for (int i = 0; i < count * PS; ++i)
-                        pixels[i] = static_cast<Sample>(v[i]);
+                    StoreSamples(reinterpret_cast<Sample*>(run.out[j]) + offset, v, count * PS);
                 });
             linesDone(chunk, count);
         }
@@ -351,13 +376,20 @@ template <typename P, typename Acc> int Passes(const Run& run)
             pass(
                 W, rowLanes, state, [&](int j) { return gathered.data() + static_cast<std::size_t>(j) * rowLanes; },
                 [&](int j, const std::int32_t* v) {
-                    for (int r = 0; r < count; ++r) {
+                    auto put = [&](int r) {
                         Sample* pixel = reinterpret_cast<Sample*>(run.out[row + r]) + static_cast<std::size_t>(j) * PS;
                         for (int c = 0; c < C; ++c)
                             pixel[c] = static_cast<Sample>(v[r * C + c]);
                         // The row pass of 64-bit pixels also sets the fourth word to 255.
                         if constexpr (PS == 4)
                             pixel[3] = 255;
+                    };
+                    if (count == rowBlockRows) {
+                        for (int r = 0; r < rowBlockRows; ++r)
+                            put(r);
+                    } else {
+                        for (int r = 0; r < count; ++r)
+                            put(r);
                     }
                 });
             linesDone(chunk, count);
