@@ -26,7 +26,8 @@ long long RoundedPosition(float value)
 {
     if (!(std::fabs(value) < 1.0e9f))
         return std::numeric_limits<int>::min();
-    return static_cast<long long>(std::nearbyint(value));
+    // The conversion rounds as nearbyint does, under the thread's rounding mode.
+    return _mm_cvtss_si32(_mm_set_ss(value));
 }
 
 // The samplers read the pixel at the truncated position and its neighbours: keep a position that
