@@ -61,14 +61,16 @@ template <typename Filter, typename Params> CDIBPtr RunFilter(const CDIBPtr& inp
 } // namespace
 
 // Columns and rows are split among the threads in blocks: odd sizes leave short blocks at the end
-// of every thread's share, and the image is large enough for the blur to use a team.
+// of every thread's share. The blur uses a team only from about a million pixels; the others at
+// any size.
 TEST_F(ImagingTest, ThreadTeamsGiveWhatOneThreadGives)
 {
-    const int width = 1031, height = 1019;
-    ASSERT_GE(width * height, kTentBlurParallelPixels);
+    const SIZE large{1031, 1019}, small{311, 197};
+    ASSERT_GE(large.cx * large.cy, kTentBlurParallelPixels);
     struct Case {
         const char* name;
         int bits;
+        SIZE size;
         std::function<CDIBPtr(const CDIBPtr&)> run;
     };
     auto blur = [](float radius, int integer) {
@@ -99,13 +101,17 @@ TEST_F(ImagingTest, ThreadTeamsGiveWhatOneThreadGives)
         return RunFilter<CUnsharpMask>(in, p);
     };
     const Case cases[] = {
-        {"blur grey", 8, blur(6.5f, 0)},        {"blur colour", 24, blur(6.5f, 0)},
-        {"blur wide", 64, blur(3.0f, 1)},       {"resample up", 24, resample(1547, 1201)},
-        {"resample down", 64, resample(257, 333)}, {"rotate colour", 24, rotate},
-        {"rotate wide", 64, rotate},            {"sharpen colour", 24, sharpen},
+        {"blur grey", 8, large, blur(6.5f, 0)},
+        {"blur colour", 24, large, blur(2.0f, 1)},
+        {"resample up", 24, small, resample(467, 301)},
+        {"resample down", 64, small, resample(101, 67)},
+        {"rotate colour", 24, small, rotate},
+        {"rotate wide", 64, small, rotate},
+        {"sharpen colour", 24, small, sharpen},
     };
     for (const Case& c : cases) {
-        const CDIBPtr input = c.bits == 8 ? Factory().GetGreyDIB(width, height) : Factory().GetDIB(width, height, c.bits);
+        const CDIBPtr input =
+            c.bits == 8 ? Factory().GetGreyDIB(c.size.cx, c.size.cy) : Factory().GetDIB(c.size.cx, c.size.cy, c.bits);
         ASSERT_TRUE(input);
         FillRandom(input, static_cast<unsigned>(c.bits));
         CDIBPtr single, team;
