@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -76,15 +77,14 @@ template <typename T, int Channels, int Compared> struct Format {
     static constexpr int kCompared = Compared;
 };
 
-// One weighted sum of `count` pixels at `pixels[index[k] * stride]`; equal supports pass unchanged.
-template <int Channels, int Compared, typename In, typename Out, typename Finish>
-inline void WeightedSum(const In* base, std::size_t step, const int* index, const int* weight, int count, Out* out,
-                        Finish finish)
+// One weighted sum of `count` pixels, pixel(k) the k-th of the list; equal supports pass unchanged.
+template <int Channels, int Compared, typename Pixel, typename Out, typename Finish>
+inline void WeightedSum(Pixel pixel, const int* weight, int count, Out* out, Finish finish)
 {
-    const In* first = base + static_cast<std::size_t>(index[0]) * step;
+    const auto* first = pixel(0);
     bool equal = true;
     for (int k = 1; k < count && equal; ++k) {
-        const In* p = base + static_cast<std::size_t>(index[k]) * step;
+        const auto* p = pixel(k);
         for (int c = 0; c < Compared; ++c)
             equal = equal && p[c] == first[c];
     }
@@ -93,15 +93,15 @@ inline void WeightedSum(const In* base, std::size_t step, const int* index, cons
             out[c] = static_cast<Out>(first[c]);
         return;
     }
-    finish(base, step, index, weight, count, out);
+    finish(pixel, weight, count, out);
 }
 
 template <int Channels> struct Sum8 {
-    void operator()(const BYTE* base, std::size_t step, const int* index, const int* weight, int count, BYTE* out) const
+    template <typename Pixel> void operator()(Pixel pixel, const int* weight, int count, BYTE* out) const
     {
         int sum[Channels] = {};
         for (int k = 0; k < count; ++k) {
-            const BYTE* p = base + static_cast<std::size_t>(index[k]) * step;
+            const BYTE* p = pixel(k);
             for (int c = 0; c < Channels; ++c)
                 sum[c] += weight[k] * p[c];
         }
@@ -111,12 +111,11 @@ template <int Channels> struct Sum8 {
 };
 
 template <int Channels> struct Sum16 {
-    void operator()(const std::uint16_t* base, std::size_t step, const int* index, const int* weight, int count,
-                    std::uint16_t* out) const
+    template <typename Pixel> void operator()(Pixel pixel, const int* weight, int count, std::uint16_t* out) const
     {
         std::int64_t sum[Channels] = {};
         for (int k = 0; k < count; ++k) {
-            const std::uint16_t* p = base + static_cast<std::size_t>(index[k]) * step;
+            const std::uint16_t* p = pixel(k);
             for (int c = 0; c < Channels; ++c)
                 sum[c] += static_cast<std::int64_t>(weight[k]) * p[c];
         }
@@ -126,11 +125,11 @@ template <int Channels> struct Sum16 {
 };
 
 template <typename In, typename Out> struct SumFloat {
-    void operator()(const In* base, std::size_t step, const int* index, const int* weight, int count, Out* out) const
+    template <typename Pixel> void operator()(Pixel pixel, const int* weight, int count, Out* out) const
     {
         float sum[4] = {};
         for (int k = 0; k < count; ++k) {
-            const In* p = base + static_cast<std::size_t>(index[k]) * step;
+            const In* p = pixel(k);
             for (int c = 0; c < 4; ++c)
                 sum[c] += static_cast<float>(weight[k]) * static_cast<float>(p[c]);
         }
@@ -148,36 +147,94 @@ template <typename In, typename Out> struct SumFloatSse2 {
     }
     static __m128i Load(const std::int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-    void operator()(const In* base, std::size_t step, const int* index, const int* weight, int count, Out* out) const
+    template <typename Pixel> void operator()(Pixel pixel, const int* weight, int count, Out* out) const
     {
         __m128 sum = _mm_setzero_ps();
         for (int k = 0; k < count; ++k) {
-            const In* p = base + static_cast<std::size_t>(index[k]) * step;
+            const In* p = pixel(k);
             sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(static_cast<float>(weight[k])), _mm_cvtepi32_ps(Load(p))));
         }
-        alignas(16) float lanes[4];
-        _mm_store_ps(lanes, sum);
+        // ClampFloat on all four: the same division, clamp and rounding to nearest.
+        const __m128 scaled = _mm_div_ps(sum, _mm_set1_ps(65535.0f));
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(scaled, _mm_setzero_ps()), _mm_set1_ps(65535.0f));
+        alignas(16) std::int32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_cvtps_epi32(clamped));
         for (int c = 0; c < 4; ++c)
-            out[c] = static_cast<Out>(ClampFloat(lanes[c]));
+            out[c] = static_cast<Out>(lanes[c]);
     }
 };
 
 std::atomic<int> g_plainSumsForTest{0};
 
-// Horizontal then vertical pass of one output column. Sample types: S source, M temporary column.
+// Both passes over blocks of target columns: the horizontal pass of every source row into the
+// block's columns, then the vertical pass of every target row from them. Each value is the same
+// weighted sum of the same values as in a pass over single columns, but rows are read in runs.
+constexpr std::size_t kBlockBytes = 512 * 1024;
+
 template <typename S, typename M, int Channels, int Compared, typename SumH, typename SumV>
-void ResampleColumn(const std::vector<const BYTE*>& sourceRows, const Lists& vertical, const ContributionList& hList,
-                    M* column, const std::vector<BYTE*>& targetRows, int x, SumH sumH, SumV sumV)
+int ResampleBlocks(const std::vector<const BYTE*>& sourceRows, const Lists& horizontal, const Lists& vertical,
+                   ResampleImage& target, int width, ImagingProgress progress, void* user, SumH sumH, SumV sumV)
 {
-    const int hCount = static_cast<int>(hList.index.size());
-    for (std::size_t y = 0; y < sourceRows.size(); ++y)
-        WeightedSum<Channels, Compared>(reinterpret_cast<const S*>(sourceRows[y]), Channels, hList.index.data(),
-                                        hList.weight.data(), hCount, column + y * Channels, sumH);
-    for (std::size_t r = 0; r < targetRows.size(); ++r) {
-        auto* out = reinterpret_cast<S*>(targetRows[r]) + static_cast<std::size_t>(x) * Channels;
-        WeightedSum<Channels, Compared>(column, Channels, vertical.index.data() + vertical.start[r],
-                                        vertical.weight.data() + vertical.start[r], vertical.count[r], out, sumV);
+    const int sourceHeight = static_cast<int>(sourceRows.size());
+    const int height = static_cast<int>(target.rows.size());
+    const int threads = omp_get_max_threads();
+    // Blocks small enough for a few per thread and for the second cache level, wide enough for runs
+    // of pixels.
+    const std::size_t columnBytes = static_cast<std::size_t>(sourceHeight) * Channels * sizeof(M);
+    const int fitting = static_cast<int>(std::min<std::size_t>(kBlockBytes / columnBytes, 64));
+    const int block = std::clamp(std::min(width / (4 * threads), fitting), 8, 64);
+    const int blocks = (width + block - 1) / block;
+    const std::size_t blockSamples = static_cast<std::size_t>(block) * Channels;
+    std::atomic<int> result{1};
+    std::atomic<int> finished{0};
+#pragma omp parallel num_threads(threads)
+    {
+        std::unique_ptr<M[]> columns(new (std::nothrow) M[blockSamples * static_cast<std::size_t>(sourceHeight)]);
+        if (!columns)
+            result = 0;
+#pragma omp for schedule(static)
+        for (int b = 0; b < blocks; ++b) {
+            if (result.load(std::memory_order_relaxed) == 0)
+                continue;
+            const int first = b * block;
+            const int count = std::min(block, width - first);
+            for (int y = 0; y < sourceHeight; ++y) {
+                const S* source = reinterpret_cast<const S*>(sourceRows[static_cast<std::size_t>(y)]);
+                M* out = columns.get() + static_cast<std::size_t>(y) * blockSamples;
+                for (int i = 0; i < count; ++i) {
+                    const std::size_t x = static_cast<std::size_t>(first + i);
+                    const int* index = horizontal.index.data() + horizontal.start[x];
+                    WeightedSum<Channels, Compared>(
+                        [&](int k) { return source + static_cast<std::size_t>(index[k]) * Channels; },
+                        horizontal.weight.data() + horizontal.start[x], horizontal.count[x],
+                        out + static_cast<std::size_t>(i) * Channels, sumH);
+                }
+            }
+            for (int r = 0; r < height; ++r) {
+                const std::size_t start = static_cast<std::size_t>(vertical.start[static_cast<std::size_t>(r)]);
+                const int* index = vertical.index.data() + start;
+                const int* weight = vertical.weight.data() + start;
+                const int n = vertical.count[static_cast<std::size_t>(r)];
+                S* out = reinterpret_cast<S*>(target.rows[static_cast<std::size_t>(r)]) +
+                         static_cast<std::size_t>(first) * Channels;
+                for (int i = 0; i < count; ++i) {
+                    const M* column = columns.get() + static_cast<std::size_t>(i) * Channels;
+                    WeightedSum<Channels, Compared>(
+                        [&](int k) { return column + static_cast<std::size_t>(index[k]) * blockSamples; }, weight, n,
+                        out + static_cast<std::size_t>(i) * Channels, sumV);
+                }
+            }
+            for (int i = 0; i < count; ++i) {
+                const int done = ++finished;
+                if (progress && omp_get_thread_num() == 0) {
+                    const int percent = MulDiv(done, 100, width);
+                    if (percent != MulDiv(done - 1, 100, width) && progress(user, percent, 100) == 0)
+                        result = 0;
+                }
+            }
+        }
     }
+    return result.load();
 }
 
 enum class Pass { Grey8, Bgr24, Grey16, Rgba64, Rgba64Float };
@@ -317,67 +374,38 @@ int ResampleWithKernel(const ResampleImage& source, ResampleImage& target, int f
         return -1;
     }
 
-    const bool vectorSums = pass == Pass::Rgba64Float && HasCpuFeature(2) && !g_plainSumsForTest.load();
-    const std::size_t columnBytes = pass == Pass::Rgba64Float ? 16 : th.biBitCount / 8;
-    const int threads = omp_get_max_threads();
-    std::vector<std::unique_ptr<BYTE[]>> columns;
+    Lists horizontal;
     try {
-        for (int t = 0; t < threads; ++t)
-            columns.emplace_back(new BYTE[columnBytes * static_cast<std::size_t>(shh)]);
+        for (int x = 0; x < tw; ++x)
+            AppendList(horizontal, BuildContributionList(x, sw, tw, kernel, support));
     } catch (const std::bad_alloc&) {
         return 0;
     }
 
-    std::atomic<int> result{1};
-    std::atomic<int> finished{0};
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int x = 0; x < tw; ++x) {
-        if (result.load(std::memory_order_relaxed) == 0)
-            continue;
-        ContributionList hList;
-        try {
-            hList = BuildContributionList(x, sw, tw, kernel, support);
-        } catch (const std::bad_alloc&) {
-            result = 0;
-            continue;
-        }
-        BYTE* column = columns[static_cast<std::size_t>(omp_get_thread_num())].get();
-        switch (pass) {
-        case Pass::Grey8:
-            ResampleColumn<BYTE, BYTE, 1, 1>(rows, vertical, hList, column, target.rows, x, Sum8<1>{}, Sum8<1>{});
-            break;
-        case Pass::Bgr24:
-            ResampleColumn<BYTE, BYTE, 3, 3>(rows, vertical, hList, column, target.rows, x, Sum8<3>{}, Sum8<3>{});
-            break;
-        case Pass::Grey16:
-            ResampleColumn<std::uint16_t, std::uint16_t, 1, 1>(rows, vertical, hList,
-                                                               reinterpret_cast<std::uint16_t*>(column), target.rows, x,
-                                                               Sum16<1>{}, Sum16<1>{});
-            break;
-        case Pass::Rgba64:
-            ResampleColumn<std::uint16_t, std::uint16_t, 4, 3>(rows, vertical, hList,
-                                                               reinterpret_cast<std::uint16_t*>(column), target.rows, x,
-                                                               Sum16<4>{}, Sum16<4>{});
-            break;
-        case Pass::Rgba64Float:
-            if (vectorSums)
-                ResampleColumn<std::uint16_t, std::int32_t, 4, 3>(
-                    rows, vertical, hList, reinterpret_cast<std::int32_t*>(column), target.rows, x,
-                    SumFloatSse2<std::uint16_t, std::int32_t>{}, SumFloatSse2<std::int32_t, std::uint16_t>{});
-            else
-                ResampleColumn<std::uint16_t, std::int32_t, 4, 3>(
-                    rows, vertical, hList, reinterpret_cast<std::int32_t*>(column), target.rows, x,
-                    SumFloat<std::uint16_t, std::int32_t>{}, SumFloat<std::int32_t, std::uint16_t>{});
-            break;
-        }
-        const int done = ++finished;
-        if (progress && omp_get_thread_num() == 0) {
-            const int percent = MulDiv(done, 100, tw);
-            if (percent != MulDiv(done - 1, 100, tw) && progress(user, percent, 100) == 0)
-                result = 0;
-        }
+    const bool vectorSums = pass == Pass::Rgba64Float && HasCpuFeature(2) && !g_plainSumsForTest.load();
+    switch (pass) {
+    case Pass::Grey8:
+        return ResampleBlocks<BYTE, BYTE, 1, 1>(rows, horizontal, vertical, target, tw, progress, user, Sum8<1>{},
+                                              Sum8<1>{});
+    case Pass::Bgr24:
+        return ResampleBlocks<BYTE, BYTE, 3, 3>(rows, horizontal, vertical, target, tw, progress, user, Sum8<3>{},
+                                              Sum8<3>{});
+    case Pass::Grey16:
+        return ResampleBlocks<std::uint16_t, std::uint16_t, 1, 1>(rows, horizontal, vertical, target, tw, progress, user,
+                                                                Sum16<1>{}, Sum16<1>{});
+    case Pass::Rgba64:
+        return ResampleBlocks<std::uint16_t, std::uint16_t, 4, 3>(rows, horizontal, vertical, target, tw, progress, user,
+                                                                Sum16<4>{}, Sum16<4>{});
+    case Pass::Rgba64Float:
+        if (vectorSums)
+            return ResampleBlocks<std::uint16_t, std::int32_t, 4, 3>(rows, horizontal, vertical, target, tw, progress,
+                                                                   user, SumFloatSse2<std::uint16_t, std::int32_t>{},
+                                                                   SumFloatSse2<std::int32_t, std::uint16_t>{});
+        return ResampleBlocks<std::uint16_t, std::int32_t, 4, 3>(rows, horizontal, vertical, target, tw, progress, user,
+                                                               SumFloat<std::uint16_t, std::int32_t>{},
+                                                               SumFloat<std::int32_t, std::uint16_t>{});
     }
-    return result.load();
+    return 0;
 }
 
 int ResampleWithKernel(const BITMAPINFO* sourceInfo, const BYTE* sourceBits, BITMAPINFO* targetInfo, BYTE* targetBits,

@@ -2,6 +2,7 @@
 
 #include "imaging/CImageFilter.h"
 
+#include <emmintrin.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -55,147 +56,217 @@ bool MakeKernel(const CGaussianBlurParams& params, Kernel* k)
 template <typename Sample, int ChannelCount, int PixelSamples> struct Pixels {
     using SampleType = Sample;
     static constexpr int kChannels = ChannelCount;
-    static constexpr std::size_t kPixelBytes = sizeof(Sample) * PixelSamples;
+    static constexpr int kPixelSamples = PixelSamples;
     static constexpr int kMax = sizeof(Sample) == 1 ? 255 : 65535;
-    static void Load(const BYTE* pixel, std::int32_t* v)
-    {
-        Sample s[ChannelCount];
-        std::memcpy(s, pixel, sizeof s);
-        for (int c = 0; c < ChannelCount; ++c)
-            v[c] = s[c];
-    }
-    // The row pass of 64-bit pixels also sets the fourth word to 255.
-    static void Store(BYTE* pixel, const std::int32_t* v, bool rowPass)
-    {
-        Sample s[ChannelCount];
-        for (int c = 0; c < ChannelCount; ++c)
-            s[c] = static_cast<Sample>(v[c]);
-        std::memcpy(pixel, s, sizeof s);
-        if constexpr (PixelSamples == 4) {
-            if (rowPass) {
-                const Sample fourth = 255;
-                std::memcpy(pixel + 3 * sizeof(Sample), &fourth, sizeof fourth);
-            }
-        } else {
-            (void)rowPass;
-        }
-    }
 };
 
-template <typename T> T ClampStored(float value, int maximum)
+inline __m128i Load4(const std::uint8_t* p)
+{
+    std::int32_t word;
+    std::memcpy(&word, p, sizeof word);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+}
+
+inline __m128i Load4(const std::uint16_t* p)
+{
+    return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+
+// Stores n values that fit their samples, four at a time where there are four.
+inline void StoreSamples(std::uint8_t* to, const std::int32_t* values, int n)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+        const std::int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128()));
+        std::memcpy(to + i, &bytes, sizeof bytes);
+    }
+    for (; i < n; ++i)
+        to[i] = static_cast<std::uint8_t>(values[i]);
+}
+
+inline void StoreSamples(std::uint16_t* to, const std::int32_t* values, int n)
+{
+    int i = 0;
+    // Signed packing saturates at 32767: shift the values down by 32768 and back.
+    const __m128i half = _mm_set1_epi32(32768);
+    const __m128i back = _mm_set1_epi16(static_cast<short>(-32768));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i)), half);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_xor_si128(_mm_packs_epi32(v, v), back));
+    }
+    for (; i < n; ++i)
+        to[i] = static_cast<std::uint16_t>(values[i]);
+}
+
+// The stored value of a sum: 0 for nothing above 0 (or not a number), the maximum from there on,
+// else truncated.
+inline __m128i ClampStored4(__m128 value, __m128 maximum)
+{
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(value, _mm_setzero_ps()), maximum));
+}
+
+inline std::int32_t ClampStored(float value, int maximum)
 {
     if (!(value > 0.0f))
         return 0;
     if (value >= static_cast<float>(maximum))
         return maximum;
-    return static_cast<T>(value);
+    return static_cast<std::int32_t>(value);
 }
 
-// One line of E samples through the fractional tent. Read(j, v) gives sample j; Write(j, v) stores
-// output position j. B is the line buffer with room for positions -f - 1 .. E - 1 + f.
-template <typename P, typename Acc, typename Read, typename Write>
-void FractionalLine(int E, const Kernel& k, bool renormalize, bool round, std::int32_t* B, Read read, Write write)
+// The lines of one pass side by side: lane k of position j is at(j)[k], K lanes. Every lane runs
+// the recurrence of its own line, so a block of lines gives what the lines give one by one; the
+// lanes only let the sums run in cache order and four at a time. store(j, values) takes the K
+// results of position j.
+struct LaneState {
+    std::vector<float> S, T;
+    std::vector<std::int32_t> values;
+    std::vector<std::int64_t> S64, T64;
+    void Reserve(std::size_t lanes)
+    {
+        S.resize(lanes);
+        T.resize(lanes);
+        values.resize(lanes);
+        S64.resize(lanes);
+        T64.resize(lanes);
+    }
+};
+
+// The fractional tent: S and T in single precision, with the steps and their order of the single
+// line form (lead in, the leaving sample out, the slope corrected in integers).
+template <typename P, typename Acc, bool Round, typename At, typename Store>
+void FractionalLanes(int E, int K, const Kernel& k, bool renormalize, LaneState& state, At at, Store store)
 {
-    constexpr int C = P::kChannels;
+    using Sample = typename P::SampleType;
     const int f = k.f;
     const float phi = k.phi, e = k.e;
-    auto at = [&](std::int64_t position) { return B + (position + f + 1) * C; };
-    float S[C], T[C];
-    std::int32_t first[C];
-    read(0, first);
-    for (int c = 0; c < C; ++c) {
-        S[c] = static_cast<float>(first[c]);
-        T[c] = -static_cast<float>(first[c]);
+    float* S = state.S.data();
+    float* T = state.T.data();
+    std::int32_t* values = state.values.data();
+    const int vectorLanes = K & ~3;
+    auto clamped = [&](std::int64_t j) { return at(static_cast<int>(std::clamp<std::int64_t>(j, 0, E - 1))); };
+    const Sample* first = at(0);
+    const Sample* last = at(E - 1);
+    for (int i = 0; i < K; ++i) {
+        S[i] = static_cast<float>(first[i]);
+        T[i] = -static_cast<float>(first[i]);
     }
+    const __m128 vphi = _mm_set1_ps(phi), ve = _mm_set1_ps(e), vmax = _mm_set1_ps(static_cast<float>(P::kMax));
+    const __m128 half = _mm_set1_ps(0.5f);
     for (std::int64_t l = -2 * static_cast<std::int64_t>(f) - 1; l <= E - 1; ++l) {
-        std::int32_t* lead = at(l + f);
-        read(static_cast<int>(std::clamp<std::int64_t>(l + f, 0, E - 1)), lead);
-        for (int c = 0; c < C; ++c) {
-            S[c] = S[c] + (phi * static_cast<float>(lead[c]) + T[c]);
-            T[c] = T[c] + static_cast<float>(lead[c]);
+        const Sample* lead = clamped(l + f);
+        int i = 0;
+        for (; i < vectorLanes; i += 4) {
+            const __m128 x = _mm_cvtepi32_ps(Load4(lead + i));
+            __m128 s = _mm_loadu_ps(S + i), t = _mm_loadu_ps(T + i);
+            s = _mm_add_ps(s, _mm_add_ps(_mm_mul_ps(vphi, x), t));
+            _mm_storeu_ps(S + i, s);
+            _mm_storeu_ps(T + i, _mm_add_ps(t, x));
+        }
+        for (; i < K; ++i) {
+            const float x = static_cast<float>(lead[i]);
+            S[i] = S[i] + (phi * x + T[i]);
+            T[i] = T[i] + x;
         }
         if (l >= 0) {
-            const std::int32_t* leaving = at(l - f - 1);
-            for (int c = 0; c < C; ++c)
-                S[c] = S[c] - phi * static_cast<float>(leaving[c]);
-            std::int32_t value[C];
-            if (!renormalize) {
-                for (int c = 0; c < C; ++c)
-                    value[c] = ClampStored<std::int32_t>(round ? S[c] / e + 0.5f : S[c] / e, P::kMax);
-            } else {
-                const std::int64_t J = f - l, R = l + f - E + 1;
-                const Acc wL =
-                    J >= 1 ? static_cast<Acc>(static_cast<float>(J * (J - 1) / 2) + static_cast<float>(J) * phi) : 0;
-                const Acc wR =
-                    R >= 1 ? static_cast<Acc>(static_cast<float>(R * (R - 1) / 2) + static_cast<float>(R) * phi) : 0;
+            const Sample* leaving = clamped(l - f - 1);
+            const Sample* back = clamped(l - f);
+            const Sample* centre = clamped(l);
+            // Positions whose kernel reaches past an end take out what lies outside.
+            const std::int64_t J = f - l, R = l + f - E + 1;
+            Acc wL = 0, wR = 0;
+            if (renormalize) {
+                wL = J >= 1 ? static_cast<Acc>(static_cast<float>(J * (J - 1) / 2) + static_cast<float>(J) * phi) : 0;
+                wR = R >= 1 ? static_cast<Acc>(static_cast<float>(R * (R - 1) / 2) + static_cast<float>(R) * phi) : 0;
+            }
+            const bool inner = wL == 0 && wR == 0;
+            i = 0;
+            for (; i < vectorLanes; i += 4) {
+                __m128 s = _mm_sub_ps(_mm_loadu_ps(S + i), _mm_mul_ps(vphi, _mm_cvtepi32_ps(Load4(leaving + i))));
+                _mm_storeu_ps(S + i, s);
+                if (inner) {
+                    __m128 v = _mm_div_ps(s, ve);
+                    if constexpr (Round)
+                        v = _mm_add_ps(v, half);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + i), ClampStored4(v, vmax));
+                }
+                const __m128i b = Load4(back + i), c = Load4(centre + i);
+                const __m128i slope = _mm_sub_epi32(b, _mm_add_epi32(c, c));
+                _mm_storeu_ps(T + i, _mm_add_ps(_mm_loadu_ps(T + i), _mm_cvtepi32_ps(slope)));
+            }
+            for (; i < K; ++i) {
+                S[i] = S[i] - phi * static_cast<float>(leaving[i]);
+                if (inner) {
+                    const float v = S[i] / e;
+                    values[i] = ClampStored(Round ? v + 0.5f : v, P::kMax);
+                }
+                T[i] = T[i] + static_cast<float>(static_cast<Acc>(back[i]) - 2 * static_cast<Acc>(centre[i]));
+            }
+            if (!inner) {
                 const float divisor = e - static_cast<float>(wL + wR);
-                const std::int32_t* x0 = at(0);
-                const std::int32_t* xE = at(E - 1);
-                for (int c = 0; c < C; ++c) {
-                    const Acc outside = wL * x0[c] + wR * xE[c];
-                    const float v = (S[c] - static_cast<float>(outside)) / divisor;
-                    value[c] = ClampStored<std::int32_t>(round ? v + 0.5f : v, P::kMax);
+                for (int n = 0; n < K; ++n) {
+                    const Acc outside = wL * first[n] + wR * last[n];
+                    const float v = (S[n] - static_cast<float>(outside)) / divisor;
+                    values[n] = ClampStored(Round ? v + 0.5f : v, P::kMax);
                 }
             }
-            write(static_cast<int>(l), value);
-            const std::int32_t* back = at(l - f);
-            const std::int32_t* centre = at(l);
-            for (int c = 0; c < C; ++c)
-                T[c] = T[c] + static_cast<float>(static_cast<Acc>(back[c]) - 2 * static_cast<Acc>(centre[c]));
+            store(static_cast<int>(l), values);
         } else if (l >= -f) {
-            const std::int32_t* centre = at(l);
-            for (int c = 0; c < C; ++c)
-                T[c] = T[c] - static_cast<float>(2 * static_cast<Acc>(centre[c]));
+            const Sample* centre = clamped(l);
+            for (int n = 0; n < K; ++n)
+                T[n] = T[n] - static_cast<float>(2 * static_cast<Acc>(centre[n]));
         }
     }
 }
 
-// One line through the integer tent; B has room for positions -d .. E - 1 + d.
-template <typename P, typename Acc, typename Read, typename Write>
-void IntegerLine(int E, const Kernel& k, bool renormalize, std::int32_t* B, Read read, Write write)
+// The integer tent, exact: the same steps in integers of the sums' width.
+template <typename P, typename Acc, typename At, typename Store>
+void IntegerLanes(int E, int K, const Kernel& k, bool renormalize, LaneState& state, At at, Store store)
 {
-    constexpr int C = P::kChannels;
+    using Sample = typename P::SampleType;
     const int d = k.d;
     const Acc n = static_cast<Acc>(k.n);
-    auto at = [&](std::int64_t position) { return B + (position + d) * C; };
-    Acc S[C], T[C];
-    for (int c = 0; c < C; ++c) {
-        S[c] = n / 2;
-        T[c] = 0;
+    std::int64_t* S = state.S64.data();
+    std::int64_t* T = state.T64.data();
+    std::int32_t* values = state.values.data();
+    auto clamped = [&](std::int64_t j) { return at(static_cast<int>(std::clamp<std::int64_t>(j, 0, E - 1))); };
+    const Sample* first = at(0);
+    const Sample* last = at(E - 1);
+    for (int i = 0; i < K; ++i) {
+        S[i] = n / 2;
+        T[i] = 0;
     }
     for (std::int64_t pos = -2 * static_cast<std::int64_t>(d); pos <= E - 1; ++pos) {
         if (pos >= 0) {
-            std::int32_t value[C];
-            if (!renormalize) {
-                for (int c = 0; c < C; ++c)
-                    value[c] = static_cast<std::int32_t>(std::min<Acc>(S[c] / n, P::kMax));
+            const Acc L = d - pos, R = pos + d - E + 1;
+            const Acc wL = renormalize && L >= 1 ? L * (L - 1) / 2 : 0;
+            const Acc wR = renormalize && R >= 1 ? R * (R - 1) / 2 : 0;
+            if (wL == 0 && wR == 0) {
+                for (int i = 0; i < K; ++i)
+                    values[i] = static_cast<std::int32_t>(std::min<Acc>(static_cast<Acc>(S[i]) / n, P::kMax));
             } else {
-                const Acc L = d - pos, R = pos + d - E + 1;
-                const Acc wL = L >= 1 ? L * (L - 1) / 2 : 0;
-                const Acc wR = R >= 1 ? R * (R - 1) / 2 : 0;
-                const std::int32_t* x0 = at(0);
-                const std::int32_t* xE = at(E - 1);
-                for (int c = 0; c < C; ++c) {
-                    const Acc q = (S[c] - wL * x0[c] - wR * xE[c]) / (n - wL - wR);
+                for (int i = 0; i < K; ++i) {
+                    const Acc q = (static_cast<Acc>(S[i]) - wL * first[i] - wR * last[i]) / (n - wL - wR);
                     // A line shorter than the kernel can lift the quotient past the channel's maximum.
-                    value[c] = static_cast<std::int32_t>(std::clamp<Acc>(q, 0, P::kMax));
+                    values[i] = static_cast<std::int32_t>(std::clamp<Acc>(q, 0, P::kMax));
                 }
             }
-            write(static_cast<int>(pos), value);
-            const std::int32_t* back = at(pos - d);
-            const std::int32_t* centre = at(pos);
-            for (int c = 0; c < C; ++c)
-                T[c] += static_cast<Acc>(back[c]) - 2 * static_cast<Acc>(centre[c]);
+            store(static_cast<int>(pos), values);
+            const Sample* back = clamped(pos - d);
+            const Sample* centre = clamped(pos);
+            for (int i = 0; i < K; ++i)
+                T[i] += static_cast<Acc>(back[i]) - 2 * static_cast<Acc>(centre[i]);
         } else if (pos >= -d) {
-            const std::int32_t* centre = at(pos);
-            for (int c = 0; c < C; ++c)
-                T[c] -= 2 * static_cast<Acc>(centre[c]);
+            const Sample* centre = clamped(pos);
+            for (int i = 0; i < K; ++i)
+                T[i] -= 2 * static_cast<Acc>(centre[i]);
         }
-        std::int32_t* lead = at(pos + d);
-        read(static_cast<int>(std::clamp<std::int64_t>(pos + d, 0, E - 1)), lead);
-        for (int c = 0; c < C; ++c) {
-            T[c] += lead[c];
-            S[c] += T[c];
+        const Sample* lead = clamped(pos + d);
+        for (int i = 0; i < K; ++i) {
+            T[i] += lead[i];
+            S[i] += T[i];
         }
     }
 }
@@ -209,74 +280,123 @@ struct Run {
     const CGaussianBlurParams* params;
 };
 
+// Pixels a column block spans, and rows a row block gathers: a block's lanes stay in the first
+// cache level while the pass walks down or along it.
+constexpr int kColumnBlockSamples = 384;
+template <int Channels> constexpr int kRowBlockRows = Channels == 1 ? 32 : 8;
+
 template <typename P, typename Acc> int Passes(const Run& run)
 {
+    using Sample = typename P::SampleType;
+    constexpr int C = P::kChannels, PS = P::kPixelSamples;
     const int W = run.width, H = run.height;
     // Below this many pixels a thread team costs more to start than it saves: small images (the
     // light pad's repaint on every drag step) are blurred on the calling thread.
     const bool small = static_cast<std::int64_t>(W) * H < kTentBlurParallelPixels;
     const int N = small ? 1 : std::max(1, omp_get_max_threads());
-    const std::int64_t half = run.kernel.HalfWidth();
-    const std::size_t samples = static_cast<std::size_t>(std::max(W, H) + 2 * half + 2) * P::kChannels;
-    std::vector<std::vector<std::int32_t>> buffers;
-    try {
-        buffers.resize(static_cast<std::size_t>(N));
-        for (auto& buffer : buffers)
-            buffer.resize(samples);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
+    const int columnBlock = std::max(1, kColumnBlockSamples / PS);
+    constexpr int rowBlockRows = kRowBlockRows<C>;
+    constexpr int rowLanes = rowBlockRows * C;
+    const std::size_t lanes = static_cast<std::size_t>(std::max(columnBlock * PS, rowLanes));
 
     std::atomic<int> proceed{1};
+    std::atomic<int> failed{0};
     std::atomic<int> counter{0};
     const CGaussianBlurParams& params = *run.params;
     const double lines = static_cast<double>(W) + H;
     // After each line: count it; the worker of chunk 0 (the calling thread) reports and may cancel.
-    auto lineDone = [&](int chunk) {
-        const int done = counter.fetch_add(1) + 1;
-        if (chunk != 0 || !params.progress)
-            return;
-        const int percent = static_cast<int>(
-            100.0 * (params.progressStart + (params.progressEnd - params.progressStart) * done / lines));
-        if (params.progress(params.progressUser, percent, 100) == 0)
-            proceed = 0;
+    auto linesDone = [&](int chunk, int count) {
+        for (int i = 0; i < count; ++i) {
+            const int done = counter.fetch_add(1) + 1;
+            if (chunk != 0 || !params.progress || !proceed.load(std::memory_order_relaxed))
+                continue;
+            const int percent = static_cast<int>(
+                100.0 * (params.progressStart + (params.progressEnd - params.progressStart) * done / lines));
+            if (params.progress(params.progressUser, percent, 100) == 0)
+                proceed = 0;
+        }
     };
-    auto line = [&](int E, std::int32_t* B, auto read, auto write) {
+    auto pass = [&](int E, int K, LaneState& state, auto at, auto store) {
         if (run.kernel.integer)
-            IntegerLine<P, Acc>(E, run.kernel, run.renormalize, B, read, write);
+            IntegerLanes<P, Acc>(E, K, run.kernel, run.renormalize, state, at, store);
+        else if (run.round)
+            FractionalLanes<P, Acc, true>(E, K, run.kernel, run.renormalize, state, at, store);
         else
-            FractionalLine<P, Acc>(E, run.kernel, run.renormalize, run.round, B, read, write);
+            FractionalLanes<P, Acc, false>(E, K, run.kernel, run.renormalize, state, at, store);
     };
 
 #pragma omp parallel for schedule(static) num_threads(N) if (N > 1)
     for (int chunk = 0; chunk < N; ++chunk) {
-        std::int32_t* B = buffers[static_cast<std::size_t>(chunk)].data();
+        LaneState state;
+        try {
+            state.Reserve(lanes);
+        } catch (const std::bad_alloc&) {
+            failed = 1;
+            continue;
+        }
         const int from = static_cast<int>(static_cast<std::int64_t>(chunk) * W / N);
         const int to = static_cast<int>(static_cast<std::int64_t>(chunk + 1) * W / N);
-        for (int column = from; column < to && proceed.load(std::memory_order_relaxed); ++column) {
-            const std::size_t offset = static_cast<std::size_t>(column) * P::kPixelBytes;
-            line(
-                H, B, [&](int j, std::int32_t* v) { P::Load(run.in[j] + offset, v); },
-                [&](int j, const std::int32_t* v) { P::Store(run.out[j] + offset, v, false); });
-            lineDone(chunk);
+        for (int column = from; column < to && proceed.load(std::memory_order_relaxed) && !failed.load(); column += columnBlock) {
+            const int count = std::min(columnBlock, to - column);
+            const std::size_t offset = static_cast<std::size_t>(column) * PS;
+            pass(
+                H, count * PS, state, [&](int j) { return reinterpret_cast<const Sample*>(run.in[j]) + offset; },
+                [&](int j, const std::int32_t* v) {
+                    StoreSamples(reinterpret_cast<Sample*>(run.out[j]) + offset, v, count * PS);
+                });
+            linesDone(chunk, count);
         }
     }
-    if (!proceed.load())
+    if (!proceed.load() || failed.load())
         return 0;
 
 #pragma omp parallel for schedule(static) num_threads(N) if (N > 1)
     for (int chunk = 0; chunk < N; ++chunk) {
-        std::int32_t* B = buffers[static_cast<std::size_t>(chunk)].data();
+        LaneState state;
+        std::vector<Sample> gathered;
+        try {
+            state.Reserve(lanes);
+            gathered.resize(static_cast<std::size_t>(W) * rowLanes);
+        } catch (const std::bad_alloc&) {
+            failed = 1;
+            continue;
+        }
         const int from = static_cast<int>(static_cast<std::int64_t>(chunk) * H / N);
         const int to = static_cast<int>(static_cast<std::int64_t>(chunk + 1) * H / N);
-        for (int row = from; row < to && proceed.load(std::memory_order_relaxed); ++row) {
-            BYTE* pixels = run.out[row];
-            line(
-                W, B, [&](int j, std::int32_t* v) { P::Load(pixels + j * P::kPixelBytes, v); },
-                [&](int j, const std::int32_t* v) { P::Store(pixels + j * P::kPixelBytes, v, true); });
-            lineDone(chunk);
+        for (int row = from; row < to && proceed.load(std::memory_order_relaxed) && !failed.load(); row += rowBlockRows) {
+            const int count = std::min(rowBlockRows, to - row);
+            // Pixel x of the block's rows side by side; missing rows read zeros and are not stored.
+            for (int r = 0; r < rowBlockRows; ++r) {
+                const Sample* pixels = r < count ? reinterpret_cast<const Sample*>(run.out[row + r]) : nullptr;
+                for (int x = 0; x < W; ++x)
+                    for (int c = 0; c < C; ++c)
+                        gathered[static_cast<std::size_t>(x) * rowLanes + r * C + c] =
+                            pixels ? pixels[static_cast<std::size_t>(x) * PS + c] : Sample{0};
+            }
+            pass(
+                W, rowLanes, state, [&](int j) { return gathered.data() + static_cast<std::size_t>(j) * rowLanes; },
+                [&](int j, const std::int32_t* v) {
+                    auto put = [&](int r) {
+                        Sample* pixel = reinterpret_cast<Sample*>(run.out[row + r]) + static_cast<std::size_t>(j) * PS;
+                        for (int c = 0; c < C; ++c)
+                            pixel[c] = static_cast<Sample>(v[r * C + c]);
+                        // The row pass of 64-bit pixels also sets the fourth word to 255.
+                        if constexpr (PS == 4)
+                            pixel[3] = 255;
+                    };
+                    if (count == rowBlockRows) {
+                        for (int r = 0; r < rowBlockRows; ++r)
+                            put(r);
+                    } else {
+                        for (int r = 0; r < count; ++r)
+                            put(r);
+                    }
+                });
+            linesDone(chunk, count);
         }
     }
+    if (failed.load())
+        return 0;
     return proceed.load();
 }
 

@@ -4,11 +4,13 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/InterpolationKernels.h"
 
+#include <emmintrin.h>
 #include <omp.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -24,7 +26,8 @@ long long RoundedPosition(float value)
 {
     if (!(std::fabs(value) < 1.0e9f))
         return std::numeric_limits<int>::min();
-    return static_cast<long long>(std::nearbyint(value));
+    // The conversion rounds as nearbyint does, under the thread's rounding mode.
+    return _mm_cvtss_si32(_mm_set_ss(value));
 }
 
 // The samplers read the pixel at the truncated position and its neighbours: keep a position that
@@ -35,6 +38,59 @@ double Bounded(float value, int size)
     if (!(value == value))
         return -8.0;
     return std::clamp(static_cast<double>(value), -8.0, static_cast<double>(size) + 8.0);
+}
+
+// The cubic weights of four distances at once, with the operations of CubicWeight in its order.
+inline __m128 CubicWeights(__m128 t)
+{
+    const __m128 s = _mm_andnot_ps(_mm_set1_ps(-0.0f), t);
+    const __m128 cube = _mm_mul_ps(_mm_mul_ps(s, s), s);
+    const __m128 nearTaps =
+        _mm_add_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), s), s)), cube);
+    const __m128 farTaps = _mm_sub_ps(
+        _mm_add_ps(_mm_sub_ps(_mm_set1_ps(4.0f), _mm_mul_ps(_mm_set1_ps(8.0f), s)),
+                   _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(5.0f), s), s)),
+        cube);
+    const __m128 isNear = _mm_cmplt_ps(s, _mm_set1_ps(1.0f));
+    const __m128 isFar = _mm_andnot_ps(isNear, _mm_cmplt_ps(s, _mm_set1_ps(2.0f)));
+    return _mm_or_ps(_mm_and_ps(isNear, nearTaps), _mm_and_ps(isFar, farTaps));
+}
+
+inline __m128 Taps(double position, int first)
+{
+    return _mm_setr_ps(static_cast<float>(position - first), static_cast<float>(position - (first + 1)),
+                       static_cast<float>(position - (first + 2)), static_cast<float>(position - (first + 3)));
+}
+
+inline __m128 LoadPixel(const BYTE* p)
+{
+    std::int32_t word;
+    std::memcpy(&word, p, sizeof word);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero));
+}
+
+inline __m128 LoadPixel(const WORD* p)
+{
+    return _mm_cvtepi32_ps(
+        _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128()));
+}
+
+// The bicubic samplers' sum for a position whose 4 x 4 taps all lie inside the picture, every
+// channel of a pixel in one lane, in the samplers' order; rounded as they round.
+template <typename Sample, int PixelSamples, typename RowOf>
+inline __m128i BicubicInside(double x, double y, int ix, int iy, RowOf rowOf)
+{
+    alignas(16) float wx[4], wy[4];
+    _mm_store_ps(wx, CubicWeights(Taps(x, ix - 1)));
+    _mm_store_ps(wy, CubicWeights(Taps(y, iy - 1)));
+    __m128 sum = _mm_setzero_ps();
+    for (int l = 0; l < 4; ++l) {
+        const Sample* p = rowOf(l) + static_cast<std::ptrdiff_t>(ix - 1) * PixelSamples;
+        for (int k = 0; k < 4; ++k)
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(wx[k] * wy[l]), LoadPixel(p + k * PixelSamples)));
+    }
+    return _mm_cvtps_epi32(sum);
 }
 
 } // namespace
@@ -215,6 +271,30 @@ CDIBPtr CFreeAngleRotate::Run(CDIBPtr& output, const CDIBPtr& input, CFilterPara
                 continue;
             }
             const double bx = Bounded(sx, width), by = Bounded(sy, height);
+            const int ix = static_cast<int>(bx), iy = static_cast<int>(by);
+            if (bits != 8 && ix > 0 && ix < width - 4 && iy > 0 && iy < height - 4) {
+                // Away from the edges no tap needs the fill colour or a clamp.
+                alignas(16) std::int32_t v[4];
+                if (bits == 24) {
+                    _mm_store_si128(reinterpret_cast<__m128i*>(v),
+                                    BicubicInside<BYTE, 3>(bx, by, ix, iy, [&](int l) {
+                                        return bitsBase + static_cast<std::ptrdiff_t>(stride) * (iy - 1 + l);
+                                    }));
+                    BYTE* pixel = row + 3 * static_cast<std::size_t>(x);
+                    for (int c = 0; c < 3; ++c)
+                        pixel[c] = static_cast<BYTE>(std::clamp(v[c], 0, 255));
+                } else {
+                    _mm_store_si128(reinterpret_cast<__m128i*>(v),
+                                    BicubicInside<WORD, 4>(bx, by, ix, iy, [&](int l) {
+                                        return reinterpret_cast<const WORD*>(rows[static_cast<std::size_t>(iy - 1 + l)]);
+                                    }));
+                    WORD pixel[4];
+                    for (int c = 0; c < 4; ++c)
+                        pixel[c] = static_cast<WORD>(std::clamp(v[c], 0, 65535));
+                    std::memcpy(row + 8 * static_cast<std::size_t>(x), pixel, 8);
+                }
+                continue;
+            }
             if (bits == 24) {
                 InterpolateBicubic24(bitsBase, stride, row + 3 * static_cast<std::size_t>(x), width, height, bx, by,
                                      params->SmoothBorder, fill);

@@ -13,6 +13,7 @@
 #include "imaging/filters/adjust/YCbCrRows.h"
 #include "platform/base/WinMath.h"
 
+#include <emmintrin.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -99,6 +102,47 @@ struct Curve {
         else if (a < limit)
             correction = -MulDiv(diff * 512, limit - a, df);
         return std::clamp(u + correction, 0, maximum);
+    }
+};
+
+// Rounds to nearest under the thread's rounding mode, as nearbyint does, for values well inside
+// the int range.
+inline int RoundToInt(float value)
+{
+    return _mm_cvtss_si32(_mm_set_ss(value));
+}
+
+// Curve::Apply for every difference of blur and sample at once: the correction depends on nothing
+// else while no brush changes the amount.
+struct CorrectionTable {
+    int maximum = 0;
+    std::vector<int> correction; // by diff + maximum
+
+    bool Fill(const Curve& curve)
+    {
+        maximum = curve.maximum;
+        try {
+            correction.resize(static_cast<std::size_t>(2 * maximum + 1));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (int diff = -maximum; diff <= maximum; ++diff) {
+            const int a = std::abs(diff);
+            int c = 0;
+            if (diff != 0 && a <= curve.threshold)
+                c = -MulDiv(diff * (1 << curve.rampShift), a, curve.dt);
+            else if (diff != 0 && a < curve.limit)
+                c = -MulDiv(diff * 512, curve.limit - a, curve.df);
+            correction[static_cast<std::size_t>(diff + maximum)] = c;
+        }
+        return true;
+    }
+    int Apply(int u, int b) const
+    {
+        const int diff = b - u;
+        if (diff == 0)
+            return u;
+        return std::clamp(u + correction[static_cast<std::size_t>(diff + maximum)], 0, maximum);
     }
 };
 
@@ -327,6 +371,9 @@ bool CUnsharpMask::SharpenRows(const CDIBPtr& input, const CDIBPtr& blurred, CDI
     if (!source.IsValid() || !blurred.IsValid())
         return false;
     const Curve base = Curve::Make(params, params.Amount, wide);
+    CorrectionTable table;
+    if (!local.any && !table.Fill(base))
+        return false;
     const int height = input->GetHeight();
     const int width = region.endColumn - region.firstColumn;
     std::atomic<int> go{1};
@@ -346,10 +393,12 @@ bool CUnsharpMask::SharpenRows(const CDIBPtr& input, const CDIBPtr& blurred, CDI
             BYTE* out = output->GetScanLine(row);
             for (int x = region.firstColumn; x < region.endColumn; ++x) {
                 const int sx = x + region.columnOffset;
-                Curve curve = base;
+                int value;
                 if (local.any)
-                    curve = Curve::Make(params, local.AmountAt(params.Amount, row, x, region), wide);
-                const int value = curve.Apply(SampleAt(u, sx, wide), SampleAt(b, sx, wide));
+                    value = Curve::Make(params, local.AmountAt(params.Amount, row, x, region), wide)
+                                .Apply(SampleAt(u, sx, wide), SampleAt(b, sx, wide));
+                else
+                    value = table.Apply(SampleAt(u, sx, wide), SampleAt(b, sx, wide));
                 if (colour)
                     luma[static_cast<std::size_t>(x - region.firstColumn)] = static_cast<WORD>(value);
                 else
@@ -505,7 +554,7 @@ int CUnsharpMask::BuildEdgeMask(const CDIBPtr& input, const CUnsharpMaskParams& 
             const int gx = 2 * (v(here, x - 1) - v(here, x + 1)) + v(below, x - 1) + v(above, x - 1) -
                            v(below, x + 1) - v(above, x + 1);
             const float magnitude = std::sqrt(static_cast<float>(gx) * gx + static_cast<float>(gy) * gy);
-            Store(out, x, std::clamp(static_cast<int>(std::nearbyint(magnitude)), 0, maximum), wideMask);
+            Store(out, x, std::clamp(RoundToInt(magnitude), 0, maximum), wideMask);
         }
         if (omp_get_thread_num() == 0 && y % 10 == 0 && !Report(params, y, height, m_p3, m_p4))
             go.store(0, std::memory_order_relaxed);
@@ -537,6 +586,24 @@ int CUnsharpMask::MaskedBlend(const CDIBPtr& input, CDIBPtr& output, const CDIBP
     const float m = params.MaskAmount * 0.01f;
     const float maximum = wide ? 65535.0f : 255.0f;
     const int width = output->GetWidth(), height = output->GetHeight();
+    // The weight of every mask value, computed once.
+    const bool wideEdges = wide && maskBytes >= 2;
+    std::vector<float> weights;
+    try {
+        weights.resize(wideEdges ? 65536 : 256);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    for (std::size_t value = 0; value < weights.size(); ++value) {
+        const float edge = wideEdges ? static_cast<float>(value) / 65535.0f : static_cast<float>(value) / 255.0f;
+        float f = 1.0f;
+        if (m > 0.0f) {
+            f = 1.3f - 1.5f * std::exp(-edge / m);
+            f = std::isnan(f) ? 0.0f : std::clamp(f, 0.0f, 1.0f);
+        }
+        weights[value] = f;
+    }
+    const int top = wide ? 65535 : 255;
     std::atomic<int> go{1};
 #pragma omp parallel for schedule(static) num_threads(GetThreadCount())
     for (int y = 0; y < height; ++y) {
@@ -547,13 +614,7 @@ int CUnsharpMask::MaskedBlend(const CDIBPtr& input, CDIBPtr& output, const CDIBP
         const BYTE* maskRow = mask->GetScanLine(y);
         for (int x = 0; x < width; ++x) {
             const BYTE* e = maskRow + static_cast<std::size_t>(x) * maskBytes;
-            const float edge = wide && maskBytes >= 2 ? static_cast<float>(e[0] | (e[1] << 8)) / 65535.0f
-                                                      : static_cast<float>(e[0]) / 255.0f;
-            float f = 1.0f;
-            if (m > 0.0f) {
-                f = 1.3f - 1.5f * std::exp(-edge / m);
-                f = std::isnan(f) ? 0.0f : std::clamp(f, 0.0f, 1.0f);
-            }
+            const float f = weights[wideEdges ? static_cast<std::size_t>(e[0] | (e[1] << 8)) : e[0]];
             for (int c = 0; c < channels; ++c) {
                 const int i = x * pixelSamples + c;
                 float value;
@@ -562,7 +623,7 @@ int CUnsharpMask::MaskedBlend(const CDIBPtr& input, CDIBPtr& output, const CDIBP
                 else
                     value = static_cast<float>(SampleAt(in, i, wide)) * (1.0f - f) +
                             static_cast<float>(SampleAt(out, i, wide)) * f;
-                Store(out, i, static_cast<int>(std::clamp(std::nearbyint(value), 0.0f, maximum)), wide);
+                Store(out, i, std::clamp(RoundToInt(value), 0, top), wide);
             }
         }
         if (omp_get_thread_num() == 0 && y % 10 == 0 && !Report(params, y, height, m_p4, m_p5))
