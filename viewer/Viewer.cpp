@@ -1226,16 +1226,17 @@ DWORD Viewer::ReadAheadThreadProc(void* argument)
 void Viewer::OnReadAheadDone(WPARAM decoded)
 {
     m_lastReadAheadResult = static_cast<int>(decoded);
-    if (m_bSlideShowWaiting && m_bSlideShow) {
-        // The show waited for this picture: it goes on now.
-        m_bSlideShowWaiting = false;
-        OnSlideShowStep();
-    }
-    // The worker has posted its last word: it ends now, join it.
+    // The worker has posted its last word: it ends now, join it. First, so that a show waiting
+    // for it does not find it still there and wait again for a word that never comes.
     if (m_readAheadThread) {
         ThreadLib::JoinThread(m_readAheadThread, kReadAheadJoinMilliseconds);
         m_readAheadThread = 0;
         m_pReadAheadImage = nullptr;
+    }
+    if (m_bSlideShowWaiting && m_bSlideShow) {
+        // The show waited for this picture: it goes on now.
+        m_bSlideShowWaiting = false;
+        OnSlideShowStep();
     }
     UpdateStatusBar();
 }

@@ -44,7 +44,8 @@ int PatchAverageLevel(PyramidLevel& level, int top, const PatchAverageSettings& 
     };
     const double n = static_cast<double>(std::max<std::size_t>(1, offsets.size()));
     for (std::size_t o = 0; o < offsets.size(); ++o) {
-        const auto [dy, dx] = offsets[o];
+        const int dy = offsets[o].first;
+        const int dx = offsets[o].second;
 #pragma omp parallel for schedule(static) if (h > 100)
         for (int y = 0; y < h; ++y) {
             std::vector<std::int64_t> d(static_cast<std::size_t>(w));
