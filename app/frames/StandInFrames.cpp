@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QShortcut>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -26,8 +27,29 @@ void ViewerShellAdapter::ReturnToManage(Viewer* viewer, const DirEntryRefCountPt
     COrquilAppFrames* app = COrquilAppFrames::Get();
     CBrowserViewerTreo* family = app ? app->GetFamilies().FindFamilyOfViewer(viewer) : nullptr;
     CBrowser* browser = family ? family->m_browser : nullptr;
-    if (!browser)
+    if (!browser) {
+        // Started on a picture, the viewer has no Manage frame to go back to: a new one shows the
+        // picture in its folder, and the viewer closes, as it would with its frame.
+        DirEntryRefCountPtr folder;
+        if (IShellDataManager* data = viewer->GetFrameDataManager(); data && !shown.IsNull()) {
+            const std::u16string path = shown->GetPath();
+            const std::size_t slash = path.find_last_of(u'/');
+            const std::u16string parent = slash == std::u16string::npos ? std::u16string() : path.substr(0, slash ? slash : 1);
+            CDataManager* manager = data->GetDataManager();
+            if (!parent.empty())
+                folder = manager ? manager->GetDirEntryFromPath(parent, {}) : data->GetEntryFromPath(parent);
+        }
+        CBrowser* opened = app ? app->NewBrowserFrame(folder, true) : nullptr;
+        if (!opened) {
+            viewer->show();
+            return;
+        }
+        opened->show();
+        opened->raise();
+        opened->activateWindow();
+        QTimer::singleShot(0, viewer, [viewer] { viewer->close(); });
         return;
+    }
     orquil::browser::ModeHandOverState& state = family->m_modeHandOver;
     state.returnFlag = 0;
     state.returnEntry.Release();
