@@ -1,4 +1,5 @@
 #include "imaging/filters/blur/CBlinds.h"
+#include "imaging/filters/blur/RowsIntoNewPicture.h"
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -66,19 +67,5 @@ int BlindsRows(const BITMAPINFOHEADER* outputHeader, BYTE* outputBits, const BIT
 
 CDIBPtr CBlinds::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& base)
 {
-    output = CDIBPtr();
-    const auto* params = dynamic_cast<const CBlindsParams*>(&base);
-    const CDIBFactoryRef factory = CDIBFactory::Acquire();
-    if (!params || !input || !factory)
-        return output;
-    const CDIBPtr source = CopyDIBForProcessing(input);
-    if (!source)
-        return output;
-    m_currentSource = source;
-    CDIBPtr result = factory->GetDIB(source->GetWidth(), source->GetHeight(), source->GetBitCount(),
-                                     source->GetNumColors(), source->GetPalette());
-    if (result && BlindsRows(result->GetHeader(), result->GetBits(), source->GetHeader(), source->GetBits(), *params))
-        output = result;
-    m_currentSource = CDIBPtr();
-    return output;
+    return RunRowsIntoNewPicture<CBlindsParams>(output, input, base, m_currentSource, BlindsRows);
 }

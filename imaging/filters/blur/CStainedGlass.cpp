@@ -1,4 +1,5 @@
 #include "imaging/filters/blur/CStainedGlass.h"
+#include "imaging/filters/blur/RowsIntoNewPicture.h"
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -159,20 +160,5 @@ int StainedGlassRows(const BITMAPINFOHEADER* outputHeader, BYTE* outputBits, con
 
 CDIBPtr CStainedGlass::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& base)
 {
-    output = CDIBPtr();
-    const auto* params = dynamic_cast<const CStainedGlassParams*>(&base);
-    const CDIBFactoryRef factory = CDIBFactory::Acquire();
-    if (!params || !input || !factory)
-        return output;
-    const CDIBPtr source = CopyDIBForProcessing(input);
-    if (!source)
-        return output;
-    m_currentSource = source;
-    CDIBPtr result = factory->GetDIB(source->GetWidth(), source->GetHeight(), source->GetBitCount(),
-                                     source->GetNumColors(), source->GetPalette());
-    if (result &&
-        StainedGlassRows(result->GetHeader(), result->GetBits(), source->GetHeader(), source->GetBits(), *params))
-        output = result;
-    m_currentSource = CDIBPtr();
-    return output;
+    return RunRowsIntoNewPicture<CStainedGlassParams>(output, input, base, m_currentSource, StainedGlassRows);
 }

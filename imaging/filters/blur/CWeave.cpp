@@ -1,4 +1,5 @@
 #include "imaging/filters/blur/CWeave.h"
+#include "imaging/filters/blur/RowsIntoNewPicture.h"
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -130,19 +131,5 @@ int WeaveRows(const BITMAPINFOHEADER* outputHeader, BYTE* outputBits, const BITM
 
 CDIBPtr CWeave::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& base)
 {
-    output = CDIBPtr();
-    const auto* params = dynamic_cast<const CWeaveParams*>(&base);
-    const CDIBFactoryRef factory = CDIBFactory::Acquire();
-    if (!params || !input || !factory)
-        return output;
-    const CDIBPtr source = CopyDIBForProcessing(input);
-    if (!source)
-        return output;
-    m_currentSource = source;
-    CDIBPtr result = factory->GetDIB(source->GetWidth(), source->GetHeight(), source->GetBitCount(),
-                                     source->GetNumColors(), source->GetPalette());
-    if (result && WeaveRows(result->GetHeader(), result->GetBits(), source->GetHeader(), source->GetBits(), *params))
-        output = result;
-    m_currentSource = CDIBPtr();
-    return output;
+    return RunRowsIntoNewPicture<CWeaveParams>(output, input, base, m_currentSource, WeaveRows);
 }
