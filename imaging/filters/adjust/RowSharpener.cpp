@@ -29,7 +29,8 @@ int RowSharpener::PutRow(const BYTE* input, BYTE* output)
 {
     if (!buffer)
         return 0;
-    const std::size_t bytes = static_cast<std::size_t>(rowLength);
+    // Only the pixels' bytes: a caller's row need not carry the padding of a picture's row.
+    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount / 8);
     if (width <= 2 || height <= 2) {
         std::memcpy(output, input, bytes);
         return 1;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -168,7 +169,7 @@ TEST(LightCurve, LevelPicksAndAutomaticSettings)
     std::mt19937 random(4);
     for (int i = 0; i < 20000; ++i) {
         const int m = static_cast<int>(random() % 200), M = m + static_cast<int>(random() % 56);
-        ++white[M * 256 + std::min(255, M - static_cast<int>(random() % 30))];
+        ++white[M * 256 + std::clamp(M - static_cast<int>(random() % 30), 0, 255)];
         ++black[m * 256 + std::min(255, m + static_cast<int>(random() % 30))];
     }
     curve.SetData(white.data(), black.data());
