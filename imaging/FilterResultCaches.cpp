@@ -6,15 +6,15 @@
 #include "imaging/CDIB.h"
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/filters/blur/CClouds.h"
-#include "imaging/filters/blur/CompositeEffects.h"
-#include "imaging/filters/blur/CHSL.h"
 #include "imaging/filters/blur/CDauber.h"
+#include "imaging/filters/blur/CHSL.h"
 #include "imaging/filters/blur/CPixelate.h"
 #include "imaging/filters/blur/CRadialBlur.h"
 #include "imaging/filters/blur/CRadialWaves.h"
 #include "imaging/filters/blur/CRipple.h"
 #include "imaging/filters/blur/CSobel.h"
 #include "imaging/filters/blur/CZoomBlur.h"
+#include "imaging/filters/blur/CompositeEffects.h"
 #include "imaging/filters/blur/KernelConvolution.h"
 #include "imaging/params/ConvolutionKernel.h"
 
@@ -36,7 +36,8 @@ CDIBPtr CImageFilter::GetCachedConvolution(CDIBPtr& result, const ConvolutionKer
         m_cachedGreyMap.Clear();
         const CDIBPtr convolved = ConvolveWithKernel(m_currentSource, kernel, progress, user);
         if (convolved)
-            m_cachedGreyMap.Store(ConvertDIBPixelFormat(convolved, PF_GREY8, progress, user, nullptr, 0), kernel.Number);
+            m_cachedGreyMap.Store(ConvertDIBPixelFormat(convolved, PF_GREY8, progress, user, nullptr, 0),
+                                  kernel.Number);
     }
     result = m_cachedGreyMap.Get();
     return result;

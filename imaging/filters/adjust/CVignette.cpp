@@ -41,20 +41,14 @@ CDIBPtr CachedEffect(CImageFilter& filter, const CDIBPtr&, int operation, CFilte
         break;
     case 3: WithBlock<CCloudParams>(block, [&](auto& b) { filter.GetCachedClouds(result, b); }); break;
     case 4: filter.GetCachedSobel(result, nullptr, nullptr); break;
-    case 5:
-        WithBlock<CRadialWavesParams>(block, [&](auto& b) { filter.GetCachedRadialWaves(result, b); });
-        break;
-    case 6:
-        WithBlock<CRadialBlurParams>(block, [&](auto& b) { filter.GetCachedRadialBlur(result, b); });
-        break;
+    case 5: WithBlock<CRadialWavesParams>(block, [&](auto& b) { filter.GetCachedRadialWaves(result, b); }); break;
+    case 6: WithBlock<CRadialBlurParams>(block, [&](auto& b) { filter.GetCachedRadialBlur(result, b); }); break;
     case 7: WithBlock<CZoomBlurParams>(block, [&](auto& b) { filter.GetCachedZoomBlur(result, b); }); break;
     case 8: filter.GetCachedCrayonDrawing(result, nullptr, nullptr); break;
     case 9: WithBlock<CDauberParams>(block, [&](auto& b) { filter.GetCachedDauber(result, b); }); break;
     case 10: WithBlock<CPixelateParams>(block, [&](auto& b) { filter.GetCachedPixelate(result, b); }); break;
     case 11: WithBlock<COldParams>(block, [&](auto& b) { filter.GetCachedOld(result, b); }); break;
-    case 12:
-        WithBlock<CGlowingEdgesParams>(block, [&](auto& b) { filter.GetCachedGlowingEdges(result, b); });
-        break;
+    case 12: WithBlock<CGlowingEdgesParams>(block, [&](auto& b) { filter.GetCachedGlowingEdges(result, b); }); break;
     case 13: WithBlock<CRippleParams>(block, [&](auto& b) { filter.GetCachedRipple(result, b); }); break;
     default: break;
     }

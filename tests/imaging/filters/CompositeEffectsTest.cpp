@@ -146,9 +146,9 @@ TEST_F(ImagingTest, OldPhotoTintsThroughColorizeWithNothingInstalled)
     // The program's own services: the colour family's CColorize, not a stand-in.
     const CDIBPtr input = Random24(20, 16, 8);
     CColorizeParams sepia;
-    EXPECT_TRUE(SameImagePixels(GetChainedFilterServices().colorize(input, sepia.Hue, sepia.Saturation, nullptr,
-                                                                    nullptr),
-                                RunFilter<CColorize>(input, sepia)));
+    EXPECT_TRUE(
+        SameImagePixels(GetChainedFilterServices().colorize(input, sepia.Hue, sepia.Saturation, nullptr, nullptr),
+                        RunFilter<CColorize>(input, sepia)));
     COldParams params;
     params.strength = 255; // the tinted texture alone: warm, red above green above blue
     const CDIBPtr texture = RunFilter<COld>(input, params);

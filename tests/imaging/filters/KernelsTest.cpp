@@ -71,7 +71,8 @@ TEST_F(ImagingTest, NamedKernelsThroughTheConvolution)
         };
         // 30: sum 0, no division, bias 128; 31 divides by its divisor 30, not by the sum 9; 0 by its sum
         // 9; 21 by its negative sum -7 (1 x 100 / -7 clamps to 0; the sum of a flat picture is -700).
-        const Case cases[] = {{30, 128, 128}, {30, 40, 128}, {31, 100, 30}, {0, 100, 100}, {21, 100, 100}, {22, 77, 77}};
+        const Case cases[] = {{30, 128, 128}, {30, 40, 128},  {31, 100, 30},
+                              {0, 100, 100},  {21, 100, 100}, {22, 77, 77}};
         for (const Case& c : cases) {
             ConvolutionKernel k;
             ASSERT_EQ(ApplyNamedKernel(k, c.number), 1);

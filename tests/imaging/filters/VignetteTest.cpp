@@ -275,19 +275,22 @@ TEST_F(ImagingTest, VignetteOutsideEffectsAreTheEffectFilters)
         std::function<CDIBPtr(const CDIBPtr&)> effect;
     };
     const Case cases[] = {
-        {1, [](const CDIBPtr& in) {
+        {1,
+         [](const CDIBPtr& in) {
              CHSLParams grey;
              grey.Saturation = -100;
              return RunFilter<CHSL>(in, grey);
          }},
         {4, [](const CDIBPtr& in) { return RunFilter<CSobel>(in, CSobelParams{}); }},
         {8, [](const CDIBPtr& in) { return RunFilter<CCrayonDrawing>(in, CCrayonDrawingParams{}); }},
-        {10, [](const CDIBPtr& in) {
+        {10,
+         [](const CDIBPtr& in) {
              CPixelateParams cells;
              cells.CellWidth = 40;
              return RunFilter<CPixelate>(in, cells);
          }},
-        {13, [](const CDIBPtr& in) {
+        {13,
+         [](const CDIBPtr& in) {
              CRippleParams ripple;
              ripple.CenterX = 500;
              ripple.CenterY = 500;
