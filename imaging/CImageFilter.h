@@ -75,6 +75,9 @@ class CRadialBlurParams;
 class CZoomBlurParams;
 class COldParams;
 class CGlowingEdgesParams;
+class CDauberParams;
+class CPixelateParams;
+class CRippleParams;
 
 class CImageFilter {
 public:
@@ -127,6 +130,9 @@ public:
     CDIBPtr GetCachedCrayonDrawing(CDIBPtr& result, ImagingProgress progress, void* user);
     CDIBPtr GetCachedOld(CDIBPtr& result, COldParams& block);
     CDIBPtr GetCachedGlowingEdges(CDIBPtr& result, CGlowingEdgesParams& block);
+    CDIBPtr GetCachedDauber(CDIBPtr& result, CDauberParams& block);
+    CDIBPtr GetCachedPixelate(CDIBPtr& result, CPixelateParams& block);
+    CDIBPtr GetCachedRipple(CDIBPtr& result, CRippleParams& block);
     /// Hue, saturation and lightness of every pixel of the current input (rows in memory order),
     /// built on first use and kept until the caches are freed; null when it cannot be built.
     PixelHSL* GetHSLTable(ImagingProgress progress, void* user);

@@ -6,13 +6,16 @@
 #include "imaging/CDIB.h"
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/filters/blur/CClouds.h"
-#include "imaging/filters/blur/CConvolve.h"
-#include "imaging/filters/blur/CompositeEffects.h"
+#include "imaging/filters/blur/CDauber.h"
 #include "imaging/filters/blur/CHSL.h"
+#include "imaging/filters/blur/CPixelate.h"
 #include "imaging/filters/blur/CRadialBlur.h"
 #include "imaging/filters/blur/CRadialWaves.h"
+#include "imaging/filters/blur/CRipple.h"
 #include "imaging/filters/blur/CSobel.h"
 #include "imaging/filters/blur/CZoomBlur.h"
+#include "imaging/filters/blur/CompositeEffects.h"
+#include "imaging/filters/blur/KernelConvolution.h"
 #include "imaging/params/ConvolutionKernel.h"
 
 namespace {
@@ -31,16 +34,10 @@ CDIBPtr CImageFilter::GetCachedConvolution(CDIBPtr& result, const ConvolutionKer
 {
     if (!m_cachedGreyMap.IsCachedFor(kernel.Number)) {
         m_cachedGreyMap.Clear();
-        CConvolveParams block;
-        block.Kernel = kernel.Coefficients.data();
-        block.KernelSize = kernel.Size > 7 ? 0 : kernel.Size; // the record holds 7 x 7 at most
-        block.Divisor = kernel.Divisor;
-        block.Bias = kernel.Bias;
-        block.progress = progress;
-        block.progressUser = user;
-        const CDIBPtr convolved = RunFresh<CConvolve>(m_currentSource, block);
+        const CDIBPtr convolved = ConvolveWithKernel(m_currentSource, kernel, progress, user);
         if (convolved)
-            m_cachedGreyMap.Store(ConvertDIBPixelFormat(convolved, PF_GREY8, progress, user, nullptr, 0), kernel.Number);
+            m_cachedGreyMap.Store(ConvertDIBPixelFormat(convolved, PF_GREY8, progress, user, nullptr, 0),
+                                  kernel.Number);
     }
     result = m_cachedGreyMap.Get();
     return result;
@@ -121,5 +118,23 @@ CDIBPtr CImageFilter::GetCachedOld(CDIBPtr& result, COldParams& block)
 CDIBPtr CImageFilter::GetCachedGlowingEdges(CDIBPtr& result, CGlowingEdgesParams& block)
 {
     result = m_glowingEdgesCache.Get(block, [&] { return RunFresh<CGlowingEdges>(m_currentSource, block); });
+    return result;
+}
+
+CDIBPtr CImageFilter::GetCachedDauber(CDIBPtr& result, CDauberParams& block)
+{
+    result = m_dauberCache.Get(block, [&] { return RunFresh<CDauber>(m_currentSource, block); });
+    return result;
+}
+
+CDIBPtr CImageFilter::GetCachedPixelate(CDIBPtr& result, CPixelateParams& block)
+{
+    result = m_pixelateCache.Get(block, [&] { return RunFresh<CPixelate>(m_currentSource, block); });
+    return result;
+}
+
+CDIBPtr CImageFilter::GetCachedRipple(CDIBPtr& result, CRippleParams& block)
+{
+    result = m_rippleCache.Get(block, [&] { return RunFresh<CRipple>(m_currentSource, block); });
     return result;
 }

@@ -1,7 +1,8 @@
-// Artistic effects on a photo-like 24-bit picture, side by side with libvips and ImageMagick:
-// emboss (convert -emboss, both sides reading and writing the same PPM file), diffuse glow
-// (vips_gaussblur and a screen composite) and the vignette with an outside colour (vips_composite2
-// through a blurred ellipse mask). Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through run
+// Convolution kernels and artistic effects on a photo-like 24-bit picture, side by side with
+// libvips and ImageMagick: the Gauss 5x5 kernel (vips_conv with the same mask), emboss (convert
+// -emboss, both sides reading and writing the same PPM file), diffuse glow (vips_gaussblur and a
+// screen composite) and the vignette with an outside colour (vips_composite2 through a blurred
+// ellipse mask). Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through run
 // stays quick. The ratio lines compare ours with the peer (below 1: ours is faster).
 
 #include "bench/support/BenchRatios.h"
@@ -11,6 +12,7 @@
 #include "imaging/filters/adjust/CVignette.h"
 #include "imaging/filters/blur/CDiffuseGlow.h"
 #include "imaging/filters/blur/CEmboss.h"
+#include "imaging/filters/blur/KernelConvolution.h"
 
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
@@ -88,6 +90,43 @@ template <class Filter, class Params> CDIBPtr RunFilter(const CDIBPtr& input, Pa
     Filter filter;
     CDIBPtr output;
     return filter.Apply(output, input, params);
+}
+
+// The Gauss 5x5 kernel through CConvolve.
+void BM_Gauss5_Ours(benchmark::State& state)
+{
+    const Picture& p = Source();
+    const ConvolutionKernel kernel = NamedKernel(23);
+    if (!ConvolveWithKernel(p.dib, kernel)) {
+        state.SkipWithError("the convolution failed");
+        return;
+    }
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ConvolveWithKernel(p.dib, kernel).IsValid());
+    cpu.Report(state);
+}
+
+void BM_Gauss5_Vips(benchmark::State& state)
+{
+    VipsImage* image = ToVips(Source());
+    const ConvolutionKernel kernel = NamedKernel(23);
+    VipsImage* mask = vips_image_new_matrix(5, 5);
+    int sum = 0;
+    for (int i = 0; i < 25; ++i) {
+        *VIPS_MATRIX(mask, i % 5, i / 5) = kernel.Coefficients[i];
+        sum += kernel.Coefficients[i];
+    }
+    vips_image_set_double(mask, "scale", sum);
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        VipsImage* out = nullptr;
+        vips_conv(image, &out, mask, "precision", VIPS_PRECISION_INTEGER, nullptr);
+        Render(out);
+    }
+    cpu.Report(state);
+    g_object_unref(mask);
+    g_object_unref(image);
 }
 
 // Both sides of the emboss read a binary PPM and write one, so ImageMagick's decode and encode
@@ -272,6 +311,8 @@ void BM_Vignette_Vips(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(BM_Gauss5_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Gauss5_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Emboss_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Emboss_Convert)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DiffuseGlow_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -279,6 +320,7 @@ BENCHMARK(BM_DiffuseGlow_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Vignette_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Vignette_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+ORQUIL_BENCH_RATIO("convolve-gauss5-24", "BM_Gauss5_Ours", "BM_Gauss5_Vips", Wall);
 ORQUIL_BENCH_RATIO("emboss-24", "BM_Emboss_Ours", "BM_Emboss_Convert", Wall);
 ORQUIL_BENCH_RATIO("diffuse-glow-24", "BM_DiffuseGlow_Ours", "BM_DiffuseGlow_Vips", Wall);
 ORQUIL_BENCH_RATIO("vignette-colour-24", "BM_Vignette_Ours", "BM_Vignette_Vips", Wall);

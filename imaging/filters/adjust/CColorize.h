@@ -4,6 +4,7 @@
 
 #include "imaging/CImageFilter.h"
 #include "imaging/params/ToneParams.h"
+#include "platform/gdi/WinGdi.h"
 
 #include <array>
 

@@ -22,7 +22,40 @@
 
 namespace {
 
-std::atomic<VignetteEffectApplier> g_effectApplier{nullptr};
+template <class Block, class Accessor> void WithBlock(CFilterParams* block, Accessor accessor)
+{
+    if (auto* typed = dynamic_cast<Block*>(block))
+        accessor(*typed);
+}
+
+/// The framework's cached appliers: each effect runs once on the filter's current source and is
+/// handed out again while the caches are kept and the block is unchanged.
+CDIBPtr CachedEffect(CImageFilter& filter, const CDIBPtr&, int operation, CFilterParams* block)
+{
+    CDIBPtr result;
+    switch (operation) {
+    case 1:
+        WithBlock<CHSLParams>(block, [&](auto& b) {
+            filter.GetCachedHSL(result, b.Hue, b.Saturation, b.Lightness, b.progress, b.progressUser);
+        });
+        break;
+    case 3: WithBlock<CCloudParams>(block, [&](auto& b) { filter.GetCachedClouds(result, b); }); break;
+    case 4: filter.GetCachedSobel(result, nullptr, nullptr); break;
+    case 5: WithBlock<CRadialWavesParams>(block, [&](auto& b) { filter.GetCachedRadialWaves(result, b); }); break;
+    case 6: WithBlock<CRadialBlurParams>(block, [&](auto& b) { filter.GetCachedRadialBlur(result, b); }); break;
+    case 7: WithBlock<CZoomBlurParams>(block, [&](auto& b) { filter.GetCachedZoomBlur(result, b); }); break;
+    case 8: filter.GetCachedCrayonDrawing(result, nullptr, nullptr); break;
+    case 9: WithBlock<CDauberParams>(block, [&](auto& b) { filter.GetCachedDauber(result, b); }); break;
+    case 10: WithBlock<CPixelateParams>(block, [&](auto& b) { filter.GetCachedPixelate(result, b); }); break;
+    case 11: WithBlock<COldParams>(block, [&](auto& b) { filter.GetCachedOld(result, b); }); break;
+    case 12: WithBlock<CGlowingEdgesParams>(block, [&](auto& b) { filter.GetCachedGlowingEdges(result, b); }); break;
+    case 13: WithBlock<CRippleParams>(block, [&](auto& b) { filter.GetCachedRipple(result, b); }); break;
+    default: break;
+    }
+    return result;
+}
+
+std::atomic<VignetteEffectApplier> g_effectApplier{CachedEffect};
 
 // Masks larger than this many pixels a side are not tried: the measures stay inside int.
 constexpr double kLargestSide = 1 << 24;
@@ -81,7 +114,7 @@ template <class Block, class... Values> void FillFields(Block& block, Values... 
 
 void SetVignetteEffectApplier(VignetteEffectApplier applier)
 {
-    g_effectApplier = applier;
+    g_effectApplier = applier ? applier : CachedEffect;
 }
 
 VignetteGeometry GetVignetteGeometry(int width, int height, const CVignetteParams& params)
@@ -180,8 +213,6 @@ CDIBPtr CVignette::MakeOutsideEffect(const CVignetteParams& params)
         return GetBlurredImage(static_cast<float>(params.Setting1), 1, params.progress, params.progressUser, CDIBPtr(),
                                0.0, 1.0);
     const VignetteEffectApplier applier = g_effectApplier.load();
-    if (!applier)
-        return CDIBPtr();
     const auto run = [&](CFilterParams* block) {
         if (block) {
             block->progress = params.progress;
@@ -383,5 +414,9 @@ CDIBPtr CVignette::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& bas
         RenderVignette(result->GetHeader(), result->GetBits(), source->GetHeader(), source->GetBits(), *params))
         output = result;
     m_currentSource = CDIBPtr();
+    // The outside effects were made from this picture: the next one needs its own unless the
+    // owner keeps them (the mask and outline depend on the measures alone and stay).
+    if (!m_keepCache)
+        SetKeepCache(0);
     return output;
 }

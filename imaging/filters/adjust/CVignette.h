@@ -12,8 +12,8 @@
 /// their last result while the keep-cache flag and the block allow.
 using VignetteEffectApplier = CDIBPtr (*)(CImageFilter& filter, const CDIBPtr& source, int operation,
                                           CFilterParams* block);
-/// Installs the appliers (the effect filters' library does at start); null removes them, and the
-/// effects other than the blur then fail.
+/// Puts other appliers in place of the framework's cached ones (tests hand in fakes); null brings
+/// the cached ones back.
 void SetVignetteEffectApplier(VignetteEffectApplier applier);
 
 /// The measures of one render: centre, shape, transition band.

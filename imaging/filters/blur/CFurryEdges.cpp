@@ -5,7 +5,6 @@
 #include "imaging/ClassicRandom.h"
 #include "imaging/filters/blur/AngledLineSet.h"
 #include "imaging/filters/blur/PointList.h"
-#include "imaging/filters/blur/KernelConvolution.h"
 
 #include <algorithm>
 #include <array>
@@ -150,12 +149,16 @@ CDIBPtr CFurryEdges::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& b
     if (!source || source->GetBitCount() != 24)
         return output;
     m_currentSource = source;
-    const CDIBPtr edges = KernelEdgeMap(source, params->EdgeDetectFilter, params->progress, params->progressUser);
+    CDIBPtr edges;
+    GetCachedConvolution(edges, params->EdgeDetectFilter, params->progress, params->progressUser);
     CDIBPtr result = factory->GetDIB(source->GetWidth(), source->GetHeight(), source->GetBitCount(),
                                      source->GetNumColors(), source->GetPalette());
     if (edges && edges->IsContiguous() && result &&
         FurryEdgesRows(result->GetHeader(), result->GetBits(), source->GetHeader(), source->GetBits(), *edges, *params))
         output = result;
     m_currentSource = CDIBPtr();
+    // The edge map belongs to this picture: the next one needs its own unless the owner keeps it.
+    if (!m_keepCache)
+        SetKeepCache(0);
     return output;
 }

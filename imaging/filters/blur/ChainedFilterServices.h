@@ -1,7 +1,7 @@
 #pragma once
-// Filters of neighbouring families that the composite effects of this folder chain. Each family
-// installs its entry when it is linked in; an entry that is not installed makes the effect that
-// needs it answer null.
+// Filters of neighbouring families that the composite effects of this folder chain. The entries of
+// the families that are in start filled; an empty entry makes the effect that needs it answer null.
+// Tests put stand-ins in them.
 
 #include "imaging/CDIBPtr.h"
 #include "imaging/Progress.h"

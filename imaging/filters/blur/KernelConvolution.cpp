@@ -1,6 +1,6 @@
 #include "imaging/filters/blur/KernelConvolution.h"
 
-#include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/filters/blur/CConvolve.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +11,21 @@
 
 namespace {
 
-std::atomic<KernelConvolver> g_convolver{nullptr};
+CDIBPtr RunConvolve(const CDIBPtr& image, const ConvolutionKernel& kernel, ImagingProgress progress, void* user)
+{
+    CConvolveParams block;
+    block.Kernel = kernel.Coefficients.data();
+    block.KernelSize = kernel.Size > 7 ? 0 : kernel.Size; // the record holds 7 x 7 at most
+    block.Divisor = kernel.Divisor;
+    block.Bias = kernel.Bias;
+    block.progress = progress;
+    block.progressUser = user;
+    CConvolve filter;
+    CDIBPtr output;
+    return filter.Apply(output, image, block);
+}
+
+std::atomic<KernelConvolver> g_convolver{RunConvolve};
 
 void AppendNumber(std::u16string& line, std::int32_t value)
 {
@@ -60,23 +74,15 @@ std::vector<std::u16string_view> SplitFields(std::u16string_view text)
 
 void SetKernelConvolver(KernelConvolver convolver)
 {
-    g_convolver = convolver;
+    g_convolver = convolver ? convolver : RunConvolve;
 }
 
 CDIBPtr ConvolveWithKernel(const CDIBPtr& image, const ConvolutionKernel& kernel, ImagingProgress progress, void* user)
 {
     const KernelConvolver convolver = g_convolver.load();
-    if (!convolver || !image)
+    if (!image)
         return CDIBPtr();
     return convolver(image, kernel, progress, user);
-}
-
-CDIBPtr KernelEdgeMap(const CDIBPtr& image, const ConvolutionKernel& kernel, ImagingProgress progress, void* user)
-{
-    const CDIBPtr convolved = ConvolveWithKernel(image, kernel, progress, user);
-    if (!convolved)
-        return CDIBPtr();
-    return ConvertDIBPixelFormat(convolved, 72, nullptr, nullptr, nullptr, 0);
 }
 
 std::u16string FormatConvolutionKernelText(const ConvolutionKernel& kernel)

@@ -15,10 +15,10 @@
 using KernelConvolver = CDIBPtr (*)(const CDIBPtr& image, const ConvolutionKernel& kernel, ImagingProgress progress,
                                     void* user);
 
-/// Installs the convolution the kernel users run (the convolution filter's library does at start);
-/// null removes it.
+/// Puts another convolution in place of CConvolve (tests hand in fakes); null brings CConvolve back.
 void SetKernelConvolver(KernelConvolver convolver);
-/// The picture convolved with the kernel; null without an installed convolution or on failure.
+/// The picture convolved with the kernel by CConvolve (or the convolution put in its place); null
+/// on failure. CImageFilter::GetCachedConvolution keeps its 8-bit grey form for the edge effects.
 CDIBPtr ConvolveWithKernel(const CDIBPtr& image, const ConvolutionKernel& kernel, ImagingProgress progress = nullptr,
                            void* user = nullptr);
 
@@ -34,7 +34,3 @@ int FormatConvolutionKernelText(char16_t* buffer, std::size_t size, const Convol
 /// 1 when every field was there and Size is 1, 3, 5 or 7; otherwise 0 and the record is unchanged.
 /// Number and the coefficients past Size x Size keep their values.
 int ParseConvolutionKernelText(std::u16string_view text, ConvolutionKernel& kernel);
-
-/// The edge map of a picture under a kernel: its convolution converted to 8-bit grey; null when
-/// either fails.
-CDIBPtr KernelEdgeMap(const CDIBPtr& image, const ConvolutionKernel& kernel, ImagingProgress progress, void* user);

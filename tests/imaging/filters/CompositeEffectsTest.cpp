@@ -1,6 +1,7 @@
 #include "TextureTestSupport.h"
 
 #include "imaging/BlendModes.h"
+#include "imaging/filters/adjust/CColorize.h"
 #include "imaging/filters/blur/CSobel.h"
 #include "imaging/filters/blur/ChainedFilterServices.h"
 #include "imaging/filters/blur/CompositeEffects.h"
@@ -138,4 +139,28 @@ TEST_F(ImagingTest, GlowingEdgesRunsTheInstalledGlowRoutine)
     GetChainedFilterServices().glowingEdgesRows = FakeGlowRows;
     CSobelParams sobel;
     EXPECT_TRUE(SameImagePixels(RunFilter<CGlowingEdges>(input, params), RunFilter<CSobel>(input, sobel)));
+}
+
+TEST_F(ImagingTest, OldPhotoTintsThroughColorizeWithNothingInstalled)
+{
+    // The program's own services: the colour family's CColorize, not a stand-in.
+    const CDIBPtr input = Random24(20, 16, 8);
+    CColorizeParams sepia;
+    EXPECT_TRUE(
+        SameImagePixels(GetChainedFilterServices().colorize(input, sepia.Hue, sepia.Saturation, nullptr, nullptr),
+                        RunFilter<CColorize>(input, sepia)));
+    COldParams params;
+    params.strength = 255; // the tinted texture alone: warm, red above green above blue
+    const CDIBPtr texture = RunFilter<COld>(input, params);
+    ASSERT_TRUE(texture);
+    int warm = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const BYTE* p = PixelAt(texture, x, y);
+            ASSERT_TRUE(p[2] >= p[1] && p[1] >= p[0]) << x << "," << y;
+            warm += p[2] > p[0];
+        }
+    EXPECT_GT(warm, 0) << "the grey texture took the tint";
+    params.strength = 0;
+    EXPECT_TRUE(RunFilter<COld>(input, params));
 }

@@ -57,33 +57,41 @@ CDIBPtr FlatKernel24(int w, int h, BYTE value)
 
 TEST_F(ImagingTest, NamedKernelsThroughTheConvolution)
 {
-    SetKernelConvolver(ReferenceConvolve);
-    struct Case {
-        int number;
-        BYTE flat;
-        BYTE expected;
+    struct Convolver {
+        const char* name;
+        KernelConvolver convolver; ///< null: the program's own, CConvolve
     };
-    // 30: sum 0, no division, bias 128; 31 divides by its divisor 30, not by the sum 9; 0 by its sum 9;
-    // 21 by its negative sum -7 (1 x 100 / -7 clamps to 0; the sum of a flat picture is -700).
-    const Case cases[] = {{30, 128, 128}, {30, 40, 128}, {31, 100, 30}, {0, 100, 100}, {21, 100, 100}, {22, 77, 77}};
-    for (const Case& c : cases) {
-        ConvolutionKernel k;
-        ASSERT_EQ(ApplyNamedKernel(k, c.number), 1);
-        const CDIBPtr result = ConvolveWithKernel(FlatKernel24(9, 9, c.flat), k);
-        ASSERT_TRUE(result) << c.number;
-        EXPECT_EQ(result->GetScanLine(4)[12], c.expected) << c.number;
+    const Convolver convolvers[] = {{"reference", ReferenceConvolve}, {"CConvolve", nullptr}};
+    for (const Convolver& through : convolvers) {
+        SetKernelConvolver(through.convolver);
+        struct Case {
+            int number;
+            BYTE flat;
+            BYTE expected;
+        };
+        // 30: sum 0, no division, bias 128; 31 divides by its divisor 30, not by the sum 9; 0 by its sum
+        // 9; 21 by its negative sum -7 (1 x 100 / -7 clamps to 0; the sum of a flat picture is -700).
+        const Case cases[] = {{30, 128, 128}, {30, 40, 128},  {31, 100, 30},
+                              {0, 100, 100},  {21, 100, 100}, {22, 77, 77}};
+        for (const Case& c : cases) {
+            ConvolutionKernel k;
+            ASSERT_EQ(ApplyNamedKernel(k, c.number), 1);
+            const CDIBPtr result = ConvolveWithKernel(FlatKernel24(9, 9, c.flat), k);
+            ASSERT_TRUE(result) << through.name << " " << c.number;
+            EXPECT_EQ(result->GetScanLine(4)[12], c.expected) << through.name << " " << c.number;
+        }
+        // High Pass 5X5 divides its weighted sum by -7: a lone bright pixel (13 x 70 = 910) gives -130 ->
+        // 0, and the dark ring next to it (-4 x 70 = -280) gives 40.
+        CDIBPtr spot = FlatKernel24(9, 9, 0);
+        std::memset(spot->GetScanLine(4) + 12, 70, 3);
+        const CDIBPtr high = ConvolveWithKernel(spot, NamedKernel(21));
+        ASSERT_TRUE(high) << through.name;
+        EXPECT_EQ(high->GetScanLine(4)[12], 0) << through.name;
+        EXPECT_EQ(high->GetScanLine(4)[15], 40) << through.name;
+        EXPECT_EQ(high->GetScanLine(4)[18], 10) << through.name << ": -1 x 70 / -7";
     }
-    // High Pass 5X5 divides its weighted sum by -7: a lone bright pixel (13 x 70 = 910) gives -130 -> 0,
-    // and the dark ring next to it (-4 x 70 = -280) gives 40.
-    CDIBPtr spot = FlatKernel24(9, 9, 0);
-    std::memset(spot->GetScanLine(4) + 12, 70, 3);
-    const CDIBPtr high = ConvolveWithKernel(spot, NamedKernel(21));
-    ASSERT_TRUE(high);
-    EXPECT_EQ(high->GetScanLine(4)[12], 0);
-    EXPECT_EQ(high->GetScanLine(4)[15], 40);
-    EXPECT_EQ(high->GetScanLine(4)[18], 10) << "-1 x 70 / -7";
-    SetKernelConvolver(nullptr);
-    EXPECT_FALSE(ConvolveWithKernel(spot, NamedKernel(0))) << "no convolution installed";
+    // A picture narrower than the kernel is refused by the convolution itself, not answered blank.
+    EXPECT_FALSE(ConvolveWithKernel(FlatKernel24(4, 9, 50), NamedKernel(21)));
 }
 
 TEST(KernelText, FormatsAndReadsTheLine)

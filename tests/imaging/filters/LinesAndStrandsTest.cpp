@@ -58,6 +58,11 @@ CDIBPtr EdgeConvolve(const CDIBPtr& image, const ConvolutionKernel&, ImagingProg
     return out;
 }
 
+CDIBPtr FailingConvolve(const CDIBPtr&, const ConvolutionKernel&, ImagingProgress, void*)
+{
+    return CDIBPtr();
+}
+
 } // namespace
 
 TEST_F(ImagingTest, AngledLinesCoverThePicture)
@@ -265,6 +270,41 @@ TEST_F(ImagingTest, FurryEdgesGrowHairsOnEdges)
     wild.RandomSeed = 1 << 30;
     EXPECT_TRUE(RunLineFilter<CFurryEdges>(FlatLines24(1, 1, 3), wild));
     EXPECT_TRUE(RunLineFilter<CFurryEdges>(band, wild));
+    SetKernelConvolver(FailingConvolve);
+    EXPECT_FALSE(RunLineFilter<CFurryEdges>(band, params)) << "no edge map, no picture";
+
+    // The program's own edge map (CConvolve with the block's kernel) grows hairs on the band only.
     SetKernelConvolver(nullptr);
-    EXPECT_FALSE(RunLineFilter<CFurryEdges>(band, params));
+    const CDIBPtr real = RunLineFilter<CFurryEdges>(band, params);
+    ASSERT_TRUE(real);
+    int realDark = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int i = 0; i < 120; ++i)
+            realDark += real->GetScanLine(y)[i] < 128;
+    EXPECT_GT(realDark, 10);
+    params.Frequency = 350;
+    const CDIBPtr plain = RunLineFilter<CFurryEdges>(FlatLines24(40, 30, 90), params);
+    ASSERT_TRUE(plain);
+    for (int y = 0; y < 30; ++y)
+        for (int i = 0; i < 120; ++i)
+            ASSERT_EQ(plain->GetScanLine(y)[i], 255) << "a flat picture has no edges under CConvolve either";
+}
+
+TEST_F(ImagingTest, FurryEdgesTakeEachPictureItsOwnEdgeMap)
+{
+    // One filter over two pictures: the edge map of the first must not stand for the second.
+    CFurryEdgesParams params;
+    params.UseOriginalBGColor = 0;
+    params.Frequency = 1000;
+    CDIBPtr band = FlatLines24(40, 30, 0);
+    for (int y = 10; y < 20; ++y)
+        std::memset(band->GetScanLine(y), 250, 120);
+    CFurryEdges filter;
+    CDIBPtr output;
+    ASSERT_TRUE(filter.Apply(output, band, params));
+    const CDIBPtr flat = filter.Apply(output, FlatLines24(40, 30, 90), params);
+    ASSERT_TRUE(flat);
+    for (int y = 0; y < 30; ++y)
+        for (int i = 0; i < 120; ++i)
+            ASSERT_EQ(flat->GetScanLine(y)[i], 255) << y << "," << i;
 }

@@ -1,5 +1,8 @@
 #include "TextureTestSupport.h"
 
+#include "imaging/filters/blur/CDauber.h"
+#include "imaging/filters/blur/CPixelate.h"
+#include "imaging/filters/blur/CRipple.h"
 #include "imaging/params/BlurParams.h"
 #include "imaging/params/ConvolutionKernel.h"
 #include "imaging/params/EffectsParams.h"
@@ -141,4 +144,57 @@ TEST_F(ImagingTest, NumericCachesKeyOnTheirInts)
         convolveHost.GetCachedConvolution(again, NamedKernel(0), nullptr, nullptr);
         EXPECT_FALSE(again.IsSameDIB(map));
     }
+}
+
+namespace {
+
+// One block cache through its accessor: the filter's own result first, the same buffer again for
+// equal settings (another progress call-back included), a new run for a changed setting.
+template <class Filter, class Params, class Accessor, class Change>
+void CheckBlockAccessor(const char* name, Params block, Accessor accessor, Change change)
+{
+    SCOPED_TRACE(name);
+    CacheHost host;
+    const CDIBPtr source = Random24(24, 18, 9);
+    host.SetSource(source);
+    CDIBPtr first, again, changed;
+    ASSERT_TRUE((host.*accessor)(first, block));
+    Filter filter;
+    Params direct = block;
+    CDIBPtr expected;
+    ASSERT_TRUE(filter.Apply(expected, source, direct));
+    EXPECT_TRUE(SameImagePixels(first, expected)) << "the cached filter's own output";
+
+    Counter other;
+    Params equal = block;
+    equal.progress = Counter::Count;
+    equal.progressUser = &other;
+    equal.multiThread = 0;
+    (host.*accessor)(again, equal);
+    EXPECT_TRUE(again.IsSameDIB(first)) << "equal settings reuse the result";
+    EXPECT_EQ(other.calls, 0);
+
+    Params different = block;
+    change(different);
+    ASSERT_TRUE((host.*accessor)(changed, different));
+    EXPECT_FALSE(changed.IsSameDIB(first)) << "a changed setting runs the filter again";
+    EXPECT_FALSE(SameImagePixels(changed, first));
+}
+
+} // namespace
+
+TEST_F(ImagingTest, DauberPixelateAndRippleCachesKeyOnTheirBlocks)
+{
+    CDauberParams dauber;
+    dauber.StrokeLength = 6;
+    CheckBlockAccessor<CDauber>("dauber", dauber, &CImageFilter::GetCachedDauber,
+                                [](CDauberParams& p) { p.RandomSeed = 7; });
+    CPixelateParams pixelate;
+    pixelate.CellWidth = 40; // per cent of a tenth of the diagonal: 1-pixel cells, then 2
+    CheckBlockAccessor<CPixelate>("pixelate", pixelate, &CImageFilter::GetCachedPixelate,
+                                  [](CPixelateParams& p) { p.CellWidth = 80; });
+    CRippleParams ripple;
+    ripple.Wavelength = 6;
+    CheckBlockAccessor<CRipple>("ripple", ripple, &CImageFilter::GetCachedRipple,
+                                [](CRippleParams& p) { p.Amplitude += 3; });
 }

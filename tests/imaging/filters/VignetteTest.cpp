@@ -4,6 +4,11 @@
 #include "ImagingTestSupport.h"
 
 #include "imaging/filters/adjust/CVignette.h"
+#include "imaging/filters/blur/CHSL.h"
+#include "imaging/filters/blur/CPixelate.h"
+#include "imaging/filters/blur/CRipple.h"
+#include "imaging/filters/blur/CSobel.h"
+#include "imaging/filters/blur/CompositeEffects.h"
 #include "imaging/params/ArtisticParams.h"
 #include "imaging/params/BlurParams.h"
 #include "imaging/params/GeometryParams.h"
@@ -13,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -27,6 +33,13 @@ CDIBPtr FlatVignette24(int w, int h, BYTE value)
     for (int y = 0; y < h; ++y)
         std::memset(dib->GetScanLine(y), value, dib->GetStride());
     return dib;
+}
+
+template <class Filter, class Params> CDIBPtr RunFilter(const CDIBPtr& input, Params params)
+{
+    Filter filter;
+    CDIBPtr output;
+    return filter.Apply(output, input, params);
 }
 
 CDIBPtr Render(CVignette& filter, const CDIBPtr& input, CVignetteParams params)
@@ -249,9 +262,98 @@ TEST_F(ImagingTest, VignetteOutsideEffectsComeFromTheAppliers)
 
     SetVignetteEffectApplier(nullptr);
     g_effects = nullptr;
-    CVignetteParams waveParams;
-    waveParams.Operation = 5;
-    EXPECT_FALSE(Render(filter, picture, waveParams)) << "no applier: no effect, no picture";
+}
+
+TEST_F(ImagingTest, VignetteOutsideEffectsAreTheEffectFilters)
+{
+    CDIBPtr picture = Factory().GetDIB(64, 48, 24);
+    FillRandom(picture, 21);
+    const auto outside = [](const CDIBPtr& image) { return image->GetScanLine(2) + 2 * 3; };
+    // The outside of the render is the effect filter's own output on the picture.
+    struct Case {
+        int operation;
+        std::function<CDIBPtr(const CDIBPtr&)> effect;
+    };
+    const Case cases[] = {
+        {1,
+         [](const CDIBPtr& in) {
+             CHSLParams grey;
+             grey.Saturation = -100;
+             return RunFilter<CHSL>(in, grey);
+         }},
+        {4, [](const CDIBPtr& in) { return RunFilter<CSobel>(in, CSobelParams{}); }},
+        {8, [](const CDIBPtr& in) { return RunFilter<CCrayonDrawing>(in, CCrayonDrawingParams{}); }},
+        {10,
+         [](const CDIBPtr& in) {
+             CPixelateParams cells;
+             cells.CellWidth = 40;
+             return RunFilter<CPixelate>(in, cells);
+         }},
+        {13,
+         [](const CDIBPtr& in) {
+             CRippleParams ripple;
+             ripple.CenterX = 500;
+             ripple.CenterY = 500;
+             ripple.Wavelength = 40;
+             ripple.KeepOutside = 0;
+             return RunFilter<CRipple>(in, ripple);
+         }},
+    };
+    for (const Case& c : cases) {
+        CVignette filter;
+        CVignetteParams p;
+        p.Operation = c.operation;
+        p.Setting1 = 40;
+        p.Transition = 0;
+        p.Clear = 100;
+        const CDIBPtr result = Render(filter, picture, p);
+        ASSERT_TRUE(result) << c.operation;
+        const CDIBPtr expected = c.effect(picture);
+        ASSERT_TRUE(expected) << c.operation;
+        EXPECT_EQ(std::memcmp(outside(result), outside(expected), 3), 0) << "effect " << c.operation;
+
+        // Without the keep-cache flag the next picture gets its own effect, not the first one's.
+        CDIBPtr other = Factory().GetDIB(64, 48, 24);
+        FillRandom(other, 22);
+        const CDIBPtr second = Render(filter, other, p);
+        ASSERT_TRUE(second) << c.operation;
+        const CDIBPtr expectedOther = c.effect(other);
+        EXPECT_EQ(std::memcmp(outside(second), outside(expectedOther), 3), 0) << "effect " << c.operation;
+    }
+
+    // With the flag the clouds are made once for two renders; without it, for each.
+    struct Calls {
+        int count = 0;
+        static int Count(void* user, int, int)
+        {
+            ++static_cast<Calls*>(user)->count;
+            return 1;
+        }
+    };
+    const auto twoRenders = [&](int keep) {
+        CVignette filter;
+        filter.SetKeepCache(keep);
+        Calls first, second;
+        CVignetteParams p;
+        p.Operation = 3;
+        p.Transition = 0;
+        p.progress = Calls::Count;
+        p.progressUser = &first;
+        EXPECT_TRUE(Render(filter, picture, p));
+        p.progressUser = &second;
+        EXPECT_TRUE(Render(filter, picture, p));
+        return std::pair{first.count, second.count};
+    };
+    const auto [keptFirst, keptSecond] = twoRenders(1);
+    EXPECT_LT(keptSecond, keptFirst) << "the second render takes the clouds from the cache";
+    const auto [freshFirst, freshSecond] = twoRenders(0);
+    EXPECT_EQ(freshSecond, freshFirst);
+
+    // Old photo now has its colorize: the outside is the real effect, not a failed render.
+    CVignette filter;
+    CVignetteParams old;
+    old.Operation = 11;
+    EXPECT_TRUE(Render(filter, picture, old));
 }
 
 TEST_F(ImagingTest, VignetteRefusesBadBlocksAndKeepsTheInput)
