@@ -139,8 +139,10 @@ public:
     // ---- Notifications, refill, activation ----------------------------------------------------
     /// The frame's notification; the answer says whether the list changed.
     bool Update(Observable* observable, void* hint) override;
+    /// The end of a browse. A listing's entries, when given, take the place of the groups' only
+    /// once the rows shown meanwhile have given their selection: until then rows and groups agree.
     void OnBrowseFinished(bool selectByIds, bool selectWithFocus, const std::vector<std::int32_t>& ids,
-                          const DirEntryRefCountPtr& focusEntry);
+                          const DirEntryRefCountPtr& focusEntry, const CDirRefTable* listed = nullptr);
     void ResortAndRestore();
     void ActivateItem() override;
     void OpenInViewer();

@@ -466,13 +466,18 @@ void CFileListController::RegroupAndReloadList()
 }
 
 void CFileListController::OnBrowseFinished(bool selectByIds, bool selectWithFocus, const std::vector<std::int32_t>& ids,
-                                           const DirEntryRefCountPtr& focusEntry)
+                                           const DirEntryRefCountPtr& focusEntry, const CDirRefTable* listed)
 {
     // The rows shown while the browse ran may have been selected since: loading them again starts
     // them unselected, and the user's choice, newer than any selection saved before the browse,
     // would be lost.
     SelectionSnapshot chosenMeanwhile;
     SaveSelection(&chosenMeanwhile);
+    if (listed) {
+        std::lock_guard lock(m_csItems);
+        m_groups.RemoveAllGroups();
+        m_groups.AddEntriesQuick(*listed);
+    }
 
     // Steps 1 to 5.
     RegroupAndReloadList();

@@ -330,17 +330,15 @@ void CBrowser::OnBrowseFinished(WPARAM wParam, LPARAM lParam)
             m_listedEntries.Add(job->Get()->GetEntry(i));
     }
     if (m_fileList) {
-        if (job) {
-            // The list is sorted, grouped and filtered by the file-list options.
+        // The list is sorted, grouped and filtered by the file-list options.
+        if (job)
             ApplyListOptionsToScope();
-            CGroupTable& groups = m_fileList->GetGroups();
-            groups.RemoveAllGroups();
-            groups.AddEntriesQuick(m_listedEntries);
-        }
         // The folder that Up came from is selected in its parent. A job that was stopped for the
-        // next browse leaves that browse its selection.
+        // next browse leaves that browse its selection. The list takes the listing itself: the rows
+        // a user selected while it ran still name their entries only until then.
         const bool select = m_selectAfterBrowsePending && !m_selectAfterBrowse.empty() && (wParam != 0 || !job);
-        m_fileList->OnBrowseFinished(select, false, select ? m_selectAfterBrowse : std::vector<std::int32_t>(), {});
+        m_fileList->OnBrowseFinished(select, false, select ? m_selectAfterBrowse : std::vector<std::int32_t>(), {},
+                                     job ? &m_listedEntries : nullptr);
     }
     if (wParam != 0 || !job)
         ClearSelectAfterBrowse();

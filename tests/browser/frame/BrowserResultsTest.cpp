@@ -22,9 +22,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -301,6 +303,56 @@ TEST_F(BrowserResultsTest, ListingAChangedFolderAgainKeepsWhatTheBrowseListed)
         EXPECT_EQ(browser->GetServiceCalls().scans, scans + 1) << c.what;
     }
     CloseFrame(browser);
+}
+
+TEST_F(BrowserResultsTest, WhatTheUserSelectedWhileTheListingRanStaysSelectedWhenItEnds)
+{
+    // The list shows what it had (a filter change filters it at once) while the listing runs;
+    // the listing comes back in its own order, which is not the rows' order.
+    orquil::test::WriteFile(Photos() / "d.jpg", "picture d.jpg");
+    struct Case {
+        const char* what;
+        std::vector<std::string> selected;
+        std::vector<std::string> listing;
+    };
+    const Case cases[] = {
+        {"one picture, listed in reverse", {"c.jpg"}, {"d.jpg", "c.jpg", "b.jpg", "a.jpg"}},
+        {"two pictures, listed shuffled", {"a.jpg", "b.jpg"}, {"c.jpg", "d.jpg", "a.jpg", "b.jpg"}},
+        {"the first picture, listed last", {"a.jpg"}, {"b.jpg", "c.jpg", "d.jpg", "a.jpg"}},
+    };
+    for (const Case& c : cases) {
+        CBrowser* browser = OpenPhotos();
+        ASSERT_NE(browser, nullptr);
+        ASSERT_EQ(Shown(browser), (Names{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+        CFileListController& list = *browser->GetFileListController();
+        std::vector<std::int32_t> ids;
+        for (const std::string& name : c.selected)
+            ids.push_back(Entry(name)->GetUniqueID());
+        list.SelectItemsByID(ids);
+        ProcessEvents();
+
+        orquil::browse::CBrowseJobRef job = orquil::browse::CBrowseJob::Create(
+            browser->GetBrowseAndScanManager()->GetDataManager(), nullptr, 2, 1, {}, nullptr, false, false, false, false);
+        CDirRefTable listed;
+        for (const std::string& name : c.listing)
+            listed.Add(Entry(name));
+        job->SetEntries(listed);
+        orquil::window::PostOwnedMessage(browser->GetSafeHwnd(), orquil::browse::WM_BROWSE_FINISHED, 0,
+                                         std::make_unique<orquil::browse::CBrowseJobRef>(job));
+        job = orquil::browse::CBrowseJobRef();
+        ProcessEvents();
+
+        ASSERT_EQ(Shown(browser), (Names{"a.jpg", "b.jpg", "c.jpg", "d.jpg"})) << c.what;
+        CDirRefTable selected;
+        list.GetSelectedEntries(selected);
+        Names selectedNames;
+        for (int i = 0; i < selected.GetCount(); ++i) {
+            const std::u16string path = selected.GetAt(i)->GetPath();
+            selectedNames.insert(orquil::text::Utf16ToUtf8(path.substr(path.rfind(u'/') + 1)));
+        }
+        EXPECT_EQ(selectedNames, Names(c.selected.begin(), c.selected.end())) << c.what;
+        CloseFrame(browser);
+    }
 }
 
 TEST_F(BrowserResultsTest, AChangedFolderLeavesAQuickSearchShowingItsResults)
