@@ -5,6 +5,7 @@
 // ellipse mask). Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through run
 // stays quick. The ratio lines compare ours with the peer (below 1: ours is faster).
 
+#include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/QuietTool.h"
 #include "imaging/CDIB.h"
@@ -31,58 +32,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using orquil::bench::MakePicture;
+using orquil::bench::Picture;
+using orquil::bench::PictureSize;
+using orquil::bench::Render;
+using orquil::bench::ToVips;
+
 constexpr const char* kConvert = "/usr/bin/convert";
-
-SIZE SourceSize()
-{
-    return orquil::bench::FullSize() ? SIZE{6000, 4000} : SIZE{640, 480};
-}
-
-struct Picture {
-    CDIBPtr dib;
-    std::vector<std::uint8_t> bytes; // vips layout: top-down, red first
-    int width = 0, height = 0;
-};
 
 const Picture& Source()
 {
     static const Picture picture = [] {
-        CDIBFactory::CreateInstance();
-        const SIZE size = SourceSize();
-        Picture p;
-        p.width = size.cx;
-        p.height = size.cy;
-        p.dib = CDIBFactory::Acquire()->GetDIB(size.cx, size.cy, 24);
-        p.bytes.resize(static_cast<std::size_t>(size.cx) * size.cy * 3);
-        for (int y = 0; y < size.cy; ++y) {
-            BYTE* row = p.dib->GetScanLine(size.cy - 1 - y);
-            for (int x = 0; x < size.cx; ++x)
-                for (int c = 0; c < 3; ++c) {
-                    const int v = c == 0   ? static_cast<int>(128 + 110 * std::sin(x * 0.013 + y * 0.004))
-                                  : c == 1 ? 255 * y / size.cy
-                                           : (x * 7 + y * 3) % 256;
-                    p.bytes[(static_cast<std::size_t>(y) * size.cx + x) * 3 + c] = static_cast<std::uint8_t>(v);
-                    row[3 * x + 2 - c] = static_cast<BYTE>(v);
-                }
-        }
-        return p;
+        const SIZE size = PictureSize();
+        return MakePicture(24, size, [&](int x, int y, int c) {
+            const int v = c == 0   ? static_cast<int>(128 + 110 * std::sin(x * 0.013 + y * 0.004))
+                          : c == 1 ? 255 * y / size.cy
+                                   : (x * 7 + y * 3) % 256;
+            return v << 8;
+        });
     }();
     return picture;
-}
-
-VipsImage* ToVips(const Picture& p)
-{
-    return vips_image_new_from_memory(p.bytes.data(), p.bytes.size(), p.width, p.height, 3, VIPS_FORMAT_UCHAR);
-}
-
-void Render(VipsImage* image)
-{
-    std::size_t length = 0;
-    void* out = image ? vips_image_write_to_memory(image, &length) : nullptr;
-    benchmark::DoNotOptimize(out);
-    g_free(out);
-    if (image)
-        g_object_unref(image);
 }
 
 template <class Filter, class Params> CDIBPtr RunFilter(const CDIBPtr& input, Params params)

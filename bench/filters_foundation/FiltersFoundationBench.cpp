@@ -4,6 +4,7 @@
 // (vips_rotate). Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through
 // run stays quick. The ratio lines compare ours with the peer (below 1: ours is faster).
 
+#include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CGaussianBlur.h"
@@ -20,12 +21,13 @@
 
 namespace {
 
-constexpr float kBlurRadius = 10.0f;
+using orquil::bench::MakePicture;
+using orquil::bench::Picture;
+using orquil::bench::PictureSize;
+using orquil::bench::Render;
+using orquil::bench::ToVips;
 
-SIZE SourceSize()
-{
-    return orquil::bench::FullSize() ? SIZE{6000, 4000} : SIZE{640, 480};
-}
+constexpr float kBlurRadius = 10.0f;
 
 // Smooth gradients with some texture, one value per channel 0 .. 65535.
 int Channel(int x, int y, int c, int height)
@@ -37,75 +39,24 @@ int Channel(int x, int y, int c, int height)
     }
 }
 
-struct Picture {
-    CDIBPtr dib;
-    std::vector<std::uint8_t> bytes; // vips layout: top-down, red first
-    std::vector<std::uint16_t> words;
-    int width = 0, height = 0, bits = 24;
-};
-
-Picture MakePicture(int bits, SIZE size)
+Picture MakeSource(int bits, SIZE size)
 {
-    CDIBFactory::CreateInstance();
-    Picture p;
-    p.width = size.cx;
-    p.height = size.cy;
-    p.bits = bits;
-    p.dib = CDIBFactory::Acquire()->GetDIB(size.cx, size.cy, bits);
-    const std::size_t count = static_cast<std::size_t>(size.cx) * size.cy * 3;
-    if (bits == 24)
-        p.bytes.resize(count);
-    else
-        p.words.resize(count);
-    for (int y = 0; y < size.cy; ++y) {
-        BYTE* row = p.dib->GetScanLine(size.cy - 1 - y);
-        for (int x = 0; x < size.cx; ++x)
-            for (int c = 0; c < 3; ++c) {
-                const int v = std::min(65535, std::max(0, Channel(x, y, c, size.cy)));
-                const std::size_t i = (static_cast<std::size_t>(y) * size.cx + x) * 3 + c;
-                if (bits == 24) {
-                    p.bytes[i] = static_cast<std::uint8_t>(v >> 8);
-                    row[3 * x + 2 - c] = static_cast<BYTE>(v >> 8);
-                } else {
-                    p.words[i] = static_cast<std::uint16_t>(v);
-                    reinterpret_cast<WORD*>(row)[4 * x + c] = static_cast<WORD>(v);
-                }
-            }
-    }
-    return p;
+    return MakePicture(bits, size, [&](int x, int y, int c) { return Channel(x, y, c, size.cy); });
 }
 
 const Picture& Source(int bits)
 {
-    static const Picture colour = MakePicture(24, SourceSize());
-    static const Picture wide = MakePicture(64, SourceSize());
+    static const Picture colour = MakeSource(24, PictureSize());
+    static const Picture wide = MakeSource(64, PictureSize());
     return bits == 24 ? colour : wide;
 }
 
 const Picture& Small(int bits)
 {
-    const SIZE full = SourceSize();
-    static const Picture colour = MakePicture(24, SIZE{full.cx / 2, full.cy / 2});
-    static const Picture wide = MakePicture(64, SIZE{full.cx / 2, full.cy / 2});
+    const SIZE full = PictureSize();
+    static const Picture colour = MakeSource(24, SIZE{full.cx / 2, full.cy / 2});
+    static const Picture wide = MakeSource(64, SIZE{full.cx / 2, full.cy / 2});
     return bits == 24 ? colour : wide;
-}
-
-VipsImage* ToVips(const Picture& p)
-{
-    if (p.bits == 24)
-        return vips_image_new_from_memory(p.bytes.data(), p.bytes.size(), p.width, p.height, 3, VIPS_FORMAT_UCHAR);
-    return vips_image_new_from_memory(p.words.data(), p.words.size() * 2, p.width, p.height, 3, VIPS_FORMAT_USHORT);
-}
-
-// Renders a vips result to memory so that its work is really done, as ours is.
-void Render(VipsImage* image)
-{
-    std::size_t length = 0;
-    void* out = image ? vips_image_write_to_memory(image, &length) : nullptr;
-    benchmark::DoNotOptimize(out);
-    g_free(out);
-    if (image)
-        g_object_unref(image);
 }
 
 // Our tent's spread as a Gaussian sigma: a tent of half-width b has the variance b^2 / 6.

@@ -7,6 +7,7 @@
 // The ratio lines compare ours with the peer (below 1: ours is faster).
 
 #include "bench/BenchFolder.h"
+#include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/QuietTool.h"
 #include "imaging/CDIBFactory.h"
@@ -25,45 +26,26 @@
 
 namespace {
 
+using orquil::bench::MakePicture;
+using orquil::bench::Picture;
+using orquil::bench::PictureSize;
+using orquil::bench::ToVips;
+using orquil::bench::WritePpm;
+
 namespace fs = std::filesystem;
 
 constexpr const char* kConvert = "/usr/bin/convert";
 
-SIZE SourceSize() { return orquil::bench::FullSize() ? SIZE{6000, 4000} : SIZE{640, 480}; }
-
-struct Picture {
-    CDIBPtr dib;
-    std::vector<std::uint8_t> bytes; // top-down, red first
-    int width = 0, height = 0;
-    fs::path ppm;
-};
-
 const Picture& Source()
 {
     static const Picture picture = [] {
-        CDIBFactory::CreateInstance();
-        Picture p;
-        const SIZE size = SourceSize();
-        p.width = size.cx;
-        p.height = size.cy;
-        p.dib = CDIBFactory::Acquire()->GetDIB(size.cx, size.cy, 24);
-        p.bytes.resize(static_cast<std::size_t>(size.cx) * size.cy * 3);
         std::uint32_t noise = 12345;
-        for (int y = 0; y < size.cy; ++y) {
-            BYTE* row = p.dib->GetScanLine(size.cy - 1 - y);
-            for (int x = 0; x < size.cx; ++x)
-                for (int c = 0; c < 3; ++c) {
-                    noise = noise * 1103515245u + 12345u;
-                    const double base = 128 + 90 * std::sin(x * 0.011 + c) * std::cos(y * 0.007);
-                    const int v = std::clamp(static_cast<int>(base) + static_cast<int>((noise >> 24) % 21) - 10, 0, 255);
-                    p.bytes[(static_cast<std::size_t>(y) * size.cx + x) * 3 + c] = static_cast<std::uint8_t>(v);
-                    row[3 * x + 2 - c] = static_cast<BYTE>(v);
-                }
-        }
-        p.ppm = orquil::bench::ScratchFolder("filters-noise") / "source.ppm";
-        std::ofstream out(p.ppm, std::ios::binary);
-        out << "P6\n" << size.cx << " " << size.cy << "\n255\n";
-        out.write(reinterpret_cast<const char*>(p.bytes.data()), static_cast<std::streamsize>(p.bytes.size()));
+        Picture p = MakePicture(24, PictureSize(), [&](int x, int y, int c) {
+            noise = noise * 1103515245u + 12345u;
+            const double base = 128 + 90 * std::sin(x * 0.011 + c) * std::cos(y * 0.007);
+            return std::clamp(static_cast<int>(base) + static_cast<int>((noise >> 24) % 21) - 10, 0, 255) << 8;
+        });
+        WritePpm(p, orquil::bench::ScratchFolder("filters-noise") / "source.ppm");
         return p;
     }();
     return picture;
@@ -71,8 +53,7 @@ const Picture& Source()
 
 VipsImage* VipsSource()
 {
-    const Picture& p = Source();
-    return vips_image_new_from_memory(p.bytes.data(), p.bytes.size(), p.width, p.height, 3, VIPS_FORMAT_UCHAR);
+    return ToVips(Source());
 }
 
 /// Runs a vips operation to its end (vips is lazy until the pixels are asked for).

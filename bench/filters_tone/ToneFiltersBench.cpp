@@ -6,6 +6,7 @@
 // The ratio lines compare ours with the peer (below 1: ours is faster).
 
 #include "bench/BenchFolder.h"
+#include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/QuietTool.h"
 #include "imaging/CDIBFactory.h"
@@ -27,14 +28,16 @@
 
 namespace {
 
+using orquil::bench::MakePicture;
+using orquil::bench::Picture;
+using orquil::bench::PictureSize;
+using orquil::bench::Render;
+using orquil::bench::ToVips;
+using orquil::bench::WritePpm;
+
 namespace fs = std::filesystem;
 
 constexpr const char* kConvert = "/usr/bin/convert";
-
-SIZE SourceSize()
-{
-    return orquil::bench::FullSize() ? SIZE{6000, 4000} : SIZE{640, 480};
-}
 
 // Smooth gradients with some texture, one value per channel 0 .. 65535.
 int ToneChannel(int x, int y, int c, int height)
@@ -46,69 +49,23 @@ int ToneChannel(int x, int y, int c, int height)
     }
 }
 
-struct TonePicture {
-    CDIBPtr dib;
-    std::vector<std::uint8_t> bytes; // top-down, red first
-    std::vector<std::uint16_t> words;
-    int width = 0, height = 0, bits = 24;
-    fs::path ppm;
-};
-
-TonePicture MakeTonePicture(int bits)
+Picture MakeTonePicture(int bits)
 {
-    CDIBFactory::CreateInstance();
-    const SIZE size = SourceSize();
-    TonePicture p;
-    p.width = size.cx;
-    p.height = size.cy;
-    p.bits = bits;
-    p.dib = CDIBFactory::Acquire()->GetDIB(size.cx, size.cy, bits);
-    const std::size_t count = static_cast<std::size_t>(size.cx) * size.cy * 3;
-    if (bits == 24)
-        p.bytes.resize(count);
-    else
-        p.words.resize(count);
-    for (int y = 0; y < size.cy; ++y) {
-        BYTE* row = p.dib->GetScanLine(size.cy - 1 - y);
-        for (int x = 0; x < size.cx; ++x)
-            for (int c = 0; c < 3; ++c) {
-                const int v = std::min(65535, std::max(0, ToneChannel(x, y, c, size.cy)));
-                const std::size_t i = (static_cast<std::size_t>(y) * size.cx + x) * 3 + c;
-                if (bits == 24) {
-                    p.bytes[i] = static_cast<std::uint8_t>(v >> 8);
-                    row[3 * x + 2 - c] = static_cast<BYTE>(v >> 8);
-                } else {
-                    p.words[i] = static_cast<std::uint16_t>(v);
-                    reinterpret_cast<WORD*>(row)[4 * x + c] = static_cast<WORD>(v);
-                    reinterpret_cast<WORD*>(row)[4 * x + 3] = 65535;
-                }
-            }
-    }
-    // The same pixels as a PPM for the command-line peer (16-bit samples are big-endian).
-    p.ppm = orquil::bench::ScratchFolder("filters-tone") / ("picture-" + std::to_string(bits) + ".ppm");
-    std::ofstream out(p.ppm, std::ios::binary);
-    out << "P6\n" << p.width << ' ' << p.height << '\n' << (bits == 24 ? 255 : 65535) << '\n';
-    if (bits == 24) {
-        out.write(reinterpret_cast<const char*>(p.bytes.data()), static_cast<std::streamsize>(p.bytes.size()));
-    } else {
-        std::vector<std::uint8_t> big(p.words.size() * 2);
-        for (std::size_t i = 0; i < p.words.size(); ++i) {
-            big[2 * i] = static_cast<std::uint8_t>(p.words[i] >> 8);
-            big[2 * i + 1] = static_cast<std::uint8_t>(p.words[i]);
-        }
-        out.write(reinterpret_cast<const char*>(big.data()), static_cast<std::streamsize>(big.size()));
-    }
+    const SIZE size = PictureSize();
+    Picture p = MakePicture(
+        bits, size, [&](int x, int y, int c) { return ToneChannel(x, y, c, size.cy); }, true);
+    WritePpm(p, orquil::bench::ScratchFolder("filters-tone") / ("picture-" + std::to_string(bits) + ".ppm"));
     return p;
 }
 
-const TonePicture& ToneSource(int bits)
+const Picture& ToneSource(int bits)
 {
-    static const TonePicture colour = MakeTonePicture(24);
-    static const TonePicture wide = MakeTonePicture(64);
+    static const Picture colour = MakeTonePicture(24);
+    static const Picture wide = MakeTonePicture(64);
     return bits == 24 ? colour : wide;
 }
 
-VipsImage* ToVips(const TonePicture& p)
+VipsImage* VipsOf(const Picture& p)
 {
     // vips keeps the results of recent operations: a repeated call would only fetch the first one.
     static const bool started = [] {
@@ -119,20 +76,7 @@ VipsImage* ToVips(const TonePicture& p)
     }();
     if (!started)
         return nullptr;
-    if (p.bits == 24)
-        return vips_image_new_from_memory(p.bytes.data(), p.bytes.size(), p.width, p.height, 3, VIPS_FORMAT_UCHAR);
-    return vips_image_new_from_memory(p.words.data(), p.words.size() * 2, p.width, p.height, 3, VIPS_FORMAT_USHORT);
-}
-
-// Renders a vips result to memory so that its work is really done, as ours is.
-void Render(VipsImage* image)
-{
-    std::size_t length = 0;
-    void* out = image ? vips_image_write_to_memory(image, &length) : nullptr;
-    benchmark::DoNotOptimize(out);
-    g_free(out);
-    if (image)
-        g_object_unref(image);
+    return ToVips(p);
 }
 
 // A gentle S-curve with one entry per level, as the curves page builds it.
@@ -173,7 +117,7 @@ int Levels(benchmark::State& state)
 
 void BM_Curves_Ours(benchmark::State& state)
 {
-    const TonePicture& p = ToneSource(static_cast<int>(state.range(0)));
+    const Picture& p = ToneSource(static_cast<int>(state.range(0)));
     const std::vector<std::int32_t> curve = ToneCurve(Levels(state));
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
@@ -189,7 +133,7 @@ void BM_Curves_Ours(benchmark::State& state)
 
 void BM_Curves_Vips(benchmark::State& state)
 {
-    VipsImage* image = ToVips(ToneSource(static_cast<int>(state.range(0))));
+    VipsImage* image = VipsOf(ToneSource(static_cast<int>(state.range(0))));
     if (!image) {
         state.SkipWithError("vips could not start");
         return;
@@ -219,7 +163,7 @@ LevelsSettings BenchLevels(int levels)
 
 void BM_Levels_Ours(benchmark::State& state)
 {
-    const TonePicture& p = ToneSource(static_cast<int>(state.range(0)));
+    const Picture& p = ToneSource(static_cast<int>(state.range(0)));
     const CDIBPtr output = CDIBFactory::Acquire()->GetDIB(p.width, p.height, p.bits);
     const LevelsSettings settings = BenchLevels(Levels(state));
     const orquil::bench::ProcessCpuTimer cpu;
@@ -231,7 +175,7 @@ void BM_Levels_Ours(benchmark::State& state)
 void BM_Levels_Vips(benchmark::State& state)
 {
     // The levels table is a curve of one entry per level too: vips maps through it the same way.
-    VipsImage* image = ToVips(ToneSource(static_cast<int>(state.range(0))));
+    VipsImage* image = VipsOf(ToneSource(static_cast<int>(state.range(0))));
     if (!image) {
         state.SkipWithError("vips could not start");
         return;
@@ -250,7 +194,7 @@ void BM_Levels_Vips(benchmark::State& state)
 
 void BM_Histogram_Ours(benchmark::State& state)
 {
-    const TonePicture& p = ToneSource(static_cast<int>(state.range(0)));
+    const Picture& p = ToneSource(static_cast<int>(state.range(0)));
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         RGBHistogram histogram;
@@ -261,7 +205,7 @@ void BM_Histogram_Ours(benchmark::State& state)
 
 void BM_Histogram_Vips(benchmark::State& state)
 {
-    VipsImage* image = ToVips(ToneSource(static_cast<int>(state.range(0))));
+    VipsImage* image = VipsOf(ToneSource(static_cast<int>(state.range(0))));
     if (!image) {
         state.SkipWithError("vips could not start");
         return;
@@ -278,7 +222,7 @@ void BM_Histogram_Vips(benchmark::State& state)
 
 void BM_Saturation_Ours(benchmark::State& state)
 {
-    const TonePicture& p = ToneSource(static_cast<int>(state.range(0)));
+    const Picture& p = ToneSource(static_cast<int>(state.range(0)));
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         CSaturation saturation;
@@ -292,7 +236,7 @@ void BM_Saturation_Ours(benchmark::State& state)
 
 void RunConvert(benchmark::State& state, std::vector<std::string> effect)
 {
-    const TonePicture& p = ToneSource(static_cast<int>(state.range(0)));
+    const Picture& p = ToneSource(static_cast<int>(state.range(0)));
     std::vector<std::string> args{kConvert, p.ppm.string()};
     args.insert(args.end(), effect.begin(), effect.end());
     args.push_back("null:");
@@ -315,7 +259,7 @@ void BM_Saturation_Convert(benchmark::State& state)
 
 void BM_Swirl_Ours(benchmark::State& state)
 {
-    const TonePicture& p = ToneSource(static_cast<int>(state.range(0)));
+    const Picture& p = ToneSource(static_cast<int>(state.range(0)));
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         CSwirl swirl;

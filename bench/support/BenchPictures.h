@@ -1,0 +1,107 @@
+#pragma once
+// The made-up pictures the filter benchmarks run on: one picture as a DIB for ours and the same
+// pixels top-down, red first, for libvips and the command-line peers (a PPM of them on request).
+
+#include "bench/support/BenchRatios.h"
+#include "imaging/CDIBFactory.h"
+
+#include <benchmark/benchmark.h>
+#include <vips/vips.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace orquil::bench {
+
+/// 6000 x 4000 with ORQUIL_BENCH_FULL=1; small by default so a once-through run stays quick.
+inline SIZE PictureSize()
+{
+    return FullSize() ? SIZE{6000, 4000} : SIZE{640, 480};
+}
+
+struct Picture {
+    CDIBPtr dib;
+    std::vector<std::uint8_t> bytes;  ///< 24 bits: top-down, red first
+    std::vector<std::uint16_t> words; ///< 64 bits: the same, one word per channel
+    int width = 0, height = 0, bits = 24;
+    std::filesystem::path ppm; ///< where WritePpm put the pixels
+};
+
+/// A picture of 24 or 64 bits whose channel c at (x, y), counted from the top, is channel(x, y, c)
+/// in 0 .. 65535 (clamped; 24 bits keep the high byte). The channels are asked for row by row, then
+/// pixel by pixel, so a channel function may draw from a generator. `opaque` fills the fourth word
+/// of a 64-bit pixel.
+template <class Channel> Picture MakePicture(int bits, SIZE size, Channel channel, bool opaque = false)
+{
+    CDIBFactory::CreateInstance();
+    Picture p;
+    p.width = size.cx;
+    p.height = size.cy;
+    p.bits = bits;
+    p.dib = CDIBFactory::Acquire()->GetDIB(size.cx, size.cy, bits);
+    const std::size_t count = static_cast<std::size_t>(size.cx) * size.cy * 3;
+    if (bits == 24)
+        p.bytes.resize(count);
+    else
+        p.words.resize(count);
+    for (int y = 0; y < size.cy; ++y) {
+        BYTE* row = p.dib->GetScanLine(size.cy - 1 - y);
+        for (int x = 0; x < size.cx; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int v = std::clamp(static_cast<int>(channel(x, y, c)), 0, 65535);
+                const std::size_t i = (static_cast<std::size_t>(y) * size.cx + x) * 3 + c;
+                if (bits == 24) {
+                    p.bytes[i] = static_cast<std::uint8_t>(v >> 8);
+                    row[3 * x + 2 - c] = static_cast<BYTE>(v >> 8);
+                } else {
+                    p.words[i] = static_cast<std::uint16_t>(v);
+                    reinterpret_cast<WORD*>(row)[4 * x + c] = static_cast<WORD>(v);
+                    if (opaque)
+                        reinterpret_cast<WORD*>(row)[4 * x + 3] = 65535;
+                }
+            }
+    }
+    return p;
+}
+
+/// The picture as a libvips image over its bytes (or words); the picture must outlive it.
+inline VipsImage* ToVips(const Picture& p)
+{
+    if (p.bits == 24)
+        return vips_image_new_from_memory(p.bytes.data(), p.bytes.size(), p.width, p.height, 3, VIPS_FORMAT_UCHAR);
+    return vips_image_new_from_memory(p.words.data(), p.words.size() * 2, p.width, p.height, 3, VIPS_FORMAT_USHORT);
+}
+
+/// Renders a libvips result to memory so that its work is really done, as ours is, and drops it.
+inline void Render(VipsImage* image)
+{
+    std::size_t length = 0;
+    void* out = image ? vips_image_write_to_memory(image, &length) : nullptr;
+    benchmark::DoNotOptimize(out);
+    g_free(out);
+    if (image)
+        g_object_unref(image);
+}
+
+/// Writes the picture as a binary PPM (16-bit samples big-endian) for a command-line peer.
+inline void WritePpm(Picture& p, const std::filesystem::path& path)
+{
+    p.ppm = path;
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << p.width << ' ' << p.height << '\n' << (p.bits == 24 ? 255 : 65535) << '\n';
+    if (p.bits == 24) {
+        out.write(reinterpret_cast<const char*>(p.bytes.data()), static_cast<std::streamsize>(p.bytes.size()));
+        return;
+    }
+    std::vector<std::uint8_t> big(p.words.size() * 2);
+    for (std::size_t i = 0; i < p.words.size(); ++i) {
+        big[2 * i] = static_cast<std::uint8_t>(p.words[i] >> 8);
+        big[2 * i + 1] = static_cast<std::uint8_t>(p.words[i]);
+    }
+    out.write(reinterpret_cast<const char*>(big.data()), static_cast<std::streamsize>(big.size()));
+}
+
+} // namespace orquil::bench
