@@ -450,6 +450,13 @@ void CGroupTable::TakeHeldBackEntries(CDirRefTable& list)
     m_heldBack.RemoveAll();
 }
 
+void CGroupTable::CollectHeldBackEntries(CDirRefTable& list)
+{
+    std::lock_guard guard(m_lock);
+    for (int i = 0; i < m_heldBack.GetCount(); ++i)
+        list.Add(m_heldBack.GetAt(i));
+}
+
 void CGroupTable::CopyFrom(CGroupTable& other)
 {
     if (&other == this)

@@ -103,6 +103,8 @@ public:
     void HoldBackEntry(const DirEntryRefCountPtr& entry);
     /// Moves the held-back entries to the end of list.
     void TakeHeldBackEntries(CDirRefTable& list);
+    /// Copies the held-back entries to the end of list; the table keeps them.
+    void CollectHeldBackEntries(CDirRefTable& list);
     void CopyFrom(CGroupTable& other);
     std::uint64_t GetTotalFileSize();
 

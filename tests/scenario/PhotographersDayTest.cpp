@@ -986,6 +986,47 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-map.png"));
         }
 
+        Step("look at a picture in View mode, step to the next one and come back");
+        {
+            // A double-click opens the picture in its own window, named in the title; the arrow
+            // key steps, Escape comes back to the list.
+            const std::vector<QRect> all = FindThumbnails(Look(frame));
+            ASSERT_GT(all.size(), 30u);
+            Activate(frame);
+            QWidget* target = frame->childAt(all[20].center());
+            ASSERT_NE(target, nullptr);
+            QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(frame, all[20].center()));
+            QWidget* viewer = nullptr;
+            const auto pictureTitle = [](const QWidget* window) {
+                const QString title = window->windowTitle();
+                return title.endsWith(QStringLiteral(" - Orquil Vantor")) ? title.chopped(16) : QString();
+            };
+            EXPECT_TRUE(PumpUntil(
+                [&] {
+                    for (QWidget* window : QApplication::topLevelWidgets())
+                        if (window != frame && window->isVisible() && !pictureTitle(window).isEmpty())
+                            viewer = window;
+                    return viewer && ColourCount(viewer->grab().toImage()) > 8;
+                },
+                std::chrono::seconds(20)))
+                << "a double-click on a thumbnail shows no picture in a window of its own";
+            if (viewer) {
+                const QString first = pictureTitle(viewer);
+                Activate(viewer);
+                QCoreApplication::processEvents();
+                PressKey(Qt::Key_Right);
+                EXPECT_TRUE(PumpUntil([&] { return !pictureTitle(viewer).isEmpty() && pictureTitle(viewer) != first; },
+                                      std::chrono::seconds(20)))
+                    << "the Right key does not step from " << first.toStdString() << " to the next picture";
+                viewer->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-view-mode.png"));
+                PressKey(Qt::Key_Escape);
+                EXPECT_TRUE(PumpUntil([&] { return !viewer->isVisible() && frame->isVisible(); },
+                                      std::chrono::seconds(20)))
+                    << "Escape does not bring the list back in place of the picture";
+                Activate(frame);
+            }
+        }
+
         Step("quit again");
         EXPECT_EQ(Quit(frame), 0);
         program.Exit();

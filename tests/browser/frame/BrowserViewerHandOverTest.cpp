@@ -445,6 +445,34 @@ TEST_F(ViewerHandOverTest, AChangedFolderIsListedAgainByExactNames)
         EXPECT_FALSE(m_browser->RefreshChangedFolder(missing, true, &done));
 }
 
+TEST_F(ViewerHandOverTest, FilesAViewFilterKeepsOutAreNotNewToAChangedFolder)
+{
+    // Under a rating filter the list shows a.jpg and b.jpg; c.jpg is on disk, held back. A change
+    // of the folder must not take c.jpg for new, nor select it in place of the user's choice.
+    const DirEntryRefCountPtr folder = m_manager->GetDirEntryFromPath(Photos().u16string(), {});
+    ShowFolder(Photos(), {"a.jpg", "album", "b.jpg", "c.jpg", "notes.txt"});
+    const DirEntryRefCountPtr held = Entry("c.jpg");
+    ShowFolder(Photos(), {"a.jpg", "album", "b.jpg", "notes.txt"});
+    List().GetGroups().HoldBackEntry(held);
+    Select({"b.jpg"});
+    m_host->added.clear();
+    m_host->deleted.clear();
+    bool done = false;
+    EXPECT_TRUE(m_browser->RefreshChangedFolder(folder, true, &done));
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(m_host->added.empty());
+    EXPECT_TRUE(m_host->deleted.empty());
+    EXPECT_EQ(SelectedNames(), "b.jpg");
+
+    // A file that is really new still is.
+    orquil::test::WriteFile(Photos() / "d.jpg", "new");
+    EXPECT_TRUE(m_browser->RefreshChangedFolder(folder, true, &done));
+    EXPECT_TRUE(done);
+    ASSERT_EQ(m_host->added.size(), 1u);
+    EXPECT_EQ(m_host->added[0].names, "d.jpg");
+    fs::remove(Photos() / "d.jpg");
+}
+
 TEST_F(ViewerHandOverTest, TheImageBasketTakesOnlyPicturesThatItDoesNotHoldYet)
 {
     CImageBasketBar* basket = m_browser->GetImageBasketBar();
