@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cfenv>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -334,6 +335,10 @@ float DefringeBlurRadius(const CDistortionCorrectionParams& params)
 
 CDistortionCorrection::CDistortionCorrection()
 {
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        RegisterStripFilter(22, [] { return std::unique_ptr<CImageFilter>(std::make_unique<CDistortionCorrection>()); });
+    });
     m_acceptedFormats = {PF_GREY8, PF_RGB24, PF_RGB64};
     for (int i = 0; i < 256; ++i)
         m_hueWeights[static_cast<std::size_t>(i)] = static_cast<float>(std::exp(-(i - 128.0) * (i - 128.0) / 128.0));

@@ -35,6 +35,12 @@ int SettingsTurn(const CDevelopParams& s)
     }
 }
 
+// A right angle as 0, 90, 180 or 270, the form the quarter-turn helpers take.
+int RightAngle(int angle)
+{
+    return ((angle % 360) + 360) % 360;
+}
+
 } // namespace
 
 SIZE StraightenedSize(SIZE size, double angle)
@@ -71,7 +77,7 @@ int DevelopGeometryMapper::QuarterTurnAngle() const
 
 bool DevelopGeometryMapper::QuarterTurnActive() const
 {
-    return NormaliseRightAngle(QuarterTurnAngle()) % 360 != 0;
+    return RightAngle(QuarterTurnAngle()) != 0;
 }
 
 bool DevelopGeometryMapper::LensActive() const
@@ -118,7 +124,7 @@ void DevelopGeometryMapper::ComputeSizes()
     SIZE s = m_sourceSize;
     m_mirroredSize = s;
     m_further[0] = m_further[1] = m_sourceSize;
-    s = RotateSize(s, QuarterTurnAngle());
+    s = RotateSize(s, RightAngle(QuarterTurnAngle()));
     m_rotatedSize = m_sizeBeforePerspective = m_sizeAfterPerspective = s;
     if (PerspectiveActive()) {
         POINT quad[4];
@@ -148,7 +154,7 @@ void DevelopGeometryMapper::MapToOutput(const POINT& in, POINT* out) const
     if (m_mirror)
         p.x = m_sourceSize.cx - p.x - 1;
     if (QuarterTurnActive())
-        RotatePoints(m_sourceSize, QuarterTurnAngle(), &p, 1);
+        RotatePoints(m_sourceSize, RightAngle(QuarterTurnAngle()), &p, 1);
     if (LensActive()) {
         const int n = m_settings->LensDistortion.nCorrection;
         LensCorrectPoints(m_rotatedSize, std::abs(n), n < 0 ? 1 : 0, LensScale(m_rotatedSize), &p, 1);
@@ -196,7 +202,7 @@ void DevelopGeometryMapper::MapToSource(const POINT& in, POINT* out) const
                             &p, 1);
     }
     if (QuarterTurnActive())
-        RotatePoints(m_rotatedSize, -QuarterTurnAngle(), &p, 1);
+        RotatePoints(m_rotatedSize, RightAngle(-QuarterTurnAngle()), &p, 1);
     if (m_mirror)
         p.x = m_sourceSize.cx - p.x - 1;
     *out = p;
