@@ -19,6 +19,8 @@ CorrectionServices InstallCorrectionServices(const CorrectionServices& services)
         g_services.perspectiveMap = services.perspectiveMap;
     if (services.perspectiveUnmap)
         g_services.perspectiveUnmap = services.perspectiveUnmap;
+    if (services.applyTargetQuad)
+        g_services.applyTargetQuad = services.applyTargetQuad;
     return previous;
 }
 

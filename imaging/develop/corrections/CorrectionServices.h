@@ -20,11 +20,15 @@ using PerspectiveQuadFn = bool (*)(SIZE size, const CDevelopParams& settings, PO
 /// Points through (or back through) the projective transform of a quadrilateral.
 using PerspectivePointsFn = void (*)(SIZE size, const POINT quad[4], POINT* points, int count);
 
+/// Applies a target quadrilateral (x[4], y[4]) of a picture of that size to four points in place.
+using TargetQuadFn = void (*)(SIZE size, const double targetX[4], const double targetY[4], double x[4], double y[4]);
+
 struct CorrectionServices {
     EdgeDetectFn edgeDetect = nullptr;
     PerspectiveQuadFn perspectiveQuad = nullptr;
     PerspectivePointsFn perspectiveMap = nullptr;
     PerspectivePointsFn perspectiveUnmap = nullptr;
+    TargetQuadFn applyTargetQuad = nullptr;
 };
 
 /// Installs the services (a field left null keeps what was there); returns the previous set.

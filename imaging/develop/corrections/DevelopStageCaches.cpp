@@ -96,8 +96,10 @@ void InvalidateStageCaches(DevelopStageCaches& caches, const CDevelopParams& set
     const bool first = !caches.storedSettings.has_value();
     const CDevelopParams& old = first ? settings : *caches.storedSettings;
 
-    // 1. A new size, or another picture altogether, counts as a size change.
-    const bool sizeChange = first || !SameSize(sourceSize, caches.previousSourceSize) || caches.previousSource != source;
+    // 1. Another picture altogether also counts as a change of size, and drops the caches no size
+    // change reaches (the detail preview), so that nothing of the last picture shows in the next.
+    const bool newPicture = !first && caches.previousSource != source;
+    const bool sizeChange = first || newPicture || !SameSize(sourceSize, caches.previousSourceSize);
     const bool secondChange = !SameSize(secondSize, caches.previousSecondSize);
     // 2.
     const bool tuneLocal = first || !SameTuneSettings(settings, old) ||
@@ -166,6 +168,11 @@ void InvalidateStageCaches(DevelopStageCaches& caches, const CDevelopParams& set
         if (caches.dropLocalContrastPyramid)
             caches.dropLocalContrastPyramid();
         caches.lightingAnalysisDone = 0;
+    }
+    if (newPicture) {
+        Release(caches.detailPreview);
+        if (caches.regionCloneHeal)
+            caches.regionCloneHeal->Clear();
     }
     // 8.
     caches.previousSourceSize = sourceSize;

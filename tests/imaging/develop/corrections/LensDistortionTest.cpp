@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+#include <omp.h>
+
 using namespace orquil::test;
 using orquil::corrections::CorrectionServices;
 
@@ -266,4 +268,72 @@ TEST_F(LensDistortionTest, OddSizesAndRegionsStayInsideTheirBuffers)
             }
         }
     }
+}
+
+TEST_F(LensDistortionTest, BicubicSamplesRoundDown)
+{
+    // Red alone moves (chromatic aberration, no distortion): a red sample at a fractional position,
+    // worked out by hand, is floored, not rounded.
+    const int w = 41, h = 31;
+    auto value = [](int x, int y) { return (x * 37 + y * 11) % 251; };
+    CDIBPtr input = MakePicture(w, h, 24, [&](int x, int y, BYTE* p) {
+        p[0] = 10;
+        p[1] = 20;
+        p[2] = static_cast<BYTE>(value(x, y));
+    });
+    CDistortionCorrectionParams params;
+    params.RedCyan = 100;
+    params.Interpolation = 2;
+    CDistortionCorrection filter;
+    CDIBPtr out;
+    ASSERT_TRUE(filter.Apply(out, input, params).IsValid());
+    const double fRed = 1 - 100 * 0.01 * 0.008;
+    const double cx = w * 500 * 0.001, cy = h * 500 * 0.001;
+    auto weight = [](double t) {
+        t = std::fabs(t);
+        return t < 1 ? 1 - 2 * t * t + t * t * t : t < 2 ? 4 - 8 * t + 5 * t * t - t * t * t : 0.0;
+    };
+    int checked = 0;
+    for (int r = 4; r < h - 5; ++r) {
+        for (int c = 4; c < w - 5; ++c) {
+            const double x = fRed * (c - cx) + cx, y = fRed * (r - cy) + cy;
+            const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+            double sum = 0, weights = 0;
+            for (int j = -1; j <= 2; ++j)
+                for (int i = -1; i <= 2; ++i) {
+                    const double wt = weight(x - (ix + i)) * weight(y - (iy + j));
+                    sum += wt * value(ix + i, iy + j);
+                    weights += wt;
+                }
+            const double v = sum / weights;
+            const double fraction = v - std::floor(v);
+            if (v < 1 || v > 250 || fraction < 0.6 || fraction > 0.95)
+                continue;
+            ++checked;
+            EXPECT_EQ(out->GetScanLine(r)[c * 3 + 2], static_cast<int>(std::floor(v))) << c << "," << r;
+        }
+    }
+    EXPECT_GT(checked, 20);
+}
+
+TEST_F(LensDistortionTest, OneThreadAndEightGiveTheSameBytes)
+{
+    CDIBPtr input = Gradient24(120, 90);
+    CDistortionCorrectionParams params;
+    params.Amount = 35;
+    params.RedCyan = 20;
+    params.DefringeStrength = 40;
+    CDIBPtr one, eight;
+    {
+        CDistortionCorrection filter;
+        omp_set_num_threads(1);
+        filter.Apply(one, input, params);
+    }
+    {
+        CDistortionCorrection filter;
+        omp_set_num_threads(8);
+        filter.Apply(eight, input, params);
+    }
+    omp_set_num_threads(omp_get_num_procs());
+    EXPECT_TRUE(SamePixels(one, eight));
 }

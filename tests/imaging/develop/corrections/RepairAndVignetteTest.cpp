@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+#include <omp.h>
+
 using namespace orquil::test;
 
 class RepairAndVignetteTest : public ImagingTest {};
@@ -236,4 +238,44 @@ TEST_F(RepairAndVignetteTest, MaskSetsGatherActiveMaskedEntriesInSlotOrder)
     EXPECT_TRUE(none.values.empty());
     EXPECT_EQ(CollectBrushMasks(nullptr, &none), 0);
     EXPECT_EQ(CollectBrushMasks(&settings, nullptr), 0);
+}
+
+TEST_F(RepairAndVignetteTest, VignetteDitherDoesNotDependOnTheThreadCount)
+{
+    CDIBPtr input = MakePicture(160, 120, 24, [](int x, int y, BYTE* p) { p[0] = p[1] = p[2] = static_cast<BYTE>(x + y); });
+    CVignetteCorrectionParams params;
+    params.Strength = 70;
+    params.Radius = 80;
+    CDIBPtr one, eight;
+    {
+        CVignetteCorrection filter;
+        omp_set_num_threads(1);
+        filter.Apply(one, input, params);
+    }
+    {
+        CVignetteCorrection filter;
+        omp_set_num_threads(8);
+        filter.Apply(eight, input, params);
+    }
+    omp_set_num_threads(omp_get_num_procs());
+    EXPECT_TRUE(SamePixels(one, eight));
+}
+
+TEST_F(RepairAndVignetteTest, VignetteCancelAndOddSizes)
+{
+    CVignetteCorrectionParams params;
+    params.Strength = 60;
+    params.progress = [](void*, int, int) { return 0; };
+    CVignetteCorrection filter;
+    CDIBPtr out;
+    EXPECT_FALSE(filter.Apply(out, Flat24(30, 30, 1, 2, 3), params).IsValid());
+    params.progress = nullptr;
+    for (int w : {1, 2, 3, 7})
+        for (int h : {1, 2, 5})
+            for (int bits : {24, 64}) {
+                CVignetteCorrection fresh;
+                params.Linear = bits == 64 && w == 3;
+                CDIBPtr input = MakePicture(w, h, bits, [](int x, int, BYTE* p) { p[0] = static_cast<BYTE>(x); });
+                EXPECT_TRUE(fresh.Apply(out, input, params).IsValid()) << w << "x" << h << "@" << bits;
+            }
 }
