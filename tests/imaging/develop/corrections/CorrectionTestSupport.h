@@ -41,3 +41,32 @@ inline bool SamePixels(const CDIBPtr& a, const CDIBPtr& b)
 }
 
 } // namespace orquil::test
+
+namespace orquil::test {
+
+/// The rectangle (top-down pixels, right and bottom exclusive) of a picture as a picture of its own.
+inline CDIBPtr CutOut(const CDIBPtr& full, const RECT& r)
+{
+    const int bpp = full->GetBitCount() / 8;
+    CDIBPtr part = CDIBFactory::Acquire()->GetDIB(r.right - r.left, r.bottom - r.top, full->GetBitCount(), 0, nullptr,
+                                                  nullptr, full->GetBitCount() == 8);
+    for (int m = 0; m < part->GetHeight(); ++m)
+        std::memcpy(part->GetScanLine(m), full->GetScanLine(full->GetHeight() - r.bottom + m) + r.left * bpp,
+                    static_cast<std::size_t>(part->GetWidth()) * bpp);
+    return part;
+}
+
+/// Whether the inner part of a region's result (margin pixels in from its sides) equals the same
+/// pixels of the whole picture's result.
+inline bool RegionMatchesWhole(const CDIBPtr& whole, const CDIBPtr& region, const RECT& r, int margin)
+{
+    const int bpp = whole->GetBitCount() / 8;
+    for (int m = margin; m < region->GetHeight() - margin; ++m)
+        if (std::memcmp(region->GetScanLine(m) + margin * bpp,
+                        whole->GetScanLine(whole->GetHeight() - r.bottom + m) + (r.left + margin) * bpp,
+                        static_cast<std::size_t>(region->GetWidth() - 2 * margin) * bpp) != 0)
+            return false;
+    return true;
+}
+
+} // namespace orquil::test
