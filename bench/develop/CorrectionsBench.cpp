@@ -74,8 +74,8 @@ VipsImage* LensMap(int width, int height)
             p[0] = static_cast<float>(cx + dx * l);
             p[1] = static_cast<float>(cy + dy * l);
         }
-    VipsImage* memory = vips_image_new_from_memory_copy(xy.data(), xy.size() * sizeof(float), width, height, 2,
-                                                        VIPS_FORMAT_FLOAT);
+    VipsImage* memory =
+        vips_image_new_from_memory_copy(xy.data(), xy.size() * sizeof(float), width, height, 2, VIPS_FORMAT_FLOAT);
     return memory;
 }
 

@@ -36,8 +36,8 @@ CDevelopRedEye::CDevelopRedEye()
 
 CDevelopRedEye::~CDevelopRedEye() = default;
 
-void CDevelopRedEye::SetUp(const RECT& region, SIZE sourceSize, SIZE outputSize,
-                           const DevelopOrientation* orientation, const CDevelopParams* settings)
+void CDevelopRedEye::SetUp(const RECT& region, SIZE sourceSize, SIZE outputSize, const DevelopOrientation* orientation,
+                           const CDevelopParams* settings)
 {
     m_region = region;
     m_sourceSize = sourceSize;

@@ -43,7 +43,7 @@ inline WORD* Word(BYTE* row, int x)
 
 struct Pass {
     int bits = 0;
-    int width = 0;  // of the region bitmap
+    int width = 0; // of the region bitmap
     int height = 0;
     double fullW = 0;
     double diag = 0;
@@ -337,7 +337,8 @@ CDistortionCorrection::CDistortionCorrection()
 {
     static std::once_flag registered;
     std::call_once(registered, [] {
-        RegisterStripFilter(22, [] { return std::unique_ptr<CImageFilter>(std::make_unique<CDistortionCorrection>()); });
+        RegisterStripFilter(22,
+                            [] { return std::unique_ptr<CImageFilter>(std::make_unique<CDistortionCorrection>()); });
     });
     m_acceptedFormats = {PF_GREY8, PF_RGB24, PF_RGB64};
     for (int i = 0; i < 256; ++i)
@@ -456,7 +457,9 @@ int IP_DistortionCorrection(CDistortionCorrection& filter, const CDIBPtr& destin
         H = params.FullSize.cy;
         if (W <= 0 || H <= 0)
             return 0;
-        const int bottom = std::clamp<int>(params.Region.bottom, 0, static_cast<int>(H) - 1);
+        // Right and bottom are exclusive: a region reaching the bottom edge keeps its rows where a
+        // region above it would put them.
+        const int bottom = std::clamp<int>(params.Region.bottom, 0, static_cast<int>(H));
         p.colOffset = params.Region.left;
         p.rowOffset = static_cast<int>(H) - bottom;
     }

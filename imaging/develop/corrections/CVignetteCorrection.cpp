@@ -108,7 +108,8 @@ int CVignetteCorrection::UpdateMask(int halfRadius, SIZE size, int amplitude, in
         std::vector<BYTE> bytes(static_cast<std::size_t>(n));
         std::vector<int> steps;
         for (int i = 0; i < n; ++i) {
-            bytes[static_cast<std::size_t>(i)] = static_cast<BYTE>(static_cast<int>(profile[static_cast<std::size_t>(i)] + 0.5) & 0xFF);
+            bytes[static_cast<std::size_t>(i)] =
+                static_cast<BYTE>(static_cast<int>(profile[static_cast<std::size_t>(i)] + 0.5) & 0xFF);
             if (i > 0 && bytes[static_cast<std::size_t>(i)] != bytes[static_cast<std::size_t>(i - 1)])
                 steps.push_back(i);
         }

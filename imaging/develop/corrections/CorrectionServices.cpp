@@ -21,6 +21,10 @@ CorrectionServices InstallCorrectionServices(const CorrectionServices& services)
         g_services.perspectiveUnmap = services.perspectiveUnmap;
     if (services.applyTargetQuad)
         g_services.applyTargetQuad = services.applyTargetQuad;
+    if (services.perspectiveRegion)
+        g_services.perspectiveRegion = services.perspectiveRegion;
+    if (services.cloneHealRegion)
+        g_services.cloneHealRegion = services.cloneHealRegion;
     return previous;
 }
 

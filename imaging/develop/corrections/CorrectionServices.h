@@ -23,12 +23,24 @@ using PerspectivePointsFn = void (*)(SIZE size, const POINT quad[4], POINT* poin
 /// Applies a target quadrilateral (x[4], y[4]) of a picture of that size to four points in place.
 using TargetQuadFn = void (*)(SIZE size, const double targetX[4], const double targetY[4], double x[4], double y[4]);
 
+/// The perspective step of a region: the region (rect of a picture of size, top-down) corrected by
+/// the quadrilateral into the output rectangle; null on failure.
+using PerspectiveRegionFn = CDIBPtr (*)(const CDIBPtr& region, SIZE size, const RECT& rect, const POINT quad[4],
+                                        const RECT& outputRect, const CDevelopParams& settings, COLORREF fill,
+                                        bool plainGeometry);
+/// The repair stage's clone and heal strokes rendered into a region (rect, normalised by the
+/// developed size); null on failure.
+using CloneHealRegionFn = CDIBPtr (*)(const CDIBPtr& region, const CDevelopParams& settings, SIZE developedSize,
+                                      const RECT& rect);
+
 struct CorrectionServices {
     EdgeDetectFn edgeDetect = nullptr;
     PerspectiveQuadFn perspectiveQuad = nullptr;
     PerspectivePointsFn perspectiveMap = nullptr;
     PerspectivePointsFn perspectiveUnmap = nullptr;
     TargetQuadFn applyTargetQuad = nullptr;
+    PerspectiveRegionFn perspectiveRegion = nullptr;
+    CloneHealRegionFn cloneHealRegion = nullptr;
 };
 
 /// Installs the services (a field left null keeps what was there); returns the previous set.

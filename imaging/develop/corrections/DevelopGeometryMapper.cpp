@@ -24,14 +24,10 @@ int SettingsTurn(const CDevelopParams& s)
     if (!s.Rotation.Active || !s.Rotation.Rotate90)
         return 0;
     switch (s.Rotation.Rotate90) {
-    case -1:
-        return -90;
-    case 1:
-        return 90;
-    case 2:
-        return 180;
-    default:
-        return 0;
+    case -1: return -90;
+    case 1: return 90;
+    case 2: return 180;
+    default: return 0;
     }
 }
 
@@ -198,8 +194,8 @@ void DevelopGeometryMapper::MapToSource(const POINT& in, POINT* out) const
     }
     if (LensActive()) {
         const int n = m_settings->LensDistortion.nCorrection;
-        LensUncorrectPoints(m_sizeBeforePerspective, std::abs(n), n < 0 ? 1 : 0, LensScale(m_sizeBeforePerspective),
-                            &p, 1);
+        LensUncorrectPoints(m_sizeBeforePerspective, std::abs(n), n < 0 ? 1 : 0, LensScale(m_sizeBeforePerspective), &p,
+                            1);
     }
     if (QuarterTurnActive())
         RotatePoints(m_rotatedSize, RightAngle(-QuarterTurnAngle()), &p, 1);

@@ -25,11 +25,17 @@ bool SameGroups(const CDevelopParams& a, const CDevelopParams& b, std::initializ
 
 #define ORQUIL_GROUP(member) [](CDevelopParams& t, const CDevelopParams& f) { t.member = f.member; }
 
-const std::initializer_list<Copier> kTuneGroups = {
-    ORQUIL_GROUP(Exposure),         ORQUIL_GROUP(ColorProfile), ORQUIL_GROUP(WhiteBalance),
-    ORQUIL_GROUP(ToneCurves),       ORQUIL_GROUP(Lighting),     ORQUIL_GROUP(AdvancedHSL),
-    ORQUIL_GROUP(AdvancedBlackAndWhite), ORQUIL_GROUP(SplitTone), ORQUIL_GROUP(PostCropVignette),
-    ORQUIL_GROUP(Style),            ORQUIL_GROUP(SoftFocus)};
+const std::initializer_list<Copier> kTuneGroups = {ORQUIL_GROUP(Exposure),
+                                                   ORQUIL_GROUP(ColorProfile),
+                                                   ORQUIL_GROUP(WhiteBalance),
+                                                   ORQUIL_GROUP(ToneCurves),
+                                                   ORQUIL_GROUP(Lighting),
+                                                   ORQUIL_GROUP(AdvancedHSL),
+                                                   ORQUIL_GROUP(AdvancedBlackAndWhite),
+                                                   ORQUIL_GROUP(SplitTone),
+                                                   ORQUIL_GROUP(PostCropVignette),
+                                                   ORQUIL_GROUP(Style),
+                                                   ORQUIL_GROUP(SoftFocus)};
 
 bool SameSize(SIZE a, SIZE b)
 {
@@ -127,10 +133,11 @@ void InvalidateStageCaches(DevelopStageCaches& caches, const CDevelopParams& set
     const auto& f = old.Exposure;
     if (e.Active != f.Active || e.Exposure != f.Exposure || e.FillLight != f.FillLight ||
         e.HighlightRecovery != f.HighlightRecovery ||
-        !SameGroups(settings, old, {[](CDevelopParams& t, const CDevelopParams& s) { t.WhiteBalance = s.WhiteBalance; },
-                                    [](CDevelopParams& t, const CDevelopParams& s) {
-                                        t.BrightnessContrastCurves = s.BrightnessContrastCurves;
-                                    }}))
+        !SameGroups(settings, old,
+                    {[](CDevelopParams& t, const CDevelopParams& s) { t.WhiteBalance = s.WhiteBalance; },
+                     [](CDevelopParams& t, const CDevelopParams& s) {
+                         t.BrightnessContrastCurves = s.BrightnessContrastCurves;
+                     }}))
         Release(caches.edgeMask);
     // 5.
     bool clearLocalContrast = false;
@@ -140,7 +147,8 @@ void InvalidateStageCaches(DevelopStageCaches& caches, const CDevelopParams& set
         clearLocalContrast = true;
     }
     const bool detailAdjusted = HasActiveDetailAdjustment(settings);
-    if (!SameGroups(settings, old, {[](CDevelopParams& t, const CDevelopParams& s) { t.NoiseReduction = s.NoiseReduction; }}) ||
+    if (!SameGroups(settings, old,
+                    {[](CDevelopParams& t, const CDevelopParams& s) { t.NoiseReduction = s.NoiseReduction; }}) ||
         detailAdjusted || detailAdjusted != HasActiveDetailAdjustment(old))
         clearLocalContrast = true;
     if (sizeChange || bit5 != caches.previousSourceBit5 || secondChange) {
@@ -158,7 +166,8 @@ void InvalidateStageCaches(DevelopStageCaches& caches, const CDevelopParams& set
         Release(caches.geometry);
         Release(caches.lensDistortion);
     }
-    if (!SameGroups(settings, old, {[](CDevelopParams& t, const CDevelopParams& s) { t.LensDistortion = s.LensDistortion; }}) ||
+    if (!SameGroups(settings, old,
+                    {[](CDevelopParams& t, const CDevelopParams& s) { t.LensDistortion = s.LensDistortion; }}) ||
         settings.Rotation.Active != old.Rotation.Active || settings.Rotation.Rotate90 != old.Rotation.Rotate90)
         Release(caches.lensDistortion);
     // 7.
@@ -217,8 +226,8 @@ CDIBPtr BuildEdgeMask(DevelopStageCaches& caches, CDIBPtr& out, const CDIBPtr& s
 }
 
 CDIBPtr RunVignetteCorrection(CVignetteCorrection& filter, CDIBPtr& out, bool inPlace, const CDIBPtr& source,
-                              const CDevelopParams& settings, const RECT* region, const SIZE* fullSize,
-                              bool rawLinear, int whiteLevel)
+                              const CDevelopParams& settings, const RECT* region, const SIZE* fullSize, bool rawLinear,
+                              int whiteLevel)
 {
     CVignetteCorrectionParams params;
     params.Radius = settings.Vignette.Radius;

@@ -22,11 +22,11 @@ constexpr DWORD kDefringedFlag = 8;
 constexpr DWORD kSourceFlagBit5 = 32;
 
 struct DevelopStageCaches {
-    CDIBPtr geometry;        ///< "DevelopMode.GeometryCache"
-    CDIBPtr lensDistortion;  ///< "DevelopMode.GeometryLDCache"
-    CDIBPtr detailViewRes;   ///< "DevelopMode.DetailCacheViewRes"
-    CDIBPtr detailPreview;   ///< "DevelopMode.DetailPreview"
-    CDIBPtr repair;          ///< "DevelopMode.RepairCache"
+    CDIBPtr geometry;       ///< "DevelopMode.GeometryCache"
+    CDIBPtr lensDistortion; ///< "DevelopMode.GeometryLDCache"
+    CDIBPtr detailViewRes;  ///< "DevelopMode.DetailCacheViewRes"
+    CDIBPtr detailPreview;  ///< "DevelopMode.DetailPreview"
+    CDIBPtr repair;         ///< "DevelopMode.RepairCache"
     CDIBPtr edgeMask;
 
     SIZE previousSourceSize{-1, -1};
@@ -63,5 +63,5 @@ CDIBPtr BuildEdgeMask(DevelopStageCaches& caches, CDIBPtr& out, const CDIBPtr& s
 /// The vignette-corrected source (flag 2 set); region and full size when the source is a region.
 /// RAW data of 16 bits a channel is corrected linearly up to the white level.
 CDIBPtr RunVignetteCorrection(CVignetteCorrection& filter, CDIBPtr& out, bool inPlace, const CDIBPtr& source,
-                              const CDevelopParams& settings, const RECT* region, const SIZE* fullSize,
-                              bool rawLinear, int whiteLevel);
+                              const CDevelopParams& settings, const RECT* region, const SIZE* fullSize, bool rawLinear,
+                              int whiteLevel);

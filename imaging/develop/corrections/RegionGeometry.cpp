@@ -1,10 +1,17 @@
 #include "imaging/develop/corrections/RegionGeometry.h"
 
+#include "imaging/CCrop.h"
+#include "imaging/CDIB.h"
 #include "imaging/CDevelopParams.h"
+#include "imaging/RotateDIB.h"
 #include "imaging/RotateFlipKernels.h"
+#include "imaging/develop/corrections/CDistortionCorrection.h"
+#include "imaging/develop/corrections/CVignetteCorrection.h"
 #include "imaging/develop/corrections/CorrectionServices.h"
 #include "imaging/develop/corrections/DevelopGeometryMapper.h"
+#include "imaging/develop/corrections/DevelopStageCaches.h"
 #include "imaging/develop/corrections/LensModel.h"
+#include "imaging/filters/adjust/CFreeAngleRotate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,17 +76,10 @@ int RegionQuarterTurn(const CDevelopParams& settings, const SourceOrientation& o
 {
     int turn = 0;
     switch (settings.Rotation.Rotate90) {
-    case 1:
-        turn = 90;
-        break;
-    case 2:
-        turn = 180;
-        break;
-    case -1:
-        turn = -90;
-        break;
-    default:
-        break;
+    case 1: turn = 90; break;
+    case 2: turn = 180; break;
+    case -1: turn = -90; break;
+    default: break;
     }
     if (!settings.Rotation.Active)
         turn = 0;
@@ -147,10 +147,11 @@ RECT MapViewRectToSource(const CDevelopParams& settings, SIZE sourceSize, const 
         rect = RECT{std::min(c[0].x, c[1].x), std::min(c[0].y, c[1].y), std::max(c[0].x, c[1].x) + 1,
                     std::max(c[0].y, c[1].y) + 1};
     }
-    // 7. Rows stored bottom-up.
+    // 7. Rows stored bottom-up: rows [top, bottom) are rows [H - bottom, H - top) of the stored
+    // picture (the render flips them back the same way).
     if (orientation.bottomUp) {
         const LONG h = sourceSize.cy;
-        rect = RECT{rect.left, h - rect.bottom - 1, rect.right, h - rect.top - 1};
+        rect = RECT{rect.left, h - rect.bottom, rect.right, h - rect.top};
     }
     // 8.
     rect.left = std::clamp<LONG>(rect.left, 0, sourceSize.cx);
@@ -208,14 +209,14 @@ void AdjustPerspectiveQuad(double x[4], double y[4], SIZE size, int horizontal, 
     const double bx[4] = {0, W, W, 0}, by[4] = {0, 0, H, H};
     if (horizontal) {
         const double u = horizontal * H * 0.004, w = std::fabs(u / 12);
-        const double ty[4] = {by[0] - std::min(u, 0.0) - w, by[1] + std::max(u, 0.0) - w,
-                              by[2] - std::max(u, 0.0) + w, by[3] + std::min(u, 0.0) + w};
+        const double ty[4] = {by[0] - std::min(u, 0.0) - w, by[1] + std::max(u, 0.0) - w, by[2] - std::max(u, 0.0) + w,
+                              by[3] + std::min(u, 0.0) + w};
         apply(size, bx, ty, x, y);
     }
     if (vertical) {
         const double f = vertical * W * 0.004, w = std::fabs(f / 12);
-        const double tx[4] = {bx[0] - std::min(f, 0.0) - w, bx[1] + std::min(f, 0.0) + w,
-                              bx[2] - std::max(f, 0.0) + w, bx[3] + std::max(f, 0.0) - w};
+        const double tx[4] = {bx[0] - std::min(f, 0.0) - w, bx[1] + std::min(f, 0.0) + w, bx[2] - std::max(f, 0.0) + w,
+                              bx[3] + std::max(f, 0.0) - w};
         apply(size, tx, by, x, y);
     }
     if (trapezoidH) {
@@ -256,4 +257,213 @@ void NormalizeQuad(POINT points[4])
     }
     for (int i = 0; i < 4; ++i)
         points[i] = {points[i].x - mx, points[i].y - my};
+}
+
+namespace {
+
+RECT RotateRect(const RECT& r, SIZE size, int angle)
+{
+    POINT c[2] = {{r.left, r.top}, {r.right - 1, r.bottom - 1}};
+    RotatePoints(size, RightAngle(angle), c, 2);
+    return RECT{std::min(c[0].x, c[1].x), std::min(c[0].y, c[1].y), std::max(c[0].x, c[1].x) + 1,
+                std::max(c[0].y, c[1].y) + 1};
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+POINT CropOffset(const CDevelopParams& s, SIZE size)
+{
+    return POINT{Round(size.cx * s.Crop.Left), Round(size.cy * s.Crop.Top)};
+}
+
+SIZE CropSize(const CDevelopParams& s, SIZE size)
+{
+    return SIZE{Round((s.Crop.Right - s.Crop.Left) * size.cx), Round((s.Crop.Bottom - s.Crop.Top) * size.cy)};
+}
+
+RECT Shift(const RECT& r, LONG dx, LONG dy)
+{
+    return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+} // namespace
+
+CDIBPtr RenderGeometryRegion(CDIBPtr& out, const CDIBPtr& region, GeometryRegionRequest& request,
+                             CVignetteCorrection& vignette, CDistortionCorrection& distortion)
+{
+    out = CDIBPtr();
+    if (!region.IsValid() || !request.settings)
+        return out;
+    const CDevelopParams& s = *request.settings;
+    const auto& services = orquil::corrections::GetCorrectionServices();
+    CDIBPtr image = region;
+    RECT rect = request.sourceRect;
+    SIZE size = request.sourceSize;
+    const ImagingProgress progress = s.progress;
+    void* user = s.progressUser;
+
+    // 1. Vignetting, on the region's place in the whole picture.
+    if (s.Vignette.Active && s.Vignette.Strength && !request.skipVignette) {
+        CDIBPtr corrected;
+        if (!RunVignetteCorrection(vignette, corrected, request.inPlace, image, s, &rect, &size, request.isRaw,
+                                   request.whiteLevel)
+                 .IsValid())
+            return out;
+        image = corrected;
+    }
+    // 2. Rows stored bottom-up: the region's pixels are then rows [H - bottom, H - top) of the
+    // flipped picture.
+    if (request.orientation.bottomUp) {
+        const DWORD flags = image->GetFlags();
+        image = FlipDIB(image, false, true, progress, user, 0.0, 1.0);
+        if (!image.IsValid())
+            return out;
+        image->AddFlags(flags);
+        rect = RECT{rect.left, size.cy - rect.bottom, rect.right, size.cy - rect.top};
+    }
+    // 3. Quarter turns.
+    const int d = RightAngle(RegionQuarterTurn(s, request.orientation));
+    if (d != 0) {
+        const DWORD flags = image->GetFlags();
+        image = RotateDIB90(image, d, progress, user, 0.0, 1.0);
+        if (!image.IsValid())
+            return out;
+        image->AddFlags(flags);
+        rect = RotateRect(rect, size, d);
+        size = RotateSize(size, d);
+    }
+    // 4. Lens distortion and chromatic aberration.
+    CDistortionCorrectionParams lens;
+    if (FillRegionDistortionParams(s, size, rect, request.plainGeometry, request.fillColour, request.zoom,
+                                   request.isRaw, &lens)) {
+        const DWORD flags = image->GetFlags();
+        CDIBPtr corrected;
+        distortion.Apply(corrected, image, lens);
+        if (!corrected.IsValid())
+            return out;
+        corrected->AddFlags(flags);
+        if (lens.RedCyan || lens.BlueYellow)
+            corrected->AddFlags(kAberrationCorrectedFlag);
+        if (lens.DefringeStrength > 0 && !corrected->IsGreyscale())
+            corrected->AddFlags(kDefringedFlag);
+        image = corrected;
+    }
+    const bool strokes = s.CloneHeal.Active && !s.CloneHeal.strokes.empty();
+    const bool crop = CropActive(s);
+    bool cropFolded = false;
+    // 5. Perspective (with the straightening in its quadrilateral).
+    if (PerspectiveActive(s)) {
+        POINT quad[4];
+        SIZE after{};
+        if (!services.perspectiveQuad || !services.perspectiveMap || !services.perspectiveRegion ||
+            !services.perspectiveQuad(size, s, quad, &after))
+            return out;
+        POINT corners[4];
+        Corners(rect, corners);
+        services.perspectiveMap(size, quad, corners, 4);
+        RECT output = BoundInflated(corners, 4);
+        output = RECT{output.left + 1, output.top + 1, output.right - 1, output.bottom - 1};
+        SIZE outSize = after;
+        if (crop && !strokes) {
+            const POINT offset = CropOffset(s, after);
+            output = Shift(output, -offset.x, -offset.y);
+            outSize = CropSize(s, after);
+            cropFolded = true;
+        }
+        if (!SameRect(output, request.targetRect))
+            output = request.targetRect;
+        const POINT back = cropFolded ? CropOffset(s, after) : POINT{0, 0};
+        CDIBPtr corrected = services.perspectiveRegion(image, size, rect, quad, Shift(output, back.x, back.y), s,
+                                                       request.fillColour, request.plainGeometry);
+        if (!corrected.IsValid())
+            return out;
+        corrected->AddFlags(image->GetFlags());
+        image = corrected;
+        rect = output;
+        size = outSize;
+    } else if (StraightenActive(s)) {
+        // 6. Straightening.
+        double angle = s.Rotation.StraightenAngle;
+        if (angle < 0)
+            angle += 360.0;
+        const SIZE turned = StraightenedSize(size, angle);
+        POINT corners[4];
+        Corners(rect, corners);
+        ::RotatePoints(size.cx, size.cy, angle, corners, 4);
+        RECT output = BoundInflated(corners, 4);
+        output = RECT{output.left + 1, output.top + 1, output.right - 1, output.bottom - 1};
+        SIZE outSize = turned;
+        POINT back{0, 0};
+        if (crop && !strokes) {
+            back = CropOffset(s, turned);
+            output = Shift(output, -back.x, -back.y);
+            outSize = CropSize(s, turned);
+            cropFolded = true;
+        }
+        if (!SameRect(output, request.targetRect))
+            output = request.targetRect;
+        CFreeAngleRotate rotate;
+        CFreeAngleRotateParams p;
+        p.Angle = angle;
+        p.Interpolation = 2;
+        p.FillColor = request.fillColour;
+        p.SmoothBorder = request.plainGeometry ? 1 : 0;
+        p.SourceTile = 1;
+        p.SourceTileRect = rect;
+        p.FullSize = size;
+        p.OutputTile = 1;
+        p.OutputTileRect = Shift(output, back.x, back.y);
+        p.progress = progress;
+        p.progressUser = user;
+        CDIBPtr turnedImage;
+        rotate.Apply(turnedImage, image, p);
+        if (!turnedImage.IsValid())
+            return out;
+        turnedImage->AddFlags(image->GetFlags());
+        image = turnedImage;
+        rect = output;
+        size = outSize;
+    }
+    // 7. Clone and heal.
+    if (strokes) {
+        if (!services.cloneHealRegion)
+            return out;
+        CDevelopParams uncropped = s;
+        uncropped.Crop.Active = 0;
+        CDIBPtr healed = services.cloneHealRegion(image, uncropped, size, rect);
+        if (!healed.IsValid())
+            return out;
+        healed->AddFlags(image->GetFlags());
+        image = healed;
+    }
+    // 8. The crop, unless a step above took it.
+    if (crop && !cropFolded) {
+        const POINT offset = CropOffset(s, size);
+        rect = Shift(rect, -offset.x, -offset.y);
+        size = CropSize(s, size);
+    }
+    // 9. Cut the target out.
+    if (!SameRect(rect, request.targetRect)) {
+        const RECT& t = request.targetRect;
+        CCropParams cut;
+        cut.rect = RECT{std::max<LONG>(t.left - rect.left, 0), std::max<LONG>(t.top - rect.top, 0),
+                        std::min<LONG>(t.right - rect.left, image->GetWidth()),
+                        std::min<LONG>(t.bottom - rect.top, image->GetHeight())};
+        cut.progress = progress;
+        cut.progressUser = user;
+        CCrop cropper;
+        CDIBPtr cutOut;
+        cropper.Apply(cutOut, image, cut);
+        if (!cutOut.IsValid())
+            return out;
+        cutOut->AddFlags(image->GetFlags());
+        image = cutOut;
+        rect = RECT{rect.left + cut.rect.left, rect.top + cut.rect.top, rect.left + cut.rect.right,
+                    rect.top + cut.rect.bottom};
+    }
+    request.sourceRect = rect;
+    return out = image;
 }

@@ -27,6 +27,30 @@ RECT MapViewRectToSource(const CDevelopParams& settings, SIZE sourceSize, const 
 bool FillRegionDistortionParams(const CDevelopParams& settings, SIZE sourceSize, const RECT& rect, bool plainGeometry,
                                 COLORREF fillColour, double zoom, bool isRaw, CDistortionCorrectionParams* params);
 
+class CDistortionCorrection;
+class CVignetteCorrection;
+
+/// What a region render needs besides its pixels.
+struct GeometryRegionRequest {
+    const CDevelopParams* settings = nullptr;
+    SIZE sourceSize{0, 0};       ///< the whole source picture
+    RECT sourceRect{0, 0, 0, 0}; ///< in: the region's place in the source; out: in the result
+    RECT targetRect{0, 0, 0, 0}; ///< the developed rectangle wanted
+    bool inPlace = false;
+    bool skipVignette = false;
+    SourceOrientation orientation;
+    bool plainGeometry = false; ///< a geometry-mode render of its own
+    COLORREF fillColour = 0;
+    double zoom = 1.0;
+    bool isRaw = false;
+    int whiteLevel = 65535;
+};
+
+/// The region with every geometry step applied, cut to the target rectangle; null on failure or
+/// when a step's service is missing.
+CDIBPtr RenderGeometryRegion(CDIBPtr& out, const CDIBPtr& region, GeometryRegionRequest& request,
+                             CVignetteCorrection& vignette, CDistortionCorrection& distortion);
+
 /// Corners top-left, top-right, bottom-right, bottom-left moved by the four perspective settings.
 void AdjustPerspectiveQuad(double x[4], double y[4], SIZE size, int horizontal, int vertical, int trapezoidH,
                            int trapezoidV);

@@ -25,8 +25,7 @@ CDIBPtr Pattern24(int w, int h)
 }
 
 // The warp's source positions computed from the lens formulas, sampled by the same bicubic kernel.
-void ReferencePixel(const CDIBPtr& src, const dng_warp_params_rectilinear& warp, int r, int c, BYTE* out,
-                    bool* outside)
+void ReferencePixel(const CDIBPtr& src, const dng_warp_params_rectilinear& warp, int r, int c, BYTE* out, bool* outside)
 {
     const int w = src->GetWidth(), h = src->GetHeight();
     const double cx = std::trunc(w * warp.centerX), cy = std::trunc(h * warp.centerY);

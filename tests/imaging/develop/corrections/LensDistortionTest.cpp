@@ -22,7 +22,8 @@ int g_edgeCalls = 0;
 CDIBPtr AllEdges(const CDIBPtr& source, ImagingProgress, void*)
 {
     ++g_edgeCalls;
-    return MakePicture(source->GetWidth(), source->GetHeight(), 24, [](int, int, BYTE* p) { p[0] = p[1] = p[2] = 255; });
+    return MakePicture(source->GetWidth(), source->GetHeight(), 24,
+                       [](int, int, BYTE* p) { p[0] = p[1] = p[2] = 255; });
 }
 
 } // namespace
@@ -209,8 +210,8 @@ TEST_F(LensDistortionTest, DefringeTakesSaturationOffHuesNearTheTarget)
         int colour;
         BYTE b, g, r;
         bool changes;
-    } cases[] = {{50, 230, 40, 200, true}, {50, 20, 120, 240, false}, {100, 20, 120, 240, false},
-                 {100, 230, 40, 200, false}, {1, 200, 160, 40, true}, {1, 20, 120, 240, false}};
+    } cases[] = {{50, 230, 40, 200, true},   {50, 20, 120, 240, false}, {100, 20, 120, 240, false},
+                 {100, 230, 40, 200, false}, {1, 200, 160, 40, true},   {1, 20, 120, 240, false}};
     for (const Case& c : cases) {
         CDIBPtr input = MakePicture(12, 12, 24, [&](int, int, BYTE* p) {
             p[0] = c.b;

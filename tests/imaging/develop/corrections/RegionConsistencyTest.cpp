@@ -37,26 +37,29 @@ const RECT kRegion{50, 30, 170, 110}; // of a 200 x 150 picture, nearer its bott
 
 TEST_F(RegionConsistencyTest, LensDistortionOfARegion)
 {
-    for (int bits : {24, 64}) {
-        for (int interp : {0, 2}) {
-            CDIBPtr whole = Busy(200, 150, bits);
-            CDistortionCorrectionParams params;
-            params.Amount = 12;
-            params.RedCyan = 40;
-            params.BlueYellow = -30;
-            params.Interpolation = interp;
-            params.CenterX = 450;
-            params.CenterY = 560;
-            CDistortionCorrection filter;
-            CDIBPtr wholeOut, regionOut;
-            ASSERT_TRUE(filter.Apply(wholeOut, whole, params).IsValid());
-            params.UseRegion = 1;
-            params.FullSize = SIZE{200, 150};
-            params.Region = kRegion;
-            ASSERT_TRUE(filter.Apply(regionOut, CutOut(whole, kRegion), params).IsValid());
-            EXPECT_TRUE(RegionMatchesWhole(wholeOut, regionOut, kRegion, 8)) << bits << " bits, interpolation " << interp;
+    // A region reaching the bottom and right edges too: its exclusive sides are no last row.
+    for (const RECT& region : {kRegion, RECT{60, 90, 200, 150}})
+        for (int bits : {24, 64}) {
+            for (int interp : {0, 2}) {
+                CDIBPtr whole = Busy(200, 150, bits);
+                CDistortionCorrectionParams params;
+                params.Amount = 12;
+                params.RedCyan = 40;
+                params.BlueYellow = -30;
+                params.Interpolation = interp;
+                params.CenterX = 450;
+                params.CenterY = 560;
+                CDistortionCorrection filter;
+                CDIBPtr wholeOut, regionOut;
+                ASSERT_TRUE(filter.Apply(wholeOut, whole, params).IsValid());
+                params.UseRegion = 1;
+                params.FullSize = SIZE{200, 150};
+                params.Region = region;
+                ASSERT_TRUE(filter.Apply(regionOut, CutOut(whole, region), params).IsValid());
+                EXPECT_TRUE(RegionMatchesWhole(wholeOut, regionOut, region, 8))
+                    << bits << " bits, interpolation " << interp << ", bottom " << region.bottom;
+            }
         }
-    }
 }
 
 TEST_F(RegionConsistencyTest, VignetteOfARegion)
@@ -101,5 +104,80 @@ TEST_F(RegionConsistencyTest, DngWarpOfARegion)
         params.Region = kRegion;
         ASSERT_TRUE(filter.Apply(regionOut, CutOut(whole, kRegion), params).IsValid());
         EXPECT_TRUE(RegionMatchesWhole(wholeOut, regionOut, kRegion, 8)) << bits << " bits";
+    }
+}
+
+#include "imaging/CDevelopParams.h"
+#include "imaging/RotateDIB.h"
+#include "imaging/develop/corrections/RegionGeometry.h"
+
+#include <functional>
+
+TEST_F(RegionConsistencyTest, GeometryOfARegionMeetsTheWholePicture)
+{
+    const SIZE size{90, 60};
+    struct Case {
+        const char* name;
+        std::function<void(CDevelopParams&)> set;
+        bool bottomUp;
+        int margin;
+    } cases[] = {
+        {"nothing", [](CDevelopParams&) {}, false, 0},
+        {"quarter turn and crop",
+         [](CDevelopParams& s) {
+             s.Rotation.Active = 1, s.Rotation.Rotate90 = 1;
+             s.Crop.Active = 1, s.Crop.Left = 0.1, s.Crop.Top = 0.2, s.Crop.Right = 0.9, s.Crop.Bottom = 0.8;
+         },
+         false, 0},
+        {"bottom-up half turn", [](CDevelopParams& s) { s.Rotation.Active = 1, s.Rotation.Rotate90 = 2; }, true, 0},
+        {"lens", [](CDevelopParams& s) { s.LensDistortion.bActive = 1, s.LensDistortion.nCorrection = 25; }, false, 3},
+    };
+    const CDIBPtr whole = Busy(size.cx, size.cy, 64);
+    for (const Case& c : cases) {
+        CDevelopParams settings;
+        c.set(settings);
+        SourceOrientation orientation;
+        orientation.bottomUp = c.bottomUp;
+        // The whole picture through the same steps, one by one.
+        CDIBPtr developed = c.bottomUp ? FlipDIB(whole, false, true, nullptr, nullptr, 0, 1) : whole;
+        const int turn = RegionQuarterTurn(settings, orientation);
+        SIZE turned = size;
+        if (turn) {
+            developed = RotateDIB90(developed, turn, nullptr, nullptr, 0, 1);
+            turned = developed->GetSize();
+        }
+        CDistortionCorrectionParams lens;
+        if (FillRegionDistortionParams(settings, turned, RECT{0, 0, turned.cx, turned.cy}, false, 0, 1.0, true,
+                                       &lens)) {
+            CDistortionCorrection filter;
+            CDIBPtr corrected;
+            filter.Apply(corrected, developed, lens);
+            developed = corrected;
+        }
+        if (settings.Crop.Active) {
+            const auto& k = settings.Crop;
+            const RECT crop{std::lround(turned.cx * k.Left), std::lround(turned.cy * k.Top),
+                            std::lround(turned.cx * k.Left) + std::lround((k.Right - k.Left) * turned.cx),
+                            std::lround(turned.cy * k.Top) + std::lround((k.Bottom - k.Top) * turned.cy)};
+            developed = CutOut(developed, crop);
+        }
+        ASSERT_TRUE(developed.IsValid()) << c.name;
+        const RECT target{7, 6, 27, 22};
+        GeometryRegionRequest request;
+        request.settings = &settings;
+        request.sourceSize = size;
+        request.sourceRect = MapViewRectToSource(settings, size, target, orientation);
+        request.targetRect = target;
+        request.orientation = orientation;
+        request.isRaw = true;
+        // whole is the picture as stored: bottom-up RAW rows are the upright picture flipped.
+        const CDIBPtr region = CutOut(whole, request.sourceRect);
+        CVignetteCorrection vignette;
+        CDistortionCorrection distortion;
+        CDIBPtr out;
+        ASSERT_TRUE(RenderGeometryRegion(out, region, request, vignette, distortion).IsValid()) << c.name;
+        ASSERT_EQ(out->GetWidth(), 20) << c.name;
+        ASSERT_EQ(out->GetHeight(), 16) << c.name;
+        EXPECT_TRUE(RegionMatchesWhole(developed, out, target, c.margin)) << c.name;
     }
 }

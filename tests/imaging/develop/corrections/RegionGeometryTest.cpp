@@ -1,8 +1,8 @@
+#include "imaging/develop/corrections/RegionGeometry.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/develop/corrections/CorrectionServices.h"
 #include "imaging/develop/corrections/DevelopGeometryMapper.h"
 #include "imaging/develop/corrections/LensModel.h"
-#include "imaging/develop/corrections/RegionGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +20,17 @@ TEST(RegionGeometry, SourceRectangleOfADevelopedRectangle)
     } cases[] = {
         {"nothing", [](CDevelopParams&) {}, {10, 20, 110, 120}, {}, {10, 20, 110, 120}},
         {"clamped at the border", [](CDevelopParams&) {}, {-5, 250, 420, 330}, {}, {0, 250, 400, 300}},
-        {"crop", [](CDevelopParams& s) { s.Crop.Active = 1, s.Crop.Left = 0.25, s.Crop.Top = 0.1; },
-         {10, 20, 110, 120}, {}, {110, 50, 210, 150}},
-        {"quarter turn", [](CDevelopParams& s) { s.Rotation.Active = 1, s.Rotation.Rotate90 = 1; },
-         {0, 0, 30, 40}, {}, {0, 270, 40, 300}},
-        {"bottom-up rows", [](CDevelopParams&) {}, {0, 0, 30, 40}, {0, true}, {0, 259, 30, 299}},
+        {"crop",
+         [](CDevelopParams& s) { s.Crop.Active = 1, s.Crop.Left = 0.25, s.Crop.Top = 0.1; },
+         {10, 20, 110, 120},
+         {},
+         {110, 50, 210, 150}},
+        {"quarter turn",
+         [](CDevelopParams& s) { s.Rotation.Active = 1, s.Rotation.Rotate90 = 1; },
+         {0, 0, 30, 40},
+         {},
+         {0, 270, 40, 300}},
+        {"bottom-up rows", [](CDevelopParams&) {}, {0, 0, 30, 40}, {0, true}, {0, 260, 30, 300}},
     };
     for (const Case& c : cases) {
         CDevelopParams settings;

@@ -242,7 +242,8 @@ TEST_F(RepairAndVignetteTest, MaskSetsGatherActiveMaskedEntriesInSlotOrder)
 
 TEST_F(RepairAndVignetteTest, VignetteDitherDoesNotDependOnTheThreadCount)
 {
-    CDIBPtr input = MakePicture(160, 120, 24, [](int x, int y, BYTE* p) { p[0] = p[1] = p[2] = static_cast<BYTE>(x + y); });
+    CDIBPtr input =
+        MakePicture(160, 120, 24, [](int x, int y, BYTE* p) { p[0] = p[1] = p[2] = static_cast<BYTE>(x + y); });
     CVignetteCorrectionParams params;
     params.Strength = 70;
     params.Radius = 80;

@@ -25,8 +25,8 @@ void FillAll(DevelopStageCaches& c, const CDIBPtr& dummy)
 
 Kept Which(const DevelopStageCaches& c)
 {
-    return {c.edgeMask.IsValid(), c.detailViewRes.IsValid(), c.detailPreview.IsValid(), c.geometry.IsValid(),
-            c.lensDistortion.IsValid(), c.repair.IsValid()};
+    return {c.edgeMask.IsValid(), c.detailViewRes.IsValid(),  c.detailPreview.IsValid(),
+            c.geometry.IsValid(), c.lensDistortion.IsValid(), c.repair.IsValid()};
 }
 
 } // namespace
@@ -40,14 +40,21 @@ TEST_F(StageCachesTest, WhatEachChangeDrops)
         Kept kept;
     } cases[] = {
         {"nothing", [](CDevelopParams&) {}, false, {true, true, true, true, true, true}},
-        {"profile name", [](CDevelopParams& s) { s.ColorProfile.ProfileName = u"Other.icc"; }, false,
+        {"profile name",
+         [](CDevelopParams& s) { s.ColorProfile.ProfileName = u"Other.icc"; },
+         false,
          {true, false, false, false, false, false}},
-        {"vignette strength", [](CDevelopParams& s) { s.Vignette.Strength = 40; }, false,
+        {"vignette strength",
+         [](CDevelopParams& s) { s.Vignette.Strength = 40; },
+         false,
          {false, false, false, false, false, false}},
-        {"sharpening amount", [](CDevelopParams& s) { s.Sharpening.Amount = 60; }, false,
+        {"sharpening amount",
+         [](CDevelopParams& s) { s.Sharpening.Amount = 60; },
+         false,
          {true, true, true, false, false, true}},
         {"lens only drops the lens cache",
-         [](CDevelopParams& s) { s.LensDistortion.bLegacyScaleCalculation = 1; }, false,
+         [](CDevelopParams& s) { s.LensDistortion.bLegacyScaleCalculation = 1; },
+         false,
          {false, false, false, true, false, false}},
         {"a new picture of that size", [](CDevelopParams&) {}, true, {false, false, false, false, false, false}},
     };
