@@ -110,6 +110,7 @@ TEST_F(RegionConsistencyTest, DngWarpOfARegion)
 #include "imaging/CDevelopParams.h"
 #include "imaging/RotateDIB.h"
 #include "imaging/develop/corrections/RegionGeometry.h"
+#include "imaging/filters/adjust/CFreeAngleRotate.h"
 
 #include <functional>
 
@@ -153,6 +154,16 @@ TEST_F(RegionConsistencyTest, GeometryOfARegionMeetsTheWholePicture)
             CDIBPtr corrected;
             filter.Apply(corrected, developed, lens);
             developed = corrected;
+        }
+        if (settings.Rotation.StraightenAngle != 0.0) {
+            CFreeAngleRotate rotate;
+            CFreeAngleRotateParams p;
+            p.Angle = settings.Rotation.StraightenAngle < 0 ? settings.Rotation.StraightenAngle + 360
+                                                            : settings.Rotation.StraightenAngle;
+            CDIBPtr turnedImage;
+            rotate.Apply(turnedImage, developed, p);
+            developed = turnedImage;
+            turned = developed->GetSize();
         }
         if (settings.Crop.Active) {
             const auto& k = settings.Crop;
