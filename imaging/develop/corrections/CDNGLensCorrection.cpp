@@ -118,7 +118,9 @@ int CDNGLensCorrection::ApplyWarp(const CDIBPtr& destination, const CDIBPtr& sou
             const double r2 = std::min(dx * dx + dy * dy, 1.0);
             double xs[3], ys[3];
             bool outside = false;
-            for (int k = 0; k < 3; ++k) {
+            // One plane serves every colour: its position is worked out once.
+            const int distinct = warp.planes <= 1 ? 1 : 3;
+            for (int k = 0; k < distinct; ++k) {
                 const std::uint32_t p = plane[k];
                 const double ratio = radial ? warp.EvaluateRatio(p, r2) : 1.0;
                 dng_point_real64 t{};
@@ -128,6 +130,10 @@ int CDNGLensCorrection::ApplyWarp(const CDIBPtr& destination, const CDIBPtr& sou
                 ys[k] = std::clamp((ratio * dy + t.v) * R + cy - rowOffset, -kMostOffset, kMostOffset);
                 if (!(xs[k] >= 0 && xs[k] < w && ys[k] >= 0 && ys[k] < h))
                     outside = true;
+            }
+            for (int k = distinct; k < 3; ++k) {
+                xs[k] = xs[0];
+                ys[k] = ys[0];
             }
             if (bits == 24) {
                 BYTE* px = dst + static_cast<std::size_t>(c) * 3;
