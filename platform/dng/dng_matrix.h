@@ -29,6 +29,12 @@ private:
     std::array<std::array<double, kMaxSize>, kMaxSize> m_data{};
 };
 
+/// A point of real coordinates, vertical first as the lens data give them.
+struct dng_point_real64 {
+    double v = 0.0;
+    double h = 0.0;
+};
+
 /// The rectilinear warp of up to four colour planes: radial kr0..kr3 and tangential kt0, kt1 per
 /// plane, about an optical centre given as fractions of the image.
 struct dng_warp_params_rectilinear {
@@ -47,4 +53,19 @@ struct dng_warp_params_rectilinear {
     bool operator==(const dng_warp_params_rectilinear& other) const;
     /// Whether it changes the image at all (some coefficient off the identity).
     bool IsNOP() const;
+    /// The same for every plane in use; IsNOPAll is IsNOP.
+    bool IsNOPAll() const { return IsNOP(); }
+    /// No plane in use has a radial term (kr0 = 1, kr1..kr3 = 0).
+    bool IsRadNOPAll() const;
+    /// No plane in use has a tangential term.
+    bool IsTanNOPAll() const;
+    /// The radial factor kr0 + kr1 r^2 + kr2 r^4 + kr3 r^6 of a plane at the squared radius; planes
+    /// past the last in use answer as the last one.
+    double EvaluateRatio(std::uint32_t plane, double r2) const;
+    /// The tangential offset of a plane for the offset from the centre (diff) and its squares:
+    /// h = 2 kt0 dh dv + kt1 (r^2 + 2 dh^2), v = 2 kt1 dh dv + kt0 (r^2 + 2 dv^2).
+    dng_point_real64 EvaluateTangential(std::uint32_t plane, double r2, const dng_point_real64& diff,
+                                        const dng_point_real64& diff2) const;
+    /// The optical centre as (v, h) fractions of the image height and width.
+    dng_point_real64 Center() const { return {centerY, centerX}; }
 };

@@ -1,0 +1,182 @@
+// The lens corrections beside libvips: the distortion filter's bicubic remap (barrel correction
+// with its radius table) and the DNG lens warp against vips_mapim with a bicubic interpolator over
+// a coordinate map of the same correction (the map made once, outside the loop). The ratio lines
+// compare ours with the peer (below 1: ours is faster).
+
+#include "bench/support/BenchRatios.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/develop/corrections/CDNGLensCorrection.h"
+#include "imaging/develop/corrections/CDistortionCorrection.h"
+#include "imaging/develop/corrections/LensModel.h"
+
+#include <benchmark/benchmark.h>
+#include <vips/vips.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+SIZE SourceSize()
+{
+    return orquil::bench::FullSize() ? SIZE{6000, 4000} : SIZE{640, 480};
+}
+
+struct Picture {
+    CDIBPtr dib;
+    std::vector<std::uint8_t> bytes; // vips layout: top-down, red first
+    int width = 0, height = 0;
+};
+
+const Picture& Source()
+{
+    static const Picture picture = [] {
+        VIPS_INIT("bench_develop_corrections");
+        CDIBFactory::CreateInstance();
+        const SIZE size = SourceSize();
+        Picture p;
+        p.width = size.cx;
+        p.height = size.cy;
+        p.dib = CDIBFactory::Acquire()->GetDIB(size.cx, size.cy, 24);
+        p.bytes.resize(static_cast<std::size_t>(size.cx) * size.cy * 3);
+        for (int y = 0; y < size.cy; ++y) {
+            BYTE* row = p.dib->GetScanLine(size.cy - 1 - y);
+            for (int x = 0; x < size.cx; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int v = c == 0   ? static_cast<int>(128 + 110 * std::sin(x * 0.013 + y * 0.004))
+                                  : c == 1 ? 255 * y / size.cy
+                                           : (x * 7 + y * 3) % 256;
+                    p.bytes[(static_cast<std::size_t>(y) * size.cx + x) * 3 + c] = static_cast<std::uint8_t>(v);
+                    row[3 * x + 2 - c] = static_cast<BYTE>(v);
+                }
+        }
+        return p;
+    }();
+    return picture;
+}
+
+constexpr int kAmount = 30;
+
+// Source coordinates of every destination pixel: the cubic's inverse about the centre.
+VipsImage* LensMap(int width, int height)
+{
+    std::vector<float> xy(static_cast<std::size_t>(width) * height * 2);
+    const double cx = width * 0.5, cy = height * 0.5;
+    const double diag = std::sqrt(double(width) * width + double(height) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double dx = x - cx, dy = y - cy;
+            const double rn = std::min(std::sqrt(dx * dx + dy * dy) / diag, 1.0);
+            const double l = rn > 0 ? SolveRadialCubic(kAmount * 0.01, rn) / rn : 1.0;
+            float* p = &xy[(static_cast<std::size_t>(y) * width + x) * 2];
+            p[0] = static_cast<float>(cx + dx * l);
+            p[1] = static_cast<float>(cy + dy * l);
+        }
+    VipsImage* memory =
+        vips_image_new_from_memory_copy(xy.data(), xy.size() * sizeof(float), width, height, 2, VIPS_FORMAT_FLOAT);
+    return memory;
+}
+
+VipsImage* WarpMap(int width, int height, double k1)
+{
+    std::vector<float> xy(static_cast<std::size_t>(width) * height * 2);
+    const double cx = std::trunc(width * 0.5), cy = std::trunc(height * 0.5);
+    const double r = std::hypot(cx, cy);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double dx = (x - cx) / r, dy = (y - cy) / r;
+            const double r2 = std::min(dx * dx + dy * dy, 1.0);
+            const double ratio = 1.0 + k1 * r2;
+            float* p = &xy[(static_cast<std::size_t>(y) * width + x) * 2];
+            p[0] = static_cast<float>(ratio * dx * r + cx);
+            p[1] = static_cast<float>(ratio * dy * r + cy);
+        }
+    return vips_image_new_from_memory_copy(xy.data(), xy.size() * sizeof(float), width, height, 2, VIPS_FORMAT_FLOAT);
+}
+
+void RunMapim(benchmark::State& state, VipsImage* map)
+{
+    const Picture& p = Source();
+    VipsImage* image =
+        vips_image_new_from_memory(p.bytes.data(), p.bytes.size(), p.width, p.height, 3, VIPS_FORMAT_UCHAR);
+    VipsInterpolate* bicubic = vips_interpolate_new("bicubic");
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        VipsImage* out = nullptr;
+        if (vips_mapim(image, &out, map, "interpolate", bicubic, nullptr)) {
+            state.SkipWithError(vips_error_buffer());
+            break;
+        }
+        std::size_t length = 0;
+        void* bytes = vips_image_write_to_memory(out, &length);
+        benchmark::DoNotOptimize(bytes);
+        g_free(bytes);
+        g_object_unref(out);
+    }
+    cpu.Report(state);
+    g_object_unref(bicubic);
+    g_object_unref(image);
+}
+
+void BM_LensRemap_Ours(benchmark::State& state)
+{
+    const Picture& p = Source();
+    CDistortionCorrection filter;
+    CDistortionCorrectionParams params;
+    params.Amount = kAmount;
+    params.Interpolation = 2;
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        CDIBPtr out;
+        if (!filter.Apply(out, p.dib, params).IsValid()) {
+            state.SkipWithError("the correction failed");
+            break;
+        }
+    }
+    cpu.Report(state);
+}
+
+void BM_LensRemap_Vips(benchmark::State& state)
+{
+    const Picture& p = Source();
+    VipsImage* map = LensMap(p.width, p.height);
+    RunMapim(state, map);
+    g_object_unref(map);
+}
+
+void BM_DngWarp_Ours(benchmark::State& state)
+{
+    const Picture& p = Source();
+    CDNGLensCorrection filter;
+    CDNGLensCorrectionParams params;
+    params.Warp.radial[0] = {1.0, 0.05, 0.0, 0.0};
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        CDIBPtr out;
+        if (!filter.Apply(out, p.dib, params).IsValid()) {
+            state.SkipWithError("the warp failed");
+            break;
+        }
+    }
+    cpu.Report(state);
+}
+
+void BM_DngWarp_Vips(benchmark::State& state)
+{
+    const Picture& p = Source();
+    VipsImage* map = WarpMap(p.width, p.height, 0.05);
+    RunMapim(state, map);
+    g_object_unref(map);
+}
+
+} // namespace
+
+BENCHMARK(BM_LensRemap_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LensRemap_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DngWarp_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DngWarp_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("lens-remap-bicubic-24", "BM_LensRemap_Ours", "BM_LensRemap_Vips", Wall);
+ORQUIL_BENCH_RATIO("dng-warp-bicubic-24", "BM_DngWarp_Ours", "BM_DngWarp_Vips", Wall);
