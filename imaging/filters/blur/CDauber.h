@@ -4,6 +4,7 @@
 
 #include "imaging/CImageFilter.h"
 #include "imaging/params/ArtisticParams.h"
+#include "platform/gdi/WinGdi.h"
 
 class CDauber : public CImageFilter {
 public:

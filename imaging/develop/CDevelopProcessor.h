@@ -1,0 +1,118 @@
+#pragma once
+// Develops one image as one request asks: drops the stage caches its new request and settings
+// make stale, then runs the chain of the request's mode. One thread uses a processor at a time;
+// it takes no locks.
+
+#include "imaging/CDevelopParams.h"
+#include "imaging/HistogramSet.h"
+#include "imaging/develop/DevelopRequest.h"
+#include "imaging/filters/adjust/CLocalContrastEnhancement.h"
+#include "imaging/filters/adjust/CUnsharpMask.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class DevelopStageOperations;
+
+/// The crop rectangle of the settings on a width x height picture, top-down, right and bottom
+/// exclusive; the edges stop at the picture's.
+RECT DevelopCropRect(SIZE size, const CDevelopParams& params);
+
+/// The six stage caches, in member order.
+enum class DevelopCache : int {
+    Geometry,
+    GeometryLD,
+    Detail,
+    DetailPreview,
+    Repair,
+    EdgeMask,
+};
+inline constexpr int kDevelopCacheCount = 6;
+
+class CDevelopProcessor : public CDevelopProcessorBase {
+public:
+    /// Bytes of each light-curve buffer.
+    static constexpr std::size_t kLightCurveBytes = 262144;
+
+    CDevelopProcessor();
+    ~CDevelopProcessor() override;
+    CDevelopProcessor(const CDevelopProcessor&) = delete;
+    CDevelopProcessor& operator=(const CDevelopProcessor&) = delete;
+
+    void SetRequest(const DevelopRequest& request) override;
+    CDIBPtr Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params) override;
+    void ClearCachedDIB() override;
+
+    void CopyRequestTo(DevelopRequest& target) const { target = request; }
+    const DevelopRequest& GetRequest() const { return request; }
+    /// Empties every cache and the remembered state.
+    void ResetCaches();
+    /// Drops the stage caches, the sharpening and local-contrast data and the clone and heal
+    /// patches that the new settings and working image make stale.
+    void InvalidateStaleCaches(const CDevelopParams& settings, const CDIBPtr& working);
+
+    /// 3 while a run is under way, 1 when a chain gave an image, 2 when nothing needed rendering.
+    std::int32_t GetStatus() const { return status; }
+    const CDevelopParams& GetLastSettings() const { return lastSettings; }
+    CDIBPtr& Cache(DevelopCache which) { return caches[static_cast<std::size_t>(which)]; }
+    const CDIBPtr& Cache(DevelopCache which) const { return caches[static_cast<std::size_t>(which)]; }
+    bool IsLightCurveValid() const { return lightCurveValid; }
+    void SetLightCurveValid(bool valid) { lightCurveValid = valid; }
+    /// Where the tone stage keeps its light curves.
+    std::uint8_t* GetLightCurveBuffer(int which) { return lightCurves[which & 1].data(); }
+    CLocalContrastEnhancement& GetLocalContrast() { return localContrast; }
+    CUnsharpMask& GetSharpener() { return sharpener; }
+    const std::shared_ptr<DevelopCloneHealCache>& GetCloneHealCache() const { return cloneHealCache; }
+    void SetCloneHealCache(std::shared_ptr<DevelopCloneHealCache> cache) { cloneHealCache = std::move(cache); }
+    HistogramSet& GetHistograms(int which) { return histograms[which & 1]; }
+
+    /// How often each member cache was dropped since construction: sharpening, local contrast,
+    /// clone and heal patches. The develop page's readouts and the tests read them.
+    struct DropCounts {
+        int sharpening = 0;
+        int localContrast = 0;
+        int cloneHeal = 0;
+    };
+    const DropCounts& GetDropCounts() const { return drops; }
+
+    /// The stages this processor runs; the installed ones unless set here.
+    void SetStageOperations(DevelopStageOperations* operations) { stages = operations; }
+
+    CDIBPtr RunFullChain(CDIBPtr& output, const CDIBPtr& input, const CDevelopParams& settings);
+    /// The geometry stage. With inPlace the caller's source handle follows every step (and is null
+    /// after a failed one); otherwise the result never shares a buffer with the source. repairMode
+    /// 1 repairs with a patch cache of the stage's own; 0 does not repair.
+    CDIBPtr ApplyGeometry(CDIBPtr& result, CDIBPtr& source, CDevelopParams& params, int inPlace, int skipVignette,
+                          int skipChromaticAberration, int ignoreSourceOrientation, int repairMode, int maskMode);
+
+private:
+    DevelopStageOperations* Stages() const;
+    void DropCache(DevelopCache which) { Cache(which) = CDIBPtr(); }
+    void DropSharpeningCache();
+    void ResetLocalContrast();
+    void ClearCloneHealPatches();
+    /// Turns a 16-bit-per-channel image into 8 bits per channel, keeping the flag word; null on
+    /// failure.
+    static CDIBPtr ConvertTo8Bit(const CDIBPtr& image);
+
+    DevelopRequest request;
+    CDevelopParams lastSettings;
+    SIZE lastInputSize{};
+    SIZE lastViewSourceSize{};
+    SIZE lastLightingSize{};
+    std::int32_t lastDemosaiced = 0;
+    std::int32_t status = 0;
+    RECT detailPreviewRect{};
+    std::array<CDIBPtr, kDevelopCacheCount> caches;
+    std::shared_ptr<DevelopCloneHealCache> cloneHealCache;
+    CLocalContrastEnhancement localContrast;
+    std::array<std::vector<std::uint8_t>, 2> lightCurves;
+    bool lightCurveValid = false;
+    CDevelopParams lightCurveSettings;
+    CUnsharpMask sharpener;
+    std::array<HistogramSet, 2> histograms;
+    DropCounts drops;
+    DevelopStageOperations* stages = nullptr;
+};

@@ -1,0 +1,105 @@
+#pragma once
+// The stages the develop chains run but do not build themselves: demosaic, the lens warp, the
+// geometry, repair, lighting, tone, edge-mask, red-eye and detail stages. A chain hands each its
+// current image and a settings copy whose progress range is the stage's share; every stage gives
+// its result or null (no memory, a format it cannot take, a cancel).
+
+#include "imaging/CDIBPtr.h"
+#include "platform/base/WinTypes.h"
+
+#include <array>
+#include <cstdint>
+
+class CDevelopParams;
+class CDevelopProcessor;
+class CDistortionCorrectionParams;
+
+/// A corner of a quadrilateral, top-down pixel coordinates.
+struct DevelopCorner {
+    double x = 0.0;
+    double y = 0.0;
+};
+using DevelopQuad = std::array<DevelopCorner, 4>;
+
+/// What the perspective correction of the geometry stage is asked to do: map the whole frame onto
+/// the quadrilateral of corners, keeping an outputSize picture (or only cropRect of it).
+struct DevelopPerspectiveBlock {
+    DevelopQuad corners{};
+    SIZE outputSize{};
+    RECT cornerFrame{};
+    std::int32_t keepOutside = 0;
+    std::int32_t blendEdges = 0;
+    COLORREF fillColor = 0;
+    std::int32_t interpolation = 2;
+    std::int32_t skipQuadCheck = 0;
+    std::int32_t useCrop = 0;
+    RECT fullRect{};
+    RECT cropRect{};
+};
+
+/// How a tone pass of the RAW chain runs.
+struct DevelopTonePass {
+    std::int32_t cameraSteps = 1;
+    std::int32_t noHistogram = 1;
+    std::int32_t continuation = 0;
+    std::int32_t finishing = 0;
+    std::int32_t noPostCropVignette = 0;
+    CDIBPtr spareImage;
+    CDIBPtr edgeMask;
+};
+
+class DevelopStageOperations {
+public:
+    virtual ~DevelopStageOperations() = default;
+
+    /// The demosaic filter on the whole image; pass is handed to the filter.
+    virtual CDIBPtr Demosaic(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings,
+                             int pass) = 0;
+    /// The rectilinear lens warp of the request's render parameters.
+    virtual CDIBPtr LensWarp(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings) = 0;
+    /// Carries the six mask sets of the settings through the geometry (RAW or rendered flavour).
+    virtual void TransformBrushMasks(CDevelopProcessor& processor, CDevelopParams& settings, int raw) = 0;
+    /// The lens-vignetting correction with the settings' radius and strength; sets flag 2.
+    virtual CDIBPtr CorrectVignette(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings,
+                                    int inPlace) = 0;
+    /// The lens distortion and lateral colour correction with a filled parameter block.
+    virtual CDIBPtr CorrectLens(CDevelopProcessor& processor, const CDIBPtr& image,
+                                CDistortionCorrectionParams& params) = 0;
+    /// The real root t of k t^3 + t = r nearest r.
+    virtual double InverseRadialDistortion(double k, double r) = 0;
+    /// Moves four corners of a width x height frame by the four perspective values (horizontal,
+    /// vertical, horizontal and vertical trapezoid).
+    virtual void TransformPerspectiveCorners(DevelopQuad& corners, SIZE size, int horizontal, int vertical,
+                                             int trapezoidH, int trapezoidV) = 0;
+    /// Turns four corners by the angle (degrees) about the centre of their bounding box.
+    virtual void RotateCorners(DevelopQuad& corners, double angle) = 0;
+    /// The perspective correction (which also straightens, and crops when asked).
+    virtual CDIBPtr CorrectPerspective(CDevelopProcessor& processor, const CDIBPtr& image,
+                                       const DevelopPerspectiveBlock& block, CDevelopParams& settings) = 0;
+    /// The clone and heal strokes; sourceSize is the size of the picture the strokes were laid on.
+    virtual CDIBPtr ApplyCloneHeal(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings,
+                                   SIZE sourceSize) = 0;
+    /// Builds the local-contrast data on the image; the image is not replaced. False on failure.
+    virtual bool PrepareLighting(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings) = 0;
+    /// One tone pass over RAW data.
+    virtual CDIBPtr TuneRaw(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings,
+                            const DevelopTonePass& pass) = 0;
+    /// The tone stage of a rendered image.
+    virtual CDIBPtr Tune(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings,
+                         const DevelopTonePass& pass) = 0;
+    /// The blurred defringe edge mask, taken from or stored in the edge-mask cache.
+    virtual CDIBPtr BuildEdgeMask(CDevelopProcessor& processor, const CDIBPtr& image, const CDevelopParams& caller,
+                                  CDevelopParams& settings, double radiusScale) = 0;
+    /// Red eyes at the settings' positions; the sizes are those of the picture the eyes were set on
+    /// and of the image after the geometry stage.
+    virtual CDIBPtr RedEye(CDevelopProcessor& processor, const CDIBPtr& image, const CDevelopParams& caller,
+                           SIZE referenceSize, SIZE currentSize, int inPlace) = 0;
+    /// Noise reduction and sharpening.
+    virtual CDIBPtr ApplyDetail(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings,
+                                int useZoom, int inPlace) = 0;
+};
+
+/// The stages the program runs with; null until they are installed, and then a chain that needs
+/// a stage gives no image.
+void SetDevelopStageOperations(DevelopStageOperations* operations);
+DevelopStageOperations* GetDevelopStageOperations();

@@ -1,0 +1,144 @@
+#pragma once
+// Stands in for the develop stages the chains run: records each call with the progress range it
+// was given and the flag word of its image, and answers with a copy of the image (null for a
+// stage named to fail).
+
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/develop/CDevelopProcessor.h"
+#include "imaging/develop/DevelopStageOperations.h"
+#include "imaging/params/DevelopFilterParams.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orquil::test {
+
+class RecordingDevelopStages : public DevelopStageOperations {
+public:
+    struct Call {
+        std::string stage;
+        double start, end;
+        DWORD flags;
+        int option; ///< the pass's continuation, the in-place switch or the RAW flavour
+        SIZE size{};
+    };
+    std::vector<Call> calls;
+    std::set<std::string> failing;
+    /// Bit count of the tone passes' results (64 as RAW tone passes give); 0 keeps the input's.
+    int toneBitCount = 0;
+
+    std::vector<std::string> Stages() const
+    {
+        std::vector<std::string> names;
+        for (const Call& c : calls)
+            names.push_back(c.stage);
+        return names;
+    }
+
+    CDIBPtr Demosaic(CDevelopProcessor&, const CDIBPtr& image, CDevelopParams& s, int pass) override
+    {
+        return Answer("Demosaic", image, s, pass);
+    }
+    CDIBPtr LensWarp(CDevelopProcessor&, const CDIBPtr& image, CDevelopParams& s) override
+    {
+        return Answer("LensWarp", image, s, 0);
+    }
+    void TransformBrushMasks(CDevelopProcessor&, CDevelopParams& s, int raw) override
+    {
+        calls.push_back({"TransformBrushMasks", s.progressStart, s.progressEnd, 0, raw});
+    }
+    CDIBPtr CorrectVignette(CDevelopProcessor&, const CDIBPtr& image, CDevelopParams& s, int inPlace) override
+    {
+        CDIBPtr out = Answer("CorrectVignette", image, s, inPlace);
+        if (out.IsValid())
+            out->AddFlags(2);
+        return out;
+    }
+    CDIBPtr CorrectLens(CDevelopProcessor&, const CDIBPtr& image, CDistortionCorrectionParams& p) override
+    {
+        lens = p;
+        return Answer("CorrectLens", image, p, p.Interpolation);
+    }
+    double InverseRadialDistortion(double k, double r) override
+    {
+        calls.push_back({"InverseRadialDistortion", k, r, 0, 0});
+        return r * 0.905;
+    }
+    void TransformPerspectiveCorners(DevelopQuad& corners, SIZE, int horizontal, int, int, int) override
+    {
+        // Pulls the top edge in by the horizontal value, as a stand-in keystone.
+        calls.push_back({"TransformPerspectiveCorners", 0, 0, 0, horizontal});
+        corners[0].x += horizontal;
+        corners[1].x -= horizontal;
+    }
+    void RotateCorners(DevelopQuad& corners, double angle) override
+    {
+        calls.push_back({"RotateCorners", angle, 0, 0, 0});
+        for (DevelopCorner& c : corners)
+            c.y += angle;
+    }
+    CDIBPtr CorrectPerspective(CDevelopProcessor&, const CDIBPtr& image, const DevelopPerspectiveBlock& block,
+                               CDevelopParams& s) override
+    {
+        perspective = block;
+        return Answer("CorrectPerspective", image, s, block.useCrop);
+    }
+    CDIBPtr ApplyCloneHeal(CDevelopProcessor&, const CDIBPtr& image, CDevelopParams& s, SIZE) override
+    {
+        return Answer("ApplyCloneHeal", image, s, 0);
+    }
+    bool PrepareLighting(CDevelopProcessor&, const CDIBPtr& image, CDevelopParams& s) override
+    {
+        lightingImage = image;
+        return Answer("PrepareLighting", image, s, 0).IsValid() != nullptr;
+    }
+    CDIBPtr TuneRaw(CDevelopProcessor&, const CDIBPtr& image, CDevelopParams& s, const DevelopTonePass& p) override
+    {
+        return Answer("TuneRaw", image, s, p.continuation, toneBitCount);
+    }
+    CDIBPtr Tune(CDevelopProcessor&, const CDIBPtr& image, CDevelopParams& s, const DevelopTonePass& p) override
+    {
+        return Answer("Tune", image, s, p.continuation, toneBitCount);
+    }
+    CDIBPtr BuildEdgeMask(CDevelopProcessor&, const CDIBPtr& image, const CDevelopParams&, CDevelopParams& s,
+                          double) override
+    {
+        return Answer("BuildEdgeMask", image, s, 0);
+    }
+    CDIBPtr RedEye(CDevelopProcessor&, const CDIBPtr& image, const CDevelopParams& caller, SIZE, SIZE,
+                   int inPlace) override
+    {
+        CDevelopParams s = caller;
+        return Answer("RedEye", image, s, inPlace);
+    }
+    CDIBPtr ApplyDetail(CDevelopProcessor&, const CDIBPtr& image, CDevelopParams& s, int, int inPlace) override
+    {
+        return Answer("ApplyDetail", image, s, inPlace);
+    }
+
+    CDIBPtr lightingImage;
+    CDistortionCorrectionParams lens;
+    DevelopPerspectiveBlock perspective;
+
+private:
+    CDIBPtr Answer(const std::string& stage, const CDIBPtr& image, const CFilterParams& s, int option,
+                   int bitCount = 0)
+    {
+        calls.push_back({stage, s.progressStart, s.progressEnd, image.IsValid() ? image->GetFlags() : 0u, option,
+                         image.IsValid() ? SIZE{image->GetWidth(), image->GetHeight()} : SIZE{}});
+        if (failing.count(stage) || !image.IsValid())
+            return CDIBPtr();
+        if (bitCount && bitCount != image->GetBitCount()) {
+            CDIBPtr made = CDIBFactory::Acquire()->GetDIB(image->GetWidth(), image->GetHeight(), bitCount);
+            if (made.IsValid())
+                made->AddFlags(image->GetFlags());
+            return made;
+        }
+        return CDIBFactory::Acquire()->CopyDIB(image);
+    }
+};
+
+} // namespace orquil::test
