@@ -246,6 +246,7 @@ void CDevelopProcessor::ResetCaches()
     lastInputSize = lastViewSourceSize = lastLightingSize = SIZE{0, 0};
     lastSettings.Reset(request.isRaw ? 1 : 0);
     lightCurveValid = false;
+    toneCurveTables.clear();
 }
 
 CDIBPtr CDevelopProcessor::Run(CDIBPtr& out, const CDIBPtr& input, CFilterParams& params)
@@ -413,7 +414,9 @@ CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, cons
         DevelopTonePass first;
         first.spareImage = owned ? image : CDIBPtr();
         shares.Give(settings, toneWeight);
-        image = ops->TuneRaw(*this, image, settings, first);
+        RECT whole{0, 0, image->GetWidth(), image->GetHeight()};
+        CDIBPtr toned;
+        image = TuneRaw(toned, image, whole, settings, first);
         if (!image.IsValid())
             return fail();
         owned = 1;
@@ -431,7 +434,8 @@ CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, cons
         second.noHistogram = r.wantHistograms ? 0 : 1;
         second.edgeMask = edgeMask;
         shares.Give(settings, toneWeight);
-        image = ops->TuneRaw(*this, image, settings, second);
+        whole = RECT{0, 0, image->GetWidth(), image->GetHeight()};
+        image = TuneRaw(toned, image, whole, settings, second);
         if (!image.IsValid())
             return fail();
         shares.Advance(toneWeight);
@@ -444,7 +448,9 @@ CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, cons
             pass.finishing = 1;
             pass.noHistogram = r.wantHistograms ? 0 : 1;
             shares.Give(settings, 2 * toneWeight);
-            image = ops->Tune(*this, image, settings, pass);
+            RECT whole{0, 0, image->GetWidth(), image->GetHeight()};
+            CDIBPtr toned;
+            image = Tune(toned, image, whole, settings, pass);
             if (!image.IsValid())
                 return fail();
             owned = 1;

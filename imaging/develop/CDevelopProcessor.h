@@ -6,6 +6,7 @@
 #include "imaging/CDevelopParams.h"
 #include "imaging/HistogramSet.h"
 #include "imaging/develop/DevelopRequest.h"
+#include "imaging/develop/DevelopStageOperations.h"
 #include "imaging/filters/adjust/CLocalContrastEnhancement.h"
 #include "imaging/filters/adjust/CUnsharpMask.h"
 
@@ -13,8 +14,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-class DevelopStageOperations;
 
 /// The crop rectangle of the settings on a width x height picture, top-down, right and bottom
 /// exclusive; the edges stop at the picture's.
@@ -84,6 +83,21 @@ public:
     /// The geometry stage. With inPlace the caller's source handle follows every step (and is null
     /// after a failed one); otherwise the result never shares a buffer with the source. repairMode
     /// 1 repairs with a patch cache of the stage's own; 0 does not repair.
+    /// The tuning stage of RAW data (64 bits per pixel) over the region; null for another format, a
+    /// region outside the picture, no memory or a cancel. The tone-curve tables it builds stay for
+    /// later runs with the same curves, also after a cancel.
+    CDIBPtr TuneRaw(CDIBPtr& result, const CDIBPtr& source, RECT& region, CDevelopParams& params,
+                    const DevelopTonePass& pass, int useFullSize = 0, int fullWidth = 0, int fullHeight = 0);
+    /// The tuning stage for every caller: RAW requests go on to TuneRaw; rendered images of 8 or 16
+    /// bits per channel (grey or colour) keep their format.
+    CDIBPtr Tune(CDIBPtr& result, const CDIBPtr& source, RECT& region, CDevelopParams& params,
+                 const DevelopTonePass& pass, int useFullSize = 0, int fullWidth = 0, int fullHeight = 0);
+    /// The tone-curve tables of the last tuning run, or null.
+    const std::uint16_t* GetToneCurveTables() const
+    {
+        return toneCurveTables.empty() ? nullptr : toneCurveTables.data();
+    }
+
     CDIBPtr ApplyGeometry(CDIBPtr& result, CDIBPtr& source, CDevelopParams& params, int inPlace, int skipVignette,
                           int skipChromaticAberration, int ignoreSourceOrientation, int repairMode, int maskMode);
 
@@ -114,5 +128,11 @@ private:
     CUnsharpMask sharpener;
     std::array<HistogramSet, 2> histograms;
     DropCounts drops;
+    /// The tone stage's tables and what they were built for.
+    std::vector<std::uint16_t> toneCurveTables;
+    DevelopCurveGroup toneCurveGroup;
+    int toneCurveLevels = 0;
+    bool toneCurveMasterOnly = false;
+    bool PrepareToneCurves(const CDevelopParams& params, int levels, bool masterOnly);
     DevelopStageOperations* stages = nullptr;
 };

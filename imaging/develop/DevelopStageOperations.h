@@ -48,6 +48,26 @@ struct DevelopTonePass {
     CDIBPtr edgeMask;
 };
 
+struct DevelopTuneValues;
+
+/// What the per-pixel tuning pass is given: the region of the source to tune into the output (of
+/// the region's size), the derived values and the tables built from the settings.
+struct DevelopTunePixels {
+    CDIBPtr source;
+    CDIBPtr output;
+    RECT region{};
+    SIZE fullSize{};
+    const DevelopTuneValues* values = nullptr;
+    /// Red, green and blue tone-curve tables, or null when the tone curves do nothing.
+    const std::uint16_t* toneCurves = nullptr;
+    /// Rendered images only: exposure, tone and white-balance weight tables of levels entries.
+    const int* exposureTable = nullptr;
+    const int* toneTable = nullptr;
+    const int* whiteBalanceWeights = nullptr;
+    DevelopTonePass pass;
+    CDevelopParams* settings = nullptr;
+};
+
 class DevelopStageOperations {
 public:
     virtual ~DevelopStageOperations() = default;
@@ -81,12 +101,10 @@ public:
                                    SIZE sourceSize) = 0;
     /// Builds the local-contrast data on the image; the image is not replaced. False on failure.
     virtual bool PrepareLighting(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings) = 0;
-    /// One tone pass over RAW data.
-    virtual CDIBPtr TuneRaw(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings,
-                            const DevelopTonePass& pass) = 0;
-    /// The tone stage of a rendered image.
-    virtual CDIBPtr Tune(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings,
-                         const DevelopTonePass& pass) = 0;
+    /// The per-pixel tuning pass over RAW data, writing the block's output; false when cancelled.
+    virtual bool TuneRawPixels(CDevelopProcessor& processor, DevelopTunePixels& block) = 0;
+    /// The same pass for rendered images of 8 or 16 bits per channel.
+    virtual bool TuneRenderedPixels(CDevelopProcessor& processor, DevelopTunePixels& block) = 0;
     /// The blurred defringe edge mask, taken from or stored in the edge-mask cache.
     virtual CDIBPtr BuildEdgeMask(CDevelopProcessor& processor, const CDIBPtr& image, const CDevelopParams& caller,
                                   CDevelopParams& settings, double radiusScale) = 0;

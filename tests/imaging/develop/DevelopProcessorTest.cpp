@@ -254,8 +254,7 @@ TEST_F(DevelopProcessorTest, NonRawChainAndTheEightBitStep)
     settings.Exposure.Active = 1;
     settings.Exposure.Exposure = 0.5;
     settings.RedEye.Active = 1;
-    stages.toneBitCount = 64;
-    const CDIBPtr input = Image(24);
+    const CDIBPtr input = Image(64);
     input->AddFlags(2);
     const CDIBPtr out = Render(request, input, settings);
     ASSERT_TRUE(out);

@@ -8,6 +8,7 @@
 #include "imaging/CDevelopParams.h"
 #include "imaging/develop/CDevelopProcessor.h"
 #include "imaging/develop/DevelopStageOperations.h"
+#include "imaging/develop/TuneValues.h"
 #include "imaging/params/DevelopFilterParams.h"
 
 #include <set>
@@ -27,8 +28,6 @@ public:
     };
     std::vector<Call> calls;
     std::set<std::string> failing;
-    /// Bit count of the tone passes' results (64 as RAW tone passes give); 0 keeps the input's.
-    int toneBitCount = 0;
 
     std::vector<std::string> Stages() const
     {
@@ -95,14 +94,8 @@ public:
         lightingImage = image;
         return Answer("PrepareLighting", image, s, 0).IsValid() != nullptr;
     }
-    CDIBPtr TuneRaw(CDevelopProcessor&, const CDIBPtr& image, CDevelopParams& s, const DevelopTonePass& p) override
-    {
-        return Answer("TuneRaw", image, s, p.continuation, toneBitCount);
-    }
-    CDIBPtr Tune(CDevelopProcessor&, const CDIBPtr& image, CDevelopParams& s, const DevelopTonePass& p) override
-    {
-        return Answer("Tune", image, s, p.continuation, toneBitCount);
-    }
+    bool TuneRawPixels(CDevelopProcessor&, DevelopTunePixels& block) override { return Tuned("TuneRaw", block); }
+    bool TuneRenderedPixels(CDevelopProcessor&, DevelopTunePixels& block) override { return Tuned("Tune", block); }
     CDIBPtr BuildEdgeMask(CDevelopProcessor&, const CDIBPtr& image, const CDevelopParams&, CDevelopParams& s,
                           double) override
     {
@@ -120,10 +113,27 @@ public:
     }
 
     CDIBPtr lightingImage;
+    /// What the last tuning pass was given.
+    DevelopTuneValues tuneValues;
+    bool hadToneCurves = false, hadExposureTable = false, hadWhiteBalance = false;
     CDistortionCorrectionParams lens;
     DevelopPerspectiveBlock perspective;
 
 private:
+    bool Tuned(const std::string& stage, DevelopTunePixels& block)
+    {
+        calls.push_back({stage, block.settings->progressStart, block.settings->progressEnd,
+                         block.source->GetFlags(), block.pass.continuation,
+                         SIZE{block.output->GetWidth(), block.output->GetHeight()}});
+        tuneValues = *block.values;
+        hadToneCurves = block.toneCurves != nullptr;
+        hadExposureTable = block.exposureTable != nullptr;
+        hadWhiteBalance = block.whiteBalanceWeights != nullptr;
+        if (failing.count(stage))
+            return false;
+        block.output->AddFlags(block.source->GetFlags());
+        return true;
+    }
     CDIBPtr Answer(const std::string& stage, const CDIBPtr& image, const CFilterParams& s, int option,
                    int bitCount = 0)
     {
