@@ -350,7 +350,7 @@ CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, cons
         return out;
     };
     // A stage that has work but no implementation fails the chain rather than skip silently.
-    if (!ops && (demosaic || lensWarp || cloneHeal || lighting || tone || detail || redEye ||
+    if (!ops && (demosaic || lensWarp || cloneHeal || lighting || tone || redEye ||
                  (!raw && r.wantHistograms) || (geometry && HasBrushMasks(settings))))
         return fail();
 
@@ -473,7 +473,9 @@ CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, cons
     }
     if (detail) {
         shares.Give(settings, detailWeight);
-        image = ops->ApplyDetail(*this, image, settings, r.zoom != 1.0 ? 1 : 0, owned);
+        const RECT whole{0, 0, image->GetWidth(), image->GetHeight()};
+        CDIBPtr detailed;
+        image = ApplyDetail(detailed, image, whole, settings, r.zoom != 1.0 ? 1 : 0, owned, 1, 0, SIZE{});
         if (!image.IsValid())
             return fail();
         shares.Advance(detailWeight);

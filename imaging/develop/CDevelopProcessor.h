@@ -9,6 +9,9 @@
 #include "imaging/develop/DevelopStageOperations.h"
 #include "imaging/filters/adjust/CLocalContrastEnhancement.h"
 #include "imaging/filters/adjust/CUnsharpMask.h"
+#include "imaging/params/BlurParams.h"
+#include "imaging/params/NoiseParams.h"
+#include "imaging/params/SharpenParams.h"
 
 #include <array>
 #include <cstdint>
@@ -18,6 +21,18 @@
 /// The crop rectangle of the settings on a width x height picture, top-down, right and bottom
 /// exclusive; the edges stop at the picture's.
 RECT DevelopCropRect(SIZE size, const CDevelopParams& params);
+
+/// The steps of the detail stage and their parameter blocks.
+struct DevelopDetailPlan {
+    bool noise = false;
+    CPyramidNLMDenoiseParams noiseParams;
+    bool blur = false;
+    CVariableBlurParams blurParams;
+    bool sharpen = false;
+    /// Detail masks take part, so the sharpener never works in place.
+    bool sharpenWithMasks = false;
+    CUnsharpMaskParams sharpenParams;
+};
 
 /// The six stage caches, in member order.
 enum class DevelopCache : int {
@@ -97,6 +112,14 @@ public:
     {
         return toneCurveTables.empty() ? nullptr : toneCurveTables.data();
     }
+
+    /// The detail stage over an image showing viewRect of the full picture; the source itself when
+    /// nothing is to be done, null when a step fails or is cancelled.
+    CDIBPtr ApplyDetail(CDIBPtr& result, const CDIBPtr& source, const RECT& viewRect, CDevelopParams& params,
+                        int useZoom, int inPlace, int useMasks, int sizeKnown, SIZE fullSize);
+    /// Which detail steps run, with which parameter blocks.
+    DevelopDetailPlan PlanDetail(const CDIBPtr& source, const RECT& viewRect, const CDevelopParams& params,
+                                 int useZoom, int inPlace, int useMasks, int sizeKnown, SIZE fullSize) const;
 
     CDIBPtr ApplyGeometry(CDIBPtr& result, CDIBPtr& source, CDevelopParams& params, int inPlace, int skipVignette,
                           int skipChromaticAberration, int ignoreSourceOrientation, int repairMode, int maskMode);

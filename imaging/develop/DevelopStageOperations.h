@@ -13,6 +13,7 @@
 class CDevelopParams;
 class CDevelopProcessor;
 class CDistortionCorrectionParams;
+class CVariableBlurParams;
 
 /// A corner of a quadrilateral, top-down pixel coordinates.
 struct DevelopCorner {
@@ -112,9 +113,8 @@ public:
     /// and of the image after the geometry stage.
     virtual CDIBPtr RedEye(CDevelopProcessor& processor, const CDIBPtr& image, const CDevelopParams& caller,
                            SIZE referenceSize, SIZE currentSize, int inPlace) = 0;
-    /// Noise reduction and sharpening.
-    virtual CDIBPtr ApplyDetail(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings,
-                                int useZoom, int inPlace) = 0;
+    /// The blur that follows the detail masks' negative sharpness.
+    virtual CDIBPtr VariableBlur(CDevelopProcessor& processor, const CDIBPtr& image, CVariableBlurParams& params) = 0;
 };
 
 /// The stages the program runs with; null until they are installed, and then a chain that needs

@@ -218,7 +218,7 @@ TEST_F(DevelopProcessorTest, LightingUsesTheLightingSourceOnRawData)
 TEST_F(DevelopProcessorTest, EveryFailingStageFailsTheChain)
 {
     for (const char* stage : {"Demosaic", "LensWarp", "CorrectLens", "ApplyCloneHeal", "PrepareLighting", "TuneRaw",
-                              "RedEye", "ApplyDetail"}) {
+                              "RedEye"}) {
         SCOPED_TRACE(stage);
         stages.calls.clear();
         stages.failing = {stage};

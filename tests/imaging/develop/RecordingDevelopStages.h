@@ -9,6 +9,7 @@
 #include "imaging/develop/CDevelopProcessor.h"
 #include "imaging/develop/DevelopStageOperations.h"
 #include "imaging/develop/TuneValues.h"
+#include "imaging/params/BlurParams.h"
 #include "imaging/params/DevelopFilterParams.h"
 
 #include <set>
@@ -107,9 +108,9 @@ public:
         CDevelopParams s = caller;
         return Answer("RedEye", image, s, inPlace);
     }
-    CDIBPtr ApplyDetail(CDevelopProcessor&, const CDIBPtr& image, CDevelopParams& s, int, int inPlace) override
+    CDIBPtr VariableBlur(CDevelopProcessor&, const CDIBPtr& image, CVariableBlurParams& p) override
     {
-        return Answer("ApplyDetail", image, s, inPlace);
+        return Answer("VariableBlur", image, p, p.OverlayEnabled);
     }
 
     CDIBPtr lightingImage;
