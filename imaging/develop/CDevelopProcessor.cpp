@@ -275,6 +275,8 @@ CDIBPtr CDevelopProcessor::Run(CDIBPtr& out, const CDIBPtr& input, CFilterParams
             if (request.final && IsChromaticAberrationActive(settings) && IsLightingActive(settings)) {
                 request.lightingSource = CDIBPtr();
                 RunFullChain(out, working, settings);
+            } else {
+                RunDetailChain(out, working, settings);
             }
             break;
         case 3:
@@ -282,10 +284,15 @@ CDIBPtr CDevelopProcessor::Run(CDIBPtr& out, const CDIBPtr& input, CFilterParams
                                   HasCloneHealStrokes(settings))) {
                 request.lightingSource = CDIBPtr();
                 RunFullChain(out, working, settings);
+            } else {
+                RunGeometryChain(out, working, settings);
             }
             break;
+        case 1:
+            RunTuneChain(out, working, settings);
+            break;
         default:
-            // The tab chains of modes 1 to 4 are not part of this pipeline yet: no image.
+            // The repair tab's chain is not part of this pipeline yet: no image.
             break;
         }
     }

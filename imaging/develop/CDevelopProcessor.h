@@ -95,6 +95,9 @@ public:
     void SetStageOperations(DevelopStageOperations* operations) { stages = operations; }
 
     CDIBPtr RunFullChain(CDIBPtr& output, const CDIBPtr& input, const CDevelopParams& settings);
+    CDIBPtr RunTuneChain(CDIBPtr& output, const CDIBPtr& input, const CDevelopParams& settings);
+    CDIBPtr RunDetailChain(CDIBPtr& output, const CDIBPtr& input, const CDevelopParams& settings);
+    CDIBPtr RunGeometryChain(CDIBPtr& output, const CDIBPtr& input, const CDevelopParams& settings);
     /// The geometry stage. With inPlace the caller's source handle follows every step (and is null
     /// after a failed one); otherwise the result never shares a buffer with the source. repairMode
     /// 1 repairs with a patch cache of the stage's own; 0 does not repair.
@@ -133,6 +136,12 @@ private:
     /// Turns a 16-bit-per-channel image into 8 bits per channel, keeping the flag word; null on
     /// failure.
     static CDIBPtr ConvertTo8Bit(const CDIBPtr& image);
+    /// The tone passes of a tab chain over the rectangle: two for RAW data (with the edge mask
+    /// between them when defringing), one otherwise.
+    CDIBPtr TabTonePasses(const CDIBPtr& image, RECT rect, CDevelopParams& settings, const CDevelopParams& caller,
+                          bool twoRawPasses, int noPostCropVignette, int useFullSize, SIZE fullSize);
+    /// The lighting preparation on a copy of the image.
+    bool PrepareLightingOnCopy(const CDIBPtr& image, CDevelopParams& settings);
 
     DevelopRequest request;
     CDevelopParams lastSettings;

@@ -113,6 +113,13 @@ public:
     /// and of the image after the geometry stage.
     virtual CDIBPtr RedEye(CDevelopProcessor& processor, const CDIBPtr& image, const CDevelopParams& caller,
                            SIZE referenceSize, SIZE currentSize, int inPlace) = 0;
+    /// The visible part of the geometry-transformed full source at view resolution.
+    virtual CDIBPtr RenderDetailView(CDevelopProcessor& processor, CDevelopParams& settings) = 0;
+    /// The post-crop vignette over the image, framed by the crop rectangle when one is given.
+    virtual CDIBPtr PostCropVignette(CDevelopProcessor& processor, const CDIBPtr& image, const RECT* frame,
+                                     CDevelopParams& settings) = 0;
+    /// Turns the masks of the six mask groups by the RAW orientation; false when one cannot be.
+    virtual bool TurnMaskGroups(CDevelopParams& settings, int orientation, int mirrored) = 0;
     /// The blur that follows the detail masks' negative sharpness.
     virtual CDIBPtr VariableBlur(CDevelopProcessor& processor, const CDIBPtr& image, CVariableBlurParams& params) = 0;
 };

@@ -92,6 +92,7 @@ TEST_F(DevelopProcessorTest, FinalTabRendersWithCorrectionsTakeTheFullChain)
         void (*settings)(CDevelopParams&);
         bool fullChain;
     };
+    // Every chain renders here: the tab chains from their caches' sources.
     const Case cases[] = {
         {"detail, final, aberration and lighting", 2, 1,
          [](CDevelopParams& s) {
@@ -129,9 +130,9 @@ TEST_F(DevelopProcessorTest, FinalTabRendersWithCorrectionsTakeTheFullChain)
         request.lightingSource = Image(24, 8, 6);
         CDevelopParams settings(0);
         c.settings(settings);
+        request.viewSource = Image();
         const CDIBPtr out = Render(request, Image(), settings);
-        EXPECT_EQ(out.IsValid() != nullptr, c.fullChain);
-        EXPECT_EQ(!stages.calls.empty(), c.fullChain);
+        // Only the full chain lets go of the lighting source.
         EXPECT_EQ(processor->GetRequest().lightingSource.IsNull(), c.fullChain);
         if (c.fullChain) {
             EXPECT_EQ(processor->GetStatus(), 1);

@@ -108,12 +108,28 @@ public:
         CDevelopParams s = caller;
         return Answer("RedEye", image, s, inPlace);
     }
+    CDIBPtr RenderDetailView(CDevelopProcessor& processor, CDevelopParams& s) override
+    {
+        return Answer("RenderDetailView", processor.GetRequest().viewSource, s, 0);
+    }
+    CDIBPtr PostCropVignette(CDevelopProcessor&, const CDIBPtr& image, const RECT* frame, CDevelopParams& s) override
+    {
+        if (frame)
+            vignetteFrame = *frame;
+        return Answer("PostCropVignette", image, s, frame ? 1 : 0);
+    }
+    bool TurnMaskGroups(CDevelopParams& s, int orientation, int) override
+    {
+        calls.push_back({"TurnMaskGroups", s.progressStart, s.progressEnd, 0, orientation});
+        return !failing.count("TurnMaskGroups");
+    }
     CDIBPtr VariableBlur(CDevelopProcessor&, const CDIBPtr& image, CVariableBlurParams& p) override
     {
         return Answer("VariableBlur", image, p, p.OverlayEnabled);
     }
 
     CDIBPtr lightingImage;
+    RECT vignetteFrame{};
     /// What the last tuning pass was given.
     DevelopTuneValues tuneValues;
     bool hadToneCurves = false, hadExposureTable = false, hadWhiteBalance = false;
