@@ -3,6 +3,7 @@
 
 #include "imaging/develop/CDevelopProcessor.h"
 
+#include "imaging/CDIB.h"
 #include "imaging/develop/DevelopSettingsTests.h"
 #include "imaging/filters/adjust/CPyramidNLMDenoise.h"
 

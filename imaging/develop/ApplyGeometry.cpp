@@ -302,7 +302,8 @@ CDIBPtr CDevelopProcessor::ApplyGeometry(CDIBPtr& result, CDIBPtr& source, CDeve
     }
 
     if (repair && repairMode == 1) {
-        if (!ops || !take(ops->ApplyCloneHeal(*this, working, params, entrySize)))
+        CDIBPtr repaired;
+        if (!take(ApplyCloneHeal(repaired, params, MakeTransientPatchCache(working), entrySize)))
             return fail();
     }
 

@@ -133,6 +133,30 @@ void CDevelopProcessor::ClearCloneHealPatches()
     ++drops.cloneHeal;
 }
 
+bool CDevelopProcessor::GetLightCurveBuffers(const std::uint8_t** first, const std::uint8_t** second) const
+{
+    const bool valid = lightCurveValid;
+    if (first)
+        *first = valid ? lightCurves[0].data() : nullptr;
+    if (second)
+        *second = valid ? lightCurves[1].data() : nullptr;
+    return valid;
+}
+
+bool CDevelopProcessor::GetLocalContrastImages(CDIBPtr& minimum, CDIBPtr& maximum) const
+{
+    minimum = localContrast.GetMinimumMap();
+    maximum = localContrast.GetMaximumMap();
+    return minimum.IsValid() && maximum.IsValid();
+}
+
+void CDevelopProcessor::ResetHistograms()
+{
+    histograms[0] = HistogramSet();
+    histograms[1] = HistogramSet();
+    histogramFigures = {0.0, 0.0};
+}
+
 void CDevelopProcessor::ClearCachedDIB()
 {
     CImageFilter::ClearCachedDIB();
@@ -390,7 +414,8 @@ CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, cons
         if (!cloneHeal || (image->GetFlags() & kFlagCloneHeal))
             return true;
         // Keeps the range of the stage before it.
-        image = ops->ApplyCloneHeal(*this, image, settings, inputSize);
+        CDIBPtr repaired;
+        image = ApplyCloneHeal(repaired, settings, MakeTransientPatchCache(image), inputSize);
         return image.IsValid() != nullptr;
     };
 

@@ -18,6 +18,9 @@
 #include <memory>
 #include <vector>
 
+/// A patch cache for one replay of the strokes onto image (the geometry stage's and the chains' own).
+std::shared_ptr<DevelopCloneHealCache> MakeTransientPatchCache(CDIBPtr image);
+
 /// The crop rectangle of the settings on a width x height picture, top-down, right and bottom
 /// exclusive; the edges stop at the picture's.
 RECT DevelopCropRect(SIZE size, const CDevelopParams& params);
@@ -81,6 +84,13 @@ public:
     const std::shared_ptr<DevelopCloneHealCache>& GetCloneHealCache() const { return cloneHealCache; }
     void SetCloneHealCache(std::shared_ptr<DevelopCloneHealCache> cache) { cloneHealCache = std::move(cache); }
     HistogramSet& GetHistograms(int which) { return histograms[which & 1]; }
+    /// Both light-curve buffers when they hold valid data; null pointers and false otherwise.
+    bool GetLightCurveBuffers(const std::uint8_t** first, const std::uint8_t** second) const;
+    /// The local-contrast member's minimum and maximum images, when it holds both.
+    bool GetLocalContrastImages(CDIBPtr& minimum, CDIBPtr& maximum) const;
+    /// Empties both histogram sets and their two figures.
+    void ResetHistograms();
+    double GetHistogramFigure(int which) const { return histogramFigures[which & 1]; }
 
     /// How often each member cache was dropped since construction: sharpening, local contrast,
     /// clone and heal patches. The develop page's readouts and the tests read them.
@@ -124,6 +134,12 @@ public:
     DevelopDetailPlan PlanDetail(const CDIBPtr& source, const RECT& viewRect, const CDevelopParams& params,
                                  int useZoom, int inPlace, int useMasks, int sizeKnown, SIZE fullSize) const;
 
+    /// Replays the settings' clone and heal strokes onto the patch cache's image, applying only
+    /// those not yet recorded at their position; a stroke that has nothing to do keeps its slot
+    /// marked as not applied, so it is tried again and the strokes after it are not repeated.
+    CDIBPtr ApplyCloneHeal(CDIBPtr& result, CDevelopParams& params, std::shared_ptr<DevelopCloneHealCache> holder,
+                           SIZE size, const CDevelopParams* cropOverride = nullptr);
+
     CDIBPtr ApplyGeometry(CDIBPtr& result, CDIBPtr& source, CDevelopParams& params, int inPlace, int skipVignette,
                           int skipChromaticAberration, int ignoreSourceOrientation, int repairMode, int maskMode);
 
@@ -159,6 +175,7 @@ private:
     CDevelopParams lightCurveSettings;
     CUnsharpMask sharpener;
     std::array<HistogramSet, 2> histograms;
+    std::array<double, 2> histogramFigures{};
     DropCounts drops;
     /// The tone stage's tables and what they were built for.
     std::vector<std::uint16_t> toneCurveTables;

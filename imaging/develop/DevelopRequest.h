@@ -24,6 +24,14 @@ public:
     virtual void Clear() = 0;
     /// Takes new settings and drops the patches they no longer use.
     virtual void Update(const CDevelopParams& settings) = 0;
+    /// The image with the recorded strokes applied.
+    virtual CDIBPtr GetImage() const = 0;
+    virtual void SetImage(CDIBPtr image) = 0;
+    /// The text recorded in slot i; empty past the end.
+    virtual std::u16string GetStroke(std::size_t i) const = 0;
+    /// Records slot i (appending when i is the count), and the slot count.
+    virtual void SetStroke(std::size_t i, std::u16string text) = 0;
+    virtual std::size_t GetStrokeCount() const = 0;
 };
 
 /// One camera curve of a request: count nodes of x and y in 0 .. 1.

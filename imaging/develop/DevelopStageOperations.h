@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 class CDevelopParams;
 class CDevelopProcessor;
@@ -97,9 +98,6 @@ public:
     /// The perspective correction (which also straightens, and crops when asked).
     virtual CDIBPtr CorrectPerspective(CDevelopProcessor& processor, const CDIBPtr& image,
                                        const DevelopPerspectiveBlock& block, CDevelopParams& settings) = 0;
-    /// The clone and heal strokes; sourceSize is the size of the picture the strokes were laid on.
-    virtual CDIBPtr ApplyCloneHeal(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings,
-                                   SIZE sourceSize) = 0;
     /// Builds the local-contrast data on the image; the image is not replaced. False on failure.
     virtual bool PrepareLighting(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings) = 0;
     /// The per-pixel tuning pass over RAW data, writing the block's output; false when cancelled.
@@ -113,6 +111,14 @@ public:
     /// and of the image after the geometry stage.
     virtual CDIBPtr RedEye(CDevelopProcessor& processor, const CDIBPtr& image, const CDevelopParams& caller,
                            SIZE referenceSize, SIZE currentSize, int inPlace) = 0;
+    /// Applies one clone or heal stroke (its text) to the image, with points laid out on a picture
+    /// of layoutSize and carried into the geometry of mapping. 1 applied, 0 nothing to do (the
+    /// stroke lies outside, or its source does), -1 failed.
+    virtual int ApplyRepairStroke(CDevelopProcessor& processor, CDIBPtr& image, const std::u16string& stroke,
+                                  SIZE layoutSize, const CDevelopParams& mapping) = 0;
+    /// A 64-bit image to (exponent 1/1.8) or from (exponent 1.8) the repair working gamma, with
+    /// per-channel factors; null for another format.
+    virtual CDIBPtr RawGamma(const CDIBPtr& image, const double factors[3], double exponent) = 0;
     /// The visible part of the geometry-transformed full source at view resolution.
     virtual CDIBPtr RenderDetailView(CDevelopProcessor& processor, CDevelopParams& settings) = 0;
     /// The post-crop vignette over the image, framed by the crop rectangle when one is given.

@@ -245,7 +245,8 @@ CDIBPtr CDevelopProcessor::RunGeometryChain(CDIBPtr& out, const CDIBPtr& input, 
         if (HasCloneHealStrokes(settings) && r.fullSource.IsValid()) {
             const SIZE reference{HalfUp(r.fullSource->GetWidth() * r.viewScale),
                                  HalfUp(r.fullSource->GetHeight() * r.viewScale)};
-            if (!ops || !(image = ops->ApplyCloneHeal(*this, image, settings, reference)).IsValid())
+            CDIBPtr repaired;
+            if (!(image = ApplyCloneHeal(repaired, settings, MakeTransientPatchCache(image), reference)).IsValid())
                 return out;
         }
         if (IsLightingActive(settings) && (!ops || !ops->PrepareLighting(*this, image, settings)))

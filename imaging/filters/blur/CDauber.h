@@ -4,7 +4,6 @@
 
 #include "imaging/CImageFilter.h"
 #include "imaging/params/ArtisticParams.h"
-#include "platform/gdi/WinGdi.h"
 
 class CDauber : public CImageFilter {
 public:

@@ -204,8 +204,15 @@ TEST_F(DevelopCachesTest, ExposureChangeInvalidatesTheLightCurves)
     CDevelopParams brighter = settings;
     brighter.Exposure.Active = 1;
     brighter.Exposure.Exposure = 1.0;
+    const std::uint8_t* first = nullptr;
+    const std::uint8_t* second = nullptr;
+    EXPECT_TRUE(processor->GetLightCurveBuffers(&first, &second));
+    EXPECT_NE(first, nullptr);
     processor->Run(out, working, brighter);
     EXPECT_FALSE(processor->IsLightCurveValid());
+    EXPECT_FALSE(processor->GetLightCurveBuffers(&first, &second));
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(second, nullptr);
 }
 
 TEST(DevelopSettingsTests, DecideWhetherStagesHaveWork)

@@ -218,7 +218,7 @@ TEST_F(DevelopProcessorTest, LightingUsesTheLightingSourceOnRawData)
 
 TEST_F(DevelopProcessorTest, EveryFailingStageFailsTheChain)
 {
-    for (const char* stage : {"Demosaic", "LensWarp", "CorrectLens", "ApplyCloneHeal", "PrepareLighting", "TuneRaw",
+    for (const char* stage : {"Demosaic", "LensWarp", "CorrectLens", "ApplyRepairStroke", "PrepareLighting", "TuneRaw",
                               "RedEye"}) {
         SCOPED_TRACE(stage);
         stages.calls.clear();
@@ -280,13 +280,10 @@ TEST_F(DevelopProcessorTest, WithoutStagesOnlyNeutralPicturesDevelop)
 
 TEST(DevelopRequestTest, CopiesShareThePatchCacheAndReleaseEmptiesIt)
 {
-    struct Patches : DevelopCloneHealCache {
-        int clears = 0;
-        void Clear() override { ++clears; }
-        void Update(const CDevelopParams&) override {}
-    };
     CDIBFactory::CreateInstance();
-    auto patches = std::make_shared<Patches>();
+    const std::shared_ptr<DevelopCloneHealCache> patches =
+        MakeTransientPatchCache(CDIBFactory::Acquire()->GetDIB(4, 4, 24));
+    patches->SetStroke(0, u"stroke");
     DevelopRequest a;
     a.cloneHealCache = patches;
     a.fullSource = CDIBFactory::Acquire()->GetDIB(4, 4, 24);
@@ -303,5 +300,6 @@ TEST(DevelopRequestTest, CopiesShareThePatchCacheAndReleaseEmptiesIt)
     EXPECT_TRUE(b.fullSource.IsNull());
     EXPECT_TRUE(b.viewSource.IsNull());
     EXPECT_TRUE(b.cloneHealCache == patches);
-    EXPECT_EQ(patches->clears, 1);
+    EXPECT_FALSE(patches->GetImage());
+    EXPECT_EQ(patches->GetStrokeCount(), 0u);
 }

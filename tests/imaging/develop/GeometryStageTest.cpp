@@ -178,7 +178,7 @@ TEST_F(GeometryStageTest, PerspectiveTakesStraightenAndCropIntoOneStep)
         {"crop folded in", false, {"TransformPerspectiveCorners", "RotateCorners", "CorrectPerspective"}, 1},
         {"repair keeps the crop apart",
          true,
-         {"TransformPerspectiveCorners", "RotateCorners", "CorrectPerspective", "ApplyCloneHeal"},
+         {"TransformPerspectiveCorners", "RotateCorners", "CorrectPerspective", "ApplyRepairStroke"},
          0},
     };
     for (const Case& c : cases) {

@@ -86,9 +86,23 @@ public:
         perspective = block;
         return Answer("CorrectPerspective", image, s, block.useCrop);
     }
-    CDIBPtr ApplyCloneHeal(CDevelopProcessor&, const CDIBPtr& image, CDevelopParams& s, SIZE) override
+    int ApplyRepairStroke(CDevelopProcessor&, CDIBPtr& image, const std::u16string& stroke, SIZE,
+                          const CDevelopParams&) override
     {
-        return Answer("ApplyCloneHeal", image, s, 0);
+        calls.push_back({"ApplyRepairStroke", 0, 0, image->GetFlags(), 0, SIZE{image->GetWidth(), image->GetHeight()}});
+        strokesTried.push_back(stroke);
+        if (failing.count("ApplyRepairStroke"))
+            return -1;
+        if (skippedStrokes.count(stroke))
+            return 0;
+        // Marks the first byte so the applications can be counted.
+        ++image->GetScanLine(0)[0];
+        return 1;
+    }
+    CDIBPtr RawGamma(const CDIBPtr& image, const double*, double exponent) override
+    {
+        CDevelopParams s(0);
+        return Answer("RawGamma", image, s, exponent > 1 ? 1 : 0);
     }
     bool PrepareLighting(CDevelopProcessor&, const CDIBPtr& image, CDevelopParams& s) override
     {
@@ -129,6 +143,8 @@ public:
     }
 
     CDIBPtr lightingImage;
+    std::vector<std::u16string> strokesTried;
+    std::set<std::u16string> skippedStrokes;
     RECT vignetteFrame{};
     /// What the last tuning pass was given.
     DevelopTuneValues tuneValues;
