@@ -104,6 +104,10 @@ public:
     /// The stages this processor runs; the installed ones unless set here.
     void SetStageOperations(DevelopStageOperations* operations) { stages = operations; }
 
+    /// One rectangle of the developed full-resolution picture, 8 bits per channel, for the detail
+    /// tab's magnifier; the image before its detail stage stays cached for that rectangle.
+    CDIBPtr RenderDetailPreview(CDIBPtr& output, const RECT& preview, const CDevelopParams& settings);
+
     CDIBPtr RunFullChain(CDIBPtr& output, const CDIBPtr& input, const CDevelopParams& settings);
     CDIBPtr RunTuneChain(CDIBPtr& output, const CDIBPtr& input, const CDevelopParams& settings);
     CDIBPtr RunDetailChain(CDIBPtr& output, const CDIBPtr& input, const CDevelopParams& settings);

@@ -85,6 +85,10 @@ struct DevelopRequest {
 
     /// Drops the three sources and the clone and heal patches (the holder stays).
     void ReleaseSources();
+    /// Widens a window of a width x height source for demosaicing RAW data (by 3 pixels where the
+    /// source allows, then to whole mosaic pattern pairs) and gives the requested window's place in
+    /// the widened one.
+    void GetDemosaicWindow(SIZE imageSize, RECT& window, RECT& inner) const;
 };
 
 /// The develop pipeline's filter: it renders a source with the develop parameter block it is

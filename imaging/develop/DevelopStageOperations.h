@@ -119,6 +119,16 @@ public:
     /// A 64-bit image to (exponent 1/1.8) or from (exponent 1.8) the repair working gamma, with
     /// per-channel factors; null for another format.
     virtual CDIBPtr RawGamma(const CDIBPtr& image, const double factors[3], double exponent) = 0;
+    /// A rectangle of the developed picture mapped back into source pixels (crop, straighten or
+    /// perspective and the quarter turn undone).
+    virtual RECT MapRectToSource(CDevelopProcessor& processor, const RECT& rect, const CDevelopParams& settings,
+                                 SIZE sourceSize) = 0;
+    /// The rectangle grown by every clone and heal stroke that touches it and by its source area.
+    virtual RECT GrowRectByCloneSources(CDevelopProcessor& processor, const RECT& rect,
+                                        const CDevelopParams& settings, SIZE imageSize) = 0;
+    /// Turns a cut-out (needed, in source pixels) into the preview rectangle of the developed picture.
+    virtual CDIBPtr PreviewGeometry(CDevelopProcessor& processor, const CDIBPtr& region, CDevelopParams& settings,
+                                    SIZE fullSize, const RECT& needed, const RECT& preview) = 0;
     /// The visible part of the geometry-transformed full source at view resolution.
     virtual CDIBPtr RenderDetailView(CDevelopProcessor& processor, CDevelopParams& settings) = 0;
     /// The post-crop vignette over the image, framed by the crop rectangle when one is given.

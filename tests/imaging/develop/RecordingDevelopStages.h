@@ -122,6 +122,29 @@ public:
         CDevelopParams s = caller;
         return Answer("RedEye", image, s, inPlace);
     }
+    RECT MapRectToSource(CDevelopProcessor&, const RECT& rect, const CDevelopParams&, SIZE) override
+    {
+        calls.push_back({"MapRectToSource", 0, 0, 0, 0});
+        return rect;
+    }
+    RECT GrowRectByCloneSources(CDevelopProcessor&, const RECT& rect, const CDevelopParams&, SIZE) override
+    {
+        calls.push_back({"GrowRectByCloneSources", 0, 0, 0, 0});
+        return RECT{rect.left - 2, rect.top - 2, rect.right + 2, rect.bottom + 2};
+    }
+    CDIBPtr PreviewGeometry(CDevelopProcessor&, const CDIBPtr& region, CDevelopParams& s, SIZE, const RECT& needed,
+                            const RECT& preview) override
+    {
+        lastNeeded = needed;
+        // Cuts the preview's size out of the region, as the geometry of neutral settings does.
+        CDIBPtr out = CDIBFactory::Acquire()->GetDIB(preview.right - preview.left, preview.bottom - preview.top,
+                                                     region->GetBitCount());
+        if (out.IsValid())
+            out->AddFlags(region->GetFlags());
+        calls.push_back({"PreviewGeometry", s.progressStart, s.progressEnd, region->GetFlags(), 0,
+                         SIZE{region->GetWidth(), region->GetHeight()}});
+        return out;
+    }
     CDIBPtr RenderDetailView(CDevelopProcessor& processor, CDevelopParams& s) override
     {
         return Answer("RenderDetailView", processor.GetRequest().viewSource, s, 0);
@@ -146,6 +169,7 @@ public:
     std::vector<std::u16string> strokesTried;
     std::set<std::u16string> skippedStrokes;
     RECT vignetteFrame{};
+    RECT lastNeeded{};
     /// What the last tuning pass was given.
     DevelopTuneValues tuneValues;
     bool hadToneCurves = false, hadExposureTable = false, hadWhiteBalance = false;
