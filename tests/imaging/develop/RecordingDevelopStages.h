@@ -158,6 +158,8 @@ public:
     bool TurnMaskGroups(CDevelopParams& s, int orientation, int) override
     {
         calls.push_back({"TurnMaskGroups", s.progressStart, s.progressEnd, 0, orientation});
+        // Leaves a trace on the settings it turned.
+        ++s.TuningBrushes.unkeyedLast;
         return !failing.count("TurnMaskGroups");
     }
     CDIBPtr VariableBlur(CDevelopProcessor&, const CDIBPtr& image, CVariableBlurParams& p) override

@@ -175,9 +175,16 @@ TEST_F(TabChainsTest, FinalRawGeometryTurnsTheMasksFirst)
     request.rawSettings.orientation = 90;
     view = Image(32, 20, 64);
     request.viewSource = request.fullSource = view;
-    ASSERT_TRUE(Render(request, CDevelopParams(1), view));
+    CDevelopParams settings(1);
+    const CDevelopParams before = settings;
+    processor->SetRequest(request);
+    CDIBPtr out;
+    ASSERT_TRUE(processor->Run(out, view, settings));
     EXPECT_EQ(Count("TurnMaskGroups"), 1);
     EXPECT_EQ(Count("TuneRaw"), 2);
+    // The masks turned are those of a private copy: a second final render turns the caller's
+    // unturned masks again, not twice-turned ones.
+    EXPECT_EQ(settings.TuningBrushes.unkeyedLast, before.TuningBrushes.unkeyedLast);
 
     processor->ResetCaches();
     stages.failing = {"TurnMaskGroups"};
