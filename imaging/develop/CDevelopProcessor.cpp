@@ -380,6 +380,8 @@ CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, cons
         out = CDIBPtr();
         return out;
     };
+    if (raw && !r.rawSettings.IsUsable())
+        return fail();
     // A stage that has work but no implementation fails the chain rather than skip silently.
     if (!ops && (demosaic || lensWarp || cloneHeal || lighting || tone || redEye ||
                  (!raw && r.wantHistograms) || (geometry && HasBrushMasks(settings))))

@@ -65,7 +65,8 @@ CDIBPtr CDevelopProcessor::TuneRaw(CDIBPtr& result, const CDIBPtr& source, RECT&
 {
     result = CDIBPtr();
     DevelopStageOperations* ops = Stages();
-    if (!ops || !source.IsValid() || source->GetBitCount() != 64)
+    // Camera data without a white level or colour channels cannot be scaled: no image.
+    if (!ops || !source.IsValid() || source->GetBitCount() != 64 || !request.rawSettings.IsUsable())
         return result;
     const int width = useFullSize ? fullWidth : source->GetWidth();
     const int height = useFullSize ? fullHeight : source->GetHeight();

@@ -193,6 +193,20 @@ TEST_F(TuneStageTest, FormatsRegionsAndThePass)
     EXPECT_FALSE(Run(false, Factory().GetDIB(8, 8, 24), settings, RECT{0, 0, 9, 8}));
     EXPECT_FALSE(Run(false, Factory().GetDIB(8, 8, 24), settings, RECT{-1, 0, 4, 4}));
     EXPECT_TRUE(stages.calls.empty());
+    // RAW data that states no white level or no colour channels is not tuned.
+    for (auto spoil : {+[](DevelopRequest& r) { r.rawSettings.whiteLevel = 0; },
+                       +[](DevelopRequest& r) { r.rawSettings.colorCount = 0; }}) {
+        DevelopRequest raw;
+        raw.isRaw = 1;
+        spoil(raw);
+        processor->SetRequest(raw);
+        RECT region{0, 0, 8, 8};
+        CDIBPtr out;
+        CDevelopParams s(1);
+        EXPECT_FALSE(processor->Tune(out, Factory().GetDIB(8, 8, 64), region, s, DevelopTonePass{}));
+        EXPECT_FALSE(processor->Run(out, Factory().GetDIB(8, 8, 64), s));
+    }
+    EXPECT_TRUE(stages.calls.empty());
 
     const CDIBPtr source = Factory().GetDIB(8, 6, 64);
     source->AddFlags(33);
