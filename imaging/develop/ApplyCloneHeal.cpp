@@ -63,7 +63,16 @@ public:
         m_image = CDIBPtr();
         m_strokes.clear();
     }
-    void Update(const CDevelopParams&) override {}
+    // Patches stay only while every recorded stroke is still the settings' stroke at its place.
+    void Update(const CDevelopParams& settings) override
+    {
+        const auto& strokes = settings.CloneHeal.strokes;
+        for (std::size_t i = 0; i < m_strokes.size(); ++i)
+            if (!m_strokes[i].empty() && (i >= strokes.size() || !SameStroke(m_strokes[i], strokes[i]))) {
+                Clear();
+                return;
+            }
+    }
     CDIBPtr GetImage() const override { return m_image; }
     void SetImage(CDIBPtr image) override { m_image = std::move(image); }
     std::u16string GetStroke(std::size_t i) const override { return i < m_strokes.size() ? m_strokes[i] : u""; }

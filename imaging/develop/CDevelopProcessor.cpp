@@ -315,8 +315,10 @@ CDIBPtr CDevelopProcessor::Run(CDIBPtr& out, const CDIBPtr& input, CFilterParams
         case 1:
             RunTuneChain(out, working, settings);
             break;
+        case 4:
+            RunRepairChain(out, working, settings);
+            break;
         default:
-            // The repair tab's chain is not part of this pipeline yet: no image.
             break;
         }
     }

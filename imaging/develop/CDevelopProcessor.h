@@ -112,6 +112,11 @@ public:
     CDIBPtr RunTuneChain(CDIBPtr& output, const CDIBPtr& input, const CDevelopParams& settings);
     CDIBPtr RunDetailChain(CDIBPtr& output, const CDIBPtr& input, const CDevelopParams& settings);
     CDIBPtr RunGeometryChain(CDIBPtr& output, const CDIBPtr& input, const CDevelopParams& settings);
+    CDIBPtr RunRepairChain(CDIBPtr& output, const CDIBPtr& input, const CDevelopParams& settings);
+    /// The repair render's stage: the strokes replayed at view resolution, then lighting and tone;
+    /// source is replaced by the repaired image.
+    CDIBPtr RepairAndTune(CDIBPtr& result, CDIBPtr& source, CDevelopParams& params, const RECT& region,
+                          int passFlagA, int passFlagB);
     /// The geometry stage. With inPlace the caller's source handle follows every step (and is null
     /// after a failed one); otherwise the result never shares a buffer with the source. repairMode
     /// 1 repairs with a patch cache of the stage's own; 0 does not repair.
@@ -159,7 +164,8 @@ private:
     /// The tone passes of a tab chain over the rectangle: two for RAW data (with the edge mask
     /// between them when defringing), one otherwise.
     CDIBPtr TabTonePasses(const CDIBPtr& image, RECT rect, CDevelopParams& settings, const CDevelopParams& caller,
-                          bool twoRawPasses, int noPostCropVignette, int useFullSize, SIZE fullSize);
+                          bool twoRawPasses, int noPostCropVignette, int useFullSize, SIZE fullSize,
+                          int passFlagA = 0, int passFlagB = 0);
     /// The lighting preparation on a copy of the image.
     bool PrepareLightingOnCopy(const CDIBPtr& image, CDevelopParams& settings);
 

@@ -48,6 +48,9 @@ struct DevelopTonePass {
     std::int32_t noPostCropVignette = 0;
     CDIBPtr spareImage;
     CDIBPtr edgeMask;
+    /// Handed to the per-pixel pass as they stand (the repair render's clone offset).
+    std::int32_t passFlagA = 0;
+    std::int32_t passFlagB = 0;
 };
 
 struct DevelopTuneValues;

@@ -59,11 +59,13 @@ bool CDevelopProcessor::PrepareLightingOnCopy(const CDIBPtr& image, CDevelopPara
 
 CDIBPtr CDevelopProcessor::TabTonePasses(const CDIBPtr& image, RECT rect, CDevelopParams& settings,
                                          const CDevelopParams& caller, bool twoRawPasses, int noPostCropVignette,
-                                         int useFullSize, SIZE fullSize)
+                                         int useFullSize, SIZE fullSize, int passFlagA, int passFlagB)
 {
     CDIBPtr toned;
     DevelopTonePass pass;
     pass.noPostCropVignette = noPostCropVignette;
+    pass.passFlagA = passFlagA;
+    pass.passFlagB = passFlagB;
     if (!request.isRaw) {
         pass.finishing = 1;
         pass.noHistogram = request.wantHistograms ? 0 : 1;
@@ -83,6 +85,8 @@ CDIBPtr CDevelopProcessor::TabTonePasses(const CDIBPtr& image, RECT rect, CDevel
     second.noPostCropVignette = noPostCropVignette;
     second.noHistogram = request.wantHistograms ? 0 : 1;
     second.spareImage = image;
+    second.passFlagA = passFlagA;
+    second.passFlagB = passFlagB;
     if (IsDefringeActive(settings)) {
         DevelopStageOperations* ops = Stages();
         if (!ops)
