@@ -343,6 +343,8 @@ CDIBPtr CDevelopProcessor::ConvertTo8Bit(const CDIBPtr& image)
 CDIBPtr CDevelopProcessor::RunFullChain(CDIBPtr& out, const CDIBPtr& input, const CDevelopParams& caller)
 {
     out = CDIBPtr();
+    if (!input.IsValid())
+        return out;
     CDevelopParams settings = caller;
     const DevelopRequest& r = request;
 

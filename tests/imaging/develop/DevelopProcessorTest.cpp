@@ -84,6 +84,25 @@ TEST_F(DevelopProcessorTest, NoImageForNullInputOrAnUnknownMode)
     EXPECT_TRUE(stages.calls.empty());
 }
 
+TEST_F(DevelopProcessorTest, RequestsWithoutTheirSourcesGiveNoImage)
+{
+    CDevelopParams settings(1);
+    MakeChromaticAberration(settings);
+    MakeLighting(settings);
+    settings.Crop.Active = 1;
+    settings.Crop.Left = 0.2;
+    // The geometry render develops its own input; the others need the sources named here.
+    for (int mode : {0, 1, 2, 4}) {
+        SCOPED_TRACE(mode);
+        DevelopRequest request;
+        request.mode = mode;
+        request.final = 1;
+        request.isRaw = 1;
+        EXPECT_FALSE(Render(request, mode == 0 ? CDIBPtr() : Image(64), settings));
+        EXPECT_EQ(processor->GetStatus(), 3);
+    }
+}
+
 TEST_F(DevelopProcessorTest, FinalTabRendersWithCorrectionsTakeTheFullChain)
 {
     struct Case {
