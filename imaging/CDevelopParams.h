@@ -300,6 +300,13 @@ public:
         std::int32_t Active = 0, Version = 7;
         std::vector<std::u16string> strokes;
         CDIBPtr mask;
+        /// The stroke being painted (not in the text): its mask over the whole image, its
+        /// destination rectangle in view-source pixels, and its clone source and destination points
+        /// in mask pixels. No mask while no stroke is painted.
+        CDIBPtr strokeMask;
+        RECT strokeRect{};
+        POINT strokeSourcePoint{};
+        POINT strokeTargetPoint{};
         std::array<std::int32_t, 4> unkeyedInts{};
         std::array<std::int64_t, 2> unkeyedWide{};
     } CloneHeal;

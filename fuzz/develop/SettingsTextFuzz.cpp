@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DevelopRequest request;
     DevelopCurveGroup curves;
     if (ReadCurveControlText(text, &request, &curves)) {
-        for (const DevelopRequestCurve& curve : request.toneCurves)
+        for (const DevelopRequestCurve& curve : request.cameraCurves)
             if (curve.count < 2 || curve.count > 256)
                 std::abort();
     }

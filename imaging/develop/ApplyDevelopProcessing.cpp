@@ -3,6 +3,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/DevelopSettingsText.h"
+#include "imaging/develop/CDevelopProcessor.h"
 #include "imaging/develop/LegacyDevelopText.h"
 #include "platform/base/DebugOutput.h"
 
@@ -63,25 +64,25 @@ CDIBPtr ApplyDevelopProcessing(CDIBPtr source, const DevelopRenderArguments& a)
     DevelopRequest request;
     request.mode = 0;
     request.zoom = a.scale;
-    request.outputOption = a.outputOption;
+    request.convertTo8Bit = a.outputOption ? 1 : 0;
     request.isRaw = a.isRaw;
     if (a.isRaw) {
         if (a.whiteBalance)
             for (std::size_t i = 0; i < 4; ++i)
-                request.whiteBalance[i] = a.whiteBalance[i];
-        request.rawInfo = a.rawInfo;
-        request.rawInfoSet = 1;
-        request.rawParamsSet = 1;
+                request.channelMultipliers[i] = a.whiteBalance[i];
+        request.rawSettings = a.rawSettings;
+        request.demosaicInput = a.rawSettings.mosaic;
         if (a.curveText)
             ReadCurveControlText(a.curveText, &request, nullptr);
         if (!params.ColorProfile.Active) {
             params.ColorProfile.Active = 1;
-            params.ColorProfile.ProfileName = request.rawInfo.renderParams.colorProfileName;
+            params.ColorProfile.ProfileName = request.rawSettings.renderParams.GetProfileName();
         }
     }
 
     const DevelopProcessorMaker maker = GetDevelopProcessorMaker();
-    std::unique_ptr<CDevelopProcessor> processor = maker ? maker() : nullptr;
+    std::unique_ptr<CDevelopProcessorBase> processor =
+        maker ? maker() : std::unique_ptr<CDevelopProcessorBase>(new CDevelopProcessor);
     CDIBPtr result;
     if (processor) {
         processor->SetRequest(request);

@@ -24,18 +24,17 @@ using DevelopBrushMasks = std::map<std::pair<int, int>, std::array<CDIBPtr, 7>>;
 struct DevelopRenderArguments {
     int isRaw = 0;
     const float* whiteBalance = nullptr; ///< four multipliers, RAW only
-    RAWRenderInfo rawInfo;               ///< RAW only
+    RAWRenderSettings rawSettings;       ///< RAW only
     const char16_t* curveText = nullptr; ///< curve-control text, RAW only
     const char16_t* settingsText = nullptr;
     double scale = 1.0;
     ImagingProgress progress = nullptr;
     void* progressData = nullptr;
     int threadOption = 1;
-    int outputOption = 0;
+    int outputOption = 0; ///< non-zero: 8 bits per channel
     DevelopBrushMasks brushMasks;
     int maskState = 0;
 };
 
-/// The developed picture, empty on failure (and while no develop pipeline is installed); callers
-/// keep the undeveloped picture then. A malformed settings text renders with the defaults.
+/// The developed picture, empty on failure; callers keep the undeveloped picture then. A malformed settings text renders with the defaults.
 CDIBPtr ApplyDevelopProcessing(CDIBPtr source, const DevelopRenderArguments& arguments);

@@ -359,7 +359,7 @@ int ConvertLegacyDevelopSettings(CEITCCXMLParser& doc, CDevelopParams& p, Develo
 int ReadCurveControlText(std::u16string_view text, DevelopRequest* request, DevelopCurveGroup* curves)
 {
     if (request)
-        request->curvesValid = 0;
+        request->useCameraCurves = 0;
     if (curves) {
         curves->Active = 0;
         curves->Version = 7;
@@ -376,16 +376,16 @@ int ReadCurveControlText(std::u16string_view text, DevelopRequest* request, Deve
     for (int i = 0; i < 4; ++i)
         counts[i] = IntOr(doc, std::u16string(u"Num") + kChannels[i].name + u"NodesEx", 0);
     if (request) {
-        for (DevelopRequestCurve& curve : request->toneCurves)
+        for (DevelopRequestCurve& curve : request->cameraCurves)
             curve.count = 0;
         for (int i = 0; i < 4; ++i) {
-            DevelopRequestCurve& curve = request->toneCurves[static_cast<std::size_t>(i)];
+            DevelopRequestCurve& curve = request->cameraCurves[static_cast<std::size_t>(i)];
             if (counts[i] < 2 || counts[i] > kMaxNodes)
                 return 0;
             ReadPixelNodes(doc, kChannels[i].name, u"NodesExX", u"NodesExY", counts[i], width, height, curve.count,
                            curve.x, curve.y);
         }
-        request->curvesValid = 1;
+        request->useCameraCurves = 1;
     }
     if (curves) {
         for (int i = 0; i < 4; ++i) {

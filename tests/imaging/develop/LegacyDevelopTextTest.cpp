@@ -268,12 +268,12 @@ TEST(CurveControlText, NodesInControlPixels)
         DevelopCurveGroup curves;
         curves.Active = 1;
         EXPECT_EQ(ReadCurveControlText(c.text, &request, &curves), c.result);
-        EXPECT_EQ(request.curvesValid, c.result);
+        EXPECT_EQ(request.useCameraCurves, c.result);
         EXPECT_EQ(curves.Active, 0);
         if (c.result) {
-            EXPECT_DOUBLE_EQ(request.toneCurves[0].x[1], 1.0);
-            EXPECT_DOUBLE_EQ(request.toneCurves[0].y[1], 1.0);
-            EXPECT_DOUBLE_EQ(request.toneCurves[0].y[0], 0.0);
+            EXPECT_DOUBLE_EQ(request.cameraCurves[0].x[1], 1.0);
+            EXPECT_DOUBLE_EQ(request.cameraCurves[0].y[1], 1.0);
+            EXPECT_DOUBLE_EQ(request.cameraCurves[0].y[0], 0.0);
             EXPECT_EQ(curves.RGB.BlackPoint, 0);
             EXPECT_EQ(curves.RGB.WhitePoint, 255);
         }
@@ -292,7 +292,7 @@ struct Recorded {
 Recorded g_recorded;
 int g_maskRenders = 0;
 
-class CRecordingProcessor : public CDevelopProcessor {
+class CRecordingProcessor : public CDevelopProcessorBase {
 public:
     void SetRequest(const DevelopRequest& request) override { g_recorded.request = request; }
     CDIBPtr Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params) override
@@ -320,7 +320,7 @@ protected:
         ClearRawDefaultsCache();
         g_recorded = Recorded{};
         g_maskRenders = 0;
-        SetDevelopProcessorMaker([] { return std::unique_ptr<CDevelopProcessor>(new CRecordingProcessor); });
+        SetDevelopProcessorMaker([] { return std::unique_ptr<CDevelopProcessorBase>(new CRecordingProcessor); });
     }
     void TearDown() override
     {
@@ -352,7 +352,7 @@ TEST_F(DevelopCall, FillsTheRequestFromItsArguments)
     const Case cases[] = {
         {"RAW, empty text: defaults with RAW defaults", 1, u"", 75, 1, 2.0, u"Camera.icc"},
         {"RAW keeps its working space", 1, prophoto, 75, 1, 2.0, u"ProPhoto.icm"},
-        {"not RAW ignores balance and curves", 0, u"", 0, 0, 1.0, u""},
+        {"not RAW ignores balance and curves", 0, u"", 0, 0, 0.0, u""},
         {"malformed text renders the defaults", 1, u"<broken", 75, 1, 2.0, u"Camera.icc"},
     };
     for (const Case& c : cases) {
@@ -361,7 +361,7 @@ TEST_F(DevelopCall, FillsTheRequestFromItsArguments)
         DevelopRenderArguments a;
         a.isRaw = c.isRaw;
         a.whiteBalance = balance;
-        a.rawInfo.renderParams.colorProfileName = u"Camera.icc";
+        a.rawSettings.renderParams.SetProfileName(u"Camera.icc");
         a.curveText = curve.c_str();
         a.settingsText = c.settings.c_str();
         a.scale = 0.5;
@@ -370,10 +370,10 @@ TEST_F(DevelopCall, FillsTheRequestFromItsArguments)
         EXPECT_TRUE(ApplyDevelopProcessing(source, a) == source);
         EXPECT_EQ(g_recorded.runs, 1);
         EXPECT_EQ(g_recorded.params.Sharpening.Amount, c.sharpening);
-        EXPECT_EQ(g_recorded.request.curvesValid, c.curvesValid);
-        EXPECT_EQ(g_recorded.request.whiteBalance[0], c.balance0);
+        EXPECT_EQ(g_recorded.request.useCameraCurves, c.curvesValid);
+        EXPECT_EQ(g_recorded.request.channelMultipliers[0], c.balance0);
         EXPECT_EQ(g_recorded.request.zoom, 0.5);
-        EXPECT_EQ(g_recorded.request.outputOption, 3);
+        EXPECT_EQ(g_recorded.request.convertTo8Bit, 1);
         EXPECT_EQ(g_recorded.request.isRaw, c.isRaw);
         EXPECT_EQ(g_recorded.params.ColorProfile.ProfileName, c.profile);
     }
@@ -398,7 +398,8 @@ TEST_F(DevelopCall, MasksAreHandedInOrRenderedOnce)
     EXPECT_FALSE(g_recorded.params.DetailGradients.entries[1].mask);
     EXPECT_FALSE(g_recorded.params.TuningBrushes.entries[2].mask);
 
-    // Without a pipeline there is no developed picture.
+    // Without a maker the pipeline's own processor runs: a neutral picture comes back as it is.
     SetDevelopProcessorMaker(nullptr);
-    EXPECT_FALSE(ApplyDevelopProcessing(Source(), a));
+    const CDIBPtr source = Source();
+    EXPECT_TRUE(ApplyDevelopProcessing(source, a) == source);
 }

@@ -1,0 +1,174 @@
+#include "imaging/develop/TuneValues.h"
+
+#include "imaging/CDevelopParams.h"
+#include "imaging/Levels.h"
+#include "imaging/develop/DevelopRequest.h"
+#include "imaging/develop/DevelopSettingsTests.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+const AdjustmentLayers CDevelopParams::*const kTuneGroups[] = {
+    &CDevelopParams::TuningBrushes, &CDevelopParams::TuningGradients, &CDevelopParams::TuningRadialGradients};
+
+bool AnyGroupUses(const CDevelopParams& s, int kind)
+{
+    return std::any_of(std::begin(kTuneGroups), std::end(kTuneGroups),
+                       [&](auto group) { return (s.*group).HasEffectOfKind(kind); });
+}
+
+bool AnyClarityItem(const CDevelopParams& s)
+{
+    for (auto group : kTuneGroups)
+        for (const AdjustmentLayer& item : (s.*group).entries)
+            if (item.Clarity != 0)
+                return true;
+    return false;
+}
+
+bool ContrastBrushInActiveGroup(const CDevelopParams& s)
+{
+    return std::any_of(std::begin(kTuneGroups), std::end(kTuneGroups), [&](auto group) {
+        const AdjustmentLayers& g = s.*group;
+        return g.Active && g.HasEffectOfKind(3);
+    });
+}
+
+// The brush flags and the values both chains share.
+void CommonValues(DevelopTuneValues& v, const CDevelopParams& s)
+{
+    v.brushExposure = AnyGroupUses(s, 1);
+    v.brushFillLight = AnyGroupUses(s, 2);
+    v.brushContrast = AnyGroupUses(s, 3);
+    v.brushSaturation = AnyGroupUses(s, 4);
+    const auto& e = s.Exposure;
+    if (e.Active)
+        v.exposureGain = v.brushExposure ? e.Exposure : std::pow(2.0, e.Exposure);
+    else
+        v.exposureGain = v.brushExposure ? 0.0 : 1.0;
+    v.highlightRecovery = e.Active ? e.HighlightRecovery : 0.0;
+    v.vibrance = e.Active ? e.Vibrance : 0;
+    v.vibranceFlag = v.vibrance != 0;
+    v.colorFlag = NeedsColorStage(s) || v.brushSaturation;
+    v.crossProcess = IsCrossProcessActive(s);
+}
+
+} // namespace
+
+DevelopTuneValues ComputeRawTuneValues(const CDevelopParams& s, const DevelopRequest& r, int finishing,
+                                       int noPostCropVignette, bool edgeMask)
+{
+    DevelopTuneValues v;
+    v.levels = 65536;
+    v.maximum = 65535;
+    CommonValues(v, s);
+    const auto& e = s.Exposure;
+    v.baselineGain = s.BrightnessContrastCurves.UseLegacyCameraCurve
+                         ? 1.0
+                         : std::pow(2.0, r.rawSettings.renderParams.GetBaselineExposure());
+    if (!v.brushExposure)
+        v.exposureGain *= v.baselineGain;
+    if (e.Active) {
+        v.fillLight = v.brushFillLight ? e.FillLight : e.FillLight * e.FillLight;
+        // Whole numbers only: 49 gives 0, 50 gives 1.
+        v.contrast = v.brushContrast ? e.Contrast : std::trunc(e.Contrast * (e.Contrast > 0 ? 0.02 : 0.01));
+    }
+    v.saturation = e.Active ? e.Saturation : 0;
+    v.colorRaw = r.rawSettings.colorCount > 1;
+    v.tuneOption = r.tuneOption && v.colorRaw;
+    v.lighting = IsLightingActive(s) && (finishing || s.Lighting.legacyResponse);
+    v.clarity = finishing && (IsClarityActive(s) || AnyClarityItem(s));
+    v.softFocus = finishing && IsSoftFocusActive(s);
+    v.postCropVignette = finishing && !noPostCropVignette && IsPostCropVignetteActive(s);
+    v.neighbourhood = v.clarity || v.softFocus || v.postCropVignette;
+    v.contrastFlag = (e.Active && e.Contrast != 0) || ContrastBrushInActiveGroup(s);
+    const auto& ca = s.ChromaticAberration;
+    v.defringe = ca.nDefringeStrength >= 1 && edgeMask;
+    if (v.defringe) {
+        v.defringeStrength = ca.nDefringeStrength * 0.1 * (1 + (ca.nDefringeRadius * r.zoom - 1) * 0.1);
+        v.defringeColor = (ca.nDefringeColor - 50) * 0.005 + 0.8;
+    }
+    return v;
+}
+
+DevelopTuneValues ComputeRenderedTuneValues(const CDevelopParams& s, const DevelopRequest& r, bool sixteenBit,
+                                            bool grey, int noPostCropVignette)
+{
+    DevelopTuneValues v;
+    v.levels = sixteenBit ? 65536 : 256;
+    v.maximum = v.levels - 1;
+    CommonValues(v, s);
+    const auto& e = s.Exposure;
+    if (e.Active) {
+        const bool brushTone = v.brushFillLight || v.brushContrast;
+        v.fillLight = brushTone ? e.FillLight : e.FillLight * e.FillLight;
+        v.contrast = brushTone ? e.Contrast : e.Contrast * (e.Contrast > 0 ? 0.02 : 0.01);
+        v.blackLevel = e.unkeyedFirst / 255.0;
+        v.whiteLevel = e.unkeyedSecond / 255.0;
+        v.saturation = e.Saturation + static_cast<int>(std::round(20 * e.HighlightRecovery));
+    }
+    v.tuneOption = r.tuneOption && !grey;
+    const auto& wb = s.WhiteBalance;
+    v.whiteBalanceFlag = wb.Active && !wb.AsShot && !(wb.Temperature == 4990 && wb.Tint == 0);
+    v.postCropVignette = !noPostCropVignette && IsPostCropVignetteActive(s);
+    v.clarity = IsClarityActive(s) || AnyClarityItem(s);
+    v.softFocus = IsSoftFocusActive(s);
+    v.neighbourhood = v.clarity || v.softFocus || v.postCropVignette;
+    v.lighting = IsLightingActive(s);
+    return v;
+}
+
+std::vector<int> BuildWhiteBalanceWeights(const DevelopTuneValues& v)
+{
+    std::vector<int> weights(static_cast<std::size_t>(v.levels));
+    for (int i = 0; i < v.levels; ++i)
+        weights[static_cast<std::size_t>(i)] =
+            static_cast<int>(std::round((1.0 - std::pow(static_cast<double>(i) / v.maximum, 8)) * 16384));
+    return weights;
+}
+
+std::vector<int> BuildRenderedExposureTable(const DevelopTuneValues& v, const std::uint8_t* palette)
+{
+    constexpr double a = 1.0, b = 0.01;
+    const double s = 1.0 / (std::log(b) - std::log(a));
+    std::vector<int> table(static_cast<std::size_t>(v.levels));
+    for (int i = 0; i < v.levels; ++i) {
+        const double level = palette ? palette[4 * i + 1] : i;
+        double h = level / v.maximum;
+        if (v.highlightRecovery > 0)
+            h += (std::log(a + (b - a) * h) * s - h) * v.highlightRecovery * 0.3;
+        if (v.exposureGain != 1.0)
+            h = ExposureCurve(h, v.exposureGain);
+        // Gains and recoveries far outside the sliders still give a level of the table.
+        double out = h * v.maximum + 0.5;
+        out = out >= 0 ? std::min(out, static_cast<double>(v.maximum)) : 0.0;
+        table[static_cast<std::size_t>(i)] = static_cast<int>(out);
+    }
+    return table;
+}
+
+std::vector<int> BuildRenderedToneTable(const DevelopTuneValues& v)
+{
+    const double half = v.maximum * 0.5;
+    const double f = v.fillLight;
+    const double shape = f > 0 ? 20 * f + 1 : (f == 0 ? 1.0 : f + 0.000001 + 1);
+    const double t = 1.0 / (std::log(shape) - std::log(1.0));
+    std::vector<int> table(static_cast<std::size_t>(v.levels));
+    for (int i = 0; i < v.levels; ++i) {
+        double o = static_cast<double>(i) / v.maximum;
+        if (v.whiteLevel != v.blackLevel)
+            o = (o - v.blackLevel) / (v.whiteLevel - v.blackLevel);
+        if (v.contrast != 0)
+            o = std::clamp(o + ((std::sin((i - half) * std::numbers::pi / v.maximum) + 1) * 0.5 - o) * v.contrast,
+                           0.0, 1.0);
+        if (f != 0)
+            o = (std::log((shape - 1) * o + 1) - std::log(1.0)) * t;
+        double out = o * v.maximum + 0.5;
+        out = out >= 0 ? std::min(out, static_cast<double>(v.maximum)) : 0.0;
+        table[static_cast<std::size_t>(i)] = static_cast<int>(out);
+    }
+    return table;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// What the tuning stage derives from the develop settings before its per-pixel pass: the global
+// tone values and switches, and the one-dimensional tables of rendered images.
+
+#include <cstdint>
+#include <vector>
+
+class CDevelopParams;
+struct DevelopRequest;
+
+struct DevelopTuneValues {
+    int levels = 256;
+    int maximum = 255;
+    /// Whether some tuning group's brushes use exposure, fill light, contrast and saturation.
+    bool brushExposure = false, brushFillLight = false, brushContrast = false, brushSaturation = false;
+    double exposureGain = 1.0;
+    double baselineGain = 1.0;
+    double fillLight = 0.0;
+    double contrast = 0.0;
+    double highlightRecovery = 0.0;
+    double blackLevel = 0.0, whiteLevel = 1.0;
+    int saturation = 0;
+    int vibrance = 0;
+    bool colorRaw = true;
+    bool tuneOption = false;
+    bool colorFlag = false;
+    bool vibranceFlag = false;
+    bool contrastFlag = false;
+    bool whiteBalanceFlag = false;
+    bool clarity = false, softFocus = false, postCropVignette = false, neighbourhood = false;
+    bool crossProcess = false;
+    bool lighting = false;
+    bool defringe = false;
+    double defringeStrength = 0.0, defringeColor = 0.0;
+};
+
+/// The values of the RAW chain, for 16-bit camera data.
+DevelopTuneValues ComputeRawTuneValues(const CDevelopParams& s, const DevelopRequest& r, int finishing,
+                                       int noPostCropVignette, bool edgeMask);
+/// The values of rendered images of 8 or 16 bits per channel (grey or colour).
+DevelopTuneValues ComputeRenderedTuneValues(const CDevelopParams& s, const DevelopRequest& r, bool sixteenBit,
+                                            bool grey, int noPostCropVignette);
+
+/// The white-balance weight of each level, fading the shift out towards white (16384 = full).
+std::vector<int> BuildWhiteBalanceWeights(const DevelopTuneValues& v);
+/// The exposure and highlight-recovery table of rendered images; palette (of levels entries, as
+/// blue, green, red, reserved) gives 8-bit paletted data its levels through the green component.
+std::vector<int> BuildRenderedExposureTable(const DevelopTuneValues& v, const std::uint8_t* palette = nullptr);
+/// The levels, contrast and fill-light table of rendered images.
+std::vector<int> BuildRenderedToneTable(const DevelopTuneValues& v);
