@@ -1,7 +1,7 @@
 // The demosaic filter on the processor: its passes against the plain reference, refusals, cancels and
 // progress; the two-strip path's split, band and row repeat; and the device path against the processor.
 
-#include "DemosaicReference.h"
+#include "MosaicTestSupport.h"
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -19,11 +19,7 @@
 namespace {
 
 namespace ref = orquil::test::demosaic_reference;
-
-constexpr std::uint32_t kRGGB = 0x94949494u;
-constexpr std::uint32_t kBGGR = 0x16161616u;
-constexpr std::uint32_t kGRBG = 0x61616161u;
-constexpr std::uint32_t kGBRG = 0x49494949u;
+using namespace orquil::test::demosaic_reference;
 
 class DemosaicTest : public ::testing::Test {
 protected:
@@ -34,55 +30,6 @@ protected:
         SetFilterProcessorCountForTest(0);
     }
 };
-
-/// A mosaic of random site values in lo .. hi, each in the channel of its colour index.
-ref::Mosaic RandomMosaic(int width, int height, std::uint32_t pattern, unsigned seed, int lo = 0, int hi = 65535)
-{
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> value(lo, hi);
-    ref::Mosaic m{width, height, std::vector<std::array<int, 4>>(static_cast<std::size_t>(width) * height)};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            m.At(y, x)[static_cast<std::size_t>(ref::Colour(pattern, y, x))] = value(random);
-    return m;
-}
-
-/// The mosaic of a picture of one colour (red, green, blue; index 3 takes green).
-ref::Mosaic FlatMosaic(int width, int height, std::uint32_t pattern, std::array<int, 3> colour)
-{
-    ref::Mosaic m{width, height, std::vector<std::array<int, 4>>(static_cast<std::size_t>(width) * height)};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const int k = ref::Colour(pattern, y, x);
-            m.At(y, x)[static_cast<std::size_t>(k)] = colour[static_cast<std::size_t>(k == 3 ? 1 : k)];
-        }
-    return m;
-}
-
-CDIBPtr ToDIB(ref::Mosaic& m)
-{
-    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(m.width, m.height, 64);
-    for (int y = 0; y < m.height; ++y) {
-        auto* row = reinterpret_cast<std::uint16_t*>(dib->GetScanLine(y));
-        for (int x = 0; x < m.width; ++x)
-            for (int c = 0; c < 4; ++c)
-                row[4 * x + c] = static_cast<std::uint16_t>(m.At(y, x)[static_cast<std::size_t>(c)]);
-    }
-    return dib;
-}
-
-ref::Mosaic FromDIB(const CDIBPtr& dib)
-{
-    ref::Mosaic m{dib->GetWidth(), dib->GetHeight(),
-                  std::vector<std::array<int, 4>>(static_cast<std::size_t>(dib->GetWidth()) * dib->GetHeight())};
-    for (int y = 0; y < m.height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint16_t*>(dib->GetScanLine(y));
-        for (int x = 0; x < m.width; ++x)
-            for (int c = 0; c < 4; ++c)
-                m.At(y, x)[static_cast<std::size_t>(c)] = row[4 * x + c];
-    }
-    return m;
-}
 
 CDemosaikParams Block(const ref::Settings& s, int height)
 {
@@ -96,19 +43,6 @@ CDemosaikParams Block(const ref::Settings& s, int height)
     p.firstRow = 0;
     p.endRow = height;
     return p;
-}
-
-/// The first differing pixel's place and values, or an empty text.
-std::string FirstDifference(ref::Mosaic& a, ref::Mosaic& b, int channels = 4)
-{
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            for (int c = 0; c < channels; ++c)
-                if (a.At(y, x)[static_cast<std::size_t>(c)] != b.At(y, x)[static_cast<std::size_t>(c)])
-                    return "row " + std::to_string(y) + " column " + std::to_string(x) + " channel " +
-                           std::to_string(c) + ": " + std::to_string(a.At(y, x)[static_cast<std::size_t>(c)]) +
-                           " vs " + std::to_string(b.At(y, x)[static_cast<std::size_t>(c)]);
-    return {};
 }
 
 CDIBPtr RunFilter(CDemosaik& filter, const CDIBPtr& dib, CDemosaikParams& block)
