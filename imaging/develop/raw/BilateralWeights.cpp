@@ -98,13 +98,14 @@ void BilateralWeights::SetGaussian2D(int bits, double base, double rangeSigma, d
             auto& row = m_combined[static_cast<std::size_t>(dy * (m_count + 1) + dx)];
             for (int d = -m_largest; d <= m_largest; ++d) {
                 const double t = d / n;
-                row[static_cast<std::size_t>(d + m_largest)] = FixedPoint(std::pow(base, -(t * t / (sg * sg)) - distance), bits);
+                row[static_cast<std::size_t>(d + m_largest)] =
+                    FixedPoint(std::pow(base, -(t * t / (sg * sg)) - distance), bits);
             }
         }
 }
 
-int BilateralFilterPixel8(const BilateralWeights& weights, const BYTE* const* rows, int x, int y, int width,
-                          int height, int r, const int* mask)
+int BilateralFilterPixel8(const BilateralWeights& weights, const BYTE* const* rows, int x, int y, int width, int height,
+                          int r, const int* mask)
 {
     return FilterPixel<BYTE, std::uint32_t>(weights, rows, x, y, width, height, r, mask);
 }
@@ -129,7 +130,8 @@ bool GlowingEdgesPixels(CImageFilter& filter, const BITMAPINFOHEADER* outputHead
     if (!edges.IsValid() || edges->GetBitCount() != 24)
         return false;
     const int width = std::min({sourceHeader->biWidth, outputHeader->biWidth, edges->GetWidth()});
-    const int height = std::min({std::abs(sourceHeader->biHeight), std::abs(outputHeader->biHeight), edges->GetHeight()});
+    const int height =
+        std::min({std::abs(sourceHeader->biHeight), std::abs(outputHeader->biHeight), edges->GetHeight()});
     const std::size_t sourceStride = RowStride(*sourceHeader);
     const std::size_t outputStride = RowStride(*outputHeader);
     const int outputStep = outputHeader->biBitCount / 8;

@@ -3,8 +3,8 @@
 // and distance weights together) and the pixel routines that read them; and the pixel routine of the
 // glowing-edges effect. The callers choose the parameters, masks and threads.
 
-#include "platform/base/WinTypes.h"
 #include "imaging/CDIBPtr.h"
+#include "platform/base/WinTypes.h"
 #include "platform/gdi/WinGdi.h"
 
 #include <cstdint>
@@ -47,8 +47,8 @@ private:
 /// y in an array that holds the rows y - r .. y + r; mask has (2r + 1)^2 entries, row by row, 0
 /// leaving a position out. The window is clipped at the plane's edges; combined weights reach only
 /// offsets up to the table's count. With no weight the centre sample comes back.
-int BilateralFilterPixel8(const BilateralWeights& weights, const BYTE* const* rows, int x, int y, int width,
-                          int height, int r, const int* mask);
+int BilateralFilterPixel8(const BilateralWeights& weights, const BYTE* const* rows, int x, int y, int width, int height,
+                          int r, const int* mask);
 int BilateralFilterPixel16(const BilateralWeights& weights, const WORD* const* rows, int x, int y, int width,
                            int height, int r, const int* mask);
 

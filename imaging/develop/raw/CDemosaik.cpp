@@ -5,7 +5,10 @@
 
 #include <new>
 
-CDemosaik::CDemosaik() { m_acceptedFormats = {PF_RGB64}; }
+CDemosaik::CDemosaik()
+{
+    m_acceptedFormats = {PF_RGB64};
+}
 
 CDemosaik::~CDemosaik()
 {

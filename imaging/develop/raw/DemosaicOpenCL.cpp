@@ -17,9 +17,12 @@
 
 namespace {
 
-constexpr const char* kKernelNames[] = {"InterpolateGreen", "InterpolateInterpolateRedAtBlueBlueAtRed",
-                                        "InterpolateRedAndBlueAtGreen", "EnhanceGreen",
-                                        "Median", "ColorBalance",
+constexpr const char* kKernelNames[] = {"InterpolateGreen",
+                                        "InterpolateInterpolateRedAtBlueBlueAtRed",
+                                        "InterpolateRedAndBlueAtGreen",
+                                        "EnhanceGreen",
+                                        "Median",
+                                        "ColorBalance",
                                         "InterpolateBorder"};
 
 /// Columns each work item of the median kernel's one group can hold (MEDIAN_COLUMNS_PER_ITEM there).
@@ -111,8 +114,8 @@ bool CDemosaik::MedianKernelCovers(const OpenCLContextRef& context, int width) c
     cl_kernel median = m_kernels[kMedian];
     std::size_t groupSize = 0;
     if (!median || context->GetDevices().empty() || !cl.clGetKernelWorkGroupInfo ||
-        cl.clGetKernelWorkGroupInfo(median, context->GetDevices().front(), CL_KERNEL_WORK_GROUP_SIZE,
-                                    sizeof groupSize, &groupSize, nullptr) != CL_SUCCESS)
+        cl.clGetKernelWorkGroupInfo(median, context->GetDevices().front(), CL_KERNEL_WORK_GROUP_SIZE, sizeof groupSize,
+                                    &groupSize, nullptr) != CL_SUCCESS)
         return false;
     return static_cast<std::size_t>(std::max(0, width - 10)) <= groupSize * kMedianColumnsPerItem;
 }
@@ -143,10 +146,10 @@ CDIBPtr CDemosaik::RunOpenCL(CDIBPtr& output, const CDIBPtr& input, CFilterParam
     const auto* block = dynamic_cast<const CDemosaikParams*>(&params);
     // What Run refuses is refused there, and the kernels do only the full sequence with the
     // 3 median: anything else is the processor's to answer.
-    if (!block || !input.IsValid() || input->GetBitCount() != 64 || !IsSupportedMosaic(*block) ||
-        block->Quality != 1 || block->RowRepeat > 1 || block->SecondRepeat > 1 || !input->IsContiguous() ||
-        input->HasRowBlocks() || !IsBayerQuad(block->Pattern) || !context->IsLibraryLoaded() ||
-        !DemosaicBuildKernels() || !MedianKernelCovers(context, input->GetWidth()) || !context->TryLock()) {
+    if (!block || !input.IsValid() || input->GetBitCount() != 64 || !IsSupportedMosaic(*block) || block->Quality != 1 ||
+        block->RowRepeat > 1 || block->SecondRepeat > 1 || !input->IsContiguous() || input->HasRowBlocks() ||
+        !IsBayerQuad(block->Pattern) || !context->IsLibraryLoaded() || !DemosaicBuildKernels() ||
+        !MedianKernelCovers(context, input->GetWidth()) || !context->TryLock()) {
         fall = 1;
         return output;
     }

@@ -80,9 +80,15 @@ int PairSum(int a1, int a2, int b1, int b2)
 
 /// A weighted mean of whole estimates, truncated towards zero; a quotient that falls a rounding
 /// error short of a whole number counts as it, so equal estimates give themselves back.
-int TruncateWeightedMean(double mean) { return static_cast<int>(mean + (mean < 0.0 ? -kMeanTolerance : kMeanTolerance)); }
+int TruncateWeightedMean(double mean)
+{
+    return static_cast<int>(mean + (mean < 0.0 ? -kMeanTolerance : kMeanTolerance));
+}
 
-int Median3(int a, int b, int c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
+int Median3(int a, int b, int c)
+{
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
 
 /// Own colour's plane at a non-green site (index 0: D0, index 2: D2).
 std::int32_t& OwnPlane(const PassContext& context, int index, int y, int x)
@@ -117,7 +123,10 @@ int MultistageMedian(const PassContext& context, std::int32_t& (PassContext::*pl
 }
 
 /// A plane difference as a histogram slot: d + 65535, kept inside the counters.
-int HistogramSlot(int value) { return std::clamp(value + 65535, 0, 131071); }
+int HistogramSlot(int value)
+{
+    return std::clamp(value + 65535, 0, 131071);
+}
 
 /// The 13th smallest of a 5 x 5 window kept in a histogram, moved along a row: below holds the
 /// number of values under the median.

@@ -22,7 +22,10 @@ inline int ColorIndex(std::uint32_t pattern, int y, int x)
     return static_cast<int>((pattern >> ((((y << 1) & 14) | (x & 1)) << 1)) & 3u);
 }
 
-inline int Clamp16(int value) { return value < 0 ? 0 : (value > 65535 ? 65535 : value); }
+inline int Clamp16(int value)
+{
+    return value < 0 ? 0 : (value > 65535 ? 65535 : value);
+}
 
 /// The balance factors: m0..m3 scale, i0..i3 undo. mult3 takes no part in the maximum.
 struct BalanceFactors {
@@ -62,7 +65,10 @@ struct PassContext {
 
     std::int32_t& D0(int y, int x) const { return planes.d0[(static_cast<std::size_t>(y) * width + x) * planes.step]; }
     std::int32_t& D2(int y, int x) const { return planes.d2[(static_cast<std::size_t>(y) * width + x) * planes.step]; }
-    std::uint16_t* Pixel(int y, int x) const { return rows[static_cast<std::size_t>(y)] + 4 * static_cast<std::size_t>(x); }
+    std::uint16_t* Pixel(int y, int x) const
+    {
+        return rows[static_cast<std::size_t>(y)] + 4 * static_cast<std::size_t>(x);
+    }
     int Index(int y, int x) const { return ColorIndex(pattern, y, x); }
     /// The measured value of a site: the channel of its own colour index.
     int Raw(int y, int x) const { return Pixel(y, x)[Index(y, x)]; }

@@ -44,11 +44,17 @@ bool RunStripSequence(const CDIBPtr& image, const CDemosaikParams& params, std::
 }
 
 /// A contiguous buffer of the image (itself when it already is one), or null.
-CDIBPtr Contiguous(const CDIBPtr& image) { return image->HasRowBlocks() ? CopyDIBForProcessing(image) : image; }
+CDIBPtr Contiguous(const CDIBPtr& image)
+{
+    return image->HasRowBlocks() ? CopyDIBForProcessing(image) : image;
+}
 
 /// The worker strip's answer to every progress call: whether its run is still wanted. Each run has
 /// its own flag, so one run's cancel never stops another.
-int PollContinue(void* user, int, int) { return static_cast<std::atomic<int>*>(user)->load(); }
+int PollContinue(void* user, int, int)
+{
+    return static_cast<std::atomic<int>*>(user)->load();
+}
 
 std::unique_ptr<CDemosaikParams> StripClone(const CDemosaikParams& params, int first, int end)
 {
@@ -119,9 +125,8 @@ bool CDemosaik::RunTwoStrips(CDIBPtr& working, const CDemosaikParams& params)
             lower->progress = PollContinue;
             lower->progressUser = &wanted;
             bool lowerDone = false;
-            std::thread worker([&image, &lower, &pairs, &lowerDone] {
-                lowerDone = RunStripSequence(image, *lower, pairs.data());
-            });
+            std::thread worker(
+                [&image, &lower, &pairs, &lowerDone] { lowerDone = RunStripSequence(image, *lower, pairs.data()); });
             const bool upperDone = RunStripSequence(image, *StripClone(params, m, reducedHeight), pairs.data());
             if (!upperDone)
                 wanted.store(0);

@@ -146,7 +146,10 @@ TEST_F(DemosaicDeviceTest, WhatTheDeviceDoesNotTakeFallsBack)
     }
 }
 
-int CancelAtThird(void* user, int, int) { return ++*static_cast<int*>(user) < 3; }
+int CancelAtThird(void* user, int, int)
+{
+    return ++*static_cast<int*>(user) < 3;
+}
 
 TEST_F(DemosaicDeviceTest, ACancelIsNoFallBackAndApplyGivesTheProcessorsPixels)
 {

@@ -36,9 +36,15 @@ inline int Colour(std::uint32_t pattern, int y, int x)
     return static_cast<int>((pattern >> shift) & 3u);
 }
 
-inline int C16(long value) { return static_cast<int>(std::min<long>(65535, std::max<long>(0, value))); }
+inline int C16(long value)
+{
+    return static_cast<int>(std::min<long>(65535, std::max<long>(0, value)));
+}
 
-inline int Shift(int value, int bits) { return static_cast<int>(std::floor(value / std::pow(2.0, bits))); }
+inline int Shift(int value, int bits)
+{
+    return static_cast<int>(std::floor(value / std::pow(2.0, bits)));
+}
 
 inline int FloatScale(int value, float factor)
 {
@@ -159,7 +165,8 @@ inline void Demosaic(Mosaic& m, const Settings& s)
             const int qd = m.At(y + 1, x)[static_cast<std::size_t>(n)];
             const int qr = m.At(y, x + 1)[static_cast<std::size_t>(n)];
             const double e[4] = {static_cast<double>(Shift(p - pu, 1) + gu), static_cast<double>(Shift(p - pd, 1) + gd),
-                                 static_cast<double>(Shift(p - pl, 1) + gl), static_cast<double>(Shift(p - pr, 1) + gr)};
+                                 static_cast<double>(Shift(p - pl, 1) + gl),
+                                 static_cast<double>(Shift(p - pr, 1) + gr)};
             const double w[4] = {1.0 / (std::abs(pu - p) + std::abs(qu - p) + std::abs(gu - gd) + 1),
                                  1.0 / (std::abs(pd - p) + std::abs(qd - p) + std::abs(gu - gd) + 1),
                                  1.0 / (std::abs(pl - p) + std::abs(qr - p) + std::abs(gl - gr) + 1),
@@ -213,7 +220,8 @@ inline void Demosaic(Mosaic& m, const Settings& s)
                         };
                         const int meds[4] = {med(v(-1, 0), v(0, 0), v(1, 0)), med(v(0, -1), v(0, 0), v(0, 1)),
                                              med(v(-1, -1), v(0, 0), v(1, 1)), med(v(-1, 1), v(0, 0), v(1, -1))};
-                        md[i] = std::clamp(v(0, 0), *std::min_element(meds, meds + 4), *std::max_element(meds, meds + 4));
+                        md[i] =
+                            std::clamp(v(0, 0), *std::min_element(meds, meds + 4), *std::max_element(meds, meds + 4));
                     } else {
                         std::vector<int> all;
                         for (int dy = -2; dy <= 2; ++dy)

@@ -32,7 +32,10 @@ CDIBPtr GreyPicture(int width, int height, BYTE grey, int spotX = -1, int spotY 
     return dib;
 }
 
-BYTE At(const CDIBPtr& dib, int x, int y) { return dib->GetScanLine(y)[3 * x]; }
+BYTE At(const CDIBPtr& dib, int x, int y)
+{
+    return dib->GetScanLine(y)[3 * x];
+}
 
 CDIBPtr EdgesOf(const CDIBPtr& picture)
 {
@@ -216,8 +219,10 @@ TEST_F(EdgesAndWeightsTest, GlowingEdgesTintByEdgeBrightness)
     CGlowingEdgesParams params;
     BITMAPINFOHEADER deep = *picture->GetHeader();
     deep.biBitCount = 32;
-    EXPECT_FALSE(GlowingEdgesPixels(filter, picture->GetHeader(), picture->GetBits(), &deep, picture->GetBits(), params));
-    EXPECT_FALSE(GlowingEdgesPixels(filter, picture->GetHeader(), nullptr, picture->GetHeader(), picture->GetBits(), params));
+    EXPECT_FALSE(
+        GlowingEdgesPixels(filter, picture->GetHeader(), picture->GetBits(), &deep, picture->GetBits(), params));
+    EXPECT_FALSE(
+        GlowingEdgesPixels(filter, picture->GetHeader(), nullptr, picture->GetHeader(), picture->GetBits(), params));
 }
 
 } // namespace

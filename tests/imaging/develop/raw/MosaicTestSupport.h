@@ -81,8 +81,8 @@ inline std::string FirstDifference(Mosaic& a, Mosaic& b, int channels = 4, int m
             for (int c = 0; c < channels; ++c)
                 if (a.At(y, x)[static_cast<std::size_t>(c)] != b.At(y, x)[static_cast<std::size_t>(c)])
                     return "row " + std::to_string(y) + " column " + std::to_string(x) + " channel " +
-                           std::to_string(c) + ": " + std::to_string(a.At(y, x)[static_cast<std::size_t>(c)]) +
-                           " vs " + std::to_string(b.At(y, x)[static_cast<std::size_t>(c)]);
+                           std::to_string(c) + ": " + std::to_string(a.At(y, x)[static_cast<std::size_t>(c)]) + " vs " +
+                           std::to_string(b.At(y, x)[static_cast<std::size_t>(c)]);
     return {};
 }
 
