@@ -109,9 +109,9 @@ void Rebuild(std::uint16_t* pixel, int d0, int d2)
 
 /// The multistage median of a plane at (y, x): the value clamped to the range of the vertical,
 /// horizontal and two diagonal 3-point medians through it.
-int MultistageMedian(const PassContext& context, std::int32_t& (PassContext::*plane)(int, int) const, int y, int x)
+int MultistageMedian(const PlaneView& plane, int y, int x)
 {
-    auto d = [&](int dy, int dx) { return (context.*plane)(y + dy, x + dx); };
+    auto d = [&](int dy, int dx) { return plane(y + dy, x + dx); };
     const int centre = d(0, 0);
     const int vertical = Median3(d(-1, 0), centre, d(1, 0));
     const int horizontal = Median3(d(0, -1), centre, d(0, 1));
@@ -200,17 +200,31 @@ bool FilterMedian5(const PassContext& context, PassProgress progress)
 }
 
 /// The median of an a x a window of one plane, through a sort of the few values.
-int WindowMedian(const PassContext& context, std::int32_t& (PassContext::*plane)(int, int) const, int y, int x,
-                 int size)
+int WindowMedian(const PlaneView& plane, int y, int x, int size)
 {
     std::array<int, 25> values{};
     const int half = size / 2;
     int n = 0;
     for (int dy = -half; dy <= half; ++dy)
         for (int dx = -half; dx <= half; ++dx)
-            values[static_cast<std::size_t>(n++)] = (context.*plane)(y + dy, x + dx);
+            values[static_cast<std::size_t>(n++)] = plane(y + dy, x + dx);
     std::nth_element(values.begin(), values.begin() + n / 2, values.begin() + n);
     return values[static_cast<std::size_t>(n / 2)];
+}
+
+/// Calls body(x, index) for the interior columns [2, width - 3] of row y whose colour index the
+/// test takes, left to right (a pattern whose row holds one colour twice reads its own pass's
+/// values there); the index of each column parity is found once.
+template <class Test, class Body> void ForInteriorSites(const PassContext& context, int y, Test&& takes, Body&& body)
+{
+    const int indexes[2] = {context.Index(y, 0), context.Index(y, 1)};
+    const bool taken[2] = {takes(indexes[0]), takes(indexes[1])};
+    if (!taken[0] && !taken[1])
+        return;
+    const int step = taken[0] && taken[1] ? 1 : 2;
+    const int start = taken[0] ? 2 : 3;
+    for (int x = start; x <= context.width - 3; x += step)
+        body(x, indexes[x & 1]);
 }
 
 } // namespace
@@ -284,95 +298,94 @@ bool InterpolateGreen(const PassContext& context, PassProgress progress)
             for (int x = 0; x < context.width; ++x)
                 if (context.Index(y, x) == 3)
                     context.Pixel(y, x)[1] = context.Pixel(y, x)[3];
-        for (int x = 2; x <= context.width - 3; ++x) {
-            const int index = context.Index(y, x);
-            if (context.IsGreen(index) || index == 3)
-                continue;
-            const int p = context.Raw(y, x);
-            const int gl = context.Raw(y, x - 1), gr = context.Raw(y, x + 1);
-            const int gu = context.Raw(y - 1, x), gd = context.Raw(y + 1, x);
-            const int pl = context.Raw(y, x - 2), pr = context.Raw(y, x + 2);
-            const int pu = context.Raw(y - 2, x), pd = context.Raw(y + 2, x);
-            const int dh = std::abs(gl - gr) + std::abs(2 * p - pl - pr);
-            const int dv = std::abs(gu - gd) + std::abs(2 * p - pu - pd);
-            int g;
-            if (dh < dv)
-                g = ((gl + gr) >> 1) + ((2 * p - pl - pr) >> 1);
-            else if (dv < dh)
-                g = ((gu + gd) >> 1) + ((2 * p - pu - pd) >> 1);
-            else
-                g = ((gl + gr + gu + gd) >> 2) + ((4 * p - pl - pr - pu - pd) >> 3);
-            const int green = Clamp16(g);
-            context.Pixel(y, x)[1] = static_cast<std::uint16_t>(green);
-            OwnPlane(context, index, y, x) = green - p;
-        }
+        ForInteriorSites(
+            context, y, [](int index) { return index == 0 || index == 2; },
+            [&](int x, int index) {
+                const int p = context.Raw(y, x);
+                const int gl = context.Raw(y, x - 1), gr = context.Raw(y, x + 1);
+                const int gu = context.Raw(y - 1, x), gd = context.Raw(y + 1, x);
+                const int pl = context.Raw(y, x - 2), pr = context.Raw(y, x + 2);
+                const int pu = context.Raw(y - 2, x), pd = context.Raw(y + 2, x);
+                const int dh = std::abs(gl - gr) + std::abs(2 * p - pl - pr);
+                const int dv = std::abs(gu - gd) + std::abs(2 * p - pu - pd);
+                int g;
+                if (dh < dv)
+                    g = ((gl + gr) >> 1) + ((2 * p - pl - pr) >> 1);
+                else if (dv < dh)
+                    g = ((gu + gd) >> 1) + ((2 * p - pu - pd) >> 1);
+                else
+                    g = ((gl + gr + gu + gd) >> 2) + ((4 * p - pl - pr - pu - pd) >> 3);
+                const int green = Clamp16(g);
+                context.Pixel(y, x)[1] = static_cast<std::uint16_t>(green);
+                OwnPlane(context, index, y, x) = green - p;
+            });
     });
 }
 
 bool InterpolateInterpolateRedAtBlueBlueAtRed(const PassContext& context, PassProgress progress)
 {
     return RunRows(context, context.first + 2, context.end - 2, progress, InterpolationRunner(context), [&](int y) {
-        for (int x = 2; x <= context.width - 3; ++x) {
-            const int index = context.Index(y, x);
-            if (index != 0 && index != 2)
-                continue;
-            // At colour 2 the missing colour is 0, and the reverse.
-            auto plane = index == 2 ? &PassContext::D0 : &PassContext::D2;
-            const int channel = index == 2 ? 0 : 2;
-            auto d = [&](int dy, int dx) { return (context.*plane)(y + dy, x + dx); };
-            const int s = PairSum(d(-1, -1), d(1, 1), d(-1, 1), d(1, -1));
-            (context.*plane)(y, x) = s >> 1;
-            std::uint16_t* pixel = context.Pixel(y, x);
-            pixel[channel] = static_cast<std::uint16_t>(Clamp16(pixel[1] - (s >> 1)));
-        }
+        ForInteriorSites(
+            context, y, [](int index) { return index == 0 || index == 2; },
+            [&](int x, int index) {
+                // At colour 2 the missing colour is 0, and the reverse.
+                const PlaneView plane = index == 2 ? context.Plane0() : context.Plane2();
+                const int channel = index == 2 ? 0 : 2;
+                auto d = [&](int dy, int dx) { return plane(y + dy, x + dx); };
+                const int s = PairSum(d(-1, -1), d(1, 1), d(-1, 1), d(1, -1));
+                plane(y, x) = s >> 1;
+                std::uint16_t* pixel = context.Pixel(y, x);
+                pixel[channel] = static_cast<std::uint16_t>(Clamp16(pixel[1] - (s >> 1)));
+            });
     });
 }
 
 bool InterpolateRedAndBlueAtGreen(const PassContext& context, PassProgress progress)
 {
+    const PlaneView planes[2] = {context.Plane2(), context.Plane0()};
+    const int channels[2] = {2, 0};
     return RunRows(context, context.first + 2, context.end - 2, progress, InterpolationRunner(context), [&](int y) {
-        for (int x = 2; x <= context.width - 3; ++x) {
-            if (!context.IsGreen(context.Index(y, x)))
-                continue;
-            std::uint16_t* pixel = context.Pixel(y, x);
-            for (auto [plane, channel] : {std::pair{&PassContext::D2, 2}, std::pair{&PassContext::D0, 0}}) {
-                auto d = [&](int dy, int dx) { return (context.*plane)(y + dy, x + dx); };
-                // Pairs straddle when the vertical pair lies below the mean and the horizontal above, or
-                // the reverse: the same test as the diagonal one with the pairs named so.
-                const int s = PairSum(d(-1, 0), d(1, 0), d(0, -1), d(0, 1));
-                (context.*plane)(y, x) = s >> 1;
-                pixel[channel] = static_cast<std::uint16_t>(Clamp16(pixel[1] - (s >> 1)));
-            }
-        }
+        ForInteriorSites(
+            context, y, [&](int index) { return context.IsGreen(index); },
+            [&](int x, int) {
+                std::uint16_t* pixel = context.Pixel(y, x);
+                for (int i = 0; i < 2; ++i) {
+                    const PlaneView& plane = planes[i];
+                    // Pairs straddle when the vertical pair lies below the mean and the horizontal above, or
+                    // the reverse: the same test as the diagonal one with the pairs named so.
+                    const int s = PairSum(plane(y - 1, x), plane(y + 1, x), plane(y, x - 1), plane(y, x + 1));
+                    plane(y, x) = s >> 1;
+                    pixel[channels[i]] = static_cast<std::uint16_t>(Clamp16(pixel[1] - (s >> 1)));
+                }
+            });
     });
 }
 
 bool EnhanceGreen(const PassContext& context, PassProgress progress)
 {
     return RunRows(context, context.first + 2, context.end - 2, progress, InterpolationRunner(context), [&](int y) {
-        for (int x = 2; x <= context.width - 3; ++x) {
-            const int n = context.Index(y, x);
-            if (n != 0 && n != 2)
-                continue;
-            const int p = context.Raw(y, x);
-            const int gl = context.Raw(y, x - 1), gr = context.Raw(y, x + 1);
-            const int gu = context.Raw(y - 1, x), gd = context.Raw(y + 1, x);
-            const int pl = context.Raw(y, x - 2), pr = context.Raw(y, x + 2);
-            const int pu = context.Raw(y - 2, x), pd = context.Raw(y + 2, x);
-            const int qu = context.Pixel(y - 1, x)[n], qd = context.Pixel(y + 1, x)[n];
-            const int qr = context.Pixel(y, x + 1)[n];
-            const int eu = ((p - pu) >> 1) + gu, ed = ((p - pd) >> 1) + gd;
-            const int el = ((p - pl) >> 1) + gl, er = ((p - pr) >> 1) + gr;
-            const double wu = 1.0 / (std::abs(pu - p) + std::abs(qu - p) + std::abs(gu - gd) + 1);
-            const double wd = 1.0 / (std::abs(pd - p) + std::abs(qd - p) + std::abs(gu - gd) + 1);
-            // Both horizontal weights take the right-hand neighbour.
-            const double wl = 1.0 / (std::abs(pl - p) + std::abs(qr - p) + std::abs(gl - gr) + 1);
-            const double wr = 1.0 / (std::abs(pr - p) + std::abs(qr - p) + std::abs(gl - gr) + 1);
-            const double g = (eu * wu + ed * wd + el * wl + er * wr) / (wu + wd + wl + wr);
-            const int green = Clamp16(TruncateWeightedMean(g));
-            context.Pixel(y, x)[1] = static_cast<std::uint16_t>(green);
-            OwnPlane(context, n, y, x) = green - p;
-        }
+        ForInteriorSites(
+            context, y, [](int index) { return index == 0 || index == 2; },
+            [&](int x, int n) {
+                const int p = context.Raw(y, x);
+                const int gl = context.Raw(y, x - 1), gr = context.Raw(y, x + 1);
+                const int gu = context.Raw(y - 1, x), gd = context.Raw(y + 1, x);
+                const int pl = context.Raw(y, x - 2), pr = context.Raw(y, x + 2);
+                const int pu = context.Raw(y - 2, x), pd = context.Raw(y + 2, x);
+                const int qu = context.Pixel(y - 1, x)[n], qd = context.Pixel(y + 1, x)[n];
+                const int qr = context.Pixel(y, x + 1)[n];
+                const int eu = ((p - pu) >> 1) + gu, ed = ((p - pd) >> 1) + gd;
+                const int el = ((p - pl) >> 1) + gl, er = ((p - pr) >> 1) + gr;
+                const double wu = 1.0 / (std::abs(pu - p) + std::abs(qu - p) + std::abs(gu - gd) + 1);
+                const double wd = 1.0 / (std::abs(pd - p) + std::abs(qd - p) + std::abs(gu - gd) + 1);
+                // Both horizontal weights take the right-hand neighbour.
+                const double wl = 1.0 / (std::abs(pl - p) + std::abs(qr - p) + std::abs(gl - gr) + 1);
+                const double wr = 1.0 / (std::abs(pr - p) + std::abs(qr - p) + std::abs(gl - gr) + 1);
+                const double g = (eu * wu + ed * wd + el * wl + er * wr) / (wu + wd + wl + wr);
+                const int green = Clamp16(TruncateWeightedMean(g));
+                context.Pixel(y, x)[1] = static_cast<std::uint16_t>(green);
+                OwnPlane(context, n, y, x) = green - p;
+            });
     });
 }
 
@@ -385,8 +398,8 @@ bool Median(const PassContext& context, int size, PassProgress progress)
         return RunRows(context, context.first + margin, context.end - margin, progress, RowRunner::CallingThread,
                        [&](int y) {
                            for (int x = margin; x < context.width - margin; ++x) {
-                               context.D0(y, x) = WindowMedian(context, &PassContext::D0, y, x, size);
-                               context.D2(y, x) = WindowMedian(context, &PassContext::D2, y, x, size);
+                               context.D0(y, x) = WindowMedian(context.Plane0(), y, x, size);
+                               context.D2(y, x) = WindowMedian(context.Plane2(), y, x, size);
                            }
                        });
     }
@@ -394,8 +407,8 @@ bool Median(const PassContext& context, int size, PassProgress progress)
         return FilterMedian5(context, progress);
     return RunRows(context, context.first + 5, context.end - 5, progress, RowRunner::Team, [&](int y) {
         for (int x = 5; x <= context.width - 6; ++x)
-            Rebuild(context.Pixel(y, x), MultistageMedian(context, &PassContext::D0, y, x),
-                    MultistageMedian(context, &PassContext::D2, y, x));
+            Rebuild(context.Pixel(y, x), MultistageMedian(context.Plane0(), y, x),
+                    MultistageMedian(context.Plane2(), y, x));
     });
 }
 

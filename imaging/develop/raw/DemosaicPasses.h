@@ -46,6 +46,14 @@ struct DifferencePlanes {
     int step = 1;
 };
 
+/// One plane's values at (y, x).
+struct PlaneView {
+    std::int32_t* base = nullptr;
+    int width = 0;
+    int step = 1;
+    std::int32_t& operator()(int y, int x) const { return base[(static_cast<std::size_t>(y) * width + x) * step]; }
+};
+
 enum class PassVariant { Filter, TwoStrip };
 
 /// Everything a pass works on. Rows are buffer rows; the strip [first, end) lies inside [0, height).
@@ -63,6 +71,8 @@ struct PassContext {
     double progressStart = 0.0;
     double progressEnd = 1.0;
 
+    PlaneView Plane0() const { return {planes.d0, width, planes.step}; }
+    PlaneView Plane2() const { return {planes.d2, width, planes.step}; }
     std::int32_t& D0(int y, int x) const { return planes.d0[(static_cast<std::size_t>(y) * width + x) * planes.step]; }
     std::int32_t& D2(int y, int x) const { return planes.d2[(static_cast<std::size_t>(y) * width + x) * planes.step]; }
     std::uint16_t* Pixel(int y, int x) const
