@@ -130,6 +130,32 @@ TEST_F(TwoStripDemosaicTest, SplitsBandsAndRepeatsAsTheRowsSay)
     }
 }
 
+TEST_F(TwoStripDemosaicTest, TinyMosaicsStayInsideTheirBuffers)
+{
+    for (int width = 1; width <= 7; ++width)
+        for (int height = 1; height <= 7; ++height)
+            for (int repeat : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << width << "x" << height << " repeat " << repeat);
+                ref::Mosaic m = RandomMosaic(width, height, kRGGB, 13);
+                CDIBPtr dib = ToDIB(m);
+                CDemosaikParams block = Block(kRGGB, 1, repeat, 2, height / repeat);
+                CDemosaik filter;
+                CDIBPtr out;
+                const CDIBPtr result = filter.Apply(out, dib, block);
+                if (height / repeat == 0) {
+                    EXPECT_FALSE(result.IsValid()); // no row to demosaic
+                    continue;
+                }
+                ASSERT_TRUE(result.IsValid());
+                ref::Settings s;
+                for (int k = 0; k < 4; ++k)
+                    s.multipliers[k] = block.Multipliers[static_cast<std::size_t>(k)];
+                ref::Mosaic expected = TwoStripReference(m, s, repeat, false);
+                ref::Mosaic actual = FromDIB(dib);
+                EXPECT_EQ(FirstDifference(actual, expected), "");
+            }
+}
+
 /// Cancels at its nth call; counts calls across threads.
 struct Canceller {
     std::atomic<int> calls{0};
