@@ -194,7 +194,11 @@ QXM_EXPORT std::int32_t IDP_PageDecode(PlugInHandle handle, const PageDecodeInpu
             return static_cast<std::int32_t>(kCodecNoSuchPage);
         image->decoder.SetProgress(input->progress, input->progressContext);
         DibBuffer dib(GlobalDibAllocator());
-        const std::int32_t result = image->decoder.DecodePage(0, input->width, input->height, dib);
+        std::int32_t result = kCodecUnsupported;
+        if (input->flags & PAGE_DECODE_INPUT_CAMERA_DATA)
+            result = image->decoder.DecodeMosaic(dib);
+        if (result == kCodecUnsupported)
+            result = image->decoder.DecodePage(0, input->width, input->height, dib);
         image->decoder.SetProgress(nullptr, nullptr);
         if (result != kCodecOk)
             return result;

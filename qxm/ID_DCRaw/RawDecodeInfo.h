@@ -28,7 +28,9 @@ struct RawDecodeInfo {
     float multipliers[4];
     std::uint8_t gap32[192];
     /// 0x4: the head of the RAW render settings: 1, 0, colour count, white level, mosaic,
-    /// pattern rows, pattern columns, -1. They describe the delivered pixels.
+    /// pattern rows, pattern columns, -1. They describe the delivered pixels: developed ones have
+    /// mosaic 0 and a 1 x 1 pattern; a sensor mosaic has its pattern descriptor for the buffer's
+    /// memory rows and a 2 x 2 pattern, its white level and black level (0x8) the sensor's.
     std::int32_t renderHead[8];
     /// 0x8: black level, sensor width, sensor height, ISO, DNG version (0 for other files).
     std::int32_t cameraValues[5];
@@ -40,7 +42,7 @@ struct RawDecodeInfo {
     /// 0x8: the sixth value: the orientation the file asks for in degrees (already applied).
     std::int32_t cameraValue6;
     std::uint32_t gap1844;
-    std::int32_t orientation; ///< 0x10
+    std::int32_t orientation; ///< 0x10: degrees still to turn (a sensor mosaic is not turned)
     std::int32_t mirrored;    ///< 0x10
     std::int32_t values20[4]; ///< 0x20
     std::uint8_t gap1872[48];

@@ -405,6 +405,80 @@ std::int32_t RawDecoder::DecodeSensor(bool half, DibBuffer& out)
     return kCodecOk;
 }
 
+std::int32_t RawDecoder::DecodeMosaic(DibBuffer& out)
+{
+    out.Reset();
+    m_rawInfoValid = false;
+    if (m_metadataOnly)
+        return kCodecCorrupt;
+    if (m_raw == nullptr || m_width == 0)
+        return kCodecFailed;
+    const auto& idata = m_raw->imgdata.idata;
+    if (idata.filters < 1000 || idata.colors != 3 || m_raw->is_fuji_rotated() != 0 || m_raw->is_sraw() != 0)
+        return kCodecUnsupported;
+    const auto& sizes = m_raw->imgdata.sizes;
+    if (std::uint64_t{sizes.raw_width} * sizes.raw_height > kMaxSamplesPerByte * m_data.size())
+        return kCodecCorrupt;
+    std::pair<std::int32_t (*)(void*, std::int32_t, std::int32_t), void*> progress{m_progress, m_progressContext};
+    m_raw->set_progress_handler(m_progress != nullptr ? ProgressThunk : nullptr, &progress);
+    m_raw->imgdata.params.half_size = 0;
+    int result = LIBRAW_SUCCESS;
+    if (!(m_raw->imgdata.progress_flags & LIBRAW_PROGRESS_LOAD_RAW))
+        result = WithBudget(true, [&] { return m_raw->unpack(); });
+    if (result == LIBRAW_SUCCESS)
+        result = WithBudget(true, [&] { return m_raw->raw2image(); });
+    m_raw->set_progress_handler(nullptr, nullptr);
+    if (result != LIBRAW_SUCCESS)
+        return ResultOf(result);
+    const std::int32_t width = m_raw->imgdata.sizes.iwidth;
+    const std::int32_t height = m_raw->imgdata.sizes.iheight;
+    const auto* image = m_raw->imgdata.image;
+    if (image == nullptr || width <= 0 || height <= 0 || width != sizes.width || height != sizes.height)
+        return kCodecCorrupt;
+    // A second green of index 3 is green: its value goes to channel 1 and the pattern names it 1.
+    const std::uint32_t visible = idata.filters & ~((idata.filters & 0x55555555u) << 1);
+    if (!out.Create(width, height, 64, BI_RGB16))
+        return kCodecNoMemory;
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::uint8_t* row = out.Row(y);
+        for (std::int32_t x = 0; x < width; ++x, row += 8) {
+            const int site = MosaicColor(idata.filters, y, x);
+            const int channel = MosaicColor(visible, y, x);
+            const std::uint16_t value = image[static_cast<std::size_t>(y) * width + x][site];
+            std::memset(row, 0, 8);
+            row[2 * channel] = static_cast<std::uint8_t>(value);
+            row[2 * channel + 1] = static_cast<std::uint8_t>(value >> 8);
+        }
+    }
+    // Memory row m holds picture row height - 1 - m; the pattern repeats within 8 rows.
+    std::uint32_t pattern = 0;
+    for (int m = 0; m < 8; ++m)
+        for (int x = 0; x < 2; ++x) {
+            const int pictureRow = ((height - 1 - m) % 8 + 8) % 8;
+            pattern |= static_cast<std::uint32_t>(MosaicColor(visible, pictureRow, x)) << (((m << 1) | x) << 1);
+        }
+    FillMosaicInfo(pattern);
+    return kCodecOk;
+}
+
+void RawDecoder::FillMosaicInfo(std::uint32_t pattern)
+{
+    FillRawInfo(m_raw->imgdata.sizes.width, m_raw->imgdata.sizes.height);
+    const auto& color = m_raw->imgdata.color;
+    const int white = color.maximum > 0 && color.maximum <= 65535 ? static_cast<int>(color.maximum) : 65535;
+    const std::int32_t head[8] = {1, 0, 3, white, static_cast<std::int32_t>(pattern), 2, 2, -1};
+    std::copy(std::begin(head), std::end(head), m_rawInfo.renderHead);
+    // The per-colour black levels of the sensor, on top of the common one.
+    unsigned black = color.black;
+    if (color.cblack[0] || color.cblack[1] || color.cblack[2] || color.cblack[3])
+        black += (color.cblack[0] + color.cblack[1] + color.cblack[2] + color.cblack[3] + 2) / 4;
+    m_rawInfo.cameraValues[0] = static_cast<std::int32_t>(black);
+    // The mosaic is not turned: the orientation the file asks for is still to be applied.
+    m_rawInfo.flags |= RAW_INFO_ORIENTATION;
+    m_rawInfo.orientation = DegreesOf(m_flip);
+    m_rawInfo.mirrored = 0;
+}
+
 void RawDecoder::FillRawInfo(std::int32_t, std::int32_t)
 {
     const auto& color = m_raw->imgdata.color;

@@ -36,6 +36,18 @@ public:
     std::int32_t DecodePreview(std::int32_t wantedWidth, std::int32_t wantedHeight, DibBuffer& out);
     /// The developed sensor data; halved when half is set.
     std::int32_t DecodeSensor(bool half, DibBuffer& out);
+    /// The camera's own data for development: the sensor mosaic of the visible area, not turned,
+    /// 64 bits a pixel with each site's measured value (black level included) in the channel of
+    /// its colour (0, 1 green, 2), the others 0. The record's render head names the pattern for
+    /// the buffer's rows (bottom-up) and the white level. kCodecUnsupported for sensors without a
+    /// two-column colour pattern of three colours (grey, X-Trans, four-colour, Fuji's turned ones).
+    std::int32_t DecodeMosaic(DibBuffer& out);
+
+    /// The colour index of memory row y, column x of a mosaic delivered by DecodeMosaic.
+    static int MosaicColor(std::uint32_t pattern, int y, int x)
+    {
+        return static_cast<int>((pattern >> ((((y << 1) & 14) | (x & 1)) << 1)) & 3u);
+    }
     bool IsDng() const { return m_dng; }
     /// Size of the embedded preview before turning (0 x 0 when there is none).
     std::int32_t PreviewWidth() const { return m_previewWidth; }
@@ -61,6 +73,8 @@ private:
     std::int32_t OpenForMetadataOnly(std::int32_t refusal);
     std::int32_t LoadPreview();
     void FillRawInfo(std::int32_t width, std::int32_t height);
+    /// The record of a mosaic hand-over: as FillRawInfo, with the pattern, its size and white level.
+    void FillMosaicInfo(std::uint32_t pattern);
 
     /// A LibRaw call with the stream's budget: the open budget plus, for calls that read the
     /// picture data, four operations per byte of the file.

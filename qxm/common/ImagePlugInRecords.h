@@ -94,6 +94,9 @@ static_assert(offsetof(PageDecodeInput, developSettings) == 56);
 /// The request's plug-in option (the document's DECODE_PLUGIN_OPTION). The standard decoder reads
 /// it as leave to answer with a thumbnail embedded in the file when it covers the wanted size.
 inline constexpr std::uint32_t PAGE_DECODE_INPUT_OPTION = 0x4;
+/// The caller develops the picture itself: a RAW decoder answers with the camera's own data (the
+/// sensor mosaic with its record) where it can, and as without the flag where it cannot.
+inline constexpr std::uint32_t PAGE_DECODE_INPUT_CAMERA_DATA = 0x10;
 
 inline constexpr std::uint32_t PAGE_DECODE_RAW_INFO = 0x1;
 

@@ -1,5 +1,6 @@
 #include "imaging/filters/blur/ChainedFilterServices.h"
 
+#include "imaging/develop/raw/BilateralWeights.h"
 #include "imaging/filters/adjust/CColorize.h"
 #include "imaging/filters/adjust/CPyramidNLMDenoise.h"
 #include "imaging/params/NoiseParams.h"
@@ -39,12 +40,13 @@ CDIBPtr LensDenoise(const CDIBPtr& input, ImagingProgress progress, void* user, 
 
 ChainedFilterServices& GetChainedFilterServices()
 {
-    // The families that have landed are in from the start; the glow routine and the variable
-    // blur are not yet, so glowing edges, depth-mode lens blur and tilt-shift answer null.
+    // The families that have landed are in from the start; the variable blur is not yet, so
+    // depth-mode lens blur and tilt-shift answer null.
     static ChainedFilterServices services = [] {
         ChainedFilterServices landed;
         landed.colorize = Colorize;
         landed.lensDenoise = LensDenoise;
+        landed.glowingEdgesRows = GlowingEdgesRows;
         return landed;
     }();
     return services;

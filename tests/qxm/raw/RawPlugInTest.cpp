@@ -102,6 +102,29 @@ TEST(RawPlugInTest, DngWrittenAndDevelopedThroughTheEntryPoints)
     EXPECT_NEAR(words[centre + 1] / 65535.0, 0.735, 0.02);
     GlobalUnlock(output.packedDib);
     GlobalFree(output.packedDib);
+
+    // A caller that develops itself asks for the camera's data: the mosaic as it was written.
+    input.flags = PAGE_DECODE_INPUT_CAMERA_DATA;
+    output = PageDecodeOutput{};
+    ASSERT_EQ(decoder.Get<IDP_PageDecodeEntry>("IDP_PageDecode")(handle, &input, &output), 0);
+    ASSERT_NE(output.packedDib, nullptr);
+    const auto* mosaicRecord = static_cast<const RawDecodeInfo*>(output.rawDecodeInfo);
+    ASSERT_NE(mosaicRecord, nullptr);
+    EXPECT_NE(mosaicRecord->renderHead[4], 0); // the pattern
+    EXPECT_EQ(mosaicRecord->renderHead[3], 1023);
+    const auto* mosaicHeader = static_cast<const BITMAPINFOHEADER*>(GlobalLock(output.packedDib));
+    EXPECT_EQ(mosaicHeader->biBitCount, 64);
+    EXPECT_EQ(mosaicHeader->biWidth, 48);
+    const auto* sites =
+        reinterpret_cast<const std::uint16_t*>(reinterpret_cast<const std::uint8_t*>(mosaicHeader) + 40);
+    for (int i = 0; i < 48 * 32; ++i) {
+        const int lit =
+            (sites[4 * i] != 0) + (sites[4 * i + 1] != 0) + (sites[4 * i + 2] != 0) + (sites[4 * i + 3] != 0);
+        ASSERT_EQ(lit, 1) << i;
+        ASSERT_EQ(sites[4 * i] + sites[4 * i + 1] + sites[4 * i + 2], 0x01FF) << i;
+    }
+    GlobalUnlock(output.packedDib);
+    GlobalFree(output.packedDib);
     decoder.Get<IDP_CloseImageEntry>("IDP_CloseImage")(handle);
 
     // Not a RAW file: a clear error, no handle.

@@ -1,0 +1,75 @@
+#include "imaging/develop/raw/CDemosaik.h"
+
+#include "core/DeltaTimer.h"
+#include "imaging/CDIB.h"
+
+#include <new>
+
+CDemosaik::CDemosaik()
+{
+    m_acceptedFormats = {PF_RGB64};
+}
+
+CDemosaik::~CDemosaik()
+{
+    ReleaseKernels();
+    m_working = CDIBPtr();
+}
+
+bool CDemosaik::IsSupportedMosaic(const CDemosaikParams& params)
+{
+    return params.Pattern != 0 && params.LayoutFlag == 0 && params.ColorCount == 3 && params.Quality >= 0 &&
+           params.Quality <= 2;
+}
+
+CDIBPtr CDemosaik::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params)
+{
+    DeltaTimer timer(u"CDemosaik::Run");
+    output = CDIBPtr();
+    const auto* block = dynamic_cast<const CDemosaikParams*>(&params);
+    if (!block || !input.IsValid())
+        return output;
+    m_working = input;
+    if (block->RowRepeat > 1 || block->SecondRepeat > 1) {
+        if (RunTwoStrips(m_working, *block))
+            output = m_working;
+        else
+            m_working = CDIBPtr();
+        return output;
+    }
+    // Every refusal comes before the first pass, so a refused mosaic keeps its pixels.
+    if (!IsSupportedMosaic(*block)) {
+        m_working = CDIBPtr();
+        return output;
+    }
+    demosaic::PassContext context;
+    if (!demosaic::BindImage(context, *m_working, block->Pattern)) {
+        m_working = CDIBPtr();
+        return output;
+    }
+    m_width = context.width;
+    m_height = context.height;
+    m_pattern = block->Pattern;
+    m_params = *block;
+    demosaic::BindParams(context, m_params);
+    bool done = false;
+    try {
+        const std::size_t sites = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+        m_d0.assign(sites, 0);
+        m_d2.assign(sites, 0);
+        context.planes = {m_d0.data(), m_d2.data(), 1};
+        if (m_params.Balance)
+            m_balance = demosaic::ComputeBalanceFactors(m_params.Multipliers.data());
+        done = demosaic::RunPassSequence(context, m_params.Quality, m_params.Balance != 0, m_balance);
+    } catch (const std::bad_alloc&) {
+        done = false;
+    }
+    m_d0 = {};
+    m_d2 = {};
+    if (!done) {
+        m_working = CDIBPtr();
+        return output;
+    }
+    output = m_working;
+    return output;
+}

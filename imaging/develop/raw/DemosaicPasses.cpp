@@ -1,0 +1,496 @@
+#include "imaging/develop/raw/DemosaicPasses.h"
+
+#include "imaging/CDIB.h"
+#include "imaging/CImageFilter.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace demosaic {
+
+namespace {
+
+constexpr double kMeanTolerance = 1e-7;
+
+enum class RowRunner { Team, CallingThread };
+
+/// Runs rule(y) for rows [begin, end). A team reports the rows finished so far from its first
+/// thread, rounded; the calling thread reports each finished buffer row, truncated. A zero answer
+/// stops the pass.
+template <class Rule>
+bool RunRows(const PassContext& context, int begin, int end, PassProgress position, RowRunner runner, Rule&& rule)
+{
+    const double span = context.progressEnd - context.progressStart;
+    if (runner == RowRunner::CallingThread) {
+        for (int y = begin; y < end; ++y) {
+            rule(y);
+            if (context.progress) {
+                const double x = ((y + position.offset) / position.total * span + context.progressStart) * 100.0;
+                if (!context.progress(context.progressUser, static_cast<int>(x), 100))
+                    return false;
+            }
+        }
+        return true;
+    }
+    std::atomic<int> finished{0};
+    std::atomic<int> cancelled{0};
+#pragma omp parallel for schedule(static)
+    for (int y = begin; y < end; ++y) {
+        if (cancelled.load(std::memory_order_relaxed))
+            continue;
+        rule(y);
+        const int n = finished.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (context.progress && omp_get_thread_num() == 0) {
+            const double x = ((n + position.offset) / position.total * span + context.progressStart) * 100.0;
+            if (!context.progress(context.progressUser, static_cast<int>(std::round(x)), 100))
+                cancelled.store(1, std::memory_order_relaxed);
+        }
+    }
+    return cancelled.load() == 0;
+}
+
+RowRunner InterpolationRunner(const PassContext& context)
+{
+    return context.variant == PassVariant::Filter ? RowRunner::Team : RowRunner::CallingThread;
+}
+
+/// The sum of the middle two of four values.
+int MiddlePair(int a, int b, int c, int d)
+{
+    return a + b + c + d - std::max(std::max(a, b), std::max(c, d)) - std::min(std::min(a, b), std::min(c, d));
+}
+
+/// The pair sum the interpolation takes from two opposite pairs around a site: the pair with the
+/// smaller spread when the pairs straddle their mean, else the middle pair.
+int PairSum(int a1, int a2, int b1, int b2)
+{
+    const int mean = (a1 + a2 + b1 + b2) >> 2;
+    const bool aAbove = a1 > mean && a2 > mean && b1 < mean && b2 < mean;
+    const bool aBelow = a1 < mean && a2 < mean && b1 > mean && b2 > mean;
+    if (aAbove || aBelow)
+        return std::abs(a1 - a2) < std::abs(b1 - b2) ? a1 + a2 : b1 + b2;
+    return MiddlePair(a1, a2, b1, b2);
+}
+
+/// A weighted mean of whole estimates, truncated towards zero; a quotient that falls a rounding
+/// error short of a whole number counts as it, so equal estimates give themselves back.
+int TruncateWeightedMean(double mean)
+{
+    return static_cast<int>(mean + (mean < 0.0 ? -kMeanTolerance : kMeanTolerance));
+}
+
+int Median3(int a, int b, int c)
+{
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+/// Own colour's plane at a non-green site (index 0: D0, index 2: D2).
+std::int32_t& OwnPlane(const PassContext& context, int index, int y, int x)
+{
+    return index == 0 ? context.D0(y, x) : context.D2(y, x);
+}
+
+/// The three colours rebuilt from green and the two differences.
+void Rebuild(std::uint16_t* pixel, int d0, int d2)
+{
+    const int green = pixel[1];
+    const int c0 = Clamp16(green - d0);
+    const int c2 = Clamp16(green - d2);
+    pixel[0] = static_cast<std::uint16_t>(c0);
+    pixel[2] = static_cast<std::uint16_t>(c2);
+    pixel[1] = static_cast<std::uint16_t>(Clamp16((c0 + c2 + d0 + d2) >> 1));
+}
+
+/// The multistage median of a plane at (y, x): the value clamped to the range of the vertical,
+/// horizontal and two diagonal 3-point medians through it.
+int MultistageMedian(const PlaneView& plane, int y, int x)
+{
+    auto d = [&](int dy, int dx) { return plane(y + dy, x + dx); };
+    const int centre = d(0, 0);
+    const int vertical = Median3(d(-1, 0), centre, d(1, 0));
+    const int horizontal = Median3(d(0, -1), centre, d(0, 1));
+    const int diagonal = Median3(d(-1, -1), centre, d(1, 1));
+    const int antidiagonal = Median3(d(-1, 1), centre, d(1, -1));
+    const int low = std::min(std::min(vertical, horizontal), std::min(diagonal, antidiagonal));
+    const int high = std::max(std::max(vertical, horizontal), std::max(diagonal, antidiagonal));
+    return std::clamp(centre, low, high);
+}
+
+/// A plane difference as a histogram slot: d + 65535, kept inside the counters.
+int HistogramSlot(int value)
+{
+    return std::clamp(value + 65535, 0, 131071);
+}
+
+/// The 13th smallest of a 5 x 5 window kept in a histogram, moved along a row: below holds the
+/// number of values under the median.
+struct SlidingMedian {
+    std::int32_t* counts = nullptr;
+    int median = 0;
+    int below = 0;
+
+    void Add(int slot)
+    {
+        ++counts[slot];
+        if (slot < median)
+            ++below;
+    }
+    void Remove(int slot)
+    {
+        --counts[slot];
+        if (slot < median)
+            --below;
+    }
+    int Settle()
+    {
+        while (below > 12) {
+            --median;
+            below -= counts[median];
+        }
+        while (below + counts[median] < 13) {
+            below += counts[median];
+            ++median;
+        }
+        return median - 65535;
+    }
+};
+
+bool FilterMedian5(const PassContext& context, PassProgress progress)
+{
+    constexpr int kSlots = 131072;
+    const int firstColumn = 3;
+    const int lastColumn = context.width - 8;
+    if (lastColumn < firstColumn || context.end - 7 <= context.first + 7)
+        return RunRows(context, context.first + 7, context.end - 7, progress, RowRunner::Team, [](int) {});
+    const int threads = std::max(1, omp_get_max_threads());
+    // Zeroed once: each row takes its last window out again, which leaves its pair clear.
+    std::vector<std::int32_t> histograms(static_cast<std::size_t>(threads) * 2 * kSlots);
+    return RunRows(context, context.first + 7, context.end - 7, progress, RowRunner::Team, [&](int y) {
+        const int thread = std::min(omp_get_thread_num(), threads - 1);
+        std::int32_t* base = histograms.data() + static_cast<std::size_t>(thread) * 2 * kSlots;
+        SlidingMedian m0{base, 0, 0};
+        SlidingMedian m2{base + kSlots, 0, 0};
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                m0.Add(HistogramSlot(context.D0(y + dy, firstColumn + dx)));
+                m2.Add(HistogramSlot(context.D2(y + dy, firstColumn + dx)));
+            }
+        for (int x = firstColumn; x <= lastColumn; ++x) {
+            if (x > firstColumn)
+                for (int dy = -2; dy <= 2; ++dy) {
+                    m0.Remove(HistogramSlot(context.D0(y + dy, x - 3)));
+                    m0.Add(HistogramSlot(context.D0(y + dy, x + 2)));
+                    m2.Remove(HistogramSlot(context.D2(y + dy, x - 3)));
+                    m2.Add(HistogramSlot(context.D2(y + dy, x + 2)));
+                }
+            Rebuild(context.Pixel(y, x), m0.Settle(), m2.Settle());
+        }
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                m0.Remove(HistogramSlot(context.D0(y + dy, lastColumn + dx)));
+                m2.Remove(HistogramSlot(context.D2(y + dy, lastColumn + dx)));
+            }
+    });
+}
+
+/// The median of an a x a window of one plane, through a sort of the few values.
+int WindowMedian(const PlaneView& plane, int y, int x, int size)
+{
+    std::array<int, 25> values{};
+    const int half = size / 2;
+    int n = 0;
+    for (int dy = -half; dy <= half; ++dy)
+        for (int dx = -half; dx <= half; ++dx)
+            values[static_cast<std::size_t>(n++)] = plane(y + dy, x + dx);
+    std::nth_element(values.begin(), values.begin() + n / 2, values.begin() + n);
+    return values[static_cast<std::size_t>(n / 2)];
+}
+
+/// Calls body(x, index) for the interior columns [2, width - 3] of row y whose colour index the
+/// test takes, left to right (a pattern whose row holds one colour twice reads its own pass's
+/// values there); the index of each column parity is found once.
+template <class Test, class Body> void ForInteriorSites(const PassContext& context, int y, Test&& takes, Body&& body)
+{
+    const int indexes[2] = {context.Index(y, 0), context.Index(y, 1)};
+    const bool taken[2] = {takes(indexes[0]), takes(indexes[1])};
+    if (!taken[0] && !taken[1])
+        return;
+    const int step = taken[0] && taken[1] ? 1 : 2;
+    const int start = taken[0] ? 2 : 3;
+    for (int x = start; x <= context.width - 3; x += step)
+        body(x, indexes[x & 1]);
+}
+
+} // namespace
+
+BalanceFactors ComputeBalanceFactors(const double multipliers[4])
+{
+    BalanceFactors factors;
+    const float largest = static_cast<float>(std::max(std::max(multipliers[0], multipliers[1]), multipliers[2]));
+    const float f = 1.0f / largest;
+    for (int k = 0; k < 4; ++k) {
+        factors.scale[k] = f * static_cast<float>(multipliers[k]);
+        factors.inverse[k] = 1.0f / factors.scale[k];
+    }
+    return factors;
+}
+
+int ScaleSample(int value, float factor)
+{
+    const float scaled = static_cast<float>(value) * factor;
+    if (!(scaled > 0.0f))
+        return 0;
+    if (scaled >= 65535.0f)
+        return 65535;
+    return static_cast<int>(std::nearbyint(scaled));
+}
+
+bool BindImage(PassContext& context, const CDIB& image, std::uint32_t pattern)
+{
+    if (image.GetBitCount() != 64 || image.GetWidth() <= 0 || image.GetHeight() <= 0)
+        return false;
+    context.width = image.GetWidth();
+    context.height = image.GetHeight();
+    context.pattern = pattern;
+    context.rows.resize(static_cast<std::size_t>(context.height));
+    for (int y = 0; y < context.height; ++y) {
+        context.rows[static_cast<std::size_t>(y)] = reinterpret_cast<std::uint16_t*>(image.GetScanLine(y));
+        if (!context.rows[static_cast<std::size_t>(y)])
+            return false;
+    }
+    return true;
+}
+
+void BindParams(PassContext& context, const CFilterParams& params)
+{
+    context.first = std::clamp(params.firstRow, 0, context.height);
+    context.end = std::clamp(params.endRow, context.first, context.height);
+    context.progress = params.progress;
+    context.progressUser = params.progressUser;
+    context.progressStart = params.progressStart;
+    context.progressEnd = params.progressEnd;
+}
+
+bool ColorBalance(const PassContext& context, const float factors[4], PassProgress progress)
+{
+    const bool allFour = context.variant == PassVariant::TwoStrip;
+    return RunRows(context, context.first, context.end, progress, RowRunner::Team, [&](int y) {
+        std::uint16_t* pixel = context.rows[static_cast<std::size_t>(y)];
+        for (int x = 0; x < context.width; ++x, pixel += 4) {
+            for (int k = 0; k < 3; ++k)
+                pixel[k] = static_cast<std::uint16_t>(ScaleSample(pixel[k], factors[k]));
+            pixel[3] = allFour ? static_cast<std::uint16_t>(ScaleSample(pixel[3], factors[3])) : 0;
+        }
+    });
+}
+
+bool InterpolateGreen(const PassContext& context, PassProgress progress)
+{
+    const bool copyThird = context.variant == PassVariant::TwoStrip;
+    return RunRows(context, context.first + 2, context.end - 2, progress, InterpolationRunner(context), [&](int y) {
+        if (copyThird)
+            for (int x = 0; x < context.width; ++x)
+                if (context.Index(y, x) == 3)
+                    context.Pixel(y, x)[1] = context.Pixel(y, x)[3];
+        ForInteriorSites(
+            context, y, [](int index) { return index == 0 || index == 2; },
+            [&](int x, int index) {
+                const int p = context.Raw(y, x);
+                const int gl = context.Raw(y, x - 1), gr = context.Raw(y, x + 1);
+                const int gu = context.Raw(y - 1, x), gd = context.Raw(y + 1, x);
+                const int pl = context.Raw(y, x - 2), pr = context.Raw(y, x + 2);
+                const int pu = context.Raw(y - 2, x), pd = context.Raw(y + 2, x);
+                const int dh = std::abs(gl - gr) + std::abs(2 * p - pl - pr);
+                const int dv = std::abs(gu - gd) + std::abs(2 * p - pu - pd);
+                int g;
+                if (dh < dv)
+                    g = ((gl + gr) >> 1) + ((2 * p - pl - pr) >> 1);
+                else if (dv < dh)
+                    g = ((gu + gd) >> 1) + ((2 * p - pu - pd) >> 1);
+                else
+                    g = ((gl + gr + gu + gd) >> 2) + ((4 * p - pl - pr - pu - pd) >> 3);
+                const int green = Clamp16(g);
+                context.Pixel(y, x)[1] = static_cast<std::uint16_t>(green);
+                OwnPlane(context, index, y, x) = green - p;
+            });
+    });
+}
+
+bool InterpolateInterpolateRedAtBlueBlueAtRed(const PassContext& context, PassProgress progress)
+{
+    return RunRows(context, context.first + 2, context.end - 2, progress, InterpolationRunner(context), [&](int y) {
+        ForInteriorSites(
+            context, y, [](int index) { return index == 0 || index == 2; },
+            [&](int x, int index) {
+                // At colour 2 the missing colour is 0, and the reverse.
+                const PlaneView plane = index == 2 ? context.Plane0() : context.Plane2();
+                const int channel = index == 2 ? 0 : 2;
+                auto d = [&](int dy, int dx) { return plane(y + dy, x + dx); };
+                const int s = PairSum(d(-1, -1), d(1, 1), d(-1, 1), d(1, -1));
+                plane(y, x) = s >> 1;
+                std::uint16_t* pixel = context.Pixel(y, x);
+                pixel[channel] = static_cast<std::uint16_t>(Clamp16(pixel[1] - (s >> 1)));
+            });
+    });
+}
+
+bool InterpolateRedAndBlueAtGreen(const PassContext& context, PassProgress progress)
+{
+    const PlaneView planes[2] = {context.Plane2(), context.Plane0()};
+    const int channels[2] = {2, 0};
+    return RunRows(context, context.first + 2, context.end - 2, progress, InterpolationRunner(context), [&](int y) {
+        ForInteriorSites(
+            context, y, [&](int index) { return context.IsGreen(index); },
+            [&](int x, int) {
+                std::uint16_t* pixel = context.Pixel(y, x);
+                for (int i = 0; i < 2; ++i) {
+                    const PlaneView& plane = planes[i];
+                    // Pairs straddle when the vertical pair lies below the mean and the horizontal above, or
+                    // the reverse: the same test as the diagonal one with the pairs named so.
+                    const int s = PairSum(plane(y - 1, x), plane(y + 1, x), plane(y, x - 1), plane(y, x + 1));
+                    plane(y, x) = s >> 1;
+                    pixel[channels[i]] = static_cast<std::uint16_t>(Clamp16(pixel[1] - (s >> 1)));
+                }
+            });
+    });
+}
+
+bool EnhanceGreen(const PassContext& context, PassProgress progress)
+{
+    return RunRows(context, context.first + 2, context.end - 2, progress, InterpolationRunner(context), [&](int y) {
+        ForInteriorSites(
+            context, y, [](int index) { return index == 0 || index == 2; },
+            [&](int x, int n) {
+                const int p = context.Raw(y, x);
+                const int gl = context.Raw(y, x - 1), gr = context.Raw(y, x + 1);
+                const int gu = context.Raw(y - 1, x), gd = context.Raw(y + 1, x);
+                const int pl = context.Raw(y, x - 2), pr = context.Raw(y, x + 2);
+                const int pu = context.Raw(y - 2, x), pd = context.Raw(y + 2, x);
+                const int qu = context.Pixel(y - 1, x)[n], qd = context.Pixel(y + 1, x)[n];
+                const int qr = context.Pixel(y, x + 1)[n];
+                const int eu = ((p - pu) >> 1) + gu, ed = ((p - pd) >> 1) + gd;
+                const int el = ((p - pl) >> 1) + gl, er = ((p - pr) >> 1) + gr;
+                const double wu = 1.0 / (std::abs(pu - p) + std::abs(qu - p) + std::abs(gu - gd) + 1);
+                const double wd = 1.0 / (std::abs(pd - p) + std::abs(qd - p) + std::abs(gu - gd) + 1);
+                // Both horizontal weights take the right-hand neighbour.
+                const double wl = 1.0 / (std::abs(pl - p) + std::abs(qr - p) + std::abs(gl - gr) + 1);
+                const double wr = 1.0 / (std::abs(pr - p) + std::abs(qr - p) + std::abs(gl - gr) + 1);
+                const double g = (eu * wu + ed * wd + el * wl + er * wr) / (wu + wd + wl + wr);
+                const int green = Clamp16(TruncateWeightedMean(g));
+                context.Pixel(y, x)[1] = static_cast<std::uint16_t>(green);
+                OwnPlane(context, n, y, x) = green - p;
+            });
+    });
+}
+
+bool Median(const PassContext& context, int size, PassProgress progress)
+{
+    if (size != 3 && size != 5)
+        return false;
+    if (context.variant == PassVariant::TwoStrip) {
+        const int margin = size + 2;
+        return RunRows(context, context.first + margin, context.end - margin, progress, RowRunner::CallingThread,
+                       [&](int y) {
+                           for (int x = margin; x < context.width - margin; ++x) {
+                               context.D0(y, x) = WindowMedian(context.Plane0(), y, x, size);
+                               context.D2(y, x) = WindowMedian(context.Plane2(), y, x, size);
+                           }
+                       });
+    }
+    if (size == 5)
+        return FilterMedian5(context, progress);
+    return RunRows(context, context.first + 5, context.end - 5, progress, RowRunner::Team, [&](int y) {
+        for (int x = 5; x <= context.width - 6; ++x)
+            Rebuild(context.Pixel(y, x), MultistageMedian(context.Plane0(), y, x),
+                    MultistageMedian(context.Plane2(), y, x));
+    });
+}
+
+bool Reconstruction(const PassContext& context, PassProgress progress)
+{
+    return RunRows(context, context.first + 4, context.end - 4, progress, RowRunner::CallingThread, [&](int y) {
+        for (int x = 4; x <= context.width - 5; ++x)
+            Rebuild(context.Pixel(y, x), context.D0(y, x), context.D2(y, x));
+    });
+}
+
+bool InterpolateBorder(const PassContext& context, int border, PassProgress progress)
+{
+    const bool thirdIsGreen = context.variant == PassVariant::TwoStrip;
+    const RowRunner runner = InterpolationRunner(context);
+    return RunRows(context, context.first, context.end, progress, runner, [&](int y) {
+        const bool frameRow = y < border || y >= context.end - border;
+        for (int x = 0; x < context.width; ++x) {
+            if (!frameRow && x == border && context.width - border > border)
+                x = context.width - border;
+            int sum[4]{};
+            int count[4]{};
+            for (int yy = std::max(0, y - 1); yy <= std::min(context.height - 1, y + 1); ++yy)
+                for (int xx = std::max(0, x - 1); xx <= std::min(context.width - 1, x + 1); ++xx) {
+                    int index = context.Index(yy, xx);
+                    const int value = context.Pixel(yy, xx)[index];
+                    if (index == 3 && thirdIsGreen)
+                        index = 1;
+                    sum[index] += value;
+                    ++count[index];
+                }
+            int own = context.Index(y, x);
+            if (own == 3 && thirdIsGreen)
+                own = 1;
+            std::uint16_t* pixel = context.Pixel(y, x);
+            for (int n = 0; n < 3; ++n)
+                if (n != own && count[n] != 0)
+                    pixel[n] = static_cast<std::uint16_t>(sum[n] / count[n]);
+        }
+    });
+}
+
+bool UndoColorBalance(const PassContext& context, const float inverse[4], PassProgress progress)
+{
+    return RunRows(context, context.first, context.end, progress, RowRunner::Team, [&](int y) {
+        std::uint16_t* pixel = context.rows[static_cast<std::size_t>(y)];
+        for (int x = 0; x < context.width; ++x, pixel += 4) {
+            const std::uint16_t green = pixel[1];
+            for (int k = 0; k < 3; ++k)
+                pixel[k] = static_cast<std::uint16_t>(ScaleSample(pixel[k], inverse[k]));
+            pixel[3] = green;
+        }
+    });
+}
+
+bool RunPassSequence(const PassContext& context, int quality, bool balance, const BalanceFactors& factors)
+{
+    if (quality < 0 || quality > 2)
+        return false;
+    const bool twoStrip = context.variant == PassVariant::TwoStrip;
+    const double h = context.height;
+    const double total = quality == 0 ? 6.0 * h : (twoStrip ? 11.0 : 10.0) * h;
+    auto at = [&](int step) { return PassProgress{step * h, total}; };
+    if (balance && !ColorBalance(context, factors.scale, at(0)))
+        return false;
+    if (!InterpolateGreen(context, at(1)) || !InterpolateInterpolateRedAtBlueBlueAtRed(context, at(2)) ||
+        !InterpolateRedAndBlueAtGreen(context, at(3)))
+        return false;
+    if (quality == 0) {
+        if (!InterpolateBorder(context, 3, at(4)))
+            return false;
+        return !balance || UndoColorBalance(context, factors.inverse, at(5));
+    }
+    if (!EnhanceGreen(context, at(4)) || !InterpolateInterpolateRedAtBlueBlueAtRed(context, at(5)) ||
+        !InterpolateRedAndBlueAtGreen(context, at(6)) || !Median(context, quality == 1 ? 3 : 5, at(7)))
+        return false;
+    int step = 8;
+    if (twoStrip && !Reconstruction(context, at(step++)))
+        return false;
+    if (!InterpolateBorder(context, 3, at(step++)))
+        return false;
+    return !balance || UndoColorBalance(context, factors.inverse, at(step));
+}
+
+} // namespace demosaic

@@ -1,0 +1,117 @@
+#pragma once
+// The passes of the demosaic over one 64-bit mosaic buffer (four 16-bit channels, each site holding
+// its measured value in the channel of its colour index) and two colour-difference planes. Each pass
+// is a plain row rule; the runner around it decides threading and progress. The filter's own path
+// runs every pass as a thread team; the two-strip path runs balance and undo as a team and the rest
+// on the calling thread, and treats colour index 3 as a second green.
+
+#include "imaging/Progress.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CDIB;
+class CFilterParams;
+
+namespace demosaic {
+
+/// Colour index of buffer row y, column x for the pattern descriptor (repeats every 8 rows, 2 columns).
+inline int ColorIndex(std::uint32_t pattern, int y, int x)
+{
+    return static_cast<int>((pattern >> ((((y << 1) & 14) | (x & 1)) << 1)) & 3u);
+}
+
+inline int Clamp16(int value)
+{
+    return value < 0 ? 0 : (value > 65535 ? 65535 : value);
+}
+
+/// The balance factors: m0..m3 scale, i0..i3 undo. mult3 takes no part in the maximum.
+struct BalanceFactors {
+    float scale[4]{1.0f, 1.0f, 1.0f, 1.0f};
+    float inverse[4]{1.0f, 1.0f, 1.0f, 1.0f};
+};
+BalanceFactors ComputeBalanceFactors(const double multipliers[4]);
+
+/// value * factor in single precision, rounded to nearest with ties to even, kept in 0..65535
+/// (a factor that is not finite never makes an out-of-range conversion).
+int ScaleSample(int value, float factor);
+
+/// The difference planes: D0 (green minus colour 0) and D2 (green minus colour 2) at y * W + x,
+/// either two arrays (step 1) or one array of pairs (step 2, D2 right after D0).
+struct DifferencePlanes {
+    std::int32_t* d0 = nullptr;
+    std::int32_t* d2 = nullptr;
+    int step = 1;
+};
+
+/// One plane's values at (y, x).
+struct PlaneView {
+    std::int32_t* base = nullptr;
+    int width = 0;
+    int step = 1;
+    std::int32_t& operator()(int y, int x) const { return base[(static_cast<std::size_t>(y) * width + x) * step]; }
+};
+
+enum class PassVariant { Filter, TwoStrip };
+
+/// Everything a pass works on. Rows are buffer rows; the strip [first, end) lies inside [0, height).
+struct PassContext {
+    std::vector<std::uint16_t*> rows;
+    int width = 0;
+    int height = 0;
+    std::uint32_t pattern = 0;
+    DifferencePlanes planes;
+    int first = 0;
+    int end = 0;
+    PassVariant variant = PassVariant::Filter;
+    ImagingProgress progress = nullptr;
+    void* progressUser = nullptr;
+    double progressStart = 0.0;
+    double progressEnd = 1.0;
+
+    PlaneView Plane0() const { return {planes.d0, width, planes.step}; }
+    PlaneView Plane2() const { return {planes.d2, width, planes.step}; }
+    std::int32_t& D0(int y, int x) const { return planes.d0[(static_cast<std::size_t>(y) * width + x) * planes.step]; }
+    std::int32_t& D2(int y, int x) const { return planes.d2[(static_cast<std::size_t>(y) * width + x) * planes.step]; }
+    std::uint16_t* Pixel(int y, int x) const
+    {
+        return rows[static_cast<std::size_t>(y)] + 4 * static_cast<std::size_t>(x);
+    }
+    int Index(int y, int x) const { return ColorIndex(pattern, y, x); }
+    /// The measured value of a site: the channel of its own colour index.
+    int Raw(int y, int x) const { return Pixel(y, x)[Index(y, x)]; }
+    bool IsGreen(int index) const { return index == 1 || (index == 3 && variant == PassVariant::TwoStrip); }
+};
+
+/// Fills the context's rows, size and pattern from a 64-bit buffer; false when it is not one.
+bool BindImage(PassContext& context, const CDIB& image, std::uint32_t pattern);
+/// Copies the strip and progress of a parameter block, the strip kept inside the image.
+void BindParams(PassContext& context, const CFilterParams& params);
+
+/// Progress position of a pass, in image rows: the pass's offset and the sequence's total.
+struct PassProgress {
+    double offset = 0.0;
+    double total = 1.0;
+};
+
+// Each pass returns true, or false once the progress call-back asked to stop.
+bool ColorBalance(const PassContext& context, const float factors[4], PassProgress progress);
+bool InterpolateGreen(const PassContext& context, PassProgress progress);
+bool InterpolateInterpolateRedAtBlueBlueAtRed(const PassContext& context, PassProgress progress);
+bool InterpolateRedAndBlueAtGreen(const PassContext& context, PassProgress progress);
+bool EnhanceGreen(const PassContext& context, PassProgress progress);
+/// The filter's median (3: multistage, 5: 5 x 5 by sliding histograms), planes unchanged; the
+/// two-strip median (a x a window, written back in raster order), which Reconstruction follows.
+bool Median(const PassContext& context, int size, PassProgress progress);
+bool Reconstruction(const PassContext& context, PassProgress progress);
+bool InterpolateBorder(const PassContext& context, int border, PassProgress progress);
+/// ColorBalance with the inverse factors: channels 0..2 scaled back, channel 3 takes the old channel 1.
+bool UndoColorBalance(const PassContext& context, const float inverse[4], PassProgress progress);
+
+/// The whole sequence of passes for a quality (0 quick, 1 full with the 3 median, 2 with the 5
+/// median); false for another quality or a cancel.
+bool RunPassSequence(const PassContext& context, int quality, bool balance, const BalanceFactors& factors);
+
+} // namespace demosaic
