@@ -345,8 +345,11 @@ bool CFileListController::OnEntriesDeleted(void* hint)
     bool anyShown = false;
     for (int i = 0; i < shown.GetCount() && !anyShown; ++i)
         anyShown = TableHolds(deleted, shown.GetAt(i));
-    if (!anyShown)
+    if (!anyShown) {
+        // Nothing on screen changes; those a view filter held back go.
+        m_groups.RemoveEntries(deleted);
         return false;
+    }
 
     if (!list || list->GetSelectedCount() == 0) {
         m_groups.RemoveEntries(deleted);

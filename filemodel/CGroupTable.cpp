@@ -260,6 +260,10 @@ void CGroupTable::RemoveEntries(const CDirRefTable& list)
             if (group.GetEntryCount(true) == 0)
                 m_groups.erase(m_groups.begin() + g);
         }
+        // Nor may a later filter bring it back.
+        for (int i = m_heldBack.GetCount() - 1; i >= 0; --i)
+            if (m_heldBack.GetAt(i)->IsSameAsset(removed))
+                m_heldBack.DeleteAt(i);
     }
 }
 

@@ -73,6 +73,7 @@ public:
     void AddEntriesToCatchAll(const CDirRefTable& list);
     void InsertEntry(int group, int index, const DirEntryRefCountPtr& entry);
     void RemoveEntry(int group, int index);
+    /// Removes the entries from the groups and from those a view filter held back.
     void RemoveEntries(const CDirRefTable& list);
     bool ReplaceEntry(const DirEntryRefCountPtr& oldEntry, const DirEntryRefCountPtr& newEntry);
     bool RefreshEntry(const DirEntryRefCountPtr& entry, IEntryDataManager* dataManager);

@@ -295,10 +295,10 @@ bool CBrowser::RefreshChangedFolder(const DirEntryRefCountPtr& folder, bool auto
             now.insert(name);
     }
     // What is known of the folder: the list's entries, with those a view filter keeps out of it
-    // (under a rating filter every unrated file would otherwise be taken for new, and selected).
+    // (under a rating filter every unrated file would otherwise be taken for new, and selected,
+    // and one deleted meanwhile would come back with the next filter).
     CDirRefTable listed;
     m_fileList->GetGroups().CollectAllEntries(listed);
-    const int shownCount = listed.GetCount();
     m_fileList->GetGroups().CollectHeldBackEntries(listed);
     std::set<std::u16string> known;
     std::set<std::int32_t> goneIds;
@@ -314,7 +314,7 @@ bool CBrowser::RefreshChangedFolder(const DirEntryRefCountPtr& folder, bool auto
             continue;
         const std::u16string name = path.substr(path.rfind(u'/') + 1);
         known.insert(name);
-        if (i < shownCount && !now.count(name) && goneIds.insert(entry->GetUniqueID()).second)
+        if (!now.count(name) && goneIds.insert(entry->GetUniqueID()).second)
             deleted.Add(entry);
     }
     CDirRefTable added;

@@ -471,6 +471,20 @@ TEST_F(ViewerHandOverTest, FilesAViewFilterKeepsOutAreNotNewToAChangedFolder)
     ASSERT_EQ(m_host->added.size(), 1u);
     EXPECT_EQ(m_host->added[0].names, "d.jpg");
     fs::remove(Photos() / "d.jpg");
+
+    // The held-back file goes from disk: it is gone, and no later filter brings it back.
+    ShowFolder(Photos(), {"a.jpg", "album", "b.jpg", "notes.txt"});
+    List().GetGroups().HoldBackEntry(held);
+    fs::remove(Photos() / "c.jpg");
+    m_host->added.clear();
+    m_host->deleted.clear();
+    EXPECT_TRUE(m_browser->RefreshChangedFolder(folder, true, &done));
+    ASSERT_EQ(m_host->deleted.size(), 1u);
+    EXPECT_EQ(m_host->deleted[0], "c.jpg");
+    CDirRefTable stillHeld;
+    List().GetGroups().TakeHeldBackEntries(stillHeld);
+    EXPECT_EQ(stillHeld.GetCount(), 0);
+    orquil::test::WriteFile(Photos() / "c.jpg", "back");
 }
 
 TEST_F(ViewerHandOverTest, TheImageBasketTakesOnlyPicturesThatItDoesNotHoldYet)
