@@ -88,6 +88,8 @@ struct HBRUSH__;
 using HBRUSH = HBRUSH__*;
 struct HPEN__;
 using HPEN = HPEN__*;
+struct HPALETTE__;
+using HPALETTE = HPALETTE__*;
 /// Any object a device context can select: a DIB section, a brush or a pen.
 using HGDIOBJ = void*;
 
