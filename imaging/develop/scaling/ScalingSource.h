@@ -103,21 +103,17 @@ inline void FetchBGR(const SourceImage& s, int x, int y, int* out)
     }
 }
 
-// One bilinear sample of a 24-bit image in quarter-pixel steps.
-inline void QuarterSample24(const SourceImage& s, double x, double y, int* out)
+// One bilinear sample of a 24-bit image in quarter-pixel steps with the positions already split: x0 and its right
+// neighbour x1, the quarters.
+inline void QuarterSample24(const BYTE* top, const BYTE* below, int x0, int x1, int qx, int qy, int* out)
 {
-    const int x0 = static_cast<int>(x);
-    const int y0 = static_cast<int>(y);
-    const int qx = static_cast<int>(4 * (x - x0));
-    const int qy = static_cast<int>(4 * (y - y0));
-    const int x1 = x0 >= s.width - 1 ? x0 : x0 + 1;
-    const int y1 = y0 >= s.height - 1 ? y0 : y0 + 1;
-    const BYTE* top = s.rows[static_cast<std::size_t>(y0)];
-    const BYTE* below = s.rows[static_cast<std::size_t>(y1)];
-    for (int c = 0; c < 3; ++c) {
-        const int tl = top[3 * x0 + c], tr = top[3 * x1 + c], bl = below[3 * x0 + c], br = below[3 * x1 + c];
-        out[c] = ((4 - qx) * (4 - qy) * tl + qx * (4 - qy) * tr + (4 - qx) * qy * bl + qx * qy * br) >> 4;
-    }
+    const int w00 = (4 - qx) * (4 - qy), w10 = qx * (4 - qy), w01 = (4 - qx) * qy, w11 = qx * qy;
+    const BYTE* tl = top + 3 * x0;
+    const BYTE* tr = top + 3 * x1;
+    const BYTE* bl = below + 3 * x0;
+    const BYTE* br = below + 3 * x1;
+    for (int c = 0; c < 3; ++c)
+        out[c] = (w00 * tl[c] + w10 * tr[c] + w01 * bl[c] + w11 * br[c]) >> 4;
 }
 
 enum class BoxMode { Colour24, Grey8, Rgb64 };
@@ -147,6 +143,25 @@ inline void BoxPixel(const SourceImage& s, BoxMode mode, int x, int row, int blo
         out[c] = sum[c] >> shift;
 }
 
+// The block average of a 24-bit source, the block size fixed so each sum is written out in full.
+// The block lies inside the source: its columns within the pixel's run, its rows checked by the caller.
+template <int Block> inline void Box24(const SourceImage& s, int x, int row, int* out)
+{
+    int b = 0, g = 0, r = 0;
+    for (int dy = 0; dy < Block; ++dy) {
+        const BYTE* p = s.rows[static_cast<std::size_t>(row + dy)] + 3 * static_cast<std::size_t>(x);
+        for (int dx = 0; dx < Block; ++dx, p += 3) {
+            b += p[0];
+            g += p[1];
+            r += p[2];
+        }
+    }
+    constexpr int shift = Block == 8 ? 6 : (Block == 4 ? 4 : 2);
+    out[0] = b >> shift;
+    out[1] = g >> shift;
+    out[2] = r >> shift;
+}
+
 // Shrinks the rectangle (left, memory row top, width, height) of the source into W x H output rows.
 inline bool ShrinkBox(const SourceImage& s, BoxMode mode, int left, int top, int rectWidth, int rectHeight,
                       int keepOrientation, int outWidth, int outHeight, const std::vector<BYTE*>& outRows)
@@ -159,10 +174,28 @@ inline bool ShrinkBox(const SourceImage& s, BoxMode mode, int left, int top, int
     for (int c = 0; c < outWidth; ++c)
         columnStart[static_cast<std::size_t>(c) + 1] = columnStart[static_cast<std::size_t>(c)] + columnRuns[c];
     const int outBytes = mode == BoxMode::Grey8 ? 1 : 3;
+    const bool colour24 = mode == BoxMode::Colour24 && s.bits == 24;
+    // The single-pixel samples' columns, the same on every row.
+    std::vector<int> sampleX0, sampleX1, sampleQx;
+    if (colour24) {
+        sampleX0.resize(static_cast<std::size_t>(outWidth));
+        sampleX1.resize(static_cast<std::size_t>(outWidth));
+        sampleQx.resize(static_cast<std::size_t>(outWidth));
+        for (int c = 0; c < outWidth; ++c) {
+            const double xpos = std::min(left + c * sx, s.width - 1.0);
+            const int x0 = static_cast<int>(xpos);
+            sampleX0[static_cast<std::size_t>(c)] = x0;
+            sampleX1[static_cast<std::size_t>(c)] = x0 >= s.width - 1 ? x0 : x0 + 1;
+            sampleQx[static_cast<std::size_t>(c)] = static_cast<int>(4 * (xpos - x0));
+        }
+    }
 #pragma omp parallel for schedule(static)
     for (int r = 0; r < outHeight; ++r) {
         const double ypos = keepOrientation ? top + r * sy : (s.height - 1) - r * sy;
         const int row = orquil::imaging::Clamp(static_cast<int>(ypos), 0, s.height - 1);
+        const int qy = ypos >= 0 ? static_cast<int>(4 * (ypos - static_cast<int>(ypos))) : 0;
+        const BYTE* sampleTop = s.rows[static_cast<std::size_t>(row)];
+        const BYTE* sampleBelow = s.rows[static_cast<std::size_t>(row >= s.height - 1 ? row : row + 1)];
         BYTE* out = outRows[static_cast<std::size_t>(r)];
         for (int c = 0; c < outWidth; ++c) {
             const int x = left + columnStart[static_cast<std::size_t>(c)];
@@ -175,10 +208,18 @@ inline bool ShrinkBox(const SourceImage& s, BoxMode mode, int left, int top, int
             else if ((m >= 2 || (s.bits == 1 && mode == BoxMode::Colour24)) && row < s.height - 1)
                 block = 2;
             int v[3];
-            if (block > 1)
+            if (block > 1 && colour24) {
+                if (block == 8)
+                    Box24<8>(s, x, row, v);
+                else if (block == 4)
+                    Box24<4>(s, x, row, v);
+                else
+                    Box24<2>(s, x, row, v);
+            } else if (block > 1)
                 BoxPixel(s, mode, x, row, block, v);
-            else if (mode == BoxMode::Colour24 && s.bits == 24)
-                QuarterSample24(s, std::min(left + c * sx, s.width - 1.0), ypos, v);
+            else if (colour24)
+                QuarterSample24(sampleTop, sampleBelow, sampleX0[static_cast<std::size_t>(c)],
+                                sampleX1[static_cast<std::size_t>(c)], sampleQx[static_cast<std::size_t>(c)], qy, v);
             else
                 BoxPixel(s, mode, x, row, 1, v);
             if (outBytes == 1) {

@@ -96,6 +96,13 @@ TEST_F(ZoomedDrawingTest, SmoothStepsTowardTheNextPixelInFixedPoint)
     EXPECT_EQ(tall.At(0, 1)[0], 0);
     EXPECT_EQ(tall.At(0, 2)[0], 100);
     EXPECT_EQ(tall.At(0, 3)[0], 200);
+    // With the flag clear the memory rows are read top-down: memory row 0 lands on top.
+    ASSERT_EQ(DrawEnlargedNearest(tall.Dc(), 0, 0, 1, 4, column->GetHeader(), column->GetBits(), nullptr, 0, 0, 1, 2, 0,
+                                  0, 0, 1, 254, nullptr, nullptr),
+              4);
+    EXPECT_EQ(tall.At(0, 0)[0], 200);
+    EXPECT_EQ(tall.At(0, 1)[0], 200);
+    EXPECT_EQ(tall.At(0, 3)[0], 0);
 }
 
 TEST_F(ZoomedDrawingTest, ShrinkAveragesFourByFourAndKeepsItsBuffer)
