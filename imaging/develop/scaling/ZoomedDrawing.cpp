@@ -14,14 +14,24 @@ using namespace orquil::scaling;
 
 namespace {
 
+// The painting thread's output buffer, kept between frames: a scroll or zoom step then writes into
+// memory already mapped instead of faulting in a new frame's pages.
+struct FrameCache {
+    std::unique_ptr<BYTE[]> bits;
+    std::size_t size = 0;
+};
+
 // The 24-bit output of exactly the destination size (plus spare rows the smooth pass needs).
 struct Output24 {
     BITMAPINFOHEADER header{};
     std::size_t stride = 0;
-    std::unique_ptr<BYTE[]> bits;
+    std::unique_ptr<BYTE[]> owned;
+    BYTE* bits = nullptr;
     std::vector<BYTE*> rows;
 
-    bool Allocate(int width, int height, int extraRows)
+    /// fresh: a zeroed buffer of its own (the caller takes it, or a routine may leave pixels
+    /// unwritten when misused), not the thread's kept one.
+    bool Allocate(int width, int height, int extraRows, bool fresh)
     {
         header.biSize = sizeof(BITMAPINFOHEADER);
         header.biWidth = width;
@@ -30,12 +40,30 @@ struct Output24 {
         header.biBitCount = 24;
         stride = DibStride(width, 24);
         const std::size_t rowsTotal = static_cast<std::size_t>(height) + static_cast<std::size_t>(extraRows);
-        bits.reset(new (std::nothrow) BYTE[stride * rowsTotal]());
+        const std::size_t bytes = stride * rowsTotal;
+        if (fresh) {
+            owned.reset(new (std::nothrow) BYTE[bytes]());
+            bits = owned.get();
+        } else {
+            thread_local FrameCache cache;
+            if (cache.size < bytes) {
+                cache.bits.reset();
+                cache.size = 0;
+                cache.bits.reset(new (std::nothrow) BYTE[bytes]);
+                if (cache.bits)
+                    cache.size = bytes;
+            }
+            bits = cache.bits.get();
+        }
         if (!bits)
             return false;
         rows.reserve(rowsTotal);
-        for (std::size_t y = 0; y < rowsTotal; ++y)
-            rows.push_back(bits.get() + y * stride);
+        for (std::size_t y = 0; y < rowsTotal; ++y) {
+            rows.push_back(bits + y * stride);
+            // Every routine writes each row's pixels; the padding is cleared here.
+            std::memset(rows.back() + 3 * static_cast<std::size_t>(width), 0,
+                        stride - 3 * static_cast<std::size_t>(width));
+        }
         return true;
     }
 };
@@ -62,12 +90,12 @@ int Finish(CDC* dc, int x, int y, int w, int h, Output24& out, int rowsBottomUp,
         for (int r = 0; r < h; ++r)
             displayTable->ApplyToRow24InPlace(out.rows[static_cast<std::size_t>(r)], w);
     if (colorManager)
-        colorManager->TransformRowsInPlace(out.bits.get(), h, w, static_cast<int>(out.stride));
+        colorManager->TransformRowsInPlace(out.bits, h, w, static_cast<int>(out.stride));
     out.header.biHeight = rowsBottomUp ? h : -h;
     if (!dc)
         return 0;
     return dc->SetDIBitsToDevice(x, y, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0, static_cast<UINT>(h),
-                                 out.bits.get(), reinterpret_cast<const BITMAPINFO*>(&out.header), DIB_RGB_COLORS);
+                                 out.bits, reinterpret_cast<const BITMAPINFO*>(&out.header), DIB_RGB_COLORS);
 }
 
 void TintRows(Output24& out, int w, int h, int shadowLimit, int highlightLimit)
@@ -129,14 +157,14 @@ int DrawShrunk(CDC* dc, int x, int y, int w, int h, const BITMAPINFOHEADER* head
     Output24 out;
     if (!Prepare(w, h, header, bits, palette, sourceLeft, sourceTop, sourceWidth, sourceHeight, rowsBottomUp, source,
                  top) ||
-        !out.Allocate(w, h, 0))
+        !out.Allocate(w, h, 0, keepBuffer && kept))
         return 0;
     ShrinkBox(source, BoxMode::Colour24, sourceLeft, top, sourceWidth, sourceHeight, 1, w, h, out.rows);
     if (warnShadows || warnHighlights)
         TintRows(out, w, h, shadowLimit, highlightLimit);
     const int lines = Finish(dc, x, y, w, h, out, rowsBottomUp, displayTable, colorManager);
     if (keepBuffer && kept)
-        *kept = std::move(out.bits);
+        *kept = std::move(out.owned);
     return lines;
 }
 
@@ -150,7 +178,7 @@ int DrawEnlargedNearest(CDC* dc, int x, int y, int w, int h, const BITMAPINFOHEA
     Output24 out;
     if (!Prepare(w, h, header, bits, palette, sourceLeft, sourceTop, sourceWidth, sourceHeight, rowsBottomUp, source,
                  top) ||
-        !out.Allocate(w, h, 0))
+        !out.Allocate(w, h, 0, w < sourceWidth || h < sourceHeight))
         return 0;
     const std::vector<int> columnRuns = BuildRunTable(w, sourceWidth);
     const std::vector<int> rowRuns = BuildRunTable(h, sourceHeight);
@@ -188,7 +216,7 @@ int DrawEnlargedSmooth(CDC* dc, int x, int y, int w, int h, const BITMAPINFOHEAD
     Output24 out;
     if (!Prepare(w, h, header, bits, palette, sourceLeft, sourceTop, sourceWidth, sourceHeight, rowsBottomUp, source,
                  top) ||
-        !out.Allocate(w, h, 1))
+        !out.Allocate(w, h, 1, w < sourceWidth || h < sourceHeight))
         return 0;
     const int kx = w / sourceWidth, ky = h / sourceHeight;
     const std::vector<int> columnRuns = BuildRunTable(w, sourceWidth);
