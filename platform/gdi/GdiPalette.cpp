@@ -1,31 +1,15 @@
 #include "platform/gdi/GdiPalette.h"
 
-#include <memory>
-#include <mutex>
-#include <unordered_map>
-#include <vector>
-
-struct HPALETTE__ {
-    std::vector<PALETTEENTRY> entries;
-};
-
 namespace {
 
-std::mutex g_palettesLock;
-std::unordered_map<HPALETTE, std::unique_ptr<HPALETTE__>>& Palettes()
-{
-    static std::unordered_map<HPALETTE, std::unique_ptr<HPALETTE__>> palettes;
-    return palettes;
-}
-
-HPALETTE__& DefaultPalette()
+LogicalPalette& DefaultPalette()
 {
     // The static colours: the first ten and the last ten entries of the system palette.
-    static HPALETTE__ palette{{{0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},     {128, 128, 0, 0},
-                               {0, 0, 128, 0},     {128, 0, 128, 0},   {0, 128, 128, 0},   {192, 192, 192, 0},
-                               {192, 220, 192, 0}, {166, 202, 240, 0}, {255, 251, 240, 0}, {160, 160, 164, 0},
-                               {128, 128, 128, 0}, {255, 0, 0, 0},     {0, 255, 0, 0},     {255, 255, 0, 0},
-                               {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},   {255, 255, 255, 0}}};
+    static LogicalPalette palette{
+        0x300, {{0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},     {128, 128, 0, 0},   {0, 0, 128, 0},
+                {128, 0, 128, 0},   {0, 128, 128, 0},   {192, 192, 192, 0}, {192, 220, 192, 0}, {166, 202, 240, 0},
+                {255, 251, 240, 0}, {160, 160, 164, 0}, {128, 128, 128, 0}, {255, 0, 0, 0},     {0, 255, 0, 0},
+                {255, 255, 0, 0},   {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},   {255, 255, 255, 0}}};
     return palette;
 }
 
@@ -35,23 +19,17 @@ HPALETTE CreatePalette(const LOGPALETTE* palette)
 {
     if (!palette || palette->palNumEntries == 0 || palette->palNumEntries > 256)
         return nullptr;
-    auto object = std::make_unique<HPALETTE__>();
+    auto* object = new LogicalPalette;
+    object->version = palette->palVersion;
     object->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
-    HPALETTE handle = object.get();
-    std::lock_guard lock(g_palettesLock);
-    Palettes().emplace(handle, std::move(object));
-    return handle;
+    return object;
 }
 
 BOOL DeleteObject(HPALETTE palette)
 {
-    std::unique_ptr<HPALETTE__> doomed;
-    std::lock_guard lock(g_palettesLock);
-    const auto it = Palettes().find(palette);
-    if (it == Palettes().end())
+    if (!palette || palette == &DefaultPalette())
         return FALSE;
-    doomed = std::move(it->second);
-    Palettes().erase(it);
+    delete palette;
     return TRUE;
 }
 
@@ -62,26 +40,18 @@ HPALETTE GetDefaultPalette()
 
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries)
 {
-    std::lock_guard lock(g_palettesLock);
-    const HPALETTE__* object = nullptr;
-    if (palette == &DefaultPalette()) {
-        object = palette;
-    } else {
-        const auto it = Palettes().find(palette);
-        if (it == Palettes().end())
-            return 0;
-        object = it->second.get();
-    }
-    const auto size = static_cast<UINT>(object->entries.size());
+    if (!palette)
+        return 0;
+    const auto size = static_cast<UINT>(palette->entries.size());
     if (!entries)
         return size;
     UINT copied = 0;
     for (UINT i = start; i < size && copied < count; ++i)
-        entries[copied++] = object->entries[i];
+        entries[copied++] = palette->entries[i];
     return copied;
 }
 
-HGDIOBJ GetCurrentObject(CDC* dc, UINT kind)
+HGDIOBJ GetCurrentObject(CDC* dc, DWORD kind)
 {
     if (!dc)
         return nullptr;

@@ -4,13 +4,6 @@
 
 #include "platform/gdi/CDC.h"
 
-struct PALETTEENTRY {
-    BYTE peRed = 0;
-    BYTE peGreen = 0;
-    BYTE peBlue = 0;
-    BYTE peFlags = 0;
-};
-
 struct LOGPALETTE {
     WORD palVersion = 0x300;
     WORD palNumEntries = 0;
@@ -25,16 +18,16 @@ inline constexpr DWORD OBJ_BITMAP = 7;
 
 /// A palette of the entries (1 to 256); null for another count.
 HPALETTE CreatePalette(const LOGPALETTE* palette);
-/// Frees a palette made by CreatePalette; FALSE for the default palette and handles that are no palette.
+/// Frees a palette made by CreatePalette; FALSE for null and the default palette.
 BOOL DeleteObject(HPALETTE palette);
 /// The palette of the default context: the 20 static system colours.
 HPALETTE GetDefaultPalette();
 /// Copies entries from start; answers the number copied (the entry count when entries is null),
-/// 0 for a handle that is no palette.
+/// 0 for a null handle.
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
 /// The selected object of the kind: the palette, the DIB section, the pen or the brush; null for
 /// another kind or no context.
-HGDIOBJ GetCurrentObject(CDC* dc, UINT kind);
+HGDIOBJ GetCurrentObject(CDC* dc, DWORD kind);
 /// GetObject under its wide name: a DIB section's description.
 inline int GetObjectW(HBITMAP bitmap, int size, void* out)
 {

@@ -74,6 +74,14 @@ int RoundPercent(double value)
     return static_cast<int>(std::lround(value));
 }
 
+// Truncation toward zero; a degenerate quadrilateral's NaN or huge values stay in range.
+LONG TruncToLong(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return static_cast<LONG>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
 // Full-precision bilinear of one grey byte, truncated; neighbours past the last row or column are
 // the pixel's own.
 BYTE BilinearGrey8(const BYTE* const* rows, int width, int height, double x, double y)
@@ -312,8 +320,8 @@ void PerspectiveMapPoints(SIZE size, const POINT corners[4], POINT* points, int 
     for (int k = 0; k < count; ++k) {
         double X, Y;
         transform.Forward(static_cast<double>(points[k].x) / size.cx, static_cast<double>(points[k].y) / size.cy, X, Y);
-        points[k].x = static_cast<LONG>(X * size.cx + 0.5);
-        points[k].y = static_cast<LONG>(size.cy - Y * size.cy + 0.5);
+        points[k].x = TruncToLong(X * size.cx + 0.5);
+        points[k].y = TruncToLong(size.cy - Y * size.cy + 0.5);
     }
 }
 
@@ -347,7 +355,7 @@ void PerspectiveUnmapPoints(SIZE size, const POINT corners[4], POINT* points, in
         double u, v;
         transform.Inverse(static_cast<double>(points[k].x) / size.cx, 1.0 - static_cast<double>(points[k].y) / size.cy,
                           u, v);
-        points[k].x = static_cast<LONG>(u * size.cx + 0.5);
-        points[k].y = static_cast<LONG>(v * size.cy + 0.5);
+        points[k].x = TruncToLong(u * size.cx + 0.5);
+        points[k].y = TruncToLong(v * size.cy + 0.5);
     }
 }

@@ -207,6 +207,13 @@ TEST(PerspectivePoints, MapAndUnmapAreInverse)
     PerspectiveMapPointArrays(size, cx, cy, xs, ys, 1);
     EXPECT_NEAR(xs[0], 90, 1e-9);
     EXPECT_NEAR(ys[0], 0, 1e-9);
+
+    // Corners all in one place divide by zero: the points come back as numbers, not undefined ones.
+    const POINT collapsed[4] = {{5, 5}, {5, 5}, {5, 5}, {5, 5}};
+    POINT anywhere[2] = {{10, 10}, {50, 40}};
+    PerspectiveMapPoints(size, collapsed, anywhere, 2);
+    PerspectiveUnmapPoints(size, collapsed, anywhere, 2);
+    EXPECT_EQ(anywhere[0].x, 0);
 }
 
 // Stand-ins for the develop geometry's corner moves: a shift and a quarter turn about the box centre.

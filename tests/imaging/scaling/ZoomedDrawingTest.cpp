@@ -215,7 +215,8 @@ TEST_F(ZoomedDrawingTest, APaletteSectionTakesTheContextsPalette)
         0);
     target.Dc()->SelectPalette(nullptr, FALSE);
     EXPECT_EQ(DeleteObject(palette), TRUE);
-    EXPECT_EQ(DeleteObject(palette), FALSE);
+    EXPECT_EQ(DeleteObject(GetDefaultPalette()), FALSE);
+    EXPECT_EQ(DeleteObject(static_cast<HPALETTE>(nullptr)), FALSE);
     DeleteObject(section);
 }
 
