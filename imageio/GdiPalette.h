@@ -6,19 +6,7 @@
 
 #include <vector>
 
-struct PALETTEENTRY {
-    BYTE peRed = 0;
-    BYTE peGreen = 0;
-    BYTE peBlue = 0;
-    BYTE peFlags = 0;
-};
-
-struct LogicalPalette {
-    WORD version = 0x300;
-    std::vector<PALETTEENTRY> entries;
-};
-
-using HPALETTE = LogicalPalette*;
+// PALETTEENTRY, LogicalPalette and HPALETTE are the device contexts' (platform/gdi/WinGdi.h).
 
 struct HENHMETAFILE__;
 

@@ -3,8 +3,11 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CResample.h"
+#include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/ImageScaling.h"
 #include "imaging/ImagingMath.h"
+#include "imaging/develop/scaling/ScalingSource.h"
+#include "imaging/develop/scaling/ZoomedDrawing.h"
 #include "platform/gdi/CDC.h"
 
 #include <algorithm>
@@ -16,185 +19,7 @@
 
 namespace {
 
-// A source image read through its memory rows (row 0 = bottom).
-struct SourceImage {
-    int width = 0;
-    int height = 0;
-    int bits = 0;
-    bool grey16 = false;
-    const RGBQUAD* palette = nullptr;
-    int colors = 0;
-    std::vector<const BYTE*> rows;
-};
-
-SourceImage FromDIB(const CDIB& dib)
-{
-    SourceImage s;
-    s.width = dib.GetWidth();
-    s.height = dib.GetHeight();
-    s.bits = dib.GetBitCount();
-    s.grey16 = dib.GetPixelFormat() == PF_GREY16;
-    s.palette = dib.GetPalette();
-    s.colors = dib.GetNumColors();
-    for (int y = 0; y < s.height; ++y)
-        s.rows.push_back(dib.GetScanLine(y));
-    return s;
-}
-
-SourceImage FromHeader(const BITMAPINFOHEADER* header, const BYTE* bits, const RGBQUAD* palette)
-{
-    SourceImage s;
-    s.width = std::abs(header->biWidth);
-    s.height = std::abs(header->biHeight);
-    s.bits = header->biBitCount;
-    s.grey16 = header->biCompression == BI_GREY16;
-    s.palette =
-        palette ? palette : reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(header) + header->biSize);
-    s.colors = GetNumColorsOfHeader(header);
-    const std::size_t stride = DibStride(s.width, s.bits);
-    for (int y = 0; y < s.height; ++y)
-        s.rows.push_back(bits + static_cast<std::size_t>(y) * stride);
-    return s;
-}
-
-// Blue, green, red of pixel (x, memory row y).
-inline void FetchBGR(const SourceImage& s, int x, int y, int* out)
-{
-    const BYTE* row = s.rows[static_cast<std::size_t>(y)];
-    auto entry = [&](int i) {
-        if (i < s.colors && s.palette) {
-            out[0] = s.palette[i].rgbBlue;
-            out[1] = s.palette[i].rgbGreen;
-            out[2] = s.palette[i].rgbRed;
-        } else {
-            out[0] = out[1] = out[2] = 0;
-        }
-    };
-    switch (s.bits) {
-    case 1: entry((row[x >> 3] >> (7 - (x & 7))) & 1); break;
-    case 4: entry((x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4)); break;
-    case 8: entry(row[x]); break;
-    case 15:
-    case 16: {
-        const unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
-        if (s.grey16) {
-            // One 16-bit grey value: its high byte, not 5-5-5 fields.
-            out[0] = out[1] = out[2] = static_cast<int>(v >> 8);
-        } else {
-            out[0] = static_cast<int>((v & 31) << 3);
-            out[1] = static_cast<int>((v >> 2) & 0xF8);
-            out[2] = static_cast<int>((v >> 7) & 0xF8);
-        }
-        break;
-    }
-    case 24:
-        out[0] = row[3 * x];
-        out[1] = row[3 * x + 1];
-        out[2] = row[3 * x + 2];
-        break;
-    case 32:
-        out[0] = row[4 * x];
-        out[1] = row[4 * x + 1];
-        out[2] = row[4 * x + 2];
-        break;
-    case 64:
-        out[0] = row[8 * x + 5];
-        out[1] = row[8 * x + 3];
-        out[2] = row[8 * x + 1];
-        break;
-    default: out[0] = out[1] = out[2] = 0; break;
-    }
-}
-
-// One bilinear sample of a 24-bit image in quarter-pixel steps.
-inline void SampleQuarterBilinear24(const SourceImage& s, double x, double y, int* out)
-{
-    const int x0 = static_cast<int>(x);
-    const int y0 = static_cast<int>(y);
-    const int qx = static_cast<int>(4 * (x - x0));
-    const int qy = static_cast<int>(4 * (y - y0));
-    const int x1 = x0 >= s.width - 1 ? x0 : x0 + 1;
-    const int y1 = y0 >= s.height - 1 ? y0 : y0 + 1;
-    const BYTE* top = s.rows[static_cast<std::size_t>(y0)];
-    const BYTE* below = s.rows[static_cast<std::size_t>(y1)];
-    for (int c = 0; c < 3; ++c) {
-        const int tl = top[3 * x0 + c], tr = top[3 * x1 + c], bl = below[3 * x0 + c], br = below[3 * x1 + c];
-        out[c] = ((4 - qx) * (4 - qy) * tl + qx * (4 - qy) * tr + (4 - qx) * qy * bl + qx * qy * br) >> 4;
-    }
-}
-
-enum class BoxMode { Colour24, Grey8, Rgb64 };
-
-// The box average of one output pixel; channels as blue, green, red (grey: one value).
-inline void BoxPixel(const SourceImage& s, BoxMode mode, int x, int row, int block, int* out)
-{
-    int sum[3] = {0, 0, 0};
-    for (int dy = 0; dy < block; ++dy) {
-        for (int dx = 0; dx < block; ++dx) {
-            const int px = std::min(x + dx, s.width - 1);
-            int v[3];
-            if (mode == BoxMode::Grey8) {
-                const BYTE index = s.rows[static_cast<std::size_t>(row + dy)][px];
-                v[0] = index < s.colors && s.palette ? s.palette[index].rgbRed : 0;
-                v[1] = v[2] = 0;
-            } else {
-                FetchBGR(s, px, row + dy, v);
-            }
-            sum[0] += v[0];
-            sum[1] += v[1];
-            sum[2] += v[2];
-        }
-    }
-    const int shift = block == 8 ? 6 : (block == 4 ? 4 : (block == 2 ? 2 : 0));
-    for (int c = 0; c < 3; ++c)
-        out[c] = sum[c] >> shift;
-}
-
-// Shrinks the rectangle (left, memory row top, width, height) of the source into W x H output rows.
-bool ShrinkBox(const SourceImage& s, BoxMode mode, int left, int top, int rectWidth, int rectHeight,
-               int keepOrientation, int outWidth, int outHeight, const std::vector<BYTE*>& outRows)
-{
-    const std::vector<int> columnRuns = BuildRunTable(rectWidth, outWidth);
-    const std::vector<int> rowRuns = BuildRunTable(rectHeight, outHeight);
-    const double sx = static_cast<double>(rectWidth) / std::max(outWidth, 1);
-    const double sy = static_cast<double>(rectHeight) / std::max(outHeight, 1);
-    std::vector<int> columnStart(static_cast<std::size_t>(outWidth) + 1, 0);
-    for (int c = 0; c < outWidth; ++c)
-        columnStart[static_cast<std::size_t>(c) + 1] = columnStart[static_cast<std::size_t>(c)] + columnRuns[c];
-    const int outBytes = mode == BoxMode::Grey8 ? 1 : 3;
-#pragma omp parallel for schedule(static)
-    for (int r = 0; r < outHeight; ++r) {
-        const double ypos = keepOrientation ? top + r * sy : (s.height - 1) - r * sy;
-        const int row = orquil::imaging::Clamp(static_cast<int>(ypos), 0, s.height - 1);
-        BYTE* out = outRows[static_cast<std::size_t>(r)];
-        for (int c = 0; c < outWidth; ++c) {
-            const int x = left + columnStart[static_cast<std::size_t>(c)];
-            const int m = std::min(columnRuns[static_cast<std::size_t>(c)], rowRuns[static_cast<std::size_t>(r)]);
-            int block = 1;
-            if (m >= 8 && row < s.height - 7)
-                block = 8;
-            else if (m >= 4 && row < s.height - 3)
-                block = 4;
-            else if ((m >= 2 || (s.bits == 1 && mode == BoxMode::Colour24)) && row < s.height - 1)
-                block = 2;
-            int v[3];
-            if (block > 1)
-                BoxPixel(s, mode, x, row, block, v);
-            else if (mode == BoxMode::Colour24 && s.bits == 24)
-                SampleQuarterBilinear24(s, std::min(left + c * sx, s.width - 1.0), ypos, v);
-            else
-                BoxPixel(s, mode, x, row, 1, v);
-            if (outBytes == 1) {
-                out[c] = static_cast<BYTE>(v[0]);
-            } else {
-                out[3 * c] = static_cast<BYTE>(v[0]);
-                out[3 * c + 1] = static_cast<BYTE>(v[1]);
-                out[3 * c + 2] = static_cast<BYTE>(v[2]);
-            }
-        }
-    }
-    return true;
-}
+using namespace orquil::scaling;
 
 int RunShrink(const CDIBPtr& source, CDIBPtr& destination, int keepOrientation, BoxMode mode, int outBits)
 {
@@ -297,7 +122,8 @@ int ScaleDIBInto(const CDIBPtr& source, CDIBPtr& destination, int keepOrientatio
     if (!factory)
         return 0;
     // Enlarge the growing direction first, then shrink the other.
-    CDIBPtr intermediate = factory->GetDIB(W > w ? W : w, H > h ? H : h, 24);
+    // 16 bits a channel stay so until the shrink, which then reads them through Shrink64To24.
+    CDIBPtr intermediate = factory->GetDIB(W > w ? W : w, H > h ? H : h, source->GetBitCount() == 64 ? 64 : 24);
     if (!intermediate || !EnlargeWithResample(source, intermediate))
         return 0;
     return shrink(intermediate);
@@ -313,7 +139,7 @@ int EnlargeWithResample(const CDIBPtr& source, CDIBPtr& destination)
     CDIBPtr result = ResampleDIB(source, destination->GetSize(), 5);
     if (!result)
         return 0;
-    if (result->GetBitCount() == destination->GetBitCount()) {
+    if (result->GetBitCount() == destination->GetBitCount() || destination->GetBitCount() != 24) {
         destination = result;
         return 1;
     }
@@ -340,121 +166,93 @@ int Shrink64To24(const CDIBPtr& source, CDIBPtr& destination, int keepOrientatio
 
 namespace {
 
-struct Output24 {
-    BITMAPINFOHEADER header{};
-    std::size_t stride = 0;
-    std::unique_ptr<BYTE[]> bits;
-    std::vector<BYTE*> rows;
-
-    bool Allocate(int width, int height, int extraRows)
-    {
-        header.biSize = sizeof(BITMAPINFOHEADER);
-        header.biWidth = width;
-        header.biHeight = height;
-        header.biPlanes = 1;
-        header.biBitCount = 24;
-        stride = DibStride(width, 24);
-        const std::size_t rowsTotal = static_cast<std::size_t>(height + extraRows);
-        bits.reset(new (std::nothrow) BYTE[stride * rowsTotal]());
-        if (!bits)
-            return false;
-        for (std::size_t y = 0; y < rowsTotal; ++y)
-            rows.push_back(bits.get() + y * stride);
-        return true;
-    }
-};
-
-bool ValidRender(int width, int height, const BITMAPINFOHEADER* header, const BYTE* bits, const RGBQUAD* palette,
-                 int sourceX, int sourceY, int sourceWidth, int sourceHeight)
+// The header's colour table widened to the 256 entries the drawing workers read.
+std::vector<RGBQUAD> FullPalette(const BITMAPINFOHEADER* header, const RGBQUAD* palette)
 {
-    if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0 || !header || !bits)
-        return false;
-    if (header->biBitCount <= 8 && !palette && GetNumColorsOfHeader(header) == 0)
-        return false;
-    const long long w = std::abs(header->biWidth), h = std::abs(header->biHeight);
-    return sourceX >= 0 && sourceY >= 0 && sourceX + static_cast<long long>(sourceWidth) <= w &&
-           sourceY + static_cast<long long>(sourceHeight) <= h;
+    std::vector<RGBQUAD> full(256, RGBQUAD{0, 0, 0, 0});
+    if (!header || header->biBitCount > 8)
+        return full;
+    const RGBQUAD* table =
+        palette ? palette : reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(header) + header->biSize);
+    const int count = std::min(GetNumColorsOfHeader(header), 256);
+    std::copy(table, table + count, full.begin());
+    return full;
 }
 
 } // namespace
 
 int RenderShrunkDIB(CDC* dc, int x, int y, int width, int height, const BITMAPINFOHEADER* header, const BYTE* bits,
                     const RGBQUAD* palette, int sourceX, int sourceY, int sourceWidth, int sourceHeight, int topDown,
-                    int, int)
+                    int shadowLimit, int highlightLimit)
 {
-    if (!dc || !ValidRender(width, height, header, bits, palette, sourceX, sourceY, sourceWidth, sourceHeight))
+    if (!dc || !header)
         return 0;
-    const SourceImage s = FromHeader(header, bits, palette);
-    const int top = topDown ? s.height - sourceY - sourceHeight : sourceY;
-    Output24 out;
-    if (top < 0 || !out.Allocate(width, height, 0))
-        return 0;
-    ShrinkBox(s, BoxMode::Colour24, sourceX, top, sourceWidth, sourceHeight, 1, width, height, out.rows);
-    if (!topDown)
-        out.header.biHeight = -height;
-    return dc->SetDIBitsToDevice(x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
-                                 static_cast<UINT>(height), out.bits.get(),
-                                 reinterpret_cast<const BITMAPINFO*>(&out.header), DIB_RGB_COLORS);
+    const std::vector<RGBQUAD> full = FullPalette(header, palette);
+    return DrawShrunk(dc, x, y, width, height, header, bits, full.data(), sourceX, sourceY, sourceWidth, sourceHeight,
+                      topDown, 0, 0, shadowLimit, highlightLimit, nullptr, nullptr, 0, nullptr);
 }
 
 int RenderEnlargedDIB(CDC* dc, int x, int y, int width, int height, const BITMAPINFOHEADER* header, const BYTE* bits,
                       const RGBQUAD* palette, int sourceX, int sourceY, int sourceWidth, int sourceHeight, int topDown)
 {
-    if (!dc || !ValidRender(width, height, header, bits, palette, sourceX, sourceY, sourceWidth, sourceHeight))
+    if (!dc || !header)
         return 0;
-    const SourceImage s = FromHeader(header, bits, palette);
-    const int top = topDown ? s.height - sourceY - sourceHeight : sourceY;
-    Output24 out;
-    if (top < 0 || !out.Allocate(width, height, 1))
-        return 0;
-    const int kx = width / sourceWidth, ky = height / sourceHeight;
-    const std::vector<int> columnRuns = BuildRunTable(width, sourceWidth);
-    const std::vector<int> rowRuns = BuildRunTable(height, sourceHeight);
-    const auto reciprocal = [](int k) -> std::int64_t { return k == 0 ? 1 : (2147483648LL / k) >> 8; };
-    const std::int64_t rx0 = reciprocal(kx), rx1 = reciprocal(kx + 1);
-    const std::int64_t ry0 = reciprocal(ky), ry1 = reciprocal(ky + 1);
-    // Output row of each source step: the first row of its run; the last step lands on the extra row.
-    std::vector<int> stepRow(static_cast<std::size_t>(sourceHeight) + 1, 0);
-    for (int k = 1; k <= sourceHeight; ++k)
-        stepRow[static_cast<std::size_t>(k)] = stepRow[static_cast<std::size_t>(k) - 1] + rowRuns[k - 1];
-    auto lerp = [](int a, int b, int t, std::int64_t r) {
-        return static_cast<BYTE>((static_cast<std::int64_t>(a) * 8388608 + t * (b - a) * r) >> 23);
-    };
-#pragma omp parallel for schedule(static)
-    for (int k = 0; k <= sourceHeight; ++k) {
-        const int row = std::min(top + k, s.height - 1);
-        BYTE* line = out.rows[static_cast<std::size_t>(stepRow[static_cast<std::size_t>(k)])];
-        int o = 0;
-        for (int i = 0; i < sourceWidth; ++i) {
-            const int sxA = sourceX + i;
-            const int sxB = sxA >= s.width - 1 ? sxA : sxA + 1;
-            int a[3], b[3];
-            FetchBGR(s, sxA, row, a);
-            FetchBGR(s, sxB, row, b);
-            const int run = columnRuns[static_cast<std::size_t>(i)];
-            const std::int64_t r = run == kx ? rx0 : rx1;
-            for (int t = 0; t < run; ++t, ++o)
-                for (int c = 0; c < 3; ++c)
-                    line[3 * o + c] = lerp(a[c], b[c], t, r);
-        }
+    const std::vector<RGBQUAD> full = FullPalette(header, palette);
+    return DrawEnlargedSmooth(dc, x, y, width, height, header, bits, full.data(), sourceX, sourceY, sourceWidth,
+                              sourceHeight, topDown, nullptr, nullptr);
+}
+
+void FetchPixelBGR(int bitCount, const RGBQUAD* palette, const BYTE* bits, int x, int y, int stride, const BYTE** out,
+                   BYTE* scratch)
+{
+    if (!bits || !out)
+        return;
+    const BYTE* row = bits + static_cast<std::ptrdiff_t>(y) * stride;
+    switch (bitCount) {
+    case 1:
+        if (palette)
+            *out = &palette[(row[x >> 3] >> (7 - (x & 7))) & 1].rgbBlue;
+        break;
+    case 4:
+        if (palette)
+            *out = &palette[(x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4)].rgbBlue;
+        break;
+    case 8:
+        if (palette)
+            *out = &palette[row[x]].rgbBlue;
+        break;
+    case 15:
+    case 16: {
+        if (!scratch)
+            break;
+        const unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
+        scratch[0] = static_cast<BYTE>((v & 31) << 3);
+        scratch[1] = static_cast<BYTE>((v >> 2) & 0xF8);
+        scratch[2] = static_cast<BYTE>((v >> 7) & 0xF8);
+        *out = scratch;
+        break;
     }
-#pragma omp parallel for schedule(static)
-    for (int column = 0; column < width * 3; ++column) {
-        for (int k = 0; k < sourceHeight; ++k) {
-            const int run = rowRuns[static_cast<std::size_t>(k)];
-            const std::int64_t r = run == ky ? ry0 : ry1;
-            const int first = stepRow[static_cast<std::size_t>(k)];
-            const int a = out.rows[static_cast<std::size_t>(first)][column];
-            const int b = out.rows[static_cast<std::size_t>(stepRow[static_cast<std::size_t>(k) + 1])][column];
-            for (int t = 1; t < run; ++t)
-                out.rows[static_cast<std::size_t>(first + t)][column] = lerp(a, b, t, r);
-        }
+    case 24: *out = row + 3 * x; break;
+    default: break;
     }
-    if (!topDown)
-        out.header.biHeight = -height;
-    return dc->SetDIBitsToDevice(x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
-                                 static_cast<UINT>(height), out.bits.get(),
-                                 reinterpret_cast<const BITMAPINFO*>(&out.header), DIB_RGB_COLORS);
+}
+
+void SampleQuarterBilinear24(const BYTE* row, int stride, BYTE* out, int width, int height, double x, double y,
+                             int quarterRowIndex)
+{
+    if (!row || !out)
+        return;
+    const int x0 = static_cast<int>(x);
+    const int x1 = x0 >= width - 1 ? x0 : x0 + 1;
+    const BYTE* below = static_cast<int>(y) >= height - 1 ? row : row + stride;
+    const int qx = static_cast<int>(4 * (x - x0));
+    const int qy = std::clamp(quarterRowIndex / 4, 0, 3);
+    for (int c = 0; c < 3; ++c) {
+        const int tl = row[3 * x0 + c], tr = row[3 * x1 + c], bl = below[3 * x0 + c], br = below[3 * x1 + c];
+        // The table of quarter weights: every entry is this product over a power of two.
+        out[c] =
+            static_cast<BYTE>(((4 - qx) * (4 - qy) * tl + qx * (4 - qy) * tr + (4 - qx) * qy * bl + qx * qy * br) >> 4);
+    }
 }
 
 namespace {
@@ -496,27 +294,67 @@ void RGBToHSL16(int red, int green, int blue, float* hue, float* saturation, flo
 
 void BlitDIB(const CDIBPtr& destination, const CDIBPtr& overlay, const RECT& rect)
 {
+    // Pixels of another depth would be read past the overlay's rows: PasteDIB converts first.
     if (!destination.IsValid() || !overlay.IsValid() || destination->GetBitCount() != overlay->GetBitCount())
         return;
     const CDIB& d = *destination.Get();
     const CDIB& o = *overlay.Get();
     const int bits = d.GetBitCount();
-    if (bits < 8)
-        return;
-    const int bpp = bits / 8;
     const int left = rect.left, top = rect.top;
     if (left >= d.GetWidth() || top >= d.GetHeight() || left + o.GetWidth() < 0 || top + o.GetHeight() < 0)
         return;
     const int from = std::max(left, 0), to = std::min(left + o.GetWidth(), d.GetWidth());
+    if (to <= from)
+        return;
     for (int i = 0; i < o.GetHeight(); ++i) {
         const int destRow = top + i;
-        if (destRow < 0 || destRow >= d.GetHeight() || to <= from)
+        if (destRow < 0 || destRow >= d.GetHeight())
             continue;
         BYTE* out = d.GetScanLine(d.GetHeight() - 1 - destRow);
         const BYTE* in = o.GetScanLine(o.GetHeight() - 1 - i);
-        std::memcpy(out + static_cast<std::size_t>(from) * bpp, in + static_cast<std::size_t>(from - left) * bpp,
-                    static_cast<std::size_t>(to - from) * bpp);
+        if (!out || !in)
+            continue;
+        switch (bits) {
+        case 1:
+            for (int c = from; c < to; ++c) {
+                const int s = c - left;
+                const BYTE mask = static_cast<BYTE>(0x80 >> (c & 7));
+                if ((in[s >> 3] >> (7 - (s & 7))) & 1)
+                    out[c >> 3] = static_cast<BYTE>(out[c >> 3] | mask);
+                else
+                    out[c >> 3] = static_cast<BYTE>(out[c >> 3] & ~mask);
+            }
+            break;
+        case 4:
+            for (int c = from; c < to; ++c) {
+                const int s = c - left;
+                const int nibble = (s & 1) ? (in[s >> 1] & 0x0F) : (in[s >> 1] >> 4);
+                BYTE& target = out[c >> 1];
+                target = (c & 1) ? static_cast<BYTE>((target & 0xF0) | nibble)
+                                 : static_cast<BYTE>((target & 0x0F) | (nibble << 4));
+            }
+            break;
+        case 8:
+        case 16:
+        case 24:
+        case 64: {
+            const std::size_t bpp = static_cast<std::size_t>(bits / 8);
+            std::memcpy(out + static_cast<std::size_t>(from) * bpp, in + static_cast<std::size_t>(from - left) * bpp,
+                        static_cast<std::size_t>(to - from) * bpp);
+            break;
+        }
+        default: break;
+        }
     }
+}
+
+void BlitDIBAt(const CDIBPtr& destination, const CDIBPtr& overlay, std::uint64_t position)
+{
+    if (!overlay.IsValid())
+        return;
+    const auto x = static_cast<std::int32_t>(static_cast<std::uint32_t>(position & 0xFFFFFFFFu));
+    const auto y = static_cast<std::int32_t>(static_cast<std::uint32_t>(position >> 32));
+    BlitDIB(destination, overlay, RECT{x, y, x + overlay->GetWidth(), y + overlay->GetHeight()});
 }
 
 CDIBPtr PasteDIB(const CDIBPtr& base, const CDIBPtr& overlay, const RECT& rect)
@@ -524,10 +362,15 @@ CDIBPtr PasteDIB(const CDIBPtr& base, const CDIBPtr& overlay, const RECT& rect)
     const CDIBFactoryRef factory = CDIBFactory::Acquire();
     if (!base.IsValid() || !overlay.IsValid() || !factory)
         return {};
-    if (base->GetPixelFormat() != overlay->GetPixelFormat())
-        return {};
+    CDIBPtr laid = overlay;
+    if (base->GetPixelFormat() != overlay->GetPixelFormat()) {
+        laid = ConvertDIBPixelFormat(overlay, base->GetPixelFormat(), nullptr, nullptr, base->GetPalette(),
+                                     base->GetNumColors());
+        if (!laid || laid->GetBitCount() != base->GetBitCount())
+            return {};
+    }
     CDIBPtr copy = factory->CopyDIB(base);
     if (copy)
-        BlitDIB(copy, overlay, rect);
+        BlitDIB(copy, laid, rect);
     return copy;
 }

@@ -21,9 +21,6 @@ struct BITMAPCOREHEADER {
 };
 static_assert(sizeof(BITMAPCOREHEADER) == 12);
 
-struct HPALETTE__;
-using HPALETTE = HPALETTE__*;
-
 /// Colour-table entries of an info or core header: colours-used when set (info header only),
 /// else 2, 16 or 256 for 1, 4 and 8 bits, none for other depths.
 int GetDibColorCount(const void* header);

@@ -5,12 +5,12 @@
 #include <QPen>
 #include <QTransform>
 
-#include <cstdlib>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -270,7 +270,18 @@ int CDC::SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int xSrc, in
 {
     if (usage != DIB_RGB_COLORS || startScan != 0 || width == 0 || height == 0)
         return 0;
-    const QImage source = DibToQImage(info, bits);
+    // A plain 24-bit DIB is handed to Qt's own conversion (the same bytes, faster than row decoding).
+    QImage source;
+    if (info && bits && info->bmiHeader.biSize >= sizeof(BITMAPINFOHEADER) && info->bmiHeader.biBitCount == 24 &&
+        info->bmiHeader.biCompression == BI_RGB && info->bmiHeader.biWidth > 0 && info->bmiHeader.biHeight != 0) {
+        const BITMAPINFOHEADER& h = info->bmiHeader;
+        const int rows = std::abs(h.biHeight);
+        const QImage wrapped(static_cast<const uchar*>(bits), h.biWidth, rows,
+                             static_cast<qsizetype>(DibStride(h.biWidth, 24)), QImage::Format_BGR888);
+        source = h.biHeight > 0 ? wrapped.mirrored(false, true) : wrapped;
+    } else {
+        source = DibToQImage(info, bits);
+    }
     if (source.isNull())
         return 0;
     const QRect from = SourceRect(info->bmiHeader, xSrc, ySrc, static_cast<int>(width), static_cast<int>(height))

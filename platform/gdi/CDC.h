@@ -65,6 +65,11 @@ public:
     HBITMAP GetCurrentBitmap() const { return m_section; }
     HPEN GetCurrentPen() const { return m_pen; }
     HBRUSH GetCurrentBrush() const { return m_brush; }
+    /// Selects a logical palette (null: the default one) and answers the previous one; the
+    /// background flag is not used.
+    HPALETTE SelectPalette(HPALETTE palette, BOOL forceBackground);
+    /// The selected logical palette, the default palette until another is selected.
+    HPALETTE GetCurrentPalette() const;
 
     QImage* GetImage() const { return m_image; }
     QPainter* GetPainter() const { return m_painter; }
@@ -97,6 +102,7 @@ private:
     bool m_bottomUp = false;
     HBRUSH m_brush = nullptr;
     HPEN m_pen = nullptr;
+    HPALETTE m_palette = nullptr;
     POINT m_position{};
     int m_graphicsMode = GM_COMPATIBLE;
     XFORM m_world;

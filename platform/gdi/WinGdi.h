@@ -5,6 +5,7 @@
 #include "platform/base/WinTypes.h"
 
 #include <cstddef>
+#include <vector>
 
 struct BITMAPINFOHEADER {
     DWORD biSize = 0;
@@ -88,6 +89,21 @@ struct HBRUSH__;
 using HBRUSH = HBRUSH__*;
 struct HPEN__;
 using HPEN = HPEN__*;
+
+struct PALETTEENTRY {
+    BYTE peRed = 0;
+    BYTE peGreen = 0;
+    BYTE peBlue = 0;
+    BYTE peFlags = 0;
+};
+
+/// A logical palette: its entries in order. Pages of 8 bits or fewer hand theirs out; a device
+/// context draws paletted sections through the one selected into it.
+struct LogicalPalette {
+    WORD version = 0x300;
+    std::vector<PALETTEENTRY> entries;
+};
+using HPALETTE = LogicalPalette*;
 /// Any object a device context can select: a DIB section, a brush or a pen.
 using HGDIOBJ = void*;
 
