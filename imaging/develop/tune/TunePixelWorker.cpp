@@ -8,6 +8,7 @@
 #include "imaging/NumericHelpers.h"
 #include "imaging/develop/tune/CAdvancedColorProcessor.h"
 #include "imaging/develop/tune/ColorPixelOperations.h"
+#include "imaging/develop/tune/TuneMaskRows.h"
 
 #include <omp.h>
 
@@ -40,31 +41,6 @@ struct Pixel {
     int r, g, b, x;
 };
 
-// One local list's mask rows for the current row.
-struct MaskRows {
-    std::array<const BYTE*, TuneMaskList::kEntries> rows{};
-    std::array<int, TuneMaskList::kEntries> widths{};
-};
-
-// 8-bit mask byte at column xm of a row that may be absent; outside columns read as the edge.
-BYTE MaskByte(const BYTE* row, int width, int xm)
-{
-    if (!row || width <= 0)
-        return 0;
-    return row[Clamp(xm, 0, width - 1)];
-}
-
-const BYTE* MaskRow(const CDIBPtr& mask, int ym, int* width)
-{
-    if (!mask.IsValid() || mask->GetBitCount() != 8 || mask->GetHeight() <= 0) {
-        *width = 0;
-        return nullptr;
-    }
-    *width = mask->GetWidth();
-    const int y = Clamp(ym, 0, mask->GetHeight() - 1);
-    return mask->GetScanLine(mask->GetHeight() - 1 - y);
-}
-
 class RowWorker {
 public:
     RowWorker(TunePassJob& job, std::vector<std::uint16_t>& buffer, TuneHistogramBlock* histA,
@@ -76,9 +52,8 @@ public:
     long long Row(int row);
 
 private:
-    int MaskRowIndex(int y) const;
-    int MaskColumn(int column) const;
-    double LocalSum(int setting, int xm) const;
+    int MaskColumn(int column) const { return tune::MaskColumn(j, column); }
+    double LocalSum(int setting, int xm) const { return m_masks.Sum(j, setting, xm); }
     Pixel Exposure(const std::uint16_t* in, double ev) const;
     void Pass1(Pixel& p, const std::uint16_t* in, int column, double ev, int clip, const BYTE* mapB);
     void Pass2(int& r, int& g, int& b, int column, int xm, bool samplePixel, const BYTE* edge, const BYTE* mapA,
@@ -91,47 +66,10 @@ private:
     std::vector<std::uint16_t>& m_buffer;
     TuneHistogramBlock* m_histA;
     TuneHistogramBlock* m_histB;
-    std::array<std::array<MaskRows, kLocalSettings>, 3> m_maskRows{};
+    tune::LocalMaskRows m_masks;
     bool m_anyLocal = false;
     int m_ym = 0;
 };
-
-int RowWorker::MaskRowIndex(int y) const
-{
-    int ym = static_cast<int>(y * (1.0 / j.maskScale));
-    if (j.maskOffsetY != 0 && ym + j.maskOffsetY >= 1 && ym + j.maskOffsetY <= j.maskHeight - 1)
-        ym += j.maskOffsetY;
-    if (j.maskHeight != 0)
-        ym = Clamp(ym, 0, j.maskHeight - 1);
-    return ym;
-}
-
-int RowWorker::MaskColumn(int column) const
-{
-    int xm = static_cast<int>(std::nearbyint(static_cast<float>(column * (1.0 / j.maskScale))));
-    if (j.maskOffsetX != 0 && xm + j.maskOffsetX >= 1 && xm + j.maskOffsetX <= j.maskWidth - 1)
-        xm += j.maskOffsetX;
-    return xm;
-}
-
-double RowWorker::LocalSum(int setting, int xm) const
-{
-    const bool wide = setting == kLocalExposure || setting == kLocalFill;
-    double sumD = 0.0;
-    float sumF = 0.0f;
-    for (int g = 0; g < 3; ++g) {
-        const TuneMaskList& list = j.local[g][setting];
-        const MaskRows& rows = m_maskRows[g][setting];
-        for (int e = 0; e < list.count && e < TuneMaskList::kEntries; ++e) {
-            const BYTE m = MaskByte(rows.rows[e], rows.widths[e], xm);
-            if (wide)
-                sumD += m * 0.00392156862745098 * list.amounts[e];
-            else
-                sumF += static_cast<float>(m) * 0.003921569f * static_cast<float>(list.amounts[e]);
-        }
-    }
-    return wide ? sumD : sumF;
-}
 
 Pixel RowWorker::Exposure(const std::uint16_t* in, double ev) const
 {
@@ -432,18 +370,13 @@ long long RowWorker::Row(int row)
     const BYTE* brushRow = nullptr;
     const BYTE* overlayRow = nullptr;
     if (m_anyLocal) {
-        m_ym = MaskRowIndex(y);
-        for (int g = 0; g < 3; ++g)
-            for (int s = 0; s < kLocalSettings; ++s) {
-                const TuneMaskList& list = j.local[g][s];
-                for (int e = 0; e < list.count && e < TuneMaskList::kEntries; ++e)
-                    m_maskRows[g][s].rows[e] = MaskRow(list.masks[e], m_ym, &m_maskRows[g][s].widths[e]);
-            }
+        m_ym = tune::MaskRowIndex(j, y);
+        m_masks.Fetch(j, m_ym);
         if (j.incrementalUpdate && j.activeBrushIndex >= 0)
-            brushRow = MaskRow(j.activeBrushMask, m_ym, &brushWidth);
+            brushRow = tune::MaskRow(j.activeBrushMask, m_ym, &brushWidth);
     }
     if (j.overlayMask.IsValid())
-        overlayRow = MaskRow(j.overlayMask, m_anyLocal ? m_ym : MaskRowIndex(y), &overlayWidth);
+        overlayRow = tune::MaskRow(j.overlayMask, m_anyLocal ? m_ym : tune::MaskRowIndex(j, y), &overlayWidth);
 
     double ev = j.exposure;
     int clip = static_cast<int>(j.max * j.exposure);
@@ -459,7 +392,7 @@ long long RowWorker::Row(int row)
         if (!inOutput && !samplePixel)
             continue;
         const int xm = m_anyLocal || overlayRow ? MaskColumn(col) : 0;
-        if (brushRow && MaskByte(brushRow, brushWidth, xm) == 0)
+        if (brushRow && tune::MaskByte(brushRow, brushWidth, xm) == 0)
             continue;
         const std::uint16_t* in = src + 4 * (col - sourceColumnOffset);
         if (j.anyLocal[kLocalExposure]) {
@@ -504,7 +437,7 @@ long long RowWorker::Row(int row)
         if (!inOutput && !samplePixel)
             continue;
         const int xm = m_anyLocal || overlayRow ? MaskColumn(col) : 0;
-        if (brushRow && MaskByte(brushRow, brushWidth, xm) == 0)
+        if (brushRow && tune::MaskByte(brushRow, brushWidth, xm) == 0)
             continue;
         int r = buffer[3 * read], g = buffer[3 * read + 1], b = buffer[3 * read + 2];
         ++read;
@@ -534,7 +467,7 @@ long long RowWorker::Row(int row)
         WORD* o = out + 4 * col;
         o[0] = static_cast<WORD>(r), o[1] = static_cast<WORD>(g), o[2] = static_cast<WORD>(b), o[3] = 0;
         if (overlayRow) {
-            const BYTE m = MaskByte(overlayRow, overlayWidth, xm);
+            const BYTE m = tune::MaskByte(overlayRow, overlayWidth, xm);
             if (m != 0)
                 BlendPixelByMode16(o, j.overlayColour16.data(), static_cast<int>(m / 255.0 * 38550), 0);
         }
