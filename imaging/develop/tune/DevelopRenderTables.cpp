@@ -459,3 +459,27 @@ void DevelopRenderTables::PrepareWorking(const CDevelopParams& s, const RenderTa
         TransferTable(workingDecodeLut, workingDecodeType, count);
     }
 }
+
+void SetUpRawColor(DevelopRenderTables& tables, const CDevelopParams& settings, const RenderTableInputs& inputs,
+                   const double* gainCurve, const double* blendCurve, int max)
+{
+    tables.Prepare(settings, inputs, gainCurve, blendCurve, max);
+}
+
+double RecoveryWhitePoint(int max, double amount)
+{
+    if (amount <= 0.0)
+        return max;
+    const double u = max / 65535.0, g = 0.7 * amount;
+    return ((1.0 - g) * u + g * HighlightLambda(u)) * 65535.0;
+}
+
+CrossProcessCurves BuildCrossProcessCurves(int max, bool sixteenBit)
+{
+    CrossProcessCurves curves;
+    if (sixteenBit)
+        curves.wide = BuildCrossProcessTable16(max);
+    else
+        curves.narrow = BuildCrossProcessTable8(max);
+    return curves;
+}

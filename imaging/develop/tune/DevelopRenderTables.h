@@ -139,3 +139,15 @@ private:
     bool m_localExposure = false;
     bool m_prepared = false;
 };
+
+/// The tune stage's colour set-up of a RAW render: the render tables refreshed for the settings.
+void SetUpRawColor(DevelopRenderTables& tables, const CDevelopParams& settings, const RenderTableInputs& inputs,
+                   const double* gainCurve, const double* blendCurve, int max = 65535);
+/// The value the maximum maps to under highlight recovery of that amount (the maximum without).
+double RecoveryWhitePoint(int max, double amount);
+/// The cross-process table of a render: 16-bit entries for 16-bit images, else 8-bit ones.
+struct CrossProcessCurves {
+    std::vector<CrossProcessEntry16> wide;
+    std::vector<CrossProcessEntry8> narrow;
+};
+CrossProcessCurves BuildCrossProcessCurves(int max, bool sixteenBit);

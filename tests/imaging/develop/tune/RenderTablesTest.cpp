@@ -244,6 +244,16 @@ TEST(DevelopRenderTables, LightingGainsFromTheLightCurves)
     EXPECT_EQ(tables.blendCurveUsed, 0);
 }
 
+TEST(DevelopRenderTables, RecoveryWhitePointIsWhereTheMaximumGoes)
+{
+    EXPECT_EQ(RecoveryWhitePoint(65535, 0.0), 65535.0);
+    DevelopRenderTables tables;
+    EXPECT_DOUBLE_EQ(RecoveryWhitePoint(65535, 0.5), tables.HighlightCurve(65535, 0.5));
+    EXPECT_LT(RecoveryWhitePoint(65535, 1.0), RecoveryWhitePoint(65535, 0.5));
+    EXPECT_EQ(BuildCrossProcessCurves(255, false).narrow.size(), 256u);
+    EXPECT_TRUE(BuildCrossProcessCurves(255, false).wide.empty());
+}
+
 TEST(DevelopRenderTables, CrossProcessTablesInClosedForm)
 {
     const auto t = BuildCrossProcessTable16(kMax);
