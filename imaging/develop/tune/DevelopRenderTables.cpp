@@ -249,7 +249,7 @@ void DevelopRenderTables::PrepareExposure(const CDevelopParams& s, const RenderT
     if (g > 0.0) {
 #pragma omp parallel for schedule(static)
         for (int i = 0; i < kTableSize; ++i)
-            highlightLut[i] = static_cast<std::int32_t>(HighlightCurve(i / k, g) + 0.5);
+            highlightLut[i] = ClampInt(HighlightCurve(i / k, g) + 0.5, 0, max);
     }
     if (!m_localExposure) {
         const double m = (s.Exposure.Active ? std::pow(2.0, s.Exposure.Exposure) : 1.0) * b;

@@ -27,6 +27,12 @@ int Clamp(int v, int lo, int hi)
     return std::min(std::max(v, lo), hi);
 }
 
+// Settings that are not numbers act as 0; huge ones are held where the tables end anyway.
+double Bounded(double v, double limit)
+{
+    return std::isfinite(v) ? std::clamp(v, -limit, limit) : 0.0;
+}
+
 double Highlight(double e, double d)
 {
     return e + 0.3 * d * (std::log((0.01 - 1.0) * e + 1.0) / std::log(0.01) - e);
@@ -113,7 +119,7 @@ void RenderedRow::Pixel(int* v, int column, int xm, const BYTE* mapA, const BYTE
                        j.anyLocal[kLocalSaturation];
     // Exposure.
     if (j.anyLocal[kLocalExposure] && j.localExposureTable) {
-        double total = j.exposure + (local ? m_masks.Sum(j, kLocalExposure, xm) : 0.0);
+        double total = Bounded(j.exposure + (local ? m_masks.Sum(j, kLocalExposure, xm) : 0.0), 100.0);
         if (total < -5.0)
             total = -5.0;
         const double b = (total + 5.0) / 0.0390625;
@@ -144,8 +150,8 @@ void RenderedRow::Pixel(int* v, int column, int xm, const BYTE* mapA, const BYTE
         v[c] = Clamp(v[c], 0, max);
     // Levels, contrast and fill.
     if (j.anyLocal[kLocalContrast] || j.anyLocal[kLocalFill]) {
-        const double fill = j.fillAmount + m_masks.Sum(j, kLocalFill, xm);
-        double t = j.contrastAmount + m_masks.Sum(j, kLocalContrast, xm);
+        const double fill = Bounded(j.fillAmount + m_masks.Sum(j, kLocalFill, xm), 100.0);
+        double t = Bounded(j.contrastAmount + m_masks.Sum(j, kLocalContrast, xm), 1000.0);
         t *= t > 0.0 ? 0.02 : 0.01;
         for (int c = 0; c < n; ++c)
             v[c] = LevelsContrastFill(v[c], max, j.whitePoint, j.blackPoint, t, fill * fill);
@@ -349,7 +355,8 @@ void BuildExposureTable(double highlight, const RGBQUAD* palette, int paletteCou
                 e = Highlight(e, highlight);
             if (a != 1.0)
                 e = DevelopSoftGain(e, a);
-            out[i * 256 + j] = static_cast<std::uint16_t>(std::clamp(static_cast<int>(e * 256 + 0.5), 0, 65535));
+            const double v = e * 256 + 0.5;
+            out[i * 256 + j] = static_cast<std::uint16_t>(!(v >= 0.0) ? 0 : v >= 65535.0 ? 65535 : static_cast<int>(v));
         }
     }
 }
@@ -361,7 +368,9 @@ int RenderedExposureLevel(int v, int max, double highlight, double multiplier)
         h = Highlight(h, highlight);
     if (multiplier != 1.0)
         h = DevelopSoftGain(h, multiplier);
-    return static_cast<int>(h * max + 0.5);
+    if (!(h >= 0.0))
+        return 0;
+    return h * max + 0.5 >= 1073741824.0 ? 1073741824 : static_cast<int>(h * max + 0.5);
 }
 
 int LevelsContrastFill(int v, int max, double white, double black, double t, double f)
@@ -377,7 +386,10 @@ int LevelsContrastFill(int v, int max, double white, double black, double t, dou
         // A level below the black point has no logarithm: it stays black.
         x = x > 0.0 ? std::log((h - 1.0) * x + 1.0) / std::log(h) : x;
     }
-    return std::clamp(static_cast<int>(x * max + 0.5), 0, max);
+    // A curve that leaves 0..1 (or the numbers) ends at its limits.
+    if (!(x >= 0.0))
+        return 0;
+    return x >= 1.0 ? max : std::clamp(static_cast<int>(x * max + 0.5), 0, max);
 }
 
 std::array<double, 3> GetWhiteBalanceFactors(const CDevelopParams& s)

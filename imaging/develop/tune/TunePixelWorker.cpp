@@ -18,9 +18,15 @@
 
 namespace {
 
+// nearbyint without the library call: adding 1.5 x 2^52 rounds to an integer in the current
+// rounding mode, exactly as nearbyint does, for every value the tables can give.
 int Rint(double v)
 {
-    return static_cast<int>(std::nearbyint(v));
+    constexpr double kMagic = 6755399441055744.0;
+    if (!(std::fabs(v) < 1073741824.0))
+        return v > 0.0 ? 1073741824 : -1073741824;
+    const double t = v + kMagic;
+    return static_cast<int>(t - kMagic);
 }
 
 int Clamp(int v, int lo, int hi)
@@ -28,25 +34,54 @@ int Clamp(int v, int lo, int hi)
     return std::min(std::max(v, lo), hi);
 }
 
-int ClampD(double v, int lo, int hi)
+// A clip level from a multiplier that the settings may have made huge or not a number.
+int ClipLevel(double v)
 {
-    if (!(v >= lo))
-        return lo;
-    if (v >= hi)
-        return hi;
-    return static_cast<int>(v);
+    if (!(v >= 0.0))
+        return 0;
+    return v >= 1073741824.0 ? 1073741824 : static_cast<int>(v);
+}
+
+// Settings that are not numbers act as 0.
+double Finite(double v)
+{
+    return std::isfinite(v) ? v : 0.0;
 }
 
 struct Pixel {
     int r, g, b, x;
 };
 
+// 16-bit copies of the 65536-entry int tables, made once a run: a quarter of the cache.
+struct CompactTables {
+    std::vector<std::uint16_t> workingEncode, workingDecode, outputEncode, contrast;
+
+    explicit CompactTables(const DevelopRenderTables& t)
+    {
+        Copy(t.workingEncodeLut, workingEncode);
+        Copy(t.workingDecodeLut, workingDecode);
+        Copy(t.outputEncodeLut, outputEncode);
+        Copy(t.contrastLut, contrast);
+    }
+
+private:
+    static void Copy(const std::vector<std::int32_t>& from, std::vector<std::uint16_t>& to)
+    {
+        if (from.size() < 65536)
+            return;
+        to.resize(65536);
+        for (std::size_t i = 0; i < to.size(); ++i)
+            to[i] = static_cast<std::uint16_t>(std::clamp<std::int32_t>(from[i], 0, 65535));
+    }
+};
+
 class RowWorker {
 public:
-    RowWorker(TunePassJob& job, std::vector<std::uint16_t>& buffer, TuneHistogramBlock* histA,
-              TuneHistogramBlock* histB)
-        : j(job), t(*job.tables), m_buffer(buffer), m_histA(histA), m_histB(histB)
+    RowWorker(TunePassJob& job, const CompactTables& compact, std::vector<std::uint16_t>& buffer,
+              TuneHistogramBlock* histA, TuneHistogramBlock* histB)
+        : j(job), t(*job.tables), m_compact(compact), m_buffer(buffer), m_histA(histA), m_histB(histB)
     {
+        CopyMatrices();
     }
 
     long long Row(int row);
@@ -61,8 +96,22 @@ private:
     void Count(TuneHistogramBlock* h, int r, int g, int b) const;
     int LightingIndex(const BYTE* map, int column) const;
 
+    void CopyMatrices();
+
     TunePassJob& j;
     const DevelopRenderTables& t;
+    const CompactTables& m_compact;
+    // Raw table pointers: the output writes would otherwise make the compiler reload them.
+    const std::uint16_t* m_exposure[4]{};
+    const std::uint16_t* m_workingEncode = nullptr;
+    const std::uint16_t* m_workingDecode = nullptr;
+    const std::uint16_t* m_outputEncode = nullptr;
+    const std::uint16_t* m_contrastLut = nullptr;
+    int m_cameraCols = 0;
+    double m_camera[3][4]{};
+    float m_cameraF[3][4]{};
+    double m_output[3][3]{};
+    float m_outputF[3][3]{};
     std::vector<std::uint16_t>& m_buffer;
     TuneHistogramBlock* m_histA;
     TuneHistogramBlock* m_histB;
@@ -79,7 +128,7 @@ Pixel RowWorker::Exposure(const std::uint16_t* in, double ev) const
     int* v[4] = {&p.r, &p.g, &p.b, &p.x};
     if (!j.anyLocal[kLocalExposure]) {
         for (int c = 0; c < 4; ++c)
-            *v[c] = t.exposureLut[c][*v[c]];
+            *v[c] = m_exposure[c][*v[c]];
         return p;
     }
     int k = static_cast<int>(std::fabs(ev + 5.0) / (1.0 / 70.0));
@@ -91,6 +140,26 @@ Pixel RowWorker::Exposure(const std::uint16_t* in, double ev) const
         *v[c] = i < 255 ? static_cast<int>(T[i] + (T[i + 1] - T[i]) * (q - i)) : T[255];
     }
     return p;
+}
+
+void RowWorker::CopyMatrices()
+{
+    for (int c = 0; c < 4; ++c)
+        m_exposure[c] = t.exposureLut[c].empty() ? nullptr : t.exposureLut[c].data();
+    m_workingEncode = m_compact.workingEncode.empty() ? nullptr : m_compact.workingEncode.data();
+    m_workingDecode = m_compact.workingDecode.empty() ? nullptr : m_compact.workingDecode.data();
+    m_outputEncode = m_compact.outputEncode.empty() ? nullptr : m_compact.outputEncode.data();
+    m_contrastLut = m_compact.contrast.empty() ? nullptr : m_compact.contrast.data();
+    const dng_matrix& M = t.cameraToWorking;
+    m_cameraCols = M.IsEmpty() ? 0 : std::min<int>(4, static_cast<int>(M.Cols()));
+    for (int r = 0; r < 3 && r < static_cast<int>(M.Rows()); ++r)
+        for (int c = 0; c < m_cameraCols; ++c)
+            m_camera[r][c] = M(r, c), m_cameraF[r][c] = static_cast<float>(M(r, c));
+    const dng_matrix& O = t.workingToOutput;
+    if (O.Rows() >= 3 && O.Cols() >= 3)
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                m_output[r][c] = O(r, c), m_outputF[r][c] = static_cast<float>(O(r, c));
 }
 
 int RowWorker::LightingIndex(const BYTE* map, int column) const
@@ -123,8 +192,8 @@ void RowWorker::Pass1(Pixel& p, const std::uint16_t* in, int column, double ev, 
     if (j.fillLight) {
         if (j.anyLocal[kLocalFill]) {
             const int xm = MaskColumn(column);
-            int a =
-                static_cast<int>(std::nearbyint(static_cast<float>((j.fillAmount + LocalSum(kLocalFill, xm)) * 256.0)));
+            int a = static_cast<int>(std::nearbyint(static_cast<float>(
+                std::clamp(Finite((j.fillAmount + LocalSum(kLocalFill, xm)) * 256.0), -1024.0, 1024.0))));
             if (a >= 256)
                 a = 255;
             if (a >= 1)
@@ -141,19 +210,16 @@ void RowWorker::Pass1(Pixel& p, const std::uint16_t* in, int column, double ev, 
     }
 
     if (j.colourCamera && !t.cameraToWorking.IsEmpty()) {
-        const dng_matrix& M = t.cameraToWorking;
-        const int cols = std::min<int>(4, static_cast<int>(M.Cols()));
+        // Columns past the matrix are zero in the copies, so four terms give the same sums.
+        const bool single = j.singlePrecision != 0;
         auto dot = [&](int row, const double vec[4]) {
-            if (j.singlePrecision) {
-                float s = 0.0f;
-                for (int c = 0; c < cols; ++c)
-                    s += static_cast<float>(M(row, c)) * static_cast<float>(vec[c]);
-                return static_cast<double>(s);
+            if (single) {
+                const float* m = m_cameraF[row];
+                return static_cast<double>(m[0] * static_cast<float>(vec[0]) + m[1] * static_cast<float>(vec[1]) +
+                                           m[2] * static_cast<float>(vec[2]) + m[3] * static_cast<float>(vec[3]));
             }
-            double s = 0.0;
-            for (int c = 0; c < cols; ++c)
-                s += M(row, c) * vec[c];
-            return s;
+            const double* m = m_camera[row];
+            return m[0] * vec[0] + m[1] * vec[1] + m[2] * vec[2] + m[3] * vec[3];
         };
         const double vec[4] = {static_cast<double>(p.r), static_cast<double>(p.g), static_cast<double>(p.b),
                                static_cast<double>(p.x)};
@@ -194,9 +260,9 @@ void RowWorker::Pass1(Pixel& p, const std::uint16_t* in, int column, double ev, 
         }
     }
     if (!t.workingEncodeLut.empty() && !j.useLegacyCameraCurve) {
-        p.r = t.workingEncodeLut[Clamp(p.r, 0, 65535)];
-        p.g = t.workingEncodeLut[Clamp(p.g, 0, 65535)];
-        p.b = t.workingEncodeLut[Clamp(p.b, 0, 65535)];
+        p.r = m_workingEncode[Clamp(p.r, 0, 65535)];
+        p.g = m_workingEncode[Clamp(p.g, 0, 65535)];
+        p.b = m_workingEncode[Clamp(p.b, 0, 65535)];
     }
 }
 
@@ -283,7 +349,7 @@ void RowWorker::Pass2(int& r, int& g, int& b, int column, int xm, bool samplePix
     }
     if (j.contrast) {
         if (j.anyLocal[kLocalContrast]) {
-            const double total = j.contrastAmount + LocalSum(kLocalContrast, xm);
+            const double total = std::clamp(Finite(j.contrastAmount + LocalSum(kLocalContrast, xm)), -1000.0, 1000.0);
             if (total != 0.0 && !t.localContrastLut.empty()) {
                 const double x = (total + 100.0) / 0.78125;
                 int col = static_cast<int>(std::nearbyint(static_cast<float>(x)));
@@ -298,30 +364,28 @@ void RowWorker::Pass2(int& r, int& g, int& b, int column, int xm, bool samplePix
                 }
             }
         } else if (!t.contrastLut.empty()) {
-            r = t.contrastLut[Clamp(r, 0, 65535)];
-            g = t.contrastLut[Clamp(g, 0, 65535)];
-            b = t.contrastLut[Clamp(b, 0, 65535)];
+            r = m_contrastLut[Clamp(r, 0, 65535)];
+            g = m_contrastLut[Clamp(g, 0, 65535)];
+            b = m_contrastLut[Clamp(b, 0, 65535)];
         }
     }
     if (!t.workingDecodeLut.empty() && !j.effectsFollow && !t.workingToOutput.IsEmpty()) {
-        const double in[3] = {static_cast<double>(t.workingDecodeLut[Clamp(r, 0, 65535)]),
-                              static_cast<double>(t.workingDecodeLut[Clamp(g, 0, 65535)]),
-                              static_cast<double>(t.workingDecodeLut[Clamp(b, 0, 65535)])};
+        const double in[3] = {static_cast<double>(m_workingDecode[Clamp(r, 0, 65535)]),
+                              static_cast<double>(m_workingDecode[Clamp(g, 0, 65535)]),
+                              static_cast<double>(m_workingDecode[Clamp(b, 0, 65535)])};
         int out[3];
-        const dng_matrix& M = t.workingToOutput;
         for (int row = 0; row < 3; ++row) {
             double s;
             if (j.singlePrecision)
-                s = static_cast<float>(M(row, 0)) * static_cast<float>(in[0]) +
-                    static_cast<float>(M(row, 1)) * static_cast<float>(in[1]) +
-                    static_cast<float>(M(row, 2)) * static_cast<float>(in[2]);
+                s = m_outputF[row][0] * static_cast<float>(in[0]) + m_outputF[row][1] * static_cast<float>(in[1]) +
+                    m_outputF[row][2] * static_cast<float>(in[2]);
             else
-                s = M(row, 0) * in[0] + M(row, 1) * in[1] + M(row, 2) * in[2];
+                s = m_output[row][0] * in[0] + m_output[row][1] * in[1] + m_output[row][2] * in[2];
             out[row] = Clamp(Rint(s), 0, max);
         }
         if (!t.outputEncodeLut.empty())
             for (int& v : out)
-                v = t.outputEncodeLut[v];
+                v = m_outputEncode[v];
         r = out[0], g = out[1], b = out[2];
     }
 }
@@ -379,7 +443,7 @@ long long RowWorker::Row(int row)
         overlayRow = tune::MaskRow(j.overlayMask, m_anyLocal ? m_ym : tune::MaskRowIndex(j, y), &overlayWidth);
 
     double ev = j.exposure;
-    int clip = static_cast<int>(j.max * j.exposure);
+    int clip = ClipLevel(j.max * j.exposure);
     if (j.anyLocal[kLocalExposure])
         clip = 0; // per pixel below
 
@@ -396,7 +460,7 @@ long long RowWorker::Row(int row)
             continue;
         const std::uint16_t* in = src + 4 * (col - sourceColumnOffset);
         if (j.anyLocal[kLocalExposure]) {
-            ev = std::clamp(j.exposure + LocalSum(kLocalExposure, xm), -5.0, 5.0);
+            ev = std::clamp(Finite(j.exposure + LocalSum(kLocalExposure, xm)), -5.0, 5.0);
             double power = 1.0;
             if (ev != 0.0) {
                 if (j.brushPainting) {
@@ -409,7 +473,7 @@ long long RowWorker::Row(int row)
                     power = std::exp2(ev);
                 }
             }
-            clip = static_cast<int>(power * j.baseline * j.max);
+            clip = ClipLevel(power * j.baseline * j.max);
         }
         Pixel p = Exposure(in, ev);
         if (j.linearPhase) {
@@ -535,12 +599,13 @@ long long TuneRawPixels(TunePassJob& job)
     const int top = job.processRect.top, bottom = job.processRect.bottom;
     const int rectHeight = bottom - top;
     long long samples = 0;
+    const CompactTables compact(*job.tables);
 
 #pragma omp parallel reduction(+ : samples)
     {
         const int thread = omp_get_thread_num();
         std::vector<std::uint16_t> buffer(static_cast<std::size_t>(width) * 3);
-        RowWorker worker(job, buffer, &job.histogramA[thread], withB ? &job.histogramB[thread] : nullptr);
+        RowWorker worker(job, compact, buffer, &job.histogramA[thread], withB ? &job.histogramB[thread] : nullptr);
 #pragma omp for schedule(static)
         for (int row = top; row < bottom; ++row) {
             if (job.cancel.load(std::memory_order_relaxed))

@@ -249,6 +249,31 @@ TEST_F(TuneWorkerTest, CancelSkipsTheRemainingRows)
     EXPECT_EQ(job.rowsDone.load(), 1);
 }
 
+TEST_F(TuneWorkerTest, OutOfRangeSettingsStayInsideTheTables)
+{
+    struct Case {
+        double ev, highlight, fill;
+        int contrast;
+    };
+    const Case cases[] = {
+        {7.5, 40.0, 0.6, 90}, {-20.0, 1e9, -3.0, -500}, {NAN, NAN, NAN, 0}, {INFINITY, 2.0, 50.0, 100}};
+    const CDIBPtr source = Gradient();
+    for (const Case& t : cases) {
+        settings.Exposure.Exposure = t.ev;
+        settings.Exposure.HighlightRecovery = t.highlight;
+        settings.Exposure.FillLight = t.fill;
+        settings.Exposure.Contrast = t.contrast;
+        TunePassJob job;
+        Prepare(job, source);
+        job.highlightRecovery = t.highlight > 0.0;
+        job.fillLight = job.contrast = 1;
+        job.exposure = std::exp2(t.ev);
+        for (const std::int32_t v : tables->highlightLut)
+            ASSERT_TRUE(v >= 0 && v <= 65535) << t.highlight;
+        EXPECT_GE(TuneRawPixels(job), 0) << t.ev;
+    }
+}
+
 TEST_F(TuneWorkerTest, JobsThatCannotRun)
 {
     const CDIBPtr source = Gradient();
