@@ -5,6 +5,7 @@
 
 #include "core/DeltaTimer.h"
 #include "imaging/develop/tune/Cam02Model.h"
+#include "imaging/filters/blur/CHueProtectionTables.h"
 
 #include <lcms2_plugin.h>
 
@@ -20,8 +21,6 @@ void _cmsFreeInterpParams(cmsInterpParams* p);
 }
 
 namespace {
-
-VibranceWeightCurvesMaker g_weightCurvesMaker = nullptr;
 
 constexpr int kGridPoints = ColorLookupTable3D::kGrid * ColorLookupTable3D::kGrid * ColorLookupTable3D::kGrid;
 
@@ -123,11 +122,6 @@ void GridColour(const Cam02Model& model, const TableInputs& in, int i, int j, in
 
 } // namespace
 
-void SetVibranceWeightCurvesMaker(VibranceWeightCurvesMaker maker)
-{
-    g_weightCurvesMaker = maker;
-}
-
 ColorLookupTable3D::ColorLookupTable3D() : m_samples(new (std::nothrow) std::uint16_t[3 * kGridPoints]())
 {
     if (m_samples)
@@ -174,10 +168,7 @@ void ColorLookupTable4D::Evaluate(const std::uint16_t in[4], std::uint16_t out[3
     }
 }
 
-CAdvancedColorProcessor::CAdvancedColorProcessor()
-    : weightingCurves(g_weightCurvesMaker ? g_weightCurvesMaker() : nullptr)
-{
-}
+CAdvancedColorProcessor::CAdvancedColorProcessor() : weightingCurves(new (std::nothrow) CHueProtectionTables) {}
 
 CAdvancedColorProcessor::~CAdvancedColorProcessor() = default;
 
@@ -228,8 +219,7 @@ int CAdvancedColorProcessor::SetParameters(const AdvancedColorSettings& settings
                 weightSize = 256;
                 weightSizeAsFloat = 256.0f;
             }
-            vibranceWeights = vibrance > 0.0f ? weightingCurves->PositiveVibranceWeights()
-                                              : weightingCurves->NegativeVibranceWeights();
+            vibranceWeights = vibrance > 0.0f ? weightingCurves->weights.get() : weightingCurves->weightsThird.get();
         }
         hueTables = settings.hueTables;
         tablesActive = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+class CHueProtectionTables;
 struct _cms_interp_struc;
 
 /// The input of SetParameters; the initialiser sets mode 1 and zeroes the rest.
@@ -22,20 +23,6 @@ struct AdvancedColorSettings {
     float tintAmount = 0.0f;
     float tintHue = 0.0f;
 };
-
-/// The vibrance weights by hue, built from a four-int key. The filter library brings the real
-/// curves; the processor reaches them through this interface so that it builds before they land.
-class IVibranceWeightCurves {
-public:
-    virtual ~IVibranceWeightCurves() = default;
-    /// Non-zero on success; rebuilt only when the key changes.
-    virtual int Build(const std::array<int, 4>& key, int entries) = 0;
-    virtual const float* PositiveVibranceWeights() const = 0;
-    virtual const float* NegativeVibranceWeights() const = 0;
-};
-using VibranceWeightCurvesMaker = std::unique_ptr<IVibranceWeightCurves> (*)();
-/// Installs the maker of the weighting curves; without one, a classic vibrance cannot be set.
-void SetVibranceWeightCurvesMaker(VibranceWeightCurvesMaker maker);
 
 /// A 16-bit colour lookup table over a regular grid: red, green, blue in, red, green, blue out.
 class ColorLookupTable3D {
@@ -93,7 +80,8 @@ public:
     std::array<std::array<std::int32_t, 256>, 3> hueTables{}; ///< hue shift, saturation, brightness
     std::int32_t weightSize = 0;
     float weightSizeAsFloat = 0.0f;
-    std::unique_ptr<IVibranceWeightCurves> weightingCurves;
+    /// The hue-protection tables serve as the vibrance weights by hue.
+    std::unique_ptr<CHueProtectionTables> weightingCurves;
     const float* vibranceWeights = nullptr;
     std::int32_t sixteenBit = 0;
     std::int32_t channelMax = 255;

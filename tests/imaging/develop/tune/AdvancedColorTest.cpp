@@ -193,11 +193,27 @@ TEST(AdvancedColorProcessor, ClassicHSLOperation)
     EXPECT_EQ(b, 0);
 }
 
-TEST(AdvancedColorProcessor, ClassicVibranceNeedsItsWeightCurves)
+TEST(AdvancedColorProcessor, ClassicVibranceSparesSkinTones)
 {
     AdvancedColorSettings s;
     s.mode = 0;
-    s.vibrance = 0.5f;
+    s.vibrance = 1.0f;
     CAdvancedColorProcessor p;
-    EXPECT_EQ(p.SetParameters(s, 1, 0, 0), 0);
+    ASSERT_EQ(p.SetParameters(s, 1, 0, 0), 1);
+    EXPECT_EQ(p.weightSize, 256);
+    ASSERT_NE(p.vibranceWeights, nullptr);
+    // A skin hue (0.054 of the circle) gains less saturation than a blue.
+    auto gain = [&p](int r, int g, int b) {
+        float h0, s0, l0, h1, s1, l1;
+        develop::RGBToHSL16(r, g, b, &h0, &s0, &l0);
+        p.ApplyHSL(r, g, b, 0);
+        develop::RGBToHSL16(r, g, b, &h1, &s1, &l1);
+        return s1 / s0;
+    };
+    const float skin = gain(40000, 31000, 26000), blue = gain(20000, 24000, 40000);
+    EXPECT_GT(blue, 1.2f);
+    EXPECT_LT(skin, blue);
+    s.vibrance = -0.5f;
+    ASSERT_EQ(p.SetParameters(s, 1, 0, 0), 1);
+    EXPECT_LT(gain(20000, 24000, 40000), 1.0f);
 }
