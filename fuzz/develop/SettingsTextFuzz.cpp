@@ -1,10 +1,18 @@
 // Feeds arbitrary text to the filter settings readers (every kind, arrays with a small capacity),
 // to the earlier develop form's converter and to the curve-control reader: nothing may write past
-// its destination, and results must stay finite where the readers promise so.
+// its destination, and results must stay finite where the readers promise so. Settings the text
+// carries are then rendered through the render tables and the tune worker on 16 x 16 pixels.
 
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
 #include "imaging/CEITCCXMLParser.h"
+#include "imaging/DevelopSettingsText.h"
 #include "imaging/develop/DevelopRequest.h"
 #include "imaging/develop/LegacyDevelopText.h"
+#include "imaging/develop/tune/DevelopRenderTables.h"
+#include "imaging/develop/tune/LightingAnalysis.h"
+#include "imaging/develop/tune/TunePixelWorker.h"
+#include "imaging/filters/adjust/CLCELightCurve.h"
 
 #include <cmath>
 #include <cstdint>
@@ -45,6 +53,50 @@ void ReadEveryKind(CEITCCXMLParser& doc)
     }
 }
 
+// The settings as the tune stage takes them, on a small gradient: no table may be read outside.
+void RenderThroughTheTuneWorker(const std::u16string& text)
+{
+    CDevelopParams params(1);
+    if (!ParseDevelopSettings(text, params))
+        return;
+    static const bool factory = (CDIBFactory::CreateInstance(), true);
+    (void)factory;
+    DevelopRenderTables tables;
+    tables.Prepare(params, RenderTableInputs{}, nullptr, nullptr);
+    CDIBPtr source = CDIBFactory::Acquire()->GetDIB(16, 16, 64);
+    if (!source.IsValid())
+        return;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            auto* p = reinterpret_cast<WORD*>(source->GetScanLine(y)) + 4 * x;
+            p[0] = static_cast<WORD>(x * 4369), p[1] = static_cast<WORD>(y * 4369),
+            p[2] = static_cast<WORD>(65535 - x * 4096);
+            p[3] = 0;
+        }
+    TunePassJob job;
+    job.tables = &tables;
+    job.source = source;
+    job.output = CDIBFactory::Acquire()->GetDIB(16, 16, 64);
+    job.processRect = job.outputRect = RECT{0, 0, 16, 16};
+    job.exposure = std::exp2(params.Exposure.Exposure);
+    job.highlightRecovery = params.Exposure.HighlightRecovery > 0.0;
+    job.inverseHighlightCompression = 1.0 / tables.highlightCompression;
+    job.fillLight = !tables.fillLut.empty();
+    job.contrast = !tables.contrastLut.empty();
+    job.defringe = 1;
+    job.edgeMask = CDIBPtr(CDIBFactory::Acquire()->GetDIB(16, 16, 8));
+    if (job.edgeMask.IsValid())
+        std::fill_n(job.edgeMask->GetBits(), job.edgeMask->GetImageSize(), 200);
+    job.hueCentre = static_cast<float>((params.ChromaticAberration.nDefringeColor - 50) * 0.005 + 0.8);
+    job.defringeStrength = static_cast<float>(params.ChromaticAberration.nDefringeStrength * 0.1);
+    FillDefringeWeights(job.defringeWeight);
+    job.sample = 1;
+    if (TuneRawPixels(job) == -1 && job.output.IsValid())
+        std::abort();
+    CLCELightCurve curve;
+    SetUpLightCurve(curve, params, [] { return 0; });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -70,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     std::abort();
         }
     }
+
+    RenderThroughTheTuneWorker(text);
 
     DevelopRequest request;
     DevelopCurveGroup curves;

@@ -1,0 +1,201 @@
+// The develop tune stage's pixel work. The RAW tune worker with the default chain (exposure,
+// working encoding, contrast, working decoding, the working-to-output matrix and the output
+// encoding) on a 16-bit picture, beside libvips doing the same amount of table and matrix work:
+// two maplut and one recomb on the same pixels. And the advanced colour processor's 3-D colour
+// table over the picture beside a Little CMS transform through a device link holding the same
+// 8 x 8 x 8 grid. The picture is 1024 x 768 (ORQUIL_BENCH_FULL=1: 6000 x 4000, 24 MP). After the
+// table: "ratio tune-worker-vs-vips VALUE" (target 1.5) and "ratio colour-table-vs-lcms VALUE"
+// (target 1.0), our time over the reference's (below 1 = faster).
+
+#include "bench/support/BenchRatios.h"
+
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/develop/tune/CAdvancedColorProcessor.h"
+#include "imaging/develop/tune/TunePixelWorker.h"
+
+#include <benchmark/benchmark.h>
+#include <lcms2.h>
+#include <vips/vips.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    int width = 0, height = 0;
+    CDIBPtr dib;                       ///< 64 bits a pixel
+    std::vector<std::uint16_t> packed; ///< red, green, blue
+};
+
+const Picture& Source()
+{
+    static const Picture picture = [] {
+        CDIBFactory::CreateInstance();
+        Picture p;
+        const bool full = orquil::bench::FullSize();
+        p.width = full ? 6000 : 1024;
+        p.height = full ? 4000 : 768;
+        p.dib = CDIBFactory::Acquire()->GetDIB(p.width, p.height, 64);
+        p.packed.resize(static_cast<std::size_t>(p.width) * p.height * 3);
+        for (int y = 0; y < p.height; ++y) {
+            auto* row = reinterpret_cast<std::uint16_t*>(p.dib->GetScanLine(y));
+            for (int x = 0; x < p.width; ++x) {
+                const int v[3] = {static_cast<int>(32768 + 30000 * std::sin(x * 0.003 + y * 0.001)),
+                                  65535 * y / p.height, (x * 37 + y * 11) % 65536};
+                for (int c = 0; c < 3; ++c) {
+                    row[4 * x + c] = static_cast<std::uint16_t>(v[c]);
+                    p.packed[(static_cast<std::size_t>(y) * p.width + x) * 3 + c] = static_cast<std::uint16_t>(v[c]);
+                }
+                row[4 * x + 3] = 0;
+            }
+        }
+        return p;
+    }();
+    return picture;
+}
+
+void BM_TuneWorker_Ours(benchmark::State& state)
+{
+    const Picture& p = Source();
+    CDevelopParams settings;
+    settings.Exposure.Active = 1;
+    settings.Exposure.Contrast = 25;
+    DevelopRenderTables tables;
+    tables.Prepare(settings, RenderTableInputs{}, nullptr, nullptr);
+    const CDIBPtr output = CDIBFactory::Acquire()->GetDIB(p.width, p.height, 64);
+    orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        TunePassJob job;
+        job.tables = &tables;
+        job.source = p.dib;
+        job.output = output;
+        job.processRect = job.outputRect = RECT{0, 0, p.width, p.height};
+        job.contrast = 1;
+        job.singlePrecision = 1;
+        if (TuneRawPixels(job) < 0) {
+            state.SkipWithError("the tune worker refused the job");
+            break;
+        }
+        benchmark::DoNotOptimize(output->GetBits());
+    }
+    cpu.Report(state);
+}
+
+VipsImage* Lut(const std::vector<std::uint16_t>& values)
+{
+    return vips_image_new_from_memory_copy(values.data(), values.size() * 2, static_cast<int>(values.size()), 1, 1,
+                                           VIPS_FORMAT_USHORT);
+}
+
+void BM_TuneWorker_Vips(benchmark::State& state)
+{
+    static const bool started = VIPS_INIT("bench_develop_tune") == 0;
+    const Picture& p = Source();
+    if (!started) {
+        state.SkipWithError("libvips did not start");
+        return;
+    }
+    std::vector<std::uint16_t> encode(65536), decode(65536);
+    for (int i = 0; i < 65536; ++i) {
+        encode[i] = static_cast<std::uint16_t>(65535 * std::pow(i / 65535.0, 1 / 1.8));
+        decode[i] = static_cast<std::uint16_t>(65535 * std::pow(i / 65535.0, 1.8));
+    }
+    VipsImage* first = Lut(encode);
+    VipsImage* second = Lut(decode);
+    VipsImage* matrix = vips_image_new_matrixv(3, 3, 1.2, -0.1, -0.1, -0.05, 1.1, -0.05, 0.0, -0.2, 1.2);
+    VipsImage* image =
+        vips_image_new_from_memory(p.packed.data(), p.packed.size() * 2, p.width, p.height, 3, VIPS_FORMAT_USHORT);
+    orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        VipsImage *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
+        if (vips_maplut(image, &a, first, nullptr) || vips_recomb(a, &b, matrix, nullptr) ||
+            vips_cast(b, &c, VIPS_FORMAT_USHORT, nullptr) || vips_maplut(c, &d, second, nullptr)) {
+            state.SkipWithError(vips_error_buffer());
+            break;
+        }
+        std::size_t length = 0;
+        void* out = vips_image_write_to_memory(d, &length);
+        benchmark::DoNotOptimize(out);
+        g_free(out);
+        for (VipsImage* step : {a, b, c, d})
+            g_object_unref(step);
+    }
+    cpu.Report(state);
+    for (VipsImage* held : {first, second, matrix, image})
+        g_object_unref(held);
+}
+
+void BM_ColourTable_Ours(benchmark::State& state)
+{
+    const Picture& p = Source();
+    CAdvancedColorProcessor processor;
+    AdvancedColorSettings settings;
+    settings.saturation = 0.3f;
+    settings.hueSliders[2] = 0.4f;
+    processor.SetParameters(settings, 1, 0, 0);
+    std::vector<std::uint16_t> out(p.packed.size());
+    const long long pixels = static_cast<long long>(p.width) * p.height;
+    for (auto _ : state) {
+#pragma omp parallel for schedule(static)
+        for (long long i = 0; i < pixels; ++i) {
+            int r = p.packed[3 * i], g = p.packed[3 * i + 1], b = p.packed[3 * i + 2];
+            processor.ApplyOneTable(r, g, b);
+            out[3 * i] = static_cast<std::uint16_t>(r);
+            out[3 * i + 1] = static_cast<std::uint16_t>(g);
+            out[3 * i + 2] = static_cast<std::uint16_t>(b);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void BM_ColourTable_Lcms(benchmark::State& state)
+{
+    const Picture& p = Source();
+    CAdvancedColorProcessor processor;
+    AdvancedColorSettings settings;
+    settings.saturation = 0.3f;
+    settings.hueSliders[2] = 0.4f;
+    processor.SetParameters(settings, 1, 0, 0);
+    // A device link holding the same grid, kept unoptimised so that it interpolates that grid.
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 8, 3, 3, processor.GetLookupTable()->Samples());
+    cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, clut);
+    cmsHPROFILE link = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetDeviceClass(link, cmsSigLinkClass);
+    cmsSetColorSpace(link, cmsSigRgbData);
+    cmsSetPCS(link, cmsSigRgbData);
+    cmsWriteTag(link, cmsSigAToB0Tag, pipeline);
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(link, TYPE_RGB_16, nullptr, TYPE_RGB_16, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
+    if (!transform) {
+        state.SkipWithError("Little CMS made no transform");
+    } else {
+        std::vector<std::uint16_t> out(p.packed.size());
+        const int rows = p.height;
+        for (auto _ : state) {
+#pragma omp parallel for schedule(static)
+            for (int y = 0; y < rows; ++y) {
+                const std::size_t at = static_cast<std::size_t>(y) * p.width * 3;
+                cmsDoTransform(transform, p.packed.data() + at, out.data() + at, static_cast<cmsUInt32Number>(p.width));
+            }
+            benchmark::DoNotOptimize(out.data());
+        }
+        cmsDeleteTransform(transform);
+    }
+    cmsCloseProfile(link);
+    cmsPipelineFree(pipeline);
+}
+
+} // namespace
+
+BENCHMARK(BM_TuneWorker_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TuneWorker_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColourTable_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColourTable_Lcms)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("tune-worker-vs-vips", "BM_TuneWorker_Ours", "BM_TuneWorker_Vips", Wall);
+ORQUIL_BENCH_RATIO("colour-table-vs-lcms", "BM_ColourTable_Ours", "BM_ColourTable_Lcms", Wall);

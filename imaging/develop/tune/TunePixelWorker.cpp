@@ -1,0 +1,626 @@
+// The RAW tune worker: a row function over packed pixels, wrapped in one static OpenMP loop.
+
+#include "imaging/develop/tune/TunePixelWorker.h"
+
+#include "imaging/BlendModes.h"
+#include "imaging/CDIB.h"
+#include "imaging/HslConversion.h"
+#include "imaging/NumericHelpers.h"
+#include "imaging/develop/tune/CAdvancedColorProcessor.h"
+#include "imaging/develop/tune/ColorPixelOperations.h"
+#include "imaging/develop/tune/TuneMaskRows.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// nearbyint without the library call: adding 1.5 x 2^52 rounds to an integer in the current
+// rounding mode, exactly as nearbyint does, for every value the tables can give.
+int Rint(double v)
+{
+    constexpr double kMagic = 6755399441055744.0;
+    if (!(std::fabs(v) < 1073741824.0))
+        return v > 0.0 ? 1073741824 : -1073741824;
+    const double t = v + kMagic;
+    return static_cast<int>(t - kMagic);
+}
+
+int Clamp(int v, int lo, int hi)
+{
+    return std::min(std::max(v, lo), hi);
+}
+
+// A clip level from a multiplier that the settings may have made huge or not a number.
+int ClipLevel(double v)
+{
+    if (!(v >= 0.0))
+        return 0;
+    return v >= 1073741824.0 ? 1073741824 : static_cast<int>(v);
+}
+
+// Settings that are not numbers act as 0.
+double Finite(double v)
+{
+    return std::isfinite(v) ? v : 0.0;
+}
+
+struct Pixel {
+    int r, g, b, x;
+};
+
+// 16-bit copies of the 65536-entry int tables, made once a run: a quarter of the cache.
+struct CompactTables {
+    std::vector<std::uint16_t> workingEncode, workingDecode, outputEncode, contrast;
+
+    explicit CompactTables(const DevelopRenderTables& t)
+    {
+        Copy(t.workingEncodeLut, workingEncode);
+        Copy(t.workingDecodeLut, workingDecode);
+        Copy(t.outputEncodeLut, outputEncode);
+        Copy(t.contrastLut, contrast);
+    }
+
+private:
+    static void Copy(const std::vector<std::int32_t>& from, std::vector<std::uint16_t>& to)
+    {
+        if (from.size() < 65536)
+            return;
+        to.resize(65536);
+        for (std::size_t i = 0; i < to.size(); ++i)
+            to[i] = static_cast<std::uint16_t>(std::clamp<std::int32_t>(from[i], 0, 65535));
+    }
+};
+
+class RowWorker {
+public:
+    RowWorker(TunePassJob& job, const CompactTables& compact, std::vector<std::uint16_t>& buffer,
+              TuneHistogramBlock* histA, TuneHistogramBlock* histB)
+        : j(job), t(*job.tables), m_compact(compact), m_buffer(buffer), m_histA(histA), m_histB(histB)
+    {
+        CopyMatrices();
+    }
+
+    long long Row(int row);
+
+private:
+    int MaskColumn(int column) const { return tune::MaskColumn(j, column); }
+    double LocalSum(int setting, int xm) const { return m_masks.Sum(j, setting, xm); }
+    Pixel Exposure(const std::uint16_t* in, double ev) const;
+    void Pass1(Pixel& p, const std::uint16_t* in, int column, double ev, int clip, const BYTE* mapB);
+    void Pass2(int& r, int& g, int& b, int column, int xm, bool samplePixel, const BYTE* edge, const BYTE* mapA,
+               const BYTE* mapB);
+    void Count(TuneHistogramBlock* h, int r, int g, int b) const;
+    int LightingIndex(const BYTE* map, int column) const;
+
+    void CopyMatrices();
+
+    TunePassJob& j;
+    const DevelopRenderTables& t;
+    const CompactTables& m_compact;
+    // Raw table pointers: the output writes would otherwise make the compiler reload them.
+    const std::uint16_t* m_exposure[4]{};
+    const std::uint16_t* m_workingEncode = nullptr;
+    const std::uint16_t* m_workingDecode = nullptr;
+    const std::uint16_t* m_outputEncode = nullptr;
+    const std::uint16_t* m_contrastLut = nullptr;
+    int m_cameraCols = 0;
+    double m_camera[3][4]{};
+    float m_cameraF[3][4]{};
+    double m_output[3][3]{};
+    float m_outputF[3][3]{};
+    std::vector<std::uint16_t>& m_buffer;
+    TuneHistogramBlock* m_histA;
+    TuneHistogramBlock* m_histB;
+    tune::LocalMaskRows m_masks;
+    bool m_anyLocal = false;
+    int m_ym = 0;
+};
+
+Pixel RowWorker::Exposure(const std::uint16_t* in, double ev) const
+{
+    Pixel p{in[0], in[1], in[2], in[3]};
+    if (j.skipExposure)
+        return p;
+    int* v[4] = {&p.r, &p.g, &p.b, &p.x};
+    if (!j.anyLocal[kLocalExposure]) {
+        for (int c = 0; c < 4; ++c)
+            *v[c] = m_exposure[c][*v[c]];
+        return p;
+    }
+    int k = static_cast<int>(std::fabs(ev + 5.0) / (1.0 / 70.0));
+    k = Clamp(k, 0, DevelopRenderTables::kLocalExposureSteps - 1);
+    for (int c = 0; c < 4; ++c) {
+        const std::uint16_t* T = t.localExposureLut[c].data() + k * 256;
+        const double q = *v[c] / 256.0;
+        const int i = static_cast<int>(q);
+        *v[c] = i < 255 ? static_cast<int>(T[i] + (T[i + 1] - T[i]) * (q - i)) : T[255];
+    }
+    return p;
+}
+
+void RowWorker::CopyMatrices()
+{
+    for (int c = 0; c < 4; ++c)
+        m_exposure[c] = t.exposureLut[c].empty() ? nullptr : t.exposureLut[c].data();
+    m_workingEncode = m_compact.workingEncode.empty() ? nullptr : m_compact.workingEncode.data();
+    m_workingDecode = m_compact.workingDecode.empty() ? nullptr : m_compact.workingDecode.data();
+    m_outputEncode = m_compact.outputEncode.empty() ? nullptr : m_compact.outputEncode.data();
+    m_contrastLut = m_compact.contrast.empty() ? nullptr : m_compact.contrast.data();
+    const dng_matrix& M = t.cameraToWorking;
+    m_cameraCols = M.IsEmpty() ? 0 : std::min<int>(4, static_cast<int>(M.Cols()));
+    for (int r = 0; r < 3 && r < static_cast<int>(M.Rows()); ++r)
+        for (int c = 0; c < m_cameraCols; ++c)
+            m_camera[r][c] = M(r, c), m_cameraF[r][c] = static_cast<float>(M(r, c));
+    const dng_matrix& O = t.workingToOutput;
+    if (O.Rows() >= 3 && O.Cols() >= 3)
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                m_output[r][c] = O(r, c), m_outputF[r][c] = static_cast<float>(O(r, c));
+}
+
+int RowWorker::LightingIndex(const BYTE* map, int column) const
+{
+    if (!map)
+        return 0;
+    const int width = j.lightingMapB->GetWidth();
+    return map[Clamp(column + j.lightingOffsetX, 0, width - 1)];
+}
+
+void RowWorker::Count(TuneHistogramBlock* h, int r, int g, int b) const
+{
+    if (!h)
+        return;
+    const int luma = (306 * r + 601 * g + 117 * b + 512) >> 10;
+    (*h)[Clamp(r >> 8, 0, 255)]++;
+    (*h)[256 + Clamp(g >> 8, 0, 255)]++;
+    (*h)[512 + Clamp(b >> 8, 0, 255)]++;
+    (*h)[768 + Clamp(luma >> 8, 0, 255)]++;
+}
+
+void RowWorker::Pass1(Pixel& p, const std::uint16_t* in, int column, double ev, int clip, const BYTE* mapB)
+{
+    const int max = j.max;
+    int* v[4] = {&p.r, &p.g, &p.b, &p.x};
+    if (j.highlightRecovery && !t.highlightLut.empty())
+        for (int c = 0; c < 4; ++c)
+            *v[c] = t.highlightLut[Clamp(*v[c], 0, 65535)];
+
+    if (j.fillLight) {
+        if (j.anyLocal[kLocalFill]) {
+            const int xm = MaskColumn(column);
+            int a = static_cast<int>(std::nearbyint(static_cast<float>(
+                std::clamp(Finite((j.fillAmount + LocalSum(kLocalFill, xm)) * 256.0), -1024.0, 1024.0))));
+            if (a >= 256)
+                a = 255;
+            if (a >= 1)
+                for (int c = 0; c < 4; ++c) {
+                    const int u = Clamp(*v[c], 0, 65535);
+                    const std::uint16_t* L = t.localFillLut.data();
+                    const int lo = L[(u >> 8) * 256 + a], hi = L[((u >> 8) + 1) * 256 + a];
+                    *v[c] = lo + Rint((hi - lo) * ((u & 255) / 256.0));
+                }
+        } else if (!t.fillLut.empty()) {
+            for (int c = 0; c < 4; ++c)
+                *v[c] = t.fillLut[Clamp(*v[c], 0, 65535)];
+        }
+    }
+
+    if (j.colourCamera && !t.cameraToWorking.IsEmpty()) {
+        // Columns past the matrix are zero in the copies, so four terms give the same sums.
+        const bool single = j.singlePrecision != 0;
+        auto dot = [&](int row, const double vec[4]) {
+            if (single) {
+                const float* m = m_cameraF[row];
+                return static_cast<double>(m[0] * static_cast<float>(vec[0]) + m[1] * static_cast<float>(vec[1]) +
+                                           m[2] * static_cast<float>(vec[2]) + m[3] * static_cast<float>(vec[3]));
+            }
+            const double* m = m_camera[row];
+            return m[0] * vec[0] + m[1] * vec[1] + m[2] * vec[2] + m[3] * vec[3];
+        };
+        const double vec[4] = {static_cast<double>(p.r), static_cast<double>(p.g), static_cast<double>(p.b),
+                               static_cast<double>(p.x)};
+        if (j.highlightRecovery || p.r > clip || p.g > clip || p.b > clip || p.x > clip) {
+            const double s1 = std::max(0.0, dot(0, vec)) + std::max(0.0, dot(1, vec)) + std::max(0.0, dot(2, vec));
+            // Colour ratios from the clipped source through exposure alone.
+            Pixel q = Exposure(in, ev);
+            if (!j.skipExposure && !j.anyLocal[kLocalExposure]) {
+                int* w[4] = {&q.r, &q.g, &q.b, &q.x};
+                for (int c = 0; c < 4; ++c)
+                    *w[c] = Rint(*w[c] * j.inverseHighlightCompression + 0.5);
+            }
+            const double clipped[4] = {
+                static_cast<double>(std::min(q.r, clip)), static_cast<double>(std::min(q.g, clip)),
+                static_cast<double>(std::min(q.b, clip)), static_cast<double>(std::min(q.x, clip))};
+            const double w0 = std::max(0.0, dot(0, clipped)), w1 = std::max(0.0, dot(1, clipped)),
+                         w2 = std::max(0.0, dot(2, clipped));
+            const double sum = w0 + w1 + w2;
+            const double f = sum > 0.0 ? s1 / sum : 0.0;
+            p.r = Clamp(Rint(f * w0 + 0.5), 0, max);
+            p.g = Clamp(Rint(f * w1 + 0.5), 0, max);
+            p.b = Clamp(Rint(f * w2 + 0.5), 0, max);
+        } else {
+            p.r = Clamp(Rint(dot(0, vec)), 0, max);
+            p.g = Clamp(Rint(dot(1, vec)), 0, max);
+            p.b = Clamp(Rint(dot(2, vec)), 0, max);
+        }
+    } else if (!j.colourCamera) {
+        p.g = p.b = p.r;
+    }
+
+    if (j.lighting && j.lightingGainMode && mapB) {
+        const int m = LightingIndex(mapB, column);
+        int* w[3] = {&p.r, &p.g, &p.b};
+        for (int c = 0; c < 3; ++c) {
+            const long long prod = static_cast<long long>(std::max(*w[c], 0)) * t.gainA[m];
+            *w[c] = static_cast<int>(std::min<long long>(prod >> 12, 65535));
+        }
+    }
+    if (!t.workingEncodeLut.empty() && !j.useLegacyCameraCurve) {
+        p.r = m_workingEncode[Clamp(p.r, 0, 65535)];
+        p.g = m_workingEncode[Clamp(p.g, 0, 65535)];
+        p.b = m_workingEncode[Clamp(p.b, 0, 65535)];
+    }
+}
+
+void RowWorker::Pass2(int& r, int& g, int& b, int column, int xm, bool samplePixel, const BYTE* edge, const BYTE* mapA,
+                      const BYTE* mapB)
+{
+    const int max = j.max;
+    if (j.defringe && edge) {
+        const int e = 2 * edge[Clamp(column, 0, j.edgeMask->GetWidth() - 1)];
+        if (e > 0) {
+            float H, S, L;
+            develop::RGBToHSL16(Clamp(r, 0, max), Clamp(g, 0, max), Clamp(b, 0, max), &H, &S, &L);
+            const float w = DefringeWeightAt(j.defringeWeight, H, j.hueCentre);
+            if (H >= 0.0f && w > 0.1f) {
+                const float s2 =
+                    std::clamp((1.0f - static_cast<float>(e) * w * j.defringeStrength / 256.0f) * S, 0.0f, 1.0f);
+                WORD wr, wg, wb;
+                HSLToRGB16(H, s2, L, &wr, &wg, &wb);
+                r = wr, g = wg, b = wb;
+            }
+        }
+    }
+    if (j.lighting && mapB) {
+        const int m = LightingIndex(mapB, column);
+        int* w[3] = {&r, &g, &b};
+        if (j.lightingGainMode) {
+            for (int c = 0; c < 3; ++c) {
+                const long long prod = static_cast<long long>(std::max(*w[c], 0)) * t.gainB[m];
+                *w[c] = static_cast<int>(std::clamp<long long>(t.offsetB[m] + (prod >> 12), 0, 65535));
+            }
+        } else if (j.lightFloat && j.lightBlend && mapA) {
+            const double k = j.lightBlend[LightingIndex(mapA, column)];
+            for (int c = 0; c < 3; ++c) {
+                const int v = *w[c];
+                if (v < 0) {
+                    *w[c] = 0;
+                    continue;
+                }
+                const double tt = j.lightFloat[m * 256 + (std::min(v, max) >> 8)];
+                *w[c] = Clamp(Rint(tt * v * k + (1.0 - k) * max + 0.5), 0, max);
+            }
+        }
+    }
+    if (j.colourProcessing && j.colourProcessor) {
+        const CAdvancedColorProcessor& cp = *j.colourProcessor;
+        if (j.anyLocal[kLocalSaturation]) {
+            const double sum = LocalSum(kLocalSaturation, xm);
+            const int a = static_cast<int>(sum < 0 ? sum - 0.5 : sum + 0.5);
+            if (cp.mode != 0)
+                cp.ApplyTwoTables(r, g, b, a);
+            else
+                cp.ApplyHSL(r, g, b, a + cp.saturation);
+        } else if (cp.mode != 0) {
+            cp.ApplyOneTable(r, g, b);
+        } else {
+            cp.ApplyHSL(r, g, b, cp.saturation);
+        }
+    }
+    if (j.crossProcess && j.crossProcessTable) {
+        const double s = j.crossProcessStrength;
+        r = Clamp(r, 0, max), g = Clamp(g, 0, max), b = Clamp(b, 0, max);
+        r = Clamp(Rint(j.crossProcessTable[r].red * s + r * (1.0 - s)), 0, max);
+        g = Clamp(Rint(j.crossProcessTable[g].green * s + g * (1.0 - s)), 0, max);
+        b = Clamp(Rint(j.crossProcessTable[b].blue * s + b * (1.0 - s)), 0, max);
+    }
+    if (j.splitTone && static_cast<int>(j.splitBalance.size()) > max) {
+        r = Clamp(r, 0, max), g = Clamp(g, 0, max), b = Clamp(b, 0, max);
+        const int i = Clamp(Rint((std::max({r, g, b}) + std::min({r, g, b})) / 131070.0 * max), 0, max);
+        const double bal = j.splitBalance[i], ks = j.splitShadowWeight, kh = j.splitHighlightWeight;
+        int* w[3] = {&r, &g, &b};
+        for (int c = 0; c < 3; ++c) {
+            const double v = *w[c];
+            const double out = bal * (j.splitShadow[i][c] * ks + v * (1.0 - ks)) +
+                               (1.0 - bal) * (j.splitHighlight[i][c] * kh + v * (1.0 - kh));
+            *w[c] = Clamp(Rint(out), 0, max);
+        }
+    }
+    if (samplePixel && !j.earlyHistogram)
+        Count(m_histA, r, g, b);
+    if (j.toneCurve && j.userCurve[0]) {
+        r = j.userCurve[0][Clamp(r, 0, 65535)];
+        g = j.userCurve[1][Clamp(g, 0, 65535)];
+        b = j.userCurve[2][Clamp(b, 0, 65535)];
+    }
+    if (j.contrast) {
+        if (j.anyLocal[kLocalContrast]) {
+            const double total = std::clamp(Finite(j.contrastAmount + LocalSum(kLocalContrast, xm)), -1000.0, 1000.0);
+            if (total != 0.0 && !t.localContrastLut.empty()) {
+                const double x = (total + 100.0) / 0.78125;
+                int col = static_cast<int>(std::nearbyint(static_cast<float>(x)));
+                if (col < 0)
+                    col = 0;
+                int* w[3] = {&r, &g, &b};
+                for (int c = 0; c < 3; ++c) {
+                    const int row = Clamp(*w[c], 0, 65535) >> 8;
+                    const std::int32_t* C = t.localContrastLut.data() + row * 256;
+                    *w[c] =
+                        col >= 255 ? C[255] : static_cast<int>(C[col] + (C[col + 1] - C[col]) * (x - std::trunc(x)));
+                }
+            }
+        } else if (!t.contrastLut.empty()) {
+            r = m_contrastLut[Clamp(r, 0, 65535)];
+            g = m_contrastLut[Clamp(g, 0, 65535)];
+            b = m_contrastLut[Clamp(b, 0, 65535)];
+        }
+    }
+    if (!t.workingDecodeLut.empty() && !j.effectsFollow && !t.workingToOutput.IsEmpty()) {
+        const double in[3] = {static_cast<double>(m_workingDecode[Clamp(r, 0, 65535)]),
+                              static_cast<double>(m_workingDecode[Clamp(g, 0, 65535)]),
+                              static_cast<double>(m_workingDecode[Clamp(b, 0, 65535)])};
+        int out[3];
+        for (int row = 0; row < 3; ++row) {
+            double s;
+            if (j.singlePrecision)
+                s = m_outputF[row][0] * static_cast<float>(in[0]) + m_outputF[row][1] * static_cast<float>(in[1]) +
+                    m_outputF[row][2] * static_cast<float>(in[2]);
+            else
+                s = m_output[row][0] * in[0] + m_output[row][1] * in[1] + m_output[row][2] * in[2];
+            out[row] = Clamp(Rint(s), 0, max);
+        }
+        if (!t.outputEncodeLut.empty())
+            for (int& v : out)
+                v = m_outputEncode[v];
+        r = out[0], g = out[1], b = out[2];
+    }
+}
+
+long long RowWorker::Row(int row)
+{
+    const RECT& pr = j.processRect;
+    const RECT& orc = j.outputRect;
+    const int d = std::max(1, j.reductionFactor);
+    const bool inOutputRows = row >= orc.top && row < orc.bottom;
+    const bool sampledRow = j.sample && row % d == 0;
+    if (!inOutputRows && !sampledRow)
+        return 0;
+
+    const int y = pr.top + pr.bottom - row - 1;
+    const int sourceRow = j.sourceRowsMatchOutput ? row : row - pr.top;
+    const auto* src = reinterpret_cast<const std::uint16_t*>(j.source->GetScanLine(sourceRow));
+    auto* out = reinterpret_cast<std::uint16_t*>(j.output->GetScanLine(row));
+    if (!src || !out)
+        return 0;
+    const int sourceColumnOffset = j.sourceRowsMatchOutput ? 0 : pr.left;
+
+    const BYTE* mapA = nullptr;
+    const BYTE* mapB = nullptr;
+    if (j.lighting && j.lightingMapA.IsValid() && j.lightingMapB.IsValid()) {
+        const int h = j.lightingMapB->GetHeight();
+        const int my = Clamp(row + j.lightingOffsetY, 0, h - 1);
+        mapB = j.lightingMapB->GetScanLine(my);
+        mapA = j.lightingMapA->GetScanLine(Clamp(my, 0, j.lightingMapA->GetHeight() - 1));
+    }
+    const BYTE* edge = nullptr;
+    if (j.defringe && j.edgeMask.IsValid())
+        edge = j.edgeMask->GetScanLine(Clamp(row, 0, j.edgeMask->GetHeight() - 1));
+    BYTE* reducedRow = nullptr;
+    int reducedWidth = 0;
+    const int reducedBytes = j.reduced.IsValid() ? j.reduced->GetBitCount() / 8 : 0;
+    if (sampledRow && j.reducedWanted && j.reduced.IsValid() && row / d < j.reduced->GetHeight() &&
+        (reducedBytes == 8 || reducedBytes == 3)) {
+        reducedRow = j.reduced->GetScanLine(row / d);
+        reducedWidth = j.reduced->GetWidth();
+    }
+
+    m_anyLocal = j.anyLocal[kLocalExposure] || j.anyLocal[kLocalFill] || j.anyLocal[kLocalContrast] ||
+                 j.anyLocal[kLocalSaturation];
+    int brushWidth = 0, overlayWidth = 0;
+    const BYTE* brushRow = nullptr;
+    const BYTE* overlayRow = nullptr;
+    if (m_anyLocal) {
+        m_ym = tune::MaskRowIndex(j, y);
+        m_masks.Fetch(j, m_ym);
+        if (j.incrementalUpdate && j.activeBrushIndex >= 0)
+            brushRow = tune::MaskRow(j.activeBrushMask, m_ym, &brushWidth);
+    }
+    if (j.overlayMask.IsValid())
+        overlayRow = tune::MaskRow(j.overlayMask, m_anyLocal ? m_ym : tune::MaskRowIndex(j, y), &overlayWidth);
+
+    double ev = j.exposure;
+    int clip = ClipLevel(j.max * j.exposure);
+    if (j.anyLocal[kLocalExposure])
+        clip = 0; // per pixel below
+
+    // Pass 1 into the row buffer.
+    std::uint16_t* buffer = m_buffer.data();
+    int packed = 0;
+    for (int col = pr.left; col < pr.right; ++col) {
+        const bool inOutput = inOutputRows && col >= orc.left && col < orc.right;
+        const bool samplePixel = sampledRow && col % d == 0;
+        if (!inOutput && !samplePixel)
+            continue;
+        const int xm = m_anyLocal || overlayRow ? MaskColumn(col) : 0;
+        if (brushRow && tune::MaskByte(brushRow, brushWidth, xm) == 0)
+            continue;
+        const std::uint16_t* in = src + 4 * (col - sourceColumnOffset);
+        if (j.anyLocal[kLocalExposure]) {
+            ev = std::clamp(Finite(j.exposure + LocalSum(kLocalExposure, xm)), -5.0, 5.0);
+            double power = 1.0;
+            if (ev != 0.0) {
+                if (j.brushPainting) {
+                    // The quick power of two of a stroke being painted: exponent bits only.
+                    const std::uint64_t bits = static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                                                   static_cast<int>(ev * 1109377 + 1072632447)))
+                                               << 32;
+                    std::memcpy(&power, &bits, sizeof power);
+                } else {
+                    power = std::exp2(ev);
+                }
+            }
+            clip = ClipLevel(power * j.baseline * j.max);
+        }
+        Pixel p = Exposure(in, ev);
+        if (j.linearPhase) {
+            Pass1(p, in, col, ev, clip, mapB);
+            if (samplePixel && j.earlyHistogram)
+                Count(m_histA, p.r, p.g, p.b);
+            if (j.cameraCurve && !t.curveLut[0].empty()) {
+                p.r = t.curveLut[0][Clamp(p.r, 0, 65535)];
+                p.g = t.curveLut[1][Clamp(p.g, 0, 65535)];
+                p.b = t.curveLut[2][Clamp(p.b, 0, 65535)];
+            }
+        }
+        buffer[3 * packed] = static_cast<std::uint16_t>(Clamp(p.r, 0, 65535));
+        buffer[3 * packed + 1] = static_cast<std::uint16_t>(Clamp(p.g, 0, 65535));
+        buffer[3 * packed + 2] = static_cast<std::uint16_t>(Clamp(p.b, 0, 65535));
+        ++packed;
+    }
+
+    // Pass 2 from the row buffer, in the same order.
+    long long samples = 0;
+    int read = 0;
+    for (int col = pr.left; col < pr.right; ++col) {
+        const bool inOutput = inOutputRows && col >= orc.left && col < orc.right;
+        const bool samplePixel = sampledRow && col % d == 0;
+        if (!inOutput && !samplePixel)
+            continue;
+        const int xm = m_anyLocal || overlayRow ? MaskColumn(col) : 0;
+        if (brushRow && tune::MaskByte(brushRow, brushWidth, xm) == 0)
+            continue;
+        int r = buffer[3 * read], g = buffer[3 * read + 1], b = buffer[3 * read + 2];
+        ++read;
+        if (j.adjustmentPhase)
+            Pass2(r, g, b, col, xm, samplePixel, edge, mapA, mapB);
+        r = Clamp(r, 0, j.max), g = Clamp(g, 0, j.max), b = Clamp(b, 0, j.max);
+        if (samplePixel) {
+            samples += 3;
+            if (m_histB && !j.reducedWanted)
+                Count(m_histB, r, g, b);
+            if (reducedRow && col / d < reducedWidth) {
+                BYTE* at = reducedRow + static_cast<std::size_t>(col / d) * reducedBytes;
+                if (reducedBytes == 8) {
+                    const std::uint16_t px[4] = {static_cast<std::uint16_t>(r), static_cast<std::uint16_t>(g),
+                                                 static_cast<std::uint16_t>(b), 0};
+                    std::memcpy(at, px, sizeof px);
+                } else {
+                    at[0] = static_cast<BYTE>(b >> 8), at[1] = static_cast<BYTE>(g >> 8),
+                    at[2] = static_cast<BYTE>(r >> 8);
+                }
+            }
+        }
+        if (!inOutput)
+            continue;
+        if (j.clipping && !j.effectsFollow)
+            TintClippedPixel(r, g, b, j.max, 255, j.max - 255);
+        WORD* o = out + 4 * col;
+        o[0] = static_cast<WORD>(r), o[1] = static_cast<WORD>(g), o[2] = static_cast<WORD>(b), o[3] = 0;
+        if (overlayRow) {
+            const BYTE m = tune::MaskByte(overlayRow, overlayWidth, xm);
+            if (m != 0)
+                BlendPixelByMode16(o, j.overlayColour16.data(), static_cast<int>(m / 255.0 * 38550), 0);
+        }
+    }
+    return samples;
+}
+
+bool Fits(const TunePassJob& job)
+{
+    if (!job.tables || !job.source.IsValid() || !job.output.IsValid())
+        return false;
+    if (job.source->GetBitCount() != 64 || job.output->GetBitCount() != 64)
+        return false;
+    const RECT& r = job.processRect;
+    if (r.left < 0 || r.top < 0 || r.right <= r.left || r.bottom <= r.top)
+        return false;
+    if (r.right > job.output->GetWidth() || r.bottom > job.output->GetHeight())
+        return false;
+    const int sourceRows = job.sourceRowsMatchOutput ? r.bottom : r.bottom - r.top;
+    const int sourceColumns = job.sourceRowsMatchOutput ? r.right : r.right - r.left;
+    if (sourceRows > job.source->GetHeight() || sourceColumns > job.source->GetWidth())
+        return false;
+    if (job.maskScale <= 0.0 || !std::isfinite(job.maskScale))
+        return false;
+    const auto& t = *job.tables;
+    if (!job.skipExposure) {
+        const auto& need = job.anyLocal[kLocalExposure] ? t.localExposureLut : t.exposureLut;
+        const std::size_t size = job.anyLocal[kLocalExposure] ? 700u * 256 : 65536u;
+        for (const auto& table : need)
+            if (table.size() < size)
+                return false;
+    }
+    if (job.fillLight && job.anyLocal[kLocalFill] && t.localFillLut.size() < 257u * 256)
+        return false;
+    if (job.max != 65535)
+        return false;
+    return true;
+}
+
+} // namespace
+
+void FillDefringeWeights(std::array<float, 256>& weights)
+{
+    for (int i = 0; i < 256; ++i)
+        weights[i] = static_cast<float>(std::exp(-(i - 128.0) * (i - 128.0) / 128.0));
+}
+
+float DefringeWeightAt(const std::array<float, 256>& weights, float hue, float hueCentre)
+{
+    const int index = static_cast<int>(128.0f - std::fabs(hue - hueCentre) * 128.0f);
+    return index >= 0 && index < 256 ? weights[static_cast<std::size_t>(index)] : 0.0f;
+}
+
+long long TuneRawPixels(TunePassJob& job)
+{
+    if (!Fits(job))
+        return -1;
+    const int threads = omp_get_max_threads();
+    if (static_cast<int>(job.histogramA.size()) < threads)
+        job.histogramA.resize(threads, TuneHistogramBlock{});
+    const bool withB = !job.histogramB.empty();
+    if (withB && static_cast<int>(job.histogramB.size()) < threads)
+        job.histogramB.resize(threads, TuneHistogramBlock{});
+    const int width = job.processRect.right - job.processRect.left;
+    const int top = job.processRect.top, bottom = job.processRect.bottom;
+    const int rectHeight = bottom - top;
+    long long samples = 0;
+    const CompactTables compact(*job.tables);
+
+#pragma omp parallel reduction(+ : samples)
+    {
+        const int thread = omp_get_thread_num();
+        std::vector<std::uint16_t> buffer(static_cast<std::size_t>(width) * 3);
+        RowWorker worker(job, compact, buffer, &job.histogramA[thread], withB ? &job.histogramB[thread] : nullptr);
+#pragma omp for schedule(static)
+        for (int row = top; row < bottom; ++row) {
+            if (job.cancel.load(std::memory_order_relaxed))
+                continue;
+            samples += worker.Row(row);
+            const int done = job.rowsDone.fetch_add(1) + 1;
+            if (thread == 0 && row % 10 == 0 && job.progress) {
+                const float percent =
+                    static_cast<float>((static_cast<double>(done) / rectHeight * (job.progressEnd - job.progressStart) +
+                                        job.progressStart) *
+                                       100.0);
+                if (job.progress(job.progressUser, static_cast<int>(std::nearbyint(percent)), 100) == 0)
+                    job.cancel.store(1);
+            }
+        }
+    }
+    return samples;
+}
