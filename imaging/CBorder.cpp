@@ -310,7 +310,7 @@ CDIBPtr CBorder::Blur(const CDIBPtr& image, int radius, const CBorderParams& par
 {
     CGaussianBlurParams block;
     block.Radius = static_cast<float>(radius);
-    block.RenormalizeEdges = 1;
+    block.IntegerKernel = 1;
     ChainProgress(block, params, start, end);
     CGaussianBlur blur;
     CDIBPtr result;

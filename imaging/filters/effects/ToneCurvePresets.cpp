@@ -17,12 +17,13 @@ namespace fx = orquil::imaging::effects;
 namespace {
 
 // Control points in output terms; the spline keeps y growing downward.
-void SampleCurve(int* table, std::initializer_list<std::pair<int, int>> points)
+// Slider values far outside any range are held where the spline's arithmetic stays defined.
+void SampleCurve(int* table, std::initializer_list<std::pair<int, long long>> points)
 {
     std::vector<std::int32_t> pairs;
     for (const auto& [x, level] : points) {
         pairs.push_back(x);
-        pairs.push_back(256 - level);
+        pairs.push_back(static_cast<std::int32_t>(std::clamp(256 - level, -(1LL << 24), 1LL << 24)));
     }
     CSplineCurve spline;
     spline.SetMode(CSplineCurve::NaturalCubic);
@@ -35,14 +36,14 @@ void SampleCurve(int* table, std::initializer_list<std::pair<int, int>> points)
 
 bool BuildContrastCurve(int* table, int a)
 {
-    SampleCurve(table, {{0, 0}, {64, 64 - a}, {192, 192 + a}, {256, 256}});
+    SampleCurve(table, {{0, 0}, {64, 64LL - a}, {192, 192LL + a}, {256, 256}});
     return true;
 }
 
 bool BuildHighlightCurve(int* table, int a, int range)
 {
-    const int e = static_cast<int>((100 - range) * 0.01 * -92);
-    SampleCurve(table, {{0, 0}, {64 - e, 64 - e}, {192, 192 + a}, {256, 256}});
+    const int e = static_cast<int>(std::clamp((100.0 - range) * 0.01 * -92, -1e6, 1e6));
+    SampleCurve(table, {{0, 0}, {64 - e, 64 - e}, {192, 192LL + a}, {256, 256}});
     for (int j = 0; j < std::min(64 - e, 256); ++j)
         table[j] = j;
     return true;
@@ -50,14 +51,14 @@ bool BuildHighlightCurve(int* table, int a, int range)
 
 bool BuildMidtoneCurve(int* table, int a)
 {
-    SampleCurve(table, {{0, 0}, {128, 128 + a}, {256, 256}});
+    SampleCurve(table, {{0, 0}, {128, 128LL + a}, {256, 256}});
     return true;
 }
 
 bool BuildShadowCurve(int* table, int a, int range)
 {
-    const int e = static_cast<int>((100 - range) * 0.01 * 92);
-    SampleCurve(table, {{0, 0}, {64, 64 + a}, {192 - e, 192 - e}, {256, 256}});
+    const int e = static_cast<int>(std::clamp((100.0 - range) * 0.01 * 92, -1e6, 1e6));
+    SampleCurve(table, {{0, 0}, {64, 64LL + a}, {192 - e, 192 - e}, {256, 256}});
     for (int j = std::max(192 - e, 0); j < 256; ++j)
         table[j] = j;
     return true;
@@ -65,7 +66,7 @@ bool BuildShadowCurve(int* table, int a, int range)
 
 bool BuildFivePointCurve(int* table, int s0, int s1, int s2, int s3, int s4)
 {
-    SampleCurve(table, {{0, s0 + 1}, {64, s1 + 1}, {128, s2 + 1}, {192, s3 + 1}, {256, s4 + 1}});
+    SampleCurve(table, {{0, s0 + 1LL}, {64, s1 + 1LL}, {128, s2 + 1LL}, {192, s3 + 1LL}, {256, s4 + 1LL}});
     for (int j = 0; j < 256; ++j)
         table[j] = std::clamp(table[j], 0, 255);
     return true;
