@@ -9,7 +9,6 @@
 #include "imaging/filters/effects/EffectFrame.h"
 
 #include <cmath>
-#include <omp.h>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -234,11 +233,8 @@ bool WaterDropsRows(CWaterDrops&, const CDIBPtr& output, const CDIBPtr& input, c
         }
         if (params.mode != 0) {
             // A drop's square is small: a thread team for each would cost more than the blur.
-            const int threads = omp_get_max_threads();
-            omp_set_num_threads(1);
-            const bool softened = SoftenSquare(layer, d);
-            omp_set_num_threads(threads);
-            if (!softened)
+            const fx::OneThreadScope oneThread;
+            if (!SoftenSquare(layer, d))
                 return false;
         }
         if (!fx::Step(params, i + fx::TruncToInt(total * 0.5), total))
