@@ -166,6 +166,7 @@ void CImageFilter::FreeCaches()
     FreePixelHSL(m_pixelHSL);
     m_hslCache.Free();
     m_sobelCache.Free();
+    m_scanLineCache.Free();
     m_cloudsCache.Free();
     m_radialWavesCache.Free();
     m_radialBlurCache.Free();
@@ -183,6 +184,11 @@ CDIBPtr CImageFilter::GetBlurredImage(float radius, int integerKernel, ImagingPr
 {
     return m_cachedBlur.GetBlurred(image.IsValid() ? image : m_currentSource, radius, integerKernel, progress, user,
                                    rangeStart, rangeEnd);
+}
+
+AngledLineSet* CImageFilter::GetScanLines(int angle, ImagingProgress progress, void* user)
+{
+    return m_scanLineCache.Get(m_currentSource, angle, progress, user);
 }
 
 CDIBPtr CImageFilter::RunOpenCL(CDIBPtr&, const CDIBPtr&, CFilterParams&, int*)

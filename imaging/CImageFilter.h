@@ -5,6 +5,7 @@
 #include "imaging/CDIBPtr.h"
 #include "imaging/FilterCaches.h"
 #include "imaging/Progress.h"
+#include "imaging/filters/blur/ScanLineSetCache.h"
 #include "platform/base/WinTypes.h"
 
 #include <memory>
@@ -123,6 +124,10 @@ public:
     CDIBPtr GetCachedHSL(CDIBPtr& result, int hue, int saturation, int lightness, ImagingProgress progress,
                          void* user);
     CDIBPtr GetCachedSobel(CDIBPtr& result, ImagingProgress progress, void* user);
+    /// The scan lines of the current input at the angle, from the scan-line set cache when it holds
+    /// that angle; null when no set can be had (a partly built set has null lines).
+    AngledLineSet* GetScanLines(int angle, ImagingProgress progress, void* user);
+    const ScanLineSetCache& GetScanLineCache() const { return m_scanLineCache; }
     CDIBPtr GetCachedClouds(CDIBPtr& result, CCloudParams& block);
     CDIBPtr GetCachedRadialWaves(CDIBPtr& result, CRadialWavesParams& block);
     CDIBPtr GetCachedRadialBlur(CDIBPtr& result, CRadialBlurParams& block);
@@ -169,6 +174,7 @@ protected:
     BlockResultCache m_oldCache;
     BlockResultCache m_glowingEdgesCache;
     BlockResultCache m_rippleCache;
+    ScanLineSetCache m_scanLineCache;
     std::vector<int> m_acceptedFormats;
     int m_threadCap = -1;
 };

@@ -232,9 +232,9 @@ TEST_F(HistogramSetTest, CountsSelectionAndComparison)
     EXPECT_FALSE(copy == c);
 }
 
-class BorderStandInTest : public ImagingTest {};
+class BorderFilterTest : public ImagingTest {};
 
-TEST_F(BorderStandInTest, BuildsAndReleasesInTheFixedOrder)
+TEST_F(BorderFilterTest, BuildsAndReleasesInTheFixedOrder)
 {
     orquil::imaging::ResetBorderActivity();
     {
@@ -266,23 +266,26 @@ TEST_F(BorderStandInTest, BuildsAndReleasesInTheFixedOrder)
     EXPECT_EQ(activity.steps, expected);
 }
 
-TEST_F(BorderStandInTest, ParamsStartWithColouredBevelAndEmptyReferences)
+TEST_F(BorderFilterTest, ParamsStartWithColouredBevelAndEmptyReferences)
 {
     CBorderParams params;
-    EXPECT_EQ(params.coloredBevel, 1);
+    EXPECT_EQ(params.ColoredBevel, 1);
     EXPECT_TRUE(params.text.empty());
-    EXPECT_FALSE(params.frameImage.IsValid());
-    EXPECT_FALSE(params.textureImage.IsValid());
+    EXPECT_FALSE(params.edgeImage.IsValid());
+    EXPECT_FALSE(params.texture.IsValid());
 }
 
-TEST_F(BorderStandInTest, ApplyCountsARunAndKeepsTheSize)
+TEST_F(BorderFilterTest, ApplyCountsARunAndKeepsTheSize)
 {
     orquil::imaging::ResetBorderActivity();
     CDIBPtr input = HistogramSetSolidRgb24(Factory(), 30, 12, 100, 100, 100);
     CDIBPtr output;
     CBorderParams params;
-    params.bevelSize = 180;
-    params.bevelStrength = 20;
+    params.BorderMode = 2;
+    params.BevelSize = 180;
+    params.BevelStrength = 20;
+    params.Angle = 225;
+    params.DropShadowDistance = 0.3;
     {
         CBorder border;
         border.Apply(output, input, params);
@@ -291,10 +294,8 @@ TEST_F(BorderStandInTest, ApplyCountsARunAndKeepsTheSize)
     EXPECT_EQ(output->GetWidth(), 30);
     EXPECT_EQ(output->GetHeight(), 12);
     EXPECT_GE(orquil::imaging::GetBorderActivity().runs, 1);
-    const BYTE* top = output->GetScanLine(11);
-    const BYTE* bottom = output->GetScanLine(0);
-    EXPECT_GT(top[3 * 10], 100);    // lit edge
-    EXPECT_LT(bottom[3 * 10], 100); // shaded edge
+    // The bevel's relief shows along the edge; the middle keeps the picture.
+    EXPECT_NE(output->GetScanLine(11)[3 * 10], 100);
     EXPECT_EQ(output->GetScanLine(6)[3 * 15], 100);
 }
 

@@ -150,21 +150,22 @@ QImage ProcessBevelledEdge(const QImage& image, COLORREF background)
         CBorder border;
         params.text.clear();
         params.fontName.clear();
-        params.backgroundColor = background;
-        params.marginTop = params.marginBottom = params.marginLeft = params.marginRight = 285;
-        params.angle = 225;
-        params.edgeBlur = 0;
-        params.bevelSize = 180;
-        params.bevelStrength = 20;
-        params.dropShadowDistance = 0.3;
+        params.BackgroundColor = static_cast<int>(background);
+        params.MarginSizeTop = params.MarginSizeBottom = params.MarginSizeLeft = params.MarginSizeRight = 285;
+        params.Angle = 225;
+        params.EdgeBlur = 0;
+        params.BevelSize = 180;
+        params.BevelStrength = 20;
+        params.DropShadowDistance = 0.3;
         // Not among the fixed settings, and never set by the block itself: the border page's starts.
-        params.dropShadowBlur = 45;
-        params.dropShadowOpacity = 75;
-        params.coloredBevel = 1;
-        params.borderMode = 2;
-        params.edgeType = 0;
-        params.backgroundType = 0;
-        params.imageSize = SIZE{large->GetWidth(), large->GetHeight()};
+        params.DropShadowBlur = 45;
+        params.DropShadowOpacity = 75;
+        params.ColoredBevel = 1;
+        params.BorderMode = 2;
+        params.EdgeType = 0;
+        params.BackgroundType = 0;
+        params.referenceWidth = large->GetWidth();
+        params.referenceHeight = large->GetHeight();
         border.Apply(bevelled, large, params);
     }
     if (!bevelled.IsValid())

@@ -114,6 +114,8 @@ bool SamePixels(const CDIBPtr& a, const CDIBPtr& b)
 
 TEST_F(ImagingTest, ApplyFollowsTheFilterConventions)
 {
+    // Real filters of these type numbers register themselves when first made: take them back.
+    const Registration registration;
     const auto palette = orquil::test::ColourPalette(256);
     struct Case {
         const char* name;
@@ -170,6 +172,7 @@ TEST_F(ImagingTest, ApplyFollowsTheFilterConventions)
 
 TEST_F(ImagingTest, StripsEqualTheWholeRun)
 {
+    const Registration registration;
     for (int type : {kSeparateType, kSharedType}) {
         for (int bits : {24, 64}) {
             CDIBPtr input = Factory().GetDIB(9, 61, bits);

@@ -299,3 +299,26 @@ TEST_F(BitmapSliderDiskCacheTest, MissingImagesLeaveThePartUnloaded)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BitmapSliderDiskCacheTest, BevelledEdgeDrawsTheBorderFrame)
+{
+    // The slider's picture sits inside a frame of the background colour with a bevel along its
+    // edge; its middle keeps the picture.
+    const QImage channel = SolidSliderImage(90, 30, qRgb(200, 100, 50));
+    const QImage framed = orquil::sliders::ProcessBevelledEdge(channel, RGB(255, 255, 255));
+    ASSERT_FALSE(framed.isNull());
+    EXPECT_EQ(framed.size(), channel.size());
+    EXPECT_EQ(QColor(framed.pixel(0, 0)), QColor(255, 255, 255));
+    EXPECT_EQ(QColor(framed.pixel(89, 15)), QColor(255, 255, 255));
+    const QColor middle(framed.pixel(45, 15));
+    EXPECT_NEAR(middle.red(), 200, 2);
+    EXPECT_NEAR(middle.green(), 100, 2);
+    EXPECT_NEAR(middle.blue(), 50, 2);
+    const QColor rim(framed.pixel(45, 3));
+    EXPECT_NE(rim, QColor(255, 255, 255));
+    EXPECT_NE(rim, middle);
+}
+
+} // namespace

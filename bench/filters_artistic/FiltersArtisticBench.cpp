@@ -1,0 +1,380 @@
+// The smart blur, clarity, colour cube, oil paint, wavelet smoothing and image difference on a
+// photo-like 24-bit picture, side by side with their peers: convert -selective-blur, vips_sharpen,
+// an lcms2 device-link transform of the same cube, convert -paint, gmic -denoise_haar and
+// vips_subtract with vips_abs. The command-line peers read and write a binary PPM, and so do ours.
+// Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through run stays quick.
+// The ratio lines compare ours with the peer (below 1: ours is faster).
+
+#include "bench/support/BenchRatios.h"
+#include "bench/support/QuietTool.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/filters/blur/COilPaint.h"
+#include "imaging/filters/effects/CClarity.h"
+#include "imaging/filters/effects/CColorCube.h"
+#include "imaging/filters/effects/CDifference.h"
+#include "imaging/filters/effects/CSmartBlur.h"
+#include "imaging/filters/effects/CWavelet.h"
+
+#include <benchmark/benchmark.h>
+#include <lcms2.h>
+#include <vips/vips.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kConvert = "/usr/bin/convert";
+constexpr const char* kGmic = "/usr/bin/gmic";
+constexpr int kCubePoints = 17;
+
+SIZE SourceSize()
+{
+    return orquil::bench::FullSize() ? SIZE{6000, 4000} : SIZE{320, 240};
+}
+
+struct Picture {
+    CDIBPtr dib;
+    std::vector<std::uint8_t> bytes; // top-down, red first
+    int width = 0, height = 0;
+};
+
+Picture MakePicture(int phase)
+{
+    CDIBFactory::CreateInstance();
+    const SIZE size = SourceSize();
+    Picture p;
+    p.width = size.cx;
+    p.height = size.cy;
+    p.dib = CDIBFactory::Acquire()->GetDIB(size.cx, size.cy, 24);
+    p.bytes.resize(static_cast<std::size_t>(size.cx) * size.cy * 3);
+    for (int y = 0; y < size.cy; ++y) {
+        BYTE* row = p.dib->GetScanLine(size.cy - 1 - y);
+        for (int x = 0; x < size.cx; ++x) {
+            const int v[3] = {static_cast<int>(127 + 120 * std::sin(x * 0.013 + y * 0.004 + phase)),
+                              255 * y / size.cy, (x * 7 + y * 3 + phase * 11) % 256};
+            for (int c = 0; c < 3; ++c) {
+                p.bytes[(static_cast<std::size_t>(y) * size.cx + x) * 3 + c] = static_cast<std::uint8_t>(v[c]);
+                row[3 * x + 2 - c] = static_cast<BYTE>(v[c]);
+            }
+        }
+    }
+    return p;
+}
+
+const Picture& Source()
+{
+    static const Picture picture = MakePicture(0);
+    return picture;
+}
+
+const Picture& Second()
+{
+    static const Picture picture = MakePicture(1);
+    return picture;
+}
+
+VipsImage* ToVips(const Picture& p)
+{
+    return vips_image_new_from_memory(p.bytes.data(), p.bytes.size(), p.width, p.height, 3, VIPS_FORMAT_UCHAR);
+}
+
+void Render(VipsImage* image)
+{
+    std::size_t length = 0;
+    void* out = image ? vips_image_write_to_memory(image, &length) : nullptr;
+    benchmark::DoNotOptimize(out);
+    g_free(out);
+    if (image)
+        g_object_unref(image);
+}
+
+template <class Filter, class Params> CDIBPtr RunFilter(const CDIBPtr& input, Params params)
+{
+    Filter filter;
+    CDIBPtr output;
+    return filter.Apply(output, input, params);
+}
+
+fs::path PpmSource()
+{
+    static const fs::path path = [] {
+        const Picture& p = Source();
+        const fs::path file = fs::temp_directory_path() / ("orquil-bench-artistic-" + std::to_string(getpid()) + ".ppm");
+        std::ofstream out(file, std::ios::binary);
+        out << "P6\n" << p.width << ' ' << p.height << "\n255\n";
+        out.write(reinterpret_cast<const char*>(p.bytes.data()), static_cast<std::streamsize>(p.bytes.size()));
+        return file;
+    }();
+    return path;
+}
+
+CDIBPtr ReadPpm(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    in.get();
+    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(width, height, 24);
+    std::vector<char> row(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; dib && y < height; ++y) {
+        in.read(row.data(), static_cast<std::streamsize>(row.size()));
+        BYTE* out = dib->GetScanLine(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            out[3 * x] = static_cast<BYTE>(row[3 * x + 2]);
+            out[3 * x + 1] = static_cast<BYTE>(row[3 * x + 1]);
+            out[3 * x + 2] = static_cast<BYTE>(row[3 * x]);
+        }
+    }
+    return dib;
+}
+
+void WritePpm(const CDIBPtr& dib, const fs::path& file)
+{
+    if (!dib)
+        return;
+    std::ofstream out(file, std::ios::binary);
+    const int width = dib->GetWidth(), height = dib->GetHeight();
+    out << "P6\n" << width << ' ' << height << "\n255\n";
+    std::vector<char> row(static_cast<std::size_t>(width) * 3);
+    for (int y = height - 1; y >= 0; --y) {
+        const BYTE* in = dib->GetScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = static_cast<char>(in[3 * x + 2]);
+            row[3 * x + 1] = static_cast<char>(in[3 * x + 1]);
+            row[3 * x + 2] = static_cast<char>(in[3 * x]);
+        }
+        out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+}
+
+// Ours through PPM files, as the command-line peer reads and writes them.
+template <class Run> void OursThroughFiles(benchmark::State& state, const char* tag, Run run)
+{
+    const fs::path source = PpmSource();
+    const fs::path target = source.string() + tag;
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state)
+        WritePpm(run(ReadPpm(source)), target);
+    cpu.Report(state);
+    fs::remove(target);
+}
+
+void Tool(benchmark::State& state, const char* program, std::vector<std::string> args, const char* tag)
+{
+    if (!fs::exists(program)) {
+        state.SkipWithError((std::string(program) + " is missing").c_str());
+        return;
+    }
+    const fs::path source = PpmSource();
+    const fs::path target = source.string() + tag;
+    std::vector<std::string> argv{program};
+    for (std::string& a : args)
+        argv.push_back(a == "IN" ? source.string() : a == "OUT" ? target.string() : a);
+    orquil::bench::QuietTool tool(argv);
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state)
+        if (!tool.Run().succeeded) {
+            state.SkipWithError("the peer failed");
+            break;
+        }
+    cpu.Report(state);
+    fs::remove(target);
+}
+
+void BM_SmartBlur_Ours(benchmark::State& state)
+{
+    OursThroughFiles(state, ".smart.ppm", [](const CDIBPtr& in) {
+        CSmartBlurParams params;
+        params.radius = 10;
+        params.threshold = 40;
+        return RunFilter<CSmartBlur>(in, params);
+    });
+}
+
+void BM_SmartBlur_Convert(benchmark::State& state)
+{
+    // Our radius 10 is 10 % of 4 % of the diagonal; the threshold 40 % of 75 levels is 12 %.
+    const SIZE size = SourceSize();
+    const int radius = std::max(1, static_cast<int>(0.1 * 0.04 * std::hypot(size.cx, size.cy)));
+    Tool(state, kConvert, {"IN", "-selective-blur", std::to_string(radius) + "x" + std::to_string(radius) + "+12%", "OUT"},
+         ".convert-smart.ppm");
+}
+
+void BM_Clarity_Ours(benchmark::State& state)
+{
+    const Picture& p = Source();
+    CClarityFilterParams params;
+    params.amount = 0.5;
+    params.radius = 10;
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunFilter<CClarity>(p.dib, params).IsValid());
+    cpu.Report(state);
+}
+
+void BM_Clarity_Vips(benchmark::State& state)
+{
+    VipsImage* image = ToVips(Source());
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        VipsImage* out = nullptr;
+        vips_sharpen(image, &out, "sigma", 10.0 / 2.45, nullptr);
+        Render(out);
+    }
+    cpu.Report(state);
+    g_object_unref(image);
+}
+
+std::vector<std::uint16_t> WarmCube()
+{
+    std::vector<std::uint16_t> table;
+    for (int r = 0; r < kCubePoints; ++r)
+        for (int g = 0; g < kCubePoints; ++g)
+            for (int b = 0; b < kCubePoints; ++b) {
+                const auto level = [](int v, double gamma) {
+                    return static_cast<std::uint16_t>(65535.0 * std::pow(v / double(kCubePoints - 1), gamma));
+                };
+                table.push_back(level(r, 0.9));
+                table.push_back(level(g, 1.0));
+                table.push_back(level(b, 1.1));
+            }
+    return table;
+}
+
+void BM_ColorCube_Ours(benchmark::State& state)
+{
+    const ColorCubeHolder cube(kCubePoints, WarmCube());
+    CColorCubeParams params;
+    params.cube = &cube;
+    const Picture& p = Source();
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunFilter<CColorCube>(p.dib, params).IsValid());
+    cpu.Report(state);
+}
+
+void BM_ColorCube_Lcms(benchmark::State& state)
+{
+    const std::vector<std::uint16_t> table = WarmCube();
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, cmsStageAllocCLut16bit(nullptr, kCubePoints, 3, 3, table.data()));
+    cmsHPROFILE link = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetDeviceClass(link, cmsSigLinkClass);
+    cmsSetColorSpace(link, cmsSigRgbData);
+    cmsSetPCS(link, cmsSigRgbData);
+    cmsWriteTag(link, cmsSigAToB0Tag, pipeline);
+    cmsHTRANSFORM transform = cmsCreateTransform(link, TYPE_BGR_8, nullptr, TYPE_BGR_8, INTENT_PERCEPTUAL,
+                                                 cmsFLAGS_NOOPTIMIZE);
+    const Picture& p = Source();
+    CDIBPtr out = CDIBFactory::Acquire()->GetDIB(p.width, p.height, 24);
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        if (!transform) {
+            state.SkipWithError("the device link was refused");
+            break;
+        }
+        cmsDoTransformLineStride(transform, p.dib->GetScanLine(0), out->GetScanLine(0), p.width, p.height,
+                                 p.dib->GetStride(), out->GetStride(), 0, 0);
+        benchmark::DoNotOptimize(out->GetScanLine(0));
+    }
+    cpu.Report(state);
+    if (transform)
+        cmsDeleteTransform(transform);
+    cmsCloseProfile(link);
+    cmsPipelineFree(pipeline);
+}
+
+void BM_OilPaint_Ours(benchmark::State& state)
+{
+    OursThroughFiles(state, ".oil.ppm", [](const CDIBPtr& in) {
+        COilPaintParams params;
+        params.Radius = 3;
+        params.Levels = 20;
+        return RunFilter<COilPaint>(in, params);
+    });
+}
+
+void BM_OilPaint_Convert(benchmark::State& state)
+{
+    Tool(state, kConvert, {"IN", "-paint", "3", "OUT"}, ".convert-oil.ppm");
+}
+
+void BM_Wavelet_Ours(benchmark::State& state)
+{
+    OursThroughFiles(state, ".wavelet.ppm", [](const CDIBPtr& in) {
+        CWaveletParams params;
+        params.levels = 4;
+        params.threshold = 100;
+        return RunFilter<CWavelet>(in, params);
+    });
+}
+
+void BM_Wavelet_Gmic(benchmark::State& state)
+{
+    Tool(state, kGmic, {"IN", "-denoise_haar", "1.4,4", "-o", "OUT"}, ".gmic-wavelet.ppm");
+}
+
+void BM_Difference_Ours(benchmark::State& state)
+{
+    const Picture& a = Source();
+    const Picture& b = Second();
+    CDifferenceFilterParams params;
+    CDifference difference;
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        CDIBPtr out;
+        benchmark::DoNotOptimize(difference.Compute(out, a.dib, b.dib, params).IsValid());
+    }
+    cpu.Report(state);
+}
+
+void BM_Difference_Vips(benchmark::State& state)
+{
+    VipsImage* a = ToVips(Source());
+    VipsImage* b = ToVips(Second());
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        VipsImage *diff = nullptr, *abs = nullptr, *out = nullptr;
+        vips_subtract(a, b, &diff, nullptr);
+        vips_abs(diff, &abs, nullptr);
+        vips_cast(abs, &out, VIPS_FORMAT_UCHAR, nullptr);
+        g_object_unref(diff);
+        g_object_unref(abs);
+        Render(out);
+    }
+    cpu.Report(state);
+    g_object_unref(a);
+    g_object_unref(b);
+}
+
+} // namespace
+
+BENCHMARK(BM_SmartBlur_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SmartBlur_Convert)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Clarity_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Clarity_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColorCube_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColorCube_Lcms)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OilPaint_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OilPaint_Convert)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Wavelet_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Wavelet_Gmic)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Difference_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Difference_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("smart-blur-24", "BM_SmartBlur_Ours", "BM_SmartBlur_Convert", Wall);
+ORQUIL_BENCH_RATIO("clarity-24", "BM_Clarity_Ours", "BM_Clarity_Vips", Wall);
+ORQUIL_BENCH_RATIO("colour-cube-24", "BM_ColorCube_Ours", "BM_ColorCube_Lcms", Wall);
+ORQUIL_BENCH_RATIO("oil-paint-24", "BM_OilPaint_Ours", "BM_OilPaint_Convert", Wall);
+ORQUIL_BENCH_RATIO("wavelet-24", "BM_Wavelet_Ours", "BM_Wavelet_Gmic", Wall);
+ORQUIL_BENCH_RATIO("difference-24", "BM_Difference_Ours", "BM_Difference_Vips", Wall);

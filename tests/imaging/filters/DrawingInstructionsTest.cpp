@@ -1,0 +1,135 @@
+#include "imaging/filters/effects/DrawingInstructions.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+namespace {
+
+std::u16string U(const char* text)
+{
+    std::u16string out;
+    for (const char* p = text; *p; ++p)
+        out.push_back(static_cast<char16_t>(*p));
+    return out;
+}
+
+std::string A(const std::u16string& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+CLineInstructions ExampleLine()
+{
+    CLineInstructions line;
+    line.startX = 0.1f, line.startY = 0.2f, line.endX = 0.5f, line.endY = 0.6f;
+    line.width = 0.000004f;
+    line.color = 255;
+    line.opacity = 100;
+    return line;
+}
+
+TEST(DrawingInstructionsTest, TheLineExampleIsWrittenExactlyInAnyLocale)
+{
+    const std::string expected = "0.100000,0.200000,0.500000,0.600000, 0.000004, 255, 100, 0, 0, 0";
+    EXPECT_EQ(A(ExampleLine().ToText()), expected);
+    const char* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    EXPECT_EQ(A(ExampleLine().ToText()), expected);
+    CLineInstructions back;
+    EXPECT_TRUE(back.FromText(U(expected.c_str())));
+    EXPECT_FLOAT_EQ(back.endY, 0.6f);
+    if (german)
+        std::setlocale(LC_NUMERIC, "C");
+
+    CGradientInstructions gradient(false);
+    gradient.x0 = 0.25f, gradient.y0 = 0.5f, gradient.x1 = 0.75f, gradient.y1 = 0.5f;
+    gradient.softness = 30;
+    EXPECT_EQ(A(gradient.ToText()), "0, 0.250000, 0.500000, 0.750000, 0.500000, 0.000000, 0.000000, 0.000000, "
+                                    "0.000000, 0, 30,");
+}
+
+TEST(DrawingInstructionsTest, EveryKindRoundTrips)
+{
+    CLineInstructions line = ExampleLine();
+    line.penStyle = 0x200, line.arrowMode = 3, line.blendMode = 7, line.color = -16777216;
+    CLineInstructions lineBack;
+    ASSERT_TRUE(lineBack.FromText(line.ToText()));
+    EXPECT_EQ(lineBack.ToText(), line.ToText());
+    EXPECT_EQ(lineBack.arrowMode, 3);
+
+    CEllipseInstructions ellipse;
+    ellipse.left = 0.123456f, ellipse.top = -0.5f, ellipse.right = 1.25f, ellipse.bottom = 0.999999f;
+    ellipse.outlineWidth = 0.0000125f, ellipse.outlineColor = 0x00FF00, ellipse.fillColor = 0x123456;
+    ellipse.filled = 1, ellipse.opacity = 55, ellipse.blendMode = 3;
+    CEllipseInstructions ellipseBack;
+    ASSERT_TRUE(ellipseBack.FromText(ellipse.ToText()));
+    EXPECT_EQ(ellipseBack.ToText(), ellipse.ToText());
+    EXPECT_EQ(ellipseBack.fillColor, 0x123456);
+
+    CRectangleInstructions rectangle;
+    rectangle.left = 0.1f, rectangle.right = 0.9f, rectangle.cornerRoundness = 25, rectangle.opacity = 80;
+    CRectangleInstructions rectangleBack;
+    ASSERT_TRUE(rectangleBack.FromText(rectangle.ToText()));
+    EXPECT_EQ(rectangleBack.cornerRoundness, 25);
+    EXPECT_EQ(rectangleBack.ToText(), rectangle.ToText());
+
+    CGradientInstructions radial(true);
+    radial.x0 = 0.5f, radial.y0 = 0.5f, radial.x1 = 0.7f, radial.y1 = 0.5f, radial.x2 = 0.5f, radial.y2 = 0.8f;
+    radial.x3 = 0.3f, radial.y3 = 0.2f, radial.invert = 1, radial.softness = 30;
+    CGradientInstructions radialBack(false); // the text says which kind it is
+    ASSERT_TRUE(radialBack.FromText(radial.ToText()));
+    EXPECT_EQ(radialBack.radial, 1);
+    EXPECT_EQ(radialBack.ToText(), radial.ToText());
+    EXPECT_EQ(A(radial.GetName()), "Radial Gradient");
+    EXPECT_EQ(A(CGradientInstructions(false).GetName()), "Gradient");
+    EXPECT_EQ(A(CLineInstructions().GetName()), "Line");
+    EXPECT_EQ(A(CEllipseInstructions().GetName()), "Ellipse");
+    EXPECT_EQ(A(CRectangleInstructions().GetName()), "Rectangle");
+    DrawingInstruction base;
+    EXPECT_EQ(A(base.GetName()), "unknown tool name");
+    EXPECT_EQ(A(base.GetDisplayName()), "unknown tool name");
+    EXPECT_TRUE(base.ToText().empty());
+    EXPECT_FALSE(base.FromText(U("1, 2")));
+}
+
+TEST(DrawingInstructionsTest, ParsingRules)
+{
+    // Nine values: the missing arrow mode reads as 0; eight values fail.
+    CLineInstructions line;
+    line.arrowMode = 2;
+    EXPECT_TRUE(line.FromText(U("0.1,0.2,0.3,0.4, 0.5, 1, 2, 3, 4")));
+    EXPECT_EQ(line.arrowMode, 0);
+    EXPECT_EQ(line.penStyle, 4);
+    EXPECT_FALSE(line.FromText(U("0.1,0.2,0.3,0.4, 0.5, 1, 2, 3")));
+
+    // The gradient's final comma is optional.
+    CGradientInstructions a(false), b(false);
+    const std::u16string text = U("1, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 1, 40,");
+    ASSERT_TRUE(a.FromText(text));
+    ASSERT_TRUE(b.FromText(text.substr(0, text.size() - 1)));
+    EXPECT_EQ(a.ToText(), b.ToText());
+
+    const auto tokens = SplitInstructionText(U(",1,,2,"));
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(A(tokens[0]), "1");
+    EXPECT_EQ(A(tokens[1]), "2");
+
+    // Not a number reads as 0; blanks before a number are skipped; too many values are ignored.
+    CEllipseInstructions e;
+    EXPECT_TRUE(e.FromText(U("abc,  0.5,x1, 7, 1e2, 12abc, -3, +4, 99999999999, 5, 6, 7")));
+    EXPECT_FLOAT_EQ(e.left, 0.0f);
+    EXPECT_FLOAT_EQ(e.top, 0.5f);
+    EXPECT_FLOAT_EQ(e.right, 0.0f);
+    EXPECT_FLOAT_EQ(e.bottom, 7.0f);
+    EXPECT_FLOAT_EQ(e.outlineWidth, 100.0f);
+    EXPECT_EQ(e.outlineColor, 12);
+    EXPECT_EQ(e.fillColor, -3);
+    EXPECT_EQ(e.filled, 4);
+    EXPECT_EQ(e.opacity, 2147483647);
+    EXPECT_EQ(e.blendMode, 5);
+    EXPECT_FALSE(CEllipseInstructions().FromText(U("")));
+    EXPECT_FALSE(CRectangleInstructions().FromText(U(",,,,")));
+}
+
+} // namespace
