@@ -11,7 +11,7 @@
 #include "imaging/filters/adjust/CColorize.h"
 #include "imaging/filters/blur/CEmboss.h"
 #include "imaging/filters/blur/FilterOutput.h"
-#include "imaging/filters/effects/CEdgeDetect.h"
+#include "imaging/develop/raw/CEdgeDetect.h"
 #include "imaging/params/ToneParams.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "imaging/filters/blur/CConvolve.h"
 #include "imaging/filters/blur/ToneFilters.h"
 #include "imaging/params/ToneParams.h"
-#include "imaging/filters/effects/CEdgeDetect.h"
+#include "imaging/develop/raw/CEdgeDetect.h"
 #include "imaging/filters/effects/EdgeEffects.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // base and the demosaic stage's region copy.
 
 #include "imaging/develop/tune/CopyRawRegionRows.h"
-#include "imaging/develop/tune/DrawingInstruction.h"
+#include "imaging/filters/effects/DrawingInstructions.h"
 #include "imaging/params/DevelopStageParams.h"
 
 #include "ImagingTestSupport.h"
