@@ -911,8 +911,8 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             // where they wait for the write to the files like any rating (the next step).
             const std::size_t missed = answers.MissedChoices().size();
             pastedStars = 0;
-            ExpectedToFail("the pasted stars are in the catalogue",
-                           "a selection made just after a filter change is sometimes gone when the command runs", [&] {
+            // A failed check ends this step only: the next steps still run.
+            [&] {
                 ASSERT_EQ(ShownWithFilter(answers, frame, "Rated", 10), 10);
                 const std::vector<QRect> rated = FindThumbnails(Look(frame));
                 ASSERT_FALSE(rated.empty());
@@ -932,7 +932,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 pastedStars = std::max(0, ratedNow - 10);
                 EXPECT_EQ(ratedNow, 12) << "the two pictures pasted onto have stars";
                 EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
-            });
+            }();
             answers.ForgetPending();
             answers.ForgetMissedSince(missed);
             ShownWithFilter(answers, frame, "All", kPictures - 2);
