@@ -1,6 +1,7 @@
 #include "edit/CEditMgr.h"
 
 #include "core/RegistrySettings.h"
+#include "edit/EditModeToolTable.h"
 #include "edit/EditOperations.h"
 #include "edit/IEditImageView.h"
 #include "edit/IEditTimerWindow.h"
@@ -245,6 +246,17 @@ void CEditMgr::RunTimerAction(int id)
     case 26: m_pHost->RunCommand2261(); break;
     default: break;
     }
+}
+
+void CEditMgr::CloseEditMode(int cancelled)
+{
+    if (m_bRendering) {
+        m_bCancelRender = 1;
+        ArmTimer(28, 25);
+        return;
+    }
+    if (m_pHost)
+        m_pHost->ExitEditMode(cancelled);
 }
 
 void CEditMgr::LeaveEditMode()
@@ -1009,7 +1021,7 @@ void CEditMgr::Save()
 {
     if (!m_pDIB.IsValid() || !m_pHost)
         return;
-    if (!m_pHost->SaveEditedImage(1, {}, CDIBPtr(), 0, 0, 0, 1, 0))
+    if (!m_pHost->SaveEditedImage(1, {}, nullptr, 0, 1, 0, 1, 0))
         return;
     if (m_pSheet)
         m_pSheet->Reinitialise(m_pDIB);
@@ -1019,7 +1031,7 @@ int CEditMgr::SaveAs(int a, int b)
 {
     if (!m_pDIB.IsValid() || !m_pHost)
         return 0;
-    if (!m_pHost->SaveEditedImage(0, {}, CDIBPtr(), 1, 0, 0, a, b))
+    if (!m_pHost->SaveEditedImage(0, {}, nullptr, 1, 1, 0, a, b))
         return 0;
     if (m_pSheet)
         m_pSheet->Reinitialise(m_pDIB);
@@ -1037,4 +1049,9 @@ int CEditMgr::CopyToClipboard()
     if (!m_pHost || !m_pDIB.IsValid())
         return 0;
     return m_pHost->CopyImageToClipboard(m_pDIB);
+}
+
+int CEditMgr::IsToolAvailable(std::u16string_view key, int pixelFormat) const
+{
+    return IsEditToolAvailable(key, pixelFormat);
 }

@@ -92,6 +92,9 @@ public:
     /// Blend settings the frame writes directly.
     BlendSettings& GetBlend() { return m_Blend; }
     void LeaveEditMode();
+    /// Done (0) or Cancel (1) of the edit-mode page: the viewer leaves Edit mode.
+    void CloseEditMode(int cancelled);
+    int IsToolAvailable(std::u16string_view key, int pixelFormat) const;
 
     // IFilterCB.
     CDIBPtr* GetDisplayImage(CDIBPtr* out, int forDisplay) override;

@@ -31,6 +31,8 @@ public:
     virtual void RedoOne(const CDIBPtr& /*image*/) {}
     virtual int GetUndoCount(int /*flag*/) { return 0; }
     virtual int GetRedoCount() { return 0; }
+    virtual std::u16string GetUndoName() { return {}; }
+    virtual std::u16string GetRedoName() { return {}; }
 
     virtual void ShowResultView() {}
     virtual void ShowUneditedView() {}
@@ -42,10 +44,12 @@ public:
     virtual void ShowHistogramPane(int /*show*/) {}
     virtual void SetHistogramImage(const CDIBPtr& /*image*/, int /*kind*/) {}
 
-    virtual int SaveEditedImage(int /*mode*/, const std::u16string& /*settings*/, const CDIBPtr& /*image*/,
-                                int /*a*/, int /*b*/, int /*c*/, int /*d*/, int /*e*/)
+    /// Saves the edited picture through the encoders; FALSE when the user cancelled or it failed.
+    virtual BOOL SaveEditedImage(int /*saveInPlace*/, std::u16string /*developSettings*/, CDIBPtr* /*dib*/,
+                                 int /*refuseSameName*/, int /*treatAsEdited*/, int /*replaceSwitch*/,
+                                 int /*makeCurrent*/, int /*saveCopy*/)
     {
-        return 0;
+        return FALSE;
     }
     virtual void ExportImage(const std::u16string& /*settings*/) {}
     virtual int CopyImageToClipboard(const CDIBPtr& /*image*/) { return 0; }

@@ -1,0 +1,39 @@
+#pragma once
+// The edit image view: the working image fitted into the view area (never enlarged past 1:1), and
+// the tool's preview drawn over the part of it that was rendered.
+
+#include "edit/IEditImageView.h"
+
+#include <QImage>
+#include <QWidget>
+
+class CEditDIBView : public QWidget, public IEditImageView {
+public:
+    explicit CEditDIBView(QWidget* parent = nullptr);
+
+    void SetImage(const CDIBPtr& image) override;
+    CDIBPtr GetImage() const override { return m_image; }
+    void SetSecondaryImage(const CDIBPtr& image) override;
+    CDIBPtr GetSecondaryImage() const override { return m_secondary; }
+    void GetZoom(int& numerator, int& denominator) const override;
+    RECT GetVisibleImageRect() const override;
+    bool HasWindow() const override { return true; }
+    void SetPreviewPlacement(const RECT& imageRect) override { m_placement = imageRect; }
+    void Repaint() override { update(); }
+
+    /// Called after every change of the fitted zoom (a resize), so the session re-renders.
+    std::function<void()> onViewChanged;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QRectF ImageArea() const;
+
+    CDIBPtr m_image;
+    CDIBPtr m_secondary;
+    QImage m_shown;
+    QImage m_shownSecondary;
+    RECT m_placement{0, 0, 0, 0};
+};
