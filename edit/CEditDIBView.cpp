@@ -3,6 +3,7 @@
 #include "imaging/CDIB.h"
 #include "platform/gdi/CDC.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -96,4 +97,19 @@ void CEditDIBView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (onViewChanged)
         onViewChanged();
+}
+
+void CEditDIBView::FollowParent()
+{
+    if (QWidget* parent = parentWidget()) {
+        parent->installEventFilter(this);
+        setGeometry(parent->rect());
+    }
+}
+
+bool CEditDIBView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
 }

@@ -5,6 +5,8 @@
 #include "edit/IEditImageView.h"
 
 #include <QImage>
+
+#include <functional>
 #include <QWidget>
 
 class CEditDIBView : public QWidget, public IEditImageView {
@@ -23,10 +25,13 @@ public:
 
     /// Called after every change of the fitted zoom (a resize), so the session re-renders.
     std::function<void()> onViewChanged;
+    /// Keeps the view covering its parent, whatever the parent's size.
+    void FollowParent();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QRectF ImageArea() const;

@@ -1048,7 +1048,7 @@ int CEditMgr::CopyToClipboard()
 {
     if (!m_pHost || !m_pDIB.IsValid())
         return 0;
-    return m_pHost->CopyImageToClipboard(m_pDIB);
+    return m_pHost->CopyEditedImageToClipboard(m_pDIB);
 }
 
 int CEditMgr::IsToolAvailable(std::u16string_view key, int pixelFormat) const

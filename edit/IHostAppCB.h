@@ -52,7 +52,7 @@ public:
         return FALSE;
     }
     virtual void ExportImage(const std::u16string& /*settings*/) {}
-    virtual int CopyImageToClipboard(const CDIBPtr& /*image*/) { return 0; }
+    virtual int CopyEditedImageToClipboard(const CDIBPtr& /*image*/) { return 0; }
 
     /// The frame's numbered actions 1-23.
     virtual void ExecuteHostAction(int /*type*/, int /*arg*/, int /*extra*/) {}

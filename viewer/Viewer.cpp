@@ -1,5 +1,7 @@
 #include "viewer/Viewer.h"
 
+#include "edit/CEditMgr.h"
+
 #include "browser/CInfoPalette.h"
 #include "viewer/editors/CGenericPropertyPickerDialog.h"
 
@@ -405,6 +407,7 @@ void Viewer::CreateBars()
         {PREVIMAGE, QStringLiteral("Previous"), QKeySequence(Qt::Key_PageUp)},
         {NEXTIMAGE, QStringLiteral("Next"), QKeySequence(Qt::Key_PageDown)},
         {VIEWER_VIEW_FULLSCREEN, QStringLiteral("Full Screen"), QKeySequence(Qt::Key_F11)},
+        {VIEWER_EDITMODE, QStringLiteral("Edit"), QKeySequence(Qt::CTRL | Qt::Key_E)},
     };
     const std::vector<CViewModeToolbar::Button> zoom = {
         {VIEWER_ZOOM_OUT, QStringLiteral("-"), QKeySequence(Qt::Key_Minus)},
@@ -1966,7 +1969,7 @@ bool Viewer::OnFrameCommand(WORD command)
             m_shell->OpenStartupWizard(this);
         return true;
     default:
-        if (OnEditCommand(command) || OnViewToolsCommand(command))
+        if (OnEditModeCommand(command) || OnEditCommand(command) || OnViewToolsCommand(command))
             return true;
         return CShellFrame::OnFrameCommand(command);
     }
@@ -1975,6 +1978,13 @@ bool Viewer::OnFrameCommand(WORD command)
 void Viewer::OnViewContextMenu(POINT point)
 {
     QMenu menu(this);
+    {
+        const WORD editCommand = m_inEditMode ? VIEWER_EXITEDITMODE : VIEWER_EDITMODE;
+        QAction* edit = menu.addAction(m_inEditMode ? QStringLiteral("Leave &Edit Mode") : QStringLiteral("&Edit"));
+        edit->setEnabled(m_inEditMode || GetShownDIB().IsValid());
+        connect(edit, &QAction::triggered, this, [this, editCommand] { OnFrameCommand(editCommand); });
+        menu.addSeparator();
+    }
     AddEditMenuItems(menu);
     const std::pair<WORD, const char*> items[] = {{NEXTIMAGE, "&Next Image"},
                                                   {PREVIMAGE, "&Previous Image"},
