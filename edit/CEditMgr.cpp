@@ -1,6 +1,7 @@
 #include "edit/CEditMgr.h"
 
 #include "core/RegistrySettings.h"
+#include "edit/CFullScreenPreview.h"
 #include "edit/EditModeToolTable.h"
 #include "edit/EditOperations.h"
 #include "edit/IEditImageView.h"
@@ -1054,4 +1055,43 @@ int CEditMgr::CopyToClipboard()
 int CEditMgr::IsToolAvailable(std::u16string_view key, int pixelFormat) const
 {
     return IsEditToolAvailable(key, pixelFormat);
+}
+
+CDIBPtr CEditMgr::GetFullScreenImage()
+{
+    if (m_pSheet && m_pDIB.IsValid() && !m_bRendering) {
+        SheetRenderRequest request;
+        request.preview = 0;
+        request.quality = 2;
+        request.workingSize = m_pDIB->GetSize();
+        request.sourceSize = m_pDIB->GetSize();
+        request.rect = m_pDIB->GetRect();
+        m_bRendering = 1;
+        const CDIBPtr result =
+            m_pSheet->RenderFilteredImage(m_pDIB, CDIBPtr(), m_pDIB->GetRect(), 1, 1, SheetRenderProgress(), request);
+        m_bRendering = 0;
+        if (result.IsValid()) {
+            const CDIBPtr blended = ApplyBlendAndSelection(result);
+            if (blended.IsValid())
+                return blended;
+        }
+    }
+    if (m_pView && m_pView->GetSecondaryImage().IsValid())
+        return m_pView->GetSecondaryImage();
+    if (m_pView && m_pView->GetImage().IsValid())
+        return m_pView->GetImage();
+    return m_pDIB;
+}
+
+int CEditMgr::ShowFullScreenPreview(QWidget* owner)
+{
+    const CDIBPtr image = GetFullScreenImage();
+    if (!image.IsValid())
+        return 0;
+    CFullScreenPreview preview(owner);
+    const int suspended = m_bSuspended;
+    m_bSuspended = 1;
+    preview.ShowModal(image);
+    m_bSuspended = suspended;
+    return 1;
 }

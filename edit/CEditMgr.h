@@ -19,6 +19,7 @@
 class IEditImageView;
 class IEditTimerWindow;
 class IHostAppCB;
+class QWidget;
 
 /// The keys of the tool sheets, in the order the factory tries them (exact letter case).
 bool IsKnownToolKey(std::u16string_view key);
@@ -83,6 +84,11 @@ public:
     void Save();
     void ExportWithSettings();
     int CopyToClipboard();
+    /// The edited picture, with the open tool's effect, alone on the monitor; 0 when there is none.
+    int ShowFullScreenPreview(QWidget* owner);
+    /// What the full-screen preview shows: the open tool's effect over the whole picture, else the
+    /// shown preview, else the picture.
+    CDIBPtr GetFullScreenImage();
 
     // Deferred actions and timers.
     void PostAction(int kind);

@@ -1950,7 +1950,13 @@ bool Viewer::OnFrameCommand(WORD command)
         }
         return true;
     case VIEWER_TOOLS_SYNCTOFOLDER: OnSyncToFolder(); return true;
-    case VIEWER_VIEW_FULLSCREEN: OnViewFullScreen(); return true;
+    case VIEWER_VIEW_FULLSCREEN:
+        // In Edit mode the key shows the edited picture alone on the monitor.
+        if (m_inEditMode && m_editMgr)
+            m_editMgr->ShowFullScreenPreview(this);
+        else
+            OnViewFullScreen();
+        return true;
     case VIEWER_VIEW_PAGEFIRST:
     case VIEWER_VIEW_PAGENEXT:
     case VIEWER_VIEW_PAGEPREV:

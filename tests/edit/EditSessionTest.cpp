@@ -455,3 +455,17 @@ TEST_F(EditSession, FeatherZeroUsesTheMaskAsItIs)
     EXPECT_GT(session.FeatherRadiusFor(40, 30), 0);
     EXPECT_FALSE(session.GetFeatheredMask().IsSameDIB(mask.IsValid()));
 }
+
+TEST_F(EditSession, TheFullScreenPictureHasTheOpenToolsEffect)
+{
+    EXPECT_TRUE(session.GetFullScreenImage().IsSameDIB(view.GetImage().IsValid())); // no tool: the picture
+    FakeSheet* sheet = Open();
+    const CDIBPtr withTool = session.GetFullScreenImage();
+    EXPECT_EQ(sheet->renders, 1);
+    EXPECT_EQ(sheet->qualities.back(), 2);
+    ASSERT_TRUE(withTool.IsValid());
+    EXPECT_FALSE(withTool.IsSameDIB(session.GetImage().IsValid()));
+    sheet->fail = true;
+    view.SetSecondaryImage(MakeImage(10, 10, 1));
+    EXPECT_TRUE(session.GetFullScreenImage().IsSameDIB(view.GetSecondaryImage().IsValid()));
+}
