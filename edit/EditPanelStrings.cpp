@@ -20,6 +20,9 @@ const char* EnglishText(int id)
     case kNoSettingsText: return "This tool has no settings yet.";
     case kDoneText: return "Done";
     case kSaveMenuText: return "Save";
+    case kOriginalTabText: return "Original";
+    case kEditedTabText: return "Edited";
+    case kPreviewTabText: return "Preview";
     default: return "";
     }
 }

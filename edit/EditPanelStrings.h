@@ -18,5 +18,8 @@ inline constexpr int kCancelText = 26206;
 inline constexpr int kNoSettingsText = 26207;
 inline constexpr int kDoneText = 26208;
 inline constexpr int kSaveMenuText = 26209;
+inline constexpr int kOriginalTabText = 26710;
+inline constexpr int kEditedTabText = 26711;
+inline constexpr int kPreviewTabText = 26603;
 
 QString EditPanelText(int id);

@@ -43,6 +43,7 @@ struct SaveAsRequest;
 class CViewModeToolbar;
 class CEditMgr;
 class CEditDIBView;
+class CViewTabManager;
 class CEditPanelFaces;
 class FolderSyncWatcher;
 class QToolBar;
@@ -728,7 +729,8 @@ public:
     void LeaveEditSession();
     CEditMgr* GetEditManager() const { return m_editMgr.get(); }
     CEditPanelFaces* GetEditPanelFaces() const { return m_editFaces; }
-    CEditDIBView* GetEditView() const { return m_editView; }
+    CEditDIBView* GetEditView() const;
+    CViewTabManager* GetViewTabManager() const { return m_viewTabs; }
 
     // IHostAppCB
     void RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpen,
@@ -747,6 +749,8 @@ public:
     void SetBusy(int on, int fade) override;
     int CopyEditedImageToClipboard(const CDIBPtr& image) override;
     void ExecuteHostAction(int type, int arg, int extra) override;
+    void ShowResultView() override;
+    void ShowUneditedView() override;
 
 private:
     bool OnEditModeCommand(WORD command);
@@ -754,7 +758,7 @@ private:
     /// Gives the session the shown picture once its decode is complete.
     void HandPictureToSession();
     std::unique_ptr<CEditMgr> m_editMgr;
-    CEditDIBView* m_editView = nullptr;
+    CViewTabManager* m_viewTabs = nullptr;
     CEditPanelFaces* m_editFaces = nullptr;
     int m_editBusy = 0;
 };

@@ -3,6 +3,7 @@
 #include "edit/CEditModePage.h"
 #include "edit/CEditPanelFaces.h"
 #include "edit/CFilterDlg.h"
+#include "edit/CViewTabManager.h"
 #include "edit/IHostAppCB.h"
 
 #include "EditTestSupport.h"
@@ -13,6 +14,7 @@
 #include "ui/frame/CTasksPane.h"
 
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -165,4 +167,36 @@ TEST_F(EditPanel, ScreenshotOfThePanel)
     faces.grab().save(QString::fromLocal8Bit(qgetenv("ORQUIL_EDIT_SCREENSHOTS")) + "/edit-page.png");
     faces.GetEditModePage()->OnToolCommand(27283);
     faces.grab().save(QString::fromLocal8Bit(qgetenv("ORQUIL_EDIT_SCREENSHOTS")) + "/filter-host.png");
+}
+
+TEST(ViewTabs, RemovingTheOriginalTabMovesTheIndices)
+{
+    orquil::test::EnsureApplication();
+    CViewTabManager tabs;
+    EXPECT_EQ(ViewTabIndices::original, 0);
+    EXPECT_EQ(ViewTabIndices::edited, 1);
+    EXPECT_EQ(ViewTabIndices::preview, 2);
+    EXPECT_EQ(tabs.GetCurrentTab(), 1);
+    tabs.ShowOriginalTab(false);
+    EXPECT_EQ(ViewTabIndices::original, -1);
+    EXPECT_EQ(ViewTabIndices::edited, 0);
+    EXPECT_EQ(ViewTabIndices::preview, 1);
+    EXPECT_EQ(tabs.GetTabs()->count(), 2);
+    tabs.SelectViewTab(ViewTabIndices::preview);
+    EXPECT_EQ(tabs.GetCurrentView(), tabs.GetPreviewView());
+    tabs.ShowOriginalTab(true);
+    EXPECT_EQ(ViewTabIndices::original, 0);
+    EXPECT_EQ(tabs.GetTabs()->count(), 3);
+}
+
+TEST(ViewTabs, TheDisplayRatioIsShownOverReferenceWidth)
+{
+    orquil::test::EnsureApplication();
+    CViewTabManager tabs;
+    tabs.SetTabImage(edit_test::MakeImage(500, 10, 0), 1000);
+    EXPECT_DOUBLE_EQ(tabs.GetDisplayRatio(), 0.5);
+    tabs.SetTabImage(edit_test::MakeImage(500, 10, 0), 0);
+    EXPECT_DOUBLE_EQ(tabs.GetDisplayRatio(), 1.0);
+    tabs.SetTabText(u"Sharpen", 0);
+    EXPECT_EQ(tabs.GetTabs()->tabText(ViewTabIndices::edited), QStringLiteral("Edited (Sharpen)"));
 }

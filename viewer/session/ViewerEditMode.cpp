@@ -8,8 +8,10 @@
 #include "edit/CEditModePage.h"
 #include "edit/CEditPanelFaces.h"
 #include "edit/CFilterDlg.h"
+#include "edit/CViewTabManager.h"
 #include "edit/EditOperations.h"
 #include "imaging/CDIB.h"
+#include "platform/widgets/CWnd.h"
 #include "viewer/imageview/ImageClipboard.h"
 #include "viewer/undo/CIngredient.h"
 
@@ -38,11 +40,11 @@ void Viewer::EnsureEditWindows()
 {
     if (!m_editMgr)
         m_editMgr = std::make_unique<CEditMgr>();
-    if (!m_editView && m_wndImageView) {
-        m_editView = new CEditDIBView(m_wndImageView);
-        m_editView->FollowParent();
-        m_editView->hide();
-        m_editView->onViewChanged = [this] {
+    if (!m_viewTabs && m_wndImageView) {
+        m_viewTabs = new CViewTabManager(m_wndImageView);
+        m_viewTabs->FollowParent();
+        m_viewTabs->hide();
+        m_viewTabs->GetPreviewView()->onViewChanged = [this] {
             if (m_editMgr && m_inEditMode)
                 m_editMgr->OnViewChanged();
         };
@@ -64,21 +66,24 @@ BOOL Viewer::StartEditMode()
     if (!shown.IsValid())
         return FALSE;
     EnsureEditWindows();
-    if (!m_editView || !m_editFaces)
+    if (!m_viewTabs || !m_editFaces)
         return FALSE;
     m_inEditMode = 1;
-    m_editMgr->Attach(m_editView, m_editFaces->GetFilterDlg(), this, 1);
+    m_viewTabs->SetOriginalImage(m_pCurImage ? m_pCurImage->GetPageDIB(-1) : shown);
+    m_viewTabs->SetTabImage(shown, shown->GetWidth());
+    m_viewTabs->SelectViewTab(ViewTabIndices::edited);
+    m_editMgr->Attach(m_viewTabs->GetPreviewView(), m_editFaces->GetFilterDlg(), this, 1);
     m_editMgr->SetHostTag(kEditSessionHostTag);
     m_editFaces->AttachManager(m_editMgr.get());
     m_editMgr->SetImage(shown, CDIBPtr(), 0, 0);
-    m_editView->show();
-    m_editView->raise();
+    m_viewTabs->show();
+    m_viewTabs->raise();
     ShowEditPanel(true);
     // The panel opens at its own width, not squeezed by the frame's last layout.
     const int width = std::max(m_wndEditPanel->GetMinimumSize().width(), CEditPanelDlg::kTemplateWidth + 32);
     resizeDocks({m_wndEditPanel}, {width}, Qt::Horizontal);
     m_editFaces->Refresh();
-    m_editView->setFocus();
+    m_viewTabs->setFocus();
     return TRUE;
 }
 
@@ -90,8 +95,10 @@ void Viewer::LeaveEditSession()
         m_editMgr->EndSession();
     if (m_editFaces)
         m_editFaces->Refresh();
-    if (m_editView)
-        m_editView->hide();
+    if (m_viewTabs) {
+        m_viewTabs->ClearImages();
+        m_viewTabs->hide();
+    }
     ShowEditPanel(false);
     m_inEditMode = 0;
     while (m_editBusy > 0)
@@ -112,6 +119,10 @@ void Viewer::HandPictureToSession()
         return;
     }
     m_editMgr->SetImage(GetShownDIB(), CDIBPtr(), 1, 0);
+    if (m_viewTabs) {
+        m_viewTabs->SetOriginalImage(m_pCurImage ? m_pCurImage->GetPageDIB(-1) : GetShownDIB());
+        m_viewTabs->SetTabImage(GetShownDIB(), 0);
+    }
     if (m_editFaces) {
         m_editFaces->GetEditModePage()->UpdateNavigationButtons();
         m_editFaces->Refresh();
@@ -127,6 +138,11 @@ void Viewer::RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpe
     if (!after.IsValid() || !operation)
         return; // a selection step changes no pixels: it stays with the session
     ApplyViewEdit(after, CString(operation->GetName()));
+    if (m_viewTabs) {
+        m_viewTabs->SetTabImage(after, 0);
+        m_viewTabs->SetTabText(operation->GetName(), 0);
+        m_viewTabs->SelectViewTab(ViewTabIndices::edited);
+    }
     if (m_editFaces)
         m_editFaces->Refresh();
 }
@@ -134,6 +150,8 @@ void Viewer::RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpe
 void Viewer::UndoOne(const CDIBPtr&)
 {
     UndoViewEdit();
+    if (m_viewTabs)
+        m_viewTabs->SetTabImage(GetShownDIB(), 0);
     if (m_editMgr)
         m_editMgr->SetImage(GetShownDIB(), m_editMgr->GetMask(), 0, 0);
 }
@@ -141,6 +159,8 @@ void Viewer::UndoOne(const CDIBPtr&)
 void Viewer::RedoOne(const CDIBPtr&)
 {
     RedoViewEdit();
+    if (m_viewTabs)
+        m_viewTabs->SetTabImage(GetShownDIB(), 0);
     if (m_editMgr)
         m_editMgr->SetImage(GetShownDIB(), m_editMgr->GetMask(), 0, 0);
 }
@@ -216,9 +236,35 @@ int Viewer::CopyEditedImageToClipboard(const CDIBPtr& image)
     return CopyDIBToClipboard(image, nullptr, nullptr) ? 1 : 0;
 }
 
+CEditDIBView* Viewer::GetEditView() const
+{
+    return m_viewTabs ? m_viewTabs->GetPreviewView() : nullptr;
+}
+
+void Viewer::ShowResultView()
+{
+    if (!m_viewTabs)
+        return;
+    const bool toolOpen = m_editMgr && m_editMgr->GetSheet();
+    m_viewTabs->SelectViewTab(toolOpen ? ViewTabIndices::preview : ViewTabIndices::edited);
+}
+
+void Viewer::ShowUneditedView()
+{
+    if (!m_viewTabs)
+        return;
+    const bool toolOpen = m_editMgr && m_editMgr->GetSheet() && !m_editMgr->GetSheet()->IsOverlayTool();
+    m_viewTabs->SelectViewTab(toolOpen ? ViewTabIndices::edited : ViewTabIndices::original);
+}
+
 void Viewer::ExecuteHostAction(int type, int, int)
 {
     switch (type) {
+    case 3:
+        // The preview tab shows the tool's result, unless Z is held to compare.
+        if (m_viewTabs && !(GetKeyState('Z') & 0x8000))
+            m_viewTabs->SelectViewTab(ViewTabIndices::preview);
+        break;
     case 6: ApplyFitZoom(); break;
     case 8: close(); break;
     default: break;

@@ -1,0 +1,182 @@
+#include "edit/CViewTabManager.h"
+
+#include "edit/CEditDIBView.h"
+#include "edit/EditPanelStrings.h"
+#include "imaging/CDIB.h"
+#include "ui/ColorSchemes.h"
+
+#include <QEvent>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+int ViewTabIndices::original = 0;
+int ViewTabIndices::edited = 1;
+int ViewTabIndices::preview = 2;
+
+namespace {
+
+QColor SchemeColour(int entry)
+{
+    const COLORREF c = GetSchemeColor(entry);
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+} // namespace
+
+CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ViewTabManager"));
+    setProperty("controlId", 9456);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_tabs = new QTabBar(this);
+    m_tabs->setProperty("controlId", IDC_TABS);
+    m_tabs->setDrawBase(false);
+    m_tabs->setExpanding(false);
+    // The strip takes the edit colours: the panel's background and text.
+    QPalette palette = m_tabs->palette();
+    palette.setColor(QPalette::Window, SchemeColour(21));
+    palette.setColor(QPalette::WindowText, SchemeColour(117));
+    palette.setColor(QPalette::ButtonText, SchemeColour(117));
+    m_tabs->setPalette(palette);
+    m_tabs->setAutoFillBackground(true);
+    m_stack = new QStackedWidget(this);
+    m_original = new CEditDIBView(m_stack);
+    m_edited = new CEditDIBView(m_stack);
+    m_preview = new CEditDIBView(m_stack);
+    m_stack->addWidget(m_original);
+    m_stack->addWidget(m_edited);
+    m_stack->addWidget(m_preview);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_stack, 1);
+    ViewTabIndices::original = 0;
+    ViewTabIndices::edited = 1;
+    ViewTabIndices::preview = 2;
+    m_tabs->addTab(EditPanelText(kOriginalLabel));
+    m_tabs->addTab(EditPanelText(kEditedLabel));
+    m_tabs->addTab(EditPanelText(kPreviewLabel));
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (CEditDIBView* view = ViewOfTab(index))
+            m_stack->setCurrentWidget(view);
+    });
+    m_tabs->setCurrentIndex(ViewTabIndices::edited);
+}
+
+CViewTabManager::~CViewTabManager() = default;
+
+CEditDIBView* CViewTabManager::ViewOfTab(int index) const
+{
+    if (index < 0)
+        return nullptr;
+    if (index == ViewTabIndices::original)
+        return m_original;
+    if (index == ViewTabIndices::edited)
+        return m_edited;
+    if (index == ViewTabIndices::preview)
+        return m_preview;
+    return nullptr;
+}
+
+CEditDIBView* CViewTabManager::GetCurrentView() const
+{
+    return static_cast<CEditDIBView*>(m_stack->currentWidget());
+}
+
+void CViewTabManager::SetTabImage(const CDIBPtr& image, int referenceWidth)
+{
+    m_edited->SetImage(image);
+    // Shown width over the picture's: 0.5 for a half-size copy.
+    m_displayRatio = image.IsValid() && referenceWidth > 0 ? static_cast<double>(image->GetWidth()) / referenceWidth
+                                                           : 1.0;
+}
+
+int CViewTabManager::GetCurrentTab()
+{
+    return m_tabs->currentIndex();
+}
+
+void CViewTabManager::SetTabText(const std::u16string& text, int alternative)
+{
+    QString label = EditPanelText(kEditedLabel);
+    if (!alternative && !text.empty())
+        label += QStringLiteral(" (") + QString::fromStdU16String(text) + QStringLiteral(")");
+    Relabel(ViewTabIndices::edited, label);
+}
+
+void CViewTabManager::SetPreviewTabText(const std::u16string& text)
+{
+    QString label = EditPanelText(kPreviewLabel);
+    if (!text.empty())
+        label += QStringLiteral(": ") + QString::fromStdU16String(text);
+    Relabel(ViewTabIndices::preview, label);
+}
+
+void CViewTabManager::Relabel(int index, const QString& label)
+{
+    if (index >= 0 && index < m_tabs->count())
+        m_tabs->setTabText(index, label);
+}
+
+void CViewTabManager::SetOriginalImage(const CDIBPtr& image)
+{
+    m_original->SetImage(image);
+    if (!image.IsValid())
+        m_original->SetSecondaryImage({});
+}
+
+void CViewTabManager::SetPreviewViewImage(const CDIBPtr& image)
+{
+    m_preview->SetImage(image);
+}
+
+void CViewTabManager::ClearImages()
+{
+    SetOriginalImage({});
+    SetTabImage({}, 0);
+    m_preview->SetImage({});
+    m_preview->SetSecondaryImage({});
+}
+
+void CViewTabManager::SelectViewTab(int index)
+{
+    if (index >= 0 && index < m_tabs->count())
+        m_tabs->setCurrentIndex(index);
+}
+
+void CViewTabManager::ShowOriginalTab(bool show)
+{
+    if (show) {
+        if (!m_originalRemoved)
+            return;
+        m_originalRemoved = false;
+        ViewTabIndices::original = 0;
+        ViewTabIndices::edited = 1;
+        ViewTabIndices::preview = 2;
+        m_tabs->insertTab(0, EditPanelText(kOriginalLabel));
+        return;
+    }
+    if (m_originalRemoved || ViewTabIndices::original < 0)
+        return;
+    m_tabs->removeTab(ViewTabIndices::original);
+    m_originalRemoved = true;
+    ViewTabIndices::original = -1;
+    ViewTabIndices::edited = 0;
+    ViewTabIndices::preview = 1;
+}
+
+void CViewTabManager::FollowParent()
+{
+    if (QWidget* parent = parentWidget()) {
+        parent->installEventFilter(this);
+        setGeometry(parent->rect());
+    }
+}
+
+bool CViewTabManager::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
