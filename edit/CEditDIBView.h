@@ -6,8 +6,8 @@
 
 #include <QImage>
 
-#include <functional>
 #include <QWidget>
+#include <functional>
 
 class CEditDIBView : public QWidget, public IEditImageView {
 public:

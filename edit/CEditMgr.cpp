@@ -31,11 +31,11 @@
 namespace {
 
 constexpr std::u16string_view kToolKeys[] = {
-    u"COLOR",        u"ADVANCEDCOLOR", u"SELECTIONS",    u"EXPOSURE",      u"SHARPNESS", u"NOISE",
-    u"EFFECTS",      u"ROTATE",        u"RESIZE",        u"BORDERS",       u"REDEYE",    u"CROP",
-    u"BUBBLETEXT",   u"WATERMARK",     u"DISTORT",       u"NATURE",        u"PAINTING",  u"EDGES",
-    u"ARTISTIC",     u"USER_DEFINED",  u"EFFECTS_COLOR", u"LIGHT",         u"HEALING_BRUSH",
-    u"DRAWING_TOOLS", u"DISTORTCORRECT", u"DEVELOP",     u"LCE",           u"TILT_SHIFT", u"DETAIL_BRUSH"};
+    u"COLOR",          u"ADVANCEDCOLOR", u"SELECTIONS",    u"EXPOSURE",   u"SHARPNESS",     u"NOISE",
+    u"EFFECTS",        u"ROTATE",        u"RESIZE",        u"BORDERS",    u"REDEYE",        u"CROP",
+    u"BUBBLETEXT",     u"WATERMARK",     u"DISTORT",       u"NATURE",     u"PAINTING",      u"EDGES",
+    u"ARTISTIC",       u"USER_DEFINED",  u"EFFECTS_COLOR", u"LIGHT",      u"HEALING_BRUSH", u"DRAWING_TOOLS",
+    u"DISTORTCORRECT", u"DEVELOP",       u"LCE",           u"TILT_SHIFT", u"DETAIL_BRUSH"};
 
 constexpr std::uint32_t kCapsNoSelection = 0x2000;
 constexpr std::uint32_t kCapsNoApply = 0x8000;
@@ -686,8 +686,7 @@ int CEditMgr::FilterImage(IEditImageView* view, int preview, int highQuality, in
     d = std::max(1, d);
     const bool cropToVisible = (m_Caps.b & kCapsVisibleOnly) && preview;
     const bool scaledSource = (m_Caps.b & kCapsScaledSource) && preview;
-    const bool autoDivisor =
-        (m_Caps.b & kCapsAutoDivisor) && !highQuality && !blendActive && !m_pMaskDIB.IsValid();
+    const bool autoDivisor = (m_Caps.b & kCapsAutoDivisor) && !highQuality && !blendActive && !m_pMaskDIB.IsValid();
     if (n != m_iRSFDivisor.numerator || d != m_iRSFDivisor.denominator)
         m_iRSFDivisor.Reset();
     const int viewN = n;
@@ -732,8 +731,8 @@ int CEditMgr::FilterImage(IEditImageView* view, int preview, int highQuality, in
     bool sourceCropped = false;
     RECT placed = rect; // the result's place in the source
     if (cropToVisible && !(m_Caps.b & kCapsWholeSource)) {
-        const bool smaller = rect.left > 0 || rect.top > 0 || rect.right < source->GetWidth() ||
-                             rect.bottom < source->GetHeight();
+        const bool smaller =
+            rect.left > 0 || rect.top > 0 || rect.right < source->GetWidth() || rect.bottom < source->GetHeight();
         if (smaller) {
             CDIBPtr cropped = CropTo(source, rect);
             if (!cropped.IsValid())
@@ -764,11 +763,11 @@ int CEditMgr::FilterImage(IEditImageView* view, int preview, int highQuality, in
     request.sourceCropped = sourceCropped ? 1 : 0;
     request.rect = source->GetRect();
     request.force = m_bForceRender;
-    CDIBPtr result = m_pSheet ? m_pSheet->RenderFilteredImage(
-                                    source, CDIBPtr(), source->GetRect(), n, d,
-                                    [this](int position, int total) { return RenderProgress(position, total); },
-                                    request)
-                              : CDIBPtr();
+    CDIBPtr result = m_pSheet
+                         ? m_pSheet->RenderFilteredImage(
+                               source, CDIBPtr(), source->GetRect(), n, d,
+                               [this](int position, int total) { return RenderProgress(position, total); }, request)
+                         : CDIBPtr();
     const int elapsed = static_cast<int>(Now() - m_renderStart);
     if (!result.IsValid() || !m_pSheet) {
         if (autoDivisor)
@@ -785,8 +784,8 @@ int CEditMgr::FilterImage(IEditImageView* view, int preview, int highQuality, in
         m_LastPreviewParams.scaled = scaledSource;
         m_LastPreviewParams.rect = ComputePreviewRect(view);
         m_LastPreviewParams.zoom = static_cast<double>(viewN) / viewD;
-        m_LastPreviewParams.fullImage = source->GetWidth() == m_pDIB->GetWidth() &&
-                                        source->GetHeight() == m_pDIB->GetHeight();
+        m_LastPreviewParams.fullImage =
+            source->GetWidth() == m_pDIB->GetWidth() && source->GetHeight() == m_pDIB->GetHeight();
         m_LastPreviewParams.shrunk = sourceCropped;
         m_LastPreviewParams.valid = true;
     }
@@ -822,10 +821,9 @@ int CEditMgr::FilterImage(IEditImageView* view, int preview, int highQuality, in
     RECT imagePlace = placed;
     if (scaled) {
         const int sourceHeight = std::max(1, MulDiv(m_pDIB->GetHeight(), viewN, viewD) / divisor);
-        imagePlace = RECT{MulDiv(placed.left, fullWidth, sourceWidth),
-                          MulDiv(placed.top, m_pDIB->GetHeight(), sourceHeight),
-                          MulDiv(placed.right, fullWidth, sourceWidth),
-                          MulDiv(placed.bottom, m_pDIB->GetHeight(), sourceHeight)};
+        imagePlace = RECT{
+            MulDiv(placed.left, fullWidth, sourceWidth), MulDiv(placed.top, m_pDIB->GetHeight(), sourceHeight),
+            MulDiv(placed.right, fullWidth, sourceWidth), MulDiv(placed.bottom, m_pDIB->GetHeight(), sourceHeight)};
     }
     view->SetPreviewPlacement(imagePlace);
     view->SetSecondaryImage(shown);
@@ -970,10 +968,10 @@ void CEditMgr::Apply(int keepOpen, int deferRefresh)
             m_pHost->RecordEdit(CDIBPtr(), CDIBPtr(), keepOpen,
                                 std::make_unique<CSelectionOperation>(name, std::move(maskText)), m_pDIB->GetRect());
     } else if (m_pHost) {
-        m_pHost->RecordEdit(before, m_pDIB, keepOpen,
-                            std::make_unique<CDialogFilterOperation>(name, m_pSheet->GetParameterText(), blend,
-                                                                     m_pDIB->GetRect()),
-                            m_pDIB->GetRect());
+        m_pHost->RecordEdit(
+            before, m_pDIB, keepOpen,
+            std::make_unique<CDialogFilterOperation>(name, m_pSheet->GetParameterText(), blend, m_pDIB->GetRect()),
+            m_pDIB->GetRect());
     }
     if (!deferRefresh) {
         if (!keepOpen) {

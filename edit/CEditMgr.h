@@ -27,8 +27,8 @@ bool IsKnownToolKey(std::u16string_view key);
 class CEditMgr : public IFilterCB {
 public:
     /// Builds a sheet for a known key; null when that sheet does not exist (yet).
-    using SheetMaker = std::function<std::unique_ptr<IFilterBase>(const std::u16string& key, int page,
-                                                                  int pixelFormat, int formatCode, CEditMgr& session)>;
+    using SheetMaker = std::function<std::unique_ptr<IFilterBase>(const std::u16string& key, int page, int pixelFormat,
+                                                                  int formatCode, CEditMgr& session)>;
     /// Milliseconds of a steady clock; tests put their own in.
     using Clock = std::function<std::int64_t()>;
 

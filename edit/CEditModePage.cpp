@@ -217,9 +217,9 @@ void CEditModePage::RefreshUndoRedo()
             continue;
         }
         side.button->show();
-        side.button->setToolTip(side.name.empty() ? side.prefix
-                                                  : side.prefix + QStringLiteral(": ") +
-                                                        QString::fromStdU16String(side.name));
+        side.button->setToolTip(side.name.empty()
+                                    ? side.prefix
+                                    : side.prefix + QStringLiteral(": ") + QString::fromStdU16String(side.name));
         side.button->setText(UndoCaptionText(side.name, side.prefix));
     }
 }
@@ -235,10 +235,8 @@ void CEditModePage::UpdateNavigationButtons()
 void CEditModePage::ShowSaveMenu()
 {
     QMenu menu(this);
-    const std::pair<int, const char*> items[] = {{ID_SAVE, "&Save"},
-                                                 {ID_SAVEAS, "Save &As..."},
-                                                 {ID_SAVECOPY, "Save a &Copy..."},
-                                                 {ID_EXPORT, "&Export..."}};
+    const std::pair<int, const char*> items[] = {
+        {ID_SAVE, "&Save"}, {ID_SAVEAS, "Save &As..."}, {ID_SAVECOPY, "Save a &Copy..."}, {ID_EXPORT, "&Export..."}};
     const bool hasImage = m_session && m_session->GetImage().IsValid();
     IHostAppCB* host = m_session ? m_session->GetHost() : nullptr;
     for (const auto& [command, text] : items) {

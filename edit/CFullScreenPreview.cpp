@@ -35,8 +35,8 @@ QRect CFullScreenPreview::ImageRect(QSize image, QRect client)
     if (width <= 0 || height <= 0)
         return {};
     if (width > client.width() || height > client.height()) {
-        const double ratio = std::min(static_cast<double>(client.height()) / height,
-                                      static_cast<double>(client.width()) / width);
+        const double ratio =
+            std::min(static_cast<double>(client.height()) / height, static_cast<double>(client.width()) / width);
         width = static_cast<int>(width * ratio);
         height = static_cast<int>(height * ratio);
     }

@@ -88,8 +88,8 @@ void CViewTabManager::SetTabImage(const CDIBPtr& image, int referenceWidth)
 {
     m_edited->SetImage(image);
     // Shown width over the picture's: 0.5 for a half-size copy.
-    m_displayRatio = image.IsValid() && referenceWidth > 0 ? static_cast<double>(image->GetWidth()) / referenceWidth
-                                                           : 1.0;
+    m_displayRatio =
+        image.IsValid() && referenceWidth > 0 ? static_cast<double>(image->GetWidth()) / referenceWidth : 1.0;
 }
 
 int CViewTabManager::GetCurrentTab()

@@ -10,7 +10,7 @@ struct EditModeToolEntry {
     std::int32_t commandId; ///< 0 ends the table
     std::int32_t iconId;    ///< -1: no icon
     std::u16string_view toolKey;
-    std::int32_t pageId;    ///< -1: the whole sheet with all its pages
+    std::int32_t pageId; ///< -1: the whole sheet with all its pages
     std::int32_t fromBrowser;
 };
 

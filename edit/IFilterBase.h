@@ -20,9 +20,9 @@ struct SheetCaps {
 
 /// What the session hands the sheet with every render.
 struct SheetRenderRequest {
-    int preview = 1;  ///< 0 for the final render of an apply
+    int preview = 1; ///< 0 for the final render of an apply
     int hint = 0;
-    int quality = 0;  ///< 0 fast pass, 1 high-quality pass, 2 final render
+    int quality = 0; ///< 0 fast pass, 1 high-quality pass, 2 final render
     SIZE workingSize{0, 0};
     SIZE sourceSize{0, 0};
     int sourceCropped = 0;

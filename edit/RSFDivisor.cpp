@@ -12,8 +12,8 @@ void RSFDivisor::Update(int milliseconds, bool increment, int n, int d)
             double below;
             int divisor;
         };
-        static constexpr Step steps[] = {{0.01, 10},  {0.01234, 9}, {0.015625, 8}, {0.0204, 7}, {0.0277, 6},
-                                         {0.04, 5},   {0.0625, 4},  {0.111, 3},    {0.25, 2}};
+        static constexpr Step steps[] = {{0.01, 10}, {0.01234, 9}, {0.015625, 8}, {0.0204, 7}, {0.0277, 6},
+                                         {0.04, 5},  {0.0625, 4},  {0.111, 3},    {0.25, 2}};
         for (const Step& step : steps) {
             if (r < step.below) {
                 divisor = step.divisor;

@@ -100,9 +100,8 @@ void PreviewBothPasses(benchmark::State& state)
     FitView view;
     CEditMgr session;
     session.SetPump([] {});
-    session.SetSheetMaker([](const std::u16string&, int, int, int, CEditMgr&) {
-        return std::make_unique<IdentitySheet>();
-    });
+    session.SetSheetMaker(
+        [](const std::u16string&, int, int, int, CEditMgr&) { return std::make_unique<IdentitySheet>(); });
     session.Attach(&view, &timers, nullptr, 0);
     session.SetImage(ground.image, ground.mask, 0, 0);
     session.OpenTool(u"COLOR", -1, 0, 0);

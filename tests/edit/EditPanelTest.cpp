@@ -39,7 +39,11 @@ class OpenedSheet : public IFilterBase {
 public:
     explicit OpenedSheet(std::u16string key) : key(std::move(key)) {}
     std::u16string GetKey() const override { return key; }
-    void GetCapabilities(SheetCaps& caps) override { caps.a = 6; caps.b = 7; }
+    void GetCapabilities(SheetCaps& caps) override
+    {
+        caps.a = 6;
+        caps.b = 7;
+    }
     std::u16string GetPageTitle() const override { return u"Hue / Saturation"; }
     std::u16string GetParameterText() const override { return {}; }
     int HasChanges(int) override { return 0; }

@@ -39,10 +39,7 @@ public:
         n = numerator;
         d = denominator;
     }
-    RECT GetVisibleImageRect() const override
-    {
-        return image.IsValid() ? image->GetRect() : RECT{0, 0, 0, 0};
-    }
+    RECT GetVisibleImageRect() const override { return image.IsValid() ? image->GetRect() : RECT{0, 0, 0, 0}; }
     bool HasWindow() const override { return true; }
     void SetPreviewPlacement(const RECT& rect) override { placement = rect; }
     void Repaint() override {}

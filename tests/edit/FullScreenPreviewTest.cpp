@@ -24,10 +24,10 @@ TEST_F(FullScreenPreview, SmallPicturesAreCentredLargeOnesScaledDown)
         QSize image;
         QRect expected;
     } cases[] = {
-        {{400, 300}, {760, 390, 400, 300}},     // fits: its own size, centred
-        {{3840, 1080}, {0, 270, 1920, 540}},    // too wide: scaled by the width
-        {{1000, 2160}, {710, 0, 500, 1080}},    // too tall: scaled by the height
-        {{1920, 1080}, {0, 0, 1920, 1080}},     // exactly the monitor
+        {{400, 300}, {760, 390, 400, 300}},  // fits: its own size, centred
+        {{3840, 1080}, {0, 270, 1920, 540}}, // too wide: scaled by the width
+        {{1000, 2160}, {710, 0, 500, 1080}}, // too tall: scaled by the height
+        {{1920, 1080}, {0, 0, 1920, 1080}},  // exactly the monitor
     };
     for (const Case& c : cases)
         EXPECT_EQ(CFullScreenPreview::ImageRect(c.image, QRect(0, 0, 1920, 1080)), c.expected)

@@ -90,10 +90,10 @@ TEST(SelectionMaskText, DamagedTextsGiveAZeroedMaskOrNull)
         bool valid;
         std::vector<BYTE> bytes;
     } cases[] = {
-        {u"Width=4,Height=2,21,", true, {255, 255, 0, 0, 0, 0, 0, 0}},              // short: the rest stays 0
+        {u"Width=4,Height=2,21,", true, {255, 255, 0, 0, 0, 0, 0, 0}},             // short: the rest stays 0
         {u"Width=4,Height=2,20,991,", true, {0, 0, 255, 255, 255, 255, 255, 255}}, // long: cut at the end
-        {u"Width=4,Height=2,21,x1,51,", true, {255, 255, 0, 0, 0, 0, 0, 0}},        // stops at a bad run
-        {u"Width=4,Height=2,21", true, std::vector<BYTE>(8, 0)},                     // cut inside a run
+        {u"Width=4,Height=2,21,x1,51,", true, {255, 255, 0, 0, 0, 0, 0, 0}},       // stops at a bad run
+        {u"Width=4,Height=2,21", true, std::vector<BYTE>(8, 0)},                   // cut inside a run
         {u"Width=4,Height=2,", true, std::vector<BYTE>(8, 0)},
         {u"Width=0,Height=2,20,", false, {}},
         {u"Width=-4,Height=2,20,", false, {}},

@@ -17,9 +17,9 @@
 
 #include <QApplication>
 
-#include <algorithm>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 bool Viewer::OnEditModeCommand(WORD command)
 {
