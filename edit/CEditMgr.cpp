@@ -878,6 +878,12 @@ void CEditMgr::RequestApply(int keepOpen)
 
 void CEditMgr::Apply(int keepOpen, int deferRefresh)
 {
+    // Never a render inside a render: an apply asked for meanwhile runs once the render unwinds.
+    if (m_bRendering) {
+        m_bCancelRender = 1;
+        ArmTimer(keepOpen ? 3 : 2, m_nTimerPeriod);
+        return;
+    }
     m_bApplying = 1;
     m_bHoldPreview = 0;
     const int overlay = m_pSheet ? m_pSheet->IsOverlayTool() : 0;

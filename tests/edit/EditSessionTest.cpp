@@ -466,3 +466,56 @@ TEST_F(EditSession, TheFullScreenPictureHasTheOpenToolsEffect)
     view.SetSecondaryImage(MakeImage(10, 10, 1));
     EXPECT_TRUE(session.GetFullScreenImage().IsSameDIB(view.GetSecondaryImage().IsValid()));
 }
+
+TEST_F(EditSession, ASheetCallingBackDuringItsRenderNeverNestsOne)
+{
+    FakeSheet* sheet = Open();
+    int nested = 0;
+    sheet->duringRender = [&] {
+        session.RequestPreview(1, 0, 0, 0);
+        timers.armed[1] = 10;
+        session.OnTimer(1); // the tick that pumping would deliver
+        session.Apply(0, 0);
+        nested = sheet->renders;
+    };
+    session.RequestPreview(1, 0, 0, 0);
+    Fire(1);
+    EXPECT_EQ(nested, 1);
+    EXPECT_FALSE(session.IsRendering());
+    EXPECT_TRUE(host.recorded.empty());
+    sheet->duringRender = nullptr;
+    Fire(2); // the apply asked for meanwhile runs now, once
+    EXPECT_EQ(host.recorded.size(), 1u);
+    EXPECT_FALSE(timers.IsArmed(2));
+}
+
+TEST_F(EditSession, OutOfMemoryDuringApplyKeepsTheImageAndBalancesBusy)
+{
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    const CDIBPtr image = session.GetImage();
+    Open();
+    session.GetBlend().opacity = 50; // the composite needs a new buffer
+    edit_test::Factory()->FailAllocationForTest(2); // the render's copy succeeds, the composite fails
+    session.Apply(0, 0);
+    edit_test::Factory()->FailAllocationForTest(0);
+    EXPECT_TRUE(host.recorded.empty());
+    EXPECT_TRUE(session.GetImage().IsSameDIB(image.IsValid()));
+    EXPECT_EQ(host.busy, 0);
+    EXPECT_NE(session.GetSheet(), nullptr);
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+}
+
+TEST_F(EditSession, ASheetAnsweringNullRecordsNothing)
+{
+    FakeSheet* sheet = Open();
+    sheet->fail = true;
+    session.RequestPreview(1, 0, 0, 0);
+    Fire(1);
+    EXPECT_FALSE(view.GetSecondaryImage().IsValid());
+    session.Apply(1, 0);
+    EXPECT_TRUE(host.recorded.empty());
+    sheet->fail = false;
+    session.Apply(0, 0);
+    EXPECT_EQ(host.recorded.size(), 1u); // the session stays usable
+}
