@@ -2110,10 +2110,16 @@ void Viewer::SwitchToManageMode()
 
 void Viewer::OnClose()
 {
+    // A preview render pumps messages: the close waits until it has unwound.
+    if (m_editMgr && m_editMgr->IsRendering()) {
+        m_editMgr->PostAction(8);
+        return;
+    }
     if (!ConfirmLeaveImage(0))
         return;
     if (m_shell && !m_shell->QueryCloseViewer(this))
         return;
+    LeaveEditSession();
     StopReadAhead();
     if (m_shell)
         m_shell->OnViewerClosed(this);
