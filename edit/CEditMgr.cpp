@@ -4,6 +4,7 @@
 #include "edit/CFullScreenPreview.h"
 #include "edit/EditModeToolTable.h"
 #include "edit/EditOperations.h"
+#include "edit/EditRegistry.h"
 #include "edit/IEditImageView.h"
 #include "edit/IEditTimerWindow.h"
 #include "edit/IHostAppCB.h"
@@ -104,9 +105,9 @@ bool IsKnownToolKey(std::u16string_view key)
 CEditMgr::CEditMgr()
 {
     CRegistrySettings settings;
-    settings.Open(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\Varnox\\Version 1.0\\Edit");
-    m_bNoDevelopBackground = settings.ReadInt(u"Disable Demosaik & DNG LENS BG Thread", 0);
-    m_bDevelopNotify = settings.ReadInt(u"Demosaik Notify Message", 0);
+    settings.Open(HKEY_CURRENT_USER, kEditRegistryKey);
+    m_bNoDevelopBackground = ReadEditDword(settings, u"Disable Demosaik & DNG LENS BG Thread", 0);
+    m_bDevelopNotify = ReadEditDword(settings, u"Demosaik Notify Message", 0);
 }
 
 CEditMgr::~CEditMgr() = default;

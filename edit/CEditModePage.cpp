@@ -4,6 +4,7 @@
 #include "edit/CEditMgr.h"
 #include "edit/EditModeToolTable.h"
 #include "edit/EditPanelStrings.h"
+#include "edit/EditRegistry.h"
 #include "edit/IHostAppCB.h"
 #include "ui/bars/MenuResource.h"
 #include "ui/frame/CTasksPane.h"
@@ -116,7 +117,10 @@ CEditModePage::CEditModePage(QWidget* parent) : QWidget(parent)
     RefreshUndoRedo();
 }
 
-CEditModePage::~CEditModePage() = default;
+CEditModePage::~CEditModePage()
+{
+    SaveGroupExpandStates(*m_tasks, QString());
+}
 
 QPushButton* CEditModePage::GetButton(int controlId) const
 {
@@ -146,6 +150,8 @@ void CEditModePage::BuildToolGroups()
             m_tasks->AddTask(index, item->text().remove(QLatin1Char('&')), static_cast<UINT>(command));
         }
     }
+    // The groups open as the user left them.
+    LoadGroupExpandStates(*m_tasks, QString());
     RefreshToolStates();
 }
 

@@ -1,10 +1,13 @@
+#include "core/RegistrySettings.h"
 #include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
 #include "edit/CEditModePage.h"
 #include "edit/CEditPanelFaces.h"
 #include "edit/CFilterDlg.h"
 #include "edit/CViewTabManager.h"
+#include "edit/EditRegistry.h"
 #include "edit/IHostAppCB.h"
+#include "platform/registry/Registry.h"
 
 #include "EditTestSupport.h"
 #include "platform/lang/LanguageBundle.h"
@@ -203,4 +206,35 @@ TEST(ViewTabs, TheDisplayRatioIsShownOverReferenceWidth)
     EXPECT_DOUBLE_EQ(tabs.GetDisplayRatio(), 1.0);
     tabs.SetTabText(u"Sharpen", 0);
     EXPECT_EQ(tabs.GetTabs()->tabText(ViewTabIndices::edited), QStringLiteral("Edited (Sharpen)"));
+}
+
+TEST_F(EditPanel, GroupExpandStatesAreKeptByCaption)
+{
+    {
+        CEditModePage page;
+        CTasksPane* tasks = page.GetTasks();
+        ASSERT_GT(tasks->GetGroupCount(), 2);
+        tasks->SetGroupExpanded(1, false);
+    }
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kGroupExpandStatesKey);
+    EXPECT_EQ(ReadEditDword(settings, u"Repair", -1), 0);
+    EXPECT_EQ(ReadEditDword(settings, u"Select", -1), 1);
+    // A value of another type reads as the default: the group stays expanded.
+    settings.WriteValue(u"Colour", u"0", 4, REG_SZ);
+    CEditModePage again;
+    EXPECT_TRUE(again.GetTasks()->IsGroupCollapsed(1));
+    EXPECT_FALSE(again.GetTasks()->IsGroupCollapsed(0));
+    EXPECT_FALSE(again.GetTasks()->IsGroupCollapsed(3));
+}
+
+TEST_F(EditPanel, EditValuesOfTheWrongTypeTakeTheirDefaults)
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kEditRegistryKey);
+    settings.WriteValue(u"Disable Demosaik & DNG LENS BG Thread", u"1", 4, REG_SZ);
+    settings.WriteInt(u"Demosaik Notify Message", 1);
+    CEditMgr fresh;
+    EXPECT_EQ(fresh.GetDisableDevelopBackground(), 0);
+    EXPECT_EQ(fresh.GetDevelopNotify(), 1);
 }

@@ -495,7 +495,7 @@ TEST_F(EditSession, OutOfMemoryDuringApplyKeepsTheImageAndBalancesBusy)
     orquil::window::CScopedPromptService scope(&prompts);
     const CDIBPtr image = session.GetImage();
     Open();
-    session.GetBlend().opacity = 50; // the composite needs a new buffer
+    session.GetBlend().opacity = 50;                // the composite needs a new buffer
     edit_test::Factory()->FailAllocationForTest(2); // the render's copy succeeds, the composite fails
     session.Apply(0, 0);
     edit_test::Factory()->FailAllocationForTest(0);
