@@ -4,9 +4,11 @@
 #include "platform/gdi/CDC.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -29,7 +31,11 @@ CEditDIBView::CEditDIBView(QWidget* parent) : QWidget(parent)
 
 void CEditDIBView::SetImage(const CDIBPtr& image)
 {
+    const bool newSize = !m_image.IsValid() || !image.IsValid() || m_image->GetWidth() != image->GetWidth() ||
+                         m_image->GetHeight() != image->GetHeight();
     m_image = image;
+    if (newSize && image.IsValid())
+        m_centre = QPointF(image->GetWidth() / 2.0, image->GetHeight() / 2.0);
     m_shown = ToQImage(image);
     update();
 }
@@ -46,6 +52,11 @@ void CEditDIBView::GetZoom(int& numerator, int& denominator) const
     numerator = denominator = 1;
     if (!m_image.IsValid() || width() <= 0 || height() <= 0)
         return;
+    if (!m_fitted) {
+        numerator = m_numerator;
+        denominator = m_denominator;
+        return;
+    }
     const double scale = std::min({1.0, static_cast<double>(width()) / m_image->GetWidth(),
                                    static_cast<double>(height()) / m_image->GetHeight()});
     if (scale >= 1.0)
@@ -60,7 +71,55 @@ void CEditDIBView::GetZoom(int& numerator, int& denominator) const
 
 RECT CEditDIBView::GetVisibleImageRect() const
 {
-    return m_image.IsValid() ? m_image->GetRect() : RECT{0, 0, 0, 0};
+    if (!m_image.IsValid())
+        return RECT{0, 0, 0, 0};
+    const QRectF area = ImageArea();
+    if (area.width() <= 0 || area.height() <= 0)
+        return m_image->GetRect();
+    const double sx = m_image->GetWidth() / area.width();
+    const double sy = m_image->GetHeight() / area.height();
+    const QRectF shown = area.intersected(QRectF(rect()));
+    RECT visible{static_cast<LONG>((shown.left() - area.left()) * sx),
+                 static_cast<LONG>((shown.top() - area.top()) * sy),
+                 static_cast<LONG>(std::ceil((shown.right() - area.left()) * sx)),
+                 static_cast<LONG>(std::ceil((shown.bottom() - area.top()) * sy))};
+    visible.left = std::clamp<LONG>(visible.left, 0, m_image->GetWidth());
+    visible.top = std::clamp<LONG>(visible.top, 0, m_image->GetHeight());
+    visible.right = std::clamp<LONG>(visible.right, visible.left, m_image->GetWidth());
+    visible.bottom = std::clamp<LONG>(visible.bottom, visible.top, m_image->GetHeight());
+    return visible;
+}
+
+void CEditDIBView::SetZoom(int numerator, int denominator)
+{
+    // A numerator of 0 would divide by zero further on.
+    m_numerator = std::max(1, numerator);
+    m_denominator = std::max(1, denominator);
+    const int divisor = std::gcd(m_numerator, m_denominator);
+    m_numerator /= divisor;
+    m_denominator /= divisor;
+    m_fitted = false;
+    SetCentre(m_centre);
+    if (onViewChanged)
+        onViewChanged();
+}
+
+void CEditDIBView::SetFitted()
+{
+    m_fitted = true;
+    update();
+    if (onViewChanged)
+        onViewChanged();
+}
+
+void CEditDIBView::SetCentre(QPointF centre)
+{
+    if (m_image.IsValid()) {
+        centre.setX(std::clamp(centre.x(), 0.0, static_cast<double>(m_image->GetWidth())));
+        centre.setY(std::clamp(centre.y(), 0.0, static_cast<double>(m_image->GetHeight())));
+    }
+    m_centre = centre;
+    update();
 }
 
 QRectF CEditDIBView::ImageArea() const
@@ -71,7 +130,14 @@ QRectF CEditDIBView::ImageArea() const
     GetZoom(n, d);
     const double w = static_cast<double>(m_image->GetWidth()) * n / d;
     const double h = static_cast<double>(m_image->GetHeight()) * n / d;
-    return QRectF((width() - w) / 2, (height() - h) / 2, w, h);
+    // Centred where it fits; else the centre point sits in the middle, the edges never inside.
+    double x = (width() - w) / 2;
+    double y = (height() - h) / 2;
+    if (w > width())
+        x = std::clamp(width() / 2.0 - m_centre.x() * n / d, width() - w, 0.0);
+    if (h > height())
+        y = std::clamp(height() / 2.0 - m_centre.y() * n / d, height() - h, 0.0);
+    return QRectF(x, y, w, h);
 }
 
 void CEditDIBView::paintEvent(QPaintEvent*)
@@ -112,4 +178,36 @@ bool CEditDIBView::eventFilter(QObject* watched, QEvent* event)
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
+}
+
+void CEditDIBView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && !m_fitted) {
+        m_dragging = true;
+        m_dragFrom = event->pos();
+        setCursor(Qt::ClosedHandCursor);
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CEditDIBView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging) {
+        const QPoint moved = event->pos() - m_dragFrom;
+        m_dragFrom = event->pos();
+        const double scale = static_cast<double>(m_numerator) / m_denominator;
+        SetCentre(m_centre - QPointF(moved.x() / scale, moved.y() / scale));
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void CEditDIBView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_dragging) {
+        m_dragging = false;
+        unsetCursor();
+        if (onViewChanged)
+            onViewChanged();
+    }
+    QWidget::mouseReleaseEvent(event);
 }

@@ -27,11 +27,22 @@ public:
     std::function<void()> onViewChanged;
     /// Keeps the view covering its parent, whatever the parent's size.
     void FollowParent();
+    /// Shows the picture at numerator/denominator (each at least 1), keeping the point in the
+    /// middle of the view; the fitted zoom comes back with SetFitted.
+    void SetZoom(int numerator, int denominator);
+    void SetFitted();
+    bool IsFitted() const { return m_fitted; }
+    /// The image point shown in the middle of the view.
+    QPointF GetCentre() const { return m_centre; }
+    void SetCentre(QPointF centre);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QRectF ImageArea() const;
@@ -41,4 +52,10 @@ private:
     QImage m_shown;
     QImage m_shownSecondary;
     RECT m_placement{0, 0, 0, 0};
+    bool m_fitted = true;
+    int m_numerator = 1;
+    int m_denominator = 1;
+    QPointF m_centre;
+    bool m_dragging = false;
+    QPoint m_dragFrom;
 };

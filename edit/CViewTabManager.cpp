@@ -6,6 +6,11 @@
 #include "ui/ColorSchemes.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -51,6 +56,28 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     m_stack->addWidget(m_preview);
     layout->addWidget(m_tabs);
     layout->addWidget(m_stack, 1);
+    auto* zoomRow = new QHBoxLayout();
+    zoomRow->setContentsMargins(4, 2, 4, 2);
+    auto* fit = new QPushButton(EditPanelText(kFitButtonText), this);
+    fit->setProperty("controlId", IDC_FIT);
+    auto* actual = new QPushButton(QStringLiteral("100%"), this);
+    actual->setProperty("controlId", IDC_ACTUAL);
+    m_zoomSlider = new QSlider(Qt::Horizontal, this);
+    m_zoomSlider->setObjectName(QStringLiteral("ThumbSizeCtrl"));
+    m_zoomSlider->setProperty("controlId", 5876);
+    m_zoomSlider->setRange(5, 800);
+    m_zoomSlider->setMaximumWidth(200);
+    m_zoomText = new QLabel(this);
+    m_zoomText->setMinimumWidth(44);
+    zoomRow->addStretch(1);
+    zoomRow->addWidget(m_zoomText);
+    zoomRow->addWidget(m_zoomSlider);
+    zoomRow->addWidget(actual);
+    zoomRow->addWidget(fit);
+    layout->addLayout(zoomRow);
+    connect(fit, &QPushButton::clicked, this, [this] { ZoomToFit(3, 0); });
+    connect(actual, &QPushButton::clicked, this, [this] { SetZoom(1, 1); });
+    connect(m_zoomSlider, &QSlider::sliderMoved, this, [this](int percent) { SetZoom(percent, 100); });
     ViewTabIndices::original = 0;
     ViewTabIndices::edited = 1;
     ViewTabIndices::preview = 2;
@@ -60,6 +87,7 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         if (CEditDIBView* view = ViewOfTab(index))
             m_stack->setCurrentWidget(view);
+        SyncZoomControls();
     });
     m_tabs->setCurrentIndex(ViewTabIndices::edited);
 }
@@ -176,7 +204,67 @@ void CViewTabManager::FollowParent()
 
 bool CViewTabManager::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
+        QMetaObject::invokeMethod(
+            this, [this] { SyncZoomControls(); }, Qt::QueuedConnection);
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void CViewTabManager::SetZoom(int numerator, int denominator)
+{
+    for (CEditDIBView* view : {m_original, m_edited, m_preview}) {
+        const QPointF centre = GetCurrentView() ? GetCurrentView()->GetCentre() : view->GetCentre();
+        view->SetCentre(centre);
+        view->SetZoom(numerator, denominator);
+    }
+    SyncZoomControls();
+}
+
+void CViewTabManager::ZoomToFit(int mode, int allowEnlarge)
+{
+    CEditDIBView* view = GetCurrentView();
+    const CDIBPtr image = view ? view->GetImage() : CDIBPtr();
+    if (!image.IsValid() || image->GetWidth() <= 0 || image->GetHeight() <= 0)
+        return;
+    int width = view->width();
+    int height = view->height();
+    if (width > 5)
+        width -= 5;
+    if (height > 5)
+        height -= 5;
+    const double fx = static_cast<double>(width) / image->GetWidth();
+    const double fy = static_cast<double>(height) / image->GetHeight();
+    double f = mode == 1 ? fx : mode == 2 ? fy : std::min(fx, fy);
+    if (!allowEnlarge && fx > 1 && fy > 1)
+        f = 1;
+    if (mode == 3 && !allowEnlarge) {
+        // The whole picture, never enlarged: the views keep fitting it as the window changes.
+        for (CEditDIBView* each : {m_original, m_edited, m_preview})
+            each->SetFitted();
+    } else {
+        SetZoom(static_cast<int>(f * 10000), 10000);
+    }
+    SyncZoomControls();
+}
+
+int CViewTabManager::GetZoomPercent() const
+{
+    CEditDIBView* view = GetCurrentView();
+    if (!view)
+        return 100;
+    int n = 1, d = 1;
+    view->GetZoom(n, d);
+    return static_cast<int>(static_cast<double>(n) / d * 100 + 0.5);
+}
+
+void CViewTabManager::SyncZoomControls()
+{
+    const int percent = GetZoomPercent();
+    if (m_zoomSlider->value() != percent) {
+        const QSignalBlocker block(m_zoomSlider);
+        m_zoomSlider->setValue(percent);
+    }
+    m_zoomText->setText(QString::number(percent) + QLatin1Char('%'));
 }

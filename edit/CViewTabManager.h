@@ -38,6 +38,8 @@ public:
     static constexpr int kOriginalLabel = 26710;
     static constexpr int kEditedLabel = 26711;
     static constexpr int kPreviewLabel = 26603;
+    static constexpr int IDC_ACTUAL = 26203;
+    static constexpr int IDC_FIT = 26204;
 
     explicit CViewTabManager(QWidget* parent = nullptr);
     ~CViewTabManager() override;
@@ -61,6 +63,13 @@ public:
     void SetPreviewTabText(const std::u16string& text);
     /// Keeps the manager covering its parent, whatever the parent's size.
     void FollowParent();
+    /// The same zoom on every view (numerator at least 1), so switching views keeps it.
+    void SetZoom(int numerator, int denominator);
+    /// Mode 1 fits the width, 2 the height, 3 the whole picture; without allowEnlarge a picture
+    /// smaller than the view shows at 100 %.
+    void ZoomToFit(int mode, int allowEnlarge);
+    /// The zoom shown to the user, in percent.
+    int GetZoomPercent() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,7 +78,11 @@ private:
     void Relabel(int index, const QString& label);
     CEditDIBView* ViewOfTab(int index) const;
 
+    void SyncZoomControls();
+
     QTabBar* m_tabs = nullptr;
+    class QSlider* m_zoomSlider = nullptr;
+    class QLabel* m_zoomText = nullptr;
     QStackedWidget* m_stack = nullptr;
     CEditDIBView* m_original = nullptr;
     CEditDIBView* m_edited = nullptr;

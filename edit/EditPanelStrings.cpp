@@ -23,6 +23,7 @@ const char* EnglishText(int id)
     case kOriginalTabText: return "Original";
     case kEditedTabText: return "Edited";
     case kPreviewTabText: return "Preview";
+    case kFitButtonText: return "Fit";
     default: return "";
     }
 }

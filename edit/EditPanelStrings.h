@@ -21,5 +21,6 @@ inline constexpr int kSaveMenuText = 26209;
 inline constexpr int kOriginalTabText = 26710;
 inline constexpr int kEditedTabText = 26711;
 inline constexpr int kPreviewTabText = 26603;
+inline constexpr int kFitButtonText = 26210;
 
 QString EditPanelText(int id);

@@ -238,3 +238,31 @@ TEST_F(EditPanel, EditValuesOfTheWrongTypeTakeTheirDefaults)
     EXPECT_EQ(fresh.GetDisableDevelopBackground(), 0);
     EXPECT_EQ(fresh.GetDevelopNotify(), 1);
 }
+
+TEST(ViewTabs, FittingShowsASmallPictureAtFullSizeAndALargeOneWhole)
+{
+    orquil::test::EnsureApplication();
+    CViewTabManager tabs;
+    tabs.resize(600, 500);
+    tabs.show();
+    QCoreApplication::processEvents();
+    tabs.SetTabImage(edit_test::MakeImage(100, 80, 0), 0);
+    tabs.ZoomToFit(3, 0);
+    EXPECT_EQ(tabs.GetZoomPercent(), 100);
+    tabs.SetTabImage(edit_test::MakeImage(4000, 1000, 0), 0);
+    tabs.ZoomToFit(3, 0);
+    const int percent = tabs.GetZoomPercent();
+    EXPECT_GT(percent, 5);
+    EXPECT_LT(percent, 20);
+    const RECT visible = tabs.GetEditedView()->GetVisibleImageRect();
+    EXPECT_EQ(visible.right - visible.left, 4000); // the whole width in view
+    tabs.SetZoom(0, 100);                          // a zoom numerator of 0 is taken as 1
+    int n = 0, d = 0;
+    tabs.GetEditedView()->GetZoom(n, d);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(d, 100);
+    tabs.SetZoom(1, 1);
+    const RECT part = tabs.GetEditedView()->GetVisibleImageRect();
+    EXPECT_LT(part.right - part.left, 4000); // at 100 % only a part shows
+    EXPECT_GT(part.left, 0);                 // around the middle
+}

@@ -78,6 +78,7 @@ BOOL Viewer::StartEditMode()
     m_editMgr->SetImage(shown, CDIBPtr(), 0, 0);
     m_viewTabs->show();
     m_viewTabs->raise();
+    m_viewTabs->ZoomToFit(3, 0);
     ShowEditPanel(true);
     // The panel opens at its own width, not squeezed by the frame's last layout.
     const int width = std::max(m_wndEditPanel->GetMinimumSize().width(), CEditPanelDlg::kTemplateWidth + 32);
