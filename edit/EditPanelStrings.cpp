@@ -24,6 +24,15 @@ const char* EnglishText(int id)
     case kEditedTabText: return "Edited";
     case kPreviewTabText: return "Preview";
     case kFitButtonText: return "Fit";
+    case kExposureWarningText: return "Clipping";
+    case kResetText: return "Reset";
+    case kHelpText: return "?";
+    case kExposureWarningTip: return "Show clipped highlights and shadows";
+    case kHelpTip: return "Help on this tool";
+    case kResetTip: return "Reset the tool to its defaults";
+    case kApplyTip: return "Apply and keep the tool open";
+    case kToolDoneTip: return "Apply and close the tool";
+    case kToolCancelTip: return "Close the tool without applying";
     default: return "";
     }
 }

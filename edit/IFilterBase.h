@@ -63,4 +63,10 @@ public:
     virtual QWidget* CreatePageWindow(QWidget* /*parent*/) { return nullptr; }
     /// The sheet opens on this page index; -1 all pages.
     virtual void SelectPage(int /*page*/) {}
+    /// The active page back to its defaults.
+    virtual void ResetActivePage() {}
+    /// The exposure-warning switch of the filter dialog host, for the active page.
+    virtual void SetExposureWarning(int /*on*/) {}
+    /// The help context of the active page; 0 for the general page.
+    virtual int GetHelpContext() const { return 0; }
 };

@@ -266,3 +266,34 @@ TEST(ViewTabs, FittingShowsASmallPictureAtFullSizeAndALargeOneWhole)
     EXPECT_LT(part.right - part.left, 4000); // at 100 % only a part shows
     EXPECT_GT(part.left, 0);                 // around the middle
 }
+
+TEST_F(EditPanel, TheFilterHostFollowsTheToolAndTheSteps)
+{
+    CFilterDlg* host = faces.GetFilterDlg();
+    faces.GetEditModePage()->OnToolCommand(27283);
+    ASSERT_EQ(faces.currentWidget(), host);
+    EXPECT_FALSE(host->GetButton(CFilterDlg::IDC_UNDO)->isEnabled());
+    this->host.undoCount = 2;
+    this->host.undoName = u"Levels";
+    host->RefreshUndoButtons();
+    EXPECT_TRUE(host->GetButton(CFilterDlg::IDC_UNDO)->isEnabled());
+    EXPECT_EQ(host->GetButton(CFilterDlg::IDC_UNDO)->toolTip(), QStringLiteral("Undo Levels"));
+    EXPECT_EQ(host->GetLayoutFlag(2), 1);
+    EXPECT_EQ(host->GetLayoutFlag(7), 1);
+    host->GetButton(CFilterDlg::IDC_CANCEL)->click();
+    EXPECT_EQ(session.GetSheet(), nullptr);
+    EXPECT_EQ(faces.currentWidget(), faces.GetEditModePage());
+}
+
+TEST_F(EditPanel, TheExposureWarningIsKeptForTheUser)
+{
+    CFilterDlg::WriteExposureWarningState(0);
+    faces.GetEditModePage()->OnToolCommand(27283);
+    QPushButton* warning = faces.GetFilterDlg()->GetButton(CFilterDlg::IDC_EXPOSURE_WARNING);
+    EXPECT_FALSE(warning->isChecked());
+    warning->click();
+    EXPECT_EQ(CFilterDlg::ReadExposureWarningState(), 1);
+    session.CloseTool(1);
+    faces.GetEditModePage()->OnToolCommand(27283);
+    EXPECT_TRUE(faces.GetFilterDlg()->GetButton(CFilterDlg::IDC_EXPOSURE_WARNING)->isChecked());
+}
