@@ -1,9 +1,10 @@
 #include "edit/CViewTabManager.h"
 
 #include "edit/CEditDIBView.h"
+#include "edit/CTabCtrlSetColors.h"
+#include "edit/CViewToolInfo.h"
 #include "edit/EditPanelStrings.h"
 #include "imaging/CDIB.h"
-#include "ui/ColorSchemes.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -19,16 +20,6 @@ int ViewTabIndices::original = 0;
 int ViewTabIndices::edited = 1;
 int ViewTabIndices::preview = 2;
 
-namespace {
-
-QColor SchemeColour(int entry)
-{
-    const COLORREF c = GetSchemeColor(entry);
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
-
-} // namespace
-
 CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ViewTabManager"));
@@ -36,17 +27,8 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_tabs = new QTabBar(this);
+    m_tabs = new CTabCtrlSetColors(this);
     m_tabs->setProperty("controlId", IDC_TABS);
-    m_tabs->setDrawBase(false);
-    m_tabs->setExpanding(false);
-    // The strip takes the edit colours: the panel's background and text.
-    QPalette palette = m_tabs->palette();
-    palette.setColor(QPalette::Window, SchemeColour(21));
-    palette.setColor(QPalette::WindowText, SchemeColour(117));
-    palette.setColor(QPalette::ButtonText, SchemeColour(117));
-    m_tabs->setPalette(palette);
-    m_tabs->setAutoFillBackground(true);
     m_stack = new QStackedWidget(this);
     m_original = new CEditDIBView(m_stack);
     m_edited = new CEditDIBView(m_stack);
@@ -69,7 +51,8 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     m_zoomSlider->setMaximumWidth(200);
     m_zoomText = new QLabel(this);
     m_zoomText->setMinimumWidth(44);
-    zoomRow->addStretch(1);
+    m_toolInfo = new CViewToolInfo(this);
+    zoomRow->addWidget(m_toolInfo, 1);
     zoomRow->addWidget(m_zoomText);
     zoomRow->addWidget(m_zoomSlider);
     zoomRow->addWidget(actual);
@@ -267,4 +250,9 @@ void CViewTabManager::SyncZoomControls()
         m_zoomSlider->setValue(percent);
     }
     m_zoomText->setText(QString::number(percent) + QLatin1Char('%'));
+}
+
+void CViewTabManager::SetToolInfo(const QString& name, const QString& description)
+{
+    m_toolInfo->SetToolInfo(QPixmap(), name, description);
 }

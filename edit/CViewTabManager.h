@@ -70,6 +70,9 @@ public:
     void ZoomToFit(int mode, int allowEnlarge);
     /// The zoom shown to the user, in percent.
     int GetZoomPercent() const;
+    /// The open tool's name and description in the tool info pane (empty: none).
+    void SetToolInfo(const QString& name, const QString& description);
+    class CViewToolInfo* GetToolInfo() const { return m_toolInfo; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,6 +86,7 @@ private:
     QTabBar* m_tabs = nullptr;
     class QSlider* m_zoomSlider = nullptr;
     class QLabel* m_zoomText = nullptr;
+    class CViewToolInfo* m_toolInfo = nullptr;
     QStackedWidget* m_stack = nullptr;
     CEditDIBView* m_original = nullptr;
     CEditDIBView* m_edited = nullptr;

@@ -751,6 +751,7 @@ public:
     void ExecuteHostAction(int type, int arg, int extra) override;
     void ShowResultView() override;
     void ShowUneditedView() override;
+    void SetToolTitle(const std::u16string& title, int isOverlay) override;
 
 private:
     bool OnEditModeCommand(WORD command);

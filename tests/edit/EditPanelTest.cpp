@@ -4,6 +4,7 @@
 #include "edit/CEditModePage.h"
 #include "edit/CEditPanelFaces.h"
 #include "edit/CFilterDlg.h"
+#include "edit/CTabCtrlSetColors.h"
 #include "edit/CViewTabManager.h"
 #include "edit/EditRegistry.h"
 #include "edit/IHostAppCB.h"
@@ -296,4 +297,21 @@ TEST_F(EditPanel, TheExposureWarningIsKeptForTheUser)
     session.CloseTool(1);
     faces.GetEditModePage()->OnToolCommand(27283);
     EXPECT_TRUE(faces.GetFilterDlg()->GetButton(CFilterDlg::IDC_EXPOSURE_WARNING)->isChecked());
+}
+
+TEST_F(EditPanel, ColouredTabsDrawInTheEditColours)
+{
+    CTabCtrlSetColors strip;
+    strip.addTab(QStringLiteral("Original"));
+    strip.addTab(QStringLiteral("Edited"));
+    strip.resize(300, strip.sizeHint().height());
+    const EditTabColors colors = EditTabColors::FromCurrentScheme();
+    QImage shot = strip.grab().toImage();
+    // Right of the tabs lies the header strip in the dark panel colour.
+    EXPECT_EQ(shot.pixelColor(shot.width() - 2, 2).rgb(), colors.panel.rgb());
+    const QRect second = strip.tabRect(1);
+    EXPECT_EQ(shot.pixelColor(second.center().x(), second.top() + 2).rgb(), colors.inactive.rgb());
+    strip.SetUseColors(false);
+    shot = strip.grab().toImage();
+    EXPECT_NE(shot.pixelColor(second.center().x(), second.top() + 2).rgb(), colors.inactive.rgb());
 }

@@ -1,4 +1,5 @@
 #include "edit/CScreenMessageThingee.h"
+#include "edit/CViewToolInfo.h"
 
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestClock.h"
@@ -81,4 +82,33 @@ TEST_F(ScreenMessage, TheDisplayTimeStartsTheFadeOut)
     EXPECT_EQ(overlay->GetDisplayTimer().interval(), 2000);
     ASSERT_TRUE(clock.Fire(overlay->GetDisplayTimer()));
     EXPECT_TRUE(overlay->GetFader().IsRunning());
+}
+
+TEST_F(ScreenMessage, TheToolInfoFadesToTheNewTool)
+{
+    CViewToolInfo pane(parent.get());
+    pane.resize(120, 18);
+    pane.SetToolInfo(QPixmap(), QStringLiteral("Levels"), QStringLiteral("Sets the black and white points"));
+    EXPECT_TRUE(pane.GetFader().IsRunning());
+    clock.AdvanceMs(250);
+    pane.GetFader().OnTimer(); // the fade-out ends: the new content fades in
+    EXPECT_EQ(pane.GetShownTitle(), QStringLiteral("Levels"));
+    EXPECT_EQ(pane.GetTipText(), QStringLiteral("Sets the black and white points"));
+    clock.AdvanceMs(250);
+    pane.GetFader().OnTimer();
+    EXPECT_EQ(pane.GetAlpha(), 255);
+
+    // The same tool with another description changes nothing, not even the tip.
+    pane.SetToolInfo(QPixmap(), QStringLiteral("Levels"), QStringLiteral("other"));
+    EXPECT_FALSE(pane.GetFader().IsRunning());
+    EXPECT_EQ(pane.GetTipText(), QStringLiteral("Sets the black and white points"));
+
+    // A name wider than the pane is cut, and the tip shows name and description.
+    const QString longName = QStringLiteral("A tool with a name far too long for the pane");
+    pane.SetToolInfo(QPixmap(), longName, QStringLiteral("what it does"));
+    clock.AdvanceMs(250);
+    pane.GetFader().OnTimer();
+    EXPECT_NE(pane.GetShownTitle(), longName);
+    EXPECT_TRUE(pane.GetShownTitle().endsWith(QChar(0x2026)));
+    EXPECT_EQ(pane.GetTipText(), longName + QStringLiteral("\r\nwhat it does"));
 }

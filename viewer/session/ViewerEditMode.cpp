@@ -98,6 +98,7 @@ void Viewer::LeaveEditSession()
         m_editFaces->Refresh();
     if (m_viewTabs) {
         m_viewTabs->ClearImages();
+        m_viewTabs->SetToolInfo(QString(), QString());
         m_viewTabs->hide();
     }
     ShowEditPanel(false);
@@ -248,6 +249,19 @@ void Viewer::ShowResultView()
         return;
     const bool toolOpen = m_editMgr && m_editMgr->GetSheet();
     m_viewTabs->SelectViewTab(toolOpen ? ViewTabIndices::preview : ViewTabIndices::edited);
+    if (!toolOpen) {
+        m_viewTabs->SetPreviewTabText({});
+        m_viewTabs->SetToolInfo(QString(), QString());
+    }
+}
+
+void Viewer::SetToolTitle(const std::u16string& title, int isOverlay)
+{
+    if (!m_viewTabs)
+        return;
+    m_viewTabs->SelectViewTab(isOverlay ? ViewTabIndices::original : ViewTabIndices::edited);
+    m_viewTabs->SetPreviewTabText(title);
+    m_viewTabs->SetToolInfo(QString::fromStdU16String(title), QString());
 }
 
 void Viewer::ShowUneditedView()
