@@ -1,12 +1,8 @@
 #pragma once
 // The two host interfaces the edit-session manager and its drawing tools call the viewer through.
-// The session manager is not built yet: the frame only declares them, so their slots stand where
-// the session expects them once it comes.
+// The session's own interface lives with the session; the drawing tools' stands here until they come.
 
-class IHostAppCB {
-public:
-    virtual ~IHostAppCB() = default;
-};
+#include "edit/IHostAppCB.h"
 
 class IDrawingToolHostApp {
 public:

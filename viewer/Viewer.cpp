@@ -1,5 +1,7 @@
 #include "viewer/Viewer.h"
 
+#include "edit/CEditMgr.h"
+
 #include "browser/CInfoPalette.h"
 #include "viewer/editors/CGenericPropertyPickerDialog.h"
 
@@ -405,6 +407,7 @@ void Viewer::CreateBars()
         {PREVIMAGE, QStringLiteral("Previous"), QKeySequence(Qt::Key_PageUp)},
         {NEXTIMAGE, QStringLiteral("Next"), QKeySequence(Qt::Key_PageDown)},
         {VIEWER_VIEW_FULLSCREEN, QStringLiteral("Full Screen"), QKeySequence(Qt::Key_F11)},
+        {VIEWER_EDITMODE, QStringLiteral("Edit"), QKeySequence(Qt::CTRL | Qt::Key_E)},
     };
     const std::vector<CViewModeToolbar::Button> zoom = {
         {VIEWER_ZOOM_OUT, QStringLiteral("-"), QKeySequence(Qt::Key_Minus)},
@@ -1947,7 +1950,13 @@ bool Viewer::OnFrameCommand(WORD command)
         }
         return true;
     case VIEWER_TOOLS_SYNCTOFOLDER: OnSyncToFolder(); return true;
-    case VIEWER_VIEW_FULLSCREEN: OnViewFullScreen(); return true;
+    case VIEWER_VIEW_FULLSCREEN:
+        // In Edit mode the key shows the edited picture alone on the monitor.
+        if (m_inEditMode && m_editMgr)
+            m_editMgr->ShowFullScreenPreview(this);
+        else
+            OnViewFullScreen();
+        return true;
     case VIEWER_VIEW_PAGEFIRST:
     case VIEWER_VIEW_PAGENEXT:
     case VIEWER_VIEW_PAGEPREV:
@@ -1966,7 +1975,7 @@ bool Viewer::OnFrameCommand(WORD command)
             m_shell->OpenStartupWizard(this);
         return true;
     default:
-        if (OnEditCommand(command) || OnViewToolsCommand(command))
+        if (OnEditModeCommand(command) || OnEditCommand(command) || OnViewToolsCommand(command))
             return true;
         return CShellFrame::OnFrameCommand(command);
     }
@@ -1975,6 +1984,13 @@ bool Viewer::OnFrameCommand(WORD command)
 void Viewer::OnViewContextMenu(POINT point)
 {
     QMenu menu(this);
+    {
+        const WORD editCommand = m_inEditMode ? VIEWER_EXITEDITMODE : VIEWER_EDITMODE;
+        QAction* edit = menu.addAction(m_inEditMode ? QStringLiteral("Leave &Edit Mode") : QStringLiteral("&Edit"));
+        edit->setEnabled(m_inEditMode || GetShownDIB().IsValid());
+        connect(edit, &QAction::triggered, this, [this, editCommand] { OnFrameCommand(editCommand); });
+        menu.addSeparator();
+    }
     AddEditMenuItems(menu);
     const std::pair<WORD, const char*> items[] = {{NEXTIMAGE, "&Next Image"},
                                                   {PREVIMAGE, "&Previous Image"},
@@ -2094,10 +2110,16 @@ void Viewer::SwitchToManageMode()
 
 void Viewer::OnClose()
 {
+    // A preview render pumps messages: the close waits until it has unwound.
+    if (m_editMgr && m_editMgr->IsRendering()) {
+        m_editMgr->PostAction(8);
+        return;
+    }
     if (!ConfirmLeaveImage(0))
         return;
     if (m_shell && !m_shell->QueryCloseViewer(this))
         return;
+    LeaveEditSession();
     StopReadAhead();
     if (m_shell)
         m_shell->OnViewerClosed(this);

@@ -41,6 +41,10 @@ class COrquilStatusBar;
 class CIngredient;
 struct SaveAsRequest;
 class CViewModeToolbar;
+class CEditMgr;
+class CEditDIBView;
+class CViewTabManager;
+class CEditPanelFaces;
 class FolderSyncWatcher;
 class QToolBar;
 class QAction;
@@ -99,6 +103,11 @@ inline constexpr WORD VIEWER_FILE_SAVE = 10420;
 inline constexpr WORD VIEWER_EDIT_UNDO = 2311;
 inline constexpr WORD VIEWER_EDIT_REDO = 2312;
 inline constexpr WORD VIEWER_EDIT_UNDOALL = 21948;
+/// Entering and leaving Edit mode.
+inline constexpr WORD VIEWER_EDITMODE = 2356;
+inline constexpr WORD VIEWER_EXITEDITMODE = 2195;
+/// The host tag the frame stores in its edit session.
+inline constexpr int kEditSessionHostTag = 552;
 /// Show original: the button's or key's press (lParam 1) and release (0); the decoded original.
 inline constexpr UINT WM_VIEWER_SHOW_ORIGINAL = 0x0400 + 195;
 inline constexpr int kOriginalWaitMessage = 282;
@@ -711,4 +720,46 @@ private:
     std::int32_t m_bZoomAreaArmed = 0;
     int m_zoomLockRestarts = 0;
     int m_nZoomAreaTool = 0;
+
+    // ---- Edit mode: the edit session over the shown picture (viewer/session/ViewerEditMode.cpp) ----
+public:
+    /// Enters Edit mode on the shown picture; FALSE when there is none or a session runs.
+    BOOL StartEditMode();
+    /// Leaves Edit mode; the edits made stay in the undo buffer and on screen.
+    void LeaveEditSession();
+    CEditMgr* GetEditManager() const { return m_editMgr.get(); }
+    CEditPanelFaces* GetEditPanelFaces() const { return m_editFaces; }
+    CEditDIBView* GetEditView() const;
+    CViewTabManager* GetViewTabManager() const { return m_viewTabs; }
+
+    // IHostAppCB
+    void RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpen,
+                    std::unique_ptr<CEditingOperation> operation, const RECT& rect) override;
+    void UndoOne(const CDIBPtr& image) override;
+    void RedoOne(const CDIBPtr& image) override;
+    int GetUndoCount(int flag) override;
+    int GetRedoCount() override;
+    std::u16string GetUndoName() override;
+    std::u16string GetRedoName() override;
+    int ExitEditMode(int value) override;
+    void ShowNextImage() override;
+    void ShowPreviousImage() override;
+    bool HasNextImage() override;
+    bool HasPreviousImage() override;
+    void SetBusy(int on, int fade) override;
+    int CopyEditedImageToClipboard(const CDIBPtr& image) override;
+    void ExecuteHostAction(int type, int arg, int extra) override;
+    void ShowResultView() override;
+    void ShowUneditedView() override;
+    void SetToolTitle(const std::u16string& title, int isOverlay) override;
+
+private:
+    bool OnEditModeCommand(WORD command);
+    void EnsureEditWindows();
+    /// Gives the session the shown picture once its decode is complete.
+    void HandPictureToSession();
+    std::unique_ptr<CEditMgr> m_editMgr;
+    CViewTabManager* m_viewTabs = nullptr;
+    CEditPanelFaces* m_editFaces = nullptr;
+    int m_editBusy = 0;
 };

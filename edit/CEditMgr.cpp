@@ -1,0 +1,1102 @@
+#include "edit/CEditMgr.h"
+
+#include "core/RegistrySettings.h"
+#include "edit/CFullScreenPreview.h"
+#include "edit/EditModeToolTable.h"
+#include "edit/EditOperations.h"
+#include "edit/EditRegistry.h"
+#include "edit/IEditImageView.h"
+#include "edit/IEditTimerWindow.h"
+#include "edit/IHostAppCB.h"
+#include "edit/SelectionMaskText.h"
+#include "imaging/CCrop.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/CGaussianBlur.h"
+#include "imaging/CompositeDIB.h"
+#include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/ImageScaling.h"
+#include "imaging/NumericHelpers.h"
+#include "platform/base/WinMath.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr std::u16string_view kToolKeys[] = {
+    u"COLOR",          u"ADVANCEDCOLOR", u"SELECTIONS",    u"EXPOSURE",   u"SHARPNESS",     u"NOISE",
+    u"EFFECTS",        u"ROTATE",        u"RESIZE",        u"BORDERS",    u"REDEYE",        u"CROP",
+    u"BUBBLETEXT",     u"WATERMARK",     u"DISTORT",       u"NATURE",     u"PAINTING",      u"EDGES",
+    u"ARTISTIC",       u"USER_DEFINED",  u"EFFECTS_COLOR", u"LIGHT",      u"HEALING_BRUSH", u"DRAWING_TOOLS",
+    u"DISTORTCORRECT", u"DEVELOP",       u"LCE",           u"TILT_SHIFT", u"DETAIL_BRUSH"};
+
+constexpr std::uint32_t kCapsNoSelection = 0x2000;
+constexpr std::uint32_t kCapsNoApply = 0x8000;
+constexpr std::uint32_t kCapsProgressInStatus = 0x1000;
+constexpr std::uint32_t kCapsVisibleOnly = 0x2;
+constexpr std::uint32_t kCapsScaledSource = 0x4;
+constexpr std::uint32_t kCapsWholeSource = 0x8;
+constexpr std::uint32_t kCapsNoLivePreview = 0x10;
+constexpr std::uint32_t kCapsTransformMask = 0x20;
+constexpr std::uint32_t kCapsKeepFormat = 0x40;
+constexpr std::uint32_t kCapsTwoPass = 0x80;
+constexpr std::uint32_t kCapsAutoDivisor = 0x100;
+constexpr std::uint32_t kCapsForgetParams = 0x400;
+
+constexpr int kPixelFormatGrey16 = 80;
+
+struct PostedAction {
+    int kind;
+    int timer;
+    int period;
+};
+constexpr PostedAction kPostedActions[] = {{0, 6, 25},   {1, 7, 25},   {2, 9, 50},   {3, 10, 50},  {4, 13, 25},
+                                           {5, 14, 25},  {6, 15, 25},  {7, 16, 25},  {8, 20, 25},  {9, 21, 25},
+                                           {10, 22, 25}, {11, 23, 25}, {12, 24, 25}, {13, 27, 25}, {14, 28, 25}};
+
+std::u16string LocalText(const char* ascii)
+{
+    std::u16string text;
+    for (; *ascii; ++ascii)
+        text.push_back(static_cast<char16_t>(*ascii));
+    return text;
+}
+
+bool IsSelectionsKey(const IFilterBase* sheet)
+{
+    return sheet && sheet->GetKey() == u"SELECTIONS";
+}
+
+RECT ClampToImage(RECT rect, const CDIBPtr& image)
+{
+    const int width = image->GetWidth();
+    const int height = image->GetHeight();
+    rect.left = std::clamp<LONG>(rect.left, 0, width);
+    rect.top = std::clamp<LONG>(rect.top, 0, height);
+    rect.right = std::clamp<LONG>(rect.right + 1, rect.left, width);
+    rect.bottom = std::clamp<LONG>(rect.bottom + 1, rect.top, height);
+    return rect;
+}
+
+CDIBPtr CropTo(const CDIBPtr& source, const RECT& rect)
+{
+    CCrop crop;
+    CCropParams params;
+    params.rect = rect;
+    CDIBPtr output;
+    return crop.Apply(output, source, params);
+}
+
+} // namespace
+
+bool IsKnownToolKey(std::u16string_view key)
+{
+    return std::find(std::begin(kToolKeys), std::end(kToolKeys), key) != std::end(kToolKeys);
+}
+
+CEditMgr::CEditMgr()
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kEditRegistryKey);
+    m_bNoDevelopBackground = ReadEditDword(settings, u"Disable Demosaik & DNG LENS BG Thread", 0);
+    m_bDevelopNotify = ReadEditDword(settings, u"Demosaik Notify Message", 0);
+}
+
+CEditMgr::~CEditMgr() = default;
+
+std::int64_t CEditMgr::Now() const
+{
+    if (m_clock)
+        return m_clock();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void CEditMgr::NotifySheetChanged()
+{
+    if (m_sheetChanged)
+        m_sheetChanged();
+}
+
+int CEditMgr::Attach(IEditImageView* view, IEditTimerWindow* timers, IHostAppCB* host, int showPanelText)
+{
+    m_pView = view;
+    m_pTimers = timers;
+    m_pHost = host;
+    if (showPanelText && m_pHost)
+        m_pHost->ExecuteHostAction(20, 26204, 0);
+    return 1;
+}
+
+int CEditMgr::EndSession()
+{
+    if (m_pView)
+        m_pView->SetImage({});
+    CloseSheetUi();
+    m_pDIB = {};
+    m_pMaskDIB = {};
+    m_pDisplayDIB = {};
+    m_pFeatheredMask.reset();
+    ClearHistograms();
+    m_nPixelFormat = 0;
+    return 1;
+}
+
+// ---- timers ----
+
+void CEditMgr::ArmTimer(int id, int milliseconds)
+{
+    if (!m_pTimers)
+        return;
+    m_pTimers->KillTimer(id);
+    m_pTimers->SetTimer(id, milliseconds);
+}
+
+void CEditMgr::StopTimer(int id)
+{
+    if (m_pTimers)
+        m_pTimers->KillTimer(id);
+}
+
+void CEditMgr::PostAction(int kind)
+{
+    for (const PostedAction& action : kPostedActions) {
+        if (action.kind != kind)
+            continue;
+        if (m_bRendering)
+            m_bCancelRender = 1;
+        ArmTimer(action.timer, action.period);
+        return;
+    }
+}
+
+void CEditMgr::PostGoToImage(int index)
+{
+    m_nGoToIndex = index;
+    m_bCancelRender = 1;
+    ArmTimer(8, 25);
+}
+
+void CEditMgr::PostSwitchToImage(int index, int flag)
+{
+    m_nSwitchIndex = index;
+    m_nSwitchFlag = flag;
+    m_bCancelRender = 1;
+    ArmTimer(25, 25);
+}
+
+void CEditMgr::OnTimer(int id)
+{
+    if (id == 1) {
+        RenderPreviewTimer();
+        return;
+    }
+    if (m_bRendering) {
+        if (id == 2 || id == 3) {
+            m_bRenderPending = 1;
+            return;
+        }
+        if (id != 17 && id != 19)
+            return; // keeps ticking until the render has unwound
+    }
+    StopTimer(id);
+    RunTimerAction(id);
+}
+
+void CEditMgr::RunTimerAction(int id)
+{
+    switch (id) {
+    case 2: Apply(0, 0); return;
+    case 3: Apply(1, 0); return;
+    case 4: DestroySheet(); return;
+    case 9: SaveAs(1, 0); return;
+    case 10: ExportWithSettings(); return;
+    case 21:
+        if (m_pSheet)
+            m_strReopenKey = m_pSheet->GetKey();
+        OpenTool(u"SELECTIONS", -1, 0, 0);
+        return;
+    case 28: LeaveEditMode(); return;
+    case 29: CloseTool(m_nCloseArg); return;
+    default: break;
+    }
+    if (!m_pHost)
+        return;
+    switch (id) {
+    case 6: m_pHost->ShowNextImage(); break;
+    case 7: m_pHost->ShowPreviousImage(); break;
+    case 8: m_pHost->GoToImage(m_nGoToIndex); break;
+    case 13: m_pHost->ExecuteHostAction(4, 0, 0); break;
+    case 14: m_pHost->ExecuteHostAction(5, 0, 0); break;
+    case 15: m_pHost->ExecuteHostAction(6, 0, 0); break;
+    case 16: m_pHost->ExecuteHostAction(7, 0, 0); break;
+    case 18: m_pHost->CommitDevelopImage(); break;
+    case 20: m_pHost->ExecuteHostAction(8, 0, 0); break;
+    case 22: m_pHost->ExecuteHostAction(10, 0, 0); break;
+    case 23: m_pHost->ExecuteHostAction(11, 0, 0); break;
+    case 24: m_pHost->ExecuteHostAction(12, 0, 0); break;
+    case 27: m_pHost->ExecuteHostAction(13, 0, 0); break;
+    case 25: m_pHost->SwitchToImage(m_nSwitchIndex, m_nSwitchFlag); break;
+    case 26: m_pHost->RunCommand2261(); break;
+    default: break;
+    }
+}
+
+void CEditMgr::CloseEditMode(int cancelled)
+{
+    if (m_bRendering) {
+        m_bCancelRender = 1;
+        ArmTimer(28, 25);
+        return;
+    }
+    if (m_pHost)
+        m_pHost->ExitEditMode(cancelled);
+}
+
+void CEditMgr::LeaveEditMode()
+{
+    if (m_pHost)
+        m_pHost->ExitEditMode(0);
+}
+
+// ---- working image ----
+
+void CEditMgr::ClearHistograms()
+{
+    m_HistWorking = {};
+    m_HistOther[0] = {};
+    m_HistOther[1] = {};
+}
+
+bool CEditMgr::AdaptMaskToImage(const CDIBPtr& image)
+{
+    if (!m_pMaskDIB.IsValid() || !image.IsValid())
+        return false;
+    if (m_pMaskDIB->GetWidth() == image->GetWidth() && m_pMaskDIB->GetHeight() == image->GetHeight())
+        return false;
+    CDIBPtr resized = ResizeDIB(m_pMaskDIB, image->GetSize(), 3, nullptr, nullptr);
+    if (!resized.IsValid())
+        return false;
+    resized->SetName(u"EditMgr.MaskDIB");
+    m_pMaskDIB = resized;
+    m_pFeatheredMask.reset();
+    return true;
+}
+
+void CEditMgr::SetImage(const CDIBPtr& image, const CDIBPtr& mask, int reinitSheet, int flags)
+{
+    if (image.IsValid())
+        image->SetName(u"edit mgr m_pDIB");
+    if (flags & 0x10) {
+        m_pMaskDIB = mask;
+        m_pFeatheredMask.reset();
+        return;
+    }
+    const bool kept = AdaptMaskToImage(image);
+    m_bCancelRender = 0;
+    m_pDIB = image;
+    m_pDisplayDIB = {};
+    ClearHistograms();
+    if (!(flags & 0x20) && !kept) {
+        m_pMaskDIB = mask;
+        m_pFeatheredMask.reset();
+    }
+    if (m_pView)
+        m_pView->SetImage(m_pDIB);
+    m_nPixelFormat = m_pDIB.IsValid() ? m_pDIB->GetPixelFormat() : 0;
+    if (reinitSheet && m_pSheet && m_pDIB.IsValid())
+        m_pSheet->Reinitialise(m_pDIB);
+    NotifySheetChanged();
+}
+
+const Histogram* CEditMgr::GetHistogram(const CDIBPtr& image)
+{
+    auto compute = [](HistogramCache& cache, const CDIBPtr& source) -> const Histogram* {
+        cache = {};
+        if (!source.IsValid())
+            return nullptr;
+        Histogram histogram;
+        if (!ComputeHistograms(source, histogram.red.data(), histogram.green.data(), histogram.blue.data(), nullptr,
+                               nullptr, nullptr))
+            return nullptr;
+        cache.histogram = std::move(histogram);
+        cache.image = source;
+        cache.valid = true;
+        return &cache.histogram;
+    };
+    // Keyed by the buffer itself: another picture of the working image's size is another histogram.
+    if (!image.IsValid() || image.IsSameDIB(m_pDIB.IsValid())) {
+        if (m_HistWorking.valid && m_HistWorking.image.IsSameDIB(m_pDIB.IsValid()))
+            return &m_HistWorking.histogram;
+        return compute(m_HistWorking, m_pDIB);
+    }
+    for (HistogramCache& cache : m_HistOther) {
+        if (cache.valid && cache.image.IsSameDIB(image.IsValid()))
+            return &cache.histogram;
+    }
+    m_nLastOtherFilled = 1 - m_nLastOtherFilled;
+    return compute(m_HistOther[m_nLastOtherFilled], image);
+}
+
+CDIBPtr* CEditMgr::GetDisplayImage(CDIBPtr* out, int forDisplay)
+{
+    if (!out)
+        return out;
+    if (forDisplay && m_pDIB.IsValid() && (m_pDIB->GetBitCount() == 64 || m_nPixelFormat == kPixelFormatGrey16)) {
+        if (!m_pDisplayDIB.IsValid())
+            m_pDisplayDIB = ConvertDIBPixelFormat(m_pDIB, 40, nullptr, nullptr, nullptr, 0);
+        *out = m_pDisplayDIB;
+        return out;
+    }
+    *out = m_pDIB;
+    return out;
+}
+
+// ---- tools ----
+
+int CEditMgr::OpenTool(const std::u16string& key, int page, int fromBrowser, int embedded)
+{
+    (void)fromBrowser;
+    m_iRSFDivisor.Reset();
+    CloseSheetUi();
+    if (!m_pDIB.IsValid() && !embedded) {
+        NotifySheetChanged();
+        return 0;
+    }
+    if (m_pHost)
+        m_pHost->SetBusy(1, 0);
+    std::unique_ptr<IFilterBase> sheet;
+    if (IsKnownToolKey(key) && m_sheetMaker)
+        sheet = m_sheetMaker(key, page, m_nPixelFormat, m_nFormatCode, *this);
+    if (!sheet) {
+        const std::u16string text = LocalText("Not implemented yet!");
+        MessageBoxW(nullptr, text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
+    } else {
+        m_nOpenFormat = m_nPixelFormat;
+        if (m_pHost)
+            m_pHost->SetToolKey(key);
+        m_pSheet = std::move(sheet);
+        m_Caps = SheetCaps{};
+        m_pSheet->GetCapabilities(m_Caps);
+        if (page != -1)
+            m_pSheet->SelectPage(page);
+        m_LastPreviewParams = {};
+        if (m_pHost)
+            m_pHost->SetToolTitle(m_pSheet->GetPageTitle(), m_pSheet->IsOverlayTool());
+    }
+    NotifySheetChanged();
+    if (m_pHost)
+        m_pHost->SetBusy(0, 0);
+    return m_pSheet ? 1 : 0;
+}
+
+void CEditMgr::DestroySheet()
+{
+    m_pSheet.reset();
+    m_Caps = SheetCaps{};
+    NotifySheetChanged();
+}
+
+void CEditMgr::CloseSheetUi()
+{
+    if (m_pHost)
+        m_pHost->HideToolUi();
+    if (!m_pSheet)
+        return;
+    if (m_bRendering) {
+        m_bCancelRender = 1;
+        ArmTimer(4, 100);
+        return;
+    }
+    DestroySheet();
+}
+
+void CEditMgr::CloseTool(int cancelled)
+{
+    m_nCloseArg = cancelled;
+    if (m_bRendering) {
+        m_bCancelRender = 1;
+        ArmTimer(29, 100);
+        return;
+    }
+    m_bHoldPreview = 0;
+    if (m_pSheet) {
+        StopTimer(1);
+        m_bRenderPending = 1;
+        if (cancelled)
+            m_pSheet->OnCancelled();
+    }
+    if (!IsSelectionsKey(m_pSheet.get()))
+        m_strReopenKey.clear();
+    if (m_pHost)
+        m_pHost->SetBusy(1, 0);
+    CloseSheetUi();
+    if (m_pView)
+        m_pView->SetSecondaryImage({});
+    m_bRenderPending = 0;
+    if (m_pHost) {
+        m_pHost->ShowResultView();
+        m_pHost->SetBusy(0, 0);
+    }
+    m_LastPreviewParams = {};
+}
+
+void CEditMgr::SetViewTool(int kind)
+{
+    m_nViewTool = kind >= 0 && kind <= 13 ? kind : -1;
+}
+
+void CEditMgr::SetSheetCapabilities(const std::uint32_t caps[2], int reinit, int arg)
+{
+    (void)reinit;
+    (void)arg;
+    m_iRSFDivisor.Reset();
+    m_Caps.a = caps[0];
+    m_Caps.b = caps[1];
+    if (m_pSheet && m_pHost)
+        m_pHost->SetToolTitle(m_pSheet->GetPageTitle(), m_pSheet->IsOverlayTool());
+    m_LastPreviewParams = {};
+    if ((m_Caps.a & kCapsNoSelection) && !IsSelectionsKey(m_pSheet.get()))
+        StopTimer(19);
+}
+
+// ---- preview ----
+
+int CEditMgr::RequestPreview(int always, int clearSecondary, int refreshMasks, int force)
+{
+    (void)refreshMasks;
+    m_bRequestDuringRender = 1;
+    if (m_bSuspended || !m_pSheet || (m_bHoldPreview && !force))
+        return 0;
+    if (clearSecondary && m_pHost)
+        m_pHost->ShowResultView();
+    m_bForceRender = force;
+    if (m_bPreviewSuppressed)
+        return 1;
+    SchedulePreview(1, 0, always);
+    return 1;
+}
+
+int CEditMgr::SuspendPreview(int suspend)
+{
+    const int wasRendering = m_bRendering;
+    m_bSuspended = suspend;
+    RequestPreview(1, 1, 1, 0);
+    return wasRendering;
+}
+
+RECT CEditMgr::ComputePreviewRect(IEditImageView* view) const
+{
+    if (!m_pDIB.IsValid())
+        return RECT{0, 0, 0, 0};
+    RECT visible = view ? view->GetVisibleImageRect() : m_pDIB->GetRect();
+    return ClampToImage(visible, m_pDIB);
+}
+
+bool CEditMgr::NeedsRender(const std::u16string& text, bool crop, bool scaled, const RECT& rect, double zoom) const
+{
+    const LastRender& last = m_LastPreviewParams;
+    if (!last.valid || last.text != text || last.crop != crop || last.scaled != scaled)
+        return true;
+    if (last.fullImage)
+        return false;
+    const bool inside = rect.left >= last.rect.left && rect.top >= last.rect.top && rect.right <= last.rect.right &&
+                        rect.bottom <= last.rect.bottom;
+    const bool down = zoom < last.zoom;
+    const bool up = zoom > last.zoom;
+    if (crop) {
+        if (last.shrunk && down)
+            return true;
+        const bool sameRect = std::memcmp(&rect, &last.rect, sizeof rect) == 0;
+        if (sameRect && zoom == last.zoom)
+            return false;
+        if (last.zoom >= 1 && up)
+            return true;
+        if (scaled && inside)
+            return false;
+    }
+    return (last.zoom < 1 && up) || (crop && last.zoom > 1 && down) || (last.crop && !inside);
+}
+
+void CEditMgr::SchedulePreview(int a, int clearSecondary, int always)
+{
+    (void)a;
+    if (!m_bSchedulingEnabled || !m_pSheet)
+        return;
+    if (always)
+        m_bRenderPending = 0;
+    if (!m_pSheet->WantsPreviewUpdate())
+        return;
+    bool needed = true;
+    if (!always) {
+        const std::u16string text = m_pSheet->GetParameterText();
+        if (m_pDIB.IsValid() && !m_bPreviewSuppressed && !m_Blend.ChangedSinceRender()) {
+            int n = 1, d = 1;
+            if (m_pView)
+                m_pView->GetZoom(n, d);
+            const double zoom = d > 0 ? static_cast<double>(n) / d : 1.0;
+            needed = NeedsRender(text, (m_Caps.b & kCapsVisibleOnly) != 0, (m_Caps.b & kCapsScaledSource) != 0,
+                                 ComputePreviewRect(m_pView), zoom);
+        }
+        if (!needed) {
+            if (m_bRendering && !m_bHighQualityPass)
+                m_bRenderPending = 1;
+            return;
+        }
+    }
+    if (clearSecondary && m_pView)
+        m_pView->SetSecondaryImage({});
+    m_bPreviewEnabled = 1;
+    m_bRenderPending = m_bRendering;
+    ArmTimer(1, m_nTimerPeriod);
+}
+
+void CEditMgr::RenderPreviewTimer()
+{
+    if (m_bPreviewSuppressed || (m_Caps.b & kCapsNoLivePreview)) {
+        StopTimer(1);
+        return;
+    }
+    if (m_bRendering) {
+        m_bRenderPending = 1;
+        return;
+    }
+    m_nServicingTimer = 1;
+    StopTimer(1);
+    if (m_pSheet && m_bPreviewEnabled) {
+        const bool twoPass = (m_Caps.b & kCapsTwoPass) != 0;
+        const bool autoDivisor = (m_Caps.b & kCapsAutoDivisor) != 0 && !m_Blend.IsBlendActive();
+        if (m_pHost)
+            m_pHost->BeginProgress(0, {});
+        if (!twoPass && !autoDivisor) {
+            FilterImage(m_pView, 1, 1, 1);
+        } else if (m_bPumping) {
+            ArmTimer(1, m_nTimerPeriod);
+        } else {
+            m_bRequestDuringRender = 0;
+            const int renderMode = m_pSheet->GetRenderMode();
+            const int fast = FilterImage(m_pView, 1, 0, 1);
+            if (fast || renderMode == 1 || renderMode == 2) {
+                if (!m_bRequestDuringRender && (twoPass || (autoDivisor && m_iRSFDivisor.divisor > 1))) {
+                    bool closed = false;
+                    if (renderMode != 2) {
+                        PumpMessages();
+                        closed = !m_pSheet;
+                    }
+                    if (closed) {
+                        m_nServicingTimer = 0;
+                        if (m_pHost)
+                            m_pHost->EndProgress(0);
+                        return;
+                    }
+                    if (!m_bRenderPending && !m_bRequestDuringRender && !m_bHoldPreview) {
+                        m_bHighQualityPass = 1;
+                        FilterImage(m_pView, 1, 1, 0);
+                        m_bHighQualityPass = 0;
+                    }
+                }
+                if (m_bRequestDuringRender)
+                    RequestPreview(1, 1, 1, 0);
+            }
+        }
+        if (m_pHost)
+            m_pHost->EndProgress(0);
+    }
+    m_nServicingTimer = 0;
+}
+
+int CEditMgr::FeatherRadiusFor(int width, int height) const
+{
+    const double diagonal = std::sqrt(static_cast<double>(width) * width + static_cast<double>(height) * height);
+    const int quarter = std::max(1, static_cast<int>(diagonal / 4));
+    return ScaledSliderParam(m_Blend.feather / 100.0, quarter);
+}
+
+CDIBPtr CEditMgr::GetFeatheredMask()
+{
+    if (!m_pMaskDIB.IsValid())
+        return {};
+    if (m_pFeatheredMask && m_pFeatheredMask->feather == m_Blend.feather &&
+        m_pFeatheredMask->size.cx == m_pMaskDIB->GetWidth() && m_pFeatheredMask->size.cy == m_pMaskDIB->GetHeight())
+        return m_pFeatheredMask->mask;
+    const int radius = FeatherRadiusFor(m_pMaskDIB->GetWidth(), m_pMaskDIB->GetHeight());
+    CDIBPtr mask = m_pMaskDIB;
+    if (radius > 0) {
+        CGaussianBlur blur;
+        CGaussianBlurParams params;
+        params.Radius = static_cast<float>(radius);
+        CDIBPtr output;
+        mask = blur.Apply(output, m_pMaskDIB, params);
+        if (!mask.IsValid())
+            return {};
+    }
+    m_pFeatheredMask = std::make_unique<FeatheredMask>();
+    m_pFeatheredMask->mask = mask;
+    m_pFeatheredMask->feather = m_Blend.feather;
+    m_pFeatheredMask->size = m_pMaskDIB->GetSize();
+    return mask;
+}
+
+CDIBPtr CEditMgr::ApplyBlendAndSelection(const CDIBPtr& result)
+{
+    if (!result.IsValid() || !m_pDIB.IsValid())
+        return result;
+    if (m_Caps.a & kCapsNoSelection)
+        return result;
+    LayerBlendParams params;
+    params.Mode = m_Blend.blendEnabled ? m_Blend.mode : 0;
+    params.Opacity = m_Blend.blendEnabled ? m_Blend.opacity : 100;
+    CDIBPtr mask;
+    if (m_pMaskDIB.IsValid() && m_Blend.selectionEnabled) {
+        mask = m_Blend.feather >= 1 ? GetFeatheredMask() : m_pMaskDIB;
+        if (!mask.IsValid())
+            return result;
+    } else if (!m_Blend.IsBlendActive()) {
+        return result;
+    }
+    return CompositeDIB(m_pDIB, mask, result, CDIBPtr(), &params, nullptr, nullptr);
+}
+
+int CEditMgr::FilterImage(IEditImageView* view, int preview, int highQuality, int remember)
+{
+    if (m_bSuspended || !view || !m_pSheet || !m_pDIB.IsValid())
+        return 0;
+    m_bRendering = 1;
+    m_bRenderPending = 0;
+    auto factory = CDIBFactory::Acquire();
+
+    CDIBPtr takenOutMask;
+    if (m_pMaskDIB.IsValid() && (!m_Blend.selectionEnabled || (m_Caps.a & kCapsNoSelection))) {
+        takenOutMask = m_pMaskDIB;
+        m_pMaskDIB = {};
+    }
+    const bool blendActive = m_Blend.IsBlendActive();
+    const bool fullMaskWanted = !(m_Caps.a & kCapsNoSelection) && !m_pMaskDIB.IsValid() && blendActive;
+
+    int n = 1, d = 1;
+    view->GetZoom(n, d);
+    n = std::max(1, n);
+    d = std::max(1, d);
+    const bool cropToVisible = (m_Caps.b & kCapsVisibleOnly) && preview;
+    const bool scaledSource = (m_Caps.b & kCapsScaledSource) && preview;
+    const bool autoDivisor = (m_Caps.b & kCapsAutoDivisor) && !highQuality && !blendActive && !m_pMaskDIB.IsValid();
+    if (n != m_iRSFDivisor.numerator || d != m_iRSFDivisor.denominator)
+        m_iRSFDivisor.Reset();
+    const int viewN = n;
+    const int viewD = d;
+    const int divisor = autoDivisor ? m_iRSFDivisor.divisor : 1;
+
+    auto finish = [&](int result) {
+        if (takenOutMask.IsValid())
+            m_pMaskDIB = takenOutMask;
+        m_bRendering = 0;
+        if (result)
+            m_Blend.StoreRendered();
+        return result;
+    };
+
+    RECT rect = ComputePreviewRect(view);
+    CDIBPtr source;
+    CDIBPtr sourceMask = m_pMaskDIB;
+    bool scaled = false;
+    if (n < d && scaledSource) {
+        SIZE size{std::max(1, MulDiv(m_pDIB->GetWidth(), n, d) / divisor),
+                  std::max(1, MulDiv(m_pDIB->GetHeight(), n, d) / divisor)};
+        CDIBPtr display;
+        GetDisplayImage(&display, !(m_Caps.b & kCapsKeepFormat));
+        source = ResizeDIB(display, size, 3, nullptr, nullptr);
+        if (source.IsValid())
+            source->SetName(u"EditMgr.ScaledDIB");
+        if (sourceMask.IsValid())
+            sourceMask = ResizeDIB(sourceMask, size, 3, nullptr, nullptr);
+        const int fullWidth = m_pDIB->GetWidth();
+        const int fullHeight = m_pDIB->GetHeight();
+        rect = RECT{MulDiv(rect.left, size.cx, fullWidth), MulDiv(rect.top, size.cy, fullHeight),
+                    std::min<LONG>(size.cx, MulDiv(rect.right, size.cx, fullWidth) + 1),
+                    std::min<LONG>(size.cy, MulDiv(rect.bottom, size.cy, fullHeight) + 1)};
+        scaled = true;
+    } else {
+        GetDisplayImage(&source, !(m_Caps.b & kCapsKeepFormat));
+    }
+    if (!source.IsValid() || (m_pMaskDIB.IsValid() && !sourceMask.IsValid()))
+        return finish(0);
+
+    bool sourceCropped = false;
+    RECT placed = rect; // the result's place in the source
+    if (cropToVisible && !(m_Caps.b & kCapsWholeSource)) {
+        const bool smaller =
+            rect.left > 0 || rect.top > 0 || rect.right < source->GetWidth() || rect.bottom < source->GetHeight();
+        if (smaller) {
+            CDIBPtr cropped = CropTo(source, rect);
+            if (!cropped.IsValid())
+                return finish(0);
+            source = cropped;
+            sourceCropped = true;
+            if (sourceMask.IsValid()) {
+                sourceMask = CropTo(sourceMask, rect);
+                if (!sourceMask.IsValid())
+                    return finish(0);
+            }
+        }
+    } else {
+        rect = source->GetRect();
+        placed = rect;
+    }
+    if (d < n)
+        n = d = 1; // zoomed in beyond 1:1: render at 1:1, the view enlarges it
+
+    m_renderStart = Now();
+    m_lastPump = m_renderStart;
+    SheetRenderRequest request;
+    request.preview = preview;
+    request.hint = m_nRenderHint;
+    request.quality = highQuality ? 1 : 0;
+    request.workingSize = m_pDIB->GetSize();
+    request.sourceSize = source->GetSize();
+    request.sourceCropped = sourceCropped ? 1 : 0;
+    request.rect = source->GetRect();
+    request.force = m_bForceRender;
+    CDIBPtr result = m_pSheet
+                         ? m_pSheet->RenderFilteredImage(
+                               source, CDIBPtr(), source->GetRect(), n, d,
+                               [this](int position, int total) { return RenderProgress(position, total); }, request)
+                         : CDIBPtr();
+    const int elapsed = static_cast<int>(Now() - m_renderStart);
+    if (!result.IsValid() || !m_pSheet) {
+        if (autoDivisor)
+            m_iRSFDivisor.Update(elapsed, true, viewN, viewD);
+        m_bRenderPending = 0;
+        return finish(0);
+    }
+    if (autoDivisor && divisor == 1)
+        m_iRSFDivisor.Update(elapsed, false, viewN, viewD);
+
+    if (remember && !(m_Caps.b & kCapsForgetParams) && view == m_pView) {
+        m_LastPreviewParams.text = m_pSheet->GetParameterText();
+        m_LastPreviewParams.crop = cropToVisible;
+        m_LastPreviewParams.scaled = scaledSource;
+        m_LastPreviewParams.rect = ComputePreviewRect(view);
+        m_LastPreviewParams.zoom = static_cast<double>(viewN) / viewD;
+        m_LastPreviewParams.fullImage =
+            source->GetWidth() == m_pDIB->GetWidth() && source->GetHeight() == m_pDIB->GetHeight();
+        m_LastPreviewParams.shrunk = sourceCropped;
+        m_LastPreviewParams.valid = true;
+    }
+
+    CDIBPtr shown = result;
+    if (!request.finalResult) {
+        CDIBPtr mask = sourceMask;
+        if (mask.IsValid() && m_Blend.selectionEnabled && m_Blend.feather > 0 && !scaled && !sourceCropped) {
+            mask = GetFeatheredMask();
+            if (!mask.IsValid())
+                return finish(0);
+        }
+        if (!mask.IsValid() && fullMaskWanted && factory) {
+            mask = factory->GetGreyDIB(result->GetWidth(), result->GetHeight());
+            if (mask.IsValid()) {
+                mask->SetName(u"EditMgr.MaskDIB");
+                std::memset(mask->GetBits(), 255, mask->GetImageSize());
+            }
+        }
+        if (mask.IsValid() && mask->GetWidth() == source->GetWidth() && mask->GetHeight() == source->GetHeight() &&
+            result->GetWidth() == source->GetWidth() && result->GetHeight() == source->GetHeight()) {
+            LayerBlendParams params;
+            params.Mode = m_Blend.blendEnabled ? m_Blend.mode : 0;
+            params.Opacity = m_Blend.blendEnabled ? m_Blend.opacity : 100;
+            shown = CompositeDIB(source, mask, result, CDIBPtr(), &params, nullptr, nullptr);
+            if (!shown.IsValid())
+                return finish(0);
+        }
+    }
+    // The view stretches a reduced result back over the part it was rendered for.
+    const int fullWidth = m_pDIB->GetWidth();
+    const int sourceWidth = scaled ? std::max(1, MulDiv(fullWidth, viewN, viewD) / divisor) : fullWidth;
+    RECT imagePlace = placed;
+    if (scaled) {
+        const int sourceHeight = std::max(1, MulDiv(m_pDIB->GetHeight(), viewN, viewD) / divisor);
+        imagePlace = RECT{
+            MulDiv(placed.left, fullWidth, sourceWidth), MulDiv(placed.top, m_pDIB->GetHeight(), sourceHeight),
+            MulDiv(placed.right, fullWidth, sourceWidth), MulDiv(placed.bottom, m_pDIB->GetHeight(), sourceHeight)};
+    }
+    view->SetPreviewPlacement(imagePlace);
+    view->SetSecondaryImage(shown);
+    view->Repaint();
+    if (m_pHost && !IsSelectionsKey(m_pSheet.get()))
+        m_pHost->ExecuteHostAction(3, 0, 0);
+    return finish(1);
+}
+
+int CEditMgr::RenderProgress(int position, int total)
+{
+    if (m_bCancelRender) {
+        m_bCancelRender = 0;
+        return 0;
+    }
+    const std::int64_t now = Now();
+    if ((!m_bHighQualityPass && now - m_renderStart < 150) || now - m_lastPump <= 5)
+        return m_bRenderPending ? 0 : 1;
+    m_lastPump = now;
+    if (m_bReportProgress && !m_bHoldPreview && m_pHost && m_pHost->SetProgress(position, total) == 0)
+        m_bRenderPending = 1;
+    if (!m_bRenderPending)
+        PumpMessages();
+    return m_bRenderPending ? 0 : 1;
+}
+
+void CEditMgr::PumpMessages()
+{
+    m_bPumping = 1;
+    if (m_pump)
+        m_pump();
+    else if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+    m_bPumping = 0;
+}
+
+void CEditMgr::OnViewChanged()
+{
+    if (m_bPreviewSuppressed)
+        return;
+    SchedulePreview(1, 1, 0);
+}
+
+// ---- apply, undo, save ----
+
+void CEditMgr::RequestApply(int keepOpen)
+{
+    StopTimer(1);
+    m_bRenderPending = 1;
+    ArmTimer(keepOpen ? 3 : 2, m_nTimerPeriod);
+}
+
+void CEditMgr::Apply(int keepOpen, int deferRefresh)
+{
+    // Never a render inside a render: an apply asked for meanwhile runs once the render unwinds.
+    if (m_bRendering) {
+        m_bCancelRender = 1;
+        ArmTimer(keepOpen ? 3 : 2, m_nTimerPeriod);
+        return;
+    }
+    m_bApplying = 1;
+    m_bHoldPreview = 0;
+    const int overlay = m_pSheet ? m_pSheet->IsOverlayTool() : 0;
+    if (m_pHost)
+        m_pHost->HideToolUi();
+    if (!m_pSheet || (m_Caps.a & kCapsNoApply) || !m_pDIB.IsValid()) {
+        m_bApplying = 0;
+        return;
+    }
+    const bool selections = IsSelectionsKey(m_pSheet.get());
+    if (!selections)
+        m_strReopenKey.clear();
+    m_pSheet->StorePresets();
+    if (!m_pSheet->HasChanges(keepOpen) && !overlay) {
+        m_bApplying = 0;
+        CloseTool(0);
+        return;
+    }
+    m_bRenderPending = 0;
+    const CDIBPtr before = m_pDIB;
+    const std::u16string name = m_pSheet->GetPageTitle();
+    CDIBPtr result;
+    CDIBPtr newMask;
+    if (selections) {
+        result = m_pDIB;
+    } else {
+        if (m_pHost)
+            m_pHost->BeginProgress((m_Caps.a & kCapsProgressInStatus) ? 0 : 1, name);
+        SheetRenderRequest request;
+        request.preview = 0;
+        request.quality = 2;
+        request.workingSize = m_pDIB->GetSize();
+        request.sourceSize = m_pDIB->GetSize();
+        request.rect = m_pDIB->GetRect();
+        m_bRendering = 1;
+        m_renderStart = Now();
+        m_lastPump = m_renderStart;
+        auto progress = [this](int position, int total) { return RenderProgress(position, total); };
+        result = m_pSheet->RenderFilteredImage(m_pDIB, CDIBPtr(), m_pDIB->GetRect(), 1, 1, progress, request);
+        if (result.IsValid() && m_pSheet && m_pMaskDIB.IsValid() && (m_Caps.b & kCapsTransformMask)) {
+            SheetRenderRequest maskRequest = request;
+            newMask = m_pSheet->RenderFilteredImage(m_pMaskDIB, CDIBPtr(), m_pMaskDIB->GetRect(), 1, 1, progress,
+                                                    maskRequest);
+        }
+        m_bRendering = 0;
+        if (m_pHost)
+            m_pHost->EndProgress(0);
+        if (result.IsValid() && m_pSheet) {
+            CDIBPtr blended = ApplyBlendAndSelection(result);
+            if (!blended.IsValid()) {
+                const std::u16string text = LocalText("There is not enough memory to apply the tool.");
+                MessageBoxW(nullptr, text.c_str(), nullptr, MB_OK | MB_ICONSTOP);
+                result = {};
+            } else {
+                result = blended;
+            }
+        }
+    }
+    if (!result.IsValid() || !m_pSheet) {
+        m_bApplying = 0;
+        return; // nothing recorded; the sheet stays open
+    }
+    if (newMask.IsValid()) {
+        m_pMaskDIB = newMask;
+        m_pFeatheredMask.reset();
+        if (m_pHost)
+            m_pHost->PostNewSelectionMask(newMask);
+    }
+    m_pDIB = result;
+    ClearHistograms();
+    if (m_pHost)
+        m_pHost->SetBusy(1, 0);
+
+    OperationBlend blend;
+    blend.mode = m_Blend.mode;
+    blend.opacity = m_Blend.opacity;
+    blend.selectionEnabled = m_Blend.selectionEnabled;
+    if (m_pMaskDIB.IsValid()) {
+        const double w = m_pMaskDIB->GetWidth();
+        const double h = m_pMaskDIB->GetHeight();
+        blend.relativeFeather = m_Blend.feather / std::sqrt(w * w + h * h);
+    }
+    if (selections) {
+        std::u16string maskText;
+        if (m_pMaskDIB.IsValid())
+            MaskToRleText(m_pMaskDIB, maskText);
+        if (m_pHost)
+            m_pHost->RecordEdit(CDIBPtr(), CDIBPtr(), keepOpen,
+                                std::make_unique<CSelectionOperation>(name, std::move(maskText)), m_pDIB->GetRect());
+    } else if (m_pHost) {
+        m_pHost->RecordEdit(
+            before, m_pDIB, keepOpen,
+            std::make_unique<CDialogFilterOperation>(name, m_pSheet->GetParameterText(), blend, m_pDIB->GetRect()),
+            m_pDIB->GetRect());
+    }
+    if (!deferRefresh) {
+        if (!keepOpen) {
+            const int suspended = m_bSuspended;
+            m_bSuspended = 1;
+            CloseSheetUi();
+            m_bSuspended = suspended;
+        }
+        SetImage(m_pDIB, m_pMaskDIB, 1, 0);
+        if (keepOpen && m_pSheet)
+            m_pSheet->PrepareNextEdit();
+        if (!m_strReopenKey.empty()) {
+            const std::u16string key = std::exchange(m_strReopenKey, std::u16string());
+            OpenTool(key, m_nReopenPage, 0, 0);
+        }
+    }
+    if (m_pView) {
+        m_pView->SetSecondaryImage({});
+        m_pView->Repaint();
+    }
+    if (m_pHost)
+        m_pHost->SetBusy(0, 0);
+    m_bApplying = 0;
+    m_LastPreviewParams = {};
+}
+
+void CEditMgr::UndoStep(int redo)
+{
+    if (m_pSheet && m_pSheet->GetKey() == u"EFFECTS")
+        return;
+    if (!m_pHost)
+        return;
+    if (redo)
+        m_pHost->RedoOne(m_pDIB);
+    else
+        m_pHost->UndoOne(m_pDIB);
+    if (m_pView)
+        m_pView->SetSecondaryImage({});
+    if (m_pSheet && m_pDIB.IsValid())
+        m_pSheet->Reinitialise(m_pDIB);
+    m_pHost->ExecuteHostAction(16, 0, 0);
+    RequestPreview(1, 1, 1, 0);
+}
+
+void CEditMgr::Save()
+{
+    if (!m_pDIB.IsValid() || !m_pHost)
+        return;
+    if (!m_pHost->SaveEditedImage(1, {}, nullptr, 0, 1, 0, 1, 0))
+        return;
+    if (m_pSheet)
+        m_pSheet->Reinitialise(m_pDIB);
+}
+
+int CEditMgr::SaveAs(int a, int b)
+{
+    if (!m_pDIB.IsValid() || !m_pHost)
+        return 0;
+    if (!m_pHost->SaveEditedImage(0, {}, nullptr, 1, 1, 0, a, b))
+        return 0;
+    if (m_pSheet)
+        m_pSheet->Reinitialise(m_pDIB);
+    return 1;
+}
+
+void CEditMgr::ExportWithSettings()
+{
+    if (m_pHost && m_pDIB.IsValid())
+        m_pHost->ExportImage({});
+}
+
+int CEditMgr::CopyToClipboard()
+{
+    if (!m_pHost || !m_pDIB.IsValid())
+        return 0;
+    return m_pHost->CopyEditedImageToClipboard(m_pDIB);
+}
+
+int CEditMgr::IsToolAvailable(std::u16string_view key, int pixelFormat) const
+{
+    return IsEditToolAvailable(key, pixelFormat);
+}
+
+CDIBPtr CEditMgr::GetFullScreenImage()
+{
+    if (m_pSheet && m_pDIB.IsValid() && !m_bRendering) {
+        SheetRenderRequest request;
+        request.preview = 0;
+        request.quality = 2;
+        request.workingSize = m_pDIB->GetSize();
+        request.sourceSize = m_pDIB->GetSize();
+        request.rect = m_pDIB->GetRect();
+        m_bRendering = 1;
+        const CDIBPtr result =
+            m_pSheet->RenderFilteredImage(m_pDIB, CDIBPtr(), m_pDIB->GetRect(), 1, 1, SheetRenderProgress(), request);
+        m_bRendering = 0;
+        if (result.IsValid()) {
+            const CDIBPtr blended = ApplyBlendAndSelection(result);
+            if (blended.IsValid())
+                return blended;
+        }
+    }
+    if (m_pView && m_pView->GetSecondaryImage().IsValid())
+        return m_pView->GetSecondaryImage();
+    if (m_pView && m_pView->GetImage().IsValid())
+        return m_pView->GetImage();
+    return m_pDIB;
+}
+
+int CEditMgr::ShowFullScreenPreview(QWidget* owner)
+{
+    const CDIBPtr image = GetFullScreenImage();
+    if (!image.IsValid())
+        return 0;
+    CFullScreenPreview preview(owner);
+    const int suspended = m_bSuspended;
+    m_bSuspended = 1;
+    preview.ShowModal(image);
+    m_bSuspended = suspended;
+    return 1;
+}

@@ -1,0 +1,214 @@
+#pragma once
+// The edit session of the picture one viewer frame shows: the working image and its selection
+// mask, the open tool sheet, its live preview (a fast pass at reduced size, then full quality),
+// applying it as an undoable operation, and the frame's deferred actions on one-shot timers.
+// Everything runs on the user-interface thread; a render pumps messages from its progress
+// call-back, so every re-entering path checks the rendering flag and defers instead of nesting.
+
+#include "edit/BlendSettings.h"
+#include "edit/IFilterBase.h"
+#include "edit/IFilterCB.h"
+#include "edit/RSFDivisor.h"
+#include "imaging/CDIBPtr.h"
+#include "imaging/Histogram.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class IEditImageView;
+class IEditTimerWindow;
+class IHostAppCB;
+class QWidget;
+
+/// The keys of the tool sheets, in the order the factory tries them (exact letter case).
+bool IsKnownToolKey(std::u16string_view key);
+
+class CEditMgr : public IFilterCB {
+public:
+    /// Builds a sheet for a known key; null when that sheet does not exist (yet).
+    using SheetMaker = std::function<std::unique_ptr<IFilterBase>(const std::u16string& key, int page, int pixelFormat,
+                                                                  int formatCode, CEditMgr& session)>;
+    /// Milliseconds of a steady clock; tests put their own in.
+    using Clock = std::function<std::int64_t()>;
+
+    CEditMgr();
+    ~CEditMgr() override;
+    CEditMgr(const CEditMgr&) = delete;
+    CEditMgr& operator=(const CEditMgr&) = delete;
+
+    int Attach(IEditImageView* view, IEditTimerWindow* timers, IHostAppCB* host, int showPanelText);
+    int EndSession();
+    void SetSheetMaker(SheetMaker maker) { m_sheetMaker = std::move(maker); }
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
+    /// What PumpMessages runs (the event loop's pending events); tests replace it.
+    void SetPump(std::function<void()> pump) { m_pump = std::move(pump); }
+    /// Called whenever the open sheet or the image changes, so the panel shows the right face.
+    void SetSheetChangedHandler(std::function<void()> handler) { m_sheetChanged = std::move(handler); }
+
+    // The working image.
+    void SetImage(const CDIBPtr& image, const CDIBPtr& mask, int reinitSheet, int flags);
+    const CDIBPtr& GetImage() const { return m_pDIB; }
+    const CDIBPtr& GetMask() const { return m_pMaskDIB; }
+    int GetPixelFormat() const { return m_nPixelFormat; }
+    void SetFormatCode(int code) { m_nFormatCode = code; }
+    /// The RGB histogram of the image (the working image for null or an unknown buffer).
+    const Histogram* GetHistogram(const CDIBPtr& image);
+
+    // Tools.
+    int OpenTool(const std::u16string& key, int page, int fromBrowser, int embedded);
+    void CloseTool(int cancelled);
+    IFilterBase* GetSheet() const { return m_pSheet.get(); }
+    const SheetCaps& GetCaps() const { return m_Caps; }
+    void SetViewTool(int kind);
+    int GetViewToolKind() const { return m_nViewTool; }
+    void RemoveViewTool() { m_nViewTool = -1; }
+
+    // Preview.
+    int RequestPreview(int always, int clearSecondary, int refreshMasks, int force) override;
+    int SuspendPreview(int suspend) override;
+    void SchedulePreview(int a, int clearSecondary, int always);
+    int FilterImage(IEditImageView* view, int preview, int highQuality, int remember);
+    int RenderProgress(int position, int total);
+    void PumpMessages();
+    void OnViewChanged();
+    bool IsRendering() const { return m_bRendering != 0; }
+    const RSFDivisor& GetDivisor() const { return m_iRSFDivisor; }
+    void ResetDivisor() { m_iRSFDivisor.Reset(); }
+
+    // Apply, undo, save.
+    void Apply(int keepOpen, int deferRefresh);
+    void RequestApply(int keepOpen);
+    void UndoStep(int redo);
+    int SaveAs(int a, int b);
+    void Save();
+    void ExportWithSettings();
+    int CopyToClipboard();
+    /// The edited picture, with the open tool's effect, alone on the monitor; 0 when there is none.
+    int ShowFullScreenPreview(QWidget* owner);
+    /// What the full-screen preview shows: the open tool's effect over the whole picture, else the
+    /// shown preview, else the picture.
+    CDIBPtr GetFullScreenImage();
+
+    // Deferred actions and timers.
+    void PostAction(int kind);
+    void PostGoToImage(int index);
+    void PostSwitchToImage(int index, int flag);
+    void OnTimer(int id);
+    /// Blend settings the frame writes directly.
+    BlendSettings& GetBlend() { return m_Blend; }
+    void LeaveEditMode();
+    /// Done (0) or Cancel (1) of the edit-mode page: the viewer leaves Edit mode.
+    void CloseEditMode(int cancelled);
+    int IsToolAvailable(std::u16string_view key, int pixelFormat) const;
+
+    // IFilterCB.
+    CDIBPtr* GetDisplayImage(CDIBPtr* out, int forDisplay) override;
+    void SetSheetCapabilities(const std::uint32_t caps[2], int reinit, int arg) override;
+    void SetHostTag(int tag) override { m_nHostTag = tag; }
+    int GetHostTag() override { return m_nHostTag; }
+    void SetMaskFeather(int feather) override { m_Blend.feather = feather; }
+    void SetMaskEnabled(int enabled) override { m_Blend.selectionEnabled = enabled; }
+    void SetBlendEnabled(int enabled) override { m_Blend.blendEnabled = enabled; }
+
+    IHostAppCB* GetHost() const { return m_pHost; }
+    IEditImageView* GetView() const { return m_pView; }
+    int GetDisableDevelopBackground() const { return m_bNoDevelopBackground; }
+    int GetDevelopNotify() const { return m_bDevelopNotify; }
+
+    /// The feathered selection mask for a render at the mask's own size; the mask itself without
+    /// feather, null without a selection or when the blur fails.
+    CDIBPtr GetFeatheredMask();
+    /// The result blended over the working image through the selection and the blend settings;
+    /// the result itself when neither applies, null when a needed composite fails.
+    CDIBPtr ApplyBlendAndSelection(const CDIBPtr& result);
+    /// The feather blur radius of a mask of that size at the current feather.
+    int FeatherRadiusFor(int width, int height) const;
+
+private:
+    struct LastRender {
+        std::u16string text;
+        bool crop = false;
+        bool scaled = false;
+        RECT rect{0, 0, 0, 0};
+        double zoom = 0;
+        bool fullImage = false;
+        bool shrunk = false;
+        bool valid = false;
+    };
+    struct HistogramCache {
+        CDIBPtr image; // held, so the buffer's identity cannot be taken by another image
+        Histogram histogram;
+        bool valid = false;
+    };
+
+    void ArmTimer(int id, int milliseconds);
+    void StopTimer(int id);
+    void RunTimerAction(int id);
+    bool NeedsRender(const std::u16string& text, bool crop, bool scaled, const RECT& rect, double zoom) const;
+    RECT ComputePreviewRect(IEditImageView* view) const;
+    void RenderPreviewTimer();
+    void DestroySheet();
+    void CloseSheetUi();
+    bool AdaptMaskToImage(const CDIBPtr& image);
+    void ClearHistograms();
+    std::int64_t Now() const;
+    void NotifySheetChanged();
+
+    BlendSettings m_Blend;
+    IEditImageView* m_pView = nullptr;
+    IEditTimerWindow* m_pTimers = nullptr;
+    IHostAppCB* m_pHost = nullptr;
+    std::unique_ptr<IFilterBase> m_pSheet;
+    SheetCaps m_Caps;
+    int m_bPreviewEnabled = 1;
+    CDIBPtr m_pDIB;
+    CDIBPtr m_pDisplayDIB;
+    CDIBPtr m_pMaskDIB;
+    int m_bRenderPending = 0;
+    int m_bRendering = 0;
+    int m_nServicingTimer = 0;
+    int m_bApplying = 0;
+    int m_bHighQualityPass = 0;
+    int m_bSuspended = 0;
+    int m_bPumping = 0;
+    int m_bRequestDuringRender = 0;
+    int m_nTimerPeriod = 10;
+    std::int64_t m_renderStart = 0;
+    std::int64_t m_lastPump = 0;
+    int m_bReportProgress = 1;
+    int m_bPreviewSuppressed = 0;
+    int m_nPixelFormat = 0;
+    int m_nOpenFormat = 0;
+    LastRender m_LastPreviewParams;
+    int m_nHostTag = 0;
+    HistogramCache m_HistWorking;
+    HistogramCache m_HistOther[2];
+    int m_nLastOtherFilled = 1;
+    int m_nFormatCode = 0;
+    int m_nRenderHint = 0;
+    int m_bCancelRender = 0;
+    int m_bSchedulingEnabled = 1;
+    RSFDivisor m_iRSFDivisor;
+    struct FeatheredMask {
+        CDIBPtr mask;
+        int feather = 0;
+        SIZE size{0, 0};
+    };
+    std::unique_ptr<FeatheredMask> m_pFeatheredMask;
+    int m_nGoToIndex = 0;
+    int m_nSwitchIndex = 0;
+    int m_nSwitchFlag = 0;
+    std::u16string m_strReopenKey;
+    int m_nReopenPage = -1;
+    int m_nCloseArg = 0;
+    int m_bForceRender = 0;
+    int m_bHoldPreview = 0;
+    int m_nViewTool = -1;
+    int m_bNoDevelopBackground = 0;
+    int m_bDevelopNotify = 0;
+    SheetMaker m_sheetMaker;
+    Clock m_clock;
+    std::function<void()> m_pump;
+    std::function<void()> m_sheetChanged;
+};

@@ -1,0 +1,77 @@
+#pragma once
+// The edit-mode page: the edit panel's face while no tool is open. The tools in collapsible groups
+// (from menu 27252), and along the bottom Undo and Redo, the Save menu, Previous, Done, Next and
+// Cancel.
+
+#include <QWidget>
+
+#include <string>
+
+class CEditMgr;
+class CTasksPane;
+class QPushButton;
+class QToolButton;
+
+class IEditModeCallback {
+public:
+    virtual ~IEditModeCallback() = default;
+    /// Whether the tool command is enabled for the current picture.
+    virtual bool OnUpdateToolCommand(int commandId) = 0;
+    virtual void OnToolCommand(int commandId) = 0;
+};
+
+class CEditModePage : public QWidget, public IEditModeCallback {
+public:
+    static constexpr int IDD = 27357;
+    static constexpr int kToolMenu = 27252;
+    static constexpr int kSaveMenu = 27253;
+    static constexpr int IDC_UNDO = 27310;
+    static constexpr int IDC_REDO = 27311;
+    static constexpr int IDC_DONE = 26313;
+    static constexpr int IDC_SAVEMENU = 26317;
+    static constexpr int IDC_CANCEL = 26314;
+    static constexpr int IDC_NEXT = 26315;
+    static constexpr int IDC_PREVIOUS = 26316;
+    static constexpr int ID_SAVE = 27398;
+    static constexpr int ID_SAVEAS = 27224;
+    static constexpr int ID_EXPORT = 27226;
+    static constexpr int ID_SAVECOPY = 27530;
+
+    explicit CEditModePage(QWidget* parent = nullptr);
+    ~CEditModePage() override;
+
+    void AttachManager(CEditMgr* session);
+    void SetPixelFormat(int format);
+    void RefreshUndoRedo();
+    void UpdateNavigationButtons();
+    /// Runs a choice of the Save menu.
+    void OnSaveCommand(int command);
+
+    bool OnUpdateToolCommand(int commandId) override;
+    void OnToolCommand(int commandId) override;
+
+    CTasksPane* GetTasks() const { return m_tasks; }
+    QPushButton* GetButton(int controlId) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BuildToolGroups();
+    void RefreshToolStates();
+    void ShowSaveMenu();
+
+    CEditMgr* m_session = nullptr;
+    int m_pixelFormat = 0;
+    CTasksPane* m_tasks = nullptr;
+    QPushButton* m_undo = nullptr;
+    QPushButton* m_redo = nullptr;
+    QPushButton* m_done = nullptr;
+    QPushButton* m_saveMenu = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_next = nullptr;
+    QPushButton* m_previous = nullptr;
+};
+
+/// A step's name as a button caption: every ampersand doubled so it shows as written.
+QString UndoCaptionText(const std::u16string& name, const QString& prefix);

@@ -1,0 +1,292 @@
+#include "edit/CFilterDlg.h"
+
+#include "core/RegistrySettings.h"
+#include "edit/CEditMgr.h"
+#include "edit/EditPanelStrings.h"
+#include "edit/IHostAppCB.h"
+#include "platform/registry/Registry.h"
+#include "ui/dialogs/HelpPages.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr const char16_t* kExposureWarningKey = u"Software\\ZEL Systems\\Varnox\\Version 1.0\\Exposure warning state";
+constexpr const char16_t* kExposureWarningValue = u"ExposureWarningState";
+
+// The filter pages' help contexts are pages of the help folder named by the number.
+void OpenHelpContext(int context)
+{
+    orquil::dialogs::ShowHelpTopic(nullptr, QString::number(context).toStdU16String() + u".html");
+}
+
+} // namespace
+
+CFilterDlg::CFilterDlg(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FilterDlg"));
+    setProperty("controlId", IDD);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 8, 5, 5);
+    auto* top = new QHBoxLayout();
+    m_title = new QLabel(this);
+    QFont font = m_title->font();
+    font.setBold(true);
+    font.setPointSize(font.pointSize() + 2);
+    m_title->setFont(font);
+    top->addWidget(m_title, 1);
+    struct Spec {
+        int id;
+        int text;
+        int tip;
+    };
+    const Spec specs[] = {{IDC_EXPOSURE_WARNING, kExposureWarningText, kExposureWarningTip},
+                          {IDC_RESET, kResetText, kResetTip},
+                          {IDC_HELP, kHelpText, kHelpTip},
+                          {IDC_UNDO, kUndoPrefixText, 0},
+                          {IDC_REDO, kRedoPrefixText, 0},
+                          {IDC_APPLY, kApplyText, kApplyTip},
+                          {IDC_DONE, kDoneText, kToolDoneTip},
+                          {IDC_CANCEL, kCancelText, kToolCancelTip}};
+    for (const Spec& spec : specs) {
+        auto* button = new QPushButton(EditPanelText(spec.text), this);
+        button->setProperty("controlId", spec.id);
+        if (spec.tip)
+            button->setToolTip(EditPanelText(spec.tip));
+        m_buttons[spec.id] = button;
+    }
+    m_buttons[IDC_EXPOSURE_WARNING]->setCheckable(true);
+    top->addWidget(m_buttons[IDC_EXPOSURE_WARNING]);
+    top->addWidget(m_buttons[IDC_RESET]);
+    top->addWidget(m_buttons[IDC_HELP]);
+    layout->addLayout(top);
+    m_pageArea = new QVBoxLayout();
+    layout->addLayout(m_pageArea, 1);
+    auto* undoRow = new QHBoxLayout();
+    undoRow->addWidget(m_buttons[IDC_UNDO], 1);
+    undoRow->addWidget(m_buttons[IDC_REDO], 1);
+    layout->addLayout(undoRow);
+    auto* bottom = new QHBoxLayout();
+    bottom->addWidget(m_buttons[IDC_APPLY], 1);
+    bottom->addWidget(m_buttons[IDC_DONE], 1);
+    bottom->addWidget(m_buttons[IDC_CANCEL], 1);
+    layout->addLayout(bottom);
+
+    connect(m_buttons[IDC_DONE], &QPushButton::clicked, this, [this] {
+        if (m_session)
+            m_session->RequestApply(0);
+    });
+    connect(m_buttons[IDC_APPLY], &QPushButton::clicked, this, [this] {
+        if (m_session)
+            m_session->Apply(1, 0);
+        RefreshUndoButtons();
+    });
+    connect(m_buttons[IDC_CANCEL], &QPushButton::clicked, this, [this] { OnCancel(); });
+    connect(m_buttons[IDC_UNDO], &QPushButton::clicked, this, [this] {
+        if (m_session)
+            m_session->UndoStep(0);
+        RefreshUndoButtons();
+    });
+    connect(m_buttons[IDC_REDO], &QPushButton::clicked, this, [this] {
+        if (m_session)
+            m_session->UndoStep(1);
+        RefreshUndoButtons();
+    });
+    connect(m_buttons[IDC_RESET], &QPushButton::clicked, this, [this] {
+        if (!m_session || !m_session->GetSheet())
+            return;
+        m_session->GetSheet()->ResetActivePage();
+        m_session->RequestPreview(1, 1, 1, 0);
+    });
+    connect(m_buttons[IDC_HELP], &QPushButton::clicked, this, [this] {
+        IFilterBase* sheet = m_session ? m_session->GetSheet() : nullptr;
+        OpenHelpContext(sheet ? sheet->GetHelpContext() : 0);
+    });
+    connect(m_buttons[IDC_EXPOSURE_WARNING], &QPushButton::clicked, this, [this](bool on) {
+        WriteExposureWarningState(on ? 1 : 0);
+        if (m_session && m_session->GetSheet()) {
+            m_session->GetSheet()->SetExposureWarning(on ? 1 : 0);
+            m_session->RequestPreview(1, 1, 1, 0);
+        }
+    });
+    UpdateButtonVisibility();
+}
+
+CFilterDlg::~CFilterDlg() = default;
+
+void CFilterDlg::AttachManager(CEditMgr* session)
+{
+    m_session = session;
+    RefreshUndoButtons();
+}
+
+QPushButton* CFilterDlg::GetButton(int controlId) const
+{
+    auto it = m_buttons.find(controlId);
+    return it == m_buttons.end() ? nullptr : it->second;
+}
+
+int CFilterDlg::ReadExposureWarningState()
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kExposureWarningKey);
+    DWORD type = 0;
+    std::int32_t value = 0;
+    DWORD size = sizeof value;
+    if (settings.ReadTyped(kExposureWarningValue, &type, &value, &size) != ERROR_SUCCESS || type != REG_DWORD ||
+        size != sizeof value)
+        return 0;
+    return value;
+}
+
+void CFilterDlg::WriteExposureWarningState(int on)
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kExposureWarningKey);
+    settings.WriteInt(kExposureWarningValue, on);
+}
+
+void CFilterDlg::ShowSheet()
+{
+    ClearSheet();
+    IFilterBase* sheet = m_session ? m_session->GetSheet() : nullptr;
+    if (!sheet)
+        return;
+    const SheetCaps& caps = m_session->GetCaps();
+    const std::u16string key = sheet->GetKey();
+    SetLayoutFlag(2, (caps.a & 0x800) ? 0 : 1);
+    SetLayoutFlag(4, (caps.b & 0x1000) && m_session->GetImage().IsValid() && !m_session->GetImage()->IsGreyscale() ? 1
+                                                                                                                   : 0);
+    SetLayoutFlag(6, (caps.a & 0x10000) ? 0 : 1);
+    SetLayoutFlag(7, key != u"SELECTIONS" && key != u"EFFECTS" ? 1 : 0);
+    m_title->setText(QString::fromStdU16String(sheet->GetPageTitle()));
+    m_page = sheet->CreatePageWindow(this);
+    if (!m_page) {
+        auto* label = new QLabel(EditPanelText(kNoSettingsText), this);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        m_page = label;
+    }
+    m_pageArea->addWidget(m_page, 1);
+    m_page->show();
+    const int warning = ReadExposureWarningState();
+    m_buttons[IDC_EXPOSURE_WARNING]->setChecked(warning != 0);
+    sheet->SetExposureWarning(warning);
+    RefreshUndoButtons();
+}
+
+void CFilterDlg::ClearSheet()
+{
+    if (m_page) {
+        m_pageArea->removeWidget(m_page);
+        delete m_page;
+        m_page = nullptr;
+    }
+    m_title->clear();
+}
+
+void CFilterDlg::EnableApply(bool enable)
+{
+    m_buttons[IDC_APPLY]->setEnabled(enable);
+}
+
+void CFilterDlg::RefreshUndoButtons()
+{
+    IHostAppCB* host = m_session ? m_session->GetHost() : nullptr;
+    m_buttons[IDC_UNDO]->setEnabled(host && host->GetUndoCount(1) > 0);
+    m_buttons[IDC_REDO]->setEnabled(host && host->GetRedoCount() > 0);
+    const QString undoPrefix = EditPanelText(kUndoPrefixText);
+    const QString redoPrefix = EditPanelText(kRedoPrefixText);
+    m_buttons[IDC_UNDO]->setToolTip(host && host->GetUndoCount(1) > 0
+                                        ? undoPrefix + QLatin1Char(' ') + QString::fromStdU16String(host->GetUndoName())
+                                        : QString());
+    m_buttons[IDC_REDO]->setToolTip(host && host->GetRedoCount() > 0
+                                        ? redoPrefix + QLatin1Char(' ') + QString::fromStdU16String(host->GetRedoName())
+                                        : QString());
+}
+
+void CFilterDlg::SetLayoutFlag(int flag, int value)
+{
+    if (flag < 1 || flag > 7)
+        return;
+    m_flags[flag] = value ? 1 : 0;
+    UpdateButtonVisibility();
+}
+
+int CFilterDlg::GetLayoutFlag(int flag) const
+{
+    return flag >= 1 && flag <= 7 ? m_flags[flag] : 0;
+}
+
+void CFilterDlg::UpdateButtonVisibility()
+{
+    m_buttons[IDC_DONE]->setVisible(m_flags[1]);
+    m_buttons[IDC_CANCEL]->setVisible(m_flags[2]);
+    m_buttons[IDC_APPLY]->setVisible(m_flags[3]);
+    m_buttons[IDC_EXPOSURE_WARNING]->setVisible(m_flags[4]);
+    m_buttons[IDC_RESET]->setVisible(m_flags[6]);
+    m_buttons[IDC_UNDO]->setVisible(m_flags[7]);
+    m_buttons[IDC_REDO]->setVisible(m_flags[7]);
+}
+
+void CFilterDlg::OnCancel()
+{
+    if (!m_session)
+        return;
+    if (m_session->GetSheet())
+        m_session->CloseTool(1);
+    else
+        m_session->LeaveEditMode();
+}
+
+void CFilterDlg::keyPressEvent(QKeyEvent* event)
+{
+    IHostAppCB* host = m_session ? m_session->GetHost() : nullptr;
+    const bool ctrlOnly = (event->modifiers() & Qt::ControlModifier) && !(event->modifiers() & Qt::ShiftModifier);
+    if (m_session && ctrlOnly && (event->key() == Qt::Key_Z || event->key() == Qt::Key_Y)) {
+        // Consumed even with nothing to take back.
+        if (event->key() == Qt::Key_Z && host && host->GetUndoCount(1) > 0)
+            m_session->UndoStep(0);
+        if (event->key() == Qt::Key_Y && host && host->GetRedoCount() > 0)
+            m_session->UndoStep(1);
+        RefreshUndoButtons();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        OnCancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CFilterDlg::SetTimer(int id, int milliseconds)
+{
+    QTimer*& timer = m_timers[id];
+    if (!timer) {
+        timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, id] {
+            if (m_session)
+                m_session->OnTimer(id);
+        });
+    }
+    timer->start(milliseconds);
+}
+
+void CFilterDlg::KillTimer(int id)
+{
+    auto it = m_timers.find(id);
+    if (it != m_timers.end())
+        it->second->stop();
+}
+
+bool CFilterDlg::IsTimerArmed(int id) const
+{
+    auto it = m_timers.find(id);
+    return it != m_timers.end() && it->second->isActive();
+}

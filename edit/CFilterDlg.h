@@ -1,0 +1,69 @@
+#pragma once
+// The filter dialog host: the edit panel's face while a tool sheet is open. It shows the sheet's
+// page with Done, Cancel and Apply, Undo and Redo, Help, Reset and the exposure-warning switch,
+// and the session's one-shot timers run on its window.
+
+#include "edit/IEditTimerWindow.h"
+
+#include <QWidget>
+
+#include <array>
+#include <map>
+
+class CEditMgr;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QVBoxLayout;
+
+class CFilterDlg : public QWidget, public IEditTimerWindow {
+public:
+    static constexpr int IDD = 26000;
+    static constexpr int IDC_DONE = 26311;
+    static constexpr int IDC_CANCEL = 26312;
+    static constexpr int IDC_APPLY = 26499;
+    static constexpr int IDC_UNDO = 26391;
+    static constexpr int IDC_REDO = 26392;
+    static constexpr int IDC_HELP = 26410;
+    static constexpr int IDC_EXPOSURE_WARNING = 26413;
+    static constexpr int IDC_RESET = 26495;
+
+    explicit CFilterDlg(QWidget* parent = nullptr);
+    ~CFilterDlg() override;
+
+    void AttachManager(CEditMgr* session);
+    /// Shows the open sheet's title and page (a note when the sheet has no page) and sets the
+    /// layout flags from its capabilities.
+    void ShowSheet();
+    void ClearSheet();
+    void EnableApply(bool enable);
+    void RefreshUndoButtons();
+    /// Flags 1-7: Done, Cancel, Apply, exposure warning, the selective-edit buttons, Reset, Undo
+    /// and Redo.
+    void SetLayoutFlag(int flag, int value);
+    int GetLayoutFlag(int flag) const;
+    QPushButton* GetButton(int controlId) const;
+
+    /// The exposure-warning switch as kept for the user; 0 when unset or unreadable.
+    static int ReadExposureWarningState();
+    static void WriteExposureWarningState(int on);
+
+    void SetTimer(int id, int milliseconds) override;
+    void KillTimer(int id) override;
+    bool IsTimerArmed(int id) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void UpdateButtonVisibility();
+    void OnCancel();
+
+    CEditMgr* m_session = nullptr;
+    QLabel* m_title = nullptr;
+    QVBoxLayout* m_pageArea = nullptr;
+    QWidget* m_page = nullptr;
+    std::map<int, QPushButton*> m_buttons;
+    std::array<int, 8> m_flags{0, 1, 1, 1, 1, 0, 1, 1};
+    std::map<int, QTimer*> m_timers;
+};

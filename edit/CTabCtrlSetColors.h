@@ -1,0 +1,58 @@
+#pragma once
+// Tab strips drawn in the edit colours instead of the system's: the plain strip of the view tabs
+// and the filter sheets, the title strip (tabs in the dark panel colour) and the flat strip of
+// page groups (one colour for all tabs, the selected one by its text, the hovered one by a
+// highlight, etched separators).
+
+#include <QColor>
+#include <QTabBar>
+
+/// The colours the strips draw with, from the edit panel's entries of the colour scheme.
+struct EditTabColors {
+    QColor panel;    ///< the dark panel colour
+    QColor tab;      ///< the tab and body colour
+    QColor inactive; ///< tabs not selected
+    QColor line;
+    QColor text;
+    QColor accent;
+    QColor group;
+
+    static EditTabColors FromCurrentScheme();
+};
+
+class CTabCtrlSetColors : public QTabBar {
+public:
+    explicit CTabCtrlSetColors(QWidget* parent = nullptr);
+
+    bool UsesColors() const { return m_useColors; }
+    /// Off: the strip falls back to the system's look.
+    void SetUseColors(bool use);
+    virtual QColor GetTabColor() const;
+    /// The text colour of one tab, over the strip's own (invalid: none).
+    void SetTabTextColor(int index, const QColor& color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_useColors = true;
+};
+
+class CTabCtrlTitle : public CTabCtrlSetColors {
+public:
+    using CTabCtrlSetColors::CTabCtrlSetColors;
+    QColor GetTabColor() const override;
+};
+
+class CTabCtrlSetGroupColors : public CTabCtrlSetColors {
+public:
+    explicit CTabCtrlSetGroupColors(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    int m_hovered = -1;
+};

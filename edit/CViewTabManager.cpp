@@ -1,0 +1,258 @@
+#include "edit/CViewTabManager.h"
+
+#include "edit/CEditDIBView.h"
+#include "edit/CTabCtrlSetColors.h"
+#include "edit/CViewToolInfo.h"
+#include "edit/EditPanelStrings.h"
+#include "imaging/CDIB.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+int ViewTabIndices::original = 0;
+int ViewTabIndices::edited = 1;
+int ViewTabIndices::preview = 2;
+
+CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ViewTabManager"));
+    setProperty("controlId", 9456);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_tabs = new CTabCtrlSetColors(this);
+    m_tabs->setProperty("controlId", IDC_TABS);
+    m_stack = new QStackedWidget(this);
+    m_original = new CEditDIBView(m_stack);
+    m_edited = new CEditDIBView(m_stack);
+    m_preview = new CEditDIBView(m_stack);
+    m_stack->addWidget(m_original);
+    m_stack->addWidget(m_edited);
+    m_stack->addWidget(m_preview);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_stack, 1);
+    auto* zoomRow = new QHBoxLayout();
+    zoomRow->setContentsMargins(4, 2, 4, 2);
+    auto* fit = new QPushButton(EditPanelText(kFitButtonText), this);
+    fit->setProperty("controlId", IDC_FIT);
+    auto* actual = new QPushButton(QStringLiteral("100%"), this);
+    actual->setProperty("controlId", IDC_ACTUAL);
+    m_zoomSlider = new QSlider(Qt::Horizontal, this);
+    m_zoomSlider->setObjectName(QStringLiteral("ThumbSizeCtrl"));
+    m_zoomSlider->setProperty("controlId", 5876);
+    m_zoomSlider->setRange(5, 800);
+    m_zoomSlider->setMaximumWidth(200);
+    m_zoomText = new QLabel(this);
+    m_zoomText->setMinimumWidth(44);
+    m_toolInfo = new CViewToolInfo(this);
+    zoomRow->addWidget(m_toolInfo, 1);
+    zoomRow->addWidget(m_zoomText);
+    zoomRow->addWidget(m_zoomSlider);
+    zoomRow->addWidget(actual);
+    zoomRow->addWidget(fit);
+    layout->addLayout(zoomRow);
+    connect(fit, &QPushButton::clicked, this, [this] { ZoomToFit(3, 0); });
+    connect(actual, &QPushButton::clicked, this, [this] { SetZoom(1, 1); });
+    connect(m_zoomSlider, &QSlider::sliderMoved, this, [this](int percent) { SetZoom(percent, 100); });
+    ViewTabIndices::original = 0;
+    ViewTabIndices::edited = 1;
+    ViewTabIndices::preview = 2;
+    m_tabs->addTab(EditPanelText(kOriginalLabel));
+    m_tabs->addTab(EditPanelText(kEditedLabel));
+    m_tabs->addTab(EditPanelText(kPreviewLabel));
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (CEditDIBView* view = ViewOfTab(index))
+            m_stack->setCurrentWidget(view);
+        SyncZoomControls();
+    });
+    m_tabs->setCurrentIndex(ViewTabIndices::edited);
+}
+
+CViewTabManager::~CViewTabManager() = default;
+
+CEditDIBView* CViewTabManager::ViewOfTab(int index) const
+{
+    if (index < 0)
+        return nullptr;
+    if (index == ViewTabIndices::original)
+        return m_original;
+    if (index == ViewTabIndices::edited)
+        return m_edited;
+    if (index == ViewTabIndices::preview)
+        return m_preview;
+    return nullptr;
+}
+
+CEditDIBView* CViewTabManager::GetCurrentView() const
+{
+    return static_cast<CEditDIBView*>(m_stack->currentWidget());
+}
+
+void CViewTabManager::SetTabImage(const CDIBPtr& image, int referenceWidth)
+{
+    m_edited->SetImage(image);
+    // Shown width over the picture's: 0.5 for a half-size copy.
+    m_displayRatio =
+        image.IsValid() && referenceWidth > 0 ? static_cast<double>(image->GetWidth()) / referenceWidth : 1.0;
+}
+
+int CViewTabManager::GetCurrentTab()
+{
+    return m_tabs->currentIndex();
+}
+
+void CViewTabManager::SetTabText(const std::u16string& text, int alternative)
+{
+    QString label = EditPanelText(kEditedLabel);
+    if (!alternative && !text.empty())
+        label += QStringLiteral(" (") + QString::fromStdU16String(text) + QStringLiteral(")");
+    Relabel(ViewTabIndices::edited, label);
+}
+
+void CViewTabManager::SetPreviewTabText(const std::u16string& text)
+{
+    QString label = EditPanelText(kPreviewLabel);
+    if (!text.empty())
+        label += QStringLiteral(": ") + QString::fromStdU16String(text);
+    Relabel(ViewTabIndices::preview, label);
+}
+
+void CViewTabManager::Relabel(int index, const QString& label)
+{
+    if (index >= 0 && index < m_tabs->count())
+        m_tabs->setTabText(index, label);
+}
+
+void CViewTabManager::SetOriginalImage(const CDIBPtr& image)
+{
+    m_original->SetImage(image);
+    if (!image.IsValid())
+        m_original->SetSecondaryImage({});
+}
+
+void CViewTabManager::SetPreviewViewImage(const CDIBPtr& image)
+{
+    m_preview->SetImage(image);
+}
+
+void CViewTabManager::ClearImages()
+{
+    SetOriginalImage({});
+    SetTabImage({}, 0);
+    m_preview->SetImage({});
+    m_preview->SetSecondaryImage({});
+}
+
+void CViewTabManager::SelectViewTab(int index)
+{
+    if (index >= 0 && index < m_tabs->count())
+        m_tabs->setCurrentIndex(index);
+}
+
+void CViewTabManager::ShowOriginalTab(bool show)
+{
+    if (show) {
+        if (!m_originalRemoved)
+            return;
+        m_originalRemoved = false;
+        ViewTabIndices::original = 0;
+        ViewTabIndices::edited = 1;
+        ViewTabIndices::preview = 2;
+        m_tabs->insertTab(0, EditPanelText(kOriginalLabel));
+        return;
+    }
+    if (m_originalRemoved || ViewTabIndices::original < 0)
+        return;
+    m_tabs->removeTab(ViewTabIndices::original);
+    m_originalRemoved = true;
+    ViewTabIndices::original = -1;
+    ViewTabIndices::edited = 0;
+    ViewTabIndices::preview = 1;
+}
+
+void CViewTabManager::FollowParent()
+{
+    if (QWidget* parent = parentWidget()) {
+        parent->installEventFilter(this);
+        setGeometry(parent->rect());
+    }
+}
+
+bool CViewTabManager::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        QMetaObject::invokeMethod(
+            this, [this] { SyncZoomControls(); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CViewTabManager::SetZoom(int numerator, int denominator)
+{
+    for (CEditDIBView* view : {m_original, m_edited, m_preview}) {
+        const QPointF centre = GetCurrentView() ? GetCurrentView()->GetCentre() : view->GetCentre();
+        view->SetCentre(centre);
+        view->SetZoom(numerator, denominator);
+    }
+    SyncZoomControls();
+}
+
+void CViewTabManager::ZoomToFit(int mode, int allowEnlarge)
+{
+    CEditDIBView* view = GetCurrentView();
+    const CDIBPtr image = view ? view->GetImage() : CDIBPtr();
+    if (!image.IsValid() || image->GetWidth() <= 0 || image->GetHeight() <= 0)
+        return;
+    int width = view->width();
+    int height = view->height();
+    if (width > 5)
+        width -= 5;
+    if (height > 5)
+        height -= 5;
+    const double fx = static_cast<double>(width) / image->GetWidth();
+    const double fy = static_cast<double>(height) / image->GetHeight();
+    double f = mode == 1 ? fx : mode == 2 ? fy : std::min(fx, fy);
+    if (!allowEnlarge && fx > 1 && fy > 1)
+        f = 1;
+    if (mode == 3 && !allowEnlarge) {
+        // The whole picture, never enlarged: the views keep fitting it as the window changes.
+        for (CEditDIBView* each : {m_original, m_edited, m_preview})
+            each->SetFitted();
+    } else {
+        SetZoom(static_cast<int>(f * 10000), 10000);
+    }
+    SyncZoomControls();
+}
+
+int CViewTabManager::GetZoomPercent() const
+{
+    CEditDIBView* view = GetCurrentView();
+    if (!view)
+        return 100;
+    int n = 1, d = 1;
+    view->GetZoom(n, d);
+    return static_cast<int>(static_cast<double>(n) / d * 100 + 0.5);
+}
+
+void CViewTabManager::SyncZoomControls()
+{
+    const int percent = GetZoomPercent();
+    if (m_zoomSlider->value() != percent) {
+        const QSignalBlocker block(m_zoomSlider);
+        m_zoomSlider->setValue(percent);
+    }
+    m_zoomText->setText(QString::number(percent) + QLatin1Char('%'));
+}
+
+void CViewTabManager::SetToolInfo(const QString& name, const QString& description)
+{
+    m_toolInfo->SetToolInfo(QPixmap(), name, description);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The call-backs tool sheets, their pages and the edit tools reach their host through. Operations
+// a host does not offer keep the defaults here (other hosts, such as the batch pages, rely on them).
+
+#include "imaging/CDIBPtr.h"
+
+#include <cstdint>
+
+class IFilterCB {
+public:
+    virtual ~IFilterCB() = default;
+
+    /// Schedules a preview render; 0 when refused.
+    virtual int RequestPreview(int always, int clearSecondary, int refreshMasks, int force) = 0;
+    virtual int SuspendPreview(int /*suspend*/) { return 0; }
+    virtual CDIBPtr* GetDisplayImage(CDIBPtr* out, int forDisplay) = 0;
+    virtual CDIBPtr* GetWorkingImage(CDIBPtr* out) { return GetDisplayImage(out, 0); }
+    virtual void SetSheetCapabilities(const std::uint32_t caps[2], int reinit, int arg) = 0;
+    virtual void SetHostTag(int) {}
+    virtual int GetHostTag() { return 0; }
+    virtual void SetMaskFeather(int) {}
+    virtual void SetMaskEnabled(int) {}
+    virtual void SetBlendEnabled(int) {}
+};

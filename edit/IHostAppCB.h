@@ -1,0 +1,75 @@
+#pragma once
+// The viewer frame as the edit session calls it. Every operation has a harmless default so a frame
+// (or a test host) overrides what it offers.
+
+#include "imaging/CDIBPtr.h"
+#include "platform/base/WinTypes.h"
+
+#include <memory>
+#include <string>
+
+class CEditingOperation;
+
+class IHostAppCB {
+public:
+    virtual ~IHostAppCB() = default;
+
+    /// 0 when the user pressed cancel.
+    virtual int SetProgress(int /*position*/, int /*maximum*/) { return 1; }
+    virtual void BeginProgress(int /*useDialog*/, const std::u16string& /*text*/) {}
+    virtual void EndProgress(int /*bringToFront*/) {}
+
+    /// Pushes the image before and the operation onto the undo buffer; with after, shows it.
+    virtual void RecordEdit(const CDIBPtr& /*before*/, const CDIBPtr& /*after*/, int /*keepOpen*/,
+                            std::unique_ptr<CEditingOperation> /*operation*/, const RECT& /*rect*/)
+    {
+    }
+    /// Takes a new selection mask over (the posted message 32918).
+    virtual void PostNewSelectionMask(const CDIBPtr& /*mask*/) {}
+
+    virtual void UndoOne(const CDIBPtr& /*image*/) {}
+    virtual void RedoOne(const CDIBPtr& /*image*/) {}
+    virtual int GetUndoCount(int /*flag*/) { return 0; }
+    virtual int GetRedoCount() { return 0; }
+    virtual std::u16string GetUndoName() { return {}; }
+    virtual std::u16string GetRedoName() { return {}; }
+
+    virtual void ShowResultView() {}
+    virtual void ShowUneditedView() {}
+    virtual void SetToolKey(const std::u16string& /*key*/) {}
+    virtual void SetToolTitle(const std::u16string& /*title*/, int /*isOverlay*/) {}
+    virtual void HideToolUi() {}
+
+    virtual int IsHistogramShown() { return 0; }
+    virtual void ShowHistogramPane(int /*show*/) {}
+    virtual void SetHistogramImage(const CDIBPtr& /*image*/, int /*kind*/) {}
+
+    /// Saves the edited picture through the encoders; FALSE when the user cancelled or it failed.
+    virtual BOOL SaveEditedImage(int /*saveInPlace*/, std::u16string /*developSettings*/, CDIBPtr* /*dib*/,
+                                 int /*refuseSameName*/, int /*treatAsEdited*/, int /*replaceSwitch*/,
+                                 int /*makeCurrent*/, int /*saveCopy*/)
+    {
+        return FALSE;
+    }
+    virtual void ExportImage(const std::u16string& /*settings*/) {}
+    virtual int CopyEditedImageToClipboard(const CDIBPtr& /*image*/) { return 0; }
+
+    /// The frame's numbered actions 1-23.
+    virtual void ExecuteHostAction(int /*type*/, int /*arg*/, int /*extra*/) {}
+    virtual int ExitEditMode(int /*value*/) { return 0; }
+    virtual void LeaveEditModeAfterTool() {}
+    virtual void LeaveEditModeAfterClose() {}
+
+    virtual void ShowNextImage() {}
+    virtual void ShowPreviousImage() {}
+    virtual void GoToImage(int /*index*/) {}
+    virtual void SwitchToImage(int /*index*/, int /*flag*/) {}
+    virtual void OpenImageDocument(void* /*image*/) {}
+    virtual void RunCommand2261() {}
+    virtual void CommitDevelopImage() {}
+    virtual bool HasNextImage() { return false; }
+    virtual bool HasPreviousImage() { return false; }
+
+    /// Nested dimming of the frame: the last SetBusy(0) of as many as SetBusy(1) ends it.
+    virtual void SetBusy(int /*on*/, int /*fade*/) {}
+};

@@ -1,0 +1,317 @@
+#include "core/RegistrySettings.h"
+#include "edit/CEditDIBView.h"
+#include "edit/CEditMgr.h"
+#include "edit/CEditModePage.h"
+#include "edit/CEditPanelFaces.h"
+#include "edit/CFilterDlg.h"
+#include "edit/CTabCtrlSetColors.h"
+#include "edit/CViewTabManager.h"
+#include "edit/EditRegistry.h"
+#include "edit/IHostAppCB.h"
+#include "platform/registry/Registry.h"
+
+#include "EditTestSupport.h"
+#include "platform/lang/LanguageBundle.h"
+#include "tests/support/TestApplication.h"
+#include "ui/ColorSchemes.h"
+#include "ui/frame/COrquilVisualStyle.h"
+#include "ui/frame/CTasksPane.h"
+
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class StepsHost : public IHostAppCB {
+public:
+    int GetUndoCount(int) override { return undoCount; }
+    std::u16string GetUndoName() override { return undoName; }
+    int ExitEditMode(int value) override
+    {
+        exits.push_back(value);
+        return 1;
+    }
+    int undoCount = 0;
+    std::u16string undoName;
+    std::vector<int> exits;
+};
+
+class OpenedSheet : public IFilterBase {
+public:
+    explicit OpenedSheet(std::u16string key) : key(std::move(key)) {}
+    std::u16string GetKey() const override { return key; }
+    void GetCapabilities(SheetCaps& caps) override
+    {
+        caps.a = 6;
+        caps.b = 7;
+    }
+    std::u16string GetPageTitle() const override { return u"Hue / Saturation"; }
+    std::u16string GetParameterText() const override { return {}; }
+    int HasChanges(int) override { return 0; }
+    CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr&, const RECT&, int, int,
+                                const SheetRenderProgress&, SheetRenderRequest&) override
+    {
+        return source;
+    }
+    void SelectPage(int value) override { page = value; }
+    std::u16string key;
+    int page = -1;
+};
+
+class EditPanel : public ::testing::Test {
+protected:
+    // The panel reads its tool menu from the bundle when it is made, before SetUp runs.
+    static void SetUpTestSuite()
+    {
+        orquil::test::EnsureApplication();
+        EnsureSchemeTables();
+        if (!COrquilVisualStyle::Active())
+            COrquilVisualStyle::Install();
+        if (!orquil::lang::IsBundleLoaded())
+            orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+    }
+    void SetUp() override
+    {
+        if (!orquil::lang::IsBundleLoaded())
+            GTEST_SKIP() << "the language bundle is not built";
+        session.SetSheetMaker([this](const std::u16string& key, int page, int, int, CEditMgr&) {
+            auto sheet = std::make_unique<OpenedSheet>(key);
+            opened.push_back({key, page});
+            return sheet;
+        });
+        faces.resize(260, 520);
+        session.Attach(&view, faces.GetFilterDlg(), &host, 0);
+        faces.AttachManager(&session);
+        session.SetImage(edit_test::MakeImage(64, 48, 90), CDIBPtr(), 0, 0);
+    }
+    StepsHost host;
+    CEditDIBView view;
+    CEditMgr session;
+    CEditPanelFaces faces;
+    std::vector<std::pair<std::u16string, int>> opened;
+};
+
+} // namespace
+
+TEST_F(EditPanel, TheToolMenuBuildsTheGroups)
+{
+    CTasksPane* tasks = faces.GetEditModePage()->GetTasks();
+    ASSERT_EQ(tasks->GetGroupCount(), 8);
+    int rows = 0;
+    for (int group = 0; group < tasks->GetGroupCount(); ++group)
+        rows += tasks->GetTaskCount(group);
+    EXPECT_GE(rows, 27); // features of the installation may leave tools out
+    int group = -1, task = -1;
+    ASSERT_TRUE(tasks->FindTaskByCommand(27283, group, task));
+    EXPECT_EQ(tasks->GetTaskText(group, task), QStringLiteral("Hue / Saturation"));
+}
+
+TEST_F(EditPanel, AToolCommandOpensItsPage)
+{
+    faces.GetEditModePage()->OnToolCommand(27283);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (std::pair<std::u16string, int>{u"COLOR", 6}));
+    EXPECT_EQ(faces.currentWidget(), faces.GetFilterDlg());
+    session.CloseTool(1);
+    EXPECT_EQ(faces.currentWidget(), faces.GetEditModePage());
+}
+
+TEST_F(EditPanel, ColourDepthIsNeverAvailable)
+{
+    CEditModePage* page = faces.GetEditModePage();
+    for (int format : {40, 48, 72, 80, 0})
+        EXPECT_FALSE(page->OnUpdateToolCommand(27313)) << format;
+    page->SetPixelFormat(40);
+    EXPECT_TRUE(page->OnUpdateToolCommand(27283));
+}
+
+TEST_F(EditPanel, TheUndoButtonFollowsTheSteps)
+{
+    CEditModePage* page = faces.GetEditModePage();
+    page->RefreshUndoRedo();
+    QPushButton* undo = page->GetButton(CEditModePage::IDC_UNDO);
+    ASSERT_NE(undo, nullptr);
+    EXPECT_TRUE(undo->isHidden());
+    EXPECT_EQ(undo->toolTip(), QStringLiteral("Undo"));
+    host.undoCount = 1;
+    host.undoName = u"Black & White";
+    page->RefreshUndoRedo();
+    EXPECT_FALSE(undo->isHidden());
+    EXPECT_EQ(undo->text(), QStringLiteral("Black && White")); // shows one ampersand
+    EXPECT_EQ(undo->toolTip(), QStringLiteral("Undo: Black & White"));
+}
+
+TEST_F(EditPanel, DoneAndEscapeLeaveEditMode)
+{
+    CEditModePage* page = faces.GetEditModePage();
+    QTest::mouseClick(page->GetButton(CEditModePage::IDC_DONE), Qt::LeftButton);
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_EQ(host.exits, (std::vector<int>{0, 1}));
+}
+
+TEST_F(EditPanel, TheViewFitsASmallPictureAtFullSize)
+{
+    view.resize(400, 300);
+    int n = 0, d = 0;
+    view.GetZoom(n, d);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(d, 1);
+    view.SetImage(edit_test::MakeImage(4000, 10, 0)); // so wide the zoom is tiny, never 0
+    view.GetZoom(n, d);
+    EXPECT_GE(n, 1);
+    EXPECT_LT(n, d);
+}
+
+TEST_F(EditPanel, ScreenshotOfThePanel)
+{
+    if (!qEnvironmentVariableIsSet("ORQUIL_EDIT_SCREENSHOTS"))
+        GTEST_SKIP() << "screenshots only on request";
+    faces.GetEditModePage()->SetPixelFormat(40);
+    faces.show();
+    QCoreApplication::processEvents();
+    faces.grab().save(QString::fromLocal8Bit(qgetenv("ORQUIL_EDIT_SCREENSHOTS")) + "/edit-page.png");
+    faces.GetEditModePage()->OnToolCommand(27283);
+    faces.grab().save(QString::fromLocal8Bit(qgetenv("ORQUIL_EDIT_SCREENSHOTS")) + "/filter-host.png");
+}
+
+TEST(ViewTabs, RemovingTheOriginalTabMovesTheIndices)
+{
+    orquil::test::EnsureApplication();
+    CViewTabManager tabs;
+    EXPECT_EQ(ViewTabIndices::original, 0);
+    EXPECT_EQ(ViewTabIndices::edited, 1);
+    EXPECT_EQ(ViewTabIndices::preview, 2);
+    EXPECT_EQ(tabs.GetCurrentTab(), 1);
+    tabs.ShowOriginalTab(false);
+    EXPECT_EQ(ViewTabIndices::original, -1);
+    EXPECT_EQ(ViewTabIndices::edited, 0);
+    EXPECT_EQ(ViewTabIndices::preview, 1);
+    EXPECT_EQ(tabs.GetTabs()->count(), 2);
+    tabs.SelectViewTab(ViewTabIndices::preview);
+    EXPECT_EQ(tabs.GetCurrentView(), tabs.GetPreviewView());
+    tabs.ShowOriginalTab(true);
+    EXPECT_EQ(ViewTabIndices::original, 0);
+    EXPECT_EQ(tabs.GetTabs()->count(), 3);
+}
+
+TEST(ViewTabs, TheDisplayRatioIsShownOverReferenceWidth)
+{
+    orquil::test::EnsureApplication();
+    CViewTabManager tabs;
+    tabs.SetTabImage(edit_test::MakeImage(500, 10, 0), 1000);
+    EXPECT_DOUBLE_EQ(tabs.GetDisplayRatio(), 0.5);
+    tabs.SetTabImage(edit_test::MakeImage(500, 10, 0), 0);
+    EXPECT_DOUBLE_EQ(tabs.GetDisplayRatio(), 1.0);
+    tabs.SetTabText(u"Sharpen", 0);
+    EXPECT_EQ(tabs.GetTabs()->tabText(ViewTabIndices::edited), QStringLiteral("Edited (Sharpen)"));
+}
+
+TEST_F(EditPanel, GroupExpandStatesAreKeptByCaption)
+{
+    {
+        CEditModePage page;
+        CTasksPane* tasks = page.GetTasks();
+        ASSERT_GT(tasks->GetGroupCount(), 2);
+        tasks->SetGroupExpanded(1, false);
+    }
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kGroupExpandStatesKey);
+    EXPECT_EQ(ReadEditDword(settings, u"Repair", -1), 0);
+    EXPECT_EQ(ReadEditDword(settings, u"Select", -1), 1);
+    // A value of another type reads as the default: the group stays expanded.
+    settings.WriteValue(u"Colour", u"0", 4, REG_SZ);
+    CEditModePage again;
+    EXPECT_TRUE(again.GetTasks()->IsGroupCollapsed(1));
+    EXPECT_FALSE(again.GetTasks()->IsGroupCollapsed(0));
+    EXPECT_FALSE(again.GetTasks()->IsGroupCollapsed(3));
+}
+
+TEST_F(EditPanel, EditValuesOfTheWrongTypeTakeTheirDefaults)
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kEditRegistryKey);
+    settings.WriteValue(u"Disable Demosaik & DNG LENS BG Thread", u"1", 4, REG_SZ);
+    settings.WriteInt(u"Demosaik Notify Message", 1);
+    CEditMgr fresh;
+    EXPECT_EQ(fresh.GetDisableDevelopBackground(), 0);
+    EXPECT_EQ(fresh.GetDevelopNotify(), 1);
+}
+
+TEST(ViewTabs, FittingShowsASmallPictureAtFullSizeAndALargeOneWhole)
+{
+    orquil::test::EnsureApplication();
+    CViewTabManager tabs;
+    tabs.resize(600, 500);
+    tabs.show();
+    QCoreApplication::processEvents();
+    tabs.SetTabImage(edit_test::MakeImage(100, 80, 0), 0);
+    tabs.ZoomToFit(3, 0);
+    EXPECT_EQ(tabs.GetZoomPercent(), 100);
+    tabs.SetTabImage(edit_test::MakeImage(4000, 1000, 0), 0);
+    tabs.ZoomToFit(3, 0);
+    const int percent = tabs.GetZoomPercent();
+    EXPECT_GT(percent, 5);
+    EXPECT_LT(percent, 20);
+    const RECT visible = tabs.GetEditedView()->GetVisibleImageRect();
+    EXPECT_EQ(visible.right - visible.left, 4000); // the whole width in view
+    tabs.SetZoom(0, 100);                          // a zoom numerator of 0 is taken as 1
+    int n = 0, d = 0;
+    tabs.GetEditedView()->GetZoom(n, d);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(d, 100);
+    tabs.SetZoom(1, 1);
+    const RECT part = tabs.GetEditedView()->GetVisibleImageRect();
+    EXPECT_LT(part.right - part.left, 4000); // at 100 % only a part shows
+    EXPECT_GT(part.left, 0);                 // around the middle
+}
+
+TEST_F(EditPanel, TheFilterHostFollowsTheToolAndTheSteps)
+{
+    CFilterDlg* host = faces.GetFilterDlg();
+    faces.GetEditModePage()->OnToolCommand(27283);
+    ASSERT_EQ(faces.currentWidget(), host);
+    EXPECT_FALSE(host->GetButton(CFilterDlg::IDC_UNDO)->isEnabled());
+    this->host.undoCount = 2;
+    this->host.undoName = u"Levels";
+    host->RefreshUndoButtons();
+    EXPECT_TRUE(host->GetButton(CFilterDlg::IDC_UNDO)->isEnabled());
+    EXPECT_EQ(host->GetButton(CFilterDlg::IDC_UNDO)->toolTip(), QStringLiteral("Undo Levels"));
+    EXPECT_EQ(host->GetLayoutFlag(2), 1);
+    EXPECT_EQ(host->GetLayoutFlag(7), 1);
+    host->GetButton(CFilterDlg::IDC_CANCEL)->click();
+    EXPECT_EQ(session.GetSheet(), nullptr);
+    EXPECT_EQ(faces.currentWidget(), faces.GetEditModePage());
+}
+
+TEST_F(EditPanel, TheExposureWarningIsKeptForTheUser)
+{
+    CFilterDlg::WriteExposureWarningState(0);
+    faces.GetEditModePage()->OnToolCommand(27283);
+    QPushButton* warning = faces.GetFilterDlg()->GetButton(CFilterDlg::IDC_EXPOSURE_WARNING);
+    EXPECT_FALSE(warning->isChecked());
+    warning->click();
+    EXPECT_EQ(CFilterDlg::ReadExposureWarningState(), 1);
+    session.CloseTool(1);
+    faces.GetEditModePage()->OnToolCommand(27283);
+    EXPECT_TRUE(faces.GetFilterDlg()->GetButton(CFilterDlg::IDC_EXPOSURE_WARNING)->isChecked());
+}
+
+TEST_F(EditPanel, ColouredTabsDrawInTheEditColours)
+{
+    CTabCtrlSetColors strip;
+    strip.addTab(QStringLiteral("Original"));
+    strip.addTab(QStringLiteral("Edited"));
+    strip.resize(300, strip.sizeHint().height());
+    const EditTabColors colors = EditTabColors::FromCurrentScheme();
+    QImage shot = strip.grab().toImage();
+    // Right of the tabs lies the header strip in the dark panel colour.
+    EXPECT_EQ(shot.pixelColor(shot.width() - 2, 2).rgb(), colors.panel.rgb());
+    const QRect second = strip.tabRect(1);
+    EXPECT_EQ(shot.pixelColor(second.center().x(), second.top() + 2).rgb(), colors.inactive.rgb());
+    strip.SetUseColors(false);
+    shot = strip.grab().toImage();
+    EXPECT_NE(shot.pixelColor(second.center().x(), second.top() + 2).rgb(), colors.inactive.rgb());
+}

@@ -1,0 +1,521 @@
+#include "edit/CEditMgr.h"
+
+#include "EditTestSupport.h"
+#include "edit/EditOperations.h"
+#include "edit/IEditImageView.h"
+#include "edit/IEditTimerWindow.h"
+#include "edit/IHostAppCB.h"
+#include "platform/window/PromptService.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <vector>
+
+using edit_test::MakeImage;
+using edit_test::MakeMask;
+
+namespace {
+
+// Timers are only recorded; the test fires them.
+class FakeTimers : public IEditTimerWindow {
+public:
+    void SetTimer(int id, int milliseconds) override { armed[id] = milliseconds; }
+    void KillTimer(int id) override { armed.erase(id); }
+    bool IsArmed(int id) const { return armed.count(id) != 0; }
+    std::map<int, int> armed;
+};
+
+class FakeView : public IEditImageView {
+public:
+    void SetImage(const CDIBPtr& value) override { image = value; }
+    CDIBPtr GetImage() const override { return image; }
+    void SetSecondaryImage(const CDIBPtr& value) override { secondary = value; }
+    CDIBPtr GetSecondaryImage() const override { return secondary; }
+    void GetZoom(int& n, int& d) const override
+    {
+        n = numerator;
+        d = denominator;
+    }
+    RECT GetVisibleImageRect() const override { return image.IsValid() ? image->GetRect() : RECT{0, 0, 0, 0}; }
+    bool HasWindow() const override { return true; }
+    void SetPreviewPlacement(const RECT& rect) override { placement = rect; }
+    void Repaint() override {}
+    CDIBPtr image, secondary;
+    int numerator = 1, denominator = 1;
+    RECT placement{};
+};
+
+class FakeHost : public IHostAppCB {
+public:
+    struct Recorded {
+        bool before, after;
+        int keepOpen;
+        std::unique_ptr<CEditingOperation> operation;
+    };
+    void RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpen,
+                    std::unique_ptr<CEditingOperation> operation, const RECT&) override
+    {
+        recorded.push_back({before.IsValid() != nullptr, after.IsValid() != nullptr, keepOpen, std::move(operation)});
+    }
+    void ShowNextImage() override { ++nextImages; }
+    void SetBusy(int on, int) override { busy += on ? 1 : -1; }
+    void ExecuteHostAction(int type, int, int) override { actions.push_back(type); }
+    std::vector<Recorded> recorded;
+    std::vector<int> actions;
+    int nextImages = 0;
+    int busy = 0;
+};
+
+// A sheet that counts its renders; each render takes the time the test sets on the clock.
+class FakeSheet : public IFilterBase {
+public:
+    explicit FakeSheet(std::u16string key) : key(std::move(key)) {}
+    ~FakeSheet() override { ++*destroyed; }
+    std::u16string GetKey() const override { return key; }
+    void GetCapabilities(SheetCaps& out) override
+    {
+        out.a = capsA;
+        out.b = capsB;
+    }
+    std::u16string GetPageTitle() const override { return u"Fake " + key; }
+    std::u16string GetParameterText() const override { return parameters; }
+    int HasChanges(int) override { return 1; }
+    void SelectPage(int value) override { page = value; }
+    CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr&, const RECT&, int n, int d,
+                                const SheetRenderProgress& progress, SheetRenderRequest& request) override
+    {
+        ++renders;
+        scales.push_back({n, d});
+        qualities.push_back(request.quality);
+        if (duringRender)
+            duringRender();
+        *clock += milliseconds;
+        if (progress && !progress(50, 100))
+            return {};
+        if (fail)
+            return {};
+        return edit_test::Factory()->CopyDIB(source);
+    }
+    std::u16string key;
+    std::uint32_t capsA = 6, capsB = 7;
+    std::u16string parameters = u"<p/>";
+    int renders = 0;
+    int page = -2;
+    bool fail = false;
+    int milliseconds = 1;
+    std::int64_t* clock = nullptr;
+    int* destroyed = nullptr;
+    std::vector<std::pair<int, int>> scales;
+    std::vector<int> qualities;
+    std::function<void()> duringRender;
+};
+
+class EditSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        session.SetClock([this] { return now; });
+        session.SetPump([this] {
+            ++pumps;
+            if (onPump)
+                onPump();
+        });
+        session.SetSheetMaker([this](const std::u16string& key, int page, int, int, CEditMgr&) {
+            auto sheet = std::make_unique<FakeSheet>(key);
+            sheet->clock = &now;
+            sheet->destroyed = &destroyed;
+            sheet->capsA = nextCapsA;
+            sheet->capsB = nextCapsB;
+            makerPages.push_back(page);
+            last = sheet.get();
+            return sheet;
+        });
+        session.Attach(&view, &timers, &host, 0);
+        session.SetImage(MakeImage(40, 30, 100), CDIBPtr(), 0, 0);
+    }
+    FakeSheet* Open(std::uint32_t b = 7, const char16_t* key = u"COLOR")
+    {
+        nextCapsB = b;
+        session.OpenTool(key, -1, 0, 0);
+        return last;
+    }
+    void Fire(int id)
+    {
+        ASSERT_TRUE(timers.IsArmed(id)) << "timer " << id;
+        session.OnTimer(id);
+    }
+
+    FakeTimers timers;
+    FakeView view;
+    FakeHost host;
+    CEditMgr session;
+    std::int64_t now = 1000;
+    int pumps = 0;
+    int destroyed = 0;
+    std::function<void()> onPump;
+    std::uint32_t nextCapsA = 6, nextCapsB = 7;
+    std::vector<int> makerPages;
+    FakeSheet* last = nullptr;
+};
+
+} // namespace
+
+TEST_F(EditSession, RequestsWithinOneTimerPeriodGiveOneRender)
+{
+    FakeSheet* sheet = Open();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(session.RequestPreview(1, 0, 0, 0), 1);
+    EXPECT_EQ(timers.armed[1], 10);
+    Fire(1);
+    EXPECT_EQ(sheet->renders, 1);
+    EXPECT_FALSE(timers.IsArmed(1));
+    EXPECT_TRUE(view.GetSecondaryImage().IsValid());
+}
+
+TEST_F(EditSession, RequestsAreRefusedWithoutASheetOrWhileSuspended)
+{
+    EXPECT_EQ(session.RequestPreview(1, 0, 0, 0), 0);
+    Open();
+    session.SuspendPreview(1);
+    EXPECT_EQ(session.RequestPreview(1, 0, 0, 0), 0);
+    session.SuspendPreview(0);
+    EXPECT_EQ(session.RequestPreview(1, 0, 0, 0), 1);
+}
+
+TEST_F(EditSession, UnchangedParametersRenderOnce)
+{
+    FakeSheet* sheet = Open();
+    session.RequestPreview(0, 0, 0, 0);
+    Fire(1);
+    session.RequestPreview(0, 0, 0, 0);
+    EXPECT_FALSE(timers.IsArmed(1));
+    sheet->parameters = u"<p a='1'/>";
+    session.RequestPreview(0, 0, 0, 0);
+    EXPECT_TRUE(timers.IsArmed(1));
+}
+
+TEST_F(EditSession, AnActionPostedDuringARenderStopsItAndRunsOnce)
+{
+    FakeSheet* sheet = Open();
+    sheet->duringRender = [&] {
+        now += 200; // past the first 150 ms, so the progress call looks
+        session.PostAction(0);
+    };
+    session.RequestPreview(1, 0, 0, 0);
+    Fire(1);
+    EXPECT_EQ(sheet->renders, 1);
+    EXPECT_FALSE(view.GetSecondaryImage().IsValid()); // stopped before it showed anything
+    EXPECT_EQ(host.nextImages, 0);
+    Fire(6);
+    EXPECT_EQ(host.nextImages, 1);
+    EXPECT_FALSE(timers.IsArmed(6));
+}
+
+TEST_F(EditSession, UnknownPostedActionsArmNothing)
+{
+    session.PostAction(15);
+    session.PostAction(-1);
+    EXPECT_TRUE(timers.armed.empty());
+    session.PostAction(14);
+    EXPECT_EQ(timers.armed[28], 25);
+}
+
+TEST_F(EditSession, CancelDuringARenderClosesOnceAfterTheRender)
+{
+    FakeSheet* sheet = Open();
+    sheet->duringRender = [&] { session.CloseTool(1); };
+    session.RequestPreview(1, 0, 0, 0);
+    Fire(1);
+    EXPECT_NE(session.GetSheet(), nullptr);
+    EXPECT_EQ(timers.armed[29], 100);
+    Fire(29);
+    EXPECT_EQ(session.GetSheet(), nullptr);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_FALSE(timers.IsArmed(29));
+    EXPECT_EQ(host.busy, 0);
+}
+
+TEST_F(EditSession, ATimerTickWhilePumpingReArmsInsteadOfRendering)
+{
+    FakeSheet* sheet = Open(0x80); // two passes, with a pump between them
+    int rendersAfterTick = -1;
+    onPump = [&] {
+        timers.armed[1] = 10;
+        session.OnTimer(1);
+        rendersAfterTick = sheet->renders;
+    };
+    session.RequestPreview(1, 0, 0, 0);
+    Fire(1);
+    EXPECT_EQ(rendersAfterTick, 1); // the tick rendered nothing inside the pump
+    EXPECT_TRUE(timers.IsArmed(1));
+}
+
+TEST_F(EditSession, TwoPassesRenderFastThenHighQuality)
+{
+    FakeSheet* sheet = Open(0x80);
+    session.RequestPreview(1, 0, 0, 0);
+    Fire(1);
+    EXPECT_EQ(sheet->qualities, (std::vector<int>{0, 1}));
+    EXPECT_EQ(pumps, 1);
+}
+
+TEST_F(EditSession, NoLivePreviewKillsTheTimer)
+{
+    FakeSheet* sheet = Open(0x10);
+    session.RequestPreview(1, 0, 0, 0);
+    Fire(1);
+    EXPECT_EQ(sheet->renders, 0);
+    EXPECT_FALSE(timers.IsArmed(1));
+}
+
+TEST_F(EditSession, TheDivisorFollowsTheFastPassTime)
+{
+    struct Case {
+        int milliseconds;
+        int divisor;
+    } cases[] = {{600, 4}, {100, 1}, {4000, 10}, {30, 1}};
+    for (const Case& c : cases) {
+        FakeSheet* sheet = Open(0x100);
+        sheet->milliseconds = c.milliseconds;
+        session.RequestPreview(1, 0, 0, 0);
+        Fire(1);
+        EXPECT_EQ(session.GetDivisor().divisor, c.divisor) << c.milliseconds;
+    }
+}
+
+TEST_F(EditSession, ACancelledSlowFastPassRaisesTheDivisorUpToTen)
+{
+    FakeSheet* sheet = Open(0x100);
+    sheet->milliseconds = 40;
+    sheet->fail = true;
+    for (int i = 1; i <= 11; ++i) {
+        session.RequestPreview(1, 0, 0, 0);
+        Fire(1);
+        EXPECT_EQ(session.GetDivisor().divisor, std::min(1 + i, 10));
+    }
+}
+
+TEST_F(EditSession, AZoomChangeResetsTheDivisorAndZoomInRendersAtOneToOne)
+{
+    FakeSheet* sheet = Open(0x100);
+    sheet->milliseconds = 600;
+    view.numerator = 1;
+    view.denominator = 2;
+    session.RequestPreview(1, 0, 0, 0);
+    Fire(1);
+    EXPECT_EQ(session.GetDivisor().divisor, 4);
+    sheet->milliseconds = 1;
+    view.numerator = 3;
+    view.denominator = 1;
+    session.RequestPreview(1, 0, 0, 0);
+    Fire(1);
+    EXPECT_EQ(session.GetDivisor().divisor, 1);
+    EXPECT_EQ(sheet->scales.back(), (std::pair<int, int>{1, 1}));
+}
+
+TEST_F(EditSession, SetImageWithTheMaskFlagReplacesOnlyTheMask)
+{
+    const CDIBPtr image = session.GetImage();
+    const Histogram* before = session.GetHistogram(CDIBPtr());
+    ASSERT_NE(before, nullptr);
+    const CDIBPtr mask = MakeMask(40, 30, 255);
+    session.SetImage(MakeImage(10, 10, 0), mask, 0, 0x10);
+    EXPECT_TRUE(session.GetImage().IsSameDIB(image.IsValid()));
+    EXPECT_TRUE(session.GetMask().IsSameDIB(mask.IsValid()));
+    EXPECT_EQ(session.GetHistogram(CDIBPtr()), before);
+}
+
+TEST_F(EditSession, ANewImageOfTheSameSizeKeepsTheSelection)
+{
+    const CDIBPtr mask = MakeMask(40, 30, 255);
+    session.SetImage(session.GetImage(), mask, 0, 0x10);
+    session.SetImage(MakeImage(40, 30, 7), mask, 0, 0);
+    EXPECT_TRUE(session.GetMask().IsSameDIB(mask.IsValid()));
+    session.SetImage(MakeImage(80, 60, 7), CDIBPtr(), 0, 0);
+    ASSERT_TRUE(session.GetMask().IsValid());
+    EXPECT_EQ(session.GetMask()->GetWidth(), 80);
+}
+
+TEST_F(EditSession, HistogramsAreKeptPerBufferNotPerSize)
+{
+    const CDIBPtr sameSize = MakeImage(40, 30, 200);
+    const CDIBPtr sameWidth = MakeImage(40, 12, 200);
+    const Histogram* working = session.GetHistogram(CDIBPtr());
+    ASSERT_NE(working, nullptr);
+    EXPECT_EQ(working->blue[100], 40 * 30);
+    for (const CDIBPtr& other : {sameSize, sameWidth}) {
+        const Histogram* histogram = session.GetHistogram(other);
+        ASSERT_NE(histogram, nullptr);
+        EXPECT_EQ(histogram->blue[200], other->GetWidth() * other->GetHeight());
+        EXPECT_EQ(histogram->blue[100], 0);
+    }
+    EXPECT_EQ(session.GetHistogram(CDIBPtr())->blue[100], 40 * 30);
+}
+
+TEST_F(EditSession, ApplyRecordsTheRelativeFeather)
+{
+    session.SetImage(MakeImage(3000, 4000, 50), MakeMask(3000, 4000, 0), 0, 0);
+    session.SetMaskFeather(0); // no blur: only the record is looked at
+    Open();
+    session.GetBlend().feather = 0;
+    session.Apply(0, 0);
+    ASSERT_EQ(host.recorded.size(), 1u);
+    // The record keeps the feather as a share of the diagonal; a feather of f gives f / 5000.
+    session.SetImage(MakeImage(30, 40, 50), MakeMask(30, 40, 255), 0, 0);
+    Open();
+    session.GetBlend().feather = 25;
+    session.Apply(0, 0);
+    ASSERT_EQ(host.recorded.size(), 2u);
+    auto* filter = dynamic_cast<CDialogFilterOperation*>(host.recorded[1].operation.get());
+    ASSERT_NE(filter, nullptr);
+    EXPECT_DOUBLE_EQ(filter->blend.relativeFeather, 25.0 / 50.0);
+    EXPECT_TRUE(host.recorded[1].before);
+    EXPECT_TRUE(host.recorded[1].after);
+    EXPECT_EQ(session.GetSheet(), nullptr);
+    EXPECT_EQ(host.busy, 0);
+}
+
+TEST_F(EditSession, ApplyOfSelectionsRecordsNoImages)
+{
+    session.SetImage(session.GetImage(), MakeMask(40, 30, 255), 0, 0x10);
+    Open(7, u"SELECTIONS");
+    session.Apply(0, 0);
+    ASSERT_EQ(host.recorded.size(), 1u);
+    EXPECT_FALSE(host.recorded[0].before);
+    EXPECT_FALSE(host.recorded[0].after);
+    auto* selection = dynamic_cast<CSelectionOperation*>(host.recorded[0].operation.get());
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(selection->maskText, u"Width=40,Height=30,12001,");
+}
+
+TEST_F(EditSession, AFailingFilterRecordsNothingAndKeepsTheSheet)
+{
+    const CDIBPtr image = session.GetImage();
+    FakeSheet* sheet = Open();
+    sheet->fail = true;
+    session.Apply(0, 0);
+    EXPECT_TRUE(host.recorded.empty());
+    EXPECT_EQ(session.GetSheet(), sheet);
+    EXPECT_TRUE(session.GetImage().IsSameDIB(image.IsValid()));
+    EXPECT_EQ(host.busy, 0);
+    EXPECT_FALSE(session.IsRendering());
+}
+
+TEST_F(EditSession, OpeningToolsByKey)
+{
+    session.OpenTool(u"COLOR", 6, 0, 0);
+    EXPECT_EQ(last->page, 6);
+    session.OpenTool(u"COLOR", -1, 0, 0);
+    EXPECT_EQ(last->page, -2); // all pages: no page chosen
+    EXPECT_EQ(makerPages, (std::vector<int>{6, -1}));
+    EXPECT_EQ(destroyed, 1); // the second closed the first, unapplied
+    EXPECT_TRUE(host.recorded.empty());
+
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    EXPECT_EQ(session.OpenTool(u"Color", -1, 0, 0), 0);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].text, u"Not implemented yet!");
+    EXPECT_EQ(session.GetSheet(), nullptr);
+}
+
+TEST_F(EditSession, ViewToolsOutsideTheTableRemoveTheTool)
+{
+    session.SetViewTool(1);
+    EXPECT_EQ(session.GetViewToolKind(), 1);
+    session.SetViewTool(14);
+    EXPECT_EQ(session.GetViewToolKind(), -1);
+}
+
+TEST_F(EditSession, BlendWithoutSelectionCompositesOverTheWholeImage)
+{
+    const CDIBPtr result = MakeImage(40, 30, 200);
+    EXPECT_TRUE(session.ApplyBlendAndSelection(result).IsSameDIB(result.IsValid())); // normal at 100 %
+    session.GetBlend().opacity = 50;
+    const CDIBPtr blended = session.ApplyBlendAndSelection(result);
+    ASSERT_TRUE(blended.IsValid());
+    EXPECT_FALSE(blended.IsSameDIB(result.IsValid()));
+    EXPECT_NEAR(blended->GetBits()[0], 150, 1);
+}
+
+TEST_F(EditSession, FeatherZeroUsesTheMaskAsItIs)
+{
+    const CDIBPtr mask = MakeMask(40, 30, 255);
+    session.SetImage(session.GetImage(), mask, 0, 0x10);
+    session.GetBlend().feather = 0;
+    EXPECT_EQ(session.FeatherRadiusFor(40, 30), 0);
+    EXPECT_TRUE(session.GetFeatheredMask().IsSameDIB(mask.IsValid()));
+    session.GetBlend().feather = 50;
+    EXPECT_GT(session.FeatherRadiusFor(40, 30), 0);
+    EXPECT_FALSE(session.GetFeatheredMask().IsSameDIB(mask.IsValid()));
+}
+
+TEST_F(EditSession, TheFullScreenPictureHasTheOpenToolsEffect)
+{
+    EXPECT_TRUE(session.GetFullScreenImage().IsSameDIB(view.GetImage().IsValid())); // no tool: the picture
+    FakeSheet* sheet = Open();
+    const CDIBPtr withTool = session.GetFullScreenImage();
+    EXPECT_EQ(sheet->renders, 1);
+    EXPECT_EQ(sheet->qualities.back(), 2);
+    ASSERT_TRUE(withTool.IsValid());
+    EXPECT_FALSE(withTool.IsSameDIB(session.GetImage().IsValid()));
+    sheet->fail = true;
+    view.SetSecondaryImage(MakeImage(10, 10, 1));
+    EXPECT_TRUE(session.GetFullScreenImage().IsSameDIB(view.GetSecondaryImage().IsValid()));
+}
+
+TEST_F(EditSession, ASheetCallingBackDuringItsRenderNeverNestsOne)
+{
+    FakeSheet* sheet = Open();
+    int nested = 0;
+    sheet->duringRender = [&] {
+        session.RequestPreview(1, 0, 0, 0);
+        timers.armed[1] = 10;
+        session.OnTimer(1); // the tick that pumping would deliver
+        session.Apply(0, 0);
+        nested = sheet->renders;
+    };
+    session.RequestPreview(1, 0, 0, 0);
+    Fire(1);
+    EXPECT_EQ(nested, 1);
+    EXPECT_FALSE(session.IsRendering());
+    EXPECT_TRUE(host.recorded.empty());
+    sheet->duringRender = nullptr;
+    Fire(2); // the apply asked for meanwhile runs now, once
+    EXPECT_EQ(host.recorded.size(), 1u);
+    EXPECT_FALSE(timers.IsArmed(2));
+}
+
+TEST_F(EditSession, OutOfMemoryDuringApplyKeepsTheImageAndBalancesBusy)
+{
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    const CDIBPtr image = session.GetImage();
+    Open();
+    session.GetBlend().opacity = 50;                // the composite needs a new buffer
+    edit_test::Factory()->FailAllocationForTest(2); // the render's copy succeeds, the composite fails
+    session.Apply(0, 0);
+    edit_test::Factory()->FailAllocationForTest(0);
+    EXPECT_TRUE(host.recorded.empty());
+    EXPECT_TRUE(session.GetImage().IsSameDIB(image.IsValid()));
+    EXPECT_EQ(host.busy, 0);
+    EXPECT_NE(session.GetSheet(), nullptr);
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+}
+
+TEST_F(EditSession, ASheetAnsweringNullRecordsNothing)
+{
+    FakeSheet* sheet = Open();
+    sheet->fail = true;
+    session.RequestPreview(1, 0, 0, 0);
+    Fire(1);
+    EXPECT_FALSE(view.GetSecondaryImage().IsValid());
+    session.Apply(1, 0);
+    EXPECT_TRUE(host.recorded.empty());
+    sheet->fail = false;
+    session.Apply(0, 0);
+    EXPECT_EQ(host.recorded.size(), 1u); // the session stays usable
+}

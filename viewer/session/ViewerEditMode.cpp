@@ -1,0 +1,287 @@
+// Edit mode of the viewer frame: the frame's edit session over the shown picture, its panel in the
+// edit panel pane and its image view over the frame's, and the host calls the session makes.
+
+#include "viewer/Viewer.h"
+
+#include "edit/CEditDIBView.h"
+#include "edit/CEditMgr.h"
+#include "edit/CEditModePage.h"
+#include "edit/CEditPanelFaces.h"
+#include "edit/CFilterDlg.h"
+#include "edit/CViewTabManager.h"
+#include "edit/EditOperations.h"
+#include "imaging/CDIB.h"
+#include "platform/widgets/CWnd.h"
+#include "viewer/imageview/ImageClipboard.h"
+#include "viewer/undo/CIngredient.h"
+
+#include <QApplication>
+
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+bool Viewer::OnEditModeCommand(WORD command)
+{
+    switch (command) {
+    case VIEWER_EDITMODE:
+        if (!m_inEditMode)
+            StartEditMode();
+        return true;
+    case VIEWER_EXITEDITMODE:
+        if (m_inEditMode)
+            LeaveEditSession();
+        return true;
+    default: return false;
+    }
+}
+
+void Viewer::EnsureEditWindows()
+{
+    if (!m_editMgr)
+        m_editMgr = std::make_unique<CEditMgr>();
+    if (!m_viewTabs && m_wndImageView) {
+        m_viewTabs = new CViewTabManager(m_wndImageView);
+        m_viewTabs->FollowParent();
+        m_viewTabs->hide();
+        m_viewTabs->GetPreviewView()->onViewChanged = [this] {
+            if (m_editMgr && m_inEditMode)
+                m_editMgr->OnViewChanged();
+        };
+    }
+    if (!m_editFaces && m_wndEditPanel && m_wndEditPanel->GetPanelDialog()) {
+        QWidget* panel = m_wndEditPanel->GetPanelDialog();
+        auto* layout = new QVBoxLayout(panel);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_editFaces = new CEditPanelFaces(panel);
+        layout->addWidget(m_editFaces);
+    }
+}
+
+BOOL Viewer::StartEditMode()
+{
+    if (m_inEditMode || m_inDevelopMode || m_bSaving)
+        return FALSE;
+    const CDIBPtr shown = GetShownDIB();
+    if (!shown.IsValid())
+        return FALSE;
+    EnsureEditWindows();
+    if (!m_viewTabs || !m_editFaces)
+        return FALSE;
+    m_inEditMode = 1;
+    m_viewTabs->SetOriginalImage(m_pCurImage ? m_pCurImage->GetPageDIB(-1) : shown);
+    m_viewTabs->SetTabImage(shown, shown->GetWidth());
+    m_viewTabs->SelectViewTab(ViewTabIndices::edited);
+    m_editMgr->Attach(m_viewTabs->GetPreviewView(), m_editFaces->GetFilterDlg(), this, 1);
+    m_editMgr->SetHostTag(kEditSessionHostTag);
+    m_editFaces->AttachManager(m_editMgr.get());
+    m_editMgr->SetImage(shown, CDIBPtr(), 0, 0);
+    m_viewTabs->show();
+    m_viewTabs->raise();
+    m_viewTabs->ZoomToFit(3, 0);
+    ShowEditPanel(true);
+    // The panel opens at its own width, not squeezed by the frame's last layout.
+    const int width = std::max(m_wndEditPanel->GetMinimumSize().width(), CEditPanelDlg::kTemplateWidth + 32);
+    resizeDocks({m_wndEditPanel}, {width}, Qt::Horizontal);
+    m_editFaces->Refresh();
+    m_viewTabs->setFocus();
+    return TRUE;
+}
+
+void Viewer::LeaveEditSession()
+{
+    if (!m_inEditMode)
+        return;
+    if (m_editMgr)
+        m_editMgr->EndSession();
+    if (m_editFaces)
+        m_editFaces->Refresh();
+    if (m_viewTabs) {
+        m_viewTabs->ClearImages();
+        m_viewTabs->SetToolInfo(QString(), QString());
+        m_viewTabs->hide();
+    }
+    ShowEditPanel(false);
+    m_inEditMode = 0;
+    while (m_editBusy > 0)
+        SetBusy(0, 0);
+    if (m_wndImageView)
+        m_wndImageView->setFocus();
+}
+
+void Viewer::HandPictureToSession()
+{
+    if (!m_inEditMode || !m_editMgr)
+        return;
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    Image* image = view ? view->GetImage() : nullptr;
+    if (image && !image->IsDecodeComplete()) {
+        // The decode of the next picture runs on its own thread: look again shortly.
+        QTimer::singleShot(50, this, [this] { HandPictureToSession(); });
+        return;
+    }
+    m_editMgr->SetImage(GetShownDIB(), CDIBPtr(), 1, 0);
+    if (m_viewTabs) {
+        m_viewTabs->SetOriginalImage(m_pCurImage ? m_pCurImage->GetPageDIB(-1) : GetShownDIB());
+        m_viewTabs->SetTabImage(GetShownDIB(), 0);
+    }
+    if (m_editFaces) {
+        m_editFaces->GetEditModePage()->UpdateNavigationButtons();
+        m_editFaces->Refresh();
+    }
+}
+
+void Viewer::RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpen,
+                        std::unique_ptr<CEditingOperation> operation, const RECT& rect)
+{
+    (void)before;
+    (void)keepOpen;
+    (void)rect;
+    if (!after.IsValid() || !operation)
+        return; // a selection step changes no pixels: it stays with the session
+    ApplyViewEdit(after, CString(operation->GetName()));
+    if (m_viewTabs) {
+        m_viewTabs->SetTabImage(after, 0);
+        m_viewTabs->SetTabText(operation->GetName(), 0);
+        m_viewTabs->SelectViewTab(ViewTabIndices::edited);
+    }
+    if (m_editFaces)
+        m_editFaces->Refresh();
+}
+
+void Viewer::UndoOne(const CDIBPtr&)
+{
+    UndoViewEdit();
+    if (m_viewTabs)
+        m_viewTabs->SetTabImage(GetShownDIB(), 0);
+    if (m_editMgr)
+        m_editMgr->SetImage(GetShownDIB(), m_editMgr->GetMask(), 0, 0);
+}
+
+void Viewer::RedoOne(const CDIBPtr&)
+{
+    RedoViewEdit();
+    if (m_viewTabs)
+        m_viewTabs->SetTabImage(GetShownDIB(), 0);
+    if (m_editMgr)
+        m_editMgr->SetImage(GetShownDIB(), m_editMgr->GetMask(), 0, 0);
+}
+
+int Viewer::GetUndoCount(int flag)
+{
+    return flag ? m_undoBuffer.CountImageUndoSteps() : m_undoBuffer.GetPosition();
+}
+
+int Viewer::GetRedoCount()
+{
+    return m_undoBuffer.HasImageRedoStep() ? 1 : 0;
+}
+
+std::u16string Viewer::GetUndoName()
+{
+    return m_undoBuffer.GetUndoName(true).Str();
+}
+
+std::u16string Viewer::GetRedoName()
+{
+    return m_undoBuffer.GetRedoName(true).Str();
+}
+
+int Viewer::ExitEditMode(int)
+{
+    LeaveEditSession();
+    return 1;
+}
+
+void Viewer::ShowNextImage()
+{
+    const int before = m_nCurrent;
+    OnNext();
+    if (m_nCurrent != before)
+        HandPictureToSession();
+}
+
+void Viewer::ShowPreviousImage()
+{
+    const int before = m_nCurrent;
+    OnPrevious();
+    if (m_nCurrent != before)
+        HandPictureToSession();
+}
+
+bool Viewer::HasNextImage()
+{
+    return m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount() - 1;
+}
+
+bool Viewer::HasPreviousImage()
+{
+    return m_nCurrent > 0;
+}
+
+void Viewer::SetBusy(int on, int)
+{
+    // Nested: the wait cursor goes with the last of as many SetBusy(0) as there were SetBusy(1).
+    if (on) {
+        if (m_editBusy++ == 0)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        return;
+    }
+    if (m_editBusy == 0)
+        return;
+    if (--m_editBusy == 0)
+        QApplication::restoreOverrideCursor();
+}
+
+int Viewer::CopyEditedImageToClipboard(const CDIBPtr& image)
+{
+    return CopyDIBToClipboard(image, nullptr, nullptr) ? 1 : 0;
+}
+
+CEditDIBView* Viewer::GetEditView() const
+{
+    return m_viewTabs ? m_viewTabs->GetPreviewView() : nullptr;
+}
+
+void Viewer::ShowResultView()
+{
+    if (!m_viewTabs)
+        return;
+    const bool toolOpen = m_editMgr && m_editMgr->GetSheet();
+    m_viewTabs->SelectViewTab(toolOpen ? ViewTabIndices::preview : ViewTabIndices::edited);
+    if (!toolOpen) {
+        m_viewTabs->SetPreviewTabText({});
+        m_viewTabs->SetToolInfo(QString(), QString());
+    }
+}
+
+void Viewer::SetToolTitle(const std::u16string& title, int isOverlay)
+{
+    if (!m_viewTabs)
+        return;
+    m_viewTabs->SelectViewTab(isOverlay ? ViewTabIndices::original : ViewTabIndices::edited);
+    m_viewTabs->SetPreviewTabText(title);
+    m_viewTabs->SetToolInfo(QString::fromStdU16String(title), QString());
+}
+
+void Viewer::ShowUneditedView()
+{
+    if (!m_viewTabs)
+        return;
+    const bool toolOpen = m_editMgr && m_editMgr->GetSheet() && !m_editMgr->GetSheet()->IsOverlayTool();
+    m_viewTabs->SelectViewTab(toolOpen ? ViewTabIndices::edited : ViewTabIndices::original);
+}
+
+void Viewer::ExecuteHostAction(int type, int, int)
+{
+    switch (type) {
+    case 3:
+        // The preview tab shows the tool's result, unless Z is held to compare.
+        if (m_viewTabs && !(GetKeyState('Z') & 0x8000))
+            m_viewTabs->SelectViewTab(ViewTabIndices::preview);
+        break;
+    case 6: ApplyFitZoom(); break;
+    case 8: close(); break;
+    default: break;
+    }
+}
