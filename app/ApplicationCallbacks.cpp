@@ -19,6 +19,11 @@
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
+#include "platform/widgets/CWnd.h"
+#include "imageio/COriginalsController.h"
+#include "viewer/periphery/CRestoreProgressDlg.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -26,7 +31,6 @@ constexpr UINT kOriginalsCopyFailedString = 21491;
 constexpr UINT kOriginalsFolderUnusableString = 21483;
 constexpr UINT kOriginalsCaptionString = 21482;
 constexpr UINT kOriginalsRestoreFailedString = 21512;
-constexpr UINT kRestoreOriginalsQuestionString = 21487;
 constexpr UINT kOriginalsTitleString = 57344;
 
 /// The first frame's option set, null while no frame exists.
@@ -185,9 +189,13 @@ void ShowUnicodeNameError(HWND owner)
 
 BOOL ConfirmRestoreOriginals(HWND parent)
 {
-    const std::u16string text = orquil::lang::LoadString(kRestoreOriginalsQuestionString);
-    const std::u16string caption = orquil::lang::LoadString(kOriginalsCaptionString);
-    return MessageBoxW(parent, text.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONQUESTION) == IDOK ? TRUE : FALSE;
+    return orquil::viewer::ConfirmRestoreOriginals(orquil::widgets::WidgetFromHandle(parent)) ? TRUE : FALSE;
+}
+
+int RunRestoreWithProgress(int (*threadFunction)(void*), void* record)
+{
+    return orquil::viewer::RunRestoreWithProgress(threadFunction, static_cast<OriginalsRestoreJob*>(record),
+                                                  QApplication::activeWindow());
 }
 
 int AskOriginalsCopyFailed(HWND owner, int kind)
@@ -269,6 +277,7 @@ void COrquilApp::InstallCallbackTables()
     services.AskOriginalsCopyFailed = &AskOriginalsCopyFailed;
     services.WarnOriginals = &WarnOriginals;
     services.ConfirmRestoreOriginals = &ConfirmRestoreOriginals;
+    services.RunRestoreWithProgress = &RunRestoreWithProgress;
     services.PostEntryUpdated = &PostEntryUpdated;
     services.GetUseRawEmbeddedPreview = &GetUseRawEmbeddedPreview;
     services.SuspendFolderWatchesOf = &SuspendFolderWatchesOf;

@@ -51,6 +51,9 @@ class QMenu;
 class CTextOverlaysDlg;
 class CViewerThumbnailListWrapper;
 class ViewerInputRouter;
+namespace orquil::viewer {
+class ViewerPeriphery;
+}
 
 /// Messages of the frame.
 inline constexpr UINT WM_VIEWER_READ_AHEAD_DONE = 0x8000 + 192; // WM_APP+192, wParam 1 when decoded
@@ -711,4 +714,15 @@ private:
     std::int32_t m_bZoomAreaArmed = 0;
     int m_zoomLockRestarts = 0;
     int m_nZoomAreaTool = 0;
+
+    // ---- Colour management, colour depth, exposure, editors, plug-in help and the background
+    // (viewer/periphery/) ----
+public:
+    orquil::viewer::ViewerPeriphery* GetPeriphery() const { return m_periphery.get(); }
+    /// Turns the current file upright by its tag: asks first when ask is set, refuses a read-only file.
+    void AutoRotate(bool ask);
+
+private:
+    friend class orquil::viewer::ViewerPeriphery;
+    std::unique_ptr<orquil::viewer::ViewerPeriphery> m_periphery;
 };

@@ -126,8 +126,8 @@ void CAnimateControl::LoadFrames()
 {
     CAlphaBitmap loader;
     for (int i = 0; i < kFrameCount; ++i)
-        m_hFrames[i] = loader.LoadIconResource(orquil::lang::GetResourceHandle(), kFrameIcons[i], kFrameSize,
-                                               kFrameSize, FALSE);
+        m_hFrames[i] =
+            loader.LoadIconResource(orquil::lang::GetResourceHandle(), kFrameIcons[i], kFrameSize, kFrameSize, FALSE);
     m_bIconsLoaded = TRUE;
 }
 
@@ -164,8 +164,7 @@ void CAnimateControl::OnPaint(CDC* dc)
             painter.end();
             QPainter onBuffer(&buffer);
             CDC bufferDC(&onBuffer);
-            CAlphaBitmap().Draw(&bufferDC, 0, 0, kFrameSize, kFrameSize, x, y, frame, CAlphaBitmap::Normal, FALSE,
-                                255);
+            CAlphaBitmap().Draw(&bufferDC, 0, 0, kFrameSize, kFrameSize, x, y, frame, CAlphaBitmap::Normal, FALSE, 255);
         } else {
             DrawSpinnerFrame(painter, x, y, m_nFrame, colour);
         }

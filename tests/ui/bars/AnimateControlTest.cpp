@@ -62,8 +62,10 @@ TEST_F(AnimateControlTest, TextIsThePercentageAloneOrAfterTheLabelAndTwoBlanks)
         std::int64_t done, total;
         const char16_t* text;
     };
-    const Case cases[] = {
-        {u"", 0, 10, u"0%"}, {u"", 1, 3, u"33%"}, {u"Reading", 999, 1000, u"Reading  99%"}, {u"Reading", 5, 5, u"Reading  100%"}};
+    const Case cases[] = {{u"", 0, 10, u"0%"},
+                          {u"", 1, 3, u"33%"},
+                          {u"Reading", 999, 1000, u"Reading  99%"},
+                          {u"Reading", 5, 5, u"Reading  100%"}};
     for (const Case& c : cases) {
         control->Start(true);
         control->SetLabel(c.label);
