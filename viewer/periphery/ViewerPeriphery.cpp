@@ -2,6 +2,7 @@
 
 #include "app/services/OptionGroupAccess.h"
 #include "app/services/PhotoEditors.h"
+#include "browser/frame/AudioAnnotationPlayer.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -16,6 +17,7 @@
 #include "options/GeneralOptions.h"
 #include "options/ModeOptions.h"
 #include "options/ViewerOptions.h"
+#include "platform/base/Text.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/Synch.h"
 #include "platform/lang/LanguageBundle.h"
@@ -23,13 +25,16 @@
 #include "plugins/PlugIn.h"
 #include "plugins/PlugInManager.h"
 #include "ui/ColorSchemes.h"
+#include "ui/bars/COrquilStatusBar.h"
 #include "ui/dialogs/CNoShowMessageBox.h"
 #include "viewer/Viewer.h"
+#include "viewer/audio/AudioAnnotationFiles.h"
 #include "viewer/imageview/ImageView.h"
 #include "viewer/options/IOptionsPartner.h"
 #include "viewer/periphery/PeripheryRules.h"
 
 #include <QMenu>
+#include <QPointer>
 
 #include <algorithm>
 #include <array>
@@ -42,6 +47,9 @@ namespace {
 constexpr int kFeatureColorManagement = 9;
 constexpr int kFeatureColorDepth = 15;
 constexpr int kFeatureDevelop = 3;
+constexpr int kFeatureAudio = 20;
+constexpr UINT kDeleteAudioQuestion = 1299;
+constexpr UINT kAudioCaption = 596;
 constexpr int kColorOnMessage = 22622;
 constexpr int kColorOffMessage = 22624;
 constexpr UINT kViewEditName = 601;
@@ -177,12 +185,17 @@ bool ConfirmViewerAutoRotate(Viewer& viewer, bool& dontShow)
     return answer == IDOK;
 }
 
-ViewerPeriphery::ViewerPeriphery(Viewer& viewer) : m_viewer(viewer)
+ViewerPeriphery::ViewerPeriphery(Viewer& viewer)
+    : m_viewer(viewer), m_audioPlayer(std::make_unique<AudioAnnotationPlayer>())
 {
     ReloadEditors();
 }
 
-ViewerPeriphery::~ViewerPeriphery() = default;
+ViewerPeriphery::~ViewerPeriphery()
+{
+    m_audioPlayer->Stop();
+    ForgetAudioTempFile();
+}
 
 DirEntryRefCountPtr ViewerPeriphery::CurrentFileEntry()
 {
@@ -219,6 +232,9 @@ bool ViewerPeriphery::OnCommand(WORD command)
         return true;
     }
     case VIEWER_CYCLE_RESAMPLE_LEVEL: OnCycleResampleLevel(); return true;
+    case VIEWER_AUDIO_PLAY: PlayAudioAnnotation(1); return true;
+    case VIEWER_AUDIO_STOP: PlayAudioAnnotation(0); return true;
+    case VIEWER_AUDIO_DELETE: OnDeleteAudioAnnotation(); return true;
     case VIEWER_ONE_CLICK_EXPOSURE: {
         bool enabled = false, checked = false;
         GetCommandState(command, enabled, checked);
@@ -301,6 +317,26 @@ bool ViewerPeriphery::GetCommandState(WORD command, bool& enabled, bool& checked
         // Levels of a picture still decoding would come from part of it.
         enabled = (mode == 40 || mode == 48) && pixels && current && current->GetFormatCode() != 0 &&
                   !current->GetInfoFlag1() && !m_viewer.m_inEditMode && current->IsPageDecoded(-1);
+        return true;
+    }
+    case VIEWER_AUDIO_PLAY:
+    case VIEWER_AUDIO_STOP:
+    case VIEWER_AUDIO_DELETE: {
+        if (!IsFeatureEnabled(kFeatureAudio))
+            return true;
+        const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+        const bool annotated = !entry.IsNull() && orquil::audio::HasAudioAnnotation(entry);
+        const bool playing = m_audioPlayer->IsPlaying();
+        if (command == VIEWER_AUDIO_PLAY) {
+            enabled = annotated;
+            checked = playing && pixels;
+        } else if (command == VIEWER_AUDIO_STOP) {
+            enabled = playing && pixels;
+        } else {
+            // Only where the folder takes changes.
+            const DirEntryRefCountPtr parent = entry.IsNull() ? DirEntryRefCountPtr() : entry->GetParent();
+            enabled = annotated && !parent.IsNull() && !parent->IsReadOnly() && pixels;
+        }
         return true;
     }
     case VIEWER_OPEN_DEFAULT_EDITOR: enabled = IsEditorCommandEnabled(m_editors.defaultIndex, true); return true;
@@ -605,6 +641,67 @@ void ViewerPeriphery::OnOpenWithEditor(int index, bool defaultCommand)
     }
 }
 
+// ---- Audio annotations ----
+
+void ViewerPeriphery::ForgetAudioTempFile()
+{
+    if (m_audioTempFile.empty())
+        return;
+    std::error_code error;
+    std::filesystem::remove(std::filesystem::path(m_audioTempFile), error);
+    m_audioTempFile.clear();
+}
+
+int ViewerPeriphery::PlayAudioAnnotation(int mode)
+{
+    const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+    if (!IsFeatureEnabled(kFeatureAudio) || entry.IsNull() || !orquil::audio::HasAudioAnnotation(entry)) {
+        m_audioPlayer->Stop();
+        return mode == 1 ? 0 : 1;
+    }
+    const std::u16string path = entry->GetPath();
+    const bool same = mode == 0 || (mode == -1 && !m_audioPlayer->GetItemPath().empty() &&
+                                    orquil::text::EqualsNoCase(m_audioPlayer->GetItemPath(), path));
+    if (same && mode == -1 && m_audioPlayer->IsPlaying())
+        return 1;
+    m_audioPlayer->Stop();
+    if (same)
+        return 1;
+    // Each playback takes a new private file: the one played before goes.
+    ForgetAudioTempFile();
+    m_audioTempFile = orquil::audio::MakeAnnotationTempPath();
+    const std::u16string caption = Text(kAudioCaption, u"Audio Annotation");
+    if (m_audioTempFile.empty() || !orquil::audio::ExtractAudioAnnotation(entry, m_audioTempFile)) {
+        ForgetAudioTempFile();
+        const std::u16string text = u"The audio annotation could not be read or written out for playing.";
+        MessageBoxW(m_viewer.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    QPointer<Viewer> viewer(&m_viewer);
+    const bool started = m_audioPlayer->Play(m_audioTempFile, path, entry->GetUniqueID(), [viewer](int, std::int32_t) {
+        if (viewer && viewer->GetStatusBar())
+            viewer->GetStatusBar()->update();
+    });
+    return started ? 1 : 0;
+}
+
+void ViewerPeriphery::OnDeleteAudioAnnotation()
+{
+    bool enabled = false, checked = false;
+    GetCommandState(VIEWER_AUDIO_DELETE, enabled, checked);
+    if (!enabled)
+        return;
+    const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+    const std::u16string text = Text(kDeleteAudioQuestion, u"Delete the audio annotation of this image?");
+    const std::u16string caption = Text(kAudioCaption, u"Audio Annotation");
+    if (MessageBoxW(m_viewer.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    PlayAudioAnnotation(0);
+    const AssetPtr asset = entry->GetAsset();
+    if (asset && asset->DeleteAudioAnnotation())
+        asset->RefreshAudioState(true);
+}
+
 // ---- Background ----
 
 bool ViewerPeriphery::IsTiledBackground()
@@ -754,6 +851,11 @@ void ViewerPeriphery::AddMenuItems(QMenu& menu)
                                                   {VIEWER_COLORMANAGEMENT_MODE3, "Monitor Mode &4"}};
     for (const auto& [command, text] : modes)
         add(colour, command, QString::fromUtf8(text), true);
+
+    QMenu* audio = menu.addMenu(QStringLiteral("Audio Annotatio&n"));
+    add(audio, VIEWER_AUDIO_PLAY, QStringLiteral("&Play"), true);
+    add(audio, VIEWER_AUDIO_STOP, QStringLiteral("&Stop"), false);
+    add(audio, VIEWER_AUDIO_DELETE, QStringLiteral("&Delete"), false);
 
     QMenu* editors = menu.addMenu(QStringLiteral("&Editors"));
     add(editors, VIEWER_OPEN_DEFAULT_EDITOR, QStringLiteral("Open in &Default Editor\tCtrl+E"), false);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class AudioAnnotationPlayer;
 class Image;
 class QMenu;
 class Viewer;
@@ -47,6 +48,11 @@ inline constexpr WORD COMMAND_EXTENSION_HELP_FIRST = 2761;
 inline constexpr WORD CAMERA_HELP_FIRST = 2791;
 inline constexpr WORD ARCHIVE_HELP_FIRST = 2821;
 inline constexpr WORD kLastPlugInHelpCommand = 2850;
+
+// Audio annotations.
+inline constexpr WORD VIEWER_AUDIO_PLAY = 2291;
+inline constexpr WORD VIEWER_AUDIO_STOP = 2292;
+inline constexpr WORD VIEWER_AUDIO_DELETE = 2309;
 
 /// One editor of the frame's list.
 struct ViewerEditor {
@@ -142,6 +148,14 @@ public:
     void OnOpenWithEditor(int index, bool defaultCommand);
     bool IsEditorCommandEnabled(int index, bool defaultCommand);
 
+    // Audio annotations.
+    /// 0 stops; -1 plays the current entry's annotation unless it already plays; 1 plays it again.
+    /// Answers nonzero when playing (or nothing was to be done for 0 and -1).
+    int PlayAudioAnnotation(int mode);
+    void OnDeleteAudioAnnotation();
+    AudioAnnotationPlayer& GetAudioPlayer() { return *m_audioPlayer; }
+    const std::u16string& GetAudioTempFile() const { return m_audioTempFile; }
+
     // Background.
     bool IsTiledBackground();
     void LoadBackgroundTile();
@@ -162,8 +176,12 @@ private:
     void ConvertAndSave(int targetFormat);
     DirEntryRefCountPtr CurrentFileEntry();
 
+    void ForgetAudioTempFile();
+
     Viewer& m_viewer;
     ViewerEditorList m_editors;
+    std::unique_ptr<AudioAnnotationPlayer> m_audioPlayer;
+    std::u16string m_audioTempFile;
     std::unique_ptr<Image> m_pBackgroundTile;
 };
 

@@ -6,6 +6,7 @@
 #include "viewer/Viewer.h"
 
 #include "app/services/IShellDataManager.h"
+#include "browser/frame/AudioAnnotationPlayer.h"
 #include "core/CFeatureTable.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
@@ -835,4 +836,206 @@ TEST_F(ViewerAutoRotateTest, AReadOnlyFileIsRefusedAndTheQuestionCanBeTurnedOff)
 }
 
 } // namespace periphery_rotation_test
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace periphery_audio_test {
+
+namespace fs = std::filesystem;
+namespace pv = orquil::viewer;
+
+/// The sound system of the test: it records what it is asked to play and plays until stopped.
+struct SinkLog {
+    std::vector<std::u16string> played;
+    bool playing = false;
+    int stops = 0;
+};
+
+class RecordingSink : public IAudioSink {
+public:
+    explicit RecordingSink(SinkLog& log) : m_log(log) {}
+    bool Play(const std::u16string& path) override
+    {
+        m_log.played.push_back(path);
+        m_log.playing = true;
+        return true;
+    }
+    void Stop() override
+    {
+        if (m_log.playing)
+            ++m_log.stops;
+        m_log.playing = false;
+    }
+    bool IsPlaying() const override { return m_log.playing; }
+    void SetFinishedHandler(std::function<void()>) override {}
+
+private:
+    SinkLog& m_log;
+};
+
+/// A short silent PCM wave file.
+void WriteWave(const fs::path& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    const auto u32 = [&out](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&out](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const std::uint32_t samples = 800;
+    out.write("RIFF", 4);
+    u32(36 + samples * 2);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(samples * 2);
+    for (std::uint32_t i = 0; i < samples; ++i)
+        u16(0);
+}
+
+class PeripheryAudioDataSide final : public IShellDataManager {
+public:
+    explicit PeripheryAudioDataSide(CDataManager* manager) : m_manager(manager) {}
+    CDataManager* GetDataManager() override { return m_manager; }
+    DirEntryRefCountPtr GetEntryFromPath(const std::u16string& path) override
+    {
+        return m_manager->GetDirEntryFromPath(path, {});
+    }
+
+private:
+    CDataManager* m_manager;
+};
+
+class ViewerAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        ThreadLib::Initialize();
+        CFeatureTable::Instance() = CFeatureTable();
+        AudioAnnotationPlayer::SetSinkFactory([this] { return std::make_unique<RecordingSink>(m_sink); });
+        fs::create_directories(Folder());
+        WriteTestJpeg(Folder() / "spoken.jpg", 64, 48, 1);
+        WriteWave(Folder() / "spoken.wav");
+        WriteTestJpeg(Folder() / "silent.jpg", 64, 48, 2);
+        m_manager = std::make_unique<CDataManager>(orquil::text::Utf8ToUtf16((m_dir.path() / "Catalog").string()),
+                                                   u"ORQVTAG", 0);
+        m_manager->SetCatalogCreator([](const std::u16string&) { return 513; });
+        m_manager->InitRootsAndOnline();
+        m_data = std::make_unique<PeripheryAudioDataSide>(m_manager.get());
+        m_options = std::make_unique<COptions>(kProgramRegistryKey);
+        m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), m_data.get(), nullptr, nullptr, &m_secondMonitor);
+        ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+        m_viewer->resize(400, 300);
+        m_viewer->show();
+    }
+    void TearDown() override
+    {
+        m_viewer.reset();
+        m_options.reset();
+        m_data.reset();
+        m_manager.reset();
+        AudioAnnotationPlayer::SetSinkFactory({});
+        CFeatureTable::Instance() = CFeatureTable();
+    }
+    fs::path Folder() const { return m_dir.path() / "pictures"; }
+    BOOL Open(const fs::path& path)
+    {
+        const std::vector<std::u16string> paths = {orquil::text::Utf8ToUtf16(path.string())};
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = 0;
+        request.listMode = ViewerOpenRequest::Replace;
+        request.flags = 0;
+        return m_viewer->OnOpenRequest(request);
+    }
+    bool Enabled(WORD command)
+    {
+        bool enabled = false, checked = false;
+        m_viewer->GetPeriphery()->GetCommandState(command, enabled, checked);
+        return enabled;
+    }
+    pv::ViewerPeriphery& Periphery() { return *m_viewer->GetPeriphery(); }
+
+    DecoderPlugIns m_plugIns;
+    ScopedTempDir m_dir;
+    SinkLog m_sink;
+    std::unique_ptr<CDataManager> m_manager;
+    std::unique_ptr<PeripheryAudioDataSide> m_data;
+    std::unique_ptr<COptions> m_options;
+    CSecondMonitorBar* m_secondMonitor = nullptr;
+    std::unique_ptr<Viewer> m_viewer;
+};
+
+TEST_F(ViewerAudioTest, PlayingModesKeepOrRestartAndAPictureWithoutOneAnswersByMode)
+{
+    ASSERT_TRUE(Open(Folder() / "spoken.jpg"));
+    EXPECT_TRUE(Enabled(pv::VIEWER_AUDIO_PLAY));
+    EXPECT_EQ(Periphery().PlayAudioAnnotation(1), 1);
+    ASSERT_EQ(m_sink.played.size(), 1u);
+    const std::u16string first = m_sink.played[0];
+    // Played from a private "ZEL*.wav" copy, not from the picture's own file.
+    EXPECT_EQ(fs::path(first).filename().string().rfind("ZEL", 0), 0u);
+    EXPECT_EQ(fs::path(first).extension(), ".wav");
+    EXPECT_TRUE(fs::exists(first));
+    EXPECT_TRUE(Enabled(pv::VIEWER_AUDIO_STOP));
+
+    // -1 on the picture that plays: it goes on.
+    EXPECT_EQ(Periphery().PlayAudioAnnotation(-1), 1);
+    EXPECT_EQ(m_sink.played.size(), 1u);
+    EXPECT_TRUE(m_sink.playing);
+    // 1: from the start again, from a new copy; the old one is gone.
+    EXPECT_EQ(Periphery().PlayAudioAnnotation(1), 1);
+    ASSERT_EQ(m_sink.played.size(), 2u);
+    EXPECT_FALSE(fs::exists(first));
+    // 0 stops.
+    EXPECT_EQ(Periphery().PlayAudioAnnotation(0), 1);
+    EXPECT_FALSE(m_sink.playing);
+
+    ASSERT_TRUE(Open(Folder() / "silent.jpg"));
+    EXPECT_FALSE(Enabled(pv::VIEWER_AUDIO_PLAY));
+    EXPECT_EQ(Periphery().PlayAudioAnnotation(1), 0);
+    EXPECT_EQ(Periphery().PlayAudioAnnotation(-1), 1);
+    EXPECT_EQ(m_sink.played.size(), 2u);
+
+    // Without feature 20 nothing plays.
+    ASSERT_TRUE(Open(Folder() / "spoken.jpg"));
+    SetFeatureEnabled(20, FALSE);
+    EXPECT_FALSE(Enabled(pv::VIEWER_AUDIO_PLAY));
+    EXPECT_EQ(Periphery().PlayAudioAnnotation(1), 0);
+    EXPECT_EQ(m_sink.played.size(), 2u);
+}
+
+TEST_F(ViewerAudioTest, DeletingAsksAndIsNotOfferedInAReadOnlyFolder)
+{
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    ASSERT_TRUE(Open(Folder() / "spoken.jpg"));
+    ASSERT_TRUE(Enabled(pv::VIEWER_AUDIO_DELETE));
+    prompts.QueueAnswer(IDNO);
+    m_viewer->RunCommand(pv::VIEWER_AUDIO_DELETE);
+    EXPECT_TRUE(fs::exists(Folder() / "spoken.wav"));
+    prompts.QueueAnswer(IDYES);
+    m_viewer->RunCommand(pv::VIEWER_AUDIO_DELETE);
+    EXPECT_FALSE(fs::exists(Folder() / "spoken.wav"));
+    EXPECT_FALSE(Enabled(pv::VIEWER_AUDIO_DELETE));
+
+    // A folder that takes no changes: the command is off, the file stays.
+    const fs::path locked = m_dir.path() / "locked";
+    fs::create_directories(locked);
+    WriteTestJpeg(locked / "kept.jpg", 64, 48, 3);
+    WriteWave(locked / "kept.wav");
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    ASSERT_TRUE(Open(locked / "kept.jpg"));
+    EXPECT_TRUE(Enabled(pv::VIEWER_AUDIO_PLAY));
+    EXPECT_FALSE(Enabled(pv::VIEWER_AUDIO_DELETE));
+    m_viewer->RunCommand(pv::VIEWER_AUDIO_DELETE);
+    EXPECT_TRUE(fs::exists(locked / "kept.wav"));
+    fs::permissions(locked, fs::perms::owner_all);
+}
+
+} // namespace periphery_audio_test
 } // namespace orquil::test
