@@ -32,6 +32,7 @@
 #include "viewer/imageview/ImageView.h"
 #include "viewer/options/IOptionsPartner.h"
 #include "viewer/periphery/PeripheryRules.h"
+#include "viewer/periphery/ViewerSharing.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -186,7 +187,8 @@ bool ConfirmViewerAutoRotate(Viewer& viewer, bool& dontShow)
 }
 
 ViewerPeriphery::ViewerPeriphery(Viewer& viewer)
-    : m_viewer(viewer), m_audioPlayer(std::make_unique<AudioAnnotationPlayer>())
+    : m_viewer(viewer), m_sharing(std::make_unique<ViewerSharing>(viewer)),
+      m_audioPlayer(std::make_unique<AudioAnnotationPlayer>())
 {
     ReloadEditors();
 }
@@ -212,6 +214,8 @@ DirEntryRefCountPtr ViewerPeriphery::CurrentFileEntry()
 
 bool ViewerPeriphery::OnCommand(WORD command)
 {
+    if (m_sharing->OnCommand(command))
+        return true;
     switch (command) {
     case VIEWER_COLORMANAGEMENT:
     case VIEWER_COLORMANAGEMENT_MODE0:
@@ -272,6 +276,8 @@ bool ViewerPeriphery::OnCommand(WORD command)
 
 bool ViewerPeriphery::GetCommandState(WORD command, bool& enabled, bool& checked)
 {
+    if (m_sharing->GetCommandState(command, enabled, checked))
+        return true;
     enabled = false;
     checked = false;
     Image* current = m_viewer.m_pCurImage;
@@ -856,6 +862,13 @@ void ViewerPeriphery::AddMenuItems(QMenu& menu)
     add(audio, VIEWER_AUDIO_PLAY, QStringLiteral("&Play"), true);
     add(audio, VIEWER_AUDIO_STOP, QStringLiteral("&Stop"), false);
     add(audio, VIEWER_AUDIO_DELETE, QStringLiteral("&Delete"), false);
+
+    QMenu* send = menu.addMenu(QStringLiteral("Sen&d To"));
+    add(send, VIEWER_SEND_FACEBOOK, QStringLiteral("&Facebook..."), false);
+    add(send, VIEWER_SEND_FLICKR, QStringLiteral("F&lickr..."), false);
+    add(send, VIEWER_SEND_SMUGMUG, QStringLiteral("&SmugMug..."), false);
+    add(send, VIEWER_SEND_ZENFOLIO, QStringLiteral("&Zenfolio..."), false);
+    add(&menu, VIEWER_MOVE_TO_PRIVATE, QStringLiteral("Move to Pri&vate Folder..."), false);
 
     QMenu* editors = menu.addMenu(QStringLiteral("&Editors"));
     add(editors, VIEWER_OPEN_DEFAULT_EDITOR, QStringLiteral("Open in &Default Editor\tCtrl+E"), false);

@@ -54,6 +54,8 @@ inline constexpr WORD VIEWER_AUDIO_PLAY = 2291;
 inline constexpr WORD VIEWER_AUDIO_STOP = 2292;
 inline constexpr WORD VIEWER_AUDIO_DELETE = 2309;
 
+class ViewerSharing;
+
 /// One editor of the frame's list.
 struct ViewerEditor {
     std::u16string path;
@@ -179,6 +181,7 @@ private:
     void ForgetAudioTempFile();
 
     Viewer& m_viewer;
+    std::unique_ptr<ViewerSharing> m_sharing;
     ViewerEditorList m_editors;
     std::unique_ptr<AudioAnnotationPlayer> m_audioPlayer;
     std::u16string m_audioTempFile;

@@ -16,6 +16,7 @@
 #include "imaging/CDIB.h"
 #include "options/COptions.h"
 #include "options/ColorMgtOptions.h"
+#include "options/FileOperationOptions.h"
 #include "options/GeneralOptions.h"
 #include "options/ModeOptions.h"
 #include "options/ViewerOptions.h"
@@ -29,6 +30,7 @@
 #include "viewer/options/IOptionsPartner.h"
 #include "viewer/periphery/PeripheryRules.h"
 #include "viewer/periphery/ViewerPeriphery.h"
+#include "viewer/periphery/ViewerSharing.h"
 
 #include <gtest/gtest.h>
 
@@ -1038,4 +1040,160 @@ TEST_F(ViewerAudioTest, DeletingAsksAndIsNotOfferedInAReadOnlyFolder)
 }
 
 } // namespace periphery_audio_test
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace periphery_sharing_test {
+
+namespace fs = std::filesystem;
+namespace pv = orquil::viewer;
+
+class SharingPrompts : public orquil::window::IPromptService {
+public:
+    std::vector<std::u16string> texts;
+    int MessageBox(HWND, std::u16string_view text, std::u16string_view, UINT) override
+    {
+        texts.emplace_back(text);
+        return IDOK;
+    }
+};
+
+class ViewerSharingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        ThreadLib::Initialize();
+        CFeatureTable::Instance() = CFeatureTable();
+        pv::GetViewerSharingHooks() = {};
+        for (const char* name : {"first.jpg", "second.jpg"})
+            WriteTestJpeg(m_dir.path() / name, 64, 48, name[0]);
+        m_options = std::make_unique<COptions>(kProgramRegistryKey);
+        {
+            auto guard = m_options->GetFileOperationOptions().GetGuard();
+            if (CFileOperationOptions* group = guard.Lock())
+                group->SetShowMoveToPrivateFolderWarning(0);
+        }
+        m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), nullptr, nullptr, nullptr, &m_secondMonitor);
+        m_viewer->SetImageOpener([](const DirEntryRefCountPtr& entry, int) -> Image* {
+            auto image = std::make_unique<Image>(entry->GetPath().c_str(), 0);
+            return image->CanOpen() ? image.release() : nullptr;
+        });
+        ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+        m_viewer->show();
+        const std::vector<std::u16string> paths = {orquil::text::Utf8ToUtf16((m_dir.path() / "first.jpg").string()),
+                                                   orquil::text::Utf8ToUtf16((m_dir.path() / "second.jpg").string())};
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = 0;
+        request.listMode = ViewerOpenRequest::Replace;
+        request.flags = 0;
+        ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    }
+    void TearDown() override
+    {
+        m_viewer.reset();
+        {
+            auto guard = m_options->GetFileOperationOptions().GetGuard();
+            if (CFileOperationOptions* group = guard.Lock())
+                group->SetShowMoveToPrivateFolderWarning(1);
+        }
+        m_options.reset();
+        pv::GetViewerSharingHooks() = {};
+        CFeatureTable::Instance() = CFeatureTable();
+    }
+    bool Enabled(WORD command)
+    {
+        bool enabled = false, checked = false;
+        m_viewer->GetPeriphery()->GetCommandState(command, enabled, checked);
+        return enabled;
+    }
+
+    DecoderPlugIns m_plugIns;
+    ScopedTempDir m_dir;
+    std::unique_ptr<COptions> m_options;
+    CSecondMonitorBar* m_secondMonitor = nullptr;
+    std::unique_ptr<Viewer> m_viewer;
+};
+
+TEST_F(ViewerSharingTest, SendingGoesToTheServicesPlugInAndIsOffWithoutIt)
+{
+    std::vector<std::pair<std::u16string, int>> runs;
+    pv::GetViewerSharingHooks().runExtension = [&](Viewer&, const std::u16string& file, const CDirRefTable& entries) {
+        runs.emplace_back(file, entries.GetCount());
+        return true;
+    };
+    const struct {
+        WORD command;
+        int feature;
+        const char16_t* file;
+    } services[] = {{pv::VIEWER_SEND_SMUGMUG, 52, u"CX_SmugMug.qxm"},
+                    {pv::VIEWER_SEND_FLICKR, 51, u"CX_Flickr.qxm"},
+                    {pv::VIEWER_SEND_FACEBOOK, 54, u"CX_Facebook.qxm"},
+                    {pv::VIEWER_SEND_ZENFOLIO, 53, u"CX_Zenfolio.qxm"}};
+    for (const auto& service : services) {
+        runs.clear();
+        EXPECT_TRUE(Enabled(service.command));
+        m_viewer->RunCommand(service.command);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].first, service.file);
+        EXPECT_EQ(runs[0].second, 1);
+        // The application turns the service off when its plug-in file is missing.
+        SetFeatureEnabled(service.feature, FALSE);
+        EXPECT_FALSE(Enabled(service.command));
+        m_viewer->RunCommand(service.command);
+        EXPECT_EQ(runs.size(), 1u);
+    }
+}
+
+TEST_F(ViewerSharingTest, APictureFromARemovableDriveIsCopiedAndTheUserIsToldTheOriginalStays)
+{
+    // Without a usable private folder (no "AllowPrivateFolders" and zip plug-in) the command is off.
+    EXPECT_FALSE(Enabled(pv::VIEWER_MOVE_TO_PRIVATE));
+
+    SharingPrompts prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    std::vector<std::pair<std::u16string, bool>> added;
+    int drive = 2;
+    pv::GetViewerSharingHooks().privateFolderReady = [](Viewer&) { return true; };
+    pv::GetViewerSharingHooks().driveTypeOf = [&](const DirEntryRefCountPtr&) { return drive; };
+    pv::GetViewerSharingHooks().addToPrivateFolder = [&](const std::u16string& path, bool copy) {
+        added.emplace_back(path, copy);
+        return 0;
+    };
+    const std::u16string first = orquil::text::Utf8ToUtf16((m_dir.path() / "first.jpg").string());
+    ASSERT_TRUE(Enabled(pv::VIEWER_MOVE_TO_PRIVATE));
+    for (const int removable : {2, 5}) {
+        drive = removable;
+        prompts.texts.clear();
+        added.clear();
+        m_viewer->RunCommand(pv::VIEWER_MOVE_TO_PRIVATE);
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_EQ(added[0], std::make_pair(first, true));
+        // Said, with the folder the original stays in; the picture stays in the list.
+        ASSERT_EQ(prompts.texts.size(), 1u);
+        EXPECT_NE(prompts.texts[0].find(orquil::text::Utf8ToUtf16(m_dir.path().string())), std::u16string::npos);
+        EXPECT_EQ(m_viewer->GetEntries().GetCount(), 2);
+    }
+    // From a fixed drive it moves, and the picture leaves the list.
+    drive = 3;
+    added.clear();
+    prompts.texts.clear();
+    m_viewer->RunCommand(pv::VIEWER_MOVE_TO_PRIVATE);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_FALSE(added[0].second);
+    EXPECT_TRUE(prompts.texts.empty());
+    EXPECT_EQ(m_viewer->GetEntries().GetCount(), 1);
+
+    // A failure is reported, except for the codes reported elsewhere.
+    pv::GetViewerSharingHooks().addToPrivateFolder = [](const std::u16string&, bool) { return -5; };
+    m_viewer->RunCommand(pv::VIEWER_MOVE_TO_PRIVATE);
+    EXPECT_EQ(prompts.texts.size(), 1u);
+    pv::GetViewerSharingHooks().addToPrivateFolder = [](const std::u16string&, bool) { return -18; };
+    m_viewer->RunCommand(pv::VIEWER_MOVE_TO_PRIVATE);
+    EXPECT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(m_viewer->GetEntries().GetCount(), 1);
+}
+
+} // namespace periphery_sharing_test
 } // namespace orquil::test
