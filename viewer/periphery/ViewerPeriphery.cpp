@@ -214,7 +214,7 @@ DirEntryRefCountPtr ViewerPeriphery::CurrentFileEntry()
 
 bool ViewerPeriphery::OnCommand(WORD command)
 {
-    if (m_sharing->OnCommand(command))
+    if (m_sharing->OnCommand(command) || OnDevelopCommand(command))
         return true;
     switch (command) {
     case VIEWER_COLORMANAGEMENT:
@@ -276,7 +276,7 @@ bool ViewerPeriphery::OnCommand(WORD command)
 
 bool ViewerPeriphery::GetCommandState(WORD command, bool& enabled, bool& checked)
 {
-    if (m_sharing->GetCommandState(command, enabled, checked))
+    if (m_sharing->GetCommandState(command, enabled, checked) || GetDevelopCommandState(command, enabled, checked))
         return true;
     enabled = false;
     checked = false;
@@ -869,6 +869,18 @@ void ViewerPeriphery::AddMenuItems(QMenu& menu)
     add(send, VIEWER_SEND_SMUGMUG, QStringLiteral("&SmugMug..."), false);
     add(send, VIEWER_SEND_ZENFOLIO, QStringLiteral("&Zenfolio..."), false);
     add(&menu, VIEWER_MOVE_TO_PRIVATE, QStringLiteral("Move to Pri&vate Folder..."), false);
+
+    QMenu* develop = menu.addMenu(QStringLiteral("De&velop Settings"));
+    add(develop, VIEWER_COPY_DEVELOP_SETTINGS, QStringLiteral("&Copy Develop Settings"), false);
+    add(develop, VIEWER_PASTE_DEVELOP_SETTINGS, QStringLiteral("&Paste Develop Settings"), false);
+    add(develop, VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS, QStringLiteral("&Auto-Collapse Groups"), true);
+    if (const auto& presets = GetViewerPeripheryHooks().developPresets) {
+        const std::vector<std::u16string> list = presets();
+        if (!list.empty())
+            develop->addSeparator();
+        for (std::size_t i = 0; i < list.size() && i <= kLastDevelopPreset - kFirstDevelopPreset; ++i)
+            add(develop, static_cast<WORD>(kFirstDevelopPreset + i), QStringLiteral("Preset %1").arg(i + 1), false);
+    }
 
     QMenu* editors = menu.addMenu(QStringLiteral("&Editors"));
     add(editors, VIEWER_OPEN_DEFAULT_EDITOR, QStringLiteral("Open in &Default Editor\tCtrl+E"), false);

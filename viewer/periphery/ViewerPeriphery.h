@@ -54,6 +54,16 @@ inline constexpr WORD VIEWER_AUDIO_PLAY = 2291;
 inline constexpr WORD VIEWER_AUDIO_STOP = 2292;
 inline constexpr WORD VIEWER_AUDIO_DELETE = 2309;
 
+// Develop settings.
+inline constexpr WORD kFirstDevelopPreset = 21080;
+inline constexpr WORD kLastDevelopPreset = 21150;
+inline constexpr WORD VIEWER_COPY_DEVELOP_SETTINGS = 21953;
+inline constexpr WORD VIEWER_PASTE_DEVELOP_SETTINGS = 21981;
+inline constexpr WORD VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS = 21974;
+/// The develop page's "AutoCollapse" of the current user.
+bool ReadAutoCollapse();
+void WriteAutoCollapse(bool on);
+
 class ViewerSharing;
 
 /// One editor of the frame's list.
@@ -106,6 +116,8 @@ struct ViewerPeripheryHooks {
     std::function<std::int32_t(int kindIndex, int position, HWND parent)> showPlugInHelp;
     /// The question before turning a file upright: true for OK, dontShow when its box was ticked.
     std::function<bool(Viewer& viewer, bool& dontShow)> confirmAutoRotate;
+    /// The develop presets' settings texts, in menu order.
+    std::function<std::vector<std::u16string>()> developPresets;
     /// The plug-ins of a help kind (0 decoders, 1 encoders, 2 panes, 3 commands, 4 cameras, 5 archives).
     std::function<std::vector<PlugInHelpRow>(int kindIndex)> listPlugIns;
 };
@@ -157,6 +169,13 @@ public:
     void OnDeleteAudioAnnotation();
     AudioAnnotationPlayer& GetAudioPlayer() { return *m_audioPlayer; }
     const std::u16string& GetAudioTempFile() const { return m_audioTempFile; }
+
+    // Develop settings.
+    bool OnDevelopCommand(WORD command);
+    bool GetDevelopCommandState(WORD command, bool& enabled, bool& checked);
+    void ApplyDevelopPreset(int index);
+    /// Stores the settings for the current file and shows it again; false when it cannot take them.
+    bool ApplyDevelopSettingsText(const std::u16string& settings);
 
     // Background.
     bool IsTiledBackground();

@@ -6,6 +6,7 @@
 #include "viewer/Viewer.h"
 
 #include "app/services/IShellDataManager.h"
+#include "app/vocabulary/DevelopSettingsClipboard.h"
 #include "browser/frame/AudioAnnotationPlayer.h"
 #include "core/CFeatureTable.h"
 #include "core/ProgramKey.h"
@@ -26,6 +27,7 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
+#include "tests/viewer/MultiPageTiff.h"
 #include "viewer/imageview/ImageView.h"
 #include "viewer/options/IOptionsPartner.h"
 #include "viewer/periphery/PeripheryRules.h"
@@ -35,7 +37,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 
@@ -1196,4 +1200,104 @@ TEST_F(ViewerSharingTest, APictureFromARemovableDriveIsCopiedAndTheUserIsToldThe
 }
 
 } // namespace periphery_sharing_test
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace periphery_develop_test {
+
+namespace fs = std::filesystem;
+namespace pv = orquil::viewer;
+
+class ViewerDevelopCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        ThreadLib::Initialize();
+        CFeatureTable::Instance() = CFeatureTable();
+        pv::GetViewerPeripheryHooks() = {};
+        WriteTestJpeg(m_dir.path() / "single.jpg", 64, 48, 1);
+        WriteMultiPageTiff(m_dir.path() / "pages.tif", 3);
+        m_manager = std::make_unique<CDataManager>(orquil::text::Utf8ToUtf16((m_dir.path() / "Catalog").string()),
+                                                   u"ORQVTAG", 0);
+        m_manager->SetCatalogCreator([](const std::u16string&) { return 513; });
+        m_manager->InitRootsAndOnline();
+        m_data = std::make_unique<periphery_audio_test::PeripheryAudioDataSide>(m_manager.get());
+        m_options = std::make_unique<COptions>(kProgramRegistryKey);
+        m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), m_data.get(), nullptr, nullptr, &m_secondMonitor);
+        ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+        m_viewer->show();
+    }
+    void TearDown() override
+    {
+        m_viewer.reset();
+        m_options.reset();
+        m_data.reset();
+        m_manager.reset();
+        pv::GetViewerPeripheryHooks() = {};
+        CFeatureTable::Instance() = CFeatureTable();
+    }
+    BOOL Open(const fs::path& path)
+    {
+        const std::vector<std::u16string> paths = {orquil::text::Utf8ToUtf16(path.string())};
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = 0;
+        request.listMode = ViewerOpenRequest::Replace;
+        request.flags = 0;
+        return m_viewer->OnOpenRequest(request);
+    }
+    std::pair<bool, bool> State(WORD command)
+    {
+        bool enabled = false, checked = false;
+        EXPECT_TRUE(m_viewer->GetPeriphery()->GetCommandState(command, enabled, checked)) << command;
+        return {enabled, checked};
+    }
+
+    DecoderPlugIns m_plugIns;
+    ScopedTempDir m_dir;
+    std::unique_ptr<CDataManager> m_manager;
+    std::unique_ptr<periphery_audio_test::PeripheryAudioDataSide> m_data;
+    std::unique_ptr<COptions> m_options;
+    CSecondMonitorBar* m_secondMonitor = nullptr;
+    std::unique_ptr<Viewer> m_viewer;
+};
+
+TEST_F(ViewerDevelopCommandsTest, PresetsAreOffForAFileOfPagesAndPasteNeedsTheClipboardFormat)
+{
+    pv::GetViewerPeripheryHooks().developPresets = [] { return std::vector<std::u16string>{u"a", u"b"}; };
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    EXPECT_TRUE(State(pv::kFirstDevelopPreset).first);
+    EXPECT_TRUE(State(pv::kFirstDevelopPreset + 1).first);
+    EXPECT_FALSE(State(pv::kFirstDevelopPreset + 2).first);
+    ASSERT_TRUE(Open(m_dir.path() / "pages.tif"));
+    EXPECT_FALSE(State(pv::kFirstDevelopPreset).first);
+
+    // Paste follows the clipboard's format, whatever the entry.
+    QGuiApplication::clipboard()->setText(QStringLiteral("not settings"));
+    EXPECT_FALSE(State(pv::VIEWER_PASTE_DEVELOP_SETTINGS).first);
+    ASSERT_TRUE(CopyDevelopSettingsToClipboard(u"[Exposure]\nActive=1\n"));
+    EXPECT_TRUE(State(pv::VIEWER_PASTE_DEVELOP_SETTINGS).first);
+    SetFeatureEnabled(3, FALSE);
+    EXPECT_FALSE(State(pv::VIEWER_PASTE_DEVELOP_SETTINGS).first);
+}
+
+TEST_F(ViewerDevelopCommandsTest, AutoCollapseToggledTwiceIsAsBefore)
+{
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    const bool before = pv::ReadAutoCollapse();
+    // Only the Develop session's page has groups to collapse.
+    EXPECT_FALSE(State(pv::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS).first);
+    m_viewer->RunCommand(pv::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS);
+    EXPECT_EQ(pv::ReadAutoCollapse(), before);
+    m_viewer->m_inDevelopMode = 1;
+    EXPECT_EQ(State(pv::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS), std::make_pair(true, before));
+    m_viewer->RunCommand(pv::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS);
+    EXPECT_EQ(State(pv::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS), std::make_pair(true, !before));
+    m_viewer->RunCommand(pv::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS);
+    EXPECT_EQ(pv::ReadAutoCollapse(), before);
+    m_viewer->m_inDevelopMode = 0;
+}
+
+} // namespace periphery_develop_test
 } // namespace orquil::test
