@@ -22,6 +22,7 @@
 #include "platform/widgets/CWnd.h"
 #include "imageio/COriginalsController.h"
 #include "viewer/periphery/CRestoreProgressDlg.h"
+#include "viewer/periphery/CameraWhiteBalance.h"
 
 #include <QApplication>
 
@@ -177,14 +178,14 @@ CBackgroundEngine* GetBackgroundEngine()
     return GetApplicationBackgroundEngine();
 }
 
-// The name-error and restore dialogs come with the viewer's dialogs; until then their questions
-// go through the prompt service.
+// The name-error and restore dialogs are the viewer's.
 void ShowUnicodeNameError(HWND owner)
 {
     if (!owner || !IsWindow(owner))
         return;
-    const std::u16string title = orquil::lang::LoadString(kOriginalsTitleString);
-    MessageBoxW(owner, u"", title.c_str(), MB_OK | MB_ICONWARNING);
+    CUnicodeErrDlg dialog(orquil::widgets::WidgetFromHandle(owner), std::u16string());
+    dialog.OnInitDialog();
+    dialog.exec();
 }
 
 BOOL ConfirmRestoreOriginals(HWND parent)

@@ -30,6 +30,7 @@
 #include "tests/viewer/MultiPageTiff.h"
 #include "viewer/imageview/ImageView.h"
 #include "viewer/options/IOptionsPartner.h"
+#include "viewer/periphery/CameraWhiteBalance.h"
 #include "viewer/periphery/PeripheryRules.h"
 #include "viewer/periphery/ViewerPeriphery.h"
 #include "viewer/periphery/ViewerSharing.h"
@@ -41,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 
 #include <cstdio>
@@ -1300,4 +1302,32 @@ TEST_F(ViewerDevelopCommandsTest, AutoCollapseToggledTwiceIsAsBefore)
 }
 
 } // namespace periphery_develop_test
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace periphery_name_dialog_test {
+
+TEST(CUnicodeErrDlgTest, AnEmptyNameShowsOnlyTheIconAndTheStaticTexts)
+{
+    EnsureApplication();
+    CUnicodeErrDlg empty(nullptr, u"");
+    const QString staticText = empty.TextLabel()->text();
+    empty.OnInitDialog();
+    EXPECT_EQ(empty.TextLabel()->text(), staticText);
+    EXPECT_TRUE(empty.NameLabel()->text().isEmpty());
+    EXPECT_FALSE(empty.IconLabel()->pixmap().isNull());
+
+    // A long name is shortened in the middle and shown whole in its tip.
+    const std::u16string name = u"/very/long/folder/" + std::u16string(300, u'x') + u"/caf\u00e9.jpg";
+    CUnicodeErrDlg named(nullptr, name);
+    named.OnInitDialog();
+    EXPECT_FALSE(named.NameLabel()->text().isEmpty());
+    EXPECT_TRUE(named.NameLabel()->text().contains(QChar(0x2026)));
+    EXPECT_TRUE(named.NameLabel()->text().endsWith(QStringLiteral(".jpg")));
+    EXPECT_EQ(named.NameLabel()->toolTip(), QString::fromStdU16String(name));
+    // Without metadata no white balance is recorded.
+    EXPECT_EQ(orquil::viewer::ClassifyCameraWhiteBalance(DirEntryRefCountPtr()), 0);
+}
+
+} // namespace periphery_name_dialog_test
 } // namespace orquil::test
