@@ -1,4 +1,5 @@
 #include "viewer/Viewer.h"
+#include "viewer/periphery/ViewerOutput.h"
 #include "viewer/periphery/ViewerPeriphery.h"
 
 #include "browser/CInfoPalette.h"
@@ -445,7 +446,8 @@ void Viewer::CreateBars()
                                                   {QKeySequence(Qt::CTRL | Qt::Key_Y), VIEWER_EDIT_REDO},
                                                   {QKeySequence(Qt::CTRL | Qt::Key_S), VIEWER_FILE_SAVE},
                                                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), VIEWER_FILE_SAVEAS},
-                                                  {QKeySequence(Qt::CTRL | Qt::Key_E), orquil::viewer::VIEWER_OPEN_DEFAULT_EDITOR}};
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_E), orquil::viewer::VIEWER_OPEN_DEFAULT_EDITOR},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_P), orquil::viewer::VIEWER_FILE_PRINT}};
     for (const auto& [key, command] : keys) {
         auto* shortcut = new QShortcut(key, this);
         const WORD id = command;

@@ -52,8 +52,9 @@ class CTextOverlaysDlg;
 class CViewerThumbnailListWrapper;
 class ViewerInputRouter;
 namespace orquil::viewer {
+class ViewerOutput;
 class ViewerPeriphery;
-}
+} // namespace orquil::viewer
 
 /// Messages of the frame.
 inline constexpr UINT WM_VIEWER_READ_AHEAD_DONE = 0x8000 + 192; // WM_APP+192, wParam 1 when decoded
@@ -724,5 +725,6 @@ public:
 
 private:
     friend class orquil::viewer::ViewerPeriphery;
+    friend class orquil::viewer::ViewerOutput;
     std::unique_ptr<orquil::viewer::ViewerPeriphery> m_periphery;
 };

@@ -32,6 +32,7 @@
 #include "viewer/imageview/ImageView.h"
 #include "viewer/options/IOptionsPartner.h"
 #include "viewer/periphery/PeripheryRules.h"
+#include "viewer/periphery/ViewerOutput.h"
 #include "viewer/periphery/ViewerSharing.h"
 
 #include <QMenu>
@@ -188,7 +189,7 @@ bool ConfirmViewerAutoRotate(Viewer& viewer, bool& dontShow)
 
 ViewerPeriphery::ViewerPeriphery(Viewer& viewer)
     : m_viewer(viewer), m_sharing(std::make_unique<ViewerSharing>(viewer)),
-      m_audioPlayer(std::make_unique<AudioAnnotationPlayer>())
+      m_output(std::make_unique<ViewerOutput>(viewer)), m_audioPlayer(std::make_unique<AudioAnnotationPlayer>())
 {
     ReloadEditors();
 }
@@ -214,7 +215,7 @@ DirEntryRefCountPtr ViewerPeriphery::CurrentFileEntry()
 
 bool ViewerPeriphery::OnCommand(WORD command)
 {
-    if (m_sharing->OnCommand(command) || OnDevelopCommand(command))
+    if (m_sharing->OnCommand(command) || m_output->OnCommand(command) || OnDevelopCommand(command))
         return true;
     switch (command) {
     case VIEWER_COLORMANAGEMENT:
@@ -276,7 +277,8 @@ bool ViewerPeriphery::OnCommand(WORD command)
 
 bool ViewerPeriphery::GetCommandState(WORD command, bool& enabled, bool& checked)
 {
-    if (m_sharing->GetCommandState(command, enabled, checked) || GetDevelopCommandState(command, enabled, checked))
+    if (m_sharing->GetCommandState(command, enabled, checked) || m_output->GetCommandState(command, enabled, checked) ||
+        GetDevelopCommandState(command, enabled, checked))
         return true;
     enabled = false;
     checked = false;
@@ -863,6 +865,9 @@ void ViewerPeriphery::AddMenuItems(QMenu& menu)
     add(audio, VIEWER_AUDIO_STOP, QStringLiteral("&Stop"), false);
     add(audio, VIEWER_AUDIO_DELETE, QStringLiteral("&Delete"), false);
 
+    add(&menu, VIEWER_FILE_PRINT, QStringLiteral("&Print...\tCtrl+P"), false);
+    add(&menu, VIEWER_FILE_PRINTALL, QStringLiteral("Print A&ll..."), false);
+    add(&menu, VIEWER_FILE_EXPORT, QStringLiteral("E&xport..."), false);
     QMenu* send = menu.addMenu(QStringLiteral("Sen&d To"));
     add(send, VIEWER_SEND_FACEBOOK, QStringLiteral("&Facebook..."), false);
     add(send, VIEWER_SEND_FLICKR, QStringLiteral("F&lickr..."), false);

@@ -64,6 +64,7 @@ inline constexpr WORD VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS = 21974;
 bool ReadAutoCollapse();
 void WriteAutoCollapse(bool on);
 
+class ViewerOutput;
 class ViewerSharing;
 
 /// One editor of the frame's list.
@@ -170,6 +171,8 @@ public:
     AudioAnnotationPlayer& GetAudioPlayer() { return *m_audioPlayer; }
     const std::u16string& GetAudioTempFile() const { return m_audioTempFile; }
 
+    ViewerOutput& GetOutput() { return *m_output; }
+
     // Develop settings.
     bool OnDevelopCommand(WORD command);
     bool GetDevelopCommandState(WORD command, bool& enabled, bool& checked);
@@ -201,6 +204,7 @@ private:
 
     Viewer& m_viewer;
     std::unique_ptr<ViewerSharing> m_sharing;
+    std::unique_ptr<ViewerOutput> m_output;
     ViewerEditorList m_editors;
     std::unique_ptr<AudioAnnotationPlayer> m_audioPlayer;
     std::u16string m_audioTempFile;

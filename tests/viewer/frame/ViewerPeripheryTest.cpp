@@ -15,6 +15,7 @@
 #include "filemodel/data/CDataManager.h"
 #include "imageio/SaveAsRequest.h"
 #include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
 #include "options/COptions.h"
 #include "options/ColorMgtOptions.h"
 #include "options/FileOperationOptions.h"
@@ -22,6 +23,7 @@
 #include "options/ModeOptions.h"
 #include "options/ViewerOptions.h"
 #include "platform/registry/Registry.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestApplication.h"
@@ -32,6 +34,7 @@
 #include "viewer/options/IOptionsPartner.h"
 #include "viewer/periphery/CameraWhiteBalance.h"
 #include "viewer/periphery/PeripheryRules.h"
+#include "viewer/periphery/ViewerOutput.h"
 #include "viewer/periphery/ViewerPeriphery.h"
 #include "viewer/periphery/ViewerSharing.h"
 
@@ -1330,4 +1333,118 @@ TEST(CUnicodeErrDlgTest, AnEmptyNameShowsOnlyTheIconAndTheStaticTexts)
 }
 
 } // namespace periphery_name_dialog_test
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace periphery_output_test {
+
+namespace fs = std::filesystem;
+namespace pv = orquil::viewer;
+
+class ViewerOutputTest : public periphery_develop_test::ViewerDevelopCommandsTest {
+protected:
+    void SetUp() override
+    {
+        ViewerDevelopCommandsTest::SetUp();
+        pv::GetViewerOutputHooks() = {};
+        pv::GetViewerOutputHooks().print = [this](Viewer&, pv::ViewerPrintRequest& request) {
+            Printed printed;
+            printed.kind = request.kind;
+            printed.entries = request.entries.GetCount();
+            for (const auto& image : request.images)
+                printed.sizes.emplace_back(image->GetWidth(-1), image->GetHeight(-1));
+            printed.key = request.optionsKey;
+            m_printed.push_back(printed);
+            return 1;
+        };
+    }
+    void TearDown() override
+    {
+        orquil::widgets::SetKeyStateProvider({});
+        pv::GetViewerOutputHooks() = {};
+        ViewerDevelopCommandsTest::TearDown();
+    }
+    struct Printed {
+        int kind = -1;
+        int entries = 0;
+        std::vector<std::pair<int, int>> sizes;
+        std::u16string key;
+    };
+    std::vector<Printed> m_printed;
+};
+
+TEST_F(ViewerOutputTest, AnUnsavedChangeIsPrintedAsItStandsAndShiftPrintsTheList)
+{
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    EXPECT_TRUE(State(pv::VIEWER_FILE_PRINT).first);
+    m_viewer->RunCommand(pv::VIEWER_FILE_PRINT);
+    ASSERT_EQ(m_printed.size(), 1u);
+    EXPECT_EQ(m_printed[0].kind, pv::ViewerPrintRequest::Entry);
+    EXPECT_EQ(m_printed[0].key, std::u16string(kProgramRegistryKey) + u"\\PrintOptions");
+
+    // Turned a quarter in View mode and not saved: the turned picture is printed.
+    const CDIBPtr turned = CDIBFactory::Acquire()->GetDIB(48, 64, 24);
+    ASSERT_FALSE(turned.IsNull());
+    m_viewer->ApplyViewEdit(turned, CString(u"Rotate"));
+    m_viewer->RunCommand(pv::VIEWER_FILE_PRINT);
+    ASSERT_EQ(m_printed.size(), 2u);
+    EXPECT_EQ(m_printed[1].kind, pv::ViewerPrintRequest::Images);
+    EXPECT_EQ(m_printed[1].sizes, (std::vector<std::pair<int, int>>{{48, 64}}));
+
+    // Shift: every printable file of the list.
+    orquil::widgets::SetKeyStateProvider([](int key) -> SHORT { return key == VK_SHIFT ? SHORT(0x8000) : 0; });
+    m_viewer->RunCommand(pv::VIEWER_FILE_PRINT);
+    ASSERT_EQ(m_printed.size(), 3u);
+    EXPECT_EQ(m_printed[2].kind, pv::ViewerPrintRequest::EntryList);
+    EXPECT_EQ(m_printed[2].entries, 1);
+    // In Edit mode the list print refuses.
+    m_viewer->m_inEditMode = 1;
+    m_viewer->RunCommand(pv::VIEWER_FILE_PRINT);
+    EXPECT_EQ(m_printed.size(), 3u);
+    m_viewer->m_inEditMode = 0;
+    m_viewer->RunCommand(VIEWER_EDIT_UNDOALL);
+}
+
+TEST_F(ViewerOutputTest, NothingToPrintInAListOfSoundsAndNoPrintingWithoutTheDialog)
+{
+    periphery_audio_test::WriteWave(m_dir.path() / "only.wav");
+    const std::vector<std::u16string> paths = {orquil::text::Utf8ToUtf16((m_dir.path() / "only.wav").string())};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    m_viewer->OnOpenRequest(request);
+    EXPECT_FALSE(State(pv::VIEWER_FILE_PRINTALL).first);
+    EXPECT_FALSE(State(pv::VIEWER_FILE_PRINT).first);
+
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    EXPECT_TRUE(State(pv::VIEWER_FILE_PRINTALL).first);
+    pv::GetViewerOutputHooks().print = {};
+    EXPECT_FALSE(State(pv::VIEWER_FILE_PRINT).first);
+    EXPECT_FALSE(State(pv::VIEWER_FILE_PRINTALL).first);
+}
+
+TEST_F(ViewerOutputTest, ExportWithoutAnEntryShowsAnEmptyListAndACancelResumesTheBackground)
+{
+    int pauses = 0, resumes = 0;
+    std::vector<int> lists;
+    pv::GetViewerOutputHooks().pauseBackground = [&] { ++pauses; };
+    pv::GetViewerOutputHooks().resumeBackground = [&] { ++resumes; };
+    pv::GetViewerOutputHooks().exportImages = [&](Viewer&, const CDirRefTable& entries, Image*) {
+        lists.push_back(entries.GetCount());
+        EXPECT_EQ(pauses, resumes + 1);
+        return 0;
+    };
+    EXPECT_EQ(m_viewer->GetPeriphery()->GetOutput().ExportResult(u""), 0);
+    EXPECT_EQ(lists, std::vector<int>{0});
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(resumes, 1);
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    m_viewer->RunCommand(pv::VIEWER_FILE_EXPORT);
+    EXPECT_EQ(lists, (std::vector<int>{0, 1}));
+    EXPECT_EQ(pauses, resumes);
+}
+
+} // namespace periphery_output_test
 } // namespace orquil::test
