@@ -262,6 +262,25 @@ bool ViewerPeriphery::OnCommand(WORD command)
         OnColorDepth(command, target);
         return true;
     }
+    if (command >= kFirstPlugInViewMode && command <= kLastPlugInViewMode) {
+        bool enabled = false, checked = false;
+        GetCommandState(command, enabled, checked);
+        if (!enabled)
+            return true;
+        const int mode = command - kFirstPlugInViewMode + 1;
+        if (const auto& set = GetViewerPeripheryHooks().setPlugInViewMode)
+            set(mode);
+        else if (CPlugInView* view = m_viewer.GetPlugInView())
+            PostMessage(view->GetSafeHwnd(), WM_PLUGIN_VIEW_SET_MODE, 0, mode);
+        return true;
+    }
+    if (command == VIEWER_EXPOSURE_WARNING) {
+        bool enabled = false, checked = false;
+        GetCommandState(command, enabled, checked);
+        if (enabled)
+            ToggleExposureWarning();
+        return true;
+    }
     if (command >= kFirstEditorCommand && command <= kLastEditorCommand) {
         const int index = command - kFirstEditorCommand;
         if (IsEditorCommandEnabled(index, false))
@@ -364,6 +383,23 @@ bool ViewerPeriphery::GetCommandState(WORD command, bool& enabled, bool& checked
     }
     if (command >= kFirstEditorCommand && command <= kLastEditorCommand) {
         enabled = IsEditorCommandEnabled(command - kFirstEditorCommand, false);
+        return true;
+    }
+    if (command >= kFirstPlugInViewMode && command <= kLastPlugInViewMode) {
+        const auto& hooked = GetViewerPeripheryHooks().plugInViewMode;
+        CPlugInView* view = m_viewer.GetPlugInView();
+        enabled = !m_viewer.GetCurrentEntry().IsNull() && (hooked || m_viewer.IsPlugInViewShowing());
+        if (enabled) {
+            const int mode = hooked ? hooked() : static_cast<int>(view->SendToView(WM_PLUGIN_VIEW_GET_MODE, 0, 0));
+            checked = mode > 0 && command == kFirstPlugInViewMode - 1 + mode;
+        }
+        return true;
+    }
+    if (command == VIEWER_EXPOSURE_WARNING) {
+        enabled = current && current->GetFormatCode() != 0 && pixels;
+        if (COptions* options = m_viewer.GetFrameOptions())
+            WithOptionGroup(options->GetViewerOptions(),
+                            [&](CViewerOptions& viewer) { checked = viewer.ViewerShowExposureWarning != 0; });
         return true;
     }
     if (command >= IMAGE_DECODER_HELP_FIRST && command <= kLastPlugInHelpCommand) {
@@ -649,6 +685,23 @@ void ViewerPeriphery::OnOpenWithEditor(int index, bool defaultCommand)
     }
 }
 
+void ViewerPeriphery::ToggleExposureWarning()
+{
+    COptions* options = m_viewer.GetFrameOptions();
+    if (!options)
+        return;
+    int shown = 0;
+    WithOptionGroup(options->GetViewerOptions(), [&](CViewerOptions& viewer) {
+        viewer.ViewerShowExposureWarning = viewer.ViewerShowExposureWarning ? 0 : 1;
+        shown = static_cast<int>(viewer.ViewerShowExposureWarning);
+        viewer.Save();
+    });
+    if (ImageView* view = m_viewer.m_wndImageView ? m_viewer.m_wndImageView->GetView() : nullptr) {
+        view->SetExposureWarnings(shown, shown);
+        view->update();
+    }
+}
+
 // ---- Audio annotations ----
 
 void ViewerPeriphery::ForgetAudioTempFile()
@@ -851,6 +904,7 @@ void ViewerPeriphery::AddMenuItems(QMenu& menu)
         add(depth, command, QString::fromUtf8(text), true);
     colour->addSeparator();
     add(colour, VIEWER_CYCLE_RESAMPLE_LEVEL, QStringLiteral("&Smooth Scaling"), true);
+    add(colour, VIEWER_EXPOSURE_WARNING, QStringLiteral("E&xposure Warning"), true);
     colour->addSeparator();
     add(colour, VIEWER_COLORMANAGEMENT, QStringLiteral("Colour &Management"), true);
     const std::pair<WORD, const char*> modes[] = {{VIEWER_COLORMANAGEMENT_MODE0, "Monitor Mode &1"},
@@ -860,6 +914,11 @@ void ViewerPeriphery::AddMenuItems(QMenu& menu)
     for (const auto& [command, text] : modes)
         add(colour, command, QString::fromUtf8(text), true);
 
+    if (m_viewer.IsPlugInViewShowing()) {
+        QMenu* modes = menu.addMenu(QStringLiteral("Pl&ug-in View"));
+        for (WORD command = kFirstPlugInViewMode; command <= kLastPlugInViewMode; ++command)
+            add(modes, command, QStringLiteral("Mode &%1").arg(command - kFirstPlugInViewMode + 1), true);
+    }
     QMenu* audio = menu.addMenu(QStringLiteral("Audio Annotatio&n"));
     add(audio, VIEWER_AUDIO_PLAY, QStringLiteral("&Play"), true);
     add(audio, VIEWER_AUDIO_STOP, QStringLiteral("&Stop"), false);

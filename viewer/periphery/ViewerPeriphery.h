@@ -67,6 +67,13 @@ void WriteAutoCollapse(bool on);
 class ViewerOutput;
 class ViewerSharing;
 
+// Plug-in view modes and the exposure warning.
+inline constexpr WORD kFirstPlugInViewMode = 1564;
+inline constexpr WORD kLastPlugInViewMode = 1567;
+inline constexpr WORD VIEWER_EXPOSURE_WARNING = 22067;
+inline constexpr UINT WM_PLUGIN_VIEW_SET_MODE = 0x4D2;
+inline constexpr UINT WM_PLUGIN_VIEW_GET_MODE = 0x4D3;
+
 /// One editor of the frame's list.
 struct ViewerEditor {
     std::u16string path;
@@ -117,6 +124,9 @@ struct ViewerPeripheryHooks {
     std::function<std::int32_t(int kindIndex, int position, HWND parent)> showPlugInHelp;
     /// The question before turning a file upright: true for OK, dontShow when its box was ticked.
     std::function<bool(Viewer& viewer, bool& dontShow)> confirmAutoRotate;
+    /// The plug-in view's mode (0 or less: none) and its change; empty: asked of the view window.
+    std::function<int()> plugInViewMode;
+    std::function<void(int mode)> setPlugInViewMode;
     /// The develop presets' settings texts, in menu order.
     std::function<std::vector<std::u16string>()> developPresets;
     /// The plug-ins of a help kind (0 decoders, 1 encoders, 2 panes, 3 commands, 4 cameras, 5 archives).
@@ -156,6 +166,8 @@ public:
     void OnMakeGrey();
     void OnCycleResampleLevel();
     BOOL OnOneClickExposure();
+    /// Shows or hides the exposure warning for this and the following pictures.
+    void ToggleExposureWarning();
 
     // External editors.
     ViewerEditorList& GetEditors() { return m_editors; }

@@ -1448,3 +1448,34 @@ TEST_F(ViewerOutputTest, ExportWithoutAnEntryShowsAnEmptyListAndACancelResumesTh
 
 } // namespace periphery_output_test
 } // namespace orquil::test
+
+namespace orquil::test {
+namespace periphery_test {
+
+TEST_F(ViewerPeripheryTest, PlugInViewModeTwoTicksItsItemOnlyAndTheExposureWarningToggles)
+{
+    ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+    std::vector<int> set;
+    pv::GetViewerPeripheryHooks().plugInViewMode = [] { return 2; };
+    pv::GetViewerPeripheryHooks().setPlugInViewMode = [&](int mode) { set.push_back(mode); };
+    for (WORD command = pv::kFirstPlugInViewMode; command <= pv::kLastPlugInViewMode; ++command)
+        EXPECT_EQ(State(command), std::make_pair(true, command == 1565)) << command;
+    m_viewer->RunCommand(1567);
+    EXPECT_EQ(set, std::vector<int>{4});
+    pv::GetViewerPeripheryHooks().plugInViewMode = [] { return 0; };
+    for (WORD command = pv::kFirstPlugInViewMode; command <= pv::kLastPlugInViewMode; ++command)
+        EXPECT_FALSE(State(command).second) << command;
+
+    bool before = false;
+    WithGroup(m_options->GetViewerOptions(),
+              [&](CViewerOptions& viewer) { before = viewer.ViewerShowExposureWarning != 0; });
+    EXPECT_EQ(State(pv::VIEWER_EXPOSURE_WARNING), std::make_pair(true, before));
+    m_viewer->RunCommand(pv::VIEWER_EXPOSURE_WARNING);
+    EXPECT_EQ(State(pv::VIEWER_EXPOSURE_WARNING), std::make_pair(true, !before));
+    EXPECT_EQ(m_viewer->GetImageViewWnd()->GetView()->GetExposureWarning(), before ? 0 : 1);
+    m_viewer->RunCommand(pv::VIEWER_EXPOSURE_WARNING);
+    EXPECT_EQ(State(pv::VIEWER_EXPOSURE_WARNING).second, before);
+}
+
+} // namespace periphery_test
+} // namespace orquil::test
