@@ -19,6 +19,12 @@
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
+#include "platform/widgets/CWnd.h"
+#include "imageio/COriginalsController.h"
+#include "viewer/periphery/CRestoreProgressDlg.h"
+#include "viewer/periphery/CameraWhiteBalance.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -26,7 +32,6 @@ constexpr UINT kOriginalsCopyFailedString = 21491;
 constexpr UINT kOriginalsFolderUnusableString = 21483;
 constexpr UINT kOriginalsCaptionString = 21482;
 constexpr UINT kOriginalsRestoreFailedString = 21512;
-constexpr UINT kRestoreOriginalsQuestionString = 21487;
 constexpr UINT kOriginalsTitleString = 57344;
 
 /// The first frame's option set, null while no frame exists.
@@ -173,21 +178,25 @@ CBackgroundEngine* GetBackgroundEngine()
     return GetApplicationBackgroundEngine();
 }
 
-// The name-error and restore dialogs come with the viewer's dialogs; until then their questions
-// go through the prompt service.
+// The name-error and restore dialogs are the viewer's.
 void ShowUnicodeNameError(HWND owner)
 {
     if (!owner || !IsWindow(owner))
         return;
-    const std::u16string title = orquil::lang::LoadString(kOriginalsTitleString);
-    MessageBoxW(owner, u"", title.c_str(), MB_OK | MB_ICONWARNING);
+    CUnicodeErrDlg dialog(orquil::widgets::WidgetFromHandle(owner), std::u16string());
+    dialog.OnInitDialog();
+    dialog.exec();
 }
 
 BOOL ConfirmRestoreOriginals(HWND parent)
 {
-    const std::u16string text = orquil::lang::LoadString(kRestoreOriginalsQuestionString);
-    const std::u16string caption = orquil::lang::LoadString(kOriginalsCaptionString);
-    return MessageBoxW(parent, text.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONQUESTION) == IDOK ? TRUE : FALSE;
+    return orquil::viewer::ConfirmRestoreOriginals(orquil::widgets::WidgetFromHandle(parent)) ? TRUE : FALSE;
+}
+
+int RunRestoreWithProgress(int (*threadFunction)(void*), void* record)
+{
+    return orquil::viewer::RunRestoreWithProgress(threadFunction, static_cast<OriginalsRestoreJob*>(record),
+                                                  QApplication::activeWindow());
 }
 
 int AskOriginalsCopyFailed(HWND owner, int kind)
@@ -269,6 +278,7 @@ void COrquilApp::InstallCallbackTables()
     services.AskOriginalsCopyFailed = &AskOriginalsCopyFailed;
     services.WarnOriginals = &WarnOriginals;
     services.ConfirmRestoreOriginals = &ConfirmRestoreOriginals;
+    services.RunRestoreWithProgress = &RunRestoreWithProgress;
     services.PostEntryUpdated = &PostEntryUpdated;
     services.GetUseRawEmbeddedPreview = &GetUseRawEmbeddedPreview;
     services.SuspendFolderWatchesOf = &SuspendFolderWatchesOf;

@@ -8,6 +8,9 @@
 
 namespace {
 
+/// The viewer's quick mode switch, 0 to 3.
+constexpr const char16_t* kColorMgtMonitorMode = u"ColorMgt-Monitor Mode"; // REG_DWORD, 0
+
 struct ColorSinkState {
     std::mutex lock;
     CColorMgtOptions::DataManagerSink sink = nullptr;
@@ -117,6 +120,7 @@ void CColorMgtOptions::Load()
     m_inputProfile = CString(orquil::options::ReadText(settings, kColorMgtInputProfile, sRGB));
     m_proofProfile = CString(orquil::options::ReadText(settings, kColorMgtProofProfile, sRGB));
     m_proofIntent = settings.ReadInt(kColorMgtProofIntent, 1);
+    SetMonitorMode(settings.ReadInt(kColorMgtMonitorMode, 0));
     settings.Close();
     Register();
 }
@@ -132,6 +136,7 @@ void CColorMgtOptions::Save()
     orquil::options::WriteText(settings, kColorMgtProofProfile, m_proofProfile.Str());
     settings.WriteInt(kColorMgtProofIntent, m_proofIntent);
     settings.WriteInt(kColorMgtEngine, m_engine);
+    settings.WriteInt(kColorMgtMonitorMode, m_monitorMode);
 }
 
 void CColorMgtOptions::SetDefaults()
@@ -144,6 +149,7 @@ void CColorMgtOptions::SetDefaults()
     m_previewEnabled = 1;
     m_proofIntent = 1;
     m_engine = 0;
+    m_monitorMode = 0;
     // Unlike the other groups, a reset to defaults is stored at once.
     Save();
 }

@@ -44,6 +44,9 @@ public:
     int IsProof() const override { return m_proof; }
     int IsPreviewActive() const override { return m_enabled != 0 && m_previewEnabled != 0 ? 1 : 0; }
     int IsPreviewEnabled() const override { return m_previewEnabled; }
+    /// The monitor colour-management mode the viewer's quick switches choose, 0 to 3.
+    int GetMonitorMode() const { return m_monitorMode; }
+    void SetMonitorMode(int mode) { m_monitorMode = mode >= 0 && mode <= 3 ? mode : 0; }
 
     /// The full path of the sRGB profile in the colour folders; empty when neither has it.
     static CString DefaultProfilePath();
@@ -59,6 +62,7 @@ private:
     std::int32_t m_proof = 0;
     std::int32_t m_previewEnabled = 1;
     std::int32_t m_engine = 0;
+    std::int32_t m_monitorMode = 0;
     LockedSharedRef<CColorMgtOptions> m_holder;
 };
 

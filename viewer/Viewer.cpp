@@ -1,4 +1,6 @@
 #include "viewer/Viewer.h"
+#include "viewer/periphery/ViewerOutput.h"
+#include "viewer/periphery/ViewerPeriphery.h"
 
 #include "edit/CEditMgr.h"
 
@@ -181,6 +183,8 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
     }
     m_developSettingsFlags = ReadDevelopSettingsFlags();
     InstallOverlayPainter();
+    m_periphery = std::make_unique<orquil::viewer::ViewerPeriphery>(*this);
+    m_periphery->ApplyBackground();
     GetNotificationHub().AddObserver(this);
     // The info palettes choose their bottom line's fields with the generic field picker.
     CInfoPalette::SetFieldPicker([](CMetadataHandler* handler, std::vector<METADATA_TAG>& fields, QWidget* parent) {
@@ -195,6 +199,9 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
 
 Viewer::~Viewer()
 {
+    // The view draws the tile the periphery owns: it lets go of it first.
+    if (m_wndImageView)
+        m_wndImageView->SetBackgroundTile(nullptr);
     m_inputRouter.reset();
     delete m_wndFilmstrip;
     m_wndFilmstrip = nullptr;
@@ -441,7 +448,9 @@ void Viewer::CreateBars()
                                                   {QKeySequence(Qt::CTRL | Qt::Key_Z), VIEWER_EDIT_UNDO},
                                                   {QKeySequence(Qt::CTRL | Qt::Key_Y), VIEWER_EDIT_REDO},
                                                   {QKeySequence(Qt::CTRL | Qt::Key_S), VIEWER_FILE_SAVE},
-                                                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), VIEWER_FILE_SAVEAS}};
+                                                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), VIEWER_FILE_SAVEAS},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_E), orquil::viewer::VIEWER_OPEN_DEFAULT_EDITOR},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_P), orquil::viewer::VIEWER_FILE_PRINT}};
     for (const auto& [key, command] : keys) {
         auto* shortcut = new QShortcut(key, this);
         const WORD id = command;
@@ -521,6 +530,8 @@ LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return handled;
     switch (message) {
     case WM_CREATE: return OnCreate();
+    case orquil::viewer::WM_VIEWER_COLOR_SETTINGS_CHANGED:
+        return m_periphery ? m_periphery->OnColorSettingsChanged() : 1;
     case WM_VIEWER_OPEN_REQUEST: {
         const auto* request = reinterpret_cast<const ViewerOpenRequest*>(lParam);
         if (!request || !request->paths || request->paths->empty())
@@ -1928,6 +1939,8 @@ bool Viewer::OnFrameCommand(WORD command)
 {
     if (OnViewerCommand(command))
         return true;
+    if (m_periphery && m_periphery->OnCommand(command))
+        return true;
     switch (command) {
     case NEXTIMAGE: OnNext(); return true;
     case PREVIMAGE: OnPrevious(); return true;
@@ -2072,6 +2085,8 @@ void Viewer::OnViewContextMenu(POINT point)
     }
     AddViewToolsMenuItems(menu);
     AddViewerCommandMenuItems(menu);
+    if (m_periphery)
+        m_periphery->AddMenuItems(menu);
     menu.exec(QPoint(point.x, point.y));
 }
 

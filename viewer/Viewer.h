@@ -55,6 +55,10 @@ class QMenu;
 class CTextOverlaysDlg;
 class CViewerThumbnailListWrapper;
 class ViewerInputRouter;
+namespace orquil::viewer {
+class ViewerOutput;
+class ViewerPeriphery;
+} // namespace orquil::viewer
 
 /// Messages of the frame.
 inline constexpr UINT WM_VIEWER_READ_AHEAD_DONE = 0x8000 + 192; // WM_APP+192, wParam 1 when decoded
@@ -762,4 +766,15 @@ private:
     CViewTabManager* m_viewTabs = nullptr;
     CEditPanelFaces* m_editFaces = nullptr;
     int m_editBusy = 0;
+    // ---- Colour management, colour depth, exposure, editors, plug-in help and the background
+    // (viewer/periphery/) ----
+public:
+    orquil::viewer::ViewerPeriphery* GetPeriphery() const { return m_periphery.get(); }
+    /// Turns the current file upright by its tag: asks first when ask is set, refuses a read-only file.
+    void AutoRotate(bool ask);
+
+private:
+    friend class orquil::viewer::ViewerPeriphery;
+    friend class orquil::viewer::ViewerOutput;
+    std::unique_ptr<orquil::viewer::ViewerPeriphery> m_periphery;
 };

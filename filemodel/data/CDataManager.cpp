@@ -1,5 +1,7 @@
 #include "filemodel/data/CDataManager.h"
 
+#include "imageio/COriginalsController.h"
+
 #include "filemodel/browse/CBrowseAndScanService.h"
 
 #include "catalog/interface/CLocalDatabase.h"
@@ -53,6 +55,14 @@ public:
     bool ConfirmRestoreOriginals(void* context) override
     {
         return DmApp().ConfirmRestoreOriginals && DmApp().ConfirmRestoreOriginals(static_cast<HWND>(context));
+    }
+    int RunRestoreWithProgress(OriginalsRestoreJob& job) override
+    {
+        // The application shows the progress dialog over the worker; without it the worker runs alone.
+        if (!DmApp().RunRestoreWithProgress)
+            return ISaverCallbacks::RunRestoreWithProgress(job);
+        return DmApp().RunRestoreWithProgress(
+            [](void* record) { return RunOriginalsRestoreWorker(*static_cast<OriginalsRestoreJob*>(record)); }, &job);
     }
     bool IsExifRotateEnabled() override
     {

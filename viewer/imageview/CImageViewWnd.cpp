@@ -53,6 +53,14 @@ BOOL CImageViewWnd::Create(IImageViewWndFrame* frame, QWidget* parent)
     return TRUE;
 }
 
+void CImageViewWnd::SetBackgroundTile(Image* tile)
+{
+    m_backgroundTile = tile;
+    if (m_view)
+        m_view->SetBackgroundTile(tile);
+    update();
+}
+
 void CImageViewWnd::SetBackgroundColour(COLORREF colour)
 {
     m_backgroundColour = colour;
@@ -63,7 +71,7 @@ void CImageViewWnd::SetBackgroundColour(COLORREF colour)
 
 BOOL CImageViewWnd::OnEraseBkgnd(CDC* dc)
 {
-    if (m_eraseEnabled)
+    if (m_eraseEnabled && !DrawBackgroundTile(dc, GetClientRect(), m_backgroundTile))
         FillSolidRect(dc, GetClientRect(), m_backgroundColour);
     return TRUE;
 }

@@ -35,6 +35,8 @@ public:
     ImageView* GetView() const { return m_view; }
     void SetEraseEnabled(int enabled) { m_eraseEnabled = enabled; }
     void SetBackgroundColour(COLORREF colour);
+    /// The tiled picture behind the image (not owned); null for the plain colour.
+    void SetBackgroundTile(Image* tile);
     COLORREF GetBackgroundColour() const { return m_backgroundColour; }
 
     /// Fills the client area with the background (nothing when erasing is off); always TRUE.
@@ -63,5 +65,6 @@ private:
     BackgroundDecoder m_background;
     int m_eraseEnabled = 1;
     COLORREF m_backgroundColour = RGB(32, 32, 32);
+    Image* m_backgroundTile = nullptr;
     bool m_fitted = true;
 };

@@ -65,6 +65,9 @@ public:
     virtual int GetNativeHeight() = 0;
 };
 
+/// Repeats the tile picture (24-bit colour) over the rectangle; false without a tile to draw.
+bool DrawBackgroundTile(CDC* dc, const RECT& rect, Image* tile);
+
 class ImageView : public CWnd, public IImageView {
 public:
     /// The window is created over the owner's whole client area.

@@ -106,9 +106,52 @@ void ImageView::FillRegion(CDC* dc, const QRegion& region)
     }
 }
 
+namespace {
+
+/// The background tile (held as 24-bit colour) as a picture the painter can repeat.
+QImage TileImage(const CDIBPtr& tile)
+{
+    if (tile->GetBitCount() != 24 || tile->GetWidth() <= 0 || tile->GetHeight() <= 0)
+        return {};
+    QImage picture(tile->GetWidth(), tile->GetHeight(), QImage::Format_RGB32);
+    for (int y = 0; y < tile->GetHeight(); ++y) {
+        const BYTE* in = tile->GetScanLine(y);
+        auto* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < tile->GetWidth(); ++x)
+            out[x] = qRgb(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
+    }
+    return picture;
+}
+
+} // namespace
+
+bool DrawBackgroundTile(CDC* dc, const RECT& rect, Image* tileImage)
+{
+    QPainter* painter = dc ? dc->GetPainter() : nullptr;
+    const CDIBPtr tile = tileImage ? tileImage->GetPageDIB(-1) : CDIBPtr();
+    if (!painter || tile.IsNull())
+        return false;
+    const QImage picture = TileImage(tile);
+    if (picture.isNull())
+        return false;
+    const QRect area(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    painter->save();
+    painter->setClipRect(area, Qt::IntersectClip);
+    const int left = area.left() - area.left() % picture.width();
+    const int top = area.top() - area.top() % picture.height();
+    for (int y = top; y <= area.bottom(); y += picture.height())
+        for (int x = left; x <= area.right(); x += picture.width())
+            painter->drawImage(x, y, picture);
+    painter->restore();
+    return true;
+}
+
 void ImageView::EraseBackground(CDC* dc, const RECT* rect)
 {
     if (!rect)
+        return;
+    // A tiled picture behind the image when the options chose one and it could be read.
+    if (DrawBackgroundTile(dc, *rect, m_backgroundTile))
         return;
     FillSolidRect(dc, *rect, m_backgroundColour);
 }

@@ -6,6 +6,7 @@
 #include "viewer/ViewerOptionsAccess.h"
 
 #include "viewer/Viewer.h"
+#include "viewer/periphery/ViewerPeriphery.h"
 #include "viewer/options/IOptionsPartner.h"
 
 #include "app/options/ui/COptionsDlg.h"
@@ -211,4 +212,6 @@ void Viewer::ApplyOptions(COptions* snapshot, std::uint32_t bits)
         view->SetDisplayFilter(now.sharpen != 0);
         view->update();
     }
+    if (m_periphery)
+        m_periphery->ApplyBackground();
 }

@@ -4,6 +4,11 @@
 
 #include "viewer/Viewer.h"
 
+#include "app/services/OptionGroupAccess.h"
+#include "options/COptions.h"
+#include "options/GeneralOptions.h"
+#include "viewer/periphery/ViewerPeriphery.h"
+
 #include "browser/frame/AutoRotateEntry.h"
 #include "core/ExifRotateSetting.h"
 #include "filemodel/CAsset.h"
@@ -54,17 +59,35 @@ bool IsJpegFile(const std::u16string& path)
 /// The viewer as the upright turn sees it.
 class ViewerAutoRotateHost final : public orquil::browser::IAutoRotateHost {
 public:
-    explicit ViewerAutoRotateHost(Viewer& viewer) : m_viewer(viewer) {}
+    ViewerAutoRotateHost(Viewer& viewer, bool ask) : m_viewer(viewer), m_ask(ask) {}
     bool ReadOrientation(const DirEntryRefCountPtr&, int& orientation) override
     {
-        if (!m_viewer.ReadCurrentOrientation(orientation))
+        // A tag outside 1-8 is no orientation: nothing is turned for it.
+        if (!m_viewer.ReadCurrentOrientation(orientation) || orientation < 1 || orientation > 8)
             return false;
         m_orientation = orientation;
         return true;
     }
-    bool IsHeldBack(const DirEntryRefCountPtr&) override { return false; }
+    bool IsHeldBack(const DirEntryRefCountPtr& entry) override
+    {
+        DirEntryRefCountPtr file = entry;
+        if (!file.IsNull() && file->IsShortcut() && !file->GetShortcutTarget().IsNull())
+            file = file->GetShortcutTarget();
+        return !file.IsNull() && file->IsReadOnly();
+    }
     bool IsExifRotateOn() override { return orquil::ReadExifRotateSetting() != 0; }
-    bool ConfirmRotate() override { return true; }
+    bool ConfirmRotate() override
+    {
+        if (!m_ask)
+            return true;
+        bool dontShow = false;
+        const bool ok = orquil::viewer::ConfirmViewerAutoRotate(m_viewer, dontShow);
+        if (ok && dontShow)
+            if (COptions* options = m_viewer.GetFrameOptions())
+                WithOptionGroup(options->GetGenericOptions(),
+                                [](CGenericOptions& generic) { generic.AutoRotateViewerWarning = 0; });
+        return ok;
+    }
     bool Transform(const DirEntryRefCountPtr& file, int angle) override
     {
         // A JPEG turns only losslessly; other files are decoded and encoded again.
@@ -83,13 +106,18 @@ public:
     }
     void ShowError(int textId) override
     {
-        const std::u16string text = RotationText(static_cast<UINT>(textId), u"The picture could not be turned.");
+        const std::u16string text =
+            RotationText(static_cast<UINT>(textId), textId == orquil::browser::kAutoRotateHeldBackText
+                                                        ? u"The picture is read-only and cannot be turned."
+                                                        : u"The picture could not be turned.");
         const std::u16string caption = RotationText(kRotateFailedCaption, u"Orquil Vantor");
-        MessageBoxW(m_viewer.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+        const UINT icon = textId == orquil::browser::kAutoRotateHeldBackText ? MB_ICONWARNING : MB_ICONERROR;
+        MessageBoxW(m_viewer.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | icon);
     }
 
 private:
     Viewer& m_viewer;
+    bool m_ask = false;
     int m_orientation = 0;
 };
 
@@ -114,12 +142,23 @@ bool Viewer::ReadCurrentOrientation(int& orientation)
 
 void Viewer::OnAutoRotate()
 {
+    bool ask = true;
+    if (COptions* options = GetFrameOptions())
+        WithOptionGroup(options->GetGenericOptions(),
+                        [&](CGenericOptions& generic) { ask = generic.AutoRotateViewerWarning != 0; });
+    AutoRotate(ask);
+}
+
+void Viewer::AutoRotate(bool ask)
+{
     const DirEntryRefCountPtr entry = GetCurrentEntry();
     if (entry.IsNull() || m_inEditMode || m_inDevelopMode)
         return;
+    if (entry->IsShortcut() && entry->GetShortcutTarget().IsNull())
+        return;
     StopReadAhead();
-    ViewerAutoRotateHost host(*this);
-    orquil::browser::AutoRotateEntry(host, entry, false, false);
+    ViewerAutoRotateHost host(*this, ask);
+    orquil::browser::AutoRotateEntry(host, entry, ask, false);
 }
 
 BOOL Viewer::OnQuickRotate(bool clockwise)

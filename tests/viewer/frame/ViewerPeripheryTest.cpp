@@ -1,0 +1,1481 @@
+// The viewer's peripheral commands: the rules of pixel classes, upright turns, editors, white
+// balance and plug-in help on given values; then, over pictures made here, monitor colour
+// management, colour depth and greyscale, one-click exposure, the editors started through a
+// recording script, the upright turn checked with exiftool and the pixels, and the background.
+
+#include "viewer/Viewer.h"
+
+#include "app/services/IShellDataManager.h"
+#include "app/vocabulary/DevelopSettingsClipboard.h"
+#include "browser/frame/AudioAnnotationPlayer.h"
+#include "core/CFeatureTable.h"
+#include "core/ProgramKey.h"
+#include "core/ThreadLib.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "imageio/SaveAsRequest.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "options/COptions.h"
+#include "options/ColorMgtOptions.h"
+#include "options/FileOperationOptions.h"
+#include "options/GeneralOptions.h"
+#include "options/ModeOptions.h"
+#include "options/ViewerOptions.h"
+#include "platform/registry/Registry.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
+#include "tests/viewer/MultiPageTiff.h"
+#include "viewer/imageview/ImageView.h"
+#include "viewer/options/IOptionsPartner.h"
+#include "viewer/periphery/CameraWhiteBalance.h"
+#include "viewer/periphery/PeripheryRules.h"
+#include "viewer/periphery/ViewerOutput.h"
+#include "viewer/periphery/ViewerPeriphery.h"
+#include "viewer/periphery/ViewerSharing.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace orquil::test {
+namespace periphery_test {
+
+namespace fs = std::filesystem;
+namespace pv = orquil::viewer;
+
+std::u16string U16(const fs::path& path)
+{
+    return orquil::text::Utf8ToUtf16(path.string());
+}
+
+bool PumpPeriphery(const std::function<bool()>& done)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (!done()) {
+        if (limit.elapsed() > 30000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+std::string RunTool(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        pclose(pipe);
+    }
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
+        output.pop_back();
+    return output;
+}
+
+std::string Quote(const fs::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+// ---- The rules on given values ----
+
+TEST(ViewerPeripheryRules, PixelClassesOfEveryDepth)
+{
+    const struct {
+        int bits;
+        bool grey;
+        int mode;
+    } cases[] = {{64, false, 48}, {48, false, 48}, {32, false, 40}, {24, true, 40},  {16, true, 80},
+                 {16, false, 37}, {15, false, 37}, {8, true, 72},   {8, false, 136}, {4, true, 68},
+                 {4, false, 132}, {1, true, 65},   {1, false, 129}, {2, false, 0},   {0, false, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(pv::ColorModeFromDepth(c.bits, c.grey), c.mode) << c.bits << " " << c.grey;
+    EXPECT_EQ(pv::ColorDepthTarget(2323), 48);
+    EXPECT_EQ(pv::ColorDepthExtraFeature(2323), 18);
+    EXPECT_EQ(pv::ColorDepthTarget(2314), 0);
+}
+
+TEST(ViewerPeripheryRules, UprightTurnOfEveryOrientation)
+{
+    // Rows: orientation; columns: (decoder off, no force), (decoder on), (force). -1 = nothing.
+    const std::map<int, std::array<int, 3>> expected = {{0, {-1, -1, -1}}, {1, {-1, -1, -1}},  {2, {0, 0, 0}},
+                                                        {3, {180, 0, 0}},  {4, {0, 0, 0}},     {5, {-1, -1, -1}},
+                                                        {6, {90, 0, 0}},   {7, {0, 0, 0}},     {8, {270, 0, 0}},
+                                                        {9, {-1, -1, -1}}, {-3, {-1, -1, -1}}, {65535, {-1, -1, -1}}};
+    for (const auto& [orientation, angles] : expected) {
+        const std::optional<int> results[3] = {pv::UprightTurnFor(orientation, false, false),
+                                               pv::UprightTurnFor(orientation, true, false),
+                                               pv::UprightTurnFor(orientation, false, true)};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(results[i].value_or(-1), angles[static_cast<std::size_t>(i)]) << orientation << " " << i;
+    }
+}
+
+TEST(ViewerPeripheryRules, MakersEditorByNameOrVersionCode)
+{
+    int reads = 0;
+    const auto reader = [&reads](int code) {
+        return [&reads, code](const std::u16string&) {
+            ++reads;
+            return code;
+        };
+    };
+    int version = 0;
+    EXPECT_TRUE(pv::IsRecentMakerEditor(u"/opt/OrquilPhotoEditor/bin/editor", version, reader(0)));
+    EXPECT_EQ(reads, 0);
+    version = 0;
+    EXPECT_FALSE(pv::IsRecentMakerEditor(u"/opt/Canvique/canvique", version, reader(302)));
+    EXPECT_EQ(version, 302);
+    // Cached: read no more.
+    EXPECT_FALSE(pv::IsRecentMakerEditor(u"/opt/Canvique/canvique", version, reader(303)));
+    EXPECT_EQ(reads, 1);
+    version = 0;
+    EXPECT_TRUE(pv::IsRecentMakerEditor(u"/opt/ZELPhotoEditor/run", version, reader(303)));
+    EXPECT_EQ(version, 303);
+    // A file without a version is read again next time; other programs are never read.
+    version = 0;
+    EXPECT_FALSE(pv::IsRecentMakerEditor(u"/opt/Canvique/canvique", version, reader(0)));
+    EXPECT_EQ(version, 0);
+    EXPECT_FALSE(pv::IsRecentMakerEditor(u"/usr/bin/gimp", version, reader(900)));
+    EXPECT_EQ(reads, 3);
+}
+
+TEST(ViewerPeripheryRules, WhiteBalanceClassesFollowTheResourcesThenTheLiterals)
+{
+    const std::map<UINT, std::u16string> bundle = {{35266, u"Auto"}, {35406, u"Tungsten"}, {35485, u"Unknown"}};
+    const auto load = [&bundle](UINT id) {
+        const auto found = bundle.find(id);
+        return found == bundle.end() ? std::u16string() : found->second;
+    };
+    EXPECT_EQ(pv::ClassifyWhiteBalanceText(u"Auto ", load), 1);
+    EXPECT_EQ(pv::ClassifyWhiteBalanceText(u"  Tungsten\t", load), 14);
+    EXPECT_EQ(pv::ClassifyWhiteBalanceText(u"Incandescent", load), 14);
+    EXPECT_EQ(pv::ClassifyWhiteBalanceText(u"Preset1", load), 24);
+    EXPECT_EQ(pv::ClassifyWhiteBalanceText(u"auto", load), 12);
+    EXPECT_EQ(pv::ClassifyWhiteBalanceText(std::u16string(100000, u'x'), load), 12);
+    EXPECT_EQ(pv::ClassifyWhiteBalanceText(u"   ", load), 0);
+    EXPECT_EQ(pv::ClassifyWhiteBalanceText(u"", load), 0);
+    // A bundle naming "Incandescent" earlier in the order wins over the literal.
+    const auto early = [](UINT id) { return id == 35370 ? std::u16string(u"Incandescent") : std::u16string(); };
+    EXPECT_EQ(pv::ClassifyWhiteBalanceText(u"Incandescent", early), 3);
+}
+
+TEST(ViewerPeripheryRules, PlugInHelpSkipsUnusablePositionsButKeepsTheirNumbers)
+{
+    const std::vector<pv::PlugInHelpRow> rows = {{true, u"A"}, {true, u"B"}, {false, u"C"}, {true, u"D"}};
+    const auto items = pv::PlugInHelpItems(rows, pv::IMAGE_DECODER_HELP_FIRST, 2710);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].first, 2679);
+    EXPECT_EQ(items[1].first, 2680);
+    EXPECT_EQ(items[2].first, 2682);
+    EXPECT_EQ(items[2].second, u"D");
+    // Never past the kind's range.
+    EXPECT_EQ(pv::PlugInHelpItems(std::vector<pv::PlugInHelpRow>(40, {true, u"x"}), 2821, 2850).size(), 30u);
+}
+
+// ---- The frame ----
+
+/// Answers every box with its default and keeps the texts.
+class RecordingPrompts : public orquil::window::IPromptService {
+public:
+    std::vector<std::u16string> texts;
+    std::vector<UINT> types;
+    int MessageBox(HWND, std::u16string_view text, std::u16string_view, UINT type) override
+    {
+        texts.emplace_back(text);
+        types.push_back(type);
+        return orquil::window::PromptDefaultAnswer(type);
+    }
+};
+
+/// The data side the frame asks for entries: a real data manager over a new catalogue.
+class PeripheryDataSide final : public IShellDataManager {
+public:
+    explicit PeripheryDataSide(CDataManager* manager) : m_manager(manager) {}
+    CDataManager* GetDataManager() override { return m_manager; }
+    DirEntryRefCountPtr GetEntryFromPath(const std::u16string& path) override
+    {
+        return m_manager->GetDirEntryFromPath(path, {});
+    }
+
+private:
+    CDataManager* m_manager;
+};
+
+/// Records what the Manage frame is told.
+class ColourPartner : public IOptionsPartner {
+public:
+    std::vector<std::uint32_t> applied, notified;
+    bool StopBrowseJob() override { return false; }
+    void PrepareColumnChange() override {}
+    void ApplyOptionBits(std::uint32_t bits) override { applied.push_back(bits); }
+    void UpdateColumns(bool) override {}
+    void NotifyOptionsUpdated(std::uint32_t bits) override { notified.push_back(bits); }
+    void Browse() override {}
+};
+
+class ViewerPeripheryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        ThreadLib::Initialize();
+        CFeatureTable::Instance() = CFeatureTable();
+        pv::GetViewerPeripheryHooks() = {};
+        fs::create_directories(Folder());
+        WriteTestJpeg(Folder() / "colour.jpg", 64, 48, 1);
+        m_manager = std::make_unique<CDataManager>(U16(m_dir.path() / "Catalog"), u"ORQVTAG", 0);
+        m_manager->SetCatalogCreator([](const std::u16string&) { return 513; });
+        m_manager->InitRootsAndOnline();
+        m_data = std::make_unique<PeripheryDataSide>(m_manager.get());
+        m_options = std::make_unique<COptions>(kProgramRegistryKey);
+        WithGroup(m_options->GetViewerOptions(), [](CViewerOptions& viewer) {
+            viewer.ViewerBackgroundStyle = 0;
+            viewer.ViewerBackgroundImage.clear();
+        });
+        MakeViewer();
+    }
+    void TearDown() override
+    {
+        m_viewer.reset();
+        m_options.reset();
+        m_data.reset();
+        m_manager.reset();
+        pv::GetViewerPeripheryHooks() = {};
+        CFeatureTable::Instance() = CFeatureTable();
+    }
+    void MakeViewer()
+    {
+        m_viewer.reset();
+        m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), m_data.get(), nullptr, nullptr, &m_secondMonitor);
+        m_viewer->SetImageOpener([](const DirEntryRefCountPtr& entry, int) -> Image* {
+            auto image = std::make_unique<Image>(entry->GetPath().c_str(), 0);
+            if (!image->CanOpen() || image->GetNativeWidth(-1) <= 0)
+                return nullptr;
+            return image.release();
+        });
+        m_viewer->SetSaveRunner([this](SaveAsRequest&) {
+            ++m_saves;
+            const CDIBPtr last = m_viewer->GetUndoBuffer().GetLastUndoImage();
+            m_savedFormat = last.IsNull() ? -1 : last->GetPixelFormat();
+            return m_saveAnswer;
+        });
+        m_viewer->SetOptionsPartner(&m_partner);
+        ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+        m_viewer->resize(640, 480);
+        m_viewer->show();
+        ASSERT_TRUE(PumpPeriphery([&] { return m_viewer->GetViewArea().cx > 0; }));
+    }
+    template <class T, class Use> static void WithGroup(const LockedSharedRef<T>& group, Use&& use)
+    {
+        auto guard = group.GetGuard();
+        if (T* locked = guard.Lock())
+            use(*locked);
+    }
+    fs::path Folder() const { return m_dir.path() / "pictures"; }
+    BOOL Open(const fs::path& path)
+    {
+        const std::vector<std::u16string> paths = {U16(path)};
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = 0;
+        request.listMode = ViewerOpenRequest::Replace;
+        request.flags = 0;
+        return m_viewer->OnOpenRequest(request);
+    }
+    std::pair<bool, bool> State(WORD command)
+    {
+        bool enabled = false, checked = false;
+        EXPECT_TRUE(m_viewer->GetPeriphery()->GetCommandState(command, enabled, checked)) << command;
+        return {enabled, checked};
+    }
+    pv::ViewerPeriphery& Periphery() { return *m_viewer->GetPeriphery(); }
+    /// Makes a picture with ImageMagick; false when it is missing.
+    bool Convert(const std::string& arguments, const fs::path& out, const std::string& format = {})
+    {
+        const std::string target = format.empty() ? Quote(out) : "'" + format + ":" + out.string() + "'";
+        return std::system(("convert " + arguments + " " + target + " 2>/dev/null").c_str()) == 0 && fs::exists(out);
+    }
+
+    DecoderPlugIns m_plugIns;
+    ScopedTempDir m_dir;
+    std::unique_ptr<CDataManager> m_manager;
+    std::unique_ptr<PeripheryDataSide> m_data;
+    std::unique_ptr<COptions> m_options;
+    CSecondMonitorBar* m_secondMonitor = nullptr;
+    std::unique_ptr<Viewer> m_viewer;
+    ColourPartner m_partner;
+    int m_saves = 0;
+    int m_savedFormat = 0;
+    bool m_saveAnswer = false;
+};
+
+TEST_F(ViewerPeripheryTest, ColourManagementSwitchesAndTellsTheManageFrame)
+{
+    ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+    WithGroup(m_options->GetColorMgtOptions(), [](CColorMgtOptions& colour) {
+        colour.SetEnabled(0);
+        colour.SetPreviewEnabled(0);
+        colour.SetMonitorMode(0);
+    });
+    std::vector<int> messages;
+    pv::GetViewerPeripheryHooks().screenMessage = [&](Viewer&, int id) { messages.push_back(id); };
+    EXPECT_EQ(State(pv::VIEWER_COLORMANAGEMENT), std::make_pair(true, false));
+    m_viewer->RunCommand(pv::VIEWER_COLORMANAGEMENT);
+    WithGroup(m_options->GetColorMgtOptions(), [](CColorMgtOptions& colour) {
+        EXPECT_EQ(colour.IsEnabled(), 1);
+        // Switched on without a monitor profile: the profile setting comes on too.
+        EXPECT_EQ(colour.IsPreviewEnabled(), 1);
+    });
+    EXPECT_EQ(State(pv::VIEWER_COLORMANAGEMENT), std::make_pair(true, true));
+    EXPECT_EQ(m_partner.applied, std::vector<std::uint32_t>{0x20000});
+    EXPECT_EQ(m_partner.notified, std::vector<std::uint32_t>{0x20000});
+    m_viewer->RunCommand(pv::VIEWER_COLORMANAGEMENT);
+    WithGroup(m_options->GetColorMgtOptions(), [](CColorMgtOptions& colour) {
+        EXPECT_EQ(colour.IsEnabled(), 0);
+        EXPECT_EQ(colour.IsPreviewEnabled(), 1);
+    });
+    EXPECT_EQ(messages, (std::vector<int>{22622, 22624}));
+
+    const WORD modes[] = {pv::VIEWER_COLORMANAGEMENT_MODE0, pv::VIEWER_COLORMANAGEMENT_MODE1,
+                          pv::VIEWER_COLORMANAGEMENT_MODE2, pv::VIEWER_COLORMANAGEMENT_MODE3};
+    for (int mode = 3; mode >= 0; --mode) {
+        m_viewer->RunCommand(modes[mode]);
+        for (int other = 0; other < 4; ++other)
+            EXPECT_EQ(State(modes[other]).second, other == mode) << mode << " " << other;
+    }
+    // Stored 0-3: a new option set reads the mode back.
+    m_viewer->RunCommand(pv::VIEWER_COLORMANAGEMENT_MODE2);
+    COptions reread(kProgramRegistryKey);
+    WithGroup(reread.GetColorMgtOptions(), [](CColorMgtOptions& colour) { EXPECT_EQ(colour.GetMonitorMode(), 2); });
+    // The message from elsewhere applies the settings as the commands do.
+    SendMessage(m_viewer->GetSafeHwnd(), pv::WM_VIEWER_COLOR_SETTINGS_CHANGED, 0, 0);
+    EXPECT_EQ(m_partner.applied.size(), 8u);
+
+    // Without feature 9 all five are disabled and do nothing.
+    SetFeatureEnabled(9, FALSE);
+    for (const WORD command : {pv::VIEWER_COLORMANAGEMENT, modes[0], modes[1], modes[2], modes[3]}) {
+        EXPECT_EQ(State(command), std::make_pair(false, false)) << command;
+        m_viewer->RunCommand(command);
+    }
+    WithGroup(m_options->GetColorMgtOptions(), [](CColorMgtOptions& colour) {
+        EXPECT_EQ(colour.IsEnabled(), 0);
+        EXPECT_EQ(colour.GetMonitorMode(), 2);
+    });
+}
+
+TEST_F(ViewerPeripheryTest, ColourDepthTicksConvertsAndSavesAtOnce)
+{
+    const fs::path palette = Folder() / "palette.png";
+    const fs::path grey16 = Folder() / "grey16.png";
+    if (!Convert("-size 32x24 pattern:checkerboard -colors 2 -type Palette -depth 1", palette) ||
+        !Convert("-size 32x24 gradient: -colorspace Gray -depth 16", grey16))
+        GTEST_SKIP() << "ImageMagick is missing";
+
+    // A 1-bit image ticks 2 greys only.
+    ASSERT_TRUE(Open(palette));
+    EXPECT_EQ(Periphery().GetCurrentColorMode() == 65 || Periphery().GetCurrentColorMode() == 129, true);
+    EXPECT_EQ(State(pv::VIEWER_COLOR_2GRAYS), std::make_pair(true, true));
+    EXPECT_EQ(State(2317), std::make_pair(true, false));
+
+    // Make grey on 16-bit grey does nothing.
+    ASSERT_TRUE(Open(grey16));
+    EXPECT_EQ(Periphery().GetCurrentColorMode(), 80);
+    m_viewer->RunCommand(pv::VIEWER_MAKE_GREY);
+    EXPECT_EQ(m_viewer->GetUndoBuffer().GetPosition(), 0);
+
+    // On 24-bit colour it desaturates and asks nothing.
+    ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+    EXPECT_EQ(Periphery().GetCurrentColorMode(), 40);
+    m_viewer->RunCommand(pv::VIEWER_MAKE_GREY);
+    EXPECT_EQ(m_saves, 0);
+    EXPECT_EQ(m_viewer->GetUndoBuffer().GetPosition(), 1);
+    const CDIBPtr shown = m_viewer->GetShownDIB();
+    ASSERT_FALSE(shown.IsNull());
+    const BYTE* pixel = shown->GetScanLine(10) + 3 * 20;
+    EXPECT_EQ(pixel[0], pixel[1]);
+    EXPECT_EQ(pixel[1], pixel[2]);
+    EXPECT_TRUE(m_viewer->IsModifiedInView());
+}
+
+TEST_F(ViewerPeripheryTest, ConversionsToTheSameFormatDoNothingAndSixtyFourBitsGiveFormat48)
+{
+    ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+    // True colour on a 24-bit picture: nothing to convert, nothing saved.
+    EXPECT_EQ(State(2321), std::make_pair(true, true));
+    m_viewer->RunCommand(2321);
+    EXPECT_EQ(m_saves, 0);
+    EXPECT_EQ(m_viewer->GetUndoBuffer().GetPosition(), 0);
+
+    // 64 bits: converted to 16 bits per channel and offered for saving; a cancelled save takes it back.
+    m_viewer->RunCommand(pv::VIEWER_COLOR_64_BIT);
+    EXPECT_EQ(m_saves, 1);
+    EXPECT_EQ(m_savedFormat, 48);
+    EXPECT_EQ(m_viewer->GetUndoBuffer().GetPosition(), 0);
+    EXPECT_FALSE(m_viewer->IsModifiedInView());
+
+    // Feature 18 off: the command is disabled and does nothing; feature 15 off disables all.
+    SetFeatureEnabled(18, FALSE);
+    EXPECT_EQ(State(pv::VIEWER_COLOR_64_BIT), std::make_pair(false, false));
+    m_viewer->RunCommand(pv::VIEWER_COLOR_64_BIT);
+    EXPECT_EQ(m_saves, 1);
+    SetFeatureEnabled(15, FALSE);
+    for (WORD command = 2315; command <= 2323; ++command)
+        EXPECT_FALSE(State(command).first) << command;
+    // In Edit mode none of them either.
+    SetFeatureEnabled(15, TRUE);
+    m_viewer->m_inEditMode = 1;
+    EXPECT_FALSE(State(2319).first);
+    m_viewer->m_inEditMode = 0;
+}
+
+TEST_F(ViewerPeripheryTest, OneClickExposureStretchesTheLevelsAsAnEdit)
+{
+    // 8 and 16 bits per channel, each a narrow colour ramp.
+    for (const int depth : {8, 16}) {
+        SCOPED_TRACE(depth);
+        const fs::path flat = Folder() / ("flat" + std::to_string(depth) + ".png");
+        if (!Convert("-size 64x48 gradient:'rgb(90,60,120)-rgb(160,140,200)'", flat, depth == 8 ? "PNG24" : "PNG48"))
+            GTEST_SKIP() << "ImageMagick is missing";
+        ASSERT_TRUE(Open(flat));
+        ASSERT_TRUE(PumpPeriphery([&] { return m_viewer->GetCurrentImage()->IsPageDecoded(-1); }));
+        EXPECT_EQ(Periphery().GetCurrentColorMode(), depth == 8 ? 40 : 48);
+        EXPECT_TRUE(State(pv::VIEWER_ONE_CLICK_EXPOSURE).first);
+        m_viewer->RunCommand(pv::VIEWER_ONE_CLICK_EXPOSURE);
+        ASSERT_EQ(m_viewer->GetUndoBuffer().GetPosition(), 1);
+        const CDIBPtr shown = m_viewer->GetShownDIB();
+        const int bytes = shown->GetBitCount() / 8;
+        const int channelBytes = depth == 8 ? 1 : 2;
+        int low = 65535, high = 0;
+        for (int y = 0; y < shown->GetHeight(); ++y) {
+            const BYTE* row = shown->GetScanLine(y);
+            for (int x = 0; x < shown->GetWidth(); ++x) {
+                const BYTE* pixel = row + static_cast<std::size_t>(x) * bytes;
+                const int value = channelBytes == 1 ? pixel[0] : (pixel[0] | (pixel[1] << 8)) >> 8;
+                low = std::min(low, value);
+                high = std::max(high, value);
+            }
+        }
+        EXPECT_LT(low, 10);
+        EXPECT_GT(high, 245);
+        EXPECT_EQ(m_saves, 0);
+        // Taken back, so the next picture opens without the question on leaving an edit.
+        m_viewer->RunCommand(VIEWER_EDIT_UNDOALL);
+    }
+    // Not in Edit mode, and not on a grey picture.
+    m_viewer->m_inEditMode = 1;
+    EXPECT_FALSE(State(pv::VIEWER_ONE_CLICK_EXPOSURE).first);
+    m_viewer->m_inEditMode = 0;
+    EXPECT_TRUE(pv::ViewerPeriphery::OneClickExposure(CDIBPtr()).IsNull());
+}
+
+TEST_F(ViewerPeripheryTest, EditorsStartWithTheFileAndSessionEntriesEnterTheirMode)
+{
+    // A script stands for the editor: it writes its arguments, one a line.
+    const fs::path script = m_dir.path() / "editor.sh";
+    const fs::path record = m_dir.path() / "arguments.txt";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\nprintf '%s\\n' \"$@\" > " << Quote(record) << ".part && mv " << Quote(record) << ".part "
+            << Quote(record) << "\n";
+    }
+    fs::permissions(script, fs::perms::owner_all);
+    const fs::path link = Folder() / "shortcut.lnk";
+    fs::create_symlink(Folder() / "colour.jpg", link);
+
+    int edits = 0, develops = 0;
+    pv::GetViewerPeripheryHooks().enterEditSession = [&](Viewer&) { ++edits; };
+    pv::GetViewerPeripheryHooks().enterDevelopMode = [&](Viewer&) { ++develops; };
+    ASSERT_TRUE(Open(link));
+    pv::ViewerEditorList& list = Periphery().GetEditors();
+    list.editors = {{U16(script), u"Script", 0, 0, 0},
+                    {u"", u"Edit", 1, 0, 0},
+                    {u"", u"Develop", 0, 1, 0},
+                    {U16(m_dir.path() / "missing-editor"), u"Missing", 0, 0, 0}};
+
+    // No default editor: 2138 disabled and does nothing.
+    list.defaultIndex = -1;
+    EXPECT_FALSE(State(pv::VIEWER_OPEN_DEFAULT_EDITOR).first);
+    m_viewer->RunCommand(pv::VIEWER_OPEN_DEFAULT_EDITOR);
+
+    list.defaultIndex = 0;
+    EXPECT_TRUE(State(pv::VIEWER_OPEN_DEFAULT_EDITOR).first);
+    m_viewer->RunCommand(pv::VIEWER_OPEN_DEFAULT_EDITOR);
+    ASSERT_TRUE(PumpPeriphery([&] { return fs::exists(record); }));
+    std::ifstream in(record);
+    std::stringstream text;
+    text << in.rdbuf();
+    // One argument: the shortcut's target, as it is.
+    EXPECT_EQ(text.str(), (Folder() / "colour.jpg").string() + "\n");
+
+    // A program that cannot start reports it.
+    RecordingPrompts prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    m_viewer->RunCommand(pv::kFirstEditorCommand + 3);
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_NE(prompts.texts[0].find(u"Missing"), std::u16string::npos);
+
+    // In Edit mode the default command is off, but the menu's Develop entry still enters Develop.
+    m_viewer->m_inEditMode = 1;
+    EXPECT_FALSE(State(pv::VIEWER_OPEN_DEFAULT_EDITOR).first);
+    EXPECT_TRUE(State(pv::kFirstEditorCommand + 2).first);
+    m_viewer->RunCommand(pv::kFirstEditorCommand + 2);
+    EXPECT_EQ(develops, 1);
+    m_viewer->m_inEditMode = 0;
+    list.defaultIndex = 1;
+    m_viewer->RunCommand(pv::VIEWER_OPEN_DEFAULT_EDITOR);
+    EXPECT_EQ(edits, 1);
+}
+
+TEST_F(ViewerPeripheryTest, PlugInHelpShowsTheMissingMessageForTheKindsCode)
+{
+    pv::GetViewerPeripheryHooks().listPlugIns = [](int kind) {
+        if (kind == 0)
+            return std::vector<pv::PlugInHelpRow>{{true, u"One"}, {true, u"Two"}};
+        if (kind == 4)
+            return std::vector<pv::PlugInHelpRow>{{true, u"Camera"}};
+        return std::vector<pv::PlugInHelpRow>{};
+    };
+    std::vector<std::pair<int, int>> calls;
+    std::int32_t answer = -4;
+    pv::GetViewerPeripheryHooks().showPlugInHelp = [&](int kind, int position, HWND) {
+        calls.emplace_back(kind, position);
+        return answer;
+    };
+    RecordingPrompts prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    const auto boxes = [&prompts] { return static_cast<int>(prompts.texts.size()); };
+    m_viewer->RunCommand(2680);
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{0, 1}}));
+    EXPECT_EQ(boxes(), 1);
+    // Cameras answer -2 for a missing help; -4 there is some other failure and shows nothing.
+    m_viewer->RunCommand(pv::CAMERA_HELP_FIRST);
+    EXPECT_EQ(boxes(), 1);
+    answer = -2;
+    m_viewer->RunCommand(pv::CAMERA_HELP_FIRST);
+    EXPECT_EQ(boxes(), 2);
+    // A position past the list calls nothing.
+    m_viewer->RunCommand(2690);
+    EXPECT_EQ(calls.size(), 3u);
+
+    // Only kinds with plug-ins get a submenu.
+    QMenu menu;
+    Periphery().AddPlugInHelpMenus(menu);
+    ASSERT_EQ(menu.actions().size(), 2);
+    EXPECT_EQ(menu.actions()[0]->menu()->actions().size(), 2);
+}
+
+TEST_F(ViewerPeripheryTest, TheBackgroundFollowsTheOptions)
+{
+    const fs::path tile = Folder() / "tile.png";
+    // Two pixels, red then blue: repeated, the colours alternate across the view.
+    if (!Convert("-size 1x1 xc:'rgb(255,0,0)' xc:'rgb(0,0,255)' +append -type TrueColor", tile))
+        GTEST_SKIP() << "ImageMagick is missing";
+    // A small picture in a large view: the background shows around it.
+    ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+    WithGroup(m_options->GetViewerOptions(), [](CViewerOptions& viewer) {
+        viewer.ViewerBackgroundStyle = 1;
+        viewer.ViewerBackgroundColour = 0x00FF00; // blue as a COLORREF
+    });
+    Periphery().ApplyBackground();
+    EXPECT_FALSE(Periphery().IsTiledBackground());
+    QImage shot = m_viewer->GetImageViewWnd()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(5, 5), QColor(0, 0xFF, 0));
+
+    WithGroup(m_options->GetViewerOptions(), [&](CViewerOptions& viewer) {
+        viewer.ViewerBackgroundStyle = 2;
+        viewer.ViewerBackgroundImage = U16(tile);
+    });
+    Periphery().ApplyBackground();
+    EXPECT_TRUE(Periphery().IsTiledBackground());
+    ASSERT_NE(Periphery().GetBackgroundTile(), nullptr);
+    shot = m_viewer->GetImageViewWnd()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(2, 3), QColor(255, 0, 0));
+    EXPECT_EQ(shot.pixelColor(3, 3), QColor(0, 0, 255));
+    EXPECT_EQ(shot.pixelColor(100, 40), QColor(255, 0, 0));
+
+    // A tile that cannot be read leaves the scheme's colour.
+    WithGroup(m_options->GetViewerOptions(),
+              [&](CViewerOptions& viewer) { viewer.ViewerBackgroundImage = U16(Folder() / "none.png"); });
+    Periphery().LoadBackgroundTile();
+    Periphery().ApplyBackground();
+    EXPECT_EQ(Periphery().GetBackgroundTile(), nullptr);
+}
+
+} // namespace periphery_test
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace periphery_rotation_test {
+
+namespace fs = std::filesystem;
+namespace pv = orquil::viewer;
+
+std::string Shell(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        pclose(pipe);
+    }
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
+        output.pop_back();
+    return output;
+}
+
+std::string Quoted(const fs::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+/// A binary PPM as width, height and RGB bytes; empty on anything else.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+Pixels ReadPpm(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    Pixels pixels;
+    in >> magic >> pixels.width >> pixels.height >> max;
+    in.get();
+    if (magic != "P6" || max != 255 || pixels.width <= 0 || pixels.height <= 0)
+        return {};
+    pixels.rgb.resize(static_cast<std::size_t>(pixels.width) * pixels.height * 3);
+    in.read(reinterpret_cast<char*>(pixels.rgb.data()), static_cast<std::streamsize>(pixels.rgb.size()));
+    return in ? pixels : Pixels{};
+}
+
+double MeanDifference(const Pixels& a, const Pixels& b)
+{
+    if (a.width != b.width || a.height != b.height || a.rgb.empty())
+        return 1e9;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); ++i)
+        sum += std::abs(static_cast<int>(a.rgb[i]) - static_cast<int>(b.rgb[i]));
+    return sum / static_cast<double>(a.rgb.size());
+}
+
+void SetDecoderRotates(DWORD on)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\PlugIns\\IDE_ZELStd", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, u"ExifRotate", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+    RegCloseKey(key);
+}
+
+class RotatePrompts : public orquil::window::IPromptService {
+public:
+    std::vector<UINT> types;
+    int MessageBox(HWND, std::u16string_view, std::u16string_view, UINT type) override
+    {
+        types.push_back(type);
+        return IDOK;
+    }
+};
+
+class ViewerAutoRotateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        ThreadLib::Initialize();
+        pv::GetViewerPeripheryHooks() = {};
+        if (Shell("exiftool -ver").empty() || Shell("command -v djpeg").empty() || Shell("command -v convert").empty())
+            GTEST_SKIP() << "exiftool, djpeg or ImageMagick is missing";
+        m_options = std::make_unique<COptions>(kProgramRegistryKey);
+        m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), nullptr, nullptr, nullptr, &m_secondMonitor);
+        m_viewer->SetImageOpener([](const DirEntryRefCountPtr& entry, int) -> Image* {
+            auto image = std::make_unique<Image>(entry->GetPath().c_str(), 0);
+            if (!image->CanOpen() || image->GetNativeWidth(-1) <= 0)
+                return nullptr;
+            return image.release();
+        });
+        ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+        m_viewer->resize(400, 300);
+        m_viewer->show();
+    }
+    void TearDown() override
+    {
+        m_viewer.reset();
+        m_options.reset();
+        pv::GetViewerPeripheryHooks() = {};
+        SetDecoderRotates(1);
+    }
+    /// A 64 x 48 picture (red grows to the right, green downwards) tagged with the orientation.
+    fs::path Tagged(int orientation)
+    {
+        const fs::path path = m_dir.path() / ("o" + std::to_string(orientation) + ".jpg");
+        WriteTestJpeg(path, 64, 48, 0);
+        Shell("exiftool -q -overwrite_original -n -Orientation=" + std::to_string(orientation) + " " + Quoted(path));
+        return path;
+    }
+    BOOL Open(const fs::path& path)
+    {
+        const std::vector<std::u16string> paths = {orquil::text::Utf8ToUtf16(path.string())};
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = 0;
+        request.listMode = ViewerOpenRequest::Replace;
+        request.flags = 0;
+        return m_viewer->OnOpenRequest(request);
+    }
+    std::string Orientation(const fs::path& path) { return Shell("exiftool -s3 -n -Orientation " + Quoted(path)); }
+
+    DecoderPlugIns m_plugIns;
+    ScopedTempDir m_dir;
+    std::unique_ptr<COptions> m_options;
+    CSecondMonitorBar* m_secondMonitor = nullptr;
+    std::unique_ptr<Viewer> m_viewer;
+};
+
+TEST_F(ViewerAutoRotateTest, EveryOrientationComesOutUprightAndMirrorsAreUndone)
+{
+    int asked = 0;
+    pv::GetViewerPeripheryHooks().confirmAutoRotate = [&](Viewer&, bool& dontShow) {
+        ++asked;
+        dontShow = false;
+        return true;
+    };
+    for (const DWORD decoderRotates : {0u, 1u}) {
+        SetDecoderRotates(decoderRotates);
+        for (int orientation = 2; orientation <= 8; ++orientation) {
+            if (orientation == 5)
+                continue;
+            SCOPED_TRACE(std::to_string(orientation) + (decoderRotates ? " decoder rotates" : " plain"));
+            const fs::path path = Tagged(orientation);
+            ASSERT_EQ(Orientation(path), std::to_string(orientation));
+            // What the picture looks like upright, as ImageMagick shows it.
+            const fs::path expected = m_dir.path() / "expected.ppm";
+            Shell("convert " + Quoted(path) + " -auto-orient " + Quoted(expected));
+            ASSERT_TRUE(Open(path));
+            m_viewer->AutoRotate(true);
+            const std::string after = Orientation(path);
+            EXPECT_TRUE(after.empty() || after == "1") << after;
+            const fs::path result = m_dir.path() / "result.ppm";
+            Shell("djpeg -pnm -outfile " + Quoted(result) + " " + Quoted(path));
+            EXPECT_LT(MeanDifference(ReadPpm(result), ReadPpm(expected)), 4.0);
+        }
+    }
+    EXPECT_EQ(asked, 12);
+}
+
+TEST_F(ViewerAutoRotateTest, OrientationFiveAndValuesOutsideTheTableTurnNothing)
+{
+    int asked = 0;
+    pv::GetViewerPeripheryHooks().confirmAutoRotate = [&](Viewer&, bool&) {
+        ++asked;
+        return true;
+    };
+    for (const DWORD decoderRotates : {0u, 1u})
+        for (const int orientation : {1, 5, 9, 0, 400}) {
+            SetDecoderRotates(decoderRotates);
+            SCOPED_TRACE(orientation);
+            const fs::path path = Tagged(orientation);
+            if (Orientation(path) != std::to_string(orientation))
+                continue; // exiftool would not write the value
+            const std::string before = Shell("md5sum < " + Quoted(path));
+            ASSERT_TRUE(Open(path));
+            m_viewer->AutoRotate(true);
+            EXPECT_EQ(Shell("md5sum < " + Quoted(path)), before);
+        }
+    EXPECT_EQ(asked, 0);
+}
+
+TEST_F(ViewerAutoRotateTest, AReadOnlyFileIsRefusedAndTheQuestionCanBeTurnedOff)
+{
+    SetDecoderRotates(0);
+    RotatePrompts prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    const fs::path locked = Tagged(6);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string before = Shell("md5sum < " + Quoted(locked));
+    ASSERT_TRUE(Open(locked));
+    m_viewer->AutoRotate(true);
+    ASSERT_EQ(prompts.types.size(), 1u);
+    EXPECT_EQ(prompts.types[0] & 0xF0u, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_EQ(Shell("md5sum < " + Quoted(locked)), before);
+
+    // Cancel leaves the file; OK with the box ticked turns it and stores the choice.
+    const fs::path path = Tagged(3);
+    ASSERT_TRUE(Open(path));
+    bool answer = false;
+    pv::GetViewerPeripheryHooks().confirmAutoRotate = [&](Viewer&, bool& dontShow) {
+        dontShow = true;
+        return answer;
+    };
+    m_viewer->RunCommand(orquil::viewtools::VIEWER_AUTOROTATE);
+    EXPECT_EQ(Orientation(path), "3");
+    answer = true;
+    m_viewer->RunCommand(orquil::viewtools::VIEWER_AUTOROTATE);
+    EXPECT_NE(Orientation(path), "3");
+    auto guard = m_options->GetGenericOptions().GetGuard();
+    ASSERT_NE(guard.Lock(), nullptr);
+    EXPECT_EQ(guard.Lock()->AutoRotateViewerWarning, 0u);
+    guard.Lock()->AutoRotateViewerWarning = 1;
+}
+
+} // namespace periphery_rotation_test
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace periphery_audio_test {
+
+namespace fs = std::filesystem;
+namespace pv = orquil::viewer;
+
+/// The sound system of the test: it records what it is asked to play and plays until stopped.
+struct SinkLog {
+    std::vector<std::u16string> played;
+    bool playing = false;
+    int stops = 0;
+};
+
+class RecordingSink : public IAudioSink {
+public:
+    explicit RecordingSink(SinkLog& log) : m_log(log) {}
+    bool Play(const std::u16string& path) override
+    {
+        m_log.played.push_back(path);
+        m_log.playing = true;
+        return true;
+    }
+    void Stop() override
+    {
+        if (m_log.playing)
+            ++m_log.stops;
+        m_log.playing = false;
+    }
+    bool IsPlaying() const override { return m_log.playing; }
+    void SetFinishedHandler(std::function<void()>) override {}
+
+private:
+    SinkLog& m_log;
+};
+
+/// A short silent PCM wave file.
+void WriteWave(const fs::path& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    const auto u32 = [&out](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&out](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const std::uint32_t samples = 800;
+    out.write("RIFF", 4);
+    u32(36 + samples * 2);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(samples * 2);
+    for (std::uint32_t i = 0; i < samples; ++i)
+        u16(0);
+}
+
+class PeripheryAudioDataSide final : public IShellDataManager {
+public:
+    explicit PeripheryAudioDataSide(CDataManager* manager) : m_manager(manager) {}
+    CDataManager* GetDataManager() override { return m_manager; }
+    DirEntryRefCountPtr GetEntryFromPath(const std::u16string& path) override
+    {
+        return m_manager->GetDirEntryFromPath(path, {});
+    }
+
+private:
+    CDataManager* m_manager;
+};
+
+class ViewerAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        ThreadLib::Initialize();
+        CFeatureTable::Instance() = CFeatureTable();
+        AudioAnnotationPlayer::SetSinkFactory([this] { return std::make_unique<RecordingSink>(m_sink); });
+        fs::create_directories(Folder());
+        WriteTestJpeg(Folder() / "spoken.jpg", 64, 48, 1);
+        WriteWave(Folder() / "spoken.wav");
+        WriteTestJpeg(Folder() / "silent.jpg", 64, 48, 2);
+        m_manager = std::make_unique<CDataManager>(orquil::text::Utf8ToUtf16((m_dir.path() / "Catalog").string()),
+                                                   u"ORQVTAG", 0);
+        m_manager->SetCatalogCreator([](const std::u16string&) { return 513; });
+        m_manager->InitRootsAndOnline();
+        m_data = std::make_unique<PeripheryAudioDataSide>(m_manager.get());
+        m_options = std::make_unique<COptions>(kProgramRegistryKey);
+        m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), m_data.get(), nullptr, nullptr, &m_secondMonitor);
+        ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+        m_viewer->resize(400, 300);
+        m_viewer->show();
+    }
+    void TearDown() override
+    {
+        m_viewer.reset();
+        m_options.reset();
+        m_data.reset();
+        m_manager.reset();
+        AudioAnnotationPlayer::SetSinkFactory({});
+        CFeatureTable::Instance() = CFeatureTable();
+    }
+    fs::path Folder() const { return m_dir.path() / "pictures"; }
+    BOOL Open(const fs::path& path)
+    {
+        const std::vector<std::u16string> paths = {orquil::text::Utf8ToUtf16(path.string())};
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = 0;
+        request.listMode = ViewerOpenRequest::Replace;
+        request.flags = 0;
+        return m_viewer->OnOpenRequest(request);
+    }
+    bool Enabled(WORD command)
+    {
+        bool enabled = false, checked = false;
+        m_viewer->GetPeriphery()->GetCommandState(command, enabled, checked);
+        return enabled;
+    }
+    pv::ViewerPeriphery& Periphery() { return *m_viewer->GetPeriphery(); }
+
+    DecoderPlugIns m_plugIns;
+    ScopedTempDir m_dir;
+    SinkLog m_sink;
+    std::unique_ptr<CDataManager> m_manager;
+    std::unique_ptr<PeripheryAudioDataSide> m_data;
+    std::unique_ptr<COptions> m_options;
+    CSecondMonitorBar* m_secondMonitor = nullptr;
+    std::unique_ptr<Viewer> m_viewer;
+};
+
+TEST_F(ViewerAudioTest, PlayingModesKeepOrRestartAndAPictureWithoutOneAnswersByMode)
+{
+    ASSERT_TRUE(Open(Folder() / "spoken.jpg"));
+    EXPECT_TRUE(Enabled(pv::VIEWER_AUDIO_PLAY));
+    EXPECT_EQ(Periphery().PlayAudioAnnotation(1), 1);
+    ASSERT_EQ(m_sink.played.size(), 1u);
+    const std::u16string first = m_sink.played[0];
+    // Played from a private "ZEL*.wav" copy, not from the picture's own file.
+    EXPECT_EQ(fs::path(first).filename().string().rfind("ZEL", 0), 0u);
+    EXPECT_EQ(fs::path(first).extension(), ".wav");
+    EXPECT_TRUE(fs::exists(first));
+    EXPECT_TRUE(Enabled(pv::VIEWER_AUDIO_STOP));
+
+    // -1 on the picture that plays: it goes on.
+    EXPECT_EQ(Periphery().PlayAudioAnnotation(-1), 1);
+    EXPECT_EQ(m_sink.played.size(), 1u);
+    EXPECT_TRUE(m_sink.playing);
+    // 1: from the start again, from a new copy; the old one is gone.
+    EXPECT_EQ(Periphery().PlayAudioAnnotation(1), 1);
+    ASSERT_EQ(m_sink.played.size(), 2u);
+    EXPECT_FALSE(fs::exists(first));
+    // 0 stops.
+    EXPECT_EQ(Periphery().PlayAudioAnnotation(0), 1);
+    EXPECT_FALSE(m_sink.playing);
+
+    ASSERT_TRUE(Open(Folder() / "silent.jpg"));
+    EXPECT_FALSE(Enabled(pv::VIEWER_AUDIO_PLAY));
+    EXPECT_EQ(Periphery().PlayAudioAnnotation(1), 0);
+    EXPECT_EQ(Periphery().PlayAudioAnnotation(-1), 1);
+    EXPECT_EQ(m_sink.played.size(), 2u);
+
+    // Without feature 20 nothing plays.
+    ASSERT_TRUE(Open(Folder() / "spoken.jpg"));
+    SetFeatureEnabled(20, FALSE);
+    EXPECT_FALSE(Enabled(pv::VIEWER_AUDIO_PLAY));
+    EXPECT_EQ(Periphery().PlayAudioAnnotation(1), 0);
+    EXPECT_EQ(m_sink.played.size(), 2u);
+}
+
+TEST_F(ViewerAudioTest, DeletingAsksAndIsNotOfferedInAReadOnlyFolder)
+{
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    ASSERT_TRUE(Open(Folder() / "spoken.jpg"));
+    ASSERT_TRUE(Enabled(pv::VIEWER_AUDIO_DELETE));
+    prompts.QueueAnswer(IDNO);
+    m_viewer->RunCommand(pv::VIEWER_AUDIO_DELETE);
+    EXPECT_TRUE(fs::exists(Folder() / "spoken.wav"));
+    prompts.QueueAnswer(IDYES);
+    m_viewer->RunCommand(pv::VIEWER_AUDIO_DELETE);
+    EXPECT_FALSE(fs::exists(Folder() / "spoken.wav"));
+    EXPECT_FALSE(Enabled(pv::VIEWER_AUDIO_DELETE));
+
+    // A folder that takes no changes: the command is off, the file stays.
+    const fs::path locked = m_dir.path() / "locked";
+    fs::create_directories(locked);
+    WriteTestJpeg(locked / "kept.jpg", 64, 48, 3);
+    WriteWave(locked / "kept.wav");
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    ASSERT_TRUE(Open(locked / "kept.jpg"));
+    EXPECT_TRUE(Enabled(pv::VIEWER_AUDIO_PLAY));
+    EXPECT_FALSE(Enabled(pv::VIEWER_AUDIO_DELETE));
+    m_viewer->RunCommand(pv::VIEWER_AUDIO_DELETE);
+    EXPECT_TRUE(fs::exists(locked / "kept.wav"));
+    fs::permissions(locked, fs::perms::owner_all);
+}
+
+} // namespace periphery_audio_test
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace periphery_sharing_test {
+
+namespace fs = std::filesystem;
+namespace pv = orquil::viewer;
+
+class SharingPrompts : public orquil::window::IPromptService {
+public:
+    std::vector<std::u16string> texts;
+    int MessageBox(HWND, std::u16string_view text, std::u16string_view, UINT) override
+    {
+        texts.emplace_back(text);
+        return IDOK;
+    }
+};
+
+class ViewerSharingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        ThreadLib::Initialize();
+        CFeatureTable::Instance() = CFeatureTable();
+        pv::GetViewerSharingHooks() = {};
+        for (const char* name : {"first.jpg", "second.jpg"})
+            WriteTestJpeg(m_dir.path() / name, 64, 48, name[0]);
+        m_options = std::make_unique<COptions>(kProgramRegistryKey);
+        {
+            auto guard = m_options->GetFileOperationOptions().GetGuard();
+            if (CFileOperationOptions* group = guard.Lock())
+                group->SetShowMoveToPrivateFolderWarning(0);
+        }
+        m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), nullptr, nullptr, nullptr, &m_secondMonitor);
+        m_viewer->SetImageOpener([](const DirEntryRefCountPtr& entry, int) -> Image* {
+            auto image = std::make_unique<Image>(entry->GetPath().c_str(), 0);
+            return image->CanOpen() ? image.release() : nullptr;
+        });
+        ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+        m_viewer->show();
+        const std::vector<std::u16string> paths = {orquil::text::Utf8ToUtf16((m_dir.path() / "first.jpg").string()),
+                                                   orquil::text::Utf8ToUtf16((m_dir.path() / "second.jpg").string())};
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = 0;
+        request.listMode = ViewerOpenRequest::Replace;
+        request.flags = 0;
+        ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    }
+    void TearDown() override
+    {
+        m_viewer.reset();
+        {
+            auto guard = m_options->GetFileOperationOptions().GetGuard();
+            if (CFileOperationOptions* group = guard.Lock())
+                group->SetShowMoveToPrivateFolderWarning(1);
+        }
+        m_options.reset();
+        pv::GetViewerSharingHooks() = {};
+        CFeatureTable::Instance() = CFeatureTable();
+    }
+    bool Enabled(WORD command)
+    {
+        bool enabled = false, checked = false;
+        m_viewer->GetPeriphery()->GetCommandState(command, enabled, checked);
+        return enabled;
+    }
+
+    DecoderPlugIns m_plugIns;
+    ScopedTempDir m_dir;
+    std::unique_ptr<COptions> m_options;
+    CSecondMonitorBar* m_secondMonitor = nullptr;
+    std::unique_ptr<Viewer> m_viewer;
+};
+
+TEST_F(ViewerSharingTest, SendingGoesToTheServicesPlugInAndIsOffWithoutIt)
+{
+    std::vector<std::pair<std::u16string, int>> runs;
+    pv::GetViewerSharingHooks().runExtension = [&](Viewer&, const std::u16string& file, const CDirRefTable& entries) {
+        runs.emplace_back(file, entries.GetCount());
+        return true;
+    };
+    const struct {
+        WORD command;
+        int feature;
+        const char16_t* file;
+    } services[] = {{pv::VIEWER_SEND_SMUGMUG, 52, u"CX_SmugMug.qxm"},
+                    {pv::VIEWER_SEND_FLICKR, 51, u"CX_Flickr.qxm"},
+                    {pv::VIEWER_SEND_FACEBOOK, 54, u"CX_Facebook.qxm"},
+                    {pv::VIEWER_SEND_ZENFOLIO, 53, u"CX_Zenfolio.qxm"}};
+    for (const auto& service : services) {
+        runs.clear();
+        EXPECT_TRUE(Enabled(service.command));
+        m_viewer->RunCommand(service.command);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].first, service.file);
+        EXPECT_EQ(runs[0].second, 1);
+        // The application turns the service off when its plug-in file is missing.
+        SetFeatureEnabled(service.feature, FALSE);
+        EXPECT_FALSE(Enabled(service.command));
+        m_viewer->RunCommand(service.command);
+        EXPECT_EQ(runs.size(), 1u);
+    }
+}
+
+TEST_F(ViewerSharingTest, APictureFromARemovableDriveIsCopiedAndTheUserIsToldTheOriginalStays)
+{
+    // Without a usable private folder (no "AllowPrivateFolders" and zip plug-in) the command is off.
+    EXPECT_FALSE(Enabled(pv::VIEWER_MOVE_TO_PRIVATE));
+
+    SharingPrompts prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    std::vector<std::pair<std::u16string, bool>> added;
+    int drive = 2;
+    pv::GetViewerSharingHooks().privateFolderReady = [](Viewer&) { return true; };
+    pv::GetViewerSharingHooks().driveTypeOf = [&](const DirEntryRefCountPtr&) { return drive; };
+    pv::GetViewerSharingHooks().addToPrivateFolder = [&](const std::u16string& path, bool copy) {
+        added.emplace_back(path, copy);
+        return 0;
+    };
+    const std::u16string first = orquil::text::Utf8ToUtf16((m_dir.path() / "first.jpg").string());
+    ASSERT_TRUE(Enabled(pv::VIEWER_MOVE_TO_PRIVATE));
+    for (const int removable : {2, 5}) {
+        drive = removable;
+        prompts.texts.clear();
+        added.clear();
+        m_viewer->RunCommand(pv::VIEWER_MOVE_TO_PRIVATE);
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_EQ(added[0], std::make_pair(first, true));
+        // Said, with the folder the original stays in; the picture stays in the list.
+        ASSERT_EQ(prompts.texts.size(), 1u);
+        EXPECT_NE(prompts.texts[0].find(orquil::text::Utf8ToUtf16(m_dir.path().string())), std::u16string::npos);
+        EXPECT_EQ(m_viewer->GetEntries().GetCount(), 2);
+    }
+    // From a fixed drive it moves, and the picture leaves the list.
+    drive = 3;
+    added.clear();
+    prompts.texts.clear();
+    m_viewer->RunCommand(pv::VIEWER_MOVE_TO_PRIVATE);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_FALSE(added[0].second);
+    EXPECT_TRUE(prompts.texts.empty());
+    EXPECT_EQ(m_viewer->GetEntries().GetCount(), 1);
+
+    // A failure is reported, except for the codes reported elsewhere.
+    pv::GetViewerSharingHooks().addToPrivateFolder = [](const std::u16string&, bool) { return -5; };
+    m_viewer->RunCommand(pv::VIEWER_MOVE_TO_PRIVATE);
+    EXPECT_EQ(prompts.texts.size(), 1u);
+    pv::GetViewerSharingHooks().addToPrivateFolder = [](const std::u16string&, bool) { return -18; };
+    m_viewer->RunCommand(pv::VIEWER_MOVE_TO_PRIVATE);
+    EXPECT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(m_viewer->GetEntries().GetCount(), 1);
+}
+
+} // namespace periphery_sharing_test
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace periphery_develop_test {
+
+namespace fs = std::filesystem;
+namespace pv = orquil::viewer;
+
+class ViewerDevelopCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        ThreadLib::Initialize();
+        CFeatureTable::Instance() = CFeatureTable();
+        pv::GetViewerPeripheryHooks() = {};
+        WriteTestJpeg(m_dir.path() / "single.jpg", 64, 48, 1);
+        WriteMultiPageTiff(m_dir.path() / "pages.tif", 3);
+        m_manager = std::make_unique<CDataManager>(orquil::text::Utf8ToUtf16((m_dir.path() / "Catalog").string()),
+                                                   u"ORQVTAG", 0);
+        m_manager->SetCatalogCreator([](const std::u16string&) { return 513; });
+        m_manager->InitRootsAndOnline();
+        m_data = std::make_unique<periphery_audio_test::PeripheryAudioDataSide>(m_manager.get());
+        m_options = std::make_unique<COptions>(kProgramRegistryKey);
+        m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), m_data.get(), nullptr, nullptr, &m_secondMonitor);
+        ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+        m_viewer->show();
+    }
+    void TearDown() override
+    {
+        m_viewer.reset();
+        m_options.reset();
+        m_data.reset();
+        m_manager.reset();
+        pv::GetViewerPeripheryHooks() = {};
+        CFeatureTable::Instance() = CFeatureTable();
+    }
+    BOOL Open(const fs::path& path)
+    {
+        const std::vector<std::u16string> paths = {orquil::text::Utf8ToUtf16(path.string())};
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = 0;
+        request.listMode = ViewerOpenRequest::Replace;
+        request.flags = 0;
+        return m_viewer->OnOpenRequest(request);
+    }
+    std::pair<bool, bool> State(WORD command)
+    {
+        bool enabled = false, checked = false;
+        EXPECT_TRUE(m_viewer->GetPeriphery()->GetCommandState(command, enabled, checked)) << command;
+        return {enabled, checked};
+    }
+
+    DecoderPlugIns m_plugIns;
+    ScopedTempDir m_dir;
+    std::unique_ptr<CDataManager> m_manager;
+    std::unique_ptr<periphery_audio_test::PeripheryAudioDataSide> m_data;
+    std::unique_ptr<COptions> m_options;
+    CSecondMonitorBar* m_secondMonitor = nullptr;
+    std::unique_ptr<Viewer> m_viewer;
+};
+
+TEST_F(ViewerDevelopCommandsTest, PresetsAreOffForAFileOfPagesAndPasteNeedsTheClipboardFormat)
+{
+    pv::GetViewerPeripheryHooks().developPresets = [] { return std::vector<std::u16string>{u"a", u"b"}; };
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    EXPECT_TRUE(State(pv::kFirstDevelopPreset).first);
+    EXPECT_TRUE(State(pv::kFirstDevelopPreset + 1).first);
+    EXPECT_FALSE(State(pv::kFirstDevelopPreset + 2).first);
+    ASSERT_TRUE(Open(m_dir.path() / "pages.tif"));
+    EXPECT_FALSE(State(pv::kFirstDevelopPreset).first);
+
+    // Paste follows the clipboard's format, whatever the entry.
+    QGuiApplication::clipboard()->setText(QStringLiteral("not settings"));
+    EXPECT_FALSE(State(pv::VIEWER_PASTE_DEVELOP_SETTINGS).first);
+    ASSERT_TRUE(CopyDevelopSettingsToClipboard(u"[Exposure]\nActive=1\n"));
+    EXPECT_TRUE(State(pv::VIEWER_PASTE_DEVELOP_SETTINGS).first);
+    SetFeatureEnabled(3, FALSE);
+    EXPECT_FALSE(State(pv::VIEWER_PASTE_DEVELOP_SETTINGS).first);
+}
+
+TEST_F(ViewerDevelopCommandsTest, AutoCollapseToggledTwiceIsAsBefore)
+{
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    const bool before = pv::ReadAutoCollapse();
+    // Only the Develop session's page has groups to collapse.
+    EXPECT_FALSE(State(pv::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS).first);
+    m_viewer->RunCommand(pv::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS);
+    EXPECT_EQ(pv::ReadAutoCollapse(), before);
+    m_viewer->m_inDevelopMode = 1;
+    EXPECT_EQ(State(pv::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS), std::make_pair(true, before));
+    m_viewer->RunCommand(pv::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS);
+    EXPECT_EQ(State(pv::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS), std::make_pair(true, !before));
+    m_viewer->RunCommand(pv::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS);
+    EXPECT_EQ(pv::ReadAutoCollapse(), before);
+    m_viewer->m_inDevelopMode = 0;
+}
+
+} // namespace periphery_develop_test
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace periphery_name_dialog_test {
+
+TEST(CUnicodeErrDlgTest, AnEmptyNameShowsOnlyTheIconAndTheStaticTexts)
+{
+    EnsureApplication();
+    CUnicodeErrDlg empty(nullptr, u"");
+    const QString staticText = empty.TextLabel()->text();
+    empty.OnInitDialog();
+    EXPECT_EQ(empty.TextLabel()->text(), staticText);
+    EXPECT_TRUE(empty.NameLabel()->text().isEmpty());
+    EXPECT_FALSE(empty.IconLabel()->pixmap().isNull());
+
+    // A long name is shortened in the middle and shown whole in its tip.
+    const std::u16string name = u"/very/long/folder/" + std::u16string(300, u'x') + u"/caf\u00e9.jpg";
+    CUnicodeErrDlg named(nullptr, name);
+    named.OnInitDialog();
+    EXPECT_FALSE(named.NameLabel()->text().isEmpty());
+    EXPECT_TRUE(named.NameLabel()->text().contains(QChar(0x2026)));
+    EXPECT_TRUE(named.NameLabel()->text().endsWith(QStringLiteral(".jpg")));
+    EXPECT_EQ(named.NameLabel()->toolTip(), QString::fromStdU16String(name));
+    // Without metadata no white balance is recorded.
+    EXPECT_EQ(orquil::viewer::ClassifyCameraWhiteBalance(DirEntryRefCountPtr()), 0);
+}
+
+} // namespace periphery_name_dialog_test
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace periphery_output_test {
+
+namespace fs = std::filesystem;
+namespace pv = orquil::viewer;
+
+class ViewerOutputTest : public periphery_develop_test::ViewerDevelopCommandsTest {
+protected:
+    void SetUp() override
+    {
+        ViewerDevelopCommandsTest::SetUp();
+        pv::GetViewerOutputHooks() = {};
+        pv::GetViewerOutputHooks().print = [this](Viewer&, pv::ViewerPrintRequest& request) {
+            Printed printed;
+            printed.kind = request.kind;
+            printed.entries = request.entries.GetCount();
+            for (const auto& image : request.images)
+                printed.sizes.emplace_back(image->GetWidth(-1), image->GetHeight(-1));
+            printed.key = request.optionsKey;
+            m_printed.push_back(printed);
+            return 1;
+        };
+    }
+    void TearDown() override
+    {
+        orquil::widgets::SetKeyStateProvider({});
+        pv::GetViewerOutputHooks() = {};
+        ViewerDevelopCommandsTest::TearDown();
+    }
+    struct Printed {
+        int kind = -1;
+        int entries = 0;
+        std::vector<std::pair<int, int>> sizes;
+        std::u16string key;
+    };
+    std::vector<Printed> m_printed;
+};
+
+TEST_F(ViewerOutputTest, AnUnsavedChangeIsPrintedAsItStandsAndShiftPrintsTheList)
+{
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    EXPECT_TRUE(State(pv::VIEWER_FILE_PRINT).first);
+    m_viewer->RunCommand(pv::VIEWER_FILE_PRINT);
+    ASSERT_EQ(m_printed.size(), 1u);
+    EXPECT_EQ(m_printed[0].kind, pv::ViewerPrintRequest::Entry);
+    EXPECT_EQ(m_printed[0].key, std::u16string(kProgramRegistryKey) + u"\\PrintOptions");
+
+    // Turned a quarter in View mode and not saved: the turned picture is printed.
+    const CDIBPtr turned = CDIBFactory::Acquire()->GetDIB(48, 64, 24);
+    ASSERT_FALSE(turned.IsNull());
+    m_viewer->ApplyViewEdit(turned, CString(u"Rotate"));
+    m_viewer->RunCommand(pv::VIEWER_FILE_PRINT);
+    ASSERT_EQ(m_printed.size(), 2u);
+    EXPECT_EQ(m_printed[1].kind, pv::ViewerPrintRequest::Images);
+    EXPECT_EQ(m_printed[1].sizes, (std::vector<std::pair<int, int>>{{48, 64}}));
+
+    // Shift: every printable file of the list.
+    orquil::widgets::SetKeyStateProvider([](int key) -> SHORT { return key == VK_SHIFT ? SHORT(0x8000) : 0; });
+    m_viewer->RunCommand(pv::VIEWER_FILE_PRINT);
+    ASSERT_EQ(m_printed.size(), 3u);
+    EXPECT_EQ(m_printed[2].kind, pv::ViewerPrintRequest::EntryList);
+    EXPECT_EQ(m_printed[2].entries, 1);
+    // In Edit mode the list print refuses.
+    m_viewer->m_inEditMode = 1;
+    m_viewer->RunCommand(pv::VIEWER_FILE_PRINT);
+    EXPECT_EQ(m_printed.size(), 3u);
+    m_viewer->m_inEditMode = 0;
+    m_viewer->RunCommand(VIEWER_EDIT_UNDOALL);
+}
+
+TEST_F(ViewerOutputTest, NothingToPrintInAListOfSoundsAndNoPrintingWithoutTheDialog)
+{
+    periphery_audio_test::WriteWave(m_dir.path() / "only.wav");
+    const std::vector<std::u16string> paths = {orquil::text::Utf8ToUtf16((m_dir.path() / "only.wav").string())};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    m_viewer->OnOpenRequest(request);
+    EXPECT_FALSE(State(pv::VIEWER_FILE_PRINTALL).first);
+    EXPECT_FALSE(State(pv::VIEWER_FILE_PRINT).first);
+
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    EXPECT_TRUE(State(pv::VIEWER_FILE_PRINTALL).first);
+    pv::GetViewerOutputHooks().print = {};
+    EXPECT_FALSE(State(pv::VIEWER_FILE_PRINT).first);
+    EXPECT_FALSE(State(pv::VIEWER_FILE_PRINTALL).first);
+}
+
+TEST_F(ViewerOutputTest, ExportWithoutAnEntryShowsAnEmptyListAndACancelResumesTheBackground)
+{
+    int pauses = 0, resumes = 0;
+    std::vector<int> lists;
+    pv::GetViewerOutputHooks().pauseBackground = [&] { ++pauses; };
+    pv::GetViewerOutputHooks().resumeBackground = [&] { ++resumes; };
+    pv::GetViewerOutputHooks().exportImages = [&](Viewer&, const CDirRefTable& entries, Image*) {
+        lists.push_back(entries.GetCount());
+        EXPECT_EQ(pauses, resumes + 1);
+        return 0;
+    };
+    EXPECT_EQ(m_viewer->GetPeriphery()->GetOutput().ExportResult(u""), 0);
+    EXPECT_EQ(lists, std::vector<int>{0});
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(resumes, 1);
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    m_viewer->RunCommand(pv::VIEWER_FILE_EXPORT);
+    EXPECT_EQ(lists, (std::vector<int>{0, 1}));
+    EXPECT_EQ(pauses, resumes);
+}
+
+} // namespace periphery_output_test
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace periphery_test {
+
+TEST_F(ViewerPeripheryTest, PlugInViewModeTwoTicksItsItemOnlyAndTheExposureWarningToggles)
+{
+    ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+    std::vector<int> set;
+    pv::GetViewerPeripheryHooks().plugInViewMode = [] { return 2; };
+    pv::GetViewerPeripheryHooks().setPlugInViewMode = [&](int mode) { set.push_back(mode); };
+    for (WORD command = pv::kFirstPlugInViewMode; command <= pv::kLastPlugInViewMode; ++command)
+        EXPECT_EQ(State(command), std::make_pair(true, command == 1565)) << command;
+    m_viewer->RunCommand(1567);
+    EXPECT_EQ(set, std::vector<int>{4});
+    pv::GetViewerPeripheryHooks().plugInViewMode = [] { return 0; };
+    for (WORD command = pv::kFirstPlugInViewMode; command <= pv::kLastPlugInViewMode; ++command)
+        EXPECT_FALSE(State(command).second) << command;
+
+    bool before = false;
+    WithGroup(m_options->GetViewerOptions(),
+              [&](CViewerOptions& viewer) { before = viewer.ViewerShowExposureWarning != 0; });
+    EXPECT_EQ(State(pv::VIEWER_EXPOSURE_WARNING), std::make_pair(true, before));
+    m_viewer->RunCommand(pv::VIEWER_EXPOSURE_WARNING);
+    EXPECT_EQ(State(pv::VIEWER_EXPOSURE_WARNING), std::make_pair(true, !before));
+    EXPECT_EQ(m_viewer->GetImageViewWnd()->GetView()->GetExposureWarning(), before ? 0 : 1);
+    m_viewer->RunCommand(pv::VIEWER_EXPOSURE_WARNING);
+    EXPECT_EQ(State(pv::VIEWER_EXPOSURE_WARNING).second, before);
+}
+
+} // namespace periphery_test
+} // namespace orquil::test

@@ -1,0 +1,88 @@
+#include "viewer/periphery/CameraWhiteBalance.h"
+
+#include "filemodel/CDirEntry.h"
+#include "metadata/MetadataValue.h"
+#include "platform/lang/LanguageBundle.h"
+#include "viewer/periphery/PeripheryRules.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace orquil::viewer {
+
+namespace {
+
+constexpr std::array<int, 6> kWhiteBalanceFields{336, 241, 225, 265, 210, 123};
+
+} // namespace
+
+bool ReadWhiteBalanceText(const DirEntryRefCountPtr& entry, int field, std::u16string& text)
+{
+    text.clear();
+    if (entry.IsNull())
+        return false;
+    MetadataValue value;
+    if (!entry->GetMetadata(field, value, 0, true) || !value.IsSet())
+        return false;
+    return value.GetDisplayText(text) && !text.empty();
+}
+
+int ClassifyCameraWhiteBalance(const DirEntryRefCountPtr& entry)
+{
+    std::u16string text;
+    for (const int field : kWhiteBalanceFields)
+        if (ReadWhiteBalanceText(entry, field, text))
+            return ClassifyWhiteBalanceText(text, [](UINT id) { return orquil::lang::LoadString(id); });
+    return 0;
+}
+
+} // namespace orquil::viewer
+
+CUnicodeErrDlg::CUnicodeErrDlg(QWidget* parent, std::u16string fileName)
+    : QDialog(parent), m_fileName(std::move(fileName))
+{
+    setProperty("controlId", kTemplateId);
+    setWindowTitle(QStringLiteral("Orquil Vantor"));
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    m_icon = new QLabel(this);
+    m_icon->setProperty("controlId", kIconId);
+    row->addWidget(m_icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    m_text = new QLabel(this);
+    m_text->setProperty("controlId", kTextId);
+    m_text->setWordWrap(true);
+    m_text->setText(QStringLiteral("A file could not be handled because its name holds characters that cannot be "
+                                   "used here."));
+    texts->addWidget(m_text);
+    m_name = new QLabel(this);
+    m_name->setProperty("controlId", kNameId);
+    m_name->setMinimumWidth(300);
+    texts->addWidget(m_name);
+    row->addLayout(texts, 1);
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Help, this);
+    buttons->button(QDialogButtonBox::Help)->setProperty("controlId", kHelpId);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout->addWidget(buttons);
+}
+
+void CUnicodeErrDlg::OnInitDialog()
+{
+    if (!m_fileName.empty()) {
+        m_text->setText(QString::fromStdU16String(orquil::lang::LoadString(CUnicodeErrDlg::kNameErrorText)));
+        // A long path is shortened in its middle.
+        const QString name = QString::fromStdU16String(m_fileName);
+        m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideMiddle, m_name->minimumWidth()));
+        m_name->setToolTip(name);
+    }
+    m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    QApplication::beep();
+}

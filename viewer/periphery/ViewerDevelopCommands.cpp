@@ -1,0 +1,162 @@
+// The develop-settings commands of the viewer outside a Develop session: presets, copying and
+// pasting the stored settings of the current file, and the develop page's auto-collapse switch.
+
+#include "viewer/periphery/ViewerPeriphery.h"
+
+#include "app/vocabulary/DevelopSettingsClipboard.h"
+#include "core/CFeatureTable.h"
+#include "core/RegistrySettings.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+#include "viewer/Viewer.h"
+#include "viewer/tools/ViewToolCommands.h"
+
+namespace orquil::viewer {
+
+namespace {
+
+constexpr int kFeatureDevelopSettings = 3;
+constexpr UINT kNotForDevelopText = 285;
+constexpr UINT kNoDevelopText = 22145;
+constexpr UINT kNotForDevelopCaption = 2;
+constexpr const char16_t* kDevelopPageKey = u"Software\\ZEL Systems\\Varnox\\Version 1.0\\Develop";
+constexpr const char16_t* kAutoCollapseValue = u"AutoCollapse";
+
+std::u16string DevelopText(UINT id, const char16_t* fallback)
+{
+    std::u16string text = orquil::lang::LoadString(id);
+    return text.empty() ? std::u16string(fallback) : text;
+}
+
+int PageCountOf(const DirEntryRefCountPtr& entry)
+{
+    std::int32_t pages = 1;
+    const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
+    if (!asset || !asset->GetPageCount(pages, 0) || pages < 1)
+        return 1;
+    return pages;
+}
+
+} // namespace
+
+bool ReadAutoCollapse()
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kDevelopPageKey);
+    return settings.ReadInt(kAutoCollapseValue, 0) != 0;
+}
+
+void WriteAutoCollapse(bool on)
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kDevelopPageKey);
+    settings.WriteInt(kAutoCollapseValue, on ? 1 : 0);
+}
+
+bool ViewerPeriphery::OnDevelopCommand(WORD command)
+{
+    if (command >= kFirstDevelopPreset && command <= kLastDevelopPreset) {
+        ApplyDevelopPreset(command - kFirstDevelopPreset);
+        return true;
+    }
+    switch (command) {
+    case VIEWER_COPY_DEVELOP_SETTINGS: {
+        bool enabled = false, checked = false;
+        GetDevelopCommandState(command, enabled, checked);
+        const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+        std::u16string settings;
+        if (enabled && !m_viewer.m_inDevelopMode && entry->GetAsset() &&
+            entry->GetAsset()->GetDevelopSettings(settings, kReadCatalogThenFile, 0) && !settings.empty())
+            CopyDevelopSettingsToClipboard(settings);
+        return true;
+    }
+    case VIEWER_PASTE_DEVELOP_SETTINGS: {
+        bool enabled = false, checked = false;
+        GetDevelopCommandState(command, enabled, checked);
+        if (!enabled || m_viewer.m_inDevelopMode)
+            return true;
+        const std::optional<std::u16string> settings = PasteDevelopSettingsFromClipboard();
+        if (settings && !settings->empty())
+            ApplyDevelopSettingsText(*settings);
+        return true;
+    }
+    case VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS:
+        if (m_viewer.m_inDevelopMode)
+            WriteAutoCollapse(!ReadAutoCollapse());
+        return true;
+    default: return false;
+    }
+}
+
+bool ViewerPeriphery::GetDevelopCommandState(WORD command, bool& enabled, bool& checked)
+{
+    enabled = false;
+    checked = false;
+    const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+    if (command >= kFirstDevelopPreset && command <= kLastDevelopPreset) {
+        const auto& presets = GetViewerPeripheryHooks().developPresets;
+        const std::size_t index = command - kFirstDevelopPreset;
+        // A file of several pages takes no preset.
+        enabled = !entry.IsNull() && PageCountOf(entry) < 2 && presets && index < presets().size();
+        return true;
+    }
+    switch (command) {
+    case VIEWER_COPY_DEVELOP_SETTINGS: {
+        if (!IsFeatureEnabled(kFeatureDevelopSettings) || entry.IsNull())
+            return true;
+        std::u16string settings;
+        enabled = m_viewer.m_inDevelopMode ||
+                  (entry->GetAsset() && entry->GetAsset()->GetDevelopSettings(settings, kReadCatalogThenFile, 0) &&
+                   !settings.empty());
+        return true;
+    }
+    case VIEWER_PASTE_DEVELOP_SETTINGS:
+        enabled = IsFeatureEnabled(kFeatureDevelopSettings) && IsDevelopSettingsOnClipboard() && !entry.IsNull();
+        return true;
+    case VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS:
+        enabled = m_viewer.m_inDevelopMode != 0;
+        checked = enabled && ReadAutoCollapse();
+        return true;
+    default: return false;
+    }
+}
+
+void ViewerPeriphery::ApplyDevelopPreset(int index)
+{
+    bool enabled = false, checked = false;
+    GetDevelopCommandState(static_cast<WORD>(kFirstDevelopPreset + index), enabled, checked);
+    if (!enabled)
+        return;
+    const std::vector<std::u16string> presets = GetViewerPeripheryHooks().developPresets();
+    if (index < 0 || index >= static_cast<int>(presets.size()) || presets[static_cast<std::size_t>(index)].empty())
+        return;
+    ApplyDevelopSettingsText(presets[static_cast<std::size_t>(index)]);
+}
+
+bool ViewerPeriphery::ApplyDevelopSettingsText(const std::u16string& settings)
+{
+    const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+    if (entry.IsNull())
+        return false;
+    const auto& supports = GetViewerPeripheryHooks().supportsDevelop;
+    if (!IsFeatureEnabled(kFeatureDevelopSettings) || (supports && !supports(entry)) || !entry->GetAsset()) {
+        const std::u16string text =
+            IsFeatureEnabled(kFeatureDevelopSettings)
+                ? DevelopText(kNotForDevelopText, u"Develop settings cannot be applied to this file.")
+                : DevelopText(kNoDevelopText, u"Developing is not available.");
+        const std::u16string caption = DevelopText(kNotForDevelopCaption, u"Orquil Vantor");
+        MessageBoxW(m_viewer.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    if (!entry->GetAsset()->SaveDevelopSettings(settings, entry, nullptr, false))
+        return false;
+    CDirRefTable changed;
+    changed.Add(entry);
+    m_viewer.OnDirEntriesUpdated(changed);
+    m_viewer.RunCommand(orquil::viewtools::VIEWER_VIEW_RELOAD);
+    return true;
+}
+
+} // namespace orquil::viewer

@@ -1,0 +1,163 @@
+#include "viewer/periphery/ViewerOutput.h"
+
+#include "core/ProgramKey.h"
+#include "filemodel/CDirEntry.h"
+#include "imageio/Image.h"
+#include "imaging/CDIB.h"
+#include "platform/widgets/CWnd.h"
+#include "viewer/Viewer.h"
+#include "viewer/imageview/ImageView.h"
+
+namespace orquil::viewer {
+
+ViewerOutputHooks& GetViewerOutputHooks()
+{
+    static ViewerOutputHooks hooks;
+    return hooks;
+}
+
+ViewerOutput::ViewerOutput(Viewer& viewer) : m_viewer(viewer) {}
+
+bool ViewerOutput::IsPrintable(const DirEntryRefCountPtr& entry) const
+{
+    // Audio and video files have nothing to print.
+    return !entry.IsNull() && entry->IsImage() && !entry->IsVideoOrAudio();
+}
+
+bool ViewerOutput::GetCommandState(WORD command, bool& enabled, bool& checked)
+{
+    enabled = false;
+    checked = false;
+    const ViewerOutputHooks& hooks = GetViewerOutputHooks();
+    switch (command) {
+    case VIEWER_FILE_PRINT: {
+        Image* current = m_viewer.m_pCurImage;
+        enabled = hooks.print && IsPrintable(m_viewer.GetCurrentEntry()) && current && current->GetFormatCode() != 0;
+        return true;
+    }
+    case VIEWER_FILE_PRINTALL:
+        if (hooks.print)
+            for (const DirEntryRefCountPtr& entry : m_viewer.GetEntries())
+                if (IsPrintable(entry)) {
+                    enabled = true;
+                    break;
+                }
+        return true;
+    case VIEWER_FILE_EXPORT: enabled = static_cast<bool>(hooks.exportImages) && !m_viewer.m_inDevelopMode; return true;
+    default: return false;
+    }
+}
+
+bool ViewerOutput::OnCommand(WORD command)
+{
+    bool enabled = false, checked = false;
+    if (!GetCommandState(command, enabled, checked))
+        return false;
+    if (!enabled)
+        return true;
+    switch (command) {
+    case VIEWER_FILE_PRINT: PrintCurrent(); break;
+    case VIEWER_FILE_PRINTALL: PrintAll(); break;
+    case VIEWER_FILE_EXPORT: ExportResult({}); break;
+    default: break;
+    }
+    return true;
+}
+
+ViewerPrintRequest ViewerOutput::MakeRequest(bool withView) const
+{
+    ViewerPrintRequest request;
+    request.optionsKey = std::u16string(kProgramRegistryKey) + u"\\PrintOptions";
+    if (withView)
+        if (ImageView* view = m_viewer.m_wndImageView ? m_viewer.m_wndImageView->GetView() : nullptr)
+            request.zoom = view->GetZoom();
+    return request;
+}
+
+void ViewerOutput::PrintCurrent()
+{
+    if (m_viewer.m_bSaving || m_viewer.m_inDevelopMode || !GetViewerOutputHooks().print)
+        return;
+    if (GetKeyState(VK_SHIFT) < 0) {
+        PrintAll();
+        return;
+    }
+    if (m_viewer.IsSlideShowRunning())
+        m_viewer.StopSlideShow();
+    Image* current = m_viewer.m_pCurImage;
+    if (!current || current->GetWidth(-1) <= 0)
+        return;
+    ViewerPrintRequest request = MakeRequest(true);
+    request.entries.Add(m_viewer.GetCurrentEntry());
+    if (!m_viewer.m_inEditMode && m_viewer.m_undoBuffer.GetPosition() != 0) {
+        // A change not saved yet: the changed picture is printed, not the file.
+        request.edited = true;
+        const CDIBPtr last = m_viewer.m_undoBuffer.GetLastUndoImage();
+        if (last.IsNull())
+            return;
+        auto image = std::make_unique<Image>();
+        if (!image->SetFromDIB(last))
+            return;
+        request.images.push_back(std::move(image));
+        request.kind = ViewerPrintRequest::Images;
+    } else {
+        request.kind = ViewerPrintRequest::Entry;
+    }
+    GetViewerOutputHooks().print(m_viewer, request);
+}
+
+void ViewerOutput::PrintAll()
+{
+    // The list print refuses Edit mode.
+    if (m_viewer.m_inEditMode || !GetViewerOutputHooks().print)
+        return;
+    if (m_viewer.IsSlideShowRunning())
+        m_viewer.StopSlideShow();
+    Image* current = m_viewer.m_pCurImage;
+    if (!current || current->GetWidth(-1) <= 0)
+        return;
+    ViewerPrintRequest request = MakeRequest(false);
+    request.kind = ViewerPrintRequest::EntryList;
+    for (const DirEntryRefCountPtr& entry : m_viewer.GetEntries()) {
+        if (!IsPrintable(entry))
+            continue;
+        DirEntryRefCountPtr file = entry;
+        if (entry->IsShortcut()) {
+            file = entry->GetShortcutTarget();
+            if (file.IsNull())
+                continue;
+        }
+        request.entries.Add(file);
+    }
+    if (request.entries.GetCount() > 0)
+        GetViewerOutputHooks().print(m_viewer, request);
+}
+
+int ViewerOutput::ExportResult(const std::u16string&)
+{
+    const ViewerOutputHooks& hooks = GetViewerOutputHooks();
+    if (!hooks.exportImages)
+        return 0;
+    // The background work waits while the export dialog and its job run; it resumes either way.
+    if (hooks.pauseBackground)
+        hooks.pauseBackground();
+    CDirRefTable entries;
+    const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+    if (!entry.IsNull()) {
+        DirEntryRefCountPtr file = entry->IsShortcut() ? entry->GetShortcutTarget() : entry;
+        entries.Add(file.IsNull() ? entry : file);
+    }
+    std::unique_ptr<Image> edited;
+    if (m_viewer.m_inEditMode && !m_viewer.m_inDevelopMode) {
+        const CDIBPtr shown = m_viewer.GetShownDIB();
+        edited = std::make_unique<Image>();
+        if (shown.IsNull() || !edited->SetFromDIB(shown))
+            edited.reset();
+    }
+    const int result = hooks.exportImages(m_viewer, entries, edited.get());
+    if (hooks.resumeBackground)
+        hooks.resumeBackground();
+    return result;
+}
+
+} // namespace orquil::viewer

@@ -1,0 +1,69 @@
+#pragma once
+// Printing and exporting the picture the viewer shows: the frame decides what goes out (the
+// file, the changed picture of View mode, the list's printable files) and hands it to the print
+// dialog or the export dialog and job, which are other parts of the program.
+
+#include "filemodel/CDirRefTable.h"
+#include "platform/base/WinTypes.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Image;
+class Viewer;
+
+namespace orquil::viewer {
+
+inline constexpr WORD VIEWER_FILE_PRINT = 2259;
+inline constexpr WORD VIEWER_FILE_PRINTALL = 2282;
+inline constexpr WORD VIEWER_FILE_EXPORT = 22490;
+
+/// What the print dialog is asked to print.
+struct ViewerPrintRequest {
+    enum Kind { EntryList, Entry, EditedImage, Images };
+    Kind kind = Entry;
+    CDirRefTable entries;
+    /// The in-memory pictures of EditedImage and Images, owned by the request.
+    std::vector<std::unique_ptr<Image>> images;
+    /// The options key: the program key followed by "\PrintOptions".
+    std::u16string optionsKey;
+    double zoom = 1.0;
+    RECT selection{0, 0, 0, 0};
+    bool edited = false;
+};
+
+/// The dialogs of the other parts; an empty function leaves the command disabled.
+struct ViewerOutputHooks {
+    /// Runs the print dialog; 0 when nothing was printed.
+    std::function<int(Viewer& viewer, ViewerPrintRequest& request)> print;
+    /// Runs the export dialog and its job over the entries (the edited picture, when given);
+    /// the job's result, 0 when cancelled.
+    std::function<int(Viewer& viewer, const CDirRefTable& entries, Image* edited)> exportImages;
+    /// The background task engine, paused for an export.
+    std::function<void()> pauseBackground;
+    std::function<void()> resumeBackground;
+};
+ViewerOutputHooks& GetViewerOutputHooks();
+
+class ViewerOutput {
+public:
+    explicit ViewerOutput(Viewer& viewer);
+
+    bool OnCommand(WORD command);
+    bool GetCommandState(WORD command, bool& enabled, bool& checked);
+
+    void PrintCurrent();
+    void PrintAll();
+    /// Exports the current entry; the job's result (0 for nothing exported or cancelled).
+    int ExportResult(const std::u16string& developSettings);
+
+private:
+    bool IsPrintable(const DirEntryRefCountPtr& entry) const;
+    ViewerPrintRequest MakeRequest(bool withView) const;
+
+    Viewer& m_viewer;
+};
+
+} // namespace orquil::viewer

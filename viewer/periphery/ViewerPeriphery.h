@@ -1,0 +1,226 @@
+#pragma once
+// The viewer's peripheral commands: monitor colour management, colour depth and greyscale, the
+// drawing resample level, one-click exposure, the external editors, the plug-in help menus and
+// the background behind the picture. One object per frame; the frame routes its commands and
+// its context menu through it.
+
+#include "filemodel/DirEntryRefCountPtr.h"
+#include "imaging/CDIBPtr.h"
+#include "platform/base/WinTypes.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AudioAnnotationPlayer;
+class Image;
+class QMenu;
+class Viewer;
+
+namespace orquil::viewer {
+
+// Monitor colour management.
+inline constexpr WORD VIEWER_COLORMANAGEMENT = 22621;
+inline constexpr WORD VIEWER_COLORMANAGEMENT_MODE0 = 22623;
+inline constexpr WORD VIEWER_COLORMANAGEMENT_MODE1 = 22625;
+inline constexpr WORD VIEWER_COLORMANAGEMENT_MODE2 = 22626;
+inline constexpr WORD VIEWER_COLORMANAGEMENT_MODE3 = 22627;
+inline constexpr UINT WM_VIEWER_COLOR_SETTINGS_CHANGED = 0x2742;
+// Colour depth.
+inline constexpr WORD VIEWER_COLOR_2GRAYS = 2315;
+inline constexpr WORD VIEWER_COLOR_64_BIT = 2323;
+inline constexpr WORD VIEWER_MAKE_GREY = 2097;
+inline constexpr WORD VIEWER_CYCLE_RESAMPLE_LEVEL = 2340;
+inline constexpr WORD VIEWER_ONE_CLICK_EXPOSURE = 2672;
+// External editors.
+inline constexpr WORD VIEWER_OPEN_DEFAULT_EDITOR = 2138;
+inline constexpr WORD CONFIGURE_EDITORS = 2184;
+inline constexpr WORD EDITORS_DUMMY = 2215;
+inline constexpr WORD kFirstEditorCommand = 33000;
+inline constexpr WORD kLastEditorCommand = 33999;
+// Plug-in help.
+inline constexpr WORD PI_HELP = 2470;
+inline constexpr WORD IMAGE_DECODER_HELP_FIRST = 2679;
+inline constexpr WORD IMAGE_ENCODER_HELP_FIRST = 2711;
+inline constexpr WORD PANE_EXTENSION_HELP_FIRST = 2741;
+inline constexpr WORD COMMAND_EXTENSION_HELP_FIRST = 2761;
+inline constexpr WORD CAMERA_HELP_FIRST = 2791;
+inline constexpr WORD ARCHIVE_HELP_FIRST = 2821;
+inline constexpr WORD kLastPlugInHelpCommand = 2850;
+
+// Audio annotations.
+inline constexpr WORD VIEWER_AUDIO_PLAY = 2291;
+inline constexpr WORD VIEWER_AUDIO_STOP = 2292;
+inline constexpr WORD VIEWER_AUDIO_DELETE = 2309;
+
+// Develop settings.
+inline constexpr WORD kFirstDevelopPreset = 21080;
+inline constexpr WORD kLastDevelopPreset = 21150;
+inline constexpr WORD VIEWER_COPY_DEVELOP_SETTINGS = 21953;
+inline constexpr WORD VIEWER_PASTE_DEVELOP_SETTINGS = 21981;
+inline constexpr WORD VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS = 21974;
+/// The develop page's "AutoCollapse" of the current user.
+bool ReadAutoCollapse();
+void WriteAutoCollapse(bool on);
+
+class ViewerOutput;
+class ViewerSharing;
+
+// Plug-in view modes and the exposure warning.
+inline constexpr WORD kFirstPlugInViewMode = 1564;
+inline constexpr WORD kLastPlugInViewMode = 1567;
+inline constexpr WORD VIEWER_EXPOSURE_WARNING = 22067;
+inline constexpr UINT WM_PLUGIN_VIEW_SET_MODE = 0x4D2;
+inline constexpr UINT WM_PLUGIN_VIEW_GET_MODE = 0x4D3;
+
+/// One editor of the frame's list.
+struct ViewerEditor {
+    std::u16string path;
+    std::u16string name;
+    /// Stands for the frame's own Edit mode, or its Develop mode, instead of a program.
+    std::int32_t internal = 0;
+    std::int32_t develop = 0;
+    /// Cached version code; 0 or less = not read yet.
+    std::int32_t version = 0;
+};
+
+struct ViewerEditorList {
+    std::vector<ViewerEditor> editors;
+    int defaultIndex = -1;
+};
+
+/// One plug-in of a kind's list as its help menu sees it.
+struct PlugInHelpRow {
+    bool usable = false;
+    std::u16string name;
+};
+/// The help items of a kind: command first + position for each usable plug-in; positions of
+/// unusable ones keep their number and are left out.
+std::vector<std::pair<WORD, std::u16string>> PlugInHelpItems(const std::vector<PlugInHelpRow>& rows, WORD first,
+                                                             WORD last);
+
+/// The services of pieces that come with other parts of the program; an empty function makes the
+/// command that needs it unavailable.
+struct ViewerPeripheryHooks {
+    /// Starts a program with the arguments in a folder; false when it could not be started.
+    std::function<bool(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                       const std::u16string& folder)>
+        startProgram;
+    /// The version code of a program file, 0 when it carries none.
+    std::function<int(const std::u16string& path)> readVersion;
+    /// The frame's own Edit and Develop sessions.
+    std::function<void(Viewer& viewer)> enterEditSession;
+    std::function<void(Viewer& viewer)> enterDevelopMode;
+    /// Whether Develop mode opens the entry.
+    std::function<bool(const DirEntryRefCountPtr& entry)> supportsDevelop;
+    /// The editor list dialog; true when the list changed.
+    std::function<bool(Viewer& viewer, ViewerEditorList& list)> configureEditors;
+    /// Loads the editor list; empty: the registry's list.
+    std::function<void(ViewerEditorList& list)> loadEditors;
+    /// The screen message over the view (string id, seconds).
+    std::function<void(Viewer& viewer, int stringId)> screenMessage;
+    /// Shows the plug-in's help; answers its result (the kind's missing code when it has none).
+    std::function<std::int32_t(int kindIndex, int position, HWND parent)> showPlugInHelp;
+    /// The question before turning a file upright: true for OK, dontShow when its box was ticked.
+    std::function<bool(Viewer& viewer, bool& dontShow)> confirmAutoRotate;
+    /// The plug-in view's mode (0 or less: none) and its change; empty: asked of the view window.
+    std::function<int()> plugInViewMode;
+    std::function<void(int mode)> setPlugInViewMode;
+    /// The develop presets' settings texts, in menu order.
+    std::function<std::vector<std::u16string>()> developPresets;
+    /// The plug-ins of a help kind (0 decoders, 1 encoders, 2 panes, 3 commands, 4 cameras, 5 archives).
+    std::function<std::vector<PlugInHelpRow>(int kindIndex)> listPlugIns;
+};
+
+/// The program-wide hooks (tests set and clear them).
+ViewerPeripheryHooks& GetViewerPeripheryHooks();
+
+/// Asks before the upright turn (strings 11005, 165 and 1034, question icon).
+bool ConfirmViewerAutoRotate(Viewer& viewer, bool& dontShow);
+
+class ViewerPeriphery {
+public:
+    explicit ViewerPeriphery(Viewer& viewer);
+    ~ViewerPeriphery();
+
+    /// Runs a command of this group; false for any other.
+    bool OnCommand(WORD command);
+    /// The enabled and checked state of a command of this group; false for any other.
+    bool GetCommandState(WORD command, bool& enabled, bool& checked);
+    /// The frame's message 0x2742: the colour settings changed elsewhere.
+    LRESULT OnColorSettingsChanged();
+    /// The context menu's items of this group.
+    void AddMenuItems(QMenu& menu);
+    /// The plug-in help submenus, one per kind with plug-ins.
+    void AddPlugInHelpMenus(QMenu& menu);
+
+    // Colour management.
+    BOOL OnColorManagementCommand(WORD command);
+    int ApplyColorSettings();
+
+    // Colour depth and greyscale.
+    /// The pixel format of the current picture, -1 without one, 0 for an unknown depth.
+    int GetCurrentColorMode();
+    void OnColorDepth(WORD command, int targetFormat);
+    void OnMakeGrey();
+    void OnCycleResampleLevel();
+    BOOL OnOneClickExposure();
+    /// Shows or hides the exposure warning for this and the following pictures.
+    void ToggleExposureWarning();
+
+    // External editors.
+    ViewerEditorList& GetEditors() { return m_editors; }
+    void ReloadEditors();
+    void OnOpenWithEditor(int index, bool defaultCommand);
+    bool IsEditorCommandEnabled(int index, bool defaultCommand);
+
+    // Audio annotations.
+    /// 0 stops; -1 plays the current entry's annotation unless it already plays; 1 plays it again.
+    /// Answers nonzero when playing (or nothing was to be done for 0 and -1).
+    int PlayAudioAnnotation(int mode);
+    void OnDeleteAudioAnnotation();
+    AudioAnnotationPlayer& GetAudioPlayer() { return *m_audioPlayer; }
+    const std::u16string& GetAudioTempFile() const { return m_audioTempFile; }
+
+    ViewerOutput& GetOutput() { return *m_output; }
+
+    // Develop settings.
+    bool OnDevelopCommand(WORD command);
+    bool GetDevelopCommandState(WORD command, bool& enabled, bool& checked);
+    void ApplyDevelopPreset(int index);
+    /// Stores the settings for the current file and shows it again; false when it cannot take them.
+    bool ApplyDevelopSettingsText(const std::u16string& settings);
+
+    // Background.
+    bool IsTiledBackground();
+    void LoadBackgroundTile();
+    void ApplyBackground();
+    Image* GetBackgroundTile() const { return m_pBackgroundTile.get(); }
+
+    // Plug-in help.
+    void OnPlugInHelp(WORD command);
+
+    /// Automatic levels with 0.1 % clipped at both ends: 24-bit and 16-bit-per-channel pictures.
+    static CDIBPtr OneClickExposure(const CDIBPtr& source);
+    /// The desaturated copy of a 24 or 32-bit picture (each pixel at its HSL lightness).
+    static CDIBPtr Desaturate(const CDIBPtr& source);
+
+private:
+    /// The kind of a help command and the position in its list; false outside the ranges.
+    static bool HelpCommandKind(WORD command, int& kindIndex, int& position);
+    void ConvertAndSave(int targetFormat);
+    DirEntryRefCountPtr CurrentFileEntry();
+
+    void ForgetAudioTempFile();
+
+    Viewer& m_viewer;
+    std::unique_ptr<ViewerSharing> m_sharing;
+    std::unique_ptr<ViewerOutput> m_output;
+    ViewerEditorList m_editors;
+    std::unique_ptr<AudioAnnotationPlayer> m_audioPlayer;
+    std::u16string m_audioTempFile;
+    std::unique_ptr<Image> m_pBackgroundTile;
+};
+
+} // namespace orquil::viewer
