@@ -449,7 +449,6 @@ void Viewer::CreateBars()
                                                   {QKeySequence(Qt::CTRL | Qt::Key_Y), VIEWER_EDIT_REDO},
                                                   {QKeySequence(Qt::CTRL | Qt::Key_S), VIEWER_FILE_SAVE},
                                                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), VIEWER_FILE_SAVEAS},
-                                                  {QKeySequence(Qt::CTRL | Qt::Key_E), orquil::viewer::VIEWER_OPEN_DEFAULT_EDITOR},
                                                   {QKeySequence(Qt::CTRL | Qt::Key_P), orquil::viewer::VIEWER_FILE_PRINT}};
     for (const auto& [key, command] : keys) {
         auto* shortcut = new QShortcut(key, this);
