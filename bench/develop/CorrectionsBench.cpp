@@ -3,6 +3,7 @@
 // a coordinate map of the same correction (the map made once, outside the loop). The ratio lines
 // compare ours with the peer (below 1: ours is faster).
 
+#include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -19,40 +20,20 @@
 
 namespace {
 
-SIZE SourceSize()
-{
-    return orquil::bench::FullSize() ? SIZE{6000, 4000} : SIZE{640, 480};
-}
-
-struct Picture {
-    CDIBPtr dib;
-    std::vector<std::uint8_t> bytes; // vips layout: top-down, red first
-    int width = 0, height = 0;
-};
+using orquil::bench::MakePicture;
+using orquil::bench::Picture;
 
 const Picture& Source()
 {
     static const Picture picture = [] {
         VIPS_INIT("bench_develop_corrections");
-        CDIBFactory::CreateInstance();
-        const SIZE size = SourceSize();
-        Picture p;
-        p.width = size.cx;
-        p.height = size.cy;
-        p.dib = CDIBFactory::Acquire()->GetDIB(size.cx, size.cy, 24);
-        p.bytes.resize(static_cast<std::size_t>(size.cx) * size.cy * 3);
-        for (int y = 0; y < size.cy; ++y) {
-            BYTE* row = p.dib->GetScanLine(size.cy - 1 - y);
-            for (int x = 0; x < size.cx; ++x)
-                for (int c = 0; c < 3; ++c) {
-                    const int v = c == 0   ? static_cast<int>(128 + 110 * std::sin(x * 0.013 + y * 0.004))
-                                  : c == 1 ? 255 * y / size.cy
-                                           : (x * 7 + y * 3) % 256;
-                    p.bytes[(static_cast<std::size_t>(y) * size.cx + x) * 3 + c] = static_cast<std::uint8_t>(v);
-                    row[3 * x + 2 - c] = static_cast<BYTE>(v);
-                }
-        }
-        return p;
+        const SIZE size = orquil::bench::PictureSize();
+        return MakePicture(24, size, [&](int x, int y, int c) {
+            const int v = c == 0   ? static_cast<int>(128 + 110 * std::sin(x * 0.013 + y * 0.004))
+                          : c == 1 ? 255 * y / size.cy
+                                   : (x * 7 + y * 3) % 256;
+            return v << 8;
+        });
     }();
     return picture;
 }
@@ -99,8 +80,7 @@ VipsImage* WarpMap(int width, int height, double k1)
 void RunMapim(benchmark::State& state, VipsImage* map)
 {
     const Picture& p = Source();
-    VipsImage* image =
-        vips_image_new_from_memory(p.bytes.data(), p.bytes.size(), p.width, p.height, 3, VIPS_FORMAT_UCHAR);
+    VipsImage* image = orquil::bench::ToVips(p);
     VipsInterpolate* bicubic = vips_interpolate_new("bicubic");
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {

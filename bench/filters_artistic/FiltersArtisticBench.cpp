@@ -5,6 +5,8 @@
 // Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through run stays quick.
 // The ratio lines compare ours with the peer (below 1: ours is faster).
 
+#include "bench/BenchFolder.h"
+#include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/QuietTool.h"
 #include "imaging/CDIBFactory.h"
@@ -19,7 +21,6 @@
 #include <lcms2.h>
 #include <vips/vips.h>
 
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -29,6 +30,12 @@
 #include <vector>
 
 namespace {
+
+using orquil::bench::MakePicture;
+using orquil::bench::Picture;
+using orquil::bench::Render;
+using orquil::bench::ToVips;
+using orquil::bench::WritePpm;
 
 namespace fs = std::filesystem;
 
@@ -41,60 +48,31 @@ SIZE SourceSize()
     return orquil::bench::FullSize() ? SIZE{6000, 4000} : SIZE{320, 240};
 }
 
-struct Picture {
-    CDIBPtr dib;
-    std::vector<std::uint8_t> bytes; // top-down, red first
-    int width = 0, height = 0;
-};
-
-Picture MakePicture(int phase)
+Picture MakeArtisticPicture(int phase)
 {
-    CDIBFactory::CreateInstance();
     const SIZE size = SourceSize();
-    Picture p;
-    p.width = size.cx;
-    p.height = size.cy;
-    p.dib = CDIBFactory::Acquire()->GetDIB(size.cx, size.cy, 24);
-    p.bytes.resize(static_cast<std::size_t>(size.cx) * size.cy * 3);
-    for (int y = 0; y < size.cy; ++y) {
-        BYTE* row = p.dib->GetScanLine(size.cy - 1 - y);
-        for (int x = 0; x < size.cx; ++x) {
-            const int v[3] = {static_cast<int>(127 + 120 * std::sin(x * 0.013 + y * 0.004 + phase)),
-                              255 * y / size.cy, (x * 7 + y * 3 + phase * 11) % 256};
-            for (int c = 0; c < 3; ++c) {
-                p.bytes[(static_cast<std::size_t>(y) * size.cx + x) * 3 + c] = static_cast<std::uint8_t>(v[c]);
-                row[3 * x + 2 - c] = static_cast<BYTE>(v[c]);
-            }
-        }
-    }
-    return p;
+    return MakePicture(24, size, [&](int x, int y, int c) {
+        const int v = c == 0   ? static_cast<int>(127 + 120 * std::sin(x * 0.013 + y * 0.004 + phase))
+                      : c == 1 ? 255 * y / size.cy
+                               : (x * 7 + y * 3 + phase * 11) % 256;
+        return v << 8;
+    });
 }
 
 const Picture& Source()
 {
-    static const Picture picture = MakePicture(0);
+    static const Picture picture = [] {
+        Picture p = MakeArtisticPicture(0);
+        WritePpm(p, orquil::bench::ScratchFolder("filters-artistic") / "source.ppm");
+        return p;
+    }();
     return picture;
 }
 
 const Picture& Second()
 {
-    static const Picture picture = MakePicture(1);
+    static const Picture picture = MakeArtisticPicture(1);
     return picture;
-}
-
-VipsImage* ToVips(const Picture& p)
-{
-    return vips_image_new_from_memory(p.bytes.data(), p.bytes.size(), p.width, p.height, 3, VIPS_FORMAT_UCHAR);
-}
-
-void Render(VipsImage* image)
-{
-    std::size_t length = 0;
-    void* out = image ? vips_image_write_to_memory(image, &length) : nullptr;
-    benchmark::DoNotOptimize(out);
-    g_free(out);
-    if (image)
-        g_object_unref(image);
 }
 
 template <class Filter, class Params> CDIBPtr RunFilter(const CDIBPtr& input, Params params)
@@ -104,17 +82,9 @@ template <class Filter, class Params> CDIBPtr RunFilter(const CDIBPtr& input, Pa
     return filter.Apply(output, input, params);
 }
 
-fs::path PpmSource()
+const fs::path& PpmSource()
 {
-    static const fs::path path = [] {
-        const Picture& p = Source();
-        const fs::path file = fs::temp_directory_path() / ("orquil-bench-artistic-" + std::to_string(getpid()) + ".ppm");
-        std::ofstream out(file, std::ios::binary);
-        out << "P6\n" << p.width << ' ' << p.height << "\n255\n";
-        out.write(reinterpret_cast<const char*>(p.bytes.data()), static_cast<std::streamsize>(p.bytes.size()));
-        return file;
-    }();
-    return path;
+    return Source().ppm;
 }
 
 CDIBPtr ReadPpm(const fs::path& file)
@@ -138,7 +108,7 @@ CDIBPtr ReadPpm(const fs::path& file)
     return dib;
 }
 
-void WritePpm(const CDIBPtr& dib, const fs::path& file)
+void WriteDibPpm(const CDIBPtr& dib, const fs::path& file)
 {
     if (!dib)
         return;
@@ -164,7 +134,7 @@ template <class Run> void OursThroughFiles(benchmark::State& state, const char* 
     const fs::path target = source.string() + tag;
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state)
-        WritePpm(run(ReadPpm(source)), target);
+        WriteDibPpm(run(ReadPpm(source)), target);
     cpu.Report(state);
     fs::remove(target);
 }
