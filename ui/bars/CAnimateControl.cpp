@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr UINT kFrameIcons[CAnimateControl::kFrameCount] = {363, 364, 365, 366};
+constexpr DWORD kFrameIcons[CAnimateControl::kFrameCount] = {363, 364, 365, 366};
 constexpr int kStatusTextColour = 143;
 
 QFont IndicatorFont()
