@@ -160,7 +160,7 @@ TEST(ViewerPeripheryRules, MakersEditorByNameOrVersionCode)
     version = 0;
     EXPECT_FALSE(pv::IsRecentMakerEditor(u"/opt/Canvique/canvique", version, reader(0)));
     EXPECT_EQ(version, 0);
-    EXPECT_FALSE(pv::IsRecentMakerEditor(u"/usr/bin/gimp", version, reader(900)));
+    EXPECT_FALSE(pv::IsRecentMakerEditor(u"/opt/painter/bin/painter", version, reader(900)));
     EXPECT_EQ(reads, 3);
 }
 
