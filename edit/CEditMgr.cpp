@@ -271,9 +271,9 @@ void CEditMgr::LeaveEditMode()
 
 void CEditMgr::ClearHistograms()
 {
-    m_HistWorking = {};
-    m_HistOther[0] = {};
-    m_HistOther[1] = {};
+    m_HistWorking.Clear();
+    m_HistOther[0].Clear();
+    m_HistOther[1].Clear();
 }
 
 bool CEditMgr::AdaptMaskToImage(const CDIBPtr& image)
@@ -320,7 +320,7 @@ void CEditMgr::SetImage(const CDIBPtr& image, const CDIBPtr& mask, int reinitShe
 const Histogram* CEditMgr::GetHistogram(const CDIBPtr& image)
 {
     auto compute = [](HistogramCache& cache, const CDIBPtr& source) -> const Histogram* {
-        cache = {};
+        cache.Clear();
         if (!source.IsValid())
             return nullptr;
         Histogram histogram;

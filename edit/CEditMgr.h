@@ -140,6 +140,7 @@ private:
         CDIBPtr image; // held, so the buffer's identity cannot be taken by another image
         Histogram histogram;
         bool valid = false;
+        void Clear() { *this = HistogramCache{CDIBPtr(), Histogram(), false}; }
     };
 
     void ArmTimer(int id, int milliseconds);
