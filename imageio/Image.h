@@ -236,7 +236,9 @@ private:
     void FillDecodeParams(PageDecodeParams& params, const ImageDecodeRequest& request, int page, SIZE wanted,
                           bool whole);
     void TakeRawResults(const PageDecodeParams& params, bool copyRenderSettings);
-    void TakeDecodedPage(Page& page, SIZE wanted);
+    void TakeDecodedPage(Page& page, SIZE wanted, bool develop);
+    /// Applies the develop settings to a decoded page.
+    void DevelopDecodedPage(Page& page);
     static void RecordDecodedSize(Page& page, SIZE wanted);
     void TakeOverPalette(Page& page);
     std::uint32_t MillisecondsSinceStart() const;

@@ -6,6 +6,7 @@
 #include "imageio/ImageDescription.h"
 #include "imageio/PageDecoder.h"
 #include "imaging/CDIB.h"
+#include "imaging/develop/ApplyDevelopProcessing.h"
 
 #include <algorithm>
 
@@ -126,7 +127,7 @@ void Image::TakeOverPalette(Page& page)
     }
 }
 
-void Image::TakeDecodedPage(Page& page, SIZE wanted)
+void Image::TakeDecodedPage(Page& page, SIZE wanted, bool develop)
 {
     if (m_pageDecoder->HasHighDepthResult())
         page.highDepth = m_pageDecoder->GetHighDepthResult();
@@ -135,7 +136,31 @@ void Image::TakeDecodedPage(Page& page, SIZE wanted)
     TakeOverPalette(page);
     if (page.metafile != nullptr)
         page.flags |= PAGE_WHOLE_AT_ANY_SIZE;
+    if (develop)
+        DevelopDecodedPage(page);
     RecordDecodedSize(page, wanted);
+}
+
+void Image::DevelopDecodedPage(Page& page)
+{
+    // The decoders hand over the picture as it was taken; its develop settings are applied here.
+    // A picture that cannot be developed keeps its undeveloped pixels.
+    if (m_developSettings.empty() || page.metafile != nullptr)
+        return;
+    CDIBPtr& pixels = page.highDepth.IsValid() ? page.highDepth : page.display;
+    if (!pixels.IsValid() || pixels->GetWidth() <= 0 || pixels->GetHeight() <= 0)
+        return;
+    DevelopRenderArguments arguments;
+    arguments.settingsText = m_developSettings.c_str();
+    // Radii and strengths follow the size the page was decoded at.
+    const int fullWidth = m_ownWidth > 0 ? m_ownWidth : pixels->GetWidth();
+    arguments.scale = std::clamp(static_cast<double>(pixels->GetWidth()) / fullWidth, 1e-3, 1.0);
+    CDIBPtr developed = ApplyDevelopProcessing(pixels, arguments);
+    if (!developed.IsValid() || developed == pixels)
+        return;
+    pixels = developed;
+    if (&pixels == &page.highDepth)
+        page.display = CDIBPtr();
 }
 
 bool Image::Decode(const ImageDecodeRequest& request)
@@ -188,7 +213,7 @@ bool Image::Decode(const ImageDecodeRequest& request)
         }
         TakeRawResults(used, true);
         record.autoRotated = m_pageDecoder->IsAutoRotated();
-        TakeDecodedPage(record, wanted);
+        TakeDecodedPage(record, wanted, !request.rawResult);
 
         if (!request.allPages || !(m_info.flags & 0x3))
             break;

@@ -1,9 +1,9 @@
 #pragma once
 // The data manager as the image proxy and the background preview tasks use it.
 //
-// The develop pipeline is not here yet: the documents decode the picture without developing it
-// (the settings are passed to the decoder, which does not apply them), so previews come out
-// undeveloped until the pipeline takes over the decode.
+// The documents develop a whole decode by the entry's develop settings (the decoder hands over the
+// picture as taken), so previews come out developed; a picture whose settings cannot be rendered
+// keeps its undeveloped pixels.
 
 #include "filemodel/data/CImageProxyUtil.h"
 #include "filemodel/tasks/BackgroundTaskServices.h"

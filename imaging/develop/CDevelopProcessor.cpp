@@ -6,12 +6,15 @@
 #include "imaging/PixelFormatConverters.h"
 #include "imaging/develop/DevelopSettingsTests.h"
 #include "imaging/develop/DevelopStageOperations.h"
+#include "imaging/develop/DevelopStages.h"
 
 #include <atomic>
 
 namespace {
 
 std::atomic<DevelopStageOperations*> g_stages{nullptr};
+// Until a caller installs its own (or none), processors run the bound stages.
+std::atomic<bool> g_stagesInstalled{false};
 
 constexpr DWORD kFlagLensWarp = 1;
 constexpr DWORD kFlagCloneHeal = 16;
@@ -83,10 +86,13 @@ private:
 void SetDevelopStageOperations(DevelopStageOperations* operations)
 {
     g_stages.store(operations);
+    g_stagesInstalled.store(true);
 }
 
 DevelopStageOperations* GetDevelopStageOperations()
 {
+    if (!g_stagesInstalled.load())
+        return BoundDevelopStageOperations();
     return g_stages.load();
 }
 
@@ -102,6 +108,9 @@ void DevelopRequest::ReleaseSources()
 CDevelopProcessor::CDevelopProcessor()
     : lastSettings(0), lightCurveSettings(0)
 {
+    // The chains take RAW camera data and rendered pictures of 8 or 16 bits a channel as they
+    // are; converting them to 24 bits first would flatten a RAW mosaic.
+    m_acceptedFormats = {PF_RGB24, PF_RGB64, PF_GREY8, PF_GREY16};
     for (auto& buffer : lightCurves)
         buffer.assign(kLightCurveBytes, 0);
 }

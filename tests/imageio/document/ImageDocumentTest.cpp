@@ -6,6 +6,8 @@
 #include "imageio/FileImageSource.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/DevelopSettingsText.h"
 #include "metadata/CMetadataList.h"
 #include "metadata/ExifMetadata.h"
 #include "metadata/IptcMetadata.h"
@@ -293,6 +295,44 @@ TEST_F(ImageDocument, DevelopedSizeReplacesTheNativeSize)
     own.SetDevelopSettings(settings.c_str(), static_cast<std::int32_t>(settings.size()));
     own.SetUseDevelopedSize(false);
     EXPECT_EQ(own.GetNativeWidth(), 10);
+}
+
+TEST_F(ImageDocument, AWholeDecodeIsDevelopedByItsSettings)
+{
+    const auto path = WriteDoc("two.tdc", TwoPages());
+    CDevelopParams cropped(0);
+    cropped.Crop.Active = 1;
+    cropped.Crop.Left = 0.2;
+    cropped.Crop.Right = 0.7;
+    DevelopGroupMask groups;
+    groups.Crop = 1;
+    std::u16string settings;
+    WriteDevelopSettings(cropped, groups, settings);
+    Image image(U16(path).c_str(), 0);
+    image.SetDevelopSettings(settings.c_str(), static_cast<std::int32_t>(settings.size()));
+    ASSERT_TRUE(image.Decode(ImageDecodeRequest{}));
+    EXPECT_EQ(image.GetWidth(), 5);
+    EXPECT_EQ(image.GetHeight(), 6);
+
+    // Settings the pipeline cannot render leave the picture as it was decoded.
+    CDevelopParams unrenderable(0);
+    unrenderable.Lighting.Active = 1;
+    DevelopGroupMask lighting;
+    lighting.Lighting = 1;
+    WriteDevelopSettings(unrenderable, lighting, settings);
+    Image kept(U16(path).c_str(), 0);
+    kept.SetDevelopSettings(settings.c_str(), static_cast<std::int32_t>(settings.size()));
+    ASSERT_TRUE(kept.Decode(ImageDecodeRequest{}));
+    EXPECT_EQ(kept.GetWidth(), 10);
+
+    // The RAW hand-over of a whole decode is not developed.
+    ImageDecodeRequest raw;
+    raw.rawResult = 1;
+    Image camera(U16(path).c_str(), 0);
+    WriteDevelopSettings(cropped, groups, settings);
+    camera.SetDevelopSettings(settings.c_str(), static_cast<std::int32_t>(settings.size()));
+    ASSERT_TRUE(camera.Decode(raw));
+    EXPECT_EQ(camera.GetWidth(), 10);
 }
 
 TEST_F(ImageDocument, QuarterTurnsOfTheDisplayBuffer)

@@ -5,6 +5,7 @@
 #include "RecordingDevelopStages.h"
 
 #include "imaging/develop/CDevelopProcessor.h"
+#include "imaging/develop/DevelopStages.h"
 #include "imaging/develop/DevelopSettingsTests.h"
 
 #include <gtest/gtest.h>
@@ -288,6 +289,10 @@ TEST_F(DevelopProcessorTest, NonRawChainAndTheEightBitStep)
 TEST_F(DevelopProcessorTest, WithoutStagesOnlyNeutralPicturesDevelop)
 {
     processor->SetStageOperations(nullptr);
+    SetDevelopStageOperations(nullptr);
+    struct Restore {
+        ~Restore() { SetDevelopStageOperations(BoundDevelopStageOperations()); }
+    } restore;
     ASSERT_EQ(GetDevelopStageOperations(), nullptr);
     const CDIBPtr input = Image();
     EXPECT_TRUE(Render(DevelopRequest{}, input, CDevelopParams(0)) == input);

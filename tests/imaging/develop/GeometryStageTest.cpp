@@ -6,6 +6,7 @@
 
 #include "imaging/CCrop.h"
 #include "imaging/develop/CDevelopProcessor.h"
+#include "imaging/develop/DevelopStages.h"
 #include "imaging/filters/adjust/CFreeAngleRotate.h"
 
 #include <gtest/gtest.h>
@@ -327,6 +328,10 @@ TEST_F(GeometryStageTest, FailuresAndCancels)
 
     // Without the stage operations, crop and quarter turns still work; the lens step cannot.
     processor->SetStageOperations(nullptr);
+    SetDevelopStageOperations(nullptr);
+    struct Restore {
+        ~Restore() { SetDevelopStageOperations(BoundDevelopStageOperations()); }
+    } restore;
     CDevelopParams turned = Cropped(0.0, 0.0, 0.5, 1.0);
     turned.Rotation.Active = 1;
     turned.Rotation.Rotate90 = -1;

@@ -1,0 +1,390 @@
+// The stages the develop chains run, bound to the filters and workers that do them: the demosaic,
+// the lens, vignette and perspective corrections, the tune workers, the edge mask and red eyes.
+// They are in place from the start, so every processor of the program and of the tests that does
+// not set its own stages runs these. A stage without its routine yet gives no image, so the chain
+// that needs it fails and the caller keeps the undeveloped picture.
+
+#include "imaging/develop/DevelopStages.h"
+
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/develop/CDevelopProcessor.h"
+#include "imaging/develop/TuneValues.h"
+#include "imaging/develop/corrections/CDNGLensCorrection.h"
+#include "imaging/develop/corrections/CDevelopRedEye.h"
+#include "imaging/develop/corrections/CDistortionCorrection.h"
+#include "imaging/develop/corrections/CVignetteCorrection.h"
+#include "imaging/develop/corrections/CorrectionServices.h"
+#include "imaging/develop/corrections/DevelopStageCaches.h"
+#include "imaging/develop/corrections/LensModel.h"
+#include "imaging/develop/corrections/RegionGeometry.h"
+#include "imaging/develop/raw/CDemosaik.h"
+#include "imaging/develop/raw/CEdgeDetect.h"
+#include "imaging/develop/tune/RenderedTunePixelWorker.h"
+#include "imaging/develop/tune/TunePixelWorker.h"
+#include "imaging/filters/blur/CPerspectiveCorrection.h"
+#include "imaging/filters/blur/PerspectiveQuad.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr DWORD kFlagDemosaiced = 32;
+
+/// The region (picture rows from the top) of a source as its own image; the source itself when
+/// the region is the whole of it.
+CDIBPtr RegionOf(const CDIBPtr& source, const RECT& region)
+{
+    const int width = source->GetWidth(), height = source->GetHeight();
+    if (region.left == 0 && region.top == 0 && region.right == width && region.bottom == height)
+        return source;
+    const int w = region.right - region.left, h = region.bottom - region.top;
+    CDIBPtr part = CDIBFactory::Acquire()->GetDIB(w, h, source->GetBitCount(), source->GetNumColors(),
+                                                  source->GetPalette());
+    if (!part.IsValid())
+        return part;
+    const std::size_t pixelBytes = static_cast<std::size_t>(source->GetBitCount() / 8);
+    for (int y = 0; y < h; ++y) {
+        // Buffers are bottom-up: picture row y is memory row height - 1 - y.
+        const auto* from = static_cast<const std::uint8_t*>(source->GetScanLine(height - 1 - (region.top + y)));
+        auto* to = static_cast<std::uint8_t*>(part->GetScanLine(h - 1 - y));
+        std::memcpy(to, from + pixelBytes * static_cast<std::size_t>(region.left), pixelBytes * static_cast<std::size_t>(w));
+    }
+    return part;
+}
+
+void FillCommonJob(TunePassJob& job, const DevelopTunePixels& block, const CDIBPtr& source)
+{
+    const DevelopTuneValues& v = *block.values;
+    job.source = source;
+    job.output = block.output;
+    job.processRect = RECT{0, 0, block.output->GetWidth(), block.output->GetHeight()};
+    job.outputRect = job.processRect;
+    job.sourceRowsMatchOutput = 1;
+    job.edgeMask = block.pass.edgeMask;
+    job.exposure = v.exposureGain;
+    job.baseline = v.baselineGain;
+    job.fillLight = v.fillLight != 0.0 ? 1 : 0;
+    job.fillAmount = v.fillLight;
+    job.contrast = v.contrastFlag ? 1 : 0;
+    job.contrastAmount = v.contrast;
+    job.highlightRecovery = v.highlightRecovery != 0.0 ? 1 : 0;
+    job.saturationAmount = v.saturation;
+    job.defringe = v.defringe && block.pass.edgeMask.IsValid() ? 1 : 0;
+    job.defringeStrength = static_cast<float>(v.defringeStrength);
+    job.colourCamera = v.colorRaw ? 1 : 0;
+    job.crossProcess = 0; // its tables come with the colour setup
+    job.toneCurve = block.toneCurves ? 1 : 0;
+    if (block.toneCurves) {
+        const std::size_t levels = static_cast<std::size_t>(std::max(v.levels, 1));
+        for (std::size_t c = 0; c < 3; ++c)
+            job.userCurve[c] = block.toneCurves + c * levels;
+    }
+    FillDefringeWeights(job.defringeWeight);
+    if (const CDevelopParams* s = block.settings) {
+        job.progress = s->progress;
+        job.progressUser = s->progressUser;
+        job.progressStart = s->progressStart;
+        job.progressEnd = s->progressEnd;
+    }
+}
+
+class BoundDevelopStages final : public DevelopStageOperations {
+public:
+    CDIBPtr Demosaic(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings, int) override
+    {
+        if (!image.IsValid())
+            return CDIBPtr();
+        const DevelopRequest& r = processor.GetRequest();
+        const RAWRenderSettings& raw = r.rawSettings;
+        CDemosaikParams block;
+        block.formatSwitch = 0;
+        block.Pattern = static_cast<std::uint32_t>(raw.mosaic);
+        block.RowRepeat = std::max(raw.patternRows, 1);
+        block.SecondRepeat = std::max(raw.patternColumns, 1);
+        block.ColorCount = raw.colorCount;
+        block.Quality = 1;
+        block.Balance = 1;
+        // The decoder's own demosaic values when it gave some, else the request's multipliers.
+        const bool given = std::any_of(raw.demosaicValues.begin(), raw.demosaicValues.end(),
+                                       [](double v) { return v > 0.0; });
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double v = given ? raw.demosaicValues[k] : r.channelMultipliers[k] > 0.0 ? r.channelMultipliers[k]
+                                                           : raw.multipliers[k];
+            block.Multipliers[k] = v > 0.0 ? v : 1.0;
+        }
+        block.firstRow = 0;
+        block.endRow = image->GetHeight() / block.RowRepeat;
+        block.progress = settings.progress;
+        block.progressUser = settings.progressUser;
+        block.progressStart = settings.progressStart;
+        block.progressEnd = settings.progressEnd;
+        CDemosaik filter;
+        CDIBPtr out;
+        CDIBPtr result = filter.Apply(out, image, block);
+        if (result.IsValid())
+            result->AddFlags(kFlagDemosaiced);
+        return result;
+    }
+
+    CDIBPtr LensWarp(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings) override
+    {
+        if (!image.IsValid())
+            return CDIBPtr();
+        CDNGLensCorrectionParams block;
+        block.Warp = processor.GetRequest().rawSettings.renderParams.LensWarp;
+        block.Region = RECT{0, 0, image->GetWidth(), image->GetHeight()};
+        block.progress = settings.progress;
+        block.progressUser = settings.progressUser;
+        block.progressStart = settings.progressStart;
+        block.progressEnd = settings.progressEnd;
+        CDNGLensCorrection filter;
+        CDIBPtr out;
+        CDIBPtr result = filter.Apply(out, image, block);
+        if (result.IsValid())
+            result->AddFlags(kLensCorrectedFlag);
+        return result;
+    }
+
+    void TransformBrushMasks(CDevelopProcessor&, CDevelopParams&, int) override {}
+
+    CDIBPtr CorrectVignette(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings,
+                            int inPlace) override
+    {
+        if (!image.IsValid())
+            return CDIBPtr();
+        const DevelopRequest& r = processor.GetRequest();
+        CVignetteCorrection filter;
+        CDIBPtr out;
+        const bool rawLinear = r.isRaw && image->GetBitCount() == 64;
+        return RunVignetteCorrection(filter, out, inPlace != 0, image, settings, nullptr, nullptr, rawLinear,
+                                     rawLinear ? 65535 : 255);
+    }
+
+    CDIBPtr CorrectLens(CDevelopProcessor&, const CDIBPtr& image, CDistortionCorrectionParams& params) override
+    {
+        if (!image.IsValid())
+            return CDIBPtr();
+        CDistortionCorrection filter;
+        CDIBPtr out;
+        return filter.Apply(out, image, params);
+    }
+
+    double InverseRadialDistortion(double k, double r) override { return SolveRadialCubic(k, r); }
+
+    void TransformPerspectiveCorners(DevelopQuad& corners, SIZE size, int horizontal, int vertical, int trapezoidH,
+                                     int trapezoidV) override
+    {
+        double x[4], y[4];
+        for (int i = 0; i < 4; ++i) {
+            x[i] = corners[i].x;
+            y[i] = corners[i].y;
+        }
+        AdjustPerspectiveQuad(x, y, size, horizontal, vertical, trapezoidH, trapezoidV);
+        for (int i = 0; i < 4; ++i)
+            corners[i] = DevelopCorner{x[i], y[i]};
+    }
+
+    void RotateCorners(DevelopQuad& corners, double angle) override
+    {
+        double x[4], y[4];
+        for (int i = 0; i < 4; ++i) {
+            x[i] = corners[i].x;
+            y[i] = corners[i].y;
+        }
+        RotateQuad(x, y, angle);
+        for (int i = 0; i < 4; ++i)
+            corners[i] = DevelopCorner{x[i], y[i]};
+    }
+
+    CDIBPtr CorrectPerspective(CDevelopProcessor&, const CDIBPtr& image, const DevelopPerspectiveBlock& block,
+                               CDevelopParams& settings) override
+    {
+        if (!image.IsValid())
+            return CDIBPtr();
+        POINT corners[4];
+        for (int i = 0; i < 4; ++i) {
+            const double x = block.corners[static_cast<std::size_t>(i)].x, y = block.corners[static_cast<std::size_t>(i)].y;
+            if (!(std::fabs(x) < 1e9) || !(std::fabs(y) < 1e9))
+                return CDIBPtr();
+            corners[i] = POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
+        }
+        CPerspectiveCorrectionParams params;
+        params.corners = corners;
+        params.keepOutside = block.keepOutside;
+        params.blendEdges = block.blendEdges;
+        params.fillColor = block.fillColor;
+        params.interpolation = block.interpolation;
+        params.cornerFrame = block.cornerFrame;
+        params.outputSize = block.outputSize;
+        params.useCrop = block.useCrop;
+        params.fullRect = block.fullRect;
+        params.cropRect = block.cropRect;
+        params.skipQuadCheck = block.skipQuadCheck;
+        params.progress = settings.progress;
+        params.progressUser = settings.progressUser;
+        params.progressStart = settings.progressStart;
+        params.progressEnd = settings.progressEnd;
+        CPerspectiveCorrection filter;
+        CDIBPtr out;
+        return filter.Apply(out, image, params);
+    }
+
+    // The local-contrast preparation of the lighting settings is not bound yet: a render that
+    // needs it gives no image.
+    bool PrepareLighting(CDevelopProcessor&, const CDIBPtr&, CDevelopParams&) override { return false; }
+
+    bool TuneRawPixels(CDevelopProcessor& processor, DevelopTunePixels& block) override
+    {
+        if (!block.values || !block.source.IsValid() || !block.output.IsValid() || !block.settings)
+            return false;
+        const CDIBPtr source = RegionOf(block.source, block.region);
+        if (!source.IsValid())
+            return false;
+        const DevelopRequest& r = processor.GetRequest();
+        RenderTableInputs inputs;
+        inputs.isRaw = 1;
+        inputs.channels = r.rawSettings.colorCount;
+        inputs.whiteLevel = r.rawSettings.whiteLevel;
+        inputs.blackLevel = r.rawSettings.cameraValues[0];
+        inputs.scale = r.zoom;
+        inputs.baselineExposure = r.rawSettings.renderParams.GetBaselineExposure();
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double m = r.channelMultipliers[k] > 0.0 ? r.channelMultipliers[k] : r.rawSettings.multipliers[k];
+            inputs.asShotMultipliers[k] = m > 0.0 ? m : 1.0;
+        }
+        // Processors run on several threads at once; each thread keeps its own tables.
+        thread_local DevelopRenderTables tables;
+        tables.Prepare(*block.settings, inputs, nullptr, nullptr);
+        TunePassJob job;
+        FillCommonJob(job, block, source);
+        job.tables = &tables;
+        job.max = 65535;
+        return ::TuneRawPixels(job) >= 0 && !job.cancel.load();
+    }
+
+    bool TuneRenderedPixels(CDevelopProcessor&, DevelopTunePixels& block) override
+    {
+        if (!block.values || !block.source.IsValid() || !block.output.IsValid() || !block.toneTable)
+            return false;
+        const CDIBPtr source = RegionOf(block.source, block.region);
+        if (!source.IsValid())
+            return false;
+        const DevelopTuneValues& v = *block.values;
+        const std::size_t levels = static_cast<std::size_t>(std::max(v.levels, 1));
+        RenderedTunePassJob job;
+        FillCommonJob(job, block, source);
+        job.max = v.maximum;
+        if (block.exposureTable)
+            job.exposureTable.assign(block.exposureTable, block.exposureTable + levels);
+        job.levelsTable.assign(block.toneTable, block.toneTable + levels);
+        if (block.whiteBalanceWeights && block.settings) {
+            job.whiteBalanceWeights.assign(block.whiteBalanceWeights, block.whiteBalanceWeights + levels);
+            job.whiteBalance = GetWhiteBalanceFactors(*block.settings);
+        }
+        job.blackPoint = v.blackLevel;
+        job.whitePoint = v.whiteLevel;
+        return ::TuneRenderedPixels(job) >= 0 && !job.cancel.load();
+    }
+
+    CDIBPtr BuildEdgeMask(CDevelopProcessor&, const CDIBPtr& image, const CDevelopParams&, CDevelopParams& settings,
+                          double radiusScale) override
+    {
+        if (!image.IsValid())
+            return CDIBPtr();
+        thread_local DevelopStageCaches edgeCaches;
+        CDIBPtr out;
+        return ::BuildEdgeMask(edgeCaches, out, image, settings, radiusScale, true);
+    }
+
+    CDIBPtr RedEye(CDevelopProcessor& processor, const CDIBPtr& image, const CDevelopParams& caller,
+                   SIZE referenceSize, SIZE currentSize, int) override
+    {
+        if (!image.IsValid())
+            return CDIBPtr();
+        const auto& eyes = caller.RedEye;
+        CRedEyeParams params;
+        params.centres = eyes.positions;
+        params.sizes = eyes.sizes;
+        params.darkening = eyes.darkening;
+        params.progress = caller.progress;
+        params.progressUser = caller.progressUser;
+        const DevelopRequest& r = processor.GetRequest();
+        DevelopOrientation orientation;
+        orientation.extraRotation = r.rawSettings.orientation;
+        orientation.mirror = r.rawSettings.mirrored;
+        CDevelopRedEye filter;
+        filter.SetUp(RECT{0, 0, currentSize.cx, currentSize.cy}, referenceSize, currentSize, &orientation, &caller);
+        CDIBPtr out;
+        return filter.Apply(out, image, params);
+    }
+
+    int ApplyRepairStroke(CDevelopProcessor&, CDIBPtr&, const std::u16string&, SIZE, const CDevelopParams&) override
+    {
+        return -1;
+    }
+    CDIBPtr RawGamma(const CDIBPtr&, const double[3], double) override { return CDIBPtr(); }
+
+    RECT MapRectToSource(CDevelopProcessor& processor, const RECT& rect, const CDevelopParams& settings,
+                         SIZE sourceSize) override
+    {
+        const DevelopRequest& r = processor.GetRequest();
+        SourceOrientation orientation;
+        orientation.rawAngle = r.rawSettings.orientation;
+        return MapViewRectToSource(settings, sourceSize, rect, orientation);
+    }
+
+    RECT GrowRectByCloneSources(CDevelopProcessor&, const RECT& rect, const CDevelopParams&, SIZE) override
+    {
+        return rect;
+    }
+    CDIBPtr PreviewGeometry(CDevelopProcessor&, const CDIBPtr&, CDevelopParams&, SIZE, const RECT&,
+                            const RECT&) override
+    {
+        return CDIBPtr();
+    }
+    CDIBPtr RenderDetailView(CDevelopProcessor&, CDevelopParams&) override { return CDIBPtr(); }
+    CDIBPtr PostCropVignette(CDevelopProcessor&, const CDIBPtr&, const RECT*, CDevelopParams&) override
+    {
+        return CDIBPtr();
+    }
+    bool TurnMaskGroups(CDevelopParams&, int, int) override { return false; }
+    CDIBPtr VariableBlur(CDevelopProcessor&, const CDIBPtr&, CVariableBlurParams&) override { return CDIBPtr(); }
+};
+
+CDIBPtr DetectEdges(const CDIBPtr& source, ImagingProgress progress, void* user)
+{
+    CEdgeDetectParams params;
+    params.progress = progress;
+    params.progressUser = user;
+    CEdgeDetect filter;
+    CDIBPtr out;
+    return filter.Apply(out, source, params);
+}
+
+void ApplyTargetQuad(SIZE size, const double targetX[4], const double targetY[4], double x[4], double y[4])
+{
+    PerspectiveMapPointArrays(size, targetX, targetY, x, y, 4);
+}
+
+} // namespace
+
+DevelopStageOperations* BoundDevelopStageOperations()
+{
+    // Every service the corrections reach through a pointer is bound on the first call, once.
+    static BoundDevelopStages* stages = [] {
+        orquil::corrections::CorrectionServices services;
+        services.edgeDetect = &DetectEdges;
+        services.perspectiveQuad = &ComputePerspectiveQuad;
+        services.perspectiveMap = &PerspectiveMapPoints;
+        services.perspectiveUnmap = &PerspectiveUnmapPoints;
+        services.applyTargetQuad = &ApplyTargetQuad;
+        orquil::corrections::InstallCorrectionServices(services);
+        SetPerspectiveQuadRoutines(&AdjustPerspectiveQuad, &RotateQuad);
+        return new BoundDevelopStages;
+    }();
+    return stages;
+}
