@@ -167,9 +167,10 @@ TEST_F(RegionConsistencyTest, GeometryOfARegionMeetsTheWholePicture)
         }
         if (settings.Crop.Active) {
             const auto& k = settings.Crop;
-            const RECT crop{std::lround(turned.cx * k.Left), std::lround(turned.cy * k.Top),
-                            std::lround(turned.cx * k.Left) + std::lround((k.Right - k.Left) * turned.cx),
-                            std::lround(turned.cy * k.Top) + std::lround((k.Bottom - k.Top) * turned.cy)};
+            const auto px = [](double v) { return static_cast<LONG>(std::lround(v)); };
+            const RECT crop{px(turned.cx * k.Left), px(turned.cy * k.Top),
+                            px(turned.cx * k.Left) + px((k.Right - k.Left) * turned.cx),
+                            px(turned.cy * k.Top) + px((k.Bottom - k.Top) * turned.cy)};
             developed = CutOut(developed, crop);
         }
         ASSERT_TRUE(developed.IsValid()) << c.name;

@@ -25,8 +25,9 @@ void FillAll(DevelopStageCaches& c, const CDIBPtr& dummy)
 
 Kept Which(const DevelopStageCaches& c)
 {
-    return {c.edgeMask.IsValid(), c.detailViewRes.IsValid(),  c.detailPreview.IsValid(),
-            c.geometry.IsValid(), c.lensDistortion.IsValid(), c.repair.IsValid()};
+    const auto held = [](const CDIBPtr& dib) { return dib.IsValid() != nullptr; };
+    return {held(c.edgeMask), held(c.detailViewRes),  held(c.detailPreview),
+            held(c.geometry), held(c.lensDistortion), held(c.repair)};
 }
 
 } // namespace
