@@ -862,6 +862,11 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                     std::chrono::seconds(20)))
                     << "View > Preview Pane > Show Picture shows no picture";
                 preview->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-preview.png"));
+                // Put away again: its picture would pass for one more thumbnail of the list.
+                ChooseFromMenuBar(answers, frame, "View", QStringLiteral("Preview"));
+                EXPECT_TRUE(PumpUntil([&] { return ShownPane(frame, QStringLiteral("Preview")) == nullptr; },
+                                      std::chrono::seconds(20)))
+                    << "View > Preview does not put the preview pane away";
             }
             EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
         }
@@ -989,8 +994,18 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         Step("look at a picture in View mode, step to the next one and come back");
         {
             // A double-click opens the picture in its own window, named in the title; the arrow
-            // key steps, Escape comes back to the list.
-            const std::vector<QRect> all = FindThumbnails(Look(frame));
+            // key steps, Escape comes back to the list. The user points once the list has settled
+            // in the room the map pane left it.
+            std::vector<QRect> all;
+            int unchanged = 0;
+            PumpUntil(
+                [&] {
+                    const std::vector<QRect> now = FindThumbnails(Look(frame));
+                    unchanged = now == all ? unchanged + 1 : 0;
+                    all = now;
+                    return unchanged >= 5 && all.size() > 30u;
+                },
+                std::chrono::seconds(20));
             ASSERT_GT(all.size(), 30u);
             Activate(frame);
             QWidget* target = frame->childAt(all[20].center());
@@ -1009,7 +1024,13 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                     return viewer && ColourCount(viewer->grab().toImage()) > 8;
                 },
                 std::chrono::seconds(20)))
-                << "a double-click on a thumbnail shows no picture in a window of its own";
+                << "a double-click on a thumbnail shows no picture in a window of its own; shown: " << [&] {
+                       std::string titles;
+                       for (QWidget* window : QApplication::topLevelWidgets())
+                           if (window->isVisible())
+                               titles += "\"" + window->windowTitle().toStdString() + "\" ";
+                       return titles;
+                   }();
             if (viewer) {
                 const QString first = pictureTitle(viewer);
                 Activate(viewer);
