@@ -993,7 +993,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
 
         Step("look at a picture in View mode, step to the next one and come back");
         {
-            // A double-click opens the picture in its own window, named in the title; the arrow
+            // Enter opens the selected picture in its own window, named in the title; the arrow
             // key steps, Escape comes back to the list. The user points once the list has settled
             // in the room the map pane left it.
             std::vector<QRect> all;
@@ -1007,10 +1007,8 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 },
                 std::chrono::seconds(20));
             ASSERT_GT(all.size(), 30u);
-            Activate(frame);
-            QWidget* target = frame->childAt(all[20].center());
-            ASSERT_NE(target, nullptr);
-            QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(frame, all[20].center()));
+            Select(frame, all[20]);
+            PressKey(Qt::Key_Return);
             QWidget* viewer = nullptr;
             const auto pictureTitle = [](const QWidget* window) {
                 const QString title = window->windowTitle();
@@ -1024,7 +1022,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                     return viewer && ColourCount(viewer->grab().toImage()) > 8;
                 },
                 std::chrono::seconds(20)))
-                << "a double-click on a thumbnail shows no picture in a window of its own; shown: " << [&] {
+                << "Enter on a thumbnail shows no picture in a window of its own; shown: " << [&] {
                        std::string titles;
                        for (QWidget* window : QApplication::topLevelWidgets())
                            if (window->isVisible())
