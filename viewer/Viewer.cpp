@@ -1,4 +1,6 @@
 #include "viewer/Viewer.h"
+
+#include "viewer/filmstrip/CRawProcessFileList.h"
 #include "viewer/periphery/ViewerOutput.h"
 #include "viewer/periphery/ViewerPeriphery.h"
 
@@ -230,6 +232,11 @@ void Viewer::ReleaseFrameResources()
 {
     ++Calls().releases;
     StopReadAhead();
+    // The filmstrip's fetcher reads the family's thumbnail cache, which goes with the family
+    // before this frame does.
+    if (m_wndFilmstrip)
+        if (CRawProcessFileList* list = m_wndFilmstrip->GetListController())
+            list->StopFetcher(2000);
 }
 
 // ---- Creation ----

@@ -30,6 +30,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -183,6 +185,11 @@ protected:
     PlugInManager m_plugIns;
     std::unique_ptr<CDataManager> m_manager;
     CBrowser* m_browser = nullptr;
+#ifdef ZELSTD_PLUGIN_PATH
+    // The standard decoders for the tests that need them. Held by the fixture, they go after the
+    // frame, whose thumbnail fetcher may still be decoding when a test's body ends.
+    std::optional<orquil::test::DecoderPlugIns> m_decoders;
+#endif
 };
 
 TEST_F(PaneExtensionsTest, PanesAreNumberedInPlugInAndPaneOrderAndDockByTheirKind)
@@ -356,7 +363,7 @@ TEST_F(PaneExtensionsTest, ImageServicesWriteAPictureAndReadItBack)
 #ifndef ZELSTD_PLUGIN_PATH
     GTEST_SKIP() << "the standard decoder plug-in is not built";
 #else
-    orquil::test::DecoderPlugIns decoders;
+    m_decoders.emplace();
     orquil::paneext::SetServicePlugInManager(nullptr);
     ASSERT_NE(Start(2601), nullptr);
     const std::uint8_t* record = Record(kPair);
@@ -507,7 +514,7 @@ TEST_F(PaneExtensionsTest, ListedPicturesOpenInTheViewer)
 #ifndef ZELSTD_PLUGIN_PATH
     GTEST_SKIP() << "the standard decoder plug-in is not built";
 #else
-    orquil::test::DecoderPlugIns decoders;
+    m_decoders.emplace();
     orquil::paneext::SetServicePlugInManager(nullptr);
     ASSERT_NE(Start(2601), nullptr);
     const std::uint8_t* record = Record(kPair);
