@@ -133,9 +133,8 @@ bool Viewer::ReadCurrentOrientation(int& orientation)
     const DirEntryRefCountPtr entry = GetCurrentEntry();
     if (entry.IsNull())
         return false;
-    // The picture on view already holds its tags; another file is read for them.
-    if (m_pCurImage && m_pCurImage->GetPageExifMetadata(-1))
-        return ReadOrientationOf(*m_pCurImage, orientation);
+    // Read from the file, which is what gets turned: the picture on view belongs to its decode
+    // thread, which may be closing it.
     Image image(entry->GetPath().c_str(), 0);
     return image.ReadAllPageInfo() == 0 && ReadOrientationOf(image, orientation);
 }
