@@ -41,12 +41,12 @@ CFilterDlg::CFilterDlg(QWidget* parent) : QWidget(parent)
     font.setPointSize(font.pointSize() + 2);
     m_title->setFont(font);
     top->addWidget(m_title, 1);
-    struct Spec {
+    struct ButtonSetup {
         int id;
         int text;
         int tip;
     };
-    const Spec specs[] = {{IDC_EXPOSURE_WARNING, kExposureWarningText, kExposureWarningTip},
+    const ButtonSetup buttons[] = {{IDC_EXPOSURE_WARNING, kExposureWarningText, kExposureWarningTip},
                           {IDC_RESET, kResetText, kResetTip},
                           {IDC_HELP, kHelpText, kHelpTip},
                           {IDC_UNDO, kUndoPrefixText, 0},
@@ -54,12 +54,12 @@ CFilterDlg::CFilterDlg(QWidget* parent) : QWidget(parent)
                           {IDC_APPLY, kApplyText, kApplyTip},
                           {IDC_DONE, kDoneText, kToolDoneTip},
                           {IDC_CANCEL, kCancelText, kToolCancelTip}};
-    for (const Spec& spec : specs) {
-        auto* button = new QPushButton(EditPanelText(spec.text), this);
-        button->setProperty("controlId", spec.id);
-        if (spec.tip)
-            button->setToolTip(EditPanelText(spec.tip));
-        m_buttons[spec.id] = button;
+    for (const ButtonSetup& setup : buttons) {
+        auto* button = new QPushButton(EditPanelText(setup.text), this);
+        button->setProperty("controlId", setup.id);
+        if (setup.tip)
+            button->setToolTip(EditPanelText(setup.tip));
+        m_buttons[setup.id] = button;
     }
     m_buttons[IDC_EXPOSURE_WARNING]->setCheckable(true);
     top->addWidget(m_buttons[IDC_EXPOSURE_WARNING]);
