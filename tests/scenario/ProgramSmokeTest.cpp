@@ -228,7 +228,11 @@ TEST(ProgramSmoke, ShowsTheFolderHandsOverASecondStartAndQuitsOnClose)
     const fs::path day = dir.path() / "Summer day";
     fs::copy(ORQUIL_DAY_FOLDER, day, fs::copy_options::recursive);
     const std::vector<std::string> variables{
-        "DISPLAY=" + server.name(), "QT_QPA_PLATFORM=xcb", "ORQUIL_HOME=" + (dir.path() / "home").string(),
+        // The private X server has no graphics card: Qt's OpenGL probe would load Mesa's software
+        // driver, which leaves an allocation behind when it is unloaded again, and nothing here draws
+        // with OpenGL.
+        "DISPLAY=" + server.name(), "QT_QPA_PLATFORM=xcb", "QT_XCB_GL_INTEGRATION=none",
+        "ORQUIL_HOME=" + (dir.path() / "home").string(),
         "XDG_CONFIG_HOME=" + (dir.path() / "config").string(), "XDG_DATA_HOME=" + (dir.path() / "data").string(),
         "LSAN_OPTIONS=suppressions=" + WriteOutsideLibraryCaches(dir.path()).string()};
     fs::create_directories(dir.path() / "home");
