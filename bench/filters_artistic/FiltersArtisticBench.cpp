@@ -87,46 +87,6 @@ const fs::path& PpmSource()
     return Source().ppm;
 }
 
-CDIBPtr ReadPpm(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, maximum = 0;
-    in >> magic >> width >> height >> maximum;
-    in.get();
-    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(width, height, 24);
-    std::vector<char> row(static_cast<std::size_t>(width) * 3);
-    for (int y = 0; dib && y < height; ++y) {
-        in.read(row.data(), static_cast<std::streamsize>(row.size()));
-        BYTE* out = dib->GetScanLine(height - 1 - y);
-        for (int x = 0; x < width; ++x) {
-            out[3 * x] = static_cast<BYTE>(row[3 * x + 2]);
-            out[3 * x + 1] = static_cast<BYTE>(row[3 * x + 1]);
-            out[3 * x + 2] = static_cast<BYTE>(row[3 * x]);
-        }
-    }
-    return dib;
-}
-
-void WriteDibPpm(const CDIBPtr& dib, const fs::path& file)
-{
-    if (!dib)
-        return;
-    std::ofstream out(file, std::ios::binary);
-    const int width = dib->GetWidth(), height = dib->GetHeight();
-    out << "P6\n" << width << ' ' << height << "\n255\n";
-    std::vector<char> row(static_cast<std::size_t>(width) * 3);
-    for (int y = height - 1; y >= 0; --y) {
-        const BYTE* in = dib->GetScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            row[3 * x] = static_cast<char>(in[3 * x + 2]);
-            row[3 * x + 1] = static_cast<char>(in[3 * x + 1]);
-            row[3 * x + 2] = static_cast<char>(in[3 * x]);
-        }
-        out.write(row.data(), static_cast<std::streamsize>(row.size()));
-    }
-}
-
 // Ours through PPM files, as the command-line peer reads and writes them.
 template <class Run> void OursThroughFiles(benchmark::State& state, const char* tag, Run run)
 {
@@ -134,7 +94,7 @@ template <class Run> void OursThroughFiles(benchmark::State& state, const char* 
     const fs::path target = source.string() + tag;
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state)
-        WriteDibPpm(run(ReadPpm(source)), target);
+        orquil::bench::WritePpmDib(run(orquil::bench::ReadPpmDib(source)), target);
     cpu.Report(state);
     fs::remove(target);
 }

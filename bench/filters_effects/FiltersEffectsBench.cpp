@@ -113,43 +113,6 @@ fs::path PpmSource()
     return path;
 }
 
-CDIBPtr ReadPpm(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, maximum = 0;
-    in >> magic >> width >> height >> maximum;
-    in.get();
-    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(width, height, 24);
-    std::vector<char> row(static_cast<std::size_t>(width) * 3);
-    for (int y = 0; dib && y < height; ++y) {
-        in.read(row.data(), static_cast<std::streamsize>(row.size()));
-        BYTE* out = dib->GetScanLine(height - 1 - y);
-        for (int x = 0; x < width; ++x) {
-            out[3 * x] = static_cast<BYTE>(row[3 * x + 2]);
-            out[3 * x + 1] = static_cast<BYTE>(row[3 * x + 1]);
-            out[3 * x + 2] = static_cast<BYTE>(row[3 * x]);
-        }
-    }
-    return dib;
-}
-
-void WritePpm(const CDIBPtr& dib, const fs::path& file)
-{
-    std::ofstream out(file, std::ios::binary);
-    const int width = dib->GetWidth(), height = dib->GetHeight();
-    out << "P6\n" << width << ' ' << height << "\n255\n";
-    std::vector<char> row(static_cast<std::size_t>(width) * 3);
-    for (int y = height - 1; y >= 0; --y) {
-        const BYTE* in = dib->GetScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            row[3 * x] = static_cast<char>(in[3 * x + 2]);
-            row[3 * x + 1] = static_cast<char>(in[3 * x + 1]);
-            row[3 * x + 2] = static_cast<char>(in[3 * x]);
-        }
-        out.write(row.data(), static_cast<std::streamsize>(row.size()));
-    }
-}
 
 void BM_Emboss_Ours(benchmark::State& state)
 {
@@ -157,7 +120,7 @@ void BM_Emboss_Ours(benchmark::State& state)
     const fs::path target = source.string() + ".ours.ppm";
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state)
-        WritePpm(RunFilter<CEmboss>(ReadPpm(source), CEmbossParams{}), target);
+        orquil::bench::WritePpmDib(RunFilter<CEmboss>(orquil::bench::ReadPpmDib(source), CEmbossParams{}), target);
     cpu.Report(state);
     fs::remove(target);
 }

@@ -34,6 +34,42 @@ namespace {
 
 constexpr DWORD kFlagDemosaiced = 32;
 
+/// A filter's parameter block reports its progress through the settings' call-back and span.
+template <class Block>
+void TakeProgress(Block& block, const CDevelopParams& settings)
+{
+    block.progress = settings.progress;
+    block.progressUser = settings.progressUser;
+    block.progressStart = settings.progressStart;
+    block.progressEnd = settings.progressEnd;
+}
+
+/// Runs a filter over the image; its result carries the flag that says the step was done.
+template <class Filter, class Block>
+CDIBPtr ApplyMarked(const CDIBPtr& image, Block& block, DWORD flag)
+{
+    Filter filter;
+    CDIBPtr out;
+    CDIBPtr result = filter.Apply(out, image, block);
+    if (result.IsValid())
+        result->AddFlags(flag);
+    return result;
+}
+
+/// Hands the corners to a routine of the perspective quad, which works on coordinate arrays.
+template <class Routine>
+void OnQuadArrays(DevelopQuad& corners, Routine routine)
+{
+    double x[4], y[4];
+    for (int i = 0; i < 4; ++i) {
+        x[i] = corners[i].x;
+        y[i] = corners[i].y;
+    }
+    routine(x, y);
+    for (int i = 0; i < 4; ++i)
+        corners[i] = DevelopCorner{x[i], y[i]};
+}
+
 /// The region (picture rows from the top) of a source as its own image; the source itself when
 /// the region is the whole of it.
 CDIBPtr RegionOf(const CDIBPtr& source, const RECT& region)
@@ -118,16 +154,8 @@ public:
         }
         block.firstRow = 0;
         block.endRow = image->GetHeight() / block.RowRepeat;
-        block.progress = settings.progress;
-        block.progressUser = settings.progressUser;
-        block.progressStart = settings.progressStart;
-        block.progressEnd = settings.progressEnd;
-        CDemosaik filter;
-        CDIBPtr out;
-        CDIBPtr result = filter.Apply(out, image, block);
-        if (result.IsValid())
-            result->AddFlags(kFlagDemosaiced);
-        return result;
+        TakeProgress(block, settings);
+        return ApplyMarked<CDemosaik>(image, block, kFlagDemosaiced);
     }
 
     CDIBPtr LensWarp(CDevelopProcessor& processor, const CDIBPtr& image, CDevelopParams& settings) override
@@ -137,16 +165,8 @@ public:
         CDNGLensCorrectionParams block;
         block.Warp = processor.GetRequest().rawSettings.renderParams.LensWarp;
         block.Region = RECT{0, 0, image->GetWidth(), image->GetHeight()};
-        block.progress = settings.progress;
-        block.progressUser = settings.progressUser;
-        block.progressStart = settings.progressStart;
-        block.progressEnd = settings.progressEnd;
-        CDNGLensCorrection filter;
-        CDIBPtr out;
-        CDIBPtr result = filter.Apply(out, image, block);
-        if (result.IsValid())
-            result->AddFlags(kLensCorrectedFlag);
-        return result;
+        TakeProgress(block, settings);
+        return ApplyMarked<CDNGLensCorrection>(image, block, kLensCorrectedFlag);
     }
 
     void TransformBrushMasks(CDevelopProcessor&, CDevelopParams&, int) override {}
@@ -178,26 +198,14 @@ public:
     void TransformPerspectiveCorners(DevelopQuad& corners, SIZE size, int horizontal, int vertical, int trapezoidH,
                                      int trapezoidV) override
     {
-        double x[4], y[4];
-        for (int i = 0; i < 4; ++i) {
-            x[i] = corners[i].x;
-            y[i] = corners[i].y;
-        }
-        AdjustPerspectiveQuad(x, y, size, horizontal, vertical, trapezoidH, trapezoidV);
-        for (int i = 0; i < 4; ++i)
-            corners[i] = DevelopCorner{x[i], y[i]};
+        OnQuadArrays(corners, [&](double* x, double* y) {
+            AdjustPerspectiveQuad(x, y, size, horizontal, vertical, trapezoidH, trapezoidV);
+        });
     }
 
     void RotateCorners(DevelopQuad& corners, double angle) override
     {
-        double x[4], y[4];
-        for (int i = 0; i < 4; ++i) {
-            x[i] = corners[i].x;
-            y[i] = corners[i].y;
-        }
-        RotateQuad(x, y, angle);
-        for (int i = 0; i < 4; ++i)
-            corners[i] = DevelopCorner{x[i], y[i]};
+        OnQuadArrays(corners, [&](double* x, double* y) { RotateQuad(x, y, angle); });
     }
 
     CDIBPtr CorrectPerspective(CDevelopProcessor&, const CDIBPtr& image, const DevelopPerspectiveBlock& block,
@@ -224,10 +232,7 @@ public:
         params.fullRect = block.fullRect;
         params.cropRect = block.cropRect;
         params.skipQuadCheck = block.skipQuadCheck;
-        params.progress = settings.progress;
-        params.progressUser = settings.progressUser;
-        params.progressStart = settings.progressStart;
-        params.progressEnd = settings.progressEnd;
+        TakeProgress(params, settings);
         CPerspectiveCorrection filter;
         CDIBPtr out;
         return filter.Apply(out, image, params);

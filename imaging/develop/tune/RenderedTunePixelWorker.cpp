@@ -215,58 +215,26 @@ void RenderedRow::Pixel(int* v, int column, int xm, const BYTE* mapA, const BYTE
 
 long long RenderedRow::Row(int row)
 {
+    tune::RowFrame f;
+    if (!tune::FrameRow(j, row, m_masks, 3, 1, f))
+        return 0;
     const RECT& pr = j.processRect;
     const RECT& orc = j.outputRect;
-    const int d = std::max(1, j.reductionFactor);
-    const bool inOutputRows = row >= orc.top && row < orc.bottom;
-    const bool sampledRow = j.sample && row % d == 0;
-    if (!inOutputRows && !sampledRow)
-        return 0;
-    const int y = pr.top + pr.bottom - row - 1;
-    const int sourceRow = j.sourceRowsMatchOutput ? row : row - pr.top;
-    const BYTE* src = j.source->GetScanLine(sourceRow);
-    BYTE* out = j.output->GetScanLine(row);
-    if (!src || !out)
-        return 0;
-    const int sourceColumnOffset = j.sourceRowsMatchOutput ? 0 : pr.left;
+    const int d = f.reduction;
     const int bits = j.source->GetBitCount();
-
-    const BYTE* mapA = nullptr;
-    const BYTE* mapB = nullptr;
-    if (j.lighting && j.lightingMapA.IsValid() && j.lightingMapB.IsValid()) {
-        mapB = j.lightingMapB->GetScanLine(Clamp(row + j.lightingOffsetY, 0, j.lightingMapB->GetHeight() - 1));
-        mapA = j.lightingMapA->GetScanLine(Clamp(row + j.lightingOffsetY, 0, j.lightingMapA->GetHeight() - 1));
-    }
-    BYTE* reducedRow = nullptr;
-    int reducedWidth = 0;
-    const int reducedBits = j.reduced.IsValid() ? j.reduced->GetBitCount() : 0;
-    if (sampledRow && j.reducedWanted && (reducedBits == 24 || reducedBits == 8) && row / d < j.reduced->GetHeight()) {
-        reducedRow = j.reduced->GetScanLine(row / d);
-        reducedWidth = j.reduced->GetWidth();
-    }
-    const bool local = j.anyLocal[kLocalExposure] || j.anyLocal[kLocalFill] || j.anyLocal[kLocalContrast] ||
-                       j.anyLocal[kLocalSaturation];
-    const int ym = tune::MaskRowIndex(j, y);
-    if (local)
-        m_masks.Fetch(j, ym);
-    int brushWidth = 0, overlayWidth = 0;
-    const BYTE* brushRow = local && j.incrementalUpdate && j.activeBrushIndex >= 0
-                               ? tune::MaskRow(j.activeBrushMask, ym, &brushWidth)
-                               : nullptr;
-    const BYTE* overlayRow = j.overlayMask.IsValid() ? tune::MaskRow(j.overlayMask, ym, &overlayWidth) : nullptr;
 
     long long samples = 0;
     for (int col = pr.left; col < pr.right; ++col) {
-        const bool inOutput = inOutputRows && col >= orc.left && col < orc.right;
-        const bool samplePixel = sampledRow && col % d == 0;
+        const bool inOutput = f.inOutputRows && col >= orc.left && col < orc.right;
+        const bool samplePixel = f.sampledRow && col % d == 0;
         if (!inOutput && !samplePixel)
             continue;
-        const int xm = local || overlayRow ? tune::MaskColumn(j, col) : 0;
-        if (brushRow && tune::MaskByte(brushRow, brushWidth, xm) == 0)
+        const int xm = f.local || f.overlayRow ? tune::MaskColumn(j, col) : 0;
+        if (f.brushRow && tune::MaskByte(f.brushRow, f.brushWidth, xm) == 0)
             continue;
         int v[3] = {0, 0, 0};
-        Read(src + static_cast<std::size_t>(col - sourceColumnOffset) * m_layout.bytes, bits, v);
-        Pixel(v, col, xm, mapA, mapB);
+        Read(f.source + static_cast<std::size_t>(col - f.sourceColumnOffset) * m_layout.bytes, bits, v);
+        Pixel(v, col, xm, f.mapA, f.mapB);
         if (samplePixel) {
             Count(m_histA, v);
             samples += 3;
@@ -274,14 +242,14 @@ long long RenderedRow::Row(int row)
         if (j.toneCurve && j.userCurve[0])
             for (int c = 0; c < m_layout.channels; ++c)
                 v[c] = j.userCurve[c][Clamp(v[c], 0, m_max)];
-        if (samplePixel && !reducedRow)
+        if (samplePixel && !f.reducedRow)
             Count(m_histB, v);
-        if (samplePixel && reducedRow && col / d < reducedWidth) {
-            BYTE* at = reducedRow + static_cast<std::size_t>(col / d) * (reducedBits / 8);
-            if (reducedBits == 24 && m_layout.channels == 3)
+        if (samplePixel && f.reducedRow && col / d < f.reducedWidth) {
+            BYTE* at = f.reducedRow + static_cast<std::size_t>(col / d) * f.reducedBytes;
+            if (f.reducedBytes == 3 && m_layout.channels == 3)
                 at[0] = static_cast<BYTE>(v[2] >> m_shift), at[1] = static_cast<BYTE>(v[1] >> m_shift),
                 at[2] = static_cast<BYTE>(v[0] >> m_shift);
-            else if (reducedBits == 24)
+            else if (f.reducedBytes == 3)
                 at[0] = at[1] = at[2] = static_cast<BYTE>(v[0] >> m_shift);
             else
                 at[0] = static_cast<BYTE>(v[0] >> m_shift);
@@ -290,10 +258,10 @@ long long RenderedRow::Row(int row)
             continue;
         if (m_layout.channels == 3 && j.clipping && !j.effectsFollow)
             TintClippedPixel(v[0], v[1], v[2], m_max, 0, m_max);
-        BYTE* o = out + static_cast<std::size_t>(col) * m_layout.bytes;
+        BYTE* o = f.output + static_cast<std::size_t>(col) * m_layout.bytes;
         Write(o, bits, v);
-        if (m_layout.channels == 3 && overlayRow) {
-            const BYTE m = tune::MaskByte(overlayRow, overlayWidth, xm);
+        if (m_layout.channels == 3 && f.overlayRow) {
+            const BYTE m = tune::MaskByte(f.overlayRow, f.overlayWidth, xm);
             if (m != 0) {
                 if (m_layout.sixteen) {
                     WORD pixel[4];

@@ -1,6 +1,7 @@
 #pragma once
-// The local mask sampling both tune workers share: mask rows and columns of a buffer position, and
-// the local amount of a setting at one column of the current row.
+// What both tune workers share: the set-up of a visited row (its source, lighting, reduced-copy and
+// mask rows), the mask rows and columns of a buffer position, and the local amount of a setting at one
+// column of the current row.
 
 #include "imaging/CDIB.h"
 #include "imaging/develop/tune/TunePixelWorker.h"
@@ -85,5 +86,75 @@ private:
     std::array<std::array<std::array<const BYTE*, TuneMaskList::kEntries>, kLocalSettings>, 3> m_rows{};
     std::array<std::array<std::array<int, TuneMaskList::kEntries>, kLocalSettings>, 3> m_widths{};
 };
+
+/// One row of a pass job as both workers visit it.
+struct RowFrame {
+    bool inOutputRows = false;
+    bool sampledRow = false;
+    int reduction = 1;
+    int y = 0; ///< counted from the top of the processing rectangle
+    const BYTE* source = nullptr;
+    BYTE* output = nullptr;
+    int sourceColumnOffset = 0;
+    const BYTE* mapA = nullptr; ///< the local-brightness rows, when lighting is on
+    const BYTE* mapB = nullptr;
+    BYTE* reducedRow = nullptr; ///< the reduced copy's row, on sampled rows when it is wanted
+    int reducedWidth = 0;
+    int reducedBytes = 0;
+    bool local = false; ///< some local list is in use: its mask rows are fetched
+    int maskRow = 0;
+    const BYTE* brushRow = nullptr; ///< the active brush of an incremental update
+    int brushWidth = 0;
+    const BYTE* overlayRow = nullptr;
+    int overlayWidth = 0;
+};
+
+/// Sets up row `row` (a memory row of the output); false when nothing of it is output or sampled, or
+/// its source or output row is missing. The reduced copy is written only where its pixels are one of
+/// the two sizes the worker writes.
+inline bool FrameRow(const TunePassJob& j, int row, LocalMaskRows& masks, int reducedBytesA, int reducedBytesB,
+                     RowFrame& f)
+{
+    const RECT& pr = j.processRect;
+    const RECT& orc = j.outputRect;
+    f.reduction = std::max(1, j.reductionFactor);
+    f.inOutputRows = row >= orc.top && row < orc.bottom;
+    f.sampledRow = j.sample && row % f.reduction == 0;
+    if (!f.inOutputRows && !f.sampledRow)
+        return false;
+    f.y = pr.top + pr.bottom - row - 1;
+    f.source = j.source->GetScanLine(j.sourceRowsMatchOutput ? row : row - pr.top);
+    f.output = j.output->GetScanLine(row);
+    if (!f.source || !f.output)
+        return false;
+    f.sourceColumnOffset = j.sourceRowsMatchOutput ? 0 : pr.left;
+
+    f.mapA = f.mapB = nullptr;
+    if (j.lighting && j.lightingMapA.IsValid() && j.lightingMapB.IsValid()) {
+        const int my = row + j.lightingOffsetY;
+        f.mapB = j.lightingMapB->GetScanLine(std::clamp(my, 0, j.lightingMapB->GetHeight() - 1));
+        f.mapA = j.lightingMapA->GetScanLine(std::clamp(my, 0, j.lightingMapA->GetHeight() - 1));
+    }
+    f.reducedRow = nullptr;
+    f.reducedWidth = 0;
+    f.reducedBytes = j.reduced.IsValid() ? j.reduced->GetBitCount() / 8 : 0;
+    if (f.sampledRow && j.reducedWanted && (f.reducedBytes == reducedBytesA || f.reducedBytes == reducedBytesB) &&
+        row / f.reduction < j.reduced->GetHeight()) {
+        f.reducedRow = j.reduced->GetScanLine(row / f.reduction);
+        f.reducedWidth = j.reduced->GetWidth();
+    }
+
+    f.local = j.anyLocal[kLocalExposure] || j.anyLocal[kLocalFill] || j.anyLocal[kLocalContrast] ||
+              j.anyLocal[kLocalSaturation];
+    f.maskRow = MaskRowIndex(j, f.y);
+    if (f.local)
+        masks.Fetch(j, f.maskRow);
+    f.brushWidth = f.overlayWidth = 0;
+    f.brushRow = f.local && j.incrementalUpdate && j.activeBrushIndex >= 0
+                     ? MaskRow(j.activeBrushMask, f.maskRow, &f.brushWidth)
+                     : nullptr;
+    f.overlayRow = j.overlayMask.IsValid() ? MaskRow(j.overlayMask, f.maskRow, &f.overlayWidth) : nullptr;
+    return true;
+}
 
 } // namespace tune

@@ -392,55 +392,19 @@ void RowWorker::Pass2(int& r, int& g, int& b, int column, int xm, bool samplePix
 
 long long RowWorker::Row(int row)
 {
+    tune::RowFrame f;
+    if (!tune::FrameRow(j, row, m_masks, 8, 3, f))
+        return 0;
     const RECT& pr = j.processRect;
     const RECT& orc = j.outputRect;
-    const int d = std::max(1, j.reductionFactor);
-    const bool inOutputRows = row >= orc.top && row < orc.bottom;
-    const bool sampledRow = j.sample && row % d == 0;
-    if (!inOutputRows && !sampledRow)
-        return 0;
-
-    const int y = pr.top + pr.bottom - row - 1;
-    const int sourceRow = j.sourceRowsMatchOutput ? row : row - pr.top;
-    const auto* src = reinterpret_cast<const std::uint16_t*>(j.source->GetScanLine(sourceRow));
-    auto* out = reinterpret_cast<std::uint16_t*>(j.output->GetScanLine(row));
-    if (!src || !out)
-        return 0;
-    const int sourceColumnOffset = j.sourceRowsMatchOutput ? 0 : pr.left;
-
-    const BYTE* mapA = nullptr;
-    const BYTE* mapB = nullptr;
-    if (j.lighting && j.lightingMapA.IsValid() && j.lightingMapB.IsValid()) {
-        const int h = j.lightingMapB->GetHeight();
-        const int my = Clamp(row + j.lightingOffsetY, 0, h - 1);
-        mapB = j.lightingMapB->GetScanLine(my);
-        mapA = j.lightingMapA->GetScanLine(Clamp(my, 0, j.lightingMapA->GetHeight() - 1));
-    }
+    const int d = f.reduction;
+    const auto* src = reinterpret_cast<const std::uint16_t*>(f.source);
+    auto* out = reinterpret_cast<std::uint16_t*>(f.output);
+    m_anyLocal = f.local;
+    m_ym = f.maskRow;
     const BYTE* edge = nullptr;
     if (j.defringe && j.edgeMask.IsValid())
         edge = j.edgeMask->GetScanLine(Clamp(row, 0, j.edgeMask->GetHeight() - 1));
-    BYTE* reducedRow = nullptr;
-    int reducedWidth = 0;
-    const int reducedBytes = j.reduced.IsValid() ? j.reduced->GetBitCount() / 8 : 0;
-    if (sampledRow && j.reducedWanted && j.reduced.IsValid() && row / d < j.reduced->GetHeight() &&
-        (reducedBytes == 8 || reducedBytes == 3)) {
-        reducedRow = j.reduced->GetScanLine(row / d);
-        reducedWidth = j.reduced->GetWidth();
-    }
-
-    m_anyLocal = j.anyLocal[kLocalExposure] || j.anyLocal[kLocalFill] || j.anyLocal[kLocalContrast] ||
-                 j.anyLocal[kLocalSaturation];
-    int brushWidth = 0, overlayWidth = 0;
-    const BYTE* brushRow = nullptr;
-    const BYTE* overlayRow = nullptr;
-    if (m_anyLocal) {
-        m_ym = tune::MaskRowIndex(j, y);
-        m_masks.Fetch(j, m_ym);
-        if (j.incrementalUpdate && j.activeBrushIndex >= 0)
-            brushRow = tune::MaskRow(j.activeBrushMask, m_ym, &brushWidth);
-    }
-    if (j.overlayMask.IsValid())
-        overlayRow = tune::MaskRow(j.overlayMask, m_anyLocal ? m_ym : tune::MaskRowIndex(j, y), &overlayWidth);
 
     double ev = j.exposure;
     int clip = ClipLevel(j.max * j.exposure);
@@ -451,14 +415,14 @@ long long RowWorker::Row(int row)
     std::uint16_t* buffer = m_buffer.data();
     int packed = 0;
     for (int col = pr.left; col < pr.right; ++col) {
-        const bool inOutput = inOutputRows && col >= orc.left && col < orc.right;
-        const bool samplePixel = sampledRow && col % d == 0;
+        const bool inOutput = f.inOutputRows && col >= orc.left && col < orc.right;
+        const bool samplePixel = f.sampledRow && col % d == 0;
         if (!inOutput && !samplePixel)
             continue;
-        const int xm = m_anyLocal || overlayRow ? MaskColumn(col) : 0;
-        if (brushRow && tune::MaskByte(brushRow, brushWidth, xm) == 0)
+        const int xm = m_anyLocal || f.overlayRow ? MaskColumn(col) : 0;
+        if (f.brushRow && tune::MaskByte(f.brushRow, f.brushWidth, xm) == 0)
             continue;
-        const std::uint16_t* in = src + 4 * (col - sourceColumnOffset);
+        const std::uint16_t* in = src + 4 * (col - f.sourceColumnOffset);
         if (j.anyLocal[kLocalExposure]) {
             ev = std::clamp(Finite(j.exposure + LocalSum(kLocalExposure, xm)), -5.0, 5.0);
             double power = 1.0;
@@ -477,7 +441,7 @@ long long RowWorker::Row(int row)
         }
         Pixel p = Exposure(in, ev);
         if (j.linearPhase) {
-            Pass1(p, in, col, ev, clip, mapB);
+            Pass1(p, in, col, ev, clip, f.mapB);
             if (samplePixel && j.earlyHistogram)
                 Count(m_histA, p.r, p.g, p.b);
             if (j.cameraCurve && !t.curveLut[0].empty()) {
@@ -496,25 +460,25 @@ long long RowWorker::Row(int row)
     long long samples = 0;
     int read = 0;
     for (int col = pr.left; col < pr.right; ++col) {
-        const bool inOutput = inOutputRows && col >= orc.left && col < orc.right;
-        const bool samplePixel = sampledRow && col % d == 0;
+        const bool inOutput = f.inOutputRows && col >= orc.left && col < orc.right;
+        const bool samplePixel = f.sampledRow && col % d == 0;
         if (!inOutput && !samplePixel)
             continue;
-        const int xm = m_anyLocal || overlayRow ? MaskColumn(col) : 0;
-        if (brushRow && tune::MaskByte(brushRow, brushWidth, xm) == 0)
+        const int xm = m_anyLocal || f.overlayRow ? MaskColumn(col) : 0;
+        if (f.brushRow && tune::MaskByte(f.brushRow, f.brushWidth, xm) == 0)
             continue;
         int r = buffer[3 * read], g = buffer[3 * read + 1], b = buffer[3 * read + 2];
         ++read;
         if (j.adjustmentPhase)
-            Pass2(r, g, b, col, xm, samplePixel, edge, mapA, mapB);
+            Pass2(r, g, b, col, xm, samplePixel, edge, f.mapA, f.mapB);
         r = Clamp(r, 0, j.max), g = Clamp(g, 0, j.max), b = Clamp(b, 0, j.max);
         if (samplePixel) {
             samples += 3;
             if (m_histB && !j.reducedWanted)
                 Count(m_histB, r, g, b);
-            if (reducedRow && col / d < reducedWidth) {
-                BYTE* at = reducedRow + static_cast<std::size_t>(col / d) * reducedBytes;
-                if (reducedBytes == 8) {
+            if (f.reducedRow && col / d < f.reducedWidth) {
+                BYTE* at = f.reducedRow + static_cast<std::size_t>(col / d) * f.reducedBytes;
+                if (f.reducedBytes == 8) {
                     const std::uint16_t px[4] = {static_cast<std::uint16_t>(r), static_cast<std::uint16_t>(g),
                                                  static_cast<std::uint16_t>(b), 0};
                     std::memcpy(at, px, sizeof px);
@@ -530,8 +494,8 @@ long long RowWorker::Row(int row)
             TintClippedPixel(r, g, b, j.max, 255, j.max - 255);
         WORD* o = out + 4 * col;
         o[0] = static_cast<WORD>(r), o[1] = static_cast<WORD>(g), o[2] = static_cast<WORD>(b), o[3] = 0;
-        if (overlayRow) {
-            const BYTE m = tune::MaskByte(overlayRow, overlayWidth, xm);
+        if (f.overlayRow) {
+            const BYTE m = tune::MaskByte(f.overlayRow, f.overlayWidth, xm);
             if (m != 0)
                 BlendPixelByMode16(o, j.overlayColour16.data(), static_cast<int>(m / 255.0 * 38550), 0);
         }
