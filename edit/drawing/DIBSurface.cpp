@@ -40,6 +40,30 @@ QPen RoundPen(int width, COLORREF colour)
     return QPen(ToQColor(colour), width < 1 ? 1 : width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
+QPen StylePen(int style, int width, COLORREF colour)
+{
+    QPen pen = RoundPen(width, colour);
+    switch (style & 0xF) {
+    case 1: pen.setStyle(Qt::DashLine); break;
+    case 2: pen.setStyle(Qt::DotLine); break;
+    case 3: pen.setStyle(Qt::DashDotLine); break;
+    case 4: pen.setStyle(Qt::DashDotDotLine); break;
+    case 5: pen.setStyle(Qt::NoPen); break;
+    default: break;
+    }
+    switch (style & 0xF00) {
+    case 0x100: pen.setCapStyle(Qt::SquareCap); break;
+    case 0x200: pen.setCapStyle(Qt::FlatCap); break;
+    default: break;
+    }
+    switch (style & 0xF000) {
+    case 0x1000: pen.setJoinStyle(Qt::BevelJoin); break;
+    case 0x2000: pen.setJoinStyle(Qt::MiterJoin); break;
+    default: break;
+    }
+    return pen;
+}
+
 void PreparePainter(QPainter& painter)
 {
     painter.setRenderHint(QPainter::Antialiasing, false);

@@ -22,6 +22,9 @@ inline QColor ToQColor(COLORREF colour)
 
 /// A round-capped, round-joined pen of the width (at least one pixel).
 QPen RoundPen(int width, COLORREF colour);
+/// A geometric pen of the pen-style bits: dashes in the low bits, end caps and joins above; round
+/// caps and joins unless the bits ask otherwise.
+QPen StylePen(int style, int width, COLORREF colour);
 /// Antialiasing off, so masks stay 0 or 255.
 void PreparePainter(QPainter& painter);
 

@@ -1,6 +1,7 @@
 #include "edit/drawing/DrawingToolFactory.h"
 
 #include "edit/drawing/CPencilTool.h"
+#include "edit/drawing/PolyTools.h"
 #include "edit/drawing/SelectionTools.h"
 #include "edit/drawing/ShapeTools.h"
 
@@ -15,6 +16,8 @@ std::unique_ptr<CDrawingTool> CreateDrawingTool(int toolType, IDrawingToolHostAp
     case kLineTool: return std::make_unique<CLineTool>(host);
     case kEllipseTool: return std::make_unique<CEllipseTool>(host);
     case kRectangleTool: return std::make_unique<CRectangleTool>(host);
+    case kPolygonTool: return std::make_unique<CPolygonTool>(host);
+    case kBezierTool: return std::make_unique<CBezierTool>(host);
     default: return nullptr;
     }
 }

@@ -48,31 +48,6 @@ float WidthFraction(int width, int imageWidth, int imageHeight)
     return area > 0 ? static_cast<float>(width / area) : 0.0f;
 }
 
-// A geometric pen of the style bits: dashes in the low bits, end caps and joins above.
-QPen StylePen(int style, int width, COLORREF colour)
-{
-    QPen pen = drawing::RoundPen(width, colour);
-    switch (style & 0xF) {
-    case 1: pen.setStyle(Qt::DashLine); break;
-    case 2: pen.setStyle(Qt::DotLine); break;
-    case 3: pen.setStyle(Qt::DashDotLine); break;
-    case 4: pen.setStyle(Qt::DashDotDotLine); break;
-    case 5: pen.setStyle(Qt::NoPen); break;
-    default: break;
-    }
-    switch (style & 0xF00) {
-    case 0x100: pen.setCapStyle(Qt::SquareCap); break;
-    case 0x200: pen.setCapStyle(Qt::FlatCap); break;
-    default: break;
-    }
-    switch (style & 0xF000) {
-    case 0x1000: pen.setJoinStyle(Qt::BevelJoin); break;
-    case 0x2000: pen.setJoinStyle(Qt::MiterJoin); break;
-    default: break;
-    }
-    return pen;
-}
-
 int HeadSize(int arrowMode, int width)
 {
     return arrowMode != 0 ? 2 * width + 10 : 0;
@@ -221,7 +196,7 @@ QImage CLineTool::FeedbackMask(POINT to, POINT& origin)
         return mask;
     QPainter painter(&mask);
     drawing::PreparePainter(painter);
-    painter.setPen(StylePen(settings->PenStyle, width, 0xFFFFFF));
+    painter.setPen(drawing::StylePen(settings->PenStyle, width, 0xFFFFFF));
     painter.setBrush(Qt::white);
     DrawArrowedLine(painter, QPointF(m_ptAnchor.x - origin.x, m_ptAnchor.y - origin.y),
                     QPointF(to.x - origin.x, to.y - origin.y), HeadSize(settings->ArrowMode, settings->Width),
@@ -288,7 +263,7 @@ void CLineTool::DrawRecord(CDIBPtr& out, const DrawingInstruction* record)
         QPainter painter(pass == 0 ? static_cast<QPaintDevice*>(&layer) : &mask);
         drawing::PreparePainter(painter);
         const COLORREF c = pass == 0 ? colour : 0xFFFFFF;
-        painter.setPen(StylePen(line->penStyle, t, c));
+        painter.setPen(drawing::StylePen(line->penStyle, t, c));
         painter.setBrush(drawing::ToQColor(c));
         DrawArrowedLine(painter, a, b, head, arrowMode);
     }

@@ -5,6 +5,7 @@
 #include "edit/drawing/DIBSurface.h"
 #include "edit/drawing/DrawingStrings.h"
 #include "edit/drawing/DrawingToolFactory.h"
+#include "edit/drawing/PolyTools.h"
 #include "edit/drawing/SelectionTools.h"
 #include "edit/drawing/ShapeTools.h"
 #include "imaging/filters/effects/DrawingInstructions.h"
@@ -472,6 +473,111 @@ TEST_F(DrawingTest, BadRecordsAreSkippedOrClippedNeverWrittenOutside)
     CEllipseInstructions wrongKind;
     line.DrawRecord(out, &wrongKind);
     EXPECT_FALSE(out.IsValid());
+}
+
+// ---- polygon and Bezier curve ----
+
+TEST_F(DrawingTest, PolygonOfOneClickAndAnOutsideClickIsALineThereAndBack)
+{
+    FakeDrawingHost host(true);
+    host.SetImage(MakeImage(64, 64, 255));
+    host.settings.Width = 3;
+    host.settings.Fill = 0;
+    CPolygonTool polygon(&host);
+    keys.insert(VK_LBUTTON);
+    polygon.OnButtonDown(POINT{10, 30}, MK_LBUTTON);
+    keys.erase(VK_LBUTTON);
+    polygon.OnButtonUp(POINT{10, 30}, MK_LBUTTON);
+    EXPECT_FALSE(polygon.IsIdle());
+    polygon.OnMouseMove(POINT{80, 30});
+    polygon.OnButtonDown(POINT{80, 30}, MK_LBUTTON);
+    polygon.OnButtonUp(POINT{80, 30}, MK_LBUTTON);
+    EXPECT_TRUE(polygon.IsIdle());
+    const std::vector<POINT>& outline = polygon.GetLastOutline();
+    ASSERT_EQ(outline.size(), 3u);
+    EXPECT_EQ(outline[1].x, 80);
+    EXPECT_EQ(outline[2].x, 10) << "the closing copy of the first vertex";
+    ASSERT_EQ(host.sessionHost.recorded.size(), 1u);
+    const CDIBPtr result = host.changed.at(0);
+    EXPECT_EQ(Pixel(result, 40, 30)[0], 0);
+    EXPECT_EQ(Pixel(result, 63, 31)[0], 0);
+    EXPECT_EQ(Pixel(result, 40, 34)[0], 255);
+    if (orquil::lang::IsBundleLoaded()) {
+        EXPECT_EQ(host.sessionHost.recorded[0].operation->GetName(), orquil::lang::LoadString(IDS_DRAW_POLYGON));
+    }
+}
+
+TEST_F(DrawingTest, PolygonIsClosedOnceAndFilledWhenFinishedByTheFrame)
+{
+    FakeDrawingHost host(true);
+    const CDIBPtr original = MakeImage(64, 64, 255);
+    host.SetImage(original);
+    host.settings.Width = 1;
+    host.settings.FillColour = 0x0000FF;
+    host.settings.Opacity = 50;
+    CPolygonTool polygon(&host);
+    keys.insert(VK_LBUTTON);
+    polygon.OnButtonDown(POINT{10, 10}, MK_LBUTTON);
+    keys.erase(VK_LBUTTON);
+    for (POINT p : {POINT{50, 10}, POINT{50, 50}, POINT{10, 50}}) {
+        polygon.OnMouseMove(p);
+        polygon.OnButtonUp(p, MK_LBUTTON);
+    }
+    polygon.OnMouseMove(POINT{10, 10});
+    polygon.FinishShape();
+    const std::vector<POINT>& outline = polygon.GetLastOutline();
+    ASSERT_EQ(outline.size(), 5u) << "the last vertex already equals the first";
+    ASSERT_EQ(host.changed.size(), 1u);
+    const BYTE* inside = Pixel(host.changed[0], 30, 30);
+    EXPECT_NEAR(inside[2], 255, 1);
+    EXPECT_NEAR(inside[0], 128, 2) << "half opacity over white, no trace of the rubber band";
+    EXPECT_EQ(Pixel(host.changed[0], 55, 30)[0], 255);
+    EXPECT_EQ(Pixel(original, 30, 30)[0], 255);
+}
+
+TEST_F(DrawingTest, BezierWithOneControlPointNeedsTwoReleases)
+{
+    FakeDrawingHost host(true);
+    host.SetImage(MakeImage(64, 64, 255));
+    CBezierTool curve(&host);
+    EXPECT_EQ(curve.OnButtonDown(POINT{5, 5}, MK_RBUTTON), 0);
+    EXPECT_TRUE(curve.IsIdle());
+    ASSERT_EQ(curve.OnButtonDown(POINT{5, 40}, MK_LBUTTON), 1);
+    curve.OnMouseMove(POINT{58, 40});
+    curve.OnButtonUp(POINT{58, 40}, MK_LBUTTON);
+    EXPECT_EQ(curve.GetState(), 2);
+    curve.OnButtonUp(POINT{30, 5}, MK_RBUTTON);
+    EXPECT_EQ(curve.GetState(), 2) << "a right release does not advance";
+    curve.OnButtonDown(POINT{30, 5}, MK_LBUTTON);
+    curve.OnMouseMove(POINT{30, 5});
+    curve.OnButtonUp(POINT{30, 5}, MK_LBUTTON);
+    EXPECT_EQ(curve.GetState(), 0);
+    EXPECT_EQ(curve.GetPoints()[1].y, 5);
+    EXPECT_EQ(curve.GetPoints()[2].y, 5);
+    ASSERT_EQ(host.sessionHost.recorded.size(), 1u);
+    const CDIBPtr result = host.changed.at(0);
+    EXPECT_EQ(Pixel(result, 30, 40)[0], 255) << "the curve bends away from the chord";
+    int top = 64;
+    for (int y = 0; y < 64; ++y)
+        if (Pixel(result, 31, y)[0] == 0) {
+            top = y;
+            break;
+        }
+    EXPECT_NEAR(top, 14, 3);
+}
+
+TEST_F(DrawingTest, BezierReleasedOutsideThePictureIsDropped)
+{
+    FakeDrawingHost host(true);
+    const CDIBPtr original = MakeImage(64, 64, 255);
+    host.SetImage(original);
+    CBezierTool curve(&host);
+    curve.OnButtonDown(POINT{5, 40}, MK_LBUTTON);
+    curve.OnMouseMove(POINT{40, 40});
+    curve.OnButtonUp(POINT{70, 40}, MK_LBUTTON);
+    EXPECT_TRUE(curve.IsIdle());
+    EXPECT_TRUE(host.sessionHost.recorded.empty());
+    EXPECT_TRUE(host.tabs.view.GetImage() == original) << "the view shows the picture again";
 }
 
 // ---- magic wand ----
