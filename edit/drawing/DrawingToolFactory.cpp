@@ -1,5 +1,6 @@
 #include "edit/drawing/DrawingToolFactory.h"
 
+#include "edit/drawing/CGradientTool.h"
 #include "edit/drawing/CPencilTool.h"
 #include "edit/drawing/PolyTools.h"
 #include "edit/drawing/SelectionTools.h"
@@ -18,6 +19,8 @@ std::unique_ptr<CDrawingTool> CreateDrawingTool(int toolType, IDrawingToolHostAp
     case kRectangleTool: return std::make_unique<CRectangleTool>(host);
     case kPolygonTool: return std::make_unique<CPolygonTool>(host);
     case kBezierTool: return std::make_unique<CBezierTool>(host);
+    case kLinearGradientTool: return std::make_unique<CGradientTool>(host, false);
+    case kRadialGradientTool: return std::make_unique<CGradientTool>(host, true);
     default: return nullptr;
     }
 }
