@@ -241,7 +241,6 @@ CDIBPtr CDrawingTool::EndDraw()
             CDIBFactory::CreateInstance();
         result = CDIBFactory::Acquire()->CopyDIB(m_pWorking);
     }
-    m_pBeforeDraw = {};
     RefreshView();
     return result;
 }

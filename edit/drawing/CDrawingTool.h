@@ -86,7 +86,7 @@ protected:
     CDIBPtr BeginDraw(bool secondary);
     /// Ends the stroke without a result: the view shows the image it showed before.
     void DiscardDraw();
-    /// Ends the stroke: a deep copy of the working image.
+    /// A deep copy of the working image; DiscardDraw or CommitStroke ends the stroke.
     CDIBPtr EndDraw();
     const CDIBPtr& GetWorkingImage() const { return m_pWorking; }
     /// XORs the white feedback mask into the working image at (x, y) and refreshes that part.

@@ -9,3 +9,4 @@ inline constexpr unsigned IDS_DRAW_RECTANGLE = 8207;
 inline constexpr unsigned IDS_DRAW_ARROW = 26189;
 inline constexpr unsigned IDS_DRAW_PENCIL = 8182;
 inline constexpr unsigned IDS_DRAW_MAGIC_WAND = 29342;
+inline constexpr unsigned IDS_DRAW_DODGE_AND_BURN = 29343;

@@ -1,6 +1,7 @@
 // The drawing tools over a fake viewer host (with and without an edit session) on made pictures.
 
 #include "DrawingFakes.h"
+#include "edit/drawing/CDodgeAndBurnTool.h"
 #include "edit/drawing/CPencilTool.h"
 #include "edit/drawing/DIBSurface.h"
 #include "edit/drawing/DrawingStrings.h"
@@ -658,6 +659,107 @@ TEST_F(MagicWand, SixteenBitPicturesCompareTheirTwentyFourBitConversion)
     EXPECT_EQ(Grey(mask, 40, 40), 255);
     EXPECT_EQ(Grey(mask, 63, 0), 255);
     EXPECT_EQ(Grey(mask, 10, 40), 0);
+}
+
+} // namespace
+
+// ---- dodge and burn ----
+
+namespace {
+
+class DodgeAndBurn : public DrawingTest {
+protected:
+    void SetUp() override
+    {
+        DrawingTest::SetUp();
+        CDodgeAndBurnTool::SetTickSource([] { return 1234u; });
+    }
+    void TearDown() override
+    {
+        CDodgeAndBurnTool::SetTickSource({});
+        DrawingTest::TearDown();
+    }
+};
+
+TEST_F(DodgeAndBurn, TwentyFourBitStrokePaintsThroughItsSoftLineAndRecordsOneStep)
+{
+    FakeDrawingHost host(true);
+    const CDIBPtr original = MakeImage(64, 64, 0);
+    host.SetImage(original);
+    host.settings.Width = 4;
+    host.settings.Feather = 3;
+    host.settings.Colour = 0xFFFFFF;
+    CDodgeAndBurnTool tool(&host);
+    ASSERT_EQ(tool.OnButtonDown(POINT{10, 32}, MK_LBUTTON), 1);
+    tool.OnMouseMove(POINT{30, 32});
+    tool.ContinueStroke(POINT{40, 10}); // no dot surface on a 24-bit picture: nothing
+    tool.OnButtonUp(POINT{50, 32}, MK_LBUTTON);
+    ASSERT_EQ(host.sessionHost.recorded.size(), 1u);
+    ASSERT_EQ(host.changed.size(), 1u);
+    const CDIBPtr result = host.changed[0];
+    EXPECT_GT(Pixel(result, 30, 32)[0], 200) << "the line's core";
+    EXPECT_GT(Pixel(result, 30, 35)[0], 0) << "the feather";
+    EXPECT_LT(Pixel(result, 30, 35)[0], Pixel(result, 30, 33)[0]);
+    EXPECT_LT(Pixel(result, 30, 33)[0], Pixel(result, 30, 32)[0]);
+    EXPECT_EQ(Pixel(result, 40, 10)[0], 0);
+    EXPECT_EQ(Pixel(result, 30, 50)[0], 0);
+    EXPECT_EQ(Pixel(original, 30, 32)[0], 0);
+    if (orquil::lang::IsBundleLoaded()) {
+        EXPECT_EQ(host.sessionHost.recorded[0].operation->GetName(),
+                  orquil::lang::LoadString(IDS_DRAW_DODGE_AND_BURN));
+    }
+}
+
+TEST_F(DodgeAndBurn, LineMaskIsRebuiltOnlyForAnotherSegmentShape)
+{
+    FakeDrawingHost host(true);
+    host.SetImage(MakeImage(64, 64, 0));
+    host.settings.Width = 3;
+    host.settings.Feather = 2;
+    host.settings.Colour = 0xFFFFFF;
+    CDodgeAndBurnTool tool(&host);
+    tool.OnButtonDown(POINT{10, 10}, MK_LBUTTON);
+    EXPECT_EQ(tool.GetMaskBuilds(), 1);
+    tool.OnMouseMove(POINT{15, 15});
+    tool.OnMouseMove(POINT{20, 20}); // the same segment shifted
+    EXPECT_EQ(tool.GetMaskBuilds(), 2);
+    tool.OnMouseMove(POINT{25, 15}); // the same size, the other diagonal
+    EXPECT_EQ(tool.GetMaskBuilds(), 3);
+    host.settings.Feather = 4;
+    tool.OnMouseMove(POINT{30, 10});
+    EXPECT_EQ(tool.GetMaskBuilds(), 4);
+    tool.OnButtonUp(POINT{30, 10}, MK_LBUTTON);
+    const CDIBPtr result = host.changed.at(0);
+    EXPECT_GT(Pixel(result, 24, 16)[0], 100) << "the second diagonal is painted where it runs";
+    EXPECT_LT(Pixel(result, 25, 20)[0], 30) << "not along the first one's direction";
+}
+
+TEST_F(DodgeAndBurn, SprayOnOtherPicturesSetsOneDotPerCallAtWidthOneAndNoFeather)
+{
+    struct Case {
+        UINT flags;
+        BYTE red, blue;
+    };
+    for (const Case c : {Case{MK_LBUTTON, 0, 255}, Case{MK_RBUTTON, 255, 0}}) {
+        FakeDrawingHost host(true);
+        host.SetImage(MakeImage(64, 64, 128, 64));
+        host.settings.Width = 1;
+        host.settings.Feather = 0;
+        host.settings.Colour = 0xFF0000; // blue
+        CDodgeAndBurnTool tool(&host);
+        EXPECT_EQ(tool.OnButtonDown(POINT{10, 10}, c.flags), 0) << "a sprayed press is not taken";
+        tool.ContinueStroke(POINT{20, 30});
+        tool.OnButtonUp(POINT{20, 30}, c.flags);
+        ASSERT_EQ(host.changed.size(), 1u);
+        const CDIBPtr result = host.changed[0];
+        int painted = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                painted += Pixel(result, x, y)[1] != 128;
+        EXPECT_EQ(painted, 2);
+        EXPECT_EQ(Pixel(result, 10, 10)[2], c.red);
+        EXPECT_EQ(Pixel(result, 20, 30)[0], c.blue);
+    }
 }
 
 } // namespace
