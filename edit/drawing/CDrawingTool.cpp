@@ -7,6 +7,7 @@
 #include "edit/IHostAppCB.h"
 #include "edit/drawing/DIBSurface.h"
 #include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
 #include "imaging/CompositeDIB.h"
 #include "imaging/filters/effects/DrawingInstructions.h"
 #include "platform/lang/LanguageBundle.h"

@@ -147,7 +147,7 @@ void CShapeTool::OnButtonUp(POINT point, UINT /*flags*/)
     RECT dirty{0, 0, 0, 0};
     std::u16string name;
     std::unique_ptr<DrawingInstruction> record;
-    FinishShape(end, result, dirty, name, record);
+    CompleteShape(end, result, dirty, name, record);
     DiscardDraw();
     if (result.IsValid() && MeetsImage(dirty, SIZE{result->GetWidth(), result->GetHeight()}))
         CommitStroke(result, dirty, name, record.get());
@@ -204,7 +204,7 @@ QImage CLineTool::FeedbackMask(POINT to, POINT& origin)
     return mask;
 }
 
-void CLineTool::FinishShape(POINT end, CDIBPtr& out, RECT& dirty, std::u16string& name,
+void CLineTool::CompleteShape(POINT end, CDIBPtr& out, RECT& dirty, std::u16string& name,
                             std::unique_ptr<DrawingInstruction>& record)
 {
     const DrawingToolSettings settings = *GetSettings();
@@ -336,7 +336,7 @@ QImage CEllipseTool::FeedbackMask(POINT to, POINT& origin)
     return mask;
 }
 
-void CEllipseTool::FinishShape(POINT end, CDIBPtr& out, RECT& dirty, std::u16string& name,
+void CEllipseTool::CompleteShape(POINT end, CDIBPtr& out, RECT& dirty, std::u16string& name,
                                std::unique_ptr<DrawingInstruction>& record)
 {
     const DrawingToolSettings settings = *GetSettings();

@@ -32,7 +32,7 @@ protected:
     /// The white outline from the anchor to the point, as a mask placed at the returned origin.
     virtual QImage FeedbackMask(POINT to, POINT& origin) = 0;
     /// Fills the record and paints it; out is null when nothing can be drawn.
-    virtual void FinishShape(POINT end, CDIBPtr& out, RECT& dirty, std::u16string& name,
+    virtual void CompleteShape(POINT end, CDIBPtr& out, RECT& dirty, std::u16string& name,
                              std::unique_ptr<DrawingInstruction>& record) = 0;
     void EraseFeedback();
 
@@ -52,7 +52,7 @@ public:
 protected:
     POINT AdjustPoint(POINT point) override;
     QImage FeedbackMask(POINT to, POINT& origin) override;
-    void FinishShape(POINT end, CDIBPtr& out, RECT& dirty, std::u16string& name,
+    void CompleteShape(POINT end, CDIBPtr& out, RECT& dirty, std::u16string& name,
                      std::unique_ptr<DrawingInstruction>& record) override;
 };
 
@@ -65,7 +65,7 @@ public:
 protected:
     POINT AdjustPoint(POINT point) override;
     QImage FeedbackMask(POINT to, POINT& origin) override;
-    void FinishShape(POINT end, CDIBPtr& out, RECT& dirty, std::u16string& name,
+    void CompleteShape(POINT end, CDIBPtr& out, RECT& dirty, std::u16string& name,
                      std::unique_ptr<DrawingInstruction>& record) override;
     virtual void AddShape(QPainterPath& path, const QRectF& rect, int rounding) const;
 };
