@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -143,35 +145,71 @@ CDIBPtr CreateColorTargetingMask(const CDIBPtr& source, const TargetingTable& ex
     const std::array<float, 256> skinTable = skin != 0 ? BuildSkinWeights(skin) : std::array<float, 256>{};
     const bool hueWork = colour || skin != 0;
     const int strength = std::abs(skin);
-    for (int row = 0; row < height; ++row) {
-        if (!run.load(std::memory_order_relaxed))
-            return {};
-        const BYTE* in = source->GetScanLine(row);
-        BYTE* out = mask->GetScanLine(row);
-        for (int x = 0; x < width; ++x) {
-            const int B = in[3 * x], G = in[3 * x + 1], R = in[3 * x + 2];
-            int m = 255;
-            if (hueWork) {
-                if (R == G && G == B) {
-                    m = 0;
-                } else {
-                    float h = 0, S = 0, L = 0;
-                    RGBToHSL(R, G, B, &h, &S, &L);
-                    const int index = std::clamp(RoundEven(h * 255.0), 0, 255);
-                    if (colour)
-                        m = (*colour)[index];
-                    m = RoundEven(static_cast<double>(L > 0.5f ? TargetingRamp(1.0 - L) : TargetingRamp(L)) * m);
-                    if (S < 0.5f)
-                        m = RoundEven(static_cast<double>(TargetingRamp(S)) * m);
-                    if (skin > 0)
-                        m = static_cast<int>(m * skinTable[index]);
-                    else if (skin < 0)
-                        m = static_cast<int>(m - m * skinTable[index] * strength / 256.0f);
-                    m = std::clamp(m, 0, 255);
+    // Rows are independent: strips of them run on their own threads, each with its own ramp memo.
+    auto strip = [&](int firstRow, int endRow) {
+        std::vector<float> ramps;
+        if (hueWork)
+            ramps.assign(2 * 256 * 256, std::numeric_limits<float>::quiet_NaN());
+        for (int row = firstRow; row < endRow; ++row) {
+            if (!run.load(std::memory_order_relaxed))
+                return;
+            const BYTE* in = source->GetScanLine(row);
+            BYTE* out = mask->GetScanLine(row);
+            for (int x = 0; x < width; ++x) {
+                const int B = in[3 * x], G = in[3 * x + 1], R = in[3 * x + 2];
+                int m = 255;
+                if (hueWork) {
+                    if (R == G && G == B) {
+                        m = 0;
+                    } else {
+                        float h = 0, S = 0, L = 0;
+                        RGBToHSL(R, G, B, &h, &S, &L);
+                        const int index = std::clamp(RoundEven(h * 255.0), 0, 255);
+                        if (colour)
+                            m = (*colour)[index];
+                        // Lightness and saturation depend on the largest and smallest channel only:
+                        // their ramp factors are worked out once per pair.
+                        const int high = std::max({R, G, B});
+                        const int low = std::min({R, G, B});
+                        float* factors = &ramps[2 * (static_cast<std::size_t>(high) * 256 + low)];
+                        if (std::isnan(factors[0])) {
+                            factors[0] = L > 0.5f ? TargetingRamp(1.0 - L) : TargetingRamp(L);
+                            factors[1] = S < 0.5f ? TargetingRamp(S) : -1.0f;
+                        }
+                        m = RoundEven(static_cast<double>(factors[0]) * m);
+                        if (factors[1] >= -0.5f)
+                            m = RoundEven(static_cast<double>(factors[1]) * m);
+                        if (skin > 0)
+                            m = static_cast<int>(m * skinTable[index]);
+                        else if (skin < 0)
+                            m = static_cast<int>(m - m * skinTable[index] * strength / 256.0f);
+                        m = std::clamp(m, 0, 255);
+                    }
                 }
+                out[x] = static_cast<BYTE>(std::min(m, exposure[(R + G + B) / 3]));
             }
-            out[x] = static_cast<BYTE>(std::min(m, exposure[(R + G + B) / 3]));
         }
+    };
+    const long long pixels = static_cast<long long>(width) * height;
+    const int threads = pixels < 200000 ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    if (threads == 1) {
+        strip(0, height);
+    } else {
+        std::vector<std::thread> workers;
+        const int rows = (height + threads - 1) / threads;
+        try {
+            for (int first = rows; first < height; first += rows)
+                workers.emplace_back(strip, first, std::min(height, first + rows));
+        } catch (const std::system_error&) {
+            // Fewer threads: the rest of the rows are done here below.
+            for (std::thread& worker : workers)
+                worker.join();
+            strip(0, height);
+            return run.load() ? mask : CDIBPtr();
+        }
+        strip(0, std::min(height, rows));
+        for (std::thread& worker : workers)
+            worker.join();
     }
     return run.load() ? mask : CDIBPtr();
 }

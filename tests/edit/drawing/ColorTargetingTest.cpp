@@ -106,9 +106,10 @@ TEST(ColorTargeting, MaskOfOpenSlidersIsFullAndGreyDropsOnceHueMatters)
 TEST(ColorTargeting, OnlyTheNewestWorkersMaskIsShown)
 {
     orquil::test::EnsureApplication();
-    CDIBPtr big = MakeImage(400, 400, 0);
-    for (int y = 0; y < 400; ++y)
-        for (int x = 0; x < 400; ++x)
+    // Large enough for the mask to be worked out in strips on several threads.
+    CDIBPtr big = MakeImage(500, 500, 0);
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 500; ++x)
             SetPixel(big, x, y, static_cast<BYTE>(x), static_cast<BYTE>(y), static_cast<BYTE>(x + y));
     CColorTargetingWorker worker;
     std::vector<CDIBPtr> handed;
@@ -132,6 +133,19 @@ TEST(ColorTargeting, OnlyTheNewestWorkersMaskIsShown)
     const CDIBPtr expected = CreateColorTargetingMask(big, BuildExposureWeights(kOpenExposure),
                                                       &worker.GetColorWeights(), 40, run);
     EXPECT_TRUE(SameBytes(worker.GetShownMask(), expected));
+    // The same rows of a picture small enough for one thread give the same mask.
+    for (int first = 0; first < 500; first += 100) {
+        CDIBPtr band = MakeImage(500, 100, 0);
+        for (int y = 0; y < 100; ++y)
+            std::memcpy(band->GetScanLine(99 - y), big->GetScanLine(499 - first - y), 1500);
+        const CDIBPtr part = CreateColorTargetingMask(band, BuildExposureWeights(kOpenExposure),
+                                                      &worker.GetColorWeights(), 40, run);
+        ASSERT_TRUE(part.IsValid());
+        for (int y = 0; y < 100; ++y)
+            ASSERT_EQ(std::memcmp(part->GetScanLine(99 - y), worker.GetShownMask()->GetScanLine(499 - first - y), 500),
+                      0)
+                << "row " << first + y;
+    }
     const std::size_t count = handed.size();
     worker.PublishMask();
     EXPECT_EQ(handed.size(), count + 1) << "showing the window again hands the last mask on";
