@@ -266,6 +266,37 @@ TEST_F(DrawingTest, PencilAtHalfOpacityIsEvenAtACrossingUnlessItBuildsUp)
     EXPECT_LT(Pixel(built, 32, 32)[0], single - 30) << "the crossing is painted twice";
 }
 
+TEST_F(DrawingTest, StrokeWithoutASurfaceOrOutOfTurnInputRecordsNothing)
+{
+    for (int failing : {1, 2}) {
+        FakeDrawingHost host(true);
+        const CDIBPtr original = MakeImage(64, 64, 128);
+        host.SetImage(original);
+        CPencilTool pencil(&host);
+        // The working copy (1) or the coverage surface (2) cannot be had.
+        Factory()->FailAllocationForTest(failing);
+        EXPECT_EQ(pencil.OnButtonDown(POINT{10, 10}, MK_LBUTTON), 0) << failing;
+        Factory()->FailAllocationForTest(0);
+        EXPECT_FALSE(pencil.IsDrawing());
+        pencil.OnMouseMove(POINT{20, 20});
+        pencil.OnButtonUp(POINT{20, 20}, MK_LBUTTON);
+        EXPECT_TRUE(host.sessionHost.recorded.empty());
+        EXPECT_TRUE(host.changed.empty());
+        EXPECT_TRUE(host.tabs.view.GetImage() == original) << "the view shows the picture again";
+    }
+    FakeDrawingHost host(true);
+    host.SetImage(MakeImage(64, 64, 128));
+    CPencilTool pencil(&host);
+    pencil.OnButtonUp(POINT{5, 5}, MK_LBUTTON); // a release without a press
+    pencil.OnMouseMove(POINT{6, 6});
+    EXPECT_EQ(pencil.OnButtonDown(POINT{-50, 200}, MK_LBUTTON), 1) << "a press outside still starts";
+    EXPECT_EQ(pencil.OnButtonDown(POINT{30, 30}, MK_RBUTTON | MK_LBUTTON), 1) << "a second press is ignored";
+    pencil.OnMouseMove(POINT{10, 10});
+    pencil.OnButtonUp(POINT{10, 10}, 0);
+    pencil.OnButtonUp(POINT{12, 12}, 0);
+    EXPECT_EQ(host.sessionHost.recorded.size(), 1u) << "the stroke ends once";
+}
+
 // ---- line, ellipse and rectangle ----
 
 TEST_F(DrawingTest, LineRecordsItsEndOnePixelPastTheRelease)
