@@ -145,18 +145,24 @@ TEST_F(DrawingTest, InvertingFeedbackDrawnTwiceRestoresEveryByte)
         EXPECT_FALSE(SameBytes(host.tabs.view.GetImage(), original)) << "the feedback shows";
     }
     line.OnMouseMove(POINT{5, 5});
-    // Only the zero-length band at the anchor shows now: erase it the same way it was drawn.
-    QImage dot = drawing::NewMask(64, 64);
+    // A zero-length band shows nothing: every earlier band is erased to the last byte.
+    EXPECT_TRUE(SameBytes(host.tabs.view.GetImage(), original));
+    line.OnMouseMove(POINT{30, 5});
+    const CDIBPtr shown = host.tabs.view.GetImage();
+    for (int x = 8; x < 28; ++x)
+        EXPECT_EQ(Pixel(shown, x, 5)[0], static_cast<BYTE>(~Pixel(original, x, 5)[0])) << "inverted, not painted";
+    EXPECT_EQ(std::memcmp(Pixel(shown, 20, 20), Pixel(original, 20, 20), 3), 0);
+    CDIBPtr twice = Factory()->CopyDIB(original);
+    QImage band = drawing::NewMask(64, 64);
     {
-        QPainter painter(&dot);
+        QPainter painter(&band);
         drawing::PreparePainter(painter);
         painter.setPen(drawing::RoundPen(5, 0xFFFFFF));
         painter.drawLine(20, 20, 40, 40);
     }
-    CDIBPtr twice = Factory()->CopyDIB(original);
-    drawing::XorMaskInto(twice, dot, 3, 2);
+    drawing::XorMaskInto(twice, band, 3, 2);
     EXPECT_FALSE(SameBytes(twice, original));
-    drawing::XorMaskInto(twice, dot, 3, 2);
+    drawing::XorMaskInto(twice, band, 3, 2);
     EXPECT_TRUE(SameBytes(twice, original));
     EXPECT_TRUE(SameBytes(image, original)) << "the session's picture is never drawn on";
 }
