@@ -36,7 +36,6 @@ public:
 };
 
 Host* g_host = nullptr;
-CDIBPtr g_picture;
 
 } // namespace
 
@@ -45,10 +44,16 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication application(*argc, *argv);
     CDIBFactory::CreateInstance();
-    g_picture = CDIBFactory::Acquire()->GetDIB(48, 32, 24);
-    std::memset(g_picture->GetBits(), 0x80, g_picture->GetImageSize());
+    CDIBPtr picture = CDIBFactory::Acquire()->GetDIB(48, 32, 24);
+    std::memset(picture->GetBits(), 0x80, picture->GetImageSize());
     g_host = new Host;
-    g_host->tabs.view.SetImage(g_picture);
+    g_host->tabs.view.SetImage(picture);
+    // The host and its picture go before the application and the buffer factory do: a buffer
+    // still registered when the factory goes would be released into it.
+    std::atexit([] {
+        delete g_host;
+        g_host = nullptr;
+    });
     return 0;
 }
 
