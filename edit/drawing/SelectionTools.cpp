@@ -45,7 +45,8 @@ void CMagicWandTool::OnButtonUp(POINT point, UINT flags)
     }
     // The previous selection is never changed in place: the host gets a new mask.
     const bool hasSelection = current.IsValid() && current->GetBitCount() == 8 && current->GetWidth() == size.cx &&
-                              current->GetHeight() == size.cy;
+                              current->GetHeight() == size.cy && current->GetBits() && region->GetBits() &&
+                              current->GetStride() == region->GetStride();
     const int mode = !hasSelection ? 0 : (flags & MK_SHIFT) ? 1 : (flags & MK_CONTROL) ? 2 : 0;
     if (mode != 0) {
         const std::size_t bytes = region->GetImageSize();
