@@ -1,0 +1,130 @@
+// The airbrush effect worker's blur of a whole picture (the image a blur brush paints with) beside
+// vips_gaussblur at about the same spread, and the colour-targeting mask of a picture (a colour
+// conversion, band and exposure lookups per pixel) beside vips_colourspace to HSV and vips_maplut.
+
+#include "bench/support/BenchRatios.h"
+#include "edit/drawing/AirbrushEffectWorker.h"
+#include "edit/drawing/ColorTargeting.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+
+#include <vips/vips.h>
+
+#include <array>
+#include <atomic>
+
+namespace {
+
+struct Ground {
+    int width = 0, height = 0;
+    CDIBPtr image;
+};
+
+Ground& TheGround()
+{
+    static Ground ground = [] {
+        VIPS_INIT("bench_edit_tools");
+        CDIBFactory::CreateInstance();
+        Ground g;
+        g.width = orquil::bench::FullSize() ? 4000 : 500;
+        g.height = orquil::bench::FullSize() ? 3000 : 375;
+        g.image = CDIBFactory::Acquire()->GetDIB(g.width, g.height, 24);
+        BYTE* bits = g.image->GetBits();
+        for (std::size_t i = 0; i < g.image->GetImageSize(); ++i)
+            bits[i] = static_cast<BYTE>((i * 7) ^ (i >> 9));
+        return g;
+    }();
+    return ground;
+}
+
+// Rows of the pixel buffer are padded to 4 bytes; the sizes here need no padding.
+VipsImage* Wrap(const CDIBPtr& dib, int bands)
+{
+    return vips_image_new_from_memory(dib->GetBits(), dib->GetImageSize(), dib->GetWidth(), dib->GetHeight(), bands,
+                                      VIPS_FORMAT_UCHAR);
+}
+
+constexpr int kBlurAmount = 50; // half a percent of the diagonal
+
+void EffectWorkerBlur(benchmark::State& state)
+{
+    Ground& ground = TheGround();
+    AirbrushEffectSettings settings;
+    settings.BrushEffect = 5;
+    settings.EffectAmount = kBlurAmount;
+    AirbrushEffectWorker worker;
+    for (auto _ : state) {
+        worker.Stop(); // a fresh computation each time
+        benchmark::DoNotOptimize(
+            worker.GetResult(ground.image, CDIBPtr(), RECT{}, settings, POINT{}, POINT{}, false).IsValid());
+    }
+}
+
+void VipsGaussBlur(benchmark::State& state)
+{
+    Ground& ground = TheGround();
+    float radius = 0;
+    AirbrushEffectWorker::BlurMargin(ground.width, ground.height, kBlurAmount, &radius);
+    for (auto _ : state) {
+        VipsImage* in = Wrap(ground.image, 3);
+        VipsImage* out = nullptr;
+        if (vips_gaussblur(in, &out, std::max(0.5, radius / 3.0), "precision", VIPS_PRECISION_INTEGER, nullptr) == 0) {
+            std::size_t bytes = 0;
+            void* pixels = vips_image_write_to_memory(out, &bytes);
+            benchmark::DoNotOptimize(pixels);
+            g_free(pixels);
+            g_object_unref(out);
+        }
+        g_object_unref(in);
+    }
+    state.counters["radius"] = radius;
+}
+
+void TargetingMask(benchmark::State& state)
+{
+    Ground& ground = TheGround();
+    const TargetingTable exposure = BuildExposureWeights({255, 200, 255, 180, 255});
+    const TargetingTable colour = BuildColorWeights({255, 100, 255, 255, 40, 255, 255, 255});
+    const std::atomic<int> run{1};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CreateColorTargetingMask(ground.image, exposure, &colour, 0, run).IsValid());
+    state.counters["megapixels"] = ground.width * static_cast<double>(ground.height) / 1e6;
+}
+
+void VipsHsvMapLut(benchmark::State& state)
+{
+    Ground& ground = TheGround();
+    std::array<unsigned char, 256> table{};
+    for (int i = 0; i < 256; ++i)
+        table[i] = static_cast<unsigned char>(255 - i);
+    for (auto _ : state) {
+        VipsImage* in = Wrap(ground.image, 3);
+        VipsImage* srgb = nullptr;
+        VipsImage* hsv = nullptr;
+        VipsImage* hue = nullptr;
+        VipsImage* out = nullptr;
+        VipsImage* lut = vips_image_new_from_memory(table.data(), table.size(), 256, 1, 1, VIPS_FORMAT_UCHAR);
+        if (vips_copy(in, &srgb, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr) == 0 &&
+            vips_colourspace(srgb, &hsv, VIPS_INTERPRETATION_HSV, nullptr) == 0 &&
+            vips_extract_band(hsv, &hue, 0, nullptr) == 0 && vips_maplut(hue, &out, lut, nullptr) == 0) {
+            std::size_t bytes = 0;
+            void* pixels = vips_image_write_to_memory(out, &bytes);
+            benchmark::DoNotOptimize(pixels);
+            g_free(pixels);
+        }
+        for (VipsImage* image : {out, hue, hsv, srgb, lut, in})
+            if (image)
+                g_object_unref(image);
+    }
+    state.counters["megapixels"] = ground.width * static_cast<double>(ground.height) / 1e6;
+}
+
+} // namespace
+
+BENCHMARK(EffectWorkerBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(VipsGaussBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TargetingMask)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(VipsHsvMapLut)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("effect_blur_vs_vips_gaussblur", "EffectWorkerBlur", "VipsGaussBlur", Wall);
+ORQUIL_BENCH_RATIO("targeting_mask_vs_vips_hsv_maplut", "TargetingMask", "VipsHsvMapLut", Wall);

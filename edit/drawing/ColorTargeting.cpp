@@ -1,0 +1,291 @@
+#include "edit/drawing/ColorTargeting.h"
+
+#include "core/DeltaTimer.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/FastScaling.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int kBoundaries[8] = {0, 47, 80, 143, 195, 235, 280, 327};
+
+// The natural cubic spline through the points, at x.
+double NaturalSpline(const double (&xs)[5], const double (&ys)[5], double x)
+{
+    constexpr int n = 5;
+    double h[n - 1], alpha[n - 1] = {}, l[n], mu[n], z[n], c[n], b[n - 1], d[n - 1];
+    for (int i = 0; i < n - 1; ++i)
+        h[i] = xs[i + 1] - xs[i];
+    for (int i = 1; i < n - 1; ++i)
+        alpha[i] = 3.0 / h[i] * (ys[i + 1] - ys[i]) - 3.0 / h[i - 1] * (ys[i] - ys[i - 1]);
+    l[0] = 1, mu[0] = 0, z[0] = 0;
+    for (int i = 1; i < n - 1; ++i) {
+        l[i] = 2.0 * (xs[i + 1] - xs[i - 1]) - h[i - 1] * mu[i - 1];
+        mu[i] = h[i] / l[i];
+        z[i] = (alpha[i] - h[i - 1] * z[i - 1]) / l[i];
+    }
+    l[n - 1] = 1, z[n - 1] = 0, c[n - 1] = 0;
+    for (int j = n - 2; j >= 0; --j) {
+        c[j] = z[j] - mu[j] * c[j + 1];
+        b[j] = (ys[j + 1] - ys[j]) / h[j] - h[j] * (c[j + 1] + 2.0 * c[j]) / 3.0;
+        d[j] = (c[j + 1] - c[j]) / (3.0 * h[j]);
+    }
+    int k = 0;
+    while (k < n - 2 && x > xs[k + 1])
+        ++k;
+    const double t = x - xs[k];
+    return ys[k] + b[k] * t + c[k] * t * t + d[k] * t * t * t;
+}
+
+int RoundEven(double v)
+{
+    return static_cast<int>(std::nearbyint(v));
+}
+
+} // namespace
+
+TargetingTable BuildExposureWeights(const std::array<int, 5>& sliders)
+{
+    const double xs[5] = {0, 64, 128, 192, 256};
+    double ys[5];
+    for (int k = 0; k < 5; ++k)
+        ys[k] = 255 - std::clamp(sliders[k], 0, 255);
+    TargetingTable table{};
+    for (int i = 0; i < 256; ++i) {
+        const double x = i * 256.0 / 256.0;
+        table[i] = std::clamp(static_cast<int>(256.5 - NaturalSpline(xs, ys, x)), 0, 255);
+    }
+    return table;
+}
+
+TargetingTable BuildColorWeights(const std::array<int, 8>& sliders)
+{
+    float w[8];
+    for (int k = 0; k < 8; ++k)
+        w[k] = static_cast<float>(std::clamp(sliders[k], 0, 255)) / 255.0f;
+    TargetingTable table{};
+    for (int j = 0; j < 256; ++j) {
+        const float a = static_cast<float>(j) * 360.0f / 256.0f;
+        float sum = 0;
+        for (int i = 0; i <= 8; ++i) {
+            const float weight = w[i % 8];
+            const float lower = i == 0 ? -33.0f : static_cast<float>(kBoundaries[i - 1] + 10);
+            const float upper = i < 8 ? static_cast<float>(kBoundaries[i] - 10) : 360.0f;
+            if (a >= lower && a <= upper) {
+                sum += weight;
+            } else {
+                const float dist = a < lower ? lower - a : a - upper;
+                sum += weight * std::pow(2.7182817f, -(dist * dist) / 200.0f);
+            }
+        }
+        int nearest = 0;
+        float best = 360.0f;
+        for (int k = 0; k < 8; ++k) {
+            const float dist = std::fabs(a - static_cast<float>(kBoundaries[k]));
+            if (dist < best) {
+                best = dist;
+                nearest = k;
+            }
+        }
+        const float lowBand = nearest < 7 ? w[nearest] : w[7];
+        const float highBand = nearest < 7 ? w[nearest + 1] : w[0];
+        sum = std::clamp(sum, std::min(lowBand, highBand), std::max(lowBand, highBand));
+        table[j] = std::clamp(static_cast<int>(sum * 256.0f), 0, 255);
+    }
+    return table;
+}
+
+std::array<float, 256> BuildSkinWeights(int strength)
+{
+    std::array<float, 256> table{};
+    const double sigma = 50 * 0.01 * 20;
+    auto gaussian = [sigma](double h, double centre) {
+        return std::exp(-(h - centre) * (h - centre) / (2 * sigma * sigma));
+    };
+    for (int h = 0; h < 256; ++h) {
+        const double dip = std::max({gaussian(h, 0.054 * 256), gaussian(h, 0.001 * 256), gaussian(h, 0.999 * 256)});
+        table[h] = static_cast<float>(1.0 - dip * std::abs(strength) / 300.0);
+    }
+    return table;
+}
+
+float TargetingRamp(double x)
+{
+    return static_cast<float>(1.0 - 0.2 * std::pow(4.8, -2.6 * (x - 0.4)));
+}
+
+CDIBPtr CreateColorTargetingMask(const CDIBPtr& source, const TargetingTable& exposure, const TargetingTable* colour,
+                                 int skin, const std::atomic<int>& run)
+{
+    if (!source.IsValid() || source->GetBitCount() != 24)
+        return {};
+    DeltaTimer timer(u"CreateColorTargetingMask");
+    const int width = source->GetWidth();
+    const int height = source->GetHeight();
+    if (!CDIBFactory::Acquire())
+        CDIBFactory::CreateInstance();
+    CDIBPtr mask;
+    try {
+        mask = CDIBFactory::Acquire()->GetDIB(width, height, 8);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    if (!mask.IsValid())
+        return {};
+    const std::array<float, 256> skinTable = skin != 0 ? BuildSkinWeights(skin) : std::array<float, 256>{};
+    const bool hueWork = colour || skin != 0;
+    const int strength = std::abs(skin);
+    // Rows are independent: strips of them run on their own threads, each with its own ramp memo.
+    auto strip = [&](int firstRow, int endRow) {
+        std::vector<float> ramps;
+        if (hueWork)
+            ramps.assign(2 * 256 * 256, std::numeric_limits<float>::quiet_NaN());
+        for (int row = firstRow; row < endRow; ++row) {
+            if (!run.load(std::memory_order_relaxed))
+                return;
+            const BYTE* in = source->GetScanLine(row);
+            BYTE* out = mask->GetScanLine(row);
+            for (int x = 0; x < width; ++x) {
+                const int B = in[3 * x], G = in[3 * x + 1], R = in[3 * x + 2];
+                int m = 255;
+                if (hueWork) {
+                    if (R == G && G == B) {
+                        m = 0;
+                    } else {
+                        float h = 0, S = 0, L = 0;
+                        RGBToHSL(R, G, B, &h, &S, &L);
+                        const int index = std::clamp(RoundEven(h * 255.0), 0, 255);
+                        if (colour)
+                            m = (*colour)[index];
+                        // Lightness and saturation depend on the largest and smallest channel only:
+                        // their ramp factors are worked out once per pair.
+                        const int high = std::max({R, G, B});
+                        const int low = std::min({R, G, B});
+                        float* factors = &ramps[2 * (static_cast<std::size_t>(high) * 256 + low)];
+                        if (std::isnan(factors[0])) {
+                            factors[0] = L > 0.5f ? TargetingRamp(1.0 - L) : TargetingRamp(L);
+                            factors[1] = S < 0.5f ? TargetingRamp(S) : -1.0f;
+                        }
+                        m = RoundEven(static_cast<double>(factors[0]) * m);
+                        if (factors[1] >= -0.5f)
+                            m = RoundEven(static_cast<double>(factors[1]) * m);
+                        if (skin > 0)
+                            m = static_cast<int>(m * skinTable[index]);
+                        else if (skin < 0)
+                            m = static_cast<int>(m - m * skinTable[index] * strength / 256.0f);
+                        m = std::clamp(m, 0, 255);
+                    }
+                }
+                out[x] = static_cast<BYTE>(std::min(m, exposure[(R + G + B) / 3]));
+            }
+        }
+    };
+    const long long pixels = static_cast<long long>(width) * height;
+    const int threads = pixels < 200000 ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    if (threads == 1) {
+        strip(0, height);
+    } else {
+        std::vector<std::thread> workers;
+        const int rows = (height + threads - 1) / threads;
+        try {
+            for (int first = rows; first < height; first += rows)
+                workers.emplace_back(strip, first, std::min(height, first + rows));
+        } catch (const std::system_error&) {
+            // Fewer threads: the rest of the rows are done here below.
+            for (std::thread& worker : workers)
+                worker.join();
+            strip(0, height);
+            return run.load() ? mask : CDIBPtr();
+        }
+        strip(0, std::min(height, rows));
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+    return run.load() ? mask : CDIBPtr();
+}
+
+CColorTargetingWorker::CColorTargetingWorker() : m_pReceiver(std::make_unique<QObject>())
+{
+    m_Exposure.fill(255);
+    m_Colour.fill(255);
+}
+
+CColorTargetingWorker::~CColorTargetingWorker()
+{
+    Stop();
+}
+
+bool CColorTargetingWorker::IsRunning() const
+{
+    return m_Thread.joinable() && m_pJob && !m_pJob->finished.load();
+}
+
+void CColorTargetingWorker::Stop()
+{
+    if (m_pJob)
+        m_pJob->run = 0;
+    if (m_Thread.joinable())
+        m_Thread.join();
+}
+
+void CColorTargetingWorker::SetSliders(const std::array<int, 5>& exposure, const std::array<int, 8>& colour, int skin)
+{
+    Stop(); // the tables are not rewritten while a worker reads them
+    m_Exposure = BuildExposureWeights(exposure);
+    m_Colour = BuildColorWeights(colour);
+    if (!m_pSource.IsValid())
+        return;
+    auto job = std::make_unique<Job>();
+    job->source = m_pSource;
+    job->exposure = m_Exposure;
+    job->colour = m_Colour;
+    job->hasColour = std::any_of(colour.begin(), colour.end(), [](int v) { return v != 255; });
+    job->skin = std::clamp(skin, -255, 255);
+    job->generation = ++m_nGeneration;
+    m_pJob = std::move(job);
+    Job* running = m_pJob.get();
+    QPointer<QObject> receiver(m_pReceiver.get());
+    auto work = [this, running, receiver] {
+        const CDIBPtr mask = CreateColorTargetingMask(running->source, running->exposure,
+                                                      running->hasColour ? &running->colour : nullptr,
+                                                      running->skin, running->run);
+        const unsigned generation = running->generation;
+        const bool publish = mask.IsValid() && running->run.load();
+        running->finished = true;
+        // The mask travels with its generation; the worker is joined before the receiver goes.
+        if (publish && receiver)
+            QMetaObject::invokeMethod(
+                receiver.data(), [this, generation, mask] { OnMaskReady(generation, mask); }, Qt::QueuedConnection);
+    };
+    try {
+        m_Thread = std::thread(work);
+    } catch (const std::system_error&) {
+        work();
+    }
+}
+
+void CColorTargetingWorker::OnMaskReady(unsigned generation, const CDIBPtr& mask)
+{
+    if (generation != m_nGeneration)
+        return; // a newer worker has started since
+    m_pLast = mask;
+    m_nShownGeneration = generation;
+    PublishMask();
+}
+
+void CColorTargetingWorker::PublishMask()
+{
+    m_pShown = m_pLast;
+    if (m_onMask && m_pShown.IsValid())
+        m_onMask(m_pShown);
+}

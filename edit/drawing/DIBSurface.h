@@ -1,0 +1,51 @@
+#pragma once
+// Drawing surfaces of the drawing tools. Shapes are drawn with QPainter, antialiasing off, into
+// top-down layers (24-bit colour) and masks (8-bit, 255 where drawn), which are then turned into
+// bottom-up pixel buffers. Inverting feedback is drawn as a mask and XORed into the image, so
+// drawing it twice restores every byte.
+
+#include "imaging/CDIBPtr.h"
+#include "platform/base/WinTypes.h"
+
+#include <QImage>
+#include <QPen>
+
+class QPainter;
+
+namespace drawing {
+
+inline QColor ToQColor(COLORREF colour)
+{
+    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                  static_cast<int>((colour >> 16) & 0xFF));
+}
+
+/// A round-capped, round-joined pen of the width (at least one pixel).
+QPen RoundPen(int width, COLORREF colour);
+/// A geometric pen of the pen-style bits: dashes in the low bits, end caps and joins above; round
+/// caps and joins unless the bits ask otherwise.
+QPen StylePen(int style, int width, COLORREF colour);
+/// Antialiasing off, so masks stay 0 or 255.
+void PreparePainter(QPainter& painter);
+
+/// A black 24-bit layer and a black 8-bit mask; null images for sizes that are not positive or
+/// too large to allocate.
+QImage NewLayer(int width, int height);
+QImage NewMask(int width, int height);
+
+/// Pixel buffers of the layer (24-bit) and the mask (8-bit grey); null when allocation fails.
+CDIBPtr LayerToDIB(const QImage& layer);
+CDIBPtr MaskToDIB(const QImage& mask);
+
+/// Inverts every colour byte of the 24-bit image where the mask, placed at (x, y) from the top,
+/// is not 0; the parts outside the image are skipped.
+void XorMaskInto(const CDIBPtr& image, const QImage& mask, int x, int y);
+
+/// A 24-bit copy of any image (the image itself when it is 24-bit already is not returned: always
+/// a new buffer); null when it cannot be converted.
+CDIBPtr Copy24(const CDIBPtr& image);
+
+/// The grey value of the 8-bit mask at (x, y) counted from the top; 0 outside.
+int MaskValue(const CDIBPtr& mask, int x, int y);
+
+} // namespace drawing
