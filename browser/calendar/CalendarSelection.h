@@ -1,0 +1,16 @@
+#pragma once
+// What the calendar's pages share through their view: the selection, the selection last handed
+// to the browse scope, the focus date and the kind of the last selection.
+
+#include "browser/calendar/CalendarRange.h"
+
+struct CCalendarSelection {
+    CalendarRangeSet selection;
+    CalendarRangeSet applied;
+    /// Empty while its day is 0.
+    CalendarDateTime focusDate{0, 0, 0, 12, 0, 0};
+    int selectionKind = 5;
+    /// 1 when the last change was made with Ctrl held.
+    int applyTimerFlag = 0;
+    int startOfWeek = 0;
+};
