@@ -267,6 +267,16 @@ bool CCalendarMonthCtrl::PanelOf(int year, int month, PanelGeometry& panel) cons
     return true;
 }
 
+void CCalendarMonthCtrl::SetFirstShown(const CalendarDateTime& date)
+{
+    m_firstShown = MonthStart(date);
+    m_pagePositioned = true;
+    ClampFirstShown();
+    UpdateScrollRange();
+    Invalidate(FALSE);
+    RequestVisibleCounts();
+}
+
 void CCalendarMonthCtrl::ScrollToPosition(int position)
 {
     if (!HasData())
@@ -497,7 +507,7 @@ void CCalendarMonthCtrl::FinishMouseUp(WPARAM flags)
             int calendar = 0;
             if (m_browser)
                 m_browser->IsCalendarScope(calendar);
-            if (!(calendar == 1 && m_shared->selection == m_shared->applied)) {
+            if (!(calendar != 0 && m_shared->selection == m_shared->applied)) {
                 m_shared->applied = m_shared->selection;
                 StartApplyTimer(ctrl);
             }

@@ -51,6 +51,8 @@ public:
     int GetBlockWidth() const { return m_blockWidth; }
     int GetBlockHeight() const { return m_blockHeight; }
 
+    /// Places the page at the month of the date (kept inside the data range once it is known).
+    void SetFirstShown(const CalendarDateTime& date);
     /// Places the month p months after the month of the first dated year first on the page.
     void ScrollToPosition(int position);
     bool RequestVisibleCounts();

@@ -7,6 +7,7 @@
 #include "browser/calendar/CCalendarMonthCtrl.h"
 #include "platform/base/TimeConv.h"
 #include "tests/support/FakeBrowserFrame.h"
+#include "tests/platform/window/WindowTestSupport.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestClock.h"
 
@@ -38,18 +39,7 @@ public:
     std::vector<std::vector<std::pair<FILETIME, FILETIME>>> handed;
 };
 
-bool PumpUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(30000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (!done())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using orquil::test::PumpUntil;
 
 LPARAM At(const RECT& r)
 {

@@ -1,0 +1,46 @@
+#pragma once
+// The calendar pane's body: it owns the date-count cache, the selection and the pages, shows one
+// page under its selector box and keeps the pages' first shown dates in the calendar options.
+
+#include "browser/calendar/CCalendarCache.h"
+#include "browser/calendar/CalendarSelection.h"
+#include "platform/widgets/CWnd.h"
+
+#include <memory>
+
+class CCalendarMonthCtrl;
+class IBrowser;
+class ICalendarCatalog;
+class QComboBox;
+
+class CCalendarView : public CWnd {
+public:
+    static constexpr int kViewMonth = 2;
+
+    /// browser may be null (no options, no scope); catalog null takes the browser's catalogue.
+    explicit CCalendarView(IBrowser* browser, QWidget* parent = nullptr, ICalendarCatalog* catalog = nullptr);
+    ~CCalendarView() override;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    CCalendarCache* GetCache() const { return m_cache.get(); }
+    CCalendarMonthCtrl* GetMonthCtrl() const { return m_month; }
+    CCalendarSelection& GetSelection() { return m_selection; }
+    QComboBox* GetSelector() const { return m_selector; }
+    /// Empties the selection and the applied selection (the frame's code 39).
+    void ClearSelection();
+
+protected:
+    void OnSize(int cx, int cy) override;
+
+private:
+    void ReadOptions();
+    void SaveOptions();
+
+    IBrowser* m_browser;
+    std::unique_ptr<ICalendarCatalog> m_ownCatalog;
+    std::unique_ptr<CCalendarCache> m_cache;
+    CCalendarSelection m_selection;
+    QComboBox* m_selector = nullptr;
+    CCalendarMonthCtrl* m_month = nullptr;
+};
