@@ -4,6 +4,8 @@
 #include "browser/UpdateTypes.h"
 #include "platform/gdi/CDC.h"
 
+#include "platform/lang/LanguageBundle.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLocale>
@@ -162,6 +164,12 @@ LRESULT CCalendarMonthCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
         }
         return 0;
     case kMsgRepaint: Invalidate(FALSE); return 0;
+    case WM_COMMAND:
+        if (LOWORD(static_cast<DWORD>(wParam)) == kCmdPreviousDate)
+            GoToPreviousDate();
+        else if (LOWORD(static_cast<DWORD>(wParam)) == kCmdNextDate)
+            GoToNextDate();
+        return 0;
     case kMsgCounts: {
         const auto copy = orquil::window::TakeOwnedPayload<CountsCopy>(lParam);
         ++m_countNotices;
@@ -602,6 +610,54 @@ void CCalendarMonthCtrl::ApplySelectionToScope()
     m_browser->BrowseCalendarDates(*table);
 }
 
+void CCalendarMonthCtrl::GoToDate(const CalendarDateTime& date)
+{
+    m_shared->selection.clear();
+    const int pageMonths = std::max(1, m_rows * m_columns);
+    if (MonthIndex(date) < MonthIndex(m_firstShown) || m_firstShown.m_day == 0) {
+        m_firstShown = MonthStart(date);
+        m_pagePositioned = true;
+    } else if (MonthIndex(date) >= MonthIndex(m_firstShown) + pageMonths) {
+        m_firstShown = FromMonthIndex(MonthIndex(date) - (pageMonths - 1));
+        m_pagePositioned = true;
+    }
+    m_shared->selection.emplace_back(DayStart(date), DayEnd(date));
+    m_shared->focusDate = DayStart(date);
+    m_shared->selectionKind = kHitDay;
+    UpdateScrollRange();
+    Invalidate(FALSE);
+    RequestVisibleCounts();
+    StartApplyTimer(false);
+}
+
+bool CCalendarMonthCtrl::GoToPreviousDate()
+{
+    if (!m_cache)
+        return false;
+    const CalendarDateTime start = m_shared->focusDate.m_day != 0 ? m_shared->focusDate : m_firstShown;
+    CalendarDateTime found;
+    if (start.m_day == 0 || !m_cache->GetPreviousDate(start, found))
+        return false;
+    GoToDate(found);
+    return true;
+}
+
+bool CCalendarMonthCtrl::GoToNextDate()
+{
+    if (!m_cache)
+        return false;
+    CalendarDateTime start;
+    if (m_shared->focusDate.m_day != 0)
+        start = DayEnd(m_shared->focusDate);
+    else if (m_firstShown.m_day != 0)
+        start = m_firstShown - kMonthSecond;
+    CalendarDateTime found;
+    if (start.m_day == 0 || !m_cache->GetNextDate(start, found))
+        return false;
+    GoToDate(found);
+    return true;
+}
+
 void CCalendarMonthCtrl::SelectMonth(const CalendarDateTime& date)
 {
     m_shared->applied = m_shared->selection;
@@ -668,7 +724,7 @@ QImage CCalendarMonthCtrl::Render()
     QPainter painter(&image);
     if (m_rows == 0 || m_columns == 0) {
         painter.setPen(kText);
-        painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("No dated items"));
+        painter.drawText(image.rect(), Qt::AlignCenter, QString::fromStdU16String(orquil::lang::LoadString(1162)));
         return image;
     }
     for (int row = 0; row < m_rows; ++row)

@@ -51,6 +51,13 @@ public:
     int GetBlockWidth() const { return m_blockWidth; }
     int GetBlockHeight() const { return m_blockHeight; }
 
+    static constexpr UINT kCmdPreviousDate = 1087;
+    static constexpr UINT kCmdNextDate = 1088;
+    /// Selects the day of the date alone, brings it into view and hands it to the scope 70 ms later.
+    void GoToDate(const CalendarDateTime& date);
+    /// The latest dated item before the focus (or the page), the earliest after it; false when none.
+    bool GoToPreviousDate();
+    bool GoToNextDate();
     /// Places the page at the month of the date (kept inside the data range once it is known).
     void SetFirstShown(const CalendarDateTime& date);
     /// Places the month p months after the month of the first dated year first on the page.

@@ -9,6 +9,8 @@
 #include "options/COptions.h"
 #include "options/TreeOptions.h"
 
+#include "platform/lang/LanguageBundle.h"
+
 #include <QComboBox>
 
 CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalog* catalog) : m_browser(browser)
@@ -26,7 +28,7 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
         m_browser->GetObservable()->AddObserver(m_cache.get());
 
     m_selector = new QComboBox(this);
-    m_selector->addItem(QStringLiteral("Month"), kViewMonth);
+    m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2995)), kViewMonth);
     m_month = new CCalendarMonthCtrl(&m_selection, browser, m_cache.get());
     m_month->Create(this, RECT{0, 0, 200, 200});
     ReadOptions();
@@ -72,6 +74,13 @@ void CCalendarView::SaveOptions()
     auto guard = group.GetGuard();
     if (CCalendarViewOptions* values = guard.Lock())
         values->CalendarMonthTime = FormatCalendarOptionTime(m_month->GetFirstShown());
+}
+
+bool CCalendarView::StepDate(int step)
+{
+    if (!m_month || step == 0)
+        return false;
+    return step < 0 ? m_month->GoToPreviousDate() : m_month->GoToNextDate();
 }
 
 void CCalendarView::ClearSelection()

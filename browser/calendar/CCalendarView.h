@@ -27,6 +27,8 @@ public:
     CCalendarMonthCtrl* GetMonthCtrl() const { return m_month; }
     CCalendarSelection& GetSelection() { return m_selection; }
     QComboBox* GetSelector() const { return m_selector; }
+    /// The previous (step < 0) or next dated item on the shown page; false when there is none.
+    bool StepDate(int step);
     /// Empties the selection and the applied selection (the frame's code 39).
     void ClearSelection();
 

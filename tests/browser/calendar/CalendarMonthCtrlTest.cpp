@@ -173,6 +173,31 @@ TEST_F(MonthPage, AClickOnNothingClearsTheSelectionAtTheRelease)
     EXPECT_TRUE(shared.selection.empty());
 }
 
+TEST_F(MonthPage, PreviousAndNextDateJumpToTheNeighbouringDatedDays)
+{
+    using Day = std::pair<CalendarDateTime, CalendarDateTime>;
+    const auto selected = [&] {
+        std::vector<Day> days;
+        for (const CalendarRange& r : shared.selection)
+            days.emplace_back(r.start, r.end);
+        return days;
+    };
+    Drag(page->DayCellRect(2013, 5, 3), page->DayCellRect(2013, 5, 3));
+    page->WindowProc(WM_COMMAND, CCalendarMonthCtrl::kCmdNextDate, 0);
+    EXPECT_EQ(selected(), (std::vector<Day>{{CalendarDateTime(2013, 5, 5, 0, 0, 0), CalendarDateTime(2013, 5, 5, 23, 59, 59)}}));
+    EXPECT_EQ(orquil::test::TestClock::Period(page->GetSafeHwnd(), CCalendarMonthCtrl::kApplyTimer), 70u);
+    // Past the last dated item nothing moves.
+    EXPECT_FALSE(page->GoToNextDate());
+    page->WindowProc(WM_COMMAND, CCalendarMonthCtrl::kCmdPreviousDate, 0);
+    page->WindowProc(WM_COMMAND, CCalendarMonthCtrl::kCmdPreviousDate, 0);
+    // January is off the page: the page moves to show it first.
+    EXPECT_EQ(selected(), (std::vector<Day>{{CalendarDateTime(2013, 1, 10, 0, 0, 0), CalendarDateTime(2013, 1, 10, 23, 59, 59)}}));
+    EXPECT_EQ(page->GetFirstShown(), CalendarDateTime(2013, 1, 1, 0, 0, 0));
+    ASSERT_TRUE(clock.Fire(page->GetSafeHwnd(), CCalendarMonthCtrl::kApplyTimer));
+    ASSERT_EQ(browser.handed.size(), 1u);
+    EXPECT_EQ(browser.handed[0][0].first, Stamp(2013, 1, 10, 0, 0, 0));
+}
+
 TEST_F(MonthPage, TheWheelMovesOneMonthWhateverItsDelta)
 {
     const int before = page->GetScrollPos();
