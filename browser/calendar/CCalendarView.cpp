@@ -2,6 +2,7 @@
 
 #include "browser/IBrowser.h"
 #include "browser/calendar/CCalendarMonthCtrl.h"
+#include "browser/calendar/CCalendarYearCtrl.h"
 #include "browser/calendar/CCatalogCalendarSource.h"
 #include "browser/calendar/CalendarOptionTime.h"
 #include "filemodel/catalog/CCatalogAccess.h"
@@ -28,9 +29,18 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
         m_browser->GetObservable()->AddObserver(m_cache.get());
 
     m_selector = new QComboBox(this);
+    m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2994)), kViewYear);
     m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2995)), kViewMonth);
+    m_year = new CCalendarYearCtrl(&m_selection, browser, m_cache.get());
+    m_year->Create(this, RECT{0, 0, 200, 200});
     m_month = new CCalendarMonthCtrl(&m_selection, browser, m_cache.get());
     m_month->Create(this, RECT{0, 0, 200, 200});
+    m_year->SetOpenMonth([this](const CalendarDateTime& month) {
+        m_month->SelectMonth(month);
+        ShowView(kViewMonth);
+    });
+    QObject::connect(m_selector, &QComboBox::activated, m_selector,
+                     [this](int index) { PickView(m_selector->itemData(index).toInt()); });
     ReadOptions();
     m_cache->Refresh();
 }
@@ -40,9 +50,11 @@ CCalendarView::~CCalendarView()
     SaveOptions();
     if (m_browser)
         m_browser->GetObservable()->RemoveObserver(m_cache.get());
-    // The page leaves the cache's observers before the cache and its worker go.
+    // The pages leave the cache's observers before the cache and its worker go.
     delete m_month;
     m_month = nullptr;
+    delete m_year;
+    m_year = nullptr;
     m_cache.reset();
     DestroyHandle();
 }
@@ -63,24 +75,60 @@ void CCalendarView::ReadOptions()
     CalendarDateTime first;
     if (ParseCalendarOptionTime(values->CalendarMonthTime, first))
         m_month->SetFirstShown(first);
+    if (ParseCalendarOptionTime(values->CalendarYearTime, first))
+        m_year->SetFirstShown(first);
+    const int viewType = static_cast<int>(values->CalendarViewMode);
+    guard.Unlock();
+    ShowView(viewType);
 }
 
 void CCalendarView::SaveOptions()
 {
     COptions* options = m_browser ? m_browser->GetOptions() : nullptr;
-    if (!options || !m_month || m_month->GetFirstShown().m_day == 0)
+    if (!options || !m_month || !m_year)
+        return;
+    auto group = options->GetCalendarViewOptions();
+    auto guard = group.GetGuard();
+    CCalendarViewOptions* values = guard.Lock();
+    if (!values)
+        return;
+    if (m_month->GetFirstShown().m_day != 0)
+        values->CalendarMonthTime = FormatCalendarOptionTime(m_month->GetFirstShown());
+    if (m_year->GetFirstShown().m_day != 0)
+        values->CalendarYearTime = FormatCalendarOptionTime(m_year->GetFirstShown());
+}
+
+CCalendarBaseCtrl* CCalendarView::GetShownPage() const
+{
+    return m_viewType == kViewYear ? static_cast<CCalendarBaseCtrl*>(m_year) : m_month;
+}
+
+void CCalendarView::ShowView(int viewType)
+{
+    m_viewType = viewType == kViewYear ? kViewYear : kViewMonth;
+    m_year->setVisible(m_viewType == kViewYear);
+    m_month->setVisible(m_viewType == kViewMonth);
+    m_selector->setCurrentIndex(m_selector->findData(m_viewType));
+}
+
+void CCalendarView::PickView(int viewType)
+{
+    ShowView(viewType);
+    COptions* options = m_browser ? m_browser->GetOptions() : nullptr;
+    if (!options)
         return;
     auto group = options->GetCalendarViewOptions();
     auto guard = group.GetGuard();
     if (CCalendarViewOptions* values = guard.Lock())
-        values->CalendarMonthTime = FormatCalendarOptionTime(m_month->GetFirstShown());
+        values->CalendarViewMode = static_cast<DWORD>(m_viewType);
 }
 
 bool CCalendarView::StepDate(int step)
 {
-    if (!m_month || step == 0)
+    CCalendarBaseCtrl* page = GetShownPage();
+    if (!page || step == 0)
         return false;
-    return step < 0 ? m_month->GoToPreviousDate() : m_month->GoToNextDate();
+    return step < 0 ? page->GoToPreviousDate() : page->GoToNextDate();
 }
 
 void CCalendarView::ClearSelection()
@@ -90,6 +138,8 @@ void CCalendarView::ClearSelection()
     m_selection.selectionKind = 0;
     if (m_month)
         m_month->Invalidate(FALSE);
+    if (m_year)
+        m_year->Invalidate(FALSE);
 }
 
 LRESULT CCalendarView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -105,5 +155,6 @@ void CCalendarView::OnSize(int cx, int cy)
 {
     const int selectorHeight = m_selector->sizeHint().height();
     m_selector->setGeometry(2, 2, std::max(0, cx - 4), selectorHeight);
-    m_month->setGeometry(0, selectorHeight + 4, cx, std::max(0, cy - selectorHeight - 4));
+    for (QWidget* page : {static_cast<QWidget*>(m_month), static_cast<QWidget*>(m_year)})
+        page->setGeometry(0, selectorHeight + 4, cx, std::max(0, cy - selectorHeight - 4));
 }

@@ -8,13 +8,17 @@
 
 #include <memory>
 
+class CCalendarBaseCtrl;
 class CCalendarMonthCtrl;
+class CCalendarYearCtrl;
 class IBrowser;
 class ICalendarCatalog;
 class QComboBox;
 
 class CCalendarView : public CWnd {
 public:
+    // View types, as the option CalendarViewMode keeps them.
+    static constexpr int kViewYear = 1;
     static constexpr int kViewMonth = 2;
 
     /// browser may be null (no options, no scope); catalog null takes the browser's catalogue.
@@ -25,6 +29,14 @@ public:
 
     CCalendarCache* GetCache() const { return m_cache.get(); }
     CCalendarMonthCtrl* GetMonthCtrl() const { return m_month; }
+    CCalendarYearCtrl* GetYearCtrl() const { return m_year; }
+    /// Shows the year or the month page; a view type that names no page built here shows the
+    /// month page. The stored view mode is left as it is.
+    void ShowView(int viewType);
+    /// The user's pick in the selector: shown and kept as the view mode.
+    void PickView(int viewType);
+    int GetViewType() const { return m_viewType; }
+    CCalendarBaseCtrl* GetShownPage() const;
     CCalendarSelection& GetSelection() { return m_selection; }
     QComboBox* GetSelector() const { return m_selector; }
     /// The previous (step < 0) or next dated item on the shown page; false when there is none.
@@ -45,4 +57,6 @@ private:
     CCalendarSelection m_selection;
     QComboBox* m_selector = nullptr;
     CCalendarMonthCtrl* m_month = nullptr;
+    CCalendarYearCtrl* m_year = nullptr;
+    int m_viewType = kViewMonth;
 };

@@ -510,10 +510,14 @@ void CBrowser::SetCalendarView(DWORD view)
     COptions* options = GetFrameOptions();
     if (!m_calendar || !options)
         return;
-    auto group = options->GetCalendarViewOptions();
-    auto guard = group.GetGuard();
-    if (CCalendarViewOptions* values = guard.Lock())
-        values->CalendarViewMode = view;
+    {
+        auto group = options->GetCalendarViewOptions();
+        auto guard = group.GetGuard();
+        if (CCalendarViewOptions* values = guard.Lock())
+            values->CalendarViewMode = view;
+    }
+    if (CCalendarView* calendar = m_calendar->GetView())
+        calendar->ShowView(static_cast<int>(view));
 }
 
 void CBrowser::StepCalendar(int step)
