@@ -2,6 +2,7 @@
 
 #include "browser/IBrowser.h"
 #include "browser/UpdateTypes.h"
+#include "browser/calendar/CCalendarMenu.h"
 #include "platform/gdi/CDC.h"
 #include "platform/lang/LanguageBundle.h"
 
@@ -163,6 +164,7 @@ LRESULT CCalendarBaseCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     switch (message) {
     case WM_LBUTTONDOWN: OnLButtonDown(wParam, point); return 0;
     case WM_LBUTTONDBLCLK: OnLButtonDblClk(wParam, point); return 0;
+    case WM_RBUTTONDOWN: OnRButtonDown(point); return 0;
     case WM_MOUSEMOVE: OnMouseMove(wParam, point); return 0;
     case WM_LBUTTONUP: OnLButtonUp(wParam, point); return 0;
     case WM_MOUSEWHEEL: OnMouseWheel(static_cast<SHORT>(HIWORD(static_cast<DWORD>(wParam)))); return 0;
@@ -454,6 +456,44 @@ void CCalendarBaseCtrl::OnLButtonDblClk(WPARAM, POINT point)
         ::KillTimer(GetSafeHwnd(), kApplyTimer);
         ::KillTimer(GetSafeHwnd(), kApplyCtrlTimer);
     }
+}
+
+void CCalendarBaseCtrl::OnRButtonDown(POINT point)
+{
+    setFocus();
+    int kind = 0;
+    RECT rect{};
+    m_lastClicked = HitTest(point, kind, rect);
+    if (kind != kHitTitle || !HasData())
+        return;
+    const QPoint screen = mapToGlobal(QPoint(point.x, point.y));
+    const POINT at{screen.x(), screen.y()};
+    CalendarDateTime picked;
+    if (m_picker) {
+        picked = m_picker(at, m_lastClicked, m_kind, CCalendarMenu::kRightButton, m_dataFirst, m_dataLast);
+    } else {
+        CCalendarMenu menu;
+        picked = menu.PickDate(at, m_lastClicked, m_kind, CCalendarMenu::kRightButton, m_dataFirst, m_dataLast);
+    }
+    if (picked == m_lastClicked)
+        return;
+    // The clicked panel keeps its place: the page moves block by block until it shows the pick,
+    // stopping at either end of the data range.
+    int clicked = BlockIndex(m_lastClicked);
+    const int target = BlockIndex(picked);
+    while (target < clicked && BlockIndex(m_dataFirst) < BlockIndex(m_firstShown)) {
+        --clicked;
+        m_firstShown = BlockStart(BlockIndex(m_firstShown) - 1);
+    }
+    while (target > clicked && BlockIndex(m_dataLast) >= BlockIndex(m_firstShown) + PageBlocks()) {
+        ++clicked;
+        m_firstShown = BlockStart(BlockIndex(m_firstShown) + 1);
+    }
+    if (m_kind == 0)
+        m_pagePositioned = true;
+    UpdateScrollRange();
+    Invalidate(FALSE);
+    RequestVisibleCounts();
 }
 
 void CCalendarBaseCtrl::OnMouseWheel(int delta)

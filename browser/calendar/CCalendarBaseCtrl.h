@@ -11,6 +11,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -67,6 +68,14 @@ public:
     bool GoToPreviousDate();
     bool GoToNextDate();
 
+    /// Asks for another year (kind 0 pages) or month (kind 1) for a title: the press point on the
+    /// screen, the clicked title's date, the list kind, the accepted buttons and the data range;
+    /// answers the picked date, or the current one when nothing was picked. The calendar menu by
+    /// default.
+    using DatePicker = std::function<CalendarDateTime(POINT, const CalendarDateTime&, int, int,
+                                                      const CalendarDateTime&, const CalendarDateTime&)>;
+    void SetDatePicker(DatePicker picker) { m_picker = std::move(picker); }
+
     /// Items of the cell (month or day) holding the date.
     int CountItemsAt(const CalendarDateTime& date) const;
     /// Whether a cell is painted selected (the drag preview decides for the cells it covers).
@@ -103,6 +112,7 @@ protected:
     void OnMouseMove(WPARAM flags, POINT point);
     void OnLButtonUp(WPARAM flags, POINT point);
     void OnLButtonDblClk(WPARAM flags, POINT point);
+    void OnRButtonDown(POINT point);
     void OnMouseWheel(int delta);
     void FinishMouseUp(WPARAM flags);
     void StartApplyTimer(bool ctrl);
@@ -134,6 +144,7 @@ protected:
     int m_scrollPos = 0;
     int m_countNotices = 0;
 
+    DatePicker m_picker;
     mutable std::mutex m_itemLock;
     std::map<CalendarDateTime, int> m_cellCounts;
 };

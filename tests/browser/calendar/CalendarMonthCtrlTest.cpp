@@ -198,6 +198,29 @@ TEST_F(MonthPage, PreviousAndNextDateJumpToTheNeighbouringDatedDays)
     EXPECT_EQ(browser.handed[0][0].first, Stamp(2013, 1, 10, 0, 0, 0));
 }
 
+TEST_F(MonthPage, AMonthPickedForATitleScrollsThePageUntilThatPanelShowsIt)
+{
+    // The page shows May and three more months; pick three months later on the second panel.
+    ASSERT_GE(page->GetRows() * page->GetColumns(), 2);
+    CalendarDateTime asked;
+    page->SetDatePicker([&](POINT, const CalendarDateTime& current, int kind, int buttons, const CalendarDateTime&,
+                            const CalendarDateTime&) {
+        asked = current;
+        EXPECT_EQ(kind, 1);
+        EXPECT_EQ(buttons, 2);
+        return CalendarDateTime(current.m_year, current.m_month + 3, 1, 0, 0, 0);
+    });
+    page->WindowProc(WM_RBUTTONDOWN, MK_RBUTTON, At(page->TitleRect(2013, 6)));
+    EXPECT_EQ(asked, CalendarDateTime(2013, 6, 1, 0, 0, 0));
+    EXPECT_EQ(page->GetFirstShown(), CalendarDateTime(2013, 8, 1, 0, 0, 0));
+    EXPECT_NE(page->TitleRect(2013, 9).right, 0);
+
+    // Near the end of the data range the page stops early.
+    const int pageMonths = page->GetRows() * page->GetColumns();
+    page->WindowProc(WM_RBUTTONDOWN, MK_RBUTTON, At(page->TitleRect(2013, 8)));
+    EXPECT_EQ(page->GetFirstShown(), CalendarDateTime(2013, 13 - pageMonths, 1, 0, 0, 0));
+}
+
 TEST_F(MonthPage, TheWheelMovesOneMonthWhateverItsDelta)
 {
     const int before = page->GetScrollPos();
