@@ -24,6 +24,25 @@ CalendarDateTime MonthEnd(const CalendarDateTime& d)
 int MonthIndex(const CalendarDateTime& d) { return d.m_year * 12 + d.m_month - 1; }
 CalendarDateTime FromMonthIndex(int index) { return CalendarDateTime(index / 12, index % 12 + 1, 1, 0, 0, 0); }
 
+int DateToDayNumber(const CalendarDateTime& d)
+{
+    const int a = (14 - d.m_month) / 12;
+    const int y = d.m_year + 4800 - a;
+    const int m = d.m_month + 12 * a - 3;
+    return d.m_day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+}
+
+CalendarDateTime DayNumberToDate(int number)
+{
+    const int a = number + 32044;
+    const int b = (4 * a + 3) / 146097;
+    const int c = a - 146097 * b / 4;
+    const int d = (4 * c + 3) / 1461;
+    const int e = c - 1461 * d / 4;
+    const int m = (5 * e + 2) / 153;
+    return CalendarDateTime(100 * b + d - 4800 + m / 10, m + 3 - 12 * (m / 10), e - (153 * m + 2) / 5 + 1, 0, 0, 0);
+}
+
 } // namespace orquil::calendar
 
 using namespace orquil::calendar;
@@ -97,27 +116,47 @@ BOOL CCalendarBaseCtrl::Create(QWidget* parent, const RECT& rect, int id)
 
 int CCalendarBaseCtrl::BlockIndex(const CalendarDateTime& date) const
 {
-    return m_kind == 0 ? date.m_year : MonthIndex(date);
+    switch (m_kind) {
+    case 0: return date.m_year;
+    case 2: return DateToDayNumber(date);
+    default: return MonthIndex(date);
+    }
 }
 
 CalendarDateTime CCalendarBaseCtrl::BlockStart(int index) const
 {
-    return m_kind == 0 ? CalendarDateTime(index, 1, 1, 0, 0, 0) : FromMonthIndex(index);
+    switch (m_kind) {
+    case 0: return CalendarDateTime(index, 1, 1, 0, 0, 0);
+    case 2: return DayNumberToDate(index);
+    default: return FromMonthIndex(index);
+    }
 }
 
 CalendarDateTime CCalendarBaseCtrl::CellStart(const CalendarDateTime& date) const
 {
-    return m_kind == 0 ? MonthStart(date) : DayStart(date);
+    switch (m_kind) {
+    case 0: return MonthStart(date);
+    case 2: return CalendarDateTime(date.m_year, date.m_month, date.m_day, date.m_hour, 0, 0);
+    default: return DayStart(date);
+    }
 }
 
 CalendarDateTime CCalendarBaseCtrl::CellEnd(const CalendarDateTime& date) const
 {
-    return m_kind == 0 ? MonthEnd(date) : DayEnd(date);
+    switch (m_kind) {
+    case 0: return MonthEnd(date);
+    case 2: return CalendarDateTime(date.m_year, date.m_month, date.m_day, date.m_hour, 59, 59);
+    default: return DayEnd(date);
+    }
 }
 
 CalendarDateTime CCalendarBaseCtrl::BlockEnd(const CalendarDateTime& date) const
 {
-    return m_kind == 0 ? CalendarDateTime(date.m_year, 12, 31, 23, 59, 59) : MonthEnd(date);
+    switch (m_kind) {
+    case 0: return CalendarDateTime(date.m_year, 12, 31, 23, 59, 59);
+    case 2: return DayEnd(date);
+    default: return MonthEnd(date);
+    }
 }
 
 bool CCalendarBaseCtrl::Update(Observable*, void* hint)
@@ -296,6 +335,10 @@ bool CCalendarBaseCtrl::RequestVisibleCounts()
         return false;
     const CalendarDateTime start = BlockStart(BlockIndex(m_firstShown));
     const CalendarDateTime end = std::min(BlockStart(BlockIndex(m_firstShown) + PageBlocks()) - kBaseSecond, m_dataLast);
+    if (m_kind == 2) {
+        // Hours of exactly the shown days.
+        return m_cache->SetKeepWindow(start, end, 2) && m_cache->QueueRequest(start, end, 2);
+    }
     // Months are asked for from the 1st of the first to the last month the page reaches.
     return m_cache->RequestCounts(start, m_kind == 0 ? end : MonthStart(end), m_kind);
 }
@@ -326,12 +369,16 @@ CalendarRange CCalendarBaseCtrl::DragSpan() const
     const bool anchorFirst = !(m_dragAnchor > m_dragCurrent);
     const CalendarDateTime early = anchorFirst ? m_dragAnchor : m_dragCurrent;
     const CalendarDateTime late = anchorFirst ? m_dragCurrent : m_dragAnchor;
-    return CalendarRange(CellStart(early), m_pressKind == kHitTitle ? BlockEnd(late) : CellEnd(late));
+    if (m_pressKind == kHitMorning || m_pressKind == kHitAfternoon)
+        return CalendarRange(early, late + CalendarTimeSpan(0, 11, 59, 59));
+    return CalendarRange(m_pressKind == kHitTitle ? BlockStart(BlockIndex(early)) : CellStart(early),
+                         m_pressKind == kHitTitle ? BlockEnd(late) : CellEnd(late));
 }
 
 bool CCalendarBaseCtrl::CoveredByDrag(const CalendarDateTime& cellStart, bool& selected) const
 {
-    if (!m_pressed || (m_pressKind != kHitTitle && m_pressKind != kHitCell))
+    if (!m_pressed || (m_pressKind != kHitTitle && m_pressKind != kHitCell && m_pressKind != kHitMorning &&
+                       m_pressKind != kHitAfternoon))
         return false;
     selected = !(!m_pressedOutside && (m_lastFlags & MK_CONTROL));
     const CalendarRange span = DragSpan();
@@ -357,7 +404,8 @@ void CCalendarBaseCtrl::OnLButtonDown(WPARAM flags, POINT point)
     RECT rect{};
     const CalendarDateTime date = HitTest(point, kind, rect);
     m_lastClicked = date;
-    if (kind == kHitTitle || kind == kHitWeekdays || kind == kHitCell) {
+    if (kind == kHitTitle || kind == kHitWeekdays || kind == kHitCell || kind == kHitMorning ||
+        kind == kHitAfternoon) {
         if (!(flags & MK_CONTROL)) {
             m_shared->applied = m_shared->selection;
             m_shared->selection.clear();
@@ -384,8 +432,9 @@ void CCalendarBaseCtrl::OnMouseMove(WPARAM flags, POINT point)
     int kind = 0;
     RECT rect{};
     const CalendarDateTime date = HitTest(point, kind, rect);
-    if (kind == m_pressKind && (kind == kHitTitle || kind == kHitWeekdays || kind == kHitCell) &&
-        date != m_dragCurrent) {
+    const bool half = [](int k) { return k == kHitMorning || k == kHitAfternoon; }(kind);
+    const bool fits = kind == m_pressKind || (half && (m_pressKind == kHitMorning || m_pressKind == kHitAfternoon));
+    if (fits && kind != kHitNone && kind != kHitScrollStrip && date != m_dragCurrent) {
         m_dragCurrent = date;
         Invalidate(FALSE);
     }
@@ -413,7 +462,8 @@ void CCalendarBaseCtrl::OnLButtonUp(WPARAM flags, POINT point)
 void CCalendarBaseCtrl::FinishMouseUp(WPARAM flags)
 {
     const bool ctrl = (flags & MK_CONTROL) != 0;
-    if (m_pressKind == kHitTitle || m_pressKind == kHitCell) {
+    if (m_pressKind == kHitTitle || m_pressKind == kHitCell || m_pressKind == kHitMorning ||
+        m_pressKind == kHitAfternoon) {
         const CalendarRange range = DragSpan();
         if (!ctrl || m_pressedOutside)
             InsertRangeOrdered(m_shared->selection, range);
@@ -450,7 +500,7 @@ void CCalendarBaseCtrl::OnLButtonDblClk(WPARAM, POINT point)
     int kind = 0;
     RECT rect{};
     m_lastClicked = HitTest(point, kind, rect);
-    if (kind == kHitTitle || kind == kHitWeekdays || kind == kHitScrollStrip) {
+    if (kind == kHitTitle || kind == kHitWeekdays || kind == kHitScrollStrip || (m_kind == 2 && kind != kHitNone)) {
         m_pressKind = kind;
     } else if (kind == kHitCell) {
         ::KillTimer(GetSafeHwnd(), kApplyTimer);

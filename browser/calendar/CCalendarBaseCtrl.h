@@ -32,7 +32,15 @@ public:
     static constexpr UINT kCmdPreviousDate = 1087;
     static constexpr UINT kCmdNextDate = 1088;
 
-    enum HitKind { kHitNone = 0, kHitTitle = 1, kHitWeekdays = 2, kHitCell = 5, kHitScrollStrip = 6 };
+    enum HitKind {
+        kHitNone = 0,
+        kHitTitle = 1,
+        kHitWeekdays = 2,
+        kHitMorning = 3,
+        kHitAfternoon = 4,
+        kHitCell = 5,
+        kHitScrollStrip = 6
+    };
 
     /// None of the three is owned; the cache and the selection must outlive the control.
     CCalendarBaseCtrl(int kind, CCalendarSelection* selection, IBrowser* browser, CCalendarCache* cache);
@@ -85,7 +93,7 @@ public:
     QImage Render();
 
 protected:
-    // Blocks are numbered: kind 0 by year, kind 1 by year * 12 + month - 1.
+    // Blocks are numbered: kind 0 by year, kind 1 by year * 12 + month - 1, kind 2 by day number.
     int BlockIndex(const CalendarDateTime& date) const;
     CalendarDateTime BlockStart(int index) const;
     CalendarDateTime CellStart(const CalendarDateTime& date) const;
@@ -156,4 +164,7 @@ CalendarDateTime DayStart(const CalendarDateTime& d);
 CalendarDateTime DayEnd(const CalendarDateTime& d);
 int MonthIndex(const CalendarDateTime& d);
 CalendarDateTime FromMonthIndex(int index);
+/// The Julian day number of the date's day, and the day (at 00:00:00) of a day number.
+int DateToDayNumber(const CalendarDateTime& d);
+CalendarDateTime DayNumberToDate(int number);
 } // namespace orquil::calendar

@@ -38,6 +38,26 @@ int FirstCellDay(int year, int month, int startOfWeek)
     return d0;
 }
 
+LRESULT CCalendarMonthCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_LBUTTONDBLCLK)
+        return CCalendarBaseCtrl::WindowProc(message, wParam, lParam);
+    const POINT point{static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam))),
+                      static_cast<SHORT>(HIWORD(static_cast<DWORD>(lParam)))};
+    int kind = 0;
+    RECT rect{};
+    HitTest(point, kind, rect);
+    const LRESULT result = CCalendarBaseCtrl::WindowProc(message, wParam, lParam);
+    // One selected day opens on the day page.
+    const auto& selection = m_shared->selection;
+    if (kind == kHitDay && selection.size() == 1 && DayStart(selection[0].start) == DayStart(selection[0].end) &&
+        m_openDay) {
+        m_doubleClick = false; // the release that follows belongs to the day page
+        m_openDay(DayStart(selection[0].start));
+    }
+    return result;
+}
+
 bool CCalendarMonthCtrl::PanelOf(int year, int month, RECT& block) const
 {
     if (m_rows == 0 || m_firstShown.m_day == 0)

@@ -31,6 +31,9 @@ public:
     {
         return IsCellSelected(CalendarDateTime(year, month, day, 0, 0, 0));
     }
+    /// Called with the day a double click opens (one selected day).
+    void SetOpenDay(std::function<void(const CalendarDateTime&)> open) { m_openDay = std::move(open); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     /// The title is bold when the month holds items.
     bool IsTitleBold(int year, int month) const { return MonthTotal(year, month) > 0; }
 
@@ -41,5 +44,6 @@ protected:
 
 private:
     bool PanelOf(int year, int month, RECT& block) const;
+    std::function<void(const CalendarDateTime&)> m_openDay;
     int ColumnOf(const CalendarDateTime& date) const;
 };

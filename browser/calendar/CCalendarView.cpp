@@ -3,6 +3,7 @@
 #include "browser/IBrowser.h"
 #include "browser/calendar/CCalendarMonthCtrl.h"
 #include "browser/calendar/CCalendarYearCtrl.h"
+#include "browser/calendar/CCalendarDayCtrl.h"
 #include "browser/calendar/CCatalogCalendarSource.h"
 #include "browser/calendar/CalendarOptionTime.h"
 #include "filemodel/catalog/CCatalogAccess.h"
@@ -31,10 +32,17 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
     m_selector = new QComboBox(this);
     m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2994)), kViewYear);
     m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2995)), kViewMonth);
+    m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2996)), kViewDay);
     m_year = new CCalendarYearCtrl(&m_selection, browser, m_cache.get());
     m_year->Create(this, RECT{0, 0, 200, 200});
     m_month = new CCalendarMonthCtrl(&m_selection, browser, m_cache.get());
     m_month->Create(this, RECT{0, 0, 200, 200});
+    m_day = new CCalendarDayCtrl(&m_selection, browser, m_cache.get());
+    m_day->Create(this, RECT{0, 0, 200, 200});
+    m_month->SetOpenDay([this](const CalendarDateTime& day) {
+        m_day->ShowDay(day);
+        ShowView(kViewDay);
+    });
     m_year->SetOpenMonth([this](const CalendarDateTime& month) {
         m_month->SelectMonth(month);
         ShowView(kViewMonth);
@@ -55,6 +63,8 @@ CCalendarView::~CCalendarView()
     m_month = nullptr;
     delete m_year;
     m_year = nullptr;
+    delete m_day;
+    m_day = nullptr;
     m_cache.reset();
     DestroyHandle();
 }
@@ -77,6 +87,9 @@ void CCalendarView::ReadOptions()
         m_month->SetFirstShown(first);
     if (ParseCalendarOptionTime(values->CalendarYearTime, first))
         m_year->SetFirstShown(first);
+    if (ParseCalendarOptionTime(values->CalendarDayTime, first))
+        m_day->SetFirstShown(first);
+    m_selection.use24HourClock = values->CalendarUse24HourClock != 0;
     const int viewType = static_cast<int>(values->CalendarViewMode);
     guard.Unlock();
     ShowView(viewType);
@@ -85,7 +98,7 @@ void CCalendarView::ReadOptions()
 void CCalendarView::SaveOptions()
 {
     COptions* options = m_browser ? m_browser->GetOptions() : nullptr;
-    if (!options || !m_month || !m_year)
+    if (!options || !m_month || !m_year || !m_day)
         return;
     auto group = options->GetCalendarViewOptions();
     auto guard = group.GetGuard();
@@ -96,18 +109,25 @@ void CCalendarView::SaveOptions()
         values->CalendarMonthTime = FormatCalendarOptionTime(m_month->GetFirstShown());
     if (m_year->GetFirstShown().m_day != 0)
         values->CalendarYearTime = FormatCalendarOptionTime(m_year->GetFirstShown());
+    if (m_day->GetFirstShown().m_day != 0)
+        values->CalendarDayTime = FormatCalendarOptionTime(m_day->GetFirstShown());
 }
 
 CCalendarBaseCtrl* CCalendarView::GetShownPage() const
 {
-    return m_viewType == kViewYear ? static_cast<CCalendarBaseCtrl*>(m_year) : m_month;
+    switch (m_viewType) {
+    case kViewYear: return m_year;
+    case kViewDay: return m_day;
+    default: return m_month;
+    }
 }
 
 void CCalendarView::ShowView(int viewType)
 {
-    m_viewType = viewType == kViewYear ? kViewYear : kViewMonth;
+    m_viewType = viewType == kViewYear || viewType == kViewDay ? viewType : kViewMonth;
     m_year->setVisible(m_viewType == kViewYear);
     m_month->setVisible(m_viewType == kViewMonth);
+    m_day->setVisible(m_viewType == kViewDay);
     m_selector->setCurrentIndex(m_selector->findData(m_viewType));
 }
 
@@ -140,6 +160,8 @@ void CCalendarView::ClearSelection()
         m_month->Invalidate(FALSE);
     if (m_year)
         m_year->Invalidate(FALSE);
+    if (m_day)
+        m_day->Invalidate(FALSE);
 }
 
 LRESULT CCalendarView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -155,6 +177,6 @@ void CCalendarView::OnSize(int cx, int cy)
 {
     const int selectorHeight = m_selector->sizeHint().height();
     m_selector->setGeometry(2, 2, std::max(0, cx - 4), selectorHeight);
-    for (QWidget* page : {static_cast<QWidget*>(m_month), static_cast<QWidget*>(m_year)})
+    for (QWidget* page : {static_cast<QWidget*>(m_month), static_cast<QWidget*>(m_year), static_cast<QWidget*>(m_day)})
         page->setGeometry(0, selectorHeight + 4, cx, std::max(0, cy - selectorHeight - 4));
 }

@@ -11,6 +11,7 @@
 class CCalendarBaseCtrl;
 class CCalendarMonthCtrl;
 class CCalendarYearCtrl;
+class CCalendarDayCtrl;
 class IBrowser;
 class ICalendarCatalog;
 class QComboBox;
@@ -20,6 +21,7 @@ public:
     // View types, as the option CalendarViewMode keeps them.
     static constexpr int kViewYear = 1;
     static constexpr int kViewMonth = 2;
+    static constexpr int kViewDay = 3;
 
     /// browser may be null (no options, no scope); catalog null takes the browser's catalogue.
     explicit CCalendarView(IBrowser* browser, QWidget* parent = nullptr, ICalendarCatalog* catalog = nullptr);
@@ -30,7 +32,8 @@ public:
     CCalendarCache* GetCache() const { return m_cache.get(); }
     CCalendarMonthCtrl* GetMonthCtrl() const { return m_month; }
     CCalendarYearCtrl* GetYearCtrl() const { return m_year; }
-    /// Shows the year or the month page; a view type that names no page built here shows the
+    CCalendarDayCtrl* GetDayCtrl() const { return m_day; }
+    /// Shows the year, month or day page; a view type that names no page built here shows the
     /// month page. The stored view mode is left as it is.
     void ShowView(int viewType);
     /// The user's pick in the selector: shown and kept as the view mode.
@@ -58,5 +61,6 @@ private:
     QComboBox* m_selector = nullptr;
     CCalendarMonthCtrl* m_month = nullptr;
     CCalendarYearCtrl* m_year = nullptr;
+    CCalendarDayCtrl* m_day = nullptr;
     int m_viewType = kViewMonth;
 };

@@ -13,4 +13,6 @@ struct CCalendarSelection {
     /// 1 when the last change was made with Ctrl held.
     int applyTimerFlag = 0;
     int startOfWeek = 0;
+    /// The day page counts hours 0 to 23 rather than in two halves.
+    bool use24HourClock = false;
 };
