@@ -2,6 +2,7 @@
 
 #include "browser/IBrowser.h"
 #include "browser/UpdateTypes.h"
+#include "browser/calendar/CCalendarLocaleFonts.h"
 #include "browser/calendar/CCalendarMenu.h"
 #include "platform/gdi/CDC.h"
 #include "platform/lang/LanguageBundle.h"
@@ -642,6 +643,15 @@ QImage CCalendarBaseCtrl::Render()
             PaintBlock(painter, BlockRect(column, row), index);
         }
     return image;
+}
+
+const CCalendarLocaleFonts& CCalendarBaseCtrl::Labels()
+{
+    if (m_shared->fonts)
+        return *m_shared->fonts;
+    if (!m_ownLabels)
+        m_ownLabels = std::make_shared<CCalendarLocaleFonts>();
+    return *m_ownLabels;
 }
 
 void CCalendarBaseCtrl::OnPaint(CDC* dc)

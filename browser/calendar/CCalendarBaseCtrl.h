@@ -13,8 +13,10 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
+class CCalendarLocaleFonts;
 class IBrowser;
 class QPainter;
 
@@ -112,6 +114,8 @@ protected:
 
     void OnPaint(CDC* dc) override;
     void OnSize(int cx, int cy) override;
+    /// The view's locale labels, or the user locale's own when the page has no view.
+    const CCalendarLocaleFonts& Labels();
 
     void RecalcLayout(int width, int height);
     void ClampFirstShown();
@@ -153,6 +157,7 @@ protected:
     int m_countNotices = 0;
 
     DatePicker m_picker;
+    std::shared_ptr<CCalendarLocaleFonts> m_ownLabels;
     mutable std::mutex m_itemLock;
     std::map<CalendarDateTime, int> m_cellCounts;
 };

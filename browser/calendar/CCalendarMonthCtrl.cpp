@@ -1,5 +1,7 @@
 #include "browser/calendar/CCalendarMonthCtrl.h"
 
+#include "browser/calendar/CCalendarLocaleFonts.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLocale>
@@ -253,7 +255,6 @@ void CCalendarMonthCtrl::PaintBlock(QPainter& painter, const RECT& block, int bl
         int year;
         int month;
     } panel{block, FromMonthIndex(blockIndex).m_year, FromMonthIndex(blockIndex).m_month};
-    const QLocale locale;
     const RECT title = TitleRect(panel.year, panel.month);
     const int h = title.bottom - title.top;
     const int cw = (title.right - title.left) / 7;
@@ -272,8 +273,8 @@ void CCalendarMonthCtrl::PaintBlock(QPainter& painter, const RECT& block, int bl
     }
     painter.setFont(total > 0 ? bold : font);
     painter.setPen(kText);
-    painter.drawText(titleText, Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("%1 %2").arg(locale.monthName(panel.month, QLocale::ShortFormat)).arg(panel.year));
+    const CCalendarLocaleFonts& labels = Labels();
+    painter.drawText(titleText, Qt::AlignLeft | Qt::AlignVCenter, labels.MonthTitle(panel.year, panel.month));
 
     painter.setFont(font);
     painter.setPen(kNoItemsText);
@@ -281,8 +282,7 @@ void CCalendarMonthCtrl::PaintBlock(QPainter& painter, const RECT& block, int bl
         const RECT cell = WeekdayCellRect(panel.year, panel.month, k);
         painter.fillRect(ToQRect(cell), kHeaderFill);
         const int weekday = (k + m_shared->startOfWeek) % 7; // 0 Sunday
-        const QString name = locale.dayName(weekday == 0 ? 7 : weekday, QLocale::ShortFormat);
-        painter.drawText(ToQRect(cell), Qt::AlignCenter, name.left(1));
+        painter.drawText(ToQRect(cell), Qt::AlignCenter, labels.WeekdayLabel(weekday));
     }
     painter.setPen(kGridPen);
     painter.drawLine(title.left, title.top + 2 * h - 1, title.right, title.top + 2 * h - 1);

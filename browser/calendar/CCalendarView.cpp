@@ -1,6 +1,7 @@
 #include "browser/calendar/CCalendarView.h"
 
 #include "browser/IBrowser.h"
+#include "browser/calendar/CCalendarLocaleFonts.h"
 #include "browser/calendar/CCalendarMonthCtrl.h"
 #include "browser/calendar/CCalendarYearCtrl.h"
 #include "browser/calendar/CCalendarDayCtrl.h"
@@ -25,6 +26,8 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
             catalog = m_ownCatalog.get();
         }
     }
+    m_fonts = std::make_unique<CCalendarLocaleFonts>();
+    m_selection.fonts = m_fonts.get();
     m_cache = std::make_unique<CCalendarCache>(catalog, GetSafeHwnd());
     if (m_browser)
         m_browser->GetObservable()->AddObserver(m_cache.get());

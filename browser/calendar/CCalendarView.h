@@ -9,6 +9,7 @@
 #include <memory>
 
 class CCalendarBaseCtrl;
+class CCalendarLocaleFonts;
 class CCalendarMonthCtrl;
 class CCalendarYearCtrl;
 class CCalendarDayCtrl;
@@ -56,6 +57,7 @@ private:
 
     IBrowser* m_browser;
     std::unique_ptr<ICalendarCatalog> m_ownCatalog;
+    std::unique_ptr<CCalendarLocaleFonts> m_fonts;
     std::unique_ptr<CCalendarCache> m_cache;
     CCalendarSelection m_selection;
     QComboBox* m_selector = nullptr;

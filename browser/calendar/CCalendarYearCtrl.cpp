@@ -1,5 +1,7 @@
 #include "browser/calendar/CCalendarYearCtrl.h"
 
+#include "browser/calendar/CCalendarLocaleFonts.h"
+
 #include <QApplication>
 #include <QLocale>
 #include <QPainter>
@@ -127,7 +129,6 @@ LRESULT CCalendarYearCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 
 void CCalendarYearCtrl::PaintBlock(QPainter& painter, const RECT& block, int year)
 {
-    const QLocale locale;
     QFont font = QApplication::font();
     QFont bold = font;
     bold.setBold(true);
@@ -158,7 +159,8 @@ void CCalendarYearCtrl::PaintBlock(QPainter& painter, const RECT& block, int yea
         }
         painter.setFont(count > 0 ? bold : font);
         painter.setPen(colour);
-        painter.drawText(cell, Qt::AlignCenter, locale.monthName(month, QLocale::ShortFormat));
+        painter.drawText(cell, Qt::AlignCenter,
+                         Labels().MonthCellLabel(month));
     }
     painter.setPen(kYearFrame);
     painter.drawRect(QRect(block.left + 1, block.top, block.right - block.left - 5, block.bottom - block.top - 7));

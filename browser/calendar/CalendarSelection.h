@@ -4,6 +4,8 @@
 
 #include "browser/calendar/CalendarRange.h"
 
+class CCalendarLocaleFonts;
+
 struct CCalendarSelection {
     CalendarRangeSet selection;
     CalendarRangeSet applied;
@@ -15,4 +17,6 @@ struct CCalendarSelection {
     int startOfWeek = 0;
     /// The day page counts hours 0 to 23 rather than in two halves.
     bool use24HourClock = false;
+    /// The locale's labels and fonts; null for the plain Western ones.
+    const CCalendarLocaleFonts* fonts = nullptr;
 };
