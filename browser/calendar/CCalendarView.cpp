@@ -1,6 +1,8 @@
 #include "browser/calendar/CCalendarView.h"
 
 #include "browser/IBrowser.h"
+#include "browser/UpdateTypes.h"
+#include "browser/scope/CHistoryItem.h"
 #include "browser/calendar/CCalendarLocaleFonts.h"
 #include "browser/calendar/CCalendarMonthCtrl.h"
 #include "browser/calendar/CCalendarYearCtrl.h"
@@ -29,8 +31,10 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
     m_fonts = std::make_unique<CCalendarLocaleFonts>();
     m_selection.fonts = m_fonts.get();
     m_cache = std::make_unique<CCalendarCache>(catalog, GetSafeHwnd());
-    if (m_browser)
+    if (m_browser) {
         m_browser->GetObservable()->AddObserver(m_cache.get());
+        m_browser->GetObservable()->AddObserver(&m_frameObserver);
+    }
 
     m_selector = new QComboBox(this);
     m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2994)), kViewYear);
@@ -59,8 +63,10 @@ CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalo
 CCalendarView::~CCalendarView()
 {
     SaveOptions();
-    if (m_browser)
+    if (m_browser) {
+        m_browser->GetObservable()->RemoveObserver(&m_frameObserver);
         m_browser->GetObservable()->RemoveObserver(m_cache.get());
+    }
     // The pages leave the cache's observers before the cache and its worker go.
     delete m_month;
     m_month = nullptr;
@@ -154,17 +160,53 @@ bool CCalendarView::StepDate(int step)
     return step < 0 ? page->GoToPreviousDate() : page->GoToNextDate();
 }
 
+void CCalendarView::RepaintPages()
+{
+    for (CCalendarBaseCtrl* page : {static_cast<CCalendarBaseCtrl*>(m_month), static_cast<CCalendarBaseCtrl*>(m_year),
+                                    static_cast<CCalendarBaseCtrl*>(m_day)})
+        if (page)
+            page->Invalidate(FALSE);
+}
+
 void CCalendarView::ClearSelection()
 {
     m_selection.selection.clear();
     m_selection.applied.clear();
     m_selection.selectionKind = 0;
-    if (m_month)
-        m_month->Invalidate(FALSE);
-    if (m_year)
-        m_year->Invalidate(FALSE);
-    if (m_day)
-        m_day->Invalidate(FALSE);
+    RepaintPages();
+}
+
+bool CCalendarView::OnFrameNotice(const void* hint)
+{
+    const auto* update = static_cast<const UpdateType*>(hint);
+    if (!update)
+        return false;
+    if (update->GetCode() == UpdateCode::HistoryInvoked) {
+        const CHistoryItem* history = static_cast<const HistoryInvokedUT*>(update)->GetHistory();
+        if (!history)
+            return false;
+        Table<CCalendarDateRange> ranges;
+        for (const CCalendarDateRange& range : history->dateRanges)
+            ranges.Add(const_cast<CCalendarDateRange*>(&range));
+        m_selection.selection = FromScopeRanges(ranges);
+        m_selection.applied = m_selection.selection;
+        RepaintPages();
+        return true;
+    }
+    if (update->GetCode() == UpdateCode::SelectedDateRangesChanged) {
+        const CCalendarDateRange& removed = static_cast<const CalendarSelDateRangesUpdatedUT*>(update)->GetRange();
+        FILETIME start{};
+        FILETIME end{};
+        removed.GetStart(start);
+        removed.GetEnd(end);
+        if (!IsCatalogTimeEmpty(start) && !IsCatalogTimeEmpty(end)) {
+            SubtractRange(m_selection.selection, CalendarRange(FromCatalogTime(start), FromCatalogTime(end)));
+            m_selection.applied = m_selection.selection;
+        }
+        RepaintPages();
+        return true;
+    }
+    return false;
 }
 
 LRESULT CCalendarView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

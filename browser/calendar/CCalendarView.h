@@ -47,11 +47,24 @@ public:
     bool StepDate(int step);
     /// Empties the selection and the applied selection (the frame's code 39).
     void ClearSelection();
+    /// The frame's notices on its own thread: a history step restores its calendar ranges (22),
+    /// a range taken out of the scope leaves the selection (28).
+    bool OnFrameNotice(const void* hint);
 
 protected:
     void OnSize(int cx, int cy) override;
 
 private:
+    class FrameObserver : public Observer {
+    public:
+        explicit FrameObserver(CCalendarView& view) : m_view(view) {}
+        bool Update(Observable*, void* hint) override { return m_view.OnFrameNotice(hint); }
+
+    private:
+        CCalendarView& m_view;
+    };
+
+    void RepaintPages();
     void ReadOptions();
     void SaveOptions();
 
@@ -60,6 +73,7 @@ private:
     std::unique_ptr<CCalendarLocaleFonts> m_fonts;
     std::unique_ptr<CCalendarCache> m_cache;
     CCalendarSelection m_selection;
+    FrameObserver m_frameObserver{*this};
     QComboBox* m_selector = nullptr;
     CCalendarMonthCtrl* m_month = nullptr;
     CCalendarYearCtrl* m_year = nullptr;

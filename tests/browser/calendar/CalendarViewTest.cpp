@@ -4,6 +4,7 @@
 #include "FakeCalendarCatalog.h"
 
 #include "browser/UpdateTypes.h"
+#include "browser/scope/CHistoryItem.h"
 #include "browser/calendar/CCalendarMonthCtrl.h"
 #include "browser/calendar/CCalendarView.h"
 #include "options/TreeOptions.h"
@@ -93,6 +94,42 @@ TEST_F(CalendarViewTest, ChangedDatedAssetsInTheFrameRefreshTheCounts)
     browser.GetObservable()->NotifyObservers(&changed);
     // The refresh drops the stored answers; the page asks again once it hears the dated years.
     ASSERT_TRUE(PumpUntil([&] { return page->MonthTotal(2013, 12) == 2; }));
+}
+
+TEST_F(CalendarViewTest, HistoryStepsRestoreTheSelectionAndRangesTakenFromTheScopeLeaveIt)
+{
+    CCalendarView view(&browser, nullptr, &catalog);
+    const auto scopeRange = [](const CalendarDateTime& start, const CalendarDateTime& end) {
+        CCalendarDateRange range;
+        range.SetStart(ToCatalogTime(start));
+        range.SetEnd(ToCatalogTime(end));
+        return range;
+    };
+    CHistoryItem history;
+    history.dateRanges = {scopeRange(CalendarDateTime(2013, 5, 1, 0, 0, 0), CalendarDateTime(2013, 5, 31, 23, 59, 59)),
+                          scopeRange(CalendarDateTime(2013, 7, 1, 0, 0, 0), CalendarDateTime()),
+                          scopeRange(CalendarDateTime(2013, 9, 2, 0, 0, 0), CalendarDateTime(2013, 9, 2, 23, 59, 59))};
+    HistoryInvokedUT invoked(&history);
+    browser.GetObservable()->NotifyObservers(&invoked);
+    const CalendarRangeSet restored{
+        CalendarRange(CalendarDateTime(2013, 5, 1, 0, 0, 0), CalendarDateTime(2013, 5, 31, 23, 59, 59)),
+        CalendarRange(CalendarDateTime(2013, 9, 2, 0, 0, 0), CalendarDateTime(2013, 9, 2, 23, 59, 59))};
+    EXPECT_EQ(view.GetSelection().selection, restored);
+
+    Table<CCalendarDateRange> none;
+    CalendarSelDateRangesUpdatedUT removed(
+        UpdateCode::SelectedDateRangesChanged, none,
+        scopeRange(CalendarDateTime(2013, 5, 10, 0, 0, 0), CalendarDateTime(2013, 5, 10, 23, 59, 59)));
+    browser.GetObservable()->NotifyObservers(&removed);
+    EXPECT_EQ(view.GetSelection().selection,
+              (CalendarRangeSet{
+                  CalendarRange(CalendarDateTime(2013, 5, 11, 0, 0, 0), CalendarDateTime(2013, 5, 31, 23, 59, 59)),
+                  CalendarRange(CalendarDateTime(2013, 5, 1, 0, 0, 0), CalendarDateTime(2013, 5, 9, 23, 59, 59)),
+                  restored[1]}));
+    // A range without its end takes nothing away.
+    CalendarSelDateRangesUpdatedUT unset(UpdateCode::SelectedDateRangesChanged, none, CCalendarDateRange());
+    browser.GetObservable()->NotifyObservers(&unset);
+    EXPECT_EQ(view.GetSelection().selection.size(), 3u);
 }
 
 } // namespace
