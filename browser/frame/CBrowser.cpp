@@ -101,6 +101,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     m_folderTree = new CFolderTreeBar;
     m_categoryTree = new CCategoryTreeBar;
     m_calendar = new CCalendarBar;
+    m_calendar->SetBrowser(this);
     m_search = new CSearchBar;
     m_search->SetBrowser(this);
     m_properties = new CPropertyBar2(nullptr, this);

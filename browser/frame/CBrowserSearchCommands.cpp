@@ -2,6 +2,8 @@
 // the work to the scope, the trees, the baskets and the calendar; what is decided here is which of
 // them acts, when, and which option is written.
 #include "browser/frame/CBrowser.h"
+
+#include "browser/calendar/CCalendarView.h"
 #include "browser/search/SavedSearchRun.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/search/CSearchMainWnd.h"
@@ -508,10 +510,14 @@ void CBrowser::SetCalendarView(DWORD view)
     COptions* options = GetFrameOptions();
     if (!m_calendar || !options)
         return;
-    auto group = options->GetCalendarViewOptions();
-    auto guard = group.GetGuard();
-    if (CCalendarViewOptions* values = guard.Lock())
-        values->CalendarViewMode = view;
+    {
+        auto group = options->GetCalendarViewOptions();
+        auto guard = group.GetGuard();
+        if (CCalendarViewOptions* values = guard.Lock())
+            values->CalendarViewMode = view;
+    }
+    if (CCalendarView* calendar = m_calendar->GetView())
+        calendar->ShowView(static_cast<int>(view));
 }
 
 void CBrowser::StepCalendar(int step)
@@ -519,6 +525,8 @@ void CBrowser::StepCalendar(int step)
     COptions* options = GetFrameOptions();
     if (!m_calendar || !options)
         return;
+    if (CCalendarView* calendar = m_calendar->GetView())
+        calendar->StepDate(step);
     DWORD view = 0;
     {
         auto group = options->GetCalendarViewOptions();

@@ -1,5 +1,6 @@
 #include "browser/frame/CFramePaneBar.h"
 
+#include "browser/calendar/CCalendarView.h"
 #include "browser/CFolderTree.h"
 #include "browser/CFolderTreeCtrl.h"
 #include "browser/TreeStates.h"
@@ -301,6 +302,23 @@ void CBurnBasketBar::Put(const DirEntryRefCountPtr& entry)
 CSearchBar::CSearchBar() = default;
 
 CSearchBar::~CSearchBar() = default;
+
+CCalendarBar::~CCalendarBar()
+{
+    // The view's workers end before the frame they report to goes.
+    delete m_view;
+    m_view = nullptr;
+}
+
+void CCalendarBar::OnFirstShow()
+{
+    if (m_view)
+        return;
+    m_view = new CCalendarView(m_browser, this);
+    m_view->setProperty("controlId", 1);
+    setWidget(m_view);
+    setFocusProxy(m_view);
+}
 
 void CSearchBar::CreatePaneContents()
 {

@@ -256,7 +256,22 @@ private:
     COrquilToolBar* m_toolBar = nullptr;
 };
 
-class CCalendarBar : public CFramePaneBar {};
+class CCalendarView;
+
+/// The calendar pane: its body is made when the pane is first shown.
+class CCalendarBar : public CFramePaneBar {
+public:
+    ~CCalendarBar() override;
+    void SetBrowser(IBrowser* browser) { m_browser = browser; }
+    CCalendarView* GetView() const { return m_view; }
+
+protected:
+    void OnFirstShow() override;
+
+private:
+    IBrowser* m_browser = nullptr;
+    CCalendarView* m_view = nullptr;
+};
 
 class CSearchMainWnd;
 struct SearchFormState;

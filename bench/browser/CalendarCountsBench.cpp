@@ -1,0 +1,198 @@
+// The calendar's day counts over one year of a catalogue of 100,000 dated assets
+// (ORQUIL_BENCH_FULL=1; 2,000 otherwise, or ORQUIL_BENCH_ROWS), asked through the request layer
+// as the calendar's count worker asks them, beside SQLite counting the same dates per day with
+// GROUP BY over an index on the date column. Target: at most 1.5 times SQLite.
+
+#include "bench/BenchFolder.h"
+#include "bench/support/BenchRatios.h"
+#include "browser/calendar/CCatalogCalendarSource.h"
+#include "browser/calendar/CalendarRange.h"
+#include "catalog/interface/CDBConnection.h"
+#include "catalog/interface/CLocalDatabase.h"
+#include "catalog/requests/CDatabaseRequestManager.h"
+#include "catalog/requests/CLocalProtocols.h"
+#include "catalog/requests/ConnectionManager.h"
+#include "catalog/storage/CDBConnectionCore.h"
+#include "catalog/storage/CDBTableManager.h"
+#include "catalog/tables/CDBContentTables.h"
+#include "catalog/tables/CDBTables.h"
+#include "platform/base/Text.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+long Assets()
+{
+    if (const char* env = std::getenv("ORQUIL_BENCH_ROWS"); env && std::atol(env) > 0)
+        return std::atol(env);
+    return orquil::bench::FullSize() ? 100'000 : 2'000;
+}
+
+const fs::path& Folder() { return orquil::bench::ScratchFolder("calendar-counts"); }
+
+/// The i-th asset's date: spread over 2013, a few hours apart, at varying times of day.
+CalendarDateTime DateOf(long i)
+{
+    const long seconds = (i * 7919L) % (365L * 86'400L);
+    CalendarDateTime date(2013, 1, 1, 0, 0, 0);
+    return date + CalendarTimeSpan(static_cast<int>(seconds / 86'400), static_cast<int>(seconds / 3600 % 24),
+                                   static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+}
+
+std::uint64_t Ticks(const CalendarDateTime& date)
+{
+    const FILETIME f = ToCatalogTime(date);
+    return (std::uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime;
+}
+
+struct Catalogue {
+    ConnectionManager pool;
+    CLocalProtocols protocols{&pool};
+    std::unique_ptr<CLocalDatabase> handle;
+    std::unique_ptr<CCatalogCalendarSource> source;
+};
+
+bool Fill(const std::u16string& path)
+{
+    CDBConnection connection;
+    if (connection.Connect(path, kDBAccessExclusive) != kDBSuccess)
+        return false;
+    CDBTableManager& tables = *connection.GetCore().GetTableManager();
+    auto& roots = static_cast<CDBFolderRootTable&>(tables.GetTable(DBTable::FolderRoot));
+    auto& folders = static_cast<CDBFolderTable&>(tables.GetTable(DBTable::Folder));
+    CDBFolderRootRec root;
+    root.NAME = u"/";
+    root.DISC_ID = u"CAL";
+    root.ROOT_TYPE = u"Local";
+    std::int64_t top = 0;
+    if (roots.AddFolderRoot(&folders, &root, &top) != kDBSuccess)
+        return false;
+    std::vector<CDBAssetRec> records(static_cast<std::size_t>(Assets()));
+    std::vector<CDBAssetRec*> batch;
+    for (long i = 0; i < Assets(); ++i) {
+        CDBAssetRec& record = records[std::size_t(i)];
+        record.NAME = orquil::text::Utf8ToUtf16("IMG_" + std::to_string(100000 + i) + ".JPG");
+        record.FOLDER_ID = top;
+        record.FILE_TP_ID = 2;
+        record.ZELDATE = ToCatalogTime(DateOf(i));
+        for (int bit : {assetbits::NAME, assetbits::FOLDER_ID, assetbits::FILE_TP_ID, assetbits::ZELDATE})
+            record.SetBit(bit);
+        batch.push_back(&record);
+    }
+    const bool added = tables.GetAssetTable().AddRecords(batch) == kDBSuccess;
+    connection.Disconnect();
+    return added;
+}
+
+Catalogue* TheCatalogue()
+{
+    static Catalogue* catalogue = [] {
+        auto* c = new Catalogue;
+        const fs::path dir = Folder() / "Catalog";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::u16string path = orquil::text::Utf8ToUtf16(dir.string());
+        c->pool.Start(0, false);
+        c->handle = std::make_unique<CLocalDatabase>(path, &c->protocols);
+        if (CDatabaseRequestManager::Global().CreateCatalog(c->handle.get()) != 513)
+            return static_cast<Catalogue*>(nullptr);
+        c->pool.Stop();
+        if (!Fill(path))
+            return static_cast<Catalogue*>(nullptr);
+        c->pool.Start(0, false);
+        c->source = std::make_unique<CCatalogCalendarSource>(c->handle.get());
+        return c;
+    }();
+    return catalogue;
+}
+
+sqlite3* TheSqlite()
+{
+    static sqlite3* db = [] {
+        const fs::path file = Folder() / "dates.sqlite";
+        fs::remove(file);
+        sqlite3* d = nullptr;
+        sqlite3_open(file.c_str(), &d);
+        sqlite3_exec(d,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                     "CREATE TABLE asset(asset_id INTEGER PRIMARY KEY, name TEXT, zeldate INTEGER);"
+                     "CREATE INDEX zeldate_tag ON asset(zeldate);",
+                     nullptr, nullptr, nullptr);
+        sqlite3_exec(d, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(d, "INSERT INTO asset(name, zeldate) VALUES(?1, ?2)", -1, &insert, nullptr);
+        for (long i = 0; i < Assets(); ++i) {
+            const std::string name = "IMG_" + std::to_string(100000 + i) + ".JPG";
+            sqlite3_bind_text(insert, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert, 2, static_cast<sqlite3_int64>(Ticks(DateOf(i))));
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr);
+        return d;
+    }();
+    return db;
+}
+
+const CalendarDateTime kYearStart(2013, 1, 1, 0, 0, 0);
+const CalendarDateTime kYearEnd(2013, 12, 31, 23, 59, 59);
+
+void BM_CalendarDayCounts(benchmark::State& state)
+{
+    Catalogue* catalogue = TheCatalogue();
+    if (!catalogue) {
+        state.SkipWithError("the catalogue could not be made");
+        return;
+    }
+    std::size_t days = 0;
+    for (auto _ : state) {
+        std::vector<CDBDateCountRec> records;
+        if (!catalogue->source->GetDateCount(10, true, ToCatalogTime(kYearStart), ToCatalogTime(kYearEnd), 2,
+                                             records)) {
+            state.SkipWithError("the count failed");
+            return;
+        }
+        days = records.size();
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.counters["days"] = static_cast<double>(days);
+}
+BENCHMARK(BM_CalendarDayCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SqliteDayCounts(benchmark::State& state)
+{
+    sqlite3* db = TheSqlite();
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT zeldate / 864000000000, count(*) FROM asset WHERE zeldate BETWEEN ?1 AND ?2"
+                       " GROUP BY zeldate / 864000000000",
+                       -1, &query, nullptr);
+    std::size_t days = 0;
+    for (auto _ : state) {
+        sqlite3_bind_int64(query, 1, static_cast<sqlite3_int64>(Ticks(kYearStart)));
+        sqlite3_bind_int64(query, 2, static_cast<sqlite3_int64>(Ticks(kYearEnd)));
+        days = 0;
+        while (sqlite3_step(query) == SQLITE_ROW)
+            ++days;
+        sqlite3_reset(query);
+    }
+    sqlite3_finalize(query);
+    state.counters["days"] = static_cast<double>(days);
+}
+BENCHMARK(BM_SqliteDayCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const int kRatio = orquil::bench::RegisterRatio("calendar_day_counts", "BM_CalendarDayCounts", "BM_SqliteDayCounts",
+                                                orquil::bench::RatioMetric::Wall);
+
+} // namespace

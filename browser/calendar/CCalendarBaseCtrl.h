@@ -1,0 +1,175 @@
+#pragma once
+// What the calendar's date pages share: the data range and the grid of period blocks, scrolling
+// by blocks, the counts per cell received from the count cache, the mouse selection with its
+// shared release step, the previous and next dated item, and the apply timer that hands the
+// selection to the browse scope 70 ms after the last change. Kind 0 pages show years of months,
+// kind 1 pages months of days.
+
+#include "browser/calendar/CCalendarCache.h"
+#include "browser/calendar/CalendarSelection.h"
+#include "platform/widgets/CWnd.h"
+
+#include <QImage>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+class CCalendarLocaleFonts;
+class IBrowser;
+class QPainter;
+
+/// Blocks of the data range for a page kind: 0 years, 1 months, 2 days (whole years).
+int CalendarPeriodCount(int kind, const CalendarDateTime& dataFirst, const CalendarDateTime& dataLast);
+
+class CCalendarBaseCtrl : public CWnd, public Observer {
+public:
+    static constexpr UINT_PTR kApplyTimer = 6;
+    static constexpr UINT_PTR kApplyCtrlTimer = 7;
+    static constexpr UINT kApplyDelay = 70;
+    static constexpr UINT kMsgRepaint = WM_USER + 67;
+    static constexpr UINT kMsgCounts = WM_USER + 71;
+    static constexpr UINT kMsgDataRange = WM_USER + 72;
+    static constexpr UINT kCmdPreviousDate = 1087;
+    static constexpr UINT kCmdNextDate = 1088;
+
+    enum HitKind {
+        kHitNone = 0,
+        kHitTitle = 1,
+        kHitWeekdays = 2,
+        kHitMorning = 3,
+        kHitAfternoon = 4,
+        kHitCell = 5,
+        kHitScrollStrip = 6
+    };
+
+    /// None of the three is owned; the cache and the selection must outlive the control.
+    CCalendarBaseCtrl(int kind, CCalendarSelection* selection, IBrowser* browser, CCalendarCache* cache);
+    ~CCalendarBaseCtrl() override;
+
+    BOOL Create(QWidget* parent, const RECT& rect, int id);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    /// Notices of the count cache, from its worker: copied and posted to the window.
+    bool Update(Observable* observable, void* hint) override;
+
+    int GetKind() const { return m_kind; }
+    /// The data range as the cache reports it (code 26 does the same through the window).
+    void SetDataRange(const CalendarDateTime& first, const CalendarDateTime& last);
+    const CalendarDateTime& GetFirstShown() const { return m_firstShown; }
+    int GetRows() const { return m_rows; }
+    int GetColumns() const { return m_columns; }
+    int GetPeriodCount() const { return m_periodCount; }
+    int GetScrollPos() const { return m_scrollPos; }
+    int GetBlockWidth() const { return m_blockWidth; }
+    int GetBlockHeight() const { return m_blockHeight; }
+    /// Count answers taken from the cache, failed ones included.
+    int GetCountNotices() const { return m_countNotices; }
+
+    /// Places the page at the block of the date (kept inside the data range once it is known).
+    void SetFirstShown(const CalendarDateTime& date);
+    /// Makes the block p blocks after the first dated block the first on the page.
+    void ScrollToPosition(int position);
+    bool RequestVisibleCounts();
+    virtual CalendarDateTime HitTest(POINT point, int& kind, RECT& rect) const = 0;
+    /// Selects the cell of the date alone, brings it into view and hands it to the scope 70 ms later.
+    void GoToDate(const CalendarDateTime& date);
+    /// The latest dated item before the focus (or the page), the earliest after it; false when none.
+    bool GoToPreviousDate();
+    bool GoToNextDate();
+
+    /// Asks for another year (kind 0 pages) or month (kind 1) for a title: the press point on the
+    /// screen, the clicked title's date, the list kind, the accepted buttons and the data range;
+    /// answers the picked date, or the current one when nothing was picked. The calendar menu by
+    /// default.
+    using DatePicker = std::function<CalendarDateTime(POINT, const CalendarDateTime&, int, int,
+                                                      const CalendarDateTime&, const CalendarDateTime&)>;
+    void SetDatePicker(DatePicker picker) { m_picker = std::move(picker); }
+
+    /// Items of the cell (month or day) holding the date.
+    int CountItemsAt(const CalendarDateTime& date) const;
+    /// Whether a cell is painted selected (the drag preview decides for the cells it covers).
+    bool IsCellSelected(const CalendarDateTime& cellStart) const;
+
+    /// The page as painted.
+    QImage Render();
+
+protected:
+    // Blocks are numbered: kind 0 by year, kind 1 by year * 12 + month - 1, kind 2 by day number.
+    int BlockIndex(const CalendarDateTime& date) const;
+    CalendarDateTime BlockStart(int index) const;
+    CalendarDateTime CellStart(const CalendarDateTime& date) const;
+    CalendarDateTime CellEnd(const CalendarDateTime& date) const;
+    CalendarDateTime BlockEnd(const CalendarDateTime& date) const;
+    int PageBlocks() const { return std::max(1, m_rows * m_columns); }
+    RECT BlockRect(int column, int row) const;
+    bool InDataYears(int year) const;
+    bool HasData() const { return m_dataFirst.m_day != 0 && m_dataLast.m_day != 0; }
+    /// The span a drag from the anchor to the current date covers for the press kind.
+    CalendarRange DragSpan() const;
+    virtual bool CoveredByDrag(const CalendarDateTime& cellStart, bool& selected) const;
+    virtual void PaintBlock(QPainter& painter, const RECT& block, int blockIndex) = 0;
+    /// The weekday walk of the month page at the release; nothing elsewhere.
+    virtual void OnWeekdayRelease(bool remove) { (void)remove; }
+
+    void OnPaint(CDC* dc) override;
+    void OnSize(int cx, int cy) override;
+    /// The view's locale labels, or the user locale's own when the page has no view.
+    const CCalendarLocaleFonts& Labels();
+
+    void RecalcLayout(int width, int height);
+    void ClampFirstShown();
+    void UpdateScrollRange();
+    void OnLButtonDown(WPARAM flags, POINT point);
+    void OnMouseMove(WPARAM flags, POINT point);
+    void OnLButtonUp(WPARAM flags, POINT point);
+    void OnLButtonDblClk(WPARAM flags, POINT point);
+    void OnRButtonDown(POINT point);
+    void OnMouseWheel(int delta);
+    void FinishMouseUp(WPARAM flags);
+    void StartApplyTimer(bool ctrl);
+    void ApplySelectionToScope();
+
+    int m_kind;
+    CCalendarSelection* m_shared;
+    IBrowser* m_browser;
+    CCalendarCache* m_cache;
+
+    CalendarDateTime m_firstShown;
+    CalendarDateTime m_dataFirst;
+    CalendarDateTime m_dataLast;
+    CalendarDateTime m_dragAnchor{0, 0, 0, 12, 0, 0};
+    CalendarDateTime m_dragCurrent{0, 0, 0, 12, 0, 0};
+    CalendarDateTime m_lastClicked;
+    bool m_pressedOutside = false;
+    WPARAM m_lastFlags = 0;
+    int m_pressKind = 0;
+    bool m_pressed = false;
+    bool m_doubleClick = false;
+    bool m_pagePositioned = false;
+    int m_rows = 0;
+    int m_columns = 0;
+    int m_blockWidth = 0;
+    int m_blockHeight = 0;
+    int m_textHeight = 0;
+    int m_periodCount = 0;
+    int m_scrollPos = 0;
+    int m_countNotices = 0;
+
+    DatePicker m_picker;
+    std::shared_ptr<CCalendarLocaleFonts> m_ownLabels;
+    mutable std::mutex m_itemLock;
+    std::map<CalendarDateTime, int> m_cellCounts;
+};
+
+namespace orquil::calendar {
+CalendarDateTime MonthStart(const CalendarDateTime& d);
+CalendarDateTime MonthEnd(const CalendarDateTime& d);
+CalendarDateTime DayStart(const CalendarDateTime& d);
+CalendarDateTime DayEnd(const CalendarDateTime& d);
+int MonthIndex(const CalendarDateTime& d);
+CalendarDateTime FromMonthIndex(int index);
+/// The Julian day number of the date's day, and the day (at 00:00:00) of a day number.
+int DateToDayNumber(const CalendarDateTime& d);
+CalendarDateTime DayNumberToDate(int number);
+} // namespace orquil::calendar

@@ -1,0 +1,262 @@
+#include "browser/calendar/CCalendarDateInfoCache.h"
+
+#include "browser/UpdateTypes.h"
+#include "browser/calendar/CalendarRange.h"
+#include "core/ThreadLib.h"
+
+#include <algorithm>
+
+namespace {
+
+CalendarDateTime DayOf(const CalendarDateTime& d) { return CalendarDateTime(d.m_year, d.m_month, d.m_day, 0, 0, 0); }
+
+} // namespace
+
+CCalendarDateInfoCache::CCalendarDateInfoCache(ICalendarDayStore* store)
+    : m_store(store), m_token(new CThreadStore::CQuitThread)
+{
+    ThreadLib::Initialize();
+    m_workerId = ThreadLib::CreateThread(&CCalendarDateInfoCache::LoaderMain, this);
+    if (m_workerId == 0 || !ThreadLib::ResumeThread(m_workerId)) {
+        if (m_workerId != 0)
+            ThreadLib::KillThread(m_workerId);
+        m_workerId = 0;
+        std::lock_guard lock(m_queueLock);
+        m_workerDone = true;
+    }
+}
+
+CCalendarDateInfoCache::~CCalendarDateInfoCache()
+{
+    {
+        std::lock_guard lock(m_queueLock);
+        m_pending.clear();
+        m_token->SetQuit(1);
+    }
+    m_wake.notify_all();
+    {
+        std::unique_lock lock(m_queueLock);
+        m_done.wait(lock, [this] { return m_workerDone; });
+    }
+    if (m_workerId != 0)
+        ThreadLib::JoinThread(m_workerId, 60'000);
+}
+
+CDBDate CCalendarDateInfoCache::ToDay(const CalendarDateTime& day)
+{
+    return CDBDate(CDBTimestamp(ToCatalogTime(DayOf(day))));
+}
+
+DWORD CCalendarDateInfoCache::LoaderMain(void* context)
+{
+    static_cast<CCalendarDateInfoCache*>(context)->RunLoader();
+    return 0;
+}
+
+void CCalendarDateInfoCache::RunLoader()
+{
+    for (;;) {
+        CalendarDateTime day;
+        {
+            std::unique_lock lock(m_queueLock);
+            m_wake.wait(lock, [this] { return m_token->IsQuitRequested() || !m_pending.empty(); });
+            if (m_token->IsQuitRequested())
+                break;
+            day = m_pending.front();
+            m_pending.pop_front();
+        }
+        Resolve(day);
+    }
+    std::lock_guard lock(m_queueLock);
+    m_workerDone = true;
+    m_done.notify_all();
+}
+
+void CCalendarDateInfoCache::Resolve(const CalendarDateTime& day)
+{
+    {
+        std::lock_guard lock(m_resolvedLock);
+        if (m_resolved.count(day) != 0)
+            return;
+    }
+    CCalendarDateInfo info;
+    info.date = day;
+    std::int64_t assigned = 0;
+    {
+        std::lock_guard lock(m_recordsLock);
+        if (const auto found = m_records.find(day); found != m_records.end()) {
+            assigned = found->second.ASSET_ID;
+            info.description = found->second.DESC;
+        }
+    }
+    info.pictureId = m_store ? m_store->FindPicture(ToDay(day), assigned, m_dateTag.load()) : 0;
+    {
+        // A day the interface thread resolved meanwhile keeps its info.
+        std::lock_guard lock(m_resolvedLock);
+        m_resolved.try_emplace(day, info);
+    }
+    CCalendarDateRange range;
+    range.SetStart(ToCatalogTime(day));
+    range.SetEnd(ToCatalogTime(day));
+    CalendarDateRangeUT hint(kCodeDayResolved, range);
+    NotifyObservers(&hint);
+}
+
+bool CCalendarDateInfoCache::LoadDateInfoRecs()
+{
+    std::lock_guard lock(m_recordsLock);
+    if (m_loaded)
+        return false;
+    std::vector<CDBDateInfoRec> records;
+    if (!m_store || !m_store->LoadAll(records))
+        return false; // asked again next time: a failed read is no empty catalogue
+    m_records.clear();
+    for (const CDBDateInfoRec& record : records) {
+        const CalendarDateTime day = DayOf(FromCatalogTime(record.DATE.ToFileTime()));
+        if (day.m_day != 0)
+            m_records[day] = record;
+    }
+    m_loaded = true;
+    return true;
+}
+
+bool CCalendarDateInfoCache::IsLoaded()
+{
+    std::lock_guard lock(m_recordsLock);
+    return m_loaded;
+}
+
+bool CCalendarDateInfoCache::GetDateInfoRec(const CalendarDateTime& day, CDBDateInfoRec& out)
+{
+    std::lock_guard lock(m_recordsLock);
+    const auto found = m_records.find(DayOf(day));
+    if (found == m_records.end())
+        return false;
+    out.DATE = found->second.DATE;
+    out.ASSET_ID = found->second.ASSET_ID;
+    if (!found->second.DESC.empty())
+        out.DESC = found->second.DESC;
+    return true;
+}
+
+bool CCalendarDateInfoCache::FindDateInfo(const CalendarDateTime& day, CCalendarDateInfo& out)
+{
+    std::lock_guard lock(m_resolvedLock);
+    const auto found = m_resolved.find(DayOf(day));
+    if (found == m_resolved.end())
+        return false;
+    out = found->second;
+    return true;
+}
+
+bool CCalendarDateInfoCache::GetDateInfo(const CalendarDateTime& day, CCalendarDateInfo& out)
+{
+    const CalendarDateTime key = DayOf(day);
+    if (FindDateInfo(key, out))
+        return true;
+    CCalendarDateInfo info;
+    info.date = key;
+    bool resolved = false;
+    {
+        std::lock_guard lock(m_recordsLock);
+        if (const auto found = m_records.find(key); found != m_records.end() && found->second.ASSET_ID > 0) {
+            // An assigned picture needs no search.
+            info.description = found->second.DESC;
+            info.pictureId = found->second.ASSET_ID;
+            resolved = true;
+        }
+    }
+    if (resolved) {
+        std::lock_guard lock(m_resolvedLock);
+        m_resolved.try_emplace(key, info);
+    } else {
+        QueueDate(key);
+    }
+    return false;
+}
+
+void CCalendarDateInfoCache::RemoveDateInfo(const CalendarDateTime& day)
+{
+    std::lock_guard lock(m_resolvedLock);
+    m_resolved.erase(DayOf(day));
+}
+
+void CCalendarDateInfoCache::QueueDate(const CalendarDateTime& day)
+{
+    const CalendarDateTime key = DayOf(day);
+    {
+        std::lock_guard lock(m_queueLock);
+        if (std::find(m_pending.begin(), m_pending.end(), key) != m_pending.end())
+            return;
+        m_pending.push_back(key);
+    }
+    m_wake.notify_one();
+}
+
+int CCalendarDateInfoCache::GetQueuedCount()
+{
+    std::lock_guard lock(m_queueLock);
+    return static_cast<int>(m_pending.size());
+}
+
+void CCalendarDateInfoCache::Reset()
+{
+    {
+        std::lock_guard lock(m_queueLock);
+        m_pending.clear();
+    }
+    std::lock_guard lock(m_resolvedLock);
+    m_resolved.clear();
+}
+
+bool CCalendarDateInfoCache::SaveDescription(const CalendarDateTime& day, const std::u16string& text)
+{
+    return SaveRecord(day, &text, nullptr);
+}
+
+bool CCalendarDateInfoCache::SavePicture(const CalendarDateTime& day, std::int64_t pictureId)
+{
+    return SaveRecord(day, nullptr, &pictureId);
+}
+
+bool CCalendarDateInfoCache::SaveRecord(const CalendarDateTime& day, const std::u16string* text,
+                                        const std::int64_t* picture)
+{
+    const CalendarDateTime key = DayOf(day);
+    if (!m_store || key.m_day == 0)
+        return false;
+    if (picture && *picture > 0 && !m_store->IsCataloguedImage(*picture))
+        return false;
+    std::lock_guard lock(m_recordsLock);
+    // The catalogue's record as it is now, so the field not being changed is kept.
+    CDBDateInfoRec record;
+    bool found = false;
+    if (!m_store->Read(ToDay(key), record, found))
+        return false;
+    if (!found)
+        record = CDBDateInfoRec();
+    record.DATE = ToDay(key);
+    if (text)
+        record.DESC = *text;
+    if (picture)
+        record.ASSET_ID = *picture > 0 ? *picture : 0;
+    const bool empty = record.DESC.empty() && record.ASSET_ID <= 0;
+    if (empty ? (found && !m_store->Remove(record.DATE)) : !m_store->Write(record))
+        return false;
+    if (empty)
+        m_records.erase(key);
+    else
+        m_records[key] = record;
+    std::lock_guard resolvedLock(m_resolvedLock);
+    if (const auto resolved = m_resolved.find(key); resolved != m_resolved.end()) {
+        if (text)
+            resolved->second.description = *text;
+        if (picture) {
+            if (*picture > 0)
+                resolved->second.pictureId = *picture;
+            else
+                m_resolved.erase(resolved); // the day's first item may stand in again
+        }
+    }
+    return true;
+}

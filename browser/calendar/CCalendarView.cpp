@@ -1,0 +1,227 @@
+#include "browser/calendar/CCalendarView.h"
+
+#include "browser/IBrowser.h"
+#include "browser/UpdateTypes.h"
+#include "browser/scope/CHistoryItem.h"
+#include "browser/calendar/CCalendarLocaleFonts.h"
+#include "browser/calendar/CCalendarMonthCtrl.h"
+#include "browser/calendar/CCalendarYearCtrl.h"
+#include "browser/calendar/CCalendarDayCtrl.h"
+#include "browser/calendar/CCatalogCalendarSource.h"
+#include "browser/calendar/CalendarOptionTime.h"
+#include "filemodel/catalog/CCatalogAccess.h"
+#include "filemodel/data/CDataManager.h"
+#include "options/COptions.h"
+#include "options/TreeOptions.h"
+
+#include "platform/lang/LanguageBundle.h"
+
+#include <QComboBox>
+
+CCalendarView::CCalendarView(IBrowser* browser, QWidget* parent, ICalendarCatalog* catalog) : m_browser(browser)
+{
+    setParent(parent);
+    CreateHandle({}, {}, this);
+    if (!catalog && browser && browser->GetDataManager()) {
+        if (CCatalogAccess* access = browser->GetDataManager()->GetCatalogGateway()) {
+            m_ownCatalog = std::make_unique<CCatalogCalendarSource>(&access->GetHandle());
+            catalog = m_ownCatalog.get();
+        }
+    }
+    m_fonts = std::make_unique<CCalendarLocaleFonts>();
+    m_selection.fonts = m_fonts.get();
+    m_cache = std::make_unique<CCalendarCache>(catalog, GetSafeHwnd());
+    if (m_browser) {
+        m_browser->GetObservable()->AddObserver(m_cache.get());
+        m_browser->GetObservable()->AddObserver(&m_frameObserver);
+    }
+
+    m_selector = new QComboBox(this);
+    m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2994)), kViewYear);
+    m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2995)), kViewMonth);
+    m_selector->addItem(QString::fromStdU16String(orquil::lang::LoadString(2996)), kViewDay);
+    m_year = new CCalendarYearCtrl(&m_selection, browser, m_cache.get());
+    m_year->Create(this, RECT{0, 0, 200, 200});
+    m_month = new CCalendarMonthCtrl(&m_selection, browser, m_cache.get());
+    m_month->Create(this, RECT{0, 0, 200, 200});
+    m_day = new CCalendarDayCtrl(&m_selection, browser, m_cache.get());
+    m_day->Create(this, RECT{0, 0, 200, 200});
+    m_month->SetOpenDay([this](const CalendarDateTime& day) {
+        m_day->ShowDay(day);
+        ShowView(kViewDay);
+    });
+    m_year->SetOpenMonth([this](const CalendarDateTime& month) {
+        m_month->SelectMonth(month);
+        ShowView(kViewMonth);
+    });
+    QObject::connect(m_selector, &QComboBox::activated, m_selector,
+                     [this](int index) { PickView(m_selector->itemData(index).toInt()); });
+    ReadOptions();
+    m_cache->Refresh();
+}
+
+CCalendarView::~CCalendarView()
+{
+    SaveOptions();
+    if (m_browser) {
+        m_browser->GetObservable()->RemoveObserver(&m_frameObserver);
+        m_browser->GetObservable()->RemoveObserver(m_cache.get());
+    }
+    // The pages leave the cache's observers before the cache and its worker go.
+    delete m_month;
+    m_month = nullptr;
+    delete m_year;
+    m_year = nullptr;
+    delete m_day;
+    m_day = nullptr;
+    m_cache.reset();
+    DestroyHandle();
+}
+
+void CCalendarView::ReadOptions()
+{
+    COptions* options = m_browser ? m_browser->GetOptions() : nullptr;
+    if (!options)
+        return;
+    auto group = options->GetCalendarViewOptions();
+    auto guard = group.GetGuard();
+    const CCalendarViewOptions* values = guard.Lock();
+    if (!values)
+        return;
+    m_selection.startOfWeek = values->CalendarStartOfWeek <= 6 ? static_cast<int>(values->CalendarStartOfWeek) : 0;
+    m_cache->SetDateField(static_cast<int>(values->CalendarTagName),
+                          values->CalendarUseFileListFilters != 0 ? 1 : 0);
+    CalendarDateTime first;
+    if (ParseCalendarOptionTime(values->CalendarMonthTime, first))
+        m_month->SetFirstShown(first);
+    if (ParseCalendarOptionTime(values->CalendarYearTime, first))
+        m_year->SetFirstShown(first);
+    if (ParseCalendarOptionTime(values->CalendarDayTime, first))
+        m_day->SetFirstShown(first);
+    m_selection.use24HourClock = values->CalendarUse24HourClock != 0;
+    const int viewType = static_cast<int>(values->CalendarViewMode);
+    guard.Unlock();
+    ShowView(viewType);
+}
+
+void CCalendarView::SaveOptions()
+{
+    COptions* options = m_browser ? m_browser->GetOptions() : nullptr;
+    if (!options || !m_month || !m_year || !m_day)
+        return;
+    auto group = options->GetCalendarViewOptions();
+    auto guard = group.GetGuard();
+    CCalendarViewOptions* values = guard.Lock();
+    if (!values)
+        return;
+    if (m_month->GetFirstShown().m_day != 0)
+        values->CalendarMonthTime = FormatCalendarOptionTime(m_month->GetFirstShown());
+    if (m_year->GetFirstShown().m_day != 0)
+        values->CalendarYearTime = FormatCalendarOptionTime(m_year->GetFirstShown());
+    if (m_day->GetFirstShown().m_day != 0)
+        values->CalendarDayTime = FormatCalendarOptionTime(m_day->GetFirstShown());
+}
+
+CCalendarBaseCtrl* CCalendarView::GetShownPage() const
+{
+    switch (m_viewType) {
+    case kViewYear: return m_year;
+    case kViewDay: return m_day;
+    default: return m_month;
+    }
+}
+
+void CCalendarView::ShowView(int viewType)
+{
+    m_viewType = viewType == kViewYear || viewType == kViewDay ? viewType : kViewMonth;
+    m_year->setVisible(m_viewType == kViewYear);
+    m_month->setVisible(m_viewType == kViewMonth);
+    m_day->setVisible(m_viewType == kViewDay);
+    m_selector->setCurrentIndex(m_selector->findData(m_viewType));
+}
+
+void CCalendarView::PickView(int viewType)
+{
+    ShowView(viewType);
+    COptions* options = m_browser ? m_browser->GetOptions() : nullptr;
+    if (!options)
+        return;
+    auto group = options->GetCalendarViewOptions();
+    auto guard = group.GetGuard();
+    if (CCalendarViewOptions* values = guard.Lock())
+        values->CalendarViewMode = static_cast<DWORD>(m_viewType);
+}
+
+bool CCalendarView::StepDate(int step)
+{
+    CCalendarBaseCtrl* page = GetShownPage();
+    if (!page || step == 0)
+        return false;
+    return step < 0 ? page->GoToPreviousDate() : page->GoToNextDate();
+}
+
+void CCalendarView::RepaintPages()
+{
+    for (CCalendarBaseCtrl* page : {static_cast<CCalendarBaseCtrl*>(m_month), static_cast<CCalendarBaseCtrl*>(m_year),
+                                    static_cast<CCalendarBaseCtrl*>(m_day)})
+        if (page)
+            page->Invalidate(FALSE);
+}
+
+void CCalendarView::ClearSelection()
+{
+    m_selection.selection.clear();
+    m_selection.applied.clear();
+    m_selection.selectionKind = 0;
+    RepaintPages();
+}
+
+bool CCalendarView::OnFrameNotice(const void* hint)
+{
+    const auto* update = static_cast<const UpdateType*>(hint);
+    if (!update)
+        return false;
+    if (update->GetCode() == UpdateCode::HistoryInvoked) {
+        const CHistoryItem* history = static_cast<const HistoryInvokedUT*>(update)->GetHistory();
+        if (!history)
+            return false;
+        Table<CCalendarDateRange> ranges;
+        for (const CCalendarDateRange& range : history->dateRanges)
+            ranges.Add(const_cast<CCalendarDateRange*>(&range));
+        m_selection.selection = FromScopeRanges(ranges);
+        m_selection.applied = m_selection.selection;
+        RepaintPages();
+        return true;
+    }
+    if (update->GetCode() == UpdateCode::SelectedDateRangesChanged) {
+        const CCalendarDateRange& removed = static_cast<const CalendarSelDateRangesUpdatedUT*>(update)->GetRange();
+        FILETIME start{};
+        FILETIME end{};
+        removed.GetStart(start);
+        removed.GetEnd(end);
+        if (!IsCatalogTimeEmpty(start) && !IsCatalogTimeEmpty(end)) {
+            SubtractRange(m_selection.selection, CalendarRange(FromCatalogTime(start), FromCatalogTime(end)));
+            m_selection.applied = m_selection.selection;
+        }
+        RepaintPages();
+        return true;
+    }
+    return false;
+}
+
+LRESULT CCalendarView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case CCalendarCache::kMsgAssetsChanged: m_cache->Refresh(); return 0;
+    case CCalendarCache::kMsgDropSelection: ClearSelection(); return 0;
+    default: return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+void CCalendarView::OnSize(int cx, int cy)
+{
+    const int selectorHeight = m_selector->sizeHint().height();
+    m_selector->setGeometry(2, 2, std::max(0, cx - 4), selectorHeight);
+    for (QWidget* page : {static_cast<QWidget*>(m_month), static_cast<QWidget*>(m_year), static_cast<QWidget*>(m_day)})
+        page->setGeometry(0, selectorHeight + 4, cx, std::max(0, cy - selectorHeight - 4));
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The calendar pane's body: it owns the date-count cache, the selection and the pages, shows one
+// page under its selector box and keeps the pages' first shown dates in the calendar options.
+
+#include "browser/calendar/CCalendarCache.h"
+#include "browser/calendar/CalendarSelection.h"
+#include "platform/widgets/CWnd.h"
+
+#include <memory>
+
+class CCalendarBaseCtrl;
+class CCalendarLocaleFonts;
+class CCalendarMonthCtrl;
+class CCalendarYearCtrl;
+class CCalendarDayCtrl;
+class IBrowser;
+class ICalendarCatalog;
+class QComboBox;
+
+class CCalendarView : public CWnd {
+public:
+    // View types, as the option CalendarViewMode keeps them.
+    static constexpr int kViewYear = 1;
+    static constexpr int kViewMonth = 2;
+    static constexpr int kViewDay = 3;
+
+    /// browser may be null (no options, no scope); catalog null takes the browser's catalogue.
+    explicit CCalendarView(IBrowser* browser, QWidget* parent = nullptr, ICalendarCatalog* catalog = nullptr);
+    ~CCalendarView() override;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    CCalendarCache* GetCache() const { return m_cache.get(); }
+    CCalendarMonthCtrl* GetMonthCtrl() const { return m_month; }
+    CCalendarYearCtrl* GetYearCtrl() const { return m_year; }
+    CCalendarDayCtrl* GetDayCtrl() const { return m_day; }
+    /// Shows the year, month or day page; a view type that names no page built here shows the
+    /// month page. The stored view mode is left as it is.
+    void ShowView(int viewType);
+    /// The user's pick in the selector: shown and kept as the view mode.
+    void PickView(int viewType);
+    int GetViewType() const { return m_viewType; }
+    CCalendarBaseCtrl* GetShownPage() const;
+    CCalendarSelection& GetSelection() { return m_selection; }
+    QComboBox* GetSelector() const { return m_selector; }
+    /// The previous (step < 0) or next dated item on the shown page; false when there is none.
+    bool StepDate(int step);
+    /// Empties the selection and the applied selection (the frame's code 39).
+    void ClearSelection();
+    /// The frame's notices on its own thread: a history step restores its calendar ranges (22),
+    /// a range taken out of the scope leaves the selection (28).
+    bool OnFrameNotice(const void* hint);
+
+protected:
+    void OnSize(int cx, int cy) override;
+
+private:
+    class FrameObserver : public Observer {
+    public:
+        explicit FrameObserver(CCalendarView& view) : m_view(view) {}
+        bool Update(Observable*, void* hint) override { return m_view.OnFrameNotice(hint); }
+
+    private:
+        CCalendarView& m_view;
+    };
+
+    void RepaintPages();
+    void ReadOptions();
+    void SaveOptions();
+
+    IBrowser* m_browser;
+    std::unique_ptr<ICalendarCatalog> m_ownCatalog;
+    std::unique_ptr<CCalendarLocaleFonts> m_fonts;
+    std::unique_ptr<CCalendarCache> m_cache;
+    CCalendarSelection m_selection;
+    FrameObserver m_frameObserver{*this};
+    QComboBox* m_selector = nullptr;
+    CCalendarMonthCtrl* m_month = nullptr;
+    CCalendarYearCtrl* m_year = nullptr;
+    CCalendarDayCtrl* m_day = nullptr;
+    int m_viewType = kViewMonth;
+};

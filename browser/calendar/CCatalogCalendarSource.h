@@ -1,0 +1,23 @@
+#pragma once
+// The calendar's questions put to a catalogue through the request layer. The catalogue's date
+// column and all asset types answer for now: the request layer's date requests take neither a
+// date field nor asset types yet.
+
+#include "browser/calendar/CalendarCatalog.h"
+
+class CAssetDatabase;
+
+class CCatalogCalendarSource : public ICalendarCatalog {
+public:
+    /// The handle is not owned and must outlive the source.
+    explicit CCatalogCalendarSource(CAssetDatabase* database) : m_database(database) {}
+
+    bool GetDateCount(int dateTag, bool fixedTypes, const FILETIME& start, const FILETIME& end, int interval,
+                      std::vector<CDBDateCountRec>& records) override;
+    bool GetDateRange(int dateTag, bool fixedTypes, FILETIME& first, FILETIME& last) override;
+    bool GetPreviousDate(int dateTag, bool fixedTypes, const FILETIME& date, FILETIME& found) override;
+    bool GetNextDate(int dateTag, bool fixedTypes, const FILETIME& date, FILETIME& found) override;
+
+private:
+    CAssetDatabase* m_database;
+};

@@ -1,0 +1,122 @@
+// Date counts of a real catalogue made here: per month, day and hour they equal a direct count
+// of the dates stored, and the dated span and the neighbouring dates come from the same rows.
+
+#include "browser/calendar/CCatalogCalendarSource.h"
+#include "browser/calendar/CalendarRange.h"
+#include "catalog/interface/CDBAssetRec.h"
+#include "catalog/interface/CLocalDatabase.h"
+#include "catalog/requests/CDatabaseRequestManager.h"
+#include "catalog/requests/CLocalProtocols.h"
+#include "catalog/requests/ConnectionManager.h"
+#include "platform/base/Text.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+class CalendarCatalogue : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pool.Start(0, false);
+        ASSERT_EQ(513, manager.CreateCatalog(&db));
+        CDBFolderRootRec root;
+        root.NAME = u"/media/photos";
+        root.DISC_ID = u"D1";
+        root.ROOT_TYPE = u"Local";
+        ASSERT_EQ(513, manager.AddFolderRoot(&db, &root));
+        ASSERT_EQ(513, manager.GetFolderID(&db, root.FOLD_RT_ID, u"", &folder));
+    }
+    void TearDown() override { pool.Stop(); }
+
+    void AddDated(const CalendarDateTime& date)
+    {
+        CDBAssetRec asset;
+        asset.FOLDER_ID = folder;
+        asset.FILE_TP_ID = 2;
+        asset.NAME = u"p" + orquil::text::Utf8ToUtf16(std::to_string(++named)) + u".jpg";
+        asset.ZELDATE = ToCatalogTime(date);
+        asset.SetBit(assetbits::ZELDATE);
+        ASSERT_EQ(513, manager.AddAsset(&db, &asset));
+        dates.push_back(date);
+    }
+
+    std::map<CalendarDateTime, int> Counted(const CCatalogCalendarSource& /*unused*/, int interval,
+                                            const CalendarDateTime& from, const CalendarDateTime& to)
+    {
+        std::map<CalendarDateTime, int> counts;
+        for (const CalendarDateTime& d : dates)
+            if (from <= d && d <= to)
+                ++counts[CalendarDateTime(d.m_year, d.m_month, interval == 1 ? 1 : d.m_day,
+                                          interval == 3 ? d.m_hour : 0, 0, 0)];
+        return counts;
+    }
+
+    orquil::test::ScopedTempDir dir;
+    ConnectionManager pool;
+    CLocalProtocols protocols{&pool};
+    CDatabaseRequestManager& manager = CDatabaseRequestManager::Global();
+    CLocalDatabase db{orquil::text::Utf8ToUtf16(dir.path().string()), &protocols};
+    std::int64_t folder = 0;
+    int named = 0;
+    std::vector<CalendarDateTime> dates;
+};
+
+TEST_F(CalendarCatalogue, CountsPerMonthDayAndHourEqualADirectCount)
+{
+    const CalendarDateTime stored[] = {
+        {2012, 12, 31, 23, 59, 59}, {2013, 1, 1, 0, 0, 0},    {2013, 5, 3, 10, 15, 0}, {2013, 5, 3, 10, 45, 0},
+        {2013, 5, 3, 11, 0, 0},     {2013, 5, 5, 18, 30, 0},  {2013, 6, 30, 23, 0, 0}, {2013, 7, 1, 0, 30, 0},
+        {2014, 2, 28, 12, 0, 0},
+    };
+    for (const CalendarDateTime& d : stored)
+        AddDated(d);
+    CCatalogCalendarSource source(&db);
+    struct Case {
+        int interval;
+        CalendarDateTime from;
+        CalendarDateTime to;
+    };
+    const Case cases[] = {
+        {1, {2012, 1, 1, 0, 0, 0}, {2014, 12, 31, 23, 59, 59}},
+        {2, {2013, 5, 1, 0, 0, 0}, {2013, 7, 31, 23, 59, 59}},
+        {2, {2012, 12, 1, 0, 0, 0}, {2013, 1, 31, 23, 59, 59}},
+        {3, {2013, 5, 3, 0, 0, 0}, {2013, 5, 3, 23, 59, 59}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interval);
+        std::vector<CDBDateCountRec> records;
+        ASSERT_TRUE(source.GetDateCount(10, true, ToCatalogTime(c.from), ToCatalogTime(c.to), c.interval, records));
+        std::map<CalendarDateTime, int> answered;
+        for (const CDBDateCountRec& r : records)
+            answered[FromCatalogTime(r.Date.ToFileTime())] += r.AssetIds.GetCount();
+        EXPECT_EQ(answered, Counted(source, c.interval, c.from, c.to));
+    }
+
+    FILETIME first{};
+    FILETIME last{};
+    ASSERT_TRUE(source.GetDateRange(10, true, first, last));
+    EXPECT_EQ(FromCatalogTime(first), CalendarDateTime(2012, 12, 31, 23, 59, 59));
+    EXPECT_EQ(FromCatalogTime(last), CalendarDateTime(2014, 2, 28, 12, 0, 0));
+
+    FILETIME found{};
+    ASSERT_TRUE(source.GetNextDate(10, true, ToCatalogTime(CalendarDateTime(2013, 5, 4, 0, 0, 0)), found));
+    EXPECT_EQ(FromCatalogTime(found), CalendarDateTime(2013, 5, 5, 18, 30, 0));
+    ASSERT_TRUE(source.GetPreviousDate(10, true, ToCatalogTime(CalendarDateTime(2013, 5, 4, 0, 0, 0)), found));
+    EXPECT_EQ(FromCatalogTime(found), CalendarDateTime(2013, 5, 3, 11, 0, 0));
+}
+
+TEST_F(CalendarCatalogue, AnUndatedCatalogueHasAnEmptySpan)
+{
+    CCatalogCalendarSource source(&db);
+    FILETIME first{1, 1};
+    FILETIME last{1, 1};
+    ASSERT_TRUE(source.GetDateRange(10, true, first, last));
+    EXPECT_TRUE(IsCatalogTimeEmpty(first));
+    EXPECT_TRUE(IsCatalogTimeEmpty(last));
+}
+
+} // namespace

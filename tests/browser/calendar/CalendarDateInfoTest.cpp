@@ -1,0 +1,316 @@
+// The days' descriptions and pictures over a fake catalogue: saving changes one field of the
+// catalogue's record and keeps the other, the memory follows only a write that succeeded, a
+// failed load is tried again, and the loader resolves queued days and announces them.
+
+#include "browser/UpdateTypes.h"
+#include "browser/calendar/CCalendarDateInfoCache.h"
+#include "browser/calendar/CalendarRange.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace {
+
+std::uint64_t Key(const CDBDate& day) { return day.GetTicks() / CDBTimestamp::kTicksPerDay; }
+
+class FakeDayStore : public ICalendarDayStore {
+public:
+    bool LoadAll(std::vector<CDBDateInfoRec>& records) override
+    {
+        std::lock_guard lock(m_lock);
+        ++loads;
+        if (failLoad)
+            return false;
+        for (const auto& [key, record] : rows)
+            records.push_back(record);
+        return true;
+    }
+    bool Read(const CDBDate& day, CDBDateInfoRec& record, bool& found) override
+    {
+        std::lock_guard lock(m_lock);
+        if (failRead)
+            return false;
+        const auto it = rows.find(Key(day));
+        found = it != rows.end();
+        if (found)
+            record = it->second;
+        return true;
+    }
+    bool Write(const CDBDateInfoRec& record) override
+    {
+        std::lock_guard lock(m_lock);
+        ++writes;
+        if (failWrite)
+            return false;
+        rows[Key(record.DATE)] = record;
+        return true;
+    }
+    bool Remove(const CDBDate& day) override
+    {
+        std::lock_guard lock(m_lock);
+        return rows.erase(Key(day)) == 1;
+    }
+    std::int64_t FindPicture(const CDBDate& day, std::int64_t assigned, int) override
+    {
+        std::unique_lock lock(m_lock);
+        ++searches;
+        holding = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !held; });
+        holding = false;
+        if (assigned > 0 && images.count(assigned))
+            return assigned;
+        const auto it = firstItems.find(Key(day));
+        return it == firstItems.end() ? 0 : it->second;
+    }
+    bool IsCataloguedImage(std::int64_t assetId) override
+    {
+        std::lock_guard lock(m_lock);
+        return images.count(assetId) != 0;
+    }
+
+    void Hold()
+    {
+        std::lock_guard lock(m_lock);
+        held = true;
+    }
+    void Release()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            held = false;
+        }
+        m_changed.notify_all();
+    }
+    bool WaitUntilHolding()
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return holding; });
+    }
+    CDBDateInfoRec Row(const CDBDate& day)
+    {
+        std::lock_guard lock(m_lock);
+        const auto it = rows.find(Key(day));
+        return it == rows.end() ? CDBDateInfoRec() : it->second;
+    }
+    bool HasRow(const CDBDate& day)
+    {
+        std::lock_guard lock(m_lock);
+        return rows.count(Key(day)) != 0;
+    }
+
+    std::map<std::uint64_t, CDBDateInfoRec> rows;
+    std::map<std::uint64_t, std::int64_t> firstItems;
+    std::set<std::int64_t> images{42, 43, 77};
+    bool failLoad = false;
+    bool failRead = false;
+    bool failWrite = false;
+    int loads = 0;
+    int writes = 0;
+    int searches = 0;
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool held = false;
+    bool holding = false;
+};
+
+/// Days announced by the loader.
+class ResolvedDays : public Observer {
+public:
+    bool Update(Observable*, void* hint) override
+    {
+        const auto* update = static_cast<const UpdateType*>(hint);
+        if (update->GetCode() != CCalendarDateInfoCache::kCodeDayResolved)
+            return false;
+        FILETIME start{};
+        static_cast<const CalendarDateRangeUT*>(update)->GetRange().GetStart(start);
+        {
+            std::lock_guard lock(m_lock);
+            days.push_back(FromCatalogTime(start));
+        }
+        m_changed.notify_all();
+        return true;
+    }
+    std::vector<CalendarDateTime> WaitFor(std::size_t n)
+    {
+        std::unique_lock lock(m_lock);
+        m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return days.size() >= n; });
+        return days;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<CalendarDateTime> days;
+};
+
+const CalendarDateTime kDay(2013, 5, 3, 0, 0, 0);
+
+CDBDate Day(const CalendarDateTime& d) { return CDBDate(CDBTimestamp(ToCatalogTime(d))); }
+
+CDBDateInfoRec Record(const CalendarDateTime& d, std::u16string text, std::int64_t picture)
+{
+    CDBDateInfoRec r;
+    r.DATE = Day(d);
+    r.DESC = std::move(text);
+    r.ASSET_ID = picture;
+    return r;
+}
+
+struct DateInfoFixture : ::testing::Test {
+    FakeDayStore store;
+    ResolvedDays resolved;
+    std::unique_ptr<CCalendarDateInfoCache> cache;
+    void Make()
+    {
+        cache = std::make_unique<CCalendarDateInfoCache>(&store);
+        cache->AddObserver(&resolved);
+    }
+    ~DateInfoFixture() override
+    {
+        if (cache)
+            cache->RemoveObserver(&resolved);
+    }
+};
+
+TEST_F(DateInfoFixture, SavingOneFieldKeepsTheOtherEvenForADayNotResolvedYet)
+{
+    store.rows[Key(Day(kDay))] = Record(kDay, u"", 42);
+    Make();
+    // Nothing loaded, nothing resolved: the catalogue's record still keeps its picture.
+    ASSERT_TRUE(cache->SaveDescription(kDay, u"Beach"));
+    EXPECT_EQ(store.Row(Day(kDay)).DESC, u"Beach");
+    EXPECT_EQ(store.Row(Day(kDay)).ASSET_ID, 42);
+
+    ASSERT_TRUE(cache->SavePicture(kDay, 43));
+    EXPECT_EQ(store.Row(Day(kDay)).DESC, u"Beach");
+    EXPECT_EQ(store.Row(Day(kDay)).ASSET_ID, 43);
+
+    CDBDateInfoRec kept;
+    ASSERT_TRUE(cache->GetDateInfoRec(kDay, kept));
+    EXPECT_EQ(kept.ASSET_ID, 43);
+    EXPECT_EQ(kept.DESC, u"Beach");
+
+    // Neither text nor picture: the record goes.
+    ASSERT_TRUE(cache->SaveDescription(kDay, u""));
+    ASSERT_TRUE(cache->SavePicture(kDay, 0));
+    EXPECT_FALSE(store.HasRow(Day(kDay)));
+    EXPECT_FALSE(cache->GetDateInfoRec(kDay, kept));
+}
+
+TEST_F(DateInfoFixture, FailedOrRefusedSavesChangeNothing)
+{
+    store.rows[Key(Day(kDay))] = Record(kDay, u"Old", 42);
+    Make();
+    ASSERT_TRUE(cache->LoadDateInfoRecs());
+    struct Case {
+        const char* name;
+        bool failRead;
+        bool failWrite;
+        std::int64_t picture; // 0: save a description instead
+    };
+    const Case cases[] = {
+        {"the read fails", true, false, 0},
+        {"the write fails", false, true, 0},
+        {"an uncatalogued picture", false, false, 999},
+        {"a picture and a failing write", false, true, 43},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.failRead = c.failRead;
+        store.failWrite = c.failWrite;
+        EXPECT_FALSE(c.picture != 0 ? cache->SavePicture(kDay, c.picture) : cache->SaveDescription(kDay, u"New"));
+        EXPECT_EQ(store.Row(Day(kDay)).DESC, u"Old");
+        EXPECT_EQ(store.Row(Day(kDay)).ASSET_ID, 42);
+        CDBDateInfoRec kept;
+        ASSERT_TRUE(cache->GetDateInfoRec(kDay, kept));
+        EXPECT_EQ(kept.DESC, u"Old");
+        EXPECT_EQ(kept.ASSET_ID, 42);
+    }
+}
+
+TEST_F(DateInfoFixture, AFailedLoadIsTriedAgainAndASuccessfulOneOnlyOnce)
+{
+    store.rows[Key(Day(kDay))] = Record(kDay, u"Beach", 0);
+    store.failLoad = true;
+    Make();
+    EXPECT_FALSE(cache->LoadDateInfoRecs());
+    EXPECT_FALSE(cache->IsLoaded());
+    store.failLoad = false;
+    EXPECT_TRUE(cache->LoadDateInfoRecs());
+    EXPECT_FALSE(cache->LoadDateInfoRecs());
+    EXPECT_EQ(store.loads, 2);
+    CDBDateInfoRec record;
+    ASSERT_TRUE(cache->GetDateInfoRec(kDay, record));
+    EXPECT_EQ(record.DESC, u"Beach");
+}
+
+TEST_F(DateInfoFixture, TheLoaderResolvesQueuedDaysWithTheirTextAndFirstPicture)
+{
+    const CalendarDateTime other(2013, 5, 4, 0, 0, 0);
+    store.rows[Key(Day(kDay))] = Record(kDay, u"Beach", 0);
+    store.firstItems[Key(Day(kDay))] = 77;
+    Make();
+    ASSERT_TRUE(cache->LoadDateInfoRecs());
+    CCalendarDateInfo info;
+    EXPECT_FALSE(cache->GetDateInfo(kDay, info));
+    EXPECT_FALSE(cache->GetDateInfo(other, info));
+    EXPECT_EQ(resolved.WaitFor(2), (std::vector<CalendarDateTime>{kDay, other}));
+    ASSERT_TRUE(cache->GetDateInfo(kDay, info));
+    EXPECT_EQ(info.description, u"Beach");
+    EXPECT_EQ(info.pictureId, 77);
+    ASSERT_TRUE(cache->GetDateInfo(other, info));
+    EXPECT_EQ(info.description, u"");
+    EXPECT_EQ(info.pictureId, 0);
+
+    // A saved description shows at once in the resolved day, keeping its picture.
+    ASSERT_TRUE(cache->SaveDescription(kDay, u"Harbour"));
+    ASSERT_TRUE(cache->FindDateInfo(kDay, info));
+    EXPECT_EQ(info.description, u"Harbour");
+    EXPECT_EQ(info.pictureId, 77);
+}
+
+TEST_F(DateInfoFixture, ADayIsQueuedOnceAndAnAssignedPictureNeedsNoSearch)
+{
+    store.rows[Key(Day(kDay))] = Record(kDay, u"", 42);
+    Make();
+    ASSERT_TRUE(cache->LoadDateInfoRecs());
+    CCalendarDateInfo info;
+    EXPECT_FALSE(cache->GetDateInfo(kDay, info));
+    ASSERT_TRUE(cache->FindDateInfo(kDay, info));
+    EXPECT_EQ(info.pictureId, 42);
+
+    store.Hold();
+    const CalendarDateTime busy(2013, 6, 1, 0, 0, 0);
+    const CalendarDateTime waiting(2013, 6, 2, 0, 0, 0);
+    cache->QueueDate(busy);
+    ASSERT_TRUE(store.WaitUntilHolding());
+    cache->QueueDate(waiting);
+    cache->QueueDate(waiting);
+    EXPECT_EQ(cache->GetQueuedCount(), 1);
+    store.Release();
+    resolved.WaitFor(2);
+    EXPECT_EQ(store.searches, 2);
+}
+
+TEST_F(DateInfoFixture, DestroyingDuringASlowSearchWaitsForIt)
+{
+    Make();
+    store.Hold();
+    cache->QueueDate(kDay);
+    ASSERT_TRUE(store.WaitUntilHolding());
+    std::thread releaser([&] { store.Release(); });
+    cache->RemoveObserver(&resolved);
+    cache.reset();
+    releaser.join();
+    EXPECT_EQ(store.searches, 1);
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+// The calendar's locale groups and labels, pinned for a few locales: which language flags are
+// set, how month titles, weekday names and month cells read, and what an English or French
+// Gregorian calendar changes.
+
+#include "browser/calendar/CCalendarLocaleFonts.h"
+#include "tests/support/TestApplication.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LocaleCase {
+    const char* posix;
+    std::u16string language;
+    bool french, japanese, traditional, simplified, finnish, korean;
+    QString mayTitle;
+    QString sunday;
+    QString mayCell;
+};
+
+TEST(CalendarLocale, LocalesFallIntoTheirGroupsAndLabelTheirDates)
+{
+    orquil::test::EnsureApplication();
+    const LocaleCase cases[] = {
+        {"en_US.UTF-8", u"0409", false, false, false, false, false, false, "May 2013", "S", "May"},
+        {"fr_FR", u"040c", true, false, false, false, false, false, "mai 2013", "d", "mai"},
+        {"fi_FI", u"040b", false, false, false, false, true, false, "", "", ""},
+        {"ja_JP", u"0411", false, true, false, false, false, false, u8"2013年5月", u8"日", u8"5月"},
+        {"zh_CN", u"0804", false, false, false, true, false, false, u8"2013年5月", "", u8"5月"},
+        {"zh_TW", u"0404", false, false, true, false, false, false, u8"2013年5月", "", u8"5月"},
+        {"ko_KR", u"0412", false, false, false, false, false, true, u8"2013년 5월", u8"일", u8"5월"},
+    };
+    for (const LocaleCase& c : cases) {
+        SCOPED_TRACE(c.posix);
+        const CCalendarLocaleFonts fonts(c.posix, u"1");
+        EXPECT_EQ(LanguageIdOfLocale(c.posix), c.language);
+        EXPECT_EQ(fonts.isFrench, c.french);
+        EXPECT_EQ(fonts.isJapanese, c.japanese);
+        EXPECT_EQ(fonts.isTraditionalChinese, c.traditional);
+        EXPECT_EQ(fonts.isSimplifiedChinese, c.simplified);
+        EXPECT_EQ(fonts.isFinnish, c.finnish);
+        EXPECT_EQ(fonts.isKorean, c.korean);
+        EXPECT_FALSE(fonts.isEnglishOrFrenchGregorian);
+        if (!c.mayTitle.isEmpty()) {
+            EXPECT_EQ(fonts.MonthTitle(2013, 5), c.mayTitle);
+        }
+        if (!c.sunday.isEmpty()) {
+            EXPECT_EQ(fonts.WeekdayLabel(0), c.sunday);
+        }
+        if (!c.mayCell.isEmpty()) {
+            EXPECT_EQ(fonts.MonthCellLabel(5), c.mayCell);
+        }
+        EXPECT_EQ(fonts.smallFont.pixelSize(), 12);
+        EXPECT_EQ(fonts.largeBoldFont.pixelSize(), 24);
+    }
+}
+
+TEST(CalendarLocale, EastAsianRulesFollowTheLocalesOwnCalendarOnly)
+{
+    orquil::test::EnsureApplication();
+    struct Case {
+        const char* posix;
+        const char16_t* calendar;
+        bool eastAsian;
+        int charset;
+    };
+    const Case cases[] = {
+        {"ja_JP", u"1", true, 128}, {"ja_JP", u"2", false, 1},  {"zh_TW", u"1", true, 136},
+        {"zh_CN", u"1", true, 134}, {"zh_CN", u"12", false, 1}, {"zh_SG", u"1", true, 134},
+        {"en_US", u"1", false, 1},  {"xx_YY", u"1", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.posix) + " calendar " + QString::fromStdU16String(c.calendar).toStdString());
+        const CCalendarLocaleFonts fonts(c.posix, c.calendar);
+        EXPECT_EQ(fonts.EastAsian(), c.eastAsian);
+        EXPECT_EQ(fonts.charset, c.charset);
+    }
+    // Under an English Gregorian calendar a Japanese title reads like a Western one.
+    const CCalendarLocaleFonts english("ja_JP", u"2");
+    EXPECT_EQ(english.YearMonthPattern(), u"MMMM yyyy");
+    EXPECT_TRUE(english.MonthTitle(2013, 5).endsWith(QStringLiteral(" 2013")));
+}
+
+} // namespace

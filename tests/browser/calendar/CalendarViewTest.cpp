@@ -1,0 +1,135 @@
+// The pane's body over a fake catalogue: the month page's first shown month kept in the calendar
+// options as 14 digits, damaged texts ignored, and the frame's notices reaching the cache.
+
+#include "FakeCalendarCatalog.h"
+
+#include "browser/UpdateTypes.h"
+#include "browser/scope/CHistoryItem.h"
+#include "browser/calendar/CCalendarMonthCtrl.h"
+#include "browser/calendar/CCalendarView.h"
+#include "options/TreeOptions.h"
+#include "tests/support/FakeBrowserFrame.h"
+#include "tests/platform/window/WindowTestSupport.h"
+#include "tests/support/TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <thread>
+
+namespace {
+
+using orquil::test::PumpUntil;
+
+class CalendarViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+        for (int month = 1; month <= 12; ++month)
+            catalog.AddItem(month, CalendarDateTime(2013, month, 10, 12, 0, 0));
+    }
+    void SetMonthText(const std::u16string& text)
+    {
+        auto group = browser.GetOptions()->GetCalendarViewOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->CalendarMonthTime = text;
+    }
+    std::u16string MonthText()
+    {
+        auto group = browser.GetOptions()->GetCalendarViewOptions();
+        auto guard = group.GetGuard();
+        return guard.Lock()->CalendarMonthTime;
+    }
+
+    FakeCalendarCatalog catalog;
+    orquil::test::FakeBrowserFrame browser;
+};
+
+TEST_F(CalendarViewTest, TheFirstShownMonthIsKeptAsFourteenDigitsAndDamagedTextsAreIgnored)
+{
+    struct Case {
+        std::u16string stored;
+        CalendarDateTime shown; // year 0: the page follows the last dated month
+    };
+    const Case cases[] = {
+        {u"20130301000000", CalendarDateTime(2013, 3, 1, 0, 0, 0)},
+        {u"2013030", CalendarDateTime()},
+        {u"20131301000000", CalendarDateTime()},
+        {u"201303010000001234", CalendarDateTime()},
+        {u"abc", CalendarDateTime()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored.begin(), c.stored.end()));
+        SetMonthText(c.stored);
+        CalendarDateTime shown;
+        {
+            CCalendarView view(&browser, nullptr, &catalog);
+            view.resize(420, 420);
+            CCalendarMonthCtrl* page = view.GetMonthCtrl();
+            ASSERT_TRUE(PumpUntil([&] { return page->GetRows() > 0; }));
+            shown = page->GetFirstShown();
+            if (c.shown.m_year != 0) {
+                EXPECT_EQ(shown, c.shown);
+            } else {
+                // The last dated month is on the page.
+                const int pageMonths = page->GetRows() * page->GetColumns();
+                EXPECT_EQ((2013 * 12 + 11) - (shown.m_year * 12 + shown.m_month - 1), pageMonths - 1);
+            }
+        }
+        EXPECT_EQ(MonthText(), shown.Format());
+    }
+}
+
+TEST_F(CalendarViewTest, ChangedDatedAssetsInTheFrameRefreshTheCounts)
+{
+    CCalendarView view(&browser, nullptr, &catalog);
+    view.resize(420, 420);
+    CCalendarMonthCtrl* page = view.GetMonthCtrl();
+    ASSERT_TRUE(PumpUntil([&] { return page->GetRows() > 0 && page->MonthTotal(2013, 12) == 1; }));
+    catalog.AddItem(100, CalendarDateTime(2013, 12, 24, 18, 0, 0));
+    DatabaseAssetUpdatedUT changed(0x2);
+    browser.GetObservable()->NotifyObservers(&changed);
+    // The refresh drops the stored answers; the page asks again once it hears the dated years.
+    ASSERT_TRUE(PumpUntil([&] { return page->MonthTotal(2013, 12) == 2; }));
+}
+
+TEST_F(CalendarViewTest, HistoryStepsRestoreTheSelectionAndRangesTakenFromTheScopeLeaveIt)
+{
+    CCalendarView view(&browser, nullptr, &catalog);
+    const auto scopeRange = [](const CalendarDateTime& start, const CalendarDateTime& end) {
+        CCalendarDateRange range;
+        range.SetStart(ToCatalogTime(start));
+        range.SetEnd(ToCatalogTime(end));
+        return range;
+    };
+    CHistoryItem history;
+    history.dateRanges = {scopeRange(CalendarDateTime(2013, 5, 1, 0, 0, 0), CalendarDateTime(2013, 5, 31, 23, 59, 59)),
+                          scopeRange(CalendarDateTime(2013, 7, 1, 0, 0, 0), CalendarDateTime()),
+                          scopeRange(CalendarDateTime(2013, 9, 2, 0, 0, 0), CalendarDateTime(2013, 9, 2, 23, 59, 59))};
+    HistoryInvokedUT invoked(&history);
+    browser.GetObservable()->NotifyObservers(&invoked);
+    const CalendarRangeSet restored{
+        CalendarRange(CalendarDateTime(2013, 5, 1, 0, 0, 0), CalendarDateTime(2013, 5, 31, 23, 59, 59)),
+        CalendarRange(CalendarDateTime(2013, 9, 2, 0, 0, 0), CalendarDateTime(2013, 9, 2, 23, 59, 59))};
+    EXPECT_EQ(view.GetSelection().selection, restored);
+
+    Table<CCalendarDateRange> none;
+    CalendarSelDateRangesUpdatedUT removed(
+        UpdateCode::SelectedDateRangesChanged, none,
+        scopeRange(CalendarDateTime(2013, 5, 10, 0, 0, 0), CalendarDateTime(2013, 5, 10, 23, 59, 59)));
+    browser.GetObservable()->NotifyObservers(&removed);
+    EXPECT_EQ(view.GetSelection().selection,
+              (CalendarRangeSet{
+                  CalendarRange(CalendarDateTime(2013, 5, 11, 0, 0, 0), CalendarDateTime(2013, 5, 31, 23, 59, 59)),
+                  CalendarRange(CalendarDateTime(2013, 5, 1, 0, 0, 0), CalendarDateTime(2013, 5, 9, 23, 59, 59)),
+                  restored[1]}));
+    // A range without its end takes nothing away.
+    CalendarSelDateRangesUpdatedUT unset(UpdateCode::SelectedDateRangesChanged, none, CCalendarDateRange());
+    browser.GetObservable()->NotifyObservers(&unset);
+    EXPECT_EQ(view.GetSelection().selection.size(), 3u);
+}
+
+} // namespace
