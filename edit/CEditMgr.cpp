@@ -1,6 +1,8 @@
 #include "edit/CEditMgr.h"
 
 #include "core/RegistrySettings.h"
+#include "edit/CEditDIBView.h"
+#include "edit/CEditViewTool.h"
 #include "edit/CFullScreenPreview.h"
 #include "edit/EditModeToolTable.h"
 #include "edit/EditOperations.h"
@@ -110,7 +112,10 @@ CEditMgr::CEditMgr()
     m_bDevelopNotify = ReadEditDword(settings, u"Demosaik Notify Message", 0);
 }
 
-CEditMgr::~CEditMgr() = default;
+CEditMgr::~CEditMgr()
+{
+    CloseViewTool();
+}
 
 std::int64_t CEditMgr::Now() const
 {
@@ -449,9 +454,35 @@ void CEditMgr::CloseTool(int cancelled)
     m_LastPreviewParams = {};
 }
 
-void CEditMgr::SetViewTool(int kind)
+CEditViewTool* CEditMgr::CreateViewTool(int kind, const int* record)
 {
+    (void)record; // the edit panel that shows it is not part of this session yet
+    CloseViewTool();
     m_nViewTool = kind >= 0 && kind <= 13 ? kind : -1;
+    if (m_nViewTool < 0 || !m_viewToolMaker)
+        return nullptr;
+    m_viewTool = m_viewToolMaker(kind);
+    if (m_viewTool) {
+        if (auto* view = dynamic_cast<CEditDIBView*>(m_pView)) {
+            m_toolView = view;
+            view->SetEditMgr(this);
+            view->SetTool(m_viewTool.get());
+        }
+    }
+    return m_viewTool.get();
+}
+
+void CEditMgr::CloseViewTool()
+{
+    m_nViewTool = -1;
+    if (!m_viewTool)
+        return;
+    if (m_toolView && m_toolView->GetTool() == m_viewTool.get())
+        m_toolView->SetTool(nullptr);
+    m_toolView = nullptr;
+    // Moved out first: a tool's destructor may ask the session about its tool.
+    std::unique_ptr<CEditViewTool> closing = std::move(m_viewTool);
+    closing.reset();
 }
 
 void CEditMgr::SetSheetCapabilities(const std::uint32_t caps[2], int reinit, int arg)

@@ -12,10 +12,14 @@
 #include "imaging/CDIBPtr.h"
 #include "imaging/Histogram.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 #include <string>
 
+class CEditDIBView;
+class CEditViewTool;
 class IEditImageView;
 class IEditTimerWindow;
 class IHostAppCB;
@@ -60,9 +64,19 @@ public:
     void CloseTool(int cancelled);
     IFilterBase* GetSheet() const { return m_pSheet.get(); }
     const SheetCaps& GetCaps() const { return m_Caps; }
-    void SetViewTool(int kind);
+    /// Makes the view tool of a kind (0-13); null for kinds it does not know. The program puts in
+    /// the table of the interactive tools, which lives above this library.
+    using ViewToolMaker = std::function<std::unique_ptr<CEditViewTool>(int kind)>;
+    void SetViewToolMaker(ViewToolMaker maker) { m_viewToolMaker = std::move(maker); }
+    /// Closes the current view tool, then makes the tool of the kind and hands it to the edit view
+    /// (which calls its SetView); the new tool, or null for a kind outside 0-13 or without a maker.
+    CEditViewTool* CreateViewTool(int kind, const int* record = nullptr);
+    CEditViewTool* GetViewTool() const { return m_viewTool.get(); }
+    /// Takes the tool from the view and deletes it; safe without one.
+    void CloseViewTool();
+    void SetViewTool(int kind) { CreateViewTool(kind); }
     int GetViewToolKind() const { return m_nViewTool; }
-    void RemoveViewTool() { m_nViewTool = -1; }
+    void RemoveViewTool() { CloseViewTool(); }
 
     // Preview.
     int RequestPreview(int always, int clearSecondary, int refreshMasks, int force) override;
@@ -206,6 +220,9 @@ private:
     int m_bForceRender = 0;
     int m_bHoldPreview = 0;
     int m_nViewTool = -1;
+    ViewToolMaker m_viewToolMaker;
+    std::unique_ptr<CEditViewTool> m_viewTool;
+    QPointer<CEditDIBView> m_toolView; // the view the tool was handed to, null once it is gone
     int m_bNoDevelopBackground = 0;
     int m_bDevelopNotify = 0;
     SheetMaker m_sheetMaker;
