@@ -1,6 +1,7 @@
 #include "edit/CEditDIBView.h"
 
 #include "edit/CEditViewTool.h"
+#include "edit/CFilterGrid.h"
 #include "imaging/CDIB.h"
 #include "platform/gdi/CDC.h"
 #include "platform/window/WindowMessages.h"
@@ -339,10 +340,13 @@ void CEditDIBView::paintEvent(QPaintEvent*)
     }
     painter.fillRect(rect(), QColor(48, 48, 48));
     PaintPicture(painter);
-    if (ToolGateOpen()) {
-        CDC dc(&painter);
-        m_tool->DrawOverlay(&dc);
+    CDC dc(&painter);
+    if (m_grid) {
+        const RECT client = GetClientRect();
+        m_grid->Draw(&dc, &client);
     }
+    if (ToolGateOpen())
+        m_tool->DrawOverlay(&dc);
 }
 
 void CEditDIBView::PaintPicture(QPainter& painter)

@@ -10,6 +10,7 @@
 #include <functional>
 
 class CEditMgr;
+class CFilterGrid;
 class CEditViewTool;
 
 class CEditDIBView : public QWidget, public IEditImageView {
@@ -74,6 +75,13 @@ public:
     COLORREF GetBackgroundColor() const;
     /// Hands out the selection's bounds and clears the selection; false when there is none.
     std::function<bool(RECT&)> takeSelection;
+    /// The straightening grid painted over the picture (not owned; null for none).
+    void SetGrid(CFilterGrid* grid)
+    {
+        m_grid = grid;
+        update();
+    }
+    CFilterGrid* GetGrid() const { return m_grid; }
     /// The painter of the paint event running now (null outside one).
     QPainter* GetPaintPainter() const { return m_paintPainter; }
 
@@ -110,4 +118,5 @@ private:
     POINT m_messagePos{0, 0};
     CEditMgr* m_editMgr = nullptr;
     QPainter* m_paintPainter = nullptr;
+    CFilterGrid* m_grid = nullptr;
 };

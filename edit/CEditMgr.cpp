@@ -3,6 +3,7 @@
 #include "core/RegistrySettings.h"
 #include "edit/CEditDIBView.h"
 #include "edit/CEditViewTool.h"
+#include "edit/CFilterGrid.h"
 #include "edit/CFullScreenPreview.h"
 #include "edit/EditModeToolTable.h"
 #include "edit/EditOperations.h"
@@ -115,6 +116,7 @@ CEditMgr::CEditMgr()
 CEditMgr::~CEditMgr()
 {
     CloseViewTool();
+    DeleteGrid();
 }
 
 std::int64_t CEditMgr::Now() const
@@ -470,6 +472,26 @@ CEditViewTool* CEditMgr::CreateViewTool(int kind, const int* record)
         }
     }
     return m_viewTool.get();
+}
+
+CFilterGrid* CEditMgr::GetOrCreateGrid()
+{
+    if (!m_grid) {
+        m_grid = std::make_unique<CFilterGrid>();
+        if (auto* view = dynamic_cast<CEditDIBView*>(m_pView)) {
+            m_gridView = view;
+            view->SetGrid(m_grid.get());
+        }
+    }
+    return m_grid.get();
+}
+
+void CEditMgr::DeleteGrid()
+{
+    if (m_gridView && m_gridView->GetGrid() == m_grid.get())
+        m_gridView->SetGrid(nullptr);
+    m_gridView = nullptr;
+    m_grid.reset();
 }
 
 void CEditMgr::CloseViewTool()

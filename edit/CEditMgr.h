@@ -20,6 +20,7 @@
 
 class CEditDIBView;
 class CEditViewTool;
+class CFilterGrid;
 class IEditImageView;
 class IEditTimerWindow;
 class IHostAppCB;
@@ -72,6 +73,11 @@ public:
     /// (which calls its SetView); the new tool, or null for a kind outside 0-13 or without a maker.
     CEditViewTool* CreateViewTool(int kind, const int* record = nullptr);
     CEditViewTool* GetViewTool() const { return m_viewTool.get(); }
+    /// The view's straightening grid, made (hidden) and handed to the view when missing.
+    CFilterGrid* GetOrCreateGrid();
+    CFilterGrid* GetGrid() const { return m_grid.get(); }
+    /// Takes the grid from the view and deletes it.
+    void DeleteGrid();
     /// Takes the tool from the view and deletes it; safe without one.
     void CloseViewTool();
     void SetViewTool(int kind) { CreateViewTool(kind); }
@@ -222,7 +228,9 @@ private:
     int m_nViewTool = -1;
     ViewToolMaker m_viewToolMaker;
     std::unique_ptr<CEditViewTool> m_viewTool;
-    QPointer<CEditDIBView> m_toolView; // the view the tool was handed to, null once it is gone
+    QPointer<CEditDIBView> m_toolView;
+    std::unique_ptr<CFilterGrid> m_grid;
+    QPointer<CEditDIBView> m_gridView; // the view the tool was handed to, null once it is gone
     int m_bNoDevelopBackground = 0;
     int m_bDevelopNotify = 0;
     SheetMaker m_sheetMaker;

@@ -1,6 +1,7 @@
 #include "edit/viewtools/CCropTool.h"
 
 #include "edit/CEditDIBView.h"
+#include "edit/viewtools/ViewToolInput.h"
 #include "edit/CEditMgr.h"
 #include "imaging/CDIB.h"
 #include "imaging/DrawDIB.h"
@@ -22,7 +23,6 @@ constexpr int kHitMargin = 10;
 constexpr int kHandleHalf = 4;
 constexpr int kInvalidateMargin = 4;
 constexpr int kScrollMargin = 30;
-constexpr UINT kHitClient = 1;
 
 bool Contains(const RECT& r, POINT p)
 {
@@ -181,7 +181,7 @@ void CCropTool::SetHandleCursor(int handle)
 
 int CCropTool::OnSetCursor(CWnd*, UINT hitTest, UINT)
 {
-    if (hitTest != kHitClient || !m_view)
+    if (hitTest != viewtools::kHitClient || !m_view)
         return FALSE;
     m_handle = HitTest(m_view->GetMessagePos());
     SetHandleCursor(m_handle);

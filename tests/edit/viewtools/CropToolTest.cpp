@@ -3,6 +3,7 @@
 #include "edit/viewtools/CCropTool.h"
 
 #include "../EditTestSupport.h"
+#include "ViewToolTestSupport.h"
 #include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
 #include "edit/viewtools/ViewToolFactory.h"
@@ -25,7 +26,7 @@ static std::ostream& operator<<(std::ostream& out, const RECT& r)
 
 namespace crop_tool_test {
 
-constexpr UINT kLeftButton = 0x0001;
+using viewtool_test::kLeftButton;
 
 struct Heard {
     int code;
@@ -75,7 +76,7 @@ protected:
 } // namespace crop_tool_test
 
 using crop_tool_test::CropTool;
-using crop_tool_test::kLeftButton;
+using viewtool_test::kLeftButton;
 
 TEST_F(CropTool, RatiosReshapeTheRectangleAboutItsCentre)
 {
