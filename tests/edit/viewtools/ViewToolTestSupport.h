@@ -6,7 +6,6 @@
 #include "edit/CSubject.h"
 #include "platform/window/WindowMessages.h"
 
-#include <cstring>
 #include <vector>
 
 namespace viewtool_test {
@@ -14,7 +13,8 @@ namespace viewtool_test {
 inline constexpr UINT kLeftButton = 0x0001;
 inline constexpr UINT kShift = 0x0004;
 
-/// Keeps the code of every report and a copy of its data, read as a Data (the tool's own type).
+/// Keeps the code of every report and a copy of its data, read as a Data (the tool's own type or
+/// one laid out like it).
 template <typename Data>
 class Recorder : public IObserver {
 public:
@@ -27,7 +27,7 @@ public:
     {
         Heard heard{code, Data{}, data != nullptr};
         if (data)
-            std::memcpy(&heard.data, data, sizeof(Data));
+            heard.data = *static_cast<const Data*>(data);
         this->heard.push_back(heard);
     }
     std::vector<int> Codes() const
