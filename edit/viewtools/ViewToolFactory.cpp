@@ -3,9 +3,13 @@
 #include "edit/viewtools/CColorSelectTool.h"
 #include "edit/viewtools/CCropTool.h"
 #include "edit/viewtools/CDMMultiRedEyeTool.h"
+#include "edit/viewtools/CDragTool.h"
+#include "edit/viewtools/CPerspectiveTool.h"
 #include "edit/viewtools/CPointSelectTool.h"
 #include "edit/viewtools/CRotateAngleTool.h"
 #include "edit/viewtools/CSelectionTool.h"
+#include "edit/viewtools/CSetPreviewLocationTool.h"
+#include "edit/viewtools/CTiltShiftTool.h"
 
 std::unique_ptr<CEditViewTool> CreateEditViewTool(int kind)
 {
@@ -18,10 +22,18 @@ std::unique_ptr<CEditViewTool> CreateEditViewTool(int kind)
         return std::make_unique<CPointSelectTool>();
     case 6:
         return std::make_unique<CRotateAngleTool>();
+    case 7:
+        return std::make_unique<CPerspectiveTool>();
     case 8:
         return std::make_unique<CSelectionTool>();
+    case 9:
+        return std::make_unique<CDragTool>();
     case 11:
         return std::make_unique<CDMMultiRedEyeTool>();
+    case 12:
+        return std::make_unique<CSetPreviewLocationTool>();
+    case 13:
+        return std::make_unique<CTiltShiftTool>();
     default:
         return nullptr;
     }
