@@ -4,6 +4,7 @@
 #include "edit/viewtools/CCropTool.h"
 #include "edit/viewtools/CDMMultiRedEyeTool.h"
 #include "edit/viewtools/CDragTool.h"
+#include "edit/viewtools/CFreeAngleCropTool.h"
 #include "edit/viewtools/CPerspectiveTool.h"
 #include "edit/viewtools/CPointSelectTool.h"
 #include "edit/viewtools/CRotateAngleTool.h"
@@ -20,6 +21,8 @@ std::unique_ptr<CEditViewTool> CreateEditViewTool(int kind)
         return std::make_unique<CCropTool>();
     case 2:
         return std::make_unique<CPointSelectTool>();
+    case 3:
+        return std::make_unique<CFreeAngleCropTool>();
     case 6:
         return std::make_unique<CRotateAngleTool>();
     case 7:
