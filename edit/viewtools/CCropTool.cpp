@@ -134,8 +134,12 @@ void CCropTool::SetView(CEditDIBView* view)
 
 int CCropTool::HitTest(POINT p) const
 {
-    const RECT r = CropClientRect();
-    if (!Contains(Intersect(Inflate(r, kHitMargin), ImageClientRect()), p))
+    return HandleAt(CropClientRect(), ImageClientRect(), p);
+}
+
+int CCropTool::HandleAt(const RECT& r, const RECT& bounds, POINT p)
+{
+    if (!Contains(Intersect(Inflate(r, kHitMargin), bounds), p))
         return None;
     const int m = kHitMargin;
     const RECT zones[] = {

@@ -67,6 +67,8 @@ public:
 
     /// The handle under a client point (0 outside the grown rectangle).
     int HitTest(POINT client) const;
+    /// The handle of a frame r under a client point, the grown frame clipped to bounds first.
+    static int HandleAt(const RECT& r, const RECT& bounds, POINT client);
     int GetHandle() const { return m_handle; }
     bool IsTracking() const { return m_tracking != 0; }
     static Qt::CursorShape CursorForHandle(int handle);

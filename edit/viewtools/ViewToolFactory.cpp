@@ -5,6 +5,7 @@
 #include "edit/viewtools/CDMMultiRedEyeTool.h"
 #include "edit/viewtools/CDragTool.h"
 #include "edit/viewtools/CFreeAngleCropTool.h"
+#include "edit/viewtools/CGeometryCropTool.h"
 #include "edit/viewtools/CPerspectiveTool.h"
 #include "edit/viewtools/CPointSelectTool.h"
 #include "edit/viewtools/CRotateAngleTool.h"
@@ -31,6 +32,8 @@ std::unique_ptr<CEditViewTool> CreateEditViewTool(int kind)
         return std::make_unique<CSelectionTool>();
     case 9:
         return std::make_unique<CDragTool>();
+    case 10:
+        return std::make_unique<CGeometryCropTool>();
     case 11:
         return std::make_unique<CDMMultiRedEyeTool>();
     case 12:
