@@ -3,6 +3,7 @@
 // plain moves, double clicks and wheel turns, each with the points as fractions of the picture
 // (code 10, a DragEvent). The view keeps its own handling of presses and releases.
 
+#include "edit/CEditDIBView.h"
 #include "edit/CEditViewTool.h"
 #include "platform/base/WinTypes.h"
 
@@ -13,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 
-class CEditDIBView;
 
 enum DragEventKind : std::int32_t {
     DragStarted = 0,

@@ -4,12 +4,12 @@
 // the tool reads it for its hit tests, keeps its side midpoints current and reports every change for
 // the client to apply. It paints nothing.
 
+#include "edit/CEditDIBView.h"
 #include "edit/CEditViewTool.h"
 #include "platform/base/WinTypes.h"
 
 #include <QPointer>
 
-class CEditDIBView;
 
 /// Eight points in unit coordinates of the picture, y pointing up: corners 0, 2, 4, 6 in order round
 /// the quadrilateral, and the midpoints 1, 3, 5, 7 of the sides between them.

@@ -4,12 +4,12 @@
 // hover (when the page asked for it) and a passing pick; 23 on release. Points off the picture
 // are not reported.
 
+#include "edit/CEditDIBView.h"
 #include "edit/CEditViewTool.h"
 #include "platform/base/WinTypes.h"
 
 #include <QPointer>
 
-class CEditDIBView;
 
 class CPointSelectTool : public CEditViewTool {
 public:

@@ -3,12 +3,12 @@
 // moves it, and the page hears the new centre as fractions of the full size (code 21). A full size
 // of 0 gives no box and no report.
 
+#include "edit/CEditDIBView.h"
 #include "edit/CEditViewTool.h"
 #include "platform/base/WinTypes.h"
 
 #include <QPointer>
 
-class CEditDIBView;
 
 class CSetPreviewLocationTool : public CEditViewTool {
 public:
