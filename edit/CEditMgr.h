@@ -6,6 +6,7 @@
 // call-back, so every re-entering path checks the rendering flag and defers instead of nesting.
 
 #include "edit/BlendSettings.h"
+#include "edit/CEditViewTool.h"
 #include "edit/IFilterBase.h"
 #include "edit/IFilterCB.h"
 #include "edit/RSFDivisor.h"
@@ -19,7 +20,6 @@
 #include <string>
 
 class CEditDIBView;
-class CEditViewTool;
 class CFilterGrid;
 class IEditImageView;
 class IEditTimerWindow;

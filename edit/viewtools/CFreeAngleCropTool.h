@@ -65,6 +65,8 @@ public:
     /// The cursor id the last move chose (0 for a system cursor, or one left untouched).
     int GetCursorId() const { return m_cursorId; }
     bool IsPlaced() const { return m_placed != 0; }
+    /// The pointer's distance from the centre at the last turning step.
+    double GetRadius() const { return m_radius; }
 
 private:
     POINT UnitToTest(Unit u) const;

@@ -45,6 +45,8 @@ public:
     bool IsBandVisible() const { return m_bandVisible != 0; }
     bool IsConstrained() const { return m_constrained != 0; }
     int GetHoveredHandle() const { return m_hoveredHandle; }
+    /// 5 while the pointer is over a handle (the move cursor), else 0.
+    int GetOverHandle() const { return m_overHandle; }
     /// MK_SHIFT of the keyboard now; tests put their own in.
     std::function<UINT()> keyState;
 

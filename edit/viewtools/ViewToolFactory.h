@@ -4,9 +4,9 @@
 // 5 watermark, 6 straightening line, 7 perspective, 8 selection outline, 9 drag, 10 geometry
 // crop, 11 red-eye points, 12 preview location, 13 tilt-shift band.
 
-#include <memory>
+#include "edit/CEditViewTool.h"
 
-class CEditViewTool;
+#include <memory>
 
 /// A new tool of the kind; null for a kind outside the table or one not built.
 std::unique_ptr<CEditViewTool> CreateEditViewTool(int kind);

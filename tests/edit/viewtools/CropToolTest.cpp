@@ -6,6 +6,17 @@
 #include "ViewToolTestSupport.h"
 #include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
+#include "edit/viewtools/CColorSelectTool.h"
+#include "edit/viewtools/CDMMultiRedEyeTool.h"
+#include "edit/viewtools/CDragTool.h"
+#include "edit/viewtools/CFreeAngleCropTool.h"
+#include "edit/viewtools/CGeometryCropTool.h"
+#include "edit/viewtools/CPerspectiveTool.h"
+#include "edit/viewtools/CPointSelectTool.h"
+#include "edit/viewtools/CRotateAngleTool.h"
+#include "edit/viewtools/CSelectionTool.h"
+#include "edit/viewtools/CSetPreviewLocationTool.h"
+#include "edit/viewtools/CTiltShiftTool.h"
 #include "edit/viewtools/ViewToolFactory.h"
 #include "platform/window/WindowMessages.h"
 #include "tests/support/TestApplication.h"
@@ -365,4 +376,70 @@ TEST_F(CropTool, SessionMakesTheToolOfTheKindAndClosesIt)
     session.CloseViewTool();
     EXPECT_EQ(view.GetTool(), nullptr);
     session.CloseViewTool();
+}
+
+TEST(ViewToolTable, EachKindMakesItsTool)
+{
+    orquil::test::EnsureApplication();
+    struct Case {
+        int kind;
+        bool (*is)(CEditViewTool*);
+    } cases[] = {
+        {0, [](CEditViewTool* t) { return dynamic_cast<CColorSelectTool*>(t) != nullptr; }},
+        {1, [](CEditViewTool* t) { return dynamic_cast<CCropTool*>(t) != nullptr; }},
+        {2, [](CEditViewTool* t) { return dynamic_cast<CPointSelectTool*>(t) != nullptr; }},
+        {3, [](CEditViewTool* t) { return dynamic_cast<CFreeAngleCropTool*>(t) != nullptr; }},
+        {4, [](CEditViewTool* t) { return t == nullptr; }}, // the text overlay needs the canvas layers
+        {5, [](CEditViewTool* t) { return t == nullptr; }}, // the watermark too
+        {6, [](CEditViewTool* t) { return dynamic_cast<CRotateAngleTool*>(t) != nullptr; }},
+        {7, [](CEditViewTool* t) { return dynamic_cast<CPerspectiveTool*>(t) != nullptr; }},
+        {8, [](CEditViewTool* t) { return dynamic_cast<CSelectionTool*>(t) != nullptr; }},
+        {9, [](CEditViewTool* t) { return dynamic_cast<CDragTool*>(t) != nullptr; }},
+        {10, [](CEditViewTool* t) { return dynamic_cast<CGeometryCropTool*>(t) != nullptr; }},
+        {11, [](CEditViewTool* t) { return dynamic_cast<CDMMultiRedEyeTool*>(t) != nullptr; }},
+        {12, [](CEditViewTool* t) { return dynamic_cast<CSetPreviewLocationTool*>(t) != nullptr; }},
+        {13, [](CEditViewTool* t) { return dynamic_cast<CTiltShiftTool*>(t) != nullptr; }},
+        {14, [](CEditViewTool* t) { return t == nullptr; }},
+        {-1, [](CEditViewTool* t) { return t == nullptr; }},
+    };
+    CEditDIBView view;
+    view.resize(300, 200);
+    view.SetImage(edit_test::MakeImage(300, 200, 90));
+    CEditMgr session;
+    session.SetViewToolMaker(CreateEditViewTool);
+    session.Attach(&view, nullptr, nullptr, 0);
+    for (const Case& c : cases) {
+        CEditViewTool* tool = session.CreateViewTool(c.kind);
+        EXPECT_TRUE(c.is(tool)) << "kind " << c.kind;
+        EXPECT_EQ(view.GetTool(), tool);
+        // Each takes a press, a drag and a paint on the view without harm.
+        view.RouteToolMouse(WM_MOUSEMOVE, 0, {150, 100});
+        view.RouteToolMouse(WM_LBUTTONDOWN, kLeftButton, {150, 100});
+        view.RouteToolMouse(WM_MOUSEMOVE, kLeftButton, {170, 120});
+        view.grab();
+    }
+    session.CloseViewTool();
+    EXPECT_EQ(view.GetTool(), nullptr);
+    EXPECT_FALSE(view.HasToolCapture());
+
+    // A view without a picture: every tool takes its gestures, reports nothing about the picture
+    // and divides by nothing.
+    CEditDIBView empty;
+    empty.resize(300, 200);
+    for (int kind = 0; kind <= 13; ++kind) {
+        std::unique_ptr<CEditViewTool> tool = CreateEditViewTool(kind);
+        if (!tool)
+            continue;
+        tool->SetMode(1);
+        tool->SetEnabled(1);
+        empty.SetTool(tool.get());
+        empty.RouteToolMouse(WM_MOUSEMOVE, 0, {150, 100});
+        empty.RouteToolMouse(WM_LBUTTONDOWN, kLeftButton, {150, 100});
+        empty.RouteToolMouse(WM_MOUSEMOVE, kLeftButton, {170, 120});
+        empty.RouteToolMouse(WM_MOUSEWHEEL, 120u << 16, {170, 120});
+        empty.RouteToolMouse(WM_LBUTTONUP, 0, {170, 120});
+        empty.grab();
+        tool->Reset();
+        empty.SetTool(nullptr);
+    }
 }
