@@ -1,11 +1,16 @@
 #include "edit/CEditDIBView.h"
 
+#include "edit/CEditViewTool.h"
+#include "edit/CFilterGrid.h"
 #include "imaging/CDIB.h"
 #include "platform/gdi/CDC.h"
+#include "platform/window/WindowMessages.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +23,33 @@ QImage ToQImage(const CDIBPtr& dib)
     if (!dib.IsValid() || !dib->GetBits())
         return {};
     return DibToQImage(dib->GetBitmapInfo(), dib->GetBits());
+}
+
+// Key and button flags of mouse messages, and the client-area hit code of a cursor query.
+constexpr UINT kMkLButton = 0x0001;
+constexpr UINT kMkRButton = 0x0002;
+constexpr UINT kMkShift = 0x0004;
+constexpr UINT kMkControl = 0x0008;
+constexpr UINT kHitClient = 1;
+constexpr UINT kRButtonDblClk = 0x0206;
+
+UINT MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    UINT flags = 0;
+    if (buttons & Qt::LeftButton)
+        flags |= kMkLButton;
+    if (buttons & Qt::RightButton)
+        flags |= kMkRButton;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= kMkShift;
+    if (modifiers & Qt::ControlModifier)
+        flags |= kMkControl;
+    return flags;
+}
+
+POINT ToPoint(QPointF p)
+{
+    return POINT{static_cast<LONG>(std::floor(p.x())), static_cast<LONG>(std::floor(p.y()))};
 }
 
 } // namespace
@@ -140,10 +172,185 @@ QRectF CEditDIBView::ImageArea() const
     return QRectF(x, y, w, h);
 }
 
+void CEditDIBView::SetTool(CEditViewTool* tool)
+{
+    if (m_tool && m_toolCapture)
+        SetToolCapture(false);
+    m_tool = tool;
+    unsetCursor();
+    if (tool)
+        tool->SetView(this);
+    update();
+}
+
+bool CEditDIBView::ToolGateOpen() const
+{
+    if (!m_tool || !m_tool->TakesInput())
+        return false;
+    if (m_toolInput)
+        return true;
+    return altKeyState ? altKeyState() : (QApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0;
+}
+
+int CEditDIBView::RouteToolMouse(UINT message, UINT flags, POINT point)
+{
+    if (message != WM_MOUSELEAVE)
+        m_messagePos = point;
+    if (!ToolGateOpen()) {
+        if (message == WM_MOUSEMOVE && m_tool && m_tool->CanResetWhenIdle())
+            m_tool->Reset();
+        return 0;
+    }
+    // The tool may close itself from any hook (a page answering a notification), so nothing of it
+    // is touched after the call.
+    CEditViewTool* tool = m_tool;
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        return tool->OnLButtonDown(flags, point);
+    case WM_LBUTTONUP:
+        return tool->OnLButtonUp(flags, point);
+    case WM_RBUTTONDOWN:
+        return tool->OnRButtonDown(flags, point);
+    case WM_RBUTTONUP:
+        return tool->OnRButtonUp(flags, point);
+    case WM_LBUTTONDBLCLK:
+        return tool->OnLButtonDblClk(flags, point);
+    case kRButtonDblClk:
+        return tool->OnRButtonDblClk(flags, point);
+    case WM_MOUSEMOVE:
+        // A moving pointer is where the cursor is asked for, before the move itself; a tool that
+        // holds the pointer keeps its cursor.
+        if (!m_toolCapture && tool->OnSetCursor(nullptr, kHitClient, WM_MOUSEMOVE) == 0)
+            setCursor(Qt::ArrowCursor);
+        if (m_tool != tool)
+            return 1;
+        return tool->OnMouseMove(flags, point);
+    case WM_MOUSEWHEEL:
+        return tool->OnMouseWheel(flags & 0xFFFF, static_cast<short>(flags >> 16), point);
+    case WM_MOUSELEAVE:
+        return tool->OnMouseLeave();
+    default:
+        return 0;
+    }
+}
+
+int CEditDIBView::GetImageWidth() const
+{
+    return m_image.IsValid() ? m_image->GetWidth() : 0;
+}
+
+int CEditDIBView::GetImageHeight() const
+{
+    return m_image.IsValid() ? m_image->GetHeight() : 0;
+}
+
+RECT CEditDIBView::GetImageClientRect() const
+{
+    if (!m_image.IsValid())
+        return RECT{0, 0, 0, 0};
+    return ImageToViewRect(RECT{0, 0, m_image->GetWidth(), m_image->GetHeight()});
+}
+
+POINT CEditDIBView::ViewToImage(POINT client) const
+{
+    int n = 1, d = 1;
+    GetZoom(n, d);
+    const QRectF area = ImageArea();
+    const auto ox = static_cast<long long>(std::floor(area.left()));
+    const auto oy = static_cast<long long>(std::floor(area.top()));
+    return POINT{static_cast<LONG>((client.x - ox) * d / n), static_cast<LONG>((client.y - oy) * d / n)};
+}
+
+POINT CEditDIBView::ImageToView(POINT image) const
+{
+    int n = 1, d = 1;
+    GetZoom(n, d);
+    const QRectF area = ImageArea();
+    const auto ox = static_cast<long long>(std::floor(area.left()));
+    const auto oy = static_cast<long long>(std::floor(area.top()));
+    return POINT{static_cast<LONG>(ox + static_cast<long long>(image.x) * n / d),
+                 static_cast<LONG>(oy + static_cast<long long>(image.y) * n / d)};
+}
+
+RECT CEditDIBView::ViewToImageRect(const RECT& client) const
+{
+    const POINT a = ViewToImage(POINT{client.left, client.top});
+    const POINT b = ViewToImage(POINT{client.right, client.bottom});
+    return RECT{a.x, a.y, b.x, b.y};
+}
+
+RECT CEditDIBView::ImageToViewRect(const RECT& image) const
+{
+    const POINT a = ImageToView(POINT{image.left, image.top});
+    const POINT b = ImageToView(POINT{image.right, image.bottom});
+    return RECT{a.x, a.y, b.x, b.y};
+}
+
+void CEditDIBView::ScrollByEx(int dx, int dy, bool sync)
+{
+    (void)sync;
+    if (!m_image.IsValid() || m_fitted)
+        return;
+    const double scale = static_cast<double>(m_numerator) / m_denominator;
+    // Held where the picture's edge meets the view's, so a scroll past the end leaves no debt.
+    auto limit = [scale](double value, double extent, int viewExtent) {
+        const double half = viewExtent / 2.0 / scale;
+        return half * 2 >= extent ? extent / 2 : std::clamp(value, half, extent - half);
+    };
+    const QPointF moved = m_centre + QPointF(dx / scale, dy / scale);
+    SetCentre(QPointF(limit(moved.x(), m_image->GetWidth(), width()), limit(moved.y(), m_image->GetHeight(), height())));
+}
+
+void CEditDIBView::InvalidateClient(const RECT* area)
+{
+    if (!area)
+        update();
+    else if (area->right > area->left && area->bottom > area->top)
+        update(QRect(area->left, area->top, area->right - area->left, area->bottom - area->top));
+}
+
+void CEditDIBView::SetToolCapture(bool capture)
+{
+    if (capture == m_toolCapture)
+        return;
+    m_toolCapture = capture;
+    // A view that is not on screen cannot hold the pointer; the flag alone records the drag.
+    if (isVisible()) {
+        if (capture)
+            grabMouse();
+        else
+            releaseMouse();
+    }
+}
+
+COLORREF CEditDIBView::GetBackgroundColor() const
+{
+    return RGB(48, 48, 48);
+}
+
 void CEditDIBView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (ToolGateOpen()) {
+        m_paintPainter = &painter;
+        const int handled = m_tool->OnPaint();
+        m_paintPainter = nullptr;
+        if (handled)
+            return;
+    }
     painter.fillRect(rect(), QColor(48, 48, 48));
+    PaintPicture(painter);
+    CDC dc(&painter);
+    if (m_grid) {
+        const RECT client = GetClientRect();
+        m_grid->Draw(&dc, &client);
+    }
+    if (ToolGateOpen())
+        m_tool->DrawOverlay(&dc);
+}
+
+void CEditDIBView::PaintPicture(QPainter& painter)
+{
     if (m_shown.isNull())
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -182,6 +389,10 @@ bool CEditDIBView::eventFilter(QObject* watched, QEvent* event)
 
 void CEditDIBView::mousePressEvent(QMouseEvent* event)
 {
+    const UINT message = event->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+    if ((event->button() == Qt::LeftButton || event->button() == Qt::RightButton) &&
+        RouteToolMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
+        return;
     if (event->button() == Qt::LeftButton && !m_fitted) {
         m_dragging = true;
         m_dragFrom = event->pos();
@@ -192,6 +403,9 @@ void CEditDIBView::mousePressEvent(QMouseEvent* event)
 
 void CEditDIBView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!m_dragging &&
+        RouteToolMouse(WM_MOUSEMOVE, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
+        return;
     if (m_dragging) {
         const QPoint moved = event->pos() - m_dragFrom;
         m_dragFrom = event->pos();
@@ -203,6 +417,10 @@ void CEditDIBView::mouseMoveEvent(QMouseEvent* event)
 
 void CEditDIBView::mouseReleaseEvent(QMouseEvent* event)
 {
+    const UINT message = event->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP;
+    if (!m_dragging && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) &&
+        RouteToolMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
+        return;
     if (m_dragging) {
         m_dragging = false;
         unsetCursor();
@@ -210,4 +428,39 @@ void CEditDIBView::mouseReleaseEvent(QMouseEvent* event)
             onViewChanged();
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+void CEditDIBView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const UINT message = event->button() == Qt::RightButton ? kRButtonDblClk : WM_LBUTTONDBLCLK;
+    if (RouteToolMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
+        return;
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void CEditDIBView::wheelEvent(QWheelEvent* event)
+{
+    // Through the gate the wheel belongs to the tool alone.
+    if (ToolGateOpen()) {
+        const auto delta = static_cast<short>(std::clamp(event->angleDelta().y(), -32768, 32767));
+        const UINT flags = MouseFlags(event->buttons(), event->modifiers()) |
+                           (static_cast<UINT>(static_cast<std::uint16_t>(delta)) << 16);
+        RouteToolMouse(WM_MOUSEWHEEL, flags, ToPoint(event->position()));
+        event->accept();
+        return;
+    }
+    QWidget::wheelEvent(event);
+}
+
+void CEditDIBView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    RouteToolMouse(WM_MOUSELEAVE, 0, m_messagePos);
+}
+
+void CEditDIBView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    if (ToolGateOpen())
+        m_tool->OnKillFocus(nullptr);
 }

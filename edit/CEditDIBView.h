@@ -9,6 +9,10 @@
 #include <QWidget>
 #include <functional>
 
+class CEditMgr;
+class CFilterGrid;
+class CEditViewTool;
+
 class CEditDIBView : public QWidget, public IEditImageView {
 public:
     explicit CEditDIBView(QWidget* parent = nullptr);
@@ -36,6 +40,51 @@ public:
     QPointF GetCentre() const { return m_centre; }
     void SetCentre(QPointF centre);
 
+    // The view tool and its input gate: mouse, wheel, cursor, focus and paint events reach the tool
+    // only while it takes input and the tool-input flag is set or Alt is down.
+    /// Stores the tool (not owned; null allowed) and calls its SetView.
+    void SetTool(CEditViewTool* tool);
+    CEditViewTool* GetTool() const { return m_tool; }
+    void SetToolInput(bool always) { m_toolInput = always; }
+    bool GetToolInput() const { return m_toolInput; }
+    /// Whether Alt is down; tests put their own key state in.
+    std::function<bool()> altKeyState;
+    bool ToolGateOpen() const;
+    /// Passes one mouse message (button 0x0201-0x0206, move, wheel, leave) through the gate; the tool's
+    /// result, 0 when the gate is shut. The wheel delta rides in the high word of flags.
+    int RouteToolMouse(UINT message, UINT flags, POINT point);
+    /// The client point of the message being handled (the last one routed).
+    POINT GetMessagePos() const { return m_messagePos; }
+    void SetEditMgr(CEditMgr* session) { m_editMgr = session; }
+    CEditMgr* GetEditMgr() const { return m_editMgr; }
+    int GetImageWidth() const;
+    int GetImageHeight() const;
+    /// The picture's rectangle in client pixels (empty without a picture).
+    RECT GetImageClientRect() const;
+    RECT GetClientRect() const { return RECT{0, 0, width(), height()}; }
+    // Client pixels to image pixels and back; both truncate.
+    POINT ViewToImage(POINT client) const;
+    POINT ImageToView(POINT image) const;
+    RECT ViewToImageRect(const RECT& client) const;
+    RECT ImageToViewRect(const RECT& image) const;
+    /// Scrolls by client pixels; sync is kept for the partner view, which this view does not have.
+    void ScrollByEx(int dx, int dy, bool sync);
+    void InvalidateClient(const RECT* area);
+    void SetToolCapture(bool capture);
+    bool HasToolCapture() const { return m_toolCapture; }
+    COLORREF GetBackgroundColor() const;
+    /// Hands out the selection's bounds and clears the selection; false when there is none.
+    std::function<bool(RECT&)> takeSelection;
+    /// The straightening grid painted over the picture (not owned; null for none).
+    void SetGrid(CFilterGrid* grid)
+    {
+        m_grid = grid;
+        update();
+    }
+    CFilterGrid* GetGrid() const { return m_grid; }
+    /// The painter of the paint event running now (null outside one).
+    QPainter* GetPaintPainter() const { return m_paintPainter; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -43,9 +92,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QRectF ImageArea() const;
+    void PaintPicture(QPainter& painter);
 
     CDIBPtr m_image;
     CDIBPtr m_secondary;
@@ -58,4 +112,11 @@ private:
     QPointF m_centre;
     bool m_dragging = false;
     QPoint m_dragFrom;
+    CEditViewTool* m_tool = nullptr;
+    bool m_toolInput = true;
+    bool m_toolCapture = false;
+    POINT m_messagePos{0, 0};
+    CEditMgr* m_editMgr = nullptr;
+    QPainter* m_paintPainter = nullptr;
+    CFilterGrid* m_grid = nullptr;
 };

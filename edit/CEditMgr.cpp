@@ -1,6 +1,9 @@
 #include "edit/CEditMgr.h"
 
 #include "core/RegistrySettings.h"
+#include "edit/CEditDIBView.h"
+#include "edit/CEditViewTool.h"
+#include "edit/CFilterGrid.h"
 #include "edit/CFullScreenPreview.h"
 #include "edit/EditModeToolTable.h"
 #include "edit/EditOperations.h"
@@ -110,7 +113,11 @@ CEditMgr::CEditMgr()
     m_bDevelopNotify = ReadEditDword(settings, u"Demosaik Notify Message", 0);
 }
 
-CEditMgr::~CEditMgr() = default;
+CEditMgr::~CEditMgr()
+{
+    CloseViewTool();
+    DeleteGrid();
+}
 
 std::int64_t CEditMgr::Now() const
 {
@@ -449,9 +456,55 @@ void CEditMgr::CloseTool(int cancelled)
     m_LastPreviewParams = {};
 }
 
-void CEditMgr::SetViewTool(int kind)
+CEditViewTool* CEditMgr::CreateViewTool(int kind, const int* record)
 {
+    (void)record; // the edit panel that shows it is not part of this session yet
+    CloseViewTool();
     m_nViewTool = kind >= 0 && kind <= 13 ? kind : -1;
+    if (m_nViewTool < 0 || !m_viewToolMaker)
+        return nullptr;
+    m_viewTool = m_viewToolMaker(kind);
+    if (m_viewTool) {
+        if (auto* view = dynamic_cast<CEditDIBView*>(m_pView)) {
+            m_toolView = view;
+            view->SetEditMgr(this);
+            view->SetTool(m_viewTool.get());
+        }
+    }
+    return m_viewTool.get();
+}
+
+CFilterGrid* CEditMgr::GetOrCreateGrid()
+{
+    if (!m_grid) {
+        m_grid = std::make_unique<CFilterGrid>();
+        if (auto* view = dynamic_cast<CEditDIBView*>(m_pView)) {
+            m_gridView = view;
+            view->SetGrid(m_grid.get());
+        }
+    }
+    return m_grid.get();
+}
+
+void CEditMgr::DeleteGrid()
+{
+    if (m_gridView && m_gridView->GetGrid() == m_grid.get())
+        m_gridView->SetGrid(nullptr);
+    m_gridView = nullptr;
+    m_grid.reset();
+}
+
+void CEditMgr::CloseViewTool()
+{
+    m_nViewTool = -1;
+    if (!m_viewTool)
+        return;
+    if (m_toolView && m_toolView->GetTool() == m_viewTool.get())
+        m_toolView->SetTool(nullptr);
+    m_toolView = nullptr;
+    // Moved out first: a tool's destructor may ask the session about its tool.
+    std::unique_ptr<CEditViewTool> closing = std::move(m_viewTool);
+    closing.reset();
 }
 
 void CEditMgr::SetSheetCapabilities(const std::uint32_t caps[2], int reinit, int arg)

@@ -6,16 +6,21 @@
 // call-back, so every re-entering path checks the rendering flag and defers instead of nesting.
 
 #include "edit/BlendSettings.h"
+#include "edit/CEditViewTool.h"
 #include "edit/IFilterBase.h"
 #include "edit/IFilterCB.h"
 #include "edit/RSFDivisor.h"
 #include "imaging/CDIBPtr.h"
 #include "imaging/Histogram.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 #include <string>
 
+class CEditDIBView;
+class CFilterGrid;
 class IEditImageView;
 class IEditTimerWindow;
 class IHostAppCB;
@@ -60,9 +65,24 @@ public:
     void CloseTool(int cancelled);
     IFilterBase* GetSheet() const { return m_pSheet.get(); }
     const SheetCaps& GetCaps() const { return m_Caps; }
-    void SetViewTool(int kind);
+    /// Makes the view tool of a kind (0-13); null for kinds it does not know. The program puts in
+    /// the table of the interactive tools, which lives above this library.
+    using ViewToolMaker = std::function<std::unique_ptr<CEditViewTool>(int kind)>;
+    void SetViewToolMaker(ViewToolMaker maker) { m_viewToolMaker = std::move(maker); }
+    /// Closes the current view tool, then makes the tool of the kind and hands it to the edit view
+    /// (which calls its SetView); the new tool, or null for a kind outside 0-13 or without a maker.
+    CEditViewTool* CreateViewTool(int kind, const int* record = nullptr);
+    CEditViewTool* GetViewTool() const { return m_viewTool.get(); }
+    /// The view's straightening grid, made (hidden) and handed to the view when missing.
+    CFilterGrid* GetOrCreateGrid();
+    CFilterGrid* GetGrid() const { return m_grid.get(); }
+    /// Takes the grid from the view and deletes it.
+    void DeleteGrid();
+    /// Takes the tool from the view and deletes it; safe without one.
+    void CloseViewTool();
+    void SetViewTool(int kind) { CreateViewTool(kind); }
     int GetViewToolKind() const { return m_nViewTool; }
-    void RemoveViewTool() { m_nViewTool = -1; }
+    void RemoveViewTool() { CloseViewTool(); }
 
     // Preview.
     int RequestPreview(int always, int clearSecondary, int refreshMasks, int force) override;
@@ -206,6 +226,11 @@ private:
     int m_bForceRender = 0;
     int m_bHoldPreview = 0;
     int m_nViewTool = -1;
+    ViewToolMaker m_viewToolMaker;
+    std::unique_ptr<CEditViewTool> m_viewTool;
+    QPointer<CEditDIBView> m_toolView;
+    std::unique_ptr<CFilterGrid> m_grid;
+    QPointer<CEditDIBView> m_gridView; // the view the tool was handed to, null once it is gone
     int m_bNoDevelopBackground = 0;
     int m_bDevelopNotify = 0;
     SheetMaker m_sheetMaker;

@@ -5,6 +5,7 @@
 
 #include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
+#include "edit/viewtools/ViewToolFactory.h"
 #include "edit/CEditModePage.h"
 #include "edit/CEditPanelFaces.h"
 #include "edit/CFilterDlg.h"
@@ -38,8 +39,10 @@ bool Viewer::OnEditModeCommand(WORD command)
 
 void Viewer::EnsureEditWindows()
 {
-    if (!m_editMgr)
+    if (!m_editMgr) {
         m_editMgr = std::make_unique<CEditMgr>();
+        m_editMgr->SetViewToolMaker(CreateEditViewTool);
+    }
     if (!m_viewTabs && m_wndImageView) {
         m_viewTabs = new CViewTabManager(m_wndImageView);
         m_viewTabs->FollowParent();

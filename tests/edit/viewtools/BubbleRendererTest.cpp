@@ -1,0 +1,138 @@
+// The text overlay renderer's shapes, read from the masks it makes, and its plain-text caches.
+#include "edit/viewtools/BubbleRenderer.h"
+
+#include "../EditTestSupport.h"
+#include "imaging/CDIB.h"
+#include "tests/support/TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+BubbleTextParams Box(int shape, int tailAngle, int tailLength)
+{
+    BubbleTextParams p;
+    p.rect = RECT{10, 10, 210, 110}; // 200 x 100
+    p.shape = shape;
+    p.bubbleOn = shape != 0;
+    p.tailAngle = tailAngle;
+    p.tailLength = tailLength;
+    p.fillColor = RGB(250, 250, 250);
+    p.outlineColor = RGB(0, 0, 0);
+    p.outlineWidth = 2;
+    p.text = u"Hello";
+    p.textColor = RGB(200, 0, 0);
+    p.faceName = u"DejaVu Sans";
+    return p;
+}
+
+BYTE MaskAt(const CDIBPtr& mask, int x, int y)
+{
+    return mask->GetScanLine(mask->GetHeight() - 1 - y)[x];
+}
+
+} // namespace
+
+TEST(BubbleRenderer, ShapesShowInTheirMasks)
+{
+    orquil::test::EnsureApplication();
+    edit_test::Factory();
+    struct Probe {
+        POINT at;
+        BYTE value;
+    };
+    struct Case {
+        const char* what;
+        BubbleTextParams params;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"a speech bubble with its tail down", Box(1, 270, 2),
+         {{{100, 50}, 255}, {{2, 2}, 0}, {{100, 91}, 255}, {{60, 92}, 0}, {{100, 96}, 0}}},
+        {"a long tail is clamped to the border", Box(1, 270, 40), {{{100, 96}, 255}, {{20, 98}, 0}}},
+        {"any other shape value is the speech bubble", Box(7, 270, 2), {{{100, 91}, 255}}},
+        {"a thought bubble trails circles to the right", Box(2, 0, 3), {{{75, 50}, 255}, {{165, 50}, 255}, {{195, 10}, 0}}},
+        {"a thought bubble without circles", Box(2, 0, 0), {{{75, 50}, 255}, {{165, 50}, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BubbleRenderer renderer;
+        const CDIBPtr mask = renderer.Render(c.params, TRUE, FALSE);
+        ASSERT_TRUE(mask.IsValid());
+        EXPECT_EQ(mask->GetBitCount(), 8);
+        EXPECT_EQ(mask->GetWidth(), 200);
+        EXPECT_EQ(mask->GetHeight(), 100);
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(MaskAt(mask, p.at.x, p.at.y), p.value) << p.at.x << "," << p.at.y;
+        if (c.params.tailLength == 40) {
+            int bottom = 0;
+            for (int x = 90; x < 110; ++x)
+                bottom = std::max<int>(bottom, MaskAt(mask, x, 98));
+            EXPECT_GT(bottom, 0) << "the tip reaches the last row";
+        }
+        const CDIBPtr image = renderer.Render(c.params, FALSE, FALSE);
+        ASSERT_TRUE(image.IsValid());
+        EXPECT_EQ(image->GetBitCount(), 24);
+    }
+
+    // The text is in the colour image only.
+    BubbleRenderer renderer;
+    const BubbleTextParams speech = Box(1, 270, 2);
+    const CDIBPtr image = renderer.Render(speech, FALSE, FALSE);
+    int red = 0;
+    for (int y = 30; y < 70; ++y)
+        for (int x = 50; x < 150; ++x) {
+            BYTE bgr[3];
+            image->GetPixel(bgr, x, y);
+            red += bgr[2] > 150 && bgr[1] < 100;
+        }
+    EXPECT_GT(red, 20) << "the text in its colour inside the bubble";
+
+    BubbleTextParams empty = speech;
+    empty.rect = RECT{10, 10, 10, 50};
+    EXPECT_FALSE(renderer.Render(empty, TRUE, FALSE).IsValid());
+    empty.rect = RECT{0, 0, 1 << 30, 10};
+    EXPECT_FALSE(renderer.Render(empty, TRUE, FALSE).IsValid()) << "refused, not allocated";
+}
+
+TEST(BubbleRenderer, PlainTextCachesSurviveChangesThatLeaveTheTextAlone)
+{
+    orquil::test::EnsureApplication();
+    edit_test::Factory();
+    BubbleRenderer renderer;
+    BubbleTextParams p = Box(0, 0, 0);
+    p.fontSize = 30;
+    const CDIBPtr mask = renderer.Render(p, TRUE, FALSE);
+    ASSERT_TRUE(mask.IsValid());
+    int opaque = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            opaque += MaskAt(mask, x, y) > 128;
+    EXPECT_GT(opaque, 100) << "the text shows in the mask";
+    renderer.Render(p, FALSE, FALSE);
+    EXPECT_EQ(renderer.GetTextRenders(), 2);
+
+    struct Change {
+        const char* what;
+        void (*apply)(BubbleTextParams&);
+        bool drawsAgain;
+    } changes[] = {
+        {"the shadow", [](BubbleTextParams& q) { q.shadowX += 3; q.shadowOn = 1; }, false},
+        {"the layer opacity", [](BubbleTextParams& q) { q.opacity = 40; }, false},
+        {"the position", [](BubbleTextParams& q) { q.rect = RECT{50, 60, 250, 160}; }, false},
+        {"the text colour", [](BubbleTextParams& q) { q.textColor = RGB(0, 0, 255); }, true},
+        {"the text", [](BubbleTextParams& q) { q.text = u"Other"; }, true},
+        {"the box size", [](BubbleTextParams& q) { q.rect.right += 10; }, true},
+    };
+    for (const Change& c : changes) {
+        const int before = renderer.GetTextRenders();
+        c.apply(p);
+        renderer.Render(p, TRUE, FALSE);
+        renderer.Render(p, FALSE, FALSE);
+        EXPECT_EQ(renderer.GetTextRenders() - before, c.drawsAgain ? 2 : 0) << c.what;
+    }
+    const int before = renderer.GetTextRenders();
+    renderer.Render(p, TRUE, TRUE);
+    EXPECT_EQ(renderer.GetTextRenders(), before + 1) << "a reset draws anew";
+}
