@@ -107,6 +107,13 @@ DWORD CImportBackgroundTask::ImportThreadProc(void* argument)
     if (engine)
         engine->OnTaskStatus(id, BGSTATUS_RUNNING);
     if (!token->IsQuitRequested()) {
+        // A quit while the run waits paused cancels it like one seen at a notification.
+        task->m_gate.SetInterrupt([token, session] {
+            if (!token->IsQuitRequested())
+                return false;
+            session->Cancel();
+            return true;
+        });
         session->AddObserver(task);
         task->m_importer = std::make_unique<CImporter>(session, task->m_host, &task->m_gate);
         task->m_importer->Run([&] {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -99,7 +100,15 @@ bool ImportPauseGate::IsOpen() const
 void ImportPauseGate::Pass(const std::function<bool()>& stop)
 {
     std::unique_lock lock(m_lock);
-    m_changed.wait(lock, [&] { return m_open || (stop && stop()); });
+    const auto done = [&] { return m_open || (stop && stop()) || (m_interrupt && m_interrupt()); };
+    while (!m_changed.wait_for(lock, std::chrono::milliseconds(100), done)) {
+    }
+}
+
+void ImportPauseGate::SetInterrupt(std::function<bool()> interrupt)
+{
+    std::lock_guard lock(m_lock);
+    m_interrupt = std::move(interrupt);
 }
 
 void ImportPauseGate::Wake()

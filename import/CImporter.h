@@ -24,9 +24,13 @@ public:
     void Pass(const std::function<bool()>& stop);
     /// Wakes a waiting run so that it looks at its stop condition again.
     void Wake();
+    /// A further stop condition that others set without waking the gate (the engine's quit
+    /// flag); a waiting run looks at it every tenth of a second.
+    void SetInterrupt(std::function<bool()> interrupt);
 
 private:
     mutable std::mutex m_lock;
+    std::function<bool()> m_interrupt;
     std::condition_variable m_changed;
     bool m_open = true;
 };
