@@ -215,7 +215,10 @@ bool CImporter::MakeTargetPath(int row, std::u16string& target, bool isBackup, b
     std::u16string folder = GetTargetFolder(row, isBackup, deviceFirstPass);
     if (folder.empty())
         return false;
-    const std::u16string sourcePath = m_items->GetItemPath(row);
+    // The file's own source path, also once a downloaded copy stands in its row.
+    const bool current = m_position >= 0 && static_cast<std::size_t>(m_position) < m_files.size() &&
+                         m_files[m_position].itemIndex == row;
+    const std::u16string sourcePath = current ? m_files[m_position].path : m_items->GetItemPath(row);
     const auto fileFailed = [&] {
         m_session->AddError(FormatImportMessage(IDS_IMPORT_FILE_FAILED, {sourcePath}));
         return false;
@@ -229,6 +232,7 @@ bool CImporter::MakeTargetPath(int row, std::u16string& target, bool isBackup, b
         std::u16string base;
         if (const auto known = m_names.find(key); known != m_names.end()) {
             base = known->second;
+            m_nameReused = true;
             if (!isBackup && m_lastReusedRow != row) {
                 ++m_reusedNames;
                 m_lastReusedRow = row;
@@ -387,6 +391,7 @@ void CImporter::Run(const std::function<void()>& beforeComplete)
         const std::uint64_t size = m_items->GetItemSize(row);
 
         std::u16string target;
+        m_nameReused = false;
         if (!MakeTargetPath(row, target, false, m_session->sourceKind == kImportSourceDevice)) {
             Account(size * k);
             continue;
@@ -414,7 +419,8 @@ void CImporter::Run(const std::function<void()>& beforeComplete)
         if (m_session->sourceKind == kImportSourceDevice) {
             const bool media = m_items->IsItemMedia(row);
             m_items->ReplaceItemPath(row, imported);
-            if ((!media || !m_session->keepMediaNames) && !m_session->renameTemplate.empty()) {
+            // A partner that took its pair's new name already was downloaded under it.
+            if ((!media || !m_session->keepMediaNames) && !m_session->renameTemplate.empty() && !m_nameReused) {
                 std::u16string renamed;
                 if (MakeTargetPath(row, renamed, false, false)) {
                     std::error_code error;
@@ -439,10 +445,7 @@ void CImporter::Run(const std::function<void()>& beforeComplete)
             std::error_code error;
             const std::uintmax_t importedSize = fs::file_size(fs::path(imported), error);
             if (!error && importedSize == size) {
-                if (m_session->sourceKind == kImportSourceDevice) {
-                    if (cancelled() || !m_host->DeleteDeviceObject(row))
-                        m_session->AddError(FormatImportMessage(IDS_IMPORT_SOURCE_NOT_DELETED, {file.path}));
-                } else if (cancelled()) {
+                if (cancelled()) {
                     m_session->AddError(FormatImportMessage(IDS_IMPORT_SOURCE_NOT_DELETED, {file.path}));
                 } else {
                     m_items->DeleteItems({row}); // each refused file is reported by the list
@@ -482,7 +485,7 @@ void CImporter::Run(const std::function<void()>& beforeComplete)
         if (!IsCompanion(file.path))
             m_session->AddImportedFolder(imported);
         m_session->SetProgress(std::min(m_done, m_total), m_total);
-        m_names[LowerAscii(WithoutExtension(file.path))] = WithoutExtension(FileNameOf(target));
+        m_names[LowerAscii(WithoutExtension(file.path))] = WithoutExtension(FileNameOf(imported));
     }
     finish();
 }

@@ -72,6 +72,7 @@ private:
     int m_position = 0;
     unsigned m_reusedNames = 0;
     int m_lastReusedRow = -1;
+    bool m_nameReused = false;
     std::uint64_t m_total = 0;
     std::uint64_t m_done = 0;
     int m_backupFactor = 1;

@@ -1,6 +1,6 @@
 #pragma once
 // What an import run asks of the program around it: the catalogue, the metadata writers, the
-// picture turner and the device that owns a camera file. The catalogue-backed host is the
+// picture turner. The catalogue-backed host is the
 // program's; a run without one still copies, names, backs up and deletes.
 
 #include "import/CImportFileMetadata.h"
@@ -30,6 +30,4 @@ public:
     virtual bool GetExifDate(const std::u16string& /*path*/, FILETIME& /*date*/) { return false; }
     /// The catalogue date of the file; toLocal: the time is UTC and is kept as local time.
     virtual void SetCatalogueDate(const std::u16string& /*path*/, const FILETIME& /*time*/, bool /*toLocal*/) {}
-    /// Deletes the camera's or phone's own copy of a row (device sources).
-    virtual bool DeleteDeviceObject(int /*row*/) { return false; }
 };
