@@ -46,7 +46,7 @@ bool CCameraImportController::ListObjects(std::vector<DeviceObject>& objects)
 bool CCameraImportController::TransferToFile(const DeviceObject& object, const std::u16string& target,
                                              const ImportCopyProgress& progress)
 {
-    return m_camera && m_camera->Download(object, fs::path(target).string(), progress);
+    return m_camera && m_camera->Download(object, fs::path(target).string(), progress, m_durable);
 }
 
 bool CCameraImportController::DeleteObject(const DeviceObject& object) { return m_camera && m_camera->Delete(object); }
@@ -148,6 +148,7 @@ bool CDeviceFileList::CopyItemTo(int row, std::u16string& target, const ImportCo
     std::error_code error;
     if (fs::exists(fs::symlink_status(fs::path(target), error)))
         return false; // never over an existing file
+    m_controller->SetDurable(m_session->deleteSources);
     if (!m_controller->TransferToFile(object, target, progress)) {
         fs::remove(fs::path(target), error);
         return false;

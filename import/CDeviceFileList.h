@@ -23,6 +23,8 @@ public:
                                 const ImportCopyProgress& progress) = 0;
     virtual bool DeleteObject(const orquil::devices::DeviceObject& object) = 0;
     virtual bool GetThumbnail(const orquil::devices::DeviceObject& object, std::vector<std::uint8_t>& data) = 0;
+    /// The copies of a run whose device files are deleted afterwards must reach the disk.
+    virtual void SetDurable(bool /*durable*/) {}
 };
 
 /// The controller over a camera of the camera library.
@@ -33,11 +35,14 @@ public:
     bool ListObjects(std::vector<orquil::devices::DeviceObject>& objects) override;
     bool TransferToFile(const orquil::devices::DeviceObject& object, const std::u16string& target,
                         const ImportCopyProgress& progress) override;
+    /// Downloads are flushed to the disk only where the device's copy will be deleted.
+    void SetDurable(bool durable) override { m_durable = durable; }
     bool DeleteObject(const orquil::devices::DeviceObject& object) override;
     bool GetThumbnail(const orquil::devices::DeviceObject& object, std::vector<std::uint8_t>& data) override;
 
 private:
     std::unique_ptr<orquil::devices::CameraDevice> m_camera;
+    bool m_durable = true;
 };
 
 class CDeviceFileList final : public IImportItems, public Observable {

@@ -1,6 +1,7 @@
 #include "import/CImportFileList.h"
 
 #include "import/CImportSession.h"
+#include "import/CMediaExtensionTable.h"
 #include "import/ImportFileCopy.h"
 #include "import/ImportNaming.h"
 #include "import/ImportTypes.h"
@@ -50,9 +51,11 @@ ImportFileClass ClassifyImportFile(std::u16string_view name)
         return ImportFileClass::Raw;
     if (in(images))
         return ImportFileClass::Image;
-    if (in(videos))
+    const CMediaExtensionTable& table = CMediaExtensionTable::Get();
+    const std::u16string_view text = name.substr(dot + 1);
+    if (in(videos) || table.IsVideoExtension(text))
         return ImportFileClass::Video;
-    if (in(audios))
+    if (in(audios) || table.IsAudioExtension(text))
         return ImportFileClass::Audio;
     return ImportFileClass::None;
 }
@@ -177,7 +180,8 @@ bool CImportFileList::GetItemTargetName(int row, const std::u16string& templateT
 
 bool CImportFileList::CopyItemTo(int row, std::u16string& target, const ImportCopyProgress& progress)
 {
-    return InRange(row) && orquil::import::CopyFileExclusive(m_rows[row].path, target, progress);
+    // A copy whose source will be deleted must be on the disk first.
+    return InRange(row) && orquil::import::CopyFileExclusive(m_rows[row].path, target, progress, m_session->deleteSources);
 }
 
 bool CImportFileList::DeleteItems(const std::vector<int>& rows)

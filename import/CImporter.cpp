@@ -286,7 +286,7 @@ bool CImporter::CopyToBackup(int row, const std::u16string& imported)
         m_session->SetProgress(std::min(start + copied, m_total), m_total);
         return !m_session->IsCancelled();
     };
-    if (!CopyFileExclusive(imported, target, progress)) {
+    if (!CopyFileExclusive(imported, target, progress, m_session->deleteSources)) {
         m_session->AddError(FormatImportMessage(IDS_IMPORT_FILE_FAILED, {target}));
         return false;
     }

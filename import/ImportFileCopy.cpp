@@ -11,7 +11,8 @@ namespace fs = std::filesystem;
 
 namespace orquil::import {
 
-bool CopyFileExclusive(const std::u16string& source, const std::u16string& target, const ImportCopyProgress& progress)
+bool CopyFileExclusive(const std::u16string& source, const std::u16string& target, const ImportCopyProgress& progress,
+                       bool durable)
 {
     const fs::path from(source);
     const fs::path to(target);
@@ -54,7 +55,7 @@ bool CopyFileExclusive(const std::u16string& source, const std::u16string& targe
             ok = false;
     }
     // The copy counts only with exactly the source's bytes on the disk.
-    ok = ok && copied == static_cast<std::uint64_t>(info.st_size) && ::fsync(out) == 0;
+    ok = ok && copied == static_cast<std::uint64_t>(info.st_size) && (!durable || ::fsync(out) == 0);
     if (ok) {
         const struct timespec times[2] = {info.st_atim, info.st_mtim};
         ok = ::futimens(out, times) == 0;

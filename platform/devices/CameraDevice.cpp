@@ -169,7 +169,7 @@ bool CameraDevice::ListObjects(std::vector<DeviceObject>& objects, const std::fu
 }
 
 bool CameraDevice::Download(const DeviceObject& object, const std::string& target,
-                            const std::function<bool(std::uint64_t)>& progress)
+                            const std::function<bool(std::uint64_t)>& progress, bool durable)
 {
     if (!IsSafeObjectName(object.name))
         return false;
@@ -194,7 +194,7 @@ bool CameraDevice::Download(const DeviceObject& object, const std::string& targe
     ok = ok && ::fstat(fd, &info) == 0;
     const auto written = static_cast<std::uint64_t>(info.st_size);
     // Exactly the device's size, or whatever the stream gave when the device told none.
-    ok = ok && (!object.hasSize || written == object.size) && ::fsync(fd) == 0;
+    ok = ok && (!object.hasSize || written == object.size) && (!durable || ::fsync(fd) == 0);
     if (ok && progress)
         ok = progress(written);
     ok = ::close(fd) == 0 && ok;

@@ -47,9 +47,9 @@ public:
     bool ListObjects(std::vector<DeviceObject>& objects, const std::function<bool()>& cancel = {});
     /// Writes the object into a new file at target (never over an existing one). The file
     /// counts only with exactly the object's size (when the device told it); a failed or
-    /// stopped download leaves nothing at target.
+    /// stopped download leaves nothing at target. durable: on the disk when the call returns.
     bool Download(const DeviceObject& object, const std::string& target,
-                  const std::function<bool(std::uint64_t)>& progress = {});
+                  const std::function<bool(std::uint64_t)>& progress = {}, bool durable = true);
     /// The device's own preview of the object; false without one or when it is too large.
     bool Thumbnail(const DeviceObject& object, std::vector<std::uint8_t>& data);
     bool Delete(const DeviceObject& object);

@@ -1,6 +1,7 @@
 #include "ImportTestSupport.h"
 
 #include "core/LocaleFormat.h"
+#include "import/CMediaExtensionTable.h"
 #include "import/ImportNaming.h"
 
 #include <QString>
@@ -154,6 +155,44 @@ TEST(ImportNaming, NamesFromCardsAndDevicesStayOneComponent)
     EXPECT_EQ(SourceSubfolder(u"/media/card/DCIM/100ABCDE/IMG_0001.JPG", u"/media/card"), u"/DCIM/100ABCDE");
     EXPECT_EQ(SourceSubfolder(u"/media/card/IMG_0001.JPG", u"/media/card/"), u"");
     EXPECT_EQ(SourceSubfolder(u"/media/card/../../etc/x.jpg", u"/media/card"), u"/etc");
+}
+
+} // namespace
+
+namespace {
+
+TEST(MediaExtensionTable, CodesMatchTwoToFourCharactersWithAtMostOneLeadingDot)
+{
+    const CMediaExtensionTable& table = CMediaExtensionTable::Get();
+    struct Case {
+        const char16_t* extension;
+        bool image;
+        bool video;
+        bool audio;
+    };
+    const Case cases[] = {
+        {u"JPG", true, false, false},   {u".jpg", true, false, false},  {u"..jpg", false, false, false},
+        {u"jpeg", true, false, false},  {u"J", false, false, false},    {u"JPEGS", false, false, false},
+        {u"tiff", true, false, false},  {u"tif", false, false, false},  {u"tif0", true, false, false},
+        {u".mov", false, true, false},  {u"QT", false, true, false},    {u"m2ts", false, true, false},
+        {u"ra", false, false, true},    {u".WAV", false, false, true},  {u"", false, false, false},
+        {u"cr2", true, false, false},   {u"jp.g", false, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string name = QString::fromStdU16String(c.extension).toStdString();
+        EXPECT_EQ(table.IsImageExtension(c.extension), c.image) << name;
+        EXPECT_EQ(table.IsVideoExtension(c.extension), c.video) << name;
+        EXPECT_EQ(table.IsAudioExtension(c.extension), c.audio) << name;
+    }
+    EXPECT_EQ(CMediaExtensionTable::ExtensionCode(u"J"), 1u);
+    EXPECT_EQ(CMediaExtensionTable::ExtensionCode(u"ABCDE"), 1u);
+    EXPECT_EQ(CMediaExtensionTable::ExtensionCode(u"jpg"), 0x47504Au);
+    const auto videos = table.GetVideoExtensions();
+    ASSERT_EQ(videos.size(), 31u);
+    EXPECT_EQ(videos.front(), u".3g2");
+    EXPECT_EQ(videos[26], u".ts");
+    EXPECT_EQ(table.GetImageExtensions().size(), 73u);
+    EXPECT_EQ(table.GetAudioExtensions().size(), 10u);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <ctime>
 
@@ -187,6 +189,45 @@ TEST_F(ImportRun, FoldersThatCannotBeMadeEndTheRunAndFilesThatCannotBeCopiedAreL
     EXPECT_TRUE(refused->IsCancelled());
     EXPECT_TRUE(HasError(*refused, u"destination folder"));
     EXPECT_TRUE(FilesBelow(destination).empty());
+}
+
+/// Files may grow only to a limit while it lives (a full disk as the writer sees it).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_signal)(int) = nullptr;
+};
+
+TEST_F(ImportRun, AFullDiskLeavesNoPartialFileAndKeepsTheSources)
+{
+    WriteBytes(source / "big.jpg", 3000);
+    WriteBytes(source / "small.jpg", 100);
+    auto session = Session();
+    session->deleteSources = true;
+    {
+        FileSizeLimit limit(1000);
+        Run(session);
+    }
+    EXPECT_EQ(FilesBelow(destination), (std::set<std::string>{"small.jpg"}));
+    EXPECT_TRUE(fs::exists(source / "big.jpg"));
+    EXPECT_FALSE(fs::exists(source / "small.jpg"));
+    EXPECT_TRUE(HasError(*session, u"big.jpg could not be imported"));
+    EXPECT_EQ(session->GetBytesDone(), session->GetBytesTotal());
 }
 
 TEST_F(ImportRun, SourcesGoOnlyAfterACompleteCopy)
