@@ -71,6 +71,9 @@ CDeviceFileList::CDeviceFileList(CImportSession* session, std::shared_ptr<IImpor
         // Only files the import knows, with names that are safe as local names.
         if (!orquil::devices::IsSafeObjectName(object.name) || ClassOf(object) == ImportFileClass::None)
             continue;
+        // A size no card or phone holds is a garbled answer: the object is left out.
+        if (object.hasSize && object.size > kMaxDeviceObjectBytes)
+            continue;
         Row row;
         const std::uint64_t ticks =
             (static_cast<std::uint64_t>(std::max<std::int64_t>(object.mtime, 0)) + 11644473600ULL) * 10000000ULL;

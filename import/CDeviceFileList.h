@@ -13,6 +13,9 @@
 
 class CImportSession;
 
+/// Larger objects than this (1 TiB) are taken for a device's garbled answer.
+inline constexpr std::uint64_t kMaxDeviceObjectBytes = std::uint64_t{1} << 40;
+
 /// A device as the import sees it. The camera controller is the program's; tests put in their own.
 class IImportController {
 public:

@@ -153,8 +153,10 @@ std::uint64_t CImporter::SumSelectedSizes()
     std::uint64_t sum = 0;
     const int count = items->GetItemCount();
     for (int row = 0; row < count; ++row)
-        if (items->IsItemChecked(row))
-            sum += items->GetItemSize(row);
+        if (items->IsItemChecked(row)) {
+            const std::uint64_t size = items->GetItemSize(row);
+            sum = size > UINT64_MAX / 4 - sum ? UINT64_MAX / 4 : sum + size; // room for the backup factor
+        }
     return sum;
 }
 

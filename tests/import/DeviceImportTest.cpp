@@ -143,14 +143,16 @@ TEST(DeviceImport, RefusedAndCutTransfersAndRefusedDeletionsKeepTheDevicesCopy)
     ScratchFolder scratch("fake-device");
     auto controller = std::make_shared<FakeController>();
     controller->objects = {Object("A.JPG", 100), Object("B.JPG", 5000), Object("C.JPG", 100), Object("D.JPG", 100),
-                           Object("../E.JPG", 100), Object("..", 100), Object("F.txt", 100)};
+                           Object("../E.JPG", 100), Object("..", 100), Object("F.txt", 100),
+                           Object("G.JPG", UINT64_MAX)};
     controller->refuse = {"A.JPG"};
     controller->shortBy = {{"B.JPG", 1}};
     controller->refuseDelete = {"C.JPG"};
     auto session = std::make_shared<CImportSession>(u"Fake", kImportSourceDevice);
     session->SetFileList(std::make_unique<CDeviceFileList>(session.get(), controller));
     auto& list = *static_cast<CDeviceFileList*>(session->GetFileList());
-    ASSERT_EQ(list.GetItemCount(), 4); // names with "/" or ".." and non-pictures never arrive
+    // Names with "/" or "..", non-pictures and absurd sizes never arrive.
+    ASSERT_EQ(list.GetItemCount(), 4);
     list.CheckAll(true);
     session->destinationFolder = U16Path(scratch.Path() / "out");
     session->deleteSources = true;
