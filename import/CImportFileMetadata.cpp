@@ -1,0 +1,32 @@
+#include "import/CImportFileMetadata.h"
+
+void CImportFileMetadata::CopyFrom(const CImportFileMetadata& other)
+{
+    m_session = other.m_session;
+    m_categoryIds = other.m_categoryIds;
+    m_values.insert(m_values.end(), other.m_values.begin(), other.m_values.end());
+}
+
+int CImportFileMetadata::FindValue(std::int32_t tag) const
+{
+    for (std::size_t i = 0; i < m_values.size(); ++i)
+        if (m_values[i].tag == tag)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void CImportFileMetadata::RemoveValue(std::int32_t tag)
+{
+    const int index = FindValue(tag);
+    if (index >= 0)
+        m_values.erase(m_values.begin() + index);
+}
+
+void CImportFileMetadata::SetValue(std::int32_t tag, const std::u16string& text)
+{
+    const int index = FindValue(tag);
+    if (index >= 0)
+        m_values[static_cast<std::size_t>(index)].text = text;
+    else
+        m_values.push_back({tag, text});
+}

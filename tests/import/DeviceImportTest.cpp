@@ -1,0 +1,170 @@
+#include "ImportTestSupport.h"
+
+#include "import/CDeviceFileList.h"
+#include "import/CImporter.h"
+#include "platform/devices/CameraDevice.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+using orquil::devices::CameraDevice;
+using orquil::devices::DeviceObject;
+using orquil::test::ScratchFolder;
+using orquil::test::U16Path;
+using orquil::test::WriteBytes;
+
+namespace {
+
+std::set<std::string> FilesBelow(const fs::path& folder)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        if (it->is_regular_file())
+            names.insert(fs::relative(it->path(), folder).string());
+    return names;
+}
+
+bool HasError(const CImportSession& session, std::u16string_view part)
+{
+    for (const std::u16string& error : session.GetErrors())
+        if (error.find(part) != std::u16string::npos)
+            return true;
+    return false;
+}
+
+/// The folder camera of the camera library over a scratch folder: the real driver, no hardware.
+std::unique_ptr<CameraDevice> FolderCamera(const fs::path& folder)
+{
+    return CameraDevice::Open({"Directory Browse", "disk:" + folder.string()});
+}
+
+TEST(DeviceImport, TheFolderCameraListsDownloadsAndDeletes)
+{
+    orquil::test::LoadImportStrings();
+    ScratchFolder scratch("camera");
+    const fs::path card = scratch.Path() / "card";
+    fs::create_directories(card / "DCIM/100TEST");
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(QString::fromStdString((card / "DCIM/100TEST/IMG_0001.JPG").string()), "JPEG"));
+    WriteBytes(card / "DCIM/100TEST/IMG_0001.CR2", 4000);
+    WriteBytes(card / "DCIM/100TEST/MVI_0002.MOV", 6000);
+    WriteBytes(card / "DCIM/100TEST/notes.txt", 10);
+
+    auto camera = FolderCamera(card);
+    ASSERT_NE(camera, nullptr);
+    std::vector<DeviceObject> objects;
+    ASSERT_TRUE(camera->ListObjects(objects));
+    std::map<std::string, DeviceObject> byName;
+    for (const DeviceObject& object : objects)
+        byName[object.name] = object;
+    ASSERT_EQ(byName.count("IMG_0001.CR2"), 1u);
+    EXPECT_EQ(byName["IMG_0001.CR2"].folder, "/DCIM/100TEST");
+    EXPECT_TRUE(byName["IMG_0001.CR2"].hasSize);
+    EXPECT_EQ(byName["IMG_0001.CR2"].size, 4000u);
+    EXPECT_GT(byName["MVI_0002.MOV"].mtime, 0);
+    std::vector<std::uint8_t> thumbnail;
+    if (camera->Thumbnail(byName["IMG_0001.JPG"], thumbnail)) {
+        EXPECT_LE(thumbnail.size(), orquil::devices::kMaxThumbnailBytes);
+    }
+
+    auto session = std::make_shared<CImportSession>(u"Directory Browse", kImportSourceDevice);
+    auto controller = std::make_shared<CCameraImportController>(std::move(camera));
+    session->SetFileList(std::make_unique<CDeviceFileList>(session.get(), controller));
+    auto& list = *static_cast<CDeviceFileList*>(session->GetFileList());
+    ASSERT_EQ(list.GetItemCount(), 3); // the text file is no picture
+    list.CheckAll(true);
+    const fs::path destination = scratch.Path() / "out";
+    session->destinationFolder = U16Path(destination);
+    session->renameTemplate = u"Trip_###";
+    session->keepMediaNames = true;
+    session->deleteSources = true;
+    orquil::test::RecordingHost host;
+    CImporter importer(session, &host);
+    importer.Run();
+    EXPECT_TRUE(session->GetErrors().empty()) << QString::fromStdU16String(session->GetErrors().front()).toStdString();
+    EXPECT_EQ(FilesBelow(destination), (std::set<std::string>{"Trip_001.CR2", "Trip_001.JPG", "MVI_0002.MOV"}));
+    EXPECT_EQ(fs::file_size(destination / "Trip_001.CR2"), 4000u);
+    // Deleted from the device after the import; what is no picture stays.
+    EXPECT_EQ(FilesBelow(card), (std::set<std::string>{"DCIM/100TEST/notes.txt"}));
+}
+
+/// A device whose answers the test writes.
+class FakeController final : public IImportController {
+public:
+    std::u16string GetDescription() override { return u"Fake"; }
+    bool ListObjects(std::vector<DeviceObject>& list) override
+    {
+        list = objects;
+        return true;
+    }
+    bool TransferToFile(const DeviceObject& object, const std::u16string& target, const ImportCopyProgress&) override
+    {
+        if (refuse.count(object.name))
+            return false;
+        const std::size_t size = shortBy.count(object.name) ? object.size - shortBy[object.name] : object.size;
+        WriteBytes(fs::path(target), size);
+        return true;
+    }
+    bool DeleteObject(const DeviceObject& object) override
+    {
+        deleted.push_back(object.name);
+        return !refuseDelete.count(object.name);
+    }
+    bool GetThumbnail(const DeviceObject&, std::vector<std::uint8_t>&) override { return false; }
+
+    std::vector<DeviceObject> objects;
+    std::set<std::string> refuse;
+    std::map<std::string, std::size_t> shortBy;
+    std::set<std::string> refuseDelete;
+    std::vector<std::string> deleted;
+};
+
+DeviceObject Object(const char* name, std::uint64_t size)
+{
+    DeviceObject object;
+    object.folder = "/DCIM";
+    object.name = name;
+    object.size = size;
+    object.hasSize = true;
+    object.mtime = 1700000000;
+    return object;
+}
+
+TEST(DeviceImport, RefusedAndCutTransfersAndRefusedDeletionsKeepTheDevicesCopy)
+{
+    orquil::test::LoadImportStrings();
+    ScratchFolder scratch("fake-device");
+    auto controller = std::make_shared<FakeController>();
+    controller->objects = {Object("A.JPG", 100), Object("B.JPG", 5000), Object("C.JPG", 100), Object("D.JPG", 100),
+                           Object("../E.JPG", 100), Object("..", 100), Object("F.txt", 100),
+                           Object("G.JPG", UINT64_MAX)};
+    controller->refuse = {"A.JPG"};
+    controller->shortBy = {{"B.JPG", 1}};
+    controller->refuseDelete = {"C.JPG"};
+    auto session = std::make_shared<CImportSession>(u"Fake", kImportSourceDevice);
+    session->SetFileList(std::make_unique<CDeviceFileList>(session.get(), controller));
+    auto& list = *static_cast<CDeviceFileList*>(session->GetFileList());
+    // Names with "/" or "..", non-pictures and absurd sizes never arrive.
+    ASSERT_EQ(list.GetItemCount(), 4);
+    list.CheckAll(true);
+    session->destinationFolder = U16Path(scratch.Path() / "out");
+    session->deleteSources = true;
+    CImporter importer(session, nullptr);
+    importer.Run();
+    EXPECT_EQ(FilesBelow(scratch.Path()), (std::set<std::string>{"out/C.JPG", "out/D.JPG"}));
+    EXPECT_TRUE(HasError(*session, u"/DCIM/A.JPG could not be imported"));
+    EXPECT_TRUE(HasError(*session, u"/DCIM/B.JPG could not be imported"));
+    EXPECT_TRUE(HasError(*session, u"/DCIM/C.JPG could not be deleted"));
+    // Only complete copies lead to a deletion.
+    EXPECT_EQ(controller->deleted, (std::vector<std::string>{"C.JPG", "D.JPG"}));
+    EXPECT_EQ(session->GetBytesDone(), session->GetBytesTotal());
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+#include "ImportTestSupport.h"
+
+#include "import/CImportFileList.h"
+#include "import/ImportFileCopy.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using orquil::test::ScratchFolder;
+using orquil::test::WriteBytes;
+
+namespace {
+
+TEST(ImportFileList, ListsPicturesAndVideosBelowTheSourceByName)
+{
+    ScratchFolder scratch("listing");
+    const fs::path source = scratch.Path() / "card";
+    WriteBytes(source / "DCIM/100ABCDE/IMG_0002.JPG", 20);
+    WriteBytes(source / "DCIM/100ABCDE/img_0001.cr2", 30);
+    WriteBytes(source / "DCIM/100ABCDE/IMG_0001.THM", 5);
+    WriteBytes(source / "DCIM/100ABCDE/IMG_0002.xmp", 5);
+    WriteBytes(source / "MISC/clip.MOV", 40);
+    WriteBytes(source / "notes.txt", 5);
+    WriteBytes(scratch.Path() / "outside/secret.jpg", 5);
+    fs::create_directory_symlink(scratch.Path() / "outside", source / "link");
+
+    CImportSession session(orquil::test::U16Path(source));
+    CImportFileList list(&session);
+    ASSERT_EQ(list.GetItemCount(), 3);
+    EXPECT_EQ(list.GetItemFileName(0), u"clip.MOV");
+    EXPECT_EQ(list.GetItemFileName(1), u"img_0001.cr2");
+    EXPECT_EQ(list.GetItemFileName(2), u"IMG_0002.JPG");
+    EXPECT_TRUE(list.IsItemMedia(0));
+    EXPECT_TRUE(list.IsItemRaw(1));
+    EXPECT_TRUE(list.IsItemJpeg(2));
+    EXPECT_EQ(list.GetItemSize(1), 30u);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_FALSE(list.IsItemChecked(row));
+    // Out of range answers nothing.
+    EXPECT_EQ(list.GetItemMetadata(-1), nullptr);
+    EXPECT_EQ(list.GetItemMetadata(3), nullptr);
+    EXPECT_EQ(list.GetItemPath(3), u"");
+    EXPECT_EQ(list.GetItemSize(-1), 0u);
+
+    CImportSession missing(orquil::test::U16Path(scratch.Path() / "nowhere"));
+    EXPECT_EQ(CImportFileList(&missing).GetItemCount(), 0);
+}
+
+TEST(ImportFileList, TheCheckedOnlyViewHidesUncheckedFilesAndReturnsWhenEmpty)
+{
+    CImportSession session(u"/src");
+    std::vector<CImportFileList::Row> rows;
+    for (const char16_t* path : {u"/src/a.jpg", u"/src/b.jpg", u"/src/c.jpg", u"/src/d.jpg"}) {
+        CImportFileList::Row row;
+        row.path = path;
+        row.kind = ClassifyImportFile(path);
+        rows.push_back(row);
+    }
+    session.SetFileList(std::make_unique<CImportFileList>(&session, rows));
+    auto& list = *static_cast<CImportFileList*>(session.GetFileList());
+    int nothingChecked = 0;
+    list.SetNothingCheckedHandler([&nothingChecked] { ++nothingChecked; });
+    orquil::test::HintRecorder recorder;
+    list.AddObserver(&recorder);
+
+    list.GetItemMetadata(3)->SetValue(5, u"for d");
+    list.SetItemsChecked({1, 3}, true);
+    EXPECT_EQ(list.GetCheckedCount(), 2);
+    list.ShowCheckedOnly();
+    ASSERT_EQ(list.GetItemCount(), 2);
+    EXPECT_EQ(list.GetItemPath(1), u"/src/d.jpg");
+    // The record follows its file, not the row number.
+    ASSERT_NE(list.GetItemMetadata(1), nullptr);
+    EXPECT_EQ(list.GetItemMetadata(1)->Values().at(0).text, u"for d");
+
+    list.SetItemChecked(0, false);
+    ASSERT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(list.GetItemPath(0), u"/src/d.jpg");
+    EXPECT_EQ(nothingChecked, 0);
+    list.SetItemChecked(0, false);
+    // The last uncheck brings every file back, none checked, and tells the dialog.
+    EXPECT_FALSE(list.IsCheckedOnlyView());
+    EXPECT_EQ(list.GetItemCount(), 4);
+    EXPECT_EQ(list.GetCheckedCount(), 0);
+    EXPECT_EQ(nothingChecked, 1);
+    EXPECT_EQ(recorder.Count(1), 3);
+    list.RemoveObserver(&recorder);
+
+    // Restoring after a partial uncheck keeps exactly the files still shown.
+    list.CheckAll(true);
+    list.ShowCheckedOnly();
+    list.SetItemChecked(2, false);
+    list.ShowAll(true);
+    EXPECT_EQ(list.GetItemCount(), 4);
+    EXPECT_TRUE(list.IsItemChecked(0));
+    EXPECT_FALSE(list.IsItemChecked(2));
+    EXPECT_TRUE(list.IsItemChecked(3));
+}
+
+TEST(ImportFileList, DeletionRefusesReadOnlyFilesAloudAndTakesCameraThumbnailsAlong)
+{
+    orquil::test::LoadImportStrings();
+    ScratchFolder scratch("deletion");
+    const fs::path folder = scratch.Path() / "DCIM/100ABCDE";
+    WriteBytes(folder / "IMG_0001.JPG", 10);
+    WriteBytes(folder / "IMG_0001.THM", 3);
+    WriteBytes(folder / "IMG_0000.JPG", 10);
+    WriteBytes(folder / "IMG_0000.THM", 3);
+    WriteBytes(folder / "IMG_0003.JPG", 10);
+    fs::permissions(folder / "IMG_0003.JPG", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+
+    CImportSession session(scratch.U16());
+    CImportFileList list(&session);
+    ASSERT_EQ(list.GetItemCount(), 3); // IMG_0000, IMG_0001, IMG_0003
+    EXPECT_FALSE(list.DeleteItems({0, 1, 2}));
+    EXPECT_FALSE(fs::exists(folder / "IMG_0001.JPG"));
+    EXPECT_FALSE(fs::exists(folder / "IMG_0001.THM"));
+    EXPECT_FALSE(fs::exists(folder / "IMG_0000.JPG"));
+    EXPECT_TRUE(fs::exists(folder / "IMG_0000.THM")); // number 0000 is no camera file
+    EXPECT_TRUE(fs::exists(folder / "IMG_0003.JPG"));
+    const auto errors = session.GetErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(u"IMG_0003.JPG"), std::u16string::npos);
+    EXPECT_NE(errors[0].find(u"could not be deleted"), std::u16string::npos);
+    EXPECT_TRUE(list.DeleteItems({}));
+}
+
+TEST(ImportFileCopy, CopiesAllOrNothingAndNeverOverwrites)
+{
+    ScratchFolder scratch("copy");
+    const fs::path source = scratch.Path() / "a.jpg";
+    WriteBytes(source, 3 << 20);
+    const std::u16string target = scratch.U16("b.jpg");
+    std::vector<std::uint64_t> steps;
+    ASSERT_TRUE(orquil::import::CopyFileExclusive(orquil::test::U16Path(source), target,
+                                                  [&steps](std::uint64_t copied) {
+                                                      steps.push_back(copied);
+                                                      return true;
+                                                  }));
+    EXPECT_EQ(fs::file_size(fs::path(target)), fs::file_size(source));
+    EXPECT_EQ(fs::last_write_time(fs::path(target)), fs::last_write_time(source));
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), 3u << 20);
+
+    // An existing target stays as it is.
+    EXPECT_FALSE(orquil::import::CopyFileExclusive(orquil::test::U16Path(source), target, {}));
+    EXPECT_EQ(fs::file_size(fs::path(target)), 3u << 20);
+
+    // A copy stopped half way leaves nothing behind.
+    const std::u16string stopped = scratch.U16("c.jpg");
+    EXPECT_FALSE(orquil::import::CopyFileExclusive(orquil::test::U16Path(source), stopped,
+                                                   [](std::uint64_t copied) { return copied < (1u << 20); }));
+    EXPECT_FALSE(fs::exists(fs::path(stopped)));
+
+    // A folder that takes no files: nothing is made, the source stays.
+    fs::create_directory(scratch.Path() / "locked");
+    fs::permissions(scratch.Path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(orquil::import::CopyFileExclusive(orquil::test::U16Path(source), scratch.U16("locked/d.jpg"), {}));
+        EXPECT_FALSE(fs::exists(scratch.Path() / "locked/d.jpg"));
+    }
+    EXPECT_TRUE(fs::exists(source));
+}
+
+} // namespace
