@@ -28,6 +28,8 @@ SplitImage SplitAlpha(const CDIBPtr& source)
     const int width = source->GetWidth();
     const int height = source->GetHeight();
     auto factory = CDIBFactory::Acquire();
+    if (!factory)
+        return split;
     CDIBPtr color = factory->GetDIB(width, height, 24);
     CDIBPtr alpha = factory->GetDIB(width, height, 24);
     if (!color || !alpha)
@@ -79,12 +81,14 @@ void CBatchImageOverlayImage::SetDefaults()
 
 void CBatchImageOverlayImage::SetImage(const CDIBPtr& image)
 {
-    m_image = image ? CDIBFactory::Acquire()->CopyDIB(image) : CDIBPtr();
+    auto factory = CDIBFactory::Acquire();
+    m_image = image && factory ? factory->CopyDIB(image) : CDIBPtr();
 }
 
 void CBatchImageOverlayImage::SetAlphaImage(const CDIBPtr& image)
 {
-    m_alpha = image ? CDIBFactory::Acquire()->CopyDIB(image) : CDIBPtr();
+    auto factory = CDIBFactory::Acquire();
+    m_alpha = image && factory ? factory->CopyDIB(image) : CDIBPtr();
 }
 
 void CBatchImageOverlayImage::SetPath(const CString& newPath)
@@ -103,7 +107,8 @@ void CBatchImageOverlayImage::LoadOverlayImage()
             DebugPrintf(u"watermark: the built-in logo is missing\n");
             return;
         }
-        CDIBPtr section = CDIBFactory::Acquire()->GetDIBFromBitmap(logo);
+        auto factory = CDIBFactory::Acquire();
+        CDIBPtr section = factory ? factory->GetDIBFromBitmap(logo) : CDIBPtr();
         const SplitImage split = SplitAlpha(section);
         if (!section)
             DeleteObject(logo);

@@ -87,6 +87,10 @@ CString XmlEscape(const CString& text)
         case u'<': out += u"&lt;"; break;
         case u'>': out += u"&gt;"; break;
         case u'"': out += u"&quot;"; break;
+        // A parser turns literal line breaks and tabs in an attribute into blanks.
+        case u'\r': out += u"&#13;"; break;
+        case u'\n': out += u"&#10;"; break;
+        case u'\t': out += u"&#9;"; break;
         default: out.push_back(ch);
         }
     }

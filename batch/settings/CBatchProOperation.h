@@ -59,7 +59,8 @@ CString IntToText(int32_t value);
 CString DoubleToText(double value);
 /// Two lower-case hexadecimal digits a byte.
 CString BytesToHex(const uint8_t* bytes, size_t count);
-/// "&", "<", ">" and the double quote as their entities.
+/// "&", "<", ">" and the double quote as their entities, line breaks and tabs as character
+/// references.
 CString XmlEscape(const CString& text);
 /// The escaping of free texts in a profile: XML entities first, then the "=XX" escapes, so the
 /// attribute holds ASCII only and "&" or "<" never break the file.

@@ -4,6 +4,7 @@
 // walk, which the engine brings).
 
 #include "batch/settings/BatchProfile.h"
+#include "imaging/CDIBFactory.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestSupport.h"
 
@@ -16,9 +17,17 @@
 
 namespace batchtest {
 
+using orquil::test::ReadFile;
+using orquil::test::TestHome;
+using orquil::test::WriteFile;
+
 class BatchSettingsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE)); }
+    static void SetUpTestSuite()
+    {
+        CDIBFactory::CreateInstance();
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    }
 };
 
 inline CString U(const char* utf8) { return CString::FromUtf8(utf8); }
