@@ -59,7 +59,7 @@ TEST_F(BatchLogTest, SavingReplacesTheFileOrReportsFailure)
 TEST_F(BatchLogTest, ColumnNamesComeFromTheBundle)
 {
     LoadLogColumnNames();
-    EXPECT_EQ(LogColumnNames()[0], u"Time");
+    EXPECT_EQ(LogColumnNames()[0], u"Time of day");
     EXPECT_EQ(LogColumnNames()[4], u"Details");
 }
 

@@ -59,8 +59,8 @@ TEST_F(FinishLogDialogTest, ListsEachRowWithTheTimeOfDayAndTheFileName)
     QTreeWidget* list = dialog.List();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->columnCount(), 5);
-    EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("Time"));
-    EXPECT_EQ(list->columnWidth(0), 12 * 4);
+    EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("Time of day"));
+    EXPECT_EQ(list->columnWidth(0), 12 * 11);
     EXPECT_EQ(list->columnWidth(1), 12 * 6) << "a six-character name gives 72 pixels";
     EXPECT_EQ(list->columnWidth(2), 12 * 9);
     EXPECT_EQ(list->columnWidth(4), 290);
@@ -88,7 +88,7 @@ TEST_F(FinishLogDialogTest, SaveWritesTheFullRowsQuotedWithCrLf)
     ASSERT_NE(save, nullptr);
     save->click();
     EXPECT_EQ(dialog.asked, 1);
-    EXPECT_EQ(ReadFile(path), "Time,Status,File name,Operation,Details\r\n"
+    EXPECT_EQ(ReadFile(path), "Time of day,Status,File name,Operation,Details\r\n"
                               "2026-03-01 07:05:09,Done,\"/photos/trip/a,b.jpg\",Resize,\"/out/a,b.jpg\"\r\n"
                               "  2026-03-01 07:05:10  ,Error,plain.png,Crop,The picture could not be read\r\n");
 }
@@ -105,7 +105,7 @@ TEST_F(FinishLogDialogTest, AnEmptyLogSavesTheHeaderOnly)
         const auto path = TestHome() / (noRows ? "none.csv" : "empty.csv");
         dialog.savePath = CString::FromUtf8(path.string());
         dialog.SaveLog();
-        EXPECT_EQ(ReadFile(path), "Time,Status,File name,Operation,Details\r\n");
+        EXPECT_EQ(ReadFile(path), "Time of day,Status,File name,Operation,Details\r\n");
     }
 }
 
