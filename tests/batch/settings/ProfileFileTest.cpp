@@ -233,6 +233,9 @@ TEST_F(ProfileFileTest, EveryOperationRoundTripsValuesOffItsDefaults)
     w.Vignette.ShowOutline = 1;
     w.Vignette.Setting = 42;
 
+    EXPECT_NE(w.Exposure.ToXml(0).Find(u"<Level Warning=\"true\" Channel=\"Red\">"), -1)
+        << "level channel 4 takes the first name of code 4";
+
     BatchProfile r;
     RoundTrip(w, r);
     EXPECT_EQ(r.Rotate.ToXml(0), w.Rotate.ToXml(0));
