@@ -56,7 +56,8 @@ SplitImage SplitAlpha(const CDIBPtr& source)
     return split;
 }
 
-constexpr UINT kLogoIcon = 46670;
+// An icon id of the bundle, not a string id.
+constexpr int kLogoIcon = 46670;
 
 } // namespace
 
@@ -102,7 +103,7 @@ void CBatchImageOverlayImage::LoadOverlayImage()
 {
     if (path == kBuiltInLogo) {
         CAlphaBitmap loader;
-        HBITMAP logo = loader.LoadIconResource(orquil::lang::GetResourceHandle(), kLogoIcon, 128, 128, FALSE);
+        HBITMAP logo = loader.LoadIconResource(orquil::lang::GetResourceHandle(), static_cast<UINT>(kLogoIcon), 128, 128, FALSE);
         if (!logo) {
             DebugPrintf(u"watermark: the built-in logo is missing\n");
             return;
