@@ -30,7 +30,7 @@ void BatchProfile::FillOperationNames()
         m_operationNames.emplace_back(
             CString(orquil::lang::LoadString(IDS_BATCH_OPERATION_ROTATE + static_cast<UINT>(index))), index);
     if (m_table.empty())
-        m_table = {&Rotate, &Crop,         &Resize,   &Color,       &ChannelMixer, &Sepia,       &Exposure,
+        m_table = {&Rotate, &Crop,         &Resize,    &Color,    &ChannelMixer, &Sepia,       &Exposure,
                    &Lce,    &NoiseRemoval, &Sharpness, &Vignette, &TextOverlay,  &ImageOverlay};
 }
 
@@ -42,8 +42,8 @@ CBatchProOperation* BatchProfile::GetAt(int index) const
 int BatchProfile::GetActiveOperationNames(std::vector<CString>& names) const
 {
     // The display names list Sharpness (8) before NoiseRemoval (9), unlike the table.
-    const CBatchProOperation* byDisplayIndex[] = {&Rotate, &Crop, &Resize,    &Color,        &ChannelMixer,
-                                                  &Sepia,  &Exposure, &Lce,   &Sharpness,    &NoiseRemoval,
+    const CBatchProOperation* byDisplayIndex[] = {&Rotate,   &Crop,        &Resize,      &Color,     &ChannelMixer,
+                                                  &Sepia,    &Exposure,    &Lce,         &Sharpness, &NoiseRemoval,
                                                   &Vignette, &TextOverlay, &ImageOverlay};
     names.clear();
     for (const auto& [name, index] : m_operationNames)
@@ -66,9 +66,9 @@ CString BatchProfile::ToXml() const
     out += u"<ZELSystems>\n";
     out += u"    <Orquil package=\"vantor\" version=\"2.0\">\n";
     out += u"        <BatchProcess>\n";
-    const CBatchProOperation* fileOrder[] = {&Rotate, &Resize, &Vignette, &TextOverlay, &ImageOverlay,
-                                             &Sharpness, &Color, &ChannelMixer, &Sepia, &Exposure,
-                                             &Lce, &NoiseRemoval, &Crop, &OutputOption};
+    const CBatchProOperation* fileOrder[] = {&Rotate,    &Resize,       &Vignette,     &TextOverlay, &ImageOverlay,
+                                             &Sharpness, &Color,        &ChannelMixer, &Sepia,       &Exposure,
+                                             &Lce,       &NoiseRemoval, &Crop,         &OutputOption};
     for (const CBatchProOperation* operation : fileOrder)
         out += operation->ToXml(12);
     out += u"        </BatchProcess>\n";

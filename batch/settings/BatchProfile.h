@@ -23,8 +23,22 @@
 class BatchProfile {
 public:
     /// Table order, the operation index of the wizard, its pages and the preview chain.
-    enum Operation : int { ROTATE, CROP, RESIZE, COLOR, CHANNEL_MIXER, SEPIA, EXPOSURE, LCE, NOISE_REMOVAL,
-                           SHARPNESS, VIGNETTE, TEXT_OVERLAY, IMAGE_OVERLAY, OPERATION_COUNT };
+    enum Operation : int {
+        ROTATE,
+        CROP,
+        RESIZE,
+        COLOR,
+        CHANNEL_MIXER,
+        SEPIA,
+        EXPOSURE,
+        LCE,
+        NOISE_REMOVAL,
+        SHARPNESS,
+        VIGNETTE,
+        TEXT_OVERLAY,
+        IMAGE_OVERLAY,
+        OPERATION_COUNT
+    };
 
     BatchProfile();
     ~BatchProfile();

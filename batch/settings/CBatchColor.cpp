@@ -3,7 +3,7 @@
 CBatchColor::CBatchColor()
 {
     static constexpr std::pair<const char16_t*, int32_t> kNames[] = {
-        {u"Custom", 0}, {u"Sunny", 1}, {u"Cloudy", 2}, {u"Shade", 3}, {u"Tungsten", 4},
+        {u"Custom", 0},      {u"Sunny", 1}, {u"Cloudy", 2},         {u"Shade", 3},          {u"Tungsten", 4},
         {u"Fluorescent", 5}, {u"Flash", 6}, {u"Tab@Color Cast", 7}, {u"Tab@Saturation", 8},
     };
     for (const auto& [name, code] : kNames)

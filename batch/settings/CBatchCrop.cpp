@@ -13,18 +13,25 @@ struct ProportionRow {
 };
 
 constexpr ProportionRow kProportions[] = {
-    {1, u"1x1", 1, 1},    {2, u"2x3", 2, 3},    {3, u"3x5", 3, 5},   {4, u"4x3", 4, 3},
-    {5, u"4x5", 4, 5},    {6, u"4x6", 4, 6},    {7, u"5x7", 5, 7},   {8, u"8x10", 8, 10},
-    {9, u"wallet(2.5x3.5)", 25, 35}, {10, u"ntsc", 4, 3}, {11, u"pal", 5, 4},
-    {12, u"widescreen 16:9", 16, 9}, {13, u"custom", 0, 0},
+    {1, u"1x1", 1, 1},     {2, u"2x3", 2, 3},   {3, u"3x5", 3, 5},
+    {4, u"4x3", 4, 3},     {5, u"4x5", 4, 5},   {6, u"4x6", 4, 6},
+    {7, u"5x7", 5, 7},     {8, u"8x10", 8, 10}, {9, u"wallet(2.5x3.5)", 25, 35},
+    {10, u"ntsc", 4, 3},   {11, u"pal", 5, 4},  {12, u"widescreen 16:9", 16, 9},
+    {13, u"custom", 0, 0},
 };
 
 /// x / y to the nearest integer, halves away from zero.
-int64_t RoundedQuotient(int64_t x, int64_t y) { return static_cast<int64_t>(std::llround(double(x) / double(y))); }
+int64_t RoundedQuotient(int64_t x, int64_t y)
+{
+    return static_cast<int64_t>(std::llround(double(x) / double(y)));
+}
 
 } // namespace
 
-CBatchCrop::CBatchCrop() { FillNames(); }
+CBatchCrop::CBatchCrop()
+{
+    FillNames();
+}
 
 void CBatchCrop::FillNames()
 {
@@ -49,9 +56,9 @@ CString CBatchCrop::ToXml(int indent) const
     const CString i0 = MakeIndent(indent);
     return i0 + u"<Crop " + Attribute(u"Activated", BoolToText(Activated)) + u">\n" + MakeIndent(indent + 4) +
            u"<ConstrainCroppingProportion " + Attribute(u"Proportion", FindName(Proportion)) + u" " +
-           Attribute(u"Orientation", FindName(Orientation)) + u">\n" + MakeIndent(indent + 8) +
-           u"<CustomProportion " + Attribute(u"Num", IntToText(Num)) + u" " + Attribute(u"Den", IntToText(Den)) +
-           u"/>\n" + MakeIndent(indent + 4) + u"</ConstrainCroppingProportion>\n" + i0 + u"</Crop>\n";
+           Attribute(u"Orientation", FindName(Orientation)) + u">\n" + MakeIndent(indent + 8) + u"<CustomProportion " +
+           Attribute(u"Num", IntToText(Num)) + u" " + Attribute(u"Den", IntToText(Den)) + u"/>\n" +
+           MakeIndent(indent + 4) + u"</ConstrainCroppingProportion>\n" + i0 + u"</Crop>\n";
 }
 
 bool CBatchCrop::GetCropRect(int32_t width, int32_t height, RECT& rect) const

@@ -15,10 +15,21 @@ CBatchExposure::CBatchExposure()
 {
     SetDefaults();
     static constexpr std::pair<const char16_t*, int32_t> kNames[] = {
-        {u"Exposure@Auto Contrast and Color", 1}, {u"Exposure@Auto Contrast", 2}, {u"Exposure@Red", 4},
-        {u"Level@Luminance", 3}, {u"Level@Red", 4}, {u"Level@Green", 5}, {u"Level@Blue", 6},
-        {u"Curve@RGB", 7}, {u"Curve@Red", 8}, {u"Curve@Green", 9}, {u"Curve@Blue", 10},
-        {u"Tab@Brightness", 11}, {u"Tab@Level", 12}, {u"Tab@Auto Exposure", 13}, {u"Tab@Curve", 14},
+        {u"Exposure@Auto Contrast and Color", 1},
+        {u"Exposure@Auto Contrast", 2},
+        {u"Exposure@Red", 4},
+        {u"Level@Luminance", 3},
+        {u"Level@Red", 4},
+        {u"Level@Green", 5},
+        {u"Level@Blue", 6},
+        {u"Curve@RGB", 7},
+        {u"Curve@Red", 8},
+        {u"Curve@Green", 9},
+        {u"Curve@Blue", 10},
+        {u"Tab@Brightness", 11},
+        {u"Tab@Level", 12},
+        {u"Tab@Auto Exposure", 13},
+        {u"Tab@Curve", 14},
     };
     for (const auto& [name, code] : kNames)
         AddName(name, code);
@@ -64,7 +75,10 @@ void CBatchExposure::SetCurvePoints(int curve, std::vector<POINT> points)
     m_curves[static_cast<size_t>(curve)] = std::move(points);
 }
 
-CString CBatchExposure::CodeText(int32_t code) const { return TextAfterLast(FindName(code), u"@"); }
+CString CBatchExposure::CodeText(int32_t code) const
+{
+    return TextAfterLast(FindName(code), u"@");
+}
 
 CString CBatchExposure::ToXml(int indent) const
 {

@@ -9,9 +9,9 @@
 CBatchFont::CBatchFont()
 {
     SetDefaults();
-    static constexpr const char16_t* kNames[] = {u"normal", u"top-left", u"top", u"top-right", u"left", u"center",
-                                                 u"right", u"bottomleft", u"bottom", u"bottomright", u"relative",
-                                                 u"pixels"};
+    static constexpr const char16_t* kNames[] = {u"normal", u"top-left",    u"top",      u"top-right",
+                                                 u"left",   u"center",      u"right",    u"bottomleft",
+                                                 u"bottom", u"bottomright", u"relative", u"pixels"};
     int32_t code = 1;
     for (const char16_t* name : kNames)
         AddName(name, code++);
@@ -31,7 +31,10 @@ CString CBatchFont::LanguageIdOf(const char* locale)
     return CString(u"0409");
 }
 
-CString CBatchFont::UserDefaultLanguageId() { return LanguageIdOf(std::getenv("LANG")); }
+CString CBatchFont::UserDefaultLanguageId()
+{
+    return LanguageIdOf(std::getenv("LANG"));
+}
 
 CString CBatchFont::DefaultFaceName(const CString& languageId)
 {
@@ -73,10 +76,10 @@ CString CBatchFont::ToXml(int indent) const
     return i0 + u"<Font " + Attribute(u"size", IntToText(size)) + u" " + Attribute(u"size-type", FindName(sizeType)) +
            u" " + Attribute(u"opacity", IntToText(opacity)) + u" " + Attribute(u"bold", BoolToText(bold)) + u" " +
            Attribute(u"italic", BoolToText(italic)) + u" " + Attribute(u"underline", BoolToText(underline)) + u" " +
-           Attribute(u"facename", EncodeProfileText(facename)) + u" " +
-           Attribute(u"alignment", FindName(alignment)) + u">\n" + MakeIndent(indent + 4) + u"<Foreground " +
-           Attribute(u"red", IntToText(red)) + u" " + Attribute(u"green", IntToText(green)) + u" " +
-           Attribute(u"blue", IntToText(blue)) + u"/>\n" + i0 + u"</Font>\n";
+           Attribute(u"facename", EncodeProfileText(facename)) + u" " + Attribute(u"alignment", FindName(alignment)) +
+           u">\n" + MakeIndent(indent + 4) + u"<Foreground " + Attribute(u"red", IntToText(red)) + u" " +
+           Attribute(u"green", IntToText(green)) + u" " + Attribute(u"blue", IntToText(blue)) + u"/>\n" + i0 +
+           u"</Font>\n";
 }
 
 void BatchFontImpl::Load(CBatchFont* target, const DOMElement* element)

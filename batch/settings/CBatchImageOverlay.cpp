@@ -67,7 +67,10 @@ CBatchImageOverlayImage::CBatchImageOverlayImage()
     LoadOverlayImage();
 }
 
-CBatchImageOverlayImage::~CBatchImageOverlayImage() { SetDefaults(); }
+CBatchImageOverlayImage::~CBatchImageOverlayImage()
+{
+    SetDefaults();
+}
 
 void CBatchImageOverlayImage::SetDefaults()
 {
@@ -103,7 +106,8 @@ void CBatchImageOverlayImage::LoadOverlayImage()
 {
     if (path == kBuiltInLogo) {
         CAlphaBitmap loader;
-        HBITMAP logo = loader.LoadIconResource(orquil::lang::GetResourceHandle(), static_cast<UINT>(kLogoIcon), 128, 128, FALSE);
+        HBITMAP logo =
+            loader.LoadIconResource(orquil::lang::GetResourceHandle(), static_cast<UINT>(kLogoIcon), 128, 128, FALSE);
         if (!logo) {
             DebugPrintf(u"watermark: the built-in logo is missing\n");
             return;
@@ -171,12 +175,12 @@ CString CBatchImageOverlayImage::ToXml(int indent) const
 
 CBatchImageOverlayMisc::CBatchImageOverlayMisc()
 {
-    static constexpr const char16_t* kAnchors[] = {u"centered", u"pixels from left", u"pixels from right",
-                                                   u"percent from left", u"percent from right", u"pixels from top",
-                                                   u"pixels from bottom", u"percent from top", u"percent from bottom"};
-    static constexpr const char16_t* kBlends[] = {u"normal", u"screen", u"multiply", u"dodge", u"burn",
-                                                  u"overlay", u"difference", u"darken", u"lighten", u"hard light",
-                                                  u"soft light", u"hue", u"saturation", u"color", u"luminosity"};
+    static constexpr const char16_t* kAnchors[] = {
+        u"centered",        u"pixels from left",   u"pixels from right", u"percent from left",  u"percent from right",
+        u"pixels from top", u"pixels from bottom", u"percent from top",  u"percent from bottom"};
+    static constexpr const char16_t* kBlends[] = {
+        u"normal",  u"screen",     u"multiply",   u"dodge", u"burn",       u"overlay", u"difference", u"darken",
+        u"lighten", u"hard light", u"soft light", u"hue",   u"saturation", u"color",   u"luminosity"};
     for (size_t i = 0; i < std::size(kAnchors); ++i)
         AddName(kAnchors[i], static_cast<int32_t>(i + 1));
     for (size_t i = 0; i < std::size(kBlends); ++i)

@@ -13,9 +13,9 @@
 namespace {
 
 /// The codes of the name table, in the order of their texts in the language bundle.
-constexpr int32_t kOutputOptionCodes[] = {1, 65, 68, 72, 80, 129, 132, 136, 37, 40, 296, 48,
-                                          2, 3, 4, 5, 7, 9, 8, 6};
-static_assert(std::size(kOutputOptionCodes) == IDS_BATCH_OUTPUT_ASK_WHEN_EXISTS - IDS_BATCH_OUTPUT_KEEP_PIXEL_FORMAT + 1);
+constexpr int32_t kOutputOptionCodes[] = {1, 65, 68, 72, 80, 129, 132, 136, 37, 40, 296, 48, 2, 3, 4, 5, 7, 9, 8, 6};
+static_assert(std::size(kOutputOptionCodes) ==
+              IDS_BATCH_OUTPUT_ASK_WHEN_EXISTS - IDS_BATCH_OUTPUT_KEEP_PIXEL_FORMAT + 1);
 
 std::mutex& FormatSourceLock()
 {
@@ -80,7 +80,8 @@ void CBatchOutputOption::FillFormatNames()
     for (const auto& format : formats) {
         if (format.shortName == "DNG" || !taken.insert(format.code).second)
             continue;
-        AddFormatName(CString::FromUtf8(format.shortName + " - " + format.description), static_cast<int32_t>(format.code));
+        AddFormatName(CString::FromUtf8(format.shortName + " - " + format.description),
+                      static_cast<int32_t>(format.code));
     }
 }
 

@@ -3,7 +3,10 @@
 #include <cstring>
 #include <string_view>
 
-CBatchOverlayEffect::CBatchOverlayEffect(const Layout& layout) : m_layout(layout) { SetDefaults(); }
+CBatchOverlayEffect::CBatchOverlayEffect(const Layout& layout) : m_layout(layout)
+{
+    SetDefaults();
+}
 
 void CBatchOverlayEffect::SetDefaults()
 {
@@ -48,31 +51,34 @@ ORQUIL_EFFECT_LAYOUT(CBatchOverlayEffectsTiles,
                      {u"Tiles", {{u"size", 200, false}, {u"scatter", 200, false}}, {0, 1}, {0, 1}})
 ORQUIL_EFFECT_LAYOUT(CBatchOverlayEffectsWeave,
                      {u"Weave", {{u"strip", 27, false}, {u"gap", 99, false}}, {0, 1}, {0, 1}})
-ORQUIL_EFFECT_LAYOUT(CBatchOverlayEffectsShift,
-                     {u"Shift", {{u"angle", 315, false}, {u"amount", 100, false}, {u"width", 40, false}},
-                      {1, 2, 0}, {2, 0, 1}})
+ORQUIL_EFFECT_LAYOUT(
+    CBatchOverlayEffectsShift,
+    {u"Shift", {{u"angle", 315, false}, {u"amount", 100, false}, {u"width", 40, false}}, {1, 2, 0}, {2, 0, 1}})
 ORQUIL_EFFECT_LAYOUT(CBatchOverlayEffectsSwirl, {u"Swirl", {{u"strength", 40, false}}, {0}, {0}})
 ORQUIL_EFFECT_LAYOUT(CBatchOverlayEffectsDauber,
                      {u"Dauber", {{u"intensity", 300, false}, {u"frequency", 300, false}}, {0, 1}, {1, 0}})
 ORQUIL_EFFECT_LAYOUT(CBatchOverlayEffectsSpread, {u"Spread", {{u"distance", 400, false}}, {0}, {0}})
 ORQUIL_EFFECT_LAYOUT(CBatchOverlayEffectsRipple,
                      {u"Ripple", {{u"wavelength", 20, false}, {u"amplitude", 6, false}}, {0, 1}, {0, 1}})
-ORQUIL_EFFECT_LAYOUT(CBatchOverlayEffectsStripes,
-                     {u"Stripes", {{u"width", 40, false}, {u"angle", 315, false}, {u"opacity", 50, false}},
-                      {1, 2, 0}, {0, 1, 2}})
-ORQUIL_EFFECT_LAYOUT(CBatchOverlayEffectsPixelate,
-                     {u"Pixelate", {{u"width", 10, false}, {u"height", 10, false}, {u"square", 0, true}},
-                      {0, 1, 2}, {0, 1, 2}})
-ORQUIL_EFFECT_LAYOUT(CBatchOverlayEffectsFurryEdges,
-                     {u"FurryEdges",
-                      {{u"angle", 315, false}, {u"length", 200, false}, {u"frequency", 200, false}, {u"outline", 0, true}},
-                      {1, 0, 2, 3}, {0, 1, 2, 3}})
+ORQUIL_EFFECT_LAYOUT(
+    CBatchOverlayEffectsStripes,
+    {u"Stripes", {{u"width", 40, false}, {u"angle", 315, false}, {u"opacity", 50, false}}, {1, 2, 0}, {0, 1, 2}})
+ORQUIL_EFFECT_LAYOUT(
+    CBatchOverlayEffectsPixelate,
+    {u"Pixelate", {{u"width", 10, false}, {u"height", 10, false}, {u"square", 0, true}}, {0, 1, 2}, {0, 1, 2}})
+ORQUIL_EFFECT_LAYOUT(
+    CBatchOverlayEffectsFurryEdges,
+    {u"FurryEdges",
+     {{u"angle", 315, false}, {u"length", 200, false}, {u"frequency", 200, false}, {u"outline", 0, true}},
+     {1, 0, 2, 3},
+     {0, 1, 2, 3}})
 #undef ORQUIL_EFFECT_LAYOUT
 
 CBatchOverlayEffects::CBatchOverlayEffects()
 {
-    static constexpr const char16_t* kNames[] = {u"dauber", u"tiles", u"blur", u"spread", u"furry edges", u"ripple",
-                                                 u"shift", u"swirl", u"stripes", u"pixelate", u"weave"};
+    static constexpr const char16_t* kNames[] = {u"dauber",      u"tiles",    u"blur",  u"spread",
+                                                 u"furry edges", u"ripple",   u"shift", u"swirl",
+                                                 u"stripes",     u"pixelate", u"weave"};
     int32_t code = 1;
     for (const char16_t* name : kNames)
         AddName(name, code++);

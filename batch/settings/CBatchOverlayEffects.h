@@ -59,7 +59,19 @@ ORQUIL_OVERLAY_EFFECT(CBatchOverlayEffectsFurryEdges);
 
 class CBatchOverlayEffects : public CBatchProOperation {
 public:
-    enum Option : int32_t { DAUBER = 1, TILES, BLUR, SPREAD, FURRY_EDGES, RIPPLE, SHIFT, SWIRL, STRIPES, PIXELATE, WEAVE };
+    enum Option : int32_t {
+        DAUBER = 1,
+        TILES,
+        BLUR,
+        SPREAD,
+        FURRY_EDGES,
+        RIPPLE,
+        SHIFT,
+        SWIRL,
+        STRIPES,
+        PIXELATE,
+        WEAVE
+    };
 
     CBatchOverlayEffects();
     CString ToXml(int indent) const override;

@@ -5,7 +5,10 @@
 #include <charconv>
 #include <string>
 
-CString CBatchProOperation::ToXml(int) const { return CString(); }
+CString CBatchProOperation::ToXml(int) const
+{
+    return CString();
+}
 
 void CBatchProOperation::AppendDebugInfo(const CString& line)
 {
@@ -50,11 +53,20 @@ CString CBatchProOperation::NameIn(const NameTable& table, int32_t code)
     return CString();
 }
 
-CString MakeIndent(int count) { return count > 0 ? CString(u' ', count) : CString(); }
+CString MakeIndent(int count)
+{
+    return count > 0 ? CString(u' ', count) : CString();
+}
 
-CString BoolToText(int32_t value) { return CString(value == 1 ? u"true" : u"false"); }
+CString BoolToText(int32_t value)
+{
+    return CString(value == 1 ? u"true" : u"false");
+}
 
-CString IntToText(int32_t value) { return CString(std::to_string(value).c_str()); }
+CString IntToText(int32_t value)
+{
+    return CString(std::to_string(value).c_str());
+}
 
 CString DoubleToText(double value)
 {
@@ -131,4 +143,7 @@ CString Attribute(const char16_t* name, const CString& value)
     return CString(name) + u"=\"" + value + u"\"";
 }
 
-CString EncodeProfileText(const CString& text) { return EncodeQuotedUtf8(XmlEscape(text)); }
+CString EncodeProfileText(const CString& text)
+{
+    return EncodeQuotedUtf8(XmlEscape(text));
+}

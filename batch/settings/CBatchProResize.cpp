@@ -16,7 +16,10 @@ int32_t RoundSize(double x)
     return static_cast<int32_t>(rounded);
 }
 
-bool Positive(const SIZE& size) { return size.cx > 0 && size.cy > 0; }
+bool Positive(const SIZE& size)
+{
+    return size.cx > 0 && size.cy > 0;
+}
 
 } // namespace
 
@@ -45,17 +48,39 @@ CBatchProResize::CBatchProResize()
     FillNames();
 }
 
-CBatchProResize::CBatchProResize(const CBatchProResize& other) : CBatchProOperation(other) { CopyOwnFields(other); }
+CBatchProResize::CBatchProResize(const CBatchProResize& other) : CBatchProOperation(other)
+{
+    CopyOwnFields(other);
+}
 
 void CBatchProResize::FillNames()
 {
     static constexpr std::pair<const char16_t*, int32_t> kNames[] = {
-        {u"megapixels", 1}, {u"percent", 2}, {u"pixel dimensions", 3}, {u"print dimensions", 4},
-        {u"inches", 5}, {u"mm", 6}, {u"cm", 7}, {u"width", 10}, {u"height", 11},
-        {u"width and height", 8}, {u"width or height", 9}, {u"box", 18}, {u"triangle", 19},
-        {u"bicubic", 20}, {u"bell", 21}, {u"b-spline", 22}, {u"lanczos", 23}, {u"mitchell", 24},
-        {u"veduvoro", 25}, {u"reduce", 12}, {u"enlarge", 13}, {u"reduce or enlarge", 14},
-        {u"original", 15}, {u"add bars", 16}, {u"stretch", 17},
+        {u"megapixels", 1},
+        {u"percent", 2},
+        {u"pixel dimensions", 3},
+        {u"print dimensions", 4},
+        {u"inches", 5},
+        {u"mm", 6},
+        {u"cm", 7},
+        {u"width", 10},
+        {u"height", 11},
+        {u"width and height", 8},
+        {u"width or height", 9},
+        {u"box", 18},
+        {u"triangle", 19},
+        {u"bicubic", 20},
+        {u"bell", 21},
+        {u"b-spline", 22},
+        {u"lanczos", 23},
+        {u"mitchell", 24},
+        {u"veduvoro", 25},
+        {u"reduce", 12},
+        {u"enlarge", 13},
+        {u"reduce or enlarge", 14},
+        {u"original", 15},
+        {u"add bars", 16},
+        {u"stretch", 17},
     };
     for (const auto& [name, code] : kNames)
         AddName(name, code);
@@ -126,10 +151,10 @@ CString CBatchProResize::ToXml(int indent) const
     return i0 + u"<Resize " + Attribute(u"activated", BoolToText(Activated)) + u" " +
            Attribute(u"type", FindName(type)) + u" " + Attribute(u"resampling", FindName(resampling)) + u" " +
            Attribute(u"reduce-enlarge", FindName(reduceEnlarge)) + u" " +
-           Attribute(u"aspect-handling", FindName(aspectHandling)) + u" " + Attribute(u"fit", FindName(fit)) +
-           u">\n" + i4 + u"<BarColor " + Attribute(u"red", IntToText(barRed)) + u" " +
-           Attribute(u"green", IntToText(barGreen)) + u" " + Attribute(u"blue", IntToText(barBlue)) + u"/>\n" + i4 +
-           u"<MegaPixels " + Attribute(u"megapixels", DoubleToText(megapixels)) + u"/>\n" + i4 + u"<Percent " +
+           Attribute(u"aspect-handling", FindName(aspectHandling)) + u" " + Attribute(u"fit", FindName(fit)) + u">\n" +
+           i4 + u"<BarColor " + Attribute(u"red", IntToText(barRed)) + u" " + Attribute(u"green", IntToText(barGreen)) +
+           u" " + Attribute(u"blue", IntToText(barBlue)) + u"/>\n" + i4 + u"<MegaPixels " +
+           Attribute(u"megapixels", DoubleToText(megapixels)) + u"/>\n" + i4 + u"<Percent " +
            Attribute(u"width", DoubleToText(percentWidth)) + u" " + Attribute(u"height", DoubleToText(percentHeight)) +
            u"/>\n" + i4 + u"<PixelDimensions " + Attribute(u"width", IntToText(pixelWidth)) + u" " +
            Attribute(u"height", IntToText(pixelHeight)) + u"/>\n" + i4 + u"<PrintDimensions " +
@@ -237,7 +262,9 @@ void BatchResizeImpl::Load(CBatchProResize* target, const DOMElement* element)
 {
     if (!Begin(target, element, CString(kProfilePrefix) + u"Resize"))
         return;
-    auto lowByte = [](uint8_t& field) { return [&field](int32_t value) { field = static_cast<uint8_t>(value & 0xFF); }; };
+    auto lowByte = [](uint8_t& field) {
+        return [&field](int32_t value) { field = static_cast<uint8_t>(value & 0xFF); };
+    };
     ReadBool(u"@activated", target->Activated);
     ReadCode(u"@type", target->type, CBatchProResize::MEGAPIXELS);
     ReadCode(u"@resampling", target->resampling, CBatchProResize::LANCZOS);

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-CBatchProRotate::CBatchProRotate() { FillNames(); }
+CBatchProRotate::CBatchProRotate()
+{
+    FillNames();
+}
 
 void CBatchProRotate::FillNames()
 {

@@ -25,9 +25,9 @@ CString EncodeOverlayText(const CString& text)
 CBatchTextOverlayText::CBatchTextOverlayText()
 {
     SetDefaults();
-    static constexpr const char16_t* kNames[] = {u"automatic", u"pixels from left", u"pixels from right",
-                                                 u"percent from left", u"percent from right", u"pixels from top",
-                                                 u"pixels from bottom", u"percent from top", u"percent from bottom"};
+    static constexpr const char16_t* kNames[] = {u"automatic",          u"pixels from left",   u"pixels from right",
+                                                 u"percent from left",  u"percent from right", u"pixels from top",
+                                                 u"pixels from bottom", u"percent from top",   u"percent from bottom"};
     int32_t code = 1;
     for (const char16_t* name : kNames)
         AddName(name, code++);
@@ -65,8 +65,8 @@ CString CBatchTextOverlayText::ToXml(int indent) const
     const CString i8 = MakeIndent(indent + 8);
     const CString i12 = MakeIndent(indent + 12);
     auto color = [](int32_t r, int32_t g, int32_t b) {
-        return CString(u"<Color ") + Attribute(u"red", IntToText(r)) + u" " + Attribute(u"green", IntToText(g)) +
-               u" " + Attribute(u"blue", IntToText(b)) + u"/>\n";
+        return CString(u"<Color ") + Attribute(u"red", IntToText(r)) + u" " + Attribute(u"green", IntToText(g)) + u" " +
+               Attribute(u"blue", IntToText(b)) + u"/>\n";
     };
     auto edge = [this](const char16_t* name, int32_t offset, int32_t distance) {
         return CString(u"<") + name + u" " + Attribute(u"offset", FindName(offset)) + u" " +

@@ -34,9 +34,9 @@ CString CBatchOverlayShadow::ToXml(int indent) const
 
 CBatchTextOverlayEffect::CBatchTextOverlayEffect()
 {
-    static constexpr const char16_t* kNames[] = {u"normal", u"screen", u"multiply", u"dodge", u"burn",
-                                                 u"overlay", u"difference", u"darken", u"lighten", u"hard light",
-                                                 u"soft light", u"hue", u"saturation", u"color", u"luminosity"};
+    static constexpr const char16_t* kNames[] = {
+        u"normal",  u"screen",     u"multiply",   u"dodge", u"burn",       u"overlay", u"difference", u"darken",
+        u"lighten", u"hard light", u"soft light", u"hue",   u"saturation", u"color",   u"luminosity"};
     int32_t code = kNormal;
     for (const char16_t* name : kNames)
         AddName(name, code++);
@@ -58,7 +58,10 @@ CString CBatchTextOverlayEffect::ToXml(int indent) const
            GetElementName() + u">\n";
 }
 
-CBatchTextOverlayTextEffect::CBatchTextOverlayTextEffect() { Shadow.enabled = 1; }
+CBatchTextOverlayTextEffect::CBatchTextOverlayTextEffect()
+{
+    Shadow.enabled = 1;
+}
 
 void CBatchTextOverlayTextEffect::SetDefaults()
 {

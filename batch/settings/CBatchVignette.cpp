@@ -3,8 +3,8 @@
 CBatchVignette::CBatchVignette()
 {
     static constexpr const char16_t* kEffects[] = {
-        u"color", u"saturation", u"blur", u"clouds", u"edges", u"radial waves", u"radial blue",
-        u"zoom blue", u"crayon", u"dauber", u"pixelate", u"old", u"glowing edges", u"ripple"};
+        u"color",     u"saturation", u"blur",   u"clouds",   u"edges", u"radial waves",  u"radial blue",
+        u"zoom blue", u"crayon",     u"dauber", u"pixelate", u"old",   u"glowing edges", u"ripple"};
     int32_t code = 0;
     for (const char16_t* name : kEffects)
         AddName(name, code++);

@@ -15,10 +15,22 @@ void CXTData::Refuse(const char16_t* type)
     Fail(CString(u"CXTData (abstract) cannot deliver ") + type);
 }
 
-int32_t CXTData::GetInt() { Refuse(u"an integer"); }
-int32_t CXTData::GetLong() { Refuse(u"a long"); }
-int32_t CXTData::GetBool() { Refuse(u"a boolean"); }
-double CXTData::GetDouble() { Refuse(u"a real"); }
+int32_t CXTData::GetInt()
+{
+    Refuse(u"an integer");
+}
+int32_t CXTData::GetLong()
+{
+    Refuse(u"a long");
+}
+int32_t CXTData::GetBool()
+{
+    Refuse(u"a boolean");
+}
+double CXTData::GetDouble()
+{
+    Refuse(u"a real");
+}
 
 CString CXTData::GetKindName(int32_t kind)
 {
@@ -33,13 +45,28 @@ CString CXTData::GetKindName(int32_t kind)
     }
 }
 
-CXTData* CXTInt::Clone() const { return new CXTInt(*this); }
-CString CXTInt::GetText() const { return CString(std::to_string(m_value).c_str()); }
+CXTData* CXTInt::Clone() const
+{
+    return new CXTInt(*this);
+}
+CString CXTInt::GetText() const
+{
+    return CString(std::to_string(m_value).c_str());
+}
 
-CXTData* CXTLong::Clone() const { return new CXTLong(*this); }
-CString CXTLong::GetText() const { return CString(std::to_string(m_value).c_str()); }
+CXTData* CXTLong::Clone() const
+{
+    return new CXTLong(*this);
+}
+CString CXTLong::GetText() const
+{
+    return CString(std::to_string(m_value).c_str());
+}
 
-CXTData* CXTDouble::Clone() const { return new CXTDouble(*this); }
+CXTData* CXTDouble::Clone() const
+{
+    return new CXTDouble(*this);
+}
 CString CXTDouble::GetText() const
 {
     char buffer[64];
@@ -47,9 +74,15 @@ CString CXTDouble::GetText() const
     return CString::FromUtf8(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
 }
 
-CXTData* CXTNull::Clone() const { return new CXTNull(*this); }
+CXTData* CXTNull::Clone() const
+{
+    return new CXTNull(*this);
+}
 
-CXTData* CXTPointer::Clone() const { return new CXTPointer(*this); }
+CXTData* CXTPointer::Clone() const
+{
+    return new CXTPointer(*this);
+}
 CString CXTPointer::GetText() const
 {
     char buffer[48];
@@ -57,7 +90,10 @@ CString CXTPointer::GetText() const
     return CString(buffer);
 }
 
-CXTData* CXTStr::Clone() const { return new CXTStr(*this); }
+CXTData* CXTStr::Clone() const
+{
+    return new CXTStr(*this);
+}
 
 namespace {
 

@@ -18,8 +18,15 @@ private:
 
 class CXTData {
 public:
-    enum Kind : int32_t { KIND_NONE = -1, KIND_INT = 0, KIND_NULL = 1, KIND_LONG = 2, KIND_DOUBLE = 3,
-                          KIND_STRING = 4, KIND_POINTER = 5 };
+    enum Kind : int32_t {
+        KIND_NONE = -1,
+        KIND_INT = 0,
+        KIND_NULL = 1,
+        KIND_LONG = 2,
+        KIND_DOUBLE = 3,
+        KIND_STRING = 4,
+        KIND_POINTER = 5
+    };
 
     virtual ~CXTData() = default;
     /// A new value of the same class and payload; the caller owns it.

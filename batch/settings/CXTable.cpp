@@ -38,7 +38,10 @@ void CXTable::Append(int32_t field, CXTData* value)
     SetAt(field, NextRecord(field), value);
 }
 
-void CXTable::AppendString(int32_t field, const CString& text) { Append(field, new CXTStr(text)); }
+void CXTable::AppendString(int32_t field, const CString& text)
+{
+    Append(field, new CXTStr(text));
+}
 
 void CXTable::SetInt(int32_t field, int32_t record, int32_t number)
 {

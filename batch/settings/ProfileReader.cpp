@@ -17,9 +17,15 @@ namespace xc = XERCES_CPP_NAMESPACE;
 
 namespace {
 
-const char16_t* Chars(const XMLCh* text) { return reinterpret_cast<const char16_t*>(text); }
+const char16_t* Chars(const XMLCh* text)
+{
+    return reinterpret_cast<const char16_t*>(text);
+}
 
-std::string Utf8(const XMLCh* text) { return text ? CString(Chars(text)).ToUtf8() : std::string(); }
+std::string Utf8(const XMLCh* text)
+{
+    return text ? CString(Chars(text)).ToUtf8() : std::string();
+}
 
 /// Records that an error was reported and writes the diagnostic; parsing goes on as far as the
 /// library allows, the caller then refuses the document.
@@ -52,8 +58,7 @@ private:
 /// makes the reader open another file or an address.
 class NoFetchResolver : public xc::DOMLSResourceResolver {
 public:
-    xc::DOMLSInput* resolveResource(const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*,
-                                    const XMLCh*) override
+    xc::DOMLSInput* resolveResource(const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*) override
     {
         return nullptr;
     }
@@ -103,8 +108,8 @@ ProfileDocument ParseProfileDocument(const CString& path)
         handler.Reset();
         parser->resetDocumentPool();
         // A local file source: a path holding blanks, "%" or "#" is never taken for an address.
-        xc::Wrapper4InputSource input(
-            new xc::LocalFileInputSource(reinterpret_cast<const XMLCh*>(path.GetString())), true);
+        xc::Wrapper4InputSource input(new xc::LocalFileInputSource(reinterpret_cast<const XMLCh*>(path.GetString())),
+                                      true);
         ProfileDocument document(parser->parse(&input));
         if (handler.Failed()) {
             std::cout << "\nErrors occurred, no output available\n" << std::flush;

@@ -11,9 +11,15 @@
 
 namespace {
 
-QString Q(const CString& text) { return QString::fromStdU16String(text.Str()); }
+QString Q(const CString& text)
+{
+    return QString::fromStdU16String(text.Str());
+}
 
-QString Text(UINT id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
+QString Text(UINT id)
+{
+    return QString::fromStdU16String(orquil::lang::LoadString(id));
+}
 
 /// "Name|pattern|Name|pattern||" as a file dialog's filter list.
 QString FilterList(const QString& pairs)
@@ -29,7 +35,10 @@ QString FilterList(const QString& pairs)
 
 CBatchProcessFinishLog::CBatchProcessFinishLog(QWidget* parent) : CDialog(kTemplateId, parent) {}
 
-QTreeWidget* CBatchProcessFinishLog::List() const { return qobject_cast<QTreeWidget*>(GetDlgItem(kListId)); }
+QTreeWidget* CBatchProcessFinishLog::List() const
+{
+    return qobject_cast<QTreeWidget*>(GetDlgItem(kListId));
+}
 
 CString CBatchProcessFinishLog::TimeOfDay(const CString& time)
 {
@@ -63,8 +72,8 @@ BOOL CBatchProcessFinishLog::OnInitDialog()
     list->header()->setStretchLastSection(false);
     for (int column = 0; column < static_cast<int>(names.size()); ++column) {
         list->headerItem()->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
-        list->setColumnWidth(column, column == 4 ? kDetailsWidth
-                                                 : kPixelsPerCharacter * names[static_cast<size_t>(column)].GetLength());
+        list->setColumnWidth(
+            column, column == 4 ? kDetailsWidth : kPixelsPerCharacter * names[static_cast<size_t>(column)].GetLength());
     }
     if (!m_rows)
         return TRUE;

@@ -37,18 +37,18 @@ TEST(QuotedUtf8Test, DecodingNeverReadsPastTheText)
 {
     const DecodeCase cases[] = {
         {u"=41=42", u"AB"},
-        {u"abc=4", u"abc"},        // "=" in one of the last two places
+        {u"abc=4", u"abc"}, // "=" in one of the last two places
         {u"abc=", u"abc"},
-        {u"=C3", u""},             // a two-byte sequence cut short
-        {u"x=E2=82", u"x"},        // a three-byte sequence cut short
-        {u"=F0=9F=98", u""},       // a four-byte lead needs four bytes
+        {u"=C3", u""},                // a two-byte sequence cut short
+        {u"x=E2=82", u"x"},           // a three-byte sequence cut short
+        {u"=F0=9F=98", u""},          // a four-byte lead needs four bytes
         {u"=F0=9F=98=80", u"\uF600"}, // the low 16 bits of its last three bytes
         {u"=FD=80=80=80=80=81", u"\u0001"},
-        {u"=FEzz", u"FEzz"},       // no sequence starts with FE: the "=" goes
+        {u"=FEzz", u"FEzz"}, // no sequence starts with FE: the "=" goes
         {u"=80ab", u"80ab"},
-        {u"=GZ", u"=GZ"},          // not hexadecimal: kept as it stands
-        {u"=c3=a9", u"\u00e9"},    // lower-case digits read too
-        {u"=C3A9xy", u"C3A9xy"},   // the second byte lacks its "="
+        {u"=GZ", u"=GZ"},        // not hexadecimal: kept as it stands
+        {u"=c3=a9", u"\u00e9"},  // lower-case digits read too
+        {u"=C3A9xy", u"C3A9xy"}, // the second byte lacks its "="
     };
     for (const auto& c : cases)
         EXPECT_EQ(DecodeQuotedUtf8(CString(c.text)), CString(c.decoded)) << CString(c.text).ToUtf8();

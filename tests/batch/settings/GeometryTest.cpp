@@ -36,19 +36,18 @@ TEST_P(CropRectTest, KeepsTheLargestCentredPartOfTheProportion)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Proportions, CropRectTest,
-    ::testing::Values(CropCase{1, 14, 1, 1, 400, 300, RECT{50, 0, 350, 300}},
-                      CropCase{4, 14, 1, 1, 300, 400, RECT{0, 0, 300, 400}},
-                      CropCase{4, 15, 1, 1, 300, 400, RECT{0, 88, 300, 313}},
-                      CropCase{13, 14, 3, 2, 300, 300, RECT{50, 0, 250, 300}},
-                      CropCase{13, 15, 3, 2, 300, 300, RECT{0, 50, 300, 250}},
-                      CropCase{13, 16, 3, 2, 300, 300, RECT{50, 0, 250, 300}},
-                      CropCase{13, 14, 3, 0, 300, 300, std::nullopt},
-                      CropCase{13, 14, -3, 2, 300, 300, std::nullopt},
-                      CropCase{1, 0, 1, 1, 400, 300, std::nullopt},
-                      CropCase{14, 14, 1, 1, 400, 300, std::nullopt},
-                      CropCase{1, 14, 1, 1, 0, 300, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Proportions, CropRectTest,
+                         ::testing::Values(CropCase{1, 14, 1, 1, 400, 300, RECT{50, 0, 350, 300}},
+                                           CropCase{4, 14, 1, 1, 300, 400, RECT{0, 0, 300, 400}},
+                                           CropCase{4, 15, 1, 1, 300, 400, RECT{0, 88, 300, 313}},
+                                           CropCase{13, 14, 3, 2, 300, 300, RECT{50, 0, 250, 300}},
+                                           CropCase{13, 15, 3, 2, 300, 300, RECT{0, 50, 300, 250}},
+                                           CropCase{13, 16, 3, 2, 300, 300, RECT{50, 0, 250, 300}},
+                                           CropCase{13, 14, 3, 0, 300, 300, std::nullopt},
+                                           CropCase{13, 14, -3, 2, 300, 300, std::nullopt},
+                                           CropCase{1, 0, 1, 1, 400, 300, std::nullopt},
+                                           CropCase{14, 14, 1, 1, 400, 300, std::nullopt},
+                                           CropCase{1, 14, 1, 1, 0, 300, std::nullopt}));
 
 struct ResizeCase {
     const char* name;

@@ -27,7 +27,8 @@ TEST_P(OperationReaderTest, StoresTheValueAndNotesWhatItRefused)
     BatchProfile profile;
     ReadOperations(document.get(), profile);
     EXPECT_DOUBLE_EQ(GetParam().field(profile), GetParam().expected);
-    EXPECT_EQ(DebugLines(GetParam().owner(profile)), GetParam().debugLines) << GetParam().owner(profile).GetDebugInfo().ToUtf8();
+    EXPECT_EQ(DebugLines(GetParam().owner(profile)), GetParam().debugLines)
+        << GetParam().owner(profile).GetDebugInfo().ToUtf8();
 }
 
 #define FIELD(expr) [](BatchProfile& p) -> double { return p.expr; }
@@ -36,9 +37,12 @@ TEST_P(OperationReaderTest, StoresTheValueAndNotesWhatItRefused)
 INSTANTIATE_TEST_SUITE_P(
     Rotate, OperationReaderTest,
     ::testing::Values(
-        ReadCase{"RedAboveRangeClamps", "<Rotate><BackgroundColor red=\"300\"/></Rotate>", FIELD(Rotate.red), 255, OWNER(Rotate), 0},
-        ReadCase{"RedBelowRangeClamps", "<Rotate><BackgroundColor red=\"-4\"/></Rotate>", FIELD(Rotate.red), 0, OWNER(Rotate), 0},
-        ReadCase{"RedRealIsRefused", "<Rotate><BackgroundColor red=\"12.5\"/></Rotate>", FIELD(Rotate.red), 255, OWNER(Rotate), 1},
+        ReadCase{"RedAboveRangeClamps", "<Rotate><BackgroundColor red=\"300\"/></Rotate>", FIELD(Rotate.red), 255,
+                 OWNER(Rotate), 0},
+        ReadCase{"RedBelowRangeClamps", "<Rotate><BackgroundColor red=\"-4\"/></Rotate>", FIELD(Rotate.red), 0,
+                 OWNER(Rotate), 0},
+        ReadCase{"RedRealIsRefused", "<Rotate><BackgroundColor red=\"12.5\"/></Rotate>", FIELD(Rotate.red), 255,
+                 OWNER(Rotate), 1},
         ReadCase{"OptionAnyCase", "<Rotate Option=\"left 90\"/>", FIELD(Rotate.Option), 3, OWNER(Rotate), 0},
         ReadCase{"OptionUnknown", "<Rotate Option=\"left90\"/>", FIELD(Rotate.Option), 1, OWNER(Rotate), 1},
         ReadCase{"NegativeAngle", "<Rotate Angle=\"-12.5\"/>", FIELD(Rotate.Angle), -12.5, OWNER(Rotate), 0},
@@ -50,9 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"AnyNameOfTheTable", "<Resize type=\"stretch\"/>", FIELD(Resize.type), 17, OWNER(Resize), 0},
         ReadCase{"UnknownTypeFallsBack", "<Resize type=\"huge\"/>", FIELD(Resize.type), 1, OWNER(Resize), 1},
-        ReadCase{"BarColourKeepsTheLowByte", "<Resize><BarColor red=\"300\"/></Resize>", FIELD(Resize.barRed), 44, OWNER(Resize), 0},
-        ReadCase{"BarColourMinusOne", "<Resize><BarColor red=\"-1\"/></Resize>", FIELD(Resize.barRed), 255, OWNER(Resize), 0},
-        ReadCase{"UnitFallsBackToInches", "<Resize><PrintDimensions unit=\"feet\"/></Resize>", FIELD(Resize.unit), 5, OWNER(Resize), 1}),
+        ReadCase{"BarColourKeepsTheLowByte", "<Resize><BarColor red=\"300\"/></Resize>", FIELD(Resize.barRed), 44,
+                 OWNER(Resize), 0},
+        ReadCase{"BarColourMinusOne", "<Resize><BarColor red=\"-1\"/></Resize>", FIELD(Resize.barRed), 255,
+                 OWNER(Resize), 0},
+        ReadCase{"UnitFallsBackToInches", "<Resize><PrintDimensions unit=\"feet\"/></Resize>", FIELD(Resize.unit), 5,
+                 OWNER(Resize), 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,44 +67,63 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"TabAnyCase", "<Color CurrentTab=\"saturation\"/>", FIELD(Color.CurrentTab), 8, OWNER(Color), 0},
         ReadCase{"TabUnknown", "<Color CurrentTab=\"Tint\"/>", FIELD(Color.CurrentTab), 7, OWNER(Color), 1},
-        ReadCase{"PresetCustom", "<Color><ColorCast WhitePoint=\"custom\"/></Color>", FIELD(Color.WhitePoint), 0, OWNER(Color), 0},
-        ReadCase{"PresetTungsten", "<Color><ColorCast WhitePoint=\"Tungsten\"/></Color>", FIELD(Color.WhitePoint), 4, OWNER(Color), 0},
-        ReadCase{"PresetUnknown", "<Color><ColorCast WhitePoint=\"Candle\"/></Color>", FIELD(Color.WhitePoint), 0, OWNER(Color), 1},
-        ReadCase{"ChannelsBesideColorCast", "<Color><Channels red=\"7\"/></Color>", FIELD(Color.red), 7, OWNER(Color), 0},
-        ReadCase{"MixerTrue", "<ChannelMixer Activated=\"True\"/>", FIELD(ChannelMixer.Activated), 1, OWNER(ChannelMixer), 0},
-        ReadCase{"MixerYes", "<ChannelMixer Activated=\"yes\"/>", FIELD(ChannelMixer.Activated), 0, OWNER(ChannelMixer), 1},
+        ReadCase{"PresetCustom", "<Color><ColorCast WhitePoint=\"custom\"/></Color>", FIELD(Color.WhitePoint), 0,
+                 OWNER(Color), 0},
+        ReadCase{"PresetTungsten", "<Color><ColorCast WhitePoint=\"Tungsten\"/></Color>", FIELD(Color.WhitePoint), 4,
+                 OWNER(Color), 0},
+        ReadCase{"PresetUnknown", "<Color><ColorCast WhitePoint=\"Candle\"/></Color>", FIELD(Color.WhitePoint), 0,
+                 OWNER(Color), 1},
+        ReadCase{"ChannelsBesideColorCast", "<Color><Channels red=\"7\"/></Color>", FIELD(Color.red), 7, OWNER(Color),
+                 0},
+        ReadCase{"MixerTrue", "<ChannelMixer Activated=\"True\"/>", FIELD(ChannelMixer.Activated), 1,
+                 OWNER(ChannelMixer), 0},
+        ReadCase{"MixerYes", "<ChannelMixer Activated=\"yes\"/>", FIELD(ChannelMixer.Activated), 0, OWNER(ChannelMixer),
+                 1},
         ReadCase{"MixerPlus", "<ChannelMixer Red=\"+40\"/>", FIELD(ChannelMixer.Red), 40, OWNER(ChannelMixer), 0},
         ReadCase{"MixerReal", "<ChannelMixer Red=\"4.5\"/>", FIELD(ChannelMixer.Red), 30, OWNER(ChannelMixer), 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Exposure, OperationReaderTest,
-    ::testing::Values(
-        ReadCase{"ZeroGammaReadsAsOne", "<Exposure><Level><Channels><Red gamma=\"0\"/></Channels></Level></Exposure>",
-                 FIELD(Exposure.Levels[1].gamma), 1.0, OWNER(Exposure), 0},
-        ReadCase{"NegativeGammaReadsAsOne", "<Exposure><Level><Channels><Blue gamma=\"-1.5\"/></Channels></Level></Exposure>",
-                 FIELD(Exposure.Levels[3].gamma), 1.0, OWNER(Exposure), 0},
-        ReadCase{"GammaWithLetters", "<Exposure><Level><Channels><Green gamma=\"1.5x\"/></Channels></Level></Exposure>",
-                 FIELD(Exposure.Levels[2].gamma), 1.0, OWNER(Exposure), 1},
-        ReadCase{"UnknownTabChoosesAutomatic", "<Exposure CurrentTab=\"Histogram\"/>", FIELD(Exposure.CurrentTab), 13, OWNER(Exposure), 1},
-        ReadCase{"OptionAnyCase", "<Exposure><AutoExposure Option=\"auto contrast\"/></Exposure>", FIELD(Exposure.AutoOption), 2, OWNER(Exposure), 0},
-        ReadCase{"LevelChannelRed", "<Exposure><Level Channel=\"Red\"/></Exposure>", FIELD(Exposure.LevelChannelCode), 4, OWNER(Exposure), 0},
-        ReadCase{"CurveChannelBlue", "<Exposure><Curve Channel=\"blue\"/></Exposure>", FIELD(Exposure.CurveChannel), 10, OWNER(Exposure), 0}),
+    ::testing::Values(ReadCase{"ZeroGammaReadsAsOne",
+                               "<Exposure><Level><Channels><Red gamma=\"0\"/></Channels></Level></Exposure>",
+                               FIELD(Exposure.Levels[1].gamma), 1.0, OWNER(Exposure), 0},
+                      ReadCase{"NegativeGammaReadsAsOne",
+                               "<Exposure><Level><Channels><Blue gamma=\"-1.5\"/></Channels></Level></Exposure>",
+                               FIELD(Exposure.Levels[3].gamma), 1.0, OWNER(Exposure), 0},
+                      ReadCase{"GammaWithLetters",
+                               "<Exposure><Level><Channels><Green gamma=\"1.5x\"/></Channels></Level></Exposure>",
+                               FIELD(Exposure.Levels[2].gamma), 1.0, OWNER(Exposure), 1},
+                      ReadCase{"UnknownTabChoosesAutomatic", "<Exposure CurrentTab=\"Histogram\"/>",
+                               FIELD(Exposure.CurrentTab), 13, OWNER(Exposure), 1},
+                      ReadCase{"OptionAnyCase", "<Exposure><AutoExposure Option=\"auto contrast\"/></Exposure>",
+                               FIELD(Exposure.AutoOption), 2, OWNER(Exposure), 0},
+                      ReadCase{"LevelChannelRed", "<Exposure><Level Channel=\"Red\"/></Exposure>",
+                               FIELD(Exposure.LevelChannelCode), 4, OWNER(Exposure), 0},
+                      ReadCase{"CurveChannelBlue", "<Exposure><Curve Channel=\"blue\"/></Exposure>",
+                               FIELD(Exposure.CurveChannel), 10, OWNER(Exposure), 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     SmallOperations, OperationReaderTest,
     ::testing::Values(
-        ReadCase{"NoiseDespeckle", "<NoiseRemoval Option=\"despeckle\"/>", FIELD(NoiseRemoval.Option), 4, OWNER(NoiseRemoval), 0},
+        ReadCase{"NoiseDespeckle", "<NoiseRemoval Option=\"despeckle\"/>", FIELD(NoiseRemoval.Option), 4,
+                 OWNER(NoiseRemoval), 0},
         ReadCase{"NoiseLowerX", "<NoiseRemoval Option=\"x\"/>", FIELD(NoiseRemoval.Option), 0, OWNER(NoiseRemoval), 0},
-        ReadCase{"NoiseEmptyAddsBothLines", "<NoiseRemoval Option=\"\"/>", FIELD(NoiseRemoval.Option), 0, OWNER(NoiseRemoval), 2},
-        ReadCase{"NoiseNoRange", "<NoiseRemoval Amount=\"-10\"/>", FIELD(NoiseRemoval.Amount), -10, OWNER(NoiseRemoval), 0},
+        ReadCase{"NoiseEmptyAddsBothLines", "<NoiseRemoval Option=\"\"/>", FIELD(NoiseRemoval.Option), 0,
+                 OWNER(NoiseRemoval), 2},
+        ReadCase{"NoiseNoRange", "<NoiseRemoval Amount=\"-10\"/>", FIELD(NoiseRemoval.Amount), -10, OWNER(NoiseRemoval),
+                 0},
         ReadCase{"LceFalse", "<LCE DarkeningEnable=\"False\"/>", FIELD(Lce.DarkeningEnable), 0, OWNER(Lce), 0},
         ReadCase{"LceRealBoost", "<LCE ColorBoost=\"67.5\"/>", FIELD(Lce.ColorBoost), 67, OWNER(Lce), 1},
-        ReadCase{"SharpnessLetterRadius", "<Sharpness Radius=\"r\" Amount=\"33\"/>", FIELD(Sharpness.Radius), 2, OWNER(Sharpness), 1},
-        ReadCase{"SharpnessOthersStillRead", "<Sharpness Radius=\"r\" Amount=\"33\"/>", FIELD(Sharpness.Amount), 33, OWNER(Sharpness), 1},
-        ReadCase{"VignetteAnyCase", "<Vignette Operation=\"Zoom Blue\"/>", FIELD(Vignette.Operation), 7, OWNER(Vignette), 0},
-        ReadCase{"VignetteUnknown", "<Vignette Operation=\"sparkle\"/>", FIELD(Vignette.Operation), 0, OWNER(Vignette), 1},
+        ReadCase{"SharpnessLetterRadius", "<Sharpness Radius=\"r\" Amount=\"33\"/>", FIELD(Sharpness.Radius), 2,
+                 OWNER(Sharpness), 1},
+        ReadCase{"SharpnessOthersStillRead", "<Sharpness Radius=\"r\" Amount=\"33\"/>", FIELD(Sharpness.Amount), 33,
+                 OWNER(Sharpness), 1},
+        ReadCase{"VignetteAnyCase", "<Vignette Operation=\"Zoom Blue\"/>", FIELD(Vignette.Operation), 7,
+                 OWNER(Vignette), 0},
+        ReadCase{"VignetteUnknown", "<Vignette Operation=\"sparkle\"/>", FIELD(Vignette.Operation), 0, OWNER(Vignette),
+                 1},
         ReadCase{"VignetteColor", "<Vignette Operation=\"color\"/>", FIELD(Vignette.Operation), 0, OWNER(Vignette), 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -110,11 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
                  FIELD(ImageOverlay.Misc.BlendingMode), 0, OWNER(ImageOverlay.Misc), 1},
         ReadCase{"BlendNormal", "<ImageOverlay><Misc BlendingMode=\"normal\"/></ImageOverlay>",
                  FIELD(ImageOverlay.Misc.BlendingMode), 0, OWNER(ImageOverlay.Misc), 0},
-        ReadCase{"VerticalUnknown", "<ImageOverlay><Misc><Location><Vertical option=\"up\"/></Location></Misc></ImageOverlay>",
+        ReadCase{"VerticalUnknown",
+                 "<ImageOverlay><Misc><Location><Vertical option=\"up\"/></Location></Misc></ImageOverlay>",
                  FIELD(ImageOverlay.Misc.VerticalOption), 6, OWNER(ImageOverlay.Misc), 1},
-        ReadCase{"HorizontalUnknown", "<ImageOverlay><Misc><Location><Horizontal option=\"up\"/></Location></Misc></ImageOverlay>",
+        ReadCase{"HorizontalUnknown",
+                 "<ImageOverlay><Misc><Location><Horizontal option=\"up\"/></Location></Misc></ImageOverlay>",
                  FIELD(ImageOverlay.Misc.HorizontalOption), 2, OWNER(ImageOverlay.Misc), 1},
-        ReadCase{"WidthUnderLowerCaseValue", "<ImageOverlay><Misc><Location><Width value=\"77\"/></Location></Misc></ImageOverlay>",
+        ReadCase{"WidthUnderLowerCaseValue",
+                 "<ImageOverlay><Misc><Location><Width value=\"77\"/></Location></Misc></ImageOverlay>",
                  FIELD(ImageOverlay.Misc.Width), 77, OWNER(ImageOverlay.Misc), 0},
         ReadCase{"TabUpperCase", "<ImageOverlay tab=\"MISC\"/>", FIELD(ImageOverlay.tab), 1, OWNER(ImageOverlay), 0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -122,10 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     TextOverlay, OperationReaderTest,
     ::testing::Values(
-        ReadCase{"TabTextEffect", "<TextOverlay tab=\"Text Effect\"/>", FIELD(TextOverlay.tab), 3, OWNER(TextOverlay), 0},
+        ReadCase{"TabTextEffect", "<TextOverlay tab=\"Text Effect\"/>", FIELD(TextOverlay.tab), 3, OWNER(TextOverlay),
+                 0},
         ReadCase{"TabUnknown", "<TextOverlay tab=\"none\"/>", FIELD(TextOverlay.tab), 1, OWNER(TextOverlay), 1},
         ReadCase{"OffsetAnyCase",
-                 "<TextOverlay><Text><Box><Location><Left offset=\"Pixels From Left\"/></Location></Box></Text></TextOverlay>",
+                 "<TextOverlay><Text><Box><Location><Left offset=\"Pixels From "
+                 "Left\"/></Location></Box></Text></TextOverlay>",
                  FIELD(TextOverlay.Text.leftOffset), 2, OWNER(TextOverlay.Text), 0},
         ReadCase{"OffsetUnknown",
                  "<TextOverlay><Text><Box><Location><Left offset=\"middle\"/></Location></Box></Text></TextOverlay>",
@@ -138,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                  FIELD(TextOverlay.Text.Font.sizeType), 12, OWNER(TextOverlay.Text.Font), 0},
         ReadCase{"SizeTypePoints", "<TextOverlay><Text><Font size-type=\"points\"/></Text></TextOverlay>",
                  FIELD(TextOverlay.Text.Font.sizeType), 11, OWNER(TextOverlay.Text.Font), 1},
-        ReadCase{"AlignmentMiddleFallsBackToLeft", "<TextOverlay><Text><Font alignment=\"middle\"/></Text></TextOverlay>",
+        ReadCase{"AlignmentMiddleFallsBackToLeft",
+                 "<TextOverlay><Text><Font alignment=\"middle\"/></Text></TextOverlay>",
                  FIELD(TextOverlay.Text.Font.alignment), 5, OWNER(TextOverlay.Text.Font), 1},
         ReadCase{"AlignmentTakesASizeName", "<TextOverlay><Text><Font alignment=\"pixels\"/></Text></TextOverlay>",
                  FIELD(TextOverlay.Text.Font.GetAlignmentAnchor()), -1, OWNER(TextOverlay.Text.Font), 0},
@@ -150,14 +182,17 @@ INSTANTIATE_TEST_SUITE_P(
                  FIELD(TextOverlay.BoxEffects.Shadow.enabled), 1, OWNER(TextOverlay.BoxEffects.Shadow), 0},
         ReadCase{"ShadowOneIsRefused", "<TextOverlay><BoxEffects><Shadow enabled=\"1\"/></BoxEffects></TextOverlay>",
                  FIELD(TextOverlay.BoxEffects.Shadow.enabled), 0, OWNER(TextOverlay.BoxEffects.Shadow), 1},
-        ReadCase{"EffectOption", "<TextOverlay><TextEffects><Effects option=\"Furry Edges\"/></TextEffects></TextOverlay>",
+        ReadCase{"EffectOption",
+                 "<TextOverlay><TextEffects><Effects option=\"Furry Edges\"/></TextEffects></TextOverlay>",
                  FIELD(TextOverlay.TextEffects.Effects.option), 5, OWNER(TextOverlay.TextEffects.Effects), 0},
-        ReadCase{"EffectOptionUnknown", "<TextOverlay><TextEffects><Effects option=\"furry-edges\"/></TextEffects></TextOverlay>",
+        ReadCase{"EffectOptionUnknown",
+                 "<TextOverlay><TextEffects><Effects option=\"furry-edges\"/></TextEffects></TextOverlay>",
                  FIELD(TextOverlay.TextEffects.Effects.option), 1, OWNER(TextOverlay.TextEffects.Effects), 1},
-        ReadCase{"OutlineTrue",
-                 "<TextOverlay><TextEffects><Effects><FurryEdges outline=\"True\"/></Effects></TextEffects></TextOverlay>",
-                 FIELD(TextOverlay.TextEffects.Effects.FurryEdges.Value(u"outline")), 1,
-                 OWNER(TextOverlay.TextEffects.Effects.FurryEdges), 0},
+        ReadCase{
+            "OutlineTrue",
+            "<TextOverlay><TextEffects><Effects><FurryEdges outline=\"True\"/></Effects></TextEffects></TextOverlay>",
+            FIELD(TextOverlay.TextEffects.Effects.FurryEdges.Value(u"outline")), 1,
+            OWNER(TextOverlay.TextEffects.Effects.FurryEdges), 0},
         ReadCase{"PixelateWidthWord",
                  "<TextOverlay><TextEffects><Effects><Pixelate width=\"ten\"/></Effects></TextEffects></TextOverlay>",
                  FIELD(TextOverlay.TextEffects.Effects.Pixelate.Value(u"width")), 10,
@@ -270,7 +305,7 @@ TEST(CBatchFontTest, DefaultFaceAndCharacterSetFollowTheLanguage)
         EXPECT_EQ(CBatchFont::DefaultCharacterSet(id), c.characterSet) << c.language;
     }
     const std::pair<const char*, const char16_t*> locales[] = {
-        {"ja_JP.UTF-8", u"0411"}, {"zh_CN.UTF-8", u"0804"}, {"zh_TW", u"0404"}, {"zh_HK.UTF-8", u"0c04"},
+        {"ja_JP.UTF-8", u"0411"}, {"zh_CN.UTF-8", u"0804"}, {"zh_TW", u"0404"},       {"zh_HK.UTF-8", u"0c04"},
         {"zh_SG", u"1004"},       {"zh_MO", u"1404"},       {"de_DE.UTF-8", u"0409"}, {nullptr, u"0409"},
     };
     for (const auto& [locale, id] : locales)

@@ -33,13 +33,20 @@ TEST_F(ProfileFileTest, EveryNewOperationWritesItsGoldenElement)
 {
     BatchProfile profile;
     const std::pair<const char*, const CBatchProOperation*> operations[] = {
-        {"Rotate.xml", &profile.Rotate},         {"Resize.xml", &profile.Resize},
-        {"Vignette.xml", &profile.Vignette},     {"TextOverlay.xml", &profile.TextOverlay},
-        {"ImageOverlay.xml", &profile.ImageOverlay}, {"Sharpness.xml", &profile.Sharpness},
-        {"Color.xml", &profile.Color},           {"ChannelMixer.xml", &profile.ChannelMixer},
-        {"Sepia.xml", &profile.Sepia},           {"Exposure.xml", &profile.Exposure},
-        {"LCE.xml", &profile.Lce},               {"NoiseRemoval.xml", &profile.NoiseRemoval},
-        {"Crop.xml", &profile.Crop},             {"OutputOption.xml", &profile.OutputOption},
+        {"Rotate.xml", &profile.Rotate},
+        {"Resize.xml", &profile.Resize},
+        {"Vignette.xml", &profile.Vignette},
+        {"TextOverlay.xml", &profile.TextOverlay},
+        {"ImageOverlay.xml", &profile.ImageOverlay},
+        {"Sharpness.xml", &profile.Sharpness},
+        {"Color.xml", &profile.Color},
+        {"ChannelMixer.xml", &profile.ChannelMixer},
+        {"Sepia.xml", &profile.Sepia},
+        {"Exposure.xml", &profile.Exposure},
+        {"LCE.xml", &profile.Lce},
+        {"NoiseRemoval.xml", &profile.NoiseRemoval},
+        {"Crop.xml", &profile.Crop},
+        {"OutputOption.xml", &profile.OutputOption},
     };
     for (const auto& [file, operation] : operations) {
         const std::string golden = Golden(file);
@@ -240,15 +247,24 @@ TEST_F(ProfileFileTest, EveryOperationRoundTripsValuesOffItsDefaults)
     RoundTrip(w, r);
     EXPECT_EQ(r.Rotate.ToXml(0), w.Rotate.ToXml(0));
     EXPECT_DOUBLE_EQ(r.Rotate.Angle, 1.25);
-    for (const auto& [read, written] : std::initializer_list<std::pair<const CBatchProOperation*, const CBatchProOperation*>>{
-             {&r.Crop, &w.Crop}, {&r.Resize, &w.Resize}, {&r.Color, &w.Color}, {&r.ChannelMixer, &w.ChannelMixer},
-             {&r.Sepia, &w.Sepia}, {&r.Exposure, &w.Exposure}, {&r.Lce, &w.Lce}, {&r.NoiseRemoval, &w.NoiseRemoval},
-             {&r.Sharpness, &w.Sharpness}, {&r.Vignette, &w.Vignette}}) {
+    for (const auto& [read, written] :
+         std::initializer_list<std::pair<const CBatchProOperation*, const CBatchProOperation*>>{
+             {&r.Crop, &w.Crop},
+             {&r.Resize, &w.Resize},
+             {&r.Color, &w.Color},
+             {&r.ChannelMixer, &w.ChannelMixer},
+             {&r.Sepia, &w.Sepia},
+             {&r.Exposure, &w.Exposure},
+             {&r.Lce, &w.Lce},
+             {&r.NoiseRemoval, &w.NoiseRemoval},
+             {&r.Sharpness, &w.Sharpness},
+             {&r.Vignette, &w.Vignette}}) {
         EXPECT_EQ(read->ToXml(0).ToUtf8(), written->ToXml(0).ToUtf8());
         EXPECT_EQ(read->GetDebugInfo(), u"");
     }
     EXPECT_EQ(r.Resize.GetBarColor(), 0x302010u);
-    EXPECT_EQ(r.Exposure.GetCurvePoints(CBatchExposure::CURVE_RED), (std::vector<POINT>{{0, 0}, {128, 140}, {255, 255}}));
+    EXPECT_EQ(r.Exposure.GetCurvePoints(CBatchExposure::CURVE_RED),
+              (std::vector<POINT>{{0, 0}, {128, 140}, {255, 255}}));
     EXPECT_TRUE(r.Exposure.GetCurvePoints(CBatchExposure::CURVE_RGB).empty());
     EXPECT_DOUBLE_EQ(r.Exposure.Levels[2].gamma, 0.75);
     EXPECT_EQ(r.Exposure.LevelChannelCode, 4) << "channel 4 is written Red and reads back 4";
@@ -257,8 +273,14 @@ TEST_F(ProfileFileTest, EveryOperationRoundTripsValuesOffItsDefaults)
 TEST_F(ProfileFileTest, FreeTextsRoundTripThroughBothEscapes)
 {
     const CString texts[] = {
-        U("A&B"), U("x=1"), U("é"), U("€"), U("one\r\ntwo\tthree"), U("\"quoted\" <tag>"),
-        CString(u"\U0001F600 wide"), U("=C3=A9 stays text"),
+        U("A&B"),
+        U("x=1"),
+        U("é"),
+        U("€"),
+        U("one\r\ntwo\tthree"),
+        U("\"quoted\" <tag>"),
+        CString(u"\U0001F600 wide"),
+        U("=C3=A9 stays text"),
     };
     for (const CString& text : texts) {
         BatchProfile w;
@@ -280,12 +302,8 @@ TEST_F(ProfileFileTest, FreeTextsRoundTripThroughBothEscapes)
 TEST_F(ProfileFileTest, OverlayTextEscapesAsItHasAlwaysBeenWritten)
 {
     const std::pair<CString, const char*> cases[] = {
-        {U("A&B"), "A&amp;B"},
-        {U("x=1"), "x=3D1"},
-        {U("é"), "=C3=A9"},
-        {U("€"), "=E2=82=AC"},
-        {U("a\r\nb"), "a&#13;&#10;b"},
-        {CString(u"\U0001F600"), "=ED=A0=BD=ED=B8=80"},
+        {U("A&B"), "A&amp;B"}, {U("x=1"), "x=3D1"},           {U("é"), "=C3=A9"},
+        {U("€"), "=E2=82=AC"}, {U("a\r\nb"), "a&#13;&#10;b"}, {CString(u"\U0001F600"), "=ED=A0=BD=ED=B8=80"},
     };
     for (const auto& [text, written] : cases)
         EXPECT_EQ(EncodeOverlayText(text).ToUtf8(), written);

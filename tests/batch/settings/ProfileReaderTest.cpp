@@ -72,8 +72,8 @@ TEST_P(CropReaderTableTest, ReadsWhatItCanAndNotesTheRest)
 INSTANTIATE_TEST_SUITE_P(
     Elements, CropReaderTableTest,
     ::testing::Values(
-        ReaderCase{"UnknownNameStoresTheFallback",
-                   "<Crop><ConstrainCroppingProportion Proportion=\"A4\"/></Crop>", 1, 1, 0,
+        ReaderCase{"UnknownNameStoresTheFallback", "<Crop><ConstrainCroppingProportion Proportion=\"A4\"/></Crop>", 1,
+                   1, 0,
                    u"unknown name : ZELSystems.Orquil.BatchProcess.Crop.ConstrainCroppingProportion@Proportion = A4\n"},
         ReaderCase{"UnconvertibleValueKeepsTheField",
                    "<Crop><ConstrainCroppingProportion Proportion=\"PAL\"><CustomProportion Num=\"2.5\"/>"
@@ -82,8 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
                    u"invalid value : ZELSystems.Orquil.BatchProcess.Crop.ConstrainCroppingProportion."
                    u"CustomProportion@Num = 2.5\n"},
         ReaderCase{"AttributeNamesIgnoreCase", "<Crop activated=\"TRUE\"/>", 1, 1, 1, u""},
-        ReaderCase{"LowerCasePathIsRead", "<crop activated=\"true\"><constraincroppingproportion proportion=\"4x5\">"
-                                          "<customproportion num=\"7\"/></constraincroppingproportion></crop>",
+        ReaderCase{"LowerCasePathIsRead",
+                   "<crop activated=\"true\"><constraincroppingproportion proportion=\"4x5\">"
+                   "<customproportion num=\"7\"/></constraincroppingproportion></crop>",
                    5, 7, 1, u""},
         ReaderCase{"TwoCustomProportionsMakeBothUnread",
                    "<Crop><ConstrainCroppingProportion><CustomProportion Num=\"3\"/><CustomProportion Num=\"4\"/>"
@@ -180,10 +181,11 @@ TEST_F(ProfileReaderTest, ExternalEntitiesAndDtdsAreNeverFetched)
     WriteFile(secret, "SECRET");
     WriteFile(TestHome() / "outside.dtd", "<!ENTITY leak \"SECRET\">");
     const std::string uri = "file://" + secret.string();
-    const std::string texts[] = {"<?xml version=\"1.0\"?><!DOCTYPE ZELSystems [<!ENTITY x SYSTEM \"" + uri +
-              "\">]><ZELSystems><Orquil><BatchProcess><Font facename=\"&x;\"/></BatchProcess></Orquil></ZELSystems>",
-          "<?xml version=\"1.0\"?><!DOCTYPE ZELSystems SYSTEM \"file://" + (TestHome() / "outside.dtd").string() +
-              "\"><ZELSystems><Orquil><BatchProcess><Font facename=\"&leak;\"/></BatchProcess></Orquil></ZELSystems>"};
+    const std::string texts[] = {
+        "<?xml version=\"1.0\"?><!DOCTYPE ZELSystems [<!ENTITY x SYSTEM \"" + uri +
+            "\">]><ZELSystems><Orquil><BatchProcess><Font facename=\"&x;\"/></BatchProcess></Orquil></ZELSystems>",
+        "<?xml version=\"1.0\"?><!DOCTYPE ZELSystems SYSTEM \"file://" + (TestHome() / "outside.dtd").string() +
+            "\"><ZELSystems><Orquil><BatchProcess><Font facename=\"&leak;\"/></BatchProcess></Orquil></ZELSystems>"};
     for (const std::string& text : texts) {
         auto document = ParseBytes(text);
         if (!document)

@@ -30,7 +30,10 @@ protected:
     }
 };
 
-inline CString U(const char* utf8) { return CString::FromUtf8(utf8); }
+inline CString U(const char* utf8)
+{
+    return CString::FromUtf8(utf8);
+}
 
 /// Writes the bytes to a new file of the test home and parses it.
 inline ProfileDocument ParseBytes(const std::string& bytes)
@@ -45,7 +48,8 @@ inline ProfileDocument ParseBytes(const std::string& bytes)
 inline std::string Wrap(const std::string& elements)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZELSystems><Orquil package=\"vantor\" version=\"2.0\">"
-           "<BatchProcess>" + elements + "</BatchProcess></Orquil></ZELSystems>\n";
+           "<BatchProcess>" +
+           elements + "</BatchProcess></Orquil></ZELSystems>\n";
 }
 
 /// Every element of the document whose path equals the text in any case, in document order.
@@ -81,7 +85,8 @@ inline const DOMElement* OperationElement(const DOMDocument* document, const cha
 inline void ReadOperations(const DOMDocument* document, BatchProfile& profile)
 {
     auto each = [&](const char* name, auto&& read) {
-        for (const DOMElement* element : ElementsAt(document, CString(u"ZELSystems.Orquil.BatchProcess.") + CString(name)))
+        for (const DOMElement* element :
+             ElementsAt(document, CString(u"ZELSystems.Orquil.BatchProcess.") + CString(name)))
             read(element);
     };
     each("Crop", [&](auto* e) { BatchCropImpl().Load(&profile.Crop, e); });

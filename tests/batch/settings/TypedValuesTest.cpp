@@ -28,11 +28,11 @@ TEST_P(CXTStrIntTest, ConvertsOnlySignedDecimalDigits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CXTStrIntTest,
-                         ::testing::Values(IntCase{u"+17", 17}, IntCase{u"-5", -5}, IntCase{u"0", 0},
-                                           IntCase{u"-", 0}, IntCase{u"17 ", std::nullopt},
-                                           IntCase{u"0x11", std::nullopt}, IntCase{u"1,5", std::nullopt},
-                                           IntCase{u"4.5", std::nullopt}, IntCase{u"", std::nullopt},
-                                           IntCase{u"99999999999", std::nullopt}, IntCase{u"\u0661", std::nullopt}));
+                         ::testing::Values(IntCase{u"+17", 17}, IntCase{u"-5", -5}, IntCase{u"0", 0}, IntCase{u"-", 0},
+                                           IntCase{u"17 ", std::nullopt}, IntCase{u"0x11", std::nullopt},
+                                           IntCase{u"1,5", std::nullopt}, IntCase{u"4.5", std::nullopt},
+                                           IntCase{u"", std::nullopt}, IntCase{u"99999999999", std::nullopt},
+                                           IntCase{u"\u0661", std::nullopt}));
 
 struct DoubleCase {
     const char16_t* text;
@@ -167,7 +167,8 @@ TEST(CXTableTest, LookupNeedsExactlyOneRecordAndIgnoresCase)
 TEST(CXTableTest, MatchesByWholeTextOrPart)
 {
     CXTStr value{CString(u"Exposure.Curve.RGBCurve.Point@x")};
-    EXPECT_TRUE(CXTable::Matches(&value, u"exposure.curve.rgbcurve.point@X", CXTable::MATCH_WHOLE | CXTable::MATCH_ANY_CASE));
+    EXPECT_TRUE(
+        CXTable::Matches(&value, u"exposure.curve.rgbcurve.point@X", CXTable::MATCH_WHOLE | CXTable::MATCH_ANY_CASE));
     EXPECT_FALSE(CXTable::Matches(&value, u"exposure.curve.rgbcurve.point@X", CXTable::MATCH_WHOLE));
     EXPECT_TRUE(CXTable::Matches(&value, u"rgbcurve.POINT", CXTable::MATCH_PART | CXTable::MATCH_ANY_CASE));
     EXPECT_FALSE(CXTable::Matches(&value, u"rgbcurve.POINT", CXTable::MATCH_PART));
