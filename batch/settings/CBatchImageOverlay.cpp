@@ -11,6 +11,9 @@
 #include "platform/lang/LanguageBundle.h"
 #include "ui/CAlphaBitmap.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 struct SplitImage {
@@ -121,6 +124,13 @@ void CBatchImageOverlayImage::LoadOverlayImage()
             m_image = split.color;
             m_alpha = split.alpha;
         }
+        return;
+    }
+    // A profile may name anything: only a regular file is opened, so a pipe or a device named as
+    // the watermark never blocks the load.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(path.ToUtf8()), error)) {
+        DebugPrintf(u"watermark: %s is not a file\n", path.GetString());
         return;
     }
     ::Image document(path.GetString(), 0);

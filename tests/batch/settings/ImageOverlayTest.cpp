@@ -11,6 +11,8 @@
 
 #include <QImage>
 
+#include <sys/stat.h>
+
 namespace {
 
 using orquil::test::TestHome;
@@ -100,7 +102,9 @@ TEST_F(ImageOverlayTest, AFileThatDoesNotDecodeOrIsHugeLeavesThePictureAlone)
     orquil::test::WriteFile(junk, "not a picture at all");
     const auto huge = TestHome() / "huge.png";
     orquil::test::WriteFile(huge, HugePngHeader());
-    for (const auto& path : {junk, huge, TestHome() / "missing.png"}) {
+    const auto pipe = TestHome() / "pipe.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const auto& path : {junk, huge, TestHome() / "missing.png", pipe, TestHome()}) {
         image.SetPath(CString::FromUtf8(path.string()));
         EXPECT_EQ(image.GetPath(), CString::FromUtf8(path.string()));
         ASSERT_TRUE(image.GetImage()) << path;
