@@ -10,7 +10,9 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 #include <vector>
 
 namespace xc = XERCES_CPP_NAMESPACE;
@@ -80,8 +82,13 @@ ProfileDocument ParseProfileDocument(const CString& path)
 {
     if (path.IsEmpty())
         return nullptr;
-    CXercesLibrary::Ensure();
     const std::string shownPath = path.ToUtf8();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(shownPath), error)) {
+        std::cerr << "\nError during parsing: '" << shownPath << "'\nException message is:  \nnot a file" << std::endl;
+        return nullptr;
+    }
+    CXercesLibrary::Ensure();
     try {
         static const XMLCh kLS[] = {u'L', u'S', 0};
         xc::DOMImplementation* implementation = xc::DOMImplementationRegistry::getDOMImplementation(kLS);

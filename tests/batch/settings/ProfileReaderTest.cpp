@@ -173,6 +173,7 @@ TEST_F(ProfileReaderTest, EmptyPathGivesNoDocument)
 {
     EXPECT_FALSE(ParseProfileDocument(CString()));
     EXPECT_FALSE(ParseProfileDocument(CString::FromUtf8((TestHome() / "missing.xml").string())));
+    EXPECT_FALSE(ParseProfileDocument(CString::FromUtf8(TestHome().string()))) << "a folder is no profile";
 }
 
 TEST_F(ProfileReaderTest, ExternalEntitiesAndDtdsAreNeverFetched)
