@@ -1,8 +1,11 @@
 #include "batch/settings/BatchProfile.h"
 
 #include "batch/settings/BatchStrings.h"
+#include "core/MessageBoxes.h"
 #include "core/ReplaceFileSafely.h"
 #include "platform/lang/LanguageBundle.h"
+
+#include <sys/stat.h>
 
 BatchProfile::BatchProfile()
 {
@@ -77,9 +80,10 @@ CString BatchProfile::ToXml() const
     return out;
 }
 
-std::string ProfileFileBytes(const BatchProfile& profile)
+namespace {
+
+std::string WithCrLf(const std::string& text)
 {
-    const std::string text = profile.ToXml().ToUtf8();
     std::string bytes;
     bytes.reserve(text.size() + text.size() / 16);
     for (char ch : text) {
@@ -90,11 +94,34 @@ std::string ProfileFileBytes(const BatchProfile& profile)
     return bytes;
 }
 
+} // namespace
+
+std::string ProfileFileBytes(const BatchProfile& profile)
+{
+    return WithCrLf(profile.ToXml().ToUtf8());
+}
+
 bool WriteProfileFile(const CString& path, const BatchProfile& profile)
 {
-    const std::string bytes = ProfileFileBytes(profile);
+    return WriteTextFile(path, profile.ToXml().ToUtf8()) != 0;
+}
+
+int WriteTextFile(const CString& path, const std::string& text)
+{
+    const std::string bytes = WithCrLf(text);
     SafeFileWriter writer;
-    if (!writer.Open(path.View()))
-        return false;
-    return writer.WriteAll(bytes.data(), bytes.size()) && writer.Commit();
+    if (writer.Open(path.View()) && writer.WriteAll(bytes.data(), bytes.size()) && writer.Commit())
+        return 1;
+    ShowLastErrorMessage(nullptr, nullptr);
+    return 0;
+}
+
+void ClearReadOnly(const CString& path)
+{
+    const std::string name = path.ToUtf8();
+    struct stat status {};
+    if (::stat(name.c_str(), &status) != 0)
+        return;
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        ::chmod(name.c_str(), (status.st_mode & 07777) | S_IWUSR);
 }

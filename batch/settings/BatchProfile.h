@@ -84,5 +84,11 @@ private:
 /// The bytes of a profile file: UTF-8 without a signature, lines ended by CR LF.
 std::string ProfileFileBytes(const BatchProfile& profile);
 /// Writes the profile file through a temporary file renamed into place; false when it cannot be
-/// written, the old file then untouched.
+/// written (the system's message for the error shown), the old file then untouched.
 bool WriteProfileFile(const CString& path, const BatchProfile& profile);
+
+/// Writes the 8-bit text as a text file, every line feed stored as CR LF, through a temporary
+/// file renamed into place: 1, or 0 after showing the system's message for the error.
+int WriteTextFile(const CString& path, const std::string& text);
+/// Gives a file without any write permission its owner's write permission back.
+void ClearReadOnly(const CString& path);

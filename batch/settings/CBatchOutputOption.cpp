@@ -4,6 +4,7 @@
 #include "core/DebugPrint.h"
 #include "core/QuotedUtf8.h"
 #include "platform/lang/LanguageBundle.h"
+#include "plugins/PlugInManager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,6 +28,27 @@ CBatchOutputOption::FormatSource& TheFormatSource()
 {
     static CBatchOutputOption::FormatSource source;
     return source;
+}
+
+/// A zero-terminated 8-bit text of a plug-in record, never read past its field.
+std::string FieldText(const char* field, size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
+
+/// The formats of the program's encoder plug-ins, in plug-in and record order.
+std::vector<BatchEncoderFormat> PlugInFormats()
+{
+    std::vector<BatchEncoderFormat> formats;
+    for (IE_PlugIn* encoder : ThePlugInManager().GetEncoderPlugIns(false)) {
+        const auto* info = encoder ? encoder->GetInfo() : nullptr;
+        for (size_t i = 0; info && i < info->Count(); ++i) {
+            const IEP_FormatInfo& record = info->At(i);
+            formats.push_back({record.formatId, FieldText(record.shortName, sizeof record.shortName),
+                               FieldText(record.description, sizeof record.description)});
+        }
+    }
+    return formats;
 }
 
 uint32_t LittleEndianWord(const uint8_t* bytes)
@@ -75,6 +97,8 @@ void CBatchOutputOption::FillFormatNames()
         std::lock_guard lock(FormatSourceLock());
         if (TheFormatSource())
             formats = TheFormatSource()();
+        else
+            formats = PlugInFormats();
     }
     std::set<uint32_t> taken;
     for (const auto& format : formats) {

@@ -36,8 +36,8 @@ public:
         CString outputPath;
     };
 
-    /// What the encoders offer; set by the program once its plug-ins are loaded (the settings
-    /// store itself reaches no plug-in).
+    /// What the encoders offer; without a source, the formats of the plug-in manager's usable
+    /// encoder plug-ins. Tests and tools set their own.
     using FormatSource = std::function<std::vector<BatchEncoderFormat>()>;
     static void SetFormatSource(FormatSource source);
 

@@ -2,6 +2,7 @@
 // that do not decode or are too large to take.
 
 #include "batch/settings/CBatchImageOverlay.h"
+#include "batch/settings/CBatchOutputOption.h"
 #include "imaging/CDIB.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -110,6 +111,17 @@ TEST_F(ImageOverlayTest, AFileThatDoesNotDecodeOrIsHugeLeavesThePictureAlone)
         ASSERT_TRUE(image.GetImage()) << path;
         EXPECT_EQ(image.GetImage()->GetWidth(), 12) << path;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImageOverlayTest, OutputFormatsComeFromTheEncoderPlugIns)
+{
+    CBatchOutputOption option;
+    EXPECT_EQ(option.FindFormatName(CBatchOutputOption::kJpgCode), u"JPEG - JPEG File Interchange Format");
+    EXPECT_EQ(option.GetFormatName(), option.FindFormatName(CBatchOutputOption::kJpgCode));
 }
 
 } // namespace

@@ -395,3 +395,56 @@ TEST_F(ProfileFileTest, OverlaysRoundTripEveryField)
 }
 
 } // namespace
+
+namespace {
+
+class ProfileStoreHelpersTest : public BatchSettingsTest {};
+
+TEST_F(ProfileStoreHelpersTest, WriteTextFileStoresCrLfAndReportsAFailure)
+{
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    const auto path = TestHome() / "text.xml";
+    EXPECT_EQ(WriteTextFile(CString::FromUtf8(path.string()), "a\nb\n"), 1);
+    EXPECT_EQ(ReadFile(path), "a\r\nb\r\n");
+    EXPECT_TRUE(prompts.Questions().empty());
+    EXPECT_EQ(WriteTextFile(CString::FromUtf8((TestHome() / "no folder" / "x.xml").string()), "a\n"), 0);
+    EXPECT_EQ(prompts.Questions().size(), 1u) << "the failure is shown, never reported as success";
+    EXPECT_FALSE(WriteProfileFile(CString::FromUtf8((TestHome() / "no folder" / "y.xml").string()), BatchProfile()));
+}
+
+TEST_F(ProfileStoreHelpersTest, ClearReadOnlyGivesTheOwnerWriteBack)
+{
+    const auto path = TestHome() / "locked.xml";
+    WriteFile(path, "x");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    ClearReadOnly(CString::FromUtf8(path.string()));
+    const auto perms = std::filesystem::status(path).permissions();
+    EXPECT_NE(perms & std::filesystem::perms::owner_write, std::filesystem::perms::none);
+    EXPECT_NE(perms & std::filesystem::perms::owner_read, std::filesystem::perms::none);
+    ClearReadOnly(CString::FromUtf8((TestHome() / "missing").string()));
+}
+
+TEST(ProfileTextHelpersTest, CutAtTheFirstOrLastOfTheCharacters)
+{
+    struct Case {
+        const char16_t* text;
+        const char16_t* characters;
+        const char16_t* after;
+        const char16_t* from;
+        const char16_t* upTo;
+    };
+    const Case cases[] = {
+        {u"/a/b.c/d.xml", u"/", u"d.xml", u"/a/b.c/d.xml", u"/a/b.c/"},
+        {u"/a/b.c/d.xml", u".", u"xml", u".c/d.xml", u"/a/b.c/d."},
+        {u"x.y/z", u"/.", u"z", u".y/z", u"x.y/"},
+        {u"name", u"/.", u"name", u"name", u"name"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TextAfterLast(c.text, c.characters), c.after);
+        EXPECT_EQ(TextFromFirst(c.text, c.characters), c.from);
+        EXPECT_EQ(TextUpToLast(c.text, c.characters), c.upTo);
+    }
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include "batch/settings/BatchProfile.h"
 #include "imaging/CDIBFactory.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
