@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResizeCase{"ZeroHeightSource", PX, RE, OR, WH, 1000, 0, std::nullopt, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ResizeSizesTest2, AZeroTargetFromAProfileFailsInsteadOfDividing)
+TEST(ResizeTargetTest, AZeroTargetFromAProfileFailsInsteadOfDividing)
 {
     for (auto [width, height] : {std::pair{0, 600}, std::pair{800, 0}, std::pair{-5, 600}}) {
         for (int32_t fit : {8, 9, 10, 11}) {
@@ -132,7 +132,7 @@ TEST(ResizeSizesTest2, AZeroTargetFromAProfileFailsInsteadOfDividing)
     EXPECT_FALSE(print.ComputeSizes(4000, 3000, nullptr, nullptr));
 }
 
-TEST(ResizeSizesTest2, BarColourIsRedInTheLowByte)
+TEST(ResizeTargetTest, BarColourIsRedInTheLowByte)
 {
     CBatchProResize resize;
     resize.SetBarColor(0x00332211);

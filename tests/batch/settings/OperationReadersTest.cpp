@@ -203,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
 #undef OWNER
 
 class ExposureCurveTest : public BatchSettingsTest {};
+class OverlayReadingTest : public BatchSettingsTest {};
 
 std::string Curve(const std::string& points)
 {
@@ -249,7 +250,7 @@ TEST_F(ExposureCurveTest, GammaGuardAlsoMendsAGammaTheElementLacks)
     EXPECT_DOUBLE_EQ(profile.Exposure.Levels[0].gamma, 1.0);
 }
 
-TEST_F(ExposureCurveTest, EffectsKeepTheirParametersWhenTheChoiceIsReset)
+TEST_F(OverlayReadingTest, EffectsKeepTheirParametersWhenTheChoiceIsReset)
 {
     auto document = ParseBytes(Wrap("<TextOverlay><BoxEffects><Effects option=\"swirl\" enabled=\"true\">"
                                     "<Swirl strength=\"75\"/><Weave/></Effects></BoxEffects></TextOverlay>"));
@@ -271,7 +272,7 @@ TEST_F(ExposureCurveTest, EffectsKeepTheirParametersWhenTheChoiceIsReset)
     EXPECT_EQ(profile.TextOverlay.BoxEffects.Shadow.enabled, 0);
 }
 
-TEST_F(ExposureCurveTest, TextOverlayWithoutTextKeepsTheTextPartAndFont)
+TEST_F(OverlayReadingTest, TextOverlayWithoutTextKeepsTheTextPartAndFont)
 {
     auto document = ParseBytes(Wrap("<TextOverlay Activated=\"true\"/>"));
     BatchProfile profile;
