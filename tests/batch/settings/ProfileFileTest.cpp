@@ -130,6 +130,26 @@ TEST_F(ProfileFileTest, NameTablesGiveTheFirstMatchAndEmptyForNone)
     EXPECT_NE(noise.ToXml(0).Find(u"Option=\"\"/>"), -1);
 }
 
+TEST_F(ProfileFileTest, CopyAndResetLeaveThePreviewWarningAlone)
+{
+    CBatchExposure source;
+    source.Activated = 1;
+    source.AppendDebugInfo(u"line");
+    CBatchExposure target;
+    target.PreviewWarning = 1;
+    target.CopyFrom(source);
+    EXPECT_EQ(target.Activated, 1);
+    EXPECT_EQ(target.GetDebugInfo(), u"line\n");
+    EXPECT_EQ(target.FindCode(u"tab@curve"), 14);
+    EXPECT_EQ(target.PreviewWarning, 1);
+    target.Reset();
+    EXPECT_EQ(target.Activated, 0);
+    EXPECT_EQ(target.GetDebugInfo(), u"");
+    EXPECT_EQ(target.FindCode(u"tab@curve"), -1);
+    EXPECT_EQ(target.PreviewWarning, 1);
+    EXPECT_EQ(target.ToXml(0).Find(u"Preview"), -1) << "the flag is never written";
+}
+
 /// Writes the profile, reads the file back into a new one.
 void RoundTrip(const BatchProfile& written, BatchProfile& read)
 {
