@@ -10,11 +10,11 @@
 #include <cstdint>
 
 /// To the develop page: the selected entry's values (wParam the record, lParam the target).
-inline constexpr UINT kSelAdjValuesMessage = 10464;
+inline constexpr DWORD kSelAdjValuesMessage = 10464;
 /// To the develop page: an entry was selected (codes 0-2), changed state (3) or is removed (6).
-inline constexpr UINT kSelAdjEntryMessage = 10465;
+inline constexpr DWORD kSelAdjEntryMessage = 10465;
 /// To the group: its parameters changed.
-inline constexpr UINT kSelAdjGroupChanged = 10466;
+inline constexpr DWORD kSelAdjGroupChanged = 10466;
 
 /// Opens a selective-adjustment entry of the develop settings: fields in this order.
 struct SelectiveAdjustmentValues {

@@ -17,25 +17,25 @@ class ColorPicker;
 class CDevelopParams;
 
 /// Messages to the owner.
-inline constexpr UINT kSelAdjBrushSettings = 10456;  ///< wParam: {nib width, feather}
-inline constexpr UINT kSelAdjShowMaskHeld = 10457;   ///< wParam: 1 pressed, 0 released
-inline constexpr UINT kSelAdjNewOverlayStroke = 10459;
-inline constexpr UINT kSelAdjOverlay = 10460;        ///< wParam: {1 shown / 2 hidden, 0, colour}; lParam: target
-inline constexpr UINT kSelAdjClear = 10462;
-inline constexpr UINT kSelAdjInvert = 10463;
-inline constexpr UINT kSelAdjKeyB = 10467;
-inline constexpr UINT kSelAdjFeather = 10470;        ///< wParam: the feather value
+inline constexpr DWORD kSelAdjBrushSettings = 10456;  ///< wParam: {nib width, feather}
+inline constexpr DWORD kSelAdjShowMaskHeld = 10457;   ///< wParam: 1 pressed, 0 released
+inline constexpr DWORD kSelAdjNewOverlayStroke = 10459;
+inline constexpr DWORD kSelAdjOverlay = 10460;        ///< wParam: {1 shown / 2 hidden, 0, colour}; lParam: target
+inline constexpr DWORD kSelAdjClear = 10462;
+inline constexpr DWORD kSelAdjInvert = 10463;
+inline constexpr DWORD kSelAdjKeyB = 10467;
+inline constexpr DWORD kSelAdjFeather = 10470;        ///< wParam: the feather value
 /// From the brush's show-mask button to the dialog: wParam its id, lParam 1 down, 0 up.
-inline constexpr UINT kSelAdjButtonPress = 10458;
+inline constexpr DWORD kSelAdjButtonPress = 10458;
 /// From the edit view: wheel turns no tool took (wParam the delta).
-inline constexpr UINT kSelAdjWheel = 1366;
+inline constexpr DWORD kSelAdjWheel = 1366;
 
 inline constexpr const char16_t* kBrushingRegistryKey = u"Software\\ZEL Systems\\Varnox\\Version 1.0\\Brushing";
 
 class CSelectiveAdjustmentControlsDlg : public CWnd {
 public:
     static constexpr UINT_PTR kSaveTimer = 4983;
-    static constexpr UINT kSaveDelayMs = 500;
+    static constexpr DWORD kSaveDelayMs = 500;
     static constexpr int kOverlayCheck = 27597;
     static constexpr int kColorPickerId = 27598;
     static constexpr int kClearButton = 27595;
