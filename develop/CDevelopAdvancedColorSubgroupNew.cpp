@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr int kSliderStyle = 36;
-constexpr int kRowPitch = 27;
-constexpr int kSliderWidth = 262;
-constexpr int kSliderHeight = 24;
-constexpr std::array<int, 3> kFirstSliderIds{3650, 3660, 3670};
-constexpr std::array<UINT, 3> kTabTextIds{26796, 26737, 26795};
-constexpr UINT kFirstBandCaption = 27622;
+constexpr int kBandsSliderStyle = 36;
+constexpr int kBandsRowPitch = 27;
+constexpr int kBandsSliderWidth = 262;
+constexpr int kBandsSliderHeight = 24;
+constexpr std::array<int, 3> kBandsFirstSliderIds{3650, 3660, 3670};
+constexpr std::array<UINT, 3> kBandsTabTextIds{26796, 26737, 26795};
+constexpr UINT kBandsFirstBandCaption = 27622;
 
 QString Text(UINT id)
 {
@@ -35,28 +35,28 @@ CDevelopAdvancedColorSubgroupNew::~CDevelopAdvancedColorSubgroupNew() = default;
 
 BOOL CDevelopAdvancedColorSubgroupNew::CreateSubgroup(QWidget* parent)
 {
-    if (!Create(u"CDevelopAdvancedColorSubgroupNew", RECT{0, 0, kSliderWidth, 40}, parent, kTemplate))
+    if (!Create(u"CDevelopAdvancedColorSubgroupNew", RECT{0, 0, kBandsSliderWidth, 40}, parent, kTemplate))
         return FALSE;
     m_tabs = new CTabCtrlSetGroupColors(this);
-    for (UINT id : kTabTextIds)
+    for (UINT id : kBandsTabTextIds)
         m_tabs->addTab(Text(id));
     m_tabs->adjustSize();
-    m_tabs->move(std::max(0, (kSliderWidth - m_tabs->width()) / 2), 0);
+    m_tabs->move(std::max(0, (kBandsSliderWidth - m_tabs->width()) / 2), 0);
     QObject::connect(m_tabs, &QTabBar::currentChanged, this, [this](int tab) { ShowTab(tab); });
     int y = m_tabs->height() + 1;
-    for (int band = 0; band < kBands; ++band, y += kRowPitch) {
+    for (int band = 0; band < kBands; ++band, y += kBandsRowPitch) {
         for (int property = 0; property < kProperties; ++property) {
             auto* slider = new CFancySlider(this);
-            slider->Create(u"CFancySlider", RECT{0, y, kSliderWidth, y + kSliderHeight}, this,
-                           kFirstSliderIds[static_cast<std::size_t>(property)] + band);
-            slider->SetLabelAndRange(orquil::lang::LoadString(kFirstBandCaption + static_cast<UINT>(band)), -100.0f,
+            slider->Create(u"CFancySlider", RECT{0, y, kBandsSliderWidth, y + kBandsSliderHeight}, this,
+                           kBandsFirstSliderIds[static_cast<std::size_t>(property)] + band);
+            slider->SetLabelAndRange(orquil::lang::LoadString(kBandsFirstBandCaption + static_cast<UINT>(band)), -100.0f,
                                      100.0f, 0.0f, 0);
-            slider->ApplyStyle(kSliderStyle);
-            slider->setGeometry(0, y, kSliderWidth, kSliderHeight);
+            slider->ApplyStyle(kBandsSliderStyle);
+            slider->setGeometry(0, y, kBandsSliderWidth, kBandsSliderHeight);
             m_sliders[static_cast<std::size_t>(property)][static_cast<std::size_t>(band)] = slider;
         }
     }
-    resize(kSliderWidth, y - kRowPitch + kSliderHeight + 3);
+    resize(kBandsSliderWidth, y - kBandsRowPitch + kBandsSliderHeight + 3);
     ShowTab(0);
     return TRUE;
 }

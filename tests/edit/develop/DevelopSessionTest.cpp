@@ -80,7 +80,10 @@ public:
         if (blockBuilds) {
             m_entered = true;
             m_changed.notify_all();
-            m_changed.wait_for(lock, kHungTest, [&] { return cancel.load(); });
+            // The cancel flag is a plain atomic: look at it often, until the limit that only ends a hung test.
+            const auto limit = std::chrono::steady_clock::now() + kHungTest;
+            while (!cancel && std::chrono::steady_clock::now() < limit)
+                m_changed.wait_for(lock, 1ms);
             return false;
         }
         if (failBuilds) {
