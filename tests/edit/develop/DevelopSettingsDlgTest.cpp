@@ -213,4 +213,32 @@ TEST_F(DevelopSettingsDialogs, TheBoxesAnswerTheirButtonCodes)
     }
 }
 
+TEST_F(DevelopSettingsDialogs, SettingsTravelOverTheClipboardWithTheirGroups)
+{
+    CDevelopParams settings;
+    settings.Sharpening.Active = 1;
+    settings.Sharpening.Amount = 61;
+    settings.TuningBrushes.Active = 1;
+    DevelopGroupMask copied;
+    copied.Sharpening = 1;
+    copied.TuningBrushes = 1;
+    ASSERT_TRUE(CopyDevelopSettingsToClipboard(settings, copied));
+    ASSERT_TRUE(HasDevelopSettingsOnClipboard());
+
+    CDevelopParams pasted;
+    DevelopGroupMask groups;
+    ASSERT_TRUE(PasteDevelopSettings(pasted, groups));
+    EXPECT_EQ(pasted.Sharpening.Amount, 61);
+    EXPECT_EQ(groups.Sharpening, 1);
+    EXPECT_EQ(groups.Crop, 0);
+
+    // The brush lists do not count as a group the clipboard offers.
+    DevelopGroupMask brushesOnly;
+    brushesOnly.TuningBrushes = 1;
+    EXPECT_FALSE(ClipboardHasAnyGroup(brushesOnly));
+    DevelopGroupMask all;
+    all.SetAll();
+    EXPECT_TRUE(ClipboardHasAnyGroup(all));
+}
+
 } // namespace
