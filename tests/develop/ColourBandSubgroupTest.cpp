@@ -2,6 +2,7 @@
 // targeted drag on a picture whose pixels the test chooses.
 
 #include "develop/CDevelopAdvancedColorSubgroupNew.h"
+#include "develop/CDevelopLightingSubgroupSimple.h"
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -147,6 +148,43 @@ TEST_F(ColourBandSubgroup, TheFarEdgeIsPickedAndOutsideTheHighlightGoes)
     subgroup.OnNotify(kDevelopDragHint, &startOutside);
     EXPECT_EQ(subgroup.GetBands().primary, 0);
     EXPECT_EQ(subgroup.GetBands().secondary, -1);
+}
+
+TEST(LightingSubgroupSimple, LoadsUnderItsGroupAndSavesWithoutCurves)
+{
+    orquil::test::EnsureApplication();
+    if (!orquil::lang::IsBundleLoaded())
+        orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+    QWidget parent;
+    FakeGroup group;
+    CDevelopLightingSubgroupSimple simple(group);
+    ASSERT_TRUE(simple.CreateSubgroup(&parent));
+
+    CDevelopParams settings;
+    settings.Lighting.SimpleShadows = 0.29;
+    settings.Lighting.SimpleMidtones = 0.125;
+    settings.Lighting.SimpleHighlights = -0.125;
+    DevelopGroupMask exposureOnly;
+    exposureOnly.Exposure = 1;
+    simple.LoadFromSettings(settings, &exposureOnly);
+    EXPECT_EQ(simple.Shadows()->GetValue(), 0);
+
+    simple.LoadFromSettings(settings, nullptr);
+    EXPECT_EQ(simple.Shadows()->GetValue(), 29);
+    EXPECT_EQ(simple.Midtones()->GetValue(), 13);
+    EXPECT_EQ(simple.Highlights()->GetValue(), -12);
+
+    CDevelopParams saved;
+    saved.Lighting.curvesValid = 1;
+    simple.SaveToSettings(saved);
+    EXPECT_DOUBLE_EQ(saved.Lighting.SimpleShadows, 0.29);
+    EXPECT_DOUBLE_EQ(saved.Lighting.SimpleHighlights, -0.12);
+    EXPECT_EQ(saved.Lighting.curvesValid, 0);
+
+    // Without light statistics the auto button changes nothing.
+    simple.OnAuto();
+    EXPECT_EQ(simple.Shadows()->GetValue(), 29);
+    EXPECT_TRUE(group.notices.empty());
 }
 
 } // namespace
