@@ -1,0 +1,195 @@
+#include "develop/CDevelopAdvancedColorSubgroupNew.h"
+
+#include "edit/CTabCtrlSetColors.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDevelopParams.h"
+#include "platform/lang/LanguageBundle.h"
+#include "ui/sliders/CFancySlider.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kBandsSliderStyle = 36;
+constexpr int kBandsRowPitch = 27;
+constexpr int kBandsSliderWidth = 262;
+constexpr int kBandsSliderHeight = 24;
+constexpr std::array<int, 3> kBandsFirstSliderIds{3650, 3660, 3670};
+constexpr std::array<UINT, 3> kBandsTabTextIds{26796, 26737, 26795};
+constexpr UINT kBandsFirstBandCaption = 27622;
+
+QString Text(UINT id)
+{
+    const std::u16string text = orquil::lang::LoadString(id);
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+CDevelopAdvancedColorSubgroupNew::CDevelopAdvancedColorSubgroupNew(IDevelopSubgroupHost& host, QWidget* parent)
+    : CWnd(parent), m_host(host)
+{
+}
+
+CDevelopAdvancedColorSubgroupNew::~CDevelopAdvancedColorSubgroupNew() = default;
+
+BOOL CDevelopAdvancedColorSubgroupNew::CreateSubgroup(QWidget* parent)
+{
+    if (!Create(u"CDevelopAdvancedColorSubgroupNew", RECT{0, 0, kBandsSliderWidth, 40}, parent, kTemplate))
+        return FALSE;
+    m_tabs = new CTabCtrlSetGroupColors(this);
+    for (UINT id : kBandsTabTextIds)
+        m_tabs->addTab(Text(id));
+    m_tabs->adjustSize();
+    m_tabs->move(std::max(0, (kBandsSliderWidth - m_tabs->width()) / 2), 0);
+    QObject::connect(m_tabs, &QTabBar::currentChanged, this, [this](int tab) { ShowTab(tab); });
+    int y = m_tabs->height() + 1;
+    for (int band = 0; band < kBands; ++band, y += kBandsRowPitch) {
+        for (int property = 0; property < kProperties; ++property) {
+            auto* slider = new CFancySlider(this);
+            slider->Create(u"CFancySlider", RECT{0, y, kBandsSliderWidth, y + kBandsSliderHeight}, this,
+                           kBandsFirstSliderIds[static_cast<std::size_t>(property)] + band);
+            slider->SetLabelAndRange(orquil::lang::LoadString(kBandsFirstBandCaption + static_cast<UINT>(band)), -100.0f,
+                                     100.0f, 0.0f, 0);
+            slider->ApplyStyle(kBandsSliderStyle);
+            slider->setGeometry(0, y, kBandsSliderWidth, kBandsSliderHeight);
+            m_sliders[static_cast<std::size_t>(property)][static_cast<std::size_t>(band)] = slider;
+        }
+    }
+    resize(kBandsSliderWidth, y - kBandsRowPitch + kBandsSliderHeight + 3);
+    ShowTab(0);
+    return TRUE;
+}
+
+CFancySlider* CDevelopAdvancedColorSubgroupNew::Slider(int property, int band) const
+{
+    if (property < 0 || property >= kProperties || band < 0 || band >= kBands)
+        return nullptr;
+    return m_sliders[static_cast<std::size_t>(property)][static_cast<std::size_t>(band)];
+}
+
+void CDevelopAdvancedColorSubgroupNew::ShowTab(int tab)
+{
+    m_shownTab = tab == 1 || tab == 2 ? tab : 0;
+    for (int property = 0; property < kProperties; ++property)
+        for (CFancySlider* slider : m_sliders[static_cast<std::size_t>(property)])
+            if (slider)
+                slider->setVisible(property == m_shownTab);
+}
+
+void CDevelopAdvancedColorSubgroupNew::SaveToSettings(CDevelopParams& settings) const
+{
+    for (int band = 0; band < kBands; ++band) {
+        const auto b = static_cast<std::size_t>(band);
+        settings.AdvancedHSL.SaturationSliders[b] = m_sliders[0][b]->GetValue();
+        settings.AdvancedHSL.BrightnessSliders[b] = m_sliders[1][b]->GetValue();
+        settings.AdvancedHSL.HueSliders[b] = m_sliders[2][b]->GetValue();
+    }
+}
+
+void CDevelopAdvancedColorSubgroupNew::LoadFromSettings(const CDevelopParams& settings, const DevelopGroupMask* mask)
+{
+    if (mask && !mask->AdvancedHSL)
+        return;
+    m_host.NotifyGroupChange(0);
+    m_loading = true;
+    for (int band = 0; band < kBands; ++band) {
+        const auto b = static_cast<std::size_t>(band);
+        m_sliders[0][b]->SetValue(settings.AdvancedHSL.SaturationSliders[b]);
+        m_sliders[1][b]->SetValue(settings.AdvancedHSL.BrightnessSliders[b]);
+        m_sliders[2][b]->SetValue(settings.AdvancedHSL.HueSliders[b]);
+    }
+    m_loading = false;
+    m_host.NotifyGroupChange(1);
+}
+
+bool CDevelopAdvancedColorSubgroupNew::PickHue(const DevelopDragRecord& record, double& hue)
+{
+    const CDIBPtr image = m_host.GetViewImage();
+    if (!image.IsValid())
+        return false;
+    hue = 0.0;
+    const bool inside =
+        record.currentX >= 0.0 && record.currentX <= 1.0 && record.currentY >= 0.0 && record.currentY <= 1.0;
+    if (!inside || image->GetBitCount() != 24)
+        return true;
+    // Fraction 1 lies on the far edge: the last column or row is read, never one past it.
+    const POINT at = PickedPixel(image->GetWidth(), image->GetHeight(), record.currentX, record.currentY);
+    const int memoryRow = image->GetHeight() - 1 - at.y;
+    const BYTE* pixel = image->GetScanLine(memoryRow) + 3 * at.x;
+    hue = HueFractionOfPixel(pixel[2], pixel[1], pixel[0]);
+    return true;
+}
+
+void CDevelopAdvancedColorSubgroupNew::Highlight(int band)
+{
+    for (int property = 0; property < kProperties; ++property)
+        for (int b = 0; b < kBands; ++b)
+            m_sliders[static_cast<std::size_t>(property)][static_cast<std::size_t>(b)]->SetThumbActive(
+                property == m_shownTab && b == band ? 1 : 0);
+}
+
+CFancySlider* CDevelopAdvancedColorSubgroupNew::HighlightedSlider() const
+{
+    for (const auto& row : m_sliders)
+        for (CFancySlider* slider : row)
+            if (slider && slider->IsThumbActive())
+                return slider;
+    return nullptr;
+}
+
+void CDevelopAdvancedColorSubgroupNew::OnNotify(int hint, void* data)
+{
+    if (hint != kDevelopDragHint || !data)
+        return;
+    const auto& record = *static_cast<const DevelopDragRecord*>(data);
+    double hue = 0.0;
+    if (!PickHue(record, hue))
+        return;
+    const auto slider = [this](int band) { return Slider(m_shownTab, band); };
+    switch (record.event) {
+    case DevelopDragRecord::Started:
+        m_bands = FindHueBands(hue);
+        if (CFancySlider* s = slider(m_bands.primary))
+            m_primaryStart = s->GetValue();
+        if (CFancySlider* s = slider(m_bands.secondary))
+            m_secondaryStart = s->GetValue();
+        break;
+    case DevelopDragRecord::Dragging: {
+        const int drag = record.startView.y - record.currentView.y;
+        bool changed = false;
+        if (CFancySlider* s = slider(m_bands.primary)) {
+            s->SetValue(DraggedBandValue(drag, m_bands.primaryWeight, m_primaryStart));
+            changed = true;
+        }
+        if (CFancySlider* s = slider(m_bands.secondary)) {
+            s->SetValue(DraggedBandValue(drag, m_bands.secondaryWeight, m_secondaryStart));
+            changed = true;
+        }
+        // Set from code the sliders do not report; the change reaction runs as for a drag.
+        if (changed)
+            WindowProc(kFancySliderChanged, 0, 0);
+        break;
+    }
+    case DevelopDragRecord::Moved: {
+        const bool inside = record.currentX >= 0.0 && record.currentX <= 1.0 && record.currentY >= 0.0 &&
+                            record.currentY <= 1.0;
+        Highlight(inside ? FindHueBands(hue).primary : -1);
+        break;
+    }
+    default: break;
+    }
+}
+
+LRESULT CDevelopAdvancedColorSubgroupNew::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kFancySliderChanged) {
+        if (!m_loading) {
+            if (!m_host.IsLoading())
+                m_host.SetGroupOn(true);
+            m_host.NotifyGroupChange(0);
+        }
+        return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,84 @@
+#include "develop/ColourBands.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cmath>
+
+HueBands FindHueBands(double x)
+{
+    HueBands bands;
+    if (x < 0.0)
+        return bands;
+    const auto centre = [](int k) { return kColourBandCentres[static_cast<std::size_t>(k)] / 360.0; };
+    int nearest = 0;
+    double best = std::min(std::fabs(x - centre(0)), 1.0);
+    for (int k = 1; k < 9; ++k) {
+        const double distance = std::fabs(x - centre(k));
+        if (distance < best) {
+            best = distance;
+            nearest = k;
+        }
+    }
+    int neighbour = nearest;
+    if (x > centre(nearest))
+        neighbour = (nearest + 1) % 9;
+    else if (x < centre(nearest))
+        neighbour = (nearest + 8) % 9;
+    bands.primary = nearest % 8;
+    bands.secondary = neighbour % 8;
+    if (bands.primary == bands.secondary) {
+        bands.secondary = -1;
+        bands.primaryWeight = 1.0;
+        return bands;
+    }
+    bands.primaryWeight = std::fabs((centre(neighbour) - x) / (centre(neighbour) - centre(nearest)));
+    bands.secondaryWeight = std::max(0.0, 1.0 - bands.primaryWeight);
+    return bands;
+}
+
+namespace {
+
+double Linearise(BYTE value)
+{
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+} // namespace
+
+double HueFractionOfPixel(BYTE red, BYTE green, BYTE blue)
+{
+    const double r = Linearise(red), g = Linearise(green), b = Linearise(blue);
+    // The XYZ values stay on the 0-1 scale against a 0-100 white: the band centres are placed for it.
+    const cmsCIEXYZ xyz{0.4124 * r + 0.3576 * g + 0.1805 * b, 0.2126 * r + 0.7152 * g + 0.0722 * b,
+                        0.0193 * r + 0.1192 * g + 0.9505 * b};
+    cmsViewingConditions conditions{};
+    conditions.whitePoint = cmsCIEXYZ{95.047, 100.0, 108.883};
+    conditions.Yb = 20.0;
+    conditions.La = 4.0;
+    conditions.surround = AVG_SURROUND;
+    conditions.D_value = D_CALCULATE;
+    cmsHANDLE model = cmsCIECAM02Init(nullptr, &conditions);
+    if (!model)
+        return 0.0;
+    cmsJCh jch{};
+    cmsCIECAM02Forward(model, &xyz, &jch);
+    cmsCIECAM02Done(model);
+    const double turned = (jch.h + 328.0) / 360.0;
+    return turned - std::floor(turned);
+}
+
+POINT PickedPixel(int width, int height, double fractionX, double fractionY)
+{
+    const auto pick = [](int size, double fraction) {
+        const int at = static_cast<int>(size * fraction + 0.5);
+        return std::clamp(at, 0, std::max(0, size - 1));
+    };
+    return POINT{pick(width, fractionX), pick(height, fractionY)};
+}
+
+int DraggedBandValue(int drag, double weight, int start)
+{
+    return static_cast<int>(drag * weight + start);
+}

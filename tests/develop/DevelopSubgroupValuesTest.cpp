@@ -1,0 +1,134 @@
+// The arithmetic of the develop panels and subgroups: slider values against stored values, the
+// colour bands of a hue, the band curve, and the picked pixel.
+
+#include "develop/AdvancedColorCurves.h"
+#include "develop/ColourBands.h"
+#include "develop/LightingValues.h"
+#include "develop/SelectiveAdjustmentEntries.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DevelopSliderValues, StoredValuesMapToSlidersAsTheSubgroupsRoundThem)
+{
+    struct Case {
+        const char* what;
+        int actual;
+        int expected;
+    };
+    const Case cases[] = {
+        {"exposure -0.125", ExposureSliderValue(-0.125), -13},
+        {"exposure 0.125", ExposureSliderValue(0.125), 13},
+        {"exposure 1.255 (just below in binary)", ExposureSliderValue(1.255), 125},
+        {"fill light 0.004", FillLightSliderValue(0.004), 0},
+        {"shadows 0.29", SimpleLightingSlider(0.29), 29},
+        {"shadows 0.125", SimpleLightingSlider(0.125), 13},
+        {"shadows -0.125", SimpleLightingSlider(-0.125), -12},
+        {"brightening amplitude 5.0", BrighteningAmplitudeSlider(5.0), 200},
+        {"brightening amplitude 0.5", BrighteningAmplitudeSlider(0.5), 50},
+        {"darkening amplitude 1.625", DarkeningAmplitudeSlider(1.625), 150},
+        {"compression 0.2", CompressionSlider(0.2), 45},
+        {"curve position 50", SliderValueOfPosition(50), 64},
+        {"curve value 64", SliderPositionOfValue(64), 50},
+        {"curve value -47", SliderPositionOfValue(-47), -37},
+        {"curve position -37", SliderValueOfPosition(-37), -47},
+        {"curve position 100", SliderValueOfPosition(100), 128},
+        {"curve value -128", SliderPositionOfValue(-128), -100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.actual, c.expected);
+    }
+    EXPECT_DOUBLE_EQ(StoredDarkeningAmplitude(150), 1.625);
+    EXPECT_DOUBLE_EQ(StoredBrighteningAmplitude(200), 5.0);
+    EXPECT_DOUBLE_EQ(StoredBrighteningAmplitude(80), 0.8);
+    EXPECT_DOUBLE_EQ(StoredCompression(50), 0.25);
+    EXPECT_DOUBLE_EQ(SimpleLightingValue(-12), -0.12);
+    // Every amplitude slider position comes back from its stored form.
+    for (int slider = 1; slider <= 200; ++slider) {
+        EXPECT_EQ(BrighteningAmplitudeSlider(StoredBrighteningAmplitude(slider)), slider);
+        EXPECT_EQ(DarkeningAmplitudeSlider(StoredDarkeningAmplitude(slider)), slider);
+    }
+}
+
+TEST(DevelopColourBands, AHueFindsItsNearestBandAndNeighbour)
+{
+    struct Case {
+        double hue;
+        int primary, secondary;
+        double primaryWeight, secondaryWeight;
+    };
+    const Case cases[] = {
+        {23.5 / 360.0, 1, -1, 1.0, 0.0},
+        {0.12, 1, 2, 0.5075, 0.4925},
+        {0.97, 0, -1, 1.0, 0.0},
+        {0.0, 0, -1, 1.0, 0.0},
+        {0.5, 4, 5, 0.7609, 0.2391},
+        {-0.1, -1, -1, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hue);
+        const HueBands bands = FindHueBands(c.hue);
+        EXPECT_EQ(bands.primary, c.primary);
+        EXPECT_EQ(bands.secondary, c.secondary);
+        EXPECT_NEAR(bands.primaryWeight, c.primaryWeight, 1e-4);
+        EXPECT_NEAR(bands.secondaryWeight, c.secondaryWeight, 1e-4);
+    }
+}
+
+TEST(DevelopColourBands, ADragMovesBothBandsByTheirWeights)
+{
+    EXPECT_EQ(DraggedBandValue(40, 0.75, 10), 40);
+    EXPECT_EQ(DraggedBandValue(40, 0.25, -10), 0);
+    EXPECT_EQ(DraggedBandValue(-7, 0.5, 0), -3);
+}
+
+TEST(DevelopColourBands, PickedColoursFallIntoTheirBands)
+{
+    // The turned hue puts the primaries near the bands of their names.
+    struct Case {
+        BYTE r, g, b;
+        int band;
+    };
+    const Case cases[] = {{230, 20, 20, 0}, {240, 220, 30, 2}, {20, 60, 230, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.band);
+        const double hue = HueFractionOfPixel(c.r, c.g, c.b);
+        EXPECT_GE(hue, 0.0);
+        EXPECT_LT(hue, 1.0);
+        EXPECT_EQ(FindHueBands(hue).primary, c.band);
+    }
+}
+
+TEST(DevelopColourBands, ThePickedPixelStaysInsideTheImage)
+{
+    struct Case {
+        double fx, fy;
+        LONG x, y;
+    };
+    for (const Case& c : {Case{1.0, 1.0, 99, 49}, Case{0.0, 0.0, 0, 0}, Case{0.5, 0.5, 50, 25}, Case{0.996, 0.99, 99, 49}}) {
+        const POINT p = PickedPixel(100, 50, c.fx, c.fy);
+        EXPECT_EQ(p.x, c.x);
+        EXPECT_EQ(p.y, c.y);
+    }
+}
+
+TEST(DevelopCurveSubgroup, TheBandCurveAndTheStoredCurve)
+{
+    std::array<int, 8> bands{};
+    const std::array<float, 256> flat = BuildBandCurve(bands);
+    for (float value : flat)
+        EXPECT_FLOAT_EQ(value, 128.0f);
+
+    bands[4] = 64;
+    const std::array<float, 256> band = BuildBandCurve(bands);
+    std::array<float, 256> middle{};
+    middle.fill(128.0f); // a flat node curve in the middle of the control
+    const std::array<float, 256> combined = CombineChannel(middle, band);
+    EXPECT_EQ(StoredCurveEntry(combined[126]), 57);
+    EXPECT_EQ(StoredCurveEntry(combined[0]), 0);
+    EXPECT_LT(band[126], band[60]);
+}
+
+} // namespace

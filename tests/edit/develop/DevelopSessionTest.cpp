@@ -1,0 +1,467 @@
+// The develop side of the session over a fake page, a fake pipeline and a host whose posted calls
+// the test runs by hand, as the user-interface thread would.
+
+#include "edit/develop/CDevelopSession.h"
+
+#include "imaging/CDIB.h"
+#include "imaging/DevelopSettingsText.h"
+#include "tests/edit/EditTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+using edit_test::Factory;
+using edit_test::MakeImage;
+using namespace std::chrono_literals;
+
+// Only ends a hung test; never part of what is checked.
+constexpr auto kHungTest = 60s;
+
+class FakeHost : public IDevelopSessionHost {
+public:
+    SIZE GetViewClientSize() override { return client; }
+    void SetDevelopViewSources(const CDIBPtr& processed, const CDIBPtr&, int final) override
+    {
+        shown.push_back({processed->GetSize(), final});
+    }
+    void ShowPreviewControls(int show) override { previewControls.push_back(show); }
+    void ShowLowMemoryNotice() override { ++notices; }
+    void ShowDemosaicCompleted() override { ++demosaicMessages; }
+    void PostToUiThread(std::function<void()> call) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_posted.push_back(std::move(call));
+    }
+    /// Runs what was posted so far, as the event loop would.
+    void Drain()
+    {
+        for (;;) {
+            std::function<void()> call;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_posted.empty())
+                    return;
+                call = std::move(m_posted.front());
+                m_posted.pop_front();
+            }
+            call();
+        }
+    }
+
+    struct Shown {
+        SIZE size;
+        int final;
+    };
+    SIZE client{1000, 1000};
+    std::vector<Shown> shown;
+    std::vector<int> previewControls;
+    int notices = 0;
+    int demosaicMessages = 0;
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_posted;
+};
+
+class FakeRenderer : public IDevelopRenderer {
+public:
+    bool BuildTabSources(const CDevelopParams&, const CDIBPtr& source, int, bool, const std::atomic<bool>& cancel,
+                         CDIBPtr& processed, CDIBPtr& unprocessed) override
+    {
+        std::unique_lock lock(m_mutex);
+        builds.push_back(source->GetSize());
+        if (blockBuilds) {
+            m_entered = true;
+            m_changed.notify_all();
+            // The cancel flag is a plain atomic: look at it often, until the limit that only ends a hung test.
+            const auto limit = std::chrono::steady_clock::now() + kHungTest;
+            while (!cancel && std::chrono::steady_clock::now() < limit)
+                m_changed.wait_for(lock, 1ms);
+            return false;
+        }
+        if (failBuilds) {
+            m_entered = true;
+            m_changed.notify_all();
+            return false;
+        }
+        processed = Factory()->GetDIB(source->GetWidth(), source->GetHeight(), 24);
+        unprocessed = Factory()->GetDIB(source->GetWidth(), source->GetHeight(), 24);
+        return true;
+    }
+    CDIBPtr Demosaic(const CDIBPtr& source, const std::atomic<bool>&) override
+    {
+        std::lock_guard lock(m_mutex);
+        ++demosaics;
+        demosaiced = Factory()->GetDIB(source->GetWidth(), source->GetHeight(), 24);
+        return demosaiced;
+    }
+    CDIBPtr CorrectLens(const CDIBPtr& source, const std::atomic<bool>&) override
+    {
+        std::lock_guard lock(m_mutex);
+        ++lensCorrections;
+        return Factory()->GetDIB(source->GetWidth(), source->GetHeight(), 24);
+    }
+    bool RanOutOfMemory() override { return failBuilds; }
+
+    bool WaitUntilEntered()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, kHungTest, [&] { return m_entered; });
+    }
+    /// Wakes a blocked build so that it looks at its cancel flag.
+    void Wake() { m_changed.notify_all(); }
+
+    std::vector<SIZE> builds;
+    int demosaics = 0;
+    int lensCorrections = 0;
+    CDIBPtr demosaiced;
+    bool blockBuilds = false;
+    bool failBuilds = false;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+};
+
+class FakePage : public IDevelopSessionPage {
+public:
+    int GetCurrentTab() const override { return tab; }
+    void Reset() override { ++resets; }
+    void SetViewState(int a, int b, int c) override { viewState = {a, b, c}; }
+    void ClearSelectiveAdjustmentLists() override {}
+    void SetDevelopSettingsText(const std::u16string& text) override { settingsText = text; }
+    void RestoreDevelopState(const std::u16string& text, const CDevelopUndoManager& restored) override
+    {
+        restoredText = text;
+        history = restored;
+    }
+    SIZE GetDevelopOutputSize(SIZE source) override { return source; }
+    void SetBackgroundRenderBusy(bool busy) override { busyCalls.push_back(busy); }
+    CDIBPtr GetDevelopedImageProof(int*, int) override { return proof; }
+    bool HasPendingChanges() const override { return false; }
+    int GetAutoCollapse() const override { return autoCollapse; }
+    void SetAutoCollapse(int value) override { autoCollapse = value; }
+    void ExpandAllGroups() override {}
+    void CollapseAllGroups() override {}
+    void Undo() override {}
+    void Redo() override {}
+    const CDevelopUndoManager& GetUndoHistory() const override { return history; }
+
+    int tab = kTune;
+    int resets = 0;
+    int autoCollapse = 1;
+    std::array<int, 3> viewState{};
+    std::u16string settingsText;
+    std::u16string restoredText = u"never";
+    std::vector<bool> busyCalls;
+    CDevelopUndoManager history;
+    CDIBPtr proof;
+};
+
+/// Settings whose straighten angle makes the geometry stage worth a reduced first pass.
+std::u16string StraightenedText(bool withGradient = false)
+{
+    CDevelopParams settings;
+    settings.Rotation.Active = 1;
+    settings.Rotation.StraightenAngle = 2.5;
+    DevelopGroupMask mask;
+    mask.SetAll();
+    if (withGradient) {
+        settings.TuningGradients.Active = 1;
+        AdjustmentLayer& entry = settings.TuningGradients.entries[0];
+        entry.Active = entry.Enabled = 1;
+        entry.Exposure = 0.5;
+        entry.strokes.push_back(u"0.1,0.1,0.9,0.9");
+    }
+    std::u16string text;
+    WriteDevelopSettings(settings, mask, text);
+    return text;
+}
+
+class DevelopSession : public ::testing::Test {
+protected:
+    void SetUp() override { session.SetPage(&page); }
+    void Start(const std::u16string& text, CDIBPtr source)
+    {
+        std::u16string argument = text;
+        session.StartDevelopSession(0, 0, 0, argument, source->GetSize(), {0.125, 1.0, 0.0, 0.0});
+        session.SetSourceImage(source);
+    }
+    /// Lets the running job end and delivers what it posted.
+    void FinishJob()
+    {
+        session.WaitDevelopJob();
+        host.Drain();
+    }
+
+    FakeHost host;
+    FakeRenderer renderer;
+    FakePage page;
+    CDevelopSession session{host, renderer};
+};
+
+TEST_F(DevelopSession, StartStoresTheSessionValuesAndEmptiesTheText)
+{
+    std::u16string text = StraightenedText();
+    text.clear();
+    WriteAllDevelopSettings(CDevelopParams(), text);
+    const std::u16string expected = text;
+    session.StartDevelopSession(1, 1, 7, text, SIZE{6000, 4000}, {0.125, -0.125, 1.255, 9.0});
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(session.GetSettingsText(), expected);
+    EXPECT_EQ(page.settingsText, expected);
+    EXPECT_EQ(session.GetDevelopImageKind(), 1);
+    EXPECT_EQ(session.GetDevelopOrientationFlag(), 7);
+    EXPECT_EQ(session.GetDevelopSourceSize().cx, 6000);
+    // The quarter turn of a kind that applies orientation exchanges the output's sides.
+    EXPECT_EQ(session.GetDevelopOutputSize().cx, 4000);
+    EXPECT_EQ(session.GetDevelopOutputSize().cy, 6000);
+    EXPECT_EQ(page.viewState, (std::array<int, 3>{13, -13, 125}));
+    EXPECT_EQ(page.resets, 1);
+    EXPECT_EQ(host.previewControls, std::vector<int>{1});
+}
+
+TEST_F(DevelopSession, TheKeptStateComesBackOnlyWhenThereIsSome)
+{
+    page.history.Reset(CDevelopParams());
+    page.history.PushKind3(CDevelopParams(1));
+    Start(u"", MakeImage(40, 30, 0));
+    EXPECT_EQ(page.restoredText, u"never");
+    EXPECT_EQ(page.history.Count(), 2);
+
+    session.SetSettingsText(StraightenedText());
+    session.SaveDevelopState();
+    ASSERT_TRUE(session.HoldsDevelopSettings());
+    page.history = CDevelopUndoManager();
+    Start(u"", MakeImage(40, 30, 0));
+    EXPECT_EQ(page.restoredText, StraightenedText());
+    EXPECT_EQ(page.history.Count(), 2);
+    EXPECT_EQ(page.history.Position(), 1);
+
+    session.ClearSavedDevelopState();
+    page.restoredText = u"never";
+    Start(u"", MakeImage(40, 30, 0));
+    EXPECT_EQ(page.restoredText, u"never");
+}
+
+TEST(DevelopSource, OnlySourcesOutsideTheDevelopFormatsAreConverted)
+{
+    CDIBPtr deep = Factory()->GetDIB(8, 4, 64);
+    const CDIB* deepBefore = deep.IsValid();
+    ASSERT_TRUE(NormaliseDevelopSource(deep));
+    EXPECT_EQ(deep.IsValid(), deepBefore);
+    EXPECT_EQ(deep->GetPixelFormat(), PF_RGB64);
+
+    CDIBPtr ramp = Factory()->GetGreyDIB(8, 4);
+    const CDIB* rampBefore = ramp.IsValid();
+    ASSERT_TRUE(NormaliseDevelopSource(ramp));
+    EXPECT_EQ(ramp.IsValid(), rampBefore);
+
+    // A grey palette that runs the other way: same format, but the ramp is needed.
+    RGBQUAD reversed[256];
+    for (int i = 0; i < 256; ++i)
+        reversed[i] = RGBQUAD{static_cast<BYTE>(255 - i), static_cast<BYTE>(255 - i), static_cast<BYTE>(255 - i), 0};
+    CDIBPtr grey = Factory()->GetDIB(8, 4, 8, 256, reversed);
+    std::memset(grey->GetBits(), 10, grey->GetImageSize());
+    const CDIB* greyBefore = grey.IsValid();
+    ASSERT_TRUE(NormaliseDevelopSource(grey));
+    EXPECT_NE(grey.IsValid(), greyBefore);
+    ASSERT_EQ(grey->GetPixelFormat(), PF_GREY8);
+    EXPECT_EQ(grey->GetPalette()[200].rgbRed, 200);
+    EXPECT_EQ(grey->GetBits()[0], 245);
+
+    CDIBPtr none;
+    EXPECT_FALSE(NormaliseDevelopSource(none));
+}
+
+TEST_F(DevelopSession, SlowGeometryGetsAReducedPassThenAFullSizeJob)
+{
+    host.client = SIZE{300, 100};
+    Start(StraightenedText(), MakeImage(1200, 800, 0)); // factor max(4, 8) = 8
+    ASSERT_TRUE(session.RenderDevelopSources());
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0].size.cx, 150);
+    EXPECT_EQ(host.shown[0].size.cy, 100);
+    EXPECT_EQ(host.shown[0].final, 0);
+    EXPECT_TRUE(session.IsReducedSize());
+    ASSERT_TRUE(session.HasJob());
+
+    FinishJob();
+    ASSERT_EQ(host.shown.size(), 2u);
+    EXPECT_EQ(host.shown[1].size.cx, 1200);
+    EXPECT_EQ(host.shown[1].final, 1);
+    EXPECT_FALSE(session.IsReducedSize());
+    EXPECT_FALSE(session.HasJob());
+    EXPECT_EQ(page.busyCalls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(renderer.demosaics, 0);
+}
+
+TEST_F(DevelopSession, NoReducedPassAtFactorOneNorWithAnActiveGradient)
+{
+    struct Case {
+        const char* what;
+        SIZE client;
+        bool gradient;
+    };
+    const Case cases[] = {
+        {"factor exactly one", SIZE{1200, 800}, false},
+        {"active gradient", SIZE{300, 100}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeHost caseHost;
+        FakeRenderer caseRenderer;
+        CDevelopSession caseSession(caseHost, caseRenderer);
+        caseSession.SetPage(&page);
+        caseHost.client = c.client;
+        std::u16string text = StraightenedText(c.gradient);
+        caseSession.StartDevelopSession(0, 0, 0, text, SIZE{1200, 800}, {});
+        caseSession.SetSourceImage(MakeImage(1200, 800, 0));
+        ASSERT_TRUE(caseSession.RenderDevelopSources());
+        ASSERT_EQ(caseHost.shown.size(), 1u);
+        EXPECT_EQ(caseHost.shown[0].size.cx, 1200);
+        EXPECT_EQ(caseHost.shown[0].final, 1);
+        EXPECT_FALSE(caseSession.HasJob());
+    }
+}
+
+TEST_F(DevelopSession, TheFullQualityJobNeedsModeThreeAndThePendingFlag)
+{
+    struct Case {
+        int mode;
+        bool pending;
+        bool noBackground;
+        int demosaics;
+    };
+    const Case cases[] = {
+        {3, true, false, 1},
+        {2, true, false, 0},
+        {3, false, false, 0},
+        {3, true, true, 0}, // the background value starts a session short of memory
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode * 100 + c.pending * 10 + c.noBackground);
+        FakeHost caseHost;
+        FakeRenderer caseRenderer;
+        CDevelopSession caseSession(caseHost, caseRenderer);
+        caseSession.SetPage(&page);
+        caseSession.SetBackgroundOptions(c.noBackground, true);
+        std::u16string text;
+        caseSession.StartDevelopSession(1, 0, 0, text, SIZE{64, 48}, {});
+        caseSession.SetSourceImage(MakeImage(64, 48, 0));
+        caseSession.RawState() = DevelopRawState{true, c.mode, c.pending, false};
+        EXPECT_EQ(caseSession.IsLowMemory(), c.noBackground);
+
+        caseSession.StartDevelopBackgroundJob();
+        EXPECT_EQ(caseSession.HasJob(), c.demosaics > 0);
+        caseSession.WaitDevelopJob();
+        caseHost.Drain();
+        EXPECT_EQ(caseRenderer.demosaics, c.demosaics);
+        if (c.demosaics) {
+            // Done: the flag is clear, the message shown, no further job, and the demosaiced image is the source.
+            EXPECT_FALSE(caseSession.RawState().fullQualityDemosaicPending);
+            EXPECT_EQ(caseHost.demosaicMessages, 1);
+            EXPECT_FALSE(caseSession.HasJob());
+            EXPECT_EQ(caseSession.GetSourceBeforeTransform(), caseRenderer.demosaiced);
+        }
+    }
+}
+
+TEST_F(DevelopSession, StoppingARunningJobReturnsAndKeepsItsSource)
+{
+    Start(u"", MakeImage(64, 48, 0));
+    session.RawState() = DevelopRawState{true, 3, true, false};
+    renderer.blockBuilds = true;
+    session.StartDevelopBackgroundJob();
+    ASSERT_TRUE(renderer.WaitUntilEntered());
+
+    session.StopDevelopJob();
+    renderer.Wake();
+    EXPECT_FALSE(session.HasJob());
+    EXPECT_EQ(session.GetSourceBeforeTransform(), renderer.demosaiced);
+    host.Drain(); // nothing late reaches the views
+    EXPECT_TRUE(host.shown.empty());
+    EXPECT_TRUE(session.RawState().fullQualityDemosaicPending);
+}
+
+TEST_F(DevelopSession, ALensCorrectedSourceIsNeverCorrectedAgain)
+{
+    Start(u"", MakeImage(64, 48, 0));
+    session.RawState() = DevelopRawState{true, 0, false, true};
+    session.StartDevelopJob(session.GetSourceBeforeTransform(), true, false);
+    FinishJob();
+    EXPECT_EQ(renderer.lensCorrections, 1);
+    ASSERT_TRUE(session.GetSourceBeforeTransform()->GetFlags() & CDevelopSession::kLensCorrectedFlag);
+
+    ASSERT_TRUE(session.RenderDevelopSources());
+    session.StartDevelopJob(session.GetSourceBeforeTransform(), true, false);
+    FinishJob();
+    EXPECT_EQ(renderer.lensCorrections, 1);
+}
+
+TEST_F(DevelopSession, TheLowMemoryNoticeArrivesOnTheUiThreadEvenDuringAStop)
+{
+    Start(u"", MakeImage(64, 48, 0));
+    renderer.failBuilds = true;
+    session.StartDevelopJob(session.GetSourceBeforeTransform(), false, false);
+    ASSERT_TRUE(renderer.WaitUntilEntered());
+    // The stop waits for the thread, which never waits for this thread: no deadlock.
+    session.StopDevelopJob();
+    host.Drain();
+    EXPECT_EQ(host.notices, 1);
+    EXPECT_EQ(host.previewControls.back(), 0);
+    EXPECT_TRUE(session.IsDevelopHold());
+    EXPECT_FALSE(session.IsLowMemory());
+
+    // Failing again while held marks the session short of memory; the notice is not repeated.
+    session.StartDevelopJob(session.GetSourceBeforeTransform(), false, false);
+    FinishJob();
+    EXPECT_EQ(host.notices, 1);
+    EXPECT_TRUE(session.IsLowMemory());
+}
+
+TEST_F(DevelopSession, CommandsNeedThePage)
+{
+    int collapse = 0;
+    CDevelopSession pageless(host, renderer);
+    EXPECT_EQ(pageless.DevelopCommand(11, &collapse), 0);
+    EXPECT_EQ(pageless.DevelopCommand(12, nullptr), 0);
+    EXPECT_FALSE(pageless.GetDevelopedImage(nullptr, nullptr, nullptr, 0).IsValid());
+
+    EXPECT_EQ(session.DevelopCommand(11, &collapse), 1);
+    EXPECT_EQ(page.autoCollapse, 0);
+    EXPECT_EQ(session.DevelopCommand(12, nullptr), 0);
+    page.tab = IDevelopSessionPage::kGeometry;
+    EXPECT_EQ(session.DevelopCommand(8, nullptr), 1);
+    EXPECT_EQ(session.DevelopCommand(13, nullptr), 0);
+
+    std::u16string label = u"untouched";
+    EXPECT_EQ(session.DevelopCommand(6, &label), 0);
+    EXPECT_EQ(label, u"untouched");
+}
+
+TEST_F(DevelopSession, TheDevelopedImageIsFittedByTheLargerRatio)
+{
+    page.proof = Factory()->GetDIB(6000, 4000, 24);
+    const SIZE fit{800, 600};
+    SIZE size{};
+    int stale = 1;
+    const CDIBPtr image = session.GetDevelopedImage(&fit, &size, &stale, 0);
+    ASSERT_TRUE(image.IsValid());
+    EXPECT_EQ(size.cx, 900);
+    EXPECT_EQ(size.cy, 600);
+    EXPECT_EQ(stale, 0);
+
+    const SIZE larger{8000, 8000};
+    EXPECT_EQ(session.GetDevelopedImage(&larger, &size, nullptr, 0)->GetWidth(), 6000);
+}
+
+} // namespace
