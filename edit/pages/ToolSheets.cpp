@@ -1,0 +1,58 @@
+#include "edit/pages/ToolSheets.h"
+
+#include "edit/pages/ExposurePages.h"
+
+namespace {
+
+bool Wanted(int choice, int kind)
+{
+    return choice == -1 || choice == kind;
+}
+
+template <class Page> Page* Own(std::vector<std::unique_ptr<CTabFilterPage>>& owned)
+{
+    auto page = std::make_unique<Page>();
+    Page* raw = page.get();
+    owned.push_back(std::move(page));
+    return raw;
+}
+
+} // namespace
+
+CExposureDlg::CExposureDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Exposure", pixelFormat)
+{
+    m_brightness = Own<CExposureBrightnessDlg>(m_owned);
+    m_auto = Own<CExposureAutoDlg>(m_owned);
+    if (Wanted(pageChoice, 2))
+        AddPage(m_brightness);
+    if (Wanted(pageChoice, 1))
+        AddPage(m_auto);
+}
+
+void CExposureDlg::SetSchemeColors(int on)
+{
+    CTabFilterSheet::SetSchemeColors(on);
+    m_auto->SetSchemeColors(on);
+    m_brightness->SetSchemeColors(on);
+}
+
+void CExposureDlg::SetExtendedControls(int value)
+{
+    CTabFilterSheet::SetExtendedControls(value);
+    m_auto->SetExtendedControls(value);
+    m_brightness->SetExtendedControls(value);
+}
+
+std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pageChoice, int pixelFormat,
+                                               IFilterCB* host)
+{
+    std::unique_ptr<CTabFilterSheet> sheet;
+    if (key == u"EXPOSURE")
+        sheet = std::make_unique<CExposureDlg>(pixelFormat, pageChoice);
+    if (!sheet)
+        return nullptr;
+    sheet->SetToolKey(key);
+    sheet->SetPageChoice(pageChoice);
+    sheet->SetHost(host);
+    return sheet;
+}

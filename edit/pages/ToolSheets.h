@@ -1,0 +1,29 @@
+#pragma once
+// The tool sheets of the edit tool keys: each builds its tool's pages and adds those that suit the
+// image's pixel format, and the factory that turns a key into its sheet.
+
+#include "edit/pages/CTabFilterSheet.h"
+
+#include <memory>
+#include <string>
+
+class CExposureAutoDlg;
+class CExposureBrightnessDlg;
+
+class CExposureDlg : public CTabFilterSheet {
+public:
+    /// pageChoice -1 for all pages, else the one page kind.
+    CExposureDlg(int pixelFormat, int pageChoice);
+    void SetSchemeColors(int on) override;
+    void SetExtendedControls(int value) override;
+    CExposureAutoDlg* GetAutoPage() const { return m_auto; }
+    CExposureBrightnessDlg* GetBrightnessPage() const { return m_brightness; }
+
+private:
+    CExposureAutoDlg* m_auto = nullptr;
+    CExposureBrightnessDlg* m_brightness = nullptr;
+};
+
+/// The sheet of a tool key with its host; null for a key whose sheet is not here.
+std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pageChoice, int pixelFormat,
+                                               IFilterCB* host);
