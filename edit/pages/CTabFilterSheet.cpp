@@ -219,6 +219,12 @@ void CTabFilterSheet::ActivateTab(int index)
         return;
     page->show();
     page->OnPageActivate();
+    if (page->UsesPresets()) {
+        // A page without stored presets starts with its factory ones.
+        CPresetControlsDialog* bar = page->GetPresetsBar();
+        if (!bar->LoadPresets(page->GetPageDescription()))
+            bar->FillFactoryPresets();
+    }
     PageInfo info;
     page->AttachManager(info, m_host);
     if (m_host) {

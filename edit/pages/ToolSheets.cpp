@@ -1,6 +1,10 @@
 #include "edit/pages/ToolSheets.h"
 
+#include "edit/pages/ColorPages.h"
 #include "edit/pages/ExposurePages.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -43,12 +47,26 @@ void CExposureDlg::SetExtendedControls(int value)
     m_brightness->SetExtendedControls(value);
 }
 
+CColorDlg::CColorDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Color", pixelFormat)
+{
+    m_auto = Own<CColorAutoDlg>(m_owned);
+    if (Wanted(pageChoice, 9))
+        AddPage(m_auto);
+}
+
 std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pageChoice, int pixelFormat,
                                                IFilterCB* host)
 {
+    // Pages still to come: a tool command that asks for one of them opens nothing.
+    static constexpr int kBuiltKinds[] = {1, 2, 9};
+    if (pageChoice != -1 && std::find(std::begin(kBuiltKinds), std::end(kBuiltKinds), pageChoice) ==
+                                std::end(kBuiltKinds))
+        return nullptr;
     std::unique_ptr<CTabFilterSheet> sheet;
     if (key == u"EXPOSURE")
         sheet = std::make_unique<CExposureDlg>(pixelFormat, pageChoice);
+    else if (key == u"COLOR")
+        sheet = std::make_unique<CColorDlg>(pixelFormat, pageChoice);
     if (!sheet)
         return nullptr;
     sheet->SetToolKey(key);

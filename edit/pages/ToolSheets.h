@@ -24,6 +24,17 @@ private:
     CExposureBrightnessDlg* m_brightness = nullptr;
 };
 
+class CColorAutoDlg;
+
+class CColorDlg : public CTabFilterSheet {
+public:
+    CColorDlg(int pixelFormat, int pageChoice);
+    CColorAutoDlg* GetAutoPage() const { return m_auto; }
+
+private:
+    CColorAutoDlg* m_auto = nullptr;
+};
+
 /// The sheet of a tool key with its host; null for a key whose sheet is not here.
 std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pageChoice, int pixelFormat,
                                                IFilterCB* host);

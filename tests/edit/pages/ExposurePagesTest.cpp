@@ -2,6 +2,7 @@
 // presets, captions, the clipping-warning rule and what their renders do.
 
 #include "edit/pages/CPresetControlsDialog.h"
+#include "edit/pages/ColorPages.h"
 #include "edit/pages/ExposurePages.h"
 
 #include "PagesTestSupport.h"
@@ -58,6 +59,7 @@ std::vector<PageCase> AllPages()
         {"ExposureAuto", [] { return std::make_unique<CExposureAutoDlg>(); }, {"ExposureAuto-0.xml"}},
         {"ExposureBrightness", [] { return std::make_unique<CExposureBrightnessDlg>(); },
          {"ExposureBrightness-0.xml", "ExposureBrightness-1.xml"}},
+        {"ColorAuto", [] { return std::make_unique<CColorAutoDlg>(); }, {"ColorAuto-0.xml", "ColorAuto-1.xml"}},
     };
 }
 

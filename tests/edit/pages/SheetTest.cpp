@@ -69,7 +69,7 @@ TEST_F(ToolSheet, PagesFollowThePixelFormatAndThePageChoice)
         int pages;
         int firstKind;
     } cases[] = {{136, -1, 0, -1}, {129, -1, 0, -1}, {40, -1, 2, 2}, {48, -1, 2, 2},
-                 {72, -1, 2, 2},   {40, 1, 1, 1},    {40, 2, 1, 2}, {40, 86, 0, -1}};
+                 {72, -1, 2, 2},   {40, 1, 1, 1},    {40, 2, 1, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format << " choice " << c.choice);
         auto sheet = Open(c.format, c.choice);
@@ -85,6 +85,12 @@ TEST_F(ToolSheet, PagesFollowThePixelFormatAndThePageChoice)
         }
         window.reset();
     }
+}
+
+TEST_F(ToolSheet, APageStillToComeOpensNothing)
+{
+    EXPECT_FALSE(MakeToolSheet(u"EXPOSURE", 86, 40, &host));
+    EXPECT_FALSE(MakeToolSheet(u"SHARPNESS", -1, 40, &host));
 }
 
 TEST_F(ToolSheet, EveryPageIsActivatedOnceThenTheStoredTabIsSelected)

@@ -1,0 +1,97 @@
+// The colour sheet's automatic colour page: its text, presets, and a render that now corrects.
+
+#include "edit/pages/ColorPages.h"
+#include "edit/pages/ToolSheets.h"
+
+#include "PagesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using orquil::test::MakePicture;
+using orquil::test::SameBytes;
+
+class ColorAuto : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }
+    void SetUp() override
+    {
+        // A bluish cast over middle tones: every channel has room to stretch.
+        host.image = MakePicture(20, 14, [](int x, int y, BYTE* p) {
+            p[0] = static_cast<BYTE>(120 + x * 3);
+            p[1] = static_cast<BYTE>(70 + y * 4);
+            p[2] = static_cast<BYTE>(50 + (x + y) * 2);
+        });
+        page.Create(nullptr);
+        PageInfo info;
+        page.AttachManager(info, &host);
+    }
+    CDIBPtr Render()
+    {
+        CDIBPtr out;
+        RenderRequest request;
+        if (!page.RenderFilteredImage(host.image, out, host.image->GetRect(), 1, 1, nullptr, nullptr, request))
+            return {};
+        return out;
+    }
+    orquil::test::FakeHost host;
+    CColorAutoDlg page;
+};
+
+TEST_F(ColorAuto, TheRenderChangesThePictureExceptAtStrengthZero)
+{
+    const CDIBPtr before = CDIBFactory::Acquire()->CopyDIB(host.image);
+    const CDIBPtr corrected = Render();
+    ASSERT_TRUE(corrected.IsValid());
+    EXPECT_FALSE(SameBytes(corrected, host.image));
+    EXPECT_TRUE(SameBytes(host.image, before));
+
+    page.SetStrength(0);
+    const CDIBPtr kept = Render();
+    ASSERT_TRUE(kept.IsValid());
+    EXPECT_TRUE(SameBytes(kept, host.image));
+
+    page.SetHost(nullptr);
+    EXPECT_FALSE(Render().IsValid());
+}
+
+TEST_F(ColorAuto, StrengthTravelsInItsTextUpTo400)
+{
+    struct Case {
+        const char16_t* value;
+        int strength;
+    } cases[] = {{u"400", 400}, {u"401", 400}, {u"-3", 0}, {u"55", 55}};
+    for (const Case& c : cases) {
+        page.SetXMLParameterString(PresetEntry{std::u16string(u"<?xml version=\"1.0\"?><command><name>ColorAuto</name>"
+                                                              u"<parameters><int id=\"Strength\">") +
+                                                   c.value + u"</int></parameters></command>",
+                                               u""},
+                                   0);
+        EXPECT_EQ(page.GetStrength(), c.strength);
+        std::u16string text;
+        page.GetXMLParameterString(text);
+        const std::string number = std::to_string(c.strength);
+        EXPECT_NE(text.find(u">" + std::u16string(number.begin(), number.end()) + u"<"), std::u16string::npos);
+    }
+    page.ResetToDefaults();
+    EXPECT_EQ(page.GetStrength(), 20);
+}
+
+TEST(ColorSheet, TheAutomaticPageSuitsEightBitColourOnly)
+{
+    orquil::test::EnsurePagesBundle();
+    orquil::test::FakeHost host;
+    struct Case {
+        int format, choice, pages;
+        bool made;
+    } cases[] = {{40, 9, 1, true}, {40, -1, 1, true}, {48, 9, 0, true}, {72, -1, 0, true}, {40, 6, 0, false}};
+    for (const Case& c : cases) {
+        auto sheet = MakeToolSheet(u"COLOR", c.choice, c.format, &host);
+        ASSERT_EQ(sheet != nullptr, c.made) << c.format << " " << c.choice;
+        if (sheet)
+            EXPECT_EQ(sheet->GetPageCount(), c.pages) << c.format << " " << c.choice;
+    }
+}
+
+} // namespace
