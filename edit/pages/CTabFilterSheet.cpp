@@ -66,6 +66,9 @@ CTabFilterSheet::~CTabFilterSheet()
     // Closing the tool keeps the presets of the page in view.
     SavePresets();
     if (auto* window = static_cast<CSheetWindow*>(m_window.data())) {
+        // The window may outlive the sheet: nothing of it may call back any more.
+        QObject::disconnect(m_tabs, nullptr, nullptr, nullptr);
+        QObject::disconnect(m_scrollBar, nullptr, nullptr, nullptr);
         window->Forget();
         ReleasePageWindows();
     }
