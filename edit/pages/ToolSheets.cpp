@@ -2,6 +2,7 @@
 
 #include "edit/pages/ColorPages.h"
 #include "edit/pages/ExposurePages.h"
+#include "edit/pages/LevelsPage.h"
 
 #include <algorithm>
 #include <iterator>
@@ -26,9 +27,12 @@ template <class Page> Page* Own(std::vector<std::unique_ptr<CTabFilterPage>>& ow
 CExposureDlg::CExposureDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Exposure", pixelFormat)
 {
     m_brightness = Own<CExposureBrightnessDlg>(m_owned);
+    m_levels = Own<CExposureLevelsDlg>(m_owned);
     m_auto = Own<CExposureAutoDlg>(m_owned);
     if (Wanted(pageChoice, 2))
         AddPage(m_brightness);
+    if (Wanted(pageChoice, 3))
+        AddPage(m_levels);
     if (Wanted(pageChoice, 1))
         AddPage(m_auto);
 }
@@ -38,6 +42,7 @@ void CExposureDlg::SetSchemeColors(int on)
     CTabFilterSheet::SetSchemeColors(on);
     m_auto->SetSchemeColors(on);
     m_brightness->SetSchemeColors(on);
+    m_levels->SetSchemeColors(on);
 }
 
 void CExposureDlg::SetExtendedControls(int value)
@@ -45,6 +50,7 @@ void CExposureDlg::SetExtendedControls(int value)
     CTabFilterSheet::SetExtendedControls(value);
     m_auto->SetExtendedControls(value);
     m_brightness->SetExtendedControls(value);
+    m_levels->SetExtendedControls(value);
 }
 
 CColorDlg::CColorDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Color", pixelFormat)
@@ -58,7 +64,7 @@ std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pa
                                                IFilterCB* host)
 {
     // Pages still to come: a tool command that asks for one of them opens nothing.
-    static constexpr int kBuiltKinds[] = {1, 2, 9};
+    static constexpr int kBuiltKinds[] = {1, 2, 3, 9};
     if (pageChoice != -1 && std::find(std::begin(kBuiltKinds), std::end(kBuiltKinds), pageChoice) ==
                                 std::end(kBuiltKinds))
         return nullptr;

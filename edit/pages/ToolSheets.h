@@ -9,6 +9,7 @@
 
 class CExposureAutoDlg;
 class CExposureBrightnessDlg;
+class CExposureLevelsDlg;
 
 class CExposureDlg : public CTabFilterSheet {
 public:
@@ -18,9 +19,11 @@ public:
     void SetExtendedControls(int value) override;
     CExposureAutoDlg* GetAutoPage() const { return m_auto; }
     CExposureBrightnessDlg* GetBrightnessPage() const { return m_brightness; }
+    CExposureLevelsDlg* GetLevelsPage() const { return m_levels; }
 
 private:
     CExposureAutoDlg* m_auto = nullptr;
+    CExposureLevelsDlg* m_levels = nullptr;
     CExposureBrightnessDlg* m_brightness = nullptr;
 };
 

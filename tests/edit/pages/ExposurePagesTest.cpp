@@ -4,6 +4,7 @@
 #include "edit/pages/CPresetControlsDialog.h"
 #include "edit/pages/ColorPages.h"
 #include "edit/pages/ExposurePages.h"
+#include "edit/pages/LevelsPage.h"
 
 #include "PagesTestSupport.h"
 #include "platform/base/Text.h"
@@ -59,6 +60,8 @@ std::vector<PageCase> AllPages()
         {"ExposureAuto", [] { return std::make_unique<CExposureAutoDlg>(); }, {"ExposureAuto-0.xml"}},
         {"ExposureBrightness", [] { return std::make_unique<CExposureBrightnessDlg>(); },
          {"ExposureBrightness-0.xml", "ExposureBrightness-1.xml"}},
+        {"ExposureLevels", [] { return std::make_unique<CExposureLevelsDlg>(); },
+         {"ExposureLevels-0.xml", "ExposureLevels-1.xml", "ExposureLevels-2.xml"}},
         {"ColorAuto", [] { return std::make_unique<CColorAutoDlg>(); }, {"ColorAuto-0.xml", "ColorAuto-1.xml"}},
     };
 }

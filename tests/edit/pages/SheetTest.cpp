@@ -68,8 +68,8 @@ TEST_F(ToolSheet, PagesFollowThePixelFormatAndThePageChoice)
         int choice;
         int pages;
         int firstKind;
-    } cases[] = {{136, -1, 0, -1}, {129, -1, 0, -1}, {40, -1, 2, 2}, {48, -1, 2, 2},
-                 {72, -1, 2, 2},   {40, 1, 1, 1},    {40, 2, 1, 2}};
+    } cases[] = {{136, -1, 0, -1}, {129, -1, 0, -1}, {40, -1, 3, 2}, {48, -1, 3, 2},
+                 {72, -1, 3, 2},   {40, 1, 1, 1},    {40, 2, 1, 2},  {40, 3, 1, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format << " choice " << c.choice);
         auto sheet = Open(c.format, c.choice);
@@ -95,14 +95,15 @@ TEST_F(ToolSheet, APageStillToComeOpensNothing)
 
 TEST_F(ToolSheet, EveryPageIsActivatedOnceThenTheStoredTabIsSelected)
 {
-    PutLastTab(u"Exposure", REG_DWORD, Dword(1));
+    PutLastTab(u"Exposure", REG_DWORD, Dword(2));
     auto sheet = Open(40);
     // Each page once in order, then the chosen one again.
-    ASSERT_EQ(host.activations.size(), 3u);
+    ASSERT_EQ(host.activations.size(), 4u);
     EXPECT_EQ(host.activations[0].first, 0x20047u);
-    EXPECT_EQ(host.activations[1].first, 0x20007u);
+    EXPECT_EQ(host.activations[1].first, 0x20047u);
     EXPECT_EQ(host.activations[2].first, 0x20007u);
-    EXPECT_EQ(sheet->GetActiveIndex(), 1);
+    EXPECT_EQ(host.activations[3].first, 0x20007u);
+    EXPECT_EQ(sheet->GetActiveIndex(), 2);
     EXPECT_EQ(sheet->GetActivePage()->GetPageKind(), 1);
 }
 
@@ -146,17 +147,17 @@ TEST_F(ToolSheet, APresetOfAnotherPageSwitchesToThatPage)
     entry.text = u"<?xml version=\"1.0\"?><command><name>ExposureAuto</name><parameters><int id=\"Strength\">33</int>"
                  u"<int id=\"Levels\">0</int></parameters></command>";
     sheet->SetXMLParameterString(entry, 0);
-    ASSERT_EQ(sheet->GetActiveIndex(), 1);
+    ASSERT_EQ(sheet->GetActiveIndex(), 2);
     auto* page = static_cast<CExposureAutoDlg*>(sheet->GetActivePage());
     EXPECT_EQ(page->GetStrength(), 33);
     EXPECT_EQ(page->GetMethod(), 0);
-    EXPECT_EQ(LastTab(u"Exposure"), 1u);
+    EXPECT_EQ(LastTab(u"Exposure"), 2u);
 
     // A name no page writes changes only the current page's settings.
     entry.text = u"<?xml version=\"1.0\"?><command><name>Nobody</name><parameters><int id=\"Strength\">44</int>"
                  u"</parameters></command>";
     sheet->SetXMLParameterString(entry, 0);
-    EXPECT_EQ(sheet->GetActiveIndex(), 1);
+    EXPECT_EQ(sheet->GetActiveIndex(), 2);
     EXPECT_EQ(page->GetStrength(), 44);
 }
 

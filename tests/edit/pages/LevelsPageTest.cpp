@@ -1,0 +1,151 @@
+// The levels page: typed values taken or refused, the focus corrections, the grey marker's gamma,
+// the channel choice deciding the rendering mode, and 16-bit renders.
+
+#include "edit/pages/LevelsPage.h"
+#include "ui/sliders/CHistogramMarker.h"
+
+#include "PagesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+using orquil::test::MakePicture;
+using orquil::test::SameBytes;
+
+class LevelsPage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }
+    void SetUp() override
+    {
+        host.image = orquil::test::MakeRamp(16, 8);
+        page.Create(nullptr);
+        PageInfo info;
+        page.AttachManager(info, &host);
+    }
+    CDIBPtr Render(const CDIBPtr& source)
+    {
+        CDIBPtr out;
+        RenderRequest request;
+        request.preview = 0;
+        if (!page.RenderFilteredImage(source, out, source->GetRect(), 1, 1, nullptr, nullptr, request))
+            return {};
+        return out;
+    }
+    orquil::test::FakeHost host;
+    CExposureLevelsDlg page;
+};
+
+TEST_F(LevelsPage, BlackAndWhiteStayTwoApart)
+{
+    struct Case {
+        const char* black;
+        bool taken;
+        const char* corrected;
+    } cases[] = {{"253", true, "253"}, {"254", false, "253"}, {"-1", false, "0"}, {"x", false, "0"}, {"0", true, "0"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(page.EnterBlack(QString::fromLatin1(c.black)), c.taken) << c.black;
+        EXPECT_EQ(page.CorrectBlack(QString::fromLatin1(c.black)), QString::fromLatin1(c.corrected)) << c.black;
+    }
+    ASSERT_TRUE(page.EnterBlack(QStringLiteral("100")));
+    EXPECT_FALSE(page.EnterWhite(QStringLiteral("101")));
+    EXPECT_TRUE(page.EnterWhite(QStringLiteral("102")));
+    EXPECT_EQ(page.CorrectWhite(QStringLiteral("300")), QStringLiteral("255"));
+    EXPECT_EQ(page.CorrectWhite(QStringLiteral("50")), QStringLiteral("102"));
+    EXPECT_EQ(CExposureLevelsDlg::CorrectGamma(QStringLiteral("12")), QStringLiteral("10.00"));
+    EXPECT_EQ(CExposureLevelsDlg::CorrectGamma(QStringLiteral("0,05")), QStringLiteral("0.10"));
+    EXPECT_TRUE(page.EnterGamma(QStringLiteral("2,5")));
+    EXPECT_DOUBLE_EQ(page.GetGamma(3), 2.5);
+}
+
+TEST_F(LevelsPage, TheGreyMarkerStandsForAGamma)
+{
+    struct Case {
+        int level;
+        const char* gamma;
+    } cases[] = {{1, "10.00"}, {254, "0.10"}, {64, "3.18"}};
+    for (const Case& c : cases) {
+        page.OnMarkerMoved(2, c.level);
+        EXPECT_EQ(page.GammaText(), QString::fromLatin1(c.gamma)) << c.level;
+    }
+    // Where the marker puts gamma 1 (halfway, on a whole level) reads back as 1 within a step.
+    page.ResetToDefaults();
+    page.OnMarkerMoved(2, page.GetMarker()->GetMid());
+    EXPECT_NEAR(page.GetGamma(3), 1.0, 0.0101);
+    page.OnMarkerMoved(1, 40);
+    page.OnMarkerMoved(3, 39); // white stays two above black
+    EXPECT_EQ(page.GetBlack(3), 40);
+    EXPECT_EQ(page.GetWhite(3), 42);
+}
+
+TEST_F(LevelsPage, TheChannelDecidesWhichSetsApply)
+{
+    // The red set darkens; it applies only once a colour channel is chosen.
+    page.SelectChannel(0);
+    ASSERT_TRUE(page.EnterBlack(QStringLiteral("120")));
+    page.SelectChannel(3);
+    EXPECT_FALSE(page.CanApply()); // the shown channel is neutral although the red set is not
+    const CDIBPtr luminance = Render(host.image);
+    ASSERT_TRUE(luminance.IsValid());
+    EXPECT_TRUE(SameBytes(luminance, host.image));
+    page.SelectChannel(0);
+    EXPECT_TRUE(page.CanApply());
+    const CDIBPtr red = Render(host.image);
+    ASSERT_TRUE(red.IsValid());
+    EXPECT_FALSE(SameBytes(red, host.image));
+    EXPECT_EQ(red->GetScanLine(0)[0], host.image->GetScanLine(0)[0]); // blue untouched
+}
+
+TEST_F(LevelsPage, SixteenBitLevelsAreScaledBy257)
+{
+    CDIBFactory::CreateInstance();
+    CDIBPtr wide = CDIBFactory::Acquire()->GetDIB(3, 1, 64);
+    const std::uint16_t values[3] = {2570, 33410, 64250};
+    auto* row = reinterpret_cast<std::uint16_t*>(wide->GetScanLine(0));
+    for (int x = 0; x < 3; ++x)
+        for (int c = 0; c < 4; ++c)
+            row[4 * x + c] = c < 3 ? values[x] : 0;
+    ASSERT_TRUE(page.EnterBlack(QStringLiteral("10")));
+    ASSERT_TRUE(page.EnterWhite(QStringLiteral("250")));
+    const CDIBPtr out = Render(wide);
+    ASSERT_TRUE(out.IsValid());
+    ASSERT_EQ(out->GetBitCount(), 64);
+    const auto* result = reinterpret_cast<const std::uint16_t*>(out->GetScanLine(0));
+    EXPECT_EQ(result[0], 0);
+    EXPECT_EQ(result[8], 65535);
+    EXPECT_NEAR(result[4], 32768, 300);
+}
+
+TEST_F(LevelsPage, TextsCarryAllFourSetsAndOddOnesAreTakenIntoRange)
+{
+    page.SelectChannel(2);
+    page.EnterBlack(QStringLiteral("7"));
+    page.EnterGamma(QStringLiteral("1.5"));
+    std::u16string text;
+    page.GetXMLParameterString(text);
+    EXPECT_NE(text.find(u"<int id=\"Luminance\">0</int>"), std::u16string::npos);
+    EXPECT_NE(text.find(u"<int id=\"GreenBlack\">7</int><float id=\"GreenGamma\">1.500000</float>"),
+              std::u16string::npos);
+    CExposureLevelsDlg other;
+    other.SetXMLParameterString(PresetEntry{text, u""}, 0);
+    EXPECT_EQ(other.GetChannel(), 0); // a colour text opens on red
+    EXPECT_EQ(other.GetBlack(2), 7);
+    std::u16string again;
+    other.GetXMLParameterString(again);
+    EXPECT_EQ(again, text);
+
+    other.SetXMLParameterString(
+        PresetEntry{u"<?xml version=\"1.0\"?><command><name>ExposureLevels</name><parameters>"
+                    u"<int id=\"Luminance\">1</int><int id=\"LuminanceBlack\">400</int>"
+                    u"<float id=\"LuminanceGamma\">nan</float><int id=\"LuminanceWhite\">-9</int></parameters></command>",
+                    u""},
+        0);
+    EXPECT_EQ(other.GetWhite(3), 2);
+    EXPECT_EQ(other.GetBlack(3), 0);
+    EXPECT_DOUBLE_EQ(other.GetGamma(3), 1.0);
+    EXPECT_TRUE(Render(host.image).IsValid());
+}
+
+} // namespace
