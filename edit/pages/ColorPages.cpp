@@ -5,6 +5,8 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/HistogramSet.h"
+#include "imaging/filters/adjust/CChannelMixer.h"
+#include "imaging/filters/blur/ToneFilters.h"
 #include "imaging/filters/effects/CAutoColor.h"
 #include "imaging/params/ToneParams.h"
 
@@ -17,6 +19,18 @@ constexpr int kStrongPresetId = 28907;
 constexpr int kGentlePresetId = 28908;
 constexpr int kColorResetTextId = 28904;
 constexpr int kStrengthStyle = 35;
+constexpr int kMixerTitleId = 26635;
+constexpr int kMixerPresetId = 28912;
+constexpr int kSplitTitleId = 27549;
+
+void FillInfo(PageInfo& info, std::uint32_t flags, std::uint32_t kind, const std::u16string& title)
+{
+    info.flags = flags;
+    info.kind = kind;
+    const std::size_t count = std::min<std::size_t>(title.size(), 255);
+    std::copy_n(title.begin(), count, info.title);
+    info.title[count] = 0;
+}
 
 std::u16string ColorAutoText(int strength)
 {
@@ -139,5 +153,206 @@ BOOL CColorAutoDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, 
     if (!result.IsValid())
         return FALSE;
     output = result;
+    return TRUE;
+}
+
+// ---- pages of sliders ----
+
+CSliderParamsPage::CSliderParamsPage(int templateId, std::u16string command, std::vector<SliderRow> rows,
+                                     QWidget* parent)
+    : CTabFilterPage(templateId, parent), m_command(std::move(command)), m_rows(std::move(rows)),
+      m_sliders(m_rows.size())
+{
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        m_sliders[i].SetValue(m_rows[i].initial);
+}
+
+void CSliderParamsPage::SetSliderValue(int index, int value)
+{
+    const SliderRow& row = m_rows[static_cast<std::size_t>(index)];
+    m_sliders[static_cast<std::size_t>(index)].SetValue(std::clamp(value, row.minimum, row.maximum));
+}
+
+int CSliderParamsPage::BuildControls(QWidget* surface)
+{
+    int y = 4;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const SliderRow& row = m_rows[i];
+        const std::u16string caption = row.caption ? orquil::pages::PageString(row.caption) : std::u16string();
+        CFancySlider* slider =
+            m_sliders[i].Create(surface, 26351 + static_cast<int>(i), 7, y, caption, row.minimum, row.maximum, row.style);
+        FitSlider(slider);
+        y = slider->geometry().bottom() + 6;
+    }
+    return y + 4;
+}
+
+std::u16string CSliderParamsPage::TextOf(const std::u16string& command, const std::vector<int>& values) const
+{
+    CEITCCXMLParser parser;
+    parser.CreateCommand(command);
+    for (std::size_t i = 0; i < m_rows.size() && i < values.size(); ++i)
+        parser.WriteInt(m_rows[i].id, values[i]);
+    std::u16string text;
+    parser.Write(text);
+    return text;
+}
+
+void CSliderParamsPage::SetXMLParameterString(const PresetEntry& entry, int)
+{
+    CEITCCXMLParser parser;
+    if (parser.Parse(entry.text)) {
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            std::int32_t value = 0;
+            parser.ReadInt(m_rows[i].id, value);
+            SetSliderValue(static_cast<int>(i), value);
+        }
+    }
+    RefreshPreview();
+}
+
+void CSliderParamsPage::GetXMLParameterString(std::u16string& text)
+{
+    std::vector<int> values;
+    for (const CSafeFancySlider& slider : m_sliders)
+        values.push_back(slider.GetValue());
+    text = TextOf(m_command, values);
+}
+
+bool CSliderParamsPage::OnPageMessage(UINT message, WPARAM wParam, LPARAM)
+{
+    if (message != kPageSliderChanged)
+        return false;
+    for (const CSafeFancySlider& slider : m_sliders) {
+        if (slider.IsSlider(reinterpret_cast<const void*>(wParam))) {
+            OnSliderChanged();
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- channel mixer ----
+
+CChannelMixerDlg::CChannelMixerDlg(QWidget* parent)
+    : CSliderParamsPage(kTemplateId, u"ChannelMixer",
+                        {{u"Red", 26697, 0, 100, 30, 44},
+                         {u"Green", 26698, 0, 100, 59, 45},
+                         {u"Blue", 26699, 0, 100, 11, 46},
+                         {u"Brightness", 27018, -100, 100, 0, 47}},
+                        parent)
+{
+}
+
+BOOL CChannelMixerDlg::AttachManager(PageInfo& info, IFilterCB* host)
+{
+    SetHost(host);
+    FillInfo(info, 0x00020107, 7, GetPageTitle());
+    return TRUE;
+}
+
+std::u16string CChannelMixerDlg::GetPageTitle() const
+{
+    return orquil::pages::PageString(kMixerTitleId);
+}
+
+BOOL CChannelMixerDlg::StoreParameters(IDefaultConfigListSet& list)
+{
+    // The built-in preset has always been written under this name; its values read all the same.
+    const std::u16string text = TextOf(u"ColorRGB", {30, 59, 11, 0});
+    list.AddDefaultConfig(orquil::pages::PageString(kMixerPresetId), static_cast<int>((text.size() + 1) * 2), text);
+    return TRUE;
+}
+
+void CChannelMixerDlg::ResetAfterApply()
+{
+    ResetToDefaults();
+    RefreshPreview();
+}
+
+void CChannelMixerDlg::ResetToDefaults()
+{
+    SetSliderValue(0, 30);
+    SetSliderValue(1, 59);
+    SetSliderValue(2, 11);
+    SetSliderValue(3, 0);
+}
+
+BOOL CChannelMixerDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT&, int, int,
+                                           ImagingProgress, void*, RenderRequest&)
+{
+    if (!source.IsValid())
+        return FALSE;
+    CChannelMixerParams params;
+    params.Red = GetSliderValue(0);
+    params.Green = GetSliderValue(1);
+    params.Blue = GetSliderValue(2);
+    params.Constant = GetSliderValue(3);
+    CChannelMixer filter;
+    CDIBPtr out;
+    CDIBPtr result = filter.Apply(out, source, params);
+    if (!result.IsValid())
+        return FALSE;
+    output = result;
+    return TRUE;
+}
+
+// ---- split tone ----
+
+CSplitToneDlg::CSplitToneDlg(QWidget* parent)
+    : CSliderParamsPage(kTemplateId, u"Split Tone",
+                        {{u"HighlightsHue", 28913, 0, 360, 0, 51},
+                         {u"HighlightsSaturation", 28914, 0, 100, 0, 36},
+                         {u"ShadowsHue", 28915, 0, 360, 0, 51},
+                         {u"ShadowsSaturation", 28916, 0, 100, 0, 36},
+                         {u"Balance", 28917, -50, 50, 0, 36}},
+                        parent)
+{
+}
+
+BOOL CSplitToneDlg::AttachManager(PageInfo& info, IFilterCB* host)
+{
+    SetHost(host);
+    FillInfo(info, 0x00020007, 0x107, GetPageTitle());
+    return TRUE;
+}
+
+std::u16string CSplitToneDlg::GetPageTitle() const
+{
+    return orquil::pages::PageString(kSplitTitleId);
+}
+
+void CSplitToneDlg::ResetAfterApply()
+{
+    for (int i = 0; i < 5; ++i)
+        SetSliderValue(i, 0);
+    RefreshPreview();
+}
+
+BOOL CSplitToneDlg::CanApply()
+{
+    return GetSliderValue(1) != 0 || GetSliderValue(3) != 0;
+}
+
+BOOL CSplitToneDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator,
+                                        int denominator, ImagingProgress progress, void* context, RenderRequest&)
+{
+    if (!source.IsValid())
+        return FALSE;
+    CSplitToningParams params;
+    params.HighlightsHue = GetSliderValue(0);
+    params.HighlightsSaturation = GetSliderValue(1);
+    params.ShadowsHue = GetSliderValue(2);
+    params.ShadowsSaturation = GetSliderValue(3);
+    params.Balance = GetSliderValue(4);
+    params.progress = progress;
+    params.progressUser = context;
+    CSplitTone filter;
+    CDIBPtr out;
+    CDIBPtr result = filter.Apply(out, source, params);
+    if (!result.IsValid())
+        return FALSE;
+    output = result;
+    RememberRenderKey(numerator, denominator, rect, source->GetPixelFormat());
     return TRUE;
 }

@@ -1,8 +1,12 @@
 #pragma once
-// The colour sheet's pages: automatic colour by strength.
+// The colour sheet's pages: automatic colour by strength, the channel mixer that turns a picture
+// to black and white, and split toning of highlights and shadows.
 
 #include "edit/pages/CTabFilterPage.h"
 #include "edit/pages/PageControls.h"
+
+#include <string>
+#include <vector>
 
 class CColorAutoDlg : public CTabFilterPage {
 public:
@@ -35,4 +39,69 @@ protected:
 
 private:
     CSafeFancySlider m_strength;
+};
+
+/// A page of sliders only: each slider one int parameter of its text, in order.
+class CSliderParamsPage : public CTabFilterPage {
+public:
+    struct SliderRow {
+        const char16_t* id; ///< the parameter's name
+        int caption;        ///< string id, 0 for none
+        int minimum, maximum, initial, style;
+    };
+    CSliderParamsPage(int templateId, std::u16string command, std::vector<SliderRow> rows, QWidget* parent);
+
+    void SetXMLParameterString(const PresetEntry& entry, int flag) override;
+    void GetXMLParameterString(std::u16string& text) override;
+    bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    int GetSliderValue(int index) const { return m_sliders[static_cast<std::size_t>(index)].GetValue(); }
+    /// Clamped to the slider's range.
+    void SetSliderValue(int index, int value);
+    /// The text of a set of values under a command name.
+    std::u16string TextOf(const std::u16string& command, const std::vector<int>& values) const;
+
+protected:
+    int BuildControls(QWidget* surface) override;
+    /// A slider changed; the page asks for a new preview.
+    virtual void OnSliderChanged() { RefreshPreview(); }
+
+private:
+    std::u16string m_command;
+    std::vector<SliderRow> m_rows;
+    std::vector<CSafeFancySlider> m_sliders;
+};
+
+class CChannelMixerDlg : public CSliderParamsPage {
+public:
+    static constexpr int kTemplateId = 26043;
+    explicit CChannelMixerDlg(QWidget* parent = nullptr);
+
+    BOOL AttachManager(PageInfo& info, IFilterCB* host) override;
+    BOOL RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator, int denominator,
+                             ImagingProgress progress, void* context, RenderRequest& request) override;
+    std::u16string GetPageTitle() const override;
+    BOOL StoreParameters(IDefaultConfigListSet& list) override;
+    /// Back to the grey mix of 30/59/11: the preview stays a picture, and a second Apply changes nothing.
+    void ResetAfterApply() override;
+    void ResetToDefaults() override;
+    int GetTopicId() const override { return 12160; }
+    int GetPageKind() const override { return 11; }
+};
+
+class CSplitToneDlg : public CSliderParamsPage {
+public:
+    static constexpr int kTemplateId = 26044;
+    explicit CSplitToneDlg(QWidget* parent = nullptr);
+
+    BOOL AttachManager(PageInfo& info, IFilterCB* host) override;
+    BOOL RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator, int denominator,
+                             ImagingProgress progress, void* context, RenderRequest& request) override;
+    std::u16string GetPageTitle() const override;
+    void ResetAfterApply() override;
+    void ResetToDefaults() override { ResetAfterApply(); }
+    /// Only with a tint in the highlights or the shadows.
+    BOOL CanApply() override;
+    int GetTopicId() const override { return 1013; }
+    int GetPageKind() const override { return 14; }
 };

@@ -56,15 +56,21 @@ void CExposureDlg::SetExtendedControls(int value)
 CColorDlg::CColorDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Color", pixelFormat)
 {
     m_auto = Own<CColorAutoDlg>(m_owned);
+    m_mixer = Own<CChannelMixerDlg>(m_owned);
+    m_splitTone = Own<CSplitToneDlg>(m_owned);
     if (Wanted(pageChoice, 9))
         AddPage(m_auto);
+    if (Wanted(pageChoice, 11))
+        AddPage(m_mixer);
+    if (Wanted(pageChoice, 14))
+        AddPage(m_splitTone);
 }
 
 std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pageChoice, int pixelFormat,
                                                IFilterCB* host)
 {
     // Pages still to come: a tool command that asks for one of them opens nothing.
-    static constexpr int kBuiltKinds[] = {1, 2, 3, 9};
+    static constexpr int kBuiltKinds[] = {1, 2, 3, 9, 11, 14};
     if (pageChoice != -1 && std::find(std::begin(kBuiltKinds), std::end(kBuiltKinds), pageChoice) ==
                                 std::end(kBuiltKinds))
         return nullptr;

@@ -28,14 +28,20 @@ private:
 };
 
 class CColorAutoDlg;
+class CChannelMixerDlg;
+class CSplitToneDlg;
 
 class CColorDlg : public CTabFilterSheet {
 public:
     CColorDlg(int pixelFormat, int pageChoice);
     CColorAutoDlg* GetAutoPage() const { return m_auto; }
+    CChannelMixerDlg* GetMixerPage() const { return m_mixer; }
+    CSplitToneDlg* GetSplitTonePage() const { return m_splitTone; }
 
 private:
     CColorAutoDlg* m_auto = nullptr;
+    CChannelMixerDlg* m_mixer = nullptr;
+    CSplitToneDlg* m_splitTone = nullptr;
 };
 
 /// The sheet of a tool key with its host; null for a key whose sheet is not here.

@@ -4,6 +4,7 @@
 
 #include "edit/pages/ColorPages.h"
 #include "edit/pages/ExposurePages.h"
+#include "edit/pages/LevelsPage.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/Histogram.h"
@@ -77,7 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::function<std::unique_ptr<CTabFilterPage>()>> pages = {
         [] { return std::make_unique<CExposureAutoDlg>(); },
         [] { return std::make_unique<CExposureBrightnessDlg>(); },
+        [] { return std::make_unique<CExposureLevelsDlg>(); },
         [] { return std::make_unique<CColorAutoDlg>(); },
+        [] { return std::make_unique<CChannelMixerDlg>(); },
+        [] { return std::make_unique<CSplitToneDlg>(); },
     };
     for (const auto& make : pages) {
         auto page = make();

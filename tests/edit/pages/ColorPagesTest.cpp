@@ -85,13 +85,86 @@ TEST(ColorSheet, TheAutomaticPageSuitsEightBitColourOnly)
     struct Case {
         int format, choice, pages;
         bool made;
-    } cases[] = {{40, 9, 1, true}, {40, -1, 1, true}, {48, 9, 0, true}, {72, -1, 0, true}, {40, 6, 0, false}};
+    } cases[] = {{40, 9, 1, true},  {40, -1, 3, true}, {48, 9, 0, true}, {48, -1, 2, true},
+                 {72, -1, 0, true}, {40, 6, 0, false}, {40, 11, 1, true}};
     for (const Case& c : cases) {
         auto sheet = MakeToolSheet(u"COLOR", c.choice, c.format, &host);
         ASSERT_EQ(sheet != nullptr, c.made) << c.format << " " << c.choice;
         if (sheet)
             EXPECT_EQ(sheet->GetPageCount(), c.pages) << c.format << " " << c.choice;
     }
+}
+
+
+class ColorSliderPages : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }
+    void SetUp() override
+    {
+        host.image = MakePicture(12, 10, [](int x, int y, BYTE* p) {
+            p[0] = static_cast<BYTE>(30 + x * 15);
+            p[1] = static_cast<BYTE>(200 - y * 12);
+            p[2] = static_cast<BYTE>(90 + (x * y) % 100);
+        });
+    }
+    static CDIBPtr Render(CTabFilterPage& page, const CDIBPtr& source)
+    {
+        CDIBPtr out;
+        RenderRequest request;
+        if (!page.RenderFilteredImage(source, out, source->GetRect(), 1, 1, nullptr, nullptr, request))
+            return {};
+        return out;
+    }
+    orquil::test::FakeHost host;
+};
+
+TEST_F(ColorSliderPages, AfterApplyTheMixerKeepsAGreyMixSoASecondApplyChangesNothing)
+{
+    CChannelMixerDlg page;
+    PageInfo info;
+    page.AttachManager(info, &host);
+    page.SetSliderValue(0, 80);
+    page.SetSliderValue(1, 10);
+    page.SetSliderValue(2, 10);
+    const CDIBPtr first = Render(page, host.image);
+    ASSERT_TRUE(first.IsValid());
+    host.previews.clear();
+    page.ResetAfterApply();
+    EXPECT_EQ(host.previews.size(), 1u);
+    EXPECT_EQ(page.GetSliderValue(0), 30);
+    EXPECT_EQ(page.GetSliderValue(1), 59);
+    EXPECT_EQ(page.GetSliderValue(2), 11);
+    EXPECT_EQ(page.GetSliderValue(3), 0);
+    const CDIBPtr second = Render(page, first);
+    ASSERT_TRUE(second.IsValid());
+    EXPECT_TRUE(SameBytes(second, first)); // grey in, the same grey out: nothing blackens
+    host.previews.clear();
+    page.SetSliderValue(0, 5);
+    page.ResetToDefaults();
+    EXPECT_EQ(page.GetSliderValue(0), 30);
+    EXPECT_TRUE(host.previews.empty());
+}
+
+TEST_F(ColorSliderPages, SplitToneNeedsASaturationToApply)
+{
+    CSplitToneDlg page;
+    page.SetXMLParameterString(PresetEntry{u"<?xml version=\"1.0\"?><command><name>Split Tone</name><parameters>"
+                                           u"<int id=\"HighlightsHue\">360</int><int id=\"Balance\">-80</int>"
+                                           u"</parameters></command>",
+                                           u""},
+                               0);
+    EXPECT_TRUE(host.previews.empty()); // no host yet, no render asked
+    EXPECT_EQ(page.GetSliderValue(0), 360);
+    EXPECT_EQ(page.GetSliderValue(4), -50);
+    EXPECT_FALSE(page.CanApply());
+    page.SetSliderValue(3, 40);
+    EXPECT_TRUE(page.CanApply());
+    const CDIBPtr toned = Render(page, host.image);
+    ASSERT_TRUE(toned.IsValid());
+    EXPECT_FALSE(SameBytes(toned, host.image));
+    std::u16string text;
+    page.GetXMLParameterString(text);
+    EXPECT_NE(text.find(u"<int id=\"HighlightsHue\">360</int>"), std::u16string::npos);
 }
 
 } // namespace

@@ -48,6 +48,14 @@ std::u16string ReadFixture(const std::string& name)
     return orquil::text::Utf8ToUtf16(bytes);
 }
 
+std::u16string ReplaceCommand(std::u16string text, const std::u16string& from, const std::u16string& to)
+{
+    const std::u16string tag = u"<name>" + from + u"</name>";
+    if (const std::size_t at = text.find(tag); at != std::u16string::npos)
+        text.replace(at, tag.size(), u"<name>" + to + u"</name>");
+    return text;
+}
+
 struct PageCase {
     const char* name;
     std::function<std::unique_ptr<CTabFilterPage>()> make;
@@ -63,6 +71,8 @@ std::vector<PageCase> AllPages()
         {"ExposureLevels", [] { return std::make_unique<CExposureLevelsDlg>(); },
          {"ExposureLevels-0.xml", "ExposureLevels-1.xml", "ExposureLevels-2.xml"}},
         {"ColorAuto", [] { return std::make_unique<CColorAutoDlg>(); }, {"ColorAuto-0.xml", "ColorAuto-1.xml"}},
+        {"ChannelMixer", [] { return std::make_unique<CChannelMixerDlg>(); }, {"ChannelMixer-0.xml"}},
+        {"Split Tone", [] { return std::make_unique<CSplitToneDlg>(); }, {}},
     };
 }
 
@@ -77,7 +87,8 @@ TEST_F(PageTexts, FactoryPresetsAreTheStoredTextsByteForByte)
         SCOPED_TRACE(c.name);
         auto page = c.make();
         Collect list;
-        EXPECT_TRUE(page->StoreParameters(list));
+        // A page without factory presets answers that it has none.
+        EXPECT_EQ(page->StoreParameters(list) != FALSE, !c.presetFixtures.empty());
         ASSERT_EQ(list.entries.size(), c.presetFixtures.size());
         for (std::size_t i = 0; i < list.entries.size(); ++i) {
             EXPECT_EQ(list.entries[i].text, ReadFixture(c.presetFixtures[i]));
@@ -95,12 +106,19 @@ TEST_F(PageTexts, WriteReadWriteGivesTheSameTextInEveryLocale)
             auto page = c.make();
             Collect list;
             page->StoreParameters(list);
+            PresetEntry own;
+            page->GetXMLParameterString(own.text);
+            list.entries.push_back(own);
             for (const PresetEntry& preset : list.entries) {
                 auto other = c.make();
                 other->SetXMLParameterString(preset, 0);
                 std::u16string again;
                 other->GetXMLParameterString(again);
-                EXPECT_EQ(again, preset.text);
+                // The one preset written under another command name reads back under the page's own.
+                const std::u16string expected = c.name == std::string("ChannelMixer")
+                                                    ? ReplaceCommand(preset.text, u"ColorRGB", u"ChannelMixer")
+                                                    : preset.text;
+                EXPECT_EQ(again, expected);
             }
         }
         std::setlocale(LC_ALL, "C");
