@@ -6,7 +6,9 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/Levels.h"
 #include "imaging/ToneOperations.h"
+#include "platform/registry/Registry.h"
 #include "ui/sliders/CHistogramMarker.h"
 #include "ui/sliders/HistogramDisplay.h"
 
@@ -14,7 +16,9 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QMenu>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +35,12 @@ constexpr int kGammaLabelId = 28910;
 constexpr int kWhiteLabelId = 28911;
 constexpr int kLevelsResetTextId = 28904;
 constexpr int kLevelsWarningTextId = 28905;
+constexpr int kPickerTextIds[] = {28918, 28919, 28920};
+constexpr int kPickerTipIds[] = {26281, 26282, 26280};
+constexpr int kMenuTextId = 28921;
+constexpr int kMenuItemIds[] = {26251, 26250, 26252, 26253};
+constexpr char16_t kToleranceKey[] = u"Software\\ZEL Systems\\Varnox\\Version 1.0\\Exposure Tolerance";
+constexpr char16_t kToleranceValue[] = u"ExposureTolerance";
 
 struct LevelSet {
     int black = 0;
@@ -146,12 +156,20 @@ int CExposureLevelsDlg::BuildControls(QWidget* surface)
     QObject::connect(m_whiteEdit, &QLineEdit::textEdited, this, [this](const QString& t) { EnterWhite(t); });
     QObject::connect(m_gammaEdit, &QLineEdit::textEdited, this, [this](const QString& t) { EnterGamma(t); });
 
-    MakePageButton(surface, kResetId, PageString(kLevelsResetTextId), 12, 208, false)
+    auto* menu = MakePageButton(surface, kMenuId, PageString(kMenuTextId), 180, 4, false);
+    menu->setGeometry(180, 4, 88, 24);
+    for (int i = 0; i < 3; ++i) {
+        m_pickers[i] = MakePageButton(surface, kBlackPickerId + i, PageString(kPickerTextIds[i]), 12 + 88 * i, 208, true);
+        m_pickers[i]->setToolTip(QString::fromStdU16String(PageString(kPickerTipIds[i])));
+        m_pickers[i]->setFixedWidth(80);
+    }
+    MakePageButton(surface, kResetId, PageString(kLevelsResetTextId), 12, 238, false)
         ->setVisible(GetExtendedControls() != 0);
-    m_warning = MakePageButton(surface, kWarningId, PageString(kLevelsWarningTextId), 100, 208, true);
+    m_warning = MakePageButton(surface, kWarningId, PageString(kLevelsWarningTextId), 100, 238, true);
     m_warning->setVisible(GetExtendedControls() != 0);
     WriteChannelTexts();
-    return GetExtendedControls() ? 240 : 206;
+    ReadTolerance();
+    return GetExtendedControls() ? 270 : 238;
 }
 
 bool CExposureLevelsDlg::eventFilter(QObject* watched, QEvent* event)
@@ -332,6 +350,19 @@ bool CExposureLevelsDlg::OnPageMessage(UINT message, WPARAM, LPARAM lParam)
 
 bool CExposureLevelsDlg::OnCommand(int id, int code)
 {
+    if (id == kMenuId) {
+        QMenu menu(this);
+        for (int item : kMenuItemIds)
+            menu.addAction(QString::fromStdU16String(orquil::pages::PageString(item)), this,
+                           [this, item] { RunAutomatic(item); });
+        if (QWidget* button = GetDlgItem(kMenuId))
+            menu.exec(button->mapToGlobal(button->rect().bottomLeft()));
+        return true;
+    }
+    if (id >= kBlackPickerId && id <= kWhitePickerId) {
+        ClickPicker(id - kBlackPickerId + 1);
+        return true;
+    }
     if (id == kResetId) {
         ResetToDefaults();
         return true;
@@ -470,4 +501,179 @@ BOOL CExposureLevelsDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& out
         return FALSE;
     output = result;
     return TRUE;
+}
+
+// ---- automatic settings, pickers and the clip tolerance ----
+
+void CExposureLevelsDlg::OnPageActivate()
+{
+    ReadTolerance();
+    OnImageChanged();
+}
+
+int CExposureLevelsDlg::GetChannelItem() const
+{
+    for (int item = 0; item < 4; ++item)
+        if (kChannelOfItem[item] == m_channel)
+            return item;
+    return 0;
+}
+
+void CExposureLevelsDlg::RunAutomatic(int command)
+{
+    if (command == kToleranceId) {
+        std::optional<double> asked;
+        if (m_askTolerance) {
+            asked = m_askTolerance(m_tolerance);
+        } else {
+            bool ok = false;
+            const double value = QInputDialog::getDouble(this, QString(),
+                                                         QString::fromStdU16String(orquil::pages::PageString(kToleranceId)),
+                                                         m_tolerance, 0.0, 10.0, 2, &ok);
+            if (ok)
+                asked = value;
+        }
+        if (!asked)
+            return;
+        m_tolerance = CorrectTolerance(QString::number(*asked, 'f', 2)).toDouble();
+        WriteTolerance();
+        return;
+    }
+    CDIBPtr image;
+    if (GetHost())
+        GetHost()->GetDisplayImage(&image, 0);
+    const bool sixteen = image.IsValid() && image->GetBitCount() == 64;
+    const auto scale = [sixteen](int value) { return sixteen ? static_cast<int>(value * 255LL / 65535) : value; };
+    if (command == kAutoChannelLevelsId) {
+        const Histogram* histogram = GetHost() && image.IsValid() ? GetHost()->GetHistogram(CDIBPtr()) : nullptr;
+        int rb = 0, rw = 0, gb = 0, gw = 0, bb = 0, bw = 0;
+        if (histogram && FindChannelClipPoints(image->GetHeader(), &rb, &rw, &gb, &gw, &bb, &bw, *histogram,
+                                               m_tolerance, m_tolerance, nullptr, nullptr)) {
+            const int blacks[3] = {scale(rb), scale(gb), scale(bb)};
+            const int whites[3] = {scale(rw), scale(gw), scale(bw)};
+            const int codes[3] = {0, 2, 1};
+            for (int i = 0; i < 3; ++i) {
+                m_black[codes[i]] = std::clamp(blacks[i], 0, 253);
+                m_white[codes[i]] = std::clamp(whites[i], m_black[codes[i]] + 2, 255);
+                m_gamma[codes[i]] = 1.0;
+            }
+        }
+        SelectChannel(0);
+    } else if (command == kAutoColorLevelsId) {
+        int dr = 0, lr = 0, dg = 0, lg = 0, db = 0, lb = 0;
+        if (image.IsValid() && FindShadowHighlightColors(image->GetHeader(), image->GetBits(), &dr, &lr, &dg, &lg, &db,
+                                                         &lb, m_tolerance, m_tolerance)) {
+            const int blacks[3] = {scale(dr), scale(dg), scale(db)};
+            const int whites[3] = {scale(lr), scale(lg), scale(lb)};
+            const int codes[3] = {0, 2, 1};
+            for (int i = 0; i < 3; ++i) {
+                m_black[codes[i]] = std::clamp(blacks[i], 0, 253);
+                m_white[codes[i]] = std::clamp(whites[i], m_black[codes[i]] + 2, 255);
+            }
+        }
+        SelectChannel(0);
+    } else if (command == kAutoLuminanceLevelsId) {
+        const Histogram* histogram = GetHost() && image.IsValid() ? GetHost()->GetHistogram(CDIBPtr()) : nullptr;
+        int black = 0, white = 255;
+        if (histogram &&
+            FindLevelsClipPoints(image, &black, &white, *histogram, m_tolerance, m_tolerance, nullptr, nullptr)) {
+            m_black[kLuminance] = std::clamp(scale(black), 0, 253);
+            m_white[kLuminance] = std::clamp(scale(white), m_black[kLuminance] + 2, 255);
+            m_gamma[kLuminance] = 1.0;
+        }
+        SelectChannel(kLuminance);
+    }
+}
+
+void CExposureLevelsDlg::SetPickerButtons()
+{
+    for (int i = 0; i < 3; ++i)
+        if (m_pickers[i])
+            m_pickers[i]->setChecked(m_armedPicker == i + 1 || m_activePicker == i + 1);
+}
+
+void CExposureLevelsDlg::ClickPicker(int picker)
+{
+    if (picker < 1 || picker > 3)
+        return;
+    if (picker == m_activePicker) {
+        m_activePicker = 0;
+        m_armedPicker = 0;
+    } else if (m_armedPicker == picker) {
+        m_activePicker = picker;
+    } else {
+        m_armedPicker = picker;
+    }
+    SetPickerButtons();
+    if (m_channelList && picker != 0)
+        m_channelList->setFocus();
+    RefreshPreview();
+}
+
+void CExposureLevelsDlg::OnNotify(int kind, void* data)
+{
+    if (kind != 1 || !data || m_activePicker == 0)
+        return;
+    const auto* pixel = static_cast<const BYTE*>(data);
+    const int B = pixel[0], G = pixel[1], R = pixel[2];
+    const int item = GetChannelItem();
+    const int target = item == 0 ? m_channel : kChannelOfItem[item];
+    const int byChannel = item == 1 ? R : item == 2 ? G : B;
+    if (m_activePicker == 1 || m_activePicker == 3) {
+        const int value = item == 0 ? static_cast<int>(G * 0.59 + R * 0.3 + B * 0.11) : byChannel;
+        if (m_activePicker == 1)
+            m_black[target] = std::clamp(value, 0, m_white[target] - 2);
+        else
+            m_white[target] = std::clamp(value, m_black[target] + 2, 255);
+    } else {
+        const int v = item == 0 ? R : byChannel;
+        const int b = m_black[target], w = m_white[target];
+        int d = w - b - 2;
+        if (d == 0)
+            d = 1;
+        m_gamma[target] = std::clamp(std::pow(10.0, 2.0 * (v - b - 1) / d - 1), 0.1, 10.0);
+    }
+    m_swatch[0] = pixel[0];
+    m_swatch[1] = pixel[1];
+    m_swatch[2] = pixel[2];
+    WriteChannelTexts();
+    RefreshPreview();
+}
+
+void CExposureLevelsDlg::ReadTolerance()
+{
+    m_tolerance = 0.1;
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kToleranceKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    DWORD type = 0;
+    float value = 0;
+    DWORD size = sizeof value;
+    const LONG rc = RegQueryValueExW(key, kToleranceValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    // Four bytes of a float in a REG_DWORD; anything else, or a number out of range, is the default.
+    if (rc == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value && std::isfinite(value) && value >= 0 &&
+        value <= 10)
+        m_tolerance = value;
+}
+
+void CExposureLevelsDlg::WriteTolerance() const
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kToleranceKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    const float value = static_cast<float>(m_tolerance);
+    RegSetValueExW(key, kToleranceValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
+QString CExposureLevelsDlg::CorrectTolerance(const QString& text)
+{
+    bool ok = false;
+    double value = ReadNumber(text, &ok);
+    if (!ok || !std::isfinite(value))
+        value = 0.0;
+    return QString::asprintf("%5.2f", std::clamp(value, 0.0, 10.0)).trimmed();
 }

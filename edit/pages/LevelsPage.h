@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class CHistogramMarker;
 class HistogramDisplay;
 class QAbstractButton;
@@ -36,7 +39,7 @@ public:
     void SetXMLParameterString(const PresetEntry& entry, int flag) override;
     void GetXMLParameterString(std::u16string& text) override;
     BOOL StoreParameters(IDefaultConfigListSet& list) override;
-    void OnPageActivate() override { OnImageChanged(); }
+    void OnPageActivate() override;
     void ResetAfterApply() override;
     BOOL CanApply() override;
     void UpdateHistogram(const CDIBPtr& image) override;
@@ -65,6 +68,34 @@ public:
     static QString CorrectGamma(const QString& text);
     /// A marker dragged to a level (1 black, 2 grey, 3 white), as the marker control reports it.
     void OnMarkerMoved(int marker, int level);
+    // Automatic settings, pickers and the clip tolerance.
+    static constexpr int kMenuId = 26362;
+    static constexpr int kAutoColorLevelsId = 26250;
+    static constexpr int kAutoChannelLevelsId = 26251;
+    static constexpr int kAutoLuminanceLevelsId = 26252;
+    static constexpr int kToleranceId = 26253;
+    static constexpr int kBlackPickerId = 26359;
+    static constexpr int kGreyPickerId = 26360;
+    static constexpr int kWhitePickerId = 26361;
+    /// One of the menu's automatic commands on the working image.
+    void RunAutomatic(int command);
+    /// A picker button clicked (1 black, 2 grey, 3 white): armed on the first click, active on the
+    /// second, off on the third.
+    void ClickPicker(int picker);
+    int GetActivePicker() const { return m_activePicker; }
+    int GetArmedPicker() const { return m_armedPicker; }
+    /// The colour-pick tool's report: kind 1 with the pixel as blue, green, red bytes.
+    void OnNotify(int kind, void* data) override;
+    double GetTolerance() const { return m_tolerance; }
+    void SetTolerance(double tolerance) { m_tolerance = tolerance; }
+    void ReadTolerance();
+    void WriteTolerance() const;
+    /// The tolerance dialog's correction when its edit loses the focus: 0..10.
+    static QString CorrectTolerance(const QString& text);
+    /// Asks for a new tolerance (the dialog); none when cancelled.
+    void SetToleranceAsker(std::function<std::optional<double>(double)> asker) { m_askTolerance = std::move(asker); }
+    /// The item of the channel list: 0 luminance, 1 red, 2 green, 3 blue.
+    int GetChannelItem() const;
     QString BlackText() const;
     QString WhiteText() const;
     QString GammaText() const;
@@ -81,7 +112,15 @@ private:
     void UpdateDisplay();
     int PageSwitch() const;
 
+    void SetPickerButtons();
+
     int m_channel = kLuminance;
+    double m_tolerance = 0.1;
+    int m_activePicker = 0;
+    int m_armedPicker = 0;
+    BYTE m_swatch[3] = {0xF0, 0xF0, 0xF0};
+    QAbstractButton* m_pickers[3] = {};
+    std::function<std::optional<double>(double)> m_askTolerance;
     int m_black[4] = {0, 0, 0, 0};
     int m_white[4] = {255, 255, 255, 255};
     double m_gamma[4] = {1.0, 1.0, 1.0, 1.0};

@@ -5,10 +5,13 @@
 #include "ui/sliders/CHistogramMarker.h"
 
 #include "PagesTestSupport.h"
+#include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -146,6 +149,93 @@ TEST_F(LevelsPage, TextsCarryAllFourSetsAndOddOnesAreTakenIntoRange)
     EXPECT_EQ(other.GetBlack(3), 0);
     EXPECT_DOUBLE_EQ(other.GetGamma(3), 1.0);
     EXPECT_TRUE(Render(host.image).IsValid());
+}
+
+TEST_F(LevelsPage, APickerActsOnTheSecondClickAndTheThirdTurnsItOff)
+{
+    BYTE pixel[3] = {0, 100, 200}; // blue, green, red
+    page.ClickPicker(1);
+    EXPECT_EQ(page.GetArmedPicker(), 1);
+    page.OnNotify(1, pixel);
+    EXPECT_EQ(page.GetBlack(3), 0); // armed only
+    page.ClickPicker(1);
+    EXPECT_EQ(page.GetActivePicker(), 1);
+    page.OnNotify(8, pixel); // hovering picks nothing
+    EXPECT_EQ(page.GetBlack(3), 0);
+    page.OnNotify(1, pixel);
+    EXPECT_EQ(page.GetBlack(3), 119); // 100 x 0.59 + 200 x 0.3
+    page.ClickPicker(1);
+    EXPECT_EQ(page.GetActivePicker(), 0);
+    EXPECT_EQ(page.GetArmedPicker(), 0);
+
+    // The grey picker on the red item: v = 50 of 0..255.
+    page.SelectChannel(0);
+    page.ClickPicker(2);
+    page.ClickPicker(2);
+    BYTE grey[3] = {10, 20, 50};
+    page.OnNotify(1, grey);
+    EXPECT_NEAR(page.GetGamma(0), std::pow(10.0, 98.0 / 253.0 - 1), 1e-9);
+    EXPECT_EQ(page.GetMarker()->GetMid(), 205);
+}
+
+TEST_F(LevelsPage, TheClipToleranceIsAFloatInADword)
+{
+    struct Case {
+        const char* typed;
+        const char* corrected;
+    } cases[] = {{"12", "10.00"}, {"-1", "0.00"}, {"0,5", "0.50"}, {"abc", "0.00"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CExposureLevelsDlg::CorrectTolerance(QString::fromLatin1(c.typed)), QString::fromLatin1(c.corrected));
+
+    page.SetToleranceAsker([](double) { return std::optional<double>(0.5); });
+    page.RunAutomatic(CExposureLevelsDlg::kToleranceId);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\Varnox\\Version 1.0\\Exposure Tolerance", 0,
+                            KEY_READ | KEY_WRITE, &key),
+              ERROR_SUCCESS);
+    DWORD type = 0, bits = 0, size = sizeof bits;
+    ASSERT_EQ(RegQueryValueExW(key, u"ExposureTolerance", nullptr, &type, reinterpret_cast<BYTE*>(&bits), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_DWORD);
+    float half = 0.5f;
+    EXPECT_EQ(std::memcmp(&bits, &half, 4), 0);
+    page.SetTolerance(3);
+    page.ReadTolerance();
+    EXPECT_DOUBLE_EQ(page.GetTolerance(), 0.5);
+
+    // A value of the wrong size or a number out of range reads as the default.
+    const BYTE two[2] = {1, 2};
+    RegSetValueExW(key, u"ExposureTolerance", 0, REG_DWORD, two, 2);
+    page.ReadTolerance();
+    EXPECT_DOUBLE_EQ(page.GetTolerance(), 0.1);
+    const float huge = 1e30f;
+    RegSetValueExW(key, u"ExposureTolerance", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&huge), 4);
+    page.ReadTolerance();
+    EXPECT_DOUBLE_EQ(page.GetTolerance(), 0.1);
+    RegCloseKey(key);
+}
+
+TEST_F(LevelsPage, AutomaticCommandsSetTheLevelsFromThePicture)
+{
+    // Levels 60..160 in every channel: the automatic points land inside that span.
+    host.image = MakePicture(32, 8, [](int x, int, BYTE* p) { p[0] = p[1] = p[2] = static_cast<BYTE>(60 + x * 100 / 31); });
+    page.RunAutomatic(CExposureLevelsDlg::kAutoLuminanceLevelsId);
+    EXPECT_EQ(page.GetChannel(), 3);
+    EXPECT_GE(page.GetBlack(3), 60);
+    EXPECT_LE(page.GetWhite(3), 161);
+    EXPECT_GT(page.GetBlack(3), 0);
+    page.RunAutomatic(CExposureLevelsDlg::kAutoChannelLevelsId);
+    EXPECT_EQ(page.GetChannel(), 0);
+    EXPECT_GE(page.GetBlack(0), 60);
+    EXPECT_GE(page.GetBlack(1), 60);
+    page.RunAutomatic(CExposureLevelsDlg::kAutoColorLevelsId);
+    EXPECT_EQ(page.GetChannel(), 0);
+    // Without a picture nothing changes but the channel.
+    host.image = CDIBPtr();
+    page.SelectChannel(3);
+    const int black = page.GetBlack(3);
+    page.RunAutomatic(CExposureLevelsDlg::kAutoLuminanceLevelsId);
+    EXPECT_EQ(page.GetBlack(3), black);
 }
 
 } // namespace
