@@ -8,9 +8,11 @@
 #include "imaging/filters/adjust/CChannelMixer.h"
 #include "imaging/filters/blur/ToneFilters.h"
 #include "imaging/filters/effects/CAutoColor.h"
+#include "imaging/filters/effects/CVibrance.h"
 #include "imaging/params/ToneParams.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -354,5 +356,111 @@ BOOL CSplitToneDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, 
         return FALSE;
     output = result;
     RememberRenderKey(numerator, denominator, rect, source->GetPixelFormat());
+    return TRUE;
+}
+
+// ---- hue, saturation and lightness ----
+
+CColorHSLDlg::CColorHSLDlg(QWidget* parent)
+    : CSliderParamsPage(kTemplateId, u"Hue",
+                        {{u"Vibrance", 28922, -100, 100, 0, 36},
+                         {u"Hue", 28923, -100, 100, 0, 36},
+                         {u"Saturation", 28924, -100, 100, 0, 36},
+                         {u"Lightness", 28925, -100, 100, 0, 36},
+                         {u"Red", 26697, -100, 100, 0, 36},
+                         {u"Green", 26698, -100, 100, 0, 36},
+                         {u"Blue", 26699, -100, 100, 0, 36}},
+                        parent),
+      m_vibrance(std::make_unique<CVibrance>())
+{
+}
+
+CColorHSLDlg::~CColorHSLDlg() = default;
+
+BOOL CColorHSLDlg::AttachManager(PageInfo& info, IFilterCB* host)
+{
+    SetHost(host);
+    FillInfo(info, 0x00020147, 7, GetPageTitle());
+    return TRUE;
+}
+
+std::u16string CColorHSLDlg::GetPageTitle() const
+{
+    return orquil::pages::PageString(26634);
+}
+
+BOOL CColorHSLDlg::StoreParameters(IDefaultConfigListSet& list)
+{
+    const struct {
+        int name;
+        std::vector<int> values;
+    } presets[] = {{28926, {0, 0, 30, 0, 0, 0, 0}}, {28927, {0, 0, -20, 0, 0, 0, 0}}, {28928, {0, 50, 0, 0, 0, 0, 0}}};
+    for (const auto& preset : presets) {
+        const std::u16string text = TextOf(u"Hue", preset.values);
+        list.AddDefaultConfig(orquil::pages::PageString(preset.name), static_cast<int>((text.size() + 1) * 2), text);
+    }
+    return TRUE;
+}
+
+void CColorHSLDlg::ResetAfterApply()
+{
+    for (int i = 0; i < 7; ++i)
+        SetSliderValue(i, 0);
+    RefreshPreview();
+}
+
+BOOL CColorHSLDlg::CanApply()
+{
+    for (int i = 0; i < 7; ++i)
+        if (GetSliderValue(i) != 0)
+            return TRUE;
+    return FALSE;
+}
+
+BOOL CColorHSLDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator,
+                                       int denominator, ImagingProgress progress, void* context,
+                                       RenderRequest& request)
+{
+    if (!source.IsValid())
+        return FALSE;
+    const bool same = m_keepCache && IsSameRenderKey(numerator, denominator, rect, source->GetPixelFormat());
+    const bool final = request.highQuality == 2;
+    m_vibrance->SetKeepCache(same && !final ? 1 : 0);
+    std::array<std::int32_t, 256> saturation, hue, lightness;
+    saturation.fill(TableValue(GetSliderValue(2)));
+    hue.fill(TableValue(GetSliderValue(1)));
+    lightness.fill(TableValue(GetSliderValue(3)));
+    CVibranceParams params;
+    params.amount = TableValue(GetSliderValue(0));
+    params.saturationTable = saturation.data();
+    params.hueTable = hue.data();
+    params.lightnessTable = lightness.data();
+    params.unreadAfterTables = 10;
+    params.useCachedHSL = final ? 0 : 1;
+    params.progress = progress;
+    params.progressUser = context;
+    CDIBPtr out;
+    CDIBPtr result = m_vibrance->Apply(out, source, params);
+    if (!result.IsValid())
+        return FALSE;
+    m_lastPasses = 1;
+    const int red = GetSliderValue(4), green = GetSliderValue(5), blue = GetSliderValue(6);
+    if (red != 0 || green != 0 || blue != 0) {
+        CRGBParams channels;
+        channels.Red = red;
+        channels.Green = green;
+        channels.Blue = blue;
+        channels.progress = progress;
+        channels.progressUser = context;
+        CRGB scale;
+        CDIBPtr scaledOut;
+        result = scale.Apply(scaledOut, result, channels);
+        if (!result.IsValid())
+            return FALSE;
+        m_lastPasses = 2;
+    }
+    output = result;
+    RememberRenderKey(numerator, denominator, rect, source->GetPixelFormat());
+    m_keepCache = true;
     return TRUE;
 }

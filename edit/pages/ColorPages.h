@@ -1,12 +1,16 @@
 #pragma once
-// The colour sheet's pages: automatic colour by strength, the channel mixer that turns a picture
+// The colour sheet's pages: hue, saturation and lightness with vibrance and channel scales,
+// automatic colour by strength, the channel mixer that turns a picture
 // to black and white, and split toning of highlights and shadows.
 
 #include "edit/pages/CTabFilterPage.h"
 #include "edit/pages/PageControls.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+class CVibrance;
 
 class CColorAutoDlg : public CTabFilterPage {
 public:
@@ -104,4 +108,33 @@ public:
     BOOL CanApply() override;
     int GetTopicId() const override { return 1013; }
     int GetPageKind() const override { return 14; }
+};
+
+class CColorHSLDlg : public CSliderParamsPage {
+public:
+    static constexpr int kTemplateId = 26040;
+    explicit CColorHSLDlg(QWidget* parent = nullptr);
+    ~CColorHSLDlg() override;
+
+    /// A slider's -100..100 as the filter's -128..128, truncated toward zero.
+    static int TableValue(int slider) { return static_cast<int>(slider * 1.28); }
+
+    BOOL AttachManager(PageInfo& info, IFilterCB* host) override;
+    BOOL RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator, int denominator,
+                             ImagingProgress progress, void* context, RenderRequest& request) override;
+    std::u16string GetPageTitle() const override;
+    BOOL StoreParameters(IDefaultConfigListSet& list) override;
+    void ResetAfterApply() override;
+    void ResetToDefaults() override { ResetAfterApply(); }
+    BOOL CanApply() override;
+    void OnImageChanged() override { m_keepCache = false; }
+    int GetTopicId() const override { return 12230; }
+    int GetPageKind() const override { return 6; }
+    /// How many filter passes the last render took: 1 without channel scales, 2 with them.
+    int GetLastPasses() const { return m_lastPasses; }
+
+private:
+    bool m_keepCache = false;
+    int m_lastPasses = 0;
+    std::unique_ptr<CVibrance> m_vibrance;
 };

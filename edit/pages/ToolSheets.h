@@ -28,6 +28,7 @@ private:
 };
 
 class CColorAutoDlg;
+class CColorHSLDlg;
 class CChannelMixerDlg;
 class CSplitToneDlg;
 
@@ -35,10 +36,12 @@ class CColorDlg : public CTabFilterSheet {
 public:
     CColorDlg(int pixelFormat, int pageChoice);
     CColorAutoDlg* GetAutoPage() const { return m_auto; }
+    CColorHSLDlg* GetHSLPage() const { return m_hsl; }
     CChannelMixerDlg* GetMixerPage() const { return m_mixer; }
     CSplitToneDlg* GetSplitTonePage() const { return m_splitTone; }
 
 private:
+    CColorHSLDlg* m_hsl = nullptr;
     CColorAutoDlg* m_auto = nullptr;
     CChannelMixerDlg* m_mixer = nullptr;
     CSplitToneDlg* m_splitTone = nullptr;

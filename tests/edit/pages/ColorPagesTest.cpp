@@ -85,8 +85,8 @@ TEST(ColorSheet, TheAutomaticPageSuitsEightBitColourOnly)
     struct Case {
         int format, choice, pages;
         bool made;
-    } cases[] = {{40, 9, 1, true},  {40, -1, 3, true}, {48, 9, 0, true}, {48, -1, 2, true},
-                 {72, -1, 0, true}, {40, 6, 0, false}, {40, 11, 1, true}};
+    } cases[] = {{40, 9, 1, true},  {40, -1, 4, true}, {48, 9, 0, true}, {48, -1, 3, true},
+                 {72, -1, 0, true}, {40, 8, 0, false}, {40, 11, 1, true}, {40, 6, 1, true}};
     for (const Case& c : cases) {
         auto sheet = MakeToolSheet(u"COLOR", c.choice, c.format, &host);
         ASSERT_EQ(sheet != nullptr, c.made) << c.format << " " << c.choice;
@@ -165,6 +165,46 @@ TEST_F(ColorSliderPages, SplitToneNeedsASaturationToApply)
     std::u16string text;
     page.GetXMLParameterString(text);
     EXPECT_NE(text.find(u"<int id=\"HighlightsHue\">360</int>"), std::u16string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ColorHSL, SlidersBecomeFilterTablesAndChannelScalesAddAPass)
+{
+    orquil::test::EnsurePagesBundle();
+    struct Case {
+        int slider, table;
+    } cases[] = {{1, 1}, {-1, -1}, {100, 128}, {-100, -128}, {50, 64}, {-3, -3}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CColorHSLDlg::TableValue(c.slider), c.table) << c.slider;
+
+    orquil::test::FakeHost host;
+    CColorHSLDlg page;
+    PageInfo info;
+    page.AttachManager(info, &host);
+    const CDIBPtr picture = MakePicture(10, 6, [](int x, int y, BYTE* p) {
+        p[0] = static_cast<BYTE>(40 + x * 20);
+        p[1] = static_cast<BYTE>(120 + y * 10);
+        p[2] = static_cast<BYTE>(200 - x * 10);
+    });
+    page.SetXMLParameterString(PresetEntry{u"<?xml version=\"1.0\"?><command><name>Hue</name><parameters>"
+                                           u"<int id=\"Hue\">50</int></parameters></command>",
+                                           u""},
+                               0);
+    EXPECT_TRUE(page.CanApply());
+    CDIBPtr out;
+    RenderRequest request;
+    ASSERT_TRUE(page.RenderFilteredImage(picture, out, picture->GetRect(), 1, 1, nullptr, nullptr, request));
+    EXPECT_EQ(page.GetLastPasses(), 1);
+    EXPECT_FALSE(SameBytes(out, picture));
+    page.SetSliderValue(4, 20);
+    request.highQuality = 2;
+    ASSERT_TRUE(page.RenderFilteredImage(picture, out, picture->GetRect(), 1, 1, nullptr, nullptr, request));
+    EXPECT_EQ(page.GetLastPasses(), 2);
+    page.ResetAfterApply();
+    EXPECT_FALSE(page.CanApply());
 }
 
 } // namespace
