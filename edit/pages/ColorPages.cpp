@@ -6,10 +6,14 @@
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/HistogramSet.h"
 #include "imaging/filters/adjust/CChannelMixer.h"
+#include "imaging/filters/adjust/CColorCast.h"
 #include "imaging/filters/blur/ToneFilters.h"
 #include "imaging/filters/effects/CAutoColor.h"
 #include "imaging/filters/effects/CVibrance.h"
 #include "imaging/params/ToneParams.h"
+
+#include <QPainter>
+#include <QPolygon>
 
 #include <algorithm>
 #include <array>
@@ -462,5 +466,172 @@ BOOL CColorHSLDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, c
     output = result;
     RememberRenderKey(numerator, denominator, rect, source->GetPixelFormat());
     m_keepCache = true;
+    return TRUE;
+}
+
+// ---- colour cast ----
+
+namespace {
+
+/// The reference colour with, in its lower right half, the colour it becomes.
+class CCastSwatch : public QWidget {
+public:
+    CCastSwatch(QWidget* parent, const CColorCastDlg* page) : QWidget(parent), m_page(page) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const auto toQ = [](COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); };
+        const COLORREF reference = m_page->GetReference();
+        painter.fillRect(rect(), toQ(reference));
+        const QColor corrected = toQ(CColorCastDlg::CorrectedColor(reference, m_page->GetStrength()));
+        painter.setPen(corrected);
+        painter.setBrush(corrected);
+        painter.drawPolygon(QPolygon({rect().bottomLeft(), rect().topRight(), rect().bottomRight()}));
+    }
+
+private:
+    const CColorCastDlg* m_page;
+};
+
+} // namespace
+
+CColorCastDlg::CColorCastDlg(QWidget* parent) : CTabFilterPage(kTemplateId, parent)
+{
+    m_strength.SetValue(100);
+}
+
+BOOL CColorCastDlg::AttachManager(PageInfo& info, IFilterCB* host)
+{
+    SetHost(host);
+    FillInfo(info, 0x00020107, 7, GetPageTitle());
+    return TRUE;
+}
+
+std::u16string CColorCastDlg::GetPageTitle() const
+{
+    return orquil::pages::PageString(26636);
+}
+
+int CColorCastDlg::BuildControls(QWidget* surface)
+{
+    CFancySlider* slider = m_strength.Create(surface, kStrengthId, 7, 4, u"", 0, 100, 36);
+    FitSlider(slider);
+    const int y = slider->geometry().bottom() + 8;
+    m_swatch = new CCastSwatch(surface, this);
+    m_swatch->setProperty("controlId", kSwatchId);
+    m_swatch->setGeometry(12, y, 60, 40);
+    return y + 48;
+}
+
+COLORREF CColorCastDlg::GetReference() const
+{
+    return RGB(m_reference[2], m_reference[1], m_reference[0]);
+}
+
+COLORREF CColorCastDlg::CorrectedColor(COLORREF reference, int strength)
+{
+    const int R = GetRValue(reference), G = GetGValue(reference), B = GetBValue(reference);
+    int L = (306 * R + 601 * G + 117 * B) >> 10;
+    if (L == 0)
+        L = 1;
+    const double s = strength / 100.0;
+    const auto channel = [&](int c) {
+        const double value = c / ((static_cast<double>(c) / L - 1) * s + 1);
+        return static_cast<BYTE>(std::clamp(value, 0.0, 255.0));
+    };
+    return RGB(channel(R), channel(G), channel(B));
+}
+
+void CColorCastDlg::OnNotify(int kind, void* data)
+{
+    if (kind != 1 || !data)
+        return; // a hover only shows the values in the tool's own pop-up
+    const auto* pixel = static_cast<const BYTE*>(data);
+    std::copy_n(pixel, 3, m_reference);
+    if (m_swatch)
+        m_swatch->update();
+    RefreshPreview();
+}
+
+void CColorCastDlg::SetXMLParameterString(const PresetEntry& entry, int)
+{
+    CEITCCXMLParser parser;
+    if (parser.Parse(entry.text)) {
+        std::int32_t strength = 0, color = 0;
+        parser.ReadInt(u"Strength", strength);
+        parser.ReadInt(u"Color", color);
+        SetStrength(strength);
+        const auto bits = static_cast<std::uint32_t>(color);
+        m_reference[0] = static_cast<BYTE>((bits >> 16) & 0xFF);
+        m_reference[1] = static_cast<BYTE>((bits >> 8) & 0xFF);
+        m_reference[2] = static_cast<BYTE>(bits & 0xFF);
+        if (m_swatch)
+            m_swatch->update();
+    }
+    RefreshPreview();
+}
+
+void CColorCastDlg::GetXMLParameterString(std::u16string& text)
+{
+    CEITCCXMLParser parser;
+    parser.CreateCommand(u"ColorCast");
+    parser.WriteInt(u"Strength", m_strength.GetValue());
+    parser.WriteInt(u"Color", static_cast<std::int32_t>(GetReference()));
+    parser.Write(text);
+}
+
+BOOL CColorCastDlg::StoreParameters(IDefaultConfigListSet& list)
+{
+    CEITCCXMLParser parser;
+    parser.CreateCommand(u"ColorCast");
+    parser.WriteInt(u"Strength", 90);
+    parser.WriteInt(u"Color", 65280);
+    std::u16string text;
+    parser.Write(text);
+    list.AddDefaultConfig(orquil::pages::PageString(28929), static_cast<int>((text.size() + 1) * 2), text);
+    return TRUE;
+}
+
+void CColorCastDlg::ResetToDefaults()
+{
+    m_strength.SetValue(100);
+    std::fill(std::begin(m_reference), std::end(m_reference), BYTE{255});
+    if (m_swatch)
+        m_swatch->update();
+    RefreshPreview();
+}
+
+bool CColorCastDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == kPageSliderChanged && m_strength.IsSlider(reinterpret_cast<const void*>(wParam))) {
+        RefreshPreview();
+        if (m_swatch)
+            m_swatch->update();
+        return true;
+    }
+    return false;
+}
+
+BOOL CColorCastDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT&, int, int,
+                                        ImagingProgress progress, void* context, RenderRequest&)
+{
+    if (!source.IsValid())
+        return FALSE;
+    CColorCastParams params;
+    params.Strength = m_strength.GetValue();
+    params.Color.rgbBlue = m_reference[0];
+    params.Color.rgbGreen = m_reference[1];
+    params.Color.rgbRed = m_reference[2];
+    params.Color.rgbReserved = 0;
+    params.progress = progress;
+    params.progressUser = context;
+    CColorCast filter;
+    CDIBPtr out;
+    CDIBPtr result = filter.Apply(out, source, params);
+    if (!result.IsValid())
+        return FALSE;
+    output = result;
     return TRUE;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The colour sheet's pages: hue, saturation and lightness with vibrance and channel scales,
-// automatic colour by strength, the channel mixer that turns a picture
+// colour cast removal from a picked neutral colour, automatic colour by strength, the channel mixer that turns a picture
 // to black and white, and split toning of highlights and shadows.
 
 #include "edit/pages/CTabFilterPage.h"
 #include "edit/pages/PageControls.h"
+#include "platform/gdi/WinGdi.h"
+
+#include <algorithm>
 
 #include <memory>
 #include <string>
@@ -137,4 +140,41 @@ private:
     bool m_keepCache = false;
     int m_lastPasses = 0;
     std::unique_ptr<CVibrance> m_vibrance;
+};
+
+class CColorCastDlg : public CTabFilterPage {
+public:
+    static constexpr int kTemplateId = 26041;
+    static constexpr int kStrengthId = 26351;
+    static constexpr int kSwatchId = 26968;
+    explicit CColorCastDlg(QWidget* parent = nullptr);
+
+    BOOL AttachManager(PageInfo& info, IFilterCB* host) override;
+    BOOL RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator, int denominator,
+                             ImagingProgress progress, void* context, RenderRequest& request) override;
+    std::u16string GetPageTitle() const override;
+    void SetXMLParameterString(const PresetEntry& entry, int flag) override;
+    void GetXMLParameterString(std::u16string& text) override;
+    BOOL StoreParameters(IDefaultConfigListSet& list) override;
+    void ResetToDefaults() override;
+    int GetTopicId() const override { return 12210; }
+    int GetPageKind() const override { return 8; }
+    bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    /// The colour-pick tool's reports: kind 1 a pick (the reference colour), 8 a hover.
+    void OnNotify(int kind, void* data) override;
+
+    int GetStrength() const { return m_strength.GetValue(); }
+    void SetStrength(int value) { m_strength.SetValue(std::clamp(value, 0, 100)); }
+    /// The reference colour as a COLORREF (red in the low byte).
+    COLORREF GetReference() const;
+    /// The reference after the correction at the strength, as the swatch shows it.
+    static COLORREF CorrectedColor(COLORREF reference, int strength);
+
+protected:
+    int BuildControls(QWidget* surface) override;
+
+private:
+    CSafeFancySlider m_strength;
+    BYTE m_reference[3] = {255, 255, 255}; // blue, green, red
+    QWidget* m_swatch = nullptr;
 };

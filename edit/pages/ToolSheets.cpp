@@ -56,11 +56,14 @@ void CExposureDlg::SetExtendedControls(int value)
 CColorDlg::CColorDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Color", pixelFormat)
 {
     m_hsl = Own<CColorHSLDlg>(m_owned);
+    m_cast = Own<CColorCastDlg>(m_owned);
     m_auto = Own<CColorAutoDlg>(m_owned);
     m_mixer = Own<CChannelMixerDlg>(m_owned);
     m_splitTone = Own<CSplitToneDlg>(m_owned);
     if (Wanted(pageChoice, 6))
         AddPage(m_hsl);
+    if (Wanted(pageChoice, 8))
+        AddPage(m_cast);
     if (Wanted(pageChoice, 9))
         AddPage(m_auto);
     if (Wanted(pageChoice, 11))
@@ -73,7 +76,7 @@ std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pa
                                                IFilterCB* host)
 {
     // Pages still to come: a tool command that asks for one of them opens nothing.
-    static constexpr int kBuiltKinds[] = {1, 2, 3, 6, 9, 11, 14};
+    static constexpr int kBuiltKinds[] = {1, 2, 3, 6, 8, 9, 11, 14};
     if (pageChoice != -1 && std::find(std::begin(kBuiltKinds), std::end(kBuiltKinds), pageChoice) ==
                                 std::end(kBuiltKinds))
         return nullptr;

@@ -28,6 +28,7 @@ private:
 };
 
 class CColorAutoDlg;
+class CColorCastDlg;
 class CColorHSLDlg;
 class CChannelMixerDlg;
 class CSplitToneDlg;
@@ -37,11 +38,13 @@ public:
     CColorDlg(int pixelFormat, int pageChoice);
     CColorAutoDlg* GetAutoPage() const { return m_auto; }
     CColorHSLDlg* GetHSLPage() const { return m_hsl; }
+    CColorCastDlg* GetCastPage() const { return m_cast; }
     CChannelMixerDlg* GetMixerPage() const { return m_mixer; }
     CSplitToneDlg* GetSplitTonePage() const { return m_splitTone; }
 
 private:
     CColorHSLDlg* m_hsl = nullptr;
+    CColorCastDlg* m_cast = nullptr;
     CColorAutoDlg* m_auto = nullptr;
     CChannelMixerDlg* m_mixer = nullptr;
     CSplitToneDlg* m_splitTone = nullptr;

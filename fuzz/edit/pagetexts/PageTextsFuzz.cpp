@@ -81,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [] { return std::make_unique<CExposureLevelsDlg>(); },
         [] { return std::make_unique<CColorAutoDlg>(); },
         [] { return std::make_unique<CColorHSLDlg>(); },
+        [] { return std::make_unique<CColorCastDlg>(); },
         [] { return std::make_unique<CChannelMixerDlg>(); },
         [] { return std::make_unique<CSplitToneDlg>(); },
     };

@@ -85,8 +85,8 @@ TEST(ColorSheet, TheAutomaticPageSuitsEightBitColourOnly)
     struct Case {
         int format, choice, pages;
         bool made;
-    } cases[] = {{40, 9, 1, true},  {40, -1, 4, true}, {48, 9, 0, true}, {48, -1, 3, true},
-                 {72, -1, 0, true}, {40, 8, 0, false}, {40, 11, 1, true}, {40, 6, 1, true}};
+    } cases[] = {{40, 9, 1, true},  {40, -1, 5, true},  {48, 9, 0, true},  {48, -1, 4, true},
+                 {72, -1, 0, true}, {40, 10, 0, false}, {40, 11, 1, true}, {40, 6, 1, true}};
     for (const Case& c : cases) {
         auto sheet = MakeToolSheet(u"COLOR", c.choice, c.format, &host);
         ASSERT_EQ(sheet != nullptr, c.made) << c.format << " " << c.choice;
@@ -205,6 +205,66 @@ TEST(ColorHSL, SlidersBecomeFilterTablesAndChannelScalesAddAPass)
     EXPECT_EQ(page.GetLastPasses(), 2);
     page.ResetAfterApply();
     EXPECT_FALSE(page.CanApply());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ColorCast, APickedNeutralTurnsGreyAndWhiteOrStrengthZeroChangeNothing)
+{
+    orquil::test::EnsurePagesBundle();
+    orquil::test::FakeHost host;
+    CColorCastDlg page;
+    page.Create(nullptr);
+    PageInfo info;
+    page.AttachManager(info, &host);
+    const CDIBPtr picture = MakePicture(8, 6, [](int x, int y, BYTE* p) {
+        p[0] = static_cast<BYTE>(90 + x * 5); // a warm cast: little blue, much red
+        p[1] = static_cast<BYTE>(130 + y * 5);
+        p[2] = static_cast<BYTE>(170 + x * 3);
+    });
+    const auto render = [&] {
+        CDIBPtr out;
+        RenderRequest request;
+        return page.RenderFilteredImage(picture, out, picture->GetRect(), 1, 1, nullptr, nullptr, request) ? out
+                                                                                                           : CDIBPtr();
+    };
+    const CDIBPtr white = render();
+    ASSERT_TRUE(white.IsValid());
+    EXPECT_TRUE(SameBytes(white, picture));
+
+    BYTE hover[3] = {1, 2, 3};
+    page.OnNotify(8, hover);
+    EXPECT_EQ(page.GetReference(), RGB(255, 255, 255));
+    host.previews.clear();
+    BYTE pick[3] = {90, 130, 170};
+    page.OnNotify(1, pick);
+    EXPECT_EQ(page.GetReference(), RGB(170, 130, 90));
+    EXPECT_EQ(host.previews.size(), 1u);
+    const CDIBPtr corrected = render();
+    ASSERT_TRUE(corrected.IsValid());
+    const BYTE* first = corrected->GetScanLine(0);
+    EXPECT_NEAR(first[0], first[2], 3); // the picked pixel became grey
+    EXPECT_NEAR(first[1], first[2], 3);
+
+    page.SetStrength(0);
+    EXPECT_TRUE(SameBytes(render(), picture));
+
+    // "Color" is a COLORREF: red in the low byte.
+    std::u16string text;
+    page.GetXMLParameterString(text);
+    EXPECT_NE(text.find(u"<int id=\"Color\">" +
+                        [] {
+                            const std::string n = std::to_string(RGB(170, 130, 90));
+                            return std::u16string(n.begin(), n.end());
+                        }() +
+                        u"</int>"),
+              std::u16string::npos);
+    CColorCastDlg other;
+    other.SetXMLParameterString(PresetEntry{text, u""}, 0);
+    EXPECT_EQ(other.GetReference(), RGB(170, 130, 90));
+    EXPECT_EQ(CColorCastDlg::CorrectedColor(RGB(0, 0, 0), 100), RGB(0, 0, 0));
 }
 
 } // namespace

@@ -72,6 +72,7 @@ std::vector<PageCase> AllPages()
          {"ExposureLevels-0.xml", "ExposureLevels-1.xml", "ExposureLevels-2.xml"}},
         {"ColorAuto", [] { return std::make_unique<CColorAutoDlg>(); }, {"ColorAuto-0.xml", "ColorAuto-1.xml"}},
         {"Hue", [] { return std::make_unique<CColorHSLDlg>(); }, {"Hue-0.xml", "Hue-1.xml", "Hue-2.xml"}},
+        {"ColorCast", [] { return std::make_unique<CColorCastDlg>(); }, {"ColorCast-0.xml"}},
         {"ChannelMixer", [] { return std::make_unique<CChannelMixerDlg>(); }, {"ChannelMixer-0.xml"}},
         {"Split Tone", [] { return std::make_unique<CSplitToneDlg>(); }, {}},
     };
