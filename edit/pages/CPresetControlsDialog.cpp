@@ -138,7 +138,7 @@ void CPresetControlsDialog::CreateBar()
     m_list = new QComboBox(this);
     m_list->setObjectName(QStringLiteral("PresetList"));
     m_list->setProperty("controlId", kListId);
-    m_list->setMinimumWidth(170);
+    m_list->setMinimumWidth(140);
     m_save = new QToolButton(this);
     m_save->setObjectName(QStringLiteral("PresetSave"));
     m_save->setProperty("controlId", kSaveId);
@@ -156,7 +156,7 @@ void CPresetControlsDialog::CreateBar()
     connect(m_list, &QComboBox::activated, this, [this] { OnSelectionChanged(); });
     connect(m_save, &QToolButton::clicked, this, [this] { OnSave(); });
     connect(m_delete, &QToolButton::clicked, this, [this] { OnDelete(); });
-    resize(240, 26);
+    resize(226, 26);
 }
 
 int CPresetControlsDialog::GetSelection() const

@@ -4,7 +4,10 @@
 #include "edit/pages/CPresetControlsDialog.h"
 #include "imaging/CDIB.h"
 #include "platform/widgets/CWnd.h"
+#include "edit/CTabCtrlSetColors.h"
+#include "ui/CtlColor.h"
 #include "ui/sliders/CFancySlider.h"
+#include "ui/sliders/SliderCommon.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -40,6 +43,9 @@ public:
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
+        if (m_page && (message == WM_CTLCOLOREDIT || message == WM_CTLCOLORDLG || message == WM_CTLCOLORSTATIC ||
+                       message == orquil::sliders::kCtlColorBtnMessage))
+            return m_page->AnswerControlColors(message, wParam);
         if (m_page && m_page->OnPageMessage(message, wParam, lParam))
             return 0;
         return CWnd::WindowProc(message, wParam, lParam);
@@ -122,9 +128,46 @@ std::unique_ptr<QDialog> CTabFilterPage::LoadTemplate()
     return content;
 }
 
+COLORREF CTabFilterPage::GetBackgroundColor() const
+{
+    const QColor color = UsesSchemeColors() ? EditTabColors::FromCurrentScheme().tab : palette().color(QPalette::Window);
+    return RGB(color.red(), color.green(), color.blue());
+}
+
+COLORREF CTabFilterPage::GetTextColor() const
+{
+    const QColor color =
+        UsesSchemeColors() ? EditTabColors::FromCurrentScheme().text : palette().color(QPalette::WindowText);
+    return RGB(color.red(), color.green(), color.blue());
+}
+
+LRESULT CTabFilterPage::AnswerControlColors(UINT message, WPARAM wParam)
+{
+    const COLORREF back = GetBackgroundColor();
+    if (message != orquil::sliders::kCtlColorBtnMessage && wParam) {
+        auto* answer = reinterpret_cast<orquil::ui::CtlColorAnswer*>(wParam);
+        answer->textColor = GetTextColor();
+        answer->backColor = back;
+    }
+    return orquil::ui::MakeCtlColorBrush(back);
+}
+
 BOOL CTabFilterPage::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    if (UsesSchemeColors()) {
+        // The Qt controls of the page take the scheme's panel colours too; edits keep their own.
+        const EditTabColors scheme = EditTabColors::FromCurrentScheme();
+        QPalette colors = palette();
+        colors.setColor(QPalette::Window, scheme.tab);
+        colors.setColor(QPalette::WindowText, scheme.text);
+        colors.setColor(QPalette::Button, scheme.inactive);
+        colors.setColor(QPalette::ButtonText, scheme.text);
+        colors.setColor(QPalette::Base, scheme.panel);
+        colors.setColor(QPalette::Text, scheme.text);
+        setPalette(colors);
+        setAutoFillBackground(true);
+    }
     InstallKeyFilter();
     m_scrollPos = 0;
     UpdateScrollRange();

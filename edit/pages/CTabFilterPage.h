@@ -98,6 +98,12 @@ public:
 
     /// The messages the page's controls send; true when handled.
     virtual bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    /// The colour questions of the controls (WM_CTLCOLOR*): the scheme's panel colours when the page
+    /// uses them; 0 leaves the control its defaults.
+    LRESULT AnswerControlColors(UINT message, WPARAM wParam);
+    /// The page's background and text colours as it paints them.
+    COLORREF GetBackgroundColor() const;
+    COLORREF GetTextColor() const;
 
 protected:
     /// Places the page's controls on the surface; returns the content height.

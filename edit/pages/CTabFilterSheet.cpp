@@ -1,6 +1,7 @@
 #include "edit/pages/CTabFilterSheet.h"
 
 #include "app/vocabulary/EditVocabulary.h"
+#include "edit/CTabCtrlSetColors.h"
 #include "edit/pages/CPresetControlsDialog.h"
 #include "edit/pages/CTabFilterPage.h"
 #include "imaging/CDIB.h"
@@ -140,7 +141,14 @@ QWidget* CTabFilterSheet::CreateSheetWindow(QWidget* parent)
     }
     auto* window = new CSheetWindow(parent, this);
     m_window = window;
-    m_tabs = new QTabBar(window);
+    m_tabs = new CTabCtrlSetGroupColors(window);
+    static_cast<CTabCtrlSetGroupColors*>(m_tabs)->SetUseColors(m_schemeColors != 0);
+    if (m_schemeColors) {
+        QPalette colors = window->palette();
+        colors.setColor(QPalette::Window, EditTabColors::FromCurrentScheme().tab);
+        window->setPalette(colors);
+        window->setAutoFillBackground(true);
+    }
     m_tabs->setObjectName(QStringLiteral("SheetTabs"));
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
@@ -300,9 +308,14 @@ void CTabFilterSheet::LayoutPages()
     CTabFilterPage* page = GetActivePage();
     if (!page)
         return;
-    const int width = std::max(0, client.width() - bar);
-    page->setGeometry(0, 0, width, std::max(0, client.height() - offset));
+    // The page takes the whole width unless it needs the scroll bar beside it.
+    const int height = std::max(0, client.height() - offset);
+    page->setGeometry(0, 0, client.width(), height);
     page->UpdateScrollRange();
+    if (page->HasScrollBar()) {
+        page->setGeometry(0, 0, std::max(0, client.width() - bar), height);
+        page->UpdateScrollRange();
+    }
     SyncScrollBar();
 }
 
