@@ -5,6 +5,8 @@
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
+#include "ui/dialogs/AboutBox.h"
+#include "ui/dialogs/CreditsDialog.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -123,6 +125,11 @@ CPresetControlsDialog::CPresetControlsDialog()
         if (!ok)
             return std::nullopt;
         return text.left(500).toStdU16String();
+    };
+    m_showCredits = [this] {
+        AboutBoxParams params;
+        params.parentWindow = this;
+        RunCreditsDialog(this, params);
     };
 }
 
@@ -360,6 +367,8 @@ void CPresetControlsDialog::OnSave()
     if (!asked)
         return;
     const std::u16string name = *asked;
+    if (name == u"quillbimfor" && m_showCredits)
+        m_showCredits();
     if (name.empty()) {
         Ask(kEmptyNameId, kEmptyNameCaptionId, MB_OK | MB_ICONWARNING);
         return;

@@ -45,6 +45,8 @@ public:
     /// Builds the bar's controls (once).
     void CreateBar();
     void SetNameAsker(NameAsker asker) { m_askName = std::move(asker); }
+    /// What a name of the access code shows first (the credits).
+    void SetCreditsShower(std::function<void()> show) { m_showCredits = std::move(show); }
 
     BOOL LoadPresets(const std::u16string& key);
     BOOL SavePresets();
@@ -87,5 +89,6 @@ private:
     std::optional<std::u16string> m_key;
     std::vector<std::unique_ptr<PresetEntry>> m_entries; // in list order
     NameAsker m_askName;
+    std::function<void()> m_showCredits;
     int m_schemeColors = 1;
 };

@@ -314,8 +314,8 @@ void CTabFilterPage::wheelEvent(QWheelEvent* event)
 
 void CTabFilterPage::paintEvent(QPaintEvent* event)
 {
-    if (m_scrollListener)
-        m_scrollListener();
+    // The sheet mirrors the scroll state when it changes (UpdateScrollRange, ScrollTo), not from
+    // here: moving its scroll bar inside a paint would paint again.
     CDialog::paintEvent(event);
 }
 

@@ -21,8 +21,6 @@ class QScrollBar;
 
 /// Messages of the page controls (the slider sends the first with wParam = its window).
 inline constexpr UINT kPageSliderChanged = WM_USER + 50;
-/// A page's paint tells its sheet to mirror the page's scroll state.
-inline constexpr UINT kPageScrollMirror = WM_USER + 100;
 
 class CTabFilterPage : public orquil::ui::CDialog, public IObserver {
 public:

@@ -190,14 +190,6 @@ QWidget* CTabFilterSheet::CreateSheetWindow(QWidget* parent)
             return;
         OnTabChanged(index);
     });
-    QObject::connect(m_tabs, &QTabBar::tabBarClicked, window, [this](int index) {
-        // Leaving a tab keeps its presets first.
-        if (index != m_current) {
-            SavePresets();
-            if (CTabFilterPage* page = GetActivePage())
-                page->OnPageDeactivate();
-        }
-    });
     const int offset = GetPageCount() > 1 ? kTabStripHeight : 0;
     window->resize(width + window->style()->pixelMetric(QStyle::PM_ScrollBarExtent), height + offset);
 
@@ -246,10 +238,21 @@ void CTabFilterSheet::ActivateTab(int index)
     page->UpdateScrollRange();
 }
 
+void CTabFilterSheet::LeaveCurrent(int next)
+{
+    // Leaving a tab keeps its presets first.
+    CTabFilterPage* page = GetPage(m_current);
+    if (!page || next == m_current)
+        return;
+    SavePresets();
+    page->OnPageDeactivate();
+}
+
 void CTabFilterSheet::SelectPageIndex(int index)
 {
     if (!m_window || index < 0 || index >= GetPageCount())
         return;
+    LeaveCurrent(index);
     m_current = index;
     {
         m_userTabChange = true;
@@ -283,6 +286,7 @@ void CTabFilterSheet::OnTabChanged(int index)
 {
     if (index < 0 || index >= GetPageCount())
         return;
+    LeaveCurrent(index);
     m_current = index;
     ShowOnly(index);
     ActivateTab(index);
@@ -488,7 +492,8 @@ BOOL CTabFilterSheet::LoadPresets(const std::u16string& key)
 
 BOOL CTabFilterSheet::SavePresets()
 {
-    CTabFilterPage* page = GetActivePage();
+    // Also while the window is going: the pages are the sheet's.
+    CTabFilterPage* page = GetPage(m_current);
     return page && page->UsesPresets() ? page->GetPresetsBar()->SavePresets() : FALSE;
 }
 

@@ -103,6 +103,7 @@ protected:
 private:
     friend class CSheetWindow;
     void ShowOnly(int index);
+    void LeaveCurrent(int next);
     void ReleasePageWindows();
 
     IFilterCB* m_host = nullptr;

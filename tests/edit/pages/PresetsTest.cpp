@@ -172,6 +172,18 @@ TEST_F(PresetsBar, StoringTheLastUsedKeepsAUserPresetThatBeginsWithItsName)
     EXPECT_FALSE(bar->IsDeleteEnabled());
 }
 
+TEST_F(PresetsBar, TheAccessCodeShowsTheCreditsAndStillSaves)
+{
+    int shown = 0;
+    bar->SetCreditsShower([&] { ++shown; });
+    bar->LoadPresets(kKey);
+    names = {u"quillbimfor", u"quillbimfo"};
+    bar->OnSave();
+    bar->OnSave();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Names(), (std::vector<std::u16string>{u"quillbimfor", u"quillbimfo"}));
+}
+
 TEST_F(PresetsBar, TheFirstLastUsedOnAnEmptyBarIsSelectedInADisabledList)
 {
     bar->LoadPresets(kKey);

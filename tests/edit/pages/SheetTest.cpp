@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 constexpr char16_t kLastTabKey[] = u"Software\\ZEL Systems\\Varnox\\Version 1.0\\Last Used Tab";
@@ -159,6 +162,30 @@ TEST_F(ToolSheet, APresetOfAnotherPageSwitchesToThatPage)
     sheet->SetXMLParameterString(entry, 0);
     EXPECT_EQ(sheet->GetActiveIndex(), 2);
     EXPECT_EQ(page->GetStrength(), 44);
+}
+
+TEST_F(ToolSheet, LeavingAPageKeepsItsPresets)
+{
+    auto sheet = Open(40);
+    CTabFilterPage* first = sheet->GetActivePage();
+    first->GetPresetsBar()->SetNameAsker([] { return std::optional<std::u16string>(u"Kept"); });
+    first->GetPresetsBar()->OnSave();
+    PresetEntry entry{u"<?xml version=\"1.0\"?><command><name>ExposureAuto</name><parameters></parameters></command>",
+                      u""};
+    sheet->SetXMLParameterString(entry, 0);
+    ASSERT_NE(sheet->GetActivePage(), first);
+    std::vector<PresetEntry> stored;
+    ASSERT_TRUE(orquil::pages::ReadStoredPresets(first->GetPageDescription(), stored));
+    EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [](const PresetEntry& e) { return e.name == u"Kept"; }));
+    // Closing the tool keeps the current page's presets too.
+    CTabFilterPage* second = sheet->GetActivePage();
+    second->GetPresetsBar()->SetNameAsker([] { return std::optional<std::u16string>(u"Also"); });
+    second->GetPresetsBar()->OnSave();
+    const std::u16string key = second->GetPageDescription();
+    window.reset();
+    sheet.reset();
+    ASSERT_TRUE(orquil::pages::ReadStoredPresets(key, stored));
+    EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [](const PresetEntry& e) { return e.name == u"Also"; }));
 }
 
 TEST_F(ToolSheet, TheSessionSeesTheCurrentPage)
