@@ -5,6 +5,7 @@
 #include "imaging/CDIB.h"
 #include "platform/widgets/CWnd.h"
 #include "edit/CTabCtrlSetColors.h"
+#include "ui/ColorSchemes.h"
 #include "ui/CtlColor.h"
 #include "ui/sliders/CFancySlider.h"
 #include "ui/sliders/SliderCommon.h"
@@ -130,14 +131,15 @@ std::unique_ptr<QDialog> CTabFilterPage::LoadTemplate()
 
 COLORREF CTabFilterPage::GetBackgroundColor() const
 {
-    const QColor color = UsesSchemeColors() ? EditTabColors::FromCurrentScheme().tab : palette().color(QPalette::Window);
+    const bool scheme = UsesSchemeColors() && AreSchemeTablesBuilt();
+    const QColor color = scheme ? EditTabColors::FromCurrentScheme().tab : palette().color(QPalette::Window);
     return RGB(color.red(), color.green(), color.blue());
 }
 
 COLORREF CTabFilterPage::GetTextColor() const
 {
-    const QColor color =
-        UsesSchemeColors() ? EditTabColors::FromCurrentScheme().text : palette().color(QPalette::WindowText);
+    const bool scheme = UsesSchemeColors() && AreSchemeTablesBuilt();
+    const QColor color = scheme ? EditTabColors::FromCurrentScheme().text : palette().color(QPalette::WindowText);
     return RGB(color.red(), color.green(), color.blue());
 }
 
@@ -155,7 +157,7 @@ LRESULT CTabFilterPage::AnswerControlColors(UINT message, WPARAM wParam)
 BOOL CTabFilterPage::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    if (UsesSchemeColors()) {
+    if (UsesSchemeColors() && AreSchemeTablesBuilt()) {
         // The Qt controls of the page take the scheme's panel colours too; edits keep their own.
         const EditTabColors scheme = EditTabColors::FromCurrentScheme();
         QPalette colors = palette();

@@ -2,6 +2,7 @@
 
 #include "app/vocabulary/EditVocabulary.h"
 #include "edit/CTabCtrlSetColors.h"
+#include "ui/ColorSchemes.h"
 #include "edit/pages/CPresetControlsDialog.h"
 #include "edit/pages/CTabFilterPage.h"
 #include "imaging/CDIB.h"
@@ -142,8 +143,10 @@ QWidget* CTabFilterSheet::CreateSheetWindow(QWidget* parent)
     auto* window = new CSheetWindow(parent, this);
     m_window = window;
     m_tabs = new CTabCtrlSetGroupColors(window);
-    static_cast<CTabCtrlSetGroupColors*>(m_tabs)->SetUseColors(m_schemeColors != 0);
-    if (m_schemeColors) {
+    // Without the scheme tables (a page host of its own) the system's colours serve.
+    const bool scheme = m_schemeColors && AreSchemeTablesBuilt();
+    static_cast<CTabCtrlSetGroupColors*>(m_tabs)->SetUseColors(scheme);
+    if (scheme) {
         QPalette colors = window->palette();
         colors.setColor(QPalette::Window, EditTabColors::FromCurrentScheme().tab);
         window->setPalette(colors);

@@ -6,6 +6,7 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/HistogramSet.h"
 #include "imaging/Levels.h"
 #include "imaging/ToneOperations.h"
 #include "platform/registry/Registry.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -152,6 +154,17 @@ int CExposureLevelsDlg::BuildControls(QWidget* surface)
         edit->installEventFilter(this);
         *e.edit = edit;
     }
+    for (auto [edit, id, x] : {std::tuple{&m_blackPercentEdit, kBlackPercentId, 12},
+                               std::tuple{&m_whitePercentEdit, kWhitePercentId, 188}}) {
+        auto* percent = new QLineEdit(surface);
+        percent->setProperty("controlId", id);
+        percent->setGeometry(x, 178 + 26, 60, 22);
+        *edit = percent;
+    }
+    QObject::connect(m_blackPercentEdit, &QLineEdit::textEdited, this,
+                     [this](const QString& t) { EnterBlackPercent(t); });
+    QObject::connect(m_whitePercentEdit, &QLineEdit::textEdited, this,
+                     [this](const QString& t) { EnterWhitePercent(t); });
     QObject::connect(m_blackEdit, &QLineEdit::textEdited, this, [this](const QString& t) { EnterBlack(t); });
     QObject::connect(m_whiteEdit, &QLineEdit::textEdited, this, [this](const QString& t) { EnterWhite(t); });
     QObject::connect(m_gammaEdit, &QLineEdit::textEdited, this, [this](const QString& t) { EnterGamma(t); });
@@ -159,17 +172,17 @@ int CExposureLevelsDlg::BuildControls(QWidget* surface)
     auto* menu = MakePageButton(surface, kMenuId, PageString(kMenuTextId), 180, 4, false);
     menu->setGeometry(180, 4, 88, 24);
     for (int i = 0; i < 3; ++i) {
-        m_pickers[i] = MakePageButton(surface, kBlackPickerId + i, PageString(kPickerTextIds[i]), 12 + 88 * i, 208, true);
+        m_pickers[i] = MakePageButton(surface, kBlackPickerId + i, PageString(kPickerTextIds[i]), 12 + 88 * i, 234, true);
         m_pickers[i]->setToolTip(QString::fromStdU16String(PageString(kPickerTipIds[i])));
         m_pickers[i]->setFixedWidth(80);
     }
-    MakePageButton(surface, kResetId, PageString(kLevelsResetTextId), 12, 238, false)
+    MakePageButton(surface, kResetId, PageString(kLevelsResetTextId), 12, 264, false)
         ->setVisible(GetExtendedControls() != 0);
-    m_warning = MakePageButton(surface, kWarningId, PageString(kLevelsWarningTextId), 100, 238, true);
+    m_warning = MakePageButton(surface, kWarningId, PageString(kLevelsWarningTextId), 100, 264, true);
     m_warning->setVisible(GetExtendedControls() != 0);
     WriteChannelTexts();
     ReadTolerance();
-    return GetExtendedControls() ? 270 : 238;
+    return GetExtendedControls() ? 296 : 264;
 }
 
 bool CExposureLevelsDlg::eventFilter(QObject* watched, QEvent* event)
@@ -216,8 +229,76 @@ void CExposureLevelsDlg::WriteChannelTexts()
     UpdateDisplay();
 }
 
+bool CExposureLevelsDlg::Shares(int low, int high, double& below, double& above) const
+{
+    HistogramSet* set = m_histogram ? m_histogram->GetHistogramSet() : nullptr;
+    HistogramRangeStatistics statistics;
+    if (!set || !set->HasData() || !set->GetRangeStatistics(Index(m_channel), low, high, statistics))
+        return false;
+    below = statistics.percentBelow;
+    above = statistics.percentAbove;
+    return true;
+}
+
+QString CExposureLevelsDlg::BlackPercentText() const
+{
+    double below = 0, above = 0;
+    const int c = Index(m_channel);
+    return Shares(m_black[c], m_white[c], below, above) ? QString::asprintf("%5.2f", below).trimmed() : QString();
+}
+
+QString CExposureLevelsDlg::WhitePercentText() const
+{
+    double below = 0, above = 0;
+    const int c = Index(m_channel);
+    return Shares(m_black[c], m_white[c], below, above) ? QString::asprintf("%5.2f", above).trimmed() : QString();
+}
+
+void CExposureLevelsDlg::WritePercentTexts()
+{
+    if (m_blackPercentEdit && !m_blackPercentEdit->hasFocus())
+        m_blackPercentEdit->setText(BlackPercentText());
+    if (m_whitePercentEdit && !m_whitePercentEdit->hasFocus())
+        m_whitePercentEdit->setText(WhitePercentText());
+}
+
+bool CExposureLevelsDlg::EnterBlackPercent(const QString& text)
+{
+    bool ok = false;
+    const double x = ReadNumber(text, &ok);
+    const int c = Index(m_channel);
+    double below = 0, above = 0;
+    if (!ok || !Shares(m_white[c] - 2, 255, below, above) || !(x >= 0 && x <= below))
+        return false;
+    const int level = m_histogram->GetHistogramSet()->FindLevelForShare(c, x / 100.0, true);
+    m_black[c] = std::clamp(level, 0, m_white[c] - 2);
+    if (m_blackEdit)
+        m_blackEdit->setText(BlackText());
+    UpdateDisplay();
+    RefreshPreview();
+    return true;
+}
+
+bool CExposureLevelsDlg::EnterWhitePercent(const QString& text)
+{
+    bool ok = false;
+    const double x = ReadNumber(text, &ok);
+    const int c = Index(m_channel);
+    double below = 0, above = 0;
+    if (!ok || !Shares(0, m_black[c] + 2, below, above) || !(x >= 0 && x <= above))
+        return false;
+    const int level = m_histogram->GetHistogramSet()->FindLevelForShare(c, x / 100.0, false);
+    m_white[c] = std::clamp(level, m_black[c] + 2, 255);
+    if (m_whiteEdit)
+        m_whiteEdit->setText(WhiteText());
+    UpdateDisplay();
+    RefreshPreview();
+    return true;
+}
+
 void CExposureLevelsDlg::UpdateDisplay()
 {
+    WritePercentTexts();
     const int c = Index(m_channel);
     if (m_marker)
         m_marker->SetLevels(m_black[c], m_white[c], m_gamma[c]);

@@ -26,6 +26,8 @@ public:
     static constexpr int kMarkerId = 26608;
     static constexpr int kResetId = 26430;
     static constexpr int kWarningId = 26496;
+    static constexpr int kBlackPercentId = 26326;
+    static constexpr int kWhitePercentId = 26328;
     /// Channel codes: 0 red, 1 blue, 2 green, 3 luminance (all channels).
     static constexpr int kLuminance = 3;
 
@@ -62,6 +64,11 @@ public:
     bool EnterBlack(const QString& text);
     bool EnterWhite(const QString& text);
     bool EnterGamma(const QString& text);
+    /// Percentages of the channel's pixels: below black, above white (from the shown histogram).
+    bool EnterBlackPercent(const QString& text);
+    bool EnterWhitePercent(const QString& text);
+    QString BlackPercentText() const;
+    QString WhitePercentText() const;
     /// The corrections when an edit loses the focus: the text brought into range.
     QString CorrectBlack(const QString& text) const;
     QString CorrectWhite(const QString& text) const;
@@ -110,6 +117,9 @@ private:
     static int Index(int code) { return code >= 0 && code <= 3 ? code : kLuminance; }
     void WriteChannelTexts();
     void UpdateDisplay();
+    void WritePercentTexts();
+    /// The share of the channel's pixels below low and above high, in percent; false without one.
+    bool Shares(int low, int high, double& below, double& above) const;
     int PageSwitch() const;
 
     void SetPickerButtons();
@@ -128,6 +138,8 @@ private:
     QLineEdit* m_blackEdit = nullptr;
     QLineEdit* m_gammaEdit = nullptr;
     QLineEdit* m_whiteEdit = nullptr;
+    QLineEdit* m_blackPercentEdit = nullptr;
+    QLineEdit* m_whitePercentEdit = nullptr;
     HistogramDisplay* m_histogram = nullptr;
     CHistogramMarker* m_marker = nullptr;
     QAbstractButton* m_warning = nullptr;

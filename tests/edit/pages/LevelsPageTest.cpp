@@ -239,3 +239,32 @@ TEST_F(LevelsPage, AutomaticCommandsSetTheLevelsFromThePicture)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LevelsPercent, PercentagesFollowTheLevelsAndSetThem)
+{
+    orquil::test::EnsurePagesBundle();
+    orquil::test::FakeHost host;
+    // 100 grey levels 50..149, one column each: every level holds 1 % of the pixels.
+    host.image = MakePicture(100, 4, [](int x, int, BYTE* p) { p[0] = p[1] = p[2] = static_cast<BYTE>(50 + x); });
+    CExposureLevelsDlg page;
+    page.Create(nullptr);
+    PageInfo info;
+    page.AttachManager(info, &host);
+    page.OnImageChanged();
+    ASSERT_TRUE(page.EnterBlack(QStringLiteral("60")));
+    EXPECT_EQ(page.BlackPercentText(), QStringLiteral("10.00"));
+    ASSERT_TRUE(page.EnterWhite(QStringLiteral("139")));
+    EXPECT_EQ(page.WhitePercentText(), QStringLiteral("10.00"));
+    ASSERT_TRUE(page.EnterBlackPercent(QStringLiteral("25")));
+    EXPECT_EQ(page.GetBlack(3), 75);
+    ASSERT_TRUE(page.EnterWhitePercent(QStringLiteral("5")));
+    EXPECT_EQ(page.GetWhite(3), 144);
+    // A share that would pass the other point is refused.
+    EXPECT_FALSE(page.EnterBlackPercent(QStringLiteral("99")));
+    EXPECT_FALSE(page.EnterWhitePercent(QStringLiteral("-1")));
+    EXPECT_EQ(page.GetBlack(3), 75);
+}
+
+} // namespace
