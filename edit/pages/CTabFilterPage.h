@@ -60,8 +60,10 @@ public:
     virtual void ResetToDefaults() {}
     virtual BOOL FillsSheet() const { return FALSE; }
 
-    // IObserver: events of the current view tool; nothing by default.
-    void OnNotify(int, void*) override {}
+    // IObserver: events of the current view tool, handed to OnToolNotify.
+    void OnNotify(int code, void* data) final { OnToolNotify(code, data); }
+    /// An event of the view tool the page observes; nothing by default.
+    virtual void OnToolNotify(int, void*) {}
 
     void SetSourceImage(const CDIBPtr& image) { m_source = image; }
     const CDIBPtr& GetSourceImage() const { return m_source; }
@@ -104,6 +106,7 @@ public:
     COLORREF GetTextColor() const;
 
 protected:
+    using orquil::ui::CDialog::OnNotify;
     /// Places the page's controls on the surface; returns the content height.
     virtual int BuildControls(QWidget* surface) = 0;
     BOOL OnInitDialog() override;

@@ -8,6 +8,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "platform/registry/Registry.h"
+#include "platform/widgets/CWnd.h"
 
 #include <QResizeEvent>
 #include <QScrollBar>

@@ -544,7 +544,7 @@ COLORREF CColorCastDlg::CorrectedColor(COLORREF reference, int strength)
     return RGB(channel(R), channel(G), channel(B));
 }
 
-void CColorCastDlg::OnNotify(int kind, void* data)
+void CColorCastDlg::OnToolNotify(int kind, void* data)
 {
     if (kind != 1 || !data)
         return; // a hover only shows the values in the tool's own pop-up

@@ -161,7 +161,7 @@ public:
     int GetPageKind() const override { return 8; }
     bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     /// The colour-pick tool's reports: kind 1 a pick (the reference colour), 8 a hover.
-    void OnNotify(int kind, void* data) override;
+    void OnToolNotify(int kind, void* data) override;
 
     int GetStrength() const { return m_strength.GetValue(); }
     void SetStrength(int value) { m_strength.SetValue(std::clamp(value, 0, 100)); }

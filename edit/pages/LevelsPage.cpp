@@ -691,7 +691,7 @@ void CExposureLevelsDlg::ClickPicker(int picker)
     RefreshPreview();
 }
 
-void CExposureLevelsDlg::OnNotify(int kind, void* data)
+void CExposureLevelsDlg::OnToolNotify(int kind, void* data)
 {
     if (kind != 1 || !data || m_activePicker == 0)
         return;

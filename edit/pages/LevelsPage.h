@@ -92,7 +92,7 @@ public:
     int GetActivePicker() const { return m_activePicker; }
     int GetArmedPicker() const { return m_armedPicker; }
     /// The colour-pick tool's report: kind 1 with the pixel as blue, green, red bytes.
-    void OnNotify(int kind, void* data) override;
+    void OnToolNotify(int kind, void* data) override;
     double GetTolerance() const { return m_tolerance; }
     void SetTolerance(double tolerance) { m_tolerance = tolerance; }
     void ReadTolerance();

@@ -235,11 +235,11 @@ TEST(ColorCast, APickedNeutralTurnsGreyAndWhiteOrStrengthZeroChangeNothing)
     EXPECT_TRUE(SameBytes(white, picture));
 
     BYTE hover[3] = {1, 2, 3};
-    page.OnNotify(8, hover);
+    page.OnToolNotify(8, hover);
     EXPECT_EQ(page.GetReference(), RGB(255, 255, 255));
     host.previews.clear();
     BYTE pick[3] = {90, 130, 170};
-    page.OnNotify(1, pick);
+    page.OnToolNotify(1, pick);
     EXPECT_EQ(page.GetReference(), RGB(170, 130, 90));
     EXPECT_EQ(host.previews.size(), 1u);
     const CDIBPtr corrected = render();

@@ -156,13 +156,13 @@ TEST_F(LevelsPage, APickerActsOnTheSecondClickAndTheThirdTurnsItOff)
     BYTE pixel[3] = {0, 100, 200}; // blue, green, red
     page.ClickPicker(1);
     EXPECT_EQ(page.GetArmedPicker(), 1);
-    page.OnNotify(1, pixel);
+    page.OnToolNotify(1, pixel);
     EXPECT_EQ(page.GetBlack(3), 0); // armed only
     page.ClickPicker(1);
     EXPECT_EQ(page.GetActivePicker(), 1);
-    page.OnNotify(8, pixel); // hovering picks nothing
+    page.OnToolNotify(8, pixel); // hovering picks nothing
     EXPECT_EQ(page.GetBlack(3), 0);
-    page.OnNotify(1, pixel);
+    page.OnToolNotify(1, pixel);
     EXPECT_EQ(page.GetBlack(3), 119); // 100 x 0.59 + 200 x 0.3
     page.ClickPicker(1);
     EXPECT_EQ(page.GetActivePicker(), 0);
@@ -173,7 +173,7 @@ TEST_F(LevelsPage, APickerActsOnTheSecondClickAndTheThirdTurnsItOff)
     page.ClickPicker(2);
     page.ClickPicker(2);
     BYTE grey[3] = {10, 20, 50};
-    page.OnNotify(1, grey);
+    page.OnToolNotify(1, grey);
     EXPECT_NEAR(page.GetGamma(0), std::pow(10.0, 98.0 / 253.0 - 1), 1e-9);
     EXPECT_EQ(page.GetMarker()->GetMid(), 205);
 }
