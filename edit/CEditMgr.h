@@ -9,6 +9,7 @@
 #include "edit/CEditViewTool.h"
 #include "edit/IFilterBase.h"
 #include "edit/IFilterCB.h"
+#include "edit/IHostAppCB.h"
 #include "edit/RSFDivisor.h"
 #include "imaging/CDIBPtr.h"
 #include "imaging/Histogram.h"
@@ -58,7 +59,7 @@ public:
     int GetPixelFormat() const { return m_nPixelFormat; }
     void SetFormatCode(int code) { m_nFormatCode = code; }
     /// The RGB histogram of the image (the working image for null or an unknown buffer).
-    const Histogram* GetHistogram(const CDIBPtr& image);
+    const Histogram* GetHistogram(const CDIBPtr& image) override;
 
     // Tools.
     int OpenTool(const std::u16string& key, int page, int fromBrowser, int embedded);
@@ -99,7 +100,11 @@ public:
     // Apply, undo, save.
     void Apply(int keepOpen, int deferRefresh);
     void RequestApply(int keepOpen);
-    void UndoStep(int redo);
+    void UndoStep(int redo) override;
+    int GetUndoSteps(int redo) override
+    {
+        return m_pHost ? (redo ? m_pHost->GetRedoCount() : m_pHost->GetUndoCount(0)) : 0;
+    }
     int SaveAs(int a, int b);
     void Save();
     void ExportWithSettings();

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class Histogram;
+
 class IFilterCB {
 public:
     virtual ~IFilterCB() = default;
@@ -21,4 +23,14 @@ public:
     virtual void SetMaskFeather(int) {}
     virtual void SetMaskEnabled(int) {}
     virtual void SetBlendEnabled(int) {}
+
+    /// The histogram of a preview image (the working image's for an empty one); null when none.
+    virtual const Histogram* GetHistogram(const CDIBPtr& /*image*/) { return nullptr; }
+    /// Steps the view can undo (redo 0) or redo (redo 1), and taking one of them.
+    virtual int GetUndoSteps(int /*redo*/) { return 0; }
+    virtual void UndoStep(int /*redo*/) {}
+    /// 4 zoom in, 5 zoom out, 6 fit, 7 actual size.
+    virtual void PostViewCommand(int /*code*/) {}
+    /// Z held (released 0) shows another view tab, released (1) the previous one; 0 leaves the key.
+    virtual int HoldViewTab(int /*released*/) { return 0; }
 };

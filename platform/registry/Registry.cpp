@@ -827,6 +827,31 @@ LONG RegNotifyChangeKeyValue(HKEY key, BOOL watchSubtree, DWORD notifyFilter, HA
     return rc;
 }
 
+LONG orquil::registry::ReplaceKeyValues(HKEY key, const std::vector<ValueToWrite>& values)
+{
+    for (const ValueToWrite& value : values) {
+        if (LONG rc = CheckValueName(value.name); rc != ERROR_SUCCESS)
+            return rc;
+        if (value.data.size() > 0xFFFFFFFFu)
+            return ERROR_INVALID_PARAMETER;
+    }
+    std::shared_ptr<KeyObject> object;
+    if (LONG rc = Resolve(key, object); rc != ERROR_SUCCESS)
+        return rc;
+    if (!(object->access & KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    return object->hive->Run(true, object->generation, [&](HiveSession& s) {
+        if (!s.TouchExisting(object->id))
+            return ERROR_KEY_DELETED;
+        s.DeleteAllValues(object->id);
+        for (const ValueToWrite& value : values)
+            s.SetValue(object->id, ToWtf8(value.name), FoldedName(value.name), value.type, value.data.data(),
+                       value.data.size(), false);
+        s.RecordChange(object->path, REG_NOTIFY_CHANGE_LAST_SET, false);
+        return ERROR_SUCCESS;
+    });
+}
+
 std::optional<DWORD> orquil::registry::ReadUserDwordOnce(std::u16string_view keyPath, std::u16string_view valueName)
 {
     const fs::path file = orquil::store::ConfigFolder() / kHiveFile;

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 using REGSAM = DWORD;
 using PHKEY = HKEY*;
@@ -119,6 +121,17 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, 
 LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
 
 namespace orquil::registry {
+/// One value of ReplaceKeyValues.
+struct ValueToWrite {
+    std::u16string name;
+    DWORD type = REG_BINARY;
+    std::string data; // the bytes as stored
+};
+
+/// Replaces every value of the open key (its sub-keys stay) with the given ones in one hive
+/// transaction: on any failure the key keeps all its old values.
+LONG ReplaceKeyValues(HKEY key, const std::vector<ValueToWrite>& values);
+
 /// Reads one REG_DWORD of the user's hive once, opening and closing the hive file itself, without
 /// the process-wide state of the Reg* calls (no cached connections, no fork handler). For
 /// plug-ins: each carries its own copy of this layer and may be unloaded while the program runs.

@@ -11,6 +11,7 @@
 #include "edit/CFilterDlg.h"
 #include "edit/CViewTabManager.h"
 #include "edit/EditOperations.h"
+#include "edit/pages/ToolSheets.h"
 #include "imaging/CDIB.h"
 #include "platform/widgets/CWnd.h"
 #include "viewer/imageview/ImageClipboard.h"
@@ -42,6 +43,9 @@ void Viewer::EnsureEditWindows()
     if (!m_editMgr) {
         m_editMgr = std::make_unique<CEditMgr>();
         m_editMgr->SetViewToolMaker(CreateEditViewTool);
+        m_editMgr->SetSheetMaker([](const std::u16string& key, int page, int pixelFormat, int, CEditMgr& session) {
+            return std::unique_ptr<IFilterBase>(MakeToolSheet(key, page, pixelFormat, &session));
+        });
     }
     if (!m_viewTabs && m_wndImageView) {
         m_viewTabs = new CViewTabManager(m_wndImageView);

@@ -131,3 +131,41 @@ TEST(RegistryRename, AFailureAtAnyWriteLeavesTheOldKeyWhole)
     EXPECT_GT(writes, 5) << "the rename wrote the copy and the deletion";
     EXPECT_EQ(SubKeyNames(folder), std::vector<std::u16string>{u"New"});
 }
+
+namespace {
+
+TEST(RegistryReplaceValues, ValuesGoTogetherOrNotAtAll)
+{
+    ScopedKey folder;
+    ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\Replaces", folder, KEY_ALL_ACCESS), ERROR_SUCCESS);
+    FillRenameSample(folder, u"Key");
+    ScopedKey readOnly;
+    ASSERT_EQ(OpenKey(folder, u"Key", readOnly), ERROR_SUCCESS);
+    EXPECT_EQ(orquil::registry::ReplaceKeyValues(readOnly, {}), ERROR_ACCESS_DENIED);
+    ScopedKey key;
+    ASSERT_EQ(OpenKey(folder, u"Key", key, KEY_ALL_ACCESS), ERROR_SUCCESS);
+    const std::string before = DumpRenameTree(key);
+    const std::vector<orquil::registry::ValueToWrite> values = {
+        {u"One", REG_BINARY, std::string("a\0", 2)}, {u"Two", REG_DWORD, std::string("\1\0\0\0", 4)}};
+    // Fail each write in turn: the key keeps all its old values until the replacement commits.
+    int writes = 0;
+    for (; writes < 50; ++writes) {
+        orquil::registry::SetWriteFaultForTest(writes);
+        const LONG rc = orquil::registry::ReplaceKeyValues(key, values);
+        orquil::registry::SetWriteFaultForTest(-1);
+        if (rc == ERROR_SUCCESS)
+            break;
+        EXPECT_EQ(rc, ERROR_REGISTRY_IO_FAILED);
+        ASSERT_EQ(DumpRenameTree(key), before) << "after a fault at write " << writes;
+    }
+    EXPECT_GT(writes, 1);
+    EXPECT_EQ(ValueNames(key), (std::vector<std::u16string>{u"One", u"Two"}));
+    // Sub-keys are not values: they stay.
+    EXPECT_FALSE(SubKeyNames(key).empty());
+    DWORD type = 0;
+    std::string bytes;
+    ASSERT_EQ(ReadValue(key, u"One", type, bytes), ERROR_SUCCESS);
+    EXPECT_EQ(bytes, std::string("a\0", 2));
+}
+
+} // namespace

@@ -9,6 +9,8 @@
 #include "edit/CEditMgr.h"
 #include "edit/CEditPanelFaces.h"
 #include "edit/CViewTabManager.h"
+#include "edit/pages/ExposurePages.h"
+#include "edit/pages/ToolSheets.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "options/COptions.h"
@@ -155,6 +157,25 @@ TEST_F(ViewerEditModeTest, AnAppliedToolIsOneUndoStepOfTheFrame)
     m_viewer->ExitEditMode(0);
     EXPECT_FALSE(m_viewer->m_inEditMode);
     EXPECT_EQ(FirstByteShown(), before); // the picture as the undo left it
+}
+
+TEST_F(ViewerEditModeTest, TheExposureToolOpensItsPageAndAppliesAsOneNamedStep)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    const BYTE before = FirstByteShown();
+    ASSERT_EQ(session->OpenTool(u"EXPOSURE", 2, 0, 0), 1);
+    auto* sheet = dynamic_cast<CExposureDlg*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->GetWindow(), nullptr); // shown in the panel
+    EXPECT_EQ(sheet->GetPageCount(), 1);
+    sheet->GetBrightnessPage()->SetValues(60, 0, 0);
+    const std::u16string title = sheet->GetBrightnessPage()->GetPageTitle();
+    session->Apply(0, 0); // closes the tool
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 1);
+    EXPECT_EQ(m_viewer->GetUndoName(), title);
+    EXPECT_GT(FirstByteShown(), before);
+    EXPECT_EQ(session->GetSheet(), nullptr);
 }
 
 TEST_F(ViewerEditModeTest, ACloseDuringARenderWaitsForIt)

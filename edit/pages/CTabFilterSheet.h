@@ -1,0 +1,126 @@
+#pragma once
+// The window of one edit tool: its filter pages as tabs, one shown at a time, the last used tab
+// remembered per tool in the registry, presented to the edit session through IFilterBase. The
+// tool sheets only add their pages.
+
+#include "edit/IFilterBase.h"
+#include "edit/IFilterCB.h"
+#include "edit/pages/PageTypes.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CTabFilterPage;
+class QScrollBar;
+class QTabBar;
+
+class CTabFilterSheet : public IFilterBase {
+public:
+    static constexpr int kTabStripHeight = 20;
+
+    CTabFilterSheet(std::u16string sheetName, int pixelFormat);
+    ~CTabFilterSheet() override;
+    CTabFilterSheet(const CTabFilterSheet&) = delete;
+    CTabFilterSheet& operator=(const CTabFilterSheet&) = delete;
+
+    // What the tool factory writes.
+    void SetToolKey(std::u16string key) { m_key = std::move(key); }
+    void SetPageChoice(int choice) { m_pageChoice = choice; }
+    int GetPageChoice() const { return m_pageChoice; }
+    void SetHost(IFilterCB* host) { m_host = host; }
+    IFilterCB* GetHost() const { return m_host; }
+    const std::u16string& GetSheetName() const { return m_name; }
+
+    /// Adds the page when the capability table allows its kind for the pixel format.
+    bool AddPage(CTabFilterPage* page);
+    int GetPageCount() const { return static_cast<int>(m_pages.size()); }
+    CTabFilterPage* GetPage(int index) const;
+    CTabFilterPage* GetActivePage() const;
+    int GetActiveIndex() const;
+    /// Builds the window with every page (each activated once) and selects the last used tab; the
+    /// caller owns the window, which may outlive the sheet.
+    QWidget* CreateSheetWindow(QWidget* parent);
+    QWidget* GetWindow() const { return m_window; }
+    QTabBar* GetTabBar() const { return m_tabs; }
+    QScrollBar* GetScrollBar() const { return m_scrollBar; }
+
+    /// Selects a tab from code (the last used tab is not written).
+    void SelectPageIndex(int index);
+    void SelectPageByKind(int kind);
+    /// The page whose command name the entry's text carries becomes current.
+    void SelectPageForXML(const PresetEntry& entry);
+    /// A tab change by the user: activation, the last used tab written, a new preview.
+    void OnTabChanged(int index);
+
+    BOOL SetXMLParameterString(const PresetEntry& entry, int flag);
+    BOOL FillPresetEntry(PresetEntry& entry, int variant);
+    BOOL LoadPresets(const std::u16string& key);
+    BOOL SavePresets();
+    BOOL FillFactoryPresets();
+    void StoreLastUsed();
+    void SelectLastUsed();
+    int ReadLastUsedTab() const;
+    void WriteLastUsedTab(int index) const;
+    virtual void SetSchemeColors(int on);
+    virtual void SetExtendedControls(int value);
+    virtual std::u16string GetSheetTitle() const;
+    void SetViewOption(int option);
+    /// Mirrors the current page's scroll state on the sheet's scroll bar.
+    void SyncScrollBar();
+    /// The command name of an XML parameter text; empty when it has none.
+    static std::u16string CommandNameOf(const std::u16string& text);
+    /// The kind of page a text belongs to, when the sheet must look deeper than the command name.
+    virtual int PageForText(const std::u16string& text) const;
+
+    // IFilterBase.
+    std::u16string GetKey() const override { return m_key; }
+    void GetCapabilities(SheetCaps& caps) override;
+    std::u16string GetPageTitle() const override { return GetSheetTitle(); }
+    std::u16string GetParameterText() const override;
+    int HasChanges(int keepOpen) override;
+    CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr& destination, const RECT& rect, int n, int d,
+                                const SheetRenderProgress& progress, SheetRenderRequest& request) override;
+    void Reinitialise(const CDIBPtr& image) override;
+    void StorePresets() override { StoreLastUsed(); }
+    void PrepareNextEdit() override;
+    QWidget* CreatePageWindow(QWidget* parent) override { return CreateSheetWindow(parent); }
+    void SelectPage(int page) override;
+    void ResetActivePage() override;
+    void SetExposureWarning(int on) override { SetViewOption(on); }
+    int GetHelpContext() const override;
+
+protected:
+    void ActivateTab(int index);
+    void LayoutPages();
+    /// Pages owned by the concrete sheet, destroyed with it.
+    std::vector<std::unique_ptr<CTabFilterPage>> m_owned;
+
+private:
+    friend class CSheetWindow;
+    void ShowOnly(int index);
+    void LeaveCurrent(int next);
+    void ReleasePageWindows();
+
+    IFilterCB* m_host = nullptr;
+    std::u16string m_key;
+    int m_pageChoice = -1;
+    int m_requestedPage = -1;
+    std::vector<CTabFilterPage*> m_pages; // tab order, not owned
+    std::map<int, int> m_kindMap;
+    std::u16string m_name;
+    int m_pixelFormat = 0;
+    int m_schemeColors = 1;
+    int m_viewOption = 0;
+    int m_extendedControls = 0;
+    int m_current = -1;
+    bool m_userTabChange = false;
+    QPointer<QWidget> m_window;
+    QTabBar* m_tabs = nullptr;
+    QWidget* m_pageArea = nullptr;
+    QScrollBar* m_scrollBar = nullptr;
+};

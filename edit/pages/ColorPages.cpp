@@ -1,0 +1,637 @@
+#include "edit/pages/ColorPages.h"
+
+#include "edit/pages/PageStrings.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/CEITCCXMLParser.h"
+#include "imaging/HistogramSet.h"
+#include "imaging/filters/adjust/CChannelMixer.h"
+#include "imaging/filters/adjust/CColorCast.h"
+#include "imaging/filters/blur/ToneFilters.h"
+#include "imaging/filters/effects/CAutoColor.h"
+#include "imaging/filters/effects/CVibrance.h"
+#include "imaging/params/ToneParams.h"
+
+#include <QPainter>
+#include <QPolygon>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr int kColorAutoTitleId = 26637;
+constexpr int kStrongPresetId = 28907;
+constexpr int kGentlePresetId = 28908;
+constexpr int kColorResetTextId = 28904;
+constexpr int kStrengthStyle = 35;
+constexpr int kMixerTitleId = 26635;
+constexpr int kMixerPresetId = 28912;
+constexpr int kSplitTitleId = 27549;
+
+void FillInfo(PageInfo& info, std::uint32_t flags, std::uint32_t kind, const std::u16string& title)
+{
+    info.flags = flags;
+    info.kind = kind;
+    const std::size_t count = std::min<std::size_t>(title.size(), 255);
+    std::copy_n(title.begin(), count, info.title);
+    info.title[count] = 0;
+}
+
+std::u16string ColorAutoText(int strength)
+{
+    CEITCCXMLParser parser;
+    parser.CreateCommand(u"ColorAuto");
+    parser.WriteInt(u"Strength", strength);
+    std::u16string text;
+    parser.Write(text);
+    return text;
+}
+
+} // namespace
+
+CColorAutoDlg::CColorAutoDlg(QWidget* parent) : CTabFilterPage(kTemplateId, parent)
+{
+    m_strength.SetValue(20);
+}
+
+BOOL CColorAutoDlg::AttachManager(PageInfo& info, IFilterCB* host)
+{
+    SetHost(host);
+    info.flags = 0x00020107;
+    info.kind = 0x105;
+    const std::u16string title = GetPageTitle();
+    const std::size_t count = std::min<std::size_t>(title.size(), 255);
+    std::copy_n(title.begin(), count, info.title);
+    info.title[count] = 0;
+    return TRUE;
+}
+
+std::u16string CColorAutoDlg::GetPageTitle() const
+{
+    return orquil::pages::PageString(kColorAutoTitleId);
+}
+
+int CColorAutoDlg::BuildControls(QWidget* surface)
+{
+    CFancySlider* slider = m_strength.Create(surface, kStrengthId, 7, 4, u"", 0, 400, kStrengthStyle);
+    FitSlider(slider);
+    const int y = slider->geometry().bottom() + 8;
+    MakePageButton(surface, kResetId, orquil::pages::PageString(kColorResetTextId), 12, y, false);
+    return y + 34;
+}
+
+void CColorAutoDlg::SetXMLParameterString(const PresetEntry& entry, int)
+{
+    CEITCCXMLParser parser;
+    if (parser.Parse(entry.text)) {
+        std::int32_t strength = 0;
+        parser.ReadInt(u"Strength", strength);
+        m_strength.SetValue(std::clamp(strength, 0, 400));
+    }
+    RefreshPreview();
+}
+
+void CColorAutoDlg::GetXMLParameterString(std::u16string& text)
+{
+    text = ColorAutoText(m_strength.GetValue());
+}
+
+BOOL CColorAutoDlg::StoreParameters(IDefaultConfigListSet& list)
+{
+    const struct {
+        int name, strength;
+    } presets[] = {{kStrongPresetId, 80}, {kGentlePresetId, 20}};
+    for (const auto& preset : presets) {
+        const std::u16string text = ColorAutoText(preset.strength);
+        list.AddDefaultConfig(orquil::pages::PageString(preset.name), static_cast<int>((text.size() + 1) * 2), text);
+    }
+    return TRUE;
+}
+
+void CColorAutoDlg::ResetToDefaults()
+{
+    m_strength.SetValue(20);
+    RefreshPreview();
+}
+
+bool CColorAutoDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == kPageSliderChanged && m_strength.IsSlider(reinterpret_cast<const void*>(wParam))) {
+        RefreshPreview();
+        return true;
+    }
+    return false;
+}
+
+bool CColorAutoDlg::OnCommand(int id, int code)
+{
+    if (id == kResetId) {
+        ResetToDefaults();
+        return true;
+    }
+    return CTabFilterPage::OnCommand(id, code);
+}
+
+BOOL CColorAutoDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT&, int, int,
+                                        ImagingProgress progress, void* context, RenderRequest&)
+{
+    if (!GetHost() || !source.IsValid() || !GetHost()->GetHistogram(source))
+        return FALSE;
+    const int strength = m_strength.GetValue();
+    if (strength <= 0) {
+        output = CDIBFactory::Acquire()->CopyDIB(source);
+        return output.IsValid() ? TRUE : FALSE;
+    }
+    // The filter needs the three colour histograms of the very picture it corrects.
+    HistogramSet histograms;
+    if (!histograms.ComputeFromDIB(source))
+        return FALSE;
+    CAutoColorParams params;
+    params.lowClipPercent = strength / 100.0;
+    params.highClipPercent = strength / 100.0;
+    params.histograms = &histograms;
+    params.progress = progress;
+    params.progressUser = context;
+    CAutoColor filter;
+    CDIBPtr out;
+    CDIBPtr result = filter.Apply(out, source, params);
+    if (!result.IsValid())
+        return FALSE;
+    output = result;
+    return TRUE;
+}
+
+// ---- pages of sliders ----
+
+CSliderParamsPage::CSliderParamsPage(int templateId, std::u16string command, std::vector<SliderRow> rows,
+                                     QWidget* parent)
+    : CTabFilterPage(templateId, parent), m_command(std::move(command)), m_rows(std::move(rows)),
+      m_sliders(m_rows.size())
+{
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        m_sliders[i].SetValue(m_rows[i].initial);
+}
+
+void CSliderParamsPage::SetSliderValue(int index, int value)
+{
+    const SliderRow& row = m_rows[static_cast<std::size_t>(index)];
+    m_sliders[static_cast<std::size_t>(index)].SetValue(std::clamp(value, row.minimum, row.maximum));
+}
+
+int CSliderParamsPage::BuildControls(QWidget* surface)
+{
+    int y = 4;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const SliderRow& row = m_rows[i];
+        const std::u16string caption = row.caption ? orquil::pages::PageString(row.caption) : std::u16string();
+        CFancySlider* slider =
+            m_sliders[i].Create(surface, 26351 + static_cast<int>(i), 7, y, caption, row.minimum, row.maximum, row.style);
+        FitSlider(slider);
+        y = slider->geometry().bottom() + 6;
+    }
+    return y + 4;
+}
+
+std::u16string CSliderParamsPage::TextOf(const std::u16string& command, const std::vector<int>& values) const
+{
+    CEITCCXMLParser parser;
+    parser.CreateCommand(command);
+    for (std::size_t i = 0; i < m_rows.size() && i < values.size(); ++i)
+        parser.WriteInt(m_rows[i].id, values[i]);
+    std::u16string text;
+    parser.Write(text);
+    return text;
+}
+
+void CSliderParamsPage::SetXMLParameterString(const PresetEntry& entry, int)
+{
+    CEITCCXMLParser parser;
+    if (parser.Parse(entry.text)) {
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            std::int32_t value = 0;
+            parser.ReadInt(m_rows[i].id, value);
+            SetSliderValue(static_cast<int>(i), value);
+        }
+    }
+    RefreshPreview();
+}
+
+void CSliderParamsPage::GetXMLParameterString(std::u16string& text)
+{
+    std::vector<int> values;
+    for (const CSafeFancySlider& slider : m_sliders)
+        values.push_back(slider.GetValue());
+    text = TextOf(m_command, values);
+}
+
+bool CSliderParamsPage::OnPageMessage(UINT message, WPARAM wParam, LPARAM)
+{
+    if (message != kPageSliderChanged)
+        return false;
+    for (const CSafeFancySlider& slider : m_sliders) {
+        if (slider.IsSlider(reinterpret_cast<const void*>(wParam))) {
+            OnSliderChanged();
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- channel mixer ----
+
+CChannelMixerDlg::CChannelMixerDlg(QWidget* parent)
+    : CSliderParamsPage(kTemplateId, u"ChannelMixer",
+                        {{u"Red", 26697, 0, 100, 30, 44},
+                         {u"Green", 26698, 0, 100, 59, 45},
+                         {u"Blue", 26699, 0, 100, 11, 46},
+                         {u"Brightness", 27018, -100, 100, 0, 47}},
+                        parent)
+{
+}
+
+BOOL CChannelMixerDlg::AttachManager(PageInfo& info, IFilterCB* host)
+{
+    SetHost(host);
+    FillInfo(info, 0x00020107, 7, GetPageTitle());
+    return TRUE;
+}
+
+std::u16string CChannelMixerDlg::GetPageTitle() const
+{
+    return orquil::pages::PageString(kMixerTitleId);
+}
+
+BOOL CChannelMixerDlg::StoreParameters(IDefaultConfigListSet& list)
+{
+    // The built-in preset has always been written under this name; its values read all the same.
+    const std::u16string text = TextOf(u"ColorRGB", {30, 59, 11, 0});
+    list.AddDefaultConfig(orquil::pages::PageString(kMixerPresetId), static_cast<int>((text.size() + 1) * 2), text);
+    return TRUE;
+}
+
+void CChannelMixerDlg::ResetAfterApply()
+{
+    ResetToDefaults();
+    RefreshPreview();
+}
+
+void CChannelMixerDlg::ResetToDefaults()
+{
+    SetSliderValue(0, 30);
+    SetSliderValue(1, 59);
+    SetSliderValue(2, 11);
+    SetSliderValue(3, 0);
+}
+
+BOOL CChannelMixerDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT&, int, int,
+                                           ImagingProgress, void*, RenderRequest&)
+{
+    if (!source.IsValid())
+        return FALSE;
+    CChannelMixerParams params;
+    params.Red = GetSliderValue(0);
+    params.Green = GetSliderValue(1);
+    params.Blue = GetSliderValue(2);
+    params.Constant = GetSliderValue(3);
+    CChannelMixer filter;
+    CDIBPtr out;
+    CDIBPtr result = filter.Apply(out, source, params);
+    if (!result.IsValid())
+        return FALSE;
+    output = result;
+    return TRUE;
+}
+
+// ---- split tone ----
+
+CSplitToneDlg::CSplitToneDlg(QWidget* parent)
+    : CSliderParamsPage(kTemplateId, u"Split Tone",
+                        {{u"HighlightsHue", 28913, 0, 360, 0, 51},
+                         {u"HighlightsSaturation", 28914, 0, 100, 0, 36},
+                         {u"ShadowsHue", 28915, 0, 360, 0, 51},
+                         {u"ShadowsSaturation", 28916, 0, 100, 0, 36},
+                         {u"Balance", 28917, -50, 50, 0, 36}},
+                        parent)
+{
+}
+
+BOOL CSplitToneDlg::AttachManager(PageInfo& info, IFilterCB* host)
+{
+    SetHost(host);
+    FillInfo(info, 0x00020007, 0x107, GetPageTitle());
+    return TRUE;
+}
+
+std::u16string CSplitToneDlg::GetPageTitle() const
+{
+    return orquil::pages::PageString(kSplitTitleId);
+}
+
+void CSplitToneDlg::ResetAfterApply()
+{
+    for (int i = 0; i < 5; ++i)
+        SetSliderValue(i, 0);
+    RefreshPreview();
+}
+
+BOOL CSplitToneDlg::CanApply()
+{
+    return GetSliderValue(1) != 0 || GetSliderValue(3) != 0;
+}
+
+BOOL CSplitToneDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator,
+                                        int denominator, ImagingProgress progress, void* context, RenderRequest&)
+{
+    if (!source.IsValid())
+        return FALSE;
+    CSplitToningParams params;
+    params.HighlightsHue = GetSliderValue(0);
+    params.HighlightsSaturation = GetSliderValue(1);
+    params.ShadowsHue = GetSliderValue(2);
+    params.ShadowsSaturation = GetSliderValue(3);
+    params.Balance = GetSliderValue(4);
+    params.progress = progress;
+    params.progressUser = context;
+    CSplitTone filter;
+    CDIBPtr out;
+    CDIBPtr result = filter.Apply(out, source, params);
+    if (!result.IsValid())
+        return FALSE;
+    output = result;
+    RememberRenderKey(numerator, denominator, rect, source->GetPixelFormat());
+    return TRUE;
+}
+
+// ---- hue, saturation and lightness ----
+
+CColorHSLDlg::CColorHSLDlg(QWidget* parent)
+    : CSliderParamsPage(kTemplateId, u"Hue",
+                        {{u"Vibrance", 28922, -100, 100, 0, 36},
+                         {u"Hue", 28923, -100, 100, 0, 36},
+                         {u"Saturation", 28924, -100, 100, 0, 36},
+                         {u"Lightness", 28925, -100, 100, 0, 36},
+                         {u"Red", 26697, -100, 100, 0, 36},
+                         {u"Green", 26698, -100, 100, 0, 36},
+                         {u"Blue", 26699, -100, 100, 0, 36}},
+                        parent),
+      m_vibrance(std::make_unique<CVibrance>())
+{
+}
+
+CColorHSLDlg::~CColorHSLDlg() = default;
+
+BOOL CColorHSLDlg::AttachManager(PageInfo& info, IFilterCB* host)
+{
+    SetHost(host);
+    FillInfo(info, 0x00020147, 7, GetPageTitle());
+    return TRUE;
+}
+
+std::u16string CColorHSLDlg::GetPageTitle() const
+{
+    return orquil::pages::PageString(26634);
+}
+
+BOOL CColorHSLDlg::StoreParameters(IDefaultConfigListSet& list)
+{
+    const struct {
+        int name;
+        std::vector<int> values;
+    } presets[] = {{28926, {0, 0, 30, 0, 0, 0, 0}}, {28927, {0, 0, -20, 0, 0, 0, 0}}, {28928, {0, 50, 0, 0, 0, 0, 0}}};
+    for (const auto& preset : presets) {
+        const std::u16string text = TextOf(u"Hue", preset.values);
+        list.AddDefaultConfig(orquil::pages::PageString(preset.name), static_cast<int>((text.size() + 1) * 2), text);
+    }
+    return TRUE;
+}
+
+void CColorHSLDlg::ResetAfterApply()
+{
+    for (int i = 0; i < 7; ++i)
+        SetSliderValue(i, 0);
+    RefreshPreview();
+}
+
+BOOL CColorHSLDlg::CanApply()
+{
+    for (int i = 0; i < 7; ++i)
+        if (GetSliderValue(i) != 0)
+            return TRUE;
+    return FALSE;
+}
+
+BOOL CColorHSLDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator,
+                                       int denominator, ImagingProgress progress, void* context,
+                                       RenderRequest& request)
+{
+    if (!source.IsValid())
+        return FALSE;
+    const bool same = m_keepCache && IsSameRenderKey(numerator, denominator, rect, source->GetPixelFormat());
+    const bool final = request.highQuality == 2;
+    m_vibrance->SetKeepCache(same && !final ? 1 : 0);
+    std::array<std::int32_t, 256> saturation, hue, lightness;
+    saturation.fill(TableValue(GetSliderValue(2)));
+    hue.fill(TableValue(GetSliderValue(1)));
+    lightness.fill(TableValue(GetSliderValue(3)));
+    CVibranceParams params;
+    params.amount = TableValue(GetSliderValue(0));
+    params.saturationTable = saturation.data();
+    params.hueTable = hue.data();
+    params.lightnessTable = lightness.data();
+    params.unreadAfterTables = 10;
+    params.useCachedHSL = final ? 0 : 1;
+    params.progress = progress;
+    params.progressUser = context;
+    CDIBPtr out;
+    CDIBPtr result = m_vibrance->Apply(out, source, params);
+    if (!result.IsValid())
+        return FALSE;
+    m_lastPasses = 1;
+    const int red = GetSliderValue(4), green = GetSliderValue(5), blue = GetSliderValue(6);
+    if (red != 0 || green != 0 || blue != 0) {
+        CRGBParams channels;
+        channels.Red = red;
+        channels.Green = green;
+        channels.Blue = blue;
+        channels.progress = progress;
+        channels.progressUser = context;
+        CRGB scale;
+        CDIBPtr scaledOut;
+        result = scale.Apply(scaledOut, result, channels);
+        if (!result.IsValid())
+            return FALSE;
+        m_lastPasses = 2;
+    }
+    output = result;
+    RememberRenderKey(numerator, denominator, rect, source->GetPixelFormat());
+    m_keepCache = true;
+    return TRUE;
+}
+
+// ---- colour cast ----
+
+namespace {
+
+/// The reference colour with, in its lower right half, the colour it becomes.
+class CCastSwatch : public QWidget {
+public:
+    CCastSwatch(QWidget* parent, const CColorCastDlg* page) : QWidget(parent), m_page(page) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const auto toQ = [](COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); };
+        const COLORREF reference = m_page->GetReference();
+        painter.fillRect(rect(), toQ(reference));
+        const QColor corrected = toQ(CColorCastDlg::CorrectedColor(reference, m_page->GetStrength()));
+        painter.setPen(corrected);
+        painter.setBrush(corrected);
+        painter.drawPolygon(QPolygon({rect().bottomLeft(), rect().topRight(), rect().bottomRight()}));
+    }
+
+private:
+    const CColorCastDlg* m_page;
+};
+
+} // namespace
+
+CColorCastDlg::CColorCastDlg(QWidget* parent) : CTabFilterPage(kTemplateId, parent)
+{
+    m_strength.SetValue(100);
+}
+
+BOOL CColorCastDlg::AttachManager(PageInfo& info, IFilterCB* host)
+{
+    SetHost(host);
+    FillInfo(info, 0x00020107, 7, GetPageTitle());
+    return TRUE;
+}
+
+std::u16string CColorCastDlg::GetPageTitle() const
+{
+    return orquil::pages::PageString(26636);
+}
+
+int CColorCastDlg::BuildControls(QWidget* surface)
+{
+    CFancySlider* slider = m_strength.Create(surface, kStrengthId, 7, 4, u"", 0, 100, 36);
+    FitSlider(slider);
+    const int y = slider->geometry().bottom() + 8;
+    m_swatch = new CCastSwatch(surface, this);
+    m_swatch->setProperty("controlId", kSwatchId);
+    m_swatch->setGeometry(12, y, 60, 40);
+    return y + 48;
+}
+
+COLORREF CColorCastDlg::GetReference() const
+{
+    return RGB(m_reference[2], m_reference[1], m_reference[0]);
+}
+
+COLORREF CColorCastDlg::CorrectedColor(COLORREF reference, int strength)
+{
+    const int R = GetRValue(reference), G = GetGValue(reference), B = GetBValue(reference);
+    int L = (306 * R + 601 * G + 117 * B) >> 10;
+    if (L == 0)
+        L = 1;
+    const double s = strength / 100.0;
+    const auto channel = [&](int c) {
+        const double value = c / ((static_cast<double>(c) / L - 1) * s + 1);
+        return static_cast<BYTE>(std::clamp(value, 0.0, 255.0));
+    };
+    return RGB(channel(R), channel(G), channel(B));
+}
+
+void CColorCastDlg::OnToolNotify(int kind, void* data)
+{
+    if (kind != 1 || !data)
+        return; // a hover only shows the values in the tool's own pop-up
+    const auto* pixel = static_cast<const BYTE*>(data);
+    std::copy_n(pixel, 3, m_reference);
+    if (m_swatch)
+        m_swatch->update();
+    RefreshPreview();
+}
+
+void CColorCastDlg::SetXMLParameterString(const PresetEntry& entry, int)
+{
+    CEITCCXMLParser parser;
+    if (parser.Parse(entry.text)) {
+        std::int32_t strength = 0, color = 0;
+        parser.ReadInt(u"Strength", strength);
+        parser.ReadInt(u"Color", color);
+        SetStrength(strength);
+        const auto bits = static_cast<std::uint32_t>(color);
+        m_reference[0] = static_cast<BYTE>((bits >> 16) & 0xFF);
+        m_reference[1] = static_cast<BYTE>((bits >> 8) & 0xFF);
+        m_reference[2] = static_cast<BYTE>(bits & 0xFF);
+        if (m_swatch)
+            m_swatch->update();
+    }
+    RefreshPreview();
+}
+
+void CColorCastDlg::GetXMLParameterString(std::u16string& text)
+{
+    CEITCCXMLParser parser;
+    parser.CreateCommand(u"ColorCast");
+    parser.WriteInt(u"Strength", m_strength.GetValue());
+    parser.WriteInt(u"Color", static_cast<std::int32_t>(GetReference()));
+    parser.Write(text);
+}
+
+BOOL CColorCastDlg::StoreParameters(IDefaultConfigListSet& list)
+{
+    CEITCCXMLParser parser;
+    parser.CreateCommand(u"ColorCast");
+    parser.WriteInt(u"Strength", 90);
+    parser.WriteInt(u"Color", 65280);
+    std::u16string text;
+    parser.Write(text);
+    list.AddDefaultConfig(orquil::pages::PageString(28929), static_cast<int>((text.size() + 1) * 2), text);
+    return TRUE;
+}
+
+void CColorCastDlg::ResetToDefaults()
+{
+    m_strength.SetValue(100);
+    std::fill(std::begin(m_reference), std::end(m_reference), BYTE{255});
+    if (m_swatch)
+        m_swatch->update();
+    RefreshPreview();
+}
+
+bool CColorCastDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == kPageSliderChanged && m_strength.IsSlider(reinterpret_cast<const void*>(wParam))) {
+        RefreshPreview();
+        if (m_swatch)
+            m_swatch->update();
+        return true;
+    }
+    return false;
+}
+
+BOOL CColorCastDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT&, int, int,
+                                        ImagingProgress progress, void* context, RenderRequest&)
+{
+    if (!source.IsValid())
+        return FALSE;
+    CColorCastParams params;
+    params.Strength = m_strength.GetValue();
+    params.Color.rgbBlue = m_reference[0];
+    params.Color.rgbGreen = m_reference[1];
+    params.Color.rgbRed = m_reference[2];
+    params.Color.rgbReserved = 0;
+    params.progress = progress;
+    params.progressUser = context;
+    CColorCast filter;
+    CDIBPtr out;
+    CDIBPtr result = filter.Apply(out, source, params);
+    if (!result.IsValid())
+        return FALSE;
+    output = result;
+    return TRUE;
+}

@@ -1,0 +1,180 @@
+#pragma once
+// The colour sheet's pages: hue, saturation and lightness with vibrance and channel scales,
+// colour cast removal from a picked neutral colour, automatic colour by strength, the channel mixer that turns a picture
+// to black and white, and split toning of highlights and shadows.
+
+#include "edit/pages/CTabFilterPage.h"
+#include "edit/pages/PageControls.h"
+#include "platform/gdi/WinGdi.h"
+
+#include <algorithm>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CVibrance;
+
+class CColorAutoDlg : public CTabFilterPage {
+public:
+    static constexpr int kTemplateId = 26025;
+    static constexpr int kStrengthId = 26351;
+    static constexpr int kResetId = 26430;
+
+    explicit CColorAutoDlg(QWidget* parent = nullptr);
+
+    BOOL AttachManager(PageInfo& info, IFilterCB* host) override;
+    /// The automatic colour filter at the strength's clip (strength / 100 percent at both ends);
+    /// strength 0 keeps the picture as it is.
+    BOOL RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator, int denominator,
+                             ImagingProgress progress, void* context, RenderRequest& request) override;
+    std::u16string GetPageTitle() const override;
+    void SetXMLParameterString(const PresetEntry& entry, int flag) override;
+    void GetXMLParameterString(std::u16string& text) override;
+    BOOL StoreParameters(IDefaultConfigListSet& list) override;
+    int GetTopicId() const override { return 12200; }
+    int GetPageKind() const override { return 9; }
+    void ResetToDefaults() override;
+    bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    int GetStrength() const { return m_strength.GetValue(); }
+    void SetStrength(int value) { m_strength.SetValue(value); }
+
+protected:
+    int BuildControls(QWidget* surface) override;
+    bool OnCommand(int id, int code) override;
+
+private:
+    CSafeFancySlider m_strength;
+};
+
+/// A page of sliders only: each slider one int parameter of its text, in order.
+class CSliderParamsPage : public CTabFilterPage {
+public:
+    struct SliderRow {
+        const char16_t* id; ///< the parameter's name
+        int caption;        ///< string id, 0 for none
+        int minimum, maximum, initial, style;
+    };
+    CSliderParamsPage(int templateId, std::u16string command, std::vector<SliderRow> rows, QWidget* parent);
+
+    void SetXMLParameterString(const PresetEntry& entry, int flag) override;
+    void GetXMLParameterString(std::u16string& text) override;
+    bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    int GetSliderValue(int index) const { return m_sliders[static_cast<std::size_t>(index)].GetValue(); }
+    /// Clamped to the slider's range.
+    void SetSliderValue(int index, int value);
+    /// The text of a set of values under a command name.
+    std::u16string TextOf(const std::u16string& command, const std::vector<int>& values) const;
+
+protected:
+    int BuildControls(QWidget* surface) override;
+    /// A slider changed; the page asks for a new preview.
+    virtual void OnSliderChanged() { RefreshPreview(); }
+
+private:
+    std::u16string m_command;
+    std::vector<SliderRow> m_rows;
+    std::vector<CSafeFancySlider> m_sliders;
+};
+
+class CChannelMixerDlg : public CSliderParamsPage {
+public:
+    static constexpr int kTemplateId = 26043;
+    explicit CChannelMixerDlg(QWidget* parent = nullptr);
+
+    BOOL AttachManager(PageInfo& info, IFilterCB* host) override;
+    BOOL RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator, int denominator,
+                             ImagingProgress progress, void* context, RenderRequest& request) override;
+    std::u16string GetPageTitle() const override;
+    BOOL StoreParameters(IDefaultConfigListSet& list) override;
+    /// Back to the grey mix of 30/59/11: the preview stays a picture, and a second Apply changes nothing.
+    void ResetAfterApply() override;
+    void ResetToDefaults() override;
+    int GetTopicId() const override { return 12160; }
+    int GetPageKind() const override { return 11; }
+};
+
+class CSplitToneDlg : public CSliderParamsPage {
+public:
+    static constexpr int kTemplateId = 26044;
+    explicit CSplitToneDlg(QWidget* parent = nullptr);
+
+    BOOL AttachManager(PageInfo& info, IFilterCB* host) override;
+    BOOL RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator, int denominator,
+                             ImagingProgress progress, void* context, RenderRequest& request) override;
+    std::u16string GetPageTitle() const override;
+    void ResetAfterApply() override;
+    void ResetToDefaults() override { ResetAfterApply(); }
+    /// Only with a tint in the highlights or the shadows.
+    BOOL CanApply() override;
+    int GetTopicId() const override { return 1013; }
+    int GetPageKind() const override { return 14; }
+};
+
+class CColorHSLDlg : public CSliderParamsPage {
+public:
+    static constexpr int kTemplateId = 26040;
+    explicit CColorHSLDlg(QWidget* parent = nullptr);
+    ~CColorHSLDlg() override;
+
+    /// A slider's -100..100 as the filter's -128..128, truncated toward zero.
+    static int TableValue(int slider) { return static_cast<int>(slider * 1.28); }
+
+    BOOL AttachManager(PageInfo& info, IFilterCB* host) override;
+    BOOL RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator, int denominator,
+                             ImagingProgress progress, void* context, RenderRequest& request) override;
+    std::u16string GetPageTitle() const override;
+    BOOL StoreParameters(IDefaultConfigListSet& list) override;
+    void ResetAfterApply() override;
+    void ResetToDefaults() override { ResetAfterApply(); }
+    BOOL CanApply() override;
+    void OnImageChanged() override { m_keepCache = false; }
+    int GetTopicId() const override { return 12230; }
+    int GetPageKind() const override { return 6; }
+    /// How many filter passes the last render took: 1 without channel scales, 2 with them.
+    int GetLastPasses() const { return m_lastPasses; }
+
+private:
+    bool m_keepCache = false;
+    int m_lastPasses = 0;
+    std::unique_ptr<CVibrance> m_vibrance;
+};
+
+class CColorCastDlg : public CTabFilterPage {
+public:
+    static constexpr int kTemplateId = 26041;
+    static constexpr int kStrengthId = 26351;
+    static constexpr int kSwatchId = 26968;
+    explicit CColorCastDlg(QWidget* parent = nullptr);
+
+    BOOL AttachManager(PageInfo& info, IFilterCB* host) override;
+    BOOL RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator, int denominator,
+                             ImagingProgress progress, void* context, RenderRequest& request) override;
+    std::u16string GetPageTitle() const override;
+    void SetXMLParameterString(const PresetEntry& entry, int flag) override;
+    void GetXMLParameterString(std::u16string& text) override;
+    BOOL StoreParameters(IDefaultConfigListSet& list) override;
+    void ResetToDefaults() override;
+    int GetTopicId() const override { return 12210; }
+    int GetPageKind() const override { return 8; }
+    bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    /// The colour-pick tool's reports: kind 1 a pick (the reference colour), 8 a hover.
+    void OnToolNotify(int kind, void* data) override;
+
+    int GetStrength() const { return m_strength.GetValue(); }
+    void SetStrength(int value) { m_strength.SetValue(std::clamp(value, 0, 100)); }
+    /// The reference colour as a COLORREF (red in the low byte).
+    COLORREF GetReference() const;
+    /// The reference after the correction at the strength, as the swatch shows it.
+    static COLORREF CorrectedColor(COLORREF reference, int strength);
+
+protected:
+    int BuildControls(QWidget* surface) override;
+
+private:
+    CSafeFancySlider m_strength;
+    BYTE m_reference[3] = {255, 255, 255}; // blue, green, red
+    QWidget* m_swatch = nullptr;
+};

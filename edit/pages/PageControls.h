@@ -1,0 +1,35 @@
+#pragma once
+// Page controls that keep their value while the page has no window: pages are made long before
+// their windows, and the session may set or read a page's parameters through its text first.
+
+#include "ui/sliders/CFancySlider.h"
+
+#include <QPointer>
+
+#include <string>
+
+class QWidget;
+
+class CSafeFancySlider {
+public:
+    /// Without a window the stored value; with one the slider's value, which is also stored.
+    int GetValue() const;
+    /// Stores the value and, with a window, sets it on the slider (without a notice).
+    void SetValue(int value);
+    /// Makes the slider: caption, range, value, layout style, at (x, y) on the parent.
+    CFancySlider* Create(QWidget* parent, int id, int x, int y, const std::u16string& caption, int minimum,
+                         int maximum, int style);
+    CFancySlider* GetSlider() const { return m_slider.data(); }
+    bool IsSlider(const void* window) const;
+    /// The caption as drawn, with its value display switched off.
+    void SetCaptionText(const std::u16string& text);
+
+private:
+    mutable int m_value = 0;
+    QPointer<CFancySlider> m_slider;
+};
+
+/// Creates a small check or push button on a page surface with a control id.
+class QAbstractButton;
+QAbstractButton* MakePageRadio(QWidget* parent, int id, const std::u16string& text, int x, int y);
+QAbstractButton* MakePageButton(QWidget* parent, int id, const std::u16string& text, int x, int y, bool checkable);

@@ -1,0 +1,55 @@
+#pragma once
+// The tool sheets of the edit tool keys: each builds its tool's pages and adds those that suit the
+// image's pixel format, and the factory that turns a key into its sheet.
+
+#include "edit/pages/CTabFilterSheet.h"
+
+#include <memory>
+#include <string>
+
+class CExposureAutoDlg;
+class CExposureBrightnessDlg;
+class CExposureLevelsDlg;
+
+class CExposureDlg : public CTabFilterSheet {
+public:
+    /// pageChoice -1 for all pages, else the one page kind.
+    CExposureDlg(int pixelFormat, int pageChoice);
+    void SetSchemeColors(int on) override;
+    void SetExtendedControls(int value) override;
+    CExposureAutoDlg* GetAutoPage() const { return m_auto; }
+    CExposureBrightnessDlg* GetBrightnessPage() const { return m_brightness; }
+    CExposureLevelsDlg* GetLevelsPage() const { return m_levels; }
+
+private:
+    CExposureAutoDlg* m_auto = nullptr;
+    CExposureLevelsDlg* m_levels = nullptr;
+    CExposureBrightnessDlg* m_brightness = nullptr;
+};
+
+class CColorAutoDlg;
+class CColorCastDlg;
+class CColorHSLDlg;
+class CChannelMixerDlg;
+class CSplitToneDlg;
+
+class CColorDlg : public CTabFilterSheet {
+public:
+    CColorDlg(int pixelFormat, int pageChoice);
+    CColorAutoDlg* GetAutoPage() const { return m_auto; }
+    CColorHSLDlg* GetHSLPage() const { return m_hsl; }
+    CColorCastDlg* GetCastPage() const { return m_cast; }
+    CChannelMixerDlg* GetMixerPage() const { return m_mixer; }
+    CSplitToneDlg* GetSplitTonePage() const { return m_splitTone; }
+
+private:
+    CColorHSLDlg* m_hsl = nullptr;
+    CColorCastDlg* m_cast = nullptr;
+    CColorAutoDlg* m_auto = nullptr;
+    CChannelMixerDlg* m_mixer = nullptr;
+    CSplitToneDlg* m_splitTone = nullptr;
+};
+
+/// The sheet of a tool key with its host; null for a key whose sheet is not here.
+std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pageChoice, int pixelFormat,
+                                               IFilterCB* host);

@@ -1,0 +1,106 @@
+// Feeds one parameter text to every page of the tool sheets: the page reads it, writes its own text
+// back and renders a 16 x 16 picture. Nothing may crash or read past a buffer, and the page's own
+// text must read back to itself.
+
+#include "edit/pages/ColorPages.h"
+#include "edit/pages/ExposurePages.h"
+#include "edit/pages/LevelsPage.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/Histogram.h"
+
+#include <QApplication>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Host : public IFilterCB {
+public:
+    int RequestPreview(int, int, int, int) override { return 1; }
+    CDIBPtr* GetDisplayImage(CDIBPtr* out, int) override
+    {
+        *out = image;
+        return out;
+    }
+    void SetSheetCapabilities(const std::uint32_t*, int, int) override {}
+    const Histogram* GetHistogram(const CDIBPtr& of) override
+    {
+        histogram.Reset(256);
+        return ComputeHistograms(of, histogram.red.data(), histogram.green.data(), histogram.blue.data(),
+                                 histogram.luminance.data(), nullptr, nullptr)
+                   ? &histogram
+                   : nullptr;
+    }
+    CDIBPtr image;
+    Histogram histogram;
+};
+
+QApplication& Application()
+{
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+CDIBPtr Picture(const std::uint8_t* data, std::size_t size)
+{
+    CDIBFactory::CreateInstance();
+    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(16, 16, 24);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 48; ++x)
+            dib->GetScanLine(y)[x] = size ? data[(y * 48 + x) % size] : static_cast<std::uint8_t>(x * 5);
+    return dib;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Application();
+    std::u16string text;
+    for (std::size_t i = 0; i + 1 < size; i += 2)
+        text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+    if (size % 2)
+        text.push_back(static_cast<char16_t>(data[size - 1]));
+    Host host;
+    host.image = Picture(data, size);
+    const std::vector<std::function<std::unique_ptr<CTabFilterPage>()>> pages = {
+        [] { return std::make_unique<CExposureAutoDlg>(); },
+        [] { return std::make_unique<CExposureBrightnessDlg>(); },
+        [] { return std::make_unique<CExposureLevelsDlg>(); },
+        [] { return std::make_unique<CColorAutoDlg>(); },
+        [] { return std::make_unique<CColorHSLDlg>(); },
+        [] { return std::make_unique<CColorCastDlg>(); },
+        [] { return std::make_unique<CChannelMixerDlg>(); },
+        [] { return std::make_unique<CSplitToneDlg>(); },
+    };
+    for (const auto& make : pages) {
+        auto page = make();
+        PageInfo info;
+        page->AttachManager(info, &host);
+        page->SetXMLParameterString(PresetEntry{text, u""}, 0);
+        std::u16string written;
+        page->GetXMLParameterString(written);
+        auto again = make();
+        again->SetXMLParameterString(PresetEntry{written, u""}, 0);
+        std::u16string twice;
+        again->GetXMLParameterString(twice);
+        if (twice != written)
+            std::abort();
+        CDIBPtr out;
+        RenderRequest request;
+        page->RenderFilteredImage(host.image, out, host.image->GetRect(), 1, 1, nullptr, nullptr, request);
+    }
+    return 0;
+}

@@ -1,0 +1,270 @@
+// The colour sheet's automatic colour page: its text, presets, and a render that now corrects.
+
+#include "edit/pages/ColorPages.h"
+#include "edit/pages/ToolSheets.h"
+
+#include "PagesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using orquil::test::MakePicture;
+using orquil::test::SameBytes;
+
+class ColorAuto : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }
+    void SetUp() override
+    {
+        // A bluish cast over middle tones: every channel has room to stretch.
+        host.image = MakePicture(20, 14, [](int x, int y, BYTE* p) {
+            p[0] = static_cast<BYTE>(120 + x * 3);
+            p[1] = static_cast<BYTE>(70 + y * 4);
+            p[2] = static_cast<BYTE>(50 + (x + y) * 2);
+        });
+        page.Create(nullptr);
+        PageInfo info;
+        page.AttachManager(info, &host);
+    }
+    CDIBPtr Render()
+    {
+        CDIBPtr out;
+        RenderRequest request;
+        if (!page.RenderFilteredImage(host.image, out, host.image->GetRect(), 1, 1, nullptr, nullptr, request))
+            return {};
+        return out;
+    }
+    orquil::test::FakeHost host;
+    CColorAutoDlg page;
+};
+
+TEST_F(ColorAuto, TheRenderChangesThePictureExceptAtStrengthZero)
+{
+    const CDIBPtr before = CDIBFactory::Acquire()->CopyDIB(host.image);
+    const CDIBPtr corrected = Render();
+    ASSERT_TRUE(corrected.IsValid());
+    EXPECT_FALSE(SameBytes(corrected, host.image));
+    EXPECT_TRUE(SameBytes(host.image, before));
+
+    page.SetStrength(0);
+    const CDIBPtr kept = Render();
+    ASSERT_TRUE(kept.IsValid());
+    EXPECT_TRUE(SameBytes(kept, host.image));
+
+    page.SetHost(nullptr);
+    EXPECT_FALSE(Render().IsValid());
+}
+
+TEST_F(ColorAuto, StrengthTravelsInItsTextUpTo400)
+{
+    struct Case {
+        const char16_t* value;
+        int strength;
+    } cases[] = {{u"400", 400}, {u"401", 400}, {u"-3", 0}, {u"55", 55}};
+    for (const Case& c : cases) {
+        page.SetXMLParameterString(PresetEntry{std::u16string(u"<?xml version=\"1.0\"?><command><name>ColorAuto</name>"
+                                                              u"<parameters><int id=\"Strength\">") +
+                                                   c.value + u"</int></parameters></command>",
+                                               u""},
+                                   0);
+        EXPECT_EQ(page.GetStrength(), c.strength);
+        std::u16string text;
+        page.GetXMLParameterString(text);
+        const std::string number = std::to_string(c.strength);
+        EXPECT_NE(text.find(u">" + std::u16string(number.begin(), number.end()) + u"<"), std::u16string::npos);
+    }
+    page.ResetToDefaults();
+    EXPECT_EQ(page.GetStrength(), 20);
+}
+
+TEST(ColorSheet, TheAutomaticPageSuitsEightBitColourOnly)
+{
+    orquil::test::EnsurePagesBundle();
+    orquil::test::FakeHost host;
+    struct Case {
+        int format, choice, pages;
+        bool made;
+    } cases[] = {{40, 9, 1, true},  {40, -1, 5, true},  {48, 9, 0, true},  {48, -1, 4, true},
+                 {72, -1, 0, true}, {40, 10, 0, false}, {40, 11, 1, true}, {40, 6, 1, true}};
+    for (const Case& c : cases) {
+        auto sheet = MakeToolSheet(u"COLOR", c.choice, c.format, &host);
+        ASSERT_EQ(sheet != nullptr, c.made) << c.format << " " << c.choice;
+        if (sheet)
+            EXPECT_EQ(sheet->GetPageCount(), c.pages) << c.format << " " << c.choice;
+    }
+}
+
+
+class ColorSliderPages : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }
+    void SetUp() override
+    {
+        host.image = MakePicture(12, 10, [](int x, int y, BYTE* p) {
+            p[0] = static_cast<BYTE>(30 + x * 15);
+            p[1] = static_cast<BYTE>(200 - y * 12);
+            p[2] = static_cast<BYTE>(90 + (x * y) % 100);
+        });
+    }
+    static CDIBPtr Render(CTabFilterPage& page, const CDIBPtr& source)
+    {
+        CDIBPtr out;
+        RenderRequest request;
+        if (!page.RenderFilteredImage(source, out, source->GetRect(), 1, 1, nullptr, nullptr, request))
+            return {};
+        return out;
+    }
+    orquil::test::FakeHost host;
+};
+
+TEST_F(ColorSliderPages, AfterApplyTheMixerKeepsAGreyMixSoASecondApplyChangesNothing)
+{
+    CChannelMixerDlg page;
+    PageInfo info;
+    page.AttachManager(info, &host);
+    page.SetSliderValue(0, 80);
+    page.SetSliderValue(1, 10);
+    page.SetSliderValue(2, 10);
+    const CDIBPtr first = Render(page, host.image);
+    ASSERT_TRUE(first.IsValid());
+    host.previews.clear();
+    page.ResetAfterApply();
+    EXPECT_EQ(host.previews.size(), 1u);
+    EXPECT_EQ(page.GetSliderValue(0), 30);
+    EXPECT_EQ(page.GetSliderValue(1), 59);
+    EXPECT_EQ(page.GetSliderValue(2), 11);
+    EXPECT_EQ(page.GetSliderValue(3), 0);
+    const CDIBPtr second = Render(page, first);
+    ASSERT_TRUE(second.IsValid());
+    EXPECT_TRUE(SameBytes(second, first)); // grey in, the same grey out: nothing blackens
+    host.previews.clear();
+    page.SetSliderValue(0, 5);
+    page.ResetToDefaults();
+    EXPECT_EQ(page.GetSliderValue(0), 30);
+    EXPECT_TRUE(host.previews.empty());
+}
+
+TEST_F(ColorSliderPages, SplitToneNeedsASaturationToApply)
+{
+    CSplitToneDlg page;
+    page.SetXMLParameterString(PresetEntry{u"<?xml version=\"1.0\"?><command><name>Split Tone</name><parameters>"
+                                           u"<int id=\"HighlightsHue\">360</int><int id=\"Balance\">-80</int>"
+                                           u"</parameters></command>",
+                                           u""},
+                               0);
+    EXPECT_TRUE(host.previews.empty()); // no host yet, no render asked
+    EXPECT_EQ(page.GetSliderValue(0), 360);
+    EXPECT_EQ(page.GetSliderValue(4), -50);
+    EXPECT_FALSE(page.CanApply());
+    page.SetSliderValue(3, 40);
+    EXPECT_TRUE(page.CanApply());
+    const CDIBPtr toned = Render(page, host.image);
+    ASSERT_TRUE(toned.IsValid());
+    EXPECT_FALSE(SameBytes(toned, host.image));
+    std::u16string text;
+    page.GetXMLParameterString(text);
+    EXPECT_NE(text.find(u"<int id=\"HighlightsHue\">360</int>"), std::u16string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ColorHSL, SlidersBecomeFilterTablesAndChannelScalesAddAPass)
+{
+    orquil::test::EnsurePagesBundle();
+    struct Case {
+        int slider, table;
+    } cases[] = {{1, 1}, {-1, -1}, {100, 128}, {-100, -128}, {50, 64}, {-3, -3}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CColorHSLDlg::TableValue(c.slider), c.table) << c.slider;
+
+    orquil::test::FakeHost host;
+    CColorHSLDlg page;
+    PageInfo info;
+    page.AttachManager(info, &host);
+    const CDIBPtr picture = MakePicture(10, 6, [](int x, int y, BYTE* p) {
+        p[0] = static_cast<BYTE>(40 + x * 20);
+        p[1] = static_cast<BYTE>(120 + y * 10);
+        p[2] = static_cast<BYTE>(200 - x * 10);
+    });
+    page.SetXMLParameterString(PresetEntry{u"<?xml version=\"1.0\"?><command><name>Hue</name><parameters>"
+                                           u"<int id=\"Hue\">50</int></parameters></command>",
+                                           u""},
+                               0);
+    EXPECT_TRUE(page.CanApply());
+    CDIBPtr out;
+    RenderRequest request;
+    ASSERT_TRUE(page.RenderFilteredImage(picture, out, picture->GetRect(), 1, 1, nullptr, nullptr, request));
+    EXPECT_EQ(page.GetLastPasses(), 1);
+    EXPECT_FALSE(SameBytes(out, picture));
+    page.SetSliderValue(4, 20);
+    request.highQuality = 2;
+    ASSERT_TRUE(page.RenderFilteredImage(picture, out, picture->GetRect(), 1, 1, nullptr, nullptr, request));
+    EXPECT_EQ(page.GetLastPasses(), 2);
+    page.ResetAfterApply();
+    EXPECT_FALSE(page.CanApply());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ColorCast, APickedNeutralTurnsGreyAndWhiteOrStrengthZeroChangeNothing)
+{
+    orquil::test::EnsurePagesBundle();
+    orquil::test::FakeHost host;
+    CColorCastDlg page;
+    page.Create(nullptr);
+    PageInfo info;
+    page.AttachManager(info, &host);
+    const CDIBPtr picture = MakePicture(8, 6, [](int x, int y, BYTE* p) {
+        p[0] = static_cast<BYTE>(90 + x * 5); // a warm cast: little blue, much red
+        p[1] = static_cast<BYTE>(130 + y * 5);
+        p[2] = static_cast<BYTE>(170 + x * 3);
+    });
+    const auto render = [&] {
+        CDIBPtr out;
+        RenderRequest request;
+        return page.RenderFilteredImage(picture, out, picture->GetRect(), 1, 1, nullptr, nullptr, request) ? out
+                                                                                                           : CDIBPtr();
+    };
+    const CDIBPtr white = render();
+    ASSERT_TRUE(white.IsValid());
+    EXPECT_TRUE(SameBytes(white, picture));
+
+    BYTE hover[3] = {1, 2, 3};
+    page.OnToolNotify(8, hover);
+    EXPECT_EQ(page.GetReference(), RGB(255, 255, 255));
+    host.previews.clear();
+    BYTE pick[3] = {90, 130, 170};
+    page.OnToolNotify(1, pick);
+    EXPECT_EQ(page.GetReference(), RGB(170, 130, 90));
+    EXPECT_EQ(host.previews.size(), 1u);
+    const CDIBPtr corrected = render();
+    ASSERT_TRUE(corrected.IsValid());
+    const BYTE* first = corrected->GetScanLine(0);
+    EXPECT_NEAR(first[0], first[2], 3); // the picked pixel became grey
+    EXPECT_NEAR(first[1], first[2], 3);
+
+    page.SetStrength(0);
+    EXPECT_TRUE(SameBytes(render(), picture));
+
+    // "Color" is a COLORREF: red in the low byte.
+    std::u16string text;
+    page.GetXMLParameterString(text);
+    EXPECT_NE(text.find(u"<int id=\"Color\">" +
+                        [] {
+                            const std::string n = std::to_string(RGB(170, 130, 90));
+                            return std::u16string(n.begin(), n.end());
+                        }() +
+                        u"</int>"),
+              std::u16string::npos);
+    CColorCastDlg other;
+    other.SetXMLParameterString(PresetEntry{text, u""}, 0);
+    EXPECT_EQ(other.GetReference(), RGB(170, 130, 90));
+    EXPECT_EQ(CColorCastDlg::CorrectedColor(RGB(0, 0, 0), 100), RGB(0, 0, 0));
+}
+
+} // namespace

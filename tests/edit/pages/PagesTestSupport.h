@@ -1,0 +1,127 @@
+#pragma once
+// What the page and sheet tests share: a recording host, small made images and the test bundle.
+
+#include "edit/IFilterCB.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/Histogram.h"
+#include "platform/lang/LanguageBundle.h"
+#include "tests/support/TestApplication.h"
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace orquil::test {
+
+/// A host that records what pages ask of it.
+class FakeHost : public IFilterCB {
+public:
+    int RequestPreview(int always, int clearSecondary, int refreshMasks, int force) override
+    {
+        previews.push_back({always, clearSecondary, refreshMasks, force});
+        return 1;
+    }
+    CDIBPtr* GetDisplayImage(CDIBPtr* out, int) override
+    {
+        *out = image;
+        return out;
+    }
+    void SetSheetCapabilities(const std::uint32_t caps[2], int, int) override
+    {
+        activations.push_back({caps[0], caps[1]});
+    }
+    const Histogram* GetHistogram(const CDIBPtr& forImage) override
+    {
+        const CDIBPtr& of = forImage.IsValid() ? forImage : image;
+        if (!of.IsValid())
+            return nullptr;
+        histogram.Reset(of->GetBitCount() == 64 ? 65536 : 256);
+        if (!ComputeHistograms(of, histogram.red.data(), histogram.green.data(), histogram.blue.data(),
+                               histogram.luminance.data(), nullptr, nullptr))
+            return nullptr;
+        return &histogram;
+    }
+    int GetUndoSteps(int redo) override { return redo ? redoSteps : undoSteps; }
+    void UndoStep(int redo) override { undone.push_back(redo); }
+    void PostViewCommand(int code) override { viewCommands.push_back(code); }
+    int HoldViewTab(int released) override
+    {
+        viewTabs.push_back(released);
+        return 1;
+    }
+
+    struct Preview {
+        int always, clearSecondary, refreshMasks, force;
+    };
+    std::vector<Preview> previews;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> activations;
+    std::vector<int> undone;
+    std::vector<int> viewCommands;
+    std::vector<int> viewTabs;
+    int undoSteps = 0;
+    int redoSteps = 0;
+    CDIBPtr image;
+    Histogram histogram;
+};
+
+inline void EnsurePagesBundle()
+{
+    EnsureApplication();
+    if (!orquil::lang::IsBundleLoaded())
+        orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+}
+
+/// A 24-bit picture whose pixel (x, y) the function gives as blue, green, red.
+inline CDIBPtr MakePicture(int width, int height, const std::function<void(int, int, BYTE*)>& pixel, int bits = 24)
+{
+    CDIBFactory::CreateInstance();
+    CDIBPtr dib = bits == 8 ? CDIBFactory::Acquire()->GetGreyDIB(width, height)
+                            : CDIBFactory::Acquire()->GetDIB(width, height, bits);
+    const int channels = bits / 8;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            BYTE bgr[3];
+            pixel(x, y, bgr);
+            BYTE* p = dib->GetScanLine(y) + channels * x;
+            if (bits == 8) {
+                p[0] = bgr[0];
+            } else if (bits == 64) {
+                auto* q = reinterpret_cast<std::uint16_t*>(dib->GetScanLine(y)) + 4 * x;
+                for (int c = 0; c < 3; ++c)
+                    q[c] = static_cast<std::uint16_t>(bgr[c] * 257);
+                q[3] = 0;
+            } else {
+                p[0] = bgr[0];
+                p[1] = bgr[1];
+                p[2] = bgr[2];
+            }
+        }
+    return dib;
+}
+
+/// A soft ramp of middle tones: the automatic methods have something to stretch.
+inline CDIBPtr MakeRamp(int width, int height, int bits = 24)
+{
+    return MakePicture(width, height, [&](int x, int y, BYTE* p) {
+        p[0] = static_cast<BYTE>(60 + (x * 100) / width);
+        p[1] = static_cast<BYTE>(70 + (y * 90) / height);
+        p[2] = static_cast<BYTE>(80 + ((x + y) * 60) / (width + height));
+    }, bits);
+}
+
+inline bool SameBytes(const CDIBPtr& a, const CDIBPtr& b)
+{
+    if (!a.IsValid() || !b.IsValid() || a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight() ||
+        a->GetBitCount() != b->GetBitCount())
+        return false;
+    const int rowBytes = (a->GetWidth() * a->GetBitCount() + 7) / 8;
+    for (int y = 0; y < a->GetHeight(); ++y)
+        if (std::memcmp(a->GetScanLine(y), b->GetScanLine(y), static_cast<std::size_t>(rowBytes)) != 0)
+            return false;
+    return true;
+}
+
+} // namespace orquil::test

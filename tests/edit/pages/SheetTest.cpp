@@ -1,0 +1,278 @@
+// The tab sheet and the page base over the exposure sheet: which pages a format gets, the last used
+// tab, presets that pick their page, scrolling and the page's key filter.
+
+#include "edit/pages/CPresetControlsDialog.h"
+#include "edit/pages/ExposurePages.h"
+#include "edit/pages/ToolSheets.h"
+#include "platform/registry/Registry.h"
+
+#include "PagesTestSupport.h"
+
+#include <QTabBar>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr char16_t kLastTabKey[] = u"Software\\ZEL Systems\\Varnox\\Version 1.0\\Last Used Tab";
+
+void PutLastTab(const std::u16string& sheet, DWORD type, const std::string& data)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kLastTabKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, sheet.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                   static_cast<DWORD>(data.size()));
+    RegCloseKey(key);
+}
+
+std::optional<DWORD> LastTab(const std::u16string& sheet)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kLastTabKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD value = 0, size = sizeof value, type = 0;
+    const LONG rc = RegQueryValueExW(key, sheet.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS ? std::optional<DWORD>(value) : std::nullopt;
+}
+
+std::string Dword(DWORD value)
+{
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+class ToolSheet : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }
+    void SetUp() override
+    {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kLastTabKey);
+        host.image = orquil::test::MakeRamp(16, 12);
+    }
+    std::unique_ptr<CTabFilterSheet> Open(int format, int choice = -1)
+    {
+        auto sheet = MakeToolSheet(u"EXPOSURE", choice, format, &host);
+        if (sheet)
+            window.reset(sheet->CreateSheetWindow(nullptr));
+        return sheet;
+    }
+    orquil::test::FakeHost host;
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(ToolSheet, PagesFollowThePixelFormatAndThePageChoice)
+{
+    struct Case {
+        int format;
+        int choice;
+        int pages;
+        int firstKind;
+    } cases[] = {{136, -1, 0, -1}, {129, -1, 0, -1}, {40, -1, 3, 2}, {48, -1, 3, 2},
+                 {72, -1, 3, 2},   {40, 1, 1, 1},    {40, 2, 1, 2},  {40, 3, 1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " choice " << c.choice);
+        auto sheet = Open(c.format, c.choice);
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->GetPageCount(), c.pages);
+        EXPECT_EQ(sheet->GetTabBar()->isVisibleTo(window.get()), c.pages > 1);
+        if (c.pages == 0) {
+            EXPECT_EQ(sheet->GetActivePage(), nullptr);
+            SheetRenderRequest request;
+            EXPECT_FALSE(sheet->RenderFilteredImage(host.image, {}, host.image->GetRect(), 1, 1, {}, request).IsValid());
+        } else {
+            EXPECT_EQ(sheet->GetActivePage()->GetPageKind(), c.firstKind);
+        }
+        window.reset();
+    }
+}
+
+TEST_F(ToolSheet, APageStillToComeOpensNothing)
+{
+    EXPECT_FALSE(MakeToolSheet(u"EXPOSURE", 86, 40, &host));
+    EXPECT_FALSE(MakeToolSheet(u"SHARPNESS", -1, 40, &host));
+}
+
+TEST_F(ToolSheet, EveryPageIsActivatedOnceThenTheStoredTabIsSelected)
+{
+    PutLastTab(u"Exposure", REG_DWORD, Dword(2));
+    auto sheet = Open(40);
+    // Each page once in order, then the chosen one again.
+    ASSERT_EQ(host.activations.size(), 4u);
+    EXPECT_EQ(host.activations[0].first, 0x20047u);
+    EXPECT_EQ(host.activations[1].first, 0x20047u);
+    EXPECT_EQ(host.activations[2].first, 0x20007u);
+    EXPECT_EQ(host.activations[3].first, 0x20007u);
+    EXPECT_EQ(sheet->GetActiveIndex(), 2);
+    EXPECT_EQ(sheet->GetActivePage()->GetPageKind(), 1);
+}
+
+TEST_F(ToolSheet, AStoredTabThatNoLongerFitsSelectsTheFirst)
+{
+    struct Case {
+        DWORD type;
+        std::string data;
+    } cases[] = {{REG_DWORD, Dword(3)}, {REG_DWORD, Dword(static_cast<DWORD>(-5))}, {REG_BINARY, "\x01"},
+                 {REG_SZ, Dword(1)}};
+    for (const Case& c : cases) {
+        PutLastTab(u"Exposure", c.type, c.data);
+        auto sheet = Open(40);
+        EXPECT_EQ(sheet->GetActiveIndex(), 0);
+        window.reset();
+    }
+}
+
+TEST_F(ToolSheet, OnlyATabChangeByTheUserWritesTheLastUsedTab)
+{
+    auto sheet = Open(40);
+    sheet->SelectPageIndex(1);
+    EXPECT_FALSE(LastTab(u"Exposure"));
+    sheet->SelectPageByKind(2);
+    EXPECT_EQ(sheet->GetActiveIndex(), 0);
+    EXPECT_FALSE(LastTab(u"Exposure"));
+    const std::size_t before = host.previews.size();
+    sheet->GetTabBar()->setCurrentIndex(1);
+    EXPECT_EQ(LastTab(u"Exposure"), 1u);
+    EXPECT_EQ(sheet->GetActiveIndex(), 1);
+    EXPECT_EQ(sheet->GetPageChoice(), 1);
+    ASSERT_GT(host.previews.size(), before);
+    EXPECT_EQ(host.previews.back().always, 0);
+}
+
+TEST_F(ToolSheet, APresetOfAnotherPageSwitchesToThatPage)
+{
+    auto sheet = Open(40);
+    ASSERT_EQ(sheet->GetActiveIndex(), 0);
+    PresetEntry entry;
+    entry.text = u"<?xml version=\"1.0\"?><command><name>ExposureAuto</name><parameters><int id=\"Strength\">33</int>"
+                 u"<int id=\"Levels\">0</int></parameters></command>";
+    sheet->SetXMLParameterString(entry, 0);
+    ASSERT_EQ(sheet->GetActiveIndex(), 2);
+    auto* page = static_cast<CExposureAutoDlg*>(sheet->GetActivePage());
+    EXPECT_EQ(page->GetStrength(), 33);
+    EXPECT_EQ(page->GetMethod(), 0);
+    EXPECT_EQ(LastTab(u"Exposure"), 2u);
+
+    // A name no page writes changes only the current page's settings.
+    entry.text = u"<?xml version=\"1.0\"?><command><name>Nobody</name><parameters><int id=\"Strength\">44</int>"
+                 u"</parameters></command>";
+    sheet->SetXMLParameterString(entry, 0);
+    EXPECT_EQ(sheet->GetActiveIndex(), 2);
+    EXPECT_EQ(page->GetStrength(), 44);
+}
+
+TEST_F(ToolSheet, LeavingAPageKeepsItsPresets)
+{
+    auto sheet = Open(40);
+    CTabFilterPage* first = sheet->GetActivePage();
+    first->GetPresetsBar()->SetNameAsker([] { return std::optional<std::u16string>(u"Kept"); });
+    first->GetPresetsBar()->OnSave();
+    PresetEntry entry{u"<?xml version=\"1.0\"?><command><name>ExposureAuto</name><parameters></parameters></command>",
+                      u""};
+    sheet->SetXMLParameterString(entry, 0);
+    ASSERT_NE(sheet->GetActivePage(), first);
+    std::vector<PresetEntry> stored;
+    ASSERT_TRUE(orquil::pages::ReadStoredPresets(first->GetPageDescription(), stored));
+    EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [](const PresetEntry& e) { return e.name == u"Kept"; }));
+    // Closing the tool keeps the current page's presets too.
+    CTabFilterPage* second = sheet->GetActivePage();
+    second->GetPresetsBar()->SetNameAsker([] { return std::optional<std::u16string>(u"Also"); });
+    second->GetPresetsBar()->OnSave();
+    const std::u16string key = second->GetPageDescription();
+    window.reset();
+    sheet.reset();
+    ASSERT_TRUE(orquil::pages::ReadStoredPresets(key, stored));
+    EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [](const PresetEntry& e) { return e.name == u"Also"; }));
+}
+
+TEST_F(ToolSheet, TheSessionSeesTheCurrentPage)
+{
+    auto sheet = Open(40, 2);
+    auto* page = static_cast<CExposureBrightnessDlg*>(sheet->GetActivePage());
+    EXPECT_EQ(sheet->GetPageTitle(), u"Brightness, Contrast, Fill Light");
+    EXPECT_EQ(sheet->HasChanges(0), 0);
+    page->SetValues(10, 0, 0);
+    EXPECT_EQ(sheet->HasChanges(0), 1);
+    EXPECT_NE(sheet->GetParameterText().find(u"<name>ExposureBrightness</name>"), std::u16string::npos);
+    EXPECT_EQ(sheet->GetHelpContext(), 12110);
+    sheet->PrepareNextEdit();
+    EXPECT_EQ(page->GetBrightness(), 0);
+    EXPECT_EQ(sheet->HasChanges(0), 0);
+}
+
+class PageBase : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }
+    void SetUp() override
+    {
+        page.Create(nullptr);
+        PageInfo info;
+        page.AttachManager(info, &host);
+    }
+    orquil::test::FakeHost host;
+    CExposureBrightnessDlg page;
+};
+
+TEST_F(PageBase, TheWheelScrollsFourPixelsAWholeNotch)
+{
+    page.show();
+    page.resize(page.width(), 40);
+    QApplication::processEvents();
+    ASSERT_EQ(page.height(), 40);
+    ASSERT_TRUE(page.HasScrollBar());
+    struct Case {
+        int delta;
+        int position;
+    } cases[] = {{-119, 0}, {119, 0}, {-240, 8}, {-120, 12}, {360, 0}, {-120000, page.GetContentHeight() - 40}};
+    for (const Case& c : cases) {
+        page.ScrollByWheel(c.delta);
+        EXPECT_EQ(page.GetScrollPos(), c.position) << c.delta;
+    }
+    // Growing until the page fits takes the scroll position back to 0.
+    page.resize(page.width(), page.GetContentHeight() + 10);
+    QApplication::processEvents();
+    EXPECT_FALSE(page.HasScrollBar());
+    EXPECT_EQ(page.GetScrollPos(), 0);
+}
+
+TEST_F(PageBase, KeysReachTheHostOrTheControls)
+{
+    constexpr int Z = 0x5A, Y = 0x59, E = 0x45, plus = 0x6B, minus = 0xBD;
+    // Ctrl+Z with nothing to undo is still consumed.
+    EXPECT_TRUE(page.FilterKey(true, Z, true, false, false, false));
+    EXPECT_TRUE(host.undone.empty());
+    host.redoSteps = 1;
+    EXPECT_TRUE(page.FilterKey(true, Y, true, false, false, false));
+    EXPECT_EQ(host.undone, std::vector<int>{1});
+    // Plus and minus zoom the view, but not while an edit box has the focus.
+    EXPECT_TRUE(page.FilterKey(true, plus, false, false, false, false));
+    EXPECT_TRUE(page.FilterKey(true, minus, false, false, false, false));
+    EXPECT_FALSE(page.FilterKey(true, plus, false, false, false, true));
+    EXPECT_EQ(host.viewCommands, (std::vector<int>{4, 5}));
+    // E holds the clipping warning while the key is down; repeats are swallowed.
+    host.previews.clear();
+    EXPECT_TRUE(page.FilterKey(true, E, false, false, false, false));
+    EXPECT_TRUE(page.FilterKey(true, E, false, false, true, false));
+    EXPECT_EQ(page.IsClippingKeyHeld(), 1);
+    EXPECT_TRUE(page.FilterKey(false, E, false, false, false, false));
+    EXPECT_EQ(page.IsClippingKeyHeld(), 0);
+    ASSERT_EQ(host.previews.size(), 2u);
+    EXPECT_EQ(host.previews[0].always, 1);
+    // Z shows the other view tab while held.
+    EXPECT_TRUE(page.FilterKey(true, Z, false, false, false, false));
+    EXPECT_TRUE(page.FilterKey(false, Z, false, false, false, false));
+    EXPECT_EQ(host.viewTabs, (std::vector<int>{0, 1}));
+}
+
+TEST(PageBaseWithoutHost, KeysGoToTheControls)
+{
+    orquil::test::EnsurePagesBundle();
+    CExposureAutoDlg page;
+    EXPECT_FALSE(page.FilterKey(true, 0x5A, true, false, false, false));
+    EXPECT_FALSE(page.FilterKey(true, 0x6B, false, false, false, false));
+}
+
+} // namespace
