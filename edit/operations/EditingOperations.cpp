@@ -214,7 +214,23 @@ bool CEditingOperation::ReadStep(const XMLNode& step)
     return ReadInstructionsNode(*instructions);
 }
 
+void CEditingOperation::SetBlend(const OperationBlend& blend)
+{
+    m_composite.blendMode = blend.mode;
+    m_composite.opacity = blend.opacity;
+    m_bUseSelection = blend.selectionEnabled;
+    m_dFeathering = blend.relativeFeather;
+}
+
 // ---- filter steps -------------------------------------------------------------------------------
+
+CDialogFilterOperation::CDialogFilterOperation(std::u16string name, std::u16string parameters, OperationBlend blend,
+                                               RECT)
+{
+    m_strName = std::move(name);
+    m_strInstructions = std::move(parameters);
+    SetBlend(blend);
+}
 
 CDIBPtr CDialogFilterOperation::Apply(CDIBPtr image, CDIBPtr& mask, const OperationProgress& progress)
 {
@@ -302,6 +318,15 @@ bool CDialogFilterOperation::ReadInstructionsNode(const XMLNode& opInstructions)
 
 // ---- drawing steps ------------------------------------------------------------------------------
 
+CDrawingToolOperation::CDrawingToolOperation(std::u16string name, std::u16string toolName, std::u16string instructions,
+                                             std::u16string, OperationBlend blend, RECT)
+{
+    m_strName = std::move(name);
+    m_strKey = std::move(toolName);
+    m_strInstructions = std::move(instructions);
+    SetBlend(blend);
+}
+
 CDIBPtr CDrawingToolOperation::Apply(CDIBPtr image, CDIBPtr&, const OperationProgress&)
 {
     DrawingReplayer replayer;
@@ -333,6 +358,12 @@ bool CDrawingToolOperation::ReadInstructionsNode(const XMLNode& opInstructions)
 }
 
 // ---- selection steps ----------------------------------------------------------------------------
+
+CSelectionOperation::CSelectionOperation(std::u16string name, std::u16string maskText)
+{
+    m_strName = std::move(name);
+    m_strInstructions = std::move(maskText);
+}
 
 CDIBPtr CSelectionOperation::Apply(CDIBPtr image, CDIBPtr& mask, const OperationProgress&)
 {

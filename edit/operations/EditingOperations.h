@@ -22,6 +22,15 @@ class IDrawingToolHostApp;
 /// Answers 0 to ask the step to stop.
 using OperationProgress = std::function<int(int position, int total)>;
 
+/// The blend of a step as the edit session hands it over: mode, opacity, selection use and the
+/// feather relative to the selection mask's diagonal, so that a replay on another size feathers alike.
+struct OperationBlend {
+    int mode = 0;
+    int opacity = 100;
+    int selectionEnabled = 1;
+    double relativeFeather = 0;
+};
+
 /// The blend settings a step is composited with.
 struct CompositeParams {
     void* reserved = nullptr;
@@ -61,6 +70,11 @@ public:
 
 class CEditingOperation : public CIngredient {
 public:
+    enum class Kind { DialogFilter, Selection, DrawingTool };
+    virtual Kind GetKind() const = 0;
+    /// The session's blend settings into the step's.
+    void SetBlend(const OperationBlend& blend);
+
     /// Appends RenderingParams and OpInstructions.
     void WriteXml(XMLNode& step) const override;
     /// Reads RenderingParams, then the instructions. False when the step lacks RenderingParams
@@ -80,6 +94,10 @@ public:
 /// A filter step, replayed through the filter page of its key.
 class CDialogFilterOperation : public CFilterOperation, public IFilterCB {
 public:
+    CDialogFilterOperation() = default;
+    /// A step as the edit session records it: the page title and its XML parameters.
+    CDialogFilterOperation(std::u16string name, std::u16string parameters, OperationBlend blend, RECT rect);
+    Kind GetKind() const override { return Kind::DialogFilter; }
     CDIBPtr Apply(CDIBPtr image, CDIBPtr& mask, const OperationProgress& progress) override;
     std::unique_ptr<XMLNode> CreateInstructionsNode() const override;
     bool ReadInstructionsNode(const XMLNode& opInstructions) override;
@@ -102,6 +120,12 @@ private:
 /// A drawing step: the key is the instruction's tool name, the instructions its text.
 class CDrawingToolOperation : public CEditingOperation {
 public:
+    CDrawingToolOperation() = default;
+    /// A finished stroke: display name, tool name, instruction text (the parameters and the
+    /// rectangle are the tool's and are not replayed).
+    CDrawingToolOperation(std::u16string name, std::u16string toolName, std::u16string instructions,
+                          std::u16string parameters, OperationBlend blend, RECT rect);
+    Kind GetKind() const override { return Kind::DrawingTool; }
     BOOL IsImageOperation() const override { return TRUE; }
     CDIBPtr Apply(CDIBPtr image, CDIBPtr& mask, const OperationProgress& progress) override;
     std::unique_ptr<XMLNode> CreateInstructionsNode() const override;
@@ -111,6 +135,10 @@ public:
 /// A selection step: "Selections" (the mask as run-length text) or "SelectionInvert".
 class CSelectionOperation : public CEditingOperation {
 public:
+    CSelectionOperation() = default;
+    /// The selections page's step: the page title and the mask as run-length text.
+    CSelectionOperation(std::u16string name, std::u16string maskText);
+    Kind GetKind() const override { return Kind::Selection; }
     CDIBPtr Apply(CDIBPtr image, CDIBPtr& mask, const OperationProgress& progress) override;
     std::unique_ptr<XMLNode> CreateInstructionsNode() const override;
     bool ReadInstructionsNode(const XMLNode& opInstructions) override;

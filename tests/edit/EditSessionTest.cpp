@@ -371,7 +371,7 @@ TEST_F(EditSession, ApplyRecordsTheRelativeFeather)
     ASSERT_EQ(host.recorded.size(), 2u);
     auto* filter = dynamic_cast<CDialogFilterOperation*>(host.recorded[1].operation.get());
     ASSERT_NE(filter, nullptr);
-    EXPECT_DOUBLE_EQ(filter->blend.relativeFeather, 25.0 / 50.0);
+    EXPECT_DOUBLE_EQ(filter->m_dFeathering, 25.0 / 50.0);
     EXPECT_TRUE(host.recorded[1].before);
     EXPECT_TRUE(host.recorded[1].after);
     EXPECT_EQ(session.GetSheet(), nullptr);
@@ -388,7 +388,7 @@ TEST_F(EditSession, ApplyOfSelectionsRecordsNoImages)
     EXPECT_FALSE(host.recorded[0].after);
     auto* selection = dynamic_cast<CSelectionOperation*>(host.recorded[0].operation.get());
     ASSERT_NE(selection, nullptr);
-    EXPECT_EQ(selection->maskText, u"Width=40,Height=30,12001,");
+    EXPECT_EQ(selection->m_strInstructions, u"Width=40,Height=30,12001,");
 }
 
 TEST_F(EditSession, AFailingFilterRecordsNothingAndKeepsTheSheet)
