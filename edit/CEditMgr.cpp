@@ -971,14 +971,15 @@ void CEditMgr::Apply(int keepOpen, int deferRefresh)
         std::u16string maskText;
         if (m_pMaskDIB.IsValid())
             MaskToRleText(m_pMaskDIB, maskText);
+        auto operation = std::make_unique<CSelectionOperation>(name, std::move(maskText));
+        operation->m_strKey = OperationNameForPage(u"CSelectionsDlg"); // replayable from a recipe
         if (m_pHost)
-            m_pHost->RecordEdit(CDIBPtr(), CDIBPtr(), keepOpen,
-                                std::make_unique<CSelectionOperation>(name, std::move(maskText)), m_pDIB->GetRect());
+            m_pHost->RecordEdit(CDIBPtr(), CDIBPtr(), keepOpen, std::move(operation), m_pDIB->GetRect());
     } else if (m_pHost) {
-        m_pHost->RecordEdit(
-            before, m_pDIB, keepOpen,
-            std::make_unique<CDialogFilterOperation>(name, m_pSheet->GetParameterText(), blend, m_pDIB->GetRect()),
-            m_pDIB->GetRect());
+        auto operation =
+            std::make_unique<CDialogFilterOperation>(name, m_pSheet->GetParameterText(), blend, m_pDIB->GetRect());
+        operation->m_strKey = OperationNameForPage(m_pSheet->GetPageClassName(), m_pSheet->GetEffectNumber());
+        m_pHost->RecordEdit(before, m_pDIB, keepOpen, std::move(operation), m_pDIB->GetRect());
     }
     if (!deferRefresh) {
         if (!keepOpen) {
