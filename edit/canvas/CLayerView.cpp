@@ -1,5 +1,7 @@
 #include "edit/canvas/CLayerView.h"
 
+#include "edit/canvas/CLayerManager.h"
+
 #include "core/CMultiMonitorColorManager.h"
 #include "imaging/CDIB.h"
 #include "imaging/FormatConversion.h"
@@ -960,6 +962,10 @@ LRESULT CLayerView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
     case WM_LAYERVIEW_STROKE_ENDED: m_buttonReleased = TRUE; return 0;
+    case WM_KEYDOWN:
+        if (m_layerController && m_controllerEnabled)
+            m_layerController->OnKeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+        return CWnd::WindowProc(message, wParam, lParam);
     case WM_LAYERVIEW_IMAGE_CHANGED:
         if (m_image.IsValid())
             RecenterAfterResize();
@@ -994,10 +1000,14 @@ void CLayerView::OnLButtonDown(UINT flags, POINT point)
 {
     setFocus();
     m_buttonReleased = FALSE;
-    // No tool cursor windows here: a press without a selection mode pans.
-    m_panning = TRUE;
-    m_panOrigin = point;
-    SetCapture(GetSafeHwnd());
+    if (m_layerController && m_controllerEnabled) {
+        m_layerController->OnLButtonDown(flags, point);
+    } else {
+        // No tool cursor windows here: a press without a selection mode pans.
+        m_panning = TRUE;
+        m_panOrigin = point;
+        SetCapture(GetSafeHwnd());
+    }
     m_bandVisible = FALSE;
     if (m_options.animateOutline && !(flags & (MK_SHIFT | MK_CONTROL)) && m_selection &&
         m_selection->Contains(ViewToImage(point)) && m_options.clickMovesSelection)
@@ -1017,10 +1027,14 @@ void CLayerView::OnLButtonDown(UINT flags, POINT point)
 void CLayerView::OnLButtonUp(UINT flags, POINT point)
 {
     m_buttonReleased = TRUE;
-    if (m_panning)
-        update();
-    m_panning = FALSE;
-    ReleaseCapture();
+    if (m_layerController && m_controllerEnabled) {
+        m_layerController->OnLButtonUp(flags, point);
+    } else {
+        if (m_panning)
+            update();
+        m_panning = FALSE;
+        ReleaseCapture();
+    }
     switch (m_options.mouseMode) {
     case 3:
     case 8: EndShapeSelection(flags, point); break;
@@ -1047,9 +1061,11 @@ void CLayerView::OnRButtonUp(UINT, POINT)
     CancelMouseCapture();
 }
 
-void CLayerView::OnLButtonDblClk(UINT, POINT)
+void CLayerView::OnLButtonDblClk(UINT flags, POINT point)
 {
     setFocus();
+    if (m_layerController && m_controllerEnabled)
+        m_layerController->OnLButtonDblClk(flags, point);
 }
 
 void CLayerView::CancelMouseCapture()
@@ -1068,7 +1084,9 @@ void CLayerView::OnMouseMove(UINT flags, POINT point)
         return;
     if (m_options.mouseMode != 1)
         m_bandVisible = TRUE;
-    if (m_panning) {
+    if (m_layerController && m_controllerEnabled) {
+        m_layerController->OnMouseMove(flags, point);
+    } else if (m_panning) {
         if (!m_bandVisible) {
             if (point.x != m_panOrigin.x || point.y != m_panOrigin.y)
                 ScrollBy(m_panOrigin.x - point.x, m_panOrigin.y - point.y);
