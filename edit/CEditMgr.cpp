@@ -4,6 +4,9 @@
 #include "edit/CFullScreenPreview.h"
 #include "edit/EditModeToolTable.h"
 #include "edit/EditOperations.h"
+#include "edit/canvas/CLayerManager.h"
+#include "edit/canvas/CLayerView.h"
+#include "edit/canvas/LayerContent.h"
 #include "edit/EditRegistry.h"
 #include "edit/IEditImageView.h"
 #include "edit/IEditTimerWindow.h"
@@ -110,7 +113,33 @@ CEditMgr::CEditMgr()
     m_bDevelopNotify = ReadEditDword(settings, u"Demosaik Notify Message", 0);
 }
 
-CEditMgr::~CEditMgr() = default;
+CEditMgr::~CEditMgr()
+{
+    RemoveLayers();
+}
+
+CLayerManager* CEditMgr::CreateLayers(CLayerView* view)
+{
+    RemoveLayers();
+    if (!view || !m_pDIB.IsValid())
+        return nullptr;
+    m_pLayerView = view;
+    m_pLayers = std::make_unique<CLayerManager>(view);
+    m_pLayers->CreateCanvas(m_pDIB->GetWidth(), m_pDIB->GetHeight());
+    m_pLayers->AddLayer(new CImageLayerContent(m_pDIB, CDIBPtr()), nullptr, TRUE);
+    m_pLayers->UpdateComposite();
+    return m_pLayers.get();
+}
+
+void CEditMgr::RemoveLayers()
+{
+    if (!m_pLayers)
+        return;
+    m_pLayers.reset();
+    if (m_pLayerView)
+        m_pLayerView->SetImage(m_pDIB, TRUE, FALSE);
+    m_pLayerView = nullptr;
+}
 
 std::int64_t CEditMgr::Now() const
 {

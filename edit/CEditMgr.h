@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+class CLayerManager;
+class CLayerView;
 class IEditImageView;
 class IEditTimerWindow;
 class IHostAppCB;
@@ -110,6 +112,12 @@ public:
     void SetMaskFeather(int feather) override { m_Blend.feather = feather; }
     void SetMaskEnabled(int enabled) override { m_Blend.selectionEnabled = enabled; }
     void SetBlendEnabled(int enabled) override { m_Blend.blendEnabled = enabled; }
+
+    // The layer stack of a canvas: the working image as its bottom layer, shown by the view.
+    CLayerManager* CreateLayers(CLayerView* view);
+    /// Deletes the stack; the view shows the working image again.
+    void RemoveLayers();
+    CLayerManager* GetLayerManager() const { return m_pLayers.get(); }
 
     IHostAppCB* GetHost() const { return m_pHost; }
     IEditImageView* GetView() const { return m_pView; }
@@ -212,4 +220,6 @@ private:
     Clock m_clock;
     std::function<void()> m_pump;
     std::function<void()> m_sheetChanged;
+    std::unique_ptr<CLayerManager> m_pLayers;
+    CLayerView* m_pLayerView = nullptr;
 };

@@ -1,3 +1,4 @@
+#include "edit/CEditMgr.h"
 #include "edit/canvas/CLayerManager.h"
 #include "edit/canvas/CLayerView.h"
 #include "edit/canvas/LayerContent.h"
@@ -238,4 +239,28 @@ TEST_F(LayerStack, ImageContentRendersFromItsSourceEachTime)
     wide->GetContent()->SetSize(SIZE{8, 8});
     EXPECT_EQ(wide->GetMask()->GetBitCount(), 8);
     EXPECT_EQ(wide->GetMask()->GetWidth(), 8);
+}
+
+TEST_F(LayerStack, TheEditSessionBuildsAndRemovesTheStackOnItsCanvas)
+{
+    CEditMgr session;
+    const CDIBPtr working = MakeFilled(30, 20, RGB(7, 8, 9));
+    session.SetImage(working, CDIBPtr(), 0, 0);
+    auto view = std::make_unique<CLayerView>();
+    view->SetShowScrollBars(FALSE);
+    view->Create(u"", RECT{0, 0, 60, 40}, nullptr, 0);
+    CLayerManager* manager = session.CreateLayers(view.get());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetLayerCount(), 1);
+    EXPECT_TRUE(view->GetImage() == manager->GetCanvas());
+    EXPECT_EQ(CanvasPixel(manager->GetCanvas(), 29, 19), RGB(7, 8, 9));
+    EXPECT_EQ(view->GetLayerManager(), manager);
+    session.RemoveLayers();
+    EXPECT_EQ(session.GetLayerManager(), nullptr);
+    EXPECT_EQ(view->GetLayerManager(), nullptr);
+    EXPECT_EQ(view->GetLayerController(), nullptr);
+    EXPECT_TRUE(view->GetImage() == working) << "the view shows the working image again";
+    // No working image, no stack.
+    CEditMgr empty;
+    EXPECT_EQ(empty.CreateLayers(view.get()), nullptr);
 }
