@@ -1,6 +1,7 @@
 #include "edit/canvas/CLayerView.h"
 
 #include "edit/canvas/CLayerManager.h"
+#include "edit/canvas/DrawingCursors.h"
 
 #include "core/CMultiMonitorColorManager.h"
 #include "imaging/CDIB.h"
@@ -18,12 +19,28 @@
 #include <QStyleHints>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
 bool g_selectionModeFlag = false;
+std::atomic<bool> g_cursorSuppressed{false};
+
+bool IsToolCursorVisible()
+{
+    CDrawingCursorManager& manager = CDrawingCursorManager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    return (manager.GetBrushCursor() && manager.GetBrushCursor()->isVisible()) ||
+           (manager.GetGradientCursor() && manager.GetGradientCursor()->isVisible());
+}
+
+bool IsGradientKind(int kind)
+{
+    return kind == 3 || kind == 4;
+}
+
 
 RECT Normalised(POINT a, POINT b)
 {
@@ -290,6 +307,7 @@ BOOL LayerViewDrawImage(CLayerView* view, const CDIBPtr& picture, const RECT* pa
 
 CLayerView::CLayerView(QWidget* parent) : CWnd(parent)
 {
+    g_cursorSuppressed = false;
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_rowBuffer.resize(12288);
@@ -382,6 +400,7 @@ void CLayerView::SetZoom(int num, int den)
         CenterOn(&centre, TRUE);
     }
     update();
+    UpdateBrushCursor();
 }
 
 void CLayerView::GetZoom(int* num, int* den) const
@@ -548,6 +567,7 @@ void CLayerView::SetImage(CDIBPtr dib, BOOL redraw, BOOL makeSelectionMask)
         PostMessage(GetSafeHwnd(), WM_LAYERVIEW_IMAGE_CHANGED, 0, 0);
     if (makeSelectionMask && m_image.IsValid() && !m_selection && g_selectionModeFlag)
         m_selection = new SelectionMask(m_image->GetWidth(), m_image->GetHeight());
+    UpdateBrushCursor();
 }
 
 void CLayerView::GetDisplayOptions(LayerViewOptions* out) const
@@ -570,6 +590,8 @@ void CLayerView::SetDisplayOptions(const LayerViewOptions* in)
     const bool modeChanged = in->mouseMode != m_options.mouseMode;
     if (modeChanged)
         ResetSelectionDrag();
+    if (!IsGradientKind(in->toolCursorKind))
+        CDrawingCursorManager::Instance().SetGradientCursor(nullptr);
     m_options = *in;
     if (repaint || in->background != m_options.background)
         update();
@@ -961,6 +983,7 @@ LRESULT CLayerView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         RecenterAfterResize();
         return 0;
     case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
+    case WM_MOUSELEAVE: m_mouseInside = FALSE; return CWnd::WindowProc(message, wParam, lParam);
     case WM_LAYERVIEW_STROKE_ENDED: m_buttonReleased = TRUE; return 0;
     case WM_KEYDOWN:
         if (m_layerController && m_controllerEnabled)
@@ -987,11 +1010,233 @@ void CLayerView::OnTimer(UINT_PTR id)
         break;
     case kLayerViewAutoScrollTimer: AutoScrollStep(); break;
     case kLayerViewCursorTimer:
-        if (GetSafeHwnd())
-            ::KillTimer(GetSafeHwnd(), kLayerViewCursorTimer);
+        if (!IsViewActive()) {
+            if (GetSafeHwnd())
+                ::KillTimer(GetSafeHwnd(), kLayerViewCursorTimer);
+            HideToolCursor(FALSE);
+        }
         break;
     default: break;
     }
+}
+
+// ---- tool cursors -------------------------------------------------------------------------------
+
+void CLayerView::SetCursorSuppressed(BOOL suppressed)
+{
+    g_cursorSuppressed = suppressed != 0;
+}
+
+BOOL CLayerView::IsCursorSuppressed()
+{
+    return g_cursorSuppressed ? TRUE : FALSE;
+}
+
+BOOL CLayerView::IsViewActive() const
+{
+    // A view that is not on screen yet (tests, start-up) counts as active.
+    return (!isVisible() || window()->isActiveWindow()) ? TRUE : FALSE;
+}
+
+void CLayerView::HideToolCursor(BOOL discard)
+{
+    CDrawingCursorManager& manager = CDrawingCursorManager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    if (IsGradientKind(m_options.toolCursorKind)) {
+        manager.SetGradientCursor(nullptr);
+        return;
+    }
+    if (discard)
+        manager.SetBrushCursor(nullptr);
+    else if (CDrawingCursor* cursor = manager.GetBrushCursor())
+        cursor->hide();
+}
+
+void CLayerView::ShowToolCursor(BOOL show, const int* size, const int* edge, const POINT* cloneSource,
+                                const POINT* cloneTarget)
+{
+    if (m_options.cursorClass != 0)
+        return;
+    CDrawingCursorManager& manager = CDrawingCursorManager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    const int kind = m_options.toolCursorKind;
+    if (kind == 2 && GetSafeHwnd())
+        ::SetTimer(GetSafeHwnd(), kLayerViewCursorTimer, 500);
+    if (!show || (kind == 2 && !IsViewActive())) {
+        HideToolCursor(FALSE);
+        return;
+    }
+    m_panning = FALSE;
+    const double z = GetZoomFactor();
+    const int e = edge ? static_cast<int>(*edge * z + 0.5) : 0;
+    if (!IsGradientKind(kind) || manager.GetGradientCursor()) {
+        if (kind == 2 && !manager.GetBrushCursor()) {
+            manager.SetGradientCursor(nullptr);
+            const int s = size ? static_cast<int>(*size * z + 0.5) : 200;
+            CDrawingCursor* cursor = nullptr;
+            if (cloneSource && cloneTarget && (cloneSource->x != 0 || cloneSource->y != 0)) {
+                auto* clone = new CCloneHealCursor;
+                clone->CreateClone(this, SIZE{s, s}, e, *cloneSource, *cloneTarget, z);
+                cursor = clone;
+            } else {
+                cursor = new CDrawingCursor;
+                cursor->Create(this, SIZE{s, s}, e);
+            }
+            cursor->m_size = size ? *size : 200;
+            cursor->m_edge = edge ? *edge : 0;
+            manager.SetBrushCursor(cursor);
+            if (g_cursorSuppressed)
+                cursor->hide();
+            if (!manager.HasBrushCursorWindow())
+                return;
+        }
+    } else {
+        manager.SetBrushCursor(nullptr);
+        const double* g = m_options.gradientPoints;
+        if (g[0] == 0 && g[1] == 0 && g[2] == 0 && g[3] == 0)
+            return;
+        auto* gradient = new CGradientCursor(this);
+        gradient->m_elliptical = kind == 4 ? 1 : 0;
+        manager.SetGradientCursor(gradient);
+        POINT points[4];
+        GetGradientPoints(points);
+        gradient->SetPoints(points[0], points[1], points[2], points[3], 0);
+        if (!manager.HasGradientCursorWindow())
+            return;
+    }
+    UpdateBrushCursor(size, edge, cloneSource, cloneTarget);
+    if (kind == 2 && !IsViewActive()) {
+        HideToolCursor(FALSE);
+        return;
+    }
+    if (g_cursorSuppressed)
+        return;
+    if (IsGradientKind(kind)) {
+        if (manager.GetGradientCursor())
+            manager.GetGradientCursor()->show();
+    } else if (manager.GetBrushCursor()) {
+        manager.GetBrushCursor()->show();
+    }
+}
+
+void CLayerView::SetToolCursorSize(int size, int edge, const POINT* cloneSource, const POINT* cloneTarget)
+{
+    if (IsGradientKind(m_options.toolCursorKind))
+        return;
+    ShowToolCursor(m_options.showBrushOutline, &size, &edge, cloneSource, cloneTarget);
+}
+
+void CLayerView::UpdateBrushCursor(const int* size, const int* edge, const POINT* cloneSource,
+                                   const POINT* cloneTarget)
+{
+    if (IsGradientKind(m_options.toolCursorKind)) {
+        UpdateGradientCursor();
+        return;
+    }
+    CDrawingCursorManager& manager = CDrawingCursorManager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    CDrawingCursor* cursor = manager.GetBrushCursor();
+    if (!m_options.showBrushOutline || !cursor)
+        return;
+    const double z = GetZoomFactor();
+    const int a = size ? *size : cursor->m_size, b = edge ? *edge : cursor->m_edge;
+    const int p = static_cast<int>(a * z + 0.5), q = static_cast<int>(b * z + 0.5);
+    auto* clone = dynamic_cast<CCloneHealCursor*>(cursor);
+    POINT source{0, 0}, target{0, 0};
+    if (cloneSource && cloneTarget) {
+        source = *cloneSource;
+        target = *cloneTarget;
+    } else if (clone) {
+        source = clone->GetCloneSource();
+        target = clone->GetCloneTarget();
+    }
+    const bool wantClone = source.x != 0 || source.y != 0;
+    const SIZE need = wantClone ? CCloneHealCursor::ComputeWindowSize(this, SIZE{p, p}, q / 2, source, target, z)
+                                : SIZE{std::min(p + q, CursorWindowLimit(this)), std::min(p + q, CursorWindowLimit(this))};
+    const bool wrongKind = wantClone != (clone != nullptr);
+    if (std::abs(cursor->width() - need.cx) > 1 || std::abs(cursor->height() - need.cy) > 1 || wrongKind) {
+        CDrawingCursor* rebuilt = nullptr;
+        if (wantClone) {
+            auto* c = new CCloneHealCursor;
+            c->CreateClone(this, SIZE{p, p}, q / 2, source, target, z);
+            rebuilt = c;
+        } else {
+            rebuilt = new CDrawingCursor;
+            rebuilt->Create(this, SIZE{p, p}, q / 2);
+        }
+        rebuilt->m_size = a;
+        rebuilt->m_edge = b;
+        manager.SetBrushCursor(rebuilt);
+        if (g_cursorSuppressed)
+            rebuilt->hide();
+    }
+    PositionBrushCursor();
+}
+
+void CLayerView::UpdateGradientCursor()
+{
+    CDrawingCursorManager& manager = CDrawingCursorManager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    CGradientCursor* gradient = manager.GetGradientCursor();
+    if (!gradient || !m_image.IsValid())
+        return;
+    const double* g = m_options.gradientPoints;
+    if (g[0] == 0 && g[1] == 0 && g[2] == 0 && g[3] == 0) {
+        manager.SetGradientCursor(nullptr);
+        return;
+    }
+    POINT points[4];
+    GetGradientPoints(points);
+    gradient->SetPoints(points[0], points[1], points[2], points[3], HitTestGradientHandles());
+    PositionBrushCursor();
+}
+
+void CLayerView::PositionBrushCursor()
+{
+    CDrawingCursorManager& manager = CDrawingCursorManager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    if (IsGradientKind(m_options.toolCursorKind)) {
+        if (CGradientCursor* gradient = manager.GetGradientCursor()) {
+            gradient->move(mapToGlobal(QPoint(0, 0)));
+            if (!g_cursorSuppressed)
+                gradient->show();
+        }
+        return;
+    }
+    CDrawingCursor* cursor = manager.GetBrushCursor();
+    if (!cursor)
+        return;
+    const RECT r = cursor->GetBrushRect();
+    const RECT client = GetClientRect();
+    const bool overView = m_mouseInside && m_lastPoint.x >= 0 && m_lastPoint.x < client.right &&
+                          m_lastPoint.y >= 0 && m_lastPoint.y < client.bottom;
+    QPoint centre;
+    if (overView) {
+        centre = mapToGlobal(QPoint(m_lastPoint.x, m_lastPoint.y));
+        g_cursorSuppressed = false; // the mouse is back over a canvas
+    } else {
+        centre = mapToGlobal(QPoint(client.right / 2, client.bottom / 2));
+    }
+    cursor->move(centre.x() - r.left - (r.right - r.left) / 2, centre.y() - r.top - (r.bottom - r.top) / 2);
+}
+
+int CLayerView::HitTestGradientHandles() const
+{
+    CDrawingCursorManager& manager = CDrawingCursorManager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    if (!manager.GetGradientCursor())
+        return 0;
+    POINT points[4];
+    GetGradientPoints(points);
+    const POINT a = points[0], b = points[1];
+    const POINT m{a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2};
+    const POINT r = CGradientCursor::GetRotateHandlePoint(a, b, 1.0);
+    const std::pair<POINT, int> handles[] = {{a, 1}, {b, 2}, {m, 3}, {points[2], 5}, {points[3], 6}, {r, 4}};
+    for (const auto& [p, handle] : handles) {
+        if (std::hypot(double(p.x - m_lastPoint.x), double(p.y - m_lastPoint.y)) < 14.0)
+            return handle;
+    }
+    return 0;
 }
 
 // ---- the mouse modes ------------------------------------------------------------------------
@@ -1003,8 +1248,8 @@ void CLayerView::OnLButtonDown(UINT flags, POINT point)
     if (m_layerController && m_controllerEnabled) {
         m_layerController->OnLButtonDown(flags, point);
     } else {
-        // No tool cursor windows here: a press without a selection mode pans.
-        m_panning = TRUE;
+        // A press pans unless a tool cursor shows (the tool paints instead).
+        m_panning = IsToolCursorVisible() ? FALSE : TRUE;
         m_panOrigin = point;
         SetCapture(GetSafeHwnd());
     }
@@ -1051,7 +1296,7 @@ void CLayerView::OnRButtonDown(UINT, POINT point)
     m_buttonReleased = FALSE;
     setFocus();
     m_panOrigin = point;
-    m_panning = TRUE;
+    m_panning = IsToolCursorVisible() ? FALSE : TRUE;
     SetCapture(GetSafeHwnd());
     m_buttonDown = TRUE;
 }
@@ -1082,6 +1327,10 @@ void CLayerView::OnMouseMove(UINT flags, POINT point)
 {
     if (flags == m_lastFlags && point.x == m_lastPoint.x && point.y == m_lastPoint.y)
         return;
+    m_lastPoint = point;
+    m_mouseInside = TRUE;
+    ShowToolCursor(IsGradientKind(m_options.toolCursorKind) ? TRUE : m_options.showBrushOutline, nullptr, nullptr,
+                   nullptr, nullptr);
     if (m_options.mouseMode != 1)
         m_bandVisible = TRUE;
     if (m_layerController && m_controllerEnabled) {

@@ -166,6 +166,20 @@ public:
     /// The system's drag distance (half of it in each direction starts a band).
     static int DragDistance();
 
+    // Tool cursors (the floating brush, clone and gradient outlines). Sizes in image pixels.
+    void ShowToolCursor(BOOL show, const int* size, const int* edge, const POINT* cloneSource,
+                        const POINT* cloneTarget);
+    void SetToolCursorSize(int size, int edge, const POINT* cloneSource, const POINT* cloneTarget);
+    void UpdateBrushCursor(const int* size = nullptr, const int* edge = nullptr, const POINT* cloneSource = nullptr,
+                           const POINT* cloneTarget = nullptr);
+    void UpdateGradientCursor();
+    void PositionBrushCursor();
+    void HideToolCursor(BOOL discard);
+    static void SetCursorSuppressed(BOOL suppressed);
+    static BOOL IsCursorSuppressed();
+    BOOL IsViewActive() const;
+    int HitTestGradientHandles() const;
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     /// The row buffer (grown to the widest destination row drawn).
@@ -227,6 +241,7 @@ private:
 
     // Mouse state.
     BOOL m_panning = FALSE;
+    BOOL m_mouseInside = FALSE; // a move arrived since the mouse last left the view
     POINT m_panOrigin{0, 0};
     BOOL m_buttonDown = FALSE;
     BOOL m_buttonReleased = TRUE;
