@@ -73,6 +73,16 @@ SelectionMask::SelectionMask(const CDIBPtr& maskImage)
     TraceOutline(kTraceThreshold);
 }
 
+SelectionMask::SelectionMask(const CDIBPtr& maskImage, int pictureWidth, int pictureHeight)
+    : SelectionMask(maskImage.IsValid() && maskImage->GetBitCount() == 8 && maskImage->GetWidth() == pictureWidth &&
+                            maskImage->GetHeight() == pictureHeight
+                        ? maskImage
+                        : CDIBPtr())
+{
+    if (GetWidth() != pictureWidth || GetHeight() != pictureHeight)
+        Init(pictureWidth, pictureHeight);
+}
+
 SelectionMask::SelectionMask(const SelectionMask& other)
 {
     Init(static_cast<int>(other.width), static_cast<int>(other.height));

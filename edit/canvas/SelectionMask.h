@@ -21,6 +21,9 @@ struct SelectionMask {
     /// A selection from a mask image: it must be 8 bits per pixel; another depth or a missing
     /// image gives an empty 0 × 0 selection (check GetMask). The outline is traced at once.
     explicit SelectionMask(const CDIBPtr& maskImage);
+    /// The same for the picture it must fit: a mask of another size gives an empty selection of
+    /// the picture's size, never a selection of the wrong pixels.
+    SelectionMask(const CDIBPtr& maskImage, int pictureWidth, int pictureHeight);
     /// A copy of the other's mask, runs and bounds (not its polygon); drawing starts over.
     SelectionMask(const SelectionMask& other);
     SelectionMask& operator=(const SelectionMask&) = delete;

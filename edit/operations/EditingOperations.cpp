@@ -174,11 +174,6 @@ float FeatherRadius(double feathering, int width, int height)
     return static_cast<float>(feathering * diagonal);
 }
 
-CDIBPtr CIngredient::Apply(CDIBPtr, CDIBPtr&, const OperationProgress&)
-{
-    return {};
-}
-
 void CEditingOperation::WriteXml(XMLNode& step) const
 {
     auto rendering = std::make_unique<XMLNode>(u"RenderingParams");

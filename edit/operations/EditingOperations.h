@@ -10,6 +10,7 @@
 #include "edit/IFilterCB.h"
 #include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
+#include "viewer/undo/CIngredient.h"
 
 #include <functional>
 #include <memory>
@@ -40,20 +41,20 @@ struct CompositeParams {
     double reserved2 = 0;
 };
 
-class CIngredient {
+/// A recorded step (the undo buffer's ingredient) that also writes itself as XML, reads itself
+/// back and applies itself again to another picture.
+class CEditingOperation : public CIngredient {
 public:
-    virtual ~CIngredient() = default;
+    CString GetName() const override { return CString(m_strName); }
+    bool ChangesImage() const override { return IsImageOperation() != 0; }
 
-    virtual void WriteXml(XMLNode& /*step*/) const {}
-    virtual void ReadXml(const XMLNode& /*step*/) {}
     virtual BOOL IsImageOperation() const { return FALSE; }
     virtual BOOL StoresImageAsText() const { return FALSE; }
-    /// The changed picture (a plain ingredient cannot be applied again: empty). The mask is the
-    /// current 8-bit selection, which a selection step replaces.
-    virtual CDIBPtr Apply(CDIBPtr image, CDIBPtr& mask, const OperationProgress& progress);
+    /// The changed picture, or an empty one. The mask is the current 8-bit selection, which a
+    /// selection step replaces.
+    virtual CDIBPtr Apply(CDIBPtr image, CDIBPtr& mask, const OperationProgress& progress) = 0;
 
     void SetName(std::u16string_view name) { m_strName = name; }
-    const std::u16string& GetName() const { return m_strName; }
     void SetKey(std::u16string_view key) { m_strKey = key; }
     const std::u16string& GetKey() const { return m_strKey; }
     void SetInstructions(std::u16string_view text) { m_strInstructions = text; }
@@ -66,21 +67,18 @@ public:
     int m_bUseSelection = 0;
     double m_dFeathering = 0.0; // feather radius as a fraction of the picture's diagonal
     IDrawingToolHostApp* m_pHost = nullptr;
-};
 
-class CEditingOperation : public CIngredient {
-public:
     enum class Kind { DialogFilter, Selection, DrawingTool };
     virtual Kind GetKind() const = 0;
     /// The session's blend settings into the step's.
     void SetBlend(const OperationBlend& blend);
 
     /// Appends RenderingParams and OpInstructions.
-    void WriteXml(XMLNode& step) const override;
+    virtual void WriteXml(XMLNode& step) const;
     /// Reads RenderingParams, then the instructions. False when the step lacks RenderingParams
     /// with its four children, OpInstructions or the instructions element: such a step is skipped.
     bool ReadStep(const XMLNode& step);
-    void ReadXml(const XMLNode& step) override { ReadStep(step); }
+    virtual void ReadXml(const XMLNode& step) { ReadStep(step); }
     virtual std::unique_ptr<XMLNode> CreateInstructionsNode() const = 0;
     /// False when the instructions element is missing.
     virtual bool ReadInstructionsNode(const XMLNode& opInstructions) = 0;

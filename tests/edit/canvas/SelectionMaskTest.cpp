@@ -227,6 +227,22 @@ TEST(SelectionMask, FromAMaskImageChecksTheDepthAndTracesLowValues)
     }
 }
 
+TEST(SelectionMask, AMaskImageOfAnotherSizeThanThePictureSelectsNothing)
+{
+    Factory();
+    CDIBPtr image = Factory()->GetGreyDIB(12, 10);
+    std::memset(image->GetBits(), 255, image->GetImageSize());
+    MaskHolder fits(new SelectionMask(image, 12, 10));
+    EXPECT_EQ(canvas_test::SelectedCount(*fits), 120);
+    for (SIZE picture : {SIZE{13, 10}, SIZE{12, 9}, SIZE{100, 100}}) {
+        MaskHolder other(new SelectionMask(image, picture.cx, picture.cy));
+        EXPECT_EQ(other->GetWidth(), picture.cx);
+        EXPECT_EQ(other->GetHeight(), picture.cy);
+        EXPECT_TRUE(other->IsEmpty());
+        EXPECT_EQ(canvas_test::SelectedCount(*other), 0);
+    }
+}
+
 TEST(SelectionMask, CopiesKeepTheOutlineAndTopDownReversesRows)
 {
     MaskHolder mask = NewMask(10, 6);

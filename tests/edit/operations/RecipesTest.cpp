@@ -190,6 +190,22 @@ TEST(Recipes, TypedNamesThatCannotNameAFileAreRefused)
         EXPECT_TRUE(IsValidRecipeName(name));
 }
 
+TEST(Recipes, WithoutADataFolderNothingIsWrittenAnywhere)
+{
+    // The data folder cannot exist: its place is taken by a file.
+    const std::filesystem::path blocker = orquil::test::TestHome() / "blocked";
+    PutFile(blocker, "x");
+    const char* previous = std::getenv("ORQUIL_HOME");
+    const std::string kept = previous ? previous : "";
+    setenv("ORQUIL_HOME", blocker.c_str(), 1);
+    const OperationList saved = DrawingAndSelection();
+    EXPECT_EQ(SaveRecipe(Raw(saved), u"nowhere"), RecipeError::NoFolder);
+    OperationList list;
+    EXPECT_EQ(LoadRecipe(list, u"nowhere"), RecipeError::NoFolder);
+    EXPECT_TRUE(ListRecipes().empty());
+    setenv("ORQUIL_HOME", kept.c_str(), 1);
+}
+
 TEST(Recipes, AFailedWriteKeepsTheOldRecipe)
 {
     OperationList first = DrawingAndSelection();
