@@ -1,8 +1,14 @@
 #include "imaging/repair/RepairBrush.h"
 
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 TEST(StrokeRects, DestinationAndSourceStayTheSameSizeAndPairedPixelForPixel)
 {
@@ -38,4 +44,88 @@ TEST(StrokeRects, DestinationAndSourceStayTheSameSizeAndPairedPixelForPixel)
         EXPECT_EQ(r.source.left - r.destination.left, c.offset.x) << c.name;
         EXPECT_EQ(r.source.top - r.destination.top, c.offset.y) << c.name;
     }
+}
+
+namespace {
+
+CDIBPtr Field(int w, int h, bool spot)
+{
+    if (!CDIBFactory::Acquire())
+        CDIBFactory::CreateInstance();
+    CDIBPtr image = CDIBFactory::Acquire()->GetDIB(w, h, 24);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool dark = spot && std::abs(x - 30) < 3 && std::abs(y - 30) < 3;
+            const BYTE v = dark ? BYTE{20} : static_cast<BYTE>(180 + ((x + y) & 3));
+            std::memset(image->GetScanLine(h - 1 - y) + 3 * x, v, 3);
+        }
+    return image;
+}
+
+CDIBPtr StrokeMask(int w, int h, RECT r)
+{
+    CDIBPtr mask = CDIBFactory::Acquire()->GetGreyDIB(w, h);
+    std::memset(mask->GetBits(), 0, mask->GetImageSize());
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            mask->GetScanLine(h - 1 - y)[x] = 255;
+    return mask;
+}
+
+int Deviation(const CDIBPtr& image)
+{
+    int sum = 0;
+    for (int y = 26; y < 35; ++y)
+        for (int x = 26; x < 35; ++x)
+            sum += std::abs(image->GetScanLine(image->GetHeight() - 1 - y)[3 * x] - 181);
+    return sum;
+}
+
+} // namespace
+
+TEST(RepairBrush, AHealedSpotLosesItsDeviationAndAFailedRunChangesNothing)
+{
+    const CDIBPtr spotted = Field(60, 60, true);
+    const RECT stroke{25, 25, 36, 36};
+    const POINT offset{0, -18}; // the texture comes from clean field above the spot
+    CRepairBrushParams params;
+    params.BrushSize = 12;
+    params.Feather = 2;
+    params.StrokeMask = StrokeMask(60, 60, stroke);
+    params.StrokeRect = &stroke;
+    params.SourceOffset = &offset;
+    params.StrokePoints = {POINT{30, 30}};
+    CRepairBrush brush;
+    CDIBPtr out;
+    const CDIBPtr healed = brush.Apply(out, spotted, params);
+    ASSERT_TRUE(healed.IsValid());
+    EXPECT_LE(Deviation(healed), Deviation(spotted) / 10) << "the spot loses 90 % of its deviation";
+    EXPECT_GT(Deviation(spotted), 0);
+    EXPECT_EQ(spotted->GetScanLine(29)[3 * 30], 20) << "without in-place work the input is untouched";
+
+    // In place, a run that cannot work leaves the picture exactly as it was.
+    CDIBPtr inPlace = Field(60, 60, true);
+    const std::vector<BYTE> before(inPlace->GetBits(), inPlace->GetBits() + inPlace->GetImageSize());
+    struct Case {
+        const char* name;
+        CDIBPtr mask;
+        RECT rect;
+    } failing[] = {
+        {"a mask of another size", StrokeMask(30, 30, RECT{0, 0, 5, 5}), stroke},
+        {"no mask", CDIBPtr(), stroke},
+        {"an empty stroke rectangle", StrokeMask(60, 60, stroke), RECT{40, 40, 40, 40}},
+        {"a rectangle off the picture", StrokeMask(60, 60, stroke), RECT{100, 100, 120, 120}},
+    };
+    for (const Case& c : failing) {
+        CRepairBrushParams bad = params;
+        bad.inPlace = 1;
+        bad.StrokeMask = c.mask;
+        bad.StrokeRect = &c.rect;
+        CRepairBrush failingBrush;
+        CDIBPtr none;
+        EXPECT_FALSE(failingBrush.Apply(none, inPlace, bad).IsValid()) << c.name;
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), inPlace->GetBits())) << c.name;
+    }
+    EXPECT_EQ(MeanMaskedLuminance(spotted, StrokeMask(60, 60, RECT{0, 0, 0, 0})), 0);
+    EXPECT_EQ(MeanMaskedLuminance(spotted, StrokeMask(30, 30, RECT{0, 0, 1, 1})), -1);
 }
