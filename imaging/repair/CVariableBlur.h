@@ -6,15 +6,7 @@
 // the thread of chunk 0 reports progress. The tilt-shift and lens-blur filters use it.
 
 #include "imaging/CImageFilter.h"
-
-class CVariableBlurParams : public CFilterParams {
-public:
-    std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<CVariableBlurParams>(*this); }
-
-    float Strength = 50.0f; ///< below 0 counts as 0
-    CDIBPtr Mask;           ///< 8 bits a pixel, the picture's size
-    int Passes = 2;         ///< at least 1
-};
+#include "imaging/params/BlurParams.h"
 
 class CVariableBlur : public CImageFilter {
 public:

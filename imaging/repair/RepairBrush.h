@@ -4,6 +4,7 @@
 // size and every pixel of D keeps its own source pixel.
 
 #include "imaging/CImageFilter.h"
+#include "imaging/params/RepairParams.h"
 #include "platform/base/WinTypes.h"
 
 #include <vector>
@@ -20,18 +21,6 @@ StrokeRects ComputeStrokeRects(const RECT& strokeRect, POINT sourceOffset, int w
 /// The mean of (c0 + c1 + c2) div 3 over the pixels where the 8-bit mask is not 0 (integer division,
 /// 0 when none counts); −1 for a depth other than 24 or 64 bits or sizes that differ.
 int MeanMaskedLuminance(const CDIBPtr& picture, const CDIBPtr& mask);
-
-class CRepairBrushParams : public CFilterParams {
-public:
-    std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<CRepairBrushParams>(*this); }
-
-    int Feather = 0;
-    int BrushSize = 0;
-    CDIBPtr StrokeMask;               ///< 8 bits, picture coordinates
-    const RECT* StrokeRect = nullptr; ///< not owned
-    const POINT* SourceOffset = nullptr;
-    std::vector<POINT> StrokePoints;
-};
 
 /// Heals one stroke: the painted area gets the colour filled inward from its surroundings plus
 /// the source area's texture, through the feathered stroke mask. With inPlace the input itself is

@@ -4,18 +4,9 @@
 // a texture to a base picture. 24-bit and 64-bit pictures.
 
 #include "imaging/CImageFilter.h"
+#include "imaging/params/RepairParams.h"
 
 #include <vector>
-
-class COutsideInParams : public CFilterParams {
-public:
-    std::unique_ptr<CFilterParams> Clone() const override { return std::make_unique<COutsideInParams>(*this); }
-
-    int FillSize = 0; ///< brush diameter; the fill radius is half of it
-    int FillMode = 1; ///< non-zero: rays along the stroke; 0: one disc around the middle
-    RECT CropRect{0, 0, 0, 0};
-    std::vector<POINT> StrokePoints; ///< picture coordinates, y from the top
-};
 
 class CExtractTextureParams : public CFilterParams {
 public:
