@@ -3,6 +3,7 @@
 #include "edit/canvas/MaskRaster.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/filters/blur/CMagicWandSelector.h"
 #include "platform/base/WinMath.h"
 
 #include <QImage>
@@ -208,6 +209,50 @@ void SelectionMask::ClosePolygon()
     case Add: FillMaskPolygon(mask, points, 255); break;
     case Subtract: FillMaskPolygon(mask, points, 0); break;
     default: break;
+    }
+    TraceOutline(kTraceThreshold);
+}
+
+void SelectionMask::MagicWand(const CDIBPtr& picture, int x, int y, const BYTE* seed, int tolerance, int combine,
+                              int distanceKind, int contiguous)
+{
+    if (!mask.IsValid() || !picture.IsValid() || !seed || x < 0 || y < 0 || x >= picture->GetWidth() ||
+        y >= picture->GetHeight() || picture->GetWidth() != GetWidth() || picture->GetHeight() != GetHeight())
+        return;
+    if (IsEmpty())
+        combine = Replace;
+    combineMode = combine;
+    if (combine == Replace)
+        ResetBounds();
+    points.clear();
+    rowRuns.clear();
+    columnRuns.clear();
+    CMagicWandSelector wand;
+    CMagicWandSelectorParams params;
+    params.ReferenceColor = RGBQUAD{seed[0], seed[1], seed[2], 0};
+    params.Tolerance = tolerance;
+    params.StartX = x;
+    params.StartY = y;
+    params.MatchMode = distanceKind;
+    params.Contiguous = contiguous;
+    CDIBPtr selected;
+    selected = wand.Apply(selected, picture, params);
+    if (selected.IsValid() && selected->GetBitCount() == 8 && selected->GetWidth() == GetWidth() &&
+        selected->GetHeight() == GetHeight()) {
+        for (int row = 0; row < GetHeight(); ++row) {
+            const BYTE* r = selected->GetScanLine(row);
+            BYTE* m = mask->GetScanLine(row);
+            for (int i = 0; i < GetWidth(); ++i) {
+                if (combine == Add)
+                    m[i] = r[i] ? 255 : m[i];
+                else if (combine == Subtract)
+                    m[i] = r[i] ? 0 : m[i];
+                else
+                    m[i] = r[i];
+            }
+        }
+        if (combine == Add)
+            bounds = RECT{0, 0, GetWidth(), GetHeight()};
     }
     TraceOutline(kTraceThreshold);
 }

@@ -37,6 +37,11 @@ struct SelectionMask {
     void BeginPolygon(int combine);
     void AddPolygonPoint(POINT point);
     void ClosePolygon();
+    /// Selects the pixels of the 24-bit picture matching the seed colour (the picture's pixel at
+    /// x, y) within the tolerance; distance kind 0 hue, 1 luminance, 2 per channel; contiguous
+    /// floods from the seed. A seed outside the picture changes nothing.
+    void MagicWand(const CDIBPtr& picture, int x, int y, const BYTE* seedColour, int tolerance, int combine,
+                   int distanceKind, int contiguous);
     void Invert();
     void Clear();
     /// Moves the pixels by (dx, dy), losing what passes the edges, and traces the outline again

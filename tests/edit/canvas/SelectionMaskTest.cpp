@@ -243,6 +243,30 @@ TEST(SelectionMask, AMaskImageOfAnotherSizeThanThePictureSelectsNothing)
     }
 }
 
+TEST(SelectionMask, TheMagicWandSelectsMatchingPixelsAndCombines)
+{
+    // Left half dark, right half light, and a light island inside the dark half.
+    const auto colour = [](int x, int y) {
+        return (x >= 20 || (x >= 4 && x < 8 && y >= 4 && y < 8)) ? RGB(230, 230, 230) : RGB(20, 20, 20);
+    };
+    CDIBPtr picture = canvas_test::MakePicture(40, 20, colour);
+    const BYTE light[3] = {230, 230, 230};
+    MaskHolder flood = NewMask(40, 20);
+    flood->MagicWand(picture, 30, 10, light, 10, SelectionMask::Replace, 2, 1);
+    EXPECT_EQ(SelectedCount(*flood), 400) << "contiguous: the island stays out";
+    MaskHolder everywhere = NewMask(40, 20);
+    everywhere->MagicWand(picture, 30, 10, light, 10, SelectionMask::Replace, 2, 0);
+    EXPECT_EQ(SelectedCount(*everywhere), 416);
+    const BYTE dark[3] = {20, 20, 20};
+    everywhere->MagicWand(picture, 0, 0, dark, 10, SelectionMask::Subtract, 2, 1);
+    EXPECT_EQ(SelectedCount(*everywhere), 416) << "subtracting the dark area leaves the light one";
+    everywhere->MagicWand(picture, 0, 0, dark, 10, SelectionMask::Add, 2, 1);
+    EXPECT_EQ(SelectedCount(*everywhere), 800);
+    const int before = SelectedCount(*everywhere);
+    everywhere->MagicWand(picture, 40, 0, dark, 10, SelectionMask::Replace, 2, 1); // seed outside
+    EXPECT_EQ(SelectedCount(*everywhere), before);
+}
+
 TEST(SelectionMask, CopiesKeepTheOutlineAndTopDownReversesRows)
 {
     MaskHolder mask = NewMask(10, 6);
