@@ -127,7 +127,8 @@ void RepaintVips(benchmark::State& state)
     const SIZE client = ClientSize(), picture = PictureSize();
     int num = 1, den = 1;
     Ratio(static_cast<int>(state.range(0)), &num, &den);
-    const int w = std::min<int>(picture.cx, client.cx * den / num), h = std::min<int>(picture.cy, client.cy * den / num);
+    const int w = std::min<int>(picture.cx, client.cx * den / num),
+              h = std::min<int>(picture.cy, client.cy * den / num);
     for (auto _ : state) {
         VipsImage* in = Wrap(Photo(24), 1);
         VipsImage* area = nullptr;
@@ -180,8 +181,8 @@ void CompositeVips(benchmark::State& state)
         VipsImage* out = nullptr;
         int failed = vips_bandjoin_const1(layer, &alpha, 153.0, nullptr);
         if (!failed) {
-            failed = vips_composite2(base, alpha, &out, VIPS_BLEND_MODE_OVER, "x", picture.cx / 3, "y",
-                                     picture.cy / 3, nullptr);
+            failed = vips_composite2(base, alpha, &out, VIPS_BLEND_MODE_OVER, "x", picture.cx / 3, "y", picture.cy / 3,
+                                     nullptr);
             g_object_unref(alpha);
         }
         Finish(state, failed, out);

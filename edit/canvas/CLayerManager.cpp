@@ -572,14 +572,26 @@ void CLayerController::TrackResize(POINT p)
             m_view->SetFrameRect(nullptr, TRUE);
         int gl = 0, gt = 0, gr = 0, gb = 0;
         switch (m_handle) {
-        case 1: gl = -dx; gt = -dy; break;
+        case 1:
+            gl = -dx;
+            gt = -dy;
+            break;
         case 2: gt = -dy; break;
-        case 3: gt = -dy; gr = dx; break;
+        case 3:
+            gt = -dy;
+            gr = dx;
+            break;
         case 4: gl = -dx; break;
         case 5: gr = dx; break;
-        case 6: gl = -dx; gb = dy; break;
+        case 6:
+            gl = -dx;
+            gb = dy;
+            break;
         case 7: gb = dy; break;
-        case 8: gr = dx; gb = dy; break;
+        case 8:
+            gr = dx;
+            gb = dy;
+            break;
         default: break;
         }
         m_active->ResizeBy(gl, gt, gr, gb);

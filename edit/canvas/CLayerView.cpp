@@ -41,7 +41,6 @@ bool IsGradientKind(int kind)
     return kind == 3 || kind == 4;
 }
 
-
 RECT Normalised(POINT a, POINT b)
 {
     return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
@@ -152,13 +151,10 @@ QRgb FromColorRef(COLORREF c)
 
 } // namespace
 
-LayerViewOptions::LayerViewOptions()
-    : gradientPoints{0.5, 0.25, 0.5, 0.75, 0.75, 0.5, 0.25, 0.5}
-{
-}
+LayerViewOptions::LayerViewOptions() : gradientPoints{0.5, 0.25, 0.5, 0.75, 0.75, 0.5, 0.25, 0.5} {}
 
-BOOL LayerViewDrawImage(CLayerView* view, const CDIBPtr& picture, const RECT* paintRect, QImage& target,
-                        RECT* outRect, POINT scroll, int num, int den)
+BOOL LayerViewDrawImage(CLayerView* view, const CDIBPtr& picture, const RECT* paintRect, QImage& target, RECT* outRect,
+                        POINT scroll, int num, int den)
 {
     RECT ignored{};
     RECT& out = outRect ? *outRect : ignored;
@@ -252,7 +248,8 @@ BOOL LayerViewDrawImage(CLayerView* view, const CDIBPtr& picture, const RECT* pa
                         for (int c = 0; c < 3; ++c)
                             sum[c] += row[bpp * xx + c];
                 }
-                const unsigned long long n = static_cast<unsigned long long>(x1 - x0) * static_cast<unsigned long long>(y1 - y0);
+                const unsigned long long n =
+                    static_cast<unsigned long long>(x1 - x0) * static_cast<unsigned long long>(y1 - y0);
                 for (int c = 0; c < 3; ++c)
                     buffer[3 * j + c] = static_cast<BYTE>(sum[c] / n);
             }
@@ -1126,8 +1123,7 @@ void CLayerView::SetToolCursorSize(int size, int edge, const POINT* cloneSource,
     ShowToolCursor(m_options.showBrushOutline, &size, &edge, cloneSource, cloneTarget);
 }
 
-void CLayerView::UpdateBrushCursor(const int* size, const int* edge, const POINT* cloneSource,
-                                   const POINT* cloneTarget)
+void CLayerView::UpdateBrushCursor(const int* size, const int* edge, const POINT* cloneSource, const POINT* cloneTarget)
 {
     if (IsGradientKind(m_options.toolCursorKind)) {
         UpdateGradientCursor();
@@ -1151,8 +1147,9 @@ void CLayerView::UpdateBrushCursor(const int* size, const int* edge, const POINT
         target = clone->GetCloneTarget();
     }
     const bool wantClone = source.x != 0 || source.y != 0;
-    const SIZE need = wantClone ? CCloneHealCursor::ComputeWindowSize(this, SIZE{p, p}, q / 2, source, target, z)
-                                : SIZE{std::min(p + q, CursorWindowLimit(this)), std::min(p + q, CursorWindowLimit(this))};
+    const SIZE need = wantClone
+                          ? CCloneHealCursor::ComputeWindowSize(this, SIZE{p, p}, q / 2, source, target, z)
+                          : SIZE{std::min(p + q, CursorWindowLimit(this)), std::min(p + q, CursorWindowLimit(this))};
     const bool wrongKind = wantClone != (clone != nullptr);
     if (std::abs(cursor->width() - need.cx) > 1 || std::abs(cursor->height() - need.cy) > 1 || wrongKind) {
         CDrawingCursor* rebuilt = nullptr;
@@ -1208,8 +1205,8 @@ void CLayerView::PositionBrushCursor()
         return;
     const RECT r = cursor->GetBrushRect();
     const RECT client = GetClientRect();
-    const bool overView = m_mouseInside && m_lastPoint.x >= 0 && m_lastPoint.x < client.right &&
-                          m_lastPoint.y >= 0 && m_lastPoint.y < client.bottom;
+    const bool overView = m_mouseInside && m_lastPoint.x >= 0 && m_lastPoint.x < client.right && m_lastPoint.y >= 0 &&
+                          m_lastPoint.y < client.bottom;
     QPoint centre;
     if (overView) {
         centre = mapToGlobal(QPoint(m_lastPoint.x, m_lastPoint.y));
@@ -1342,8 +1339,8 @@ void CLayerView::OnMouseMove(UINT flags, POINT point)
             m_panOrigin = point;
         } else if (IsImageLargerThanView() && m_options.mouseMode != 4) {
             const RECT c = GetClientRect();
-            const bool atEdge = point.x <= c.left + 1 || point.x >= c.right - 2 || point.y <= c.top + 1 ||
-                                point.y >= c.bottom - 2;
+            const bool atEdge =
+                point.x <= c.left + 1 || point.x >= c.right - 2 || point.y <= c.top + 1 || point.y >= c.bottom - 2;
             if (atEdge && !m_autoScrollTimer && GetSafeHwnd())
                 m_autoScrollTimer = ::SetTimer(GetSafeHwnd(), kLayerViewAutoScrollTimer, 30);
             m_panOrigin = point;
@@ -1435,8 +1432,9 @@ void CLayerView::EndShapeSelection(UINT flags, POINT point)
                  static_cast<LONG>(static_cast<float>(m_dragAnchor.y + m_scroll.y) * z + 0.5f),
                  static_cast<LONG>(static_cast<float>(point.x + m_scroll.x) * z + 0.5f),
                  static_cast<LONG>(static_cast<float>(point.y + m_scroll.y) * z + 0.5f)};
-    const int combine = (flags & MK_SHIFT) ? SelectionMask::Add : (flags & MK_CONTROL) ? SelectionMask::Subtract
-                                                                                      : SelectionMask::Replace;
+    const int combine = (flags & MK_SHIFT)     ? SelectionMask::Add
+                        : (flags & MK_CONTROL) ? SelectionMask::Subtract
+                                               : SelectionMask::Replace;
     m_working->AddShape(r, combine, m_options.mouseMode == 8 ? SelectionMask::Ellipse : SelectionMask::Rectangle);
     m_lastBand = RECT{0, 0, 0, 0};
     HandOverWorkingMask(m_options.mouseMode);
@@ -1471,8 +1469,9 @@ void CLayerView::BeginFreehandSelection(UINT flags, POINT point)
         delete m_working;
     }
     m_working = new SelectionMask(*m_selection);
-    m_working->BeginPolygon((flags & MK_SHIFT) ? SelectionMask::Add : (flags & MK_CONTROL) ? SelectionMask::Subtract
-                                                                                          : SelectionMask::Replace);
+    m_working->BeginPolygon((flags & MK_SHIFT)     ? SelectionMask::Add
+                            : (flags & MK_CONTROL) ? SelectionMask::Subtract
+                                                   : SelectionMask::Replace);
     m_freehandTrail.assign(1, snapped);
     KillAntsTimer();
     SetCapture(GetSafeHwnd());
@@ -1541,8 +1540,9 @@ void CLayerView::EndMoveSelection(UINT flags, POINT point)
     m_buttonDown = FALSE;
     StartAntsTimer();
     if (m_notify)
-        PostNotify(WM_LAYERVIEW_MOVE_ENDED, flags,
-                   MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(point.x)), static_cast<WORD>(static_cast<SHORT>(point.y))));
+        PostNotify(
+            WM_LAYERVIEW_MOVE_ENDED, flags,
+            MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(point.x)), static_cast<WORD>(static_cast<SHORT>(point.y))));
     m_lastBand = RECT{0, 0, 0, 0};
     m_options.animateOutline = 1;
     if (GetCapture() == GetSafeHwnd())

@@ -66,8 +66,8 @@ struct LayerViewOptions {
 /// num : den and the scroll position; outRect gets the client rectangle the picture covers.
 /// FALSE when nothing of the picture falls into the area.
 class CLayerView;
-BOOL LayerViewDrawImage(CLayerView* view, const CDIBPtr& picture, const RECT* paintRect, QImage& target,
-                        RECT* outRect, POINT scroll, int num, int den);
+BOOL LayerViewDrawImage(CLayerView* view, const CDIBPtr& picture, const RECT* paintRect, QImage& target, RECT* outRect,
+                        POINT scroll, int num, int den);
 
 class CLayerView : public CWnd {
 public:

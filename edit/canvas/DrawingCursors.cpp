@@ -36,8 +36,8 @@ QRectF Inset(const RECT& r, qreal by)
 
 void SetupWindow(QWidget* w)
 {
-    w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                      Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+    w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput |
+                      Qt::WindowDoesNotAcceptFocus);
     w->setAttribute(Qt::WA_TranslucentBackground);
     w->setAttribute(Qt::WA_ShowWithoutActivating);
     w->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -211,8 +211,7 @@ SIZE CCloneHealCursor::ComputeWindowSize(QWidget* parentView, SIZE size, int mar
     return ComputeLayout(parentView, size, margin, source, target, scale).window;
 }
 
-bool CCloneHealCursor::CreateClone(QWidget* parentView, SIZE size, int margin, POINT source, POINT target,
-                                   double scale)
+bool CCloneHealCursor::CreateClone(QWidget* parentView, SIZE size, int margin, POINT source, POINT target, double scale)
 {
     const Layout l = ComputeLayout(parentView, size, margin, source, target, scale);
     m_brushRect = l.brush;

@@ -59,8 +59,8 @@ void CImageLayerContent::SetSize(SIZE size)
     if (!factory || !m_source.IsValid() || size.cx <= 0 || size.cy <= 0)
         return;
     if (size.cx == m_source->GetWidth() && size.cy == m_source->GetHeight()) {
-        CDIBPtr copy = m_source->Is16BitPerChannel() ? Convert48To24(m_source, nullptr, nullptr)
-                                                     : factory->CopyDIB(m_source);
+        CDIBPtr copy =
+            m_source->Is16BitPerChannel() ? Convert48To24(m_source, nullptr, nullptr) : factory->CopyDIB(m_source);
         if (copy.IsValid() && copy == m_source)
             copy = factory->CopyDIB(m_source);
         if (!copy.IsValid())

@@ -303,9 +303,9 @@ void SelectionMask::Offset(int dx, int dy)
     mask = moved;
     const auto clampX = [w](long long v) { return static_cast<LONG>(std::clamp<long long>(v, 0, w)); };
     const auto clampY = [h](long long v) { return static_cast<LONG>(std::clamp<long long>(v, 0, h)); };
-    bounds = RECT{clampX(static_cast<long long>(bounds.left) + dx), clampY(static_cast<long long>(bounds.top) + dy),
-                  clampX(static_cast<long long>(bounds.right) + dx),
-                  clampY(static_cast<long long>(bounds.bottom) + dy)};
+    bounds =
+        RECT{clampX(static_cast<long long>(bounds.left) + dx), clampY(static_cast<long long>(bounds.top) + dy),
+             clampX(static_cast<long long>(bounds.right) + dx), clampY(static_cast<long long>(bounds.bottom) + dy)};
     // Runs moved past an edge would outline pixels that are gone: trace them from the moved mask.
     TraceOutline(kTraceThreshold);
 }

@@ -10,6 +10,8 @@
 #include "imaging/CImageFilter.h"
 #include "imaging/CResample.h"
 #include "imaging/CompositeDIB.h"
+#include "imaging/filters/effects/DrawingInstructions.h"
+#include "imaging/repair/DrawingInstructions.h"
 
 #include <algorithm>
 #include <charconv>
@@ -334,6 +336,22 @@ CDIBPtr CDrawingToolOperation::Apply(CDIBPtr image, CDIBPtr&, const OperationPro
     }
     if (!replayer || !image.IsValid())
         return image;
+    // A text its instruction class cannot read draws nothing.
+    std::unique_ptr<DrawingInstruction> instruction;
+    if (m_strKey == u"Airbrush")
+        instruction = std::make_unique<CAirbrushInstructions>();
+    else if (m_strKey == u"Repair")
+        instruction = std::make_unique<CRepairToolInstructions>();
+    else if (m_strKey == u"Line")
+        instruction = std::make_unique<CLineInstructions>();
+    else if (m_strKey == u"Ellipse")
+        instruction = std::make_unique<CEllipseInstructions>();
+    else if (m_strKey == u"Rectangle")
+        instruction = std::make_unique<CRectangleInstructions>();
+    else if (m_strKey == u"Gradient" || m_strKey == u"Radial Gradient")
+        instruction = std::make_unique<CGradientInstructions>(m_strKey == u"Radial Gradient");
+    if (!instruction || !instruction->FromText(m_strInstructions))
+        return image;
     CDIBPtr drawn = replayer(image, m_strInstructions, m_pHost);
     return drawn.IsValid() ? drawn : image;
 }
@@ -366,7 +384,7 @@ CDIBPtr CSelectionOperation::Apply(CDIBPtr image, CDIBPtr& mask, const Operation
         CDIBPtr decoded = RleTextToMask(m_strInstructions);
         // A mask of another size than the picture would select the wrong pixels: keep the old one.
         if (decoded.IsValid() && (!image.IsValid() || (decoded->GetWidth() == image->GetWidth() &&
-                                                         decoded->GetHeight() == image->GetHeight())))
+                                                       decoded->GetHeight() == image->GetHeight())))
             mask = decoded;
     } else if (m_strKey == u"SelectionInvert") {
         CDIBPtr inverted = InvertedMask(mask);
@@ -378,8 +396,8 @@ CDIBPtr CSelectionOperation::Apply(CDIBPtr image, CDIBPtr& mask, const Operation
 
 std::unique_ptr<XMLNode> CSelectionOperation::CreateInstructionsNode() const
 {
-    return TextElement(u"SelectionDetails", m_strKey == u"SelectionInvert" ? std::u16string(u"Invert")
-                                                                           : m_strInstructions);
+    return TextElement(u"SelectionDetails",
+                       m_strKey == u"SelectionInvert" ? std::u16string(u"Invert") : m_strInstructions);
 }
 
 bool CSelectionOperation::ReadInstructionsNode(const XMLNode& opInstructions)

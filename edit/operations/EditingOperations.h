@@ -151,8 +151,8 @@ std::unique_ptr<CEditingOperation> CreateOperationForName(std::u16string_view ke
 
 /// Makes a filter page ready to render: the parameters (XML) already set, the host attached.
 /// effectNumber configures the generic effect page (0 for the others).
-using FilterPageMaker = std::function<std::unique_ptr<IFilterBase>(const std::u16string& xmlParameters,
-                                                                   IFilterCB& host, int effectNumber)>;
+using FilterPageMaker =
+    std::function<std::unique_ptr<IFilterBase>(const std::u16string& xmlParameters, IFilterCB& host, int effectNumber)>;
 /// Registers the maker of a page class ("CCurvesDlg", "CSliderTabFilterPage", ...); an empty
 /// maker removes it. A class without a maker is "no page".
 void RegisterFilterPageMaker(std::u16string_view pageClass, FilterPageMaker maker);

@@ -46,8 +46,8 @@ CDIBPtr& CCachedScaledImageFactory::GetScaledImage(CDIBPtr& out, SIZE size, int 
             else
                 CreateScaledDIB(m_source, entry.image, size, 1);
         } else {
-            entry.image = ResizeDIB(m_source, size, m_filtered ? RESIZE_RESAMPLE : RESIZE_ROW_SAMPLING, nullptr,
-                                    nullptr, 5, 1);
+            entry.image =
+                ResizeDIB(m_source, size, m_filtered ? RESIZE_RESAMPLE : RESIZE_ROW_SAMPLING, nullptr, nullptr, 5, 1);
         }
     }
     if (static_cast<int>(m_entries.size()) >= m_capacity)

@@ -69,8 +69,8 @@ inline unsigned BoxMix(const std::uint32_t* P, int x, int n, int F, float r)
 // Blurs n pixels of `channels` channels (pixel stride `stride` samples) read through `from` and
 // written through `to`, with the mask values of the line; `fourth` is set for 64-bit pixels.
 template <class T>
-void BlurLine(const std::vector<const T*>& from, const std::vector<T*>& to, const std::vector<BYTE>& mask,
-              int channels, const RadiusTable& table, std::vector<std::uint32_t>& sums, bool fourth)
+void BlurLine(const std::vector<const T*>& from, const std::vector<T*>& to, const std::vector<BYTE>& mask, int channels,
+              const RadiusTable& table, std::vector<std::uint32_t>& sums, bool fourth)
 {
     const int n = static_cast<int>(from.size());
     sums.assign(static_cast<std::size_t>(channels) * (n + 1), 0);
@@ -137,7 +137,7 @@ bool Pass(const CDIBPtr& source, const CDIBPtr& output, const CDIBPtr& mask, int
     }
     if (shared.stop)
         return false;
-    // Vertical step: columns of the output in place.
+        // Vertical step: columns of the output in place.
 #pragma omp parallel for schedule(static) num_threads(chunks)
     for (int c = 0; c < chunks; ++c) {
         std::vector<std::uint32_t> sums;

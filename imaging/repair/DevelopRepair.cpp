@@ -45,8 +45,8 @@ CDIBPtr& GammaGainCopy(CDIBPtr& result, const CDIBPtr& source, const double gain
     CDIBFactoryRef factory = CDIBFactory::Acquire();
     if (!IsDeep(source) || !factory || !gains)
         return result;
-    CDIBPtr out = factory->GetDIB(source->GetWidth(), source->GetHeight(), 64, 0, nullptr, nullptr, false,
-                                  source->GetFlags());
+    CDIBPtr out =
+        factory->GetDIB(source->GetWidth(), source->GetHeight(), 64, 0, nullptr, nullptr, false, source->GetFlags());
     if (!out.IsValid())
         return result;
     std::vector<std::uint16_t> tables(4 * static_cast<std::size_t>(kMax + 1));
@@ -72,8 +72,7 @@ BOOL GammaGainInPlace(const CDIBPtr& image, const double gains[4], double expone
 #pragma omp parallel for schedule(static)
     for (int i = 0; i <= kMax; ++i) {
         for (int k = 0; k < 4; ++k) {
-            const float value =
-                static_cast<float>(std::pow(static_cast<double>(i) / kMax, exponent) * kMax * gains[k]);
+            const float value = static_cast<float>(std::pow(static_cast<double>(i) / kMax, exponent) * kMax * gains[k]);
             tables[static_cast<std::size_t>(k) * (kMax + 1) + static_cast<std::size_t>(i)] = Clamped(std::round(value));
         }
     }

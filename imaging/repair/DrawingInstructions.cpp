@@ -26,7 +26,8 @@ std::u16string Float(float value)
     if (!std::isfinite(value))
         value = 0.0f;
     char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<double>(value), std::chars_format::fixed, 6);
+    const auto r =
+        std::to_chars(buffer, buffer + sizeof(buffer), static_cast<double>(value), std::chars_format::fixed, 6);
     return r.ec == std::errc() ? Widen(std::string(buffer, r.ptr)) : std::u16string(u"0.000000");
 }
 
@@ -152,7 +153,7 @@ bool CAirbrushInstructions::FromText(const std::u16string& text)
         points.push_back(p);
     }
     return tokens.Float(size) && tokens.Float(softness) && tokens.Int(colour) && tokens.Int(opacity) &&
-                   tokens.Int(blendMode) && tokens.Int(mode) && tokens.Int(parameterA) && tokens.Int(parameterB);
+           tokens.Int(blendMode) && tokens.Int(mode) && tokens.Int(parameterA) && tokens.Int(parameterB);
 }
 
 CRepairToolInstructions::CRepairToolInstructions()
@@ -188,7 +189,7 @@ bool CRepairToolInstructions::FromText(const std::u16string& text)
         points.push_back(p);
     }
     return tokens.Float(size) && tokens.Float(softness) && tokens.Int(mode) && tokens.Float(source.x) &&
-                   tokens.Float(source.y) && tokens.Float(start.x) && tokens.Float(start.y);
+           tokens.Float(source.y) && tokens.Float(start.x) && tokens.Float(start.y);
 }
 
 CDIBPtr& BrushDabCache::GetDab(CDIBPtr& result, int a, int b, int bits)

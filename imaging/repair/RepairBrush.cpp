@@ -113,7 +113,8 @@ void ApplyTextureDetail(const CDIBPtr& patch, const CDIBPtr& texture, int level,
                         const CRepairBrushParams& brush)
 {
     const CDIBPtr blurred = Blur(patch, static_cast<float>(brushSize * 0.6), brush, false);
-    if (!blurred.IsValid() || blurred->GetWidth() != texture->GetWidth() || blurred->GetHeight() != texture->GetHeight())
+    if (!blurred.IsValid() || blurred->GetWidth() != texture->GetWidth() ||
+        blurred->GetHeight() != texture->GetHeight())
         return;
     const bool deep = texture->GetBitCount() == 64;
     const long long max = deep ? 65535 : 255;
@@ -144,8 +145,9 @@ bool RunRepairChain(const CDIBPtr& work, const CDIBPtr& input, const CRepairBrus
         !params.StrokeMask.IsValid() || params.StrokeMask->GetBitCount() != 8 ||
         params.StrokeMask->GetWidth() != input->GetWidth() || params.StrokeMask->GetHeight() != input->GetHeight())
         return false;
-    const StrokeRects rects = ComputeStrokeRects(*params.StrokeRect, params.SourceOffset ? *params.SourceOffset : POINT{0, 0},
-                                                 input->GetWidth(), input->GetHeight());
+    const StrokeRects rects =
+        ComputeStrokeRects(*params.StrokeRect, params.SourceOffset ? *params.SourceOffset : POINT{0, 0},
+                           input->GetWidth(), input->GetHeight());
     if (!rects.ok)
         return false;
     CDIBPtr strokeMask = Crop(params.StrokeMask, rects.destination);

@@ -74,7 +74,8 @@ CDIBPtr CExtractTexture::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParam
             auto* o = reinterpret_cast<std::uint16_t*>(out->GetScanLine(row));
             for (int x = 0; x < w; ++x) {
                 const long long v = std::clamp<long long>(
-                    (static_cast<long long>(in[4 * x]) + in[4 * x + 1] + in[4 * x + 2]) / 3 + mid - params->Level, 0, max);
+                    (static_cast<long long>(in[4 * x]) + in[4 * x + 1] + in[4 * x + 2]) / 3 + mid - params->Level, 0,
+                    max);
                 o[4 * x] = o[4 * x + 1] = o[4 * x + 2] = static_cast<std::uint16_t>(v);
             }
         } else {
@@ -82,7 +83,8 @@ CDIBPtr CExtractTexture::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParam
             BYTE* o = out->GetScanLine(row);
             for (int x = 0; x < w; ++x) {
                 const long long v = std::clamp<long long>(
-                    (static_cast<long long>(in[3 * x]) + in[3 * x + 1] + in[3 * x + 2]) / 3 + mid - params->Level, 0, max);
+                    (static_cast<long long>(in[3 * x]) + in[3 * x + 1] + in[3 * x + 2]) / 3 + mid - params->Level, 0,
+                    max);
                 o[3 * x] = o[3 * x + 1] = o[3 * x + 2] = static_cast<BYTE>(v);
             }
         }
@@ -168,8 +170,10 @@ void FillRay(const RayContext& r, double px, double py, double theta)
         const long long ty = static_cast<long long>(py) + static_cast<long long>(i * s) - r.cropBottomOffset;
         if (tx < 0 || ty < 0 || tx >= out.GetWidth() || ty >= out.GetHeight())
             return;
-        const long long sx = static_cast<long long>(px) + static_cast<long long>(r.distance[static_cast<std::size_t>(i)] * c);
-        const long long sy = static_cast<long long>(py) + static_cast<long long>(r.distance[static_cast<std::size_t>(i)] * s);
+        const long long sx =
+            static_cast<long long>(px) + static_cast<long long>(r.distance[static_cast<std::size_t>(i)] * c);
+        const long long sy =
+            static_cast<long long>(py) + static_cast<long long>(r.distance[static_cast<std::size_t>(i)] * s);
         if (sx < 0 || sy < 0 || sx >= r.W || sy >= r.H)
             return;
         std::memcpy(out.GetScanLine(static_cast<int>(ty)) + static_cast<std::size_t>(tx) * r.bytes,

@@ -1,5 +1,5 @@
-#include "edit/canvas/CLayerView.h"
 #include "edit/canvas/DrawingCursors.h"
+#include "edit/canvas/CLayerView.h"
 
 #include "CanvasTestSupport.h"
 
@@ -142,8 +142,9 @@ TEST_F(DrawingCursors, TheBrushCursorFollowsTheMouseTheZoomAndTheSize)
     if (qEnvironmentVariableIsSet("ORQUIL_CANVAS_SHOT")) {
         CLayerView::SetSelectionModeFlag(TRUE);
         view->SetZoom(1, 1);
-        view->SetImage(canvas_test::MakePicture(200, 200, [](int x, int y) { return RGB(80 + x / 3, 120, 60 + y / 2); }),
-                       FALSE, TRUE);
+        view->SetImage(
+            canvas_test::MakePicture(200, 200, [](int x, int y) { return RGB(80 + x / 3, 120, 60 + y / 2); }), FALSE,
+            TRUE);
         view->GetSelectionMask()->AddShape(RECT{20, 20, 90, 70}, SelectionMask::Replace, SelectionMask::Rectangle);
         view->EnableOutlineAnimation(TRUE);
         const RECT frame{110, 110, 180, 170};

@@ -29,7 +29,10 @@ struct RecordingHandler : CLayerHandler {
     void OnBeginResize(const RECT*) override { calls.push_back("begin resize"); }
     void OnResize(const RECT*) override { calls.push_back("resize"); }
     void OnEndResize(const RECT*) override { calls.push_back("end resize"); }
-    void OnDoubleClick(POINT p) override { calls.push_back("double click " + std::to_string(p.x) + "," + std::to_string(p.y)); }
+    void OnDoubleClick(POINT p) override
+    {
+        calls.push_back("double click " + std::to_string(p.x) + "," + std::to_string(p.y));
+    }
 };
 
 // A view with a stack: the bottom layer is the picture, as the edit session builds it.
@@ -132,10 +135,9 @@ TEST_F(LayerStack, HandlesFlipWhenTheRectangleTurnsInsideOut)
         int expected;
     } cases[] = {
         {1, {10, 10, 20, 20}, 1}, // not flipped
-        {1, {20, 10, 10, 20}, 3}, {4, {20, 10, 10, 20}, 5}, {6, {20, 10, 10, 20}, 8},
-        {1, {10, 20, 20, 10}, 6}, {2, {10, 20, 20, 10}, 7}, {3, {10, 20, 20, 10}, 8},
-        {1, {20, 20, 10, 10}, 8}, {3, {20, 20, 10, 10}, 6}, {4, {20, 20, 10, 10}, 5},
-        {0, {20, 20, 10, 10}, 0},
+        {1, {20, 10, 10, 20}, 3}, {4, {20, 10, 10, 20}, 5}, {6, {20, 10, 10, 20}, 8}, {1, {10, 20, 20, 10}, 6},
+        {2, {10, 20, 20, 10}, 7}, {3, {10, 20, 20, 10}, 8}, {1, {20, 20, 10, 10}, 8}, {3, {20, 20, 10, 10}, 6},
+        {4, {20, 20, 10, 10}, 5}, {0, {20, 20, 10, 10}, 0},
     };
     CLayerController controller(nullptr, nullptr);
     for (const Case& c : cases) {

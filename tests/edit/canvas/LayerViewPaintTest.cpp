@@ -24,7 +24,6 @@ QColor Expected(int x, int y)
     return QColor(10 * y + 5, 10 * x + 5, 77);
 }
 
-
 } // namespace
 
 class LayerViewPaint : public ::testing::Test {

@@ -56,7 +56,6 @@ void Drag(CLayerView& view, UINT modifiers, POINT from, POINT to)
     view.OnLButtonUp(modifiers, to);
 }
 
-
 } // namespace
 
 class LayerViewCanvas : public ::testing::Test {

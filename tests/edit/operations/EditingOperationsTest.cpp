@@ -17,14 +17,21 @@ TEST(EditingOperations, KeysMakeTheirKindAndPagesRecordTheirNames)
         std::u16string_view key;
         const char* kind; // "filter", "selection", "drawing" or "none"
     } cases[] = {
-        {u"ToneCurves", "filter"}, {u"Negative", "filter"},  {u"Selections", "selection"},
-        {u"SelectionInvert", "selection"}, {u"Airbrush", "drawing"}, {u"DodgeandBurn", "drawing"},
-        {u"Repair", "none"},       {u"Radial Gradient", "none"}, {u"UserDefinedConvolution", "none"},
-        {u"tonecurves", "none"},   {u"", "none"},
+        {u"ToneCurves", "filter"},
+        {u"Negative", "filter"},
+        {u"Selections", "selection"},
+        {u"SelectionInvert", "selection"},
+        {u"Airbrush", "drawing"},
+        {u"DodgeandBurn", "drawing"},
+        {u"Repair", "none"},
+        {u"Radial Gradient", "none"},
+        {u"UserDefinedConvolution", "none"},
+        {u"tonecurves", "none"},
+        {u"", "none"},
     };
     for (const Case& c : cases) {
         const auto operation = CreateOperationForName(c.key);
-        const std::string kind = !operation                                                  ? "none"
+        const std::string kind = !operation                                               ? "none"
                                  : dynamic_cast<CDialogFilterOperation*>(operation.get()) ? "filter"
                                  : dynamic_cast<CSelectionOperation*>(operation.get())    ? "selection"
                                                                                           : "drawing";
@@ -113,13 +120,15 @@ TEST(EditingOperations, DrawingAndSelectionStepsReplay)
     const CDIBPtr source = MakeImage(10, 10, 0);
     CDrawingToolOperation stamp;
     stamp.m_strKey = u"Airbrush";
-    stamp.m_strInstructions = u"3,4";
+    stamp.m_strInstructions = operations_test::StrokeAt(3, 4);
     CDIBPtr mask;
     const CDIBPtr drawn = stamp.Apply(source, mask, {});
     EXPECT_EQ(Blue(drawn, 3, 4), 255);
     EXPECT_EQ(Blue(drawn, 5, 4), 0);
     EXPECT_EQ(Blue(source, 3, 4), 0);
-    for (const auto& [key, text] : {std::pair{u"Airbrush", u"unreadable"}, std::pair{u"DodgeandBurn", u"3,4"}}) {
+    for (const auto& [key, text] :
+         {std::pair{u"Airbrush", u"unreadable"}, std::pair{u"DodgeandBurn", u"1, 0.3,0.4, 1, 0, 0, 0, 0, 12, 3, 0"},
+          std::pair{u"Airbrush", u"5, nan"}}) {
         CDrawingToolOperation other;
         other.m_strKey = key;
         other.m_strInstructions = text;
@@ -177,8 +186,13 @@ TEST(EditingOperations, StepsWriteAndReadTheirXml)
         std::u16string_view text;
         int asInt;
         double asDouble;
-    } numbers[] = {{u"  42abc", 42, 42.0}, {u"-7", -7, -7.0}, {u"x1", 0, 0.0},     {u"", 0, 0.0},
-                   {u"1e999", 1, 0.0},     {u"nan", 0, 0.0},  {u"99999999999", INT32_MAX, 99999999999.0},
+    } numbers[] = {{u"  42abc", 42, 42.0},
+                   {u"-7", -7, -7.0},
+                   {u"x1", 0, 0.0},
+                   {u"", 0, 0.0},
+                   {u"1e999", 1, 0.0},
+                   {u"nan", 0, 0.0},
+                   {u"99999999999", INT32_MAX, 99999999999.0},
                    {u"+3.5", 3, 3.5}};
     for (const Number& n : numbers) {
         EXPECT_EQ(ReadTextInt(n.text), n.asInt) << std::string(n.text.begin(), n.text.end());

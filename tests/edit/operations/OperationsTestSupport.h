@@ -1,10 +1,11 @@
 #pragma once
 // Fakes for the recorded-edit tests: a filter page that inverts the picture and a drawing tool
-// that stamps a white square at the point its text names ("x,y").
+// that stamps a white 2 × 2 square at the first point of its airbrush text.
 
 #include "edit/operations/EditingOperations.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/repair/DrawingInstructions.h"
 
 #include <cstring>
 #include <string>
@@ -68,18 +69,20 @@ public:
         RegisterFilterPageMaker(u"CCurvesDlg", [](const std::u16string& xml, IFilterCB&, int) {
             return std::make_unique<InvertingPage>(xml);
         });
-        RegisterDrawingReplayer(u"Airbrush", [](const CDIBPtr& image, const std::u16string& text, IDrawingToolHostApp*) {
-            const std::size_t comma = text.find(u',');
-            if (comma == std::u16string::npos)
-                return CDIBPtr();
-            const int x = ReadTextInt(text.substr(0, comma)), y = ReadTextInt(text.substr(comma + 1));
-            CDIBPtr out = Factory()->CopyDIB(image);
-            for (int yy = y; yy < y + 2 && yy < out->GetHeight(); ++yy)
-                for (int xx = x; xx < x + 2 && xx < out->GetWidth(); ++xx)
-                    if (xx >= 0 && yy >= 0)
-                        std::memset(out->GetScanLine(out->GetHeight() - 1 - yy) + 3 * xx, 255, 3);
-            return out;
-        });
+        RegisterDrawingReplayer(
+            u"Airbrush", [](const CDIBPtr& image, const std::u16string& text, IDrawingToolHostApp*) {
+                CAirbrushInstructions stroke;
+                if (!stroke.FromText(text) || stroke.points.empty())
+                    return CDIBPtr();
+                const int x = static_cast<int>(stroke.points[0].x * image->GetWidth() + 0.5f);
+                const int y = static_cast<int>(stroke.points[0].y * image->GetHeight() + 0.5f);
+                CDIBPtr out = Factory()->CopyDIB(image);
+                for (int yy = y; yy < y + 2 && yy < out->GetHeight(); ++yy)
+                    for (int xx = x; xx < x + 2 && xx < out->GetWidth(); ++xx)
+                        if (xx >= 0 && yy >= 0)
+                            std::memset(out->GetScanLine(out->GetHeight() - 1 - yy) + 3 * xx, 255, 3);
+                return out;
+            });
     }
     ~FakeTables()
     {
@@ -89,5 +92,13 @@ public:
     FakeTables(const FakeTables&) = delete;
     FakeTables& operator=(const FakeTables&) = delete;
 };
+
+/// An airbrush text with one point at (x, y) of a 10 × 10 picture.
+inline std::u16string StrokeAt(int x, int y)
+{
+    CAirbrushInstructions stroke;
+    stroke.points = {{x / 10.0f - 0.04f, y / 10.0f - 0.04f}};
+    return stroke.ToText();
+}
 
 } // namespace operations_test

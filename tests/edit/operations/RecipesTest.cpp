@@ -52,7 +52,7 @@ OperationList DrawingAndSelection()
     auto drawing = std::make_unique<CDrawingToolOperation>();
     drawing->m_strKey = u"Airbrush";
     drawing->m_strName = u"Airbrush stroke";
-    drawing->m_strInstructions = u"3,4";
+    drawing->m_strInstructions = operations_test::StrokeAt(3, 4);
     drawing->m_composite.blendMode = 3;
     drawing->m_composite.opacity = 80;
     drawing->m_dFeathering = 0.123456;
@@ -175,8 +175,8 @@ TEST(Recipes, TypedNamesThatCannotNameAFileAreRefused)
 {
     const OperationList saved = DrawingAndSelection();
     const std::u16string tooLong(501, u'x');
-    const std::u16string_view refused[] = {u"", u"a/b", u"a\\b", u"..", u"../up", u"a..b", u"tab\there",
-                                           u"line\nbreak", u"c:drive", tooLong};
+    const std::u16string_view refused[] = {u"",     u"a/b",       u"a\\b",        u"..",      u"../up",
+                                           u"a..b", u"tab\there", u"line\nbreak", u"c:drive", tooLong};
     for (std::u16string_view name : refused) {
         EXPECT_FALSE(IsValidRecipeName(name));
         EXPECT_EQ(SaveRecipe(Raw(saved), name), RecipeError::BadName);
@@ -234,7 +234,7 @@ TEST(Recipes, AScriptHandsEachStepWhatTheOneBeforeReturned)
 
     CDrawingToolOperation stamp;
     stamp.m_strKey = u"Airbrush";
-    stamp.m_strInstructions = u"1,1";
+    stamp.m_strInstructions = operations_test::StrokeAt(1, 1);
     CDialogFilterOperation curves;
     curves.m_strKey = u"ToneCurves";
     const CDIBPtr result = RunEditingScript(image, {&stamp, &curves});

@@ -62,7 +62,8 @@ TEST(DevelopRepair, OnlySixteenBitsAChannelAreConverted)
 {
     const double unit[4] = {1, 1, 1, 1};
     for (int bits : {24, 32, 8}) {
-        CDIBPtr image = bits == 8 ? CDIBFactory::Acquire()->GetGreyDIB(4, 4) : CDIBFactory::Acquire()->GetDIB(4, 4, bits);
+        CDIBPtr image =
+            bits == 8 ? CDIBFactory::Acquire()->GetGreyDIB(4, 4) : CDIBFactory::Acquire()->GetDIB(4, 4, bits);
         CDIBPtr result = image;
         GammaGainCopy(result, image, unit, 1.0);
         EXPECT_FALSE(result.IsValid()) << bits;

@@ -54,10 +54,10 @@ TEST(DrawingInstructions, BadTextsAreRefused)
         bool ok;
     } cases[] = {
         {u"", false},
-        {u"3, 0.1,0.2", false},                        // the text runs out long before its end
-        {u"0, 1.0, 0.0, 0, 0, 0, 12, 3", true},        // only the last field missing reads it as 0
-        {u"-4, 1, 0, 0, 0, 0, 12, 3, 0", false},       // a count no stroke has
-        {u"999999999, 1, 0", false},                   // nor this one: nothing is allocated for it
+        {u"3, 0.1,0.2", false},                              // the text runs out long before its end
+        {u"0, 1.0, 0.0, 0, 0, 0, 12, 3", true},              // only the last field missing reads it as 0
+        {u"-4, 1, 0, 0, 0, 0, 12, 3, 0", false},             // a count no stroke has
+        {u"999999999, 1, 0", false},                         // nor this one: nothing is allocated for it
         {u"1,,,nan,,inf, 1e99, 0, 0, 0, 0, 12, 3, 0", true}, // runs of commas are one separator
     };
     for (const Case& c : cases) {

@@ -53,7 +53,8 @@ TEST(TextureRepair, AMidGreyTextureLeavesTheBaseAndTexturesAddAround128)
     CExtractTexture extract;
     CExtractTextureParams level;
     level.Level = 100;
-    const CDIBPtr texture = extract.Apply(out, Picture(4, 4, [](int x, int) { return x ? BYTE{250} : BYTE{100}; }), level);
+    const CDIBPtr texture =
+        extract.Apply(out, Picture(4, 4, [](int x, int) { return x ? BYTE{250} : BYTE{100}; }), level);
     ASSERT_TRUE(texture.IsValid());
     EXPECT_EQ(At(texture, 0, 0), 128) << "the level maps to mid-grey";
     EXPECT_EQ(At(texture, 1, 0), 255) << "far above it clamps";
@@ -62,7 +63,9 @@ TEST(TextureRepair, AMidGreyTextureLeavesTheBaseAndTexturesAddAround128)
 TEST(TextureRepair, TheOutsideInFillHealsASpotAndRepeatsExactly)
 {
     // A dark spot in a flat field: the fill copies the field from outside the brush radius inward.
-    const auto field = [](int x, int y) { return (std::abs(x - 20) < 4 && std::abs(y - 20) < 4) ? BYTE{10} : BYTE{200}; };
+    const auto field = [](int x, int y) {
+        return (std::abs(x - 20) < 4 && std::abs(y - 20) < 4) ? BYTE{10} : BYTE{200};
+    };
     const CDIBPtr picture = Picture(40, 40, field);
     COutsideIn fill;
     COutsideInParams params;

@@ -39,7 +39,8 @@ CDIBPtr Mask(int width, int height, const std::function<BYTE(int, int)>& value)
 
 // The blur written out plainly: for every pixel the mixed box means over a whole line, one line
 // at a time, rows then columns, without running sums or threads.
-std::vector<double> ReferenceLine(const std::vector<double>& in, const std::vector<BYTE>& mask, float strength, int passes)
+std::vector<double> ReferenceLine(const std::vector<double>& in, const std::vector<BYTE>& mask, float strength,
+                                  int passes)
 {
     const float k = std::max(strength, 0.0f) * 0.7f / static_cast<float>(passes);
     const int n = static_cast<int>(in.size());
@@ -59,9 +60,9 @@ std::vector<double> ReferenceLine(const std::vector<double>& in, const std::vect
         };
         const unsigned outer = mean(x - F, x + F + 1);
         const unsigned inner = std::min(x + F, n) > std::max(x - F + 1, 0) ? mean(x - F + 1, x + F) : outer;
-        out[x] = static_cast<unsigned>(static_cast<float>(outer) +
-                                       (static_cast<float>(inner) - static_cast<float>(outer)) *
-                                           (static_cast<float>(F) - r));
+        out[x] =
+            static_cast<unsigned>(static_cast<float>(outer) + (static_cast<float>(inner) - static_cast<float>(outer)) *
+                                                                  (static_cast<float>(F) - r));
     }
     return out;
 }
@@ -102,7 +103,8 @@ CDIBPtr Reference(const CDIBPtr& input, const CDIBPtr& mask, float strength, int
 bool SameBytes(const CDIBPtr& a, const CDIBPtr& b)
 {
     for (int row = 0; row < a->GetHeight(); ++row)
-        if (std::memcmp(a->GetScanLine(row), b->GetScanLine(row), static_cast<std::size_t>(a->GetWidth()) * (a->GetBitCount() / 8)) != 0)
+        if (std::memcmp(a->GetScanLine(row), b->GetScanLine(row),
+                        static_cast<std::size_t>(a->GetWidth()) * (a->GetBitCount() / 8)) != 0)
             return false;
     return true;
 }
