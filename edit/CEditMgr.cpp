@@ -7,6 +7,9 @@
 #include "edit/CFullScreenPreview.h"
 #include "edit/EditModeToolTable.h"
 #include "edit/EditOperations.h"
+#include "edit/canvas/CLayerManager.h"
+#include "edit/canvas/CLayerView.h"
+#include "edit/canvas/LayerContent.h"
 #include "edit/EditRegistry.h"
 #include "edit/IEditImageView.h"
 #include "edit/IEditTimerWindow.h"
@@ -117,6 +120,30 @@ CEditMgr::~CEditMgr()
 {
     CloseViewTool();
     DeleteGrid();
+    RemoveLayers();
+}
+
+CLayerManager* CEditMgr::CreateLayers(CLayerView* view)
+{
+    RemoveLayers();
+    if (!view || !m_pDIB.IsValid())
+        return nullptr;
+    m_pLayerView = view;
+    m_pLayers = std::make_unique<CLayerManager>(view);
+    m_pLayers->CreateCanvas(m_pDIB->GetWidth(), m_pDIB->GetHeight());
+    m_pLayers->AddLayer(new CImageLayerContent(m_pDIB, CDIBPtr()), nullptr, TRUE);
+    m_pLayers->UpdateComposite();
+    return m_pLayers.get();
+}
+
+void CEditMgr::RemoveLayers()
+{
+    if (!m_pLayers)
+        return;
+    m_pLayers.reset();
+    if (m_pLayerView)
+        m_pLayerView->SetImage(m_pDIB, TRUE, FALSE);
+    m_pLayerView = nullptr;
 }
 
 std::int64_t CEditMgr::Now() const
@@ -1024,14 +1051,15 @@ void CEditMgr::Apply(int keepOpen, int deferRefresh)
         std::u16string maskText;
         if (m_pMaskDIB.IsValid())
             MaskToRleText(m_pMaskDIB, maskText);
+        auto operation = std::make_unique<CSelectionOperation>(name, std::move(maskText));
+        operation->m_strKey = OperationNameForPage(u"CSelectionsDlg"); // replayable from a recipe
         if (m_pHost)
-            m_pHost->RecordEdit(CDIBPtr(), CDIBPtr(), keepOpen,
-                                std::make_unique<CSelectionOperation>(name, std::move(maskText)), m_pDIB->GetRect());
+            m_pHost->RecordEdit(CDIBPtr(), CDIBPtr(), keepOpen, std::move(operation), m_pDIB->GetRect());
     } else if (m_pHost) {
-        m_pHost->RecordEdit(
-            before, m_pDIB, keepOpen,
-            std::make_unique<CDialogFilterOperation>(name, m_pSheet->GetParameterText(), blend, m_pDIB->GetRect()),
-            m_pDIB->GetRect());
+        auto operation =
+            std::make_unique<CDialogFilterOperation>(name, m_pSheet->GetParameterText(), blend, m_pDIB->GetRect());
+        operation->m_strKey = OperationNameForPage(m_pSheet->GetPageClassName(), m_pSheet->GetEffectNumber());
+        m_pHost->RecordEdit(before, m_pDIB, keepOpen, std::move(operation), m_pDIB->GetRect());
     }
     if (!deferRefresh) {
         if (!keepOpen) {

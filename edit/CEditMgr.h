@@ -22,6 +22,8 @@
 
 class CEditDIBView;
 class CFilterGrid;
+class CLayerManager;
+class CLayerView;
 class IEditImageView;
 class IEditTimerWindow;
 class IHostAppCB;
@@ -136,6 +138,12 @@ public:
     void SetMaskEnabled(int enabled) override { m_Blend.selectionEnabled = enabled; }
     void SetBlendEnabled(int enabled) override { m_Blend.blendEnabled = enabled; }
 
+    // The layer stack of a canvas: the working image as its bottom layer, shown by the view.
+    CLayerManager* CreateLayers(CLayerView* view);
+    /// Deletes the stack; the view shows the working image again.
+    void RemoveLayers();
+    CLayerManager* GetLayerManager() const { return m_pLayers.get(); }
+
     IHostAppCB* GetHost() const { return m_pHost; }
     IEditImageView* GetView() const { return m_pView; }
     int GetDisableDevelopBackground() const { return m_bNoDevelopBackground; }
@@ -242,4 +250,6 @@ private:
     Clock m_clock;
     std::function<void()> m_pump;
     std::function<void()> m_sheetChanged;
+    std::unique_ptr<CLayerManager> m_pLayers;
+    CLayerView* m_pLayerView = nullptr;
 };

@@ -69,4 +69,8 @@ public:
     virtual void SetExposureWarning(int /*on*/) {}
     /// The help context of the active page; 0 for the general page.
     virtual int GetHelpContext() const { return 0; }
+    /// The class of the active page ("CCurvesDlg", ...) and, for the generic effect page, its
+    /// effect number: the recorded step's operation name is looked up from them.
+    virtual std::u16string GetPageClassName() const { return {}; }
+    virtual int GetEffectNumber() const { return 0; }
 };

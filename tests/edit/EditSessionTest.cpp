@@ -84,6 +84,7 @@ public:
     std::u16string GetParameterText() const override { return parameters; }
     int HasChanges(int) override { return 1; }
     void SelectPage(int value) override { page = value; }
+    std::u16string GetPageClassName() const override { return pageClass; }
     CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr&, const RECT&, int n, int d,
                                 const SheetRenderProgress& progress, SheetRenderRequest& request) override
     {
@@ -100,6 +101,7 @@ public:
         return edit_test::Factory()->CopyDIB(source);
     }
     std::u16string key;
+    std::u16string pageClass = u"CCurvesDlg";
     std::uint32_t capsA = 6, capsB = 7;
     std::u16string parameters = u"<p/>";
     int renders = 0;
@@ -371,7 +373,8 @@ TEST_F(EditSession, ApplyRecordsTheRelativeFeather)
     ASSERT_EQ(host.recorded.size(), 2u);
     auto* filter = dynamic_cast<CDialogFilterOperation*>(host.recorded[1].operation.get());
     ASSERT_NE(filter, nullptr);
-    EXPECT_DOUBLE_EQ(filter->blend.relativeFeather, 25.0 / 50.0);
+    EXPECT_DOUBLE_EQ(filter->m_dFeathering, 25.0 / 50.0);
+    EXPECT_EQ(filter->m_strKey, u"ToneCurves") << "recorded under its operation-table name, so recipes keep it";
     EXPECT_TRUE(host.recorded[1].before);
     EXPECT_TRUE(host.recorded[1].after);
     EXPECT_EQ(session.GetSheet(), nullptr);
@@ -388,7 +391,8 @@ TEST_F(EditSession, ApplyOfSelectionsRecordsNoImages)
     EXPECT_FALSE(host.recorded[0].after);
     auto* selection = dynamic_cast<CSelectionOperation*>(host.recorded[0].operation.get());
     ASSERT_NE(selection, nullptr);
-    EXPECT_EQ(selection->maskText, u"Width=40,Height=30,12001,");
+    EXPECT_EQ(selection->m_strInstructions, u"Width=40,Height=30,12001,");
+    EXPECT_EQ(selection->m_strKey, u"Selections");
 }
 
 TEST_F(EditSession, AFailingFilterRecordsNothingAndKeepsTheSheet)

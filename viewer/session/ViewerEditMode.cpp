@@ -149,7 +149,7 @@ void Viewer::RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpe
     ApplyViewEdit(after, CString(operation->GetName()));
     if (m_viewTabs) {
         m_viewTabs->SetTabImage(after, 0);
-        m_viewTabs->SetTabText(operation->GetName(), 0);
+        m_viewTabs->SetTabText(operation->GetName().Str(), 0);
         m_viewTabs->SelectViewTab(ViewTabIndices::edited);
     }
     if (m_editFaces)

@@ -1,0 +1,238 @@
+// The canvas beside libvips: a 2560 × 1440 repaint of a 24-megapixel picture at 1:1 (with a display
+// gamma), 2:1 and 1:3, against the same area cut out and scaled by vips_resize / vips_shrink (with
+// vips_gamma at 1:1); one recomposition of a 1000 × 1000 overlay over the picture against
+// vips_composite2; and the variable blur at its largest radius on 8 and 16 bits a channel against
+// vips_gaussblur of the same spread.
+
+#include "bench/support/BenchRatios.h"
+#include "edit/canvas/CLayerManager.h"
+#include "edit/canvas/CLayerView.h"
+#include "edit/canvas/LayerContent.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/repair/CVariableBlur.h"
+
+#include <QApplication>
+
+#include <vips/vips.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+
+namespace {
+
+SIZE PictureSize()
+{
+    return orquil::bench::FullSize() ? SIZE{6000, 4000} : SIZE{1200, 800};
+}
+
+SIZE ClientSize()
+{
+    return orquil::bench::FullSize() ? SIZE{2560, 1440} : SIZE{512, 288};
+}
+
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_edit_canvas";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
+    (void)app;
+    if (!CDIBFactory::Acquire())
+        CDIBFactory::CreateInstance();
+}
+
+const CDIBPtr& Photo(int bits)
+{
+    static CDIBPtr photos[2];
+    CDIBPtr& photo = photos[bits == 64 ? 1 : 0];
+    if (!photo.IsValid()) {
+        EnsureApplication();
+        const SIZE size = PictureSize();
+        photo = CDIBFactory::Acquire()->GetDIB(size.cx, size.cy, bits);
+        std::mt19937 random(5);
+        for (std::size_t i = 0; i < photo->GetImageSize(); ++i)
+            photo->GetBits()[i] = static_cast<BYTE>((i / 97 + random() % 16) & 0xFF);
+    }
+    return photo;
+}
+
+void InitVips()
+{
+    static const bool ready = [] {
+        VIPS_INIT("bench_edit_canvas");
+        vips_cache_set_max(0);
+        return true;
+    }();
+    (void)ready;
+}
+
+VipsImage* Wrap(const CDIBPtr& photo, int bytesPerSample)
+{
+    return vips_image_new_from_memory(photo->GetBits(), photo->GetImageSize(), photo->GetWidth(), photo->GetHeight(),
+                                      bytesPerSample == 2 ? 4 : 3,
+                                      bytesPerSample == 2 ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR);
+}
+
+void Finish(benchmark::State& state, int failed, VipsImage* out)
+{
+    if (failed) {
+        state.SkipWithError("libvips failed");
+        return;
+    }
+    std::size_t bytes = 0;
+    void* pixels = vips_image_write_to_memory(out, &bytes);
+    benchmark::DoNotOptimize(pixels);
+    g_free(pixels);
+    g_object_unref(out);
+}
+
+// Ratios as num : den: 0 → 1:1 with gamma, 1 → 2:1, 2 → 1:3.
+void Ratio(int which, int* num, int* den)
+{
+    *num = which == 1 ? 2 : 1;
+    *den = which == 2 ? 3 : 1;
+}
+
+void RepaintOurs(benchmark::State& state)
+{
+    EnsureApplication();
+    const SIZE client = ClientSize();
+    CLayerView view;
+    view.SetShowScrollBars(FALSE);
+    view.resize(client.cx, client.cy);
+    view.SetImage(Photo(24), FALSE, FALSE);
+    int num = 1, den = 1;
+    Ratio(static_cast<int>(state.range(0)), &num, &den);
+    view.SetZoom(num, den);
+    view.CenterOnImage();
+    if (state.range(0) == 0) {
+        LayerViewOptions options;
+        view.GetDisplayOptions(&options);
+        options.gamma = 2.2;
+        view.SetDisplayOptions(&options);
+    }
+    const RECT all{0, 0, client.cx, client.cy};
+    for (auto _ : state) {
+        view.PaintInto(all);
+        benchmark::DoNotOptimize(view.GetBackBuffer().constBits());
+    }
+}
+
+void RepaintVips(benchmark::State& state)
+{
+    InitVips();
+    const SIZE client = ClientSize(), picture = PictureSize();
+    int num = 1, den = 1;
+    Ratio(static_cast<int>(state.range(0)), &num, &den);
+    const int w = std::min<int>(picture.cx, client.cx * den / num),
+              h = std::min<int>(picture.cy, client.cy * den / num);
+    for (auto _ : state) {
+        VipsImage* in = Wrap(Photo(24), 1);
+        VipsImage* area = nullptr;
+        VipsImage* out = nullptr;
+        int failed = vips_extract_area(in, &area, (picture.cx - w) / 2, (picture.cy - h) / 2, w, h, nullptr);
+        if (!failed) {
+            if (state.range(0) == 0)
+                failed = vips_gamma(area, &out, "exponent", 1.0 / 2.2, nullptr);
+            else if (state.range(0) == 1)
+                failed = vips_resize(area, &out, 2.0, "kernel", VIPS_KERNEL_NEAREST, nullptr);
+            else
+                failed = vips_shrink(area, &out, 3.0, 3.0, nullptr);
+            g_object_unref(area);
+        }
+        Finish(state, failed, out);
+        g_object_unref(in);
+    }
+}
+
+void CompositeOurs(benchmark::State& state)
+{
+    EnsureApplication();
+    const SIZE picture = PictureSize();
+    CLayerManager manager(nullptr);
+    manager.CreateCanvas(picture.cx, picture.cy);
+    manager.AddLayer(new CImageLayerContent(Photo(24), CDIBPtr()), nullptr, TRUE);
+    CDIBPtr overlayImage = CDIBFactory::Acquire()->GetDIB(picture.cx / 6, picture.cx / 6, 24);
+    std::memset(overlayImage->GetBits(), 200, overlayImage->GetImageSize());
+    CLayer* overlay = manager.AddLayer(new CImageLayerContent(overlayImage, CDIBPtr()), nullptr, TRUE);
+    overlay->SetOpacity(60, TRUE);
+    overlay->SetPosition(POINT{picture.cx / 3, picture.cy / 3});
+    for (auto _ : state) {
+        const RECT all{0, 0, picture.cx, picture.cy};
+        manager.InvalidateArea(&all);
+        manager.UpdateComposite();
+        benchmark::DoNotOptimize(manager.GetCanvas()->GetBits());
+    }
+}
+
+void CompositeVips(benchmark::State& state)
+{
+    InitVips();
+    const SIZE picture = PictureSize();
+    CDIBPtr overlayImage = CDIBFactory::Acquire()->GetDIB(picture.cx / 6, picture.cx / 6, 24);
+    std::memset(overlayImage->GetBits(), 200, overlayImage->GetImageSize());
+    for (auto _ : state) {
+        VipsImage* base = Wrap(Photo(24), 1);
+        VipsImage* layer = Wrap(overlayImage, 1);
+        VipsImage* alpha = nullptr;
+        VipsImage* out = nullptr;
+        int failed = vips_bandjoin_const1(layer, &alpha, 153.0, nullptr);
+        if (!failed) {
+            failed = vips_composite2(base, alpha, &out, VIPS_BLEND_MODE_OVER, "x", picture.cx / 3, "y", picture.cy / 3,
+                                     nullptr);
+            g_object_unref(alpha);
+        }
+        Finish(state, failed, out);
+        g_object_unref(layer);
+        g_object_unref(base);
+    }
+}
+
+void BlurOurs(benchmark::State& state)
+{
+    const int bits = static_cast<int>(state.range(0));
+    const CDIBPtr& photo = Photo(bits);
+    CDIBPtr mask = CDIBFactory::Acquire()->GetGreyDIB(photo->GetWidth(), photo->GetHeight());
+    std::memset(mask->GetBits(), 255, mask->GetImageSize());
+    for (auto _ : state) {
+        CVariableBlur blur;
+        CVariableBlurParams params;
+        params.Mask = mask;
+        CDIBPtr out;
+        benchmark::DoNotOptimize(blur.Apply(out, photo, params).IsValid());
+    }
+}
+
+void BlurVips(benchmark::State& state)
+{
+    InitVips();
+    const int bits = static_cast<int>(state.range(0));
+    // Two passes of two boxes of about 35 pixels: the spread of a box of width b is b / sqrt(12).
+    const double sigma = std::sqrt(2.0 * 2.0) * 35.0 / std::sqrt(12.0);
+    for (auto _ : state) {
+        VipsImage* in = Wrap(Photo(bits), bits == 64 ? 2 : 1);
+        VipsImage* out = nullptr;
+        const int failed = vips_gaussblur(in, &out, sigma, nullptr);
+        Finish(state, failed, out);
+        g_object_unref(in);
+    }
+}
+
+} // namespace
+
+BENCHMARK(RepaintOurs)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RepaintVips)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CompositeOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CompositeVips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BlurOurs)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BlurVips)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("canvas_repaint_1to1_gamma_vs_vips_gamma", "RepaintOurs/0", "RepaintVips/0", Wall);
+ORQUIL_BENCH_RATIO("canvas_repaint_2to1_vs_vips_resize", "RepaintOurs/1", "RepaintVips/1", Wall);
+ORQUIL_BENCH_RATIO("canvas_repaint_1to3_vs_vips_shrink", "RepaintOurs/2", "RepaintVips/2", Wall);
+ORQUIL_BENCH_RATIO("layer_recomposition_vs_vips_composite2", "CompositeOurs", "CompositeVips", Wall);
+ORQUIL_BENCH_RATIO("variable_blur_8bit_vs_vips_gaussblur", "BlurOurs/24", "BlurVips/24", Wall);
+ORQUIL_BENCH_RATIO("variable_blur_16bit_vs_vips_gaussblur", "BlurOurs/64", "BlurVips/64", Wall);

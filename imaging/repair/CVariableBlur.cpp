@@ -1,0 +1,240 @@
+#include "imaging/repair/CVariableBlur.h"
+
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/ConvertDIBPixelFormat.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct RadiusTable {
+    float r[256];
+    int R[256];
+};
+
+RadiusTable MakeTable(float strength, int passes)
+{
+    RadiusTable t{};
+    const float k = std::max(strength, 0.0f) * 0.7f / static_cast<float>(passes);
+    for (int m = 0; m < 256; ++m) {
+        t.r[m] = (static_cast<float>(m) * k) * (1.0f / 255.0f);
+        t.R[m] = static_cast<int>(std::ceil(t.r[m]));
+    }
+    return t;
+}
+
+struct Shared {
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    int total = 1;
+    const CFilterParams* params = nullptr;
+};
+
+// Reports from chunk 0 only; a 0 from the call-back stops every thread at its next line.
+void Report(Shared& shared, bool chunkZero)
+{
+    const int done = shared.done.fetch_add(1) + 1;
+    if (!chunkZero || !shared.params->progress)
+        return;
+    const double share = static_cast<double>(done) / shared.total;
+    const int percent = static_cast<int>(
+        (share * (shared.params->progressEnd - shared.params->progressStart) + shared.params->progressStart) * 100);
+    if (!shared.params->progress(shared.params->progressUser, percent, 100))
+        shared.stop = true;
+}
+
+// One line (a row or a column) of samples: element i of channel c at base[i * step + c].
+template <class T> struct Line {
+    std::vector<T*> at; // first channel of each pixel
+};
+
+// The blurred value of one channel at x from its prefix sums, the two boxes mixed by the radius' fraction.
+inline unsigned BoxMix(const std::uint32_t* P, int x, int n, int F, float r)
+{
+    const int o0 = std::max(x - F, 0), o1 = std::min(x + F + 1, n);
+    const int i0 = std::max(x - F + 1, 0), i1 = std::min(x + F, n);
+    const unsigned outer = (P[o1] - P[o0]) / static_cast<unsigned>(o1 - o0);
+    const unsigned inner = i1 > i0 ? (P[i1] - P[i0]) / static_cast<unsigned>(i1 - i0) : outer;
+    const float mixed = static_cast<float>(outer) +
+                        (static_cast<float>(inner) - static_cast<float>(outer)) * (static_cast<float>(F) - r);
+    return static_cast<unsigned>(mixed);
+}
+
+// Blurs n pixels of `channels` channels (pixel stride `stride` samples) read through `from` and
+// written through `to`, with the mask values of the line; `fourth` is set for 64-bit pixels.
+template <class T>
+void BlurLine(const std::vector<const T*>& from, const std::vector<T*>& to, const std::vector<BYTE>& mask, int channels,
+              const RadiusTable& table, std::vector<std::uint32_t>& sums, bool fourth)
+{
+    const int n = static_cast<int>(from.size());
+    sums.assign(static_cast<std::size_t>(channels) * (n + 1), 0);
+    for (int c = 0; c < channels; ++c) {
+        std::uint32_t* P = sums.data() + static_cast<std::size_t>(c) * (n + 1);
+        for (int x = 0; x < n; ++x)
+            P[x + 1] = P[x] + from[static_cast<std::size_t>(x)][c];
+    }
+    for (int x = 0; x < n; ++x) {
+        const int m = mask[static_cast<std::size_t>(x)];
+        const int F = table.R[m];
+        T* out = to[static_cast<std::size_t>(x)];
+        if (F < 1) {
+            if (out != from[static_cast<std::size_t>(x)])
+                for (int c = 0; c < channels; ++c)
+                    out[c] = from[static_cast<std::size_t>(x)][c];
+            continue;
+        }
+        for (int c = 0; c < channels; ++c)
+            out[c] = static_cast<T>(BoxMix(sums.data() + static_cast<std::size_t>(c) * (n + 1), x, n, F, table.r[m]));
+        if (fourth)
+            out[3] = 255;
+    }
+}
+
+template <class T>
+bool Pass(const CDIBPtr& source, const CDIBPtr& output, const CDIBPtr& mask, int channels, int pixelSamples,
+          const RadiusTable& table, int threads, Shared& shared)
+{
+    const int w = output->GetWidth(), h = output->GetHeight();
+    const bool fourth = pixelSamples == 4;
+    const auto pixel = [&](const CDIBPtr& dib, int x, int row) {
+        return reinterpret_cast<T*>(dib->GetScanLine(row)) + static_cast<std::size_t>(x) * pixelSamples;
+    };
+    const auto maskAt = [&](int x, int row) { return mask->GetScanLine(row)[x]; };
+    // Horizontal step: rows of the source into the output.
+    const int chunks = std::max(1, threads);
+#pragma omp parallel for schedule(static) num_threads(chunks)
+    for (int c = 0; c < chunks; ++c) {
+        std::vector<std::uint32_t> sums;
+        std::vector<const T*> from(static_cast<std::size_t>(w));
+        std::vector<T*> to(static_cast<std::size_t>(w));
+        std::vector<BYTE> m(static_cast<std::size_t>(w));
+        for (int row = static_cast<int>(static_cast<long long>(c) * h / chunks);
+             row < static_cast<int>(static_cast<long long>(c + 1) * h / chunks); ++row) {
+            if (shared.stop)
+                break;
+            bool any = false;
+            for (int x = 0; x < w; ++x) {
+                m[static_cast<std::size_t>(x)] = maskAt(x, row);
+                any = any || m[static_cast<std::size_t>(x)] != 0;
+                from[static_cast<std::size_t>(x)] = pixel(source, x, row);
+                to[static_cast<std::size_t>(x)] = pixel(output, x, row);
+            }
+            if (!any) {
+                if (source != output)
+                    std::memcpy(output->GetScanLine(row), source->GetScanLine(row),
+                                static_cast<std::size_t>(w) * pixelSamples * sizeof(T));
+            } else {
+                BlurLine<T>(from, to, m, channels, table, sums, fourth);
+            }
+            Report(shared, c == 0);
+        }
+    }
+    if (shared.stop)
+        return false;
+        // Vertical step: columns of the output in place.
+#pragma omp parallel for schedule(static) num_threads(chunks)
+    for (int c = 0; c < chunks; ++c) {
+        std::vector<std::uint32_t> sums;
+        std::vector<T> column(static_cast<std::size_t>(h) * pixelSamples);
+        std::vector<const T*> from(static_cast<std::size_t>(h));
+        std::vector<T*> to(static_cast<std::size_t>(h));
+        std::vector<BYTE> m(static_cast<std::size_t>(h));
+        for (int x = static_cast<int>(static_cast<long long>(c) * w / chunks);
+             x < static_cast<int>(static_cast<long long>(c + 1) * w / chunks); ++x) {
+            if (shared.stop)
+                break;
+            bool any = false;
+            // Rows from the top, so the boxes run down the picture.
+            for (int y = 0; y < h; ++y) {
+                const int row = h - 1 - y;
+                m[static_cast<std::size_t>(y)] = maskAt(x, row);
+                any = any || m[static_cast<std::size_t>(y)] != 0;
+                T* p = pixel(output, x, row);
+                std::memcpy(column.data() + static_cast<std::size_t>(y) * pixelSamples, p, pixelSamples * sizeof(T));
+                from[static_cast<std::size_t>(y)] = column.data() + static_cast<std::size_t>(y) * pixelSamples;
+                to[static_cast<std::size_t>(y)] = p;
+            }
+            if (any)
+                BlurLine<T>(from, to, m, channels, table, sums, fourth);
+            Report(shared, c == 0);
+        }
+    }
+    return !shared.stop;
+}
+
+} // namespace
+
+float VariableBlurRadius(float strength, int passes, int maskValue)
+{
+    if (passes < 1)
+        return 0.0f;
+    return MakeTable(strength, passes).r[std::clamp(maskValue, 0, 255)];
+}
+
+CVariableBlur::CVariableBlur()
+{
+    m_acceptedFormats = {PF_RGB24, PF_RGB64, PF_GREY8, PF_GREY16};
+}
+
+CDIBPtr CVariableBlur::Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& baseParams)
+{
+    auto* params = dynamic_cast<CVariableBlurParams*>(&baseParams);
+    if (!params || !input.IsValid())
+        return {};
+    CDIBPtr working = input;
+    if (input->GetPixelFormat() == PF_GREY16) {
+        working = ConvertDIBPixelFormat(input, PF_RGB64, params->progress, params->progressUser, nullptr, 0);
+        if (!working.IsValid())
+            working = ConvertDIBPixelFormat(input, PF_RGB24, params->progress, params->progressUser, nullptr, 0);
+    }
+    if (!working.IsValid() || !params->Mask.IsValid() || params->Passes < 1 || params->Mask->GetBitCount() != 8 ||
+        params->Mask->GetWidth() != working->GetWidth() || params->Mask->GetHeight() != working->GetHeight())
+        return {};
+    const int bits = working->GetBitCount();
+    if (bits != 8 && bits != 24 && bits != 64)
+        return {};
+    if (bits == 64 && (working->GetWidth() > 65535 || working->GetHeight() > 65535))
+        return {}; // the running sums of 16-bit samples fit 32 bits only up to that size
+    CDIBFactoryRef factory = CDIBFactory::Acquire();
+    if (!factory)
+        return {};
+    CDIBPtr out = factory->GetDIB(working->GetWidth(), working->GetHeight(), bits, working->GetNumColors(),
+                                  working->GetPalette(), nullptr, false, 0);
+    if (!out.IsValid())
+        return {};
+    m_currentSource = working;
+    ProgressDone = 0;
+    ProgressTotal = (working->GetWidth() + working->GetHeight()) * params->Passes;
+    Shared shared;
+    shared.total = std::max(1, ProgressTotal);
+    shared.params = params;
+    const RadiusTable table = MakeTable(params->Strength, params->Passes);
+    const int threads = GetThreadCount();
+    bool ok = true;
+    for (int pass = 0; pass < params->Passes && ok; ++pass) {
+        const CDIBPtr& source = pass == 0 ? working : out;
+        if (bits == 8)
+            ok = Pass<BYTE>(source, out, params->Mask, 1, 1, table, threads, shared);
+        else if (bits == 24)
+            ok = Pass<BYTE>(source, out, params->Mask, 3, 3, table, threads, shared);
+        else
+            ok = Pass<std::uint16_t>(source, out, params->Mask, 3, 4, table, threads, shared);
+    }
+    ProgressDone = shared.done;
+    m_currentSource = CDIBPtr();
+    if (!ok)
+        return {};
+    if (out->GetPixelFormat() != input->GetPixelFormat()) {
+        out = ConvertDIBPixelFormat(out, input->GetPixelFormat(), params->progress, params->progressUser, nullptr, 0);
+        if (!out.IsValid())
+            return {};
+    }
+    output = out;
+    return out;
+}
