@@ -27,12 +27,12 @@ class CCalendarBaseCtrl : public CWnd, public Observer {
 public:
     static constexpr UINT_PTR kApplyTimer = 6;
     static constexpr UINT_PTR kApplyCtrlTimer = 7;
-    static constexpr UINT kApplyDelay = 70;
-    static constexpr UINT kMsgRepaint = WM_USER + 67;
-    static constexpr UINT kMsgCounts = WM_USER + 71;
-    static constexpr UINT kMsgDataRange = WM_USER + 72;
-    static constexpr UINT kCmdPreviousDate = 1087;
-    static constexpr UINT kCmdNextDate = 1088;
+    static constexpr DWORD kApplyDelay = 70;
+    static constexpr DWORD kMsgRepaint = WM_USER + 67;
+    static constexpr DWORD kMsgCounts = WM_USER + 71;
+    static constexpr DWORD kMsgDataRange = WM_USER + 72;
+    static constexpr DWORD kCmdPreviousDate = 1087;
+    static constexpr DWORD kCmdNextDate = 1088;
 
     enum HitKind {
         kHitNone = 0,

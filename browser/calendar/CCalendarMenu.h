@@ -14,7 +14,7 @@ class CCalendarMenu : public CWnd {
 public:
     static constexpr int kRows = 9;
     static constexpr UINT_PTR kScrollTimer = 1;
-    static constexpr UINT kScrollDelay = 200;
+    static constexpr DWORD kScrollDelay = 200;
     enum ListKind { kYears = 0, kMonths = 1, kDays = 2 };
     /// Accepted buttons.
     static constexpr int kLeftButton = 1;

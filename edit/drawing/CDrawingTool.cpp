@@ -295,8 +295,8 @@ void CDrawingTool::CommitStroke(const CDIBPtr& image, const RECT& dirty, const s
             blend.mode = settings->BlendMode;
             blend.opacity = settings->Opacity;
             auto operation = std::make_unique<CDrawingToolOperation>(
-                name, record ? record->GetName() : std::u16string(), std::u16string(),
-                record ? record->ToText() : std::u16string(), blend, dirty);
+                name, record ? record->GetName() : std::u16string(), record ? record->ToText() : std::u16string(),
+                std::u16string(), blend, dirty);
             host->RecordEdit(before, CDIBPtr(), 1, std::move(operation), dirty);
         }
     }

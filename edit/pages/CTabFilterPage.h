@@ -20,7 +20,7 @@ class CFancySlider;
 class QScrollBar;
 
 /// Messages of the page controls (the slider sends the first with wParam = its window).
-inline constexpr UINT kPageSliderChanged = WM_USER + 50;
+inline constexpr DWORD kPageSliderChanged = WM_USER + 50;
 
 class CTabFilterPage : public orquil::ui::CDialog, public IObserver {
 public:

@@ -199,9 +199,9 @@ TEST_F(DrawingTest, CommitRecordsOneUndoableStepWithTheRecordAndNamesTheTab)
     EXPECT_TRUE(step.before == before);
     auto* op = dynamic_cast<CDrawingToolOperation*>(step.operation.get());
     ASSERT_NE(op, nullptr);
-    EXPECT_EQ(op->text2, u"Ellipse");
+    EXPECT_EQ(op->GetKey(), u"Ellipse");
     CEllipseInstructions replay;
-    ASSERT_TRUE(replay.FromText(op->parameters));
+    ASSERT_TRUE(replay.FromText(op->GetInstructions()));
     EXPECT_FLOAT_EQ(replay.right, 40.0f / 64);
     EXPECT_EQ(replay.outlineColor, 0x00FF00);
     ASSERT_EQ(host.changed.size(), 1u);
@@ -327,7 +327,7 @@ TEST_F(DrawingTest, LineRecordsItsEndOnePixelPastTheRelease)
         ASSERT_EQ(host.sessionHost.recorded.size(), 1u);
         CLineInstructions record;
         ASSERT_TRUE(record.FromText(
-            static_cast<CDrawingToolOperation*>(host.sessionHost.recorded[0].operation.get())->parameters));
+            static_cast<CDrawingToolOperation*>(host.sessionHost.recorded[0].operation.get())->GetInstructions()));
         EXPECT_FLOAT_EQ(record.endX, c.end.x / 64.0f) << c.release.x << "," << c.release.y;
         EXPECT_FLOAT_EQ(record.endY, c.end.y / 64.0f) << c.release.x << "," << c.release.y;
     }
@@ -367,7 +367,7 @@ TEST_F(DrawingTest, ShiftMakesSquareShapes)
         CRectangleInstructions r;
         CEllipseInstructions e;
         const auto& text =
-            static_cast<CDrawingToolOperation*>(host.sessionHost.recorded[0].operation.get())->parameters;
+            static_cast<CDrawingToolOperation*>(host.sessionHost.recorded[0].operation.get())->GetInstructions();
         CEllipseInstructions& record = type == kRectangleTool ? r : e;
         ASSERT_TRUE(record.FromText(text));
         EXPECT_FLOAT_EQ((record.right - record.left) * 64, 10.0f);
@@ -385,7 +385,7 @@ TEST_F(DrawingTest, PenWidthIsStoredRelativeToTheAreaAndReplaysAtAnySize)
     ASSERT_EQ(host.sessionHost.recorded.size(), 1u);
     CLineInstructions record;
     ASSERT_TRUE(record.FromText(
-        static_cast<CDrawingToolOperation*>(host.sessionHost.recorded[0].operation.get())->parameters));
+        static_cast<CDrawingToolOperation*>(host.sessionHost.recorded[0].operation.get())->GetInstructions()));
     EXPECT_NEAR(record.width, 0.00001f, 1e-9);
 
     FakeDrawingHost replay(false);
