@@ -3,6 +3,7 @@
 // pixels top-down, red first, for libvips and the command-line peers (a PPM of them on request).
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/PpmFiles.h"
 #include "imaging/CDIBFactory.h"
 
 #include <benchmark/benchmark.h>
@@ -103,53 +104,6 @@ inline void WritePpm(Picture& p, const std::filesystem::path& path)
         big[2 * i + 1] = static_cast<std::uint8_t>(p.words[i]);
     }
     out.write(reinterpret_cast<const char*>(big.data()), static_cast<std::streamsize>(big.size()));
-}
-
-/// A binary 8-bit PPM as a 24-bit buffer (rows bottom-up, blue first); null when the file is no such PPM
-/// or ends early.
-inline CDIBPtr ReadPpmDib(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, maximum = 0;
-    in >> magic >> width >> height >> maximum;
-    in.get();
-    if (magic != "P6" || maximum != 255 || width <= 0 || height <= 0)
-        return {};
-    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(width, height, 24);
-    if (dib.IsNull())
-        return {};
-    std::vector<char> row(static_cast<std::size_t>(width) * 3);
-    for (int y = 0; y < height; ++y) {
-        in.read(row.data(), static_cast<std::streamsize>(row.size()));
-        BYTE* out = dib->GetScanLine(height - 1 - y);
-        for (int x = 0; x < width; ++x) {
-            out[3 * x] = static_cast<BYTE>(row[3 * x + 2]);
-            out[3 * x + 1] = static_cast<BYTE>(row[3 * x + 1]);
-            out[3 * x + 2] = static_cast<BYTE>(row[3 * x]);
-        }
-    }
-    return in ? dib : CDIBPtr();
-}
-
-/// A 24-bit buffer as a binary PPM, as a command-line peer writes its result.
-inline void WritePpmDib(const CDIBPtr& dib, const std::filesystem::path& path)
-{
-    if (!dib)
-        return;
-    std::ofstream out(path, std::ios::binary);
-    const int width = dib->GetWidth(), height = dib->GetHeight();
-    out << "P6\n" << width << ' ' << height << "\n255\n";
-    std::vector<char> row(static_cast<std::size_t>(width) * 3);
-    for (int y = height - 1; y >= 0; --y) {
-        const BYTE* in = dib->GetScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            row[3 * x] = static_cast<char>(in[3 * x + 2]);
-            row[3 * x + 1] = static_cast<char>(in[3 * x + 1]);
-            row[3 * x + 2] = static_cast<char>(in[3 * x]);
-        }
-        out.write(row.data(), static_cast<std::streamsize>(row.size()));
-    }
 }
 
 } // namespace orquil::bench

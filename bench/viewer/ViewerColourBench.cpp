@@ -6,6 +6,7 @@
 // operation: our time over convert's (below 1 = faster).
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/PpmFiles.h"
 #include "bench/support/QuietTool.h"
 
 #include "imaging/CDIB.h"
@@ -48,38 +49,12 @@ struct Picture {
         if (!fs::exists(kConvert) || !make.Run().succeeded)
             return;
         CDIBFactory::CreateInstance();
-        dib = ReadPpm(ppm);
+        dib = orquil::bench::ReadPpmDib(ppm);
     }
     ~Picture()
     {
         std::error_code error;
         fs::remove_all(folder, error);
-    }
-
-    static CDIBPtr ReadPpm(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::string magic;
-        int width = 0, height = 0, max = 0;
-        in >> magic >> width >> height >> max;
-        in.get();
-        if (magic != "P6" || max != 255 || width <= 0 || height <= 0)
-            return {};
-        CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(width, height, 24);
-        if (dib.IsNull())
-            return {};
-        std::string row(static_cast<std::size_t>(width) * 3, '\0');
-        for (int y = 0; y < height; ++y) {
-            in.read(row.data(), static_cast<std::streamsize>(row.size()));
-            // Buffers keep their rows bottom-up and their channels blue first.
-            BYTE* out = dib->GetScanLine(height - 1 - y);
-            for (int x = 0; x < width; ++x) {
-                out[3 * x] = static_cast<BYTE>(row[3 * x + 2]);
-                out[3 * x + 1] = static_cast<BYTE>(row[3 * x + 1]);
-                out[3 * x + 2] = static_cast<BYTE>(row[3 * x]);
-            }
-        }
-        return in ? dib : CDIBPtr();
     }
 };
 
