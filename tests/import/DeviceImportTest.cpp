@@ -13,30 +13,13 @@
 namespace fs = std::filesystem;
 using orquil::devices::CameraDevice;
 using orquil::devices::DeviceObject;
+using orquil::test::FilesBelow;
+using orquil::test::HasError;
 using orquil::test::ScratchFolder;
 using orquil::test::U16Path;
 using orquil::test::WriteBytes;
 
 namespace {
-
-std::set<std::string> FilesBelow(const fs::path& folder)
-{
-    std::set<std::string> names;
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error))
-        if (it->is_regular_file())
-            names.insert(fs::relative(it->path(), folder).string());
-    return names;
-}
-
-bool HasError(const CImportSession& session, std::u16string_view part)
-{
-    for (const std::u16string& error : session.GetErrors())
-        if (error.find(part) != std::u16string::npos)
-            return true;
-    return false;
-}
 
 /// The folder camera of the camera library over a scratch folder: the real driver, no hardware.
 std::unique_ptr<CameraDevice> FolderCamera(const fs::path& folder)

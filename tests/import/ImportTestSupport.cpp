@@ -12,6 +12,25 @@ namespace fs = std::filesystem;
 
 namespace orquil::test {
 
+std::set<std::string> FilesBelow(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->is_regular_file())
+            names.insert(std::filesystem::relative(it->path(), folder).string());
+    return names;
+}
+
+bool HasError(const CImportSession& session, std::u16string_view part)
+{
+    for (const std::u16string& error : session.GetErrors())
+        if (error.find(part) != std::u16string::npos)
+            return true;
+    return false;
+}
+
 std::u16string U16Path(const fs::path& path)
 {
     std::u16string text = path.u16string();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,10 @@ namespace orquil::test {
 std::u16string U16Path(const std::filesystem::path& path);
 /// A file of that many bytes (a pattern, so a cut copy is seen), with a fixed modification time.
 void WriteBytes(const std::filesystem::path& path, std::size_t size);
+/// The files below a folder, by their path relative to it.
+std::set<std::string> FilesBelow(const std::filesystem::path& folder);
+/// Whether one of the session's error lines holds this text.
+bool HasError(const CImportSession& session, std::u16string_view part);
 /// Loads the language bundle once for the process.
 void LoadImportStrings();
 /// A scratch folder of its own below the test home, removed afterwards (write bits restored).
