@@ -371,7 +371,6 @@ bool CScanPage3::OnSetActive()
 void CScanPage3::StartFolderScan(int index)
 {
     m_folderIndex = index;
-    m_skipBrowseFinished = false;
     const ScanFolder* folder =
         index < static_cast<int>(m_settings.scanFolders.size()) ? m_settings.scanFolders[static_cast<std::size_t>(index)].get()
                                                                 : nullptr;
@@ -392,8 +391,9 @@ LRESULT CScanPage3::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case orquil::browse::WM_BROWSE_SCAN_FINISHED:
         if (m_complete)
             return 0;
-        m_skipBrowseFinished = true;
         OnFolderDone();
+        // The same job's browse-finished message follows; it must not end the next folder too.
+        m_skipBrowseFinished = true;
         return 0;
     case orquil::browse::WM_BROWSE_FINISHED:
         // The job's end; it stands for the folder's end only when no scan-finished came before.
@@ -507,7 +507,7 @@ void CScanPage3::OnReset()
 
 void CScanPage3::CancelScan()
 {
-    if (!m_complete) {
+    if (m_started && !m_complete) {
         if (m_services.cancelAllJobs)
             m_services.cancelAllJobs();
         if (m_services.notifyCategoriesRefresh)
