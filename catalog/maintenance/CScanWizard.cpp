@@ -152,9 +152,11 @@ CScanPage2::CScanPage2(ScanSettings& settings, ScanWizardServices& services)
         m_list->setRootIsDecorated(false);
         m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        // Name and sub-folder columns of 100 pixels; the path takes the rest.
+        m_list->header()->setStretchLastSection(false);
         m_list->header()->resizeSection(0, 100);
-        m_list->header()->resizeSection(1, 260);
         m_list->header()->resizeSection(2, 100);
+        m_list->header()->setSectionResizeMode(1, QHeaderView::Stretch);
         m_list->installEventFilter(this);
         QObject::connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
             if (column == kSubfolderColumn)
@@ -309,21 +311,24 @@ CScanPage3::CScanPage3(ScanSettings& settings, ScanWizardServices& services)
     : m_settings(settings), m_services(services)
 {
     SetContent(orquil::ui::LoadDialogTemplate(nullptr, IDD_SCAN_PROGRESS, nullptr));
+    // The template keeps a placeholder where the snake goes.
     if (QWidget* place = orquil::ui::FindDialogControl(this, IDC_SCAN_SNAKE)) {
-        m_snake = new CEZSnakeCtrl(place);
-        auto* layout = new QVBoxLayout(place);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_snake);
+        m_snake = new CEZSnakeCtrl(place->parentWidget());
+        m_snake->setMinimumSize(place->minimumSize());
+        QLayout* layout = place->parentWidget() ? place->parentWidget()->layout() : nullptr;
+        if (!orquil::ui::ReplaceInLayout(layout, place, m_snake))
+            m_snake->setGeometry(place->geometry());
+        delete place;
+        m_snake->setProperty(orquil::ui::kControlIdProperty, IDC_SCAN_SNAKE);
         const QColor face = QApplication::palette().color(QPalette::Button);
         const QColor highlight = QApplication::palette().color(QPalette::Highlight);
         const QColor light((highlight.red() + 255) / 2, (highlight.green() + 255) / 2, (highlight.blue() + 255) / 2);
-        auto ref = [](const QColor& c) {
-            return static_cast<COLORREF>(c.red() | (c.green() << 8) | (c.blue() << 16));
-        };
+        auto ref = [](const QColor& c) { return RGB(c.red(), c.green(), c.blue()); };
         m_snake->SetBkColor(ref(face));
         m_snake->SetGradientColors(ref(light), ref(highlight));
         m_snake->SetSnakeSize(20);
         m_snake->SetMax(75);
+        m_snake->update();
     }
     m_preview = qobject_cast<QLabel*>(orquil::ui::FindDialogControl(this, IDC_SCAN_PREVIEW));
     if (QAbstractButton* hide = Button(this, IDC_SCAN_HIDE))
@@ -467,6 +472,9 @@ void CScanPage3::SetElidedText(int id, const std::u16string& text)
 
 void CScanPage3::OnFolderDone()
 {
+    // A folder's last files may have come faster than the texts change: its end shows the count.
+    if (auto* count = qobject_cast<QLabel*>(orquil::ui::FindDialogControl(this, IDC_SCAN_COUNT_TEXT)))
+        count->setText(QString::number(m_count));
     const int next = m_folderIndex + 1;
     if (next < static_cast<int>(m_settings.scanFolders.size())) {
         StartFolderScan(next);
