@@ -6,7 +6,6 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
-#include "filemodel/data/CDataManager.h"
 #include "filemodel/data/CThumbnailCache.h"
 #include "imaging/CDIB.h"
 #include "options/COptions.h"
@@ -538,6 +537,19 @@ CScanWizard::CScanWizard(std::unique_ptr<ScanSettings> settings, ScanWizardServi
 
 CScanWizard::~CScanWizard() = default;
 
+bool StartFolderScanOn(orquil::browse::CBrowseAndScanManager& manager, const ScanFolder& folder,
+                       const ScanSettings& settings, const orquil::browse::CScanParam& scan, HWND notify)
+{
+    orquil::browse::IBrowseDataManager* data = manager.GetDataManager();
+    const std::u16string path = PidlPath(folder.item.get());
+    if (!data || path.empty())
+        return false;
+    const DirEntryRefCountPtr entry = data->GetDirEntryFromPathString(path, {});
+    if (entry.IsNull())
+        return false;
+    return manager.StartBrowseWithScan(BuildBrowseParam(folder, settings, entry), scan, &notify) != 0;
+}
+
 ScanWizardServices ScanServicesOf(IBrowser& browser)
 {
     ScanWizardServices services;
@@ -545,16 +557,11 @@ ScanWizardServices ScanServicesOf(IBrowser& browser)
     services.startFolderScan = [&browser](const ScanFolder& folder, const ScanSettings& settings,
                                           const orquil::browse::CScanParam& scan, HWND notify) {
         orquil::browse::CBrowseAndScanManager* manager = browser.GetBrowseAndScanManager();
-        CDataManager* data = browser.GetDataManager();
-        if (!manager || !data)
-            return false;
-        const std::u16string path = PidlPath(folder.item.get());
-        const DirEntryRefCountPtr entry = path.empty() ? DirEntryRefCountPtr() : data->GetDirEntryFromPathString(path, {});
-        if (entry.IsNull())
+        if (!manager)
             return false;
         orquil::browse::CScanParam params = scan;
         params.thumbnailCache = browser.GetThumbnailCache();
-        return manager->StartBrowseWithScan(BuildBrowseParam(folder, settings, entry), params, &notify) != 0;
+        return StartFolderScanOn(*manager, folder, settings, params, notify);
     };
     services.cancelAllJobs = [&browser] {
         if (orquil::browse::CBrowseAndScanManager* manager = browser.GetBrowseAndScanManager())

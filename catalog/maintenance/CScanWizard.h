@@ -161,6 +161,10 @@ private:
     CScanPage3* m_progress = nullptr;
 };
 
+/// Starts one folder's listing with scan on the manager, the folder's entry coming from the
+/// manager's data manager; false when the folder gives no entry or no job started.
+bool StartFolderScanOn(orquil::browse::CBrowseAndScanManager& manager, const ScanFolder& folder,
+                       const ScanSettings& settings, const orquil::browse::CScanParam& scan, HWND notify);
 /// Services over the browser's objects.
 ScanWizardServices ScanServicesOf(IBrowser& browser);
 /// Runs the wizard modally over the browser's folders (null: the stored ones); 0.
