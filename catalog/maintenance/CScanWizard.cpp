@@ -1,8 +1,10 @@
 #include "catalog/maintenance/CScanWizard.h"
 
+#include "browser/CCheckBoxFolderTreeCtrl.h"
+#include "browser/CFolderTree.h"
 #include "browser/IBrowser.h"
+#include "filemodel/data/CDataManager.h"
 #include "core/ui/DialogTemplates.h"
-#include "core/ui/ScreenFunctions.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
@@ -167,9 +169,8 @@ CScanPage2::CScanPage2(ScanSettings& settings, ScanWizardServices& services)
         QObject::connect(remove, &QAbstractButton::clicked, this, [this] { RemoveSelected(); });
     if (QAbstractButton* add = Button(this, IDC_SCAN_ADD))
         QObject::connect(add, &QAbstractButton::clicked, this, [this] {
-            UniquePidl chosen;
-            if (m_services.pickFolder && m_services.pickFolder(this, chosen))
-                AddFolder(std::move(chosen), 0, 1);
+            if (m_services.addFolders)
+                m_services.addFolders(*this);
         });
 
     if (m_settings.scanFolders.empty())
@@ -302,6 +303,95 @@ int CScanPage2::OnWizardNext()
         return orquil::ui::kWizardStay;
     }
     return orquil::ui::kWizardDefaultPage;
+}
+
+// ---- The add-folders dialog ----
+
+CScanWizardAddFoldersDialog::CScanWizardAddFoldersDialog(CScanPage2& page, IBrowser* browser, DirEntryRefCountPtr root,
+                                                         QWidget* parent)
+    : QDialog(parent), m_page(page)
+{
+    std::unique_ptr<QDialog> content = orquil::ui::LoadDialogTemplate(nullptr, IDD_SCAN_ADD_FOLDERS, nullptr);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QDialog* body = content.release();
+    if (body) {
+        body->setParent(this, Qt::Widget);
+        setWindowTitle(body->windowTitle());
+        layout->addWidget(body);
+        for (int id : {IDOK, IDCANCEL})
+            if (QAbstractButton* button = Button(body, id))
+                QObject::connect(button, &QAbstractButton::clicked, this,
+                                 [this, id] { id == IDOK ? accept() : reject(); });
+    }
+    QWidget* place = body ? orquil::ui::FindDialogControl(body, IDC_SCAN_TREE_PLACE) : nullptr;
+    if (!place || root.IsNull())
+        return;
+    m_model = std::make_unique<CFolderTree>(root, 0, 1, 1, 0);
+    m_tree = std::make_unique<CScanFoldersCtrl>(browser, m_model.get(), place->parentWidget());
+    const QRect box = place->geometry();
+    if (m_tree->CreateScanTree(RECT{box.left(), box.top(), box.right() + 1, box.bottom() + 1}, place->parentWidget(),
+                               IDC_SCAN_TREE_PLACE)) {
+        m_tree->setMinimumSize(place->minimumSize());
+        if (!orquil::ui::ReplaceInLayout(place->parentWidget()->layout(), place, m_tree.get()))
+            m_tree->setGeometry(box);
+        place->hide();
+        m_tree->show();
+    }
+}
+
+CScanWizardAddFoldersDialog::~CScanWizardAddFoldersDialog()
+{
+    // The control observes the model: it goes first.
+    m_tree.reset();
+    m_model.reset();
+}
+
+bool CScanWizardAddFoldersDialog::IsChecked(HTREEITEM item) const
+{
+    return m_tree->GetItemState(item, TVIS_STATEIMAGEMASK) == m_tree->GetCheckedState();
+}
+
+bool CScanWizardAddFoldersDialog::AllDescendantsChecked(HTREEITEM item) const
+{
+    // Children never listed take their parent's tick.
+    for (HTREEITEM child = m_tree->GetChildItem(item); child; child = m_tree->GetNextSiblingItem(child))
+        if (!IsChecked(child) || !AllDescendantsChecked(child))
+            return false;
+    return true;
+}
+
+void CScanWizardAddFoldersDialog::AddFrom(HTREEITEM item)
+{
+    for (; item; item = m_tree->GetNextSiblingItem(item)) {
+        if (!IsChecked(item)) {
+            AddFrom(m_tree->GetChildItem(item));
+            continue;
+        }
+        const DirEntryRefCountPtr entry = m_tree->GetItemEntry(item);
+        if (entry.IsNull())
+            continue;
+        const auto storage = m_tree->CreateStateStorage(item, entry);
+        const auto* scan = dynamic_cast<const CScanFoldersCtrl::CScanFolderStorage*>(storage.get());
+        if (!scan || !scan->HasItemIdList() || !scan->GetItemIdList().Get())
+            continue; // skipped with its subtree
+        const int subfolders = AllDescendantsChecked(item) ? 1 : 0;
+        m_page.AddFolder(DuplicatePidl(scan->GetItemIdList().Get()), 0, subfolders);
+        if (!subfolders)
+            AddFrom(m_tree->GetChildItem(item));
+    }
+}
+
+void CScanWizardAddFoldersDialog::AddCheckedFolders()
+{
+    if (m_tree)
+        AddFrom(m_tree->GetRootItem());
+}
+
+void CScanWizardAddFoldersDialog::accept()
+{
+    AddCheckedFolders();
+    QDialog::accept();
 }
 
 // ---- The progress page ----
@@ -572,12 +662,12 @@ ScanWizardServices ScanServicesOf(IBrowser& browser)
         CThumbnailCache* cache = browser.GetThumbnailCache();
         return cache && cache->GetEntryThumbnail(entry, box, 1, out, false, true);
     };
-    services.pickFolder = [](QWidget* owner, UniquePidl& chosen) {
-        WCHAR path[MAX_PATH] = {};
-        if (!BrowseForFolder(owner, path, CString(orquil::lang::LoadString(kTitleText)), FALSE))
-            return false;
-        chosen = PathToPidl(std::u16string(path), nullptr);
-        return static_cast<bool>(chosen);
+    services.addFolders = [&browser](CScanPage2& page) {
+        CDataManager* data = browser.GetDataManager();
+        if (!data)
+            return;
+        CScanWizardAddFoldersDialog dialog(page, &browser, data->GetRootEntry(), &page);
+        dialog.exec();
     };
     return services;
 }

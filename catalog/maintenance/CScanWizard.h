@@ -8,6 +8,7 @@
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "filemodel/browse/BrowseParams.h"
 #include "imaging/CDIBPtr.h"
+#include "platform/widgets/CTreeCtrl.h"
 #include "platform/window/CWindowBase.h"
 #include "ui/CPropertySheet.h"
 
@@ -18,12 +19,16 @@
 #include <string>
 
 class CEZSnakeCtrl;
+class CFolderTree;
+class CScanFoldersCtrl;
 class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace orquil::maintenance {
 
+inline constexpr int IDD_SCAN_ADD_FOLDERS = 113;
+inline constexpr int IDC_SCAN_TREE_PLACE = 3617;
 inline constexpr int IDD_SCAN_FOLDERS = 237;
 inline constexpr int IDD_SCAN_PROGRESS = 238;
 inline constexpr int IDC_SCAN_FOLDER_LIST = 3836;
@@ -46,6 +51,8 @@ inline constexpr int IDC_SCAN_FILE_TEXT = 3852;
 /// The snake's timer on the progress page.
 inline constexpr UINT_PTR kScanSnakeTimer = 32;
 
+class CScanPage2;
+
 /// What the wizard needs of the browser; RunScanWizard fills it from an IBrowser, tests script it.
 struct ScanWizardServices {
     COptions* options = nullptr;
@@ -57,8 +64,8 @@ struct ScanWizardServices {
     std::function<void(int)> notifyCategoriesRefresh;
     /// The entry's cached thumbnail in the box; false when there is none.
     std::function<bool(const DirEntryRefCountPtr& entry, SIZE box, CDIBPtr& out)> thumbnail;
-    /// The folder picker of Add; false when cancelled.
-    std::function<bool(QWidget* owner, UniquePidl& chosen)> pickFolder;
+    /// Add: lets the user pick folders and adds them to the page.
+    std::function<void(CScanPage2& page)> addFolders;
     /// The plug-in host's silent-quarantine switch while a scan runs.
     std::function<void(bool)> setSilentQuarantine;
 };
@@ -100,6 +107,31 @@ private:
     ScanSettings& m_settings;
     ScanWizardServices& m_services;
     QTreeWidget* m_list = nullptr;
+};
+
+/// Picks folders in a check-box folder tree: a ticked folder whose whole subtree is ticked becomes
+/// one row with sub-folders; one with unticked folders below it becomes a row without sub-folders,
+/// and its ticked descendants rows of their own.
+class CScanWizardAddFoldersDialog : public QDialog {
+public:
+    CScanWizardAddFoldersDialog(CScanPage2& page, IBrowser* browser, DirEntryRefCountPtr root, QWidget* parent);
+    ~CScanWizardAddFoldersDialog() override;
+
+    CScanFoldersCtrl* Tree() const { return m_tree.get(); }
+    /// Adds the ticked folders to the page; OK does this, then closes.
+    void AddCheckedFolders();
+
+protected:
+    void accept() override;
+
+private:
+    void AddFrom(HTREEITEM item);
+    bool IsChecked(HTREEITEM item) const;
+    bool AllDescendantsChecked(HTREEITEM item) const;
+
+    CScanPage2& m_page;
+    std::unique_ptr<CFolderTree> m_model;
+    std::unique_ptr<CScanFoldersCtrl> m_tree;
 };
 
 /// The progress page: one folder at a time, each ended by the job's scan-finished or

@@ -103,10 +103,7 @@ protected:
         };
         services.cancelAllJobs = [this] { ++cancels; };
         services.notifyCategoriesRefresh = [this](int value) { refreshes.push_back(value); };
-        services.pickFolder = [this](QWidget*, UniquePidl& chosen) {
-            chosen = Pidl(pickedName);
-            return true;
-        };
+        services.addFolders = [this](CScanPage2& page) { page.AddFolder(Pidl(pickedName), 0, 1); };
         return services;
     }
 
