@@ -4,7 +4,10 @@
 #include "browser/CFolderTree.h"
 #include "browser/IBrowser.h"
 #include "filemodel/data/CDataManager.h"
+#include "core/CFeatureTable.h"
 #include "core/ui/DialogTemplates.h"
+#include "filemodel/catalog/CCatalogAccess.h"
+#include "ui/dialogs/HelpPages.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
@@ -53,6 +56,14 @@ constexpr int kSubfolderColumn = 2;
 constexpr int kFolderRole = Qt::UserRole + 1;
 constexpr qint64 kPreviewEveryMs = 500;
 constexpr qint64 kTextsEveryMs = 20;
+constexpr int kDevelopPreviewFeature = 3;
+constexpr std::uint32_t kScanSessionMode = 259;
+constexpr const char16_t* kHelpTopic = u"4500.html";
+
+void ShowScanHelp(QWidget* page)
+{
+    orquil::dialogs::ShowHelpTopic(page ? orquil::widgets::HandleFromWidget(page) : nullptr, kHelpTopic);
+}
 
 ScanWizardRunner& RunnerSlot()
 {
@@ -188,8 +199,16 @@ CScanPage2::CScanPage2(ScanSettings& settings, ScanWizardServices& services)
     SetCheck(this, IDC_SCAN_IMAGES_ONLY, m_settings.imagesOnly);
     SetCheck(this, IDC_SCAN_IMPORT_ORG_INFO, m_settings.importOrgInfo);
     SetCheck(this, IDC_SCAN_DEVELOP_PREVIEWS, m_settings.createDevelopPreviews);
-    if (QAbstractButton* develop = Button(this, IDC_SCAN_DEVELOP_PREVIEWS))
+    if (QAbstractButton* develop = Button(this, IDC_SCAN_DEVELOP_PREVIEWS)) {
         develop->setEnabled(m_settings.developPreviewsAllowed != 0);
+        // Without the develop feature the box is hidden and no previews are made.
+        if (m_services.featureEnabled && !m_services.featureEnabled(kDevelopPreviewFeature)) {
+            develop->setChecked(false);
+            develop->hide();
+            m_settings.developPreviewsAllowed = 0;
+            m_settings.createDevelopPreviews = 0;
+        }
+    }
     EnableRemove();
 }
 
@@ -291,6 +310,11 @@ bool CScanPage2::OnSetActive()
     if (orquil::ui::CPropertySheet* sheet = Sheet())
         sheet->SetWizardButtons(orquil::ui::PSWIZB_NEXT);
     return true;
+}
+
+void CScanPage2::OnHelp()
+{
+    ShowScanHelp(this);
 }
 
 int CScanPage2::OnWizardNext()
@@ -432,6 +456,8 @@ CScanPage3::~CScanPage3()
 {
     if (m_started && m_services.setSilentQuarantine)
         m_services.setSilentQuarantine(false);
+    if (m_sessionHeld && m_services.endSession)
+        m_services.endSession();
     DestroyHandle();
 }
 
@@ -444,9 +470,15 @@ bool CScanPage3::OnSetActive()
 {
     if (orquil::ui::CPropertySheet* sheet = Sheet())
         sheet->SetWizardButtons(orquil::ui::PSWIZB_DISABLEDFINISH);
+    m_settings.SaveToOptions(m_services.options);
     if (m_started)
         return true;
-    m_settings.SaveToOptions(m_services.options);
+    if (!m_sessionHeld) {
+        // Another exclusive operation may hold the catalogue: the page then stays idle.
+        if (m_services.beginSession && !m_services.beginSession())
+            return true;
+        m_sessionHeld = true;
+    }
     m_started = true;
     if (m_services.setSilentQuarantine)
         m_services.setSilentQuarantine(true);
@@ -570,6 +602,9 @@ void CScanPage3::OnFolderDone()
         return;
     }
     m_complete = true;
+    if (m_sessionHeld && m_services.endSession)
+        m_services.endSession();
+    m_sessionHeld = false;
     orquil::ui::CPropertySheet* sheet = Sheet();
     if (sheet)
         sheet->SetWizardButtons(orquil::ui::PSWIZB_FINISH);
@@ -600,6 +635,11 @@ bool CScanPage3::OnWizardFinish()
 void CScanPage3::OnReset()
 {
     CancelScan();
+}
+
+void CScanPage3::OnHelp()
+{
+    ShowScanHelp(this);
 }
 
 void CScanPage3::CancelScan()
@@ -658,6 +698,17 @@ ScanWizardServices ScanServicesOf(IBrowser& browser)
             manager->CancelAllJobs();
     };
     services.notifyCategoriesRefresh = [&browser](int value) { browser.NotifyCategoriesRefresh(value); };
+    services.beginSession = [&browser] {
+        CDataManager* data = browser.GetDataManager();
+        CCatalogAccess* catalog = data ? data->GetCatalogGateway() : nullptr;
+        return catalog && catalog->BeginSession(kScanSessionMode);
+    };
+    services.endSession = [&browser] {
+        CDataManager* data = browser.GetDataManager();
+        if (CCatalogAccess* catalog = data ? data->GetCatalogGateway() : nullptr)
+            catalog->EndSession();
+    };
+    services.featureEnabled = [](int feature) { return IsFeatureEnabled(feature) != FALSE; };
     services.thumbnail = [&browser](const DirEntryRefCountPtr& entry, SIZE box, CDIBPtr& out) {
         CThumbnailCache* cache = browser.GetThumbnailCache();
         return cache && cache->GetEntryThumbnail(entry, box, 1, out, false, true);

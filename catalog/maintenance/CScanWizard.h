@@ -66,6 +66,11 @@ struct ScanWizardServices {
     std::function<bool(const DirEntryRefCountPtr& entry, SIZE box, CDIBPtr& out)> thumbnail;
     /// Add: lets the user pick folders and adds them to the page.
     std::function<void(CScanPage2& page)> addFolders;
+    /// The catalogue session of the run (mode 259); false when it cannot be begun.
+    std::function<bool()> beginSession;
+    std::function<void()> endSession;
+    /// The program's command features (3: develop previews).
+    std::function<bool(int feature)> featureEnabled;
     /// The plug-in host's silent-quarantine switch while a scan runs.
     std::function<void(bool)> setSilentQuarantine;
 };
@@ -86,6 +91,7 @@ public:
 
     bool OnSetActive() override;
     int OnWizardNext() override;
+    void OnHelp() override;
 
     /// Adds the folder unless an equal one is listed; true when it was added.
     bool AddFolder(UniquePidl item, int rescan, int includeSubfolders);
@@ -144,11 +150,13 @@ public:
     bool OnSetActive() override;
     bool OnWizardFinish() override;
     void OnReset() override;
+    void OnHelp() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     int GetFileCount() const { return m_count; }
     int GetFolderIndex() const { return m_folderIndex; }
     bool IsComplete() const { return m_complete; }
+    bool IsSessionHeld() const { return m_sessionHeld; }
     /// The box the preview thumbnails are asked for.
     SIZE PreviewBox() const;
     /// Cancel: stops every job, asks the category views to refresh and closes the sheet.
@@ -168,6 +176,7 @@ private:
     int m_folderIndex = 0;
     int m_count = 0;
     bool m_started = false;
+    bool m_sessionHeld = false;
     bool m_complete = false;
     /// The scan-finished message of a job came: its browse-finished one is not a second end.
     bool m_skipBrowseFinished = false;

@@ -102,6 +102,12 @@ protected:
             return true;
         };
         services.cancelAllJobs = [this] { ++cancels; };
+        services.beginSession = [this] {
+            ++sessionsBegun;
+            return sessionAllowed;
+        };
+        services.endSession = [this] { ++sessionsEnded; };
+        services.featureEnabled = [this](int feature) { return feature != 3 || developFeature; };
         services.notifyCategoriesRefresh = [this](int value) { refreshes.push_back(value); };
         services.addFolders = [this](CScanPage2& page) { page.AddFolder(Pidl(pickedName), 0, 1); };
         return services;
@@ -129,6 +135,10 @@ protected:
     std::vector<int> countAtStart;
     orquil::browse::CScanParam lastScan;
     int cancels = 0;
+    int sessionsBegun = 0;
+    int sessionsEnded = 0;
+    bool sessionAllowed = true;
+    bool developFeature = true;
     std::vector<int> refreshes;
     const char* pickedName = "two";
     CScanWizard* wizard = nullptr;
@@ -289,7 +299,35 @@ TEST_F(ScanWizardTest, ScansTheFoldersInTurnAndCountsEveryScannedFile)
         EXPECT_EQ(values->IncludeArchives, 1u);
     }
     EXPECT_EQ(cancels, 0);
+    // One catalogue session for the whole run, given back at its end.
+    EXPECT_EQ(sessionsBegun, 1);
+    EXPECT_EQ(sessionsEnded, 1);
+    EXPECT_FALSE(page.IsSessionHeld());
     EXPECT_TRUE(made->PressButton(orquil::ui::PSBTN_FINISH));
+}
+
+TEST_F(ScanWizardTest, RefusedSessionLeavesThePageIdleAndDevelopFeatureHidesItsBox)
+{
+    sessionAllowed = false;
+    developFeature = false;
+    auto made = MakeWizard({0});
+    auto* develop = qobject_cast<QAbstractButton*>(
+        orquil::ui::FindDialogControl(made->FoldersPage(), IDC_SCAN_DEVELOP_PREVIEWS));
+    ASSERT_NE(develop, nullptr);
+    EXPECT_TRUE(develop->isHidden());
+    EXPECT_EQ(made->Settings().developPreviewsAllowed, 0);
+    made->SetActivePage(0);
+    ASSERT_TRUE(made->PressButton(orquil::ui::PSBTN_NEXT));
+    EXPECT_EQ(made->GetActiveIndex(), 1);
+    EXPECT_EQ(sessionsBegun, 1);
+    EXPECT_TRUE(started.empty());
+    EXPECT_FALSE(made->ProgressPage()->IsSessionHeld());
+    EXPECT_EQ(made->GetWizardButtons(), orquil::ui::PSWIZB_DISABLEDFINISH);
+    EXPECT_FALSE(made->PressButton(orquil::ui::PSBTN_FINISH));
+    made->PressButton(orquil::ui::PSBTN_CANCEL);
+    EXPECT_EQ(sessionsEnded, 0);
+    EXPECT_EQ(cancels, 0);
+    EXPECT_EQ(made->result(), 0);
 }
 
 TEST_F(ScanWizardTest, FinishBeforeTheEndHidesAndCancelStopsTheJobs)
