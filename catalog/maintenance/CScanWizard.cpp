@@ -2,6 +2,7 @@
 
 #include "browser/CCheckBoxFolderTreeCtrl.h"
 #include "browser/CFolderTree.h"
+#include "browser/FolderOperations.h"
 #include "browser/IBrowser.h"
 #include "filemodel/data/CDataManager.h"
 #include "core/CFeatureTable.h"
@@ -331,6 +332,27 @@ int CScanPage2::OnWizardNext()
 
 // ---- The add-folders dialog ----
 
+namespace {
+
+/// Scrolls the revealed folder to the top of the tree.
+class ScanWizardSelectFolder final : public IFolderOperation {
+public:
+    void Apply(CBaseTreeCtrl* treeCtrl, HTREEITEM item) override
+    {
+        if (treeCtrl && item)
+            treeCtrl->Select(item, TVGN_FIRSTVISIBLE);
+    }
+};
+
+bool IsBelow(const std::u16string& path, const std::u16string& root)
+{
+    if (root.empty() || path.size() < root.size() || path.compare(0, root.size(), root) != 0)
+        return false;
+    return path.size() == root.size() || root.back() == u'/' || path[root.size()] == u'/';
+}
+
+} // namespace
+
 CScanWizardAddFoldersDialog::CScanWizardAddFoldersDialog(CScanPage2& page, IBrowser* browser, DirEntryRefCountPtr root,
                                                          QWidget* parent)
     : QDialog(parent), m_page(page)
@@ -361,6 +383,12 @@ CScanWizardAddFoldersDialog::CScanWizardAddFoldersDialog(CScanPage2& page, IBrow
             m_tree->setGeometry(box);
         place->hide();
         m_tree->show();
+        // Open the tree at the Pictures folder, when it lies in this tree.
+        const std::u16string pictures = PidlPath(PicturesFolderPidl().get());
+        CDataManager* data = browser ? browser->GetDataManager() : nullptr;
+        if (data && !pictures.empty() && IsBelow(pictures, root->GetPath()))
+            if (const DirEntryRefCountPtr entry = data->GetDirEntryFromPathString(pictures, {}); !entry.IsNull())
+                m_model->StartExpandJob(entry, new ScanWizardSelectFolder);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +89,42 @@ TEST_F(ScanAddFoldersTest, WholeSubtreesBecomeOneRowAndPartialOnesSplit)
     ASSERT_EQ(page.List()->topLevelItemCount(), static_cast<int>(folders.size()));
     for (int i = 0; i < page.List()->topLevelItemCount(); ++i)
         EXPECT_EQ(page.List()->topLevelItem(i)->text(1).toStdU16String(), rows[static_cast<std::size_t>(i)].first);
+}
+
+TEST_F(ScanAddFoldersTest, OpensAtThePicturesFolder)
+{
+    // Enough folders around it that the tree can scroll it to the top.
+    std::vector<std::string> names = {"Pictures/2024"};
+    for (int i = 0; i < 30; ++i) {
+        names.push_back("A" + std::to_string(100 + i));
+        names.push_back("Z" + std::to_string(100 + i));
+    }
+    for (const std::string& name : names)
+        fs::create_directories(Root() / name);
+    const fs::path config = Root().parent_path() / "config";
+    fs::create_directories(config);
+    {
+        std::ofstream dirs(config / "user-dirs.dirs");
+        dirs << "XDG_PICTURES_DIR=\"" << (Root() / "Pictures").string() << "\"\n";
+    }
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = previous ? previous : "";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+    CScanWizard wizard(std::make_unique<ScanSettings>(), ScanWizardServices{}, nullptr);
+    CScanWizardAddFoldersDialog dialog(*wizard.FoldersPage(), &m_frame, Entry(Root()), nullptr);
+    dialog.show();
+    CScanFoldersCtrl* tree = dialog.Tree();
+    ASSERT_NE(tree, nullptr);
+    const bool revealed = PumpTree([&] {
+        const HTREEITEM first = tree->GetFirstVisibleItem();
+        return first && Utf8(tree->GetItemText(first)) == "Pictures";
+    });
+    if (previous)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    EXPECT_TRUE(revealed);
 }
 
 } // namespace
