@@ -4,6 +4,8 @@
 #include "catalog/maintenance/CBackupReminderDlg.h"
 #include "core/RegistrySettings.h"
 #include "platform/base/TimeConv.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CWnd.h"
 
@@ -14,6 +16,8 @@ namespace {
 
 constexpr const char16_t* kLastBackupValue = u"ZELDBWizLastBackup";
 constexpr const char16_t* kIntervalValue = u"BackupTimeInterval";
+constexpr UINT kToolMissingText = 22816;
+constexpr UINT kCatalogCaption = 2;
 
 CDBMaintenance::Maker& MakerSlot()
 {
@@ -108,9 +112,12 @@ bool CDBMaintenance::ShowBackupReminder(HWND owner, DWORD& showReminder)
     return backUpNow;
 }
 
-bool CDBMaintenance::RunBackup(HWND, const std::u16string&, IShellDataManager*)
+bool CDBMaintenance::RunBackup(HWND owner, const std::u16string&, IShellDataManager*)
 {
-    // The backup engine is not part of the program yet.
+    // The backup engine is not part of the program yet: say so rather than do nothing.
+    const std::u16string text = orquil::lang::LoadString(kToolMissingText);
+    const std::u16string caption = orquil::lang::LoadString(kCatalogCaption);
+    MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
     m_result = 1;
     return false;
 }

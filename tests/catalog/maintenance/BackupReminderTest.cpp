@@ -6,6 +6,7 @@
 #include "catalog/maintenance/CDBMaintenance.h"
 #include "core/RegistrySettings.h"
 #include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,15 @@ TEST_F(BackupReminderTest, IntervalNamesAndCatalogueFolder)
     EXPECT_EQ(CDBMaintenance(u"/a/catalogue/", kKey).GetCatalogPath(), u"/a/catalogue/");
     EXPECT_EQ(CDBMaintenance(u"/a/catalogue/", kKey).GetSettingsKey(), kKey + u"\\DBMaint");
     EXPECT_TRUE(CDBMaintenance(u"/a", kKey).Succeeded());
+
+    // Backing up now tells that the backup is not there yet, and fails.
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    CDBMaintenance maintenance(u"/a", kKey);
+    EXPECT_FALSE(maintenance.RunBackup(nullptr, kKey, nullptr));
+    EXPECT_FALSE(maintenance.Succeeded());
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].text, u"This catalogue tool is not available in this version.");
 }
 
 } // namespace
