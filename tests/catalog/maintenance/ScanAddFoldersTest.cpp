@@ -3,6 +3,8 @@
 // without sub-folders plus rows for its ticked sub-folders; a folder listed already is not added.
 #include "catalog/maintenance/CScanWizard.h"
 #include "browser/CCheckBoxFolderTreeCtrl.h"
+#include "options/COptions.h"
+#include "options/ScannerOptions.h"
 #include "tests/browser/FolderTreeTestSupport.h"
 
 #include <QTreeWidget>
@@ -89,6 +91,47 @@ TEST_F(ScanAddFoldersTest, WholeSubtreesBecomeOneRowAndPartialOnesSplit)
     ASSERT_EQ(page.List()->topLevelItemCount(), static_cast<int>(folders.size()));
     for (int i = 0; i < page.List()->topLevelItemCount(); ++i)
         EXPECT_EQ(page.List()->topLevelItem(i)->text(1).toStdU16String(), rows[static_cast<std::size_t>(i)].first);
+}
+
+TEST_F(ScanAddFoldersTest, StartsFromTheGivenFoldersElseThePicturesFolder)
+{
+    Dirs({"Given/One", "Given/Two", "Stored", "Pictures"});
+    COptions options(u"Software\\Orquil Tests\\ScanStart");
+    {
+        auto group = options.GetScannerOptions();
+        group.GetGuard().Lock()->AddFolder(PathToPidl((Root() / "Stored").u16string(), nullptr).get(), 0, 0);
+    }
+    // The browser's folders, exactly, each re-scanned with its sub-folders.
+    CDirRefTable given;
+    given.Add(Entry(Root() / "Given" / "One"));
+    given.Add(Entry(Root() / "Given" / "Two"));
+    ScanSettings fromEntries;
+    fromEntries.Load(&options, &given);
+    ASSERT_EQ(fromEntries.scanFolders.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(PidlPath(fromEntries.scanFolders[i]->item.get()),
+                  (Root() / "Given" / (i == 0 ? "One" : "Two")).u16string());
+        EXPECT_EQ(fromEntries.scanFolders[i]->rescan, 1);
+        EXPECT_EQ(fromEntries.scanFolders[i]->includeSubfolders, 1);
+    }
+
+    // Nothing given, stored or set as the default folder: the Pictures folder.
+    options.GetScannerOptions().GetGuard().Lock()->ClearFolders();
+    const fs::path config = Root().parent_path() / "config-start";
+    fs::create_directories(config);
+    std::ofstream(config / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << (Root() / "Pictures").string() << "\"\n";
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = previous ? previous : "";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ScanSettings fallback;
+    fallback.Load(&options, nullptr);
+    if (previous)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(fallback.scanFolders.size(), 1u);
+    EXPECT_EQ(PidlPath(fallback.scanFolders[0]->item.get()), (Root() / "Pictures").u16string());
+    EXPECT_EQ(fallback.scanFolders[0]->rescan, 1);
 }
 
 TEST_F(ScanAddFoldersTest, OpensAtThePicturesFolder)
