@@ -26,6 +26,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -543,7 +544,7 @@ LRESULT CScanPage3::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnEntryScanned(lParam);
         return 0;
     case orquil::browse::WM_BROWSE_SCAN_FINISHED:
-        if (m_complete)
+        if (m_complete || m_cancelled)
             return 0;
         OnFolderDone();
         // The same job's browse-finished message follows; it must not end the next folder too.
@@ -551,7 +552,7 @@ LRESULT CScanPage3::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case orquil::browse::WM_BROWSE_FINISHED:
         // The job's end; it stands for the folder's end only when no scan-finished came before.
-        if (m_complete)
+        if (m_complete || m_cancelled)
             return 0;
         if (m_skipBrowseFinished) {
             m_skipBrowseFinished = false;
@@ -648,6 +649,8 @@ void CScanPage3::OnFolderDone()
     // A hidden sheet ends its run by itself.
     if (sheet && !sheet->isVisible())
         sheet->done(1);
+    if (std::function<void()> done = std::move(m_onComplete))
+        done();
 }
 
 bool CScanPage3::OnWizardFinish()
@@ -672,7 +675,8 @@ void CScanPage3::OnHelp()
 
 void CScanPage3::CancelScan()
 {
-    if (m_started && !m_complete) {
+    if (m_started && !m_complete && !m_cancelled) {
+        m_cancelled = true;
         if (m_services.cancelAllJobs)
             m_services.cancelAllJobs();
         if (m_services.notifyCategoriesRefresh)
@@ -751,6 +755,22 @@ ScanWizardServices ScanServicesOf(IBrowser& browser)
     return services;
 }
 
+int RunScanWizardSheet(CScanWizard& wizard)
+{
+    const int result = wizard.DoModal();
+    CScanPage3* page = wizard.ProgressPage();
+    // Hiding the sheet ends its modal loop; the scan of the folders still to come goes on here.
+    if (page && page->IsScanning()) {
+        QEventLoop loop;
+        page->SetOnComplete([&loop] { loop.quit(); });
+        if (page->IsScanning())
+            loop.exec();
+        page->SetOnComplete({});
+        return 1;
+    }
+    return result;
+}
+
 int RunScanWizard(IBrowser* browser, const CDirRefTable* entries)
 {
     if (!browser)
@@ -763,7 +783,7 @@ int RunScanWizard(IBrowser* browser, const CDirRefTable* entries)
     if (RunnerSlot())
         RunnerSlot()(wizard);
     else
-        wizard.DoModal();
+        RunScanWizardSheet(wizard);
     return 0;
 }
 

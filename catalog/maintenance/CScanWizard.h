@@ -157,6 +157,10 @@ public:
     int GetFolderIndex() const { return m_folderIndex; }
     bool IsComplete() const { return m_complete; }
     bool IsSessionHeld() const { return m_sessionHeld; }
+    /// A scan was started and has neither ended nor been cancelled.
+    bool IsScanning() const { return m_started && !m_complete && !m_cancelled; }
+    /// Called once when the last folder is done (a hidden sheet waits for it).
+    void SetOnComplete(std::function<void()> done) { m_onComplete = std::move(done); }
     /// The box the preview thumbnails are asked for.
     SIZE PreviewBox() const;
     /// Cancel: stops every job, asks the category views to refresh and closes the sheet.
@@ -178,6 +182,8 @@ private:
     bool m_started = false;
     bool m_sessionHeld = false;
     bool m_complete = false;
+    bool m_cancelled = false;
+    std::function<void()> m_onComplete;
     /// The scan-finished message of a job came: its browse-finished one is not a second end.
     bool m_skipBrowseFinished = false;
     std::u16string m_lastFolder;
@@ -206,6 +212,9 @@ private:
 /// manager's data manager; false when the folder gives no entry or no job started.
 bool StartFolderScanOn(orquil::browse::CBrowseAndScanManager& manager, const ScanFolder& folder,
                        const ScanSettings& settings, const orquil::browse::CScanParam& scan, HWND notify);
+/// Runs the sheet modally; when it was hidden while its scan goes on, waits (running the event
+/// loop) until the last folder is done or the scan is cancelled. The sheet's result.
+int RunScanWizardSheet(CScanWizard& wizard);
 /// Services over the browser's objects.
 ScanWizardServices ScanServicesOf(IBrowser& browser);
 /// Runs the wizard modally over the browser's folders (null: the stored ones); 0.

@@ -306,6 +306,23 @@ TEST_F(ScanWizardTest, ScansTheFoldersInTurnAndCountsEveryScannedFile)
     EXPECT_TRUE(made->PressButton(orquil::ui::PSBTN_FINISH));
 }
 
+TEST_F(ScanWizardTest, HiddenWizardKeepsScanningTheFoldersStillToCome)
+{
+    jobs = {{2, {orquil::browse::WM_BROWSE_FINISHED}}, {3, {orquil::browse::WM_BROWSE_SCAN_FINISHED}}};
+    auto made = MakeWizard({0, 1});
+    wizard = made.get();
+    QTimer::singleShot(0, made.get(), [&] {
+        ASSERT_TRUE(made->PressButton(orquil::ui::PSBTN_NEXT));
+        // Hide at once: the first folder's messages are still queued.
+        qobject_cast<QAbstractButton*>(orquil::ui::FindDialogControl(made->ProgressPage(), IDC_SCAN_HIDE))->click();
+    });
+    EXPECT_EQ(RunScanWizardSheet(*made), 1);
+    EXPECT_EQ(started, (std::vector<std::u16string>{Path("one"), Path("two")}));
+    EXPECT_TRUE(made->ProgressPage()->IsComplete());
+    EXPECT_EQ(made->ProgressPage()->GetFileCount(), 5);
+    EXPECT_EQ(sessionsEnded, 1);
+}
+
 TEST_F(ScanWizardTest, RefusedSessionLeavesThePageIdleAndDevelopFeatureHidesItsBox)
 {
     sessionAllowed = false;
