@@ -27,6 +27,7 @@
 #include "browser/CAdvancedFileListCtrl.h"
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/EmbedCatalogInfo.h"
+#include "catalog/maintenance/CScanWizard.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/folders/DiscIndex.h"
@@ -329,6 +330,13 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     orquil::options::SetOptionsGlobalOptionsSource([this]() { return GetGlobalOptions(); });
     CBrowser::SetCatalogServices(MakeCatalogServices());
     CBrowser::SetEmbedServices(orquil::embed::MakeEmbedServices());
+    {
+        CBrowser::CatalogWizards wizards;
+        wizards.catalogScan = [](CBrowser& browser, const CDirRefTable* folders) {
+            orquil::maintenance::RunScanWizard(&browser, folders);
+        };
+        CBrowser::SetCatalogWizards(std::move(wizards));
+    }
     orquil::options::SetOptionsDecoderReloader([this]() { GetPlugInManager().ReloadDecoderOptions(); });
     StartApplicationBackgroundEngine(GetDataSideManager(m_dataManager.get()));
     // Component libraries reach the host through the adapter; it gets the first frame's options
@@ -475,6 +483,7 @@ int COrquilApp::ExitInstance()
         orquil::options::SetOptionsGlobalOptionsSource({});
         CBrowser::SetCatalogServices({});
         CBrowser::SetEmbedServices({});
+        CBrowser::SetCatalogWizards({});
         orquil::options::SetOptionsDecoderReloader({});
         DeleteGlobalOptions();
         GetPlugInManager().Shutdown();

@@ -10,7 +10,7 @@
 #include "app/startup/WebLinks.h"
 #include "browser/geotag/GeoTagMapWindow.h"
 #include "browser/CFileListController.h"
-#include "browser/frame/CDBMaintenance.h"
+#include "catalog/maintenance/CDBMaintenance.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "browser/frame/IBrowserFrameHost.h"
 #include "browser/frame/IBrowserStartupHost.h"

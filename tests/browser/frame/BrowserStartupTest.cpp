@@ -4,7 +4,7 @@
 #include "BrowserFrameTestSupport.h"
 #include "FakeFolderServices.h"
 
-#include "browser/frame/CDBMaintenance.h"
+#include "catalog/maintenance/CDBMaintenance.h"
 #include "browser/frame/IBrowserStartupHost.h"
 #include "core/RegistrySettings.h"
 #include "options/COptions.h"

@@ -1,0 +1,141 @@
+#include "catalog/maintenance/CDBMaintenance.h"
+
+#include "catalog/maintenance/BackupReminder.h"
+#include "catalog/maintenance/CBackupReminderDlg.h"
+#include "core/RegistrySettings.h"
+#include "platform/base/TimeConv.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+#include "platform/registry/Registry.h"
+#include "platform/widgets/CWnd.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr const char16_t* kLastBackupValue = u"ZELDBWizLastBackup";
+constexpr const char16_t* kIntervalValue = u"BackupTimeInterval";
+constexpr UINT kToolMissingText = 22816;
+constexpr UINT kCatalogCaption = 2;
+
+CDBMaintenance::Maker& MakerSlot()
+{
+    static CDBMaintenance::Maker maker;
+    return maker;
+}
+
+CDBMaintenance::ReminderRunner& RunnerSlot()
+{
+    static CDBMaintenance::ReminderRunner runner;
+    return runner;
+}
+
+void WriteLastReminder(CRegistrySettings& settings, const SYSTEMTIME& now)
+{
+    settings.WriteBinary(kLastBackupValue, &now, sizeof now);
+}
+
+} // namespace
+
+CDBMaintenance::CDBMaintenance(std::u16string catalogPath, std::u16string programKey)
+    : m_catalogPath(std::move(catalogPath)), m_programKey(std::move(programKey))
+{
+    if (!m_catalogPath.empty() && m_catalogPath.back() != u'/' && m_catalogPath.back() != u'\\')
+        m_catalogPath += u'/';
+    m_settingsKey = m_programKey + u"\\DBMaint";
+}
+
+SYSTEMTIME CDBMaintenance::Now() const
+{
+    if (m_clock)
+        return m_clock();
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    return now;
+}
+
+bool CDBMaintenance::FindOlderCatalog()
+{
+    return false;
+}
+
+void CDBMaintenance::Refresh() {}
+
+bool CDBMaintenance::IsBackupDue()
+{
+    return IsBackupDue(m_programKey);
+}
+
+bool CDBMaintenance::IsBackupDue(const std::u16string& programKey)
+{
+    CRegistrySettings settings;
+    settings.SetReadKey(HKEY_CURRENT_USER, programKey.c_str());
+    settings.SetWriteKey(HKEY_CURRENT_USER, programKey.c_str());
+    const SYSTEMTIME now = Now();
+    const std::int64_t current = orquil::maintenance::CalendarTimeOf(now);
+
+    SYSTEMTIME stored{};
+    DWORD size = sizeof stored;
+    if (settings.ReadBinary(kLastBackupValue, &stored, &size) != ERROR_SUCCESS || size != sizeof stored) {
+        // The first reminder comes one interval after the first check.
+        WriteLastReminder(settings, now);
+        return false;
+    }
+    const std::int64_t last = orquil::maintenance::CalendarTimeOf(stored);
+    const int code = settings.ReadInt(kIntervalValue, orquil::maintenance::kDefaultBackupInterval);
+    return orquil::maintenance::IsBackupDueBetween(now, current, last, code);
+}
+
+bool CDBMaintenance::PromptBackup(HWND owner, const std::u16string& programKey, bool* keepReminding)
+{
+    CRegistrySettings settings;
+    settings.SetReadKey(HKEY_CURRENT_USER, programKey.c_str());
+    settings.SetWriteKey(HKEY_CURRENT_USER, programKey.c_str());
+    const int code = settings.ReadInt(kIntervalValue, orquil::maintenance::kDefaultBackupInterval);
+
+    orquil::maintenance::CBackupReminderDlg dialog(orquil::maintenance::CBackupReminderDlg::IntervalName(code),
+                                                   owner ? orquil::widgets::WidgetFromHandle(owner) : nullptr);
+    const INT_PTR result = RunnerSlot() ? RunnerSlot()(dialog) : dialog.DoModal();
+
+    WriteLastReminder(settings, Now());
+    if (keepReminding)
+        *keepReminding = result != 1;
+    return dialog.BackUpNow();
+}
+
+bool CDBMaintenance::ShowBackupReminder(HWND owner, DWORD& showReminder)
+{
+    bool keep = true;
+    const bool backUpNow = PromptBackup(owner, m_programKey, &keep);
+    showReminder = keep ? 1 : 0;
+    return backUpNow;
+}
+
+bool CDBMaintenance::RunBackup(HWND owner, const std::u16string&, IShellDataManager*)
+{
+    // The backup engine is not part of the program yet: say so rather than do nothing.
+    const std::u16string text = orquil::lang::LoadString(kToolMissingText);
+    const std::u16string caption = orquil::lang::LoadString(kCatalogCaption);
+    MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+    m_result = 1;
+    return false;
+}
+
+void CDBMaintenance::SetReminderRunner(ReminderRunner runner)
+{
+    RunnerSlot() = std::move(runner);
+}
+
+std::unique_ptr<CDBMaintenance> CDBMaintenance::Make(const std::u16string& catalogPath,
+                                                     const std::u16string& programKey)
+{
+    if (const Maker& maker = MakerSlot())
+        return maker(catalogPath, programKey);
+    return std::make_unique<CDBMaintenance>(catalogPath, programKey);
+}
+
+void CDBMaintenance::SetMaker(Maker maker)
+{
+    MakerSlot() = std::move(maker);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The object through which the Manage frame runs a catalogue maintenance command: one per command,
+// on the caller's stack. It also decides when the user is reminded to back the catalogue up and
+// shows the reminder. Tests install a maker that scripts its answers to the frame.
+
+#include "platform/base/WinTypes.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class IShellDataManager;
+
+namespace orquil::maintenance {
+class CBackupReminderDlg;
+}
+
+class CDBMaintenance {
+public:
+    /// The folder gets a trailing separator; the settings key is the program key's "\DBMaint".
+    CDBMaintenance(std::u16string catalogPath, std::u16string programKey);
+    virtual ~CDBMaintenance() = default;
+    CDBMaintenance(const CDBMaintenance&) = delete;
+    CDBMaintenance& operator=(const CDBMaintenance&) = delete;
+
+    /// True when a catalogue of an earlier version is found.
+    virtual bool FindOlderCatalog();
+    /// Reads the backup bookkeeping again; then IsBackupDue answers.
+    virtual void Refresh();
+    /// The reminder rule on the program key given at construction.
+    virtual bool IsBackupDue();
+    /// Shows the reminder over the owner; showReminder becomes 0 when the user stopped the
+    /// reminders. True when the user chose to back up now.
+    virtual bool ShowBackupReminder(HWND owner, DWORD& showReminder);
+    /// Runs the backup; false when it failed, was cancelled or cannot run.
+    virtual bool RunBackup(HWND owner, const std::u16string& programKey, IShellDataManager* dataManager);
+
+    /// Reads "ZELDBWizLastBackup" and "BackupTimeInterval" under the program key. A missing or
+    /// unreadable last time is replaced by now and is not due.
+    bool IsBackupDue(const std::u16string& programKey);
+    /// The reminder dialog; writes now as the last reminder whatever the user did. keepReminding
+    /// is false only when the user ticked the stop box and pressed OK. True: back up now.
+    bool PromptBackup(HWND owner, const std::u16string& programKey, bool* keepReminding);
+
+    /// True when the last run's result is 0.
+    bool Succeeded() const { return m_result == 0; }
+
+    const std::u16string& GetCatalogPath() const { return m_catalogPath; }
+    const std::u16string& GetProgramKey() const { return m_programKey; }
+    const std::u16string& GetSettingsKey() const { return m_settingsKey; }
+
+    /// The clock the reminder reads (UTC); tests set one.
+    using Clock = std::function<SYSTEMTIME()>;
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
+
+    /// Runs the reminder dialog; empty: modally. Tests script it.
+    using ReminderRunner = std::function<INT_PTR(orquil::maintenance::CBackupReminderDlg&)>;
+    static void SetReminderRunner(ReminderRunner runner);
+
+    /// Makes the maintenance object for a catalogue and program key.
+    using Maker = std::function<std::unique_ptr<CDBMaintenance>(const std::u16string& catalogPath,
+                                                                const std::u16string& programKey)>;
+    static std::unique_ptr<CDBMaintenance> Make(const std::u16string& catalogPath, const std::u16string& programKey);
+    /// Replaces the maker; empty restores the default.
+    static void SetMaker(Maker maker);
+
+private:
+    SYSTEMTIME Now() const;
+
+    std::u16string m_catalogPath;
+    std::u16string m_programKey;
+    std::u16string m_settingsKey;
+    Clock m_clock;
+    /// 0 success, 1 failure, 2 unknown format.
+    int m_result = 0;
+};

@@ -1,0 +1,45 @@
+#pragma once
+// What the maintenance tests share: an application object, the English bundle for the templates,
+// the UTC zone so that calendar times are plain, and SYSTEMTIME values written in one line.
+#include "platform/base/WinTypes.h"
+#include "platform/lang/LanguageBundle.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace orquil::test {
+
+inline SYSTEMTIME Utc(int year, int month, int day, int hour = 12, int minute = 0, int second = 0)
+{
+    SYSTEMTIME time{};
+    time.wYear = static_cast<WORD>(year);
+    time.wMonth = static_cast<WORD>(month);
+    time.wDay = static_cast<WORD>(day);
+    time.wHour = static_cast<WORD>(hour);
+    time.wMinute = static_cast<WORD>(minute);
+    time.wSecond = static_cast<WORD>(second);
+    return time;
+}
+
+class MaintenanceFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "test";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv); // lives until the process ends
+        }
+        setenv("TZ", "UTC", 1);
+        tzset();
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_MAINTENANCE_LANGUAGE_BUNDLE));
+    }
+    void TearDown() override { orquil::lang::UnloadBundle(); }
+};
+
+} // namespace orquil::test
