@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -539,6 +540,9 @@ COLORREF CColorCastDlg::CorrectedColor(COLORREF reference, int strength)
     const double s = strength / 100.0;
     const auto channel = [&](int c) {
         const double value = c / ((static_cast<double>(c) / L - 1) * s + 1);
+        // A channel of 0 stays 0; a vanishing divisor gives the brightest level.
+        if (c == 0 || std::isnan(value))
+            return static_cast<BYTE>(0);
         return static_cast<BYTE>(std::clamp(value, 0.0, 255.0));
     };
     return RGB(channel(R), channel(G), channel(B));

@@ -19,6 +19,13 @@ using orquil::test::ScratchFolder;
 using orquil::test::U16Path;
 using orquil::test::WriteBytes;
 
+// The camera library's drivers leave start-up allocations behind when it unloads them; only a full
+// stack reaches back to the library's loaders, which the leak checker's list names.
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
 namespace {
 
 /// The folder camera of the camera library over a scratch folder: the real driver, no hardware.

@@ -64,7 +64,7 @@ TEST(ImportFileList, TheCheckedOnlyViewHidesUncheckedFilesAndReturnsWhenEmpty)
     auto& list = *static_cast<CImportFileList*>(session.GetFileList());
     int nothingChecked = 0;
     list.SetNothingCheckedHandler([&nothingChecked] { ++nothingChecked; });
-    orquil::test::HintRecorder recorder;
+    orquil::test::HintRecorder recorder(true);
     list.AddObserver(&recorder);
 
     list.GetItemMetadata(3)->SetValue(5, u"for d");

@@ -1,5 +1,6 @@
 #include "ImportTestSupport.h"
 
+#include "import/CImportFileList.h"
 #include "import/ImportNaming.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestSupport.h"
@@ -135,7 +136,11 @@ void RecordingHost::SetCatalogueDate(const std::u16string& path, const FILETIME&
 
 bool HintRecorder::Update(Observable*, void* hint)
 {
-    const ImportHint record = *static_cast<const ImportHint*>(hint);
+    ImportHint record;
+    if (m_fileListHints)
+        record.code = static_cast<const ImportListHint*>(hint)->code;
+    else
+        record = *static_cast<const ImportHint*>(hint);
     {
         std::lock_guard guard(m_lock);
         m_hints.push_back(record);

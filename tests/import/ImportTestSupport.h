@@ -66,12 +66,15 @@ public:
 
 class HintRecorder : public Observer {
 public:
+    /// A file list's hints carry their code alone; a session's carry the progress too.
+    explicit HintRecorder(bool fileListHints = false) : m_fileListHints(fileListHints) {}
     bool Update(Observable* observable, void* hint) override;
     std::vector<ImportHint> Hints();
     int Count(int code);
     std::function<void(const ImportHint&)> onHint;
 
 private:
+    bool m_fileListHints;
     std::mutex m_lock;
     std::vector<ImportHint> m_hints;
 };

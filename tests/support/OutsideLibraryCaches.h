@@ -1,6 +1,8 @@
 #pragma once
 // Process-wide caches of outside libraries that LeakSanitizer takes for leaks: fontconfig's, the OpenCL
-// runtime's compile state (pocl and its LLVM), and D-Bus's connection state that Qt's X11 platform opens.
+// runtime's compile state (pocl and its LLVM), D-Bus's connection state that Qt's X11 platform opens, and
+// what the camera library's drivers (and the libraries they bring) keep from their start-up, which stays
+// behind when the camera library unloads them again.
 // Test programs give the list to LeakSanitizer themselves; copies of the program they start get it as
 // a suppressions file.
 
@@ -9,6 +11,8 @@ namespace orquil::test {
 inline constexpr char kOutsideLibraryCaches[] = "leak:libfontconfig.so\n"
                                                 "leak:libpocl.so\n"
                                                 "leak:libLLVM\n"
-                                                "leak:libdbus-1.so\n";
+                                                "leak:libdbus-1.so\n"
+                                                "leak:gp_port_info_list_load\n"
+                                                "leak:gp_abilities_list_load\n";
 
 } // namespace orquil::test
