@@ -17,6 +17,7 @@
 #include <vips/vips.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -38,6 +39,8 @@ void EnsureApplication()
     static int argc = 1;
     static char name[] = "bench_edit_canvas";
     static char* argv[] = {name, nullptr};
+    // The canvas paints into its own buffers: no screen is needed, and a CI machine has none.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
     (void)app;
     if (!CDIBFactory::Acquire())
