@@ -235,7 +235,11 @@ void CEditMgr::OnTimer(int id)
     }
     if (m_bRendering) {
         if (id == 2 || id == 3) {
-            m_bRenderPending = 1;
+            // An apply's own render is not stopped for another apply: it is what was asked for.
+            if (m_bApplying)
+                StopTimer(id);
+            else
+                m_bRenderPending = 1;
             return;
         }
         if (id != 17 && id != 19)
@@ -627,7 +631,7 @@ void CEditMgr::SchedulePreview(int a, int clearSecondary, int always)
                                  ComputePreviewRect(m_pView), zoom);
         }
         if (!needed) {
-            if (m_bRendering && !m_bHighQualityPass)
+            if (m_bRendering && !m_bHighQualityPass && !m_bApplying)
                 m_bRenderPending = 1;
             return;
         }
@@ -635,7 +639,8 @@ void CEditMgr::SchedulePreview(int a, int clearSecondary, int always)
     if (clearSecondary && m_pView)
         m_pView->SetSecondaryImage({});
     m_bPreviewEnabled = 1;
-    m_bRenderPending = m_bRendering;
+    // A preview asked for while an apply renders waits: stopping that render would lose the apply.
+    m_bRenderPending = m_bRendering && !m_bApplying;
     ArmTimer(1, m_nTimerPeriod);
 }
 
@@ -646,7 +651,8 @@ void CEditMgr::RenderPreviewTimer()
         return;
     }
     if (m_bRendering) {
-        m_bRenderPending = 1;
+        if (!m_bApplying)
+            m_bRenderPending = 1;
         return;
     }
     m_nServicingTimer = 1;
@@ -952,6 +958,8 @@ void CEditMgr::OnViewChanged()
 
 void CEditMgr::RequestApply(int keepOpen)
 {
+    if (m_bApplying)
+        return; // the apply under way is this one
     StopTimer(1);
     m_bRenderPending = 1;
     ArmTimer(keepOpen ? 3 : 2, m_nTimerPeriod);

@@ -493,6 +493,25 @@ TEST_F(EditSession, ASheetCallingBackDuringItsRenderNeverNestsOne)
     EXPECT_FALSE(timers.IsArmed(2));
 }
 
+TEST_F(EditSession, APreviewAskedForDuringTheApplysRenderDoesNotStopIt)
+{
+    // A page's last change reaches the session while the final render runs (its notification was
+    // still queued): the apply goes through, and a second Done meanwhile asks for nothing more.
+    FakeSheet* sheet = Open();
+    sheet->milliseconds = 500; // past the quick start, so the render's progress is asked
+    sheet->duringRender = [&] {
+        if (sheet->qualities.back() != 2)
+            return;
+        session.RequestPreview(1, 0, 0, 0);
+        session.RequestApply(0);
+    };
+    session.Apply(0, 0);
+    sheet = nullptr; // closed with the apply
+    ASSERT_EQ(host.recorded.size(), 1u) << "the apply was stopped by a preview request";
+    EXPECT_EQ(session.GetSheet(), nullptr);
+    EXPECT_FALSE(session.IsRendering());
+}
+
 TEST_F(EditSession, OutOfMemoryDuringApplyKeepsTheImageAndBalancesBusy)
 {
     orquil::window::CScriptedPromptService prompts;
