@@ -7,6 +7,7 @@
 #include "app/COrquilApp.h"
 #include "tests/scenario/DayTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "ui/frame/CTasksPane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeView>
@@ -150,6 +152,21 @@ int ColourCount(const QImage& image)
         for (int x = 0; x < image.width(); x += 2)
             colours.insert(image.pixel(x, y));
     return static_cast<int>(colours.size());
+}
+
+/// The mean of a picture's red, green and blue levels (0 for none).
+double MeanLevel(const QImage& picture)
+{
+    if (picture.isNull())
+        return 0.0;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    double sum = 0.0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* row = rgb.constScanLine(y);
+        for (int x = 0; x < rgb.width() * 3; ++x)
+            sum += row[x];
+    }
+    return sum / (3.0 * rgb.width() * rgb.height());
 }
 
 /// Whether the frame's path box ends with the folder name.
@@ -1038,7 +1055,85 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                                       std::chrono::seconds(20)))
                     << "the Right key does not step from " << first.toStdString() << " to the next picture";
                 viewer->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-view-mode.png"));
-                PressKey(Qt::Key_Escape);
+
+                Step("brighten the picture in Edit mode and keep the change");
+                {
+                    const fs::path file = m_day / pictureTitle(viewer).toStdString();
+                    const double before = MeanLevel(QImage(QString::fromStdString(file.string())));
+                    PressKey(Qt::Key_E, Qt::ControlModifier);
+                    // The edit panel lists the tools by group; the Exposure tool opens its page.
+                    CTasksPane* tools = nullptr;
+                    QRect task;
+                    EXPECT_TRUE(PumpUntil(
+                        [&] {
+                            for (CTasksPane* pane : viewer->findChildren<CTasksPane*>())
+                                for (int g = 0; pane->isVisible() && g < pane->GetGroupCount(); ++g)
+                                    for (int t = 0; t < pane->GetTaskCount(g); ++t)
+                                        if (pane->GetTaskText(g, t) == QStringLiteral("Exposure") &&
+                                            !pane->GetTaskRect(g, t).isEmpty()) {
+                                            tools = pane;
+                                            task = pane->GetTaskRect(g, t);
+                                        }
+                            return tools != nullptr;
+                        },
+                        std::chrono::seconds(60)))
+                        << "Ctrl+E shows no edit panel with an Exposure tool";
+                    QLineEdit* amount = nullptr;
+                    if (tools) {
+                        ClickAt(viewer, tools->widget()->mapTo(viewer, task.center()));
+                        EXPECT_TRUE(PumpUntil(
+                            [&] {
+                                for (QWidget* sheet : viewer->findChildren<QWidget*>(QStringLiteral("ToolSheet")))
+                                    for (QLineEdit* edit : sheet->findChildren<QLineEdit*>())
+                                        if (!amount && sheet->isVisible() && edit->isVisible())
+                                            amount = edit;
+                                return amount != nullptr;
+                            },
+                            std::chrono::seconds(60)))
+                            << "the Exposure tool opens no page with a brightness box";
+                    }
+                    if (amount) {
+                        // The brightness box: the user types a value over the one shown.
+                        ClickAt(viewer, amount->mapTo(viewer, amount->rect().center()));
+                        amount->selectAll();
+                        QTest::keyClicks(amount, QStringLiteral("40"));
+                        QTest::keyClick(amount, Qt::Key_Tab);
+                        const auto button = [&](const QString& tip) -> QPushButton* {
+                            for (QPushButton* b : viewer->findChildren<QPushButton*>())
+                                if (b->isVisible() && b->isEnabled() && b->toolTip() == tip)
+                                    return b;
+                            return nullptr;
+                        };
+                        QPushButton* apply = nullptr;
+                        EXPECT_TRUE(PumpUntil([&] { return (apply = button(QStringLiteral("Apply and close the tool"))); },
+                                              std::chrono::seconds(60)))
+                            << "the tool offers no Done once a value is typed";
+                        // The user points at the button itself: a note the panel shows may float near it.
+                        if (apply)
+                            QTest::mouseClick(apply, Qt::LeftButton);
+                        QPushButton* leave = nullptr;
+                        EXPECT_TRUE(PumpUntil([&] { return (leave = button(QStringLiteral("Leave Edit mode"))) &&
+                                                           !button(QStringLiteral("Apply and close the tool")); },
+                                              std::chrono::seconds(60)))
+                            << "the tool does not close on Done";
+                        viewer->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-edit-mode.png"));
+                        if (leave)
+                            QTest::mouseClick(leave, Qt::LeftButton);
+                        // Leaving the edited picture asks whether to keep the change: Yes writes it.
+                        answers.AnswerNextDialog(QStringLiteral("Yes"));
+                        Activate(viewer);
+                        QCoreApplication::processEvents();
+                        PressKey(Qt::Key_Escape);
+                        EXPECT_TRUE(PumpUntil([&] { return !viewer->isVisible() && frame->isVisible(); },
+                                              std::chrono::seconds(30)))
+                            << "Escape does not leave the edited picture";
+                        const double after = MeanLevel(QImage(QString::fromStdString(file.string())));
+                        EXPECT_GT(after, before + 4) << file.filename() << " is not brighter on disk";
+                    }
+                    answers.ForgetPending();
+                }
+                if (viewer->isVisible())
+                    PressKey(Qt::Key_Escape);
                 EXPECT_TRUE(PumpUntil([&] { return !viewer->isVisible() && frame->isVisible(); },
                                       std::chrono::seconds(20)))
                     << "Escape does not bring the list back in place of the picture";
@@ -1051,8 +1146,9 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
         program.Exit();
     }
     // Beside the sort-field picker, the keyword and category dialogs, the delete's question, the
-    // three writes' choices and summaries and the metadata copy's choice, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 14u) << "only the start-up panels opened unasked";
+    // three writes' choices and summaries, the metadata copy's choice and the question to keep the
+    // edited picture, which the day asked for.
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 15u) << "only the start-up panels opened unasked";
 }
 
 } // namespace
