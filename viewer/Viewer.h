@@ -734,7 +734,12 @@ public:
     CEditMgr* GetEditManager() const { return m_editMgr.get(); }
     CEditPanelFaces* GetEditPanelFaces() const { return m_editFaces; }
     CEditDIBView* GetEditView() const;
-    CViewTabManager* GetViewTabManager() const { return m_viewTabs; }
+    CViewTabManager* GetViewTabs() const { return m_viewTabs; }
+
+    // IDrawingToolHostApp
+    CEditMgr* GetEditManager() override { return m_editMgr.get(); }
+    IViewTabManager* GetViewTabManager() override;
+    QWidget* GetHostWindow() override { return this; }
 
     // IHostAppCB
     void RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpen,

@@ -245,6 +245,11 @@ int Viewer::CopyEditedImageToClipboard(const CDIBPtr& image)
     return CopyDIBToClipboard(image, nullptr, nullptr) ? 1 : 0;
 }
 
+IViewTabManager* Viewer::GetViewTabManager()
+{
+    return m_viewTabs;
+}
+
 CEditDIBView* Viewer::GetEditView() const
 {
     return m_viewTabs ? m_viewTabs->GetPreviewView() : nullptr;

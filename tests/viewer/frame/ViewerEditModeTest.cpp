@@ -131,7 +131,7 @@ TEST_F(ViewerEditModeTest, TheEditCommandEntersEditModeOnTheShownPicture)
     EXPECT_EQ(session->GetImage()->GetWidth(), 64);
     EXPECT_EQ(session->GetHostTag(), kEditSessionHostTag);
     EXPECT_TRUE(m_viewer->GetEditPanel()->isVisible());
-    EXPECT_TRUE(m_viewer->GetViewTabManager()->isVisible());
+    EXPECT_TRUE(m_viewer->GetViewTabs()->isVisible());
     EXPECT_FALSE(m_viewer->StartEditMode()); // one session at a time
     m_viewer->RunCommand(VIEWER_EXITEDITMODE);
     EXPECT_FALSE(m_viewer->m_inEditMode);
@@ -149,7 +149,7 @@ TEST_F(ViewerEditModeTest, AnAppliedToolIsOneUndoStepOfTheFrame)
     EXPECT_EQ(m_viewer->GetUndoName(), u"Invert");
     EXPECT_EQ(FirstByteShown(), 255 - before);
     EXPECT_EQ(session->GetSheet(), nullptr);
-    EXPECT_EQ(m_viewer->GetViewTabManager()->GetTabs()->tabText(ViewTabIndices::edited),
+    EXPECT_EQ(m_viewer->GetViewTabs()->GetTabs()->tabText(ViewTabIndices::edited),
               QStringLiteral("Edited (Invert)"));
     session->UndoStep(0);
     EXPECT_EQ(FirstByteShown(), before);
