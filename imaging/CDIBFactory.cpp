@@ -11,7 +11,13 @@
 
 namespace {
 
-std::atomic<std::shared_ptr<CDIBFactory>> g_factory;
+// Never destroyed: a buffer held at namespace scope in another file may be released after this
+// file's statics are gone, and its release still asks for the factory.
+std::atomic<std::shared_ptr<CDIBFactory>>& Factory()
+{
+    static auto* factory = new std::atomic<std::shared_ptr<CDIBFactory>>();
+    return *factory;
+}
 
 std::uintptr_t Key(const BYTE* address)
 {
@@ -27,20 +33,20 @@ std::size_t RequestedSize(int width, int height, int bitsPerPixel)
 
 void CDIBFactory::CreateInstance()
 {
-    if (g_factory.load())
+    if (Factory().load())
         return;
     std::shared_ptr<CDIBFactory> expected;
-    g_factory.compare_exchange_strong(expected, std::shared_ptr<CDIBFactory>(new CDIBFactory));
+    Factory().compare_exchange_strong(expected, std::shared_ptr<CDIBFactory>(new CDIBFactory));
 }
 
 CDIBFactoryRef CDIBFactory::Acquire()
 {
-    return g_factory.load();
+    return Factory().load();
 }
 
 void CDIBFactory::DestroyInstance()
 {
-    g_factory.store(nullptr);
+    Factory().store(nullptr);
 }
 
 CDIBFactory::~CDIBFactory()
