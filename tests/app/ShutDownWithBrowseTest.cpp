@@ -5,6 +5,7 @@
 #include "app/frames/ComponentManagerHostAdapter.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/PumpUntil.h"
 
 #include "core/RegistrySettings.h"
 #include "platform/base/Text.h"
@@ -36,16 +37,7 @@ QApplication& ShutDownTestApp()
     return *app;
 }
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using orquil::test::PumpUntil;
 
 TEST(ShutDownWithBrowse, ExitWhileTheFamilysWorkersRun)
 {

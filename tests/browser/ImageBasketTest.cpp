@@ -11,6 +11,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/PumpUntil.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -108,18 +109,7 @@ std::optional<StoredValue> ReadValue(const char16_t* name)
     return result;
 }
 
-/// Runs the event loop until done holds; the limit only ends a hang.
-bool PumpUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer hang;
-    hang.start();
-    while (!done()) {
-        if (hang.elapsed() > 30000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using orquil::test::PumpUntil;
 
 class ImageBasketTest : public BrowserUiTest {
 protected:

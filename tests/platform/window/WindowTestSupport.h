@@ -3,6 +3,7 @@
 
 #include "platform/window/CWindowBase.h"
 #include "platform/window/WindowFunctions.h"
+#include "tests/support/PumpUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,19 +27,7 @@ inline void EnsureCoreApp()
     new QCoreApplication(argc, argv); // lives until the process ends
 }
 
-/// Runs the calling thread's events until the condition holds; false after the time-out.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 30000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (!done())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using orquil::test::PumpUntil;
 
 struct ReceivedMessage {
     UINT message = 0;

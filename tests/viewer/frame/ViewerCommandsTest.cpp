@@ -24,6 +24,7 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/PumpUntil.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "viewer/commands/ViewerCommandHooks.h"
 #include "viewer/commands/ViewerCommandIds.h"
@@ -60,17 +61,7 @@ std::u16string U16(const fs::path& path)
     return orquil::text::Utf8ToUtf16(path.string());
 }
 
-bool PumpUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer limit;
-    limit.start();
-    while (!done()) {
-        if (limit.elapsed() > 30000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using orquil::test::PumpUntil;
 
 /// The data side the frame asks for entries: a real data manager over a new catalogue.
 class DataSide final : public IShellDataManager {

@@ -4,6 +4,7 @@
 
 #include "core/ThreadLib.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/PumpUntil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,18 +21,7 @@ inline void EnsureViewApplication()
     (void)mainThread;
 }
 
-/// Runs events until done answers true; false only when it never does (the limit ends a hang).
-inline bool PumpUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer hang;
-    hang.start();
-    while (!done()) {
-        if (hang.elapsed() > 60000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using orquil::test::PumpUntil;
 
 inline void Pump()
 {

@@ -13,6 +13,7 @@
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -66,17 +67,7 @@ bool WriteTiff(const fs::path& path, int pages, int width, int height)
     return true;
 }
 
-bool PumpUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer limit;
-    limit.start();
-    while (!done()) {
-        if (limit.elapsed() > 30000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using orquil::test::PumpUntil;
 
 DirEntryRefCountPtr EntryOf(const fs::path& path)
 {
