@@ -438,6 +438,30 @@ void CViewFilter::OnOrganizeSelection(std::vector<CCategory> categories, std::ve
     m_browser->GetObservable()->NotifyObservers(&update);
 }
 
+void CViewFilter::OnDateRanges(std::vector<CCalendarDateRange> ranges)
+{
+    // Selective browsing combines the parts; elsewhere the dates are the whole scope.
+    if (!(m_kind & kScopeSelectiveBrowsing)) {
+        m_kind = kScopeDates;
+        m_folders = CDirRefTable();
+        m_categories.clear();
+        m_keywords.clear();
+        m_ratings.clear();
+        m_labels.clear();
+        m_metadataValues.clear();
+        m_organizeFlags = 0;
+    }
+    m_dateRanges = std::move(ranges);
+    BrowseScope(0, 0);
+    if (!m_browser)
+        return;
+    Table<CCalendarDateRange> shown; // points into the scope's own ranges
+    for (CCalendarDateRange& range : m_dateRanges)
+        shown.Add(&range);
+    CalendarSelDateRangesUpdatedUT update(UpdateCode::ScopeDateRangesSet, shown, CCalendarDateRange());
+    m_browser->GetObservable()->NotifyObservers(&update);
+}
+
 void CViewFilter::BrowseScope(int keepOrder, int isRefresh)
 {
     m_searching = false;

@@ -101,6 +101,11 @@ public:
     void OnOrganizeSelection(std::vector<CCategory> categories, std::vector<CKeyword> keywords, DWORD flags,
                              std::vector<std::int32_t> ratings, std::vector<std::u16string> labels, int value = 0,
                              std::vector<CMetadataValueNode> metadataValues = {});
+    /// Browses calendar date ranges: outside selective browsing they become the whole scope. The
+    /// catalogue request is started and the frame hears code 27.
+    void OnDateRanges(std::vector<CCalendarDateRange> ranges);
+    const std::vector<CCalendarDateRange>& GetDateRanges() const { return m_dateRanges; }
+    bool HasDateRanges() const { return !m_dateRanges.empty(); }
     /// The metadata values of the organize selection (with flag 0x10).
     const std::vector<CMetadataValueNode>& GetMetadataValues() const { return m_metadataValues; }
     /// Browses the scope as it stands: a catalogue request, a folder listing or, with nothing to

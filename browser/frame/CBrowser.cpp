@@ -784,6 +784,17 @@ void CBrowser::BrowseFolders(const CDirRefTable& folders, int multi, int second)
     BrowseEntries(folders, false, multi, second);
 }
 
+void CBrowser::BrowseCalendarDates(const Table<CCalendarDateRange>& ranges)
+{
+    if (!m_viewFilter)
+        return;
+    std::vector<CCalendarDateRange> copies;
+    for (int i = 0; i < ranges.GetCount(); ++i)
+        if (const CCalendarDateRange* range = ranges.GetAt(i))
+            copies.push_back(*range);
+    m_viewFilter->OnDateRanges(std::move(copies));
+}
+
 void CBrowser::BrowseEntries(const CDirRefTable& entries, bool refresh, int first, int second)
 {
     if (m_viewFilter && !m_viewFilter->SetFolders(entries)) {

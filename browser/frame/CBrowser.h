@@ -310,6 +310,8 @@ public:
     void BrowseEntries(const CDirRefTable& entries, bool refresh = false, int first = 0, int second = 0);
     /// A tree's browse request: the folders become the scope.
     void BrowseFolders(const CDirRefTable& folders, int multi, int second) override;
+    /// The calendar's selected dates become the scope (within selective browsing, one part of it).
+    void BrowseCalendarDates(const Table<CCalendarDateRange>& ranges) override;
     const CDirRefTable& GetScope() const { return m_scope; }
     const CDirRefTable* GetScopeEntries() const override { return &m_scope; }
     /// Browses the current scope again.

@@ -105,7 +105,8 @@ public:
         const auto* update = static_cast<const UpdateType*>(hint);
         if (update && update->GetCode() == 19)
             m_frame.OnScopeChanged();
-        else if (update && update->GetCode() == UpdateCode::CategoryScopeSet)
+        else if (update && (update->GetCode() == UpdateCode::CategoryScopeSet ||
+                            update->GetCode() == UpdateCode::ScopeDateRangesSet))
             m_frame.OnOrganizeScopeSet();
         return true;
     }

@@ -7,6 +7,8 @@
 #include "browser/CPathBox.h"
 #include "browser/CViewFilter.h"
 #include "browser/CViewFilterCtrl.h"
+#include "browser/UpdateTypes.h"
+#include "browser/calendar/CalendarRange.h"
 #include "browser/ViewFilterCallbacks.h"
 #include "browser/categories/CAutoCategoryManager.h"
 #include "browser/categories/CCategoryTreeCtrl.h"
@@ -19,6 +21,7 @@
 #include "options/COptions.h"
 #include "options/TreeOptions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "core/Observable.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
 
@@ -118,6 +121,21 @@ protected:
         return id;
     }
 
+    /// A catalogued picture taken at that time.
+    std::int64_t DatedPicture(const std::string& name, const CalendarDateTime& taken)
+    {
+        const std::int64_t id = Picture(name);
+        AssetRecord record;
+        record.ASSET_ID = id;
+        EXPECT_TRUE(m_data->GetCatalogGateway()->GetAssetInfo(record, ~0ull, {}));
+        // The catalogue date and the date taken, as a scan of the picture leaves them.
+        record.ZELDATE = ToCatalogTime(taken);
+        record.EXIFDATE = record.ZELDATE;
+        record.MarkChanged(kFieldZelDate | kFieldExifDate);
+        EXPECT_TRUE(m_data->GetCatalogGateway()->UpdateAssets(record, false, false));
+        return id;
+    }
+
     ScopedTempDir m_dir;
     std::unique_ptr<TestCatalogVolume> m_catalog;
     CDataManager* m_data = nullptr;
@@ -180,6 +198,82 @@ TEST_F(BrowserCategoryBrowse, TheListShowsThePicturesOfTheChosenCategory)
         ProcessEvents();
         browser->grab().save(QString::fromUtf8(folder) + QStringLiteral("/category-browse.png"));
     }
+    CloseFrame(browser);
+}
+
+/// Counts the scope notifications of the calendar (27) the frame's hub sends.
+class DateScopeCounter final : public Observer {
+public:
+    bool Update(Observable*, void* hint) override
+    {
+        const auto* update = static_cast<const UpdateType*>(hint);
+        if (update && update->GetCode() == UpdateCode::ScopeDateRangesSet) {
+            ++count;
+            ranges = static_cast<const CalendarSelDateRangesUpdatedUT*>(update)->GetRanges().GetCount();
+        }
+        return true;
+    }
+    int count = 0;
+    int ranges = 0;
+};
+
+TEST_F(BrowserCategoryBrowse, TheCalendarsSelectedDaysBecomeTheScopeAndTheListShowsTheirPictures)
+{
+    DatedPicture("may-3-morning.jpg", {2013, 5, 3, 9, 30, 0});
+    DatedPicture("may-3-evening.jpg", {2013, 5, 3, 21, 0, 0});
+    DatedPicture("may-4.jpg", {2013, 5, 4, 12, 0, 0});
+    DatedPicture("june-1.jpg", {2013, 6, 1, 8, 0, 0});
+    Picture("undated.jpg");
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    CViewFilter* scope = browser->GetViewFilter();
+    ASSERT_NE(scope, nullptr);
+    ShowFolderItems(*browser, *m_data, Pictures(), {"may-3-morning.jpg", "may-3-evening.jpg", "may-4.jpg",
+                                                    "june-1.jpg", "undated.jpg"});
+    ASSERT_EQ(browser->GetScope().GetCount(), 1);
+    {
+        // The files are no decodable pictures: the list's own file types decide, not the
+        // calendar's pictures-only rule.
+        auto group = browser->GetOptions()->GetCalendarViewOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->CalendarUseFileListFilters = 1;
+    }
+    DateScopeCounter heard;
+    browser->GetNotificationHub().AddObserver(&heard);
+
+    struct Case {
+        const char* what;
+        CalendarRangeSet days;
+        std::vector<std::u16string> shown;
+    };
+    const Case cases[] = {
+        {"one day, both ends of it", {{{2013, 5, 3, 0, 0, 0}, {2013, 5, 3, 23, 59, 59}}},
+         {u"may-3-evening.jpg", u"may-3-morning.jpg"}},
+        {"two days apart", {{{2013, 5, 4, 0, 0, 0}, {2013, 5, 4, 23, 59, 59}}, {{2013, 6, 1, 0, 0, 0}, {2013, 6, 1, 23, 59, 59}}},
+         {u"june-1.jpg", u"may-4.jpg"}},
+        {"a day without pictures", {{{2014, 1, 1, 0, 0, 0}, {2014, 1, 1, 23, 59, 59}}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int heardBefore = heard.count;
+        browser->BrowseCalendarDates(*ToScopeRanges(c.days));
+        EXPECT_EQ(scope->GetKind(), kScopeDates);
+        EXPECT_EQ(scope->GetDateRanges().size(), c.days.size());
+        // The folder is no longer the scope: the list shows the catalogue's pictures of the days.
+        EXPECT_EQ(browser->GetScope().GetCount(), 0);
+        EXPECT_EQ(scope->GetFolderCount(), 0);
+        EXPECT_EQ(heard.count, heardBefore + 1);
+        EXPECT_EQ(heard.ranges, static_cast<int>(c.days.size()));
+        ASSERT_TRUE(PumpUntilBrowsed([&] { return !scope->IsBrowsePending(); }));
+        EXPECT_TRUE(PumpUntilBrowsed([&] { return CategoryListNames(*browser) == c.shown; }))
+            << CategoryListNames(*browser).size();
+    }
+
+    // Browsing the folder again leaves the dates.
+    ShowFolderItems(*browser, *m_data, Pictures(), {"may-3-morning.jpg", "may-3-evening.jpg", "may-4.jpg",
+                                                    "june-1.jpg", "undated.jpg"});
+    EXPECT_FALSE(scope->HasDateRanges());
+    browser->GetNotificationHub().RemoveObserver(&heard);
     CloseFrame(browser);
 }
 
