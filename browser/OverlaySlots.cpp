@@ -1,5 +1,6 @@
 #include "browser/OverlaySlots.h"
 
+#include "imageio/FileListViewSettings.h"
 #include "options/ThumbnailOptions.h"
 
 #include <algorithm>
@@ -73,6 +74,30 @@ OverlaySwitches OverlaySwitches::FromOptions(const CThumbnailOptions& options, i
     s.iconPreset = options.OverlayIconPreset;
     s.viewStyle = viewStyle;
     return s;
+}
+
+void AddOverlayFields(const OverlaySwitches& overlays, FileListViewSettings& selection)
+{
+    // Flag index of the selection for each overlay kind (-1: the overlay reads no catalogue field).
+    static constexpr std::array<int, 16> kFlagOfKind = {
+        0,  // metadata: catalogue information and pending upload
+        1,  // categories
+        -1, // audio: read from the file
+        3,  // rating
+        -1, -1, -1, -1,
+        4, 4, // tagged, untagged
+        5,    // auto-rotate: the thumbnail's rotated state
+        6,    // developed
+        7,    // edited
+        8,    // geotagged
+        9,    // colour label
+        3,    // the unset overlays are the rating's and the label's
+    };
+    for (std::size_t kind = 0; kind < kFlagOfKind.size(); ++kind)
+        if (overlays.on[kind] && kFlagOfKind[kind] >= 0)
+            selection.viewValues[static_cast<std::size_t>(kFlagOfKind[kind])] = 1;
+    if (overlays.on[kOverlayNone])
+        selection.viewValues[9] = 1;
 }
 
 bool OverlayApplies(int kind, const OverlayFacts& facts)

@@ -13,6 +13,7 @@
 #include <vector>
 
 class CThumbnailOptions;
+class FileListViewSettings;
 
 using OverlayOrder = std::array<std::int32_t, kOverlaySlotCount>;
 using OverlaySlotRects = std::array<RECT, kOverlaySlotCount>;
@@ -58,6 +59,10 @@ struct OverlaySwitches {
     /// Each value read under the group's own lock by the caller; this only copies.
     static OverlaySwitches FromOptions(const CThumbnailOptions& options, int viewStyle);
 };
+
+/// Sets the field-selection flags of the catalogue fields the shown overlays read, so that a
+/// browse or scan loads them into the listed entries.
+void AddOverlayFields(const OverlaySwitches& overlays, FileListViewSettings& selection);
 
 /// What the overlays need to know of one entry, read once per paint or hit test.
 struct OverlayFacts {

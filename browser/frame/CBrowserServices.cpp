@@ -8,6 +8,7 @@
 #include "browser/CSelectionProperties.h"
 #include "browser/CViewFilter.h"
 #include "browser/CViewFilterCtrl.h"
+#include "browser/OverlaySlots.h"
 #include "browser/UpdateTypes.h"
 #include "browser/frame/CBrowserEntrySources.h"
 #include "browser/frame/CBrowserPaneView.h"
@@ -203,6 +204,8 @@ orquil::browse::CScanParam CBrowser::MakeScanParam(bool forScope)
             if (forScope)
                 scan.folderThumbnails = values->ShowThumbOnFolder != 0 ? 1 : 0;
             scan.largeThumbnailSize = static_cast<std::int32_t>(values->MaxDisplayThumbSize);
+            // The scan reads what the list's overlays show (stars, labels, tags...).
+            AddOverlayFields(OverlaySwitches::FromOptions(*values, 0), scan.fieldSelection);
         }
         auto list = options->GetFileListOptions();
         if (auto guard = list.GetGuard(); const CFileListOptions* values = guard.Lock()) {

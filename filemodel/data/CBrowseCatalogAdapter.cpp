@@ -223,6 +223,10 @@ int CBrowseCatalogAdapter::GetScanInfo(const DirEntryRefCountPtr& entry, orquil:
         request.answer = BcaNotCatalogued | BcaOutOfDate;
         return kCatalogSuccess;
     }
+    // The scan reads the fields the list shows into the entry's own record: a rating given in an
+    // earlier run shows without the picture being selected first.
+    if ((request.fieldMask != 0 || !request.fieldSetIds.empty()) && entry->GetAsset())
+        entry->GetAsset()->LoadFromCatalog(request.fieldSetIds, request.fieldMask);
     FILETIME modified{};
     if (!entry->GetModifiedTime(modified, kReadFileOnly) || !BcaSameTime(modified, record.FTMODIFIED))
         request.answer |= BcaOutOfDate;

@@ -7,6 +7,7 @@
 #include "browser/CPathBox.h"
 #include "browser/CViewFilter.h"
 #include "browser/CViewFilterCtrl.h"
+#include "browser/OverlaySlots.h"
 #include "browser/UpdateTypes.h"
 #include "browser/calendar/CalendarRange.h"
 #include "browser/ViewFilterCallbacks.h"
@@ -274,6 +275,40 @@ TEST_F(BrowserCategoryBrowse, TheCalendarsSelectedDaysBecomeTheScopeAndTheListSh
                                                     "june-1.jpg", "undated.jpg"});
     EXPECT_FALSE(scope->HasDateRanges());
     browser->GetNotificationHub().RemoveObserver(&heard);
+    CloseFrame(browser);
+}
+
+TEST_F(BrowserCategoryBrowse, AFolderListedAgainShowsTheStarsTheCatalogueKeepsForItsPictures)
+{
+    // Ratings given in an earlier run are in the catalogue only: the files were not written yet.
+    const std::int64_t rated = Picture("rated.jpg");
+    Picture("plain.jpg");
+    AssetRecord record;
+    record.ASSET_ID = rated;
+    ASSERT_TRUE(m_data->GetCatalogGateway()->GetAssetInfo(record, ~0ull, {}));
+    record.RATING = 4;
+    record.MarkChanged(kFieldRating);
+    ASSERT_TRUE(m_data->GetCatalogGateway()->UpdateAssets(record, false, false));
+
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    DirEntryRefCountPtr folder = m_data->GetDirEntryFromPath(Pictures().u16string(), {});
+    ASSERT_FALSE(folder.IsNull());
+    CDirRefTable folders;
+    folders.Add(folder);
+    browser->BrowseEntries(folders, true);
+    ASSERT_TRUE(PumpUntilBrowsed([&] { return CategoryListNames(*browser).size() == 2; }));
+    CDirRefTable shown;
+    const auto stars = [&](const std::u16string& name) {
+        shown.RemoveAll();
+        browser->GetFileListController()->GetGroups().CollectAllEntries(shown);
+        for (int i = 0; i < shown.GetCount(); ++i)
+            if (!shown.GetAt(i).IsNull() && shown.GetAt(i)->GetName() == name)
+                return ReadOverlayFacts(shown.GetAt(i), 0).rating;
+        return -1;
+    };
+    EXPECT_TRUE(PumpUntilBrowsed([&] { return stars(u"rated.jpg") == 4; })) << stars(u"rated.jpg");
+    EXPECT_EQ(stars(u"plain.jpg"), 0);
     CloseFrame(browser);
 }
 
