@@ -1,5 +1,7 @@
 #include "browser/calendar/CCalendarDayCtrl.h"
 
+#include "browser/calendar/CalendarPanelPaint.h"
+
 #include <QApplication>
 #include <QDate>
 #include <QLocale>
@@ -8,24 +10,6 @@
 #include <algorithm>
 
 using namespace orquil::calendar;
-
-namespace {
-
-bool InDayRect(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-QRect DayQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
-
-const QColor kDayGridBackground(0xE6, 0xE6, 0xE6);
-const QColor kDayHeaderFill(0xDC, 0xE3, 0xEC);
-const QColor kDayFrame(0xB4, 0xBC, 0xC8);
-const QColor kDayText(0x20, 0x20, 0x20);
-const QColor kDayItemsText(0x10, 0x30, 0x80);
-const QColor kDayNoItemsText(0x90, 0x90, 0x90);
-const QColor kDaySelectionFill(0x3C, 0x78, 0xD8);
-const QColor kDayUnfocusedSelectionFill(0xA8, 0xC0, 0xE0);
-const QColor kDaySelectionText(0xFF, 0xFF, 0xFF);
-const QColor kDayTotalText(0x60, 0x60, 0x60);
-
-} // namespace
 
 bool CCalendarDayCtrl::Uses24Hours() const
 {
@@ -100,18 +84,18 @@ CalendarDateTime CCalendarDayCtrl::HitTest(POINT point, int& kind, RECT& rect) c
         const CalendarDateTime day = DayNumberToDate(DateToDayNumber(m_firstShown) + index);
         const RECT block = BlockRect(index % m_columns, index / m_columns);
         const RECT hit{block.left + 1, block.top + 1, block.right - 1, block.bottom - 1};
-        if (!InDayRect(hit, point))
+        if (!InRect(hit, point))
             continue;
         if (!InDataYears(day.m_year))
             return {};
-        if (const RECT header = HeaderRect(day); InDayRect(header, point)) {
+        if (const RECT header = HeaderRect(day); InRect(header, point)) {
             kind = kHitTitle;
             rect = header;
             return day;
         }
         for (int half = 0; half < 2; ++half) {
             const RECT r = HalfRect(day, half);
-            if (InDayRect(r, point)) {
+            if (InRect(r, point)) {
                 kind = half == 0 ? kHitMorning : kHitAfternoon;
                 rect = r;
                 return CalendarDateTime(day.m_year, day.m_month, day.m_day, half * 12, 0, 0);
@@ -119,7 +103,7 @@ CalendarDateTime CCalendarDayCtrl::HitTest(POINT point, int& kind, RECT& rect) c
         }
         for (int hour = 0; hour < 24; ++hour) {
             const RECT r = HourRect(day, hour);
-            if (InDayRect(r, point)) {
+            if (InRect(r, point)) {
                 kind = kHitCell;
                 rect = r;
                 return CalendarDateTime(day.m_year, day.m_month, day.m_day, hour, 0, 0);
@@ -169,43 +153,43 @@ void CCalendarDayCtrl::PaintBlock(QPainter& painter, const RECT& block, int dayN
     QFont bold = font;
     bold.setBold(true);
     const RECT header = HeaderRect(day);
-    painter.fillRect(DayQRect(header), kDayHeaderFill);
+    painter.fillRect(ToQRect(header), kHeaderFill);
     const int total = DayTotal(day);
-    QRect text = DayQRect(header).adjusted(2, 0, -2, 0);
+    QRect text = ToQRect(header).adjusted(2, 0, -2, 0);
     if (total > 0) {
         painter.setFont(bold);
-        painter.setPen(kDayTotalText);
+        painter.setPen(kTotalText);
         painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, QString::number(total));
         text.setRight(text.right() - QFontMetrics(bold).horizontalAdvance(QString::number(total)) - 2);
     }
     painter.setFont(total > 0 ? bold : font);
-    painter.setPen(kDayText);
+    painter.setPen(kText);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                      locale.toString(QDate(day.m_year, day.m_month, day.m_day), QLocale::ShortFormat));
     if (!Uses24Hours()) {
         painter.setFont(font);
-        painter.setPen(kDayNoItemsText);
+        painter.setPen(kNoItemsText);
         for (int half = 0; half < 2; ++half) {
-            const QRect r = DayQRect(HalfRect(day, half));
-            painter.fillRect(r, kDayHeaderFill);
+            const QRect r = ToQRect(HalfRect(day, half));
+            painter.fillRect(r, kHeaderFill);
             painter.drawText(r, Qt::AlignCenter, half == 0 ? locale.amText() : locale.pmText());
         }
     }
     const bool focused = hasFocus();
     for (int hour = 0; hour < 24; ++hour) {
-        const QRect cell = DayQRect(HourRect(day, hour));
+        const QRect cell = ToQRect(HourRect(day, hour));
         const int count = CountItemsAt(CalendarDateTime(day.m_year, day.m_month, day.m_day, hour, 0, 0));
-        QColor colour = count > 0 ? kDayItemsText : kDayNoItemsText;
+        QColor colour = count > 0 ? kItemsText : kNoItemsText;
         if (IsHourSelected(day, hour)) {
-            painter.fillRect(cell, focused ? kDaySelectionFill : kDayUnfocusedSelectionFill);
-            colour = kDaySelectionText;
+            painter.fillRect(cell, focused ? kSelectionFill : kUnfocusedSelectionFill);
+            colour = kSelectionText;
         } else {
-            painter.fillRect(cell, kDayGridBackground);
+            painter.fillRect(cell, kGridBackground);
         }
         painter.setFont(count > 0 ? bold : font);
         painter.setPen(colour);
         painter.drawText(cell, Qt::AlignCenter, HourLabel(hour));
     }
-    painter.setPen(kDayFrame);
+    painter.setPen(kGridPen);
     painter.drawRect(QRect(block.left + 1, block.top, block.right - block.left - 5, block.bottom - block.top - 7));
 }

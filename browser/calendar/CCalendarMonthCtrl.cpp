@@ -1,6 +1,7 @@
 #include "browser/calendar/CCalendarMonthCtrl.h"
 
 #include "browser/calendar/CCalendarLocaleFonts.h"
+#include "browser/calendar/CalendarPanelPaint.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -11,25 +12,6 @@
 #include <tuple>
 
 using namespace orquil::calendar;
-
-namespace {
-
-bool InRect(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
-
-// Colours of the month panels.
-const QColor kGridBackground(0xE6, 0xE6, 0xE6);
-const QColor kHeaderFill(0xDC, 0xE3, 0xEC);
-const QColor kGridPen(0xB4, 0xBC, 0xC8);
-const QColor kText(0x20, 0x20, 0x20);
-const QColor kItemsText(0x10, 0x30, 0x80);
-const QColor kNoItemsText(0x90, 0x90, 0x90);
-const QColor kSelectionFill(0x3C, 0x78, 0xD8);
-const QColor kUnfocusedSelectionFill(0xA8, 0xC0, 0xE0);
-const QColor kSelectionText(0xFF, 0xFF, 0xFF);
-const QColor kTotalText(0x60, 0x60, 0x60);
-
-} // namespace
 
 int FirstCellDay(int year, int month, int startOfWeek)
 {

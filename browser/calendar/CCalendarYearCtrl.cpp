@@ -1,6 +1,7 @@
 #include "browser/calendar/CCalendarYearCtrl.h"
 
 #include "browser/calendar/CCalendarLocaleFonts.h"
+#include "browser/calendar/CalendarPanelPaint.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -9,24 +10,6 @@
 #include <algorithm>
 
 using namespace orquil::calendar;
-
-namespace {
-
-bool InRectangle(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-QRect ToQRectangle(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
-
-const QColor kYearGridBackground(0xE6, 0xE6, 0xE6);
-const QColor kYearHeaderFill(0xDC, 0xE3, 0xEC);
-const QColor kYearFrame(0xB4, 0xBC, 0xC8);
-const QColor kYearText(0x20, 0x20, 0x20);
-const QColor kYearItemsText(0x10, 0x30, 0x80);
-const QColor kYearNoItemsText(0x90, 0x90, 0x90);
-const QColor kYearSelectionFill(0x3C, 0x78, 0xD8);
-const QColor kYearUnfocusedSelectionFill(0xA8, 0xC0, 0xE0);
-const QColor kYearSelectionText(0xFF, 0xFF, 0xFF);
-const QColor kYearTotalText(0x60, 0x60, 0x60);
-
-} // namespace
 
 bool CCalendarYearCtrl::PanelOf(int year, RECT& block) const
 {
@@ -80,20 +63,20 @@ CalendarDateTime CCalendarYearCtrl::HitTest(POINT point, int& kind, RECT& rect) 
         for (int column = 0; column < m_columns; ++column) {
             const RECT block = BlockRect(column, row);
             const RECT hit{block.left + 2, block.top + 1, block.right - 2, block.bottom - 1};
-            if (!InRectangle(hit, point))
+            if (!InRect(hit, point))
                 continue;
             const int year = m_firstShown.m_year + row * m_columns + column;
             if (!InDataYears(year))
                 return {};
             const RECT title = TitleRect(year);
-            if (InRectangle(title, point)) {
+            if (InRect(title, point)) {
                 kind = kHitTitle;
                 rect = title;
                 return CalendarDateTime(year, 1, 1, 0, 0, 0);
             }
             for (int month = 1; month <= 12; ++month) {
                 const RECT cell = MonthCellRect(year, month);
-                if (InRectangle(cell, point)) {
+                if (InRect(cell, point)) {
                     kind = kHitCell;
                     rect = cell;
                     return CalendarDateTime(year, month, 1, 0, 0, 0);
@@ -133,35 +116,35 @@ void CCalendarYearCtrl::PaintBlock(QPainter& painter, const RECT& block, int yea
     QFont bold = font;
     bold.setBold(true);
     const RECT title = TitleRect(year);
-    painter.fillRect(ToQRectangle(title), kYearHeaderFill);
+    painter.fillRect(ToQRect(title), kHeaderFill);
     const int total = YearTotal(year);
-    QRect text = ToQRectangle(title).adjusted(2, 0, -2, 0);
+    QRect text = ToQRect(title).adjusted(2, 0, -2, 0);
     if (total > 0) {
         painter.setFont(bold);
-        painter.setPen(kYearTotalText);
+        painter.setPen(kTotalText);
         painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, QString::number(total));
         text.setRight(text.right() - QFontMetrics(bold).horizontalAdvance(QString::number(total)) - 2);
     }
     painter.setFont(total > 0 ? bold : font);
-    painter.setPen(kYearText);
+    painter.setPen(kText);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QString::number(year));
 
     const bool focused = hasFocus();
     for (int month = 1; month <= 12; ++month) {
-        const QRect cell = ToQRectangle(MonthCellRect(year, month));
+        const QRect cell = ToQRect(MonthCellRect(year, month));
         const int count = CountItemsAt(CalendarDateTime(year, month, 1, 0, 0, 0));
-        QColor colour = count > 0 ? kYearItemsText : kYearNoItemsText;
+        QColor colour = count > 0 ? kItemsText : kNoItemsText;
         if (IsMonthSelected(year, month)) {
-            painter.fillRect(cell, focused ? kYearSelectionFill : kYearUnfocusedSelectionFill);
-            colour = kYearSelectionText;
+            painter.fillRect(cell, focused ? kSelectionFill : kUnfocusedSelectionFill);
+            colour = kSelectionText;
         } else {
-            painter.fillRect(cell, kYearGridBackground);
+            painter.fillRect(cell, kGridBackground);
         }
         painter.setFont(count > 0 ? bold : font);
         painter.setPen(colour);
         painter.drawText(cell, Qt::AlignCenter,
                          Labels().MonthCellLabel(month));
     }
-    painter.setPen(kYearFrame);
+    painter.setPen(kGridPen);
     painter.drawRect(QRect(block.left + 1, block.top, block.right - block.left - 5, block.bottom - block.top - 7));
 }
