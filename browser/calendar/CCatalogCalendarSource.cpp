@@ -14,14 +14,14 @@ CDatabaseRequestManager& Requests() { return CDatabaseRequestManager::Global(); 
 
 } // namespace
 
-bool CCatalogCalendarSource::GetDateCount(int, bool, const FILETIME& start, const FILETIME& end, int interval,
+bool CCatalogCalendarSource::GetDateCount(int dateTag, bool, const FILETIME& start, const FILETIME& end, int interval,
                                           std::vector<CDBDateCountRec>& records)
 {
     records.clear();
     CDBDateCountRec* array = nullptr;
     std::int32_t count = 0;
     const int result =
-        Requests().GetDateCount(m_database, CDBTimestamp(start), CDBTimestamp(end), interval, &array, &count);
+        Requests().GetDateCount(m_database, CDBTimestamp(start), CDBTimestamp(end), interval, &array, &count, dateTag);
     const std::unique_ptr<CDBDateCountRec[]> owned(array);
     if (result != kSucceeded)
         return false;
@@ -32,12 +32,12 @@ bool CCatalogCalendarSource::GetDateCount(int, bool, const FILETIME& start, cons
     return true;
 }
 
-bool CCatalogCalendarSource::GetDateRange(int, bool, FILETIME& first, FILETIME& last)
+bool CCatalogCalendarSource::GetDateRange(int dateTag, bool, FILETIME& first, FILETIME& last)
 {
     CDBTimestamp a;
     CDBTimestamp b;
     // Unbounded at both ends; a catalogue without dated items answers "not found".
-    const int result = Requests().GetDateRange(m_database, CDBTimestamp(), CDBTimestamp(), &a, &b);
+    const int result = Requests().GetDateRange(m_database, CDBTimestamp(), CDBTimestamp(), &a, &b, dateTag);
     if (result == kNotFound) {
         first = FILETIME{};
         last = FILETIME{};
@@ -50,18 +50,18 @@ bool CCatalogCalendarSource::GetDateRange(int, bool, FILETIME& first, FILETIME& 
     return true;
 }
 
-bool CCatalogCalendarSource::GetPreviousDate(int, bool, const FILETIME& date, FILETIME& found)
+bool CCatalogCalendarSource::GetPreviousDate(int dateTag, bool, const FILETIME& date, FILETIME& found)
 {
     CDBTimestamp previous;
-    const int result = Requests().GetPreviousDate(m_database, CDBTimestamp(date), CDBTimestamp(), &previous);
+    const int result = Requests().GetPreviousDate(m_database, CDBTimestamp(date), CDBTimestamp(), &previous, dateTag);
     found = result == kSucceeded ? previous.ToFileTime() : FILETIME{};
     return result == kSucceeded || result == kNotFound;
 }
 
-bool CCatalogCalendarSource::GetNextDate(int, bool, const FILETIME& date, FILETIME& found)
+bool CCatalogCalendarSource::GetNextDate(int dateTag, bool, const FILETIME& date, FILETIME& found)
 {
     CDBTimestamp next;
-    const int result = Requests().GetNextDate(m_database, CDBTimestamp(date), CDBTimestamp(), &next);
+    const int result = Requests().GetNextDate(m_database, CDBTimestamp(date), CDBTimestamp(), &next, dateTag);
     found = result == kSucceeded ? next.ToFileTime() : FILETIME{};
     return result == kSucceeded || result == kNotFound;
 }

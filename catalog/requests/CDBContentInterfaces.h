@@ -109,17 +109,22 @@ public:
     /// Assets of a file type joined to asset type 2 that are not online.
     int GetAssetCount(std::int32_t* count);
 
-    // ---- asset dates (the catalogue date), membership, the rescan list, other catalogues
+    // ---- asset dates, membership, the rescan list, other catalogues
+    // The date queries read the date the tag names: the catalogue date (18), the date taken (83) or
+    // the file's modified (10) or created (11) time; any other tag reads the catalogue date.
     /// The assets dated from from to to (an empty end open), grouped by granularity (0 year, 1 month,
     /// 2 day, 3 hour) in date order; groups is emptied first.
     int GetDateCount(const CDBTimestamp& from, const CDBTimestamp& to, int granularity,
-                     std::vector<CDBDateCountRec>& groups);
+                     std::vector<CDBDateCountRec>& groups, std::int32_t dateTag = kCatalogDateTag);
     /// The first and last asset dates from from to to; 1017 when none lies there.
-    int GetDateRange(const CDBTimestamp& from, const CDBTimestamp& to, CDBTimestamp* first, CDBTimestamp* last);
+    int GetDateRange(const CDBTimestamp& from, const CDBTimestamp& to, CDBTimestamp* first, CDBTimestamp* last,
+                     std::int32_t dateTag = kCatalogDateTag);
     /// The first asset date after date, not later than limit (when set); 1017 when none.
-    int GetNextDate(const CDBTimestamp& date, const CDBTimestamp& limit, CDBTimestamp* next);
+    int GetNextDate(const CDBTimestamp& date, const CDBTimestamp& limit, CDBTimestamp* next,
+                    std::int32_t dateTag = kCatalogDateTag);
     /// The last asset date before date, not earlier than limit (when set); 1017 when none.
-    int GetPreviousDate(const CDBTimestamp& date, const CDBTimestamp& limit, CDBTimestamp* previous);
+    int GetPreviousDate(const CDBTimestamp& date, const CDBTimestamp& limit, CDBTimestamp* previous,
+                        std::int32_t dateTag = kCatalogDateTag);
     /// found gets, in order, the listed assets joined to any of the categories (to any category when
     /// none is listed).
     int AreAssetsInCategories(const CDBIDVector& assetIds, const CDBIDVector* categoryIds, CDBIDVector* found);

@@ -14,8 +14,16 @@
 
 namespace querydates {
 
-/// The catalogue date of an asset.
-constexpr const char* kDateColumn = "ZELDATE";
+/// The asset date column a date tag names; the catalogue date for any tag without a column.
+const char* DateColumn(std::int32_t tag)
+{
+    switch (tag) {
+    case 83: return "EXIFDATE";
+    case 10: return "FTMODIFIED";
+    case 11: return "FTCREATED";
+    default: return "ZELDATE";
+    }
+}
 
 CDBTableManager* Tables(CDBConnectionCore& core)
 {
@@ -63,18 +71,18 @@ int Membership(CDBConnectionCore& core, DBTable joinTable, const CDBIDVector& as
 } // namespace querydates
 
 int CDBQueryInterface::GetDateCount(const CDBTimestamp& from, const CDBTimestamp& to, int granularity,
-                                    std::vector<CDBDateCountRec>& groups)
+                                    std::vector<CDBDateCountRec>& groups, std::int32_t dateTag)
 {
     groups.clear();
     CDBAssetTable* assets = querydates::Assets(GetCore());
     if (!assets)
         return kDBTableNotOpen;
-    return assets->GetDateCount(querydates::kDateColumn, "", false, from.ToFileTime(), to.ToFileTime(),
+    return assets->GetDateCount(querydates::DateColumn(dateTag), "", false, from.ToFileTime(), to.ToFileTime(),
                                 std::clamp(granularity, 0, 3), groups, {});
 }
 
 int CDBQueryInterface::GetDateRange(const CDBTimestamp& from, const CDBTimestamp& to, CDBTimestamp* first,
-                                    CDBTimestamp* last)
+                                    CDBTimestamp* last, std::int32_t dateTag)
 {
     if (!first || !last)
         return kDBMissingArgument;
@@ -84,7 +92,7 @@ int CDBQueryInterface::GetDateRange(const CDBTimestamp& from, const CDBTimestamp
     FILETIME a{};
     FILETIME b{};
     const int rc =
-        assets->GetDateRange(querydates::kDateColumn, "", false, from.ToFileTime(), to.ToFileTime(), a, b, {});
+        assets->GetDateRange(querydates::DateColumn(dateTag), "", false, from.ToFileTime(), to.ToFileTime(), a, b, {});
     if (rc == kDBSuccess) {
         *first = CDBTimestamp(a);
         *last = CDBTimestamp(b);
@@ -92,7 +100,8 @@ int CDBQueryInterface::GetDateRange(const CDBTimestamp& from, const CDBTimestamp
     return rc;
 }
 
-int CDBQueryInterface::GetNextDate(const CDBTimestamp& date, const CDBTimestamp& limit, CDBTimestamp* next)
+int CDBQueryInterface::GetNextDate(const CDBTimestamp& date, const CDBTimestamp& limit, CDBTimestamp* next,
+                                   std::int32_t dateTag)
 {
     if (!next)
         return kDBMissingArgument;
@@ -100,7 +109,7 @@ int CDBQueryInterface::GetNextDate(const CDBTimestamp& date, const CDBTimestamp&
     if (!assets)
         return kDBTableNotOpen;
     FILETIME found{};
-    const int rc = assets->GetNextDate(querydates::kDateColumn, "", false, date.ToFileTime(), found, {});
+    const int rc = assets->GetNextDate(querydates::DateColumn(dateTag), "", false, date.ToFileTime(), found, {});
     if (rc != kDBSuccess)
         return rc;
     const CDBTimestamp when(found);
@@ -110,7 +119,8 @@ int CDBQueryInterface::GetNextDate(const CDBTimestamp& date, const CDBTimestamp&
     return kDBSuccess;
 }
 
-int CDBQueryInterface::GetPreviousDate(const CDBTimestamp& date, const CDBTimestamp& limit, CDBTimestamp* previous)
+int CDBQueryInterface::GetPreviousDate(const CDBTimestamp& date, const CDBTimestamp& limit, CDBTimestamp* previous,
+                                       std::int32_t dateTag)
 {
     if (!previous)
         return kDBMissingArgument;
@@ -118,7 +128,7 @@ int CDBQueryInterface::GetPreviousDate(const CDBTimestamp& date, const CDBTimest
     if (!assets)
         return kDBTableNotOpen;
     FILETIME found{};
-    const int rc = assets->GetPreviousDate(querydates::kDateColumn, "", false, date.ToFileTime(), found, {});
+    const int rc = assets->GetPreviousDate(querydates::DateColumn(dateTag), "", false, date.ToFileTime(), found, {});
     if (rc != kDBSuccess)
         return rc;
     const CDBTimestamp when(found);

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
+/// The metadata tag of the catalogue date, the date the date queries read unless told another.
+inline constexpr std::int32_t kCatalogDateTag = 18;
+
 class CDBTimestamp {
 public:
     static constexpr std::int64_t kTicksPerMillisecond = 10'000;

@@ -417,26 +417,29 @@ int CDatabaseRequestManager::GetAssetID(CAssetDatabase* db, std::int64_t folderI
 }
 
 int CDatabaseRequestManager::GetDateCount(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to,
-                                          std::int32_t granularity, CDBDateCountRec** records, std::int32_t* count)
+                                          std::int32_t granularity, CDBDateCountRec** records, std::int32_t* count,
+                                          std::int32_t dateTag)
 {
-    return db ? db->GetProtocols()->GetDateCount(db, from, to, granularity, records, count) : kDBRequestFailed;
+    return db ? db->GetProtocols()->GetDateCount(db, from, to, granularity, records, count, dateTag)
+              : kDBRequestFailed;
 }
 
 int CDatabaseRequestManager::GetDateRange(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* first,
-                                          CDBTimestamp* last)
+                                          CDBTimestamp* last, std::int32_t dateTag)
 {
-    return db ? db->GetProtocols()->GetDateRange(db, from, to, first, last) : kDBRequestFailed;
+    return db ? db->GetProtocols()->GetDateRange(db, from, to, first, last, dateTag) : kDBRequestFailed;
 }
 
-int CDatabaseRequestManager::GetNextDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* next)
+int CDatabaseRequestManager::GetNextDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* next,
+                                         std::int32_t dateTag)
 {
-    return db ? db->GetProtocols()->GetNextDate(db, from, to, next) : kDBRequestFailed;
+    return db ? db->GetProtocols()->GetNextDate(db, from, to, next, dateTag) : kDBRequestFailed;
 }
 
 int CDatabaseRequestManager::GetPreviousDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to,
-                                             CDBTimestamp* previous)
+                                             CDBTimestamp* previous, std::int32_t dateTag)
 {
-    return db ? db->GetProtocols()->GetPreviousDate(db, from, to, previous) : kDBRequestFailed;
+    return db ? db->GetProtocols()->GetPreviousDate(db, from, to, previous, dateTag) : kDBRequestFailed;
 }
 
 int CDatabaseRequestManager::GetAssetIDList(CAssetDatabase* db, std::int64_t folderId, CDBIDVector* assetIds)

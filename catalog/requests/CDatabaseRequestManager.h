@@ -67,11 +67,15 @@ public:
     int UpdateFileAndImageTypes(CAssetDatabase* db, CDBAssetRec* record);
     int GetAssetList(CAssetDatabase* db, const CDBAssetListQuery* query, CDBIDVector* assetIds);
     int GetAssetID(CAssetDatabase* db, std::int64_t folderId, const char16_t* name, std::int64_t* assetId);
+    // The date queries read the date the tag names (kCatalogDateTag, the catalogue date, by default).
     int GetDateCount(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, std::int32_t granularity,
-                     CDBDateCountRec** records, std::int32_t* count);
-    int GetDateRange(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* first, CDBTimestamp* last);
-    int GetNextDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* next);
-    int GetPreviousDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* previous);
+                     CDBDateCountRec** records, std::int32_t* count, std::int32_t dateTag = kCatalogDateTag);
+    int GetDateRange(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* first, CDBTimestamp* last,
+                     std::int32_t dateTag = kCatalogDateTag);
+    int GetNextDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* next,
+                    std::int32_t dateTag = kCatalogDateTag);
+    int GetPreviousDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* previous,
+                        std::int32_t dateTag = kCatalogDateTag);
     int GetAssetIDList(CAssetDatabase* db, std::int64_t folderId, CDBIDVector* assetIds);
     int GetBrowseInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count, CDBAssetBasicRec** records,
                       int* recordCount);

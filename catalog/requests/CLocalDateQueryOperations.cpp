@@ -7,7 +7,7 @@
 #include <new>
 
 int CLocalProtocols::GetDateCount(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, std::int32_t granularity,
-                                  CDBDateCountRec** records, std::int32_t* count)
+                                  CDBDateCountRec** records, std::int32_t* count, std::int32_t dateTag)
 {
     // Cleared before anything is asked, so a failed call leaves no array and a count of 0.
     if (records)
@@ -18,7 +18,7 @@ int CLocalProtocols::GetDateCount(CAssetDatabase* db, CDBTimestamp from, CDBTime
         return 1030;
     std::vector<CDBDateCountRec> groups;
     const int result = RunFrame<CDBQueryInterface>(db, DBEntity::Query, [&](CDBQueryInterface& face) {
-        return face.GetDateCount(from, to, granularity, groups);
+        return face.GetDateCount(from, to, granularity, groups, dateTag);
     });
     if (result != kDBRequestSuccess || groups.empty())
         return result;
@@ -35,22 +35,26 @@ int CLocalProtocols::GetDateCount(CAssetDatabase* db, CDBTimestamp from, CDBTime
 }
 
 int CLocalProtocols::GetDateRange(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* first,
-                                  CDBTimestamp* last)
+                                  CDBTimestamp* last, std::int32_t dateTag)
 {
-    return RunFrame<CDBQueryInterface>(
-        db, DBEntity::Query, [&](CDBQueryInterface& face) { return face.GetDateRange(from, to, first, last); });
+    return RunFrame<CDBQueryInterface>(db, DBEntity::Query, [&](CDBQueryInterface& face) {
+        return face.GetDateRange(from, to, first, last, dateTag);
+    });
 }
 
-int CLocalProtocols::GetNextDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* next)
-{
-    return RunFrame<CDBQueryInterface>(db, DBEntity::Query,
-                                       [&](CDBQueryInterface& face) { return face.GetNextDate(from, to, next); });
-}
-
-int CLocalProtocols::GetPreviousDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* previous)
+int CLocalProtocols::GetNextDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* next,
+                                 std::int32_t dateTag)
 {
     return RunFrame<CDBQueryInterface>(
-        db, DBEntity::Query, [&](CDBQueryInterface& face) { return face.GetPreviousDate(from, to, previous); });
+        db, DBEntity::Query, [&](CDBQueryInterface& face) { return face.GetNextDate(from, to, next, dateTag); });
+}
+
+int CLocalProtocols::GetPreviousDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* previous,
+                                     std::int32_t dateTag)
+{
+    return RunFrame<CDBQueryInterface>(db, DBEntity::Query, [&](CDBQueryInterface& face) {
+        return face.GetPreviousDate(from, to, previous, dateTag);
+    });
 }
 
 int CLocalProtocols::AreAssetsInCategories(CAssetDatabase* db, const CDBIDVector* assetIds,

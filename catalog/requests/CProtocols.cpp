@@ -164,22 +164,23 @@ int CProtocols::GetAssetID(CAssetDatabase*, std::int64_t, const char16_t*, std::
     return kDBRequestFailed;
 }
 
-int CProtocols::GetDateCount(CAssetDatabase*, CDBTimestamp, CDBTimestamp, std::int32_t, CDBDateCountRec**, std::int32_t*)
+int CProtocols::GetDateCount(CAssetDatabase*, CDBTimestamp, CDBTimestamp, std::int32_t, CDBDateCountRec**, std::int32_t*,
+                             std::int32_t)
 {
     return kDBRequestFailed;
 }
 
-int CProtocols::GetDateRange(CAssetDatabase*, CDBTimestamp, CDBTimestamp, CDBTimestamp*, CDBTimestamp*)
+int CProtocols::GetDateRange(CAssetDatabase*, CDBTimestamp, CDBTimestamp, CDBTimestamp*, CDBTimestamp*, std::int32_t)
 {
     return kDBRequestFailed;
 }
 
-int CProtocols::GetNextDate(CAssetDatabase*, CDBTimestamp, CDBTimestamp, CDBTimestamp*)
+int CProtocols::GetNextDate(CAssetDatabase*, CDBTimestamp, CDBTimestamp, CDBTimestamp*, std::int32_t)
 {
     return kDBRequestFailed;
 }
 
-int CProtocols::GetPreviousDate(CAssetDatabase*, CDBTimestamp, CDBTimestamp, CDBTimestamp*)
+int CProtocols::GetPreviousDate(CAssetDatabase*, CDBTimestamp, CDBTimestamp, CDBTimestamp*, std::int32_t)
 {
     return kDBRequestFailed;
 }

@@ -90,12 +90,14 @@ public:
     /*  33 */ virtual int GetAssetID(CAssetDatabase* db, std::int64_t folderId, const char16_t* name,
                                      std::int64_t* assetId);
     /*  34 */ virtual int GetDateCount(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, std::int32_t granularity,
-                                       CDBDateCountRec** records, std::int32_t* count);
+                                       CDBDateCountRec** records, std::int32_t* count,
+                                       std::int32_t dateTag = kCatalogDateTag);
     /*  35 */ virtual int GetDateRange(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* first,
-                                       CDBTimestamp* last);
-    /*  36 */ virtual int GetNextDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* next);
+                                       CDBTimestamp* last, std::int32_t dateTag = kCatalogDateTag);
+    /*  36 */ virtual int GetNextDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to, CDBTimestamp* next,
+                                      std::int32_t dateTag = kCatalogDateTag);
     /*  37 */ virtual int GetPreviousDate(CAssetDatabase* db, CDBTimestamp from, CDBTimestamp to,
-                                          CDBTimestamp* previous);
+                                          CDBTimestamp* previous, std::int32_t dateTag = kCatalogDateTag);
     /*  38 */ virtual int GetAssetIDList(CAssetDatabase* db, std::int64_t folderId, CDBIDVector* assetIds);
     /*  39 */ virtual int GetBrowseInfo(CAssetDatabase* db, const std::int64_t* assetIds, int count,
                                         CDBAssetBasicRec** records, int* recordCount);

@@ -89,7 +89,7 @@ TEST_F(CalendarCatalogue, CountsPerMonthDayAndHourEqualADirectCount)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.interval);
         std::vector<CDBDateCountRec> records;
-        ASSERT_TRUE(source.GetDateCount(10, true, ToCatalogTime(c.from), ToCatalogTime(c.to), c.interval, records));
+        ASSERT_TRUE(source.GetDateCount(kCatalogDateTag, true, ToCatalogTime(c.from), ToCatalogTime(c.to), c.interval, records));
         std::map<CalendarDateTime, int> answered;
         for (const CDBDateCountRec& r : records)
             answered[FromCatalogTime(r.Date.ToFileTime())] += r.AssetIds.GetCount();
@@ -98,15 +98,74 @@ TEST_F(CalendarCatalogue, CountsPerMonthDayAndHourEqualADirectCount)
 
     FILETIME first{};
     FILETIME last{};
-    ASSERT_TRUE(source.GetDateRange(10, true, first, last));
+    ASSERT_TRUE(source.GetDateRange(kCatalogDateTag, true, first, last));
     EXPECT_EQ(FromCatalogTime(first), CalendarDateTime(2012, 12, 31, 23, 59, 59));
     EXPECT_EQ(FromCatalogTime(last), CalendarDateTime(2014, 2, 28, 12, 0, 0));
 
     FILETIME found{};
-    ASSERT_TRUE(source.GetNextDate(10, true, ToCatalogTime(CalendarDateTime(2013, 5, 4, 0, 0, 0)), found));
+    ASSERT_TRUE(source.GetNextDate(kCatalogDateTag, true, ToCatalogTime(CalendarDateTime(2013, 5, 4, 0, 0, 0)), found));
     EXPECT_EQ(FromCatalogTime(found), CalendarDateTime(2013, 5, 5, 18, 30, 0));
-    ASSERT_TRUE(source.GetPreviousDate(10, true, ToCatalogTime(CalendarDateTime(2013, 5, 4, 0, 0, 0)), found));
+    ASSERT_TRUE(source.GetPreviousDate(kCatalogDateTag, true, ToCatalogTime(CalendarDateTime(2013, 5, 4, 0, 0, 0)), found));
     EXPECT_EQ(FromCatalogTime(found), CalendarDateTime(2013, 5, 3, 11, 0, 0));
+}
+
+TEST_F(CalendarCatalogue, TheChosenDateSourceDecidesWhichDateIsCounted)
+{
+    // A scanned picture has the date it was taken; its catalogue date may be another or none.
+    const struct {
+        const char* name;
+        CalendarDateTime catalogued;
+        CalendarDateTime taken;
+    } pictures[] = {
+        {"both dates", {2013, 5, 3, 10, 0, 0}, {2013, 4, 1, 9, 0, 0}},
+        {"taken only", {}, {2013, 4, 2, 9, 0, 0}},
+        {"catalogued only", {2013, 5, 4, 10, 0, 0}, {}},
+    };
+    for (const auto& p : pictures) {
+        CDBAssetRec asset;
+        asset.FOLDER_ID = folder;
+        asset.FILE_TP_ID = 2;
+        asset.NAME = orquil::text::Utf8ToUtf16(p.name) + u".jpg";
+        if (p.catalogued.m_day != 0) {
+            asset.ZELDATE = ToCatalogTime(p.catalogued);
+            asset.SetBit(assetbits::ZELDATE);
+        }
+        if (p.taken.m_day != 0) {
+            asset.EXIFDATE = ToCatalogTime(p.taken);
+            asset.SetBit(assetbits::EXIFDATE);
+        }
+        ASSERT_EQ(513, manager.AddAsset(&db, &asset));
+    }
+    CCatalogCalendarSource source(&db);
+    const struct {
+        int tag;
+        std::vector<CalendarDateTime> days;
+        CalendarDateTime first;
+        CalendarDateTime last;
+    } cases[] = {
+        {83, {{2013, 4, 1, 0, 0, 0}, {2013, 4, 2, 0, 0, 0}}, {2013, 4, 1, 9, 0, 0}, {2013, 4, 2, 9, 0, 0}},
+        {kCatalogDateTag, {{2013, 5, 3, 0, 0, 0}, {2013, 5, 4, 0, 0, 0}}, {2013, 5, 3, 10, 0, 0}, {2013, 5, 4, 10, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        std::vector<CDBDateCountRec> records;
+        ASSERT_TRUE(source.GetDateCount(c.tag, true, ToCatalogTime({2013, 1, 1, 0, 0, 0}),
+                                        ToCatalogTime({2013, 12, 31, 23, 59, 59}), 2, records));
+        std::vector<CalendarDateTime> days;
+        for (const CDBDateCountRec& r : records)
+            days.push_back(FromCatalogTime(r.Date.ToFileTime()));
+        EXPECT_EQ(days, c.days);
+        FILETIME first{};
+        FILETIME last{};
+        ASSERT_TRUE(source.GetDateRange(c.tag, true, first, last));
+        EXPECT_EQ(FromCatalogTime(first), c.first);
+        EXPECT_EQ(FromCatalogTime(last), c.last);
+        FILETIME found{};
+        ASSERT_TRUE(source.GetNextDate(c.tag, true, ToCatalogTime(c.first), found));
+        EXPECT_EQ(FromCatalogTime(found), c.last);
+        ASSERT_TRUE(source.GetPreviousDate(c.tag, true, ToCatalogTime(c.last), found));
+        EXPECT_EQ(FromCatalogTime(found), c.first);
+    }
 }
 
 TEST_F(CalendarCatalogue, AnUndatedCatalogueHasAnEmptySpan)
@@ -114,7 +173,7 @@ TEST_F(CalendarCatalogue, AnUndatedCatalogueHasAnEmptySpan)
     CCatalogCalendarSource source(&db);
     FILETIME first{1, 1};
     FILETIME last{1, 1};
-    ASSERT_TRUE(source.GetDateRange(10, true, first, last));
+    ASSERT_TRUE(source.GetDateRange(kCatalogDateTag, true, first, last));
     EXPECT_TRUE(IsCatalogTimeEmpty(first));
     EXPECT_TRUE(IsCatalogTimeEmpty(last));
 }
