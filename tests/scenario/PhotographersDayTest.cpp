@@ -5,6 +5,7 @@
 #include "app/LanguageStartUp.h"
 #include "app/ProgramStartUp.h"
 #include "app/COrquilApp.h"
+#include "browser/calendar/CCalendarMonthCtrl.h"
 #include "tests/scenario/DayTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "ui/frame/CTasksPane.h"
@@ -22,6 +23,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeView>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -1139,6 +1141,73 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                     << "Escape does not bring the list back in place of the picture";
                 Activate(frame);
             }
+        }
+
+        Step("find the day's pictures in the calendar");
+        {
+            // The calendar counts the catalogue's pictures by the date they were taken; the user
+            // turns the wheel over it to July 2026 and clicks the 14th, the day of the shoot.
+            const std::size_t missed = answers.MissedChoices().size();
+            ASSERT_TRUE(ClickTab(frame, QStringLiteral("Calendar"))) << "no Calendar tab";
+            // The pane makes its month page anew as it learns the catalogue's dates: the user
+            // works on the one on screen.
+            const auto shownMonth = [&]() -> CCalendarMonthCtrl* {
+                // The page classes have no meta-object of their own: a cast to the class tells them.
+                for (QWidget* widget : frame->findChildren<QWidget*>())
+                    if (auto* page = dynamic_cast<CCalendarMonthCtrl*>(widget); page && page->isVisible())
+                        return page;
+                return nullptr;
+            };
+            EXPECT_TRUE(PumpUntil([&] { return shownMonth() != nullptr; }, std::chrono::seconds(20)))
+                << "the calendar pane shows no months";
+            // Where the 14th is on screen now: the user looks, which paints the pages turned to.
+            const auto dayCell = [&]() -> RECT {
+                Look(frame);
+                CCalendarMonthCtrl* month = shownMonth();
+                return month ? month->DayCellRect(2026, 7, 14) : RECT{};
+            };
+            const auto turn = [&](int delta) {
+                CCalendarMonthCtrl* month = shownMonth();
+                if (!month)
+                    return;
+                const QPointF at(month->width() / 2.0, month->height() / 2.0);
+                QWheelEvent wheel(at, month->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(month, &wheel);
+                QCoreApplication::processEvents();
+            };
+            // The months of the catalogue appear once its dates are counted; July is before or after.
+            PumpUntil([&] {
+                if (dayCell().right != 0)
+                    return true;
+                CCalendarMonthCtrl* month = shownMonth();
+                return month && month->GetRows() > 0;
+            }, std::chrono::seconds(20));
+            for (int turns = 0; turns < 40 && dayCell().right == 0; ++turns)
+                turn(120);
+            for (int turns = 0; turns < 80 && dayCell().right == 0; ++turns)
+                turn(-120);
+            const RECT cell = dayCell();
+            CCalendarMonthCtrl* month = shownMonth();
+            ASSERT_TRUE(month != nullptr && cell.right != 0) << "the wheel brings no July 2026 into the calendar";
+            std::size_t taken = 0;
+            for (const auto& [name, value] : ReadTag(m_day, "EXIF:DateTimeOriginal"))
+                if (value.rfind("2026:07:14", 0) == 0 && name != "damaged.jpg")
+                    ++taken;
+            ClickAt(frame, month->mapTo(frame, QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2)));
+            EXPECT_TRUE(PumpUntil([&] {
+                for (QLineEdit* edit : frame->findChildren<QLineEdit*>())
+                    if (edit->isVisible() && edit->text().contains(QStringLiteral("2026/07/14")))
+                        return true;
+                return false;
+            }, std::chrono::seconds(20)))
+                << "the path box does not name the chosen day";
+            std::size_t shown = 0;
+            EXPECT_TRUE(PumpUntil([&] { return (shown = FindThumbnails(Look(frame)).size()) == taken; },
+                                  std::chrono::seconds(30)))
+                << shown << " pictures shown for the " << taken << " taken that day";
+            EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
+            Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-calendar.png"));
         }
 
         Step("quit again");
