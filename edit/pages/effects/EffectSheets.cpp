@@ -1,0 +1,193 @@
+#include "edit/pages/effects/EffectSheets.h"
+
+#include "edit/operations/EditingOperations.h"
+#include "edit/pages/PageStrings.h"
+#include "edit/pages/effects/CSliderTabFilterPage.h"
+#include "imaging/CDIB.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+struct SheetRow {
+    std::u16string_view key;
+    std::u16string_view name;
+    int titleId;
+    std::vector<int> effects;
+};
+
+const std::vector<SheetRow>& SheetRows()
+{
+    static const std::vector<SheetRow> rows = {
+        {u"DISTORT", u"Distort", 26791, {22, 23, 24, 25, 26, 27, 28, 29, 30, 31}},
+        {u"NATURE", u"Nature", 26942, {56, 57, 58, 59, 60}},
+        {u"PAINTING", u"Painting", 26943, {51, 52, 53, 54}},
+        {u"EDGES", u"Edges", 26802, {62, 63, 64}},
+        // The coloured edges, furry edges and wind pages have pages of their own.
+        {u"ARTISTIC", u"Artistic", 26794, {32, 36, 38, 35, 34, 33, 40, 41, 42, 43, 45, 46, 47, 48, 49}},
+        {u"EFFECTS_COLOR", u"Effects Color", 26625, {66, 67, 68, 69}},
+        {u"LIGHT", u"Light", 0, {70}},
+        {u"DISTORTCORRECT", u"DistortCorrect", 0, {81, 82}},
+        {u"SHARPNESS", u"Sharpness", 0, {88}},
+    };
+    return rows;
+}
+
+int ReplayProgress(void* user, int done, int total)
+{
+    const auto* progress = static_cast<const SheetRenderProgress*>(user);
+    return (progress && *progress) ? (*progress)(done, total) : 1;
+}
+
+/// Registered before main runs, so a recipe replays an effect whether or not a sheet was opened.
+const bool g_registered = [] {
+    RegisterEffectPageReplay();
+    return true;
+}();
+
+} // namespace
+
+CEffectSheet::CEffectSheet(std::u16string name, int titleId, const std::vector<int>& effects, int pixelFormat,
+                           int pageChoice)
+    : CTabFilterSheet(std::move(name), pixelFormat), m_titleId(titleId)
+{
+    for (int effect : effects) {
+        auto page = std::make_unique<CSliderTabFilterPage>();
+        page->SetEffectNumber(effect);
+        page->ConfigureEffect();
+        CSliderTabFilterPage* raw = page.get();
+        m_owned.push_back(std::move(page));
+        m_effectPages.push_back(raw);
+        if (pageChoice == -1 || pageChoice == effect)
+            AddPage(raw);
+    }
+}
+
+std::u16string CEffectSheet::GetSheetTitle() const
+{
+    if (m_titleId) {
+        std::u16string title = orquil::pages::PageString(m_titleId);
+        if (!title.empty())
+            return title;
+    }
+    return CTabFilterSheet::GetSheetTitle();
+}
+
+void CEffectSheet::SetSchemeColors(int on)
+{
+    CTabFilterSheet::SetSchemeColors(on);
+    for (CSliderTabFilterPage* page : m_effectPages)
+        page->SetSchemeColors(on);
+}
+
+CSliderTabFilterPage* CEffectSheet::GetEffectPage(int effect) const
+{
+    for (CSliderTabFilterPage* page : m_effectPages)
+        if (page->GetEffectNumber() == effect)
+            return page;
+    return nullptr;
+}
+
+std::unique_ptr<CTabFilterSheet> MakeEffectSheet(const std::u16string& key, int pixelFormat, int pageChoice)
+{
+    RegisterEffectPageReplay();
+    for (const SheetRow& row : SheetRows())
+        if (row.key == key)
+            return std::make_unique<CEffectSheet>(std::u16string(row.name), row.titleId, row.effects, pixelFormat,
+                                                  pageChoice);
+    return nullptr;
+}
+
+bool IsEffectPageKind(int kind)
+{
+    for (const SheetRow& row : SheetRows())
+        if (std::find(row.effects.begin(), row.effects.end(), kind) != row.effects.end())
+            return true;
+    return false;
+}
+
+CEffectPageReplay::CEffectPageReplay(int effect, IFilterCB& host) : m_page(std::make_unique<CSliderTabFilterPage>())
+{
+    m_page->SetEffectNumber(effect);
+    m_page->ConfigureEffect();
+    PageInfo info;
+    m_page->AttachManager(info, &host);
+}
+
+CEffectPageReplay::~CEffectPageReplay() = default;
+
+std::u16string CEffectPageReplay::GetKey() const
+{
+    const auto* spec = m_page->GetSpec();
+    return spec ? std::u16string(spec->sheetKey) : std::u16string();
+}
+
+void CEffectPageReplay::GetCapabilities(SheetCaps& caps)
+{
+    const auto* spec = m_page->GetSpec();
+    caps.a = spec ? spec->infoFlags : 0;
+    caps.b = spec ? spec->infoKind : 0;
+    const std::u16string title = m_page->GetPageTitle();
+    const std::size_t count = std::min<std::size_t>(title.size(), 255);
+    std::copy_n(title.begin(), count, caps.title);
+    caps.title[count] = 0;
+}
+
+std::u16string CEffectPageReplay::GetPageTitle() const
+{
+    return m_page->GetPageTitle();
+}
+
+std::u16string CEffectPageReplay::GetParameterText() const
+{
+    std::u16string text;
+    m_page->GetXMLParameterString(text);
+    return text;
+}
+
+int CEffectPageReplay::HasChanges(int)
+{
+    return m_page->CanApply() ? 1 : 0;
+}
+
+int CEffectPageReplay::GetEffectNumber() const
+{
+    return m_page->GetEffectNumber();
+}
+
+CDIBPtr CEffectPageReplay::RenderFilteredImage(const CDIBPtr& source, const CDIBPtr& destination, const RECT& rect,
+                                               int n, int d, const SheetRenderProgress& progress,
+                                               SheetRenderRequest& request)
+{
+    if (!source.IsValid())
+        return {};
+    RenderRequest pageRequest;
+    pageRequest.preview = request.preview;
+    pageRequest.highQuality = request.quality;
+    pageRequest.fullSize = request.workingSize;
+    pageRequest.sourceSize = request.sourceSize;
+    pageRequest.visible = request.rect;
+    m_page->SetSourceImage(source);
+    CDIBPtr output = destination;
+    const SheetRenderProgress* context = progress ? &progress : nullptr;
+    if (!m_page->RenderFilteredImage(source, output, rect, n, d, context ? ReplayProgress : nullptr,
+                                     const_cast<SheetRenderProgress*>(context), pageRequest))
+        return {};
+    return output;
+}
+
+void RegisterEffectPageReplay()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterFilterPageMaker(u"CSliderTabFilterPage",
+                                [](const std::u16string& xml, IFilterCB& host, int effect) -> std::unique_ptr<IFilterBase> {
+                                    if (!orquil::effects::FindEffect(effect))
+                                        return nullptr;
+                                    auto replay = std::make_unique<CEffectPageReplay>(effect, host);
+                                    replay->GetPage().SetXMLParameterString(PresetEntry{xml, {}}, 0);
+                                    return replay;
+                                });
+    });
+}
