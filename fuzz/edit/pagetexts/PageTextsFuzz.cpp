@@ -5,6 +5,8 @@
 #include "edit/pages/ColorPages.h"
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/LevelsPage.h"
+#include "edit/pages/effects/CSliderTabFilterPage.h"
+#include "edit/pages/effects/SliderEffectCatalogue.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/Histogram.h"
@@ -75,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text.push_back(static_cast<char16_t>(data[size - 1]));
     Host host;
     host.image = Picture(data, size);
-    const std::vector<std::function<std::unique_ptr<CTabFilterPage>()>> pages = {
+    std::vector<std::function<std::unique_ptr<CTabFilterPage>()>> pages = {
         [] { return std::make_unique<CExposureAutoDlg>(); },
         [] { return std::make_unique<CExposureBrightnessDlg>(); },
         [] { return std::make_unique<CExposureLevelsDlg>(); },
@@ -85,6 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [] { return std::make_unique<CChannelMixerDlg>(); },
         [] { return std::make_unique<CSplitToneDlg>(); },
     };
+    for (const orquil::effects::EffectSpec& spec : orquil::effects::AllEffects())
+        pages.push_back([effect = spec.effect]() -> std::unique_ptr<CTabFilterPage> {
+            auto page = std::make_unique<CSliderTabFilterPage>();
+            page->SetEffectNumber(effect);
+            page->ConfigureEffect();
+            return page;
+        });
     for (const auto& make : pages) {
         auto page = make();
         PageInfo info;

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -280,7 +283,6 @@ TEST_F(SliderEffectPage, TwoGroupsWriteTheSecondWithItsSuffix)
 TEST_F(SliderEffectPage, AMissingIdTakesThePreviousValueAndBadValuesAreTakenIntoRange)
 {
     auto page = Make(23);
-    page->SetXMLParameterString(PresetEntry{u"<Bulge HorizontalPosition=\"700\"/>", {}}, 0);
     std::u16string text;
     {
         CEITCCXMLParser writer;
@@ -394,9 +396,18 @@ TEST_F(SliderEffectPage, ThePerspectiveCorrectionReplaysItsStoredCorners)
 
     // A set with a corner missing or out of reason falls back to the picture's own corners.
     auto fresh = Make(81);
-    fresh->SetXMLParameterString(PresetEntry{u"<PerspectiveCorrection><Corner1X>5e300</Corner1X></PerspectiveCorrection>",
-                                             {}},
-                                 0);
+    for (const double bad : {5e300, std::nan("")}) {
+        CEITCCXMLParser writer;
+        writer.CreateCommand(u"PerspectiveCorrection");
+        writer.WriteFloat(u"Corner1X", 0.3);
+        writer.WriteFloat(u"Corner1Y", bad);
+        std::u16string badText;
+        writer.Write(badText);
+        page->SetXMLParameterString(PresetEntry{badText, {}}, 0);
+        Render(*page, 2);
+        EXPECT_EQ(g_log.runs.back().corners[0].x, 0);
+        EXPECT_EQ(g_log.runs.back().corners[2].x, 40);
+    }
     Render(*fresh, 2);
     EXPECT_EQ(g_log.runs.back().corners[2].x, 40);
     EXPECT_EQ(g_log.runs.back().corners[0].x, 0);
@@ -516,6 +527,75 @@ TEST_F(SliderEffectPage, ThePagesShowTheirControlsOffscreen)
     EXPECT_FALSE(buttons.isEmpty());
     if (qEnvironmentVariableIsSet("ORQUIL_EFFECTS_SHOT"))
         window->grab().save(qEnvironmentVariable("ORQUIL_EFFECTS_SHOT"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SliderEffectPage, EveryRealEngineRendersItsDefaults)
+{
+    orquil::effects::SetSliderEngineFactory({});
+    const CDIBPtr picture = orquil::test::MakePicture(24, 16, [](int x, int y, BYTE* p) {
+        p[0] = static_cast<BYTE>(x * 10);
+        p[1] = static_cast<BYTE>(y * 15);
+        p[2] = static_cast<BYTE>((x * y) % 256);
+    });
+    host.image = picture;
+    for (const EffectCase& c : Cases()) {
+        SCOPED_TRACE(testing::Message() << "effect " << c.effect);
+        auto page = Make(c.effect);
+        RenderRequest request;
+        request.highQuality = 2;
+        request.sourceSize = picture->GetSize();
+        CDIBPtr output;
+        ASSERT_TRUE(page->RenderFilteredImage(picture, output, picture->GetRect(), 1, 1, nullptr, nullptr, request));
+        ASSERT_TRUE(output.IsValid());
+        EXPECT_EQ(output->GetWidth(), 24);
+        EXPECT_EQ(output->GetHeight(), 16);
+    }
+}
+
+} // namespace
+
+namespace {
+
+/// The seeds of the page-text fuzz target: every effect page reads each, writes a text that reads
+/// back to itself, and renders.
+TEST_F(SliderEffectPage, TheFuzzSeedsNeverBreakAnEffectPage)
+{
+    const QDir seeds(QStringLiteral(ORQUIL_PAGETEXT_SEEDS));
+    const QStringList files = seeds.entryList(QDir::Files);
+    if (files.isEmpty())
+        GTEST_SKIP() << "no seeds";
+    for (const QString& name : files) {
+        QFile file(seeds.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        std::u16string text;
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+            text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                 (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+        for (const EffectCase& c : Cases()) {
+            SCOPED_TRACE(testing::Message() << name.toStdString() << " effect " << c.effect);
+            auto page = Make(c.effect);
+            page->SetXMLParameterString(PresetEntry{text, {}}, 0);
+            std::u16string written;
+            page->GetXMLParameterString(written);
+            auto again = Make(c.effect);
+            again->SetXMLParameterString(PresetEntry{written, {}}, 0);
+            std::u16string twice;
+            again->GetXMLParameterString(twice);
+            EXPECT_EQ(twice, written);
+            for (int i = 0; i < page->GetSliderCount(); ++i) {
+                EXPECT_GE(page->GetSliderValue(i), page->GetSliderSpec(i).minimum);
+                EXPECT_LE(page->GetSliderValue(i), page->GetSliderSpec(i).maximum);
+            }
+            EXPECT_GE(page->GetAngle(), 0);
+            EXPECT_LT(page->GetAngle(), 360);
+            Render(*page);
+        }
+    }
 }
 
 } // namespace
