@@ -2,6 +2,7 @@
 
 #include "edit/operations/EditingOperations.h"
 #include "edit/pages/PageStrings.h"
+#include "edit/pages/effects/CEffectsBrowserDlg.h"
 #include "edit/pages/effects/CSliderTabFilterPage.h"
 #include "imaging/CDIB.h"
 
@@ -89,9 +90,23 @@ CSliderTabFilterPage* CEffectSheet::GetEffectPage(int effect) const
     return nullptr;
 }
 
+/// The effects gallery's sheet: its one page.
+class CEffectsBrowserDlgParent : public CTabFilterSheet {
+public:
+    explicit CEffectsBrowserDlgParent(int pixelFormat) : CTabFilterSheet(u"Effects", pixelFormat)
+    {
+        auto page = std::make_unique<CEffectsBrowserDlg>();
+        CEffectsBrowserDlg* raw = page.get();
+        m_owned.push_back(std::move(page));
+        AddPage(raw);
+    }
+};
+
 std::unique_ptr<CTabFilterSheet> MakeEffectSheet(const std::u16string& key, int pixelFormat, int pageChoice)
 {
     RegisterEffectPageReplay();
+    if (key == u"EFFECTS")
+        return std::make_unique<CEffectsBrowserDlgParent>(pixelFormat);
     for (const SheetRow& row : SheetRows())
         if (row.key == key)
             return std::make_unique<CEffectSheet>(std::u16string(row.name), row.titleId, row.effects, pixelFormat,
@@ -101,6 +116,8 @@ std::unique_ptr<CTabFilterSheet> MakeEffectSheet(const std::u16string& key, int 
 
 bool IsEffectPageKind(int kind)
 {
+    if (kind == 21)
+        return true;
     for (const SheetRow& row : SheetRows())
         if (std::find(row.effects.begin(), row.effects.end(), kind) != row.effects.end())
             return true;

@@ -7,7 +7,9 @@
 #include "imaging/filters/blur/CBulge.h"
 #include "imaging/filters/blur/CCrosshatch.h"
 #include "imaging/filters/blur/CDauber.h"
+#include "imaging/filters/blur/CConvolve.h"
 #include "imaging/filters/blur/CEmboss.h"
+#include "imaging/filters/blur/CFurryEdges.h"
 #include "imaging/filters/blur/CNegative.h"
 #include "imaging/filters/blur/COilPaint.h"
 #include "imaging/filters/blur/CPerspectiveCorrection.h"
@@ -25,6 +27,7 @@
 #include "imaging/filters/blur/ToneFilters.h"
 #include "imaging/filters/effects/CClarity.h"
 #include "imaging/filters/effects/CCollage.h"
+#include "imaging/filters/effects/CWind.h"
 #include "imaging/filters/effects/EdgeEffects.h"
 #include "imaging/filters/effects/LookEffects.h"
 #include "imaging/filters/effects/PixelRemappingEffects.h"
@@ -193,6 +196,11 @@ std::unique_ptr<ISliderEffectEngine> MakeSliderEffectEngine(int effect)
     case 81: return std::make_unique<PerspectiveEngine>();
     case 82: return Make<CDistortionCorrection, CDistortionCorrectionParams>();
     case 88: return Make<CClarity, CClarityFilterParams>();
+    // The effects with pages of their own, run at their defaults by the gallery.
+    case 37: return Make<CColoredEdges, CColoredEdgesParams>();
+    case 39: return Make<CFurryEdges, CFurryEdgesParams>();
+    case 44: return Make<CWind, CWindParams>();
+    case 65: return Make<CConvolve, CConvolveParams>();
     default: return nullptr;
     }
 }
