@@ -4,6 +4,7 @@
 #include "edit/pages/PageStrings.h"
 #include "edit/pages/effects/CEffectsBrowserDlg.h"
 #include "edit/pages/effects/CSliderTabFilterPage.h"
+#include "edit/pages/effects/SharpnessPages.h"
 #include "imaging/CDIB.h"
 
 #include <algorithm>
@@ -30,7 +31,6 @@ const std::vector<SheetRow>& SheetRows()
         {u"EFFECTS_COLOR", u"Effects Color", 26625, {66, 67, 68, 69}},
         {u"LIGHT", u"Light", 0, {70}},
         {u"DISTORTCORRECT", u"DistortCorrect", 0, {81, 82}},
-        {u"SHARPNESS", u"Sharpness", 0, {88}},
     };
     return rows;
 }
@@ -91,6 +91,30 @@ CSliderTabFilterPage* CEffectSheet::GetEffectPage(int effect) const
 }
 
 /// The effects gallery's sheet: its one page.
+/// The sharpness sheet: sharpen, unsharp mask, blur and clarity.
+class CSharpnessDlg : public CTabFilterSheet {
+public:
+    CSharpnessDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Sharpness", pixelFormat)
+    {
+        Add(std::make_unique<CSharpnessSimpleDlg>(), pageChoice);
+        Add(std::make_unique<CSharpnessUnsharpMaskDlg>(), pageChoice);
+        Add(std::make_unique<CSharpnessBlurDlg>(), pageChoice);
+        auto clarity = std::make_unique<CSliderTabFilterPage>();
+        clarity->SetEffectNumber(88);
+        clarity->ConfigureEffect();
+        Add(std::move(clarity), pageChoice);
+    }
+
+private:
+    void Add(std::unique_ptr<CTabFilterPage> page, int pageChoice)
+    {
+        CTabFilterPage* raw = page.get();
+        m_owned.push_back(std::move(page));
+        if (pageChoice == -1 || pageChoice == raw->GetPageKind())
+            AddPage(raw);
+    }
+};
+
 class CEffectsBrowserDlgParent : public CTabFilterSheet {
 public:
     explicit CEffectsBrowserDlgParent(int pixelFormat) : CTabFilterSheet(u"Effects", pixelFormat)
@@ -107,6 +131,8 @@ std::unique_ptr<CTabFilterSheet> MakeEffectSheet(const std::u16string& key, int 
     RegisterEffectPageReplay();
     if (key == u"EFFECTS")
         return std::make_unique<CEffectsBrowserDlgParent>(pixelFormat);
+    if (key == u"SHARPNESS")
+        return std::make_unique<CSharpnessDlg>(pixelFormat, pageChoice);
     for (const SheetRow& row : SheetRows())
         if (row.key == key)
             return std::make_unique<CEffectSheet>(std::u16string(row.name), row.titleId, row.effects, pixelFormat,
@@ -116,7 +142,7 @@ std::unique_ptr<CTabFilterSheet> MakeEffectSheet(const std::u16string& key, int 
 
 bool IsEffectPageKind(int kind)
 {
-    if (kind == 21)
+    if (kind == 21 || kind == 15 || kind == 16 || kind == 17 || kind == 88)
         return true;
     for (const SheetRow& row : SheetRows())
         if (std::find(row.effects.begin(), row.effects.end(), kind) != row.effects.end())
@@ -124,10 +150,9 @@ bool IsEffectPageKind(int kind)
     return false;
 }
 
-CEffectPageReplay::CEffectPageReplay(int effect, IFilterCB& host) : m_page(std::make_unique<CSliderTabFilterPage>())
+CEffectPageReplay::CEffectPageReplay(std::unique_ptr<CTabFilterPage> page, std::u16string pageClass, IFilterCB& host)
+    : m_page(std::move(page)), m_class(std::move(pageClass))
 {
-    m_page->SetEffectNumber(effect);
-    m_page->ConfigureEffect();
     PageInfo info;
     m_page->AttachManager(info, &host);
 }
@@ -136,15 +161,17 @@ CEffectPageReplay::~CEffectPageReplay() = default;
 
 std::u16string CEffectPageReplay::GetKey() const
 {
-    const auto* spec = m_page->GetSpec();
-    return spec ? std::u16string(spec->sheetKey) : std::u16string();
+    if (auto* slider = dynamic_cast<CSliderTabFilterPage*>(m_page.get()))
+        return slider->GetSpec() ? std::u16string(slider->GetSpec()->sheetKey) : std::u16string();
+    return u"SHARPNESS";
 }
 
 void CEffectPageReplay::GetCapabilities(SheetCaps& caps)
 {
-    const auto* spec = m_page->GetSpec();
-    caps.a = spec ? spec->infoFlags : 0;
-    caps.b = spec ? spec->infoKind : 0;
+    PageInfo info;
+    m_page->AttachManager(info, m_page->GetHost());
+    caps.a = info.flags;
+    caps.b = info.kind;
     const std::u16string title = m_page->GetPageTitle();
     const std::size_t count = std::min<std::size_t>(title.size(), 255);
     std::copy_n(title.begin(), count, caps.title);
@@ -170,7 +197,8 @@ int CEffectPageReplay::HasChanges(int)
 
 int CEffectPageReplay::GetEffectNumber() const
 {
-    return m_page->GetEffectNumber();
+    auto* slider = dynamic_cast<CSliderTabFilterPage*>(m_page.get());
+    return slider ? slider->GetEffectNumber() : 0;
 }
 
 CDIBPtr CEffectPageReplay::RenderFilteredImage(const CDIBPtr& source, const CDIBPtr& destination, const RECT& rect,
@@ -202,9 +230,23 @@ void RegisterEffectPageReplay()
                                 [](const std::u16string& xml, IFilterCB& host, int effect) -> std::unique_ptr<IFilterBase> {
                                     if (!orquil::effects::FindEffect(effect))
                                         return nullptr;
-                                    auto replay = std::make_unique<CEffectPageReplay>(effect, host);
+                                    auto page = std::make_unique<CSliderTabFilterPage>();
+                                    page->SetEffectNumber(effect);
+                                    page->ConfigureEffect();
+                                    auto replay = std::make_unique<CEffectPageReplay>(std::move(page),
+                                                                                      u"CSliderTabFilterPage", host);
                                     replay->GetPage().SetXMLParameterString(PresetEntry{xml, {}}, 0);
                                     return replay;
                                 });
+        auto single = [](auto make, std::u16string pageClass) {
+            RegisterFilterPageMaker(pageClass, [make, pageClass](const std::u16string& xml, IFilterCB& host,
+                                                                 int) -> std::unique_ptr<IFilterBase> {
+                auto replay = std::make_unique<CEffectPageReplay>(make(), pageClass, host);
+                replay->GetPage().SetXMLParameterString(PresetEntry{xml, {}}, 0);
+                return replay;
+            });
+        };
+        single([] { return std::make_unique<CSharpnessBlurDlg>(); }, u"CSharpnessBlurDlg");
+        single([] { return std::make_unique<CSharpnessUnsharpMaskDlg>(); }, u"CSharpnessUnsharpMaskDlg");
     });
 }

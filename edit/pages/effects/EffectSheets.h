@@ -32,13 +32,13 @@ std::unique_ptr<CTabFilterSheet> MakeEffectSheet(const std::u16string& key, int 
 /// A page kind that an effect sheet builds.
 bool IsEffectPageKind(int kind);
 
-/// One slider effect page as the operation replay needs it: parameters set, host attached, one
-/// full-size render, no window.
+/// One page as the operation replay needs it: parameters set, host attached, one full-size
+/// render, no window.
 class CEffectPageReplay : public IFilterBase {
 public:
-    CEffectPageReplay(int effect, IFilterCB& host);
+    CEffectPageReplay(std::unique_ptr<CTabFilterPage> page, std::u16string pageClass, IFilterCB& host);
     ~CEffectPageReplay() override;
-    CSliderTabFilterPage& GetPage() { return *m_page; }
+    CTabFilterPage& GetPage() { return *m_page; }
 
     std::u16string GetKey() const override;
     void GetCapabilities(SheetCaps& caps) override;
@@ -47,13 +47,14 @@ public:
     int HasChanges(int) override;
     CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr& destination, const RECT& rect, int n, int d,
                                 const SheetRenderProgress& progress, SheetRenderRequest& request) override;
-    std::u16string GetPageClassName() const override { return u"CSliderTabFilterPage"; }
+    std::u16string GetPageClassName() const override { return m_class; }
     int GetEffectNumber() const override;
 
 private:
-    std::unique_ptr<CSliderTabFilterPage> m_page;
+    std::unique_ptr<CTabFilterPage> m_page;
+    std::u16string m_class;
 };
 
-/// Registers the slider effect page with the operation replay (done once, also on first use of
+/// Registers the effect pages with the operation replay (done once, also on first use of
 /// the sheets).
 void RegisterEffectPageReplay();

@@ -476,7 +476,7 @@ TEST_F(SliderEffectPage, TheEffectSheetsHoldTheirPagesAndOpenFromTheirKeys)
         int first;
     } cases[] = {{u"DISTORT", 10, 22}, {u"ARTISTIC", 15, 32}, {u"PAINTING", 4, 51}, {u"NATURE", 5, 56},
                  {u"EDGES", 3, 62},    {u"EFFECTS_COLOR", 4, 66}, {u"LIGHT", 1, 70}, {u"DISTORTCORRECT", 2, 81},
-                 {u"SHARPNESS", 1, 88}};
+                 {u"SHARPNESS", 4, 15}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key)));
         auto sheet = MakeToolSheet(c.key, -1, 40, &host);
