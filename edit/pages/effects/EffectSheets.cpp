@@ -4,6 +4,7 @@
 #include "edit/pages/PageStrings.h"
 #include "edit/pages/effects/CEffectsBrowserDlg.h"
 #include "edit/pages/effects/CSliderTabFilterPage.h"
+#include "edit/pages/effects/NoisePages.h"
 #include "edit/pages/effects/SharpnessPages.h"
 #include "imaging/CDIB.h"
 
@@ -115,6 +116,27 @@ private:
     }
 };
 
+/// The noise sheet: removing and adding noise.
+class CNoiseDlg : public CTabFilterSheet {
+public:
+    CNoiseDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Noise", pixelFormat)
+    {
+        auto remove = std::make_unique<CNoiseRemoveDlg>();
+        remove->SetPixelFormat(pixelFormat);
+        Add(std::move(remove), pageChoice);
+        Add(std::make_unique<CNoiseAddDlg>(), pageChoice);
+    }
+
+private:
+    void Add(std::unique_ptr<CTabFilterPage> page, int pageChoice)
+    {
+        CTabFilterPage* raw = page.get();
+        m_owned.push_back(std::move(page));
+        if (pageChoice == -1 || pageChoice == raw->GetPageKind())
+            AddPage(raw);
+    }
+};
+
 class CEffectsBrowserDlgParent : public CTabFilterSheet {
 public:
     explicit CEffectsBrowserDlgParent(int pixelFormat) : CTabFilterSheet(u"Effects", pixelFormat)
@@ -133,6 +155,8 @@ std::unique_ptr<CTabFilterSheet> MakeEffectSheet(const std::u16string& key, int 
         return std::make_unique<CEffectsBrowserDlgParent>(pixelFormat);
     if (key == u"SHARPNESS")
         return std::make_unique<CSharpnessDlg>(pixelFormat, pageChoice);
+    if (key == u"NOISE")
+        return std::make_unique<CNoiseDlg>(pixelFormat, pageChoice);
     for (const SheetRow& row : SheetRows())
         if (row.key == key)
             return std::make_unique<CEffectSheet>(std::u16string(row.name), row.titleId, row.effects, pixelFormat,
@@ -142,7 +166,7 @@ std::unique_ptr<CTabFilterSheet> MakeEffectSheet(const std::u16string& key, int 
 
 bool IsEffectPageKind(int kind)
 {
-    if (kind == 21 || kind == 15 || kind == 16 || kind == 17 || kind == 88)
+    if (kind == 21 || kind == 15 || kind == 16 || kind == 17 || kind == 18 || kind == 19 || kind == 88)
         return true;
     for (const SheetRow& row : SheetRows())
         if (std::find(row.effects.begin(), row.effects.end(), kind) != row.effects.end())
@@ -248,5 +272,6 @@ void RegisterEffectPageReplay()
         };
         single([] { return std::make_unique<CSharpnessBlurDlg>(); }, u"CSharpnessBlurDlg");
         single([] { return std::make_unique<CSharpnessUnsharpMaskDlg>(); }, u"CSharpnessUnsharpMaskDlg");
+        single([] { return std::make_unique<CNoiseAddDlg>(); }, u"CNoiseAddDlg");
     });
 }
