@@ -4,6 +4,7 @@
 #include "edit/pages/PageStrings.h"
 #include "edit/pages/effects/CEffectsBrowserDlg.h"
 #include "edit/pages/effects/CSliderTabFilterPage.h"
+#include "edit/pages/effects/EdgePages.h"
 #include "edit/pages/effects/NoisePages.h"
 #include "edit/pages/effects/SharpnessPages.h"
 #include "imaging/CDIB.h"
@@ -28,7 +29,8 @@ const std::vector<SheetRow>& SheetRows()
         {u"PAINTING", u"Painting", 26943, {51, 52, 53, 54}},
         {u"EDGES", u"Edges", 26802, {62, 63, 64}},
         // The coloured edges, furry edges and wind pages have pages of their own.
-        {u"ARTISTIC", u"Artistic", 26794, {32, 36, 38, 35, 34, 33, 40, 41, 42, 43, 45, 46, 47, 48, 49}},
+        // 37, 39 and 44 are the coloured edges, furry edges and wind pages of their own.
+        {u"ARTISTIC", u"Artistic", 26794, {32, 36, 37, 38, 39, 35, 34, 33, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49}},
         {u"EFFECTS_COLOR", u"Effects Color", 26625, {66, 67, 68, 69}},
         {u"LIGHT", u"Light", 0, {70}},
         {u"DISTORTCORRECT", u"DistortCorrect", 0, {81, 82}},
@@ -55,6 +57,20 @@ CEffectSheet::CEffectSheet(std::u16string name, int titleId, const std::vector<i
     : CTabFilterSheet(std::move(name), pixelFormat), m_titleId(titleId)
 {
     for (int effect : effects) {
+        if (effect == 37 || effect == 39 || effect == 44) {
+            std::unique_ptr<CTabFilterPage> own;
+            if (effect == 37)
+                own = std::make_unique<CColoredEdgesDlg>();
+            else if (effect == 39)
+                own = std::make_unique<CFurryEdgesDlg>();
+            else
+                own = std::make_unique<CWindDlg>();
+            CTabFilterPage* raw = own.get();
+            m_owned.push_back(std::move(own));
+            if (pageChoice == -1 || pageChoice == effect)
+                AddPage(raw);
+            continue;
+        }
         auto page = std::make_unique<CSliderTabFilterPage>();
         page->SetEffectNumber(effect);
         page->ConfigureEffect();
@@ -273,5 +289,8 @@ void RegisterEffectPageReplay()
         single([] { return std::make_unique<CSharpnessBlurDlg>(); }, u"CSharpnessBlurDlg");
         single([] { return std::make_unique<CSharpnessUnsharpMaskDlg>(); }, u"CSharpnessUnsharpMaskDlg");
         single([] { return std::make_unique<CNoiseAddDlg>(); }, u"CNoiseAddDlg");
+        single([] { return std::make_unique<CColoredEdgesDlg>(); }, u"CColoredEdgesDlg");
+        single([] { return std::make_unique<CFurryEdgesDlg>(); }, u"CFurryEdgesDlg");
+        single([] { return std::make_unique<CWindDlg>(); }, u"CWindDlg");
     });
 }

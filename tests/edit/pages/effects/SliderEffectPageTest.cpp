@@ -474,7 +474,7 @@ TEST_F(SliderEffectPage, TheEffectSheetsHoldTheirPagesAndOpenFromTheirKeys)
         const char16_t* key;
         int pages;
         int first;
-    } cases[] = {{u"DISTORT", 10, 22}, {u"ARTISTIC", 15, 32}, {u"PAINTING", 4, 51}, {u"NATURE", 5, 56},
+    } cases[] = {{u"DISTORT", 10, 22}, {u"ARTISTIC", 18, 32}, {u"PAINTING", 4, 51}, {u"NATURE", 5, 56},
                  {u"EDGES", 3, 62},    {u"EFFECTS_COLOR", 4, 66}, {u"LIGHT", 1, 70}, {u"DISTORTCORRECT", 2, 81},
                  {u"SHARPNESS", 4, 15}};
     for (const Case& c : cases) {
