@@ -6,6 +6,9 @@
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/LevelsPage.h"
 #include "edit/pages/effects/CSliderTabFilterPage.h"
+#include "edit/pages/effects/EdgePages.h"
+#include "edit/pages/effects/NoisePages.h"
+#include "edit/pages/effects/SharpnessPages.h"
 #include "edit/pages/effects/SliderEffectCatalogue.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -86,6 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [] { return std::make_unique<CColorCastDlg>(); },
         [] { return std::make_unique<CChannelMixerDlg>(); },
         [] { return std::make_unique<CSplitToneDlg>(); },
+        [] { return std::make_unique<CSharpnessSimpleDlg>(); },
+        [] { return std::make_unique<CSharpnessUnsharpMaskDlg>(); },
+        [] { return std::make_unique<CSharpnessBlurDlg>(); },
+        [] { return std::make_unique<CNoiseRemoveDlg>(); },
+        [] { return std::make_unique<CNoiseAddDlg>(); },
+        [] { return std::make_unique<CColoredEdgesDlg>(); },
+        [] { return std::make_unique<CFurryEdgesDlg>(); },
+        [] { return std::make_unique<CWindDlg>(); },
     };
     for (const orquil::effects::EffectSpec& spec : orquil::effects::AllEffects())
         pages.push_back([effect = spec.effect]() -> std::unique_ptr<CTabFilterPage> {

@@ -2,11 +2,18 @@
 
 #include "edit/operations/EditingOperations.h"
 #include "edit/pages/effects/EdgePages.h"
+#include "edit/pages/effects/NoisePages.h"
+#include "edit/pages/effects/SharpnessPages.h"
 #include "imaging/CEITCCXMLParser.h"
 
 #include "../PagesTestSupport.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -145,6 +152,48 @@ TEST_F(EdgePages, RecordedEdgeEffectsReplay)
         SheetRenderRequest request;
         request.quality = 2;
         EXPECT_TRUE(replay->RenderFilteredImage(host.image, {}, host.image->GetRect(), 1, 1, {}, request).IsValid());
+    }
+}
+
+/// The page-text fuzz seeds through every dedicated page: each writes a text that reads back to
+/// itself and renders.
+TEST_F(EdgePages, TheFuzzSeedsNeverBreakADedicatedPage)
+{
+    const QDir seeds(QStringLiteral(ORQUIL_PAGETEXT_SEEDS));
+    const QStringList files = seeds.entryList(QDir::Files);
+    if (files.isEmpty())
+        GTEST_SKIP() << "no seeds";
+    const std::vector<std::function<std::unique_ptr<CTabFilterPage>()>> makers = {
+        [] { return std::make_unique<CSharpnessSimpleDlg>(); }, [] { return std::make_unique<CSharpnessUnsharpMaskDlg>(); },
+        [] { return std::make_unique<CSharpnessBlurDlg>(); },   [] { return std::make_unique<CNoiseRemoveDlg>(); },
+        [] { return std::make_unique<CNoiseAddDlg>(); },        [] { return std::make_unique<CColoredEdgesDlg>(); },
+        [] { return std::make_unique<CFurryEdgesDlg>(); },      [] { return std::make_unique<CWindDlg>(); },
+    };
+    for (const QString& name : files) {
+        QFile file(seeds.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        std::u16string text;
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+            text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                 (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+        for (const auto& make : makers) {
+            auto page = make();
+            SCOPED_TRACE(testing::Message() << name.toStdString() << " kind " << page->GetPageKind());
+            PageInfo info;
+            page->AttachManager(info, &host);
+            page->SetXMLParameterString(PresetEntry{text, {}}, 0);
+            std::u16string written;
+            page->GetXMLParameterString(written);
+            auto again = make();
+            again->SetXMLParameterString(PresetEntry{written, {}}, 0);
+            std::u16string twice;
+            again->GetXMLParameterString(twice);
+            EXPECT_EQ(twice, written);
+            RenderRequest request;
+            CDIBPtr output;
+            page->RenderFilteredImage(host.image, output, host.image->GetRect(), 1, 1, nullptr, nullptr, request);
+        }
     }
 }
 
