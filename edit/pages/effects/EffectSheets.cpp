@@ -7,6 +7,8 @@
 #include "edit/pages/effects/EdgePages.h"
 #include "edit/pages/effects/NoisePages.h"
 #include "edit/pages/effects/SharpnessPages.h"
+#include "edit/pages/effects/TiltShiftPage.h"
+#include "edit/pages/effects/UserConvolutionPage.h"
 #include "imaging/CDIB.h"
 
 #include <algorithm>
@@ -132,6 +134,18 @@ private:
     }
 };
 
+/// A sheet of one page of its own.
+template <class Page> class CSinglePageSheet : public CTabFilterSheet {
+public:
+    CSinglePageSheet(std::u16string name, int pixelFormat) : CTabFilterSheet(std::move(name), pixelFormat)
+    {
+        auto page = std::make_unique<Page>();
+        CTabFilterPage* raw = page.get();
+        m_owned.push_back(std::move(page));
+        AddPage(raw);
+    }
+};
+
 /// The noise sheet: removing and adding noise.
 class CNoiseDlg : public CTabFilterSheet {
 public:
@@ -173,6 +187,10 @@ std::unique_ptr<CTabFilterSheet> MakeEffectSheet(const std::u16string& key, int 
         return std::make_unique<CSharpnessDlg>(pixelFormat, pageChoice);
     if (key == u"NOISE")
         return std::make_unique<CNoiseDlg>(pixelFormat, pageChoice);
+    if (key == u"TILT_SHIFT")
+        return std::make_unique<CSinglePageSheet<CTiltShiftDlg>>(u"TiltShift", pixelFormat);
+    if (key == u"USER_DEFINED")
+        return std::make_unique<CSinglePageSheet<CUserDefinedConvolutionDlg>>(u"UserDefined", pixelFormat);
     for (const SheetRow& row : SheetRows())
         if (row.key == key)
             return std::make_unique<CEffectSheet>(std::u16string(row.name), row.titleId, row.effects, pixelFormat,
@@ -182,7 +200,7 @@ std::unique_ptr<CTabFilterSheet> MakeEffectSheet(const std::u16string& key, int 
 
 bool IsEffectPageKind(int kind)
 {
-    if (kind == 21 || kind == 15 || kind == 16 || kind == 17 || kind == 18 || kind == 19 || kind == 88)
+    if (kind == 21 || kind == 15 || kind == 16 || kind == 17 || kind == 18 || kind == 19 || kind == 50 || kind == 65 || kind == 88)
         return true;
     for (const SheetRow& row : SheetRows())
         if (std::find(row.effects.begin(), row.effects.end(), kind) != row.effects.end())
@@ -292,5 +310,7 @@ void RegisterEffectPageReplay()
         single([] { return std::make_unique<CColoredEdgesDlg>(); }, u"CColoredEdgesDlg");
         single([] { return std::make_unique<CFurryEdgesDlg>(); }, u"CFurryEdgesDlg");
         single([] { return std::make_unique<CWindDlg>(); }, u"CWindDlg");
+        single([] { return std::make_unique<CTiltShiftDlg>(); }, u"CTiltShiftDlg");
+        single([] { return std::make_unique<CUserDefinedConvolutionDlg>(); }, u"CUserDefinedConvolutionDlg");
     });
 }

@@ -9,6 +9,8 @@
 #include "edit/pages/effects/EdgePages.h"
 #include "edit/pages/effects/NoisePages.h"
 #include "edit/pages/effects/SharpnessPages.h"
+#include "edit/pages/effects/TiltShiftPage.h"
+#include "edit/pages/effects/UserConvolutionPage.h"
 #include "edit/pages/effects/SliderEffectCatalogue.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -97,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [] { return std::make_unique<CColoredEdgesDlg>(); },
         [] { return std::make_unique<CFurryEdgesDlg>(); },
         [] { return std::make_unique<CWindDlg>(); },
+        [] { return std::make_unique<CTiltShiftDlg>(); },
+        [] { return std::make_unique<CUserDefinedConvolutionDlg>(); },
     };
     for (const orquil::effects::EffectSpec& spec : orquil::effects::AllEffects())
         pages.push_back([effect = spec.effect]() -> std::unique_ptr<CTabFilterPage> {

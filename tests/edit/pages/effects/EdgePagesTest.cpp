@@ -4,6 +4,8 @@
 #include "edit/pages/effects/EdgePages.h"
 #include "edit/pages/effects/NoisePages.h"
 #include "edit/pages/effects/SharpnessPages.h"
+#include "edit/pages/effects/TiltShiftPage.h"
+#include "edit/pages/effects/UserConvolutionPage.h"
 #include "imaging/CEITCCXMLParser.h"
 
 #include "../PagesTestSupport.h"
@@ -168,6 +170,7 @@ TEST_F(EdgePages, TheFuzzSeedsNeverBreakADedicatedPage)
         [] { return std::make_unique<CSharpnessBlurDlg>(); },   [] { return std::make_unique<CNoiseRemoveDlg>(); },
         [] { return std::make_unique<CNoiseAddDlg>(); },        [] { return std::make_unique<CColoredEdgesDlg>(); },
         [] { return std::make_unique<CFurryEdgesDlg>(); },      [] { return std::make_unique<CWindDlg>(); },
+        [] { return std::make_unique<CTiltShiftDlg>(); },       [] { return std::make_unique<CUserDefinedConvolutionDlg>(); },
     };
     for (const QString& name : files) {
         QFile file(seeds.filePath(name));
