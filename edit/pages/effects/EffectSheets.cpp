@@ -6,6 +6,7 @@
 #include "edit/pages/effects/CSliderTabFilterPage.h"
 #include "edit/pages/effects/EdgePages.h"
 #include "edit/pages/effects/NoisePages.h"
+#include "edit/pages/effects/SelectionToolsPage.h"
 #include "edit/pages/effects/SharpnessPages.h"
 #include "edit/pages/effects/TiltShiftPage.h"
 #include "edit/pages/effects/UserConvolutionPage.h"
@@ -187,6 +188,8 @@ std::unique_ptr<CTabFilterSheet> MakeEffectSheet(const std::u16string& key, int 
         return std::make_unique<CSharpnessDlg>(pixelFormat, pageChoice);
     if (key == u"NOISE")
         return std::make_unique<CNoiseDlg>(pixelFormat, pageChoice);
+    if (key == u"SELECTIONS")
+        return std::make_unique<CSinglePageSheet<CSelectionToolsDlg>>(u"Selections", pixelFormat);
     if (key == u"TILT_SHIFT")
         return std::make_unique<CSinglePageSheet<CTiltShiftDlg>>(u"TiltShift", pixelFormat);
     if (key == u"USER_DEFINED")
@@ -200,7 +203,7 @@ std::unique_ptr<CTabFilterSheet> MakeEffectSheet(const std::u16string& key, int 
 
 bool IsEffectPageKind(int kind)
 {
-    if (kind == 21 || kind == 15 || kind == 16 || kind == 17 || kind == 18 || kind == 19 || kind == 50 || kind == 65 || kind == 88)
+    if (kind == 5 || kind == 21 || kind == 15 || kind == 16 || kind == 17 || kind == 18 || kind == 19 || kind == 50 || kind == 65 || kind == 88)
         return true;
     for (const SheetRow& row : SheetRows())
         if (std::find(row.effects.begin(), row.effects.end(), kind) != row.effects.end())
