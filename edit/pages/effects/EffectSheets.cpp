@@ -5,6 +5,7 @@
 #include "edit/pages/effects/CEffectsBrowserDlg.h"
 #include "edit/pages/effects/CSliderTabFilterPage.h"
 #include "edit/pages/effects/EdgePages.h"
+#include "edit/pages/effects/ImageDifferencePage.h"
 #include "edit/pages/effects/NoisePages.h"
 #include "edit/pages/effects/SelectionToolsPage.h"
 #include "edit/pages/effects/SharpnessPages.h"
@@ -34,7 +35,8 @@ const std::vector<SheetRow>& SheetRows()
         // The coloured edges, furry edges and wind pages have pages of their own.
         // 37, 39 and 44 are the coloured edges, furry edges and wind pages of their own.
         {u"ARTISTIC", u"Artistic", 26794, {32, 36, 37, 38, 39, 35, 34, 33, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49}},
-        {u"EFFECTS_COLOR", u"Effects Color", 26625, {66, 67, 68, 69}},
+        // 89, the image difference, joins only where "Difference Enabled" lists it.
+        {u"EFFECTS_COLOR", u"Effects Color", 26625, {66, 67, 68, 69, 89}},
         {u"LIGHT", u"Light", 0, {70}},
         {u"DISTORTCORRECT", u"DistortCorrect", 0, {81, 82}},
     };
@@ -60,12 +62,14 @@ CEffectSheet::CEffectSheet(std::u16string name, int titleId, const std::vector<i
     : CTabFilterSheet(std::move(name), pixelFormat), m_titleId(titleId)
 {
     for (int effect : effects) {
-        if (effect == 37 || effect == 39 || effect == 44) {
+        if (effect == 37 || effect == 39 || effect == 44 || effect == 89) {
             std::unique_ptr<CTabFilterPage> own;
             if (effect == 37)
                 own = std::make_unique<CColoredEdgesDlg>();
             else if (effect == 39)
                 own = std::make_unique<CFurryEdgesDlg>();
+            else if (effect == 89)
+                own = std::make_unique<CImageDifferenceDlg>();
             else
                 own = std::make_unique<CWindDlg>();
             CTabFilterPage* raw = own.get();
