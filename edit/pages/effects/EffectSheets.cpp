@@ -3,6 +3,7 @@
 #include "edit/operations/EditingOperations.h"
 #include "edit/pages/PageStrings.h"
 #include "edit/pages/effects/CEffectsBrowserDlg.h"
+#include "edit/pages/effects/DetailBrushPage.h"
 #include "edit/pages/effects/CSliderTabFilterPage.h"
 #include "edit/pages/effects/EdgePages.h"
 #include "edit/pages/effects/ImageDifferencePage.h"
@@ -151,6 +152,17 @@ public:
     }
 };
 
+/// The detail brush's sheet: closing it without applying undoes the strokes.
+class CDetailBrushSheet : public CSinglePageSheet<CDetailBrushDlg> {
+public:
+    explicit CDetailBrushSheet(int pixelFormat) : CSinglePageSheet(u"DetailBrush", pixelFormat) {}
+    void OnCancelled() override
+    {
+        if (auto* page = dynamic_cast<CDetailBrushDlg*>(m_owned.front().get()))
+            page->RevertToolEdits();
+    }
+};
+
 /// The noise sheet: removing and adding noise.
 class CNoiseDlg : public CTabFilterSheet {
 public:
@@ -194,6 +206,8 @@ std::unique_ptr<CTabFilterSheet> MakeEffectSheet(const std::u16string& key, int 
         return std::make_unique<CNoiseDlg>(pixelFormat, pageChoice);
     if (key == u"SELECTIONS")
         return std::make_unique<CSinglePageSheet<CSelectionToolsDlg>>(u"Selections", pixelFormat);
+    if (key == u"DETAIL_BRUSH")
+        return std::make_unique<CDetailBrushSheet>(pixelFormat);
     if (key == u"TILT_SHIFT")
         return std::make_unique<CSinglePageSheet<CTiltShiftDlg>>(u"TiltShift", pixelFormat);
     if (key == u"USER_DEFINED")
@@ -207,7 +221,7 @@ std::unique_ptr<CTabFilterSheet> MakeEffectSheet(const std::u16string& key, int 
 
 bool IsEffectPageKind(int kind)
 {
-    if (kind == 5 || kind == 21 || kind == 15 || kind == 16 || kind == 17 || kind == 18 || kind == 19 || kind == 50 || kind == 65 || kind == 88)
+    if (kind == 5 || kind == 90 || kind == 21 || kind == 15 || kind == 16 || kind == 17 || kind == 18 || kind == 19 || kind == 50 || kind == 65 || kind == 88)
         return true;
     for (const SheetRow& row : SheetRows())
         if (std::find(row.effects.begin(), row.effects.end(), kind) != row.effects.end())

@@ -6,7 +6,9 @@
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/LevelsPage.h"
 #include "edit/pages/effects/CSliderTabFilterPage.h"
+#include "edit/pages/effects/DetailBrushPage.h"
 #include "edit/pages/effects/EdgePages.h"
+#include "edit/pages/effects/ImageDifferencePage.h"
 #include "edit/pages/effects/NoisePages.h"
 #include "edit/pages/effects/SharpnessPages.h"
 #include "edit/pages/effects/TiltShiftPage.h"
@@ -101,6 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [] { return std::make_unique<CWindDlg>(); },
         [] { return std::make_unique<CTiltShiftDlg>(); },
         [] { return std::make_unique<CUserDefinedConvolutionDlg>(); },
+        [] { return std::make_unique<CImageDifferenceDlg>(); },
+        [] { return std::make_unique<CDetailBrushDlg>(); },
     };
     for (const orquil::effects::EffectSpec& spec : orquil::effects::AllEffects())
         pages.push_back([effect = spec.effect]() -> std::unique_ptr<CTabFilterPage> {

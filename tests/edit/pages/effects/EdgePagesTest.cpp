@@ -1,7 +1,9 @@
 // The edge pages: coloured edges, furry edges and wind, their kernels, angles, flags and presets.
 
 #include "edit/operations/EditingOperations.h"
+#include "edit/pages/effects/DetailBrushPage.h"
 #include "edit/pages/effects/EdgePages.h"
+#include "edit/pages/effects/ImageDifferencePage.h"
 #include "edit/pages/effects/NoisePages.h"
 #include "edit/pages/effects/SharpnessPages.h"
 #include "edit/pages/effects/TiltShiftPage.h"
@@ -171,6 +173,7 @@ TEST_F(EdgePages, TheFuzzSeedsNeverBreakADedicatedPage)
         [] { return std::make_unique<CNoiseAddDlg>(); },        [] { return std::make_unique<CColoredEdgesDlg>(); },
         [] { return std::make_unique<CFurryEdgesDlg>(); },      [] { return std::make_unique<CWindDlg>(); },
         [] { return std::make_unique<CTiltShiftDlg>(); },       [] { return std::make_unique<CUserDefinedConvolutionDlg>(); },
+        [] { return std::make_unique<CImageDifferenceDlg>(); }, [] { return std::make_unique<CDetailBrushDlg>(); },
     };
     for (const QString& name : files) {
         QFile file(seeds.filePath(name));
