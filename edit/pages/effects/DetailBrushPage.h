@@ -23,6 +23,11 @@ public:
     virtual void SetUndoPosition(int position, int discard) = 0;
     /// The Shift key now (the key-state provider of the view).
     virtual bool IsShiftDown() { return false; }
+    /// Brush width and feathering as fractions; the viewer turns them into pixels for the tool and
+    /// stores them in the settings.
+    virtual void SetBrushSize(double /*width*/, double /*feather*/) {}
+    /// The current drawing tool reports to this observer (null: none).
+    virtual void SetToolObserver(class IObserver* /*observer*/) {}
 
 protected:
     ~IBrushHost() = default;

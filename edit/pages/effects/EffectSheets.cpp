@@ -8,6 +8,7 @@
 #include "edit/pages/effects/EdgePages.h"
 #include "edit/pages/effects/ImageDifferencePage.h"
 #include "edit/pages/effects/NoisePages.h"
+#include "edit/pages/effects/RepairToolPage.h"
 #include "edit/pages/effects/SelectionToolsPage.h"
 #include "edit/pages/effects/SharpnessPages.h"
 #include "edit/pages/effects/TiltShiftPage.h"
@@ -163,6 +164,17 @@ public:
     }
 };
 
+/// The repair brush's sheet: closing it without applying undoes the strokes.
+class CRepairSheet : public CSinglePageSheet<CRepairToolDlg> {
+public:
+    explicit CRepairSheet(int pixelFormat) : CSinglePageSheet(u"HealingBrush", pixelFormat) {}
+    void OnCancelled() override
+    {
+        if (auto* page = dynamic_cast<CRepairToolDlg*>(m_owned.front().get()))
+            page->RevertToolEdits();
+    }
+};
+
 /// The noise sheet: removing and adding noise.
 class CNoiseDlg : public CTabFilterSheet {
 public:
@@ -208,6 +220,8 @@ std::unique_ptr<CTabFilterSheet> MakeEffectSheet(const std::u16string& key, int 
         return std::make_unique<CSinglePageSheet<CSelectionToolsDlg>>(u"Selections", pixelFormat);
     if (key == u"DETAIL_BRUSH")
         return std::make_unique<CDetailBrushSheet>(pixelFormat);
+    if (key == u"HEALING_BRUSH")
+        return std::make_unique<CRepairSheet>(pixelFormat);
     if (key == u"TILT_SHIFT")
         return std::make_unique<CSinglePageSheet<CTiltShiftDlg>>(u"TiltShift", pixelFormat);
     if (key == u"USER_DEFINED")
@@ -221,7 +235,7 @@ std::unique_ptr<CTabFilterSheet> MakeEffectSheet(const std::u16string& key, int 
 
 bool IsEffectPageKind(int kind)
 {
-    if (kind == 5 || kind == 90 || kind == 21 || kind == 15 || kind == 16 || kind == 17 || kind == 18 || kind == 19 || kind == 50 || kind == 65 || kind == 88)
+    if (kind == 5 || kind == 90 || kind == 79 || kind == 21 || kind == 15 || kind == 16 || kind == 17 || kind == 18 || kind == 19 || kind == 50 || kind == 65 || kind == 88)
         return true;
     for (const SheetRow& row : SheetRows())
         if (std::find(row.effects.begin(), row.effects.end(), kind) != row.effects.end())

@@ -10,6 +10,7 @@
 #include "edit/pages/effects/EdgePages.h"
 #include "edit/pages/effects/ImageDifferencePage.h"
 #include "edit/pages/effects/NoisePages.h"
+#include "edit/pages/effects/RepairToolPage.h"
 #include "edit/pages/effects/SharpnessPages.h"
 #include "edit/pages/effects/TiltShiftPage.h"
 #include "edit/pages/effects/UserConvolutionPage.h"
@@ -105,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [] { return std::make_unique<CUserDefinedConvolutionDlg>(); },
         [] { return std::make_unique<CImageDifferenceDlg>(); },
         [] { return std::make_unique<CDetailBrushDlg>(); },
+        [] { return std::make_unique<CRepairToolDlg>(); },
     };
     for (const orquil::effects::EffectSpec& spec : orquil::effects::AllEffects())
         pages.push_back([effect = spec.effect]() -> std::unique_ptr<CTabFilterPage> {

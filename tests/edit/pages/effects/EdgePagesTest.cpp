@@ -5,6 +5,7 @@
 #include "edit/pages/effects/EdgePages.h"
 #include "edit/pages/effects/ImageDifferencePage.h"
 #include "edit/pages/effects/NoisePages.h"
+#include "edit/pages/effects/RepairToolPage.h"
 #include "edit/pages/effects/SharpnessPages.h"
 #include "edit/pages/effects/TiltShiftPage.h"
 #include "edit/pages/effects/UserConvolutionPage.h"
@@ -174,6 +175,7 @@ TEST_F(EdgePages, TheFuzzSeedsNeverBreakADedicatedPage)
         [] { return std::make_unique<CFurryEdgesDlg>(); },      [] { return std::make_unique<CWindDlg>(); },
         [] { return std::make_unique<CTiltShiftDlg>(); },       [] { return std::make_unique<CUserDefinedConvolutionDlg>(); },
         [] { return std::make_unique<CImageDifferenceDlg>(); }, [] { return std::make_unique<CDetailBrushDlg>(); },
+        [] { return std::make_unique<CRepairToolDlg>(); },
     };
     for (const QString& name : files) {
         QFile file(seeds.filePath(name));
