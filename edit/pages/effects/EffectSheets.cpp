@@ -5,6 +5,7 @@
 #include "edit/pages/effects/CEffectsBrowserDlg.h"
 #include "edit/pages/effects/DetailBrushPage.h"
 #include "edit/pages/effects/CSliderTabFilterPage.h"
+#include "edit/pages/effects/DrawingToolsPage.h"
 #include "edit/pages/effects/EdgePages.h"
 #include "edit/pages/effects/ImageDifferencePage.h"
 #include "edit/pages/effects/NoisePages.h"
@@ -175,6 +176,17 @@ public:
     }
 };
 
+/// The drawing tools' sheet: closing it without applying undoes the strokes.
+class CDrawingToolsSheet : public CSinglePageSheet<CDrawingToolsDlg> {
+public:
+    explicit CDrawingToolsSheet(int pixelFormat) : CSinglePageSheet(u"DrawingTools", pixelFormat) {}
+    void OnCancelled() override
+    {
+        if (auto* page = dynamic_cast<CDrawingToolsDlg*>(m_owned.front().get()))
+            page->RevertToolEdits();
+    }
+};
+
 /// The noise sheet: removing and adding noise.
 class CNoiseDlg : public CTabFilterSheet {
 public:
@@ -222,6 +234,8 @@ std::unique_ptr<CTabFilterSheet> MakeEffectSheet(const std::u16string& key, int 
         return std::make_unique<CDetailBrushSheet>(pixelFormat);
     if (key == u"HEALING_BRUSH")
         return std::make_unique<CRepairSheet>(pixelFormat);
+    if (key == u"DRAWING_TOOLS")
+        return std::make_unique<CDrawingToolsSheet>(pixelFormat);
     if (key == u"TILT_SHIFT")
         return std::make_unique<CSinglePageSheet<CTiltShiftDlg>>(u"TiltShift", pixelFormat);
     if (key == u"USER_DEFINED")
@@ -235,7 +249,7 @@ std::unique_ptr<CTabFilterSheet> MakeEffectSheet(const std::u16string& key, int 
 
 bool IsEffectPageKind(int kind)
 {
-    if (kind == 5 || kind == 90 || kind == 79 || kind == 21 || kind == 15 || kind == 16 || kind == 17 || kind == 18 || kind == 19 || kind == 50 || kind == 65 || kind == 88)
+    if (kind == 5 || kind == 90 || kind == 79 || kind == 80 || kind == 21 || kind == 15 || kind == 16 || kind == 17 || kind == 18 || kind == 19 || kind == 50 || kind == 65 || kind == 88)
         return true;
     for (const SheetRow& row : SheetRows())
         if (std::find(row.effects.begin(), row.effects.end(), kind) != row.effects.end())

@@ -7,6 +7,7 @@
 #include "edit/pages/LevelsPage.h"
 #include "edit/pages/effects/CSliderTabFilterPage.h"
 #include "edit/pages/effects/DetailBrushPage.h"
+#include "edit/pages/effects/DrawingToolsPage.h"
 #include "edit/pages/effects/EdgePages.h"
 #include "edit/pages/effects/ImageDifferencePage.h"
 #include "edit/pages/effects/NoisePages.h"
@@ -107,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [] { return std::make_unique<CImageDifferenceDlg>(); },
         [] { return std::make_unique<CDetailBrushDlg>(); },
         [] { return std::make_unique<CRepairToolDlg>(); },
+        [] { return std::make_unique<CDrawingToolsDlg>(); },
     };
     for (const orquil::effects::EffectSpec& spec : orquil::effects::AllEffects())
         pages.push_back([effect = spec.effect]() -> std::unique_ptr<CTabFilterPage> {

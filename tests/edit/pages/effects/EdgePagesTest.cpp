@@ -2,6 +2,7 @@
 
 #include "edit/operations/EditingOperations.h"
 #include "edit/pages/effects/DetailBrushPage.h"
+#include "edit/pages/effects/DrawingToolsPage.h"
 #include "edit/pages/effects/EdgePages.h"
 #include "edit/pages/effects/ImageDifferencePage.h"
 #include "edit/pages/effects/NoisePages.h"
@@ -176,6 +177,7 @@ TEST_F(EdgePages, TheFuzzSeedsNeverBreakADedicatedPage)
         [] { return std::make_unique<CTiltShiftDlg>(); },       [] { return std::make_unique<CUserDefinedConvolutionDlg>(); },
         [] { return std::make_unique<CImageDifferenceDlg>(); }, [] { return std::make_unique<CDetailBrushDlg>(); },
         [] { return std::make_unique<CRepairToolDlg>(); },
+        [] { return std::make_unique<CDrawingToolsDlg>(); },
     };
     for (const QString& name : files) {
         QFile file(seeds.filePath(name));
