@@ -2,6 +2,7 @@
 
 #include "edit/CFilterGrid.h"
 #include "edit/pages/PageStrings.h"
+#include "edit/pages/effects/CEffectsBrowserDlg.h"
 #include "edit/pages/effects/PageToolHost.h"
 #include "edit/viewtools/CPerspectiveTool.h"
 #include "edit/viewtools/CPointSelectTool.h"
@@ -433,7 +434,15 @@ BOOL CSliderTabFilterPage::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& o
         }
     }
 
+    // The first render of a page can take a while: say so over the view meanwhile.
+    IGalleryView* view = m_renderedOnce ? nullptr : GalleryViewOf(GetHost());
+    if (view && !view->HasView())
+        view = nullptr;
+    if (view)
+        view->ShowMessage(kFirstRenderMessage, PageString(kFirstRenderText), 0);
     CDIBPtr result = engine->Run(source, run);
+    if (view)
+        view->DismissMessage(kFirstRenderMessage);
     if (!result.IsValid())
         return FALSE;
     output = result;

@@ -3,6 +3,7 @@
 
 #include "edit/operations/EditingOperations.h"
 #include "edit/pages/ToolSheets.h"
+#include "edit/pages/effects/CEffectsBrowserDlg.h"
 #include "edit/pages/effects/CSliderTabFilterPage.h"
 #include "edit/pages/effects/EffectSheets.h"
 #include "edit/pages/effects/PageToolHost.h"
@@ -596,6 +597,42 @@ TEST_F(SliderEffectPage, TheFuzzSeedsNeverBreakAnEffectPage)
             Render(*page);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+/// A host with a view that records its on-screen messages.
+class MessageHost : public orquil::test::FakeHost, public IGalleryView {
+public:
+    bool HasView() override { return true; }
+    SIZE GetViewSize() override { return {100, 100}; }
+    CDIBPtr GetViewImage() override { return {}; }
+    void SetViewImage(const CDIBPtr&) override {}
+    void SetGalleryMode(bool) override {}
+    void ShowMessage(int id, const std::u16string&, double) override { events.push_back(id); }
+    bool IsMessageShown(int) override { return false; }
+    void DismissMessage(int id) override { events.push_back(-id); }
+    void OpenTool(const std::u16string&, int) override {}
+    std::vector<int> events;
+};
+
+TEST_F(SliderEffectPage, TheFirstRenderSaysSoOverTheView)
+{
+    MessageHost view;
+    view.image = host.image;
+    auto page = std::make_unique<CSliderTabFilterPage>();
+    page->SetEffectNumber(48);
+    page->ConfigureEffect();
+    PageInfo info;
+    page->AttachManager(info, &view);
+    RenderRequest request;
+    CDIBPtr output;
+    ASSERT_TRUE(page->RenderFilteredImage(view.image, output, view.image->GetRect(), 1, 1, nullptr, nullptr, request));
+    EXPECT_EQ(view.events, (std::vector<int>{27493, -27493}));
+    ASSERT_TRUE(page->RenderFilteredImage(view.image, output, view.image->GetRect(), 1, 1, nullptr, nullptr, request));
+    EXPECT_EQ(view.events.size(), 2u);
 }
 
 } // namespace
