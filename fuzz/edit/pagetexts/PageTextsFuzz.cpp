@@ -5,6 +5,17 @@
 #include "edit/pages/ColorPages.h"
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/LevelsPage.h"
+#include "edit/pages/effects/CSliderTabFilterPage.h"
+#include "edit/pages/effects/DetailBrushPage.h"
+#include "edit/pages/effects/DrawingToolsPage.h"
+#include "edit/pages/effects/EdgePages.h"
+#include "edit/pages/effects/ImageDifferencePage.h"
+#include "edit/pages/effects/NoisePages.h"
+#include "edit/pages/effects/RepairToolPage.h"
+#include "edit/pages/effects/SharpnessPages.h"
+#include "edit/pages/effects/TiltShiftPage.h"
+#include "edit/pages/effects/UserConvolutionPage.h"
+#include "edit/pages/effects/SliderEffectCatalogue.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/Histogram.h"
@@ -75,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text.push_back(static_cast<char16_t>(data[size - 1]));
     Host host;
     host.image = Picture(data, size);
-    const std::vector<std::function<std::unique_ptr<CTabFilterPage>()>> pages = {
+    std::vector<std::function<std::unique_ptr<CTabFilterPage>()>> pages = {
         [] { return std::make_unique<CExposureAutoDlg>(); },
         [] { return std::make_unique<CExposureBrightnessDlg>(); },
         [] { return std::make_unique<CExposureLevelsDlg>(); },
@@ -84,7 +95,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [] { return std::make_unique<CColorCastDlg>(); },
         [] { return std::make_unique<CChannelMixerDlg>(); },
         [] { return std::make_unique<CSplitToneDlg>(); },
+        [] { return std::make_unique<CSharpnessSimpleDlg>(); },
+        [] { return std::make_unique<CSharpnessUnsharpMaskDlg>(); },
+        [] { return std::make_unique<CSharpnessBlurDlg>(); },
+        [] { return std::make_unique<CNoiseRemoveDlg>(); },
+        [] { return std::make_unique<CNoiseAddDlg>(); },
+        [] { return std::make_unique<CColoredEdgesDlg>(); },
+        [] { return std::make_unique<CFurryEdgesDlg>(); },
+        [] { return std::make_unique<CWindDlg>(); },
+        [] { return std::make_unique<CTiltShiftDlg>(); },
+        [] { return std::make_unique<CUserDefinedConvolutionDlg>(); },
+        [] { return std::make_unique<CImageDifferenceDlg>(); },
+        [] { return std::make_unique<CDetailBrushDlg>(); },
+        [] { return std::make_unique<CRepairToolDlg>(); },
+        [] { return std::make_unique<CDrawingToolsDlg>(); },
     };
+    for (const orquil::effects::EffectSpec& spec : orquil::effects::AllEffects())
+        pages.push_back([effect = spec.effect]() -> std::unique_ptr<CTabFilterPage> {
+            auto page = std::make_unique<CSliderTabFilterPage>();
+            page->SetEffectNumber(effect);
+            page->ConfigureEffect();
+            return page;
+        });
     for (const auto& make : pages) {
         auto page = make();
         PageInfo info;

@@ -1,0 +1,628 @@
+#include "edit/pages/effects/CEffectsBrowserDlg.h"
+
+#include "app/vocabulary/EditVocabulary.h"
+#include "edit/CEditDIBView.h"
+#include "edit/CEditMgr.h"
+#include "edit/CScreenMessageThingee.h"
+#include "edit/pages/PageStrings.h"
+#include "edit/pages/effects/PageToolHost.h"
+#include "edit/pages/effects/SliderEffectCatalogue.h"
+#include "edit/viewtools/CPointSelectTool.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace orquil::effects {
+
+ThumbnailLayout ComputeThumbnailSize(int W, int H, int w, int h, int n)
+{
+    ThumbnailLayout layout;
+    const double ratio = w > 0 ? static_cast<double>(h) / w : 1.0;
+    auto heightOf = [&](int s) { return static_cast<int>(s * ratio); };
+    layout.width = 130;
+    layout.height = heightOf(130);
+    const int wu = W - 20;
+    const int hu = H - 20;
+    auto cells = [&](int s, int extra) {
+        const int across = s + extra + 20 > 0 ? wu / (s + extra + 20) : 0;
+        const int down = heightOf(s) + 30 > 0 ? hu / (heightOf(s) + 30) : 0;
+        return static_cast<long long>(std::max(across, 0)) * std::max(down, 0);
+    };
+    bool grew = false;
+    for (int s = 130; s <= 999999 && cells(s, 0) > n; ++s) {
+        layout.width = s;
+        layout.height = heightOf(s);
+        grew = true;
+    }
+    if (!grew && cells(130, 0) <= n) {
+        for (int k = 0; 130 - 2 * k > 0; ++k) {
+            const int s = 130 - 2 * k;
+            if (cells(s, k) >= n)
+                break;
+            layout.width = s;
+            layout.height = heightOf(s);
+            layout.spacing = k + 1;
+        }
+    }
+    if (layout.spacing > 1)
+        layout.spacing /= 2;
+    layout.height = std::max(layout.height, 1);
+    return layout;
+}
+
+const std::vector<GalleryRow>& GalleryRows()
+{
+    static const std::vector<GalleryRow> rows = {
+        {27450, u"ARTISTIC", 32, 26781},      {27524, u"ARTISTIC", 33, 27525},      {27451, u"ARTISTIC", 37, 26748},
+        {27452, u"ARTISTIC", 36, 26788},      {27453, u"ARTISTIC", 49, 26808},      {27454, u"ARTISTIC", 38, 26738},
+        {27455, u"ARTISTIC", 39, 26766},      {27456, u"ARTISTIC", 47, 26885},      {27528, u"ARTISTIC", 35, 27527},
+        {27529, u"ARTISTIC", 34, 27526},      {27457, u"ARTISTIC", 40, 26845},      {27458, u"ARTISTIC", 41, 26730},
+        {27459, u"ARTISTIC", 42, 26856},      {27460, u"ARTISTIC", 46, 26881},      {27461, u"ARTISTIC", 48, 26725},
+        {27462, u"ARTISTIC", 43, 26826},      {27463, u"ARTISTIC", 45, 26883},      {27464, u"ARTISTIC", 44, 26752},
+        {27465, u"EFFECTS_COLOR", 68, 26806}, {27466, u"EFFECTS_COLOR", 66, 26728}, {27467, u"EFFECTS_COLOR", 69, 26807},
+        {27468, u"EFFECTS_COLOR", 67, 26862}, {27469, u"DISTORT", 24, 26775},       {27470, u"DISTORT", 23, 26744},
+        {27471, u"DISTORT", 22, 26726},       {27472, u"DISTORT", 25, 26840},       {27473, u"DISTORT", 30, 26793},
+        {27474, u"DISTORT", 26, 26852},       {27475, u"DISTORT", 27, 26861},       {27476, u"DISTORT", 31, 26888},
+        {27477, u"DISTORT", 28, 26821},       {27478, u"DISTORT", 29, 26792},       {27479, u"EDGES", 63, 26804},
+        {27480, u"EDGES", 62, 26880},         {27481, u"EDGES", 64, 26884},         {27482, u"LIGHT", 70, 26734},
+        {27483, u"NATURE", 59, 26889},        {27484, u"NATURE", 60, 26890},        {27485, u"NATURE", 58, 26882},
+        {27486, u"NATURE", 56, 26878},        {27487, u"NATURE", 57, 26879},        {27488, u"PAINTING", 54, 26886},
+        {27489, u"PAINTING", 51, 26830},      {27490, u"PAINTING", 52, 26836},      {27491, u"PAINTING", 53, 26809},
+        {27492, u"USER_DEFINED", 65, 26764},
+    };
+    return rows;
+}
+
+} // namespace orquil::effects
+
+namespace {
+
+using orquil::effects::GalleryRow;
+
+QImage ImageOfDIB(const CDIBPtr& dib)
+{
+    if (!dib.IsValid())
+        return {};
+    const int w = dib->GetWidth();
+    const int h = dib->GetHeight();
+    const int bits = dib->GetBitCount();
+    if (w <= 0 || h <= 0 || (bits != 24 && bits != 32 && bits != 8))
+        return {};
+    QImage image(w, h, QImage::Format_RGB32);
+    const int step = bits / 8;
+    for (int y = 0; y < h; ++y) {
+        const BYTE* row = dib->GetScanLine(h - 1 - y);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const BYTE* p = row + step * x;
+            out[x] = step == 1 ? qRgb(p[0], p[0], p[0]) : qRgb(p[2], p[1], p[0]);
+        }
+    }
+    return image;
+}
+
+CDIBPtr DIBOfImage(const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    CDIBFactory::CreateInstance();
+    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(image.width(), image.height(), 24);
+    if (!dib.IsValid())
+        return {};
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        BYTE* row = dib->GetScanLine(rgb.height() - 1 - y);
+        const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            row[3 * x] = static_cast<BYTE>(qBlue(in[x]));
+            row[3 * x + 1] = static_cast<BYTE>(qGreen(in[x]));
+            row[3 * x + 2] = static_cast<BYTE>(qRed(in[x]));
+        }
+    }
+    return dib;
+}
+
+std::u16string GalleryName(int nameId)
+{
+    std::u16string name = orquil::pages::PageString(nameId);
+    if (name.empty())
+        name = std::u16string(orquil::effects::CaptionText(nameId));
+    return name;
+}
+
+/// The edit session's view seen through the gallery interface.
+class SessionGalleryView final : public IGalleryView {
+public:
+    void Bind(CEditMgr* session) { m_session = session; }
+    bool HasView() override { return Widget() != nullptr; }
+    SIZE GetViewSize() override
+    {
+        QWidget* widget = Widget();
+        return widget ? SIZE{widget->width(), widget->height()} : SIZE{0, 0};
+    }
+    CDIBPtr GetViewImage() override { return m_session->GetView() ? m_session->GetView()->GetImage() : CDIBPtr(); }
+    void SetViewImage(const CDIBPtr& image) override
+    {
+        if (IEditImageView* view = m_session->GetView()) {
+            view->SetImage(image);
+            view->Repaint();
+        }
+    }
+    void SetGalleryMode(bool) override {}
+    void ShowMessage(int id, const std::u16string& text, double seconds) override
+    {
+        if (QWidget* widget = Widget())
+            orquil::edit::ShowScreenMessage(id, widget, QString::fromStdU16String(text), seconds, true);
+    }
+    bool IsMessageShown(int id) override { return orquil::edit::IsScreenMessageShown(id); }
+    void DismissMessage(int id) override { orquil::edit::DismissScreenMessage(id, true, true); }
+    void OpenTool(const std::u16string& key, int page) override
+    {
+        // Opening a tool closes this page's sheet: done once the page's own call has returned.
+        CEditMgr* session = m_session;
+        QTimer::singleShot(0, qApp, [session, key, page] { session->OpenTool(key, page, 1, 0); });
+    }
+
+private:
+    QWidget* Widget() const
+    {
+        IEditImageView* view = m_session ? m_session->GetView() : nullptr;
+        if (!view || !view->HasWindow())
+            return nullptr;
+        return dynamic_cast<QWidget*>(view);
+    }
+    CEditMgr* m_session = nullptr;
+};
+
+} // namespace
+
+IGalleryView* GalleryViewOf(IFilterCB* host)
+{
+    if (!host)
+        return nullptr;
+    if (auto* view = dynamic_cast<IGalleryView*>(host))
+        return view;
+    if (auto* session = dynamic_cast<CEditMgr*>(host)) {
+        static thread_local SessionGalleryView adapter;
+        adapter.Bind(session);
+        return &adapter;
+    }
+    return nullptr;
+}
+
+struct CEffectsBrowserDlg::Item {
+    GalleryRow row;
+    std::unique_ptr<orquil::effects::ISliderEffectEngine> engine;
+    std::u16string name;
+    RECT tile{0, 0, 0, 0};
+    int highlighted = 0;
+    int pressed = 0;
+    QImage thumbnail;
+    bool failed = false; ///< the engine gave nothing: a placeholder stands in
+};
+
+CEffectsBrowserDlg::CEffectsBrowserDlg(QWidget* parent) : CTabFilterPage(kTemplateId, parent) {}
+
+CEffectsBrowserDlg::~CEffectsBrowserDlg() = default;
+
+BOOL CEffectsBrowserDlg::AttachManager(PageInfo& info, IFilterCB* host)
+{
+    SetHost(host);
+    info.flags = 0x1A004;
+    info.kind = 5;
+    const std::u16string title = GetPageTitle();
+    const std::size_t count = std::min<std::size_t>(title.size(), 255);
+    std::copy_n(title.begin(), count, info.title);
+    info.title[count] = 0;
+    return TRUE;
+}
+
+std::u16string CEffectsBrowserDlg::GetPageTitle() const
+{
+    return orquil::pages::PageString(kTitleId);
+}
+
+void CEffectsBrowserDlg::BuildGallery(int pixelFormat)
+{
+    if (m_built)
+        return;
+    m_built = true;
+    for (const GalleryRow& row : orquil::effects::GalleryRows()) {
+        if (pixelFormat != 0 ? !IsEditOperationAvailable(row.effect, pixelFormat) : !IsEditOperationListed(row.effect))
+            continue;
+        auto item = std::make_unique<Item>();
+        item->row = row;
+        item->engine = orquil::effects::CreateSliderEngine(row.effect);
+        item->name = GalleryName(row.nameId);
+        m_items.push_back(std::move(item));
+    }
+    std::stable_sort(m_items.begin(), m_items.end(), [](const auto& a, const auto& b) { return a->name < b->name; });
+}
+
+std::u16string CEffectsBrowserDlg::GetItemName(int index) const
+{
+    return index >= 0 && index < GetItemCount() ? m_items[index]->name : std::u16string();
+}
+
+int CEffectsBrowserDlg::GetItemEffect(int index) const
+{
+    return index >= 0 && index < GetItemCount() ? m_items[index]->row.effect : 0;
+}
+
+RECT CEffectsBrowserDlg::GetItemTile(int index) const
+{
+    return index >= 0 && index < GetItemCount() ? m_items[index]->tile : RECT{0, 0, 0, 0};
+}
+
+bool CEffectsBrowserDlg::HasThumbnail(int index) const
+{
+    return index >= 0 && index < GetItemCount() && !m_items[index]->thumbnail.isNull();
+}
+
+int CEffectsBrowserDlg::GetHighlighted() const
+{
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (m_items[i]->highlighted)
+            return i;
+    return -1;
+}
+
+std::int64_t CEffectsBrowserDlg::Now() const
+{
+    if (m_clock)
+        return m_clock();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void CEffectsBrowserDlg::StartTimer(int id, int milliseconds)
+{
+    m_pendingTimers.insert(id);
+    if (m_startTimer) {
+        m_startTimer(id, milliseconds);
+        return;
+    }
+    QTimer::singleShot(milliseconds, this, [this, id] {
+        if (m_pendingTimers.count(id))
+            OnTimer(id);
+    });
+}
+
+void CEffectsBrowserDlg::OnTimer(int id)
+{
+    if (!m_pendingTimers.erase(id))
+        return;
+    if (id == kOpenTimer) {
+        if (m_pending >= 0 && m_pending < GetItemCount())
+            OpenCommand(m_items[m_pending]->row.commandId);
+    } else if (id == kRefreshTimer) {
+        if (GetHost())
+            GetHost()->RequestPreview(1, 1, 1, 0);
+    }
+}
+
+void CEffectsBrowserDlg::OpenCommand(int commandId)
+{
+    for (const GalleryRow& row : orquil::effects::GalleryRows())
+        if (row.commandId == commandId) {
+            if (IGalleryView* view = GalleryViewOf(GetHost()))
+                view->OpenTool(std::u16string(row.key), row.effect);
+            return;
+        }
+}
+
+void CEffectsBrowserDlg::OnTaskChosen(int commandId)
+{
+    OpenCommand(commandId);
+}
+
+void CEffectsBrowserDlg::OnTaskHot(int commandId)
+{
+    for (auto& item : m_items)
+        item->highlighted = 0;
+    auto it = std::find_if(m_items.begin(), m_items.end(), [&](const auto& item) { return item->row.commandId == commandId; });
+    if (it == m_items.end())
+        it = m_items.begin();
+    if (it != m_items.end())
+        (*it)->highlighted = 1;
+    if (GetHost())
+        GetHost()->RequestPreview(1, 1, 1, 0);
+}
+
+void CEffectsBrowserDlg::ClearCache()
+{
+    m_gallery = CDIBPtr();
+    m_complete = 0;
+    for (auto& item : m_items) {
+        item->thumbnail = QImage();
+        item->failed = false;
+    }
+}
+
+bool CEffectsBrowserDlg::PrepareView()
+{
+    IGalleryView* view = GalleryViewOf(GetHost());
+    if (!view || !view->HasView())
+        return false;
+    const SIZE size = view->GetViewSize();
+    if (size.cx <= 0 || size.cy <= 0)
+        return false;
+    const CDIBPtr shown = view->GetViewImage();
+    if (shown.IsValid() && shown->GetWidth() == size.cx && shown->GetHeight() == size.cy && m_inGalleryMode)
+        return true;
+    if (!m_inGalleryMode)
+        m_restore = shown;
+    m_inGalleryMode = true;
+    ClearCache();
+    QImage grey(size.cx, size.cy, QImage::Format_RGB32);
+    grey.fill(QColor(0x5A, 0x5A, 0x5A));
+    view->SetGalleryMode(true);
+    view->SetViewImage(DIBOfImage(grey));
+    StartTimer(kRefreshTimer, 50);
+    return false;
+}
+
+int CEffectsBrowserDlg::HitTest(double x, double y) const
+{
+    if (!m_gallery.IsValid() || m_gallerySize.cx <= 0)
+        return -1;
+    const int px = static_cast<int>(m_gallerySize.cx * x);
+    const int py = static_cast<int>(m_gallerySize.cy * (1 - y));
+    int hit = -1;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        const RECT& r = m_items[i]->tile;
+        if (px >= r.left && px < r.right && py >= r.top && py < r.bottom)
+            hit = i;
+    }
+    return hit;
+}
+
+CDIBPtr CEffectsBrowserDlg::Compose(const CDIBPtr& source)
+{
+    if (m_gallery.IsValid() && m_complete)
+        return m_gallery;
+    IGalleryView* view = GalleryViewOf(GetHost());
+    if (!view)
+        return {};
+    if (!view->IsMessageShown(kBusyMessage))
+        view->ShowMessage(kBusyMessage, orquil::pages::PageString(kBusyTextId), 3.0);
+    const SIZE size = view->GetViewSize();
+    const int W = size.cx;
+    const int H = size.cy;
+    QImage canvas(W, H, QImage::Format_RGB32);
+    if (canvas.isNull())
+        return {};
+    canvas.fill(QColor(0x5A, 0x5A, 0x5A));
+    m_gallerySize = size;
+    m_layout = orquil::effects::ComputeThumbnailSize(W, H, source->GetWidth(), source->GetHeight(), GetItemCount());
+    const int tw = m_layout.width;
+    const int th = m_layout.height;
+    const int sp = m_layout.spacing;
+    if (!m_sourceThumb.IsValid() || m_sourceThumb->GetWidth() != tw || m_sourceThumb->GetHeight() != th) {
+        const QImage whole = ImageOfDIB(source);
+        m_sourceThumb = whole.isNull() ? CDIBPtr()
+                                       : DIBOfImage(whole.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    if (!m_sourceThumb.IsValid())
+        return {};
+
+    QPainter painter(&canvas);
+    painter.setFont(QApplication::font());
+    const std::int64_t start = Now();
+    int complete = 1;
+    int row = 0;
+    int column = 0;
+    for (auto& item : m_items) {
+        int x = column * (tw + sp + 20) + 10;
+        if (x + tw + 20 > W) {
+            ++row;
+            column = 0;
+            x = 10;
+        }
+        QImage tile = item->thumbnail;
+        if (tile.isNull()) {
+            if (Now() - start < 200) {
+                CDIBPtr result;
+                if (item->engine) {
+                    orquil::effects::EffectRun run;
+                    result = item->engine->Run(m_sourceThumb, run);
+                    item->engine->SetKeepCache(0);
+                }
+                QImage done = ImageOfDIB(result);
+                if (done.isNull()) {
+                    // An engine that gives nothing gets a placeholder; the others still appear.
+                    done = QImage(tw, th, QImage::Format_RGB32);
+                    done.fill(QColor(0x30, 0x30, 0x30));
+                    QPainter cross(&done);
+                    cross.setPen(QColor(0x80, 0x80, 0x80));
+                    cross.drawLine(0, 0, tw - 1, th - 1);
+                    cross.drawLine(tw - 1, 0, 0, th - 1);
+                    item->failed = true;
+                }
+                item->thumbnail = done.scaled(tw, th);
+                tile = item->thumbnail;
+            } else {
+                tile = QImage(tw, th, QImage::Format_RGB32);
+                tile.fill(Qt::black);
+                complete = 0;
+            }
+        }
+        const int y = row * (th + 30) + 10;
+        // The shadow: 15 pixels right of and below the tile, softened at its edges.
+        for (int ring = 0; ring < 6; ++ring)
+            painter.fillRect(QRect(x + sp + 15 - ring, y + 15 - ring, tw + 2 * ring, th + 2 * ring),
+                             QColor(0, 0, 0, 12));
+        painter.drawImage(x + sp, y, tile);
+        item->tile = RECT{x + sp, y, x + sp + tile.width(), y + tile.height()};
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(x, y + th, 2 * sp + tw, 60), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                         QString::fromStdU16String(item->name));
+        ++column;
+    }
+    painter.end();
+    m_gallery = DIBOfImage(canvas);
+    if (complete) {
+        m_complete = 1;
+        if (view->IsMessageShown(kBusyMessage))
+            view->DismissMessage(kBusyMessage);
+    } else {
+        StartTimer(kRefreshTimer, 50);
+    }
+    return m_gallery;
+}
+
+CDIBPtr CEffectsBrowserDlg::ComposeHighlight() const
+{
+    if (!m_gallery.IsValid())
+        return {};
+    const int index = GetHighlighted();
+    if (index < 0)
+        return m_gallery;
+    QImage canvas = ImageOfDIB(m_gallery);
+    const RECT& r = m_items[index]->tile;
+    const bool pressed = m_items[index]->pressed != 0;
+    QPainter painter(&canvas);
+    // A bevelled frame over the tile: light above and left, dark below and right (the other way
+    // round while pressed).
+    const QColor light(0xE0, 0xE0, 0xF0);
+    const QColor dark(0x40, 0x40, 0x50);
+    for (int i = 0; i < 4; ++i) {
+        const QRect frame(r.left + i, r.top + i, r.right - r.left - 2 * i - 1, r.bottom - r.top - 2 * i - 1);
+        painter.setPen(pressed ? dark : light);
+        painter.drawLine(frame.topLeft(), frame.topRight());
+        painter.drawLine(frame.topLeft(), frame.bottomLeft());
+        painter.setPen(pressed ? light : dark);
+        painter.drawLine(frame.bottomLeft(), frame.bottomRight());
+        painter.drawLine(frame.topRight(), frame.bottomRight());
+    }
+    painter.end();
+    return DIBOfImage(canvas);
+}
+
+BOOL CEffectsBrowserDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator,
+                                             int denominator, ImagingProgress, void*, RenderRequest&)
+{
+    if (!source.IsValid())
+        return FALSE;
+    BuildGallery(source->GetPixelFormat());
+    const int format = source->GetPixelFormat();
+    if (!IsSameRenderKey(numerator, denominator, rect, format))
+        ClearCache();
+    if (!PrepareView())
+        return FALSE;
+    if (!Compose(source).IsValid())
+        return FALSE;
+    CDIBPtr result = ComposeHighlight();
+    if (!result.IsValid())
+        return FALSE;
+    output = result;
+    RememberRenderKey(numerator, denominator, rect, format);
+    return TRUE;
+}
+
+void CEffectsBrowserDlg::OnPageActivate()
+{
+    PrepareView();
+    if (IPageToolHost* tools = PageToolHostOf(GetHost()))
+        if (auto* tool = dynamic_cast<CPointSelectTool*>(tools->SetPageTool(2))) {
+            tool->Attach(this);
+            tool->SetEnabled(1);
+            tool->m_reportHover = 1;
+        }
+}
+
+void CEffectsBrowserDlg::OnPageDeactivate()
+{
+    if (m_inGalleryMode) {
+        if (IGalleryView* view = GalleryViewOf(GetHost())) {
+            view->SetViewImage(m_restore);
+            view->SetGalleryMode(false);
+        }
+        m_inGalleryMode = false;
+    }
+    if (IPageToolHost* tools = PageToolHostOf(GetHost()))
+        if (CEditViewTool* tool = tools->GetPageTool()) {
+            tool->Detach(this);
+            tools->RemovePageTool();
+        }
+    CTabFilterPage::OnPageDeactivate();
+}
+
+void CEffectsBrowserDlg::OnToolNotify(int code, void* data)
+{
+    const auto* point = static_cast<const double*>(data);
+    if (code == 4) {
+        if (!point)
+            return;
+        const int hit = HitTest(point[0], point[1]);
+        if (hit >= 0)
+            for (int i = 0; i < GetItemCount(); ++i) {
+                m_items[i]->highlighted = i == hit;
+                m_items[i]->pressed = i == hit;
+            }
+        if (GetHost())
+            GetHost()->RequestPreview(1, 1, 1, 0);
+    } else if (code == 22) {
+        if (point) {
+            const int hit = HitTest(point[0], point[1]);
+            const bool down = (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
+            for (int i = 0; i < GetItemCount(); ++i) {
+                m_items[i]->highlighted = i == hit;
+                m_items[i]->pressed = i == hit && down;
+            }
+        }
+        if (GetHost())
+            GetHost()->RequestPreview(1, 1, 1, 0);
+    } else if (code == 23) {
+        if (!point)
+            return;
+        m_pending = HitTest(point[0], point[1]);
+        if (m_pending >= 0)
+            StartTimer(kOpenTimer, 250);
+    }
+}
+
+int CEffectsBrowserDlg::BuildControls(QWidget* surface)
+{
+    // The task list: the effects grouped by their tool, as the effects menu groups them.
+    auto* tasks = new QTreeWidget(surface);
+    tasks->setHeaderHidden(true);
+    tasks->setMouseTracking(true);
+    tasks->setGeometry(0, 0, std::max(surface->width(), 200), 400);
+    m_tasks = tasks;
+    static constexpr std::pair<std::u16string_view, int> kGroups[] = {
+        {u"ARTISTIC", 26794}, {u"DISTORT", 26791}, {u"EDGES", 26802},       {u"EFFECTS_COLOR", 26625},
+        {u"LIGHT", 26734},    {u"NATURE", 26942},  {u"PAINTING", 26943},    {u"USER_DEFINED", 26764}};
+    for (const auto& [key, captionId] : kGroups) {
+        auto* group = new QTreeWidgetItem(tasks, QStringList(QString::fromStdU16String(GalleryName(captionId))));
+        for (const GalleryRow& row : orquil::effects::GalleryRows())
+            if (row.key == key) {
+                auto* task = new QTreeWidgetItem(group, QStringList(QString::fromStdU16String(GalleryName(row.nameId))));
+                task->setData(0, Qt::UserRole, row.commandId);
+            }
+        group->setExpanded(true);
+    }
+    QObject::connect(tasks, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        const QVariant id = item->data(0, Qt::UserRole);
+        if (id.isValid())
+            OnTaskChosen(id.toInt());
+    });
+    QObject::connect(tasks, &QTreeWidget::itemEntered, this, [this](QTreeWidgetItem* item) {
+        const QVariant id = item->data(0, Qt::UserRole);
+        if (id.isValid())
+            OnTaskHot(id.toInt());
+    });
+    return 400;
+}

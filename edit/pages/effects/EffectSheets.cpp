@@ -1,0 +1,365 @@
+#include "edit/pages/effects/EffectSheets.h"
+
+#include "edit/operations/EditingOperations.h"
+#include "edit/pages/PageStrings.h"
+#include "edit/pages/effects/CEffectsBrowserDlg.h"
+#include "edit/pages/effects/DetailBrushPage.h"
+#include "edit/pages/effects/CSliderTabFilterPage.h"
+#include "edit/pages/effects/DrawingToolsPage.h"
+#include "edit/pages/effects/EdgePages.h"
+#include "edit/pages/effects/ImageDifferencePage.h"
+#include "edit/pages/effects/NoisePages.h"
+#include "edit/pages/effects/RepairToolPage.h"
+#include "edit/pages/effects/SelectionToolsPage.h"
+#include "edit/pages/effects/SharpnessPages.h"
+#include "edit/pages/effects/TiltShiftPage.h"
+#include "edit/pages/effects/UserConvolutionPage.h"
+#include "imaging/CDIB.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+struct SheetRow {
+    std::u16string_view key;
+    std::u16string_view name;
+    int titleId;
+    std::vector<int> effects;
+};
+
+const std::vector<SheetRow>& SheetRows()
+{
+    static const std::vector<SheetRow> rows = {
+        {u"DISTORT", u"Distort", 26791, {22, 23, 24, 25, 26, 27, 28, 29, 30, 31}},
+        {u"NATURE", u"Nature", 26942, {56, 57, 58, 59, 60}},
+        {u"PAINTING", u"Painting", 26943, {51, 52, 53, 54}},
+        {u"EDGES", u"Edges", 26802, {62, 63, 64}},
+        // The coloured edges, furry edges and wind pages have pages of their own.
+        // 37, 39 and 44 are the coloured edges, furry edges and wind pages of their own.
+        {u"ARTISTIC", u"Artistic", 26794, {32, 36, 37, 38, 39, 35, 34, 33, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49}},
+        // 89, the image difference, joins only where "Difference Enabled" lists it.
+        {u"EFFECTS_COLOR", u"Effects Color", 26625, {66, 67, 68, 69, 89}},
+        {u"LIGHT", u"Light", 0, {70}},
+        {u"DISTORTCORRECT", u"DistortCorrect", 0, {81, 82}},
+    };
+    return rows;
+}
+
+int ReplayProgress(void* user, int done, int total)
+{
+    const auto* progress = static_cast<const SheetRenderProgress*>(user);
+    return (progress && *progress) ? (*progress)(done, total) : 1;
+}
+
+/// Registered before main runs, so a recipe replays an effect whether or not a sheet was opened.
+const bool g_registered = [] {
+    RegisterEffectPageReplay();
+    return true;
+}();
+
+} // namespace
+
+CEffectSheet::CEffectSheet(std::u16string name, int titleId, const std::vector<int>& effects, int pixelFormat,
+                           int pageChoice)
+    : CTabFilterSheet(std::move(name), pixelFormat), m_titleId(titleId)
+{
+    for (int effect : effects) {
+        if (effect == 37 || effect == 39 || effect == 44 || effect == 89) {
+            std::unique_ptr<CTabFilterPage> own;
+            if (effect == 37)
+                own = std::make_unique<CColoredEdgesDlg>();
+            else if (effect == 39)
+                own = std::make_unique<CFurryEdgesDlg>();
+            else if (effect == 89)
+                own = std::make_unique<CImageDifferenceDlg>();
+            else
+                own = std::make_unique<CWindDlg>();
+            CTabFilterPage* raw = own.get();
+            m_owned.push_back(std::move(own));
+            if (pageChoice == -1 || pageChoice == effect)
+                AddPage(raw);
+            continue;
+        }
+        auto page = std::make_unique<CSliderTabFilterPage>();
+        page->SetEffectNumber(effect);
+        page->ConfigureEffect();
+        CSliderTabFilterPage* raw = page.get();
+        m_owned.push_back(std::move(page));
+        m_effectPages.push_back(raw);
+        if (pageChoice == -1 || pageChoice == effect)
+            AddPage(raw);
+    }
+}
+
+std::u16string CEffectSheet::GetSheetTitle() const
+{
+    if (m_titleId) {
+        std::u16string title = orquil::pages::PageString(m_titleId);
+        if (!title.empty())
+            return title;
+    }
+    return CTabFilterSheet::GetSheetTitle();
+}
+
+void CEffectSheet::SetSchemeColors(int on)
+{
+    CTabFilterSheet::SetSchemeColors(on);
+    for (CSliderTabFilterPage* page : m_effectPages)
+        page->SetSchemeColors(on);
+}
+
+CSliderTabFilterPage* CEffectSheet::GetEffectPage(int effect) const
+{
+    for (CSliderTabFilterPage* page : m_effectPages)
+        if (page->GetEffectNumber() == effect)
+            return page;
+    return nullptr;
+}
+
+/// The effects gallery's sheet: its one page.
+/// The sharpness sheet: sharpen, unsharp mask, blur and clarity.
+class CSharpnessDlg : public CTabFilterSheet {
+public:
+    CSharpnessDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Sharpness", pixelFormat)
+    {
+        Add(std::make_unique<CSharpnessSimpleDlg>(), pageChoice);
+        Add(std::make_unique<CSharpnessUnsharpMaskDlg>(), pageChoice);
+        Add(std::make_unique<CSharpnessBlurDlg>(), pageChoice);
+        auto clarity = std::make_unique<CSliderTabFilterPage>();
+        clarity->SetEffectNumber(88);
+        clarity->ConfigureEffect();
+        Add(std::move(clarity), pageChoice);
+    }
+
+private:
+    void Add(std::unique_ptr<CTabFilterPage> page, int pageChoice)
+    {
+        CTabFilterPage* raw = page.get();
+        m_owned.push_back(std::move(page));
+        if (pageChoice == -1 || pageChoice == raw->GetPageKind())
+            AddPage(raw);
+    }
+};
+
+/// A sheet of one page of its own.
+template <class Page> class CSinglePageSheet : public CTabFilterSheet {
+public:
+    CSinglePageSheet(std::u16string name, int pixelFormat) : CTabFilterSheet(std::move(name), pixelFormat)
+    {
+        auto page = std::make_unique<Page>();
+        CTabFilterPage* raw = page.get();
+        m_owned.push_back(std::move(page));
+        AddPage(raw);
+    }
+};
+
+/// The detail brush's sheet: closing it without applying undoes the strokes.
+class CDetailBrushSheet : public CSinglePageSheet<CDetailBrushDlg> {
+public:
+    explicit CDetailBrushSheet(int pixelFormat) : CSinglePageSheet(u"DetailBrush", pixelFormat) {}
+    void OnCancelled() override
+    {
+        if (auto* page = dynamic_cast<CDetailBrushDlg*>(m_owned.front().get()))
+            page->RevertToolEdits();
+    }
+};
+
+/// The repair brush's sheet: closing it without applying undoes the strokes.
+class CRepairSheet : public CSinglePageSheet<CRepairToolDlg> {
+public:
+    explicit CRepairSheet(int pixelFormat) : CSinglePageSheet(u"HealingBrush", pixelFormat) {}
+    void OnCancelled() override
+    {
+        if (auto* page = dynamic_cast<CRepairToolDlg*>(m_owned.front().get()))
+            page->RevertToolEdits();
+    }
+};
+
+/// The drawing tools' sheet: closing it without applying undoes the strokes.
+class CDrawingToolsSheet : public CSinglePageSheet<CDrawingToolsDlg> {
+public:
+    explicit CDrawingToolsSheet(int pixelFormat) : CSinglePageSheet(u"DrawingTools", pixelFormat) {}
+    void OnCancelled() override
+    {
+        if (auto* page = dynamic_cast<CDrawingToolsDlg*>(m_owned.front().get()))
+            page->RevertToolEdits();
+    }
+};
+
+/// The noise sheet: removing and adding noise.
+class CNoiseDlg : public CTabFilterSheet {
+public:
+    CNoiseDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Noise", pixelFormat)
+    {
+        auto remove = std::make_unique<CNoiseRemoveDlg>();
+        remove->SetPixelFormat(pixelFormat);
+        Add(std::move(remove), pageChoice);
+        Add(std::make_unique<CNoiseAddDlg>(), pageChoice);
+    }
+
+private:
+    void Add(std::unique_ptr<CTabFilterPage> page, int pageChoice)
+    {
+        CTabFilterPage* raw = page.get();
+        m_owned.push_back(std::move(page));
+        if (pageChoice == -1 || pageChoice == raw->GetPageKind())
+            AddPage(raw);
+    }
+};
+
+class CEffectsBrowserDlgParent : public CTabFilterSheet {
+public:
+    explicit CEffectsBrowserDlgParent(int pixelFormat) : CTabFilterSheet(u"Effects", pixelFormat)
+    {
+        auto page = std::make_unique<CEffectsBrowserDlg>();
+        CEffectsBrowserDlg* raw = page.get();
+        m_owned.push_back(std::move(page));
+        AddPage(raw);
+    }
+};
+
+std::unique_ptr<CTabFilterSheet> MakeEffectSheet(const std::u16string& key, int pixelFormat, int pageChoice)
+{
+    RegisterEffectPageReplay();
+    if (key == u"EFFECTS")
+        return std::make_unique<CEffectsBrowserDlgParent>(pixelFormat);
+    if (key == u"SHARPNESS")
+        return std::make_unique<CSharpnessDlg>(pixelFormat, pageChoice);
+    if (key == u"NOISE")
+        return std::make_unique<CNoiseDlg>(pixelFormat, pageChoice);
+    if (key == u"SELECTIONS")
+        return std::make_unique<CSinglePageSheet<CSelectionToolsDlg>>(u"Selections", pixelFormat);
+    if (key == u"DETAIL_BRUSH")
+        return std::make_unique<CDetailBrushSheet>(pixelFormat);
+    if (key == u"HEALING_BRUSH")
+        return std::make_unique<CRepairSheet>(pixelFormat);
+    if (key == u"DRAWING_TOOLS")
+        return std::make_unique<CDrawingToolsSheet>(pixelFormat);
+    if (key == u"TILT_SHIFT")
+        return std::make_unique<CSinglePageSheet<CTiltShiftDlg>>(u"TiltShift", pixelFormat);
+    if (key == u"USER_DEFINED")
+        return std::make_unique<CSinglePageSheet<CUserDefinedConvolutionDlg>>(u"UserDefined", pixelFormat);
+    for (const SheetRow& row : SheetRows())
+        if (row.key == key)
+            return std::make_unique<CEffectSheet>(std::u16string(row.name), row.titleId, row.effects, pixelFormat,
+                                                  pageChoice);
+    return nullptr;
+}
+
+bool IsEffectPageKind(int kind)
+{
+    if (kind == 5 || kind == 90 || kind == 79 || kind == 80 || kind == 21 || kind == 15 || kind == 16 || kind == 17 || kind == 18 || kind == 19 || kind == 50 || kind == 65 || kind == 88)
+        return true;
+    for (const SheetRow& row : SheetRows())
+        if (std::find(row.effects.begin(), row.effects.end(), kind) != row.effects.end())
+            return true;
+    return false;
+}
+
+CEffectPageReplay::CEffectPageReplay(std::unique_ptr<CTabFilterPage> page, std::u16string pageClass, IFilterCB& host)
+    : m_page(std::move(page)), m_class(std::move(pageClass))
+{
+    PageInfo info;
+    m_page->AttachManager(info, &host);
+}
+
+CEffectPageReplay::~CEffectPageReplay() = default;
+
+std::u16string CEffectPageReplay::GetKey() const
+{
+    if (auto* slider = dynamic_cast<CSliderTabFilterPage*>(m_page.get()))
+        return slider->GetSpec() ? std::u16string(slider->GetSpec()->sheetKey) : std::u16string();
+    return u"SHARPNESS";
+}
+
+void CEffectPageReplay::GetCapabilities(SheetCaps& caps)
+{
+    PageInfo info;
+    m_page->AttachManager(info, m_page->GetHost());
+    caps.a = info.flags;
+    caps.b = info.kind;
+    const std::u16string title = m_page->GetPageTitle();
+    const std::size_t count = std::min<std::size_t>(title.size(), 255);
+    std::copy_n(title.begin(), count, caps.title);
+    caps.title[count] = 0;
+}
+
+std::u16string CEffectPageReplay::GetPageTitle() const
+{
+    return m_page->GetPageTitle();
+}
+
+std::u16string CEffectPageReplay::GetParameterText() const
+{
+    std::u16string text;
+    m_page->GetXMLParameterString(text);
+    return text;
+}
+
+int CEffectPageReplay::HasChanges(int)
+{
+    return m_page->CanApply() ? 1 : 0;
+}
+
+int CEffectPageReplay::GetEffectNumber() const
+{
+    auto* slider = dynamic_cast<CSliderTabFilterPage*>(m_page.get());
+    return slider ? slider->GetEffectNumber() : 0;
+}
+
+CDIBPtr CEffectPageReplay::RenderFilteredImage(const CDIBPtr& source, const CDIBPtr& destination, const RECT& rect,
+                                               int n, int d, const SheetRenderProgress& progress,
+                                               SheetRenderRequest& request)
+{
+    if (!source.IsValid())
+        return {};
+    RenderRequest pageRequest;
+    pageRequest.preview = request.preview;
+    pageRequest.highQuality = request.quality;
+    pageRequest.fullSize = request.workingSize;
+    pageRequest.sourceSize = request.sourceSize;
+    pageRequest.visible = request.rect;
+    m_page->SetSourceImage(source);
+    CDIBPtr output = destination;
+    const SheetRenderProgress* context = progress ? &progress : nullptr;
+    if (!m_page->RenderFilteredImage(source, output, rect, n, d, context ? ReplayProgress : nullptr,
+                                     const_cast<SheetRenderProgress*>(context), pageRequest))
+        return {};
+    return output;
+}
+
+void RegisterEffectPageReplay()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterFilterPageMaker(u"CSliderTabFilterPage",
+                                [](const std::u16string& xml, IFilterCB& host, int effect) -> std::unique_ptr<IFilterBase> {
+                                    if (!orquil::effects::FindEffect(effect))
+                                        return nullptr;
+                                    auto page = std::make_unique<CSliderTabFilterPage>();
+                                    page->SetEffectNumber(effect);
+                                    page->ConfigureEffect();
+                                    auto replay = std::make_unique<CEffectPageReplay>(std::move(page),
+                                                                                      u"CSliderTabFilterPage", host);
+                                    replay->GetPage().SetXMLParameterString(PresetEntry{xml, {}}, 0);
+                                    return replay;
+                                });
+        auto single = [](auto make, std::u16string pageClass) {
+            RegisterFilterPageMaker(pageClass, [make, pageClass](const std::u16string& xml, IFilterCB& host,
+                                                                 int) -> std::unique_ptr<IFilterBase> {
+                auto replay = std::make_unique<CEffectPageReplay>(make(), pageClass, host);
+                replay->GetPage().SetXMLParameterString(PresetEntry{xml, {}}, 0);
+                return replay;
+            });
+        };
+        single([] { return std::make_unique<CSharpnessBlurDlg>(); }, u"CSharpnessBlurDlg");
+        single([] { return std::make_unique<CSharpnessUnsharpMaskDlg>(); }, u"CSharpnessUnsharpMaskDlg");
+        single([] { return std::make_unique<CNoiseAddDlg>(); }, u"CNoiseAddDlg");
+        single([] { return std::make_unique<CColoredEdgesDlg>(); }, u"CColoredEdgesDlg");
+        single([] { return std::make_unique<CFurryEdgesDlg>(); }, u"CFurryEdgesDlg");
+        single([] { return std::make_unique<CWindDlg>(); }, u"CWindDlg");
+        single([] { return std::make_unique<CTiltShiftDlg>(); }, u"CTiltShiftDlg");
+        single([] { return std::make_unique<CUserDefinedConvolutionDlg>(); }, u"CUserDefinedConvolutionDlg");
+    });
+}

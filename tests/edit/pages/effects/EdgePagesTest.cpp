@@ -1,0 +1,210 @@
+// The edge pages: coloured edges, furry edges and wind, their kernels, angles, flags and presets.
+
+#include "edit/operations/EditingOperations.h"
+#include "edit/pages/effects/DetailBrushPage.h"
+#include "edit/pages/effects/DrawingToolsPage.h"
+#include "edit/pages/effects/EdgePages.h"
+#include "edit/pages/effects/ImageDifferencePage.h"
+#include "edit/pages/effects/NoisePages.h"
+#include "edit/pages/effects/RepairToolPage.h"
+#include "edit/pages/effects/SharpnessPages.h"
+#include "edit/pages/effects/TiltShiftPage.h"
+#include "edit/pages/effects/UserConvolutionPage.h"
+#include "imaging/CEITCCXMLParser.h"
+
+#include "../PagesTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+std::u16string EdgeText(std::u16string_view command, std::initializer_list<std::pair<std::u16string_view, int>> values)
+{
+    CEITCCXMLParser parser;
+    parser.CreateCommand(command);
+    for (const auto& [id, value] : values)
+        parser.WriteInt(id, value);
+    std::u16string text;
+    parser.Write(text);
+    return text;
+}
+
+class PresetSink : public IDefaultConfigListSet {
+public:
+    void AddDefaultConfig(const std::u16string&, int, const std::u16string& text) override { texts.push_back(text); }
+    std::vector<std::u16string> texts;
+};
+
+template <class Page> std::u16string RoundTrip(Page& page)
+{
+    std::u16string text;
+    page.GetXMLParameterString(text);
+    Page copy;
+    copy.SetXMLParameterString(PresetEntry{text, {}}, 0);
+    std::u16string again;
+    copy.GetXMLParameterString(again);
+    EXPECT_EQ(again, text);
+    return text;
+}
+
+class EdgePages : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }
+    void SetUp() override { host.image = orquil::test::MakeRamp(24, 16); }
+    orquil::test::FakeHost host;
+};
+
+TEST_F(EdgePages, FurryAnglesTurnByAQuarter)
+{
+    struct Case {
+        int dial, engine;
+    } cases[] = {{0, 270}, {90, 0}, {359, 269}, {180, 90}, {-10, 260}, {450, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(orquil::effects::FurryEngineAngle(c.dial), c.engine) << c.dial;
+    CFurryEdgesDlg page;
+    EXPECT_EQ(page.MakeParams().Angle, 0); // the dial starts at 90
+}
+
+TEST_F(EdgePages, TheColouredEdgesPresetSelectsPositionEight)
+{
+    CColoredEdgesDlg page;
+    EXPECT_EQ(page.GetEdgePosition(), 5); // Sobel North
+    EXPECT_EQ(page.MakeParams().kernel.Number, 8);
+    PresetSink presets;
+    page.StoreParameters(presets);
+    ASSERT_EQ(presets.texts.size(), 1u);
+    page.SetXMLParameterString(PresetEntry{presets.texts[0], {}}, 0);
+    EXPECT_EQ(page.GetEdgePosition(), 8);
+    EXPECT_EQ(page.MakeParams().kernel.Number, 11); // Sobel South
+    EXPECT_EQ(page.GetBlurPosition(), 0);
+    EXPECT_EQ(page.UsesBlur(), 1);
+    RoundTrip(page);
+
+    // Positions outside the lists are refused; an absent intensity is the minimum.
+    page.SetXMLParameterString(PresetEntry{EdgeText(u"ColoredEdges", {{u"Edge_Filters", -1}, {u"Blur_Filters", 6}}),
+                                           {}},
+                               0);
+    EXPECT_EQ(page.GetEdgePosition(), 8);
+    EXPECT_EQ(page.GetBlurPosition(), 0);
+    EXPECT_EQ(page.GetIntensity(), 1);
+    RenderRequest request;
+    CDIBPtr output;
+    EXPECT_TRUE(page.RenderFilteredImage(host.image, output, host.image->GetRect(), 1, 1, nullptr, nullptr, request));
+}
+
+TEST_F(EdgePages, FurryEdgesKeepTheirFlagsWhenTheTextLacksThem)
+{
+    CFurryEdgesDlg page;
+    page.SetXMLParameterString(PresetEntry{EdgeText(u"FurryEdges", {{u"Frequency", 400}, {u"EdgeDetectFilter", 99}}),
+                                           {}},
+                               0);
+    EXPECT_EQ(page.UsesOriginalBackground(), 1);
+    EXPECT_EQ(page.GetRandomSeed(), 1);
+    EXPECT_EQ(page.GetBackground(), 0u); // absent: black
+    EXPECT_EQ(page.GetEdgePosition(), 5); // kernel 99 is refused
+    EXPECT_EQ(page.GetAngle(), 0);
+    page.SetXMLParameterString(PresetEntry{EdgeText(u"FurryEdges", {{u"Angle", 45}, {u"EdgeDetectFilter", 27}}), {}}, 0);
+    EXPECT_EQ(page.MakeParams().EdgeDetectFilter.Number, 27);
+    EXPECT_EQ(page.MakeParams().Angle, 315);
+    RoundTrip(page);
+    for (int i = 0; i < 10; ++i) {
+        page.NewSeed();
+        EXPECT_GE(page.GetRandomSeed(), 0);
+        EXPECT_LE(page.GetRandomSeed(), 999);
+    }
+
+    RenderRequest request;
+    CDIBPtr output;
+    ASSERT_TRUE(page.RenderFilteredImage(host.image, output, host.image->GetRect(), 1, 1, nullptr, nullptr, request));
+    ASSERT_TRUE(page.RenderFilteredImage(host.image, output, host.image->GetRect(), 1, 1, nullptr, nullptr, request));
+    EXPECT_EQ(page.LastKeepCache(), 1);
+    ASSERT_TRUE(page.RenderFilteredImage(host.image, output, host.image->GetRect(), 1, 2, nullptr, nullptr, request));
+    EXPECT_EQ(page.LastKeepCache(), 0);
+}
+
+TEST_F(EdgePages, WindHasEightPresetsAndReadsThemBack)
+{
+    CWindDlg page;
+    EXPECT_EQ(page.GetAngle(), 160);
+    EXPECT_EQ(page.MakeParams().kernel.Number, 3);
+    PresetSink presets;
+    page.StoreParameters(presets);
+    ASSERT_EQ(presets.texts.size(), 8u);
+    page.SetXMLParameterString(PresetEntry{presets.texts[1], {}}, 0);
+    EXPECT_EQ(page.GetAngle(), 108);
+    EXPECT_EQ(page.MakeParams().windColour, 0x226AE1u);
+    EXPECT_EQ(page.MakeParams().kernel.Number, 8);
+    EXPECT_EQ(page.GetRandomSeed(), 1);
+    RoundTrip(page);
+    RenderRequest request;
+    CDIBPtr output;
+    EXPECT_TRUE(page.RenderFilteredImage(host.image, output, host.image->GetRect(), 1, 1, nullptr, nullptr, request));
+    page.ResetToDefaults();
+    EXPECT_EQ(page.GetRandomSeed(), 0);
+    EXPECT_EQ(page.GetAngle(), 160);
+}
+
+TEST_F(EdgePages, RecordedEdgeEffectsReplay)
+{
+    for (const auto& [key, command] : {std::pair{u"ColoredEdges", u"ColoredEdges"}, std::pair{u"FurryEdges", u"FurryEdges"},
+                                       std::pair{u"Wind", u"Wind"}}) {
+        auto replay = MakeFilterPage(key, EdgeText(command, {{u"Intensity", 30}}), host);
+        ASSERT_TRUE(replay);
+        SheetRenderRequest request;
+        request.quality = 2;
+        EXPECT_TRUE(replay->RenderFilteredImage(host.image, {}, host.image->GetRect(), 1, 1, {}, request).IsValid());
+    }
+}
+
+/// The page-text fuzz seeds through every dedicated page: each writes a text that reads back to
+/// itself and renders.
+TEST_F(EdgePages, TheFuzzSeedsNeverBreakADedicatedPage)
+{
+    const QDir seeds(QStringLiteral(ORQUIL_PAGETEXT_SEEDS));
+    const QStringList files = seeds.entryList(QDir::Files);
+    if (files.isEmpty())
+        GTEST_SKIP() << "no seeds";
+    const std::vector<std::function<std::unique_ptr<CTabFilterPage>()>> makers = {
+        [] { return std::make_unique<CSharpnessSimpleDlg>(); }, [] { return std::make_unique<CSharpnessUnsharpMaskDlg>(); },
+        [] { return std::make_unique<CSharpnessBlurDlg>(); },   [] { return std::make_unique<CNoiseRemoveDlg>(); },
+        [] { return std::make_unique<CNoiseAddDlg>(); },        [] { return std::make_unique<CColoredEdgesDlg>(); },
+        [] { return std::make_unique<CFurryEdgesDlg>(); },      [] { return std::make_unique<CWindDlg>(); },
+        [] { return std::make_unique<CTiltShiftDlg>(); },       [] { return std::make_unique<CUserDefinedConvolutionDlg>(); },
+        [] { return std::make_unique<CImageDifferenceDlg>(); }, [] { return std::make_unique<CDetailBrushDlg>(); },
+        [] { return std::make_unique<CRepairToolDlg>(); },
+        [] { return std::make_unique<CDrawingToolsDlg>(); },
+    };
+    for (const QString& name : files) {
+        QFile file(seeds.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        std::u16string text;
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+            text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                 (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+        for (const auto& make : makers) {
+            auto page = make();
+            SCOPED_TRACE(testing::Message() << name.toStdString() << " kind " << page->GetPageKind());
+            PageInfo info;
+            page->AttachManager(info, &host);
+            page->SetXMLParameterString(PresetEntry{text, {}}, 0);
+            std::u16string written;
+            page->GetXMLParameterString(written);
+            auto again = make();
+            again->SetXMLParameterString(PresetEntry{written, {}}, 0);
+            std::u16string twice;
+            again->GetXMLParameterString(twice);
+            EXPECT_EQ(twice, written);
+            RenderRequest request;
+            CDIBPtr output;
+            page->RenderFilteredImage(host.image, output, host.image->GetRect(), 1, 1, nullptr, nullptr, request);
+        }
+    }
+}
+
+} // namespace

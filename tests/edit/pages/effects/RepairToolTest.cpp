@@ -1,0 +1,102 @@
+// The repair brush page against a recording brush host.
+
+#include "edit/drawing/DrawingToolSettings.h"
+#include "edit/pages/ToolSheets.h"
+#include "edit/pages/effects/DetailBrushPage.h"
+#include "edit/pages/effects/RepairToolPage.h"
+
+#include "../PagesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RepairHost : public orquil::test::FakeHost, public IBrushHost {
+public:
+    DrawingToolSettings* GetDrawingToolSettings() override { return &settings; }
+    void ApplyDrawingToolSettings() override { ++applied; }
+    void SelectDrawingTool(int kind, int flag) override { tools.push_back({kind, flag}); }
+    int GetUndoPosition() override { return position; }
+    void SetUndoPosition(int to, int discard) override
+    {
+        undoneTo.push_back({to, discard});
+        position = to;
+    }
+    bool IsShiftDown() override { return shift; }
+    void SetBrushSize(double width, double feather) override
+    {
+        sizes.push_back({width, feather});
+        settings.Width = static_cast<int>(width * 500);
+        settings.Feather = static_cast<int>(feather * settings.Width);
+    }
+    void SetToolObserver(IObserver* o) override { observer = o; }
+
+    DrawingToolSettings settings;
+    int applied = 0;
+    std::vector<std::pair<int, int>> tools;
+    int position = 3;
+    std::vector<std::pair<int, int>> undoneTo;
+    std::vector<std::pair<double, double>> sizes;
+    bool shift = false;
+    IObserver* observer = nullptr;
+};
+
+class RepairTool : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }
+    void SetUp() override
+    {
+        host.image = orquil::test::MakeRamp(40, 30);
+        PageInfo info;
+        page.AttachManager(info, &host);
+        page.Initialise();
+    }
+    RepairHost host;
+    CRepairToolDlg page;
+};
+
+TEST_F(RepairTool, HealAndCloneWriteTheirModes)
+{
+    EXPECT_EQ(host.tools.back(), (std::pair<int, int>{11, 1}));
+    EXPECT_EQ(host.settings.BrushEffect, CRepairToolDlg::kHealMode);
+    EXPECT_EQ(host.observer, &page);
+    ASSERT_FALSE(host.sizes.empty());
+    EXPECT_DOUBLE_EQ(host.sizes.back().first, 0.2);
+    EXPECT_EQ(host.settings.CloneFeather, host.settings.Feather);
+    page.SetXMLParameterString(
+        PresetEntry{u"<?xml version=\"1.0\"?><command><name>HealingBrush</name><parameters><int id=\"Healing\">0</int>"
+                    u"<int id=\"NibWidth\">40</int><int id=\"FeatheringRadius\">5</int></parameters></command>",
+                    {}},
+        0);
+    EXPECT_FALSE(page.IsHeal());
+    EXPECT_EQ(host.settings.BrushEffect, 8);
+    std::u16string text;
+    page.GetXMLParameterString(text);
+    CRepairToolDlg copy;
+    copy.SetXMLParameterString(PresetEntry{text, {}}, 0);
+    EXPECT_FALSE(copy.IsHeal());
+    EXPECT_EQ(copy.GetNib(), 40);
+    EXPECT_EQ(copy.GetFeathering(), 5);
+}
+
+TEST_F(RepairTool, TheWheelAndClosingWithoutApplying)
+{
+    page.OnPageMessage(CDetailBrushDlg::kWheel, 120, 0);
+    EXPECT_EQ(page.GetNib(), 21);
+    page.OnPageMessage(CDetailBrushDlg::kWheel, static_cast<WPARAM>(static_cast<unsigned short>(-240)), 0);
+    EXPECT_EQ(page.GetNib(), 19);
+    host.shift = true;
+    page.OnPageMessage(CDetailBrushDlg::kWheel, 120, 0);
+    EXPECT_EQ(page.GetFeathering(), 21);
+
+    host.position = 6; // three strokes
+    page.RevertToolEdits();
+    ASSERT_EQ(host.undoneTo.size(), 1u);
+    EXPECT_EQ(host.undoneTo[0], (std::pair<int, int>{3, 1}));
+
+    auto sheet = MakeToolSheet(u"HEALING_BRUSH", -1, 40, &host);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->GetPage(0)->GetPageKind(), 79);
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+// The sharpness sheet's pages: simple sharpen and soften, the unsharp mask and the blur types.
+
+#include "edit/operations/EditingOperations.h"
+#include "edit/pages/ToolSheets.h"
+#include "edit/pages/effects/SharpnessPages.h"
+#include "imaging/CEITCCXMLParser.h"
+#include "imaging/ToneOperations.h"
+
+#include "../PagesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Presets : public IDefaultConfigListSet {
+public:
+    void AddDefaultConfig(const std::u16string& name, int bytes, const std::u16string& text) override
+    {
+        entries.push_back({name, text});
+        EXPECT_EQ(bytes, static_cast<int>((text.size() + 1) * 2));
+    }
+    std::vector<std::pair<std::u16string, std::u16string>> entries;
+};
+
+std::u16string Text(CTabFilterPage& page)
+{
+    std::u16string text;
+    page.GetXMLParameterString(text);
+    return text;
+}
+
+int ReadInt(const std::u16string& text, std::u16string_view id)
+{
+    CEITCCXMLParser parser;
+    std::int32_t value = -12345;
+    if (parser.Parse(text))
+        parser.ReadInt(id, value);
+    return value;
+}
+
+std::u16string Make(std::u16string_view command, std::initializer_list<std::pair<std::u16string_view, int>> values)
+{
+    CEITCCXMLParser parser;
+    parser.CreateCommand(command);
+    for (const auto& [id, value] : values)
+        parser.WriteInt(id, value);
+    std::u16string text;
+    parser.Write(text);
+    return text;
+}
+
+class SharpnessPages : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }
+    void SetUp() override { host.image = orquil::test::MakeRamp(32, 24); }
+    orquil::test::FakeHost host;
+};
+
+TEST_F(SharpnessPages, TheSimplePageScalesItsAmountToThePreview)
+{
+    struct Case {
+        int strength, numerator, denominator, amount;
+    } cases[] = {{10, 1, 4, 3}, {-10, 1, 4, -2}, {80, 1, 1, 80}, {-80, 1, 1, -79}, {0, 1, 1, 0}, {100, 1, 2, 50}};
+    for (const Case& c : cases)
+        EXPECT_EQ(orquil::effects::SimpleSharpenAmount(c.strength, c.numerator, c.denominator), c.amount)
+            << c.strength << " at " << c.numerator << "/" << c.denominator;
+
+    CSharpnessSimpleDlg page;
+    PageInfo info;
+    page.AttachManager(info, &host);
+    EXPECT_EQ(info.flags, 0x107u);
+    EXPECT_FALSE(page.CanApply());
+    page.SetXMLParameterString(PresetEntry{Make(u"SharpSimple", {{u"Strength", -10}}), {}}, 0);
+    EXPECT_TRUE(page.CanApply());
+    RenderRequest request;
+    CDIBPtr output;
+    ASSERT_TRUE(page.RenderFilteredImage(host.image, output, host.image->GetRect(), 1, 4, nullptr, nullptr, request));
+    EXPECT_TRUE(orquil::test::SameBytes(output, SoftenDIB(host.image, 2, nullptr, nullptr)));
+    page.SetXMLParameterString(PresetEntry{Make(u"SharpSimple", {{u"Strength", 10}}), {}}, 0);
+    ASSERT_TRUE(page.RenderFilteredImage(host.image, output, host.image->GetRect(), 1, 4, nullptr, nullptr, request));
+    EXPECT_TRUE(orquil::test::SameBytes(output, SharpenDIB(host.image, 3, nullptr, nullptr)));
+    page.SetXMLParameterString(PresetEntry{Make(u"SharpSimple", {{u"Strength", 5000}}), {}}, 0);
+    EXPECT_EQ(page.GetStrength(), 100);
+    page.ResetAfterApply();
+    EXPECT_EQ(page.GetStrength(), 0);
+
+    Presets presets;
+    page.StoreParameters(presets);
+    ASSERT_EQ(presets.entries.size(), 2u);
+    EXPECT_EQ(ReadInt(presets.entries[0].second, u"Strength"), 80);
+    EXPECT_EQ(ReadInt(presets.entries[1].second, u"Strength"), -80);
+}
+
+TEST_F(SharpnessPages, TheUnsharpMaskKeepsAThirdOfItsAmount)
+{
+    CSharpnessUnsharpMaskDlg page;
+    PageInfo info;
+    page.AttachManager(info, &host);
+    page.SetXMLParameterString(PresetEntry{Make(u"Unsharp", {{u"Amount", 275}, {u"Radius", 20}, {u"Threshold", 1}}),
+                                           {}},
+                               0);
+    EXPECT_EQ(page.GetAmount(), 91);
+    const std::u16string text = Text(page);
+    EXPECT_EQ(ReadInt(text, u"Amount"), 273);
+    EXPECT_EQ(ReadInt(text, u"Detail"), 50); // absent: 50
+    EXPECT_EQ(ReadInt(text, u"ShowMask"), 0);
+    // Missing radius and threshold come in as 0 and are taken into the sliders' ranges.
+    page.SetXMLParameterString(PresetEntry{Make(u"Unsharp", {{u"Amount", 30}}), {}}, 0);
+    EXPECT_EQ(page.GetRadius(), 1);
+    EXPECT_EQ(page.GetThreshold(), 1);
+    page.ResetToDefaults();
+    EXPECT_EQ(page.GetAmount(), 30);
+    EXPECT_EQ(page.GetRadius(), 2);
+
+    RenderRequest request;
+    CDIBPtr output;
+    ASSERT_TRUE(page.RenderFilteredImage(host.image, output, host.image->GetRect(), 1, 1, nullptr, nullptr, request));
+    EXPECT_EQ(output->GetWidth(), 32);
+
+    Presets presets;
+    page.StoreParameters(presets);
+    ASSERT_EQ(presets.entries.size(), 2u);
+    EXPECT_EQ(ReadInt(presets.entries[0].second, u"Amount"), 275);
+    EXPECT_EQ(ReadInt(presets.entries[1].second, u"Threshold"), 20);
+}
+
+TEST_F(SharpnessPages, EveryBlurTypeScalesWhatIsInPixels)
+{
+    struct Case {
+        int type;
+        int strength;
+        double at1, atQuarter;
+    } cases[] = {
+        {0, 10, 10, 3}, {0, 1, 1, 1},       // Gaussian radius: scaled, at least 1
+        {1, 30, 30, 8}, {1, 2, 2, 1},       // linear length in pixels: scaled too
+        {2, 10, 10, 10},                    // radial: an arc in degrees
+        {3, 300, 300, 300},                 // spread: a share of the diagonal
+        {4, 150, 150, 150},                 // zoom: a share of the diagonal
+        {5, 20, 20, 20},                    // smart: a share of the diagonal
+        {6, 20, 0.2, 0.2},                  // lens: a share of the diagonal
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " strength " << c.strength);
+        orquil::effects::BlurControls controls;
+        controls.type = c.type;
+        controls.strength = c.strength;
+        EXPECT_DOUBLE_EQ(orquil::effects::MakeBlurRecord(controls, 1, 1, 1).strength, c.at1);
+        EXPECT_DOUBLE_EQ(orquil::effects::MakeBlurRecord(controls, 1, 4, 1).strength, c.atQuarter);
+    }
+    orquil::effects::BlurControls none;
+    none.type = 9;
+    EXPECT_EQ(orquil::effects::MakeBlurRecord(none, 1, 1, 1).type, -1);
+}
+
+TEST_F(SharpnessPages, EachBlurTypeRemembersItsStrength)
+{
+    CSharpnessBlurDlg page;
+    PageInfo info;
+    page.AttachManager(info, &host);
+    EXPECT_EQ(page.GetStrength(), 10);
+    page.SelectType(3);
+    EXPECT_EQ(page.GetStrength(), 300);
+    page.MoveStrength(400);
+    page.SelectType(0);
+    EXPECT_EQ(page.GetStrength(), 10);
+    page.SelectType(3);
+    EXPECT_EQ(page.GetStrength(), 400);
+    page.SelectType(5);
+    EXPECT_EQ(page.GetStrength(), 20);
+    page.MoveStrength(5000); // into the type's range
+    EXPECT_EQ(page.GetStrength(), 100);
+}
+
+TEST_F(SharpnessPages, BlurTextsReadBackAndBadTypesAreRefused)
+{
+    CSharpnessBlurDlg page;
+    PageInfo info;
+    page.AttachManager(info, &host);
+    page.SetXMLParameterString(
+        PresetEntry{Make(u"SharpBlur", {{u"Strength", 70}, {u"Horizontal", 200}, {u"Vertical", 900}, {u"Type", 2},
+                                        {u"Angle", -30}, {u"SpinCW", 0}, {u"BokehType", 5}}),
+                    {}},
+        0);
+    EXPECT_EQ(page.GetType(), 2);
+    EXPECT_EQ(page.GetStrength(), 70);
+    EXPECT_EQ(page.GetVertical(), 900);
+    EXPECT_EQ(page.GetAngle(), 330);
+    EXPECT_EQ(page.GetSpinClockwise(), 0);
+    EXPECT_EQ(page.GetBokehType(), 5);
+    const std::u16string text = Text(page);
+    CSharpnessBlurDlg copy;
+    copy.SetXMLParameterString(PresetEntry{text, {}}, 0);
+    EXPECT_EQ(Text(copy), text);
+
+    // A type, a bokeh shape or values out of range: the page keeps its own.
+    CSharpnessBlurDlg fresh;
+    fresh.SetXMLParameterString(
+        PresetEntry{Make(u"SharpBlur", {{u"Type", -1}, {u"BokehType", 21}, {u"Strength", 100000}}), {}}, 0);
+    EXPECT_EQ(fresh.GetType(), 0);
+    EXPECT_EQ(fresh.GetBokehType(), 0);
+    EXPECT_EQ(fresh.GetStrength(), 250);
+    fresh.SetXMLParameterString(PresetEntry{Make(u"SharpBlur", {{u"Type", 7}, {u"BokehType", -3}}), {}}, 0);
+    EXPECT_EQ(fresh.GetType(), 0);
+    EXPECT_EQ(fresh.GetBokehType(), 0);
+
+    // A picked point with the radial type: "Vertical" counts from the bottom as the tool gives it.
+    page.SelectType(2);
+    double point[2] = {0.25, 0.95};
+    page.OnToolNotify(4, point);
+    EXPECT_EQ(page.GetHorizontal(), 250);
+    EXPECT_EQ(page.GetVertical(), 950);
+    page.SelectType(0);
+    double other[2] = {0.5, 0.5};
+    page.OnToolNotify(4, other);
+    EXPECT_EQ(page.GetHorizontal(), 250);
+}
+
+TEST_F(SharpnessPages, EveryBlurTypeRendersAndThePresetsAreFive)
+{
+    CSharpnessBlurDlg page;
+    PageInfo info;
+    page.AttachManager(info, &host);
+    for (int type = 0; type < 7; ++type) {
+        SCOPED_TRACE(type);
+        page.SelectType(type);
+        RenderRequest request;
+        CDIBPtr output;
+        ASSERT_TRUE(page.RenderFilteredImage(host.image, output, host.image->GetRect(), 1, 1, nullptr, nullptr,
+                                             request));
+        EXPECT_EQ(output->GetWidth(), 32);
+    }
+    Presets presets;
+    page.StoreParameters(presets);
+    ASSERT_EQ(presets.entries.size(), 5u);
+    EXPECT_EQ(ReadInt(presets.entries[3].second, u"ZoomIn"), 1);
+    // A factory preset passes 0 to the threshold and bokeh sliders, taken into their ranges.
+    page.SetXMLParameterString(PresetEntry{presets.entries[0].second, {}}, 0);
+    EXPECT_EQ(page.GetType(), 1);
+    EXPECT_EQ(page.GetThreshold(), 1);
+    EXPECT_EQ(page.GetBokehType(), 0);
+}
+
+TEST_F(SharpnessPages, TheSheetHoldsFourPagesAndBlurRecordsReplay)
+{
+    auto sheet = MakeToolSheet(u"SHARPNESS", -1, 40, &host);
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->GetPageCount(), 4);
+    EXPECT_EQ(sheet->GetPage(0)->GetPageKind(), 15);
+    EXPECT_EQ(sheet->GetPage(2)->GetPageKind(), 17);
+    EXPECT_EQ(sheet->GetPage(3)->GetPageKind(), 88);
+    std::unique_ptr<QWidget> window(sheet->CreateSheetWindow(nullptr));
+    window->resize(260, 560);
+    sheet->SelectPageIndex(2);
+    auto* blur = dynamic_cast<CSharpnessBlurDlg*>(sheet->GetActivePage());
+    ASSERT_TRUE(blur);
+    blur->SelectType(6);
+    EXPECT_EQ(blur->GetStrength(), 20);
+    if (qEnvironmentVariableIsSet("ORQUIL_BLUR_SHOT"))
+        window->grab().save(qEnvironmentVariable("ORQUIL_BLUR_SHOT"));
+
+    auto replay = MakeFilterPage(u"GaussianBlur", Make(u"SharpBlur", {{u"Strength", 3}, {u"Type", 0}}), host);
+    ASSERT_TRUE(replay);
+    SheetRenderRequest request;
+    request.quality = 2;
+    EXPECT_TRUE(replay->RenderFilteredImage(host.image, {}, host.image->GetRect(), 1, 1, {}, request).IsValid());
+}
+
+} // namespace
