@@ -3,6 +3,7 @@
 #include "edit/pages/ColorPages.h"
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/LevelsPage.h"
+#include "edit/pages/geometry/GeometrySheets.h"
 
 #include <algorithm>
 #include <iterator>
@@ -78,13 +79,15 @@ std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pa
     // Pages still to come: a tool command that asks for one of them opens nothing.
     static constexpr int kBuiltKinds[] = {1, 2, 3, 6, 8, 9, 11, 14};
     if (pageChoice != -1 && std::find(std::begin(kBuiltKinds), std::end(kBuiltKinds), pageChoice) ==
-                                std::end(kBuiltKinds))
+                                std::end(kBuiltKinds) && !orquil::geometry::IsGeometryPageChoice(pageChoice))
         return nullptr;
     std::unique_ptr<CTabFilterSheet> sheet;
     if (key == u"EXPOSURE")
         sheet = std::make_unique<CExposureDlg>(pixelFormat, pageChoice);
     else if (key == u"COLOR")
         sheet = std::make_unique<CColorDlg>(pixelFormat, pageChoice);
+    else
+        sheet = orquil::geometry::MakeGeometrySheet(key, pageChoice, pixelFormat, 0);
     if (!sheet)
         return nullptr;
     sheet->SetToolKey(key);

@@ -1,0 +1,42 @@
+#include "edit/pages/geometry/GeometrySheets.h"
+
+#include "edit/pages/geometry/RotatePages.h"
+
+namespace {
+
+template <class Page, class... Args> Page* Own(std::vector<std::unique_ptr<CTabFilterPage>>& owned, Args&&... args)
+{
+    auto page = std::make_unique<Page>(std::forward<Args>(args)...);
+    Page* raw = page.get();
+    owned.push_back(std::move(page));
+    return raw;
+}
+
+} // namespace
+
+CRotateDlg::CRotateDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Rotate/Flip", pixelFormat)
+{
+    m_rotate = Own<CRotateAngleDlg>(m_owned);
+    m_flip = Own<CFlipDlg>(m_owned);
+    if (pageChoice == -1 || pageChoice == 76)
+        AddPage(m_rotate);
+    if (pageChoice == -1 || pageChoice == 77)
+        AddPage(m_flip);
+}
+
+namespace orquil::geometry {
+
+bool IsGeometryPageChoice(int pageChoice)
+{
+    return pageChoice == 76 || pageChoice == 77;
+}
+
+std::unique_ptr<CTabFilterSheet> MakeGeometrySheet(const std::u16string& key, int pageChoice, int pixelFormat,
+                                                   int /*formatCode*/)
+{
+    if (key == u"ROTATE")
+        return std::make_unique<CRotateDlg>(pixelFormat, pageChoice);
+    return nullptr;
+}
+
+} // namespace orquil::geometry

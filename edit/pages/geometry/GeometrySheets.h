@@ -1,0 +1,50 @@
+#pragma once
+// The tool sheets of the geometry keys: rotate (rotate and flip pages), crop and resize.
+
+#include "edit/pages/CTabFilterSheet.h"
+
+#include <memory>
+#include <string>
+
+class CRotateAngleDlg;
+class CFlipDlg;
+class CCropDlg;
+class CResizeDlg;
+
+class CRotateDlg : public CTabFilterSheet {
+public:
+    /// pageChoice -1 for both pages, 76 the rotate page, 77 the flip page.
+    CRotateDlg(int pixelFormat, int pageChoice);
+    CRotateAngleDlg* GetRotatePage() const { return m_rotate; }
+    CFlipDlg* GetFlipPage() const { return m_flip; }
+
+private:
+    CRotateAngleDlg* m_rotate = nullptr;
+    CFlipDlg* m_flip = nullptr;
+};
+
+class CCropDlgParent : public CTabFilterSheet {
+public:
+    CCropDlgParent(int pixelFormat, int formatCode);
+    CCropDlg* GetCropPage() const { return m_crop; }
+
+private:
+    CCropDlg* m_crop = nullptr;
+};
+
+class CResizeDlgParent : public CTabFilterSheet {
+public:
+    CResizeDlgParent(int pixelFormat, int formatCode);
+    CResizeDlg* GetResizePage() const { return m_resize; }
+
+private:
+    CResizeDlg* m_resize = nullptr;
+};
+
+namespace orquil::geometry {
+/// The geometry sheet of a tool key ("ROTATE", "CROP", "RESIZE"); null for other keys.
+std::unique_ptr<CTabFilterSheet> MakeGeometrySheet(const std::u16string& key, int pageChoice, int pixelFormat,
+                                                   int formatCode);
+/// Whether a page choice of a tool command names a geometry page.
+bool IsGeometryPageChoice(int pageChoice);
+} // namespace orquil::geometry
