@@ -1,5 +1,6 @@
 #include "edit/pages/geometry/GeometrySheets.h"
 
+#include "edit/pages/geometry/CropPage.h"
 #include "edit/pages/geometry/RotatePages.h"
 
 namespace {
@@ -24,6 +25,12 @@ CRotateDlg::CRotateDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Rota
         AddPage(m_flip);
 }
 
+CCropDlgParent::CCropDlgParent(int pixelFormat, int formatCode) : CTabFilterSheet(u"Crop", pixelFormat)
+{
+    m_crop = Own<CCropDlg>(m_owned, formatCode);
+    AddPage(m_crop);
+}
+
 namespace orquil::geometry {
 
 bool IsGeometryPageChoice(int pageChoice)
@@ -32,10 +39,12 @@ bool IsGeometryPageChoice(int pageChoice)
 }
 
 std::unique_ptr<CTabFilterSheet> MakeGeometrySheet(const std::u16string& key, int pageChoice, int pixelFormat,
-                                                   int /*formatCode*/)
+                                                   int formatCode)
 {
     if (key == u"ROTATE")
         return std::make_unique<CRotateDlg>(pixelFormat, pageChoice);
+    if (key == u"CROP")
+        return std::make_unique<CCropDlgParent>(pixelFormat, formatCode);
     return nullptr;
 }
 
