@@ -1,6 +1,7 @@
 #include "edit/pages/geometry/GeometrySheets.h"
 
 #include "edit/pages/geometry/CropPage.h"
+#include "edit/pages/geometry/ResizePage.h"
 #include "edit/pages/geometry/RotatePages.h"
 
 namespace {
@@ -31,6 +32,14 @@ CCropDlgParent::CCropDlgParent(int pixelFormat, int formatCode) : CTabFilterShee
     AddPage(m_crop);
 }
 
+CResizeDlgParent::CResizeDlgParent(int pixelFormat, int formatCode) : CTabFilterSheet(u"Resize", pixelFormat)
+{
+    m_resize = Own<CResizeDlg>(m_owned);
+    if (formatCode != 0)
+        m_resize->SetOutputFormat(formatCode);
+    AddPage(m_resize);
+}
+
 namespace orquil::geometry {
 
 bool IsGeometryPageChoice(int pageChoice)
@@ -43,6 +52,8 @@ std::unique_ptr<CTabFilterSheet> MakeGeometrySheet(const std::u16string& key, in
 {
     if (key == u"ROTATE")
         return std::make_unique<CRotateDlg>(pixelFormat, pageChoice);
+    if (key == u"RESIZE")
+        return std::make_unique<CResizeDlgParent>(pixelFormat, formatCode);
     if (key == u"CROP")
         return std::make_unique<CCropDlgParent>(pixelFormat, formatCode);
     return nullptr;
