@@ -1,5 +1,6 @@
 #include "edit/pages/geometry/GeometrySheets.h"
 
+#include "edit/operations/EditingOperations.h"
 #include "edit/pages/geometry/CropPage.h"
 #include "edit/pages/geometry/ResizePage.h"
 #include "edit/pages/geometry/RotatePages.h"
@@ -41,6 +42,78 @@ CResizeDlgParent::CResizeDlgParent(int pixelFormat, int formatCode) : CTabFilter
 }
 
 namespace orquil::geometry {
+
+namespace {
+
+int ReplayProgress(void* user, int done, int total)
+{
+    const auto* progress = static_cast<const SheetRenderProgress*>(user);
+    return (progress && *progress) ? (*progress)(done, total) : 1;
+}
+
+/// One page that replays a recorded operation: no window, the host attached, the text loaded, one
+/// final render.
+class CGeometryReplayPage : public IFilterBase {
+public:
+    CGeometryReplayPage(std::unique_ptr<CTabFilterPage> page, std::u16string key, const std::u16string& xml,
+                        IFilterCB& host)
+        : m_page(std::move(page)), m_key(std::move(key))
+    {
+        PageInfo info;
+        m_page->AttachManager(info, &host);
+        m_page->SetXMLParameterString(PresetEntry{xml, u""}, 0);
+    }
+    std::u16string GetKey() const override { return m_key; }
+    void GetCapabilities(SheetCaps&) override {}
+    std::u16string GetPageTitle() const override { return m_page->GetPageTitle(); }
+    std::u16string GetParameterText() const override
+    {
+        std::u16string text;
+        m_page->GetXMLParameterString(text);
+        return text;
+    }
+    int HasChanges(int) override { return m_page->CanApply(); }
+    CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr& destination, const RECT& rect, int n, int d,
+                                const SheetRenderProgress& progress, SheetRenderRequest& request) override
+    {
+        if (!source.IsValid())
+            return {};
+        RenderRequest pageRequest;
+        pageRequest.preview = request.preview;
+        pageRequest.highQuality = request.quality;
+        pageRequest.fullSize = request.workingSize;
+        pageRequest.sourceSize = request.sourceSize;
+        pageRequest.visible = request.rect;
+        m_page->SetSourceImage(source);
+        CDIBPtr output = destination;
+        const SheetRenderProgress* context = progress ? &progress : nullptr;
+        if (!m_page->RenderFilteredImage(source, output, rect, n, d, context ? ReplayProgress : nullptr,
+                                         const_cast<SheetRenderProgress*>(context), pageRequest))
+            return {};
+        return output;
+    }
+
+private:
+    std::unique_ptr<CTabFilterPage> m_page;
+    std::u16string m_key;
+};
+
+template <class Page> FilterPageMaker ReplayMaker(const char16_t* key)
+{
+    return [key](const std::u16string& xml, IFilterCB& host, int) -> std::unique_ptr<IFilterBase> {
+        return std::make_unique<CGeometryReplayPage>(std::make_unique<Page>(), key, xml, host);
+    };
+}
+
+} // namespace
+
+void RegisterGeometryReplay()
+{
+    RegisterFilterPageMaker(u"CRotateAngleDlg", ReplayMaker<CRotateAngleDlg>(u"ROTATE"));
+    RegisterFilterPageMaker(u"CFlipDlg", ReplayMaker<CFlipDlg>(u"ROTATE"));
+    RegisterFilterPageMaker(u"CCropDlg", ReplayMaker<CCropDlg>(u"CROP"));
+    RegisterFilterPageMaker(u"CResizeDlg", ReplayMaker<CResizeDlg>(u"RESIZE"));
+}
 
 bool IsGeometryPageChoice(int pageChoice)
 {

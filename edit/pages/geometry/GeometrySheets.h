@@ -45,6 +45,9 @@ namespace orquil::geometry {
 /// The geometry sheet of a tool key ("ROTATE", "CROP", "RESIZE"); null for other keys.
 std::unique_ptr<CTabFilterSheet> MakeGeometrySheet(const std::u16string& key, int pageChoice, int pixelFormat,
                                                    int formatCode);
+/// Registers the replay of the geometry pages' recorded operations ("Rotate", "Flip", "Crop",
+/// "Resize"); safe to call more than once.
+void RegisterGeometryReplay();
 /// Whether a page choice of a tool command names a geometry page.
 bool IsGeometryPageChoice(int pageChoice);
 } // namespace orquil::geometry

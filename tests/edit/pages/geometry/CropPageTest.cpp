@@ -396,3 +396,55 @@ TEST(CustomRatioDialog, PartsAreHeldToTheLimitsAndCancelKeepsThem)
 }
 
 } // namespace
+
+#include "edit/operations/EditingOperations.h"
+#include "edit/pages/geometry/GeometrySheets.h"
+
+namespace {
+
+TEST_F(CropPage, RecordedOperationsReplayThroughTheirPages)
+{
+    orquil::geometry::RegisterGeometryReplay();
+    const CDIBPtr source = CropPicture(60, 40);
+    struct Case {
+        const char16_t* key;
+        const char16_t* text;
+        int width, height;
+    } cases[] = {
+        {u"Crop",
+         u"<?xml version=\"1.0\"?><command><name>Crop</name><parameters><int id=\"RectLeft\">5</int>"
+         u"<int id=\"RectTop\">6</int><int id=\"RectRight\">25</int><int id=\"RectBottom\">16</int></parameters>"
+         u"</command>",
+         20, 10},
+        {u"Rotate",
+         u"<?xml version=\"1.0\"?><command><name>AngleRotate</name><parameters><float id=\"Angle\">90.0</float>"
+         u"<int id=\"Color\">0</int><int id=\"AutoCrop\">1</int></parameters></command>",
+         40, 60},
+        {u"Flip",
+         u"<?xml version=\"1.0\"?><command><name>Flip</name><parameters><int id=\"Vertical\">1</int>"
+         u"<int id=\"Horizontal\">0</int></parameters></command>",
+         60, 40},
+        {u"Resize",
+         u"<?xml version=\"1.0\"?><command><name>Resize</name><parameters><int id=\"RadioPercent\">1</int>"
+         u"<int id=\"EditPercentWidth\">50</int><int id=\"EditPercentHeight\">50</int></parameters></command>",
+         30, 20},
+    };
+    host.image = source;
+    host.toolMaker = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key)));
+        auto page = MakeFilterPage(c.key, c.text, host);
+        ASSERT_NE(page, nullptr);
+        SheetRenderRequest request;
+        request.preview = 0;
+        request.quality = 2;
+        const CDIBPtr out = page->RenderFilteredImage(source, CDIBPtr(), source->GetRect(), 1, 1, {}, request);
+        ASSERT_TRUE(out.IsValid());
+        EXPECT_EQ(out->GetWidth(), c.width);
+        EXPECT_EQ(out->GetHeight(), c.height);
+    }
+    for (const char16_t* cls : {u"CRotateAngleDlg", u"CFlipDlg", u"CCropDlg", u"CResizeDlg"})
+        RegisterFilterPageMaker(cls, {});
+}
+
+} // namespace
