@@ -144,8 +144,8 @@ int CRotateAngleDlg::BuildControls(QWidget* surface)
     }
     y += 52;
     m_straighten[0] = MakePageButton(surface, kVerticalButtonId, PageString(kVerticalTextId), 12, y, true);
-    m_straighten[1] = MakePageButton(surface, kHorizontalButtonId, PageString(kHorizontalTextId), 130, y, true);
-    y += 32;
+    m_straighten[1] = MakePageButton(surface, kHorizontalButtonId, PageString(kHorizontalTextId), 12, y + 30, true);
+    y += 62;
     auto* grid = new QCheckBox(QString::fromStdU16String(PageString(kGridTextId)), surface);
     grid->setProperty("controlId", kGridCheckId);
     grid->move(12, y);

@@ -1,10 +1,13 @@
 // Feeds one parameter text to every page of the tool sheets: the page reads it, writes its own text
-// back and renders a 16 x 16 picture. Nothing may crash or read past a buffer, and the page's own
+// back and renders a 16 x 16 picture (the tone, colour and geometry pages). Nothing may crash or read past a buffer, and the page's own
 // text must read back to itself.
 
 #include "edit/pages/ColorPages.h"
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/LevelsPage.h"
+#include "edit/pages/geometry/CropPage.h"
+#include "edit/pages/geometry/ResizePage.h"
+#include "edit/pages/geometry/RotatePages.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/Histogram.h"
@@ -93,6 +96,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::u16string written;
         page->GetXMLParameterString(written);
         auto again = make();
+        again->SetXMLParameterString(PresetEntry{written, u""}, 0);
+        std::u16string twice;
+        again->GetXMLParameterString(twice);
+        if (twice != written)
+            std::abort();
+        CDIBPtr out;
+        RenderRequest request;
+        page->RenderFilteredImage(host.image, out, host.image->GetRect(), 1, 1, nullptr, nullptr, request);
+    }
+    // The geometry pages read the picture's size through the host, so both copies are attached.
+    const std::vector<std::function<std::unique_ptr<CTabFilterPage>()>> geometryPages = {
+        [] { return std::make_unique<CRotateAngleDlg>(); },
+        [] { return std::make_unique<CFlipDlg>(); },
+        [] { return std::make_unique<CCropDlg>(); },
+        [] { return std::make_unique<CResizeDlg>(); },
+    };
+    for (const auto& make : geometryPages) {
+        auto page = make();
+        PageInfo info;
+        page->AttachManager(info, &host);
+        page->SetXMLParameterString(PresetEntry{text, u""}, 0);
+        std::u16string written;
+        page->GetXMLParameterString(written);
+        auto again = make();
+        again->AttachManager(info, &host);
         again->SetXMLParameterString(PresetEntry{written, u""}, 0);
         std::u16string twice;
         again->GetXMLParameterString(twice);
