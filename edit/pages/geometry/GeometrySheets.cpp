@@ -2,6 +2,7 @@
 
 #include "edit/operations/EditingOperations.h"
 #include "edit/pages/geometry/CropPage.h"
+#include "edit/pages/geometry/RedEyePage.h"
 #include "edit/pages/geometry/ResizePage.h"
 #include "edit/pages/geometry/RotatePages.h"
 
@@ -39,6 +40,12 @@ CResizeDlgParent::CResizeDlgParent(int pixelFormat, int formatCode) : CTabFilter
     if (formatCode != 0)
         m_resize->SetOutputFormat(formatCode);
     AddPage(m_resize);
+}
+
+CRedEyeDlgParent::CRedEyeDlgParent(int pixelFormat) : CTabFilterSheet(u"Red Eye", pixelFormat)
+{
+    m_redEye = Own<CRedeyeDlg>(m_owned);
+    AddPage(m_redEye);
 }
 
 namespace orquil::geometry {
@@ -117,7 +124,7 @@ void RegisterGeometryReplay()
 
 bool IsGeometryPageChoice(int pageChoice)
 {
-    return pageChoice == 76 || pageChoice == 77;
+    return pageChoice == 71 || pageChoice == 72 || pageChoice == 73 || pageChoice == 76 || pageChoice == 77;
 }
 
 std::unique_ptr<CTabFilterSheet> MakeGeometrySheet(const std::u16string& key, int pageChoice, int pixelFormat,
@@ -125,6 +132,8 @@ std::unique_ptr<CTabFilterSheet> MakeGeometrySheet(const std::u16string& key, in
 {
     if (key == u"ROTATE")
         return std::make_unique<CRotateDlg>(pixelFormat, pageChoice);
+    if (key == u"REDEYE")
+        return std::make_unique<CRedEyeDlgParent>(pixelFormat);
     if (key == u"RESIZE")
         return std::make_unique<CResizeDlgParent>(pixelFormat, formatCode);
     if (key == u"CROP")

@@ -10,6 +10,7 @@ class CRotateAngleDlg;
 class CFlipDlg;
 class CCropDlg;
 class CResizeDlg;
+class CRedeyeDlg;
 
 class CRotateDlg : public CTabFilterSheet {
 public:
@@ -39,6 +40,15 @@ public:
 
 private:
     CResizeDlg* m_resize = nullptr;
+};
+
+class CRedEyeDlgParent : public CTabFilterSheet {
+public:
+    explicit CRedEyeDlgParent(int pixelFormat);
+    CRedeyeDlg* GetRedEyePage() const { return m_redEye; }
+
+private:
+    CRedeyeDlg* m_redEye = nullptr;
 };
 
 namespace orquil::geometry {
