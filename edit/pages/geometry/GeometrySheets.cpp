@@ -5,6 +5,7 @@
 #include "edit/pages/geometry/RedEyePage.h"
 #include "edit/pages/geometry/ResizePage.h"
 #include "edit/pages/geometry/RotatePages.h"
+#include "edit/pages/geometry/VignettePage.h"
 
 namespace {
 
@@ -46,6 +47,14 @@ CRedEyeDlgParent::CRedEyeDlgParent(int pixelFormat) : CTabFilterSheet(u"Red Eye"
 {
     m_redEye = Own<CRedeyeDlg>(m_owned);
     AddPage(m_redEye);
+}
+
+CFramesAndBordersDlgParent::CFramesAndBordersDlgParent(int pixelFormat, int pageChoice)
+    : CTabFilterSheet(u"Frames and Borders", pixelFormat)
+{
+    m_vignette = Own<CVignetteDlg>(m_owned);
+    if (pageChoice == -1 || pageChoice == 75)
+        AddPage(m_vignette);
 }
 
 namespace orquil::geometry {
@@ -120,11 +129,12 @@ void RegisterGeometryReplay()
     RegisterFilterPageMaker(u"CFlipDlg", ReplayMaker<CFlipDlg>(u"ROTATE"));
     RegisterFilterPageMaker(u"CCropDlg", ReplayMaker<CCropDlg>(u"CROP"));
     RegisterFilterPageMaker(u"CResizeDlg", ReplayMaker<CResizeDlg>(u"RESIZE"));
+    RegisterFilterPageMaker(u"CVignetteDlg", ReplayMaker<CVignetteDlg>(u"BORDERS"));
 }
 
 bool IsGeometryPageChoice(int pageChoice)
 {
-    return pageChoice == 71 || pageChoice == 72 || pageChoice == 73 || pageChoice == 76 || pageChoice == 77;
+    return pageChoice == 71 || pageChoice == 72 || pageChoice == 73 || pageChoice == 75 || pageChoice == 76 || pageChoice == 77;
 }
 
 std::unique_ptr<CTabFilterSheet> MakeGeometrySheet(const std::u16string& key, int pageChoice, int pixelFormat,
@@ -132,6 +142,8 @@ std::unique_ptr<CTabFilterSheet> MakeGeometrySheet(const std::u16string& key, in
 {
     if (key == u"ROTATE")
         return std::make_unique<CRotateDlg>(pixelFormat, pageChoice);
+    if (key == u"BORDERS")
+        return std::make_unique<CFramesAndBordersDlgParent>(pixelFormat, pageChoice);
     if (key == u"REDEYE")
         return std::make_unique<CRedEyeDlgParent>(pixelFormat);
     if (key == u"RESIZE")

@@ -11,6 +11,7 @@ class CFlipDlg;
 class CCropDlg;
 class CResizeDlg;
 class CRedeyeDlg;
+class CVignetteDlg;
 
 class CRotateDlg : public CTabFilterSheet {
 public:
@@ -49,6 +50,16 @@ public:
 
 private:
     CRedeyeDlg* m_redEye = nullptr;
+};
+
+/// The frames-and-borders sheet; its borders page is still to come, so it holds the vignette page.
+class CFramesAndBordersDlgParent : public CTabFilterSheet {
+public:
+    CFramesAndBordersDlgParent(int pixelFormat, int pageChoice);
+    CVignetteDlg* GetVignettePage() const { return m_vignette; }
+
+private:
+    CVignetteDlg* m_vignette = nullptr;
 };
 
 namespace orquil::geometry {

@@ -8,6 +8,7 @@
 #include "edit/pages/geometry/CropPage.h"
 #include "edit/pages/geometry/ResizePage.h"
 #include "edit/pages/geometry/RotatePages.h"
+#include "edit/pages/geometry/VignettePage.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/Histogram.h"
@@ -111,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [] { return std::make_unique<CFlipDlg>(); },
         [] { return std::make_unique<CCropDlg>(); },
         [] { return std::make_unique<CResizeDlg>(); },
+        [] { return std::make_unique<CVignetteDlg>(); },
     };
     for (const auto& make : geometryPages) {
         auto page = make();

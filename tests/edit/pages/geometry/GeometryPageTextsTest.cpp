@@ -4,6 +4,7 @@
 #include "edit/pages/geometry/CropPage.h"
 #include "edit/pages/geometry/ResizePage.h"
 #include "edit/pages/geometry/RotatePages.h"
+#include "edit/pages/geometry/VignettePage.h"
 
 #include "geometry/GeometryTestSupport.h"
 
@@ -25,6 +26,7 @@ TEST(GeometryPageTexts, FuzzSeedsReadBackToThemselves)
         [] { return std::make_unique<CFlipDlg>(); },
         [] { return std::make_unique<CCropDlg>(); },
         [] { return std::make_unique<CResizeDlg>(); },
+        [] { return std::make_unique<CVignetteDlg>(); },
     };
     int seeds = 0;
     for (const auto& file : std::filesystem::directory_iterator(ORQUIL_PAGETEXTS_CORPUS)) {
