@@ -1,6 +1,7 @@
 #include "edit/pages/geometry/GeometrySheets.h"
 
 #include "edit/operations/EditingOperations.h"
+#include "edit/pages/geometry/BordersPage.h"
 #include "edit/pages/geometry/CropPage.h"
 #include "edit/pages/geometry/RedEyePage.h"
 #include "edit/pages/geometry/ResizePage.h"
@@ -52,7 +53,10 @@ CRedEyeDlgParent::CRedEyeDlgParent(int pixelFormat) : CTabFilterSheet(u"Red Eye"
 CFramesAndBordersDlgParent::CFramesAndBordersDlgParent(int pixelFormat, int pageChoice)
     : CTabFilterSheet(u"Frames and Borders", pixelFormat)
 {
+    m_borders = Own<CBorderDlg>(m_owned);
     m_vignette = Own<CVignetteDlg>(m_owned);
+    if (pageChoice == -1 || pageChoice == 74)
+        AddPage(m_borders);
     if (pageChoice == -1 || pageChoice == 75)
         AddPage(m_vignette);
 }
@@ -130,11 +134,12 @@ void RegisterGeometryReplay()
     RegisterFilterPageMaker(u"CCropDlg", ReplayMaker<CCropDlg>(u"CROP"));
     RegisterFilterPageMaker(u"CResizeDlg", ReplayMaker<CResizeDlg>(u"RESIZE"));
     RegisterFilterPageMaker(u"CVignetteDlg", ReplayMaker<CVignetteDlg>(u"BORDERS"));
+    RegisterFilterPageMaker(u"CBorderDlg", ReplayMaker<CBorderDlg>(u"BORDERS"));
 }
 
 bool IsGeometryPageChoice(int pageChoice)
 {
-    return pageChoice == 71 || pageChoice == 72 || pageChoice == 73 || pageChoice == 75 || pageChoice == 76 || pageChoice == 77;
+    return pageChoice == 71 || pageChoice == 72 || pageChoice == 73 || pageChoice == 74 || pageChoice == 75 || pageChoice == 76 || pageChoice == 77;
 }
 
 std::unique_ptr<CTabFilterSheet> MakeGeometrySheet(const std::u16string& key, int pageChoice, int pixelFormat,

@@ -12,6 +12,7 @@ class CCropDlg;
 class CResizeDlg;
 class CRedeyeDlg;
 class CVignetteDlg;
+class CBorderDlg;
 
 class CRotateDlg : public CTabFilterSheet {
 public:
@@ -52,13 +53,15 @@ private:
     CRedeyeDlg* m_redEye = nullptr;
 };
 
-/// The frames-and-borders sheet; its borders page is still to come, so it holds the vignette page.
+/// The frames-and-borders sheet: pageChoice -1 both pages, 74 borders, 75 vignette.
 class CFramesAndBordersDlgParent : public CTabFilterSheet {
 public:
     CFramesAndBordersDlgParent(int pixelFormat, int pageChoice);
+    CBorderDlg* GetBordersPage() const { return m_borders; }
     CVignetteDlg* GetVignettePage() const { return m_vignette; }
 
 private:
+    CBorderDlg* m_borders = nullptr;
     CVignetteDlg* m_vignette = nullptr;
 };
 

@@ -75,7 +75,7 @@ bool BuiltInEncoder(const CDIBPtr& image, std::uint32_t code, const std::u16stri
     for (int y = 0; y < h; ++y) {
         if (keepGoing && !keepGoing->load())
             return false;
-        const BYTE* from = rgb->GetScanLine(y);
+        const BYTE* from = rgb->GetScanLine(h - 1 - y); // memory rows count from the bottom
         uchar* to = picture.scanLine(y);
         for (int x = 0; x < w; ++x) {
             to[3 * x] = from[3 * x + 2];

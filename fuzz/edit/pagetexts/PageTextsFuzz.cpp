@@ -5,6 +5,7 @@
 #include "edit/pages/ColorPages.h"
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/LevelsPage.h"
+#include "edit/pages/geometry/BordersPage.h"
 #include "edit/pages/geometry/CropPage.h"
 #include "edit/pages/geometry/ResizePage.h"
 #include "edit/pages/geometry/RotatePages.h"
@@ -113,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [] { return std::make_unique<CCropDlg>(); },
         [] { return std::make_unique<CResizeDlg>(); },
         [] { return std::make_unique<CVignetteDlg>(); },
+        [] { return std::make_unique<CBorderDlg>(); },
     };
     for (const auto& make : geometryPages) {
         auto page = make();

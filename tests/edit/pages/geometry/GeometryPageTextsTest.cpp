@@ -1,6 +1,7 @@
 // The seeds of the page-texts fuzz target through the geometry pages, as the target runs them:
 // every text is read, written back, read by a second page and written the same, and rendered.
 
+#include "edit/pages/geometry/BordersPage.h"
 #include "edit/pages/geometry/CropPage.h"
 #include "edit/pages/geometry/ResizePage.h"
 #include "edit/pages/geometry/RotatePages.h"
@@ -27,6 +28,7 @@ TEST(GeometryPageTexts, FuzzSeedsReadBackToThemselves)
         [] { return std::make_unique<CCropDlg>(); },
         [] { return std::make_unique<CResizeDlg>(); },
         [] { return std::make_unique<CVignetteDlg>(); },
+        [] { return std::make_unique<CBorderDlg>(); },
     };
     int seeds = 0;
     for (const auto& file : std::filesystem::directory_iterator(ORQUIL_PAGETEXTS_CORPUS)) {

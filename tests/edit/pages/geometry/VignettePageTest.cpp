@@ -122,12 +122,14 @@ TEST_F(VignettePage, TheOutlineShowsInPreviewsOnly)
     EXPECT_FALSE(orquil::test::SameBytes(final, host.image));
 }
 
-TEST_F(VignettePage, TheBordersKeyOpensTheVignettePage)
+TEST_F(VignettePage, TheBordersKeyOpensItsPages)
 {
     auto sheet = MakeToolSheet(u"BORDERS", 75, 40, &host);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->GetPageCount(), 1);
-    EXPECT_EQ(MakeToolSheet(u"BORDERS", 74, 40, &host), nullptr);
+    auto both = MakeToolSheet(u"BORDERS", -1, 40, &host);
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(both->GetPageCount(), 2);
 }
 
 } // namespace
