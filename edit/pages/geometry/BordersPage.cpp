@@ -93,10 +93,12 @@ int CBorderDlg::BuildControls(QWidget* surface)
     y += 24;
     auto button = [&](int slot, int id, int text, int x) {
         m_buttons[slot] = MakePageButton(surface, id, PageString(text), x, y, false);
+        if (slot == 2 || slot == 3 || slot == 7 || slot == 8)
+            m_buttons[slot]->setFixedWidth(32);
     };
     button(2, kTexturePrevId, kBordersPrevTextId, 12);
-    button(3, kTextureNextId, kBordersNextTextId, 50);
-    button(4, kTextureBrowseId, kBordersBrowseTextId, 88);
+    button(3, kTextureNextId, kBordersNextTextId, 48);
+    button(4, kTextureBrowseId, kBordersBrowseTextId, 86);
     m_textureSwatch = new QLabel(surface);
     m_textureSwatch->setGeometry(190, y - 6, 60, 40);
     y += 40;
@@ -104,8 +106,8 @@ int CBorderDlg::BuildControls(QWidget* surface)
     radio(6, kEdgeRadioId, kBordersTextIds[3], 130);
     y += 24;
     button(7, kEdgePrevId, kBordersPrevTextId, 12);
-    button(8, kEdgeNextId, kBordersNextTextId, 50);
-    button(9, kEdgeBrowseId, kBordersBrowseTextId, 88);
+    button(8, kEdgeNextId, kBordersNextTextId, 48);
+    button(9, kEdgeBrowseId, kBordersBrowseTextId, 86);
     m_edgeSwatch = new QLabel(surface);
     m_edgeSwatch->setGeometry(190, y - 6, 60, 40);
     y += 40;
