@@ -7,6 +7,7 @@
 #include "edit/pages/geometry/ResizePage.h"
 #include "edit/pages/geometry/RotatePages.h"
 #include "edit/pages/geometry/VignettePage.h"
+#include "edit/pages/geometry/WatermarkPage.h"
 
 namespace {
 
@@ -59,6 +60,12 @@ CFramesAndBordersDlgParent::CFramesAndBordersDlgParent(int pixelFormat, int page
         AddPage(m_borders);
     if (pageChoice == -1 || pageChoice == 75)
         AddPage(m_vignette);
+}
+
+CWatermarkDlgParent::CWatermarkDlgParent(int pixelFormat) : CTabFilterSheet(u"Watermark", pixelFormat)
+{
+    m_watermark = Own<CWatermarkDlg>(m_owned);
+    AddPage(m_watermark);
 }
 
 namespace orquil::geometry {
@@ -135,11 +142,12 @@ void RegisterGeometryReplay()
     RegisterFilterPageMaker(u"CResizeDlg", ReplayMaker<CResizeDlg>(u"RESIZE"));
     RegisterFilterPageMaker(u"CVignetteDlg", ReplayMaker<CVignetteDlg>(u"BORDERS"));
     RegisterFilterPageMaker(u"CBorderDlg", ReplayMaker<CBorderDlg>(u"BORDERS"));
+    RegisterFilterPageMaker(u"CWatermarkDlg", ReplayMaker<CWatermarkDlg>(u"WATERMARK"));
 }
 
 bool IsGeometryPageChoice(int pageChoice)
 {
-    return pageChoice == 71 || pageChoice == 72 || pageChoice == 73 || pageChoice == 74 || pageChoice == 75 || pageChoice == 76 || pageChoice == 77;
+    return pageChoice == 61 || pageChoice == 71 || pageChoice == 72 || pageChoice == 73 || pageChoice == 74 || pageChoice == 75 || pageChoice == 76 || pageChoice == 77;
 }
 
 std::unique_ptr<CTabFilterSheet> MakeGeometrySheet(const std::u16string& key, int pageChoice, int pixelFormat,
@@ -147,6 +155,8 @@ std::unique_ptr<CTabFilterSheet> MakeGeometrySheet(const std::u16string& key, in
 {
     if (key == u"ROTATE")
         return std::make_unique<CRotateDlg>(pixelFormat, pageChoice);
+    if (key == u"WATERMARK")
+        return std::make_unique<CWatermarkDlgParent>(pixelFormat);
     if (key == u"BORDERS")
         return std::make_unique<CFramesAndBordersDlgParent>(pixelFormat, pageChoice);
     if (key == u"REDEYE")

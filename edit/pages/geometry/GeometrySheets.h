@@ -13,6 +13,7 @@ class CResizeDlg;
 class CRedeyeDlg;
 class CVignetteDlg;
 class CBorderDlg;
+class CWatermarkDlg;
 
 class CRotateDlg : public CTabFilterSheet {
 public:
@@ -63,6 +64,15 @@ public:
 private:
     CBorderDlg* m_borders = nullptr;
     CVignetteDlg* m_vignette = nullptr;
+};
+
+class CWatermarkDlgParent : public CTabFilterSheet {
+public:
+    explicit CWatermarkDlgParent(int pixelFormat);
+    CWatermarkDlg* GetWatermarkPage() const { return m_watermark; }
+
+private:
+    CWatermarkDlg* m_watermark = nullptr;
 };
 
 namespace orquil::geometry {

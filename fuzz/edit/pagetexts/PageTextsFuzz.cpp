@@ -10,6 +10,7 @@
 #include "edit/pages/geometry/ResizePage.h"
 #include "edit/pages/geometry/RotatePages.h"
 #include "edit/pages/geometry/VignettePage.h"
+#include "edit/pages/geometry/WatermarkPage.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/Histogram.h"
@@ -115,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [] { return std::make_unique<CResizeDlg>(); },
         [] { return std::make_unique<CVignetteDlg>(); },
         [] { return std::make_unique<CBorderDlg>(); },
+        [] { return std::make_unique<CWatermarkDlg>(); },
     };
     for (const auto& make : geometryPages) {
         auto page = make();
@@ -134,5 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         RenderRequest request;
         page->RenderFilteredImage(host.image, out, host.image->GetRect(), 1, 1, nullptr, nullptr, request);
     }
+    // The recent watermarks value as stored: any bytes decode, and what they decode to encodes back.
+    const std::vector<std::u16string> paths = orquil::geometry::DecodeRecentWatermarks(data, size);
+    const std::vector<std::uint8_t> encoded = orquil::geometry::EncodeRecentWatermarks(paths);
+    if (orquil::geometry::DecodeRecentWatermarks(encoded.data(), encoded.size()) != paths)
+        std::abort();
     return 0;
 }

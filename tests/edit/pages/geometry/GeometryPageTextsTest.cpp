@@ -6,6 +6,7 @@
 #include "edit/pages/geometry/ResizePage.h"
 #include "edit/pages/geometry/RotatePages.h"
 #include "edit/pages/geometry/VignettePage.h"
+#include "edit/pages/geometry/WatermarkPage.h"
 
 #include "geometry/GeometryTestSupport.h"
 
@@ -29,6 +30,7 @@ TEST(GeometryPageTexts, FuzzSeedsReadBackToThemselves)
         [] { return std::make_unique<CResizeDlg>(); },
         [] { return std::make_unique<CVignetteDlg>(); },
         [] { return std::make_unique<CBorderDlg>(); },
+        [] { return std::make_unique<CWatermarkDlg>(); },
     };
     int seeds = 0;
     for (const auto& file : std::filesystem::directory_iterator(ORQUIL_PAGETEXTS_CORPUS)) {
