@@ -6,6 +6,7 @@
 #include "edit/pages/geometry/RedEyePage.h"
 #include "edit/pages/geometry/ResizePage.h"
 #include "edit/pages/geometry/RotatePages.h"
+#include "edit/pages/geometry/TextBubblePage.h"
 #include "edit/pages/geometry/VignettePage.h"
 #include "edit/pages/geometry/WatermarkPage.h"
 
@@ -66,6 +67,12 @@ CWatermarkDlgParent::CWatermarkDlgParent(int pixelFormat) : CTabFilterSheet(u"Wa
 {
     m_watermark = Own<CWatermarkDlg>(m_owned);
     AddPage(m_watermark);
+}
+
+CBubbleTextDlgParent::CBubbleTextDlgParent(int pixelFormat) : CTabFilterSheet(u"Add Text", pixelFormat)
+{
+    m_text = Own<CBubbleTextDlg>(m_owned);
+    AddPage(m_text);
 }
 
 namespace orquil::geometry {
@@ -143,11 +150,12 @@ void RegisterGeometryReplay()
     RegisterFilterPageMaker(u"CVignetteDlg", ReplayMaker<CVignetteDlg>(u"BORDERS"));
     RegisterFilterPageMaker(u"CBorderDlg", ReplayMaker<CBorderDlg>(u"BORDERS"));
     RegisterFilterPageMaker(u"CWatermarkDlg", ReplayMaker<CWatermarkDlg>(u"WATERMARK"));
+    RegisterFilterPageMaker(u"CBubbleTextDlg", ReplayMaker<CBubbleTextDlg>(u"BUBBLETEXT"));
 }
 
 bool IsGeometryPageChoice(int pageChoice)
 {
-    return pageChoice == 61 || pageChoice == 71 || pageChoice == 72 || pageChoice == 73 || pageChoice == 74 || pageChoice == 75 || pageChoice == 76 || pageChoice == 77;
+    return pageChoice == 61 || pageChoice == 78 || pageChoice == 71 || pageChoice == 72 || pageChoice == 73 || pageChoice == 74 || pageChoice == 75 || pageChoice == 76 || pageChoice == 77;
 }
 
 std::unique_ptr<CTabFilterSheet> MakeGeometrySheet(const std::u16string& key, int pageChoice, int pixelFormat,
@@ -155,6 +163,8 @@ std::unique_ptr<CTabFilterSheet> MakeGeometrySheet(const std::u16string& key, in
 {
     if (key == u"ROTATE")
         return std::make_unique<CRotateDlg>(pixelFormat, pageChoice);
+    if (key == u"BUBBLETEXT")
+        return std::make_unique<CBubbleTextDlgParent>(pixelFormat);
     if (key == u"WATERMARK")
         return std::make_unique<CWatermarkDlgParent>(pixelFormat);
     if (key == u"BORDERS")

@@ -14,6 +14,7 @@ class CRedeyeDlg;
 class CVignetteDlg;
 class CBorderDlg;
 class CWatermarkDlg;
+class CBubbleTextDlg;
 
 class CRotateDlg : public CTabFilterSheet {
 public:
@@ -73,6 +74,15 @@ public:
 
 private:
     CWatermarkDlg* m_watermark = nullptr;
+};
+
+class CBubbleTextDlgParent : public CTabFilterSheet {
+public:
+    explicit CBubbleTextDlgParent(int pixelFormat);
+    CBubbleTextDlg* GetTextPage() const { return m_text; }
+
+private:
+    CBubbleTextDlg* m_text = nullptr;
 };
 
 namespace orquil::geometry {

@@ -9,6 +9,7 @@
 #include "edit/pages/geometry/CropPage.h"
 #include "edit/pages/geometry/ResizePage.h"
 #include "edit/pages/geometry/RotatePages.h"
+#include "edit/pages/geometry/TextBubblePage.h"
 #include "edit/pages/geometry/VignettePage.h"
 #include "edit/pages/geometry/WatermarkPage.h"
 #include "imaging/CDIB.h"
@@ -117,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [] { return std::make_unique<CVignetteDlg>(); },
         [] { return std::make_unique<CBorderDlg>(); },
         [] { return std::make_unique<CWatermarkDlg>(); },
+        [] { return std::make_unique<CBubbleTextDlg>(); },
     };
     for (const auto& make : geometryPages) {
         auto page = make();

@@ -5,6 +5,7 @@
 #include "edit/pages/geometry/CropPage.h"
 #include "edit/pages/geometry/ResizePage.h"
 #include "edit/pages/geometry/RotatePages.h"
+#include "edit/pages/geometry/TextBubblePage.h"
 #include "edit/pages/geometry/VignettePage.h"
 #include "edit/pages/geometry/WatermarkPage.h"
 
@@ -31,6 +32,7 @@ TEST(GeometryPageTexts, FuzzSeedsReadBackToThemselves)
         [] { return std::make_unique<CVignetteDlg>(); },
         [] { return std::make_unique<CBorderDlg>(); },
         [] { return std::make_unique<CWatermarkDlg>(); },
+        [] { return std::make_unique<CBubbleTextDlg>(); },
     };
     int seeds = 0;
     for (const auto& file : std::filesystem::directory_iterator(ORQUIL_PAGETEXTS_CORPUS)) {
