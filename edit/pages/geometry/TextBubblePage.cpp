@@ -97,7 +97,7 @@ BOOL CBubbleTextDlg::AttachManager(PageInfo& info, IFilterCB* host)
     if (host)
         if (CEditViewTool* tool = host->SetViewTool(kTextTool))
             tool->Attach(this);
-    m_text = PageString(kTextInitialId);
+    SetText(PageString(kTextInitialId));
     ResetTextRect();
     return TRUE;
 }
