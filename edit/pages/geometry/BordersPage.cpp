@@ -307,6 +307,11 @@ CThumbnailPopupWnd* CBorderDlg::OpenPicker(int kind)
     return picker;
 }
 
+CThumbnailPopupWnd* CBorderDlg::GetPicker() const
+{
+    return m_picker.data();
+}
+
 void CBorderDlg::TakePickedPath(int kind, const std::u16string& path)
 {
     // The whole path decides: "wood.png" beside "wood.jpg" selects itself.

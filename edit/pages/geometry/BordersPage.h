@@ -73,7 +73,7 @@ public:
     void SetBevelStrength(int value) { m_bevelStrength.SetValue(value); }
     /// Opens the picker for textures (0) or edges (1) over the sheet's parent.
     CThumbnailPopupWnd* OpenPicker(int kind);
-    CThumbnailPopupWnd* GetPicker() const { return m_picker.data(); }
+    CThumbnailPopupWnd* GetPicker() const;
     /// A choice of the picker: the entry whose full path is the one given.
     void TakePickedPath(int kind, const std::u16string& path);
 

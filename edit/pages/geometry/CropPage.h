@@ -154,5 +154,4 @@ private:
     QAbstractButton* m_deleteButton = nullptr;
     QLabel* m_fileSizeLabel = nullptr;
     QLabel* m_imageSizeLabel = nullptr;
-    bool m_observing = false;
 };

@@ -1,5 +1,6 @@
 #include "edit/pages/geometry/ResizePage.h"
 
+#include "edit/pages/PageControls.h"
 #include "edit/pages/PageStrings.h"
 #include "edit/pages/geometry/GeometryMath.h"
 #include "edit/pages/geometry/GeometryPageSupport.h"

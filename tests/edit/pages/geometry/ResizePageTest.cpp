@@ -2,6 +2,7 @@
 // the stored text with print sizes, presets, and the size estimate on its worker with timers fired
 // by hand and a recording encoder.
 
+#include "edit/pages/geometry/GeometryMath.h"
 #include "edit/pages/geometry/ResizePage.h"
 #include "edit/pages/geometry/SizeEstimate.h"
 

@@ -58,7 +58,6 @@ protected:
         ASSERT_TRUE(logo.save(QString::fromStdString((folder / "one" / "logo.png").string())));
         ASSERT_TRUE(logo.save(QString::fromStdString((folder / "two" / "logo.png").string())));
         host.image = orquil::test::MakePicture(100, 80, [](int, int, BYTE* p) { p[0] = p[1] = p[2] = 40; });
-        geo::SetBordersFolder({});
         CWatermarkDlg::SetMessageSink([this](const std::u16string&) { ++messages; });
     }
     void TearDown() override
