@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -197,7 +198,7 @@ TEST_F(BordersPage, PickerCancelRestoresTheFirstTextureAndPathsMatchWhole)
 TEST(ThumbnailPicker, UndecodableFilesKeepTheirPlaceholderAndClosingJoinsTheLoader)
 {
     orquil::test::EnsurePagesBundle();
-    const fs::path folder = fs::temp_directory_path() / "picker-edges";
+    const fs::path folder = fs::temp_directory_path() / ("picker-edges-" + std::to_string(getpid()));
     fs::create_directories(folder);
     SaveImage(folder / "a.png", 200, 100, Qt::red);
     std::ofstream(folder / "b.png") << "junk";
@@ -218,7 +219,7 @@ TEST(ThumbnailPicker, UndecodableFilesKeepTheirPlaceholderAndClosingJoinsTheLoad
         picker.Accept(); // mid-load: waits for the file in hand only
         EXPECT_FALSE(picker.IsLoading());
     }
-    const fs::path empty = fs::temp_directory_path() / "picker-empty";
+    const fs::path empty = fs::temp_directory_path() / ("picker-empty-" + std::to_string(getpid()));
     fs::create_directories(empty);
     CThumbnailPopupWnd none;
     none.Show(CThumbnailPopupWnd::Textures, empty.u16string());

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -330,7 +331,7 @@ TEST_F(CropPage, ADoubleClickAsksTheSheetsParentToApply)
 TEST_F(CropPage, TheEstimateLeavesNoFileOnAnyPath)
 {
     std::vector<std::u16string> made;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "crop-estimate";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("crop-estimate-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     orquil::geometry::SetEstimateTempFileMaker([&](std::u16string& path) {
         const std::filesystem::path file = folder / ("zel" + std::to_string(made.size()) + ".tmp");
