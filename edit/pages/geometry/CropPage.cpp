@@ -212,6 +212,8 @@ BOOL CCropDlg::AttachManager(PageInfo& info, IFilterCB* host)
     }
     RestoreViewTool();
     ShowSize(m_rect.right - m_rect.left, m_rect.bottom - m_rect.top);
+    if (host)
+        host->PostViewCommand(6); // the whole picture in view, to draw the frame on
     return TRUE;
 }
 

@@ -120,6 +120,7 @@ TEST_F(CropPage, AFreshProfileGetsTheElevenRatiosBetweenTheFixedEntries)
     EXPECT_NE(IndexOf(page, u"16 x 9"), -1);
     EXPECT_NE(IndexOf(page, u"8 x 10"), -1);
     ASSERT_EQ(host.toolKinds, std::vector<int>{1});
+    EXPECT_EQ(host.viewCommands, std::vector<int>{6});
     // The middle half of the picture to start with.
     EXPECT_EQ(page.GetRect().left, 100);
     EXPECT_EQ(page.GetRect().top, 75);
