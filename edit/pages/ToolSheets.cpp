@@ -74,7 +74,7 @@ CColorDlg::CColorDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Color"
 }
 
 std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pageChoice, int pixelFormat,
-                                               IFilterCB* host)
+                                               IFilterCB* host, int formatCode)
 {
     // Pages still to come: a tool command that asks for one of them opens nothing.
     static constexpr int kBuiltKinds[] = {1, 2, 3, 6, 8, 9, 11, 14};
@@ -87,7 +87,7 @@ std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pa
     else if (key == u"COLOR")
         sheet = std::make_unique<CColorDlg>(pixelFormat, pageChoice);
     else
-        sheet = orquil::geometry::MakeGeometrySheet(key, pageChoice, pixelFormat, 0);
+        sheet = orquil::geometry::MakeGeometrySheet(key, pageChoice, pixelFormat, formatCode);
     if (!sheet)
         return nullptr;
     sheet->SetToolKey(key);

@@ -46,9 +46,10 @@ void Viewer::EnsureEditWindows()
         m_editMgr->SetViewToolMaker(CreateEditViewTool);
         // Recipes and the history replay the geometry pages' operations without their sheets.
         orquil::geometry::RegisterGeometryReplay();
-        m_editMgr->SetSheetMaker([](const std::u16string& key, int page, int pixelFormat, int, CEditMgr& session) {
-            return std::unique_ptr<IFilterBase>(MakeToolSheet(key, page, pixelFormat, &session));
-        });
+        m_editMgr->SetSheetMaker(
+            [](const std::u16string& key, int page, int pixelFormat, int formatCode, CEditMgr& session) {
+                return std::unique_ptr<IFilterBase>(MakeToolSheet(key, page, pixelFormat, &session, formatCode));
+            });
     }
     if (!m_viewTabs && m_wndImageView) {
         m_viewTabs = new CViewTabManager(m_wndImageView);

@@ -450,3 +450,26 @@ TEST_F(CropPage, RecordedOperationsReplayThroughTheirPages)
 }
 
 } // namespace
+
+#include "edit/pages/ToolSheets.h"
+
+namespace {
+
+TEST_F(CropPage, TheSheetHandsThePicturesFormatToTheEstimate)
+{
+    std::vector<std::uint32_t> formats;
+    orquil::geometry::SetEstimateEncoder([&](const CDIBPtr&, std::uint32_t format, const std::u16string&,
+                                             const std::atomic<int>*) {
+        formats.push_back(format);
+        return false;
+    });
+    auto sheet = MakeToolSheet(u"CROP", -1, 40, &host, 0x00474E50);
+    auto* crop = dynamic_cast<CCropDlgParent*>(sheet.get());
+    ASSERT_NE(crop, nullptr);
+    PageInfo info;
+    crop->GetCropPage()->AttachManager(info, &host);
+    crop->GetCropPage()->EstimateFileSize();
+    EXPECT_EQ(formats, (std::vector<std::uint32_t>{0x00474E50, orquil::geometry::kJpegFormatCode}));
+}
+
+} // namespace
