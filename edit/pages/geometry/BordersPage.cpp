@@ -8,6 +8,7 @@
 #include "edit/pages/geometry/ThumbnailPicker.h"
 #include "imaging/CDIB.h"
 #include "imaging/CEITCCXMLParser.h"
+#include "ui/sliders/AngleControl.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -36,8 +37,17 @@ QPixmap Swatch(const std::u16string& path)
 
 } // namespace
 
+int CBorderDlg::AngleFromControl(int a)
+{
+    int b = a - 180;
+    if (b > 360)
+        b = a - 540;
+    return b >= 0 ? 360 - b : 360 - (b + 360);
+}
+
 CBorderDlg::CBorderDlg(QWidget* parent) : CTabFilterPage(kTemplateId, parent)
 {
+    RegisterAngleControlClass(nullptr);
     m_edgeBlur.SetValue(0);
     m_marginSize.SetValue(15);
     m_opacity.SetValue(75);
@@ -126,6 +136,11 @@ int CBorderDlg::BuildControls(QWidget* surface)
     slider(m_bevelSize, kBevelSizeId, kBordersLabelIds[4], 1, 100, 37);
     slider(m_bevelStrength, kBevelStrengthId, kBordersLabelIds[5], 1, 100, 37);
     check(12, kColoredBevelId, kBordersTextIds[6], 12);
+    if (auto* owner = dynamic_cast<CWnd*>(surface)) {
+        m_angleControl = new AngleControl(surface);
+        m_angleControl->Create(u"AngleControl", RECT{200, y - 60, 250, y - 10}, owner, kAngleControlId);
+        SendMessageW(m_angleControl->GetSafeHwnd(), ACM_SETSTYLE, 0, 1);
+    }
     y += 26;
     m_sizeLabel = new QLabel(surface);
     m_sizeLabel->setGeometry(12, y, 240, 20);
@@ -178,6 +193,15 @@ void CBorderDlg::UpdateModeControls()
     show(m_bevelSize, m_mode == 2);
     show(m_bevelStrength, m_mode == 2);
     show(m_edgeBlur, m_mode != 2);
+    if (m_angleControl) {
+        m_angleControl->setVisible(m_mode != 0);
+        if (m_mode != 0) {
+            float distance = static_cast<float>(m_mode == 2 ? m_bevelDistance : m_shadowDistance);
+            SendMessageW(m_angleControl->GetSafeHwnd(), ACM_SETPOSITION,
+                         static_cast<WPARAM>((m_mode == 2 ? m_bevelAngle : m_shadowAngle) + 180),
+                         reinterpret_cast<LPARAM>(&distance));
+        }
+    }
 }
 
 void CBorderDlg::ListChanged()
@@ -366,6 +390,26 @@ bool CBorderDlg::OnCommand(int id, int code)
 
 bool CBorderDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == ACN_ANGLE && m_angleControl) {
+        const int a = static_cast<int>(SendMessageW(m_angleControl->GetSafeHwnd(), ACM_GETANGLE, 0, 0));
+        if (m_mode == 1)
+            m_shadowAngle = AngleFromControl(a);
+        else if (m_mode == 2)
+            m_bevelAngle = AngleFromControl(a);
+        RefreshPreview();
+        return true;
+    }
+    if (message == ACN_DISTANCE && lParam) {
+        const float distance = *reinterpret_cast<const float*>(lParam);
+        if (std::isfinite(distance)) {
+            if (m_mode == 1)
+                m_shadowDistance = std::clamp(static_cast<double>(distance), 0.0, 1.0);
+            else if (m_mode == 2)
+                m_bevelDistance = std::clamp(static_cast<double>(distance), 0.0, 1.0);
+        }
+        RefreshPreview();
+        return true;
+    }
     if (message == kPageSliderChanged) {
         if (m_marginSize.IsSlider(reinterpret_cast<void*>(wParam)))
             MoveMarginSlider(m_marginSize.GetValue());

@@ -15,6 +15,7 @@
 class QAbstractButton;
 class QLabel;
 class CThumbnailPopupWnd;
+class AngleControl;
 
 class CBorderDlg : public CTabFilterPage {
 public:
@@ -39,6 +40,10 @@ public:
     static constexpr int kEdgeNextId = 26890;
     static constexpr int kEdgeBrowseId = 26902;
     static constexpr int kColorPickTool = 0;
+    static constexpr int kAngleControlId = 26903;
+
+    /// The mode's angle from the angle control's (counter-clockwise degrees).
+    static int AngleFromControl(int controlAngle);
 
     explicit CBorderDlg(QWidget* parent = nullptr);
     ~CBorderDlg() override;
@@ -122,4 +127,5 @@ private:
     QLabel* m_textureSwatch = nullptr;
     QLabel* m_edgeSwatch = nullptr;
     QLabel* m_sizeLabel = nullptr;
+    AngleControl* m_angleControl = nullptr;
 };

@@ -94,6 +94,15 @@ TEST_F(BordersPage, AFreshPageIsAPlainWhiteBorderSortedFolders)
     EXPECT_NE(text.find(u"<int id=\"BackgroundColor\">16777215</int>"), std::u16string::npos);
 }
 
+TEST_F(BordersPage, TheAngleControlsDirectionBecomesTheModesAngle)
+{
+    struct Case {
+        int control, angle;
+    } cases[] = {{225, 315}, {180, 360}, {90, 90}, {0, 180}, {585, 315}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CBorderDlg::AngleFromControl(c.control), c.angle) << c.control;
+}
+
 TEST_F(BordersPage, TheMarginSliderMovesEveryMarginByItsChange)
 {
     CBorderDlg page;
