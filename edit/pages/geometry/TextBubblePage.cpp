@@ -12,6 +12,8 @@
 #include "imaging/CImageFilter.h"
 #include "imaging/CompositeDIB.h"
 #include "imaging/ConvertDIBPixelFormat.h"
+#include "ui/sliders/AngleControl.h"
+#include "ui/sliders/ColorPicker.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -66,6 +68,8 @@ std::u16string DefaultFace()
 
 CBubbleTextDlg::CBubbleTextDlg(QWidget* parent) : CTabFilterPage(kTemplateId, parent)
 {
+    RegisterColorPickerClasses(nullptr);
+    RegisterAngleControlClass(nullptr);
     m_fontSize.SetValue(100);
     m_opacity.SetValue(100);
     m_borderWidth.SetValue(5);
@@ -174,6 +178,22 @@ int CBubbleTextDlg::BuildControls(QWidget* surface)
         Changed();
     });
     y += 30;
+    if (auto* owner = dynamic_cast<CWnd*>(surface)) {
+        const int pickerIds[3] = {26426, 26427, 26428};
+        const COLORREF colours[3] = {m_borderColor, m_textColor, m_bubbleColor};
+        for (int i = 0; i < 3; ++i) {
+            m_pickers[i] = new ColorPicker(surface);
+            m_pickers[i]->Create(u"ColorPicker", RECT{12 + 82 * i, y, 82 + 82 * i, y + 22}, owner, pickerIds[i]);
+            SendMessageW(m_pickers[i]->GetSafeHwnd(), CPM_SETCOLOR, 0, static_cast<LPARAM>(colours[i]));
+        }
+        y += 28;
+        const int angleIds[3] = {26743, 26744, 26746};
+        for (int i = 0; i < 3; ++i) {
+            m_angles[i] = new AngleControl(surface);
+            m_angles[i]->Create(u"AngleControl", RECT{12 + 50 * i, y, 52 + 50 * i, y + 40}, owner, angleIds[i]);
+        }
+        y += 46;
+    }
     const bool states[8] = {m_bold, m_italic, m_underline, m_applyBubble, m_bubbleStyle == 2, m_applyEffect,
                             m_applyShadow, m_applyBevel};
     for (int i = 0; i < 8; ++i)
@@ -207,6 +227,26 @@ bool CBubbleTextDlg::OnCommand(int id, int code)
 
 bool CBubbleTextDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == ACN_ANGLE && m_angles[0]) {
+        auto angleOf = [this](int i) {
+            return static_cast<int>(SendMessageW(m_angles[i]->GetSafeHwnd(), ACM_GETANGLE, 0, 0));
+        };
+        m_stemAngle = angleOf(0);
+        m_effectAngle = angleOf(1);
+        m_lightAngle = angleOf(2) % 360;
+        Changed();
+        return true;
+    }
+    if (message == WM_USER + 112 && m_pickers[0]) {
+        auto colourOf = [this](int i) {
+            return static_cast<COLORREF>(SendMessageW(m_pickers[i]->GetSafeHwnd(), CPM_GETCOLOR, 0, 0)) & 0xFFFFFF;
+        };
+        m_borderColor = colourOf(0);
+        m_textColor = colourOf(1);
+        m_bubbleColor = colourOf(2);
+        Changed();
+        return true;
+    }
     if (message == kPageSliderChanged) {
         if (m_stem.IsSlider(reinterpret_cast<void*>(wParam)))
             m_stemLength = m_stem.GetValue();
@@ -498,6 +538,14 @@ void CBubbleTextDlg::SetXMLParameterString(const PresetEntry& entry, int)
             m_checks[i]->setChecked(states[i]);
         m_effectList->setCurrentIndex(m_effect);
         m_blendList->setCurrentIndex(m_blend);
+    }
+    const COLORREF colours[3] = {m_borderColor, m_textColor, m_bubbleColor};
+    const int angles[3] = {m_stemAngle, m_effectAngle, m_lightAngle};
+    for (int i = 0; i < 3; ++i) {
+        if (m_pickers[i])
+            SendMessageW(m_pickers[i]->GetSafeHwnd(), CPM_SETCOLOR, 0, static_cast<LPARAM>(colours[i]));
+        if (m_angles[i])
+            SendMessageW(m_angles[i]->GetSafeHwnd(), ACM_SETANGLE, 0, static_cast<LPARAM>(angles[i]));
     }
     Changed();
 }

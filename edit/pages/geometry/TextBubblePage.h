@@ -13,6 +13,8 @@ class QAbstractButton;
 class QComboBox;
 class QFontComboBox;
 class QPlainTextEdit;
+class AngleControl;
+class ColorPicker;
 
 class CBubbleTextDlg : public CTabFilterPage {
 public:
@@ -100,4 +102,6 @@ private:
     QComboBox* m_effectList = nullptr;
     QComboBox* m_blendList = nullptr;
     QAbstractButton* m_checks[8] = {};
+    ColorPicker* m_pickers[3] = {}; // border 26426, text 26427, bubble 26428
+    AngleControl* m_angles[3] = {}; // stem 26743, effect 26744, light 26746
 };
