@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 
@@ -109,6 +110,33 @@ CDIBPtr ResizeTo(const CDIBPtr& image, int w, int h)
     CDIBPtr target;
     return resample.Apply(target, image, params);
 }
+
+/// The watermark's thumbnail: a click picks the colour under the pointer as the transparent one.
+class CWatermarkThumbnail : public QLabel {
+public:
+    CWatermarkThumbnail(QWidget* parent, std::function<void(COLORREF)> picked)
+        : QLabel(parent), m_picked(std::move(picked))
+    {
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const QPixmap shown = pixmap();
+        if (event->button() != Qt::LeftButton || shown.isNull())
+            return;
+        const QPoint origin((width() - shown.width()) / 2, (height() - shown.height()) / 2);
+        const QPoint at = event->position().toPoint() - origin;
+        const QImage image = shown.toImage();
+        if (!image.rect().contains(at))
+            return;
+        const QColor colour = image.pixelColor(at);
+        m_picked(RGB(colour.red(), colour.green(), colour.blue()));
+    }
+
+private:
+    std::function<void(COLORREF)> m_picked;
+};
 
 } // namespace
 
@@ -213,7 +241,7 @@ int CWatermarkDlg::BuildControls(QWidget* surface)
     MakePageButton(surface, kBrowseId, PageString(kWatermarkTextIds[0]), 188, y, false);
     y += 30;
     MakePageButton(surface, kCentreId, PageString(kWatermarkTextIds[1]), 12, y, false);
-    m_thumbnail = new QLabel(surface);
+    m_thumbnail = new CWatermarkThumbnail(surface, [this](COLORREF colour) { PickTransparentColor(colour); });
     m_thumbnail->setGeometry(150, y, 100, 100);
     m_thumbnail->setAlignment(Qt::AlignCenter);
     y += 106;

@@ -8,6 +8,8 @@
 #include "platform/registry/Registry.h"
 
 #include <QImage>
+#include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +150,22 @@ TEST_F(WatermarkPage, ColourEditsHoldTheirRangeAndThePickSwitchesToTheColour)
     EXPECT_TRUE(page.IsApplyTransparent());
     EXPECT_FALSE(page.IsApplyAlpha());
     EXPECT_EQ(page.GetColorText(2), u"3");
+}
+
+TEST_F(WatermarkPage, AClickOnTheThumbnailPicksTheTransparentColour)
+{
+    CWatermarkDlg page;
+    Attach(page);
+    page.ChooseFile(Path("one"));
+    QLabel* thumbnail = nullptr;
+    for (QLabel* label : page.findChildren<QLabel*>())
+        if (!label->pixmap().isNull())
+            thumbnail = label;
+    ASSERT_NE(thumbnail, nullptr);
+    QTest::mouseClick(thumbnail, Qt::LeftButton, {}, thumbnail->rect().center());
+    EXPECT_TRUE(page.IsApplyTransparent());
+    EXPECT_EQ(page.GetColorText(0), u"255");
+    EXPECT_EQ(page.GetColorText(1), u"0");
 }
 
 TEST_F(WatermarkPage, TextsWithoutARectUseTheDefaultSquare)
