@@ -9,10 +9,13 @@
 #include "imaging/CDIB.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "ui/sliders/AngleControl.h"
+#include "ui/sliders/CDlgPopupSliders.h"
+#include "ui/sliders/ColorPicker.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
+#include <QCursor>
 #include <QPixmap>
 
 #include <cmath>
@@ -26,6 +29,8 @@ constexpr int kBordersSizePrefixId = 28714;
 constexpr int kBordersPrevTextId = 28715;
 constexpr int kBordersNextTextId = 28716;
 constexpr int kBordersBrowseTextId = 28717;
+constexpr int kBordersMarginsTextId = 28718;
+constexpr int kBordersMarginLabelIds[4] = {28719, 28734, 28735, 28736}; // top, bottom, right, left
 constexpr int kBordersKeyEscape = 27;
 constexpr int kBordersKeyEnter = 13;
 
@@ -48,6 +53,7 @@ int CBorderDlg::AngleFromControl(int a)
 CBorderDlg::CBorderDlg(QWidget* parent) : CTabFilterPage(kTemplateId, parent)
 {
     RegisterAngleControlClass(nullptr);
+    RegisterColorPickerClasses(nullptr);
     m_edgeBlur.SetValue(0);
     m_marginSize.SetValue(15);
     m_opacity.SetValue(75);
@@ -63,6 +69,7 @@ CBorderDlg::CBorderDlg(QWidget* parent) : CTabFilterPage(kTemplateId, parent)
 
 CBorderDlg::~CBorderDlg()
 {
+    m_marginsPopup.reset();
     if (m_picker)
         m_picker->Accept();
     if (GetHost())
@@ -93,7 +100,10 @@ int CBorderDlg::BuildControls(QWidget* surface)
         FitSlider(made);
         y = made->geometry().bottom() + 4;
     };
+    m_controls = dynamic_cast<CWnd*>(surface);
     slider(m_marginSize, kMarginSizeId, kBordersLabelIds[0], 0, 100, 35);
+    MakePageButton(surface, kMarginsButtonId, PageString(kBordersMarginsTextId), 12, y, false);
+    y += 30;
     slider(m_edgeBlur, kEdgeBlurId, kBordersLabelIds[1], 0, 50, 37);
     auto radio = [&](int slot, int id, int text, int x) {
         m_buttons[slot] = MakePageRadio(surface, id, PageString(text), x, y);
@@ -106,6 +116,11 @@ int CBorderDlg::BuildControls(QWidget* surface)
         if (slot == 2 || slot == 3 || slot == 7 || slot == 8)
             m_buttons[slot]->setFixedWidth(32);
     };
+    if (m_controls) {
+        m_colorPicker = new ColorPicker(surface);
+        m_colorPicker->Create(u"ColorPicker", RECT{12, y, 92, y + 20}, m_controls, 26906);
+        SendMessageW(m_colorPicker->GetSafeHwnd(), CPM_SETCOLOR, 0, static_cast<LPARAM>(m_color));
+    }
     button(2, kTexturePrevId, kBordersPrevTextId, 12);
     button(3, kTextureNextId, kBordersNextTextId, 48);
     button(4, kTextureBrowseId, kBordersBrowseTextId, 86);
@@ -169,6 +184,10 @@ void CBorderDlg::UpdateTypeControls()
     for (int i : {2, 3, 4})
         m_buttons[i]->setVisible(m_backgroundType == 1);
     m_textureSwatch->setVisible(m_backgroundType == 1);
+    if (m_colorPicker) {
+        m_colorPicker->setVisible(m_backgroundType == 0);
+        SendMessageW(m_colorPicker->GetSafeHwnd(), CPM_SETCOLOR, 0, static_cast<LPARAM>(m_color));
+    }
     m_buttons[5]->setChecked(m_edgeType == 0);
     m_buttons[6]->setChecked(m_edgeType == 1);
     for (int i : {7, 8, 9})
@@ -331,6 +350,28 @@ CThumbnailPopupWnd* CBorderDlg::OpenPicker(int kind)
     return picker;
 }
 
+CDlgPopupSliders* CBorderDlg::OpenMargins()
+{
+    m_marginsPopup.reset();
+    if (!m_controls)
+        return nullptr;
+    std::u16string labels[4];
+    for (int i = 0; i < 4; ++i)
+        labels[i] = orquil::pages::PageString(kBordersMarginLabelIds[i]);
+    const int ids[4] = {1, 2, 4, 3};
+    const int minimums[4] = {0, 0, 0, 0};
+    const int maximums[4] = {100, 100, 100, 100};
+    const int values[4] = {m_margins[0], m_margins[1], m_margins[3], m_margins[2]};
+    m_marginsPopup = std::make_unique<CDlgPopupSliders>(m_controls, 0, 4, labels, ids, minimums, maximums, values,
+                                                        nullptr);
+    // At the pointer when it is over the page, else at the page's centre.
+    QPoint at = QCursor::pos();
+    if (!rect().contains(mapFromGlobal(at)))
+        at = mapToGlobal(rect().center());
+    m_marginsPopup->ShowAt(POINT{at.x(), at.y()});
+    return m_marginsPopup.get();
+}
+
 CThumbnailPopupWnd* CBorderDlg::GetPicker() const
 {
     return m_picker.data();
@@ -368,6 +409,7 @@ bool CBorderDlg::OnCommand(int id, int code)
 {
     auto checked = [this](int slot) { return m_buttons[slot] && m_buttons[slot]->isChecked(); };
     switch (id) {
+    case kMarginsButtonId: OpenMargins(); return true;
     case kColorRadioId: SetBackgroundType(0); return true;
     case kTextureRadioId: SetBackgroundType(1); return true;
     case kStraightRadioId: SetEdgeType(0); return true;
@@ -390,6 +432,15 @@ bool CBorderDlg::OnCommand(int id, int code)
 
 bool CBorderDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_USER + 112 && m_colorPicker) {
+        m_color = static_cast<COLORREF>(SendMessageW(m_colorPicker->GetSafeHwnd(), CPM_GETCOLOR, 0, 0)) & 0xFFFFFF;
+        RefreshPreview();
+        return true;
+    }
+    if (message == PSN_SLIDERCHANGED) {
+        SetMargin(static_cast<int>(wParam), static_cast<int>(lParam));
+        return true;
+    }
     if (message == ACN_ANGLE && m_angleControl) {
         const int a = static_cast<int>(SendMessageW(m_angleControl->GetSafeHwnd(), ACM_GETANGLE, 0, 0));
         if (m_mode == 1)

@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@ class QAbstractButton;
 class QLabel;
 class CThumbnailPopupWnd;
 class AngleControl;
+class CDlgPopupSliders;
+class CWnd;
+class ColorPicker;
 
 class CBorderDlg : public CTabFilterPage {
 public:
@@ -41,6 +46,7 @@ public:
     static constexpr int kEdgeBrowseId = 26902;
     static constexpr int kColorPickTool = 0;
     static constexpr int kAngleControlId = 26903;
+    static constexpr int kMarginsButtonId = 26905;
 
     /// The mode's angle from the angle control's (counter-clockwise degrees).
     static int AngleFromControl(int controlAngle);
@@ -79,6 +85,8 @@ public:
     /// Opens the picker for textures (0) or edges (1) over the sheet's parent.
     CThumbnailPopupWnd* OpenPicker(int kind);
     CThumbnailPopupWnd* GetPicker() const;
+    /// The pop-up with the four margins (top, bottom, right, left); null without a window.
+    CDlgPopupSliders* OpenMargins();
     /// A choice of the picker: the entry whose full path is the one given.
     void TakePickedPath(int kind, const std::u16string& path);
 
@@ -89,6 +97,7 @@ public:
     const std::vector<std::u16string>& GetTextures() const { return m_textures; }
     const std::vector<std::u16string>& GetEdges() const { return m_edges; }
     int GetBackgroundType() const { return m_backgroundType; }
+    COLORREF GetBackgroundColor() const { return m_color; }
     /// The parameters the filter gets for a render at scale n / d.
     CBorderParams MakeParams(int numerator, int denominator) const;
     std::u16string GetOutputSizeText() const { return m_outputSize; }
@@ -128,4 +137,7 @@ private:
     QLabel* m_edgeSwatch = nullptr;
     QLabel* m_sizeLabel = nullptr;
     AngleControl* m_angleControl = nullptr;
+    ColorPicker* m_colorPicker = nullptr;
+    CWnd* m_controls = nullptr;
+    std::unique_ptr<CDlgPopupSliders> m_marginsPopup;
 };

@@ -5,6 +5,7 @@
 #include "edit/pages/geometry/BorderFiles.h"
 #include "edit/pages/geometry/BordersPage.h"
 #include "edit/pages/geometry/ThumbnailPicker.h"
+#include "ui/sliders/CDlgPopupSliders.h"
 
 #include "geometry/GeometryTestSupport.h"
 
@@ -113,6 +114,15 @@ TEST_F(BordersPage, TheMarginSliderMovesEveryMarginByItsChange)
     EXPECT_EQ(page.GetMargin(1), 20);
     EXPECT_EQ(page.GetMargin(3), 30);
     EXPECT_EQ(page.GetMargin(2), 25);
+    // The margins pop-up reports each side by its slider id.
+    CDlgPopupSliders* popup = page.OpenMargins();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->GetCount(), 4);
+    CTabFilterPage& base = page;
+    EXPECT_TRUE(base.OnPageMessage(PSN_SLIDERCHANGED, 4, 60));
+    EXPECT_EQ(page.GetMargin(4), 60);
+    EXPECT_TRUE(base.OnPageMessage(PSN_SLIDERCHANGED, 2, 500));
+    EXPECT_EQ(page.GetMargin(2), 100);
 }
 
 TEST_F(BordersPage, ModesExcludeEachOtherAndShapeTheFilterParameters)
