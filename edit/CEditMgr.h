@@ -75,7 +75,7 @@ public:
     /// Closes the current view tool, then makes the tool of the kind and hands it to the edit view
     /// (which calls its SetView); the new tool, or null for a kind outside 0-13 or without a maker.
     CEditViewTool* CreateViewTool(int kind, const int* record = nullptr);
-    CEditViewTool* GetViewTool() const { return m_viewTool.get(); }
+    CEditViewTool* GetViewTool() const override { return m_viewTool.get(); }
     /// The view's straightening grid, made (hidden) and handed to the view when missing.
     CFilterGrid* GetOrCreateGrid();
     CFilterGrid* GetGrid() const { return m_grid.get(); }
@@ -83,7 +83,8 @@ public:
     void DeleteGrid();
     /// Takes the tool from the view and deletes it; safe without one.
     void CloseViewTool();
-    void SetViewTool(int kind) { CreateViewTool(kind); }
+    CEditViewTool* SetViewTool(int kind) override { return CreateViewTool(kind); }
+    CFilterGrid* CreateGrid() override { return GetOrCreateGrid(); }
     int GetViewToolKind() const { return m_nViewTool; }
     void RemoveViewTool() { CloseViewTool(); }
 

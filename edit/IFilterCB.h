@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class CEditViewTool;
+class CFilterGrid;
 class Histogram;
 
 class IFilterCB {
@@ -33,4 +35,13 @@ public:
     virtual void PostViewCommand(int /*code*/) {}
     /// Z held (released 0) shows another view tab, released (1) the previous one; 0 leaves the key.
     virtual int HoldViewTab(int /*released*/) { return 0; }
+
+    /// Replaces the edit view's tool by one of the kind (1 crop frame, 6 straightening line, ...);
+    /// the new tool, or null where the host has no view tools.
+    virtual CEditViewTool* SetViewTool(int /*kind*/) { return nullptr; }
+    virtual CEditViewTool* GetViewTool() const { return nullptr; }
+    /// The view's straightening grid, made when missing; null where the host has none.
+    virtual CFilterGrid* CreateGrid() { return nullptr; }
+    /// The resolution (pixels per metre) the result of the next apply is to carry.
+    virtual void SetOutputResolution(int /*pixelsPerMetre*/) {}
 };

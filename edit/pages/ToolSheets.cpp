@@ -4,6 +4,7 @@
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/LevelsPage.h"
 #include "edit/pages/effects/EffectSheets.h"
+#include "edit/pages/geometry/GeometrySheets.h"
 
 #include <algorithm>
 #include <iterator>
@@ -74,20 +75,20 @@ CColorDlg::CColorDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Color"
 }
 
 std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pageChoice, int pixelFormat,
-                                               IFilterCB* host)
+                                               IFilterCB* host, int formatCode)
 {
     // Pages still to come: a tool command that asks for one of them opens nothing.
     static constexpr int kBuiltKinds[] = {1, 2, 3, 6, 8, 9, 11, 14};
     if (pageChoice != -1 && std::find(std::begin(kBuiltKinds), std::end(kBuiltKinds), pageChoice) ==
                                 std::end(kBuiltKinds) &&
-        !IsEffectPageKind(pageChoice))
+        !IsEffectPageKind(pageChoice) && !orquil::geometry::IsGeometryPageChoice(pageChoice))
         return nullptr;
     std::unique_ptr<CTabFilterSheet> sheet;
     if (key == u"EXPOSURE")
         sheet = std::make_unique<CExposureDlg>(pixelFormat, pageChoice);
     else if (key == u"COLOR")
         sheet = std::make_unique<CColorDlg>(pixelFormat, pageChoice);
-    else
+    else if (!(sheet = orquil::geometry::MakeGeometrySheet(key, pageChoice, pixelFormat, formatCode)))
         sheet = MakeEffectSheet(key, pixelFormat, pageChoice);
     if (!sheet)
         return nullptr;

@@ -50,6 +50,7 @@ private:
     CSplitToneDlg* m_splitTone = nullptr;
 };
 
-/// The sheet of a tool key with its host; null for a key whose sheet is not here.
+/// The sheet of a tool key with its host; null for a key whose sheet is not here. formatCode is the
+/// picture's file format, which the crop and resize pages' size estimates write.
 std::unique_ptr<CTabFilterSheet> MakeToolSheet(const std::u16string& key, int pageChoice, int pixelFormat,
-                                               IFilterCB* host);
+                                               IFilterCB* host, int formatCode = 0);

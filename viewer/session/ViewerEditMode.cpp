@@ -12,6 +12,7 @@
 #include "edit/CViewTabManager.h"
 #include "edit/EditOperations.h"
 #include "edit/pages/ToolSheets.h"
+#include "edit/pages/geometry/GeometrySheets.h"
 #include "imaging/CDIB.h"
 #include "platform/widgets/CWnd.h"
 #include "viewer/imageview/ImageClipboard.h"
@@ -43,9 +44,12 @@ void Viewer::EnsureEditWindows()
     if (!m_editMgr) {
         m_editMgr = std::make_unique<CEditMgr>();
         m_editMgr->SetViewToolMaker(CreateEditViewTool);
-        m_editMgr->SetSheetMaker([](const std::u16string& key, int page, int pixelFormat, int, CEditMgr& session) {
-            return std::unique_ptr<IFilterBase>(MakeToolSheet(key, page, pixelFormat, &session));
-        });
+        // Recipes and the history replay the geometry pages' operations without their sheets.
+        orquil::geometry::RegisterGeometryReplay();
+        m_editMgr->SetSheetMaker(
+            [](const std::u16string& key, int page, int pixelFormat, int formatCode, CEditMgr& session) {
+                return std::unique_ptr<IFilterBase>(MakeToolSheet(key, page, pixelFormat, &session, formatCode));
+            });
     }
     if (!m_viewTabs && m_wndImageView) {
         m_viewTabs = new CViewTabManager(m_wndImageView);

@@ -1,5 +1,5 @@
 // Feeds one parameter text to every page of the tool sheets: the page reads it, writes its own text
-// back and renders a 16 x 16 picture. Nothing may crash or read past a buffer, and the page's own
+// back and renders a 16 x 16 picture (the tone, colour and geometry pages). Nothing may crash or read past a buffer, and the page's own
 // text must read back to itself.
 
 #include "edit/pages/ColorPages.h"
@@ -16,6 +16,13 @@
 #include "edit/pages/effects/TiltShiftPage.h"
 #include "edit/pages/effects/UserConvolutionPage.h"
 #include "edit/pages/effects/SliderEffectCatalogue.h"
+#include "edit/pages/geometry/BordersPage.h"
+#include "edit/pages/geometry/CropPage.h"
+#include "edit/pages/geometry/ResizePage.h"
+#include "edit/pages/geometry/RotatePages.h"
+#include "edit/pages/geometry/TextBubblePage.h"
+#include "edit/pages/geometry/VignettePage.h"
+#include "edit/pages/geometry/WatermarkPage.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/Histogram.h"
@@ -134,5 +141,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         RenderRequest request;
         page->RenderFilteredImage(host.image, out, host.image->GetRect(), 1, 1, nullptr, nullptr, request);
     }
+    // The geometry pages read the picture's size through the host, so both copies are attached.
+    const std::vector<std::function<std::unique_ptr<CTabFilterPage>()>> geometryPages = {
+        [] { return std::make_unique<CRotateAngleDlg>(); },
+        [] { return std::make_unique<CFlipDlg>(); },
+        [] { return std::make_unique<CCropDlg>(); },
+        [] { return std::make_unique<CResizeDlg>(); },
+        [] { return std::make_unique<CVignetteDlg>(); },
+        [] { return std::make_unique<CBorderDlg>(); },
+        [] { return std::make_unique<CWatermarkDlg>(); },
+        [] { return std::make_unique<CBubbleTextDlg>(); },
+    };
+    for (const auto& make : geometryPages) {
+        auto page = make();
+        PageInfo info;
+        page->AttachManager(info, &host);
+        page->SetXMLParameterString(PresetEntry{text, u""}, 0);
+        std::u16string written;
+        page->GetXMLParameterString(written);
+        auto again = make();
+        again->AttachManager(info, &host);
+        again->SetXMLParameterString(PresetEntry{written, u""}, 0);
+        std::u16string twice;
+        again->GetXMLParameterString(twice);
+        if (twice != written)
+            std::abort();
+        CDIBPtr out;
+        RenderRequest request;
+        page->RenderFilteredImage(host.image, out, host.image->GetRect(), 1, 1, nullptr, nullptr, request);
+    }
+    // The recent watermarks value as stored: any bytes decode, and what they decode to encodes back.
+    const std::vector<std::u16string> paths = orquil::geometry::DecodeRecentWatermarks(data, size);
+    const std::vector<std::uint8_t> encoded = orquil::geometry::EncodeRecentWatermarks(paths);
+    if (orquil::geometry::DecodeRecentWatermarks(encoded.data(), encoded.size()) != paths)
+        std::abort();
     return 0;
 }

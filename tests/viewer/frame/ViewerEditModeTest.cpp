@@ -11,6 +11,8 @@
 #include "edit/CViewTabManager.h"
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/ToolSheets.h"
+#include "edit/pages/geometry/CropPage.h"
+#include "edit/pages/geometry/GeometrySheets.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "options/COptions.h"
@@ -192,6 +194,28 @@ TEST_F(ViewerEditModeTest, ACloseDuringARenderWaitsForIt)
     EXPECT_FALSE(closedInside);
     EXPECT_TRUE(m_viewer->m_inEditMode);
     m_sheet->duringRender = nullptr;
+}
+
+TEST_F(ViewerEditModeTest, TheGeometryAndTextToolsOpenTheirPagesAndACropApplies)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    for (const char16_t* key : {u"ROTATE", u"RESIZE", u"REDEYE", u"BORDERS", u"BUBBLETEXT", u"WATERMARK"}) {
+        ASSERT_EQ(session->OpenTool(key, -1, 0, 0), 1);
+        auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_GE(sheet->GetPageCount(), 1);
+        session->CloseTool(1);
+    }
+    const int width = session->GetImage()->GetWidth();
+    ASSERT_EQ(session->OpenTool(u"CROP", -1, 0, 0), 1);
+    auto* crop = dynamic_cast<CCropDlgParent*>(session->GetSheet());
+    ASSERT_NE(crop, nullptr);
+    crop->GetCropPage()->SetRect(RECT{4, 4, 24, 14});
+    session->Apply(0, 0);
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 1);
+    EXPECT_EQ(session->GetImage()->GetWidth(), 20);
+    EXPECT_NE(width, 20);
 }
 
 } // namespace

@@ -1,0 +1,216 @@
+// The geometry pages' renders beside libvips on the same pixels: the rotate page's fine-angle
+// turn (10 degrees, bicubic, corners filled) beside vips_similarity with a bicubic interpolator;
+// the resize page's Lanczos render to half size beside vips_resize with the Lanczos kernel; one
+// size estimate (a resample to half size and a JPEG written to a temporary file, then measured)
+// beside vips_resize plus vips_jpegsave_buffer at the same quality. 1200 x 800 (ORQUIL_BENCH_FULL=1:
+// 6000 x 4000, 24 megapixels). After the table, "ratio NAME VALUE": our time over libvips's.
+
+#include "bench/support/BenchRatios.h"
+
+#include "edit/pages/geometry/GeometryMath.h"
+#include "edit/pages/geometry/ResizePage.h"
+#include "edit/pages/geometry/RotatePages.h"
+#include "edit/pages/geometry/SizeEstimate.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/CImageFilter.h"
+#include "imaging/CResample.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+#include <vips/vips.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class Host : public IFilterCB {
+public:
+    int RequestPreview(int, int, int, int) override { return 1; }
+    CDIBPtr* GetDisplayImage(CDIBPtr* out, int) override
+    {
+        *out = image;
+        return out;
+    }
+    void SetSheetCapabilities(const std::uint32_t*, int, int) override {}
+    CDIBPtr image;
+};
+
+struct Ground {
+    CDIBPtr image;
+    int width = 0, height = 0;
+};
+
+Ground& TheGround()
+{
+    static Ground ground = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "bench";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+        VIPS_INIT("bench_edit_geometry");
+        CDIBFactory::CreateInstance();
+        Ground g;
+        g.width = orquil::bench::FullSize() ? 6000 : 1200;
+        g.height = orquil::bench::FullSize() ? 4000 : 800;
+        g.image = CDIBFactory::Acquire()->GetDIB(g.width, g.height, 24);
+        for (int y = 0; y < g.height; ++y) {
+            BYTE* row = g.image->GetScanLine(y);
+            for (int x = 0; x < 3 * g.width; ++x)
+                row[x] = static_cast<BYTE>((x * 7 + y * 13) ^ (x >> 4));
+        }
+        return g;
+    }();
+    return ground;
+}
+
+/// The picture as a libvips image over a packed copy of its rows (the buffer pads rows to 4 bytes).
+VipsImage* Wrap(const Ground& g, std::vector<BYTE>& packed)
+{
+    packed.resize(static_cast<std::size_t>(g.width) * 3 * g.height);
+    for (int y = 0; y < g.height; ++y)
+        std::memcpy(packed.data() + static_cast<std::size_t>(y) * 3 * g.width, g.image->GetScanLine(y),
+                    static_cast<std::size_t>(g.width) * 3);
+    return vips_image_new_from_memory(packed.data(), packed.size(), g.width, g.height, 3, VIPS_FORMAT_UCHAR);
+}
+
+void RotatePageFineAngle(benchmark::State& state)
+{
+    Ground& g = TheGround();
+    Host host;
+    host.image = g.image;
+    CRotateAngleDlg page;
+    PageInfo info;
+    page.AttachManager(info, &host);
+    page.SetCropMode(false);
+    page.SetFineTenths(100);
+    for (auto _ : state) {
+        CDIBPtr out;
+        RenderRequest request;
+        request.preview = 0;
+        request.highQuality = 2;
+        if (!page.RenderFilteredImage(g.image, out, g.image->GetRect(), 1, 1, nullptr, nullptr, request)) {
+            state.SkipWithError("the render failed");
+            return;
+        }
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+void VipsSimilarity(benchmark::State& state)
+{
+    Ground& g = TheGround();
+    std::vector<BYTE> packed;
+    VipsInterpolate* bicubic = vips_interpolate_new("bicubic");
+    for (auto _ : state) {
+        VipsImage* in = Wrap(g, packed);
+        VipsImage* out = nullptr;
+        if (vips_similarity(in, &out, "angle", 10.0, "interpolate", bicubic, nullptr) == 0) {
+            std::size_t bytes = 0;
+            void* pixels = vips_image_write_to_memory(out, &bytes);
+            benchmark::DoNotOptimize(pixels);
+            g_free(pixels);
+            g_object_unref(out);
+        }
+        g_object_unref(in);
+    }
+    g_object_unref(bicubic);
+}
+
+void ResizePageLanczos(benchmark::State& state)
+{
+    Ground& g = TheGround();
+    Host host;
+    host.image = g.image;
+    CResizeDlg page;
+    PageInfo info;
+    page.AttachManager(info, &host);
+    page.SelectMethod(5);
+    page.EditChanged(CResizeDlg::PixelWidth, orquil::geometry::FormatInt(g.width / 2));
+    for (auto _ : state) {
+        CDIBPtr out;
+        RenderRequest request;
+        request.preview = 0;
+        request.highQuality = 2;
+        if (!page.RenderFilteredImage(g.image, out, g.image->GetRect(), 1, 1, nullptr, nullptr, request)) {
+            state.SkipWithError("the render failed");
+            return;
+        }
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+void VipsResizeLanczos(benchmark::State& state)
+{
+    Ground& g = TheGround();
+    std::vector<BYTE> packed;
+    for (auto _ : state) {
+        VipsImage* in = Wrap(g, packed);
+        VipsImage* out = nullptr;
+        if (vips_resize(in, &out, 0.5, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) == 0) {
+            std::size_t bytes = 0;
+            void* pixels = vips_image_write_to_memory(out, &bytes);
+            benchmark::DoNotOptimize(pixels);
+            g_free(pixels);
+            g_object_unref(out);
+        }
+        g_object_unref(in);
+    }
+}
+
+void SizeEstimate(benchmark::State& state)
+{
+    Ground& g = TheGround();
+    for (auto _ : state) {
+        CResample resample;
+        CResampleParams params;
+        params.targetSize = SIZE{g.width / 2, g.height / 2};
+        params.filterId = 0;
+        CDIBPtr target;
+        const CDIBPtr small = resample.Apply(target, g.image, params);
+        const auto size = orquil::geometry::EstimateFileSize(small, orquil::geometry::kJpegFormatCode);
+        if (!size) {
+            state.SkipWithError("the estimate failed");
+            return;
+        }
+        benchmark::DoNotOptimize(*size);
+    }
+}
+
+void VipsResizeJpegBuffer(benchmark::State& state)
+{
+    Ground& g = TheGround();
+    std::vector<BYTE> packed;
+    for (auto _ : state) {
+        VipsImage* in = Wrap(g, packed);
+        VipsImage* out = nullptr;
+        if (vips_resize(in, &out, 0.5, "kernel", VIPS_KERNEL_NEAREST, nullptr) == 0) {
+            void* buffer = nullptr;
+            std::size_t bytes = 0;
+            if (vips_jpegsave_buffer(out, &buffer, &bytes, "Q", 75, nullptr) == 0) {
+                benchmark::DoNotOptimize(bytes);
+                g_free(buffer);
+            }
+            g_object_unref(out);
+        }
+        g_object_unref(in);
+    }
+}
+
+} // namespace
+
+BENCHMARK(RotatePageFineAngle)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(VipsSimilarity)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ResizePageLanczos)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(VipsResizeLanczos)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SizeEstimate)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(VipsResizeJpegBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("rotate-page-fine-angle-vs-vips-similarity", "RotatePageFineAngle", "VipsSimilarity", Wall);
+ORQUIL_BENCH_RATIO("resize-page-lanczos-vs-vips-resize", "ResizePageLanczos", "VipsResizeLanczos", Wall);
+ORQUIL_BENCH_RATIO("size-estimate-vs-vips-resize-jpegsave", "SizeEstimate", "VipsResizeJpegBuffer", Wall);

@@ -1,0 +1,181 @@
+#include "edit/pages/geometry/GeometrySheets.h"
+
+#include "edit/operations/EditingOperations.h"
+#include "edit/pages/geometry/BordersPage.h"
+#include "edit/pages/geometry/CropPage.h"
+#include "edit/pages/geometry/RedEyePage.h"
+#include "edit/pages/geometry/ResizePage.h"
+#include "edit/pages/geometry/RotatePages.h"
+#include "edit/pages/geometry/TextBubblePage.h"
+#include "edit/pages/geometry/VignettePage.h"
+#include "edit/pages/geometry/WatermarkPage.h"
+
+namespace {
+
+template <class Page, class... Args> Page* Own(std::vector<std::unique_ptr<CTabFilterPage>>& owned, Args&&... args)
+{
+    auto page = std::make_unique<Page>(std::forward<Args>(args)...);
+    Page* raw = page.get();
+    owned.push_back(std::move(page));
+    return raw;
+}
+
+} // namespace
+
+CRotateDlg::CRotateDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Rotate/Flip", pixelFormat)
+{
+    m_rotate = Own<CRotateAngleDlg>(m_owned);
+    m_flip = Own<CFlipDlg>(m_owned);
+    if (pageChoice == -1 || pageChoice == 76)
+        AddPage(m_rotate);
+    if (pageChoice == -1 || pageChoice == 77)
+        AddPage(m_flip);
+}
+
+CCropDlgParent::CCropDlgParent(int pixelFormat, int formatCode) : CTabFilterSheet(u"Crop", pixelFormat)
+{
+    m_crop = Own<CCropDlg>(m_owned, formatCode);
+    AddPage(m_crop);
+}
+
+CResizeDlgParent::CResizeDlgParent(int pixelFormat, int formatCode) : CTabFilterSheet(u"Resize", pixelFormat)
+{
+    m_resize = Own<CResizeDlg>(m_owned);
+    if (formatCode != 0)
+        m_resize->SetOutputFormat(formatCode);
+    AddPage(m_resize);
+}
+
+CRedEyeDlgParent::CRedEyeDlgParent(int pixelFormat) : CTabFilterSheet(u"Red Eye", pixelFormat)
+{
+    m_redEye = Own<CRedeyeDlg>(m_owned);
+    AddPage(m_redEye);
+}
+
+CFramesAndBordersDlgParent::CFramesAndBordersDlgParent(int pixelFormat, int pageChoice)
+    : CTabFilterSheet(u"Frames and Borders", pixelFormat)
+{
+    m_borders = Own<CBorderDlg>(m_owned);
+    m_vignette = Own<CVignetteDlg>(m_owned);
+    if (pageChoice == -1 || pageChoice == 74)
+        AddPage(m_borders);
+    if (pageChoice == -1 || pageChoice == 75)
+        AddPage(m_vignette);
+}
+
+CWatermarkDlgParent::CWatermarkDlgParent(int pixelFormat) : CTabFilterSheet(u"Watermark", pixelFormat)
+{
+    m_watermark = Own<CWatermarkDlg>(m_owned);
+    AddPage(m_watermark);
+}
+
+CBubbleTextDlgParent::CBubbleTextDlgParent(int pixelFormat) : CTabFilterSheet(u"Add Text", pixelFormat)
+{
+    m_text = Own<CBubbleTextDlg>(m_owned);
+    AddPage(m_text);
+}
+
+namespace orquil::geometry {
+
+namespace {
+
+int ReplayProgress(void* user, int done, int total)
+{
+    const auto* progress = static_cast<const SheetRenderProgress*>(user);
+    return (progress && *progress) ? (*progress)(done, total) : 1;
+}
+
+/// One page that replays a recorded operation: no window, the host attached, the text loaded, one
+/// final render.
+class CGeometryReplayPage : public IFilterBase {
+public:
+    CGeometryReplayPage(std::unique_ptr<CTabFilterPage> page, std::u16string key, const std::u16string& xml,
+                        IFilterCB& host)
+        : m_page(std::move(page)), m_key(std::move(key))
+    {
+        PageInfo info;
+        m_page->AttachManager(info, &host);
+        m_page->SetXMLParameterString(PresetEntry{xml, u""}, 0);
+    }
+    std::u16string GetKey() const override { return m_key; }
+    void GetCapabilities(SheetCaps&) override {}
+    std::u16string GetPageTitle() const override { return m_page->GetPageTitle(); }
+    std::u16string GetParameterText() const override
+    {
+        std::u16string text;
+        m_page->GetXMLParameterString(text);
+        return text;
+    }
+    int HasChanges(int) override { return m_page->CanApply(); }
+    CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr& destination, const RECT& rect, int n, int d,
+                                const SheetRenderProgress& progress, SheetRenderRequest& request) override
+    {
+        if (!source.IsValid())
+            return {};
+        RenderRequest pageRequest;
+        pageRequest.preview = request.preview;
+        pageRequest.highQuality = request.quality;
+        pageRequest.fullSize = request.workingSize;
+        pageRequest.sourceSize = request.sourceSize;
+        pageRequest.visible = request.rect;
+        m_page->SetSourceImage(source);
+        CDIBPtr output = destination;
+        const SheetRenderProgress* context = progress ? &progress : nullptr;
+        if (!m_page->RenderFilteredImage(source, output, rect, n, d, context ? ReplayProgress : nullptr,
+                                         const_cast<SheetRenderProgress*>(context), pageRequest))
+            return {};
+        return output;
+    }
+
+private:
+    std::unique_ptr<CTabFilterPage> m_page;
+    std::u16string m_key;
+};
+
+template <class Page> FilterPageMaker ReplayMaker(const char16_t* key)
+{
+    return [key](const std::u16string& xml, IFilterCB& host, int) -> std::unique_ptr<IFilterBase> {
+        return std::make_unique<CGeometryReplayPage>(std::make_unique<Page>(), key, xml, host);
+    };
+}
+
+} // namespace
+
+void RegisterGeometryReplay()
+{
+    RegisterFilterPageMaker(u"CRotateAngleDlg", ReplayMaker<CRotateAngleDlg>(u"ROTATE"));
+    RegisterFilterPageMaker(u"CFlipDlg", ReplayMaker<CFlipDlg>(u"ROTATE"));
+    RegisterFilterPageMaker(u"CCropDlg", ReplayMaker<CCropDlg>(u"CROP"));
+    RegisterFilterPageMaker(u"CResizeDlg", ReplayMaker<CResizeDlg>(u"RESIZE"));
+    RegisterFilterPageMaker(u"CVignetteDlg", ReplayMaker<CVignetteDlg>(u"BORDERS"));
+    RegisterFilterPageMaker(u"CBorderDlg", ReplayMaker<CBorderDlg>(u"BORDERS"));
+    RegisterFilterPageMaker(u"CWatermarkDlg", ReplayMaker<CWatermarkDlg>(u"WATERMARK"));
+    RegisterFilterPageMaker(u"CBubbleTextDlg", ReplayMaker<CBubbleTextDlg>(u"BUBBLETEXT"));
+}
+
+bool IsGeometryPageChoice(int pageChoice)
+{
+    return pageChoice == 61 || pageChoice == 78 || pageChoice == 71 || pageChoice == 72 || pageChoice == 73 || pageChoice == 74 || pageChoice == 75 || pageChoice == 76 || pageChoice == 77;
+}
+
+std::unique_ptr<CTabFilterSheet> MakeGeometrySheet(const std::u16string& key, int pageChoice, int pixelFormat,
+                                                   int formatCode)
+{
+    if (key == u"ROTATE")
+        return std::make_unique<CRotateDlg>(pixelFormat, pageChoice);
+    if (key == u"BUBBLETEXT")
+        return std::make_unique<CBubbleTextDlgParent>(pixelFormat);
+    if (key == u"WATERMARK")
+        return std::make_unique<CWatermarkDlgParent>(pixelFormat);
+    if (key == u"BORDERS")
+        return std::make_unique<CFramesAndBordersDlgParent>(pixelFormat, pageChoice);
+    if (key == u"REDEYE")
+        return std::make_unique<CRedEyeDlgParent>(pixelFormat);
+    if (key == u"RESIZE")
+        return std::make_unique<CResizeDlgParent>(pixelFormat, formatCode);
+    if (key == u"CROP")
+        return std::make_unique<CCropDlgParent>(pixelFormat, formatCode);
+    return nullptr;
+}
+
+} // namespace orquil::geometry

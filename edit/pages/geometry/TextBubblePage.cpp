@@ -1,0 +1,603 @@
+#include "edit/pages/geometry/TextBubblePage.h"
+
+#include "edit/CEditViewTool.h"
+#include "edit/pages/PageStrings.h"
+#include "edit/pages/geometry/GeometryMath.h"
+#include "edit/pages/geometry/GeometryPageSupport.h"
+#include "edit/viewtools/BubbleRenderer.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/CEITCCXMLParser.h"
+#include "imaging/CGaussianBlur.h"
+#include "imaging/CImageFilter.h"
+#include "imaging/CompositeDIB.h"
+#include "imaging/ConvertDIBPixelFormat.h"
+#include "ui/sliders/AngleControl.h"
+#include "ui/sliders/ColorPicker.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QPlainTextEdit>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+namespace geo = orquil::geometry;
+using orquil::pages::PageString;
+
+constexpr int kTextTitleId = 26651;
+constexpr int kTextDescriptionId = 26743;
+constexpr int kTextInitialId = 26900;
+constexpr int kTextCheckIds[8] = {28740, 28741, 28742, 28743, 28744, 28745, 28746, 28747};
+constexpr int kTextSliderIds[12] = {28750, 26906, 28751, 28752, 28753, 28754,
+                                    28755, 28756, 28757, 28758, 28759, 28760};
+constexpr int kEffectNameIds[11] = {28761, 28762, 28763, 28764, 28765, 28766, 28767, 28768, 28769, 28770, 28771};
+constexpr int kTextBlendIds[6] = {28728, 28729, 28730, 28731, 28732, 28733};
+constexpr int kTextSliderStyle = 37;
+// Check ids: bold, italic, underline, bubble, style 2, effect, shadow, bevel.
+constexpr int kTextCheckControls[8] = {26757, 26749, 26755, 26872, 26881, 26887, 26889, 26893};
+
+QString TText(const std::u16string& text)
+{
+    return QString::fromStdU16String(text);
+}
+
+/// The face the user's language asks for, else Arial, else the first face there is.
+std::u16string DefaultFace()
+{
+    const QStringList families = QFontDatabase::families();
+    const QLocale locale;
+    QString wanted = QStringLiteral("Arial");
+    if (locale.language() == QLocale::Chinese)
+        wanted = locale.territory() == QLocale::China ? QStringLiteral("SimSun") : QStringLiteral("PMingLiU");
+    else if (locale.language() == QLocale::Japanese)
+        wanted = QStringLiteral("MS UI Gothic");
+    for (const QString& family : families)
+        if (family.startsWith(wanted, Qt::CaseInsensitive))
+            return family.toStdU16String();
+    return families.isEmpty() ? std::u16string(u"Sans") : families.front().toStdU16String();
+}
+
+} // namespace
+
+CBubbleTextDlg::CBubbleTextDlg(QWidget* parent) : CTabFilterPage(kTemplateId, parent)
+{
+    RegisterColorPickerClasses(nullptr);
+    RegisterAngleControlClass(nullptr);
+    m_fontSize.SetValue(100);
+    m_opacity.SetValue(100);
+    m_borderWidth.SetValue(5);
+    m_stem.SetValue(5);
+    m_effect1.SetValue(300);
+    m_effect2.SetValue(300);
+    m_shadowDistance.SetValue(20);
+    m_shadowOpacity.SetValue(80);
+    m_shadowBlur.SetValue(12);
+    m_bevelThin.SetValue(10);
+    m_bevelElevation.SetValue(40);
+    m_bevelWeight.SetValue(15);
+    m_fontName = DefaultFace();
+}
+
+CBubbleTextDlg::~CBubbleTextDlg()
+{
+    if (GetHost())
+        if (CEditViewTool* tool = GetHost()->GetViewTool())
+            tool->Detach(this);
+}
+
+BOOL CBubbleTextDlg::AttachManager(PageInfo& info, IFilterCB* host)
+{
+    SetHost(host);
+    info.flags = 0x121C4;
+    info.kind = 2069;
+    geo::CopyTitle(info, GetPageTitle());
+    if (host)
+        if (CEditViewTool* tool = host->SetViewTool(kTextTool))
+            tool->Attach(this);
+    SetText(PageString(kTextInitialId));
+    ResetTextRect();
+    return TRUE;
+}
+
+std::u16string CBubbleTextDlg::GetPageTitle() const
+{
+    return PageString(kTextTitleId);
+}
+
+std::u16string CBubbleTextDlg::GetPageDescription() const
+{
+    return PageString(kTextDescriptionId);
+}
+
+int CBubbleTextDlg::BuildControls(QWidget* surface)
+{
+    int y = 4;
+    m_textEdit = new QPlainTextEdit(TText(m_text), surface);
+    m_textEdit->setProperty("controlId", 26741);
+    m_textEdit->setGeometry(12, y, 240, 60);
+    QObject::connect(m_textEdit, &QPlainTextEdit::textChanged, surface, [this] {
+        m_text = m_textEdit->toPlainText().toStdU16String();
+        Changed();
+    });
+    y += 66;
+    m_fontList = new QFontComboBox(surface);
+    m_fontList->setProperty("controlId", 26751);
+    m_fontList->setCurrentFont(QFont(TText(m_fontName)));
+    m_fontList->setGeometry(12, y, 240, 24);
+    QObject::connect(m_fontList, &QFontComboBox::currentFontChanged, surface, [this](const QFont& font) {
+        m_fontName = font.family().toStdU16String();
+        Changed();
+    });
+    y += 30;
+    for (int i = 0; i < 8; ++i) {
+        auto* box = new QCheckBox(TText(PageString(kTextCheckIds[i])), surface);
+        box->setProperty("controlId", kTextCheckControls[i]);
+        box->move(12 + (i % 2) * 125, y + (i / 2) * 24);
+        box->adjustSize();
+        m_checks[i] = box;
+    }
+    y += 100;
+    CSafeFancySlider* sliders[12] = {&m_fontSize,       &m_opacity,      &m_borderWidth,   &m_stem,
+                                     &m_effect1,        &m_effect2,      &m_shadowDistance, &m_shadowOpacity,
+                                     &m_shadowBlur,     &m_bevelThin,    &m_bevelElevation, &m_bevelWeight};
+    const int ranges[12][2] = {{1, 256}, {1, 100}, {0, 15}, {0, 8},  {0, 1000}, {0, 1000},
+                               {0, 100}, {0, 100}, {1, 30}, {1, 50}, {1, 50},   {1, 20}};
+    for (int i = 0; i < 12; ++i) {
+        const int kept = sliders[i]->GetValue();
+        CFancySlider* s = sliders[i]->Create(surface, 26900 + 40 + i, 7 + (i % 2) * 125, y, PageString(kTextSliderIds[i]),
+                                             ranges[i][0], ranges[i][1], kTextSliderStyle);
+        FitSlider(s);
+        s->move(7 + (i % 2) * 125, y);
+        sliders[i]->SetValue(kept);
+        if (i % 2 == 1)
+            y = s->geometry().bottom() + 4;
+    }
+    m_effectList = new QComboBox(surface);
+    m_effectList->setProperty("controlId", 26415);
+    for (int id : kEffectNameIds)
+        m_effectList->addItem(TText(PageString(id)));
+    m_effectList->setGeometry(12, y, 115, 24);
+    QObject::connect(m_effectList, &QComboBox::activated, surface, [this](int index) {
+        m_effect = index;
+        Changed();
+    });
+    m_blendList = new QComboBox(surface);
+    m_blendList->setProperty("controlId", 26416);
+    for (int id : kTextBlendIds)
+        m_blendList->addItem(TText(PageString(id)));
+    m_blendList->setGeometry(137, y, 115, 24);
+    QObject::connect(m_blendList, &QComboBox::activated, surface, [this](int index) {
+        m_blend = index;
+        Changed();
+    });
+    y += 30;
+    if (auto* owner = dynamic_cast<CWnd*>(surface)) {
+        const int pickerIds[3] = {26426, 26427, 26428};
+        const COLORREF colours[3] = {m_borderColor, m_textColor, m_bubbleColor};
+        for (int i = 0; i < 3; ++i) {
+            m_pickers[i] = new ColorPicker(surface);
+            m_pickers[i]->Create(u"ColorPicker", RECT{12 + 82 * i, y, 82 + 82 * i, y + 22}, owner, pickerIds[i]);
+            SendMessageW(m_pickers[i]->GetSafeHwnd(), CPM_SETCOLOR, 0, static_cast<LPARAM>(colours[i]));
+        }
+        y += 28;
+        const int angleIds[3] = {26743, 26744, 26746};
+        for (int i = 0; i < 3; ++i) {
+            m_angles[i] = new AngleControl(surface);
+            m_angles[i]->Create(u"AngleControl", RECT{12 + 50 * i, y, 52 + 50 * i, y + 40}, owner, angleIds[i]);
+        }
+        y += 46;
+    }
+    const bool states[8] = {m_bold, m_italic, m_underline, m_applyBubble, m_bubbleStyle == 2, m_applyEffect,
+                            m_applyShadow, m_applyBevel};
+    for (int i = 0; i < 8; ++i)
+        m_checks[i]->setChecked(states[i]);
+    m_effectList->setCurrentIndex(m_effect);
+    m_blendList->setCurrentIndex(m_blend);
+    return y;
+}
+
+bool CBubbleTextDlg::OnCommand(int id, int code)
+{
+    for (int i = 0; i < 8; ++i) {
+        if (id != kTextCheckControls[i] || !m_checks[i])
+            continue;
+        const bool on = m_checks[i]->isChecked();
+        switch (i) {
+        case 0: m_bold = on; break;
+        case 1: m_italic = on; break;
+        case 2: m_underline = on; break;
+        case 3: SetApplyBubble(on); break;
+        case 4: SetBubbleStyle(on ? 2 : 1); break;
+        case 5: m_applyEffect = on; break;
+        case 6: m_applyShadow = on; break;
+        default: m_applyBevel = on; break;
+        }
+        Changed();
+        return true;
+    }
+    return CTabFilterPage::OnCommand(id, code);
+}
+
+bool CBubbleTextDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == ACN_ANGLE && m_angles[0]) {
+        auto angleOf = [this](int i) {
+            return static_cast<int>(SendMessageW(m_angles[i]->GetSafeHwnd(), ACM_GETANGLE, 0, 0));
+        };
+        m_stemAngle = angleOf(0);
+        m_effectAngle = angleOf(1);
+        m_lightAngle = angleOf(2) % 360;
+        Changed();
+        return true;
+    }
+    if (message == WM_USER + 112 && m_pickers[0]) {
+        auto colourOf = [this](int i) {
+            return static_cast<COLORREF>(SendMessageW(m_pickers[i]->GetSafeHwnd(), CPM_GETCOLOR, 0, 0)) & 0xFFFFFF;
+        };
+        m_borderColor = colourOf(0);
+        m_textColor = colourOf(1);
+        m_bubbleColor = colourOf(2);
+        Changed();
+        return true;
+    }
+    if (message == kPageSliderChanged) {
+        if (m_stem.IsSlider(reinterpret_cast<void*>(wParam)))
+            m_stemLength = m_stem.GetValue();
+        Changed();
+        return true;
+    }
+    return CTabFilterPage::OnPageMessage(message, wParam, lParam);
+}
+
+void CBubbleTextDlg::Changed()
+{
+    m_changed = 1;
+    RefreshPreview();
+}
+
+void CBubbleTextDlg::SetText(const std::u16string& text)
+{
+    m_text = text;
+    if (m_textEdit && m_textEdit->toPlainText() != TText(text)) {
+        const QSignalBlocker block(m_textEdit);
+        m_textEdit->setPlainText(TText(text));
+    }
+    Changed();
+}
+
+void CBubbleTextDlg::SetApplyBubble(bool on)
+{
+    m_applyBubble = on;
+    SetBubbleStyle(m_bubbleStyle);
+}
+
+void CBubbleTextDlg::SetBubbleStyle(int style)
+{
+    m_bubbleStyle = style == 2 ? 2 : 1;
+    // The thought bubble's trail holds at most five circles.
+    if (m_bubbleStyle == 2 && m_stemLength > 8)
+        m_stemLength = 5;
+    SetStemLength(m_stemLength);
+}
+
+void CBubbleTextDlg::SetStemLength(int length)
+{
+    m_stemLength = std::clamp(length, 0, GetStemMaximum());
+    m_stem.SetValue(m_stemLength);
+    Changed();
+}
+
+SIZE CBubbleTextDlg::WorkingSize() const
+{
+    if (!GetHost())
+        return SIZE{0, 0};
+    CDIBPtr image;
+    GetHost()->GetWorkingImage(&image);
+    return image.IsValid() ? SIZE{image->GetWidth(), image->GetHeight()} : SIZE{0, 0};
+}
+
+void CBubbleTextDlg::ResetTextRect()
+{
+    const SIZE s = WorkingSize();
+    if (s.cx <= 0 || s.cy <= 0)
+        return;
+    const LONG W = s.cx, H = s.cy;
+    if (m_fit) {
+        m_rect.left = (W / 2) / 2;
+        m_rect.right = m_rect.left + W / 2;
+        m_rect.top = (H / 2) / 2;
+        m_rect.bottom = m_rect.top + H / 2;
+    } else {
+        const LONG w = std::min<LONG>(1000, W), h = std::min<LONG>(180, H);
+        m_rect = RECT{W / 2 - w / 2, H / 2 - h / 2, W / 2 + w / 2, H / 2 + h / 2};
+    }
+    Changed();
+}
+
+POINT CBubbleTextDlg::ShadowOffset(int lightAngle, int distance)
+{
+    const double a = (lightAngle - 90) * 0.01745329;
+    return POINT{static_cast<LONG>(std::trunc(-std::sin(a) * distance)),
+                 static_cast<LONG>(std::trunc(std::cos(a) * distance))};
+}
+
+int CBubbleTextDlg::RenderProgress(void* page, int, int)
+{
+    auto* self = static_cast<CBubbleTextDlg*>(page);
+    return self && self->m_changed ? 0 : 1;
+}
+
+void CBubbleTextDlg::OnToolNotify(int code, void* data)
+{
+    if (code == 0 && data) {
+        m_rect = *static_cast<const RECT*>(data);
+        Changed();
+    }
+}
+
+BubbleTextParams CBubbleTextDlg::FillTextSettings() const
+{
+    BubbleTextParams p;
+    p.opacity = m_opacity.GetValue();
+    p.blendMode = m_blend;
+    p.rect = m_rect;
+    p.text = m_text;
+    p.fitText = m_fit ? 1 : 0;
+    p.edgeOn = m_applyEffect && !m_applyBubble;
+    p.edgeKind = m_effect;
+    p.edgeP1 = m_effect1.GetValue();
+    p.edgeP2 = m_effect2.GetValue();
+    p.edgeAngle = m_effectAngle;
+    p.edgeFlag = m_effectOption ? 1 : 0;
+    p.embossOn = m_applyBevel && !m_applyBubble;
+    p.embossAngle = m_lightAngle;
+    p.embossP2 = m_bevelElevation.GetValue();
+    p.embossP3 = m_bevelWeight.GetValue();
+    p.embossBlur = m_bevelThin.GetValue();
+    const POINT offset = ShadowOffset(m_lightAngle, m_shadowDistance.GetValue());
+    p.shadowX = offset.x;
+    p.shadowY = offset.y;
+    p.shadowOpacity = m_shadowOpacity.GetValue();
+    p.shadowBlur = m_shadowBlur.GetValue();
+    p.shadowOn = m_applyShadow && !m_applyBubble;
+    p.bubbleOn = m_applyBubble ? 1 : 0;
+    p.outlineColor = m_borderColor;
+    p.fillColor = m_bubbleColor;
+    p.tailLength = m_stemLength;
+    p.tailAngle = m_stemAngle;
+    p.outlineWidth = m_borderWidth.GetValue();
+    p.shape = m_applyBubble ? m_bubbleStyle : 0;
+    p.baseFontSize = m_referenceSize;
+    p.fontSize = m_fontSize.GetValue();
+    p.fontSize2 = p.fontSize;
+    p.alignment = m_justification;
+    p.bold = m_bold;
+    p.italic = m_italic;
+    p.underline = m_underline;
+    p.charset = 1;
+    p.textColor = m_textColor;
+    p.faceName = m_fontName;
+    p.pageCallback = reinterpret_cast<void*>(&CBubbleTextDlg::RenderProgress);
+    p.pageContext = const_cast<CBubbleTextDlg*>(this);
+    return p;
+}
+
+namespace {
+
+bool CompositeOnto(CDIBPtr& output, CDIBPtr colour, CDIBPtr mask, int x, int y, int mode, int opacity)
+{
+    if (output->GetPixelFormat() == 48) {
+        colour = ConvertDIBPixelFormat(colour, 48, nullptr, nullptr, nullptr, 0);
+        mask = ConvertDIBPixelFormat(mask, 80, nullptr, nullptr, nullptr, 0);
+        if (!colour.IsValid() || !mask.IsValid())
+            return false;
+    }
+    LayerBlendParams params;
+    params.X = x;
+    params.Y = y;
+    params.Mode = mode;
+    params.Opacity = opacity;
+    return BlendLayerDIB(output, CDIBPtr(), colour, mask, &params, nullptr, nullptr) != 0;
+}
+
+/// An 8-bit mask from the renderer's mask image (white text on black).
+CDIBPtr GreyMask(const CDIBPtr& mask)
+{
+    if (!mask.IsValid())
+        return {};
+    if (mask->GetBitCount() == 8)
+        return mask;
+    return ConvertDIBPixelFormat(mask, 72, nullptr, nullptr, nullptr, 0);
+}
+
+} // namespace
+
+BOOL CBubbleTextDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT&, int, int,
+                                         ImagingProgress, void*, RenderRequest&)
+{
+    if (!source.IsValid())
+        return FALSE;
+    BubbleTextParams settings = FillTextSettings();
+    // A final render never stops for a change that arrives meanwhile.
+    settings.pageCallback = nullptr;
+    settings.pageContext = nullptr;
+    BubbleRenderer renderer;
+    const CDIBPtr mask = GreyMask(renderer.Render(settings, TRUE, TRUE));
+    const CDIBPtr colour = renderer.Render(settings, FALSE, FALSE);
+    if (!mask.IsValid() || !colour.IsValid())
+        return FALSE;
+    CDIBFactory::CreateInstance();
+    CDIBPtr result = CDIBFactory::Acquire()->CopyDIB(source);
+    if (!result.IsValid())
+        return FALSE;
+    if (settings.shadowOn) {
+        // The shadow comes from the settings, so a replayed text has one without the tool.
+        CDIBPtr shadowMask = mask;
+        if (settings.shadowBlur > 0) {
+            CGaussianBlur blur;
+            CGaussianBlurParams blurParams;
+            blurParams.Radius = static_cast<float>(settings.shadowBlur);
+            CDIBPtr target;
+            const CDIBPtr blurred = blur.Apply(target, mask, blurParams);
+            if (blurred.IsValid())
+                shadowMask = GreyMask(blurred);
+        }
+        CDIBPtr black = CDIBFactory::Acquire()->GetDIB(mask->GetWidth(), mask->GetHeight(), 24);
+        if (black.IsValid() && shadowMask.IsValid()) {
+            for (int row = 0; row < black->GetHeight(); ++row)
+                std::fill_n(black->GetScanLine(row), 3 * black->GetWidth(), BYTE{0});
+            CompositeOnto(result, black, shadowMask, m_rect.left + settings.shadowX, m_rect.top - settings.shadowY, 0,
+                          settings.shadowOpacity);
+        }
+    }
+    if (!CompositeOnto(result, colour, mask, m_rect.left, m_rect.top, m_blend, m_opacity.GetValue()))
+        return FALSE;
+    output = result;
+    return TRUE;
+}
+
+void CBubbleTextDlg::SetXMLParameterString(const PresetEntry& entry, int)
+{
+    CEITCCXMLParser parser;
+    if (!parser.Parse(entry.text))
+        return;
+    using geo::ReadIntOr;
+    auto slider = [&parser](CSafeFancySlider& s, std::u16string_view id, int lo, int hi) {
+        s.SetValue(std::clamp(ReadIntOr(parser, id, s.GetValue()), lo, hi));
+    };
+    slider(m_shadowDistance, u"ShadowDistance", 0, 100);
+    slider(m_shadowOpacity, u"ShadowOpacity", 0, 100);
+    slider(m_shadowBlur, u"ShadowBlur", 1, 30);
+    m_applyShadow = ReadIntOr(parser, u"ApplyShadow", m_applyShadow) != 0;
+    slider(m_fontSize, u"FontSize", 1, 256);
+    const int justification = ReadIntOr(parser, u"Justification", m_justification);
+    m_justification = justification == 0 ? 0 : justification == 2 ? 2 : 1;
+    m_bold = ReadIntOr(parser, u"Bold", m_bold) != 0;
+    m_italic = ReadIntOr(parser, u"Italics", m_italic) != 0;
+    m_underline = ReadIntOr(parser, u"Underline", m_underline) != 0;
+    m_textColor = static_cast<COLORREF>(ReadIntOr(parser, u"TextColor", static_cast<int>(m_textColor))) & 0xFFFFFF;
+    m_applyEffect = ReadIntOr(parser, u"ApplyEffect", m_applyEffect) != 0;
+    const int effect = ReadIntOr(parser, u"Effect", m_effect);
+    m_effect = effect >= 0 && effect <= 10 ? effect : 0;
+    slider(m_effect1, u"EffectSetting1", -150, 1000);
+    slider(m_effect2, u"EffectSetting2", 0, 1000);
+    m_effectAngle = ReadIntOr(parser, u"EffectAngle", m_effectAngle) % 3600;
+    m_effectOption = ReadIntOr(parser, u"EffectCheckbox", m_effectOption) != 0;
+    m_applyBevel = ReadIntOr(parser, u"ApplyBevel", m_applyBevel) != 0;
+    m_lightAngle = ReadIntOr(parser, u"BevelAngle", m_lightAngle) % 3600;
+    slider(m_bevelElevation, u"BevelElevation", 1, 50);
+    slider(m_bevelWeight, u"BevelWeight", 1, 20);
+    slider(m_bevelThin, u"BevelThin", 1, 50);
+    const bool bubble = ReadIntOr(parser, u"ApplyBubble", m_applyBubble) != 0;
+    m_borderColor = static_cast<COLORREF>(ReadIntOr(parser, u"BorderColor", static_cast<int>(m_borderColor))) & 0xFFFFFF;
+    m_bubbleColor = static_cast<COLORREF>(ReadIntOr(parser, u"BubbleColor", static_cast<int>(m_bubbleColor))) & 0xFFFFFF;
+    const int stem = ReadIntOr(parser, u"BubbleStemLength", m_stemLength);
+    m_stemAngle = ReadIntOr(parser, u"BubbleStemAngle", m_stemAngle) % 3600;
+    slider(m_borderWidth, u"BubbleBorder", 0, 15);
+    const int style = ReadIntOr(parser, u"BubbleStyle", m_applyBubble ? m_bubbleStyle : 0);
+    m_applyBubble = bubble;
+    m_bubbleStyle = style == 2 ? 2 : 1;
+    m_stemLength = stem;
+    SetBubbleStyle(m_bubbleStyle);
+    m_blend = std::clamp(ReadIntOr(parser, u"BlendMode", m_blend), 0, 5);
+    slider(m_opacity, u"Opacity", 1, 100);
+    std::u16string face;
+    if (parser.ReadString(u"FontName", face, 260) && !face.empty()) {
+        for (const QString& family : QFontDatabase::families())
+            if (family.startsWith(TText(face), Qt::CaseInsensitive)) {
+                m_fontName = family.toStdU16String();
+                break;
+            }
+    }
+    std::u16string text;
+    if (parser.ReadString(u"Text", text, 65535))
+        m_text = text;
+    m_rect = RECT{0, 0, 100, 100};
+    std::u16string rect;
+    if (parser.ReadString(u"Rect", rect, 260) && !rect.empty()) {
+        const std::string narrow(rect.begin(), rect.end());
+        int l = 0, t = 0, r = 100, b = 100;
+        if (std::sscanf(narrow.c_str(), "%d,%d,%d,%d", &l, &t, &r, &b) == 4 && r > l && b > t)
+            m_rect = RECT{l, t, r, b};
+    }
+    if (m_textEdit) {
+        const QSignalBlocker block(m_textEdit);
+        m_textEdit->setPlainText(TText(m_text));
+    }
+    if (m_checks[0]) {
+        const bool states[8] = {m_bold, m_italic, m_underline, m_applyBubble, m_bubbleStyle == 2, m_applyEffect,
+                                m_applyShadow, m_applyBevel};
+        for (int i = 0; i < 8; ++i)
+            m_checks[i]->setChecked(states[i]);
+        m_effectList->setCurrentIndex(m_effect);
+        m_blendList->setCurrentIndex(m_blend);
+    }
+    const COLORREF colours[3] = {m_borderColor, m_textColor, m_bubbleColor};
+    const int angles[3] = {m_stemAngle, m_effectAngle, m_lightAngle};
+    for (int i = 0; i < 3; ++i) {
+        if (m_pickers[i])
+            SendMessageW(m_pickers[i]->GetSafeHwnd(), CPM_SETCOLOR, 0, static_cast<LPARAM>(colours[i]));
+        if (m_angles[i])
+            SendMessageW(m_angles[i]->GetSafeHwnd(), ACM_SETANGLE, 0, static_cast<LPARAM>(angles[i]));
+    }
+    Changed();
+}
+
+void CBubbleTextDlg::GetXMLParameterString(std::u16string& text)
+{
+    CEITCCXMLParser parser;
+    parser.CreateCommand(u"TextTool");
+    parser.WriteInt(u"ShadowDistance", m_shadowDistance.GetValue());
+    parser.WriteInt(u"ShadowOpacity", m_shadowOpacity.GetValue());
+    parser.WriteInt(u"ShadowBlur", m_shadowBlur.GetValue());
+    parser.WriteInt(u"ApplyShadow", m_applyShadow && !m_applyBubble);
+    parser.WriteInt(u"FontSize", m_fontSize.GetValue());
+    parser.WriteInt(u"Justification", m_justification);
+    parser.WriteInt(u"Bold", m_bold);
+    parser.WriteInt(u"Italics", m_italic);
+    parser.WriteInt(u"Underline", m_underline);
+    parser.WriteInt(u"TextColor", static_cast<std::int32_t>(m_textColor));
+    parser.WriteInt(u"ApplyEffect", m_applyEffect && !m_applyBubble);
+    parser.WriteInt(u"Effect", m_effect);
+    parser.WriteInt(u"EffectSetting1", m_effect1.GetValue());
+    parser.WriteInt(u"EffectSetting2", m_effect2.GetValue());
+    parser.WriteInt(u"EffectAngle", m_effectAngle);
+    parser.WriteInt(u"EffectCheckbox", m_effectOption);
+    parser.WriteInt(u"ApplyBevel", m_applyBevel && !m_applyBubble);
+    parser.WriteInt(u"BevelAngle", m_lightAngle);
+    parser.WriteInt(u"BevelElevation", m_bevelElevation.GetValue());
+    parser.WriteInt(u"BevelWeight", m_bevelWeight.GetValue());
+    parser.WriteInt(u"BevelThin", m_bevelThin.GetValue());
+    parser.WriteInt(u"ApplyBubble", m_applyBubble);
+    parser.WriteInt(u"BorderColor", static_cast<std::int32_t>(m_borderColor));
+    parser.WriteInt(u"BubbleColor", static_cast<std::int32_t>(m_bubbleColor));
+    parser.WriteInt(u"BubbleStemLength", m_stemLength);
+    parser.WriteInt(u"BubbleStemAngle", m_stemAngle);
+    parser.WriteInt(u"BubbleBorder", m_borderWidth.GetValue());
+    parser.WriteInt(u"BubbleStyle", m_applyBubble ? m_bubbleStyle : 0);
+    parser.WriteInt(u"BlendMode", m_blend);
+    parser.WriteInt(u"Opacity", m_opacity.GetValue());
+    parser.AddStringParam(u"FontName", m_fontName);
+    parser.AddStringParam(u"Text", m_text);
+    char rect[64];
+    std::snprintf(rect, sizeof rect, "%ld,%ld,%ld,%ld", static_cast<long>(m_rect.left), static_cast<long>(m_rect.top),
+                  static_cast<long>(m_rect.right), static_cast<long>(m_rect.bottom));
+    parser.AddStringParam(u"Rect", std::u16string(rect, rect + std::strlen(rect)));
+    text = geo::WriteParameters(parser);
+}
+
+void CBubbleTextDlg::ResetAfterApply()
+{
+    if (GetHost())
+        if (CEditViewTool* tool = GetHost()->SetViewTool(kTextTool))
+            tool->Attach(this);
+    SetText(u"");
+    ResetTextRect();
+}

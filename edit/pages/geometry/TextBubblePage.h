@@ -1,0 +1,107 @@
+#pragma once
+// The text page: a block of text in a font, size, style, colour and justification, optionally in a
+// speech or thought bubble, or with an effect, a drop shadow and a bevel, blended onto the picture.
+// The page keeps every setting itself, so a replayed text renders exactly, its shadow included.
+
+#include "edit/pages/CTabFilterPage.h"
+#include "edit/pages/PageControls.h"
+#include "edit/viewtools/BubbleTextParams.h"
+
+#include <string>
+
+class QAbstractButton;
+class QComboBox;
+class QFontComboBox;
+class QPlainTextEdit;
+class AngleControl;
+class ColorPicker;
+
+class CBubbleTextDlg : public CTabFilterPage {
+public:
+    static constexpr int kTemplateId = 26028;
+    static constexpr int kTextTool = 4;
+
+    explicit CBubbleTextDlg(QWidget* parent = nullptr);
+    ~CBubbleTextDlg() override;
+
+    BOOL AttachManager(PageInfo& info, IFilterCB* host) override;
+    BOOL RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator, int denominator,
+                             ImagingProgress progress, void* context, RenderRequest& request) override;
+    std::u16string GetPageTitle() const override;
+    std::u16string GetPageDescription() const override;
+    void SetXMLParameterString(const PresetEntry& entry, int flag) override;
+    void GetXMLParameterString(std::u16string& text) override;
+    BOOL StoreParameters(IDefaultConfigListSet&) override { return TRUE; }
+    void ResetAfterApply() override;
+    BOOL CanApply() override { return m_text.empty() ? FALSE : TRUE; }
+    int GetTopicId() const override { return 13000; }
+    int GetToolID() const { return 78; }
+    int GetPageKind() const override { return 78; }
+    void OnToolNotify(int code, void* data) override;
+
+    /// The settings record of the current state (also what a tool would be given).
+    BubbleTextParams FillTextSettings() const;
+    /// The drop shadow's offset for the light angle and distance (x right, y up).
+    static POINT ShadowOffset(int lightAngle, int distance);
+    /// The central box for a W x H picture: 1000 x 180 at most, or the central half with fit.
+    void ResetTextRect();
+
+    // State, settable without the controls.
+    void SetText(const std::u16string& text);
+    const std::u16string& GetText() const { return m_text; }
+    RECT GetRect() const { return m_rect; }
+    void SetLightAngle(int angle) { m_lightAngle = angle; }
+    void SetShadowDistance(int distance) { m_shadowDistance.SetValue(distance); }
+    void SetApplyBubble(bool on);
+    void SetBubbleStyle(int style);
+    void SetStemLength(int length);
+    int GetStemLength() const { return m_stemLength; }
+    int GetStemMaximum() const { return m_bubbleStyle == 1 ? 8 : 5; }
+    void SetFit(bool on) { m_fit = on; }
+    /// Marks a change, as every control does; a final render is never stopped by it.
+    void MarkChanged() { m_changed = 1; }
+    /// The call-back a tool's render gets: stops (0) once a change arrived, never pumps messages.
+    static int RenderProgress(void* page, int done, int total);
+
+protected:
+    int BuildControls(QWidget* surface) override;
+    bool OnCommand(int id, int code) override;
+    bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void Changed();
+    SIZE WorkingSize() const;
+
+    std::u16string m_text;
+    RECT m_rect{0, 0, 100, 100};
+    int m_stemLength = 5;
+    int m_referenceSize = 20;
+    int m_stemAngle = 0;
+    int m_effectAngle = 0;
+    int m_lightAngle = 0;
+    COLORREF m_borderColor = 0x000000;
+    COLORREF m_textColor = 0xFFFFFF;
+    COLORREF m_bubbleColor = 0xFFFFFF;
+    int m_changed = 0;
+    bool m_bold = false, m_italic = false, m_underline = false;
+    int m_justification = 1;
+    bool m_applyBubble = false;
+    int m_bubbleStyle = 1;
+    bool m_applyEffect = false;
+    int m_effect = 0;
+    bool m_effectOption = false;
+    bool m_applyShadow = true;
+    bool m_applyBevel = false;
+    bool m_fit = false;
+    int m_blend = 0;
+    std::u16string m_fontName;
+    CSafeFancySlider m_fontSize, m_opacity, m_borderWidth, m_stem, m_effect1, m_effect2, m_shadowDistance,
+        m_shadowOpacity, m_shadowBlur, m_bevelThin, m_bevelElevation, m_bevelWeight;
+    QPlainTextEdit* m_textEdit = nullptr;
+    QFontComboBox* m_fontList = nullptr;
+    QComboBox* m_effectList = nullptr;
+    QComboBox* m_blendList = nullptr;
+    QAbstractButton* m_checks[8] = {};
+    ColorPicker* m_pickers[3] = {}; // border 26426, text 26427, bubble 26428
+    AngleControl* m_angles[3] = {}; // stem 26743, effect 26744, light 26746
+};
