@@ -1,0 +1,149 @@
+#pragma once
+// One adjustment group of a develop tab: a row with its on/off switch and reset button over the
+// group's controls. A group owns some settings groups of the develop settings: it writes its
+// controls into them, loads them back without reporting a change, and reports every change of its
+// own to the page, titled with its name.
+//
+// Most groups are rows of sliders, each mapping a slider position to one setting and back; they
+// are built from a table. Groups with controls of their own derive and add them.
+
+#include "develop/page/IDevelopCallback.h"
+#include "imaging/CDevelopParams.h"
+#include "platform/widgets/CWnd.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CFancySlider;
+class QCheckBox;
+class QToolButton;
+class CDevelopTab;
+
+/// One slider of a group: its range and how a position becomes a setting and back.
+struct DevelopSliderSpec {
+    int id = 0;
+    const char16_t* caption = u"";
+    int minimum = -100;
+    int maximum = 100;
+    int (*load)(const CDevelopParams&) = nullptr;
+    void (*store)(CDevelopParams&, int position) = nullptr;
+};
+
+/// A group made of sliders.
+struct DevelopGroupSpec {
+    const char16_t* name = u"";
+    void (*mask)(DevelopGroupMask&) = nullptr;
+    std::int32_t& (*active)(CDevelopParams&) = nullptr;
+    std::int32_t& (*version)(CDevelopParams&) = nullptr;
+    std::vector<DevelopSliderSpec> sliders;
+};
+
+/// The nearest whole position of v × scale, halves away from zero.
+int DevelopPosition(double value, double scale);
+
+class CDevelopGroup : public CWnd {
+public:
+    static constexpr int kWidth = 250;
+
+    explicit CDevelopGroup(DevelopGroupSpec spec, QWidget* parent = nullptr);
+    ~CDevelopGroup() override;
+
+    void SetDevelopCallback(IDevelopCallback* callback) { m_callback = callback; }
+    IDevelopCallback* GetDevelopCallback() const { return m_callback; }
+    /// Builds the controls; the group's height follows.
+    virtual void CreateGroup(QWidget* parent);
+
+    virtual void GetParameters(CDevelopParams& out);
+    /// Nothing when a mask is given without the group's flag; no change is reported.
+    virtual void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask);
+    virtual void GetParameterMask(DevelopGroupMask& mask) const;
+    const std::u16string& GetGroupName() const { return m_name; }
+    virtual BOOL HasEnableSwitch() const { return TRUE; }
+    virtual void OnImageLoaded() {}
+    virtual void OnImageUnloaded() {}
+
+    /// A change of the group's controls: to the page with a history entry titled with the name
+    /// while record history is on, without one otherwise.
+    void NotifyChanged(int reason);
+    void SetRecordHistory(BOOL on) { m_recordHistory = on; }
+    BOOL GetRecordHistory() const { return m_recordHistory; }
+    /// The header switch: nothing when unchanged, else a change.
+    void SetEnabled(BOOL on);
+    void SetEnabledState(int on);
+    int GetEnabled() const { return m_enabled; }
+    BOOL IsRawImage() const { return m_callback && m_callback->IsRawImage(); }
+    void ResetToDefaults();
+    void RevertToInitialSettings();
+    /// Asks the page whether the group's settings are at their defaults; the reset button follows.
+    void UpdateAtDefaults();
+    BOOL GetAtDefaults() const { return m_atDefaults; }
+
+    CFancySlider* GetSlider(int id) const;
+    QCheckBox* GetSwitch() const { return m_switch; }
+    QToolButton* GetResetButton() const { return m_reset; }
+    /// Sets a slider as a user's move would (tests and the keyboard).
+    void MoveSlider(int id, int position);
+    int GetSliderPosition(int id) const;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    /// A slider of the group moved.
+    virtual void OnSliderChanged(int id);
+    /// Places a control row below the last one; answers its top.
+    int NextRow(int height);
+    void FinishLayout();
+
+    DevelopGroupSpec m_spec;
+    std::u16string m_name;
+    IDevelopCallback* m_callback = nullptr;
+    int m_enabled = 0;
+    int m_version = 7;
+    BOOL m_recordHistory = TRUE;
+    BOOL m_atDefaults = TRUE;
+    QCheckBox* m_switch = nullptr;
+    QToolButton* m_reset = nullptr;
+    std::vector<std::pair<int, CFancySlider*>> m_sliders;
+    int m_bottom = 0;
+};
+
+/// The rotate group: quarter turns both ways and a straighten angle of whole five-degree steps
+/// and a fine slider in tenths.
+class CDevelopRotateGroup : public CDevelopGroup {
+public:
+    static constexpr int kFineSlider = 27337;
+    explicit CDevelopRotateGroup(QWidget* parent = nullptr);
+    void CreateGroup(QWidget* parent) override;
+    void GetParameters(CDevelopParams& out) override;
+    void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
+
+    /// 0 → 1 → 2 → −1 → 0 (clockwise) or the reverse.
+    static int NextQuarterTurn(int turn, bool clockwise);
+    void TurnQuarter(bool clockwise);
+    void SetStraightenAngle(double angle);
+    /// Five degrees down or up, within ±40.
+    void StepStraighten(int direction);
+    double GetStraightenAngle() const { return m_fine / 10.0 + 5.0 * m_coarse; }
+    int GetQuarterTurn() const { return m_quarter; }
+    int GetCoarse() const { return m_coarse; }
+    int GetFine() const { return m_fine; }
+    /// The fine slider's caption for an angle (string 26155 at 0).
+    static std::u16string AngleText(double angle);
+
+protected:
+    void OnSliderChanged(int id) override;
+
+private:
+    void UpdateTexts();
+    int m_quarter = 0;
+    int m_coarse = 0;
+    int m_fine = 0;
+    class QLabel* m_turnText = nullptr;
+};
+
+/// The groups of each tab, in order (tab 0 Tune, 1 Detail, 2 Geometry, 3 Repair).
+std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent);
+
+/// White balance: the temperature of a slider position (−100 … 100) and back.
+int TemperatureFromPosition(int position);
+int PositionFromTemperature(int temperature);

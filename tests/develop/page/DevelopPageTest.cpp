@@ -1,0 +1,407 @@
+// The develop page offscreen over a recording host: history, value mappings of the groups, the
+// proof's size and completeness, presets and the settings menu, the tab states and auto collapse.
+
+#include "develop/page/CDevelopGroup.h"
+#include "develop/page/CDevelopPage.h"
+
+#include "edit/develop/DevelopPresets.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "platform/lang/LanguageBundle.h"
+#include "tests/support/TestApplication.h"
+#include "ui/frame/CTasksPane.h"
+#include "ui/sliders/CFancySlider.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenu>
+#include <QTabBar>
+#include <QToolButton>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+CDIBPtr MakeImage(int width, int height, int bits = 24)
+{
+    CDIBFactory::CreateInstance();
+    return CDIBFactory::Acquire()->GetDIB(width, height, bits);
+}
+
+/// Answers a copy-sized image, or holds until cancelled.
+class ScriptedProcessor : public CDevelopProcessorBase {
+public:
+    explicit ScriptedProcessor(bool hold, std::atomic<int>* runs) : m_hold(hold), m_runs(runs) {}
+    void SetRequest(const DevelopRequest& request) override { m_request = request; }
+    CDIBPtr Run(CDIBPtr&, const CDIBPtr& input, CFilterParams& params) override
+    {
+        if (m_runs)
+            ++*m_runs;
+        if (m_hold) {
+            while (params.progress && params.progress(params.progressUser, 0, 100) != 0)
+                std::this_thread::yield();
+            return CDIBPtr();
+        }
+        return MakeImage(input->GetWidth(), input->GetHeight(), 8);
+    }
+
+private:
+    bool m_hold;
+    std::atomic<int>* m_runs;
+    DevelopRequest m_request;
+};
+
+class RecordingHost : public IDevelopPageHost {
+public:
+    void RequestPreview() override { ++previews; }
+    CDIBPtr GetWorkingImage() override { return image; }
+    bool IsRawFile() override { return raw; }
+    bool HasRawDecode() override { return raw; }
+    bool IsGrayscaleImage() override { return false; }
+    bool IsBusy() override { return false; }
+    bool HasSourceForPreview() override { return true; }
+    bool ShowsFinishedImage() override { return false; }
+    void ShowScreenMessage(const std::u16string& text, double) override { lastMessage = text; }
+    QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
+
+    int previews = 0;
+    bool raw = false;
+    CDIBPtr image;
+    std::u16string lastMessage;
+};
+
+class DevelopPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+#ifdef ORQUIL_LANGUAGE_BUNDLE
+        if (!orquil::lang::IsBundleLoaded())
+            orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+#endif
+        MakePage(false);
+    }
+    void MakePage(bool hold)
+    {
+        m_page.reset();
+        m_page = std::make_unique<CDevelopPage>(
+            nullptr, [this, hold] { return std::make_unique<ScriptedProcessor>(hold, &m_runs); });
+        m_page->AttachHost(&m_host);
+        m_page->resize(300, 700);
+    }
+    CDevelopGroup* Group(int tab, const char16_t* name) { return m_page->GetTab(tab)->FindGroup(name); }
+
+    RecordingHost m_host;
+    std::atomic<int> m_runs{0};
+    std::unique_ptr<CDevelopPage> m_page;
+};
+
+TEST_F(DevelopPageTest, HistoryCoalescesOneGroupsChangesAndUndoRestoresValues)
+{
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    CDevelopGroup* balance = Group(CDevelopPage::kTune, u"White Balance");
+    ASSERT_NE(exposure, nullptr);
+    ASSERT_NE(balance, nullptr);
+    ASSERT_EQ(m_page->GetHistory().Count(), 1);
+    EXPECT_FALSE(m_page->GetUndoButton()->isVisibleTo(m_page.get()));
+
+    exposure->MoveSlider(27288, 50);
+    exposure->MoveSlider(27289, 20); // the same group: one entry
+    EXPECT_EQ(m_page->GetHistory().Count(), 2);
+    EXPECT_TRUE(exposure->GetEnabled());
+    EXPECT_DOUBLE_EQ(m_page->GetCurrentSettings().Exposure.Exposure, 0.5);
+    balance->MoveSlider(27294, 10); // another group: a second entry
+    EXPECT_EQ(m_page->GetHistory().Count(), 3);
+    balance->MoveSlider(27294, 10); // nothing changed: no entry
+    EXPECT_EQ(m_page->GetHistory().Count(), 3);
+    EXPECT_TRUE(m_page->GetUndoButton()->isVisibleTo(m_page.get()));
+    std::u16string undo;
+    EXPECT_TRUE(m_page->GetUndoText(undo));
+    EXPECT_NE(undo.find(u"White Balance"), std::u16string::npos);
+
+    m_page->Undo();
+    EXPECT_EQ(m_page->GetCurrentSettings().WhiteBalance.Tint, 0);
+    EXPECT_EQ(balance->GetSliderPosition(27294), 0);
+    m_page->Undo();
+    EXPECT_DOUBLE_EQ(m_page->GetCurrentSettings().Exposure.Exposure, 0.0);
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 0);
+    EXPECT_FALSE(m_page->GetHistory().CanUndo());
+    m_page->Redo();
+    EXPECT_EQ(exposure->GetSliderPosition(27289), 20);
+    EXPECT_EQ(m_page->GetHistory().Count(), 3); // undo and redo add nothing
+
+    // A replacement of the current entry neither renders nor grows the history.
+    const int previews = m_host.previews;
+    m_page->AddHistoryEntry(IDevelopCallback::kReplaceCurrent, u"x");
+    EXPECT_EQ(m_host.previews, previews);
+    EXPECT_EQ(m_page->GetHistory().Count(), 3);
+}
+
+TEST_F(DevelopPageTest, SelectiveMasksStayOutOfUndo)
+{
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    exposure->MoveSlider(27288, 40);
+    CDevelopParams withMask = m_page->GetCurrentSettings();
+    withMask.TuningBrushes.Active = 1;
+    DevelopGroupMask masks;
+    masks.SetAllTo(0);
+    masks.TuningBrushes = 1;
+    m_page->SetDevelopSettings(withMask, &masks);
+    m_page->Undo();
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 0);
+    EXPECT_EQ(m_page->GetCurrentSettings().TuningBrushes.Active, 1); // the brush stays
+}
+
+TEST_F(DevelopPageTest, GroupsMapSettingsToSliderPositionsAndBack)
+{
+    // White balance: slider positions to Kelvin and back.
+    struct Kelvin {
+        int position, kelvin;
+    } const kelvins[] = {{0, 4990}, {10, 5118}, {-100, 1850}, {100, 50000}};
+    for (const Kelvin& k : kelvins) {
+        EXPECT_EQ(TemperatureFromPosition(k.position), k.kelvin) << k.position;
+        EXPECT_EQ(PositionFromTemperature(k.kelvin), k.position) << k.kelvin;
+    }
+    EXPECT_EQ(PositionFromTemperature(60000), 100); // beyond the scale: its end
+
+    struct Case {
+        int tab;
+        const char16_t* group;
+        int slider;
+        void (*set)(CDevelopParams&);
+        int position;
+        double (*stored)(const CDevelopParams&);
+        double expected;
+    } const cases[] = {
+        {0, u"Exposure", 27288, [](CDevelopParams& p) { p.Exposure.Exposure = 1.234; }, 123,
+         [](const CDevelopParams& p) { return p.Exposure.Exposure; }, 1.23},
+        {0, u"Exposure", 27293, [](CDevelopParams& p) { p.Exposure.HighlightRecovery = 0.29; }, 29,
+         [](const CDevelopParams& p) { return p.Exposure.HighlightRecovery; }, 0.29},
+        {0, u"Exposure", 27303, [](CDevelopParams& p) { p.Exposure.FillLight = 0.57; }, 57,
+         [](const CDevelopParams& p) { return p.Exposure.FillLight; }, 0.57},
+        {0, u"Exposure", 27383, [](CDevelopParams& p) { p.Exposure.ClarityStrength = 0.58; }, 58,
+         [](const CDevelopParams& p) { return p.Exposure.ClarityStrength; }, 0.58},
+        {0, u"Exposure", 27288, [](CDevelopParams& p) { p.Exposure.Exposure = -0.005; }, -1,
+         [](const CDevelopParams& p) { return p.Exposure.Exposure; }, -0.01}, // halves away from zero
+        {1, u"Sharpening", 27640, [](CDevelopParams& p) { p.Sharpening.Amount = 100; }, 33,
+         [](const CDevelopParams& p) { return static_cast<double>(p.Sharpening.Amount); }, 99},
+        {0, u"White Balance", 27292, [](CDevelopParams& p) { p.WhiteBalance.Temperature = 5118; }, 10,
+         [](const CDevelopParams& p) { return static_cast<double>(p.WhiteBalance.Temperature); }, 5118},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slider " << c.slider << " position " << c.position);
+        CDevelopParams settings(0);
+        c.set(settings);
+        m_page->SetDevelopSettings(settings, nullptr);
+        CDevelopGroup* group = Group(c.tab, c.group);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->GetSliderPosition(c.slider), c.position);
+        CDevelopParams out(0);
+        m_page->GetDevelopSettings(out);
+        EXPECT_NEAR(c.stored(out), c.expected, 1e-12);
+    }
+}
+
+TEST_F(DevelopPageTest, TheRotateGroupTurnsBothWaysAndSplitsTheStraightenAngle)
+{
+    int turn = 0;
+    for (int expected : {1, 2, -1, 0}) {
+        turn = CDevelopRotateGroup::NextQuarterTurn(turn, true);
+        EXPECT_EQ(turn, expected);
+    }
+    for (int expected : {-1, 2, 1, 0}) {
+        turn = CDevelopRotateGroup::NextQuarterTurn(turn, false);
+        EXPECT_EQ(turn, expected);
+    }
+    auto* rotate = dynamic_cast<CDevelopRotateGroup*>(Group(CDevelopPage::kGeometry, u"Rotate"));
+    ASSERT_NE(rotate, nullptr);
+    struct Angle {
+        double angle;
+        int coarse, fine;
+    } const angles[] = {{-7.3, -1, -23}, {45.0, 9, 0}, {0.0, 0, 0}, {12.46, 2, 25}};
+    for (const Angle& a : angles) {
+        rotate->SetStraightenAngle(a.angle);
+        EXPECT_EQ(rotate->GetCoarse(), a.coarse) << a.angle;
+        EXPECT_EQ(rotate->GetFine(), a.fine) << a.angle;
+    }
+    EXPECT_EQ(CDevelopRotateGroup::AngleText(0.0), orquil::lang::LoadString(26155).empty()
+                                                       ? std::u16string(u"Straighten")
+                                                       : orquil::lang::LoadString(26155));
+    rotate->SetStraightenAngle(0.0);
+    rotate->TurnQuarter(true);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.Rotation.Rotate90, 1);
+    EXPECT_EQ(out.Rotation.Active, 1);
+    // A fine move to the end carries into the next five-degree step.
+    rotate->MoveSlider(CDevelopRotateGroup::kFineSlider, 50);
+    EXPECT_EQ(rotate->GetCoarse(), 1);
+    EXPECT_EQ(rotate->GetFine(), 0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_DOUBLE_EQ(out.Rotation.StraightenAngle, 5.0);
+}
+
+TEST_F(DevelopPageTest, TheResetButtonAndTabMarksFollowTheDefaults)
+{
+    CDevelopGroup* noise = Group(CDevelopPage::kDetail, u"Noise Reduction");
+    ASSERT_NE(noise, nullptr);
+    EXPECT_FALSE(noise->GetResetButton()->isVisibleTo(noise));
+    EXPECT_EQ(m_page->GetTabState(CDevelopPage::kDetail), 0);
+    noise->MoveSlider(27652, 30);
+    EXPECT_TRUE(noise->GetResetButton()->isVisibleTo(noise));
+    EXPECT_EQ(m_page->GetTabState(CDevelopPage::kDetail), 1);
+    EXPECT_EQ(m_page->GetTabState(CDevelopPage::kTune), 0);
+    EXPECT_TRUE(m_page->GetResetButton()->isVisibleTo(m_page.get()));
+    noise->ResetToDefaults();
+    EXPECT_EQ(noise->GetSliderPosition(27652), 0);
+    EXPECT_TRUE(noise->GetAtDefaults());
+    EXPECT_FALSE(noise->GetResetButton()->isVisibleTo(noise));
+    EXPECT_EQ(m_page->GetTabState(CDevelopPage::kDetail), 0);
+    EXPECT_FALSE(m_page->GetResetButton()->isVisibleTo(m_page.get()));
+}
+
+TEST_F(DevelopPageTest, AGroupSwitchedToItsOwnStateRecordsNothing)
+{
+    CDevelopGroup* split = Group(CDevelopPage::kTune, u"Split Tone");
+    const int count = m_page->GetHistory().Count();
+    const int previews = m_host.previews;
+    split->SetEnabled(FALSE); // already off
+    EXPECT_EQ(m_page->GetHistory().Count(), count);
+    EXPECT_EQ(m_host.previews, previews);
+    split->SetEnabled(TRUE);
+    EXPECT_EQ(m_page->GetHistory().Count(), count + 1);
+}
+
+TEST_F(DevelopPageTest, TheProofIsScreenFittedOnlyForLargeRawPictures)
+{
+    struct Case {
+        bool raw;
+        int width, height, flags;
+        double zoom;
+    } const cases[] = {
+        {true, 7360, 4912, 0, 1080.0 / 4912.0}, // 36 MP on 1920 x 1080
+        {true, 7360, 4912, CDevelopPage::kProofFinal, 1.0},
+        {true, 6000, 4000, 0, 1.0},  // 24 MP: full size
+        {false, 7360, 4912, 0, 1.0}, // not RAW: full size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " flags " << c.flags);
+        MakePage(true);
+        m_host.raw = c.raw;
+        // An 8-bit picture keeps the test's memory small; the size is what counts.
+        m_host.image = MakeImage(c.width, c.height, 8);
+        m_page->GetProofRenderer().SetGracePeriod(std::chrono::hours(1));
+        m_page->StartProof(c.flags);
+        ASSERT_TRUE(m_page->GetProofRenderer().IsRunning());
+        DevelopRequest request;
+        m_page->GetProofRenderer().GetRequest(request);
+        EXPECT_DOUBLE_EQ(request.zoom, c.zoom);
+        // Flag 8 never waits: the running proof is cancelled and nothing is complete.
+        int complete = -1;
+        const CDIBPtr proof = m_page->GetDevelopedImageProof(&complete, CDevelopPage::kProofDoNotStart);
+        EXPECT_FALSE(m_page->GetProofRenderer().IsRunning());
+        EXPECT_TRUE(proof.IsNull());
+        EXPECT_EQ(complete, 0);
+        EXPECT_EQ(m_runs.load(), 0);
+    }
+    m_page.reset();
+    m_host.image = CDIBPtr();
+}
+
+TEST_F(DevelopPageTest, AFinishedProofIsCompleteAndReusedWhileNothingChanges)
+{
+    m_host.image = MakeImage(64, 48);
+    int complete = -1;
+    const CDIBPtr first = m_page->GetDevelopedImageProof(&complete, 0);
+    ASSERT_TRUE(first.IsValid());
+    EXPECT_EQ(complete, 1);
+    EXPECT_EQ(m_runs.load(), 1);
+    const CDIBPtr again = m_page->GetDevelopedImageProof(&complete, 0);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(m_runs.load(), 1);
+    Group(CDevelopPage::kTune, u"Exposure")->MoveSlider(27288, 30);
+    const CDIBPtr changed = m_page->GetDevelopedImageProof(&complete, 0);
+    ASSERT_TRUE(changed.IsValid());
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(m_runs.load(), 2);
+}
+
+TEST_F(DevelopPageTest, PresetsAreSavedListedAppliedAndRefusedByName)
+{
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    exposure->MoveSlider(27288, 70);
+    DevelopGroupMask all;
+    all.SetAll();
+    EXPECT_TRUE(m_page->SavePresetAs(u"Warm & Bright", all));
+    EXPECT_FALSE(m_page->SavePresetAs(u"a\\b", all));
+    EXPECT_FALSE(m_page->SavePresetAs(u"", all));
+    EXPECT_EQ(ListDevelopPresets(DevelopPresetKind::Global), std::vector<std::u16string>{u"Warm & Bright"});
+
+    {
+        std::unique_ptr<QMenu> menu = m_page->BuildSettingsMenu();
+        QAction* preset = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == 1)
+                preset = action;
+        ASSERT_NE(preset, nullptr);
+        EXPECT_EQ(preset->text(), QStringLiteral("Warm && Bright")); // shown with its "&", not a mnemonic
+        EXPECT_TRUE(preset->isChecked());                             // applying it would change nothing
+    }
+    m_page->ResetSettings();
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 0);
+    {
+        std::unique_ptr<QMenu> menu = m_page->BuildSettingsMenu();
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == 1)
+                EXPECT_FALSE(action->isChecked());
+    }
+    m_page->RunSettingsCommand(1);
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 70);
+    EXPECT_EQ(m_page->GetHistory().At(m_page->GetHistory().Position()).kind, IDevelopCallback::kPresetApplied);
+}
+
+TEST_F(DevelopPageTest, ThePreviousImagesSettingsAreKeptOnlyWhenChanged)
+{
+    EXPECT_FALSE(m_page->RememberAsPrevious()); // at its defaults
+    {
+        std::unique_ptr<QMenu> menu = m_page->BuildSettingsMenu();
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == 27234)
+                EXPECT_FALSE(action->isEnabled());
+    }
+    Group(CDevelopPage::kTune, u"Exposure")->MoveSlider(27289, 45);
+    if (orquil::lang::LoadString(27408).empty())
+        GTEST_SKIP() << "no language bundle";
+    EXPECT_TRUE(m_page->RememberAsPrevious());
+    MakePage(false);
+    EXPECT_TRUE(m_page->ApplyPreviousSettings());
+    EXPECT_EQ(Group(CDevelopPage::kTune, u"Exposure")->GetSliderPosition(27289), 45);
+}
+
+TEST_F(DevelopPageTest, ExpandStatesSurviveARebuildAndAutoCollapseClosesTheOthers)
+{
+    CTasksPane* pane = m_page->GetTab(CDevelopPage::kTune)->GetPane();
+    ASSERT_GE(pane->GetGroupCount(), 3);
+    m_page->SetAutoCollapse(FALSE, FALSE);
+    pane->onCaptionClicked(1, Qt::NoModifier); // close the second
+    EXPECT_TRUE(pane->IsGroupCollapsed(1));
+    MakePage(false);
+    pane = m_page->GetTab(CDevelopPage::kTune)->GetPane();
+    EXPECT_TRUE(pane->IsGroupCollapsed(1));
+    EXPECT_FALSE(pane->IsGroupCollapsed(0));
+
+    m_page->SetAutoCollapse(TRUE, FALSE);
+    pane->onCaptionClicked(1, Qt::NoModifier); // opening one closes the rest
+    EXPECT_FALSE(pane->IsGroupCollapsed(1));
+    EXPECT_TRUE(pane->IsGroupCollapsed(0));
+    EXPECT_TRUE(pane->IsGroupCollapsed(2));
+    pane->onCaptionClicked(0, Qt::ShiftModifier); // Shift keeps the others open
+    EXPECT_FALSE(pane->IsGroupCollapsed(0));
+    EXPECT_FALSE(pane->IsGroupCollapsed(1));
+}
+
+} // namespace
