@@ -110,6 +110,8 @@ inline constexpr WORD VIEWER_EDIT_UNDOALL = 21948;
 /// Entering and leaving Edit mode.
 inline constexpr WORD VIEWER_EDITMODE = 2356;
 inline constexpr WORD VIEWER_EXITEDITMODE = 2195;
+/// Entering Develop mode: the develop page over the shown picture.
+inline constexpr WORD VIEWER_DEVELOPMODE = 10556;
 /// The host tag the frame stores in its edit session.
 inline constexpr int kEditSessionHostTag = 552;
 /// Show original: the button's or key's press (lParam 1) and release (0); the decoded original.
@@ -735,6 +737,10 @@ public:
     CEditPanelFaces* GetEditPanelFaces() const { return m_editFaces; }
     CEditDIBView* GetEditView() const;
     CViewTabManager* GetViewTabManager() const { return m_viewTabs; }
+    /// Enters Develop mode on the shown picture (from View or Edit mode); FALSE when it cannot.
+    BOOL StartDevelopMode();
+    /// The develop sheet of the session while Develop mode is on; null otherwise.
+    class CDevelopDlg* GetDevelopSheet() const;
 
     // IHostAppCB
     void RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpen,
@@ -759,6 +765,7 @@ public:
 
 private:
     bool OnEditModeCommand(WORD command);
+    bool OnDevelopModeCommand(WORD command);
     void EnsureEditWindows();
     /// Gives the session the shown picture once its decode is complete.
     void HandPictureToSession();

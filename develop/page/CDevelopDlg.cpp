@@ -40,7 +40,8 @@ CDevelopDlg::~CDevelopDlg()
     // The page may outlive the sheet in its host's hands: it must not call back into it.
     if (m_page) {
         m_page->AttachHost(nullptr);
-        delete m_page.data();
+        if (!m_page->parent())
+            delete m_page.data(); // never handed to a window that would delete it
     }
 }
 

@@ -830,6 +830,8 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     request.viewSource = input;
     request.zoom = 1.0;
     request.pageRender = 1;
+    // A picture of 8 bits a channel comes back in its own depth.
+    request.convertTo8Bit = input->GetBitCount() <= 32 ? 1 : 0;
     settings.progress = progress;
     settings.progressUser = context;
     if (!m_renderProcessor)
@@ -875,6 +877,7 @@ DevelopRequest CDevelopPage::BuildProofRequest(int flags, bool& screenFitted)
     screenFitted = false;
     if (!request.fullSource.IsValid())
         return request;
+    request.convertTo8Bit = request.fullSource->GetBitCount() <= 32 ? 1 : 0;
     const long long width = request.fullSource->GetWidth();
     const long long height = request.fullSource->GetHeight();
     const bool fullSize = !m_host->HasRawDecode() || width * height / 1024 / 1024 < kScreenFitMegapixels;

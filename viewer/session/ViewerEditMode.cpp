@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+std::unique_ptr<IFilterBase> MakeDevelopSheet(CEditMgr& session);
+
 bool Viewer::OnEditModeCommand(WORD command)
 {
     switch (command) {
@@ -44,6 +46,8 @@ void Viewer::EnsureEditWindows()
         m_editMgr = std::make_unique<CEditMgr>();
         m_editMgr->SetViewToolMaker(CreateEditViewTool);
         m_editMgr->SetSheetMaker([](const std::u16string& key, int page, int pixelFormat, int, CEditMgr& session) {
+            if (key == u"DEVELOP")
+                return MakeDevelopSheet(session);
             return std::unique_ptr<IFilterBase>(MakeToolSheet(key, page, pixelFormat, &session));
         });
     }
@@ -110,6 +114,7 @@ void Viewer::LeaveEditSession()
     }
     ShowEditPanel(false);
     m_inEditMode = 0;
+    m_inDevelopMode = 0;
     while (m_editBusy > 0)
         SetBusy(0, 0);
     if (m_wndImageView)

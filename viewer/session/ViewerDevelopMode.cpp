@@ -1,0 +1,46 @@
+// Develop mode of the viewer frame: the edit session over the shown picture with the develop page
+// as its tool sheet, in the edit panel beside the picture.
+
+#include "viewer/Viewer.h"
+
+#include "develop/page/CDevelopDlg.h"
+#include "edit/CEditMgr.h"
+
+std::unique_ptr<IFilterBase> MakeDevelopSheet(CEditMgr& session)
+{
+    return std::make_unique<CDevelopDlg>(&session);
+}
+
+CDevelopDlg* Viewer::GetDevelopSheet() const
+{
+    if (!m_inDevelopMode || !m_editMgr)
+        return nullptr;
+    return dynamic_cast<CDevelopDlg*>(m_editMgr->GetSheet());
+}
+
+bool Viewer::OnDevelopModeCommand(WORD command)
+{
+    if (command != VIEWER_DEVELOPMODE)
+        return false;
+    StartDevelopMode();
+    return true;
+}
+
+BOOL Viewer::StartDevelopMode()
+{
+    if (m_bSaving)
+        return FALSE;
+    // A develop sheet closed by Done or Cancel leaves Develop mode with it.
+    if (m_inDevelopMode && !GetDevelopSheet())
+        m_inDevelopMode = 0;
+    if (m_inDevelopMode)
+        return FALSE;
+    if (!m_inEditMode && !StartEditMode())
+        return FALSE;
+    m_inDevelopMode = 1;
+    if (m_editMgr->OpenTool(u"DEVELOP", 0, 0, 0) != 1 || !GetDevelopSheet()) {
+        m_inDevelopMode = 0;
+        return FALSE;
+    }
+    return TRUE;
+}
