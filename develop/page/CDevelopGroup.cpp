@@ -2,9 +2,11 @@
 
 #include "develop/page/CDevelopGroup.h"
 
+#include "edit/CTabCtrlSetColors.h"
 #include "imaging/DevelopSettingsText.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowMessages.h"
+#include "ui/ColorSchemes.h"
 #include "ui/sliders/CFancySlider.h"
 
 #include <QCheckBox>
@@ -96,6 +98,16 @@ void CDevelopGroup::CreateGroup(QWidget* parent)
 {
     Create(u"", RECT{0, 0, kWidth, 40}, parent, 0);
     setObjectName(QString::fromStdU16String(m_name));
+    // The panel colours of the scheme, as the filter pages have them.
+    if (AreSchemeTablesBuilt()) {
+        const EditTabColors colors = EditTabColors::FromCurrentScheme();
+        QPalette scheme = palette();
+        scheme.setColor(QPalette::Window, colors.tab);
+        scheme.setColor(QPalette::WindowText, colors.text);
+        scheme.setColor(QPalette::ButtonText, colors.text);
+        setPalette(scheme);
+    }
+    setAutoFillBackground(true);
     m_bottom = kMargin;
     const int top = NextRow(22);
     if (HasEnableSwitch()) {

@@ -5,6 +5,7 @@
 #include "core/DeltaTimer.h"
 #include "core/RegistrySettings.h"
 #include "develop/page/CDevelopGroup.h"
+#include "edit/CTabCtrlSetColors.h"
 #include "edit/develop/CDevelopSettingsDlg.h"
 #include "edit/develop/DevelopPresets.h"
 #include "imaging/CDIB.h"
@@ -305,7 +306,7 @@ void CDevelopPage::BuildWindow()
     });
     QObject::connect(m_presets, &QToolButton::clicked, this, [this] { ShowSettingsMenu(); });
 
-    m_tabBar = new QTabBar(this);
+    m_tabBar = new CTabCtrlSetColors(this);
     m_tabBar->setExpanding(false);
     m_stack = new QStackedWidget(this);
     for (int i = 0; i < 4; ++i) {
