@@ -8,6 +8,8 @@
 #include "platform/window/WindowMessages.h"
 #include "ui/ColorSchemes.h"
 #include "ui/sliders/CFancySlider.h"
+#include "ui/sliders/HistogramDisplay.h"
+#include "imaging/HistogramSet.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -447,6 +449,87 @@ void CDevelopRotateGroup::SetParameters(const CDevelopParams& in, const DevelopG
     UpdateAtDefaults();
 }
 
+// ---- Histogram ----
+
+CDevelopHistogramGroup::CDevelopHistogramGroup(QWidget* parent)
+    : CDevelopGroup(DevelopGroupSpec{u"Histogram", nullptr, nullptr, nullptr, {}}, parent)
+{
+}
+
+void CDevelopHistogramGroup::CreateGroup(QWidget* parent)
+{
+    CDevelopGroup::CreateGroup(parent);
+    m_bottom = kMargin;
+    const int top = NextRow(96);
+    m_display = new HistogramDisplay(this);
+    m_display->Create(u"HistogramDisplay", RECT{kMargin, top, kWidth - kMargin, top + 96}, this, 123);
+    m_display->SetMargins(0, 5, 0, 0);
+    m_display->SetBackgroundColors(0, 0x202020);
+    m_display->show();
+    const int row = NextRow(18);
+    m_shadows = new QLabel(this);
+    m_shadows->setGeometry(kMargin, row, 100, 18);
+    m_shadows->setToolTip(QStringLiteral("Shadows clipped to black"));
+    m_highlights = new QLabel(this);
+    m_highlights->setGeometry(kWidth - kMargin - 100, row, 100, 18);
+    m_highlights->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_highlights->setToolTip(QStringLiteral("Highlights clipped to white"));
+    FinishLayout();
+}
+
+void CDevelopHistogramGroup::OnImageLoaded()
+{
+    if (!m_display)
+        return;
+    // A grey picture shows its luminance only.
+    const bool grey = m_callback && m_callback->IsGrayscaleImage();
+    m_display->SetShownCurves(grey ? 0 : 1, grey ? 0 : 1, grey ? 0 : 1, grey ? 1 : 0);
+}
+
+void CDevelopHistogramGroup::OnImageUnloaded()
+{
+    SetHistogram(nullptr);
+    ShowClipping(0.0, 0.0);
+}
+
+void CDevelopHistogramGroup::SetHistogram(const HistogramSet* histograms)
+{
+    if (!m_display)
+        return;
+    const HistogramSet empty;
+    m_display->SetHistogramSet(histograms ? histograms : &empty);
+    m_display->update();
+}
+
+std::u16string CDevelopHistogramGroup::ClippingText(double fraction)
+{
+    if (!(fraction > 0.0))
+        return {};
+    if (fraction < 0.0001)
+        return u"< 0.01%";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%5.2lf%%", std::min(fraction, 1.0) * 100.0);
+    return QString::fromLatin1(buffer).trimmed().toStdU16String();
+}
+
+void CDevelopHistogramGroup::ShowClipping(double shadows, double highlights)
+{
+    if (m_shadows)
+        m_shadows->setText(QString::fromStdU16String(ClippingText(shadows)));
+    if (m_highlights)
+        m_highlights->setText(QString::fromStdU16String(ClippingText(highlights)));
+}
+
+QString CDevelopHistogramGroup::GetShadowText() const
+{
+    return m_shadows ? m_shadows->text() : QString();
+}
+
+QString CDevelopHistogramGroup::GetHighlightText() const
+{
+    return m_highlights ? m_highlights->text() : QString();
+}
+
 // ---- The group tables ----
 
 namespace {
@@ -656,6 +739,7 @@ std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
     std::vector<CDevelopGroup*> groups;
     switch (tab) {
     case 0:
+        groups.push_back(new CDevelopHistogramGroup(parent));
         for (DevelopGroupSpec spec : {ExposureSpec(), WhiteBalanceSpec(), SplitToneSpec(), PostCropSpec(),
                                       SoftFocusSpec(), CrossProcessSpec()})
             groups.push_back(new CDevelopGroup(std::move(spec), parent));

@@ -141,6 +141,32 @@ private:
     class QLabel* m_turnText = nullptr;
 };
 
+/// The histogram of the developed preview with the shares of clipped shadows and highlights; it
+/// edits nothing.
+class CDevelopHistogramGroup : public CDevelopGroup {
+public:
+    explicit CDevelopHistogramGroup(QWidget* parent = nullptr);
+    void CreateGroup(QWidget* parent) override;
+    BOOL HasEnableSwitch() const override { return FALSE; }
+    void GetParameters(CDevelopParams&) override {}
+    void SetParameters(const CDevelopParams&, const DevelopGroupMask*) override {}
+    void OnImageLoaded() override;
+    void OnImageUnloaded() override;
+    /// The histograms of the last preview; null clears the display.
+    void SetHistogram(const class HistogramSet* histograms);
+    /// Fractions 0 … 1 of the pixels clipped at black and at white.
+    void ShowClipping(double shadows, double highlights);
+    /// "%5.2lf%%" of the share in percent, "< 0.01%" below a hundredth of a percent, empty at 0.
+    static std::u16string ClippingText(double fraction);
+    QString GetShadowText() const;
+    QString GetHighlightText() const;
+
+private:
+    class HistogramDisplay* m_display = nullptr;
+    QLabel* m_shadows = nullptr;
+    QLabel* m_highlights = nullptr;
+};
+
 /// The groups of each tab, in order (tab 0 Tune, 1 Detail, 2 Geometry, 3 Repair).
 std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent);
 

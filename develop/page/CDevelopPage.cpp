@@ -11,6 +11,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/DevelopSettingsText.h"
+#include "imaging/HistogramSet.h"
 #include "imaging/develop/CDevelopProcessor.h"
 #include "platform/base/DebugOutput.h"
 #include "platform/lang/LanguageBundle.h"
@@ -856,7 +857,28 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     if (!output.IsValid())
         return FALSE;
     m_proofUpToDate = 0;
+    if (m_activeTab == kTune)
+        ShowPreviewHistograms(output);
     return TRUE;
+}
+
+void CDevelopPage::ShowPreviewHistograms(const CDIBPtr& preview)
+{
+    CDevelopHistogramGroup* group = nullptr;
+    for (CDevelopGroup* candidate : m_tabs[kTune]->GetGroups())
+        if (auto* histogram = dynamic_cast<CDevelopHistogramGroup*>(candidate))
+            group = histogram;
+    if (!group)
+        return;
+    HistogramSet histograms;
+    double highlights = 0.0, shadows = 0.0;
+    if (!histograms.Compute(preview) || !histograms.GetClippedShares(highlights, shadows)) {
+        group->SetHistogram(nullptr);
+        group->ShowClipping(0.0, 0.0);
+        return;
+    }
+    group->SetHistogram(&histograms);
+    group->ShowClipping(shadows, highlights);
 }
 
 void CDevelopPage::OnRenderDone()

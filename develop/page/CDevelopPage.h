@@ -164,6 +164,8 @@ public:
     CDevelopBackgroundProcessor& GetProofRenderer() { return m_proof; }
     /// After a preview render (posted to itself): the idle proof.
     void OnRenderDone();
+    /// The Tune tab's histogram group shows the preview's histograms and clipping.
+    void ShowPreviewHistograms(const CDIBPtr& preview);
 
     // IDevelopCallback.
     void GetDevelopSettings(CDevelopParams& out) override;

@@ -404,4 +404,25 @@ TEST_F(DevelopPageTest, ExpandStatesSurviveARebuildAndAutoCollapseClosesTheOther
     EXPECT_FALSE(pane->IsGroupCollapsed(1));
 }
 
+TEST_F(DevelopPageTest, TheHistogramGroupShowsTheClippedShares)
+{
+    struct Case {
+        double fraction;
+        const char16_t* text;
+    } const cases[] = {{0.00005, u"< 0.01%"}, {0.25, u"25.00%"}, {0.0, u""}, {-1.0, u""}, {1.0, u"100.00%"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CDevelopHistogramGroup::ClippingText(c.fraction), std::u16string(c.text)) << c.fraction;
+
+    auto* group = dynamic_cast<CDevelopHistogramGroup*>(Group(CDevelopPage::kTune, u"Histogram"));
+    ASSERT_NE(group, nullptr);
+    EXPECT_FALSE(group->GetSwitch()); // nothing to switch
+    const CDIBPtr black = MakeImage(32, 32);
+    std::fill_n(black->GetBits(), black->GetImageSize(), BYTE{0});
+    m_page->ShowPreviewHistograms(black);
+    EXPECT_EQ(group->GetShadowText(), QStringLiteral("100.00%"));
+    EXPECT_TRUE(group->GetHighlightText().isEmpty());
+    m_page->ShowPreviewHistograms(CDIBPtr()); // no preview: nothing shown
+    EXPECT_TRUE(group->GetShadowText().isEmpty());
+}
+
 } // namespace
