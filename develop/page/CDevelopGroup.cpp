@@ -753,6 +753,7 @@ std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
         groups.push_back(new CDevelopRotateGroup(parent));
         groups.push_back(new CDevelopGroup(PerspectiveSpec(), parent));
         groups.push_back(new CDevelopGroup(VignetteSpec(), parent));
+        groups.push_back(new CDevelopCropGroup(parent));
         break;
     default: break;
     }

@@ -12,6 +12,7 @@
 #include "platform/widgets/CWnd.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,45 @@ private:
     class HistogramDisplay* m_display = nullptr;
     QLabel* m_shadows = nullptr;
     QLabel* m_highlights = nullptr;
+};
+
+/// The crop group: the crop kept to a named or custom aspect ratio (or free), placed as the
+/// largest rectangle of that ratio inside what the geometry corrections leave.
+class CDevelopCropGroup : public CDevelopGroup {
+public:
+    /// Asks for a custom ratio; false when the user cancels.
+    using RatioPrompt = std::function<bool(QWidget* parent, int& width, int& height)>;
+
+    explicit CDevelopCropGroup(QWidget* parent = nullptr);
+    void CreateGroup(QWidget* parent) override;
+    void GetParameters(CDevelopParams& out) override;
+    void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
+    void OnImageLoaded() override;
+
+    /// A list entry chosen (the last one asks for a custom ratio).
+    void SelectRatio(int index);
+    void SetConstrained(bool on);
+    /// Turns the ratio from landscape to portrait and back.
+    void SwapOrientation();
+    const class CropRatioList& GetRatios() const;
+    class QComboBox* GetRatioList() const { return m_list; }
+    int GetNum() const { return m_num; }
+    int GetDen() const { return m_den; }
+    void SetRatioPrompt(RatioPrompt prompt) { m_prompt = std::move(prompt); }
+
+private:
+    void FillList();
+    void Changed();
+    std::unique_ptr<class CropRatioList> m_ratios;
+    class QComboBox* m_list = nullptr;
+    QCheckBox* m_constrain = nullptr;
+    QToolButton* m_swap = nullptr;
+    int m_num = 0;
+    int m_den = 0;
+    int m_orientation = 2;
+    bool m_original = true;
+    bool m_constrained = true;
+    RatioPrompt m_prompt;
 };
 
 /// The groups of each tab, in order (tab 0 Tune, 1 Detail, 2 Geometry, 3 Repair).

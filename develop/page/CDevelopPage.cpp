@@ -821,6 +821,11 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     m_proof.Cancel();
     CDevelopParams settings(0);
     GetDevelopSettings(settings);
+    {
+        // Placed on the full picture, as the proof places it, so that equal settings compare equal.
+        const CDIBPtr working = m_host ? m_host->GetWorkingImage() : CDIBPtr();
+        PlaceAutomaticCrop(settings, working.IsValid() ? working->GetSize() : input->GetSize());
+    }
     CDevelopParams proofSettings(0);
     m_proof.GetDevelopSettings(proofSettings);
     if (!proofSettings.IsSameDevelop(settings))
@@ -881,6 +886,54 @@ void CDevelopPage::ShowPreviewHistograms(const CDIBPtr& preview)
     group->ShowClipping(shadows, highlights);
 }
 
+void CDevelopPage::PlaceAutomaticCrop(CDevelopParams& settings, SIZE imageSize) const
+{
+    auto& crop = settings.Crop;
+    if (!crop.Active || !crop.Automatic || imageSize.cx < 1 || imageSize.cy < 1)
+        return;
+    const bool corrections = (settings.LensDistortion.bActive && settings.LensDistortion.nCorrection != 0) ||
+                             (settings.Rotation.Active && settings.Rotation.StraightenAngle != 0.0) ||
+                             settings.Perspective.Active;
+    if (corrections) {
+        // The largest rectangle of its ratio inside what the corrections leave.
+        CDevelopParams placed = settings;
+        SetDefaultCrop(placed, imageSize, nullptr);
+        const auto& c = placed.Crop;
+        if (c.Left >= 0.0 && c.Top >= 0.0 && c.Right <= 1.0 && c.Bottom <= 1.0 && c.Right - c.Left > 0.01 &&
+            c.Bottom - c.Top > 0.01) {
+            settings = placed;
+            return;
+        }
+    }
+    // Nothing cut away: the largest centred rectangle of the ratio in the (turned) picture.
+    double width = imageSize.cx;
+    double height = imageSize.cy;
+    if (settings.Rotation.Active && (settings.Rotation.Rotate90 == 1 || settings.Rotation.Rotate90 == -1))
+        std::swap(width, height);
+    crop.Left = crop.Top = 0.0;
+    crop.Right = crop.Bottom = 1.0;
+    if (!crop.ProportionConstrained || crop.ProportionConstrainedOriginal || crop.ProportionNum <= 0 ||
+        crop.ProportionDen <= 0)
+        return;
+    double num = crop.ProportionNum;
+    double den = crop.ProportionDen;
+    const bool portraitPicture = width < height;
+    if ((crop.ProportionOrientation == 0 && num < den) || (crop.ProportionOrientation == 1 && num > den) ||
+        (crop.ProportionOrientation == 2 && (num < den) != portraitPicture))
+        std::swap(num, den);
+    const double ratio = num / den;
+    double w = width;
+    double h = w / ratio;
+    if (h > height) {
+        h = height;
+        w = h * ratio;
+    }
+    crop.Left = (width - w) / 2.0 / width;
+    crop.Right = crop.Left + w / width;
+    crop.Top = (height - h) / 2.0 / height;
+    crop.Bottom = crop.Top + h / height;
+}
+
 void CDevelopPage::OnRenderDone()
 {
     if (m_idleProofEnabled && m_host && !m_host->IsBusy() && m_host->HasSourceForPreview())
@@ -934,6 +987,7 @@ void CDevelopPage::StartProof(int flags)
     GetDevelopSettings(settings);
     if (flags & kProofNoOutputProfile)
         settings.ColorProfile.Active = 0;
+    PlaceAutomaticCrop(settings, request.fullSource->GetSize());
 
     CDIBPtr result;
     m_proof.GetResult(result);

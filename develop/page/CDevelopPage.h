@@ -189,6 +189,7 @@ protected:
 private:
     void BuildWindow();
     void ApplyOutputDefaults(CDevelopParams& settings) const;
+    void PlaceAutomaticCrop(CDevelopParams& settings, SIZE imageSize) const;
     std::unique_ptr<CDevelopProcessorBase> MakeProcessor() const;
     DevelopRequest BuildProofRequest(int flags, bool& screenFitted);
 

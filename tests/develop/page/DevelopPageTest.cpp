@@ -3,6 +3,10 @@
 
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopPage.h"
+#include "develop/page/DevelopCropRatios.h"
+
+#include "core/RegistrySettings.h"
+#include "platform/registry/Registry.h"
 
 #include "edit/develop/DevelopPresets.h"
 #include "imaging/CDIB.h"
@@ -16,6 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMenu>
 #include <QTabBar>
 #include <QToolButton>
@@ -423,6 +428,111 @@ TEST_F(DevelopPageTest, TheHistogramGroupShowsTheClippedShares)
     EXPECT_TRUE(group->GetHighlightText().isEmpty());
     m_page->ShowPreviewHistograms(CDIBPtr()); // no preview: nothing shown
     EXPECT_TRUE(group->GetShadowText().isEmpty());
+}
+
+TEST_F(DevelopPageTest, AnEmptyRatiosKeyGetsTheElevenDefaults)
+{
+    CropRatioList ratios;
+    ratios.Load();
+    const std::vector<CropRatioEntry>& entries = ratios.Entries();
+    ASSERT_EQ(entries.size(), 13u); // the picture's proportions, eleven ratios, custom
+    EXPECT_EQ(entries.front().width, 0);
+    EXPECT_EQ(entries.back().width, 0);
+    const int wide = ratios.Find(9, 16);
+    ASSERT_GE(wide, 1);
+    EXPECT_EQ(entries[static_cast<std::size_t>(wide)].text, u"16 x 9");
+    EXPECT_EQ(entries[static_cast<std::size_t>(wide)].width, 9);
+    EXPECT_EQ(entries[static_cast<std::size_t>(wide)].height, 16);
+    CRegistrySettings key;
+    ASSERT_EQ(key.SetReadKey(HKEY_CURRENT_USER, (std::u16string(kCropRatiosKey) + u"\\16 x 9").c_str()),
+              ERROR_SUCCESS);
+    EXPECT_EQ(key.ReadInt(u"Width", 0), 9);
+    EXPECT_EQ(key.ReadInt(u"Height", 0), 16);
+}
+
+TEST_F(DevelopPageTest, StoredRatiosWithAZeroSideAreLeftOutAndCustomOnesGoBeforeTheSecondToLast)
+{
+    {
+        // The page's crop group stored the defaults: start from an empty key.
+        CropRatioList stored;
+        stored.Load();
+        while (stored.Delete(1)) {
+        }
+        CRegistrySettings broken;
+        broken.Open(HKEY_CURRENT_USER, (std::u16string(kCropRatiosKey) + u"\\0 x 4").c_str());
+        broken.WriteInt(u"Width", 0);
+        broken.WriteInt(u"Height", 4);
+        CRegistrySettings good;
+        good.Open(HKEY_CURRENT_USER, (std::u16string(kCropRatiosKey) + u"\\2 x 3").c_str());
+        good.WriteInt(u"Width", 2);
+        good.WriteInt(u"Height", 3);
+    }
+    CropRatioList ratios;
+    ratios.Load();
+    ASSERT_EQ(ratios.Entries().size(), 3u); // no defaults over stored ratios, and no zero side
+    EXPECT_EQ(ratios.Entries()[1].text, u"2 x 3");
+    const int added = ratios.AddOrSelect(5, 9, true, true);
+    EXPECT_EQ(added, 1); // before the second-to-last entry
+    EXPECT_EQ(ratios.Entries()[1].text, u"5 x 9");
+    EXPECT_EQ(ratios.AddOrSelect(9, 5, true, true), 1); // the turned ratio is the same entry
+    EXPECT_EQ(ratios.Entries().size(), 4u);
+    EXPECT_EQ(ratios.AddOrSelect(0, 5, true, true), -1);
+    CropRatioList again;
+    again.Load();
+    EXPECT_GE(again.Find(5, 9), 1); // stored
+    EXPECT_TRUE(again.Delete(again.Find(5, 9)));
+    EXPECT_FALSE(again.Delete(0));
+    CropRatioList after;
+    after.Load();
+    EXPECT_EQ(after.Find(5, 9), -1);
+
+    EXPECT_EQ(CropHeightForWidth(1000, 3, 2), 667);
+    EXPECT_EQ(CropWidthForHeight(667, 3, 2), 1001);
+    EXPECT_EQ(CropHeightForWidth(1000, 0, 2), 0);
+}
+
+TEST_F(DevelopPageTest, TheCropGroupKeepsTheChosenRatioAndCropsThePreview)
+{
+    auto* crop = dynamic_cast<CDevelopCropGroup*>(Group(CDevelopPage::kGeometry, u"Crop"));
+    ASSERT_NE(crop, nullptr);
+    const int threeByFour = crop->GetRatios().Find(3, 4);
+    ASSERT_GE(threeByFour, 1);
+    crop->SelectRatio(threeByFour);
+    EXPECT_EQ(crop->GetNum(), 4); // the stored height pairs with the crop's width
+    EXPECT_EQ(crop->GetDen(), 3);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.Crop.Active, 1);
+    EXPECT_EQ(out.Crop.ProportionNum, 4);
+    EXPECT_EQ(out.Crop.ProportionConstrainedOriginal, 0);
+    crop->SwapOrientation();
+    EXPECT_EQ(crop->GetNum(), 3);
+
+    // A custom ratio cancelled keeps the choice; one given is stored and chosen.
+    crop->SetRatioPrompt([](QWidget*, int&, int&) { return false; });
+    const int custom = crop->GetRatioList()->count() - 1;
+    crop->SelectRatio(custom);
+    EXPECT_EQ(crop->GetNum(), 3);
+    crop->SetRatioPrompt([](QWidget*, int& w, int& h) {
+        w = 5;
+        h = 9;
+        return true;
+    });
+    crop->SelectRatio(custom);
+    EXPECT_EQ(crop->GetNum(), 5);
+    EXPECT_EQ(crop->GetDen(), 9);
+    EXPECT_EQ(crop->GetRatioList()->currentText(), QStringLiteral("5 x 9"));
+
+    // The proof of a landscape picture cropped to 5 : 9 is portrait.
+    m_host.image = MakeImage(90, 60);
+    int complete = 0;
+    const CDIBPtr proof = m_page->GetDevelopedImageProof(&complete, 0);
+    ASSERT_TRUE(proof.IsValid());
+    CDevelopParams proofSettings(0);
+    m_page->GetProofRenderer().GetDevelopSettings(proofSettings);
+    const double width = (proofSettings.Crop.Right - proofSettings.Crop.Left) * 90;
+    const double height = (proofSettings.Crop.Bottom - proofSettings.Crop.Top) * 60;
+    EXPECT_NEAR(width / height, 5.0 / 9.0, 0.05);
 }
 
 } // namespace
