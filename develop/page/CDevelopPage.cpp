@@ -5,6 +5,7 @@
 #include "core/DeltaTimer.h"
 #include "core/RegistrySettings.h"
 #include "develop/page/CDevelopGroup.h"
+#include "develop/page/CDevelopManagePresetsDlg.h"
 #include "edit/CTabCtrlSetColors.h"
 #include "edit/develop/CDevelopSettingsDlg.h"
 #include "edit/develop/DevelopPresets.h"
@@ -23,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -49,6 +51,7 @@ constexpr UINT kPresetSavedText = 27445;
 constexpr int kCopyCommand = 27223;
 constexpr int kPasteCommand = 27224;
 constexpr int kSavePresetCommand = 27225;
+constexpr int kManagePresetsCommand = 27227;
 constexpr int kRevertCommand = 27231;
 constexpr int kResetCommand = 27232;
 constexpr int kPreviousCommand = 27234;
@@ -674,13 +677,26 @@ BOOL CDevelopPage::ApplyPreviousSettings()
 
 BOOL CDevelopPage::SavePresetAs(const std::u16string& name, const DevelopGroupMask& mask)
 {
-    if (!IsValidDevelopPresetName(name))
+    if (!IsValidDevelopPresetName(name) || name.size() > kMaxPresetNameLength)
         return FALSE;
+    m_lastPresetName = name;
+    // A preset of that name (in any letter case) is replaced only when the user says so.
+    for (const std::u16string& existing : ListDevelopPresets(DevelopPresetKind::Global))
+        if (CheckPresetName(name, {existing}) == PresetNameProblem::Duplicate) {
+            const QString question = QStringLiteral("A preset named \"%1\" exists already. Replace it?")
+                                         .arg(QString::fromStdU16String(existing));
+            if (!(m_confirm ? m_confirm(question)
+                            : QMessageBox::question(this, QString::fromStdU16String(GetPageTitle()), question,
+                                                    QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok))
+                return FALSE;
+            if (existing != name)
+                DeleteDevelopPresetKey(existing);
+            break;
+        }
     CDevelopParams settings(0);
     GetDevelopSettings(settings);
     if (!SaveDevelopPreset(DevelopPresetKind::Global, {}, name, settings, mask))
         return FALSE;
-    m_lastPresetName = name;
     m_groupSelection = mask;
     ShowScreenMessage(Format(PageText(kPresetSavedText, u"Preset \"%s\" saved"), name), 2.0);
     return TRUE;
@@ -696,6 +712,19 @@ void CDevelopPage::SavePreset()
     std::u16string name;
     dialog.GetGroupMaskAndName(mask, name);
     SavePresetAs(name, mask);
+}
+
+void CDevelopPage::DeleteDevelopPresetKey(const std::u16string& name)
+{
+    CRegistrySettings key;
+    key.Open(HKEY_CURRENT_USER, kDevelopPresetsKey);
+    key.DeleteSubKey((std::u16string(u"Global\\") + name).c_str());
+}
+
+void CDevelopPage::ManagePresets()
+{
+    CDevelopManagePresetsDlg dialog(std::u16string(kDevelopPresetsKey) + u"\\Global", this);
+    dialog.exec();
 }
 
 BOOL CDevelopPage::ApplyPreset(const std::u16string& name)
@@ -736,6 +765,8 @@ std::unique_ptr<QMenu> CDevelopPage::BuildSettingsMenu()
         }
         menu->addSeparator();
     }
+    if (!presets.empty())
+        add(kManagePresetsCommand, QStringLiteral("&Manage Presets..."));
     add(kRevertCommand, QStringLiteral("Re&vert to Original Settings"));
     add(kResetCommand, QStringLiteral("&Reset to Defaults"));
     bool previous = false;
@@ -756,6 +787,7 @@ void CDevelopPage::RunSettingsCommand(int command)
     case kCopyCommand: CopySettings(); break;
     case kPasteCommand: PasteSettings(); break;
     case kSavePresetCommand: SavePreset(); break;
+    case kManagePresetsCommand: ManagePresets(); break;
     case kRevertCommand: RevertSettings(); break;
     case kResetCommand: ResetSettings(); break;
     case kPreviousCommand: ApplyPreviousSettings(); break;

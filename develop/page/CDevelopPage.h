@@ -142,6 +142,9 @@ public:
     void SavePreset();
     BOOL SavePresetAs(const std::u16string& name, const DevelopGroupMask& mask);
     BOOL ApplyPreset(const std::u16string& name);
+    void ManagePresets();
+    /// Answers the page's questions (replace a preset); a message box unless a test puts in its own.
+    void SetConfirm(std::function<bool(const QString&)> confirm) { m_confirm = std::move(confirm); }
     /// The settings menu as it would be shown now (the caller owns it); its actions carry the commands.
     std::unique_ptr<QMenu> BuildSettingsMenu();
     /// Runs a command of the settings menu (presets are 1 … n in name order).
@@ -192,6 +195,8 @@ private:
     void PlaceAutomaticCrop(CDevelopParams& settings, SIZE imageSize) const;
     std::unique_ptr<CDevelopProcessorBase> MakeProcessor() const;
     DevelopRequest BuildProofRequest(int flags, bool& screenFitted);
+    void DeleteDevelopPresetKey(const std::u16string& name);
+    std::function<bool(const QString&)> m_confirm;
 
     IDevelopPageHost* m_host = nullptr;
     ProcessorMaker m_maker;

@@ -3,6 +3,7 @@
 
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopPage.h"
+#include "develop/page/CDevelopManagePresetsDlg.h"
 #include "develop/page/DevelopCropRatios.h"
 
 #include "core/RegistrySettings.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
 #include <QMenu>
 #include <QTabBar>
 #include <QToolButton>
@@ -533,6 +535,116 @@ TEST_F(DevelopPageTest, TheCropGroupKeepsTheChosenRatioAndCropsThePreview)
     const double width = (proofSettings.Crop.Right - proofSettings.Crop.Left) * 90;
     const double height = (proofSettings.Crop.Bottom - proofSettings.Crop.Top) * 60;
     EXPECT_NEAR(width / height, 5.0 / 9.0, 0.05);
+}
+
+std::u16string PresetExposure(const std::u16string& name)
+{
+    CDevelopParams settings(0);
+    DevelopGroupMask mask;
+    if (!LoadGlobalDevelopPreset(name, settings, mask))
+        return u"missing";
+    return QString::number(settings.Exposure.Contrast).toStdU16String();
+}
+
+const std::u16string kGlobalPresets = std::u16string(kDevelopPresetsKey) + u"\\Global";
+
+TEST_F(DevelopPageTest, ManagePresetsRenamesSwapsDeletesAndReusesNamesInOneRun)
+{
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    DevelopGroupMask all;
+    all.SetAll();
+    for (int contrast : {10, 20, 30}) {
+        exposure->MoveSlider(27289, contrast);
+        ASSERT_TRUE(m_page->SavePresetAs(u"P" + QString::number(contrast).toStdU16String(), all));
+    }
+    {
+        // Swap P10 and P20 through a third name; delete P30 and give its name to nothing else.
+        CDevelopManagePresetsDlg dialog(kGlobalPresets);
+        ASSERT_EQ(dialog.GetList()->count(), 3);
+        dialog.GetList()->setCurrentRow(0);
+        dialog.RenameSelected(u"Tmp");
+        dialog.GetList()->setCurrentRow(1);
+        dialog.RenameSelected(u"P10");
+        dialog.GetList()->setCurrentRow(0);
+        dialog.RenameSelected(u"P20");
+        dialog.GetList()->setCurrentRow(2);
+        dialog.DeleteSelected();
+        EXPECT_TRUE(dialog.Commit());
+    }
+    EXPECT_EQ(ListDevelopPresets(DevelopPresetKind::Global), (std::vector<std::u16string>{u"P10", u"P20"}));
+    EXPECT_EQ(PresetExposure(u"P10"), u"20");
+    EXPECT_EQ(PresetExposure(u"P20"), u"10");
+    {
+        // A deleted name taken by another preset in the same run.
+        CDevelopManagePresetsDlg dialog(kGlobalPresets);
+        dialog.GetList()->setCurrentRow(0);
+        dialog.DeleteSelected(); // P10
+        dialog.GetList()->setCurrentRow(0);
+        dialog.RenameSelected(u"P10"); // P20 takes its name
+        EXPECT_TRUE(dialog.Commit());
+    }
+    EXPECT_EQ(ListDevelopPresets(DevelopPresetKind::Global), std::vector<std::u16string>{u"P10"});
+    EXPECT_EQ(PresetExposure(u"P10"), u"10");
+}
+
+TEST_F(DevelopPageTest, ManagePresetsRefusesBadNamesAndKeepsThePresetsWhenTheWriteFails)
+{
+    DevelopGroupMask all;
+    all.SetAll();
+    ASSERT_TRUE(m_page->SavePresetAs(u"One", all));
+    ASSERT_TRUE(m_page->SavePresetAs(u"Two", all));
+    const std::u16string tooLong(256, u'x');
+    for (const std::u16string& name : {std::u16string(u"a\\b"), std::u16string(), std::u16string(u"TWO")}) {
+        CDevelopManagePresetsDlg dialog(kGlobalPresets);
+        dialog.GetList()->setCurrentRow(0); // "One"
+        dialog.RenameSelected(name);
+        EXPECT_FALSE(dialog.Commit()) << QString::fromStdU16String(name).toStdString();
+        EXPECT_FALSE(dialog.GetLastProblem().isEmpty());
+    }
+    {
+        // Label editing cuts a long name to 100 characters.
+        CDevelopManagePresetsDlg dialog(kGlobalPresets);
+        dialog.GetList()->setCurrentRow(0);
+        dialog.RenameSelected(tooLong);
+        EXPECT_EQ(dialog.GetEdits().front().newName.size(), 100u);
+    }
+    for (int writes = 0; writes < 3; ++writes) {
+        CDevelopManagePresetsDlg dialog(kGlobalPresets);
+        dialog.GetList()->setCurrentRow(0);
+        dialog.RenameSelected(u"Three");
+        orquil::registry::SetWriteFaultForTest(writes);
+        EXPECT_FALSE(dialog.Commit()) << writes;
+        orquil::registry::SetWriteFaultForTest(-1);
+    }
+    EXPECT_EQ(ListDevelopPresets(DevelopPresetKind::Global), (std::vector<std::u16string>{u"One", u"Two"}));
+    EXPECT_FALSE(m_page->SavePresetAs(tooLong, all));
+}
+
+TEST_F(DevelopPageTest, SavingOverAnExistingPresetAsksFirst)
+{
+    DevelopGroupMask all;
+    all.SetAll();
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    exposure->MoveSlider(27289, 10);
+    ASSERT_TRUE(m_page->SavePresetAs(u"Look", all));
+    exposure->MoveSlider(27289, 40);
+    int asked = 0;
+    m_page->SetConfirm([&](const QString&) {
+        ++asked;
+        return false;
+    });
+    EXPECT_FALSE(m_page->SavePresetAs(u"look", all)); // another letter case is the same preset
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(PresetExposure(u"Look"), u"10");
+    m_page->SetConfirm([&](const QString&) { return true; });
+    EXPECT_TRUE(m_page->SavePresetAs(u"Look", all));
+    EXPECT_EQ(PresetExposure(u"Look"), u"40");
+    EXPECT_EQ(ListDevelopPresets(DevelopPresetKind::Global), std::vector<std::u16string>{u"Look"});
+    std::unique_ptr<QMenu> menu = m_page->BuildSettingsMenu();
+    bool manage = false;
+    for (QAction* action : menu->actions())
+        manage = manage || action->data().toInt() == 27227;
+    EXPECT_TRUE(manage);
 }
 
 } // namespace
