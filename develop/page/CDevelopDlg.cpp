@@ -136,6 +136,12 @@ void CDevelopDlg::ShowScreenMessage(const std::u16string& text, double seconds)
         orquil::edit::ShowScreenMessage(kDevelopMessageId, m_page->window(), QString::fromStdU16String(text), seconds, false);
 }
 
+void CDevelopDlg::ShowFullScreenPreview()
+{
+    if (m_session && m_page)
+        m_session->ShowFullScreenPreview(m_page->window());
+}
+
 QRect CDevelopDlg::GetMonitorRect()
 {
     const QScreen* screen = m_page ? m_page->screen() : QGuiApplication::primaryScreen();

@@ -43,6 +43,7 @@ public:
     bool ShowsFinishedImage() override { return false; }
     void ShowScreenMessage(const std::u16string& text, double seconds) override;
     QRect GetMonitorRect() override;
+    void ShowFullScreenPreview() override;
 
 private:
     CEditMgr* m_session;

@@ -250,6 +250,9 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker)
     if (key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) == ERROR_SUCCESS)
         m_autoCollapse = key.ReadInt(u"AutoCollapse", 1) != 0 ? TRUE : FALSE;
     BuildWindow();
+    GetDevelopPageList().Add(this);
+    if (QApplication::instance())
+        GetDevelopPageList().InstallKeyHook();
     m_history.Reset(m_current);
     SwitchToTab(kTune);
     SetAutoCollapse(m_autoCollapse, FALSE);
@@ -258,6 +261,7 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker)
 
 CDevelopPage::~CDevelopPage()
 {
+    GetDevelopPageList().Remove(this);
     // The proof's worker is joined by its own destructor before the processor it uses goes.
     m_proof.Cancel();
 }
@@ -805,7 +809,10 @@ void CDevelopPage::ShowSettingsMenu()
 {
     std::unique_ptr<QMenu> menu = BuildSettingsMenu();
     const QPointer<CDevelopPage> alive(this);
+    const std::shared_ptr<int> popup = GetDevelopPopupMenuFlag();
+    *popup = 1;
     QAction* chosen = menu->exec(m_presets->mapToGlobal(QPoint(0, m_presets->height())));
+    *popup = 0;
     if (alive && chosen)
         RunSettingsCommand(chosen->data().toInt());
 }
@@ -819,6 +826,51 @@ BOOL CDevelopPage::HasUnsavedChanges()
     candidate.Crop.ProportionNum = m_initial.Crop.ProportionNum;
     candidate.Crop.ProportionDen = m_initial.Crop.ProportionDen;
     return !candidate.IsSameDevelop(m_initial) && m_history.CanUndo() ? TRUE : FALSE;
+}
+
+bool CDevelopPage::TakeDevelopKey(const QKeyEvent& key)
+{
+    if (!isVisible() || (key.modifiers() & Qt::AltModifier))
+        return false;
+    // Keys typed into an edit of the page or the frame stay there.
+    if (QWidget* focus = QApplication::focusWidget()) {
+        if (focus->inherits("QLineEdit") || focus->inherits("QAbstractSpinBox") || focus->inherits("QTextEdit") ||
+            focus->inherits("QPlainTextEdit") || focus->inherits("QComboBox"))
+            return false;
+        if (focus->window() != window())
+            return false;
+    }
+    const bool press = key.type() == QEvent::KeyPress;
+    const bool first = press && !key.isAutoRepeat();
+    if (key.modifiers() & Qt::ControlModifier) {
+        if (key.key() == Qt::Key_Z || key.key() == Qt::Key_Y) {
+            if (first)
+                key.key() == Qt::Key_Z ? Undo() : Redo();
+            return true;
+        }
+        return false;
+    }
+    // Nothing acts while a develop pop-up menu is open.
+    if (const std::shared_ptr<int> popup = GetDevelopPopupMenuFlag(); popup && *popup)
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Escape:
+        if (!first)
+            return true;
+        return m_host && m_host->HandleEscape();
+    case Qt::Key_F:
+    case Qt::Key_F11:
+        if (first && m_host) {
+            // Once the key handling has unwound: the full-screen view runs its own loop.
+            const QPointer<CDevelopPage> alive(this);
+            QTimer::singleShot(0, this, [alive] {
+                if (alive && alive->m_host)
+                    alive->m_host->ShowFullScreenPreview();
+            });
+        }
+        return true;
+    default: return false;
+    }
 }
 
 void CDevelopPage::keyPressEvent(QKeyEvent* event)

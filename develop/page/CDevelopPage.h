@@ -8,6 +8,7 @@
 // through its sheet (CDevelopDlg) and the host interface below.
 
 #include "develop/page/CDevelopBackgroundProcessor.h"
+#include "app/vocabulary/DevelopModeObjects.h"
 #include "develop/page/IDevelopCallback.h"
 #include "edit/develop/CDevelopUndoManager.h"
 #include "imaging/CDIBPtr.h"
@@ -51,6 +52,10 @@ public:
     virtual void ShowScreenMessage(const std::u16string& text, double seconds) = 0;
     /// The monitor the edit view is on.
     virtual QRect GetMonitorRect() = 0;
+    /// Esc: true when the session took it (a tool or a pending step to end).
+    virtual bool HandleEscape() { return false; }
+    /// F and F11: the developed picture alone on the monitor.
+    virtual void ShowFullScreenPreview() {}
 };
 
 /// The tab of a develop page: its groups in a column of collapsible sections.
@@ -84,7 +89,7 @@ private:
     BOOL m_autoCollapse = TRUE;
 };
 
-class CDevelopPage : public QWidget, public IDevelopCallback {
+class CDevelopPage : public QWidget, public IDevelopCallback, public IDevelopKeyTarget {
 public:
     /// Makes the page's develop processors; the pipeline's own unless a test puts in another.
     using ProcessorMaker = std::function<std::unique_ptr<CDevelopProcessorBase>()>;
@@ -185,6 +190,9 @@ public:
     BOOL IsAtDefaults(const DevelopGroupMask* mask, BOOL ignoreActive) override;
     BOOL GetAutoCollapse() override { return m_autoCollapse; }
     void SetAutoCollapse(BOOL on, BOOL apply) override;
+
+    /// The develop keys, offered by the page list's key hook: Ctrl+Z and Ctrl+Y, Esc, F and F11.
+    bool TakeDevelopKey(const QKeyEvent& key) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

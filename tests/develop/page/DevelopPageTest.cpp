@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QTabBar>
@@ -74,6 +75,15 @@ public:
     bool ShowsFinishedImage() override { return false; }
     void ShowScreenMessage(const std::u16string& text, double) override { lastMessage = text; }
     QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
+    bool HandleEscape() override
+    {
+        ++escapes;
+        return takesEscape;
+    }
+    void ShowFullScreenPreview() override { ++fullScreens; }
+    int escapes = 0;
+    bool takesEscape = false;
+    int fullScreens = 0;
 
     int previews = 0;
     bool raw = false;
@@ -645,6 +655,63 @@ TEST_F(DevelopPageTest, SavingOverAnExistingPresetAsksFirst)
     for (QAction* action : menu->actions())
         manage = manage || action->data().toInt() == 27227;
     EXPECT_TRUE(manage);
+}
+
+bool Offer(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false)
+{
+    const QKeyEvent event(type, key, modifiers, QString(), repeat);
+    return GetDevelopPageList().OfferKey(event);
+}
+
+TEST_F(DevelopPageTest, TheDevelopKeysUndoRedoAndPassEscapeOnUnlessTaken)
+{
+    m_page->show();
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    exposure->MoveSlider(27288, 20);
+    exposure->MoveSlider(27289, 20);
+    Group(CDevelopPage::kTune, u"White Balance")->MoveSlider(27294, 5);
+    ASSERT_EQ(m_page->GetHistory().Position(), 2);
+
+    EXPECT_TRUE(Offer(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_EQ(m_page->GetHistory().Position(), 1);
+    EXPECT_TRUE(Offer(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, true)); // a repeat is taken, not acted on
+    EXPECT_EQ(m_page->GetHistory().Position(), 1);
+    EXPECT_TRUE(Offer(QEvent::KeyPress, Qt::Key_Y, Qt::ControlModifier));
+    EXPECT_EQ(m_page->GetHistory().Position(), 2);
+
+    struct Case {
+        bool takes;
+        QEvent::Type type;
+        bool repeat;
+        bool consumed;
+        int escapes;
+    } const cases[] = {
+        {false, QEvent::KeyPress, false, false, 1}, // declined: the key goes on
+        {true, QEvent::KeyPress, false, true, 1},
+        {false, QEvent::KeyPress, true, true, 0}, // repeats and releases are kept back
+        {false, QEvent::KeyRelease, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        m_host.escapes = 0;
+        m_host.takesEscape = c.takes;
+        EXPECT_EQ(Offer(c.type, Qt::Key_Escape, Qt::NoModifier, c.repeat), c.consumed);
+        EXPECT_EQ(m_host.escapes, c.escapes);
+    }
+
+    // While a develop pop-up menu is open no plain key acts.
+    *GetDevelopPopupMenuFlag() = 1;
+    m_host.escapes = 0;
+    EXPECT_FALSE(Offer(QEvent::KeyPress, Qt::Key_Escape));
+    EXPECT_FALSE(Offer(QEvent::KeyPress, Qt::Key_F));
+    EXPECT_EQ(m_host.escapes, 0);
+    *GetDevelopPopupMenuFlag() = 0;
+
+    EXPECT_TRUE(Offer(QEvent::KeyPress, Qt::Key_F11));
+    QApplication::processEvents();
+    EXPECT_EQ(m_host.fullScreens, 1);
+    EXPECT_FALSE(Offer(QEvent::KeyPress, Qt::Key_Q)); // not a develop key
+    m_page->hide();
+    EXPECT_FALSE(Offer(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier)); // a hidden page takes nothing
 }
 
 } // namespace
