@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -52,6 +53,10 @@ constexpr int kCopyCommand = 27223;
 constexpr int kPasteCommand = 27224;
 constexpr int kSavePresetCommand = 27225;
 constexpr int kManagePresetsCommand = 27227;
+// The page's context menu.
+constexpr int kExpandAllCommand = 27382;
+constexpr int kAutoCollapseCommand = 27384;
+constexpr int kCollapseAllCommand = 27385;
 constexpr int kRevertCommand = 27231;
 constexpr int kResetCommand = 27232;
 constexpr int kPreviousCommand = 27234;
@@ -871,6 +876,40 @@ bool CDevelopPage::TakeDevelopKey(const QKeyEvent& key)
         return true;
     default: return false;
     }
+}
+
+std::unique_ptr<QMenu> CDevelopPage::BuildContextMenu()
+{
+    auto menu = std::make_unique<QMenu>(this);
+    menu->addAction(QStringLiteral("&Expand All"))->setData(kExpandAllCommand);
+    QAction* autoCollapse = menu->addAction(QStringLiteral("&Auto Collapse"));
+    autoCollapse->setData(kAutoCollapseCommand);
+    autoCollapse->setCheckable(true);
+    autoCollapse->setChecked(m_autoCollapse != 0);
+    menu->addAction(QStringLiteral("&Collapse All"))->setData(kCollapseAllCommand);
+    return menu;
+}
+
+void CDevelopPage::RunContextCommand(int command)
+{
+    switch (command) {
+    case kExpandAllCommand: ExpandAll(); break;
+    case kAutoCollapseCommand: SetAutoCollapse(m_autoCollapse ? FALSE : TRUE, TRUE); break;
+    case kCollapseAllCommand: CollapseAll(); break;
+    default: break;
+    }
+}
+
+void CDevelopPage::contextMenuEvent(QContextMenuEvent* event)
+{
+    std::unique_ptr<QMenu> menu = BuildContextMenu();
+    const QPointer<CDevelopPage> alive(this);
+    const std::shared_ptr<int> popup = GetDevelopPopupMenuFlag();
+    *popup = 1;
+    QAction* chosen = menu->exec(event->globalPos());
+    *popup = 0;
+    if (alive && chosen)
+        RunContextCommand(chosen->data().toInt());
 }
 
 void CDevelopPage::keyPressEvent(QKeyEvent* event)

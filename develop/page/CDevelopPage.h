@@ -155,6 +155,9 @@ public:
     /// Runs a command of the settings menu (presets are 1 … n in name order).
     void RunSettingsCommand(int command);
     void ShowSettingsMenu();
+    /// The page's context menu: expand all, auto collapse, collapse all.
+    std::unique_ptr<QMenu> BuildContextMenu();
+    void RunContextCommand(int command);
     QToolButton* GetUndoButton() const { return m_undo; }
     QToolButton* GetRedoButton() const { return m_redo; }
     QToolButton* GetResetButton() const { return m_reset; }
@@ -196,6 +199,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void BuildWindow();

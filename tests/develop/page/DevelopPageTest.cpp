@@ -714,4 +714,25 @@ TEST_F(DevelopPageTest, TheDevelopKeysUndoRedoAndPassEscapeOnUnlessTaken)
     EXPECT_FALSE(Offer(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier)); // a hidden page takes nothing
 }
 
+TEST_F(DevelopPageTest, TheContextMenuExpandsCollapsesAndSwitchesAutoCollapse)
+{
+    CTasksPane* pane = m_page->GetTab(CDevelopPage::kTune)->GetPane();
+    m_page->RunContextCommand(27385); // collapse all
+    for (int i = 0; i < pane->GetGroupCount(); ++i)
+        EXPECT_TRUE(pane->IsGroupCollapsed(i)) << i;
+    m_page->SetAutoCollapse(TRUE, FALSE);
+    m_page->RunContextCommand(27382); // expand all, which turns auto collapse off
+    for (int i = 0; i < pane->GetGroupCount(); ++i)
+        EXPECT_FALSE(pane->IsGroupCollapsed(i)) << i;
+    EXPECT_FALSE(m_page->GetAutoCollapse());
+    std::unique_ptr<QMenu> menu = m_page->BuildContextMenu();
+    EXPECT_FALSE(menu->actions().at(1)->isChecked());
+    m_page->RunContextCommand(27384); // auto collapse on again, applied: one section stays open
+    EXPECT_TRUE(m_page->GetAutoCollapse());
+    int open = 0;
+    for (int i = 0; i < pane->GetGroupCount(); ++i)
+        open += pane->IsGroupCollapsed(i) ? 0 : 1;
+    EXPECT_EQ(open, 1);
+}
+
 } // namespace
