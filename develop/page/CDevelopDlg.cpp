@@ -39,6 +39,7 @@ CDevelopDlg::~CDevelopDlg()
 {
     // The page may outlive the sheet in its host's hands: it must not call back into it.
     if (m_page) {
+        m_page->RememberAsPrevious(); // what "Apply Previous Settings" offers the next picture
         m_page->AttachHost(nullptr);
         if (!m_page->parent())
             delete m_page.data(); // never handed to a window that would delete it
@@ -103,6 +104,7 @@ void CDevelopDlg::Reinitialise(const CDIBPtr&)
     if (!m_page)
         return;
     // Another picture: its own settings from the defaults, and a history of its own.
+    m_page->RememberAsPrevious();
     m_page->OnImageUnloaded();
     m_page->SetXMLParameterString({});
     m_page->OnImageLoaded();

@@ -92,8 +92,13 @@ int CDevelopGroup::NextRow(int height)
 
 void CDevelopGroup::FinishLayout()
 {
-    resize(kWidth, m_bottom + kMargin);
-    setMinimumHeight(m_bottom + kMargin);
+    const int height = m_bottom + kMargin;
+    const bool changed = height != this->height();
+    setMinimumHeight(0);
+    resize(kWidth, height);
+    setMinimumHeight(height);
+    if (changed && onHeightChanged)
+        onHeightChanged(height);
 }
 
 void CDevelopGroup::CreateGroup(QWidget* parent)
@@ -288,6 +293,86 @@ void CDevelopGroup::RevertToInitialSettings()
     SetParameters(initial, nullptr);
     m_callback->AddHistoryEntry(IDevelopCallback::kRevert, {});
     m_callback->ShowScreenMessage(GroupText(27274, u"Revert to Original Settings"), 2.0);
+}
+
+// ---- Exposure ----
+
+namespace {
+DevelopGroupSpec ExposureSpec();
+constexpr int kSaturationSlider = 27295;
+constexpr int kVibranceSlider = 27382;
+} // namespace
+
+CDevelopExposureGroup::CDevelopExposureGroup(QWidget* parent) : CDevelopGroup(ExposureSpec(), parent) {}
+
+void CDevelopExposureGroup::CreateGroup(QWidget* parent)
+{
+    CDevelopGroup::CreateGroup(parent);
+    m_color = new QToolButton(this);
+    m_color->setText(QStringLiteral("Colour"));
+    m_color->setCheckable(true);
+    m_monochrome = new QToolButton(this);
+    m_monochrome->setText(QStringLiteral("Black && White"));
+    m_monochrome->setCheckable(true);
+    QObject::connect(m_color, &QToolButton::clicked, this, [this] { SetTreatment(0); });
+    QObject::connect(m_monochrome, &QToolButton::clicked, this, [this] { SetTreatment(1); });
+    Layout();
+}
+
+void CDevelopExposureGroup::Layout()
+{
+    if (!m_color)
+        return;
+    const bool grey = m_callback && m_callback->IsGrayscaleImage();
+    m_bottom = kMargin;
+    NextRow(22); // the switch and reset row
+    m_color->setVisible(!grey);
+    m_monochrome->setVisible(!grey);
+    m_color->setChecked(m_treatment == 0);
+    m_monochrome->setChecked(m_treatment == 1);
+    if (!grey) {
+        const int top = NextRow(22);
+        m_color->setGeometry(kMargin, top, 80, 22);
+        m_monochrome->setGeometry(kMargin + 84, top, 110, 22);
+    }
+    for (const auto& [id, slider] : m_sliders) {
+        const bool colour = id == kSaturationSlider || id == kVibranceSlider;
+        const bool shown = !colour || (!grey && m_treatment == 0);
+        slider->setVisible(shown);
+        if (shown)
+            slider->move(kMargin, NextRow(slider->height()));
+    }
+    FinishLayout();
+}
+
+void CDevelopExposureGroup::SetTreatment(int treatment)
+{
+    m_treatment = treatment == 1 ? 1 : 0;
+    Layout();
+    if (m_recordHistory)
+        SetEnabledState(1);
+    NotifyChanged(0);
+}
+
+void CDevelopExposureGroup::GetParameters(CDevelopParams& out)
+{
+    CDevelopGroup::GetParameters(out);
+    out.Exposure.Treatment = m_treatment;
+}
+
+void CDevelopExposureGroup::SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask)
+{
+    if (mask && !mask->AnyExposure())
+        return;
+    if (!mask || mask->Treatment)
+        m_treatment = in.Exposure.Treatment == 1 ? 1 : 0;
+    CDevelopGroup::SetParameters(in, mask);
+    Layout();
+}
+
+void CDevelopExposureGroup::OnImageLoaded()
+{
+    Layout();
 }
 
 // ---- Rotate ----
@@ -740,8 +825,9 @@ std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
     switch (tab) {
     case 0:
         groups.push_back(new CDevelopHistogramGroup(parent));
-        for (DevelopGroupSpec spec : {ExposureSpec(), WhiteBalanceSpec(), SplitToneSpec(), PostCropSpec(),
-                                      SoftFocusSpec(), CrossProcessSpec()})
+        groups.push_back(new CDevelopExposureGroup(parent));
+        for (DevelopGroupSpec spec : {WhiteBalanceSpec(), SplitToneSpec(), PostCropSpec(), SoftFocusSpec(),
+                                      CrossProcessSpec()})
             groups.push_back(new CDevelopGroup(std::move(spec), parent));
         break;
     case 1:

@@ -81,6 +81,8 @@ public:
     BOOL GetAtDefaults() const { return m_atDefaults; }
 
     CFancySlider* GetSlider(int id) const;
+    /// Told when the group's height changed (the tab resizes its section).
+    std::function<void(int height)> onHeightChanged;
     QCheckBox* GetSwitch() const { return m_switch; }
     QToolButton* GetResetButton() const { return m_reset; }
     /// Sets a slider as a user's move would (tests and the keyboard).
@@ -106,6 +108,29 @@ protected:
     QToolButton* m_reset = nullptr;
     std::vector<std::pair<int, CFancySlider*>> m_sliders;
     int m_bottom = 0;
+};
+
+/// The exposure group: the treatment (colour or black and white) over the tone sliders; a grey
+/// picture has no treatment, and neither it nor black and white shows saturation and vibrance.
+class CDevelopExposureGroup : public CDevelopGroup {
+public:
+    explicit CDevelopExposureGroup(QWidget* parent = nullptr);
+    void CreateGroup(QWidget* parent) override;
+    void GetParameters(CDevelopParams& out) override;
+    void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
+    void OnImageLoaded() override;
+    /// 0 colour, 1 black and white, as the user picks it.
+    void SetTreatment(int treatment);
+    int GetTreatment() const { return m_treatment; }
+    QToolButton* GetColorButton() const { return m_color; }
+    QToolButton* GetMonochromeButton() const { return m_monochrome; }
+
+private:
+    void Layout();
+    int m_treatment = 0;
+    QToolButton* m_color = nullptr;
+    QToolButton* m_monochrome = nullptr;
+    int m_slidersTop = 0;
 };
 
 /// The rotate group: quarter turns both ways and a straighten angle of whole five-degree steps

@@ -124,6 +124,7 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
         group->CreateGroup(m_pane);
         const int section = m_pane->AddGroup(QString::fromStdU16String(group->GetGroupName()));
         m_pane->SetGroupWindow(section, group, group->height());
+        group->onHeightChanged = [this, section](int height) { m_pane->SetGroupWindowHeight(section, height); };
     }
     if (m_groups.empty()) {
         const int section = m_pane->AddGroup(QString::fromStdU16String(TabName(index)));

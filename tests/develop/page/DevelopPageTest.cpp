@@ -69,7 +69,7 @@ public:
     CDIBPtr GetWorkingImage() override { return image; }
     bool IsRawFile() override { return raw; }
     bool HasRawDecode() override { return raw; }
-    bool IsGrayscaleImage() override { return false; }
+    bool IsGrayscaleImage() override { return grey; }
     bool IsBusy() override { return false; }
     bool HasSourceForPreview() override { return true; }
     bool ShowsFinishedImage() override { return false; }
@@ -87,6 +87,7 @@ public:
 
     int previews = 0;
     bool raw = false;
+    bool grey = false;
     CDIBPtr image;
     std::u16string lastMessage;
 };
@@ -733,6 +734,40 @@ TEST_F(DevelopPageTest, TheContextMenuExpandsCollapsesAndSwitchesAutoCollapse)
     for (int i = 0; i < pane->GetGroupCount(); ++i)
         open += pane->IsGroupCollapsed(i) ? 0 : 1;
     EXPECT_EQ(open, 1);
+}
+
+TEST_F(DevelopPageTest, TheExposureGroupShowsTheTreatmentAndColourSlidersOnlyWhereTheyApply)
+{
+    struct Case {
+        bool grey;
+        int treatment;
+        bool buttons, colourSliders;
+    } const cases[] = {{false, 0, true, true}, {false, 1, true, false}, {true, 0, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "grey " << c.grey << " treatment " << c.treatment);
+        m_host.grey = c.grey;
+        MakePage(false);
+        m_page->OnImageLoaded();
+        auto* exposure = dynamic_cast<CDevelopExposureGroup*>(Group(CDevelopPage::kTune, u"Exposure"));
+        ASSERT_NE(exposure, nullptr);
+        CTasksPane* pane = m_page->GetTab(CDevelopPage::kTune)->GetPane();
+        pane->SetGroupExpanded(2, false);
+        const int tall = exposure->height();
+        if (c.treatment)
+            exposure->SetTreatment(c.treatment);
+        EXPECT_EQ(exposure->GetColorButton()->isVisibleTo(exposure), c.buttons);
+        EXPECT_EQ(exposure->GetSlider(27295)->isVisibleTo(exposure), c.colourSliders);
+        EXPECT_EQ(exposure->GetSlider(27382)->isVisibleTo(exposure), c.colourSliders);
+        EXPECT_TRUE(exposure->GetSlider(27288)->isVisibleTo(exposure));
+        if (c.treatment) {
+            EXPECT_LT(exposure->height(), tall); // the group shrinks to what it shows
+            CDevelopParams out(0);
+            m_page->GetDevelopSettings(out);
+            EXPECT_EQ(out.Exposure.Treatment, 1);
+            EXPECT_EQ(out.Exposure.Active, 1);
+        }
+        EXPECT_TRUE(pane->IsGroupCollapsed(2)); // a treatment switch keeps the sections as they were
+    }
 }
 
 } // namespace
