@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QToolButton>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <array>
@@ -178,6 +180,18 @@ LRESULT CDevelopGroup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             if (reinterpret_cast<WPARAM>(slider->GetSafeHwnd()) == wParam) {
                 OnSliderChanged(id);
                 return 0;
+            }
+        return 0;
+    }
+    if (message == WM_MOUSEWHEEL) {
+        // A wheel over the group's own background scrolls the column; over a slider it never
+        // arrives here (the slider keeps it), so the column stays where the pointer is.
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+            if (auto* area = dynamic_cast<QAbstractScrollArea*>(up)) {
+                const int delta = static_cast<SHORT>(HIWORD(wParam));
+                QScrollBar* bar = area->verticalScrollBar();
+                bar->setValue(bar->value() - delta / 120 * 3 * bar->singleStep());
+                break;
             }
         return 0;
     }

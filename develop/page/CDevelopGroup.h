@@ -91,6 +91,7 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
     /// A slider of the group moved.
     virtual void OnSliderChanged(int id);
     /// Places a control row below the last one; answers its top.

@@ -24,6 +24,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QMenu>
 #include <QTabBar>
 #include <QToolButton>
@@ -768,6 +770,55 @@ TEST_F(DevelopPageTest, TheExposureGroupShowsTheTreatmentAndColourSlidersOnlyWhe
         }
         EXPECT_TRUE(pane->IsGroupCollapsed(2)); // a treatment switch keeps the sections as they were
     }
+}
+
+void TurnWheel(QWidget* target, QPoint at)
+{
+    QWheelEvent wheel(QPointF(at), QPointF(target->mapToGlobal(at)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+}
+
+TEST_F(DevelopPageTest, AWheelOverASliderDoesNotScrollTheColumn)
+{
+    m_page->SetAutoCollapse(FALSE, FALSE);
+    m_page->GetTab(CDevelopPage::kTune)->ExpandAll();
+    m_page->resize(300, 400);
+    m_page->show();
+    QApplication::processEvents();
+    CTasksPane* pane = m_page->GetTab(CDevelopPage::kTune)->GetPane();
+    QScrollBar* bar = pane->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    CFancySlider* slider = exposure->GetSlider(27289);
+    QWidget* inner = slider->childAt(slider->rect().center());
+    TurnWheel(inner ? inner : slider, inner ? inner->rect().center() : slider->rect().center());
+    EXPECT_EQ(bar->value(), 0);
+    // Over the group's own background the column scrolls as usual.
+    TurnWheel(exposure, QPoint(CDevelopGroup::kWidth / 2, 12));
+    EXPECT_GT(bar->value(), 0);
+}
+
+TEST_F(DevelopPageTest, AProofMadeShortOfMemoryIsNotComplete)
+{
+    class ShortOfMemory : public CDevelopProcessorBase {
+    public:
+        void SetRequest(const DevelopRequest&) override {}
+        CDIBPtr Run(CDIBPtr&, const CDIBPtr& input, CFilterParams&) override
+        {
+            CDIBFactory::Acquire()->SetLowMemory();
+            return MakeImage(input->GetWidth(), input->GetHeight(), 8);
+        }
+    };
+    m_page = std::make_unique<CDevelopPage>(nullptr, [] { return std::make_unique<ShortOfMemory>(); });
+    m_page->AttachHost(&m_host);
+    m_host.image = MakeImage(64, 48);
+    int complete = -1;
+    const CDIBPtr proof = m_page->GetDevelopedImageProof(&complete, 0);
+    EXPECT_TRUE(proof.IsValid());
+    EXPECT_EQ(complete, 0);
+    CDIBFactory::Acquire()->ClearLowMemory();
 }
 
 } // namespace
