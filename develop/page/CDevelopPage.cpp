@@ -330,9 +330,23 @@ void CDevelopPage::BuildWindow()
     }
     layout->addWidget(m_tabBar);
     layout->addWidget(m_stack, 1);
-    QObject::connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
+    // A tab chosen by the user is shown a moment later, once the session is not busy: a quick
+    // run over the tabs renders only the last one.
+    m_tabTimer = new QTimer(this);
+    m_tabTimer->setSingleShot(true);
+    m_tabTimer->setInterval(kTabSwitchDelayMs);
+    QObject::connect(m_tabTimer, &QTimer::timeout, this, [this] {
+        if (m_host && m_host->IsBusy()) {
+            m_tabTimer->start();
+            return;
+        }
+        const int index = m_tabBar->currentIndex();
         if (index >= 0 && index != m_activeTab)
             SwitchToTab(index);
+    });
+    QObject::connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0)
+            m_tabTimer->start();
     });
 }
 

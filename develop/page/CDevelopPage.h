@@ -30,6 +30,7 @@ class CTasksPane;
 class QMenu;
 class QStackedWidget;
 class QTabBar;
+class QTimer;
 class QToolButton;
 
 /// What the page needs of the edit session that shows it.
@@ -102,6 +103,8 @@ public:
     static constexpr int kProofClearCaches = 16;
     /// A RAW proof at or above this many megapixels is screen-fitted unless a final one is asked.
     static constexpr int kScreenFitMegapixels = 30;
+    /// A tab the user picks is switched to this long after the pick.
+    static constexpr int kTabSwitchDelayMs = 50;
 
     explicit CDevelopPage(QWidget* parent = nullptr, ProcessorMaker maker = {});
     ~CDevelopPage() override;
@@ -128,6 +131,7 @@ public:
     int GetActiveTab() const { return m_activeTab; }
     CDevelopTab* GetTab(int index) const;
     QTabBar* GetTabBar() const { return m_tabBar; }
+    QTimer* GetTabSwitchTimer() const { return m_tabTimer; }
     void ExpandAll();
     void CollapseAll();
     /// Which tabs differ from their defaults (the tab marks and the reset button).
@@ -218,6 +222,7 @@ private:
     QToolButton* m_presets = nullptr;
     QTabBar* m_tabBar = nullptr;
     QStackedWidget* m_stack = nullptr;
+    QTimer* m_tabTimer = nullptr;
     std::array<CDevelopTab*, 4> m_tabs{};
     std::array<int, 4> m_tabStates{};
 

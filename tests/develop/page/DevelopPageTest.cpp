@@ -14,6 +14,7 @@
 #include "imaging/CDIBFactory.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/TestClock.h"
 #include "ui/frame/CTasksPane.h"
 #include "ui/sliders/CFancySlider.h"
 
@@ -28,6 +29,7 @@
 #include <QWheelEvent>
 #include <QMenu>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <atomic>
@@ -72,7 +74,7 @@ public:
     bool IsRawFile() override { return raw; }
     bool HasRawDecode() override { return raw; }
     bool IsGrayscaleImage() override { return grey; }
-    bool IsBusy() override { return false; }
+    bool IsBusy() override { return busy; }
     bool HasSourceForPreview() override { return true; }
     bool ShowsFinishedImage() override { return false; }
     void ShowScreenMessage(const std::u16string& text, double) override { lastMessage = text; }
@@ -90,6 +92,7 @@ public:
     int previews = 0;
     bool raw = false;
     bool grey = false;
+    bool busy = false;
     CDIBPtr image;
     std::u16string lastMessage;
 };
@@ -819,6 +822,25 @@ TEST_F(DevelopPageTest, AProofMadeShortOfMemoryIsNotComplete)
     EXPECT_TRUE(proof.IsValid());
     EXPECT_EQ(complete, 0);
     CDIBFactory::Acquire()->ClearLowMemory();
+}
+
+TEST_F(DevelopPageTest, APickedTabIsShownAfterItsDelayAndNotWhileTheSessionIsBusy)
+{
+    orquil::test::TestClock clock;
+    QTimer* timer = m_page->GetTabSwitchTimer();
+    m_page->GetTabBar()->setCurrentIndex(CDevelopPage::kDetail);
+    EXPECT_EQ(m_page->GetActiveTab(), CDevelopPage::kTune); // not yet
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), CDevelopPage::kTabSwitchDelayMs);
+    m_host.busy = true;
+    EXPECT_TRUE(clock.Fire(*timer));
+    EXPECT_EQ(m_page->GetActiveTab(), CDevelopPage::kTune); // busy: it waits again
+    EXPECT_TRUE(timer->isActive());
+    m_host.busy = false;
+    const int previews = m_host.previews;
+    EXPECT_TRUE(clock.Fire(*timer));
+    EXPECT_EQ(m_page->GetActiveTab(), CDevelopPage::kDetail);
+    EXPECT_EQ(m_host.previews, previews + 1);
 }
 
 } // namespace
