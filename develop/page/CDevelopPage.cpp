@@ -268,6 +268,13 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker)
 CDevelopPage::~CDevelopPage()
 {
     GetDevelopPageList().Remove(this);
+    // The tabs and their groups go while the page is whole: nothing they do on the way out may
+    // reach a page half taken down.
+    m_tabTimer->stop();
+    QObject::disconnect(m_tabBar, nullptr, this, nullptr);
+    delete m_stack;
+    m_stack = nullptr;
+    m_tabs = {};
     // The proof's worker is joined by its own destructor before the processor it uses goes.
     m_proof.Cancel();
 }
@@ -364,7 +371,8 @@ void CDevelopPage::SwitchToTab(int index)
     GetDevelopSettings(m_current);
     m_previous = m_current;
     m_activeTab = index;
-    m_stack->setCurrentIndex(index);
+    if (m_stack)
+        m_stack->setCurrentIndex(index);
     {
         const QSignalBlocker quiet(m_tabBar);
         m_tabBar->setCurrentIndex(index);
@@ -402,6 +410,8 @@ void CDevelopPage::UpdateTabStates(BOOL clear)
 {
     bool changed = false;
     for (int i = 0; i < 4; ++i) {
+        if (!m_tabs[static_cast<std::size_t>(i)])
+            return;
         int state = 0;
         if (!clear) {
             DevelopGroupMask mask;
@@ -477,14 +487,16 @@ void CDevelopPage::OnImageUnloaded()
     if (m_renderProcessor)
         m_renderProcessor->ClearCachedDIB();
     for (CDevelopTab* tab : m_tabs)
-        tab->OnImageUnloaded();
+        if (tab)
+            tab->OnImageUnloaded();
     m_current = CDevelopParams(m_host && m_host->HasRawDecode() ? 1 : 0);
 }
 
 void CDevelopPage::OnImageLoaded()
 {
     for (CDevelopTab* tab : m_tabs)
-        tab->OnImageLoaded();
+        if (tab)
+            tab->OnImageLoaded();
     UpdateHistoryButtons();
     UpdateTabStates(FALSE);
 }
@@ -524,7 +536,8 @@ int CDevelopPage::SetDevelopSettings(const CDevelopParams& in, const DevelopGrou
         m_current = in;
     ApplyOutputDefaults(m_current);
     for (CDevelopTab* tab : m_tabs)
-        tab->SetParameters(m_current, mask);
+        if (tab)
+            tab->SetParameters(m_current, mask);
     m_applying = 0;
     OnSettingsChanged(0);
     return 1;
@@ -1008,6 +1021,8 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
 void CDevelopPage::ShowPreviewHistograms(const CDIBPtr& preview)
 {
     CDevelopHistogramGroup* group = nullptr;
+    if (!m_tabs[kTune])
+        return;
     for (CDevelopGroup* candidate : m_tabs[kTune]->GetGroups())
         if (auto* histogram = dynamic_cast<CDevelopHistogramGroup*>(candidate))
             group = histogram;

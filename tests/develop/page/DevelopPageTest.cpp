@@ -379,8 +379,9 @@ TEST_F(DevelopPageTest, PresetsAreSavedListedAppliedAndRefusedByName)
     {
         std::unique_ptr<QMenu> menu = m_page->BuildSettingsMenu();
         for (QAction* action : menu->actions())
-            if (action->data().toInt() == 1)
+            if (action->data().toInt() == 1) {
                 EXPECT_FALSE(action->isChecked());
+            }
     }
     m_page->RunSettingsCommand(1);
     EXPECT_EQ(exposure->GetSliderPosition(27288), 70);
@@ -393,8 +394,9 @@ TEST_F(DevelopPageTest, ThePreviousImagesSettingsAreKeptOnlyWhenChanged)
     {
         std::unique_ptr<QMenu> menu = m_page->BuildSettingsMenu();
         for (QAction* action : menu->actions())
-            if (action->data().toInt() == 27234)
+            if (action->data().toInt() == 27234) {
                 EXPECT_FALSE(action->isEnabled());
+            }
     }
     Group(CDevelopPage::kTune, u"Exposure")->MoveSlider(27289, 45);
     if (orquil::lang::LoadString(27408).empty())
