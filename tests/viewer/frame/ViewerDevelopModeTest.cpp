@@ -3,6 +3,7 @@
 // preview, and the apply shows the developed picture.
 
 #include "viewer/Viewer.h"
+#include "viewer/CViewModeToolbar.h"
 
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
@@ -13,6 +14,7 @@
 #include "edit/CViewTabManager.h"
 #include "imaging/CDIB.h"
 #include "options/COptions.h"
+#include "platform/base/Text.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
