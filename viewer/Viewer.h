@@ -741,6 +741,8 @@ public:
     BOOL StartDevelopMode();
     /// The develop sheet of the session while Develop mode is on; null otherwise.
     class CDevelopDlg* GetDevelopSheet() const;
+    /// In Develop mode the page's full-size proof of its current settings; null otherwise.
+    CDIBPtr GetDevelopedPictureForSave();
 
     // IHostAppCB
     void RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpen,

@@ -44,3 +44,13 @@ BOOL Viewer::StartDevelopMode()
     }
     return TRUE;
 }
+
+CDIBPtr Viewer::GetDevelopedPictureForSave()
+{
+    CDevelopDlg* sheet = GetDevelopSheet();
+    CDevelopPage* page = sheet ? sheet->GetPage() : nullptr;
+    if (!page)
+        return CDIBPtr();
+    int complete = 0;
+    return page->GetDevelopedImageProof(&complete, CDevelopPage::kProofFinal);
+}

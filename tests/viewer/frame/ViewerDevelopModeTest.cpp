@@ -1,6 +1,6 @@
 // Develop mode of the View-mode frame over pictures made in the test, offscreen: the Develop
 // command from the frame opens the develop page over the shown picture, a change renders a
-// preview, and the apply shows the developed picture.
+// preview, the apply shows the developed picture and a save writes it.
 
 #include "viewer/Viewer.h"
 #include "viewer/CViewModeToolbar.h"
@@ -12,6 +12,7 @@
 #include "edit/CEditMgr.h"
 #include "edit/CEditPanelFaces.h"
 #include "edit/CViewTabManager.h"
+#include "imageio/SaveAsRequest.h"
 #include "imaging/CDIB.h"
 #include "options/COptions.h"
 #include "platform/base/Text.h"
@@ -137,6 +138,28 @@ TEST_F(ViewerDevelopModeTest, ABrighterExposureRendersAPreviewAndTheApplyKeepsIt
     EXPECT_EQ(m_viewer->GetUndoCount(1), 0);
     m_viewer->ExitEditMode(0);
     EXPECT_FALSE(m_viewer->m_inDevelopMode);
+}
+
+TEST_F(ViewerDevelopModeTest, SavingInDevelopModeWritesTheDevelopedPicture)
+{
+    int savedMean = -1;
+    m_viewer->SetSaveRunner([&](SaveAsRequest& request) {
+        const CDIBPtr picture = request.sourceDIB;
+        if (picture.IsValid()) {
+            long long sum = 0;
+            for (std::size_t i = 0; i < picture->GetImageSize(); ++i)
+                sum += picture->GetBits()[i];
+            savedMean = static_cast<int>(sum / static_cast<long long>(picture->GetImageSize()));
+        }
+        return false; // nothing written: the session stays as it is
+    });
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    const int before = MeanOfShown();
+    CDevelopPage* page = m_viewer->GetDevelopSheet()->GetPage();
+    page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure")->MoveSlider(27288, 100);
+    m_viewer->GetEditManager()->Save();
+    EXPECT_GT(savedMean, before + 10);
+    EXPECT_TRUE(m_viewer->m_inDevelopMode);
 }
 
 } // namespace
