@@ -786,7 +786,12 @@ std::unique_ptr<QMenu> CDevelopPage::BuildSettingsMenu()
         return action;
     };
     add(kCopyCommand, QStringLiteral("&Copy Develop Settings..."));
-    add(kPasteCommand, QStringLiteral("&Paste Develop Settings"))->setEnabled(HasDevelopSettingsOnClipboard());
+    {
+        // Paste only offers what would change something here: settings of some group.
+        DevelopGroupMask all;
+        all.SetAll();
+        add(kPasteCommand, QStringLiteral("&Paste Develop Settings"))->setEnabled(ClipboardHasAnyGroup(all));
+    }
     add(kSavePresetCommand, QStringLiteral("&Save Preset..."));
     const std::vector<std::u16string> presets = ListDevelopPresets(DevelopPresetKind::Global);
     if (!presets.empty()) {

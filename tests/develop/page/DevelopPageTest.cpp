@@ -22,7 +22,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QScrollBar>
@@ -843,6 +845,37 @@ TEST_F(DevelopPageTest, APickedTabIsShownAfterItsDelayAndNotWhileTheSessionIsBus
     EXPECT_TRUE(clock.Fire(*timer));
     EXPECT_EQ(m_page->GetActiveTab(), CDevelopPage::kDetail);
     EXPECT_EQ(m_host.previews, previews + 1);
+}
+
+bool PasteEnabled(CDevelopPage& page)
+{
+    std::unique_ptr<QMenu> menu = page.BuildSettingsMenu();
+    for (QAction* action : menu->actions())
+        if (action->data().toInt() == 27224)
+            return action->isEnabled();
+    return false;
+}
+
+TEST_F(DevelopPageTest, PasteIsOfferedOnlyForSettingsOfSomeGroup)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("not develop settings"));
+    EXPECT_FALSE(PasteEnabled(*m_page));
+    CDevelopParams settings(0);
+    DevelopGroupMask redEyeOnly;
+    redEyeOnly.SetAllTo(0);
+    redEyeOnly.RedEye = 1;
+    ASSERT_TRUE(CopyDevelopSettingsToClipboard(settings, redEyeOnly));
+    EXPECT_FALSE(PasteEnabled(*m_page)); // red-eye positions belong to one picture only
+    settings.Exposure.Active = 1;
+    settings.Exposure.Contrast = 35;
+    DevelopGroupMask contrast;
+    contrast.SetAllTo(0);
+    contrast.Contrast = 1;
+    ASSERT_TRUE(CopyDevelopSettingsToClipboard(settings, contrast));
+    EXPECT_TRUE(PasteEnabled(*m_page));
+    EXPECT_TRUE(m_page->PasteSettings());
+    EXPECT_EQ(Group(CDevelopPage::kTune, u"Exposure")->GetSliderPosition(27289), 35);
+    EXPECT_EQ(m_page->GetHistory().At(m_page->GetHistory().Position()).kind, IDevelopCallback::kPasted);
 }
 
 } // namespace
