@@ -12,6 +12,8 @@
 #include "imaging/HistogramSet.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QSignalBlocker>
 #include <QLabel>
 #include <QToolButton>
 #include <QAbstractScrollArea>
@@ -389,6 +391,137 @@ void CDevelopExposureGroup::OnImageLoaded()
     Layout();
 }
 
+// ---- White balance ----
+
+namespace {
+DevelopGroupSpec WhiteBalanceSpec();
+constexpr int kTemperatureSlider = 27292;
+constexpr int kTintSlider = 27294;
+constexpr int kStrengthSlider = 27295;
+
+struct WhiteBalancePreset {
+    int temperature, tint;
+    UINT name;
+    const char16_t* fallback;
+    bool rawOnly;
+};
+// Index = preset number; 1 (automatic) waits for the neutral estimate of the pipeline.
+constexpr WhiteBalancePreset kWhiteBalancePresets[] = {
+    {4990, 0, 27065, u"As Shot", false},    {4990, 0, 27064, u"Auto", true},
+    {5500, 10, 26985, u"Daylight", true},   {6500, 10, 27017, u"Cloudy", true},
+    {7500, 10, 27019, u"Shade", true},      {2850, 0, 26992, u"Tungsten", true},
+    {3800, 21, 26951, u"Fluorescent", true}, {5500, 0, 27020, u"Flash", true},
+    {4990, 0, 26113, u"Custom", false},
+};
+} // namespace
+
+CDevelopWhiteBalanceGroup::CDevelopWhiteBalanceGroup(QWidget* parent) : CDevelopGroup(WhiteBalanceSpec(), parent) {}
+
+void CDevelopWhiteBalanceGroup::CreateGroup(QWidget* parent)
+{
+    CDevelopGroup::CreateGroup(parent);
+    m_list = new QComboBox(this);
+    m_bottom = kMargin;
+    NextRow(22);
+    const int top = NextRow(22);
+    m_list->setGeometry(kMargin, top, 160, 22);
+    for (const auto& [id, slider] : m_sliders)
+        slider->move(kMargin, NextRow(slider->height()));
+    FinishLayout();
+    FillList();
+    QObject::connect(m_list, &QComboBox::activated, this,
+                     [this](int row) { SelectPreset(m_list->itemData(row).toInt()); });
+}
+
+void CDevelopWhiteBalanceGroup::FillList()
+{
+    if (!m_list)
+        return;
+    const QSignalBlocker quiet(m_list);
+    m_list->clear();
+    const bool raw = IsRawImage();
+    for (int i = 0; i < 9; ++i) {
+        const WhiteBalancePreset& preset = kWhiteBalancePresets[i];
+        if (i == 1 || (preset.rawOnly && !raw))
+            continue;
+        m_list->addItem(QString::fromStdU16String(GroupText(preset.name, preset.fallback)), i);
+    }
+    m_list->setCurrentIndex(std::max(0, m_list->findData(m_preset)));
+    if (CFancySlider* strength = GetSlider(kStrengthSlider))
+        strength->setEnabled(m_preset != kAsShot);
+}
+
+void CDevelopWhiteBalanceGroup::LoadSliders(int temperature, int tint)
+{
+    const BOOL record = m_recordHistory;
+    m_recordHistory = FALSE;
+    if (CFancySlider* slider = GetSlider(kTemperatureSlider))
+        slider->SetValue(PositionFromTemperature(temperature));
+    if (CFancySlider* slider = GetSlider(kTintSlider))
+        slider->SetValue(std::clamp(tint, -100, 100));
+    m_recordHistory = record;
+}
+
+void CDevelopWhiteBalanceGroup::SelectPreset(int preset)
+{
+    if (preset < 0 || preset > kCustom || preset == 1)
+        return;
+    m_preset = preset;
+    if (preset == kCustom)
+        LoadSliders(m_customTemperature, m_customTint);
+    else
+        LoadSliders(kWhiteBalancePresets[preset].temperature, kWhiteBalancePresets[preset].tint);
+    FillList();
+    SetEnabledState(1);
+    NotifyChanged(0);
+}
+
+void CDevelopWhiteBalanceGroup::OnSliderChanged(int id)
+{
+    if (id == kTemperatureSlider || id == kTintSlider) {
+        // A balance set by hand is the custom one.
+        m_preset = kCustom;
+        m_customTemperature = TemperatureFromPosition(GetSliderPosition(kTemperatureSlider));
+        m_customTint = GetSliderPosition(kTintSlider);
+        FillList();
+    }
+    CDevelopGroup::OnSliderChanged(id);
+}
+
+void CDevelopWhiteBalanceGroup::GetParameters(CDevelopParams& out)
+{
+    CDevelopGroup::GetParameters(out);
+    out.WhiteBalance.AsShot = m_preset == kAsShot ? 1 : 0;
+}
+
+void CDevelopWhiteBalanceGroup::SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask)
+{
+    if (mask && !mask->WhiteBalance)
+        return;
+    CDevelopGroup::SetParameters(in, mask);
+    const auto& wb = in.WhiteBalance;
+    if (wb.AsShot) {
+        m_preset = kAsShot;
+        LoadSliders(kWhiteBalancePresets[kAsShot].temperature, kWhiteBalancePresets[kAsShot].tint);
+    } else {
+        m_preset = kCustom;
+        if (IsRawImage())
+            for (int i = 2; i <= 7; ++i)
+                if (kWhiteBalancePresets[i].temperature == wb.Temperature && kWhiteBalancePresets[i].tint == wb.Tint)
+                    m_preset = i;
+        if (m_preset == kCustom) {
+            m_customTemperature = wb.Temperature;
+            m_customTint = wb.Tint;
+        }
+    }
+    FillList();
+}
+
+void CDevelopWhiteBalanceGroup::OnImageLoaded()
+{
+    FillList();
+}
+
 // ---- Rotate ----
 
 namespace {
@@ -697,18 +830,8 @@ DevelopGroupSpec WhiteBalanceSpec()
             WhiteBalanceVersion,
             {DevelopSliderSpec{27292, u"Temperature", -100, 100,
                                [](const CDevelopParams& p) { return PositionFromTemperature(p.WhiteBalance.Temperature); },
-                               [](CDevelopParams& p, int v) {
-                                   const int kelvin = TemperatureFromPosition(v);
-                                   if (kelvin != p.WhiteBalance.Temperature)
-                                       p.WhiteBalance.AsShot = 0;
-                                   p.WhiteBalance.Temperature = kelvin;
-                               }},
-             DevelopSliderSpec{27294, u"Tint", -100, 100, [](const CDevelopParams& p) { return p.WhiteBalance.Tint; },
-                               [](CDevelopParams& p, int v) {
-                                   if (v != p.WhiteBalance.Tint)
-                                       p.WhiteBalance.AsShot = 0;
-                                   p.WhiteBalance.Tint = v;
-                               }},
+                               [](CDevelopParams& p, int v) { p.WhiteBalance.Temperature = TemperatureFromPosition(v); }},
+             ORQUIL_WHOLE(27294, u"Tint", -100, 100, WhiteBalance.Tint),
              ORQUIL_WHOLE(27295, u"Strength", 0, 100, WhiteBalance.Strength)}};
 }
 
@@ -840,8 +963,8 @@ std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
     case 0:
         groups.push_back(new CDevelopHistogramGroup(parent));
         groups.push_back(new CDevelopExposureGroup(parent));
-        for (DevelopGroupSpec spec : {WhiteBalanceSpec(), SplitToneSpec(), PostCropSpec(), SoftFocusSpec(),
-                                      CrossProcessSpec()})
+        groups.push_back(new CDevelopWhiteBalanceGroup(parent));
+        for (DevelopGroupSpec spec : {SplitToneSpec(), PostCropSpec(), SoftFocusSpec(), CrossProcessSpec()})
             groups.push_back(new CDevelopGroup(std::move(spec), parent));
         break;
     case 1:

@@ -134,6 +134,34 @@ private:
     int m_slidersTop = 0;
 };
 
+/// The white-balance group: a preset list (as shot, the light sources of RAW pictures, custom)
+/// over the temperature, tint and strength sliders; moving a slider makes the balance custom.
+class CDevelopWhiteBalanceGroup : public CDevelopGroup {
+public:
+    static constexpr int kAsShot = 0;
+    static constexpr int kCustom = 8;
+    explicit CDevelopWhiteBalanceGroup(QWidget* parent = nullptr);
+    void CreateGroup(QWidget* parent) override;
+    void GetParameters(CDevelopParams& out) override;
+    void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
+    void OnImageLoaded() override;
+    /// A preset (0 as shot, 2 … 7 the RAW light sources, 8 custom) as the user picks it.
+    void SelectPreset(int preset);
+    int GetPreset() const { return m_preset; }
+    class QComboBox* GetPresetList() const { return m_list; }
+
+protected:
+    void OnSliderChanged(int id) override;
+
+private:
+    void FillList();
+    void LoadSliders(int temperature, int tint);
+    class QComboBox* m_list = nullptr;
+    int m_preset = kAsShot;
+    int m_customTemperature = 4990;
+    int m_customTint = 0;
+};
+
 /// The rotate group: quarter turns both ways and a straighten angle of whole five-degree steps
 /// and a fine slider in tenths.
 class CDevelopRotateGroup : public CDevelopGroup {

@@ -214,7 +214,12 @@ TEST_F(DevelopPageTest, GroupsMapSettingsToSliderPositionsAndBack)
          [](const CDevelopParams& p) { return p.Exposure.Exposure; }, -0.01}, // halves away from zero
         {1, u"Sharpening", 27640, [](CDevelopParams& p) { p.Sharpening.Amount = 100; }, 33,
          [](const CDevelopParams& p) { return static_cast<double>(p.Sharpening.Amount); }, 99},
-        {0, u"White Balance", 27292, [](CDevelopParams& p) { p.WhiteBalance.Temperature = 5118; }, 10,
+        {0, u"White Balance", 27292,
+         [](CDevelopParams& p) {
+             p.WhiteBalance.AsShot = 0;
+             p.WhiteBalance.Temperature = 5118;
+         },
+         10,
          [](const CDevelopParams& p) { return static_cast<double>(p.WhiteBalance.Temperature); }, 5118},
     };
     for (const Case& c : cases) {
@@ -876,6 +881,48 @@ TEST_F(DevelopPageTest, PasteIsOfferedOnlyForSettingsOfSomeGroup)
     EXPECT_TRUE(m_page->PasteSettings());
     EXPECT_EQ(Group(CDevelopPage::kTune, u"Exposure")->GetSliderPosition(27289), 35);
     EXPECT_EQ(m_page->GetHistory().At(m_page->GetHistory().Position()).kind, IDevelopCallback::kPasted);
+}
+
+TEST_F(DevelopPageTest, TheWhiteBalanceListFollowsTheSlidersAndTheSettings)
+{
+    auto* balance = dynamic_cast<CDevelopWhiteBalanceGroup*>(Group(CDevelopPage::kTune, u"White Balance"));
+    ASSERT_NE(balance, nullptr);
+    // A rendered picture lists as shot and custom only.
+    ASSERT_EQ(balance->GetPresetList()->count(), 2);
+    EXPECT_EQ(balance->GetPreset(), CDevelopWhiteBalanceGroup::kAsShot);
+    EXPECT_FALSE(balance->GetSlider(27295)->isEnabled()); // strength means nothing as shot
+    balance->MoveSlider(27292, 10);
+    EXPECT_EQ(balance->GetPreset(), CDevelopWhiteBalanceGroup::kCustom);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.WhiteBalance.AsShot, 0);
+    EXPECT_EQ(out.WhiteBalance.Temperature, 5118);
+    balance->SelectPreset(CDevelopWhiteBalanceGroup::kAsShot);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.WhiteBalance.AsShot, 1);
+    EXPECT_EQ(out.WhiteBalance.Temperature, 4990);
+    balance->SelectPreset(CDevelopWhiteBalanceGroup::kCustom); // the custom balance comes back
+    EXPECT_EQ(balance->GetSliderPosition(27292), 10);
+    // Settings as shot show the as-shot balance, whatever temperature they carry.
+    CDevelopParams shot(0);
+    shot.WhiteBalance.AsShot = 1;
+    shot.WhiteBalance.Temperature = 9300;
+    m_page->SetDevelopSettings(shot, nullptr);
+    EXPECT_EQ(balance->GetPreset(), CDevelopWhiteBalanceGroup::kAsShot);
+    EXPECT_EQ(balance->GetSliderPosition(27292), 0);
+    // A RAW picture lists the light sources, and settings of one select it.
+    m_host.raw = true;
+    MakePage(false);
+    m_page->OnImageLoaded();
+    balance = dynamic_cast<CDevelopWhiteBalanceGroup*>(Group(CDevelopPage::kTune, u"White Balance"));
+    EXPECT_EQ(balance->GetPresetList()->count(), 8);
+    CDevelopParams tungsten(1);
+    tungsten.WhiteBalance.AsShot = 0;
+    tungsten.WhiteBalance.Temperature = 2850;
+    tungsten.WhiteBalance.Tint = 0;
+    m_page->SetDevelopSettings(tungsten, nullptr);
+    EXPECT_EQ(balance->GetPreset(), 5);
+    m_host.raw = false;
 }
 
 } // namespace
