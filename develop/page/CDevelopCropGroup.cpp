@@ -94,14 +94,15 @@ void CDevelopCropGroup::CreateGroup(QWidget* parent)
 {
     CDevelopGroup::CreateGroup(parent);
     const int top = NextRow(24);
-    m_constrain = new QCheckBox(QStringLiteral("Constrain"), this);
-    m_constrain->setGeometry(kCropMargin, top, 90, 22);
-    m_list = new QComboBox(this);
-    m_list->setGeometry(kCropMargin + 92, top, 120, 22);
+    m_constrain = new QCheckBox(QStringLiteral("Constrain proportions"), this);
+    m_constrain->setGeometry(kCropMargin, top, 180, 22);
     m_swap = new QToolButton(this);
     m_swap->setText(QStringLiteral("\u21c4"));
     m_swap->setToolTip(QStringLiteral("Swap landscape and portrait"));
-    m_swap->setGeometry(kCropMargin + 216, top, 24, 22);
+    m_swap->setGeometry(kWidth - kCropMargin - 24, top, 24, 22);
+    const int row = NextRow(24);
+    m_list = new QComboBox(this);
+    m_list->setGeometry(kCropMargin, row, kWidth - 2 * kCropMargin, 22);
     FinishLayout();
     m_ratios->Load();
     FillList();
