@@ -8,6 +8,7 @@
 #include "platform/window/WindowMessages.h"
 #include "ui/ColorSchemes.h"
 #include "ui/sliders/CFancySlider.h"
+#include "ui/sliders/CurveControl.h"
 #include "ui/sliders/HistogramDisplay.h"
 #include "imaging/HistogramSet.h"
 
@@ -522,6 +523,175 @@ void CDevelopWhiteBalanceGroup::OnImageLoaded()
     FillList();
 }
 
+// ---- Curves ----
+
+namespace {
+std::int32_t& CurvesActive(CDevelopParams& p)
+{
+    return p.ToneCurves.Active;
+}
+std::int32_t& CurvesVersion(CDevelopParams& p)
+{
+    return p.ToneCurves.Version;
+}
+DevelopGroupSpec CurvesSpec()
+{
+    DevelopGroupSpec spec;
+    spec.name = u"Curves";
+    spec.mask = [](DevelopGroupMask& m) { m.ToneCurves = 1; };
+    spec.active = CurvesActive;
+    spec.version = CurvesVersion;
+    return spec;
+}
+} // namespace
+
+int UsableCurveNodeCount(int count)
+{
+    return count < 2 ? 0 : std::min(count, 256);
+}
+
+CDevelopCurvesGroup::CDevelopCurvesGroup(QWidget* parent) : CDevelopGroup(CurvesSpec(), parent)
+{
+    for (DevelopChannelCurve* curve : {&m_curves.RGB, &m_curves.R, &m_curves.G, &m_curves.B}) {
+        curve->NodeCount = 2;
+        curve->NodesX[0] = curve->NodesY[0] = 0.0;
+        curve->NodesX[1] = curve->NodesY[1] = 1.0;
+    }
+}
+
+DevelopChannelCurve& CDevelopCurvesGroup::Channel(int channel)
+{
+    switch (channel) {
+    case 1: return m_curves.R;
+    case 2: return m_curves.G;
+    case 3: return m_curves.B;
+    default: return m_curves.RGB;
+    }
+}
+
+void CDevelopCurvesGroup::CreateGroup(QWidget* parent)
+{
+    CDevelopGroup::CreateGroup(parent);
+    const int top = NextRow(22);
+    m_channels = new QComboBox(this);
+    m_channels->setGeometry(kMargin, top, 100, 22);
+    for (const char* name : {"RGB", "Red", "Green", "Blue"})
+        m_channels->addItem(QString::fromLatin1(name));
+    const int curveTop = NextRow(kCurveHeight);
+    m_curve = new CurveControl(this);
+    m_curve->Create(u"CurveControl", RECT{kMargin, curveTop, kMargin + kCurveWidth, curveTop + kCurveHeight}, this,
+                    27175);
+    FinishLayout();
+    QObject::connect(m_channels, &QComboBox::activated, this, [this](int index) { SelectChannel(index); });
+    ShowChannel();
+}
+
+void CDevelopCurvesGroup::ShowChannel()
+{
+    if (!m_curve)
+        return;
+    const DevelopChannelCurve& curve = Channel(m_channel);
+    const int count = UsableCurveNodeCount(curve.NodeCount);
+    if (count == 0) {
+        m_curve->WindowProc(CCM_RESET, 0, 0);
+        return;
+    }
+    std::vector<std::int32_t> pairs(static_cast<std::size_t>(count) * 2);
+    for (int i = 0; i < count; ++i) {
+        const double x = std::clamp(curve.NodesX[static_cast<std::size_t>(i)], 0.0, 1.0);
+        const double y = std::clamp(curve.NodesY[static_cast<std::size_t>(i)], 0.0, 1.0);
+        pairs[static_cast<std::size_t>(2 * i)] = DevelopPosition(x, kCurveWidth);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = DevelopPosition(1.0 - y, kCurveHeight);
+    }
+    m_curve->WindowProc(CCM_SETPOINTS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(pairs.data()));
+}
+
+void CDevelopCurvesGroup::SelectChannel(int channel)
+{
+    m_channel = std::clamp(channel, 0, 3);
+    if (m_channels && m_channels->currentIndex() != m_channel)
+        m_channels->setCurrentIndex(m_channel);
+    ShowChannel();
+}
+
+void CDevelopCurvesGroup::OnCurveChanged()
+{
+    if (!m_curve)
+        return;
+    std::int32_t count = 0;
+    m_curve->WindowProc(CCM_GETPOINTS, reinterpret_cast<WPARAM>(&count), 0);
+    if (count < 2)
+        return;
+    std::vector<std::int32_t> pairs(static_cast<std::size_t>(count) * 2);
+    m_curve->WindowProc(CCM_GETPOINTS, reinterpret_cast<WPARAM>(&count), reinterpret_cast<LPARAM>(pairs.data()));
+    // The node arrays hold 256 nodes: a longer list is cut there.
+    const int used = UsableCurveNodeCount(count);
+    DevelopChannelCurve& curve = Channel(m_channel);
+    curve.NodeCount = used;
+    for (int i = 0; i < used; ++i) {
+        curve.NodesX[static_cast<std::size_t>(i)] =
+            std::clamp(pairs[static_cast<std::size_t>(2 * i)] / static_cast<double>(kCurveWidth), 0.0, 1.0);
+        curve.NodesY[static_cast<std::size_t>(i)] =
+            std::clamp(1.0 - pairs[static_cast<std::size_t>(2 * i + 1)] / static_cast<double>(kCurveHeight), 0.0, 1.0);
+    }
+    if (m_recordHistory)
+        SetEnabledState(1);
+    NotifyChanged(0);
+}
+
+LRESULT CDevelopCurvesGroup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == CCN_CHANGED) {
+        OnCurveChanged();
+        return 0;
+    }
+    return CDevelopGroup::WindowProc(message, wParam, lParam);
+}
+
+void CDevelopCurvesGroup::GetParameters(CDevelopParams& out)
+{
+    const auto keep = [](const DevelopChannelCurve& from, DevelopChannelCurve& to) {
+        to.NodeCount = from.NodeCount;
+        to.NodesX = from.NodesX;
+        to.NodesY = from.NodesY;
+    };
+    keep(m_curves.RGB, out.ToneCurves.RGB);
+    keep(m_curves.R, out.ToneCurves.R);
+    keep(m_curves.G, out.ToneCurves.G);
+    keep(m_curves.B, out.ToneCurves.B);
+    out.ToneCurves.Active = m_enabled;
+    out.ToneCurves.Version = m_version;
+}
+
+void CDevelopCurvesGroup::SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask)
+{
+    if (mask && !mask->ToneCurves)
+        return;
+    const BOOL record = m_recordHistory;
+    m_recordHistory = FALSE;
+    m_version = in.ToneCurves.Version;
+    const auto load = [](const DevelopChannelCurve& from, DevelopChannelCurve& to) {
+        const int count = UsableCurveNodeCount(from.NodeCount);
+        if (count == 0) {
+            to.NodeCount = 2;
+            to.NodesX[0] = to.NodesY[0] = 0.0;
+            to.NodesX[1] = to.NodesY[1] = 1.0;
+            return;
+        }
+        to.NodeCount = count;
+        to.NodesX = from.NodesX;
+        to.NodesY = from.NodesY;
+    };
+    load(in.ToneCurves.RGB, m_curves.RGB);
+    load(in.ToneCurves.R, m_curves.R);
+    load(in.ToneCurves.G, m_curves.G);
+    load(in.ToneCurves.B, m_curves.B);
+    ShowChannel();
+    SetEnabledState(in.ToneCurves.Active);
+    m_recordHistory = record;
+    UpdateAtDefaults();
+}
+
 // ---- Rotate ----
 
 namespace {
@@ -964,6 +1134,7 @@ std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
         groups.push_back(new CDevelopHistogramGroup(parent));
         groups.push_back(new CDevelopExposureGroup(parent));
         groups.push_back(new CDevelopWhiteBalanceGroup(parent));
+        groups.push_back(new CDevelopCurvesGroup(parent));
         for (DevelopGroupSpec spec : {SplitToneSpec(), PostCropSpec(), SoftFocusSpec(), CrossProcessSpec()})
             groups.push_back(new CDevelopGroup(std::move(spec), parent));
         break;

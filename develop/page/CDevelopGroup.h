@@ -162,6 +162,37 @@ private:
     int m_customTint = 0;
 };
 
+/// The curves group: the tone curves, one per channel (RGB, red, green, blue), edited as nodes of
+/// a curve control; the levels of each curve stay as the settings hold them.
+class CDevelopCurvesGroup : public CDevelopGroup {
+public:
+    static constexpr int kCurveWidth = 240;
+    static constexpr int kCurveHeight = 160;
+    explicit CDevelopCurvesGroup(QWidget* parent = nullptr);
+    void CreateGroup(QWidget* parent) override;
+    void GetParameters(CDevelopParams& out) override;
+    void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
+    /// 0 RGB, 1 red, 2 green, 3 blue.
+    void SelectChannel(int channel);
+    class CurveControl* GetCurve() const { return m_curve; }
+    /// The curve control's nodes changed (its notification, or a test).
+    void OnCurveChanged();
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    DevelopChannelCurve& Channel(int channel);
+    void ShowChannel();
+    DevelopCurveGroup m_curves;
+    int m_channel = 0;
+    class QComboBox* m_channels = nullptr;
+    class CurveControl* m_curve = nullptr;
+};
+
+/// A curve's node count as the 256-entry node arrays can hold it; fewer than two nodes is none.
+int UsableCurveNodeCount(int count);
+
 /// The rotate group: quarter turns both ways and a straighten angle of whole five-degree steps
 /// and a fine slider in tenths.
 class CDevelopRotateGroup : public CDevelopGroup {

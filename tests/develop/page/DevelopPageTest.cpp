@@ -17,6 +17,7 @@
 #include "tests/support/TestClock.h"
 #include "ui/frame/CTasksPane.h"
 #include "ui/sliders/CFancySlider.h"
+#include "ui/sliders/CurveControl.h"
 
 #include <gtest/gtest.h>
 
@@ -923,6 +924,48 @@ TEST_F(DevelopPageTest, TheWhiteBalanceListFollowsTheSlidersAndTheSettings)
     m_page->SetDevelopSettings(tungsten, nullptr);
     EXPECT_EQ(balance->GetPreset(), 5);
     m_host.raw = false;
+}
+
+TEST_F(DevelopPageTest, TheCurvesGroupKeepsItsNodesWithinTheArrays)
+{
+    auto* curves = dynamic_cast<CDevelopCurvesGroup*>(Group(CDevelopPage::kTune, u"Curves"));
+    ASSERT_NE(curves, nullptr);
+    struct Case {
+        int stored, kept;
+    } const cases[] = {{300, 256}, {256, 256}, {3, 3}, {1, 2}, {0, 2}, {-5, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        CDevelopParams settings(0);
+        settings.ToneCurves.Active = 1;
+        for (std::size_t i = 0; i < 256; ++i) {
+            settings.ToneCurves.R.NodesX[i] = i / 255.0;
+            settings.ToneCurves.R.NodesY[i] = i / 255.0;
+        }
+        settings.ToneCurves.R.NodeCount = c.stored;
+        m_page->SetDevelopSettings(settings, nullptr);
+        curves->SelectChannel(1); // shows the red curve in the control
+        CDevelopParams out(0);
+        m_page->GetDevelopSettings(out);
+        EXPECT_EQ(out.ToneCurves.R.NodeCount, c.kept);
+    }
+    EXPECT_EQ(UsableCurveNodeCount(100000), 256);
+
+    // A curve drawn in the control goes into the settings, titled with the group.
+    CDevelopParams defaults(0);
+    m_page->SetDevelopSettings(defaults, nullptr);
+    curves->SelectChannel(0);
+    const std::int32_t pairs[] = {0, CDevelopCurvesGroup::kCurveHeight, 120, 40, CDevelopCurvesGroup::kCurveWidth, 0};
+    curves->GetCurve()->WindowProc(CCM_SETPOINTS, 3, reinterpret_cast<LPARAM>(pairs));
+    curves->OnCurveChanged();
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.ToneCurves.Active, 1);
+    ASSERT_EQ(out.ToneCurves.RGB.NodeCount, 3);
+    EXPECT_DOUBLE_EQ(out.ToneCurves.RGB.NodesX[1], 0.5);
+    EXPECT_DOUBLE_EQ(out.ToneCurves.RGB.NodesY[1], 0.75);
+    std::u16string undo;
+    ASSERT_TRUE(m_page->GetUndoText(undo));
+    EXPECT_NE(undo.find(u"Curves"), std::u16string::npos);
 }
 
 } // namespace
