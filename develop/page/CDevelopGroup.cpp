@@ -2,6 +2,8 @@
 
 #include "develop/page/CDevelopGroup.h"
 
+#include "develop/page/CDevelopLightingGroup.h"
+
 #include "edit/CTabCtrlSetColors.h"
 #include "imaging/DevelopSettingsText.h"
 #include "platform/lang/LanguageBundle.h"
@@ -1135,6 +1137,7 @@ std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
         groups.push_back(new CDevelopExposureGroup(parent));
         groups.push_back(new CDevelopWhiteBalanceGroup(parent));
         groups.push_back(new CDevelopCurvesGroup(parent));
+        groups.push_back(new CDevelopLightingGroup(parent));
         for (DevelopGroupSpec spec : {SplitToneSpec(), PostCropSpec(), SoftFocusSpec(), CrossProcessSpec()})
             groups.push_back(new CDevelopGroup(std::move(spec), parent));
         break;

@@ -3,6 +3,7 @@
 
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopPage.h"
+#include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopManagePresetsDlg.h"
 #include "develop/page/DevelopCropRatios.h"
 
@@ -966,6 +967,76 @@ TEST_F(DevelopPageTest, TheCurvesGroupKeepsItsNodesWithinTheArrays)
     std::u16string undo;
     ASSERT_TRUE(m_page->GetUndoText(undo));
     EXPECT_NE(undo.find(u"Curves"), std::u16string::npos);
+}
+
+TEST_F(DevelopPageTest, TheToneEQTakesTwoToNineBandsWhereverTheCountIsRead)
+{
+    struct Case {
+        int stored, used;
+    } const cases[] = {{0, 5}, {1, 5}, {2, 2}, {4, 4}, {9, 9}, {10, 5}, {-3, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(UsableToneEQBandCount(c.stored), c.used);
+        {
+            CRegistrySettings key;
+            key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+            key.WriteInt(u"ToneEQ.NumPoints", c.stored);
+            key.WriteInt(u"Lighting.Mode", 1);
+        }
+        MakePage(false);
+        auto* lighting = dynamic_cast<CDevelopLightingGroup*>(Group(CDevelopPage::kTune, u"Lighting"));
+        ASSERT_NE(lighting, nullptr);
+        EXPECT_EQ(lighting->GetMode(), CDevelopLightingGroup::kToneEQ);
+        EXPECT_EQ(lighting->GetBandCount(), c.used);
+        // A settings text's count is taken the same way; the arrays are never written past.
+        CDevelopParams settings(0);
+        settings.Lighting.Active = 1;
+        settings.Lighting.Mode = 1;
+        settings.Lighting.ToneEQNumEQPoints = c.stored == 0 ? 12 : c.stored;
+        m_page->SetDevelopSettings(settings, nullptr);
+        CDevelopParams out(0);
+        m_page->GetDevelopSettings(out);
+        EXPECT_EQ(out.Lighting.ToneEQNumEQPoints, UsableToneEQBandCount(settings.Lighting.ToneEQNumEQPoints));
+    }
+}
+
+TEST_F(DevelopPageTest, TheToneEQBandsAndAmountsMapToTheirSettings)
+{
+    {
+        CRegistrySettings key;
+        key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+        key.WriteInt(u"Lighting.Mode", 1);
+    }
+    MakePage(false);
+    auto* lighting = dynamic_cast<CDevelopLightingGroup*>(Group(CDevelopPage::kTune, u"Lighting"));
+    ASSERT_NE(lighting, nullptr);
+    CDevelopParams settings(0);
+    settings.Lighting.Active = 1;
+    settings.Lighting.Mode = 1;
+    settings.Lighting.ToneEQNumEQPoints = 3;
+    settings.Lighting.ToneEQDarkeningEQPoints[1] = 0.30;
+    settings.Lighting.ToneEQBrighteningEQPoints[0] = 0.5;
+    settings.Lighting.ToneEQBrightening = 0.25; // stored squared: the slider shows 50
+    m_page->SetDevelopSettings(settings, nullptr);
+    EXPECT_EQ(lighting->GetSliderPosition(CDevelopLightingGroup::kFirstDarkeningBand + 1), -30);
+    EXPECT_EQ(lighting->GetSliderPosition(CDevelopLightingGroup::kFirstBrighteningBand), 50);
+    EXPECT_EQ(lighting->GetSliderPosition(CDevelopLightingGroup::kBrighteningAmount), 50);
+    lighting->MoveSlider(CDevelopLightingGroup::kDarkeningAmount, 40);
+    lighting->MoveSlider(CDevelopLightingGroup::kFirstBrighteningBand + 2, 80);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_DOUBLE_EQ(out.Lighting.ToneEQDarkening, 0.16);
+    EXPECT_DOUBLE_EQ(out.Lighting.ToneEQBrighteningEQPoints[2], 0.8);
+    EXPECT_DOUBLE_EQ(out.Lighting.ToneEQDarkeningEQPoints[1], 0.3);
+    EXPECT_EQ(out.Lighting.curvesValid, 1);
+    EXPECT_EQ(out.Lighting.Mode, 1);
+    // The simple way again, remembered for the next page.
+    lighting->SelectMode(CDevelopLightingGroup::kSimple);
+    CRegistrySettings key;
+    key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey);
+    EXPECT_EQ(key.ReadInt(u"Lighting.Mode", -1), 0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.Lighting.Mode, 0);
 }
 
 } // namespace
