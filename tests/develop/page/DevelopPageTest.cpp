@@ -1039,4 +1039,36 @@ TEST_F(DevelopPageTest, TheToneEQBandsAndAmountsMapToTheirSettings)
     EXPECT_EQ(out.Lighting.Mode, 0);
 }
 
+TEST_F(DevelopPageTest, APageClosedDuringItsProofWaitsForTheWorker)
+{
+    MakePage(true); // the proof holds until it is cancelled
+    m_host.image = MakeImage(64, 48);
+    m_page->StartProof(0);
+    ASSERT_TRUE(m_page->GetProofRenderer().IsRunning());
+    m_page.reset(); // under ASan a worker left running would touch the freed page
+    SUCCEED();
+}
+
+TEST_F(DevelopPageTest, ARenderEndPostedForAPictureThatWentStartsNoProof)
+{
+    m_host.image = MakeImage(64, 48);
+    m_page->GetProofRenderer().SetGracePeriod(std::chrono::milliseconds(0));
+    const CDIBPtr preview = MakeImage(32, 24);
+    CDIBPtr output;
+    ASSERT_TRUE(m_page->RenderFilteredImage(preview, output, nullptr, nullptr));
+    EXPECT_EQ(m_page->GetRenderStatus(), 1);
+    m_page->OnImageUnloaded(); // the picture goes before the posted end of its render arrives
+    const int runs = m_runs.load();
+    QApplication::processEvents();
+    EXPECT_FALSE(m_page->GetProofRenderer().IsRunning());
+    EXPECT_EQ(m_runs.load(), runs);
+    // With the picture still there the same end starts the idle proof.
+    ASSERT_TRUE(m_page->RenderFilteredImage(preview, output, nullptr, nullptr));
+    QApplication::processEvents();
+    m_page->GetProofRenderer().Wait(INFINITE);
+    CDIBPtr proof;
+    m_page->GetProofRenderer().GetResult(proof);
+    EXPECT_TRUE(proof.IsValid());
+}
+
 } // namespace
