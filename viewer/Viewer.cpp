@@ -2011,6 +2011,7 @@ void Viewer::OnViewContextMenu(POINT point)
         edit->setEnabled(m_inEditMode || GetShownDIB().IsValid());
         connect(edit, &QAction::triggered, this, [this, editCommand] { OnFrameCommand(editCommand); });
         QAction* develop = menu.addAction(QStringLiteral("&Develop"));
+        SyncDevelopMode();
         develop->setEnabled(!m_inDevelopMode && GetShownDIB().IsValid());
         connect(develop, &QAction::triggered, this, [this] { OnFrameCommand(VIEWER_DEVELOPMODE); });
         menu.addSeparator();

@@ -743,6 +743,8 @@ public:
     class CDevelopDlg* GetDevelopSheet() const;
     /// In Develop mode the page's full-size proof of its current settings; null otherwise.
     CDIBPtr GetDevelopedPictureForSave();
+    /// Develop mode ends with its sheet: the flag follows whether the session still shows it.
+    void SyncDevelopMode();
 
     // IHostAppCB
     void RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpen,

@@ -18,6 +18,13 @@ CDevelopDlg* Viewer::GetDevelopSheet() const
     return dynamic_cast<CDevelopDlg*>(m_editMgr->GetSheet());
 }
 
+void Viewer::SyncDevelopMode()
+{
+    // Done or Cancel on the develop sheet leaves Develop mode; the edit session may go on.
+    if (m_inDevelopMode && !GetDevelopSheet())
+        m_inDevelopMode = 0;
+}
+
 bool Viewer::OnDevelopModeCommand(WORD command)
 {
     if (command != VIEWER_DEVELOPMODE)
@@ -30,9 +37,7 @@ BOOL Viewer::StartDevelopMode()
 {
     if (m_bSaving)
         return FALSE;
-    // A develop sheet closed by Done or Cancel leaves Develop mode with it.
-    if (m_inDevelopMode && !GetDevelopSheet())
-        m_inDevelopMode = 0;
+    SyncDevelopMode();
     if (m_inDevelopMode)
         return FALSE;
     if (!m_inEditMode && !StartEditMode())

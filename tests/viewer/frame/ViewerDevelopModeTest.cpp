@@ -136,6 +136,11 @@ TEST_F(ViewerDevelopModeTest, ABrighterExposureRendersAPreviewAndTheApplyKeepsIt
     // The developed picture is shown; its steps live in the page's history, not the frame's.
     EXPECT_GT(MeanOfShown(), before + 10);
     EXPECT_EQ(m_viewer->GetUndoCount(1), 0);
+    // Done closed the develop sheet: Develop mode is over, and the next edit is a step of the frame.
+    EXPECT_EQ(m_viewer->GetDevelopSheet(), nullptr);
+    EXPECT_TRUE(m_viewer->ApplyViewEdit(m_viewer->GetShownDIB(), CString(u"Edit")));
+    EXPECT_FALSE(m_viewer->m_inDevelopMode);
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 1);
     m_viewer->ExitEditMode(0);
     EXPECT_FALSE(m_viewer->m_inDevelopMode);
 }
