@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int kToneEQSliderStyle = 36;
+constexpr int kLightingMargin = 4;
 constexpr int kBandCounts[] = {2, 3, 5, 7, 9};
 
 std::int32_t& LightingActive(CDevelopParams& p)
@@ -74,7 +75,7 @@ CFancySlider* CDevelopLightingGroup::AddSlider(int id, int minimum, int maximum,
 {
     auto* slider = new CFancySlider(this);
     const QSize ideal = CFancySlider::IdealSizeOfStyle(kToneEQSliderStyle);
-    slider->Create(u"CFancySlider", RECT{kMargin, 0, kMargin + ideal.width(), ideal.height()}, this, id);
+    slider->Create(u"CFancySlider", RECT{kLightingMargin, 0, kLightingMargin + ideal.width(), ideal.height()}, this, id);
     slider->SetLabelAndRange(caption, static_cast<float>(minimum), static_cast<float>(maximum), 0.0f, 0);
     slider->ApplyStyle(kToneEQSliderStyle);
     slider->SetNotify(1);
@@ -112,9 +113,9 @@ void CDevelopLightingGroup::Layout()
 {
     if (!m_modes)
         return;
-    m_bottom = kMargin;
+    m_bottom = kLightingMargin;
     NextRow(22);
-    m_modes->setGeometry(kMargin, NextRow(22), 120, 22);
+    m_modes->setGeometry(kLightingMargin, NextRow(22), 120, 22);
     {
         const QSignalBlocker quiet(m_modes);
         m_modes->setCurrentIndex(m_mode);
@@ -125,7 +126,7 @@ void CDevelopLightingGroup::Layout()
         m_simple->move(0, NextRow(m_simple->height()));
     m_bandList->setVisible(eq);
     if (eq) {
-        m_bandList->setGeometry(kMargin, NextRow(22), 100, 22);
+        m_bandList->setGeometry(kLightingMargin, NextRow(22), 100, 22);
         const QSignalBlocker quiet(m_bandList);
         m_bandList->setCurrentIndex(m_bandList->findData(m_bands));
     }
@@ -143,7 +144,7 @@ void CDevelopLightingGroup::Layout()
             slider->SetLabelAndRange(QStringLiteral("Band %1").arg(band + 1).toStdU16String(),
                                      id < kFirstDarkeningBand ? 0.0f : -100.0f,
                                      id < kFirstDarkeningBand ? 100.0f : 0.0f, kFancySliderKeepDefault, 0);
-        slider->move(kMargin, NextRow(slider->height()));
+        slider->move(kLightingMargin, NextRow(slider->height()));
     }
     FinishLayout();
 }
