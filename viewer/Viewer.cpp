@@ -422,6 +422,7 @@ void Viewer::CreateBars()
         {NEXTIMAGE, QStringLiteral("Next"), QKeySequence(Qt::Key_PageDown)},
         {VIEWER_VIEW_FULLSCREEN, QStringLiteral("Full Screen"), QKeySequence(Qt::Key_F11)},
         {VIEWER_EDITMODE, QStringLiteral("Edit"), QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {VIEWER_DEVELOPMODE, QStringLiteral("Develop"), QKeySequence(Qt::CTRL | Qt::Key_D)},
     };
     const std::vector<CViewModeToolbar::Button> zoom = {
         {VIEWER_ZOOM_OUT, QStringLiteral("-"), QKeySequence(Qt::Key_Minus)},
@@ -1994,7 +1995,8 @@ bool Viewer::OnFrameCommand(WORD command)
             m_shell->OpenStartupWizard(this);
         return true;
     default:
-        if (OnEditModeCommand(command) || OnEditCommand(command) || OnViewToolsCommand(command))
+        if (OnEditModeCommand(command) || OnDevelopModeCommand(command) || OnEditCommand(command) ||
+            OnViewToolsCommand(command))
             return true;
         return CShellFrame::OnFrameCommand(command);
     }
@@ -2008,6 +2010,10 @@ void Viewer::OnViewContextMenu(POINT point)
         QAction* edit = menu.addAction(m_inEditMode ? QStringLiteral("Leave &Edit Mode") : QStringLiteral("&Edit"));
         edit->setEnabled(m_inEditMode || GetShownDIB().IsValid());
         connect(edit, &QAction::triggered, this, [this, editCommand] { OnFrameCommand(editCommand); });
+        QAction* develop = menu.addAction(QStringLiteral("&Develop"));
+        SyncDevelopMode();
+        develop->setEnabled(!m_inDevelopMode && GetShownDIB().IsValid());
+        connect(develop, &QAction::triggered, this, [this] { OnFrameCommand(VIEWER_DEVELOPMODE); });
         menu.addSeparator();
     }
     AddEditMenuItems(menu);

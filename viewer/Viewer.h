@@ -110,6 +110,8 @@ inline constexpr WORD VIEWER_EDIT_UNDOALL = 21948;
 /// Entering and leaving Edit mode.
 inline constexpr WORD VIEWER_EDITMODE = 2356;
 inline constexpr WORD VIEWER_EXITEDITMODE = 2195;
+/// Entering Develop mode: the develop page over the shown picture.
+inline constexpr WORD VIEWER_DEVELOPMODE = 10556;
 /// The host tag the frame stores in its edit session.
 inline constexpr int kEditSessionHostTag = 552;
 /// Show original: the button's or key's press (lParam 1) and release (0); the decoded original.
@@ -740,6 +742,14 @@ public:
     CEditMgr* GetEditManager() override { return m_editMgr.get(); }
     IViewTabManager* GetViewTabManager() override;
     QWidget* GetHostWindow() override { return this; }
+    /// Enters Develop mode on the shown picture (from View or Edit mode); FALSE when it cannot.
+    BOOL StartDevelopMode();
+    /// The develop sheet of the session while Develop mode is on; null otherwise.
+    class CDevelopDlg* GetDevelopSheet() const;
+    /// In Develop mode the page's full-size proof of its current settings; null otherwise.
+    CDIBPtr GetDevelopedPictureForSave();
+    /// Develop mode ends with its sheet: the flag follows whether the session still shows it.
+    void SyncDevelopMode();
 
     // IHostAppCB
     void RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpen,
@@ -764,6 +774,7 @@ public:
 
 private:
     bool OnEditModeCommand(WORD command);
+    bool OnDevelopModeCommand(WORD command);
     void EnsureEditWindows();
     /// Gives the session the shown picture once its decode is complete.
     void HandPictureToSession();

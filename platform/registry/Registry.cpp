@@ -852,6 +852,50 @@ LONG orquil::registry::ReplaceKeyValues(HKEY key, const std::vector<ValueToWrite
     });
 }
 
+LONG orquil::registry::ReplaceSubKeys(HKEY key, const std::vector<SubKeyToWrite>& subKeys)
+{
+    std::vector<Component> names;
+    for (const SubKeyToWrite& subKey : subKeys) {
+        std::vector<Component> parts;
+        if (subKey.name.empty() ||
+            SplitPath(reinterpret_cast<LPCWSTR>(subKey.name.c_str()), parts) != ERROR_SUCCESS || parts.size() != 1)
+            return ERROR_INVALID_PARAMETER;
+        for (const Component& earlier : names)
+            if (earlier.fold == parts.front().fold)
+                return ERROR_ALREADY_EXISTS;
+        for (const ValueToWrite& value : subKey.values) {
+            if (LONG rc = CheckValueName(value.name); rc != ERROR_SUCCESS)
+                return rc;
+            if (value.data.size() > 0xFFFFFFFFu)
+                return ERROR_INVALID_PARAMETER;
+        }
+        names.push_back(parts.front());
+    }
+    std::shared_ptr<KeyObject> object;
+    if (LONG rc = Resolve(key, object); rc != ERROR_SUCCESS)
+        return rc;
+    if (!(object->access & KEY_CREATE_SUB_KEY) || !(object->access & KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    return object->hive->Run(true, object->generation, [&](HiveSession& s) {
+        if (!s.TouchExisting(object->id))
+            return ERROR_KEY_DELETED;
+        // The old keys go and the new ones come in the same transaction, so names may be swapped
+        // and a failure anywhere leaves the old keys whole.
+        for (const KeyRow& row : s.Children(object->id)) {
+            const std::vector<Component> child{Component{row.name, FoldedName(FromWtf8(row.name))}};
+            RemoveKeyTree(s, row.id, JoinPath(object->path, child, 1));
+        }
+        for (std::size_t i = 0; i < subKeys.size(); ++i) {
+            const KeyId made = s.CreateChild(object->id, names[i].name, names[i].fold);
+            for (const ValueToWrite& value : subKeys[i].values)
+                s.SetValue(made, ToWtf8(value.name), FoldedName(value.name), value.type, value.data.data(),
+                           value.data.size());
+        }
+        s.RecordChange(object->path, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, false);
+        return ERROR_SUCCESS;
+    });
+}
+
 std::optional<DWORD> orquil::registry::ReadUserDwordOnce(std::u16string_view keyPath, std::u16string_view valueName)
 {
     const fs::path file = orquil::store::ConfigFolder() / kHiveFile;

@@ -132,6 +132,17 @@ struct ValueToWrite {
 /// transaction: on any failure the key keeps all its old values.
 LONG ReplaceKeyValues(HKEY key, const std::vector<ValueToWrite>& values);
 
+/// One sub-key of ReplaceSubKeys: a single key name and its values.
+struct SubKeyToWrite {
+    std::u16string name;
+    std::vector<ValueToWrite> values;
+};
+
+/// Makes the sub-keys of the open key exactly the given ones (each with only its given values),
+/// deleting every other sub-key, in one hive transaction: on any failure every old sub-key stays as
+/// it was. Names are single key names; two that differ only in letter case are refused.
+LONG ReplaceSubKeys(HKEY key, const std::vector<SubKeyToWrite>& subKeys);
+
 /// Reads one REG_DWORD of the user's hive once, opening and closing the hive file itself, without
 /// the process-wide state of the Reg* calls (no cached connections, no fork handler). For
 /// plug-ins: each carries its own copy of this layer and may be unloaded while the program runs.

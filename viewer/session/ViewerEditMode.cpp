@@ -24,6 +24,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+std::unique_ptr<IFilterBase> MakeDevelopSheet(CEditMgr& session);
+
 bool Viewer::OnEditModeCommand(WORD command)
 {
     switch (command) {
@@ -48,6 +50,8 @@ void Viewer::EnsureEditWindows()
         orquil::geometry::RegisterGeometryReplay();
         m_editMgr->SetSheetMaker(
             [](const std::u16string& key, int page, int pixelFormat, int formatCode, CEditMgr& session) {
+                if (key == u"DEVELOP")
+                    return MakeDevelopSheet(session);
                 return std::unique_ptr<IFilterBase>(MakeToolSheet(key, page, pixelFormat, &session, formatCode));
             });
     }
@@ -114,6 +118,7 @@ void Viewer::LeaveEditSession()
     }
     ShowEditPanel(false);
     m_inEditMode = 0;
+    m_inDevelopMode = 0;
     while (m_editBusy > 0)
         SetBusy(0, 0);
     if (m_wndImageView)

@@ -88,6 +88,7 @@ BOOL Viewer::ApplyViewEdit(const CDIBPtr& dib, CIngredient* ingredient)
 {
     if (!dib.IsValid())
         return FALSE;
+    SyncDevelopMode();
     m_undoBuffer.SetMessageSink([this](HWND, int id, int seconds) {
         ShowTextMessage(id, m_wndImageView, LangText(static_cast<UINT>(id), u"A step of the history could not be read back."),
                         seconds * 1000);

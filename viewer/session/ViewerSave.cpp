@@ -105,7 +105,9 @@ BOOL Viewer::SaveEditedImage(int saveInPlace, std::u16string developSettings, CD
     CDIBPtr toSave;
     std::int64_t saveBytes = 0;
     if (m_inEditMode || m_bModifiedInView) {
-        const CDIBPtr shown = GetShownDIB();
+        // In Develop mode the developed picture is saved: the page's proof at full size.
+        const CDIBPtr developed = GetDevelopedPictureForSave();
+        const CDIBPtr shown = developed.IsValid() ? developed : GetShownDIB();
         toSave = shown.IsValid() ? CopyDIBForProcessing(shown) : CDIBPtr();
         if (!toSave.IsValid())
             return FALSE;

@@ -1,0 +1,153 @@
+// The Develop tool sheet over the edit session.
+
+#include "develop/page/CDevelopDlg.h"
+
+#include "edit/CEditMgr.h"
+#include "edit/CScreenMessageThingee.h"
+#include "imaging/CDIB.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+/// The on-screen message of the develop page.
+constexpr int kDevelopMessageId = 1;
+/// The sheet's own page; settings text, no presets bar.
+constexpr std::uint32_t kDevelopCapsA = 0x800;
+
+struct ProgressBridge {
+    const SheetRenderProgress* progress;
+};
+
+int BridgeProgress(void* user, int done, int total)
+{
+    const auto* bridge = static_cast<const ProgressBridge*>(user);
+    return bridge && bridge->progress && *bridge->progress ? (*bridge->progress)(done, total) : 1;
+}
+
+} // namespace
+
+CDevelopDlg::CDevelopDlg(CEditMgr* session, CDevelopPage::ProcessorMaker maker)
+    : m_session(session), m_maker(std::move(maker))
+{
+}
+
+CDevelopDlg::~CDevelopDlg()
+{
+    // The page may outlive the sheet in its host's hands: it must not call back into it.
+    if (m_page) {
+        m_page->RememberAsPrevious(); // what "Apply Previous Settings" offers the next picture
+        m_page->AttachHost(nullptr);
+        if (!m_page->parent())
+            delete m_page.data(); // never handed to a window that would delete it
+    }
+}
+
+void CDevelopDlg::GetCapabilities(SheetCaps& caps)
+{
+    caps.a = kDevelopCapsA;
+    caps.b = 0;
+    const std::u16string title = GetPageTitle();
+    std::copy_n(title.begin(), std::min<std::size_t>(title.size(), 255), caps.title);
+}
+
+std::u16string CDevelopDlg::GetParameterText() const
+{
+    std::u16string text;
+    if (m_page)
+        m_page->GetXMLParameterString(text);
+    return text;
+}
+
+int CDevelopDlg::HasChanges(int)
+{
+    return m_page && m_page->HasUnsavedChanges() ? 1 : 0;
+}
+
+CDIBPtr CDevelopDlg::RenderFilteredImage(const CDIBPtr& source, const CDIBPtr&, const RECT&, int, int,
+                                         const SheetRenderProgress& progress, SheetRenderRequest& request)
+{
+    if (!m_page || !source.IsValid())
+        return CDIBPtr();
+    if (request.preview == 0) {
+        // The apply: the whole picture at full size, as the proof makes it.
+        int complete = 0;
+        CDIBPtr proof = m_page->GetDevelopedImageProof(&complete, CDevelopPage::kProofFinal);
+        request.finalResult = 1;
+        return proof;
+    }
+    ProgressBridge bridge{&progress};
+    CDIBPtr output;
+    if (!m_page->RenderFilteredImage(source, output, &BridgeProgress, &bridge))
+        return CDIBPtr();
+    return output;
+}
+
+QWidget* CDevelopDlg::CreatePageWindow(QWidget* parent)
+{
+    if (!m_page) {
+        m_page = new CDevelopPage(parent, m_maker);
+        m_page->AttachHost(this);
+        m_page->SetXMLParameterString({});
+        m_page->OnImageLoaded();
+    } else {
+        m_page->setParent(parent);
+    }
+    return m_page.data();
+}
+
+void CDevelopDlg::Reinitialise(const CDIBPtr&)
+{
+    if (!m_page)
+        return;
+    // Another picture: its own settings from the defaults, and a history of its own.
+    m_page->RememberAsPrevious();
+    m_page->OnImageUnloaded();
+    m_page->SetXMLParameterString({});
+    m_page->OnImageLoaded();
+}
+
+void CDevelopDlg::RequestPreview()
+{
+    if (m_session)
+        m_session->RequestPreview(1, 1, 1, 0);
+}
+
+CDIBPtr CDevelopDlg::GetWorkingImage()
+{
+    return m_session ? m_session->GetImage() : CDIBPtr();
+}
+
+bool CDevelopDlg::IsGrayscaleImage()
+{
+    const CDIBPtr image = GetWorkingImage();
+    return image.IsValid() && image->IsGreyscale();
+}
+
+bool CDevelopDlg::IsBusy()
+{
+    return m_session && m_session->IsRendering();
+}
+
+void CDevelopDlg::ShowScreenMessage(const std::u16string& text, double seconds)
+{
+    if (m_page && !text.empty())
+        orquil::edit::ShowScreenMessage(kDevelopMessageId, m_page->window(), QString::fromStdU16String(text), seconds, false);
+}
+
+void CDevelopDlg::ShowFullScreenPreview()
+{
+    if (m_session && m_page)
+        m_session->ShowFullScreenPreview(m_page->window());
+}
+
+QRect CDevelopDlg::GetMonitorRect()
+{
+    const QScreen* screen = m_page ? m_page->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect();
+}

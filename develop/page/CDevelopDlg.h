@@ -1,0 +1,52 @@
+#pragma once
+// The tool sheet of Develop mode: the edit session opens it for the tool key "DEVELOP" and reaches
+// the develop page through it. Its page is the window the filter dialog host shows; the host owns
+// that window, so the sheet only points at it and lets it go with whichever of the two goes first.
+
+#include "develop/page/CDevelopPage.h"
+#include "edit/IFilterBase.h"
+
+#include <QPointer>
+
+class CEditMgr;
+
+class CDevelopDlg : public IFilterBase, public IDevelopPageHost {
+public:
+    explicit CDevelopDlg(CEditMgr* session, CDevelopPage::ProcessorMaker maker = {});
+    ~CDevelopDlg() override;
+    CDevelopDlg(const CDevelopDlg&) = delete;
+    CDevelopDlg& operator=(const CDevelopDlg&) = delete;
+
+    CDevelopPage* GetPage() const { return m_page.data(); }
+
+    // IFilterBase.
+    std::u16string GetKey() const override { return u"DEVELOP"; }
+    void GetCapabilities(SheetCaps& caps) override;
+    std::u16string GetPageTitle() const override { return CDevelopPage::GetPageTitle(); }
+    std::u16string GetParameterText() const override;
+    int HasChanges(int keepOpen) override;
+    /// Previews render the shown source; the final render of an apply is the finished proof.
+    CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr& destination, const RECT& rect, int n, int d,
+                                const SheetRenderProgress& progress, SheetRenderRequest& request) override;
+    int IsDevelopSheet() const override { return 1; }
+    QWidget* CreatePageWindow(QWidget* parent) override;
+    void Reinitialise(const CDIBPtr& image) override;
+
+    // IDevelopPageHost.
+    void RequestPreview() override;
+    CDIBPtr GetWorkingImage() override;
+    bool IsRawFile() override { return false; }
+    bool HasRawDecode() override { return false; }
+    bool IsGrayscaleImage() override;
+    bool IsBusy() override;
+    bool HasSourceForPreview() override { return true; }
+    bool ShowsFinishedImage() override { return false; }
+    void ShowScreenMessage(const std::u16string& text, double seconds) override;
+    QRect GetMonitorRect() override;
+    void ShowFullScreenPreview() override;
+
+private:
+    CEditMgr* m_session;
+    CDevelopPage::ProcessorMaker m_maker;
+    QPointer<CDevelopPage> m_page;
+};

@@ -1,0 +1,1158 @@
+// The develop groups: the slider-row base, the rotate group and the group tables of the tabs.
+
+#include "develop/page/CDevelopGroup.h"
+
+#include "develop/page/CDevelopLightingGroup.h"
+
+#include "edit/CTabCtrlSetColors.h"
+#include "imaging/DevelopSettingsText.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/WindowMessages.h"
+#include "ui/ColorSchemes.h"
+#include "ui/sliders/CFancySlider.h"
+#include "ui/sliders/CurveControl.h"
+#include "ui/sliders/HistogramDisplay.h"
+#include "imaging/HistogramSet.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <QLabel>
+#include <QToolButton>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr int kSliderStyle = 36;
+constexpr int kMargin = 4;
+constexpr int kRowGap = 2;
+/// The texts of the straighten angle: none, counter-clockwise, clockwise.
+constexpr UINT kAngleZeroText = 26155;
+constexpr UINT kAngleLeftText = 26156;
+constexpr UINT kAngleRightText = 26157;
+/// The quarter-turn state texts for 0, 1, −1 and 2.
+constexpr UINT kTurnTexts[] = {26154, 26153, 26152, 26151};
+
+std::u16string GroupText(UINT id, const char16_t* fallback)
+{
+    std::u16string text = orquil::lang::LoadString(id);
+    return text.empty() ? std::u16string(fallback) : text;
+}
+
+constexpr std::array<int, 11> kTemperatureKnots{1850, 2850, 3350, 3800, 4200, 4990, 5500, 6500, 7500, 9300, 50000};
+
+} // namespace
+
+int DevelopPosition(double value, double scale)
+{
+    const double x = value * scale;
+    if (!std::isfinite(x))
+        return 0;
+    const double rounded = x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5);
+    return static_cast<int>(std::clamp(rounded, -1e9, 1e9));
+}
+
+int TemperatureFromPosition(int position)
+{
+    const int p = std::clamp(position, -100, 100);
+    const int a = p + 100;
+    const int i = a / 20;
+    const double f = p == 100 ? 1.0 : (a - 20 * i) / 20.0;
+    const int next = kTemperatureKnots[static_cast<std::size_t>(std::min(i + 1, 10))];
+    const int base = kTemperatureKnots[static_cast<std::size_t>(i)];
+    return base + static_cast<int>(f * f * (next - base) + 0.5);
+}
+
+int PositionFromTemperature(int temperature)
+{
+    const int t = std::clamp(temperature, kTemperatureKnots.front(), kTemperatureKnots.back());
+    int i = 0;
+    for (int j = 1; j <= 10; ++j)
+        if (kTemperatureKnots[static_cast<std::size_t>(j)] >= t) {
+            i = j - 1;
+            break;
+        }
+    const double low = kTemperatureKnots[static_cast<std::size_t>(i)];
+    const double high = kTemperatureKnots[static_cast<std::size_t>(i + 1)];
+    const double x = 20.0 * (std::sqrt((t - low) / (high - low)) + i);
+    return DevelopPosition(x, 1.0) - 100;
+}
+
+CDevelopGroup::CDevelopGroup(DevelopGroupSpec spec, QWidget* parent)
+    : CWnd(parent), m_spec(std::move(spec)), m_name(m_spec.name)
+{
+}
+
+CDevelopGroup::~CDevelopGroup() = default;
+
+int CDevelopGroup::NextRow(int height)
+{
+    const int top = m_bottom;
+    m_bottom += height + kRowGap;
+    return top;
+}
+
+void CDevelopGroup::FinishLayout()
+{
+    const int height = m_bottom + kMargin;
+    const bool changed = height != this->height();
+    setMinimumHeight(0);
+    resize(kWidth, height);
+    setMinimumHeight(height);
+    if (changed && onHeightChanged)
+        onHeightChanged(height);
+}
+
+void CDevelopGroup::CreateGroup(QWidget* parent)
+{
+    Create(u"", RECT{0, 0, kWidth, 40}, parent, 0);
+    setObjectName(QString::fromStdU16String(m_name));
+    // The panel colours of the scheme, as the filter pages have them.
+    if (AreSchemeTablesBuilt()) {
+        const EditTabColors colors = EditTabColors::FromCurrentScheme();
+        QPalette scheme = palette();
+        scheme.setColor(QPalette::Window, colors.tab);
+        scheme.setColor(QPalette::WindowText, colors.text);
+        scheme.setColor(QPalette::ButtonText, colors.text);
+        setPalette(scheme);
+    }
+    setAutoFillBackground(true);
+    m_bottom = kMargin;
+    const int top = NextRow(22);
+    if (HasEnableSwitch()) {
+        m_switch = new QCheckBox(QStringLiteral("On"), this);
+        m_switch->setGeometry(kMargin, top, 60, 20);
+        QObject::connect(m_switch, &QCheckBox::clicked, this, [this](bool on) { SetEnabled(on ? TRUE : FALSE); });
+    }
+    m_reset = new QToolButton(this);
+    m_reset->setText(QStringLiteral("Reset"));
+    m_reset->setToolTip(QStringLiteral("Reset the group to its defaults"));
+    m_reset->setGeometry(kWidth - 60 - kMargin, top, 60, 20);
+    m_reset->setAutoRaise(true);
+    m_reset->hide(); // shown only while the group differs from its defaults
+    QObject::connect(m_reset, &QToolButton::clicked, this, [this] { ResetToDefaults(); });
+
+    const CDevelopParams defaults(IsRawImage() ? 1 : 0);
+    const QSize ideal = CFancySlider::IdealSizeOfStyle(kSliderStyle);
+    for (const DevelopSliderSpec& spec : m_spec.sliders) {
+        auto* slider = new CFancySlider(this);
+        const int y = NextRow(ideal.height());
+        slider->Create(u"CFancySlider", RECT{kMargin, y, kMargin + ideal.width(), y + ideal.height()}, this, spec.id);
+        slider->setProperty("controlId", spec.id);
+        const int initial = spec.load ? spec.load(defaults) : 0;
+        slider->SetLabelAndRange(spec.caption, static_cast<float>(spec.minimum), static_cast<float>(spec.maximum),
+                                 static_cast<float>(initial), 0);
+        slider->ApplyStyle(kSliderStyle);
+        slider->SetNotify(1);
+        slider->SetValue(initial);
+        m_sliders.emplace_back(spec.id, slider);
+    }
+    FinishLayout();
+}
+
+CFancySlider* CDevelopGroup::GetSlider(int id) const
+{
+    for (const auto& [sliderId, slider] : m_sliders)
+        if (sliderId == id)
+            return slider;
+    return nullptr;
+}
+
+int CDevelopGroup::GetSliderPosition(int id) const
+{
+    CFancySlider* slider = GetSlider(id);
+    return slider ? slider->GetValue() : 0;
+}
+
+void CDevelopGroup::MoveSlider(int id, int position)
+{
+    CFancySlider* slider = GetSlider(id);
+    if (!slider)
+        return;
+    slider->SetValue(position);
+    WindowProc(kFancySliderChanged, reinterpret_cast<WPARAM>(slider->GetSafeHwnd()), 0);
+}
+
+LRESULT CDevelopGroup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kFancySliderChanged) {
+        for (const auto& [id, slider] : m_sliders)
+            if (reinterpret_cast<WPARAM>(slider->GetSafeHwnd()) == wParam) {
+                OnSliderChanged(id);
+                return 0;
+            }
+        return 0;
+    }
+    if (message == WM_MOUSEWHEEL) {
+        // A wheel over the group's own background scrolls the column; over a slider it never
+        // arrives here (the slider keeps it), so the column stays where the pointer is.
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+            if (auto* area = dynamic_cast<QAbstractScrollArea*>(up)) {
+                const int delta = static_cast<SHORT>(HIWORD(wParam));
+                QScrollBar* bar = area->verticalScrollBar();
+                bar->setValue(bar->value() - delta / 120 * 3 * bar->singleStep());
+                break;
+            }
+        return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CDevelopGroup::OnSliderChanged(int)
+{
+    if (m_recordHistory)
+        SetEnabledState(1);
+    NotifyChanged(0);
+}
+
+void CDevelopGroup::GetParameters(CDevelopParams& out)
+{
+    if (m_spec.active)
+        m_spec.active(out) = m_enabled;
+    if (m_spec.version)
+        m_spec.version(out) = m_version;
+    for (const DevelopSliderSpec& spec : m_spec.sliders)
+        if (spec.store)
+            spec.store(out, GetSliderPosition(spec.id));
+}
+
+void CDevelopGroup::GetParameterMask(DevelopGroupMask& mask) const
+{
+    mask.SetAllTo(0);
+    if (m_spec.mask)
+        m_spec.mask(mask);
+}
+
+void CDevelopGroup::SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask)
+{
+    if (mask) {
+        DevelopGroupMask own;
+        GetParameterMask(own);
+        own.Intersect(*mask);
+        if (own.Empty())
+            return;
+    }
+    CDevelopParams source = in;
+    const BOOL record = m_recordHistory;
+    m_recordHistory = FALSE;
+    if (m_spec.version)
+        m_version = m_spec.version(source);
+    for (const DevelopSliderSpec& spec : m_spec.sliders)
+        if (CFancySlider* slider = GetSlider(spec.id); slider && spec.load)
+            slider->SetValue(spec.load(in));
+    if (m_spec.active)
+        SetEnabledState(m_spec.active(source));
+    m_recordHistory = record;
+    UpdateAtDefaults();
+}
+
+void CDevelopGroup::NotifyChanged(int reason)
+{
+    if (!m_callback)
+        return;
+    if (m_recordHistory)
+        m_callback->OnSettingsChangedWithHistory(m_name, reason);
+    else
+        m_callback->OnSettingsChanged(reason);
+    UpdateAtDefaults();
+}
+
+void CDevelopGroup::SetEnabledState(int on)
+{
+    if ((on != 0) == (m_enabled != 0))
+        return;
+    m_enabled = on ? 1 : 0;
+    if (m_switch)
+        m_switch->setChecked(m_enabled != 0);
+    NotifyChanged(0);
+}
+
+void CDevelopGroup::SetEnabled(BOOL on)
+{
+    SetEnabledState(on ? 1 : 0);
+}
+
+void CDevelopGroup::UpdateAtDefaults()
+{
+    if (!m_callback)
+        return;
+    DevelopGroupMask mask;
+    GetParameterMask(mask);
+    const BOOL atDefaults = m_callback->IsAtDefaults(&mask, FALSE) ? TRUE : FALSE;
+    m_atDefaults = atDefaults;
+    if (m_reset)
+        m_reset->setVisible(!atDefaults);
+}
+
+void CDevelopGroup::ResetToDefaults()
+{
+    if (!m_callback)
+        return;
+    const CDevelopParams defaults(IsRawImage() ? 1 : 0);
+    DevelopGroupMask mask;
+    GetParameterMask(mask);
+    m_callback->SetDevelopSettings(defaults, &mask);
+    m_callback->AddHistoryEntry(IDevelopCallback::kResetToDefaults, {});
+    m_recordHistory = FALSE;
+    NotifyChanged(-1);
+    m_recordHistory = TRUE;
+}
+
+void CDevelopGroup::RevertToInitialSettings()
+{
+    if (!m_callback)
+        return;
+    CDevelopParams initial(0);
+    m_callback->GetInitialSettings(initial);
+    SetParameters(initial, nullptr);
+    m_callback->AddHistoryEntry(IDevelopCallback::kRevert, {});
+    m_callback->ShowScreenMessage(GroupText(27274, u"Revert to Original Settings"), 2.0);
+}
+
+// ---- Exposure ----
+
+namespace {
+DevelopGroupSpec ExposureSpec();
+constexpr int kSaturationSlider = 27295;
+constexpr int kVibranceSlider = 27382;
+} // namespace
+
+CDevelopExposureGroup::CDevelopExposureGroup(QWidget* parent) : CDevelopGroup(ExposureSpec(), parent) {}
+
+void CDevelopExposureGroup::CreateGroup(QWidget* parent)
+{
+    CDevelopGroup::CreateGroup(parent);
+    m_color = new QToolButton(this);
+    m_color->setText(QStringLiteral("Colour"));
+    m_color->setCheckable(true);
+    m_monochrome = new QToolButton(this);
+    m_monochrome->setText(QStringLiteral("Black && White"));
+    m_monochrome->setCheckable(true);
+    QObject::connect(m_color, &QToolButton::clicked, this, [this] { SetTreatment(0); });
+    QObject::connect(m_monochrome, &QToolButton::clicked, this, [this] { SetTreatment(1); });
+    Layout();
+}
+
+void CDevelopExposureGroup::Layout()
+{
+    if (!m_color)
+        return;
+    const bool grey = m_callback && m_callback->IsGrayscaleImage();
+    m_bottom = kMargin;
+    NextRow(22); // the switch and reset row
+    m_color->setVisible(!grey);
+    m_monochrome->setVisible(!grey);
+    m_color->setChecked(m_treatment == 0);
+    m_monochrome->setChecked(m_treatment == 1);
+    if (!grey) {
+        const int top = NextRow(22);
+        m_color->setGeometry(kMargin, top, 80, 22);
+        m_monochrome->setGeometry(kMargin + 84, top, 110, 22);
+    }
+    for (const auto& [id, slider] : m_sliders) {
+        const bool colour = id == kSaturationSlider || id == kVibranceSlider;
+        const bool shown = !colour || (!grey && m_treatment == 0);
+        slider->setVisible(shown);
+        if (shown)
+            slider->move(kMargin, NextRow(slider->height()));
+    }
+    FinishLayout();
+}
+
+void CDevelopExposureGroup::SetTreatment(int treatment)
+{
+    m_treatment = treatment == 1 ? 1 : 0;
+    Layout();
+    if (m_recordHistory)
+        SetEnabledState(1);
+    NotifyChanged(0);
+}
+
+void CDevelopExposureGroup::GetParameters(CDevelopParams& out)
+{
+    CDevelopGroup::GetParameters(out);
+    out.Exposure.Treatment = m_treatment;
+}
+
+void CDevelopExposureGroup::SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask)
+{
+    if (mask && !mask->AnyExposure())
+        return;
+    if (!mask || mask->Treatment)
+        m_treatment = in.Exposure.Treatment == 1 ? 1 : 0;
+    CDevelopGroup::SetParameters(in, mask);
+    Layout();
+}
+
+void CDevelopExposureGroup::OnImageLoaded()
+{
+    Layout();
+}
+
+// ---- White balance ----
+
+namespace {
+DevelopGroupSpec WhiteBalanceSpec();
+constexpr int kTemperatureSlider = 27292;
+constexpr int kTintSlider = 27294;
+constexpr int kStrengthSlider = 27295;
+
+struct WhiteBalancePreset {
+    int temperature, tint;
+    UINT name;
+    const char16_t* fallback;
+    bool rawOnly;
+};
+// Index = preset number; 1 (automatic) waits for the neutral estimate of the pipeline.
+constexpr WhiteBalancePreset kWhiteBalancePresets[] = {
+    {4990, 0, 27065, u"As Shot", false},    {4990, 0, 27064, u"Auto", true},
+    {5500, 10, 26985, u"Daylight", true},   {6500, 10, 27017, u"Cloudy", true},
+    {7500, 10, 27019, u"Shade", true},      {2850, 0, 26992, u"Tungsten", true},
+    {3800, 21, 26951, u"Fluorescent", true}, {5500, 0, 27020, u"Flash", true},
+    {4990, 0, 26113, u"Custom", false},
+};
+} // namespace
+
+CDevelopWhiteBalanceGroup::CDevelopWhiteBalanceGroup(QWidget* parent) : CDevelopGroup(WhiteBalanceSpec(), parent) {}
+
+void CDevelopWhiteBalanceGroup::CreateGroup(QWidget* parent)
+{
+    CDevelopGroup::CreateGroup(parent);
+    m_list = new QComboBox(this);
+    m_bottom = kMargin;
+    NextRow(22);
+    const int top = NextRow(22);
+    m_list->setGeometry(kMargin, top, 160, 22);
+    for (const auto& [id, slider] : m_sliders)
+        slider->move(kMargin, NextRow(slider->height()));
+    FinishLayout();
+    FillList();
+    QObject::connect(m_list, &QComboBox::activated, this,
+                     [this](int row) { SelectPreset(m_list->itemData(row).toInt()); });
+}
+
+void CDevelopWhiteBalanceGroup::FillList()
+{
+    if (!m_list)
+        return;
+    const QSignalBlocker quiet(m_list);
+    m_list->clear();
+    const bool raw = IsRawImage();
+    for (int i = 0; i < 9; ++i) {
+        const WhiteBalancePreset& preset = kWhiteBalancePresets[i];
+        if (i == 1 || (preset.rawOnly && !raw))
+            continue;
+        m_list->addItem(QString::fromStdU16String(GroupText(preset.name, preset.fallback)), i);
+    }
+    m_list->setCurrentIndex(std::max(0, m_list->findData(m_preset)));
+    if (CFancySlider* strength = GetSlider(kStrengthSlider))
+        strength->setEnabled(m_preset != kAsShot);
+}
+
+void CDevelopWhiteBalanceGroup::LoadSliders(int temperature, int tint)
+{
+    const BOOL record = m_recordHistory;
+    m_recordHistory = FALSE;
+    if (CFancySlider* slider = GetSlider(kTemperatureSlider))
+        slider->SetValue(PositionFromTemperature(temperature));
+    if (CFancySlider* slider = GetSlider(kTintSlider))
+        slider->SetValue(std::clamp(tint, -100, 100));
+    m_recordHistory = record;
+}
+
+void CDevelopWhiteBalanceGroup::SelectPreset(int preset)
+{
+    if (preset < 0 || preset > kCustom || preset == 1)
+        return;
+    m_preset = preset;
+    if (preset == kCustom)
+        LoadSliders(m_customTemperature, m_customTint);
+    else
+        LoadSliders(kWhiteBalancePresets[preset].temperature, kWhiteBalancePresets[preset].tint);
+    FillList();
+    SetEnabledState(1);
+    NotifyChanged(0);
+}
+
+void CDevelopWhiteBalanceGroup::OnSliderChanged(int id)
+{
+    if (id == kTemperatureSlider || id == kTintSlider) {
+        // A balance set by hand is the custom one.
+        m_preset = kCustom;
+        m_customTemperature = TemperatureFromPosition(GetSliderPosition(kTemperatureSlider));
+        m_customTint = GetSliderPosition(kTintSlider);
+        FillList();
+    }
+    CDevelopGroup::OnSliderChanged(id);
+}
+
+void CDevelopWhiteBalanceGroup::GetParameters(CDevelopParams& out)
+{
+    CDevelopGroup::GetParameters(out);
+    out.WhiteBalance.AsShot = m_preset == kAsShot ? 1 : 0;
+}
+
+void CDevelopWhiteBalanceGroup::SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask)
+{
+    if (mask && !mask->WhiteBalance)
+        return;
+    CDevelopGroup::SetParameters(in, mask);
+    const auto& wb = in.WhiteBalance;
+    if (wb.AsShot) {
+        m_preset = kAsShot;
+        LoadSliders(kWhiteBalancePresets[kAsShot].temperature, kWhiteBalancePresets[kAsShot].tint);
+    } else {
+        m_preset = kCustom;
+        if (IsRawImage())
+            for (int i = 2; i <= 7; ++i)
+                if (kWhiteBalancePresets[i].temperature == wb.Temperature && kWhiteBalancePresets[i].tint == wb.Tint)
+                    m_preset = i;
+        if (m_preset == kCustom) {
+            m_customTemperature = wb.Temperature;
+            m_customTint = wb.Tint;
+        }
+    }
+    FillList();
+}
+
+void CDevelopWhiteBalanceGroup::OnImageLoaded()
+{
+    FillList();
+}
+
+// ---- Curves ----
+
+namespace {
+std::int32_t& CurvesActive(CDevelopParams& p)
+{
+    return p.ToneCurves.Active;
+}
+std::int32_t& CurvesVersion(CDevelopParams& p)
+{
+    return p.ToneCurves.Version;
+}
+DevelopGroupSpec CurvesSpec()
+{
+    DevelopGroupSpec spec;
+    spec.name = u"Curves";
+    spec.mask = [](DevelopGroupMask& m) { m.ToneCurves = 1; };
+    spec.active = CurvesActive;
+    spec.version = CurvesVersion;
+    return spec;
+}
+} // namespace
+
+int UsableCurveNodeCount(int count)
+{
+    return count < 2 ? 0 : std::min(count, 256);
+}
+
+CDevelopCurvesGroup::CDevelopCurvesGroup(QWidget* parent) : CDevelopGroup(CurvesSpec(), parent)
+{
+    for (DevelopChannelCurve* curve : {&m_curves.RGB, &m_curves.R, &m_curves.G, &m_curves.B}) {
+        curve->NodeCount = 2;
+        curve->NodesX[0] = curve->NodesY[0] = 0.0;
+        curve->NodesX[1] = curve->NodesY[1] = 1.0;
+    }
+}
+
+DevelopChannelCurve& CDevelopCurvesGroup::Channel(int channel)
+{
+    switch (channel) {
+    case 1: return m_curves.R;
+    case 2: return m_curves.G;
+    case 3: return m_curves.B;
+    default: return m_curves.RGB;
+    }
+}
+
+void CDevelopCurvesGroup::CreateGroup(QWidget* parent)
+{
+    CDevelopGroup::CreateGroup(parent);
+    const int top = NextRow(22);
+    m_channels = new QComboBox(this);
+    m_channels->setGeometry(kMargin, top, 100, 22);
+    for (const char* name : {"RGB", "Red", "Green", "Blue"})
+        m_channels->addItem(QString::fromLatin1(name));
+    const int curveTop = NextRow(kCurveHeight);
+    m_curve = new CurveControl(this);
+    m_curve->Create(u"CurveControl", RECT{kMargin, curveTop, kMargin + kCurveWidth, curveTop + kCurveHeight}, this,
+                    27175);
+    FinishLayout();
+    QObject::connect(m_channels, &QComboBox::activated, this, [this](int index) { SelectChannel(index); });
+    ShowChannel();
+}
+
+void CDevelopCurvesGroup::ShowChannel()
+{
+    if (!m_curve)
+        return;
+    const DevelopChannelCurve& curve = Channel(m_channel);
+    const int count = UsableCurveNodeCount(curve.NodeCount);
+    if (count == 0) {
+        m_curve->WindowProc(CCM_RESET, 0, 0);
+        return;
+    }
+    std::vector<std::int32_t> pairs(static_cast<std::size_t>(count) * 2);
+    for (int i = 0; i < count; ++i) {
+        const double x = std::clamp(curve.NodesX[static_cast<std::size_t>(i)], 0.0, 1.0);
+        const double y = std::clamp(curve.NodesY[static_cast<std::size_t>(i)], 0.0, 1.0);
+        pairs[static_cast<std::size_t>(2 * i)] = DevelopPosition(x, kCurveWidth);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = DevelopPosition(1.0 - y, kCurveHeight);
+    }
+    m_curve->WindowProc(CCM_SETPOINTS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(pairs.data()));
+}
+
+void CDevelopCurvesGroup::SelectChannel(int channel)
+{
+    m_channel = std::clamp(channel, 0, 3);
+    if (m_channels && m_channels->currentIndex() != m_channel)
+        m_channels->setCurrentIndex(m_channel);
+    ShowChannel();
+}
+
+void CDevelopCurvesGroup::OnCurveChanged()
+{
+    if (!m_curve)
+        return;
+    std::int32_t count = 0;
+    m_curve->WindowProc(CCM_GETPOINTS, reinterpret_cast<WPARAM>(&count), 0);
+    if (count < 2)
+        return;
+    std::vector<std::int32_t> pairs(static_cast<std::size_t>(count) * 2);
+    m_curve->WindowProc(CCM_GETPOINTS, reinterpret_cast<WPARAM>(&count), reinterpret_cast<LPARAM>(pairs.data()));
+    // The node arrays hold 256 nodes: a longer list is cut there.
+    const int used = UsableCurveNodeCount(count);
+    DevelopChannelCurve& curve = Channel(m_channel);
+    curve.NodeCount = used;
+    for (int i = 0; i < used; ++i) {
+        curve.NodesX[static_cast<std::size_t>(i)] =
+            std::clamp(pairs[static_cast<std::size_t>(2 * i)] / static_cast<double>(kCurveWidth), 0.0, 1.0);
+        curve.NodesY[static_cast<std::size_t>(i)] =
+            std::clamp(1.0 - pairs[static_cast<std::size_t>(2 * i + 1)] / static_cast<double>(kCurveHeight), 0.0, 1.0);
+    }
+    if (m_recordHistory)
+        SetEnabledState(1);
+    NotifyChanged(0);
+}
+
+LRESULT CDevelopCurvesGroup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == CCN_CHANGED) {
+        OnCurveChanged();
+        return 0;
+    }
+    return CDevelopGroup::WindowProc(message, wParam, lParam);
+}
+
+void CDevelopCurvesGroup::GetParameters(CDevelopParams& out)
+{
+    const auto keep = [](const DevelopChannelCurve& from, DevelopChannelCurve& to) {
+        to.NodeCount = from.NodeCount;
+        to.NodesX = from.NodesX;
+        to.NodesY = from.NodesY;
+    };
+    keep(m_curves.RGB, out.ToneCurves.RGB);
+    keep(m_curves.R, out.ToneCurves.R);
+    keep(m_curves.G, out.ToneCurves.G);
+    keep(m_curves.B, out.ToneCurves.B);
+    out.ToneCurves.Active = m_enabled;
+    out.ToneCurves.Version = m_version;
+}
+
+void CDevelopCurvesGroup::SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask)
+{
+    if (mask && !mask->ToneCurves)
+        return;
+    const BOOL record = m_recordHistory;
+    m_recordHistory = FALSE;
+    m_version = in.ToneCurves.Version;
+    const auto load = [](const DevelopChannelCurve& from, DevelopChannelCurve& to) {
+        const int count = UsableCurveNodeCount(from.NodeCount);
+        if (count == 0) {
+            to.NodeCount = 2;
+            to.NodesX[0] = to.NodesY[0] = 0.0;
+            to.NodesX[1] = to.NodesY[1] = 1.0;
+            return;
+        }
+        to.NodeCount = count;
+        to.NodesX = from.NodesX;
+        to.NodesY = from.NodesY;
+    };
+    load(in.ToneCurves.RGB, m_curves.RGB);
+    load(in.ToneCurves.R, m_curves.R);
+    load(in.ToneCurves.G, m_curves.G);
+    load(in.ToneCurves.B, m_curves.B);
+    ShowChannel();
+    SetEnabledState(in.ToneCurves.Active);
+    m_recordHistory = record;
+    UpdateAtDefaults();
+}
+
+// ---- Rotate ----
+
+namespace {
+
+std::int32_t& RotationActive(CDevelopParams& p)
+{
+    return p.Rotation.Active;
+}
+std::int32_t& RotationVersion(CDevelopParams& p)
+{
+    return p.Rotation.Version;
+}
+
+DevelopGroupSpec RotateSpec()
+{
+    DevelopGroupSpec spec;
+    spec.name = u"Rotate";
+    spec.mask = [](DevelopGroupMask& m) { m.Rotation = 1; };
+    spec.active = RotationActive;
+    spec.version = RotationVersion;
+    spec.sliders.push_back({CDevelopRotateGroup::kFineSlider, u"Straighten", -50, 50, nullptr, nullptr});
+    return spec;
+}
+
+} // namespace
+
+CDevelopRotateGroup::CDevelopRotateGroup(QWidget* parent) : CDevelopGroup(RotateSpec(), parent) {}
+
+int CDevelopRotateGroup::NextQuarterTurn(int turn, bool clockwise)
+{
+    // Clockwise 0 → 1 → 2 → −1 → 0; the other way round the reverse.
+    static constexpr int kClockwise[] = {0, 1, 2, -1};
+    int index = 0;
+    for (int i = 0; i < 4; ++i)
+        if (kClockwise[i] == turn)
+            index = i;
+    return kClockwise[(index + (clockwise ? 1 : 3)) % 4];
+}
+
+void CDevelopRotateGroup::CreateGroup(QWidget* parent)
+{
+    CDevelopGroup::CreateGroup(parent);
+    const int top = NextRow(24);
+    auto* left = new QToolButton(this);
+    left->setText(QStringLiteral("\u21b6"));
+    left->setToolTip(QStringLiteral("Rotate left"));
+    left->setGeometry(kMargin, top, 28, 22);
+    auto* right = new QToolButton(this);
+    right->setText(QStringLiteral("\u21b7"));
+    right->setToolTip(QStringLiteral("Rotate right"));
+    right->setGeometry(kMargin + 30, top, 28, 22);
+    auto* down = new QToolButton(this);
+    down->setText(QStringLiteral("-5\u00b0"));
+    down->setGeometry(kMargin + 130, top, 36, 22);
+    auto* up = new QToolButton(this);
+    up->setText(QStringLiteral("+5\u00b0"));
+    up->setGeometry(kMargin + 170, top, 36, 22);
+    m_turnText = new QLabel(this);
+    m_turnText->setGeometry(kMargin + 62, top, 66, 22);
+    QObject::connect(left, &QToolButton::clicked, this, [this] { TurnQuarter(false); });
+    QObject::connect(right, &QToolButton::clicked, this, [this] { TurnQuarter(true); });
+    QObject::connect(down, &QToolButton::clicked, this, [this] { StepStraighten(-1); });
+    QObject::connect(up, &QToolButton::clicked, this, [this] { StepStraighten(1); });
+    FinishLayout();
+    UpdateTexts();
+}
+
+std::u16string CDevelopRotateGroup::AngleText(double angle)
+{
+    if (angle == 0.0)
+        return GroupText(kAngleZeroText, u"Straighten");
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%3.1f ", std::fabs(angle));
+    return QString::fromLatin1(buffer).toStdU16String() +
+           (angle < 0 ? GroupText(kAngleLeftText, u"degrees left") : GroupText(kAngleRightText, u"degrees right"));
+}
+
+void CDevelopRotateGroup::UpdateTexts()
+{
+    if (m_turnText) {
+        const int index = m_quarter == 0 ? 0 : m_quarter == 1 ? 1 : m_quarter == -1 ? 2 : 3;
+        static constexpr const char16_t* kFallback[] = {u"Not rotated", u"Rotated right", u"Rotated left",
+                                                        u"Rotated 180\u00b0"};
+        m_turnText->setText(QString::fromStdU16String(GroupText(kTurnTexts[index], kFallback[index])));
+    }
+    if (CFancySlider* fine = GetSlider(kFineSlider)) {
+        fine->SetValue(m_fine);
+        fine->GetBitmapSlider()->SetCaption(AngleText(GetStraightenAngle()));
+        fine->update();
+    }
+}
+
+void CDevelopRotateGroup::SetStraightenAngle(double angle)
+{
+    const double x = std::isfinite(angle) ? std::clamp(angle, -45.0, 45.0) : 0.0;
+    m_coarse = static_cast<int>(std::trunc(x)) / 5;
+    m_fine = DevelopPosition(x - 5.0 * m_coarse, 10.0);
+    UpdateTexts();
+}
+
+void CDevelopRotateGroup::TurnQuarter(bool clockwise)
+{
+    m_quarter = NextQuarterTurn(m_quarter, clockwise);
+    UpdateTexts();
+    SetEnabledState(1);
+    NotifyChanged(0);
+}
+
+void CDevelopRotateGroup::StepStraighten(int direction)
+{
+    const int next = std::clamp(m_coarse + (direction < 0 ? -1 : 1), -8, 8);
+    if (next == m_coarse)
+        return;
+    m_coarse = next;
+    UpdateTexts();
+    SetEnabledState(1);
+    NotifyChanged(0);
+}
+
+void CDevelopRotateGroup::OnSliderChanged(int id)
+{
+    if (id == kFineSlider) {
+        m_fine = GetSliderPosition(kFineSlider);
+        // A move to either end carries into the next five-degree step, so a drag goes on past it.
+        if (m_fine == 50 && m_coarse < 8) {
+            ++m_coarse;
+            m_fine = 0;
+        } else if (m_fine == -50 && m_coarse > -8) {
+            --m_coarse;
+            m_fine = 0;
+        }
+        UpdateTexts();
+    }
+    CDevelopGroup::OnSliderChanged(id);
+}
+
+void CDevelopRotateGroup::GetParameters(CDevelopParams& out)
+{
+    out.Rotation.Active = m_enabled;
+    out.Rotation.Version = m_version;
+    out.Rotation.Rotate90 = m_quarter;
+    out.Rotation.StraightenAngle = GetStraightenAngle();
+}
+
+void CDevelopRotateGroup::SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask)
+{
+    if (mask && !mask->Rotation)
+        return;
+    const BOOL record = m_recordHistory;
+    m_recordHistory = FALSE;
+    m_version = in.Rotation.Version;
+    const int turn = in.Rotation.Rotate90;
+    m_quarter = (turn == 1 || turn == -1 || turn == 2) ? turn : 0;
+    SetStraightenAngle(in.Rotation.StraightenAngle);
+    SetEnabledState(in.Rotation.Active);
+    m_recordHistory = record;
+    UpdateAtDefaults();
+}
+
+// ---- Histogram ----
+
+CDevelopHistogramGroup::CDevelopHistogramGroup(QWidget* parent)
+    : CDevelopGroup(DevelopGroupSpec{u"Histogram", nullptr, nullptr, nullptr, {}}, parent)
+{
+}
+
+void CDevelopHistogramGroup::CreateGroup(QWidget* parent)
+{
+    CDevelopGroup::CreateGroup(parent);
+    m_bottom = kMargin;
+    const int top = NextRow(96);
+    m_display = new HistogramDisplay(this);
+    m_display->Create(u"HistogramDisplay", RECT{kMargin, top, kWidth - kMargin, top + 96}, this, 123);
+    m_display->SetMargins(0, 5, 0, 0);
+    m_display->SetBackgroundColors(0, 0x202020);
+    m_display->show();
+    const int row = NextRow(18);
+    m_shadows = new QLabel(this);
+    m_shadows->setGeometry(kMargin, row, 100, 18);
+    m_shadows->setToolTip(QStringLiteral("Shadows clipped to black"));
+    m_highlights = new QLabel(this);
+    m_highlights->setGeometry(kWidth - kMargin - 100, row, 100, 18);
+    m_highlights->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_highlights->setToolTip(QStringLiteral("Highlights clipped to white"));
+    FinishLayout();
+}
+
+void CDevelopHistogramGroup::OnImageLoaded()
+{
+    if (!m_display)
+        return;
+    // A grey picture shows its luminance only.
+    const bool grey = m_callback && m_callback->IsGrayscaleImage();
+    m_display->SetShownCurves(grey ? 0 : 1, grey ? 0 : 1, grey ? 0 : 1, grey ? 1 : 0);
+}
+
+void CDevelopHistogramGroup::OnImageUnloaded()
+{
+    SetHistogram(nullptr);
+    ShowClipping(0.0, 0.0);
+}
+
+void CDevelopHistogramGroup::SetHistogram(const HistogramSet* histograms)
+{
+    if (!m_display)
+        return;
+    const HistogramSet empty;
+    m_display->SetHistogramSet(histograms ? histograms : &empty);
+    m_display->update();
+}
+
+std::u16string CDevelopHistogramGroup::ClippingText(double fraction)
+{
+    if (!(fraction > 0.0))
+        return {};
+    if (fraction < 0.0001)
+        return u"< 0.01%";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%5.2lf%%", std::min(fraction, 1.0) * 100.0);
+    return QString::fromLatin1(buffer).trimmed().toStdU16String();
+}
+
+void CDevelopHistogramGroup::ShowClipping(double shadows, double highlights)
+{
+    if (m_shadows)
+        m_shadows->setText(QString::fromStdU16String(ClippingText(shadows)));
+    if (m_highlights)
+        m_highlights->setText(QString::fromStdU16String(ClippingText(highlights)));
+}
+
+QString CDevelopHistogramGroup::GetShadowText() const
+{
+    return m_shadows ? m_shadows->text() : QString();
+}
+
+QString CDevelopHistogramGroup::GetHighlightText() const
+{
+    return m_highlights ? m_highlights->text() : QString();
+}
+
+// ---- The group tables ----
+
+namespace {
+
+template <class T> int Whole(T value)
+{
+    return static_cast<int>(value);
+}
+
+#define ORQUIL_GROUP_ACCESS(NAME, BLOCK, ACTIVE)                                                                      \
+    std::int32_t& NAME##Active(CDevelopParams& p) { return p.BLOCK.ACTIVE; }                                          \
+    std::int32_t& NAME##Version(CDevelopParams& p) { return p.BLOCK.Version; }
+
+ORQUIL_GROUP_ACCESS(Exposure, Exposure, Active)
+ORQUIL_GROUP_ACCESS(WhiteBalance, WhiteBalance, Active)
+ORQUIL_GROUP_ACCESS(SplitTone, SplitTone, Active)
+ORQUIL_GROUP_ACCESS(PostCrop, PostCropVignette, Active)
+ORQUIL_GROUP_ACCESS(SoftFocus, SoftFocus, Active)
+ORQUIL_GROUP_ACCESS(CrossProcess, Style, Active)
+ORQUIL_GROUP_ACCESS(Sharpening, Sharpening, Active)
+ORQUIL_GROUP_ACCESS(Noise, NoiseReduction, Active)
+ORQUIL_GROUP_ACCESS(Aberration, ChromaticAberration, bActive)
+ORQUIL_GROUP_ACCESS(Lens, LensDistortion, bActive)
+ORQUIL_GROUP_ACCESS(Perspective, Perspective, Active)
+ORQUIL_GROUP_ACCESS(Vignette, Vignette, Active)
+#undef ORQUIL_GROUP_ACCESS
+
+// A double setting shown as a whole position of value × 100.
+#define ORQUIL_FRACTION(ID, CAPTION, MIN, MAX, FIELD)                                                                 \
+    DevelopSliderSpec                                                                                                \
+    {                                                                                                                \
+        ID, CAPTION, MIN, MAX, [](const CDevelopParams& p) { return DevelopPosition(p.FIELD, 100.0); },              \
+            [](CDevelopParams& p, int v) { p.FIELD = v / 100.0; }                                                    \
+    }
+// An int setting shown as it is.
+#define ORQUIL_WHOLE(ID, CAPTION, MIN, MAX, FIELD)                                                                    \
+    DevelopSliderSpec                                                                                                \
+    {                                                                                                                \
+        ID, CAPTION, MIN, MAX, [](const CDevelopParams& p) { return Whole(p.FIELD); },                               \
+            [](CDevelopParams& p, int v) { p.FIELD = v; }                                                            \
+    }
+
+DevelopGroupSpec ExposureSpec()
+{
+    return {u"Exposure",
+            [](DevelopGroupMask& m) {
+                m.Treatment = m.Exposure = m.HighlightRecovery = m.Contrast = m.FillLight = m.Saturation = m.Vibrance =
+                    m.Clarity = 1;
+            },
+            ExposureActive,
+            ExposureVersion,
+            {ORQUIL_FRACTION(27288, u"Exposure", -200, 200, Exposure.Exposure),
+             ORQUIL_FRACTION(27293, u"Highlights", 0, 100, Exposure.HighlightRecovery),
+             ORQUIL_FRACTION(27303, u"Fill light", 0, 100, Exposure.FillLight),
+             ORQUIL_WHOLE(27289, u"Contrast", -100, 100, Exposure.Contrast),
+             ORQUIL_WHOLE(27295, u"Saturation", -100, 100, Exposure.Saturation),
+             ORQUIL_WHOLE(27382, u"Vibrance", -100, 100, Exposure.Vibrance),
+             ORQUIL_FRACTION(27383, u"Clarity", -100, 100, Exposure.ClarityStrength)}};
+}
+
+DevelopGroupSpec WhiteBalanceSpec()
+{
+    return {u"White Balance",
+            [](DevelopGroupMask& m) { m.WhiteBalance = 1; },
+            WhiteBalanceActive,
+            WhiteBalanceVersion,
+            {DevelopSliderSpec{27292, u"Temperature", -100, 100,
+                               [](const CDevelopParams& p) { return PositionFromTemperature(p.WhiteBalance.Temperature); },
+                               [](CDevelopParams& p, int v) { p.WhiteBalance.Temperature = TemperatureFromPosition(v); }},
+             ORQUIL_WHOLE(27294, u"Tint", -100, 100, WhiteBalance.Tint),
+             ORQUIL_WHOLE(27295, u"Strength", 0, 100, WhiteBalance.Strength)}};
+}
+
+DevelopGroupSpec SplitToneSpec()
+{
+    return {u"Split Tone",
+            [](DevelopGroupMask& m) { m.SplitTone = 1; },
+            SplitToneActive,
+            SplitToneVersion,
+            {ORQUIL_WHOLE(27600, u"Highlight hue", 0, 360, SplitTone.HighlightsHue),
+             ORQUIL_WHOLE(27601, u"Highlight saturation", 0, 100, SplitTone.HighlightsSaturation),
+             ORQUIL_WHOLE(27602, u"Balance", -100, 100, SplitTone.Balance),
+             ORQUIL_WHOLE(27603, u"Shadow hue", 0, 360, SplitTone.ShadowsHue),
+             ORQUIL_WHOLE(27604, u"Shadow saturation", 0, 100, SplitTone.ShadowsSaturation)}};
+}
+
+DevelopGroupSpec PostCropSpec()
+{
+    return {u"Post-Crop Vignette",
+            [](DevelopGroupMask& m) { m.PostCropVignette = 1; },
+            PostCropActive,
+            PostCropVersion,
+            {ORQUIL_FRACTION(27610, u"Strength", -100, 100, PostCropVignette.Strength),
+             ORQUIL_FRACTION(27611, u"Radius", 0, 100, PostCropVignette.Radius),
+             ORQUIL_FRACTION(27612, u"Feathering", 0, 100, PostCropVignette.Feathering),
+             ORQUIL_FRACTION(27613, u"Roundness", -100, 100, PostCropVignette.Roundness)}};
+}
+
+DevelopGroupSpec SoftFocusSpec()
+{
+    return {u"Soft Focus",
+            [](DevelopGroupMask& m) { m.SoftFocus = 1; },
+            SoftFocusActive,
+            SoftFocusVersion,
+            {ORQUIL_FRACTION(27620, u"Strength", 0, 100, SoftFocus.Strength),
+             ORQUIL_FRACTION(27621, u"Brightness", -100, 100, SoftFocus.Brightness),
+             ORQUIL_FRACTION(27622, u"Contrast", -100, 100, SoftFocus.Contrast),
+             ORQUIL_FRACTION(27623, u"Tonal width", 0, 100, SoftFocus.TonalWidth)}};
+}
+
+DevelopGroupSpec CrossProcessSpec()
+{
+    return {u"Cross Process",
+            [](DevelopGroupMask& m) { m.Style = 1; },
+            CrossProcessActive,
+            CrossProcessVersion,
+            {ORQUIL_FRACTION(27630, u"Strength", 0, 100, Style.CrossProcessStrength)}};
+}
+
+DevelopGroupSpec SharpeningSpec()
+{
+    // The amount is kept as three times the slider position.
+    return {u"Sharpening",
+            [](DevelopGroupMask& m) { m.Sharpening = 1; },
+            SharpeningActive,
+            SharpeningVersion,
+            {DevelopSliderSpec{27640, u"Amount", 0, 100,
+                               [](const CDevelopParams& p) { return DevelopPosition(p.Sharpening.Amount, 1.0 / 3.0); },
+                               [](CDevelopParams& p, int v) { p.Sharpening.Amount = v * 3; }},
+             ORQUIL_WHOLE(27641, u"Radius", 1, 10, Sharpening.Radius),
+             ORQUIL_WHOLE(27642, u"Threshold", 0, 100, Sharpening.Threshold),
+             ORQUIL_WHOLE(27646, u"Detail", 0, 100, Sharpening.Detail),
+             ORQUIL_WHOLE(27647, u"Masking", 0, 100, Sharpening.MaskAmount)}};
+}
+
+DevelopGroupSpec NoiseSpec()
+{
+    return {u"Noise Reduction",
+            [](DevelopGroupMask& m) { m.NoiseReduction = 1; },
+            NoiseActive,
+            NoiseVersion,
+            {ORQUIL_FRACTION(27650, u"Luminance", 0, 100, NoiseReduction.Luma),
+             ORQUIL_FRACTION(27651, u"Luminance strength", 0, 100, NoiseReduction.LumaStrength),
+             ORQUIL_FRACTION(27652, u"Colour", 0, 100, NoiseReduction.Color)}};
+}
+
+DevelopGroupSpec AberrationSpec()
+{
+    return {u"Chromatic Aberration",
+            [](DevelopGroupMask& m) { m.ChromaticAberration = 1; },
+            AberrationActive,
+            AberrationVersion,
+            {ORQUIL_WHOLE(27660, u"Red/Cyan", -100, 100, ChromaticAberration.nRedCyan),
+             ORQUIL_WHOLE(27661, u"Blue/Yellow", -100, 100, ChromaticAberration.nBlueYellow),
+             ORQUIL_WHOLE(27662, u"Defringe", 0, 100, ChromaticAberration.nDefringeStrength),
+             ORQUIL_WHOLE(27663, u"Defringe radius", 1, 10, ChromaticAberration.nDefringeRadius)}};
+}
+
+DevelopGroupSpec LensSpec()
+{
+    return {u"Lens Distortion",
+            [](DevelopGroupMask& m) { m.LensDistortion = 1; },
+            LensActive,
+            LensVersion,
+            {ORQUIL_WHOLE(27321, u"Correction", -100, 100, LensDistortion.nCorrection)}};
+}
+
+DevelopGroupSpec PerspectiveSpec()
+{
+    return {u"Perspective",
+            [](DevelopGroupMask& m) { m.Perspective = 1; },
+            PerspectiveActive,
+            PerspectiveVersion,
+            {ORQUIL_WHOLE(27325, u"Vertical", -100, 100, Perspective.Vertical),
+             ORQUIL_WHOLE(27323, u"Horizontal", -100, 100, Perspective.Horizontal),
+             ORQUIL_WHOLE(27324, u"Horizontal trapezoid", -100, 100, Perspective.TrapezoidH),
+             ORQUIL_WHOLE(27326, u"Vertical trapezoid", -100, 100, Perspective.TrapezoidV)}};
+}
+
+DevelopGroupSpec VignetteSpec()
+{
+    return {u"Vignetting",
+            [](DevelopGroupMask& m) { m.Vignette = 1; },
+            VignetteActive,
+            VignetteVersion,
+            {ORQUIL_WHOLE(27516, u"Strength", 0, 100, Vignette.Strength),
+             ORQUIL_WHOLE(27517, u"Radius", 1, 100, Vignette.Radius)}};
+}
+
+#undef ORQUIL_FRACTION
+#undef ORQUIL_WHOLE
+
+} // namespace
+
+std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
+{
+    std::vector<CDevelopGroup*> groups;
+    switch (tab) {
+    case 0:
+        groups.push_back(new CDevelopHistogramGroup(parent));
+        groups.push_back(new CDevelopExposureGroup(parent));
+        groups.push_back(new CDevelopWhiteBalanceGroup(parent));
+        groups.push_back(new CDevelopCurvesGroup(parent));
+        groups.push_back(new CDevelopLightingGroup(parent));
+        for (DevelopGroupSpec spec : {SplitToneSpec(), PostCropSpec(), SoftFocusSpec(), CrossProcessSpec()})
+            groups.push_back(new CDevelopGroup(std::move(spec), parent));
+        break;
+    case 1:
+        for (DevelopGroupSpec spec : {SharpeningSpec(), NoiseSpec(), AberrationSpec()})
+            groups.push_back(new CDevelopGroup(std::move(spec), parent));
+        break;
+    case 2:
+        groups.push_back(new CDevelopGroup(LensSpec(), parent));
+        groups.push_back(new CDevelopRotateGroup(parent));
+        groups.push_back(new CDevelopGroup(PerspectiveSpec(), parent));
+        groups.push_back(new CDevelopGroup(VignetteSpec(), parent));
+        groups.push_back(new CDevelopCropGroup(parent));
+        break;
+    default: break;
+    }
+    return groups;
+}

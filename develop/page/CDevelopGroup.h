@@ -1,0 +1,300 @@
+#pragma once
+// One adjustment group of a develop tab: a row with its on/off switch and reset button over the
+// group's controls. A group owns some settings groups of the develop settings: it writes its
+// controls into them, loads them back without reporting a change, and reports every change of its
+// own to the page, titled with its name.
+//
+// Most groups are rows of sliders, each mapping a slider position to one setting and back; they
+// are built from a table. Groups with controls of their own derive and add them.
+
+#include "develop/page/IDevelopCallback.h"
+#include "imaging/CDevelopParams.h"
+#include "platform/widgets/CWnd.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CFancySlider;
+class QCheckBox;
+class QToolButton;
+class CDevelopTab;
+
+/// One slider of a group: its range and how a position becomes a setting and back.
+struct DevelopSliderSpec {
+    int id = 0;
+    const char16_t* caption = u"";
+    int minimum = -100;
+    int maximum = 100;
+    int (*load)(const CDevelopParams&) = nullptr;
+    void (*store)(CDevelopParams&, int position) = nullptr;
+};
+
+/// A group made of sliders.
+struct DevelopGroupSpec {
+    const char16_t* name = u"";
+    void (*mask)(DevelopGroupMask&) = nullptr;
+    std::int32_t& (*active)(CDevelopParams&) = nullptr;
+    std::int32_t& (*version)(CDevelopParams&) = nullptr;
+    std::vector<DevelopSliderSpec> sliders;
+};
+
+/// The nearest whole position of v × scale, halves away from zero.
+int DevelopPosition(double value, double scale);
+
+class CDevelopGroup : public CWnd {
+public:
+    static constexpr int kWidth = 250;
+
+    explicit CDevelopGroup(DevelopGroupSpec spec, QWidget* parent = nullptr);
+    ~CDevelopGroup() override;
+
+    void SetDevelopCallback(IDevelopCallback* callback) { m_callback = callback; }
+    IDevelopCallback* GetDevelopCallback() const { return m_callback; }
+    /// Builds the controls; the group's height follows.
+    virtual void CreateGroup(QWidget* parent);
+
+    virtual void GetParameters(CDevelopParams& out);
+    /// Nothing when a mask is given without the group's flag; no change is reported.
+    virtual void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask);
+    virtual void GetParameterMask(DevelopGroupMask& mask) const;
+    const std::u16string& GetGroupName() const { return m_name; }
+    virtual BOOL HasEnableSwitch() const { return TRUE; }
+    virtual void OnImageLoaded() {}
+    virtual void OnImageUnloaded() {}
+
+    /// A change of the group's controls: to the page with a history entry titled with the name
+    /// while record history is on, without one otherwise.
+    void NotifyChanged(int reason);
+    void SetRecordHistory(BOOL on) { m_recordHistory = on; }
+    BOOL GetRecordHistory() const { return m_recordHistory; }
+    /// The header switch: nothing when unchanged, else a change.
+    void SetEnabled(BOOL on);
+    void SetEnabledState(int on);
+    int GetEnabled() const { return m_enabled; }
+    BOOL IsRawImage() const { return m_callback && m_callback->IsRawImage(); }
+    void ResetToDefaults();
+    void RevertToInitialSettings();
+    /// Asks the page whether the group's settings are at their defaults; the reset button follows.
+    void UpdateAtDefaults();
+    BOOL GetAtDefaults() const { return m_atDefaults; }
+
+    CFancySlider* GetSlider(int id) const;
+    /// Told when the group's height changed (the tab resizes its section).
+    std::function<void(int height)> onHeightChanged;
+    QCheckBox* GetSwitch() const { return m_switch; }
+    QToolButton* GetResetButton() const { return m_reset; }
+    /// Sets a slider as a user's move would (tests and the keyboard).
+    void MoveSlider(int id, int position);
+    int GetSliderPosition(int id) const;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    /// A slider of the group moved.
+    virtual void OnSliderChanged(int id);
+    /// Places a control row below the last one; answers its top.
+    int NextRow(int height);
+    void FinishLayout();
+
+    DevelopGroupSpec m_spec;
+    std::u16string m_name;
+    IDevelopCallback* m_callback = nullptr;
+    int m_enabled = 0;
+    int m_version = 7;
+    BOOL m_recordHistory = TRUE;
+    BOOL m_atDefaults = TRUE;
+    QCheckBox* m_switch = nullptr;
+    QToolButton* m_reset = nullptr;
+    std::vector<std::pair<int, CFancySlider*>> m_sliders;
+    int m_bottom = 0;
+};
+
+/// The exposure group: the treatment (colour or black and white) over the tone sliders; a grey
+/// picture has no treatment, and neither it nor black and white shows saturation and vibrance.
+class CDevelopExposureGroup : public CDevelopGroup {
+public:
+    explicit CDevelopExposureGroup(QWidget* parent = nullptr);
+    void CreateGroup(QWidget* parent) override;
+    void GetParameters(CDevelopParams& out) override;
+    void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
+    void OnImageLoaded() override;
+    /// 0 colour, 1 black and white, as the user picks it.
+    void SetTreatment(int treatment);
+    int GetTreatment() const { return m_treatment; }
+    QToolButton* GetColorButton() const { return m_color; }
+    QToolButton* GetMonochromeButton() const { return m_monochrome; }
+
+private:
+    void Layout();
+    int m_treatment = 0;
+    QToolButton* m_color = nullptr;
+    QToolButton* m_monochrome = nullptr;
+    int m_slidersTop = 0;
+};
+
+/// The white-balance group: a preset list (as shot, the light sources of RAW pictures, custom)
+/// over the temperature, tint and strength sliders; moving a slider makes the balance custom.
+class CDevelopWhiteBalanceGroup : public CDevelopGroup {
+public:
+    static constexpr int kAsShot = 0;
+    static constexpr int kCustom = 8;
+    explicit CDevelopWhiteBalanceGroup(QWidget* parent = nullptr);
+    void CreateGroup(QWidget* parent) override;
+    void GetParameters(CDevelopParams& out) override;
+    void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
+    void OnImageLoaded() override;
+    /// A preset (0 as shot, 2 … 7 the RAW light sources, 8 custom) as the user picks it.
+    void SelectPreset(int preset);
+    int GetPreset() const { return m_preset; }
+    class QComboBox* GetPresetList() const { return m_list; }
+
+protected:
+    void OnSliderChanged(int id) override;
+
+private:
+    void FillList();
+    void LoadSliders(int temperature, int tint);
+    class QComboBox* m_list = nullptr;
+    int m_preset = kAsShot;
+    int m_customTemperature = 4990;
+    int m_customTint = 0;
+};
+
+/// The curves group: the tone curves, one per channel (RGB, red, green, blue), edited as nodes of
+/// a curve control; the levels of each curve stay as the settings hold them.
+class CDevelopCurvesGroup : public CDevelopGroup {
+public:
+    static constexpr int kCurveWidth = 240;
+    static constexpr int kCurveHeight = 160;
+    explicit CDevelopCurvesGroup(QWidget* parent = nullptr);
+    void CreateGroup(QWidget* parent) override;
+    void GetParameters(CDevelopParams& out) override;
+    void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
+    /// 0 RGB, 1 red, 2 green, 3 blue.
+    void SelectChannel(int channel);
+    class CurveControl* GetCurve() const { return m_curve; }
+    /// The curve control's nodes changed (its notification, or a test).
+    void OnCurveChanged();
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    DevelopChannelCurve& Channel(int channel);
+    void ShowChannel();
+    DevelopCurveGroup m_curves;
+    int m_channel = 0;
+    class QComboBox* m_channels = nullptr;
+    class CurveControl* m_curve = nullptr;
+};
+
+/// A curve's node count as the 256-entry node arrays can hold it; fewer than two nodes is none.
+int UsableCurveNodeCount(int count);
+
+/// The rotate group: quarter turns both ways and a straighten angle of whole five-degree steps
+/// and a fine slider in tenths.
+class CDevelopRotateGroup : public CDevelopGroup {
+public:
+    static constexpr int kFineSlider = 27337;
+    explicit CDevelopRotateGroup(QWidget* parent = nullptr);
+    void CreateGroup(QWidget* parent) override;
+    void GetParameters(CDevelopParams& out) override;
+    void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
+
+    /// 0 → 1 → 2 → −1 → 0 (clockwise) or the reverse.
+    static int NextQuarterTurn(int turn, bool clockwise);
+    void TurnQuarter(bool clockwise);
+    void SetStraightenAngle(double angle);
+    /// Five degrees down or up, within ±40.
+    void StepStraighten(int direction);
+    double GetStraightenAngle() const { return m_fine / 10.0 + 5.0 * m_coarse; }
+    int GetQuarterTurn() const { return m_quarter; }
+    int GetCoarse() const { return m_coarse; }
+    int GetFine() const { return m_fine; }
+    /// The fine slider's caption for an angle (string 26155 at 0).
+    static std::u16string AngleText(double angle);
+
+protected:
+    void OnSliderChanged(int id) override;
+
+private:
+    void UpdateTexts();
+    int m_quarter = 0;
+    int m_coarse = 0;
+    int m_fine = 0;
+    class QLabel* m_turnText = nullptr;
+};
+
+/// The histogram of the developed preview with the shares of clipped shadows and highlights; it
+/// edits nothing.
+class CDevelopHistogramGroup : public CDevelopGroup {
+public:
+    explicit CDevelopHistogramGroup(QWidget* parent = nullptr);
+    void CreateGroup(QWidget* parent) override;
+    BOOL HasEnableSwitch() const override { return FALSE; }
+    void GetParameters(CDevelopParams&) override {}
+    void SetParameters(const CDevelopParams&, const DevelopGroupMask*) override {}
+    void OnImageLoaded() override;
+    void OnImageUnloaded() override;
+    /// The histograms of the last preview; null clears the display.
+    void SetHistogram(const class HistogramSet* histograms);
+    /// Fractions 0 … 1 of the pixels clipped at black and at white.
+    void ShowClipping(double shadows, double highlights);
+    /// "%5.2lf%%" of the share in percent, "< 0.01%" below a hundredth of a percent, empty at 0.
+    static std::u16string ClippingText(double fraction);
+    QString GetShadowText() const;
+    QString GetHighlightText() const;
+
+private:
+    class HistogramDisplay* m_display = nullptr;
+    QLabel* m_shadows = nullptr;
+    QLabel* m_highlights = nullptr;
+};
+
+/// The crop group: the crop kept to a named or custom aspect ratio (or free), placed as the
+/// largest rectangle of that ratio inside what the geometry corrections leave.
+class CDevelopCropGroup : public CDevelopGroup {
+public:
+    /// Asks for a custom ratio; false when the user cancels.
+    using RatioPrompt = std::function<bool(QWidget* parent, int& width, int& height)>;
+
+    explicit CDevelopCropGroup(QWidget* parent = nullptr);
+    void CreateGroup(QWidget* parent) override;
+    void GetParameters(CDevelopParams& out) override;
+    void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
+    void OnImageLoaded() override;
+
+    /// A list entry chosen (the last one asks for a custom ratio).
+    void SelectRatio(int index);
+    void SetConstrained(bool on);
+    /// Turns the ratio from landscape to portrait and back.
+    void SwapOrientation();
+    const class CropRatioList& GetRatios() const;
+    class QComboBox* GetRatioList() const { return m_list; }
+    int GetNum() const { return m_num; }
+    int GetDen() const { return m_den; }
+    void SetRatioPrompt(RatioPrompt prompt) { m_prompt = std::move(prompt); }
+
+private:
+    void FillList();
+    void Changed();
+    std::unique_ptr<class CropRatioList> m_ratios;
+    class QComboBox* m_list = nullptr;
+    QCheckBox* m_constrain = nullptr;
+    QToolButton* m_swap = nullptr;
+    int m_num = 0;
+    int m_den = 0;
+    int m_orientation = 2;
+    bool m_original = true;
+    bool m_constrained = true;
+    RatioPrompt m_prompt;
+};
+
+/// The groups of each tab, in order (tab 0 Tune, 1 Detail, 2 Geometry, 3 Repair).
+std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent);
+
+/// White balance: the temperature of a slider position (−100 … 100) and back.
+int TemperatureFromPosition(int position);
+int PositionFromTemperature(int temperature);

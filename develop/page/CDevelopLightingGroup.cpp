@@ -1,0 +1,253 @@
+// The lighting group: simple lighting or the Tone EQ.
+
+#include "develop/page/CDevelopLightingGroup.h"
+
+#include "core/RegistrySettings.h"
+#include "develop/CDevelopLightingSubgroupSimple.h"
+#include "edit/develop/DevelopPresets.h"
+#include "platform/registry/Registry.h"
+#include "ui/sliders/CFancySlider.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kToneEQSliderStyle = 36;
+constexpr int kLightingMargin = 4;
+constexpr int kBandCounts[] = {2, 3, 5, 7, 9};
+
+std::int32_t& LightingActive(CDevelopParams& p)
+{
+    return p.Lighting.Active;
+}
+std::int32_t& LightingVersion(CDevelopParams& p)
+{
+    return p.Lighting.Version;
+}
+
+DevelopGroupSpec LightingSpec()
+{
+    DevelopGroupSpec spec;
+    spec.name = u"Lighting";
+    spec.mask = [](DevelopGroupMask& m) { m.Lighting = 1; };
+    spec.active = LightingActive;
+    spec.version = LightingVersion;
+    return spec;
+}
+
+int ReadDevelopInt(const char16_t* name, int fallback)
+{
+    CRegistrySettings key;
+    if (key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) != ERROR_SUCCESS)
+        return fallback;
+    return key.ReadInt(name, fallback);
+}
+
+void WriteDevelopInt(const char16_t* name, int value)
+{
+    CRegistrySettings key;
+    key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+    key.WriteInt(name, value);
+}
+
+/// Modes this group offers; the advanced one is still to come and shows as simple.
+int UsableMode(int mode)
+{
+    return mode == 1 ? 1 : 0;
+}
+
+} // namespace
+
+int UsableToneEQBandCount(int stored)
+{
+    return stored >= 2 && stored <= 9 ? stored : 5;
+}
+
+CDevelopLightingGroup::CDevelopLightingGroup(QWidget* parent) : CDevelopGroup(LightingSpec(), parent) {}
+
+CDevelopLightingGroup::~CDevelopLightingGroup() = default;
+
+CFancySlider* CDevelopLightingGroup::AddSlider(int id, int minimum, int maximum, const char16_t* caption)
+{
+    auto* slider = new CFancySlider(this);
+    const QSize ideal = CFancySlider::IdealSizeOfStyle(kToneEQSliderStyle);
+    slider->Create(u"CFancySlider", RECT{kLightingMargin, 0, kLightingMargin + ideal.width(), ideal.height()}, this, id);
+    slider->SetLabelAndRange(caption, static_cast<float>(minimum), static_cast<float>(maximum), 0.0f, 0);
+    slider->ApplyStyle(kToneEQSliderStyle);
+    slider->SetNotify(1);
+    slider->SetValue(0);
+    m_sliders.emplace_back(id, slider);
+    return slider;
+}
+
+void CDevelopLightingGroup::CreateGroup(QWidget* parent)
+{
+    CDevelopGroup::CreateGroup(parent);
+    m_modes = new QComboBox(this);
+    m_modes->addItem(QStringLiteral("Simple"));
+    m_modes->addItem(QStringLiteral("Tone EQ"));
+    m_simple = new CDevelopLightingSubgroupSimple(*this, this);
+    m_simple->CreateSubgroup(this);
+    m_bandList = new QComboBox(this);
+    for (int bands : kBandCounts)
+        m_bandList->addItem(QStringLiteral("%1 bands").arg(bands), bands);
+    AddSlider(kBrighteningAmount, 0, 100, u"Brightening");
+    AddSlider(kDarkeningAmount, 0, 100, u"Darkening");
+    for (int i = 0; i < kMaxBands; ++i)
+        AddSlider(kFirstBrighteningBand + i, 0, 100, u"");
+    for (int i = 0; i < kMaxBands; ++i)
+        AddSlider(kFirstDarkeningBand + i, -100, 0, u"");
+    m_bands = UsableToneEQBandCount(ReadDevelopInt(u"ToneEQ.NumPoints", 5));
+    m_mode = UsableMode(ReadDevelopInt(u"Lighting.Mode", 0));
+    QObject::connect(m_modes, &QComboBox::activated, this, [this](int index) { SelectMode(index); });
+    QObject::connect(m_bandList, &QComboBox::activated, this,
+                     [this](int index) { SetBandCount(m_bandList->itemData(index).toInt()); });
+    Layout();
+}
+
+void CDevelopLightingGroup::Layout()
+{
+    if (!m_modes)
+        return;
+    m_bottom = kLightingMargin;
+    NextRow(22);
+    m_modes->setGeometry(kLightingMargin, NextRow(22), 120, 22);
+    {
+        const QSignalBlocker quiet(m_modes);
+        m_modes->setCurrentIndex(m_mode);
+    }
+    const bool eq = m_mode == kToneEQ;
+    m_simple->setVisible(!eq);
+    if (!eq)
+        m_simple->move(0, NextRow(m_simple->height()));
+    m_bandList->setVisible(eq);
+    if (eq) {
+        m_bandList->setGeometry(kLightingMargin, NextRow(22), 100, 22);
+        const QSignalBlocker quiet(m_bandList);
+        m_bandList->setCurrentIndex(m_bandList->findData(m_bands));
+    }
+    for (const auto& [id, slider] : m_sliders) {
+        int band = -1;
+        if (id >= kFirstBrighteningBand && id < kFirstBrighteningBand + kMaxBands)
+            band = id - kFirstBrighteningBand;
+        else if (id >= kFirstDarkeningBand && id < kFirstDarkeningBand + kMaxBands)
+            band = id - kFirstDarkeningBand;
+        const bool shown = eq && band < m_bands;
+        slider->setVisible(shown);
+        if (!shown)
+            continue;
+        if (band >= 0)
+            slider->SetLabelAndRange(QStringLiteral("Band %1").arg(band + 1).toStdU16String(),
+                                     id < kFirstDarkeningBand ? 0.0f : -100.0f,
+                                     id < kFirstDarkeningBand ? 100.0f : 0.0f, kFancySliderKeepDefault, 0);
+        slider->move(kLightingMargin, NextRow(slider->height()));
+    }
+    FinishLayout();
+}
+
+void CDevelopLightingGroup::SelectMode(int mode)
+{
+    m_mode = UsableMode(mode);
+    WriteDevelopInt(u"Lighting.Mode", m_mode);
+    Layout();
+    NotifyChanged(0);
+}
+
+void CDevelopLightingGroup::SetBandCount(int bands)
+{
+    m_bands = UsableToneEQBandCount(bands);
+    WriteDevelopInt(u"ToneEQ.NumPoints", m_bands);
+    Layout();
+    if (m_recordHistory)
+        SetEnabledState(1);
+    NotifyChanged(0);
+}
+
+void CDevelopLightingGroup::NotifyGroupChange(int phase)
+{
+    if (phase == 0)
+        NotifyChanged(0);
+}
+
+void CDevelopLightingGroup::OnSliderChanged(int id)
+{
+    const int position = GetSliderPosition(id);
+    if (id >= kFirstBrighteningBand && id < kFirstBrighteningBand + kMaxBands)
+        m_brightening[static_cast<std::size_t>(id - kFirstBrighteningBand)] = position / 100.0;
+    else if (id >= kFirstDarkeningBand && id < kFirstDarkeningBand + kMaxBands)
+        m_darkening[static_cast<std::size_t>(id - kFirstDarkeningBand)] = -position / 100.0;
+    CDevelopGroup::OnSliderChanged(id);
+}
+
+void CDevelopLightingGroup::GetParameters(CDevelopParams& out)
+{
+    auto& lighting = out.Lighting;
+    lighting.Active = m_enabled;
+    lighting.Version = m_version;
+    lighting.Mode = m_mode;
+    if (m_mode == kSimple) {
+        if (m_simple)
+            m_simple->SaveToSettings(out);
+        return;
+    }
+    const double brighten = GetSliderPosition(kBrighteningAmount) / 100.0;
+    const double darken = GetSliderPosition(kDarkeningAmount) / 100.0;
+    lighting.ToneEQBrightening = brighten * brighten;
+    lighting.ToneEQDarkening = darken * darken;
+    lighting.ToneEQNumEQPoints = m_bands;
+    for (int i = 0; i < m_bands; ++i) {
+        lighting.ToneEQBrighteningEQPoints[static_cast<std::size_t>(i)] = m_brightening[static_cast<std::size_t>(i)];
+        lighting.ToneEQDarkeningEQPoints[static_cast<std::size_t>(i)] = m_darkening[static_cast<std::size_t>(i)];
+    }
+    lighting.ToneEQIsAutoBrightenCurve = 0;
+    lighting.ToneEQIsAutoDarkenCurve = 0;
+    // The bands become the two curves the lighting stage reads.
+    m_curve.SetBrighteningEQ(m_bands, m_brightening.data());
+    m_curve.SetDarkeningEQ(m_bands, m_darkening.data());
+    m_curve.CopyFirstCurveTable(lighting.BrighteningCurve.data());
+    m_curve.CopySecondCurveTable(lighting.DarkeningCurve.data());
+    lighting.curvesValid = 1;
+}
+
+void CDevelopLightingGroup::SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask)
+{
+    if (mask && !mask->Lighting)
+        return;
+    const BOOL record = m_recordHistory;
+    m_recordHistory = FALSE;
+    const auto& lighting = in.Lighting;
+    m_version = lighting.Version;
+    if (m_simple)
+        m_simple->LoadFromSettings(in, mask);
+    // Settings carry -1 for "as the user last chose".
+    m_mode = lighting.Mode >= 0 && lighting.Mode <= 2 ? UsableMode(lighting.Mode)
+                                                      : UsableMode(ReadDevelopInt(u"Lighting.Mode", 0));
+    if (lighting.ToneEQNumEQPoints != 0)
+        m_bands = UsableToneEQBandCount(lighting.ToneEQNumEQPoints);
+    for (int i = 0; i < kMaxBands; ++i) {
+        const bool used = i < m_bands && lighting.ToneEQNumEQPoints != 0;
+        m_brightening[static_cast<std::size_t>(i)] =
+            used ? std::clamp(lighting.ToneEQBrighteningEQPoints[static_cast<std::size_t>(i)], 0.0, 1.0) : 0.0;
+        m_darkening[static_cast<std::size_t>(i)] =
+            used ? std::clamp(lighting.ToneEQDarkeningEQPoints[static_cast<std::size_t>(i)], 0.0, 1.0) : 0.0;
+        if (CFancySlider* slider = GetSlider(kFirstBrighteningBand + i))
+            slider->SetValue(DevelopPosition(m_brightening[static_cast<std::size_t>(i)], 100.0));
+        if (CFancySlider* slider = GetSlider(kFirstDarkeningBand + i))
+            slider->SetValue(-DevelopPosition(m_darkening[static_cast<std::size_t>(i)], 100.0));
+    }
+    const auto amount = [](double stored) {
+        return DevelopPosition(std::sqrt(std::clamp(stored, 0.0, 1.0)), 100.0);
+    };
+    if (CFancySlider* slider = GetSlider(kBrighteningAmount))
+        slider->SetValue(amount(lighting.ToneEQBrightening));
+    if (CFancySlider* slider = GetSlider(kDarkeningAmount))
+        slider->SetValue(amount(lighting.ToneEQDarkening));
+    Layout();
+    SetEnabledState(lighting.Active);
+    m_recordHistory = record;
+    UpdateAtDefaults();
+}

@@ -1,0 +1,1195 @@
+// The develop page: settings, tabs, history, settings commands and renders.
+
+#include "develop/page/CDevelopPage.h"
+
+#include "core/DeltaTimer.h"
+#include "core/RegistrySettings.h"
+#include "develop/page/CDevelopGroup.h"
+#include "develop/page/CDevelopManagePresetsDlg.h"
+#include "edit/CTabCtrlSetColors.h"
+#include "edit/develop/CDevelopSettingsDlg.h"
+#include "edit/develop/DevelopPresets.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/DevelopSettingsText.h"
+#include "imaging/HistogramSet.h"
+#include "imaging/develop/CDevelopProcessor.h"
+#include "platform/base/DebugOutput.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+#include "ui/frame/CTasksPane.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr UINT kPageTitle = 26134;
+constexpr UINT kPresetAppliedText = 27272;
+constexpr UINT kResetText = 27273;
+constexpr UINT kRevertText = 27274;
+constexpr UINT kPastedText = 27275;
+constexpr UINT kPreviousText = 27276;
+constexpr UINT kCopiedText = 27281;
+constexpr UINT kLastUsedValue = 27408;
+constexpr UINT kPresetSavedText = 27445;
+
+// The settings menu's commands.
+constexpr int kCopyCommand = 27223;
+constexpr int kPasteCommand = 27224;
+constexpr int kSavePresetCommand = 27225;
+constexpr int kManagePresetsCommand = 27227;
+// The page's context menu.
+constexpr int kExpandAllCommand = 27382;
+constexpr int kAutoCollapseCommand = 27384;
+constexpr int kCollapseAllCommand = 27385;
+constexpr int kRevertCommand = 27231;
+constexpr int kResetCommand = 27232;
+constexpr int kPreviousCommand = 27234;
+
+constexpr const char16_t* kDefaultOutputProfile = u"sRGB Color Space Profile.icm";
+constexpr const char16_t* kExpandStatesKey = u"Software\\ZEL Systems\\Varnox\\Version 1.0\\Develop\\GroupExpandStates";
+
+std::u16string PageText(UINT id, const char16_t* fallback)
+{
+    std::u16string text = orquil::lang::LoadString(id);
+    return text.empty() ? std::u16string(fallback) : text;
+}
+
+std::u16string Format(const std::u16string& pattern, const std::u16string& value)
+{
+    std::u16string out = pattern;
+    const std::size_t at = out.find(u"%s");
+    if (at != std::u16string::npos)
+        out.replace(at, 2, value);
+    return out;
+}
+
+/// Every group except the six selective-mask groups: undo and redo never touch the masks.
+DevelopGroupMask AllButMasks()
+{
+    DevelopGroupMask mask;
+    mask.SetAll();
+    mask.TuningBrushes = mask.TuningGradients = mask.TuningRadialGradients = 0;
+    mask.DetailBrushes = mask.DetailGradients = mask.DetailRadialGradients = 0;
+    return mask;
+}
+
+void ClearActiveFlags(CDevelopParams& p)
+{
+    p.Exposure.Active = p.WhiteBalance.Active = p.ToneCurves.Active = p.BrightnessContrastCurves.Active = 0;
+    p.AdvancedHSL.Active = p.AdvancedBlackAndWhite.Active = p.Lighting.Active = p.Sharpening.Active = 0;
+    p.NoiseReduction.Active = p.ChromaticAberration.bActive = p.LensDistortion.bActive = p.Rotation.Active = 0;
+    p.Perspective.Active = p.Crop.Active = p.RedEye.Active = 0;
+    p.TuningBrushes.Active = p.TuningGradients.Active = p.TuningRadialGradients.Active = 0;
+    p.DetailBrushes.Active = p.DetailGradients.Active = p.DetailRadialGradients.Active = 0;
+}
+
+/// A menu text shows "&" as itself, not as a mnemonic.
+QString MenuText(const std::u16string& name)
+{
+    QString text = QString::fromStdU16String(name);
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return text;
+}
+
+} // namespace
+
+// ---- Tabs ----
+
+CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
+    : QWidget(parent), m_index(index), m_callback(callback)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pane = new CTasksPane(this);
+    layout->addWidget(m_pane);
+    m_groups = MakeDevelopGroups(index, m_pane);
+    for (CDevelopGroup* group : m_groups) {
+        group->SetDevelopCallback(callback);
+        group->CreateGroup(m_pane);
+        const int section = m_pane->AddGroup(QString::fromStdU16String(group->GetGroupName()));
+        m_pane->SetGroupWindow(section, group, group->height());
+        group->onHeightChanged = [this, section](int height) { m_pane->SetGroupWindowHeight(section, height); };
+    }
+    if (m_groups.empty()) {
+        const int section = m_pane->AddGroup(QString::fromStdU16String(TabName(index)));
+        m_pane->AddTask(section, QStringLiteral("Nothing to set for this picture"), 0);
+    }
+    m_pane->onCaptionClicked = [this](int group, Qt::KeyboardModifiers modifiers) {
+        // Opening one section with auto collapse closes the others; Shift turns that round.
+        const bool collapse = (m_autoCollapse != 0) != ((modifiers & Qt::ShiftModifier) != 0);
+        const bool opening = m_pane->IsGroupCollapsed(group);
+        if (collapse && opening)
+            for (int i = m_pane->GetGroupCount() - 1; i >= 0; --i)
+                if (i != group)
+                    m_pane->SetGroupExpanded(i, false);
+        m_pane->SetGroupExpanded(group, opening);
+        SaveExpandStates();
+        return true;
+    };
+    LoadExpandStates();
+}
+
+std::u16string CDevelopTab::TabName(int index)
+{
+    static constexpr const char16_t* kNames[] = {u"Tune", u"Detail", u"Geometry", u"Repair"};
+    return kNames[index & 3];
+}
+
+void CDevelopTab::GetParameters(CDevelopParams& out)
+{
+    for (CDevelopGroup* group : m_groups)
+        group->GetParameters(out);
+}
+
+void CDevelopTab::SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask)
+{
+    for (CDevelopGroup* group : m_groups)
+        group->SetParameters(in, mask);
+}
+
+void CDevelopTab::GetParameterMask(DevelopGroupMask& mask) const
+{
+    mask.SetAllTo(0);
+    for (CDevelopGroup* group : m_groups) {
+        DevelopGroupMask own;
+        group->GetParameterMask(own);
+        mask.Unite(own);
+    }
+}
+
+CDevelopGroup* CDevelopTab::FindGroup(const std::u16string& name) const
+{
+    for (CDevelopGroup* group : m_groups)
+        if (group->GetGroupName() == name)
+            return group;
+    return nullptr;
+}
+
+void CDevelopTab::SetAutoCollapse(BOOL on, BOOL apply)
+{
+    m_autoCollapse = on;
+    if (!on || !apply)
+        return;
+    // Keep the first open section, close the rest from the bottom up.
+    int keep = -1;
+    for (int i = 0; i < m_pane->GetGroupCount(); ++i)
+        if (!m_pane->IsGroupCollapsed(i)) {
+            keep = i;
+            break;
+        }
+    for (int i = m_pane->GetGroupCount() - 1; i >= 0; --i)
+        if (i != keep)
+            m_pane->SetGroupExpanded(i, false);
+}
+
+void CDevelopTab::ExpandAll()
+{
+    for (int i = 0; i < m_pane->GetGroupCount(); ++i)
+        m_pane->SetGroupExpanded(i, true);
+    SaveExpandStates();
+}
+
+void CDevelopTab::CollapseAll()
+{
+    for (int i = m_pane->GetGroupCount() - 1; i >= 0; --i)
+        m_pane->SetGroupExpanded(i, false);
+    SaveExpandStates();
+}
+
+void CDevelopTab::OnImageLoaded()
+{
+    for (CDevelopGroup* group : m_groups)
+        group->OnImageLoaded();
+}
+
+void CDevelopTab::OnImageUnloaded()
+{
+    for (CDevelopGroup* group : m_groups)
+        group->OnImageUnloaded();
+}
+
+void CDevelopTab::SaveExpandStates() const
+{
+    CRegistrySettings key;
+    key.Open(HKEY_CURRENT_USER, kExpandStatesKey);
+    for (int i = 0; i < m_pane->GetGroupCount(); ++i) {
+        const std::u16string name = m_pane->GetGroupCaption(i).toStdU16String();
+        key.WriteInt(name.c_str(), m_pane->IsGroupCollapsed(i) ? 0 : 1);
+    }
+}
+
+void CDevelopTab::LoadExpandStates()
+{
+    CRegistrySettings key;
+    if (key.SetReadKey(HKEY_CURRENT_USER, kExpandStatesKey) != ERROR_SUCCESS)
+        return;
+    for (int i = 0; i < m_pane->GetGroupCount(); ++i) {
+        const std::u16string name = m_pane->GetGroupCaption(i).toStdU16String();
+        m_pane->SetGroupExpanded(i, key.ReadInt(name.c_str(), 1) != 0);
+    }
+}
+
+// ---- The page ----
+
+CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker)
+    : QWidget(parent), m_maker(std::move(maker)), m_proof(MakeProcessor()), m_current(0), m_previous(0), m_initial(0)
+{
+    m_renderProcessor = MakeProcessor();
+    setObjectName(QStringLiteral("DevelopPage"));
+    CRegistrySettings key;
+    if (key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) == ERROR_SUCCESS)
+        m_autoCollapse = key.ReadInt(u"AutoCollapse", 1) != 0 ? TRUE : FALSE;
+    BuildWindow();
+    GetDevelopPageList().Add(this);
+    if (QApplication::instance())
+        GetDevelopPageList().InstallKeyHook();
+    m_history.Reset(m_current);
+    SwitchToTab(kTune);
+    SetAutoCollapse(m_autoCollapse, FALSE);
+    UpdateHistoryButtons();
+}
+
+CDevelopPage::~CDevelopPage()
+{
+    GetDevelopPageList().Remove(this);
+    // The tabs and their groups go while the page is whole: nothing they do on the way out may
+    // reach a page half taken down.
+    m_tabTimer->stop();
+    QObject::disconnect(m_tabBar, nullptr, this, nullptr);
+    delete m_stack;
+    m_stack = nullptr;
+    m_tabs = {};
+    // The proof's worker is joined by its own destructor before the processor it uses goes.
+    m_proof.Cancel();
+}
+
+std::unique_ptr<CDevelopProcessorBase> CDevelopPage::MakeProcessor() const
+{
+    if (m_maker)
+        return m_maker();
+    if (const DevelopProcessorMaker maker = GetDevelopProcessorMaker())
+        return maker();
+    return std::make_unique<CDevelopProcessor>();
+}
+
+std::u16string CDevelopPage::GetPageTitle()
+{
+    return PageText(kPageTitle, u"Develop");
+}
+
+void CDevelopPage::BuildWindow()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    auto button = [this](const QString& text, const QString& tip) {
+        auto* b = new QToolButton(this);
+        b->setText(text);
+        b->setToolTip(tip);
+        b->setAutoRaise(true);
+        b->setFixedSize(28, 28);
+        return b;
+    };
+    m_undo = button(QStringLiteral("\u21b6"), QString());
+    m_redo = button(QStringLiteral("\u21b7"), QString());
+    m_reset = button(QStringLiteral("\u27f2"), QString::fromStdU16String(PageText(kResetText, u"Reset to Defaults")));
+    m_presets = button(QStringLiteral("\u2630"), QStringLiteral("Settings and presets"));
+    m_reset->hide();
+    header->addWidget(m_undo);
+    header->addWidget(m_redo);
+    header->addStretch(1);
+    header->addWidget(m_reset);
+    header->addWidget(m_presets);
+    layout->addLayout(header);
+    QObject::connect(m_undo, &QToolButton::clicked, this, [this] { Undo(); });
+    QObject::connect(m_redo, &QToolButton::clicked, this, [this] { Redo(); });
+    QObject::connect(m_reset, &QToolButton::clicked, this, [this] {
+        ResetSettings();
+        UpdateTabStates(FALSE);
+    });
+    QObject::connect(m_presets, &QToolButton::clicked, this, [this] { ShowSettingsMenu(); });
+
+    m_tabBar = new CTabCtrlSetColors(this);
+    m_tabBar->setExpanding(false);
+    m_stack = new QStackedWidget(this);
+    for (int i = 0; i < 4; ++i) {
+        m_tabBar->addTab(QString::fromStdU16String(CDevelopTab::TabName(i)));
+        m_tabs[static_cast<std::size_t>(i)] = new CDevelopTab(i, this, m_stack);
+        m_stack->addWidget(m_tabs[static_cast<std::size_t>(i)]);
+    }
+    layout->addWidget(m_tabBar);
+    layout->addWidget(m_stack, 1);
+    // A tab chosen by the user is shown a moment later, once the session is not busy: a quick
+    // run over the tabs renders only the last one.
+    m_tabTimer = new QTimer(this);
+    m_tabTimer->setSingleShot(true);
+    m_tabTimer->setInterval(kTabSwitchDelayMs);
+    QObject::connect(m_tabTimer, &QTimer::timeout, this, [this] {
+        if (m_host && m_host->IsBusy()) {
+            m_tabTimer->start();
+            return;
+        }
+        const int index = m_tabBar->currentIndex();
+        if (index >= 0 && index != m_activeTab)
+            SwitchToTab(index);
+    });
+    QObject::connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0)
+            m_tabTimer->start();
+    });
+}
+
+CDevelopTab* CDevelopPage::GetTab(int index) const
+{
+    return index >= 0 && index < 4 ? m_tabs[static_cast<std::size_t>(index)] : nullptr;
+}
+
+void CDevelopPage::SwitchToTab(int index)
+{
+    if (index < 0)
+        index = m_activeTab;
+    index = std::clamp(index, 0, 3);
+    // Whatever the tab showed goes into the settings before the switch.
+    GetDevelopSettings(m_current);
+    m_previous = m_current;
+    m_activeTab = index;
+    if (m_stack)
+        m_stack->setCurrentIndex(index);
+    {
+        const QSignalBlocker quiet(m_tabBar);
+        m_tabBar->setCurrentIndex(index);
+    }
+    UpdateHistoryButtons();
+    if (m_host)
+        m_host->RequestPreview();
+}
+
+void CDevelopPage::ExpandAll()
+{
+    SetAutoCollapse(FALSE, TRUE);
+    if (CDevelopTab* tab = GetTab(m_activeTab))
+        tab->ExpandAll();
+}
+
+void CDevelopPage::CollapseAll()
+{
+    if (CDevelopTab* tab = GetTab(m_activeTab))
+        tab->CollapseAll();
+}
+
+void CDevelopPage::SetAutoCollapse(BOOL on, BOOL apply)
+{
+    m_autoCollapse = on ? TRUE : FALSE;
+    for (CDevelopTab* tab : m_tabs)
+        if (tab)
+            tab->SetAutoCollapse(m_autoCollapse, apply);
+    CRegistrySettings key;
+    key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+    key.WriteInt(u"AutoCollapse", m_autoCollapse);
+}
+
+void CDevelopPage::UpdateTabStates(BOOL clear)
+{
+    bool changed = false;
+    for (int i = 0; i < 4; ++i) {
+        if (!m_tabs[static_cast<std::size_t>(i)])
+            return;
+        int state = 0;
+        if (!clear) {
+            DevelopGroupMask mask;
+            m_tabs[static_cast<std::size_t>(i)]->GetParameterMask(mask);
+            state = mask.Empty() || IsAtDefaults(&mask, FALSE) ? 0 : 1;
+        }
+        if (state != m_tabStates[static_cast<std::size_t>(i)]) {
+            m_tabStates[static_cast<std::size_t>(i)] = state;
+            changed = true;
+        }
+        // A changed tab carries a mark after its name.
+        const QString name = QString::fromStdU16String(CDevelopTab::TabName(i));
+        m_tabBar->setTabText(i, state ? name + QStringLiteral(" \u2022") : name);
+    }
+    if (changed || clear)
+        m_reset->setVisible(std::any_of(m_tabStates.begin(), m_tabStates.end(), [](int s) { return s != 0; }));
+}
+
+// ---- Settings in and out ----
+
+void CDevelopPage::ApplyOutputDefaults(CDevelopParams& settings) const
+{
+    if (!m_host || !m_host->IsRawFile())
+        return;
+    if (settings.ColorProfile.ProfileName.empty()) {
+        settings.ColorProfile.Active = 1;
+        std::u16string name = kDefaultOutputProfile;
+        CRegistrySettings key;
+        if (key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) == ERROR_SUCCESS) {
+            DWORD size = 0;
+            if (char16_t* text = key.ReadString(u"DefaultOutputColorSpace", &size)) {
+                std::u16string stored(text);
+                delete[] text;
+                if (!stored.empty() && stored.size() < 256)
+                    name = stored;
+            }
+        }
+        settings.ColorProfile.ProfileName = name;
+    }
+}
+
+void CDevelopPage::SetXMLParameterString(const std::u16string& text)
+{
+    CDevelopParams parsed(IsRawImage() ? 1 : 0);
+    if (!text.empty())
+        ParseDevelopSettings(text, parsed);
+    m_current = parsed;
+    SetDevelopSettings(parsed, nullptr);
+    ApplyOutputDefaults(parsed);
+    m_initial = parsed;
+    m_history.Reset(parsed);
+    UpdateHistoryButtons();
+    if (m_host)
+        m_host->RequestPreview();
+}
+
+void CDevelopPage::GetXMLParameterString(std::u16string& text)
+{
+    DeltaTimer timer(u"CDevelopPage::GetXMLParameterString");
+    CDevelopParams settings(0);
+    GetDevelopSettings(settings);
+    DevelopGroupMask all;
+    all.SetAll();
+    text.clear();
+    WriteDevelopSettings(settings, all, text);
+}
+
+void CDevelopPage::OnImageUnloaded()
+{
+    ++m_imageGeneration;
+    m_proof.Cancel();
+    m_proof.ClearCaches();
+    if (m_renderProcessor)
+        m_renderProcessor->ClearCachedDIB();
+    for (CDevelopTab* tab : m_tabs)
+        if (tab)
+            tab->OnImageUnloaded();
+    m_current = CDevelopParams(m_host && m_host->HasRawDecode() ? 1 : 0);
+}
+
+void CDevelopPage::OnImageLoaded()
+{
+    for (CDevelopTab* tab : m_tabs)
+        if (tab)
+            tab->OnImageLoaded();
+    UpdateHistoryButtons();
+    UpdateTabStates(FALSE);
+}
+
+BOOL CDevelopPage::IsRawImage()
+{
+    return m_host && m_host->IsRawFile() ? TRUE : FALSE;
+}
+
+BOOL CDevelopPage::IsGrayscaleImage()
+{
+    return m_host && m_host->IsGrayscaleImage() ? TRUE : FALSE;
+}
+
+void CDevelopPage::ShowScreenMessage(const std::u16string& text, double seconds)
+{
+    if (m_host)
+        m_host->ShowScreenMessage(text, seconds);
+}
+
+void CDevelopPage::GetDevelopSettings(CDevelopParams& out)
+{
+    if (&out != &m_current)
+        out = m_current;
+    for (CDevelopTab* tab : m_tabs)
+        if (tab)
+            tab->GetParameters(out);
+}
+
+int CDevelopPage::SetDevelopSettings(const CDevelopParams& in, const DevelopGroupMask* mask)
+{
+    m_applying = 1;
+    m_previous = m_current;
+    if (mask)
+        CopyDevelopGroups(in, m_current, *mask);
+    else
+        m_current = in;
+    ApplyOutputDefaults(m_current);
+    for (CDevelopTab* tab : m_tabs)
+        if (tab)
+            tab->SetParameters(m_current, mask);
+    m_applying = 0;
+    OnSettingsChanged(0);
+    return 1;
+}
+
+void CDevelopPage::OnSettingsChanged(int reason)
+{
+    if (m_applying)
+        return;
+    GetDevelopSettings(m_current);
+    if (m_current.IsSameDevelop(m_previous) && reason != 1) {
+        UpdateTabStates(FALSE);
+        return;
+    }
+    m_previous = m_current;
+    UpdateTabStates(FALSE);
+    if (reason != -1) {
+        if (m_host)
+            m_host->RequestPreview();
+    } else if (m_idleProofEnabled && m_host && !m_host->IsBusy() && m_host->HasSourceForPreview()) {
+        StartProof(0);
+    }
+}
+
+void CDevelopPage::OnSettingsChangedWithHistory(const std::u16string& text, int reason)
+{
+    OnSettingsChanged(reason);
+    m_history.Push(m_current, CDevelopUndoManager::kNamedChange, text);
+    UpdateHistoryButtons();
+}
+
+void CDevelopPage::AddHistoryEntry(int kind, const std::u16string& text)
+{
+    if (kind == kReplaceCurrent)
+        GetDevelopSettings(m_current);
+    else
+        OnSettingsChanged(0);
+    m_history.Push(m_current, kind, text);
+    UpdateHistoryButtons();
+}
+
+BOOL CDevelopPage::IsAtDefaults(const DevelopGroupMask* mask, BOOL ignoreActive)
+{
+    CDevelopParams defaults(IsRawImage() ? 1 : 0);
+    ApplyOutputDefaults(defaults);
+    CDevelopParams candidate = defaults;
+    DevelopGroupMask all;
+    all.SetAll();
+    CopyDevelopGroups(m_current, candidate, mask ? *mask : all);
+    if (ignoreActive) {
+        ClearActiveFlags(candidate);
+        ClearActiveFlags(defaults);
+    }
+    // The bookkeeping fields never make a group differ from its defaults.
+    candidate.Crop.ProportionConstrained = defaults.Crop.ProportionConstrained;
+    candidate.Crop.ProportionConstrainedOriginal = defaults.Crop.ProportionConstrainedOriginal;
+    candidate.Crop.ProportionNum = defaults.Crop.ProportionNum;
+    candidate.Crop.ProportionDen = defaults.Crop.ProportionDen;
+    return candidate.IsSameDevelop(defaults) ? TRUE : FALSE;
+}
+
+// ---- History and commands ----
+
+void CDevelopPage::UpdateHistoryButtons()
+{
+    std::u16string undo, redo;
+    const bool canUndo = m_history.GetUndoLabel(undo);
+    const bool canRedo = m_history.GetRedoLabel(redo);
+    m_undo->setVisible(canUndo);
+    m_redo->setVisible(canRedo);
+    m_undo->setToolTip(QString::fromStdU16String(undo));
+    m_redo->setToolTip(QString::fromStdU16String(redo));
+}
+
+void CDevelopPage::Undo()
+{
+    std::u16string text;
+    m_history.GetUndoLabel(text);
+    CDevelopParams settings(0);
+    if (!m_history.Undo(settings))
+        return;
+    const DevelopGroupMask mask = AllButMasks();
+    SetDevelopSettings(settings, &mask);
+    UpdateHistoryButtons();
+    ShowScreenMessage(text, 2.0);
+}
+
+void CDevelopPage::Redo()
+{
+    std::u16string text;
+    m_history.GetRedoLabel(text);
+    CDevelopParams settings(0);
+    if (!m_history.Redo(settings))
+        return;
+    const DevelopGroupMask mask = AllButMasks();
+    SetDevelopSettings(settings, &mask);
+    UpdateHistoryButtons();
+    ShowScreenMessage(text, 2.0);
+}
+
+void CDevelopPage::CopySettings()
+{
+    develop_ui::CDevelopCopySettingsDlg dialog(this);
+    dialog.SetGroupMask(m_groupSelection);
+    if (dialog.DoModal() != IDOK)
+        return;
+    m_groupSelection = dialog.GetGroupMask();
+    CDevelopParams settings(0);
+    GetDevelopSettings(settings);
+    if (CopyDevelopSettingsToClipboard(settings, m_groupSelection))
+        ShowScreenMessage(PageText(kCopiedText, u"Copy Develop Settings"), 2.0);
+}
+
+BOOL CDevelopPage::PasteSettings()
+{
+    CDevelopParams settings(IsRawImage() ? 1 : 0);
+    DevelopGroupMask mask;
+    if (!PasteDevelopSettings(settings, mask))
+        return FALSE;
+    SetDevelopSettings(settings, &mask);
+    ShowScreenMessage(PageText(kPastedText, u"Paste Settings"), 2.0);
+    AddHistoryEntry(kPasted, {});
+    return TRUE;
+}
+
+void CDevelopPage::RevertSettings()
+{
+    SetDevelopSettings(m_initial, nullptr);
+    AddHistoryEntry(kRevert, {});
+    ShowScreenMessage(PageText(kRevertText, u"Revert to Original Settings"), 2.0);
+}
+
+void CDevelopPage::ResetSettings()
+{
+    const CDevelopParams defaults(IsRawImage() ? 1 : 0);
+    SetDevelopSettings(defaults, nullptr);
+    AddHistoryEntry(kResetToDefaults, {});
+    ShowScreenMessage(PageText(kResetText, u"Reset to Defaults"), 2.0);
+}
+
+BOOL CDevelopPage::RememberAsPrevious()
+{
+    GetDevelopSettings(m_current);
+    if (IsAtDefaults(nullptr, FALSE))
+        return FALSE;
+    DevelopGroupMask mask;
+    mask.SetAll();
+    mask.ClearRedEye(); // red-eye positions belong to one picture only
+    return SaveDefaultDevelopSettings(m_current, mask) ? TRUE : FALSE;
+}
+
+BOOL CDevelopPage::ApplyPreviousSettings()
+{
+    const std::u16string valueName = PageText(kLastUsedValue, u"Last Used Settings");
+    CRegistrySettings key;
+    if (key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) != ERROR_SUCCESS)
+        return FALSE;
+    DWORD size = 0;
+    char16_t* stored = key.ReadString(valueName.c_str(), &size);
+    if (!stored)
+        return FALSE;
+    const std::u16string text(stored);
+    delete[] stored;
+    CDevelopParams settings(IsRawImage() ? 1 : 0);
+    DevelopGroupMask mask;
+    if (text.empty() || ParseDevelopSettingsGroups(text, settings, mask) != 1)
+        return FALSE;
+    mask.ClearRedEye();
+    SetDevelopSettings(settings, &mask);
+    ShowScreenMessage(PageText(kPreviousText, u"Apply Previous Settings"), 2.0);
+    AddHistoryEntry(kPreviousImage, {});
+    return TRUE;
+}
+
+BOOL CDevelopPage::SavePresetAs(const std::u16string& name, const DevelopGroupMask& mask)
+{
+    if (!IsValidDevelopPresetName(name) || name.size() > kMaxPresetNameLength)
+        return FALSE;
+    m_lastPresetName = name;
+    // A preset of that name (in any letter case) is replaced only when the user says so.
+    for (const std::u16string& existing : ListDevelopPresets(DevelopPresetKind::Global))
+        if (CheckPresetName(name, {existing}) == PresetNameProblem::Duplicate) {
+            const QString question = QStringLiteral("A preset named \"%1\" exists already. Replace it?")
+                                         .arg(QString::fromStdU16String(existing));
+            if (!(m_confirm ? m_confirm(question)
+                            : QMessageBox::question(this, QString::fromStdU16String(GetPageTitle()), question,
+                                                    QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok))
+                return FALSE;
+            if (existing != name)
+                DeleteDevelopPresetKey(existing);
+            break;
+        }
+    CDevelopParams settings(0);
+    GetDevelopSettings(settings);
+    if (!SaveDevelopPreset(DevelopPresetKind::Global, {}, name, settings, mask))
+        return FALSE;
+    m_groupSelection = mask;
+    ShowScreenMessage(Format(PageText(kPresetSavedText, u"Preset \"%s\" saved"), name), 2.0);
+    return TRUE;
+}
+
+void CDevelopPage::SavePreset()
+{
+    develop_ui::CDevelopSaveSettingsDlg dialog(this);
+    dialog.SetGroupMaskAndName(m_groupSelection, m_lastPresetName);
+    if (dialog.DoModal() != IDOK)
+        return;
+    DevelopGroupMask mask;
+    std::u16string name;
+    dialog.GetGroupMaskAndName(mask, name);
+    SavePresetAs(name, mask);
+}
+
+void CDevelopPage::DeleteDevelopPresetKey(const std::u16string& name)
+{
+    CRegistrySettings key;
+    key.Open(HKEY_CURRENT_USER, kDevelopPresetsKey);
+    key.DeleteSubKey((std::u16string(u"Global\\") + name).c_str());
+}
+
+void CDevelopPage::ManagePresets()
+{
+    CDevelopManagePresetsDlg dialog(std::u16string(kDevelopPresetsKey) + u"\\Global", this);
+    dialog.exec();
+}
+
+BOOL CDevelopPage::ApplyPreset(const std::u16string& name)
+{
+    m_lastPresetName = name;
+    CDevelopParams settings(IsRawImage() ? 1 : 0);
+    DevelopGroupMask mask;
+    if (!LoadGlobalDevelopPreset(name, settings, mask))
+        return FALSE;
+    SetDevelopSettings(settings, &mask);
+    ShowScreenMessage(Format(PageText(kPresetAppliedText, u"Apply Preset \"%s\""), name), 2.0);
+    AddHistoryEntry(kPresetApplied, name);
+    return TRUE;
+}
+
+std::unique_ptr<QMenu> CDevelopPage::BuildSettingsMenu()
+{
+    auto menu = std::make_unique<QMenu>(this);
+    auto add = [&](int command, const QString& text) {
+        QAction* action = menu->addAction(text);
+        action->setData(command);
+        return action;
+    };
+    add(kCopyCommand, QStringLiteral("&Copy Develop Settings..."));
+    {
+        // Paste only offers what would change something here: settings of some group.
+        DevelopGroupMask all;
+        all.SetAll();
+        add(kPasteCommand, QStringLiteral("&Paste Develop Settings"))->setEnabled(ClipboardHasAnyGroup(all));
+    }
+    add(kSavePresetCommand, QStringLiteral("&Save Preset..."));
+    const std::vector<std::u16string> presets = ListDevelopPresets(DevelopPresetKind::Global);
+    if (!presets.empty()) {
+        menu->addSeparator();
+        CDevelopParams current(0);
+        GetDevelopSettings(current);
+        DevelopGroupMask all;
+        all.SetAll();
+        for (std::size_t i = 0; i < presets.size(); ++i) {
+            QAction* action = add(static_cast<int>(i) + 1, MenuText(presets[i]));
+            action->setCheckable(true);
+            action->setChecked(IsDevelopPresetApplied(DevelopPresetKind::Global, {}, presets[i], current, all));
+        }
+        menu->addSeparator();
+    }
+    if (!presets.empty())
+        add(kManagePresetsCommand, QStringLiteral("&Manage Presets..."));
+    add(kRevertCommand, QStringLiteral("Re&vert to Original Settings"));
+    add(kResetCommand, QStringLiteral("&Reset to Defaults"));
+    bool previous = false;
+    {
+        CRegistrySettings key;
+        const std::u16string valueName = PageText(kLastUsedValue, u"Last Used Settings");
+        DWORD size = 0;
+        previous = key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) == ERROR_SUCCESS &&
+                   key.ReadValue(valueName.c_str(), nullptr, &size) == ERROR_SUCCESS && size > 2;
+    }
+    add(kPreviousCommand, QStringLiteral("Apply &Previous Settings"))->setEnabled(previous);
+    return menu;
+}
+
+void CDevelopPage::RunSettingsCommand(int command)
+{
+    switch (command) {
+    case kCopyCommand: CopySettings(); break;
+    case kPasteCommand: PasteSettings(); break;
+    case kSavePresetCommand: SavePreset(); break;
+    case kManagePresetsCommand: ManagePresets(); break;
+    case kRevertCommand: RevertSettings(); break;
+    case kResetCommand: ResetSettings(); break;
+    case kPreviousCommand: ApplyPreviousSettings(); break;
+    default:
+        if (command >= 1) {
+            const std::vector<std::u16string> presets = ListDevelopPresets(DevelopPresetKind::Global);
+            if (static_cast<std::size_t>(command) <= presets.size())
+                ApplyPreset(presets[static_cast<std::size_t>(command - 1)]);
+        }
+        break;
+    }
+}
+
+void CDevelopPage::ShowSettingsMenu()
+{
+    std::unique_ptr<QMenu> menu = BuildSettingsMenu();
+    const QPointer<CDevelopPage> alive(this);
+    const std::shared_ptr<int> popup = GetDevelopPopupMenuFlag();
+    *popup = 1;
+    QAction* chosen = menu->exec(m_presets->mapToGlobal(QPoint(0, m_presets->height())));
+    *popup = 0;
+    if (alive && chosen)
+        RunSettingsCommand(chosen->data().toInt());
+}
+
+BOOL CDevelopPage::HasUnsavedChanges()
+{
+    GetDevelopSettings(m_current);
+    CDevelopParams candidate = m_current;
+    candidate.Crop.ProportionConstrained = m_initial.Crop.ProportionConstrained;
+    candidate.Crop.ProportionConstrainedOriginal = m_initial.Crop.ProportionConstrainedOriginal;
+    candidate.Crop.ProportionNum = m_initial.Crop.ProportionNum;
+    candidate.Crop.ProportionDen = m_initial.Crop.ProportionDen;
+    return !candidate.IsSameDevelop(m_initial) && m_history.CanUndo() ? TRUE : FALSE;
+}
+
+bool CDevelopPage::TakeDevelopKey(const QKeyEvent& key)
+{
+    if (!isVisible() || (key.modifiers() & Qt::AltModifier))
+        return false;
+    // Keys typed into an edit of the page or the frame stay there.
+    if (QWidget* focus = QApplication::focusWidget()) {
+        if (focus->inherits("QLineEdit") || focus->inherits("QAbstractSpinBox") || focus->inherits("QTextEdit") ||
+            focus->inherits("QPlainTextEdit") || focus->inherits("QComboBox"))
+            return false;
+        if (focus->window() != window())
+            return false;
+    }
+    const bool press = key.type() == QEvent::KeyPress;
+    const bool first = press && !key.isAutoRepeat();
+    if (key.modifiers() & Qt::ControlModifier) {
+        if (key.key() == Qt::Key_Z || key.key() == Qt::Key_Y) {
+            if (first)
+                key.key() == Qt::Key_Z ? Undo() : Redo();
+            return true;
+        }
+        return false;
+    }
+    // Nothing acts while a develop pop-up menu is open.
+    if (const std::shared_ptr<int> popup = GetDevelopPopupMenuFlag(); popup && *popup)
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Escape:
+        if (!first)
+            return true;
+        return m_host && m_host->HandleEscape();
+    case Qt::Key_F:
+    case Qt::Key_F11:
+        if (first && m_host) {
+            // Once the key handling has unwound: the full-screen view runs its own loop.
+            const QPointer<CDevelopPage> alive(this);
+            QTimer::singleShot(0, this, [alive] {
+                if (alive && alive->m_host)
+                    alive->m_host->ShowFullScreenPreview();
+            });
+        }
+        return true;
+    default: return false;
+    }
+}
+
+std::unique_ptr<QMenu> CDevelopPage::BuildContextMenu()
+{
+    auto menu = std::make_unique<QMenu>(this);
+    menu->addAction(QStringLiteral("&Expand All"))->setData(kExpandAllCommand);
+    QAction* autoCollapse = menu->addAction(QStringLiteral("&Auto Collapse"));
+    autoCollapse->setData(kAutoCollapseCommand);
+    autoCollapse->setCheckable(true);
+    autoCollapse->setChecked(m_autoCollapse != 0);
+    menu->addAction(QStringLiteral("&Collapse All"))->setData(kCollapseAllCommand);
+    return menu;
+}
+
+void CDevelopPage::RunContextCommand(int command)
+{
+    switch (command) {
+    case kExpandAllCommand: ExpandAll(); break;
+    case kAutoCollapseCommand: SetAutoCollapse(m_autoCollapse ? FALSE : TRUE, TRUE); break;
+    case kCollapseAllCommand: CollapseAll(); break;
+    default: break;
+    }
+}
+
+void CDevelopPage::contextMenuEvent(QContextMenuEvent* event)
+{
+    std::unique_ptr<QMenu> menu = BuildContextMenu();
+    const QPointer<CDevelopPage> alive(this);
+    const std::shared_ptr<int> popup = GetDevelopPopupMenuFlag();
+    *popup = 1;
+    QAction* chosen = menu->exec(event->globalPos());
+    *popup = 0;
+    if (alive && chosen)
+        RunContextCommand(chosen->data().toInt());
+}
+
+void CDevelopPage::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (event->key() == Qt::Key_Z) {
+            Undo();
+            return;
+        }
+        if (event->key() == Qt::Key_Y) {
+            Redo();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// ---- Renders ----
+
+BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, ImagingProgress progress, void* context)
+{
+    m_renderStatus = 3;
+    DeltaTimer timer(u"CDevelopPage::RenderFilteredImage");
+    if (!input.IsValid())
+        return FALSE;
+    if (m_host && m_host->ShowsFinishedImage()) {
+        output = input;
+        return TRUE;
+    }
+    if (m_rendering)
+        return FALSE;
+    m_proof.Cancel();
+    CDevelopParams settings(0);
+    GetDevelopSettings(settings);
+    {
+        // Placed on the full picture, as the proof places it, so that equal settings compare equal.
+        const CDIBPtr working = m_host ? m_host->GetWorkingImage() : CDIBPtr();
+        PlaceAutomaticCrop(settings, working.IsValid() ? working->GetSize() : input->GetSize());
+    }
+    CDevelopParams proofSettings(0);
+    m_proof.GetDevelopSettings(proofSettings);
+    if (!proofSettings.IsSameDevelop(settings))
+        m_proof.DropResult();
+
+    DevelopRequest request;
+    request.mode = 0;
+    request.fullSource = input;
+    request.viewSource = input;
+    request.zoom = 1.0;
+    request.pageRender = 1;
+    // A picture of 8 bits a channel comes back in its own depth.
+    request.convertTo8Bit = input->GetBitCount() <= 32 ? 1 : 0;
+    settings.progress = progress;
+    settings.progressUser = context;
+    if (!m_renderProcessor)
+        return FALSE;
+    m_rendering = 1;
+    m_renderProcessor->SetRequest(request);
+    CDIBPtr out;
+    output = m_renderProcessor->Apply(out, input, settings);
+    m_rendering = 0;
+    const auto* processor = dynamic_cast<const CDevelopProcessor*>(m_renderProcessor.get());
+    m_renderStatus = processor ? processor->GetStatus() : (output.IsValid() ? 1 : 0);
+    if (!output.IsValid() && m_renderStatus != 2)
+        return FALSE;
+    // The idle proof follows once the preview is shown, unless the picture changed meanwhile.
+    const std::uint64_t generation = m_imageGeneration;
+    const QPointer<CDevelopPage> alive(this);
+    QTimer::singleShot(0, this, [alive, generation] {
+        if (alive && alive->m_imageGeneration == generation)
+            alive->OnRenderDone();
+    });
+    if (!output.IsValid())
+        return FALSE;
+    m_proofUpToDate = 0;
+    if (m_activeTab == kTune)
+        ShowPreviewHistograms(output);
+    return TRUE;
+}
+
+void CDevelopPage::ShowPreviewHistograms(const CDIBPtr& preview)
+{
+    CDevelopHistogramGroup* group = nullptr;
+    if (!m_tabs[kTune])
+        return;
+    for (CDevelopGroup* candidate : m_tabs[kTune]->GetGroups())
+        if (auto* histogram = dynamic_cast<CDevelopHistogramGroup*>(candidate))
+            group = histogram;
+    if (!group)
+        return;
+    HistogramSet histograms;
+    double highlights = 0.0, shadows = 0.0;
+    if (!histograms.Compute(preview) || !histograms.GetClippedShares(highlights, shadows)) {
+        group->SetHistogram(nullptr);
+        group->ShowClipping(0.0, 0.0);
+        return;
+    }
+    group->SetHistogram(&histograms);
+    group->ShowClipping(shadows, highlights);
+}
+
+void CDevelopPage::PlaceAutomaticCrop(CDevelopParams& settings, SIZE imageSize) const
+{
+    auto& crop = settings.Crop;
+    if (!crop.Active || !crop.Automatic || imageSize.cx < 1 || imageSize.cy < 1)
+        return;
+    const bool corrections = (settings.LensDistortion.bActive && settings.LensDistortion.nCorrection != 0) ||
+                             (settings.Rotation.Active && settings.Rotation.StraightenAngle != 0.0) ||
+                             settings.Perspective.Active;
+    if (corrections) {
+        // The largest rectangle of its ratio inside what the corrections leave.
+        CDevelopParams placed = settings;
+        SetDefaultCrop(placed, imageSize, nullptr);
+        const auto& c = placed.Crop;
+        if (c.Left >= 0.0 && c.Top >= 0.0 && c.Right <= 1.0 && c.Bottom <= 1.0 && c.Right - c.Left > 0.01 &&
+            c.Bottom - c.Top > 0.01) {
+            settings = placed;
+            return;
+        }
+    }
+    // Nothing cut away: the largest centred rectangle of the ratio in the (turned) picture.
+    double width = imageSize.cx;
+    double height = imageSize.cy;
+    if (settings.Rotation.Active && (settings.Rotation.Rotate90 == 1 || settings.Rotation.Rotate90 == -1))
+        std::swap(width, height);
+    crop.Left = crop.Top = 0.0;
+    crop.Right = crop.Bottom = 1.0;
+    if (!crop.ProportionConstrained || crop.ProportionConstrainedOriginal || crop.ProportionNum <= 0 ||
+        crop.ProportionDen <= 0)
+        return;
+    double num = crop.ProportionNum;
+    double den = crop.ProportionDen;
+    const bool portraitPicture = width < height;
+    if ((crop.ProportionOrientation == 0 && num < den) || (crop.ProportionOrientation == 1 && num > den) ||
+        (crop.ProportionOrientation == 2 && (num < den) != portraitPicture))
+        std::swap(num, den);
+    const double ratio = num / den;
+    double w = width;
+    double h = w / ratio;
+    if (h > height) {
+        h = height;
+        w = h * ratio;
+    }
+    crop.Left = (width - w) / 2.0 / width;
+    crop.Right = crop.Left + w / width;
+    crop.Top = (height - h) / 2.0 / height;
+    crop.Bottom = crop.Top + h / height;
+}
+
+void CDevelopPage::OnRenderDone()
+{
+    if (m_idleProofEnabled && m_host && !m_host->IsBusy() && m_host->HasSourceForPreview())
+        StartProof(0);
+}
+
+DevelopRequest CDevelopPage::BuildProofRequest(int flags, bool& screenFitted)
+{
+    DevelopRequest request;
+    request.mode = 0;
+    request.final = 1;
+    request.fullSource = m_host ? m_host->GetWorkingImage() : CDIBPtr();
+    request.viewSource = request.fullSource;
+    request.zoom = 1.0;
+    request.viewScale = 1.0;
+    request.detailPass = (flags & kProofLowQuality) ? 0 : 2;
+    screenFitted = false;
+    if (!request.fullSource.IsValid())
+        return request;
+    request.convertTo8Bit = request.fullSource->GetBitCount() <= 32 ? 1 : 0;
+    const long long width = request.fullSource->GetWidth();
+    const long long height = request.fullSource->GetHeight();
+    const bool fullSize = !m_host->HasRawDecode() || width * height / 1024 / 1024 < kScreenFitMegapixels;
+    if (!fullSize && !(flags & kProofFinal)) {
+        const QRect monitor = m_host->GetMonitorRect();
+        if (monitor.width() > 0 && monitor.height() > 0 && width > 0 && height > 0) {
+            const double r = std::min(static_cast<double>(monitor.height()) / static_cast<double>(height),
+                                      static_cast<double>(monitor.width()) / static_cast<double>(width));
+            if (r < 1.0) {
+                request.zoom = r;
+                request.viewScale = r;
+                screenFitted = true;
+            }
+        }
+    }
+    return request;
+}
+
+void CDevelopPage::StartProof(int flags)
+{
+    if (!m_host)
+        return;
+    bool screenFitted = false;
+    const DevelopRequest request = BuildProofRequest(flags, screenFitted);
+    if (!request.fullSource.IsValid())
+        return;
+    if ((flags & kProofFinal) && (flags & kProofClearCaches))
+        m_proof.ClearCaches();
+    const int complete = !screenFitted && m_host->HasSourceForPreview() ? 1 : 0;
+    CDevelopParams settings(0);
+    GetDevelopSettings(settings);
+    if (flags & kProofNoOutputProfile)
+        settings.ColorProfile.Active = 0;
+    PlaceAutomaticCrop(settings, request.fullSource->GetSize());
+
+    CDIBPtr result;
+    m_proof.GetResult(result);
+    if (result.IsValid() && !(m_proofHadSource == 0 && m_host->HasSourceForPreview())) {
+        CDevelopParams proofSettings(0);
+        m_proof.GetDevelopSettings(proofSettings);
+        const bool sameFormat = m_proofFormat && result->GetBitCount() == request.fullSource->GetBitCount();
+        if (m_proofUpToDate && proofSettings.IsSameDevelop(settings) && (m_proofComplete || !(flags & kProofFinal)) &&
+            (sameFormat || !(flags & kProofLowQuality)))
+            return; // the last proof stands
+    }
+    m_proofFormat = request.fullSource->GetBitCount() != 48 || (flags & kProofLowQuality) ? 1 : 0;
+    m_proofComplete = complete;
+    m_proofHadSource = m_host->HasSourceForPreview() ? 1 : 0;
+    if (m_proof.IsProofFor(settings, request) || (flags & kProofDoNotStart))
+        return;
+    m_proof.Cancel();
+    if (CDIBFactoryRef factory = CDIBFactory::Acquire())
+        factory->ClearLowMemory();
+    m_proof.SetDevelopSettings(settings);
+    m_proof.SetRequest(request);
+    m_proof.Start();
+    m_proofUpToDate = 1;
+}
+
+CDIBPtr CDevelopPage::GetDevelopedImageProof(int* complete, int flags)
+{
+    DeltaTimer timer(u"CDevelopPage::GetDevelopedImageProof");
+    StartProof(flags);
+    if (m_proof.IsRunning()) {
+        if (flags & kProofDoNotStart) {
+            m_proof.Cancel();
+        } else {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            m_proof.Wait(INFINITE);
+            QGuiApplication::restoreOverrideCursor();
+        }
+    }
+    if (CDIBFactoryRef factory = CDIBFactory::Acquire(); factory && factory->IsLowMemory())
+        m_proofComplete = 0;
+    CDIBPtr result;
+    m_proof.GetResult(result);
+    // No proof is never a complete one.
+    if (complete)
+        *complete = result.IsValid() ? m_proofComplete : 0;
+    return result;
+}

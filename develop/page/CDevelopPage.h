@@ -1,0 +1,249 @@
+#pragma once
+// The develop page of Develop mode: the settings of the image being developed (current, previous
+// and initial), its four tabs of adjustment groups, the history with undo and redo, the settings
+// menu with copy, paste, presets, revert, reset and the previous image's settings, the preview
+// render of every change and the proof of the whole image in the background.
+//
+// Tabs and groups reach the page only through IDevelopCallback; the edit session reaches it
+// through its sheet (CDevelopDlg) and the host interface below.
+
+#include "develop/page/CDevelopBackgroundProcessor.h"
+#include "app/vocabulary/DevelopModeObjects.h"
+#include "develop/page/IDevelopCallback.h"
+#include "edit/develop/CDevelopUndoManager.h"
+#include "imaging/CDIBPtr.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/Progress.h"
+#include "imaging/develop/DevelopRequest.h"
+
+#include <QRect>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDevelopGroup;
+class CTasksPane;
+class QMenu;
+class QStackedWidget;
+class QTabBar;
+class QTimer;
+class QToolButton;
+
+/// What the page needs of the edit session that shows it.
+class IDevelopPageHost {
+public:
+    virtual ~IDevelopPageHost() = default;
+    /// A new preview of the current settings, later.
+    virtual void RequestPreview() = 0;
+    /// The picture at full resolution.
+    virtual CDIBPtr GetWorkingImage() = 0;
+    virtual bool IsRawFile() = 0;
+    /// The picture came with RAW decode data.
+    virtual bool HasRawDecode() = 0;
+    virtual bool IsGrayscaleImage() = 0;
+    virtual bool IsBusy() = 0;
+    /// Previews may be rendered from the loaded picture.
+    virtual bool HasSourceForPreview() = 0;
+    /// The view shows the finished picture: a preview is the input itself.
+    virtual bool ShowsFinishedImage() = 0;
+    virtual void ShowScreenMessage(const std::u16string& text, double seconds) = 0;
+    /// The monitor the edit view is on.
+    virtual QRect GetMonitorRect() = 0;
+    /// Esc: true when the session took it (a tool or a pending step to end).
+    virtual bool HandleEscape() { return false; }
+    /// F and F11: the developed picture alone on the monitor.
+    virtual void ShowFullScreenPreview() {}
+};
+
+/// The tab of a develop page: its groups in a column of collapsible sections.
+class CDevelopTab : public QWidget {
+public:
+    CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent);
+    int GetIndex() const { return m_index; }
+    static std::u16string TabName(int index);
+    void GetParameters(CDevelopParams& out);
+    void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask);
+    /// The settings groups this tab's groups edit.
+    void GetParameterMask(DevelopGroupMask& mask) const;
+    const std::vector<CDevelopGroup*>& GetGroups() const { return m_groups; }
+    CDevelopGroup* FindGroup(const std::u16string& name) const;
+    CTasksPane* GetPane() const { return m_pane; }
+    /// With auto collapse on, opening a section closes the others.
+    void SetAutoCollapse(BOOL on, BOOL apply);
+    void ExpandAll();
+    void CollapseAll();
+    void OnImageLoaded();
+    void OnImageUnloaded();
+    /// The sections' expand states by group name, under "GroupExpandStates".
+    void SaveExpandStates() const;
+    void LoadExpandStates();
+
+private:
+    int m_index;
+    IDevelopCallback* m_callback;
+    CTasksPane* m_pane = nullptr;
+    std::vector<CDevelopGroup*> m_groups;
+    BOOL m_autoCollapse = TRUE;
+};
+
+class CDevelopPage : public QWidget, public IDevelopCallback, public IDevelopKeyTarget {
+public:
+    /// Makes the page's develop processors; the pipeline's own unless a test puts in another.
+    using ProcessorMaker = std::function<std::unique_ptr<CDevelopProcessorBase>()>;
+    enum Tab : int { kTune = 0, kDetail = 1, kGeometry = 2, kRepair = 3 };
+    /// Proof flags.
+    static constexpr int kProofNoOutputProfile = 1;
+    static constexpr int kProofFinal = 2;
+    static constexpr int kProofLowQuality = 4;
+    static constexpr int kProofDoNotStart = 8;
+    static constexpr int kProofClearCaches = 16;
+    /// A RAW proof at or above this many megapixels is screen-fitted unless a final one is asked.
+    static constexpr int kScreenFitMegapixels = 30;
+    /// A tab the user picks is switched to this long after the pick.
+    static constexpr int kTabSwitchDelayMs = 50;
+
+    explicit CDevelopPage(QWidget* parent = nullptr, ProcessorMaker maker = {});
+    ~CDevelopPage() override;
+    CDevelopPage(const CDevelopPage&) = delete;
+    CDevelopPage& operator=(const CDevelopPage&) = delete;
+
+    void AttachHost(IDevelopPageHost* host) { m_host = host; }
+    IDevelopPageHost* GetHost() const { return m_host; }
+    static std::u16string GetPageTitle();
+
+    // Per image.
+    void OnImageUnloaded();
+    void OnImageLoaded();
+    /// Loads settings text: current and initial settings, history reset.
+    void SetXMLParameterString(const std::u16string& text);
+    void GetXMLParameterString(std::u16string& text);
+    BOOL HasUnsavedChanges();
+    /// Stores the current settings as the previous image's, unless they are at their defaults.
+    BOOL RememberAsPrevious();
+    const CDevelopParams& GetCurrentSettings() const { return m_current; }
+
+    // Tabs.
+    void SwitchToTab(int index);
+    int GetActiveTab() const { return m_activeTab; }
+    CDevelopTab* GetTab(int index) const;
+    QTabBar* GetTabBar() const { return m_tabBar; }
+    QTimer* GetTabSwitchTimer() const { return m_tabTimer; }
+    void ExpandAll();
+    void CollapseAll();
+    /// Which tabs differ from their defaults (the tab marks and the reset button).
+    void UpdateTabStates(BOOL clear);
+    int GetTabState(int index) const { return m_tabStates[static_cast<std::size_t>(index & 3)]; }
+
+    // History and settings commands.
+    const CDevelopUndoManager& GetHistory() const { return m_history; }
+    BOOL GetUndoText(std::u16string& text) const { return m_history.GetUndoLabel(text) ? TRUE : FALSE; }
+    BOOL GetRedoText(std::u16string& text) const { return m_history.GetRedoLabel(text) ? TRUE : FALSE; }
+    void UpdateHistoryButtons();
+    void CopySettings();
+    BOOL PasteSettings();
+    void RevertSettings();
+    void ResetSettings();
+    BOOL ApplyPreviousSettings();
+    void SavePreset();
+    BOOL SavePresetAs(const std::u16string& name, const DevelopGroupMask& mask);
+    BOOL ApplyPreset(const std::u16string& name);
+    void ManagePresets();
+    /// Answers the page's questions (replace a preset); a message box unless a test puts in its own.
+    void SetConfirm(std::function<bool(const QString&)> confirm) { m_confirm = std::move(confirm); }
+    /// The settings menu as it would be shown now (the caller owns it); its actions carry the commands.
+    std::unique_ptr<QMenu> BuildSettingsMenu();
+    /// Runs a command of the settings menu (presets are 1 … n in name order).
+    void RunSettingsCommand(int command);
+    void ShowSettingsMenu();
+    /// The page's context menu: expand all, auto collapse, collapse all.
+    std::unique_ptr<QMenu> BuildContextMenu();
+    void RunContextCommand(int command);
+    QToolButton* GetUndoButton() const { return m_undo; }
+    QToolButton* GetRedoButton() const { return m_redo; }
+    QToolButton* GetResetButton() const { return m_reset; }
+
+    // Renders.
+    /// The preview of input with the current settings; FALSE when it fails or one runs already.
+    BOOL RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, ImagingProgress progress, void* context);
+    int GetRenderStatus() const { return m_renderStatus; }
+    void StartProof(int flags);
+    /// The proof of the current settings, waited for unless flag 8; complete is 0 for a screen-fitted,
+    /// low-memory or missing proof.
+    CDIBPtr GetDevelopedImageProof(int* complete, int flags);
+    void SetIdleProofEnabled(int enabled) { m_idleProofEnabled = enabled; }
+    int IsIdleProofEnabled() const { return m_idleProofEnabled; }
+    CDevelopBackgroundProcessor& GetProofRenderer() { return m_proof; }
+    /// After a preview render (posted to itself): the idle proof.
+    void OnRenderDone();
+    /// The Tune tab's histogram group shows the preview's histograms and clipping.
+    void ShowPreviewHistograms(const CDIBPtr& preview);
+
+    // IDevelopCallback.
+    void GetDevelopSettings(CDevelopParams& out) override;
+    int SetDevelopSettings(const CDevelopParams& in, const DevelopGroupMask* mask) override;
+    void OnSettingsChanged(int reason) override;
+    void OnSettingsChangedWithHistory(const std::u16string& text, int reason) override;
+    BOOL IsRawImage() override;
+    BOOL IsGrayscaleImage() override;
+    void GetInitialSettings(CDevelopParams& out) override { out = m_initial; }
+    void ShowScreenMessage(const std::u16string& text, double seconds) override;
+    void Undo() override;
+    void Redo() override;
+    void AddHistoryEntry(int kind, const std::u16string& text) override;
+    BOOL IsAtDefaults(const DevelopGroupMask* mask, BOOL ignoreActive) override;
+    BOOL GetAutoCollapse() override { return m_autoCollapse; }
+    void SetAutoCollapse(BOOL on, BOOL apply) override;
+
+    /// The develop keys, offered by the page list's key hook: Ctrl+Z and Ctrl+Y, Esc, F and F11.
+    bool TakeDevelopKey(const QKeyEvent& key) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void BuildWindow();
+    void ApplyOutputDefaults(CDevelopParams& settings) const;
+    void PlaceAutomaticCrop(CDevelopParams& settings, SIZE imageSize) const;
+    std::unique_ptr<CDevelopProcessorBase> MakeProcessor() const;
+    DevelopRequest BuildProofRequest(int flags, bool& screenFitted);
+    void DeleteDevelopPresetKey(const std::u16string& name);
+    std::function<bool(const QString&)> m_confirm;
+
+    IDevelopPageHost* m_host = nullptr;
+    ProcessorMaker m_maker;
+    QToolButton* m_undo = nullptr;
+    QToolButton* m_redo = nullptr;
+    QToolButton* m_reset = nullptr;
+    QToolButton* m_presets = nullptr;
+    QTabBar* m_tabBar = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QTimer* m_tabTimer = nullptr;
+    std::array<CDevelopTab*, 4> m_tabs{};
+    std::array<int, 4> m_tabStates{};
+
+    std::unique_ptr<CDevelopProcessorBase> m_renderProcessor;
+    CDevelopBackgroundProcessor m_proof;
+    CDevelopParams m_current;
+    CDevelopParams m_previous;
+    CDevelopParams m_initial;
+    CDevelopUndoManager m_history;
+    int m_renderStatus = 3;
+    int m_rendering = 0;
+    std::u16string m_lastPresetName;
+    DevelopGroupMask m_groupSelection{};
+    int m_applying = 0;
+    BOOL m_autoCollapse = TRUE;
+    int m_activeTab = kTune;
+    int m_proofUpToDate = 1;
+    int m_proofComplete = 0;
+    int m_proofFormat = 0;
+    int m_proofHadSource = 0;
+    int m_idleProofEnabled = 1;
+    /// Bumped when the image goes: a posted render end of the old image finds another number.
+    std::uint64_t m_imageGeneration = 0;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// How the develop tabs and groups reach the develop page: its settings, history and renders. The
+// page is the only implementation; tests put in a recording one.
+
+#include "imaging/CDevelopParams.h"
+#include "platform/base/WinTypes.h"
+
+#include <string>
+
+class IDevelopCallback {
+public:
+    /// History kinds of the develop page.
+    enum HistoryKind : int {
+        kControlChange = 1,
+        kPresetApplied = 2,
+        kResetToDefaults = 3,
+        kRevert = 4,
+        kPreviousImage = 5,
+        kPasted = 6,
+        kReplaceCurrent = 7,
+        kNamedStep = 8,
+    };
+
+    virtual ~IDevelopCallback() = default;
+    /// The current settings with every tab's controls written in.
+    virtual void GetDevelopSettings(CDevelopParams& out) = 0;
+    /// Takes the masked groups (all without a mask) and loads them into the tabs.
+    virtual int SetDevelopSettings(const CDevelopParams& in, const DevelopGroupMask* mask) = 0;
+    /// 0 an ordinary change, 1 handled even when nothing changed, -1 an idle proof instead of a preview.
+    virtual void OnSettingsChanged(int reason) = 0;
+    virtual void OnSettingsChangedWithHistory(const std::u16string& text, int reason) = 0;
+    virtual BOOL IsRawImage() = 0;
+    virtual BOOL IsGrayscaleImage() = 0;
+    virtual void GetInitialSettings(CDevelopParams& out) = 0;
+    virtual void ShowScreenMessage(const std::u16string& text, double seconds) = 0;
+    virtual void Undo() = 0;
+    virtual void Redo() = 0;
+    virtual void AddHistoryEntry(int kind, const std::u16string& text) = 0;
+    virtual BOOL IsAtDefaults(const DevelopGroupMask* mask, BOOL ignoreActive) = 0;
+    virtual BOOL GetAutoCollapse() = 0;
+    virtual void SetAutoCollapse(BOOL on, BOOL apply) = 0;
+};

@@ -1,0 +1,1074 @@
+// The develop page offscreen over a recording host: history, value mappings of the groups, the
+// proof's size and completeness, presets and the settings menu, the tab states and auto collapse.
+
+#include "develop/page/CDevelopGroup.h"
+#include "develop/page/CDevelopPage.h"
+#include "develop/page/CDevelopLightingGroup.h"
+#include "develop/page/CDevelopManagePresetsDlg.h"
+#include "develop/page/DevelopCropRatios.h"
+
+#include "core/RegistrySettings.h"
+#include "platform/registry/Registry.h"
+
+#include "edit/develop/DevelopPresets.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "platform/lang/LanguageBundle.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestClock.h"
+#include "ui/frame/CTasksPane.h"
+#include "ui/sliders/CFancySlider.h"
+#include "ui/sliders/CurveControl.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QMenu>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+CDIBPtr MakeImage(int width, int height, int bits = 24)
+{
+    CDIBFactory::CreateInstance();
+    return CDIBFactory::Acquire()->GetDIB(width, height, bits);
+}
+
+/// Answers a copy-sized image, or holds until cancelled.
+class ScriptedProcessor : public CDevelopProcessorBase {
+public:
+    explicit ScriptedProcessor(bool hold, std::atomic<int>* runs) : m_hold(hold), m_runs(runs) {}
+    void SetRequest(const DevelopRequest& request) override { m_request = request; }
+    CDIBPtr Run(CDIBPtr&, const CDIBPtr& input, CFilterParams& params) override
+    {
+        if (m_runs)
+            ++*m_runs;
+        if (m_hold) {
+            while (params.progress && params.progress(params.progressUser, 0, 100) != 0)
+                std::this_thread::yield();
+            return CDIBPtr();
+        }
+        return MakeImage(input->GetWidth(), input->GetHeight(), 8);
+    }
+
+private:
+    bool m_hold;
+    std::atomic<int>* m_runs;
+    DevelopRequest m_request;
+};
+
+class RecordingHost : public IDevelopPageHost {
+public:
+    void RequestPreview() override { ++previews; }
+    CDIBPtr GetWorkingImage() override { return image; }
+    bool IsRawFile() override { return raw; }
+    bool HasRawDecode() override { return raw; }
+    bool IsGrayscaleImage() override { return grey; }
+    bool IsBusy() override { return busy; }
+    bool HasSourceForPreview() override { return true; }
+    bool ShowsFinishedImage() override { return false; }
+    void ShowScreenMessage(const std::u16string& text, double) override { lastMessage = text; }
+    QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
+    bool HandleEscape() override
+    {
+        ++escapes;
+        return takesEscape;
+    }
+    void ShowFullScreenPreview() override { ++fullScreens; }
+    int escapes = 0;
+    bool takesEscape = false;
+    int fullScreens = 0;
+
+    int previews = 0;
+    bool raw = false;
+    bool grey = false;
+    bool busy = false;
+    CDIBPtr image;
+    std::u16string lastMessage;
+};
+
+class DevelopPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+#ifdef ORQUIL_LANGUAGE_BUNDLE
+        if (!orquil::lang::IsBundleLoaded())
+            orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+#endif
+        MakePage(false);
+    }
+    void MakePage(bool hold)
+    {
+        m_page.reset();
+        m_page = std::make_unique<CDevelopPage>(
+            nullptr, [this, hold] { return std::make_unique<ScriptedProcessor>(hold, &m_runs); });
+        m_page->AttachHost(&m_host);
+        m_page->resize(300, 700);
+    }
+    CDevelopGroup* Group(int tab, const char16_t* name) { return m_page->GetTab(tab)->FindGroup(name); }
+
+    RecordingHost m_host;
+    std::atomic<int> m_runs{0};
+    std::unique_ptr<CDevelopPage> m_page;
+};
+
+TEST_F(DevelopPageTest, HistoryCoalescesOneGroupsChangesAndUndoRestoresValues)
+{
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    CDevelopGroup* balance = Group(CDevelopPage::kTune, u"White Balance");
+    ASSERT_NE(exposure, nullptr);
+    ASSERT_NE(balance, nullptr);
+    ASSERT_EQ(m_page->GetHistory().Count(), 1);
+    EXPECT_FALSE(m_page->GetUndoButton()->isVisibleTo(m_page.get()));
+
+    exposure->MoveSlider(27288, 50);
+    exposure->MoveSlider(27289, 20); // the same group: one entry
+    EXPECT_EQ(m_page->GetHistory().Count(), 2);
+    EXPECT_TRUE(exposure->GetEnabled());
+    EXPECT_DOUBLE_EQ(m_page->GetCurrentSettings().Exposure.Exposure, 0.5);
+    balance->MoveSlider(27294, 10); // another group: a second entry
+    EXPECT_EQ(m_page->GetHistory().Count(), 3);
+    balance->MoveSlider(27294, 10); // nothing changed: no entry
+    EXPECT_EQ(m_page->GetHistory().Count(), 3);
+    EXPECT_TRUE(m_page->GetUndoButton()->isVisibleTo(m_page.get()));
+    std::u16string undo;
+    EXPECT_TRUE(m_page->GetUndoText(undo));
+    EXPECT_NE(undo.find(u"White Balance"), std::u16string::npos);
+
+    m_page->Undo();
+    EXPECT_EQ(m_page->GetCurrentSettings().WhiteBalance.Tint, 0);
+    EXPECT_EQ(balance->GetSliderPosition(27294), 0);
+    m_page->Undo();
+    EXPECT_DOUBLE_EQ(m_page->GetCurrentSettings().Exposure.Exposure, 0.0);
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 0);
+    EXPECT_FALSE(m_page->GetHistory().CanUndo());
+    m_page->Redo();
+    EXPECT_EQ(exposure->GetSliderPosition(27289), 20);
+    EXPECT_EQ(m_page->GetHistory().Count(), 3); // undo and redo add nothing
+
+    // A replacement of the current entry neither renders nor grows the history.
+    const int previews = m_host.previews;
+    m_page->AddHistoryEntry(IDevelopCallback::kReplaceCurrent, u"x");
+    EXPECT_EQ(m_host.previews, previews);
+    EXPECT_EQ(m_page->GetHistory().Count(), 3);
+}
+
+TEST_F(DevelopPageTest, SelectiveMasksStayOutOfUndo)
+{
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    exposure->MoveSlider(27288, 40);
+    CDevelopParams withMask = m_page->GetCurrentSettings();
+    withMask.TuningBrushes.Active = 1;
+    DevelopGroupMask masks;
+    masks.SetAllTo(0);
+    masks.TuningBrushes = 1;
+    m_page->SetDevelopSettings(withMask, &masks);
+    m_page->Undo();
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 0);
+    EXPECT_EQ(m_page->GetCurrentSettings().TuningBrushes.Active, 1); // the brush stays
+}
+
+TEST_F(DevelopPageTest, GroupsMapSettingsToSliderPositionsAndBack)
+{
+    // White balance: slider positions to Kelvin and back.
+    struct Kelvin {
+        int position, kelvin;
+    } const kelvins[] = {{0, 4990}, {10, 5118}, {-100, 1850}, {100, 50000}};
+    for (const Kelvin& k : kelvins) {
+        EXPECT_EQ(TemperatureFromPosition(k.position), k.kelvin) << k.position;
+        EXPECT_EQ(PositionFromTemperature(k.kelvin), k.position) << k.kelvin;
+    }
+    EXPECT_EQ(PositionFromTemperature(60000), 100); // beyond the scale: its end
+
+    struct Case {
+        int tab;
+        const char16_t* group;
+        int slider;
+        void (*set)(CDevelopParams&);
+        int position;
+        double (*stored)(const CDevelopParams&);
+        double expected;
+    } const cases[] = {
+        {0, u"Exposure", 27288, [](CDevelopParams& p) { p.Exposure.Exposure = 1.234; }, 123,
+         [](const CDevelopParams& p) { return p.Exposure.Exposure; }, 1.23},
+        {0, u"Exposure", 27293, [](CDevelopParams& p) { p.Exposure.HighlightRecovery = 0.29; }, 29,
+         [](const CDevelopParams& p) { return p.Exposure.HighlightRecovery; }, 0.29},
+        {0, u"Exposure", 27303, [](CDevelopParams& p) { p.Exposure.FillLight = 0.57; }, 57,
+         [](const CDevelopParams& p) { return p.Exposure.FillLight; }, 0.57},
+        {0, u"Exposure", 27383, [](CDevelopParams& p) { p.Exposure.ClarityStrength = 0.58; }, 58,
+         [](const CDevelopParams& p) { return p.Exposure.ClarityStrength; }, 0.58},
+        {0, u"Exposure", 27288, [](CDevelopParams& p) { p.Exposure.Exposure = -0.005; }, -1,
+         [](const CDevelopParams& p) { return p.Exposure.Exposure; }, -0.01}, // halves away from zero
+        {1, u"Sharpening", 27640, [](CDevelopParams& p) { p.Sharpening.Amount = 100; }, 33,
+         [](const CDevelopParams& p) { return static_cast<double>(p.Sharpening.Amount); }, 99},
+        {0, u"White Balance", 27292,
+         [](CDevelopParams& p) {
+             p.WhiteBalance.AsShot = 0;
+             p.WhiteBalance.Temperature = 5118;
+         },
+         10,
+         [](const CDevelopParams& p) { return static_cast<double>(p.WhiteBalance.Temperature); }, 5118},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slider " << c.slider << " position " << c.position);
+        CDevelopParams settings(0);
+        c.set(settings);
+        m_page->SetDevelopSettings(settings, nullptr);
+        CDevelopGroup* group = Group(c.tab, c.group);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->GetSliderPosition(c.slider), c.position);
+        CDevelopParams out(0);
+        m_page->GetDevelopSettings(out);
+        EXPECT_NEAR(c.stored(out), c.expected, 1e-12);
+    }
+}
+
+TEST_F(DevelopPageTest, TheRotateGroupTurnsBothWaysAndSplitsTheStraightenAngle)
+{
+    int turn = 0;
+    for (int expected : {1, 2, -1, 0}) {
+        turn = CDevelopRotateGroup::NextQuarterTurn(turn, true);
+        EXPECT_EQ(turn, expected);
+    }
+    for (int expected : {-1, 2, 1, 0}) {
+        turn = CDevelopRotateGroup::NextQuarterTurn(turn, false);
+        EXPECT_EQ(turn, expected);
+    }
+    auto* rotate = dynamic_cast<CDevelopRotateGroup*>(Group(CDevelopPage::kGeometry, u"Rotate"));
+    ASSERT_NE(rotate, nullptr);
+    struct Angle {
+        double angle;
+        int coarse, fine;
+    } const angles[] = {{-7.3, -1, -23}, {45.0, 9, 0}, {0.0, 0, 0}, {12.46, 2, 25}};
+    for (const Angle& a : angles) {
+        rotate->SetStraightenAngle(a.angle);
+        EXPECT_EQ(rotate->GetCoarse(), a.coarse) << a.angle;
+        EXPECT_EQ(rotate->GetFine(), a.fine) << a.angle;
+    }
+    EXPECT_EQ(CDevelopRotateGroup::AngleText(0.0), orquil::lang::LoadString(26155).empty()
+                                                       ? std::u16string(u"Straighten")
+                                                       : orquil::lang::LoadString(26155));
+    rotate->SetStraightenAngle(0.0);
+    rotate->TurnQuarter(true);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.Rotation.Rotate90, 1);
+    EXPECT_EQ(out.Rotation.Active, 1);
+    // A fine move to the end carries into the next five-degree step.
+    rotate->MoveSlider(CDevelopRotateGroup::kFineSlider, 50);
+    EXPECT_EQ(rotate->GetCoarse(), 1);
+    EXPECT_EQ(rotate->GetFine(), 0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_DOUBLE_EQ(out.Rotation.StraightenAngle, 5.0);
+}
+
+TEST_F(DevelopPageTest, TheResetButtonAndTabMarksFollowTheDefaults)
+{
+    CDevelopGroup* noise = Group(CDevelopPage::kDetail, u"Noise Reduction");
+    ASSERT_NE(noise, nullptr);
+    EXPECT_FALSE(noise->GetResetButton()->isVisibleTo(noise));
+    EXPECT_EQ(m_page->GetTabState(CDevelopPage::kDetail), 0);
+    noise->MoveSlider(27652, 30);
+    EXPECT_TRUE(noise->GetResetButton()->isVisibleTo(noise));
+    EXPECT_EQ(m_page->GetTabState(CDevelopPage::kDetail), 1);
+    EXPECT_EQ(m_page->GetTabState(CDevelopPage::kTune), 0);
+    EXPECT_TRUE(m_page->GetResetButton()->isVisibleTo(m_page.get()));
+    noise->ResetToDefaults();
+    EXPECT_EQ(noise->GetSliderPosition(27652), 0);
+    EXPECT_TRUE(noise->GetAtDefaults());
+    EXPECT_FALSE(noise->GetResetButton()->isVisibleTo(noise));
+    EXPECT_EQ(m_page->GetTabState(CDevelopPage::kDetail), 0);
+    EXPECT_FALSE(m_page->GetResetButton()->isVisibleTo(m_page.get()));
+}
+
+TEST_F(DevelopPageTest, AGroupSwitchedToItsOwnStateRecordsNothing)
+{
+    CDevelopGroup* split = Group(CDevelopPage::kTune, u"Split Tone");
+    const int count = m_page->GetHistory().Count();
+    const int previews = m_host.previews;
+    split->SetEnabled(FALSE); // already off
+    EXPECT_EQ(m_page->GetHistory().Count(), count);
+    EXPECT_EQ(m_host.previews, previews);
+    split->SetEnabled(TRUE);
+    EXPECT_EQ(m_page->GetHistory().Count(), count + 1);
+}
+
+TEST_F(DevelopPageTest, TheProofIsScreenFittedOnlyForLargeRawPictures)
+{
+    struct Case {
+        bool raw;
+        int width, height, flags;
+        double zoom;
+    } const cases[] = {
+        {true, 7360, 4912, 0, 1080.0 / 4912.0}, // 36 MP on 1920 x 1080
+        {true, 7360, 4912, CDevelopPage::kProofFinal, 1.0},
+        {true, 6000, 4000, 0, 1.0},  // 24 MP: full size
+        {false, 7360, 4912, 0, 1.0}, // not RAW: full size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " flags " << c.flags);
+        MakePage(true);
+        m_host.raw = c.raw;
+        // An 8-bit picture keeps the test's memory small; the size is what counts.
+        m_host.image = MakeImage(c.width, c.height, 8);
+        m_page->GetProofRenderer().SetGracePeriod(std::chrono::hours(1));
+        m_page->StartProof(c.flags);
+        ASSERT_TRUE(m_page->GetProofRenderer().IsRunning());
+        DevelopRequest request;
+        m_page->GetProofRenderer().GetRequest(request);
+        EXPECT_DOUBLE_EQ(request.zoom, c.zoom);
+        // Flag 8 never waits: the running proof is cancelled and nothing is complete.
+        int complete = -1;
+        const CDIBPtr proof = m_page->GetDevelopedImageProof(&complete, CDevelopPage::kProofDoNotStart);
+        EXPECT_FALSE(m_page->GetProofRenderer().IsRunning());
+        EXPECT_TRUE(proof.IsNull());
+        EXPECT_EQ(complete, 0);
+        EXPECT_EQ(m_runs.load(), 0);
+    }
+    m_page.reset();
+    m_host.image = CDIBPtr();
+}
+
+TEST_F(DevelopPageTest, AFinishedProofIsCompleteAndReusedWhileNothingChanges)
+{
+    m_host.image = MakeImage(64, 48);
+    int complete = -1;
+    const CDIBPtr first = m_page->GetDevelopedImageProof(&complete, 0);
+    ASSERT_TRUE(first.IsValid());
+    EXPECT_EQ(complete, 1);
+    EXPECT_EQ(m_runs.load(), 1);
+    const CDIBPtr again = m_page->GetDevelopedImageProof(&complete, 0);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(m_runs.load(), 1);
+    Group(CDevelopPage::kTune, u"Exposure")->MoveSlider(27288, 30);
+    const CDIBPtr changed = m_page->GetDevelopedImageProof(&complete, 0);
+    ASSERT_TRUE(changed.IsValid());
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(m_runs.load(), 2);
+}
+
+TEST_F(DevelopPageTest, PresetsAreSavedListedAppliedAndRefusedByName)
+{
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    exposure->MoveSlider(27288, 70);
+    DevelopGroupMask all;
+    all.SetAll();
+    EXPECT_TRUE(m_page->SavePresetAs(u"Warm & Bright", all));
+    EXPECT_FALSE(m_page->SavePresetAs(u"a\\b", all));
+    EXPECT_FALSE(m_page->SavePresetAs(u"", all));
+    EXPECT_EQ(ListDevelopPresets(DevelopPresetKind::Global), std::vector<std::u16string>{u"Warm & Bright"});
+
+    {
+        std::unique_ptr<QMenu> menu = m_page->BuildSettingsMenu();
+        QAction* preset = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == 1)
+                preset = action;
+        ASSERT_NE(preset, nullptr);
+        EXPECT_EQ(preset->text(), QStringLiteral("Warm && Bright")); // shown with its "&", not a mnemonic
+        EXPECT_TRUE(preset->isChecked());                             // applying it would change nothing
+    }
+    m_page->ResetSettings();
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 0);
+    {
+        std::unique_ptr<QMenu> menu = m_page->BuildSettingsMenu();
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == 1) {
+                EXPECT_FALSE(action->isChecked());
+            }
+    }
+    m_page->RunSettingsCommand(1);
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 70);
+    EXPECT_EQ(m_page->GetHistory().At(m_page->GetHistory().Position()).kind, IDevelopCallback::kPresetApplied);
+}
+
+TEST_F(DevelopPageTest, ThePreviousImagesSettingsAreKeptOnlyWhenChanged)
+{
+    EXPECT_FALSE(m_page->RememberAsPrevious()); // at its defaults
+    {
+        std::unique_ptr<QMenu> menu = m_page->BuildSettingsMenu();
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == 27234) {
+                EXPECT_FALSE(action->isEnabled());
+            }
+    }
+    Group(CDevelopPage::kTune, u"Exposure")->MoveSlider(27289, 45);
+    if (orquil::lang::LoadString(27408).empty())
+        GTEST_SKIP() << "no language bundle";
+    EXPECT_TRUE(m_page->RememberAsPrevious());
+    MakePage(false);
+    EXPECT_TRUE(m_page->ApplyPreviousSettings());
+    EXPECT_EQ(Group(CDevelopPage::kTune, u"Exposure")->GetSliderPosition(27289), 45);
+}
+
+TEST_F(DevelopPageTest, ExpandStatesSurviveARebuildAndAutoCollapseClosesTheOthers)
+{
+    CTasksPane* pane = m_page->GetTab(CDevelopPage::kTune)->GetPane();
+    ASSERT_GE(pane->GetGroupCount(), 3);
+    m_page->SetAutoCollapse(FALSE, FALSE);
+    pane->onCaptionClicked(1, Qt::NoModifier); // close the second
+    EXPECT_TRUE(pane->IsGroupCollapsed(1));
+    MakePage(false);
+    pane = m_page->GetTab(CDevelopPage::kTune)->GetPane();
+    EXPECT_TRUE(pane->IsGroupCollapsed(1));
+    EXPECT_FALSE(pane->IsGroupCollapsed(0));
+
+    m_page->SetAutoCollapse(TRUE, FALSE);
+    pane->onCaptionClicked(1, Qt::NoModifier); // opening one closes the rest
+    EXPECT_FALSE(pane->IsGroupCollapsed(1));
+    EXPECT_TRUE(pane->IsGroupCollapsed(0));
+    EXPECT_TRUE(pane->IsGroupCollapsed(2));
+    pane->onCaptionClicked(0, Qt::ShiftModifier); // Shift keeps the others open
+    EXPECT_FALSE(pane->IsGroupCollapsed(0));
+    EXPECT_FALSE(pane->IsGroupCollapsed(1));
+}
+
+TEST_F(DevelopPageTest, TheHistogramGroupShowsTheClippedShares)
+{
+    struct Case {
+        double fraction;
+        const char16_t* text;
+    } const cases[] = {{0.00005, u"< 0.01%"}, {0.25, u"25.00%"}, {0.0, u""}, {-1.0, u""}, {1.0, u"100.00%"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CDevelopHistogramGroup::ClippingText(c.fraction), std::u16string(c.text)) << c.fraction;
+
+    auto* group = dynamic_cast<CDevelopHistogramGroup*>(Group(CDevelopPage::kTune, u"Histogram"));
+    ASSERT_NE(group, nullptr);
+    EXPECT_FALSE(group->GetSwitch()); // nothing to switch
+    const CDIBPtr black = MakeImage(32, 32);
+    std::fill_n(black->GetBits(), black->GetImageSize(), BYTE{0});
+    m_page->ShowPreviewHistograms(black);
+    EXPECT_EQ(group->GetShadowText(), QStringLiteral("100.00%"));
+    EXPECT_TRUE(group->GetHighlightText().isEmpty());
+    m_page->ShowPreviewHistograms(CDIBPtr()); // no preview: nothing shown
+    EXPECT_TRUE(group->GetShadowText().isEmpty());
+}
+
+TEST_F(DevelopPageTest, AnEmptyRatiosKeyGetsTheElevenDefaults)
+{
+    CropRatioList ratios;
+    ratios.Load();
+    const std::vector<CropRatioEntry>& entries = ratios.Entries();
+    ASSERT_EQ(entries.size(), 13u); // the picture's proportions, eleven ratios, custom
+    EXPECT_EQ(entries.front().width, 0);
+    EXPECT_EQ(entries.back().width, 0);
+    const int wide = ratios.Find(9, 16);
+    ASSERT_GE(wide, 1);
+    EXPECT_EQ(entries[static_cast<std::size_t>(wide)].text, u"16 x 9");
+    EXPECT_EQ(entries[static_cast<std::size_t>(wide)].width, 9);
+    EXPECT_EQ(entries[static_cast<std::size_t>(wide)].height, 16);
+    CRegistrySettings key;
+    ASSERT_EQ(key.SetReadKey(HKEY_CURRENT_USER, (std::u16string(kCropRatiosKey) + u"\\16 x 9").c_str()),
+              ERROR_SUCCESS);
+    EXPECT_EQ(key.ReadInt(u"Width", 0), 9);
+    EXPECT_EQ(key.ReadInt(u"Height", 0), 16);
+}
+
+TEST_F(DevelopPageTest, StoredRatiosWithAZeroSideAreLeftOutAndCustomOnesGoBeforeTheSecondToLast)
+{
+    {
+        // The page's crop group stored the defaults: start from an empty key.
+        CropRatioList stored;
+        stored.Load();
+        while (stored.Delete(1)) {
+        }
+        CRegistrySettings broken;
+        broken.Open(HKEY_CURRENT_USER, (std::u16string(kCropRatiosKey) + u"\\0 x 4").c_str());
+        broken.WriteInt(u"Width", 0);
+        broken.WriteInt(u"Height", 4);
+        CRegistrySettings good;
+        good.Open(HKEY_CURRENT_USER, (std::u16string(kCropRatiosKey) + u"\\2 x 3").c_str());
+        good.WriteInt(u"Width", 2);
+        good.WriteInt(u"Height", 3);
+    }
+    CropRatioList ratios;
+    ratios.Load();
+    ASSERT_EQ(ratios.Entries().size(), 3u); // no defaults over stored ratios, and no zero side
+    EXPECT_EQ(ratios.Entries()[1].text, u"2 x 3");
+    const int added = ratios.AddOrSelect(5, 9, true, true);
+    EXPECT_EQ(added, 1); // before the second-to-last entry
+    EXPECT_EQ(ratios.Entries()[1].text, u"5 x 9");
+    EXPECT_EQ(ratios.AddOrSelect(9, 5, true, true), 1); // the turned ratio is the same entry
+    EXPECT_EQ(ratios.Entries().size(), 4u);
+    EXPECT_EQ(ratios.AddOrSelect(0, 5, true, true), -1);
+    CropRatioList again;
+    again.Load();
+    EXPECT_GE(again.Find(5, 9), 1); // stored
+    EXPECT_TRUE(again.Delete(again.Find(5, 9)));
+    EXPECT_FALSE(again.Delete(0));
+    CropRatioList after;
+    after.Load();
+    EXPECT_EQ(after.Find(5, 9), -1);
+
+    EXPECT_EQ(CropHeightForWidth(1000, 3, 2), 667);
+    EXPECT_EQ(CropWidthForHeight(667, 3, 2), 1001);
+    EXPECT_EQ(CropHeightForWidth(1000, 0, 2), 0);
+}
+
+TEST_F(DevelopPageTest, TheCropGroupKeepsTheChosenRatioAndCropsThePreview)
+{
+    auto* crop = dynamic_cast<CDevelopCropGroup*>(Group(CDevelopPage::kGeometry, u"Crop"));
+    ASSERT_NE(crop, nullptr);
+    const int threeByFour = crop->GetRatios().Find(3, 4);
+    ASSERT_GE(threeByFour, 1);
+    crop->SelectRatio(threeByFour);
+    EXPECT_EQ(crop->GetNum(), 4); // the stored height pairs with the crop's width
+    EXPECT_EQ(crop->GetDen(), 3);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.Crop.Active, 1);
+    EXPECT_EQ(out.Crop.ProportionNum, 4);
+    EXPECT_EQ(out.Crop.ProportionConstrainedOriginal, 0);
+    crop->SwapOrientation();
+    EXPECT_EQ(crop->GetNum(), 3);
+
+    // A custom ratio cancelled keeps the choice; one given is stored and chosen.
+    crop->SetRatioPrompt([](QWidget*, int&, int&) { return false; });
+    const int custom = crop->GetRatioList()->count() - 1;
+    crop->SelectRatio(custom);
+    EXPECT_EQ(crop->GetNum(), 3);
+    crop->SetRatioPrompt([](QWidget*, int& w, int& h) {
+        w = 5;
+        h = 9;
+        return true;
+    });
+    crop->SelectRatio(custom);
+    EXPECT_EQ(crop->GetNum(), 5);
+    EXPECT_EQ(crop->GetDen(), 9);
+    EXPECT_EQ(crop->GetRatioList()->currentText(), QStringLiteral("5 x 9"));
+
+    // The proof of a landscape picture cropped to 5 : 9 is portrait.
+    m_host.image = MakeImage(90, 60);
+    int complete = 0;
+    const CDIBPtr proof = m_page->GetDevelopedImageProof(&complete, 0);
+    ASSERT_TRUE(proof.IsValid());
+    CDevelopParams proofSettings(0);
+    m_page->GetProofRenderer().GetDevelopSettings(proofSettings);
+    const double width = (proofSettings.Crop.Right - proofSettings.Crop.Left) * 90;
+    const double height = (proofSettings.Crop.Bottom - proofSettings.Crop.Top) * 60;
+    EXPECT_NEAR(width / height, 5.0 / 9.0, 0.05);
+}
+
+std::u16string PresetExposure(const std::u16string& name)
+{
+    CDevelopParams settings(0);
+    DevelopGroupMask mask;
+    if (!LoadGlobalDevelopPreset(name, settings, mask))
+        return u"missing";
+    return QString::number(settings.Exposure.Contrast).toStdU16String();
+}
+
+const std::u16string kGlobalPresets = std::u16string(kDevelopPresetsKey) + u"\\Global";
+
+TEST_F(DevelopPageTest, ManagePresetsRenamesSwapsDeletesAndReusesNamesInOneRun)
+{
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    DevelopGroupMask all;
+    all.SetAll();
+    for (int contrast : {10, 20, 30}) {
+        exposure->MoveSlider(27289, contrast);
+        ASSERT_TRUE(m_page->SavePresetAs(u"P" + QString::number(contrast).toStdU16String(), all));
+    }
+    {
+        // Swap P10 and P20 through a third name; delete P30 and give its name to nothing else.
+        CDevelopManagePresetsDlg dialog(kGlobalPresets);
+        ASSERT_EQ(dialog.GetList()->count(), 3);
+        dialog.GetList()->setCurrentRow(0);
+        dialog.RenameSelected(u"Tmp");
+        dialog.GetList()->setCurrentRow(1);
+        dialog.RenameSelected(u"P10");
+        dialog.GetList()->setCurrentRow(0);
+        dialog.RenameSelected(u"P20");
+        dialog.GetList()->setCurrentRow(2);
+        dialog.DeleteSelected();
+        EXPECT_TRUE(dialog.Commit());
+    }
+    EXPECT_EQ(ListDevelopPresets(DevelopPresetKind::Global), (std::vector<std::u16string>{u"P10", u"P20"}));
+    EXPECT_EQ(PresetExposure(u"P10"), u"20");
+    EXPECT_EQ(PresetExposure(u"P20"), u"10");
+    {
+        // A deleted name taken by another preset in the same run.
+        CDevelopManagePresetsDlg dialog(kGlobalPresets);
+        dialog.GetList()->setCurrentRow(0);
+        dialog.DeleteSelected(); // P10
+        dialog.GetList()->setCurrentRow(0);
+        dialog.RenameSelected(u"P10"); // P20 takes its name
+        EXPECT_TRUE(dialog.Commit());
+    }
+    EXPECT_EQ(ListDevelopPresets(DevelopPresetKind::Global), std::vector<std::u16string>{u"P10"});
+    EXPECT_EQ(PresetExposure(u"P10"), u"10");
+}
+
+TEST_F(DevelopPageTest, ManagePresetsRefusesBadNamesAndKeepsThePresetsWhenTheWriteFails)
+{
+    DevelopGroupMask all;
+    all.SetAll();
+    ASSERT_TRUE(m_page->SavePresetAs(u"One", all));
+    ASSERT_TRUE(m_page->SavePresetAs(u"Two", all));
+    const std::u16string tooLong(256, u'x');
+    for (const std::u16string& name : {std::u16string(u"a\\b"), std::u16string(), std::u16string(u"TWO")}) {
+        CDevelopManagePresetsDlg dialog(kGlobalPresets);
+        dialog.GetList()->setCurrentRow(0); // "One"
+        dialog.RenameSelected(name);
+        EXPECT_FALSE(dialog.Commit()) << QString::fromStdU16String(name).toStdString();
+        EXPECT_FALSE(dialog.GetLastProblem().isEmpty());
+    }
+    {
+        // Label editing cuts a long name to 100 characters.
+        CDevelopManagePresetsDlg dialog(kGlobalPresets);
+        dialog.GetList()->setCurrentRow(0);
+        dialog.RenameSelected(tooLong);
+        EXPECT_EQ(dialog.GetEdits().front().newName.size(), 100u);
+    }
+    for (int writes = 0; writes < 3; ++writes) {
+        CDevelopManagePresetsDlg dialog(kGlobalPresets);
+        dialog.GetList()->setCurrentRow(0);
+        dialog.RenameSelected(u"Three");
+        orquil::registry::SetWriteFaultForTest(writes);
+        EXPECT_FALSE(dialog.Commit()) << writes;
+        orquil::registry::SetWriteFaultForTest(-1);
+    }
+    EXPECT_EQ(ListDevelopPresets(DevelopPresetKind::Global), (std::vector<std::u16string>{u"One", u"Two"}));
+    EXPECT_FALSE(m_page->SavePresetAs(tooLong, all));
+}
+
+TEST_F(DevelopPageTest, SavingOverAnExistingPresetAsksFirst)
+{
+    DevelopGroupMask all;
+    all.SetAll();
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    exposure->MoveSlider(27289, 10);
+    ASSERT_TRUE(m_page->SavePresetAs(u"Look", all));
+    exposure->MoveSlider(27289, 40);
+    int asked = 0;
+    m_page->SetConfirm([&](const QString&) {
+        ++asked;
+        return false;
+    });
+    EXPECT_FALSE(m_page->SavePresetAs(u"look", all)); // another letter case is the same preset
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(PresetExposure(u"Look"), u"10");
+    m_page->SetConfirm([&](const QString&) { return true; });
+    EXPECT_TRUE(m_page->SavePresetAs(u"Look", all));
+    EXPECT_EQ(PresetExposure(u"Look"), u"40");
+    EXPECT_EQ(ListDevelopPresets(DevelopPresetKind::Global), std::vector<std::u16string>{u"Look"});
+    std::unique_ptr<QMenu> menu = m_page->BuildSettingsMenu();
+    bool manage = false;
+    for (QAction* action : menu->actions())
+        manage = manage || action->data().toInt() == 27227;
+    EXPECT_TRUE(manage);
+}
+
+bool Offer(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false)
+{
+    const QKeyEvent event(type, key, modifiers, QString(), repeat);
+    return GetDevelopPageList().OfferKey(event);
+}
+
+TEST_F(DevelopPageTest, TheDevelopKeysUndoRedoAndPassEscapeOnUnlessTaken)
+{
+    m_page->show();
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    exposure->MoveSlider(27288, 20);
+    exposure->MoveSlider(27289, 20);
+    Group(CDevelopPage::kTune, u"White Balance")->MoveSlider(27294, 5);
+    ASSERT_EQ(m_page->GetHistory().Position(), 2);
+
+    EXPECT_TRUE(Offer(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_EQ(m_page->GetHistory().Position(), 1);
+    EXPECT_TRUE(Offer(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, true)); // a repeat is taken, not acted on
+    EXPECT_EQ(m_page->GetHistory().Position(), 1);
+    EXPECT_TRUE(Offer(QEvent::KeyPress, Qt::Key_Y, Qt::ControlModifier));
+    EXPECT_EQ(m_page->GetHistory().Position(), 2);
+
+    struct Case {
+        bool takes;
+        QEvent::Type type;
+        bool repeat;
+        bool consumed;
+        int escapes;
+    } const cases[] = {
+        {false, QEvent::KeyPress, false, false, 1}, // declined: the key goes on
+        {true, QEvent::KeyPress, false, true, 1},
+        {false, QEvent::KeyPress, true, true, 0}, // repeats and releases are kept back
+        {false, QEvent::KeyRelease, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        m_host.escapes = 0;
+        m_host.takesEscape = c.takes;
+        EXPECT_EQ(Offer(c.type, Qt::Key_Escape, Qt::NoModifier, c.repeat), c.consumed);
+        EXPECT_EQ(m_host.escapes, c.escapes);
+    }
+
+    // While a develop pop-up menu is open no plain key acts.
+    *GetDevelopPopupMenuFlag() = 1;
+    m_host.escapes = 0;
+    EXPECT_FALSE(Offer(QEvent::KeyPress, Qt::Key_Escape));
+    EXPECT_FALSE(Offer(QEvent::KeyPress, Qt::Key_F));
+    EXPECT_EQ(m_host.escapes, 0);
+    *GetDevelopPopupMenuFlag() = 0;
+
+    EXPECT_TRUE(Offer(QEvent::KeyPress, Qt::Key_F11));
+    QApplication::processEvents();
+    EXPECT_EQ(m_host.fullScreens, 1);
+    EXPECT_FALSE(Offer(QEvent::KeyPress, Qt::Key_Q)); // not a develop key
+    m_page->hide();
+    EXPECT_FALSE(Offer(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier)); // a hidden page takes nothing
+}
+
+TEST_F(DevelopPageTest, TheContextMenuExpandsCollapsesAndSwitchesAutoCollapse)
+{
+    CTasksPane* pane = m_page->GetTab(CDevelopPage::kTune)->GetPane();
+    m_page->RunContextCommand(27385); // collapse all
+    for (int i = 0; i < pane->GetGroupCount(); ++i)
+        EXPECT_TRUE(pane->IsGroupCollapsed(i)) << i;
+    m_page->SetAutoCollapse(TRUE, FALSE);
+    m_page->RunContextCommand(27382); // expand all, which turns auto collapse off
+    for (int i = 0; i < pane->GetGroupCount(); ++i)
+        EXPECT_FALSE(pane->IsGroupCollapsed(i)) << i;
+    EXPECT_FALSE(m_page->GetAutoCollapse());
+    std::unique_ptr<QMenu> menu = m_page->BuildContextMenu();
+    EXPECT_FALSE(menu->actions().at(1)->isChecked());
+    m_page->RunContextCommand(27384); // auto collapse on again, applied: one section stays open
+    EXPECT_TRUE(m_page->GetAutoCollapse());
+    int open = 0;
+    for (int i = 0; i < pane->GetGroupCount(); ++i)
+        open += pane->IsGroupCollapsed(i) ? 0 : 1;
+    EXPECT_EQ(open, 1);
+}
+
+TEST_F(DevelopPageTest, TheExposureGroupShowsTheTreatmentAndColourSlidersOnlyWhereTheyApply)
+{
+    struct Case {
+        bool grey;
+        int treatment;
+        bool buttons, colourSliders;
+    } const cases[] = {{false, 0, true, true}, {false, 1, true, false}, {true, 0, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "grey " << c.grey << " treatment " << c.treatment);
+        m_host.grey = c.grey;
+        MakePage(false);
+        m_page->OnImageLoaded();
+        auto* exposure = dynamic_cast<CDevelopExposureGroup*>(Group(CDevelopPage::kTune, u"Exposure"));
+        ASSERT_NE(exposure, nullptr);
+        CTasksPane* pane = m_page->GetTab(CDevelopPage::kTune)->GetPane();
+        pane->SetGroupExpanded(2, false);
+        const int tall = exposure->height();
+        if (c.treatment)
+            exposure->SetTreatment(c.treatment);
+        EXPECT_EQ(exposure->GetColorButton()->isVisibleTo(exposure), c.buttons);
+        EXPECT_EQ(exposure->GetSlider(27295)->isVisibleTo(exposure), c.colourSliders);
+        EXPECT_EQ(exposure->GetSlider(27382)->isVisibleTo(exposure), c.colourSliders);
+        EXPECT_TRUE(exposure->GetSlider(27288)->isVisibleTo(exposure));
+        if (c.treatment) {
+            EXPECT_LT(exposure->height(), tall); // the group shrinks to what it shows
+            CDevelopParams out(0);
+            m_page->GetDevelopSettings(out);
+            EXPECT_EQ(out.Exposure.Treatment, 1);
+            EXPECT_EQ(out.Exposure.Active, 1);
+        }
+        EXPECT_TRUE(pane->IsGroupCollapsed(2)); // a treatment switch keeps the sections as they were
+    }
+}
+
+void TurnWheel(QWidget* target, QPoint at)
+{
+    QWheelEvent wheel(QPointF(at), QPointF(target->mapToGlobal(at)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+}
+
+TEST_F(DevelopPageTest, AWheelOverASliderDoesNotScrollTheColumn)
+{
+    m_page->SetAutoCollapse(FALSE, FALSE);
+    m_page->GetTab(CDevelopPage::kTune)->ExpandAll();
+    m_page->resize(300, 400);
+    m_page->show();
+    QApplication::processEvents();
+    CTasksPane* pane = m_page->GetTab(CDevelopPage::kTune)->GetPane();
+    QScrollBar* bar = pane->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    CFancySlider* slider = exposure->GetSlider(27289);
+    QWidget* inner = slider->childAt(slider->rect().center());
+    TurnWheel(inner ? inner : slider, inner ? inner->rect().center() : slider->rect().center());
+    EXPECT_EQ(bar->value(), 0);
+    // Over the group's own background the column scrolls as usual.
+    TurnWheel(exposure, QPoint(CDevelopGroup::kWidth / 2, 12));
+    EXPECT_GT(bar->value(), 0);
+}
+
+TEST_F(DevelopPageTest, AProofMadeShortOfMemoryIsNotComplete)
+{
+    class ShortOfMemory : public CDevelopProcessorBase {
+    public:
+        void SetRequest(const DevelopRequest&) override {}
+        CDIBPtr Run(CDIBPtr&, const CDIBPtr& input, CFilterParams&) override
+        {
+            CDIBFactory::Acquire()->SetLowMemory();
+            return MakeImage(input->GetWidth(), input->GetHeight(), 8);
+        }
+    };
+    m_page = std::make_unique<CDevelopPage>(nullptr, [] { return std::make_unique<ShortOfMemory>(); });
+    m_page->AttachHost(&m_host);
+    m_host.image = MakeImage(64, 48);
+    int complete = -1;
+    const CDIBPtr proof = m_page->GetDevelopedImageProof(&complete, 0);
+    EXPECT_TRUE(proof.IsValid());
+    EXPECT_EQ(complete, 0);
+    CDIBFactory::Acquire()->ClearLowMemory();
+}
+
+TEST_F(DevelopPageTest, APickedTabIsShownAfterItsDelayAndNotWhileTheSessionIsBusy)
+{
+    orquil::test::TestClock clock;
+    QTimer* timer = m_page->GetTabSwitchTimer();
+    m_page->GetTabBar()->setCurrentIndex(CDevelopPage::kDetail);
+    EXPECT_EQ(m_page->GetActiveTab(), CDevelopPage::kTune); // not yet
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), CDevelopPage::kTabSwitchDelayMs);
+    m_host.busy = true;
+    EXPECT_TRUE(clock.Fire(*timer));
+    EXPECT_EQ(m_page->GetActiveTab(), CDevelopPage::kTune); // busy: it waits again
+    EXPECT_TRUE(timer->isActive());
+    m_host.busy = false;
+    const int previews = m_host.previews;
+    EXPECT_TRUE(clock.Fire(*timer));
+    EXPECT_EQ(m_page->GetActiveTab(), CDevelopPage::kDetail);
+    EXPECT_EQ(m_host.previews, previews + 1);
+}
+
+bool PasteEnabled(CDevelopPage& page)
+{
+    std::unique_ptr<QMenu> menu = page.BuildSettingsMenu();
+    for (QAction* action : menu->actions())
+        if (action->data().toInt() == 27224)
+            return action->isEnabled();
+    return false;
+}
+
+TEST_F(DevelopPageTest, PasteIsOfferedOnlyForSettingsOfSomeGroup)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("not develop settings"));
+    EXPECT_FALSE(PasteEnabled(*m_page));
+    CDevelopParams settings(0);
+    DevelopGroupMask redEyeOnly;
+    redEyeOnly.SetAllTo(0);
+    redEyeOnly.RedEye = 1;
+    ASSERT_TRUE(CopyDevelopSettingsToClipboard(settings, redEyeOnly));
+    EXPECT_FALSE(PasteEnabled(*m_page)); // red-eye positions belong to one picture only
+    settings.Exposure.Active = 1;
+    settings.Exposure.Contrast = 35;
+    DevelopGroupMask contrast;
+    contrast.SetAllTo(0);
+    contrast.Contrast = 1;
+    ASSERT_TRUE(CopyDevelopSettingsToClipboard(settings, contrast));
+    EXPECT_TRUE(PasteEnabled(*m_page));
+    EXPECT_TRUE(m_page->PasteSettings());
+    EXPECT_EQ(Group(CDevelopPage::kTune, u"Exposure")->GetSliderPosition(27289), 35);
+    EXPECT_EQ(m_page->GetHistory().At(m_page->GetHistory().Position()).kind, IDevelopCallback::kPasted);
+}
+
+TEST_F(DevelopPageTest, TheWhiteBalanceListFollowsTheSlidersAndTheSettings)
+{
+    auto* balance = dynamic_cast<CDevelopWhiteBalanceGroup*>(Group(CDevelopPage::kTune, u"White Balance"));
+    ASSERT_NE(balance, nullptr);
+    // A rendered picture lists as shot and custom only.
+    ASSERT_EQ(balance->GetPresetList()->count(), 2);
+    EXPECT_EQ(balance->GetPreset(), CDevelopWhiteBalanceGroup::kAsShot);
+    EXPECT_FALSE(balance->GetSlider(27295)->isEnabled()); // strength means nothing as shot
+    balance->MoveSlider(27292, 10);
+    EXPECT_EQ(balance->GetPreset(), CDevelopWhiteBalanceGroup::kCustom);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.WhiteBalance.AsShot, 0);
+    EXPECT_EQ(out.WhiteBalance.Temperature, 5118);
+    balance->SelectPreset(CDevelopWhiteBalanceGroup::kAsShot);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.WhiteBalance.AsShot, 1);
+    EXPECT_EQ(out.WhiteBalance.Temperature, 4990);
+    balance->SelectPreset(CDevelopWhiteBalanceGroup::kCustom); // the custom balance comes back
+    EXPECT_EQ(balance->GetSliderPosition(27292), 10);
+    // Settings as shot show the as-shot balance, whatever temperature they carry.
+    CDevelopParams shot(0);
+    shot.WhiteBalance.AsShot = 1;
+    shot.WhiteBalance.Temperature = 9300;
+    m_page->SetDevelopSettings(shot, nullptr);
+    EXPECT_EQ(balance->GetPreset(), CDevelopWhiteBalanceGroup::kAsShot);
+    EXPECT_EQ(balance->GetSliderPosition(27292), 0);
+    // A RAW picture lists the light sources, and settings of one select it.
+    m_host.raw = true;
+    MakePage(false);
+    m_page->OnImageLoaded();
+    balance = dynamic_cast<CDevelopWhiteBalanceGroup*>(Group(CDevelopPage::kTune, u"White Balance"));
+    EXPECT_EQ(balance->GetPresetList()->count(), 8);
+    CDevelopParams tungsten(1);
+    tungsten.WhiteBalance.AsShot = 0;
+    tungsten.WhiteBalance.Temperature = 2850;
+    tungsten.WhiteBalance.Tint = 0;
+    m_page->SetDevelopSettings(tungsten, nullptr);
+    EXPECT_EQ(balance->GetPreset(), 5);
+    m_host.raw = false;
+}
+
+TEST_F(DevelopPageTest, TheCurvesGroupKeepsItsNodesWithinTheArrays)
+{
+    auto* curves = dynamic_cast<CDevelopCurvesGroup*>(Group(CDevelopPage::kTune, u"Curves"));
+    ASSERT_NE(curves, nullptr);
+    struct Case {
+        int stored, kept;
+    } const cases[] = {{300, 256}, {256, 256}, {3, 3}, {1, 2}, {0, 2}, {-5, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        CDevelopParams settings(0);
+        settings.ToneCurves.Active = 1;
+        for (std::size_t i = 0; i < 256; ++i) {
+            settings.ToneCurves.R.NodesX[i] = i / 255.0;
+            settings.ToneCurves.R.NodesY[i] = i / 255.0;
+        }
+        settings.ToneCurves.R.NodeCount = c.stored;
+        m_page->SetDevelopSettings(settings, nullptr);
+        curves->SelectChannel(1); // shows the red curve in the control
+        CDevelopParams out(0);
+        m_page->GetDevelopSettings(out);
+        EXPECT_EQ(out.ToneCurves.R.NodeCount, c.kept);
+    }
+    EXPECT_EQ(UsableCurveNodeCount(100000), 256);
+
+    // A curve drawn in the control goes into the settings, titled with the group.
+    CDevelopParams defaults(0);
+    m_page->SetDevelopSettings(defaults, nullptr);
+    curves->SelectChannel(0);
+    const std::int32_t pairs[] = {0, CDevelopCurvesGroup::kCurveHeight, 120, 40, CDevelopCurvesGroup::kCurveWidth, 0};
+    curves->GetCurve()->WindowProc(CCM_SETPOINTS, 3, reinterpret_cast<LPARAM>(pairs));
+    curves->OnCurveChanged();
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.ToneCurves.Active, 1);
+    ASSERT_EQ(out.ToneCurves.RGB.NodeCount, 3);
+    EXPECT_DOUBLE_EQ(out.ToneCurves.RGB.NodesX[1], 0.5);
+    EXPECT_DOUBLE_EQ(out.ToneCurves.RGB.NodesY[1], 0.75);
+    std::u16string undo;
+    ASSERT_TRUE(m_page->GetUndoText(undo));
+    EXPECT_NE(undo.find(u"Curves"), std::u16string::npos);
+}
+
+TEST_F(DevelopPageTest, TheToneEQTakesTwoToNineBandsWhereverTheCountIsRead)
+{
+    struct Case {
+        int stored, used;
+    } const cases[] = {{0, 5}, {1, 5}, {2, 2}, {4, 4}, {9, 9}, {10, 5}, {-3, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(UsableToneEQBandCount(c.stored), c.used);
+        {
+            CRegistrySettings key;
+            key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+            key.WriteInt(u"ToneEQ.NumPoints", c.stored);
+            key.WriteInt(u"Lighting.Mode", 1);
+        }
+        MakePage(false);
+        auto* lighting = dynamic_cast<CDevelopLightingGroup*>(Group(CDevelopPage::kTune, u"Lighting"));
+        ASSERT_NE(lighting, nullptr);
+        EXPECT_EQ(lighting->GetMode(), CDevelopLightingGroup::kToneEQ);
+        EXPECT_EQ(lighting->GetBandCount(), c.used);
+        // A settings text's count is taken the same way; the arrays are never written past.
+        CDevelopParams settings(0);
+        settings.Lighting.Active = 1;
+        settings.Lighting.Mode = 1;
+        settings.Lighting.ToneEQNumEQPoints = c.stored == 0 ? 12 : c.stored;
+        m_page->SetDevelopSettings(settings, nullptr);
+        CDevelopParams out(0);
+        m_page->GetDevelopSettings(out);
+        EXPECT_EQ(out.Lighting.ToneEQNumEQPoints, UsableToneEQBandCount(settings.Lighting.ToneEQNumEQPoints));
+    }
+}
+
+TEST_F(DevelopPageTest, TheToneEQBandsAndAmountsMapToTheirSettings)
+{
+    {
+        CRegistrySettings key;
+        key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+        key.WriteInt(u"Lighting.Mode", 1);
+    }
+    MakePage(false);
+    auto* lighting = dynamic_cast<CDevelopLightingGroup*>(Group(CDevelopPage::kTune, u"Lighting"));
+    ASSERT_NE(lighting, nullptr);
+    CDevelopParams settings(0);
+    settings.Lighting.Active = 1;
+    settings.Lighting.Mode = 1;
+    settings.Lighting.ToneEQNumEQPoints = 3;
+    settings.Lighting.ToneEQDarkeningEQPoints[1] = 0.30;
+    settings.Lighting.ToneEQBrighteningEQPoints[0] = 0.5;
+    settings.Lighting.ToneEQBrightening = 0.25; // stored squared: the slider shows 50
+    m_page->SetDevelopSettings(settings, nullptr);
+    EXPECT_EQ(lighting->GetSliderPosition(CDevelopLightingGroup::kFirstDarkeningBand + 1), -30);
+    EXPECT_EQ(lighting->GetSliderPosition(CDevelopLightingGroup::kFirstBrighteningBand), 50);
+    EXPECT_EQ(lighting->GetSliderPosition(CDevelopLightingGroup::kBrighteningAmount), 50);
+    lighting->MoveSlider(CDevelopLightingGroup::kDarkeningAmount, 40);
+    lighting->MoveSlider(CDevelopLightingGroup::kFirstBrighteningBand + 2, 80);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_DOUBLE_EQ(out.Lighting.ToneEQDarkening, 0.16);
+    EXPECT_DOUBLE_EQ(out.Lighting.ToneEQBrighteningEQPoints[2], 0.8);
+    EXPECT_DOUBLE_EQ(out.Lighting.ToneEQDarkeningEQPoints[1], 0.3);
+    EXPECT_EQ(out.Lighting.curvesValid, 1);
+    EXPECT_EQ(out.Lighting.Mode, 1);
+    // The simple way again, remembered for the next page.
+    lighting->SelectMode(CDevelopLightingGroup::kSimple);
+    CRegistrySettings key;
+    key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey);
+    EXPECT_EQ(key.ReadInt(u"Lighting.Mode", -1), 0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.Lighting.Mode, 0);
+}
+
+TEST_F(DevelopPageTest, APageClosedDuringItsProofWaitsForTheWorker)
+{
+    MakePage(true); // the proof holds until it is cancelled
+    m_host.image = MakeImage(64, 48);
+    m_page->StartProof(0);
+    ASSERT_TRUE(m_page->GetProofRenderer().IsRunning());
+    m_page.reset(); // under ASan a worker left running would touch the freed page
+    SUCCEED();
+}
+
+TEST_F(DevelopPageTest, ARenderEndPostedForAPictureThatWentStartsNoProof)
+{
+    m_host.image = MakeImage(64, 48);
+    m_page->GetProofRenderer().SetGracePeriod(std::chrono::milliseconds(0));
+    const CDIBPtr preview = MakeImage(32, 24);
+    CDIBPtr output;
+    ASSERT_TRUE(m_page->RenderFilteredImage(preview, output, nullptr, nullptr));
+    EXPECT_EQ(m_page->GetRenderStatus(), 1);
+    m_page->OnImageUnloaded(); // the picture goes before the posted end of its render arrives
+    const int runs = m_runs.load();
+    QApplication::processEvents();
+    EXPECT_FALSE(m_page->GetProofRenderer().IsRunning());
+    EXPECT_EQ(m_runs.load(), runs);
+    // With the picture still there the same end starts the idle proof.
+    ASSERT_TRUE(m_page->RenderFilteredImage(preview, output, nullptr, nullptr));
+    QApplication::processEvents();
+    m_page->GetProofRenderer().Wait(INFINITE);
+    CDIBPtr proof;
+    m_page->GetProofRenderer().GetResult(proof);
+    EXPECT_TRUE(proof.IsValid());
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+// Develop mode of the View-mode frame over pictures made in the test, offscreen: the Develop
+// command from the frame opens the develop page over the shown picture, a change renders a
+// preview, the apply shows the developed picture and a save writes it.
+
+#include "viewer/Viewer.h"
+#include "viewer/CViewModeToolbar.h"
+
+#include "core/ProgramKey.h"
+#include "core/ThreadLib.h"
+#include "develop/page/CDevelopDlg.h"
+#include "develop/page/CDevelopGroup.h"
+#include "edit/CEditMgr.h"
+#include "edit/CEditPanelFaces.h"
+#include "edit/CViewTabManager.h"
+#include "imageio/SaveAsRequest.h"
+#include "imaging/CDIB.h"
+#include "options/COptions.h"
+#include "platform/base/Text.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTabBar>
+
+#include <filesystem>
+#include <functional>
+
+namespace orquil::test {
+namespace {
+
+bool PumpUntilDevelopReady(const std::function<bool()>& done)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (!done()) {
+        if (limit.elapsed() > 30000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class ViewerDevelopModeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        ThreadLib::Initialize();
+        WriteTestJpeg(m_dir.path() / "p1.jpg", 64, 48, 0);
+        m_options = std::make_unique<COptions>(kProgramRegistryKey);
+        m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), nullptr, nullptr, nullptr, &m_secondMonitor);
+        ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+        m_viewer->resize(800, 600);
+        m_viewer->show();
+        ASSERT_TRUE(PumpUntilDevelopReady([&] { return m_viewer->GetViewArea().cx > 0; }));
+        const std::vector<std::u16string> paths = {orquil::text::Utf8ToUtf16((m_dir.path() / "p1.jpg").string())};
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = 0;
+        request.listMode = ViewerOpenRequest::Replace;
+        request.flags = 0;
+        ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+        ASSERT_TRUE(PumpUntilDevelopReady(
+            [&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    }
+    void TearDown() override
+    {
+        m_viewer.reset();
+        m_options.reset();
+    }
+    int MeanOfShown() const
+    {
+        const CDIBPtr shown = m_viewer->GetShownDIB();
+        long long sum = 0;
+        for (std::size_t i = 0; i < shown->GetImageSize(); ++i)
+            sum += shown->GetBits()[i];
+        return static_cast<int>(sum / static_cast<long long>(shown->GetImageSize()));
+    }
+
+    ScopedTempDir m_dir;
+    DecoderPlugIns m_plugIns;
+    std::unique_ptr<COptions> m_options;
+    CSecondMonitorBar* m_secondMonitor = nullptr;
+    std::unique_ptr<Viewer> m_viewer;
+};
+
+TEST_F(ViewerDevelopModeTest, TheDevelopCommandOpensTheDevelopPageOverTheShownPicture)
+{
+    m_viewer->RunCommand(VIEWER_DEVELOPMODE);
+    ASSERT_TRUE(m_viewer->m_inDevelopMode);
+    EXPECT_TRUE(m_viewer->m_inEditMode);
+    CDevelopDlg* sheet = m_viewer->GetDevelopSheet();
+    ASSERT_NE(sheet, nullptr);
+    CDevelopPage* page = sheet->GetPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_TRUE(m_viewer->GetEditPanel()->isVisible());
+    ASSERT_EQ(page->GetTabBar()->count(), 4);
+    EXPECT_EQ(page->GetTabBar()->tabText(0), QStringLiteral("Tune"));
+    EXPECT_FALSE(m_viewer->StartDevelopMode()); // one develop session at a time
+    m_viewer->RunCommand(VIEWER_EXITEDITMODE);
+    EXPECT_FALSE(m_viewer->m_inDevelopMode);
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+    EXPECT_EQ(m_viewer->GetDevelopSheet(), nullptr);
+}
+
+TEST_F(ViewerDevelopModeTest, TheToolBarButtonWithItsKeyEntersDevelopMode)
+{
+    QAction* button = m_viewer->GetToolBar()->FindButton(VIEWER_DEVELOPMODE);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
+    button->trigger();
+    EXPECT_TRUE(m_viewer->m_inDevelopMode);
+    EXPECT_NE(m_viewer->GetDevelopSheet(), nullptr);
+}
+
+TEST_F(ViewerDevelopModeTest, ABrighterExposureRendersAPreviewAndTheApplyKeepsIt)
+{
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    CDevelopPage* page = m_viewer->GetDevelopSheet()->GetPage();
+    const int before = MeanOfShown();
+    CDevelopGroup* exposure = page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure");
+    ASSERT_NE(exposure, nullptr);
+    exposure->MoveSlider(27288, 100); // one stop brighter
+    session->RequestPreview(1, 0, 0, 0);
+    session->OnTimer(1);
+    EXPECT_EQ(page->GetRenderStatus(), 1);
+    session->Apply(0, 0);
+    // The developed picture is shown; its steps live in the page's history, not the frame's.
+    EXPECT_GT(MeanOfShown(), before + 10);
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 0);
+    // Done closed the develop sheet: Develop mode is over, and the next edit is a step of the frame.
+    EXPECT_EQ(m_viewer->GetDevelopSheet(), nullptr);
+    EXPECT_TRUE(m_viewer->ApplyViewEdit(m_viewer->GetShownDIB(), CString(u"Edit")));
+    EXPECT_FALSE(m_viewer->m_inDevelopMode);
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 1);
+    m_viewer->ExitEditMode(0);
+    EXPECT_FALSE(m_viewer->m_inDevelopMode);
+}
+
+TEST_F(ViewerDevelopModeTest, SavingInDevelopModeWritesTheDevelopedPicture)
+{
+    int savedMean = -1;
+    m_viewer->SetSaveRunner([&](SaveAsRequest& request) {
+        const CDIBPtr picture = request.sourceDIB;
+        if (picture.IsValid()) {
+            long long sum = 0;
+            for (std::size_t i = 0; i < picture->GetImageSize(); ++i)
+                sum += picture->GetBits()[i];
+            savedMean = static_cast<int>(sum / static_cast<long long>(picture->GetImageSize()));
+        }
+        return false; // nothing written: the session stays as it is
+    });
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    const int before = MeanOfShown();
+    CDevelopPage* page = m_viewer->GetDevelopSheet()->GetPage();
+    page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure")->MoveSlider(27288, 100);
+    m_viewer->GetEditManager()->Save();
+    EXPECT_GT(savedMean, before + 10);
+    EXPECT_TRUE(m_viewer->m_inDevelopMode);
+}
+
+} // namespace
+} // namespace orquil::test
