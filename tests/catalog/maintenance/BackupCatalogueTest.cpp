@@ -1,0 +1,237 @@
+// A backup of a real catalogue through the request manager, zipped by the zip plug-in of the
+// build: the unit folder's contents, the zip's members, the rows of the copied files and the
+// update that writes only the changed file.
+#include "MaintenanceTestSupport.h"
+
+#include "catalog/interface/CDBAssetRec.h"
+#include "catalog/interface/CDBBackupRecords.h"
+#include "catalog/interface/CDBEntityRecords.h"
+#include "catalog/interface/CLocalDatabase.h"
+#include "catalog/maintenance/BackupInfoFile.h"
+#include "catalog/maintenance/CBackup.h"
+#include "catalog/maintenance/CBackupCatalogueGateway.h"
+#include "catalog/requests/CDatabaseRequestManager.h"
+#include "catalog/requests/CDBJobRecords.h"
+#include "catalog/interface/CDBIDVector.h"
+#include "catalog/requests/CLocalProtocols.h"
+#include "catalog/requests/ConnectionManager.h"
+#include "platform/base/Text.h"
+#include "platform/base/TimeConv.h"
+#include "tests/filemodel/ArchiveFolderTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orquil::backup;
+
+std::u16string U(const fs::path& path)
+{
+    return text::Utf8ToUtf16(path.string());
+}
+
+class QuietPage : public IBackupProgress {
+public:
+    std::vector<int> messages;
+    bool SetPos(int) override { return true; }
+    void SetStatusText(const std::u16string&) override {}
+    void ShowMessage(int textId, const std::u16string&) override { messages.push_back(textId); }
+};
+
+SYSTEMTIME Day(int day)
+{
+    SYSTEMTIME time{};
+    time.wYear = 2026;
+    time.wMonth = 12;
+    time.wDay = static_cast<WORD>(day);
+    time.wHour = 9;
+    return time;
+}
+
+/// The member names of a zip as unzip lists them.
+std::set<std::string> ZipMembers(const fs::path& zip)
+{
+    int status = -1;
+    const std::string listing = RunProgram({"/usr/bin/unzip", "-Z1", zip.string()}, &status);
+    std::set<std::string> names;
+    if (status != 0)
+        return names;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            names.insert(line);
+    return names;
+}
+
+class BackupCatalogueTest : public MaintenanceFixture {
+protected:
+    void SetUp() override
+    {
+        MaintenanceFixture::SetUp();
+        pool.Start(0, false);
+        ASSERT_EQ(513, manager.CreateCatalog(&db));
+        volume = dir.path() / "volume";
+        fs::create_directories(volume / "2024" / "[Originals]");
+        WriteFile(volume / "2024" / "a.jpg", std::string(3000, 'a'));
+        WriteFile(volume / "2024" / "a.xmp", "<x:xmpmeta/>");
+        WriteFile(volume / "2024" / "[Originals]" / "a.jpg", std::string(2000, 'o'));
+        WriteFile(volume / "2024" / "b.jpg", std::string(1000, 'b'));
+        WriteFile(volume / "2024" / "c.jpg", std::string(500, 'c'));
+
+        CDBFolderRootRec root;
+        root.NAME = U(volume);
+        root.DISC_ID = u"1A2B3C4D";
+        root.ROOT_TYPE = u"Local";
+        root.SYS_PATH = U(volume);
+        ASSERT_EQ(513, manager.AddFolderRoot(&db, &root));
+        std::int64_t top = 0;
+        ASSERT_EQ(513, manager.GetFolderID(&db, root.FOLD_RT_ID, u"", &top));
+        CDBFolderRec folder;
+        folder.PRNT_ID = top;
+        folder.NAME = u"2024";
+        ASSERT_EQ(513, manager.AddFolder(&db, &folder));
+        for (const char16_t* name : {u"a.jpg", u"b.jpg", u"c.jpg"}) {
+            CDBAssetRec asset;
+            asset.FOLDER_ID = folder.FOLDER_ID;
+            asset.FILE_TP_ID = 2;
+            asset.NAME = name;
+            asset.SIZE = 1000;
+            asset.SetBit(assetbits::SIZE);
+            ASSERT_EQ(513, manager.AddAsset(&db, &asset));
+            ids.push_back(asset.ASSET_ID);
+        }
+    }
+    void TearDown() override
+    {
+        pool.Stop();
+        MaintenanceFixture::TearDown();
+    }
+
+    void Configure(CBackup& backup, int day)
+    {
+        backup.Setup(U(dir.path() / "catalog"), u"Software\\Orquil Tests\\BackupCatalogue", &gateway);
+        backup.SetSpecialFolders({});
+        backup.SetLocalClock([day] { return Day(day); });
+    }
+
+    ScopedTempDir dir;
+    fs::path volume;
+    ConnectionManager pool;
+    CLocalProtocols protocols{&pool};
+    CDatabaseRequestManager& manager = CDatabaseRequestManager::Global();
+    CLocalDatabase db{text::Utf8ToUtf16((dir.path() / "catalog").string()), &protocols};
+    CBackupCatalogueGateway gateway{db};
+    BuiltArchivePlugIns plugIns{{AM_ZIP_PATH}};
+    std::vector<std::int64_t> ids;
+};
+
+TEST_F(BackupCatalogueTest, WritesAUnitAndThenOnlyTheChangedFile)
+{
+    CBackup backup;
+    Configure(backup, 15);
+    backup.LoadBackupList();
+    EXPECT_TRUE(backup.GetBackupList().empty());
+    backup.PrepareNewSet(kNoThumbnails, kImageFiles, kScopeLocalRoots, {});
+    ASSERT_EQ(backup.ApplyLocation(U(dir.path() / "OrquilBK")), 0);
+    ASSERT_TRUE(backup.GetSizes());
+    EXPECT_GT(backup.CatalogueBytes(), 0.0);
+    EXPECT_EQ(backup.FileBytes(), 3000.0);
+    ASSERT_EQ(backup.CheckSpaceAndPrepare(), 0);
+    QuietPage page;
+    ASSERT_TRUE(backup.Run(&page));
+    EXPECT_TRUE(page.messages.empty());
+
+    const fs::path unit = dir.path() / "OrquilBK" / "OrquilBK_2026-12-15";
+    const std::string relative = volume.relative_path().string();
+    for (const char* name : {"a.jpg", "a.xmp", "[Originals]/a.jpg", "b.jpg", "c.jpg"})
+        EXPECT_TRUE(fs::exists(unit / relative / "2024" / name)) << name;
+    EXPECT_EQ(ReadFile(unit / relative / "2024" / "[Originals]" / "a.jpg"), std::string(2000, 'o'));
+    EXPECT_TRUE(fs::exists(unit / "Orquil.bkup"));
+
+    const std::set<std::string> members = ZipMembers(unit / "OrquilDB.zip");
+    if (HaveProgram("/usr/bin/unzip")) {
+        EXPECT_TRUE(members.count("Asset.dbf")) << members.size();
+        EXPECT_TRUE(members.count("ver.bin"));
+        for (const std::string& member : members) {
+            EXPECT_EQ(member.find('/'), std::string::npos) << member;
+            std::string lower = member;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+            EXPECT_FALSE(lower.starts_with("thumb") && !lower.starts_with("thumbdefn")) << member;
+        }
+    }
+    // The catalogue's own files went into the zip and left the unit folder.
+    EXPECT_FALSE(fs::exists(unit / "Asset.dbf"));
+
+    // Restore rows: each copied asset at its copy below the unit folder.
+    CDBIDVector wanted;
+    for (const std::int64_t id : ids)
+        wanted.Add(id);
+    std::vector<CDBRestoreAssetRec> restore;
+    ASSERT_EQ(513, manager.GetRestoreAssets(&db, &wanted, &restore));
+    ASSERT_EQ(restore.size(), 3u);
+    for (const CDBRestoreAssetRec& row : restore)
+        EXPECT_TRUE(fs::exists(fs::path(text::Utf16ToUtf8(row.SOURCE_LOC)))) << text::Utf16ToUtf8(row.SOURCE_LOC);
+
+    // An update after b.jpg changed: a unit numbered 2 beside the first, holding only b.jpg.
+    CDBAssetRec changed;
+    changed.ASSET_ID = ids[1];
+    std::uint32_t flags = 0;
+    ASSERT_EQ(513, manager.GetAssetInfo(&db, &changed, &flags, nullptr));
+    changed.m_setMask = 0;
+    // Modified after the first unit was recorded (units are stamped with the real time).
+    SYSTEMTIME later = Day(20);
+    later.wYear = 2099;
+    SystemTimeToFileTime(&later, &changed.FTMODIFIED);
+    changed.SetBit(assetbits::FTMODIFIED);
+    ASSERT_EQ(513, manager.EditAsset(&db, &changed));
+
+    CBackup update;
+    Configure(update, 15);
+    update.LoadBackupList();
+    ASSERT_EQ(update.GetBackupList().size(), 1u);
+    ASSERT_EQ(update.PrepareUpdate(update.GetBackupList().front()), 0);
+    EXPECT_EQ(update.Current().UpdateNo, 2);
+    ASSERT_TRUE(update.GetSizes());
+    ASSERT_EQ(update.CheckSpaceAndPrepare(), 0);
+    QuietPage second;
+    ASSERT_TRUE(update.Run(&second));
+    const fs::path next = dir.path() / "OrquilBK" / "OrquilBK_2026-12-15(1)";
+    EXPECT_TRUE(fs::exists(next / relative / "2024" / "b.jpg"));
+    EXPECT_FALSE(fs::exists(next / relative / "2024" / "a.jpg"));
+    EXPECT_FALSE(fs::exists(next / relative / "2024" / "c.jpg"));
+    CBackupInfo written;
+    ASSERT_TRUE(ReadBackupInfoFile(U(next / "Orquil.bkup"), written));
+    EXPECT_EQ(written.UpdateNo, 2);
+    EXPECT_EQ(written.RootID, update.GetBackupList().front().RootID);
+}
+
+TEST_F(BackupCatalogueTest, AFailedRunLeavesNoUnitRecord)
+{
+    CBackup backup;
+    Configure(backup, 16);
+    backup.PrepareNewSet(kNoThumbnails, kImageFiles, kScopeLocalRoots, {});
+    ASSERT_EQ(backup.ApplyLocation(U(dir.path() / "OrquilBK")), 0);
+    backup.GetSizes();
+    ASSERT_EQ(backup.CheckSpaceAndPrepare(), 0);
+    // No zip plug-in: the run fails after the catalogue copy.
+    SetArchivePlugInHost(nullptr);
+    QuietPage page;
+    EXPECT_FALSE(backup.Run(&page));
+    SetArchivePlugInHost(&plugIns);
+    EXPECT_EQ(page.messages, (std::vector<int>{IDS_BACKUP_NO_ZIP_PLUGIN, IDS_BACKUP_ZIP_FAILED}));
+    std::vector<CDBBackupUnitRec> units;
+    ASSERT_EQ(513, manager.GetBackupList(&db, &units));
+    EXPECT_TRUE(units.empty());
+    EXPECT_FALSE(fs::exists(dir.path() / "OrquilBK" / "OrquilBK_2026-12-16"));
+}
+
+} // namespace
+} // namespace orquil::test
