@@ -27,6 +27,7 @@
 #include "browser/CAdvancedFileListCtrl.h"
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/EmbedCatalogInfo.h"
+#include "catalog/maintenance/CDBMaintenance.h"
 #include "catalog/maintenance/CScanWizard.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
@@ -334,6 +335,12 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         CBrowser::CatalogWizards wizards;
         wizards.catalogScan = [](CBrowser& browser, const CDirRefTable* folders) {
             orquil::maintenance::RunScanWizard(&browser, folders);
+        };
+        wizards.backup = [](CBrowser& browser) {
+            IShellDataManager* data = browser.GetFrameDataManager();
+            const std::unique_ptr<CDBMaintenance> maintenance =
+                CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
+            return maintenance && maintenance->RunBackup(browser.GetSafeHwnd(), kProgramRegistryKey, data);
         };
         CBrowser::SetCatalogWizards(std::move(wizards));
     }

@@ -334,6 +334,17 @@ std::u16string CBackup::DefaultLocation() const
     return folder + u"OrquilBK";
 }
 
+std::u16string CBackup::LastLocation() const
+{
+    CRegistrySettings settings;
+    settings.SetReadKey(HKEY_CURRENT_USER, m_keyPath.c_str());
+    DWORD size = 0;
+    char16_t* stored = settings.ReadString(kLastLocationValue, &size);
+    std::u16string location = stored ? std::u16string(stored) : std::u16string();
+    delete[] reinterpret_cast<BYTE*>(stored);
+    return location.size() <= 260 ? location : std::u16string();
+}
+
 void CBackup::PrepareNewSet(std::uint32_t thumbnails, std::uint32_t kinds, std::uint32_t scope,
                             const std::u16string& folder)
 {

@@ -139,6 +139,8 @@ public:
     bool MakeUnitFolderPath(std::u16string& path) const;
     /// The catalogue folder's parent and "OrquilBK".
     std::u16string DefaultLocation() const;
+    /// "BackupLastLocal" under the key path: the last location outside the default; empty when none.
+    std::u16string LastLocation() const;
 
     /// A new set: thumbnails 0x1, 0x2 or 0x4; kinds of files (0 for the catalogue alone); scope
     /// 0x80, 0x100 or 0x200 with its folder.

@@ -1,7 +1,10 @@
 #include "catalog/maintenance/CDBMaintenance.h"
 
 #include "catalog/maintenance/BackupReminder.h"
+#include "catalog/interface/CLocalDatabase.h"
+#include "catalog/maintenance/CBackupCatalogueGateway.h"
 #include "catalog/maintenance/CBackupReminderDlg.h"
+#include "catalog/maintenance/CBackupWizard.h"
 #include "core/RegistrySettings.h"
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
@@ -16,8 +19,6 @@ namespace {
 
 constexpr const char16_t* kLastBackupValue = u"ZELDBWizLastBackup";
 constexpr const char16_t* kIntervalValue = u"BackupTimeInterval";
-constexpr UINT kToolMissingText = 22816;
-constexpr UINT kCatalogCaption = 2;
 
 CDBMaintenance::Maker& MakerSlot()
 {
@@ -112,14 +113,21 @@ bool CDBMaintenance::ShowBackupReminder(HWND owner, DWORD& showReminder)
     return backUpNow;
 }
 
-bool CDBMaintenance::RunBackup(HWND owner, const std::u16string&, IShellDataManager*)
+bool CDBMaintenance::RunBackup(HWND owner, const std::u16string& programKey, IShellDataManager*)
 {
-    // The backup engine is not part of the program yet: say so rather than do nothing.
-    const std::u16string text = orquil::lang::LoadString(kToolMissingText);
-    const std::u16string caption = orquil::lang::LoadString(kCatalogCaption);
-    MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
     m_result = 1;
-    return false;
+    if (m_catalogPath.empty())
+        return false;
+    CLocalDatabase catalogue(m_catalogPath);
+    orquil::backup::CBackupCatalogueGateway gateway(catalogue);
+    orquil::backup::CBackup backup;
+    backup.Setup(m_catalogPath, programKey.empty() ? m_programKey : programKey, &gateway);
+    backup.LoadBackupList();
+    const int written =
+        orquil::backup::RunBackupWizard(backup, owner ? orquil::widgets::WidgetFromHandle(owner) : nullptr);
+    if (written == 1)
+        m_result = 0;
+    return written == 1;
 }
 
 void CDBMaintenance::SetReminderRunner(ReminderRunner runner)

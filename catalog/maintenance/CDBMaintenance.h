@@ -32,7 +32,8 @@ public:
     /// Shows the reminder over the owner; showReminder becomes 0 when the user stopped the
     /// reminders. True when the user chose to back up now.
     virtual bool ShowBackupReminder(HWND owner, DWORD& showReminder);
-    /// Runs the backup; false when it failed, was cancelled or cannot run.
+    /// Runs the backup wizard on the catalogue; false when nothing was written (failed, cancelled,
+    /// no catalogue).
     virtual bool RunBackup(HWND owner, const std::u16string& programKey, IShellDataManager* dataManager);
 
     /// Reads "ZELDBWizLastBackup" and "BackupTimeInterval" under the program key. A missing or

@@ -1,6 +1,7 @@
 // The backup engine: the information file byte for byte, the normalised backup list, unit folder
 // and set names, the copy list's targets and related files, whole runs over a scripted catalogue,
 // and the failures and cancels that must leave no unit folder and no unit record behind.
+#include "BackupTestFakes.h"
 #include "MaintenanceTestSupport.h"
 
 #include "catalog/maintenance/BackupInfoFile.h"
@@ -23,22 +24,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace orquil::backup;
+using namespace orquil::test::backupfakes;
 
 std::u16string U(const fs::path& path)
 {
     return text::Utf8ToUtf16(path.string());
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<std::uint8_t> Utf16Le(std::u16string_view text)
@@ -92,9 +82,9 @@ TEST(BackupInfoFileTest, WritesTheKnownBytesAndReadsThemBack)
 
     ScopedTempDir dir;
     const fs::path file = dir.path() / "Orquil.bkup";
-    WriteFile(file, "an older file");
+    PutFile(file, "an older file");
     ASSERT_TRUE(WriteBackupInfoFile(U(file), SampleRecord()));
-    const std::string bytes = ReadFile(file);
+    const std::string bytes = FileBytes(file);
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), golden);
     EXPECT_FALSE(fs::exists(dir.path() / "Orquil.bkup.new"));
 
@@ -216,93 +206,6 @@ TEST(BackupListTest, FormatsALocalDate)
     EXPECT_NE(text.find(u"05 2026 07:08:09"), std::u16string::npos) << text::Utf16ToUtf8(text);
 }
 
-// ---- a scripted catalogue
-
-class FakeCatalogue : public IBackupCatalogue {
-public:
-    std::vector<CBackupInfo> units;
-    std::vector<CBackupAsset> assets;
-    std::vector<CBackupAsset> recorded;
-    std::vector<std::int64_t> removed;
-    double catalogueBytes = 1000, thumbnailBytes = 0, fileBytes = 3000;
-    int addUnitResult = kCatalogueOk;
-    int addRowsResult = kCatalogueOk;
-    int copyResult = kCatalogueOk;
-    bool stoppedAsked = false;
-    std::int64_t nextUnit = 40;
-
-    int GetBackupList(std::vector<CBackupInfo>& out) override
-    {
-        out = units;
-        return kCatalogueOk;
-    }
-    int GetBackupSize(CBackupInfo&, double& catalogue, double& thumbnails, double& files, std::int64_t& count) override
-    {
-        catalogue = catalogueBytes;
-        thumbnails = thumbnailBytes;
-        files = fileBytes;
-        count = static_cast<std::int64_t>(assets.size());
-        return kCatalogueOk;
-    }
-    int AddBackupUnit(std::int64_t previous, CBackupInfo& record) override
-    {
-        if (addUnitResult != kCatalogueOk)
-            return addUnitResult;
-        record.RootID = previous ? 1 : 2;
-        record.UnitID = nextUnit++;
-        return kCatalogueOk;
-    }
-    int RemoveBackupUnit(std::int64_t unitId) override
-    {
-        removed.push_back(unitId);
-        return kCatalogueOk;
-    }
-    int GetBackupAssets(const CBackupInfo&, std::vector<CBackupAsset>& list) override
-    {
-        list = assets;
-        return kCatalogueOk;
-    }
-    int AddBackupAssetInfo(std::int64_t, const std::vector<CBackupAsset>& list) override
-    {
-        for (const CBackupAsset& entry : list)
-            if (entry.AssetID > 0)
-                recorded.push_back(entry);
-        return addRowsResult;
-    }
-    int CopyCatalogue(const CBackupInfo&, const std::u16string& folder,
-                      const std::function<bool(int)>& progress) override
-    {
-        const fs::path target(text::Utf16ToUtf8(folder));
-        for (const char* name : {"Asset.dbf", "Asset.cdx", "Asset.fpt", "ver.bin", "ThumbDefn.dbf", "Thumb1.dbf"})
-            WriteFile(target / name, name);
-        for (const int percent : {30, 60, 100})
-            if (progress(percent)) {
-                stoppedAsked = true;
-                return kCatalogueStopped;
-            }
-        return copyResult;
-    }
-};
-
-class FakeArchiver : public IBackupArchiver {
-public:
-    Result result = Ok;
-    bool stopEarly = false;
-    std::vector<std::u16string> names;
-    Result Zip(const std::u16string& zipPath, const std::vector<std::pair<std::u16string, std::u16string>>& files,
-               const std::function<bool(std::int64_t, std::int64_t)>& progress) override
-    {
-        if (result == NoPlugIn || result == CannotCreate)
-            return result;
-        WriteFile(fs::path(text::Utf16ToUtf8(zipPath)), "zip");
-        for (const auto& file : files)
-            names.push_back(file.second);
-        if (!progress(stopEarly ? 1 : 2, 2))
-            return Failed;
-        return result;
-    }
-};
-
 class RecordingPage : public IBackupProgress {
 public:
     std::vector<int> positions;
@@ -339,14 +242,14 @@ public:
         MaintenanceFixture::SetUp();
         catalogFolder = dir.path() / "Catalogs" / "Default";
         fs::create_directories(catalogFolder);
-        WriteFile(dir.path() / "Catalogs" / "Default.dbin", "identification");
+        PutFile(dir.path() / "Catalogs" / "Default.dbin", "identification");
         home = dir.path() / "home";
         pictures = home / "Pictures";
-        WriteFile(pictures / "Trip" / "a.jpg", std::string(1000, 'a'));
-        WriteFile(pictures / "Trip" / "a.xmp", "sidecar");
-        WriteFile(pictures / "Trip" / "[Originals]" / "a.jpg", std::string(900, 'o'));
-        WriteFile(dir.path() / "other" / "b.jpg", std::string(1000, 'b'));
-        WriteFile(pictures / "c.png", std::string(1000, 'c'));
+        PutFile(pictures / "Trip" / "a.jpg", std::string(1000, 'a'));
+        PutFile(pictures / "Trip" / "a.xmp", "sidecar");
+        PutFile(pictures / "Trip" / "[Originals]" / "a.jpg", std::string(900, 'o'));
+        PutFile(dir.path() / "other" / "b.jpg", std::string(1000, 'b'));
+        PutFile(pictures / "c.png", std::string(1000, 'c'));
         location = dir.path() / "Catalogs" / "OrquilBK";
 
         backup.Setup(U(catalogFolder), u"Software\\Orquil Tests\\Backup", &catalogue);
@@ -442,10 +345,10 @@ TEST_F(BackupEngineTest, GivesTooLongPathsUniqueIdNames)
     PrepareNew();
     const std::string deep(120, 'd');
     const fs::path folder = pictures / deep / deep;
-    WriteFile(folder / "x.jpeg", "x");
-    WriteFile(folder / "x.xmp", "x1");
-    WriteFile(folder / "[Originals]" / "x.jpeg", "x2");
-    WriteFile(folder / "y.verylongext", "y");
+    PutFile(folder / "x.jpeg", "x");
+    PutFile(folder / "x.xmp", "x1");
+    PutFile(folder / "[Originals]" / "x.jpeg", "x2");
+    PutFile(folder / "y.verylongext", "y");
     std::vector<CBackupAsset> list{Asset(4711, folder / "x.jpeg"), Asset(4712, folder / "y.verylongext")};
     ASSERT_TRUE(backup.AssignTargetPaths(list));
     const std::u16string base = backup.Current().BackupPath + u"/";
@@ -457,8 +360,8 @@ TEST_F(BackupEngineTest, GivesTooLongPathsUniqueIdNames)
     EXPECT_EQ(names, (std::set<std::u16string>{u"4711.jpeg", u"4712", u"0.jpeg", u"0.xmp"}));
 
     // Related files that share ID 0 and an extension get names of their own.
-    WriteFile(folder / "z.jpeg", "z");
-    WriteFile(folder / "[Originals]" / "z.jpeg", "z2");
+    PutFile(folder / "z.jpeg", "z");
+    PutFile(folder / "[Originals]" / "z.jpeg", "z2");
     std::vector<CBackupAsset> more{Asset(1, folder / "x.jpeg"), Asset(2, folder / "z.jpeg")};
     ASSERT_TRUE(backup.AssignTargetPaths(more));
     std::set<std::u16string> targets;
@@ -476,8 +379,8 @@ TEST_F(BackupEngineTest, WritesAUnitAndAnUpdateHoldingOnlyWhatChanged)
     fs::create_directories(unit / "Pictures" / "Trip" / "a.jpg");
     ASSERT_TRUE(backup.Run(&page));
 
-    EXPECT_EQ(ReadFile(unit / "Pictures" / "c.png"), std::string(1000, 'c'));
-    EXPECT_EQ(ReadFile(unit / "Pictures" / "Trip" / "[Originals]" / "a.jpg"), std::string(900, 'o'));
+    EXPECT_EQ(FileBytes(unit / "Pictures" / "c.png"), std::string(1000, 'c'));
+    EXPECT_EQ(FileBytes(unit / "Pictures" / "Trip" / "[Originals]" / "a.jpg"), std::string(900, 'o'));
     // Recorded: only what was copied; the vanished and the failed file are not.
     std::set<std::int64_t> ids;
     for (const CBackupAsset& entry : catalogue.recorded)
