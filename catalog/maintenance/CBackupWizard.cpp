@@ -568,8 +568,15 @@ void CBackupProgressPage::Finished(bool ok)
 {
     if (m_worker.joinable())
         m_worker.join();
-    if (Sheet() && !m_cancel)
-        Sheet()->PressButton(ok ? ui::PSBTN_NEXT : ui::PSBTN_CANCEL);
+    if (!Sheet() || m_cancel)
+        return;
+    if (ok) {
+        // The page shows no buttons while it runs; Next is pressed for the user.
+        Sheet()->SetWizardButtons(ui::PSWIZB_NEXT);
+        Sheet()->PressButton(ui::PSBTN_NEXT);
+    } else {
+        Sheet()->PressButton(ui::PSBTN_CANCEL);
+    }
 }
 
 void CBackupProgressPage::WaitForWorker()

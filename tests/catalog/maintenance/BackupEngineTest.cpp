@@ -26,11 +26,6 @@ namespace fs = std::filesystem;
 using namespace orquil::backup;
 using namespace orquil::test::backupfakes;
 
-std::u16string U(const fs::path& path)
-{
-    return text::Utf8ToUtf16(path.string());
-}
-
 std::vector<std::uint8_t> Utf16Le(std::u16string_view text)
 {
     std::vector<std::uint8_t> bytes;

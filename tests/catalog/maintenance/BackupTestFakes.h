@@ -15,6 +15,11 @@ namespace orquil::test::backupfakes {
 namespace fs = std::filesystem;
 using namespace orquil::backup;
 
+inline std::u16string U(const fs::path& path)
+{
+    return text::Utf8ToUtf16(path.string());
+}
+
 inline void PutFile(const fs::path& path, const std::string& bytes)
 {
     fs::create_directories(path.parent_path());
