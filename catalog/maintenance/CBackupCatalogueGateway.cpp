@@ -3,6 +3,7 @@
 #include "catalog/interface/CDBAssetRec.h"
 #include "catalog/interface/CDBBackupRecords.h"
 #include "catalog/interface/CDBRecords.h"
+#include "catalog/interface/CLocalDatabase.h"
 #include "catalog/requests/CAssetDatabase.h"
 #include "catalog/interface/CDBIDVector.h"
 #include "catalog/requests/CDBJobRecords.h"
@@ -271,6 +272,67 @@ int CBackupCatalogueGateway::CopyCatalogue(const CBackupInfo& record, const std:
         return rc;
     if (progress && progress(100))
         return kCatalogueStopped;
+    return rc;
+}
+
+namespace {
+
+/// A handle on another catalogue folder, with the current handle's protocols.
+std::unique_ptr<CLocalDatabase> HandleOn(CAssetDatabase& current, const std::u16string& folder)
+{
+    return std::make_unique<CLocalDatabase>(folder, current.GetProtocols());
+}
+
+} // namespace
+
+int CRestoreCatalogueGateway::TryOpen(const std::u16string& folder)
+{
+    const auto restored = HandleOn(m_current, folder);
+    std::int32_t token = 0;
+    const int rc = Manager().BeginExclusiveSession(restored.get(), &token);
+    if (rc == kCatalogueOk) {
+        restored->SetSessionToken(token);
+        Manager().EndExclusiveSession(restored.get());
+    }
+    return rc;
+}
+
+int CRestoreCatalogueGateway::GetRestoreAssets(const std::u16string& folder, std::vector<CBackupAsset>& assets)
+{
+    assets.clear();
+    const auto handle = HandleOn(m_current, folder);
+    CLocalDatabase& restored = *handle;
+    CDBAssetListQuery query;
+    CDBIDVector ids;
+    int rc = Manager().GetAssetList(&restored, &query, &ids);
+    if (rc != kCatalogueOk)
+        return rc;
+    std::vector<CDBRestoreAssetRec> records;
+    if ((rc = Manager().GetRestoreAssets(&restored, &ids, &records)) != kCatalogueOk)
+        return rc;
+    for (const CDBRestoreAssetRec& record : records) {
+        CBackupAsset asset;
+        asset.AssetID = record.ASSET_ID;
+        asset.SourcePath = record.SOURCE_LOC;
+        asset.TargetPath = record.TARGET_LOC;
+        CDBAssetRec row;
+        row.ASSET_ID = record.ASSET_ID;
+        std::uint32_t flags = 0;
+        if (Manager().GetAssetInfo(&restored, &row, &flags, nullptr) == kCatalogueOk)
+            asset.Attributes = (row.ISREADONLY > 0 ? 1u : 0u) | (row.ISHIDDEN > 0 ? 2u : 0u);
+        assets.push_back(std::move(asset));
+    }
+    return kCatalogueOk;
+}
+
+int CRestoreCatalogueGateway::Swap(const std::u16string& folder)
+{
+    // Connections left on the restore folder would hold its tables, which become the catalogue's.
+    Manager().CloseCatalogConnections(HandleOn(m_current, folder).get());
+    const int rc = Manager().RestoreCatalog(&m_current, folder.c_str());
+    // Idle connections of the catalogue still hold the tables it had before.
+    if (rc == kCatalogueOk)
+        Manager().CloseCatalogConnections(&m_current);
     return rc;
 }
 

@@ -3,6 +3,7 @@
 // hold, their rows and the catalogue's own copy, through the request manager on one handle.
 
 #include "catalog/maintenance/CBackup.h"
+#include "catalog/maintenance/CRestore.h"
 
 class CAssetDatabase;
 
@@ -27,6 +28,18 @@ public:
 
 private:
     CAssetDatabase& m_db;
+};
+
+/// The restore's catalogues: the restored one in its folder, and the current one for the swap.
+class CRestoreCatalogueGateway : public IRestoreCatalogue {
+public:
+    explicit CRestoreCatalogueGateway(CAssetDatabase& current) : m_current(current) {}
+    int TryOpen(const std::u16string& folder) override;
+    int GetRestoreAssets(const std::u16string& folder, std::vector<CBackupAsset>& assets) override;
+    int Swap(const std::u16string& folder) override;
+
+private:
+    CAssetDatabase& m_current;
 };
 
 } // namespace orquil::backup

@@ -582,3 +582,53 @@ int CDBMaintenanceInterface::BackupCatalog(std::int64_t unitId, const std::u16st
     }
     return kDBSuccess;
 }
+
+int CDBMaintenanceInterface::RestoreCatalog(const std::u16string& source)
+{
+    namespace fs = std::filesystem;
+    CDBConnectionCore& core = GetCore();
+    if (!core.IsConnected())
+        return kDBTableNotOpen;
+    if (rowsteps::ReadOnly(core))
+        return kDBReadOnly;
+    std::error_code error;
+    const fs::path from(backuprows::TrimSeparators(source));
+    const fs::path folder(backuprows::TrimSeparators(core.GetCatalogFolder()));
+    if (source.empty() || !fs::is_directory(from, error) || !fs::exists(from / "ver.bin", error))
+        return kDBNotFound;
+    if (fs::equivalent(from, folder, error))
+        return kDBMissingArgument;
+    fs::path aside = folder;
+    aside += ".old";
+    for (int number = 1; fs::exists(aside, error); ++number) {
+        aside = folder;
+        aside += ".old" + std::to_string(number);
+    }
+    const std::u16string current = core.GetCatalogFolder();
+    const int mode = core.GetAccessMode();
+    if (const int rc = core.Disconnect(false); rc != kDBSuccess)
+        return rc;
+    auto reopen = [&] { return core.Connect(&current, mode, false); };
+    fs::rename(folder, aside, error);
+    if (error) {
+        reopen();
+        return core.ReportSystemError(error.value());
+    }
+    fs::rename(from, folder, error);
+    if (error) {
+        const int failure = error.value();
+        fs::rename(aside, folder, error);
+        reopen();
+        return core.ReportSystemError(failure);
+    }
+    if (const int rc = reopen(); rc != kDBSuccess) {
+        // The restored catalogue does not open: everything goes back as it was.
+        fs::rename(folder, from, error);
+        if (!error)
+            fs::rename(aside, folder, error);
+        reopen();
+        return rc;
+    }
+    fs::remove_all(aside, error);
+    return kDBSuccess;
+}

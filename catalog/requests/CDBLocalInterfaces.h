@@ -83,6 +83,11 @@ public:
     /// "ver.bin", with the thumbnail tables only when flags holds 0x2 or 0x4. Each file is
     /// written beside its place first and then renamed, so a failure leaves no half file.
     int BackupCatalog(std::int64_t unitId, const std::u16string& target, std::uint32_t flags);
+    /// Puts the catalogue in the folder source in place of this one: the tables are closed, the
+    /// current folder is renamed aside, source takes its name and the tables are opened again;
+    /// the old folder is deleted last. Any failure puts both folders back and reopens the current
+    /// catalogue. 1033 unless exclusive; 1017 when source is no folder or holds no catalogue.
+    int RestoreCatalog(const std::u16string& source);
     /// For each listed asset that a unit holds: its copy in the latest such unit and its catalogued path.
     int GetRestoreAssets(const CDBIDVector* assetIds, std::vector<CDBRestoreAssetRec>* records);
     /// Adds the part of the unit written on a further disc, labelled with the disc's identifier.

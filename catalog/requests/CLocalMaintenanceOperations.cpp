@@ -1,5 +1,5 @@
 // Local catalogue-wide maintenance, backup and restore, synchronous and as jobs. The catalogue copy of
-// a backup and its file rows are here; restore, exchange and conversion still answer 1042.
+// a backup, its file rows and the restore's swap are here; exchange and conversion still answer 1042.
 
 #include "catalog/requests/CAssetDatabase.h"
 #include "catalog/requests/CDBJobRecords.h"
@@ -220,10 +220,12 @@ int CLocalProtocols::RemoveOrphans(CAssetDatabase* db, const std::int64_t* asset
         });
 }
 
-int CLocalProtocols::RestoreCatalog(CAssetDatabase* db, const char16_t*)
+int CLocalProtocols::RestoreCatalog(CAssetDatabase* db, const char16_t* source)
 {
-    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, true,
-                                                    [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+    const std::u16string folder = source ? std::u16string(source) : std::u16string();
+    return RunSessionFrame<CDBMaintenanceInterface>(
+        db, DBEntity::Maintenance, kModeExclusive, true,
+        [&](CDBMaintenanceInterface& face) { return face.RestoreCatalog(folder); });
 }
 
 int CLocalProtocols::RestoreCatalog(CAssetDatabase* db, const char16_t*, std::uint32_t)

@@ -10,6 +10,7 @@
 #include "catalog/maintenance/BackupInfoFile.h"
 #include "catalog/maintenance/CBackup.h"
 #include "catalog/maintenance/CBackupCatalogueGateway.h"
+#include "catalog/maintenance/CRestore.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/requests/CDBJobRecords.h"
 #include "catalog/interface/CDBIDVector.h"
@@ -37,6 +38,16 @@ std::u16string U(const fs::path& path)
 {
     return text::Utf8ToUtf16(path.string());
 }
+
+class QuietRestorePage : public IRestoreProgress {
+public:
+    std::vector<int> messages;
+    int cancelAt = -1;
+    int calls = 0;
+    void SetRange(int, int) override {}
+    bool SetPos(int) override { return cancelAt < 0 || ++calls < cancelAt; }
+    void ShowMessage(int textId) override { messages.push_back(textId); }
+};
 
 class QuietPage : public IBackupProgress {
 public:
@@ -231,6 +242,133 @@ TEST_F(BackupCatalogueTest, AFailedRunLeavesNoUnitRecord)
     ASSERT_EQ(513, manager.GetBackupList(&db, &units));
     EXPECT_TRUE(units.empty());
     EXPECT_FALSE(fs::exists(dir.path() / "OrquilBK" / "OrquilBK_2026-12-16"));
+}
+
+/// Reads a UTF-16LE file without a signature.
+std::u16string ReadUtf16(const fs::path& path)
+{
+    const std::string bytes = ReadFile(path);
+    std::u16string text;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return text;
+}
+
+TEST_F(BackupCatalogueTest, RestoresTheCatalogueAndItsFilesBesideTheCurrentOne)
+{
+    CBackup backup;
+    Configure(backup, 15);
+    backup.PrepareNewSet(kNoThumbnails, kImageFiles, kScopeLocalRoots, {});
+    ASSERT_EQ(backup.ApplyLocation(U(dir.path() / "OrquilBK")), 0);
+    backup.GetSizes();
+    ASSERT_EQ(backup.CheckSpaceAndPrepare(), 0);
+    QuietPage page;
+    ASSERT_TRUE(backup.Run(&page));
+    const fs::path unit = fs::path(text::Utf16ToUtf8(backup.Current().BackupPath));
+    const std::string relative = volume.relative_path().string();
+
+    // After the backup: a.jpg is lost, b.jpg is overwritten, c.jpg's copy vanished from the unit,
+    // and the catalogue gains an asset the backup does not know.
+    fs::remove(volume / "2024" / "a.jpg");
+    fs::remove(volume / "2024" / "[Originals]" / "a.jpg");
+    WriteFile(volume / "2024" / "b.jpg", "changed");
+    fs::remove(unit / relative / "2024" / "c.jpg");
+    CDBAssetRec late;
+    late.FOLDER_ID = 0;
+    {
+        CDBAssetRec first;
+        first.ASSET_ID = ids[0];
+        std::uint32_t flags = 0;
+        ASSERT_EQ(513, manager.GetAssetInfo(&db, &first, &flags, nullptr));
+        late.FOLDER_ID = first.FOLDER_ID;
+    }
+    late.FILE_TP_ID = 2;
+    late.NAME = u"late.jpg";
+    ASSERT_EQ(513, manager.AddAsset(&db, &late));
+    // Earlier restores left their folders: this one goes beside them.
+    fs::create_directories(dir.path() / "Restore");
+    fs::create_directories(dir.path() / "Restore1");
+
+    CRestoreCatalogueGateway gateway(db);
+    CRestore restore;
+    restore.Setup(U(dir.path() / "catalog"), &gateway);
+    const fs::path logs = dir.path() / "logs";
+    fs::create_directories(logs);
+    restore.SetLogFolder(U(logs));
+    ASSERT_TRUE(restore.AcceptBackupFile(U(unit / "Orquil.bkup")));
+    EXPECT_EQ(restore.CheckBackupFolder(restore.Backup().BackupPath), 0);
+    EXPECT_EQ(restore.MakeRestoreFolderPath(), U(dir.path() / "Restore2"));
+    QuietRestorePage restorePage;
+    ASSERT_TRUE(restore.Run(&restorePage));
+    EXPECT_TRUE(restorePage.messages.empty());
+
+    EXPECT_EQ(ReadFile(volume / "2024" / "a.jpg"), std::string(3000, 'a'));
+    EXPECT_EQ(ReadFile(volume / "2024" / "[Originals]" / "a.jpg"), std::string(2000, 'o'));
+    EXPECT_EQ(ReadFile(volume / "2024" / "b.jpg"), std::string(1000, 'b'));
+    EXPECT_FALSE(fs::exists(dir.path() / "Restore2"));
+    EXPECT_TRUE(fs::exists(dir.path() / "Restore1"));
+    // The catalogue is the backed-up one: the late asset is gone.
+    std::int64_t found = 0;
+    EXPECT_EQ(1017, manager.GetAssetID(&db, late.FOLDER_ID, u"late.jpg", &found));
+    // One log entry, for the copy that vanished.
+    ASSERT_TRUE(restore.HasErrors());
+    const std::u16string log = ReadUtf16(logs / "RestoreErrorLog.txt");
+    EXPECT_EQ(log, u"These items could not be restored:\nNot restored: " + U(volume / "2024" / "c.jpg") + u"\n");
+}
+
+TEST_F(BackupCatalogueTest, AFailedRestoreLeavesTheCatalogueAsItWas)
+{
+    CBackup backup;
+    Configure(backup, 17);
+    backup.PrepareNewSet(kNoThumbnails, kCatalogueOnly, 0, {});
+    ASSERT_EQ(backup.ApplyLocation(U(dir.path() / "OrquilBK")), 0);
+    backup.GetSizes();
+    ASSERT_EQ(backup.CheckSpaceAndPrepare(), 0);
+    QuietPage page;
+    ASSERT_TRUE(backup.Run(&page));
+    const fs::path unit = fs::path(text::Utf16ToUtf8(backup.Current().BackupPath));
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::vector<int> messages;
+        int cancelAt;
+    };
+    const fs::path zip = unit / "OrquilDB.zip";
+    const std::string zipBytes = ReadFile(zip);
+    const Case cases[] = {
+        {"damaged archive", [&] { WriteFile(zip, "PK not really"); }, {IDS_RESTORE_ZIP_UNREADABLE}, -1},
+        {"no zip plug-in", [&] { SetArchivePlugInHost(nullptr); }, {IDS_RESTORE_NO_ZIP_PLUGIN}, -1},
+        {"cancelled while unpacking", [] {}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(zip, zipBytes);
+        c.arrange();
+        CRestoreCatalogueGateway gateway(db);
+        CRestore restore;
+        restore.Setup(U(dir.path() / "catalog"), &gateway);
+        ASSERT_TRUE(restore.AcceptBackupFile(U(unit / "Orquil.bkup")));
+        QuietRestorePage restorePage;
+        restorePage.cancelAt = c.cancelAt;
+        EXPECT_FALSE(restore.Run(&restorePage));
+        SetArchivePlugInHost(&plugIns);
+        EXPECT_EQ(restorePage.messages, c.messages);
+        EXPECT_FALSE(fs::exists(dir.path() / "Restore"));
+        // The current catalogue still answers with its assets.
+        CDBAssetRec asset;
+        asset.ASSET_ID = ids[0];
+        std::uint32_t flags = 0;
+        EXPECT_EQ(513, manager.GetAssetInfo(&db, &asset, &flags, nullptr));
+    }
+
+    // A backup information file of another unit is refused at the check.
+    CRestore other;
+    CBackupInfo foreign = backup.Current();
+    foreign.UnitID += 1;
+    other.SetBackup(foreign);
+    EXPECT_EQ(other.CheckBackupFolder(U(unit)), IDS_RESTORE_INFO_WRONG);
+    EXPECT_EQ(other.CheckBackupFolder(U(dir.path() / "nowhere")), IDS_RESTORE_NO_FOLDER);
 }
 
 } // namespace
