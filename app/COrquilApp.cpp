@@ -342,6 +342,12 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
                 CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
             return maintenance && maintenance->RunBackup(browser.GetSafeHwnd(), kProgramRegistryKey, data);
         };
+        wizards.restore = [](CBrowser& browser) {
+            IShellDataManager* data = browser.GetFrameDataManager();
+            const std::unique_ptr<CDBMaintenance> maintenance =
+                CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
+            return maintenance ? maintenance->RunRestore(browser.GetSafeHwnd()) : 0;
+        };
         CBrowser::SetCatalogWizards(std::move(wizards));
     }
     orquil::options::SetOptionsDecoderReloader([this]() { GetPlugInManager().ReloadDecoderOptions(); });

@@ -5,6 +5,7 @@
 #include "catalog/maintenance/CBackupCatalogueGateway.h"
 #include "catalog/maintenance/CBackupReminderDlg.h"
 #include "catalog/maintenance/CBackupWizard.h"
+#include "catalog/maintenance/CRestoreWizard.h"
 #include "core/RegistrySettings.h"
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
@@ -128,6 +129,26 @@ bool CDBMaintenance::RunBackup(HWND owner, const std::u16string& programKey, ISh
     if (written == 1)
         m_result = 0;
     return written == 1;
+}
+
+int CDBMaintenance::RunRestore(HWND owner)
+{
+    m_result = 1;
+    if (m_catalogPath.empty())
+        return 0;
+    CLocalDatabase catalogue(m_catalogPath);
+    orquil::backup::CBackupCatalogueGateway backups(catalogue);
+    std::vector<CBackupInfo> units;
+    if (backups.GetBackupList(units) != orquil::backup::kCatalogueOk)
+        units.clear();
+    orquil::backup::CRestoreCatalogueGateway catalogues(catalogue);
+    orquil::backup::CRestore restore;
+    restore.Setup(m_catalogPath, &catalogues);
+    const int restored = orquil::backup::RunRestoreWizard(restore, std::move(units),
+                                                          owner ? orquil::widgets::WidgetFromHandle(owner) : nullptr);
+    if (restored == 1)
+        m_result = 0;
+    return restored;
 }
 
 void CDBMaintenance::SetReminderRunner(ReminderRunner runner)

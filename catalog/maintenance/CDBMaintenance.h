@@ -35,6 +35,9 @@ public:
     /// Runs the backup wizard on the catalogue; false when nothing was written (failed, cancelled,
     /// no catalogue).
     virtual bool RunBackup(HWND owner, const std::u16string& programKey, IShellDataManager* dataManager);
+    /// Runs the restore wizard on the catalogue: 1 when the catalogue was replaced by a backup's
+    /// (the program then restarts), else 0.
+    virtual int RunRestore(HWND owner);
 
     /// Reads "ZELDBWizLastBackup" and "BackupTimeInterval" under the program key. A missing or
     /// unreadable last time is replaced by now and is not due.

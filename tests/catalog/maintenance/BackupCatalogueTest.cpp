@@ -11,6 +11,13 @@
 #include "catalog/maintenance/CBackup.h"
 #include "catalog/maintenance/CBackupCatalogueGateway.h"
 #include "catalog/maintenance/CRestore.h"
+#include "catalog/maintenance/CRestoreWizard.h"
+#include "core/ui/DialogTemplates.h"
+#include "platform/window/PromptService.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/requests/CDBJobRecords.h"
 #include "catalog/interface/CDBIDVector.h"
@@ -369,6 +376,60 @@ TEST_F(BackupCatalogueTest, AFailedRestoreLeavesTheCatalogueAsItWas)
     other.SetBackup(foreign);
     EXPECT_EQ(other.CheckBackupFolder(U(unit)), IDS_RESTORE_INFO_WRONG);
     EXPECT_EQ(other.CheckBackupFolder(U(dir.path() / "nowhere")), IDS_RESTORE_NO_FOLDER);
+}
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+TEST_F(BackupCatalogueTest, TheRestoreWizardRestoresAListedBackup)
+{
+    CBackup backup;
+    Configure(backup, 18);
+    backup.PrepareNewSet(kNoThumbnails, kImageFiles, kScopeLocalRoots, {});
+    ASSERT_EQ(backup.ApplyLocation(U(dir.path() / "OrquilBK")), 0);
+    backup.GetSizes();
+    ASSERT_EQ(backup.CheckSpaceAndPrepare(), 0);
+    QuietPage page;
+    ASSERT_TRUE(backup.Run(&page));
+    fs::remove(volume / "2024" / "b.jpg");
+
+    window::CScriptedPromptService prompts;
+    window::CScopedPromptService scoped(&prompts);
+    prompts.QueueAnswer(IDYES);
+    std::vector<CBackupInfo> units;
+    ASSERT_EQ(513, gateway.GetBackupList(units));
+    CRestoreCatalogueGateway catalogues(db);
+    CRestore restore;
+    restore.Setup(U(dir.path() / "catalog"), &catalogues);
+    restore.SetLogFolder(U(dir.path()));
+    SetRestoreWizardRunner([&](CRestoreWizard& wizard) {
+        wizard.show();
+        wizard.SetActivePage(0);
+        EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
+        EXPECT_EQ(wizard.GetActiveIndex(), 1);
+        // The catalogue's own backup is chosen at once.
+        EXPECT_EQ(wizard.GetWizardButtons(), ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+        auto* location = qobject_cast<QLabel*>(ui::FindDialogControl(wizard.GetActivePage(), IDC_RESTORE_LOCATION));
+        EXPECT_EQ(location->text().toStdU16String(), backup.Current().BackupPath);
+        EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
+        EXPECT_TRUE(WaitFor([&] { return wizard.GetActiveIndex() == 3; }));
+        auto* title = qobject_cast<QLabel*>(ui::FindDialogControl(wizard.GetActivePage(), IDC_RESTORE_FINISH_TITLE));
+        EXPECT_EQ(title->text().toStdString(), "The catalogue was restored");
+        return wizard.PressButton(ui::PSBTN_FINISH) ? 1 : 0;
+    });
+    EXPECT_EQ(RunRestoreWizard(restore, units, nullptr), 1);
+    SetRestoreWizardRunner({});
+    EXPECT_EQ(ReadFile(volume / "2024" / "b.jpg"), std::string(1000, 'b'));
+    ASSERT_EQ(prompts.Questions().size(), 1u);
 }
 
 } // namespace
