@@ -348,6 +348,13 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
                 CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
             return maintenance ? maintenance->RunRestore(browser.GetSafeHwnd()) : 0;
         };
+        wizards.optimize = [](CBrowser& browser) {
+            IShellDataManager* data = browser.GetFrameDataManager();
+            const std::unique_ptr<CDBMaintenance> maintenance =
+                CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
+            return maintenance && maintenance->RunOptimize(browser.GetSafeHwnd());
+        };
+        wizards.restartNeeded = [] { return CDBMaintenance::RestartNeeded(); };
         CBrowser::SetCatalogWizards(std::move(wizards));
     }
     orquil::options::SetOptionsDecoderReloader([this]() { GetPlugInManager().ReloadDecoderOptions(); });

@@ -5,6 +5,7 @@
 #include "catalog/maintenance/CBackupCatalogueGateway.h"
 #include "catalog/maintenance/CBackupReminderDlg.h"
 #include "catalog/maintenance/CBackupWizard.h"
+#include "catalog/maintenance/COptimizeWizard.h"
 #include "catalog/maintenance/CRestoreWizard.h"
 #include "core/RegistrySettings.h"
 #include "platform/base/TimeConv.h"
@@ -13,6 +14,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CWnd.h"
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -149,6 +151,30 @@ int CDBMaintenance::RunRestore(HWND owner)
     if (restored == 1)
         m_result = 0;
     return restored;
+}
+
+namespace {
+std::atomic<bool> g_restartNeeded{false};
+}
+
+bool CDBMaintenance::RunOptimize(HWND owner)
+{
+    g_restartNeeded = false;
+    m_result = 1;
+    if (m_catalogPath.empty())
+        return false;
+    CLocalDatabase catalogue(m_catalogPath);
+    const std::unique_ptr<orquil::maintenance::IOptimizeCatalogue> jobs = orquil::maintenance::MakeOptimizeCatalogue(catalogue);
+    const orquil::maintenance::OptimizeOutcome outcome =
+        orquil::maintenance::RunOptimizeWizard(*jobs, owner ? orquil::widgets::WidgetFromHandle(owner) : nullptr);
+    m_result = outcome.result;
+    g_restartNeeded = outcome.restart;
+    return outcome.finished;
+}
+
+bool CDBMaintenance::RestartNeeded()
+{
+    return g_restartNeeded;
 }
 
 void CDBMaintenance::SetReminderRunner(ReminderRunner runner)

@@ -38,6 +38,10 @@ public:
     /// Runs the restore wizard on the catalogue: 1 when the catalogue was replaced by a backup's
     /// (the program then restarts), else 0.
     virtual int RunRestore(HWND owner);
+    /// Runs the optimisation wizard; true when the user finished it. RestartNeeded then tells
+    /// whether the catalogue lost pictures whose files were gone (the program then restarts).
+    virtual bool RunOptimize(HWND owner);
+    static bool RestartNeeded();
 
     /// Reads "ZELDBWizLastBackup" and "BackupTimeInterval" under the program key. A missing or
     /// unreadable last time is replaced by now and is not due.
