@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unistd.h>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -430,6 +431,40 @@ TEST_F(BackupCatalogueTest, TheRestoreWizardRestoresAListedBackup)
     SetRestoreWizardRunner({});
     EXPECT_EQ(ReadFile(volume / "2024" / "b.jpg"), std::string(1000, 'b'));
     ASSERT_EQ(prompts.Questions().size(), 1u);
+}
+
+TEST_F(BackupCatalogueTest, AnArchiveWithAMemberOutsideItsFolderIsRefusedWhole)
+{
+    if (!HaveProgram("/usr/bin/7z"))
+        GTEST_SKIP() << "7z is not installed";
+    const fs::path source = dir.path() / "members";
+    fs::create_directories(source / "sub");
+    WriteFile(source / "Asset.dbf", "table");
+    WriteFile(source / "sub" / "x.dbf", "elsewhere");
+    const fs::path zip = dir.path() / "OrquilDB.zip";
+    // A zip whose second member lies in a sub-folder, as a foreign or damaged backup could hold.
+    const int made = RunInChild([&] {
+        if (chdir(source.c_str()) != 0)
+            return 1;
+        const std::string out = zip.string();
+        const char* argv[] = {"/usr/bin/7z", "a", "-tzip", "-bd", "-bso0", out.c_str(), "Asset.dbf", "sub/x.dbf", nullptr};
+        execv(argv[0], const_cast<char* const*>(argv));
+        return 127;
+    });
+    ASSERT_EQ(made, 0);
+    const fs::path target = dir.path() / "Restore";
+    fs::create_directories(target);
+    const auto archive = MakePlugInRestoreArchive();
+    EXPECT_EQ(archive->Extract(U(zip), U(target), {}), IRestoreArchive::Unreadable);
+    EXPECT_TRUE(fs::is_empty(target));
+
+    // Without the nested member the same archive unpacks.
+    fs::remove(zip);
+    const auto archiver = MakePlugInArchiver();
+    ASSERT_EQ(archiver->Zip(U(zip), {{U(source / "Asset.dbf"), u"Asset.dbf"}}, [](std::int64_t, std::int64_t) { return true; }),
+              IBackupArchiver::Ok);
+    EXPECT_EQ(archive->Extract(U(zip), U(target), {}), IRestoreArchive::Ok);
+    EXPECT_EQ(ReadFile(target / "Asset.dbf"), "table");
 }
 
 } // namespace
