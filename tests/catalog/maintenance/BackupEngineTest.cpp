@@ -445,6 +445,22 @@ TEST_F(BackupEngineTest, WritesAUnitAndAnUpdateHoldingOnlyWhatChanged)
     EXPECT_EQ(catalogue.recorded.size(), 1u);
 }
 
+TEST_F(BackupEngineTest, RemembersALocationOutsideTheDefault)
+{
+    const fs::path elsewhere = dir.path() / "usb" / "backups";
+    backup.LoadBackupList();
+    backup.PrepareNewSet(kNoThumbnails, kCatalogueOnly, 0, {});
+    ASSERT_EQ(backup.ApplyLocation(U(elsewhere)), 0);
+    // The probe made the location and took the unit folder away again.
+    EXPECT_TRUE(fs::is_directory(elsewhere));
+    EXPECT_FALSE(fs::exists(elsewhere / "OrquilBK_2026-12-15"));
+    backup.GetSizes();
+    ASSERT_EQ(backup.CheckSpaceAndPrepare(), 0);
+    ASSERT_TRUE(backup.Run(&page));
+    EXPECT_EQ(backup.LastLocation(), U(elsewhere));
+    EXPECT_TRUE(catalogue.recorded.empty());
+}
+
 TEST_F(BackupEngineTest, ZeroEstimatesStillRun)
 {
     catalogue.catalogueBytes = catalogue.thumbnailBytes = catalogue.fileBytes = 0;
