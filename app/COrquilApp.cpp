@@ -27,6 +27,7 @@
 #include "browser/CAdvancedFileListCtrl.h"
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/EmbedCatalogInfo.h"
+#include "catalog/maintenance/CDBMaintenance.h"
 #include "catalog/maintenance/CScanWizard.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/data/CDataManager.h"
@@ -335,6 +336,25 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         wizards.catalogScan = [](CBrowser& browser, const CDirRefTable* folders) {
             orquil::maintenance::RunScanWizard(&browser, folders);
         };
+        wizards.backup = [](CBrowser& browser) {
+            IShellDataManager* data = browser.GetFrameDataManager();
+            const std::unique_ptr<CDBMaintenance> maintenance =
+                CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
+            return maintenance && maintenance->RunBackup(browser.GetSafeHwnd(), kProgramRegistryKey, data);
+        };
+        wizards.restore = [](CBrowser& browser) {
+            IShellDataManager* data = browser.GetFrameDataManager();
+            const std::unique_ptr<CDBMaintenance> maintenance =
+                CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
+            return maintenance ? maintenance->RunRestore(browser.GetSafeHwnd()) : 0;
+        };
+        wizards.optimize = [](CBrowser& browser) {
+            IShellDataManager* data = browser.GetFrameDataManager();
+            const std::unique_ptr<CDBMaintenance> maintenance =
+                CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
+            return maintenance && maintenance->RunOptimize(browser.GetSafeHwnd());
+        };
+        wizards.restartNeeded = [] { return CDBMaintenance::RestartNeeded(); };
         CBrowser::SetCatalogWizards(std::move(wizards));
     }
     orquil::options::SetOptionsDecoderReloader([this]() { GetPlugInManager().ReloadDecoderOptions(); });

@@ -26,6 +26,15 @@ public:
     std::u16string BKR_FLDR;
 };
 
+/// One file of a backup unit: the asset and the place of its copy below the unit's folder.
+class CDBBackupAssetRec {
+public:
+    virtual ~CDBBackupAssetRec() = default;
+    std::int64_t BKU_ID = 0;
+    std::int64_t ASSET_ID = 0;
+    std::u16string BKJ_LOC; ///< "/..." below the unit folder; empty for a file that left the set
+};
+
 class CDBRestoreAssetRec {
 public:
     virtual ~CDBRestoreAssetRec() = default;

@@ -1,7 +1,12 @@
 #include "catalog/maintenance/CDBMaintenance.h"
 
 #include "catalog/maintenance/BackupReminder.h"
+#include "catalog/interface/CLocalDatabase.h"
+#include "catalog/maintenance/CBackupCatalogueGateway.h"
 #include "catalog/maintenance/CBackupReminderDlg.h"
+#include "catalog/maintenance/CBackupWizard.h"
+#include "catalog/maintenance/COptimizeWizard.h"
+#include "catalog/maintenance/CRestoreWizard.h"
 #include "core/RegistrySettings.h"
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
@@ -9,6 +14,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CWnd.h"
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -16,8 +22,6 @@ namespace {
 
 constexpr const char16_t* kLastBackupValue = u"ZELDBWizLastBackup";
 constexpr const char16_t* kIntervalValue = u"BackupTimeInterval";
-constexpr UINT kToolMissingText = 22816;
-constexpr UINT kCatalogCaption = 2;
 
 CDBMaintenance::Maker& MakerSlot()
 {
@@ -112,14 +116,65 @@ bool CDBMaintenance::ShowBackupReminder(HWND owner, DWORD& showReminder)
     return backUpNow;
 }
 
-bool CDBMaintenance::RunBackup(HWND owner, const std::u16string&, IShellDataManager*)
+bool CDBMaintenance::RunBackup(HWND owner, const std::u16string& programKey, IShellDataManager*)
 {
-    // The backup engine is not part of the program yet: say so rather than do nothing.
-    const std::u16string text = orquil::lang::LoadString(kToolMissingText);
-    const std::u16string caption = orquil::lang::LoadString(kCatalogCaption);
-    MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
     m_result = 1;
-    return false;
+    if (m_catalogPath.empty())
+        return false;
+    CLocalDatabase catalogue(m_catalogPath);
+    orquil::backup::CBackupCatalogueGateway gateway(catalogue);
+    orquil::backup::CBackup backup;
+    backup.Setup(m_catalogPath, programKey.empty() ? m_programKey : programKey, &gateway);
+    backup.LoadBackupList();
+    const int written =
+        orquil::backup::RunBackupWizard(backup, owner ? orquil::widgets::WidgetFromHandle(owner) : nullptr);
+    if (written == 1)
+        m_result = 0;
+    return written == 1;
+}
+
+int CDBMaintenance::RunRestore(HWND owner)
+{
+    m_result = 1;
+    if (m_catalogPath.empty())
+        return 0;
+    CLocalDatabase catalogue(m_catalogPath);
+    orquil::backup::CBackupCatalogueGateway backups(catalogue);
+    std::vector<CBackupInfo> units;
+    if (backups.GetBackupList(units) != orquil::backup::kCatalogueOk)
+        units.clear();
+    orquil::backup::CRestoreCatalogueGateway catalogues(catalogue);
+    orquil::backup::CRestore restore;
+    restore.Setup(m_catalogPath, &catalogues);
+    const int restored = orquil::backup::RunRestoreWizard(restore, std::move(units),
+                                                          owner ? orquil::widgets::WidgetFromHandle(owner) : nullptr);
+    if (restored == 1)
+        m_result = 0;
+    return restored;
+}
+
+namespace {
+std::atomic<bool> g_restartNeeded{false};
+}
+
+bool CDBMaintenance::RunOptimize(HWND owner)
+{
+    g_restartNeeded = false;
+    m_result = 1;
+    if (m_catalogPath.empty())
+        return false;
+    CLocalDatabase catalogue(m_catalogPath);
+    const std::unique_ptr<orquil::maintenance::IOptimizeCatalogue> jobs = orquil::maintenance::MakeOptimizeCatalogue(catalogue);
+    const orquil::maintenance::OptimizeOutcome outcome =
+        orquil::maintenance::RunOptimizeWizard(*jobs, owner ? orquil::widgets::WidgetFromHandle(owner) : nullptr);
+    m_result = outcome.result;
+    g_restartNeeded = outcome.restart;
+    return outcome.finished;
+}
+
+bool CDBMaintenance::RestartNeeded()
+{
+    return g_restartNeeded;
 }
 
 void CDBMaintenance::SetReminderRunner(ReminderRunner runner)

@@ -32,8 +32,16 @@ public:
     /// Shows the reminder over the owner; showReminder becomes 0 when the user stopped the
     /// reminders. True when the user chose to back up now.
     virtual bool ShowBackupReminder(HWND owner, DWORD& showReminder);
-    /// Runs the backup; false when it failed, was cancelled or cannot run.
+    /// Runs the backup wizard on the catalogue; false when nothing was written (failed, cancelled,
+    /// no catalogue).
     virtual bool RunBackup(HWND owner, const std::u16string& programKey, IShellDataManager* dataManager);
+    /// Runs the restore wizard on the catalogue: 1 when the catalogue was replaced by a backup's
+    /// (the program then restarts), else 0.
+    virtual int RunRestore(HWND owner);
+    /// Runs the optimisation wizard; true when the user finished it. RestartNeeded then tells
+    /// whether the catalogue lost pictures whose files were gone (the program then restarts).
+    virtual bool RunOptimize(HWND owner);
+    static bool RestartNeeded();
 
     /// Reads "ZELDBWizLastBackup" and "BackupTimeInterval" under the program key. A missing or
     /// unreadable last time is replaced by now and is not due.

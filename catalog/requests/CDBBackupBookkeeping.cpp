@@ -499,3 +499,136 @@ int CDBAssetInterface::SetImageTypeMap(const std::map<std::u16string, int>* imag
     // The table keeps the interface's copy: both live as long as the connection.
     return tables ? tables->GetAssetTable().SetImageTypeMap(&m_imageTypes) : kDBTableNotOpen;
 }
+
+int CDBMaintenanceInterface::AddBackupAssetRecs(const CDBBackupAssetRec* records, int count)
+{
+    if (count < 0 || (count > 0 && !records))
+        return kDBMissingArgument;
+    CDBTableManager* tables = nullptr;
+    if (const int rc = backuprows::WritableTables(GetCore(), tables); rc != kDBSuccess)
+        return rc;
+    if (count == 0)
+        return kDBSuccess;
+    const std::int64_t unitId = records[0].BKU_ID;
+    for (int i = 0; i < count; ++i)
+        if (records[i].BKU_ID != unitId || records[i].ASSET_ID <= 0)
+            return kDBMissingArgument;
+    int rc = SeekRowByID(backuprows::Table(*tables, DBTable::BackupUnit), unitId);
+    if (rc != kDBSuccess)
+        return rc;
+    auto& joins = backuprows::Table(*tables, DBTable::JoinBackupAsset);
+    for (int i = 0; i < count && rc == kDBSuccess; ++i) {
+        const CDBBackupAssetRec& record = records[i];
+        rc = joins.AppendRow([&] {
+            int set = joins.SetInt64("BKU_ID", record.BKU_ID);
+            if (set == kDBSuccess)
+                set = joins.SetInt64("ASSET_ID", record.ASSET_ID);
+            return set == kDBSuccess ? joins.SetText("BKJ_LOC", record.BKJ_LOC) : set;
+        });
+    }
+    return rc;
+}
+
+int CDBMaintenanceInterface::BackupCatalog(std::int64_t unitId, const std::u16string& target, std::uint32_t flags)
+{
+    namespace fs = std::filesystem;
+    CDBTableManager* tables = backuprows::Tables(GetCore());
+    if (!tables)
+        return kDBTableNotOpen;
+    if (target.empty())
+        return kDBMissingArgument;
+    if (unitId != 0) {
+        if (const int rc = SeekRowByID(backuprows::Table(*tables, DBTable::BackupUnit), unitId); rc != kDBSuccess)
+            return rc;
+    }
+    const bool thumbnails = (flags & 0x6) != 0;
+    const fs::path folder(GetCore().GetCatalogFolder());
+    const fs::path destination(target);
+    std::error_code error;
+    if (!fs::is_directory(destination, error))
+        return kDBNotFound;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::error_code kind;
+        if (!entry.is_regular_file(kind))
+            continue;
+        std::string name = entry.path().filename().string();
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        const std::string extension = entry.path().extension().string().empty()
+                                          ? std::string()
+                                          : lower.substr(lower.size() - entry.path().extension().string().size());
+        if (extension != ".dbf" && extension != ".cdx" && extension != ".fpt" && extension != ".bin")
+            continue;
+        const bool thumbTable = lower.starts_with("thumb") && !lower.starts_with("thumbdefn");
+        if (thumbTable && !thumbnails)
+            continue;
+        files.push_back(entry.path());
+    }
+    if (error)
+        return kDBNotFound;
+    for (const fs::path& file : files) {
+        const fs::path place = destination / file.filename();
+        fs::path partial = place;
+        partial += ".part";
+        fs::copy_file(file, partial, fs::copy_options::overwrite_existing, error);
+        if (!error)
+            fs::rename(partial, place, error);
+        if (error) {
+            std::error_code ignored;
+            fs::remove(partial, ignored);
+            return kDBSystemError;
+        }
+    }
+    return kDBSuccess;
+}
+
+int CDBMaintenanceInterface::RestoreCatalog(const std::u16string& source)
+{
+    namespace fs = std::filesystem;
+    CDBConnectionCore& core = GetCore();
+    if (!core.IsConnected())
+        return kDBTableNotOpen;
+    if (rowsteps::ReadOnly(core))
+        return kDBReadOnly;
+    std::error_code error;
+    const fs::path from(backuprows::TrimSeparators(source));
+    const fs::path folder(backuprows::TrimSeparators(core.GetCatalogFolder()));
+    if (source.empty() || !fs::is_directory(from, error) || !fs::exists(from / "ver.bin", error))
+        return kDBNotFound;
+    if (fs::equivalent(from, folder, error))
+        return kDBMissingArgument;
+    fs::path aside = folder;
+    aside += ".old";
+    for (int number = 1; fs::exists(aside, error); ++number) {
+        aside = folder;
+        aside += ".old" + std::to_string(number);
+    }
+    const std::u16string current = core.GetCatalogFolder();
+    const int mode = core.GetAccessMode();
+    if (const int rc = core.Disconnect(false); rc != kDBSuccess)
+        return rc;
+    auto reopen = [&] { return core.Connect(&current, mode, false); };
+    fs::rename(folder, aside, error);
+    if (error) {
+        reopen();
+        return core.ReportSystemError(error.value());
+    }
+    fs::rename(from, folder, error);
+    if (error) {
+        const int failure = error.value();
+        fs::rename(aside, folder, error);
+        reopen();
+        return core.ReportSystemError(failure);
+    }
+    if (const int rc = reopen(); rc != kDBSuccess) {
+        // The restored catalogue does not open: everything goes back as it was.
+        fs::rename(folder, from, error);
+        if (!error)
+            fs::rename(aside, folder, error);
+        reopen();
+        return rc;
+    }
+    fs::remove_all(aside, error);
+    return kDBSuccess;
+}

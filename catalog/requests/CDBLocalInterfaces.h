@@ -45,6 +45,7 @@ private:
 
 class CQueryResultQueue;
 class CDBAssetInterface;
+class CDBBackupAssetRec;
 class CDBThumbTable;
 
 class CDBMaintenanceInterface : public CDBInterfaceBase {
@@ -75,6 +76,18 @@ public:
     int GetBackupAssets(std::int64_t unitId, CDBIDVector* assetIds);
     /// Records that the unit record->BKU_ID holds the assets (each at its path below its root).
     int AddBackupAssetInfo(const CDBIDVector* assetIds, CDBBackupUnitRec* record);
+    /// Records each file of a unit with the place of its copy (rows of other units or of no asset
+    /// are refused with 1030 before anything is written); 1017 when the unit does not exist.
+    int AddBackupAssetRecs(const CDBBackupAssetRec* records, int count);
+    /// Copies the catalogue's own files into the folder target: tables, indexes, memo files and
+    /// "ver.bin", with the thumbnail tables only when flags holds 0x2 or 0x4. Each file is
+    /// written beside its place first and then renamed, so a failure leaves no half file.
+    int BackupCatalog(std::int64_t unitId, const std::u16string& target, std::uint32_t flags);
+    /// Puts the catalogue in the folder source in place of this one: the tables are closed, the
+    /// current folder is renamed aside, source takes its name and the tables are opened again;
+    /// the old folder is deleted last. Any failure puts both folders back and reopens the current
+    /// catalogue. 1033 unless exclusive; 1017 when source is no folder or holds no catalogue.
+    int RestoreCatalog(const std::u16string& source);
     /// For each listed asset that a unit holds: its copy in the latest such unit and its catalogued path.
     int GetRestoreAssets(const CDBIDVector* assetIds, std::vector<CDBRestoreAssetRec>* records);
     /// Adds the part of the unit written on a further disc, labelled with the disc's identifier.

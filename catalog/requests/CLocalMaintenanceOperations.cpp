@@ -1,5 +1,5 @@
-// Local catalogue-wide maintenance, backup and restore, synchronous and as jobs. Backup, restore,
-// exchange and conversion answer 1042 from the interface: this build has no backup or exchange part.
+// Local catalogue-wide maintenance, backup and restore, synchronous and as jobs. The catalogue copy of
+// a backup, its file rows and the restore's swap are here; exchange and conversion still answer 1042.
 
 #include "catalog/requests/CAssetDatabase.h"
 #include "catalog/requests/CDBJobRecords.h"
@@ -170,10 +170,13 @@ int CLocalProtocols::BackupCatalog(CAssetDatabase* db, const char16_t*, std::uin
                                                     [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
 }
 
-int CLocalProtocols::BackupCatalog(CAssetDatabase* db, std::int64_t, const char16_t*, std::uint32_t)
+int CLocalProtocols::BackupCatalog(CAssetDatabase* db, std::int64_t unit, const char16_t* target,
+                                   std::uint32_t flags)
 {
-    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kAnyMode, true,
-                                                    [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+    const std::u16string folder = target ? std::u16string(target) : std::u16string();
+    return RunSessionFrame<CDBMaintenanceInterface>(
+        db, DBEntity::Maintenance, kAnyMode, true,
+        [&](CDBMaintenanceInterface& face) { return face.BackupCatalog(unit, folder, flags); });
 }
 
 int CLocalProtocols::ExportCatalog(CAssetDatabase* db, std::int32_t, std::int32_t, std::int32_t, const char16_t*,
@@ -183,10 +186,11 @@ int CLocalProtocols::ExportCatalog(CAssetDatabase* db, std::int32_t, std::int32_
                                                     [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
 }
 
-int CLocalProtocols::BackupAddAssetBackupRecs(CAssetDatabase* db, const CDBBackupAssetRec*, int)
+int CLocalProtocols::BackupAddAssetBackupRecs(CAssetDatabase* db, const CDBBackupAssetRec* records, int count)
 {
-    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, false,
-                                                    [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+    return RunSessionFrame<CDBMaintenanceInterface>(
+        db, DBEntity::Maintenance, kModeExclusive, false,
+        [&](CDBMaintenanceInterface& face) { return face.AddBackupAssetRecs(records, count); });
 }
 
 int CLocalProtocols::BackupGenerateBackupRecs(CAssetDatabase* db, const char16_t*, std::int64_t, std::int64_t)
@@ -216,10 +220,12 @@ int CLocalProtocols::RemoveOrphans(CAssetDatabase* db, const std::int64_t* asset
         });
 }
 
-int CLocalProtocols::RestoreCatalog(CAssetDatabase* db, const char16_t*)
+int CLocalProtocols::RestoreCatalog(CAssetDatabase* db, const char16_t* source)
 {
-    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, true,
-                                                    [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+    const std::u16string folder = source ? std::u16string(source) : std::u16string();
+    return RunSessionFrame<CDBMaintenanceInterface>(
+        db, DBEntity::Maintenance, kModeExclusive, true,
+        [&](CDBMaintenanceInterface& face) { return face.RestoreCatalog(folder); });
 }
 
 int CLocalProtocols::RestoreCatalog(CAssetDatabase* db, const char16_t*, std::uint32_t)

@@ -174,7 +174,6 @@ TEST_F(LocalMaintenanceOperationsTest, OperationsWithoutTheirPartAnswer1042AndCo
         {"full backup info", [&] { return manager.GetLastFullBackupInfo(&db, nullptr, nullptr); }, 1042},
         {"incremental backup info", [&] { return manager.GetLastIncrementalBackupInfo(&db, nullptr, nullptr); },
          1042},
-        {"restore", [&] { return manager.RestoreCatalog(&db, u"/tmp/backup"); }, 1042},
         {"restore with flags", [&] { return manager.RestoreCatalog(&db, u"/tmp/backup", 1u); }, 1042},
         {"import", [&] { return manager.ImportCatalog(&db, 0, u"/tmp/x", 0, 0, nullptr, nullptr, 0); }, 1042},
         {"conversion without table", [&] { return manager.ConvertDatabase(&db, 3, u"/tmp/old", nullptr, nullptr); },

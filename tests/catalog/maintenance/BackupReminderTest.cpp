@@ -3,6 +3,7 @@
 #include "MaintenanceTestSupport.h"
 
 #include "catalog/maintenance/CBackupReminderDlg.h"
+#include "catalog/maintenance/CBackupWizard.h"
 #include "catalog/maintenance/CDBMaintenance.h"
 #include "core/RegistrySettings.h"
 #include "platform/registry/Registry.h"
@@ -205,14 +206,18 @@ TEST_F(BackupReminderTest, IntervalNamesAndCatalogueFolder)
     EXPECT_EQ(CDBMaintenance(u"/a/catalogue/", kKey).GetSettingsKey(), kKey + u"\\DBMaint");
     EXPECT_TRUE(CDBMaintenance(u"/a", kKey).Succeeded());
 
-    // Backing up now tells that the backup is not there yet, and fails.
-    orquil::window::CScriptedPromptService prompts;
-    orquil::window::CScopedPromptService scoped(&prompts);
+    // Backing up now opens the backup wizard on the catalogue; cancelling it is no success.
+    int wizards = 0;
+    orquil::backup::SetBackupWizardRunner([&](orquil::backup::CBackupWizard& wizard) {
+        ++wizards;
+        EXPECT_EQ(wizard.GetPageCount(), 7);
+        return 0;
+    });
     CDBMaintenance maintenance(u"/a", kKey);
     EXPECT_FALSE(maintenance.RunBackup(nullptr, kKey, nullptr));
+    orquil::backup::SetBackupWizardRunner({});
+    EXPECT_EQ(wizards, 1);
     EXPECT_FALSE(maintenance.Succeeded());
-    ASSERT_EQ(prompts.Questions().size(), 1u);
-    EXPECT_EQ(prompts.Questions()[0].text, u"This catalogue tool is not available in this version.");
 }
 
 } // namespace
