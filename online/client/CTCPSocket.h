@@ -39,6 +39,10 @@ public:
     std::size_t Receive(void* buffer, std::size_t size, int waitSeconds);
     bool SendAll(const void* bytes, std::size_t count, int waitSeconds);
     bool ReceiveAll(void* buffer, std::size_t count, int waitSeconds);
+    /// Waits for the socket to become readable or writable (seconds; -1 no limit, 0 a poll).
+    bool WaitReadable(int waitSeconds) { return WaitReady(Wait::Read, waitSeconds); }
+    bool WaitWritable(int waitSeconds) { return WaitReady(Wait::Write, waitSeconds); }
+    int GetHandle() const { return m_socket.load(); }
     /// Ends every exchange on the socket at once, from any thread; the owner still closes it.
     void Shutdown();
 

@@ -4,8 +4,8 @@ and for trying the program by hand.
 
   fake_online_service.py --port-file FILE [--cert PEM --key PEM] [--secret TEXT] [--http-port N]
 
-Serves olm.php, osm.php and otm.php over plain HTTP and olm_s.php (the sign-in) over TLS when a
-certificate is given; writes {"http": port, "https": port} to FILE once it listens and runs until its
+Serves olm.php, osm.php and otm.php over plain HTTP and, on the same port, olm_s.php (the sign-in)
+over TLS when a certificate is given; writes {"http": port, "https": port} to FILE once it listens and runs until its
 standard input closes. Every body is decoded as the client encodes it: text requests are
 base64(Blowfish-CBC(base64(raw deflate(UTF-8)))), transfer payloads Blowfish-CBC of
 "doff=N&dl=M\\r\\n" + text + data; the replies are encoded the same way.
@@ -367,18 +367,25 @@ class Server(socketserver.ThreadingTCPServer):
 
 
 class SecureServer(Server):
+    """Serves TLS (the sign-in) and plain HTTP on one port: a TLS client's first byte is a handshake record."""
+
     def __init__(self, address, handler, context):
         super().__init__(address, handler)
         self.context = context
 
-    def get_request(self):
-        sock, address = self.socket.accept()
-        sock.settimeout(30)
-        try:
-            return self.context.wrap_socket(sock, server_side=True), address
-        except (ssl.SSLError, OSError):
-            sock.close()
-            raise
+    def finish_request(self, sock, address):
+        # On the request's own thread, so a slow client never holds up the others.
+        if self.context is not None:
+            try:
+                sock.settimeout(30)
+                first = sock.recv(1, socket.MSG_PEEK)
+                if first == b"\x16":
+                    sock = self.context.wrap_socket(sock, server_side=True)
+                sock.settimeout(None)
+            except (ssl.SSLError, OSError):
+                sock.close()
+                return
+        self.RequestHandlerClass(sock, address, self)
 
 
 def main():
@@ -390,17 +397,14 @@ def main():
     parser.add_argument("--http-port", type=int, default=0)
     args = parser.parse_args()
     service = Service(args.secret)
-    plain = Server(("127.0.0.1", args.http_port), Handler)
-    plain.service = service
-    servers = [plain]
-    ports = {"http": plain.server_address[1], "https": 0}
+    context = None
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
-        secure = SecureServer(("127.0.0.1", 0), Handler, context)
-        secure.service = service
-        servers.append(secure)
-        ports["https"] = secure.server_address[1]
+    server = SecureServer(("127.0.0.1", args.http_port), Handler, context)
+    server.service = service
+    servers = [server]
+    ports = {"http": server.server_address[1], "https": server.server_address[1] if context else 0}
     for server in servers:
         threading.Thread(target=server.serve_forever, daemon=True).start()
     temporary = args.port_file + ".part"
