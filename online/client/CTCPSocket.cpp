@@ -99,12 +99,14 @@ bool CTCPSocket::Create()
         ::close(fd);
         return false;
     }
+    std::lock_guard guard(m_handleLock);
     m_socket = fd;
     return true;
 }
 
 bool CTCPSocket::Close()
 {
+    std::lock_guard guard(m_handleLock);
     const int fd = m_socket.exchange(-1);
     if (fd < 0)
         return true;
@@ -118,6 +120,7 @@ bool CTCPSocket::Close()
 
 void CTCPSocket::Shutdown()
 {
+    std::lock_guard guard(m_handleLock);
     const int fd = m_socket.load();
     if (fd >= 0)
         ::shutdown(fd, SHUT_RDWR);

@@ -7,6 +7,7 @@
 #include "platform/base/WinTypes.h"
 
 #include <atomic>
+#include <mutex>
 #include <cstddef>
 #include <cstdint>
 #include <netinet/in.h>
@@ -57,6 +58,7 @@ private:
     void KeepError(std::int32_t code);
     void KeepErrno(int err);
 
+    std::mutex m_handleLock; // a Shutdown from another thread never meets a reused descriptor
     std::atomic<int> m_socket{-1};
     sockaddr_in m_peer{};
     std::atomic<std::int32_t> m_connected{0};
