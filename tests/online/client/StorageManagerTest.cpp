@@ -1,0 +1,189 @@
+#include "core/ThreadLib.h"
+#include "imageio/Image.h"
+#include "online/client/COnlineLoginManager.h"
+#include "online/client/COnlineStorageManager.h"
+#include "online/client/CSecureHTTP.h"
+#include "tests/online/client/FakeOnlineService.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+struct Outcome {
+    std::uint32_t requestId = 0;
+    std::int32_t status = -9;
+    std::size_t images = 0;
+    std::size_t folders = 0;
+    std::size_t assets = 0;
+    std::int32_t newFolderId = 0;
+};
+
+std::mutex g_lock;
+std::condition_variable g_changed;
+std::vector<Outcome> g_outcomes;
+
+void Record(COSAccessResults* results)
+{
+    Outcome outcome;
+    outcome.requestId = results->requestId;
+    outcome.status = results->status;
+    outcome.images = results->images ? results->images->size() : 0;
+    outcome.folders = results->folderRecords ? results->folderRecords->size() : 0;
+    outcome.assets = results->assetRecords ? results->assetRecords->size() : 0;
+    outcome.newFolderId = results->newFolderId;
+    std::lock_guard guard(g_lock);
+    g_outcomes.push_back(outcome);
+    g_changed.notify_all();
+}
+
+void SignedIn(const COLMResult&) {}
+
+class StorageManagerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_certificates = orquil::test::MakeTestCertificates(orquil::test::TestHome() / "certs"); }
+
+    void SetUp() override
+    {
+        if (!s_certificates.ok || !orquil::test::HaveProgram("/usr/bin/python3"))
+            GTEST_SKIP() << "openssl or python3 is not installed";
+        CSecureHTTP::SetExtraAuthority(s_certificates.caCert.string());
+        m_service = std::make_unique<orquil::test::FakeOnlineService>(s_certificates.serverCert, s_certificates.serverKey);
+        COnlineServiceHosts hosts;
+        hosts.apiHost = CString::FromUtf8("localhost:" + std::to_string(m_service->HttpPort()));
+        m_login = std::make_unique<COnlineLoginManager>(hosts);
+        m_storage = std::make_unique<COnlineStorageManager>(m_login.get(), hosts.apiHost);
+        ASSERT_NE(m_storage->Start(COnlineStorageManager::kStartBuckets), 0);
+        std::lock_guard guard(g_lock);
+        g_outcomes.clear();
+    }
+
+    void TearDown() override
+    {
+        if (m_service)
+            m_service->Release();
+        m_storage.reset();
+        m_login.reset();
+        CSecureHTTP::SetExtraAuthority({});
+    }
+
+    void SignIn()
+    {
+        ASSERT_TRUE(m_login->SignIn(u"anna", u"pw", &SignedIn, 0, 30000));
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((m_login->GetState() != COnlineLoginManager::kSignedIn || m_login->IsBusy()) &&
+               std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(m_login->GetState(), COnlineLoginManager::kSignedIn);
+    }
+
+    std::vector<Outcome> WaitFor(std::size_t count)
+    {
+        std::unique_lock guard(g_lock);
+        g_changed.wait_for(guard, std::chrono::seconds(120), [&] { return g_outcomes.size() >= count; });
+        return g_outcomes;
+    }
+
+    static orquil::test::TestCertificates s_certificates;
+    std::unique_ptr<orquil::test::FakeOnlineService> m_service;
+    std::unique_ptr<COnlineLoginManager> m_login;
+    std::unique_ptr<COnlineStorageManager> m_storage;
+};
+orquil::test::TestCertificates StorageManagerTest::s_certificates;
+
+TEST_F(StorageManagerTest, SignedOutRequestsAreRefusedWithoutACallback)
+{
+    EXPECT_EQ(m_storage->Ping(&Record, 0, 30000), 0u);
+    SignIn();
+    const DWORD id = m_storage->Ping(&Record, 5, 30000);
+    EXPECT_NE(id, 0u);
+    const auto outcomes = WaitFor(1);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].requestId, id);
+    EXPECT_EQ(outcomes[0].status, 1);
+    EXPECT_FALSE(m_storage->CancelRequest(id)); // finished
+}
+
+TEST_F(StorageManagerTest, RequestsGiveTheirRecordsAndTheServicesVerdict)
+{
+    SignIn();
+    const CString folder = u"//orquil-online-root/u1/Photos";
+    m_storage->GetAssetsAndSubFolders(folder, &Record, 1, 30000);
+    auto outcomes = WaitFor(1);
+    EXPECT_EQ(outcomes[0].status, 1);
+    EXPECT_EQ(outcomes[0].folders, 1u);
+    EXPECT_EQ(outcomes[0].assets, 1u);
+
+    m_storage->CreateOnlineFolder(folder + u"/New", &Record, 2, 30000);
+    outcomes = WaitFor(2);
+    EXPECT_EQ(outcomes[1].status, 1);
+    EXPECT_EQ(outcomes[1].newFolderId, 77);
+
+    // A rename the service refuses is no success for the caller.
+    m_service->Script(R"([{"kind": "RenameOnlineAsset", "results": "<asset><action-result>0</action-result></asset>"}])");
+    m_storage->RenameOnlineAsset(folder + u"/a.jpg", folder + u"/b.jpg", &Record, 3, 30000);
+    outcomes = WaitFor(3);
+    EXPECT_EQ(outcomes[2].status, 0);
+
+    // Three minis asked, two decode: the images are handed on, the status says the set is short.
+    const std::string good = QByteArray("mini").toBase64().toStdString();
+    m_service->Script(R"([{"kind": "GetMultiAssetsMiniOriginals", "results": "<asset-list>)"
+                      "<asset><assetpath>a</assetpath><asset-mini-original>" + good + "</asset-mini-original></asset>"
+                      "<asset><assetpath>b</assetpath><asset-mini-original>!!</asset-mini-original></asset>"
+                      "<asset><assetpath>c</assetpath><asset-mini-original>" + good + "</asset-mini-original></asset>"
+                      R"(</asset-list>"}])");
+    m_storage->GetMultiAssetsMiniOriginals({folder + u"/a.jpg", folder + u"/b.jpg", folder + u"/c.jpg"}, &Record, 4,
+                                           30000);
+    outcomes = WaitFor(4);
+    EXPECT_EQ(outcomes[3].status, 0);
+    EXPECT_EQ(outcomes[3].images, 2u);
+
+    m_service->Script(R"([{"status": "HTTP/1.1 500 Oops"}])");
+    m_storage->Ping(&Record, 5, 30000);
+    EXPECT_EQ(WaitFor(5)[4].status, 0);
+}
+
+TEST_F(StorageManagerTest, ACancelledRequestGivesMinusOne)
+{
+    SignIn();
+    m_service->Script(R"([{"kind": "Ping", "hold": true}])");
+    const DWORD id = m_storage->Ping(&Record, 0, 30000);
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(m_storage->CancelRequest(id));
+    m_service->Release();
+    EXPECT_EQ(WaitFor(1)[0].status, -1);
+}
+
+TEST_F(StorageManagerTest, TenRequestsRunAtOnceAndTheEleventhWaits)
+{
+    SignIn();
+    m_service->Script(R"([{"kind": "Ping", "hold": true}])");
+    std::atomic<int> posted{0};
+    std::vector<std::thread> posters;
+    for (int i = 0; i < 11; ++i)
+        posters.emplace_back([&] {
+            ThreadLib::RegisterCurrentThread(); // posters are threads the thread library knows
+            if (m_storage->Ping(&Record, 0, 30000))
+                ++posted;
+            ThreadLib::UnregisterCurrentThread();
+        });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((posted < 10 || m_service->Stats()["active"].toInt() < 10) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(posted, 10);
+    EXPECT_EQ(m_service->Stats()["active"].toInt(), 10);
+    m_service->Release();
+    for (std::thread& poster : posters)
+        poster.join();
+    EXPECT_EQ(posted, 11);
+    const auto outcomes = WaitFor(11);
+    EXPECT_EQ(outcomes.size(), 11u);
+    EXPECT_EQ(m_service->Stats()["most_active"].toInt(), 10);
+}
+
+} // namespace
