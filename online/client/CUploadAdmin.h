@@ -26,7 +26,7 @@ public:
     virtual void ReportUploadBytes(std::uint64_t bytes) = 0;
     virtual void ReportDownloadBytes(std::uint64_t bytes) = 0;
     /// Guards the job records' progress fields and tables against the progress poll's copies.
-    virtual std::mutex& JobLock() = 0;
+    virtual std::recursive_mutex& JobLock() = 0;
 };
 
 /// Results of tasks and administrations.

@@ -2,6 +2,7 @@
 #include "imageio/Image.h"
 #include "online/client/COnlineLoginManager.h"
 #include "online/client/COnlineStorageManager.h"
+#include "online/client/COnlineTransferManager.h"
 #include "online/client/CSecureHTTP.h"
 #include "tests/online/client/FakeOnlineService.h"
 #include "tests/support/TestSupport.h"
@@ -184,6 +185,147 @@ TEST_F(StorageManagerTest, TenRequestsRunAtOnceAndTheEleventhWaits)
     const auto outcomes = WaitFor(11);
     EXPECT_EQ(outcomes.size(), 11u);
     EXPECT_EQ(m_service->Stats()["most_active"].toInt(), 10);
+}
+
+} // namespace
+
+namespace {
+
+std::mutex g_doneLock;
+std::vector<std::int32_t> g_doneCodes;
+
+std::atomic<std::int32_t> g_lastState{-9};
+
+bool RecordState(void* job)
+{
+    g_lastState = static_cast<CUploadJob*>(job)->state;
+    return true;
+}
+
+void JobDone(std::uintptr_t, std::int32_t code)
+{
+    std::lock_guard guard(g_doneLock);
+    g_doneCodes.push_back(code);
+}
+
+class TransferManagerTest : public StorageManagerTest {
+protected:
+    void SetUp() override
+    {
+        StorageManagerTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_manager = std::make_unique<COnlineTransferManager>(m_login.get(),
+                                                             CString::FromUtf8(m_service->HttpHost()));
+        m_manager->SetJobDoneCallback(0, &JobDone);
+        m_manager->Start();
+        std::lock_guard guard(g_doneLock);
+        g_doneCodes.clear();
+    }
+    void TearDown() override
+    {
+        if (m_service)
+            m_service->Release();
+        m_manager.reset();
+        StorageManagerTest::TearDown();
+    }
+
+    std::vector<CUploadJob> Jobs(int count)
+    {
+        std::vector<CUploadJob> jobs(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const auto path = orquil::test::TestHome() / ("up" + std::to_string(i) + ".zip");
+            orquil::test::WriteFile(path, std::string(1000 + i, 'u'));
+            jobs[i].localPath = CString::FromUtf8(path.string());
+            jobs[i].onlinePath = CString::FromUtf8("//orquil-online-root/u1/up" + std::to_string(i) + ".jpg");
+        }
+        return jobs;
+    }
+
+    std::vector<std::int32_t> WaitForDone(std::size_t count)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        for (;;) {
+            {
+                std::lock_guard guard(g_doneLock);
+                if (g_doneCodes.size() >= count || std::chrono::steady_clock::now() > limit)
+                    return g_doneCodes;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    std::unique_ptr<COnlineTransferManager> m_manager;
+};
+
+TEST_F(TransferManagerTest, AddingJobsNeedsASession)
+{
+    std::vector<CUploadJob> jobs = Jobs(1);
+    EXPECT_FALSE(m_manager->AddUploadJobs(jobs));
+    EXPECT_EQ(jobs[0].jobId, 0);
+    EXPECT_EQ(jobs[0].state, -1);
+}
+
+TEST_F(TransferManagerTest, FiveUploadsRunThreeAtATime)
+{
+    SignIn();
+    m_service->Script(R"([{"kind": "CreateUpload", "hold": true}])");
+    std::vector<CUploadJob> jobs = Jobs(5);
+    ASSERT_TRUE(m_manager->AddUploadJobs(jobs));
+    std::vector<std::int32_t> states;
+    for (const CUploadJob& job : jobs)
+        states.push_back(job.state);
+    EXPECT_EQ(states, (std::vector<std::int32_t>{3, 3, 3, 2, 2}));
+    std::vector<CUploadJob> active;
+    m_manager->GetActiveUploads(active);
+    EXPECT_EQ(active.size(), 3u);
+
+    // A waiting job cancelled ends at once with error 1.
+    m_manager->CancelUploads(&jobs[4].jobId, 1);
+    EXPECT_EQ(WaitForDone(1), (std::vector<std::int32_t>{1}));
+    CUploadJob copy;
+    EXPECT_FALSE(m_manager->GetUploadJob(jobs[4].jobId, copy));
+    EXPECT_TRUE(m_manager->GetUploadJob(jobs[3].jobId, copy));
+    EXPECT_EQ(copy.state, 2);
+
+    m_service->Release();
+    EXPECT_EQ(WaitForDone(5), (std::vector<std::int32_t>{1, 0, 0, 0, 0}));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(m_service->Upload("/up" + std::to_string(i) + ".jpg")["blocks"].toArray().size(), 1) << i;
+}
+
+TEST_F(TransferManagerTest, TooLargeAPackageIsRefusedAtSubmission)
+{
+    SignIn();
+    std::vector<CUploadJob> jobs = Jobs(1);
+    jobs[0].size = std::int64_t(1) << 31;
+    EXPECT_FALSE(m_manager->AddUploadJobs(jobs));
+    EXPECT_EQ(jobs[0].errorCode, kTransferErrorTooLarge);
+    EXPECT_EQ(jobs[0].jobId, 0);
+}
+
+TEST_F(TransferManagerTest, ARunningJobCancelledEndsStoppedAndTenBlockFailuresGiveErrorFive)
+{
+    SignIn();
+    m_service->Script(R"([{"kind": "UploadBlock", "blockresult": 0}])");
+    std::vector<CUploadJob> jobs = Jobs(1);
+    ASSERT_TRUE(m_manager->AddUploadJobs(jobs));
+    EXPECT_EQ(WaitForDone(1), (std::vector<std::int32_t>{5}));
+
+    m_service->Script(R"([{"kind": "UploadBlock", "hold": true}])");
+    std::vector<CUploadJob> held = Jobs(1);
+    held[0].jobCallback = &RecordState;
+    ASSERT_TRUE(m_manager->AddUploadJobs(held));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    CUploadJob copy;
+    while (m_manager->GetUploadJob(held[0].jobId, copy) && copy.state != 4 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    m_manager->CancelUploads(&held[0].jobId, 1);
+    // The task sees the stop once its block exchange returns.
+    m_service->Release();
+    EXPECT_EQ(WaitForDone(2), (std::vector<std::int32_t>{5, 0}));
+    EXPECT_EQ(g_lastState, 5); // stopped, not done
+    EXPECT_TRUE(m_manager->WaitForRemoveThreads(75000));
 }
 
 } // namespace

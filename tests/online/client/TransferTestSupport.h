@@ -20,7 +20,7 @@ public:
     }
     void ReportUploadBytes(std::uint64_t bytes) override { reportedBytes += bytes; }
     void ReportDownloadBytes(std::uint64_t bytes) override { reportedBytes += bytes; }
-    std::mutex& JobLock() override { return jobLock; }
+    std::recursive_mutex& JobLock() override { return jobLock; }
 
     /// The result of the next job end; -100 when none came within a generous limit.
     std::int32_t WaitForResult(int count = 1)
@@ -30,7 +30,7 @@ public:
         return ends >= count ? lastResult : -100;
     }
 
-    std::mutex jobLock;
+    std::recursive_mutex jobLock;
     std::atomic<std::uint64_t> reportedBytes{0};
     std::mutex lock;
     std::condition_variable changed;
