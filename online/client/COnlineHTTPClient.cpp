@@ -321,7 +321,13 @@ int COnlineHTTPClient::Exchange(CTCPSocket& socket, Semaphore* cancel, std::uint
     const int wait = WaitSeconds(timeoutMs);
     if (!socket.SendAll(header.data(), header.size(), wait) || !socket.SendAll(body, length, wait))
         return kSendFailed;
-    const ResponseHeader response = ReadResponseHeader(socket, wait);
+    return ReceiveReply(socket, timeoutMs, reply);
+}
+
+int COnlineHTTPClient::ReceiveReply(CTCPSocket& socket, std::uint32_t timeoutMs, std::vector<std::uint8_t>& reply) const
+{
+    reply.clear();
+    const ResponseHeader response = ReadResponseHeader(socket, WaitSeconds(timeoutMs));
     bool read = false;
     if (response.body == Body::Length)
         read = ReadBody(socket, response.contentLength, reply);

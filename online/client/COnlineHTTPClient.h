@@ -42,6 +42,8 @@ public:
     static bool DecompressText(CString& text);
 
     std::string BuildRequestHeader(std::size_t contentLength) const;
+    /// Reads one reply (status, header lines, body) from the socket; kOk or kReplyFailed.
+    int ReceiveReply(CTCPSocket& socket, std::uint32_t timeoutMs, std::vector<std::uint8_t>& body) const;
 
     /// The process-wide User-Agent value ("OrquilTavrelClient" at start).
     static void SetUserAgent(const CString& agent);

@@ -118,6 +118,14 @@ bool CTCPSocket::Close()
     return true;
 }
 
+void CTCPSocket::Attach(int fd)
+{
+    Close();
+    std::lock_guard guard(m_handleLock);
+    m_socket = fd;
+    m_connected = fd >= 0 ? 1 : 0;
+}
+
 void CTCPSocket::Shutdown()
 {
     std::lock_guard guard(m_handleLock);

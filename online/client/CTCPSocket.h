@@ -44,6 +44,8 @@ public:
     bool WaitReadable(int waitSeconds) { return WaitReady(Wait::Read, waitSeconds); }
     bool WaitWritable(int waitSeconds) { return WaitReady(Wait::Write, waitSeconds); }
     int GetHandle() const { return m_socket.load(); }
+    /// Takes over a connected stream descriptor (a socket pair end in tests and fuzzing).
+    void Attach(int fd);
     /// Ends every exchange on the socket at once, from any thread; the owner still closes it.
     void Shutdown();
 

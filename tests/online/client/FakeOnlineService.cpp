@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <chrono>
 #include <fstream>
 #include <netinet/in.h>

@@ -1,4 +1,5 @@
 #include "core/Semaphore.h"
+#include "online/client/Base64.h"
 #include "online/client/COnlineHTTPClient.h"
 #include "online/client/COnlineStorageAccessProtocol.h"
 #include "online/client/CTCPSocket.h"
