@@ -1,6 +1,6 @@
 #pragma once
 // The root of the online client: the service's hosts and the long-lived managers (sign-in,
-// storage requests, transfers), started once and shut down in the reverse order. The hosts come
+// storage requests, transfers, network state), started once and shut down in the reverse order. The hosts come
 // from three registry values; each may end in ":port". Without them the defaults name hosts under
 // the reserved ".invalid" domain, so an unconfigured program never reaches any real service.
 
@@ -11,6 +11,8 @@
 class COnlineLoginManager;
 class COnlineStorageManager;
 class COnlineTransferManager;
+class COnlineNetworkStateManager;
+class CONSMethods;
 
 inline constexpr char16_t kDefaultOnlineApiHost[] = u"api.orquil-online.invalid";
 inline constexpr char16_t kDefaultOnlineUploadHost[] = u"upload.orquil-online.invalid";
@@ -35,10 +37,13 @@ public:
     COnlineLoginManager* GetLoginManager() const { return m_login.get(); }
     COnlineStorageManager* GetStorageManager() const { return m_storage.get(); }
     COnlineTransferManager* GetTransferManager() const { return m_transfers.get(); }
+    COnlineNetworkStateManager* GetNetworkStateManager() const { return m_network.get(); }
 
 private:
     std::unique_ptr<COnlineLoginManager> m_login;
     std::unique_ptr<COnlineStorageManager> m_storage;
     std::unique_ptr<COnlineTransferManager> m_transfers;
+    std::unique_ptr<COnlineNetworkStateManager> m_network;
+    std::unique_ptr<CONSMethods> m_methods;
     COnlineServiceHosts m_hosts;
 };
