@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -88,6 +89,8 @@ bool CTCPSocket::Create()
     m_connected = 0;
     m_lastError = 0;
     m_connectFailed = false;
+    m_readAhead.clear();
+    m_readPosition = 0;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         KeepErrno(errno);
@@ -99,6 +102,10 @@ bool CTCPSocket::Create()
         ::close(fd);
         return false;
     }
+    // Header and body go in separate sends of at most 4096 bytes: without this the delayed
+    // acknowledgement of each small send stalls every exchange.
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     std::lock_guard guard(m_handleLock);
     m_socket = fd;
     return true;
@@ -107,6 +114,8 @@ bool CTCPSocket::Create()
 bool CTCPSocket::Close()
 {
     std::lock_guard guard(m_handleLock);
+    m_readAhead.clear();
+    m_readPosition = 0;
     const int fd = m_socket.exchange(-1);
     if (fd < 0)
         return true;
@@ -246,12 +255,29 @@ bool CTCPSocket::WaitReady(Wait what, int waitSeconds)
     }
 }
 
+std::size_t CTCPSocket::TakeBuffered(void* buffer, std::size_t size)
+{
+    const std::size_t available = m_readAhead.size() - m_readPosition;
+    const std::size_t taken = available < size ? available : size;
+    if (taken) {
+        std::memcpy(buffer, m_readAhead.data() + m_readPosition, taken);
+        m_readPosition += taken;
+        if (m_readPosition == m_readAhead.size()) {
+            m_readAhead.clear();
+            m_readPosition = 0;
+        }
+    }
+    return taken;
+}
+
 std::size_t CTCPSocket::Receive(void* buffer, std::size_t size, int waitSeconds)
 {
     if (!m_connected) {
         KeepError(kErrorNotConnected);
         return 0;
     }
+    if (const std::size_t buffered = TakeBuffered(buffer, size))
+        return buffered;
     if (!IsValid() || !WaitReady(Wait::Read, waitSeconds))
         return 0;
     ssize_t got;
@@ -308,8 +334,32 @@ bool CTCPSocket::ReceiveAll(void* buffer, std::size_t count, int waitSeconds)
             KeepError(kErrorNotConnected);
             return false;
         }
+        if (const std::size_t buffered = TakeBuffered(next, left)) {
+            next += buffered;
+            left -= buffered;
+            continue;
+        }
         if (!IsValid() || !WaitReady(Wait::Read, waitSeconds))
             return false;
+        // Small reads (header bytes, line ends) fetch what is there into the read-ahead buffer.
+        constexpr std::size_t kReadAhead = 16384;
+        if (left < 512) {
+            m_readAhead.resize(kReadAhead);
+            ssize_t got;
+            do {
+                got = ::recv(m_socket.load(), m_readAhead.data(), kReadAhead, 0);
+            } while (got < 0 && errno == EINTR);
+            m_readAhead.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+            m_readPosition = 0;
+            if (got < 0 && errno == EAGAIN)
+                continue;
+            if (got <= 0) {
+                if (got < 0)
+                    KeepErrno(errno);
+                return false;
+            }
+            continue;
+        }
         ssize_t got;
         do {
             got = ::recv(m_socket.load(), next, left, 0);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <netinet/in.h>
+#include <vector>
 
 class CTCPSocket {
 public:
@@ -66,4 +67,9 @@ private:
     std::atomic<std::int32_t> m_connected{0};
     std::int32_t m_lastError = 0;
     bool m_connectFailed = false;
+    // Bytes received ahead of the reader's requests: single-byte header reads come from here instead
+    // of one system call each. The owner's thread alone uses it.
+    std::vector<std::uint8_t> m_readAhead;
+    std::size_t m_readPosition = 0;
+    std::size_t TakeBuffered(void* buffer, std::size_t size);
 };
