@@ -87,12 +87,12 @@ bool COnlineHTTPClient::Cipher(const std::uint8_t* bytes, std::size_t length, st
     BF_set_key(&schedule, static_cast<int>(kKeyLength), key);
     OPENSSL_cleanse(key, sizeof key);
     const std::size_t padded = (length + 7) / 8 * 8;
-    std::vector<std::uint8_t> input(bytes, bytes + length);
-    input.resize(padded, 0);
-    out.resize(padded);
+    out.assign(bytes, bytes + length);
+    out.resize(padded, 0);
     unsigned char iv[8];
     std::memcpy(iv, kInitialVector, sizeof iv);
-    BF_cbc_encrypt(input.data(), out.data(), static_cast<long>(padded), &schedule, iv, encrypt ? BF_ENCRYPT : BF_DECRYPT);
+    // In place: the CBC routine reads each block before it writes it.
+    BF_cbc_encrypt(out.data(), out.data(), static_cast<long>(padded), &schedule, iv, encrypt ? BF_ENCRYPT : BF_DECRYPT);
     OPENSSL_cleanse(&schedule, sizeof schedule);
     return true;
 }
