@@ -170,12 +170,17 @@ void CDownloadAdmin::Finish(std::unique_lock<std::mutex>& guard)
     const double seconds = static_cast<double>(GetTickCount64() - m_startTick) / 1000.0;
     const std::shared_ptr<CDownloadAdmin> self = shared_from_this();
     guard.unlock();
-    m_semDownloadAdminDone.Signal();
+    {
+        std::lock_guard gate(m_jobGate);
+        m_jobGone = true;
+    }
     const double rate = seconds > 0 ? static_cast<double>(m_job->size) / 1000.0 / seconds : 0.0;
     DebugPrintf(u"CDownloadAdmin::|%s|, result=%X, rate=%4.2f kBps (=%4.2f Mbps), time=%4.2f seconds",
                 m_job->onlinePath.GetString(), result, rate, rate * 8 / 1000, seconds);
     if (m_host)
         m_host->DownloadAdminDone(this, result, 0);
+    // Only now: a stopper waiting for this may let the engine go.
+    m_semDownloadAdminDone.Signal();
 }
 
 int CDownloadAdmin::Stop(std::uint32_t milliseconds)
@@ -246,17 +251,26 @@ struct CDownloadTask::Run {
         return Stopping() ? TRANSFER_STOPPED : TRANSFER_NO_CONNECTION;
     }
 
-    void SetSeconds(CDownloadJob& job)
+    void SetSeconds()
     {
         const auto seconds = static_cast<std::int32_t>(admin->SecondsSinceStart());
-        std::lock_guard guard(admin->GetHost()->JobLock());
-        job.secondsRunning = seconds;
+        admin->WithJob([&](CDownloadJob& job, ITransferAdminHost& host) {
+            std::lock_guard guard(host.JobLock());
+            job.secondsRunning = seconds;
+        });
+    }
+
+    bool Snapshot(CDownloadJob& copy)
+    {
+        return admin->WithJob([&](CDownloadJob& job, ITransferAdminHost& host) {
+            std::lock_guard guard(host.JobLock());
+            copy = job;
+        });
     }
 
     // 1 written, 0 a failed attempt, any other value the service's block result.
     std::int32_t DownloadBlock(COnlineHTTPClient& client)
     {
-        CDownloadJob& job = *admin->GetJob();
         CBlockArrayFile& file = admin->GetBlockFile();
         std::int32_t block;
         {
@@ -266,10 +280,8 @@ struct CDownloadTask::Run {
         COnlineStorageAccessProtocol protocol;
         COTMOutputPayload payload;
         CDownloadJob request;
-        {
-            std::lock_guard guard(admin->GetHost()->JobLock());
-            request = job;
-        }
+        if (!Snapshot(request))
+            return 0;
         protocol.BuildDownloadRequest(OSAP_DOWNLOADBLOCK, payload, request, file, block);
         CBinaryBlock bytes;
         payload.Serialize(bytes);
@@ -278,16 +290,16 @@ struct CDownloadTask::Run {
         CString text, path;
         if (client.PostBinary(*socket, &cancel, kTransferRequestTimeoutMs, bytes.GetData(), bytes.GetLength(), reply,
                               false) != COnlineHTTPClient::kOk) {
-            SetSeconds(job);
+            SetSeconds();
             return 0;
         }
         COTMInputPayload in(reply.data(), reply.size());
         if (!protocol.ParseDownloadReply(in.GetText(), result, text, path, size)) {
-            SetSeconds(job);
+            SetSeconds();
             return 0;
         }
         if (result != 1 || text.IsEmpty()) {
-            SetSeconds(job);
+            SetSeconds();
             return result;
         }
         const auto index = static_cast<std::uint32_t>(block);
@@ -297,31 +309,31 @@ struct CDownloadTask::Run {
             data.clear();
         // Only a whole block is written; a short one counts as a failed attempt.
         if (data.size() < blockSize || !file.WriteBlock(index, data.data(), blockSize)) {
-            SetSeconds(job);
+            SetSeconds();
             return 0;
         }
-        std::uint64_t reported = 0;
-        {
-            std::lock_guard guard(admin->GetHost()->JobLock());
-            if (!job.blockTable.IsDone(index)) {
-                reported = blockSize;
-                job.bytesDone += blockSize;
-                job.blockTable.SetDone(index);
+        admin->WithJob([&](CDownloadJob& live, ITransferAdminHost& host) {
+            std::uint64_t reported = 0;
+            {
+                std::lock_guard guard(host.JobLock());
+                if (!live.blockTable.IsDone(index)) {
+                    reported = blockSize;
+                    live.bytesDone += blockSize;
+                    live.blockTable.SetDone(index);
+                }
             }
-        }
-        if (reported)
-            admin->ReportBytes(reported);
-        SetSeconds(job);
+            if (reported)
+                host.ReportDownloadBytes(reported);
+        });
+        SetSeconds();
         return 1;
     }
 
     void RemoveDownload(COnlineHTTPClient& client)
     {
         CDownloadJob request;
-        {
-            std::lock_guard guard(admin->GetHost()->JobLock());
-            request = *admin->GetJob();
-        }
+        if (!Snapshot(request))
+            return;
         COnlineStorageAccessProtocol protocol;
         COTMOutputPayload payload;
         protocol.BuildDownloadRequest(OSAP_REMOVEDOWNLOAD, payload, request, admin->GetBlockFile(), -1);
@@ -387,8 +399,10 @@ struct CDownloadTask::Run {
             run.admin = run.task->m_admin;
             run.socket = run.task->m_socket;
         }
-        COnlineHTTPClient client = TransferClient(*run.admin->GetJob());
-        const std::int32_t result = run.Body(client);
+        CDownloadJob job;
+        const bool alive = run.Snapshot(job);
+        COnlineHTTPClient client = TransferClient(job);
+        const std::int32_t result = alive ? run.Body(client) : TRANSFER_STOPPED;
         bool detached;
         {
             std::lock_guard guard(run.task->m_lock);

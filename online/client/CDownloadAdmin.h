@@ -38,6 +38,17 @@ public:
     ITransferAdminHost* GetHost() const { return m_host; }
     std::uint64_t SecondsSinceStart() const;
     bool IsStopping() const;
+    /// Runs f with the job and the host while they exist: once the administration has ended they
+    /// belong to others, and a task thread still running (hard-stopped) must not touch them.
+    template <class F>
+    bool WithJob(F f)
+    {
+        std::lock_guard guard(m_jobGate);
+        if (m_jobGone || !m_job || !m_host)
+            return false;
+        f(*m_job, *m_host);
+        return true;
+    }
 
 private:
     void Finish(std::unique_lock<std::mutex>& guard);
@@ -55,6 +66,8 @@ private:
     std::int32_t m_dwStopping = 0;
     std::uint64_t m_startTick = 0;
     bool m_finished = false;
+    std::mutex m_jobGate;
+    bool m_jobGone = false;
 };
 
 class CDownloadTask : public std::enable_shared_from_this<CDownloadTask> {

@@ -285,12 +285,20 @@ void CTransferEngine::Stop()
         }
     }
     StopAllAdmins();
-    std::lock_guard guard(m_lock);
+    std::unique_lock guard(m_lock);
     m_dispatchers[0] = m_dispatchers[1] = 0;
     m_uploadAdmins.clear();
     m_downloadAdmins.clear();
     m_owner = nullptr;
     m_started = false;
+    m_doneIdle.wait(guard, [&] { return m_doneCalls == 0; });
+}
+
+void CTransferEngine::LeaveDone()
+{
+    std::lock_guard guard(m_lock);
+    if (--m_doneCalls == 0)
+        m_doneIdle.notify_all();
 }
 
 void CTransferEngine::StopAllAdmins()
@@ -416,40 +424,52 @@ bool CTransferEngine::UploadAdminDone(CUploadAdmin* admin, std::int32_t result, 
 {
     CUploadJob* job = admin->GetJob();
     std::shared_ptr<CUploadAdmin> keep;
+    COnlineTransferManager* owner;
     {
+        // Counted in the same step as it leaves the map, so a stop never misses it.
         std::lock_guard guard(m_lock);
         const auto found = m_uploadAdmins.find(job->jobId);
         if (found != m_uploadAdmins.end() && found->second.get() == admin) {
             keep = found->second;
             m_uploadAdmins.erase(found);
         }
+        ++m_doneCalls;
+        owner = m_owner;
         DebugPrintf(u"CTransferEngine::UploadAdminDone::delete pCurrentUploadAdmin");
     }
     {
-        std::lock_guard guard(JobLock());
+        std::lock_guard guard(owner ? owner->JobLock() : m_ownerlessJobLock);
         ApplyResult(result, code, true, job->outcome, job->state, job->errorCode);
     }
-    return m_owner ? m_owner->UploadJobDone(job) : true;
+    const bool answer = owner ? owner->UploadJobDone(job) : true;
+    LeaveDone();
+    return answer;
 }
 
 bool CTransferEngine::DownloadAdminDone(CDownloadAdmin* admin, std::int32_t result, std::int32_t code)
 {
     CDownloadJob* job = admin->GetJob();
     std::shared_ptr<CDownloadAdmin> keep;
+    COnlineTransferManager* owner;
     {
+        // Counted in the same step as it leaves the map, so a stop never misses it.
         std::lock_guard guard(m_lock);
         const auto found = m_downloadAdmins.find(job->jobId);
         if (found != m_downloadAdmins.end() && found->second.get() == admin) {
             keep = found->second;
             m_downloadAdmins.erase(found);
         }
+        ++m_doneCalls;
+        owner = m_owner;
         DebugPrintf(u"CTransferEngine::DownloadAdminDone::delete pCurrentDownloadAdmin");
     }
     {
-        std::lock_guard guard(JobLock());
+        std::lock_guard guard(owner ? owner->JobLock() : m_ownerlessJobLock);
         ApplyResult(result, code, false, job->outcome, job->state, job->errorCode);
     }
-    return m_owner ? m_owner->DownloadJobDone(job) : true;
+    const bool answer = owner ? owner->DownloadJobDone(job) : true;
+    LeaveDone();
+    return answer;
 }
 
 void CTransferEngine::ReportUploadBytes(std::uint64_t bytes)

@@ -100,4 +100,8 @@ private:
     CDispatchingQueue m_queue;
     COnlineTransferManager* m_owner = nullptr;
     std::recursive_mutex m_ownerlessJobLock;
+    // Done paths under way: a stop waits for them, so none reaches a manager that is going.
+    int m_doneCalls = 0;
+    std::condition_variable m_doneIdle;
+    void LeaveDone();
 };

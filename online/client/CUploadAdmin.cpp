@@ -218,12 +218,17 @@ void CUploadAdmin::Finish(std::unique_lock<std::mutex>& guard)
     const double seconds = static_cast<double>(GetTickCount64() - m_startTick) / 1000.0;
     const std::shared_ptr<CUploadAdmin> self = shared_from_this();
     guard.unlock();
-    m_semUploadAdminDone.Signal();
+    {
+        std::lock_guard gate(m_jobGate);
+        m_jobGone = true;
+    }
     const double rate = seconds > 0 ? static_cast<double>(m_job->size) / 1000.0 / seconds : 0.0;
     DebugPrintf(u"CUploadAdmin::|%s|, result=%X, rate=%4.2f kBps (=%4.2f Mbps), time=%4.2f seconds",
                 m_job->onlinePath.GetString(), result, rate, rate * 8 / 1000, seconds);
     if (m_host)
         m_host->UploadAdminDone(this, result, 0);
+    // Only now: a stopper waiting for this may let the engine go.
+    m_semUploadAdminDone.Signal();
 }
 
 int CUploadAdmin::Stop(std::uint32_t milliseconds)
@@ -295,16 +300,28 @@ struct CUploadTask::Run {
         return Stopping() ? TRANSFER_STOPPED : TRANSFER_NO_CONNECTION;
     }
 
-    void SetSeconds(CUploadJob& job)
+    void SetSeconds()
     {
         const auto seconds = static_cast<std::int32_t>(admin->SecondsSinceStart());
-        std::lock_guard guard(admin->GetHost()->JobLock());
-        job.secondsRunning = seconds;
+        admin->WithJob([&](CUploadJob& job, ITransferAdminHost& host) {
+            std::lock_guard guard(host.JobLock());
+            job.secondsRunning = seconds;
+        });
+    }
+
+    bool Snapshot(CUploadJob& copy)
+    {
+        return admin->WithJob([&](CUploadJob& job, ITransferAdminHost& host) {
+            std::lock_guard guard(host.JobLock());
+            copy = job;
+        });
     }
 
     std::int32_t UploadBlock(COnlineHTTPClient& client)
     {
-        CUploadJob& job = *admin->GetJob();
+        CUploadJob job;
+        if (!Snapshot(job))
+            return 0;
         CBlockArrayFile& file = admin->GetBlockFile();
         std::int32_t block;
         bool last;
@@ -323,42 +340,45 @@ struct CUploadTask::Run {
         CString profile;
         if (client.PostBinary(*socket, &cancel, kTransferRequestTimeoutMs, bytes.GetData(), bytes.GetLength(), reply,
                               false) != COnlineHTTPClient::kOk) {
-            SetSeconds(job);
+            SetSeconds();
             return 0;
         }
         COTMInputPayload in(reply.data(), reply.size());
         if (!protocol.ParseUploadReply(in.GetText(), result, profile, parent, restart)) {
-            SetSeconds(job);
+            SetSeconds();
             return 0;
         }
         if (result == 1 || result == 2) {
             const auto index = static_cast<std::uint32_t>(block);
             file.SetBlockDone(index);
-            std::uint64_t reported = 0;
-            {
-                std::lock_guard guard(admin->GetHost()->JobLock());
-                if (!job.blockTable.IsDone(index)) {
-                    reported = file.GetBlockSize(index);
-                    job.bytesDone += static_cast<std::int64_t>(reported);
-                    job.blockTable.SetDone(index);
+            admin->WithJob([&](CUploadJob& live, ITransferAdminHost& host) {
+                std::uint64_t reported = 0;
+                {
+                    std::lock_guard guard(host.JobLock());
+                    if (!live.blockTable.IsDone(index)) {
+                        reported = file.GetBlockSize(index);
+                        live.bytesDone += static_cast<std::int64_t>(reported);
+                        live.blockTable.SetDone(index);
+                    }
+                    if (result == 2) {
+                        live.parentFolderId = parent;
+                        live.replyProfile = profile;
+                    }
                 }
-                if (result == 2) {
-                    job.parentFolderId = parent;
-                    job.replyProfile = profile;
-                }
-            }
-            if (reported)
-                admin->ReportBytes(reported);
+                if (reported)
+                    host.ReportUploadBytes(reported);
+            });
         }
-        SetSeconds(job);
+        SetSeconds();
         return result;
     }
 
     std::int32_t Body()
     {
-        COnlineHTTPClient client = TransferClient(*admin->GetJob());
-        if (Stopping())
+        CUploadJob job;
+        if (!Snapshot(job) || Stopping())
             return TRANSFER_STOPPED;
+        COnlineHTTPClient client = TransferClient(job);
         std::int32_t connected = Connect(client);
         if (connected != 1)
             return connected;

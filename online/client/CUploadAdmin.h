@@ -77,6 +77,17 @@ public:
     ITransferAdminHost* GetHost() const { return m_host; }
     std::uint64_t SecondsSinceStart() const;
     bool IsStopping() const;
+    /// Runs f with the job and the host while they exist: once the administration has ended they
+    /// belong to others, and a task thread still running (hard-stopped) must not touch them.
+    template <class F>
+    bool WithJob(F f)
+    {
+        std::lock_guard guard(m_jobGate);
+        if (m_jobGone || !m_job || !m_host)
+            return false;
+        f(*m_job, *m_host);
+        return true;
+    }
 
 private:
     bool StartTask(std::int32_t serverUploadId, bool finisher);
@@ -95,6 +106,8 @@ private:
     std::uint64_t m_startTick = 0;
     bool m_committed = false;
     bool m_finished = false;
+    std::mutex m_jobGate;
+    bool m_jobGone = false;
 };
 
 class CUploadTask : public std::enable_shared_from_this<CUploadTask> {

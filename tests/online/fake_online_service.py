@@ -206,7 +206,7 @@ class Service:
             if content is None:
                 return ("<temp-download-package-apath></temp-download-package-apath>"
                         "<temp-download-package-filesize>0</temp-download-package-filesize>"), b""
-            return ("<temp-download-package-apath>/tmp/pkg-%d.zip</temp-download-package-apath>"
+            return ("<temp-download-package-apath>/packages/pkg-%d.zip</temp-download-package-apath>"
                     "<temp-download-package-filesize>%d</temp-download-package-filesize>" %
                     (abs(hash(path)) % 100000, len(content))), b""
         if kind == "DownloadBlock":

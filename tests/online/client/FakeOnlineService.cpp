@@ -40,10 +40,18 @@ bool Run(const std::vector<std::string>& argv)
 
 } // namespace
 
+std::filesystem::path MakeSuiteFolder(const std::string& name)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / ("orquil-online-" + name + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        return {};
+    return pattern;
+}
+
 TestCertificates MakeTestCertificates(const std::filesystem::path& folder)
 {
     TestCertificates made;
-    if (!HaveProgram(kOpenSsl))
+    if (folder.empty() || !HaveProgram(kOpenSsl))
         return made;
     std::filesystem::create_directories(folder);
     const auto p = [&](const char* name) { return (folder / name).string(); };

@@ -22,6 +22,8 @@ struct TestCertificates {
     bool ok = false;
 };
 TestCertificates MakeTestCertificates(const std::filesystem::path& folder);
+/// A new folder of this process in the temporary folder, for what a suite shares.
+std::filesystem::path MakeSuiteFolder(const std::string& name);
 
 class FakeOnlineService {
 public:

@@ -37,7 +37,18 @@ void Record(const COLMResult& result)
 
 class LoginManagerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_certificates = orquil::test::MakeTestCertificates(orquil::test::TestHome() / "certs"); }
+    static void SetUpTestSuite()
+    {
+        // Before the first test there is no test home: a folder of this process's own.
+        s_folder = orquil::test::MakeSuiteFolder("certs");
+        s_certificates = orquil::test::MakeTestCertificates(s_folder);
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(s_folder, ignored);
+    }
+    static std::filesystem::path s_folder;
 
     void SetUp() override
     {
@@ -90,6 +101,7 @@ protected:
     std::unique_ptr<COnlineLoginManager> m_manager;
 };
 orquil::test::TestCertificates LoginManagerTest::s_certificates;
+std::filesystem::path LoginManagerTest::s_folder;
 
 TEST_F(LoginManagerTest, SignInStoresTheSessionBeforeTheCallback)
 {

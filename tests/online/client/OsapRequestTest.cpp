@@ -190,14 +190,14 @@ TEST_F(OsapTransferRequest, DownloadRequestsAreExact)
     job.sessionId = 6;
     job.uid = u"u123";
     job.onlinePath = kRoot + u"/a&b.jpg";
-    job.servicePackagePath = u"/tmp/pkg&1.zip";
+    job.servicePackagePath = u"/packages/pkg&1.zip";
     CBlockArrayFile file;
     ASSERT_TRUE(file.Open(MakePackage(200000), CBlockArrayFile::kReading, nullptr, 0));
     Proto proto;
     COTMOutputPayload payload;
     const std::string sid = "<session-id>6</session-id>";
     const std::string asset = "<assetpath>/a&#038;b.jpg</assetpath>";
-    const std::string package = "<temp-download-package-apath>/tmp/pkg&1.zip</temp-download-package-apath>";
+    const std::string package = "<temp-download-package-apath>/packages/pkg&1.zip</temp-download-package-apath>";
     const std::pair<int, Lines> cases[] = {
         {224, {sid, asset}},
         {225, {sid, asset, package, "<blockindex>3</blockindex>", "<totalblocks>4</totalblocks>",

@@ -47,7 +47,18 @@ void SignedIn(const COLMResult&) {}
 
 class StorageManagerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_certificates = orquil::test::MakeTestCertificates(orquil::test::TestHome() / "certs"); }
+    static void SetUpTestSuite()
+    {
+        // Before the first test there is no test home: a folder of this process's own.
+        s_folder = orquil::test::MakeSuiteFolder("certs");
+        s_certificates = orquil::test::MakeTestCertificates(s_folder);
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(s_folder, ignored);
+    }
+    static std::filesystem::path s_folder;
 
     void SetUp() override
     {
@@ -96,6 +107,7 @@ protected:
     std::unique_ptr<COnlineStorageManager> m_storage;
 };
 orquil::test::TestCertificates StorageManagerTest::s_certificates;
+std::filesystem::path StorageManagerTest::s_folder;
 
 TEST_F(StorageManagerTest, SignedOutRequestsAreRefusedWithoutACallback)
 {
@@ -107,7 +119,12 @@ TEST_F(StorageManagerTest, SignedOutRequestsAreRefusedWithoutACallback)
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].requestId, id);
     EXPECT_EQ(outcomes[0].status, 1);
-    EXPECT_FALSE(m_storage->CancelRequest(id)); // finished
+    // Once its worker has let it go, a finished request cannot be cancelled.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (m_storage->CancelRequest(id) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(m_storage->CancelRequest(id));
+    EXPECT_FALSE(m_storage->CancelRequest(id + 1000));
 }
 
 TEST_F(StorageManagerTest, RequestsGiveTheirRecordsAndTheServicesVerdict)
@@ -329,6 +346,35 @@ TEST_F(TransferManagerTest, ACancelledRunningJobEndsAndTenBlockFailuresGiveError
     // Stopped, or done when its blocks came back before the stop was asked: never failed.
     EXPECT_TRUE(g_lastState == 5 || g_lastState == 1) << g_lastState;
     EXPECT_TRUE(m_manager->WaitForRemoveThreads(75000));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TransferManagerTest, AJobTheEngineCannotTakeIsUndoneAndFailed)
+{
+    SignIn();
+    m_service->Script(R"([{"kind": "CreateUpload", "hold": true}])");
+    m_manager->SetMaxUploads(5000);
+    // Two jobs hold the dispatcher threads, a thousand fill the engine's queue, the next is refused.
+    std::vector<CUploadJob> jobs = Jobs(1);
+    jobs.resize(CTransferEngine::kDispatchCapacity + 3, jobs[0]);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::vector<CUploadJob> first(jobs.begin(), jobs.begin() + 2);
+    ASSERT_TRUE(m_manager->AddUploadJobs(first));
+    while (m_service->Stats()["active"].toInt() < 2 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::vector<CUploadJob> rest(jobs.begin() + 2, jobs.end());
+    EXPECT_FALSE(m_manager->AddUploadJobs(rest));
+    EXPECT_EQ(rest[CTransferEngine::kDispatchCapacity - 1].state, 3);
+    const CUploadJob& refused = rest[CTransferEngine::kDispatchCapacity];
+    EXPECT_EQ(refused.state, 0);
+    CUploadJob copy;
+    EXPECT_FALSE(m_manager->GetUploadJob(refused.jobId, copy)); // not left behind in the map
+    std::vector<CUploadJob> active;
+    m_manager->GetActiveUploads(active);
+    EXPECT_EQ(active.size(), CTransferEngine::kDispatchCapacity + 2);
 }
 
 } // namespace
