@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/socket.h>
 #include <thread>
 
 namespace {
@@ -233,6 +234,51 @@ TEST_F(HttpClientTest, TheUserAgentIsReplacedForLaterRequests)
     EXPECT_EQ(Ping(reply), 0);
     COnlineHTTPClient::SetUserAgent(u"OrquilTavrelClient");
     EXPECT_NE(m_service.Log()[0].toObject()["head"].toString().indexOf("User-Agent: Frame/2\r\n"), -1);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::size_t>* g_slices = nullptr;
+
+void RecordSlice(std::size_t bytes)
+{
+    g_slices->push_back(bytes);
+}
+
+TEST(TcpSocket, SendsGoInSlicesAndWaitsEndAsAsked)
+{
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    CTCPSocket sender;
+    CTCPSocket receiver;
+    sender.Attach(ends[0]);
+    receiver.Attach(ends[1]);
+    std::vector<std::size_t> slices;
+    g_slices = &slices;
+    CTCPSocket::SetSliceObserver(&RecordSlice);
+    const std::vector<std::uint8_t> bytes(10000, 0x5a);
+    EXPECT_TRUE(sender.SendAll(bytes.data(), bytes.size(), -1));
+    CTCPSocket::SetSliceObserver(nullptr);
+    EXPECT_EQ(slices, (std::vector<std::size_t>{4096, 4096, 1808}));
+    std::vector<std::uint8_t> got(10000);
+    EXPECT_TRUE(receiver.ReceiveAll(got.data(), got.size(), -1));
+    EXPECT_EQ(got, bytes);
+
+    // Nothing waiting: a wait of 0 seconds fails at once.
+    std::uint8_t byte = 0;
+    EXPECT_EQ(receiver.Receive(&byte, 1, 0), 0u);
+    EXPECT_FALSE(receiver.ReceiveAll(&byte, 1, 0));
+    // The peer's shutdown ends a wait without limit.
+    sender.Shutdown();
+    EXPECT_FALSE(receiver.ReceiveAll(&byte, 1, -1));
+
+    CTCPSocket unconnected;
+    unconnected.Create();
+    EXPECT_FALSE(unconnected.SendAll(bytes.data(), 1, 0));
+    EXPECT_EQ(unconnected.GetLastError(), CTCPSocket::kErrorNotConnected);
+    EXPECT_EQ(unconnected.Receive(&byte, 1, 0), 0u);
 }
 
 } // namespace
