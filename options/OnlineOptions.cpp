@@ -19,7 +19,7 @@ constexpr std::array<IntOption<COnlineOptions>, 6> kOnlineRows{{
     {u"OnlineNetworkTimeout", &COnlineOptions::OnlineNetworkTimeout, 90, 90},
 }};
 
-std::atomic<COnlineTransferManager*> g_programTransferManager{nullptr};
+std::atomic<IOnlineTransferLimits*> g_programTransferManager{nullptr};
 
 } // namespace
 
@@ -29,7 +29,7 @@ COnlineOptions::COnlineOptions(std::u16string keyPath)
     Load();
 }
 
-void COnlineOptions::SetProgramTransferManager(COnlineTransferManager* manager)
+void COnlineOptions::SetProgramTransferManager(IOnlineTransferLimits* manager)
 {
     g_programTransferManager.store(manager);
 }

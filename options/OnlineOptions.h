@@ -11,17 +11,17 @@
 #include <cstdint>
 #include <string>
 
-/// The online transfer engine as this group sees it: new limits for parallel transfers.
-class COnlineTransferManager {
+/// The online transfer manager as this group sees it: new limits for parallel transfers.
+class IOnlineTransferLimits {
 public:
-    virtual ~COnlineTransferManager() = default;
+    virtual ~IOnlineTransferLimits() = default;
     virtual void SetMaxUploads(int count) = 0;
     virtual void SetMaxDownloads(int count) = 0;
 };
 
 /// The transfer manager until the online client exists: it keeps the limits it is given, which the
 /// client's queues will take when they start.
-class CRecordingTransferManager : public COnlineTransferManager {
+class CRecordingTransferManager : public IOnlineTransferLimits {
 public:
     void SetMaxUploads(int count) override { m_maxUploads.store(count); }
     void SetMaxDownloads(int count) override { m_maxDownloads.store(count); }
@@ -52,10 +52,10 @@ public:
     DWORD OnlineNetworkTimeout = 90;
 
     /// Not owned; null until the online services exist.
-    COnlineTransferManager* GetTransferManager() const { return m_transferManager; }
-    void SetTransferManager(COnlineTransferManager* manager) { m_transferManager = manager; }
+    IOnlineTransferLimits* GetTransferManager() const { return m_transferManager; }
+    void SetTransferManager(IOnlineTransferLimits* manager) { m_transferManager = manager; }
     /// The program's transfer manager (not owned), which groups made afterwards refer to; null for none.
-    static void SetProgramTransferManager(COnlineTransferManager* manager);
+    static void SetProgramTransferManager(IOnlineTransferLimits* manager);
 
     COnlineSyncList& GetSyncList() { return m_syncList; }
     const COnlineSyncList& GetSyncList() const { return m_syncList; }
@@ -64,6 +64,6 @@ public:
     static std::u16string DefaultTempFolder();
 
 private:
-    COnlineTransferManager* m_transferManager = nullptr;
+    IOnlineTransferLimits* m_transferManager = nullptr;
     COnlineSyncList m_syncList;
 };

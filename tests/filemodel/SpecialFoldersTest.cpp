@@ -5,6 +5,7 @@
 #include "FakeFolderServices.h"
 #include "core/ShellItemList.h"
 #include "filemodel/folders/COnlineFolderStandIn.h"
+#include "filemodel/folders/FolderIcons.h"
 #include "filemodel/folders/CFileFolder.h"
 #include "filemodel/folders/SpecialShellFolders.h"
 #include "filemodel/roots/CRootDataManager.h"
@@ -103,20 +104,29 @@ TEST_F(SpecialFoldersTest, PicturesFallBackToDocumentsAndMissingFoldersStayEmpty
 
 TEST(OnlineFolderStandInTest, IsOnlineStorageOfItsKindAndOtherwiseNeutral)
 {
+    SetFileIconIndexProvider([](const std::u16string& name, bool folder, bool open) {
+        return folder ? (open ? 4 : 3) : (name.size() > 4 && name.substr(name.size() - 4) == u".jpg" ? 20 : 10);
+    });
     COnlineFolder folder(true, nullptr);
     EXPECT_EQ(folder.GetFolderKind(), kFolderOnline);
     EXPECT_TRUE(folder.IsOnlineStorage());
     EXPECT_TRUE(folder.IsOnline());
     EXPECT_EQ(folder.IsTopOfRoot(), 1);
     CDirRefTable table;
-    EXPECT_FALSE(folder.ListContents({}, table, {}, nullptr));
+    EXPECT_TRUE(folder.ListContents({}, table, {}, nullptr)); // no entries, no error
+    EXPECT_EQ(table.GetCount(), 0);
     std::u16string message;
     EXPECT_FALSE(folder.CanWriteFiles(u"/", message));
     EXPECT_FALSE(folder.CanCreateFolders(u"/", message));
     EXPECT_FALSE(folder.AcceptsDrops());
     EXPECT_FALSE(folder.HasSubfolders({}, false, false, false));
     EXPECT_EQ(folder.OpenItemImage(nullptr, {}, 0), nullptr);
-    EXPECT_EQ(folder.GetSystemIconIndex(false, true, nullptr, u"", {}), -1);
+    EXPECT_EQ(folder.GetSystemIconIndex(false, true, nullptr, u"", {}), 0);
+    EXPECT_EQ(folder.GetSystemIconIndex(false, true, nullptr, u"//orquil-online-root/u1/Trips", {}), 3);
+    EXPECT_EQ(folder.GetSystemIconIndex(true, true, nullptr, u"//orquil-online-root/u1/Trips", {}), 4);
+    EXPECT_EQ(folder.GetSystemIconIndex(false, false, nullptr, u"//orquil-online-root/u1/a.jpg", {}), 20);
+    EXPECT_EQ(folder.GetSystemIconIndex(false, false, nullptr, u"//orquil-online-root/u1/a.txt", {}), 10);
+    SetFileIconIndexProvider({});
 }
 
 TEST(FileFolderLinkTest, ALinkToAFolderLeadsToThatFolder)

@@ -19,7 +19,7 @@ const DwordCase kOnlineValues[] = {
     {u"OnlineNetworkTimeout", 90, 90},
 };
 
-class RecordingTransferManager : public COnlineTransferManager {
+class RecordingTransferManager : public IOnlineTransferLimits {
 public:
     void SetMaxUploads(int count) override { uploads = count; }
     void SetMaxDownloads(int count) override { downloads = count; }

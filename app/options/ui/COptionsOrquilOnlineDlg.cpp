@@ -113,12 +113,12 @@ void COptionsOrquilOnlineDlg::ApplyPage()
     };
     if (const int uploads = selectedCount(IDC_ONLINE_UPLOADS);
         uploads > 0 && store(&COnlineOptions::OnlineUploadsCnt, static_cast<DWORD>(uploads))) {
-        if (COnlineTransferManager* manager = group.GetGuard().Lock()->GetTransferManager())
+        if (IOnlineTransferLimits* manager = group.GetGuard().Lock()->GetTransferManager())
             manager->SetMaxUploads(uploads);
     }
     if (const int downloads = selectedCount(IDC_ONLINE_DOWNLOADS);
         downloads > 0 && store(&COnlineOptions::OnlineDownloadsCnt, static_cast<DWORD>(downloads))) {
-        if (COnlineTransferManager* manager = group.GetGuard().Lock()->GetTransferManager())
+        if (IOnlineTransferLimits* manager = group.GetGuard().Lock()->GetTransferManager())
             manager->SetMaxDownloads(downloads);
     }
 }

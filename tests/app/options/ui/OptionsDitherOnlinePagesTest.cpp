@@ -48,7 +48,7 @@ public:
 };
 
 // Records every limit handed to it, in order.
-class DitherOnlineTransferRecorder : public COnlineTransferManager {
+class DitherOnlineTransferRecorder : public IOnlineTransferLimits {
 public:
     void SetMaxUploads(int count) override { calls.emplace_back('u', count); }
     void SetMaxDownloads(int count) override { calls.emplace_back('d', count); }

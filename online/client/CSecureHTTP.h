@@ -1,0 +1,35 @@
+#pragma once
+// The sign-in's HTTPS POST over OpenSSL: the peer's certificate must chain to the system's
+// authorities and name the host. Waits run on the program's clock.
+
+#include "platform/base/CString.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class CTCPSocket;
+
+class CSecureHTTP {
+public:
+    CSecureHTTP();
+    ~CSecureHTTP();
+    CSecureHTTP(const CSecureHTTP&) = delete;
+    CSecureHTTP& operator=(const CSecureHTTP&) = delete;
+
+    /// url: "https://host:port/target". 0 when a 2xx reply arrived (reply holds its body), else 1.
+    int PostXml(const CString& url, const CString& request, CString& reply, std::uint32_t timeoutMs);
+    /// Drops the connection of the last exchange.
+    int Reset();
+    /// Ends a running exchange from another thread.
+    void Abort();
+
+    /// Test hook: one more trusted authority (a PEM file), for certificates made by the tests.
+    static void SetExtraAuthority(const std::string& pemPath);
+
+private:
+    struct Connection;
+    std::mutex m_lock; // guards m_connection for Abort
+    std::shared_ptr<Connection> m_connection;
+};

@@ -1,0 +1,284 @@
+#include "core/Semaphore.h"
+#include "online/client/Base64.h"
+#include "online/client/COnlineHTTPClient.h"
+#include "online/client/COnlineStorageAccessProtocol.h"
+#include "online/client/CTCPSocket.h"
+#include "online/client/TransferPayload.h"
+#include "tests/online/client/FakeOnlineService.h"
+#include "tests/support/TestClock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sys/socket.h>
+#include <thread>
+
+namespace {
+
+const CString kSecret = u"0123456789abcdefSESSION";
+
+TEST(PayloadEncoding, TextsRoundTripThroughCipherAndCompressor)
+{
+    COnlineHTTPClient client(u"h", 80, u"/t", kSecret);
+    CString text = u"0123456789";
+    ASSERT_TRUE(client.EncryptText(text));
+    std::vector<std::uint8_t> cipher;
+    ASSERT_TRUE(Base64DecodeToBytes(text.ToUtf8(), cipher));
+    EXPECT_EQ(cipher.size() % 8, 0u);
+    ASSERT_TRUE(client.DecryptText(text));
+    EXPECT_EQ(text, CString(u"0123456789"));
+
+    CString unicode = u"<name>Å&\u4e2d</name>";
+    ASSERT_TRUE(client.EncryptText(unicode));
+    ASSERT_TRUE(client.DecryptText(unicode));
+    EXPECT_EQ(unicode, CString(u"<name>Å&\u4e2d</name>"));
+
+    for (const char16_t* bad : {u"not base64!", u"QUJD", u"", u"AAAAAAAAAAA="}) {
+        CString reply = bad;
+        EXPECT_FALSE(client.DecryptText(reply)) << CString(bad).ToUtf8();
+        EXPECT_TRUE(reply.IsEmpty());
+    }
+    COnlineHTTPClient shortKey(u"h", 80, u"/t", u"0123456789abcde");
+    CString refused = u"text";
+    EXPECT_FALSE(shortKey.EncryptText(refused));
+    EXPECT_TRUE(refused.IsEmpty());
+}
+
+TEST(PayloadEncoding, PayloadsArePaddedToEightAndLimited)
+{
+    COnlineHTTPClient client(u"h", 80, u"/t", kSecret);
+    std::vector<std::uint8_t> out(COnlineHTTPClient::kBodyLimit);
+    const std::vector<std::uint8_t> thirteen(13, 0x41);
+    EXPECT_EQ(client.EncryptBytes(thirteen.data(), 13, out.data(), out.size()), 16u);
+    std::vector<std::uint8_t> plain;
+    ASSERT_TRUE(client.DecryptBytes(out.data(), 16, plain));
+    ASSERT_EQ(plain.size(), 16u);
+    EXPECT_EQ(std::vector<std::uint8_t>(plain.begin(), plain.begin() + 13), thirteen);
+    EXPECT_EQ(plain[13] | plain[14] | plain[15], 0);
+
+    const std::vector<std::uint8_t> block(65536 + 200, 7);
+    EXPECT_EQ(client.EncryptBytes(block.data(), block.size(), out.data(), out.size()), 65736u);
+    const std::vector<std::uint8_t> large(102401, 1);
+    EXPECT_EQ(client.EncryptBytes(large.data(), large.size(), out.data(), out.size()), 0u);
+    EXPECT_FALSE(client.DecryptBytes(out.data(), 15, plain)); // not a multiple of 8
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!m_service.Running())
+            GTEST_SKIP() << "python3 is not installed";
+    }
+
+    COnlineHTTPClient Client(const char16_t* target = u"/client/osm.php?osap=2-0-0&sid=42") const
+    {
+        return COnlineHTTPClient(u"127.0.0.1", m_service.HttpPort(), target, kSecret);
+    }
+
+    CString PingText() const
+    {
+        COSAItem item;
+        item.sessionId = 42;
+        CString text;
+        COnlineStorageAccessProtocol().BuildStorageRequest(OSAP_PING, text, item);
+        return text;
+    }
+
+    int Ping(CString& reply, std::uint32_t timeout = 30000)
+    {
+        CTCPSocket socket;
+        CString request = PingText();
+        COnlineHTTPClient client = Client();
+        return client.PostText(socket, nullptr, timeout, request, reply, true);
+    }
+
+    orquil::test::FakeOnlineService m_service;
+};
+
+TEST_F(HttpClientTest, ATextExchangeSendsSixHeaderLinesAndDecodesTheReply)
+{
+    CString reply;
+    ASSERT_EQ(Ping(reply), COnlineHTTPClient::kOk);
+    COSAccessResults results;
+    EXPECT_TRUE(COnlineStorageAccessProtocol().ParseStorageReply(reply, COSAItem(), results));
+    EXPECT_EQ(results.status, 1);
+
+    const QJsonArray log = m_service.Log();
+    ASSERT_EQ(log.size(), 1);
+    const QJsonObject entry = log[0].toObject();
+    EXPECT_EQ(entry["text"].toString().toStdString(), PingText().ToUtf8()); // the fake decoded the body
+    const std::string expected = "POST /client/osm.php?osap=2-0-0&sid=42 HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                 std::to_string(m_service.HttpPort()) +
+                                 "\r\nUser-Agent: OrquilTavrelClient\r\nAccept: application/xml, */*\r\n"
+                                 "Content-Type: application/octet-stream\r\nContent-Length: " +
+                                 std::to_string(entry["body_length"].toInt()) + "\r\n\r\n";
+    EXPECT_EQ(entry["head"].toString().toStdString(), expected);
+}
+
+TEST_F(HttpClientTest, RepliesThatAreNotWholeAndAcceptedFail)
+{
+    struct Case {
+        const char* name;
+        std::string rule;
+        int result;
+    };
+    const std::string badLength = "HTTP/1.1 200 OK\r\nContent-Length: 999999999999\r\n\r\nabc";
+    const std::string lyingChunk = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffffff\r\nabc";
+    const std::string shortChunk = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc";
+    const std::string noLength = "HTTP/1.1 200 OK\r\nContent-Length:12\r\n\r\nabcdefghijkl";
+    const std::string interim = "HTTP/1.1 100 Continue\r\n";
+    auto raw = [](const std::string& bytes) {
+        return R"({"raw": ")" + QByteArray::fromStdString(bytes).toBase64().toStdString() + R"("})";
+    };
+    const Case cases[] = {
+        {"plain", "{}", 0},
+        {"chunked", R"({"chunked": 7})", 0},
+        {"chunked beats length", R"({"length_and_chunked": true, "chunked": 5})", 0},
+        {"redirect", R"({"status": "HTTP/1.1 302 Found", "headers": ["Location: http://elsewhere/"]})", 4},
+        {"not found", R"({"status": "HTTP/1.1 404 Not Found"})", 4},
+        {"server error", R"({"status": "HTTP/1.1 500 Internal Server Error"})", 4},
+        {"not modified", R"({"status": "HTTP/1.1 304 Not Modified"})", 4},
+        {"file reply", R"({"headers": ["Content-Disposition: attachment; filename=a.jpg"]})", 4},
+        {"early close", R"({"truncate": 10})", 4},
+        {"long header line", R"({"long_header": 5000})", 4},
+        {"undecodable", R"({"plain_body": "garbage!"})", 4},
+        {"oversized length", raw(badLength), 4},
+        {"lying chunk size", raw(lyingChunk), 4},
+        {"short chunk", raw(shortChunk), 4},
+        {"length without space", raw(noLength), 4},
+        {"status only", raw(interim), 4},
+        {"nothing", raw(""), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_service.Script("[" + c.rule + "]");
+        CString reply;
+        EXPECT_EQ(Ping(reply), c.result);
+        if (c.result == 0) {
+            EXPECT_NE(reply.Find(u"<action-result>1</action-result>"), -1);
+        }
+    }
+}
+
+TEST_F(HttpClientTest, PayloadExchangesCarryTextAndData)
+{
+    CUploadJob job;
+    job.sessionId = 42;
+    job.uid = u"u1";
+    job.onlinePath = u"//orquil-online-root/u1/a.jpg";
+    COTMOutputPayload payload;
+    payload.SetText(u"<?xml version='1.0'?>\r\n<osap version='1.1'>\r\n<protocol-id>UploadBlock</protocol-id>\r\n"
+                    u"<protocol-params>\r\n<assetpath>/a.jpg</assetpath>\r\n<blockindex>0</blockindex>\r\n"
+                    u"<lastblock>0</lastblock>\r\n</protocol-params>\r\n</osap>\r\n");
+    const std::string data(5000, 'd');
+    payload.SetData(data.data(), data.size());
+    CBinaryBlock bytes;
+    payload.Serialize(bytes);
+    CTCPSocket socket;
+    COnlineHTTPClient client = Client(u"/client/otm.php?osap=2-0-0&sid=42");
+    std::vector<std::uint8_t> reply;
+    ASSERT_EQ(client.PostBinary(socket, nullptr, 30000, bytes.GetData(), bytes.GetLength(), reply, true), 0);
+    COTMInputPayload in(reply.data(), reply.size());
+    std::int32_t value = 0, parent = 0, restart = 0;
+    CString profile;
+    EXPECT_TRUE(COnlineStorageAccessProtocol().ParseUploadReply(in.GetText(), value, profile, parent, restart));
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(m_service.Log()[0].toObject()["data_length"].toInt(), 5000);
+
+    // Too large to encrypt into the body buffer: nothing is sent.
+    const std::vector<std::uint8_t> large(COnlineHTTPClient::kBodyLimit + 1, 1);
+    EXPECT_EQ(client.PostBinary(socket, nullptr, 30000, large.data(), large.size(), reply, true), 1);
+    EXPECT_EQ(m_service.Log().size(), 1);
+}
+
+TEST_F(HttpClientTest, ConnectsFailOrAreCancelled)
+{
+    CTCPSocket socket;
+    CString request = PingText();
+    CString reply;
+    EXPECT_EQ(COnlineHTTPClient(u"", 80, u"/", kSecret).PostText(socket, nullptr, 1000, request, reply, true), 2);
+    // A port nobody listens on: refused at once, not after the whole time-out.
+    const int closedPort = 1; // never served on loopback in the tests
+    Semaphore cancel(0, 1);
+    EXPECT_EQ(COnlineHTTPClient(u"127.0.0.1", closedPort, u"/", kSecret).Connect(socket, &cancel, 60000), 2);
+    EXPECT_EQ(COnlineHTTPClient(u"no-such-host.invalid", 80, u"/", kSecret).Connect(socket, nullptr, 0), 2);
+    EXPECT_EQ(socket.GetLastError(), CTCPSocket::kErrorUnresolved);
+    EXPECT_EQ(Client().Connect(socket, &cancel, 1000), 0);
+    EXPECT_EQ(socket.IsConnected(), 1);
+}
+
+TEST_F(HttpClientTest, ASilentServerEndsOnTheClock)
+{
+    orquil::test::TestClock clock;
+    m_service.Script(R"([{"silent": true}])");
+    std::atomic<int> result{-1};
+    std::thread exchange([&] {
+        CString reply;
+        result = Ping(reply, 5000);
+    });
+    // The header wait reads the test clock: moving it past 5 s ends the wait; the limit only ends a hang.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (result == -1 && std::chrono::steady_clock::now() < limit) {
+        clock.AdvanceMs(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    exchange.join();
+    EXPECT_EQ(result, COnlineHTTPClient::kReplyFailed);
+}
+
+TEST_F(HttpClientTest, TheUserAgentIsReplacedForLaterRequests)
+{
+    COnlineHTTPClient::SetUserAgent(u"Frame/2");
+    CString reply;
+    EXPECT_EQ(Ping(reply), 0);
+    COnlineHTTPClient::SetUserAgent(u"OrquilTavrelClient");
+    EXPECT_NE(m_service.Log()[0].toObject()["head"].toString().indexOf("User-Agent: Frame/2\r\n"), -1);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::size_t>* g_slices = nullptr;
+
+void RecordSlice(std::size_t bytes)
+{
+    g_slices->push_back(bytes);
+}
+
+TEST(TcpSocket, SendsGoInSlicesAndWaitsEndAsAsked)
+{
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    CTCPSocket sender;
+    CTCPSocket receiver;
+    sender.Attach(ends[0]);
+    receiver.Attach(ends[1]);
+    std::vector<std::size_t> slices;
+    g_slices = &slices;
+    CTCPSocket::SetSliceObserver(&RecordSlice);
+    const std::vector<std::uint8_t> bytes(10000, 0x5a);
+    EXPECT_TRUE(sender.SendAll(bytes.data(), bytes.size(), -1));
+    CTCPSocket::SetSliceObserver(nullptr);
+    EXPECT_EQ(slices, (std::vector<std::size_t>{4096, 4096, 1808}));
+    std::vector<std::uint8_t> got(10000);
+    EXPECT_TRUE(receiver.ReceiveAll(got.data(), got.size(), -1));
+    EXPECT_EQ(got, bytes);
+
+    // Nothing waiting: a wait of 0 seconds fails at once.
+    std::uint8_t byte = 0;
+    EXPECT_EQ(receiver.Receive(&byte, 1, 0), 0u);
+    EXPECT_FALSE(receiver.ReceiveAll(&byte, 1, 0));
+    // The peer's shutdown ends a wait without limit.
+    sender.Shutdown();
+    EXPECT_FALSE(receiver.ReceiveAll(&byte, 1, -1));
+
+    CTCPSocket unconnected;
+    unconnected.Create();
+    EXPECT_FALSE(unconnected.SendAll(bytes.data(), 1, 0));
+    EXPECT_EQ(unconnected.GetLastError(), CTCPSocket::kErrorNotConnected);
+    EXPECT_EQ(unconnected.Receive(&byte, 1, 0), 0u);
+}
+
+} // namespace

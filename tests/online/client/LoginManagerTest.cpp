@@ -1,0 +1,257 @@
+#include "online/client/COnlineLoginManager.h"
+#include "online/client/CSecureHTTP.h"
+#include "tests/online/client/FakeOnlineService.h"
+#include "tests/support/TestClock.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// What the call-back saw, and the manager's state at that moment.
+struct Seen {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::optional<COLMResult> result;
+    std::int32_t stateInCallback = -1;
+    int calls = 0;
+    COnlineLoginManager* manager = nullptr;
+};
+Seen* g_seen = nullptr;
+
+void Record(const COLMResult& result)
+{
+    std::lock_guard guard(g_seen->lock);
+    g_seen->result = result;
+    g_seen->stateInCallback = g_seen->manager->GetState();
+    ++g_seen->calls;
+    g_seen->changed.notify_all();
+}
+
+class LoginManagerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // Before the first test there is no test home: a folder of this process's own.
+        s_folder = orquil::test::MakeSuiteFolder("certs");
+        s_certificates = orquil::test::MakeTestCertificates(s_folder);
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(s_folder, ignored);
+    }
+    static std::filesystem::path s_folder;
+
+    void SetUp() override
+    {
+        if (!s_certificates.ok || !orquil::test::HaveProgram("/usr/bin/python3"))
+            GTEST_SKIP() << "openssl or python3 is not installed";
+        CSecureHTTP::SetExtraAuthority(s_certificates.caCert.string());
+        g_seen = &m_seen;
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        g_seen = nullptr;
+        CSecureHTTP::SetExtraAuthority({});
+    }
+
+    COnlineLoginManager& Manager(const orquil::test::FakeOnlineService& service)
+    {
+        COnlineServiceHosts hosts;
+        hosts.apiHost = CString::FromUtf8("localhost:" + std::to_string(service.HttpsPort()));
+        hosts.webHost = u"web.orquil.invalid";
+        hosts.clientVersion = u"7.0";
+        m_manager = std::make_unique<COnlineLoginManager>(hosts);
+        m_seen.manager = m_manager.get();
+        return *m_manager;
+    }
+
+    /// Waits for the call-back; with a clock, moves it on meanwhile so that waits on it end.
+    COLMResult WaitForCallback(orquil::test::TestClock* clock = nullptr, int calls = 1)
+    {
+        std::unique_lock guard(m_seen.lock);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (m_seen.calls < calls && std::chrono::steady_clock::now() < limit) {
+            m_seen.changed.wait_for(guard, std::chrono::milliseconds(20));
+            if (clock)
+                clock->AdvanceMs(1000);
+        }
+        EXPECT_EQ(m_seen.calls, calls);
+        return m_seen.result.value_or(COLMResult());
+    }
+
+    void WaitIdle()
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (m_manager->IsBusy() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    static orquil::test::TestCertificates s_certificates;
+    Seen m_seen;
+    std::unique_ptr<COnlineLoginManager> m_manager;
+};
+orquil::test::TestCertificates LoginManagerTest::s_certificates;
+std::filesystem::path LoginManagerTest::s_folder;
+
+TEST_F(LoginManagerTest, SignInStoresTheSessionBeforeTheCallback)
+{
+    orquil::test::FakeOnlineService service(s_certificates.serverCert, s_certificates.serverKey);
+    COnlineLoginManager& manager = Manager(service);
+    ASSERT_TRUE(manager.SignIn(u"anna", u"p<w&d", &Record, 7, 30000));
+    EXPECT_FALSE(manager.SignIn(u"anna", u"x", &Record, 7, 30000)); // one at a time
+    const COLMResult result = WaitForCallback();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error, 0);
+    EXPECT_EQ(result.userData, 7u);
+    EXPECT_EQ(result.uid, CString(u"u1"));
+    EXPECT_EQ(result.profile, CString(u"<profile user='anna'/>"));
+    EXPECT_EQ(m_seen.stateInCallback, COnlineLoginManager::kSignedIn);
+    WaitIdle();
+    EXPECT_EQ(manager.GetSessionId(), 42);
+    EXPECT_EQ(manager.GetSessionSecret(), CString(u"0123456789abcdefSESSION"));
+    EXPECT_FALSE(manager.SignIn(u"anna", u"x", &Record, 0, 30000)); // already signed in
+
+    const QJsonArray log = service.Log();
+    ASSERT_EQ(log.size(), 1);
+    const std::string text = log[0].toObject()["text"].toString().toStdString();
+    EXPECT_NE(text.find("<password>p&#060;w&#038;d</password>"), std::string::npos);
+    EXPECT_EQ(text.find("session-id"), std::string::npos);
+    EXPECT_EQ(log[0].toObject()["path"].toString(), "/client/olm_s.php");
+    EXPECT_EQ(log[0].toObject()["query"].toString(), "osap=2-0-0&sid=0");
+
+    // Sign-out over the plain port of the same host; a refusal keeps the session.
+    service.Script(R"([{"kind": "SignOut", "times": 1, "results": "<action-result>0</action-result>"}])");
+    ASSERT_TRUE(manager.SignOut(&Record, 1, 30000));
+    EXPECT_EQ(WaitForCallback(nullptr, 2).status, 0);
+    WaitIdle();
+    EXPECT_EQ(manager.GetState(), COnlineLoginManager::kSignedIn);
+    ASSERT_TRUE(manager.GetProfile(&Record, 2, 30000));
+    EXPECT_EQ(WaitForCallback(nullptr, 3).profile, CString(u"<profile/>"));
+    EXPECT_EQ(m_seen.stateInCallback, COnlineLoginManager::kSignedIn);
+    WaitIdle();
+    ASSERT_TRUE(manager.SignOut(&Record, 3, 30000));
+    EXPECT_EQ(WaitForCallback(nullptr, 4).status, 1);
+    WaitIdle();
+    EXPECT_EQ(manager.GetState(), COnlineLoginManager::kSignedOut);
+    EXPECT_EQ(manager.GetSessionId(), 0);
+    EXPECT_FALSE(manager.SignOut(&Record, 0, 30000));
+    EXPECT_FALSE(manager.GetProfile(&Record, 0, 30000));
+}
+
+TEST_F(LoginManagerTest, RefusalsGiveTheirErrors)
+{
+    orquil::test::FakeOnlineService service(s_certificates.serverCert, s_certificates.serverKey);
+    struct Case {
+        const char16_t* user;
+        int error;
+        const char16_t* description;
+    };
+    const Case cases[] = {
+        {u"refused201", 5, u"http://web.orquil.invalid/"},
+        {u"refused202", 7, u"http://web.orquil.invalid/"},
+        {u"refused5", 6, u"http://web.orquil.invalid/"},
+    };
+    int calls = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CString(c.user).ToUtf8());
+        COnlineLoginManager& manager = Manager(service);
+        ASSERT_TRUE(manager.SignIn(c.user, u"pw", &Record, 0, 30000));
+        const COLMResult result = WaitForCallback(nullptr, ++calls);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.errorDescription, CString(c.description));
+        EXPECT_EQ(m_seen.stateInCallback, COnlineLoginManager::kSignedOut);
+        WaitIdle();
+    }
+}
+
+TEST_F(LoginManagerTest, ASilentServerIsTriedTenTimesOnTheClock)
+{
+    orquil::test::TestClock clock;
+    orquil::test::FakeOnlineService service(s_certificates.serverCert, s_certificates.serverKey);
+    service.Script(R"([{"kind": "SignIn", "silent": true}])");
+    COnlineLoginManager& manager = Manager(service);
+    ASSERT_TRUE(manager.SignIn(u"anna", u"pw", &Record, 0, 2000));
+    const COLMResult result = WaitForCallback(&clock);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.error, COnlineLoginManager::kNoReply);
+    EXPECT_EQ(m_seen.stateInCallback, COnlineLoginManager::kSignedOut);
+    EXPECT_EQ(service.Log().size(), 10);
+}
+
+TEST_F(LoginManagerTest, CertificatesOfAStrangerOrAnotherHostAreRefused)
+{
+    for (const auto& cert : {s_certificates.strangerCert, s_certificates.otherHostCert}) {
+        SCOPED_TRACE(cert.string());
+        auto key = cert;
+        key.replace_extension(".key");
+        orquil::test::FakeOnlineService service(cert, key);
+        COnlineLoginManager& manager = Manager(service);
+        const int before = m_seen.calls;
+        ASSERT_TRUE(manager.SignIn(u"anna", u"pw", &Record, 0, 30000));
+        const COLMResult result = WaitForCallback(nullptr, before + 1);
+        EXPECT_EQ(result.error, COnlineLoginManager::kNoReply);
+        EXPECT_EQ(service.Log().size(), 0); // the password never left
+        WaitIdle();
+    }
+}
+
+TEST_F(LoginManagerTest, ACancelledSignInEndsWithErrorFour)
+{
+    orquil::test::TestClock clock;
+    orquil::test::FakeOnlineService service(s_certificates.serverCert, s_certificates.serverKey);
+    service.Script(R"([{"kind": "SignIn", "silent": true}])");
+    COnlineLoginManager& manager = Manager(service);
+    ASSERT_TRUE(manager.SignIn(u"anna", u"pw", &Record, 0, 10000));
+    std::atomic<bool> cancelling{false};
+    std::atomic<bool> done{false};
+    // The clock moves only once the cancel is asked for, so the worker sees it between attempts.
+    std::thread mover([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!done && std::chrono::steady_clock::now() < limit) {
+            if (cancelling)
+                clock.AdvanceMs(500);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    cancelling = true;
+    EXPECT_EQ(manager.CancelSignIn(0), TRUE);
+    done = true;
+    mover.join();
+    const COLMResult result = WaitForCallback();
+    EXPECT_EQ(result.error, COnlineLoginManager::kCancelled);
+    EXPECT_EQ(manager.GetState(), COnlineLoginManager::kSignedOut);
+    EXPECT_FALSE(manager.IsBusy());
+    EXPECT_EQ(manager.CancelSignIn(0), 0); // nothing runs
+}
+
+TEST_F(LoginManagerTest, AWorkerThatDoesNotAnswerACancelIsDropped)
+{
+    orquil::test::FakeOnlineService service(s_certificates.serverCert, s_certificates.serverKey);
+    service.Script(R"([{"kind": "SignIn", "hold": true}])");
+    COnlineLoginManager& manager = Manager(service);
+    ASSERT_TRUE(manager.SignIn(u"anna", u"pw", &Record, 0, 30000));
+    // Wait until the request is at the service, then give up on it quickly.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (service.Log().size() == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(manager.CancelOperation(50));
+    EXPECT_EQ(manager.GetState(), COnlineLoginManager::kSignedOut);
+    EXPECT_FALSE(manager.IsBusy());
+    service.Release();
+    m_manager.reset(); // the worker may still run: it holds what it uses
+    std::lock_guard guard(m_seen.lock);
+    EXPECT_EQ(m_seen.calls, 0);
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+#include "online/client/COnlineNetworkStateManager.h"
+#include "online/client/COnlineServices.h"
+#include "tests/support/TestClock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <string>
+#include <thread>
+
+namespace {
+
+class FakeOwner : public INetStateMachineEvents {
+public:
+    void SetState(std::int32_t state) override { published.push_back(state); }
+    void StartServerCheck() override { ++checks; }
+    int QueryInternetConnectivity() override { return connectivity; }
+    DWORD GetOfflineRecheckInterval() override { return 15000; }
+    DWORD GetCheckTimeout() override { return 90000; }
+    DWORD GetSettleDelay() override { return 3000; }
+
+    std::vector<std::int32_t> published;
+    int checks = 0;
+    int connectivity = 2;
+};
+
+TEST(NetworkState, TheStateMachineChecksSettlesAndPublishes)
+{
+    using M = COnlineNetStateMachine;
+    // Each step: what happens, how far the clock moves first, then the state, the checks started
+    // and the states published so far.
+    enum Step { Changed, Reachable, Unreachable, Timer, NotOnline };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Step, int>> steps;
+        M::State state;
+        int checks;
+        std::vector<std::int32_t> published;
+    };
+    const Case cases[] = {
+        {"reachable settles to available", {{Changed, 0}, {Reachable, 10}, {Timer, 2999}}, M::Settling, 1, {}},
+        {"published after the settle delay", {{Changed, 0}, {Reachable, 10}, {Timer, 3000}}, M::Idle, 1, {0}},
+        {"unreachable goes offline", {{Changed, 0}, {Unreachable, 0}, {Timer, 3000}}, M::OfflineWait, 1, {1}},
+        {"offline re-check", {{Changed, 0}, {Unreachable, 0}, {Timer, 3000}, {Timer, 15000}}, M::Checking, 2, {1}},
+        {"a changed result renews the delay",
+         {{Changed, 0}, {Unreachable, 0}, {Timer, 2000}, {Reachable, 0}, {Timer, 2000}},
+         M::Settling, 1, {}},
+        {"a change while checking is ignored", {{Changed, 0}, {Changed, 0}}, M::Checking, 1, {}},
+        {"a silent ping is checked again", {{Changed, 0}, {Timer, 90000}, {Timer, 1}}, M::Checking, 2, {}},
+        {"not on the Internet settles at once", {{NotOnline, 0}, {Changed, 0}, {Timer, 3000}}, M::OfflineWait, 1, {1}},
+        {"results in idle do nothing", {{Reachable, 0}, {Timer, 100000}}, M::Idle, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orquil::test::TestClock clock;
+        FakeOwner owner;
+        M machine(&owner);
+        machine.Reset();
+        for (const auto& [step, advance] : c.steps) {
+            clock.AdvanceMs(advance);
+            switch (step) {
+            case Changed: machine.OnNetworkChanged(); break;
+            case Reachable: machine.OnServerResult(true); break;
+            case Unreachable: machine.OnServerResult(false); break;
+            case Timer: machine.OnTimer(); break;
+            case NotOnline: owner.connectivity = 1; break;
+            }
+        }
+        EXPECT_EQ(machine.GetState(), c.state);
+        EXPECT_EQ(owner.checks, c.checks);
+        EXPECT_EQ(owner.published, c.published);
+    }
+}
+
+TEST(NetworkState, TheQueueCoalescesMessages)
+{
+    using Q = COnlineNetStateMsgQueue;
+    Q queue;
+    for (int i = 0; i < 3; ++i)
+        queue.Post(Q::NETSTATE_MSG_NETWORK_CHANGED);
+    queue.Post(Q::NETSTATE_MSG_SERVER_UNREACHABLE);
+    queue.Post(Q::NETSTATE_MSG_SERVER_REACHABLE);
+    queue.Post(Q::NETSTATE_MSG_IDLE);
+    queue.Post(99);
+    EXPECT_EQ(queue.TakeAll(),
+              (std::vector<std::int32_t>{Q::NETSTATE_MSG_IDLE, Q::NETSTATE_MSG_NETWORK_CHANGED, Q::NETSTATE_MSG_SERVER_REACHABLE}));
+    EXPECT_TRUE(queue.TakeAll().empty());
+}
+
+std::atomic<int> g_networkCalls{0};
+std::atomic<std::int32_t> g_networkState{-1};
+
+void Counted(std::uintptr_t, const NetworkStateInfo* info)
+{
+    g_networkState = info->state;
+    ++g_networkCalls;
+}
+
+TEST(NetworkState, CallbacksAreToldOfChangesOnly)
+{
+    g_networkCalls = 0;
+    COnlineNetworkStateManager manager(nullptr);
+    EXPECT_EQ(manager.AddCallback(1, &Counted), 1);
+    EXPECT_EQ(manager.AddCallback(1, &Counted), 1); // one entry
+    manager.ForceState(1, true);
+    manager.ForceState(1, true);
+    EXPECT_EQ(g_networkCalls, 1);
+    EXPECT_EQ(g_networkState, 1);
+    manager.ForceState(0, false);
+    EXPECT_EQ(g_networkCalls, 1);
+    NetworkStateInfo info;
+    manager.GetState(info);
+    EXPECT_EQ(info.state, 0);
+    EXPECT_TRUE(manager.RemoveCallback(1, &Counted));
+    EXPECT_FALSE(manager.RemoveCallback(1, &Counted));
+    EXPECT_FALSE(manager.RemoveCallback(2, &Counted));
+}
+
+std::promise<void>* g_networkEntered = nullptr;
+std::shared_future<void>* g_networkRelease = nullptr;
+
+void Blocking(std::uintptr_t, const NetworkStateInfo*)
+{
+    g_networkEntered->set_value();
+    g_networkRelease->wait();
+}
+
+TEST(NetworkState, RemovingACallbackWaitsForItsCallInFlight)
+{
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    g_networkEntered = &entered;
+    g_networkRelease = &released;
+    COnlineNetworkStateManager manager(nullptr);
+    manager.AddCallback(7, &Blocking);
+    std::thread notifier([&] { manager.ForceState(1, true); });
+    entered.get_future().wait();
+    std::atomic<bool> removed{false};
+    std::thread remover([&] {
+        manager.RemoveCallback(7, &Blocking);
+        removed = true;
+    });
+    // The remover cannot return while the call runs; once it is released it does.
+    EXPECT_FALSE(removed);
+    release.set_value();
+    remover.join();
+    notifier.join();
+    EXPECT_TRUE(removed);
+}
+
+TEST(NetworkState, TheWorkerPublishesAvailableWhenNobodyIsSignedIn)
+{
+    orquil::test::TestClock clock;
+    g_networkCalls = 0;
+    COnlineNetworkStateManager manager(nullptr);
+    manager.AddCallback(3, &Counted);
+    manager.ForceState(1, false);
+    ASSERT_NE(manager.Start(), 0);
+    manager.RecheckNow();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (g_networkCalls == 0 && std::chrono::steady_clock::now() < limit) {
+        clock.AdvanceMs(500);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(g_networkState, 0);
+    EXPECT_TRUE(manager.Stop(30000));
+}
+
+TEST(NetworkState, ATransferWithoutConnectionPublishesUnavailableOnce)
+{
+    g_networkCalls = 0;
+    COnlineServices services;
+    ASSERT_EQ(services.Start(), 1);
+    services.GetNetworkStateManager()->AddCallback(5, &Counted);
+    const auto context = reinterpret_cast<std::uintptr_t>(&services);
+    COnlineServices::OnTransferJobDone(context, 2);
+    COnlineServices::OnTransferJobDone(context, 2);
+    EXPECT_EQ(g_networkCalls, 1);
+    EXPECT_EQ(g_networkState, 1);
+    COnlineServices::OnTransferJobDone(context, 6);
+    EXPECT_EQ(g_networkCalls, 1);
+    services.GetNetworkStateManager()->RemoveCallback(5, &Counted);
+    services.Shutdown();
+}
+
+} // namespace
