@@ -1,0 +1,217 @@
+#include "output/slideshow/CD3DSlideShow.h"
+
+#include "output/slideshow/COldSlideShow.h"
+#include "output/slideshow/GlSlideRenderer.h"
+#include "output/slideshow/SlideDrawing.h"
+#include "platform/lang/LanguageBundle.h"
+
+#include <QCoreApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
+#include <QResizeEvent>
+#include <QSurfaceFormat>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace orquil::slideshow {
+
+namespace {
+
+QSurfaceFormat GlFormat()
+{
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setStencilBufferSize(8);
+    return format;
+}
+
+} // namespace
+
+/// The drawing surface filling the show; the engine draws into it.
+class CGlSlideView : public QOpenGLWidget {
+public:
+    explicit CGlSlideView(CD3DSlideShow* engine) : QOpenGLWidget(engine), m_engine(engine)
+    {
+        setFormat(GlFormat());
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void initializeGL() override
+    {
+        // A context made again (lost, or the widget moved to another screen) gets everything anew.
+        m_engine->m_renderer = std::make_unique<CGlSlideRenderer>();
+        m_engine->m_renderer->Initialize();
+        m_engine->m_uploadPending = true;
+        connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+            makeCurrent();
+            if (m_engine->m_renderer)
+                m_engine->m_renderer->Release();
+            doneCurrent();
+        });
+    }
+    void paintGL() override { m_engine->PaintGl(); }
+
+private:
+    CD3DSlideShow* m_engine;
+};
+
+CD3DSlideShow::CD3DSlideShow(QWidget* parent) : CSlideShowEngine(parent) {}
+
+CD3DSlideShow::~CD3DSlideShow()
+{
+    CD3DSlideShow::Close();
+    delete m_view;
+}
+
+BOOL CD3DSlideShow::TestDevice()
+{
+    QOpenGLContext context;
+    context.setFormat(GlFormat());
+    if (!context.create())
+        return 0;
+    const QSurfaceFormat made = context.format();
+    if (made.majorVersion() < 3 || (made.majorVersion() == 3 && made.minorVersion() < 3))
+        return 0;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface))
+        return 0;
+    context.doneCurrent();
+    return 1;
+}
+
+bool CD3DSlideShow::HasBlindsMask()
+{
+    const std::filesystem::path mask = std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String()) /
+                                       "SlideShow" / "VenetianBlindsMaskLarger.dds";
+    std::error_code error;
+    return std::filesystem::is_regular_file(mask, error);
+}
+
+std::vector<CSlideShowEngine::TransitionEntry> CD3DSlideShow::MakeTransitionTable() const
+{
+    std::vector<TransitionEntry> table;
+    for (const GlTransition& transition : GlTransitionTable(HasBlindsMask()))
+        table.push_back({orquil::lang::LoadString(static_cast<UINT>(transition.nameText)), transition.number});
+    return table;
+}
+
+BOOL CD3DSlideShow::CreateWindowed(QWidget* parent, const QRect& rect, int id, BOOL child)
+{
+    if (!CSlideShowEngine::CreateWindowed(parent, rect, id, child))
+        return 0;
+    if (!m_view)
+        m_view = new CGlSlideView(this);
+    m_view->setGeometry(0, 0, rect.width(), rect.height());
+    return 1;
+}
+
+BOOL CD3DSlideShow::CreateFullScreen(QWidget* parent)
+{
+    if (!CSlideShowEngine::CreateFullScreen(parent))
+        return 0;
+    if (!m_view)
+        m_view = new CGlSlideView(this);
+    m_view->setGeometry(rect());
+    return 1;
+}
+
+void CD3DSlideShow::resizeEvent(QResizeEvent* event)
+{
+    CSlideShowEngine::resizeEvent(event);
+    if (m_view)
+        m_view->setGeometry(rect());
+    m_uploadPending = true;
+}
+
+void CD3DSlideShow::OnSlidesMoved()
+{
+    m_uploadPending = true;
+}
+
+void CD3DSlideShow::UploadSlides()
+{
+    if (!m_renderer || !m_renderer->IsInitialized())
+        return;
+    // Only the slides the screen can show next stay as textures.
+    m_renderer->DropAllSlides();
+    const QSize area = size().expandedTo(QSize(1, 1));
+    for (int slide : {CurrentSlide(), NextSlide()}) {
+        if (const CSlideShowItem* item = Item(slide))
+            if (!m_renderer->HasSlide(slide))
+                m_renderer->SetSlideImage(slide, DrawSlide(*item, area, StretchImages(), false, GetColorEffect()));
+    }
+    m_uploadPending = false;
+}
+
+void CD3DSlideShow::PaintGl()
+{
+    if (!m_renderer || !m_renderer->IsInitialized())
+        return;
+    if (m_uploadPending)
+        UploadSlides();
+    const SlideFrameState state = FrameState();
+    int number = -1;
+    if (state.transition >= 0 && state.transition < static_cast<int>(Transitions().size()))
+        number = Transitions()[static_cast<std::size_t>(state.transition)].number;
+    const qreal ratio = m_view ? m_view->devicePixelRatioF() : 1.0;
+    const QSize pixels(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
+    m_renderer->Render(state, number, pixels, ColorFromRef(BackgroundColor()));
+}
+
+void CD3DSlideShow::RenderNow()
+{
+    if (m_view)
+        m_view->update();
+}
+
+QImage CD3DSlideShow::GrabFrame()
+{
+    if (!m_view)
+        return {};
+    return m_view->grabFramebuffer();
+}
+
+void CD3DSlideShow::Close()
+{
+    if (IsClosing())
+        return;
+    CSlideShowEngine::Close();
+}
+
+QRect CD3DSlideShow::FitVideoRect(QSize video, QSize client, bool stretch)
+{
+    if (client.isEmpty())
+        return {};
+    if (stretch || video.isEmpty())
+        return QRect(QPoint(0, 0), client);
+    QSize size = video;
+    if (size.width() > client.width() || size.height() > client.height()) {
+        const double f = std::min(static_cast<double>(client.height()) / video.height(),
+                                  static_cast<double>(client.width()) / video.width());
+        size = QSize(static_cast<int>(video.width() * f + 0.5), static_cast<int>(video.height() * f + 0.5));
+    }
+    return {(client.width() - size.width()) / 2, (client.height() - size.height()) / 2, size.width(), size.height()};
+}
+
+std::unique_ptr<CSlideShow> MakeSlideShowEngine(bool* gpu)
+{
+    auto engine = std::make_unique<CD3DSlideShow>();
+    if (engine->TestDevice()) {
+        if (gpu)
+            *gpu = true;
+        return engine;
+    }
+    if (gpu)
+        *gpu = false;
+    return std::make_unique<COldSlideShow>();
+}
+
+} // namespace orquil::slideshow

@@ -1,0 +1,61 @@
+#pragma once
+// The GPU engine: slides as textures on an OpenGL 3.3 core context (a QOpenGLWidget filling the
+// show), a frame drawn about every 10 ms by the shared frame tick, the nine transitions, and at the
+// end of a show without repeat the last picture fading to the background before the window closes.
+
+#include "output/slideshow/SlideShowEngine.h"
+
+#include <memory>
+
+namespace orquil::slideshow {
+
+class CGlSlideRenderer;
+class CGlSlideView;
+
+class CD3DSlideShow : public CSlideShowEngine {
+public:
+    explicit CD3DSlideShow(QWidget* parent = nullptr);
+    ~CD3DSlideShow() override;
+
+    /// Qt was built with OpenGL.
+    BOOL IsAvailable() override { return 1; }
+    /// An OpenGL 3.3 core context can be made current on this machine.
+    BOOL TestDevice() override;
+    BOOL CreateWindowed(QWidget* parent, const QRect& rect, int id, BOOL child) override;
+    BOOL CreateFullScreen(QWidget* parent) override;
+    void SetRegistryKey(const std::u16string& keyPath) override { StoreRegistryKey(keyPath); }
+    int GetSceneMode() override { return m_sceneMode; }
+    void SetSceneMode(int mode) override { m_sceneMode = mode; }
+    void SetMusicFolder(const std::u16string& folder) override { m_musicFolder = folder; }
+    void SetLinkedAudioVolume(int percent) override { m_linkedVolume = percent; }
+    void Close() override;
+
+    /// Whether the blinds mask is shipped (its transition is offered only then).
+    static bool HasBlindsMask();
+    /// The frame last drawn, read back from the GPU; null when none was drawn.
+    QImage GrabFrame();
+    const std::u16string& MusicFolder() const { return m_musicFolder; }
+
+    /// A video rectangle for a client area: fitted keeping proportions (centred), or stretched.
+    static QRect FitVideoRect(QSize video, QSize client, bool stretch);
+
+protected:
+    std::vector<TransitionEntry> MakeTransitionTable() const override;
+    void RenderNow() override;
+    void OnSlidesMoved() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class CGlSlideView;
+    void PaintGl();
+    void UploadSlides();
+
+    CGlSlideView* m_view = nullptr;
+    std::unique_ptr<CGlSlideRenderer> m_renderer;
+    int m_sceneMode = 0;
+    int m_linkedVolume = 50;
+    std::u16string m_musicFolder;
+    bool m_uploadPending = true;
+};
+
+} // namespace orquil::slideshow
