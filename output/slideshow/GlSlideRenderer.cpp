@@ -155,7 +155,8 @@ void CGlSlideRenderer::Render(const SlideFrameState& state, int transitionNumber
     glClearColor(background.redF(), background.greenF(), background.blueF(), 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // The picture stays opaque: only the colours mix.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     m_program->bind();
     glBindVertexArray(m_vao);
 

@@ -1,0 +1,171 @@
+#include "output/slideshow/CD3DSlideShow.h"
+#include "output/slideshow/GlSlideRenderer.h"
+
+#include "tests/output/slideshow/SlideShowTestSupport.h"
+#include "tests/support/TestClock.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+
+namespace slideshow_gl_test {
+
+using orquil::slideshow::CD3DSlideShow;
+using orquil::slideshow::CGlSlideRenderer;
+using orquil::slideshow::SlideFrameState;
+using slideshow_test::LoadTexts;
+using slideshow_test::Solid;
+using slideshow_test::SolidSlide;
+
+constexpr int kFadeIndex = 1; // the GPU table's fade
+
+/// A current OpenGL 3.3 core context on an offscreen surface, when the machine can make one.
+struct GlContext {
+    GlContext()
+    {
+        QSurfaceFormat format;
+        format.setVersion(3, 3);
+        format.setProfile(QSurfaceFormat::CoreProfile);
+        context.setFormat(format);
+        if (!context.create())
+            return;
+        surface.setFormat(context.format());
+        surface.create();
+        ready = surface.isValid() && context.makeCurrent(&surface);
+    }
+    ~GlContext()
+    {
+        if (ready)
+            context.doneCurrent();
+    }
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    bool ready = false;
+};
+
+QColor CentreAfter(CGlSlideRenderer& renderer, const SlideFrameState& state, int number)
+{
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    QOpenGLFramebufferObject target(QSize(64, 48), format);
+    target.bind();
+    renderer.Render(state, number, QSize(64, 48), Qt::black);
+    const QImage frame = target.toImage();
+    target.release();
+    return frame.pixelColor(32, 24);
+}
+
+TEST(GlSlideShow, FadeMixesTheTwoSlidesOnTheGpu)
+{
+    LoadTexts();
+    GlContext gl;
+    if (!gl.ready)
+        GTEST_SKIP() << "no OpenGL 3.3 context here";
+    CGlSlideRenderer renderer;
+    ASSERT_TRUE(renderer.Initialize());
+    renderer.SetSlideImage(0, Solid(QColor(200, 0, 0)));
+    renderer.SetSlideImage(1, Solid(QColor(0, 0, 100)));
+    SlideFrameState state;
+    state.from = 0;
+    state.to = 1;
+    state.transition = kFadeIndex;
+    state.progress = 0.5;
+    const QColor mid = CentreAfter(renderer, state, 1);
+    EXPECT_NEAR(mid.red(), 100, 2);
+    EXPECT_NEAR(mid.blue(), 50, 2);
+    // The last change of a show without repeat goes to the background.
+    state.toBackground = true;
+    state.to = -1;
+    state.progress = 1.0;
+    EXPECT_EQ(CentreAfter(renderer, state, 1), QColor(Qt::black));
+    // Every transition starts on A and arrives at B.
+    for (int number = 1; number <= 9; ++number) {
+        SlideFrameState change;
+        change.from = 0;
+        change.to = 1;
+        change.progress = 1.0;
+        EXPECT_EQ(CentreAfter(renderer, change, number), QColor(0, 0, 100)) << number;
+        change.progress = 0.0;
+        EXPECT_EQ(CentreAfter(renderer, change, number), QColor(200, 0, 0)) << number;
+    }
+    renderer.Release();
+}
+
+TEST(GlSlideShow, TransitionNamesWithoutTheBlindsMask)
+{
+    LoadTexts();
+    CD3DSlideShow show;
+    std::vector<std::u16string> names;
+    EXPECT_EQ(show.GetTransitionNames(names), 1);
+    ASSERT_EQ(names.size(), CD3DSlideShow::HasBlindsMask() ? 9u : 8u);
+    EXPECT_EQ(names[1], orquil::lang::LoadString(32032));
+    EXPECT_EQ(orquil::slideshow::GlTransitionTable(true).back().number, 2);
+}
+
+TEST(GlSlideShow, WithoutRepeatTheLastFadeReachesTheBackgroundAndCloses)
+{
+    LoadTexts();
+    orquil::test::TestClock clock;
+    CD3DSlideShow show;
+    show.AddItem(SolidSlide(Qt::red, {kFadeIndex}));
+    show.AddItem(SolidSlide(Qt::blue, {kFadeIndex}));
+    show.SetDisplayTime(3000);
+    show.SetTransitionTime(1000);
+    show.SetRepeat(0);
+    ASSERT_TRUE(show.CreateWindowed(nullptr, QRect(0, 0, 64, 48), 320, 0));
+    ASSERT_TRUE(show.Start());
+    show.Play(1);
+    clock.AdvanceMs(3000);
+    show.Pump();
+    clock.AdvanceMs(500);
+    EXPECT_NEAR(show.FrameState().progress, 0.5, 1e-9);
+    EXPECT_EQ(show.FrameState().to, 1);
+    clock.AdvanceMs(500);
+    show.Pump();
+    EXPECT_EQ(show.CurrentSlide(), 1);
+    clock.AdvanceMs(3000);
+    show.Pump();
+    EXPECT_TRUE(show.FrameState().toBackground);
+    clock.AdvanceMs(1000);
+    show.Pump();
+    EXPECT_TRUE(show.IsClosing());
+    EXPECT_TRUE(show.isHidden());
+}
+
+TEST(GlSlideShow, ClosingWritesBackTheChoicesOfTheShow)
+{
+    LoadTexts();
+    {
+        CD3DSlideShow show;
+        show.AddItem(SolidSlide(Qt::red));
+        show.AddItem(SolidSlide(Qt::blue));
+        show.SetDisplayTime(4700);
+        show.SetDirection(1);
+        show.SetRepeat(0);
+        show.SetRegistryKey(u"Software\\ZEL Systems\\Orquil Vantor\\70");
+        show.Close();
+    }
+    orquil::slideshow::CSlideShowOptions options(u"Software\\ZEL Systems\\Orquil Vantor\\70", u"SlideShow");
+    EXPECT_EQ(options.GetDelay(), 4);
+    EXPECT_EQ(options.GetDirection(), 1);
+    EXPECT_EQ(options.GetRepeat(), 0);
+}
+
+TEST(GlSlideShow, VideoRectanglesAt1280By720)
+{
+    struct Case {
+        QSize video;
+        bool stretch;
+        QRect placed;
+    } cases[] = {
+        {{640, 480}, false, {320, 120, 640, 480}},
+        {{1920, 1080}, false, {0, 0, 1280, 720}},
+        {{1000, 1000}, false, {280, 0, 720, 720}},
+        {{640, 480}, true, {0, 0, 1280, 720}},
+        {{0, 0}, false, {0, 0, 1280, 720}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CD3DSlideShow::FitVideoRect(c.video, QSize(1280, 720), c.stretch), c.placed) << c.video.width();
+}
+
+} // namespace slideshow_gl_test
