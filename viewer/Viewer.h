@@ -296,6 +296,9 @@ public:
     /// Runs the slide-show settings dialog; replaceable in tests.
     using FlipperDialogRunner = std::function<int(CImageFlipperDlg& dialog)>;
     static void SetFlipperDialogRunner(FlipperDialogRunner runner);
+    /// The full-screen slideshow of the frame's list; the slideshows install it at start-up.
+    using SlideShowRunner = std::function<bool(QWidget* frame, const CDirRefTable& entries, bool configure)>;
+    static void SetSlideShowRunner(SlideShowRunner runner);
     /// Runs the handler of a command as its menu item, button or key would.
     bool RunCommand(WORD command) { return OnFrameCommand(command); }
 

@@ -1,6 +1,5 @@
 #include "output/slideshow/CD3DSlideShow.h"
 
-#include "output/slideshow/COldSlideShow.h"
 #include "output/slideshow/GlSlideRenderer.h"
 #include "output/slideshow/SlideDrawing.h"
 #include "platform/lang/LanguageBundle.h"
@@ -87,6 +86,12 @@ BOOL CD3DSlideShow::TestDevice()
     return 1;
 }
 
+bool CD3DSlideShow::HasDevice()
+{
+    static const bool device = CD3DSlideShow().TestDevice() != 0;
+    return device;
+}
+
 bool CD3DSlideShow::HasBlindsMask()
 {
     const std::filesystem::path mask = std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String()) /
@@ -105,7 +110,8 @@ std::vector<CSlideShowEngine::TransitionEntry> CD3DSlideShow::MakeTransitionTabl
 
 BOOL CD3DSlideShow::CreateWindowed(QWidget* parent, const QRect& rect, int id, BOOL child)
 {
-    if (!CSlideShowEngine::CreateWindowed(parent, rect, id, child))
+    // Without a context the caller takes the CPU engine instead.
+    if (!HasDevice() || !CSlideShowEngine::CreateWindowed(parent, rect, id, child))
         return 0;
     if (!m_view)
         m_view = new CGlSlideView(this);
@@ -115,7 +121,7 @@ BOOL CD3DSlideShow::CreateWindowed(QWidget* parent, const QRect& rect, int id, B
 
 BOOL CD3DSlideShow::CreateFullScreen(QWidget* parent)
 {
-    if (!CSlideShowEngine::CreateFullScreen(parent))
+    if (!HasDevice() || !CSlideShowEngine::CreateFullScreen(parent))
         return 0;
     if (!m_view)
         m_view = new CGlSlideView(this);
@@ -199,19 +205,6 @@ QRect CD3DSlideShow::FitVideoRect(QSize video, QSize client, bool stretch)
         size = QSize(static_cast<int>(video.width() * f + 0.5), static_cast<int>(video.height() * f + 0.5));
     }
     return {(client.width() - size.width()) / 2, (client.height() - size.height()) / 2, size.width(), size.height()};
-}
-
-std::unique_ptr<CSlideShow> MakeSlideShowEngine(bool* gpu)
-{
-    auto engine = std::make_unique<CD3DSlideShow>();
-    if (engine->TestDevice()) {
-        if (gpu)
-            *gpu = true;
-        return engine;
-    }
-    if (gpu)
-        *gpu = false;
-    return std::make_unique<COldSlideShow>();
 }
 
 } // namespace orquil::slideshow

@@ -30,6 +30,8 @@ public:
     void SetLinkedAudioVolume(int percent) override { m_linkedVolume = percent; }
     void Close() override;
 
+    /// The device test of this machine, made once.
+    static bool HasDevice();
     /// Whether the blinds mask is shipped (its transition is offered only then).
     static bool HasBlindsMask();
     /// The frame last drawn, read back from the GPU; null when none was drawn.

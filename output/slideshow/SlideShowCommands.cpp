@@ -3,6 +3,7 @@
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/BrowserToolCommands.h"
 #include "output/slideshow/SlideShowLauncher.h"
+#include "viewer/Viewer.h"
 
 #include <QWidget>
 
@@ -28,6 +29,9 @@ void InstallSlideShowCommands()
         return true;
     };
     orquil::browser::tools::SetSlideshowLauncher(std::move(launcher));
+    Viewer::SetSlideShowRunner([](QWidget* frame, const CDirRefTable& entries, bool configure) {
+        return RunListSlideShow(frame, entries, configure);
+    });
 }
 
 } // namespace orquil::slideshow

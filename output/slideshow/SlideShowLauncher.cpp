@@ -1,6 +1,8 @@
 #include "output/slideshow/SlideShowLauncher.h"
 
 #include "core/ProgramKey.h"
+#include "output/slideshow/COldSlideShow.h"
+#include "output/slideshow/CSlideShowDlg.h"
 #include "output/slideshow/DirSlideEntry.h"
 #include "output/slideshow/SlideShowEngine.h"
 #include "output/slideshow/SlideShowStart.h"
@@ -9,6 +11,10 @@
 #include <QWidget>
 
 #include <map>
+
+#ifdef ORQUIL_SLIDESHOW_GPU
+#include "output/slideshow/CD3DSlideShow.h"
+#endif
 
 namespace orquil::slideshow {
 
@@ -34,19 +40,22 @@ CSlideShow& NewShow(QWidget* frame)
     return show;
 }
 
-/// The remembered source of the kind of selection.
-int SourceFor(const CSlideShowOptions& options, int type)
-{
-    switch (type) {
-    case 0: return options.GetNoSel();
-    case 1: return options.GetMedia();
-    case 2: return options.GetFolder();
-    case 3: return options.GetMediaFolder();
-    default: return 2;
-    }
-}
-
 } // namespace
+
+std::unique_ptr<CSlideShow> MakeSlideShowEngine(bool* gpu)
+{
+#ifdef ORQUIL_SLIDESHOW_GPU
+    auto engine = std::make_unique<CD3DSlideShow>();
+    if (engine->TestDevice()) {
+        if (gpu)
+            *gpu = true;
+        return engine;
+    }
+#endif
+    if (gpu)
+        *gpu = false;
+    return std::make_unique<COldSlideShow>();
+}
 
 bool FullSlideShowEngineAvailable()
 {
@@ -66,27 +75,34 @@ CSlideShow* FrameSlideShow(QWidget* frame)
 
 bool RunFrameSlideShow(QWidget* frame, const FrameEntries& entries, bool configure)
 {
-    (void)configure;
     CSlideShow& show = NewShow(frame);
     CSlideShowOptions options(kProgramRegistryKey, u"SlideShow");
-    SlideSources sources;
-    sources.analysed = MakeDirSlideEntries(entries.fileListFocused ? entries.listSelection : entries.pointed);
-    sources.listed = MakeDirSlideEntries(entries.listed);
-    sources.listSelection = MakeDirSlideEntries(entries.listSelection);
-    const SelectionAnalysis analysis = AnalyseEntries(sources.analysed, false);
-    const SlideShowSettings settings = SlideShowSettings::FromOptions(options);
-    return StartSlideShow(show, settings, sources, SourceFor(options, analysis.type), frame);
+    CSlideShowDlg dialog(frame);
+    dialog.Init(&options);
+    dialog.SetEngine(&show, FullSlideShowEngineAvailable());
+    dialog.AnalyseEntries(MakeDirSlideEntries(entries.fileListFocused ? entries.listSelection : entries.pointed),
+                          false);
+    dialog.SetListedEntries(MakeDirSlideEntries(entries.listed));
+    dialog.SetListSelection(MakeDirSlideEntries(entries.listSelection));
+    if (!configure && dialog.ShouldAsk())
+        dialog.OpenOnFileSelectionPage();
+    if ((configure || dialog.ShouldAsk()) && dialog.exec() != QDialog::Accepted)
+        return false;
+    return dialog.StartShow(frame);
 }
 
 bool RunListSlideShow(QWidget* frame, const CDirRefTable& entries, bool configure)
 {
-    (void)configure;
     CSlideShow& show = NewShow(frame);
     CSlideShowOptions options(kProgramRegistryKey, u"SlideShow");
-    SlideSources sources;
-    sources.analysed = MakeDirSlideEntries(entries);
-    const SlideShowSettings settings = SlideShowSettings::FromOptions(options);
-    return StartSlideShow(show, settings, sources, 2, frame);
+    CSlideShowDlg dialog(frame);
+    dialog.Init(&options);
+    dialog.SetEngine(&show, FullSlideShowEngineAvailable());
+    dialog.AnalyseEntries(MakeDirSlideEntries(entries), true);
+    dialog.HideFileSelectionPage();
+    if (configure && dialog.exec() != QDialog::Accepted)
+        return false;
+    return dialog.StartShow(frame);
 }
 
 } // namespace orquil::slideshow

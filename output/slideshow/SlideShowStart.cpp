@@ -16,8 +16,6 @@ namespace orquil::slideshow {
 namespace {
 
 constexpr int kMaxFolderDepth = 64;
-constexpr int kThemeTexts[] = {32049, 32050, 32051, 32052, 32053};
-constexpr int kEffectTexts[] = {32054, 32055, 32056, 32057, 32058};
 
 std::u16string Lower(std::u16string text)
 {

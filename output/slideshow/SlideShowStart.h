@@ -98,6 +98,10 @@ struct SlideShowSettings {
     static SlideShowSettings FromOptions(const CSlideShowOptions& options);
 };
 
+/// The display names of the scene modes 0 to 4 and of the colour effects 0 to 4 (language texts).
+inline constexpr int kThemeTexts[] = {32049, 32050, 32051, 32052, 32053};
+inline constexpr int kEffectTexts[] = {32054, 32055, 32056, 32057, 32058};
+
 /// The scene mode of a theme name and the effect of an effect name (the language texts).
 int SceneModeFromTheme(const std::u16string& theme);
 int ColorEffectFromName(const std::u16string& effect);
