@@ -85,6 +85,8 @@ inline constexpr WORD VIEWER_IMAGEFLIPPER = 2357;
 inline constexpr WORD VIEWER_VIEW_HISTOGRAM = 2088;
 inline constexpr WORD VIEWER_EDIT_COPY = 2260;
 inline constexpr WORD VIEWER_TOOLS_SYNCTOFOLDER = 2283;
+/// The full-screen slideshow of the viewer's list.
+inline constexpr WORD VIEWER_TOOLS_SLIDESHOW = 2276;
 inline constexpr WORD VIEWER_VIEW_MAGNIFYINGGLASS = 2313;
 inline constexpr WORD VIEWER_VIEW_SURVEYWINDOW = 2314;
 inline constexpr WORD VIEWER_MAG_ZOOM_OUT = 2431;

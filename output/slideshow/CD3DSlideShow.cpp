@@ -2,6 +2,7 @@
 
 #include "output/slideshow/GlSlideRenderer.h"
 #include "output/slideshow/SlideDrawing.h"
+#include "output/slideshow/SlideMedia.h"
 #include "platform/lang/LanguageBundle.h"
 
 #include <QCoreApplication>
@@ -127,6 +128,12 @@ BOOL CD3DSlideShow::CreateFullScreen(QWidget* parent)
         m_view = new CGlSlideView(this);
     m_view->setGeometry(rect());
     return 1;
+}
+
+void CD3DSlideShow::SetMusicFolder(const std::u16string& folder)
+{
+    m_musicFolder = folder;
+    SetMusicFiles(ListMusicFiles(folder));
 }
 
 void CD3DSlideShow::resizeEvent(QResizeEvent* event)

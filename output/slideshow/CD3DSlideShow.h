@@ -26,7 +26,7 @@ public:
     void SetRegistryKey(const std::u16string& keyPath) override { StoreRegistryKey(keyPath); }
     int GetSceneMode() override { return m_sceneMode; }
     void SetSceneMode(int mode) override { m_sceneMode = mode; }
-    void SetMusicFolder(const std::u16string& folder) override { m_musicFolder = folder; }
+    void SetMusicFolder(const std::u16string& folder) override;
     void SetLinkedAudioVolume(int percent) override { m_linkedVolume = percent; }
     void Close() override;
 

@@ -84,6 +84,7 @@ void COldSlideShow::SetControlBarOption(int option)
 void COldSlideShow::SetVolume(int percent)
 {
     m_balance = std::clamp(percent, 0, 100);
+    ApplyMusicVolume();
 }
 
 void COldSlideShow::SetLinkedAudioVolume(int percent)

@@ -55,6 +55,7 @@ protected:
     int TakeTransition(CSlideShowItem& item) override;
     bool ShowEndScreen() override;
     void OnStateChanged() override;
+    int MusicVolumePercent() const override { return m_balance; }
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

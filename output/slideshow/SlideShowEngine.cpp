@@ -1,6 +1,7 @@
 #include "output/slideshow/SlideShowEngine.h"
 
 #include "imaging/ClassicRandom.h"
+#include "output/slideshow/SlideMedia.h"
 #include "platform/kernel/Timing.h"
 
 #include <QCloseEvent>
@@ -330,6 +331,7 @@ void CSlideShowEngine::EndTransition()
     m_phaseElapsed = 0;
     m_phaseStart = SlideClockMs();
     OnSlidesMoved();
+    StartSlideSound();
     OnStateChanged();
 }
 
@@ -380,6 +382,7 @@ BOOL CSlideShowEngine::Start()
     Advance();
     m_started = true;
     OnSlidesMoved();
+    StartSlideSound();
     OnStateChanged();
     return 1;
 }
@@ -484,6 +487,11 @@ BOOL CSlideShowEngine::Stop(BOOL restart)
         return 0;
     m_autoAdvancing = false;
     m_playState = 2;
+    if (m_musicPlayer) {
+        m_musicPlayer->Stop();
+        m_musicIndex = 0;
+        m_musicPlayer.reset();
+    }
     if (restart) {
         Start();
         return 0;
@@ -522,6 +530,9 @@ BOOL CSlideShowEngine::Play(BOOL resume)
     // The phase runs on from what it had used before the pause.
     m_phaseStart = SlideClockMs();
     ArmTick();
+    StartMusic();
+    if (m_soundPlayer)
+        m_soundPlayer->Play();
     OnStateChanged();
     return 0;
 }
@@ -535,6 +546,10 @@ BOOL CSlideShowEngine::Pause(BOOL pauseSpanAudio)
         m_phaseElapsed += SlideClockMs() - m_phaseStart;
     m_playState = 1;
     m_autoAdvancing = false;
+    if (pauseSpanAudio && m_musicPlayer)
+        m_musicPlayer->Pause();
+    if (m_soundPlayer)
+        m_soundPlayer->Pause();
     OnStateChanged();
     return 0;
 }
@@ -574,6 +589,12 @@ void CSlideShowEngine::Shutdown()
     m_closing = true;
     m_shutDown = true;
     m_tick.stop();
+    if (m_musicPlayer)
+        m_musicPlayer->Stop();
+    if (m_soundPlayer)
+        m_soundPlayer->Stop();
+    m_musicPlayer.reset();
+    m_soundPlayer.reset();
     InhibitScreenSaver(false);
 }
 
@@ -596,6 +617,87 @@ void CSlideShowEngine::InhibitScreenSaver(bool inhibit)
         m_inhibitCookie = 0;
     }
 #endif
+}
+
+// ---- Sound ----------------------------------------------------------------------------------------
+
+void CSlideShowEngine::SetMusicFiles(std::vector<std::u16string> files)
+{
+    m_musicFiles = std::move(files);
+    m_musicIndex = 0;
+    m_musicFailures = 0;
+    if (!m_musicFiles.empty())
+        SetMusic(1, m_musicFiles.front());
+}
+
+std::u16string CSlideShowEngine::CurrentMusic() const
+{
+    if (!m_musicPlayer || m_musicFiles.empty())
+        return {};
+    return m_musicFiles[m_musicIndex % m_musicFiles.size()];
+}
+
+void CSlideShowEngine::ApplyMusicVolume()
+{
+    if (m_musicPlayer)
+        m_musicPlayer->SetVolume(AttenuationToGain(VolumePercentToAttenuation(MusicVolumePercent())));
+}
+
+void CSlideShowEngine::StartMusic()
+{
+    if (m_closing || m_musicFiles.empty())
+        return;
+    if (m_musicPlayer) {
+        m_musicPlayer->Play();
+        return;
+    }
+    m_musicPlayer = MakeSlideMediaPlayer();
+    if (!m_musicPlayer)
+        return;
+    // The end of a file is posted to the window's thread; a show gone by then drops it.
+    m_musicPlayer->onEnded = [this] { QMetaObject::invokeMethod(this, [this] { OnMusicEnded(); }, Qt::QueuedConnection); };
+    ApplyMusicVolume();
+    if (m_musicPlayer->Open(m_musicFiles[m_musicIndex % m_musicFiles.size()])) {
+        m_musicFailures = 0;
+        m_musicPlayer->Play();
+    } else {
+        OnMusicEnded();
+    }
+}
+
+void CSlideShowEngine::OnMusicEnded()
+{
+    if (m_closing || !m_musicPlayer || m_musicFiles.empty())
+        return;
+    // A folder of files that do not play leaves the show silent, not spinning.
+    if (++m_musicFailures > static_cast<int>(m_musicFiles.size()) * 2) {
+        m_musicPlayer.reset();
+        m_musicFiles.clear();
+        return;
+    }
+    m_musicIndex = (m_musicIndex + 1) % m_musicFiles.size();
+    if (m_musicPlayer->Open(m_musicFiles[m_musicIndex])) {
+        if (m_playState == 0)
+            m_musicPlayer->Play();
+    } else {
+        QMetaObject::invokeMethod(this, [this] { OnMusicEnded(); }, Qt::QueuedConnection);
+    }
+}
+
+void CSlideShowEngine::StartSlideSound()
+{
+    if (!m_playSounds || m_closing)
+        return;
+    if (m_soundPlayer)
+        m_soundPlayer->Stop();
+    const CSlideShowItem* item = Item(m_currentSlide);
+    const std::u16string sound = item ? item->FindSoundFile() : std::u16string();
+    if (sound.empty())
+        return;
+    if (!m_soundPlayer)
+        m_soundPlayer = MakeSlideMediaPlayer();
+    if (m_soundPlayer && m_soundPlayer->Open(sound) && m_playState == 0)
+        m_soundPlayer->Play();
 }
 
 // ---- Window and input -----------------------------------------------------------------------------

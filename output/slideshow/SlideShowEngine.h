@@ -16,6 +16,8 @@
 
 namespace orquil::slideshow {
 
+class ISlideMediaPlayer;
+
 /// Milliseconds of the program clock (moved by hand in tests).
 std::int64_t SlideClockMs();
 
@@ -115,6 +117,12 @@ protected:
     virtual bool ShowEndScreen() { return false; }
     /// The controls learn of a new slide or state.
     virtual void OnStateChanged() {}
+    /// The music files that play in turn under the show (the first names the music).
+    void SetMusicFiles(std::vector<std::u16string> files);
+    /// The music's volume in percent (50 unless the engine has a balance).
+    virtual int MusicVolumePercent() const { return 50; }
+    /// The volume changed: the music player follows.
+    void ApplyMusicVolume();
     /// The screen saver and sleep are held off while a full-screen show runs.
     void InhibitScreenSaver(bool inhibit);
 
@@ -154,6 +162,21 @@ private:
     void Shutdown();
     void SaveChoices();
     bool CheckExitOnInput(QPoint position);
+    void StartMusic();
+    void OnMusicEnded();
+    void StartSlideSound();
+
+public:
+    /// The music file playing now; empty when none.
+    std::u16string CurrentMusic() const;
+    const std::vector<std::u16string>& MusicFiles() const { return m_musicFiles; }
+
+private:
+    std::vector<std::u16string> m_musicFiles;
+    std::size_t m_musicIndex = 0;
+    int m_musicFailures = 0;
+    std::unique_ptr<ISlideMediaPlayer> m_musicPlayer;
+    std::unique_ptr<ISlideMediaPlayer> m_soundPlayer;
 
     std::vector<std::unique_ptr<CSlideShowItem>> m_items;
     std::vector<int> m_order;
