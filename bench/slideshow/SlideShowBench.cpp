@@ -1,0 +1,151 @@
+// The CPU engine's fifty fade frames of a 1080p change beside libvips blending the same pairs, and
+// a large entry added to an appended-files container beside cp of the same bytes.
+
+#include "bench/BenchFolder.h"
+#include "bench/support/BenchRatios.h"
+#include "output/slideshow/AppendedFiles.h"
+#include "output/slideshow/CpuTransitions.h"
+
+#include <QImage>
+
+#include <vips/vips.h>
+
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kFrames = 50;
+
+QSize FrameSize()
+{
+    return orquil::bench::FullSize() ? QSize(1920, 1080) : QSize(480, 270);
+}
+
+std::int64_t ContainerBytes()
+{
+    return orquil::bench::FullSize() ? 200LL << 20 : 8LL << 20;
+}
+
+QImage Picture(QSize size, int seed)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgb((x + seed) & 0xFF, (y * 3 + seed) & 0xFF, (x ^ y) & 0xFF);
+    }
+    return image;
+}
+
+void BM_FadeFrames_Ours(benchmark::State& state)
+{
+    const QImage a = Picture(FrameSize(), 1);
+    const QImage b = Picture(FrameSize(), 77);
+    const std::vector<double> progress = orquil::slideshow::TransitionFrameProgress(kFrames);
+    for (auto _ : state) {
+        for (double p : progress) {
+            QImage frame = orquil::slideshow::RenderCpuTransition(2, a, b, p);
+            benchmark::DoNotOptimize(frame.constBits());
+        }
+    }
+}
+BENCHMARK(BM_FadeFrames_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FadeFrames_Vips(benchmark::State& state)
+{
+    static const bool started = VIPS_INIT("bench_slideshow") == 0;
+    if (!started) {
+        state.SkipWithError("libvips did not start");
+        return;
+    }
+    const QImage a = Picture(FrameSize(), 1);
+    const QImage b = Picture(FrameSize(), 77);
+    VipsImage* va = vips_image_new_from_memory(a.constBits(), static_cast<size_t>(a.sizeInBytes()), a.width(),
+                                               a.height(), 4, VIPS_FORMAT_UCHAR);
+    VipsImage* vb = vips_image_new_from_memory(b.constBits(), static_cast<size_t>(b.sizeInBytes()), b.width(),
+                                               b.height(), 4, VIPS_FORMAT_UCHAR);
+    const std::vector<double> progress = orquil::slideshow::TransitionFrameProgress(kFrames);
+    for (auto _ : state) {
+        for (double p : progress) {
+            VipsImage* scaledA = nullptr;
+            VipsImage* scaledB = nullptr;
+            VipsImage* sum = nullptr;
+            VipsImage* out = nullptr;
+            vips_linear1(va, &scaledA, 1.0 - p, 0.0, nullptr);
+            vips_linear1(vb, &scaledB, p, 0.0, nullptr);
+            vips_add(scaledA, scaledB, &sum, nullptr);
+            vips_cast_uchar(sum, &out, nullptr);
+            size_t length = 0;
+            void* bytes = vips_image_write_to_memory(out, &length);
+            benchmark::DoNotOptimize(bytes);
+            g_free(bytes);
+            for (VipsImage* image : {scaledA, scaledB, sum, out})
+                g_object_unref(image);
+        }
+    }
+    g_object_unref(va);
+    g_object_unref(vb);
+}
+BENCHMARK(BM_FadeFrames_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const std::filesystem::path& LargeFile()
+{
+    static const std::filesystem::path path = [] {
+        const std::filesystem::path file = orquil::bench::ScratchFolder("slideshow") / "slides.bin";
+        std::ofstream out(file, std::ios::binary);
+        std::vector<char> block(1 << 20);
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>(i * 31);
+        for (std::int64_t written = 0; written < ContainerBytes(); written += static_cast<std::int64_t>(block.size()))
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        return file;
+    }();
+    return path;
+}
+
+void BM_ContainerAdd_Ours(benchmark::State& state)
+{
+    const std::filesystem::path source = LargeFile();
+    const std::filesystem::path player = orquil::bench::ScratchFolder("slideshow") / "player.bin";
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            std::ofstream base(player, std::ios::binary | std::ios::trunc);
+            base << "base player";
+        }
+        state.ResumeTiming();
+        orquil::slideshow::CAppendedFiles files;
+        files.Open(player.u16string(), 1);
+        if (!files.AddFromFile(-1, "slides.bin", 10, source.u16string()))
+            state.SkipWithError("the add failed");
+        files.Close();
+    }
+}
+BENCHMARK(BM_ContainerAdd_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ContainerAdd_Cp(benchmark::State& state)
+{
+    const std::filesystem::path source = LargeFile();
+    const std::string target = (orquil::bench::ScratchFolder("slideshow") / "copy.bin").string();
+    for (auto _ : state) {
+        const std::string from = source.string();
+        char* argv[] = {const_cast<char*>("/usr/bin/cp"), const_cast<char*>(from.c_str()),
+                        const_cast<char*>(target.c_str()), nullptr};
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) != pid)
+            state.SkipWithError("cp did not run");
+    }
+}
+BENCHMARK(BM_ContainerAdd_Cp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("fade-frames-1080p", "BM_FadeFrames_Ours", "BM_FadeFrames_Vips", Wall);
+ORQUIL_BENCH_RATIO("container-add", "BM_ContainerAdd_Ours", "BM_ContainerAdd_Cp", Wall);
+
+} // namespace
