@@ -1,5 +1,6 @@
 #include "output/slideshow/CD3DSlideShow.h"
 
+#include "imaging/ClassicRandom.h"
 #include "output/slideshow/GlSlideRenderer.h"
 #include "output/slideshow/SlideDrawing.h"
 #include "output/slideshow/SlideMedia.h"
@@ -147,6 +148,25 @@ void CD3DSlideShow::resizeEvent(QResizeEvent* event)
 void CD3DSlideShow::OnSlidesMoved()
 {
     m_uploadPending = true;
+    if (m_sceneMode != 1 || CurrentSlide() == m_panZoomSlide)
+        return;
+    // Each slide that arrives gets a path of its own over its display and change.
+    const CSlideShowItem* item = Item(CurrentSlide());
+    const int display = item ? item->GetDisplayTime() : 0;
+    const int change = item ? item->GetTransitionTime() : 0;
+    imaging::SeedRandom(static_cast<unsigned>(SlideClockMs()));
+    m_panZoom = PlanPanAndZoom(size().expandedTo(QSize(1, 1)), display + change, change,
+                               [] { return imaging::Random() / 32768.0; });
+    m_panZoomStart = SlideClockMs();
+    m_panZoomTotal = display + change;
+    m_panZoomSlide = CurrentSlide();
+}
+
+QRectF CD3DSlideShow::CurrentPanZoomWindow() const
+{
+    if (m_sceneMode != 1 || m_panZoomSlide < 0)
+        return {};
+    return PanZoomRectAt(m_panZoom, static_cast<double>(SlideClockMs() - m_panZoomStart), m_panZoomTotal);
 }
 
 void CD3DSlideShow::UploadSlides()
@@ -176,7 +196,10 @@ void CD3DSlideShow::PaintGl()
         number = Transitions()[static_cast<std::size_t>(state.transition)].number;
     const qreal ratio = m_view ? m_view->devicePixelRatioF() : 1.0;
     const QSize pixels(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
-    m_renderer->Render(state, number, pixels, ColorFromRef(BackgroundColor()));
+    QRectF window = CurrentPanZoomWindow();
+    if (!window.isEmpty() && ratio != 1.0)
+        window = QRectF(window.topLeft() * ratio, window.size() * ratio);
+    m_renderer->Render(state, number, pixels, ColorFromRef(BackgroundColor()), window);
 }
 
 void CD3DSlideShow::RenderNow()

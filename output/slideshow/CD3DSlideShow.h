@@ -3,6 +3,7 @@
 // show), a frame drawn about every 10 ms by the shared frame tick, the nine transitions, and at the
 // end of a show without repeat the last picture fading to the background before the window closes.
 
+#include "output/slideshow/PanAndZoom.h"
 #include "output/slideshow/SlideShowEngine.h"
 
 #include <memory>
@@ -40,6 +41,8 @@ public:
 
     /// A video rectangle for a client area: fitted keeping proportions (centred), or stretched.
     static QRect FitVideoRect(QSize video, QSize client, bool stretch);
+    /// The pan-and-zoom window of the slide on screen now; empty outside scene mode 1.
+    QRectF CurrentPanZoomWindow() const;
 
 protected:
     std::vector<TransitionEntry> MakeTransitionTable() const override;
@@ -58,6 +61,10 @@ private:
     int m_linkedVolume = 50;
     std::u16string m_musicFolder;
     bool m_uploadPending = true;
+    PanZoomPath m_panZoom;
+    std::int64_t m_panZoomStart = 0;
+    int m_panZoomTotal = 0;
+    int m_panZoomSlide = -1;
 };
 
 } // namespace orquil::slideshow

@@ -142,7 +142,8 @@ void CGlSlideRenderer::DrawQuad(unsigned texture, const QMatrix4x4& model, float
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
-void CGlSlideRenderer::Render(const SlideFrameState& state, int transitionNumber, QSize size, QColor background)
+void CGlSlideRenderer::Render(const SlideFrameState& state, int transitionNumber, QSize size, QColor background,
+                              const QRectF& window)
 {
     if (!m_program || size.isEmpty())
         return;
@@ -174,21 +175,27 @@ void CGlSlideRenderer::Render(const SlideFrameState& state, int transitionNumber
     const unsigned a = texture(state.from);
     const unsigned b = texture(state.to);
     const QMatrix4x4 full = rect(0, 0, w, h);
+    QMatrix4x4 fullA = full;
+    if (!window.isEmpty() && window.width() > 0 && window.height() > 0) {
+        // The window's part of the leaving picture fills the screen.
+        const float n = std::max(w / static_cast<float>(window.width()), h / static_cast<float>(window.height()));
+        fullA = rect(-static_cast<float>(window.left()) * n, -static_cast<float>(window.top()) * n, w * n, h * n);
+    }
 
     if (state.to < 0 && !state.toBackground) {
         if (a)
-            DrawQuad(a, full, 1.f);
+            DrawQuad(a, fullA, 1.f);
     } else if (state.toBackground) {
         if (a)
-            DrawQuad(a, full, 1.f - p);
+            DrawQuad(a, fullA, 1.f - p);
     } else if (transitionNumber < 0) {
         if (a)
-            DrawQuad(a, full, 1.f); // a cut: the old picture stays until the change is over
+            DrawQuad(a, fullA, 1.f); // a cut: the old picture stays until the change is over
     } else {
         switch (transitionNumber) {
         case 2: // venetian blinds: each band of B fills from its top
             if (a)
-                DrawQuad(a, full, 1.f);
+                DrawQuad(a, fullA, 1.f);
             if (b)
                 DrawQuad(b, full, 1.f, 0.f, p);
             break;
@@ -244,7 +251,7 @@ void CGlSlideRenderer::Render(const SlideFrameState& state, int transitionNumber
         }
         default: // 1 fade, and any number not known
             if (a)
-                DrawQuad(a, full, 1.f);
+                DrawQuad(a, fullA, 1.f);
             if (b)
                 DrawQuad(b, full, p);
             break;

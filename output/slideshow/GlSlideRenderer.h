@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QMatrix4x4>
+#include <QRectF>
 #include <QOpenGLExtraFunctions>
 
 #include <map>
@@ -45,8 +46,10 @@ public:
     void DropAllSlides();
     bool HasSlide(int slide) const { return m_textures.count(slide) != 0; }
 
-    /// Draws the state into the bound target of the size; transition is the engine's number.
-    void Render(const SlideFrameState& state, int transitionNumber, QSize size, QColor background);
+    /// Draws the state into the bound target of the size; transition is the engine's number. A
+    /// window (pan and zoom) is the part of the slide leaving that fills the screen.
+    void Render(const SlideFrameState& state, int transitionNumber, QSize size, QColor background,
+                const QRectF& window = {});
 
 private:
     void DrawQuad(unsigned texture, const QMatrix4x4& model, float alpha, float pixel = 0.f, float blinds = -1.f);

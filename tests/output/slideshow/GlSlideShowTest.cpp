@@ -170,3 +170,45 @@ TEST(GlSlideShow, VideoRectanglesAt1280By720)
 }
 
 } // namespace slideshow_gl_test
+
+namespace slideshow_panzoom_test {
+
+using orquil::slideshow::PanZoomPath;
+using orquil::slideshow::PanZoomRectAt;
+
+TEST(PanAndZoom, TheWindowStopsAtTheEndRectangle)
+{
+    PanZoomPath path;
+    path.start = QRectF(100, 50, 1000, 600);
+    path.end = QRectF(0, 0, 1280, 720);
+    struct Case {
+        double elapsed;
+        QRectF window;
+    } cases[] = {
+        {0, {100, 50, 1000, 600}},
+        {5000, {50, 25, 1140, 660}},
+        {10000, {0, 0, 1280, 720}},
+        {25000, {0, 0, 1280, 720}}, // held for the music: no shrinking, no mirror
+        {-10, {100, 50, 1000, 600}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PanZoomRectAt(path, c.elapsed, 10000), c.window) << c.elapsed;
+    EXPECT_EQ(PanZoomRectAt(path, 5, 0), path.end);
+}
+
+TEST(PanAndZoom, PathsStayOnTheScreen)
+{
+    for (double r : {0.0, 0.25, 0.5, 0.999}) {
+        const PanZoomPath path =
+            orquil::slideshow::PlanPanAndZoom(QSize(1280, 720), 10750, 750, [r] { return r; });
+        for (const QRectF& rect : {path.start, path.end, path.atTransitionEnd}) {
+            EXPECT_GE(rect.left(), 0);
+            EXPECT_GE(rect.top(), 0);
+            EXPECT_LE(rect.right(), 1280.0001);
+            EXPECT_LE(rect.bottom(), 720.0001);
+            EXPECT_GT(rect.width(), 1280 * 0.59);
+        }
+    }
+}
+
+} // namespace slideshow_panzoom_test
