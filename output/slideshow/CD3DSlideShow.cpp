@@ -1,6 +1,7 @@
 #include "output/slideshow/CD3DSlideShow.h"
 
 #include "imaging/ClassicRandom.h"
+#include "output/slideshow/CSlideshowControlWnd.h"
 #include "output/slideshow/GlSlideRenderer.h"
 #include "output/slideshow/SlideDrawing.h"
 #include "output/slideshow/SlideMedia.h"
@@ -10,6 +11,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QSurfaceFormat>
 
@@ -128,7 +130,70 @@ BOOL CD3DSlideShow::CreateFullScreen(QWidget* parent)
     if (!m_view)
         m_view = new CGlSlideView(this);
     m_view->setGeometry(rect());
+    if (!m_panel) {
+        m_panel = new CSlideshowControlWnd(this);
+        m_panel->SetAutoHide(AutoHide());
+        m_panel->SetAutoHideDelay(AutoHideDelay());
+    }
+    m_panel->setGeometry(PanelRect(rect()));
+    m_panel->setVisible(ShowControls());
     return 1;
+}
+
+QRect CD3DSlideShow::PanelRect(const QRect& screen)
+{
+    const int w = screen.width();
+    int left = screen.left() + w / 4;
+    int right = screen.right() + 1 - w / 4;
+    if (right - left < 650) {
+        const int centre = (left + right) / 2;
+        left = centre - 325;
+        right = centre + 325;
+    }
+    right = std::min(right, screen.right() + 1);
+    const int bottom = screen.bottom() + 1 - screen.height() / 10;
+    return QRect(QPoint(left, bottom - 80), QPoint(right - 1, bottom - 1));
+}
+
+void CD3DSlideShow::SetAutoHide(BOOL autoHide)
+{
+    CSlideShowEngine::SetAutoHide(autoHide);
+    if (m_panel)
+        m_panel->SetAutoHide(autoHide != 0);
+}
+
+void CD3DSlideShow::SetAutoHideDelay(int ms)
+{
+    CSlideShowEngine::SetAutoHideDelay(ms);
+    if (m_panel)
+        m_panel->SetAutoHideDelay(ms);
+}
+
+void CD3DSlideShow::OnMouseMoved()
+{
+    if (m_panel && ShowControls())
+        m_panel->StartFadeIn();
+}
+
+void CD3DSlideShow::OnStateChanged()
+{
+    if (!m_panel)
+        return;
+    m_panel->SetCounter(CurrentPosition() + 1, GetItemCount());
+    m_panel->SyncFromShow();
+}
+
+void CD3DSlideShow::keyPressEvent(QKeyEvent* event)
+{
+    // The pause key goes through the panel, so its picture follows.
+    if (m_panel && (event->key() == Qt::Key_P || event->key() == Qt::Key_Pause)) {
+        if (PlayState() == 0)
+            m_panel->PauseFromPanel();
+        else
+            m_panel->PlayFromPanel();
+        return;
+    }
+    CSlideShowEngine::keyPressEvent(event);
 }
 
 void CD3DSlideShow::SetMusicFolder(const std::u16string& folder)
@@ -142,6 +207,8 @@ void CD3DSlideShow::resizeEvent(QResizeEvent* event)
     CSlideShowEngine::resizeEvent(event);
     if (m_view)
         m_view->setGeometry(rect());
+    if (m_panel)
+        m_panel->setGeometry(PanelRect(rect()));
     m_uploadPending = true;
 }
 

@@ -12,6 +12,7 @@ namespace orquil::slideshow {
 
 class CGlSlideRenderer;
 class CGlSlideView;
+class CSlideshowControlWnd;
 
 class CD3DSlideShow : public CSlideShowEngine {
 public:
@@ -29,6 +30,13 @@ public:
     void SetSceneMode(int mode) override { m_sceneMode = mode; }
     void SetMusicFolder(const std::u16string& folder) override;
     void SetLinkedAudioVolume(int percent) override { m_linkedVolume = percent; }
+    void SetAutoHide(BOOL autoHide) override;
+    void SetAutoHideDelay(int ms) override;
+    /// The control panel of a full-screen show; null before CreateFullScreen.
+    CSlideshowControlWnd* ControlPanel() const { return m_panel; }
+    /// Where the panel goes over a screen: 80 pixels high, a tenth of the height above the bottom,
+    /// the middle half of the width and at least 650 wide.
+    static QRect PanelRect(const QRect& screen);
     void Close() override;
 
     /// The device test of this machine, made once.
@@ -49,6 +57,9 @@ protected:
     void RenderNow() override;
     void OnSlidesMoved() override;
     void resizeEvent(QResizeEvent* event) override;
+    void OnMouseMoved() override;
+    void OnStateChanged() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class CGlSlideView;
@@ -56,6 +67,7 @@ private:
     void UploadSlides();
 
     CGlSlideView* m_view = nullptr;
+    CSlideshowControlWnd* m_panel = nullptr;
     std::unique_ptr<CGlSlideRenderer> m_renderer;
     int m_sceneMode = 0;
     int m_linkedVolume = 50;

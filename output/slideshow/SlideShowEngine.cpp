@@ -639,8 +639,17 @@ std::u16string CSlideShowEngine::CurrentMusic() const
 
 void CSlideShowEngine::ApplyMusicVolume()
 {
+    const double gain = m_muted ? 0.0 : AttenuationToGain(VolumePercentToAttenuation(MusicVolumePercent()));
     if (m_musicPlayer)
-        m_musicPlayer->SetVolume(AttenuationToGain(VolumePercentToAttenuation(MusicVolumePercent())));
+        m_musicPlayer->SetVolume(gain);
+    if (m_soundPlayer)
+        m_soundPlayer->SetVolume(gain);
+}
+
+void CSlideShowEngine::SetMute(bool mute)
+{
+    m_muted = mute;
+    ApplyMusicVolume();
 }
 
 void CSlideShowEngine::StartMusic()
@@ -696,8 +705,11 @@ void CSlideShowEngine::StartSlideSound()
         return;
     if (!m_soundPlayer)
         m_soundPlayer = MakeSlideMediaPlayer();
-    if (m_soundPlayer && m_soundPlayer->Open(sound) && m_playState == 0)
-        m_soundPlayer->Play();
+    if (m_soundPlayer && m_soundPlayer->Open(sound)) {
+        ApplyMusicVolume();
+        if (m_playState == 0)
+            m_soundPlayer->Play();
+    }
 }
 
 // ---- Window and input -----------------------------------------------------------------------------
@@ -785,8 +797,12 @@ void CSlideShowEngine::mouseReleaseEvent(QMouseEvent* event)
 
 void CSlideShowEngine::mouseMoveEvent(QMouseEvent* event)
 {
-    if (CheckExitOnInput(event->position().toPoint()))
+    if (CheckExitOnInput(event->position().toPoint())) {
         Close();
+        return;
+    }
+    if (!m_exitOnInput)
+        OnMouseMoved();
 }
 
 void CSlideShowEngine::wheelEvent(QWheelEvent* event)

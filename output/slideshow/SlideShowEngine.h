@@ -123,6 +123,15 @@ protected:
     virtual int MusicVolumePercent() const { return 50; }
     /// The volume changed: the music player follows.
     void ApplyMusicVolume();
+    /// The mouse moved over the show (the controls show themselves).
+    virtual void OnMouseMoved() {}
+
+public:
+    /// Silences the music and the slide sounds, or gives them their volume back.
+    void SetMute(bool mute);
+    bool IsMuted() const { return m_muted; }
+
+protected:
     /// The screen saver and sleep are held off while a full-screen show runs.
     void InhibitScreenSaver(bool inhibit);
 
@@ -175,6 +184,7 @@ private:
     std::vector<std::u16string> m_musicFiles;
     std::size_t m_musicIndex = 0;
     int m_musicFailures = 0;
+    bool m_muted = false;
     std::unique_ptr<ISlideMediaPlayer> m_musicPlayer;
     std::unique_ptr<ISlideMediaPlayer> m_soundPlayer;
 

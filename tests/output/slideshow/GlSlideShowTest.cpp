@@ -212,3 +212,78 @@ TEST(PanAndZoom, PathsStayOnTheScreen)
 }
 
 } // namespace slideshow_panzoom_test
+
+#include "output/slideshow/CSlideshowControlWnd.h"
+
+namespace slideshow_panel_test {
+
+using orquil::slideshow::CD3DSlideShow;
+using orquil::slideshow::CSlideshowControlWnd;
+
+TEST(SlideShowControlPanel, FadesInAndStaysWithoutAutoHide)
+{
+    slideshow_test::LoadTexts();
+    CD3DSlideShow show;
+    CSlideshowControlWnd panel(&show);
+    panel.SetAutoHide(false);
+    panel.StartFadeIn();
+    for (int i = 0; i < 20; ++i)
+        panel.FadeStep();
+    EXPECT_EQ(panel.Alpha(), CSlideshowControlWnd::kMaxAlpha);
+    EXPECT_FALSE(panel.FadeInTimer().isActive());
+    panel.HideCheck();
+    EXPECT_FALSE(panel.FadeOutTimer().isActive());
+    EXPECT_EQ(panel.Alpha(), 210);
+    // With auto-hide the check fades it out to nothing.
+    panel.SetAutoHide(true);
+    panel.hide();
+    panel.HideCheck();
+    ASSERT_TRUE(panel.FadeOutTimer().isActive());
+    for (int i = 0; i < 20; ++i)
+        panel.FadeStep();
+    EXPECT_EQ(panel.Alpha(), 0);
+    EXPECT_TRUE(panel.isHidden());
+}
+
+TEST(SlideShowControlPanel, TheThumbSpansOneToThirtySeconds)
+{
+    slideshow_test::LoadTexts();
+    const std::pair<int, int> seconds[] = {{-65, 1}, {-200, 1}, {65, 30}, {200, 30}, {0, 15}};
+    for (auto [offset, expected] : seconds)
+        EXPECT_EQ(CSlideshowControlWnd::SecondsAt(offset), expected) << offset;
+    EXPECT_EQ(CSlideshowControlWnd::OffsetOf(30), 65);
+    EXPECT_EQ(CSlideshowControlWnd::OffsetOf(1), -61);
+    CD3DSlideShow show;
+    show.AddItem(slideshow_test::SolidSlide(Qt::red));
+    show.AddItem(slideshow_test::SolidSlide(Qt::blue));
+    CSlideshowControlWnd panel(&show);
+    panel.DragThumbTo(65);
+    EXPECT_EQ(show.Item(0)->GetDisplayTime(), 30000);
+    EXPECT_EQ(show.Item(1)->GetDisplayTime(), 30000);
+    panel.DragThumbTo(-90);
+    EXPECT_EQ(panel.SliderOffset(), -65);
+    EXPECT_EQ(show.Item(0)->GetDisplayTime(), 1000);
+    panel.ToggleMute();
+    EXPECT_TRUE(show.IsMuted());
+    panel.ToggleShuffle();
+    EXPECT_EQ(show.GetDirection(), 2);
+    panel.ToggleRepeat();
+    EXPECT_EQ(show.GetRepeat(), 0);
+}
+
+TEST(SlideShowControlPanel, PlacedOverTheBottomOfTheScreen)
+{
+    struct Case {
+        QRect screen;
+        QRect panel;
+    } cases[] = {
+        {{0, 0, 1280, 720}, {315, 568, 650, 80}},
+        {{0, 0, 1920, 1080}, {480, 892, 960, 80}},
+        {{1920, 0, 800, 600}, {1995, 460, 650, 80}},
+        {{0, 0, 600, 400}, {-25, 280, 625, 80}}, // widened, then cut at the right edge
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CD3DSlideShow::PanelRect(c.screen), c.panel) << c.screen.width();
+}
+
+} // namespace slideshow_panel_test
