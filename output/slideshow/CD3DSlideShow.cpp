@@ -3,6 +3,7 @@
 #include "imaging/ClassicRandom.h"
 #include "output/slideshow/CSlideshowControlWnd.h"
 #include "output/slideshow/GlSlideRenderer.h"
+#include "output/slideshow/SceneLayouts.h"
 #include "output/slideshow/SlideDrawing.h"
 #include "output/slideshow/SlideMedia.h"
 #include "platform/lang/LanguageBundle.h"
@@ -251,6 +252,44 @@ void CD3DSlideShow::UploadSlides()
     m_uploadPending = false;
 }
 
+std::vector<CGlSlideRenderer::Cell> CD3DSlideShow::SceneCells(const std::function<QSizeF(int slide)>& pictureSize) const
+{
+    std::vector<CGlSlideRenderer::Cell> cells;
+    if (m_sceneMode < 2 || m_sceneMode > 4 || PlayOrder().empty())
+        return cells;
+    const int count = m_sceneMode == 2 ? 2 : 4;
+    const int order = static_cast<int>(PlayOrder().size());
+    const QSizeF screen(width(), height());
+    // The slide on screen and the ones shown before it fill the cells, newest last.
+    for (int k = 0; k < count && k < order; ++k) {
+        const int position = ((CurrentPosition() - (count - 1 - k)) % order + order) % order;
+        const int slide = PlayOrder()[static_cast<std::size_t>(position)];
+        const QSizeF picture = pictureSize(slide);
+        if (picture.isEmpty())
+            continue;
+        CGlSlideRenderer::Cell cell;
+        cell.key = kCellKeyBase + slide;
+        if (m_sceneMode == 4) {
+            CollageSlotLayout layout;
+            layout.endScale = 0.5f + 0.25f * static_cast<float>((slide * 37) % 100) / 100.f;
+            layout.endRotation = 0.6f * static_cast<float>((slide * 53) % 100) / 100.f - 0.3f;
+            const CollageSlotPlace place = PlaceCollageSlot(k, picture, screen, layout);
+            cell.centre = place.centre;
+            cell.size = place.photo;
+            cell.rotation = place.rotation;
+            cell.frame = CollageFrameColor(BackgroundColor());
+            cell.frameSize = place.frame;
+        } else {
+            const QRectF box =
+                count == 2 ? TwoUpCellRect(k + 1, picture, screen) : FourUpCellRect(k + 1, picture, screen);
+            cell.centre = box.center();
+            cell.size = box.size();
+        }
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
 void CD3DSlideShow::PaintGl()
 {
     if (!m_renderer || !m_renderer->IsInitialized())
@@ -258,6 +297,25 @@ void CD3DSlideShow::PaintGl()
     if (m_uploadPending)
         UploadSlides();
     const SlideFrameState state = FrameState();
+    const qreal cellRatio = m_view ? m_view->devicePixelRatioF() : 1.0;
+    if (m_sceneMode >= 2 && state.to < 0 && !state.toBackground) {
+        // The multi-picture scenes between changes: each picture at its own size in its cell.
+        const QSize area = size().expandedTo(QSize(1, 1));
+        std::vector<CGlSlideRenderer::Cell> cells = SceneCells([&](int slide) -> QSizeF {
+            if (!m_renderer->HasSlide(kCellKeyBase + slide))
+                if (const CSlideShowItem* item = Item(slide))
+                    m_renderer->SetSlideImage(kCellKeyBase + slide, item->LoadPicture(area / 2, true, GetColorEffect()));
+            return m_renderer->HasSlide(kCellKeyBase + slide) ? QSizeF(area / 2) : QSizeF();
+        });
+        for (auto& cell : cells) {
+            cell.centre *= cellRatio;
+            cell.size *= cellRatio;
+            cell.frameSize *= cellRatio;
+        }
+        m_renderer->RenderCells(cells, QSize(static_cast<int>(width() * cellRatio), static_cast<int>(height() * cellRatio)),
+                                ColorFromRef(BackgroundColor()));
+        return;
+    }
     int number = -1;
     if (state.transition >= 0 && state.transition < static_cast<int>(Transitions().size()))
         number = Transitions()[static_cast<std::size_t>(state.transition)].number;

@@ -3,9 +3,11 @@
 // show), a frame drawn about every 10 ms by the shared frame tick, the nine transitions, and at the
 // end of a show without repeat the last picture fading to the background before the window closes.
 
+#include "output/slideshow/GlSlideRenderer.h"
 #include "output/slideshow/PanAndZoom.h"
 #include "output/slideshow/SlideShowEngine.h"
 
+#include <functional>
 #include <memory>
 
 namespace orquil::slideshow {
@@ -49,6 +51,10 @@ public:
 
     /// A video rectangle for a client area: fitted keeping proportions (centred), or stretched.
     static QRect FitVideoRect(QSize video, QSize client, bool stretch);
+    /// The texture keys of the cells' pictures: the slide index above this base.
+    static constexpr int kCellKeyBase = 1 << 20;
+    /// The cells of the multi-picture scenes (modes 2 to 4) for the slides' picture sizes.
+    std::vector<CGlSlideRenderer::Cell> SceneCells(const std::function<QSizeF(int slide)>& pictureSize) const;
     /// The pan-and-zoom window of the slide on screen now; empty outside scene mode 1.
     QRectF CurrentPanZoomWindow() const;
 

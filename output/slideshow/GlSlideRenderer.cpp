@@ -2,6 +2,7 @@
 
 #include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +86,9 @@ void CGlSlideRenderer::Release()
     if (!m_program)
         return;
     DropAllSlides();
+    for (auto& [rgb, texture] : m_solid)
+        glDeleteTextures(1, &texture);
+    m_solid.clear();
     glDeleteBuffers(1, &m_vbo);
     glDeleteVertexArrays(1, &m_vao);
     m_vbo = 0;
@@ -140,6 +144,58 @@ void CGlSlideRenderer::DrawQuad(unsigned texture, const QMatrix4x4& model, float
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+unsigned CGlSlideRenderer::SolidTexture(QColor color)
+{
+    const unsigned rgb = color.rgb();
+    const auto found = m_solid.find(rgb);
+    if (found != m_solid.end())
+        return found->second;
+    QImage pixel(1, 1, QImage::Format_RGBA8888);
+    pixel.fill(color);
+    unsigned texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel.constBits());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    m_solid[rgb] = texture;
+    return texture;
+}
+
+void CGlSlideRenderer::RenderCells(const std::vector<Cell>& cells, QSize size, QColor background)
+{
+    if (!m_program || size.isEmpty())
+        return;
+    m_size = size;
+    m_projection.setToIdentity();
+    m_projection.ortho(0.f, static_cast<float>(size.width()), static_cast<float>(size.height()), 0.f, -1.f, 1.f);
+    glViewport(0, 0, size.width(), size.height());
+    glClearColor(background.redF(), background.greenF(), background.blueF(), 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    m_program->bind();
+    glBindVertexArray(m_vao);
+    auto place = [](QPointF centre, QSizeF size, float rotation) {
+        QMatrix4x4 model;
+        model.translate(static_cast<float>(centre.x()), static_cast<float>(centre.y()));
+        model.rotate(qRadiansToDegrees(rotation), 0.f, 0.f, 1.f);
+        model.translate(static_cast<float>(-size.width() / 2), static_cast<float>(-size.height() / 2));
+        model.scale(static_cast<float>(size.width()), static_cast<float>(size.height()));
+        return model;
+    };
+    for (const Cell& cell : cells) {
+        const auto found = m_textures.find(cell.key);
+        if (found == m_textures.end())
+            continue;
+        if (cell.frame.isValid())
+            DrawQuad(SolidTexture(cell.frame), place(cell.centre, cell.frameSize, cell.rotation), 1.f);
+        DrawQuad(found->second, place(cell.centre, cell.size, cell.rotation), 1.f);
+    }
+    glBindVertexArray(0);
+    m_program->release();
 }
 
 void CGlSlideRenderer::Render(const SlideFrameState& state, int transitionNumber, QSize size, QColor background,

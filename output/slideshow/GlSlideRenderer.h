@@ -12,6 +12,7 @@
 #include <QOpenGLExtraFunctions>
 
 #include <map>
+#include <vector>
 #include <memory>
 
 class QOpenGLShaderProgram;
@@ -51,7 +52,21 @@ public:
     void Render(const SlideFrameState& state, int transitionNumber, QSize size, QColor background,
                 const QRectF& window = {});
 
+    /// A picture of a multi-picture scene: its texture key, where it goes (centre, size and
+    /// rotation in radians) and, for the collage, the frame behind it.
+    struct Cell {
+        int key = -1;
+        QPointF centre;
+        QSizeF size;
+        float rotation = 0;
+        QColor frame;
+        QSizeF frameSize;
+    };
+    /// Draws the cells over the background into the bound target of the size.
+    void RenderCells(const std::vector<Cell>& cells, QSize size, QColor background);
+
 private:
+    unsigned SolidTexture(QColor color);
     void DrawQuad(unsigned texture, const QMatrix4x4& model, float alpha, float pixel = 0.f, float blinds = -1.f);
 
     std::unique_ptr<QOpenGLShaderProgram> m_program;
@@ -59,6 +74,7 @@ private:
     unsigned m_vbo = 0;
     std::map<int, unsigned> m_textures;
     std::map<int, QSize> m_sizes;
+    std::map<unsigned, unsigned> m_solid;
     QMatrix4x4 m_projection;
     QSize m_size;
 };

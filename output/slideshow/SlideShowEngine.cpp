@@ -246,7 +246,7 @@ int CSlideShowEngine::PhaseDuration() const
 std::int64_t CSlideShowEngine::PhaseElapsed() const
 {
     std::int64_t elapsed = m_phaseElapsed;
-    if (m_playState == 0 && (m_inTransition || m_autoAdvancing))
+    if ((m_playState == 0 && (m_inTransition || m_autoAdvancing)) || (m_inTransition && m_changeRunsAlways))
         elapsed += SlideClockMs() - m_phaseStart;
     return std::max<std::int64_t>(elapsed, 0);
 }
@@ -314,6 +314,7 @@ void CSlideShowEngine::BeginTransition()
 void CSlideShowEngine::EndTransition()
 {
     m_inTransition = false;
+    m_changeRunsAlways = false;
     m_transition = -1;
     if (m_toBackground) {
         m_toBackground = false;
@@ -340,7 +341,8 @@ void CSlideShowEngine::Pump()
     if (m_closing || !m_started)
         return;
     // A long stall (a loaded machine) catches up change by change, never more than the slides.
-    for (int guard = 0; guard < 4 && !m_closing && !m_endShown && m_playState == 0; ++guard) {
+    for (int guard = 0; guard < 4 && !m_closing && !m_endShown && (m_playState == 0 || (m_inTransition && m_changeRunsAlways));
+         ++guard) {
         if (m_inTransition) {
             if (PhaseElapsed() < PhaseDuration())
                 break;
@@ -393,6 +395,7 @@ void CSlideShowEngine::CompleteRunningTransition()
         return;
     // The change in progress is taken as done: its target becomes the slide on screen.
     m_inTransition = false;
+    m_changeRunsAlways = false;
     m_transition = -1;
     if (m_toBackground) {
         m_toBackground = false;
@@ -411,6 +414,8 @@ void CSlideShowEngine::ChangeNow(int targetPosition, bool forward)
     m_nextSlide = m_order[static_cast<std::size_t>(m_nextPosition)];
     OnSlidesMoved();
     BeginTransition();
+    // A change asked for by hand runs to its end also while the show is paused.
+    m_changeRunsAlways = true;
     ArmTick();
 }
 
@@ -436,6 +441,7 @@ BOOL CSlideShowEngine::Next()
     }
     if (m_atEnd) {
         BeginTransition();
+        m_changeRunsAlways = true;
         ArmTick();
         return 1;
     }
@@ -497,6 +503,7 @@ BOOL CSlideShowEngine::Stop(BOOL restart)
         return 0;
     }
     m_inTransition = false;
+    m_changeRunsAlways = false;
     m_phaseElapsed = 0;
     m_atEnd = false;
     if (!m_order.empty()) {
@@ -525,9 +532,12 @@ BOOL CSlideShowEngine::Play(BOOL resume)
         ArmTick();
         return 0;
     }
+    // The phase runs on from what it had used before the pause (a change asked for meanwhile ran).
+    if (m_inTransition && m_changeRunsAlways)
+        m_phaseElapsed += SlideClockMs() - m_phaseStart;
+    m_changeRunsAlways = false;
     m_playState = 0;
     m_autoAdvancing = !m_manual;
-    // The phase runs on from what it had used before the pause.
     m_phaseStart = SlideClockMs();
     ArmTick();
     StartMusic();
@@ -542,8 +552,9 @@ BOOL CSlideShowEngine::Pause(BOOL pauseSpanAudio)
     if (m_closing)
         return 0;
     (void)pauseSpanAudio;
-    if (m_playState == 0 && (m_inTransition || m_autoAdvancing))
+    if ((m_playState == 0 && (m_inTransition || m_autoAdvancing)) || (m_inTransition && m_changeRunsAlways))
         m_phaseElapsed += SlideClockMs() - m_phaseStart;
+    m_changeRunsAlways = false;
     m_playState = 1;
     m_autoAdvancing = false;
     if (pauseSpanAudio && m_musicPlayer)

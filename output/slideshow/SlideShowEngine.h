@@ -225,6 +225,7 @@ private:
     int m_transition = -1;
     int m_transitionFrom = -1;
     bool m_toBackground = false;
+    bool m_changeRunsAlways = false;
     int m_playState = 2; ///< 0 playing, 1 paused, 2 stopped
     bool m_autoAdvancing = false;
     bool m_atEnd = false;

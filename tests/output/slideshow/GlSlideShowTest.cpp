@@ -287,3 +287,96 @@ TEST(SlideShowControlPanel, PlacedOverTheBottomOfTheScreen)
 }
 
 } // namespace slideshow_panel_test
+
+#include "output/slideshow/SceneLayouts.h"
+
+namespace slideshow_layout_test {
+
+using namespace orquil::slideshow;
+
+TEST(SceneLayouts, FourUpCellsAt1280By720)
+{
+    // d = 10.24, e = 15.36; a 4:3 picture is held by the height of its quarter.
+    const QSizeF picture(400, 300);
+    const QSizeF screen(1280, 720);
+    const double s = (360 - 15.36) / 300;
+    const double pw = 400 * s;
+    const double ph = 300 * s;
+    struct Case {
+        int cell;
+        double x;
+        double y;
+    } cases[] = {
+        {1, 10.24 + ((640 - 15.36) - pw) / 2, 10.24},
+        {2, 640 + 5.12 + ((640 - 15.36) - pw) / 2, 10.24},
+        {3, 10.24 + ((640 - 15.36) - pw) / 2, 360 + 5.12},
+        {4, 640 + 5.12 + ((640 - 15.36) - pw) / 2, 360 + 5.12},
+    };
+    for (const Case& c : cases) {
+        const QRectF cell = FourUpCellRect(c.cell, picture, screen);
+        EXPECT_NEAR(cell.x(), c.x, 1e-9) << c.cell;
+        EXPECT_NEAR(cell.y(), c.y, 1e-9) << c.cell;
+        EXPECT_NEAR(cell.width(), pw, 1e-9);
+        EXPECT_NEAR(cell.height(), ph, 1e-9);
+    }
+    EXPECT_TRUE(FourUpCellRect(5, picture, screen).isNull());
+    EXPECT_EQ(FourUpCaptionArea(4, screen), QRectF(640, 360, 640, 360));
+    const QRectF left = TwoUpCellRect(1, picture, screen);
+    const QRectF right = TwoUpCellRect(2, picture, screen);
+    EXPECT_NEAR(left.width(), right.width(), 1e-9);
+    EXPECT_GT(right.left(), 640);
+}
+
+TEST(SceneLayouts, CollageSlotsAndFrames)
+{
+    CollageSlotLayout layout;
+    layout.endScale = 0.5f;
+    layout.endRotation = 0.2f;
+    const CollageSlotPlace place = PlaceCollageSlot(3, QSizeF(640, 480), QSizeF(1280, 720), layout);
+    EXPECT_EQ(place.centre, QPointF(960, 540));
+    EXPECT_NEAR(place.photo.width(), 480, 1e-9);
+    EXPECT_NEAR(place.photo.height(), 360, 1e-9);
+    EXPECT_NEAR(place.frame.width(), 480 + 19.2, 1e-9);
+    EXPECT_FLOAT_EQ(place.rotation, 0.2f);
+    EXPECT_EQ(CollageFrameColor(0xFFFFFF), QColor(Qt::black));
+    EXPECT_EQ(CollageFrameColor(0xFEFFFF), QColor(Qt::white));
+}
+
+} // namespace slideshow_layout_test
+
+namespace slideshow_scene_test {
+
+using orquil::slideshow::CD3DSlideShow;
+
+TEST(GlSlideShowScenes, FourUpShowsTheSlideAndTheThreeBefore)
+{
+    slideshow_test::LoadTexts();
+    orquil::test::TestClock clock;
+    CD3DSlideShow show;
+    for (int i = 0; i < 5; ++i)
+        show.AddItem(slideshow_test::SolidSlide(Qt::red, {1}));
+    show.setGeometry(0, 0, 1280, 720);
+    show.SetSceneMode(3);
+    ASSERT_TRUE(show.Start());
+    show.Next();
+    clock.AdvanceMs(1000);
+    show.Pump();
+    ASSERT_EQ(show.CurrentPosition(), 1);
+    const auto cells = show.SceneCells([](int) { return QSizeF(400, 300); });
+    ASSERT_EQ(cells.size(), 4u);
+    const int expected[] = {3, 4, 0, 1};
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(cells[k].key - CD3DSlideShow::kCellKeyBase, expected[k]) << k;
+        EXPECT_EQ(cells[k].centre, orquil::slideshow::FourUpCellRect(static_cast<int>(k) + 1, QSizeF(400, 300),
+                                                                      QSizeF(1280, 720)).center());
+    }
+    show.SetSceneMode(4);
+    const auto collage = show.SceneCells([](int) { return QSizeF(400, 300); });
+    ASSERT_EQ(collage.size(), 4u);
+    EXPECT_EQ(collage[0].frame, QColor(Qt::white));
+    EXPECT_GT(collage[0].frameSize.width(), collage[0].size.width());
+    show.SetSceneMode(0);
+    EXPECT_TRUE(show.SceneCells([](int) { return QSizeF(400, 300); }).empty());
+}
+
+} // namespace slideshow_scene_test

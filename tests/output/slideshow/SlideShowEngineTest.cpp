@@ -180,6 +180,22 @@ TEST_F(CpuShow, PauseInsideAChangeResumesWithTheTimeLeft)
     EXPECT_EQ(show->CurrentSlide(), 1);
 }
 
+TEST_F(CpuShow, AChangeAskedForWhilePausedRunsToItsEndAndTheShowStaysPaused)
+{
+    Make(3, true);
+    Begin();
+    show->Pause(1);
+    EXPECT_EQ(show->Next(), 1);
+    Run(999);
+    EXPECT_TRUE(show->InTransition());
+    Run(1);
+    EXPECT_FALSE(show->InTransition());
+    EXPECT_EQ(show->CurrentSlide(), 1);
+    Run(60'000);
+    EXPECT_EQ(show->CurrentSlide(), 1);
+    EXPECT_EQ(show->PlayState(), 1);
+}
+
 TEST_F(CpuShow, DirectionsOrderThePlay)
 {
     Make(5, true);
