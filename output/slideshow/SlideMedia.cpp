@@ -11,6 +11,9 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
+#ifdef ORQUIL_SLIDESHOW_VIDEO
+#include <QVideoWidget>
+#endif
 #endif
 
 namespace orquil::slideshow {
@@ -56,7 +59,69 @@ private:
 };
 #endif
 
+#if defined(ORQUIL_SLIDESHOW_MEDIA) && defined(ORQUIL_SLIDESHOW_VIDEO)
+class QtSlideVideo : public ISlideVideo {
+public:
+    ~QtSlideVideo() override
+    {
+        m_player.stop();
+        delete m_widget;
+    }
+    bool Open(const std::u16string& path, QWidget* parent, const QRect& area, bool stretch) override
+    {
+        m_widget = new QVideoWidget(parent);
+        m_widget->setAspectRatioMode(stretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
+        m_widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_widget->setGeometry(area);
+        m_widget->show();
+        m_player.setAudioOutput(&m_output);
+        m_player.setVideoOutput(m_widget);
+        QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus status) {
+            if ((status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) && onEnded)
+                onEnded();
+        });
+        m_player.setSource(QUrl::fromLocalFile(QString::fromStdU16String(path)));
+        return m_player.error() == QMediaPlayer::NoError;
+    }
+    void Play() override { m_player.play(); }
+    void Pause() override { m_player.pause(); }
+    void Stop() override { m_player.stop(); }
+    void SetVolume(double gain) override { m_output.setVolume(static_cast<float>(gain)); }
+
+private:
+    QAudioOutput m_output;
+    QMediaPlayer m_player;
+    QVideoWidget* m_widget = nullptr;
+};
+#endif
+
+SlideVideoFactory& VideoFactory()
+{
+    static SlideVideoFactory factory;
+    return factory;
+}
+
 } // namespace
+
+void SetSlideVideoFactory(SlideVideoFactory factory)
+{
+    const std::lock_guard guard(FactoryLock());
+    VideoFactory() = std::move(factory);
+}
+
+std::unique_ptr<ISlideVideo> MakeSlideVideo()
+{
+    {
+        const std::lock_guard guard(FactoryLock());
+        if (VideoFactory())
+            return VideoFactory()();
+    }
+#if defined(ORQUIL_SLIDESHOW_MEDIA) && defined(ORQUIL_SLIDESHOW_VIDEO)
+    return std::make_unique<QtSlideVideo>();
+#else
+    return nullptr;
+#endif
+}
 
 void SetSlideMediaPlayerFactory(SlideMediaPlayerFactory factory)
 {

@@ -299,6 +299,7 @@ void CSlideShowEngine::OnEndOfList()
 
 void CSlideShowEngine::BeginTransition()
 {
+    StopVideo();
     CSlideShowItem* item = Item(m_currentSlide);
     m_transitionFrom = m_currentSlide;
     m_toBackground = m_atEnd;
@@ -333,6 +334,7 @@ void CSlideShowEngine::EndTransition()
     m_phaseStart = SlideClockMs();
     OnSlidesMoved();
     StartSlideSound();
+    StartVideo();
     OnStateChanged();
 }
 
@@ -348,7 +350,8 @@ void CSlideShowEngine::Pump()
                 break;
             EndTransition();
         } else if (m_autoAdvancing) {
-            if (PhaseElapsed() < PhaseDuration())
+            // A video slide lasts as long as its video.
+            if (m_videoPlaying || PhaseElapsed() < PhaseDuration())
                 break;
             BeginTransition();
         } else {
@@ -385,6 +388,7 @@ BOOL CSlideShowEngine::Start()
     m_started = true;
     OnSlidesMoved();
     StartSlideSound();
+    StartVideo();
     OnStateChanged();
     return 1;
 }
@@ -543,6 +547,8 @@ BOOL CSlideShowEngine::Play(BOOL resume)
     StartMusic();
     if (m_soundPlayer)
         m_soundPlayer->Play();
+    if (m_video)
+        m_video->Play();
     OnStateChanged();
     return 0;
 }
@@ -561,6 +567,8 @@ BOOL CSlideShowEngine::Pause(BOOL pauseSpanAudio)
         m_musicPlayer->Pause();
     if (m_soundPlayer)
         m_soundPlayer->Pause();
+    if (m_video)
+        m_video->Pause();
     OnStateChanged();
     return 0;
 }
@@ -606,6 +614,7 @@ void CSlideShowEngine::Shutdown()
         m_soundPlayer->Stop();
     m_musicPlayer.reset();
     m_soundPlayer.reset();
+    StopVideo();
     InhibitScreenSaver(false);
 }
 
@@ -721,6 +730,50 @@ void CSlideShowEngine::StartSlideSound()
         if (m_playState == 0)
             m_soundPlayer->Play();
     }
+}
+
+void CSlideShowEngine::StartVideo()
+{
+    StopVideo();
+    const CSlideShowItem* item = Item(m_currentSlide);
+    if (m_closing || !item || item->IsPicture() || item->GetPath().empty())
+        return;
+    m_video = MakeSlideVideo();
+    if (!m_video)
+        return;
+    const std::uint64_t generation = ++m_videoGeneration;
+    m_video->onEnded = [this, generation] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                // The end of this slide's video (not of one left before) lets the show go on.
+                if (generation != m_videoGeneration)
+                    return;
+                m_videoPlaying = false;
+                Pump();
+            },
+            Qt::QueuedConnection);
+    };
+    // A video without a usable stream leaves the slide its display time and background.
+    if (!m_video->Open(item->GetPath(), this, rect(), m_stretchVideo != 0)) {
+        m_video.reset();
+        return;
+    }
+    m_video->SetVolume(m_muted ? 0.0 : AttenuationToGain(VolumePercentToAttenuation(MusicVolumePercent())));
+    m_videoPlaying = true;
+    if (m_playState == 0)
+        m_video->Play();
+}
+
+void CSlideShowEngine::StopVideo()
+{
+    m_videoPlaying = false;
+    ++m_videoGeneration;
+    if (!m_video)
+        return;
+    m_video->onEnded = nullptr;
+    m_video->Stop();
+    m_video.reset();
 }
 
 // ---- Window and input -----------------------------------------------------------------------------

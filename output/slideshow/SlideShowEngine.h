@@ -17,6 +17,7 @@
 namespace orquil::slideshow {
 
 class ISlideMediaPlayer;
+class ISlideVideo;
 
 /// Milliseconds of the program clock (moved by hand in tests).
 std::int64_t SlideClockMs();
@@ -174,6 +175,8 @@ private:
     void StartMusic();
     void OnMusicEnded();
     void StartSlideSound();
+    void StartVideo();
+    void StopVideo();
 
 public:
     /// The music file playing now; empty when none.
@@ -187,6 +190,15 @@ private:
     bool m_muted = false;
     std::unique_ptr<ISlideMediaPlayer> m_musicPlayer;
     std::unique_ptr<ISlideMediaPlayer> m_soundPlayer;
+    std::unique_ptr<ISlideVideo> m_video;
+    bool m_videoPlaying = false; ///< the current slide's video holds the show until it ends
+    std::uint64_t m_videoGeneration = 0;
+
+public:
+    /// A video plays as the current slide.
+    bool IsVideoPlaying() const { return m_videoPlaying; }
+
+private:
 
     std::vector<std::unique_ptr<CSlideShowItem>> m_items;
     std::vector<int> m_order;

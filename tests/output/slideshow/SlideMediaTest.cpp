@@ -143,3 +143,97 @@ TEST_F(SlideMedia, AOneSecondWavPlaysToItsEnd)
 }
 
 } // namespace slideshow_media_test
+
+namespace slideshow_video_test {
+
+using orquil::slideshow::COldSlideShow;
+using orquil::slideshow::CSlideShowItem;
+using orquil::slideshow::ISlideVideo;
+
+struct FakeVideos {
+    struct Video : ISlideVideo {
+        explicit Video(FakeVideos& owner) : owner(owner) {}
+        bool Open(const std::u16string& path, QWidget*, const QRect& area, bool stretch) override
+        {
+            owner.opened.push_back(std::filesystem::path(path).filename().string());
+            owner.area = area;
+            owner.stretch = stretch;
+            return path.find(u"broken") == std::u16string::npos;
+        }
+        void Play() override { ++owner.plays; }
+        void Pause() override {}
+        void Stop() override { ++owner.stops; }
+        void SetVolume(double) override {}
+        FakeVideos& owner;
+    };
+    FakeVideos()
+    {
+        orquil::slideshow::SetSlideVideoFactory([this] {
+            auto video = std::make_unique<Video>(*this);
+            last = video.get();
+            return video;
+        });
+    }
+    ~FakeVideos() { orquil::slideshow::SetSlideVideoFactory({}); }
+    std::vector<std::string> opened;
+    QRect area;
+    bool stretch = false;
+    int plays = 0;
+    int stops = 0;
+    Video* last = nullptr;
+};
+
+CSlideShowItem* VideoSlide(const char16_t* path)
+{
+    auto* item = new CSlideShowItem(path);
+    item->SetIsPicture(0);
+    item->SetTransitionIndices({2});
+    return item;
+}
+
+TEST(SlideVideo, AVideoSlideLastsAsLongAsItsVideo)
+{
+    slideshow_test::LoadTexts();
+    FakeVideos fake;
+    orquil::test::TestClock clock;
+    COldSlideShow show;
+    show.AddItem(VideoSlide(u"/videos/clip.wmv"));
+    show.AddItem(slideshow_test::SolidSlide(Qt::blue, {2}));
+    show.SetDisplayTime(2000);
+    show.SetTransitionTime(1000);
+    show.SetStretchVideo(1);
+    show.CreateWindowed(nullptr, QRect(0, 0, 320, 200), 0, 0);
+    ASSERT_TRUE(show.Start());
+    show.Play(1);
+    ASSERT_EQ(fake.opened, (std::vector<std::string>{"clip.wmv"}));
+    EXPECT_EQ(fake.area, QRect(0, 0, 320, 200));
+    EXPECT_TRUE(fake.stretch);
+    EXPECT_EQ(fake.plays, 1);
+    EXPECT_TRUE(show.IsVideoPlaying());
+    clock.AdvanceMs(30'000);
+    show.Pump();
+    EXPECT_FALSE(show.InTransition());
+    fake.last->onEnded();
+    ASSERT_TRUE(slideshow_test::WaitFor([&] { return show.InTransition(); }));
+    EXPECT_FALSE(show.IsVideoPlaying());
+    EXPECT_GE(fake.stops, 1);
+}
+
+TEST(SlideVideo, AVideoWithoutAUsableStreamKeepsItsDisplayTime)
+{
+    slideshow_test::LoadTexts();
+    FakeVideos fake;
+    orquil::test::TestClock clock;
+    COldSlideShow show;
+    show.AddItem(VideoSlide(u"/videos/broken.avi"));
+    show.AddItem(slideshow_test::SolidSlide(Qt::blue, {2}));
+    show.SetDisplayTime(2000);
+    ASSERT_TRUE(show.Start());
+    show.Play(1);
+    EXPECT_FALSE(show.IsVideoPlaying());
+    clock.AdvanceMs(2000);
+    show.Pump();
+    EXPECT_TRUE(show.InTransition());
+}
+
+} // namespace slideshow_video_test
