@@ -128,6 +128,7 @@ SlideShowSettings SlideShowSettings::FromOptions(const CSlideShowOptions& option
     caption(settings.footer, options.GetUseFooter(), options.GetFooterText(), options.GetUseFooterBG(),
             options.GetFooterBGColor(), options.GetFooterAlign(), font, options.GetFooterFontColor());
     settings.registryKey = options.GetKeyPath();
+    settings.monitor = options.GetMonitor();
     return settings;
 }
 
@@ -264,11 +265,24 @@ void CSlideCollector::AddEntrySlides(ISlideEntry& entry, const std::u16string& p
     }
 }
 
+QScreen* ScreenNamed(const std::u16string& name)
+{
+    if (name.empty())
+        return nullptr;
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name().toStdU16String() == name)
+            return screen;
+    return nullptr;
+}
+
 bool StartSlideShow(CSlideShow& engine, const SlideShowSettings& settings, const SlideSources& sources, int source,
                     QWidget* parent, const CaptionExpander& expander)
 {
     if (!engine.GetMonitor()) {
-        QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+        // The screen the settings name, else the one the frame is on.
+        QScreen* screen = ScreenNamed(settings.monitor);
+        if (!screen)
+            screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
         engine.SetMonitor(screen);
     }
     engine.SetCacheSize(settings.cacheSize);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QScreen;
 class QWidget;
 
 namespace orquil::slideshow {
@@ -93,6 +94,8 @@ struct SlideShowSettings {
     SlideCaption header;
     SlideCaption footer;
     std::u16string registryKey;
+    /// The screen the show covers, by name; empty: the frame's own.
+    std::u16string monitor;
 
     /// The record's values (the theme and effect names mapped to their numbers).
     static SlideShowSettings FromOptions(const CSlideShowOptions& options);
@@ -130,6 +133,9 @@ private:
     int m_skipped = 0;
     int m_depth = 0;
 };
+
+/// The screen of that name; null when there is none (the caller takes the frame's).
+QScreen* ScreenNamed(const std::u16string& name);
 
 /// Text 1502: a show needs two slides.
 inline constexpr int kTooFewSlidesText = 1502;

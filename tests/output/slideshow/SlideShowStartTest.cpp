@@ -4,6 +4,9 @@
 #include "platform/window/PromptService.h"
 #include "tests/support/TestSupport.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <filesystem>
 #include <map>
 
@@ -256,7 +259,15 @@ TEST_F(SlideShowStart, TwoSlidesOpenTheShowConfigured)
     EXPECT_EQ(engine.Item(0)->GetDisplayTime(), 5000);
     EXPECT_EQ(engine.Item(1)->GetTransitionTime(), 750);
     EXPECT_EQ(engine.GetRepeat(), 0);
+    EXPECT_EQ(engine.GetMonitor(), QGuiApplication::primaryScreen());
     engine.Close();
+    // A named screen is taken when it exists; an unknown name is none.
+    QScreen* primary = QGuiApplication::primaryScreen();
+    ASSERT_NE(primary, nullptr);
+    if (!primary->name().isEmpty())
+        EXPECT_EQ(orquil::slideshow::ScreenNamed(primary->name().toStdU16String()), primary);
+    EXPECT_EQ(orquil::slideshow::ScreenNamed(u"no such screen"), nullptr);
+    EXPECT_EQ(orquil::slideshow::ScreenNamed(u""), nullptr);
 }
 
 } // namespace slideshow_start_test
