@@ -264,8 +264,9 @@ TEST_F(SlideShowStart, TwoSlidesOpenTheShowConfigured)
     // A named screen is taken when it exists; an unknown name is none.
     QScreen* primary = QGuiApplication::primaryScreen();
     ASSERT_NE(primary, nullptr);
-    if (!primary->name().isEmpty())
+    if (!primary->name().isEmpty()) {
         EXPECT_EQ(orquil::slideshow::ScreenNamed(primary->name().toStdU16String()), primary);
+    }
     EXPECT_EQ(orquil::slideshow::ScreenNamed(u"no such screen"), nullptr);
     EXPECT_EQ(orquil::slideshow::ScreenNamed(u""), nullptr);
 }
