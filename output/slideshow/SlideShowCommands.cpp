@@ -1,6 +1,7 @@
 #include "output/slideshow/SlideShowCommands.h"
 
 #include "browser/frame/CBrowser.h"
+#include "options/COptions.h"
 #include "browser/frame/BrowserToolCommands.h"
 #include "output/slideshow/SlideShowLauncher.h"
 #include "viewer/Viewer.h"
@@ -8,6 +9,22 @@
 #include <QWidget>
 
 namespace orquil::slideshow {
+
+namespace {
+
+/// The display gamma of a frame's options: "GammaVal" when "UseGamma" is on, else 1.
+double DisplayGamma(CShellFrame* frame)
+{
+    COptions* options = frame ? frame->GetFrameOptions() : nullptr;
+    if (!options)
+        return 1.0;
+    LockedSharedRef<CDisplayOptions> display = options->GetDisplayOptions();
+    auto guard = display.GetGuard();
+    const CDisplayOptions* group = guard.Lock();
+    return group && group->UseGamma && group->GammaVal > 0 ? group->GammaVal : 1.0;
+}
+
+} // namespace
 
 void InstallSlideShowCommands()
 {
@@ -24,13 +41,14 @@ void InstallSlideShowCommands()
         browser->GetEntries(kSourceFileList, entries.listSelection, 1);
         browser->GetEntries(kSourceFileList, entries.listed, 0);
         entries.fileListFocused = !imageBasket && browser->GetFocusedPane() == kPaneFileList;
+        entries.gamma = DisplayGamma(browser);
         // Fewer than two slides has told the user already.
         RunFrameSlideShow(frame, entries, configure);
         return true;
     };
     orquil::browser::tools::SetSlideshowLauncher(std::move(launcher));
     Viewer::SetSlideShowRunner([](QWidget* frame, const CDirRefTable& entries, bool configure) {
-        return RunListSlideShow(frame, entries, configure);
+        return RunListSlideShow(frame, entries, configure, DisplayGamma(dynamic_cast<CShellFrame*>(frame)));
     });
 }
 

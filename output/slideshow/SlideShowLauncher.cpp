@@ -76,6 +76,7 @@ CSlideShow* FrameSlideShow(QWidget* frame)
 bool RunFrameSlideShow(QWidget* frame, const FrameEntries& entries, bool configure)
 {
     CSlideShow& show = NewShow(frame);
+    show.SetGamma(entries.gamma);
     CSlideShowOptions options(kProgramRegistryKey, u"SlideShow");
     CSlideShowDlg dialog(frame);
     dialog.Init(&options);
@@ -91,9 +92,10 @@ bool RunFrameSlideShow(QWidget* frame, const FrameEntries& entries, bool configu
     return dialog.StartShow(frame);
 }
 
-bool RunListSlideShow(QWidget* frame, const CDirRefTable& entries, bool configure)
+bool RunListSlideShow(QWidget* frame, const CDirRefTable& entries, bool configure, double gamma)
 {
     CSlideShow& show = NewShow(frame);
+    show.SetGamma(gamma);
     CSlideShowOptions options(kProgramRegistryKey, u"SlideShow");
     CSlideShowDlg dialog(frame);
     dialog.Init(&options);

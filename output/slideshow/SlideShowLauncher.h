@@ -16,12 +16,14 @@ struct FrameEntries {
     CDirRefTable listSelection;
     CDirRefTable listed;
     bool fileListFocused = false;
+    /// The display gamma the slides are decoded with.
+    double gamma = 1.0;
 };
 
 /// The Manage frame's slideshow commands; false when no show was opened.
 bool RunFrameSlideShow(QWidget* frame, const FrameEntries& entries, bool configure);
 /// The viewer's: the viewer's own list, as it stands.
-bool RunListSlideShow(QWidget* frame, const CDirRefTable& entries, bool configure);
+bool RunListSlideShow(QWidget* frame, const CDirRefTable& entries, bool configure, double gamma = 1.0);
 /// Whether the GPU engine's device test passes here (asked once).
 bool FullSlideShowEngineAvailable();
 /// The show the frame opened last; null when none.
