@@ -9,6 +9,7 @@
 #include "platform/lang/LanguageBundle.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
@@ -75,6 +76,12 @@ CD3DSlideShow::~CD3DSlideShow()
 
 BOOL CD3DSlideShow::TestDevice()
 {
+    // Platforms without GL-capable widget windows (the offscreen and frame-buffer ones) make
+    // contexts but cannot show a QOpenGLWidget: there the CPU engine runs.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == u"offscreen" || platform == u"minimal" || platform == u"linuxfb" || platform == u"vnc" ||
+        platform == u"vkkhrdisplay")
+        return 0;
     QOpenGLContext context;
     context.setFormat(GlFormat());
     if (!context.create())
@@ -305,7 +312,7 @@ void CD3DSlideShow::PaintGl()
             if (!m_renderer->HasSlide(kCellKeyBase + slide))
                 if (const CSlideShowItem* item = Item(slide))
                     m_renderer->SetSlideImage(kCellKeyBase + slide, item->LoadPicture(area / 2, true, GetColorEffect()));
-            return m_renderer->HasSlide(kCellKeyBase + slide) ? QSizeF(area / 2) : QSizeF();
+            return QSizeF(m_renderer->SlideSize(kCellKeyBase + slide));
         });
         for (auto& cell : cells) {
             cell.centre *= cellRatio;

@@ -46,6 +46,12 @@ public:
     void DropSlide(int slide);
     void DropAllSlides();
     bool HasSlide(int slide) const { return m_textures.count(slide) != 0; }
+    /// The size of a slide's picture; empty when it has none.
+    QSize SlideSize(int slide) const
+    {
+        const auto found = m_sizes.find(slide);
+        return found == m_sizes.end() ? QSize() : found->second;
+    }
 
     /// Draws the state into the bound target of the size; transition is the engine's number. A
     /// window (pan and zoom) is the part of the slide leaving that fills the screen.

@@ -4,6 +4,7 @@
 #include "tests/output/slideshow/SlideShowTestSupport.h"
 #include "tests/support/TestClock.h"
 
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -380,3 +381,19 @@ TEST(GlSlideShowScenes, FourUpShowsTheSlideAndTheThreeBefore)
 }
 
 } // namespace slideshow_scene_test
+
+namespace slideshow_device_test {
+
+TEST(GlSlideShowDevice, PlatformsWithoutGlWindowsTakeTheCpuEngine)
+{
+    slideshow_test::LoadTexts();
+    // The offscreen platform makes contexts but shows no QOpenGLWidget: showing one there crashed.
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
+        GTEST_SKIP() << "a platform with GL windows";
+    orquil::slideshow::CD3DSlideShow show;
+    EXPECT_EQ(show.TestDevice(), 0);
+    EXPECT_EQ(show.CreateFullScreen(nullptr), 0);
+    EXPECT_EQ(show.CreateWindowed(nullptr, QRect(0, 0, 64, 48), 0, 1), 0);
+}
+
+} // namespace slideshow_device_test
