@@ -397,3 +397,38 @@ TEST(GlSlideShowDevice, PlatformsWithoutGlWindowsTakeTheCpuEngine)
 }
 
 } // namespace slideshow_device_test
+
+namespace slideshow_window_test {
+
+using orquil::slideshow::CD3DSlideShow;
+
+TEST(GlSlideShowWindow, TheShownWindowDrawsTheFadeHalfWay)
+{
+    slideshow_test::LoadTexts();
+    if (!CD3DSlideShow::HasDevice())
+        GTEST_SKIP() << "no GL windows here";
+    orquil::test::TestClock clock;
+    CD3DSlideShow show;
+    auto solid = [](QColor colour) {
+        auto* item = new orquil::slideshow::CSlideShowItem;
+        item->SetPicture(slideshow_test::Solid(colour, QSize(64, 48)));
+        item->SetTransitionIndices({1});
+        return item;
+    };
+    show.AddItem(solid(QColor(200, 0, 0)));
+    show.AddItem(solid(QColor(0, 0, 100)));
+    show.SetDisplayTime(3000);
+    show.SetTransitionTime(1000);
+    ASSERT_TRUE(show.CreateWindowed(nullptr, QRect(0, 0, 64, 48), 320, 0));
+    show.show();
+    ASSERT_TRUE(show.IsStarted());
+    clock.AdvanceMs(3000);
+    show.Pump();
+    clock.AdvanceMs(500);
+    const QColor mid = show.GrabFrame().pixelColor(32, 24);
+    EXPECT_NEAR(mid.red(), 100, 2);
+    EXPECT_NEAR(mid.blue(), 50, 2);
+    show.Close();
+}
+
+} // namespace slideshow_window_test
