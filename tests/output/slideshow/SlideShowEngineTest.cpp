@@ -302,6 +302,19 @@ TEST_F(CpuShow, ACutHoldsTheOldPictureForTheTransitionTime)
     EXPECT_EQ(show->CurrentImage().pixelColor(40, 30), QColor(Qt::blue));
 }
 
+TEST_F(CpuShow, ATransitionThatCannotBeMadeChangesOnTimeWithoutWaiting)
+{
+    Make(2, true, {99});
+    show->SetCacheSize(5);
+    Begin();
+    Run(2000);
+    ASSERT_TRUE(show->InTransition());
+    Run(1000);
+    EXPECT_FALSE(show->InTransition());
+    EXPECT_EQ(show->CurrentSlide(), 1);
+    EXPECT_EQ(show->CurrentImage().pixelColor(40, 30), QColor(Qt::blue));
+}
+
 TEST_F(CpuShow, OneSlideNeverStarts)
 {
     Make(1, true);
