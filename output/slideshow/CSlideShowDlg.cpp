@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -494,8 +495,20 @@ bool CSlideShowDlg::StartShow(QWidget* frame, const CaptionExpander& expander)
     if (!m_engine || !m_options)
         return false;
     m_preview.reset();
-    return StartSlideShow(*m_engine, SlideShowSettings::FromOptions(*m_options), m_sources, ChosenSource(), frame,
-                          expander);
+    SlideShowSettings settings = SlideShowSettings::FromOptions(*m_options);
+    // Pictures go through the display's transform when the frame manages colours.
+    settings.colorOptions = m_colorOptions;
+    {
+        auto guard = m_colorOptions.GetGuard();
+        const IColorManagementOptions* colour = guard.Lock();
+        settings.colorManaged = colour && colour->IsEnabled() != 0;
+    }
+    if (settings.colorManaged && settings.monitor.empty()) {
+        QScreen* screen = frame ? frame->screen() : nullptr;
+        if (screen)
+            settings.monitor = screen->name().toStdU16String();
+    }
+    return StartSlideShow(*m_engine, settings, m_sources, ChosenSource(), frame, expander);
 }
 
 } // namespace orquil::slideshow

@@ -71,6 +71,8 @@ public:
     bool Accept();
     /// Collects, configures and opens the show; false when it did not open.
     bool StartShow(QWidget* frame, const CaptionExpander& expander = {});
+    /// The frame's colour management for the show's pictures.
+    void SetColorOptions(ColorOptionsRef options) { m_colorOptions = std::move(options); }
 
     int exec() override;
     QWidget* Control(int id) const;
@@ -120,6 +122,7 @@ private:
     QButtonGroup* m_source = nullptr;
     QCheckBox* m_save = nullptr;
     std::unique_ptr<CSlideShow> m_preview;
+    ColorOptionsRef m_colorOptions;
 };
 
 } // namespace orquil::slideshow

@@ -24,6 +24,13 @@ double DisplayGamma(CShellFrame* frame)
     return group && group->UseGamma && group->GammaVal > 0 ? group->GammaVal : 1.0;
 }
 
+/// The frame's colour-management options; none without an option set.
+ColorOptionsRef ColorOptions(CShellFrame* frame)
+{
+    COptions* options = frame ? frame->GetFrameOptions() : nullptr;
+    return options ? ColorOptionsRef(options->GetColorMgtOptions()) : ColorOptionsRef();
+}
+
 } // namespace
 
 void InstallSlideShowCommands()
@@ -42,13 +49,15 @@ void InstallSlideShowCommands()
         browser->GetEntries(kSourceFileList, entries.listed, 0);
         entries.fileListFocused = !imageBasket && browser->GetFocusedPane() == kPaneFileList;
         entries.gamma = DisplayGamma(browser);
+        entries.colorOptions = ColorOptions(browser);
         // Fewer than two slides has told the user already.
         RunFrameSlideShow(frame, entries, configure);
         return true;
     };
     orquil::browser::tools::SetSlideshowLauncher(std::move(launcher));
     Viewer::SetSlideShowRunner([](QWidget* frame, const CDirRefTable& entries, bool configure) {
-        return RunListSlideShow(frame, entries, configure, DisplayGamma(dynamic_cast<CShellFrame*>(frame)));
+        auto* shell = dynamic_cast<CShellFrame*>(frame);
+        return RunListSlideShow(frame, entries, configure, DisplayGamma(shell), ColorOptions(shell));
     });
 }
 

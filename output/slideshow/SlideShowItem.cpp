@@ -1,5 +1,6 @@
 #include "output/slideshow/SlideShowItem.h"
 
+#include "core/CColorManager.h"
 #include "imageio/Image.h"
 #include "imaging/ClassicRandom.h"
 #include "imaging/CDIB.h"
@@ -148,7 +149,14 @@ QImage CSlideShowItem::LoadPicture(QSize target, bool stretch, int effect) const
         request.gamma = m_gamma;
         if (!image.Decode(request))
             return {};
-        const CDIBPtr page = image.GetPageDIB(-1);
+        CDIBPtr page = image.GetPageDIB(-1);
+        if (m_colorManager && !page.IsNull()) {
+            // The picture as the display shows it.
+            CDIBPtr managed;
+            m_colorManager->TransformDIB(managed, page, FALSE);
+            if (!managed.IsNull())
+                page = managed;
+        }
         const CDIB* dib = page.IsValid();
         if (!dib || !dib->GetBits())
             return {};

@@ -8,8 +8,11 @@
 #include <QSize>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class CColorManager;
 
 namespace orquil::slideshow {
 
@@ -77,6 +80,11 @@ public:
     const SlideCaption& GetHeader() const { return m_header; }
     const SlideCaption& GetFooter() const { return m_footer; }
 
+    /// The display's colour transform for this slide's picture (its source profile set); none
+    /// without colour management.
+    void SetColorManager(std::shared_ptr<CColorManager> manager) { m_colorManager = std::move(manager); }
+    const std::shared_ptr<CColorManager>& GetColorManager() const { return m_colorManager; }
+
     /// A picture made in memory (the dialog's preview slides, tests): taken in place of the file.
     void SetPicture(const QImage& picture) { m_picture = picture; }
     /// The picture fitted into the size (enlarged only with stretch), with the colour effect (the
@@ -106,6 +114,7 @@ private:
     SlideCaption m_header;
     SlideCaption m_footer;
     QImage m_picture;
+    std::shared_ptr<CColorManager> m_colorManager;
 };
 
 /// The size a picture of this size takes in the target: fitted keeping its proportions, never

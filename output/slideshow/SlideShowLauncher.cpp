@@ -81,6 +81,7 @@ bool RunFrameSlideShow(QWidget* frame, const FrameEntries& entries, bool configu
     CSlideShowDlg dialog(frame);
     dialog.Init(&options);
     dialog.SetEngine(&show, FullSlideShowEngineAvailable());
+    dialog.SetColorOptions(entries.colorOptions);
     dialog.AnalyseEntries(MakeDirSlideEntries(entries.fileListFocused ? entries.listSelection : entries.pointed),
                           false);
     dialog.SetListedEntries(MakeDirSlideEntries(entries.listed));
@@ -92,7 +93,8 @@ bool RunFrameSlideShow(QWidget* frame, const FrameEntries& entries, bool configu
     return dialog.StartShow(frame);
 }
 
-bool RunListSlideShow(QWidget* frame, const CDirRefTable& entries, bool configure, double gamma)
+bool RunListSlideShow(QWidget* frame, const CDirRefTable& entries, bool configure, double gamma,
+                      ColorOptionsRef colorOptions)
 {
     CSlideShow& show = NewShow(frame);
     show.SetGamma(gamma);
@@ -100,6 +102,7 @@ bool RunListSlideShow(QWidget* frame, const CDirRefTable& entries, bool configur
     CSlideShowDlg dialog(frame);
     dialog.Init(&options);
     dialog.SetEngine(&show, FullSlideShowEngineAvailable());
+    dialog.SetColorOptions(std::move(colorOptions));
     dialog.AnalyseEntries(MakeDirSlideEntries(entries), true);
     dialog.HideFileSelectionPage();
     if (configure && dialog.exec() != QDialog::Accepted)

@@ -3,6 +3,7 @@
 // fails), the settings record read, the entries collected and the show opened full screen. The
 // frame keeps its engine until its next show or its own end.
 
+#include "core/CColorManager.h"
 #include "filemodel/CDirRefTable.h"
 
 class QWidget;
@@ -18,12 +19,15 @@ struct FrameEntries {
     bool fileListFocused = false;
     /// The display gamma the slides are decoded with.
     double gamma = 1.0;
+    /// The frame's colour-management options (the show follows their "ColorMgt-Enabled").
+    ColorOptionsRef colorOptions;
 };
 
 /// The Manage frame's slideshow commands; false when no show was opened.
 bool RunFrameSlideShow(QWidget* frame, const FrameEntries& entries, bool configure);
 /// The viewer's: the viewer's own list, as it stands.
-bool RunListSlideShow(QWidget* frame, const CDirRefTable& entries, bool configure, double gamma = 1.0);
+bool RunListSlideShow(QWidget* frame, const CDirRefTable& entries, bool configure, double gamma = 1.0,
+                      ColorOptionsRef colorOptions = {});
 /// Whether the GPU engine's device test passes here (asked once).
 bool FullSlideShowEngineAvailable();
 /// The show the frame opened last; null when none.

@@ -1,5 +1,7 @@
 #include "output/slideshow/SlideShowStart.h"
 
+#include "imageio/CImageProfileResolver.h"
+#include "imageio/SaverDocument.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
@@ -144,6 +146,22 @@ CSlideCollector::CSlideCollector(CSlideShow& engine, const SlideShowSettings& se
             m_transitionIndices.push_back(i);
 }
 
+CSlideCollector::~CSlideCollector() = default;
+
+void CSlideCollector::ManageColours(CSlideShowItem& item, const std::u16string& path)
+{
+    if (!m_settings.colorManaged)
+        return;
+    if (!m_profiles)
+        m_profiles = std::make_unique<CImageProfileResolver>(m_settings.colorOptions);
+    std::u16string profile;
+    if (std::unique_ptr<ISaverDocument> document = OpenSaverDocument(path))
+        profile = m_profiles->GetProfilePath(document.get());
+    auto manager = std::make_shared<CColorManager>(m_settings.colorOptions, CString(m_settings.monitor));
+    manager->SetSourceProfile(CString(profile), kColorFormatBGR8);
+    item.SetColorManager(std::move(manager));
+}
+
 void CSlideCollector::Collect(const SlideSources& sources, int source)
 {
     const SlideEntryList& list = source <= 1 ? sources.listed : source == 8 ? sources.listSelection : sources.analysed;
@@ -261,6 +279,7 @@ void CSlideCollector::AddEntrySlides(ISlideEntry& entry, const std::u16string& p
         item->SetAlternatePath(sourcePath);
         if (!entry.HasDecoderPlugIn() && sourcePath.empty())
             item->SetSlideDevelopSettings(entry.DevelopSettings());
+        ManageColours(*item, path);
         m_engine.AddItem(item);
     }
 }

@@ -6,12 +6,15 @@
 #include "output/slideshow/SlideShow.h"
 #include "output/slideshow/SlideShowOptions.h"
 
+#include "core/CColorManager.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class CImageProfileResolver;
 class QScreen;
 class QWidget;
 
@@ -96,6 +99,10 @@ struct SlideShowSettings {
     std::u16string registryKey;
     /// The screen the show covers, by name; empty: the frame's own.
     std::u16string monitor;
+    /// Colour management of the frame ("ColorMgt-Enabled"); pictures are then shown through
+    /// the display's transform from their own profile.
+    bool colorManaged = false;
+    ColorOptionsRef colorOptions;
 
     /// The record's values (the theme and effect names mapped to their numbers).
     static SlideShowSettings FromOptions(const CSlideShowOptions& options);
@@ -117,6 +124,9 @@ public:
     /// a folder that cannot be listed is skipped and the rest is still collected.
     void Collect(const SlideSources& sources, int source);
     int Skipped() const { return m_skipped; }
+    /// Whether a profile resolver was made (only for colour-managed shows).
+    bool MadeProfileResolver() const { return m_profiles != nullptr; }
+    ~CSlideCollector();
 
 private:
     void CollectFolder(ISlideEntry& folder, bool recursive);
@@ -126,8 +136,11 @@ private:
     CSlideShowItem* MakeSlide(const std::u16string& path, const std::u16string& header,
                               const std::u16string& footer);
 
+    void ManageColours(CSlideShowItem& item, const std::u16string& path);
+
     CSlideShow& m_engine;
     const SlideShowSettings& m_settings;
+    std::unique_ptr<::CImageProfileResolver> m_profiles;
     CaptionExpander m_expander;
     std::vector<int> m_transitionIndices;
     int m_skipped = 0;

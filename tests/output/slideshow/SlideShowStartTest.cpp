@@ -213,6 +213,19 @@ TEST_F(SlideShowStart, VanishedFilesAndUnlistableFoldersAreSkipped)
     EXPECT_EQ(skipped, 2);
 }
 
+TEST_F(SlideShowStart, WithoutColourManagementNoSlideGetsATransform)
+{
+    show = std::make_unique<COldSlideShow>();
+    CSlideCollector collector(*show, settings);
+    SlideSources sources;
+    sources.analysed = List({"a.jpg", "four.tif"});
+    collector.Collect(sources, 2);
+    ASSERT_EQ(show->GetItemCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(show->Item(i)->GetColorManager(), nullptr);
+    EXPECT_FALSE(collector.MadeProfileResolver());
+}
+
 TEST_F(SlideShowStart, TransitionsAreThePositionsOfTheCheckedNames)
 {
     show = std::make_unique<COldSlideShow>();
