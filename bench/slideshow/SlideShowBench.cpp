@@ -1,8 +1,14 @@
-// The CPU engine's fifty fade frames of a 1080p change beside libvips blending the same pairs, and
+// Camera pictures prepared as 1080p slides beside vips_thumbnail, the CPU engine's fifty fade
+// frames of a 1080p change beside libvips blending the same pairs, and
 // a large entry added to an appended-files container beside cp of the same bytes.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/DecoderPlugIns.h"
+#include "core/ThreadLib.h"
+#include "output/slideshow/SlideShowItem.h"
+#include "plugins/PlugInManager.h"
+#include "tests/support/TestJpeg.h"
 #include "output/slideshow/AppendedFiles.h"
 #include "output/slideshow/CpuTransitions.h"
 
@@ -145,6 +151,76 @@ void BM_ContainerAdd_Cp(benchmark::State& state)
 }
 BENCHMARK(BM_ContainerAdd_Cp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// Camera pictures on disk, with the decoder plug-ins running.
+struct Pictures {
+    std::filesystem::path plugIns;
+    std::vector<std::filesystem::path> files;
+    Pictures()
+    {
+        ThreadLib::Initialize();
+        VIPS_INIT("bench_slideshow");
+        plugIns = orquil::bench::StartDecoderPlugIns("slideshow");
+        if (plugIns.empty())
+            return;
+        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER);
+        const bool full = orquil::bench::FullSize();
+        for (int i = 0; i < 3; ++i) {
+            const std::filesystem::path file = plugIns / ("camera" + std::to_string(i) + ".jpg");
+            if (orquil::test::WriteTestJpeg(file, full ? 6000 : 1600, full ? 4000 : 1200, i + 1))
+                files.push_back(file);
+        }
+    }
+    ~Pictures() { orquil::bench::StopDecoderPlugIns(plugIns); }
+};
+
+Pictures& Camera()
+{
+    static Pictures pictures;
+    return pictures;
+}
+
+void BM_PrepareSlides_Ours(benchmark::State& state)
+{
+    if (Camera().files.empty()) {
+        state.SkipWithError("no pictures");
+        return;
+    }
+    for (auto _ : state) {
+        for (const auto& file : Camera().files) {
+            orquil::slideshow::CSlideShowItem slide(file.u16string());
+            const QImage picture = slide.LoadPicture(QSize(1920, 1080), false);
+            if (picture.isNull())
+                state.SkipWithError("a picture did not decode");
+            benchmark::DoNotOptimize(picture.constBits());
+        }
+    }
+}
+BENCHMARK(BM_PrepareSlides_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PrepareSlides_Vips(benchmark::State& state)
+{
+    if (Camera().files.empty()) {
+        state.SkipWithError("no pictures");
+        return;
+    }
+    for (auto _ : state) {
+        for (const auto& file : Camera().files) {
+            VipsImage* thumbnail = nullptr;
+            if (vips_thumbnail(file.c_str(), &thumbnail, 1920, "height", 1080, "size", VIPS_SIZE_DOWN, nullptr) != 0) {
+                state.SkipWithError("vips_thumbnail failed");
+                return;
+            }
+            size_t length = 0;
+            void* bytes = vips_image_write_to_memory(thumbnail, &length);
+            benchmark::DoNotOptimize(bytes);
+            g_free(bytes);
+            g_object_unref(thumbnail);
+        }
+    }
+}
+BENCHMARK(BM_PrepareSlides_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("prepare-slides-1080p", "BM_PrepareSlides_Ours", "BM_PrepareSlides_Vips", Wall);
 ORQUIL_BENCH_RATIO("fade-frames-1080p", "BM_FadeFrames_Ours", "BM_FadeFrames_Vips", Wall);
 ORQUIL_BENCH_RATIO("container-add", "BM_ContainerAdd_Ours", "BM_ContainerAdd_Cp", Wall);
 
