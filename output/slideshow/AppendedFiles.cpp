@@ -257,6 +257,18 @@ bool CAppendedFiles::WriteAll(int fd, const void* data, std::size_t size, std::i
 
 bool CAppendedFiles::Copy(int from, std::int64_t fromAt, int to, std::int64_t toAt, std::int64_t length)
 {
+    // The kernel copies between the files where it can (no trip through user memory); the
+    // buffer takes over for what it leaves.
+    while (length > 0) {
+        loff_t in = fromAt;
+        loff_t out = toAt;
+        const ssize_t moved = copy_file_range(from, &in, to, &out, static_cast<std::size_t>(length), 0);
+        if (moved <= 0)
+            break;
+        fromAt += moved;
+        toAt += moved;
+        length -= moved;
+    }
     while (length > 0) {
         const std::size_t block = static_cast<std::size_t>(std::min<std::int64_t>(length, kCopyBlock));
         if (!ReadExact(from, m_buffer.get(), block, fromAt) || !WriteAll(to, m_buffer.get(), block, toAt))
