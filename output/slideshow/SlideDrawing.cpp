@@ -51,10 +51,12 @@ Qt::Alignment AlignmentFlag(int align)
     }
 }
 
-void DrawCaption(QPainter& painter, const SlideCaption& caption, CaptionKind kind, const QRect& rect, bool barShown)
+/// Draws the caption and answers its box (empty when it has no text).
+QRect DrawCaption(QPainter& painter, const SlideCaption& caption, CaptionKind kind, const QRect& rect, bool barShown,
+                  const QRect& header = {})
 {
     if (!caption.IsShown())
-        return;
+        return {};
     const QFont font = FontFromLog(caption.font);
     painter.setFont(font);
     const QFontMetrics metrics(font);
@@ -65,6 +67,8 @@ void DrawCaption(QPainter& painter, const SlideCaption& caption, CaptionKind kin
         metrics.boundingRect(QRect(0, 0, std::max(1, rect.width() - 2 * margin), 100000), flags, text);
     QRect box = PlaceCaption(kind, measured.size(), rect.size(), caption.align, barShown);
     box.translate(rect.topLeft());
+    if (kind == CaptionKind::TopText && !header.isEmpty())
+        box = StackTopText(header, box);
     if (caption.useBackground) {
         painter.setPen(QPen(ColorFromRef(caption.fontColor), 1));
         painter.setBrush(ColorFromRef(caption.backgroundColor));
@@ -72,9 +76,19 @@ void DrawCaption(QPainter& painter, const SlideCaption& caption, CaptionKind kin
     }
     painter.setPen(ColorFromRef(caption.fontColor));
     painter.drawText(box, flags | Qt::TextDontClip, text);
+    return box;
 }
 
 } // namespace
+
+QRect StackTopText(const QRect& header, const QRect& topText)
+{
+    if (header.isEmpty() || !header.intersects(topText))
+        return topText;
+    QRect moved = topText;
+    moved.moveTop(header.bottom() + 1 + 8);
+    return moved;
+}
 
 QRect PlacePicture(QSize picture, QSize area, bool stretch)
 {
@@ -103,7 +117,7 @@ QRect PlaceCaption(CaptionKind kind, QSize textSize, QSize area, int align, bool
         right = w - 8;
     }
     int top = 0;
-    if (kind == CaptionKind::Header) {
+    if (kind != CaptionKind::Footer) {
         top = barShown ? kPlayBarHeight + 8 : 8;
     } else {
         top = area.height() - 8 - th;
@@ -123,7 +137,8 @@ void DrawSlideInto(QPainter& painter, const CSlideShowItem& item, const QRect& r
     const QRect box = PlacePicture(picture.size(), rect.size(), stretch).translated(rect.topLeft());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(box, picture);
-    DrawCaption(painter, item.GetHeader(), CaptionKind::Header, rect, barShown);
+    const QRect header = DrawCaption(painter, item.GetHeader(), CaptionKind::Header, rect, barShown);
+    DrawCaption(painter, item.GetTopText(), CaptionKind::TopText, rect, barShown, header);
     DrawCaption(painter, item.GetFooter(), CaptionKind::Footer, rect, barShown);
 }
 

@@ -18,10 +18,14 @@ inline constexpr int kPlayBarHeight = 34;
 /// when larger, centred.
 QRect PlacePicture(QSize picture, QSize area, bool stretch);
 
-enum class CaptionKind { Header, Footer };
+enum class CaptionKind { Header, TopText, Footer };
 /// The box of a caption whose text measures textSize, in a W x H area: the header 8 pixels below
 /// the top (42 with the bar shown), the footer 8 above the bottom; left, centred or right by align.
 QRect PlaceCaption(CaptionKind kind, QSize textSize, QSize area, int align, bool barShown);
+
+/// The top text's box when a header was drawn: moved 8 pixels below the header when the two
+/// would overlap, keeping its height.
+QRect StackTopText(const QRect& header, const QRect& topText);
 
 /// The slide drawn over the area's size; a slide without a picture gives its background only.
 QImage DrawSlide(const CSlideShowItem& item, QSize area, bool stretch, bool barShown, int effect);

@@ -127,6 +127,20 @@ void CSlideShowItem::SetFooterStyle(const SlideLogFont& font, COLORREF color)
     m_footer.fontColor = color;
 }
 
+void CSlideShowItem::SetTopCaption(const std::u16string& text, BOOL useBackground, COLORREF backgroundColor, int align)
+{
+    m_top.text = text;
+    m_top.useBackground = useBackground;
+    m_top.backgroundColor = backgroundColor;
+    m_top.align = align;
+}
+
+void CSlideShowItem::SetTopStyle(const SlideLogFont& font, COLORREF color)
+{
+    m_top.font = font;
+    m_top.fontColor = color;
+}
+
 QImage CSlideShowItem::LoadPicture(QSize target, bool stretch, int effect) const
 {
     if (!m_isPicture)

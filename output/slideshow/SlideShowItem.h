@@ -77,8 +77,12 @@ public:
     void SetHeaderStyle(const SlideLogFont& font, COLORREF color);
     void SetFooterCaption(const std::u16string& text, BOOL useBackground, COLORREF backgroundColor, int align);
     void SetFooterStyle(const SlideLogFont& font, COLORREF color);
+    /// The third caption, below the header (the builder's slide text).
+    void SetTopCaption(const std::u16string& text, BOOL useBackground, COLORREF backgroundColor, int align);
+    void SetTopStyle(const SlideLogFont& font, COLORREF color);
     const SlideCaption& GetHeader() const { return m_header; }
     const SlideCaption& GetFooter() const { return m_footer; }
+    const SlideCaption& GetTopText() const { return m_top; }
 
     /// The display's colour transform for this slide's picture (its source profile set); none
     /// without colour management.
@@ -113,6 +117,7 @@ private:
     int m_transitionPosition = -1;
     SlideCaption m_header;
     SlideCaption m_footer;
+    SlideCaption m_top;
     QImage m_picture;
     std::shared_ptr<CColorManager> m_colorManager;
 };

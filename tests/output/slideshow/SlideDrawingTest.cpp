@@ -43,6 +43,23 @@ TEST(SlideDrawing, CaptionsSitBelowTheBarAndAboveTheBottom)
     EXPECT_EQ(centred.right() + 1, 500 + 100 + 1);
 }
 
+TEST(SlideDrawing, TheTopTextStacksEightPixelsBelowTheHeader)
+{
+    const QSize area(1000, 800);
+    const QRect header = PlaceCaption(CaptionKind::Header, QSize(200, 20), area, 1, false);
+    const QRect top = PlaceCaption(CaptionKind::TopText, QSize(300, 30), area, 1, false);
+    ASSERT_TRUE(header.intersects(top));
+    const QRect stacked = orquil::slideshow::StackTopText(header, top);
+    EXPECT_EQ(stacked.top(), header.bottom() + 1 + 8);
+    EXPECT_EQ(stacked.height(), 30);
+    EXPECT_EQ(stacked.left(), top.left());
+    // Side by side they do not overlap and stay where they are.
+    const QRect left = PlaceCaption(CaptionKind::Header, QSize(100, 20), area, 0, false);
+    const QRect right = PlaceCaption(CaptionKind::TopText, QSize(100, 20), area, 2, false);
+    EXPECT_EQ(orquil::slideshow::StackTopText(left, right), right);
+    EXPECT_EQ(orquil::slideshow::StackTopText(QRect(), top), top);
+}
+
 TEST(SlideDrawing, SlidesWithoutAPictureDrawTheirBackgroundOnly)
 {
     slideshow_test::LoadTexts();
