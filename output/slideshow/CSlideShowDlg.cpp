@@ -378,19 +378,40 @@ void CSlideShowDlg::BuildAdvancedPage()
 void CSlideShowDlg::BuildTextPage()
 {
     auto* page = new QWidget;
-    auto* form = new QFormLayout(page);
+    auto* grid = new QGridLayout(page);
     m_useHeader = new QCheckBox(DialogText(32081), page);
     m_header = new QLineEdit(page);
     m_useFooter = new QCheckBox(DialogText(32082), page);
     m_footer = new QLineEdit(page);
+    auto alignments = [&](int id) {
+        auto* combo = Tag(new QComboBox(page), id);
+        for (int text : {32084, 32085, 32086})
+            combo->addItem(DialogText(text));
+        return combo;
+    };
+    m_headerAlign = alignments(kHeaderAlign);
+    m_footerAlign = alignments(kFooterAlign);
+    m_headerBand = Tag(new QCheckBox(DialogText(32083), page), kHeaderBand);
+    m_footerBand = Tag(new QCheckBox(DialogText(32083), page), kFooterBand);
     if (m_options) {
         m_useHeader->setChecked(m_options->GetUseHeader());
         m_header->setText(QString::fromStdU16String(m_options->GetHeaderText()));
+        m_headerAlign->setCurrentIndex(std::clamp(m_options->GetHeaderAlign(), 0, 2));
+        m_headerBand->setChecked(m_options->GetUseHeaderBG());
         m_useFooter->setChecked(m_options->GetUseFooter());
         m_footer->setText(QString::fromStdU16String(m_options->GetFooterText()));
+        m_footerAlign->setCurrentIndex(std::clamp(m_options->GetFooterAlign(), 0, 2));
+        m_footerBand->setChecked(m_options->GetUseFooterBG());
     }
-    form->addRow(m_useHeader, m_header);
-    form->addRow(m_useFooter, m_footer);
+    grid->addWidget(m_useHeader, 0, 0);
+    grid->addWidget(m_header, 0, 1, 1, 3);
+    grid->addWidget(m_headerAlign, 1, 1);
+    grid->addWidget(m_headerBand, 1, 2);
+    grid->addWidget(m_useFooter, 2, 0);
+    grid->addWidget(m_footer, 2, 1, 1, 3);
+    grid->addWidget(m_footerAlign, 3, 1);
+    grid->addWidget(m_footerBand, 3, 2);
+    grid->setRowStretch(4, 1);
     m_tabs->addTab(page, DialogText(32063));
 }
 
@@ -473,6 +494,10 @@ void CSlideShowDlg::Save()
     m_options->SetHeaderText(m_header->text().toStdU16String());
     m_options->SetUseFooter(m_useFooter->isChecked());
     m_options->SetFooterText(m_footer->text().toStdU16String());
+    m_options->SetHeaderAlign(m_headerAlign->currentIndex());
+    m_options->SetFooterAlign(m_footerAlign->currentIndex());
+    m_options->SetUseHeaderBG(m_headerBand->isChecked());
+    m_options->SetUseFooterBG(m_footerBand->isChecked());
     if (m_source && m_source->checkedId() >= 0) {
         switch (m_analysis.type) {
         case 0: m_options->SetNoSel(m_source->checkedId()); break;

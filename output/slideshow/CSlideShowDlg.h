@@ -39,6 +39,10 @@ enum SlideShowDlgControl : int {
     kMusicBrowse = 21654,
     kSaveSettings = 3097,
     kPreview = 320,
+    kHeaderAlign = 3272,
+    kFooterAlign = 3273,
+    kHeaderBand = 3274,
+    kFooterBand = 3275,
 };
 
 class CSlideShowDlg : public QDialog {
@@ -119,6 +123,10 @@ private:
     QLineEdit* m_header = nullptr;
     QCheckBox* m_useFooter = nullptr;
     QLineEdit* m_footer = nullptr;
+    QComboBox* m_headerAlign = nullptr;
+    QComboBox* m_footerAlign = nullptr;
+    QCheckBox* m_headerBand = nullptr;
+    QCheckBox* m_footerBand = nullptr;
     QButtonGroup* m_source = nullptr;
     QCheckBox* m_save = nullptr;
     std::unique_ptr<CSlideShow> m_preview;

@@ -6,6 +6,7 @@
 #include "tests/output/slideshow/SlideShowTestSupport.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -109,7 +110,11 @@ TEST_F(SlideShowDialog, OkWritesThePagesBack)
     for (int i = 0; i < list->count(); ++i)
         list->item(i)->setCheckState(i == 4 ? Qt::Checked : Qt::Unchecked);
     qobject_cast<QCheckBox*>(dialog->Control(ids::kRepeat))->setChecked(false);
+    qobject_cast<QComboBox*>(dialog->Control(ids::kFooterAlign))->setCurrentIndex(2);
+    qobject_cast<QCheckBox*>(dialog->Control(ids::kHeaderBand))->setChecked(false);
     ASSERT_TRUE(dialog->Accept());
+    EXPECT_EQ(options.GetFooterAlign(), 2);
+    EXPECT_EQ(options.GetUseHeaderBG(), 0);
     std::vector<std::u16string> names;
     options.GetTransitions(names);
     ASSERT_EQ(names.size(), 1u);
