@@ -14,6 +14,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QSurfaceFormat>
 
@@ -310,8 +311,15 @@ void CD3DSlideShow::PaintGl()
         const QSize area = size().expandedTo(QSize(1, 1));
         std::vector<CGlSlideRenderer::Cell> cells = SceneCells([&](int slide) -> QSizeF {
             if (!m_renderer->HasSlide(kCellKeyBase + slide))
-                if (const CSlideShowItem* item = Item(slide))
-                    m_renderer->SetSlideImage(kCellKeyBase + slide, item->LoadPicture(area / 2, true, GetColorEffect()));
+                if (const CSlideShowItem* item = Item(slide)) {
+                    // Each cell carries its own slide's captions.
+                    QImage picture = item->LoadPicture(area / 2, true, GetColorEffect());
+                    if (!picture.isNull()) {
+                        QPainter painter(&picture);
+                        DrawSlideCaptions(painter, *item, picture.rect(), false);
+                    }
+                    m_renderer->SetSlideImage(kCellKeyBase + slide, picture);
+                }
             return QSizeF(m_renderer->SlideSize(kCellKeyBase + slide));
         });
         for (auto& cell : cells) {

@@ -137,6 +137,11 @@ void DrawSlideInto(QPainter& painter, const CSlideShowItem& item, const QRect& r
     const QRect box = PlacePicture(picture.size(), rect.size(), stretch).translated(rect.topLeft());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(box, picture);
+    DrawSlideCaptions(painter, item, rect, barShown);
+}
+
+void DrawSlideCaptions(QPainter& painter, const CSlideShowItem& item, const QRect& rect, bool barShown)
+{
     const QRect header = DrawCaption(painter, item.GetHeader(), CaptionKind::Header, rect, barShown);
     DrawCaption(painter, item.GetTopText(), CaptionKind::TopText, rect, barShown, header);
     DrawCaption(painter, item.GetFooter(), CaptionKind::Footer, rect, barShown);

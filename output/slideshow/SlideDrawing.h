@@ -33,6 +33,9 @@ QImage DrawSlide(const CSlideShowItem& item, QSize area, bool stretch, bool barS
 void DrawSlideInto(QPainter& painter, const CSlideShowItem& item, const QRect& rect, bool stretch, bool barShown,
                    int effect);
 
+/// The slide's captions alone, over the rectangle (the multi-picture scenes put them on each cell).
+void DrawSlideCaptions(QPainter& painter, const CSlideShowItem& item, const QRect& rect, bool barShown);
+
 /// The colour of a stored colour reference (0x00BBGGRR).
 QColor ColorFromRef(COLORREF color);
 
