@@ -248,9 +248,6 @@ private:
     bool m_inhibited = false;
     std::uint32_t m_inhibitCookie = 0;
     QPoint m_firstMouse{-1, -1};
-
-protected:
-    friend class SlideShowEngineTestAccess;
 };
 
 /// The engine a caller should make: the GPU one when its device test passes, else the CPU one.
