@@ -2,6 +2,7 @@
 
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirEntrySaverEntry.h"
+#include "filemodel/MetadataTemplate.h"
 #include "filemodel/browse/CBrowseAndScanManager.h"
 #include "imageio/CDevelopedController.h"
 #include "imageio/Image.h"
@@ -88,12 +89,33 @@ public:
     bool IsDeveloped() override { return false; }
     bool HasDecoderPlugIn() override { return true; }
     std::u16string DevelopSettings() override { return {}; }
+    const DirEntryRefCountPtr& Entry() const { return m_entry; }
 
 private:
     DirEntryRefCountPtr m_entry;
 };
 
 } // namespace
+
+CaptionExpander MakeMetadataCaptionExpander(CaptionDateFormats formats)
+{
+    return [formats](const std::u16string& text, ISlideEntry& slideEntry) {
+        auto* dirEntry = dynamic_cast<DirSlideEntry*>(&slideEntry);
+        if (!dirEntry || dirEntry->Entry().IsNull())
+            return text;
+        IEntryDataManager* manager = dirEntry->Entry()->GetDataManager();
+        CMetadataHandler* handler = manager ? manager->GetMetadataHandler() : nullptr;
+        if (!handler)
+            return text;
+        MetadataTemplateOptions expand;
+        expand.customFormats = formats.custom;
+        expand.datePicture = formats.date;
+        expand.timePicture = formats.time;
+        std::u16string out;
+        FormatMetadataTemplate(*handler, text, out, dirEntry->Entry(), expand);
+        return out;
+    };
+}
 
 std::shared_ptr<ISlideEntry> MakeDirSlideEntry(const DirEntryRefCountPtr& entry)
 {

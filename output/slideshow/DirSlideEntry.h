@@ -12,4 +12,14 @@ std::shared_ptr<ISlideEntry> MakeDirSlideEntry(const DirEntryRefCountPtr& entry)
 /// Every entry of a table but the originals folder.
 SlideEntryList MakeDirSlideEntries(const CDirRefTable& entries);
 
+/// How the captions' date and time fields read ("OutputCustomFormatSelected" and its pictures).
+struct CaptionDateFormats {
+    bool custom = false;
+    std::u16string date;
+    std::u16string time;
+};
+/// Expands caption templates with the entry's metadata fields; a template shows as typed where
+/// the entry has no metadata handler.
+CaptionExpander MakeMetadataCaptionExpander(CaptionDateFormats formats);
+
 } // namespace orquil::slideshow

@@ -1,6 +1,7 @@
 #include "output/slideshow/SlideShowCommands.h"
 
 #include "browser/frame/CBrowser.h"
+#include "options/BrowserOptions.h"
 #include "options/COptions.h"
 #include "browser/frame/BrowserToolCommands.h"
 #include "output/slideshow/SlideShowLauncher.h"
@@ -31,6 +32,23 @@ ColorOptionsRef ColorOptions(CShellFrame* frame)
     return options ? ColorOptionsRef(options->GetColorMgtOptions()) : ColorOptionsRef();
 }
 
+/// The browser options' caption date and time formats.
+CaptionDateFormats DateFormats(CShellFrame* frame)
+{
+    CaptionDateFormats formats;
+    COptions* options = frame ? frame->GetFrameOptions() : nullptr;
+    if (!options)
+        return formats;
+    LockedSharedRef<CBrowserOptions> browser = options->GetBrowserOptions();
+    auto guard = browser.GetGuard();
+    if (const CBrowserOptions* group = guard.Lock()) {
+        formats.custom = group->OutputCustomFormatSelected != 0;
+        formats.date = group->OutputCustomDateFormat;
+        formats.time = group->OutputCustomTimeFormat;
+    }
+    return formats;
+}
+
 } // namespace
 
 void InstallSlideShowCommands()
@@ -50,6 +68,7 @@ void InstallSlideShowCommands()
         entries.fileListFocused = !imageBasket && browser->GetFocusedPane() == kPaneFileList;
         entries.gamma = DisplayGamma(browser);
         entries.colorOptions = ColorOptions(browser);
+        entries.dateFormats = DateFormats(browser);
         // Fewer than two slides has told the user already.
         RunFrameSlideShow(frame, entries, configure);
         return true;
@@ -57,7 +76,8 @@ void InstallSlideShowCommands()
     orquil::browser::tools::SetSlideshowLauncher(std::move(launcher));
     Viewer::SetSlideShowRunner([](QWidget* frame, const CDirRefTable& entries, bool configure) {
         auto* shell = dynamic_cast<CShellFrame*>(frame);
-        return RunListSlideShow(frame, entries, configure, DisplayGamma(shell), ColorOptions(shell));
+        return RunListSlideShow(frame, entries, configure, DisplayGamma(shell), ColorOptions(shell),
+                                DateFormats(shell));
     });
 }
 

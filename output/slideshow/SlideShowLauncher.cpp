@@ -90,11 +90,11 @@ bool RunFrameSlideShow(QWidget* frame, const FrameEntries& entries, bool configu
         dialog.OpenOnFileSelectionPage();
     if ((configure || dialog.ShouldAsk()) && dialog.exec() != QDialog::Accepted)
         return false;
-    return dialog.StartShow(frame);
+    return dialog.StartShow(frame, MakeMetadataCaptionExpander(entries.dateFormats));
 }
 
 bool RunListSlideShow(QWidget* frame, const CDirRefTable& entries, bool configure, double gamma,
-                      ColorOptionsRef colorOptions)
+                      ColorOptionsRef colorOptions, CaptionDateFormats dateFormats)
 {
     CSlideShow& show = NewShow(frame);
     show.SetGamma(gamma);
@@ -107,7 +107,7 @@ bool RunListSlideShow(QWidget* frame, const CDirRefTable& entries, bool configur
     dialog.HideFileSelectionPage();
     if (configure && dialog.exec() != QDialog::Accepted)
         return false;
-    return dialog.StartShow(frame);
+    return dialog.StartShow(frame, MakeMetadataCaptionExpander(dateFormats));
 }
 
 } // namespace orquil::slideshow

@@ -5,6 +5,7 @@
 
 #include "core/CColorManager.h"
 #include "filemodel/CDirRefTable.h"
+#include "output/slideshow/DirSlideEntry.h"
 
 class QWidget;
 
@@ -21,13 +22,15 @@ struct FrameEntries {
     double gamma = 1.0;
     /// The frame's colour-management options (the show follows their "ColorMgt-Enabled").
     ColorOptionsRef colorOptions;
+    /// How the captions' dates and times read.
+    CaptionDateFormats dateFormats;
 };
 
 /// The Manage frame's slideshow commands; false when no show was opened.
 bool RunFrameSlideShow(QWidget* frame, const FrameEntries& entries, bool configure);
 /// The viewer's: the viewer's own list, as it stands.
 bool RunListSlideShow(QWidget* frame, const CDirRefTable& entries, bool configure, double gamma = 1.0,
-                      ColorOptionsRef colorOptions = {});
+                      ColorOptionsRef colorOptions = {}, CaptionDateFormats dateFormats = {});
 /// Whether the GPU engine's device test passes here (asked once).
 bool FullSlideShowEngineAvailable();
 /// The show the frame opened last; null when none.

@@ -1,3 +1,4 @@
+#include "output/slideshow/DirSlideEntry.h"
 #include "output/slideshow/SlideShowStart.h"
 
 #include "tests/output/slideshow/SlideShowTestSupport.h"
@@ -224,6 +225,14 @@ TEST_F(SlideShowStart, WithoutColourManagementNoSlideGetsATransform)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(show->Item(i)->GetColorManager(), nullptr);
     EXPECT_FALSE(collector.MadeProfileResolver());
+}
+
+TEST_F(SlideShowStart, CaptionTemplatesShowAsTypedWithoutMetadata)
+{
+    const orquil::slideshow::CaptionExpander expand = orquil::slideshow::MakeMetadataCaptionExpander({});
+    auto entry = Entry("a.jpg");
+    EXPECT_EQ(expand(u"<File:Name> at dusk", *entry), u"<File:Name> at dusk");
+    EXPECT_EQ(orquil::slideshow::MakeDirSlideEntry(DirEntryRefCountPtr()), nullptr);
 }
 
 TEST_F(SlideShowStart, TransitionsAreThePositionsOfTheCheckedNames)
