@@ -392,6 +392,19 @@ void Viewer::SetFlipperDialogRunner(FlipperDialogRunner runner)
     FlipperRunner() = std::move(runner);
 }
 
+namespace {
+Viewer::SlideShowRunner& FullSlideShowRunner()
+{
+    static Viewer::SlideShowRunner runner;
+    return runner;
+}
+} // namespace
+
+void Viewer::SetSlideShowRunner(SlideShowRunner runner)
+{
+    FullSlideShowRunner() = std::move(runner);
+}
+
 void Viewer::OnImageFlipper()
 {
     if (m_bSlideShow) {
@@ -1970,6 +1983,13 @@ bool Viewer::OnFrameCommand(WORD command)
         }
         return true;
     case VIEWER_TOOLS_SYNCTOFOLDER: OnSyncToFolder(); return true;
+    case VIEWER_TOOLS_SLIDESHOW:
+        // The in-frame slideshow gives way to the full-screen one.
+        if (FullSlideShowRunner() && m_entries.GetCount() > 0) {
+            StopSlideShow();
+            FullSlideShowRunner()(this, m_entries, false);
+        }
+        return true;
     case VIEWER_VIEW_FULLSCREEN:
         // In Edit mode the key shows the edited picture alone on the monitor.
         if (m_inEditMode && m_editMgr)
@@ -2028,6 +2048,7 @@ void Viewer::OnViewContextMenu(POINT point)
                                                   {0, nullptr},
                                                   {VIEWER_VIEW_FULLSCREEN, "&Full Screen"},
                                                   {VIEWER_IMAGEFLIPPER, "&Slide Show..."},
+                                                  {VIEWER_TOOLS_SLIDESHOW, "Full-Screen Slides&how"},
                                                   {0, nullptr},
                                                   {VIEWER_EDIT_COPY, "&Copy"},
                                                   {VIEWER_VIEW_HISTOGRAM, "&Histogram"},

@@ -85,6 +85,8 @@ inline constexpr WORD VIEWER_IMAGEFLIPPER = 2357;
 inline constexpr WORD VIEWER_VIEW_HISTOGRAM = 2088;
 inline constexpr WORD VIEWER_EDIT_COPY = 2260;
 inline constexpr WORD VIEWER_TOOLS_SYNCTOFOLDER = 2283;
+/// The full-screen slideshow of the viewer's list.
+inline constexpr WORD VIEWER_TOOLS_SLIDESHOW = 2276;
 inline constexpr WORD VIEWER_VIEW_MAGNIFYINGGLASS = 2313;
 inline constexpr WORD VIEWER_VIEW_SURVEYWINDOW = 2314;
 inline constexpr WORD VIEWER_MAG_ZOOM_OUT = 2431;
@@ -298,6 +300,9 @@ public:
     /// Runs the slide-show settings dialog; replaceable in tests.
     using FlipperDialogRunner = std::function<int(CImageFlipperDlg& dialog)>;
     static void SetFlipperDialogRunner(FlipperDialogRunner runner);
+    /// The full-screen slideshow of the frame's list; the slideshows install it at start-up.
+    using SlideShowRunner = std::function<bool(QWidget* frame, const CDirRefTable& entries, bool configure)>;
+    static void SetSlideShowRunner(SlideShowRunner runner);
     /// Runs the handler of a command as its menu item, button or key would.
     bool RunCommand(WORD command) { return OnFrameCommand(command); }
 

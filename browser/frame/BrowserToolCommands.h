@@ -5,6 +5,7 @@
 
 #include "browser/frame/BrowserToolRules.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -66,6 +67,14 @@ public:
 
 /// The tools as far as they exist: the wallpaper through the image library, the rest not yet.
 std::unique_ptr<IBrowserTools> MakeDefaultBrowserTools(QWidget* owner);
+
+/// The slideshows, which live above the frame: the program installs them at start-up.
+struct SlideshowLauncher {
+    std::function<SlideshowEngines()> testEngines;
+    /// Runs the show (after the settings when configure is on) over the frame's entries.
+    std::function<bool(QWidget* frame, bool configure, bool imageBasket)> run;
+};
+void SetSlideshowLauncher(SlideshowLauncher launcher);
 
 /// What the commands need of the frame.
 class IToolFrame {

@@ -34,8 +34,9 @@ namespace toolcommands {
 using namespace orquil::browser::tools;
 
 constexpr int kWarningIcon = 32515;
-const std::u16string kSlideShowSection = std::u16string(kProgramRegistryKey) + u"\\SlideShow";
-constexpr char16_t kShowWarningValue[] = u"ShowSlideshowWarning";
+// The slideshow settings record's value: its family prefix before the name, under the program key.
+const std::u16string kSlideShowSection = kProgramRegistryKey;
+constexpr char16_t kShowWarningValue[] = u"SlideShowShowSlideshowWarning";
 
 /// A DWORD of the user's hive; none when missing or of another type.
 std::optional<DWORD> ReadUserDword(const std::u16string& keyPath, const char16_t* name)
@@ -57,6 +58,12 @@ CBrowser::ToolServicesFactory& Factory()
 {
     static CBrowser::ToolServicesFactory factory;
     return factory;
+}
+
+orquil::browser::tools::SlideshowLauncher& Slideshows()
+{
+    static orquil::browser::tools::SlideshowLauncher launcher;
+    return launcher;
 }
 
 struct WaitCursor {
@@ -116,10 +123,16 @@ public:
     bool WriteDisc() override { return false; }
     bool Print(int, int, const CDirRefTable&) override { return false; }
     bool RunPrintLayout(const CDirRefTable&) override { return false; }
-    // No engine of its own yet: the simple engine stands in, so the slideshow commands reach the
-    // slideshow dialog's stand-in message.
-    SlideshowEngines TestSlideshowEngines() override { return SlideshowEngines{false, true}; }
-    bool RunSlideshow(bool, bool) override { return false; }
+    // Without the slideshows installed the simple engine stands in, so the commands say the tool
+    // is not there.
+    SlideshowEngines TestSlideshowEngines() override
+    {
+        return Slideshows().testEngines ? Slideshows().testEngines() : SlideshowEngines{false, true};
+    }
+    bool RunSlideshow(bool configure, bool imageBasket) override
+    {
+        return Slideshows().run && Slideshows().run(m_owner, configure, imageBasket);
+    }
     bool RunScreensaverSetup() override { return false; }
     bool RunSlideshowBuilder(bool) override { return false; }
     bool RunPdfWizard(bool) override { return false; }
@@ -137,6 +150,11 @@ private:
 
 } // namespace toolcommands
 } // namespace
+
+void orquil::browser::tools::SetSlideshowLauncher(SlideshowLauncher launcher)
+{
+    toolcommands::Slideshows() = std::move(launcher);
+}
 
 std::unique_ptr<orquil::browser::tools::IBrowserTools> orquil::browser::tools::MakeDefaultBrowserTools(QWidget* owner)
 {

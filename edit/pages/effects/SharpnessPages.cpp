@@ -70,7 +70,7 @@ int NormaliseBlurAngle(int degrees)
 
 // 27597 holds another text in the bundle: the smart type shows 26987.
 constexpr int kTypeTitles[7] = {26607, 26644, 26643, 26645, 26646, 26987, 27687};
-constexpr int kTypeNames[7] = {26980, 26981, 26982, 26983, 26984, 26985, 28963};
+constexpr int kTypeNames[7] = {26980, 26981, 26982, 26983, 26984, 28964, 28963};
 constexpr int kBlurDefaults[7] = {10, 30, 10, 300, 150, 20, 20}; // by type index
 
 } // namespace

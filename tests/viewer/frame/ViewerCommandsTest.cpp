@@ -298,6 +298,25 @@ TEST_F(ViewerCommandsTest, DeleteInATwoEntrySlideShowLeavesItStopped)
     }
 }
 
+TEST_F(ViewerCommandsTest, TheFullScreenSlideshowTakesTheListAndStopsTheInFrameOne)
+{
+    for (const char* name : {"a.jpg", "b.jpg"})
+        WriteTestJpeg(Main() / name, 64, 48, 1);
+    ASSERT_TRUE(OpenFiles({Main() / "a.jpg", Main() / "b.jpg"}));
+    int entries = -1;
+    Viewer::SetSlideShowRunner([&](QWidget* frame, const CDirRefTable& list, bool configure) {
+        EXPECT_EQ(frame, m_viewer.get());
+        EXPECT_FALSE(configure);
+        entries = list.GetCount();
+        return true;
+    });
+    m_viewer->StartSlideShow();
+    EXPECT_TRUE(m_viewer->RunCommand(VIEWER_TOOLS_SLIDESHOW));
+    EXPECT_EQ(entries, 2);
+    EXPECT_FALSE(m_viewer->IsSlideShowRunning());
+    Viewer::SetSlideShowRunner({});
+}
+
 TEST_F(ViewerCommandsTest, RenameKeepsAHiddenExtensionAndRenamesTheSourceOnlyOnSuccess)
 {
     std::ofstream(Main() / ".profile") << "settings";

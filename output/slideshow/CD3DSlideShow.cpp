@@ -1,0 +1,380 @@
+#include "output/slideshow/CD3DSlideShow.h"
+
+#include "imaging/ClassicRandom.h"
+#include "output/slideshow/CSlideshowControlWnd.h"
+#include "output/slideshow/GlSlideRenderer.h"
+#include "output/slideshow/SceneLayouts.h"
+#include "output/slideshow/SlideDrawing.h"
+#include "output/slideshow/SlideMedia.h"
+#include "platform/lang/LanguageBundle.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QSurfaceFormat>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace orquil::slideshow {
+
+namespace {
+
+QSurfaceFormat GlFormat()
+{
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setStencilBufferSize(8);
+    return format;
+}
+
+} // namespace
+
+/// The drawing surface filling the show; the engine draws into it.
+class CGlSlideView : public QOpenGLWidget {
+public:
+    explicit CGlSlideView(CD3DSlideShow* engine) : QOpenGLWidget(engine), m_engine(engine)
+    {
+        setFormat(GlFormat());
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void initializeGL() override
+    {
+        // A context made again (lost, or the widget moved to another screen) gets everything anew.
+        m_engine->m_renderer = std::make_unique<CGlSlideRenderer>();
+        m_engine->m_renderer->Initialize();
+        m_engine->m_uploadPending = true;
+        connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+            makeCurrent();
+            if (m_engine->m_renderer)
+                m_engine->m_renderer->Release();
+            doneCurrent();
+        });
+    }
+    void paintGL() override { m_engine->PaintGl(); }
+
+private:
+    CD3DSlideShow* m_engine;
+};
+
+CD3DSlideShow::CD3DSlideShow(QWidget* parent) : CSlideShowEngine(parent) {}
+
+CD3DSlideShow::~CD3DSlideShow()
+{
+    CD3DSlideShow::Close();
+    delete m_view;
+}
+
+BOOL CD3DSlideShow::TestDevice()
+{
+    // Platforms without GL-capable widget windows (the offscreen and frame-buffer ones) make
+    // contexts but cannot show a QOpenGLWidget: there the CPU engine runs.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == u"offscreen" || platform == u"minimal" || platform == u"linuxfb" || platform == u"vnc" ||
+        platform == u"vkkhrdisplay")
+        return 0;
+    QOpenGLContext context;
+    context.setFormat(GlFormat());
+    if (!context.create())
+        return 0;
+    const QSurfaceFormat made = context.format();
+    if (made.majorVersion() < 3 || (made.majorVersion() == 3 && made.minorVersion() < 3))
+        return 0;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface))
+        return 0;
+    context.doneCurrent();
+    return 1;
+}
+
+bool CD3DSlideShow::HasDevice()
+{
+    static const bool device = CD3DSlideShow().TestDevice() != 0;
+    return device;
+}
+
+bool CD3DSlideShow::HasBlindsMask()
+{
+    const std::filesystem::path mask = std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String()) /
+                                       "SlideShow" / "VenetianBlindsMaskLarger.dds";
+    std::error_code error;
+    return std::filesystem::is_regular_file(mask, error);
+}
+
+std::vector<CSlideShowEngine::TransitionEntry> CD3DSlideShow::MakeTransitionTable() const
+{
+    std::vector<TransitionEntry> table;
+    for (const GlTransition& transition : GlTransitionTable(HasBlindsMask()))
+        table.push_back({orquil::lang::LoadString(static_cast<UINT>(transition.nameText)), transition.number});
+    return table;
+}
+
+BOOL CD3DSlideShow::CreateWindowed(QWidget* parent, const QRect& rect, int id, BOOL child)
+{
+    // Without a context the caller takes the CPU engine instead.
+    if (!HasDevice() || !CSlideShowEngine::CreateWindowed(parent, rect, id, child))
+        return 0;
+    if (!m_view)
+        m_view = new CGlSlideView(this);
+    m_view->setGeometry(0, 0, rect.width(), rect.height());
+    return 1;
+}
+
+BOOL CD3DSlideShow::CreateFullScreen(QWidget* parent)
+{
+    if (!HasDevice() || !CSlideShowEngine::CreateFullScreen(parent))
+        return 0;
+    if (!m_view)
+        m_view = new CGlSlideView(this);
+    m_view->setGeometry(rect());
+    if (!m_panel) {
+        m_panel = new CSlideshowControlWnd(this);
+        m_panel->SetAutoHide(AutoHide());
+        m_panel->SetAutoHideDelay(AutoHideDelay());
+    }
+    m_panel->setGeometry(PanelRect(rect()));
+    m_panel->setVisible(ShowControls());
+    return 1;
+}
+
+QRect CD3DSlideShow::PanelRect(const QRect& screen)
+{
+    const int w = screen.width();
+    int left = screen.left() + w / 4;
+    int right = screen.right() + 1 - w / 4;
+    if (right - left < 650) {
+        const int centre = (left + right) / 2;
+        left = centre - 325;
+        right = centre + 325;
+    }
+    right = std::min(right, screen.right() + 1);
+    const int bottom = screen.bottom() + 1 - screen.height() / 10;
+    return QRect(QPoint(left, bottom - 80), QPoint(right - 1, bottom - 1));
+}
+
+void CD3DSlideShow::SetAutoHide(BOOL autoHide)
+{
+    CSlideShowEngine::SetAutoHide(autoHide);
+    if (m_panel)
+        m_panel->SetAutoHide(autoHide != 0);
+}
+
+void CD3DSlideShow::SetAutoHideDelay(int ms)
+{
+    CSlideShowEngine::SetAutoHideDelay(ms);
+    if (m_panel)
+        m_panel->SetAutoHideDelay(ms);
+}
+
+void CD3DSlideShow::OnMouseMoved()
+{
+    if (m_panel && ShowControls())
+        m_panel->StartFadeIn();
+}
+
+void CD3DSlideShow::OnStateChanged()
+{
+    if (!m_panel)
+        return;
+    m_panel->SetCounter(CurrentPosition() + 1, GetItemCount());
+    m_panel->SyncFromShow();
+}
+
+void CD3DSlideShow::keyPressEvent(QKeyEvent* event)
+{
+    // The pause key goes through the panel, so its picture follows.
+    if (m_panel && (event->key() == Qt::Key_P || event->key() == Qt::Key_Pause)) {
+        if (PlayState() == 0)
+            m_panel->PauseFromPanel();
+        else
+            m_panel->PlayFromPanel();
+        return;
+    }
+    CSlideShowEngine::keyPressEvent(event);
+}
+
+void CD3DSlideShow::SetMusicFolder(const std::u16string& folder)
+{
+    m_musicFolder = folder;
+    SetMusicFiles(ListMusicFiles(folder));
+}
+
+void CD3DSlideShow::resizeEvent(QResizeEvent* event)
+{
+    CSlideShowEngine::resizeEvent(event);
+    if (m_view)
+        m_view->setGeometry(rect());
+    if (m_panel)
+        m_panel->setGeometry(PanelRect(rect()));
+    m_uploadPending = true;
+}
+
+void CD3DSlideShow::OnSlidesMoved()
+{
+    m_uploadPending = true;
+    if (m_sceneMode != 1 || CurrentSlide() == m_panZoomSlide)
+        return;
+    // Each slide that arrives gets a path of its own over its display and change.
+    const CSlideShowItem* item = Item(CurrentSlide());
+    const int display = item ? item->GetDisplayTime() : 0;
+    const int change = item ? item->GetTransitionTime() : 0;
+    imaging::SeedRandom(static_cast<unsigned>(SlideClockMs()));
+    m_panZoom = PlanPanAndZoom(size().expandedTo(QSize(1, 1)), display + change, change,
+                               [] { return imaging::Random() / 32768.0; });
+    m_panZoomStart = SlideClockMs();
+    m_panZoomTotal = display + change;
+    m_panZoomSlide = CurrentSlide();
+}
+
+QRectF CD3DSlideShow::CurrentPanZoomWindow() const
+{
+    if (m_sceneMode != 1 || m_panZoomSlide < 0)
+        return {};
+    return PanZoomRectAt(m_panZoom, static_cast<double>(SlideClockMs() - m_panZoomStart), m_panZoomTotal);
+}
+
+void CD3DSlideShow::UploadSlides()
+{
+    if (!m_renderer || !m_renderer->IsInitialized())
+        return;
+    // Only the slides the screen can show next stay as textures.
+    m_renderer->DropAllSlides();
+    const QSize area = size().expandedTo(QSize(1, 1));
+    for (int slide : {CurrentSlide(), NextSlide()}) {
+        if (const CSlideShowItem* item = Item(slide))
+            if (!m_renderer->HasSlide(slide))
+                m_renderer->SetSlideImage(slide, DrawSlide(*item, area, StretchImages(), false, GetColorEffect()));
+    }
+    m_uploadPending = false;
+}
+
+std::vector<CGlSlideRenderer::Cell> CD3DSlideShow::SceneCells(const std::function<QSizeF(int slide)>& pictureSize) const
+{
+    std::vector<CGlSlideRenderer::Cell> cells;
+    if (m_sceneMode < 2 || m_sceneMode > 4 || PlayOrder().empty())
+        return cells;
+    const int count = m_sceneMode == 2 ? 2 : 4;
+    const int order = static_cast<int>(PlayOrder().size());
+    const QSizeF screen(width(), height());
+    // The slide on screen and the ones shown before it fill the cells, newest last.
+    for (int k = 0; k < count && k < order; ++k) {
+        const int position = ((CurrentPosition() - (count - 1 - k)) % order + order) % order;
+        const int slide = PlayOrder()[static_cast<std::size_t>(position)];
+        const QSizeF picture = pictureSize(slide);
+        if (picture.isEmpty())
+            continue;
+        CGlSlideRenderer::Cell cell;
+        cell.key = kCellKeyBase + slide;
+        if (m_sceneMode == 4) {
+            CollageSlotLayout layout;
+            layout.endScale = 0.5f + 0.25f * static_cast<float>((slide * 37) % 100) / 100.f;
+            layout.endRotation = 0.6f * static_cast<float>((slide * 53) % 100) / 100.f - 0.3f;
+            const CollageSlotPlace place = PlaceCollageSlot(k, picture, screen, layout);
+            cell.centre = place.centre;
+            cell.size = place.photo;
+            cell.rotation = place.rotation;
+            cell.frame = CollageFrameColor(BackgroundColor());
+            cell.frameSize = place.frame;
+        } else {
+            const QRectF box =
+                count == 2 ? TwoUpCellRect(k + 1, picture, screen) : FourUpCellRect(k + 1, picture, screen);
+            cell.centre = box.center();
+            cell.size = box.size();
+        }
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
+void CD3DSlideShow::PaintGl()
+{
+    if (!m_renderer || !m_renderer->IsInitialized())
+        return;
+    if (m_uploadPending)
+        UploadSlides();
+    const SlideFrameState state = FrameState();
+    const qreal cellRatio = m_view ? m_view->devicePixelRatioF() : 1.0;
+    if (m_sceneMode >= 2 && state.to < 0 && !state.toBackground) {
+        // The multi-picture scenes between changes: each picture at its own size in its cell.
+        const QSize area = size().expandedTo(QSize(1, 1));
+        std::vector<CGlSlideRenderer::Cell> cells = SceneCells([&](int slide) -> QSizeF {
+            if (!m_renderer->HasSlide(kCellKeyBase + slide))
+                if (const CSlideShowItem* item = Item(slide)) {
+                    // Each cell carries its own slide's captions.
+                    QImage picture = item->LoadPicture(area / 2, true, GetColorEffect());
+                    if (!picture.isNull()) {
+                        QPainter painter(&picture);
+                        DrawSlideCaptions(painter, *item, picture.rect(), false);
+                    }
+                    m_renderer->SetSlideImage(kCellKeyBase + slide, picture);
+                }
+            return QSizeF(m_renderer->SlideSize(kCellKeyBase + slide));
+        });
+        for (auto& cell : cells) {
+            cell.centre *= cellRatio;
+            cell.size *= cellRatio;
+            cell.frameSize *= cellRatio;
+        }
+        m_renderer->RenderCells(cells, QSize(static_cast<int>(width() * cellRatio), static_cast<int>(height() * cellRatio)),
+                                ColorFromRef(BackgroundColor()));
+        return;
+    }
+    int number = -1;
+    if (state.transition >= 0 && state.transition < static_cast<int>(Transitions().size()))
+        number = Transitions()[static_cast<std::size_t>(state.transition)].number;
+    const qreal ratio = m_view ? m_view->devicePixelRatioF() : 1.0;
+    const QSize pixels(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
+    QRectF window = CurrentPanZoomWindow();
+    if (!window.isEmpty() && ratio != 1.0)
+        window = QRectF(window.topLeft() * ratio, window.size() * ratio);
+    m_renderer->Render(state, number, pixels, ColorFromRef(BackgroundColor()), window);
+}
+
+void CD3DSlideShow::RenderNow()
+{
+    if (m_view)
+        m_view->update();
+}
+
+QImage CD3DSlideShow::GrabFrame()
+{
+    if (!m_view)
+        return {};
+    return m_view->grabFramebuffer();
+}
+
+void CD3DSlideShow::Close()
+{
+    if (IsClosing())
+        return;
+    CSlideShowEngine::Close();
+}
+
+QRect CD3DSlideShow::FitVideoRect(QSize video, QSize client, bool stretch)
+{
+    if (client.isEmpty())
+        return {};
+    if (stretch || video.isEmpty())
+        return QRect(QPoint(0, 0), client);
+    QSize size = video;
+    if (size.width() > client.width() || size.height() > client.height()) {
+        const double f = std::min(static_cast<double>(client.height()) / video.height(),
+                                  static_cast<double>(client.width()) / video.width());
+        size = QSize(static_cast<int>(video.width() * f + 0.5), static_cast<int>(video.height() * f + 0.5));
+    }
+    return {(client.width() - size.width()) / 2, (client.height() - size.height()) / 2, size.width(), size.height()};
+}
+
+} // namespace orquil::slideshow

@@ -1,0 +1,88 @@
+#pragma once
+// The GPU engine: slides as textures on an OpenGL 3.3 core context (a QOpenGLWidget filling the
+// show), a frame drawn about every 10 ms by the shared frame tick, the nine transitions, and at the
+// end of a show without repeat the last picture fading to the background before the window closes.
+
+#include "output/slideshow/GlSlideRenderer.h"
+#include "output/slideshow/PanAndZoom.h"
+#include "output/slideshow/SlideShowEngine.h"
+
+#include <functional>
+#include <memory>
+
+namespace orquil::slideshow {
+
+class CGlSlideRenderer;
+class CGlSlideView;
+class CSlideshowControlWnd;
+
+class CD3DSlideShow : public CSlideShowEngine {
+public:
+    explicit CD3DSlideShow(QWidget* parent = nullptr);
+    ~CD3DSlideShow() override;
+
+    /// Qt was built with OpenGL.
+    BOOL IsAvailable() override { return 1; }
+    /// An OpenGL 3.3 core context can be made current on this machine.
+    BOOL TestDevice() override;
+    BOOL CreateWindowed(QWidget* parent, const QRect& rect, int id, BOOL child) override;
+    BOOL CreateFullScreen(QWidget* parent) override;
+    void SetRegistryKey(const std::u16string& keyPath) override { StoreRegistryKey(keyPath); }
+    int GetSceneMode() override { return m_sceneMode; }
+    void SetSceneMode(int mode) override { m_sceneMode = mode; }
+    void SetMusicFolder(const std::u16string& folder) override;
+    void SetLinkedAudioVolume(int percent) override { m_linkedVolume = percent; }
+    void SetAutoHide(BOOL autoHide) override;
+    void SetAutoHideDelay(int ms) override;
+    /// The control panel of a full-screen show; null before CreateFullScreen.
+    CSlideshowControlWnd* ControlPanel() const { return m_panel; }
+    /// Where the panel goes over a screen: 80 pixels high, a tenth of the height above the bottom,
+    /// the middle half of the width and at least 650 wide.
+    static QRect PanelRect(const QRect& screen);
+    void Close() override;
+
+    /// The device test of this machine, made once.
+    static bool HasDevice();
+    /// Whether the blinds mask is shipped (its transition is offered only then).
+    static bool HasBlindsMask();
+    /// The frame last drawn, read back from the GPU; null when none was drawn.
+    QImage GrabFrame();
+    const std::u16string& MusicFolder() const { return m_musicFolder; }
+
+    /// A video rectangle for a client area: fitted keeping proportions (centred), or stretched.
+    static QRect FitVideoRect(QSize video, QSize client, bool stretch);
+    /// The texture keys of the cells' pictures: the slide index above this base.
+    static constexpr int kCellKeyBase = 1 << 20;
+    /// The cells of the multi-picture scenes (modes 2 to 4) for the slides' picture sizes.
+    std::vector<CGlSlideRenderer::Cell> SceneCells(const std::function<QSizeF(int slide)>& pictureSize) const;
+    /// The pan-and-zoom window of the slide on screen now; empty outside scene mode 1.
+    QRectF CurrentPanZoomWindow() const;
+
+protected:
+    std::vector<TransitionEntry> MakeTransitionTable() const override;
+    void RenderNow() override;
+    void OnSlidesMoved() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void OnMouseMoved() override;
+    void OnStateChanged() override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    friend class CGlSlideView;
+    void PaintGl();
+    void UploadSlides();
+
+    CGlSlideView* m_view = nullptr;
+    CSlideshowControlWnd* m_panel = nullptr;
+    std::unique_ptr<CGlSlideRenderer> m_renderer;
+    int m_sceneMode = 0;
+    int m_linkedVolume = 50;
+    std::u16string m_musicFolder;
+    bool m_uploadPending = true;
+    PanZoomPath m_panZoom;
+    std::int64_t m_panZoomStart = 0;
+    int m_panZoomTotal = 0;
+    int m_panZoomSlide = -1;
+};
+
+} // namespace orquil::slideshow

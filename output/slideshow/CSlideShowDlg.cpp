@@ -1,0 +1,539 @@
+#include "output/slideshow/CSlideShowDlg.h"
+
+#include "output/slideshow/COldSlideShow.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+
+#ifdef ORQUIL_SLIDESHOW_GPU
+#include "output/slideshow/CD3DSlideShow.h"
+#endif
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace orquil::slideshow {
+
+namespace {
+
+constexpr int kEmptyDelayText = 39;
+constexpr int kScreenSaverTitle = 1430;
+constexpr int kDialogTitle = 32060;
+constexpr int kMaxDelay = 30;
+
+QString DialogText(int id)
+{
+    return QString::fromStdU16String(orquil::lang::LoadString(static_cast<UINT>(id)));
+}
+
+template <class W> W* Tag(W* widget, int id)
+{
+    widget->setProperty("controlId", id);
+    return widget;
+}
+
+/// The preview's sample pictures: two soft gradients, so every transition shows.
+QImage Sample(QColor from, QColor to)
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 320, 240);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(Qt::white);
+    painter.drawEllipse(QPoint(160, 120), 60, 60);
+    return image;
+}
+
+} // namespace
+
+CSlideShowDlg::CSlideShowDlg(QWidget* parent) : QDialog(parent) {}
+
+CSlideShowDlg::~CSlideShowDlg() = default;
+
+void CSlideShowDlg::Init(CSlideShowOptions* options)
+{
+    m_options = options;
+    if (options)
+        m_background = options->GetBGColor();
+}
+
+void CSlideShowDlg::SetEngine(CSlideShow* engine, bool gpu)
+{
+    m_engine = engine;
+    m_gpu = gpu;
+}
+
+void CSlideShowDlg::SetScreenSaverMode()
+{
+    m_screenSaver = true;
+    m_hideFiles = true;
+}
+
+void CSlideShowDlg::AnalyseEntries(const SlideEntryList& entries, bool fixed)
+{
+    m_analysis = orquil::slideshow::AnalyseEntries(entries, fixed);
+    m_sources.analysed = entries;
+}
+
+void CSlideShowDlg::SetListSelection(const SlideEntryList& entries)
+{
+    m_sources.listSelection = entries;
+    m_listSelectionSource = entries.size() > 1;
+}
+
+bool CSlideShowDlg::ShouldAsk() const
+{
+    if (!m_options)
+        return true;
+    switch (m_analysis.type) {
+    case 0: return !m_options->GetNoSelDontAsk();
+    case 1: return !m_options->GetMediaDontAsk();
+    case 2: return !m_options->GetFolderDontAsk();
+    case 3: return !m_options->GetMediaFolderDontAsk();
+    default: return true;
+    }
+}
+
+int CSlideShowDlg::ChosenSource() const
+{
+    if (m_source && m_source->checkedId() >= 0)
+        return m_source->checkedId();
+    if (!m_options)
+        return 2;
+    switch (m_analysis.type) {
+    case 0: return m_options->GetNoSel();
+    case 1: return m_options->GetMedia();
+    case 2: return m_options->GetFolder();
+    case 3: return m_options->GetMediaFolder();
+    default: return 2;
+    }
+}
+
+QWidget* CSlideShowDlg::Control(int id) const
+{
+    for (QWidget* child : findChildren<QWidget*>())
+        if (child->property("controlId").toInt() == id)
+            return child;
+    return nullptr;
+}
+
+void CSlideShowDlg::Build()
+{
+    if (m_built)
+        return;
+    m_built = true;
+    setWindowTitle(DialogText(m_screenSaver ? kScreenSaverTitle : kDialogTitle));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(DialogText(m_screenSaver ? 32099 : 32098), this));
+    m_tabs = new QTabWidget(this);
+    layout->addWidget(m_tabs);
+    BuildBasicPage();
+    BuildAdvancedPage();
+    BuildTextPage();
+    if (!m_hideFiles)
+        BuildFilesPage();
+    m_save = Tag(new QCheckBox(DialogText(32096), this), kSaveSettings);
+    m_save->setChecked(true);
+    // The screensaver always keeps what it was given.
+    m_save->setVisible(!m_screenSaver);
+    layout->addWidget(m_save);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CSlideShowDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CSlideShowDlg::reject);
+    layout->addWidget(buttons);
+    if (m_openOnFiles && !m_hideFiles)
+        m_tabs->setCurrentIndex(3);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!m_preview)
+            return;
+        if (index == 0)
+            m_preview->Play(1);
+        else
+            m_preview->Stop(1);
+    });
+}
+
+void CSlideShowDlg::BuildBasicPage()
+{
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    m_delay = Tag(new QLineEdit(page), kDelayEdit);
+    m_delay->setValidator(new QIntValidator(0, 99999, m_delay));
+    m_delay->setText(QString::number(std::clamp(m_options ? m_options->GetDelay() : 9, 1, kMaxDelay)));
+    // Seconds stay within 1 to 30 as they are typed; an emptied box waits for OK to say so.
+    connect(m_delay, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (text.isEmpty())
+            return;
+        const int value = std::clamp(text.toInt(), 1, kMaxDelay);
+        if (QString::number(value) != text)
+            m_delay->setText(QString::number(value));
+    });
+    grid->addWidget(new QLabel(DialogText(32065), page), 0, 0);
+    grid->addWidget(m_delay, 0, 1);
+
+    m_transitions = Tag(new QListWidget(page), kTransitionList);
+    grid->addWidget(new QLabel(DialogText(32066), page), 1, 0);
+    grid->addWidget(m_transitions, 2, 0, 1, 2);
+    MakePreview();
+    std::vector<std::u16string> names;
+    if (m_preview)
+        m_preview->GetTransitionNames(names);
+    std::vector<std::u16string> checked;
+    if (m_options)
+        m_options->GetTransitions(checked);
+    for (const std::u16string& name : names) {
+        auto* item = new QListWidgetItem(QString::fromStdU16String(name), m_transitions);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(std::find(checked.begin(), checked.end(), name) != checked.end() ? Qt::Checked
+                                                                                              : Qt::Unchecked);
+    }
+    connect(m_transitions, &QListWidget::itemChanged, this, [this] { ApplyPreviewTransitions(); });
+
+    m_theme = Tag(new QComboBox(page), kThemeCombo);
+    for (int text : kThemeTexts)
+        m_theme->addItem(DialogText(text));
+    m_effect = Tag(new QComboBox(page), kEffectCombo);
+    for (int text : kEffectTexts)
+        m_effect->addItem(DialogText(text));
+    if (m_options) {
+        const int theme = m_theme->findText(QString::fromStdU16String(m_options->GetTheme()));
+        m_theme->setCurrentIndex(std::max(theme, 0));
+        const int effect = m_effect->findText(QString::fromStdU16String(m_options->GetEffect()));
+        m_effect->setCurrentIndex(std::max(effect, 0));
+    }
+    auto* themeLabel = new QLabel(DialogText(32067), page);
+    grid->addWidget(themeLabel, 3, 0);
+    grid->addWidget(m_theme, 3, 1);
+    grid->addWidget(new QLabel(DialogText(32068), page), 4, 0);
+    grid->addWidget(m_effect, 4, 1);
+    // The CPU engine has no scene modes.
+    themeLabel->setVisible(m_gpu);
+    m_theme->setVisible(m_gpu);
+    connect(m_theme, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_preview)
+            m_preview->SetSceneMode(index);
+    });
+    connect(m_effect, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_preview)
+            m_preview->SetColorEffect(index);
+    });
+    auto* colour = new QPushButton(DialogText(32069), page);
+    connect(colour, &QPushButton::clicked, this, [this] {
+        const QColor chosen = QColorDialog::getColor(ColorFromRef(m_background), this);
+        if (chosen.isValid())
+            m_background = static_cast<COLORREF>(chosen.red() | chosen.green() << 8 | chosen.blue() << 16);
+    });
+    grid->addWidget(colour, 5, 0, 1, 2);
+    if (m_preview) {
+        grid->addWidget(m_preview.get(), 0, 2, 6, 1);
+        m_preview->setFixedSize(240, 180);
+    }
+    m_tabs->addTab(page, DialogText(32061));
+}
+
+void CSlideShowDlg::MakePreview()
+{
+    auto build = [this](std::unique_ptr<CSlideShow> engine) {
+        auto* first = new CSlideShowItem;
+        first->SetPicture(Sample(QColor(30, 60, 140), QColor(200, 220, 255)));
+        first->SetBkColor(m_background);
+        auto* second = new CSlideShowItem;
+        second->SetPicture(Sample(QColor(150, 40, 20), QColor(255, 210, 120)));
+        second->SetBkColor(m_background);
+        engine->AddItem(first);
+        engine->AddItem(second);
+        engine->SetDisplayTime(2000);
+        engine->SetTransitionTime(kDefaultTransitionTimeMs);
+        engine->SetCacheSize(10);
+        engine->SetShowControls(0);
+        return engine;
+    };
+    std::unique_ptr<CSlideShow> engine;
+#ifdef ORQUIL_SLIDESHOW_GPU
+    if (m_gpu)
+        engine = std::make_unique<CD3DSlideShow>();
+#endif
+    if (!engine) {
+        m_gpu = false;
+        engine = std::make_unique<COldSlideShow>();
+    }
+    m_preview = build(std::move(engine));
+    if (!m_preview->CreateWindowed(this, QRect(0, 0, 240, 180), kPreview, 1)) {
+        // No GPU context for the preview: the CPU engine shows it.
+        m_gpu = false;
+        m_preview = build(std::make_unique<COldSlideShow>());
+        m_preview->CreateWindowed(this, QRect(0, 0, 240, 180), kPreview, 1);
+    }
+    m_preview->setProperty("controlId", kPreview);
+}
+
+void CSlideShowDlg::ApplyPreviewTransitions()
+{
+    auto* engine = dynamic_cast<CSlideShowEngine*>(m_preview.get());
+    if (!engine)
+        return;
+    std::vector<int> chosen;
+    for (int i = 0; i < m_transitions->count(); ++i)
+        if (m_transitions->item(i)->checkState() == Qt::Checked)
+            chosen.push_back(i);
+    for (int i = 0; i < engine->GetItemCount(); ++i)
+        if (CSlideShowItem* item = engine->Item(i))
+            item->SetTransitionIndices(chosen, -1);
+}
+
+void CSlideShowDlg::BuildAdvancedPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    m_playSounds = Tag(new QCheckBox(DialogText(32070), page), kPlaySounds);
+    m_stretchImages = Tag(new QCheckBox(DialogText(32071), page), kStretchImages);
+    m_stretchVideo = Tag(new QCheckBox(DialogText(32072), page), kStretchVideo);
+    m_autoHide = Tag(new QCheckBox(DialogText(32074), page), kAutoHide);
+    m_repeat = Tag(new QCheckBox(DialogText(32078), page), kRepeat);
+    for (QCheckBox* box : {m_playSounds, m_stretchImages, m_stretchVideo, m_autoHide, m_repeat})
+        layout->addWidget(box);
+    auto* cacheRow = new QHBoxLayout;
+    auto* cacheLabel = new QLabel(DialogText(32073), page);
+    m_cache = Tag(new QSlider(Qt::Horizontal, page), kCacheSlider);
+    m_cache->setRange(0, m_engine ? std::max(m_engine->GetMaxCacheSize(), 0) : 50);
+    cacheRow->addWidget(cacheLabel);
+    cacheRow->addWidget(m_cache);
+    layout->addLayout(cacheRow);
+    m_direction = new QButtonGroup(page);
+    auto* directions = new QHBoxLayout;
+    const std::pair<int, int> radios[] = {{kForward, 32075}, {kReverse, 32076}, {kRandom, 32077}};
+    for (int i = 0; i < 3; ++i) {
+        auto* radio = Tag(new QRadioButton(DialogText(radios[i].second), page), radios[i].first);
+        m_direction->addButton(radio, i);
+        directions->addWidget(radio);
+    }
+    layout->addLayout(directions);
+    auto* musicRow = new QHBoxLayout;
+    auto* musicLabel = new QLabel(DialogText(32079), page);
+    m_music = Tag(new QComboBox(page), kMusicFolder);
+    m_music->setEditable(true);
+    auto* browse = Tag(new QPushButton(DialogText(32080), page), kMusicBrowse);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, QString(), m_music->currentText());
+        if (!folder.isEmpty())
+            m_music->setEditText(folder);
+    });
+    musicRow->addWidget(musicLabel);
+    musicRow->addWidget(m_music, 1);
+    musicRow->addWidget(browse);
+    layout->addLayout(musicRow);
+    layout->addStretch();
+    if (m_options) {
+        m_playSounds->setChecked(m_options->GetPlayExif());
+        m_stretchImages->setChecked(m_options->GetStretchImages());
+        m_stretchVideo->setChecked(m_options->GetStretchVideo());
+        m_autoHide->setChecked(m_options->GetAutoHide());
+        m_repeat->setChecked(m_options->GetRepeat());
+        m_cache->setValue(m_options->GetCacheSize());
+        if (QAbstractButton* radio = m_direction->button(std::clamp(m_options->GetDirection(), 0, 2)))
+            radio->setChecked(true);
+        const QString folder = QString::fromStdU16String(m_options->GetMusicFolder());
+        if (!folder.isEmpty())
+            m_music->addItem(folder);
+    }
+    // What one engine has and the other has not.
+    const bool musicShown = m_gpu && !m_screenSaver;
+    cacheLabel->setVisible(!m_gpu);
+    m_cache->setVisible(!m_gpu);
+    m_direction->button(1)->setVisible(!m_gpu);
+    musicLabel->setVisible(musicShown);
+    m_music->setVisible(musicShown);
+    browse->setVisible(musicShown);
+    if (m_screenSaver) {
+        m_repeat->setChecked(true);
+        m_repeat->hide();
+        m_autoHide->hide();
+        m_stretchVideo->hide();
+    }
+    m_tabs->addTab(page, DialogText(32062));
+}
+
+void CSlideShowDlg::BuildTextPage()
+{
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    m_useHeader = new QCheckBox(DialogText(32081), page);
+    m_header = new QLineEdit(page);
+    m_useFooter = new QCheckBox(DialogText(32082), page);
+    m_footer = new QLineEdit(page);
+    auto alignments = [&](int id) {
+        auto* combo = Tag(new QComboBox(page), id);
+        for (int text : {32084, 32085, 32086})
+            combo->addItem(DialogText(text));
+        return combo;
+    };
+    m_headerAlign = alignments(kHeaderAlign);
+    m_footerAlign = alignments(kFooterAlign);
+    m_headerBand = Tag(new QCheckBox(DialogText(32083), page), kHeaderBand);
+    m_footerBand = Tag(new QCheckBox(DialogText(32083), page), kFooterBand);
+    if (m_options) {
+        m_useHeader->setChecked(m_options->GetUseHeader());
+        m_header->setText(QString::fromStdU16String(m_options->GetHeaderText()));
+        m_headerAlign->setCurrentIndex(std::clamp(m_options->GetHeaderAlign(), 0, 2));
+        m_headerBand->setChecked(m_options->GetUseHeaderBG());
+        m_useFooter->setChecked(m_options->GetUseFooter());
+        m_footer->setText(QString::fromStdU16String(m_options->GetFooterText()));
+        m_footerAlign->setCurrentIndex(std::clamp(m_options->GetFooterAlign(), 0, 2));
+        m_footerBand->setChecked(m_options->GetUseFooterBG());
+    }
+    grid->addWidget(m_useHeader, 0, 0);
+    grid->addWidget(m_header, 0, 1, 1, 3);
+    grid->addWidget(m_headerAlign, 1, 1);
+    grid->addWidget(m_headerBand, 1, 2);
+    grid->addWidget(m_useFooter, 2, 0);
+    grid->addWidget(m_footer, 2, 1, 1, 3);
+    grid->addWidget(m_footerAlign, 3, 1);
+    grid->addWidget(m_footerBand, 3, 2);
+    grid->setRowStretch(4, 1);
+    m_tabs->addTab(page, DialogText(32063));
+}
+
+void CSlideShowDlg::BuildFilesPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    m_source = new QButtonGroup(page);
+    // What each kind of selection may show.
+    std::vector<int> offered;
+    switch (m_analysis.type) {
+    case 0: offered = {0, 1}; break;
+    case 1: offered = {0, 1, 2}; break;
+    case 2: offered = {0, 1, 3, 4}; break;
+    case 3: offered = {0, 1, 2, 3, 4, 5, 6}; break;
+    default: offered = {2}; break;
+    }
+    if (m_listSelectionSource)
+        offered.push_back(8);
+    const int chosen = ChosenSource();
+    for (int source : offered) {
+        auto* radio = new QRadioButton(DialogText(32087 + source), page);
+        m_source->addButton(radio, source);
+        layout->addWidget(radio);
+        if (source == chosen)
+            radio->setChecked(true);
+    }
+    if (m_source->checkedId() < 0 && !m_source->buttons().isEmpty())
+        m_source->buttons().front()->setChecked(true);
+    layout->addStretch();
+    m_tabs->addTab(page, DialogText(32064));
+}
+
+bool CSlideShowDlg::Accept()
+{
+    Build();
+    if (m_delay->isEnabled() && m_delay->text().isEmpty()) {
+        if (orquil::window::IPromptService* prompt = orquil::window::GetPromptService())
+            prompt->MessageBox(nullptr, orquil::lang::LoadString(kEmptyDelayText), u"", 0x10);
+        m_tabs->setCurrentIndex(0);
+        m_delay->setFocus();
+        m_delay->selectAll();
+        return false;
+    }
+    if (m_save->isChecked())
+        Save();
+    return true;
+}
+
+void CSlideShowDlg::accept()
+{
+    if (Accept())
+        QDialog::accept();
+}
+
+void CSlideShowDlg::Save()
+{
+    if (!m_options)
+        return;
+    m_options->SetDelay(std::clamp(m_delay->text().toInt(), 1, kMaxDelay));
+    m_options->SetBGColor(m_background);
+    std::vector<std::u16string> names;
+    for (int i = 0; i < m_transitions->count(); ++i)
+        if (m_transitions->item(i)->checkState() == Qt::Checked)
+            names.push_back(m_transitions->item(i)->text().toStdU16String());
+    m_options->SetTransitions(names);
+    m_options->SetTheme(m_theme->currentText().toStdU16String());
+    m_options->SetEffect(m_effect->currentText().toStdU16String());
+    m_options->SetPlayExif(m_playSounds->isChecked());
+    m_options->SetStretchImages(m_stretchImages->isChecked());
+    m_options->SetStretchVideo(m_stretchVideo->isChecked());
+    m_options->SetAutoHide(m_autoHide->isChecked());
+    m_options->SetRepeat(m_repeat->isChecked());
+    if (!m_gpu)
+        m_options->SetCacheSize(m_cache->value());
+    m_options->SetDirection(std::max(m_direction->checkedId(), 0));
+    const std::u16string music = m_music->currentText().toStdU16String();
+    m_options->SetMusicFolder(music.c_str());
+    m_options->SetUseHeader(m_useHeader->isChecked());
+    m_options->SetHeaderText(m_header->text().toStdU16String());
+    m_options->SetUseFooter(m_useFooter->isChecked());
+    m_options->SetFooterText(m_footer->text().toStdU16String());
+    m_options->SetHeaderAlign(m_headerAlign->currentIndex());
+    m_options->SetFooterAlign(m_footerAlign->currentIndex());
+    m_options->SetUseHeaderBG(m_headerBand->isChecked());
+    m_options->SetUseFooterBG(m_footerBand->isChecked());
+    if (m_source && m_source->checkedId() >= 0) {
+        switch (m_analysis.type) {
+        case 0: m_options->SetNoSel(m_source->checkedId()); break;
+        case 1: m_options->SetMedia(m_source->checkedId()); break;
+        case 2: m_options->SetFolder(m_source->checkedId()); break;
+        case 3: m_options->SetMediaFolder(m_source->checkedId()); break;
+        default: break;
+        }
+    }
+}
+
+int CSlideShowDlg::exec()
+{
+    Build();
+    return QDialog::exec();
+}
+
+bool CSlideShowDlg::StartShow(QWidget* frame, const CaptionExpander& expander)
+{
+    if (!m_engine || !m_options)
+        return false;
+    m_preview.reset();
+    SlideShowSettings settings = SlideShowSettings::FromOptions(*m_options);
+    // Pictures go through the display's transform when the frame manages colours.
+    settings.colorOptions = m_colorOptions;
+    {
+        auto guard = m_colorOptions.GetGuard();
+        const IColorManagementOptions* colour = guard.Lock();
+        settings.colorManaged = colour && colour->IsEnabled() != 0;
+    }
+    if (settings.colorManaged && settings.monitor.empty()) {
+        QScreen* screen = frame ? frame->screen() : nullptr;
+        if (screen)
+            settings.monitor = screen->name().toStdU16String();
+    }
+    return StartSlideShow(*m_engine, settings, m_sources, ChosenSource(), frame, expander);
+}
+
+} // namespace orquil::slideshow

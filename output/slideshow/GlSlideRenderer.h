@@ -1,0 +1,88 @@
+#pragma once
+// The GPU engine's drawing: slides as textures (drawn with QPainter, captions included) and the
+// nine transitions as textured quads on an OpenGL 3.3 core context. The caller makes the context
+// current and binds the target; the renderer draws one frame of a frame state.
+
+#include "output/slideshow/SlideShowEngine.h"
+
+#include <QColor>
+#include <QImage>
+#include <QMatrix4x4>
+#include <QRectF>
+#include <QOpenGLExtraFunctions>
+
+#include <map>
+#include <vector>
+#include <memory>
+
+class QOpenGLShaderProgram;
+
+namespace orquil::slideshow {
+
+/// The GPU engine's transitions in their table order: numbers 1 fade, 2 venetian blinds,
+/// 3 pixelate, 4 slide, 5 stretch, 6 flip about x, 7 flip about y, 8 rotate and spin, 9 cube.
+struct GlTransition {
+    int number;
+    int nameText;
+};
+/// The table; the blinds (number 2) only when its mask is shipped.
+std::vector<GlTransition> GlTransitionTable(bool withBlinds);
+
+class CGlSlideRenderer : protected QOpenGLExtraFunctions {
+public:
+    CGlSlideRenderer();
+    ~CGlSlideRenderer();
+    CGlSlideRenderer(const CGlSlideRenderer&) = delete;
+    CGlSlideRenderer& operator=(const CGlSlideRenderer&) = delete;
+
+    /// Makes the program and buffers in the current context; false when the context cannot.
+    bool Initialize();
+    bool IsInitialized() const { return m_program != nullptr; }
+    /// Frees what lives in the current context (a lost context: everything is made again).
+    void Release();
+
+    /// The picture of a slide as a texture under its index (replaced when given again).
+    void SetSlideImage(int slide, const QImage& image);
+    void DropSlide(int slide);
+    void DropAllSlides();
+    bool HasSlide(int slide) const { return m_textures.count(slide) != 0; }
+    /// The size of a slide's picture; empty when it has none.
+    QSize SlideSize(int slide) const
+    {
+        const auto found = m_sizes.find(slide);
+        return found == m_sizes.end() ? QSize() : found->second;
+    }
+
+    /// Draws the state into the bound target of the size; transition is the engine's number. A
+    /// window (pan and zoom) is the part of the slide leaving that fills the screen.
+    void Render(const SlideFrameState& state, int transitionNumber, QSize size, QColor background,
+                const QRectF& window = {});
+
+    /// A picture of a multi-picture scene: its texture key, where it goes (centre, size and
+    /// rotation in radians) and, for the collage, the frame behind it.
+    struct Cell {
+        int key = -1;
+        QPointF centre;
+        QSizeF size;
+        float rotation = 0;
+        QColor frame;
+        QSizeF frameSize;
+    };
+    /// Draws the cells over the background into the bound target of the size.
+    void RenderCells(const std::vector<Cell>& cells, QSize size, QColor background);
+
+private:
+    unsigned SolidTexture(QColor color);
+    void DrawQuad(unsigned texture, const QMatrix4x4& model, float alpha, float pixel = 0.f, float blinds = -1.f);
+
+    std::unique_ptr<QOpenGLShaderProgram> m_program;
+    unsigned m_vao = 0;
+    unsigned m_vbo = 0;
+    std::map<int, unsigned> m_textures;
+    std::map<int, QSize> m_sizes;
+    std::map<unsigned, unsigned> m_solid;
+    QMatrix4x4 m_projection;
+    QSize m_size;
+};
+
+} // namespace orquil::slideshow

@@ -1,0 +1,42 @@
+#pragma once
+// A slide drawn into a picture of the show's size: background, the picture placed and the caption
+// bands. The CPU engine keeps these pictures as its surfaces; the GPU engine uploads them.
+
+#include "output/slideshow/SlideShowItem.h"
+
+#include <QImage>
+#include <QRect>
+
+class QPainter;
+
+namespace orquil::slideshow {
+
+/// Height of the play control bar across the top of the CPU engine's show.
+inline constexpr int kPlayBarHeight = 34;
+
+/// Where a picture of the size goes in the rectangle: enlarged to fit with stretch, shrunk to fit
+/// when larger, centred.
+QRect PlacePicture(QSize picture, QSize area, bool stretch);
+
+enum class CaptionKind { Header, TopText, Footer };
+/// The box of a caption whose text measures textSize, in a W x H area: the header 8 pixels below
+/// the top (42 with the bar shown), the footer 8 above the bottom; left, centred or right by align.
+QRect PlaceCaption(CaptionKind kind, QSize textSize, QSize area, int align, bool barShown);
+
+/// The top text's box when a header was drawn: moved 8 pixels below the header when the two
+/// would overlap, keeping its height.
+QRect StackTopText(const QRect& header, const QRect& topText);
+
+/// The slide drawn over the area's size; a slide without a picture gives its background only.
+QImage DrawSlide(const CSlideShowItem& item, QSize area, bool stretch, bool barShown, int effect);
+/// The same into a painter at the rectangle.
+void DrawSlideInto(QPainter& painter, const CSlideShowItem& item, const QRect& rect, bool stretch, bool barShown,
+                   int effect);
+
+/// The slide's captions alone, over the rectangle (the multi-picture scenes put them on each cell).
+void DrawSlideCaptions(QPainter& painter, const CSlideShowItem& item, const QRect& rect, bool barShown);
+
+/// The colour of a stored colour reference (0x00BBGGRR).
+QColor ColorFromRef(COLORREF color);
+
+} // namespace orquil::slideshow

@@ -1,0 +1,84 @@
+#include "output/slideshow/SlideShowCommands.h"
+
+#include "browser/frame/CBrowser.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
+#include "browser/frame/BrowserToolCommands.h"
+#include "output/slideshow/SlideShowLauncher.h"
+#include "viewer/Viewer.h"
+
+#include <QWidget>
+
+namespace orquil::slideshow {
+
+namespace {
+
+/// The display gamma of a frame's options: "GammaVal" when "UseGamma" is on, else 1.
+double DisplayGamma(CShellFrame* frame)
+{
+    COptions* options = frame ? frame->GetFrameOptions() : nullptr;
+    if (!options)
+        return 1.0;
+    LockedSharedRef<CDisplayOptions> display = options->GetDisplayOptions();
+    auto guard = display.GetGuard();
+    const CDisplayOptions* group = guard.Lock();
+    return group && group->UseGamma && group->GammaVal > 0 ? group->GammaVal : 1.0;
+}
+
+/// The frame's colour-management options; none without an option set.
+ColorOptionsRef ColorOptions(CShellFrame* frame)
+{
+    COptions* options = frame ? frame->GetFrameOptions() : nullptr;
+    return options ? ColorOptionsRef(options->GetColorMgtOptions()) : ColorOptionsRef();
+}
+
+/// The browser options' caption date and time formats.
+CaptionDateFormats DateFormats(CShellFrame* frame)
+{
+    CaptionDateFormats formats;
+    COptions* options = frame ? frame->GetFrameOptions() : nullptr;
+    if (!options)
+        return formats;
+    LockedSharedRef<CBrowserOptions> browser = options->GetBrowserOptions();
+    auto guard = browser.GetGuard();
+    if (const CBrowserOptions* group = guard.Lock()) {
+        formats.custom = group->OutputCustomFormatSelected != 0;
+        formats.date = group->OutputCustomDateFormat;
+        formats.time = group->OutputCustomTimeFormat;
+    }
+    return formats;
+}
+
+} // namespace
+
+void InstallSlideShowCommands()
+{
+    orquil::browser::tools::SlideshowLauncher launcher;
+    launcher.testEngines = [] {
+        return orquil::browser::tools::SlideshowEngines{FullSlideShowEngineAvailable(), true};
+    };
+    launcher.run = [](QWidget* frame, bool configure, bool imageBasket) {
+        auto* browser = dynamic_cast<CBrowser*>(frame);
+        if (!browser)
+            return false;
+        FrameEntries entries;
+        browser->GetEntries(imageBasket ? kSourceImageBasket : kSourceActiveView, entries.pointed, 1);
+        browser->GetEntries(kSourceFileList, entries.listSelection, 1);
+        browser->GetEntries(kSourceFileList, entries.listed, 0);
+        entries.fileListFocused = !imageBasket && browser->GetFocusedPane() == kPaneFileList;
+        entries.gamma = DisplayGamma(browser);
+        entries.colorOptions = ColorOptions(browser);
+        entries.dateFormats = DateFormats(browser);
+        // Fewer than two slides has told the user already.
+        RunFrameSlideShow(frame, entries, configure);
+        return true;
+    };
+    orquil::browser::tools::SetSlideshowLauncher(std::move(launcher));
+    Viewer::SetSlideShowRunner([](QWidget* frame, const CDirRefTable& entries, bool configure) {
+        auto* shell = dynamic_cast<CShellFrame*>(frame);
+        return RunListSlideShow(frame, entries, configure, DisplayGamma(shell), ColorOptions(shell),
+                                DateFormats(shell));
+    });
+}
+
+} // namespace orquil::slideshow

@@ -1,0 +1,885 @@
+#include "output/slideshow/SlideShowEngine.h"
+
+#include "imaging/ClassicRandom.h"
+#include "output/slideshow/SlideMedia.h"
+#include "platform/kernel/Timing.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWheelEvent>
+
+#ifdef ORQUIL_SLIDESHOW_DBUS
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#endif
+
+#include <algorithm>
+#include <cmath>
+
+namespace orquil::slideshow {
+
+std::int64_t SlideClockMs()
+{
+    return static_cast<std::int64_t>(GetTickCount64());
+}
+
+int VolumePercentToAttenuation(int percent)
+{
+    const double x = std::clamp(percent, 0, 100) / 100.0;
+    return static_cast<int>(std::trunc(std::log10(x * 0.99999 + 0.00001) * 2000.0 + 0.5));
+}
+
+double AttenuationToGain(int attenuation)
+{
+    if (attenuation <= -10000)
+        return 0.0;
+    return std::pow(10.0, std::min(attenuation, 0) / 2000.0);
+}
+
+namespace {
+constexpr int kFrameTickMs = 10;
+}
+
+CSlideShowEngine::CSlideShowEngine(QWidget* parent) : CSlideShow(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    m_tick.setInterval(kFrameTickMs);
+    QObject::connect(&m_tick, &QTimer::timeout, this, [this] { Pump(); });
+}
+
+CSlideShowEngine::~CSlideShowEngine()
+{
+    Shutdown();
+}
+
+const std::vector<CSlideShowEngine::TransitionEntry>& CSlideShowEngine::Transitions() const
+{
+    if (!m_transitionsMade) {
+        m_transitions = MakeTransitionTable();
+        m_transitionsMade = true;
+    }
+    return m_transitions;
+}
+
+BOOL CSlideShowEngine::CreateWindowed(QWidget* parent, const QRect& rect, int id, BOOL child)
+{
+    m_child = child != 0;
+    if (m_child) {
+        setParent(parent);
+    } else {
+        setParent(parent, Qt::Window);
+    }
+    setProperty("controlId", id);
+    setWindowTitle(QStringLiteral("Zel Slideshow"));
+    setGeometry(rect);
+    return 1;
+}
+
+BOOL CSlideShowEngine::CreateFullScreen(QWidget* parent)
+{
+    QScreen* screen = m_screen ? m_screen.data() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return 0;
+    setParent(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setWindowTitle(QStringLiteral("ZEL Slideshow"));
+    setGeometry(screen->geometry());
+    m_fullScreen = true;
+    // A screen that goes away takes the show to the one that remains.
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen* removed) {
+        if (removed != m_screen && m_screen)
+            return;
+        if (QScreen* primary = QGuiApplication::primaryScreen()) {
+            m_screen = primary;
+            setGeometry(primary->geometry());
+        }
+    });
+    return 1;
+}
+
+BOOL CSlideShowEngine::GetTransitionNames(std::vector<std::u16string>& names)
+{
+    names.clear();
+    for (const TransitionEntry& entry : Transitions())
+        names.push_back(entry.name);
+    return 1;
+}
+
+BOOL CSlideShowEngine::AddItem(CSlideShowItem* item)
+{
+    if (!item)
+        return 0;
+    item->SetSlideGamma(m_gamma);
+    const int index = static_cast<int>(m_items.size());
+    item->SetIndex(index);
+    m_items.emplace_back(item);
+    m_order.push_back(index);
+    return 1;
+}
+
+BOOL CSlideShowEngine::SetDirection(int direction)
+{
+    m_direction = std::clamp(direction, 0, 2);
+    return 1;
+}
+
+void CSlideShowEngine::SetDisplayTime(int ms)
+{
+    for (auto& item : m_items)
+        item->SetDisplayTime(ms);
+}
+
+void CSlideShowEngine::SetTransitionTime(int ms)
+{
+    for (auto& item : m_items)
+        item->SetTransitionTime(ms);
+}
+
+BOOL CSlideShowEngine::SetTimes(int displayMs)
+{
+    SetDisplayTime(displayMs);
+    SetTransitionTime(kDefaultTransitionTimeMs);
+    return 1;
+}
+
+BOOL CSlideShowEngine::SetRepeat(BOOL repeat)
+{
+    m_repeat = repeat;
+    return 1;
+}
+
+BOOL CSlideShowEngine::SetShowControls(BOOL show)
+{
+    m_showControls = show;
+    return 1;
+}
+
+BOOL CSlideShowEngine::GetPlayList(std::vector<std::u16string>& paths)
+{
+    for (int index : m_order)
+        if (CSlideShowItem* item = Item(index))
+            paths.push_back(item->GetPath());
+    return 1;
+}
+
+BOOL CSlideShowEngine::SetMusic(int mode, const std::u16string& path)
+{
+    m_musicMode = mode;
+    m_music = path;
+    return 1;
+}
+
+CSlideShowItem* CSlideShowEngine::Item(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_items.size()))
+        return nullptr;
+    return m_items[static_cast<std::size_t>(index)].get();
+}
+
+COLORREF CSlideShowEngine::BackgroundColor() const
+{
+    if (const CSlideShowItem* item = Item(m_currentSlide))
+        return item->GetBkColor();
+    return m_items.empty() ? 0 : m_items.front()->GetBkColor();
+}
+
+int CSlideShowEngine::GetCurrentDisplayTime() const
+{
+    if (const CSlideShowItem* item = Item(m_currentSlide))
+        return item->GetDisplayTime();
+    return m_items.empty() ? 1000 : m_items.front()->GetDisplayTime();
+}
+
+void CSlideShowEngine::SetRandomOrder(bool random)
+{
+    m_direction = random ? 2 : 0;
+    const int current = m_currentSlide;
+    m_order.clear();
+    for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
+        m_order.push_back(i);
+    if (random) {
+        imaging::SeedRandom(static_cast<unsigned>(SlideClockMs()));
+        std::vector<int> remaining = m_order;
+        m_order.clear();
+        while (!remaining.empty()) {
+            const std::size_t pick = static_cast<std::size_t>(imaging::Random()) % remaining.size();
+            m_order.push_back(remaining[pick]);
+            remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(pick));
+        }
+    }
+    // The slide on screen keeps its place in the new order.
+    const auto found = std::find(m_order.begin(), m_order.end(), current);
+    if (found != m_order.end()) {
+        m_currentPosition = static_cast<int>(found - m_order.begin());
+        m_nextPosition = (m_currentPosition + 1) % static_cast<int>(m_order.size());
+        m_nextSlide = m_order[static_cast<std::size_t>(m_nextPosition)];
+        OnSlidesMoved();
+    }
+}
+
+void CSlideShowEngine::BuildOrder()
+{
+    if (m_direction == 1) {
+        std::reverse(m_order.begin(), m_order.end());
+    } else if (m_direction == 2) {
+        const int current = m_currentSlide;
+        SetRandomOrder(true);
+        m_currentSlide = current;
+    }
+}
+
+// ---- Phases -------------------------------------------------------------------------------------
+
+int CSlideShowEngine::PhaseDuration() const
+{
+    if (m_inTransition)
+        return std::max(m_transitionMs, kMinimumWaitMs);
+    const CSlideShowItem* item = Item(m_currentSlide);
+    return std::max(item ? item->GetDisplayTime() : 0, kMinimumWaitMs);
+}
+
+std::int64_t CSlideShowEngine::PhaseElapsed() const
+{
+    std::int64_t elapsed = m_phaseElapsed;
+    if ((m_playState == 0 && (m_inTransition || m_autoAdvancing)) || (m_inTransition && m_changeRunsAlways))
+        elapsed += SlideClockMs() - m_phaseStart;
+    return std::max<std::int64_t>(elapsed, 0);
+}
+
+SlideFrameState CSlideShowEngine::FrameState() const
+{
+    SlideFrameState state;
+    if (!m_inTransition) {
+        state.from = m_currentSlide;
+        return state;
+    }
+    state.from = m_transitionFrom;
+    state.to = m_toBackground ? -1 : m_nextSlide;
+    state.transition = m_transition;
+    state.toBackground = m_toBackground;
+    state.progress = std::clamp(static_cast<double>(PhaseElapsed()) / PhaseDuration(), 0.0, 1.0);
+    return state;
+}
+
+void CSlideShowEngine::Advance()
+{
+    const int count = static_cast<int>(m_order.size());
+    if (count == 0)
+        return;
+    if (m_nextPosition < 0 || m_currentSlide < 0 || m_nextSlide < 0) {
+        m_currentPosition = 0;
+        m_nextPosition = std::min(1, count - 1);
+        m_currentSlide = m_order[0];
+        m_nextSlide = m_order[static_cast<std::size_t>(m_nextPosition)];
+        return;
+    }
+    m_currentPosition = m_nextPosition;
+    m_currentSlide = m_nextSlide;
+    m_nextPosition = m_currentPosition + 1;
+    if (m_nextPosition >= count) {
+        OnEndOfList();
+    } else {
+        m_nextSlide = m_order[static_cast<std::size_t>(m_nextPosition)];
+    }
+}
+
+void CSlideShowEngine::OnEndOfList()
+{
+    // The order wraps; without repeat the next change fades the last picture out and ends the show.
+    if (!m_repeat && !m_manual && m_playState == 0)
+        m_atEnd = true;
+    m_nextPosition = 0;
+    m_nextSlide = m_order.empty() ? -1 : m_order.front();
+}
+
+void CSlideShowEngine::BeginTransition()
+{
+    StopVideo();
+    CSlideShowItem* item = Item(m_currentSlide);
+    m_transitionFrom = m_currentSlide;
+    m_toBackground = m_atEnd;
+    m_transition = item ? TakeTransition(*item) : -1;
+    m_transitionMs = item ? item->GetTransitionTime() : kDefaultTransitionTimeMs;
+    m_inTransition = true;
+    m_phaseElapsed = 0;
+    m_phaseStart = SlideClockMs();
+    OnTransitionBegun();
+    OnStateChanged();
+}
+
+void CSlideShowEngine::EndTransition()
+{
+    m_inTransition = false;
+    m_changeRunsAlways = false;
+    m_transition = -1;
+    if (m_toBackground) {
+        m_toBackground = false;
+        m_atEnd = false;
+        // The last fade has reached the background: the show ends, or shows its end screen.
+        if (ShowEndScreen()) {
+            m_endShown = true;
+            OnStateChanged();
+        } else {
+            Close();
+        }
+        return;
+    }
+    Advance();
+    m_phaseElapsed = 0;
+    m_phaseStart = SlideClockMs();
+    OnSlidesMoved();
+    StartSlideSound();
+    StartVideo();
+    OnStateChanged();
+}
+
+void CSlideShowEngine::Pump()
+{
+    if (m_closing || !m_started)
+        return;
+    // A long stall (a loaded machine) catches up change by change, never more than the slides.
+    for (int guard = 0; guard < 4 && !m_closing && !m_endShown && (m_playState == 0 || (m_inTransition && m_changeRunsAlways));
+         ++guard) {
+        if (m_inTransition) {
+            if (PhaseElapsed() < PhaseDuration())
+                break;
+            EndTransition();
+        } else if (m_autoAdvancing) {
+            // A video slide lasts as long as its video.
+            if (m_videoPlaying || PhaseElapsed() < PhaseDuration())
+                break;
+            BeginTransition();
+        } else {
+            break;
+        }
+    }
+    if (!m_closing)
+        RenderNow();
+}
+
+void CSlideShowEngine::ArmTick()
+{
+    if (!m_closing && !m_tick.isActive())
+        m_tick.start();
+}
+
+BOOL CSlideShowEngine::Start()
+{
+    if (m_closing)
+        return 0;
+    m_nextPosition = -1;
+    m_currentSlide = -1;
+    m_nextSlide = -1;
+    m_inTransition = false;
+    m_atEnd = false;
+    m_phaseElapsed = 0;
+    m_phaseStart = SlideClockMs();
+    if (m_items.size() < 2) {
+        Close();
+        return 0;
+    }
+    BuildOrder();
+    Advance();
+    m_started = true;
+    OnSlidesMoved();
+    StartSlideSound();
+    StartVideo();
+    OnStateChanged();
+    return 1;
+}
+
+void CSlideShowEngine::CompleteRunningTransition()
+{
+    if (!m_inTransition)
+        return;
+    // The change in progress is taken as done: its target becomes the slide on screen.
+    m_inTransition = false;
+    m_changeRunsAlways = false;
+    m_transition = -1;
+    if (m_toBackground) {
+        m_toBackground = false;
+        return;
+    }
+    Advance();
+}
+
+void CSlideShowEngine::ChangeNow(int targetPosition, bool forward)
+{
+    const int count = static_cast<int>(m_order.size());
+    if (count == 0)
+        return;
+    (void)forward;
+    m_nextPosition = std::clamp(targetPosition, 0, count - 1);
+    m_nextSlide = m_order[static_cast<std::size_t>(m_nextPosition)];
+    OnSlidesMoved();
+    BeginTransition();
+    // A change asked for by hand runs to its end also while the show is paused.
+    m_changeRunsAlways = true;
+    ArmTick();
+}
+
+BOOL CSlideShowEngine::Next()
+{
+    if (m_closing || !m_started)
+        return 0;
+    if (m_endShown) {
+        // From the end screen the show starts over.
+        m_endShown = false;
+        ChangeNow(0, true);
+        return 1;
+    }
+    CompleteRunningTransition();
+    if (m_closing)
+        return 0;
+    const int count = static_cast<int>(m_order.size());
+    int target = m_currentPosition + 1;
+    if (target >= count) {
+        target = 0;
+        if (!m_repeat && !m_manual && !m_atEnd)
+            m_atEnd = true;
+    }
+    if (m_atEnd) {
+        BeginTransition();
+        m_changeRunsAlways = true;
+        ArmTick();
+        return 1;
+    }
+    ChangeNow(target, true);
+    return 1;
+}
+
+BOOL CSlideShowEngine::Previous()
+{
+    if (m_closing || !m_started)
+        return 0;
+    if (m_endShown) {
+        // The end screen goes back to the last slide.
+        m_endShown = false;
+        m_phaseElapsed = 0;
+        m_phaseStart = SlideClockMs();
+        OnSlidesMoved();
+        OnStateChanged();
+        return 1;
+    }
+    CompleteRunningTransition();
+    m_atEnd = false;
+    const int count = static_cast<int>(m_order.size());
+    int target = m_currentPosition - 1;
+    if (target < 0)
+        target = m_repeat ? count - 1 : 0;
+    ChangeNow(target, false);
+    return 1;
+}
+
+BOOL CSlideShowEngine::GoTo(int position)
+{
+    if (m_closing || !m_started)
+        return 0;
+    m_endShown = false;
+    CompleteRunningTransition();
+    m_atEnd = false;
+    const int count = static_cast<int>(m_order.size());
+    // Outside the order (past its end, or below its start) is the first slide.
+    if (position < 0 || position >= count)
+        position = 0;
+    ChangeNow(position, true);
+    return 1;
+}
+
+BOOL CSlideShowEngine::Stop(BOOL restart)
+{
+    if (m_closing)
+        return 0;
+    m_autoAdvancing = false;
+    m_playState = 2;
+    if (m_musicPlayer) {
+        m_musicPlayer->Stop();
+        m_musicIndex = 0;
+        m_musicPlayer.reset();
+    }
+    if (restart) {
+        Start();
+        return 0;
+    }
+    m_inTransition = false;
+    m_changeRunsAlways = false;
+    m_phaseElapsed = 0;
+    m_atEnd = false;
+    if (!m_order.empty()) {
+        m_nextPosition = 0;
+        m_nextSlide = m_order.front();
+    }
+    OnSlidesMoved();
+    OnStateChanged();
+    RenderNow();
+    return 0;
+}
+
+BOOL CSlideShowEngine::Play(BOOL resume)
+{
+    if (m_closing)
+        return 0;
+    (void)resume;
+    if (m_endShown) {
+        m_endShown = false;
+        m_playState = 0;
+        m_autoAdvancing = !m_manual;
+        ChangeNow(0, true);
+        return 0;
+    }
+    if (m_playState == 0) {
+        ArmTick();
+        return 0;
+    }
+    // The phase runs on from what it had used before the pause (a change asked for meanwhile ran).
+    if (m_inTransition && m_changeRunsAlways)
+        m_phaseElapsed += SlideClockMs() - m_phaseStart;
+    m_changeRunsAlways = false;
+    m_playState = 0;
+    m_autoAdvancing = !m_manual;
+    m_phaseStart = SlideClockMs();
+    ArmTick();
+    StartMusic();
+    if (m_soundPlayer)
+        m_soundPlayer->Play();
+    if (m_video)
+        m_video->Play();
+    OnStateChanged();
+    return 0;
+}
+
+BOOL CSlideShowEngine::Pause(BOOL pauseSpanAudio)
+{
+    if (m_closing)
+        return 0;
+    (void)pauseSpanAudio;
+    if ((m_playState == 0 && (m_inTransition || m_autoAdvancing)) || (m_inTransition && m_changeRunsAlways))
+        m_phaseElapsed += SlideClockMs() - m_phaseStart;
+    m_changeRunsAlways = false;
+    m_playState = 1;
+    m_autoAdvancing = false;
+    if (pauseSpanAudio && m_musicPlayer)
+        m_musicPlayer->Pause();
+    if (m_soundPlayer)
+        m_soundPlayer->Pause();
+    if (m_video)
+        m_video->Pause();
+    OnStateChanged();
+    return 0;
+}
+
+void CSlideShowEngine::TogglePause()
+{
+    if (m_playState == 0)
+        Pause(1);
+    else
+        Play(1);
+}
+
+void CSlideShowEngine::SaveChoices()
+{
+    if (m_registryKey.size() <= 1)
+        return;
+    CSlideShowOptions options(m_registryKey, u"SlideShow");
+    options.SetDelay(m_items.empty() ? options.GetDelay() : m_items.front()->GetDisplayTime() / 1000);
+    options.SetDirection(m_direction);
+    options.SetRepeat(m_repeat);
+    options.Save();
+}
+
+void CSlideShowEngine::Close()
+{
+    if (m_closing)
+        return;
+    SaveChoices();
+    Shutdown();
+    hide();
+}
+
+void CSlideShowEngine::Shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_closing = true;
+    m_shutDown = true;
+    m_tick.stop();
+    if (m_musicPlayer)
+        m_musicPlayer->Stop();
+    if (m_soundPlayer)
+        m_soundPlayer->Stop();
+    m_musicPlayer.reset();
+    m_soundPlayer.reset();
+    StopVideo();
+    InhibitScreenSaver(false);
+}
+
+void CSlideShowEngine::InhibitScreenSaver(bool inhibit)
+{
+    if (inhibit == m_inhibited)
+        return;
+    m_inhibited = inhibit;
+#ifdef ORQUIL_SLIDESHOW_DBUS
+    QDBusInterface saver(QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+                         QStringLiteral("org.freedesktop.ScreenSaver"), QDBusConnection::sessionBus());
+    if (!saver.isValid())
+        return;
+    if (inhibit) {
+        const QDBusReply<uint> reply =
+            saver.call(QStringLiteral("Inhibit"), QStringLiteral("OrquilVantor7"), QStringLiteral("Slideshow"));
+        m_inhibitCookie = reply.isValid() ? reply.value() : 0;
+    } else if (m_inhibitCookie != 0) {
+        saver.call(QStringLiteral("UnInhibit"), m_inhibitCookie);
+        m_inhibitCookie = 0;
+    }
+#endif
+}
+
+// ---- Sound ----------------------------------------------------------------------------------------
+
+void CSlideShowEngine::SetMusicFiles(std::vector<std::u16string> files)
+{
+    m_musicFiles = std::move(files);
+    m_musicIndex = 0;
+    m_musicFailures = 0;
+    if (!m_musicFiles.empty())
+        SetMusic(1, m_musicFiles.front());
+}
+
+std::u16string CSlideShowEngine::CurrentMusic() const
+{
+    if (!m_musicPlayer || m_musicFiles.empty())
+        return {};
+    return m_musicFiles[m_musicIndex % m_musicFiles.size()];
+}
+
+void CSlideShowEngine::ApplyMusicVolume()
+{
+    const double gain = m_muted ? 0.0 : AttenuationToGain(VolumePercentToAttenuation(MusicVolumePercent()));
+    if (m_musicPlayer)
+        m_musicPlayer->SetVolume(gain);
+    if (m_soundPlayer)
+        m_soundPlayer->SetVolume(gain);
+}
+
+void CSlideShowEngine::SetMute(bool mute)
+{
+    m_muted = mute;
+    ApplyMusicVolume();
+}
+
+void CSlideShowEngine::StartMusic()
+{
+    if (m_closing || m_musicFiles.empty())
+        return;
+    if (m_musicPlayer) {
+        m_musicPlayer->Play();
+        return;
+    }
+    m_musicPlayer = MakeSlideMediaPlayer();
+    if (!m_musicPlayer)
+        return;
+    // The end of a file is posted to the window's thread; a show gone by then drops it.
+    m_musicPlayer->onEnded = [this] { QMetaObject::invokeMethod(this, [this] { OnMusicEnded(); }, Qt::QueuedConnection); };
+    ApplyMusicVolume();
+    if (m_musicPlayer->Open(m_musicFiles[m_musicIndex % m_musicFiles.size()])) {
+        m_musicFailures = 0;
+        m_musicPlayer->Play();
+    } else {
+        OnMusicEnded();
+    }
+}
+
+void CSlideShowEngine::OnMusicEnded()
+{
+    if (m_closing || !m_musicPlayer || m_musicFiles.empty())
+        return;
+    // A folder of files that do not play leaves the show silent, not spinning.
+    if (++m_musicFailures > static_cast<int>(m_musicFiles.size()) * 2) {
+        m_musicPlayer.reset();
+        m_musicFiles.clear();
+        return;
+    }
+    m_musicIndex = (m_musicIndex + 1) % m_musicFiles.size();
+    if (m_musicPlayer->Open(m_musicFiles[m_musicIndex])) {
+        if (m_playState == 0)
+            m_musicPlayer->Play();
+    } else {
+        QMetaObject::invokeMethod(this, [this] { OnMusicEnded(); }, Qt::QueuedConnection);
+    }
+}
+
+void CSlideShowEngine::StartSlideSound()
+{
+    if (!m_playSounds || m_closing)
+        return;
+    if (m_soundPlayer)
+        m_soundPlayer->Stop();
+    const CSlideShowItem* item = Item(m_currentSlide);
+    const std::u16string sound = item ? item->FindSoundFile() : std::u16string();
+    if (sound.empty())
+        return;
+    if (!m_soundPlayer)
+        m_soundPlayer = MakeSlideMediaPlayer();
+    if (m_soundPlayer && m_soundPlayer->Open(sound)) {
+        ApplyMusicVolume();
+        if (m_playState == 0)
+            m_soundPlayer->Play();
+    }
+}
+
+void CSlideShowEngine::StartVideo()
+{
+    StopVideo();
+    const CSlideShowItem* item = Item(m_currentSlide);
+    if (m_closing || !item || item->IsPicture() || item->GetPath().empty())
+        return;
+    m_video = MakeSlideVideo();
+    if (!m_video)
+        return;
+    const std::uint64_t generation = ++m_videoGeneration;
+    m_video->onEnded = [this, generation] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                // The end of this slide's video (not of one left before) lets the show go on.
+                if (generation != m_videoGeneration)
+                    return;
+                m_videoPlaying = false;
+                Pump();
+            },
+            Qt::QueuedConnection);
+    };
+    // A video without a usable stream leaves the slide its display time and background.
+    if (!m_video->Open(item->GetPath(), this, rect(), m_stretchVideo != 0)) {
+        m_video.reset();
+        return;
+    }
+    m_video->SetVolume(m_muted ? 0.0 : AttenuationToGain(VolumePercentToAttenuation(MusicVolumePercent())));
+    m_videoPlaying = true;
+    if (m_playState == 0)
+        m_video->Play();
+}
+
+void CSlideShowEngine::StopVideo()
+{
+    m_videoPlaying = false;
+    ++m_videoGeneration;
+    if (!m_video)
+        return;
+    m_video->onEnded = nullptr;
+    m_video->Stop();
+    m_video.reset();
+}
+
+// ---- Window and input -----------------------------------------------------------------------------
+
+void CSlideShowEngine::showEvent(QShowEvent* event)
+{
+    CSlideShow::showEvent(event);
+    if (m_started || m_closing)
+        return;
+    if (!Start())
+        return;
+    if (m_fullScreen) {
+        activateWindow();
+        setFocus();
+        InhibitScreenSaver(true);
+    }
+    Play(1);
+}
+
+void CSlideShowEngine::closeEvent(QCloseEvent* event)
+{
+    Close();
+    event->accept();
+}
+
+bool CSlideShowEngine::CheckExitOnInput(QPoint position)
+{
+    if (!m_exitOnInput)
+        return false;
+    if (m_firstMouse == QPoint(-1, -1)) {
+        m_firstMouse = position;
+        return false;
+    }
+    return position != m_firstMouse;
+}
+
+void CSlideShowEngine::keyPressEvent(QKeyEvent* event)
+{
+    if (m_exitOnInput) {
+        Close();
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Escape: Close(); return;
+    case Qt::Key_Space:
+    case Qt::Key_Right:
+    case Qt::Key_PageDown: Next(); return;
+    case Qt::Key_Backspace:
+    case Qt::Key_Left:
+    case Qt::Key_PageUp: Previous(); return;
+    case Qt::Key_P:
+    case Qt::Key_Pause:
+        if (m_showControls)
+            TogglePause();
+        return;
+    default: CSlideShow::keyPressEvent(event); return;
+    }
+}
+
+void CSlideShowEngine::mousePressEvent(QMouseEvent* event)
+{
+    if (m_exitOnInput) {
+        if (event->button() == Qt::MiddleButton)
+            Close();
+        return;
+    }
+    if (event->button() == Qt::MiddleButton && m_showControls)
+        TogglePause();
+}
+
+void CSlideShowEngine::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_exitOnInput) {
+        if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
+            Close();
+        return;
+    }
+    if (m_atEnd)
+        return;
+    if (event->button() == Qt::LeftButton)
+        Next();
+    else if (event->button() == Qt::RightButton)
+        Previous();
+}
+
+void CSlideShowEngine::mouseMoveEvent(QMouseEvent* event)
+{
+    if (CheckExitOnInput(event->position().toPoint())) {
+        Close();
+        return;
+    }
+    if (!m_exitOnInput)
+        OnMouseMoved();
+}
+
+void CSlideShowEngine::wheelEvent(QWheelEvent* event)
+{
+    if (m_exitOnInput) {
+        Close();
+        return;
+    }
+    const int delta = event->angleDelta().y();
+    if (delta < 0)
+        Next();
+    else if (delta > 0)
+        Previous();
+}
+
+} // namespace orquil::slideshow

@@ -1,0 +1,201 @@
+#include "output/slideshow/SlideShowItem.h"
+
+#include "core/CColorManager.h"
+#include "imageio/Image.h"
+#include "imaging/ClassicRandom.h"
+#include "imaging/CDIB.h"
+#include "platform/gdi/CDC.h"
+#include "platform/kernel/Timing.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+namespace orquil::slideshow {
+
+namespace {
+
+std::mutex& FilterLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+ColorEffectFilter& Filter()
+{
+    static ColorEffectFilter filter;
+    return filter;
+}
+
+} // namespace
+
+void SetColorEffectFilter(ColorEffectFilter filter)
+{
+    const std::lock_guard guard(FilterLock());
+    Filter() = std::move(filter);
+}
+
+QImage ApplyColorEffect(int effect, const QImage& picture)
+{
+    if (effect <= 0 || effect >= kColorEffectCount || picture.isNull())
+        return picture;
+    ColorEffectFilter filter;
+    {
+        const std::lock_guard guard(FilterLock());
+        filter = Filter();
+    }
+    if (!filter)
+        return picture;
+    QImage result = filter(effect, picture);
+    return result.isNull() ? picture : result;
+}
+
+QSize FitPictureSize(QSize picture, QSize target, bool stretch)
+{
+    if (picture.isEmpty() || target.isEmpty())
+        return {};
+    if (!stretch && picture.width() <= target.width() && picture.height() <= target.height())
+        return picture;
+    return picture.scaled(target, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+CSlideShowItem::CSlideShowItem(std::u16string path) : m_path(std::move(path)) {}
+
+void CSlideShowItem::SetTransitionIndices(const std::vector<int>& indices, int start)
+{
+    m_transitions = indices;
+    m_transitionPosition = start >= 0 && start < static_cast<int>(indices.size()) ? start : -1;
+}
+
+int CSlideShowItem::ChooseTransitionPosition() const
+{
+    const int count = static_cast<int>(m_transitions.size());
+    if (count == 0)
+        return -1;
+    if (count == 1)
+        return 0;
+    // A cycle starts at a random transition, then takes them in turn.
+    if (m_transitionPosition < 0) {
+        imaging::SeedRandom(static_cast<unsigned>(GetTickCount64()));
+        return imaging::Random() % count;
+    }
+    return (m_transitionPosition + 1) % count;
+}
+
+int CSlideShowItem::PeekTransition() const
+{
+    const int position = ChooseTransitionPosition();
+    return position < 0 ? -1 : m_transitions[static_cast<std::size_t>(position)];
+}
+
+int CSlideShowItem::NextTransition()
+{
+    m_transitionPosition = ChooseTransitionPosition();
+    return m_transitionPosition < 0 ? -1 : m_transitions[static_cast<std::size_t>(m_transitionPosition)];
+}
+
+void CSlideShowItem::SetHeaderCaption(const std::u16string& text, BOOL useBackground, COLORREF backgroundColor,
+                                      int align)
+{
+    m_header.text = text;
+    m_header.useBackground = useBackground;
+    m_header.backgroundColor = backgroundColor;
+    m_header.align = align;
+}
+
+void CSlideShowItem::SetHeaderStyle(const SlideLogFont& font, COLORREF color)
+{
+    m_header.font = font;
+    m_header.fontColor = color;
+}
+
+void CSlideShowItem::SetFooterCaption(const std::u16string& text, BOOL useBackground, COLORREF backgroundColor,
+                                      int align)
+{
+    m_footer.text = text;
+    m_footer.useBackground = useBackground;
+    m_footer.backgroundColor = backgroundColor;
+    m_footer.align = align;
+}
+
+void CSlideShowItem::SetFooterStyle(const SlideLogFont& font, COLORREF color)
+{
+    m_footer.font = font;
+    m_footer.fontColor = color;
+}
+
+void CSlideShowItem::SetTopCaption(const std::u16string& text, BOOL useBackground, COLORREF backgroundColor, int align)
+{
+    m_top.text = text;
+    m_top.useBackground = useBackground;
+    m_top.backgroundColor = backgroundColor;
+    m_top.align = align;
+}
+
+void CSlideShowItem::SetTopStyle(const SlideLogFont& font, COLORREF color)
+{
+    m_top.font = font;
+    m_top.fontColor = color;
+}
+
+QImage CSlideShowItem::LoadPicture(QSize target, bool stretch, int effect) const
+{
+    if (!m_isPicture)
+        return {};
+    QImage picture = m_picture;
+    if (picture.isNull()) {
+        const std::u16string& path = m_alternatePath.empty() ? m_path : m_alternatePath;
+        if (path.empty())
+            return {};
+        Image image(path.c_str(), 0);
+        if (!image.CanOpen())
+            return {};
+        if (m_page > 0 && image.SetCurrentPage(m_page) == 0 && image.GetPageCount() <= m_page)
+            return {};
+        if (!m_developSettings.empty())
+            image.SetDevelopSettings(m_developSettings.c_str(), static_cast<std::int32_t>(m_developSettings.size()));
+        ImageDecodeRequest request;
+        request.width = stretch ? 0 : target.width();
+        request.height = stretch ? 0 : target.height();
+        request.gamma = m_gamma;
+        if (!image.Decode(request))
+            return {};
+        CDIBPtr page = image.GetPageDIB(-1);
+        if (m_colorManager && !page.IsNull()) {
+            // The picture as the display shows it.
+            CDIBPtr managed;
+            m_colorManager->TransformDIB(managed, page, FALSE);
+            if (!managed.IsNull())
+                page = managed;
+        }
+        const CDIB* dib = page.IsValid();
+        if (!dib || !dib->GetBits())
+            return {};
+        picture = DibToQImage(dib->GetBitmapInfo(), dib->GetBits());
+        if (picture.isNull())
+            return {};
+    }
+    const QSize size = FitPictureSize(picture.size(), target, stretch);
+    if (size.isEmpty())
+        return {};
+    if (size != picture.size())
+        picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return ApplyColorEffect(effect < 0 ? m_effect : effect, picture.convertToFormat(QImage::Format_RGB32));
+}
+
+std::u16string CSlideShowItem::FindSoundFile() const
+{
+    if (m_path.empty())
+        return {};
+    std::filesystem::path sound(m_path);
+    sound.replace_extension(".wav");
+    std::error_code error;
+    if (std::filesystem::is_regular_file(sound, error))
+        return sound.u16string();
+    return {};
+}
+
+} // namespace orquil::slideshow

@@ -1,0 +1,118 @@
+#include "output/slideshow/SlideDrawing.h"
+
+#include "tests/output/slideshow/SlideShowTestSupport.h"
+
+namespace slideshow_drawing_test {
+
+using orquil::slideshow::CaptionKind;
+using orquil::slideshow::CSlideShowItem;
+using orquil::slideshow::PlaceCaption;
+using orquil::slideshow::PlacePicture;
+
+TEST(SlideDrawing, PicturesArePlacedCentredAndFitted)
+{
+    slideshow_test::LoadTexts();
+    struct Case {
+        QSize picture;
+        QSize area;
+        bool stretch;
+        QRect placed;
+    } cases[] = {
+        {{100, 50}, {1000, 800}, false, {450, 375, 100, 50}},
+        {{100, 50}, {1000, 800}, true, {0, 150, 1000, 500}},
+        {{2000, 1000}, {1000, 800}, false, {0, 150, 1000, 500}},
+        {{2000, 1000}, {1000, 800}, true, {0, 150, 1000, 500}},
+        {{1, 3000}, {1000, 800}, false, {499, 0, 1, 800}},
+        {{0, 50}, {1000, 800}, false, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlacePicture(c.picture, c.area, c.stretch), c.placed) << c.picture.width() << "x" << c.picture.height();
+}
+
+TEST(SlideDrawing, CaptionsSitBelowTheBarAndAboveTheBottom)
+{
+    const QSize text(200, 20);
+    const QSize area(1000, 800);
+    EXPECT_EQ(PlaceCaption(CaptionKind::Header, text, area, 0, true).top(), 42);
+    EXPECT_EQ(PlaceCaption(CaptionKind::Header, text, area, 0, false).top(), 8);
+    const QRect footer = PlaceCaption(CaptionKind::Footer, text, area, 2, true);
+    EXPECT_EQ(footer.right() + 1, 1000 - 8);
+    EXPECT_EQ(footer.bottom() + 1, 800 - 8);
+    const QRect centred = PlaceCaption(CaptionKind::Header, text, area, 1, false);
+    EXPECT_EQ(centred.left(), 500 - 100 - 1);
+    EXPECT_EQ(centred.right() + 1, 500 + 100 + 1);
+}
+
+TEST(SlideDrawing, TheTopTextStacksEightPixelsBelowTheHeader)
+{
+    const QSize area(1000, 800);
+    const QRect header = PlaceCaption(CaptionKind::Header, QSize(200, 20), area, 1, false);
+    const QRect top = PlaceCaption(CaptionKind::TopText, QSize(300, 30), area, 1, false);
+    ASSERT_TRUE(header.intersects(top));
+    const QRect stacked = orquil::slideshow::StackTopText(header, top);
+    EXPECT_EQ(stacked.top(), header.bottom() + 1 + 8);
+    EXPECT_EQ(stacked.height(), 30);
+    EXPECT_EQ(stacked.left(), top.left());
+    // Side by side they do not overlap and stay where they are.
+    const QRect left = PlaceCaption(CaptionKind::Header, QSize(100, 20), area, 0, false);
+    const QRect right = PlaceCaption(CaptionKind::TopText, QSize(100, 20), area, 2, false);
+    EXPECT_EQ(orquil::slideshow::StackTopText(left, right), right);
+    EXPECT_EQ(orquil::slideshow::StackTopText(QRect(), top), top);
+}
+
+TEST(SlideDrawing, SlidesWithoutAPictureDrawTheirBackgroundOnly)
+{
+    slideshow_test::LoadTexts();
+    CSlideShowItem missing(u"/nonexistent/picture.jpg");
+    missing.SetBkColor(0x0000FF); // red
+    missing.SetHeaderCaption(u"Caption", 1, 0xFFFFFF, 1);
+    const QImage drawn = orquil::slideshow::DrawSlide(missing, QSize(120, 90), false, false, 0);
+    for (QPoint p : {QPoint(0, 0), QPoint(60, 12), QPoint(119, 89)})
+        EXPECT_EQ(drawn.pixelColor(p), QColor(Qt::red));
+    CSlideShowItem video(u"/nonexistent/movie.avi");
+    video.SetIsPicture(0);
+    video.SetBkColor(0xFF0000); // blue
+    EXPECT_EQ(orquil::slideshow::DrawSlide(video, QSize(40, 30), false, false, 0).pixelColor(20, 15), QColor(Qt::blue));
+}
+
+TEST(SlideDrawing, ColourEffectsGoThroughTheirFilters)
+{
+    slideshow_test::LoadTexts();
+    CSlideShowItem item;
+    item.SetPicture(slideshow_test::Solid(QColor(200, 100, 50)));
+    item.SetColorEffect(1);
+    // Without a filter the picture stays as it is.
+    EXPECT_EQ(item.LoadPicture(QSize(64, 48), false).pixelColor(1, 1), QColor(200, 100, 50));
+    orquil::slideshow::SetColorEffectFilter([](int effect, const QImage& picture) {
+        QImage out = picture;
+        out.fill(effect == 1 ? QColor(120, 120, 120) : QColor(0, 0, 0));
+        return out;
+    });
+    EXPECT_EQ(item.LoadPicture(QSize(64, 48), false).pixelColor(1, 1), QColor(120, 120, 120));
+    EXPECT_EQ(item.LoadPicture(QSize(64, 48), false, 0).pixelColor(1, 1), QColor(200, 100, 50));
+    orquil::slideshow::SetColorEffectFilter({});
+}
+
+TEST(SlideShowItem, TransitionRotation)
+{
+    CSlideShowItem none;
+    EXPECT_EQ(none.PeekTransition(), -1);
+    EXPECT_EQ(none.NextTransition(), -1);
+    CSlideShowItem one;
+    one.SetTransitionIndices({4});
+    EXPECT_EQ(one.NextTransition(), 4);
+    EXPECT_EQ(one.NextTransition(), 4);
+    CSlideShowItem three;
+    three.SetTransitionIndices({2, 5, 7}, 0);
+    EXPECT_EQ(three.PeekTransition(), 5);
+    EXPECT_EQ(three.PeekTransition(), 5);
+    EXPECT_EQ(three.NextTransition(), 5);
+    EXPECT_EQ(three.NextTransition(), 7);
+    EXPECT_EQ(three.NextTransition(), 2);
+    CSlideShowItem random;
+    random.SetTransitionIndices({2, 5, 7});
+    const int first = random.NextTransition();
+    EXPECT_TRUE(first == 2 || first == 5 || first == 7);
+}
+
+} // namespace slideshow_drawing_test

@@ -1,0 +1,363 @@
+#include "output/slideshow/COldSlideShow.h"
+#include "output/slideshow/CPlayControlBar.h"
+#include "output/slideshow/CpuTransitions.h"
+
+#include "tests/output/slideshow/SlideShowTestSupport.h"
+#include "tests/support/TestClock.h"
+
+#include <QMouseEvent>
+#include <QSlider>
+
+#include <algorithm>
+#include <cmath>
+
+namespace slideshow_engine_test {
+
+using orquil::slideshow::COldSlideShow;
+using orquil::slideshow::CSlideShowEngine;
+using orquil::slideshow::TransitionFrameProgress;
+using orquil::slideshow::VolumePercentToAttenuation;
+using slideshow_test::LoadTexts;
+using slideshow_test::SolidSlide;
+using slideshow_test::WaitFor;
+
+constexpr int kFade = 2; // the CPU table's fade
+
+/// A CPU show of solid slides in a child window, started and playing on the test clock.
+class CpuShow : public ::testing::Test {
+protected:
+    void SetUp() override { LoadTexts(); }
+
+    void Make(int slides, bool repeat, std::vector<int> transitions = {kFade}, int displayMs = 2000)
+    {
+        show = std::make_unique<COldSlideShow>();
+        const QColor colours[] = {Qt::red, Qt::blue, Qt::green, Qt::yellow, Qt::cyan};
+        for (int i = 0; i < slides; ++i)
+            ASSERT_TRUE(show->AddItem(SolidSlide(colours[i % 5], transitions)));
+        show->SetDisplayTime(displayMs);
+        show->SetTransitionTime(1000);
+        show->SetRepeat(repeat ? 1 : 0);
+        ASSERT_TRUE(show->CreateWindowed(nullptr, QRect(0, 0, 80, 60), 320, 0));
+    }
+    void Begin()
+    {
+        ASSERT_TRUE(show->Start());
+        show->Play(1);
+    }
+    void Run(int ms)
+    {
+        clock.AdvanceMs(ms);
+        show->Pump();
+    }
+
+    orquil::test::TestClock clock;
+    std::unique_ptr<COldSlideShow> show;
+};
+
+TEST_F(CpuShow, CacheSizeIsHeldBetweenThreeAndFifty)
+{
+    Make(2, true);
+    const std::pair<int, int> cases[] = {{0, 3}, {3, 3}, {10, 10}, {50, 50}, {100, 50}, {-4, 3}};
+    for (auto [given, kept] : cases) {
+        EXPECT_EQ(show->SetCacheSize(given), 1);
+        EXPECT_EQ(show->FrameCount(), kept) << given;
+    }
+    EXPECT_EQ(show->GetMaxCacheSize(), 50);
+}
+
+TEST(CpuTransitions, FramesRunStrictlyBetweenThePictures)
+{
+    LoadTexts();
+    const std::vector<double> progress = TransitionFrameProgress(10);
+    ASSERT_EQ(progress.size(), 10u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NEAR(progress[static_cast<std::size_t>(i)], (i + 1) / 11.0, 1e-6);
+    EXPECT_TRUE(TransitionFrameProgress(0).empty());
+    // Every transition leaves A at 0 and arrives at B at 1.
+    const QImage a = slideshow_test::Solid(Qt::red);
+    const QImage b = slideshow_test::Solid(Qt::blue);
+    for (int number = 0; number < 13; ++number) {
+        EXPECT_EQ(orquil::slideshow::RenderCpuTransition(number, a, b, 0.0).pixelColor(32, 24), QColor(Qt::red))
+            << number;
+        EXPECT_EQ(orquil::slideshow::RenderCpuTransition(number, a, b, 1.0).pixelColor(32, 24), QColor(Qt::blue))
+            << number;
+    }
+    const QColor half = orquil::slideshow::RenderCpuTransition(kFade, a, b, 0.5).pixelColor(32, 24);
+    EXPECT_NEAR(half.red(), 128, 2);
+    EXPECT_NEAR(half.blue(), 127, 2);
+}
+
+TEST_F(CpuShow, WorkerPreparesTheNextChangesFrames)
+{
+    Make(2, true);
+    show->SetCacheSize(10);
+    Begin();
+    ASSERT_TRUE(WaitFor([&] { return show->FramesReady(); }));
+    const std::vector<double> progress = show->PreparedProgress();
+    ASSERT_EQ(progress.size(), 10u);
+    EXPECT_NEAR(progress.front(), 1 / 11.0, 1e-6);
+    EXPECT_NEAR(progress.back(), 10 / 11.0, 1e-6);
+    // Half way through the change shows the prepared frame nearest below, a red and blue mix.
+    Run(2000);
+    ASSERT_TRUE(show->InTransition());
+    Run(500);
+    const QColor mid = show->CurrentImage().pixelColor(40, 30);
+    EXPECT_GT(mid.red(), 60);
+    EXPECT_GT(mid.blue(), 60);
+}
+
+TEST_F(CpuShow, ShortDisplayTimesHoldTheShortestWait)
+{
+    Make(3, true, {kFade}, 200);
+    Begin();
+    Run(499);
+    EXPECT_FALSE(show->InTransition());
+    Run(1);
+    EXPECT_TRUE(show->InTransition());
+    EXPECT_EQ(show->CurrentSlide(), 0);
+    Run(1000);
+    EXPECT_FALSE(show->InTransition());
+    EXPECT_EQ(show->CurrentSlide(), 1);
+}
+
+TEST_F(CpuShow, NextDuringAChangeCompletesItAndStartsTheFollowingOne)
+{
+    Make(3, true);
+    Begin();
+    Run(2000);
+    ASSERT_TRUE(show->InTransition());
+    Run(300);
+    EXPECT_EQ(show->Next(), 1);
+    EXPECT_EQ(show->CurrentSlide(), 1);
+    EXPECT_TRUE(show->InTransition());
+    EXPECT_EQ(show->FrameState().to, 2);
+    EXPECT_NEAR(show->FrameState().progress, 0.0, 1e-9);
+}
+
+TEST_F(CpuShow, PreviousGoToAndTheirLimits)
+{
+    struct Case {
+        bool repeat;
+        const char* step;
+        int argument;
+        int arrived;
+    } cases[] = {
+        {true, "previous", 0, 3},  {false, "previous", 0, 0}, {true, "goto", 9, 0},
+        {true, "goto", -3, 0},     {true, "goto", 2, 2},      {false, "next", 0, 1},
+    };
+    for (const Case& c : cases) {
+        Make(4, c.repeat);
+        Begin();
+        const std::string step = c.step;
+        if (step == "previous")
+            EXPECT_EQ(show->Previous(), 1);
+        else if (step == "goto")
+            EXPECT_EQ(show->GoTo(c.argument), 1);
+        else
+            EXPECT_EQ(show->Next(), 1);
+        Run(1000);
+        EXPECT_EQ(show->CurrentSlide(), c.arrived) << c.step << " " << c.argument << " repeat " << c.repeat;
+        EXPECT_FALSE(show->IsClosing());
+    }
+}
+
+TEST_F(CpuShow, PauseInsideAChangeResumesWithTheTimeLeft)
+{
+    Make(2, true);
+    Begin();
+    Run(2000);
+    Run(400);
+    ASSERT_TRUE(show->InTransition());
+    show->Pause(1);
+    Run(60'000);
+    EXPECT_TRUE(show->InTransition());
+    EXPECT_NEAR(show->FrameState().progress, 0.4, 1e-9);
+    show->Play(1);
+    Run(599);
+    EXPECT_TRUE(show->InTransition());
+    Run(1);
+    EXPECT_FALSE(show->InTransition());
+    EXPECT_EQ(show->CurrentSlide(), 1);
+}
+
+TEST_F(CpuShow, AChangeAskedForWhilePausedRunsToItsEndAndTheShowStaysPaused)
+{
+    Make(3, true);
+    Begin();
+    show->Pause(1);
+    EXPECT_EQ(show->Next(), 1);
+    Run(999);
+    EXPECT_TRUE(show->InTransition());
+    Run(1);
+    EXPECT_FALSE(show->InTransition());
+    EXPECT_EQ(show->CurrentSlide(), 1);
+    Run(60'000);
+    EXPECT_EQ(show->CurrentSlide(), 1);
+    EXPECT_EQ(show->PlayState(), 1);
+}
+
+TEST_F(CpuShow, DirectionsOrderThePlay)
+{
+    Make(5, true);
+    show->SetDirection(1);
+    Begin();
+    EXPECT_EQ(show->PlayOrder(), (std::vector<int>{4, 3, 2, 1, 0}));
+    EXPECT_EQ(show->CurrentSlide(), 4);
+    Make(5, true);
+    show->SetDirection(2);
+    Begin();
+    std::vector<int> order = show->PlayOrder();
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    std::vector<std::u16string> paths;
+    EXPECT_EQ(show->GetPlayList(paths), 1);
+    EXPECT_EQ(paths.size(), 5u);
+}
+
+TEST_F(CpuShow, WithoutRepeatAPreviewFadesOutAndCloses)
+{
+    Make(2, false);
+    Begin();
+    Run(2000); // first change
+    Run(1000);
+    EXPECT_EQ(show->CurrentSlide(), 1);
+    Run(2000); // the last slide's time: the fade to the background
+    ASSERT_TRUE(show->InTransition());
+    EXPECT_TRUE(show->FrameState().toBackground);
+    Run(1000);
+    EXPECT_TRUE(show->IsClosing());
+    // Nothing moves after the close.
+    EXPECT_EQ(show->Next(), 0);
+    EXPECT_EQ(show->GoTo(0), 0);
+}
+
+TEST_F(CpuShow, FullScreenEndsOnTheEndScreenWithItsLinks)
+{
+    Make(2, false);
+    ASSERT_TRUE(show->CreateFullScreen(nullptr));
+    show->resize(400, 300);
+    Begin();
+    show->Next();
+    Run(1000);
+    show->Next(); // past the last slide without repeat
+    Run(1000);
+    ASSERT_TRUE(show->EndScreenShown());
+    const QImage end = show->CurrentImage();
+    EXPECT_EQ(end.size(), QSize(400, 300));
+    const QRect restart = show->RestartLinkBox();
+    const QRect close = show->CloseLinkBox();
+    ASSERT_FALSE(restart.isEmpty());
+    EXPECT_GT(close.top(), restart.bottom());
+    EXPECT_GT(restart.top(), 150);
+    // Restart plays again from the first slide.
+    auto click = [&](QPoint point) {
+        QMouseEvent press(QEvent::MouseButtonPress, point, show->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(show.get(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, point, show->mapToGlobal(point), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(show.get(), &release);
+    };
+    click(restart.center());
+    EXPECT_FALSE(show->EndScreenShown());
+    Run(1000);
+    EXPECT_EQ(show->CurrentSlide(), 0);
+    EXPECT_EQ(show->PlayState(), 0);
+    show->Next();
+    Run(1000);
+    show->Next();
+    Run(1000);
+    ASSERT_TRUE(show->EndScreenShown());
+    click(show->CloseLinkBox().center());
+    EXPECT_TRUE(show->IsClosing());
+}
+
+TEST_F(CpuShow, ScreensaverModeClosesOnTheSecondMousePosition)
+{
+    Make(2, true);
+    show->SetExitOnInput(1);
+    Begin();
+    auto move = [&](QPoint point) {
+        QMouseEvent event(QEvent::MouseMove, point, show->mapToGlobal(point), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(show.get(), &event);
+    };
+    move({10, 10});
+    EXPECT_FALSE(show->IsClosing());
+    move({10, 10});
+    EXPECT_FALSE(show->IsClosing());
+    move({11, 10});
+    EXPECT_TRUE(show->IsClosing());
+}
+
+TEST_F(CpuShow, ACutHoldsTheOldPictureForTheTransitionTime)
+{
+    Make(2, true, {});
+    Begin();
+    Run(2000);
+    ASSERT_TRUE(show->InTransition());
+    EXPECT_EQ(show->FrameState().transition, -1);
+    EXPECT_EQ(show->CurrentImage().pixelColor(40, 30), QColor(Qt::red));
+    Run(1000);
+    EXPECT_EQ(show->CurrentImage().pixelColor(40, 30), QColor(Qt::blue));
+}
+
+TEST_F(CpuShow, ATransitionThatCannotBeMadeChangesOnTimeWithoutWaiting)
+{
+    Make(2, true, {99});
+    show->SetCacheSize(5);
+    Begin();
+    Run(2000);
+    ASSERT_TRUE(show->InTransition());
+    Run(1000);
+    EXPECT_FALSE(show->InTransition());
+    EXPECT_EQ(show->CurrentSlide(), 1);
+    EXPECT_EQ(show->CurrentImage().pixelColor(40, 30), QColor(Qt::blue));
+}
+
+TEST_F(CpuShow, OneSlideNeverStarts)
+{
+    Make(1, true);
+    EXPECT_EQ(show->Start(), 0);
+    EXPECT_TRUE(show->IsClosing());
+}
+
+TEST_F(CpuShow, PlayBarButtonsAndBalance)
+{
+    Make(3, true);
+    ASSERT_TRUE(show->CreateFullScreen(nullptr));
+    Begin();
+    orquil::slideshow::CPlayControlBar* bar = show->ControlBar();
+    bar->PlayAction(false);
+    EXPECT_FALSE(bar->IsPlayShown());
+    EXPECT_TRUE(bar->IsStopEnabled());
+    bar->PauseAction(false);
+    EXPECT_TRUE(bar->IsPlayShown());
+    EXPECT_EQ(show->PlayState(), 1);
+    bar->OnBalance(30);
+    EXPECT_EQ(show->Balance(), 30);
+    EXPECT_EQ(show->LinkedAudioVolume(), 70);
+    bar->StopAction(false);
+    EXPECT_FALSE(bar->IsStopEnabled());
+    EXPECT_EQ(show->PlayState(), 2);
+    // Small tremors of the mouse neither show the bar nor restart its hide timer.
+    bar->HideTimer().stop();
+    bar->OnParentMouseMove({100, 100});
+    EXPECT_TRUE(bar->IsHideArmed());
+    bar->HideTimer().stop();
+    bar->OnParentMouseMove({103, 97});
+    EXPECT_FALSE(bar->IsHideArmed());
+    bar->OnParentMouseMove({107, 97});
+    EXPECT_TRUE(bar->IsHideArmed());
+}
+
+TEST(SlideShowVolume, PercentToAttenuation)
+{
+    const std::pair<int, int> cases[] = {{100, 0}, {50, -601}, {0, -9999}, {150, 0}, {-5, -9999}};
+    for (auto [percent, attenuation] : cases)
+        EXPECT_EQ(VolumePercentToAttenuation(percent), attenuation) << percent;
+    EXPECT_NEAR(orquil::slideshow::AttenuationToGain(-601), std::pow(10.0, -601 / 2000.0), 1e-12);
+    EXPECT_EQ(orquil::slideshow::AttenuationToGain(-10000), 0.0);
+}
+
+} // namespace slideshow_engine_test
