@@ -65,6 +65,12 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#if defined(ORQUIL_HAS_ACQUIRE)
+#include "core/ProgramKey.h"
+#include "import/acquire/AcquireProgram.h"
+#include "options/AcquireOptions.h"
+#endif
+
 #include <algorithm>
 #include <clocale>
 #include <system_error>
@@ -337,6 +343,28 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         };
         CBrowser::SetCatalogWizards(std::move(wizards));
     }
+#if defined(ORQUIL_HAS_ACQUIRE)
+    {
+        CBrowser::AcquireServices acquire;
+        acquire.scanner = [](CBrowser& browser) {
+            COptions* options = browser.GetOptions();
+            if (!options)
+                return;
+            LockedSharedRef<CAcquireOptions> group = options->GetAcquireOptions();
+            CAcquireOptions* values = group.GetGuard().Lock();
+            // Files the scanner writes are not changes of the folders on view.
+            const int watching = browser.SuspendFolderWatching();
+            const orquil::acquire::AcquireRunResult run =
+                orquil::acquire::RunAcquireWizard(&browser, values, 1, kProgramRegistryKey);
+            if (watching)
+                browser.ResumeFolderWatching();
+            if (run.result == orquil::acquire::ID_WIZFINISH && values && values->AcquireBrowseImages &&
+                !run.folder.empty())
+                browser.BrowseFolderPath(run.folder, 0);
+        };
+        CBrowser::SetAcquireServices(std::move(acquire));
+    }
+#endif
     orquil::options::SetOptionsDecoderReloader([this]() { GetPlugInManager().ReloadDecoderOptions(); });
     StartApplicationBackgroundEngine(GetDataSideManager(m_dataManager.get()));
     // Component libraries reach the host through the adapter; it gets the first frame's options
@@ -484,6 +512,7 @@ int COrquilApp::ExitInstance()
         CBrowser::SetCatalogServices({});
         CBrowser::SetEmbedServices({});
         CBrowser::SetCatalogWizards({});
+        CBrowser::SetAcquireServices({});
         orquil::options::SetOptionsDecoderReloader({});
         DeleteGlobalOptions();
         GetPlugInManager().Shutdown();

@@ -1020,6 +1020,13 @@ public:
     };
     static void SetCatalogWizards(CatalogWizards wizards);
 
+    /// The acquire commands, given by the application (the acquire wizards stand above the frame).
+    struct AcquireServices {
+        /// File > Acquire from scanner (2532).
+        std::function<void(CBrowser&)> scanner;
+    };
+    static void SetAcquireServices(AcquireServices services);
+
     /// One file that the embedding could not write.
     struct EmbedError {
         std::u16string path;
