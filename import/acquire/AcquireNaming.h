@@ -62,3 +62,13 @@ std::u16string DateTimeFileName();
 bool IsDateFolderName(std::u16string_view name);
 
 } // namespace orquil::acquire
+
+class QWidget;
+
+namespace orquil::acquire {
+
+/// Asks what to do with a new file whose name is taken: its choice (0 number, 1 skip, 2 replace)
+/// after OK, -1 after Cancel. Replace is confirmed first (message 680).
+int AskDuplicateName(QWidget* owner);
+
+} // namespace orquil::acquire

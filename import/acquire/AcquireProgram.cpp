@@ -47,6 +47,7 @@ AcquireWizardServices MakeProgramAcquireServices(std::u16string keyPath)
         }
         return formats;
     };
+    services.session.askDuplicate = [] { return AskDuplicateName(nullptr); };
     services.session.extension = [](std::uint32_t format) {
         int index = -1;
         IE_PlugIn* plugIn = ThePlugInManager().FindEncoderByFormatId(format, &index);
