@@ -728,3 +728,19 @@ TEST_F(BrowserPopupMenus, TheDisplayProgramAndTheDistortionReportShowOnlyWhereTh
     }
     SetDistortionSwitch(nullptr);
 }
+
+TEST_F(BrowserPopupMenus, AcquireFromScannerRunsTheApplicationsWizard)
+{
+    constexpr UINT kAcquireFromScanner = 2532;
+    EXPECT_FALSE(browser->OnCmdMsg(kAcquireFromScanner, CN_COMMAND, nullptr, nullptr)); // nothing given
+    int runs = 0;
+    CBrowser::AcquireServices services;
+    services.scanner = [&runs, this](CBrowser& frame) {
+        EXPECT_EQ(&frame, browser);
+        ++runs;
+    };
+    CBrowser::SetAcquireServices(services);
+    ASSERT_TRUE(browser->OnCmdMsg(kAcquireFromScanner, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(runs, 1);
+    CBrowser::SetAcquireServices({});
+}
