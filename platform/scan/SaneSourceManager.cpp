@@ -524,10 +524,8 @@ TW_HANDLE PackedDibOfFrame()
 void CloseDialog()
 {
     Manager& m = State();
-    if (m.dialog) {
-        m.dialog->hide();
-        m.dialog->deleteLater();
-    }
+    // Never called from the dialog's own handlers (they only queue messages), so it can go now.
+    delete m.dialog.data();
     m.dialog = nullptr;
 }
 
