@@ -41,8 +41,10 @@ AcquireWizardServices MakeProgramAcquireServices(std::u16string keyPath)
                 continue;
             for (std::size_t i = 0; i < info->Count(); ++i) {
                 const IEP_FormatInfo& f = info->At(i);
+                // The standard TIFF encoder writes pages without saying so in its flags.
+                const bool multiPage = (f.flags & 2) != 0 || f.formatId == kFormatTiff;
                 formats.push_back({f.formatId, Latin1(f.description, sizeof f.description),
-                                   Latin1(f.extension, sizeof f.extension), (f.flags & 2) != 0, (f.flags & 1) != 0});
+                                   Latin1(f.extension, sizeof f.extension), multiPage, (f.flags & 1) != 0});
             }
         }
         return formats;
