@@ -268,3 +268,43 @@ TEST(AcquireWizardLists, StringListsAreReadWithinTheirBytes)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AcquireWizardTest, ClosingTheScannerWithoutAPageCancelsButKeepsScannedPages)
+{
+    CAcquireWizard wizard(nullptr, options.get(), services, 1);
+    wizard.Start();
+    wizard.SourcePage().List()->item(0)->setSelected(true);
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    wizard.ModePage().MultiScanBox()->setChecked(true);
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    dsm.images = {NativeImage(2, 2)};
+    Raise(wizard, {MSG_XFERREADY, MSG_CLOSEDSREQ});
+    ASSERT_EQ(wizard.OrganizePage().List()->count(), 1);
+    // Scan more, then close the scanner's dialog without a page: the page already scanned stays.
+    wizard.OrganizePage().ScanButton()->click();
+    Raise(wizard, {MSG_CLOSEDSREQ});
+    EXPECT_TRUE(wizard.isVisible());
+    EXPECT_EQ(wizard.OrganizePage().List()->count(), 1);
+    // Deleting it removes its file.
+    const fs::path page(wizard.OrganizePage().Pages().front());
+    wizard.OrganizePage().List()->item(0)->setSelected(true);
+    wizard.OrganizePage().DeleteButton()->click();
+    EXPECT_FALSE(fs::exists(page));
+    EXPECT_FALSE(wizard.NextButton()->isEnabled());
+    wizard.close();
+
+    CAcquireWizard fresh(nullptr, options.get(), services, 1);
+    fresh.Start();
+    fresh.SourcePage().List()->item(0)->setSelected(true);
+    ASSERT_TRUE(fresh.PressButton(orquil::ui::PSBTN_NEXT));
+    ASSERT_TRUE(fresh.PressButton(orquil::ui::PSBTN_NEXT));
+    ASSERT_TRUE(fresh.PressButton(orquil::ui::PSBTN_NEXT));
+    Raise(fresh, {MSG_CLOSEDSREQ});
+    EXPECT_FALSE(fresh.isVisible());
+    EXPECT_EQ(fresh.result(), 0);
+}
+
+} // namespace
