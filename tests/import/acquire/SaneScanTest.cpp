@@ -23,10 +23,16 @@ namespace {
 
 // SANE's test backend through a private configuration: real frames without a scanner. SANE reads
 // its configuration folder once per process, so every test shares one.
+const fs::path& ConfigFolder()
+{
+    static const fs::path folder = fs::temp_directory_path() / ("acquire-sane-" + std::to_string(getpid()));
+    return folder;
+}
+
 bool PrepareTestBackend()
 {
     static const fs::path folder = [] {
-        const fs::path path = fs::temp_directory_path() / ("acquire-sane-" + std::to_string(getpid()));
+        const fs::path path = ConfigFolder();
         acquire_test::WriteFile(path / "dll.conf", "test\n");
         acquire_test::WriteFile(path / "test.conf",
                                 "number_of_devices 1\nmode Color\ndepth 8\nresolution 50.0\n"
@@ -168,6 +174,45 @@ TEST(SaneScan, TestBackendFramesMatchTheReferenceScanner)
     EXPECT_EQ(session.State(), 4);
     session.CloseSourceManager();
     EXPECT_EQ(session.State(), 2);
+}
+
+TEST(SaneScan, ABackendFailingMidPageClosesTheSourceWithoutAFile)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    if (!PrepareTestBackend())
+        GTEST_SKIP() << "SANE's test backend is not installed";
+    // The backend answers every read with an I/O error (read again at each start of the manager).
+    const std::string normal = acquire_test::ReadFile(ConfigFolder() / "test.conf");
+    acquire_test::WriteFile(ConfigFolder() / "test.conf",
+                            normal + "enable-test-options true\nread-status-code \"SANE_STATUS_IO_ERROR\"\n");
+    acquire_test::Scratch dest("sane-dest-fail");
+    int saves = 0;
+    TwainSessionServices services;
+    services.extension = [](std::uint32_t) { return std::u16string(u"dib"); };
+    services.save = [&saves](const orquil::acquire::PackedDib&, std::uint32_t, const std::vector<std::uint8_t>&,
+                             const std::u16string&) {
+        ++saves;
+        return true;
+    };
+    CTwainSession session(services);
+    Window window;
+    Done done;
+    window.session = &session;
+    window.callback = &done;
+    ASSERT_TRUE(session.OpenSourceManager(&window));
+    std::vector<std::u16string> names;
+    session.GetSourceNames(names);
+    ASSERT_TRUE(session.OpenSource(0));
+    session.SetDestinationFolder(dest.U16());
+    ASSERT_TRUE(session.EnableSource());
+    orquil::scan::SourceDialog()->findChild<QAbstractButton*>(QStringLiteral("scan"))->click();
+    ASSERT_TRUE(WaitFor([&] { return done.closed == 1; }));
+    EXPECT_EQ(saves, 0);
+    EXPECT_TRUE(session.SavedFiles().empty());
+    EXPECT_EQ(session.State(), 4);
+    session.CloseSourceManager();
+    acquire_test::WriteFile(ConfigFolder() / "test.conf", normal);
 }
 
 TEST(SaneScan, SixteenBitGreyComesByMemoryTransfer)
