@@ -963,6 +963,10 @@ CAcquireWizard::~CAcquireWizard()
 {
     m_session.CloseSourceManager();
     SaveOptions();
+    // The pages use the settings and the session: they go before those members do.
+    for (orquil::ui::CPropertyPage* page :
+         std::initializer_list<orquil::ui::CPropertyPage*>{m_organize, m_filename, m_mode, m_source, m_finish})
+        delete page;
 }
 
 void CAcquireWizard::SaveOptions()
