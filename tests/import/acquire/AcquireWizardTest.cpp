@@ -205,6 +205,8 @@ TEST_F(AcquireWizardTest, ASingleScanOfThreePagesEndsOnTheFinishPage)
 
 TEST_F(AcquireWizardTest, SeveralPagesIntoOneFile)
 {
+    fs::path pageFolder;
+    {
     CAcquireWizard wizard(nullptr, options.get(), services, 1);
     wizard.Start();
     wizard.SourcePage().List()->item(0)->setSelected(true);
@@ -236,6 +238,12 @@ TEST_F(AcquireWizardTest, SeveralPagesIntoOneFile)
         EXPECT_FALSE(fs::exists(fs::path(page)));
     EXPECT_EQ(wizard.GetAcquiredEntries(), (std::vector<std::u16string>{(dest.Path() / "doc_1.tif").u16string()}));
     EXPECT_EQ(wizard.Settings().Sequence, 2);
+    pageFolder = fs::path(pages.front()).parent_path();
+    EXPECT_TRUE(fs::exists(pageFolder));
+    }
+    // The pages' private folder goes with the wizard.
+    EXPECT_FALSE(fs::exists(pageFolder));
+    EXPECT_TRUE(fs::exists(dest.Path() / "doc_1.tif"));
 }
 
 TEST_F(AcquireWizardTest, OptionsAndFolderHistoriesAreSavedAfterCancel)
