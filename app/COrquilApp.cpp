@@ -68,6 +68,7 @@
 #if defined(ORQUIL_HAS_ACQUIRE)
 #include "core/ProgramKey.h"
 #include "import/acquire/AcquireProgram.h"
+#include "import/acquire/CMobilePhoneWizard.h"
 #include "options/AcquireOptions.h"
 #endif
 
@@ -361,6 +362,13 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
             if (run.result == orquil::acquire::ID_WIZFINISH && values && values->AcquireBrowseImages &&
                 !run.folder.empty())
                 browser.BrowseFolderPath(run.folder, 0);
+        };
+        acquire.phone = [](CBrowser& browser) {
+            orquil::acquire::CMobilePhoneSync model(kProgramRegistryKey);
+            orquil::acquire::CMobilePhoneWizard wizard(&browser, model, [&browser](const std::u16string& folder) {
+                browser.BrowseFolderPath(folder, 0);
+            });
+            wizard.DoModal();
         };
         CBrowser::SetAcquireServices(std::move(acquire));
     }

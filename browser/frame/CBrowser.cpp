@@ -622,6 +622,16 @@ CBrowser::AcquireServices& AcquireServicesSlot()
     return services;
 }
 constexpr UINT kAcquireFromScannerCommand = 2532;
+constexpr UINT kPhotosFromPhoneCommand = 2538;
+
+const std::function<void(CBrowser&)>* AcquireCommand(UINT id)
+{
+    const CBrowser::AcquireServices& services = AcquireServicesSlot();
+    const std::function<void(CBrowser&)>* command = id == kAcquireFromScannerCommand ? &services.scanner
+                                                    : id == kPhotosFromPhoneCommand  ? &services.phone
+                                                                                     : nullptr;
+    return command && *command ? command : nullptr;
+}
 } // namespace
 
 void CBrowser::SetAcquireServices(AcquireServices services)
@@ -631,7 +641,7 @@ void CBrowser::SetAcquireServices(AcquireServices services)
 
 BOOL CBrowser::OnFrameFallbackCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
 {
-    if (id == kAcquireFromScannerCommand && AcquireServicesSlot().scanner) {
+    if (const auto* acquire = AcquireCommand(id)) {
         if (handlerInfo) {
             static_cast<CmdHandlerInfo*>(handlerInfo)->target = this;
             return TRUE;
@@ -645,8 +655,8 @@ BOOL CBrowser::OnFrameFallbackCmdMsg(UINT id, int code, void* extra, void* handl
         if (code != CN_COMMAND)
             return FALSE;
         // The function is copied: the wizard runs a loop in which the services may be replaced.
-        const auto scanner = AcquireServicesSlot().scanner;
-        scanner(*this);
+        const auto run = *acquire;
+        run(*this);
         return TRUE;
     }
     // Commands whose set is known only at run time: the help links of the bundle and the panes,

@@ -1024,6 +1024,8 @@ public:
     struct AcquireServices {
         /// File > Acquire from scanner (2532).
         std::function<void(CBrowser&)> scanner;
+        /// File > Get photos from phone (2538).
+        std::function<void(CBrowser&)> phone;
     };
     static void SetAcquireServices(AcquireServices services);
 

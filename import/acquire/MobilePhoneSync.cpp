@@ -365,12 +365,15 @@ void CMobilePhoneSync::FinishCopy()
         fs::remove(fs::path(m_destination), ec);
 }
 
-bool CMobilePhoneSync::RunPass(const std::atomic<bool>& cancel)
+bool CMobilePhoneSync::RunPass(const std::atomic<bool>& cancel,
+                               const std::function<void(int copied, const std::u16string& path)>& onCopied)
 {
     for (std::size_t i = 0; i < m_found.size(); ++i) {
         if (cancel.load())
             return false;
-        CopyOne(i);
+        const int copied = CopyOne(i);
+        if (copied > 0 && onCopied)
+            onCopied(copied, m_copied.back());
     }
     FinishCopy();
     m_database.Commit();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -81,7 +82,9 @@ public:
     int CopyOne(std::size_t index);
     /// One pass over the found files; stops between two files when cancel is set. A complete
     /// pass removes the copied sources when asked to, and commits the scan; true when complete.
-    bool RunPass(const std::atomic<bool>& cancel);
+    /// onCopied: after each copied file (on the pass's thread), with the count so far and the copy.
+    bool RunPass(const std::atomic<bool>& cancel,
+                 const std::function<void(int copied, const std::u16string& path)>& onCopied = {});
 
     std::size_t GetFoundCount() const { return m_found.size(); }
     std::size_t GetCopiedCount() const { return m_copied.size(); }

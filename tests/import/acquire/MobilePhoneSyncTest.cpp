@@ -180,3 +180,55 @@ TEST(MobilePhoneRelativePath, BelowTheSourceOnly)
 }
 
 } // namespace
+
+#include "import/acquire/CMobilePhoneWizard.h"
+#include "platform/window/PromptService.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+TEST_F(MobilePhoneSyncTest, TheWizardCopiesShowsTheCountAndBrowsesToTheFolder)
+{
+    orquil::test::EnsureApplication();
+    orquil::window::CScriptedPromptService prompts;
+    auto* previous = orquil::window::SetPromptService(&prompts);
+    std::vector<std::u16string> browsed;
+    {
+        CMobilePhoneSync model(programKey);
+        CMobilePhoneWizard wizard(nullptr, model, [&browsed](const std::u16string& f) { browsed.push_back(f); });
+        wizard.SetActivePage(0);
+        wizard.show();
+        EXPECT_FALSE(wizard.NextButton()->isEnabled()); // first use: no folders
+        wizard.WelcomePage().Source()->setText(QString::fromStdU16String(phone.U16()));
+        wizard.WelcomePage().Destination()->setText(QString::fromStdU16String(phone.U16()));
+        ASSERT_TRUE(wizard.NextButton()->isEnabled());
+        prompts.QueueAnswer(IDOK);
+        wizard.PressButton(orquil::ui::PSBTN_NEXT); // the same folder twice: refused
+        EXPECT_EQ(wizard.GetActivePage(), &wizard.WelcomePage());
+        EXPECT_EQ(prompts.Questions().size(), 1u);
+        wizard.WelcomePage().Destination()->setText(QString::fromStdU16String(dest.U16()));
+        wizard.WelcomePage().Subfolder()->setChecked(false);
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        EXPECT_EQ(wizard.GetActivePage(), &wizard.CopyPage());
+        ASSERT_TRUE(wizard.CopyPage().WaitForPass(60000));
+        EXPECT_EQ(wizard.CopyPage().List()->count(), 3);
+        EXPECT_FALSE(wizard.CopyPage().PauseButton()->isEnabled());
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        EXPECT_EQ(wizard.GetActivePage(), &wizard.FinishPage());
+        EXPECT_FALSE(wizard.CancelButton()->isVisible());
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_FINISH));
+    }
+    EXPECT_EQ(browsed, std::vector<std::u16string>{dest.U16()});
+    EXPECT_TRUE(fs::exists(dest.Path() / "DCIM/Camera/IMG_1.jpg"));
+    // The folders are remembered for the next run.
+    CMobilePhoneSync again(programKey);
+    EXPECT_EQ(again.SourceFolder, phone.U16());
+    EXPECT_EQ(again.DestinationFolder, dest.U16());
+    orquil::window::SetPromptService(previous);
+}
+
+} // namespace
