@@ -1,11 +1,14 @@
 // Scanning: an A4 colour frame of SANE's test backend through the scan session (source manager,
-// the source's dialog, the transfer, the saved file), beside SANE's own front end writing PNM.
+// the source's dialog, the transfer, the saved file), beside SANE's own front end writing PNM; and
+// a phone folder copied by the phone wizard's model (scan, copy, record, commit) beside rsync -a.
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
 #include "import/acquire/CTwainSession.h"
+#include "import/acquire/MobilePhoneSync.h"
 #include "platform/scan/SaneSourceManager.h"
 
 #include <QAbstractButton>
+#include <QString>
 #include <QApplication>
 #include <QWidget>
 #include <benchmark/benchmark.h>
@@ -156,5 +159,77 @@ void BM_ScanA4Colour_Scanimage(benchmark::State& state)
 BENCHMARK(BM_ScanA4Colour_Scanimage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 ORQUIL_BENCH_RATIO("scan-a4-colour", "BM_ScanA4Colour_Ours", "BM_ScanA4Colour_Scanimage", Wall);
+
+int PhoneFiles() { return orquil::bench::FullSize() ? 500 : 100; }
+
+/// A phone's folder: photos of 200 KB in a few camera folders. The registry goes to a private home.
+const fs::path& Phone()
+{
+    static const fs::path phone = [] {
+        const fs::path root = orquil::bench::ScratchFolder("acquire");
+        setenv("ORQUIL_HOME", (root / "home").c_str(), 1);
+        fs::create_directories(root / "home");
+        const fs::path folder = root / "phone";
+        std::string bytes(200 << 10, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>((i * 131) >> 3);
+        for (int i = 0; i < PhoneFiles(); ++i) {
+            const fs::path file = folder / ("DCIM/Camera" + std::to_string(i % 4)) / ("IMG_" + std::to_string(i) + ".jpg");
+            fs::create_directories(file.parent_path());
+            std::ofstream(file, std::ios::binary) << bytes;
+        }
+        return folder;
+    }();
+    return phone;
+}
+
+fs::path FreshFolder(const char* name)
+{
+    const fs::path folder = orquil::bench::ScratchFolder("acquire") / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+void BM_PhoneFolder_Ours(benchmark::State& state)
+{
+    const fs::path phone = Phone();
+    static int run = 0; // the function runs several times: every run a new record
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path destination = FreshFolder("phone-ours");
+        // A fresh record each time: every file is new.
+        const std::u16string key = u"Software\\ZEL Systems\\PhoneBench\\" + QString::number(run++).toStdU16String();
+        state.ResumeTiming();
+        CMobilePhoneSync model(key);
+        model.SourceFolder = phone.u16string();
+        model.DestinationFolder = destination.u16string();
+        model.PrepareDestination(false);
+        model.ScanAll();
+        const std::atomic<bool> cancel{false};
+        if (!model.RunPass(cancel) || model.GetCopiedCount() != static_cast<std::size_t>(PhoneFiles())) {
+            state.SkipWithError(("the copy failed: " + std::to_string(model.GetFoundCount()) + " found, " + std::to_string(model.GetCopiedCount()) + " copied").c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_PhoneFolder_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PhoneFolder_Rsync(benchmark::State& state)
+{
+    const fs::path phone = Phone();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path destination = FreshFolder("phone-rsync");
+        state.ResumeTiming();
+        if (!RunProgram({"/usr/bin/rsync", "-a", phone.string() + "/", destination.string() + "/"}, "/dev/null")) {
+            state.SkipWithError("rsync failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_PhoneFolder_Rsync)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("phone-folder", "BM_PhoneFolder_Ours", "BM_PhoneFolder_Rsync", Wall);
 
 } // namespace
