@@ -57,11 +57,14 @@ std::u16string ReadText(HKEY key, const char16_t* name)
     if (RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(name), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
         size > 65536)
         return {};
-    std::u16string text(size / 2, u'\0');
+    // Room for an odd byte count; the text ends at its first NUL within the bytes read.
+    std::u16string text((size + 1) / 2, u'\0');
     if (RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(name), nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
                          &size) != ERROR_SUCCESS)
         return {};
-    text.resize(std::u16string_view(text.c_str()).size());
+    text.resize(std::min<std::size_t>(text.size(), size / 2));
+    if (const std::size_t nul = text.find(u'\0'); nul != std::u16string::npos)
+        text.resize(nul);
     return text;
 }
 

@@ -1,14 +1,20 @@
 // The scan session against a source that answers from the input: image information, capability
-// containers and memory-transfer chunks of any size and claim; and the folder histories' readers.
+// containers and memory-transfer chunks of any size and claim; the folder histories' reader; and
+// the phone wizard's record of copied files, written from the input and read back.
 
 #include "import/acquire/CAcquireWizard.h"
 #include "import/acquire/CTwainSession.h"
+#include "import/acquire/MobilePhoneSync.h"
+#include "platform/registry/Registry.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -106,8 +112,51 @@ TW_UINT16 Entry(TW_IDENTITY*, TW_IDENTITY*, TW_UINT32 dg, TW_UINT16 dat, TW_UINT
 
 } // namespace
 
+/// Writes a damaged record from the input and reads it as the phone wizard does.
+void PhoneRecord(const std::uint8_t* data, std::size_t size)
+{
+    static const bool home = [] {
+        char folder[] = "/tmp/acquire-fuzz-XXXXXX";
+        if (mkdtemp(folder))
+            setenv("ORQUIL_HOME", folder, 0);
+        return true;
+    }();
+    (void)home;
+    const std::u16string keyPath = u"Software\\ZEL Systems\\AcquireFuzz\\MobilePhoneSync";
+    RegDeleteTreeW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(keyPath.c_str()));
+    HKEY root = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(keyPath.c_str()), 0, nullptr, 0, 0xF003F, nullptr,
+                        &root, nullptr) != ERROR_SUCCESS)
+        return;
+    const std::size_t half = size / 2;
+    RegSetValueExW(root, reinterpret_cast<LPCWSTR>(u"MobilePhoneDatabase"), 0, REG_SZ, data, static_cast<DWORD>(half));
+    // A scan named either way, with a file key whose values take the rest of the input.
+    for (const char16_t* scan : {u"MobilePhoneLastScan1\\a\\b.jpg", u"MobilePhoneLastScan2\\b.jpg"}) {
+        HKEY file = nullptr;
+        if (RegCreateKeyExW(root, reinterpret_cast<LPCWSTR>(scan), 0, nullptr, 0, 0xF003F, nullptr, &file, nullptr) !=
+            ERROR_SUCCESS)
+            continue;
+        const std::size_t rest = size - half;
+        RegSetValueExW(file, reinterpret_cast<LPCWSTR>(u"MobilePhoneLastModifiedTime"), 0, REG_BINARY, data + half,
+                       static_cast<DWORD>(std::min<std::size_t>(rest, 16)));
+        RegSetValueExW(file, reinterpret_cast<LPCWSTR>(u"MobilePhoneFileSize"), 0, REG_BINARY, data + half,
+                       static_cast<DWORD>(rest));
+        RegSetValueExW(file, reinterpret_cast<LPCWSTR>(u"MobilePhoneIsFile"), 0, REG_BINARY, data,
+                       static_cast<DWORD>(std::min<std::size_t>(size, 4)));
+        RegCloseKey(file);
+    }
+    RegCloseKey(root);
+    orquil::acquire::CMobilePhoneDatabase database(keyPath);
+    database.Open(u"/phone");
+    (void)database.IsKnown({u"/phone/a/b.jpg", 0, 0});
+    (void)database.IsKnown({u"/phone/b.jpg", 1, 1});
+    database.Commit();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    PhoneRecord(data, size);
+
     // The folder history reader over the raw bytes.
     (void)orquil::acquire::ParseStringList(data, size);
 

@@ -232,3 +232,33 @@ TEST_F(MobilePhoneSyncTest, TheWizardCopiesShowsTheCountAndBrowsesToTheFolder)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MobilePhoneSyncTest, TextValuesOfAnOddLengthOrWithoutAnEndAreReadWithinTheirBytes)
+{
+    const std::u16string syncKey = programKey + u"\\MobilePhoneSync";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(syncKey.c_str()), 0, nullptr, 0, 0xF003F,
+                              nullptr, &key, nullptr),
+              0);
+    const std::u16string folder = phone.U16();
+    // No terminator, and an odd byte at the end.
+    std::vector<std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(folder.data()),
+                                    reinterpret_cast<const std::uint8_t*>(folder.data() + folder.size()));
+    bytes.push_back(0x41);
+    RegSetValueExW(key, reinterpret_cast<LPCWSTR>(u"MobilePhoneSourceFolder"), 0, REG_SZ, bytes.data(),
+                   static_cast<DWORD>(bytes.size()));
+    const std::uint8_t name[] = {'M', 0, 'o', 0, 'b'};
+    RegSetValueExW(key, reinterpret_cast<LPCWSTR>(u"MobilePhoneDatabase"), 0, REG_SZ, name, sizeof name);
+    RegCloseKey(key);
+    auto model = std::make_unique<CMobilePhoneSync>(programKey);
+    EXPECT_EQ(model->SourceFolder, folder);
+    model->DestinationFolder = dest.U16();
+    model->PrepareDestination(false);
+    model->ScanAll(); // a database name that names no scan: every file is new
+    ASSERT_TRUE(model->RunPass(noCancel));
+    EXPECT_EQ(model->GetCopiedCount(), 3u);
+}
+
+} // namespace
