@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -115,10 +116,16 @@ TW_UINT16 Entry(TW_IDENTITY*, TW_IDENTITY*, TW_UINT32 dg, TW_UINT16 dat, TW_UINT
 /// Writes a damaged record from the input and reads it as the phone wizard does.
 void PhoneRecord(const std::uint8_t* data, std::size_t size)
 {
+    // The registry's hives in a private home, removed at exit.
+    static char folder[] = "/tmp/acquire-fuzz-XXXXXX";
     static const bool home = [] {
-        char folder[] = "/tmp/acquire-fuzz-XXXXXX";
-        if (mkdtemp(folder))
-            setenv("ORQUIL_HOME", folder, 0);
+        if (mkdtemp(folder)) {
+            setenv("ORQUIL_HOME", folder, 1);
+            std::atexit([] {
+                std::error_code ec;
+                std::filesystem::remove_all(folder, ec);
+            });
+        }
         return true;
     }();
     (void)home;
