@@ -67,6 +67,13 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#if defined(ORQUIL_HAS_ACQUIRE)
+#include "core/ProgramKey.h"
+#include "import/acquire/AcquireProgram.h"
+#include "import/acquire/CMobilePhoneWizard.h"
+#include "options/AcquireOptions.h"
+#endif
+
 #include <algorithm>
 #include <clocale>
 #include <system_error>
@@ -358,6 +365,35 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         wizards.restartNeeded = [] { return CDBMaintenance::RestartNeeded(); };
         CBrowser::SetCatalogWizards(std::move(wizards));
     }
+#if defined(ORQUIL_HAS_ACQUIRE)
+    {
+        CBrowser::AcquireServices acquire;
+        acquire.scanner = [](CBrowser& browser) {
+            COptions* options = browser.GetOptions();
+            if (!options)
+                return;
+            LockedSharedRef<CAcquireOptions> group = options->GetAcquireOptions();
+            CAcquireOptions* values = group.GetGuard().Lock();
+            // Files the scanner writes are not changes of the folders on view.
+            const int watching = browser.SuspendFolderWatching();
+            const orquil::acquire::AcquireRunResult run =
+                orquil::acquire::RunAcquireWizard(&browser, values, 1, kProgramRegistryKey);
+            if (watching)
+                browser.ResumeFolderWatching();
+            if (run.result == orquil::acquire::ID_WIZFINISH && values && values->AcquireBrowseImages &&
+                !run.folder.empty())
+                browser.BrowseFolderPath(run.folder, 0);
+        };
+        acquire.phone = [](CBrowser& browser) {
+            orquil::acquire::CMobilePhoneSync model(kProgramRegistryKey);
+            orquil::acquire::CMobilePhoneWizard wizard(&browser, model, [&browser](const std::u16string& folder) {
+                browser.BrowseFolderPath(folder, 0);
+            });
+            wizard.DoModal();
+        };
+        CBrowser::SetAcquireServices(std::move(acquire));
+    }
+#endif
     orquil::options::SetOptionsDecoderReloader([this]() { GetPlugInManager().ReloadDecoderOptions(); });
     StartApplicationBackgroundEngine(GetDataSideManager(m_dataManager.get()));
     // Component libraries reach the host through the adapter; it gets the first frame's options
@@ -506,6 +542,7 @@ int COrquilApp::ExitInstance()
         CBrowser::SetCatalogServices({});
         CBrowser::SetEmbedServices({});
         CBrowser::SetCatalogWizards({});
+        CBrowser::SetAcquireServices({});
         orquil::options::SetOptionsDecoderReloader({});
         DeleteGlobalOptions();
         GetPlugInManager().Shutdown();

@@ -1,6 +1,9 @@
 #include "ui/CPropertySheet.h"
 
 #include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -22,6 +25,12 @@ void CPropertyPage::SetContent(std::unique_ptr<QDialog> content)
     m_content->setParent(this, Qt::Widget);
     layout()->addWidget(m_content);
     m_content->show();
+}
+
+void CPropertyPage::SetHeader(const QString& title, const QString& subtitle)
+{
+    m_headerTitle = title;
+    m_headerSubtitle = subtitle;
 }
 
 CPropertySheet* CPropertyPage::Sheet() const
@@ -49,8 +58,37 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* owner, Style sty
             }
         });
     }
+    if (m_style.wizard) {
+        // Interior pages carry a header band with their title and subtitle.
+        m_header = new QWidget(this);
+        m_header->setObjectName(QStringLiteral("wizardHeader"));
+        m_header->setAutoFillBackground(true);
+        m_header->setBackgroundRole(QPalette::Base);
+        auto* headerLayout = new QVBoxLayout(m_header);
+        m_headerTitle = new QLabel(m_header);
+        QFont bold = m_headerTitle->font();
+        bold.setBold(true);
+        m_headerTitle->setFont(bold);
+        m_headerSubtitle = new QLabel(m_header);
+        m_headerSubtitle->setWordWrap(true);
+        m_headerSubtitle->setIndent(16);
+        headerLayout->addWidget(m_headerTitle);
+        headerLayout->addWidget(m_headerSubtitle);
+        layout->addWidget(m_header);
+        m_headerRule = new QFrame(this);
+        m_headerRule->setFrameShape(QFrame::HLine);
+        layout->addWidget(m_headerRule);
+    }
+    auto* body = new QHBoxLayout;
+    if (m_style.wizard) {
+        m_watermark = new QLabel(this);
+        m_watermark->setObjectName(QStringLiteral("wizardWatermark"));
+        m_watermark->hide();
+        body->addWidget(m_watermark);
+    }
     m_stack = new QStackedWidget(this);
-    layout->addWidget(m_stack, 1);
+    body->addWidget(m_stack, 1);
+    layout->addLayout(body, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -117,7 +155,41 @@ bool CPropertySheet::SetActivePage(int index)
         const QSignalBlocker block(m_tabs);
         m_tabs->setCurrentIndex(index);
     }
+    UpdateHeader();
     return true;
+}
+
+void CPropertySheet::UpdateHeader()
+{
+    if (!m_header)
+        return;
+    const CPropertyPage* page = GetActivePage();
+    const bool exterior = page && page->IsExterior();
+    m_header->setVisible(!exterior);
+    m_headerRule->setVisible(!exterior);
+    if (page) {
+        m_headerTitle->setText(page->HeaderTitle());
+        m_headerSubtitle->setText(page->HeaderSubtitle());
+    }
+    m_watermark->setVisible(exterior && !m_watermark->pixmap().isNull());
+}
+
+void CPropertySheet::SetWatermark(const QPixmap& picture)
+{
+    if (!m_watermark)
+        return;
+    m_watermark->setPixmap(picture);
+    UpdateHeader();
+}
+
+void CPropertySheet::SetFinishText(const QString& text)
+{
+    if (!m_style.wizard)
+        return;
+    m_finishOnly = true;
+    m_finish->setText(text);
+    m_wizardButtons = PSWIZB_FINISH;
+    UpdateWizardButtons();
 }
 
 int CPropertySheet::IndexOfId(int pageId) const
@@ -155,6 +227,8 @@ void CPropertySheet::Go(int answer, bool forward)
 
 void CPropertySheet::SetWizardButtons(unsigned flags)
 {
+    if (m_finishOnly)
+        return;
     m_wizardButtons = flags;
     UpdateWizardButtons();
 }
@@ -163,6 +237,14 @@ void CPropertySheet::UpdateWizardButtons()
 {
     if (!m_style.wizard)
         return;
+    if (m_finishOnly) {
+        m_back->hide();
+        m_next->hide();
+        m_finish->show();
+        m_finish->setEnabled(true);
+        m_cancel->setEnabled(false);
+        return;
+    }
     m_back->setEnabled(m_wizardButtons & PSWIZB_BACK);
     m_next->setEnabled(m_wizardButtons & PSWIZB_NEXT);
     const bool finish = (m_wizardButtons & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH)) != 0;

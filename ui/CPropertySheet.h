@@ -11,6 +11,9 @@
 #include <vector>
 
 class QDialogButtonBox;
+class QFrame;
+class QLabel;
+class QPixmap;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
@@ -46,6 +49,14 @@ public:
     QDialog* Content() const { return m_content; }
     CPropertySheet* Sheet() const;
 
+    /// Wizard pages: the title and subtitle the sheet shows above an interior page.
+    void SetHeader(const QString& title, const QString& subtitle);
+    const QString& HeaderTitle() const { return m_headerTitle; }
+    const QString& HeaderSubtitle() const { return m_headerSubtitle; }
+    /// An exterior page (welcome, finish): no header, the sheet's watermark beside it.
+    void SetExterior(bool exterior) { m_exterior = exterior; }
+    bool IsExterior() const { return m_exterior; }
+
     /// The page becomes the visible one; false refuses (a wizard then stays where it was).
     virtual bool OnSetActive() { return true; }
     /// The user leaves the page; false keeps it.
@@ -62,6 +73,9 @@ public:
 
 private:
     QDialog* m_content = nullptr;
+    QString m_headerTitle;
+    QString m_headerSubtitle;
+    bool m_exterior = false;
 };
 
 class CPropertySheet : public QDialog {
@@ -95,6 +109,16 @@ public:
     int DoModal();
 
     QPushButton* HelpButton() const { return m_help; }
+    QPushButton* BackButton() const { return m_back; }
+    QPushButton* NextButton() const { return m_next; }
+    QPushButton* FinishButton() const { return m_finish; }
+    QPushButton* CancelButton() const { return m_cancel; }
+
+    /// The picture shown beside exterior wizard pages.
+    void SetWatermark(const QPixmap& picture);
+    /// The finish button with this text alone: Back and Next go, Cancel is disabled (the run is
+    /// over and cannot be undone).
+    void SetFinishText(const QString& text);
 
 protected:
     /// Escape and the close box cancel like the Cancel button.
@@ -106,6 +130,7 @@ private:
     bool Apply();
     void Cancel();
     void UpdateWizardButtons();
+    void UpdateHeader();
 
     Style m_style;
     std::vector<CPropertyPage*> m_pages;
@@ -122,6 +147,12 @@ private:
     QPushButton* m_back = nullptr;
     QPushButton* m_next = nullptr;
     QPushButton* m_finish = nullptr;
+    QWidget* m_header = nullptr;
+    QFrame* m_headerRule = nullptr;
+    QLabel* m_headerTitle = nullptr;
+    QLabel* m_headerSubtitle = nullptr;
+    QLabel* m_watermark = nullptr;
+    bool m_finishOnly = false;
 };
 
 } // namespace orquil::ui

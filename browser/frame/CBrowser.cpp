@@ -615,8 +615,50 @@ BOOL CBrowser::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
     return OnFrameFallbackCmdMsg(id, code, extra, handlerInfo);
 }
 
+namespace {
+CBrowser::AcquireServices& AcquireServicesSlot()
+{
+    static CBrowser::AcquireServices services;
+    return services;
+}
+constexpr UINT kAcquireFromScannerCommand = 2532;
+constexpr UINT kPhotosFromPhoneCommand = 2538;
+
+const std::function<void(CBrowser&)>* AcquireCommand(UINT id)
+{
+    const CBrowser::AcquireServices& services = AcquireServicesSlot();
+    const std::function<void(CBrowser&)>* command = id == kAcquireFromScannerCommand ? &services.scanner
+                                                    : id == kPhotosFromPhoneCommand  ? &services.phone
+                                                                                     : nullptr;
+    return command && *command ? command : nullptr;
+}
+} // namespace
+
+void CBrowser::SetAcquireServices(AcquireServices services)
+{
+    AcquireServicesSlot() = std::move(services);
+}
+
 BOOL CBrowser::OnFrameFallbackCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
 {
+    if (const auto* acquire = AcquireCommand(id)) {
+        if (handlerInfo) {
+            static_cast<CmdHandlerInfo*>(handlerInfo)->target = this;
+            return TRUE;
+        }
+        if (code == CN_UPDATE_COMMAND_UI) {
+            auto* state = static_cast<CCmdUI*>(extra);
+            if (state)
+                state->Enable(TRUE);
+            return state != nullptr;
+        }
+        if (code != CN_COMMAND)
+            return FALSE;
+        // The function is copied: the wizard runs a loop in which the services may be replaced.
+        const auto run = *acquire;
+        run(*this);
+        return TRUE;
+    }
     // Commands whose set is known only at run time: the help links of the bundle and the panes,
     // plug-in panes among them (a pane's id is the command that shows or hides it).
     std::u16string address;

@@ -1022,6 +1022,15 @@ public:
     };
     static void SetCatalogWizards(CatalogWizards wizards);
 
+    /// The acquire commands, given by the application (the acquire wizards stand above the frame).
+    struct AcquireServices {
+        /// File > Acquire from scanner (2532).
+        std::function<void(CBrowser&)> scanner;
+        /// File > Get photos from phone (2538).
+        std::function<void(CBrowser&)> phone;
+    };
+    static void SetAcquireServices(AcquireServices services);
+
     /// One file that the embedding could not write.
     struct EmbedError {
         std::u16string path;

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
 #include <QTabBar>
 
 #include <string>
@@ -133,3 +136,51 @@ TEST(PropertySheet, WizardFollowsPageIdsAndRetracesItsHistory)
     EXPECT_TRUE(wizard.PressButton(PSBTN_FINISH));
     EXPECT_EQ(wizard.result(), 1);
 }
+
+namespace {
+
+TEST(PropertySheet, WizardHeadersExteriorPagesAndAFinishOnlyEnd)
+{
+    App();
+    std::vector<std::string> log;
+    CPropertySheet sheet(QStringLiteral("Wizard"), nullptr, CPropertySheet::Style{true, false});
+    auto* welcome = new ScriptedPage("welcome", &log);
+    welcome->SetExterior(true);
+    auto* inner = new ScriptedPage("inner", &log);
+    inner->SetHeader(QStringLiteral("Title"), QStringLiteral("Subtitle"));
+    sheet.AddPage(welcome, QString(), 1);
+    sheet.AddPage(inner, QString(), 2);
+    QPixmap picture(16, 32);
+    picture.fill(Qt::blue);
+    sheet.SetWatermark(picture);
+    sheet.SetActivePage(0);
+    sheet.show();
+    auto* header = sheet.findChild<QWidget*>(QStringLiteral("wizardHeader"));
+    auto* watermark = sheet.findChild<QWidget*>(QStringLiteral("wizardWatermark"));
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(watermark, nullptr);
+    EXPECT_FALSE(header->isVisible());
+    EXPECT_TRUE(watermark->isVisible());
+    sheet.SetWizardButtons(PSWIZB_NEXT);
+    ASSERT_TRUE(sheet.PressButton(PSBTN_NEXT));
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_FALSE(watermark->isVisible());
+    const QList<QLabel*> labels = header->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(labels[0]->text(), QStringLiteral("Title"));
+    EXPECT_EQ(labels[1]->text(), QStringLiteral("Subtitle"));
+
+    // Finish alone, whatever the page asks for afterwards.
+    sheet.SetFinishText(QStringLiteral("Close"));
+    sheet.SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+    EXPECT_FALSE(sheet.BackButton()->isVisible());
+    EXPECT_FALSE(sheet.NextButton()->isVisible());
+    EXPECT_TRUE(sheet.FinishButton()->isVisible());
+    EXPECT_EQ(sheet.FinishButton()->text(), QStringLiteral("Close"));
+    EXPECT_FALSE(sheet.CancelButton()->isEnabled());
+    EXPECT_FALSE(sheet.PressButton(PSBTN_BACK));
+    EXPECT_TRUE(sheet.PressButton(PSBTN_FINISH));
+    EXPECT_EQ(sheet.result(), 1);
+}
+
+} // namespace

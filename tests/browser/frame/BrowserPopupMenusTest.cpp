@@ -728,3 +728,27 @@ TEST_F(BrowserPopupMenus, TheDisplayProgramAndTheDistortionReportShowOnlyWhereTh
     }
     SetDistortionSwitch(nullptr);
 }
+
+TEST_F(BrowserPopupMenus, AcquireCommandsRunTheApplicationsWizards)
+{
+    constexpr UINT kAcquireFromScanner = 2532;
+    EXPECT_FALSE(browser->OnCmdMsg(kAcquireFromScanner, CN_COMMAND, nullptr, nullptr)); // nothing given
+    int runs = 0;
+    CBrowser::AcquireServices services;
+    services.scanner = [&runs, this](CBrowser& frame) {
+        EXPECT_EQ(&frame, browser);
+        ++runs;
+    };
+    CBrowser::SetAcquireServices(services);
+    ASSERT_TRUE(browser->OnCmdMsg(kAcquireFromScanner, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(runs, 1);
+    constexpr UINT kPhotosFromPhone = 2538;
+    EXPECT_FALSE(browser->OnCmdMsg(kPhotosFromPhone, CN_COMMAND, nullptr, nullptr));
+    int phoneRuns = 0;
+    services.phone = [&phoneRuns](CBrowser&) { ++phoneRuns; };
+    CBrowser::SetAcquireServices(services);
+    ASSERT_TRUE(browser->OnCmdMsg(kPhotosFromPhone, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(phoneRuns, 1);
+    EXPECT_EQ(runs, 1);
+    CBrowser::SetAcquireServices({});
+}

@@ -1,0 +1,1044 @@
+#include "import/acquire/CAcquireWizard.h"
+
+#include "core/RegistrySettings.h"
+#include "import/ImportNaming.h"
+#include "options/AcquireOptions.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <cstring>
+#include <unistd.h>
+#include <QSignalBlocker>
+
+namespace orquil::acquire {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr UINT kSourceTitle = 607;
+constexpr UINT kCaption = 608;
+constexpr UINT kSourceSubtitle = 610;
+constexpr UINT kSourceColumn = 677;
+constexpr UINT kSourceOpenFailed = 679;
+constexpr UINT kModeTitle = 883;
+constexpr UINT kModeSubtitle = 884;
+constexpr UINT kFilenameTitle = 885;
+constexpr UINT kFilenameSubtitle = 886;
+constexpr UINT kOrganizeTitle = 887;
+constexpr UINT kOrganizeSubtitle = 888;
+constexpr UINT kFolderNotWritable = 63;
+constexpr UINT kMultiPageFailed = 22957;
+constexpr UINT kFinishText = 22958;
+constexpr UINT kFinishFolder = 22959;
+constexpr UINT kMultiScan = 22961;
+constexpr UINT kFilePerPage = 22962;
+constexpr UINT kMultiPageFile = 22963;
+constexpr UINT kFormatLabel = 22964;
+constexpr UINT kOptions = 22965;
+constexpr UINT kSaveIn = 22966;
+constexpr UINT kBrowse = 22967;
+constexpr UINT kNewFolder = 22968;
+constexpr UINT kFileNames = 22969;
+constexpr UINT kDefault = 22970;
+constexpr UINT kStartNumber = 22971;
+constexpr UINT kUp = 22972;
+constexpr UINT kDown = 22973;
+constexpr UINT kDelete = 22974;
+constexpr UINT kScanMore = 22975;
+constexpr UINT kBrowseTitle = 22976;
+constexpr UINT kFinishButton = 22977;
+constexpr UINT kPageLabel = 22978;
+
+constexpr int kHelpContext = 1016;
+constexpr std::size_t kFolderHistory = 8;
+constexpr std::size_t kNameHistory = 15;
+
+QString Text(UINT id)
+{
+    return QString::fromStdU16String(orquil::lang::LoadString(id));
+}
+
+QString Q(const std::u16string& text)
+{
+    return QString::fromStdU16String(text);
+}
+
+std::u16string U(const QString& text)
+{
+    return text.toStdU16String();
+}
+
+void Error(QWidget*, const QString& text)
+{
+    const std::u16string message = U(text);
+    const std::u16string caption = U(Text(kCaption));
+    MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(message.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
+                MB_OK | MB_ICONERROR);
+}
+
+/// Creates a file in the folder and removes it again.
+bool IsFolderWritable(const std::u16string& folder)
+{
+    QByteArray pattern = QFile::encodeName(Q(folder) + QStringLiteral("/zelXXXXXX"));
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        return false;
+    close(fd);
+    ::unlink(pattern.constData());
+    return true;
+}
+
+std::u16string TodayFolderName()
+{
+    std::u16string text = U(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    for (char16_t& c : text)
+        if (orquil::import::IsInvalidNameChar(c))
+            c = u'-';
+    return text;
+}
+
+std::vector<std::uint8_t> ReadBinary(CRegistrySettings& settings, const char16_t* name)
+{
+    DWORD size = 0;
+    BYTE* bytes = settings.ReadAlloc(name, &size);
+    if (!bytes)
+        return {};
+    std::vector<std::uint8_t> out(bytes, bytes + size);
+    delete[] bytes;
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+CTwainWizardSettings::CTwainWizardSettings(std::u16string keyPath) : m_keyPath(std::move(keyPath))
+{
+    Load();
+}
+
+void CTwainWizardSettings::Load()
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, m_keyPath.c_str());
+    ShowFirstPage = settings.ReadInt(u"TwainWizardShowFirstPage", 1);
+    BrowseToFiles = settings.ReadInt(u"TwainWizardBrowseToFiles", 1);
+    MultiScan = settings.ReadInt(u"TwainWizardMultiScan", 0);
+    MultiPage = settings.ReadInt(u"TwainWizardMultiPage", 0);
+    OutputFormatS = static_cast<std::uint32_t>(settings.ReadInt(u"TwainWizardOutputFormatS", static_cast<std::int32_t>(kFormatJpg)));
+    OutputFormatM = static_cast<std::uint32_t>(settings.ReadInt(u"TwainWizardOutputFormatM", static_cast<std::int32_t>(kFormatTiff)));
+    Sequence = settings.ReadInt(u"TwainWizardSequence", 1);
+    const auto readString = [&settings](const char16_t* name) {
+        const std::vector<std::uint8_t> bytes = ReadBinary(settings, name);
+        std::u16string text(bytes.size() / 2, u'\0');
+        std::memcpy(text.data(), bytes.data(), text.size() * 2);
+        text.resize(std::u16string_view(text.c_str()).size()); // up to the first NUL, within the bytes
+        return text;
+    };
+    ScannerName = readString(u"TwainWizardScannerName");
+    Filename = readString(u"TwainWizardFilename");
+}
+
+void CTwainWizardSettings::Save()
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, m_keyPath.c_str());
+    settings.WriteInt(u"TwainWizardShowFirstPage", ShowFirstPage);
+    settings.WriteInt(u"TwainWizardBrowseToFiles", BrowseToFiles);
+    settings.WriteInt(u"TwainWizardMultiScan", MultiScan);
+    settings.WriteInt(u"TwainWizardMultiPage", MultiPage);
+    settings.WriteInt(u"TwainWizardOutputFormatS", static_cast<std::int32_t>(OutputFormatS));
+    settings.WriteInt(u"TwainWizardOutputFormatM", static_cast<std::int32_t>(OutputFormatM));
+    settings.WriteString(u"TwainWizardScannerName", ScannerName.c_str());
+    settings.WriteInt(u"TwainWizardSequence", Sequence);
+    settings.WriteString(u"TwainWizardFilename", Filename.c_str());
+}
+
+std::vector<std::u16string> ParseStringList(const std::uint8_t* bytes, std::size_t size)
+{
+    std::vector<std::u16string> names;
+    std::u16string current;
+    for (std::size_t at = 0; at + 1 < size; at += 2) {
+        const char16_t c = static_cast<char16_t>(bytes[at] | bytes[at + 1] << 8);
+        if (c != 0) {
+            current += c;
+            continue;
+        }
+        if (current.empty())
+            break; // the list's own terminator
+        names.push_back(std::move(current));
+        current.clear();
+    }
+    // A last name without its terminator is dropped: the value was cut short.
+    return names;
+}
+
+std::vector<std::uint8_t> MakeStringList(const std::vector<std::u16string>& names)
+{
+    std::vector<std::uint8_t> bytes;
+    const auto put = [&bytes](char16_t c) {
+        bytes.push_back(static_cast<std::uint8_t>(c));
+        bytes.push_back(static_cast<std::uint8_t>(c >> 8));
+    };
+    for (const std::u16string& name : names) {
+        for (char16_t c : name)
+            put(c);
+        put(0);
+    }
+    put(0);
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Source page
+
+CAcquireSource::CAcquireSource(CAcquireWizard& wizard, int sourceFlag) : m_wizard(wizard), m_sourceFlag(sourceFlag)
+{
+    SetHeader(Text(kSourceTitle), Text(kSourceSubtitle));
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    layout->addWidget(new QLabel(Text(kSourceColumn), this));
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("c3132"));
+    m_list->setSortingEnabled(true);
+    layout->addWidget(m_list, 1);
+    QObject::connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    QObject::connect(m_list, &QListWidget::itemActivated, this, [this] {
+        if (m_wizard.Session().SourceCount() > 0)
+            m_wizard.PressButton(orquil::ui::PSBTN_NEXT);
+    });
+}
+
+void CAcquireSource::ListTwainSources()
+{
+    m_list->clear();
+    CTwainSession& session = m_wizard.Session();
+    if (!session.OpenSourceManager(&m_wizard))
+        return;
+    std::vector<std::u16string> names;
+    session.GetSourceNames(names);
+    const std::u16string last = m_wizard.Options() ? m_wizard.Options()->AcquireTWAINSource : std::u16string();
+    const QIcon icon = QIcon::fromTheme(QStringLiteral("scanner"));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        auto* item = new QListWidgetItem(icon, Q(names[i]));
+        item->setData(Qt::UserRole, static_cast<int>(i));
+        m_list->addItem(item);
+        if (!last.empty() && names[i] == last) {
+            m_list->setCurrentItem(item);
+            item->setSelected(true);
+        }
+    }
+}
+
+void CAcquireSource::UpdateButtons()
+{
+    unsigned flags = 0;
+    if (Sheet() && Sheet()->GetActiveIndex() > 0)
+        flags |= orquil::ui::PSWIZB_BACK;
+    if (m_list->count() > 0 && !m_list->selectedItems().isEmpty())
+        flags |= orquil::ui::PSWIZB_NEXT;
+    m_wizard.SetWizardButtons(flags);
+}
+
+bool CAcquireSource::OnSetActive()
+{
+    if (!m_listed) {
+        m_listed = true;
+        ListTwainSources();
+    }
+    UpdateButtons();
+    return true;
+}
+
+int CAcquireSource::OnWizardNext()
+{
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty())
+        return orquil::ui::kWizardStay;
+    QListWidgetItem* item = selected.front();
+    const int index = item->data(Qt::UserRole).toInt();
+    CAcquireOptions* options = m_wizard.Options();
+    if (m_sourceFlag == 0 && options)
+        options->AcquireDeviceType = 0;
+    if (!m_controller || index != m_openIndex) {
+        m_controller = false;
+        CTwainSession& session = m_wizard.Session();
+        session.CloseSource();
+        if (!session.OpenSource(index)) {
+            m_openIndex = -1;
+            Error(this, Text(kSourceOpenFailed));
+            return orquil::ui::kWizardStay;
+        }
+        m_openIndex = index;
+        if (options)
+            options->AcquireTWAINSource = U(item->text());
+        m_controller = true;
+    }
+    m_wizard.PushPage(IDD_ACQUIRE_SOURCE);
+    return IDD_TWAIN_MODE;
+}
+
+int CAcquireSource::OnWizardBack()
+{
+    return m_wizard.PopPage();
+}
+
+void CAcquireSource::OnHelp()
+{
+    if (m_wizard.Services().help)
+        m_wizard.Services().help(kHelpContext);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mode page
+
+CTwainModePage::CTwainModePage(CAcquireWizard& wizard) : m_wizard(wizard)
+{
+    SetHeader(Text(kModeTitle), Text(kModeSubtitle));
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    m_multiScan = new QCheckBox(Text(kMultiScan), this);
+    m_multiScan->setObjectName(QStringLiteral("c3465"));
+    m_filePerPage = new QRadioButton(Text(kFilePerPage), this);
+    m_filePerPage->setObjectName(QStringLiteral("c3561"));
+    m_multiPage = new QRadioButton(Text(kMultiPageFile), this);
+    m_multiPage->setObjectName(QStringLiteral("c3678"));
+    layout->addWidget(m_multiScan);
+    auto* radios = new QVBoxLayout;
+    radios->setContentsMargins(20, 0, 0, 0);
+    radios->addWidget(m_filePerPage);
+    radios->addWidget(m_multiPage);
+    layout->addLayout(radios);
+    auto* formatRow = new QHBoxLayout;
+    formatRow->addWidget(new QLabel(Text(kFormatLabel), this));
+    m_formats = new QComboBox(this);
+    m_formats->setObjectName(QStringLiteral("c3437"));
+    formatRow->addWidget(m_formats, 1);
+    m_options = new QPushButton(Text(kOptions), this);
+    m_options->setObjectName(QStringLiteral("c3679"));
+    formatRow->addWidget(m_options);
+    layout->addLayout(formatRow);
+    layout->addStretch(1);
+
+    CTwainWizardSettings& settings = m_wizard.Settings();
+    m_multiScan->setChecked(settings.MultiScan != 0);
+    m_multiPage->setChecked(settings.MultiPage == 1);
+    m_filePerPage->setChecked(settings.MultiPage != 1);
+    if (m_wizard.Services().formats) {
+        for (const ScanFormat& format : m_wizard.Services().formats()) {
+            m_single.push_back(format);
+            if (format.multiPage)
+                m_multi.push_back(format);
+        }
+    }
+    FillFormatList();
+    QObject::connect(m_multiScan, &QCheckBox::toggled, this, [this] { OnModeChanged(); });
+    QObject::connect(m_filePerPage, &QRadioButton::toggled, this, [this] { OnModeChanged(); });
+    QObject::connect(m_formats, &QComboBox::currentIndexChanged, this, [this] { OnFormatChanged(); });
+    QObject::connect(m_options, &QPushButton::clicked, this, [this] {
+        if (!m_options->isEnabled() || !m_wizard.Services().formatOptions || m_formats->currentIndex() < 0)
+            return;
+        m_wizard.Services().formatOptions(this, m_formats->currentData().toUInt());
+    });
+}
+
+bool CTwainModePage::UsesMultiPageList() const
+{
+    return m_multiScan->isChecked() && !m_filePerPage->isChecked();
+}
+
+void CTwainModePage::FillFormatList()
+{
+    const bool multi = UsesMultiPageList();
+    const std::vector<ScanFormat>& list = multi ? m_multi : m_single;
+    const std::uint32_t stored = multi ? m_wizard.Settings().OutputFormatM : m_wizard.Settings().OutputFormatS;
+    {
+        const QSignalBlocker block(m_formats);
+        m_formats->clear();
+        int selected = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            m_formats->addItem(QStringLiteral("%1 (%2)").arg(Q(list[i].name), Q(list[i].extension).toUpper()),
+                               QVariant::fromValue(list[i].id));
+            if (list[i].id == stored)
+                selected = static_cast<int>(i);
+        }
+        if (!list.empty())
+            m_formats->setCurrentIndex(selected);
+    }
+    OnFormatChanged();
+}
+
+void CTwainModePage::OnFormatChanged()
+{
+    const int index = m_formats->currentIndex();
+    const bool multi = UsesMultiPageList();
+    const std::vector<ScanFormat>& list = multi ? m_multi : m_single;
+    if (index < 0 || index >= static_cast<int>(list.size())) {
+        m_options->setEnabled(false);
+        return;
+    }
+    m_options->setEnabled(list[static_cast<std::size_t>(index)].hasSettingsDialog);
+    const std::uint32_t id = list[static_cast<std::size_t>(index)].id;
+    if (multi)
+        m_wizard.Settings().OutputFormatM = id;
+    else
+        m_wizard.Settings().OutputFormatS = id;
+}
+
+void CTwainModePage::OnModeChanged()
+{
+    m_filePerPage->setEnabled(m_multiScan->isChecked());
+    m_multiPage->setEnabled(m_multiScan->isChecked());
+    FillFormatList();
+}
+
+bool CTwainModePage::OnSetActive()
+{
+    m_wizard.SetWizardButtons(orquil::ui::PSWIZB_BACK | orquil::ui::PSWIZB_NEXT);
+    m_filePerPage->setEnabled(m_multiScan->isChecked());
+    m_multiPage->setEnabled(m_multiScan->isChecked());
+    FillFormatList();
+    return true;
+}
+
+int CTwainModePage::OnWizardNext()
+{
+    CTwainWizardSettings& settings = m_wizard.Settings();
+    settings.MultiPage = m_filePerPage->isChecked() ? 0 : 1;
+    settings.MultiScan = m_multiScan->isChecked() ? 1 : 0;
+    OnFormatChanged();
+    m_wizard.PushPage(IDD_TWAIN_MODE);
+    return orquil::ui::kWizardDefaultPage;
+}
+
+int CTwainModePage::OnWizardBack()
+{
+    return m_wizard.PopPage();
+}
+
+void CTwainModePage::OnHelp()
+{
+    if (m_wizard.Services().help)
+        m_wizard.Services().help(kHelpContext);
+}
+
+// ---------------------------------------------------------------------------------------------
+// File name page
+
+CTwainFilenamePage::CTwainFilenamePage(CAcquireWizard& wizard) : m_wizard(wizard)
+{
+    SetHeader(Text(kFilenameTitle), Text(kFilenameSubtitle));
+    auto* form = new QFormLayout;
+    auto* folderRow = new QHBoxLayout;
+    m_within = new QComboBox(this);
+    m_within->setObjectName(QStringLiteral("c3403"));
+    folderRow->addWidget(m_within, 1);
+    auto* browse = new QPushButton(Text(kBrowse), this);
+    browse->setObjectName(QStringLiteral("c3093"));
+    folderRow->addWidget(browse);
+    form->addRow(Text(kSaveIn), folderRow);
+    m_newFolder = new QComboBox(this);
+    m_newFolder->setObjectName(QStringLiteral("c3402"));
+    m_newFolder->setEditable(true);
+    form->addRow(Text(kNewFolder), m_newFolder);
+    auto* templateRow = new QHBoxLayout;
+    m_template = new QLineEdit(this);
+    m_template->setObjectName(QStringLiteral("c3099"));
+    templateRow->addWidget(m_template, 1);
+    auto* byDefault = new QPushButton(Text(kDefault), this);
+    byDefault->setObjectName(QStringLiteral("c3004"));
+    templateRow->addWidget(byDefault);
+    form->addRow(Text(kFileNames), templateRow);
+    m_start = new QLineEdit(this);
+    m_start->setObjectName(QStringLiteral("c3694"));
+    m_start->setMaxLength(3);
+    form->addRow(Text(kStartNumber), m_start);
+    static_cast<QVBoxLayout*>(layout())->addLayout(form);
+    static_cast<QVBoxLayout*>(layout())->addStretch(1);
+
+    const CTwainWizardSettings& settings = m_wizard.Settings();
+    m_template->setText(Q(settings.Filename.empty() ? GetDefaultTemplate() : settings.Filename));
+    m_start->setText(QString::number(settings.Sequence));
+    FillNewFolderList();
+    FillWithinFolderList();
+    QObject::connect(byDefault, &QPushButton::clicked, this, [this] { m_template->setText(Q(GetDefaultTemplate())); });
+    QObject::connect(browse, &QPushButton::clicked, this, [this] {
+        const QString chosen =
+            QFileDialog::getExistingDirectory(this, Text(kBrowseTitle), m_within->currentData().toString());
+        if (!chosen.isEmpty())
+            AddFolder(U(QFileInfo(chosen).canonicalFilePath().isEmpty() ? chosen
+                                                                         : QFileInfo(chosen).canonicalFilePath()),
+                      true);
+    });
+}
+
+CTwainFilenamePage::~CTwainFilenamePage()
+{
+    SaveFolderLists();
+}
+
+std::u16string CTwainFilenamePage::GetDefaultTemplate() const
+{
+    return m_wizard.Services().defaultTemplate.empty() ? std::u16string(u"Scan_####")
+                                                       : m_wizard.Services().defaultTemplate;
+}
+
+void CTwainFilenamePage::FillNewFolderList()
+{
+    m_newFolder->clear();
+    m_newFolder->addItem(Q(TodayFolderName()));
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, m_wizard.Settings().GetKeyPath().c_str());
+    const int mode = settings.ReadInt(u"TwainNewFolderMode", 1);
+    const std::vector<std::uint8_t> bytes = ReadBinary(settings, u"TwainNewFolder");
+    for (const std::u16string& name : ParseStringList(bytes.data(), bytes.size()))
+        if (!IsDateFolderName(name) && orquil::import::IsSafeNameComponent(name))
+            m_newFolder->addItem(Q(name));
+    m_newFolder->setCurrentIndex(mode != 0 || m_newFolder->count() < 2 ? 0 : 1);
+}
+
+void CTwainFilenamePage::FillWithinFolderList()
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, m_wizard.Settings().GetKeyPath().c_str());
+    const std::vector<std::uint8_t> bytes = ReadBinary(settings, u"TwainWithinFolder");
+    for (const std::u16string& folder : ParseStringList(bytes.data(), bytes.size()))
+        if (!folder.empty() && folder.front() == u'/')
+            AddFolder(folder, false);
+    if (m_within->count() == 0) {
+        std::u16string pictures = m_wizard.Services().picturesFolder;
+        if (pictures.empty())
+            pictures = U(QDir::homePath());
+        AddFolder(pictures, false);
+    }
+    m_within->setCurrentIndex(0);
+}
+
+void CTwainFilenamePage::AddFolder(const std::u16string& folder, bool atTop)
+{
+    const QString path = Q(folder);
+    for (int i = 0; i < m_within->count(); ++i) {
+        if (m_within->itemData(i).toString() == path) {
+            m_within->setCurrentIndex(i);
+            return;
+        }
+    }
+    while (m_within->count() >= static_cast<int>(kFolderHistory))
+        m_within->removeItem(static_cast<int>(kFolderHistory) - 1);
+    const QIcon icon = QIcon::fromTheme(QStringLiteral("folder"));
+    if (atTop)
+        m_within->insertItem(0, icon, path, path);
+    else
+        m_within->addItem(icon, path, path);
+    m_within->setCurrentIndex(0);
+}
+
+bool CTwainFilenamePage::OnSetActive()
+{
+    m_wizard.SetWizardButtons(orquil::ui::PSWIZB_BACK | orquil::ui::PSWIZB_NEXT);
+    return true;
+}
+
+int CTwainFilenamePage::OnWizardNext()
+{
+    std::u16string folder = U(m_within->currentData().toString());
+    const std::u16string name = U(m_newFolder->currentText().trimmed());
+    if (!name.empty()) {
+        if (!orquil::import::IsSafeNameComponent(name)) {
+            Error(this, Text(kFolderNotWritable).replace(QStringLiteral("%1"), Q(name)));
+            return orquil::ui::kWizardStay;
+        }
+        folder += u"/" + name;
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(folder), ec);
+    if (folder.empty() || !IsFolderWritable(folder)) {
+        Error(this, Text(kFolderNotWritable).replace(QStringLiteral("%1"), Q(folder)));
+        return orquil::ui::kWizardStay;
+    }
+    m_destination = folder;
+    CTwainWizardSettings& settings = m_wizard.Settings();
+    settings.Filename = U(m_template->text());
+    // Leading digits; none gives 0.
+    const QString start = m_start->text().trimmed();
+    int digits = 0;
+    while (digits < start.size() && start[digits].isDigit())
+        ++digits;
+    settings.Sequence = digits ? start.left(digits).toInt() : 0;
+    m_wizard.PushPage(IDD_TWAIN_FILENAME);
+    return orquil::ui::kWizardDefaultPage;
+}
+
+int CTwainFilenamePage::OnWizardBack()
+{
+    return m_wizard.PopPage();
+}
+
+void CTwainFilenamePage::OnHelp()
+{
+    if (m_wizard.Services().help)
+        m_wizard.Services().help(kHelpContext);
+}
+
+void CTwainFilenamePage::SaveFolderLists()
+{
+    if (m_saved)
+        return;
+    m_saved = true;
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, m_wizard.Settings().GetKeyPath().c_str());
+    const std::u16string current = U(m_newFolder->currentText().trimmed());
+    std::vector<std::u16string> names;
+    if (!current.empty() && !IsDateFolderName(current))
+        names.push_back(current);
+    for (int i = 1; i < m_newFolder->count() && names.size() < kNameHistory; ++i) {
+        const std::u16string name = U(m_newFolder->itemText(i));
+        if (IsDateFolderName(name) || (!names.empty() && name == names.front()))
+            continue;
+        names.push_back(name);
+    }
+    const std::vector<std::uint8_t> nameBytes = MakeStringList(names);
+    settings.WriteBinary(u"TwainNewFolder", nameBytes.data(), static_cast<DWORD>(nameBytes.size()));
+    settings.WriteInt(u"TwainNewFolderMode", IsDateFolderName(current) ? 1 : 0);
+    std::vector<std::u16string> folders;
+    if (m_within->currentIndex() >= 0)
+        folders.push_back(U(m_within->currentData().toString()));
+    for (int i = 0; i < m_within->count(); ++i)
+        if (i != m_within->currentIndex())
+            folders.push_back(U(m_within->itemData(i).toString()));
+    const std::vector<std::uint8_t> folderBytes = MakeStringList(folders);
+    settings.WriteBinary(u"TwainWithinFolder", folderBytes.data(), static_cast<DWORD>(folderBytes.size()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Organize page
+
+CTwainOrganizePage::CTwainOrganizePage(CAcquireWizard& wizard) : m_wizard(wizard)
+{
+    SetHeader(Text(kOrganizeTitle), Text(kOrganizeSubtitle));
+    auto* row = new QHBoxLayout;
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("c100"));
+    m_list->setViewMode(QListView::IconMode);
+    m_list->setIconSize(QSize(80, 60));
+    m_list->setSpacing(5);
+    m_list->setMovement(QListView::Static);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    row->addWidget(m_list, 1);
+    auto* buttons = new QVBoxLayout;
+    m_up = new QPushButton(Text(kUp), this);
+    m_up->setObjectName(QStringLiteral("c3114"));
+    m_down = new QPushButton(Text(kDown), this);
+    m_down->setObjectName(QStringLiteral("c3101"));
+    m_delete = new QPushButton(Text(kDelete), this);
+    m_delete->setObjectName(QStringLiteral("c3674"));
+    m_scan = new QPushButton(Text(kScanMore), this);
+    m_scan->setObjectName(QStringLiteral("c3676"));
+    for (QPushButton* b : {m_up, m_down, m_delete, m_scan})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    row->addLayout(buttons);
+    static_cast<QVBoxLayout*>(layout())->addLayout(row, 1);
+    QObject::connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    QObject::connect(m_up, &QPushButton::clicked, this, [this] {
+        const int first = m_list->row(m_list->selectedItems().value(0));
+        MoveSelectionTo(std::max(first - 1, 0));
+    });
+    QObject::connect(m_down, &QPushButton::clicked, this, [this] {
+        int last = -1;
+        for (QListWidgetItem* item : m_list->selectedItems())
+            last = std::max(last, m_list->row(item));
+        MoveSelectionTo(std::min(last + 2, m_list->count()));
+    });
+    QObject::connect(m_delete, &QPushButton::clicked, this, [this] { DeletePages(); });
+    QObject::connect(m_scan, &QPushButton::clicked, this, [this] {
+        m_wizard.Session().SetCounter(m_counter);
+        m_wizard.Session().EnableSource();
+    });
+}
+
+CTwainOrganizePage::~CTwainOrganizePage()
+{
+    if (!m_tempFolder.empty()) {
+        std::error_code ec;
+        fs::remove_all(fs::path(m_tempFolder), ec);
+    }
+}
+
+std::u16string CTwainOrganizePage::ScanTempFolder()
+{
+    if (m_tempFolder.empty()) {
+        const std::u16string base = m_wizard.Services().session.temporaryFolder.empty()
+                                        ? U(QDir::tempPath())
+                                        : m_wizard.Services().session.temporaryFolder;
+        std::error_code ec;
+        for (unsigned n = 0; n < 0x10000; ++n) {
+            const std::u16string candidate = base + u"/twain" + U(QString::number(n, 16).toUpper());
+            if (fs::create_directory(fs::path(candidate), ec)) {
+                m_tempFolder = candidate;
+                break;
+            }
+        }
+    }
+    return m_tempFolder;
+}
+
+std::vector<std::u16string> CTwainOrganizePage::Pages() const
+{
+    std::vector<std::u16string> pages;
+    for (int i = 0; i < m_list->count(); ++i)
+        pages.push_back(U(m_list->item(i)->data(Qt::UserRole).toString()));
+    return pages;
+}
+
+void CTwainOrganizePage::UpdateButtons()
+{
+    m_wizard.SetWizardButtons(m_list->count() > 0 ? orquil::ui::PSWIZB_BACK | orquil::ui::PSWIZB_NEXT
+                                                  : orquil::ui::PSWIZB_BACK);
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    const int n = m_list->count();
+    const int first = selected.size() == 1 ? m_list->row(selected.front()) : -1;
+    m_up->setEnabled(selected.size() == 1 && n > 0 && first > 0);
+    m_down->setEnabled(selected.size() == 1 && n > 0 && first < n - 1);
+    m_delete->setEnabled(selected.size() == 1 && n > 0);
+}
+
+bool CTwainOrganizePage::OnSetActive()
+{
+    CTwainWizardSettings& settings = m_wizard.Settings();
+    const bool oneFile = settings.OneMultiPageFile();
+    m_up->setVisible(oneFile);
+    m_down->setVisible(oneFile);
+    m_counter = settings.Sequence;
+    const std::uint32_t format = oneFile ? settings.OutputFormatM : settings.OutputFormatS;
+    CTwainSession& session = m_wizard.Session();
+    session.SetFormat(format);
+    session.SetEncodeParameters(m_wizard.Services().encodeParams ? m_wizard.Services().encodeParams(format)
+                                                                 : std::vector<std::uint8_t>{});
+    if (oneFile) {
+        session.SetDestinationFolder(ScanTempFolder());
+        session.SetNameTemplate(u"Scan ###");
+    } else {
+        session.SetDestinationFolder(m_wizard.GetDestinationFolder());
+        session.SetNameTemplate(settings.Filename);
+    }
+    UpdateButtons();
+    session.SetCounter(m_counter);
+    session.EnableSource();
+    return true;
+}
+
+void CTwainOrganizePage::AddPages(const std::vector<std::u16string>& files)
+{
+    const bool label = m_wizard.Settings().MultiPage != 0;
+    for (const std::u16string& file : files) {
+        QImageReader reader(Q(file));
+        reader.setScaledSize(reader.size().scaled(80, 60, Qt::KeepAspectRatio));
+        const QPixmap thumb = QPixmap::fromImage(reader.read());
+        auto* item = new QListWidgetItem(QIcon(thumb), QString());
+        item->setData(Qt::UserRole, Q(file));
+        m_list->addItem(item);
+    }
+    for (int i = 0; i < m_list->count(); ++i)
+        m_list->item(i)->setText(label ? Text(kPageLabel).replace(QStringLiteral("%1"), QString::number(i + 1))
+                                       : QFileInfo(m_list->item(i)->data(Qt::UserRole).toString()).fileName());
+}
+
+void CTwainOrganizePage::OnScanComplete()
+{
+    CTwainSession& session = m_wizard.Session();
+    const std::vector<std::u16string> files = session.TakeSavedFiles();
+    m_counter = session.Counter();
+    AddPages(files);
+    UpdateButtons();
+    CTwainWizardSettings& settings = m_wizard.Settings();
+    if (settings.MultiScan == 0 && !files.empty()) {
+        m_results = Pages();
+        ++settings.Sequence;
+        m_wizard.PushPage(IDD_TWAIN_ORGANIZE);
+        m_wizard.ShowFinishPage();
+        return;
+    }
+    if (files.empty() && m_list->count() == 0)
+        m_wizard.EndCancelled();
+}
+
+void CTwainOrganizePage::MoveSelectionTo(int target)
+{
+    std::vector<int> rows;
+    for (QListWidgetItem* item : m_list->selectedItems())
+        rows.push_back(m_list->row(item));
+    std::sort(rows.begin(), rows.end());
+    if (rows.empty())
+        return;
+    QListWidgetItem* focus = m_list->currentItem();
+    std::vector<QListWidgetItem*> moved;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        moved.insert(moved.begin(), m_list->takeItem(*it));
+    for (int row : rows)
+        if (row < target)
+            --target;
+    target = std::clamp(target, 0, m_list->count());
+    for (std::size_t i = 0; i < moved.size(); ++i)
+        m_list->insertItem(target + static_cast<int>(i), moved[i]);
+    m_list->clearSelection();
+    for (QListWidgetItem* item : moved)
+        item->setSelected(true);
+    if (focus)
+        m_list->setCurrentItem(focus, QItemSelectionModel::NoUpdate);
+    AddPages({});
+    UpdateButtons();
+}
+
+void CTwainOrganizePage::DeletePages()
+{
+    std::vector<int> rows;
+    for (QListWidgetItem* item : m_list->selectedItems())
+        rows.push_back(m_list->row(item));
+    std::sort(rows.rbegin(), rows.rend());
+    std::error_code ec;
+    for (int row : rows) {
+        QListWidgetItem* item = m_list->takeItem(row);
+        fs::remove(fs::path(U(item->data(Qt::UserRole).toString())), ec);
+        delete item;
+    }
+    AddPages({});
+    UpdateButtons();
+}
+
+bool CTwainOrganizePage::AssembleMultiPageFile()
+{
+    const std::vector<std::u16string> pages = Pages();
+    if (pages.empty())
+        return true;
+    CTwainWizardSettings& settings = m_wizard.Settings();
+    const AcquireWizardServices& services = m_wizard.Services();
+    std::u16string extension = u"tif";
+    if (services.session.extension)
+        extension = services.session.extension(settings.OutputFormatM);
+    const std::u16string temp = ScanTempFolder() + u"/zel-assembled." + extension;
+    const std::vector<std::uint8_t> params =
+        services.encodeParams ? services.encodeParams(settings.OutputFormatM) : std::vector<std::uint8_t>{};
+    std::error_code ec;
+    if (!services.assemble || !services.assemble(pages, settings.OutputFormatM, params, temp)) {
+        fs::remove(fs::path(temp), ec);
+        Error(this, Text(kMultiPageFailed));
+        return false;
+    }
+    std::u16string name;
+    const orquil::import::TemplateTokenFormatter tokens =
+        services.session.tokens ? services.session.tokens(temp) : orquil::import::TemplateTokenFormatter{};
+    ExpandNameTemplate(settings.Filename, name, &tokens, settings.Sequence);
+    if (name.empty() || name == u" ")
+        name = DateTimeFileName();
+    std::u16string target = m_wizard.GetDestinationFolder() + u"/" + name + u"." + extension;
+    if (fs::exists(fs::symlink_status(fs::path(target), ec))) {
+        int policy = kDuplicateAsk;
+        const DuplicateDecision decision = ResolveDuplicateName(policy, target, services.session.askDuplicate);
+        if (decision.skip || decision.stop) {
+            // Skipped (or the question cancelled): the existing file stands for the run.
+            fs::remove(fs::path(temp), ec);
+            for (const std::u16string& page : pages)
+                fs::remove(fs::path(page), ec);
+            m_results = {target};
+            return true;
+        }
+    }
+    if (!MoveFileOver(temp, target)) {
+        fs::remove(fs::path(temp), ec);
+        Error(this, Text(kMultiPageFailed));
+        return false;
+    }
+    // The pages go only once the assembled file stands under its name.
+    for (const std::u16string& page : pages)
+        fs::remove(fs::path(page), ec);
+    m_results = {target};
+    return true;
+}
+
+int CTwainOrganizePage::OnWizardNext()
+{
+    CTwainWizardSettings& settings = m_wizard.Settings();
+    if (settings.OneMultiPageFile()) {
+        if (!m_assembled) {
+            if (!AssembleMultiPageFile())
+                return orquil::ui::kWizardStay;
+            m_assembled = true;
+            ++settings.Sequence;
+        }
+    } else {
+        m_results = Pages();
+        settings.Sequence = m_counter;
+    }
+    m_wizard.PushPage(IDD_TWAIN_ORGANIZE);
+    return IDD_ACQUIRE_FINISH;
+}
+
+int CTwainOrganizePage::OnWizardBack()
+{
+    m_wizard.Session().DisableSource();
+    return m_wizard.PopPage();
+}
+
+void CTwainOrganizePage::OnHelp()
+{
+    if (m_wizard.Services().help)
+        m_wizard.Services().help(kHelpContext);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Finish page
+
+CAcquireFinish::CAcquireFinish(CAcquireWizard& wizard) : m_wizard(wizard)
+{
+    SetExterior(true);
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    auto* title = new QLabel(Text(kFinishText), this);
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    title->setFont(font);
+    title->setWordWrap(true);
+    layout->addWidget(title);
+    m_text = new QLabel(this);
+    m_text->setWordWrap(true);
+    layout->addWidget(m_text);
+    layout->addStretch(1);
+}
+
+bool CAcquireFinish::OnSetActive()
+{
+    m_text->setText(Text(kFinishFolder).replace(QStringLiteral("%1"), Q(m_wizard.GetDestinationFolder())));
+    m_wizard.SetFinishText(Text(kFinishButton));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wizard
+
+CAcquireWizard::CAcquireWizard(QWidget* owner, CAcquireOptions* options, AcquireWizardServices services,
+                               int sourceFlag)
+    : CPropertySheet(Text(kCaption), owner, Style{true, true}), m_services(std::move(services)), m_options(options),
+      m_settings(m_services.keyPath), m_session(m_services.session)
+{
+    setObjectName(QStringLiteral("AcquireWizard"));
+    m_source = new CAcquireSource(*this, sourceFlag);
+    m_mode = new CTwainModePage(*this);
+    m_filename = new CTwainFilenamePage(*this);
+    m_organize = new CTwainOrganizePage(*this);
+    m_finish = new CAcquireFinish(*this);
+    AddPage(m_source, QString(), IDD_ACQUIRE_SOURCE);
+    AddPage(m_finish, QString(), IDD_ACQUIRE_FINISH);
+    AddPage(m_mode, QString(), IDD_TWAIN_MODE);
+    AddPage(m_filename, QString(), IDD_TWAIN_FILENAME);
+    AddPage(m_organize, QString(), IDD_TWAIN_ORGANIZE);
+    QObject::connect(this, &QDialog::finished, this, [this] {
+        m_session.CloseSourceManager();
+        SaveOptions();
+    });
+    resize(560, 420);
+}
+
+CAcquireWizard::~CAcquireWizard()
+{
+    m_session.CloseSourceManager();
+    SaveOptions();
+    // The pages use the settings and the session: they go before those members do.
+    for (orquil::ui::CPropertyPage* page :
+         std::initializer_list<orquil::ui::CPropertyPage*>{m_organize, m_filename, m_mode, m_source, m_finish})
+        delete page;
+}
+
+void CAcquireWizard::SaveOptions()
+{
+    // Written whether the run finished or was cancelled.
+    m_filename->SaveFolderLists();
+    if (m_saved)
+        return;
+    m_saved = true;
+    if (m_options)
+        m_options->Save();
+    m_settings.Save();
+}
+
+int CAcquireWizard::DoModal()
+{
+    return CPropertySheet::DoModal() == 1 ? ID_WIZFINISH : IDCANCEL;
+}
+
+void CAcquireWizard::Start()
+{
+    SetActivePage(0);
+    show();
+}
+
+bool CAcquireWizard::event(QEvent* event)
+{
+    // The scanner's messages come as events of the sheet; they are the session's.
+    if (m_session.ProcessEvent(event, this))
+        return true;
+    return CPropertySheet::event(event);
+}
+
+std::u16string CAcquireWizard::GetDestinationFolder() const
+{
+    return m_filename->Destination();
+}
+
+std::vector<std::u16string> CAcquireWizard::GetAcquiredEntries() const
+{
+    return m_organize->GetResultEntries();
+}
+
+void CAcquireWizard::PushPage(int id)
+{
+    m_pageHistory.push_back(id);
+}
+
+int CAcquireWizard::PopPage()
+{
+    if (m_pageHistory.empty())
+        return orquil::ui::kWizardDefaultPage;
+    const int id = m_pageHistory.back();
+    m_pageHistory.pop_back();
+    return id;
+}
+
+void CAcquireWizard::OnScanComplete(int)
+{
+    m_organize->OnScanComplete();
+}
+
+void CAcquireWizard::ShowFinishPage()
+{
+    for (int i = 0; i < GetPageCount(); ++i)
+        if (GetPage(i) == m_finish)
+            SetActivePage(i);
+}
+
+void CAcquireWizard::EndCancelled()
+{
+    PressButton(orquil::ui::PSBTN_CANCEL);
+}
+
+} // namespace orquil::acquire

@@ -1,0 +1,318 @@
+#include "AcquireTestSupport.h"
+#include "FakeSourceManager.h"
+
+#include "import/acquire/CAcquireWizard.h"
+#include "options/AcquireOptions.h"
+#include "platform/window/PromptService.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+using namespace orquil::acquire;
+using namespace fake_dsm;
+using namespace orquil::window;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Wake : public QEvent {
+public:
+    Wake() : QEvent(QEvent::User) {}
+};
+
+class AcquireWizardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        acquire_test::LoadStrings();
+        orquil::test::EnsureApplication();
+        previousPrompt = SetPromptService(&prompts);
+        g_dsm = &dsm;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        key = u"Software\\ZEL Systems\\AcquireWizardTest\\" + QString::fromLatin1(info->name()).toStdU16String();
+        services.session.entry = &FakeEntry;
+        services.session.temporaryFolder = temp.U16();
+        services.session.extension = [](std::uint32_t format) {
+            return std::u16string(format == kFormatTiff ? u"tif" : u"jpg");
+        };
+        services.session.save = [](const orquil::acquire::PackedDib& dib, std::uint32_t, const std::vector<std::uint8_t>&,
+                                   const std::u16string& path) {
+            acquire_test::WriteFile(path, std::string(dib.begin(), dib.end()));
+            return true;
+        };
+        services.formats = [] {
+            return std::vector<ScanFormat>{{kFormatJpg, u"JPEG", u"jpg", false, true},
+                                           {kFormatTiff, u"TIFF", u"tif", true, true},
+                                           {0x474E50, u"PNG", u"png", false, false}};
+        };
+        services.assemble = [this](const std::vector<std::u16string>& pages, std::uint32_t, const std::vector<std::uint8_t>&,
+                                   const std::u16string& target) {
+            assembled = pages;
+            std::string all;
+            for (const auto& page : pages)
+                all += acquire_test::ReadFile(fs::path(page));
+            acquire_test::WriteFile(fs::path(target), all);
+            return true;
+        };
+        services.keyPath = key;
+        services.picturesFolder = dest.U16();
+        services.defaultTemplate = u"<File:Date>_####";
+        options = std::make_unique<CAcquireOptions>(key);
+    }
+    void TearDown() override
+    {
+        g_dsm = nullptr;
+        SetPromptService(previousPrompt);
+    }
+
+    /// Hands the source's queued events to the wizard.
+    void Raise(CAcquireWizard& wizard, std::deque<TW_UINT16> events)
+    {
+        dsm.events = std::move(events);
+        while (!dsm.events.empty()) {
+            Wake wake;
+            QCoreApplication::sendEvent(&wizard, &wake);
+        }
+    }
+
+    int ActiveId(CAcquireWizard& wizard)
+    {
+        orquil::ui::CPropertyPage* page = wizard.GetActivePage();
+        if (page == &wizard.SourcePage())
+            return IDD_ACQUIRE_SOURCE;
+        if (page == &wizard.ModePage())
+            return IDD_TWAIN_MODE;
+        if (page == &wizard.FilenamePage())
+            return IDD_TWAIN_FILENAME;
+        if (page == &wizard.OrganizePage())
+            return IDD_TWAIN_ORGANIZE;
+        if (page == &wizard.FinishPage())
+            return IDD_ACQUIRE_FINISH;
+        return 0;
+    }
+
+    FakeDsm dsm;
+    CScriptedPromptService prompts;
+    IPromptService* previousPrompt = nullptr;
+    std::u16string key;
+    AcquireWizardServices services;
+    std::unique_ptr<CAcquireOptions> options;
+    acquire_test::Scratch temp{"wizard-temp"};
+    acquire_test::Scratch dest{"wizard-dest"};
+    std::vector<std::u16string> assembled;
+};
+
+TEST_F(AcquireWizardTest, LastSourcePreselectedAndNextNeedsOne)
+{
+    options->AcquireTWAINSource = u"Camera Two";
+    CAcquireWizard wizard(nullptr, options.get(), services, 1);
+    wizard.Start();
+    QListWidget* list = wizard.SourcePage().List();
+    ASSERT_EQ(list->count(), 2);
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().front()->text(), QStringLiteral("Camera Two"));
+    EXPECT_TRUE(wizard.NextButton()->isEnabled());
+    EXPECT_FALSE(wizard.BackButton()->isEnabled());
+    list->clearSelection();
+    EXPECT_FALSE(wizard.NextButton()->isEnabled());
+    EXPECT_FALSE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    EXPECT_EQ(ActiveId(wizard), IDD_ACQUIRE_SOURCE);
+
+    // Sorted by name, opened by the session's index.
+    list->item(0)->setSelected(true);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Camera Two"));
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    EXPECT_EQ(ActiveId(wizard), IDD_TWAIN_MODE);
+    EXPECT_EQ(dsm.openSource, 2);
+    EXPECT_EQ(wizard.Session().State(), 4);
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_BACK));
+    EXPECT_EQ(ActiveId(wizard), IDD_ACQUIRE_SOURCE);
+    EXPECT_TRUE(wizard.PageHistory().empty());
+    const std::size_t opens = std::count(dsm.log.begin(), dsm.log.end(), MSG_OPENDS);
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    EXPECT_EQ(std::count(dsm.log.begin(), dsm.log.end(), MSG_OPENDS), static_cast<long>(opens)); // kept open
+    wizard.PressButton(orquil::ui::PSBTN_BACK);
+    list->clearSelection();
+    list->item(1)->setSelected(true);
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    EXPECT_EQ(dsm.openSource, 1); // the other one, the first closed
+    wizard.close();
+}
+
+TEST_F(AcquireWizardTest, ASourceThatDoesNotOpenKeepsThePage)
+{
+    CAcquireWizard wizard(nullptr, options.get(), services, 1);
+    wizard.Start();
+    wizard.SourcePage().List()->item(0)->setSelected(true);
+    dsm.refuseOpen = true;
+    prompts.QueueAnswer(IDOK);
+    EXPECT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    EXPECT_EQ(ActiveId(wizard), IDD_ACQUIRE_SOURCE);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    dsm.refuseOpen = false;
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    EXPECT_EQ(ActiveId(wizard), IDD_TWAIN_MODE);
+    wizard.close();
+}
+
+TEST_F(AcquireWizardTest, ASingleScanOfThreePagesEndsOnTheFinishPage)
+{
+    CAcquireWizard wizard(nullptr, options.get(), services, 1);
+    wizard.Start();
+    wizard.SourcePage().List()->item(1)->setSelected(true);
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    // Default settings: single-page formats, JPEG selected, the radios disabled.
+    EXPECT_EQ(wizard.ModePage().Formats()->count(), 3);
+    EXPECT_EQ(wizard.ModePage().Formats()->currentData().toUInt(), kFormatJpg);
+    EXPECT_FALSE(wizard.ModePage().FilePerPage()->isEnabled());
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    EXPECT_EQ(ActiveId(wizard), IDD_TWAIN_FILENAME);
+    EXPECT_EQ(wizard.FilenamePage().Template()->text(), QStringLiteral("<File:Date>_####"));
+    EXPECT_EQ(wizard.FilenamePage().StartNumber()->text(), QStringLiteral("1"));
+    wizard.FilenamePage().NewFolder()->setEditText(QStringLiteral("Letters"));
+    wizard.FilenamePage().Template()->setText(QStringLiteral("letter_##"));
+    wizard.FilenamePage().StartNumber()->setText(QStringLiteral("12x"));
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    EXPECT_EQ(ActiveId(wizard), IDD_TWAIN_ORGANIZE);
+    EXPECT_EQ(wizard.Settings().Sequence, 12);
+    EXPECT_EQ(wizard.Session().State(), 5);
+    EXPECT_FALSE(wizard.OrganizePage().UpButton()->isVisibleTo(&wizard));
+
+    dsm.images = {NativeImage(4, 3), NativeImage(4, 3), NativeImage(4, 3)};
+    Raise(wizard, {MSG_XFERREADY, MSG_CLOSEDSREQ});
+    const fs::path folder = dest.Path() / "Letters";
+    for (const char* name : {"letter_12.jpg", "letter_13.jpg", "letter_14.jpg"})
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_EQ(ActiveId(wizard), IDD_ACQUIRE_FINISH);
+    EXPECT_EQ(wizard.Settings().Sequence, 13); // one step for the scan
+    EXPECT_EQ(wizard.PageHistory(), (std::vector<int>{117, 202, 203, 205}));
+    EXPECT_EQ(wizard.GetAcquiredEntries().size(), 3u);
+    EXPECT_EQ(wizard.GetDestinationFolder(), folder.u16string());
+    // Finish only.
+    EXPECT_FALSE(wizard.BackButton()->isVisibleTo(&wizard));
+    EXPECT_FALSE(wizard.NextButton()->isVisibleTo(&wizard));
+    EXPECT_TRUE(wizard.FinishButton()->isVisibleTo(&wizard));
+    EXPECT_FALSE(wizard.CancelButton()->isEnabled());
+    EXPECT_TRUE(wizard.PressButton(orquil::ui::PSBTN_FINISH));
+    EXPECT_EQ(wizard.result(), 1);
+}
+
+TEST_F(AcquireWizardTest, SeveralPagesIntoOneFile)
+{
+    fs::path pageFolder;
+    {
+    CAcquireWizard wizard(nullptr, options.get(), services, 1);
+    wizard.Start();
+    wizard.SourcePage().List()->item(0)->setSelected(true);
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    wizard.ModePage().MultiScanBox()->setChecked(true);
+    wizard.ModePage().MultiPageFile()->setChecked(true);
+    EXPECT_EQ(wizard.ModePage().Formats()->count(), 1); // the multi-page formats only
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    wizard.FilenamePage().NewFolder()->setEditText(QString());
+    wizard.FilenamePage().Template()->setText(QStringLiteral("doc_#"));
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    EXPECT_TRUE(wizard.OrganizePage().UpButton()->isVisibleTo(&wizard));
+    dsm.images = {NativeImage(2, 2), NativeImage(3, 3), NativeImage(4, 4)};
+    Raise(wizard, {MSG_XFERREADY, MSG_CLOSEDSREQ});
+    EXPECT_EQ(ActiveId(wizard), IDD_TWAIN_ORGANIZE);
+    ASSERT_EQ(wizard.OrganizePage().List()->count(), 3);
+    // The last page to the front.
+    QListWidget* list = wizard.OrganizePage().List();
+    list->item(2)->setSelected(true);
+    EXPECT_TRUE(wizard.OrganizePage().UpButton()->isEnabled());
+    EXPECT_FALSE(wizard.OrganizePage().DownButton()->isEnabled());
+    wizard.OrganizePage().MoveSelectionTo(0);
+    const std::vector<std::u16string> pages = wizard.OrganizePage().Pages();
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    EXPECT_EQ(ActiveId(wizard), IDD_ACQUIRE_FINISH);
+    EXPECT_EQ(assembled, pages);
+    EXPECT_TRUE(fs::exists(dest.Path() / "doc_1.tif"));
+    for (const auto& page : pages)
+        EXPECT_FALSE(fs::exists(fs::path(page)));
+    EXPECT_EQ(wizard.GetAcquiredEntries(), (std::vector<std::u16string>{(dest.Path() / "doc_1.tif").u16string()}));
+    EXPECT_EQ(wizard.Settings().Sequence, 2);
+    pageFolder = fs::path(pages.front()).parent_path();
+    EXPECT_TRUE(fs::exists(pageFolder));
+    }
+    // The pages' private folder goes with the wizard.
+    EXPECT_FALSE(fs::exists(pageFolder));
+    EXPECT_TRUE(fs::exists(dest.Path() / "doc_1.tif"));
+}
+
+TEST_F(AcquireWizardTest, OptionsAndFolderHistoriesAreSavedAfterCancel)
+{
+    {
+        CAcquireWizard wizard(nullptr, options.get(), services, 0);
+        wizard.Start();
+        wizard.SourcePage().List()->item(1)->setSelected(true); // "Flatbed One"
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        wizard.FilenamePage().NewFolder()->setEditText(QStringLiteral("Holiday"));
+        wizard.PressButton(orquil::ui::PSBTN_CANCEL);
+    }
+    CAcquireOptions reread(key);
+    EXPECT_EQ(reread.AcquireTWAINSource, u"Flatbed One");
+    CAcquireWizard again(nullptr, &reread, services, 1);
+    // The typed name is preselected the next time; a date name never enters the history.
+    EXPECT_EQ(again.FilenamePage().NewFolder()->currentText(), QStringLiteral("Holiday"));
+    EXPECT_EQ(again.FilenamePage().NewFolder()->count(), 2);
+}
+
+TEST(AcquireWizardLists, StringListsAreReadWithinTheirBytes)
+{
+    const std::vector<std::uint8_t> bytes = MakeStringList({u"a", u"bc"});
+    EXPECT_EQ(ParseStringList(bytes.data(), bytes.size()), (std::vector<std::u16string>{u"a", u"bc"}));
+    // Cut short: no terminator at all, an odd byte, nothing.
+    EXPECT_EQ(ParseStringList(bytes.data(), 6), (std::vector<std::u16string>{u"a"}));
+    EXPECT_EQ(ParseStringList(bytes.data(), 5), (std::vector<std::u16string>{u"a"}));
+    EXPECT_TRUE(ParseStringList(bytes.data(), 0).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AcquireWizardTest, ClosingTheScannerWithoutAPageCancelsButKeepsScannedPages)
+{
+    CAcquireWizard wizard(nullptr, options.get(), services, 1);
+    wizard.Start();
+    wizard.SourcePage().List()->item(0)->setSelected(true);
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    wizard.ModePage().MultiScanBox()->setChecked(true);
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+    dsm.images = {NativeImage(2, 2)};
+    Raise(wizard, {MSG_XFERREADY, MSG_CLOSEDSREQ});
+    ASSERT_EQ(wizard.OrganizePage().List()->count(), 1);
+    // Scan more, then close the scanner's dialog without a page: the page already scanned stays.
+    wizard.OrganizePage().ScanButton()->click();
+    Raise(wizard, {MSG_CLOSEDSREQ});
+    EXPECT_TRUE(wizard.isVisible());
+    EXPECT_EQ(wizard.OrganizePage().List()->count(), 1);
+    // Deleting it removes its file.
+    const fs::path page(wizard.OrganizePage().Pages().front());
+    wizard.OrganizePage().List()->item(0)->setSelected(true);
+    wizard.OrganizePage().DeleteButton()->click();
+    EXPECT_FALSE(fs::exists(page));
+    EXPECT_FALSE(wizard.NextButton()->isEnabled());
+    wizard.close();
+
+    CAcquireWizard fresh(nullptr, options.get(), services, 1);
+    fresh.Start();
+    fresh.SourcePage().List()->item(0)->setSelected(true);
+    ASSERT_TRUE(fresh.PressButton(orquil::ui::PSBTN_NEXT));
+    ASSERT_TRUE(fresh.PressButton(orquil::ui::PSBTN_NEXT));
+    ASSERT_TRUE(fresh.PressButton(orquil::ui::PSBTN_NEXT));
+    Raise(fresh, {MSG_CLOSEDSREQ});
+    EXPECT_FALSE(fresh.isVisible());
+    EXPECT_EQ(fresh.result(), 0);
+}
+
+} // namespace

@@ -1,0 +1,264 @@
+#include "AcquireTestSupport.h"
+
+#include "import/acquire/MobilePhoneSync.h"
+#include "platform/registry/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace orquil::acquire;
+namespace fs = std::filesystem;
+
+namespace {
+
+class MobilePhoneSyncTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        acquire_test::LoadStrings();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        programKey = u"Software\\ZEL Systems\\PhoneTest\\" + QString::fromLatin1(info->name()).toStdU16String();
+        acquire_test::WriteFile(phone.Path() / "DCIM/Camera/IMG_1.jpg", "one");
+        acquire_test::WriteFile(phone.Path() / "DCIM/Camera/IMG_2.jpg", "two");
+        acquire_test::WriteFile(phone.Path() / "Pictures/Screen.png", "three");
+    }
+
+    std::unique_ptr<CMobilePhoneSync> Model()
+    {
+        auto model = std::make_unique<CMobilePhoneSync>(programKey);
+        model->SourceFolder = phone.U16();
+        model->DestinationFolder = dest.U16();
+        model->PrepareDestination(false);
+        return model;
+    }
+
+    std::vector<std::u16string> SubKeys(const std::u16string& path)
+    {
+        std::vector<std::u16string> names;
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(path.c_str()), 0, 0xF003F, &key) != 0)
+            return names;
+        for (DWORD i = 0;; ++i) {
+            char16_t name[256];
+            DWORD size = 256;
+            if (RegEnumKeyExW(key, i, reinterpret_cast<LPWSTR>(name), &size, nullptr, nullptr, nullptr, nullptr) != 0)
+                break;
+            names.emplace_back(name, size);
+        }
+        RegCloseKey(key);
+        return names;
+    }
+
+    std::u16string programKey;
+    acquire_test::Scratch phone{"phone-source"};
+    acquire_test::Scratch dest{"phone-dest"};
+    std::atomic<bool> noCancel{false};
+};
+
+TEST_F(MobilePhoneSyncTest, ASecondRunCopiesOnlyNewOrChangedFilesAndOneScanRemains)
+{
+    {
+        auto model = Model();
+        model->ScanAll();
+        EXPECT_EQ(model->GetFoundCount(), 3u);
+        ASSERT_TRUE(model->RunPass(noCancel));
+        EXPECT_EQ(model->GetCopiedCount(), 3u);
+    }
+    EXPECT_EQ(acquire_test::ReadFile(dest.Path() / "DCIM/Camera/IMG_2.jpg"), "two");
+    EXPECT_EQ(acquire_test::ReadFile(dest.Path() / "Pictures/Screen.png"), "three");
+
+    acquire_test::WriteFile(phone.Path() / "DCIM/Camera/IMG_3.jpg", "new");
+    acquire_test::WriteFile(phone.Path() / "DCIM/Camera/IMG_1.jpg", "changed!");
+    {
+        auto model = Model();
+        model->ScanAll();
+        ASSERT_TRUE(model->RunPass(noCancel));
+        EXPECT_EQ(model->GetCopiedCount(), 2u);
+    }
+    EXPECT_EQ(acquire_test::ReadFile(dest.Path() / "DCIM/Camera/IMG_3.jpg"), "new");
+    // The changed file keeps the first copy and comes beside it.
+    EXPECT_EQ(acquire_test::ReadFile(dest.Path() / "DCIM/Camera/IMG_1.jpg"), "one");
+    EXPECT_EQ(acquire_test::ReadFile(dest.Path() / "DCIM/Camera/IMG_1_2.jpg"), "changed!");
+
+    const std::u16string syncKey = programKey + u"\\MobilePhoneSync";
+    EXPECT_EQ(SubKeys(syncKey), std::vector<std::u16string>{u"MobilePhoneLastScan2"});
+    // A file key's values, byte for byte.
+    HKEY file = nullptr;
+    const std::u16string filePath = syncKey + u"\\MobilePhoneLastScan2\\DCIM\\Camera\\IMG_3.jpg";
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(filePath.c_str()), 0, 0xF003F, &file), 0);
+    DWORD type = 0, size = 16;
+    std::uint8_t bytes[16];
+    ASSERT_EQ(RegQueryValueExW(file, reinterpret_cast<LPCWSTR>(u"MobilePhoneFileSize"), nullptr, &type, bytes, &size), 0);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    ASSERT_EQ(size, 8u);
+    double stored = 0;
+    std::memcpy(&stored, bytes, 8);
+    EXPECT_EQ(stored, 3.0);
+    size = 16;
+    ASSERT_EQ(RegQueryValueExW(file, reinterpret_cast<LPCWSTR>(u"MobilePhoneLastModifiedTime"), nullptr, &type, bytes,
+                               &size),
+              0);
+    EXPECT_EQ(size, 8u);
+    DWORD isFile = 0;
+    size = 4;
+    ASSERT_EQ(RegQueryValueExW(file, reinterpret_cast<LPCWSTR>(u"MobilePhoneIsFile"), nullptr, &type,
+                               reinterpret_cast<BYTE*>(&isFile), &size),
+              0);
+    EXPECT_EQ(isFile, 1u);
+    RegCloseKey(file);
+}
+
+TEST_F(MobilePhoneSyncTest, ACancelledRunRerunCopiesTheRestOnceAndSourcesGoOnlyAfterACompletePass)
+{
+    {
+        auto model = Model();
+        model->EnableRemovePhotos = 1;
+        model->ScanAll();
+        ASSERT_EQ(model->CopyOne(0), 1); // one file, then the user cancels
+        std::atomic<bool> cancel{true};
+        EXPECT_FALSE(model->RunPass(cancel));
+    }
+    // Nothing removed from the phone after a cancel.
+    EXPECT_TRUE(fs::exists(phone.Path() / "DCIM/Camera/IMG_1.jpg"));
+    {
+        auto model = Model();
+        model->EnableRemovePhotos = 1;
+        model->ScanAll();
+        ASSERT_TRUE(model->RunPass(noCancel));
+        EXPECT_EQ(model->GetCopiedCount(), 2u);
+    }
+    EXPECT_FALSE(fs::exists(dest.Path() / "DCIM/Camera/IMG_1_2.jpg"));
+    EXPECT_TRUE(fs::exists(dest.Path() / "DCIM/Camera/IMG_1.jpg"));
+    EXPECT_TRUE(fs::exists(dest.Path() / "Pictures/Screen.png"));
+    // A complete pass removes what it copied.
+    EXPECT_FALSE(fs::exists(phone.Path() / "DCIM/Camera/IMG_2.jpg"));
+}
+
+TEST_F(MobilePhoneSyncTest, DamagedRecordsAreNotKnownAndAnEmptySubfolderGoes)
+{
+    {
+        auto model = Model();
+        model->ScanAll();
+        ASSERT_TRUE(model->RunPass(noCancel));
+    }
+    // Nothing new: the run's own sub-folder is removed again.
+    {
+        auto model = Model();
+        model->PrepareDestination(true);
+        const fs::path made(model->EffectiveDestination());
+        EXPECT_TRUE(fs::exists(made));
+        model->ScanNew();
+        model->RunPass(noCancel);
+        EXPECT_FALSE(fs::exists(made));
+    }
+    // A size of the wrong length is no record.
+    const std::vector<std::u16string> scans = SubKeys(programKey + u"\\MobilePhoneSync");
+    ASSERT_EQ(scans.size(), 1u);
+    const std::u16string filePath =
+        programKey + u"\\MobilePhoneSync\\" + scans.front() + u"\\Pictures\\Screen.png";
+    HKEY file = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(filePath.c_str()), 0, 0xF003F, &file), 0);
+    const std::uint8_t four[4] = {1, 2, 3, 4};
+    RegSetValueExW(file, reinterpret_cast<LPCWSTR>(u"MobilePhoneFileSize"), 0, REG_BINARY, four, 4);
+    RegCloseKey(file);
+    {
+        auto model = Model();
+        model->ScanAll();
+        ASSERT_TRUE(model->RunPass(noCancel));
+        EXPECT_EQ(model->GetCopiedCount(), 1u); // only the damaged one is not known
+    }
+    EXPECT_TRUE(fs::exists(dest.Path() / "Pictures/Screen_2.png"));
+}
+
+TEST(MobilePhoneRelativePath, BelowTheSourceOnly)
+{
+    EXPECT_EQ(CMobilePhoneDatabase::RelativePath(u"/media/phone", u"/media/phone/DCIM/a.jpg"), u"DCIM/a.jpg");
+    EXPECT_EQ(CMobilePhoneDatabase::RelativePath(u"/", u"/DCIM/a.jpg"), u"DCIM/a.jpg");
+    EXPECT_EQ(CMobilePhoneDatabase::RelativePath(u"/media/phone", u"/media/phoneX/a.jpg"), u"");
+    EXPECT_EQ(CMobilePhoneDatabase::RelativePath(u"/media/phone", u"/other/a.jpg"), u"");
+}
+
+} // namespace
+
+#include "import/acquire/CMobilePhoneWizard.h"
+#include "platform/window/PromptService.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+TEST_F(MobilePhoneSyncTest, TheWizardCopiesShowsTheCountAndBrowsesToTheFolder)
+{
+    orquil::test::EnsureApplication();
+    orquil::window::CScriptedPromptService prompts;
+    auto* previous = orquil::window::SetPromptService(&prompts);
+    std::vector<std::u16string> browsed;
+    {
+        CMobilePhoneSync model(programKey);
+        CMobilePhoneWizard wizard(nullptr, model, [&browsed](const std::u16string& f) { browsed.push_back(f); });
+        wizard.SetActivePage(0);
+        wizard.show();
+        EXPECT_FALSE(wizard.NextButton()->isEnabled()); // first use: no folders
+        wizard.WelcomePage().Source()->setText(QString::fromStdU16String(phone.U16()));
+        wizard.WelcomePage().Destination()->setText(QString::fromStdU16String(phone.U16()));
+        ASSERT_TRUE(wizard.NextButton()->isEnabled());
+        prompts.QueueAnswer(IDOK);
+        wizard.PressButton(orquil::ui::PSBTN_NEXT); // the same folder twice: refused
+        EXPECT_EQ(wizard.GetActivePage(), &wizard.WelcomePage());
+        EXPECT_EQ(prompts.Questions().size(), 1u);
+        wizard.WelcomePage().Destination()->setText(QString::fromStdU16String(dest.U16()));
+        wizard.WelcomePage().Subfolder()->setChecked(false);
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        EXPECT_EQ(wizard.GetActivePage(), &wizard.CopyPage());
+        ASSERT_TRUE(wizard.CopyPage().WaitForPass(60000));
+        EXPECT_EQ(wizard.CopyPage().List()->count(), 3);
+        EXPECT_FALSE(wizard.CopyPage().PauseButton()->isEnabled());
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_NEXT));
+        EXPECT_EQ(wizard.GetActivePage(), &wizard.FinishPage());
+        EXPECT_FALSE(wizard.CancelButton()->isVisible());
+        ASSERT_TRUE(wizard.PressButton(orquil::ui::PSBTN_FINISH));
+    }
+    EXPECT_EQ(browsed, std::vector<std::u16string>{dest.U16()});
+    EXPECT_TRUE(fs::exists(dest.Path() / "DCIM/Camera/IMG_1.jpg"));
+    // The folders are remembered for the next run.
+    CMobilePhoneSync again(programKey);
+    EXPECT_EQ(again.SourceFolder, phone.U16());
+    EXPECT_EQ(again.DestinationFolder, dest.U16());
+    orquil::window::SetPromptService(previous);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MobilePhoneSyncTest, TextValuesOfAnOddLengthOrWithoutAnEndAreReadWithinTheirBytes)
+{
+    const std::u16string syncKey = programKey + u"\\MobilePhoneSync";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(syncKey.c_str()), 0, nullptr, 0, 0xF003F,
+                              nullptr, &key, nullptr),
+              0);
+    const std::u16string folder = phone.U16();
+    // No terminator, and an odd byte at the end.
+    std::vector<std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(folder.data()),
+                                    reinterpret_cast<const std::uint8_t*>(folder.data() + folder.size()));
+    bytes.push_back(0x41);
+    RegSetValueExW(key, reinterpret_cast<LPCWSTR>(u"MobilePhoneSourceFolder"), 0, REG_SZ, bytes.data(),
+                   static_cast<DWORD>(bytes.size()));
+    const std::uint8_t name[] = {'M', 0, 'o', 0, 'b'};
+    RegSetValueExW(key, reinterpret_cast<LPCWSTR>(u"MobilePhoneDatabase"), 0, REG_SZ, name, sizeof name);
+    RegCloseKey(key);
+    auto model = std::make_unique<CMobilePhoneSync>(programKey);
+    EXPECT_EQ(model->SourceFolder, folder);
+    model->DestinationFolder = dest.U16();
+    model->PrepareDestination(false);
+    model->ScanAll(); // a database name that names no scan: every file is new
+    ASSERT_TRUE(model->RunPass(noCancel));
+    EXPECT_EQ(model->GetCopiedCount(), 3u);
+}
+
+} // namespace

@@ -1,0 +1,256 @@
+#include "AcquireTestSupport.h"
+
+#include "import/acquire/CTwainSession.h"
+#include "platform/scan/SaneSourceManager.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QSpinBox>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+using namespace orquil::acquire;
+namespace fs = std::filesystem;
+
+namespace {
+
+// SANE's test backend through a private configuration: real frames without a scanner. SANE reads
+// its configuration folder once per process, so every test shares one.
+const fs::path& ConfigFolder()
+{
+    static const fs::path folder = fs::temp_directory_path() / ("acquire-sane-" + std::to_string(getpid()));
+    return folder;
+}
+
+bool PrepareTestBackend()
+{
+    static const fs::path folder = [] {
+        const fs::path path = ConfigFolder();
+        acquire_test::WriteFile(path / "dll.conf", "test\n");
+        acquire_test::WriteFile(path / "test.conf",
+                                "number_of_devices 1\nmode Color\ndepth 8\nresolution 50.0\n"
+                                "test-picture \"Color pattern\"\nbr_x 40.0\nbr_y 30.0\n");
+        setenv("SANE_CONFIG_DIR", path.c_str(), 1);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(fs::temp_directory_path() / ("acquire-sane-" + std::to_string(getpid())), ec);
+        });
+        return path;
+    }();
+    (void)folder;
+    return fs::exists("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1") ||
+           fs::exists("/usr/lib/sane/libsane-test.so.1");
+}
+
+class Window : public QWidget {
+public:
+    CTwainSession* session = nullptr;
+    CTwainCallback* callback = nullptr;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (session && session->ProcessEvent(e, callback))
+            return true;
+        return QWidget::event(e);
+    }
+};
+
+struct Done : CTwainCallback {
+    int closed = 0;
+    void OnScanComplete(int) override { ++closed; }
+};
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+    QDeadlineTimer deadline(60000); // only ends a hung test
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+TEST(SaneScan, TestBackendFramesMatchTheReferenceScanner)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    if (!PrepareTestBackend())
+        GTEST_SKIP() << "SANE's test backend is not installed";
+    acquire_test::Scratch dest("sane-dest");
+    acquire_test::Scratch temp("sane-temp");
+
+    std::vector<orquil::acquire::PackedDib> frames;
+    TwainSessionServices services;
+    services.temporaryFolder = temp.U16();
+    services.extension = [](std::uint32_t) { return std::u16string(u"dib"); };
+    services.save = [&frames](const orquil::acquire::PackedDib& dib, std::uint32_t, const std::vector<std::uint8_t>&,
+                              const std::u16string& path) {
+        frames.push_back(dib);
+        acquire_test::WriteFile(path, std::string(dib.begin(), dib.end()));
+        return true;
+    };
+    CTwainSession session(services);
+    Window window;
+    Done done;
+    window.session = &session;
+    window.callback = &done;
+    ASSERT_TRUE(session.OpenSourceManager(&window));
+    std::vector<std::u16string> names;
+    session.GetSourceNames(names);
+    ASSERT_FALSE(names.empty());
+    ASSERT_TRUE(session.OpenSource(0));
+    EXPECT_EQ(session.PixelType(), TWPT_RGB);
+    session.SetDestinationFolder(dest.U16());
+    session.SetNameTemplate(u"page_#");
+    ASSERT_TRUE(session.EnableSource());
+    QWidget* source = orquil::scan::SourceDialog();
+    ASSERT_NE(source, nullptr);
+    auto* scan = source->findChild<QAbstractButton*>(QStringLiteral("scan"));
+    ASSERT_NE(scan, nullptr);
+    for (int page = 1; page <= 3; ++page) {
+        scan->click();
+        ASSERT_TRUE(WaitFor([&] { return session.SavedFiles().size() == static_cast<std::size_t>(page); }));
+    }
+    for (const char* name : {"page_1.dib", "page_2.dib", "page_3.dib"})
+        EXPECT_TRUE(fs::exists(dest.Path() / name)) << name;
+    EXPECT_TRUE(fs::is_empty(temp.Path()));
+
+    // The same frame from the reference front end, as PNM.
+    QProcess scanimage;
+    scanimage.start(QStringLiteral("/usr/bin/scanimage"),
+                    {QStringLiteral("-d"), QStringLiteral("test:0"), QStringLiteral("--format=pnm")});
+    ASSERT_TRUE(scanimage.waitForFinished(60000));
+    const QByteArray pnm = scanimage.readAllStandardOutput();
+    ASSERT_TRUE(pnm.startsWith("P6"));
+    // Header: P6, width height, 255 with comments possibly in between.
+    QList<QByteArray> fields;
+    int at = 0;
+    while (fields.size() < 4 && at < pnm.size()) {
+        while (at < pnm.size() && (pnm[at] == ' ' || pnm[at] == '\n' || pnm[at] == '\r' || pnm[at] == '\t'))
+            ++at;
+        if (at < pnm.size() && pnm[at] == '#') {
+            while (at < pnm.size() && pnm[at] != '\n')
+                ++at;
+            continue;
+        }
+        const int start = at;
+        while (at < pnm.size() && pnm[at] != ' ' && pnm[at] != '\n' && pnm[at] != '\r' && pnm[at] != '\t')
+            ++at;
+        fields.push_back(pnm.mid(start, at - start));
+    }
+    ++at;
+    const int width = fields.value(1).toInt();
+    const int height = fields.value(2).toInt();
+    ASSERT_GT(width, 0);
+    const auto& dib = frames.front();
+    std::int32_t dibWidth = 0, dibHeight = 0;
+    std::memcpy(&dibWidth, &dib[4], 4);
+    std::memcpy(&dibHeight, &dib[8], 4);
+    EXPECT_EQ(dibWidth, width);
+    EXPECT_EQ(dibHeight, height);
+    ASSERT_EQ(pnm.size() - at, width * height * 3);
+    const std::size_t row = (static_cast<std::size_t>(width) * 24 + 31) / 32 * 4;
+    int differences = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(pnm.constData()) + at + (y * width + x) * 3;
+            const std::uint8_t* q = dib.data() + 40 + static_cast<std::size_t>(height - 1 - y) * row + x * 3;
+            if (p[0] != q[2] || p[1] != q[1] || p[2] != q[0])
+                ++differences;
+        }
+    EXPECT_EQ(differences, 0);
+
+    source->findChild<QAbstractButton*>(QStringLiteral("close"))->click();
+    ASSERT_TRUE(WaitFor([&] { return done.closed == 1; }));
+    EXPECT_EQ(session.State(), 4);
+    session.CloseSourceManager();
+    EXPECT_EQ(session.State(), 2);
+}
+
+TEST(SaneScan, ABackendFailingMidPageClosesTheSourceWithoutAFile)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    if (!PrepareTestBackend())
+        GTEST_SKIP() << "SANE's test backend is not installed";
+    // The backend answers every read with an I/O error (read again at each start of the manager).
+    const std::string normal = acquire_test::ReadFile(ConfigFolder() / "test.conf");
+    acquire_test::WriteFile(ConfigFolder() / "test.conf",
+                            normal + "enable-test-options true\nread-status-code \"SANE_STATUS_IO_ERROR\"\n");
+    acquire_test::Scratch dest("sane-dest-fail");
+    int saves = 0;
+    TwainSessionServices services;
+    services.extension = [](std::uint32_t) { return std::u16string(u"dib"); };
+    services.save = [&saves](const orquil::acquire::PackedDib&, std::uint32_t, const std::vector<std::uint8_t>&,
+                             const std::u16string&) {
+        ++saves;
+        return true;
+    };
+    CTwainSession session(services);
+    Window window;
+    Done done;
+    window.session = &session;
+    window.callback = &done;
+    ASSERT_TRUE(session.OpenSourceManager(&window));
+    std::vector<std::u16string> names;
+    session.GetSourceNames(names);
+    ASSERT_TRUE(session.OpenSource(0));
+    session.SetDestinationFolder(dest.U16());
+    ASSERT_TRUE(session.EnableSource());
+    orquil::scan::SourceDialog()->findChild<QAbstractButton*>(QStringLiteral("scan"))->click();
+    ASSERT_TRUE(WaitFor([&] { return done.closed == 1; }));
+    EXPECT_EQ(saves, 0);
+    EXPECT_TRUE(session.SavedFiles().empty());
+    EXPECT_EQ(session.State(), 4);
+    session.CloseSourceManager();
+    acquire_test::WriteFile(ConfigFolder() / "test.conf", normal);
+}
+
+TEST(SaneScan, SixteenBitGreyComesByMemoryTransfer)
+{
+    acquire_test::LoadStrings();
+    orquil::test::EnsureApplication();
+    if (!PrepareTestBackend())
+        GTEST_SKIP() << "SANE's test backend is not installed";
+    acquire_test::Scratch dest("sane-dest16");
+    std::vector<orquil::acquire::PackedDib> frames;
+    TwainSessionServices services;
+    services.extension = [](std::uint32_t) { return std::u16string(u"dib"); };
+    services.save = [&frames](const orquil::acquire::PackedDib& dib, std::uint32_t, const std::vector<std::uint8_t>&,
+                              const std::u16string& path) {
+        frames.push_back(dib);
+        acquire_test::WriteFile(path, "x");
+        return true;
+    };
+    CTwainSession session(services);
+    Window window;
+    window.session = &session;
+    ASSERT_TRUE(session.OpenSourceManager(&window));
+    std::vector<std::u16string> names;
+    session.GetSourceNames(names);
+    ASSERT_TRUE(session.OpenSource(0));
+    session.SetDestinationFolder(dest.U16());
+    session.SetNameTemplate(u"grey");
+    ASSERT_TRUE(session.EnableSource());
+    QWidget* source = orquil::scan::SourceDialog();
+    ASSERT_NE(source, nullptr);
+    source->findChild<QComboBox*>(QStringLiteral("mode"))->setCurrentText(QStringLiteral("Gray"));
+    source->findChild<QComboBox*>(QStringLiteral("depth"))->setCurrentText(QStringLiteral("16"));
+    source->findChild<QAbstractButton*>(QStringLiteral("scan"))->click();
+    ASSERT_TRUE(WaitFor([&] { return !frames.empty(); }));
+    std::uint16_t bpp = 0;
+    std::memcpy(&bpp, &frames[0][14], 2);
+    EXPECT_EQ(bpp, 16);
+    session.CloseSourceManager();
+}
+
+} // namespace
