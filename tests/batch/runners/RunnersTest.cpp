@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -80,7 +81,10 @@ TEST_F(BatchRunnersTest, RightAnglesWithinAHundredthTurnLosslessly)
     settings.Angle = 90.005;
     CDIBPtr free;
     ASSERT_EQ(runner.Apply(input, free, Context(SIZE{6, 4}), &settings), 1);
-    EXPECT_NE(free->GetWidth(), 4) << "a free turn grows the bounding box";
+    // The free turn's box is the bounding size of the turned picture.
+    const SIZE box = RotatedBoundingSize(SIZE{6, 4}, std::fmod(360.0 - 90.005, 360.0));
+    EXPECT_EQ(free->GetWidth(), box.cx);
+    EXPECT_EQ(free->GetHeight(), box.cy);
 }
 
 TEST_F(BatchRunnersTest, NoRotationCopiesWhileTheSizeStillTurns)
