@@ -17,6 +17,8 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "plugins/IE_PlugIn.h"
+#include "plugins/PlugInManager.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,7 +35,7 @@ constexpr unsigned IDS_OUTPUT_ON_CDROM = 4050;
 constexpr unsigned IDS_EXISTS_QUESTION = 4119;
 constexpr unsigned IDS_EXISTS_CAPTION = 4120;
 constexpr unsigned IDS_NOT_WRITTEN = 4133;
-constexpr std::uint32_t kHoldsPagesFlag = 0x2;
+constexpr std::uint32_t kHoldsPagesFlag = IEP_FORMAT_HOLDS_PAGES;
 constexpr int kMaxRenameNumber = 98;
 
 std::string Utf8(const std::u16string& text) { return orquil::text::Utf16ToUtf8(text); }
@@ -56,14 +58,14 @@ std::u16string FileTitle(const std::u16string& path) { return WithoutExtension(F
 
 bool FindFormat(std::uint32_t code, IEP_FormatInfo& info)
 {
-    std::vector<IEP_FormatInfo> formats;
-    CollectEncodableFormats(formats);
-    for (const IEP_FormatInfo& format : formats)
-        if (format.formatId == code) {
-            info = format;
-            return true;
-        }
-    return false;
+    // The encoder is loaded when found, so its record is the plug-in's own.
+    int index = -1;
+    IE_PlugIn* encoder = ThePlugInManager().FindEncoderByFormatId(code, &index);
+    if (encoder == nullptr || encoder->GetInfo() == nullptr || index < 0 ||
+        static_cast<std::size_t>(index) >= encoder->GetInfo()->Count())
+        return false;
+    info = encoder->GetInfo()->At(static_cast<std::size_t>(index));
+    return true;
 }
 
 bool IsReadOnly(const std::string& path)

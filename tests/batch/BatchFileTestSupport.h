@@ -25,7 +25,7 @@ namespace batchtest {
 
 inline constexpr std::uint32_t kJpg = 'J' | ('P' << 8) | ('G' << 16);
 inline constexpr std::uint32_t kPng = 'P' | ('N' << 8) | ('G' << 16);
-inline constexpr std::uint32_t kTif = 'T' | ('I' << 8) | ('F' << 16);
+inline constexpr std::uint32_t kTif = 'T' | ('I' << 8) | ('F' << 16) | (static_cast<std::uint32_t>('F') << 24);
 
 class BatchFileTest : public ::testing::Test {
 protected:
@@ -96,12 +96,16 @@ protected:
         return decoded;
     }
 
-    static DirEntryRefCountPtr Entry(const std::filesystem::path& path)
+public:
+    static DirEntryRefCountPtr EntryOf(const std::u16string& path)
     {
-        return MakeDirEntry(std::make_shared<CAsset>(path.u16string(), DirEntryRefCountPtr(), DirEntryRefCountPtr(),
-                                                     nullptr, false, false),
+        return MakeDirEntry(std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, false,
+                                                     false),
                             DirEntryRefCountPtr(), nullptr);
     }
+
+protected:
+    static DirEntryRefCountPtr Entry(const std::filesystem::path& path) { return EntryOf(path.u16string()); }
 
     /// Names in the folder that start with the temporary prefix.
     static std::vector<std::string> Leftovers(const std::filesystem::path& folder)
