@@ -90,40 +90,50 @@ QString Formatted(unsigned id, int a, int b)
 
 } // namespace
 
-class CConvertWizardSheet : public CPropertySheet {
-public:
-    CConvertWizardSheet(CBatchConvert& operation, QWidget* owner)
-        : CPropertySheet(Text(IDS_CAPTION), owner, Style{true, true}), tool(operation)
-    {
-    }
+CConvertWizardSheet::CConvertWizardSheet(CBatchConvert& operation, QWidget* owner)
+    : CPropertySheet(Text(IDS_CAPTION), owner, Style{true, true}), tool(operation)
+{
+}
 
-    CBatchConvert& tool;
-    bool cancelled = false;
-    bool running = false;
+void CConvertWizardSheet::reject()
+{
+    cancelled = true;
+    // A running conversion stops before its next file and closes the sheet itself.
+    if (!running)
+        CPropertySheet::reject();
+}
 
-protected:
-    void reject() override
-    {
-        cancelled = true;
-        // A running conversion stops before its next file and closes the sheet itself.
-        if (!running)
-            CPropertySheet::reject();
+void CConvertWizardSheet::EndRun(bool finish)
+{
+    running = false;
+    if (cancelled) {
+        CPropertySheet::reject();
+    } else if (finish) {
+        SetWizardButtons(PSWIZB_FINISH);
+        PressButton(PSBTN_FINISH);
     }
-
-public:
-    void EndRun(bool finish)
-    {
-        running = false;
-        if (cancelled)
-            CPropertySheet::reject();
-        else if (finish) {
-            SetWizardButtons(PSWIZB_FINISH);
-            PressButton(PSBTN_FINISH);
-        }
-    }
-};
+}
 
 namespace {
+
+/// The page's own layout (every page has one), with the room a wizard page wants.
+QVBoxLayout* PageLayout(CPropertyPage* page, unsigned titleId = 0, unsigned subtitleId = 0)
+{
+    auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
+    layout->setContentsMargins(16, 12, 16, 12);
+    if (titleId != 0) {
+        auto* title = new QLabel(Text(titleId));
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        layout->addWidget(title);
+        auto* subtitle = new QLabel(Text(subtitleId));
+        subtitle->setWordWrap(true);
+        layout->addWidget(subtitle);
+        layout->addSpacing(8);
+    }
+    return layout;
+}
 
 CConvertWizardSheet* SheetOf(CPropertyPage* page) { return static_cast<CConvertWizardSheet*>(page->Sheet()); }
 
@@ -131,7 +141,7 @@ class FormatPage : public CPropertyPage {
 public:
     explicit FormatPage(CBatchConvert& tool) : m_tool(tool)
     {
-        auto* layout = new QVBoxLayout(this);
+        auto* layout = PageLayout(this, 4010, 4011);
         auto* tabs = new QTabWidget(this);
         layout->addWidget(tabs);
         m_list = new QTreeWidget;
@@ -216,7 +226,7 @@ class OptionsPage : public CPropertyPage {
 public:
     OptionsPage(CBatchConvert& tool, std::u16string keyPath) : m_tool(tool), m_keyPath(std::move(keyPath))
     {
-        auto* layout = new QVBoxLayout(this);
+        auto* layout = PageLayout(this, 4012, 4013);
         m_keepTime = new QCheckBox(Text(IDS_KEEP_TIME));
         m_replace = new QCheckBox(Text(IDS_REPLACE_ORIGINALS));
         m_catalogue = new QCheckBox(Text(IDS_KEEP_CATALOGUE));
@@ -317,7 +327,7 @@ class PagesPage : public CPropertyPage {
 public:
     explicit PagesPage(CBatchConvert& tool) : m_tool(tool)
     {
-        auto* layout = new QVBoxLayout(this);
+        auto* layout = PageLayout(this, 4014, 4015);
         m_first = new QRadioButton(Text(IDS_FIRST_PAGE));
         m_all = new QRadioButton(Text(IDS_ALL_PAGES));
         auto* choice = new QButtonGroup(this);
@@ -372,7 +382,7 @@ class ProgressPage : public CPropertyPage {
 public:
     explicit ProgressPage(CBatchConvert& tool) : m_tool(tool)
     {
-        auto* layout = new QVBoxLayout(this);
+        auto* layout = PageLayout(this, 4016, 4017);
         m_current = new QLabel;
         m_count = new QLabel;
         m_files = new QProgressBar;
@@ -459,7 +469,7 @@ class FinishPage : public CPropertyPage {
 public:
     explicit FinishPage(CBatchConvert& tool) : m_tool(tool)
     {
-        auto* layout = new QVBoxLayout(this);
+        auto* layout = PageLayout(this, 4008, 4009);
         layout->addWidget(new QLabel(Text(IDS_FAILED_FILES)));
         m_lines = new QPlainTextEdit;
         m_lines->setReadOnly(true);

@@ -3,6 +3,7 @@
 // failed. Its pages read and write the operation's settings directly.
 
 #include "batch/tools/CBatchConvert.h"
+#include "ui/CPropertySheet.h"
 
 #include <functional>
 #include <memory>
@@ -32,8 +33,21 @@ private:
 bool RunConvertWizard(CBatchConvert& tool, QWidget* owner, const std::u16string& keyPath,
                       const std::u16string& defaultFolder, CDirRefTable* entries);
 
-/// The wizard's sheet, for tests that step through it.
-class CConvertWizardSheet;
+/// The wizard's sheet.
+class CConvertWizardSheet : public orquil::ui::CPropertySheet {
+public:
+    CConvertWizardSheet(CBatchConvert& operation, QWidget* owner);
+    /// Ends the run page's work: closes after a cancel, or finishes when asked.
+    void EndRun(bool finish);
+
+    CBatchConvert& tool;
+    bool cancelled = false;
+    bool running = false;
+
+protected:
+    void reject() override;
+};
+
 std::unique_ptr<CConvertWizardSheet> MakeConvertWizard(CBatchConvert& tool, QWidget* owner);
 std::unique_ptr<CConvertWizardSheet> MakeConvertWizardWithKey(CBatchConvert& tool, QWidget* owner,
                                                               const std::u16string& keyPath);
