@@ -1,5 +1,6 @@
 #include "batch/tools/CBatchConvert.h"
 
+#include "batch/tools/BatchFileHelpers.h"
 #include "batch/tools/BatchOutputNames.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
@@ -30,6 +31,8 @@
 
 namespace {
 
+using namespace batchfiles;
+
 constexpr unsigned IDS_PAGE_NOT_SELECTED = 4055;
 constexpr unsigned IDS_OUTPUT_ON_CDROM = 4050;
 constexpr unsigned IDS_EXISTS_QUESTION = 4119;
@@ -37,8 +40,6 @@ constexpr unsigned IDS_EXISTS_CAPTION = 4120;
 constexpr unsigned IDS_NOT_WRITTEN = 4133;
 constexpr std::uint32_t kHoldsPagesFlag = IEP_FORMAT_HOLDS_PAGES;
 constexpr int kMaxRenameNumber = 98;
-
-std::string Utf8(const std::u16string& text) { return orquil::text::Utf16ToUtf8(text); }
 
 bool SameNoCase(const std::u16string& a, const std::u16string& b)
 {
@@ -66,40 +67,6 @@ bool FindFormat(std::uint32_t code, IEP_FormatInfo& info)
         return false;
     info = encoder->GetInfo()->At(static_cast<std::size_t>(index));
     return true;
-}
-
-bool IsReadOnly(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
-}
-
-void SetReadOnly(const std::string& path, bool on)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return;
-    ::chmod(path.c_str(), on ? (info.st_mode & ~0222) : (info.st_mode | S_IWUSR));
-}
-
-bool SetWriteTime(const std::string& path, const FILETIME& time)
-{
-    const std::uint64_t ticks = (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    constexpr std::uint64_t kEpochDifference = 116444736000000000ULL;
-    if (ticks <= kEpochDifference)
-        return false;
-    const std::uint64_t unix100ns = ticks - kEpochDifference;
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(unix100ns / 10000000ULL);
-    times[1].tv_nsec = static_cast<long>((unix100ns % 10000000ULL) * 100);
-    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
-}
-
-std::uint64_t Ticks(const FILETIME& time)
-{
-    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
 } // namespace
