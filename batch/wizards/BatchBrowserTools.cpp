@@ -1,6 +1,7 @@
 #include "batch/wizards/BatchBrowserTools.h"
 
 #include "batch/wizards/CConvertWizard.h"
+#include "batch/wizards/CRotateWizard.h"
 #include "browser/frame/BrowserToolCommands.h"
 #include "browser/frame/CBrowser.h"
 #include "core/ProgramKey.h"
@@ -16,6 +17,8 @@ using orquil::browser::tools::IBrowserTools;
 using orquil::browser::tools::SlideshowEngines;
 using orquil::browser::tools::ToolResults;
 
+constexpr char16_t kHelpFile[] = u"OrquilVantor7.chm";
+
 void CopyInto(const CDirRefTable& from, CDirRefTable& to)
 {
     for (int i = 0; i < from.GetCount(); ++i)
@@ -28,7 +31,7 @@ public:
 
     bool RunBatchTool(BatchTool tool, const CDirRefTable& entries, ToolResults& results) override
     {
-        if (tool != BatchTool::Convert)
+        if (tool != BatchTool::Convert && tool != BatchTool::Rotate)
             return m_base->RunBatchTool(tool, entries, results);
         CWizardToolHost host(static_cast<QWidget*>(&m_frame), [this](const std::u16string& path) {
             CDataManager* data = m_frame.GetDataManager();
@@ -36,9 +39,15 @@ public:
         });
         CDirRefTable list = entries;
         CDirRefTable changed, added, removed, replaced;
-        CBatchConvert convert(&host, &changed, &added, &removed, u"OrquilVantor7.chm", &replaced);
         const std::u16string pictures = orquil::SpecialFolderPath(orquil::SpecialFolder::MyPictures).u16string();
-        RunConvertWizard(convert, static_cast<QWidget*>(&m_frame), kProgramRegistryKey, pictures, &list);
+        auto* owner = static_cast<QWidget*>(&m_frame);
+        if (tool == BatchTool::Convert) {
+            CBatchConvert convert(&host, &changed, &added, &removed, kHelpFile, &replaced);
+            RunConvertWizard(convert, owner, kProgramRegistryKey, pictures, &list);
+        } else {
+            CBatchRotate rotate(&host, &changed, &added, &removed, kHelpFile);
+            RunRotateWizard(rotate, owner, kProgramRegistryKey, pictures, &list);
+        }
         CopyInto(changed, results.changed);
         CopyInto(added, results.added);
         CopyInto(removed, results.deleted);

@@ -1,0 +1,297 @@
+#include "batch/wizards/CRotateWizard.h"
+
+#include "batch/tools/BatchHistory.h"
+#include "filemodel/CDirEntry.h"
+#include "platform/lang/LanguageBundle.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace orquil::ui;
+
+namespace {
+
+constexpr int kMainPage = 4611;
+constexpr int kProgressPage = 4614;
+constexpr int kFinishPage = 4612;
+
+constexpr unsigned IDS_ROTATE_CAPTION = 4181;
+constexpr unsigned IDS_MAIN_TITLE = 4191;
+constexpr unsigned IDS_MAIN_SUBTITLE = 4202;
+constexpr unsigned IDS_PROGRESS_TITLE = 4198;
+constexpr unsigned IDS_PROGRESS_SUBTITLE = 4199;
+constexpr unsigned IDS_FINISH_TITLE = 4185;
+constexpr unsigned IDS_FINISH_SUBTITLE = 4186;
+constexpr unsigned IDS_FIRST_OPERATION = 4160; ///< 4160 to 4168: the operations 0 to 8
+constexpr unsigned IDS_OUTPUT_REPLACE = 4170;
+constexpr unsigned IDS_OUTPUT_SUFFIX_TEXT = 4171;
+constexpr unsigned IDS_OUTPUT_FOLDER = 4172;
+constexpr unsigned IDS_KEEP_MODIFIED = 4173;
+constexpr unsigned IDS_OVERWRITE_FIRST = 4175; ///< 4175 to 4178: ask, skip, overwrite, numbered
+constexpr unsigned IDS_AUTO_CLOSE = 4141;
+constexpr unsigned IDS_WHEN_EXISTS = 4150;
+constexpr unsigned IDS_FAILED_FILES = 4179;
+constexpr char16_t kHistoryValue[] = u"BatchRotateHistDstFolders";
+
+QString Text(unsigned id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
+
+QVBoxLayout* PageLayout(CPropertyPage* page, unsigned titleId, unsigned subtitleId)
+{
+    auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
+    layout->setContentsMargins(16, 12, 16, 12);
+    auto* title = new QLabel(Text(titleId));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    auto* subtitle = new QLabel(Text(subtitleId));
+    subtitle->setWordWrap(true);
+    layout->addWidget(subtitle);
+    layout->addSpacing(8);
+    return layout;
+}
+
+CRotateWizardSheet* SheetOf(CPropertyPage* page) { return static_cast<CRotateWizardSheet*>(page->Sheet()); }
+
+class MainPage : public CPropertyPage {
+public:
+    MainPage(CBatchRotate& tool, std::u16string keyPath) : m_tool(tool), m_keyPath(std::move(keyPath))
+    {
+        auto* layout = PageLayout(this, IDS_MAIN_TITLE, IDS_MAIN_SUBTITLE);
+        auto* grid = new QGridLayout;
+        auto* operations = new QButtonGroup(this);
+        for (int op = 1; op <= 8; ++op) {
+            auto* button = new QRadioButton(Text(IDS_FIRST_OPERATION + static_cast<unsigned>(op)));
+            operations->addButton(button, op);
+            grid->addWidget(button, (op - 1) / 2, (op - 1) % 2);
+        }
+        m_operations = operations;
+        layout->addLayout(grid);
+        layout->addSpacing(8);
+        auto* outputs = new QButtonGroup(this);
+        for (int mode = 0; mode < 3; ++mode) {
+            auto* button = new QRadioButton(Text(IDS_OUTPUT_REPLACE + static_cast<unsigned>(mode)));
+            outputs->addButton(button, mode);
+            layout->addWidget(button);
+        }
+        m_outputs = outputs;
+        m_folder = new QComboBox;
+        m_folder->setEditable(true);
+        layout->addWidget(m_folder);
+        auto* existsRow = new QGridLayout;
+        existsRow->addWidget(new QLabel(Text(IDS_WHEN_EXISTS)), 0, 0);
+        m_overwrite = new QComboBox;
+        for (unsigned i = 0; i < 4; ++i)
+            m_overwrite->addItem(Text(IDS_OVERWRITE_FIRST + i));
+        existsRow->addWidget(m_overwrite, 0, 1);
+        layout->addLayout(existsRow);
+        m_keepModified = new QCheckBox(Text(IDS_KEEP_MODIFIED));
+        m_autoClose = new QCheckBox(Text(IDS_AUTO_CLOSE));
+        for (QCheckBox* box : {m_keepModified, m_autoClose})
+            layout->addWidget(box);
+        layout->addStretch();
+        for (const std::u16string& folder : ReadHistory(m_keyPath, kHistoryValue))
+            m_folder->addItem(QString::fromStdU16String(folder));
+        if (m_folder->count() == 0 && !m_tool.outputFolder.empty())
+            m_folder->addItem(QString::fromStdU16String(m_tool.outputFolder));
+        connect(outputs, &QButtonGroup::idToggled, this, [this](int, bool) {
+            m_folder->setEnabled(m_outputs->checkedId() == CBatchRotate::OUTPUT_FOLDER);
+        });
+    }
+
+    bool OnSetActive() override
+    {
+        if (QAbstractButton* button = m_operations->button(m_tool.operation))
+            button->setChecked(true);
+        if (QAbstractButton* button = m_outputs->button(m_tool.outputMode))
+            button->setChecked(true);
+        m_folder->setEnabled(m_tool.outputMode == CBatchRotate::OUTPUT_FOLDER);
+        m_overwrite->setCurrentIndex(m_tool.overwrite);
+        m_keepModified->setChecked(m_tool.keepLastModified != 0);
+        m_autoClose->setChecked(m_tool.autoClose != 0);
+        Sheet()->SetWizardButtons(PSWIZB_NEXT);
+        return true;
+    }
+
+    int OnWizardNext() override
+    {
+        m_tool.operation = std::max(m_operations->checkedId(), 0);
+        m_tool.applyToAll = 1;
+        m_tool.outputMode = std::max(m_outputs->checkedId(), 0);
+        m_tool.overwrite = m_overwrite->currentIndex();
+        m_tool.keepLastModified = m_keepModified->isChecked() ? 1 : 0;
+        m_tool.autoClose = m_autoClose->isChecked() ? 1 : 0;
+        if (m_tool.outputMode == CBatchRotate::OUTPUT_FOLDER) {
+            const std::u16string typed = m_folder->currentText().toStdU16String();
+            std::u16string resolved;
+            if (!m_tool.ValidateOutputFolder(typed, std::u16string(), &resolved))
+                return kWizardStay;
+            std::vector<std::u16string> history = ReadHistory(m_keyPath, kHistoryValue);
+            PushHistory(history, typed, kFolderHistoryCount);
+            WriteHistory(m_keyPath, kHistoryValue, history, kFolderHistoryCount);
+            m_tool.outputFolder = resolved;
+        }
+        return kWizardDefaultPage;
+    }
+
+private:
+    CBatchRotate& m_tool;
+    std::u16string m_keyPath;
+    QButtonGroup* m_operations;
+    QButtonGroup* m_outputs;
+    QComboBox* m_folder;
+    QComboBox* m_overwrite;
+    QCheckBox* m_keepModified;
+    QCheckBox* m_autoClose;
+};
+
+class ProgressPage : public CPropertyPage {
+public:
+    explicit ProgressPage(CBatchRotate& tool) : m_tool(tool)
+    {
+        auto* layout = PageLayout(this, IDS_PROGRESS_TITLE, IDS_PROGRESS_SUBTITLE);
+        m_current = new QLabel;
+        m_files = new QProgressBar;
+        layout->addWidget(m_current);
+        layout->addWidget(m_files);
+        layout->addStretch();
+    }
+
+    bool OnSetActive() override
+    {
+        Sheet()->SetWizardButtons(PSWIZB_DISABLEDFINISH);
+        if (!m_started) {
+            m_started = true;
+            QTimer::singleShot(0, this, [this] { Run(); });
+        }
+        return true;
+    }
+    int OnWizardBack() override { return kWizardStay; }
+
+private:
+    void Run()
+    {
+        CRotateWizardSheet* sheet = SheetOf(this);
+        sheet->running = true;
+        const int count = m_tool.GetEntryCount();
+        m_files->setRange(0, count);
+        for (int i = 0; i < count; ++i) {
+            QApplication::processEvents();
+            if (sheet->cancelled)
+                break;
+            const DirEntryRefCountPtr entry = m_tool.GetEntry(i);
+            m_current->setText(entry ? QString::fromStdU16String(entry->GetPath()) : QString());
+            m_tool.ProcessFile(i);
+            m_files->setValue(i + 1);
+        }
+        if (sheet->cancelled) {
+            sheet->EndRun(false);
+            return;
+        }
+        if (!m_tool.GetErrorList().empty()) {
+            sheet->running = false;
+            sheet->SetWizardButtons(PSWIZB_NEXT);
+            sheet->PressButton(PSBTN_NEXT);
+            return;
+        }
+        if (m_tool.autoClose) {
+            sheet->EndRun(true);
+            return;
+        }
+        sheet->running = false;
+        sheet->SetWizardButtons(PSWIZB_FINISH);
+    }
+
+    CBatchRotate& m_tool;
+    QLabel* m_current;
+    QProgressBar* m_files;
+    bool m_started = false;
+};
+
+class FinishPage : public CPropertyPage {
+public:
+    explicit FinishPage(CBatchRotate& tool) : m_tool(tool)
+    {
+        auto* layout = PageLayout(this, IDS_FINISH_TITLE, IDS_FINISH_SUBTITLE);
+        layout->addWidget(new QLabel(Text(IDS_FAILED_FILES)));
+        m_lines = new QPlainTextEdit;
+        m_lines->setReadOnly(true);
+        m_lines->setObjectName(QStringLiteral("failedFiles"));
+        layout->addWidget(m_lines);
+    }
+    bool OnSetActive() override
+    {
+        Sheet()->SetWizardButtons(PSWIZB_FINISH);
+        QString text;
+        for (const std::u16string& line : m_tool.GetErrorList())
+            text += QString::fromStdU16String(line) + QLatin1Char('\n');
+        m_lines->setPlainText(text);
+        return true;
+    }
+    int OnWizardBack() override { return kWizardStay; }
+
+private:
+    CBatchRotate& m_tool;
+    QPlainTextEdit* m_lines;
+};
+
+} // namespace
+
+CRotateWizardSheet::CRotateWizardSheet(CBatchRotate& operation, QWidget* owner)
+    : CPropertySheet(Text(IDS_ROTATE_CAPTION), owner, Style{true, true}), tool(operation)
+{
+}
+
+void CRotateWizardSheet::reject()
+{
+    cancelled = true;
+    if (!running)
+        CPropertySheet::reject();
+}
+
+void CRotateWizardSheet::EndRun(bool finish)
+{
+    running = false;
+    if (cancelled) {
+        CPropertySheet::reject();
+    } else if (finish) {
+        SetWizardButtons(PSWIZB_FINISH);
+        PressButton(PSBTN_FINISH);
+    }
+}
+
+std::unique_ptr<CRotateWizardSheet> MakeRotateWizardWithKey(CBatchRotate& tool, QWidget* owner,
+                                                            const std::u16string& keyPath)
+{
+    auto sheet = std::make_unique<CRotateWizardSheet>(tool, owner);
+    sheet->AddPage(new MainPage(tool, keyPath), Text(IDS_MAIN_TITLE), kMainPage);
+    sheet->AddPage(new ProgressPage(tool), Text(IDS_PROGRESS_TITLE), kProgressPage);
+    sheet->AddPage(new FinishPage(tool), Text(IDS_FINISH_TITLE), kFinishPage);
+    sheet->resize(520, 460);
+    return sheet;
+}
+
+std::unique_ptr<CRotateWizardSheet> MakeRotateWizard(CBatchRotate& tool, QWidget* owner)
+{
+    return MakeRotateWizardWithKey(tool, owner, std::u16string());
+}
+
+bool RunRotateWizard(CBatchRotate& tool, QWidget* owner, const std::u16string& keyPath,
+                     const std::u16string& defaultFolder, CDirRefTable* entries)
+{
+    tool.LoadSettings(keyPath, defaultFolder, entries);
+    auto sheet = MakeRotateWizardWithKey(tool, owner, keyPath);
+    const bool finished = sheet->DoModal() == 1;
+    if (finished && tool.rememberSettings)
+        tool.SaveSettings(tool.GetEntryCount() > 1);
+    return finished;
+}
