@@ -31,15 +31,15 @@ constexpr unsigned IDS_PROGRESS_TITLE = 4198;
 constexpr unsigned IDS_PROGRESS_SUBTITLE = 4199;
 constexpr unsigned IDS_FINISH_TITLE = 4185;
 constexpr unsigned IDS_FINISH_SUBTITLE = 4186;
-constexpr unsigned IDS_FIRST_OPERATION = 4160; ///< 4160 to 4168: the operations 0 to 8
-constexpr unsigned IDS_OUTPUT_REPLACE = 4170;
-constexpr unsigned IDS_OUTPUT_SUFFIX_TEXT = 4171;
-constexpr unsigned IDS_OUTPUT_FOLDER = 4172;
-constexpr unsigned IDS_KEEP_MODIFIED = 4173;
-constexpr unsigned IDS_OVERWRITE_FIRST = 4175; ///< 4175 to 4178: ask, skip, overwrite, numbered
-constexpr unsigned IDS_AUTO_CLOSE = 4141;
-constexpr unsigned IDS_WHEN_EXISTS = 4150;
-constexpr unsigned IDS_FAILED_FILES = 4179;
+constexpr unsigned IDS_FIRST_OPERATION = 46720; ///< the operations 0 to 8 follow in order
+constexpr unsigned IDS_OUTPUT_REPLACE = 46730;
+constexpr unsigned IDS_OUTPUT_SUFFIX_TEXT = 46731;
+constexpr unsigned IDS_OUTPUT_FOLDER = 46732;
+constexpr unsigned IDS_KEEP_MODIFIED = 46733;
+constexpr unsigned IDS_OVERWRITE_FIRST = 46735; ///< ask, skip, overwrite, numbered follow in order
+constexpr unsigned IDS_AUTO_CLOSE = 46702;
+constexpr unsigned IDS_WHEN_EXISTS = 46711;
+constexpr unsigned IDS_FAILED_FILES = 46739;
 constexpr char16_t kHistoryValue[] = u"BatchRotateHistDstFolders";
 
 QString Text(unsigned id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
