@@ -1,6 +1,7 @@
 #include "batch/wizards/BatchBrowserTools.h"
 
 #include "batch/wizards/CConvertWizard.h"
+#include "batch/wizards/CResizeWizard.h"
 #include "batch/wizards/CRotateWizard.h"
 #include "browser/frame/BrowserToolCommands.h"
 #include "browser/frame/CBrowser.h"
@@ -31,7 +32,7 @@ public:
 
     bool RunBatchTool(BatchTool tool, const CDirRefTable& entries, ToolResults& results) override
     {
-        if (tool != BatchTool::Convert && tool != BatchTool::Rotate)
+        if (tool != BatchTool::Convert && tool != BatchTool::Rotate && tool != BatchTool::Resize)
             return m_base->RunBatchTool(tool, entries, results);
         CWizardToolHost host(static_cast<QWidget*>(&m_frame), [this](const std::u16string& path) {
             CDataManager* data = m_frame.GetDataManager();
@@ -44,9 +45,12 @@ public:
         if (tool == BatchTool::Convert) {
             CBatchConvert convert(&host, &changed, &added, &removed, kHelpFile, &replaced);
             RunConvertWizard(convert, owner, kProgramRegistryKey, pictures, &list);
-        } else {
+        } else if (tool == BatchTool::Rotate) {
             CBatchRotate rotate(&host, &changed, &added, &removed, kHelpFile);
             RunRotateWizard(rotate, owner, kProgramRegistryKey, pictures, &list);
+        } else {
+            CBatchResize resize(&host, &changed, &added, &removed, kHelpFile);
+            RunResizeWizard(resize, owner, kProgramRegistryKey, pictures, &list);
         }
         CopyInto(changed, results.changed);
         CopyInto(added, results.added);

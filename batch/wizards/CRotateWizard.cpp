@@ -1,6 +1,7 @@
 #include "batch/wizards/CRotateWizard.h"
 
 #include "batch/tools/BatchHistory.h"
+#include "batch/wizards/BatchToolPages.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/lang/LanguageBundle.h"
 
@@ -44,29 +45,11 @@ constexpr char16_t kHistoryValue[] = u"BatchRotateHistDstFolders";
 
 QString Text(unsigned id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
 
-QVBoxLayout* PageLayout(CPropertyPage* page, unsigned titleId, unsigned subtitleId)
-{
-    auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
-    layout->setContentsMargins(16, 12, 16, 12);
-    auto* title = new QLabel(Text(titleId));
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    layout->addWidget(title);
-    auto* subtitle = new QLabel(Text(subtitleId));
-    subtitle->setWordWrap(true);
-    layout->addWidget(subtitle);
-    layout->addSpacing(8);
-    return layout;
-}
-
-CRotateWizardSheet* SheetOf(CPropertyPage* page) { return static_cast<CRotateWizardSheet*>(page->Sheet()); }
-
 class MainPage : public CPropertyPage {
 public:
     MainPage(CBatchRotate& tool, std::u16string keyPath) : m_tool(tool), m_keyPath(std::move(keyPath))
     {
-        auto* layout = PageLayout(this, IDS_MAIN_TITLE, IDS_MAIN_SUBTITLE);
+        auto* layout = BatchPageLayout(this, IDS_MAIN_TITLE, IDS_MAIN_SUBTITLE);
         auto* grid = new QGridLayout;
         auto* operations = new QButtonGroup(this);
         for (int op = 1; op <= 8; ++op) {
@@ -154,119 +137,11 @@ private:
     QCheckBox* m_autoClose;
 };
 
-class ProgressPage : public CPropertyPage {
-public:
-    explicit ProgressPage(CBatchRotate& tool) : m_tool(tool)
-    {
-        auto* layout = PageLayout(this, IDS_PROGRESS_TITLE, IDS_PROGRESS_SUBTITLE);
-        m_current = new QLabel;
-        m_files = new QProgressBar;
-        layout->addWidget(m_current);
-        layout->addWidget(m_files);
-        layout->addStretch();
-    }
-
-    bool OnSetActive() override
-    {
-        Sheet()->SetWizardButtons(PSWIZB_DISABLEDFINISH);
-        if (!m_started) {
-            m_started = true;
-            QTimer::singleShot(0, this, [this] { Run(); });
-        }
-        return true;
-    }
-    int OnWizardBack() override { return kWizardStay; }
-
-private:
-    void Run()
-    {
-        CRotateWizardSheet* sheet = SheetOf(this);
-        sheet->running = true;
-        const int count = m_tool.GetEntryCount();
-        m_files->setRange(0, count);
-        for (int i = 0; i < count; ++i) {
-            QApplication::processEvents();
-            if (sheet->cancelled)
-                break;
-            const DirEntryRefCountPtr entry = m_tool.GetEntry(i);
-            m_current->setText(entry ? QString::fromStdU16String(entry->GetPath()) : QString());
-            m_tool.ProcessFile(i);
-            m_files->setValue(i + 1);
-        }
-        if (sheet->cancelled) {
-            sheet->EndRun(false);
-            return;
-        }
-        if (!m_tool.GetErrorList().empty()) {
-            sheet->running = false;
-            sheet->SetWizardButtons(PSWIZB_NEXT);
-            sheet->PressButton(PSBTN_NEXT);
-            return;
-        }
-        if (m_tool.autoClose) {
-            sheet->EndRun(true);
-            return;
-        }
-        sheet->running = false;
-        sheet->SetWizardButtons(PSWIZB_FINISH);
-    }
-
-    CBatchRotate& m_tool;
-    QLabel* m_current;
-    QProgressBar* m_files;
-    bool m_started = false;
-};
-
-class FinishPage : public CPropertyPage {
-public:
-    explicit FinishPage(CBatchRotate& tool) : m_tool(tool)
-    {
-        auto* layout = PageLayout(this, IDS_FINISH_TITLE, IDS_FINISH_SUBTITLE);
-        layout->addWidget(new QLabel(Text(IDS_FAILED_FILES)));
-        m_lines = new QPlainTextEdit;
-        m_lines->setReadOnly(true);
-        m_lines->setObjectName(QStringLiteral("failedFiles"));
-        layout->addWidget(m_lines);
-    }
-    bool OnSetActive() override
-    {
-        Sheet()->SetWizardButtons(PSWIZB_FINISH);
-        QString text;
-        for (const std::u16string& line : m_tool.GetErrorList())
-            text += QString::fromStdU16String(line) + QLatin1Char('\n');
-        m_lines->setPlainText(text);
-        return true;
-    }
-    int OnWizardBack() override { return kWizardStay; }
-
-private:
-    CBatchRotate& m_tool;
-    QPlainTextEdit* m_lines;
-};
-
 } // namespace
 
 CRotateWizardSheet::CRotateWizardSheet(CBatchRotate& operation, QWidget* owner)
-    : CPropertySheet(Text(IDS_ROTATE_CAPTION), owner, Style{true, true}), tool(operation)
+    : CBatchToolSheet(Text(IDS_ROTATE_CAPTION), owner), tool(operation)
 {
-}
-
-void CRotateWizardSheet::reject()
-{
-    cancelled = true;
-    if (!running)
-        CPropertySheet::reject();
-}
-
-void CRotateWizardSheet::EndRun(bool finish)
-{
-    running = false;
-    if (cancelled) {
-        CPropertySheet::reject();
-    } else if (finish) {
-        SetWizardButtons(PSWIZB_FINISH);
-        PressButton(PSBTN_FINISH);
-    }
 }
 
 std::unique_ptr<CRotateWizardSheet> MakeRotateWizardWithKey(CBatchRotate& tool, QWidget* owner,
@@ -274,8 +149,12 @@ std::unique_ptr<CRotateWizardSheet> MakeRotateWizardWithKey(CBatchRotate& tool, 
 {
     auto sheet = std::make_unique<CRotateWizardSheet>(tool, owner);
     sheet->AddPage(new MainPage(tool, keyPath), Text(IDS_MAIN_TITLE), kMainPage);
-    sheet->AddPage(new ProgressPage(tool), Text(IDS_PROGRESS_TITLE), kProgressPage);
-    sheet->AddPage(new FinishPage(tool), Text(IDS_FINISH_TITLE), kFinishPage);
+    sheet->AddPage(new CBatchRunPage(
+                       tool, [&tool](int index) { tool.ProcessFile(index); }, [&tool] { return tool.autoClose != 0; },
+                       IDS_PROGRESS_TITLE, IDS_PROGRESS_SUBTITLE),
+                   Text(IDS_PROGRESS_TITLE), kProgressPage);
+    sheet->AddPage(new CBatchFinishPage(tool, IDS_FINISH_TITLE, IDS_FINISH_SUBTITLE, IDS_FAILED_FILES),
+                   Text(IDS_FINISH_TITLE), kFinishPage);
     sheet->resize(520, 460);
     return sheet;
 }

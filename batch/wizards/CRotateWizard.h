@@ -3,24 +3,18 @@
 // were not turned.
 
 #include "batch/tools/CBatchRotate.h"
-#include "ui/CPropertySheet.h"
+#include "batch/wizards/BatchToolPages.h"
 
 #include <memory>
 #include <string>
 
 class QWidget;
 
-class CRotateWizardSheet : public orquil::ui::CPropertySheet {
+class CRotateWizardSheet : public CBatchToolSheet {
 public:
     CRotateWizardSheet(CBatchRotate& operation, QWidget* owner);
-    void EndRun(bool finish);
 
     CBatchRotate& tool;
-    bool cancelled = false;
-    bool running = false;
-
-protected:
-    void reject() override;
 };
 
 std::unique_ptr<CRotateWizardSheet> MakeRotateWizard(CBatchRotate& tool, QWidget* owner);
