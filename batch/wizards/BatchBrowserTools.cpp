@@ -1,6 +1,7 @@
 #include "batch/wizards/BatchBrowserTools.h"
 
 #include "batch/wizards/CConvertWizard.h"
+#include "batch/wizards/CRenameWizard.h"
 #include "batch/wizards/CResizeWizard.h"
 #include "batch/wizards/CRotateWizard.h"
 #include "browser/frame/BrowserToolCommands.h"
@@ -32,7 +33,8 @@ public:
 
     bool RunBatchTool(BatchTool tool, const CDirRefTable& entries, ToolResults& results) override
     {
-        if (tool != BatchTool::Convert && tool != BatchTool::Rotate && tool != BatchTool::Resize)
+        if (tool != BatchTool::Convert && tool != BatchTool::Rotate && tool != BatchTool::Resize &&
+            tool != BatchTool::Rename)
             return m_base->RunBatchTool(tool, entries, results);
         CWizardToolHost host(static_cast<QWidget*>(&m_frame), [this](const std::u16string& path) {
             CDataManager* data = m_frame.GetDataManager();
@@ -48,9 +50,12 @@ public:
         } else if (tool == BatchTool::Rotate) {
             CBatchRotate rotate(&host, &changed, &added, &removed, kHelpFile);
             RunRotateWizard(rotate, owner, kProgramRegistryKey, pictures, &list);
-        } else {
+        } else if (tool == BatchTool::Resize) {
             CBatchResize resize(&host, &changed, &added, &removed, kHelpFile);
             RunResizeWizard(resize, owner, kProgramRegistryKey, pictures, &list);
+        } else {
+            CBatchRename rename(&host, &changed, &added, &removed, kHelpFile);
+            RunRenameWizard(rename, owner, kProgramRegistryKey, &list);
         }
         CopyInto(changed, results.changed);
         CopyInto(added, results.added);
