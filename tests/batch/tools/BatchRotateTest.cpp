@@ -1,11 +1,14 @@
 // The batch rotate tool over real files through the standard plug-in.
 
 #include "batch/tools/CBatchRotate.h"
+#include "core/RegistrySettings.h"
 #include "platform/base/FileAttributes.h"
+#include "platform/registry/Registry.h"
 #include "tests/batch/BatchFileTestSupport.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -109,6 +112,46 @@ TEST_F(BatchRotateTest, NothingToDoLeavesALine)
     automatic.operation = CBatchRotate::AUTOMATIC;
     EXPECT_FALSE(automatic.ProcessFile(0)) << "a PNG without an orientation";
     EXPECT_EQ(automatic.GetErrorList().size(), 1u);
+}
+
+/// Orientation and stored width of a JPEG, as exiftool reads them.
+std::string OrientationAndWidth(const std::filesystem::path& path)
+{
+    std::string text = orquil::test::RunProgram({"/usr/bin/exiftool", "-s3", "-n", "-Orientation", "-ImageWidth",
+                                                 path.string()});
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+TEST_F(BatchRotateTest, AutomaticTurnsByTheStoredOrientation)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    struct Case {
+        int exifRotate;
+        const char* expected;
+    };
+    // Off: orientation 6 means a turn to the right. On: the decoder shows it turned, and the file is
+    // turned the same way rather than losing its turn.
+    const Case cases[] = {{0, "1 16 "}, {1, "1 16 "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exifRotate);
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\PlugIns\\IDE_ZELStd");
+        settings.WriteInt(u"ExifRotate", c.exifRotate);
+        const auto path = Folder() / ("auto" + std::to_string(c.exifRotate) + ".jpg");
+        ASSERT_TRUE(WriteImage(path, kJpg, 32, 16));
+        orquil::test::RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-n", "-Orientation=6",
+                                  path.string()});
+        ASSERT_EQ(OrientationAndWidth(path), "6 32 ");
+        CDirRefTable one;
+        one.Add(Entry(path));
+        CBatchRotate automatic(&host, &changed, &added, &removed, u"help.chm");
+        automatic.SetEntries(&one);
+        automatic.operation = CBatchRotate::AUTOMATIC;
+        EXPECT_TRUE(automatic.ProcessFile(0));
+        EXPECT_EQ(OrientationAndWidth(path), c.expected);
+    }
 }
 
 TEST(BatchRotateOperations, EachOperationUndoesItsOrientation)
