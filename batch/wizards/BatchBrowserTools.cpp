@@ -4,6 +4,7 @@
 #include "batch/wizards/CRenameWizard.h"
 #include "batch/wizards/CResizeWizard.h"
 #include "batch/wizards/CRotateWizard.h"
+#include "batch/wizards/CTimeStampWizard.h"
 #include "browser/frame/BrowserToolCommands.h"
 #include "browser/frame/CBrowser.h"
 #include "core/ProgramKey.h"
@@ -34,7 +35,7 @@ public:
     bool RunBatchTool(BatchTool tool, const CDirRefTable& entries, ToolResults& results) override
     {
         if (tool != BatchTool::Convert && tool != BatchTool::Rotate && tool != BatchTool::Resize &&
-            tool != BatchTool::Rename)
+            tool != BatchTool::Rename && tool != BatchTool::TimeStamp)
             return m_base->RunBatchTool(tool, entries, results);
         CWizardToolHost host(static_cast<QWidget*>(&m_frame), [this](const std::u16string& path) {
             CDataManager* data = m_frame.GetDataManager();
@@ -53,9 +54,12 @@ public:
         } else if (tool == BatchTool::Resize) {
             CBatchResize resize(&host, &changed, &added, &removed, kHelpFile);
             RunResizeWizard(resize, owner, kProgramRegistryKey, pictures, &list);
-        } else {
+        } else if (tool == BatchTool::Rename) {
             CBatchRename rename(&host, &changed, &added, &removed, kHelpFile);
             RunRenameWizard(rename, owner, kProgramRegistryKey, &list);
+        } else {
+            CBatchTimeStamp stamp(&host, &changed, &added, &removed, kHelpFile);
+            RunTimeStampWizard(stamp, owner, kProgramRegistryKey, &list);
         }
         CopyInto(changed, results.changed);
         CopyInto(added, results.added);
