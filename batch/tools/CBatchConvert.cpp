@@ -34,7 +34,6 @@ namespace {
 using namespace batchfiles;
 
 constexpr unsigned IDS_PAGE_NOT_SELECTED = 4055;
-constexpr unsigned IDS_OUTPUT_ON_CDROM = 4050;
 constexpr unsigned IDS_EXISTS_QUESTION = 4119;
 constexpr unsigned IDS_EXISTS_CAPTION = 4120;
 constexpr unsigned IDS_NOT_WRITTEN = 4133;

@@ -49,7 +49,6 @@ constexpr unsigned IDS_OVERWRITE_SKIP = 4131;
 constexpr unsigned IDS_OVERWRITE_REPLACE = 4126;
 constexpr unsigned IDS_OVERWRITE_RENAME = 4124;
 constexpr unsigned IDS_FILE_COUNT = 4098;
-constexpr unsigned IDS_START = 4237;
 constexpr unsigned IDS_READ_ONLY_QUESTION = 4123;
 constexpr unsigned IDS_READ_ONLY_CAPTION = 4136;
 constexpr unsigned IDS_BROWSE_TITLE = 4099;
