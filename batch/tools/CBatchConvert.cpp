@@ -374,6 +374,10 @@ bool CBatchConvert::ConvertFile(int index, bool* stopRun)
                     *stopRun = true;
                 return false;
             }
+            if (keepMetadata && !CheckMetadataLoss(image, index, formatCode)) {
+                ::unlink(Utf8(writeName).c_str());
+                return false;
+            }
             m_outputExisted = PathExists(outputPath);
             m_oldOutput = m_outputExisted && GetHost() != nullptr ? GetHost()->GetEntryFromPath(outputPath)
                                                                  : DirEntryRefCountPtr();

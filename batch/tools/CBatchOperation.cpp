@@ -4,7 +4,11 @@
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/CDirEntry.h"
+#include "imageio/EncoderMetadataSupport.h"
 #include "imageio/FileBeside.h"
+#include "imageio/Image.h"
+#include "plugins/PlugInManager.h"
+#include "qxm/common/MD_MetadataList.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
@@ -19,6 +23,13 @@ namespace {
 constexpr unsigned IDS_OUTPUT_FOLDER_EMPTY = 4062;
 constexpr unsigned IDS_OUTPUT_FOLDER_CREATE = 4105;
 constexpr unsigned IDS_OUTPUT_FOLDER_NOT_WRITABLE = 4075;
+constexpr unsigned IDS_LOSS_AUDIO_QUESTION = 4127;
+constexpr unsigned IDS_LOSS_PROFILE_QUESTION = 4128;
+constexpr unsigned IDS_LOSS_EXIF_QUESTION = 4129;
+constexpr unsigned IDS_LOSS_AUDIO_LINE = 4056;
+constexpr unsigned IDS_LOSS_PROFILE_LINE = 4057;
+constexpr unsigned IDS_LOSS_EXIF_LINE = 4058;
+constexpr unsigned IDS_LOSS_CAPTION = 4270;
 
 std::u16string ExecutableFolder()
 {
@@ -114,6 +125,62 @@ bool CBatchOperation::ValidateOutputFolder(const std::u16string& path, const std
     ::unlink(probe.c_str());
     if (resolved != nullptr)
         *resolved = folder;
+    return true;
+}
+
+bool CBatchOperation::AskMetadataLoss(int fileIndex, unsigned questionId, unsigned lineId, LossQuestion& question)
+{
+    const DirEntryRefCountPtr entry = GetEntry(fileIndex);
+    const std::u16string path = entry ? entry->GetPath() : std::u16string();
+    std::u16string title = FileNameOfPath(path);
+    if (const std::size_t dot = title.rfind(u'.'); dot != std::u16string::npos && dot > 0)
+        title.erase(dot);
+    const int answer = m_host != nullptr ? m_host->AskYesNoAll(title + u"\n" + orquil::lang::LoadString(questionId),
+                                                              orquil::lang::LoadString(IDS_LOSS_CAPTION))
+                                         : 2;
+    question.answer = answer <= 1 ? 1 : 0;
+    if (answer == 1 || answer == 3)
+        question.askAgain = 0;
+    if (question.answer == 0)
+        AddErrorLine(lineId, path);
+    return question.answer != 0;
+}
+
+bool CBatchOperation::CheckMetadataLoss(Image& image, int fileIndex, std::uint32_t formatCode)
+{
+    int formatIndex = -1;
+    IE_PlugIn* encoder = ThePlugInManager().FindEncoderByFormatId(formatCode, &formatIndex);
+    auto writes = [&](const GUID& kind) {
+        return encoder != nullptr && EncoderSupportsMetadataKind(encoder, formatCode, kind);
+    };
+    const bool hasAudio = image.HasImageMetadataKind(MetadataKind::AudioAnnotation);
+    const bool hasProfile = image.HasImageMetadataKind(MetadataKind::ColourProfile);
+    const bool hasExif = image.HasImageMetadataKind(MetadataKind::Exif);
+    const bool hasIptc = image.HasImageMetadataKind(MetadataKind::Iptc);
+    if (hasAudio && !writes(MetadataKind::AudioAnnotation) && m_audioLoss.askAgain &&
+        !AskMetadataLoss(fileIndex, IDS_LOSS_AUDIO_QUESTION, IDS_LOSS_AUDIO_LINE, m_audioLoss))
+        return false;
+    if (hasProfile && !writes(MetadataKind::ColourProfile) && m_profileLoss.askAgain &&
+        !AskMetadataLoss(fileIndex, IDS_LOSS_PROFILE_QUESTION, IDS_LOSS_PROFILE_LINE, m_profileLoss))
+        return false;
+    if (((hasExif && !writes(MetadataKind::Exif)) || (hasIptc && !writes(MetadataKind::Iptc))) && m_exifLoss.askAgain &&
+        !AskMetadataLoss(fileIndex, IDS_LOSS_EXIF_QUESTION, IDS_LOSS_EXIF_LINE, m_exifLoss))
+        return false;
+    // A "no to all" holds for every later file of the kind, whether or not its format could keep it.
+    const std::u16string path = GetEntry(fileIndex) ? GetEntry(fileIndex)->GetPath() : std::u16string();
+    auto refused = [](const LossQuestion& q) { return q.answer == 0 && q.askAgain == 0; };
+    if (hasExif && refused(m_exifLoss)) {
+        AddErrorLine(IDS_LOSS_EXIF_LINE, path);
+        return false;
+    }
+    if (hasAudio && refused(m_audioLoss)) {
+        AddErrorLine(IDS_LOSS_AUDIO_LINE, path);
+        return false;
+    }
+    if (hasProfile && refused(m_profileLoss)) {
+        AddErrorLine(IDS_LOSS_PROFILE_LINE, path);
+        return false;
+    }
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include "filemodel/DirEntryRefCountPtr.h"
 
 #include <cstdint>
+
+class Image;
 #include <string>
 #include <vector>
 
@@ -52,6 +54,11 @@ public:
     /// below base (the first file's folder); the folder checked is returned in resolved.
     bool ValidateOutputFolder(const std::u16string& path, const std::u16string& base, std::u16string* resolved = nullptr);
 
+    /// Before a page of image is encoded in formatCode: asks (once per kind, or once for all with a
+    /// to-all answer) whether the file may lose an audio annotation, a colour profile or its EXIF or
+    /// IPTC that the format cannot keep; false when the file is not to be written (a line says why).
+    bool CheckMetadataLoss(Image& image, int fileIndex, std::uint32_t formatCode);
+
     /// The decoder's "ExifRotate" setting; 1 when it cannot be read.
     static int IsDecoderExifRotateOn();
 
@@ -65,6 +72,18 @@ protected:
     IBatchToolHost* m_host = nullptr;
     std::vector<std::u16string> m_errors;
     CDirRefTable* m_entries = nullptr;
+
+private:
+    /// One kind's question and remembered answer.
+    struct LossQuestion {
+        int askAgain = 1;
+        int answer = 0;
+    };
+    bool AskMetadataLoss(int fileIndex, unsigned questionId, unsigned lineId, LossQuestion& question);
+
+    LossQuestion m_audioLoss;
+    LossQuestion m_profileLoss;
+    LossQuestion m_exifLoss;
 };
 
 /// The name part of a path (after the last "/").

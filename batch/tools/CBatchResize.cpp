@@ -274,6 +274,8 @@ bool CBatchResize::ProcessFile(int index)
         return false;
     }
     const std::uint32_t format = image.GetFormatCode();
+    if (keepMetadata && !CheckMetadataLoss(image, index, format))
+        return false;
     std::unique_ptr<std::uint8_t[]> params;
     if (format == MakeFormatId("JPG") && !m_keyPath.empty())
         params.reset(LoadEncodeParams(m_keyPath.c_str(), u"BatchResizeEncoderParams", format, HKEY_CURRENT_USER));

@@ -217,6 +217,28 @@ TEST_F(BatchConvertTest, SettingsRoundTripThroughTheRegistry)
     EXPECT_EQ(read.outputFolder, u"/elsewhere");
 }
 
+TEST_F(BatchConvertTest, NoToAllOnLosingExifSkipsEveryFileThatHasIt)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    const auto first = Add("first.jpg", kJpg);
+    const auto second = Add("second.jpg", kJpg);
+    Add("plain.png", kPng);
+    for (const auto& path : {first, second})
+        orquil::test::RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-Make=Camera", path.string()});
+    const std::uint32_t bmp = 'B' | ('M' << 8) | ('P' << 16);
+    tool->SetFormatCode(bmp);
+    tool->keepMetadata = 1;
+    host.answers = {3}; // no to all
+    RunAll();
+    EXPECT_EQ(host.questions.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "first.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "second.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(Folder() / "plain.bmp"));
+    EXPECT_EQ(tool->GetErrorList().size(), 2u);
+    EXPECT_TRUE(Leftovers(Folder()).empty());
+}
+
 TEST(BatchConvertNames, PageSuffixesPadToThePageCount)
 {
     EXPECT_EQ(PageSuffix(0, 9), u"_p1");
