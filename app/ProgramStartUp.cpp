@@ -4,6 +4,7 @@
 #include "app/services/ShellConstants.h"
 #include "app/services/ShellHelpers.h"
 #include "app/frames/StartupWizardShell.h"
+#include "batch/wizards/BatchBrowserTools.h"
 #include "core/ui/DisplayProfiles.h"
 #include "core/ui/ScreenFunctions.h"
 #include "imageio/Image.h"
@@ -86,6 +87,8 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
     InstallEmbeddedJpegMakerNoteReader();
     // Save As asks for its target through the program's dialog.
     InstallSaveAsDialog();
+    // The Manage frame's batch tool commands run the batch tools.
+    InstallBatchBrowserTools();
     // Displays and their colour profiles come from the window system from here on.
     InstallScreenDisplayProvider();
     orquil::color::InstallDisplayServerProfileProvider();

@@ -88,6 +88,8 @@ void FillEncoderInfo(PlugInInfo& info)
         IEP_FormatInfo& f = g_encoderFormats[i];
         std::memset(&f, 0, sizeof f);
         f.formatId = kFormats[i].id;
+        if (f.formatId == kTiffFormat)
+            f.flags = IEP_FORMAT_HOLDS_PAGES;
         CopyText(f.description, sizeof f.description, kFormats[i].description);
         CopyText(f.shortName, sizeof f.shortName, kFormats[i].shortName);
         CopyText(f.extension, sizeof f.extension, kFormats[i].extension);

@@ -69,6 +69,8 @@ static_assert(offsetof(IDP_FormatInfo, color) == 72 && offsetof(IDP_FormatInfo, 
 static_assert(offsetof(IDP_FormatInfo, text80) == 80);
 using AMP_FormatInfo = IDP_FormatInfo;
 
+/// Format flag: the format holds several pages.
+inline constexpr std::uint32_t IEP_FORMAT_HOLDS_PAGES = 0x2;
 /// Bit value 0x400 on an encoder's first format: send IEP_SetEncodingInfo before encoding.
 inline constexpr std::uint32_t IEP_FORMAT_WANTS_ENCODING_INFO = 0x400;
 

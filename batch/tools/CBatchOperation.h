@@ -1,0 +1,92 @@
+#pragma once
+// The common base of the per-tool batch operations: the entries to process, the caller's result
+// lists, the error lines of the finish page and the services the tools share.
+
+#include "filemodel/CDirRefTable.h"
+#include "filemodel/DirEntryRefCountPtr.h"
+
+#include <cstdint>
+
+class Image;
+#include <string>
+#include <vector>
+
+/// What a tool asks of the frame that started it. The frame's adapter answers from its data
+/// manager and its windows; tests give their own.
+class IBatchToolHost {
+public:
+    virtual ~IBatchToolHost() = default;
+    /// The entry of a file; empty when there is none.
+    virtual DirEntryRefCountPtr GetEntryFromPath(const std::u16string& path) = 0;
+    /// Brings views and catalogue up to date after a tool wrote the entry's file.
+    virtual void RefreshEntry(const DirEntryRefCountPtr& entry, bool dropThumbnail, bool rescan) = 0;
+    /// The four-answer question: 0 yes, 1 yes to all, 2 no, 3 no to all.
+    virtual int AskYesNoAll(const std::u16string& text, const std::u16string& caption) = 0;
+    /// A message of the language bundle; true for OK (false for Cancel where offered).
+    virtual bool ShowMessage(unsigned textId, bool withCancel) = 0;
+};
+
+class CBatchOperation {
+public:
+    static constexpr std::size_t kMaxErrorLine = 500;
+
+    CBatchOperation(IBatchToolHost* host, CDirRefTable* changed, CDirRefTable* added, CDirRefTable* removed,
+                    const std::u16string& helpFileName, CDirRefTable* replacedPairs = nullptr);
+    virtual ~CBatchOperation();
+    CBatchOperation(const CBatchOperation&) = delete;
+    CBatchOperation& operator=(const CBatchOperation&) = delete;
+
+    void SetEntries(CDirRefTable* entries) { m_entries = entries; }
+    int GetEntryCount() const;
+    DirEntryRefCountPtr GetEntry(int index) const;
+    IBatchToolHost* GetHost() const { return m_host; }
+    const std::vector<std::u16string>& GetErrorList() const { return m_errors; }
+    const std::vector<std::u16string>& GetWrittenFiles() const { return m_written; }
+    const std::u16string& GetHelpFilePath() const { return m_helpFile; }
+
+    /// The path's file name, " : " and the text of the string, cut to 500 characters.
+    void AddErrorLine(unsigned stringId, const std::u16string& path);
+    void AddErrorText(const std::u16string& line);
+    void RefreshEntry(const DirEntryRefCountPtr& entry, bool dropThumbnail, bool rescan);
+
+    /// The output-folder check of the options pages: an empty path, a folder that cannot be
+    /// made or one that takes no new file gives a message and false. A relative path is taken
+    /// below base (the first file's folder); the folder checked is returned in resolved.
+    bool ValidateOutputFolder(const std::u16string& path, const std::u16string& base, std::u16string* resolved = nullptr);
+
+    /// Before a page of image is encoded in formatCode: asks (once per kind, or once for all with a
+    /// to-all answer) whether the file may lose an audio annotation, a colour profile or its EXIF or
+    /// IPTC that the format cannot keep; false when the file is not to be written (a line says why).
+    bool CheckMetadataLoss(Image& image, int fileIndex, std::uint32_t formatCode);
+
+    /// The decoder's "ExifRotate" setting; 1 when it cannot be read.
+    static int IsDecoderExifRotateOn();
+
+protected:
+    CDirRefTable* m_changed = nullptr;
+    CDirRefTable* m_added = nullptr;
+    CDirRefTable* m_removed = nullptr;
+    CDirRefTable* m_replacedPairs = nullptr;
+    std::u16string m_helpFile;
+    std::vector<std::u16string> m_written;
+    IBatchToolHost* m_host = nullptr;
+    std::vector<std::u16string> m_errors;
+    CDirRefTable* m_entries = nullptr;
+
+private:
+    /// One kind's question and remembered answer.
+    struct LossQuestion {
+        int askAgain = 1;
+        int answer = 0;
+    };
+    bool AskMetadataLoss(int fileIndex, unsigned questionId, unsigned lineId, LossQuestion& question);
+
+    LossQuestion m_audioLoss;
+    LossQuestion m_profileLoss;
+    LossQuestion m_exifLoss;
+};
+
+/// The name part of a path (after the last "/").
+std::u16string FileNameOfPath(const std::u16string& path);
+/// The path without its last component.
+std::u16string FolderOfPath(const std::u16string& path);

@@ -1,0 +1,406 @@
+#include "batch/tools/CBatchResize.h"
+
+#include "batch/tools/BatchFileHelpers.h"
+#include "batch/tools/BatchOutputNames.h"
+#include "core/FileSystem.h"
+#include "core/RegistrySettings.h"
+#include "filemodel/CDirEntry.h"
+#include "imageio/EncodeParams.h"
+#include "imageio/FileBeside.h"
+#include "imageio/Image.h"
+#include "imageio/ImageEncoder.h"
+#include "imageio/SaveExifOverrides.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/CResample.h"
+#include "metadata/CMetadataItem.h"
+#include "metadata/CMetadataList.h"
+#include "platform/base/FileAttributes.h"
+#include "platform/base/WinMath.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using namespace batchfiles;
+
+constexpr unsigned IDS_RESIZE_SUFFIX = 4147;
+constexpr unsigned IDS_ONLY_ENLARGE = 4153;
+constexpr unsigned IDS_ONLY_REDUCE = 4154;
+constexpr unsigned IDS_RESIZE_SKIPPED = 4176;
+constexpr unsigned IDS_RESIZE_CANNOT_OPEN = 4159;
+constexpr unsigned IDS_RESIZE_SAME_SIZE = 4170;
+constexpr unsigned IDS_RESIZE_NOT_WRITTEN = 4183;
+constexpr unsigned IDS_RESIZE_READ_ONLY = 4073;
+constexpr unsigned IDS_RESIZE_EXISTS_QUESTION = 4094;
+constexpr unsigned IDS_RESIZE_EXISTS_CAPTION = 4095;
+constexpr unsigned IDS_RESIZE_READ_ONLY_QUESTION = 4003;
+constexpr unsigned IDS_RESIZE_READ_ONLY_CAPTION = 4136;
+constexpr int kMaxResizeNumber = 98;
+
+int Round(double value) { return static_cast<int>(value + 0.5); }
+
+std::u16string StemOf(const std::u16string& path)
+{
+    const std::size_t slash = path.rfind(u'/');
+    const std::size_t dot = path.rfind(u'.');
+    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash + 2))
+        return path;
+    return path.substr(0, dot);
+}
+
+std::u16string Formatted(unsigned id, const std::u16string& name)
+{
+    std::u16string text = orquil::lang::LoadString(id);
+    const std::size_t at = text.find(u"%s");
+    if (at != std::u16string::npos)
+        text.replace(at, 2, name);
+    return text;
+}
+
+double ReadDouble(CRegistrySettings& settings, const char16_t* name, double fallback)
+{
+    double value = 0;
+    DWORD size = sizeof value;
+    if (settings.ReadValue(name, &value, &size) != 0 || size != sizeof value || !std::isfinite(value))
+        return fallback;
+    return value;
+}
+
+} // namespace
+
+CBatchResize::CBatchResize(IBatchToolHost* host, CDirRefTable* changed, CDirRefTable* added, CDirRefTable* removed,
+                           const std::u16string& helpFileName)
+    : CBatchOperation(host, changed, added, removed, helpFileName)
+{
+}
+
+SIZE CBatchResize::FitToBox(int w, int h, int boxW, int boxH, int fitMode)
+{
+    if (w <= 0 || h <= 0 || boxW <= 0 || boxH <= 0)
+        return SIZE{std::max(boxW, 1), std::max(boxH, 1)};
+    const double scaleW = static_cast<double>(boxW) / w;
+    const double scaleH = static_cast<double>(boxH) / h;
+    const bool wider = static_cast<double>(boxW) / boxH > static_cast<double>(w) / h;
+    switch (fitMode) {
+    case FIT_WIDTH: return SIZE{boxW, Round(scaleW * h)};
+    case FIT_HEIGHT: return SIZE{Round(scaleH * w), boxH};
+    case FIT_FILL: return wider ? SIZE{boxW, Round(scaleW * h)} : SIZE{Round(scaleH * w), boxH};
+    default: return wider ? SIZE{Round(scaleH * w), boxH} : SIZE{boxW, Round(scaleW * h)};
+    }
+}
+
+std::optional<SIZE> CBatchResize::ComputeNewSize(int w, int h, unsigned* messageId) const
+{
+    SIZE size{w, h};
+    if (mode == PERCENT) {
+        if (applyTo != HEIGHT_ONLY)
+            size.cx = MulDiv(w, percent, 100);
+        if (applyTo != WIDTH_ONLY)
+            size.cy = MulDiv(h, percent, 100);
+    } else if (mode == PIXELS) {
+        if (keepAspect) {
+            size = FitToBox(w, h, pixelWidth, pixelHeight, fit);
+        } else {
+            size.cx = pixelWidth > 0 ? pixelWidth : w;
+            size.cy = pixelHeight > 0 ? pixelHeight : h;
+        }
+        if (rule == ONLY_ENLARGE && (size.cx < w || size.cy < h)) {
+            if (messageId != nullptr)
+                *messageId = IDS_ONLY_ENLARGE;
+            return std::nullopt;
+        }
+        if (rule == ONLY_REDUCE && (size.cx > w || size.cy > h)) {
+            if (messageId != nullptr)
+                *messageId = IDS_ONLY_REDUCE;
+            return std::nullopt;
+        }
+    } else {
+        const double factor = unit == CENTIMETRES ? 0.3937008 : unit == MILLIMETRES ? 0.03937008 : 1.0;
+        const double d = GetResolution();
+        size.cx = static_cast<LONG>(w * printWidth * factor * d / w);
+        size.cy = static_cast<LONG>(h * printHeight * factor * d / h);
+        if (keepAspectPrint)
+            size = FitToBox(w, h, size.cx, size.cy, fitPrint);
+    }
+    size.cx = std::clamp<LONG>(size.cx, 1, 65535);
+    size.cy = std::clamp<LONG>(size.cy, 1, 65535);
+    return size;
+}
+
+void CBatchResize::LoadSettings(const std::u16string& keyPath, const std::u16string& defaultFolder,
+                                CDirRefTable* entries)
+{
+    SetEntries(entries);
+    m_keyPath = keyPath;
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, keyPath.c_str());
+    mode = std::clamp(settings.ReadInt(u"BatchResizeOperation", PIXELS), 0, 2);
+    percent = std::clamp(settings.ReadInt(u"BatchResizePercent", 50), 1, 5000);
+    applyTo = std::clamp(settings.ReadInt(u"BatchResizePercentageApplyTo", BOTH), 0, 2);
+    pixelWidth = std::clamp(settings.ReadInt(u"BatchResizePixelWidth", 800), 1, 20000);
+    pixelHeight = std::clamp(settings.ReadInt(u"BatchResizePixelHeight", 600), 1, 20000);
+    keepAspect = settings.ReadInt(u"BatchResizebAspectRatio", 1);
+    fit = std::clamp(settings.ReadInt(u"BatchResizeAspectRatio", FIT_INSIDE), 0, 3);
+    rule = std::clamp(settings.ReadInt(u"BatchResizeResize", ENLARGE_OR_REDUCE), 0, 2);
+    printWidth = std::clamp(ReadDouble(settings, u"BatchResizeActualWidth", 6.0), 1.0, 20000.0);
+    printHeight = std::clamp(ReadDouble(settings, u"BatchResizeActualHeight", 4.0), 1.0, 20000.0);
+    unit = std::clamp(settings.ReadInt(u"BatchResizeActualUnit", INCHES), 0, 2);
+    resolutionIndex = std::clamp(settings.ReadInt(u"BatchResizeActualResolution", 3), 0, 4);
+    keepAspectPrint = settings.ReadInt(u"BatchResizebAspectRatioForActual", 1);
+    fitPrint = std::clamp(settings.ReadInt(u"BatchResizeAspectRatioForActual", FIT_INSIDE), 0, 3);
+    output = std::clamp(settings.ReadInt(u"BatchResizeFileOutput", BESIDE_SOURCE), 0, 2);
+    overwrite = std::clamp(settings.ReadInt(u"BatchResizeOverwrite", ASK), 0, 3);
+    keepLastModified = settings.ReadInt(u"BatchResizeSaveLastModified", 0);
+    keepMetadata = settings.ReadInt(u"BatchResizeSaveMetadata", 1);
+    keepCatalogueInfo = settings.ReadInt(u"BatchResizeSaveDBInfo", 1);
+    autoClose = settings.ReadInt(u"BatchResizeAutoClose", 0);
+    char16_t* folder = settings.ReadString(u"BatchResizeOutputFolder");
+    outputFolder = folder != nullptr && folder[0] != 0 ? std::u16string(folder) : defaultFolder;
+    delete[] folder;
+    rememberSettings = 1;
+    m_replaceAll = m_skipAll = m_readOnlyAll = m_readOnlySkipAll = false;
+}
+
+void CBatchResize::SaveSettings()
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, m_keyPath.c_str());
+    settings.WriteInt(u"BatchResizeOperation", mode);
+    settings.WriteInt(u"BatchResizePercent", percent);
+    settings.WriteInt(u"BatchResizePercentageApplyTo", applyTo);
+    settings.WriteInt(u"BatchResizePixelWidth", pixelWidth);
+    settings.WriteInt(u"BatchResizePixelHeight", pixelHeight);
+    settings.WriteInt(u"BatchResizebAspectRatio", keepAspect);
+    settings.WriteInt(u"BatchResizeAspectRatio", fit);
+    settings.WriteInt(u"BatchResizeResize", rule);
+    settings.WriteBinary(u"BatchResizeActualWidth", &printWidth, sizeof printWidth);
+    settings.WriteBinary(u"BatchResizeActualHeight", &printHeight, sizeof printHeight);
+    settings.WriteInt(u"BatchResizeActualUnit", unit);
+    settings.WriteInt(u"BatchResizeActualResolution", resolutionIndex);
+    settings.WriteInt(u"BatchResizebAspectRatioForActual", keepAspectPrint);
+    settings.WriteInt(u"BatchResizeAspectRatioForActual", fitPrint);
+    settings.WriteInt(u"BatchResizeFileOutput", output);
+    settings.WriteInt(u"BatchResizeOverwrite", overwrite);
+    settings.WriteInt(u"BatchResizeSaveLastModified", keepLastModified);
+    settings.WriteInt(u"BatchResizeSaveMetadata", keepMetadata);
+    settings.WriteInt(u"BatchResizeSaveDBInfo", keepCatalogueInfo);
+    settings.WriteInt(u"BatchResizeAutoClose", autoClose);
+    settings.WriteString(u"BatchResizeOutputFolder", outputFolder.c_str());
+}
+
+std::u16string CBatchResize::MakeOutputPath(const std::u16string& source) const
+{
+    if (output == BESIDE_SOURCE)
+        return StemOf(source) + u"_" + orquil::lang::LoadString(IDS_RESIZE_SUFFIX) + source.substr(StemOf(source).size());
+    if (output == OUTPUT_FOLDER) {
+        std::u16string folder = outputFolder;
+        if (!folder.empty() && folder.front() != u'/')
+            folder = FolderOfPath(GetEntry(0) ? GetEntry(0)->GetPath() : source) + u'/' + folder;
+        return folder + u'/' + FileNameOfPath(source);
+    }
+    return source;
+}
+
+bool CBatchResize::CheckExistingOutput(std::u16string& path)
+{
+    if (m_replaceAll || !PathExists(path))
+        return true;
+    if (m_skipAll)
+        return false;
+    switch (overwrite) {
+    case ASK: {
+        const int answer = GetHost() != nullptr
+                               ? GetHost()->AskYesNoAll(Formatted(IDS_RESIZE_EXISTS_QUESTION, FileNameOfPath(path)),
+                                                        orquil::lang::LoadString(IDS_RESIZE_EXISTS_CAPTION))
+                               : 2;
+        m_replaceAll = answer == 1;
+        m_skipAll = answer == 3;
+        return answer <= 1;
+    }
+    case SKIP: return false;
+    case REPLACE: return true;
+    default: {
+        const std::u16string stem = StemOf(path);
+        const std::u16string extension = path.substr(stem.size());
+        for (int n = 2; n <= kMaxResizeNumber; ++n) {
+            const std::u16string candidate = stem + u"_" + orquil::text::Utf8ToUtf16(std::to_string(n)) + extension;
+            if (!PathExists(candidate)) {
+                path = candidate;
+                return true;
+            }
+        }
+        return false;
+    }
+    }
+}
+
+bool CBatchResize::ProcessFile(int index)
+{
+    const DirEntryRefCountPtr entry = GetEntry(index);
+    if (!entry)
+        return false;
+    const std::u16string source = entry->GetPath();
+    const std::string sourceUtf8 = Utf8(source);
+    std::u16string target = MakeOutputPath(source);
+    const bool readOnly = IsReadOnly(sourceUtf8);
+    if (target != source) {
+        if (!CheckExistingOutput(target)) {
+            AddErrorLine(IDS_RESIZE_SKIPPED, target);
+            return false;
+        }
+    } else if (readOnly && !m_readOnlyAll) {
+        int answer = m_readOnlySkipAll ? 3 : 2;
+        if (!m_readOnlySkipAll && GetHost() != nullptr)
+            answer = GetHost()->AskYesNoAll(Formatted(IDS_RESIZE_READ_ONLY_QUESTION, FileNameOfPath(source)),
+                                            orquil::lang::LoadString(IDS_RESIZE_READ_ONLY_CAPTION));
+        m_readOnlyAll = answer == 1;
+        m_readOnlySkipAll = answer == 3 || m_readOnlySkipAll;
+        if (answer >= 2) {
+            AddErrorLine(IDS_RESIZE_READ_ONLY, source);
+            return false;
+        }
+    }
+    const bool existed = PathExists(target);
+    Image image(source.c_str(), 0);
+    if (image.ReadAllPageInfo() != 0) {
+        AddErrorLine(IDS_RESIZE_CANNOT_OPEN, source);
+        return false;
+    }
+    const std::uint32_t format = image.GetFormatCode();
+    if (keepMetadata && !CheckMetadataLoss(image, index, format))
+        return false;
+    std::unique_ptr<std::uint8_t[]> params;
+    if (format == MakeFormatId("JPG") && !m_keyPath.empty())
+        params.reset(LoadEncodeParams(m_keyPath.c_str(), u"BatchResizeEncoderParams", format, HKEY_CURRENT_USER));
+    if (!params)
+        params.reset(LoadDefaultEncodeParams(format));
+    FILETIME sourceTime{};
+    GetFileTimeAndSize(source, &sourceTime, nullptr);
+    const int pages = std::max(image.GetPageCount(), 1);
+    // The pages go into a fresh file beside the output; only a whole file takes its name.
+    const std::string temporary = orquil::imageio::TemporaryNameBeside(Utf8(target));
+    if (temporary.empty()) {
+        AddErrorLine(IDS_RESIZE_NOT_WRITTEN, target);
+        return false;
+    }
+    const std::u16string temporaryPath = orquil::text::Utf8ToUtf16(temporary);
+    bool ok = true;
+    {
+        ImageEncoder encoder;
+        ok = encoder.Start(format, temporaryPath.c_str(), ImageEncoder::ExistingPages::Replace) == 0;
+        for (int page = 0; ok && page < pages; ++page) {
+            ok = (page == 0 || image.SetCurrentPage(page) == 0) && image.Decode(WholePageRequest());
+            if (!ok)
+                break;
+            CDIBPtr pixels = image.GetPageAltDIB(page);
+            if (!pixels.IsValid())
+                pixels = image.GetPageDIB(page);
+            ok = pixels.IsValid();
+            if (!ok)
+                break;
+            unsigned message = 0;
+            const std::optional<SIZE> size = ComputeNewSize(pixels->GetWidth(), pixels->GetHeight(), &message);
+            if (!size) {
+                AddErrorLine(message, source);
+                ok = false;
+                break;
+            }
+            if (size->cx == pixels->GetWidth() && size->cy == pixels->GetHeight()) {
+                AddErrorLine(IDS_RESIZE_SAME_SIZE, source);
+                ok = false;
+                break;
+            }
+            CResample resample;
+            CResampleParams resampleParams;
+            resampleParams.targetSize = *size;
+            resampleParams.filterId = 5;
+            CDIBPtr resized;
+            resample.Apply(resized, pixels, resampleParams);
+            resized = CopyDIBForProcessing(resized);
+            ok = resized.IsValid();
+            if (!ok)
+                break;
+            std::unique_ptr<CMetadataList, orquil::imageio::MetadataListRelease> metadata;
+            ExifMetadataItem* overrides = nullptr;
+            if (mode == PRINT) {
+                const LONG perMetre = static_cast<LONG>(std::lround(GetResolution() / 0.0254));
+                resized->GetHeader()->biXPelsPerMeter = perMetre;
+                resized->GetHeader()->biYPelsPerMeter = perMetre;
+            }
+            if (keepMetadata) {
+                metadata.reset(image.GetPageMetadataList(page));
+                if (metadata) {
+                    const ExifMetadataItem* exif = GetExifChain(metadata.get());
+                    auto append = [&overrides](ExifMetadataItem* item) {
+                        ExifMetadataItem** tail = &overrides;
+                        while (*tail != nullptr)
+                            tail = &(*tail)->next;
+                        *tail = item;
+                    };
+                    if ((IsDecoderExifRotateOn() != 0 || image.IsRawImage()) &&
+                        FindExifTag(exif, kExifOrientationTag) != nullptr)
+                        append(MakeExifShort(kExifOrientationTag, 1));
+                    if (mode == PRINT && exif != nullptr) {
+                        const auto d = static_cast<std::uint32_t>(GetResolution());
+                        append(MakeExifShort(kExifResolutionUnitTag, 2));
+                        append(MakeExifRational(kExifXResolutionTag, d, 1));
+                        append(MakeExifRational(kExifYResolutionTag, d, 1));
+                    }
+                    if (overrides != nullptr)
+                        MergeEncoderMetadata(0, metadata.get(), overrides, nullptr, nullptr, temporaryPath,
+                                             image.IsRawImage());
+                }
+            }
+            EncodeImageRecord record{};
+            record.header = resized->GetHeader();
+            record.bits = resized->GetBits();
+            record.pixelFormat = static_cast<std::uint32_t>(resized->GetPixelFormat());
+            if (metadata) {
+                record.flags |= ENCODE_IMAGE_HAS_METADATA;
+                record.metadata = metadata.get();
+            }
+            ok = encoder.EncodePage(page, 1, &record, params.get(), nullptr, nullptr) == 0;
+            if (overrides != nullptr)
+                FreeExifChain(overrides);
+        }
+        ok = ok && encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) == 0;
+        if (!ok)
+            encoder.Close();
+    }
+    image.Close();
+    const std::string targetUtf8 = Utf8(target);
+    if (ok) {
+        struct stat info {};
+        const bool hasTarget = ::stat(targetUtf8.c_str(), &info) == 0;
+        ::chmod(temporary.c_str(), hasTarget ? (info.st_mode & 07777) | S_IWUSR : 0644);
+        ok = ::rename(temporary.c_str(), targetUtf8.c_str()) == 0;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        if (GetErrorList().empty() || GetErrorList().back().find(FileNameOfPath(source)) != 0)
+            AddErrorLine(IDS_RESIZE_NOT_WRITTEN, target);
+        return false;
+    }
+    if (keepLastModified)
+        SetWriteTime(targetUtf8, sourceTime);
+    if (HasHiddenMark(source) && target != source)
+        SetHiddenMark(target, true);
+    SetReadOnly(targetUtf8, readOnly);
+    if (GetHost() != nullptr) {
+        if (const DirEntryRefCountPtr written = GetHost()->GetEntryFromPath(target)) {
+            CDirRefTable* list = existed ? m_changed : m_added;
+            if (list != nullptr)
+                list->Add(written);
+            RefreshEntry(written, true, true);
+        }
+    }
+    m_written.push_back(target);
+    return true;
+}

@@ -1,0 +1,115 @@
+#include "batch/wizards/BatchBrowserTools.h"
+
+#include "batch/wizards/CConvertWizard.h"
+#include "batch/wizards/CRenameWizard.h"
+#include "batch/wizards/CResizeWizard.h"
+#include "batch/wizards/CRotateWizard.h"
+#include "batch/wizards/CTimeStampWizard.h"
+#include "browser/frame/BrowserToolCommands.h"
+#include "browser/frame/CBrowser.h"
+#include "core/ProgramKey.h"
+#include "filemodel/data/CDataManager.h"
+#include "platform/base/SpecialFolders.h"
+
+#include <memory>
+
+namespace {
+
+using orquil::browser::tools::BatchTool;
+using orquil::browser::tools::IBrowserTools;
+using orquil::browser::tools::SlideshowEngines;
+using orquil::browser::tools::ToolResults;
+
+constexpr char16_t kHelpFile[] = u"OrquilVantor7.chm";
+
+void CopyInto(const CDirRefTable& from, CDirRefTable& to)
+{
+    for (int i = 0; i < from.GetCount(); ++i)
+        to.Add(from.GetAt(i));
+}
+
+class BatchBrowserTools final : public IBrowserTools {
+public:
+    explicit BatchBrowserTools(CBrowser& frame) : m_frame(frame), m_base(orquil::browser::tools::MakeDefaultBrowserTools(&frame)) {}
+
+    bool RunBatchTool(BatchTool tool, const CDirRefTable& entries, ToolResults& results) override
+    {
+        if (tool != BatchTool::Convert && tool != BatchTool::Rotate && tool != BatchTool::Resize &&
+            tool != BatchTool::Rename && tool != BatchTool::TimeStamp)
+            return m_base->RunBatchTool(tool, entries, results);
+        CWizardToolHost host(static_cast<QWidget*>(&m_frame), [this](const std::u16string& path) {
+            CDataManager* data = m_frame.GetDataManager();
+            return data != nullptr ? data->GetDirEntryFromPathString(path, DirEntryRefCountPtr()) : DirEntryRefCountPtr();
+        });
+        CDirRefTable list = entries;
+        CDirRefTable changed, added, removed, replaced;
+        const std::u16string pictures = orquil::SpecialFolderPath(orquil::SpecialFolder::MyPictures).u16string();
+        auto* owner = static_cast<QWidget*>(&m_frame);
+        if (tool == BatchTool::Convert) {
+            CBatchConvert convert(&host, &changed, &added, &removed, kHelpFile, &replaced);
+            RunConvertWizard(convert, owner, kProgramRegistryKey, pictures, &list);
+        } else if (tool == BatchTool::Rotate) {
+            CBatchRotate rotate(&host, &changed, &added, &removed, kHelpFile);
+            RunRotateWizard(rotate, owner, kProgramRegistryKey, pictures, &list);
+        } else if (tool == BatchTool::Resize) {
+            CBatchResize resize(&host, &changed, &added, &removed, kHelpFile);
+            RunResizeWizard(resize, owner, kProgramRegistryKey, pictures, &list);
+        } else if (tool == BatchTool::Rename) {
+            CBatchRename rename(&host, &changed, &added, &removed, kHelpFile);
+            RunRenameWizard(rename, owner, kProgramRegistryKey, &list);
+        } else {
+            CBatchTimeStamp stamp(&host, &changed, &added, &removed, kHelpFile);
+            RunTimeStampWizard(stamp, owner, kProgramRegistryKey, &list);
+        }
+        CopyInto(changed, results.changed);
+        CopyInto(added, results.added);
+        CopyInto(removed, results.deleted);
+        CopyInto(replaced, results.converted);
+        return true;
+    }
+    std::optional<bool> RunBatchWizard(const CDirRefTable& entries) override { return m_base->RunBatchWizard(entries); }
+    std::optional<bool> RunWebAlbum(const CDirRefTable& entries) override { return m_base->RunWebAlbum(entries); }
+    std::optional<bool> RunCommandExtension(UINT command, const CDirRefTable& entries) override
+    {
+        return m_base->RunCommandExtension(command, entries);
+    }
+    bool RunUploaderManager(const CDirRefTable& entries) override { return m_base->RunUploaderManager(entries); }
+    bool RunComparator(const CDirRefTable& entries) override { return m_base->RunComparator(entries); }
+    bool RunScreenCapture() override { return m_base->RunScreenCapture(); }
+    bool RunGenerateFileList(bool imageBasket) override { return m_base->RunGenerateFileList(imageBasket); }
+    bool WriteDisc() override { return m_base->WriteDisc(); }
+    bool Print(int launchKind, int format, const CDirRefTable& entries) override
+    {
+        return m_base->Print(launchKind, format, entries);
+    }
+    bool RunPrintLayout(const CDirRefTable& entries) override { return m_base->RunPrintLayout(entries); }
+    SlideshowEngines TestSlideshowEngines() override { return m_base->TestSlideshowEngines(); }
+    bool RunSlideshow(bool configure, bool imageBasket) override { return m_base->RunSlideshow(configure, imageBasket); }
+    bool RunScreensaverSetup() override { return m_base->RunScreensaverSetup(); }
+    bool RunSlideshowBuilder(bool imageBasket) override { return m_base->RunSlideshowBuilder(imageBasket); }
+    bool RunPdfWizard(bool imageBasket) override { return m_base->RunPdfWizard(imageBasket); }
+    bool RunPresentationWizard(bool imageBasket) override { return m_base->RunPresentationWizard(imageBasket); }
+    int SetWallpaper(const std::u16string* image, const std::u16string& originalName, int flags) override
+    {
+        return m_base->SetWallpaper(image, originalName, flags);
+    }
+    std::optional<std::u16string> ProcessedVersion(const DirEntryRefCountPtr& entry) override
+    {
+        return m_base->ProcessedVersion(entry);
+    }
+
+private:
+    CBrowser& m_frame;
+    std::unique_ptr<IBrowserTools> m_base;
+};
+
+} // namespace
+
+void InstallBatchBrowserTools()
+{
+    CBrowser::SetToolServices([](CBrowser& frame) {
+        CBrowser::ToolServices services;
+        services.tools = std::make_unique<BatchBrowserTools>(frame);
+        return services;
+    });
+}

@@ -1,0 +1,133 @@
+#include "batch/wizards/BatchToolPages.h"
+
+#include "filemodel/CDirEntry.h"
+#include "platform/lang/LanguageBundle.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace orquil::ui;
+
+namespace {
+QString PageText(unsigned id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
+} // namespace
+
+CBatchToolSheet::CBatchToolSheet(const QString& caption, QWidget* owner)
+    : CPropertySheet(caption, owner, Style{true, true})
+{
+}
+
+void CBatchToolSheet::reject()
+{
+    cancelled = true;
+    // A running tool stops before its next file and closes the sheet itself.
+    if (!running)
+        CPropertySheet::reject();
+}
+
+void CBatchToolSheet::EndRun(bool finish)
+{
+    running = false;
+    if (cancelled) {
+        CPropertySheet::reject();
+    } else if (finish) {
+        SetWizardButtons(PSWIZB_FINISH);
+        PressButton(PSBTN_FINISH);
+    }
+}
+
+QVBoxLayout* BatchPageLayout(CPropertyPage* page, unsigned titleId, unsigned subtitleId)
+{
+    auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
+    layout->setContentsMargins(16, 12, 16, 12);
+    auto* title = new QLabel(PageText(titleId));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    auto* subtitle = new QLabel(PageText(subtitleId));
+    subtitle->setWordWrap(true);
+    layout->addWidget(subtitle);
+    layout->addSpacing(8);
+    return layout;
+}
+
+CBatchRunPage::CBatchRunPage(CBatchOperation& tool, Process process, AutoClose autoClose, unsigned titleId,
+                             unsigned subtitleId)
+    : m_tool(tool), m_process(std::move(process)), m_autoClose(std::move(autoClose))
+{
+    QVBoxLayout* layout = BatchPageLayout(this, titleId, subtitleId);
+    m_current = new QLabel;
+    m_files = new QProgressBar;
+    layout->addWidget(m_current);
+    layout->addWidget(m_files);
+    layout->addStretch();
+}
+
+bool CBatchRunPage::OnSetActive()
+{
+    Sheet()->SetWizardButtons(PSWIZB_DISABLEDFINISH);
+    if (!m_started) {
+        m_started = true;
+        QTimer::singleShot(0, this, [this] { Run(); });
+    }
+    return true;
+}
+
+void CBatchRunPage::Run()
+{
+    auto* sheet = static_cast<CBatchToolSheet*>(Sheet());
+    sheet->running = true;
+    const int count = m_tool.GetEntryCount();
+    m_files->setRange(0, count);
+    for (int i = 0; i < count; ++i) {
+        QApplication::processEvents();
+        if (sheet->cancelled)
+            break;
+        const DirEntryRefCountPtr entry = m_tool.GetEntry(i);
+        m_current->setText(entry ? QString::fromStdU16String(entry->GetPath()) : QString());
+        m_process(i);
+        m_files->setValue(i + 1);
+    }
+    if (sheet->cancelled) {
+        sheet->EndRun(false);
+        return;
+    }
+    if (!m_tool.GetErrorList().empty()) {
+        sheet->running = false;
+        sheet->SetWizardButtons(PSWIZB_NEXT);
+        sheet->PressButton(PSBTN_NEXT);
+        return;
+    }
+    if (m_autoClose && m_autoClose()) {
+        sheet->EndRun(true);
+        return;
+    }
+    sheet->running = false;
+    sheet->SetWizardButtons(PSWIZB_FINISH);
+}
+
+CBatchFinishPage::CBatchFinishPage(CBatchOperation& tool, unsigned titleId, unsigned subtitleId, unsigned labelId)
+    : m_tool(tool)
+{
+    QVBoxLayout* layout = BatchPageLayout(this, titleId, subtitleId);
+    layout->addWidget(new QLabel(PageText(labelId)));
+    m_lines = new QPlainTextEdit;
+    m_lines->setReadOnly(true);
+    m_lines->setObjectName(QStringLiteral("failedFiles"));
+    layout->addWidget(m_lines);
+}
+
+bool CBatchFinishPage::OnSetActive()
+{
+    Sheet()->SetWizardButtons(PSWIZB_FINISH);
+    QString text;
+    for (const std::u16string& line : m_tool.GetErrorList())
+        text += QString::fromStdU16String(line) + QLatin1Char('\n');
+    m_lines->setPlainText(text);
+    return true;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// What the per-tool wizards share: the sheet that a run keeps open until its file ends, the run
+// page that processes the entries one by one pumping events, and the page of the lines of the
+// files that failed.
+
+#include "batch/tools/CBatchOperation.h"
+#include "ui/CPropertySheet.h"
+
+#include <functional>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QVBoxLayout;
+
+class CBatchToolSheet : public orquil::ui::CPropertySheet {
+public:
+    CBatchToolSheet(const QString& caption, QWidget* owner);
+    /// Ends the run page's work: closes after a cancel, or finishes when asked.
+    void EndRun(bool finish);
+
+    bool cancelled = false;
+    bool running = false;
+
+protected:
+    void reject() override;
+};
+
+/// The page's own layout with the page's title and subtitle on top.
+QVBoxLayout* BatchPageLayout(orquil::ui::CPropertyPage* page, unsigned titleId, unsigned subtitleId);
+
+class CBatchRunPage : public orquil::ui::CPropertyPage {
+public:
+    using Process = std::function<void(int index)>;
+    using AutoClose = std::function<bool()>;
+    CBatchRunPage(CBatchOperation& tool, Process process, AutoClose autoClose, unsigned titleId, unsigned subtitleId);
+
+    bool OnSetActive() override;
+    int OnWizardBack() override { return orquil::ui::kWizardStay; }
+
+private:
+    void Run();
+
+    CBatchOperation& m_tool;
+    Process m_process;
+    AutoClose m_autoClose;
+    QLabel* m_current;
+    QProgressBar* m_files;
+    bool m_started = false;
+};
+
+class CBatchFinishPage : public orquil::ui::CPropertyPage {
+public:
+    CBatchFinishPage(CBatchOperation& tool, unsigned titleId, unsigned subtitleId, unsigned labelId);
+    bool OnSetActive() override;
+    int OnWizardBack() override { return orquil::ui::kWizardStay; }
+
+private:
+    CBatchOperation& m_tool;
+    QPlainTextEdit* m_lines;
+};

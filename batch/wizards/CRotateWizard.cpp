@@ -1,0 +1,174 @@
+#include "batch/wizards/CRotateWizard.h"
+
+#include "batch/tools/BatchHistory.h"
+#include "batch/wizards/BatchToolPages.h"
+#include "filemodel/CDirEntry.h"
+#include "platform/lang/LanguageBundle.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace orquil::ui;
+
+namespace {
+
+constexpr int kMainPage = 4611;
+constexpr int kProgressPage = 4614;
+constexpr int kFinishPage = 4612;
+
+constexpr unsigned IDS_ROTATE_CAPTION = 4181;
+constexpr unsigned IDS_MAIN_TITLE = 4191;
+constexpr unsigned IDS_MAIN_SUBTITLE = 4202;
+constexpr unsigned IDS_PROGRESS_TITLE = 4198;
+constexpr unsigned IDS_PROGRESS_SUBTITLE = 4199;
+constexpr unsigned IDS_FINISH_TITLE = 4185;
+constexpr unsigned IDS_FINISH_SUBTITLE = 4186;
+constexpr unsigned IDS_FIRST_OPERATION = 46720; ///< the operations 0 to 8 follow in order
+constexpr unsigned IDS_OUTPUT_REPLACE = 46730; ///< beside the source and into a folder follow in order
+constexpr unsigned IDS_KEEP_MODIFIED = 46733;
+constexpr unsigned IDS_OVERWRITE_FIRST = 46735; ///< ask, skip, overwrite, numbered follow in order
+constexpr unsigned IDS_AUTO_CLOSE = 46702;
+constexpr unsigned IDS_WHEN_EXISTS = 46711;
+constexpr unsigned IDS_FAILED_FILES = 46739;
+constexpr char16_t kHistoryValue[] = u"BatchRotateHistDstFolders";
+
+QString Text(unsigned id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
+
+class MainPage : public CPropertyPage {
+public:
+    MainPage(CBatchRotate& tool, std::u16string keyPath) : m_tool(tool), m_keyPath(std::move(keyPath))
+    {
+        auto* layout = BatchPageLayout(this, IDS_MAIN_TITLE, IDS_MAIN_SUBTITLE);
+        auto* grid = new QGridLayout;
+        auto* operations = new QButtonGroup(this);
+        for (int op = 1; op <= 8; ++op) {
+            auto* button = new QRadioButton(Text(IDS_FIRST_OPERATION + static_cast<unsigned>(op)));
+            operations->addButton(button, op);
+            grid->addWidget(button, (op - 1) / 2, (op - 1) % 2);
+        }
+        m_operations = operations;
+        layout->addLayout(grid);
+        layout->addSpacing(8);
+        auto* outputs = new QButtonGroup(this);
+        for (int mode = 0; mode < 3; ++mode) {
+            auto* button = new QRadioButton(Text(IDS_OUTPUT_REPLACE + static_cast<unsigned>(mode)));
+            outputs->addButton(button, mode);
+            layout->addWidget(button);
+        }
+        m_outputs = outputs;
+        m_folder = new QComboBox;
+        m_folder->setEditable(true);
+        layout->addWidget(m_folder);
+        auto* existsRow = new QGridLayout;
+        existsRow->addWidget(new QLabel(Text(IDS_WHEN_EXISTS)), 0, 0);
+        m_overwrite = new QComboBox;
+        for (unsigned i = 0; i < 4; ++i)
+            m_overwrite->addItem(Text(IDS_OVERWRITE_FIRST + i));
+        existsRow->addWidget(m_overwrite, 0, 1);
+        layout->addLayout(existsRow);
+        m_keepModified = new QCheckBox(Text(IDS_KEEP_MODIFIED));
+        m_autoClose = new QCheckBox(Text(IDS_AUTO_CLOSE));
+        for (QCheckBox* box : {m_keepModified, m_autoClose})
+            layout->addWidget(box);
+        layout->addStretch();
+        for (const std::u16string& folder : ReadHistory(m_keyPath, kHistoryValue))
+            m_folder->addItem(QString::fromStdU16String(folder));
+        if (m_folder->count() == 0 && !m_tool.outputFolder.empty())
+            m_folder->addItem(QString::fromStdU16String(m_tool.outputFolder));
+        connect(outputs, &QButtonGroup::idToggled, this, [this](int, bool) {
+            m_folder->setEnabled(m_outputs->checkedId() == CBatchRotate::OUTPUT_FOLDER);
+        });
+    }
+
+    bool OnSetActive() override
+    {
+        if (QAbstractButton* button = m_operations->button(m_tool.operation))
+            button->setChecked(true);
+        if (QAbstractButton* button = m_outputs->button(m_tool.outputMode))
+            button->setChecked(true);
+        m_folder->setEnabled(m_tool.outputMode == CBatchRotate::OUTPUT_FOLDER);
+        m_overwrite->setCurrentIndex(m_tool.overwrite);
+        m_keepModified->setChecked(m_tool.keepLastModified != 0);
+        m_autoClose->setChecked(m_tool.autoClose != 0);
+        Sheet()->SetWizardButtons(PSWIZB_NEXT);
+        return true;
+    }
+
+    int OnWizardNext() override
+    {
+        m_tool.operation = std::max(m_operations->checkedId(), 0);
+        m_tool.applyToAll = 1;
+        m_tool.outputMode = std::max(m_outputs->checkedId(), 0);
+        m_tool.overwrite = m_overwrite->currentIndex();
+        m_tool.keepLastModified = m_keepModified->isChecked() ? 1 : 0;
+        m_tool.autoClose = m_autoClose->isChecked() ? 1 : 0;
+        if (m_tool.outputMode == CBatchRotate::OUTPUT_FOLDER) {
+            const std::u16string typed = m_folder->currentText().toStdU16String();
+            std::u16string resolved;
+            if (!m_tool.ValidateOutputFolder(typed, std::u16string(), &resolved))
+                return kWizardStay;
+            std::vector<std::u16string> history = ReadHistory(m_keyPath, kHistoryValue);
+            PushHistory(history, typed, kFolderHistoryCount);
+            WriteHistory(m_keyPath, kHistoryValue, history, kFolderHistoryCount);
+            m_tool.outputFolder = resolved;
+        }
+        return kWizardDefaultPage;
+    }
+
+private:
+    CBatchRotate& m_tool;
+    std::u16string m_keyPath;
+    QButtonGroup* m_operations;
+    QButtonGroup* m_outputs;
+    QComboBox* m_folder;
+    QComboBox* m_overwrite;
+    QCheckBox* m_keepModified;
+    QCheckBox* m_autoClose;
+};
+
+} // namespace
+
+CRotateWizardSheet::CRotateWizardSheet(CBatchRotate& operation, QWidget* owner)
+    : CBatchToolSheet(Text(IDS_ROTATE_CAPTION), owner), tool(operation)
+{
+}
+
+std::unique_ptr<CRotateWizardSheet> MakeRotateWizardWithKey(CBatchRotate& tool, QWidget* owner,
+                                                            const std::u16string& keyPath)
+{
+    auto sheet = std::make_unique<CRotateWizardSheet>(tool, owner);
+    sheet->AddPage(new MainPage(tool, keyPath), Text(IDS_MAIN_TITLE), kMainPage);
+    sheet->AddPage(new CBatchRunPage(
+                       tool, [&tool](int index) { tool.ProcessFile(index); }, [&tool] { return tool.autoClose != 0; },
+                       IDS_PROGRESS_TITLE, IDS_PROGRESS_SUBTITLE),
+                   Text(IDS_PROGRESS_TITLE), kProgressPage);
+    sheet->AddPage(new CBatchFinishPage(tool, IDS_FINISH_TITLE, IDS_FINISH_SUBTITLE, IDS_FAILED_FILES),
+                   Text(IDS_FINISH_TITLE), kFinishPage);
+    sheet->resize(520, 460);
+    return sheet;
+}
+
+std::unique_ptr<CRotateWizardSheet> MakeRotateWizard(CBatchRotate& tool, QWidget* owner)
+{
+    return MakeRotateWizardWithKey(tool, owner, std::u16string());
+}
+
+bool RunRotateWizard(CBatchRotate& tool, QWidget* owner, const std::u16string& keyPath,
+                     const std::u16string& defaultFolder, CDirRefTable* entries)
+{
+    tool.LoadSettings(keyPath, defaultFolder, entries);
+    auto sheet = MakeRotateWizardWithKey(tool, owner, keyPath);
+    const bool finished = sheet->DoModal() == 1;
+    if (finished && tool.rememberSettings)
+        tool.SaveSettings(tool.GetEntryCount() > 1);
+    return finished;
+}

@@ -1,0 +1,198 @@
+#include "batch/wizards/CTimeStampWizard.h"
+
+#include "platform/base/TimeConv.h"
+#include "platform/lang/LanguageBundle.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+using namespace orquil::ui;
+
+namespace {
+
+constexpr int kOptionsPage = 4630;
+constexpr int kProgressPage = 4631;
+constexpr int kFinishPage = 4632;
+
+constexpr unsigned IDS_CAPTION = 46800;
+constexpr unsigned IDS_OPTIONS_TITLE = 46801;
+constexpr unsigned IDS_OPTIONS_SUBTITLE = 46802;
+constexpr unsigned IDS_TARGET = 46803;
+constexpr unsigned IDS_TARGET_FIRST = 46804; ///< the modified and created times follow in order
+constexpr unsigned IDS_MODE = 46806;
+constexpr unsigned IDS_MODE_FIRST = 46807;   ///< the four modes follow in order
+constexpr unsigned IDS_SOURCE = 46811;
+constexpr unsigned IDS_SOURCE_FIRST = 46812; ///< the five sources follow in order
+constexpr unsigned IDS_FIXED = 46817;
+constexpr unsigned IDS_SHIFT = 46818;
+constexpr unsigned IDS_EARLIER = 46819;
+constexpr unsigned IDS_PROGRESS_TITLE = 46820;
+constexpr unsigned IDS_PROGRESS_SUBTITLE = 46821;
+constexpr unsigned IDS_FINISH_TITLE = 46822;
+constexpr unsigned IDS_FINISH_SUBTITLE = 46823;
+constexpr unsigned IDS_FAILED_FILES = 46824;
+constexpr unsigned IDS_AUTO_CLOSE = 46702;
+
+QString Text(unsigned id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); }
+
+/// A local FILETIME tick count as a wall-clock date and time (no zone).
+QDateTime ToDateTime(std::uint64_t ticks)
+{
+    const FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
+    SYSTEMTIME wall{};
+    if (ticks == 0 || !FileTimeToSystemTime(&time, &wall))
+        return QDateTime::currentDateTime();
+    return QDateTime(QDate(wall.wYear, wall.wMonth, wall.wDay), QTime(wall.wHour, wall.wMinute, wall.wSecond));
+}
+
+std::uint64_t FromDateTime(const QDateTime& value)
+{
+    SYSTEMTIME wall{};
+    wall.wYear = static_cast<WORD>(value.date().year());
+    wall.wMonth = static_cast<WORD>(value.date().month());
+    wall.wDay = static_cast<WORD>(value.date().day());
+    wall.wHour = static_cast<WORD>(value.time().hour());
+    wall.wMinute = static_cast<WORD>(value.time().minute());
+    wall.wSecond = static_cast<WORD>(value.time().second());
+    FILETIME time{};
+    if (!SystemTimeToFileTime(&wall, &time))
+        return 0;
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+QComboBox* Choices(unsigned first, int count)
+{
+    auto* box = new QComboBox;
+    for (int i = 0; i < count; ++i)
+        box->addItem(Text(first + static_cast<unsigned>(i)));
+    return box;
+}
+
+class OptionsPage : public CPropertyPage {
+public:
+    explicit OptionsPage(CBatchTimeStamp& tool) : m_tool(tool)
+    {
+        QVBoxLayout* layout = BatchPageLayout(this, IDS_OPTIONS_TITLE, IDS_OPTIONS_SUBTITLE);
+        auto* form = new QFormLayout;
+        m_target = Choices(IDS_TARGET_FIRST, 2);
+        m_mode = Choices(IDS_MODE_FIRST, 4);
+        m_source = Choices(IDS_SOURCE_FIRST, 5);
+        m_fixed = new QDateTimeEdit;
+        m_fixed->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        m_hours = new QSpinBox;
+        m_hours->setRange(0, 32767);
+        m_minutes = new QSpinBox;
+        m_minutes->setRange(0, 59);
+        m_seconds = new QSpinBox;
+        m_seconds->setRange(0, 59);
+        m_earlier = new QCheckBox(Text(IDS_EARLIER));
+        auto* shift = new QHBoxLayout;
+        for (QSpinBox* box : {m_hours, m_minutes, m_seconds})
+            shift->addWidget(box);
+        shift->addWidget(m_earlier);
+        form->addRow(Text(IDS_TARGET), m_target);
+        form->addRow(Text(IDS_MODE), m_mode);
+        form->addRow(Text(IDS_SOURCE), m_source);
+        form->addRow(Text(IDS_FIXED), m_fixed);
+        form->addRow(Text(IDS_SHIFT), shift);
+        layout->addLayout(form);
+        m_autoClose = new QCheckBox(Text(IDS_AUTO_CLOSE));
+        layout->addWidget(m_autoClose);
+        layout->addStretch();
+        connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
+    }
+
+    bool OnSetActive() override
+    {
+        // Only the file times can be changed here; the other targets come with the metadata tools.
+        m_target->setCurrentIndex(m_tool.target == CBatchTimeStamp::CREATED ? 1 : 0);
+        m_mode->setCurrentIndex(m_tool.mode);
+        m_source->setCurrentIndex(m_tool.source);
+        m_fixed->setDateTime(ToDateTime(m_tool.fixedDate));
+        m_hours->setValue(m_tool.hours);
+        m_minutes->setValue(m_tool.minutes);
+        m_seconds->setValue(m_tool.seconds);
+        m_earlier->setChecked(m_tool.earlier != 0);
+        m_autoClose->setChecked(m_tool.autoClose != 0);
+        UpdateEnabled();
+        Sheet()->SetWizardButtons(PSWIZB_NEXT);
+        return true;
+    }
+
+    int OnWizardNext() override
+    {
+        m_tool.target = m_target->currentIndex() == 1 ? CBatchTimeStamp::CREATED : CBatchTimeStamp::MODIFIED;
+        m_tool.mode = m_mode->currentIndex();
+        m_tool.source = m_source->currentIndex();
+        m_tool.fixedDate = FromDateTime(m_fixed->dateTime());
+        m_tool.hours = m_hours->value();
+        m_tool.minutes = m_minutes->value();
+        m_tool.seconds = m_seconds->value();
+        m_tool.earlier = m_earlier->isChecked() ? 1 : 0;
+        m_tool.autoClose = m_autoClose->isChecked() ? 1 : 0;
+        return kWizardDefaultPage;
+    }
+
+private:
+    void UpdateEnabled()
+    {
+        const int mode = m_mode->currentIndex();
+        m_source->setEnabled(mode == CBatchTimeStamp::SYNCHRONISE);
+        m_fixed->setEnabled(mode == CBatchTimeStamp::FIXED || mode == CBatchTimeStamp::FIXED_FIRST_KEEP_INTERVALS);
+        for (QWidget* widget : {static_cast<QWidget*>(m_hours), static_cast<QWidget*>(m_minutes),
+                                static_cast<QWidget*>(m_seconds), static_cast<QWidget*>(m_earlier)})
+            widget->setEnabled(mode == CBatchTimeStamp::SHIFT);
+    }
+
+    CBatchTimeStamp& m_tool;
+    QComboBox* m_target;
+    QComboBox* m_mode;
+    QComboBox* m_source;
+    QDateTimeEdit* m_fixed;
+    QSpinBox* m_hours;
+    QSpinBox* m_minutes;
+    QSpinBox* m_seconds;
+    QCheckBox* m_earlier;
+    QCheckBox* m_autoClose;
+};
+
+} // namespace
+
+CTimeStampWizardSheet::CTimeStampWizardSheet(CBatchTimeStamp& operation, QWidget* owner)
+    : CBatchToolSheet(Text(IDS_CAPTION), owner), tool(operation)
+{
+}
+
+std::unique_ptr<CTimeStampWizardSheet> MakeTimeStampWizard(CBatchTimeStamp& tool, QWidget* owner)
+{
+    auto sheet = std::make_unique<CTimeStampWizardSheet>(tool, owner);
+    sheet->AddPage(new OptionsPage(tool), Text(IDS_OPTIONS_TITLE), kOptionsPage);
+    // One run goes over the whole list: it starts with the first entry.
+    sheet->AddPage(new CBatchRunPage(
+                       tool,
+                       [&tool](int index) {
+                           if (index == 0)
+                               tool.Process();
+                       },
+                       [&tool] { return tool.autoClose != 0; }, IDS_PROGRESS_TITLE, IDS_PROGRESS_SUBTITLE),
+                   Text(IDS_PROGRESS_TITLE), kProgressPage);
+    sheet->AddPage(new CBatchFinishPage(tool, IDS_FINISH_TITLE, IDS_FINISH_SUBTITLE, IDS_FAILED_FILES),
+                   Text(IDS_FINISH_TITLE), kFinishPage);
+    sheet->resize(520, 420);
+    return sheet;
+}
+
+bool RunTimeStampWizard(CBatchTimeStamp& tool, QWidget* owner, const std::u16string& keyPath, CDirRefTable* entries)
+{
+    tool.LoadSettings(keyPath, entries);
+    auto sheet = MakeTimeStampWizard(tool, owner);
+    const bool finished = sheet->DoModal() == 1;
+    if (finished)
+        tool.SaveSettings();
+    return finished;
+}

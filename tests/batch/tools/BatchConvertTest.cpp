@@ -1,0 +1,249 @@
+// The batch format conversion over real files through the standard plug-in.
+
+#include "batch/tools/CBatchConvert.h"
+#include "platform/base/FileAttributes.h"
+#include "tests/batch/BatchFileTestSupport.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+namespace {
+
+using batchtest::kJpg;
+using batchtest::kPng;
+using batchtest::kTif;
+
+/// The frame's side: entries made from paths, scripted answers to the four-answer question.
+class FakeToolHost : public IBatchToolHost {
+public:
+    DirEntryRefCountPtr GetEntryFromPath(const std::u16string& path) override
+    {
+        return batchtest::BatchFileTest::EntryOf(path);
+    }
+    void RefreshEntry(const DirEntryRefCountPtr&, bool, bool) override { ++refreshed; }
+    int AskYesNoAll(const std::u16string& text, const std::u16string&) override
+    {
+        questions.push_back(text);
+        if (answers.empty())
+            return 2;
+        const int answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+    bool ShowMessage(unsigned, bool) override { return true; }
+
+    std::vector<int> answers;
+    std::vector<std::u16string> questions;
+    int refreshed = 0;
+};
+
+class BatchConvertTest : public batchtest::BatchFileTest {
+protected:
+    void SetUp() override
+    {
+        BatchFileTest::SetUp();
+        tool = std::make_unique<CBatchConvert>(&host, &changed, &added, &removed, u"help.chm", &replaced);
+        tool->SetEntries(&entries);
+        tool->keepTimeStamp = 0;
+    }
+
+    std::filesystem::path Add(const char* name, std::uint32_t format, int pages = 1, int width = 24)
+    {
+        const auto path = Folder() / name;
+        EXPECT_TRUE(WriteImage(path, format, width, 16, pages));
+        entries.Add(Entry(path));
+        return path;
+    }
+
+    void RunAll()
+    {
+        for (int i = 0; i < tool->GetEntryCount(); ++i) {
+            bool stop = false;
+            tool->ConvertFile(i, &stop);
+            if (stop)
+                break;
+        }
+        tool->EndRun();
+    }
+
+    FakeToolHost host;
+    CDirRefTable entries, changed, added, removed, replaced;
+    std::unique_ptr<CBatchConvert> tool;
+};
+
+TEST_F(BatchConvertTest, PagesOfATiffBecomeNumberedFiles)
+{
+    Add("name.tif", kTif, 3);
+    ASSERT_EQ(Read(Folder() / "name.tif").pages, 3);
+    tool->SetFormatCode(kPng);
+    RunAll();
+    for (const char* name : {"name_p1.png", "name_p2.png", "name_p3.png"})
+        EXPECT_EQ(Read(Folder() / name).width, 24) << name;
+    EXPECT_EQ(added.GetCount(), 3);
+    EXPECT_TRUE(tool->GetErrorList().empty());
+
+    // First page only: one file without a suffix.
+    std::filesystem::remove(Folder() / "name_p1.png");
+    CBatchConvert first(&host, &changed, &added, &removed, u"help.chm", &replaced);
+    first.SetEntries(&entries);
+    first.SetFormatCode(kPng);
+    first.pageChoice = CBatchConvert::FIRST_PAGE;
+    first.ConvertFile(0);
+    EXPECT_TRUE(std::filesystem::exists(Folder() / "name.png"));
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "name_p1.png"));
+    EXPECT_TRUE(Leftovers(Folder()).empty());
+}
+
+TEST_F(BatchConvertTest, ModeThreeGathersAllPagesWithTheLatestTime)
+{
+    const auto one = Add("one.png", kPng);
+    const auto two = Add("two.png", kPng);
+    const auto three = Add("three.png", kPng);
+    auto stamp = [](const std::filesystem::path& path, std::int64_t seconds) {
+        const auto time = std::filesystem::file_time_type(std::chrono::seconds(seconds));
+        std::filesystem::last_write_time(path, time);
+    };
+    stamp(one, 1'600'000'000);
+    stamp(two, 1'700'000'000);
+    stamp(three, 1'650'000'000);
+    tool->keepTimeStamp = 1;
+    tool->SetFormatCode(kTif);
+    ASSERT_TRUE(tool->FormatHoldsPages());
+    tool->multiPage = CBatchConvert::ALL_INTO_ONE;
+    RunAll();
+    const auto output = Folder() / "one.tif";
+    EXPECT_EQ(Read(output).pages, 3);
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "two.tif"));
+    EXPECT_EQ(std::filesystem::last_write_time(output), std::filesystem::last_write_time(two));
+}
+
+TEST_F(BatchConvertTest, CollisionsFollowTheOverwriteMode)
+{
+    Add("a.png", kPng);
+    std::ofstream(Folder() / "a.jpg") << "first";
+    std::ofstream(Folder() / "a_2.jpg") << "second";
+    tool->SetFormatCode(kJpg);
+    tool->overwrite = CBatchConvert::RENAME;
+    RunAll();
+    EXPECT_EQ(Read(Folder() / "a_3.jpg").width, 24);
+    EXPECT_EQ(orquil::test::ReadFile(Folder() / "a.jpg"), "first");
+    EXPECT_EQ(orquil::test::ReadFile(Folder() / "a_2.jpg"), "second");
+}
+
+TEST_F(BatchConvertTest, SkipAllHoldsForLaterFilesOnly)
+{
+    Add("b1.png", kPng);
+    Add("b2.png", kPng);
+    Add("b3.png", kPng);
+    std::ofstream(Folder() / "b1.jpg") << "kept";
+    std::ofstream(Folder() / "b2.jpg") << "kept";
+    tool->SetFormatCode(kJpg);
+    host.answers = {3};
+    RunAll();
+    EXPECT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(orquil::test::ReadFile(Folder() / "b1.jpg"), "kept");
+    EXPECT_EQ(orquil::test::ReadFile(Folder() / "b2.jpg"), "kept");
+    EXPECT_EQ(Read(Folder() / "b3.jpg").width, 24);
+    EXPECT_EQ(tool->GetErrorList().size(), 2u);
+}
+
+TEST_F(BatchConvertTest, AReadOnlyHiddenSourceGivesAReadOnlyHiddenOutput)
+{
+    const auto source = Add("locked.png", kPng);
+    ASSERT_TRUE(SetHiddenMark(source.u16string(), true));
+    ::chmod(source.c_str(), 0444);
+    tool->SetFormatCode(kJpg);
+    RunAll();
+    const auto output = Folder() / "locked.jpg";
+    EXPECT_EQ(Read(output).width, 24);
+    EXPECT_TRUE(HasHiddenMark(output.u16string()));
+    EXPECT_NE(GetFileAttributesW(output.u16string()) & FILE_ATTRIBUTE_READONLY, 0u);
+    ::chmod(output.c_str(), 0644);
+    ::chmod(source.c_str(), 0644);
+}
+
+TEST_F(BatchConvertTest, ReplacingInPlaceKeepsOneWholeFile)
+{
+    const auto source = Add("same.jpg", kJpg, 1, 32);
+    tool->SetFormatCode(kJpg);
+    tool->overwrite = CBatchConvert::REPLACE;
+    RunAll();
+    EXPECT_EQ(Read(source).width, 32);
+    EXPECT_TRUE(Leftovers(Folder()).empty());
+    EXPECT_TRUE(tool->GetErrorList().empty());
+}
+
+TEST_F(BatchConvertTest, OriginalsGoOnlyAfterAllTheirPages)
+{
+    const auto source = Add("two.tif", kTif, 2);
+    tool->SetFormatCode(kPng);
+    tool->replaceOriginals = 1;
+    RunAll();
+    EXPECT_TRUE(std::filesystem::exists(Folder() / "two_p1.png"));
+    EXPECT_TRUE(std::filesystem::exists(Folder() / "two_p2.png"));
+    EXPECT_FALSE(std::filesystem::exists(source));
+    EXPECT_EQ(removed.GetCount(), 1);
+
+    // A corrupt source is reported and its file stays as it was.
+    const auto broken = Folder() / "broken.png";
+    std::ofstream(broken) << "not a picture";
+    CDirRefTable others;
+    others.Add(Entry(broken));
+    CBatchConvert again(&host, &changed, &added, &removed, u"help.chm", &replaced);
+    again.SetEntries(&others);
+    again.SetFormatCode(kJpg);
+    again.replaceOriginals = 1;
+    EXPECT_FALSE(again.ConvertFile(0));
+    EXPECT_EQ(again.GetErrorList().size(), 1u);
+    EXPECT_EQ(orquil::test::ReadFile(broken), "not a picture");
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "broken.jpg"));
+}
+
+TEST_F(BatchConvertTest, SettingsRoundTripThroughTheRegistry)
+{
+    const std::u16string key = u"Software\\ZEL Systems\\Orquil Test\\Convert";
+    tool->LoadSettings(key, u"/pictures", &entries);
+    EXPECT_EQ(tool->outputFolder, u"/pictures");
+    EXPECT_EQ(tool->pageChoice, CBatchConvert::ALL_PAGES);
+    tool->overwrite = CBatchConvert::RENAME;
+    tool->SetFormatCode(kPng);
+    tool->outputFolder = u"/elsewhere";
+    tool->SaveSettings();
+    CBatchConvert read(&host, &changed, &added, &removed, u"help.chm", &replaced);
+    read.LoadSettings(key, u"/pictures", &entries);
+    EXPECT_EQ(read.overwrite, CBatchConvert::RENAME);
+    EXPECT_EQ(read.formatCode, kPng);
+    EXPECT_EQ(read.outputFolder, u"/elsewhere");
+}
+
+TEST_F(BatchConvertTest, NoToAllOnLosingExifSkipsEveryFileThatHasIt)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    const auto first = Add("first.jpg", kJpg);
+    const auto second = Add("second.jpg", kJpg);
+    Add("plain.png", kPng);
+    for (const auto& path : {first, second})
+        orquil::test::RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-Make=Camera", path.string()});
+    const std::uint32_t bmp = 'B' | ('M' << 8) | ('P' << 16);
+    tool->SetFormatCode(bmp);
+    tool->keepMetadata = 1;
+    host.answers = {3}; // no to all
+    RunAll();
+    EXPECT_EQ(host.questions.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "first.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "second.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(Folder() / "plain.bmp"));
+    EXPECT_EQ(tool->GetErrorList().size(), 2u);
+    EXPECT_TRUE(Leftovers(Folder()).empty());
+}
+
+TEST(BatchConvertNames, PageSuffixesPadToThePageCount)
+{
+    EXPECT_EQ(PageSuffix(0, 9), u"_p1");
+    EXPECT_EQ(PageSuffix(0, 12), u"_p01");
+    EXPECT_EQ(PageSuffix(11, 12), u"_p12");
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// The batch rotate tool over real files through the standard plug-in.
+
+#include "batch/tools/CBatchRotate.h"
+#include "core/RegistrySettings.h"
+#include "platform/base/FileAttributes.h"
+#include "platform/registry/Registry.h"
+#include "tests/batch/BatchFileTestSupport.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+using batchtest::kJpg;
+using batchtest::kPng;
+
+class RotateHost : public IBatchToolHost {
+public:
+    DirEntryRefCountPtr GetEntryFromPath(const std::u16string& path) override
+    {
+        return batchtest::BatchFileTest::EntryOf(path);
+    }
+    void RefreshEntry(const DirEntryRefCountPtr&, bool, bool) override {}
+    int AskYesNoAll(const std::u16string&, const std::u16string&) override { return answer; }
+    bool ShowMessage(unsigned, bool) override { return true; }
+    int answer = 2;
+};
+
+class BatchRotateTest : public batchtest::BatchFileTest {
+protected:
+    void SetUp() override
+    {
+        BatchFileTest::SetUp();
+        tool = std::make_unique<CBatchRotate>(&host, &changed, &added, &removed, u"help.chm");
+    }
+    std::filesystem::path Add(const char* name, std::uint32_t format, int width, int height)
+    {
+        const auto path = Folder() / name;
+        EXPECT_TRUE(WriteImage(path, format, width, height));
+        entries.Add(Entry(path));
+        return path;
+    }
+    void RunAll(int operation)
+    {
+        tool->SetEntries(&entries);
+        tool->applyToAll = 1;
+        tool->operation = operation;
+        for (int i = 0; i < tool->GetEntryCount(); ++i)
+            tool->ProcessFile(i);
+    }
+
+    RotateHost host;
+    CDirRefTable entries, changed, added, removed;
+    std::unique_ptr<CBatchRotate> tool;
+};
+
+TEST_F(BatchRotateTest, TurnsAndMirrorsInPlaceKeepingAttributesAndTime)
+{
+    const auto jpeg = Add("turn.jpg", kJpg, 32, 16);
+    const auto png = Add("turn.png", kPng, 30, 10);
+    const auto time = std::filesystem::file_time_type(std::chrono::seconds(1'600'000'000));
+    std::filesystem::last_write_time(jpeg, time);
+    ::chmod(png.c_str(), 0444);
+    host.answer = 1; // yes to all for the read-only file
+    tool->keepLastModified = 1;
+    RunAll(CBatchRotate::TURN_RIGHT);
+    EXPECT_EQ(Read(jpeg).width, 16);
+    EXPECT_EQ(Read(jpeg).height, 32);
+    EXPECT_EQ(Read(png).width, 10);
+    EXPECT_EQ(std::filesystem::last_write_time(jpeg), time);
+    EXPECT_NE(GetFileAttributesW(png.u16string()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(changed.GetCount(), 2);
+    EXPECT_TRUE(tool->GetErrorList().empty());
+    EXPECT_TRUE(Leftovers(Folder()).empty());
+    ::chmod(png.c_str(), 0644);
+}
+
+TEST_F(BatchRotateTest, ReadOnlySourcesRefusedStayUntouched)
+{
+    const auto png = Add("locked.png", kPng, 30, 10);
+    ::chmod(png.c_str(), 0444);
+    host.answer = 3; // no to all
+    RunAll(CBatchRotate::TURN_180);
+    EXPECT_EQ(tool->GetErrorList().size(), 1u);
+    EXPECT_EQ(Read(png).width, 30);
+    ::chmod(png.c_str(), 0644);
+}
+
+TEST_F(BatchRotateTest, OutputsBesideTheSourceTakeTheSuffixAndAFreeNumber)
+{
+    const auto png = Add("beside.png", kPng, 30, 10);
+    std::ofstream(Folder() / "beside_rotated.png") << "taken";
+    tool->outputMode = CBatchRotate::SAME_FOLDER_SUFFIX;
+    tool->overwrite = CBatchRotate::NUMBERED;
+    RunAll(CBatchRotate::MIRROR);
+    EXPECT_EQ(orquil::test::ReadFile(Folder() / "beside_rotated.png"), "taken");
+    EXPECT_EQ(Read(Folder() / "beside_rotated_2.png").width, 30);
+    EXPECT_EQ(Read(png).width, 30);
+    EXPECT_EQ(added.GetCount(), 1);
+    EXPECT_TRUE(Leftovers(Folder()).empty());
+}
+
+TEST_F(BatchRotateTest, NothingToDoLeavesALine)
+{
+    Add("plain.png", kPng, 8, 8);
+    RunAll(CBatchRotate::NONE);
+    EXPECT_EQ(tool->GetErrorList().size(), 1u);
+    CBatchRotate automatic(&host, &changed, &added, &removed, u"help.chm");
+    automatic.SetEntries(&entries);
+    automatic.operation = CBatchRotate::AUTOMATIC;
+    EXPECT_FALSE(automatic.ProcessFile(0)) << "a PNG without an orientation";
+    EXPECT_EQ(automatic.GetErrorList().size(), 1u);
+}
+
+/// Orientation and stored width of a JPEG, as exiftool reads them.
+std::string OrientationAndWidth(const std::filesystem::path& path)
+{
+    std::string text = orquil::test::RunProgram({"/usr/bin/exiftool", "-s3", "-n", "-Orientation", "-ImageWidth",
+                                                 path.string()});
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+TEST_F(BatchRotateTest, AutomaticTurnsByTheStoredOrientation)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    struct Case {
+        int exifRotate;
+        const char* expected;
+    };
+    // Off: orientation 6 means a turn to the right. On: the decoder shows it turned, and the file is
+    // turned the same way rather than losing its turn.
+    const Case cases[] = {{0, "1 16 "}, {1, "1 16 "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exifRotate);
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\PlugIns\\IDE_ZELStd");
+        settings.WriteInt(u"ExifRotate", c.exifRotate);
+        const auto path = Folder() / ("auto" + std::to_string(c.exifRotate) + ".jpg");
+        ASSERT_TRUE(WriteImage(path, kJpg, 32, 16));
+        orquil::test::RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-n", "-Orientation=6",
+                                  path.string()});
+        ASSERT_EQ(OrientationAndWidth(path), "6 32 ");
+        CDirRefTable one;
+        one.Add(Entry(path));
+        CBatchRotate automatic(&host, &changed, &added, &removed, u"help.chm");
+        automatic.SetEntries(&one);
+        automatic.operation = CBatchRotate::AUTOMATIC;
+        EXPECT_TRUE(automatic.ProcessFile(0));
+        EXPECT_EQ(OrientationAndWidth(path), c.expected);
+    }
+}
+
+TEST(BatchRotateOperations, EachOperationUndoesItsOrientation)
+{
+    const int expected[10] = {0, 8, 3, 6, 0, 2, 4, 5, 7, 0};
+    for (int op = 0; op < 10; ++op)
+        EXPECT_EQ(CBatchRotate::OrientationOf(op), expected[op]) << op;
+}
+
+} // namespace

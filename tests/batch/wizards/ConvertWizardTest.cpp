@@ -1,0 +1,95 @@
+// The convert wizard offscreen: a run started from the first page, closing by itself, and a run
+// whose failures end on the finish page.
+
+#include "batch/wizards/CConvertWizard.h"
+#include "tests/batch/BatchFileTestSupport.h"
+#include "tests/support/TestApplication.h"
+#include "ui/CPropertySheet.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <fstream>
+
+namespace {
+
+using batchtest::kJpg;
+using batchtest::kPng;
+
+class ConvertWizardTest : public batchtest::BatchFileTest {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+        BatchFileTest::SetUp();
+        tool = std::make_unique<CBatchConvert>(&host, &changed, &added, &removed, u"help.chm", &replaced);
+        tool->SetEntries(&entries);
+        tool->keepTimeStamp = 0;
+    }
+
+    /// Runs the sheet, pressing Next on the first page and Finish wherever it is offered.
+    int Drive(orquil::ui::CPropertySheet& sheet)
+    {
+        QTimer driver;
+        int ticks = 0;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            ++ticks;
+            lastPage = sheet.GetActiveIndex();
+            if (ticks > 6000) { // two minutes: only a hung wizard gets here
+                sheet.PressButton(orquil::ui::PSBTN_CANCEL);
+                return;
+            }
+            if (sheet.GetActiveIndex() == 0)
+                sheet.PressButton(orquil::ui::PSBTN_NEXT);
+            else if (finishPressesAllowed && (sheet.GetWizardButtons() & orquil::ui::PSWIZB_FINISH)) {
+                finishPageText = sheet.GetActivePage()->findChild<QPlainTextEdit*>("failedFiles")
+                                     ? sheet.GetActivePage()->findChild<QPlainTextEdit*>("failedFiles")->toPlainText()
+                                     : QString();
+                sheet.PressButton(orquil::ui::PSBTN_FINISH);
+            }
+        });
+        driver.start(20);
+        return sheet.DoModal();
+    }
+
+    CWizardToolHost host{nullptr, [](const std::u16string& path) { return EntryOf(path); }};
+    CDirRefTable entries, changed, added, removed, replaced;
+    std::unique_ptr<CBatchConvert> tool;
+    QString finishPageText;
+    bool finishPressesAllowed = true;
+    int lastPage = -1;
+};
+
+TEST_F(ConvertWizardTest, SkipOptionsRunsAtOnceAndClosesByItself)
+{
+    const auto source = Folder() / "one.png";
+    ASSERT_TRUE(WriteImage(source, kPng, 20, 10));
+    entries.Add(Entry(source));
+    tool->SetFormatCode(kJpg);
+    tool->skipOptions = 1;
+    tool->autoClose = 1;
+    auto sheet = MakeConvertWizard(*tool, nullptr);
+    // Only Next on the first page is pressed: the run finishes the wizard by itself.
+    finishPressesAllowed = false;
+    EXPECT_EQ(Drive(*sheet), 1);
+    EXPECT_EQ(Read(Folder() / "one.jpg").width, 20);
+    EXPECT_EQ(added.GetCount(), 1);
+}
+
+TEST_F(ConvertWizardTest, FailuresEndOnTheFinishPage)
+{
+    const auto broken = Folder() / "broken.png";
+    std::ofstream(broken) << "not a picture";
+    entries.Add(Entry(broken));
+    tool->SetFormatCode(kJpg);
+    tool->skipOptions = 1;
+    auto sheet = MakeConvertWizard(*tool, nullptr);
+    EXPECT_EQ(Drive(*sheet), 1);
+    auto* lines = sheet->GetPage(4)->findChild<QPlainTextEdit*>(QStringLiteral("failedFiles"));
+    ASSERT_NE(lines, nullptr);
+    finishPageText = lines->toPlainText();
+    EXPECT_TRUE(finishPageText.contains(QStringLiteral("broken.png"))) << finishPageText.toStdString() << " errors " << tool->GetErrorList().size() << " page " << lastPage;
+}
+
+} // namespace
