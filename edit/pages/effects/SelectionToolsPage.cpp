@@ -1,6 +1,7 @@
 #include "edit/pages/effects/SelectionToolsPage.h"
 
 #include "core/ReplaceFileSafely.h"
+#include "edit/pages/PageRegistry.h"
 #include "edit/pages/PageStrings.h"
 #include "imageio/Image.h"
 #include "imageio/ImageEncoder.h"
@@ -35,18 +36,6 @@ constexpr int kDescriptions[4] = {28931, 28932, 28933, 28934};
 std::u16string SizeFolderName(SIZE size)
 {
     return QString::asprintf("%dx%d", static_cast<int>(size.cx), static_cast<int>(size.cy)).toStdU16String();
-}
-
-bool ReadDword(HKEY key, const char16_t* name, DWORD& out)
-{
-    DWORD value = 0, bytes = sizeof value, type = 0;
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes) != ERROR_SUCCESS)
-        return false;
-    // A value of another type or size reads as absent.
-    if (type != REG_DWORD || bytes != sizeof value)
-        return false;
-    out = value;
-    return true;
 }
 
 SavedSelections::Codec BmpCodec()
@@ -243,11 +232,11 @@ void CSelectionToolsDlg::LoadSettings()
                         &key, nullptr) != ERROR_SUCCESS)
         return;
     DWORD value = 0;
-    if (ReadDword(key, u"ToolType", value))
+    if (ReadPageDword(key, u"ToolType", value))
         SwitchTool(static_cast<int>(std::min<DWORD>(value, 5)));
-    if (ReadDword(key, u"MagicWandThreshold", value))
+    if (ReadPageDword(key, u"MagicWandThreshold", value))
         SetThreshold(static_cast<int>(std::min<DWORD>(value, 255)));
-    if (ReadDword(key, u"MagicWandType", value))
+    if (ReadPageDword(key, u"MagicWandType", value))
         SetMode(value <= 1 ? static_cast<int>(value) : 2);
     RegCloseKey(key);
 }

@@ -1,5 +1,6 @@
 #include "edit/pages/geometry/CropPage.h"
 
+#include "edit/pages/PageRegistry.h"
 #include "edit/pages/PageStrings.h"
 #include "edit/pages/geometry/CustomRatioDialog.h"
 #include "edit/pages/geometry/GeometryMath.h"
@@ -62,17 +63,6 @@ DWORD PackRatio(int w, int h)
     return (static_cast<DWORD>(w) << 16) | (static_cast<DWORD>(h) & 0xFFFF);
 }
 
-bool ReadDword(HKEY key, const char16_t* name, DWORD& value)
-{
-    DWORD type = 0, size = sizeof value;
-    DWORD stored = 0;
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&stored), &size) != ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof stored)
-        return false;
-    value = stored;
-    return true;
-}
-
 void WriteRatio(const std::u16string& name, DWORD width, DWORD height)
 {
     const std::u16string path = std::u16string(orquil::geometry::kCropRatiosKey) + u"\\" + name;
@@ -92,7 +82,7 @@ int ReadOutsideBrightness()
                         nullptr, &key, nullptr) != ERROR_SUCCESS)
         return 0;
     DWORD value = 0;
-    const bool found = ReadDword(key, u"OutsideBrightness", value);
+    const bool found = ReadPageDword(key, u"OutsideBrightness", value);
     RegCloseKey(key);
     return found ? std::clamp(static_cast<int>(static_cast<LONG>(value)), -50, 0) : kDefaultOutside;
 }
@@ -358,7 +348,7 @@ void CCropDlg::LoadRatios()
             if (RegOpenKeyExW(key, name, 0, KEY_READ, &ratio) != ERROR_SUCCESS)
                 continue;
             DWORD w = 0, h = 0;
-            const bool ok = ReadDword(ratio, u"Width", w) && ReadDword(ratio, u"Height", h);
+            const bool ok = ReadPageDword(ratio, u"Width", w) && ReadPageDword(ratio, u"Height", h);
             RegCloseKey(ratio);
             if (ok && w != 0 && h != 0 && w <= 0xFFFF && h <= 0xFFFF)
                 m_ratios.push_back(Ratio{std::u16string(name, nameSize), PackRatio(static_cast<int>(w), static_cast<int>(h))});
