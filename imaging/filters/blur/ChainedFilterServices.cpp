@@ -3,7 +3,9 @@
 #include "imaging/develop/raw/BilateralWeights.h"
 #include "imaging/filters/adjust/CColorize.h"
 #include "imaging/filters/adjust/CPyramidNLMDenoise.h"
+#include "imaging/params/BlurParams.h"
 #include "imaging/params/NoiseParams.h"
+#include "imaging/repair/CVariableBlur.h"
 #include "imaging/params/ToneParams.h"
 
 namespace {
@@ -36,16 +38,30 @@ CDIBPtr LensDenoise(const CDIBPtr& input, ImagingProgress progress, void* user, 
     return filter.Apply(output, input, block);
 }
 
+CDIBPtr VariableBlur(const CDIBPtr& input, const CDIBPtr& mask, float maximumRadius, ImagingProgress progress,
+                     void* user, double progressStart, double progressEnd)
+{
+    CVariableBlurParams block;
+    block.Strength = maximumRadius;
+    block.Mask = mask;
+    block.progress = progress;
+    block.progressUser = user;
+    block.progressStart = progressStart;
+    block.progressEnd = progressEnd;
+    CVariableBlur filter;
+    CDIBPtr output;
+    return filter.Apply(output, input, block);
+}
+
 } // namespace
 
 ChainedFilterServices& GetChainedFilterServices()
 {
-    // The families that have landed are in from the start; the variable blur is not yet, so
-    // depth-mode lens blur and tilt-shift answer null.
     static ChainedFilterServices services = [] {
         ChainedFilterServices landed;
         landed.colorize = Colorize;
         landed.lensDenoise = LensDenoise;
+        landed.variableBlur = VariableBlur;
         landed.glowingEdgesRows = GlowingEdgesRows;
         return landed;
     }();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -170,6 +171,7 @@ TEST_F(LensBlurTest, HighlightGainAndThreshold)
 
 TEST_F(LensBlurTest, DepthModeKeepsFocusedPixelsAndRebuildsTheFocusZone)
 {
+    const auto keptBlur = GetChainedFilterServices().variableBlur;
     GetChainedFilterServices().variableBlur = FakeVariableBlur;
     GetChainedFilterServices().lensDenoise = FakeDenoise;
     const CDIBPtr input = Random24(40, 30, 6);
@@ -201,7 +203,7 @@ TEST_F(LensBlurTest, DepthModeKeepsFocusedPixelsAndRebuildsTheFocusZone)
     EXPECT_NEAR(PixelAt(out, 0, 15)[1], 77, 3);
     EXPECT_NE(std::abs(PixelAt(out, 119, 15)[1] - 77) <= 3, true);
 
-    GetChainedFilterServices().variableBlur = nullptr;
+    GetChainedFilterServices().variableBlur = keptBlur;
     EXPECT_FALSE(RunFilter<CLensBlur>(input, params)) << "no variable blur installed";
     CDIBPtr other = Factory().GetDIB(20, 30, 8);
     params.depthMask = other;
@@ -242,6 +244,7 @@ TEST_F(LensBlurTest, BadSettingsAndCancelGiveNull)
 
 TEST_F(LensBlurTest, TiltShiftBandAndRadius)
 {
+    const auto keptBlur = GetChainedFilterServices().variableBlur;
     GetChainedFilterServices().variableBlur = FakeVariableBlur;
     const CDIBPtr input = Random24(40, 50, 8);
     CTiltShiftParams params;
@@ -267,8 +270,26 @@ TEST_F(LensBlurTest, TiltShiftBandAndRadius)
     params = CTiltShiftParams();
     params.startGradient = {std::numeric_limits<double>::quiet_NaN(), 1e300};
     RunFilter<CTiltShift>(input, params);
-    GetChainedFilterServices().variableBlur = nullptr;
-    CTiltShiftParams defaults;
-    EXPECT_FALSE(RunFilter<CTiltShift>(input, defaults)) << "no variable blur installed";
+    GetChainedFilterServices().variableBlur = keptBlur;
     g_seen = Seen();
+}
+
+TEST(TiltShiftChain, TheProgramsVariableBlurKeepsTheBandAndBlursTheEdges)
+{
+    // Vertical stripes: a blur changes every column, the sharp band leaves them as they were.
+    const CDIBPtr input = CDIBFactory::Acquire()->GetDIB(40, 50, 24);
+    ASSERT_TRUE(input);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 40; ++x)
+            std::memset(input->GetScanLine(y) + 3 * x, (x / 2) % 2 ? 255 : 0, 3);
+    CTiltShiftParams params;
+    params.saturationStrength = 0;
+    const CDIBPtr out = RunFilter<CTiltShift>(input, params);
+    ASSERT_TRUE(out) << "tilt-shift chains no variable blur";
+    const auto rowDiffers = [&](int y) {
+        return std::memcmp(out->GetScanLine(y), input->GetScanLine(y), 3 * 40) != 0;
+    };
+    EXPECT_FALSE(rowDiffers(25)) << "the band is blurred";
+    EXPECT_TRUE(rowDiffers(0)) << "the top is sharp";
+    EXPECT_TRUE(rowDiffers(49)) << "the bottom is sharp";
 }
