@@ -621,8 +621,8 @@ CBrowser::AcquireServices& AcquireServicesSlot()
     static CBrowser::AcquireServices services;
     return services;
 }
-constexpr UINT kAcquireFromScannerCommand = 2532;
-constexpr UINT kPhotosFromPhoneCommand = 2538;
+constexpr DWORD kAcquireFromScannerCommand = 2532;
+constexpr DWORD kPhotosFromPhoneCommand = 2538;
 
 const std::function<void(CBrowser&)>* AcquireCommand(UINT id)
 {
