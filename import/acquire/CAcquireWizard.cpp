@@ -153,7 +153,8 @@ void CTwainWizardSettings::Load()
     const auto readString = [&settings](const char16_t* name) {
         const std::vector<std::uint8_t> bytes = ReadBinary(settings, name);
         std::u16string text(bytes.size() / 2, u'\0');
-        std::memcpy(text.data(), bytes.data(), text.size() * 2);
+        if (!text.empty())
+            std::memcpy(text.data(), bytes.data(), text.size() * 2);
         text.resize(std::u16string_view(text.c_str()).size()); // up to the first NUL, within the bytes
         return text;
     };

@@ -47,6 +47,19 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
+    ~CGlSlideView() override
+    {
+        // The textures go while this widget is still whole: the context's own end-of-life signal
+        // would otherwise reach it half destroyed.
+        if (QOpenGLContext* gl = context()) {
+            disconnect(gl, nullptr, this, nullptr);
+            makeCurrent();
+            if (m_engine->m_renderer)
+                m_engine->m_renderer->Release();
+            doneCurrent();
+        }
+    }
+
 protected:
     void initializeGL() override
     {

@@ -17,6 +17,7 @@
 #include "options/COptions.h"
 #include "platform/base/Text.h"
 #include "tests/support/DecoderPlugIns.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
@@ -129,9 +130,13 @@ TEST_F(ViewerDevelopModeTest, ABrighterExposureRendersAPreviewAndTheApplyKeepsIt
     CDevelopGroup* exposure = page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure");
     ASSERT_NE(exposure, nullptr);
     exposure->MoveSlider(27288, 100); // one stop brighter
-    session->RequestPreview(1, 0, 0, 0);
-    session->OnTimer(1);
-    EXPECT_EQ(page->GetRenderStatus(), 1);
+    // The page takes renders once its start-up timers have run: the preview is asked for until
+    // one has been made.
+    EXPECT_TRUE(orquil::test::PumpUntil([&] {
+        session->RequestPreview(1, 0, 0, 0);
+        session->OnTimer(1);
+        return page->GetRenderStatus() == 1;
+    })) << page->GetRenderStatus();
     session->Apply(0, 0);
     // The developed picture is shown; its steps live in the page's history, not the frame's.
     EXPECT_GT(MeanOfShown(), before + 10);
