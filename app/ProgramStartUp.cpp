@@ -82,13 +82,14 @@ std::u16string CProgramStartUp::CommandLineOf(int argc, char** argv)
 
 bool CProgramStartUp::Start(std::u16string_view commandLine)
 {
+    // The Manage frame's batch tool commands run the batch tools: installed before the first
+    // frame is made, which takes its tools when it is made.
+    InstallBatchBrowserTools();
     if (!m_app || !m_app->InitInstance(commandLine))
         return false;
     InstallEmbeddedJpegMakerNoteReader();
     // Save As asks for its target through the program's dialog.
     InstallSaveAsDialog();
-    // The Manage frame's batch tool commands run the batch tools.
-    InstallBatchBrowserTools();
     // Displays and their colour profiles come from the window system from here on.
     InstallScreenDisplayProvider();
     orquil::color::InstallDisplayServerProfileProvider();

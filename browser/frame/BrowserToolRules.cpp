@@ -194,7 +194,11 @@ AddResult AddIfEncodable(const DirEntryRefCountPtr& entry, CDirRefTable& list, i
     if (typeId > 0) {
         plugIn = encoders.byFormatId ? encoders.byFormatId(static_cast<std::uint32_t>(typeId)) : nullptr;
         follow = false;
-    } else {
+    }
+    // The catalogue numbers its file types itself: a type no encoder's format carries is looked up
+    // by the file's extension, as an entry without a type is.
+    if (plugIn == nullptr) {
+        follow = true;
         const std::optional<LocalFile> file = facts.localFile ? facts.localFile(entry, true) : std::nullopt;
         if (!file)
             return AddResult::Failed;

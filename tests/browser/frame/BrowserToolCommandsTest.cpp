@@ -80,6 +80,9 @@ public:
             return LocalFile{u"/photos/" + std::u16string(name.begin(), name.end()), false};
         };
         f.fileTypeId = [this](const DirEntryRefCountPtr& e) -> std::int64_t {
+            // A catalogued type the catalogue numbered itself, which no encoder's format carries.
+            if (Has(e, "catalogued"))
+                return 7;
             return Has(e, "typed") ? MakeFormatId("TQX") : 0;
         };
         f.hasEncoder = trait("encodable");
@@ -708,6 +711,8 @@ TEST_F(AddIfEncodableTest, AddsWhatAnEncoderWritesAndFailsOnAnUnreachableFile)
         {"q.tq2", "image", kEncodableBatch, false, AddResult::Skipped},
         {"n.tqx", "", kEncodableBatch, false, AddResult::Skipped},
         {"t.tq2", "image,typed", kEncodableBatch, false, AddResult::Added},
+        {"c.tqx", "image,catalogued", kEncodableBatch, false, AddResult::Added},
+        {"c.tq2", "image,catalogued", kEncodableBatch, false, AddResult::Skipped},
         {"u.tqx", "image,unreachable", kEncodableBatch, false, AddResult::Failed},
         {"d.tqx", "image", kEncodableBatch, true, AddResult::Skipped},
         {"e.tqx", "image", kEncodableBatch | kEncodableSkipEncodeTest, true, AddResult::Added},
