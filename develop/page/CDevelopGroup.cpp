@@ -314,6 +314,29 @@ void CDevelopGroup::RevertToInitialSettings()
     m_callback->ShowScreenMessage(GroupText(27274, u"Revert to Original Settings"), 2.0);
 }
 
+// Where each group keeps its on/off switch and its version.
+namespace {
+#define ORQUIL_GROUP_ACCESS(NAME, BLOCK, ACTIVE)                                                                      \
+    std::int32_t& NAME##Active(CDevelopParams& p) { return p.BLOCK.ACTIVE; }                                          \
+    std::int32_t& NAME##Version(CDevelopParams& p) { return p.BLOCK.Version; }
+
+ORQUIL_GROUP_ACCESS(Exposure, Exposure, Active)
+ORQUIL_GROUP_ACCESS(WhiteBalance, WhiteBalance, Active)
+ORQUIL_GROUP_ACCESS(SplitTone, SplitTone, Active)
+ORQUIL_GROUP_ACCESS(PostCrop, PostCropVignette, Active)
+ORQUIL_GROUP_ACCESS(SoftFocus, SoftFocus, Active)
+ORQUIL_GROUP_ACCESS(CrossProcess, Style, Active)
+ORQUIL_GROUP_ACCESS(Sharpening, Sharpening, Active)
+ORQUIL_GROUP_ACCESS(Noise, NoiseReduction, Active)
+ORQUIL_GROUP_ACCESS(Aberration, ChromaticAberration, bActive)
+ORQUIL_GROUP_ACCESS(Lens, LensDistortion, bActive)
+ORQUIL_GROUP_ACCESS(Perspective, Perspective, Active)
+ORQUIL_GROUP_ACCESS(Vignette, Vignette, Active)
+ORQUIL_GROUP_ACCESS(Curves, ToneCurves, Active)
+ORQUIL_GROUP_ACCESS(Rotation, Rotation, Active)
+#undef ORQUIL_GROUP_ACCESS
+} // namespace
+
 // ---- Exposure ----
 
 namespace {
@@ -528,14 +551,6 @@ void CDevelopWhiteBalanceGroup::OnImageLoaded()
 // ---- Curves ----
 
 namespace {
-std::int32_t& CurvesActive(CDevelopParams& p)
-{
-    return p.ToneCurves.Active;
-}
-std::int32_t& CurvesVersion(CDevelopParams& p)
-{
-    return p.ToneCurves.Version;
-}
 DevelopGroupSpec CurvesSpec()
 {
     DevelopGroupSpec spec;
@@ -697,15 +712,6 @@ void CDevelopCurvesGroup::SetParameters(const CDevelopParams& in, const DevelopG
 // ---- Rotate ----
 
 namespace {
-
-std::int32_t& RotationActive(CDevelopParams& p)
-{
-    return p.Rotation.Active;
-}
-std::int32_t& RotationVersion(CDevelopParams& p)
-{
-    return p.Rotation.Version;
-}
 
 DevelopGroupSpec RotateSpec()
 {
@@ -942,24 +948,6 @@ template <class T> int Whole(T value)
 {
     return static_cast<int>(value);
 }
-
-#define ORQUIL_GROUP_ACCESS(NAME, BLOCK, ACTIVE)                                                                      \
-    std::int32_t& NAME##Active(CDevelopParams& p) { return p.BLOCK.ACTIVE; }                                          \
-    std::int32_t& NAME##Version(CDevelopParams& p) { return p.BLOCK.Version; }
-
-ORQUIL_GROUP_ACCESS(Exposure, Exposure, Active)
-ORQUIL_GROUP_ACCESS(WhiteBalance, WhiteBalance, Active)
-ORQUIL_GROUP_ACCESS(SplitTone, SplitTone, Active)
-ORQUIL_GROUP_ACCESS(PostCrop, PostCropVignette, Active)
-ORQUIL_GROUP_ACCESS(SoftFocus, SoftFocus, Active)
-ORQUIL_GROUP_ACCESS(CrossProcess, Style, Active)
-ORQUIL_GROUP_ACCESS(Sharpening, Sharpening, Active)
-ORQUIL_GROUP_ACCESS(Noise, NoiseReduction, Active)
-ORQUIL_GROUP_ACCESS(Aberration, ChromaticAberration, bActive)
-ORQUIL_GROUP_ACCESS(Lens, LensDistortion, bActive)
-ORQUIL_GROUP_ACCESS(Perspective, Perspective, Active)
-ORQUIL_GROUP_ACCESS(Vignette, Vignette, Active)
-#undef ORQUIL_GROUP_ACCESS
 
 // A double setting shown as a whole position of value × 100.
 #define ORQUIL_FRACTION(ID, CAPTION, MIN, MAX, FIELD)                                                                 \
