@@ -314,29 +314,6 @@ void CDevelopGroup::RevertToInitialSettings()
     m_callback->ShowScreenMessage(GroupText(27274, u"Revert to Original Settings"), 2.0);
 }
 
-// Where each group keeps its on/off switch and its version.
-namespace {
-#define ORQUIL_GROUP_ACCESS(NAME, BLOCK, ACTIVE)                                                                      \
-    std::int32_t& NAME##Active(CDevelopParams& p) { return p.BLOCK.ACTIVE; }                                          \
-    std::int32_t& NAME##Version(CDevelopParams& p) { return p.BLOCK.Version; }
-
-ORQUIL_GROUP_ACCESS(Exposure, Exposure, Active)
-ORQUIL_GROUP_ACCESS(WhiteBalance, WhiteBalance, Active)
-ORQUIL_GROUP_ACCESS(SplitTone, SplitTone, Active)
-ORQUIL_GROUP_ACCESS(PostCrop, PostCropVignette, Active)
-ORQUIL_GROUP_ACCESS(SoftFocus, SoftFocus, Active)
-ORQUIL_GROUP_ACCESS(CrossProcess, Style, Active)
-ORQUIL_GROUP_ACCESS(Sharpening, Sharpening, Active)
-ORQUIL_GROUP_ACCESS(Noise, NoiseReduction, Active)
-ORQUIL_GROUP_ACCESS(Aberration, ChromaticAberration, bActive)
-ORQUIL_GROUP_ACCESS(Lens, LensDistortion, bActive)
-ORQUIL_GROUP_ACCESS(Perspective, Perspective, Active)
-ORQUIL_GROUP_ACCESS(Vignette, Vignette, Active)
-ORQUIL_GROUP_ACCESS(Curves, ToneCurves, Active)
-ORQUIL_GROUP_ACCESS(Rotation, Rotation, Active)
-#undef ORQUIL_GROUP_ACCESS
-} // namespace
-
 // ---- Exposure ----
 
 namespace {
@@ -556,8 +533,8 @@ DevelopGroupSpec CurvesSpec()
     DevelopGroupSpec spec;
     spec.name = u"Curves";
     spec.mask = [](DevelopGroupMask& m) { m.ToneCurves = 1; };
-    spec.active = CurvesActive;
-    spec.version = CurvesVersion;
+    spec.active = BlockActive<&CDevelopParams::ToneCurves>;
+    spec.version = BlockVersion<&CDevelopParams::ToneCurves>;
     return spec;
 }
 } // namespace
@@ -718,8 +695,8 @@ DevelopGroupSpec RotateSpec()
     DevelopGroupSpec spec;
     spec.name = u"Rotate";
     spec.mask = [](DevelopGroupMask& m) { m.Rotation = 1; };
-    spec.active = RotationActive;
-    spec.version = RotationVersion;
+    spec.active = BlockActive<&CDevelopParams::Rotation>;
+    spec.version = BlockVersion<&CDevelopParams::Rotation>;
     spec.sliders.push_back({CDevelopRotateGroup::kFineSlider, u"Straighten", -50, 50, nullptr, nullptr});
     return spec;
 }
@@ -948,6 +925,24 @@ template <class T> int Whole(T value)
 {
     return static_cast<int>(value);
 }
+
+#define ORQUIL_GROUP_ACCESS(NAME, BLOCK, ACTIVE)                                                                      \
+    std::int32_t& NAME##Active(CDevelopParams& p) { return p.BLOCK.ACTIVE; }                                          \
+    std::int32_t& NAME##Version(CDevelopParams& p) { return p.BLOCK.Version; }
+
+ORQUIL_GROUP_ACCESS(Exposure, Exposure, Active)
+ORQUIL_GROUP_ACCESS(WhiteBalance, WhiteBalance, Active)
+ORQUIL_GROUP_ACCESS(SplitTone, SplitTone, Active)
+ORQUIL_GROUP_ACCESS(PostCrop, PostCropVignette, Active)
+ORQUIL_GROUP_ACCESS(SoftFocus, SoftFocus, Active)
+ORQUIL_GROUP_ACCESS(CrossProcess, Style, Active)
+ORQUIL_GROUP_ACCESS(Sharpening, Sharpening, Active)
+ORQUIL_GROUP_ACCESS(Noise, NoiseReduction, Active)
+ORQUIL_GROUP_ACCESS(Aberration, ChromaticAberration, bActive)
+ORQUIL_GROUP_ACCESS(Lens, LensDistortion, bActive)
+ORQUIL_GROUP_ACCESS(Perspective, Perspective, Active)
+ORQUIL_GROUP_ACCESS(Vignette, Vignette, Active)
+#undef ORQUIL_GROUP_ACCESS
 
 // A double setting shown as a whole position of value × 100.
 #define ORQUIL_FRACTION(ID, CAPTION, MIN, MAX, FIELD)                                                                 \
