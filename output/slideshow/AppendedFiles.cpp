@@ -303,6 +303,21 @@ int CAppendedFiles::MakeTemp(const std::string& folder, const char* prefix, std:
     return fd;
 }
 
+int CAppendedFiles::RecordEntry(int at, const void* name, int nameLength, std::int64_t size)
+{
+    OffsetEntry entry;
+    if (nameLength > 0)
+        entry.name.assign(static_cast<const std::uint8_t*>(name), static_cast<const std::uint8_t*>(name) + nameLength);
+    entry.size = static_cast<std::uint32_t>(size);
+    m_entries.insert(m_entries.begin() + at, std::move(entry));
+    Recompute();
+    if (!WriteDirectory()) {
+        m_error = kAppendedDirectoryWrite;
+        return 0;
+    }
+    return 1;
+}
+
 int CAppendedFiles::InsertData(int index, const void* name, int nameLength, std::int64_t size, int sourceFd,
                                const void* memory)
 {
@@ -346,17 +361,7 @@ int CAppendedFiles::InsertData(int index, const void* name, int nameLength, std:
         m_error = kAppendedIo;
         return 0;
     }
-    OffsetEntry entry;
-    if (nameLength > 0)
-        entry.name.assign(static_cast<const std::uint8_t*>(name), static_cast<const std::uint8_t*>(name) + nameLength);
-    entry.size = static_cast<std::uint32_t>(size);
-    m_entries.insert(m_entries.begin() + at, std::move(entry));
-    Recompute();
-    if (!WriteDirectory()) {
-        m_error = kAppendedDirectoryWrite;
-        return 0;
-    }
-    return 1;
+    return RecordEntry(at, name, nameLength, size);
 }
 
 int CAppendedFiles::AddFromMemory(int index, const void* name, int nameLength, const void* data, int size)
@@ -470,17 +475,7 @@ int CAppendedFiles::EndAdd(PendingInsert* pending, const void* name, int nameLen
         return 0;
     }
     dropTemp();
-    OffsetEntry entry;
-    if (nameLength > 0)
-        entry.name.assign(static_cast<const std::uint8_t*>(name), static_cast<const std::uint8_t*>(name) + nameLength);
-    entry.size = static_cast<std::uint32_t>(size);
-    m_entries.insert(m_entries.begin() + at, std::move(entry));
-    Recompute();
-    if (!WriteDirectory()) {
-        m_error = kAppendedDirectoryWrite;
-        return 0;
-    }
-    return 1;
+    return RecordEntry(at, name, nameLength, size);
 }
 
 int CAppendedFiles::SetName(int index, const void* name, unsigned nameLength)
