@@ -7,73 +7,22 @@
 // "ratio demosaic-vs-libraw-ahd-all-threads" (target 1.0) and "ratio demosaic-vs-libraw-ppg-all-threads".
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/CfaMosaic.h"
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/develop/raw/CDemosaik.h"
-#include "qxm/IE_DNG/DngEncoder.h"
 
 #include <benchmark/benchmark.h>
 #include <libraw/libraw.h>
 #include <omp.h>
 
-#include <unistd.h>
-
-#include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace orquil::qxm;
-
-constexpr int kBlack = 256;
-constexpr int kWhite = 16383;
-
-int Width() { return orquil::bench::FullSize() ? 6000 : 1600; }
-int Height() { return orquil::bench::FullSize() ? 4000 : 1200; }
-
-/// A smooth picture with edges, as RGGB sensor values.
-std::uint16_t SiteValue(int x, int y)
-{
-    const int channel = (y % 2 == 0) ? (x % 2 == 0 ? 0 : 1) : (x % 2 == 0 ? 1 : 2);
-    const double base = 0.5 + 0.4 * std::sin(x * 0.013 + channel) * std::cos(y * 0.011 - channel);
-    const double edge = ((x / 97 + y / 61) % 2) ? 0.15 : 0.0;
-    return static_cast<std::uint16_t>(kBlack + (base * 0.8 + edge) * (kWhite - kBlack));
-}
-
-/// The mosaic as a CFA DNG, written once, for LibRaw.
-const std::vector<std::uint8_t>& DngBytes()
-{
-    static const std::vector<std::uint8_t> bytes = [] {
-        DibBuffer page;
-        page.Create(Width(), Height(), 16, BI_GREY16);
-        for (int y = 0; y < Height(); ++y)
-            for (int x = 0; x < Width(); ++x) {
-                const std::uint16_t v = SiteValue(x, y);
-                page.Row(y)[2 * x] = static_cast<std::uint8_t>(v);
-                page.Row(y)[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
-            }
-        DngEncodeParams params = DefaultDngParams();
-        params.cfaLayout = static_cast<std::int32_t>(CfaLayout::Rggb);
-        params.whiteLevel = kWhite;
-        params.blackLevel = kBlack;
-        const fs::path file = fs::temp_directory_path() / ("orquil-demosaic-bench-" + std::to_string(::getpid()) + ".dng");
-        DngEncoder encoder(params);
-        encoder.Start(file);
-        encoder.AddPage({page.Header(), nullptr, page.Bits(), nullptr}, EncodeOptions{});
-        encoder.Finish();
-        std::ifstream in(file, std::ios::binary);
-        std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        fs::remove(file);
-        return data;
-    }();
-    return bytes;
-}
+using namespace orquil::bench;
 
 /// LibRaw with the steps of its development reachable one by one.
 class SteppedLibRaw : public LibRaw {
@@ -89,24 +38,14 @@ void Ours(benchmark::State& state)
     CDIBFactory::CreateInstance();
     const int threads = state.range(0) == 0 ? omp_get_num_procs() : 1;
     omp_set_num_threads(threads);
-    CDIBPtr mosaic = CDIBFactory::Acquire()->GetDIB(Width(), Height(), 64);
-    CDIBPtr work = CDIBFactory::Acquire()->GetDIB(Width(), Height(), 64);
-    // Buffer row m is picture row height - 1 - m: an even height keeps RGGB's phase.
-    for (int m = 0; m < Height(); ++m) {
-        auto* row = reinterpret_cast<std::uint16_t*>(mosaic->GetScanLine(m));
-        const int y = Height() - 1 - m;
-        for (int x = 0; x < Width(); ++x) {
-            const int channel = (y % 2 == 0) ? (x % 2 == 0 ? 0 : 1) : (x % 2 == 0 ? 1 : 2);
-            std::memset(row + 4 * x, 0, 8);
-            row[4 * x + channel] = SiteValue(x, y);
-        }
-    }
+    CDIBPtr mosaic = MosaicImage();
+    CDIBPtr work = CDIBFactory::Acquire()->GetDIB(MosaicWidth(), MosaicHeight(), 64);
     CDemosaikParams block;
     block.formatSwitch = 0;
     block.Pattern = 0x49494949u; // RGGB from the top is GBRG from the bottom row of an even height
     block.Multipliers = {2.0, 1.0, 1.5, 1.0};
     block.firstRow = 0;
-    block.endRow = Height();
+    block.endRow = MosaicHeight();
     CDemosaik filter;
     for (auto _ : state) {
         state.PauseTiming();
@@ -115,7 +54,7 @@ void Ours(benchmark::State& state)
         CDIBPtr out;
         benchmark::DoNotOptimize(filter.Apply(out, work, block));
     }
-    state.counters["per_MP"] = benchmark::Counter(Width() * double(Height()) / 1e6,
+    state.counters["per_MP"] = benchmark::Counter(MosaicWidth() * double(MosaicHeight()) / 1e6,
                                                   benchmark::Counter::kIsIterationInvariantRate |
                                                       benchmark::Counter::kInvert);
     omp_set_num_threads(omp_get_num_procs());
@@ -126,7 +65,7 @@ void LibRawInterpolation(benchmark::State& state, bool ahd)
     const int threads = state.range(0) == 0 ? omp_get_num_procs() : 1;
     omp_set_num_threads(threads);
     SteppedLibRaw raw;
-    const auto& bytes = DngBytes();
+    const auto& bytes = MosaicDngBytes("demosaic");
     if (raw.open_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size()) != LIBRAW_SUCCESS || raw.unpack() != LIBRAW_SUCCESS) {
         state.SkipWithError("LibRaw does not open the mosaic");
         return;
@@ -143,7 +82,7 @@ void LibRawInterpolation(benchmark::State& state, bool ahd)
         else
             raw.ppg_interpolate();
     }
-    state.counters["per_MP"] = benchmark::Counter(Width() * double(Height()) / 1e6,
+    state.counters["per_MP"] = benchmark::Counter(MosaicWidth() * double(MosaicHeight()) / 1e6,
                                                   benchmark::Counter::kIsIterationInvariantRate |
                                                       benchmark::Counter::kInvert);
     omp_set_num_threads(omp_get_num_procs());

@@ -4,6 +4,7 @@
 // beside zlib level 1 on the raw mask.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/VipsRender.h"
 #include "edit/CEditMgr.h"
 #include "edit/IEditImageView.h"
 #include "edit/IEditTimerWindow.h"
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace {
+
+using orquil::bench::Render;
 
 struct Ground {
     int width = 0, height = 0;
@@ -176,13 +179,8 @@ void VipsGaussBlur(benchmark::State& state)
     for (auto _ : state) {
         VipsImage* in = Wrap(ground.mask, 1);
         VipsImage* out = nullptr;
-        if (vips_gaussblur(in, &out, std::max(0.5, radius / 3), "precision", VIPS_PRECISION_INTEGER, nullptr) == 0) {
-            std::size_t bytes = 0;
-            void* pixels = vips_image_write_to_memory(out, &bytes);
-            benchmark::DoNotOptimize(pixels);
-            g_free(pixels);
-            g_object_unref(out);
-        }
+        if (vips_gaussblur(in, &out, std::max(0.5, radius / 3), "precision", VIPS_PRECISION_INTEGER, nullptr) == 0)
+            Render(out);
         g_object_unref(in);
     }
     state.counters["radius"] = radius;

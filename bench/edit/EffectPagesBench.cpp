@@ -5,6 +5,8 @@
 // time over libvips's (below 1 = faster).
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/PageRenders.h"
+#include "bench/support/VipsRender.h"
 
 #include "edit/pages/effects/NoisePages.h"
 #include "edit/pages/effects/UserConvolutionPage.h"
@@ -21,6 +23,9 @@
 #include <string>
 
 namespace {
+
+using orquil::bench::Render;
+using orquil::bench::RenderPageEachIteration;
 
 int Width()
 {
@@ -100,17 +105,7 @@ void BM_UserConvolution_Ours(benchmark::State& state)
         state.SkipWithError("the kernel did not load");
         return;
     }
-    for (auto _ : state) {
-        CDIBPtr out;
-        RenderRequest request;
-        request.preview = 0;
-        request.highQuality = 2;
-        if (!page.RenderFilteredImage(Picture(), out, Picture()->GetRect(), 1, 1, nullptr, nullptr, request)) {
-            state.SkipWithError("the render failed");
-            return;
-        }
-        benchmark::DoNotOptimize(out);
-    }
+    RenderPageEachIteration(state, page, Picture(), 2);
 }
 
 void BM_UserConvolution_Vips(benchmark::State& state)
@@ -129,11 +124,7 @@ void BM_UserConvolution_Vips(benchmark::State& state)
             g_object_unref(in);
             break;
         }
-        std::size_t bytes = 0;
-        void* pixels = vips_image_write_to_memory(out, &bytes);
-        benchmark::DoNotOptimize(pixels);
-        g_free(pixels);
-        g_object_unref(out);
+        Render(out);
         g_object_unref(in);
     }
     g_object_unref(mask);
@@ -144,16 +135,7 @@ void BM_Median_Ours(benchmark::State& state)
     EnsureRuntime();
     CNoiseRemoveDlg page;
     page.SetMethod(CNoiseRemoveDlg::kMedianA);
-    for (auto _ : state) {
-        CDIBPtr out;
-        RenderRequest request;
-        request.preview = 0;
-        if (!page.RenderFilteredImage(Picture(), out, Picture()->GetRect(), 1, 1, nullptr, nullptr, request)) {
-            state.SkipWithError("the render failed");
-            return;
-        }
-        benchmark::DoNotOptimize(out);
-    }
+    RenderPageEachIteration(state, page, Picture(), 0);
 }
 
 void BM_Median_Vips(benchmark::State& state)
@@ -167,11 +149,7 @@ void BM_Median_Vips(benchmark::State& state)
             g_object_unref(in);
             break;
         }
-        std::size_t bytes = 0;
-        void* pixels = vips_image_write_to_memory(out, &bytes);
-        benchmark::DoNotOptimize(pixels);
-        g_free(pixels);
-        g_object_unref(out);
+        Render(out);
         g_object_unref(in);
     }
 }

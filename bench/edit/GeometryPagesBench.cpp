@@ -6,6 +6,8 @@
 // 6000 x 4000, 24 megapixels). After the table, "ratio NAME VALUE": our time over libvips's.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/PageRenders.h"
+#include "bench/support/VipsRender.h"
 
 #include "edit/pages/geometry/GeometryMath.h"
 #include "edit/pages/geometry/ResizePage.h"
@@ -26,6 +28,9 @@
 #include <vector>
 
 namespace {
+
+using orquil::bench::Render;
+using orquil::bench::RenderPageEachIteration;
 
 class Host : public IFilterCB {
 public:
@@ -89,17 +94,7 @@ void RotatePageFineAngle(benchmark::State& state)
     page.AttachManager(info, &host);
     page.SetCropMode(false);
     page.SetFineTenths(100);
-    for (auto _ : state) {
-        CDIBPtr out;
-        RenderRequest request;
-        request.preview = 0;
-        request.highQuality = 2;
-        if (!page.RenderFilteredImage(g.image, out, g.image->GetRect(), 1, 1, nullptr, nullptr, request)) {
-            state.SkipWithError("the render failed");
-            return;
-        }
-        benchmark::DoNotOptimize(out);
-    }
+    RenderPageEachIteration(state, page, g.image, 2);
 }
 
 void VipsSimilarity(benchmark::State& state)
@@ -110,13 +105,8 @@ void VipsSimilarity(benchmark::State& state)
     for (auto _ : state) {
         VipsImage* in = Wrap(g, packed);
         VipsImage* out = nullptr;
-        if (vips_similarity(in, &out, "angle", 10.0, "interpolate", bicubic, nullptr) == 0) {
-            std::size_t bytes = 0;
-            void* pixels = vips_image_write_to_memory(out, &bytes);
-            benchmark::DoNotOptimize(pixels);
-            g_free(pixels);
-            g_object_unref(out);
-        }
+        if (vips_similarity(in, &out, "angle", 10.0, "interpolate", bicubic, nullptr) == 0)
+            Render(out);
         g_object_unref(in);
     }
     g_object_unref(bicubic);
@@ -132,17 +122,7 @@ void ResizePageLanczos(benchmark::State& state)
     page.AttachManager(info, &host);
     page.SelectMethod(5);
     page.EditChanged(CResizeDlg::PixelWidth, orquil::geometry::FormatInt(g.width / 2));
-    for (auto _ : state) {
-        CDIBPtr out;
-        RenderRequest request;
-        request.preview = 0;
-        request.highQuality = 2;
-        if (!page.RenderFilteredImage(g.image, out, g.image->GetRect(), 1, 1, nullptr, nullptr, request)) {
-            state.SkipWithError("the render failed");
-            return;
-        }
-        benchmark::DoNotOptimize(out);
-    }
+    RenderPageEachIteration(state, page, g.image, 2);
 }
 
 void VipsResizeLanczos(benchmark::State& state)
@@ -152,13 +132,8 @@ void VipsResizeLanczos(benchmark::State& state)
     for (auto _ : state) {
         VipsImage* in = Wrap(g, packed);
         VipsImage* out = nullptr;
-        if (vips_resize(in, &out, 0.5, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) == 0) {
-            std::size_t bytes = 0;
-            void* pixels = vips_image_write_to_memory(out, &bytes);
-            benchmark::DoNotOptimize(pixels);
-            g_free(pixels);
-            g_object_unref(out);
-        }
+        if (vips_resize(in, &out, 0.5, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) == 0)
+            Render(out);
         g_object_unref(in);
     }
 }

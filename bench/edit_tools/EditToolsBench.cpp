@@ -3,6 +3,7 @@
 // conversion, band and exposure lookups per pixel) beside vips_colourspace to HSV and vips_maplut.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/VipsRender.h"
 #include "edit/drawing/AirbrushEffectWorker.h"
 #include "edit/drawing/ColorTargeting.h"
 #include "imaging/CDIB.h"
@@ -14,6 +15,8 @@
 #include <atomic>
 
 namespace {
+
+using orquil::bench::Render;
 
 struct Ground {
     int width = 0, height = 0;
@@ -68,13 +71,8 @@ void VipsGaussBlur(benchmark::State& state)
     for (auto _ : state) {
         VipsImage* in = Wrap(ground.image, 3);
         VipsImage* out = nullptr;
-        if (vips_gaussblur(in, &out, std::max(0.5, radius / 3.0), "precision", VIPS_PRECISION_INTEGER, nullptr) == 0) {
-            std::size_t bytes = 0;
-            void* pixels = vips_image_write_to_memory(out, &bytes);
-            benchmark::DoNotOptimize(pixels);
-            g_free(pixels);
-            g_object_unref(out);
-        }
+        if (vips_gaussblur(in, &out, std::max(0.5, radius / 3.0), "precision", VIPS_PRECISION_INTEGER, nullptr) == 0)
+            Render(out);
         g_object_unref(in);
     }
     state.counters["radius"] = radius;

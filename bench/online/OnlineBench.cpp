@@ -152,18 +152,22 @@ void RunConcurrent(Body body)
         thread.join();
 }
 
+/// One block's request as both sides send it: a block of data up, none down.
+std::vector<std::uint8_t> BlockPayload(bool upload)
+{
+    COTMOutputPayload payload;
+    payload.SetText(u"<osap><protocol-id>UploadBlock</protocol-id></osap>");
+    const std::vector<std::uint8_t> data(upload ? kBlock : 0, 1);
+    payload.SetData(data.data(), data.size());
+    CBinaryBlock bytes;
+    payload.Serialize(bytes);
+    return bytes.Bytes();
+}
+
 void Ours(benchmark::State& state, bool upload)
 {
     const int port = TheSink().Port();
-    const std::vector<std::uint8_t> blockPayload = [&] {
-        COTMOutputPayload payload;
-        payload.SetText(u"<osap><protocol-id>UploadBlock</protocol-id></osap>");
-        const std::vector<std::uint8_t> data(upload ? kBlock : 0, 1);
-        payload.SetData(data.data(), data.size());
-        CBinaryBlock bytes;
-        payload.Serialize(bytes);
-        return bytes.Bytes();
-    }();
+    const std::vector<std::uint8_t> blockPayload = BlockPayload(upload);
     orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         RunConcurrent([&](std::size_t blocks) {
@@ -188,15 +192,7 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* out)
 void Curl(benchmark::State& state, bool upload)
 {
     const int port = TheSink().Port();
-    const std::vector<std::uint8_t> plain = [&] {
-        COTMOutputPayload payload;
-        payload.SetText(u"<osap><protocol-id>UploadBlock</protocol-id></osap>");
-        const std::vector<std::uint8_t> data(upload ? kBlock : 0, 1);
-        payload.SetData(data.data(), data.size());
-        CBinaryBlock bytes;
-        payload.Serialize(bytes);
-        return bytes.Bytes();
-    }();
+    const std::vector<std::uint8_t> plain = BlockPayload(upload);
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + (upload ? "/up" : "/down");
     orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {

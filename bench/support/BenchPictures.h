@@ -4,6 +4,7 @@
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/PpmFiles.h"
+#include "bench/support/VipsRender.h"
 #include "imaging/CDIBFactory.h"
 
 #include <benchmark/benchmark.h>
@@ -75,17 +76,6 @@ inline VipsImage* ToVips(const Picture& p)
     if (p.bits == 24)
         return vips_image_new_from_memory(p.bytes.data(), p.bytes.size(), p.width, p.height, 3, VIPS_FORMAT_UCHAR);
     return vips_image_new_from_memory(p.words.data(), p.words.size() * 2, p.width, p.height, 3, VIPS_FORMAT_USHORT);
-}
-
-/// Renders a libvips result to memory so that its work is really done, as ours is, and drops it.
-inline void Render(VipsImage* image)
-{
-    std::size_t length = 0;
-    void* out = image ? vips_image_write_to_memory(image, &length) : nullptr;
-    benchmark::DoNotOptimize(out);
-    g_free(out);
-    if (image)
-        g_object_unref(image);
 }
 
 /// Writes the picture as a binary PPM (16-bit samples big-endian) for a command-line peer.

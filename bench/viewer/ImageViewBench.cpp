@@ -5,6 +5,7 @@
 #include "bench/support/BenchRatios.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "bench/support/QuietTool.h"
+#include "bench/support/VipsRender.h"
 #include "core/ThreadLib.h"
 #include "imaging/CDIB.h"
 #include "imaging/ScaledDrawing.h"
@@ -25,6 +26,8 @@
 #include <string>
 
 namespace {
+
+using orquil::bench::Render;
 
 struct Ground {
     std::filesystem::path folder;
@@ -137,13 +140,8 @@ void VipsResize(benchmark::State& state)
         VipsImage* in = vips_image_new_from_memory(page.GetBits(), page.GetImageSize(), page.GetWidth(),
                                                    page.GetHeight(), 3, VIPS_FORMAT_UCHAR);
         VipsImage* out = nullptr;
-        if (vips_resize(in, &out, scale, nullptr) == 0) {
-            std::size_t bytes = 0;
-            void* pixels = vips_image_write_to_memory(out, &bytes);
-            benchmark::DoNotOptimize(pixels);
-            g_free(pixels);
-            g_object_unref(out);
-        }
+        if (vips_resize(in, &out, scale, nullptr) == 0)
+            Render(out);
         g_object_unref(in);
     }
 }

@@ -2,6 +2,7 @@
 // default) to its 200-pixel window, beside libvips's thumbnail of the same pixels in memory.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/VipsRender.h"
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -13,6 +14,8 @@
 #include <cstring>
 
 namespace {
+
+using orquil::bench::Render;
 
 constexpr int kWindow = 200;
 
@@ -65,13 +68,8 @@ void VipsThumbnail(benchmark::State& state)
         VipsImage* in = vips_image_new_from_memory(page.GetBits(), page.GetImageSize(), page.GetWidth(),
                                                    page.GetHeight(), 3, VIPS_FORMAT_UCHAR);
         VipsImage* out = nullptr;
-        if (vips_thumbnail_image(in, &out, target.cx, "height", target.cy, nullptr) == 0) {
-            std::size_t bytes = 0;
-            void* pixels = vips_image_write_to_memory(out, &bytes);
-            benchmark::DoNotOptimize(pixels);
-            g_free(pixels);
-            g_object_unref(out);
-        }
+        if (vips_thumbnail_image(in, &out, target.cx, "height", target.cy, nullptr) == 0)
+            Render(out);
         g_object_unref(in);
     }
 }

@@ -22,22 +22,13 @@ namespace {
 
 constexpr int kCropMargin = 4;
 
-std::int32_t& CropActive(CDevelopParams& p)
-{
-    return p.Crop.Active;
-}
-std::int32_t& CropVersion(CDevelopParams& p)
-{
-    return p.Crop.Version;
-}
-
 DevelopGroupSpec CropSpec()
 {
     DevelopGroupSpec spec;
     spec.name = u"Crop";
     spec.mask = [](DevelopGroupMask& m) { m.Crop = 1; };
-    spec.active = CropActive;
-    spec.version = CropVersion;
+    spec.active = BlockActive<&CDevelopParams::Crop>;
+    spec.version = BlockVersion<&CDevelopParams::Crop>;
     return spec;
 }
 

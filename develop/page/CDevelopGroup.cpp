@@ -528,21 +528,13 @@ void CDevelopWhiteBalanceGroup::OnImageLoaded()
 // ---- Curves ----
 
 namespace {
-std::int32_t& CurvesActive(CDevelopParams& p)
-{
-    return p.ToneCurves.Active;
-}
-std::int32_t& CurvesVersion(CDevelopParams& p)
-{
-    return p.ToneCurves.Version;
-}
 DevelopGroupSpec CurvesSpec()
 {
     DevelopGroupSpec spec;
     spec.name = u"Curves";
     spec.mask = [](DevelopGroupMask& m) { m.ToneCurves = 1; };
-    spec.active = CurvesActive;
-    spec.version = CurvesVersion;
+    spec.active = BlockActive<&CDevelopParams::ToneCurves>;
+    spec.version = BlockVersion<&CDevelopParams::ToneCurves>;
     return spec;
 }
 } // namespace
@@ -698,22 +690,13 @@ void CDevelopCurvesGroup::SetParameters(const CDevelopParams& in, const DevelopG
 
 namespace {
 
-std::int32_t& RotationActive(CDevelopParams& p)
-{
-    return p.Rotation.Active;
-}
-std::int32_t& RotationVersion(CDevelopParams& p)
-{
-    return p.Rotation.Version;
-}
-
 DevelopGroupSpec RotateSpec()
 {
     DevelopGroupSpec spec;
     spec.name = u"Rotate";
     spec.mask = [](DevelopGroupMask& m) { m.Rotation = 1; };
-    spec.active = RotationActive;
-    spec.version = RotationVersion;
+    spec.active = BlockActive<&CDevelopParams::Rotation>;
+    spec.version = BlockVersion<&CDevelopParams::Rotation>;
     spec.sliders.push_back({CDevelopRotateGroup::kFineSlider, u"Straighten", -50, 50, nullptr, nullptr});
     return spec;
 }

@@ -40,6 +40,16 @@ struct DevelopGroupSpec {
     std::vector<DevelopSliderSpec> sliders;
 };
 
+/// The on/off switch and the version of the settings block a group edits, for its spec.
+template <auto Block> std::int32_t& BlockActive(CDevelopParams& p)
+{
+    return (p.*Block).Active;
+}
+template <auto Block> std::int32_t& BlockVersion(CDevelopParams& p)
+{
+    return (p.*Block).Version;
+}
+
 /// The nearest whole position of v × scale, halves away from zero.
 int DevelopPosition(double value, double scale);
 

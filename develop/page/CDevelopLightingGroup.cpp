@@ -20,22 +20,13 @@ constexpr int kToneEQSliderStyle = 36;
 constexpr int kLightingMargin = 4;
 constexpr int kBandCounts[] = {2, 3, 5, 7, 9};
 
-std::int32_t& LightingActive(CDevelopParams& p)
-{
-    return p.Lighting.Active;
-}
-std::int32_t& LightingVersion(CDevelopParams& p)
-{
-    return p.Lighting.Version;
-}
-
 DevelopGroupSpec LightingSpec()
 {
     DevelopGroupSpec spec;
     spec.name = u"Lighting";
     spec.mask = [](DevelopGroupMask& m) { m.Lighting = 1; };
-    spec.active = LightingActive;
-    spec.version = LightingVersion;
+    spec.active = BlockActive<&CDevelopParams::Lighting>;
+    spec.version = BlockVersion<&CDevelopParams::Lighting>;
     return spec;
 }
 

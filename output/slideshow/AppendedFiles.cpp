@@ -28,21 +28,27 @@ std::uint32_t GetU32(const std::uint8_t* bytes)
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
+/// Moves exactly size bytes at the position through pread or pwrite, again after an interrupt or a
+/// part; false when the call fails or moves nothing.
+template <class Byte, class Call> bool MoveExact(Call call, int fd, Byte* bytes, std::size_t size, std::int64_t at)
+{
+    while (size > 0) {
+        const ssize_t moved = call(fd, bytes, size, static_cast<off_t>(at));
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved <= 0)
+            return false;
+        bytes += moved;
+        size -= static_cast<std::size_t>(moved);
+        at += moved;
+    }
+    return true;
+}
+
 /// Reads exactly size bytes at the position; false on a short read or an error.
 bool ReadExact(int fd, void* buffer, std::size_t size, std::int64_t at)
 {
-    auto* bytes = static_cast<std::uint8_t*>(buffer);
-    while (size > 0) {
-        const ssize_t got = pread(fd, bytes, size, static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        bytes += got;
-        size -= static_cast<std::size_t>(got);
-        at += got;
-    }
-    return true;
+    return MoveExact(pread, fd, static_cast<std::uint8_t*>(buffer), size, at);
 }
 
 std::int64_t FileSize(int fd)
@@ -241,18 +247,7 @@ std::int64_t CAppendedFiles::DataEnd() const
 
 bool CAppendedFiles::WriteAll(int fd, const void* data, std::size_t size, std::int64_t at)
 {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t put = pwrite(fd, bytes, size, static_cast<off_t>(at));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        bytes += put;
-        size -= static_cast<std::size_t>(put);
-        at += put;
-    }
-    return true;
+    return MoveExact(pwrite, fd, static_cast<const std::uint8_t*>(data), size, at);
 }
 
 bool CAppendedFiles::Copy(int from, std::int64_t fromAt, int to, std::int64_t toAt, std::int64_t length)
@@ -308,6 +303,21 @@ int CAppendedFiles::MakeTemp(const std::string& folder, const char* prefix, std:
     return fd;
 }
 
+int CAppendedFiles::RecordEntry(int at, const void* name, int nameLength, std::int64_t size)
+{
+    OffsetEntry entry;
+    if (nameLength > 0)
+        entry.name.assign(static_cast<const std::uint8_t*>(name), static_cast<const std::uint8_t*>(name) + nameLength);
+    entry.size = static_cast<std::uint32_t>(size);
+    m_entries.insert(m_entries.begin() + at, std::move(entry));
+    Recompute();
+    if (!WriteDirectory()) {
+        m_error = kAppendedDirectoryWrite;
+        return 0;
+    }
+    return 1;
+}
+
 int CAppendedFiles::InsertData(int index, const void* name, int nameLength, std::int64_t size, int sourceFd,
                                const void* memory)
 {
@@ -351,17 +361,7 @@ int CAppendedFiles::InsertData(int index, const void* name, int nameLength, std:
         m_error = kAppendedIo;
         return 0;
     }
-    OffsetEntry entry;
-    if (nameLength > 0)
-        entry.name.assign(static_cast<const std::uint8_t*>(name), static_cast<const std::uint8_t*>(name) + nameLength);
-    entry.size = static_cast<std::uint32_t>(size);
-    m_entries.insert(m_entries.begin() + at, std::move(entry));
-    Recompute();
-    if (!WriteDirectory()) {
-        m_error = kAppendedDirectoryWrite;
-        return 0;
-    }
-    return 1;
+    return RecordEntry(at, name, nameLength, size);
 }
 
 int CAppendedFiles::AddFromMemory(int index, const void* name, int nameLength, const void* data, int size)
@@ -475,17 +475,7 @@ int CAppendedFiles::EndAdd(PendingInsert* pending, const void* name, int nameLen
         return 0;
     }
     dropTemp();
-    OffsetEntry entry;
-    if (nameLength > 0)
-        entry.name.assign(static_cast<const std::uint8_t*>(name), static_cast<const std::uint8_t*>(name) + nameLength);
-    entry.size = static_cast<std::uint32_t>(size);
-    m_entries.insert(m_entries.begin() + at, std::move(entry));
-    Recompute();
-    if (!WriteDirectory()) {
-        m_error = kAppendedDirectoryWrite;
-        return 0;
-    }
-    return 1;
+    return RecordEntry(at, name, nameLength, size);
 }
 
 int CAppendedFiles::SetName(int index, const void* name, unsigned nameLength)

@@ -95,6 +95,8 @@ private:
     void Recompute();
     std::int64_t DataEnd() const;
     bool WriteDirectory();
+    /// Lists new data that now lies at entry at and writes the directory again; 0 when that write fails.
+    int RecordEntry(int at, const void* name, int nameLength, std::int64_t size);
     bool WriteAll(int fd, const void* data, std::size_t size, std::int64_t at);
     bool Copy(int from, std::int64_t fromAt, int to, std::int64_t toAt, std::int64_t length);
     int MakeTemp(const std::string& folder, const char* prefix, std::string& path);

@@ -18,6 +18,21 @@ namespace orquil::slideshow {
 
 namespace {
 
+void AssignCaptionText(SlideCaption& caption, const std::u16string& text, BOOL useBackground, COLORREF backgroundColor,
+                       int align)
+{
+    caption.text = text;
+    caption.useBackground = useBackground;
+    caption.backgroundColor = backgroundColor;
+    caption.align = align;
+}
+
+void AssignCaptionStyle(SlideCaption& caption, const SlideLogFont& font, COLORREF color)
+{
+    caption.font = font;
+    caption.fontColor = color;
+}
+
 std::mutex& FilterLock()
 {
     static std::mutex lock;
@@ -100,45 +115,33 @@ int CSlideShowItem::NextTransition()
 void CSlideShowItem::SetHeaderCaption(const std::u16string& text, BOOL useBackground, COLORREF backgroundColor,
                                       int align)
 {
-    m_header.text = text;
-    m_header.useBackground = useBackground;
-    m_header.backgroundColor = backgroundColor;
-    m_header.align = align;
+    AssignCaptionText(m_header, text, useBackground, backgroundColor, align);
 }
 
 void CSlideShowItem::SetHeaderStyle(const SlideLogFont& font, COLORREF color)
 {
-    m_header.font = font;
-    m_header.fontColor = color;
+    AssignCaptionStyle(m_header, font, color);
 }
 
 void CSlideShowItem::SetFooterCaption(const std::u16string& text, BOOL useBackground, COLORREF backgroundColor,
                                       int align)
 {
-    m_footer.text = text;
-    m_footer.useBackground = useBackground;
-    m_footer.backgroundColor = backgroundColor;
-    m_footer.align = align;
+    AssignCaptionText(m_footer, text, useBackground, backgroundColor, align);
 }
 
 void CSlideShowItem::SetFooterStyle(const SlideLogFont& font, COLORREF color)
 {
-    m_footer.font = font;
-    m_footer.fontColor = color;
+    AssignCaptionStyle(m_footer, font, color);
 }
 
 void CSlideShowItem::SetTopCaption(const std::u16string& text, BOOL useBackground, COLORREF backgroundColor, int align)
 {
-    m_top.text = text;
-    m_top.useBackground = useBackground;
-    m_top.backgroundColor = backgroundColor;
-    m_top.align = align;
+    AssignCaptionText(m_top, text, useBackground, backgroundColor, align);
 }
 
 void CSlideShowItem::SetTopStyle(const SlideLogFont& font, COLORREF color)
 {
-    m_top.font = font;
-    m_top.fontColor = color;
+    AssignCaptionStyle(m_top, font, color);
 }
 
 QImage CSlideShowItem::LoadPicture(QSize target, bool stretch, int effect) const

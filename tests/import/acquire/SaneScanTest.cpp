@@ -79,12 +79,20 @@ bool WaitFor(const std::function<bool()>& condition)
     return true;
 }
 
-TEST(SaneScan, TestBackendFramesMatchTheReferenceScanner)
+// Every case runs on SANE's test backend and skips where it is not installed.
+class SaneScan : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        acquire_test::LoadStrings();
+        orquil::test::EnsureApplication();
+        if (!PrepareTestBackend())
+            GTEST_SKIP() << "SANE's test backend is not installed";
+    }
+};
+
+TEST_F(SaneScan, TestBackendFramesMatchTheReferenceScanner)
 {
-    acquire_test::LoadStrings();
-    orquil::test::EnsureApplication();
-    if (!PrepareTestBackend())
-        GTEST_SKIP() << "SANE's test backend is not installed";
     acquire_test::Scratch dest("sane-dest");
     acquire_test::Scratch temp("sane-temp");
 
@@ -176,12 +184,8 @@ TEST(SaneScan, TestBackendFramesMatchTheReferenceScanner)
     EXPECT_EQ(session.State(), 2);
 }
 
-TEST(SaneScan, ABackendFailingMidPageClosesTheSourceWithoutAFile)
+TEST_F(SaneScan, ABackendFailingMidPageClosesTheSourceWithoutAFile)
 {
-    acquire_test::LoadStrings();
-    orquil::test::EnsureApplication();
-    if (!PrepareTestBackend())
-        GTEST_SKIP() << "SANE's test backend is not installed";
     // The backend answers every read with an I/O error (read again at each start of the manager).
     const std::string normal = acquire_test::ReadFile(ConfigFolder() / "test.conf");
     acquire_test::WriteFile(ConfigFolder() / "test.conf",
@@ -215,12 +219,8 @@ TEST(SaneScan, ABackendFailingMidPageClosesTheSourceWithoutAFile)
     acquire_test::WriteFile(ConfigFolder() / "test.conf", normal);
 }
 
-TEST(SaneScan, SixteenBitGreyComesByMemoryTransfer)
+TEST_F(SaneScan, SixteenBitGreyComesByMemoryTransfer)
 {
-    acquire_test::LoadStrings();
-    orquil::test::EnsureApplication();
-    if (!PrepareTestBackend())
-        GTEST_SKIP() << "SANE's test backend is not installed";
     acquire_test::Scratch dest("sane-dest16");
     std::vector<orquil::acquire::PackedDib> frames;
     TwainSessionServices services;
