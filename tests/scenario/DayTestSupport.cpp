@@ -158,8 +158,10 @@ void UserAnswers::Answer()
         return;
     }
     if (QWidget* modal = QApplication::activeModalWidget()) {
-        // A progress dialog closes itself when its work is done: the user waits for it.
-        if (const QProgressBar* bar = modal->findChild<QProgressBar*>(); bar && bar->isVisible())
+        // A progress dialog closes itself when its work is done: the user waits for it. A bar
+        // that is full in a window still open (a wizard's last page) waits for the answer queued.
+        if (const QProgressBar* bar = modal->findChild<QProgressBar*>();
+            bar && bar->isVisible() && (bar->value() < bar->maximum() || m_dialogAnswers.empty()))
             return;
         m_dialogs.push_back(modal->windowTitle());
         if (auto* box = qobject_cast<QMessageBox*>(modal))

@@ -10,10 +10,12 @@
 #include "tests/support/TestSupport.h"
 #include "ui/frame/CTasksPane.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDockWidget>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -1210,14 +1212,64 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-calendar.png"));
         }
 
+        Step("make a small copy of one picture with the batch resize");
+        {
+            // The user picks the first picture of the day, chooses Tools > Batch Tools > Resize...,
+            // takes the wizard's settings (800 x 600 at most, written beside the picture with
+            // "_resized" added) with Next, waits for the run and closes the wizard with Finish.
+            const std::vector<QRect> shown = FindThumbnails(Look(frame));
+            ASSERT_FALSE(shown.empty()) << "no picture to pick";
+            const auto resized = [&] {
+                std::vector<fs::path> made;
+                for (const auto& item : fs::directory_iterator(m_day))
+                    if (item.path().stem().string().ends_with("_resized"))
+                        made.push_back(item.path());
+                return made;
+            };
+            const std::size_t missed = answers.MissedChoices().size();
+            // A command found greyed just after the click is chosen again, and each retry printed.
+            for (int attempt = 0; attempt < 3 && resized().empty(); ++attempt) {
+                if (attempt > 0) {
+                    std::printf("[ step ] Resize... was greyed; selecting again\n");
+                    answers.ForgetMissedSince(missed);
+                    answers.ForgetPending();
+                }
+                Select(frame, shown.front());
+                QCoreApplication::processEvents();
+                answers.AnswerNextDialog(QStringLiteral("Next >"));
+                answers.AnswerNextDialog(QStringLiteral("Finish"));
+                answers.ChooseFromNextMenu(QStringLiteral("Batch Tools|Resize..."));
+                ClickMenuBar(frame, QStringLiteral("Tools"));
+                PumpUntil([&] { return !resized().empty() || answers.MissedChoices().size() > missed; },
+                          std::chrono::seconds(30));
+            }
+            EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
+            const std::vector<fs::path> made = resized();
+            ASSERT_EQ(made.size(), 1u) << "the resize wrote no copy beside the picture";
+            QSize size;
+            EXPECT_TRUE(PumpUntil([&] {
+                size = QImageReader(QString::fromStdString(made.front().string())).size();
+                return size.isValid();
+            }, std::chrono::seconds(30)))
+                << made.front() << " is no picture";
+            EXPECT_TRUE(size.width() <= 800 && size.height() <= 600 && size.width() > 0)
+                << made.front() << " is " << size.width() << " x " << size.height();
+            // The last page shows the finished run, and Finish closes the wizard.
+            EXPECT_TRUE(PumpUntil([&] { return !answers.HasPending() && !QApplication::activeModalWidget(); },
+                                  std::chrono::seconds(30)))
+                << "the wizard does not close with Finish";
+            answers.ForgetPending();
+            Activate(frame);
+        }
+
         Step("quit again");
         EXPECT_EQ(Quit(frame), 0);
         program.Exit();
     }
     // Beside the sort-field picker, the keyword and category dialogs, the delete's question, the
     // three writes' choices and summaries, the metadata copy's choice and the question to keep the
-    // edited picture, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 15u) << "only the start-up panels opened unasked";
+    // edited picture and the two pages of the batch resize's wizard, which the day asked for.
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 17u) << "only the start-up panels opened unasked";
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // Process-wide caches of outside libraries that LeakSanitizer takes for leaks: fontconfig's, the OpenCL
 // runtime's compile state (pocl and its LLVM), D-Bus's connection state that Qt's X11 platform opens, and
 // what the camera library's drivers (and the libraries they bring) keep from their start-up, which stays
-// behind when the camera library unloads them again.
+// behind when the camera library unloads them again, and what the scanner library's backends keep.
 // Test programs give the list to LeakSanitizer themselves; copies of the program they start get it as
 // a suppressions file.
 
@@ -13,6 +13,7 @@ inline constexpr char kOutsideLibraryCaches[] = "leak:libfontconfig.so\n"
                                                 "leak:libLLVM\n"
                                                 "leak:libdbus-1.so\n"
                                                 "leak:gp_port_info_list_load\n"
-                                                "leak:gp_abilities_list_load\n";
+                                                "leak:gp_abilities_list_load\n"
+                                                "leak:libsane.so\n";
 
 } // namespace orquil::test

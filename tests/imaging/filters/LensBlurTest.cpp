@@ -274,7 +274,7 @@ TEST_F(LensBlurTest, TiltShiftBandAndRadius)
     g_seen = Seen();
 }
 
-TEST(TiltShiftChain, TheProgramsVariableBlurKeepsTheBandAndBlursTheEdges)
+TEST_F(LensBlurTest, TiltShiftChainsTheProgramsVariableBlurKeepingTheBandAndBlurringTheEdges)
 {
     // Vertical stripes: a blur changes every column, the sharp band leaves them as they were.
     const CDIBPtr input = CDIBFactory::Acquire()->GetDIB(40, 50, 24);

@@ -16,6 +16,13 @@
 #include <cstring>
 #include <unistd.h>
 
+// The scanner library keeps allocations of the backends it unloads; only a full stack reaches
+// back into the library, which the leak checker's list names.
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
 using namespace orquil::acquire;
 namespace fs = std::filesystem;
 
