@@ -5,6 +5,7 @@
 #include "edit/CEditMgr.h"
 #include "edit/CScreenMessageThingee.h"
 #include "edit/pages/PageStrings.h"
+#include "edit/pages/PageSupport.h"
 #include "edit/pages/effects/PageToolHost.h"
 #include "edit/pages/effects/SliderEffectCatalogue.h"
 #include "edit/viewtools/CPointSelectTool.h"
@@ -223,9 +224,7 @@ BOOL CEffectsBrowserDlg::AttachManager(PageInfo& info, IFilterCB* host)
     info.flags = 0x1A004;
     info.kind = 5;
     const std::u16string title = GetPageTitle();
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
+    orquil::pages::CopyTitle(info, title);
     return TRUE;
 }
 

@@ -2,6 +2,7 @@
 
 #include "edit/CFilterGrid.h"
 #include "edit/pages/PageStrings.h"
+#include "edit/pages/PageSupport.h"
 #include "edit/pages/effects/CEffectsBrowserDlg.h"
 #include "edit/pages/effects/PageToolHost.h"
 #include "edit/viewtools/CPerspectiveTool.h"
@@ -124,9 +125,7 @@ BOOL CSliderTabFilterPage::AttachManager(PageInfo& info, IFilterCB* host)
     info.flags = m_spec ? m_spec->infoFlags : 0;
     info.kind = m_spec ? m_spec->infoKind : 0;
     const std::u16string title = GetPageTitle();
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
+    orquil::pages::CopyTitle(info, title);
     return TRUE;
 }
 

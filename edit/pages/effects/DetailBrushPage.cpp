@@ -2,6 +2,7 @@
 
 #include "edit/drawing/DrawingToolSettings.h"
 #include "edit/pages/PageStrings.h"
+#include "edit/pages/PageSupport.h"
 #include "imaging/CDIB.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "ui/sliders/CFancySlider.h"
@@ -45,9 +46,7 @@ BOOL CDetailBrushDlg::AttachManager(PageInfo& info, IFilterCB* host)
     info.flags = 0x4006;
     info.kind = 0x7;
     const std::u16string title = GetPageTitle();
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
+    orquil::pages::CopyTitle(info, title);
     return TRUE;
 }
 

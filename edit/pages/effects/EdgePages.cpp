@@ -1,6 +1,7 @@
 #include "edit/pages/effects/EdgePages.h"
 
 #include "edit/pages/PageStrings.h"
+#include "edit/pages/PageSupport.h"
 #include "imaging/CDIB.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/ClassicRandom.h"
@@ -25,13 +26,6 @@ using orquil::pages::PageString;
 namespace {
 
 constexpr int kEdgeSliderStyle = 36;
-
-void CopyEdgeTitle(PageInfo& info, const std::u16string& title)
-{
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
-}
 
 int NormaliseEdgeAngle(int degrees)
 {
@@ -62,19 +56,9 @@ void EdgeSeed(CEITCCXMLParser& parser, std::u16string_view id, int& seed)
         seed = value;
 }
 
-void HandEdgePreset(IDefaultConfigListSet& list, int nameId, CEITCCXMLParser& parser)
-{
-    std::u16string text;
-    parser.Write(text);
-    list.AddDefaultConfig(PageString(nameId), static_cast<int>((text.size() + 1) * 2), text);
-}
-
 CFancySlider* MakeEdgeSlider(CSafeFancySlider& slider, QWidget* surface, int id, int y, int captionId, int lo, int hi)
 {
-    CFancySlider* control = slider.Create(surface, id, 7, y, PageString(captionId), lo, hi, kEdgeSliderStyle);
-    const QSize size = control->GetIdealSize();
-    control->setGeometry(7, y, size.width(), size.height());
-    return control;
+    return orquil::pages::MakeCaptionedSlider(slider, surface, id, y, captionId, lo, hi, kEdgeSliderStyle);
 }
 
 int NewEdgeSeed()
@@ -228,7 +212,7 @@ BOOL CColoredEdgesDlg::AttachManager(PageInfo& info, IFilterCB* host)
     SetHost(host);
     info.flags = 7;
     info.kind = 3;
-    CopyEdgeTitle(info, GetPageTitle());
+    orquil::pages::CopyTitle(info, GetPageTitle());
     return TRUE;
 }
 
@@ -360,7 +344,7 @@ BOOL CColoredEdgesDlg::StoreParameters(IDefaultConfigListSet& list)
     parser.WriteInt(u"Use_Blur", 1);
     parser.WriteInt(u"Blur_Filters", 0);
     parser.WriteInt(u"Edge_Filters", 8);
-    HandEdgePreset(list, 26747, parser);
+    orquil::pages::HandPreset(list, 26747, parser);
     return TRUE;
 }
 
@@ -479,7 +463,7 @@ BOOL CFurryEdgesDlg::AttachManager(PageInfo& info, IFilterCB* host)
     SetHost(host);
     info.flags = 7;
     info.kind = 5;
-    CopyEdgeTitle(info, GetPageTitle());
+    orquil::pages::CopyTitle(info, GetPageTitle());
     return TRUE;
 }
 
@@ -586,7 +570,7 @@ BOOL CFurryEdgesDlg::StoreParameters(IDefaultConfigListSet& list)
           {u"FurLength", 302}, {u"Variance", 100}, {u"Angle", 0}, {u"UseOriginalFurryEdgesColor", 0},
           {u"UseOriginalBGColor", 1}, {u"BGColor", 0}, {u"EdgeDetectFilter", 8}, {u"RandomSeed", 1}})
         parser.WriteInt(id, value);
-    HandEdgePreset(list, 26767, parser);
+    orquil::pages::HandPreset(list, 26767, parser);
     return TRUE;
 }
 
@@ -624,7 +608,7 @@ BOOL CWindDlg::AttachManager(PageInfo& info, IFilterCB* host)
     SetHost(host);
     info.flags = 7;
     info.kind = 5;
-    CopyEdgeTitle(info, GetPageTitle());
+    orquil::pages::CopyTitle(info, GetPageTitle());
     return TRUE;
 }
 
@@ -742,7 +726,7 @@ BOOL CWindDlg::StoreParameters(IDefaultConfigListSet& list)
         parser.WriteInt(u"BGColor", static_cast<std::int32_t>(p.background));
         parser.WriteInt(u"EdgeDetectFilter", p.kernel);
         parser.WriteInt(u"RandomSeed", 1);
-        HandEdgePreset(list, p.name, parser);
+        orquil::pages::HandPreset(list, p.name, parser);
     }
     return TRUE;
 }

@@ -1,6 +1,7 @@
 #include "edit/pages/effects/ImageDifferencePage.h"
 
 #include "edit/pages/PageStrings.h"
+#include "edit/pages/PageSupport.h"
 #include "imageio/Image.h"
 #include "imageio/ui/ImageOpenDialog.h"
 #include "imaging/CDIB.h"
@@ -72,9 +73,7 @@ BOOL CImageDifferenceDlg::AttachManager(PageInfo& info, IFilterCB* host)
     info.flags = 0x21C4;
     info.kind = 1;
     const std::u16string title = GetPageTitle();
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
+    orquil::pages::CopyTitle(info, title);
     return TRUE;
 }
 

@@ -3,6 +3,7 @@
 #include "core/ReplaceFileSafely.h"
 #include "edit/pages/PageRegistry.h"
 #include "edit/pages/PageStrings.h"
+#include "edit/pages/PageSupport.h"
 #include "imageio/Image.h"
 #include "imageio/ImageEncoder.h"
 #include "imaging/CDIB.h"
@@ -202,9 +203,7 @@ BOOL CSelectionToolsDlg::AttachManager(PageInfo& info, IFilterCB* host)
     info.flags = 0x32D24;
     info.kind = 325;
     const std::u16string title = GetPageTitle();
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
+    orquil::pages::CopyTitle(info, title);
     return TRUE;
 }
 
