@@ -6,6 +6,7 @@
 #include "edit/pages/PageStrings.h"
 #include "edit/pages/PageTypes.h"
 #include "imaging/CEITCCXMLParser.h"
+#include "imaging/CImageFilter.h"
 
 #include <algorithm>
 #include <string>
@@ -54,6 +55,20 @@ inline CFancySlider* MakeCaptionedSlider(CSafeFancySlider& slider, QWidget* surf
     const QSize size = control->GetIdealSize();
     control->setGeometry(7, y, size.width(), size.height());
     return control;
+}
+
+/// Runs the engine on the source with the host's progress; the output is set only on success.
+inline BOOL ApplyFilter(CImageFilter& engine, CFilterParams& params, const CDIBPtr& source, CDIBPtr& output,
+                        ImagingProgress progress, void* context)
+{
+    params.progress = progress;
+    params.progressUser = context;
+    CDIBPtr result;
+    result = engine.Apply(result, source, params);
+    if (!result.IsValid())
+        return FALSE;
+    output = result;
+    return TRUE;
 }
 
 } // namespace orquil::pages

@@ -294,14 +294,7 @@ BOOL CColoredEdgesDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& outpu
         return FALSE;
     CColoredEdges engine;
     CColoredEdgesParams params = MakeParams();
-    params.progress = progress;
-    params.progressUser = context;
-    CDIBPtr result;
-    result = engine.Apply(result, source, params);
-    if (!result.IsValid())
-        return FALSE;
-    output = result;
-    return TRUE;
+    return orquil::pages::ApplyFilter(engine, params, source, output, progress, context);
 }
 
 void CColoredEdgesDlg::SetXMLParameterString(const PresetEntry& entry, int)
@@ -509,13 +502,8 @@ BOOL CFurryEdgesDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output,
     m_lastKeep = IsSameRenderKey(numerator, denominator, rect, format) ? 1 : 0;
     m_engine->SetKeepCache(m_lastKeep);
     CFurryEdgesParams params = MakeParams();
-    params.progress = progress;
-    params.progressUser = context;
-    CDIBPtr result;
-    result = m_engine->Apply(result, source, params);
-    if (!result.IsValid())
+    if (!orquil::pages::ApplyFilter(*m_engine, params, source, output, progress, context))
         return FALSE;
-    output = result;
     RememberRenderKey(numerator, denominator, rect, format);
     return TRUE;
 }
@@ -650,14 +638,7 @@ BOOL CWindDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const
         return FALSE;
     CWind engine;
     CWindParams params = MakeParams();
-    params.progress = progress;
-    params.progressUser = context;
-    CDIBPtr result;
-    result = engine.Apply(result, source, params);
-    if (!result.IsValid())
-        return FALSE;
-    output = result;
-    return TRUE;
+    return orquil::pages::ApplyFilter(engine, params, source, output, progress, context);
 }
 
 void CWindDlg::SetXMLParameterString(const PresetEntry& entry, int)

@@ -350,14 +350,7 @@ BOOL CNoiseAddDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, c
     params.NoiseColor = m_noiseColor;
     params.AreaColor = m_areaColor;
     params.RandomSeed = m_seed;
-    params.progress = progress;
-    params.progressUser = context;
-    CDIBPtr result;
-    result = engine.Apply(result, source, params);
-    if (!result.IsValid())
-        return FALSE;
-    output = result;
-    return TRUE;
+    return orquil::pages::ApplyFilter(engine, params, source, output, progress, context);
 }
 
 void CNoiseAddDlg::SetXMLParameterString(const PresetEntry& entry, int)

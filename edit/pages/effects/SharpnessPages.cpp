@@ -353,13 +353,8 @@ BOOL CSharpnessUnsharpMaskDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPt
     } else if (GetHost()) {
         GetHost()->GetWorkingImage(&params.MaskSource);
     }
-    params.progress = progress;
-    params.progressUser = context;
-    CDIBPtr result;
-    result = m_engine->Apply(result, source, params);
-    if (!result.IsValid())
+    if (!orquil::pages::ApplyFilter(*m_engine, params, source, output, progress, context))
         return FALSE;
-    output = result;
     RememberRenderKey(numerator, denominator, rect, format);
     return TRUE;
 }

@@ -283,14 +283,7 @@ BOOL CUserDefinedConvolutionDlg::RenderFilteredImage(const CDIBPtr& source, CDIB
     params.KernelSize = m_kernel.Size;
     params.Divisor = m_kernel.Divisor;
     params.Bias = m_kernel.Bias;
-    params.progress = progress;
-    params.progressUser = context;
-    CDIBPtr result;
-    result = engine.Apply(result, source, params);
-    if (!result.IsValid())
-        return FALSE;
-    output = result;
-    return TRUE;
+    return orquil::pages::ApplyFilter(engine, params, source, output, progress, context);
 }
 
 void CUserDefinedConvolutionDlg::SetXMLParameterString(const PresetEntry& entry, int)
