@@ -4,6 +4,7 @@
 // "ratio user-convolution-7x7-vs-vips-conv VALUE" and "ratio median-vs-vips-median VALUE", our
 // time over libvips's (below 1 = faster).
 
+#include "bench/edit/PageBenchSupport.h"
 #include "bench/support/BenchRatios.h"
 
 #include "edit/pages/effects/NoisePages.h"
@@ -100,17 +101,7 @@ void BM_UserConvolution_Ours(benchmark::State& state)
         state.SkipWithError("the kernel did not load");
         return;
     }
-    for (auto _ : state) {
-        CDIBPtr out;
-        RenderRequest request;
-        request.preview = 0;
-        request.highQuality = 2;
-        if (!page.RenderFilteredImage(Picture(), out, Picture()->GetRect(), 1, 1, nullptr, nullptr, request)) {
-            state.SkipWithError("the render failed");
-            return;
-        }
-        benchmark::DoNotOptimize(out);
-    }
+    orquil::bench::RenderPageLoop(state, page, Picture(), 2);
 }
 
 void BM_UserConvolution_Vips(benchmark::State& state)
@@ -144,16 +135,7 @@ void BM_Median_Ours(benchmark::State& state)
     EnsureRuntime();
     CNoiseRemoveDlg page;
     page.SetMethod(CNoiseRemoveDlg::kMedianA);
-    for (auto _ : state) {
-        CDIBPtr out;
-        RenderRequest request;
-        request.preview = 0;
-        if (!page.RenderFilteredImage(Picture(), out, Picture()->GetRect(), 1, 1, nullptr, nullptr, request)) {
-            state.SkipWithError("the render failed");
-            return;
-        }
-        benchmark::DoNotOptimize(out);
-    }
+    orquil::bench::RenderPageLoop(state, page, Picture(), 0);
 }
 
 void BM_Median_Vips(benchmark::State& state)

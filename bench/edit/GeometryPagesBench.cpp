@@ -5,6 +5,7 @@
 // beside vips_resize plus vips_jpegsave_buffer at the same quality. 1200 x 800 (ORQUIL_BENCH_FULL=1:
 // 6000 x 4000, 24 megapixels). After the table, "ratio NAME VALUE": our time over libvips's.
 
+#include "bench/edit/PageBenchSupport.h"
 #include "bench/support/BenchRatios.h"
 
 #include "edit/pages/geometry/GeometryMath.h"
@@ -89,17 +90,7 @@ void RotatePageFineAngle(benchmark::State& state)
     page.AttachManager(info, &host);
     page.SetCropMode(false);
     page.SetFineTenths(100);
-    for (auto _ : state) {
-        CDIBPtr out;
-        RenderRequest request;
-        request.preview = 0;
-        request.highQuality = 2;
-        if (!page.RenderFilteredImage(g.image, out, g.image->GetRect(), 1, 1, nullptr, nullptr, request)) {
-            state.SkipWithError("the render failed");
-            return;
-        }
-        benchmark::DoNotOptimize(out);
-    }
+    orquil::bench::RenderPageLoop(state, page, g.image, 2);
 }
 
 void VipsSimilarity(benchmark::State& state)
@@ -132,17 +123,7 @@ void ResizePageLanczos(benchmark::State& state)
     page.AttachManager(info, &host);
     page.SelectMethod(5);
     page.EditChanged(CResizeDlg::PixelWidth, orquil::geometry::FormatInt(g.width / 2));
-    for (auto _ : state) {
-        CDIBPtr out;
-        RenderRequest request;
-        request.preview = 0;
-        request.highQuality = 2;
-        if (!page.RenderFilteredImage(g.image, out, g.image->GetRect(), 1, 1, nullptr, nullptr, request)) {
-            state.SkipWithError("the render failed");
-            return;
-        }
-        benchmark::DoNotOptimize(out);
-    }
+    orquil::bench::RenderPageLoop(state, page, g.image, 2);
 }
 
 void VipsResizeLanczos(benchmark::State& state)
