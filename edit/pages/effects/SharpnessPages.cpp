@@ -133,7 +133,8 @@ std::u16string CSharpnessSimpleDlg::GetPageTitle(int variant) const
 
 int CSharpnessSimpleDlg::BuildControls(QWidget* surface)
 {
-    CFancySlider* slider = orquil::pages::MakeCaptionedSlider(m_strength, surface, kStrengthId, 4, 26746, -100, 100, 35);
+    CFancySlider* slider =
+        orquil::pages::MakeCaptionedSlider(m_strength, surface, kStrengthId, 4, 26746, -100, 100, 35);
     auto* reset = new QPushButton(QString::fromStdU16String(PageString(28904)), surface);
     reset->setProperty("controlId", kResetId);
     reset->move(7, slider->geometry().bottom() + 8);
@@ -250,7 +251,8 @@ int CSharpnessUnsharpMaskDlg::BuildControls(QWidget* surface)
          {std::tuple{&m_amount, 26363, 26723, 1, 100}, std::tuple{&m_radius, 26364, 26724, 1, 20},
           std::tuple{&m_threshold, 26365, 26725, 1, 50}, std::tuple{&m_detail, 26367, 26988, 0, 100},
           std::tuple{&m_maskAmount, 26366, 26989, 0, 100}}) {
-        CFancySlider* control = orquil::pages::MakeCaptionedSlider(*slider, surface, id, y, caption, lo, hi, kSharpStyle);
+        CFancySlider* control =
+            orquil::pages::MakeCaptionedSlider(*slider, surface, id, y, caption, lo, hi, kSharpStyle);
         y += control->height() + 8;
         // The edge mask is behind a switch that is off: its slider stays hidden.
         if (slider == &m_maskAmount) {
@@ -565,8 +567,12 @@ int CSharpnessBlurDlg::BuildControls(QWidget* surface)
         m_radios[i] = radio;
     }
     int bokehY = centreTop;
-    bokehY += orquil::pages::MakeCaptionedSlider(m_bokehFrequency, surface, 26356, bokehY, 26227, 0, 100, kSharpStyle)->height() + 6;
-    bokehY += orquil::pages::MakeCaptionedSlider(m_bokehBrightness, surface, 26357, bokehY, 26228, 1, 100, kSharpStyle)->height() + 12;
+    bokehY += orquil::pages::MakeCaptionedSlider(m_bokehFrequency, surface, 26356, bokehY, 26227, 0, 100, kSharpStyle)
+                  ->height() +
+              6;
+    bokehY += orquil::pages::MakeCaptionedSlider(m_bokehBrightness, surface, 26357, bokehY, 26228, 1, 100, kSharpStyle)
+                  ->height() +
+              12;
     const int perRow = std::max(1, (std::max(surface->width(), 232) - 12) / 52);
     for (int j = 0, column = 0, top = bokehY; j < 21; ++j) {
         auto* button = new QPushButton(QString::number(j + 1), surface);
