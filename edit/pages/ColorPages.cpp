@@ -57,12 +57,7 @@ CColorAutoDlg::CColorAutoDlg(QWidget* parent) : CTabFilterPage(kTemplateId, pare
 
 BOOL CColorAutoDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x00020107;
-    info.kind = 0x105;
-    const std::u16string title = GetPageTitle();
-    orquil::pages::CopyTitle(info, title);
-    return TRUE;
+    return AttachPage(info, host, 0x00020107, 0x105);
 }
 
 std::u16string CColorAutoDlg::GetPageTitle() const

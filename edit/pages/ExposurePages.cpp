@@ -79,11 +79,7 @@ CExposureAutoDlg::CExposureAutoDlg(QWidget* parent) : CTabFilterPage(kTemplateId
 
 BOOL CExposureAutoDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x20007;
-    info.kind = 4421;
-    orquil::pages::CopyTitle(info, GetPageTitle());
-    return TRUE;
+    return AttachPage(info, host, 0x20007, 4421);
 }
 
 std::u16string CExposureAutoDlg::GetPageTitle() const
@@ -268,11 +264,7 @@ CExposureBrightnessDlg::CExposureBrightnessDlg(QWidget* parent) : CTabFilterPage
 
 BOOL CExposureBrightnessDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x20047;
-    info.kind = 4421;
-    orquil::pages::CopyTitle(info, GetPageTitle());
-    return TRUE;
+    return AttachPage(info, host, 0x20047, 4421);
 }
 
 std::u16string CExposureBrightnessDlg::GetPageTitle() const

@@ -104,12 +104,7 @@ CExposureLevelsDlg::CExposureLevelsDlg(QWidget* parent) : CTabFilterPage(kTempla
 
 BOOL CExposureLevelsDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x20047;
-    info.kind = 4421;
-    const std::u16string title = GetPageTitle();
-    orquil::pages::CopyTitle(info, title);
-    return TRUE;
+    return AttachPage(info, host, 0x20047, 4421);
 }
 
 std::u16string CExposureLevelsDlg::GetPageTitle() const

@@ -5,7 +5,6 @@
 #include "edit/CEditMgr.h"
 #include "edit/CScreenMessageThingee.h"
 #include "edit/pages/PageStrings.h"
-#include "edit/pages/PageSupport.h"
 #include "edit/pages/effects/PageToolHost.h"
 #include "edit/pages/effects/SliderEffectCatalogue.h"
 #include "edit/viewtools/CPointSelectTool.h"
@@ -220,12 +219,7 @@ CEffectsBrowserDlg::~CEffectsBrowserDlg() = default;
 
 BOOL CEffectsBrowserDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x1A004;
-    info.kind = 5;
-    const std::u16string title = GetPageTitle();
-    orquil::pages::CopyTitle(info, title);
-    return TRUE;
+    return AttachPage(info, host, 0x1A004, 5);
 }
 
 std::u16string CEffectsBrowserDlg::GetPageTitle() const

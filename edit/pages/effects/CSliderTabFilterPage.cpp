@@ -2,7 +2,6 @@
 
 #include "edit/CFilterGrid.h"
 #include "edit/pages/PageStrings.h"
-#include "edit/pages/PageSupport.h"
 #include "edit/pages/effects/CEffectsBrowserDlg.h"
 #include "edit/pages/effects/PageToolHost.h"
 #include "edit/viewtools/CPerspectiveTool.h"
@@ -121,12 +120,7 @@ void CSliderTabFilterPage::ConfigureEffect()
 
 BOOL CSliderTabFilterPage::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = m_spec ? m_spec->infoFlags : 0;
-    info.kind = m_spec ? m_spec->infoKind : 0;
-    const std::u16string title = GetPageTitle();
-    orquil::pages::CopyTitle(info, title);
-    return TRUE;
+    return AttachPage(info, host, m_spec ? m_spec->infoFlags : 0, m_spec ? m_spec->infoKind : 0);
 }
 
 std::u16string CSliderTabFilterPage::GetPageTitle() const

@@ -2,7 +2,6 @@
 
 #include "edit/drawing/DrawingToolSettings.h"
 #include "edit/pages/PageStrings.h"
-#include "edit/pages/PageSupport.h"
 #include "imaging/CDIB.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "ui/sliders/CFancySlider.h"
@@ -42,12 +41,7 @@ IBrushHost* CDetailBrushDlg::Host() const
 
 BOOL CDetailBrushDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x4006;
-    info.kind = 0x7;
-    const std::u16string title = GetPageTitle();
-    orquil::pages::CopyTitle(info, title);
-    return TRUE;
+    return AttachPage(info, host, 0x4006, 0x7);
 }
 
 std::u16string CDetailBrushDlg::GetPageTitle() const

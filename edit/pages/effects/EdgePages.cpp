@@ -209,11 +209,7 @@ CColoredEdgesDlg::CColoredEdgesDlg(QWidget* parent) : CEdgePageBase(kTemplateId,
 
 BOOL CColoredEdgesDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 7;
-    info.kind = 3;
-    orquil::pages::CopyTitle(info, GetPageTitle());
-    return TRUE;
+    return AttachPage(info, host, 7, 3);
 }
 
 std::u16string CColoredEdgesDlg::GetPageTitle() const
@@ -453,11 +449,7 @@ CFurryEdgesDlg::~CFurryEdgesDlg() = default;
 
 BOOL CFurryEdgesDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 7;
-    info.kind = 5;
-    orquil::pages::CopyTitle(info, GetPageTitle());
-    return TRUE;
+    return AttachPage(info, host, 7, 5);
 }
 
 std::u16string CFurryEdgesDlg::GetPageTitle() const
@@ -593,11 +585,7 @@ CWindDlg::CWindDlg(QWidget* parent)
 
 BOOL CWindDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 7;
-    info.kind = 5;
-    orquil::pages::CopyTitle(info, GetPageTitle());
-    return TRUE;
+    return AttachPage(info, host, 7, 5);
 }
 
 std::u16string CWindDlg::GetPageTitle() const

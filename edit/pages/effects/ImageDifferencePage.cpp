@@ -1,7 +1,6 @@
 #include "edit/pages/effects/ImageDifferencePage.h"
 
 #include "edit/pages/PageStrings.h"
-#include "edit/pages/PageSupport.h"
 #include "imageio/Image.h"
 #include "imageio/ui/ImageOpenDialog.h"
 #include "imaging/CDIB.h"
@@ -69,12 +68,7 @@ CImageDifferenceDlg::CImageDifferenceDlg(QWidget* parent) : CTabFilterPage(kTemp
 
 BOOL CImageDifferenceDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x21C4;
-    info.kind = 1;
-    const std::u16string title = GetPageTitle();
-    orquil::pages::CopyTitle(info, title);
-    return TRUE;
+    return AttachPage(info, host, 0x21C4, 1);
 }
 
 std::u16string CImageDifferenceDlg::GetPageDescription() const

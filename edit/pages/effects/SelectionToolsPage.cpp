@@ -3,7 +3,6 @@
 #include "core/ReplaceFileSafely.h"
 #include "edit/pages/PageRegistry.h"
 #include "edit/pages/PageStrings.h"
-#include "edit/pages/PageSupport.h"
 #include "imageio/Image.h"
 #include "imageio/ImageEncoder.h"
 #include "imaging/CDIB.h"
@@ -199,12 +198,7 @@ CSelectionToolsDlg::~CSelectionToolsDlg()
 
 BOOL CSelectionToolsDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x32D24;
-    info.kind = 325;
-    const std::u16string title = GetPageTitle();
-    orquil::pages::CopyTitle(info, title);
-    return TRUE;
+    return AttachPage(info, host, 0x32D24, 325);
 }
 
 std::u16string CSelectionToolsDlg::GetPageTitle() const

@@ -73,12 +73,7 @@ void CTiltShiftDlg::SetValues(int saturation, int blur, int frequency, int brigh
 
 BOOL CTiltShiftDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x106;
-    info.kind = 133;
-    const std::u16string title = GetPageTitle();
-    orquil::pages::CopyTitle(info, title);
-    return TRUE;
+    return AttachPage(info, host, 0x106, 133);
 }
 
 std::u16string CTiltShiftDlg::GetPageTitle() const

@@ -92,12 +92,7 @@ CUserDefinedConvolutionDlg::CUserDefinedConvolutionDlg(QWidget* parent) : CTabFi
 
 BOOL CUserDefinedConvolutionDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 7;
-    info.kind = 7;
-    const std::u16string title = GetPageTitle();
-    orquil::pages::CopyTitle(info, title);
-    return TRUE;
+    return AttachPage(info, host, 7, 7);
 }
 
 std::u16string CUserDefinedConvolutionDlg::GetPageTitle() const
