@@ -46,12 +46,6 @@ const std::vector<SheetRow>& SheetRows()
     return rows;
 }
 
-int ReplayProgress(void* user, int done, int total)
-{
-    const auto* progress = static_cast<const SheetRenderProgress*>(user);
-    return (progress && *progress) ? (*progress)(done, total) : 1;
-}
-
 /// Registered before main runs, so a recipe replays an effect whether or not a sheet was opened.
 const bool g_registered = [] {
     RegisterEffectPageReplay();
@@ -312,21 +306,7 @@ CDIBPtr CEffectPageReplay::RenderFilteredImage(const CDIBPtr& source, const CDIB
                                                int n, int d, const SheetRenderProgress& progress,
                                                SheetRenderRequest& request)
 {
-    if (!source.IsValid())
-        return {};
-    RenderRequest pageRequest;
-    pageRequest.preview = request.preview;
-    pageRequest.highQuality = request.quality;
-    pageRequest.fullSize = request.workingSize;
-    pageRequest.sourceSize = request.sourceSize;
-    pageRequest.visible = request.rect;
-    m_page->SetSourceImage(source);
-    CDIBPtr output = destination;
-    const SheetRenderProgress* context = progress ? &progress : nullptr;
-    if (!m_page->RenderFilteredImage(source, output, rect, n, d, context ? ReplayProgress : nullptr,
-                                     const_cast<SheetRenderProgress*>(context), pageRequest))
-        return {};
-    return output;
+    return RenderReplayedPage(*m_page, source, destination, rect, n, d, progress, request);
 }
 
 void RegisterEffectPageReplay()
