@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -148,37 +150,30 @@ public:
     }
 };
 
-/// The detail brush's sheet: closing it without applying undoes the strokes.
-class CDetailBrushSheet : public CSinglePageSheet<CDetailBrushDlg> {
+/// A stroke tool's sheet: closing it without applying undoes the strokes.
+template <class Page> class CStrokeToolSheet : public CSinglePageSheet<Page> {
 public:
-    explicit CDetailBrushSheet(int pixelFormat) : CSinglePageSheet(u"DetailBrush", pixelFormat) {}
+    CStrokeToolSheet(std::u16string name, int pixelFormat) : CSinglePageSheet<Page>(std::move(name), pixelFormat) {}
     void OnCancelled() override
     {
-        if (auto* page = dynamic_cast<CDetailBrushDlg*>(m_owned.front().get()))
+        if (auto* page = dynamic_cast<Page*>(this->m_owned.front().get()))
             page->RevertToolEdits();
     }
 };
 
-/// The repair brush's sheet: closing it without applying undoes the strokes.
-class CRepairSheet : public CSinglePageSheet<CRepairToolDlg> {
+class CDetailBrushSheet : public CStrokeToolSheet<CDetailBrushDlg> {
 public:
-    explicit CRepairSheet(int pixelFormat) : CSinglePageSheet(u"HealingBrush", pixelFormat) {}
-    void OnCancelled() override
-    {
-        if (auto* page = dynamic_cast<CRepairToolDlg*>(m_owned.front().get()))
-            page->RevertToolEdits();
-    }
+    explicit CDetailBrushSheet(int pixelFormat) : CStrokeToolSheet(u"DetailBrush", pixelFormat) {}
 };
 
-/// The drawing tools' sheet: closing it without applying undoes the strokes.
-class CDrawingToolsSheet : public CSinglePageSheet<CDrawingToolsDlg> {
+class CRepairSheet : public CStrokeToolSheet<CRepairToolDlg> {
 public:
-    explicit CDrawingToolsSheet(int pixelFormat) : CSinglePageSheet(u"DrawingTools", pixelFormat) {}
-    void OnCancelled() override
-    {
-        if (auto* page = dynamic_cast<CDrawingToolsDlg*>(m_owned.front().get()))
-            page->RevertToolEdits();
-    }
+    explicit CRepairSheet(int pixelFormat) : CStrokeToolSheet(u"HealingBrush", pixelFormat) {}
+};
+
+class CDrawingToolsSheet : public CStrokeToolSheet<CDrawingToolsDlg> {
+public:
+    explicit CDrawingToolsSheet(int pixelFormat) : CStrokeToolSheet(u"DrawingTools", pixelFormat) {}
 };
 
 /// The noise sheet: removing and adding noise.
