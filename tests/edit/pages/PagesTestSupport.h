@@ -9,6 +9,8 @@
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestApplication.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -128,6 +130,14 @@ inline bool SameBytes(const CDIBPtr& a, const CDIBPtr& b)
             return false;
     return true;
 }
+
+/// A fixture with the test bundle loaded and a host showing a ramp of the given size.
+template <int Width, int Height> class RampHostTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsurePagesBundle(); }
+    void SetUp() override { host.image = MakeRamp(Width, Height); }
+    FakeHost host;
+};
 
 /// A parameter text of the command holding these integers, in order.
 inline std::u16string ParameterText(std::u16string_view command,

@@ -43,12 +43,7 @@ template <class Page> std::u16string RoundTrip(Page& page)
     return text;
 }
 
-class EdgePages : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }
-    void SetUp() override { host.image = orquil::test::MakeRamp(24, 16); }
-    orquil::test::FakeHost host;
-};
+class EdgePages : public orquil::test::RampHostTest<24, 16> {};
 
 TEST_F(EdgePages, FurryAnglesTurnByAQuarter)
 {

@@ -14,12 +14,7 @@ namespace {
 using orquil::test::ParameterText;
 using orquil::test::ParameterInt;
 
-class NoisePages : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }
-    void SetUp() override { host.image = orquil::test::MakeRamp(24, 16); }
-    orquil::test::FakeHost host;
-};
+class NoisePages : public orquil::test::RampHostTest<24, 16> {};
 
 TEST_F(NoisePages, TheRemovalTypesMapToTheirMethods)
 {

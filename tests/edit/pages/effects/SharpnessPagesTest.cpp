@@ -32,12 +32,7 @@ std::u16string Text(CTabFilterPage& page)
     return text;
 }
 
-class SharpnessPages : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }
-    void SetUp() override { host.image = orquil::test::MakeRamp(32, 24); }
-    orquil::test::FakeHost host;
-};
+class SharpnessPages : public orquil::test::RampHostTest<32, 24> {};
 
 TEST_F(SharpnessPages, TheSimplePageScalesItsAmountToThePreview)
 {
