@@ -30,8 +30,7 @@ CDIBPtr Blank(int w, int h)
 /// An encoder that signals it started and holds until the page cancels it, then gives the result.
 auto HeldEncoder(std::atomic<int>& entered, bool result)
 {
-    return [&entered, result](const CDIBPtr&, std::uint32_t, const std::u16string&,
-                              const std::atomic<int>* keepGoing) {
+    return [&entered, result](const CDIBPtr&, std::uint32_t, const std::u16string&, const std::atomic<int>* keepGoing) {
         entered = 1;
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (keepGoing && keepGoing->load() && std::chrono::steady_clock::now() < limit)
