@@ -4,8 +4,8 @@
 // "ratio user-convolution-7x7-vs-vips-conv VALUE" and "ratio median-vs-vips-median VALUE", our
 // time over libvips's (below 1 = faster).
 
+#include "bench/edit/PageBenchSupport.h"
 #include "bench/support/BenchRatios.h"
-#include "bench/support/PageRenders.h"
 #include "bench/support/VipsRender.h"
 
 #include "edit/pages/effects/NoisePages.h"
@@ -25,7 +25,6 @@
 namespace {
 
 using orquil::bench::Render;
-using orquil::bench::RenderPageEachIteration;
 
 int Width()
 {
@@ -105,7 +104,7 @@ void BM_UserConvolution_Ours(benchmark::State& state)
         state.SkipWithError("the kernel did not load");
         return;
     }
-    RenderPageEachIteration(state, page, Picture(), 2);
+    orquil::bench::RenderPageLoop(state, page, Picture(), 2);
 }
 
 void BM_UserConvolution_Vips(benchmark::State& state)
@@ -135,7 +134,7 @@ void BM_Median_Ours(benchmark::State& state)
     EnsureRuntime();
     CNoiseRemoveDlg page;
     page.SetMethod(CNoiseRemoveDlg::kMedianA);
-    RenderPageEachIteration(state, page, Picture(), 0);
+    orquil::bench::RenderPageLoop(state, page, Picture(), 0);
 }
 
 void BM_Median_Vips(benchmark::State& state)

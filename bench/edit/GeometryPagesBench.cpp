@@ -5,8 +5,8 @@
 // beside vips_resize plus vips_jpegsave_buffer at the same quality. 1200 x 800 (ORQUIL_BENCH_FULL=1:
 // 6000 x 4000, 24 megapixels). After the table, "ratio NAME VALUE": our time over libvips's.
 
+#include "bench/edit/PageBenchSupport.h"
 #include "bench/support/BenchRatios.h"
-#include "bench/support/PageRenders.h"
 #include "bench/support/VipsRender.h"
 
 #include "edit/pages/geometry/GeometryMath.h"
@@ -30,7 +30,6 @@
 namespace {
 
 using orquil::bench::Render;
-using orquil::bench::RenderPageEachIteration;
 
 class Host : public IFilterCB {
 public:
@@ -94,7 +93,7 @@ void RotatePageFineAngle(benchmark::State& state)
     page.AttachManager(info, &host);
     page.SetCropMode(false);
     page.SetFineTenths(100);
-    RenderPageEachIteration(state, page, g.image, 2);
+    orquil::bench::RenderPageLoop(state, page, g.image, 2);
 }
 
 void VipsSimilarity(benchmark::State& state)
@@ -122,7 +121,7 @@ void ResizePageLanczos(benchmark::State& state)
     page.AttachManager(info, &host);
     page.SelectMethod(5);
     page.EditChanged(CResizeDlg::PixelWidth, orquil::geometry::FormatInt(g.width / 2));
-    RenderPageEachIteration(state, page, g.image, 2);
+    orquil::bench::RenderPageLoop(state, page, g.image, 2);
 }
 
 void VipsResizeLanczos(benchmark::State& state)

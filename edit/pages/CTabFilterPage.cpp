@@ -2,6 +2,7 @@
 
 #include "app/vocabulary/EditVocabulary.h"
 #include "edit/pages/CPresetControlsDialog.h"
+#include "edit/pages/PageSupport.h"
 #include "imaging/CDIB.h"
 #include "platform/widgets/CWnd.h"
 #include "edit/CTabCtrlSetColors.h"
@@ -397,4 +398,13 @@ bool CTabFilterPage::eventFilter(QObject* watched, QEvent* event)
 bool CTabFilterPage::OnPageMessage(UINT, WPARAM, LPARAM)
 {
     return false;
+}
+
+BOOL CTabFilterPage::AttachPage(PageInfo& info, IFilterCB* host, std::uint32_t flags, std::uint32_t kind)
+{
+    SetHost(host);
+    info.flags = flags;
+    info.kind = kind;
+    orquil::pages::CopyTitle(info, GetPageTitle());
+    return TRUE;
 }

@@ -109,6 +109,8 @@ protected:
     using orquil::ui::CDialog::OnNotify;
     /// Places the page's controls on the surface; returns the content height.
     virtual int BuildControls(QWidget* surface) = 0;
+    /// The usual AttachManager: keeps the host and hands the sheet the flags, kind and page title.
+    BOOL AttachPage(PageInfo& info, IFilterCB* host, std::uint32_t flags, std::uint32_t kind);
     BOOL OnInitDialog() override;
     std::unique_ptr<QDialog> LoadTemplate() override;
     bool eventFilter(QObject* watched, QEvent* event) override;

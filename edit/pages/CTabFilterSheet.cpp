@@ -443,6 +443,26 @@ CDIBPtr CTabFilterSheet::RenderFilteredImage(const CDIBPtr& source, const CDIBPt
     return output;
 }
 
+CDIBPtr RenderReplayedPage(CTabFilterPage& page, const CDIBPtr& source, const CDIBPtr& destination, const RECT& rect,
+                           int n, int d, const SheetRenderProgress& progress, const SheetRenderRequest& request)
+{
+    if (!source.IsValid())
+        return {};
+    RenderRequest pageRequest;
+    pageRequest.preview = request.preview;
+    pageRequest.highQuality = request.quality;
+    pageRequest.fullSize = request.workingSize;
+    pageRequest.sourceSize = request.sourceSize;
+    pageRequest.visible = request.rect;
+    page.SetSourceImage(source);
+    CDIBPtr output = destination;
+    const SheetRenderProgress* context = progress ? &progress : nullptr;
+    if (!page.RenderFilteredImage(source, output, rect, n, d, context ? RenderProgressTrampoline : nullptr,
+                                  const_cast<SheetRenderProgress*>(context), pageRequest))
+        return {};
+    return output;
+}
+
 void CTabFilterSheet::Reinitialise(const CDIBPtr& image)
 {
     if (CTabFilterPage* page = GetActivePage()) {

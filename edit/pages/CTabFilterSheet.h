@@ -124,3 +124,7 @@ private:
     QWidget* m_pageArea = nullptr;
     QScrollBar* m_scrollBar = nullptr;
 };
+
+/// One final render of a page that has no window, as a recorded operation replays it; null on failure.
+CDIBPtr RenderReplayedPage(CTabFilterPage& page, const CDIBPtr& source, const CDIBPtr& destination, const RECT& rect,
+                           int n, int d, const SheetRenderProgress& progress, const SheetRenderRequest& request);

@@ -1,6 +1,7 @@
 #include "edit/pages/ColorPages.h"
 
 #include "edit/pages/PageStrings.h"
+#include "edit/pages/PageSupport.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CEITCCXMLParser.h"
@@ -34,9 +35,7 @@ void FillInfo(PageInfo& info, std::uint32_t flags, std::uint32_t kind, const std
 {
     info.flags = flags;
     info.kind = kind;
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
+    orquil::pages::CopyTitle(info, title);
 }
 
 std::u16string ColorAutoText(int strength)
@@ -58,14 +57,7 @@ CColorAutoDlg::CColorAutoDlg(QWidget* parent) : CTabFilterPage(kTemplateId, pare
 
 BOOL CColorAutoDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x00020107;
-    info.kind = 0x105;
-    const std::u16string title = GetPageTitle();
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
-    return TRUE;
+    return AttachPage(info, host, 0x00020107, 0x105);
 }
 
 std::u16string CColorAutoDlg::GetPageTitle() const
@@ -105,7 +97,7 @@ BOOL CColorAutoDlg::StoreParameters(IDefaultConfigListSet& list)
     } presets[] = {{kStrongPresetId, 80}, {kGentlePresetId, 20}};
     for (const auto& preset : presets) {
         const std::u16string text = ColorAutoText(preset.strength);
-        list.AddDefaultConfig(orquil::pages::PageString(preset.name), static_cast<int>((text.size() + 1) * 2), text);
+        orquil::pages::HandPreset(list, preset.name, text);
     }
     return TRUE;
 }
@@ -267,7 +259,7 @@ BOOL CChannelMixerDlg::StoreParameters(IDefaultConfigListSet& list)
 {
     // The built-in preset has always been written under this name; its values read all the same.
     const std::u16string text = TextOf(u"ColorRGB", {30, 59, 11, 0});
-    list.AddDefaultConfig(orquil::pages::PageString(kMixerPresetId), static_cast<int>((text.size() + 1) * 2), text);
+    orquil::pages::HandPreset(list, kMixerPresetId, text);
     return TRUE;
 }
 
@@ -402,7 +394,7 @@ BOOL CColorHSLDlg::StoreParameters(IDefaultConfigListSet& list)
     } presets[] = {{28926, {0, 0, 30, 0, 0, 0, 0}}, {28927, {0, 0, -20, 0, 0, 0, 0}}, {28928, {0, 50, 0, 0, 0, 0, 0}}};
     for (const auto& preset : presets) {
         const std::u16string text = TextOf(u"Hue", preset.values);
-        list.AddDefaultConfig(orquil::pages::PageString(preset.name), static_cast<int>((text.size() + 1) * 2), text);
+        orquil::pages::HandPreset(list, preset.name, text);
     }
     return TRUE;
 }
@@ -594,7 +586,7 @@ BOOL CColorCastDlg::StoreParameters(IDefaultConfigListSet& list)
     parser.WriteInt(u"Color", 65280);
     std::u16string text;
     parser.Write(text);
-    list.AddDefaultConfig(orquil::pages::PageString(28929), static_cast<int>((text.size() + 1) * 2), text);
+    orquil::pages::HandPreset(list, 28929, text);
     return TRUE;
 }
 

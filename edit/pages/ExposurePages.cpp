@@ -1,6 +1,7 @@
 #include "edit/pages/ExposurePages.h"
 
 #include "edit/pages/PageStrings.h"
+#include "edit/pages/PageSupport.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CEITCCXMLParser.h"
@@ -36,33 +37,6 @@ constexpr int kWarningTextId = 28905;
 constexpr int kAutoExposureTextId = 28906;
 constexpr int kSliderStyle = 36;
 constexpr int kPlainSliderStyle = 0;
-
-void CopyTitle(PageInfo& info, const std::u16string& title)
-{
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
-}
-
-/// The text of one factory preset: its name, byte count and XML text.
-void HandPreset(IDefaultConfigListSet& list, int nameId, const std::u16string& text)
-{
-    list.AddDefaultConfig(orquil::pages::PageString(nameId), static_cast<int>((text.size() + 1) * 2), text);
-}
-
-std::u16string WriteText(CEITCCXMLParser& parser)
-{
-    std::u16string text;
-    parser.Write(text);
-    return text;
-}
-
-int ReadIntOr(CEITCCXMLParser& parser, std::u16string_view id, int fallback)
-{
-    std::int32_t value = fallback;
-    parser.ReadInt(id, value);
-    return value;
-}
 
 /// One level set for all channels from the histogram's luminance.
 CDIBPtr AutoContrastFromHistogram(const CDIBPtr& source, double clip, const Histogram& histogram,
@@ -105,11 +79,7 @@ CExposureAutoDlg::CExposureAutoDlg(QWidget* parent) : CTabFilterPage(kTemplateId
 
 BOOL CExposureAutoDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x20007;
-    info.kind = 4421;
-    CopyTitle(info, GetPageTitle());
-    return TRUE;
+    return AttachPage(info, host, 0x20007, 4421);
 }
 
 std::u16string CExposureAutoDlg::GetPageTitle() const
@@ -179,8 +149,8 @@ void CExposureAutoDlg::SetXMLParameterString(const PresetEntry& entry, int)
 {
     CEITCCXMLParser parser;
     if (parser.Parse(entry.text)) {
-        m_strength.SetValue(std::clamp(ReadIntOr(parser, u"Strength", 0), 1, 100));
-        SetMethod(ReadIntOr(parser, u"Levels", 0));
+        m_strength.SetValue(std::clamp(orquil::pages::ReadIntOr(parser, u"Strength", 0), 1, 100));
+        SetMethod(orquil::pages::ReadIntOr(parser, u"Levels", 0));
     }
     RefreshPreview();
 }
@@ -192,7 +162,7 @@ void CExposureAutoDlg::GetXMLParameterString(std::u16string& text)
     parser.WriteInt(u"Strength", m_strength.GetValue());
     parser.WriteInt(u"Levels", m_method);
     parser.WriteInt(u"Warning", GetViewOption());
-    text = WriteText(parser);
+    text = orquil::pages::WriteParameters(parser);
 }
 
 BOOL CExposureAutoDlg::StoreParameters(IDefaultConfigListSet& list)
@@ -202,7 +172,7 @@ BOOL CExposureAutoDlg::StoreParameters(IDefaultConfigListSet& list)
     parser.WriteInt(u"Strength", 40);
     parser.WriteInt(u"Levels", 0);
     parser.WriteInt(u"Warning", 0);
-    HandPreset(list, kAutoPresetNameId, WriteText(parser));
+    orquil::pages::HandPreset(list, kAutoPresetNameId, orquil::pages::WriteParameters(parser));
     return TRUE;
 }
 
@@ -294,11 +264,7 @@ CExposureBrightnessDlg::CExposureBrightnessDlg(QWidget* parent) : CTabFilterPage
 
 BOOL CExposureBrightnessDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x20047;
-    info.kind = 4421;
-    CopyTitle(info, GetPageTitle());
-    return TRUE;
+    return AttachPage(info, host, 0x20047, 4421);
 }
 
 std::u16string CExposureBrightnessDlg::GetPageTitle() const
@@ -370,8 +336,8 @@ void CExposureBrightnessDlg::SetXMLParameterString(const PresetEntry& entry, int
 {
     CEITCCXMLParser parser;
     if (parser.Parse(entry.text))
-        SetValues(ReadIntOr(parser, u"Brightness", 0), ReadIntOr(parser, u"Contrast", 0),
-                  ReadIntOr(parser, u"FillLight", 0));
+        SetValues(orquil::pages::ReadIntOr(parser, u"Brightness", 0), orquil::pages::ReadIntOr(parser, u"Contrast", 0),
+                  orquil::pages::ReadIntOr(parser, u"FillLight", 0));
     RefreshPreview();
 }
 
@@ -383,7 +349,7 @@ void CExposureBrightnessDlg::GetXMLParameterString(std::u16string& text)
     parser.WriteInt(u"Contrast", m_contrast.GetValue());
     parser.WriteInt(u"FillLight", m_fillLight.GetValue());
     parser.WriteInt(u"Warning", GetViewOption());
-    text = WriteText(parser);
+    text = orquil::pages::WriteParameters(parser);
 }
 
 BOOL CExposureBrightnessDlg::StoreParameters(IDefaultConfigListSet& list)
@@ -398,7 +364,7 @@ BOOL CExposureBrightnessDlg::StoreParameters(IDefaultConfigListSet& list)
         parser.WriteInt(u"Contrast", preset.contrast);
         parser.WriteInt(u"FillLight", preset.fillLight);
         parser.WriteInt(u"Warning", 0);
-        HandPreset(list, preset.name, WriteText(parser));
+        orquil::pages::HandPreset(list, preset.name, orquil::pages::WriteParameters(parser));
     }
     return TRUE;
 }

@@ -2,6 +2,7 @@
 
 #include "edit/pages/PageControls.h"
 #include "edit/pages/PageStrings.h"
+#include "edit/pages/PageSupport.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CEITCCXMLParser.h"
@@ -103,14 +104,7 @@ CExposureLevelsDlg::CExposureLevelsDlg(QWidget* parent) : CTabFilterPage(kTempla
 
 BOOL CExposureLevelsDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x20047;
-    info.kind = 4421;
-    const std::u16string title = GetPageTitle();
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
-    return TRUE;
+    return AttachPage(info, host, 0x20047, 4421);
 }
 
 std::u16string CExposureLevelsDlg::GetPageTitle() const
@@ -498,8 +492,7 @@ BOOL CExposureLevelsDlg::StoreParameters(IDefaultConfigListSet& list)
         LevelSet sets[4];
         sets[kLuminance] = luminance[i];
         const std::u16string text = LevelsText(1, sets, 0);
-        list.AddDefaultConfig(orquil::pages::PageString(kPresetIds[i]), static_cast<int>((text.size() + 1) * 2),
-                              text);
+        orquil::pages::HandPreset(list, kPresetIds[i], text);
     }
     return TRUE;
 }

@@ -219,14 +219,7 @@ CEffectsBrowserDlg::~CEffectsBrowserDlg() = default;
 
 BOOL CEffectsBrowserDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x1A004;
-    info.kind = 5;
-    const std::u16string title = GetPageTitle();
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
-    return TRUE;
+    return AttachPage(info, host, 0x1A004, 5);
 }
 
 std::u16string CEffectsBrowserDlg::GetPageTitle() const

@@ -120,14 +120,7 @@ void CSliderTabFilterPage::ConfigureEffect()
 
 BOOL CSliderTabFilterPage::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = m_spec ? m_spec->infoFlags : 0;
-    info.kind = m_spec ? m_spec->infoKind : 0;
-    const std::u16string title = GetPageTitle();
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
-    return TRUE;
+    return AttachPage(info, host, m_spec ? m_spec->infoFlags : 0, m_spec ? m_spec->infoKind : 0);
 }
 
 std::u16string CSliderTabFilterPage::GetPageTitle() const

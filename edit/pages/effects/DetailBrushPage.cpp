@@ -41,14 +41,7 @@ IBrushHost* CDetailBrushDlg::Host() const
 
 BOOL CDetailBrushDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x4006;
-    info.kind = 0x7;
-    const std::u16string title = GetPageTitle();
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
-    return TRUE;
+    return AttachPage(info, host, 0x4006, 0x7);
 }
 
 std::u16string CDetailBrushDlg::GetPageTitle() const

@@ -1,6 +1,7 @@
 #include "edit/pages/effects/EdgePages.h"
 
 #include "edit/pages/PageStrings.h"
+#include "edit/pages/PageSupport.h"
 #include "imaging/CDIB.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "imaging/ClassicRandom.h"
@@ -25,13 +26,6 @@ using orquil::pages::PageString;
 namespace {
 
 constexpr int kEdgeSliderStyle = 36;
-
-void CopyEdgeTitle(PageInfo& info, const std::u16string& title)
-{
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
-}
 
 int NormaliseEdgeAngle(int degrees)
 {
@@ -62,19 +56,9 @@ void EdgeSeed(CEITCCXMLParser& parser, std::u16string_view id, int& seed)
         seed = value;
 }
 
-void HandEdgePreset(IDefaultConfigListSet& list, int nameId, CEITCCXMLParser& parser)
-{
-    std::u16string text;
-    parser.Write(text);
-    list.AddDefaultConfig(PageString(nameId), static_cast<int>((text.size() + 1) * 2), text);
-}
-
 CFancySlider* MakeEdgeSlider(CSafeFancySlider& slider, QWidget* surface, int id, int y, int captionId, int lo, int hi)
 {
-    CFancySlider* control = slider.Create(surface, id, 7, y, PageString(captionId), lo, hi, kEdgeSliderStyle);
-    const QSize size = control->GetIdealSize();
-    control->setGeometry(7, y, size.width(), size.height());
-    return control;
+    return orquil::pages::MakeCaptionedSlider(slider, surface, id, y, captionId, lo, hi, kEdgeSliderStyle);
 }
 
 int NewEdgeSeed()
@@ -225,11 +209,7 @@ CColoredEdgesDlg::CColoredEdgesDlg(QWidget* parent) : CEdgePageBase(kTemplateId,
 
 BOOL CColoredEdgesDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 7;
-    info.kind = 3;
-    CopyEdgeTitle(info, GetPageTitle());
-    return TRUE;
+    return AttachPage(info, host, 7, 3);
 }
 
 std::u16string CColoredEdgesDlg::GetPageTitle() const
@@ -310,14 +290,7 @@ BOOL CColoredEdgesDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& outpu
         return FALSE;
     CColoredEdges engine;
     CColoredEdgesParams params = MakeParams();
-    params.progress = progress;
-    params.progressUser = context;
-    CDIBPtr result;
-    result = engine.Apply(result, source, params);
-    if (!result.IsValid())
-        return FALSE;
-    output = result;
-    return TRUE;
+    return orquil::pages::ApplyFilter(engine, params, source, output, progress, context);
 }
 
 void CColoredEdgesDlg::SetXMLParameterString(const PresetEntry& entry, int)
@@ -360,7 +333,7 @@ BOOL CColoredEdgesDlg::StoreParameters(IDefaultConfigListSet& list)
     parser.WriteInt(u"Use_Blur", 1);
     parser.WriteInt(u"Blur_Filters", 0);
     parser.WriteInt(u"Edge_Filters", 8);
-    HandEdgePreset(list, 26747, parser);
+    orquil::pages::HandPreset(list, 26747, parser);
     return TRUE;
 }
 
@@ -375,10 +348,95 @@ void CColoredEdgesDlg::ResetToDefaults()
     RefreshPreview();
 }
 
+// ---- furry edges and wind ----
+
+CSeededEdgePage::CSeededEdgePage(int templateId, QWidget* parent, const ControlIds& ids, COLORREF background,
+                                 COLORREF streak, int seed)
+    : CEdgePageBase(templateId, parent), m_ids(ids), m_background(background), m_streak(streak), m_seed(seed)
+{
+}
+
+int CSeededEdgePage::BuildSeededRows(QWidget* surface, int y)
+{
+    m_edgeCombo =
+        MakeKernelCombo(surface, m_ids.edgeCombo, y, orquil::effects::kEdgeKernels.data(), 19, m_edgePosition);
+    y += 30;
+    m_backgroundCheck = MakeCheck(surface, m_ids.backgroundCheck, 26970, 7, y, m_useOriginalBackground);
+    m_backgroundPicker = MakePicker(surface, m_ids.backgroundPicker, 180, y, m_background);
+    y += 26;
+    m_streakCheck = MakeCheck(surface, m_ids.streakCheck, m_ids.streakText, 7, y, m_useOriginalStreak);
+    m_streakPicker = MakePicker(surface, m_ids.streakPicker, 180, y, m_streak);
+    y += 28;
+    auto* seed = new QPushButton(QString::fromStdU16String(PageString(26994)), surface);
+    seed->setProperty("controlId", m_ids.seedButton);
+    seed->move(7, y);
+    seed->adjustSize();
+    Sync();
+    return y + 32;
+}
+
+void CSeededEdgePage::Sync()
+{
+    if (m_backgroundCheck)
+        m_backgroundCheck->setChecked(m_useOriginalBackground != 0);
+    if (m_streakCheck)
+        m_streakCheck->setChecked(m_useOriginalStreak != 0);
+    SetPicker(m_backgroundPicker, m_background, m_useOriginalBackground ? 0 : 1);
+    SetPicker(m_streakPicker, m_streak, m_useOriginalStreak ? 0 : 1);
+    if (m_edgeCombo)
+        m_edgeCombo->setCurrentIndex(m_edgePosition);
+}
+
+bool CSeededEdgePage::OnCommand(int id, int code)
+{
+    if (HandleAngleEdit(id))
+        return true;
+    if (id == m_ids.backgroundCheck && m_backgroundCheck) {
+        m_useOriginalBackground = m_backgroundCheck->isChecked() ? 1 : 0;
+        Sync();
+    } else if (id == m_ids.streakCheck && m_streakCheck) {
+        m_useOriginalStreak = m_streakCheck->isChecked() ? 1 : 0;
+        Sync();
+    } else if (id == m_ids.edgeCombo && m_edgeCombo) {
+        m_edgePosition = std::max(0, m_edgeCombo->currentIndex());
+    } else if (id == m_ids.seedButton) {
+        NewSeed();
+        return true;
+    } else {
+        return CEdgePageBase::OnCommand(id, code);
+    }
+    RefreshPreview();
+    return true;
+}
+
+bool CSeededEdgePage::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == CPN_COLORCHANGED) {
+        m_background = PickerColor(m_backgroundPicker, m_background);
+        m_streak = PickerColor(m_streakPicker, m_streak);
+        RefreshPreview();
+        return true;
+    }
+    if (message == kPageSliderChanged) {
+        RefreshPreview();
+        return true;
+    }
+    if (HandleAngleMessage(message, lParam))
+        return true;
+    return CEdgePageBase::OnPageMessage(message, wParam, lParam);
+}
+
+void CSeededEdgePage::NewSeed()
+{
+    m_seed = NewEdgeSeed();
+    RefreshPreview();
+}
+
 // ---- furry edges ----
 
 CFurryEdgesDlg::CFurryEdgesDlg(QWidget* parent)
-    : CEdgePageBase(kTemplateId, parent), m_engine(std::make_unique<CFurryEdges>())
+    : CSeededEdgePage(kTemplateId, parent, {26482, 26488, 26483, 26487, 26971, 26484, 26485}, 0xFFFFFF, 0, 1),
+      m_engine(std::make_unique<CFurryEdges>())
 {
     m_frequency.SetValue(200);
     m_threshold.SetValue(60);
@@ -391,11 +449,7 @@ CFurryEdgesDlg::~CFurryEdgesDlg() = default;
 
 BOOL CFurryEdgesDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 7;
-    info.kind = 5;
-    CopyEdgeTitle(info, GetPageTitle());
-    return TRUE;
+    return AttachPage(info, host, 7, 5);
 }
 
 std::u16string CFurryEdgesDlg::GetPageTitle() const
@@ -411,77 +465,7 @@ int CFurryEdgesDlg::BuildControls(QWidget* surface)
     y += MakeEdgeSlider(m_furLength, surface, 26477, y, 26866, 1, 1000)->height() + 8;
     y += MakeEdgeSlider(m_variance, surface, 26479, y, 26867, 1, 359)->height() + 8;
     y = MakeAngle(surface, y);
-    m_edgeCombo = MakeKernelCombo(surface, 26482, y, orquil::effects::kEdgeKernels.data(), 19, m_edgePosition);
-    y += 30;
-    m_backgroundCheck = MakeCheck(surface, 26488, 26970, 7, y, m_useOriginalBackground);
-    m_backgroundPicker = MakePicker(surface, 26483, 180, y, m_background);
-    y += 26;
-    m_furCheck = MakeCheck(surface, 26487, 26971, 7, y, m_useOriginalFur);
-    m_furPicker = MakePicker(surface, 26484, 180, y, m_fur);
-    y += 28;
-    auto* seed = new QPushButton(QString::fromStdU16String(PageString(26994)), surface);
-    seed->setProperty("controlId", 26485);
-    seed->move(7, y);
-    seed->adjustSize();
-    Sync();
-    return y + 32;
-}
-
-void CFurryEdgesDlg::Sync()
-{
-    if (m_backgroundCheck)
-        m_backgroundCheck->setChecked(m_useOriginalBackground != 0);
-    if (m_furCheck)
-        m_furCheck->setChecked(m_useOriginalFur != 0);
-    SetPicker(m_backgroundPicker, m_background, m_useOriginalBackground ? 0 : 1);
-    SetPicker(m_furPicker, m_fur, m_useOriginalFur ? 0 : 1);
-    if (m_edgeCombo)
-        m_edgeCombo->setCurrentIndex(m_edgePosition);
-}
-
-bool CFurryEdgesDlg::OnCommand(int id, int code)
-{
-    if (HandleAngleEdit(id))
-        return true;
-    if (id == 26488 && m_backgroundCheck) {
-        m_useOriginalBackground = m_backgroundCheck->isChecked() ? 1 : 0;
-        Sync();
-    } else if (id == 26487 && m_furCheck) {
-        m_useOriginalFur = m_furCheck->isChecked() ? 1 : 0;
-        Sync();
-    } else if (id == 26482 && m_edgeCombo) {
-        m_edgePosition = std::max(0, m_edgeCombo->currentIndex());
-    } else if (id == 26485) {
-        NewSeed();
-        return true;
-    } else {
-        return CEdgePageBase::OnCommand(id, code);
-    }
-    RefreshPreview();
-    return true;
-}
-
-bool CFurryEdgesDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == CPN_COLORCHANGED) {
-        m_background = PickerColor(m_backgroundPicker, m_background);
-        m_fur = PickerColor(m_furPicker, m_fur);
-        RefreshPreview();
-        return true;
-    }
-    if (message == kPageSliderChanged) {
-        RefreshPreview();
-        return true;
-    }
-    if (HandleAngleMessage(message, lParam))
-        return true;
-    return CEdgePageBase::OnPageMessage(message, wParam, lParam);
-}
-
-void CFurryEdgesDlg::NewSeed()
-{
-    m_seed = NewEdgeSeed();
-    RefreshPreview();
+    return BuildSeededRows(surface, y);
 }
 
 CFurryEdgesParams CFurryEdgesDlg::MakeParams() const
@@ -491,8 +475,8 @@ CFurryEdgesParams CFurryEdgesDlg::MakeParams() const
     params.Threshold = m_threshold.GetValue();
     params.FurLength = m_furLength.GetValue();
     params.EdgeDetectFilter = NamedKernel(orquil::effects::kEdgeKernels[static_cast<std::size_t>(m_edgePosition)]);
-    params.UseOriginalFurryEdgesColor = m_useOriginalFur;
-    params.FurryEdgesColor = m_fur;
+    params.UseOriginalFurryEdgesColor = m_useOriginalStreak;
+    params.FurryEdgesColor = m_streak;
     params.UseOriginalBGColor = m_useOriginalBackground;
     params.BGColor = m_background;
     params.Angle = orquil::effects::FurryEngineAngle(m_angle);
@@ -510,13 +494,8 @@ BOOL CFurryEdgesDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output,
     m_lastKeep = IsSameRenderKey(numerator, denominator, rect, format) ? 1 : 0;
     m_engine->SetKeepCache(m_lastKeep);
     CFurryEdgesParams params = MakeParams();
-    params.progress = progress;
-    params.progressUser = context;
-    CDIBPtr result;
-    result = m_engine->Apply(result, source, params);
-    if (!result.IsValid())
+    if (!orquil::pages::ApplyFilter(*m_engine, params, source, output, progress, context))
         return FALSE;
-    output = result;
     RememberRenderKey(numerator, denominator, rect, format);
     return TRUE;
 }
@@ -530,8 +509,8 @@ void CFurryEdgesDlg::SetXMLParameterString(const PresetEntry& entry, int)
         m_furLength.SetValue(std::clamp(EdgeInt(parser, u"FurLength"), 1, 1000));
         m_variance.SetValue(std::clamp(EdgeInt(parser, u"Variance"), 1, 359));
         SetAngle(EdgeInt(parser, u"Angle"));
-        EdgeFlag(parser, u"UseOriginalFurryEdgesColor", m_useOriginalFur);
-        m_fur = static_cast<COLORREF>(EdgeInt(parser, u"FurryEdgesColor")) & 0xFFFFFF;
+        EdgeFlag(parser, u"UseOriginalFurryEdgesColor", m_useOriginalStreak);
+        m_streak = static_cast<COLORREF>(EdgeInt(parser, u"FurryEdgesColor")) & 0xFFFFFF;
         EdgeFlag(parser, u"UseOriginalBGColor", m_useOriginalBackground);
         m_background = static_cast<COLORREF>(EdgeInt(parser, u"BGColor")) & 0xFFFFFF;
         // A kernel the list does not hold is refused: the selection stays.
@@ -550,11 +529,11 @@ void CFurryEdgesDlg::GetXMLParameterString(std::u16string& text)
     parser.CreateCommand(u"FurryEdges");
     parser.WriteInt(u"Frequency", m_frequency.GetValue());
     parser.WriteInt(u"Threshold", m_threshold.GetValue());
-    parser.WriteInt(u"FurryEdgesColor", static_cast<std::int32_t>(m_fur));
+    parser.WriteInt(u"FurryEdgesColor", static_cast<std::int32_t>(m_streak));
     parser.WriteInt(u"FurLength", m_furLength.GetValue());
     parser.WriteInt(u"Variance", m_variance.GetValue());
     parser.WriteInt(u"Angle", m_angle);
-    parser.WriteInt(u"UseOriginalFurryEdgesColor", m_useOriginalFur);
+    parser.WriteInt(u"UseOriginalFurryEdgesColor", m_useOriginalStreak);
     parser.WriteInt(u"UseOriginalBGColor", m_useOriginalBackground);
     parser.WriteInt(u"BGColor", static_cast<std::int32_t>(m_background));
     parser.WriteInt(u"EdgeDetectFilter", orquil::effects::kEdgeKernels[static_cast<std::size_t>(m_edgePosition)]);
@@ -571,7 +550,7 @@ BOOL CFurryEdgesDlg::StoreParameters(IDefaultConfigListSet& list)
           {u"FurLength", 302}, {u"Variance", 100}, {u"Angle", 0}, {u"UseOriginalFurryEdgesColor", 0},
           {u"UseOriginalBGColor", 1}, {u"BGColor", 0}, {u"EdgeDetectFilter", 8}, {u"RandomSeed", 1}})
         parser.WriteInt(id, value);
-    HandEdgePreset(list, 26767, parser);
+    orquil::pages::HandPreset(list, 26767, parser);
     return TRUE;
 }
 
@@ -583,9 +562,9 @@ void CFurryEdgesDlg::ResetToDefaults()
     m_variance.SetValue(30);
     m_edgePosition = orquil::effects::EdgeKernelPosition(8);
     m_background = 0xFFFFFF;
-    m_fur = 0;
+    m_streak = 0;
     m_seed = 1;
-    m_useOriginalFur = 0;
+    m_useOriginalStreak = 0;
     m_useOriginalBackground = 1;
     SetAngle(90);
     Sync();
@@ -594,7 +573,8 @@ void CFurryEdgesDlg::ResetToDefaults()
 
 // ---- wind ----
 
-CWindDlg::CWindDlg(QWidget* parent) : CEdgePageBase(kTemplateId, parent)
+CWindDlg::CWindDlg(QWidget* parent)
+    : CSeededEdgePage(kTemplateId, parent, {26474, 26300, 26302, 26506, 26972, 26505, 26476}, 0, 0xFFFFFF, 0)
 {
     m_strength.SetValue(20);
     m_threshold.SetValue(60);
@@ -605,11 +585,7 @@ CWindDlg::CWindDlg(QWidget* parent) : CEdgePageBase(kTemplateId, parent)
 
 BOOL CWindDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 7;
-    info.kind = 5;
-    CopyEdgeTitle(info, GetPageTitle());
-    return TRUE;
+    return AttachPage(info, host, 7, 5);
 }
 
 std::u16string CWindDlg::GetPageTitle() const
@@ -624,77 +600,7 @@ int CWindDlg::BuildControls(QWidget* surface)
     y += MakeEdgeSlider(m_threshold, surface, 26472, y, 26725, 1, 255)->height() + 8;
     y += MakeEdgeSlider(m_chance, surface, 26471, y, 26920, 1, 100)->height() + 8;
     y = MakeAngle(surface, y);
-    m_edgeCombo = MakeKernelCombo(surface, 26474, y, orquil::effects::kEdgeKernels.data(), 19, m_edgePosition);
-    y += 30;
-    m_backgroundCheck = MakeCheck(surface, 26300, 26970, 7, y, m_useOriginalBackground);
-    m_backgroundPicker = MakePicker(surface, 26302, 180, y, m_background);
-    y += 26;
-    m_windCheck = MakeCheck(surface, 26506, 26972, 7, y, m_useOriginalWind);
-    m_windPicker = MakePicker(surface, 26505, 180, y, m_wind);
-    y += 28;
-    auto* seed = new QPushButton(QString::fromStdU16String(PageString(26994)), surface);
-    seed->setProperty("controlId", 26476);
-    seed->move(7, y);
-    seed->adjustSize();
-    Sync();
-    return y + 32;
-}
-
-void CWindDlg::Sync()
-{
-    if (m_backgroundCheck)
-        m_backgroundCheck->setChecked(m_useOriginalBackground != 0);
-    if (m_windCheck)
-        m_windCheck->setChecked(m_useOriginalWind != 0);
-    SetPicker(m_backgroundPicker, m_background, m_useOriginalBackground ? 0 : 1);
-    SetPicker(m_windPicker, m_wind, m_useOriginalWind ? 0 : 1);
-    if (m_edgeCombo)
-        m_edgeCombo->setCurrentIndex(m_edgePosition);
-}
-
-bool CWindDlg::OnCommand(int id, int code)
-{
-    if (HandleAngleEdit(id))
-        return true;
-    if (id == 26300 && m_backgroundCheck) {
-        m_useOriginalBackground = m_backgroundCheck->isChecked() ? 1 : 0;
-        Sync();
-    } else if (id == 26506 && m_windCheck) {
-        m_useOriginalWind = m_windCheck->isChecked() ? 1 : 0;
-        Sync();
-    } else if (id == 26474 && m_edgeCombo) {
-        m_edgePosition = std::max(0, m_edgeCombo->currentIndex());
-    } else if (id == 26476) {
-        NewSeed();
-        return true;
-    } else {
-        return CEdgePageBase::OnCommand(id, code);
-    }
-    RefreshPreview();
-    return true;
-}
-
-bool CWindDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == CPN_COLORCHANGED) {
-        m_background = PickerColor(m_backgroundPicker, m_background);
-        m_wind = PickerColor(m_windPicker, m_wind);
-        RefreshPreview();
-        return true;
-    }
-    if (message == kPageSliderChanged) {
-        RefreshPreview();
-        return true;
-    }
-    if (HandleAngleMessage(message, lParam))
-        return true;
-    return CEdgePageBase::OnPageMessage(message, wParam, lParam);
-}
-
-void CWindDlg::NewSeed()
-{
-    m_seed = NewEdgeSeed();
-    RefreshPreview();
+    return BuildSeededRows(surface, y);
 }
 
 CWindParams CWindDlg::MakeParams() const
@@ -703,9 +609,9 @@ CWindParams CWindDlg::MakeParams() const
     params.angle = m_angle;
     params.length = m_strength.GetValue();
     params.threshold = m_threshold.GetValue();
-    params.windColour = m_wind;
+    params.windColour = m_streak;
     params.density = m_chance.GetValue();
-    params.useSourceColour = m_useOriginalWind;
+    params.useSourceColour = m_useOriginalStreak;
     params.keepPicture = m_useOriginalBackground;
     params.backgroundColour = m_background;
     params.kernel = NamedKernel(orquil::effects::kEdgeKernels[static_cast<std::size_t>(m_edgePosition)]);
@@ -720,14 +626,7 @@ BOOL CWindDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const
         return FALSE;
     CWind engine;
     CWindParams params = MakeParams();
-    params.progress = progress;
-    params.progressUser = context;
-    CDIBPtr result;
-    result = engine.Apply(result, source, params);
-    if (!result.IsValid())
-        return FALSE;
-    output = result;
-    return TRUE;
+    return orquil::pages::ApplyFilter(engine, params, source, output, progress, context);
 }
 
 void CWindDlg::SetXMLParameterString(const PresetEntry& entry, int)
@@ -738,8 +637,8 @@ void CWindDlg::SetXMLParameterString(const PresetEntry& entry, int)
         m_strength.SetValue(std::clamp(EdgeInt(parser, u"Strength"), 1, 100));
         m_threshold.SetValue(std::clamp(EdgeInt(parser, u"Threshold"), 1, 255));
         m_chance.SetValue(std::clamp(EdgeInt(parser, u"ChanceOfWind"), 1, 100));
-        EdgeFlag(parser, u"UseOriginalWindColor", m_useOriginalWind);
-        m_wind = static_cast<COLORREF>(EdgeInt(parser, u"WindColor")) & 0xFFFFFF;
+        EdgeFlag(parser, u"UseOriginalWindColor", m_useOriginalStreak);
+        m_streak = static_cast<COLORREF>(EdgeInt(parser, u"WindColor")) & 0xFFFFFF;
         EdgeFlag(parser, u"UseOriginalBGColor", m_useOriginalBackground);
         m_background = static_cast<COLORREF>(EdgeInt(parser, u"BGColor")) & 0xFFFFFF;
         const int position = orquil::effects::EdgeKernelPosition(EdgeInt(parser, u"EdgeDetectFilter"));
@@ -758,9 +657,9 @@ void CWindDlg::GetXMLParameterString(std::u16string& text)
     parser.WriteInt(u"Angle", m_angle);
     parser.WriteInt(u"Strength", m_strength.GetValue());
     parser.WriteInt(u"Threshold", m_threshold.GetValue());
-    parser.WriteInt(u"WindColor", static_cast<std::int32_t>(m_wind));
+    parser.WriteInt(u"WindColor", static_cast<std::int32_t>(m_streak));
     parser.WriteInt(u"ChanceOfWind", m_chance.GetValue());
-    parser.WriteInt(u"UseOriginalWindColor", m_useOriginalWind);
+    parser.WriteInt(u"UseOriginalWindColor", m_useOriginalStreak);
     parser.WriteInt(u"UseOriginalBGColor", m_useOriginalBackground);
     parser.WriteInt(u"BGColor", static_cast<std::int32_t>(m_background));
     parser.WriteInt(u"EdgeDetectFilter", orquil::effects::kEdgeKernels[static_cast<std::size_t>(m_edgePosition)]);
@@ -796,7 +695,7 @@ BOOL CWindDlg::StoreParameters(IDefaultConfigListSet& list)
         parser.WriteInt(u"BGColor", static_cast<std::int32_t>(p.background));
         parser.WriteInt(u"EdgeDetectFilter", p.kernel);
         parser.WriteInt(u"RandomSeed", 1);
-        HandEdgePreset(list, p.name, parser);
+        orquil::pages::HandPreset(list, p.name, parser);
     }
     return TRUE;
 }
@@ -808,9 +707,9 @@ void CWindDlg::ResetToDefaults()
     m_chance.SetValue(50);
     m_edgePosition = orquil::effects::EdgeKernelPosition(3);
     m_background = 0;
-    m_wind = 0xFFFFFF;
+    m_streak = 0xFFFFFF;
     m_seed = 0;
-    m_useOriginalWind = 0;
+    m_useOriginalStreak = 0;
     m_useOriginalBackground = 1;
     SetAngle(160);
     Sync();

@@ -93,7 +93,44 @@ private:
     QPointer<QAbstractButton> m_blurCheck;
 };
 
-class CFurryEdgesDlg : public CEdgePageBase {
+/// Furry edges and wind: an edge list, a background row and a streak row (each "use original" or a
+/// colour), and a new-seed button. Only the control ids and the starting values differ.
+class CSeededEdgePage : public CEdgePageBase {
+public:
+    struct ControlIds {
+        int edgeCombo;
+        int backgroundCheck;
+        int backgroundPicker;
+        int streakCheck;
+        int streakText;
+        int streakPicker;
+        int seedButton;
+    };
+    CSeededEdgePage(int templateId, QWidget* parent, const ControlIds& ids, COLORREF background, COLORREF streak,
+                    int seed);
+    bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    int GetRandomSeed() const { return m_seed; }
+    void NewSeed();
+
+protected:
+    /// Places the edge list, both colour rows and the seed button from `y`; gives the bottom.
+    int BuildSeededRows(QWidget* surface, int y);
+    bool OnCommand(int id, int code) override;
+    void Sync();
+
+    ControlIds m_ids;
+    COLORREF m_background;
+    COLORREF m_streak;
+    int m_useOriginalStreak = 0;
+    int m_useOriginalBackground = 1;
+    int m_seed;
+    QPointer<ColorPicker> m_backgroundPicker;
+    QPointer<ColorPicker> m_streakPicker;
+    QPointer<QAbstractButton> m_backgroundCheck;
+    QPointer<QAbstractButton> m_streakCheck;
+};
+
+class CFurryEdgesDlg : public CSeededEdgePage {
 public:
     static constexpr int kTemplateId = 27688;
     explicit CFurryEdgesDlg(QWidget* parent = nullptr);
@@ -108,11 +145,8 @@ public:
     void ResetToDefaults() override;
     int GetTopicId() const override { return 12909; }
     int GetPageKind() const override { return 39; }
-    bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     CFurryEdgesParams MakeParams() const;
-    int GetRandomSeed() const { return m_seed; }
-    void NewSeed();
     COLORREF GetBackground() const { return m_background; }
     int UsesOriginalBackground() const { return m_useOriginalBackground; }
     /// The keep-cache setting the last render gave the engine.
@@ -120,28 +154,17 @@ public:
 
 protected:
     int BuildControls(QWidget* surface) override;
-    bool OnCommand(int id, int code) override;
 
 private:
-    void Sync();
     CSafeFancySlider m_frequency;
     CSafeFancySlider m_threshold;
     CSafeFancySlider m_furLength;
     CSafeFancySlider m_variance;
-    COLORREF m_background = 0xFFFFFF;
-    COLORREF m_fur = 0;
-    int m_useOriginalFur = 0;
-    int m_useOriginalBackground = 1;
-    int m_seed = 1;
     int m_lastKeep = -1;
     std::unique_ptr<CFurryEdges> m_engine;
-    QPointer<ColorPicker> m_backgroundPicker;
-    QPointer<ColorPicker> m_furPicker;
-    QPointer<QAbstractButton> m_backgroundCheck;
-    QPointer<QAbstractButton> m_furCheck;
 };
 
-class CWindDlg : public CEdgePageBase {
+class CWindDlg : public CSeededEdgePage {
 public:
     static constexpr int kTemplateId = 26033;
     explicit CWindDlg(QWidget* parent = nullptr);
@@ -155,28 +178,14 @@ public:
     void ResetToDefaults() override;
     int GetTopicId() const override { return 12923; }
     int GetPageKind() const override { return 44; }
-    bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     CWindParams MakeParams() const;
-    int GetRandomSeed() const { return m_seed; }
-    void NewSeed();
 
 protected:
     int BuildControls(QWidget* surface) override;
-    bool OnCommand(int id, int code) override;
 
 private:
-    void Sync();
     CSafeFancySlider m_strength;
     CSafeFancySlider m_threshold;
     CSafeFancySlider m_chance;
-    COLORREF m_background = 0;
-    COLORREF m_wind = 0xFFFFFF;
-    int m_useOriginalWind = 0;
-    int m_useOriginalBackground = 1;
-    int m_seed = 0;
-    QPointer<ColorPicker> m_backgroundPicker;
-    QPointer<ColorPicker> m_windPicker;
-    QPointer<QAbstractButton> m_backgroundCheck;
-    QPointer<QAbstractButton> m_windCheck;
 };

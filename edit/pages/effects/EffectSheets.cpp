@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -44,12 +46,6 @@ const std::vector<SheetRow>& SheetRows()
         {u"DISTORTCORRECT", u"DistortCorrect", 0, {81, 82}},
     };
     return rows;
-}
-
-int ReplayProgress(void* user, int done, int total)
-{
-    const auto* progress = static_cast<const SheetRenderProgress*>(user);
-    return (progress && *progress) ? (*progress)(done, total) : 1;
 }
 
 /// Registered before main runs, so a recipe replays an effect whether or not a sheet was opened.
@@ -154,37 +150,30 @@ public:
     }
 };
 
-/// The detail brush's sheet: closing it without applying undoes the strokes.
-class CDetailBrushSheet : public CSinglePageSheet<CDetailBrushDlg> {
+/// A stroke tool's sheet: closing it without applying undoes the strokes.
+template <class Page> class CStrokeToolSheet : public CSinglePageSheet<Page> {
 public:
-    explicit CDetailBrushSheet(int pixelFormat) : CSinglePageSheet(u"DetailBrush", pixelFormat) {}
+    CStrokeToolSheet(std::u16string name, int pixelFormat) : CSinglePageSheet<Page>(std::move(name), pixelFormat) {}
     void OnCancelled() override
     {
-        if (auto* page = dynamic_cast<CDetailBrushDlg*>(m_owned.front().get()))
+        if (auto* page = dynamic_cast<Page*>(this->m_owned.front().get()))
             page->RevertToolEdits();
     }
 };
 
-/// The repair brush's sheet: closing it without applying undoes the strokes.
-class CRepairSheet : public CSinglePageSheet<CRepairToolDlg> {
+class CDetailBrushSheet : public CStrokeToolSheet<CDetailBrushDlg> {
 public:
-    explicit CRepairSheet(int pixelFormat) : CSinglePageSheet(u"HealingBrush", pixelFormat) {}
-    void OnCancelled() override
-    {
-        if (auto* page = dynamic_cast<CRepairToolDlg*>(m_owned.front().get()))
-            page->RevertToolEdits();
-    }
+    explicit CDetailBrushSheet(int pixelFormat) : CStrokeToolSheet(u"DetailBrush", pixelFormat) {}
 };
 
-/// The drawing tools' sheet: closing it without applying undoes the strokes.
-class CDrawingToolsSheet : public CSinglePageSheet<CDrawingToolsDlg> {
+class CRepairSheet : public CStrokeToolSheet<CRepairToolDlg> {
 public:
-    explicit CDrawingToolsSheet(int pixelFormat) : CSinglePageSheet(u"DrawingTools", pixelFormat) {}
-    void OnCancelled() override
-    {
-        if (auto* page = dynamic_cast<CDrawingToolsDlg*>(m_owned.front().get()))
-            page->RevertToolEdits();
-    }
+    explicit CRepairSheet(int pixelFormat) : CStrokeToolSheet(u"HealingBrush", pixelFormat) {}
+};
+
+class CDrawingToolsSheet : public CStrokeToolSheet<CDrawingToolsDlg> {
+public:
+    explicit CDrawingToolsSheet(int pixelFormat) : CStrokeToolSheet(u"DrawingTools", pixelFormat) {}
 };
 
 /// The noise sheet: removing and adding noise.
@@ -312,21 +301,7 @@ CDIBPtr CEffectPageReplay::RenderFilteredImage(const CDIBPtr& source, const CDIB
                                                int n, int d, const SheetRenderProgress& progress,
                                                SheetRenderRequest& request)
 {
-    if (!source.IsValid())
-        return {};
-    RenderRequest pageRequest;
-    pageRequest.preview = request.preview;
-    pageRequest.highQuality = request.quality;
-    pageRequest.fullSize = request.workingSize;
-    pageRequest.sourceSize = request.sourceSize;
-    pageRequest.visible = request.rect;
-    m_page->SetSourceImage(source);
-    CDIBPtr output = destination;
-    const SheetRenderProgress* context = progress ? &progress : nullptr;
-    if (!m_page->RenderFilteredImage(source, output, rect, n, d, context ? ReplayProgress : nullptr,
-                                     const_cast<SheetRenderProgress*>(context), pageRequest))
-        return {};
-    return output;
+    return RenderReplayedPage(*m_page, source, destination, rect, n, d, progress, request);
 }
 
 void RegisterEffectPageReplay()

@@ -68,14 +68,7 @@ CImageDifferenceDlg::CImageDifferenceDlg(QWidget* parent) : CTabFilterPage(kTemp
 
 BOOL CImageDifferenceDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x21C4;
-    info.kind = 1;
-    const std::u16string title = GetPageTitle();
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
-    return TRUE;
+    return AttachPage(info, host, 0x21C4, 1);
 }
 
 std::u16string CImageDifferenceDlg::GetPageDescription() const

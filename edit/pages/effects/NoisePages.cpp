@@ -1,6 +1,7 @@
 #include "edit/pages/effects/NoisePages.h"
 
 #include "edit/pages/PageStrings.h"
+#include "edit/pages/PageSupport.h"
 #include "imaging/CAddNoise.h"
 #include "imaging/CDIB.h"
 #include "imaging/CEITCCXMLParser.h"
@@ -25,31 +26,14 @@ namespace {
 
 constexpr int kNoiseSliderStyle = 36;
 
-void CopyNoiseTitle(PageInfo& info, const std::u16string& title)
-{
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
-}
-
 bool ReadNoiseInt(CEITCCXMLParser& parser, std::u16string_view id, std::int32_t& value)
 {
     return parser.ReadInt(id, value) != 0;
 }
 
-void HandNoisePreset(IDefaultConfigListSet& list, int nameId, CEITCCXMLParser& parser)
-{
-    std::u16string text;
-    parser.Write(text);
-    list.AddDefaultConfig(PageString(nameId), static_cast<int>((text.size() + 1) * 2), text);
-}
-
 CFancySlider* MakeNoiseSlider(CSafeFancySlider& slider, QWidget* surface, int id, int y, int captionId, int lo, int hi)
 {
-    CFancySlider* control = slider.Create(surface, id, 7, y, PageString(captionId), lo, hi, kNoiseSliderStyle);
-    const QSize size = control->GetIdealSize();
-    control->setGeometry(7, y, size.width(), size.height());
-    return control;
+    return orquil::pages::MakeCaptionedSlider(slider, surface, id, y, captionId, lo, hi, kNoiseSliderStyle);
 }
 
 } // namespace
@@ -68,7 +52,7 @@ BOOL CNoiseRemoveDlg::AttachManager(PageInfo& info, IFilterCB* host)
     SetHost(host);
     info.flags = 0x207;
     info.kind = 0x7;
-    CopyNoiseTitle(info, PageString(26650));
+    orquil::pages::CopyTitle(info, PageString(26650));
     return TRUE;
 }
 
@@ -227,7 +211,7 @@ BOOL CNoiseRemoveDlg::StoreParameters(IDefaultConfigListSet& list)
     parser.WriteInt(u"Type", 4);
     parser.WriteInt(u"Luma", 20);
     parser.WriteInt(u"Color", 50);
-    HandNoisePreset(list, 26990, parser);
+    orquil::pages::HandPreset(list, 26990, parser);
     return TRUE;
 }
 
@@ -253,7 +237,7 @@ BOOL CNoiseAddDlg::AttachManager(PageInfo& info, IFilterCB* host)
     SetHost(host);
     info.flags = 0x7;
     info.kind = 0x1;
-    CopyNoiseTitle(info, PageString(26629));
+    orquil::pages::CopyTitle(info, PageString(26629));
     return TRUE;
 }
 
@@ -366,14 +350,7 @@ BOOL CNoiseAddDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, c
     params.NoiseColor = m_noiseColor;
     params.AreaColor = m_areaColor;
     params.RandomSeed = m_seed;
-    params.progress = progress;
-    params.progressUser = context;
-    CDIBPtr result;
-    result = engine.Apply(result, source, params);
-    if (!result.IsValid())
-        return FALSE;
-    output = result;
-    return TRUE;
+    return orquil::pages::ApplyFilter(engine, params, source, output, progress, context);
 }
 
 void CNoiseAddDlg::SetXMLParameterString(const PresetEntry& entry, int)
@@ -442,7 +419,7 @@ BOOL CNoiseAddDlg::StoreParameters(IDefaultConfigListSet& list)
         parser.WriteInt(u"NoiseColor", static_cast<std::int32_t>(p.noise));
         parser.WriteInt(u"AreaColor", static_cast<std::int32_t>(p.areaColor));
         parser.WriteInt(u"RandomSeed", 1);
-        HandNoisePreset(list, p.name, parser);
+        orquil::pages::HandPreset(list, p.name, parser);
     }
     return TRUE;
 }

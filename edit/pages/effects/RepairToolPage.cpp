@@ -2,6 +2,7 @@
 
 #include "edit/drawing/DrawingToolSettings.h"
 #include "edit/pages/PageStrings.h"
+#include "edit/pages/PageSupport.h"
 #include "edit/pages/effects/DetailBrushPage.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "ui/sliders/CFancySlider.h"
@@ -30,9 +31,7 @@ BOOL CRepairToolDlg::AttachManager(PageInfo& info, IFilterCB* host)
     info.flags = 0x6006;
     info.kind = 7;
     const std::u16string title = PageString(26947);
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
+    orquil::pages::CopyTitle(info, title);
     return TRUE;
 }
 

@@ -198,14 +198,7 @@ CSelectionToolsDlg::~CSelectionToolsDlg()
 
 BOOL CSelectionToolsDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x32D24;
-    info.kind = 325;
-    const std::u16string title = GetPageTitle();
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
-    return TRUE;
+    return AttachPage(info, host, 0x32D24, 325);
 }
 
 std::u16string CSelectionToolsDlg::GetPageTitle() const

@@ -1,6 +1,7 @@
 #include "edit/pages/effects/SharpnessPages.h"
 
 #include "edit/pages/PageStrings.h"
+#include "edit/pages/PageSupport.h"
 #include "edit/pages/effects/PageToolHost.h"
 #include "edit/viewtools/CPointSelectTool.h"
 #include "imaging/CDIB.h"
@@ -31,35 +32,12 @@ namespace {
 
 constexpr int kSharpStyle = 36;
 
-void CopyPageTitle(PageInfo& info, const std::u16string& title)
-{
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
-}
-
-void HandSharpPreset(IDefaultConfigListSet& list, int nameId, CEITCCXMLParser& parser)
-{
-    std::u16string text;
-    parser.Write(text);
-    list.AddDefaultConfig(PageString(nameId), static_cast<int>((text.size() + 1) * 2), text);
-}
-
 int ReadSharpInt(CEITCCXMLParser& parser, std::u16string_view id, int fallback)
 {
     std::int32_t value = fallback;
     if (!parser.ReadInt(id, value))
         return fallback;
     return value;
-}
-
-CFancySlider* MakeSlider(CSafeFancySlider& slider, QWidget* surface, int id, int y, int captionId, int minimum,
-                         int maximum, int style)
-{
-    CFancySlider* control = slider.Create(surface, id, 7, y, PageString(captionId), minimum, maximum, style);
-    const QSize size = control->GetIdealSize();
-    control->setGeometry(7, y, size.width(), size.height());
-    return control;
 }
 
 int NormaliseBlurAngle(int degrees)
@@ -137,7 +115,7 @@ BOOL CSharpnessSimpleDlg::AttachManager(PageInfo& info, IFilterCB* host)
     SetHost(host);
     info.flags = 0x107;
     info.kind = 7;
-    CopyPageTitle(info, PageString(26626));
+    orquil::pages::CopyTitle(info, PageString(26626));
     return TRUE;
 }
 
@@ -155,7 +133,8 @@ std::u16string CSharpnessSimpleDlg::GetPageTitle(int variant) const
 
 int CSharpnessSimpleDlg::BuildControls(QWidget* surface)
 {
-    CFancySlider* slider = MakeSlider(m_strength, surface, kStrengthId, 4, 26746, -100, 100, 35);
+    CFancySlider* slider =
+        orquil::pages::MakeCaptionedSlider(m_strength, surface, kStrengthId, 4, 26746, -100, 100, 35);
     auto* reset = new QPushButton(QString::fromStdU16String(PageString(28904)), surface);
     reset->setProperty("controlId", kResetId);
     reset->move(7, slider->geometry().bottom() + 8);
@@ -216,7 +195,7 @@ BOOL CSharpnessSimpleDlg::StoreParameters(IDefaultConfigListSet& list)
         CEITCCXMLParser parser;
         parser.CreateCommand(u"SharpSimple");
         parser.WriteInt(u"Strength", strength);
-        HandSharpPreset(list, nameId, parser);
+        orquil::pages::HandPreset(list, nameId, parser);
     }
     return TRUE;
 }
@@ -251,7 +230,7 @@ BOOL CSharpnessUnsharpMaskDlg::AttachManager(PageInfo& info, IFilterCB* host)
     SetHost(host);
     info.flags = 0x107;
     info.kind = 7;
-    CopyPageTitle(info, PageString(26630));
+    orquil::pages::CopyTitle(info, PageString(26630));
     return TRUE;
 }
 
@@ -272,7 +251,8 @@ int CSharpnessUnsharpMaskDlg::BuildControls(QWidget* surface)
          {std::tuple{&m_amount, 26363, 26723, 1, 100}, std::tuple{&m_radius, 26364, 26724, 1, 20},
           std::tuple{&m_threshold, 26365, 26725, 1, 50}, std::tuple{&m_detail, 26367, 26988, 0, 100},
           std::tuple{&m_maskAmount, 26366, 26989, 0, 100}}) {
-        CFancySlider* control = MakeSlider(*slider, surface, id, y, caption, lo, hi, kSharpStyle);
+        CFancySlider* control =
+            orquil::pages::MakeCaptionedSlider(*slider, surface, id, y, caption, lo, hi, kSharpStyle);
         y += control->height() + 8;
         // The edge mask is behind a switch that is off: its slider stays hidden.
         if (slider == &m_maskAmount) {
@@ -333,7 +313,7 @@ BOOL CSharpnessUnsharpMaskDlg::StoreParameters(IDefaultConfigListSet& list)
         parser.WriteInt(u"Detail", p.detail);
         parser.WriteInt(u"Threshold", p.threshold);
         parser.WriteInt(u"ShowMask", 0);
-        HandSharpPreset(list, p.name, parser);
+        orquil::pages::HandPreset(list, p.name, parser);
     }
     return TRUE;
 }
@@ -375,13 +355,8 @@ BOOL CSharpnessUnsharpMaskDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPt
     } else if (GetHost()) {
         GetHost()->GetWorkingImage(&params.MaskSource);
     }
-    params.progress = progress;
-    params.progressUser = context;
-    CDIBPtr result;
-    result = m_engine->Apply(result, source, params);
-    if (!result.IsValid())
+    if (!orquil::pages::ApplyFilter(*m_engine, params, source, output, progress, context))
         return FALSE;
-    output = result;
     RememberRenderKey(numerator, denominator, rect, format);
     return TRUE;
 }
@@ -427,7 +402,7 @@ BOOL CSharpnessBlurDlg::AttachManager(PageInfo& info, IFilterCB* host)
     SetHost(host);
     info.flags = 0x4107;
     info.kind = 7;
-    CopyPageTitle(info, PageString(26639));
+    orquil::pages::CopyTitle(info, PageString(26639));
     return TRUE;
 }
 
@@ -560,12 +535,12 @@ int CSharpnessBlurDlg::BuildControls(QWidget* surface)
     m_combo = combo;
     int y = 34;
     const auto [lo, hi] = StrengthRange(std::max(m_type, 0));
-    y += MakeSlider(m_strength, surface, 26351, y, 26723, lo, hi, kSharpStyle)->height() + 6;
+    y += orquil::pages::MakeCaptionedSlider(m_strength, surface, 26351, y, 26723, lo, hi, kSharpStyle)->height() + 6;
     const int centreTop = y;
-    y += MakeSlider(m_horizontal, surface, 26353, y, 26735, 0, 1000, kSharpStyle)->height() + 6;
-    y += MakeSlider(m_vertical, surface, 26355, y, 26736, 0, 1000, kSharpStyle)->height() + 6;
+    y += orquil::pages::MakeCaptionedSlider(m_horizontal, surface, 26353, y, 26735, 0, 1000, kSharpStyle)->height() + 6;
+    y += orquil::pages::MakeCaptionedSlider(m_vertical, surface, 26355, y, 26736, 0, 1000, kSharpStyle)->height() + 6;
     int typeY = centreTop;
-    MakeSlider(m_threshold, surface, 26365, typeY, 26725, 1, 100, kSharpStyle);
+    orquil::pages::MakeCaptionedSlider(m_threshold, surface, 26365, typeY, 26725, 1, 100, kSharpStyle);
     // The angle of the linear blur.
     auto* angleBox = new QWidget(surface);
     angleBox->setGeometry(7, typeY, 200, 70);
@@ -592,8 +567,12 @@ int CSharpnessBlurDlg::BuildControls(QWidget* surface)
         m_radios[i] = radio;
     }
     int bokehY = centreTop;
-    bokehY += MakeSlider(m_bokehFrequency, surface, 26356, bokehY, 26227, 0, 100, kSharpStyle)->height() + 6;
-    bokehY += MakeSlider(m_bokehBrightness, surface, 26357, bokehY, 26228, 1, 100, kSharpStyle)->height() + 12;
+    bokehY += orquil::pages::MakeCaptionedSlider(m_bokehFrequency, surface, 26356, bokehY, 26227, 0, 100, kSharpStyle)
+                  ->height() +
+              6;
+    bokehY += orquil::pages::MakeCaptionedSlider(m_bokehBrightness, surface, 26357, bokehY, 26228, 1, 100, kSharpStyle)
+                  ->height() +
+              12;
     const int perRow = std::max(1, (std::max(surface->width(), 232) - 12) / 52);
     for (int j = 0, column = 0, top = bokehY; j < 21; ++j) {
         auto* button = new QPushButton(QString::number(j + 1), surface);
@@ -750,7 +729,7 @@ BOOL CSharpnessBlurDlg::StoreParameters(IDefaultConfigListSet& list)
         parser.WriteInt(u"Angle", p.angle);
         parser.WriteInt(u"SpinCW", p.spin);
         parser.WriteInt(u"ZoomIn", p.zoom);
-        HandSharpPreset(list, p.name, parser);
+        orquil::pages::HandPreset(list, p.name, parser);
     }
     return TRUE;
 }

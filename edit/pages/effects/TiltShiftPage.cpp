@@ -1,6 +1,7 @@
 #include "edit/pages/effects/TiltShiftPage.h"
 
 #include "edit/pages/PageStrings.h"
+#include "edit/pages/PageSupport.h"
 #include "edit/pages/effects/PageToolHost.h"
 #include "edit/viewtools/CTiltShiftTool.h"
 #include "imaging/CDIB.h"
@@ -40,10 +41,7 @@ void BandIntoBlock(const std::array<double, 8>& band, CTiltShiftParams& block)
 
 CFancySlider* MakeTiltSlider(CSafeFancySlider& slider, QWidget* surface, int id, int y, int captionId, int lo, int hi)
 {
-    CFancySlider* control = slider.Create(surface, id, 7, y, PageString(captionId), lo, hi, 36);
-    const QSize size = control->GetIdealSize();
-    control->setGeometry(7, y, size.width(), size.height());
-    return control;
+    return orquil::pages::MakeCaptionedSlider(slider, surface, id, y, captionId, lo, hi, 36);
 }
 
 } // namespace
@@ -75,14 +73,7 @@ void CTiltShiftDlg::SetValues(int saturation, int blur, int frequency, int brigh
 
 BOOL CTiltShiftDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x106;
-    info.kind = 133;
-    const std::u16string title = GetPageTitle();
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
-    return TRUE;
+    return AttachPage(info, host, 0x106, 133);
 }
 
 std::u16string CTiltShiftDlg::GetPageTitle() const

@@ -1,6 +1,7 @@
 #include "edit/pages/effects/UserConvolutionPage.h"
 
 #include "edit/pages/PageStrings.h"
+#include "edit/pages/PageSupport.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CEITCCXMLParser.h"
@@ -91,14 +92,7 @@ CUserDefinedConvolutionDlg::CUserDefinedConvolutionDlg(QWidget* parent) : CTabFi
 
 BOOL CUserDefinedConvolutionDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 7;
-    info.kind = 7;
-    const std::u16string title = GetPageTitle();
-    const std::size_t count = std::min<std::size_t>(title.size(), 255);
-    std::copy_n(title.begin(), count, info.title);
-    info.title[count] = 0;
-    return TRUE;
+    return AttachPage(info, host, 7, 7);
 }
 
 std::u16string CUserDefinedConvolutionDlg::GetPageTitle() const
@@ -284,14 +278,7 @@ BOOL CUserDefinedConvolutionDlg::RenderFilteredImage(const CDIBPtr& source, CDIB
     params.KernelSize = m_kernel.Size;
     params.Divisor = m_kernel.Divisor;
     params.Bias = m_kernel.Bias;
-    params.progress = progress;
-    params.progressUser = context;
-    CDIBPtr result;
-    result = engine.Apply(result, source, params);
-    if (!result.IsValid())
-        return FALSE;
-    output = result;
-    return TRUE;
+    return orquil::pages::ApplyFilter(engine, params, source, output, progress, context);
 }
 
 void CUserDefinedConvolutionDlg::SetXMLParameterString(const PresetEntry& entry, int)
@@ -330,7 +317,7 @@ BOOL CUserDefinedConvolutionDlg::StoreParameters(IDefaultConfigListSet& list)
     parser.AddStringParam(u"Filter", u"Sobel North 3x3,3,-1,-2,-1,0,0,0,1,2,1,1,0");
     std::u16string text;
     parser.Write(text);
-    list.AddDefaultConfig(PageString(26765), static_cast<int>((text.size() + 1) * 2), text);
+    orquil::pages::HandPreset(list, 26765, text);
     return TRUE;
 }
 

@@ -79,11 +79,7 @@ CBorderDlg::~CBorderDlg()
 
 BOOL CBorderDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x2106;
-    info.kind = 7;
-    orquil::geometry::CopyTitle(info, GetPageTitle());
-    return TRUE;
+    return AttachPage(info, host, 0x2106, 7);
 }
 
 std::u16string CBorderDlg::GetPageTitle() const

@@ -79,12 +79,6 @@ namespace orquil::geometry {
 
 namespace {
 
-int ReplayProgress(void* user, int done, int total)
-{
-    const auto* progress = static_cast<const SheetRenderProgress*>(user);
-    return (progress && *progress) ? (*progress)(done, total) : 1;
-}
-
 /// One page that replays a recorded operation: no window, the host attached, the text loaded, one
 /// final render.
 class CGeometryReplayPage : public IFilterBase {
@@ -110,21 +104,7 @@ public:
     CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr& destination, const RECT& rect, int n, int d,
                                 const SheetRenderProgress& progress, SheetRenderRequest& request) override
     {
-        if (!source.IsValid())
-            return {};
-        RenderRequest pageRequest;
-        pageRequest.preview = request.preview;
-        pageRequest.highQuality = request.quality;
-        pageRequest.fullSize = request.workingSize;
-        pageRequest.sourceSize = request.sourceSize;
-        pageRequest.visible = request.rect;
-        m_page->SetSourceImage(source);
-        CDIBPtr output = destination;
-        const SheetRenderProgress* context = progress ? &progress : nullptr;
-        if (!m_page->RenderFilteredImage(source, output, rect, n, d, context ? ReplayProgress : nullptr,
-                                         const_cast<SheetRenderProgress*>(context), pageRequest))
-            return {};
-        return output;
+        return RenderReplayedPage(*m_page, source, destination, rect, n, d, progress, request);
     }
 
 private:

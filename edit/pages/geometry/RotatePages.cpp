@@ -108,11 +108,7 @@ CRotateAngleDlg::~CRotateAngleDlg()
 
 BOOL CRotateAngleDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x2007;
-    info.kind = 0x1A5;
-    orquil::geometry::CopyTitle(info, GetPageTitle());
-    return TRUE;
+    return AttachPage(info, host, 0x2007, 0x1A5);
 }
 
 std::u16string CRotateAngleDlg::GetPageTitle() const
@@ -486,11 +482,7 @@ CFlipDlg::CFlipDlg(QWidget* parent) : CTabFilterPage(kTemplateId, parent) {}
 
 BOOL CFlipDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x2007;
-    info.kind = 0x25;
-    orquil::geometry::CopyTitle(info, GetPageTitle());
-    return TRUE;
+    return AttachPage(info, host, 0x2007, 0x25);
 }
 
 std::u16string CFlipDlg::GetPageTitle() const

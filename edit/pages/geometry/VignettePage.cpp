@@ -67,11 +67,7 @@ CVignetteDlg::~CVignetteDlg()
 
 BOOL CVignetteDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    SetHost(host);
-    info.flags = 0x107;
-    info.kind = 5;
-    orquil::geometry::CopyTitle(info, GetPageTitle());
-    return TRUE;
+    return AttachPage(info, host, 0x107, 5);
 }
 
 std::u16string CVignetteDlg::GetPageTitle() const

@@ -4,14 +4,21 @@
 #include "edit/IFilterCB.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/CEITCCXMLParser.h"
 #include "imaging/Histogram.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestApplication.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <map>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orquil::test {
@@ -122,6 +129,37 @@ inline bool SameBytes(const CDIBPtr& a, const CDIBPtr& b)
         if (std::memcmp(a->GetScanLine(y), b->GetScanLine(y), static_cast<std::size_t>(rowBytes)) != 0)
             return false;
     return true;
+}
+
+/// A fixture with the test bundle loaded and a host showing a ramp of the given size.
+template <int Width, int Height> class RampHostTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsurePagesBundle(); }
+    void SetUp() override { host.image = MakeRamp(Width, Height); }
+    FakeHost host;
+};
+
+/// A parameter text of the command holding these integers, in order.
+inline std::u16string ParameterText(std::u16string_view command,
+                                    std::initializer_list<std::pair<std::u16string_view, int>> values)
+{
+    CEITCCXMLParser parser;
+    parser.CreateCommand(command);
+    for (const auto& [id, value] : values)
+        parser.WriteInt(id, value);
+    std::u16string text;
+    parser.Write(text);
+    return text;
+}
+
+/// The integer under the id of a parameter text; -12345 when the text does not parse or lacks the id.
+inline int ParameterInt(const std::u16string& text, std::u16string_view id)
+{
+    CEITCCXMLParser parser;
+    std::int32_t value = -12345;
+    if (parser.Parse(text))
+        parser.ReadInt(id, value);
+    return value;
 }
 
 } // namespace orquil::test

@@ -6,31 +6,15 @@
 #include "edit/pages/effects/DetailBrushPage.h"
 #include "imaging/CEITCCXMLParser.h"
 
-#include "../PagesTestSupport.h"
+#include "BrushHostSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class BrushHost : public orquil::test::FakeHost, public IBrushHost {
+class BrushHost : public orquil::test::RecordingBrushHost {
 public:
-    DrawingToolSettings* GetDrawingToolSettings() override { return &settings; }
-    void ApplyDrawingToolSettings() override { ++applied; }
-    void SelectDrawingTool(int kind, int flag) override { tools.push_back({kind, flag}); }
-    int GetUndoPosition() override { return position; }
-    void SetUndoPosition(int to, int discard) override
-    {
-        undoneTo.push_back({to, discard});
-        position = to;
-    }
-    bool IsShiftDown() override { return shift; }
-
-    DrawingToolSettings settings;
-    int applied = 0;
-    std::vector<std::pair<int, int>> tools;
-    int position = 7;
-    std::vector<std::pair<int, int>> undoneTo;
-    bool shift = false;
+    BrushHost() : RecordingBrushHost(7) {}
 };
 
 class DetailBrush : public ::testing::Test {

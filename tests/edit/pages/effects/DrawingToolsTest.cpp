@@ -5,36 +5,23 @@
 #include "edit/pages/effects/DetailBrushPage.h"
 #include "edit/pages/effects/DrawingToolsPage.h"
 
-#include "../PagesTestSupport.h"
+#include "BrushHostSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class DrawingHost : public orquil::test::FakeHost, public IBrushHost {
+class DrawingHost : public orquil::test::RecordingBrushHost {
 public:
-    DrawingToolSettings* GetDrawingToolSettings() override { return &settings; }
-    void ApplyDrawingToolSettings() override { ++applied; }
+    DrawingHost() : RecordingBrushHost(2) {}
     void SelectDrawingTool(int kind, int) override
     {
         kinds.push_back(kind);
         settings.BlendMode = 77; // a tool change disturbs them; the page carries them over
         settings.Opacity = 1;
     }
-    int GetUndoPosition() override { return position; }
-    void SetUndoPosition(int to, int discard) override
-    {
-        undoneTo.push_back({to, discard});
-        position = to;
-    }
-    bool IsShiftDown() override { return shift; }
 
-    DrawingToolSettings settings;
-    int applied = 0;
     std::vector<int> kinds;
-    int position = 2;
-    std::vector<std::pair<int, int>> undoneTo;
-    bool shift = false;
 };
 
 class DrawingTools : public ::testing::Test {

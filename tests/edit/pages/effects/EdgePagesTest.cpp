@@ -23,16 +23,7 @@
 
 namespace {
 
-std::u16string EdgeText(std::u16string_view command, std::initializer_list<std::pair<std::u16string_view, int>> values)
-{
-    CEITCCXMLParser parser;
-    parser.CreateCommand(command);
-    for (const auto& [id, value] : values)
-        parser.WriteInt(id, value);
-    std::u16string text;
-    parser.Write(text);
-    return text;
-}
+using orquil::test::ParameterText;
 
 class PresetSink : public IDefaultConfigListSet {
 public:
@@ -52,12 +43,7 @@ template <class Page> std::u16string RoundTrip(Page& page)
     return text;
 }
 
-class EdgePages : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }
-    void SetUp() override { host.image = orquil::test::MakeRamp(24, 16); }
-    orquil::test::FakeHost host;
-};
+class EdgePages : public orquil::test::RampHostTest<24, 16> {};
 
 TEST_F(EdgePages, FurryAnglesTurnByAQuarter)
 {
@@ -86,7 +72,7 @@ TEST_F(EdgePages, TheColouredEdgesPresetSelectsPositionEight)
     RoundTrip(page);
 
     // Positions outside the lists are refused; an absent intensity is the minimum.
-    page.SetXMLParameterString(PresetEntry{EdgeText(u"ColoredEdges", {{u"Edge_Filters", -1}, {u"Blur_Filters", 6}}),
+    page.SetXMLParameterString(PresetEntry{ParameterText(u"ColoredEdges", {{u"Edge_Filters", -1}, {u"Blur_Filters", 6}}),
                                            {}},
                                0);
     EXPECT_EQ(page.GetEdgePosition(), 8);
@@ -100,7 +86,7 @@ TEST_F(EdgePages, TheColouredEdgesPresetSelectsPositionEight)
 TEST_F(EdgePages, FurryEdgesKeepTheirFlagsWhenTheTextLacksThem)
 {
     CFurryEdgesDlg page;
-    page.SetXMLParameterString(PresetEntry{EdgeText(u"FurryEdges", {{u"Frequency", 400}, {u"EdgeDetectFilter", 99}}),
+    page.SetXMLParameterString(PresetEntry{ParameterText(u"FurryEdges", {{u"Frequency", 400}, {u"EdgeDetectFilter", 99}}),
                                            {}},
                                0);
     EXPECT_EQ(page.UsesOriginalBackground(), 1);
@@ -108,7 +94,7 @@ TEST_F(EdgePages, FurryEdgesKeepTheirFlagsWhenTheTextLacksThem)
     EXPECT_EQ(page.GetBackground(), 0u); // absent: black
     EXPECT_EQ(page.GetEdgePosition(), 5); // kernel 99 is refused
     EXPECT_EQ(page.GetAngle(), 0);
-    page.SetXMLParameterString(PresetEntry{EdgeText(u"FurryEdges", {{u"Angle", 45}, {u"EdgeDetectFilter", 27}}), {}}, 0);
+    page.SetXMLParameterString(PresetEntry{ParameterText(u"FurryEdges", {{u"Angle", 45}, {u"EdgeDetectFilter", 27}}), {}}, 0);
     EXPECT_EQ(page.MakeParams().EdgeDetectFilter.Number, 27);
     EXPECT_EQ(page.MakeParams().Angle, 315);
     RoundTrip(page);
@@ -153,7 +139,7 @@ TEST_F(EdgePages, RecordedEdgeEffectsReplay)
 {
     for (const auto& [key, command] : {std::pair{u"ColoredEdges", u"ColoredEdges"}, std::pair{u"FurryEdges", u"FurryEdges"},
                                        std::pair{u"Wind", u"Wind"}}) {
-        auto replay = MakeFilterPage(key, EdgeText(command, {{u"Intensity", 30}}), host);
+        auto replay = MakeFilterPage(key, ParameterText(command, {{u"Intensity", 30}}), host);
         ASSERT_TRUE(replay);
         SheetRenderRequest request;
         request.quality = 2;

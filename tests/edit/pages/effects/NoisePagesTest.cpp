@@ -11,32 +11,10 @@
 
 namespace {
 
-std::u16string NoiseText(std::u16string_view command, std::initializer_list<std::pair<std::u16string_view, int>> values)
-{
-    CEITCCXMLParser parser;
-    parser.CreateCommand(command);
-    for (const auto& [id, value] : values)
-        parser.WriteInt(id, value);
-    std::u16string text;
-    parser.Write(text);
-    return text;
-}
+using orquil::test::ParameterText;
+using orquil::test::ParameterInt;
 
-int NoiseInt(const std::u16string& text, std::u16string_view id)
-{
-    CEITCCXMLParser parser;
-    std::int32_t value = -12345;
-    if (parser.Parse(text))
-        parser.ReadInt(id, value);
-    return value;
-}
-
-class NoisePages : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }
-    void SetUp() override { host.image = orquil::test::MakeRamp(24, 16); }
-    orquil::test::FakeHost host;
-};
+class NoisePages : public orquil::test::RampHostTest<24, 16> {};
 
 TEST_F(NoisePages, TheRemovalTypesMapToTheirMethods)
 {
@@ -51,12 +29,12 @@ TEST_F(NoisePages, TheRemovalTypesMapToTheirMethods)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         CNoiseRemoveDlg page;
-        page.SetXMLParameterString(PresetEntry{NoiseText(u"NoiseRemove", {{u"Type", c.type}}), {}}, 0);
+        page.SetXMLParameterString(PresetEntry{ParameterText(u"NoiseRemove", {{u"Type", c.type}}), {}}, 0);
         EXPECT_EQ(page.GetMethod(), c.method);
         EXPECT_EQ(page.AreSlidersEnabled(), c.method == CNoiseRemoveDlg::kReduction);
         std::u16string text;
         page.GetXMLParameterString(text);
-        EXPECT_EQ(NoiseInt(text, u"Type"), c.writes);
+        EXPECT_EQ(ParameterInt(text, u"Type"), c.writes);
         RenderRequest request;
         CDIBPtr output;
         EXPECT_TRUE(page.RenderFilteredImage(host.image, output, host.image->GetRect(), 1, 2, nullptr, nullptr,
@@ -68,12 +46,12 @@ TEST_F(NoisePages, AnOldThresholdStandsForTheLuminance)
 {
     CNoiseRemoveDlg page;
     page.SetXMLParameterString(
-        PresetEntry{NoiseText(u"NoiseRemove", {{u"Type", 4}, {u"Threshold", 30}, {u"Luma", 70}}), {}}, 0);
+        PresetEntry{ParameterText(u"NoiseRemove", {{u"Type", 4}, {u"Threshold", 30}, {u"Luma", 70}}), {}}, 0);
     EXPECT_EQ(page.GetLuma(), 30);
-    page.SetXMLParameterString(PresetEntry{NoiseText(u"NoiseRemove", {{u"Type", 4}, {u"Luma", 70}}), {}}, 0);
+    page.SetXMLParameterString(PresetEntry{ParameterText(u"NoiseRemove", {{u"Type", 4}, {u"Luma", 70}}), {}}, 0);
     EXPECT_EQ(page.GetLuma(), 70);
     EXPECT_EQ(page.GetLumaStrength(), 100); // absent
-    page.SetXMLParameterString(PresetEntry{NoiseText(u"NoiseRemove", {{u"Type", 4}, {u"Color", 26641}}), {}}, 0);
+    page.SetXMLParameterString(PresetEntry{ParameterText(u"NoiseRemove", {{u"Type", 4}, {u"Color", 26641}}), {}}, 0);
     EXPECT_EQ(page.GetLuma(), 0); // neither: -1 taken into range
     EXPECT_EQ(page.GetColor(), 100);
     page.ResetToDefaults();
@@ -86,7 +64,7 @@ TEST_F(NoisePages, AddingNoiseKeepsItsSeedAndColours)
     CNoiseAddDlg page;
     EXPECT_EQ(page.GetRandomSeed(), 97);
     page.SetXMLParameterString(
-        PresetEntry{NoiseText(u"NoiseAdd", {{u"Intensity", 300}, {u"Monochrome", 0}, {u"AdjustColor", 0},
+        PresetEntry{ParameterText(u"NoiseAdd", {{u"Intensity", 300}, {u"Monochrome", 0}, {u"AdjustColor", 0},
                                             {u"RandomSeed", 5}}),
                     {}},
         0);
@@ -120,7 +98,7 @@ TEST_F(NoisePages, TheSheetHoldsBothPagesAndAddedNoiseReplays)
     ASSERT_EQ(sheet->GetPageCount(), 2);
     EXPECT_EQ(sheet->GetPage(0)->GetPageKind(), 18);
     EXPECT_EQ(sheet->GetPage(1)->GetPageKind(), 19);
-    auto replay = MakeFilterPage(u"AddNoise", NoiseText(u"NoiseAdd", {{u"Intensity", 100}, {u"Proximity", 50}}), host);
+    auto replay = MakeFilterPage(u"AddNoise", ParameterText(u"NoiseAdd", {{u"Intensity", 100}, {u"Proximity", 50}}), host);
     ASSERT_TRUE(replay);
     SheetRenderRequest request;
     request.quality = 2;

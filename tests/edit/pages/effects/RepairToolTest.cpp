@@ -5,24 +5,15 @@
 #include "edit/pages/effects/DetailBrushPage.h"
 #include "edit/pages/effects/RepairToolPage.h"
 
-#include "../PagesTestSupport.h"
+#include "BrushHostSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class RepairHost : public orquil::test::FakeHost, public IBrushHost {
+class RepairHost : public orquil::test::RecordingBrushHost {
 public:
-    DrawingToolSettings* GetDrawingToolSettings() override { return &settings; }
-    void ApplyDrawingToolSettings() override { ++applied; }
-    void SelectDrawingTool(int kind, int flag) override { tools.push_back({kind, flag}); }
-    int GetUndoPosition() override { return position; }
-    void SetUndoPosition(int to, int discard) override
-    {
-        undoneTo.push_back({to, discard});
-        position = to;
-    }
-    bool IsShiftDown() override { return shift; }
+    RepairHost() : RecordingBrushHost(3) {}
     void SetBrushSize(double width, double feather) override
     {
         sizes.push_back({width, feather});
@@ -31,13 +22,7 @@ public:
     }
     void SetToolObserver(IObserver* o) override { observer = o; }
 
-    DrawingToolSettings settings;
-    int applied = 0;
-    std::vector<std::pair<int, int>> tools;
-    int position = 3;
-    std::vector<std::pair<int, int>> undoneTo;
     std::vector<std::pair<double, double>> sizes;
-    bool shift = false;
     IObserver* observer = nullptr;
 };
 

@@ -12,6 +12,9 @@
 
 namespace {
 
+using orquil::test::ParameterText;
+using orquil::test::ParameterInt;
+
 class Presets : public IDefaultConfigListSet {
 public:
     void AddDefaultConfig(const std::u16string& name, int bytes, const std::u16string& text) override
@@ -29,32 +32,7 @@ std::u16string Text(CTabFilterPage& page)
     return text;
 }
 
-int ReadInt(const std::u16string& text, std::u16string_view id)
-{
-    CEITCCXMLParser parser;
-    std::int32_t value = -12345;
-    if (parser.Parse(text))
-        parser.ReadInt(id, value);
-    return value;
-}
-
-std::u16string Make(std::u16string_view command, std::initializer_list<std::pair<std::u16string_view, int>> values)
-{
-    CEITCCXMLParser parser;
-    parser.CreateCommand(command);
-    for (const auto& [id, value] : values)
-        parser.WriteInt(id, value);
-    std::u16string text;
-    parser.Write(text);
-    return text;
-}
-
-class SharpnessPages : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }
-    void SetUp() override { host.image = orquil::test::MakeRamp(32, 24); }
-    orquil::test::FakeHost host;
-};
+class SharpnessPages : public orquil::test::RampHostTest<32, 24> {};
 
 TEST_F(SharpnessPages, TheSimplePageScalesItsAmountToThePreview)
 {
@@ -70,16 +48,16 @@ TEST_F(SharpnessPages, TheSimplePageScalesItsAmountToThePreview)
     page.AttachManager(info, &host);
     EXPECT_EQ(info.flags, 0x107u);
     EXPECT_FALSE(page.CanApply());
-    page.SetXMLParameterString(PresetEntry{Make(u"SharpSimple", {{u"Strength", -10}}), {}}, 0);
+    page.SetXMLParameterString(PresetEntry{ParameterText(u"SharpSimple", {{u"Strength", -10}}), {}}, 0);
     EXPECT_TRUE(page.CanApply());
     RenderRequest request;
     CDIBPtr output;
     ASSERT_TRUE(page.RenderFilteredImage(host.image, output, host.image->GetRect(), 1, 4, nullptr, nullptr, request));
     EXPECT_TRUE(orquil::test::SameBytes(output, SoftenDIB(host.image, 2, nullptr, nullptr)));
-    page.SetXMLParameterString(PresetEntry{Make(u"SharpSimple", {{u"Strength", 10}}), {}}, 0);
+    page.SetXMLParameterString(PresetEntry{ParameterText(u"SharpSimple", {{u"Strength", 10}}), {}}, 0);
     ASSERT_TRUE(page.RenderFilteredImage(host.image, output, host.image->GetRect(), 1, 4, nullptr, nullptr, request));
     EXPECT_TRUE(orquil::test::SameBytes(output, SharpenDIB(host.image, 3, nullptr, nullptr)));
-    page.SetXMLParameterString(PresetEntry{Make(u"SharpSimple", {{u"Strength", 5000}}), {}}, 0);
+    page.SetXMLParameterString(PresetEntry{ParameterText(u"SharpSimple", {{u"Strength", 5000}}), {}}, 0);
     EXPECT_EQ(page.GetStrength(), 100);
     page.ResetAfterApply();
     EXPECT_EQ(page.GetStrength(), 0);
@@ -87,8 +65,8 @@ TEST_F(SharpnessPages, TheSimplePageScalesItsAmountToThePreview)
     Presets presets;
     page.StoreParameters(presets);
     ASSERT_EQ(presets.entries.size(), 2u);
-    EXPECT_EQ(ReadInt(presets.entries[0].second, u"Strength"), 80);
-    EXPECT_EQ(ReadInt(presets.entries[1].second, u"Strength"), -80);
+    EXPECT_EQ(ParameterInt(presets.entries[0].second, u"Strength"), 80);
+    EXPECT_EQ(ParameterInt(presets.entries[1].second, u"Strength"), -80);
 }
 
 TEST_F(SharpnessPages, TheUnsharpMaskKeepsAThirdOfItsAmount)
@@ -96,16 +74,16 @@ TEST_F(SharpnessPages, TheUnsharpMaskKeepsAThirdOfItsAmount)
     CSharpnessUnsharpMaskDlg page;
     PageInfo info;
     page.AttachManager(info, &host);
-    page.SetXMLParameterString(PresetEntry{Make(u"Unsharp", {{u"Amount", 275}, {u"Radius", 20}, {u"Threshold", 1}}),
+    page.SetXMLParameterString(PresetEntry{ParameterText(u"Unsharp", {{u"Amount", 275}, {u"Radius", 20}, {u"Threshold", 1}}),
                                            {}},
                                0);
     EXPECT_EQ(page.GetAmount(), 91);
     const std::u16string text = Text(page);
-    EXPECT_EQ(ReadInt(text, u"Amount"), 273);
-    EXPECT_EQ(ReadInt(text, u"Detail"), 50); // absent: 50
-    EXPECT_EQ(ReadInt(text, u"ShowMask"), 0);
+    EXPECT_EQ(ParameterInt(text, u"Amount"), 273);
+    EXPECT_EQ(ParameterInt(text, u"Detail"), 50); // absent: 50
+    EXPECT_EQ(ParameterInt(text, u"ShowMask"), 0);
     // Missing radius and threshold come in as 0 and are taken into the sliders' ranges.
-    page.SetXMLParameterString(PresetEntry{Make(u"Unsharp", {{u"Amount", 30}}), {}}, 0);
+    page.SetXMLParameterString(PresetEntry{ParameterText(u"Unsharp", {{u"Amount", 30}}), {}}, 0);
     EXPECT_EQ(page.GetRadius(), 1);
     EXPECT_EQ(page.GetThreshold(), 1);
     page.ResetToDefaults();
@@ -120,8 +98,8 @@ TEST_F(SharpnessPages, TheUnsharpMaskKeepsAThirdOfItsAmount)
     Presets presets;
     page.StoreParameters(presets);
     ASSERT_EQ(presets.entries.size(), 2u);
-    EXPECT_EQ(ReadInt(presets.entries[0].second, u"Amount"), 275);
-    EXPECT_EQ(ReadInt(presets.entries[1].second, u"Threshold"), 20);
+    EXPECT_EQ(ParameterInt(presets.entries[0].second, u"Amount"), 275);
+    EXPECT_EQ(ParameterInt(presets.entries[1].second, u"Threshold"), 20);
 }
 
 TEST_F(SharpnessPages, EveryBlurTypeScalesWhatIsInPixels)
@@ -177,7 +155,7 @@ TEST_F(SharpnessPages, BlurTextsReadBackAndBadTypesAreRefused)
     PageInfo info;
     page.AttachManager(info, &host);
     page.SetXMLParameterString(
-        PresetEntry{Make(u"SharpBlur", {{u"Strength", 70}, {u"Horizontal", 200}, {u"Vertical", 900}, {u"Type", 2},
+        PresetEntry{ParameterText(u"SharpBlur", {{u"Strength", 70}, {u"Horizontal", 200}, {u"Vertical", 900}, {u"Type", 2},
                                         {u"Angle", -30}, {u"SpinCW", 0}, {u"BokehType", 5}}),
                     {}},
         0);
@@ -195,11 +173,11 @@ TEST_F(SharpnessPages, BlurTextsReadBackAndBadTypesAreRefused)
     // A type, a bokeh shape or values out of range: the page keeps its own.
     CSharpnessBlurDlg fresh;
     fresh.SetXMLParameterString(
-        PresetEntry{Make(u"SharpBlur", {{u"Type", -1}, {u"BokehType", 21}, {u"Strength", 100000}}), {}}, 0);
+        PresetEntry{ParameterText(u"SharpBlur", {{u"Type", -1}, {u"BokehType", 21}, {u"Strength", 100000}}), {}}, 0);
     EXPECT_EQ(fresh.GetType(), 0);
     EXPECT_EQ(fresh.GetBokehType(), 0);
     EXPECT_EQ(fresh.GetStrength(), 250);
-    fresh.SetXMLParameterString(PresetEntry{Make(u"SharpBlur", {{u"Type", 7}, {u"BokehType", -3}}), {}}, 0);
+    fresh.SetXMLParameterString(PresetEntry{ParameterText(u"SharpBlur", {{u"Type", 7}, {u"BokehType", -3}}), {}}, 0);
     EXPECT_EQ(fresh.GetType(), 0);
     EXPECT_EQ(fresh.GetBokehType(), 0);
 
@@ -232,7 +210,7 @@ TEST_F(SharpnessPages, EveryBlurTypeRendersAndThePresetsAreFive)
     Presets presets;
     page.StoreParameters(presets);
     ASSERT_EQ(presets.entries.size(), 5u);
-    EXPECT_EQ(ReadInt(presets.entries[3].second, u"ZoomIn"), 1);
+    EXPECT_EQ(ParameterInt(presets.entries[3].second, u"ZoomIn"), 1);
     // A factory preset passes 0 to the threshold and bokeh sliders, taken into their ranges.
     page.SetXMLParameterString(PresetEntry{presets.entries[0].second, {}}, 0);
     EXPECT_EQ(page.GetType(), 1);
@@ -258,7 +236,7 @@ TEST_F(SharpnessPages, TheSheetHoldsFourPagesAndBlurRecordsReplay)
     if (qEnvironmentVariableIsSet("ORQUIL_BLUR_SHOT"))
         window->grab().save(qEnvironmentVariable("ORQUIL_BLUR_SHOT"));
 
-    auto replay = MakeFilterPage(u"GaussianBlur", Make(u"SharpBlur", {{u"Strength", 3}, {u"Type", 0}}), host);
+    auto replay = MakeFilterPage(u"GaussianBlur", ParameterText(u"SharpBlur", {{u"Strength", 3}, {u"Type", 0}}), host);
     ASSERT_TRUE(replay);
     SheetRenderRequest request;
     request.quality = 2;

@@ -31,12 +31,7 @@ bool Contains(const std::u16string& text, std::u16string_view part)
     return text.find(part) != std::u16string::npos;
 }
 
-class TiltShiftConvolution : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { orquil::test::EnsurePagesBundle(); }
-    void SetUp() override { host.image = orquil::test::MakeRamp(40, 30); }
-    orquil::test::FakeHost host;
-};
+class TiltShiftConvolution : public orquil::test::RampHostTest<40, 30> {};
 
 TEST_F(TiltShiftConvolution, TheResetBandIsWrittenFromTheTop)
 {

@@ -24,24 +24,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using orquil::test::GeometryHost;
+using orquil::test::WaitUntil;
 
 void SaveImage(const fs::path& path, int w, int h, QColor colour)
 {
     QImage image(w, h, QImage::Format_RGB888);
     image.fill(colour);
     ASSERT_TRUE(image.save(QString::fromStdString(path.string())));
-}
-
-template <class Condition> bool WaitUntil(Condition condition)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        QApplication::processEvents();
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 class BordersPage : public ::testing::Test {

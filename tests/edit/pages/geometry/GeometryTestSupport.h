@@ -5,10 +5,27 @@
 #include "edit/CEditViewTool.h"
 #include "edit/CFilterGrid.h"
 
+#include <QApplication>
+
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace orquil::test {
+
+/// Waits for a condition another thread makes true, handling events; the limit only ends a hung test.
+template <class Condition> bool WaitUntil(Condition condition)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        QApplication::processEvents();
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 class GeometryHost : public FakeHost {
 public:

@@ -19,6 +19,7 @@
 namespace {
 
 using orquil::test::GeometryHost;
+using orquil::test::WaitUntil;
 
 CDIBPtr Blank(int w, int h)
 {
@@ -26,17 +27,16 @@ CDIBPtr Blank(int w, int h)
     return CDIBFactory::Acquire()->GetDIB(w, h, 24);
 }
 
-/// Waits for a condition another thread makes true; the limit only ends a hung test.
-template <class Condition> bool WaitFor(Condition condition)
+/// An encoder that signals it started and holds until the page cancels it, then gives the result.
+auto HeldEncoder(std::atomic<int>& entered, bool result)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        QApplication::processEvents();
-        std::this_thread::yield();
-    }
-    return true;
+    return [&entered, result](const CDIBPtr&, std::uint32_t, const std::u16string&, const std::atomic<int>* keepGoing) {
+        entered = 1;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (keepGoing && keepGoing->load() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        return result;
+    };
 }
 
 class ResizePage : public ::testing::Test {
@@ -188,8 +188,8 @@ TEST_F(ResizePage, ALargeEstimateIsMadeAtHalfSizeAndScaled)
     CResizeDlg page;
     Attach(page, 4000, 2000);
     page.StartSizeEstimate();
-    ASSERT_TRUE(WaitFor([&] { return !page.IsEstimating(); }));
-    ASSERT_TRUE(WaitFor([&] { return page.IsTimerArmed(CResizeDlg::kResultTimer); }));
+    ASSERT_TRUE(WaitUntil([&] { return !page.IsEstimating(); }));
+    ASSERT_TRUE(WaitUntil([&] { return page.IsTimerArmed(CResizeDlg::kResultTimer); }));
     page.OnTimer(CResizeDlg::kResultTimer);
     EXPECT_EQ(width.load(), 2000);
     EXPECT_EQ(height.load(), 1000);
@@ -201,18 +201,11 @@ TEST_F(ResizePage, ALargeEstimateIsMadeAtHalfSizeAndScaled)
 TEST_F(ResizePage, ARenderDuringAnEstimateCancelsAndJoinsIt)
 {
     std::atomic<int> entered{0};
-    orquil::geometry::SetEstimateEncoder([&](const CDIBPtr&, std::uint32_t, const std::u16string&,
-                                             const std::atomic<int>* keepGoing) {
-        entered = 1;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (keepGoing && keepGoing->load() && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
-        return false;
-    });
+    orquil::geometry::SetEstimateEncoder(HeldEncoder(entered, false));
     CResizeDlg page;
     Attach(page, 300, 200);
     page.StartSizeEstimate();
-    ASSERT_TRUE(WaitFor([&] { return entered.load() != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return entered.load() != 0; }));
     CDIBPtr out;
     RenderRequest request;
     EXPECT_TRUE(page.RenderFilteredImage(host.image, out, host.image->GetRect(), 1, 1, nullptr, nullptr, request));
@@ -237,7 +230,7 @@ TEST_F(ResizePage, AFailedEstimateShowsNothingAndLeavesNoFile)
     CResizeDlg page;
     Attach(page, 300, 200);
     page.StartSizeEstimate();
-    ASSERT_TRUE(WaitFor([&] { return !page.IsEstimating(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !page.IsEstimating(); }));
     EXPECT_EQ(page.GetEstimateText(), u"---");
     EXPECT_EQ(page.GetEstimateBytes(), 0u);
     EXPECT_TRUE(FolderEmpty());
@@ -246,19 +239,12 @@ TEST_F(ResizePage, AFailedEstimateShowsNothingAndLeavesNoFile)
 TEST_F(ResizePage, ClosingDuringAnEstimateJoinsTheWorker)
 {
     std::atomic<int> entered{0};
-    orquil::geometry::SetEstimateEncoder([&](const CDIBPtr&, std::uint32_t, const std::u16string&,
-                                             const std::atomic<int>* keepGoing) {
-        entered = 1;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (keepGoing && keepGoing->load() && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
-        return true;
-    });
+    orquil::geometry::SetEstimateEncoder(HeldEncoder(entered, true));
     {
         CResizeDlg page;
         Attach(page, 300, 200);
         page.StartSizeEstimate();
-        ASSERT_TRUE(WaitFor([&] { return entered.load() != 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return entered.load() != 0; }));
     }
     EXPECT_TRUE(FolderEmpty());
 }

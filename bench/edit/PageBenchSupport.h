@@ -1,17 +1,15 @@
 #pragma once
-// An edit page's final renders of a picture, as the page benchmarks time them.
+// The page side of the page benchmarks: one whole-picture render per iteration, at 1:1.
 
-#include "edit/pages/PageTypes.h"
+#include "edit/pages/CTabFilterPage.h"
 #include "imaging/CDIB.h"
 
 #include <benchmark/benchmark.h>
 
 namespace orquil::bench {
 
-/// Times the page rendering the whole picture once per iteration at the given quality; stops with an
-/// error at the first render that fails.
-template <class Page>
-void RenderPageEachIteration(benchmark::State& state, Page& page, const CDIBPtr& picture, int highQuality)
+/// A failed render ends the run with an error rather than timing a page that did nothing.
+inline void RenderPageLoop(benchmark::State& state, CTabFilterPage& page, const CDIBPtr& picture, int highQuality)
 {
     for (auto _ : state) {
         CDIBPtr out;
