@@ -214,60 +214,13 @@ int CDownloadAdmin::Stop(std::uint32_t milliseconds)
     DebugPrintf(u"CDownloadAdmin::Stop::m_semDownloadAdminDone.Wait=%lu, dwRet=%d", milliseconds, done ? 0 : 1);
     if (done)
         return 1;
-    for (;;) {
-        std::shared_ptr<CDownloadTask> task;
-        {
-            std::lock_guard guard(m_lock);
-            if (m_tasks.empty())
-                break;
-            task = m_tasks.begin()->second;
-        }
-        task->HardStop();
-        DownloadTaskDone(task, TRANSFER_HARD_STOPPED);
-    }
+    HardStopRemainingTasks(m_lock, m_tasks, [this](const std::shared_ptr<CDownloadTask>& task, std::int32_t result) {
+        DownloadTaskDone(task, result);
+    });
     return 1;
 }
 
-struct CDownloadTask::Run {
-    std::shared_ptr<CDownloadTask> task;
-    std::shared_ptr<CDownloadAdmin> admin;
-    std::shared_ptr<CTCPSocket> socket;
-    Semaphore cancel{0, 1};
-
-    bool Stopping() const
-    {
-        std::lock_guard guard(task->m_lock);
-        return task->m_stop;
-    }
-
-    std::int32_t Connect(COnlineHTTPClient& client)
-    {
-        for (int i = 0; i < task->m_attempts; ++i) {
-            if (Stopping())
-                return TRANSFER_STOPPED;
-            if (client.Connect(*socket, &cancel, kTransferConnectTimeoutMs) == COnlineHTTPClient::kOk)
-                return 1;
-        }
-        return Stopping() ? TRANSFER_STOPPED : TRANSFER_NO_CONNECTION;
-    }
-
-    void SetSeconds()
-    {
-        const auto seconds = static_cast<std::int32_t>(admin->SecondsSinceStart());
-        admin->WithJob([&](CDownloadJob& job, ITransferAdminHost& host) {
-            std::lock_guard guard(host.JobLock());
-            job.secondsRunning = seconds;
-        });
-    }
-
-    bool Snapshot(CDownloadJob& copy)
-    {
-        return admin->WithJob([&](CDownloadJob& job, ITransferAdminHost& host) {
-            std::lock_guard guard(host.JobLock());
-            copy = job;
-        });
-    }
-
+struct CDownloadTask::Run : TransferRunBase<CDownloadTask, CDownloadAdmin, CDownloadJob> {
     // 1 written, 0 a failed attempt, any other value the service's block result.
     std::int32_t DownloadBlock(COnlineHTTPClient& client)
     {

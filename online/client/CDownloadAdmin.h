@@ -83,6 +83,8 @@ public:
 
 private:
     friend struct Run;
+    template <class, class, class>
+    friend struct TransferRunBase;
     mutable std::mutex m_lock;
     bool m_stop = false;
     bool m_detached = false;

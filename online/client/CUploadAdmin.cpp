@@ -261,62 +261,14 @@ int CUploadAdmin::Stop(std::uint32_t milliseconds)
     DebugPrintf(u"CUploadAdmin::Stop::m_semUploadAdminDone.Wait=%lu, dwRet=%d", milliseconds, done ? 0 : 1);
     if (done)
         return 1;
-    for (;;) {
-        std::shared_ptr<CUploadTask> task;
-        {
-            std::lock_guard guard(m_lock);
-            if (m_tasks.empty())
-                break;
-            task = m_tasks.begin()->second;
-        }
-        task->HardStop();
-        UploadTaskDone(task, TRANSFER_HARD_STOPPED);
-    }
+    HardStopRemainingTasks(m_lock, m_tasks, [this](const std::shared_ptr<CUploadTask>& task, std::int32_t result) {
+        UploadTaskDone(task, result);
+    });
     return 1;
 }
 
 // The task's thread.
-struct CUploadTask::Run {
-    std::shared_ptr<CUploadTask> task;
-    std::shared_ptr<CUploadAdmin> admin;
-    std::shared_ptr<CTCPSocket> socket;
-    Semaphore cancel{0, 1};
-
-    bool Stopping() const
-    {
-        std::lock_guard guard(task->m_lock);
-        return task->m_stop;
-    }
-
-    // 1 connected, -1 stopped, -3 no connection.
-    std::int32_t Connect(COnlineHTTPClient& client)
-    {
-        for (int i = 0; i < task->m_attempts; ++i) {
-            if (Stopping())
-                return TRANSFER_STOPPED;
-            if (client.Connect(*socket, &cancel, kTransferConnectTimeoutMs) == COnlineHTTPClient::kOk)
-                return 1;
-        }
-        return Stopping() ? TRANSFER_STOPPED : TRANSFER_NO_CONNECTION;
-    }
-
-    void SetSeconds()
-    {
-        const auto seconds = static_cast<std::int32_t>(admin->SecondsSinceStart());
-        admin->WithJob([&](CUploadJob& job, ITransferAdminHost& host) {
-            std::lock_guard guard(host.JobLock());
-            job.secondsRunning = seconds;
-        });
-    }
-
-    bool Snapshot(CUploadJob& copy)
-    {
-        return admin->WithJob([&](CUploadJob& job, ITransferAdminHost& host) {
-            std::lock_guard guard(host.JobLock());
-            copy = job;
-        });
-    }
-
+struct CUploadTask::Run : TransferRunBase<CUploadTask, CUploadAdmin, CUploadJob> {
     std::int32_t UploadBlock(COnlineHTTPClient& client)
     {
         CUploadJob job;

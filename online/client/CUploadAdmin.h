@@ -127,6 +127,8 @@ public:
 
 private:
     friend struct Run;
+    template <class, class, class>
+    friend struct TransferRunBase;
     mutable std::mutex m_lock;
     std::int32_t m_serverUploadId;
     bool m_stop = false;
