@@ -544,11 +544,7 @@ CBackupProgressPage::~CBackupProgressPage()
 
 bool CBackupProgressPage::OnSetActive()
 {
-    Sheet()->SetWizardButtons(0);
-    if (!m_started) {
-        m_started = true;
-        QTimer::singleShot(0, this, [this] { Start(); });
-    }
+    StartOnce();
     return true;
 }
 
@@ -556,36 +552,7 @@ void CBackupProgressPage::Start()
 {
     if (m_bar)
         m_bar->setValue(0);
-    m_running = true;
-    m_worker = std::thread([this] {
-        const bool ok = m_backup.Run(this);
-        QMetaObject::invokeMethod(this, [this, ok] { Finished(ok); }, Qt::QueuedConnection);
-        m_running = false;
-    });
-}
-
-void CBackupProgressPage::Finished(bool ok)
-{
-    if (m_worker.joinable())
-        m_worker.join();
-    if (!Sheet() || m_cancel)
-        return;
-    if (ok) {
-        // The page shows no buttons while it runs; Next is pressed for the user.
-        Sheet()->SetWizardButtons(ui::PSWIZB_NEXT);
-        Sheet()->PressButton(ui::PSBTN_NEXT);
-    } else {
-        Sheet()->PressButton(ui::PSBTN_CANCEL);
-    }
-}
-
-void CBackupProgressPage::WaitForWorker()
-{
-    // The worker may be waiting for an answer from this thread: serve events until it ends.
-    while (m_running)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (m_worker.joinable())
-        m_worker.join();
+    RunWorker([this] { return m_backup.Run(this); });
 }
 
 void CBackupProgressPage::OnReset()

@@ -326,7 +326,6 @@ CRestoreProgressPage::~CRestoreProgressPage()
 
 bool CRestoreProgressPage::OnSetActive()
 {
-    Sheet()->SetWizardButtons(0);
     // The step rows: the catalogue, the thumbnails and the files when the backup has them, the end.
     std::vector<int> rows{6217};
     const std::uint32_t flags = m_restore.Backup().RootFlags;
@@ -341,44 +340,13 @@ bool CRestoreProgressPage::OnSetActive()
         if (i < rows.size())
             Label(this, kStepTexts[i], Str(rows[i]));
     }
-    if (!m_started) {
-        m_started = true;
-        QTimer::singleShot(0, this, [this] { Start(); });
-    }
+    StartOnce();
     return true;
 }
 
 void CRestoreProgressPage::Start()
 {
-    m_running = true;
-    m_worker = std::thread([this] {
-        const bool ok = m_restore.Run(this);
-        QMetaObject::invokeMethod(this, [this, ok] { Finished(ok); }, Qt::QueuedConnection);
-        m_running = false;
-    });
-}
-
-void CRestoreProgressPage::Finished(bool ok)
-{
-    if (m_worker.joinable())
-        m_worker.join();
-    m_restored = ok;
-    if (!Sheet() || m_cancel)
-        return;
-    if (ok) {
-        Sheet()->SetWizardButtons(ui::PSWIZB_NEXT);
-        Sheet()->PressButton(ui::PSBTN_NEXT);
-    } else {
-        Sheet()->PressButton(ui::PSBTN_CANCEL);
-    }
-}
-
-void CRestoreProgressPage::WaitForWorker()
-{
-    while (m_running)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (m_worker.joinable())
-        m_worker.join();
+    RunWorker([this] { return m_restore.Run(this); });
 }
 
 void CRestoreProgressPage::OnReset()
