@@ -1,5 +1,6 @@
 #include "catalog/maintenance/CRestoreWizard.h"
 
+#include "catalog/maintenance/BackupInfoFile.h"
 #include "catalog/maintenance/CBackup.h"
 #include "core/ui/DialogTemplates.h"
 #include "platform/base/SpecialFolders.h"

@@ -4,13 +4,12 @@
 
 #include "online/client/COnlineHTTPClient.h"
 #include "online/client/CTCPSocket.h"
-#include "online/client/CUploadAdmin.h"
+#include "online/client/TransferHost.h"
 #include "online/client/OnlineHosts.h"
 #include "online/client/OnlineRecords.h"
 
 #include "core/Semaphore.h"
 
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -72,22 +71,3 @@ template <class Task, class Admin, class Job> struct TransferRunBase {
         });
     }
 };
-
-/// After a stop that waited in vain: hard-stops each task still listed and reports it ended, one at a
-/// time, taking the first under the administration's lock so that a task ending on its own meanwhile
-/// is not stopped twice.
-template <class Task, class Done>
-void HardStopRemainingTasks(std::mutex& lock, const std::map<DWORD, std::shared_ptr<Task>>& tasks, Done done)
-{
-    for (;;) {
-        std::shared_ptr<Task> task;
-        {
-            std::lock_guard guard(lock);
-            if (tasks.empty())
-                break;
-            task = tasks.begin()->second;
-        }
-        task->HardStop();
-        done(task, TRANSFER_HARD_STOPPED);
-    }
-}
