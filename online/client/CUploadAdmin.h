@@ -38,7 +38,10 @@ private:
     static constexpr const char16_t* kLogName = u"CUploadAdmin";
     static constexpr const char16_t* kKind = u"Upload";
     static constexpr const char16_t* kStartingName = u"UPLOAD_STATUS_STARTING";
-    bool TaskDone(const std::shared_ptr<CUploadTask>& task, std::int32_t result) { return UploadTaskDone(task, result); }
+    bool TaskDone(const std::shared_ptr<CUploadTask>& task, std::int32_t result)
+    {
+        return UploadTaskDone(task, result);
+    }
     void NotifyHostDone(std::int32_t result) { m_host->UploadAdminDone(this, result, 0); }
     bool StartTask(std::int32_t serverUploadId, bool finisher);
 
