@@ -1,5 +1,6 @@
 #include "catalog/maintenance/CBackupWizard.h"
 
+#include "catalog/maintenance/PageControls.h"
 #include "core/ui/DialogTemplates.h"
 #include "core/FileSystem.h"
 #include "platform/base/Text.h"
@@ -70,23 +71,9 @@ std::u16string U(const QString& text)
     return text.toStdU16String();
 }
 
-template <typename Widget>
-Widget* Control(const QWidget* page, int id)
-{
-    return qobject_cast<Widget*>(ui::FindDialogControl(page, id));
-}
-
-void SetText(const QWidget* page, int id, const QString& text)
-{
-    if (auto* label = Control<QLabel>(page, id))
-        label->setText(text);
-}
-
-void ShowControl(const QWidget* page, int id, bool show)
-{
-    if (QWidget* control = ui::FindDialogControl(page, id))
-        control->setVisible(show);
-}
+using pagecontrols::Control;
+using pagecontrols::SetText;
+using pagecontrols::ShowControl;
 
 bool Checked(const QWidget* page, int id)
 {
