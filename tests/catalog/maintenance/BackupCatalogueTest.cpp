@@ -378,18 +378,6 @@ TEST_F(BackupCatalogueTest, AFailedRestoreLeavesTheCatalogueAsItWas)
     EXPECT_EQ(other.CheckBackupFolder(U(dir.path() / "nowhere")), IDS_RESTORE_NO_FOLDER);
 }
 
-bool WaitFor(const std::function<bool()>& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 TEST_F(BackupCatalogueTest, TheRestoreWizardRestoresAListedBackup)
 {
     CBackup backup;
@@ -417,7 +405,7 @@ TEST_F(BackupCatalogueTest, TheRestoreWizardRestoresAListedBackup)
         auto* location = qobject_cast<QLabel*>(ui::FindDialogControl(wizard.GetActivePage(), IDC_RESTORE_LOCATION));
         EXPECT_EQ(location->text().toStdU16String(), backup.Current().BackupPath);
         EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
-        EXPECT_TRUE(WaitFor([&] { return wizard.GetActiveIndex() == 3; }));
+        EXPECT_TRUE(orquil::test::ServeEventsUntil([&] { return wizard.GetActiveIndex() == 3; }));
         auto* title = qobject_cast<QLabel*>(ui::FindDialogControl(wizard.GetActivePage(), IDC_RESTORE_FINISH_TITLE));
         EXPECT_EQ(title->text().toStdString(), "The catalogue was restored");
         return wizard.PressButton(ui::PSBTN_FINISH) ? 1 : 0;
