@@ -100,19 +100,10 @@ namespace {
 /// The page's own layout (every page has one), with the room a wizard page wants.
 QVBoxLayout* PageLayout(CPropertyPage* page, unsigned titleId = 0, unsigned subtitleId = 0)
 {
+    if (titleId != 0)
+        return BatchPageLayout(page, titleId, subtitleId);
     auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
     layout->setContentsMargins(16, 12, 16, 12);
-    if (titleId != 0) {
-        auto* title = new QLabel(Text(titleId));
-        QFont bold = title->font();
-        bold.setBold(true);
-        title->setFont(bold);
-        layout->addWidget(title);
-        auto* subtitle = new QLabel(Text(subtitleId));
-        subtitle->setWordWrap(true);
-        layout->addWidget(subtitle);
-        layout->addSpacing(8);
-    }
     return layout;
 }
 
