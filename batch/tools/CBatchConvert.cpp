@@ -184,11 +184,7 @@ bool CBatchConvert::MakeOutputName(int index, int page, int pageCount, std::u16s
     const std::u16string source = entry ? entry->GetPath() : std::u16string();
     std::u16string base;
     if (useOutputFolder) {
-        std::u16string folder = outputFolder;
-        // A relative folder is taken below the first file's folder: the tools set no current folder.
-        if (!folder.empty() && folder.front() != u'/')
-            folder = FolderOfPath(GetEntry(0) ? GetEntry(0)->GetPath() : source) + u'/' + folder;
-        base = WithoutExtension(folder + u'/' + FileNameOfPath(source));
+        base = WithoutExtension(PathInOutputFolder(outputFolder, source));
     } else {
         base = WithoutExtension(source);
     }

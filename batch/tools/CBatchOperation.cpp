@@ -49,6 +49,14 @@ std::u16string FileNameOfPath(const std::u16string& path)
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
+std::u16string CBatchOperation::PathInOutputFolder(const std::u16string& folder, const std::u16string& source) const
+{
+    std::u16string resolved = folder;
+    if (!resolved.empty() && resolved.front() != u'/')
+        resolved = FolderOfPath(GetEntry(0) ? GetEntry(0)->GetPath() : source) + u'/' + resolved;
+    return resolved + u'/' + FileNameOfPath(source);
+}
+
 std::u16string FolderOfPath(const std::u16string& path)
 {
     const std::size_t slash = path.rfind(u'/');

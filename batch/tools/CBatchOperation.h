@@ -62,6 +62,10 @@ public:
     /// The decoder's "ExifRotate" setting; 1 when it cannot be read.
     static int IsDecoderExifRotateOn();
 
+    /// Where a file goes in the output folder. The tools set no current folder: a relative folder is
+    /// taken below the first file's folder (the source's own when the list is empty).
+    std::u16string PathInOutputFolder(const std::u16string& folder, const std::u16string& source) const;
+
 protected:
     CDirRefTable* m_changed = nullptr;
     CDirRefTable* m_added = nullptr;

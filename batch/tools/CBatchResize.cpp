@@ -46,24 +46,6 @@ constexpr int kMaxResizeNumber = 98;
 
 int Round(double value) { return static_cast<int>(value + 0.5); }
 
-std::u16string StemOf(const std::u16string& path)
-{
-    const std::size_t slash = path.rfind(u'/');
-    const std::size_t dot = path.rfind(u'.');
-    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash + 2))
-        return path;
-    return path.substr(0, dot);
-}
-
-std::u16string Formatted(unsigned id, const std::u16string& name)
-{
-    std::u16string text = orquil::lang::LoadString(id);
-    const std::size_t at = text.find(u"%s");
-    if (at != std::u16string::npos)
-        text.replace(at, 2, name);
-    return text;
-}
-
 double ReadDouble(CRegistrySettings& settings, const char16_t* name, double fallback)
 {
     double value = 0;
@@ -199,12 +181,8 @@ std::u16string CBatchResize::MakeOutputPath(const std::u16string& source) const
 {
     if (output == BESIDE_SOURCE)
         return StemOf(source) + u"_" + orquil::lang::LoadString(IDS_RESIZE_SUFFIX) + source.substr(StemOf(source).size());
-    if (output == OUTPUT_FOLDER) {
-        std::u16string folder = outputFolder;
-        if (!folder.empty() && folder.front() != u'/')
-            folder = FolderOfPath(GetEntry(0) ? GetEntry(0)->GetPath() : source) + u'/' + folder;
-        return folder + u'/' + FileNameOfPath(source);
-    }
+    if (output == OUTPUT_FOLDER)
+        return PathInOutputFolder(outputFolder, source);
     return source;
 }
 
@@ -217,7 +195,7 @@ bool CBatchResize::CheckExistingOutput(std::u16string& path)
     switch (overwrite) {
     case ASK: {
         const int answer = GetHost() != nullptr
-                               ? GetHost()->AskYesNoAll(Formatted(IDS_RESIZE_EXISTS_QUESTION, FileNameOfPath(path)),
+                               ? GetHost()->AskYesNoAll(WithName(IDS_RESIZE_EXISTS_QUESTION, FileNameOfPath(path)),
                                                         orquil::lang::LoadString(IDS_RESIZE_EXISTS_CAPTION))
                                : 2;
         m_replaceAll = answer == 1;
@@ -227,16 +205,11 @@ bool CBatchResize::CheckExistingOutput(std::u16string& path)
     case SKIP: return false;
     case REPLACE: return true;
     default: {
-        const std::u16string stem = StemOf(path);
-        const std::u16string extension = path.substr(stem.size());
-        for (int n = 2; n <= kMaxResizeNumber; ++n) {
-            const std::u16string candidate = stem + u"_" + orquil::text::Utf8ToUtf16(std::to_string(n)) + extension;
-            if (!PathExists(candidate)) {
-                path = candidate;
-                return true;
-            }
-        }
-        return false;
+        std::u16string candidate = FreeNumberedOutput(path, kMaxResizeNumber);
+        if (candidate.empty())
+            return false;
+        path = std::move(candidate);
+        return true;
     }
     }
 }
@@ -258,7 +231,7 @@ bool CBatchResize::ProcessFile(int index)
     } else if (readOnly && !m_readOnlyAll) {
         int answer = m_readOnlySkipAll ? 3 : 2;
         if (!m_readOnlySkipAll && GetHost() != nullptr)
-            answer = GetHost()->AskYesNoAll(Formatted(IDS_RESIZE_READ_ONLY_QUESTION, FileNameOfPath(source)),
+            answer = GetHost()->AskYesNoAll(WithName(IDS_RESIZE_READ_ONLY_QUESTION, FileNameOfPath(source)),
                                             orquil::lang::LoadString(IDS_RESIZE_READ_ONLY_CAPTION));
         m_readOnlyAll = answer == 1;
         m_readOnlySkipAll = answer == 3 || m_readOnlySkipAll;

@@ -40,25 +40,7 @@ constexpr unsigned IDS_READ_ONLY_QUESTION = 4003;
 constexpr unsigned IDS_READ_ONLY_CAPTION = 4136;
 constexpr int kMaxNumber = 98;
 
-std::u16string Stem(const std::u16string& path)
-{
-    const std::size_t slash = path.rfind(u'/');
-    const std::size_t dot = path.rfind(u'.');
-    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash + 2))
-        return path;
-    return path.substr(0, dot);
-}
-
-std::u16string ExtensionOf(const std::u16string& path) { return path.substr(Stem(path).size()); }
-
-std::u16string WithName(unsigned id, const std::u16string& name)
-{
-    std::u16string text = orquil::lang::LoadString(id);
-    const std::size_t at = text.find(u"%s");
-    if (at != std::u16string::npos)
-        text.replace(at, 2, name);
-    return text;
-}
+std::u16string ExtensionOf(const std::u16string& path) { return path.substr(StemOf(path).size()); }
 
 int ExifOrientation(Image& image)
 {
@@ -144,14 +126,9 @@ void CBatchRotate::SaveSettings(bool severalEntries)
 std::u16string CBatchRotate::MakeOutputPath(const std::u16string& source) const
 {
     if (outputMode == SAME_FOLDER_SUFFIX)
-        return Stem(source) + orquil::lang::LoadString(IDS_OUTPUT_SUFFIX) + ExtensionOf(source);
-    if (outputMode == OUTPUT_FOLDER) {
-        std::u16string folder = outputFolder;
-        // The tools set no current folder: a relative one is taken below the first file's folder.
-        if (!folder.empty() && folder.front() != u'/')
-            folder = FolderOfPath(GetEntry(0) ? GetEntry(0)->GetPath() : source) + u'/' + folder;
-        return folder + u'/' + FileNameOfPath(source);
-    }
+        return StemOf(source) + orquil::lang::LoadString(IDS_OUTPUT_SUFFIX) + ExtensionOf(source);
+    if (outputMode == OUTPUT_FOLDER)
+        return PathInOutputFolder(outputFolder, source);
     return source;
 }
 
@@ -175,17 +152,14 @@ bool CBatchRotate::CheckExistingOutput(std::u16string& output)
     }
     case SKIP: return false;
     case OVERWRITE: return true;
-    default:
-        for (int n = 2; n <= kMaxNumber; ++n) {
-            const std::u16string candidate =
-                Stem(output) + u"_" + orquil::text::Utf8ToUtf16(std::to_string(n)) + ExtensionOf(output);
-            if (!PathExists(candidate)) {
-                output = candidate;
-                return true;
-            }
-        }
+    default: {
         // Every number taken: nothing is overwritten.
-        return false;
+        std::u16string candidate = FreeNumberedOutput(output, kMaxNumber);
+        if (candidate.empty())
+            return false;
+        output = std::move(candidate);
+        return true;
+    }
     }
 }
 

@@ -1,9 +1,11 @@
 #include "batch/wizards/BatchToolPages.h"
 
+#include "batch/tools/BatchHistory.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/lang/LanguageBundle.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -38,6 +40,20 @@ void CBatchToolSheet::EndRun(bool finish)
         SetWizardButtons(PSWIZB_FINISH);
         PressButton(PSBTN_FINISH);
     }
+}
+
+bool AcceptOutputFolder(CBatchOperation& tool, const QComboBox& box, const std::u16string& keyPath,
+                        const char16_t* historyValue, std::u16string& outputFolder)
+{
+    const std::u16string typed = box.currentText().toStdU16String();
+    std::u16string resolved;
+    if (!tool.ValidateOutputFolder(typed, std::u16string(), &resolved))
+        return false;
+    std::vector<std::u16string> history = ReadHistory(keyPath, historyValue);
+    PushHistory(history, typed, kFolderHistoryCount);
+    WriteHistory(keyPath, historyValue, history, kFolderHistoryCount);
+    outputFolder = resolved;
+    return true;
 }
 
 QVBoxLayout* BatchPageLayout(CPropertyPage* page, unsigned titleId, unsigned subtitleId)

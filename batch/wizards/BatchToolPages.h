@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -28,6 +29,12 @@ protected:
 
 /// The page's own layout with the page's title and subtitle on top.
 QVBoxLayout* BatchPageLayout(orquil::ui::CPropertyPage* page, unsigned titleId, unsigned subtitleId);
+
+/// The output folder typed in the box, checked (and made, when the user agrees) by the tool: false
+/// when it cannot be used. Else it goes first into the box's history under historyValue and
+/// outputFolder becomes the folder as resolved.
+bool AcceptOutputFolder(CBatchOperation& tool, const QComboBox& box, const std::u16string& keyPath,
+                        const char16_t* historyValue, std::u16string& outputFolder);
 
 class CBatchRunPage : public orquil::ui::CPropertyPage {
 public:

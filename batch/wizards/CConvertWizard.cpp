@@ -1,6 +1,7 @@
 #include "batch/wizards/CConvertWizard.h"
 
 #include "batch/tools/BatchHistory.h"
+#include "batch/wizards/BatchToolPages.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -90,27 +91,8 @@ QString Formatted(unsigned id, int a, int b)
 } // namespace
 
 CConvertWizardSheet::CConvertWizardSheet(CBatchConvert& operation, QWidget* owner)
-    : CPropertySheet(Text(IDS_CAPTION), owner, Style{true, true}), tool(operation)
+    : CBatchToolSheet(Text(IDS_CAPTION), owner), tool(operation)
 {
-}
-
-void CConvertWizardSheet::reject()
-{
-    cancelled = true;
-    // A running conversion stops before its next file and closes the sheet itself.
-    if (!running)
-        CPropertySheet::reject();
-}
-
-void CConvertWizardSheet::EndRun(bool finish)
-{
-    running = false;
-    if (cancelled) {
-        CPropertySheet::reject();
-    } else if (finish) {
-        SetWizardButtons(PSWIZB_FINISH);
-        PressButton(PSBTN_FINISH);
-    }
 }
 
 namespace {
@@ -118,19 +100,10 @@ namespace {
 /// The page's own layout (every page has one), with the room a wizard page wants.
 QVBoxLayout* PageLayout(CPropertyPage* page, unsigned titleId = 0, unsigned subtitleId = 0)
 {
+    if (titleId != 0)
+        return BatchPageLayout(page, titleId, subtitleId);
     auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
     layout->setContentsMargins(16, 12, 16, 12);
-    if (titleId != 0) {
-        auto* title = new QLabel(Text(titleId));
-        QFont bold = title->font();
-        bold.setBold(true);
-        title->setFont(bold);
-        layout->addWidget(title);
-        auto* subtitle = new QLabel(Text(subtitleId));
-        subtitle->setWordWrap(true);
-        layout->addWidget(subtitle);
-        layout->addSpacing(8);
-    }
     return layout;
 }
 
@@ -296,14 +269,8 @@ public:
         m_tool.useOutputFolder = m_into->isChecked() ? 1 : 0;
         m_tool.overwrite = m_overwrite->currentIndex();
         if (m_tool.useOutputFolder) {
-            const std::u16string typed = m_folder->currentText().toStdU16String();
-            std::u16string resolved;
-            if (!m_tool.ValidateOutputFolder(typed, std::u16string(), &resolved))
+            if (!AcceptOutputFolder(m_tool, *m_folder, m_keyPath, kHistoryValue, m_tool.outputFolder))
                 return kWizardStay;
-            std::vector<std::u16string> history = ReadHistory(m_keyPath, kHistoryValue);
-            PushHistory(history, typed, kFolderHistoryCount);
-            WriteHistory(m_keyPath, kHistoryValue, history, kFolderHistoryCount);
-            m_tool.outputFolder = resolved;
         }
         return kWizardDefaultPage;
     }

@@ -3,6 +3,7 @@
 // failed. Its pages read and write the operation's settings directly.
 
 #include "batch/tools/CBatchConvert.h"
+#include "batch/wizards/BatchToolPages.h"
 #include "ui/CPropertySheet.h"
 
 #include <functional>
@@ -34,18 +35,11 @@ bool RunConvertWizard(CBatchConvert& tool, QWidget* owner, const std::u16string&
                       const std::u16string& defaultFolder, CDirRefTable* entries);
 
 /// The wizard's sheet.
-class CConvertWizardSheet : public orquil::ui::CPropertySheet {
+class CConvertWizardSheet : public CBatchToolSheet {
 public:
     CConvertWizardSheet(CBatchConvert& operation, QWidget* owner);
-    /// Ends the run page's work: closes after a cancel, or finishes when asked.
-    void EndRun(bool finish);
 
     CBatchConvert& tool;
-    bool cancelled = false;
-    bool running = false;
-
-protected:
-    void reject() override;
 };
 
 std::unique_ptr<CConvertWizardSheet> MakeConvertWizard(CBatchConvert& tool, QWidget* owner);

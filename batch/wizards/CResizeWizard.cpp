@@ -181,14 +181,8 @@ public:
         m_tool.keepLastModified = m_keepTime->isChecked() ? 1 : 0;
         m_tool.autoClose = m_autoClose->isChecked() ? 1 : 0;
         if (m_tool.output == CBatchResize::OUTPUT_FOLDER) {
-            const std::u16string typed = m_folder->currentText().toStdU16String();
-            std::u16string resolved;
-            if (!m_tool.ValidateOutputFolder(typed, std::u16string(), &resolved))
+            if (!AcceptOutputFolder(m_tool, *m_folder, m_keyPath, kHistoryValue, m_tool.outputFolder))
                 return kWizardStay;
-            std::vector<std::u16string> history = ReadHistory(m_keyPath, kHistoryValue);
-            PushHistory(history, typed, kFolderHistoryCount);
-            WriteHistory(m_keyPath, kHistoryValue, history, kFolderHistoryCount);
-            m_tool.outputFolder = resolved;
         }
         return kWizardDefaultPage;
     }

@@ -1,5 +1,6 @@
 #include "catalog/maintenance/CBackupWizard.h"
 
+#include "catalog/maintenance/PageControls.h"
 #include "core/ui/DialogTemplates.h"
 #include "core/FileSystem.h"
 #include "platform/base/Text.h"
@@ -70,23 +71,9 @@ std::u16string U(const QString& text)
     return text.toStdU16String();
 }
 
-template <typename Widget>
-Widget* Control(const QWidget* page, int id)
-{
-    return qobject_cast<Widget*>(ui::FindDialogControl(page, id));
-}
-
-void SetText(const QWidget* page, int id, const QString& text)
-{
-    if (auto* label = Control<QLabel>(page, id))
-        label->setText(text);
-}
-
-void ShowControl(const QWidget* page, int id, bool show)
-{
-    if (QWidget* control = ui::FindDialogControl(page, id))
-        control->setVisible(show);
-}
+using pagecontrols::Control;
+using pagecontrols::SetText;
+using pagecontrols::ShowControl;
 
 bool Checked(const QWidget* page, int id)
 {
@@ -544,11 +531,7 @@ CBackupProgressPage::~CBackupProgressPage()
 
 bool CBackupProgressPage::OnSetActive()
 {
-    Sheet()->SetWizardButtons(0);
-    if (!m_started) {
-        m_started = true;
-        QTimer::singleShot(0, this, [this] { Start(); });
-    }
+    StartOnce();
     return true;
 }
 
@@ -556,36 +539,7 @@ void CBackupProgressPage::Start()
 {
     if (m_bar)
         m_bar->setValue(0);
-    m_running = true;
-    m_worker = std::thread([this] {
-        const bool ok = m_backup.Run(this);
-        QMetaObject::invokeMethod(this, [this, ok] { Finished(ok); }, Qt::QueuedConnection);
-        m_running = false;
-    });
-}
-
-void CBackupProgressPage::Finished(bool ok)
-{
-    if (m_worker.joinable())
-        m_worker.join();
-    if (!Sheet() || m_cancel)
-        return;
-    if (ok) {
-        // The page shows no buttons while it runs; Next is pressed for the user.
-        Sheet()->SetWizardButtons(ui::PSWIZB_NEXT);
-        Sheet()->PressButton(ui::PSBTN_NEXT);
-    } else {
-        Sheet()->PressButton(ui::PSBTN_CANCEL);
-    }
-}
-
-void CBackupProgressPage::WaitForWorker()
-{
-    // The worker may be waiting for an answer from this thread: serve events until it ends.
-    while (m_running)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (m_worker.joinable())
-        m_worker.join();
+    RunWorker([this] { return m_backup.Run(this); });
 }
 
 void CBackupProgressPage::OnReset()

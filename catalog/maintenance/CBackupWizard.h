@@ -5,6 +5,7 @@
 // the user-interface thread, and closing the wizard waits for the worker.
 
 #include "catalog/maintenance/CBackup.h"
+#include "catalog/maintenance/WorkerProgressPage.h"
 #include "ui/CPropertySheet.h"
 
 #include <atomic>
@@ -77,7 +78,7 @@ private:
 };
 
 /// The progress page: runs the backup on a worker thread.
-class CBackupProgressPage : public orquil::ui::CPropertyPage, public IBackupProgress {
+class CBackupProgressPage : public CWorkerProgressPage, public IBackupProgress {
 public:
     explicit CBackupProgressPage(CBackup& backup);
     ~CBackupProgressPage() override;
@@ -87,7 +88,6 @@ public:
     void OnReset() override;
     void OnHelp() override;
 
-    bool IsRunning() const { return m_running; }
     int Position() const { return m_position; }
 
     // IBackupProgress, called on the worker thread.
@@ -99,18 +99,12 @@ public:
     void ShowMessage(int textId, const std::u16string& detail) override;
 
 private:
-    void Start();
-    void Finished(bool ok);
-    void WaitForWorker();
+    void Start() override;
 
     CBackup& m_backup;
     QProgressBar* m_bar = nullptr;
     QLabel* m_status = nullptr;
-    std::thread m_worker;
-    std::atomic<bool> m_running{false};
-    std::atomic<bool> m_cancel{false};
     std::atomic<int> m_position{0};
-    bool m_started = false;
 };
 
 /// Runs the wizard modally (or through the test runner); 1 when a backup was written.

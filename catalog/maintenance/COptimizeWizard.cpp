@@ -1,5 +1,6 @@
 #include "catalog/maintenance/COptimizeWizard.h"
 
+#include "catalog/maintenance/PageControls.h"
 #include "catalog/interface/CDBEntityRecords.h"
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/requests/CAssetDatabase.h"
@@ -45,17 +46,8 @@ QString Str(int id)
     return QString::fromStdU16String(lang::LoadString(static_cast<UINT>(id)));
 }
 
-void Put(const QWidget* page, int id, const QString& text)
-{
-    if (auto* label = qobject_cast<QLabel*>(ui::FindDialogControl(page, id)))
-        label->setText(text);
-}
-
-void Show(const QWidget* page, int id, bool show)
-{
-    if (QWidget* control = ui::FindDialogControl(page, id))
-        control->setVisible(show);
-}
+using pagecontrols::SetText;
+using pagecontrols::ShowControl;
 
 bool IsChecked(const QWidget* page, int id)
 {
@@ -122,8 +114,8 @@ public:
     bool OnSetActive() override
     {
         CPage::OnSetActive();
-        Put(this, 6081, Str(IDS_SUMMARY_OPTIMISE) + Str(m_wizard.Optimise() ? IDS_YES : IDS_NO));
-        Put(this, 6083, Str(IDS_SUMMARY_ORPHANS) + Str(m_wizard.CheckOrphans() ? IDS_YES : IDS_NO));
+        SetText(this, 6081, Str(IDS_SUMMARY_OPTIMISE) + Str(m_wizard.Optimise() ? IDS_YES : IDS_NO));
+        SetText(this, 6083, Str(IDS_SUMMARY_ORPHANS) + Str(m_wizard.CheckOrphans() ? IDS_YES : IDS_NO));
         return true;
     }
 
@@ -141,8 +133,8 @@ public:
     {
         CPage::OnSetActive();
         const bool ok = m_wizard.Outcome().result == 0;
-        Put(this, 6266, Str(ok ? IDS_TITLE_DONE : IDS_TITLE_NOT_DONE));
-        Put(this, IDC_OPT_RESULT, Str(ok ? IDS_SUCCEEDED : IDS_FAILED));
+        SetText(this, 6266, Str(ok ? IDS_TITLE_DONE : IDS_TITLE_NOT_DONE));
+        SetText(this, IDC_OPT_RESULT, Str(ok ? IDS_SUCCEEDED : IDS_FAILED));
         return true;
     }
     bool OnWizardFinish() override
@@ -295,9 +287,9 @@ COptimizeWizard::COptimizeWizard(IOptimizeCatalogue& catalogue, QWidget* owner)
     : ui::CPropertySheet(Str(IDS_CAPTION), owner, {true, false}), m_catalogue(catalogue)
 {
     auto* welcome = new CPage(IDD_OPT_WELCOME, ui::PSWIZB_NEXT);
-    Put(welcome, 6264, Str(IDS_WELCOME_TITLE));
+    SetText(welcome, 6264, Str(IDS_WELCOME_TITLE));
     Bold(welcome, 6264);
-    Put(welcome, 6262, Str(IDS_WELCOME_TEXT));
+    SetText(welcome, 6262, Str(IDS_WELCOME_TEXT));
     AddPage(welcome, QString(), IDD_OPT_WELCOME);
     m_options = new COptionsPage();
     AddPage(m_options, QString(), IDD_OPT_OPTIONS);
@@ -330,8 +322,8 @@ std::vector<int> COptimizeWizard::Rows() const
 COptimizeProgressPage::COptimizeProgressPage(COptimizeWizard& wizard) : m_wizard(wizard)
 {
     SetContent(ui::LoadDialogTemplate(nullptr, IDD_OPT_PROGRESS, nullptr));
-    Show(this, 6258, false);
-    Show(this, 6254, false);
+    ShowControl(this, 6258, false);
+    ShowControl(this, 6254, false);
 }
 
 COptimizeProgressPage::~COptimizeProgressPage()
@@ -346,11 +338,11 @@ bool COptimizeProgressPage::OnSetActive()
     m_states.assign(m_rows.size(), -1);
     for (int row = 0; row < 7; ++row) {
         const bool used = row < static_cast<int>(m_rows.size());
-        Show(this, 6284 + row, used);
-        Show(this, 6291 + row, used);
-        Put(this, 6284 + row, QString());
+        ShowControl(this, 6284 + row, used);
+        ShowControl(this, 6291 + row, used);
+        SetText(this, 6284 + row, QString());
         if (used)
-            Put(this, 6291 + row, Str(m_rows[static_cast<std::size_t>(row)]));
+            SetText(this, 6291 + row, Str(m_rows[static_cast<std::size_t>(row)]));
     }
     if (!m_started) {
         m_started = true;
@@ -389,7 +381,7 @@ void COptimizeProgressPage::SetRow(int rowText, RowState state)
                 if (m_rows[i] != rowText)
                     continue;
                 m_states[i] = state;
-                Put(this, 6284 + static_cast<int>(i),
+                SetText(this, 6284 + static_cast<int>(i),
                     state == Pending ? QStringLiteral("\u25B6") : state == Done ? QStringLiteral("\u2713") : QStringLiteral("\u2717"));
             }
         },
@@ -401,10 +393,10 @@ void COptimizeProgressPage::Status(const std::u16string& text, int percent)
     const QString shown = QString::fromStdU16String(text);
     QMetaObject::invokeMethod(
         this, [this, shown, percent] {
-            Show(this, 6258, true);
-            Show(this, 6254, true);
+            ShowControl(this, 6258, true);
+            ShowControl(this, 6254, true);
             if (!shown.isEmpty())
-                Put(this, 6258, shown);
+                SetText(this, 6258, shown);
             if (auto* bar = qobject_cast<QProgressBar*>(ui::FindDialogControl(this, 6254)); bar && percent > bar->value())
                 bar->setValue(std::min(percent, 100));
         },

@@ -1,5 +1,7 @@
 #include "catalog/maintenance/CRestoreWizard.h"
 
+#include "catalog/maintenance/BackupInfoFile.h"
+#include "catalog/maintenance/PageControls.h"
 #include "catalog/maintenance/CBackup.h"
 #include "core/ui/DialogTemplates.h"
 #include "platform/base/SpecialFolders.h"
@@ -44,23 +46,9 @@ QString Str(int id)
     return QString::fromStdU16String(lang::LoadString(static_cast<UINT>(id)));
 }
 
-template <typename Widget>
-Widget* Find(const QWidget* page, int id)
-{
-    return qobject_cast<Widget*>(ui::FindDialogControl(page, id));
-}
-
-void Label(const QWidget* page, int id, const QString& text)
-{
-    if (auto* label = Find<QLabel>(page, id))
-        label->setText(text);
-}
-
-void Visible(const QWidget* page, int id, bool show)
-{
-    if (QWidget* control = ui::FindDialogControl(page, id))
-        control->setVisible(show);
-}
+using pagecontrols::Control;
+using pagecontrols::SetText;
+using pagecontrols::ShowControl;
 
 int Ask(QWidget* page, int textId, UINT type)
 {
@@ -71,7 +59,7 @@ int Ask(QWidget* page, int textId, UINT type)
 
 void Bold(const QWidget* page, int id)
 {
-    if (auto* label = Find<QLabel>(page, id)) {
+    if (auto* label = Control<QLabel>(page, id)) {
         QFont font = label->font();
         font.setBold(true);
         font.setPointSize(std::max(12, font.pointSize() + 3));
@@ -89,9 +77,9 @@ public:
     CRestoreWelcomePage()
     {
         SetContent(ui::LoadDialogTemplate(nullptr, IDD_RESTORE_WELCOME, nullptr));
-        Label(this, 6339, Str(IDS_WELCOME_TITLE));
+        SetText(this, 6339, Str(IDS_WELCOME_TITLE));
         Bold(this, 6339);
-        Label(this, 6341, Str(IDS_WELCOME_TEXT));
+        SetText(this, 6341, Str(IDS_WELCOME_TEXT));
     }
     bool OnSetActive() override
     {
@@ -106,8 +94,8 @@ public:
     CRestoreOptionPage(CRestore& restore, const std::vector<CBackupInfo>& backups) : m_restore(restore), m_backups(backups)
     {
         SetContent(ui::LoadDialogTemplate(nullptr, IDD_RESTORE_OPTIONS, nullptr));
-        m_sets = Find<QListWidget>(this, IDC_RESTORE_SETS);
-        m_units = Find<QListWidget>(this, IDC_RESTORE_UNITS);
+        m_sets = Control<QListWidget>(this, IDC_RESTORE_SETS);
+        m_units = Control<QListWidget>(this, IDC_RESTORE_UNITS);
         std::set<std::int64_t> seen;
         for (const CBackupInfo& unit : m_backups)
             if (m_sets && seen.insert(unit.RootID).second) {
@@ -120,11 +108,11 @@ public:
         }
         if (m_units)
             QObject::connect(m_units, &QListWidget::currentRowChanged, this, [this] { ChooseUnit(); });
-        auto* fromList = Find<QAbstractButton>(this, IDC_RESTORE_FROM_LIST);
-        auto* fromFile = Find<QAbstractButton>(this, IDC_RESTORE_FROM_FILE);
+        auto* fromList = Control<QAbstractButton>(this, IDC_RESTORE_FROM_LIST);
+        auto* fromFile = Control<QAbstractButton>(this, IDC_RESTORE_FROM_FILE);
         if (fromList)
             QObject::connect(fromList, &QAbstractButton::toggled, this, [this] { ChoiceChanged(); });
-        if (auto* browse = Find<QAbstractButton>(this, IDC_RESTORE_BROWSE))
+        if (auto* browse = Control<QAbstractButton>(this, IDC_RESTORE_BROWSE))
             QObject::connect(browse, &QAbstractButton::clicked, this, [this] { Browse(); });
         if (m_backups.empty()) {
             if (fromList)
@@ -156,7 +144,7 @@ public:
 private:
     bool FromList() const
     {
-        auto* fromList = Find<QAbstractButton>(this, IDC_RESTORE_FROM_LIST);
+        auto* fromList = Control<QAbstractButton>(this, IDC_RESTORE_FROM_LIST);
         return fromList && fromList->isChecked();
     }
     void Buttons()
@@ -200,7 +188,7 @@ private:
             m_sets->setEnabled(list);
         if (m_units)
             m_units->setEnabled(list);
-        if (auto* browse = Find<QAbstractButton>(this, IDC_RESTORE_BROWSE))
+        if (auto* browse = Control<QAbstractButton>(this, IDC_RESTORE_BROWSE))
             browse->setEnabled(!list);
         m_ready = false;
         if (list) {
@@ -228,7 +216,7 @@ private:
         } else {
             m_pickedFile.clear();
             Ask(this, IDS_FILE_REFUSED, MB_OK);
-            Label(this, IDC_RESTORE_LOCATION, QString());
+            SetText(this, IDC_RESTORE_LOCATION, QString());
             HideDetails();
         }
         Buttons();
@@ -237,23 +225,23 @@ private:
     {
         const CBackupInfo& backup = m_restore.Backup();
         for (const int id : {11025, 6348, 11026, 11027})
-            Visible(this, id, withNameAndDate);
-        Label(this, 6348, QString::fromStdU16String(backup.Name));
+            ShowControl(this, id, withNameAndDate);
+        SetText(this, 6348, QString::fromStdU16String(backup.Name));
         std::u16string date;
         FormatBackupDate(backup.Date, date);
-        Label(this, 11027, QString::fromStdU16String(date));
+        SetText(this, 11027, QString::fromStdU16String(date));
         for (const int id : {11028, 11029, 11031, 6349, 11030, 6350})
-            Visible(this, id, true);
-        Label(this, 11029, QString::fromStdU16String(backup.BackupPath));
+            ShowControl(this, id, true);
+        SetText(this, 11029, QString::fromStdU16String(backup.BackupPath));
         const std::uint32_t flags = backup.RootFlags;
-        Label(this, 6349, Str(flags & kNoThumbnails ? 6211 : flags & kAllThumbnails ? 6306 : 6213));
+        SetText(this, 6349, Str(flags & kNoThumbnails ? 6211 : flags & kAllThumbnails ? 6306 : 6213));
         const bool image = flags & kImageFiles, media = flags & kMediaFiles, archive = flags & kArchiveFiles;
-        Label(this, 6350, Str(image && media && archive ? 6317 : image && media ? 6315 : image && archive ? 6316
+        SetText(this, 6350, Str(image && media && archive ? 6317 : image && media ? 6315 : image && archive ? 6316
                               : media && archive ? 6314 : image ? 6311 : media ? 6308 : archive ? 6309 : 6312));
         const bool files = !(flags & kCatalogueOnly);
-        Visible(this, 6352, files);
-        Visible(this, 6354, files);
-        Label(this, 6354, flags & kScopeLocalRoots ? Str(6248)
+        ShowControl(this, 6352, files);
+        ShowControl(this, 6354, files);
+        SetText(this, 6354, flags & kScopeLocalRoots ? Str(6248)
                           : flags & kScopeLocalAndRemoteRoots ? Str(6250)
                           : flags & kScopeFolderTree ? QString::fromStdU16String(backup.RootFolder)
                                                      : QString());
@@ -261,7 +249,7 @@ private:
     void HideDetails()
     {
         for (const int id : {11028, 11029, 11025, 6348, 11026, 11027, 11031, 6349, 11030, 6350, 6352, 6354})
-            Visible(this, id, false);
+            ShowControl(this, id, false);
         m_ready = false;
     }
 
@@ -279,7 +267,7 @@ public:
     {
         SetContent(ui::LoadDialogTemplate(nullptr, IDD_RESTORE_FINISH, nullptr));
         Bold(this, IDC_RESTORE_FINISH_TITLE);
-        if (auto* link = Find<QAbstractButton>(this, IDC_RESTORE_LOG_LINK))
+        if (auto* link = Control<QAbstractButton>(this, IDC_RESTORE_LOG_LINK))
             QObject::connect(link, &QAbstractButton::clicked, this, [this] {
                 const std::u16string log =
                     text::Utf8ToUtf16Lossless((TempFolder() / text::Utf16ToUtf8(kRestoreLogName)).string());
@@ -292,8 +280,8 @@ public:
     {
         Sheet()->SetWizardButtons(ui::PSWIZB_FINISH);
         const bool errors = m_restore.HasErrors();
-        Label(this, IDC_RESTORE_FINISH_TITLE, Str(errors ? IDS_DONE_WITH_ERRORS : IDS_DONE));
-        Visible(this, IDC_RESTORE_LOG_LINK, errors);
+        SetText(this, IDC_RESTORE_FINISH_TITLE, Str(errors ? IDS_DONE_WITH_ERRORS : IDS_DONE));
+        ShowControl(this, IDC_RESTORE_LOG_LINK, errors);
         return true;
     }
     void OnHelp() override { Help(this); }
@@ -315,7 +303,7 @@ using namespace restorepages;
 CRestoreProgressPage::CRestoreProgressPage(CRestore& restore) : m_restore(restore)
 {
     SetContent(ui::LoadDialogTemplate(nullptr, IDD_RESTORE_PROGRESS, nullptr));
-    m_bar = Find<QProgressBar>(this, IDC_RESTORE_BAR);
+    m_bar = Control<QProgressBar>(this, IDC_RESTORE_BAR);
 }
 
 CRestoreProgressPage::~CRestoreProgressPage()
@@ -326,7 +314,6 @@ CRestoreProgressPage::~CRestoreProgressPage()
 
 bool CRestoreProgressPage::OnSetActive()
 {
-    Sheet()->SetWizardButtons(0);
     // The step rows: the catalogue, the thumbnails and the files when the backup has them, the end.
     std::vector<int> rows{6217};
     const std::uint32_t flags = m_restore.Backup().RootFlags;
@@ -336,49 +323,18 @@ bool CRestoreProgressPage::OnSetActive()
         rows.push_back(6099);
     rows.push_back(6219);
     for (std::size_t i = 0; i < 4; ++i) {
-        Visible(this, kStepTexts[i], i < rows.size());
-        Visible(this, kStepIcons[i], i < rows.size());
+        ShowControl(this, kStepTexts[i], i < rows.size());
+        ShowControl(this, kStepIcons[i], i < rows.size());
         if (i < rows.size())
-            Label(this, kStepTexts[i], Str(rows[i]));
+            SetText(this, kStepTexts[i], Str(rows[i]));
     }
-    if (!m_started) {
-        m_started = true;
-        QTimer::singleShot(0, this, [this] { Start(); });
-    }
+    StartOnce();
     return true;
 }
 
 void CRestoreProgressPage::Start()
 {
-    m_running = true;
-    m_worker = std::thread([this] {
-        const bool ok = m_restore.Run(this);
-        QMetaObject::invokeMethod(this, [this, ok] { Finished(ok); }, Qt::QueuedConnection);
-        m_running = false;
-    });
-}
-
-void CRestoreProgressPage::Finished(bool ok)
-{
-    if (m_worker.joinable())
-        m_worker.join();
-    m_restored = ok;
-    if (!Sheet() || m_cancel)
-        return;
-    if (ok) {
-        Sheet()->SetWizardButtons(ui::PSWIZB_NEXT);
-        Sheet()->PressButton(ui::PSBTN_NEXT);
-    } else {
-        Sheet()->PressButton(ui::PSBTN_CANCEL);
-    }
-}
-
-void CRestoreProgressPage::WaitForWorker()
-{
-    while (m_running)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (m_worker.joinable())
-        m_worker.join();
+    RunWorker([this] { return m_restore.Run(this); });
 }
 
 void CRestoreProgressPage::OnReset()
@@ -424,7 +380,7 @@ void CRestoreProgressPage::SetStep(int row, StepState state)
     const QString mark = state == Running ? QStringLiteral("\u25B6") : state == Done ? QStringLiteral("\u2713")
                                                                                      : QStringLiteral("\u2717");
     QMetaObject::invokeMethod(
-        this, [this, row, mark] { Label(this, kStepIcons[row - 1], mark); }, Qt::QueuedConnection);
+        this, [this, row, mark] { SetText(this, kStepIcons[row - 1], mark); }, Qt::QueuedConnection);
 }
 
 void CRestoreProgressPage::DisableClose()

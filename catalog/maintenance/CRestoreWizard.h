@@ -4,6 +4,7 @@
 // offers the log of what could not be restored.
 
 #include "catalog/maintenance/CRestore.h"
+#include "catalog/maintenance/WorkerProgressPage.h"
 #include "ui/CPropertySheet.h"
 
 #include <atomic>
@@ -55,14 +56,13 @@ private:
     CRestoreProgressPage* m_progress = nullptr;
 };
 
-class CRestoreProgressPage : public orquil::ui::CPropertyPage, public IRestoreProgress {
+class CRestoreProgressPage : public CWorkerProgressPage, public IRestoreProgress {
 public:
     explicit CRestoreProgressPage(CRestore& restore);
     ~CRestoreProgressPage() override;
     bool OnSetActive() override;
     void OnReset() override;
     void OnHelp() override;
-    bool IsRunning() const { return m_running; }
     bool Restored() const { return m_restored; }
 
     void SetRange(int low, int high) override;
@@ -72,18 +72,13 @@ public:
     void ShowMessage(int textId) override;
 
 private:
-    void Start();
-    void Finished(bool ok);
-    void WaitForWorker();
+    void Start() override;
+    void Ran(bool ok) override { m_restored = ok; }
 
     CRestore& m_restore;
     QProgressBar* m_bar = nullptr;
-    std::thread m_worker;
-    std::atomic<bool> m_running{false};
-    std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_closeDisabled{false};
     bool m_restored = false;
-    bool m_started = false;
 };
 
 /// The newest unit of every listed unit's set first, normalised (for the option page).

@@ -14,18 +14,6 @@ CDownloadAdmin::~CDownloadAdmin()
     Stop(kTransferStopWaitMs);
 }
 
-std::uint64_t CDownloadAdmin::SecondsSinceStart() const
-{
-    std::lock_guard guard(m_lock);
-    return GetTickCount64() / 1000 - m_startSeconds;
-}
-
-bool CDownloadAdmin::IsStopping() const
-{
-    std::lock_guard guard(m_lock);
-    return m_dwStopping != 0;
-}
-
 bool CDownloadAdmin::IsLastTask() const
 {
     std::lock_guard guard(m_lock);
@@ -113,7 +101,7 @@ std::uint64_t CDownloadAdmin::CreateDownload(CDownloadJob& job)
     DebugPrintf(u"CDownloadAdmin::CDownloadAdmin - threadID=%lu, |%s|", ThreadLib::GetCurrentThreadId(),
                 job.onlinePath.GetString());
     auto fail = [&]() -> std::uint64_t {
-        m_semDownloadAdminDone.Signal();
+        m_semAdminDone.Signal();
         return 0;
     };
     if (IsStopping())
@@ -163,111 +151,7 @@ bool CDownloadAdmin::DownloadTaskDone(const std::shared_ptr<CDownloadTask>& task
     return true;
 }
 
-void CDownloadAdmin::Finish(std::unique_lock<std::mutex>& guard)
-{
-    m_finished = true;
-    const std::int32_t result = m_result;
-    const double seconds = static_cast<double>(GetTickCount64() - m_startTick) / 1000.0;
-    const std::shared_ptr<CDownloadAdmin> self = shared_from_this();
-    guard.unlock();
-    {
-        std::lock_guard gate(m_jobGate);
-        m_jobGone = true;
-    }
-    const double rate = seconds > 0 ? static_cast<double>(m_job->size) / 1000.0 / seconds : 0.0;
-    DebugPrintf(u"CDownloadAdmin::|%s|, result=%X, rate=%4.2f kBps (=%4.2f Mbps), time=%4.2f seconds",
-                m_job->onlinePath.GetString(), result, rate, rate * 8 / 1000, seconds);
-    if (m_host)
-        m_host->DownloadAdminDone(this, result, 0);
-    // Only now: a stopper waiting for this may let the engine go.
-    m_semDownloadAdminDone.Signal();
-}
-
-int CDownloadAdmin::Stop(std::uint32_t milliseconds)
-{
-    std::vector<std::shared_ptr<CDownloadTask>> tasks;
-    {
-        std::lock_guard guard(m_lock);
-        if (m_finished || !m_host)
-            return 1;
-        std::int32_t state;
-        {
-            std::lock_guard jobGuard(m_host->JobLock());
-            state = m_job ? m_job->state : -1;
-        }
-        if (state == 3) {
-            m_dwStopping = 1;
-            DebugPrintf(u"CDownloadAdmin::Stop::DOWNLOAD_STATUS_STARTING--|%s|", m_job->onlinePath.GetString());
-            return 1;
-        }
-        for (auto& [id, task] : m_tasks)
-            tasks.push_back(task);
-        DebugPrintf(u"CDownloadAdmin::Stop::dwTotal=%d, |%s|", static_cast<int>(tasks.size()),
-                    m_job ? m_job->onlinePath.GetString() : u"");
-    }
-    for (auto& task : tasks)
-        task->AskStop();
-    if (tasks.empty())
-        return 1;
-    const bool done =
-        milliseconds == 0 ? m_semDownloadAdminDone.Wait() : m_semDownloadAdminDone.WaitFor(milliseconds);
-    DebugPrintf(u"CDownloadAdmin::Stop::m_semDownloadAdminDone.Wait=%lu, dwRet=%d", milliseconds, done ? 0 : 1);
-    if (done)
-        return 1;
-    for (;;) {
-        std::shared_ptr<CDownloadTask> task;
-        {
-            std::lock_guard guard(m_lock);
-            if (m_tasks.empty())
-                break;
-            task = m_tasks.begin()->second;
-        }
-        task->HardStop();
-        DownloadTaskDone(task, TRANSFER_HARD_STOPPED);
-    }
-    return 1;
-}
-
-struct CDownloadTask::Run {
-    std::shared_ptr<CDownloadTask> task;
-    std::shared_ptr<CDownloadAdmin> admin;
-    std::shared_ptr<CTCPSocket> socket;
-    Semaphore cancel{0, 1};
-
-    bool Stopping() const
-    {
-        std::lock_guard guard(task->m_lock);
-        return task->m_stop;
-    }
-
-    std::int32_t Connect(COnlineHTTPClient& client)
-    {
-        for (int i = 0; i < task->m_attempts; ++i) {
-            if (Stopping())
-                return TRANSFER_STOPPED;
-            if (client.Connect(*socket, &cancel, kTransferConnectTimeoutMs) == COnlineHTTPClient::kOk)
-                return 1;
-        }
-        return Stopping() ? TRANSFER_STOPPED : TRANSFER_NO_CONNECTION;
-    }
-
-    void SetSeconds()
-    {
-        const auto seconds = static_cast<std::int32_t>(admin->SecondsSinceStart());
-        admin->WithJob([&](CDownloadJob& job, ITransferAdminHost& host) {
-            std::lock_guard guard(host.JobLock());
-            job.secondsRunning = seconds;
-        });
-    }
-
-    bool Snapshot(CDownloadJob& copy)
-    {
-        return admin->WithJob([&](CDownloadJob& job, ITransferAdminHost& host) {
-            std::lock_guard guard(host.JobLock());
-            copy = job;
-        });
-    }
-
+struct CDownloadTask::Run : TransferRunBase<CDownloadTask, CDownloadAdmin, CDownloadJob> {
     // 1 written, 0 a failed attempt, any other value the service's block result.
     std::int32_t DownloadBlock(COnlineHTTPClient& client)
     {

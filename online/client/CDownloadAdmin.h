@@ -16,58 +16,33 @@
 
 class CDownloadTask;
 
-class CDownloadAdmin : public std::enable_shared_from_this<CDownloadAdmin> {
+class CDownloadAdmin : public TransferAdmin<CDownloadAdmin, CDownloadTask, CDownloadJob> {
 public:
     CDownloadAdmin() = default;
     virtual ~CDownloadAdmin();
-    CDownloadAdmin(const CDownloadAdmin&) = delete;
-    CDownloadAdmin& operator=(const CDownloadAdmin&) = delete;
 
     bool Start(ITransferAdminHost* host, CDownloadJob* job, int tasks);
-    int Stop(std::uint32_t milliseconds);
     bool DownloadTaskDone(const std::shared_ptr<CDownloadTask>& task, std::int32_t result);
     /// CreateDownload: the package size, 0 on failure.
     std::uint64_t CreateDownload(CDownloadJob& job);
 
-    CDownloadJob* GetJob() const { return m_job; }
-    CBlockArrayFile& GetBlockFile() { return m_file; }
     bool IsLastTask() const;
     /// A task's thread leaves; true for the one that leaves last (it removes the service's package).
     bool LeaveTask();
     void ReportBytes(std::uint64_t bytes);
-    ITransferAdminHost* GetHost() const { return m_host; }
-    std::uint64_t SecondsSinceStart() const;
-    bool IsStopping() const;
-    /// Runs f with the job and the host while they exist: once the administration has ended they
-    /// belong to others, and a task thread still running (hard-stopped) must not touch them.
-    template <class F>
-    bool WithJob(F f)
-    {
-        std::lock_guard guard(m_jobGate);
-        if (m_jobGone || !m_job || !m_host)
-            return false;
-        f(*m_job, *m_host);
-        return true;
-    }
 
 private:
-    void Finish(std::unique_lock<std::mutex>& guard);
+    friend class TransferAdmin<CDownloadAdmin, CDownloadTask, CDownloadJob>;
+    static constexpr const char16_t* kLogName = u"CDownloadAdmin";
+    static constexpr const char16_t* kKind = u"Download";
+    static constexpr const char16_t* kStartingName = u"DOWNLOAD_STATUS_STARTING";
+    bool TaskDone(const std::shared_ptr<CDownloadTask>& task, std::int32_t result)
+    {
+        return DownloadTaskDone(task, result);
+    }
+    void NotifyHostDone(std::int32_t result) { m_host->DownloadAdminDone(this, result, 0); }
 
-    mutable std::mutex m_lock;
-    std::uint64_t m_startSeconds = 0;
-    std::map<DWORD, std::shared_ptr<CDownloadTask>> m_tasks;
-    DWORD m_nextTaskId = 0;
     int m_running = 0; // task threads that have not left
-    CBlockArrayFile m_file;
-    CDownloadJob* m_job = nullptr;
-    Semaphore m_semDownloadAdminDone{0, 1};
-    ITransferAdminHost* m_host = nullptr;
-    std::int32_t m_result = TRANSFER_DONE;
-    std::int32_t m_dwStopping = 0;
-    std::uint64_t m_startTick = 0;
-    bool m_finished = false;
-    std::mutex m_jobGate;
-    bool m_jobGone = false;
 };
 
 class CDownloadTask : public std::enable_shared_from_this<CDownloadTask> {
@@ -83,6 +58,8 @@ public:
 
 private:
     friend struct Run;
+    template <class, class, class>
+    friend struct TransferRunBase;
     mutable std::mutex m_lock;
     bool m_stop = false;
     bool m_detached = false;

@@ -138,6 +138,23 @@ void Report(const Manager::Operation& op, const Outcome& outcome)
     op.callback(result);
 }
 
+/// After one exchange of a request: true when it is settled, by an understood answer or by the
+/// last failed attempt (then without a reply).
+bool AttemptSettled(bool understood, int& failures, COSLoginReply& reply)
+{
+    if (understood) {
+        if (reply.status == 1)
+            reply.error = Manager::kNoError;
+        return true;
+    }
+    if (++failures >= Manager::kAttempts) {
+        reply.status = 0;
+        reply.error = Manager::kNoReply;
+        return true;
+    }
+    return false;
+}
+
 void RunSignIn(const std::shared_ptr<Manager::Operation>& op)
 {
     Outcome outcome;
@@ -169,16 +186,8 @@ void RunSignIn(const std::shared_ptr<Manager::Operation>& op)
         char16_t* buffer = request.GetBuffer();
         OPENSSL_cleanse(buffer, static_cast<std::size_t>(request.GetLength()) * sizeof(char16_t));
         request.ReleaseBuffer(0);
-        if (understood) {
-            if (reply.status == 1)
-                reply.error = Manager::kNoError;
+        if (AttemptSettled(understood, failures, reply))
             break;
-        }
-        if (++failures >= Manager::kAttempts) {
-            reply.status = 0;
-            reply.error = Manager::kNoReply;
-            break;
-        }
         transport.Reset();
     }
     {
@@ -225,18 +234,11 @@ void RunTextRequest(const std::shared_ptr<Manager::Operation>& op)
                 CString request;
                 protocol.BuildLoginRequest(kind, request, CString(), CString(), CString(), op->sessionId);
                 CString text;
-                if (client.PostText(socket, &op->connectCancel, op->timeout, request, text, true) ==
-                        COnlineHTTPClient::kOk &&
-                    protocol.ParseLoginReply(text, reply)) {
-                    if (reply.status == 1)
-                        reply.error = Manager::kNoError;
+                const bool understood = client.PostText(socket, &op->connectCancel, op->timeout, request, text,
+                                                        true) == COnlineHTTPClient::kOk &&
+                                        protocol.ParseLoginReply(text, reply);
+                if (AttemptSettled(understood, failures, reply))
                     break;
-                }
-                if (++failures >= Manager::kAttempts) {
-                    reply.status = 0;
-                    reply.error = Manager::kNoReply;
-                    break;
-                }
                 socket.Close();
                 if (!ConnectWithAttempts(client, *op, socket)) {
                     reply.status = 0;

@@ -24,18 +24,6 @@ CUploadAdmin::~CUploadAdmin()
     Stop(kTransferStopWaitMs);
 }
 
-std::uint64_t CUploadAdmin::SecondsSinceStart() const
-{
-    std::lock_guard guard(m_lock);
-    return GetTickCount64() / 1000 - m_startSeconds;
-}
-
-bool CUploadAdmin::IsStopping() const
-{
-    std::lock_guard guard(m_lock);
-    return m_dwStopping != 0;
-}
-
 void CUploadAdmin::SetCommitted()
 {
     std::lock_guard guard(m_lock);
@@ -116,7 +104,7 @@ std::int32_t CUploadAdmin::Util_CreateUploadJob(CUploadJob& job, CBlockArrayFile
     DebugPrintf(u"CUploadAdmin::Util_CreateUploadJob - threadID=%lu, |%s|", ThreadLib::GetCurrentThreadId(),
                 job.onlinePath.GetString());
     auto fail = [&] {
-        m_semUploadAdminDone.Signal();
+        m_semAdminDone.Signal();
         return 0;
     };
     if (IsStopping())
@@ -211,112 +199,8 @@ bool CUploadAdmin::UploadTaskDone(const std::shared_ptr<CUploadTask>& task, std:
     return true;
 }
 
-void CUploadAdmin::Finish(std::unique_lock<std::mutex>& guard)
-{
-    m_finished = true;
-    const std::int32_t result = m_result;
-    const double seconds = static_cast<double>(GetTickCount64() - m_startTick) / 1000.0;
-    const std::shared_ptr<CUploadAdmin> self = shared_from_this();
-    guard.unlock();
-    {
-        std::lock_guard gate(m_jobGate);
-        m_jobGone = true;
-    }
-    const double rate = seconds > 0 ? static_cast<double>(m_job->size) / 1000.0 / seconds : 0.0;
-    DebugPrintf(u"CUploadAdmin::|%s|, result=%X, rate=%4.2f kBps (=%4.2f Mbps), time=%4.2f seconds",
-                m_job->onlinePath.GetString(), result, rate, rate * 8 / 1000, seconds);
-    if (m_host)
-        m_host->UploadAdminDone(this, result, 0);
-    // Only now: a stopper waiting for this may let the engine go.
-    m_semUploadAdminDone.Signal();
-}
-
-int CUploadAdmin::Stop(std::uint32_t milliseconds)
-{
-    std::vector<std::shared_ptr<CUploadTask>> tasks;
-    {
-        std::lock_guard guard(m_lock);
-        if (m_finished || !m_host)
-            return 1;
-        std::int32_t state;
-        {
-            std::lock_guard jobGuard(m_host->JobLock());
-            state = m_job ? m_job->state : -1;
-        }
-        if (state == 3) {
-            m_dwStopping = 1;
-            DebugPrintf(u"CUploadAdmin::Stop::UPLOAD_STATUS_STARTING--|%s|", m_job->onlinePath.GetString());
-            return 1;
-        }
-        for (auto& [id, task] : m_tasks)
-            tasks.push_back(task);
-        DebugPrintf(u"CUploadAdmin::Stop::dwTotal=%d, |%s|", static_cast<int>(tasks.size()),
-                    m_job ? m_job->onlinePath.GetString() : u"");
-    }
-    for (auto& task : tasks)
-        task->AskStop();
-    if (tasks.empty())
-        return 1;
-    const bool done = milliseconds == 0 ? m_semUploadAdminDone.Wait() : m_semUploadAdminDone.WaitFor(milliseconds);
-    DebugPrintf(u"CUploadAdmin::Stop::m_semUploadAdminDone.Wait=%lu, dwRet=%d", milliseconds, done ? 0 : 1);
-    if (done)
-        return 1;
-    for (;;) {
-        std::shared_ptr<CUploadTask> task;
-        {
-            std::lock_guard guard(m_lock);
-            if (m_tasks.empty())
-                break;
-            task = m_tasks.begin()->second;
-        }
-        task->HardStop();
-        UploadTaskDone(task, TRANSFER_HARD_STOPPED);
-    }
-    return 1;
-}
-
 // The task's thread.
-struct CUploadTask::Run {
-    std::shared_ptr<CUploadTask> task;
-    std::shared_ptr<CUploadAdmin> admin;
-    std::shared_ptr<CTCPSocket> socket;
-    Semaphore cancel{0, 1};
-
-    bool Stopping() const
-    {
-        std::lock_guard guard(task->m_lock);
-        return task->m_stop;
-    }
-
-    // 1 connected, -1 stopped, -3 no connection.
-    std::int32_t Connect(COnlineHTTPClient& client)
-    {
-        for (int i = 0; i < task->m_attempts; ++i) {
-            if (Stopping())
-                return TRANSFER_STOPPED;
-            if (client.Connect(*socket, &cancel, kTransferConnectTimeoutMs) == COnlineHTTPClient::kOk)
-                return 1;
-        }
-        return Stopping() ? TRANSFER_STOPPED : TRANSFER_NO_CONNECTION;
-    }
-
-    void SetSeconds()
-    {
-        const auto seconds = static_cast<std::int32_t>(admin->SecondsSinceStart());
-        admin->WithJob([&](CUploadJob& job, ITransferAdminHost& host) {
-            std::lock_guard guard(host.JobLock());
-            job.secondsRunning = seconds;
-        });
-    }
-
-    bool Snapshot(CUploadJob& copy)
-    {
-        return admin->WithJob([&](CUploadJob& job, ITransferAdminHost& host) {
-            std::lock_guard guard(host.JobLock());
-            copy = job;
-        });
-    }
-
+struct CUploadTask::Run : TransferRunBase<CUploadTask, CUploadAdmin, CUploadJob> {
     std::int32_t UploadBlock(COnlineHTTPClient& client)
     {
         CUploadJob job;

@@ -3,6 +3,7 @@
 #include "batch/tools/CBatchResize.h"
 #include "metadata/CMetadataItem.h"
 #include "tests/batch/BatchFileTestSupport.h"
+#include "tests/batch/tools/ToolTestSupport.h"
 
 #include <fstream>
 
@@ -12,16 +13,7 @@ using batchtest::kJpg;
 using batchtest::kPng;
 using batchtest::kTif;
 
-class ResizeHost : public IBatchToolHost {
-public:
-    DirEntryRefCountPtr GetEntryFromPath(const std::u16string& path) override
-    {
-        return batchtest::BatchFileTest::EntryOf(path);
-    }
-    void RefreshEntry(const DirEntryRefCountPtr&, bool, bool) override {}
-    int AskYesNoAll(const std::u16string&, const std::u16string&) override { return 2; }
-    bool ShowMessage(unsigned, bool) override { return true; }
-};
+using ResizeHost = batchtest::QuietToolHost;
 
 class BatchResizeTest : public batchtest::BatchFileTest {
 protected:

@@ -5,6 +5,7 @@
 #include "platform/base/FileAttributes.h"
 #include "platform/registry/Registry.h"
 #include "tests/batch/BatchFileTestSupport.h"
+#include "tests/batch/tools/ToolTestSupport.h"
 
 #include <sys/stat.h>
 
@@ -16,17 +17,7 @@ namespace {
 using batchtest::kJpg;
 using batchtest::kPng;
 
-class RotateHost : public IBatchToolHost {
-public:
-    DirEntryRefCountPtr GetEntryFromPath(const std::u16string& path) override
-    {
-        return batchtest::BatchFileTest::EntryOf(path);
-    }
-    void RefreshEntry(const DirEntryRefCountPtr&, bool, bool) override {}
-    int AskYesNoAll(const std::u16string&, const std::u16string&) override { return answer; }
-    bool ShowMessage(unsigned, bool) override { return true; }
-    int answer = 2;
-};
+using RotateHost = batchtest::QuietToolHost;
 
 class BatchRotateTest : public batchtest::BatchFileTest {
 protected:

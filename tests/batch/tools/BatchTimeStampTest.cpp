@@ -5,6 +5,7 @@
 #include "platform/base/FileAttributes.h"
 #include "platform/base/TimeConv.h"
 #include "tests/batch/BatchFileTestSupport.h"
+#include "tests/batch/tools/ToolTestSupport.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,16 +14,7 @@
 
 namespace {
 
-class TimeHost : public IBatchToolHost {
-public:
-    DirEntryRefCountPtr GetEntryFromPath(const std::u16string& path) override
-    {
-        return batchtest::BatchFileTest::EntryOf(path);
-    }
-    void RefreshEntry(const DirEntryRefCountPtr&, bool, bool) override {}
-    int AskYesNoAll(const std::u16string&, const std::u16string&) override { return 2; }
-    bool ShowMessage(unsigned, bool) override { return true; }
-};
+using TimeHost = batchtest::QuietToolHost;
 
 std::uint64_t Modified(const std::filesystem::path& path)
 {

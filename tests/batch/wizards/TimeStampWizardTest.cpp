@@ -1,27 +1,14 @@
 // The time stamp wizard offscreen: a shift of one hour from the first page to the end.
 
-#include "batch/wizards/CConvertWizard.h"
 #include "batch/wizards/CTimeStampWizard.h"
 #include "core/FileSystem.h"
-#include "tests/batch/BatchFileTestSupport.h"
-#include "tests/support/TestApplication.h"
-
-#include <QTimer>
+#include "tests/batch/wizards/WizardTestSupport.h"
 
 #include <fstream>
 
 namespace {
 
-class TimeStampWizardTest : public batchtest::BatchFileTest {
-protected:
-    void SetUp() override
-    {
-        orquil::test::EnsureApplication();
-        BatchFileTest::SetUp();
-    }
-    CWizardToolHost host{nullptr, [](const std::u16string& path) { return EntryOf(path); }};
-    CDirRefTable entries, changed, added, removed;
-};
+class TimeStampWizardTest : public batchtest::WizardToolTest {};
 
 TEST_F(TimeStampWizardTest, AnHourLater)
 {
@@ -37,16 +24,7 @@ TEST_F(TimeStampWizardTest, AnHourLater)
     tool.hours = 1;
     tool.autoClose = 1;
     auto sheet = MakeTimeStampWizard(tool, nullptr);
-    QTimer driver;
-    int ticks = 0;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        if (++ticks > 6000) // two minutes: only a hung wizard gets here
-            sheet->PressButton(orquil::ui::PSBTN_CANCEL);
-        else if (sheet->GetActiveIndex() == 0)
-            sheet->PressButton(orquil::ui::PSBTN_NEXT);
-    });
-    driver.start(20);
-    EXPECT_EQ(sheet->DoModal(), 1);
+    EXPECT_EQ(batchtest::RunFromFirstPage(*sheet), 1);
     FILETIME after{};
     ASSERT_TRUE(GetFileTimeAndSize(path.u16string(), &after, nullptr));
     auto ticksOf = [](const FILETIME& t) { return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };

@@ -141,6 +141,17 @@ protected:
         backup.SetLocalClock([day] { return Day(day); });
     }
 
+    /// A new set in the test's backup folder, sized and prepared, ready to run.
+    void PrepareSet(CBackup& backup, int day, std::uint32_t contents = kImageFiles,
+                    std::uint32_t scope = kScopeLocalRoots)
+    {
+        Configure(backup, day);
+        backup.PrepareNewSet(kNoThumbnails, contents, scope, {});
+        ASSERT_EQ(backup.ApplyLocation(U(dir.path() / "OrquilBK")), 0);
+        backup.GetSizes();
+        ASSERT_EQ(backup.CheckSpaceAndPrepare(), 0);
+    }
+
     ScopedTempDir dir;
     fs::path volume;
     ConnectionManager pool;
@@ -235,11 +246,7 @@ TEST_F(BackupCatalogueTest, WritesAUnitAndThenOnlyTheChangedFile)
 TEST_F(BackupCatalogueTest, AFailedRunLeavesNoUnitRecord)
 {
     CBackup backup;
-    Configure(backup, 16);
-    backup.PrepareNewSet(kNoThumbnails, kImageFiles, kScopeLocalRoots, {});
-    ASSERT_EQ(backup.ApplyLocation(U(dir.path() / "OrquilBK")), 0);
-    backup.GetSizes();
-    ASSERT_EQ(backup.CheckSpaceAndPrepare(), 0);
+    ASSERT_NO_FATAL_FAILURE(PrepareSet(backup, 16));
     // No zip plug-in: the run fails after the catalogue copy.
     SetArchivePlugInHost(nullptr);
     QuietPage page;
@@ -265,11 +272,7 @@ std::u16string ReadUtf16(const fs::path& path)
 TEST_F(BackupCatalogueTest, RestoresTheCatalogueAndItsFilesBesideTheCurrentOne)
 {
     CBackup backup;
-    Configure(backup, 15);
-    backup.PrepareNewSet(kNoThumbnails, kImageFiles, kScopeLocalRoots, {});
-    ASSERT_EQ(backup.ApplyLocation(U(dir.path() / "OrquilBK")), 0);
-    backup.GetSizes();
-    ASSERT_EQ(backup.CheckSpaceAndPrepare(), 0);
+    ASSERT_NO_FATAL_FAILURE(PrepareSet(backup, 15));
     QuietPage page;
     ASSERT_TRUE(backup.Run(&page));
     const fs::path unit = fs::path(text::Utf16ToUtf8(backup.Current().BackupPath));
@@ -327,11 +330,7 @@ TEST_F(BackupCatalogueTest, RestoresTheCatalogueAndItsFilesBesideTheCurrentOne)
 TEST_F(BackupCatalogueTest, AFailedRestoreLeavesTheCatalogueAsItWas)
 {
     CBackup backup;
-    Configure(backup, 17);
-    backup.PrepareNewSet(kNoThumbnails, kCatalogueOnly, 0, {});
-    ASSERT_EQ(backup.ApplyLocation(U(dir.path() / "OrquilBK")), 0);
-    backup.GetSizes();
-    ASSERT_EQ(backup.CheckSpaceAndPrepare(), 0);
+    ASSERT_NO_FATAL_FAILURE(PrepareSet(backup, 17, kCatalogueOnly, 0));
     QuietPage page;
     ASSERT_TRUE(backup.Run(&page));
     const fs::path unit = fs::path(text::Utf16ToUtf8(backup.Current().BackupPath));
@@ -379,26 +378,10 @@ TEST_F(BackupCatalogueTest, AFailedRestoreLeavesTheCatalogueAsItWas)
     EXPECT_EQ(other.CheckBackupFolder(U(dir.path() / "nowhere")), IDS_RESTORE_NO_FOLDER);
 }
 
-bool WaitFor(const std::function<bool()>& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 TEST_F(BackupCatalogueTest, TheRestoreWizardRestoresAListedBackup)
 {
     CBackup backup;
-    Configure(backup, 18);
-    backup.PrepareNewSet(kNoThumbnails, kImageFiles, kScopeLocalRoots, {});
-    ASSERT_EQ(backup.ApplyLocation(U(dir.path() / "OrquilBK")), 0);
-    backup.GetSizes();
-    ASSERT_EQ(backup.CheckSpaceAndPrepare(), 0);
+    ASSERT_NO_FATAL_FAILURE(PrepareSet(backup, 18));
     QuietPage page;
     ASSERT_TRUE(backup.Run(&page));
     fs::remove(volume / "2024" / "b.jpg");
@@ -422,7 +405,7 @@ TEST_F(BackupCatalogueTest, TheRestoreWizardRestoresAListedBackup)
         auto* location = qobject_cast<QLabel*>(ui::FindDialogControl(wizard.GetActivePage(), IDC_RESTORE_LOCATION));
         EXPECT_EQ(location->text().toStdU16String(), backup.Current().BackupPath);
         EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
-        EXPECT_TRUE(WaitFor([&] { return wizard.GetActiveIndex() == 3; }));
+        EXPECT_TRUE(orquil::test::ServeEventsUntil([&] { return wizard.GetActiveIndex() == 3; }));
         auto* title = qobject_cast<QLabel*>(ui::FindDialogControl(wizard.GetActivePage(), IDC_RESTORE_FINISH_TITLE));
         EXPECT_EQ(title->text().toStdString(), "The catalogue was restored");
         return wizard.PressButton(ui::PSBTN_FINISH) ? 1 : 0;

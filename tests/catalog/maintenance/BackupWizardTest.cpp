@@ -28,19 +28,6 @@ using namespace orquil::backup;
 using namespace orquil::test::backupfakes;
 namespace fs = std::filesystem;
 
-/// Serves events until the condition holds; false when it never did within a generous limit.
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 /// A catalogue copy that reports until it is told to stop.
 class EndlessCatalogue : public FakeCatalogue {
 public:
@@ -146,11 +133,12 @@ TEST_F(BackupWizardTest, ANewSetFromWelcomeToFinish)
         EXPECT_EQ(wizard.GetActiveIndex(), 4);
 
         // The summary computes its estimate once it is shown.
-        EXPECT_TRUE(WaitUntil([&] { return !On<QLabel>(wizard, IDC_BACKUP_ESTIMATE)->text().isEmpty(); }));
+        EXPECT_TRUE(
+            orquil::test::ServeEventsUntil([&] { return !On<QLabel>(wizard, IDC_BACKUP_ESTIMATE)->text().isEmpty(); }));
         EXPECT_EQ(On<QLabel>(wizard, IDC_BACKUP_ESTIMATE)->text().toStdString(), "1 MB");
         EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
         EXPECT_EQ(wizard.GetActiveIndex(), 5);
-        EXPECT_TRUE(WaitUntil([&] { return wizard.GetActiveIndex() == 6; }));
+        EXPECT_TRUE(orquil::test::ServeEventsUntil([&] { return wizard.GetActiveIndex() == 6; }));
         EXPECT_EQ(On<QLabel>(wizard, IDC_BACKUP_FINISH_NAME)->text().toStdString(), "Family");
         EXPECT_EQ(wizard.GetWizardButtons(), ui::PSWIZB_FINISH);
         return wizard.PressButton(ui::PSBTN_FINISH) ? 1 : 0;
@@ -185,7 +173,7 @@ TEST_F(BackupWizardTest, CancelDuringTheRunWaitsForTheWorkerAndLeavesNoUnit)
         EXPECT_EQ(wizard.GetActiveIndex(), 4);
         wizard.PressButton(ui::PSBTN_NEXT);
         EXPECT_EQ(wizard.GetActiveIndex(), 5);
-        EXPECT_TRUE(WaitUntil([&] { return catalogue.copying.load(); }));
+        EXPECT_TRUE(orquil::test::ServeEventsUntil([&] { return catalogue.copying.load(); }));
         wizard.PressButton(ui::PSBTN_CANCEL);
         // Cancel returned only after the run ended and cleaned up.
         EXPECT_FALSE(wizard.ProgressPage()->IsRunning());

@@ -1,15 +1,18 @@
 #pragma once
 // What the maintenance tests share: an application object, the English bundle for the templates,
-// the UTC zone so that calendar times are plain, and SYSTEMTIME values written in one line.
+// the UTC zone so that calendar times are plain, SYSTEMTIME values written in one line, and a wait
+// that serves events.
 #include "platform/base/WinTypes.h"
 #include "platform/lang/LanguageBundle.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 namespace orquil::test {
 
@@ -23,6 +26,19 @@ inline SYSTEMTIME Utc(int year, int month, int day, int hour = 12, int minute = 
     time.wMinute = static_cast<WORD>(minute);
     time.wSecond = static_cast<WORD>(second);
     return time;
+}
+
+/// Serves events until the condition holds; false when it never did within a generous limit.
+inline bool ServeEventsUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 class MaintenanceFixture : public ::testing::Test {

@@ -47,18 +47,6 @@ public:
     }
 };
 
-bool Within(const std::function<bool()>& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 class OptimizeWizardTest : public MaintenanceFixture {
 protected:
     void TearDown() override
@@ -90,7 +78,7 @@ TEST_F(OptimizeWizardTest, BothStepsRunTheirRowsAndTheOrphanCheckAsksForARestart
         EXPECT_EQ(line->text().toStdString(), "Optimise the catalogue: Yes");
         EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
         COptimizeProgressPage* progress = wizard.ProgressPage();
-        EXPECT_TRUE(Within([&] { return wizard.GetActiveIndex() == 4; }));
+        EXPECT_TRUE(orquil::test::ServeEventsUntil([&] { return wizard.GetActiveIndex() == 4; }));
         for (const int row : {kRowFindOrphans, kRowPrepareRemoval, kRowRemoveOrphans, kRowWordTable, kRowStage1,
                               kRowStage2, kRowStage3})
             EXPECT_EQ(progress->RowStateOf(row), COptimizeProgressPage::Done) << row;
@@ -115,7 +103,7 @@ TEST_F(OptimizeWizardTest, AFailedWordTableSkipsTheCatalogueOptimisation)
         Tick(wizard, IDC_OPT_OPTIMISE, true);
         wizard.PressButton(ui::PSBTN_NEXT);
         wizard.PressButton(ui::PSBTN_NEXT);
-        EXPECT_TRUE(Within([&] { return wizard.GetActiveIndex() == 4; }));
+        EXPECT_TRUE(orquil::test::ServeEventsUntil([&] { return wizard.GetActiveIndex() == 4; }));
         EXPECT_EQ(wizard.ProgressPage()->RowStateOf(kRowWordTable), COptimizeProgressPage::Failed);
         EXPECT_EQ(wizard.ProgressPage()->RowStateOf(kRowFindOrphans), -1);
         auto* result = qobject_cast<QLabel*>(ui::FindDialogControl(wizard.GetActivePage(), IDC_OPT_RESULT));

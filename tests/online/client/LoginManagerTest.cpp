@@ -1,6 +1,7 @@
 #include "online/client/COnlineLoginManager.h"
 #include "online/client/CSecureHTTP.h"
 #include "tests/online/client/FakeOnlineService.h"
+#include "tests/online/client/TlsServiceTestSupport.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestSupport.h"
 
@@ -35,33 +36,20 @@ void Record(const COLMResult& result)
     g_seen->changed.notify_all();
 }
 
-class LoginManagerTest : public ::testing::Test {
+class LoginManagerTest : public orquil::test::TlsServiceTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Before the first test there is no test home: a folder of this process's own.
-        s_folder = orquil::test::MakeSuiteFolder("certs");
-        s_certificates = orquil::test::MakeTestCertificates(s_folder);
-    }
-    static void TearDownTestSuite()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(s_folder, ignored);
-    }
-    static std::filesystem::path s_folder;
-
     void SetUp() override
     {
-        if (!s_certificates.ok || !orquil::test::HaveProgram("/usr/bin/python3"))
-            GTEST_SKIP() << "openssl or python3 is not installed";
-        CSecureHTTP::SetExtraAuthority(s_certificates.caCert.string());
+        TlsServiceTest::SetUp();
+        if (IsSkipped())
+            return;
         g_seen = &m_seen;
     }
     void TearDown() override
     {
         m_manager.reset();
         g_seen = nullptr;
-        CSecureHTTP::SetExtraAuthority({});
+        TlsServiceTest::TearDown();
     }
 
     COnlineLoginManager& Manager(const orquil::test::FakeOnlineService& service)
@@ -96,12 +84,9 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
-    static orquil::test::TestCertificates s_certificates;
     Seen m_seen;
     std::unique_ptr<COnlineLoginManager> m_manager;
 };
-orquil::test::TestCertificates LoginManagerTest::s_certificates;
-std::filesystem::path LoginManagerTest::s_folder;
 
 TEST_F(LoginManagerTest, SignInStoresTheSessionBeforeTheCallback)
 {

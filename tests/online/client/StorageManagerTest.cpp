@@ -5,6 +5,7 @@
 #include "online/client/COnlineTransferManager.h"
 #include "online/client/CSecureHTTP.h"
 #include "tests/online/client/FakeOnlineService.h"
+#include "tests/online/client/TlsServiceTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,26 +46,13 @@ void Record(COSAccessResults* results)
 
 void SignedIn(const COLMResult&) {}
 
-class StorageManagerTest : public ::testing::Test {
+class StorageManagerTest : public orquil::test::TlsServiceTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Before the first test there is no test home: a folder of this process's own.
-        s_folder = orquil::test::MakeSuiteFolder("certs");
-        s_certificates = orquil::test::MakeTestCertificates(s_folder);
-    }
-    static void TearDownTestSuite()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(s_folder, ignored);
-    }
-    static std::filesystem::path s_folder;
-
     void SetUp() override
     {
-        if (!s_certificates.ok || !orquil::test::HaveProgram("/usr/bin/python3"))
-            GTEST_SKIP() << "openssl or python3 is not installed";
-        CSecureHTTP::SetExtraAuthority(s_certificates.caCert.string());
+        TlsServiceTest::SetUp();
+        if (IsSkipped())
+            return;
         m_service = std::make_unique<orquil::test::FakeOnlineService>(s_certificates.serverCert, s_certificates.serverKey);
         COnlineServiceHosts hosts;
         hosts.apiHost = CString::FromUtf8("localhost:" + std::to_string(m_service->HttpPort()));
@@ -81,7 +69,7 @@ protected:
             m_service->Release();
         m_storage.reset();
         m_login.reset();
-        CSecureHTTP::SetExtraAuthority({});
+        TlsServiceTest::TearDown();
     }
 
     void SignIn()
@@ -101,13 +89,10 @@ protected:
         return g_outcomes;
     }
 
-    static orquil::test::TestCertificates s_certificates;
     std::unique_ptr<orquil::test::FakeOnlineService> m_service;
     std::unique_ptr<COnlineLoginManager> m_login;
     std::unique_ptr<COnlineStorageManager> m_storage;
 };
-orquil::test::TestCertificates StorageManagerTest::s_certificates;
-std::filesystem::path StorageManagerTest::s_folder;
 
 TEST_F(StorageManagerTest, SignedOutRequestsAreRefusedWithoutACallback)
 {
