@@ -27,6 +27,8 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/Histogram.h"
 
+#include "tests/support/OutsideLibraryCaches.h"
+
 #include <QApplication>
 
 #include <cstdint>
@@ -35,6 +37,12 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The text pages measure fonts, which leaves fontconfig's process-wide cache behind.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return orquil::test::kOutsideLibraryCaches;
+}
 
 namespace {
 
