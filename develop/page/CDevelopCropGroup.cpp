@@ -22,14 +22,14 @@ namespace {
 
 constexpr int kCropMargin = 4;
 
-DevelopGroupSpec CropSpec()
+DevelopGroupPlan CropPlan()
 {
-    DevelopGroupSpec spec;
-    spec.name = u"Crop";
-    spec.mask = [](DevelopGroupMask& m) { m.Crop = 1; };
-    spec.active = BlockActive<&CDevelopParams::Crop>;
-    spec.version = BlockVersion<&CDevelopParams::Crop>;
-    return spec;
+    DevelopGroupPlan plan;
+    plan.name = u"Crop";
+    plan.mask = [](DevelopGroupMask& m) { m.Crop = 1; };
+    plan.active = BlockActive<&CDevelopParams::Crop>;
+    plan.version = BlockVersion<&CDevelopParams::Crop>;
+    return plan;
 }
 
 bool AskForRatio(QWidget* parent, int& width, int& height)
@@ -59,7 +59,7 @@ bool AskForRatio(QWidget* parent, int& width, int& height)
 } // namespace
 
 CDevelopCropGroup::CDevelopCropGroup(QWidget* parent)
-    : CDevelopGroup(CropSpec(), parent), m_ratios(std::make_unique<CropRatioList>()), m_prompt(AskForRatio)
+    : CDevelopGroup(CropPlan(), parent), m_ratios(std::make_unique<CropRatioList>()), m_prompt(AskForRatio)
 {
     // The proportion a crop starts with, as the user last made it the default.
     CRegistrySettings key;

@@ -83,8 +83,8 @@ int PositionFromTemperature(int temperature)
     return DevelopPosition(x, 1.0) - 100;
 }
 
-CDevelopGroup::CDevelopGroup(DevelopGroupSpec spec, QWidget* parent)
-    : CWnd(parent), m_spec(std::move(spec)), m_name(m_spec.name)
+CDevelopGroup::CDevelopGroup(DevelopGroupPlan plan, QWidget* parent)
+    : CWnd(parent), m_plan(std::move(plan)), m_name(m_plan.name)
 {
 }
 
@@ -139,18 +139,18 @@ void CDevelopGroup::CreateGroup(QWidget* parent)
 
     const CDevelopParams defaults(IsRawImage() ? 1 : 0);
     const QSize ideal = CFancySlider::IdealSizeOfStyle(kSliderStyle);
-    for (const DevelopSliderSpec& spec : m_spec.sliders) {
+    for (const DevelopSliderPlan& plan : m_plan.sliders) {
         auto* slider = new CFancySlider(this);
         const int y = NextRow(ideal.height());
-        slider->Create(u"CFancySlider", RECT{kMargin, y, kMargin + ideal.width(), y + ideal.height()}, this, spec.id);
-        slider->setProperty("controlId", spec.id);
-        const int initial = spec.load ? spec.load(defaults) : 0;
-        slider->SetLabelAndRange(spec.caption, static_cast<float>(spec.minimum), static_cast<float>(spec.maximum),
+        slider->Create(u"CFancySlider", RECT{kMargin, y, kMargin + ideal.width(), y + ideal.height()}, this, plan.id);
+        slider->setProperty("controlId", plan.id);
+        const int initial = plan.load ? plan.load(defaults) : 0;
+        slider->SetLabelAndRange(plan.caption, static_cast<float>(plan.minimum), static_cast<float>(plan.maximum),
                                  static_cast<float>(initial), 0);
         slider->ApplyStyle(kSliderStyle);
         slider->SetNotify(1);
         slider->SetValue(initial);
-        m_sliders.emplace_back(spec.id, slider);
+        m_sliders.emplace_back(plan.id, slider);
     }
     FinishLayout();
 }
@@ -212,20 +212,20 @@ void CDevelopGroup::OnSliderChanged(int)
 
 void CDevelopGroup::GetParameters(CDevelopParams& out)
 {
-    if (m_spec.active)
-        m_spec.active(out) = m_enabled;
-    if (m_spec.version)
-        m_spec.version(out) = m_version;
-    for (const DevelopSliderSpec& spec : m_spec.sliders)
-        if (spec.store)
-            spec.store(out, GetSliderPosition(spec.id));
+    if (m_plan.active)
+        m_plan.active(out) = m_enabled;
+    if (m_plan.version)
+        m_plan.version(out) = m_version;
+    for (const DevelopSliderPlan& plan : m_plan.sliders)
+        if (plan.store)
+            plan.store(out, GetSliderPosition(plan.id));
 }
 
 void CDevelopGroup::GetParameterMask(DevelopGroupMask& mask) const
 {
     mask.SetAllTo(0);
-    if (m_spec.mask)
-        m_spec.mask(mask);
+    if (m_plan.mask)
+        m_plan.mask(mask);
 }
 
 void CDevelopGroup::SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask)
@@ -240,13 +240,13 @@ void CDevelopGroup::SetParameters(const CDevelopParams& in, const DevelopGroupMa
     CDevelopParams source = in;
     const BOOL record = m_recordHistory;
     m_recordHistory = FALSE;
-    if (m_spec.version)
-        m_version = m_spec.version(source);
-    for (const DevelopSliderSpec& spec : m_spec.sliders)
-        if (CFancySlider* slider = GetSlider(spec.id); slider && spec.load)
-            slider->SetValue(spec.load(in));
-    if (m_spec.active)
-        SetEnabledState(m_spec.active(source));
+    if (m_plan.version)
+        m_version = m_plan.version(source);
+    for (const DevelopSliderPlan& plan : m_plan.sliders)
+        if (CFancySlider* slider = GetSlider(plan.id); slider && plan.load)
+            slider->SetValue(plan.load(in));
+    if (m_plan.active)
+        SetEnabledState(m_plan.active(source));
     m_recordHistory = record;
     UpdateAtDefaults();
 }
@@ -317,12 +317,12 @@ void CDevelopGroup::RevertToInitialSettings()
 // ---- Exposure ----
 
 namespace {
-DevelopGroupSpec ExposureSpec();
+DevelopGroupPlan ExposurePlan();
 constexpr int kSaturationSlider = 27295;
 constexpr int kVibranceSlider = 27382;
 } // namespace
 
-CDevelopExposureGroup::CDevelopExposureGroup(QWidget* parent) : CDevelopGroup(ExposureSpec(), parent) {}
+CDevelopExposureGroup::CDevelopExposureGroup(QWidget* parent) : CDevelopGroup(ExposurePlan(), parent) {}
 
 void CDevelopExposureGroup::CreateGroup(QWidget* parent)
 {
@@ -397,7 +397,7 @@ void CDevelopExposureGroup::OnImageLoaded()
 // ---- White balance ----
 
 namespace {
-DevelopGroupSpec WhiteBalanceSpec();
+DevelopGroupPlan WhiteBalancePlan();
 constexpr int kTemperatureSlider = 27292;
 constexpr int kTintSlider = 27294;
 constexpr int kStrengthSlider = 27295;
@@ -418,7 +418,7 @@ constexpr WhiteBalancePreset kWhiteBalancePresets[] = {
 };
 } // namespace
 
-CDevelopWhiteBalanceGroup::CDevelopWhiteBalanceGroup(QWidget* parent) : CDevelopGroup(WhiteBalanceSpec(), parent) {}
+CDevelopWhiteBalanceGroup::CDevelopWhiteBalanceGroup(QWidget* parent) : CDevelopGroup(WhiteBalancePlan(), parent) {}
 
 void CDevelopWhiteBalanceGroup::CreateGroup(QWidget* parent)
 {
@@ -528,14 +528,14 @@ void CDevelopWhiteBalanceGroup::OnImageLoaded()
 // ---- Curves ----
 
 namespace {
-DevelopGroupSpec CurvesSpec()
+DevelopGroupPlan CurvesPlan()
 {
-    DevelopGroupSpec spec;
-    spec.name = u"Curves";
-    spec.mask = [](DevelopGroupMask& m) { m.ToneCurves = 1; };
-    spec.active = BlockActive<&CDevelopParams::ToneCurves>;
-    spec.version = BlockVersion<&CDevelopParams::ToneCurves>;
-    return spec;
+    DevelopGroupPlan plan;
+    plan.name = u"Curves";
+    plan.mask = [](DevelopGroupMask& m) { m.ToneCurves = 1; };
+    plan.active = BlockActive<&CDevelopParams::ToneCurves>;
+    plan.version = BlockVersion<&CDevelopParams::ToneCurves>;
+    return plan;
 }
 } // namespace
 
@@ -544,7 +544,7 @@ int UsableCurveNodeCount(int count)
     return count < 2 ? 0 : std::min(count, 256);
 }
 
-CDevelopCurvesGroup::CDevelopCurvesGroup(QWidget* parent) : CDevelopGroup(CurvesSpec(), parent)
+CDevelopCurvesGroup::CDevelopCurvesGroup(QWidget* parent) : CDevelopGroup(CurvesPlan(), parent)
 {
     for (DevelopChannelCurve* curve : {&m_curves.RGB, &m_curves.R, &m_curves.G, &m_curves.B}) {
         curve->NodeCount = 2;
@@ -690,20 +690,20 @@ void CDevelopCurvesGroup::SetParameters(const CDevelopParams& in, const DevelopG
 
 namespace {
 
-DevelopGroupSpec RotateSpec()
+DevelopGroupPlan RotatePlan()
 {
-    DevelopGroupSpec spec;
-    spec.name = u"Rotate";
-    spec.mask = [](DevelopGroupMask& m) { m.Rotation = 1; };
-    spec.active = BlockActive<&CDevelopParams::Rotation>;
-    spec.version = BlockVersion<&CDevelopParams::Rotation>;
-    spec.sliders.push_back({CDevelopRotateGroup::kFineSlider, u"Straighten", -50, 50, nullptr, nullptr});
-    return spec;
+    DevelopGroupPlan plan;
+    plan.name = u"Rotate";
+    plan.mask = [](DevelopGroupMask& m) { m.Rotation = 1; };
+    plan.active = BlockActive<&CDevelopParams::Rotation>;
+    plan.version = BlockVersion<&CDevelopParams::Rotation>;
+    plan.sliders.push_back({CDevelopRotateGroup::kFineSlider, u"Straighten", -50, 50, nullptr, nullptr});
+    return plan;
 }
 
 } // namespace
 
-CDevelopRotateGroup::CDevelopRotateGroup(QWidget* parent) : CDevelopGroup(RotateSpec(), parent) {}
+CDevelopRotateGroup::CDevelopRotateGroup(QWidget* parent) : CDevelopGroup(RotatePlan(), parent) {}
 
 int CDevelopRotateGroup::NextQuarterTurn(int turn, bool clockwise)
 {
@@ -839,7 +839,7 @@ void CDevelopRotateGroup::SetParameters(const CDevelopParams& in, const DevelopG
 // ---- Histogram ----
 
 CDevelopHistogramGroup::CDevelopHistogramGroup(QWidget* parent)
-    : CDevelopGroup(DevelopGroupSpec{u"Histogram", nullptr, nullptr, nullptr, {}}, parent)
+    : CDevelopGroup(DevelopGroupPlan{u"Histogram", nullptr, nullptr, nullptr, {}}, parent)
 {
 }
 
@@ -946,20 +946,20 @@ ORQUIL_GROUP_ACCESS(Vignette, Vignette, Active)
 
 // A double setting shown as a whole position of value × 100.
 #define ORQUIL_FRACTION(ID, CAPTION, MIN, MAX, FIELD)                                                                 \
-    DevelopSliderSpec                                                                                                \
+    DevelopSliderPlan                                                                                                \
     {                                                                                                                \
         ID, CAPTION, MIN, MAX, [](const CDevelopParams& p) { return DevelopPosition(p.FIELD, 100.0); },              \
             [](CDevelopParams& p, int v) { p.FIELD = v / 100.0; }                                                    \
     }
 // An int setting shown as it is.
 #define ORQUIL_WHOLE(ID, CAPTION, MIN, MAX, FIELD)                                                                    \
-    DevelopSliderSpec                                                                                                \
+    DevelopSliderPlan                                                                                                \
     {                                                                                                                \
         ID, CAPTION, MIN, MAX, [](const CDevelopParams& p) { return Whole(p.FIELD); },                               \
             [](CDevelopParams& p, int v) { p.FIELD = v; }                                                            \
     }
 
-DevelopGroupSpec ExposureSpec()
+DevelopGroupPlan ExposurePlan()
 {
     return {u"Exposure",
             [](DevelopGroupMask& m) {
@@ -977,20 +977,20 @@ DevelopGroupSpec ExposureSpec()
              ORQUIL_FRACTION(27383, u"Clarity", -100, 100, Exposure.ClarityStrength)}};
 }
 
-DevelopGroupSpec WhiteBalanceSpec()
+DevelopGroupPlan WhiteBalancePlan()
 {
     return {u"White Balance",
             [](DevelopGroupMask& m) { m.WhiteBalance = 1; },
             WhiteBalanceActive,
             WhiteBalanceVersion,
-            {DevelopSliderSpec{27292, u"Temperature", -100, 100,
+            {DevelopSliderPlan{27292, u"Temperature", -100, 100,
                                [](const CDevelopParams& p) { return PositionFromTemperature(p.WhiteBalance.Temperature); },
                                [](CDevelopParams& p, int v) { p.WhiteBalance.Temperature = TemperatureFromPosition(v); }},
              ORQUIL_WHOLE(27294, u"Tint", -100, 100, WhiteBalance.Tint),
              ORQUIL_WHOLE(27295, u"Strength", 0, 100, WhiteBalance.Strength)}};
 }
 
-DevelopGroupSpec SplitToneSpec()
+DevelopGroupPlan SplitTonePlan()
 {
     return {u"Split Tone",
             [](DevelopGroupMask& m) { m.SplitTone = 1; },
@@ -1003,7 +1003,7 @@ DevelopGroupSpec SplitToneSpec()
              ORQUIL_WHOLE(27604, u"Shadow saturation", 0, 100, SplitTone.ShadowsSaturation)}};
 }
 
-DevelopGroupSpec PostCropSpec()
+DevelopGroupPlan PostCropPlan()
 {
     return {u"Post-Crop Vignette",
             [](DevelopGroupMask& m) { m.PostCropVignette = 1; },
@@ -1015,7 +1015,7 @@ DevelopGroupSpec PostCropSpec()
              ORQUIL_FRACTION(27613, u"Roundness", -100, 100, PostCropVignette.Roundness)}};
 }
 
-DevelopGroupSpec SoftFocusSpec()
+DevelopGroupPlan SoftFocusPlan()
 {
     return {u"Soft Focus",
             [](DevelopGroupMask& m) { m.SoftFocus = 1; },
@@ -1027,7 +1027,7 @@ DevelopGroupSpec SoftFocusSpec()
              ORQUIL_FRACTION(27623, u"Tonal width", 0, 100, SoftFocus.TonalWidth)}};
 }
 
-DevelopGroupSpec CrossProcessSpec()
+DevelopGroupPlan CrossProcessPlan()
 {
     return {u"Cross Process",
             [](DevelopGroupMask& m) { m.Style = 1; },
@@ -1036,14 +1036,14 @@ DevelopGroupSpec CrossProcessSpec()
             {ORQUIL_FRACTION(27630, u"Strength", 0, 100, Style.CrossProcessStrength)}};
 }
 
-DevelopGroupSpec SharpeningSpec()
+DevelopGroupPlan SharpeningPlan()
 {
     // The amount is kept as three times the slider position.
     return {u"Sharpening",
             [](DevelopGroupMask& m) { m.Sharpening = 1; },
             SharpeningActive,
             SharpeningVersion,
-            {DevelopSliderSpec{27640, u"Amount", 0, 100,
+            {DevelopSliderPlan{27640, u"Amount", 0, 100,
                                [](const CDevelopParams& p) { return DevelopPosition(p.Sharpening.Amount, 1.0 / 3.0); },
                                [](CDevelopParams& p, int v) { p.Sharpening.Amount = v * 3; }},
              ORQUIL_WHOLE(27641, u"Radius", 1, 10, Sharpening.Radius),
@@ -1052,7 +1052,7 @@ DevelopGroupSpec SharpeningSpec()
              ORQUIL_WHOLE(27647, u"Masking", 0, 100, Sharpening.MaskAmount)}};
 }
 
-DevelopGroupSpec NoiseSpec()
+DevelopGroupPlan NoisePlan()
 {
     return {u"Noise Reduction",
             [](DevelopGroupMask& m) { m.NoiseReduction = 1; },
@@ -1063,7 +1063,7 @@ DevelopGroupSpec NoiseSpec()
              ORQUIL_FRACTION(27652, u"Colour", 0, 100, NoiseReduction.Color)}};
 }
 
-DevelopGroupSpec AberrationSpec()
+DevelopGroupPlan AberrationPlan()
 {
     return {u"Chromatic Aberration",
             [](DevelopGroupMask& m) { m.ChromaticAberration = 1; },
@@ -1075,7 +1075,7 @@ DevelopGroupSpec AberrationSpec()
              ORQUIL_WHOLE(27663, u"Defringe radius", 1, 10, ChromaticAberration.nDefringeRadius)}};
 }
 
-DevelopGroupSpec LensSpec()
+DevelopGroupPlan LensPlan()
 {
     return {u"Lens Distortion",
             [](DevelopGroupMask& m) { m.LensDistortion = 1; },
@@ -1084,7 +1084,7 @@ DevelopGroupSpec LensSpec()
             {ORQUIL_WHOLE(27321, u"Correction", -100, 100, LensDistortion.nCorrection)}};
 }
 
-DevelopGroupSpec PerspectiveSpec()
+DevelopGroupPlan PerspectivePlan()
 {
     return {u"Perspective",
             [](DevelopGroupMask& m) { m.Perspective = 1; },
@@ -1096,7 +1096,7 @@ DevelopGroupSpec PerspectiveSpec()
              ORQUIL_WHOLE(27326, u"Vertical trapezoid", -100, 100, Perspective.TrapezoidV)}};
 }
 
-DevelopGroupSpec VignetteSpec()
+DevelopGroupPlan VignettePlan()
 {
     return {u"Vignetting",
             [](DevelopGroupMask& m) { m.Vignette = 1; },
@@ -1121,18 +1121,18 @@ std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
         groups.push_back(new CDevelopWhiteBalanceGroup(parent));
         groups.push_back(new CDevelopCurvesGroup(parent));
         groups.push_back(new CDevelopLightingGroup(parent));
-        for (DevelopGroupSpec spec : {SplitToneSpec(), PostCropSpec(), SoftFocusSpec(), CrossProcessSpec()})
-            groups.push_back(new CDevelopGroup(std::move(spec), parent));
+        for (DevelopGroupPlan plan : {SplitTonePlan(), PostCropPlan(), SoftFocusPlan(), CrossProcessPlan()})
+            groups.push_back(new CDevelopGroup(std::move(plan), parent));
         break;
     case 1:
-        for (DevelopGroupSpec spec : {SharpeningSpec(), NoiseSpec(), AberrationSpec()})
-            groups.push_back(new CDevelopGroup(std::move(spec), parent));
+        for (DevelopGroupPlan plan : {SharpeningPlan(), NoisePlan(), AberrationPlan()})
+            groups.push_back(new CDevelopGroup(std::move(plan), parent));
         break;
     case 2:
-        groups.push_back(new CDevelopGroup(LensSpec(), parent));
+        groups.push_back(new CDevelopGroup(LensPlan(), parent));
         groups.push_back(new CDevelopRotateGroup(parent));
-        groups.push_back(new CDevelopGroup(PerspectiveSpec(), parent));
-        groups.push_back(new CDevelopGroup(VignetteSpec(), parent));
+        groups.push_back(new CDevelopGroup(PerspectivePlan(), parent));
+        groups.push_back(new CDevelopGroup(VignettePlan(), parent));
         groups.push_back(new CDevelopCropGroup(parent));
         break;
     default: break;

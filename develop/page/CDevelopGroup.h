@@ -22,7 +22,7 @@ class QToolButton;
 class CDevelopTab;
 
 /// One slider of a group: its range and how a position becomes a setting and back.
-struct DevelopSliderSpec {
+struct DevelopSliderPlan {
     int id = 0;
     const char16_t* caption = u"";
     int minimum = -100;
@@ -32,15 +32,15 @@ struct DevelopSliderSpec {
 };
 
 /// A group made of sliders.
-struct DevelopGroupSpec {
+struct DevelopGroupPlan {
     const char16_t* name = u"";
     void (*mask)(DevelopGroupMask&) = nullptr;
     std::int32_t& (*active)(CDevelopParams&) = nullptr;
     std::int32_t& (*version)(CDevelopParams&) = nullptr;
-    std::vector<DevelopSliderSpec> sliders;
+    std::vector<DevelopSliderPlan> sliders;
 };
 
-/// The on/off switch and the version of the settings block a group edits, for its spec.
+/// The on/off switch and the version of the settings block a group edits, for its plan.
 template <auto Block> std::int32_t& BlockActive(CDevelopParams& p)
 {
     return (p.*Block).Active;
@@ -57,7 +57,7 @@ class CDevelopGroup : public CWnd {
 public:
     static constexpr int kWidth = 250;
 
-    explicit CDevelopGroup(DevelopGroupSpec spec, QWidget* parent = nullptr);
+    explicit CDevelopGroup(DevelopGroupPlan plan, QWidget* parent = nullptr);
     ~CDevelopGroup() override;
 
     void SetDevelopCallback(IDevelopCallback* callback) { m_callback = callback; }
@@ -108,7 +108,7 @@ protected:
     int NextRow(int height);
     void FinishLayout();
 
-    DevelopGroupSpec m_spec;
+    DevelopGroupPlan m_plan;
     std::u16string m_name;
     IDevelopCallback* m_callback = nullptr;
     int m_enabled = 0;

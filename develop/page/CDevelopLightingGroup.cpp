@@ -20,14 +20,14 @@ constexpr int kToneEQSliderStyle = 36;
 constexpr int kLightingMargin = 4;
 constexpr int kBandCounts[] = {2, 3, 5, 7, 9};
 
-DevelopGroupSpec LightingSpec()
+DevelopGroupPlan LightingPlan()
 {
-    DevelopGroupSpec spec;
-    spec.name = u"Lighting";
-    spec.mask = [](DevelopGroupMask& m) { m.Lighting = 1; };
-    spec.active = BlockActive<&CDevelopParams::Lighting>;
-    spec.version = BlockVersion<&CDevelopParams::Lighting>;
-    return spec;
+    DevelopGroupPlan plan;
+    plan.name = u"Lighting";
+    plan.mask = [](DevelopGroupMask& m) { m.Lighting = 1; };
+    plan.active = BlockActive<&CDevelopParams::Lighting>;
+    plan.version = BlockVersion<&CDevelopParams::Lighting>;
+    return plan;
 }
 
 int ReadDevelopInt(const char16_t* name, int fallback)
@@ -58,7 +58,7 @@ int UsableToneEQBandCount(int stored)
     return stored >= 2 && stored <= 9 ? stored : 5;
 }
 
-CDevelopLightingGroup::CDevelopLightingGroup(QWidget* parent) : CDevelopGroup(LightingSpec(), parent) {}
+CDevelopLightingGroup::CDevelopLightingGroup(QWidget* parent) : CDevelopGroup(LightingPlan(), parent) {}
 
 CDevelopLightingGroup::~CDevelopLightingGroup() = default;
 

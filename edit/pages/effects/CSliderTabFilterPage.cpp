@@ -24,7 +24,7 @@
 #include <algorithm>
 #include <cmath>
 
-using orquil::effects::EffectSpec;
+using orquil::effects::EffectPlan;
 using orquil::pages::PageString;
 
 namespace {
@@ -88,46 +88,46 @@ CSliderTabFilterPage::~CSliderTabFilterPage() = default;
 
 void CSliderTabFilterPage::ConfigureEffect()
 {
-    if (m_spec)
+    if (m_plan)
         return;
-    m_spec = orquil::effects::FindEffect(m_effect);
-    if (!m_spec)
+    m_plan = orquil::effects::FindEffect(m_effect);
+    if (!m_plan)
         return;
-    for (const orquil::effects::SliderSpec& spec : m_spec->sliders) {
+    for (const orquil::effects::SliderPlan& plan : m_plan->sliders) {
         if (m_sliders.size() == kSliderIds.size())
             break;
         auto slider = std::make_unique<Slider>();
-        slider->spec = spec;
-        slider->control.SetValue(spec.defaultValue);
+        slider->plan = plan;
+        slider->control.SetValue(plan.defaultValue);
         m_sliders.push_back(std::move(slider));
     }
-    for (const orquil::effects::GroupSpec& spec : m_spec->groups) {
+    for (const orquil::effects::GroupPlan& plan : m_plan->groups) {
         if (m_groups.size() == kGroupIds.size())
             break;
         Group group;
-        group.spec = spec;
-        for (std::size_t b = 0; b < spec.buttons.size() && b < 3; ++b)
-            group.checks[b] = spec.buttons[b].initial;
+        group.plan = plan;
+        for (std::size_t b = 0; b < plan.buttons.size() && b < 3; ++b)
+            group.checks[b] = plan.buttons[b].initial;
         m_groups.push_back(std::move(group));
     }
-    m_angle = NormaliseEffectAngle(m_spec->initialAngle);
-    m_color = m_spec->defaultColor;
-    m_colorCheck = m_spec->initialCheck;
+    m_angle = NormaliseEffectAngle(m_plan->initialAngle);
+    m_color = m_plan->defaultColor;
+    m_colorCheck = m_plan->initialCheck;
     m_seed = 1;
-    if (m_spec->kept)
+    if (m_plan->kept)
         m_kept = orquil::effects::CreateSliderEngine(m_effect);
 }
 
 BOOL CSliderTabFilterPage::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    return AttachPage(info, host, m_spec ? m_spec->infoFlags : 0, m_spec ? m_spec->infoKind : 0);
+    return AttachPage(info, host, m_plan ? m_plan->infoFlags : 0, m_plan ? m_plan->infoKind : 0);
 }
 
 std::u16string CSliderTabFilterPage::GetPageTitle() const
 {
-    if (!m_spec)
+    if (!m_plan)
         return {};
-    std::u16string title = EffectText(m_spec->nameId);
+    std::u16string title = EffectText(m_plan->nameId);
     if (title.size() > 260)
         title.resize(260);
     return title;
@@ -136,17 +136,17 @@ std::u16string CSliderTabFilterPage::GetPageTitle() const
 std::u16string CSliderTabFilterPage::GetPageDescription() const
 {
     // The presets key: the fixed command name, so presets survive a change of language.
-    return m_spec ? std::u16string(m_spec->command) : std::u16string();
+    return m_plan ? std::u16string(m_plan->command) : std::u16string();
 }
 
 int CSliderTabFilterPage::GetTopicId() const
 {
-    return m_spec ? m_spec->topic : 0;
+    return m_plan ? m_plan->topic : 0;
 }
 
 BOOL CSliderTabFilterPage::UsesPresets() const
 {
-    return m_spec && (m_spec->infoFlags & 2) ? TRUE : FALSE;
+    return m_plan && (m_plan->infoFlags & 2) ? TRUE : FALSE;
 }
 
 BOOL CSliderTabFilterPage::CanApply()
@@ -167,8 +167,8 @@ void CSliderTabFilterPage::SetSliderValue(int index, int value)
 {
     if (index < 0 || index >= GetSliderCount())
         return;
-    const orquil::effects::SliderSpec& spec = m_sliders[index]->spec;
-    m_sliders[index]->control.SetValue(std::clamp(value, spec.minimum, spec.maximum));
+    const orquil::effects::SliderPlan& plan = m_sliders[index]->plan;
+    m_sliders[index]->control.SetValue(std::clamp(value, plan.minimum, plan.maximum));
 }
 
 void CSliderTabFilterPage::SetAngle(int degrees)
@@ -200,10 +200,10 @@ void CSliderTabFilterPage::SetButton(int group, int button, int checked)
     if (group < 0 || group >= GetGroupCount() || button < 0 || button > 2)
         return;
     Group& g = m_groups[group];
-    if (button >= static_cast<int>(g.spec.buttons.size()))
+    if (button >= static_cast<int>(g.plan.buttons.size()))
         return;
     g.checks[button] = checked ? 1 : 0;
-    if (g.spec.radio && checked)
+    if (g.plan.radio && checked)
         for (int other = 0; other < 3; ++other)
             if (other != button)
                 g.checks[other] = 0;
@@ -250,33 +250,33 @@ std::u16string CSliderTabFilterPage::SliderXmlId(int index) const
 {
     if (index < 0 || index >= GetSliderCount())
         return {};
-    return EffectIdWithoutBlanks(orquil::effects::CaptionText(m_sliders[index]->spec.captionId));
+    return EffectIdWithoutBlanks(orquil::effects::CaptionText(m_sliders[index]->plan.captionId));
 }
 
 void CSliderTabFilterPage::GetXMLParameterString(std::u16string& text)
 {
     CEITCCXMLParser parser;
-    parser.CreateCommand(m_spec ? m_spec->command : std::u16string_view(u""));
-    if (m_spec) {
+    parser.CreateCommand(m_plan ? m_plan->command : std::u16string_view(u""));
+    if (m_plan) {
         for (int i = 0; i < GetSliderCount(); ++i)
             parser.WriteInt(SliderXmlId(i), GetSliderValue(i));
-        if (m_spec->angle)
+        if (m_plan->angle)
             parser.WriteInt(u"Angle", NormaliseEffectAngle(m_angle));
         for (int g = 0; g < GetGroupCount(); ++g)
-            for (int b = 0; b < static_cast<int>(m_groups[g].spec.buttons.size()) && b < 3; ++b) {
+            for (int b = 0; b < static_cast<int>(m_groups[g].plan.buttons.size()) && b < 3; ++b) {
                 std::u16string id = u"Button" + std::u16string(1, static_cast<char16_t>(u'1' + b));
                 if (g > 0)
                     id += u"Group" + std::u16string(1, static_cast<char16_t>(u'0' + g));
                 parser.WriteInt(id, m_groups[g].checks[b]);
             }
-        if (m_spec->color) {
+        if (m_plan->color) {
             parser.WriteInt(u"Color", static_cast<std::int32_t>(m_color));
-            if (m_spec->colorCheck)
+            if (m_plan->colorCheck)
                 parser.WriteInt(u"ColorButton", m_colorCheck);
         }
-        if (m_spec->newSeed)
+        if (m_plan->newSeed)
             parser.WriteInt(u"RandomSeed", m_seed);
-        if (m_spec->perspective) {
+        if (m_plan->perspective) {
             // The corners too, so a replay or a preset without the perspective tool warps alike.
             for (int i = 0; i < 8; ++i)
                 parser.WriteFloat(kCornerIds[i], m_corners[i]);
@@ -288,7 +288,7 @@ void CSliderTabFilterPage::GetXMLParameterString(std::u16string& text)
 void CSliderTabFilterPage::SetXMLParameterString(const PresetEntry& entry, int)
 {
     CEITCCXMLParser parser;
-    if (!m_spec || !parser.Parse(entry.text)) {
+    if (!m_plan || !parser.Parse(entry.text)) {
         RefreshPreview();
         return;
     }
@@ -299,31 +299,31 @@ void CSliderTabFilterPage::SetXMLParameterString(const PresetEntry& entry, int)
         parser.ReadInt(SliderXmlId(i), v);
         SetSliderValue(i, v);
     }
-    if (m_spec->angle) {
+    if (m_plan->angle) {
         parser.ReadInt(u"Angle", v);
         SetAngle(v);
     }
     for (int g = 0; g < GetGroupCount(); ++g)
-        for (int b = 0; b < static_cast<int>(m_groups[g].spec.buttons.size()) && b < 3; ++b) {
+        for (int b = 0; b < static_cast<int>(m_groups[g].plan.buttons.size()) && b < 3; ++b) {
             std::u16string id = u"Button" + std::u16string(1, static_cast<char16_t>(u'1' + b));
             if (g > 0)
                 id += u"Group" + std::u16string(1, static_cast<char16_t>(u'0' + g));
             parser.ReadInt(id, v);
             SetButton(g, b, v != 0 ? 1 : 0);
         }
-    if (m_spec->color) {
+    if (m_plan->color) {
         parser.ReadInt(u"Color", v);
         SetColor(static_cast<COLORREF>(v) & 0xFFFFFF);
-        if (m_spec->colorCheck) {
+        if (m_plan->colorCheck) {
             parser.ReadInt(u"ColorButton", v);
             SetColorCheck(v != 0 ? 1 : 0);
         }
     }
-    if (m_spec->newSeed) {
+    if (m_plan->newSeed) {
         parser.ReadInt(u"RandomSeed", v);
         m_seed = v;
     }
-    if (m_spec->perspective) {
+    if (m_plan->perspective) {
         std::array<double, 8> corners = m_corners;
         bool all = true;
         for (int i = 0; i < 8; ++i) {
@@ -345,13 +345,13 @@ orquil::effects::EffectInputs CSliderTabFilterPage::GatherInputs() const
     orquil::effects::EffectInputs in;
     for (int i = 0; i < GetSliderCount(); ++i)
         in.sliders[i] = GetSliderValue(i);
-    in.angle = m_spec && m_spec->angle ? NormaliseEffectAngle(m_angle) : 0;
+    in.angle = m_plan && m_plan->angle ? NormaliseEffectAngle(m_angle) : 0;
     for (int g = 0; g < GetGroupCount(); ++g)
-        for (int b = 0; b < static_cast<int>(m_groups[g].spec.buttons.size()) && b < 3; ++b)
+        for (int b = 0; b < static_cast<int>(m_groups[g].plan.buttons.size()) && b < 3; ++b)
             in.buttons[g][b] = m_groups[g].checks[b] ? 1 : 0;
-    in.color = m_spec && m_spec->color ? static_cast<int>(m_color) : 0;
-    in.check = m_spec && m_spec->colorCheck ? m_colorCheck : 0;
-    in.seed = m_spec && m_spec->newSeed ? m_seed : 0;
+    in.color = m_plan && m_plan->color ? static_cast<int>(m_color) : 0;
+    in.check = m_plan && m_plan->colorCheck ? m_colorCheck : 0;
+    in.seed = m_plan && m_plan->newSeed ? m_seed : 0;
     return in;
 }
 
@@ -372,20 +372,20 @@ BOOL CSliderTabFilterPage::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& o
                                                int numerator, int denominator, ImagingProgress progress,
                                                void* context, RenderRequest& request)
 {
-    if (!m_spec || !source.IsValid())
+    if (!m_plan || !source.IsValid())
         return FALSE;
     const int format = source->GetPixelFormat();
     const bool same = IsSameRenderKey(numerator, denominator, rect, format);
 
     std::unique_ptr<orquil::effects::ISliderEffectEngine> temporary;
     orquil::effects::ISliderEffectEngine* engine = m_kept.get();
-    if (!m_spec->kept) {
+    if (!m_plan->kept) {
         temporary = orquil::effects::CreateSliderEngine(m_effect);
         engine = temporary.get();
     }
     if (!engine)
         return FALSE;
-    if (m_spec->caching)
+    if (m_plan->caching)
         engine->SetKeepCache(same ? 1 : 0);
 
     orquil::effects::EffectInputs in = GatherInputs();
@@ -400,7 +400,7 @@ BOOL CSliderTabFilterPage::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& o
     run.progress = progress;
     run.context = context;
 
-    if (m_spec->grid) {
+    if (m_plan->grid) {
         const int gridGroup = m_effect == 81 ? 0 : 1;
         if (IPageToolHost* tools = PageToolHostOf(GetHost()))
             if (CFilterGrid* grid = tools->GetPageGrid(false))
@@ -446,25 +446,25 @@ BOOL CSliderTabFilterPage::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& o
 
 void CSliderTabFilterPage::OnImageChanged()
 {
-    if (m_spec && m_spec->caching && m_kept)
+    if (m_plan && m_plan->caching && m_kept)
         m_kept->SetKeepCache(0);
     RefreshPreview();
 }
 
 void CSliderTabFilterPage::ResetToDefaults()
 {
-    if (!m_spec)
+    if (!m_plan)
         return;
     for (int i = 0; i < GetSliderCount(); ++i)
-        SetSliderValue(i, m_sliders[i]->spec.defaultValue);
-    SetAngle(m_spec->initialAngle);
-    SetColorCheck(m_spec->initialCheck);
-    SetColor(m_spec->defaultColor);
+        SetSliderValue(i, m_sliders[i]->plan.defaultValue);
+    SetAngle(m_plan->initialAngle);
+    SetColorCheck(m_plan->initialCheck);
+    SetColor(m_plan->defaultColor);
     for (int g = 0; g < GetGroupCount(); ++g)
-        for (int b = 0; b < static_cast<int>(m_groups[g].spec.buttons.size()) && b < 3; ++b)
-            SetButton(g, b, m_groups[g].spec.buttons[b].initial);
+        for (int b = 0; b < static_cast<int>(m_groups[g].plan.buttons.size()) && b < 3; ++b)
+            SetButton(g, b, m_groups[g].plan.buttons[b].initial);
     m_seed = 1;
-    if (m_spec->perspective) {
+    if (m_plan->perspective) {
         m_corners = {0, 0, 1, 0, 1, 1, 0, 1};
         if (IPageToolHost* tools = PageToolHostOf(GetHost()))
             if (auto* tool = dynamic_cast<CPerspectiveTool*>(tools->GetPageTool()))
@@ -475,21 +475,21 @@ void CSliderTabFilterPage::ResetToDefaults()
 
 void CSliderTabFilterPage::OnPageActivate()
 {
-    if (!m_spec)
+    if (!m_plan)
         return;
     IPageToolHost* tools = PageToolHostOf(GetHost());
     if (!tools)
         return;
-    if (m_spec->pickX >= 0) {
+    if (m_plan->pickX >= 0) {
         if (CEditViewTool* tool = tools->SetPageTool(kEffectToolPointSelect)) {
             tool->Attach(this);
             tool->SetEnabled(1);
         }
-    } else if (m_spec->perspective) {
+    } else if (m_plan->perspective) {
         if (CEditViewTool* tool = tools->SetPageTool(kEffectToolPerspective))
             tool->Attach(this);
     }
-    if (m_spec->grid)
+    if (m_plan->grid)
         tools->GetPageGrid(true);
     else
         tools->RemovePageGrid();
@@ -500,10 +500,10 @@ void CSliderTabFilterPage::OnPageDeactivate()
     if (IPageToolHost* tools = PageToolHostOf(GetHost())) {
         if (CEditViewTool* tool = tools->GetPageTool()) {
             tool->Detach(this);
-            if (m_spec && (m_spec->pickX >= 0 || m_spec->perspective))
+            if (m_plan && (m_plan->pickX >= 0 || m_plan->perspective))
                 tools->RemovePageTool();
         }
-        if (m_spec && m_spec->grid)
+        if (m_plan && m_plan->grid)
             tools->RemovePageGrid();
     }
     CTabFilterPage::OnPageDeactivate();
@@ -511,7 +511,7 @@ void CSliderTabFilterPage::OnPageDeactivate()
 
 void CSliderTabFilterPage::HandlePickedPoint(double x, double y)
 {
-    if (!m_spec)
+    if (!m_plan)
         return;
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
@@ -519,13 +519,13 @@ void CSliderTabFilterPage::HandlePickedPoint(double x, double y)
     y = std::clamp(y, 0.0, 1.0);
     if (m_effect == 22 && GetGroupCount() > 0 && !GetButton(0, 0)) {
         // Mirrored top to bottom: the position is the picked row.
-        if (m_spec->pickX >= 0)
-            SetSliderValue(m_spec->pickX, static_cast<int>(y * 1000));
+        if (m_plan->pickX >= 0)
+            SetSliderValue(m_plan->pickX, static_cast<int>(y * 1000));
     } else {
-        if (m_spec->pickX >= 0)
-            SetSliderValue(m_spec->pickX, static_cast<int>(x * 1000));
-        if (m_spec->pickY >= 0)
-            SetSliderValue(m_spec->pickY, static_cast<int>(y * 1000));
+        if (m_plan->pickX >= 0)
+            SetSliderValue(m_plan->pickX, static_cast<int>(x * 1000));
+        if (m_plan->pickY >= 0)
+            SetSliderValue(m_plan->pickY, static_cast<int>(y * 1000));
     }
     RefreshPreview();
 }
@@ -547,13 +547,13 @@ bool CSliderTabFilterPage::OnPageMessage(UINT message, WPARAM wParam, LPARAM lPa
         RefreshPreview();
         return true;
     }
-    if ((message == WM_USER + 2 || message == ACN_ANGLE) && m_spec && m_spec->angle) {
+    if ((message == WM_USER + 2 || message == ACN_ANGLE) && m_plan && m_plan->angle) {
         m_angle = NormaliseEffectAngle(static_cast<int>(lParam));
         UpdateAngleWidgets(true, false);
         RefreshPreview();
         return true;
     }
-    if (message == CPN_COLORCHANGED && m_spec && m_spec->color) {
+    if (message == CPN_COLORCHANGED && m_plan && m_plan->color) {
         if (m_picker)
             m_color = static_cast<COLORREF>(m_picker->WindowProc(CPM_GETCOLOR, 0, 0));
         RefreshPreview();
@@ -585,7 +585,7 @@ bool CSliderTabFilterPage::OnCommand(int id, int code)
         return true;
     }
     if (id == kAngleEditId && m_angleEdit) {
-        if (m_spec && m_spec->angle && m_angleEditReady) {
+        if (m_plan && m_plan->angle && m_angleEditReady) {
             const int typed = LeadingEffectInt(m_angleEdit->text());
             if (typed != NormaliseEffectAngle(m_angle)) {
                 m_angle = NormaliseEffectAngle(typed);
@@ -600,17 +600,17 @@ bool CSliderTabFilterPage::OnCommand(int id, int code)
 
 int CSliderTabFilterPage::BuildControls(QWidget* surface)
 {
-    if (!m_spec)
+    if (!m_plan)
         return 10;
     const int dpi = surface->logicalDpiX();
     const int e = dpi <= 100 ? 0 : 2;
     int s = dpi <= 100 ? 14 : 16;
-    if (m_spec->compact)
+    if (m_plan->compact)
         s = dpi <= 100 ? 7 : 8;
     int y = 10;
     const int width = std::max(surface->width(), 220);
 
-    if (m_spec->descriptionOnly) {
+    if (m_plan->descriptionOnly) {
         auto* text = new QLabel(QString::fromStdU16String(orquil::pages::FormatPageString(kEffectDescriptionTextId, GetPageTitle())),
                                 surface);
         text->setObjectName(QStringLiteral("description"));
@@ -622,13 +622,13 @@ int CSliderTabFilterPage::BuildControls(QWidget* surface)
     const int style = UsesSchemeColors() ? kEffectSliderStyle : kEffectPlainSliderStyle;
     for (std::size_t i = 0; i < m_sliders.size(); ++i) {
         Slider& slider = *m_sliders[i];
-        CFancySlider* control = slider.control.Create(surface, kSliderIds[i], 7, y, EffectText(slider.spec.captionId),
-                                                      slider.spec.minimum, slider.spec.maximum, style);
+        CFancySlider* control = slider.control.Create(surface, kSliderIds[i], 7, y, EffectText(slider.plan.captionId),
+                                                      slider.plan.minimum, slider.plan.maximum, style);
         FitSlider(control);
         y += control->height() + s;
     }
-    if (m_spec->angle) {
-        auto* caption = new QLabel(QString::fromStdU16String(EffectText(m_spec->angleCaptionId)), surface);
+    if (m_plan->angle) {
+        auto* caption = new QLabel(QString::fromStdU16String(EffectText(m_plan->angleCaptionId)), surface);
         caption->move(7, y);
         caption->adjustSize();
         y += caption->height() + 2;
@@ -640,8 +640,8 @@ int CSliderTabFilterPage::BuildControls(QWidget* surface)
         UpdateAngleWidgets(true, true);
         y += 48 + s;
     }
-    if (m_spec->color) {
-        auto* caption = new QLabel(QString::fromStdU16String(EffectText(m_spec->colorCaptionId)), surface);
+    if (m_plan->color) {
+        auto* caption = new QLabel(QString::fromStdU16String(EffectText(m_plan->colorCaptionId)), surface);
         caption->move(7, y);
         caption->adjustSize();
         m_picker = new ColorPicker(surface);
@@ -649,8 +649,8 @@ int CSliderTabFilterPage::BuildControls(QWidget* surface)
                          surface, kColorId);
         m_picker->WindowProc(CPM_SETCOLOR, 0, static_cast<LPARAM>(m_color));
         y += 20 + e;
-        if (m_spec->colorCheck) {
-            auto* check = new QCheckBox(QString::fromStdU16String(EffectText(m_spec->colorCheckCaptionId)), surface);
+        if (m_plan->colorCheck) {
+            auto* check = new QCheckBox(QString::fromStdU16String(EffectText(m_plan->colorCheckCaptionId)), surface);
             check->setProperty("controlId", kColorCheckId);
             check->move(7, y);
             check->adjustSize();
@@ -664,17 +664,17 @@ int CSliderTabFilterPage::BuildControls(QWidget* surface)
     const int g = e + 20;
     for (std::size_t i = 0; i < m_groups.size(); ++i) {
         Group& group = m_groups[i];
-        auto* box = new QGroupBox(group.spec.captionId ? QString::fromStdU16String(EffectText(group.spec.captionId))
+        auto* box = new QGroupBox(group.plan.captionId ? QString::fromStdU16String(EffectText(group.plan.captionId))
                                                        : QString(),
                                   surface);
         box->setProperty("groupId", kGroupIds[i]);
-        const int count = static_cast<int>(std::min<std::size_t>(group.spec.buttons.size(), 3));
-        const int height = (group.spec.captionId ? 2 * g : g) + (count > 1 ? g : 0) + (count > 2 ? g : 0);
+        const int count = static_cast<int>(std::min<std::size_t>(group.plan.buttons.size(), 3));
+        const int height = (group.plan.captionId ? 2 * g : g) + (count > 1 ? g : 0) + (count > 2 ? g : 0);
         box->setGeometry(7, y, std::max(160, width - 14), height);
-        int by = group.spec.captionId ? g : 2;
+        int by = group.plan.captionId ? g : 2;
         for (int b = 0; b < count; ++b) {
-            const QString text = QString::fromStdU16String(EffectText(group.spec.buttons[b].textId));
-            QAbstractButton* button = group.spec.radio ? static_cast<QAbstractButton*>(new QRadioButton(text, box))
+            const QString text = QString::fromStdU16String(EffectText(group.plan.buttons[b].textId));
+            QAbstractButton* button = group.plan.radio ? static_cast<QAbstractButton*>(new QRadioButton(text, box))
                                                        : static_cast<QAbstractButton*>(new QCheckBox(text, box));
             button->setProperty("controlId", kGroupButtonId + b);
             button->move(8, by);
@@ -685,7 +685,7 @@ int CSliderTabFilterPage::BuildControls(QWidget* surface)
         }
         y += height + s;
     }
-    if (m_spec->newSeed) {
+    if (m_plan->newSeed) {
         auto* seed = new QPushButton(QString::fromStdU16String(PageString(kEffectNewSeedTextId)), surface);
         seed->setProperty("controlId", kNewSeedId);
         seed->move(7, y);
@@ -693,11 +693,11 @@ int CSliderTabFilterPage::BuildControls(QWidget* surface)
         m_seedButton = seed;
         y += seed->height() + s;
     }
-    if (m_spec->pickX >= 0 || m_spec->perspective) {
+    if (m_plan->pickX >= 0 || m_plan->perspective) {
         auto* hint = new QLabel(
-            QString::fromStdU16String(PageString(m_spec->perspective ? kEffectPerspectiveHintTextId : kEffectPointHintTextId)),
+            QString::fromStdU16String(PageString(m_plan->perspective ? kEffectPerspectiveHintTextId : kEffectPointHintTextId)),
             surface);
-        hint->setObjectName(m_spec->perspective ? QStringLiteral("perspectiveHint") : QStringLiteral("pointHint"));
+        hint->setObjectName(m_plan->perspective ? QStringLiteral("perspectiveHint") : QStringLiteral("pointHint"));
         hint->setWordWrap(true);
         hint->setGeometry(7, y, width - 14, 40);
         y += 40 + s;

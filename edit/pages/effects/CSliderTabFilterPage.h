@@ -46,7 +46,7 @@ public:
     int GetEffectNumber() const { return m_effect; }
     /// Builds the effect's controls; nothing for a number the page does not serve.
     void ConfigureEffect();
-    const orquil::effects::EffectSpec* GetSpec() const { return m_spec; }
+    const orquil::effects::EffectPlan* GetPlan() const { return m_plan; }
 
     // CTabFilterPage.
     BOOL AttachManager(PageInfo& info, IFilterCB* host) override;
@@ -72,7 +72,7 @@ public:
     int GetSliderCount() const { return static_cast<int>(m_sliders.size()); }
     int GetSliderValue(int index) const;
     void SetSliderValue(int index, int value);
-    const orquil::effects::SliderSpec& GetSliderSpec(int index) const { return m_sliders[index]->spec; }
+    const orquil::effects::SliderPlan& GetSliderPlan(int index) const { return m_sliders[index]->plan; }
     int GetAngle() const { return m_angle; }
     /// Normalised to 0..359; updates edit and dial.
     void SetAngle(int degrees);
@@ -100,11 +100,11 @@ protected:
 
 private:
     struct Slider {
-        orquil::effects::SliderSpec spec;
+        orquil::effects::SliderPlan plan;
         CSafeFancySlider control;
     };
     struct Group {
-        orquil::effects::GroupSpec spec;
+        orquil::effects::GroupPlan plan;
         std::array<int, 3> checks{};
         std::array<QPointer<QAbstractButton>, 3> buttons;
     };
@@ -118,7 +118,7 @@ private:
     void HandlePickedPoint(double x, double y);
 
     int m_effect = 0;
-    const orquil::effects::EffectSpec* m_spec = nullptr;
+    const orquil::effects::EffectPlan* m_plan = nullptr;
     std::vector<std::unique_ptr<Slider>> m_sliders;
     std::vector<Group> m_groups;
     int m_angle = 0;

@@ -258,7 +258,7 @@ CEffectPageReplay::~CEffectPageReplay() = default;
 std::u16string CEffectPageReplay::GetKey() const
 {
     if (auto* slider = dynamic_cast<CSliderTabFilterPage*>(m_page.get()))
-        return slider->GetSpec() ? std::u16string(slider->GetSpec()->sheetKey) : std::u16string();
+        return slider->GetPlan() ? std::u16string(slider->GetPlan()->sheetKey) : std::u16string();
     return u"SHARPNESS";
 }
 

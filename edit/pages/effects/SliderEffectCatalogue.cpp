@@ -62,100 +62,100 @@ constexpr Caption kCaptions[] = {
 // Caption ids the bundle already gives to another text: the page shows these instead.
 constexpr std::pair<int, int> kDisplayIds[] = {{26863, 26998}};
 
-SliderSpec S(int id, int minimum, int maximum, int value)
+SliderPlan S(int id, int minimum, int maximum, int value)
 {
-    return SliderSpec{id, minimum, maximum, value};
+    return SliderPlan{id, minimum, maximum, value};
 }
 
-GroupSpec Radio(int caption, std::vector<ButtonSpec> buttons)
+GroupPlan Radio(int caption, std::vector<ButtonPlan> buttons)
 {
-    return GroupSpec{caption, 1, std::move(buttons)};
+    return GroupPlan{caption, 1, std::move(buttons)};
 }
 
-GroupSpec Checks(int caption, std::vector<ButtonSpec> buttons)
+GroupPlan Checks(int caption, std::vector<ButtonPlan> buttons)
 {
-    return GroupSpec{caption, 0, std::move(buttons)};
+    return GroupPlan{caption, 0, std::move(buttons)};
 }
 
 struct Builder {
-    EffectSpec spec;
+    EffectPlan plan;
     Builder(int effect, std::u16string_view command, std::u16string_view sheet, int topic, std::uint32_t flags,
             std::uint32_t kind, int nameId, bool kept, bool caching)
     {
-        spec.effect = effect;
-        spec.command = command;
-        spec.sheetKey = sheet;
-        spec.topic = topic;
-        spec.infoFlags = flags;
-        spec.infoKind = kind;
-        spec.nameId = nameId;
-        spec.kept = kept;
-        spec.caching = caching;
+        plan.effect = effect;
+        plan.command = command;
+        plan.sheetKey = sheet;
+        plan.topic = topic;
+        plan.infoFlags = flags;
+        plan.infoKind = kind;
+        plan.nameId = nameId;
+        plan.kept = kept;
+        plan.caching = caching;
     }
     Builder& Compact()
     {
-        spec.compact = true;
+        plan.compact = true;
         return *this;
     }
-    Builder& Sliders(std::vector<SliderSpec> sliders)
+    Builder& Sliders(std::vector<SliderPlan> sliders)
     {
-        spec.sliders = std::move(sliders);
+        plan.sliders = std::move(sliders);
         return *this;
     }
     Builder& Angle(int caption, int initial)
     {
-        spec.angle = true;
-        spec.angleCaptionId = caption;
-        spec.initialAngle = initial;
+        plan.angle = true;
+        plan.angleCaptionId = caption;
+        plan.initialAngle = initial;
         return *this;
     }
     Builder& Color(int caption, int check, int initialCheck, COLORREF color)
     {
-        spec.color = true;
-        spec.colorCaptionId = caption;
-        spec.colorCheck = check != 0;
-        spec.colorCheckCaptionId = check;
-        spec.initialCheck = initialCheck;
-        spec.defaultColor = color;
+        plan.color = true;
+        plan.colorCaptionId = caption;
+        plan.colorCheck = check != 0;
+        plan.colorCheckCaptionId = check;
+        plan.initialCheck = initialCheck;
+        plan.defaultColor = color;
         return *this;
     }
-    Builder& Group(GroupSpec group)
+    Builder& Group(GroupPlan group)
     {
-        spec.groups.push_back(std::move(group));
+        plan.groups.push_back(std::move(group));
         return *this;
     }
     Builder& Seed()
     {
-        spec.newSeed = true;
+        plan.newSeed = true;
         return *this;
     }
     Builder& Pick(int x, int y)
     {
-        spec.pickX = x;
-        spec.pickY = y;
+        plan.pickX = x;
+        plan.pickY = y;
         return *this;
     }
     Builder& Perspective()
     {
-        spec.perspective = true;
+        plan.perspective = true;
         return *this;
     }
     Builder& Grid()
     {
-        spec.grid = true;
+        plan.grid = true;
         return *this;
     }
     Builder& DescriptionOnly()
     {
-        spec.descriptionOnly = true;
+        plan.descriptionOnly = true;
         return *this;
     }
 };
 
-std::vector<EffectSpec> MakeCatalogue()
+std::vector<EffectPlan> MakeCatalogue()
 {
-    std::vector<EffectSpec> all;
-    auto add = [&](Builder& b) { all.push_back(std::move(b.spec)); };
+    std::vector<EffectPlan> all;
+    auto add = [&](Builder& b) { all.push_back(std::move(b.plan)); };
     const std::u16string_view D = u"DISTORT", A = u"ARTISTIC", P = u"PAINTING", N = u"NATURE", E = u"EDGES",
                               C = u"EFFECTS_COLOR", L = u"LIGHT", H = u"SHARPNESS", K = u"DISTORTCORRECT";
     {
@@ -433,19 +433,19 @@ int Q(const EffectInputs& in)
 
 } // namespace
 
-const std::vector<EffectSpec>& AllEffects()
+const std::vector<EffectPlan>& AllEffects()
 {
-    static const std::vector<EffectSpec> all = MakeCatalogue();
+    static const std::vector<EffectPlan> all = MakeCatalogue();
     return all;
 }
 
-const EffectSpec* FindEffect(int effect)
+const EffectPlan* FindEffect(int effect)
 {
     if (effect < 22 || effect > 88)
         return nullptr;
-    for (const EffectSpec& spec : AllEffects())
-        if (spec.effect == effect)
-            return &spec;
+    for (const EffectPlan& plan : AllEffects())
+        if (plan.effect == effect)
+            return &plan;
     return nullptr;
 }
 

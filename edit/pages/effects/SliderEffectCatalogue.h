@@ -11,25 +11,25 @@
 
 namespace orquil::effects {
 
-struct SliderSpec {
+struct SliderPlan {
     int captionId = 0;
     int minimum = 0;
     int maximum = 0;
     int defaultValue = 0;
 };
 
-struct ButtonSpec {
+struct ButtonPlan {
     int textId = 0;
     int initial = 0;
 };
 
-struct GroupSpec {
+struct GroupPlan {
     int captionId = 0; ///< 0: no caption
     int radio = 0;     ///< 1 mutually exclusive, 0 independent check boxes
-    std::vector<ButtonSpec> buttons;
+    std::vector<ButtonPlan> buttons;
 };
 
-struct EffectSpec {
+struct EffectPlan {
     int effect = 0;
     std::u16string_view command; ///< the recorded command name, fixed whatever the language
     std::u16string_view sheetKey;
@@ -38,7 +38,7 @@ struct EffectSpec {
     std::uint32_t infoKind = 0;
     int nameId = 0;
     bool compact = false;
-    std::vector<SliderSpec> sliders;
+    std::vector<SliderPlan> sliders;
     bool angle = false;
     int angleCaptionId = 0;
     int initialAngle = 0;
@@ -48,7 +48,7 @@ struct EffectSpec {
     int colorCheckCaptionId = 0;
     int initialCheck = 0;
     COLORREF defaultColor = 0;
-    std::vector<GroupSpec> groups;
+    std::vector<GroupPlan> groups;
     bool newSeed = false;
     int pickX = -1; ///< 0-based slider index fed by a picked point's x, -1 none
     int pickY = -1;
@@ -59,10 +59,10 @@ struct EffectSpec {
     bool caching = false; ///< a kept engine that keeps a cache between renders
 };
 
-/// The spec of an effect; null for a number the page does not serve.
-const EffectSpec* FindEffect(int effect);
+/// The plan of an effect; null for a number the page does not serve.
+const EffectPlan* FindEffect(int effect);
 /// Every effect the sheets offer, in effect-number order.
-const std::vector<EffectSpec>& AllEffects();
+const std::vector<EffectPlan>& AllEffects();
 /// The English text of a caption id, from which XML ids are derived (blanks removed) so that
 /// presets and recipes replay under every language; empty for an unknown id.
 std::u16string_view CaptionText(int id);

@@ -125,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [] { return std::make_unique<CRepairToolDlg>(); },
         [] { return std::make_unique<CDrawingToolsDlg>(); },
     };
-    for (const orquil::effects::EffectSpec& spec : orquil::effects::AllEffects())
-        pages.push_back([effect = spec.effect]() -> std::unique_ptr<CTabFilterPage> {
+    for (const orquil::effects::EffectPlan& plan : orquil::effects::AllEffects())
+        pages.push_back([effect = plan.effect]() -> std::unique_ptr<CTabFilterPage> {
             auto page = std::make_unique<CSliderTabFilterPage>();
             page->SetEffectNumber(effect);
             page->ConfigureEffect();

@@ -175,13 +175,13 @@ TEST_F(SliderEffectPage, EveryEffectBuildsItsControlsFeedsItsRecordAndRoundTrips
     for (const EffectCase& c : Cases()) {
         SCOPED_TRACE(testing::Message() << "effect " << c.effect);
         auto page = Make(c.effect);
-        ASSERT_TRUE(page->GetSpec());
+        ASSERT_TRUE(page->GetPlan());
         EXPECT_EQ(page->GetPageKind(), c.effect);
         EXPECT_EQ(page->GetSliderCount(), c.sliders);
         EXPECT_EQ(page->GetGroupCount(), c.groups);
         if (c.sliders > 0) {
-            EXPECT_EQ(page->GetSliderSpec(0).minimum, c.firstMin);
-            EXPECT_EQ(page->GetSliderSpec(0).maximum, c.firstMax);
+            EXPECT_EQ(page->GetSliderPlan(0).minimum, c.firstMin);
+            EXPECT_EQ(page->GetSliderPlan(0).maximum, c.firstMax);
             // Values outside the range are taken into it.
             page->SetSliderValue(0, c.firstMax + 5000);
             EXPECT_EQ(page->GetSliderValue(0), c.firstMax);
@@ -195,7 +195,7 @@ TEST_F(SliderEffectPage, EveryEffectBuildsItsControlsFeedsItsRecordAndRoundTrips
 
         // Another setting of every control survives the text.
         for (int i = 0; i < page->GetSliderCount(); ++i)
-            page->SetSliderValue(i, page->GetSliderSpec(i).minimum);
+            page->SetSliderValue(i, page->GetSliderPlan(i).minimum);
         page->SetAngle(123);
         page->SetColor(0x123456);
         page->SetColorCheck(1);
@@ -218,7 +218,7 @@ TEST_F(SliderEffectPage, NumbersOutsideTheCatalogueConfigureNothing)
     for (int effect : {0, 21, 37, 39, 44, 87, 89, -5, 100000}) {
         SCOPED_TRACE(effect);
         auto page = Make(effect);
-        EXPECT_EQ(page->GetSpec(), nullptr);
+        EXPECT_EQ(page->GetPlan(), nullptr);
         EXPECT_EQ(page->GetSliderCount(), 0);
         EXPECT_TRUE(Render(*page).empty());
         std::u16string text;
@@ -589,8 +589,8 @@ TEST_F(SliderEffectPage, TheFuzzSeedsNeverBreakAnEffectPage)
             again->GetXMLParameterString(twice);
             EXPECT_EQ(twice, written);
             for (int i = 0; i < page->GetSliderCount(); ++i) {
-                EXPECT_GE(page->GetSliderValue(i), page->GetSliderSpec(i).minimum);
-                EXPECT_LE(page->GetSliderValue(i), page->GetSliderSpec(i).maximum);
+                EXPECT_GE(page->GetSliderValue(i), page->GetSliderPlan(i).minimum);
+                EXPECT_LE(page->GetSliderValue(i), page->GetSliderPlan(i).maximum);
             }
             EXPECT_GE(page->GetAngle(), 0);
             EXPECT_LT(page->GetAngle(), 360);
