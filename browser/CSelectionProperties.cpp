@@ -269,6 +269,12 @@ void CSelectionProperties::Compute(const CDirRefTable& entries, std::uint32_t co
                     known = true;
                     if (!encodable.LookupImageType(type, writable)) {
                         writable = ask.EncoderWritesType(type);
+                        // The catalogue numbers its file types itself, one per extension: a type no
+                        // encoder's format carries is judged by the file's extension.
+                        if (!writable) {
+                            const std::u16string extension = SelectionExtensionOf(ask.GetPath(entry));
+                            writable = !extension.empty() && ask.EncoderWritesExtension(extension);
+                        }
                         encodable.AddImageType(type, writable);
                     }
                 } else {

@@ -757,6 +757,28 @@ TEST_F(SelectionSummaryTest, EdgesOfTheSummary)
     EXPECT_EQ(disc.anyVolumeRoot, 1);
 }
 
+TEST_F(SelectionSummaryTest, ACatalogueTypeNoEncoderCarriesIsJudgedByItsExtension)
+{
+    TableFacts::Row catalogued;
+    catalogued.type = 41;
+    const DirEntryRefCountPtr one = Add("one.png", catalogued);
+    const DirEntryRefCountPtr two = Add("two.png", catalogued);
+    CSelectionProperties summary;
+    summary.Compute(Table({one, two}), 1, &m_facts);
+    EXPECT_EQ(summary.anyEncodable, 1);
+    EXPECT_EQ(summary.anyNotEncodable, 0);
+    EXPECT_EQ(m_facts.typeSearches, 1);
+    EXPECT_EQ(m_facts.extensionSearches, 1) << "the answer is kept under the type";
+
+    TableFacts::Row unknown;
+    unknown.type = 42;
+    const DirEntryRefCountPtr tiff = Add("three.tif", unknown);
+    CSelectionProperties other;
+    other.Compute(Table({tiff}), 1, &m_facts);
+    EXPECT_EQ(other.anyEncodable, 0);
+    EXPECT_EQ(other.anyNotEncodable, 1);
+}
+
 TEST_F(SelectionSummaryTest, AnEncoderIsSearchedOncePerTypeAndPerExtension)
 {
     TableFacts::Row typed;
