@@ -2,6 +2,8 @@
 // Waiting in a test for work that events or other threads finish: a condition, never a fixed time.
 // The limit only ends a hung test; it is not a timing.
 
+#include "tests/support/WaitUntil.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
@@ -10,8 +12,6 @@
 #include <thread>
 
 namespace orquil::test {
-
-inline constexpr std::chrono::milliseconds kHungTestLimit{60000};
 
 /// Runs the calling thread's events until done holds; false only when it still does not at the limit.
 inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kHungTestLimit)

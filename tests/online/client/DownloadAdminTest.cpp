@@ -2,6 +2,7 @@
 #include "tests/online/client/FakeOnlineService.h"
 #include "tests/online/client/TransferTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -136,9 +137,7 @@ TEST_F(DownloadAdminTest, AStopMidRunEndsEveryTask)
     CDownloadJob job = Job();
     auto admin = std::make_shared<CDownloadAdmin>();
     ASSERT_TRUE(admin->Start(&m_host, &job, 3));
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Count("DownloadBlock") < 3 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    orquil::test::WaitUntil([&] { return Count("DownloadBlock") >= 3; });
     EXPECT_EQ(admin->Stop(50), 1);
     EXPECT_EQ(m_host.WaitForResult(), TRANSFER_HARD_STOPPED);
     m_service.Release();

@@ -6,6 +6,7 @@
 #include "online/client/TransferPayload.h"
 #include "tests/online/client/FakeOnlineService.h"
 #include "tests/support/TestClock.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -218,11 +219,7 @@ TEST_F(HttpClientTest, ASilentServerEndsOnTheClock)
         result = Ping(reply, 5000);
     });
     // The header wait reads the test clock: moving it past 5 s ends the wait; the limit only ends a hang.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (result == -1 && std::chrono::steady_clock::now() < limit) {
-        clock.AdvanceMs(1000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    orquil::test::WaitUntil([&] { return result != -1; }, [&] { clock.AdvanceMs(1000); });
     exchange.join();
     EXPECT_EQ(result, COnlineHTTPClient::kReplyFailed);
 }

@@ -4,6 +4,7 @@
 #include "tests/online/client/TlsServiceTestSupport.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -79,9 +80,7 @@ protected:
 
     void WaitIdle()
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (m_manager->IsBusy() && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        orquil::test::WaitUntil([&] { return !m_manager->IsBusy(); });
     }
 
     Seen m_seen;
@@ -227,9 +226,7 @@ TEST_F(LoginManagerTest, AWorkerThatDoesNotAnswerACancelIsDropped)
     COnlineLoginManager& manager = Manager(service);
     ASSERT_TRUE(manager.SignIn(u"anna", u"pw", &Record, 0, 30000));
     // Wait until the request is at the service, then give up on it quickly.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (service.Log().size() == 0 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    orquil::test::WaitUntil([&] { return service.Log().size() != 0; });
     EXPECT_TRUE(manager.CancelOperation(50));
     EXPECT_EQ(manager.GetState(), COnlineLoginManager::kSignedOut);
     EXPECT_FALSE(manager.IsBusy());

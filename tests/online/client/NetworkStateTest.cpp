@@ -1,6 +1,7 @@
 #include "online/client/COnlineNetworkStateManager.h"
 #include "online/client/COnlineServices.h"
 #include "tests/support/TestClock.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -159,11 +160,7 @@ TEST(NetworkState, TheWorkerPublishesAvailableWhenNobodyIsSignedIn)
     manager.ForceState(1, false);
     ASSERT_NE(manager.Start(), 0);
     manager.RecheckNow();
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (g_networkCalls == 0 && std::chrono::steady_clock::now() < limit) {
-        clock.AdvanceMs(500);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    orquil::test::WaitUntil([&] { return g_networkCalls != 0; }, [&] { clock.AdvanceMs(500); });
     EXPECT_EQ(g_networkState, 0);
     EXPECT_TRUE(manager.Stop(30000));
 }

@@ -7,6 +7,7 @@
 #include "tests/online/client/FakeOnlineService.h"
 #include "tests/online/client/TlsServiceTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -75,10 +76,8 @@ protected:
     void SignIn()
     {
         ASSERT_TRUE(m_login->SignIn(u"anna", u"pw", &SignedIn, 0, 30000));
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while ((m_login->GetState() != COnlineLoginManager::kSignedIn || m_login->IsBusy()) &&
-               std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        orquil::test::WaitUntil(
+            [&] { return m_login->GetState() == COnlineLoginManager::kSignedIn && !m_login->IsBusy(); });
         ASSERT_EQ(m_login->GetState(), COnlineLoginManager::kSignedIn);
     }
 
@@ -105,9 +104,7 @@ TEST_F(StorageManagerTest, SignedOutRequestsAreRefusedWithoutACallback)
     EXPECT_EQ(outcomes[0].requestId, id);
     EXPECT_EQ(outcomes[0].status, 1);
     // Once its worker has let it go, a finished request cannot be cancelled.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (m_storage->CancelRequest(id) && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    orquil::test::WaitUntil([&] { return !m_storage->CancelRequest(id); });
     EXPECT_FALSE(m_storage->CancelRequest(id));
     EXPECT_FALSE(m_storage->CancelRequest(id + 1000));
 }
@@ -175,9 +172,7 @@ TEST_F(StorageManagerTest, TenRequestsRunAtOnceAndTheEleventhWaits)
                 ++posted;
             ThreadLib::UnregisterCurrentThread();
         });
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((posted < 10 || m_service->Stats()["active"].toInt() < 10) && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    orquil::test::WaitUntil([&] { return posted >= 10 && m_service->Stats()["active"].toInt() >= 10; });
     EXPECT_EQ(posted, 10);
     EXPECT_EQ(m_service->Stats()["active"].toInt(), 10);
     m_service->Release();
@@ -246,15 +241,12 @@ protected:
 
     std::vector<std::int32_t> WaitForDone(std::size_t count)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        for (;;) {
-            {
-                std::lock_guard guard(g_doneLock);
-                if (g_doneCodes.size() >= count || std::chrono::steady_clock::now() > limit)
-                    return g_doneCodes;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        orquil::test::WaitUntil([&] {
+            std::lock_guard guard(g_doneLock);
+            return g_doneCodes.size() >= count;
+        });
+        std::lock_guard guard(g_doneLock);
+        return g_doneCodes;
     }
 
     std::unique_ptr<COnlineTransferManager> m_manager;
@@ -320,10 +312,8 @@ TEST_F(TransferManagerTest, ACancelledRunningJobEndsAndTenBlockFailuresGiveError
     // Three blocks: the stop is seen after the first ones, before the last goes.
     orquil::test::WriteFile(held[0].localPath.ToUtf8(), std::string(3 * 65536, 'h'));
     ASSERT_TRUE(m_manager->AddUploadJobs(held));
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     CUploadJob copy;
-    while (m_manager->GetUploadJob(held[0].jobId, copy) && copy.state != 4 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    orquil::test::WaitUntil([&] { return !m_manager->GetUploadJob(held[0].jobId, copy) || copy.state == 4; });
     m_manager->CancelUploads(&held[0].jobId, 1);
     // The task sees the stop once its block exchange returns.
     m_service->Release();
@@ -345,11 +335,9 @@ TEST_F(TransferManagerTest, AJobTheEngineCannotTakeIsUndoneAndFailed)
     // Two jobs hold the dispatcher threads, a thousand fill the engine's queue, the next is refused.
     std::vector<CUploadJob> jobs = Jobs(1);
     jobs.resize(CTransferEngine::kDispatchCapacity + 3, jobs[0]);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::vector<CUploadJob> first(jobs.begin(), jobs.begin() + 2);
     ASSERT_TRUE(m_manager->AddUploadJobs(first));
-    while (m_service->Stats()["active"].toInt() < 2 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    orquil::test::WaitUntil([&] { return m_service->Stats()["active"].toInt() >= 2; });
     std::vector<CUploadJob> rest(jobs.begin() + 2, jobs.end());
     EXPECT_FALSE(m_manager->AddUploadJobs(rest));
     EXPECT_EQ(rest[CTransferEngine::kDispatchCapacity - 1].state, 3);

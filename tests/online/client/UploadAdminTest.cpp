@@ -3,6 +3,7 @@
 #include "tests/online/client/FakeOnlineService.h"
 #include "tests/online/client/TransferTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -187,9 +188,7 @@ TEST_F(UploadAdminTest, AStopMidRunHardStopsTasksThatDoNotAnswer)
     CUploadJob job = Job(3 * 65536);
     auto admin = std::make_shared<CUploadAdmin>();
     ASSERT_TRUE(admin->Start(&m_host, &job, 2));
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Requests("UploadBlock").size() < 2 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    orquil::test::WaitUntil([&] { return Requests("UploadBlock").size() >= 2; });
     EXPECT_EQ(admin->Stop(50), 1);
     EXPECT_EQ(m_host.WaitForResult(), TRANSFER_HARD_STOPPED);
     m_service.Release();
@@ -204,9 +203,7 @@ TEST_F(UploadAdminTest, AStopWhileStartingFailsTheStart)
     auto admin = std::make_shared<CUploadAdmin>();
     std::atomic<int> started{-1};
     std::thread dispatcher([&] { started = admin->Start(&m_host, &job, 2) ? 1 : 0; });
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Requests("CreateUpload").empty() && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    orquil::test::WaitUntil([&] { return !Requests("CreateUpload").empty(); });
     EXPECT_EQ(admin->Stop(kTransferStopWaitMs), 1); // state 3: nothing to wait for
     m_service.Release();
     dispatcher.join();
