@@ -48,6 +48,7 @@
 #include "viewer/properties/presets/CMetadataPresetsDlg.h"
 
 #include "catalog/requests/CDatabaseRequestManager.h"
+#include "core/CFeatureTable.h"
 #include "core/RegistrySettings.h"
 #include "core/ThreadLib.h"
 #include "imaging/CDIBFactory.h"
@@ -361,6 +362,14 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
             const std::unique_ptr<CDBMaintenance> maintenance =
                 CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
             return maintenance && maintenance->RunOptimize(browser.GetSafeHwnd());
+        };
+        wizards.maintenance = [](CBrowser& browser) {
+            IShellDataManager* data = browser.GetFrameDataManager();
+            const std::unique_ptr<CDBMaintenance> maintenance =
+                CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
+            return maintenance ? maintenance->RunFolderMaintenance(browser.GetSafeHwnd(), kProgramRegistryKey, data,
+                                                                   IsFeatureEnabled(0) != FALSE)
+                               : 0;
         };
         wizards.restartNeeded = [] { return CDBMaintenance::RestartNeeded(); };
         CBrowser::SetCatalogWizards(std::move(wizards));

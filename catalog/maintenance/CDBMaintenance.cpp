@@ -5,6 +5,7 @@
 #include "catalog/maintenance/CBackupCatalogueGateway.h"
 #include "catalog/maintenance/CBackupReminderDlg.h"
 #include "catalog/maintenance/CBackupWizard.h"
+#include "catalog/maintenance/CDBFolderMaintenance.h"
 #include "catalog/maintenance/COptimizeWizard.h"
 #include "catalog/maintenance/CRestoreWizard.h"
 #include "core/RegistrySettings.h"
@@ -170,6 +171,24 @@ bool CDBMaintenance::RunOptimize(HWND owner)
     m_result = outcome.result;
     g_restartNeeded = outcome.restart;
     return outcome.finished;
+}
+
+int CDBMaintenance::RunFolderMaintenance(HWND owner, const std::u16string& programKey, IShellDataManager* dataManager,
+                                         bool onlineRoots)
+{
+    if (m_catalogPath.empty())
+        return 0;
+    orquil::maintenance::CDBFolderMaintenance::Setup setup;
+    setup.catalogPath = m_catalogPath;
+    setup.dataManager = dataManager;
+    setup.programKey = programKey;
+    setup.onlineRoots = onlineRoots;
+    orquil::maintenance::CDBFolderMaintenance dialog(std::move(setup),
+                                                     owner ? orquil::widgets::WidgetFromHandle(owner) : nullptr);
+    dialog.DoModal();
+    if (dialog.CatalogChanged())
+        return 1;
+    return dialog.ThumbnailsDeleted() ? 2 : 0;
 }
 
 bool CDBMaintenance::RestartNeeded()

@@ -42,6 +42,10 @@ public:
     /// whether the catalogue lost pictures whose files were gone (the program then restarts).
     virtual bool RunOptimize(HWND owner);
     static bool RestartNeeded();
+    /// Runs the folder maintenance dialog: 1 when the catalogue changed (the program then
+    /// restarts), 2 when only stored thumbnails were deleted (the views refresh), else 0.
+    virtual int RunFolderMaintenance(HWND owner, const std::u16string& programKey, IShellDataManager* dataManager,
+                                     bool onlineRoots);
 
     /// Reads "ZELDBWizLastBackup" and "BackupTimeInterval" under the program key. A missing or
     /// unreadable last time is replaced by now and is not due.
