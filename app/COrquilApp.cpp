@@ -367,7 +367,10 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
             IShellDataManager* data = browser.GetFrameDataManager();
             const std::unique_ptr<CDBMaintenance> maintenance =
                 CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
-            return maintenance ? maintenance->RunFolderMaintenance(browser.GetSafeHwnd(), kProgramRegistryKey, data,
+            const auto resolve = [data](const std::u16string& path) {
+                return data ? data->GetEntryFromPath(path) : DirEntryRefCountPtr();
+            };
+            return maintenance ? maintenance->RunFolderMaintenance(browser.GetSafeHwnd(), kProgramRegistryKey, resolve,
                                                                    IsFeatureEnabled(0) != FALSE)
                                : 0;
         };

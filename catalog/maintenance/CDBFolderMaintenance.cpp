@@ -1,6 +1,5 @@
 #include "catalog/maintenance/CDBFolderMaintenance.h"
 
-#include "app/services/IShellDataManager.h"
 #include "catalog/interface/CDBIDVector.h"
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/maintenance/CDBMaintenance.h"
@@ -365,12 +364,10 @@ CDBFolderRebindDlg::FolderChooser& ChooserSlot()
 
 class DataManagerEntries : public IFolderMaintenanceEntries {
 public:
-    explicit DataManagerEntries(IShellDataManager* data) : m_data(data) {}
+    explicit DataManagerEntries(FolderEntryResolver resolve) : m_resolve(std::move(resolve)) {}
     bool Find(const std::u16string& path, Entry& entry) override
     {
-        if (!m_data)
-            return false;
-        DirEntryRefCountPtr found = m_data->GetEntryFromPath(path);
+        DirEntryRefCountPtr found = m_resolve ? m_resolve(path) : DirEntryRefCountPtr();
         if (found.IsNull())
             return false;
         std::u16string name;
@@ -381,9 +378,7 @@ public:
     }
     std::int64_t FolderRootIdOf(const std::u16string& path) override
     {
-        if (!m_data)
-            return 0;
-        DirEntryRefCountPtr found = m_data->GetEntryFromPath(path);
+        DirEntryRefCountPtr found = m_resolve ? m_resolve(path) : DirEntryRefCountPtr();
         if (found.IsNull())
             return 0;
         DirEntryRefCountPtr parent = found->GetParent(false);
@@ -394,14 +389,14 @@ public:
     }
 
 private:
-    IShellDataManager* m_data;
+    FolderEntryResolver m_resolve;
 };
 
 } // namespace
 
-std::unique_ptr<IFolderMaintenanceEntries> FolderMaintenanceEntriesOf(IShellDataManager* data)
+std::unique_ptr<IFolderMaintenanceEntries> FolderMaintenanceEntriesOf(FolderEntryResolver resolve)
 {
-    return std::make_unique<DataManagerEntries>(data);
+    return std::make_unique<DataManagerEntries>(std::move(resolve));
 }
 
 QPointF ChartBoundaryPoint(const QRectF& rect, double share)
@@ -470,7 +465,7 @@ CDBFolderMaintenance::CDBFolderMaintenance(Setup setup, QWidget* parent)
         m_db = m_setup.protocols ? std::make_unique<CLocalDatabase>(m_setup.catalogPath, m_setup.protocols)
                                  : std::make_unique<CLocalDatabase>(m_setup.catalogPath);
     m_entries = m_setup.entries ? m_setup.entries
-                                : std::shared_ptr<IFolderMaintenanceEntries>(FolderMaintenanceEntriesOf(m_setup.dataManager));
+                                : std::shared_ptr<IFolderMaintenanceEntries>(FolderMaintenanceEntriesOf(m_setup.resolveEntry));
     CRegistrySettings settings;
     settings.SetReadKey(HKEY_CURRENT_USER, m_setup.programKey.c_str());
     m_width = std::max(kMinWidth, static_cast<int>(settings.ReadInt(kWidthValue, kMinWidth)));

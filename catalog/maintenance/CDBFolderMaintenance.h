@@ -6,6 +6,7 @@
 // so the dialog shows at once; the commands run on the dialog's thread.
 
 #include "catalog/interface/CDBRecords.h"
+#include "filemodel/DirEntryRefCountPtr.h"
 #include "ui/CDialog.h"
 
 #include <QTreeWidgetItem>
@@ -20,7 +21,6 @@
 
 class CAssetDatabase;
 class CLocalProtocols;
-class IShellDataManager;
 class QLabel;
 class QTimer;
 class QTreeWidget;
@@ -108,8 +108,10 @@ public:
     virtual std::int64_t FolderRootIdOf(const std::u16string& path) = 0;
 };
 
-/// Over the data manager's entries; null gives entries that never exist.
-std::unique_ptr<IFolderMaintenanceEntries> FolderMaintenanceEntriesOf(IShellDataManager* data);
+/// The data manager's entry of a path (null when there is none).
+using FolderEntryResolver = std::function<DirEntryRefCountPtr(const std::u16string&)>;
+/// Over the data manager's entries; an empty resolver gives entries that never exist.
+std::unique_ptr<IFolderMaintenanceEntries> FolderMaintenanceEntriesOf(FolderEntryResolver resolve);
 
 /// The tree item: the image is the kind, the data for roots and folders.
 class CFolderTreeItem : public QTreeWidgetItem {
@@ -137,7 +139,7 @@ class CDBFolderMaintenance : public orquil::ui::CDialog {
 public:
     struct Setup {
         std::u16string catalogPath;
-        IShellDataManager* dataManager = nullptr;
+        FolderEntryResolver resolveEntry;
         std::u16string programKey; ///< holds "DBMaintWidth" and "DBMaintHeight"
         bool onlineRoots = false;  ///< list the online storage's roots
         /// The catalogue's protocols; null: the program's.

@@ -173,14 +173,15 @@ bool CDBMaintenance::RunOptimize(HWND owner)
     return outcome.finished;
 }
 
-int CDBMaintenance::RunFolderMaintenance(HWND owner, const std::u16string& programKey, IShellDataManager* dataManager,
+int CDBMaintenance::RunFolderMaintenance(HWND owner, const std::u16string& programKey,
+                                         std::function<DirEntryRefCountPtr(const std::u16string&)> resolveEntry,
                                          bool onlineRoots)
 {
     if (m_catalogPath.empty())
         return 0;
     orquil::maintenance::CDBFolderMaintenance::Setup setup;
     setup.catalogPath = m_catalogPath;
-    setup.dataManager = dataManager;
+    setup.resolveEntry = std::move(resolveEntry);
     setup.programKey = programKey;
     setup.onlineRoots = onlineRoots;
     orquil::maintenance::CDBFolderMaintenance dialog(std::move(setup),

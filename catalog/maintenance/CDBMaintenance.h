@@ -3,6 +3,7 @@
 // on the caller's stack. It also decides when the user is reminded to back the catalogue up and
 // shows the reminder. Tests install a maker that scripts its answers to the frame.
 
+#include "filemodel/DirEntryRefCountPtr.h"
 #include "platform/base/WinTypes.h"
 
 #include <functional>
@@ -44,7 +45,9 @@ public:
     static bool RestartNeeded();
     /// Runs the folder maintenance dialog: 1 when the catalogue changed (the program then
     /// restarts), 2 when only stored thumbnails were deleted (the views refresh), else 0.
-    virtual int RunFolderMaintenance(HWND owner, const std::u16string& programKey, IShellDataManager* dataManager,
+    /// resolveEntry gives the data manager's entry of a path.
+    virtual int RunFolderMaintenance(HWND owner, const std::u16string& programKey,
+                                     std::function<DirEntryRefCountPtr(const std::u16string&)> resolveEntry,
                                      bool onlineRoots);
 
     /// Reads "ZELDBWizLastBackup" and "BackupTimeInterval" under the program key. A missing or
