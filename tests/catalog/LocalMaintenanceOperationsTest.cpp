@@ -11,6 +11,7 @@
 #include "catalog/requests/ConnectionManager.h"
 #include "platform/base/Text.h"
 #include "tests/support/TestSupport.h"
+#include "tests/catalog/CatalogRows.h"
 
 #include <functional>
 #include <future>
@@ -62,11 +63,7 @@ protected:
     }
     std::int64_t AddFolder(std::int64_t parent, const std::u16string& name)
     {
-        CDBFolderRec folder;
-        folder.PRNT_ID = parent;
-        folder.NAME = name;
-        EXPECT_EQ(513, manager.AddFolder(&db, &folder));
-        return folder.FOLDER_ID;
+        return orquil::test::AddCatalogFolder(&db, parent, name);
     }
     std::int64_t AddAsset(std::int64_t folder, const std::u16string& name)
     {

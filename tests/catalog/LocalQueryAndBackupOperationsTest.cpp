@@ -12,6 +12,7 @@
 #include "platform/xbase/Code4.h"
 #include "platform/xbase/Data4.h"
 #include "tests/support/TestSupport.h"
+#include "tests/catalog/CatalogRows.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +56,7 @@ protected:
     }
     std::int64_t AddFolder(std::int64_t parent, const std::u16string& name)
     {
-        CDBFolderRec folder;
-        folder.PRNT_ID = parent;
-        folder.NAME = name;
-        EXPECT_EQ(513, manager.AddFolder(&db, &folder));
-        return folder.FOLDER_ID;
+        return orquil::test::AddCatalogFolder(&db, parent, name);
     }
     std::int64_t AddAsset(std::int64_t folder, const std::u16string& name, const CDBTimestamp& date = {},
                           std::int64_t size = 0)

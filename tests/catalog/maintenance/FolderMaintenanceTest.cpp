@@ -14,6 +14,7 @@
 #include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/TestSupport.h"
+#include "tests/catalog/CatalogRows.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -144,11 +145,7 @@ protected:
     }
     std::int64_t AddFolder(std::int64_t parent, const std::u16string& name)
     {
-        CDBFolderRec folder;
-        folder.PRNT_ID = parent;
-        folder.NAME = name;
-        EXPECT_EQ(513, manager.AddFolder(&db, &folder));
-        return folder.FOLDER_ID;
+        return orquil::test::AddCatalogFolder(&db, parent, name);
     }
     std::int64_t AddAsset(std::int64_t folder, const std::u16string& name, bool thumbnail)
     {
