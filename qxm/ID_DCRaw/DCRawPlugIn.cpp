@@ -233,18 +233,7 @@ QXM_EXPORT std::int32_t IDP_GetColorProfileW(PlugInHandle handle, const ColorPro
     OpenRaw* image = ImageOf(handle);
     if (image == nullptr || request == nullptr || request->fileName == nullptr)
         return kCodecBadArgument;
-    return Guarded([&] {
-        MetadataBlocks blocks;
-        if (const std::int32_t result = image->decoder.GetMetadata(0, blocks); result != kCodecOk)
-            return result;
-        if (blocks.icc.empty())
-            return static_cast<std::int32_t>(kCodecFailed);
-        SafeFileWriter writer;
-        if (!writer.Open(PathFromWide(request->fileName)) || !writer.Write(blocks.icc.data(), blocks.icc.size()) ||
-            !writer.Commit())
-            return static_cast<std::int32_t>(kCodecWriteFailed);
-        return static_cast<std::int32_t>(kCodecOk);
-    });
+    return Guarded([&] { return WriteEmbeddedColorProfile(image->decoder, request->fileName); });
 }
 
 // The writer of RAW metadata.

@@ -1,6 +1,7 @@
 #include "qxm/ImageKit/PlugInSupport.h"
 
 #include "qxm/ImageKit/ImageCodec.h"
+#include "qxm/ImageKit/MetadataBlocks.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -159,6 +160,20 @@ HGLOBAL GlobalKindList(const std::vector<GUID>& kinds)
     std::memcpy(GlobalLock(block), kinds.data(), kinds.size() * sizeof(GUID));
     GlobalUnlock(block);
     return block;
+}
+
+std::int32_t WriteEmbeddedColorProfile(ImageDecoder& decoder, const char16_t* fileName)
+{
+    MetadataBlocks blocks;
+    if (const std::int32_t result = decoder.GetMetadata(0, blocks); result != kCodecOk)
+        return result;
+    if (blocks.icc.empty())
+        return static_cast<std::int32_t>(kCodecFailed);
+    SafeFileWriter writer;
+    if (!writer.Open(PathFromWide(fileName)) || !writer.Write(blocks.icc.data(), blocks.icc.size()) ||
+        !writer.Commit())
+        return static_cast<std::int32_t>(kCodecWriteFailed);
+    return static_cast<std::int32_t>(kCodecOk);
 }
 
 std::int32_t CopyCodecErrorText(std::uint32_t code, char* buffer, std::uint32_t size)

@@ -51,6 +51,9 @@ template <class Body> std::int32_t Guarded(Body&& body)
 
 /// The GetError entries: the code's text cut to the buffer; kCodecFailed for a code without one.
 std::int32_t CopyCodecErrorText(std::uint32_t code, char* buffer, std::uint32_t size);
+/// The GetColorProfile entries: the first page's embedded colour profile written to the file
+/// (replaced safely); kCodecFailed when the picture carries none.
+std::int32_t WriteEmbeddedColorProfile(ImageDecoder& decoder, const char16_t* fileName);
 /// The GetSupportedMetadata entries: the kinds through the out arguments.
 std::int32_t AnswerKinds(std::span<const GUID> kinds, std::int32_t* count, const GUID** out);
 

@@ -146,6 +146,47 @@ TEST_F(PlugInEntryTest, DecodesAtAReducedSizeIntoAGlobalBlock)
     EXPECT_EQ(Entry<IDP_CloseImageEntry>("IDP_CloseImage")(handle), 0);
 }
 
+TEST_F(PlugInEntryTest, WritesTheEmbeddedColourProfileToAFile)
+{
+    const auto plain = m_dir.path() / "plain.jpg";
+    RunProgram({"/usr/bin/convert", "-size", "16x16", "xc:red", plain.string()});
+    const std::vector<std::uint8_t> bytes = ReadBytes(plain);
+    ASSERT_GT(bytes.size(), 2u);
+    // The same picture with a profile in one APP2 segment after the start marker.
+    std::vector<std::uint8_t> profile(300);
+    for (std::size_t i = 0; i < profile.size(); ++i)
+        profile[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    std::vector<std::uint8_t> segment = {0xFF, 0xE2, 0, 0};
+    const char marker[] = "ICC_PROFILE";
+    segment.insert(segment.end(), marker, marker + sizeof marker);
+    segment.push_back(1);
+    segment.push_back(1);
+    segment.insert(segment.end(), profile.begin(), profile.end());
+    const std::size_t length = segment.size() - 2;
+    segment[2] = static_cast<std::uint8_t>(length >> 8);
+    segment[3] = static_cast<std::uint8_t>(length & 0xFF);
+    std::vector<std::uint8_t> tagged(bytes.begin(), bytes.begin() + 2);
+    tagged.insert(tagged.end(), segment.begin(), segment.end());
+    tagged.insert(tagged.end(), bytes.begin() + 2, bytes.end());
+
+    const auto write = [&](const std::vector<std::uint8_t>& source, const std::filesystem::path& target) {
+        PlugInHandle handle = Open(source);
+        EXPECT_NE(handle, nullptr);
+        const std::u16string name = WideFromPath(target);
+        ColorProfileRequest request{};
+        request.fileName = name.c_str();
+        const std::int32_t result = Entry<IDP_GetColorProfileWEntry>("IDP_GetColorProfileW")(handle, &request);
+        Entry<IDP_CloseImageEntry>("IDP_CloseImage")(handle);
+        return result;
+    };
+    const auto out = m_dir.path() / "profile.icc";
+    EXPECT_EQ(write(tagged, out), 0);
+    EXPECT_EQ(ReadBytes(out), profile);
+    EXPECT_EQ(write(bytes, m_dir.path() / "none.icc"), -1) << "a picture without a profile";
+    EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "none.icc"));
+    EXPECT_EQ(write(tagged, m_dir.path() / "missing" / "p.icc"), -1005) << "a folder that is not there";
+}
+
 TEST_F(PlugInEntryTest, ReloadOptionsMakesANewExifRotateCountAtOnce)
 {
     if (!test::HaveProgram("/usr/bin/exiftool"))
