@@ -184,7 +184,22 @@ std::string Serialize(const xc::DOMDocument& document)
     output->setByteStream(&target);
     if (!serializer->write(document.getDocumentElement(), output))
         throw xc::DOMException(xc::DOMException::INVALID_STATE_ERR);
-    return std::string(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
+    // The library sets the root's children apart with blank lines and starts with a line break;
+    // the files start with the root and hold one element a line. Line breaks inside values are
+    // written as character references, so every raw one is the indentation's.
+    std::string bytes(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
+    std::string lines;
+    lines.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = bytes.find("\r\n", at);
+        const std::size_t stop = end == std::string::npos ? bytes.size() : end;
+        if (stop > at) {
+            lines.append(bytes, at, stop - at);
+            lines += "\r\n";
+        }
+        at = end == std::string::npos ? bytes.size() : end + 2;
+    }
+    return lines;
 }
 
 bool WriteNewFile(const std::filesystem::path& path, const std::string& bytes)
@@ -222,7 +237,12 @@ std::u16string Base64Encode(const std::uint8_t* data, std::size_t size)
     XMLByte* encoded = xc::Base64::encode(data, size, &length);
     if (!encoded)
         return {};
-    std::u16string text(encoded, encoded + length);
+    // The codec ends every 76 columns with a bare line feed; the files keep a value on one line.
+    std::u16string text;
+    text.reserve(length);
+    for (XMLSize_t i = 0; i < length; ++i)
+        if (encoded[i] != '\n' && encoded[i] != '\r')
+            text.push_back(static_cast<char16_t>(encoded[i]));
     xc::XMLPlatformUtils::fgMemoryManager->deallocate(encoded);
     return text;
 }

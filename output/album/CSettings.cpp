@@ -418,6 +418,8 @@ void ReadBlock(const xc::DOMNode* node, const char16_t* name, std::vector<std::u
     auto bytes = Base64Decode(*text);
     if (!bytes)
         throw Fail{10804};
+    if (bytes->empty())
+        return;
     // The block's first word is its length: one that claims more than the data, or less than
     // the word itself, would make every later copy read past the block.
     const std::uint32_t length = BlockLength(*bytes);
