@@ -42,7 +42,7 @@ std::u16string ExtensionOf(const std::u16string& path)
 bool ReadSize(const std::filesystem::path& path, std::int32_t& width, std::int32_t& height)
 {
     Image image(path.u16string().c_str(), 0);
-    if (image.ReadPageInfo(0) != IMAGE_OK)
+    if (image.ReadAllPageInfo() != IMAGE_OK)
         return false;
     width = image.GetWidth(0);
     height = image.GetHeight(0);
@@ -252,7 +252,7 @@ bool CAlbumGenerator::WriteThumbnails(Run& run)
             throw CException(12008);
         const std::u16string developed = DevelopedImagePath(entry);
         Image image((developed.empty() ? source : developed).c_str(), 0);
-        if (image.SetCurrentPage(0) != IMAGE_OK)
+        if (image.ReadAllPageInfo() != IMAGE_OK || image.SetCurrentPage(0) != IMAGE_OK)
             throw CException(647);
         std::int32_t boxWidth = settings.ThumbnailWidth;
         std::int32_t boxHeight = settings.ThumbnailHeight;

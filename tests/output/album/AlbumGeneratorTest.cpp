@@ -234,8 +234,8 @@ TEST_F(AlbumGeneratorTest, EveryPageEqualsTheReferenceProcessorsOutput)
         SCOPED_TRACE(styleName);
         CStyle style;
         style.Load(StyleFolder(styleName));
-        m_settings.SetDefaults(Out().u16string(), u"", style);
-        m_settings.Header.UseImage = 0;
+        const auto logo = std::filesystem::path(ALBUM_STYLES_DIR).parent_path() / "SampleLogo.gif";
+        m_settings.SetDefaults(Out().u16string(), logo.u16string(), style);
         m_settings.IncludeFooter = 1;
         m_settings.Rows = 2;
         m_settings.Columns = 2;
@@ -267,6 +267,7 @@ TEST_F(AlbumGeneratorTest, EveryPageEqualsTheReferenceProcessorsOutput)
             int status = -1;
             const std::string out = orquil::test::RunProgram(argv, &status);
             EXPECT_EQ(status, 0);
+            EXPECT_NE(out.find("</html>"), std::string::npos);
             return out;
         };
         const int thumbnailPages = style.VariableRows || style.VariableColumns ? (style.VariableRows ? 2 : 3) : 1;

@@ -92,7 +92,7 @@ protected:
     static Size Read(const std::filesystem::path& path)
     {
         Image image(path.u16string().c_str(), 0);
-        if (image.ReadPageInfo(0) != 0)
+        if (image.ReadAllPageInfo() != 0)
             return {};
         return {image.GetWidth(0), image.GetHeight(0), image.GetFormatCode()};
     }
