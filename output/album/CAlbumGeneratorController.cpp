@@ -230,8 +230,7 @@ bool CAlbumGeneratorController::SaveNamedSettings(const std::u16string& name)
     }
     const std::filesystem::path path = folder / std::filesystem::path(name + u".xml");
     std::error_code error;
-    const bool existed = std::filesystem::exists(path, error);
-    if (existed && !std::filesystem::remove(path, error)) {
+    if (std::filesystem::exists(path, error) && !std::filesystem::remove(path, error)) {
         ResourceMessageBox(nullptr, m_owner, 10665, 647, MB_ICONERROR);
         return false;
     }
@@ -241,10 +240,16 @@ bool CAlbumGeneratorController::SaveNamedSettings(const std::u16string& name)
         ResourceMessageBox(nullptr, m_owner, 10665, 647, MB_ICONERROR);
         return false;
     }
-    // A name equal but for case replaces its namesake's entry (the file system folds nothing).
+    // Names are told apart without regard to case (the user agreed to replace a namesake), while
+    // this file system keeps both spellings: the namesake's file goes with its entry.
     const std::u16string lower = orquil::text::ToLower(name);
     std::erase_if(style->SavedSettings, [&](const std::u16string& saved) {
-        return saved == name || (existed && orquil::text::ToLower(saved) == lower);
+        if (saved == name)
+            return true;
+        if (orquil::text::ToLower(saved) != lower)
+            return false;
+        std::filesystem::remove(folder / std::filesystem::path(saved + u".xml"), error);
+        return true;
     });
     style->SavedSettings.push_back(name);
     m_currentSettingsName = name;

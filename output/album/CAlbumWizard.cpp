@@ -79,7 +79,9 @@ std::optional<int> Number(QWidget* owner, const QLineEdit* edit, int low, int hi
 QVBoxLayout* PageLayout(CPropertyPage* page, unsigned titleId, unsigned subtitleId)
 {
     page->SetHeader(Text(titleId), Text(subtitleId));
-    auto* layout = new QVBoxLayout(page);
+    auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
+    if (!layout)
+        layout = new QVBoxLayout(page);
     layout->setContentsMargins(16, 12, 16, 12);
     return layout;
 }
