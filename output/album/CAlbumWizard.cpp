@@ -2,6 +2,7 @@
 
 #include "core/MessageBoxes.h"
 #include "core/ui/ProgressDialog.h"
+#include "imageio/EncodeParams.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstring>
 #include <mutex>
 
 using namespace orquil::ui;
@@ -418,16 +420,38 @@ public:
         if (style && !style->SlideshowAvailable)
             edited.SlideshowDelay = -1;
         const std::uint32_t format = kFormats[std::max(m_format->currentIndex(), 0)].id;
-        if (format != edited.ThumbnailFormatId)
+        if (format != edited.ThumbnailFormatId) {
+            // Another encoder: its own default block, never the old format's.
             edited.ThumbnailEncodeParams.clear();
+            if (std::unique_ptr<std::uint8_t[]> block(LoadDefaultEncodeParams(format)); block) {
+                std::uint32_t length = 0;
+                std::memcpy(&length, block.get(), 4);
+                if (length >= 4)
+                    edited.ThumbnailEncodeParams.assign(block.get(), block.get() + length);
+            }
+        }
         edited.ThumbnailFormatId = format;
         edited.SquareThumbnails = m_square->isChecked() ? 1 : 0;
         edited.ConvertToJpeg = m_convert->isChecked() ? 1 : 0;
         edited.Reduce = m_reduce->isChecked() ? 1 : 0;
         edited.IncludeFullSizeImages = m_fullSize->isChecked() ? 1 : 0;
         edited.OutputFolder = m_output->text().trimmed().toStdU16String();
-        s = edited;
-        // Assignment works the header's flags out again; the customisation page owns them.
+        // Field by field: assigning the whole object would work the header's Include flags out
+        // again, and those belong to the customisation page.
+        s.Rows = edited.Rows;
+        s.Columns = edited.Columns;
+        s.ThumbnailWidth = edited.ThumbnailWidth;
+        s.ThumbnailHeight = edited.ThumbnailHeight;
+        s.ImageWidth = edited.ImageWidth;
+        s.ImageHeight = edited.ImageHeight;
+        s.SlideshowDelay = edited.SlideshowDelay;
+        s.ThumbnailFormatId = edited.ThumbnailFormatId;
+        s.ThumbnailEncodeParams = edited.ThumbnailEncodeParams;
+        s.SquareThumbnails = edited.SquareThumbnails;
+        s.ConvertToJpeg = edited.ConvertToJpeg;
+        s.Reduce = edited.Reduce;
+        s.IncludeFullSizeImages = edited.IncludeFullSizeImages;
+        s.OutputFolder = edited.OutputFolder;
         return true;
     }
 

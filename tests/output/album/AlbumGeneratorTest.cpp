@@ -489,3 +489,34 @@ TEST_F(AlbumGeneratorTest, BadInputStopsTheRunWithItsMessage)
     ASSERT_EQ(prompts.Questions().size(), 2u);
     EXPECT_EQ(prompts.Questions()[1].text, orquil::lang::LoadString(10742));
 }
+
+TEST_F(AlbumGeneratorTest, PagingEndsForEveryGrid)
+{
+    struct Case {
+        std::int32_t rows, columns;
+        std::size_t files;
+        std::vector<std::size_t> pages;
+    } cases[] = {{0, 0, 3, {1, 1, 1}}, {-5, 2, 3, {2, 1}}, {3, 4, 1, {1}}, {1000, 1000, 2, {2}}};
+    const auto files = Pictures(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.columns));
+        m_settings.Rows = c.rows;
+        m_settings.Columns = c.columns;
+        const std::vector<DirEntryRefCountPtr> some(files.begin(), files.begin() + static_cast<long>(c.files));
+        std::vector<CAlbumGenerator::CImageData> data(c.files);
+        CAlbumGenerator::ThumbnailPageList thumbnailPages;
+        CAlbumGenerator::ImagePageList imagePages;
+        TestGenerator generator;
+        generator.BuildPages(m_style, m_settings, some, data, thumbnailPages, imagePages);
+        std::vector<std::size_t> sizes;
+        for (const auto& page : thumbnailPages)
+            sizes.push_back(page->ImagePages.size());
+        EXPECT_EQ(sizes, c.pages);
+        if (c.files == 1) {
+            // One picture: its slideshow steps to itself, its plain links are empty.
+            EXPECT_EQ(imagePages[0]->NextSlideshowImagePagePath, imagePages[0]->ImagePagePath);
+            EXPECT_EQ(imagePages[0]->PreviousSlideshowImagePagePath, imagePages[0]->ImagePagePath);
+            EXPECT_EQ(imagePages[0]->NextImagePagePath, u"");
+        }
+    }
+}
