@@ -1,5 +1,7 @@
 #include "output/album/CAlbumWizard.h"
 
+#include "output/album/SettingsElements.h"
+
 #include "core/MessageBoxes.h"
 #include "core/ui/ProgressDialog.h"
 #include "imageio/EncodeParams.h"
@@ -9,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -235,12 +238,53 @@ public:
             layout->addWidget(group);
             connect(block.include, &QCheckBox::toggled, group, &QWidget::setEnabled);
         }
+        auto* looks = new QGroupBox(QStringLiteral("Colours and fonts"));
+        auto* looksForm = new QFormLayout(looks);
+        m_looks = new QComboBox;
+        m_looks->setObjectName(QStringLiteral("looks"));
+        m_colour = new QLineEdit;
+        m_colour->setObjectName(QStringLiteral("colour"));
+        m_colour->setInputMask(QStringLiteral("HHHHHH"));
+        m_family = new QLineEdit;
+        m_family->setObjectName(QStringLiteral("family"));
+        m_size = new QLineEdit;
+        m_size->setObjectName(QStringLiteral("size"));
+        auto* choose = new QPushButton(QStringLiteral("&Colour..."));
+        auto* colourRow = new QHBoxLayout;
+        colourRow->addWidget(m_colour, 1);
+        colourRow->addWidget(choose);
+        looksForm->addRow(QStringLiteral("Item:"), m_looks);
+        looksForm->addRow(QStringLiteral("Colour (RRGGBB):"), colourRow);
+        looksForm->addRow(QStringLiteral("Font:"), m_family);
+        looksForm->addRow(QStringLiteral("Size:"), m_size);
+        layout->addWidget(looks);
         layout->addStretch();
         AddCommandRow(layout);
+        connect(m_looks, &QComboBox::currentIndexChanged, this, [this](int index) {
+            StoreLook();
+            m_shown = index;
+            ShowLook();
+        });
+        connect(choose, &QPushButton::clicked, this, [this] {
+            const QColor colour = QColorDialog::getColor(QColor(QStringLiteral("#") + m_colour->text()), this);
+            if (colour.isValid())
+                m_colour->setText(colour.name().mid(1).toUpper());
+        });
     }
     bool OnSetActive() override
     {
         const CSettings& s = Settings();
+        m_shown = -1;
+        m_looks->blockSignals(true);
+        m_looks->clear();
+        for (const CColorSetting& colour : s.Colors)
+            m_looks->addItem(QString::fromStdU16String(colour.Description));
+        for (const CFontSetting& font : s.Fonts)
+            m_looks->addItem(QString::fromStdU16String(font.Description));
+        m_looks->setCurrentIndex(m_looks->count() > 0 ? 0 : -1);
+        m_looks->blockSignals(false);
+        m_shown = m_looks->currentIndex();
+        ShowLook();
         m_title->setText(QString::fromStdU16String(s.TitleBarText));
         const CHeaderFooterSetting* sources[] = {&s.Header, &s.Footer};
         const std::int32_t includes[] = {s.IncludeHeader, s.IncludeFooter};
@@ -274,10 +318,61 @@ public:
             targets[i]->IncludeAuthor = targets[i]->Author.empty() ? 0 : 1;
             targets[i]->IncludeEmail = targets[i]->Email.empty() ? 0 : 1;
         }
+        StoreLook();
         return true;
     }
 
 private:
+    /// The shown colour or font entry: colours first, then fonts.
+    void ShowLook()
+    {
+        const CSettings& s = Settings();
+        const int colours = static_cast<int>(s.Colors.size());
+        const bool isFont = m_shown >= colours;
+        m_family->setEnabled(isFont && m_shown >= 0);
+        m_size->setEnabled(isFont && m_shown >= 0);
+        if (m_shown < 0)
+            return;
+        if (!isFont) {
+            m_colour->setText(QString::fromStdU16String(album::ColorText(s.Colors[static_cast<std::size_t>(m_shown)].ColorValue)));
+            m_family->clear();
+            m_size->clear();
+        } else if (m_shown - colours < static_cast<int>(s.Fonts.size())) {
+            const CFontSetting& font = s.Fonts[static_cast<std::size_t>(m_shown - colours)];
+            m_colour->setText(QString::fromStdU16String(album::ColorText(font.ColorValue)));
+            m_family->setText(QString::fromStdU16String(font.Family));
+            m_size->setText(QString::number(font.Size));
+        }
+    }
+    void StoreLook()
+    {
+        CSettings& s = Settings();
+        const int colours = static_cast<int>(s.Colors.size());
+        if (m_shown < 0)
+            return;
+        const auto colour = album::ParseColor(m_colour->text().toStdU16String());
+        if (m_shown < colours) {
+            if (colour)
+                s.Colors[static_cast<std::size_t>(m_shown)].ColorValue = *colour;
+        } else if (m_shown - colours < static_cast<int>(s.Fonts.size())) {
+            CFontSetting& font = s.Fonts[static_cast<std::size_t>(m_shown - colours)];
+            if (colour)
+                font.ColorValue = *colour;
+            if (!m_family->text().trimmed().isEmpty())
+                font.Family = m_family->text().trimmed().toStdU16String();
+            bool ok = false;
+            const int size = m_size->text().toInt(&ok);
+            if (ok && size > 0 && size <= 400)
+                font.Size = size;
+        }
+    }
+
+    QComboBox* m_looks = nullptr;
+    QLineEdit* m_colour = nullptr;
+    QLineEdit* m_family = nullptr;
+    QLineEdit* m_size = nullptr;
+    int m_shown = -1;
+
     struct Block {
         QCheckBox* include = nullptr;
         QCheckBox* useImage = nullptr;

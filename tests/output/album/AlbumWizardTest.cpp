@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -182,4 +183,27 @@ TEST_F(AlbumWizard, PreviewOpensATemporaryAlbumAndTheFinishPageLinks)
     });
     EXPECT_TRUE(m_controller.GetTempFolders().empty());
     EXPECT_FALSE(std::filesystem::exists(m_opened[0].parent_path()));
+}
+
+TEST_F(AlbumWizard, TheCustomizationPageEditsTextsColoursAndFonts)
+{
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        sheet.SetActivePage(CAlbumGeneratorPropertySheet::kCustomizationPage);
+        ASSERT_EQ(sheet.GetActiveIndex(), CAlbumGeneratorPropertySheet::kCustomizationPage);
+        Child<QLineEdit>(sheet, 1, "title")->setText(QStringLiteral("Summer"));
+        auto* looks = Child<QComboBox>(sheet, 1, "looks");
+        ASSERT_EQ(looks->count(), 3); // the Grid style: two colours, one font
+        Child<QLineEdit>(sheet, 1, "colour")->setText(QStringLiteral("102030"));
+        looks->setCurrentIndex(2);
+        Child<QLineEdit>(sheet, 1, "family")->setText(QStringLiteral("Serif"));
+        Child<QLineEdit>(sheet, 1, "size")->setText(QStringLiteral("24"));
+        Child<QLineEdit>(sheet, 1, "colour")->setText(QStringLiteral("ABCDEF"));
+        ASSERT_TRUE(sheet.ApplyActivePage(true));
+        const CSettings& s = *m_controller.GetSettings();
+        EXPECT_EQ(s.TitleBarText, u"Summer");
+        EXPECT_EQ(s.Colors[0].ColorValue, RGB(0x10, 0x20, 0x30));
+        EXPECT_EQ(s.Fonts[0].Family, u"Serif");
+        EXPECT_EQ(s.Fonts[0].Size, 24);
+        EXPECT_EQ(s.Fonts[0].ColorValue, RGB(0xAB, 0xCD, 0xEF));
+    });
 }
