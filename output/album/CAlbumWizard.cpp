@@ -5,6 +5,8 @@
 #include "core/MessageBoxes.h"
 #include "core/ui/ProgressDialog.h"
 #include "imageio/EncodeParams.h"
+#include "plugins/IE_PlugIn.h"
+#include "plugins/PlugInManager.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
@@ -441,7 +443,21 @@ public:
         form->addRow(QString(), m_convert);
         form->addRow(m_reduce, pair(m_imageWidth, m_imageHeight));
         form->addRow(QString(), m_fullSize);
+        auto* options = new QHBoxLayout;
+        auto* thumbnailOptions = new QPushButton(QStringLiteral("&Thumbnail options..."));
+        auto* imageOptions = new QPushButton(QStringLiteral("&Image options..."));
+        options->addWidget(thumbnailOptions);
+        options->addWidget(imageOptions);
+        options->addStretch();
+        form->addRow(QStringLiteral("Encoders:"), options);
         form->addRow(QStringLiteral("Slideshow delay (seconds):"), m_delay);
+        connect(thumbnailOptions, &QPushButton::clicked, this, [this] {
+            if (!ApplyPage(false))
+                return;
+            EditEncoderBlock(Settings().ThumbnailFormatId, Settings().ThumbnailEncodeParams);
+        });
+        connect(imageOptions, &QPushButton::clicked, this,
+                [this] { EditEncoderBlock(kAlbumJpg, Settings().ImageEncodeParams); });
         auto* outputRow = new QHBoxLayout;
         outputRow->addWidget(m_output, 1);
         auto* browse = new QPushButton(QStringLiteral("&Browse..."));
@@ -551,6 +567,27 @@ public:
     }
 
 private:
+    /// The encoder's own dialog over a copy of the block; the copy is kept when it says OK.
+    void EditEncoderBlock(std::uint32_t format, std::vector<std::uint8_t>& block)
+    {
+        IE_PlugIn* encoder = ThePlugInManager().FindEncoderByFormatId(format);
+        if (!encoder)
+            return;
+        std::vector<std::uint8_t> edited = block;
+        if (edited.size() < 4) {
+            std::unique_ptr<std::uint8_t[]> defaults(LoadDefaultEncodeParams(format));
+            if (!defaults)
+                return;
+            std::uint32_t length = 0;
+            std::memcpy(&length, defaults.get(), 4);
+            if (length < 4)
+                return;
+            edited.assign(defaults.get(), defaults.get() + length);
+        }
+        if (encoder->ShowEncodeParamsDialog(format, Handle(this), edited.data()) == 0)
+            block = std::move(edited);
+    }
+
     QLineEdit *m_rows, *m_columns, *m_thumbWidth, *m_thumbHeight, *m_imageWidth, *m_imageHeight, *m_delay, *m_output;
     QComboBox* m_format;
     QCheckBox *m_square, *m_convert, *m_reduce, *m_fullSize;
