@@ -1,5 +1,5 @@
 #pragma once
-// The small DOM helpers the album's settings, style and page documents share: a parse of a local
+// The small DOM functions the album's settings, style and page documents share: a parse of a local
 // file with the program's safe parser settings, the lookup rule of the album files (the first
 // element of a name among all descendants, its value the text of its first child) and the one
 // way every album document is written (UTF-8, CR LF, indented, no declaration).
