@@ -615,7 +615,8 @@ public:
     }
     bool OnKillActive() override { return true; }
     bool ApplyPage(bool) override { return true; }
-    void Cancel() { m_cancelled = true; }
+    /// The wizard is cancelled: a run in progress stops at its next report.
+    void OnReset() override { m_cancelled = true; }
     bool Running() const { return m_running; }
 
     static int Progress(void* context, const std::u16string& text, int position, int total)
@@ -632,6 +633,9 @@ public:
 private:
     void Run()
     {
+        // The wizard may have been closed before the queued start came round.
+        if (!Sheet()->isVisible() || Sheet()->GetActiveIndex() != CAlbumGeneratorPropertySheet::kProgressPage)
+            return;
         m_running = true;
         const auto result = Controller().Generate(&Progress, this);
         m_running = false;

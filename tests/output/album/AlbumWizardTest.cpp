@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace albumtest;
 using orquil::window::CScriptedPromptService;
@@ -205,5 +206,21 @@ TEST_F(AlbumWizard, TheCustomizationPageEditsTextsColoursAndFonts)
         EXPECT_EQ(s.Fonts[0].Family, u"Serif");
         EXPECT_EQ(s.Fonts[0].Size, 24);
         EXPECT_EQ(s.Fonts[0].ColorValue, RGB(0xAB, 0xCD, 0xEF));
+    });
+}
+
+TEST_F(AlbumWizard, CancelWhileWritingStopsTheRunAndClosesTheWizard)
+{
+    std::filesystem::create_directories(Folder() / "out");
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage);
+        // Cancel is pressed once the run has started: the run pumps events at each report.
+        QTimer::singleShot(0, &sheet, [&sheet] {
+            QTimer::singleShot(0, &sheet, [&sheet] { sheet.CancelButton()->click(); });
+        });
+        Child<QPushButton>(sheet, 2, "generate")->click();
+        ASSERT_TRUE(WaitFor([&] { return !sheet.isVisible(); }));
+        EXPECT_NE(sheet.GetActiveIndex(), CAlbumGeneratorPropertySheet::kFinishPage);
+        EXPECT_FALSE(std::filesystem::exists(Folder() / "out" / "index.html"));
     });
 }
