@@ -6,6 +6,7 @@
 #include "output/album/AlbumXml.h"
 #include "output/album/SettingsElements.h"
 
+#include "core/CXercesLibrary.h"
 #include "core/LocaleFormat.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
@@ -61,9 +62,14 @@ void EnsureXalan()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        // The XML library counts its starts: this one is ended here, after the processor.
+        CXercesLibrary::Ensure();
         xc::XMLPlatformUtils::Initialize();
         xl::XalanTransformer::initialize();
-        std::atexit([] { xl::XalanTransformer::terminate(); });
+        std::atexit([] {
+            xl::XalanTransformer::terminate();
+            xc::XMLPlatformUtils::Terminate();
+        });
     });
 }
 

@@ -520,3 +520,32 @@ TEST_F(AlbumGeneratorTest, PagingEndsForEveryGrid)
         }
     }
 }
+
+TEST_F(AlbumGeneratorTest, APictureThatVanishesMidRunStopsItWithItsMessage)
+{
+    const auto files = Pictures(3);
+    struct Vanish {
+        std::filesystem::path victim;
+        static int Progress(void* context, const std::u16string& text, int, int)
+        {
+            // The images' phase begins: one of the pictures is gone.
+            if (text == orquil::lang::LoadString(10675))
+                std::filesystem::remove(static_cast<Vanish*>(context)->victim);
+            return 1;
+        }
+    } vanish{Folder() / "in" / "pic101.jpg"};
+    std::vector<std::u16string> names;
+    ASSERT_TRUE(CheckOutputNames(nullptr, files, names));
+    TestGenerator generator;
+    std::u16string start;
+    try {
+        generator.Generate(m_style, m_settings, files, names, &Vanish::Progress, &vanish, start);
+        ADD_FAILURE() << "made an album without one of its pictures";
+    } catch (const CAlbumGenerator::CException& error) {
+        EXPECT_EQ(error.Id(), 10728u);
+    }
+    // What was written before stays; the page document does not.
+    EXPECT_TRUE(std::filesystem::exists(Out() / "images/thumbnail/pic102.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(Out() / "images/image/pic100.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(Out() / "GeneratorSettings.xml"));
+}
