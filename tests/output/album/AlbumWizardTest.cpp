@@ -224,3 +224,25 @@ TEST_F(AlbumWizard, CancelWhileWritingStopsTheRunAndClosesTheWizard)
         EXPECT_FALSE(std::filesystem::exists(Folder() / "out" / "index.html"));
     });
 }
+
+TEST_F(AlbumWizard, KeepingTheEarlierAlbumGoesBackToThePageLeft)
+{
+    std::filesystem::create_directories(Folder() / "out");
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage);
+        Child<QPushButton>(sheet, 2, "generate")->click();
+        ASSERT_TRUE(WaitFor([&] { return sheet.GetActiveIndex() == CAlbumGeneratorPropertySheet::kFinishPage; }));
+        const std::string index = ReadBytes(Folder() / "out" / "index.html");
+
+        sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage);
+        CScriptedPromptService prompts;
+        CScopedPromptService scope(&prompts);
+        prompts.QueueAnswer(IDNO);
+        Child<QPushButton>(sheet, 2, "generate")->click();
+        ASSERT_TRUE(WaitFor([&] { return sheet.GetActiveIndex() == CAlbumGeneratorPropertySheet::kImagePage; }));
+        ASSERT_EQ(prompts.Questions().size(), 1u);
+        EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(10729));
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(ReadBytes(Folder() / "out" / "index.html"), index);
+    });
+}
