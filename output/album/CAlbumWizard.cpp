@@ -3,6 +3,9 @@
 #include "output/album/SettingsElements.h"
 
 #include "core/MessageBoxes.h"
+#include "filemodel/CDirEntry.h"
+#include "metadata/CMetadataHandler.h"
+#include "viewer/editors/CGenericPropertyPickerDialog.h"
 #include "core/ui/ProgressDialog.h"
 #include "imageio/EncodeParams.h"
 #include "plugins/IE_PlugIn.h"
@@ -59,6 +62,42 @@ AlbumSettingsNamePrompt& NamePrompt()
 {
     static AlbumSettingsNamePrompt prompt;
     return prompt;
+}
+
+AlbumFieldPicker& FieldPicker()
+{
+    static AlbumFieldPicker picker;
+    return picker;
+}
+
+/// The metadata handler of the pictures' data manager; null when there is none yet.
+CMetadataHandler* HandlerOf(const std::vector<DirEntryRefCountPtr>& entries)
+{
+    for (const DirEntryRefCountPtr& entry : entries)
+        if (IEntryDataManager* manager = entry ? entry->GetDataManager() : nullptr)
+            if (CMetadataHandler* handler = manager->GetMetadataHandler(); handler && handler->IsBuilt())
+                return handler;
+    return nullptr;
+}
+
+bool PickFields(QWidget* owner, const std::vector<DirEntryRefCountPtr>& entries, std::vector<std::int32_t>& tags)
+{
+    AlbumFieldPicker picker;
+    {
+        std::lock_guard lock(PromptLock());
+        picker = FieldPicker();
+    }
+    if (picker)
+        return picker(owner, tags);
+    CMetadataHandler* handler = HandlerOf(entries);
+    if (!handler)
+        return false;
+    CGenericPropertyPickerDialog dialog(handler, std::vector<METADATA_TAG>(tags.begin(), tags.end()), owner, nullptr,
+                                        false);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    tags.assign(dialog.GetTags().begin(), dialog.GetTags().end());
+    return true;
 }
 
 HWND Handle(QWidget* widget)
@@ -450,6 +489,25 @@ public:
         options->addWidget(imageOptions);
         options->addStretch();
         form->addRow(QStringLiteral("Encoders:"), options);
+        auto* fields = new QHBoxLayout;
+        auto* thumbnailFields = new QPushButton(QStringLiteral("Thumbnail &fields..."));
+        auto* imageFields = new QPushButton(QStringLiteral("Image f&ields..."));
+        thumbnailFields->setObjectName(QStringLiteral("thumbnailFields"));
+        imageFields->setObjectName(QStringLiteral("imageFields"));
+        fields->addWidget(thumbnailFields);
+        fields->addWidget(imageFields);
+        fields->addStretch();
+        form->addRow(QStringLiteral("Shown fields:"), fields);
+        connect(thumbnailFields, &QPushButton::clicked, this, [this] {
+            std::vector<std::int32_t> tags = Settings().ThumbnailTags;
+            if (PickFields(this, Controller().GetEntries(), tags))
+                Settings().ThumbnailTags = tags;
+        });
+        connect(imageFields, &QPushButton::clicked, this, [this] {
+            std::vector<std::int32_t> tags = Settings().ImageTags;
+            if (PickFields(this, Controller().GetEntries(), tags))
+                Settings().ImageTags = tags;
+        });
         form->addRow(QStringLiteral("Slideshow delay (seconds):"), m_delay);
         connect(thumbnailOptions, &QPushButton::clicked, this, [this] {
             if (!ApplyPage(false))
@@ -691,6 +749,12 @@ CAlbumGeneratorPropertyPage* AlbumPage(CPropertySheet& sheet, int index)
 }
 
 } // namespace
+
+void SetAlbumFieldPicker(AlbumFieldPicker picker)
+{
+    std::lock_guard lock(PromptLock());
+    FieldPicker() = std::move(picker);
+}
 
 void SetAlbumSettingsNamePrompt(AlbumSettingsNamePrompt prompt)
 {

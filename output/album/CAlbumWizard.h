@@ -10,12 +10,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
 /// Asks for the name of settings to save; none when the user cancels. Tests give their own.
 using AlbumSettingsNamePrompt = std::function<std::optional<std::u16string>(QWidget* owner)>;
 void SetAlbumSettingsNamePrompt(AlbumSettingsNamePrompt prompt);
+/// Chooses the metadata fields shown with the pictures (tags edited in place); false when the
+/// user cancels. The program's is the generic field picker; tests give their own.
+using AlbumFieldPicker = std::function<bool(QWidget* owner, std::vector<std::int32_t>& tags)>;
+void SetAlbumFieldPicker(AlbumFieldPicker picker);
 
 class CAlbumGeneratorPropertySheet : public orquil::ui::CPropertySheet {
 public:

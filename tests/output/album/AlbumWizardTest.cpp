@@ -68,6 +68,7 @@ protected:
     {
         SetAlbumPageOpener(nullptr);
         SetAlbumSettingsNamePrompt(nullptr);
+        SetAlbumFieldPicker(nullptr);
         CAlbumGeneratorController::SetWizardRunner(nullptr);
         SetAlbumFolder({});
     }
@@ -245,4 +246,27 @@ TEST_F(AlbumWizard, KeepingTheEarlierAlbumGoesBackToThePageLeft)
         EXPECT_TRUE(sheet.isVisible());
         EXPECT_EQ(ReadBytes(Folder() / "out" / "index.html"), index);
     });
+}
+
+TEST_F(AlbumWizard, TheFieldsShownWithThePicturesAreChosenByThePicker)
+{
+    std::vector<std::vector<std::int32_t>> offered;
+    SetAlbumFieldPicker([&](QWidget*, std::vector<std::int32_t>& tags) {
+        offered.push_back(tags);
+        if (offered.size() == 2)
+            return false; // cancelled: nothing changes
+        tags = {21, 4, 116};
+        return true;
+    });
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage);
+        Child<QPushButton>(sheet, 2, "thumbnailFields")->click();
+        Child<QPushButton>(sheet, 2, "imageFields")->click();
+        const CSettings& s = *m_controller.GetSettings();
+        EXPECT_EQ(s.ThumbnailTags, (std::vector<std::int32_t>{21, 4, 116}));
+        EXPECT_EQ(s.ImageTags, (std::vector<std::int32_t>{4, 21, 10, 47}));
+    });
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[0], (std::vector<std::int32_t>{4, 21, 10, 9}));
+    EXPECT_EQ(offered[1], (std::vector<std::int32_t>{4, 21, 10, 47}));
 }
