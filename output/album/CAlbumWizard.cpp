@@ -277,6 +277,7 @@ public:
             blockForm->addRow(QStringLiteral("Author:"), block.author);
             blockForm->addRow(QStringLiteral("E-mail:"), block.email);
             layout->addWidget(group);
+            block.group = group;
             connect(block.include, &QCheckBox::toggled, group, &QWidget::setEnabled);
         }
         auto* looks = new QGroupBox(QStringLiteral("Colours and fonts"));
@@ -332,6 +333,7 @@ public:
         for (int i = 0; i < 2; ++i) {
             Block& block = m_blocks[i];
             block.include->setChecked(includes[i] != 0);
+            block.group->setEnabled(includes[i] != 0);
             block.useImage->setChecked(sources[i]->UseImage != 0);
             block.image->setText(QString::fromStdU16String(sources[i]->ImagePath));
             block.text->setText(QString::fromStdU16String(sources[i]->Text));
@@ -416,6 +418,7 @@ private:
 
     struct Block {
         QCheckBox* include = nullptr;
+        QGroupBox* group = nullptr;
         QCheckBox* useImage = nullptr;
         QLineEdit* image = nullptr;
         QLineEdit* text = nullptr;
