@@ -9,8 +9,6 @@
 
 #include "browser/frame/BrowserToolRules.h"
 
-namespace {
-
 class AlbumCommandTest : public orquil::test::FrameCommandFixture {
 protected:
     void SetUp() override
@@ -44,8 +42,6 @@ protected:
     std::size_t m_styles = 0;
     std::vector<std::string> m_names;
 };
-
-} // namespace
 
 TEST_F(AlbumCommandTest, CreateWebAlbumRunsTheWizardOnTheSelectedPictures)
 {

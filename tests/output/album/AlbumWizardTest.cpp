@@ -22,11 +22,6 @@ namespace {
 
 constexpr char16_t kKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70AlbumWizardTest";
 
-class TestController : public CAlbumGeneratorController {
-protected:
-    std::unique_ptr<CAlbumGenerator> MakeGenerator() override { return std::make_unique<TestGenerator>(); }
-};
-
 /// Pumps events until the condition holds; the limit only ends a hung test.
 bool WaitFor(const std::function<bool()>& condition)
 {
@@ -41,6 +36,11 @@ bool WaitFor(const std::function<bool()>& condition)
 }
 
 } // namespace
+
+class WizardTestController : public CAlbumGeneratorController {
+protected:
+    std::unique_ptr<CAlbumGenerator> MakeGenerator() override { return std::make_unique<TestGenerator>(); }
+};
 
 class AlbumWizard : public AlbumTest {
 protected:
@@ -100,7 +100,7 @@ protected:
         return widget;
     }
 
-    TestController m_controller;
+    WizardTestController m_controller;
     std::vector<DirEntryRefCountPtr> m_entries;
     std::vector<std::filesystem::path> m_opened;
 };
