@@ -5,6 +5,7 @@
 #include "app/services/ShellHelpers.h"
 #include "app/frames/StartupWizardShell.h"
 #include "batch/wizards/BatchBrowserTools.h"
+#include "output/album/AlbumBrowserTools.h"
 #include "core/ui/DisplayProfiles.h"
 #include "core/ui/ScreenFunctions.h"
 #include "imageio/Image.h"
@@ -85,6 +86,8 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
     // The Manage frame's batch tool commands run the batch tools: installed before the first
     // frame is made, which takes its tools when it is made.
     InstallBatchBrowserTools();
+    // Create > Web album wraps the tools installed so far.
+    InstallAlbumBrowserTools();
     if (!m_app || !m_app->InitInstance(commandLine))
         return false;
     InstallEmbeddedJpegMakerNoteReader();

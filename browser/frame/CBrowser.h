@@ -1431,6 +1431,8 @@ public:
     using ToolServicesFactory = std::function<ToolServices(CBrowser&)>;
     /// Installs what every frame made afterwards runs its tool commands with; tests give fakes.
     static void SetToolServices(ToolServicesFactory factory);
+    /// The factory installed so far (empty for none), so that another subsystem can wrap it.
+    static ToolServicesFactory GetToolServices();
     /// 1 while a modal tool started from the frame runs.
     int GetToolRunning() const { return m_toolRunning; }
     orquil::browser::tools::ToolCommands& GetToolCommands();

@@ -290,6 +290,11 @@ void CBrowser::SetToolServices(ToolServicesFactory factory)
     toolcommands::Factory() = std::move(factory);
 }
 
+CBrowser::ToolServicesFactory CBrowser::GetToolServices()
+{
+    return toolcommands::Factory();
+}
+
 orquil::browser::tools::EntryFacts CBrowser::ToolEntryFacts() const
 {
     return orquil::browser::tools::DefaultEntryFacts();

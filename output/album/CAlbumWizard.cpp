@@ -1,0 +1,874 @@
+#include "output/album/CAlbumWizard.h"
+
+#include "output/album/SettingsElements.h"
+
+#include "core/MessageBoxes.h"
+#include "filemodel/CDirEntry.h"
+#include "metadata/CMetadataHandler.h"
+#include "viewer/editors/CGenericPropertyPickerDialog.h"
+#include "core/ui/ProgressDialog.h"
+#include "imageio/EncodeParams.h"
+#include "plugins/IE_PlugIn.h"
+#include "plugins/PlugInManager.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstring>
+#include <mutex>
+
+using namespace orquil::ui;
+
+namespace {
+
+constexpr unsigned IDS_CAPTION = 2126;
+constexpr unsigned IDS_ROWS_RANGE = 10942;
+constexpr unsigned IDS_DELAY_RANGE = 10943;
+constexpr unsigned IDS_SIZE_RANGE = 10944;
+constexpr unsigned IDS_NAME_EXISTS = 10664;
+constexpr unsigned IDS_DELETE_FAILED = 10663;
+constexpr unsigned IDS_OPEN_ALBUM = 10927;
+constexpr unsigned IDS_ANOTHER_ALBUM = 10926;
+
+QString Text(unsigned id)
+{
+    return QString::fromStdU16String(orquil::lang::LoadString(id));
+}
+
+std::mutex& PromptLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+AlbumSettingsNamePrompt& NamePrompt()
+{
+    static AlbumSettingsNamePrompt prompt;
+    return prompt;
+}
+
+AlbumFieldPicker& FieldPicker()
+{
+    static AlbumFieldPicker picker;
+    return picker;
+}
+
+/// The metadata handler of the pictures' data manager; null when there is none yet.
+CMetadataHandler* HandlerOf(const std::vector<DirEntryRefCountPtr>& entries)
+{
+    for (const DirEntryRefCountPtr& entry : entries)
+        if (IEntryDataManager* manager = entry ? entry->GetDataManager() : nullptr)
+            if (CMetadataHandler* handler = manager->GetMetadataHandler(); handler && handler->IsBuilt())
+                return handler;
+    return nullptr;
+}
+
+bool PickFields(QWidget* owner, const std::vector<DirEntryRefCountPtr>& entries, std::vector<std::int32_t>& tags)
+{
+    AlbumFieldPicker picker;
+    {
+        std::lock_guard lock(PromptLock());
+        picker = FieldPicker();
+    }
+    if (picker)
+        return picker(owner, tags);
+    CMetadataHandler* handler = HandlerOf(entries);
+    if (!handler)
+        return false;
+    CGenericPropertyPickerDialog dialog(handler, std::vector<METADATA_TAG>(tags.begin(), tags.end()), owner, nullptr,
+                                        false);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    tags.assign(dialog.GetTags().begin(), dialog.GetTags().end());
+    return true;
+}
+
+HWND Handle(QWidget* widget)
+{
+    return orquil::widgets::HandleFromWidget(widget);
+}
+
+void Warn(QWidget* owner, unsigned id)
+{
+    ResourceMessageBox(nullptr, Handle(owner), id, 647, MB_ICONWARNING);
+}
+
+/// A number typed in the box within [low, high]; nothing (after the message) otherwise.
+std::optional<int> Number(QWidget* owner, const QLineEdit* edit, int low, int high, unsigned message)
+{
+    bool ok = false;
+    const int value = edit->text().trimmed().toInt(&ok);
+    if (!ok || value < low || value > high) {
+        Warn(owner, message);
+        return std::nullopt;
+    }
+    return value;
+}
+
+QVBoxLayout* PageLayout(CPropertyPage* page, unsigned titleId, unsigned subtitleId)
+{
+    page->SetHeader(Text(titleId), Text(subtitleId));
+    auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
+    if (!layout)
+        layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 12, 16, 12);
+    return layout;
+}
+
+class CAlbumGeneratorPropertyPage : public CPropertyPage {
+public:
+    explicit CAlbumGeneratorPropertyPage(CAlbumGeneratorPropertySheet* sheet) : m_sheet(sheet) {}
+    /// The controls into the settings; with validate they are checked first (first fault shown).
+    virtual bool ApplyPage(bool validate) = 0;
+    bool OnKillActive() override
+    {
+        if (!ApplyPage(true))
+            return false;
+        Controller().lastPageLeft = Sheet()->GetActiveIndex();
+        return true;
+    }
+
+protected:
+    CAlbumGeneratorController& Controller() { return m_sheet->Controller(); }
+    CSettings& Settings() { return *Controller().GetSettings(); }
+    /// The three buttons the editing pages share.
+    void AddCommandRow(QVBoxLayout* layout)
+    {
+        auto* row = new QHBoxLayout;
+        auto* preview = new QPushButton(QStringLiteral("&Preview"));
+        auto* generate = new QPushButton(QStringLiteral("&Generate now"));
+        auto* save = new QPushButton(QStringLiteral("&Save settings..."));
+        preview->setObjectName(QStringLiteral("preview"));
+        generate->setObjectName(QStringLiteral("generate"));
+        save->setObjectName(QStringLiteral("save"));
+        row->addWidget(preview);
+        row->addWidget(generate);
+        row->addStretch();
+        row->addWidget(save);
+        layout->addLayout(row);
+        QObject::connect(preview, &QPushButton::clicked, this, [this] { m_sheet->OnPreview(); });
+        QObject::connect(generate, &QPushButton::clicked, this, [this] { m_sheet->OnGenerateNow(); });
+        QObject::connect(save, &QPushButton::clicked, this, [this] { m_sheet->OnSaveSettings(); });
+    }
+
+    CAlbumGeneratorPropertySheet* m_sheet;
+};
+
+class CStyleWizardPage : public CAlbumGeneratorPropertyPage {
+public:
+    explicit CStyleWizardPage(CAlbumGeneratorPropertySheet* sheet) : CAlbumGeneratorPropertyPage(sheet)
+    {
+        auto* layout = PageLayout(this, 2129, 2130);
+        m_styles = new QListWidget;
+        m_styles->setObjectName(QStringLiteral("styles"));
+        m_styles->setViewMode(QListView::IconMode);
+        m_styles->setIconSize(QSize(160, 120));
+        m_styles->setResizeMode(QListView::Adjust);
+        m_styles->setMovement(QListView::Static);
+        layout->addWidget(m_styles, 1);
+        auto* saved = new QHBoxLayout;
+        saved->addWidget(new QLabel(QStringLiteral("Saved settings:")));
+        m_saved = new QComboBox;
+        m_saved->setObjectName(QStringLiteral("saved"));
+        saved->addWidget(m_saved, 1);
+        auto* load = new QPushButton(QStringLiteral("&Load"));
+        auto* remove = new QPushButton(QStringLiteral("&Delete"));
+        auto* reset = new QPushButton(QStringLiteral("&Reset"));
+        load->setObjectName(QStringLiteral("load"));
+        remove->setObjectName(QStringLiteral("delete"));
+        reset->setObjectName(QStringLiteral("reset"));
+        saved->addWidget(load);
+        saved->addWidget(remove);
+        saved->addWidget(reset);
+        layout->addLayout(saved);
+        AddCommandRow(layout);
+        connect(m_styles, &QListWidget::currentRowChanged, this, [this](int row) {
+            if (m_filling || row < 0)
+                return;
+            Controller().SelectStyle(row);
+            FillSaved();
+        });
+        connect(load, &QPushButton::clicked, this, [this] {
+            if (m_saved->currentIndex() >= 0)
+                Controller().LoadNamedSettings(m_saved->currentText().toStdU16String());
+        });
+        connect(remove, &QPushButton::clicked, this, [this] {
+            if (m_saved->currentIndex() < 0)
+                return;
+            if (!Controller().DeleteNamedSettings(m_saved->currentText().toStdU16String()))
+                ResourceMessageBox(nullptr, Handle(this), IDS_DELETE_FAILED, 647, MB_ICONERROR);
+            FillSaved();
+        });
+        connect(reset, &QPushButton::clicked, this, [this] { Controller().ResetSettings(); });
+    }
+
+    bool OnSetActive() override
+    {
+        m_filling = true;
+        m_styles->clear();
+        for (const auto& style : Controller().Styles()) {
+            const QPixmap preview(QString::fromStdString((style->Folder / std::filesystem::path(style->PreviewPath)).string()));
+            m_styles->addItem(new QListWidgetItem(QIcon(preview), QString::fromStdU16String(style->Name)));
+        }
+        m_styles->setCurrentRow(Controller().GetCurrentStyleIndex());
+        m_filling = false;
+        FillSaved();
+        Sheet()->SetWizardButtons(PSWIZB_NEXT);
+        return true;
+    }
+    bool ApplyPage(bool) override { return true; }
+
+private:
+    void FillSaved()
+    {
+        m_saved->clear();
+        if (const CStyle* style = Controller().GetCurrentStyle())
+            for (const std::u16string& name : style->SavedSettings)
+                m_saved->addItem(QString::fromStdU16String(name));
+        const int current = m_saved->findText(QString::fromStdU16String(Controller().GetCurrentSettingsName()));
+        m_saved->setCurrentIndex(current >= 0 ? current : (m_saved->count() > 0 ? 0 : -1));
+    }
+
+    QListWidget* m_styles;
+    QComboBox* m_saved;
+    bool m_filling = false;
+};
+
+class CCustomizationWizardPage : public CAlbumGeneratorPropertyPage {
+public:
+    explicit CCustomizationWizardPage(CAlbumGeneratorPropertySheet* sheet) : CAlbumGeneratorPropertyPage(sheet)
+    {
+        auto* layout = PageLayout(this, 2131, 2132);
+        auto* form = new QFormLayout;
+        m_title = Edit(QStringLiteral("title"));
+        form->addRow(QStringLiteral("&Title bar text:"), m_title);
+        layout->addLayout(form);
+        for (int i = 0; i < 2; ++i) {
+            Block& block = m_blocks[i];
+            block.include = new QCheckBox(i == 0 ? QStringLiteral("Include a &header") : QStringLiteral("Include a &footer"));
+            block.include->setObjectName(i == 0 ? QStringLiteral("includeHeader") : QStringLiteral("includeFooter"));
+            layout->addWidget(block.include);
+            auto* group = new QGroupBox;
+            auto* blockForm = new QFormLayout(group);
+            block.useImage = new QCheckBox(QStringLiteral("Logo:"));
+            block.image = Edit(QStringLiteral("logo"));
+            blockForm->addRow(block.useImage, block.image);
+            block.text = Edit(QStringLiteral("text"));
+            block.author = Edit(QStringLiteral("author"));
+            block.email = Edit(QStringLiteral("email"));
+            blockForm->addRow(QStringLiteral("Text:"), block.text);
+            blockForm->addRow(QStringLiteral("Author:"), block.author);
+            blockForm->addRow(QStringLiteral("E-mail:"), block.email);
+            layout->addWidget(group);
+            block.group = group;
+            connect(block.include, &QCheckBox::toggled, group, &QWidget::setEnabled);
+        }
+        auto* looks = new QGroupBox(QStringLiteral("Colours and fonts"));
+        auto* looksForm = new QFormLayout(looks);
+        m_looks = new QComboBox;
+        m_looks->setObjectName(QStringLiteral("looks"));
+        m_colour = new QLineEdit;
+        m_colour->setObjectName(QStringLiteral("colour"));
+        m_colour->setInputMask(QStringLiteral("HHHHHH"));
+        m_family = new QLineEdit;
+        m_family->setObjectName(QStringLiteral("family"));
+        m_size = new QLineEdit;
+        m_size->setObjectName(QStringLiteral("size"));
+        auto* choose = new QPushButton(QStringLiteral("&Colour..."));
+        auto* colourRow = new QHBoxLayout;
+        colourRow->addWidget(m_colour, 1);
+        colourRow->addWidget(choose);
+        looksForm->addRow(QStringLiteral("Item:"), m_looks);
+        looksForm->addRow(QStringLiteral("Colour (RRGGBB):"), colourRow);
+        looksForm->addRow(QStringLiteral("Font:"), m_family);
+        looksForm->addRow(QStringLiteral("Size:"), m_size);
+        layout->addWidget(looks);
+        layout->addStretch();
+        AddCommandRow(layout);
+        connect(m_looks, &QComboBox::currentIndexChanged, this, [this](int index) {
+            StoreLook();
+            m_shown = index;
+            ShowLook();
+        });
+        connect(choose, &QPushButton::clicked, this, [this] {
+            const QColor colour = QColorDialog::getColor(QColor(QStringLiteral("#") + m_colour->text()), this);
+            if (colour.isValid())
+                m_colour->setText(colour.name().mid(1).toUpper());
+        });
+    }
+    bool OnSetActive() override
+    {
+        const CSettings& s = Settings();
+        m_shown = -1;
+        m_looks->blockSignals(true);
+        m_looks->clear();
+        for (const CColorSetting& colour : s.Colors)
+            m_looks->addItem(QString::fromStdU16String(colour.Description));
+        for (const CFontSetting& font : s.Fonts)
+            m_looks->addItem(QString::fromStdU16String(font.Description));
+        m_looks->setCurrentIndex(m_looks->count() > 0 ? 0 : -1);
+        m_looks->blockSignals(false);
+        m_shown = m_looks->currentIndex();
+        ShowLook();
+        m_title->setText(QString::fromStdU16String(s.TitleBarText));
+        const CHeaderFooterSetting* sources[] = {&s.Header, &s.Footer};
+        const std::int32_t includes[] = {s.IncludeHeader, s.IncludeFooter};
+        for (int i = 0; i < 2; ++i) {
+            Block& block = m_blocks[i];
+            block.include->setChecked(includes[i] != 0);
+            block.group->setEnabled(includes[i] != 0);
+            block.useImage->setChecked(sources[i]->UseImage != 0);
+            block.image->setText(QString::fromStdU16String(sources[i]->ImagePath));
+            block.text->setText(QString::fromStdU16String(sources[i]->Text));
+            block.author->setText(QString::fromStdU16String(sources[i]->Author));
+            block.email->setText(QString::fromStdU16String(sources[i]->Email));
+        }
+        Sheet()->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+        return true;
+    }
+    bool ApplyPage(bool) override
+    {
+        CSettings& s = Settings();
+        s.TitleBarText = m_title->text().toStdU16String();
+        CHeaderFooterSetting* targets[] = {&s.Header, &s.Footer};
+        std::int32_t* includes[] = {&s.IncludeHeader, &s.IncludeFooter};
+        for (int i = 0; i < 2; ++i) {
+            Block& block = m_blocks[i];
+            *includes[i] = block.include->isChecked() ? 1 : 0;
+            targets[i]->UseImage = block.useImage->isChecked() ? 1 : 0;
+            targets[i]->ImagePath = block.image->text().toStdU16String();
+            targets[i]->Text = block.text->text().toStdU16String();
+            targets[i]->Author = block.author->text().toStdU16String();
+            targets[i]->Email = block.email->text().toStdU16String();
+            targets[i]->IncludeText = targets[i]->Text.empty() ? 0 : 1;
+            targets[i]->IncludeAuthor = targets[i]->Author.empty() ? 0 : 1;
+            targets[i]->IncludeEmail = targets[i]->Email.empty() ? 0 : 1;
+        }
+        StoreLook();
+        return true;
+    }
+
+private:
+    /// The shown colour or font entry: colours first, then fonts.
+    void ShowLook()
+    {
+        const CSettings& s = Settings();
+        const int colours = static_cast<int>(s.Colors.size());
+        const bool isFont = m_shown >= colours;
+        m_family->setEnabled(isFont && m_shown >= 0);
+        m_size->setEnabled(isFont && m_shown >= 0);
+        if (m_shown < 0)
+            return;
+        if (!isFont) {
+            m_colour->setText(QString::fromStdU16String(album::ColorText(s.Colors[static_cast<std::size_t>(m_shown)].ColorValue)));
+            m_family->clear();
+            m_size->clear();
+        } else if (m_shown - colours < static_cast<int>(s.Fonts.size())) {
+            const CFontSetting& font = s.Fonts[static_cast<std::size_t>(m_shown - colours)];
+            m_colour->setText(QString::fromStdU16String(album::ColorText(font.ColorValue)));
+            m_family->setText(QString::fromStdU16String(font.Family));
+            m_size->setText(QString::number(font.Size));
+        }
+    }
+    void StoreLook()
+    {
+        CSettings& s = Settings();
+        const int colours = static_cast<int>(s.Colors.size());
+        if (m_shown < 0)
+            return;
+        const auto colour = album::ParseColor(m_colour->text().toStdU16String());
+        if (m_shown < colours) {
+            if (colour)
+                s.Colors[static_cast<std::size_t>(m_shown)].ColorValue = *colour;
+        } else if (m_shown - colours < static_cast<int>(s.Fonts.size())) {
+            CFontSetting& font = s.Fonts[static_cast<std::size_t>(m_shown - colours)];
+            if (colour)
+                font.ColorValue = *colour;
+            if (!m_family->text().trimmed().isEmpty())
+                font.Family = m_family->text().trimmed().toStdU16String();
+            bool ok = false;
+            const int size = m_size->text().toInt(&ok);
+            if (ok && size > 0 && size <= 400)
+                font.Size = size;
+        }
+    }
+
+    QComboBox* m_looks = nullptr;
+    QLineEdit* m_colour = nullptr;
+    QLineEdit* m_family = nullptr;
+    QLineEdit* m_size = nullptr;
+    int m_shown = -1;
+
+    struct Block {
+        QCheckBox* include = nullptr;
+        QGroupBox* group = nullptr;
+        QCheckBox* useImage = nullptr;
+        QLineEdit* image = nullptr;
+        QLineEdit* text = nullptr;
+        QLineEdit* author = nullptr;
+        QLineEdit* email = nullptr;
+    };
+    QLineEdit* Edit(const QString& name)
+    {
+        auto* edit = new QLineEdit;
+        edit->setObjectName(name);
+        return edit;
+    }
+    QLineEdit* m_title;
+    Block m_blocks[2];
+};
+
+struct FormatChoice {
+    const char* name;
+    std::uint32_t id;
+};
+constexpr FormatChoice kFormats[] = {{"JPEG", kAlbumJpg},
+                                     {"PNG", AlbumFormatId('P', 'N', 'G')},
+                                     {"GIF", AlbumFormatId('G', 'I', 'F')},
+                                     {"BMP", AlbumFormatId('B', 'M', 'P')}};
+
+class CImageSettingsWizardPage : public CAlbumGeneratorPropertyPage {
+public:
+    explicit CImageSettingsWizardPage(CAlbumGeneratorPropertySheet* sheet) : CAlbumGeneratorPropertyPage(sheet)
+    {
+        auto* layout = PageLayout(this, 2133, 2134);
+        auto* form = new QFormLayout;
+        auto edit = [](const char* name) {
+            auto* e = new QLineEdit;
+            e->setObjectName(QString::fromLatin1(name));
+            return e;
+        };
+        m_rows = edit("rows");
+        m_columns = edit("columns");
+        m_thumbWidth = edit("thumbnailWidth");
+        m_thumbHeight = edit("thumbnailHeight");
+        m_imageWidth = edit("imageWidth");
+        m_imageHeight = edit("imageHeight");
+        m_delay = edit("delay");
+        m_output = edit("output");
+        m_format = new QComboBox;
+        m_format->setObjectName(QStringLiteral("format"));
+        for (const FormatChoice& format : kFormats)
+            m_format->addItem(QString::fromLatin1(format.name));
+        m_square = new QCheckBox(QStringLiteral("&Square thumbnails"));
+        m_convert = new QCheckBox(QStringLiteral("&Convert images to JPEG"));
+        m_reduce = new QCheckBox(QStringLiteral("&Reduce images to"));
+        m_fullSize = new QCheckBox(QStringLiteral("Include &full-size images"));
+        auto pair = [](QLineEdit* a, QLineEdit* b) {
+            auto* row = new QHBoxLayout;
+            row->addWidget(a);
+            row->addWidget(new QLabel(QStringLiteral("x")));
+            row->addWidget(b);
+            return row;
+        };
+        form->addRow(QStringLiteral("Rows and columns:"), pair(m_rows, m_columns));
+        form->addRow(QStringLiteral("Thumbnail size:"), pair(m_thumbWidth, m_thumbHeight));
+        form->addRow(QStringLiteral("Thumbnail format:"), m_format);
+        form->addRow(QString(), m_square);
+        form->addRow(QString(), m_convert);
+        form->addRow(m_reduce, pair(m_imageWidth, m_imageHeight));
+        form->addRow(QString(), m_fullSize);
+        auto* options = new QHBoxLayout;
+        auto* thumbnailOptions = new QPushButton(QStringLiteral("&Thumbnail options..."));
+        auto* imageOptions = new QPushButton(QStringLiteral("&Image options..."));
+        options->addWidget(thumbnailOptions);
+        options->addWidget(imageOptions);
+        options->addStretch();
+        form->addRow(QStringLiteral("Encoders:"), options);
+        auto* fields = new QHBoxLayout;
+        auto* thumbnailFields = new QPushButton(QStringLiteral("Thumbnail &fields..."));
+        auto* imageFields = new QPushButton(QStringLiteral("Image f&ields..."));
+        thumbnailFields->setObjectName(QStringLiteral("thumbnailFields"));
+        imageFields->setObjectName(QStringLiteral("imageFields"));
+        fields->addWidget(thumbnailFields);
+        fields->addWidget(imageFields);
+        fields->addStretch();
+        form->addRow(QStringLiteral("Shown fields:"), fields);
+        connect(thumbnailFields, &QPushButton::clicked, this, [this] {
+            std::vector<std::int32_t> tags = Settings().ThumbnailTags;
+            if (PickFields(this, Controller().GetEntries(), tags))
+                Settings().ThumbnailTags = tags;
+        });
+        connect(imageFields, &QPushButton::clicked, this, [this] {
+            std::vector<std::int32_t> tags = Settings().ImageTags;
+            if (PickFields(this, Controller().GetEntries(), tags))
+                Settings().ImageTags = tags;
+        });
+        form->addRow(QStringLiteral("Slideshow delay (seconds):"), m_delay);
+        connect(thumbnailOptions, &QPushButton::clicked, this, [this] {
+            if (!ApplyPage(false))
+                return;
+            EditEncoderBlock(Settings().ThumbnailFormatId, Settings().ThumbnailEncodeParams);
+        });
+        connect(imageOptions, &QPushButton::clicked, this,
+                [this] { EditEncoderBlock(kAlbumJpg, Settings().ImageEncodeParams); });
+        auto* outputRow = new QHBoxLayout;
+        outputRow->addWidget(m_output, 1);
+        auto* browse = new QPushButton(QStringLiteral("&Browse..."));
+        outputRow->addWidget(browse);
+        form->addRow(QStringLiteral("Output folder:"), outputRow);
+        layout->addLayout(form);
+        layout->addStretch();
+        AddCommandRow(layout);
+        connect(browse, &QPushButton::clicked, this, [this] {
+            const QString folder = QFileDialog::getExistingDirectory(this, QString(), m_output->text());
+            if (!folder.isEmpty())
+                m_output->setText(folder);
+        });
+    }
+    bool OnSetActive() override
+    {
+        const CSettings& s = Settings();
+        const CStyle* style = Controller().GetCurrentStyle();
+        m_rows->setText(QString::number(s.Rows));
+        m_columns->setText(QString::number(s.Columns));
+        m_rows->setEnabled(style && style->VariableRows);
+        m_columns->setEnabled(style && style->VariableColumns);
+        m_thumbWidth->setText(QString::number(s.ThumbnailWidth));
+        m_thumbHeight->setText(QString::number(s.ThumbnailHeight));
+        m_imageWidth->setText(QString::number(s.ImageWidth));
+        m_imageHeight->setText(QString::number(s.ImageHeight));
+        m_delay->setText(QString::number(s.SlideshowDelay));
+        m_delay->setEnabled(style && style->SlideshowAvailable);
+        m_output->setText(QString::fromStdU16String(s.OutputFolder));
+        m_format->setCurrentIndex(0);
+        for (int i = 0; i < static_cast<int>(std::size(kFormats)); ++i)
+            if (kFormats[i].id == s.ThumbnailFormatId)
+                m_format->setCurrentIndex(i);
+        m_square->setChecked(s.SquareThumbnails != 0);
+        m_convert->setChecked(s.ConvertToJpeg != 0);
+        m_reduce->setChecked(s.Reduce != 0);
+        m_fullSize->setChecked(s.IncludeFullSizeImages != 0);
+        Sheet()->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+        return true;
+    }
+    bool ApplyPage(bool validate) override
+    {
+        CSettings& s = Settings();
+        const CStyle* style = Controller().GetCurrentStyle();
+        CSettings edited = s;
+        auto take = [&](QLineEdit* edit, int low, int high, unsigned message, std::int32_t& field) {
+            if (!edit->isEnabled())
+                return true;
+            if (!validate) {
+                bool ok = false;
+                const int value = edit->text().toInt(&ok);
+                if (ok && value >= low && value <= high)
+                    field = value;
+                return true;
+            }
+            const auto value = Number(this, edit, low, high, message);
+            if (!value) {
+                edit->setFocus();
+                return false;
+            }
+            field = *value;
+            return true;
+        };
+        if (!take(m_rows, 1, 100, IDS_ROWS_RANGE, edited.Rows) || !take(m_columns, 1, 100, IDS_ROWS_RANGE, edited.Columns) ||
+            !take(m_thumbWidth, 16, kAlbumMaxSide, IDS_SIZE_RANGE, edited.ThumbnailWidth) ||
+            !take(m_thumbHeight, 16, kAlbumMaxSide, IDS_SIZE_RANGE, edited.ThumbnailHeight) ||
+            !take(m_imageWidth, 16, kAlbumMaxSide, IDS_SIZE_RANGE, edited.ImageWidth) ||
+            !take(m_imageHeight, 16, kAlbumMaxSide, IDS_SIZE_RANGE, edited.ImageHeight) ||
+            !take(m_delay, 1, 9999, IDS_DELAY_RANGE, edited.SlideshowDelay))
+            return false;
+        if (style && !style->SlideshowAvailable)
+            edited.SlideshowDelay = -1;
+        const std::uint32_t format = kFormats[std::max(m_format->currentIndex(), 0)].id;
+        if (format != edited.ThumbnailFormatId) {
+            // Another encoder: its own default block, never the old format's.
+            edited.ThumbnailEncodeParams.clear();
+            if (std::unique_ptr<std::uint8_t[]> block(LoadDefaultEncodeParams(format)); block) {
+                std::uint32_t length = 0;
+                std::memcpy(&length, block.get(), 4);
+                if (length >= 4)
+                    edited.ThumbnailEncodeParams.assign(block.get(), block.get() + length);
+            }
+        }
+        edited.ThumbnailFormatId = format;
+        edited.SquareThumbnails = m_square->isChecked() ? 1 : 0;
+        edited.ConvertToJpeg = m_convert->isChecked() ? 1 : 0;
+        edited.Reduce = m_reduce->isChecked() ? 1 : 0;
+        edited.IncludeFullSizeImages = m_fullSize->isChecked() ? 1 : 0;
+        edited.OutputFolder = m_output->text().trimmed().toStdU16String();
+        // Field by field: assigning the whole object would work the header's Include flags out
+        // again, and those belong to the customisation page.
+        s.Rows = edited.Rows;
+        s.Columns = edited.Columns;
+        s.ThumbnailWidth = edited.ThumbnailWidth;
+        s.ThumbnailHeight = edited.ThumbnailHeight;
+        s.ImageWidth = edited.ImageWidth;
+        s.ImageHeight = edited.ImageHeight;
+        s.SlideshowDelay = edited.SlideshowDelay;
+        s.ThumbnailFormatId = edited.ThumbnailFormatId;
+        s.ThumbnailEncodeParams = edited.ThumbnailEncodeParams;
+        s.SquareThumbnails = edited.SquareThumbnails;
+        s.ConvertToJpeg = edited.ConvertToJpeg;
+        s.Reduce = edited.Reduce;
+        s.IncludeFullSizeImages = edited.IncludeFullSizeImages;
+        s.OutputFolder = edited.OutputFolder;
+        return true;
+    }
+
+private:
+    /// The encoder's own dialog over a copy of the block; the copy is kept when it says OK.
+    void EditEncoderBlock(std::uint32_t format, std::vector<std::uint8_t>& block)
+    {
+        IE_PlugIn* encoder = ThePlugInManager().FindEncoderByFormatId(format);
+        if (!encoder)
+            return;
+        std::vector<std::uint8_t> edited = block;
+        if (edited.size() < 4) {
+            std::unique_ptr<std::uint8_t[]> defaults(LoadDefaultEncodeParams(format));
+            if (!defaults)
+                return;
+            std::uint32_t length = 0;
+            std::memcpy(&length, defaults.get(), 4);
+            if (length < 4)
+                return;
+            edited.assign(defaults.get(), defaults.get() + length);
+        }
+        if (encoder->ShowEncodeParamsDialog(format, Handle(this), edited.data()) == 0)
+            block = std::move(edited);
+    }
+
+    QLineEdit *m_rows, *m_columns, *m_thumbWidth, *m_thumbHeight, *m_imageWidth, *m_imageHeight, *m_delay, *m_output;
+    QComboBox* m_format;
+    QCheckBox *m_square, *m_convert, *m_reduce, *m_fullSize;
+};
+
+class CProgressWizardPage : public CAlbumGeneratorPropertyPage {
+public:
+    explicit CProgressWizardPage(CAlbumGeneratorPropertySheet* sheet) : CAlbumGeneratorPropertyPage(sheet)
+    {
+        auto* layout = PageLayout(this, 10596, 10597);
+        m_text = new QLabel;
+        m_bar = new QProgressBar;
+        m_bar->setObjectName(QStringLiteral("progress"));
+        layout->addWidget(m_text);
+        layout->addWidget(m_bar);
+        layout->addStretch();
+    }
+    bool OnSetActive() override
+    {
+        m_cancelled = false;
+        m_bar->setValue(0);
+        Sheet()->SetWizardButtons(0);
+        QTimer::singleShot(0, this, [this] { Run(); });
+        return true;
+    }
+    bool OnKillActive() override { return true; }
+    bool ApplyPage(bool) override { return true; }
+    /// The wizard is cancelled: a run in progress stops at its next report.
+    void OnReset() override { m_cancelled = true; }
+    bool Running() const { return m_running; }
+
+    static int Progress(void* context, const std::u16string& text, int position, int total)
+    {
+        auto* page = static_cast<CProgressWizardPage*>(context);
+        if (!text.empty())
+            page->m_text->setText(QString::fromStdU16String(text));
+        page->m_bar->setRange(0, std::max(total, 1));
+        page->m_bar->setValue(std::min(position, std::max(total, 1)));
+        QCoreApplication::processEvents();
+        return page->m_cancelled ? 0 : 1;
+    }
+
+private:
+    void Run()
+    {
+        // The wizard may have been closed before the queued start came round.
+        if (!Sheet()->isVisible() || Sheet()->GetActiveIndex() != CAlbumGeneratorPropertySheet::kProgressPage)
+            return;
+        m_running = true;
+        const auto result = Controller().Generate(&Progress, this);
+        m_running = false;
+        if (result == CAlbumGeneratorController::GenerateResult::Done)
+            Sheet()->SetActivePage(CAlbumGeneratorPropertySheet::kFinishPage);
+        else if (result == CAlbumGeneratorController::GenerateResult::Declined)
+            Sheet()->SetActivePage(Controller().lastPageLeft);
+        else
+            Sheet()->PressButton(PSBTN_CANCEL);
+    }
+
+    QLabel* m_text;
+    QProgressBar* m_bar;
+    bool m_cancelled = false;
+    bool m_running = false;
+};
+
+class CFinishWizardPage : public CAlbumGeneratorPropertyPage {
+public:
+    explicit CFinishWizardPage(CAlbumGeneratorPropertySheet* sheet) : CAlbumGeneratorPropertyPage(sheet)
+    {
+        auto* layout = PageLayout(this, 10598, 10599);
+        SetExterior(true);
+        auto* title = new QLabel(Text(10598));
+        QFont bold = title->font();
+        bold.setBold(true);
+        bold.setPointSize(bold.pointSize() + 3);
+        title->setFont(bold);
+        layout->addWidget(title);
+        auto* open = new QLabel(QStringLiteral("<a href=\"open\">%1</a>").arg(Text(IDS_OPEN_ALBUM).toHtmlEscaped()));
+        auto* again = new QLabel(QStringLiteral("<a href=\"again\">%1</a>").arg(Text(IDS_ANOTHER_ALBUM).toHtmlEscaped()));
+        open->setObjectName(QStringLiteral("openAlbum"));
+        again->setObjectName(QStringLiteral("anotherAlbum"));
+        layout->addSpacing(12);
+        layout->addWidget(open);
+        layout->addWidget(again);
+        layout->addStretch();
+        connect(open, &QLabel::linkActivated, this, [this] { OpenInBrowser(Controller().GetStartPagePath()); });
+        connect(again, &QLabel::linkActivated, this,
+                [this] { Sheet()->SetActivePage(CAlbumGeneratorPropertySheet::kStylePage); });
+    }
+    bool OnSetActive() override
+    {
+        Sheet()->SetWizardButtons(PSWIZB_FINISH);
+        return true;
+    }
+    bool ApplyPage(bool) override { return true; }
+};
+
+CAlbumGeneratorPropertyPage* AlbumPage(CPropertySheet& sheet, int index)
+{
+    return dynamic_cast<CAlbumGeneratorPropertyPage*>(sheet.GetPage(index));
+}
+
+} // namespace
+
+void SetAlbumFieldPicker(AlbumFieldPicker picker)
+{
+    std::lock_guard lock(PromptLock());
+    FieldPicker() = std::move(picker);
+}
+
+void SetAlbumSettingsNamePrompt(AlbumSettingsNamePrompt prompt)
+{
+    std::lock_guard lock(PromptLock());
+    NamePrompt() = std::move(prompt);
+}
+
+CAlbumGeneratorPropertySheet::CAlbumGeneratorPropertySheet(CAlbumGeneratorController& controller, QWidget* owner)
+    : CPropertySheet(Text(IDS_CAPTION), owner, Style{true, false}), m_controller(controller)
+{
+}
+
+bool CAlbumGeneratorPropertySheet::ApplyActivePage(bool validate)
+{
+    CAlbumGeneratorPropertyPage* page = AlbumPage(*this, GetActiveIndex());
+    return page == nullptr || page->ApplyPage(validate);
+}
+
+void CAlbumGeneratorPropertySheet::OnPreview()
+{
+    if (!ApplyActivePage(true))
+        return;
+    ProgressDialog progress;
+    progress.Create(nullptr, this, 0, 0, FALSE, FALSE, FALSE);
+    progress.SetTitleFromResource(10678);
+    progress.ShowCancelButton(TRUE);
+    progress.Show();
+    const HWND previous = m_controller.GetOwner();
+    m_controller.SetOwner(Handle(this));
+    const std::u16string page = m_controller.GeneratePreview(
+        [](void* context, const std::u16string& text, int position, int total) -> int {
+            auto* dialog = static_cast<ProgressDialog*>(context);
+            if (!dialog || !dialog->PumpMessages())
+                return 0;
+            if (!text.empty())
+                dialog->SetMessageText(CString(text.c_str()));
+            dialog->SetProgress(position, total);
+            return 1;
+        },
+        &progress);
+    m_controller.SetOwner(previous);
+    progress.Hide();
+    if (!page.empty())
+        OpenInBrowser(std::filesystem::path(page));
+    progress.Destroy();
+}
+
+void CAlbumGeneratorPropertySheet::OnGenerateNow()
+{
+    if (!ApplyActivePage(true))
+        return;
+    m_controller.lastPageLeft = GetActiveIndex();
+    SetActivePage(kProgressPage);
+}
+
+void CAlbumGeneratorPropertySheet::OnSaveSettings()
+{
+    if (!ApplyActivePage(true))
+        return;
+    AlbumSettingsNamePrompt prompt;
+    {
+        std::lock_guard lock(PromptLock());
+        prompt = NamePrompt();
+    }
+    std::optional<std::u16string> name;
+    if (prompt) {
+        name = prompt(this);
+    } else {
+        bool ok = false;
+        const QString text = QInputDialog::getText(this, Text(IDS_CAPTION), QStringLiteral("Save the settings as:"),
+                                                   QLineEdit::Normal, QString(), &ok);
+        if (ok)
+            name = text.trimmed().toStdU16String();
+    }
+    if (!name || name->empty())
+        return;
+    if (name->find_first_of(u"/\\:*?\"<>|") != std::u16string::npos || *name == u"." || *name == u"..") {
+        ResourceMessageBox(nullptr, Handle(this), 10665, 647, MB_ICONERROR);
+        return;
+    }
+    const int check = m_controller.CheckSettingsName(*name);
+    if (check == 1 || check == 2) {
+        ResourceMessageBox(nullptr, Handle(this), 10665, 647, MB_ICONERROR);
+        return;
+    }
+    if (check == 3 && ResourceMessageBox(nullptr, Handle(this), IDS_NAME_EXISTS, 651, MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    if (m_controller.SaveNamedSettings(*name) && GetActiveIndex() == kStylePage)
+        GetActivePage()->OnSetActive();
+}
+
+std::unique_ptr<CAlbumGeneratorPropertySheet> MakeAlbumWizard(CAlbumGeneratorController& controller, QWidget* owner)
+{
+    auto sheet = std::make_unique<CAlbumGeneratorPropertySheet>(controller, owner);
+    CAlbumGeneratorPropertySheet* self = sheet.get();
+    sheet->AddPage(new CStyleWizardPage(self), Text(2129), 10600);
+    sheet->AddPage(new CCustomizationWizardPage(self), Text(2131), 10570);
+    sheet->AddPage(new CImageSettingsWizardPage(self), Text(2133), 10571);
+    sheet->AddPage(new CProgressWizardPage(self), Text(10596), 10592);
+    sheet->AddPage(new CFinishWizardPage(self), Text(10598), 10593);
+    sheet->resize(640, 560);
+    return sheet;
+}
+
+void InstallAlbumWizard()
+{
+    CAlbumGeneratorController::SetWizardRunner([](CAlbumGeneratorController& controller, HWND owner) {
+        auto sheet = MakeAlbumWizard(controller, orquil::widgets::WidgetFromHandle(owner));
+        controller.SetOwner(Handle(sheet.get()));
+        const int result = sheet->DoModal();
+        controller.SetOwner(owner);
+        return result;
+    });
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The five-page web album wizard over a controller: style, customisation, image settings,
+// progress and finish, with the Preview, Generate now and Save settings buttons.
+
+#include "output/album/CAlbumGeneratorController.h"
+
+#include "ui/CPropertySheet.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+/// Asks for the name of settings to save; none when the user cancels. Tests give their own.
+using AlbumSettingsNamePrompt = std::function<std::optional<std::u16string>(QWidget* owner)>;
+void SetAlbumSettingsNamePrompt(AlbumSettingsNamePrompt prompt);
+/// Chooses the metadata fields shown with the pictures (tags edited in place); false when the
+/// user cancels. The program's is the generic field picker; tests give their own.
+using AlbumFieldPicker = std::function<bool(QWidget* owner, std::vector<std::int32_t>& tags)>;
+void SetAlbumFieldPicker(AlbumFieldPicker picker);
+
+class CAlbumGeneratorPropertySheet : public orquil::ui::CPropertySheet {
+public:
+    CAlbumGeneratorPropertySheet(CAlbumGeneratorController& controller, QWidget* owner);
+
+    CAlbumGeneratorController& Controller() { return m_controller; }
+    /// The active page's values into the settings, checked first when validate is set.
+    bool ApplyActivePage(bool validate);
+    void OnPreview();
+    void OnGenerateNow();
+    void OnSaveSettings();
+
+    /// Page indexes.
+    static constexpr int kStylePage = 0;
+    static constexpr int kCustomizationPage = 1;
+    static constexpr int kImagePage = 2;
+    static constexpr int kProgressPage = 3;
+    static constexpr int kFinishPage = 4;
+
+private:
+    CAlbumGeneratorController& m_controller;
+};
+
+/// Builds the sheet with its pages (not shown).
+std::unique_ptr<CAlbumGeneratorPropertySheet> MakeAlbumWizard(CAlbumGeneratorController& controller, QWidget* owner);
+/// Makes the controller run this wizard.
+void InstallAlbumWizard();

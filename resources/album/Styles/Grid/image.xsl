@@ -1,0 +1,93 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<!-- One page per picture: the picture, its fields, and the links around it. -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:output method="xml" omit-xml-declaration="yes" encoding="UTF-8" indent="no"/>
+  <xsl:param name="ThumbnailPageStartItem" select="1"/>
+  <xsl:param name="ImagePageStartItem" select="1"/>
+  <xsl:variable name="page" select="/Doc/ImagePages/Page[CurrentImagePageNumber = $ImagePageStartItem]"/>
+  <xsl:variable name="prefix" select="string($page/ImagePagePathPrefix)"/>
+  <xsl:variable name="t" select="/Doc/Translations"/>
+
+  <xsl:template match="/">
+    <html>
+      <xsl:call-template name="head"><xsl:with-param name="prefix" select="$prefix"/></xsl:call-template>
+      <body style="background-color:#{/Doc/Colors/*[1]/ColorValue}">
+        <xsl:if test="/Doc/IncludeHeader = 1">
+          <xsl:call-template name="block"><xsl:with-param name="block" select="/Doc/Header"/><xsl:with-param name="prefix" select="$prefix"/></xsl:call-template>
+        </xsl:if>
+        <div class="nav">
+          <a href="{$prefix}{/Doc/HomeFileName}"><xsl:value-of select="$t/Home"/></a>
+          <xsl:if test="string($page/PreviousImagePagePath) != ''"> | <a href="{$prefix}{$page/PreviousImagePagePath}"><xsl:value-of select="$t/Previous"/></a></xsl:if>
+          <xsl:if test="string($page/NextImagePagePath) != ''"> | <a href="{$prefix}{$page/NextImagePagePath}"><xsl:value-of select="$t/Next"/></a></xsl:if>
+          | <xsl:value-of select="$t/Slideshow"/>:
+          <a href="{$prefix}{$page/ImagePagePath}#play"><xsl:value-of select="$t/Start"/></a>
+          <xsl:text> </xsl:text>
+          <a href="{$prefix}{$page/ImagePagePath}"><xsl:value-of select="$t/Stop"/></a>
+        </div>
+        <div class="picture">
+          <xsl:choose>
+            <xsl:when test="string($page/FullSizeImagePath) != ''">
+              <a href="{$prefix}{$page/FullSizeImagePath}"><img src="{$prefix}{$page/ImagePath}" width="{$page/ImageWidth}" height="{$page/ImageHeight}" alt=""/></a>
+            </xsl:when>
+            <xsl:otherwise>
+              <img src="{$prefix}{$page/ImagePath}" width="{$page/ImageWidth}" height="{$page/ImageHeight}" alt=""/>
+            </xsl:otherwise>
+          </xsl:choose>
+        </div>
+        <xsl:call-template name="tags"><xsl:with-param name="group" select="$page/ImageTags"/></xsl:call-template>
+        <xsl:if test="/Doc/IncludeFooter = 1">
+          <xsl:call-template name="block"><xsl:with-param name="block" select="/Doc/Footer"/><xsl:with-param name="prefix" select="$prefix"/></xsl:call-template>
+        </xsl:if>
+        <script type="text/javascript">
+          if (location.hash == '#play') setTimeout(function () { location.href = '<xsl:value-of select="concat($prefix, $page/NextSlideshowImagePagePath)"/>#play'; }, <xsl:value-of select="/Doc/SlideshowDelay"/>);
+        </script>
+      </body>
+    </html>
+  </xsl:template>
+  <xsl:template name="block">
+    <xsl:param name="block"/>
+    <xsl:param name="prefix"/>
+    <div class="block">
+      <xsl:if test="$block/UseImage = 1 and string($block/ImagePath) != ''">
+        <img class="logo" src="{$prefix}{$block/ImagePath}" alt=""/>
+      </xsl:if>
+      <xsl:if test="$block/UseInfo = 1">
+        <xsl:if test="$block/IncludeText = 1"><span class="text"><xsl:value-of select="$block/Text"/></span></xsl:if>
+        <xsl:if test="$block/IncludeAuthor = 1"><span class="author"><xsl:value-of select="$block/Author"/></span></xsl:if>
+        <xsl:if test="$block/IncludeEmail = 1 and string($block/Email) != ''"><a class="email" href="mailto:{$block/Email}"><xsl:value-of select="$block/Email"/></a></xsl:if>
+        <xsl:if test="$block/IncludeDate = 1 and $block/Date"><span class="date"><xsl:value-of select="$block/Date"/></span></xsl:if>
+      </xsl:if>
+      <xsl:text> </xsl:text>
+    </div>
+  </xsl:template>
+
+  <xsl:template name="tags">
+    <xsl:param name="group"/>
+    <div class="tags">
+      <xsl:for-each select="$group/*">
+        <xsl:choose>
+          <xsl:when test="name() = 'Rating'">
+            <span class="rating" title="{Value}"><xsl:for-each select="Iterator">&#9733;</xsl:for-each><xsl:for-each select="OffIterator">&#9734;</xsl:for-each></span>
+          </xsl:when>
+          <xsl:when test="name() = 'Tag'">
+            <span class="tag odd{Odd}"><xsl:value-of select="Name"/>: <xsl:value-of select="Value"/></span>
+          </xsl:when>
+          <xsl:otherwise>
+            <span class="{translate(name(), 'DFN', 'dfn')}"><xsl:value-of select="Value"/></span>
+          </xsl:otherwise>
+        </xsl:choose>
+      </xsl:for-each>
+      <xsl:text> </xsl:text>
+    </div>
+  </xsl:template>
+
+  <xsl:template name="head">
+    <xsl:param name="prefix"/>
+    <head>
+      <meta charset="UTF-8"/>
+      <title><xsl:value-of select="/Doc/TitleBarText"/></title>
+      <link rel="stylesheet" type="text/css" href="{$prefix}style.css"/>
+    </head>
+  </xsl:template>
+
+</xsl:stylesheet>

@@ -1,0 +1,272 @@
+#include "tests/output/album/AlbumTestSupport.h"
+
+#include "output/album/CAlbumGeneratorController.h"
+#include "output/album/CAlbumWizard.h"
+
+#include "platform/window/PromptService.h"
+#include "tests/support/TestApplication.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace albumtest;
+using orquil::window::CScriptedPromptService;
+using orquil::window::CScopedPromptService;
+
+namespace {
+
+constexpr char16_t kKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70AlbumWizardTest";
+
+/// Pumps events until the condition holds; the limit only ends a hung test.
+bool WaitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+} // namespace
+
+class WizardTestController : public CAlbumGeneratorController {
+protected:
+    std::unique_ptr<CAlbumGenerator> MakeGenerator() override { return std::make_unique<TestGenerator>(); }
+};
+
+class AlbumWizard : public AlbumTest {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+        AlbumTest::SetUp();
+        const auto album = Folder() / "AlbumGenerator";
+        std::filesystem::create_directories(album);
+        std::filesystem::copy(ALBUM_STYLES_DIR, album / "Styles", std::filesystem::copy_options::recursive);
+        std::filesystem::copy_file(std::filesystem::path(ALBUM_STYLES_DIR).parent_path() / "SampleLogo.gif",
+                                   album / "SampleLogo.gif");
+        SetAlbumFolder(album);
+        for (int i = 0; i < 6; ++i) {
+            const auto path = Folder() / "in" / ("w" + std::to_string(i) + ".jpg");
+            ASSERT_TRUE(WriteImage(path, kJpg, 40, 30, i));
+            m_entries.push_back(Entry(path));
+        }
+        SetAlbumPageOpener([this](const std::filesystem::path& page) {
+            m_opened.push_back(page);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetAlbumPageOpener(nullptr);
+        SetAlbumSettingsNamePrompt(nullptr);
+        SetAlbumFieldPicker(nullptr);
+        CAlbumGeneratorController::SetWizardRunner(nullptr);
+        SetAlbumFolder({});
+    }
+
+    /// Runs the wizard with the body driving the shown sheet instead of a user.
+    void Drive(const std::function<void(CAlbumGeneratorPropertySheet&)>& body)
+    {
+        CAlbumGeneratorController::SetWizardRunner([&](CAlbumGeneratorController& controller, HWND) {
+            // The Grid style: rows, columns and a slideshow.
+            for (std::size_t i = 0; i < controller.Styles().size(); ++i)
+                if (controller.Styles()[i]->Folder.filename() == "Grid")
+                    controller.SelectStyle(static_cast<int>(i));
+            controller.GetSettings()->OutputFolder = (Folder() / "out").u16string();
+            auto sheet = MakeAlbumWizard(controller, nullptr);
+            sheet->show();
+            sheet->SetActivePage(0);
+            body(*sheet);
+            sheet->hide();
+            return 1;
+        });
+        m_controller.Run(nullptr, kKey, m_entries);
+    }
+
+    template <typename T>
+    static T* Child(CAlbumGeneratorPropertySheet& sheet, int page, const char* name)
+    {
+        T* widget = sheet.GetPage(page)->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    WizardTestController m_controller;
+    std::vector<DirEntryRefCountPtr> m_entries;
+    std::vector<std::filesystem::path> m_opened;
+};
+
+TEST_F(AlbumWizard, TheImagePageRefusesValuesOutOfRange)
+{
+    struct Case {
+        const char* field;
+        const char* value;
+        bool accepted;
+        UINT message;
+    } cases[] = {{"rows", "0", false, 10942},  {"rows", "3", true, 0},        {"delay", "-5", false, 10943},
+                 {"delay", "9999", true, 0},   {"delay", "10000", false, 10943}, {"thumbnailWidth", "2", false, 10944},
+                 {"columns", "x", false, 10942}};
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.field) + "=" + c.value);
+            sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage);
+            ASSERT_EQ(sheet.GetActiveIndex(), CAlbumGeneratorPropertySheet::kImagePage);
+            Child<QLineEdit>(sheet, 2, c.field)->setText(QString::fromLatin1(c.value));
+            CScriptedPromptService prompts;
+            CScopedPromptService scope(&prompts);
+            EXPECT_EQ(sheet.ApplyActivePage(true), c.accepted);
+            if (c.accepted) {
+                EXPECT_TRUE(prompts.Questions().empty());
+            } else {
+                ASSERT_EQ(prompts.Questions().size(), 1u);
+                EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(c.message));
+                // The fault is put right so the next case starts from good values.
+                Child<QLineEdit>(sheet, 2, c.field)->setText(QStringLiteral("3"));
+            }
+        }
+        EXPECT_EQ(m_controller.GetSettings()->SlideshowDelay, 9999);
+        EXPECT_EQ(m_controller.GetSettings()->Rows, 3);
+    });
+}
+
+TEST_F(AlbumWizard, SavingUnderANameOfAnotherCaseAsksFirst)
+{
+    std::vector<std::u16string> names{u"Evening", u"EVENING", u"EVENING"};
+    std::size_t next = 0;
+    SetAlbumSettingsNamePrompt([&](QWidget*) { return std::optional<std::u16string>(names[next++]); });
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        sheet.OnSaveSettings();
+        CScriptedPromptService prompts;
+        CScopedPromptService scope(&prompts);
+        prompts.QueueAnswer(IDNO);
+        sheet.OnSaveSettings();
+        ASSERT_EQ(prompts.Questions().size(), 1u);
+        EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(10664));
+        EXPECT_EQ(m_controller.GetCurrentStyle()->SavedSettings, (std::vector<std::u16string>{u"Evening"}));
+        prompts.QueueAnswer(IDYES);
+        sheet.OnSaveSettings();
+        EXPECT_EQ(m_controller.GetCurrentStyle()->SavedSettings, (std::vector<std::u16string>{u"EVENING"}));
+        std::filesystem::path folder;
+        ASSERT_TRUE(GetAlbumSettingsFolder(m_controller.GetCurrentStyle(), folder));
+        EXPECT_FALSE(std::filesystem::exists(folder / "Evening.xml"));
+        EXPECT_TRUE(std::filesystem::exists(folder / "EVENING.xml"));
+    });
+}
+
+TEST_F(AlbumWizard, PreviewOpensATemporaryAlbumAndTheFinishPageLinks)
+{
+    std::filesystem::create_directories(Folder() / "out");
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage);
+        Child<QPushButton>(sheet, 2, "preview")->click();
+        ASSERT_EQ(m_opened.size(), 1u);
+        EXPECT_EQ(m_opened[0].filename(), "index.html");
+        EXPECT_TRUE(std::filesystem::exists(m_opened[0]));
+        EXPECT_NE(m_opened[0].parent_path(), Folder() / "out");
+        EXPECT_EQ(m_controller.GetTempFolders().size(), 1u);
+
+        Child<QPushButton>(sheet, 2, "generate")->click();
+        ASSERT_TRUE(WaitFor([&] { return sheet.GetActiveIndex() == CAlbumGeneratorPropertySheet::kFinishPage; }));
+        EXPECT_TRUE(std::filesystem::exists(Folder() / "out" / "index.html"));
+        Q_EMIT Child<QLabel>(sheet, 4, "openAlbum")->linkActivated(QStringLiteral("open"));
+        ASSERT_EQ(m_opened.size(), 2u);
+        EXPECT_EQ(m_opened[1], Folder() / "out" / "index.html");
+        Q_EMIT Child<QLabel>(sheet, 4, "anotherAlbum")->linkActivated(QStringLiteral("again"));
+        EXPECT_EQ(sheet.GetActiveIndex(), CAlbumGeneratorPropertySheet::kStylePage);
+    });
+    EXPECT_TRUE(m_controller.GetTempFolders().empty());
+    EXPECT_FALSE(std::filesystem::exists(m_opened[0].parent_path()));
+}
+
+TEST_F(AlbumWizard, TheCustomizationPageEditsTextsColoursAndFonts)
+{
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        sheet.SetActivePage(CAlbumGeneratorPropertySheet::kCustomizationPage);
+        ASSERT_EQ(sheet.GetActiveIndex(), CAlbumGeneratorPropertySheet::kCustomizationPage);
+        Child<QLineEdit>(sheet, 1, "title")->setText(QStringLiteral("Summer"));
+        auto* looks = Child<QComboBox>(sheet, 1, "looks");
+        ASSERT_EQ(looks->count(), 3); // the Grid style: two colours, one font
+        Child<QLineEdit>(sheet, 1, "colour")->setText(QStringLiteral("102030"));
+        looks->setCurrentIndex(2);
+        Child<QLineEdit>(sheet, 1, "family")->setText(QStringLiteral("Serif"));
+        Child<QLineEdit>(sheet, 1, "size")->setText(QStringLiteral("24"));
+        Child<QLineEdit>(sheet, 1, "colour")->setText(QStringLiteral("ABCDEF"));
+        ASSERT_TRUE(sheet.ApplyActivePage(true));
+        const CSettings& s = *m_controller.GetSettings();
+        EXPECT_EQ(s.TitleBarText, u"Summer");
+        EXPECT_EQ(s.Colors[0].ColorValue, RGB(0x10, 0x20, 0x30));
+        EXPECT_EQ(s.Fonts[0].Family, u"Serif");
+        EXPECT_EQ(s.Fonts[0].Size, 24);
+        EXPECT_EQ(s.Fonts[0].ColorValue, RGB(0xAB, 0xCD, 0xEF));
+    });
+}
+
+TEST_F(AlbumWizard, CancelWhileWritingStopsTheRunAndClosesTheWizard)
+{
+    std::filesystem::create_directories(Folder() / "out");
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage);
+        // Cancel is pressed once the run has started: the run pumps events at each report.
+        QTimer::singleShot(0, &sheet, [&sheet] {
+            QTimer::singleShot(0, &sheet, [&sheet] { sheet.CancelButton()->click(); });
+        });
+        Child<QPushButton>(sheet, 2, "generate")->click();
+        ASSERT_TRUE(WaitFor([&] { return !sheet.isVisible(); }));
+        EXPECT_NE(sheet.GetActiveIndex(), CAlbumGeneratorPropertySheet::kFinishPage);
+        EXPECT_FALSE(std::filesystem::exists(Folder() / "out" / "index.html"));
+    });
+}
+
+TEST_F(AlbumWizard, KeepingTheEarlierAlbumGoesBackToThePageLeft)
+{
+    std::filesystem::create_directories(Folder() / "out");
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage);
+        Child<QPushButton>(sheet, 2, "generate")->click();
+        ASSERT_TRUE(WaitFor([&] { return sheet.GetActiveIndex() == CAlbumGeneratorPropertySheet::kFinishPage; }));
+        const std::string index = ReadBytes(Folder() / "out" / "index.html");
+
+        sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage);
+        CScriptedPromptService prompts;
+        CScopedPromptService scope(&prompts);
+        prompts.QueueAnswer(IDNO);
+        Child<QPushButton>(sheet, 2, "generate")->click();
+        ASSERT_TRUE(WaitFor([&] { return sheet.GetActiveIndex() == CAlbumGeneratorPropertySheet::kImagePage; }));
+        ASSERT_EQ(prompts.Questions().size(), 1u);
+        EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(10729));
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(ReadBytes(Folder() / "out" / "index.html"), index);
+    });
+}
+
+TEST_F(AlbumWizard, TheFieldsShownWithThePicturesAreChosenByThePicker)
+{
+    std::vector<std::vector<std::int32_t>> offered;
+    SetAlbumFieldPicker([&](QWidget*, std::vector<std::int32_t>& tags) {
+        offered.push_back(tags);
+        if (offered.size() == 2)
+            return false; // cancelled: nothing changes
+        tags = {21, 4, 116};
+        return true;
+    });
+    Drive([&](CAlbumGeneratorPropertySheet& sheet) {
+        sheet.SetActivePage(CAlbumGeneratorPropertySheet::kImagePage);
+        Child<QPushButton>(sheet, 2, "thumbnailFields")->click();
+        Child<QPushButton>(sheet, 2, "imageFields")->click();
+        const CSettings& s = *m_controller.GetSettings();
+        EXPECT_EQ(s.ThumbnailTags, (std::vector<std::int32_t>{21, 4, 116}));
+        EXPECT_EQ(s.ImageTags, (std::vector<std::int32_t>{4, 21, 10, 47}));
+    });
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[0], (std::vector<std::int32_t>{4, 21, 10, 9}));
+    EXPECT_EQ(offered[1], (std::vector<std::int32_t>{4, 21, 10, 47}));
+}
