@@ -4,6 +4,8 @@
 
 #include "output/presentations/SlidoraWizard.h"
 
+#include "output/presentations/SlideshowAudioEncoder.h"
+
 #include "output/slideshow/AppendedFiles.h"
 
 #include "core/ProgramKey.h"
@@ -192,6 +194,12 @@ std::u16string ISlidoraBuildHost::BasePlayerPath(bool fullEngine)
         }
     }
     return DefaultBasePlayerPath();
+}
+
+ISlidoraAudio* ISlidoraBuildHost::Audio()
+{
+    static CSlideshowAudioEncoder encoder;
+    return &encoder;
 }
 
 CSlidoraWizard::CSlidoraWizard(std::u16string keyPath) : m_options(std::move(keyPath)) {}

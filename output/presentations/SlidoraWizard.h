@@ -75,8 +75,8 @@ public:
     virtual bool TestDevice() { return false; }
     /// The base player file named by the machine-wide value.
     virtual std::u16string BasePlayerPath(bool fullEngine);
-    /// Null: the package carries no music and no slide sounds.
-    virtual ISlidoraAudio* Audio() { return nullptr; }
+    /// The music encoder (FFmpeg's); null: the package carries no music and no slide sounds.
+    virtual ISlidoraAudio* Audio();
 };
 
 /// The default players: "OrquilSlideshowPlayer" beside the running program.

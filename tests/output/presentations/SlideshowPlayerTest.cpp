@@ -224,6 +224,53 @@ TEST_F(SlideshowPlayer, PlaysATwoSlideShowToItsEnd)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST_F(SlideshowPlayer, MusicCutToTheShowLastsAsLongAsTheShow)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/ffprobe") || !orquil::test::HaveProgram("/usr/bin/ffmpeg"))
+        GTEST_SKIP() << "no ffmpeg";
+    const fs::path music = m_dir.path() / "Tune.mp3";
+    int status = -1;
+    orquil::test::RunProgram({"/usr/bin/ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=20",
+                              music.string()},
+                             &status);
+    ASSERT_EQ(status, 0);
+    const fs::path a = m_dir.path() / "a.jpg";
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(a, 40, 30, 1));
+    CSlidoraWizard wizard(kProgramRegistryKey);
+    wizard.Options().SetDefaults();
+    wizard.Options().SetAudioFiles({music.u16string()});
+    wizard.Options().SetAudioMode(1);
+    for (int i = 0; i < 3; ++i) {
+        auto slide = std::make_unique<CSlidoraFile>();
+        slide->path = a.u16string();
+        slide->slideDuration = 1500;
+        slide->transitionDuration = 500;
+        wizard.Slides().push_back(std::move(slide));
+    }
+    const fs::path output = m_dir.path() / "show.exe";
+    wizard.SetOutputPath(output.u16string());
+    PlayerHost host;
+    ASSERT_EQ(wizard.BuildOutput(host), 0);
+    PackageShow show;
+    std::string error;
+    ASSERT_TRUE(ReadPackage(output.u16string(), show, error)) << error;
+    EXPECT_EQ(show.settings.audioKind, 2u);
+    ASSERT_EQ(show.musicEntry, 1);
+    const std::vector<std::uint8_t> wma = ReadPackageEntry(output.u16string(), show.musicEntry);
+    const fs::path extracted = m_dir.path() / "music.wma";
+    std::ofstream(extracted, std::ios::binary).write(reinterpret_cast<const char*>(wma.data()),
+                                                     static_cast<std::streamsize>(wma.size()));
+    const std::string out = orquil::test::RunProgram(
+        {"/usr/bin/ffprobe", "-v", "error", "-show_entries", "format=duration:stream=codec_name", "-of", "csv=p=0",
+         extracted.string()},
+        &status);
+    EXPECT_EQ(status, 0);
+    const std::size_t comma = out.find('\n');
+    ASSERT_NE(comma, std::string::npos) << out;
+    EXPECT_EQ(out.substr(0, comma), "wmav2");
+    EXPECT_NEAR(std::stod(out.substr(comma + 1)), 6.0, 2048.0 / 22050) << "three slides of two seconds";
+}
+
 TEST_F(SlideshowPlayer, APlayerWithoutAShowSaysSo)
 {
     int status = -1;
