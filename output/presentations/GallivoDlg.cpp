@@ -59,6 +59,15 @@ public:
     using QListWidget::QListWidget;
 
 protected:
+    // Thumbnails above their names, as in an icon view, while the rows keep their order.
+    void initViewItemOption(QStyleOptionViewItem* option) const override
+    {
+        QListWidget::initViewItemOption(option);
+        option->decorationPosition = QStyleOptionViewItem::Top;
+        option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
+        option->textElideMode = Qt::ElideMiddle;
+    }
+
     bool OwnRows(const QDropEvent* event) const
     {
         return (event->source() == this || event->source() == nullptr) &&
