@@ -2,6 +2,8 @@
 
 #include "output/presentations/GallivoData.h"
 
+#include "browser/frame/BrowserToolCommands.h"
+
 #include "core/ProgramKey.h"
 #include "output/slideshow/SlideShowOptions.h"
 #include "platform/lang/LanguageBundle.h"
@@ -158,6 +160,21 @@ TEST_F(GallivoDialog, UsingItAsTheScreensaverNamesThePlayer)
         ASSERT_TRUE(dialog.Save());
     }
     EXPECT_EQ(CurrentScreensaver(), u"");
+}
+
+TEST(ScreensaverCommand, TheFramesToolsRunTheInstalledSetUp)
+{
+    auto tools = orquil::browser::tools::MakeDefaultBrowserTools(nullptr);
+    orquil::browser::tools::SetScreensaverSetup({});
+    EXPECT_FALSE(tools->RunScreensaverSetup()) << "nothing installed: the frame says the tool is missing";
+    QWidget* seen = reinterpret_cast<QWidget*>(1);
+    orquil::browser::tools::SetScreensaverSetup([&](QWidget* frame) {
+        seen = frame;
+        return true;
+    });
+    EXPECT_TRUE(tools->RunScreensaverSetup());
+    EXPECT_EQ(seen, nullptr);
+    orquil::browser::tools::SetScreensaverSetup({});
 }
 
 } // namespace gallivo_dlg_test
