@@ -4,6 +4,7 @@
 
 #include "output/presentations/SlidoraWizard.h"
 
+#include "output/presentations/FlashMovie.h"
 #include "output/presentations/SlideshowAudioEncoder.h"
 
 #include "output/slideshow/AppendedFiles.h"
@@ -345,6 +346,8 @@ int CSlidoraWizard::BuildOutput(ISlidoraBuildHost& host)
         }
         return result == kBuildWritten ? 0 : 1;
     }
+    if (m_kind == kKindFlash)
+        return BuildFlashMovie(host) ? 0 : 1;
     return 1;
 }
 
@@ -562,6 +565,127 @@ int CSlidoraWizard::BuildPackage(ISlidoraBuildHost& host)
     if (!container.Close())
         return kBuildEntryFailed;
     return kBuildWritten;
+}
+
+namespace {
+
+/// The drive of the output folder has less free space than a slide needs.
+struct NoSpace {};
+
+/// One page at its own size, reduced to what the movie shows, as a temporary JPEG.
+FlashImageInfo PrepareFlashImage(Image& image, int page, const FlashMovieBuilder& builder, const std::uint8_t* params,
+                                 std::vector<std::unique_ptr<TempFile>>& jpegs, const std::u16string& slidePath)
+{
+    if ((page > 0 && image.SetCurrentPage(page) != 0) || !image.Decode(WholePageRequest()))
+        throw FlashBuildErrorException(slidePath);
+    CDIBPtr pixels = image.GetPageDIB(page);
+    if (!pixels.IsValid() || pixels->GetWidth() <= 0 || pixels->GetHeight() <= 0)
+        throw FlashBuildErrorException(slidePath);
+    int width = 0, height = 0;
+    if (builder.GetFittedSize(pixels->GetWidth(), pixels->GetHeight(), &width, &height) &&
+        (width != pixels->GetWidth() || height != pixels->GetHeight())) {
+        CDIBPtr fitted = ResampleDIB(pixels, SIZE{width, height}, 5);
+        if (fitted.IsValid())
+            pixels = fitted;
+    }
+    jpegs.push_back(std::make_unique<TempFile>(".jpg"));
+    const TempFile& jpeg = *jpegs.back();
+    if (!jpeg.Ok() || EncodeDIBToFile(pixels, kJpegFormatCode, params, jpeg.Path().c_str(), nullptr, nullptr) != 0)
+        throw FlashBuildErrorException(jpeg.Path());
+    image.FreePage(page);
+    Image written(jpeg.Path().c_str(), 0);
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(fs::path(jpeg.Path()), error);
+    if (error || written.ReadAllPageInfo() != 0 || size == 0)
+        throw FlashBuildErrorException(jpeg.Path());
+    FlashImageInfo info;
+    info.width = static_cast<std::uint16_t>(std::clamp(written.GetNativeWidth(0), 0, 0xFFFF));
+    info.height = static_cast<std::uint16_t>(std::clamp(written.GetNativeHeight(0), 0, 0xFFFF));
+    info.size = static_cast<std::uint32_t>(size);
+    info.path = orquil::text::Utf16ToUtf8(jpeg.Path());
+    if (!info.IsValid())
+        throw FlashBuildErrorException(jpeg.Path());
+    return info;
+}
+
+} // namespace
+
+bool CSlidoraWizard::BuildFlashMovie(ISlidoraBuildHost& host)
+{
+    m_options.SetProjectType(m_kind);
+    m_options.SetProjectAction(m_startChoice);
+    if (m_pages)
+        m_pages->StorePages(m_options);
+    m_options.Save();
+    auto removeOutput = [this] {
+        std::error_code error;
+        if (!m_flashOutputPath.empty())
+            fs::remove(fs::path(m_flashOutputPath), error);
+    };
+    if (m_slides.empty() || m_flashOutputPath.empty() ||
+        (m_slides.size() < 2 && PageCountOf(m_slides.front()->path) <= 1))
+        return false;
+    host.SetProgressRange(0, static_cast<int>(m_slides.size()) + 1);
+    host.SetProgressPos(1);
+    host.SetStatusText(orquil::lang::LoadString(IDS_SLIDORA_PREPARING));
+    if (host.PumpAndCheckCancel())
+        return false;
+    m_outputPath = m_flashOutputPath;
+    const fs::path output(m_flashOutputPath);
+    std::error_code error;
+    if (output.has_parent_path())
+        fs::create_directories(output.parent_path(), error);
+
+    const SlidoraFlashSettings& f = *m_options.GetFlashSettings();
+    FlashMovieBuilder builder(f.flashHeight, f.flashWidth);
+    builder.showButtons = f.showButtons == 1;
+    builder.manualAdvance = f.manualAdvance == 1;
+    builder.repeat = f.flashRepeat == 1;
+    builder.SetBackgroundColor(f.bgColor);
+    builder.SetOrder(f.flashDirection);
+    builder.SetFrameRate(f.fps);
+    builder.SetStretch(f.stretch != 0);
+    std::unique_ptr<std::uint8_t[]> params(
+        LoadEncodeParams(kProgramRegistryKey, kExportEncodeSettings, kJpegFormatCode, HKEY_CURRENT_USER));
+    std::vector<std::unique_ptr<TempFile>> jpegs;
+    std::vector<std::unique_ptr<FlashImageTrans>> transitions;
+    bool ok = false;
+    try {
+        int index = 0;
+        for (const auto& slide : m_slides) {
+            host.SetProgressPos(++index + 1);
+            host.SetStatusText(Formatted(IDS_SLIDORA_ADDING, slide->path));
+            if (host.PumpAndCheckCancel()) {
+                removeOutput();
+                swf::ResetCharacterIds();
+                return false;
+            }
+            const std::unique_ptr<Image> image = OpenPicture(slide->path);
+            if (!image)
+                throw FlashBuildErrorException(slide->path);
+            for (int page = 0; page < std::max(image->GetPageCount(), 1); ++page) {
+                const FlashImageInfo info =
+                    PrepareFlashImage(*image, page, builder, params.get(), jpegs, slide->path);
+                const fs::space_info space = fs::space(output.has_parent_path() ? output.parent_path() : fs::path("."), error);
+                if (!error && space.available < info.size)
+                    throw NoSpace{};
+                transitions.push_back(ChooseFlashTransition(index - 1, slide->transitionName));
+                transitions.back()->SetDurations(slide->transitionDuration, slide->slideDuration);
+                builder.AddImage(info, transitions.back().get());
+            }
+        }
+        ok = builder.Build(m_flashOutputPath);
+    } catch (const FlashBuildErrorException& failure) {
+        host.ShowMessage(u"Flash Build Error: " + failure.Name() + u" is invalid.");
+    } catch (const NoSpace&) {
+        host.ShowMessage(orquil::lang::LoadString(IDS_SLIDORA_NO_SPACE));
+    } catch (const std::exception&) {
+        host.ShowMessage(orquil::lang::LoadString(IDS_SLIDORA_FLASH_FAILED));
+    }
+    swf::ResetCharacterIds();
+    if (!ok)
+        removeOutput();
+    return ok;
 }
 
 } // namespace orquil::presentations

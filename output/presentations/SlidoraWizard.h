@@ -49,6 +49,8 @@ inline constexpr UINT IDS_SLIDORA_ADDING = 1461;
 inline constexpr UINT IDS_SLIDORA_NO_PLAYER = 1087;
 inline constexpr UINT IDS_SLIDORA_SHORT_MUSIC = 52;
 inline constexpr UINT IDS_SLIDORA_NO_PAGES = 1462;
+inline constexpr UINT IDS_SLIDORA_NO_SPACE = 10395;
+inline constexpr UINT IDS_SLIDORA_FLASH_FAILED = 10388;
 
 /// The length of a sound in milliseconds (-1: not a sound), and its encoding to the package's
 /// WMA format: source list, target, limit in milliseconds or -1, fade; 0 on success.
@@ -112,6 +114,8 @@ public:
     /// 0 written, 1 failed (the output file is then removed).
     int BuildOutput(ISlidoraBuildHost& host);
     int BuildPackage(ISlidoraBuildHost& host);
+    /// The Flash movie to the Flash output path; false (and no file) when it was not written.
+    bool BuildFlashMovie(ISlidoraBuildHost& host);
 
     /// Picture pages of all slides whose picture opens.
     int CountPicturePages();
