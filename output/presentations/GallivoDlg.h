@@ -3,6 +3,8 @@
 // with Remove), the screensaver's slideshow settings, and whether it is the desktop's screensaver.
 // OK writes the picture list for the player's screensaver mode.
 
+#include "platform/base/WinTypes.h"
+
 #include <QDialog>
 
 #include <string>

@@ -8,9 +8,16 @@
 #include "output/slideshow/SlideShowItem.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QScreen>
 #include <QTimer>
+#ifdef ORQUIL_PLAYER_MUSIC
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QTemporaryDir>
+#include <QUrl>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -97,6 +104,28 @@ int main(int argc, char** argv)
         return 2;
     }
     engine->show();
+
+#ifdef ORQUIL_PLAYER_MUSIC
+    // The show's music plays from a private copy for as long as the show runs.
+    QTemporaryDir musicFolder;
+    QMediaPlayer music;
+    QAudioOutput speakers;
+    if (show.musicEntry >= 0 && musicFolder.isValid()) {
+        const std::vector<std::uint8_t> wma = ReadPackageEntry(package, show.musicEntry);
+        const QString path = musicFolder.filePath(QStringLiteral("music.wma"));
+        QFile file(path);
+        if (!wma.empty() && file.open(QIODevice::WriteOnly) &&
+            file.write(reinterpret_cast<const char*>(wma.data()), static_cast<qint64>(wma.size())) ==
+                static_cast<qint64>(wma.size())) {
+            file.close();
+            music.setAudioOutput(&speakers);
+            music.setSource(QUrl::fromLocalFile(path));
+            if (s.audioKind == 1 || s.audioKind == 4)
+                music.setLoops(s.repeat ? QMediaPlayer::Infinite : 1);
+            music.play();
+        }
+    }
+#endif
 
     // The show ends by hiding its window or, full screen, on its end screen.
     QTimer watch;

@@ -89,9 +89,11 @@ TEST(FlashTransitions, NamesChooseTheirTransition)
     EXPECT_NE(dynamic_cast<FlashImageSlideTrans*>(ChooseFlashTransition(0, name(IDS_FLASH_SLIDE)).get()), nullptr);
     EXPECT_NE(dynamic_cast<FlashImageStretchTrans*>(ChooseFlashTransition(0, name(IDS_FLASH_STRETCH)).get()), nullptr);
     const auto plain = ChooseFlashTransition(0, u"Something else");
-    EXPECT_EQ(typeid(*plain), typeid(FlashImageTrans));
+    const FlashImageTrans& plainRef = *plain;
+    EXPECT_EQ(typeid(plainRef), typeid(FlashImageTrans));
     const auto random = ChooseFlashTransition(0, name(IDS_FLASH_RANDOM));
-    EXPECT_NE(typeid(*random), typeid(FlashImageTrans));
+    const FlashImageTrans& randomRef = *random;
+    EXPECT_NE(typeid(randomRef), typeid(FlashImageTrans));
 }
 
 TEST(FlashMovieBuilderFit, FitsLargePicturesByTheLargerExcess)
