@@ -505,9 +505,12 @@ int CSlidoraWizard::BuildPackage(ISlidoraBuildHost& host)
                 return kBuildStopped;
             }
             image->FreePage(page);
-            const std::u16string header = m_options.GetUseHeader() ? m_options.GetHeaderText() : std::u16string();
-            const std::u16string footer = m_options.GetUseFooter() ? m_options.GetFooterText() : std::u16string();
-            const std::vector<std::uint8_t> record = PictureRecord(slide, header, footer, slide.caption);
+            auto expand = [&](const std::u16string& text) {
+                return text.empty() ? text : host.ExpandTemplate(text, slide.path);
+            };
+            const std::u16string footer = m_options.GetUseFooter() ? expand(m_options.GetFooterText()) : std::u16string();
+            const std::u16string header = m_options.GetUseHeader() ? expand(m_options.GetHeaderText()) : std::u16string();
+            const std::vector<std::uint8_t> record = PictureRecord(slide, header, footer, expand(slide.caption));
             if (!container.AddFromFile(-1, record.data(), static_cast<int>(record.size()), pictureFile.Path())) {
                 container.Close();
                 return kBuildEntryFailed;

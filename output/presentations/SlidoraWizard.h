@@ -77,6 +77,13 @@ public:
     virtual bool TestDevice() { return false; }
     /// The base player file named by the machine-wide value.
     virtual std::u16string BasePlayerPath(bool fullEngine);
+    /// A header, footer or caption template expanded for the picture (its metadata fields); as
+    /// typed where the host has no metadata.
+    virtual std::u16string ExpandTemplate(const std::u16string& text, const std::u16string& picture)
+    {
+        (void)picture;
+        return text;
+    }
     /// The music encoder (FFmpeg's); null: the package carries no music and no slide sounds.
     virtual ISlidoraAudio* Audio();
 };

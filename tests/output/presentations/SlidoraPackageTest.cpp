@@ -103,6 +103,13 @@ struct FakeHost : ISlidoraBuildHost {
         return answer;
     }
     ISlidoraAudio* Audio() override { return withAudio ? &audio : nullptr; }
+    std::u16string ExpandTemplate(const std::u16string& text, const std::u16string& picture) override
+    {
+        std::u16string out = text;
+        if (const std::size_t at = out.find(u"%Filename%"); at != std::u16string::npos)
+            out.replace(at, 10, std::filesystem::path(picture).filename().u16string());
+        return out;
+    }
 
     std::u16string player;
     int pumps = 0;
@@ -171,8 +178,9 @@ TEST_F(SlidoraPackage, APackageIsThePlayerFollowedByTheShow)
     wizard.Options().SetAudioFiles({music.u16string()});
     wizard.Options().SetUseHeader(1);
     wizard.Options().SetHeaderText(u"Top");
+    wizard.Options().SetFooterText(u"switched off");
     CSlidoraFile& first = Add(jpegA);
-    first.caption = u"Sea";
+    first.caption = u"Sea: %Filename%";
     first.transition = 4;
     first.transitionName = u"Wipe";
     Add(tiff);
@@ -190,7 +198,7 @@ TEST_F(SlidoraPackage, APackageIsThePlayerFollowedByTheShow)
     std::vector<std::string> names;
     for (const Entry& entry : entries)
         names.push_back(entry.name);
-    const std::vector<std::uint8_t> firstRecord = PictureRecord(first, u"Top", u"", u"Sea");
+    const std::vector<std::uint8_t> firstRecord = PictureRecord(first, u"Top", u"", u"Sea: a.jpg");
     const std::string record(firstRecord.begin(), firstRecord.end());
     ASSERT_GE(entries.size(), 4u);
     EXPECT_EQ(entries[0].name, Name("Global Properties"));
