@@ -3,6 +3,10 @@
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/DecoderPlugIns.h"
+#include "core/ProgramKey.h"
+#include "core/ThreadLib.h"
+#include "output/presentations/SlidoraWizard.h"
 #include "output/presentations/PdfExport.h"
 #include "output/presentations/SlideshowAudioEncoder.h"
 #include "tests/support/TestJpeg.h"
@@ -11,6 +15,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -110,7 +115,72 @@ void BM_Music_Ffmpeg(benchmark::State& state)
 }
 BENCHMARK(BM_Music_Ffmpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// Fifty pictures with the image plug-ins running, and a stand-in player to copy.
+struct PackagePictures {
+    fs::path folder;
+    fs::path player;
+    std::vector<fs::path> files;
+    PackagePictures()
+    {
+        ThreadLib::Initialize();
+        folder = orquil::bench::StartDecoderPlugIns("presentations-package");
+        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+        const bool full = orquil::bench::FullSize();
+        for (int i = 0; i < 50; ++i) {
+            const fs::path file = folder / ("p" + std::to_string(i) + ".jpg");
+            if (orquil::test::WriteTestJpeg(file, full ? 3000 : 960, full ? 2000 : 720, i))
+                files.push_back(file);
+        }
+        player = folder / "player";
+        std::ofstream(player, std::ios::binary) << "#!/bin/sh\n";
+        fs::permissions(player, fs::perms::owner_all);
+    }
+    ~PackagePictures() { orquil::bench::StopDecoderPlugIns(folder); }
+};
+
+PackagePictures& Package()
+{
+    static PackagePictures pictures;
+    return pictures;
+}
+
+struct BenchHost : orquil::presentations::ISlidoraBuildHost {
+    std::u16string BasePlayerPath(bool) override { return Package().player.u16string(); }
+    orquil::presentations::ISlidoraAudio* Audio() override { return nullptr; }
+};
+
+void BM_PackagePages_Ours(benchmark::State& state)
+{
+    orquil::presentations::CSlidoraWizard wizard(kProgramRegistryKey);
+    wizard.Options().SetDefaults();
+    wizard.Options().SetOutputSize(0); // 640 x 480
+    for (const fs::path& file : Package().files) {
+        auto slide = std::make_unique<orquil::presentations::CSlidoraFile>();
+        slide->path = file.u16string();
+        wizard.Slides().push_back(std::move(slide));
+    }
+    wizard.SetOutputPath((Package().folder / "show.exe").u16string());
+    BenchHost host;
+    for (auto _ : state)
+        if (wizard.BuildPackage(host) != 0)
+            state.SkipWithError("the package was not built");
+}
+BENCHMARK(BM_PackagePages_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PackagePages_VipsCjpeg(benchmark::State& state)
+{
+    const std::string ppm = (Package().folder / "page.ppm").string();
+    const std::string jpg = (Package().folder / "page.jpg").string();
+    for (auto _ : state)
+        for (const fs::path& file : Package().files)
+            if (!Run({"/usr/bin/vipsthumbnail", file.string(), "-s", "640x480", "-o", ppm}) ||
+                !Run({"/usr/bin/cjpeg", "-quality", "85", "-outfile", jpg, ppm}))
+                state.SkipWithError("vipsthumbnail or cjpeg did not run");
+}
+BENCHMARK(BM_PackagePages_VipsCjpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
+ORQUIL_BENCH_RATIO("package-pages-50", "BM_PackagePages_Ours", "BM_PackagePages_VipsCjpeg", Wall);
 ORQUIL_BENCH_RATIO("pdf-images-50", "BM_PdfImages_Ours", "BM_PdfImages_Img2pdf", Wall);
 ORQUIL_BENCH_RATIO("music-wmav2", "BM_Music_Ours", "BM_Music_Ffmpeg", Wall);
