@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -219,6 +221,24 @@ TEST_F(SlidoraPackage, APackageIsThePlayerFollowedByTheShow)
     ASSERT_EQ(host.audio.calls.size(), 1u);
     EXPECT_EQ(host.audio.calls[0].limit, -1);
     EXPECT_FALSE(host.audio.calls[0].fade);
+}
+
+TEST_F(SlidoraPackage, AFullDiskMidBuildLeavesNoPackage)
+{
+    const fs::path big = m_dir.path() / "big.jpg";
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(big, 600, 400, 5));
+    Add(jpegA);
+    Add(big);
+    Add(jpegB);
+    // The file size limit makes the disk full once the package has grown past the player.
+    const int status = orquil::test::RunInChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{20000, 20000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return wizard.BuildOutput(host);
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(fs::exists(output));
 }
 
 TEST_F(SlidoraPackage, TheSettingsBlockHoldsTheOptions)
