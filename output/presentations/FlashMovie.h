@@ -58,7 +58,7 @@ public:
     std::int32_t height = 400;
     double frameRate = 30.0;
 
-    // Placement helpers of the transitions.
+    // The placements the transitions make.
     void Place(std::uint16_t character, std::uint16_t depth, std::unique_ptr<swf::FTransform> transform = nullptr,
                std::unique_ptr<swf::FCXFormWAlpha> colors = nullptr);
     void Move(std::uint16_t depth, std::unique_ptr<swf::FTransform> transform,

@@ -194,7 +194,7 @@ private:
 };
 
 /// Decodes one source into the sink up to budget samples; the fade applies by the position in the
-/// whole piece. False on a broken stream.
+/// whole music. False on a broken stream.
 bool Pump(Source& source, Sink& sink, long long& written, long long budget, long long fadeTotal,
           const AudioProgress& progress, long long totalMs)
 {

@@ -17,12 +17,12 @@ int GetAudioDuration(const std::u16string& path);
 using AudioProgress = std::function<bool(long long done, long long total)>;
 
 /// The sources end to end into target, cut at limit milliseconds (-1: whole) and, when cut and
-/// fade is set, faded out (over the last 3.8 seconds, or the last quarter of a shorter piece).
+/// fade is set, faded out (over the last 3.8 seconds, or the last quarter of shorter music).
 /// 0 on success; -1 on failure or cancel, and no target is left behind.
 int EncodeAudioList(const std::vector<std::u16string>& sources, const std::u16string& target, int limit, bool fade,
                     const AudioProgress& progress = {});
 
-/// The gain of the fade-out at t seconds into a piece of d seconds.
+/// The gain of the fade-out at t seconds into music of d seconds.
 double FadeOutGain(double t, double d);
 
 /// The music service of a build on the functions above.

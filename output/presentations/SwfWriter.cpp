@@ -357,12 +357,12 @@ void FDTDefineShape::AddShapeRecord(std::unique_ptr<FShapeRec> record)
 
 void FDTDefineShape::AddStraightEdge(std::int64_t dx, std::int64_t dy)
 {
-    // Pieces of equal direction, each within what one record holds.
+    // Parts of equal direction, each within what one record holds.
     const std::int64_t longest = std::max(std::llabs(dx), std::llabs(dy));
-    const std::int64_t pieces = std::max<std::int64_t>(1, (longest + kMaxEdgeDelta - 1) / kMaxEdgeDelta);
+    const std::int64_t parts = std::max<std::int64_t>(1, (longest + kMaxEdgeDelta - 1) / kMaxEdgeDelta);
     std::int64_t doneX = 0, doneY = 0;
-    for (std::int64_t i = 1; i <= pieces; ++i) {
-        const std::int64_t x = dx * i / pieces, y = dy * i / pieces;
+    for (std::int64_t i = 1; i <= parts; ++i) {
+        const std::int64_t x = dx * i / parts, y = dy * i / parts;
         if (x != doneX || y != doneY)
             AddShapeRecord(std::make_unique<FShapeRecEdgeStraight>(static_cast<std::int32_t>(x - doneX),
                                                                    static_cast<std::int32_t>(y - doneY)));
