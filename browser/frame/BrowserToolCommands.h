@@ -75,6 +75,8 @@ struct SlideshowLauncher {
     std::function<bool(QWidget* frame, bool configure, bool imageBasket)> run;
 };
 void SetSlideshowLauncher(SlideshowLauncher launcher);
+/// The screensaver set-up, which lives above the frame too: false when it did not run.
+void SetScreensaverSetup(std::function<bool(QWidget* frame)> run);
 
 /// What the commands need of the frame.
 class IToolFrame {

@@ -66,6 +66,12 @@ orquil::browser::tools::SlideshowLauncher& Slideshows()
     return launcher;
 }
 
+std::function<bool(QWidget*)>& ScreensaverSetup()
+{
+    static std::function<bool(QWidget*)> run;
+    return run;
+}
+
 struct WaitCursor {
     WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
@@ -133,7 +139,7 @@ public:
     {
         return Slideshows().run && Slideshows().run(m_owner, configure, imageBasket);
     }
-    bool RunScreensaverSetup() override { return false; }
+    bool RunScreensaverSetup() override { return ScreensaverSetup() && ScreensaverSetup()(m_owner); }
     bool RunSlideshowBuilder(bool) override { return false; }
     bool RunPdfWizard(bool) override { return false; }
     bool RunPresentationWizard(bool) override { return false; }
@@ -150,6 +156,11 @@ private:
 
 } // namespace toolcommands
 } // namespace
+
+void orquil::browser::tools::SetScreensaverSetup(std::function<bool(QWidget* frame)> run)
+{
+    toolcommands::ScreensaverSetup() = std::move(run);
+}
 
 void orquil::browser::tools::SetSlideshowLauncher(SlideshowLauncher launcher)
 {

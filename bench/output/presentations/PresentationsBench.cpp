@@ -1,0 +1,186 @@
+// PDF image documents of JPEG files beside img2pdf writing the same files, and the music of a
+// package (WMA at 22,050 Hz) beside ffmpeg encoding the same source with its wmav2 encoder.
+
+#include "bench/BenchFolder.h"
+#include "bench/support/BenchRatios.h"
+#include "bench/support/DecoderPlugIns.h"
+#include "core/ProgramKey.h"
+#include "core/ThreadLib.h"
+#include "output/presentations/SlidoraWizard.h"
+#include "output/presentations/PdfExport.h"
+#include "output/presentations/SlideshowAudioEncoder.h"
+#include "tests/support/TestJpeg.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Run(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int status = 0;
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid &&
+           WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+const std::vector<fs::path>& Jpegs()
+{
+    static const std::vector<fs::path> files = [] {
+        std::vector<fs::path> made;
+        const int side = orquil::bench::FullSize() ? 2000 : 320;
+        for (int i = 0; i < 50; ++i) {
+            const fs::path path = orquil::bench::ScratchFolder("presentations") / ("p" + std::to_string(i) + ".jpg");
+            orquil::test::WriteTestJpeg(path, side, side * 3 / 4, i);
+            made.push_back(path);
+        }
+        return made;
+    }();
+    return files;
+}
+
+void BM_PdfImages_Ours(benchmark::State& state)
+{
+    const fs::path out = orquil::bench::ScratchFolder("presentations") / "ours.pdf";
+    const int side = orquil::bench::FullSize() ? 2000 : 320;
+    for (auto _ : state) {
+        orquil::presentations::PDFImageExport document;
+        for (const fs::path& file : Jpegs()) {
+            orquil::presentations::PDFSlide slide;
+            slide.width = side;
+            slide.height = side * 3 / 4;
+            slide.dataLength = static_cast<int>(fs::file_size(file));
+            slide.path = file.string();
+            document.AddSlide(slide);
+        }
+        if (!document.Export(out.u16string()))
+            state.SkipWithError("the export failed");
+    }
+}
+BENCHMARK(BM_PdfImages_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PdfImages_Img2pdf(benchmark::State& state)
+{
+    const fs::path out = orquil::bench::ScratchFolder("presentations") / "img2pdf.pdf";
+    std::vector<std::string> args = {"/usr/bin/img2pdf", "-o", out.string()};
+    for (const fs::path& file : Jpegs())
+        args.push_back(file.string());
+    for (auto _ : state)
+        if (!Run(args))
+            state.SkipWithError("img2pdf did not run");
+}
+BENCHMARK(BM_PdfImages_Img2pdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const fs::path& Music()
+{
+    static const fs::path path = [] {
+        const fs::path file = orquil::bench::ScratchFolder("presentations") / "music.wav";
+        const int seconds = orquil::bench::FullSize() ? 300 : 10;
+        Run({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+             "sine=frequency=440:sample_rate=44100:duration=" + std::to_string(seconds), "-ac", "2", file.string()});
+        return file;
+    }();
+    return path;
+}
+
+void BM_Music_Ours(benchmark::State& state)
+{
+    const fs::path out = orquil::bench::ScratchFolder("presentations") / "ours.wma";
+    for (auto _ : state)
+        if (orquil::presentations::EncodeAudioList({Music().u16string()}, out.u16string(), -1, false) != 0)
+            state.SkipWithError("the encoding failed");
+}
+BENCHMARK(BM_Music_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Music_Ffmpeg(benchmark::State& state)
+{
+    const fs::path out = orquil::bench::ScratchFolder("presentations") / "ffmpeg.wma";
+    for (auto _ : state)
+        if (!Run({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", Music().string(), "-c:a", "wmav2", "-ar", "22050",
+                  "-ac", "2", "-b:a", "24k", out.string()}))
+            state.SkipWithError("ffmpeg did not run");
+}
+BENCHMARK(BM_Music_Ffmpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// Fifty pictures with the image plug-ins running, and a stand-in player to copy.
+struct PackagePictures {
+    fs::path folder;
+    fs::path player;
+    std::vector<fs::path> files;
+    PackagePictures()
+    {
+        ThreadLib::Initialize();
+        folder = orquil::bench::StartDecoderPlugIns("presentations-package");
+        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+        const bool full = orquil::bench::FullSize();
+        for (int i = 0; i < 50; ++i) {
+            const fs::path file = folder / ("p" + std::to_string(i) + ".jpg");
+            if (orquil::test::WriteTestJpeg(file, full ? 3000 : 960, full ? 2000 : 720, i))
+                files.push_back(file);
+        }
+        player = folder / "player";
+        std::ofstream(player, std::ios::binary) << "#!/bin/sh\n";
+        fs::permissions(player, fs::perms::owner_all);
+    }
+    ~PackagePictures() { orquil::bench::StopDecoderPlugIns(folder); }
+};
+
+PackagePictures& Package()
+{
+    static PackagePictures pictures;
+    return pictures;
+}
+
+struct BenchHost : orquil::presentations::ISlidoraBuildHost {
+    std::u16string BasePlayerPath(bool) override { return Package().player.u16string(); }
+    orquil::presentations::ISlidoraAudio* Audio() override { return nullptr; }
+};
+
+void BM_PackagePages_Ours(benchmark::State& state)
+{
+    orquil::presentations::CSlidoraWizard wizard(kProgramRegistryKey);
+    wizard.Options().SetDefaults();
+    wizard.Options().SetOutputSize(0); // 640 x 480
+    for (const fs::path& file : Package().files) {
+        auto slide = std::make_unique<orquil::presentations::CSlidoraFile>();
+        slide->path = file.u16string();
+        wizard.Slides().push_back(std::move(slide));
+    }
+    wizard.SetOutputPath((Package().folder / "show.exe").u16string());
+    BenchHost host;
+    for (auto _ : state)
+        if (wizard.BuildPackage(host) != 0)
+            state.SkipWithError("the package was not built");
+}
+BENCHMARK(BM_PackagePages_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PackagePages_VipsCjpeg(benchmark::State& state)
+{
+    const std::string ppm = (Package().folder / "page.ppm").string();
+    const std::string jpg = (Package().folder / "page.jpg").string();
+    for (auto _ : state)
+        for (const fs::path& file : Package().files)
+            if (!Run({"/usr/bin/vipsthumbnail", file.string(), "-s", "640x480", "-o", ppm}) ||
+                !Run({"/usr/bin/cjpeg", "-quality", "85", "-outfile", jpg, ppm}))
+                state.SkipWithError("vipsthumbnail or cjpeg did not run");
+}
+BENCHMARK(BM_PackagePages_VipsCjpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+ORQUIL_BENCH_RATIO("package-pages-50", "BM_PackagePages_Ours", "BM_PackagePages_VipsCjpeg", Wall);
+ORQUIL_BENCH_RATIO("pdf-images-50", "BM_PdfImages_Ours", "BM_PdfImages_Img2pdf", Wall);
+ORQUIL_BENCH_RATIO("music-wmav2", "BM_Music_Ours", "BM_Music_Ffmpeg", Wall);

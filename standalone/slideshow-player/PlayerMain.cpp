@@ -1,0 +1,142 @@
+// The stand-alone slideshow player: plays the show appended to its own file. A package built as a
+// screensaver ends at the first key or mouse move. Options: --package FILE plays another package,
+// --exit-at-end quits when a show without repeat has run through.
+
+#include "standalone/slideshow-player/PackageShow.h"
+
+#include "output/slideshow/COldSlideShow.h"
+#include "output/slideshow/SlideShowItem.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QScreen>
+#include <QTimer>
+#ifdef ORQUIL_PLAYER_MUSIC
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QTemporaryDir>
+#include <QUrl>
+#endif
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using namespace orquil::player;
+using orquil::slideshow::COldSlideShow;
+using orquil::slideshow::CSlideShowItem;
+
+int TransitionIndex(const std::vector<std::u16string>& names, const std::u16string& wanted)
+{
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == wanted)
+            return static_cast<int>(i);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::u16string package;
+    bool exitAtEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--package") == 0 && i + 1 < argc)
+            package = std::filesystem::path(argv[++i]).u16string();
+        else if (std::strcmp(argv[i], "--exit-at-end") == 0)
+            exitAtEnd = true;
+    }
+    if (package.empty()) {
+        std::error_code error;
+        package = std::filesystem::read_symlink("/proc/self/exe", error).u16string();
+    }
+    PackageShow show;
+    std::string error;
+    if (!ReadPackage(package, show, error)) {
+        std::fprintf(stderr, "OrquilSlideshowPlayer: %s\n", error.c_str());
+        return 2;
+    }
+
+    QApplication app(argc, argv);
+    auto* engine = new COldSlideShow();
+    std::vector<std::u16string> transitions;
+    engine->GetTransitionNames(transitions);
+    const PackageSettings& s = show.settings;
+    for (const PackageSlide& slide : show.slides) {
+        const std::vector<std::uint8_t> jpeg = ReadPackageEntry(package, slide.jpegEntry);
+        QImage picture;
+        if (jpeg.empty() || !picture.loadFromData(jpeg.data(), static_cast<int>(jpeg.size()), "JPG"))
+            continue; // a damaged picture is skipped, the others still play
+        auto* item = new CSlideShowItem(u"");
+        item->SetIsPicture(1);
+        item->SetPicture(picture);
+        item->SetBkColor(s.bgColor);
+        item->SetDisplayTime(std::max(slide.slideDuration, 1));
+        item->SetTransitionTime(std::max(slide.transitionDuration, 0));
+        item->SetTransitionIndices({TransitionIndex(transitions, slide.transitionName)}, -1);
+        item->SetHeaderCaption(slide.header, s.header.useBackground, s.header.backgroundColor, static_cast<int>(s.header.align));
+        item->SetHeaderStyle(s.header.font, s.header.fontColor);
+        item->SetFooterCaption(slide.footer, s.footer.useBackground, s.footer.backgroundColor, static_cast<int>(s.footer.align));
+        item->SetFooterStyle(s.footer.font, s.footer.fontColor);
+        item->SetTopCaption(slide.caption, s.caption.useBackground, s.caption.backgroundColor, static_cast<int>(s.caption.align));
+        item->SetTopStyle(s.caption.font, s.caption.fontColor);
+        engine->AddItem(item);
+    }
+    if (engine->GetItemCount() == 0) {
+        std::fprintf(stderr, "OrquilSlideshowPlayer: no picture of the package can be shown\n");
+        delete engine;
+        return 2;
+    }
+    engine->SetCacheSize(static_cast<int>(std::clamp<std::uint32_t>(s.cacheSize, 1, 100)));
+    engine->SetStretchImages(s.stretchImages ? 1 : 0);
+    engine->SetAutoHide(s.autoHide ? 1 : 0);
+    engine->SetDirection(static_cast<int>(std::min<std::uint32_t>(s.direction, 2)));
+    engine->SetRepeat(s.repeat ? 1 : 0);
+    engine->SetManualAdvance(s.manualAdvance ? 1 : 0);
+    engine->SetShowControls(s.screensaver ? 0 : 1);
+    engine->SetExitOnInput(s.screensaver ? 1 : 0);
+    if (!engine->CreateFullScreen(nullptr)) {
+        delete engine;
+        return 2;
+    }
+    engine->show();
+
+#ifdef ORQUIL_PLAYER_MUSIC
+    // The show's music plays from a private copy for as long as the show runs.
+    QTemporaryDir musicFolder;
+    QMediaPlayer music;
+    QAudioOutput speakers;
+    if (show.musicEntry >= 0 && musicFolder.isValid()) {
+        const std::vector<std::uint8_t> wma = ReadPackageEntry(package, show.musicEntry);
+        const QString path = musicFolder.filePath(QStringLiteral("music.wma"));
+        QFile file(path);
+        if (!wma.empty() && file.open(QIODevice::WriteOnly) &&
+            file.write(reinterpret_cast<const char*>(wma.data()), static_cast<qint64>(wma.size())) ==
+                static_cast<qint64>(wma.size())) {
+            file.close();
+            music.setAudioOutput(&speakers);
+            music.setSource(QUrl::fromLocalFile(path));
+            if (s.audioKind == 1 || s.audioKind == 4)
+                music.setLoops(s.repeat ? QMediaPlayer::Infinite : 1);
+            music.play();
+        }
+    }
+#endif
+
+    // The show ends by hiding its window or, full screen, on its end screen.
+    QTimer watch;
+    bool seen = false;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        seen = seen || engine->isVisible();
+        if ((seen && !engine->isVisible()) || (exitAtEnd && engine->EndScreenShown()))
+            app.quit();
+    });
+    watch.start(50);
+    const int result = app.exec();
+    delete engine;
+    return result;
+}

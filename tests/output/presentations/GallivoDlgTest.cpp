@@ -1,0 +1,180 @@
+#include "output/presentations/GallivoDlg.h"
+
+#include "output/presentations/GallivoData.h"
+
+#include "browser/frame/BrowserToolCommands.h"
+
+#include "core/ProgramKey.h"
+#include "output/slideshow/SlideShowOptions.h"
+#include "platform/lang/LanguageBundle.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace gallivo_dlg_test {
+
+using namespace orquil::presentations;
+using orquil::test::ScopedTempDir;
+namespace fs = std::filesystem;
+
+class GallivoDialog : public ::testing::Test {
+public:
+    static void SetUpTestSuite()
+    {
+        orquil::test::EnsureApplication();
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        s_plugIns = new orquil::test::DecoderPlugIns();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_plugIns;
+        s_plugIns = nullptr;
+    }
+
+protected:
+    void SetUp() override
+    {
+        std::error_code error;
+        fs::remove(GallivoDataPath(), error);
+        for (int i = 0; i < 4; ++i) {
+            pictures.push_back(m_dir.path() / ("p" + std::to_string(i) + ".jpg"));
+            ASSERT_TRUE(orquil::test::WriteTestJpeg(pictures.back(), 60, 40, i * 20));
+        }
+        notPicture = m_dir.path() / "notes.txt";
+        std::ofstream(notPicture) << "text";
+    }
+
+    std::vector<std::u16string> Paths(std::initializer_list<int> which)
+    {
+        std::vector<std::u16string> paths;
+        for (int i : which)
+            paths.push_back(pictures[static_cast<std::size_t>(i)].u16string());
+        return paths;
+    }
+
+    /// Drags the row from to the place of the row to, as a mouse drop onto that row does.
+    static void Drag(QListWidget& list, int from, int to)
+    {
+        list.clearSelection();
+        list.item(from)->setSelected(true);
+        list.setCurrentRow(from);
+        std::unique_ptr<QMimeData> data(list.model()->mimeData({list.model()->index(from, 0)}));
+        const QPoint at = list.visualItemRect(list.item(to)).center();
+        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &move);
+        QDropEvent drop(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &drop);
+    }
+
+    static orquil::test::DecoderPlugIns* s_plugIns;
+    ScopedTempDir m_dir;
+    std::vector<fs::path> pictures;
+    fs::path notPicture;
+};
+
+orquil::test::DecoderPlugIns* GallivoDialog::s_plugIns = nullptr;
+
+TEST_F(GallivoDialog, TheListReordersByDraggingAndTrims)
+{
+    CGallivoDlg dialog(nullptr, Paths({0, 1, 2, 3}));
+    dialog.resize(600, 400);
+    dialog.show();
+    QApplication::processEvents();
+    QListWidget& list = *dialog.List();
+    ASSERT_EQ(list.count(), 4);
+    EXPECT_FALSE(dialog.RemoveButton()->isEnabled());
+    Drag(list, 3, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.Pictures(), Paths({3, 0, 1, 2}));
+    list.clearSelection();
+    list.item(1)->setSelected(true);
+    list.item(2)->setSelected(true);
+    EXPECT_TRUE(dialog.RemoveButton()->isEnabled());
+    dialog.RemoveButton()->click();
+    EXPECT_EQ(dialog.Pictures(), Paths({3, 2}));
+    EXPECT_FALSE(dialog.RemoveButton()->isEnabled());
+}
+
+TEST_F(GallivoDialog, OkWritesTheListAndTheNextSetUpReadsIt)
+{
+    {
+        CGallivoDlg dialog(nullptr, Paths({2, 0}));
+        EXPECT_FALSE(dialog.AddPictures({notPicture.u16string(), pictures[1].u16string(), pictures[0].u16string()}))
+            << "the text file is refused";
+        EXPECT_EQ(dialog.Pictures(), Paths({2, 0, 1}));
+        dialog.DefaultBox()->setChecked(false);
+        ASSERT_TRUE(dialog.Save());
+    }
+    const std::vector<GallivoRecord> records = ReadGallivoData(GallivoDataPath());
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].path, pictures[2].u16string());
+    fs::remove(pictures[0]);
+    CGallivoDlg again(nullptr, Paths({3, 1}));
+    EXPECT_EQ(again.Pictures(), Paths({3, 1, 2})) << "the deleted picture is skipped, none twice";
+}
+
+TEST_F(GallivoDialog, OneFewerThanTwoPicturesWritesNothing)
+{
+    CGallivoDlg dialog(nullptr, Paths({1}));
+    // The message box is answered as soon as it shows.
+    QTimer::singleShot(0, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->inherits("QMessageBox"))
+                widget->close();
+    });
+    EXPECT_FALSE(dialog.Save());
+    EXPECT_FALSE(fs::exists(GallivoDataPath()));
+}
+
+TEST_F(GallivoDialog, UsingItAsTheScreensaverNamesThePlayer)
+{
+    InstallScreensaver(u"/usr/bin/other-saver");
+    {
+        CGallivoDlg dialog(nullptr, Paths({0, 1}));
+        dialog.DefaultBox()->setChecked(true);
+        ASSERT_TRUE(dialog.Save());
+    }
+    EXPECT_EQ(CurrentScreensaver(), OurScreensaverPath());
+    orquil::slideshow::CSlideShowOptions options(kProgramRegistryKey, u"Gallivo");
+    EXPECT_EQ(options.GetSetAsDefaultScreenSaver(), 1);
+    {
+        CGallivoDlg dialog(nullptr, Paths({0, 1}));
+        EXPECT_TRUE(dialog.DefaultBox()->isChecked());
+        dialog.DefaultBox()->setChecked(false);
+        ASSERT_TRUE(dialog.Save());
+    }
+    EXPECT_EQ(CurrentScreensaver(), u"");
+}
+
+TEST(ScreensaverCommand, TheFramesToolsRunTheInstalledSetUp)
+{
+    auto tools = orquil::browser::tools::MakeDefaultBrowserTools(nullptr);
+    orquil::browser::tools::SetScreensaverSetup({});
+    EXPECT_FALSE(tools->RunScreensaverSetup()) << "nothing installed: the frame says the tool is missing";
+    QWidget* seen = reinterpret_cast<QWidget*>(1);
+    orquil::browser::tools::SetScreensaverSetup([&](QWidget* frame) {
+        seen = frame;
+        return true;
+    });
+    EXPECT_TRUE(tools->RunScreensaverSetup());
+    EXPECT_EQ(seen, nullptr);
+    orquil::browser::tools::SetScreensaverSetup({});
+}
+
+} // namespace gallivo_dlg_test
