@@ -1,70 +1,464 @@
 #include "catalog/exchange/CXMLZELDatabase.h"
 
 #include "catalog/storage/DBResults.h"
-#include "core/CXercesLibrary.h"
-
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/MemBufFormatTarget.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/sax/HandlerBase.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLString.hpp>
+#include "core/ReplaceFileSafely.h"
+#include "core/XmlBinding.h"
+#include "platform/base/Text.h"
 
 #include <charconv>
-#include <fstream>
-
-namespace xc = XERCES_CPP_NAMESPACE;
+#include <limits>
 
 namespace {
 
-// Xerces' XMLCh is char16_t on this platform.
-static_assert(sizeof(XMLCh) == sizeof(char16_t));
-const XMLCh* X(const std::u16string& text)
+using Context = xmlBContext<std::u16string>;
+
+// ---- writing ----
+
+std::int32_t IntOf(const std::u16string& text)
 {
-    return reinterpret_cast<const XMLCh*>(text.c_str());
-}
-std::u16string U(const XMLCh* text)
-{
-    return text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : std::u16string();
+    std::string ascii;
+    for (char16_t unit : text)
+        ascii.push_back(unit < 128 ? static_cast<char>(unit) : '?');
+    std::int64_t value = 0;
+    std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    return static_cast<std::int32_t>(value);
 }
 
-void CopyAttributes(const CXMLElement& from, xc::DOMElement& to)
+void WriteLeaf(xmlBBuffer& out, std::u16string_view name, const std::u16string& value)
 {
-    for (const auto& [name, value] : from.Attributes())
-        to.setAttribute(X(name), X(value));
+    out.WriteChar(u'<');
+    out.WriteString(name);
+    out.WriteChar(u'>');
+    out.WriteEscaped(value);
+    out.WriteString(std::u16string_view(u"</"));
+    out.WriteString(name);
+    out.WriteString(std::u16string_view(u">\n"));
 }
 
-void ReadAttributes(const xc::DOMElement& from, CXMLElement& to)
+void WriteIntLeaf(xmlBBuffer& out, std::u16string_view name, std::int32_t value)
 {
-    const xc::DOMNamedNodeMap* attributes = from.getAttributes();
-    for (XMLSize_t i = 0; attributes && i < attributes->getLength(); ++i) {
-        const xc::DOMNode* attribute = attributes->item(i);
-        to.SetAttribute(U(attribute->getNodeName()), U(attribute->getNodeValue()));
+    out.WriteChar(u'<');
+    out.WriteString(name);
+    out.WriteChar(u'>');
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    for (const char* at = digits; at != end; ++at)
+        out.WriteChar(static_cast<char16_t>(*at));
+    out.WriteString(std::u16string_view(u"</"));
+    out.WriteString(name);
+    out.WriteString(std::u16string_view(u">\n"));
+}
+
+/// A text leaf that is written always (empty content when absent).
+void Always(xmlBBuffer& out, const CXMLElement& element, const char16_t* name)
+{
+    WriteLeaf(out, name, element.GetAttribute(name));
+}
+void WhenPresent(xmlBBuffer& out, const CXMLElement& element, const char16_t* name)
+{
+    if (element.HasAttribute(name))
+        WriteLeaf(out, name, element.GetAttribute(name));
+}
+void IntWhenNotZero(xmlBBuffer& out, const CXMLElement& element, const char16_t* name)
+{
+    if (const std::int32_t value = IntOf(element.GetAttribute(name)); value != 0)
+        WriteIntLeaf(out, name, value);
+}
+
+void WriteOpen(xmlBBuffer& out, std::u16string_view name)
+{
+    out.WriteChar(u'<');
+    out.WriteString(name);
+    out.WriteString(std::u16string_view(u">\n"));
+}
+void WriteClose(xmlBBuffer& out, std::u16string_view name, bool lineFeed)
+{
+    out.WriteString(std::u16string_view(u"</"));
+    out.WriteString(name);
+    out.WriteChar(u'>');
+    if (lineFeed)
+        out.WriteChar(u'\n');
+}
+
+void WriteKeyword(xmlBBuffer& out, const CXMLKeyword& keyword)
+{
+    WriteOpen(out, u"Keyword");
+    Always(out, keyword, u"Name");
+    WriteIntLeaf(out, u"Attributes", IntOf(keyword.GetAttribute(u"Attributes")));
+    WhenPresent(out, keyword, u"NewName");
+    if (!keyword.Children().empty()) {
+        WriteOpen(out, u"KeywordList");
+        for (const auto& child : keyword.Children())
+            WriteKeyword(out, *child);
+        WriteClose(out, u"KeywordList", true);
     }
+    WriteClose(out, u"Keyword", false);
 }
 
-/// Child elements of parent named name.
-template <class Visit> void ForEachChild(const xc::DOMElement& parent, const char16_t* name, Visit visit)
+void WriteCategory(xmlBBuffer& out, const CXMLCategory& category)
 {
-    for (xc::DOMNode* node = parent.getFirstChild(); node; node = node->getNextSibling())
-        if (node->getNodeType() == xc::DOMNode::ELEMENT_NODE && U(node->getNodeName()) == name)
-            visit(static_cast<xc::DOMElement&>(*node));
+    WriteOpen(out, u"Category");
+    Always(out, category, u"Name");
+    WriteIntLeaf(out, u"Attributes", IntOf(category.GetAttribute(u"Attributes")));
+    IntWhenNotZero(out, category, u"IconID");
+    WhenPresent(out, category, u"NewName");
+    if (!category.Children().empty()) {
+        WriteOpen(out, u"CategoryList");
+        for (const auto& child : category.Children())
+            WriteCategory(out, *child);
+        WriteClose(out, u"CategoryList", true);
+    }
+    WriteClose(out, u"Category", false);
 }
 
-const xc::DOMElement* FirstChild(const xc::DOMElement& parent, const char16_t* name)
+template <class Item> void WritePaths(xmlBBuffer& out, std::u16string_view list, std::u16string_view member,
+                                      const std::vector<std::unique_ptr<Item>>& items)
 {
-    const xc::DOMElement* found = nullptr;
-    ForEachChild(parent, name, [&](const xc::DOMElement& child) {
-        if (!found)
-            found = &child;
+    if (items.empty())
+        return;
+    WriteOpen(out, list);
+    for (const auto& item : items) {
+        out.WriteChar(u'<');
+        out.WriteString(member);
+        out.WriteChar(u'>');
+        out.WriteEscaped(item->GetText());
+        WriteClose(out, member, false);
+    }
+    WriteClose(out, list, true);
+}
+
+void WriteAsset(xmlBBuffer& out, const CXMLAsset& asset)
+{
+    WriteOpen(out, u"Asset");
+    for (const char16_t* name : {u"Name", u"Folder", u"FileType", u"ImageType"})
+        Always(out, asset, name);
+    IntWhenNotZero(out, asset, u"SortOrder");
+    IntWhenNotZero(out, asset, u"CRC");
+    for (const char16_t* name : {u"DBDate", u"Caption", u"Label", u"Author", u"Notes"})
+        WhenPresent(out, asset, name);
+    IntWhenNotZero(out, asset, u"Rating");
+    WritePaths(out, u"AssetKeywordList", u"AssetKeyword", asset.Keywords());
+    WritePaths(out, u"AssetCategoryList", u"AssetCategory", asset.Categories());
+    WriteClose(out, u"Asset", false);
+}
+
+void WriteFolderRoot(xmlBBuffer& out, const CXMLFolderRoot& root)
+{
+    WriteOpen(out, u"FolderRoot");
+    for (const char16_t* name :
+         {u"Name", u"DiscID", u"RootType", u"SysPath", u"DBRootPath", u"VolumeLabel", u"FileSystemType"})
+        Always(out, root, name);
+    WriteClose(out, u"FolderRoot", false);
+}
+
+template <class Item, class Writer>
+void WriteList(xmlBBuffer& out, std::u16string_view name, const std::vector<std::unique_ptr<Item>>& items,
+               Writer write)
+{
+    if (items.empty())
+        return;
+    WriteOpen(out, name);
+    for (const auto& item : items)
+        write(out, *item);
+    WriteClose(out, name, true);
+}
+
+// ---- reading ----
+
+/// The tag name at the position, not followed by a letter or digit; records the Part's messages.
+bool OpenLeaf(Context& context, std::u16string_view name)
+{
+    context.SkipBlanks();
+    if (context.HasError() || !context.ExpectString(u"<" + std::u16string(name)))
+        return false;
+    if (context.IsNameChar()) {
+        context.RecordError(u"White space expected after TAG");
+        return false;
+    }
+    return context.ExpectChar(u'>');
+}
+
+/// An optional leaf's tag: false (position kept) when another element stands there.
+bool OpenOptionalLeaf(Context& context, std::u16string_view name)
+{
+    context.SkipBlanks();
+    if (context.HasError() || !context.MatchTag(u"<" + std::u16string(name)))
+        return false;
+    return context.ExpectChar(u'>');
+}
+
+bool CloseLeaf(Context& context, std::u16string_view name)
+{
+    context.SkipBlanks();
+    return !context.HasError() && context.ExpectString(u"</" + std::u16string(name) + u">");
+}
+
+void StoreText(CXMLElement& element, const char16_t* name, const std::optional<std::u16string>& text)
+{
+    if (text && !text->empty())
+        element.SetAttribute(name, *text);
+}
+
+void ReadTextLeaf(Context& context, CXMLElement& element, const char16_t* name, bool required)
+{
+    if (context.HasError())
+        return;
+    if (required ? !OpenLeaf(context, name) : !OpenOptionalLeaf(context, name))
+        return;
+    StoreText(element, name, context.ReadText());
+    CloseLeaf(context, name);
+}
+
+std::int32_t ReadIntValue(Context& context)
+{
+    context.SkipBlanks();
+    const std::int32_t value = context.ReadInt();
+    context.SkipBlanks();
+    return value;
+}
+
+void ReadIntLeaf(Context& context, CXMLElement& element, const char16_t* name, bool required)
+{
+    if (context.HasError())
+        return;
+    if (required ? !OpenLeaf(context, name) : !OpenOptionalLeaf(context, name))
+        return;
+    element.SetAttribute(name, static_cast<std::int64_t>(ReadIntValue(context)));
+    CloseLeaf(context, name);
+}
+
+/// After a member's tag name: blanks, ">", content, blanks, the end tag.
+template <class Content> bool ReadMember(Context& context, std::u16string_view name, Content content)
+{
+    context.SkipBlanks();
+    if (context.HasError() || !context.ExpectChar(u'>'))
+        return false;
+    content();
+    return !context.HasError() && CloseLeaf(context, name);
+}
+
+/// A list of one or more members: "<NAME>" with ">" at once, members, the end tag.
+template <class Member> bool ReadOneOrMore(Context& context, std::u16string_view list, std::u16string_view member,
+                                           Member readMember)
+{
+    if (!context.ExpectChar(u'>'))
+        return false;
+    int read = 0;
+    for (;;) {
+        context.SkipBlanks();
+        if (context.HasError() || !context.MatchTag(u"<" + std::u16string(member)))
+            break;
+        if (!readMember())
+            return false;
+        ++read;
+    }
+    if (context.HasError())
+        return false;
+    if (read == 0) {
+        context.RecordError(u"At least one element expected in repetition");
+        return false;
+    }
+    return CloseLeaf(context, list);
+}
+
+/// A list of zero or more members, which may be written as an empty element.
+template <class Member> bool ReadZeroOrMore(Context& context, std::u16string_view list, std::u16string_view member,
+                                            Member readMember)
+{
+    context.SkipBlanks();
+    if (context.HasError())
+        return false;
+    if (context.Match2(u'/', u'>'))
+        return true;
+    if (!context.ExpectChar(u'>'))
+        return false;
+    for (;;) {
+        context.SkipBlanks();
+        if (context.HasError() || !context.MatchTag(u"<" + std::u16string(member)))
+            break;
+        if (!readMember())
+            return false;
+    }
+    return !context.HasError() && CloseLeaf(context, list);
+}
+
+std::unique_ptr<CXMLKeyword> ReadKeyword(Context& context)
+{
+    auto keyword = std::make_unique<CXMLKeyword>();
+    const bool ok = ReadMember(context, u"Keyword", [&] {
+        ReadTextLeaf(context, *keyword, u"Name", true);
+        ReadIntLeaf(context, *keyword, u"Attributes", true);
+        ReadTextLeaf(context, *keyword, u"NewName", false);
+        context.SkipBlanks();
+        if (!context.HasError() && context.MatchTag(u"<KeywordList"))
+            ReadOneOrMore(context, u"KeywordList", u"Keyword", [&] {
+                std::unique_ptr<CXMLKeyword> child = ReadKeyword(context);
+                keyword->AddKeyword(std::move(child));
+                return !context.HasError();
+            });
     });
-    return found;
+    return ok ? std::move(keyword) : nullptr;
 }
 
-class ThrowingErrors : public xc::HandlerBase {
-public:
-    void warning(const xc::SAXParseException&) override {}
-};
+std::unique_ptr<CXMLCategory> ReadCategory(Context& context)
+{
+    auto category = std::make_unique<CXMLCategory>();
+    const bool ok = ReadMember(context, u"Category", [&] {
+        ReadTextLeaf(context, *category, u"Name", true);
+        ReadIntLeaf(context, *category, u"Attributes", true);
+        ReadIntLeaf(context, *category, u"IconID", false);
+        ReadTextLeaf(context, *category, u"NewName", false);
+        context.SkipBlanks();
+        if (!context.HasError() && context.MatchTag(u"<CategoryList"))
+            ReadOneOrMore(context, u"CategoryList", u"Category", [&] {
+                std::unique_ptr<CXMLCategory> child = ReadCategory(context);
+                category->AddCategory(std::move(child));
+                return !context.HasError();
+            });
+    });
+    return ok ? std::move(category) : nullptr;
+}
+
+/// An AssetKeyword or AssetCategory: its path text.
+std::optional<std::u16string> ReadPath(Context& context, std::u16string_view name)
+{
+    std::optional<std::u16string> text;
+    const bool ok = ReadMember(context, name, [&] {
+        text = context.ReadText();
+        context.SkipBlanks();
+    });
+    return ok ? text : std::nullopt;
+}
+
+std::unique_ptr<CXMLAsset> ReadAsset(Context& context)
+{
+    auto asset = std::make_unique<CXMLAsset>();
+    const bool ok = ReadMember(context, u"Asset", [&] {
+        for (const char16_t* name : {u"Name", u"Folder", u"FileType", u"ImageType"})
+            ReadTextLeaf(context, *asset, name, true);
+        ReadIntLeaf(context, *asset, u"SortOrder", false);
+        ReadIntLeaf(context, *asset, u"CRC", false);
+        for (const char16_t* name : {u"DBDate", u"Caption", u"Label", u"Author", u"Notes"})
+            ReadTextLeaf(context, *asset, name, false);
+        ReadIntLeaf(context, *asset, u"Rating", false);
+        context.SkipBlanks();
+        if (!context.HasError() && context.MatchTag(u"<AssetKeywordList"))
+            ReadZeroOrMore(context, u"AssetKeywordList", u"AssetKeyword", [&] {
+                const std::optional<std::u16string> path = ReadPath(context, u"AssetKeyword");
+                if (!context.HasError())
+                    asset->AddKeyword(std::make_unique<CXMLAssetKeyword>(path.value_or(std::u16string())));
+                return !context.HasError();
+            });
+        context.SkipBlanks();
+        if (!context.HasError() && context.MatchTag(u"<AssetCategoryList"))
+            ReadZeroOrMore(context, u"AssetCategoryList", u"AssetCategory", [&] {
+                const std::optional<std::u16string> path = ReadPath(context, u"AssetCategory");
+                if (!context.HasError())
+                    asset->AddCategory(std::make_unique<CXMLAssetCategory>(path.value_or(std::u16string())));
+                return !context.HasError();
+            });
+    });
+    return ok ? std::move(asset) : nullptr;
+}
+
+std::unique_ptr<CXMLFolderRoot> ReadFolderRoot(Context& context)
+{
+    auto root = std::make_unique<CXMLFolderRoot>();
+    const bool ok = ReadMember(context, u"FolderRoot", [&] {
+        for (const char16_t* name : {u"Name", u"DiscID", u"RootType", u"SysPath", u"DBRootPath", u"VolumeLabel"})
+            ReadTextLeaf(context, *root, name, true);
+        // Its content may be left out, also as an empty element.
+        context.SkipBlanks();
+        if (context.HasError() || !context.ExpectString(u"<FileSystemType"))
+            return;
+        if (context.IsNameChar()) {
+            context.RecordError(u"White space expected after TAG");
+            return;
+        }
+        context.SkipBlanks();
+        if (context.HasError() || context.Match2(u'/', u'>'))
+            return;
+        if (!context.ExpectChar(u'>'))
+            return;
+        StoreText(*root, u"FileSystemType", context.ReadText());
+        context.ExpectString(u"</FileSystemType>");
+    });
+    return ok ? std::move(root) : nullptr;
+}
+
+std::unique_ptr<CXMLZELDatabase> AcceptDocument(Context& context)
+{
+    auto document = std::make_unique<CXMLZELDatabase>();
+    context.SkipBlanks();
+    if (context.HasError() || !context.ExpectString(u"<ZELDB"))
+        return nullptr;
+    if (context.IsNameChar()) {
+        context.RecordError(u"White space expected after TAG");
+        return nullptr;
+    }
+    bool haveVersion = false;
+    for (;;) {
+        context.SkipBlanks();
+        if (context.HasError())
+            return nullptr;
+        if (context.Match(u"Version=")) {
+            if (haveVersion) {
+                context.RecordError(u"Duplicate attribute: Version");
+                return nullptr;
+            }
+            const char16_t quote = context.ReadQuote();
+            if (context.HasError())
+                return nullptr;
+            document->SetVersion(context.ReadAttributeValue(0, quote));
+            if (!context.ExpectChar(quote))
+                return nullptr;
+            haveVersion = true;
+            continue;
+        }
+        if (!haveVersion) {
+            context.RecordError(u"Mandatory attribute missing: Version in ZELDB");
+            return nullptr;
+        }
+        break;
+    }
+    context.SkipBlanks();
+    if (context.HasError())
+        return nullptr;
+    if (context.Match2(u'/', u'>'))
+        return document;
+    if (!context.ExpectChar(u'>'))
+        return nullptr;
+
+    CXMLZELDatabase& d = *document;
+    context.SkipBlanks();
+    if (!context.HasError() && context.MatchTag(u"<KeywordList"))
+        ReadOneOrMore(context, u"KeywordList", u"Keyword", [&] {
+            d.AddKeyword(ReadKeyword(context));
+            return !context.HasError();
+        });
+    context.SkipBlanks();
+    if (!context.HasError() && context.MatchTag(u"<CategoryList"))
+        ReadOneOrMore(context, u"CategoryList", u"Category", [&] {
+            d.AddCategory(ReadCategory(context));
+            return !context.HasError();
+        });
+    context.SkipBlanks();
+    if (!context.HasError() && context.MatchTag(u"<AssetList"))
+        ReadZeroOrMore(context, u"AssetList", u"Asset", [&] {
+            d.AddAsset(ReadAsset(context));
+            return !context.HasError();
+        });
+    context.SkipBlanks();
+    if (!context.HasError() && context.MatchTag(u"<FolderRootList"))
+        ReadZeroOrMore(context, u"FolderRootList", u"FolderRoot", [&] {
+            d.AddFolderRoot(ReadFolderRoot(context));
+            return !context.HasError();
+        });
+    context.SkipBlanks();
+    if (context.HasError() || !context.ExpectString(u"</ZELDB>"))
+        return nullptr;
+    return document;
+}
 
 } // namespace
 
@@ -94,135 +488,57 @@ std::u16string CXMLElement::GetAttribute(const std::u16string& name) const
     return {};
 }
 
+bool CXMLElement::HasAttribute(const std::u16string& name) const
+{
+    for (const auto& attribute : m_attributes)
+        if (attribute.first == name)
+            return true;
+    return false;
+}
+
+std::u16string CXMLZELDatabase::ToText() const
+{
+    xmlBStringBuffer out;
+    out.WriteString(std::u16string_view(u"<ZELDB Version=\""));
+    out.WriteString(std::u16string_view(m_version));
+    out.WriteString(std::u16string_view(u"\">\n"));
+    WriteList(out, u"KeywordList", m_keywords, WriteKeyword);
+    WriteList(out, u"CategoryList", m_categories, WriteCategory);
+    WriteList(out, u"AssetList", m_assets, WriteAsset);
+    WriteList(out, u"FolderRootList", m_roots, WriteFolderRoot);
+    out.WriteString(std::u16string_view(u"</ZELDB>"));
+    return std::u16string(out.View());
+}
+
 bool CXMLZELDatabase::Write(const std::filesystem::path& path) const
 {
-    CXercesLibrary::Ensure();
-    try {
-        xc::DOMImplementation* implementation = xc::DOMImplementationRegistry::getDOMImplementation(X(u"LS"));
-        std::unique_ptr<xc::DOMDocument, void (*)(xc::DOMDocument*)> document(
-            implementation->createDocument(nullptr, X(u"ZELDatabase"), nullptr),
-            [](xc::DOMDocument* d) { d->release(); });
-        xc::DOMElement* root = document->getDocumentElement();
-        root->setAttribute(X(u"Version"), X(m_version));
-        auto list = [&](const char16_t* listName, const char16_t* itemName, const auto& items) {
-            xc::DOMElement* parent = document->createElement(X(listName));
-            root->appendChild(parent);
-            for (const auto& item : items) {
-                xc::DOMElement* element = document->createElement(X(itemName));
-                CopyAttributes(*item, *element);
-                parent->appendChild(element);
-                if constexpr (std::is_same_v<std::decay_t<decltype(*item)>, CXMLAsset>) {
-                    for (const auto& keyword : item->Keywords()) {
-                        xc::DOMElement* child = document->createElement(X(u"Keyword"));
-                        child->setAttribute(X(u"Text"), X(keyword->GetText()));
-                        element->appendChild(child);
-                    }
-                    for (const auto& category : item->Categories()) {
-                        xc::DOMElement* child = document->createElement(X(u"Category"));
-                        child->setAttribute(X(u"Text"), X(category->GetText()));
-                        element->appendChild(child);
-                    }
-                }
-            }
-        };
-        list(u"Keywords", u"Keyword", m_keywords);
-        list(u"Categories", u"Category", m_categories);
-        list(u"FolderRoots", u"FolderRoot", m_roots);
-        list(u"Assets", u"Asset", m_assets);
-
-        std::unique_ptr<xc::DOMLSSerializer, void (*)(xc::DOMLSSerializer*)> serializer(
-            static_cast<xc::DOMImplementationLS*>(implementation)->createLSSerializer(),
-            [](xc::DOMLSSerializer* s) { s->release(); });
-        if (serializer->getDomConfig()->canSetParameter(xc::XMLUni::fgDOMWRTFormatPrettyPrint, true))
-            serializer->getDomConfig()->setParameter(xc::XMLUni::fgDOMWRTFormatPrettyPrint, true);
-        xc::MemBufFormatTarget target;
-        std::unique_ptr<xc::DOMLSOutput, void (*)(xc::DOMLSOutput*)> output(
-            static_cast<xc::DOMImplementationLS*>(implementation)->createLSOutput(),
-            [](xc::DOMLSOutput* o) { o->release(); });
-        output->setByteStream(&target);
-        output->setEncoding(X(u"UTF-8"));
-        if (!serializer->write(document.get(), output.get()))
-            return false;
-
-        std::filesystem::path temporary = path;
-        temporary += ".tmp";
-        {
-            std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-            file.write(reinterpret_cast<const char*>(target.getRawBuffer()), std::streamsize(target.getLen()));
-            file.flush();
-            if (!file)
-                return false;
-        }
-        std::error_code ec;
-        std::filesystem::rename(temporary, path, ec);
-        if (ec)
-            std::filesystem::remove(temporary, ec);
-        return !ec;
-    } catch (...) {
-        return false;
+    const std::u16string text = ToText();
+    std::string bytes;
+    bytes.reserve(text.size() * 2);
+    for (char16_t unit : text) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
     }
+    SafeFileWriter writer;
+    return writer.Open(orquil::text::Utf8ToUtf16(path.string())) && writer.WriteAll(bytes.data(), bytes.size()) &&
+           writer.Commit();
 }
 
-std::unique_ptr<CXMLZELDatabase> CXMLZELDatabase::Parse(const std::filesystem::path& path)
+std::unique_ptr<CXMLZELDatabase> CXMLZELDatabase::Parse(const std::filesystem::path& path, std::u16string* error)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return nullptr;
-    CXercesLibrary::Ensure();
-    try {
-        xc::XercesDOMParser parser;
-        xc::SecurityManager security;
-        CXercesLibrary::ApplySafeSettings(parser, security);
-        ThrowingErrors errors;
-        parser.setErrorHandler(&errors);
-        parser.parse(path.c_str());
-        if (parser.getErrorCount() != 0)
-            return nullptr;
-        const xc::DOMDocument* document = parser.getDocument();
-        const xc::DOMElement* root = document ? document->getDocumentElement() : nullptr;
-        if (!root || U(root->getTagName()) != u"ZELDatabase")
-            return nullptr;
-        return ZELXMLDBAcceptor_(*root);
-    } catch (...) {
+    xmlBFileContext<std::u16string> context;
+    if (!context.Open(orquil::text::Utf8ToUtf16(path.string()))) {
+        if (error)
+            *error = u"The file cannot be opened";
         return nullptr;
     }
-}
-
-std::unique_ptr<CXMLZELDatabase> CXMLZELDatabase::ZELXMLDBAcceptor_(const XERCES_CPP_NAMESPACE::DOMElement& root)
-{
-    auto database = std::make_unique<CXMLZELDatabase>();
-    database->SetVersion(U(root.getAttribute(X(u"Version"))));
-    auto read = [&](const char16_t* listName, const char16_t* itemName, auto make) {
-        if (const xc::DOMElement* list = FirstChild(root, listName))
-            ForEachChild(*list, itemName, make);
-    };
-    read(u"Keywords", u"Keyword", [&](const xc::DOMElement& e) {
-        auto element = std::make_unique<CXMLElement>();
-        ReadAttributes(e, *element);
-        database->AddKeyword(std::move(element));
-    });
-    read(u"Categories", u"Category", [&](const xc::DOMElement& e) {
-        auto element = std::make_unique<CXMLElement>();
-        ReadAttributes(e, *element);
-        database->AddCategory(std::move(element));
-    });
-    read(u"FolderRoots", u"FolderRoot", [&](const xc::DOMElement& e) {
-        auto element = std::make_unique<CXMLFolderRoot>();
-        ReadAttributes(e, *element);
-        database->AddFolderRoot(std::move(element));
-    });
-    read(u"Assets", u"Asset", [&](const xc::DOMElement& e) {
-        auto asset = std::make_unique<CXMLAsset>();
-        ReadAttributes(e, *asset);
-        ForEachChild(e, u"Keyword", [&](const xc::DOMElement& k) {
-            asset->AddKeyword(std::make_unique<CXMLAssetKeyword>(U(k.getAttribute(X(u"Text")))));
-        });
-        ForEachChild(e, u"Category", [&](const xc::DOMElement& c) {
-            asset->AddCategory(std::make_unique<CXMLAssetCategory>(U(c.getAttribute(X(u"Text")))));
-        });
-        database->AddAsset(std::move(asset));
-    });
-    return database;
+    std::unique_ptr<CXMLZELDatabase> document = AcceptDocument(context);
+    if (context.HasError() || !document) {
+        if (error)
+            *error = context.GetErrorMessage();
+        return nullptr;
+    }
+    return document;
 }
 
 int CheckExchangeFile(const std::filesystem::path& path, const std::u16string& versionText)

@@ -1,9 +1,9 @@
 #pragma once
-// The catalogue exchange document: the catalogue's version text with lists of keywords,
-// categories, folder roots and assets (each asset with its keyword and category texts). Written
-// and read with Xerces-C; reading never loads external entities or a DTD.
-
-#include <xercesc/util/XercesDefs.hpp>
+// The catalogue exchange document: the catalogue's version text with lists of keywords and
+// categories (each a tree), assets (each with its keyword and category paths) and the folder roots
+// the assets live on. The file is UTF-16 little-endian, one element per leaf value, lines ended by
+// a line feed; the reader is a recursive descent that takes the children in their fixed order and
+// stops at the first error, handing out no partly read tree.
 
 #include <cstdint>
 #include <filesystem>
@@ -12,11 +12,7 @@
 #include <string>
 #include <vector>
 
-XERCES_CPP_NAMESPACE_BEGIN
-class DOMElement;
-XERCES_CPP_NAMESPACE_END
-
-/// An element with named text attributes, kept in the order they were first set.
+/// An element with named leaf values (absent until set), kept in the order they were first set.
 class CXMLElement {
 public:
     virtual ~CXMLElement() = default;
@@ -24,6 +20,7 @@ public:
     void SetAttribute(const std::u16string& name, std::int64_t value);
     /// Empty when absent.
     std::u16string GetAttribute(const std::u16string& name) const;
+    bool HasAttribute(const std::u16string& name) const;
     const std::vector<std::pair<std::u16string, std::u16string>>& Attributes() const { return m_attributes; }
 
 private:
@@ -84,6 +81,41 @@ public:
     void SetFileSystemType(const std::u16string& v) { SetAttribute(u"FileSystemType", v); }
 };
 
+/// A keyword of the tree: Name, Attributes, NewName and its child keywords.
+class CXMLKeyword : public CXMLElement {
+public:
+    void SetName(const std::u16string& v) { SetAttribute(u"Name", v); }
+    void SetNewName(const std::u16string& v) { SetAttribute(u"NewName", v); }
+    void SetAttributes(std::int64_t v) { SetAttribute(u"Attributes", v); }
+    void AddKeyword(std::unique_ptr<CXMLKeyword> child)
+    {
+        if (child)
+            m_children.push_back(std::move(child));
+    }
+    const std::vector<std::unique_ptr<CXMLKeyword>>& Children() const { return m_children; }
+
+private:
+    std::vector<std::unique_ptr<CXMLKeyword>> m_children;
+};
+
+/// A category of the tree: Name, Attributes, IconID, NewName and its child categories.
+class CXMLCategory : public CXMLElement {
+public:
+    void SetName(const std::u16string& v) { SetAttribute(u"Name", v); }
+    void SetNewName(const std::u16string& v) { SetAttribute(u"NewName", v); }
+    void SetAttributes(std::int64_t v) { SetAttribute(u"Attributes", v); }
+    void SetIconID(std::int64_t v) { SetAttribute(u"IconID", v); }
+    void AddCategory(std::unique_ptr<CXMLCategory> child)
+    {
+        if (child)
+            m_children.push_back(std::move(child));
+    }
+    const std::vector<std::unique_ptr<CXMLCategory>>& Children() const { return m_children; }
+
+private:
+    std::vector<std::unique_ptr<CXMLCategory>> m_children;
+};
+
 class CXMLZELDatabase {
 public:
     CXMLZELDatabase() = default;
@@ -93,36 +125,43 @@ public:
     const std::u16string& GetVersion() const { return m_version; }
 
     /// The document takes ownership of added elements.
-    void AddKeyword(std::unique_ptr<CXMLElement> keyword) { m_keywords.push_back(std::move(keyword)); }
-    void AddCategory(std::unique_ptr<CXMLElement> category) { m_categories.push_back(std::move(category)); }
-    void AddFolderRoot(std::unique_ptr<CXMLFolderRoot> root) { m_roots.push_back(std::move(root)); }
-    void AddAsset(std::unique_ptr<CXMLAsset> asset) { m_assets.push_back(std::move(asset)); }
+    void AddKeyword(std::unique_ptr<CXMLKeyword> keyword) { Add(m_keywords, std::move(keyword)); }
+    void AddCategory(std::unique_ptr<CXMLCategory> category) { Add(m_categories, std::move(category)); }
+    void AddFolderRoot(std::unique_ptr<CXMLFolderRoot> root) { Add(m_roots, std::move(root)); }
+    void AddAsset(std::unique_ptr<CXMLAsset> asset) { Add(m_assets, std::move(asset)); }
 
     int GetKeywordCount() const { return int(m_keywords.size()); }
     int GetCategoryCount() const { return int(m_categories.size()); }
     int GetFolderRootCount() const { return int(m_roots.size()); }
     int GetAssetCount() const { return int(m_assets.size()); }
-    const CXMLElement* GetKeyword(int i) const { return At(m_keywords, i); }
-    const CXMLElement* GetCategory(int i) const { return At(m_categories, i); }
+    const CXMLKeyword* GetKeyword(int i) const { return At(m_keywords, i); }
+    const CXMLCategory* GetCategory(int i) const { return At(m_categories, i); }
     const CXMLFolderRoot* GetFolderRoot(int i) const { return At(m_roots, i); }
     const CXMLAsset* GetAsset(int i) const { return At(m_assets, i); }
 
-    /// Writes the document (UTF-8) through a temporary file and a rename; false on failure.
+    /// The document as the file holds it (UTF-16 code units).
+    std::u16string ToText() const;
+    /// Writes the document through a temporary file and a rename; false, with the old file kept,
+    /// on any failed write.
     bool Write(const std::filesystem::path& path) const;
-    /// The document of a file, or null when it is missing, not well-formed or not an exchange document.
-    static std::unique_ptr<CXMLZELDatabase> Parse(const std::filesystem::path& path);
+    /// The document of a file, or null when it is missing or does not follow the grammar; error
+    /// then gets the first error's message.
+    static std::unique_ptr<CXMLZELDatabase> Parse(const std::filesystem::path& path, std::u16string* error = nullptr);
 
 private:
-    /// Builds the document from its root element (the element dispatcher of the reader).
-    static std::unique_ptr<CXMLZELDatabase> ZELXMLDBAcceptor_(const XERCES_CPP_NAMESPACE::DOMElement& root);
+    template <class T> static void Add(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> item)
+    {
+        if (item)
+            list.push_back(std::move(item));
+    }
     template <class T> static const T* At(const std::vector<std::unique_ptr<T>>& list, int i)
     {
         return i >= 0 && std::size_t(i) < list.size() ? list[std::size_t(i)].get() : nullptr;
     }
 
     std::u16string m_version;
-    std::vector<std::unique_ptr<CXMLElement>> m_keywords;
-    std::vector<std::unique_ptr<CXMLElement>> m_categories;
+    std::vector<std::unique_ptr<CXMLKeyword>> m_keywords;
+    std::vector<std::unique_ptr<CXMLCategory>> m_categories;
     std::vector<std::unique_ptr<CXMLFolderRoot>> m_roots;
     std::vector<std::unique_ptr<CXMLAsset>> m_assets;
 };

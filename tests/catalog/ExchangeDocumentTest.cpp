@@ -1,78 +1,223 @@
-// The exchange document: written and read back whole, refused when damaged, of another version or
-// when it asks for outside entities.
+// The exchange document: the file's layout byte for byte, a round trip, the reader's grammar as a
+// table of inputs with the message each refusal records, and files the import cannot use.
 
 #include "catalog/exchange/CXMLZELDatabase.h"
 #include "catalog/storage/DBResults.h"
+#include "platform/base/Text.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
+
+std::string Utf16Bytes(std::u16string_view text, bool bom = false)
+{
+    std::string bytes;
+    if (bom)
+        bytes = "\xFF\xFE";
+    for (char16_t unit : text) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+}
 
 class ExchangeDocumentTest : public ::testing::Test {
 protected:
     std::filesystem::path File(const char* name) const { return temp.path() / name; }
+    std::unique_ptr<CXMLZELDatabase> Read(std::u16string_view text, std::u16string* error = nullptr, bool bom = false)
+    {
+        orquil::test::WriteFile(File("input.txt"), Utf16Bytes(text, bom));
+        return CXMLZELDatabase::Parse(File("input.txt"), error);
+    }
     orquil::test::ScopedTempDir temp;
 };
 
-TEST_F(ExchangeDocumentTest, WrittenDocumentReadsBackWhole)
+std::unique_ptr<CXMLZELDatabase> SampleDocument()
 {
-    CXMLZELDatabase document;
+    auto made = std::make_unique<CXMLZELDatabase>();
+    CXMLZELDatabase& document = *made;
     document.SetVersion(u"1.11.0");
-    auto root = std::make_unique<CXMLFolderRoot>();
-    root->SetName(u"Photos");
-    root->SetRootType(u"Local");
-    root->SetDBRootPath(u"Local/1234-ABCD");
-    document.AddFolderRoot(std::move(root));
-    auto asset = std::make_unique<CXMLAsset>();
-    asset->SetName(u"Été <2024> & \"friends\".jpg");
-    asset->SetFolder(u"Holidays/Alps");
-    asset->SetRating(4);
-    asset->SetCRC(-123456789);
-    asset->AddKeyword(std::make_unique<CXMLAssetKeyword>(u"mountain"));
-    asset->AddCategory(std::make_unique<CXMLAssetCategory>(u"Travel/Europe"));
-    document.AddAsset(std::move(asset));
-    auto keyword = std::make_unique<CXMLElement>();
-    keyword->SetAttribute(u"Name", u"mountain");
+    auto keyword = std::make_unique<CXMLKeyword>();
+    keyword->SetName(u"Places");
+    keyword->SetAttributes(2);
+    auto child = std::make_unique<CXMLKeyword>();
+    child->SetName(u"Paris & <Rome>");
+    child->SetAttributes(0);
+    keyword->AddKeyword(std::move(child));
     document.AddKeyword(std::move(keyword));
-    ASSERT_TRUE(document.Write(File("export.xml")));
-
-    const auto back = CXMLZELDatabase::Parse(File("export.xml"));
-    ASSERT_NE(nullptr, back);
-    EXPECT_EQ(u"1.11.0", back->GetVersion());
-    EXPECT_EQ(1, back->GetKeywordCount());
-    EXPECT_EQ(0, back->GetCategoryCount());
-    ASSERT_EQ(1, back->GetFolderRootCount());
-    EXPECT_EQ(u"Local/1234-ABCD", back->GetFolderRoot(0)->GetAttribute(u"DBRootPath"));
-    ASSERT_EQ(1, back->GetAssetCount());
-    const CXMLAsset& read = *back->GetAsset(0);
-    EXPECT_EQ(u"Été <2024> & \"friends\".jpg", read.GetAttribute(u"Name"));
-    EXPECT_EQ(u"4", read.GetAttribute(u"Rating"));
-    EXPECT_EQ(u"-123456789", read.GetAttribute(u"CRC"));
-    ASSERT_EQ(1u, read.Keywords().size());
-    EXPECT_EQ(u"mountain", read.Keywords()[0]->GetText());
-    ASSERT_EQ(1u, read.Categories().size());
-    EXPECT_EQ(u"Travel/Europe", read.Categories()[0]->GetText());
-    EXPECT_EQ(nullptr, back->GetAsset(1));
+    auto category = std::make_unique<CXMLCategory>();
+    category->SetName(u"Trips");
+    category->SetAttributes(1);
+    category->SetIconID(7);
+    document.AddCategory(std::move(category));
+    auto asset = std::make_unique<CXMLAsset>();
+    asset->SetName(u"Été \"2024\".jpg");
+    asset->SetFolder(u"<Local\\1A2B3C4D>\\Trips\\");
+    asset->SetFileType(u"JPEG");
+    asset->SetCRC(-12);
+    asset->SetCaption(u" two\nlines ");
+    asset->SetRating(4);
+    asset->AddKeyword(std::make_unique<CXMLAssetKeyword>(u"Places\\Paris & <Rome>"));
+    asset->AddKeyword(std::make_unique<CXMLAssetKeyword>(u"Places"));
+    asset->AddCategory(std::make_unique<CXMLAssetCategory>(u"Trips"));
+    document.AddAsset(std::move(asset));
+    auto root = std::make_unique<CXMLFolderRoot>();
+    root->SetName(u"/media/photos");
+    root->SetDiscID(u"1A2B3C4D");
+    root->SetRootType(u"Local");
+    root->SetDBRootPath(u"Local\\1A2B3C4D");
+    document.AddFolderRoot(std::move(root));
+    return made;
 }
 
-TEST_F(ExchangeDocumentTest, UnusableFilesAreRefused)
-{
-    CXMLZELDatabase document;
-    document.SetVersion(u"1.11.0");
-    ASSERT_TRUE(document.Write(File("good.xml")));
-    EXPECT_EQ(kDBSuccess, CheckExchangeFile(File("good.xml"), u"1.11.0"));
-    EXPECT_EQ(kDBImportUnusable, CheckExchangeFile(File("good.xml"), u"1.11.1"));
-    EXPECT_EQ(kDBImportUnusable, CheckExchangeFile(File("missing.xml"), u"1.11.0"));
+constexpr std::u16string_view kSampleText =
+    u"<ZELDB Version=\"1.11.0\">\n"
+    u"<KeywordList>\n"
+    u"<Keyword>\n<Name>Places</Name>\n<Attributes>2</Attributes>\n"
+    u"<KeywordList>\n"
+    u"<Keyword>\n<Name>Paris &amp; &lt;Rome&gt;</Name>\n<Attributes>0</Attributes>\n</Keyword>"
+    u"</KeywordList>\n"
+    u"</Keyword></KeywordList>\n"
+    u"<CategoryList>\n"
+    u"<Category>\n<Name>Trips</Name>\n<Attributes>1</Attributes>\n<IconID>7</IconID>\n</Category>"
+    u"</CategoryList>\n"
+    u"<AssetList>\n"
+    u"<Asset>\n<Name>Été &quot;2024&quot;.jpg</Name>\n<Folder>&lt;Local\\1A2B3C4D&gt;\\Trips\\</Folder>\n"
+    u"<FileType>JPEG</FileType>\n<ImageType></ImageType>\n<CRC>-12</CRC>\n<Caption> two\nlines </Caption>\n"
+    u"<Rating>4</Rating>\n"
+    u"<AssetKeywordList>\n<AssetKeyword>Places\\Paris &amp; &lt;Rome&gt;</AssetKeyword>"
+    u"<AssetKeyword>Places</AssetKeyword></AssetKeywordList>\n"
+    u"<AssetCategoryList>\n<AssetCategory>Trips</AssetCategory></AssetCategoryList>\n"
+    u"</Asset></AssetList>\n"
+    u"<FolderRootList>\n"
+    u"<FolderRoot>\n<Name>/media/photos</Name>\n<DiscID>1A2B3C4D</DiscID>\n<RootType>Local</RootType>\n"
+    u"<SysPath></SysPath>\n<DBRootPath>Local\\1A2B3C4D</DBRootPath>\n<VolumeLabel></VolumeLabel>\n"
+    u"<FileSystemType></FileSystemType>\n</FolderRoot></FolderRootList>\n"
+    u"</ZELDB>";
 
-    orquil::test::WriteFile(File("cut.xml"), "<?xml version=\"1.0\"?><ZELDatabase Version=\"1.11.0\"><Assets>");
-    orquil::test::WriteFile(File("other.xml"), "<?xml version=\"1.0\"?><Other Version=\"1.11.0\"/>");
-    orquil::test::WriteFile(File("secret.txt"), "1.11.0");
-    orquil::test::WriteFile(File("entity.xml"), "<?xml version=\"1.0\"?><!DOCTYPE ZELDatabase [<!ENTITY v SYSTEM \"" +
-                                                    File("secret.txt").string() +
-                                                    "\">]><ZELDatabase Version=\"&v;\"/>");
-    for (const char* name : {"cut.xml", "other.xml", "entity.xml"})
-        EXPECT_EQ(kDBImportUnusable, CheckExchangeFile(File(name), u"1.11.0")) << name;
+TEST_F(ExchangeDocumentTest, TheFileHoldsTheLayoutInUtf16AndReadsBackWhole)
+{
+    const auto sample = SampleDocument();
+    const CXMLZELDatabase& document = *sample;
+    EXPECT_EQ(kSampleText, document.ToText());
+    ASSERT_TRUE(document.Write(File("export.txt")));
+    EXPECT_EQ(Utf16Bytes(kSampleText), orquil::test::ReadFile(File("export.txt"))) << "no byte-order mark";
+
+    std::u16string error;
+    const auto back = CXMLZELDatabase::Parse(File("export.txt"), &error);
+    ASSERT_NE(nullptr, back) << orquil::text::Utf16ToUtf8(error);
+    EXPECT_EQ(kSampleText, back->ToText());
+    ASSERT_EQ(1, back->GetKeywordCount());
+    ASSERT_EQ(1u, back->GetKeyword(0)->Children().size());
+    EXPECT_EQ(u"Paris & <Rome>", back->GetKeyword(0)->Children()[0]->GetAttribute(u"Name"));
+    const CXMLAsset& asset = *back->GetAsset(0);
+    EXPECT_EQ(u" two\nlines ", asset.GetAttribute(u"Caption")) << "blanks and line feeds stay";
+    EXPECT_FALSE(asset.HasAttribute(u"ImageType")) << "empty content reads as absent";
+    EXPECT_EQ(u"-12", asset.GetAttribute(u"CRC"));
+    ASSERT_EQ(2u, asset.Keywords().size());
+    EXPECT_EQ(u"Places\\Paris & <Rome>", asset.Keywords()[0]->GetText());
+    EXPECT_EQ(nullptr, back->GetAsset(1));
+
+    CXMLZELDatabase empty;
+    empty.SetVersion(u"1.11.0");
+    EXPECT_EQ(u"<ZELDB Version=\"1.11.0\">\n</ZELDB>", empty.ToText());
+}
+
+TEST_F(ExchangeDocumentTest, TheReaderFollowsTheGrammar)
+{
+    const std::u16string head = u"<ZELDB Version=\"1.11.0\">\n";
+    const std::u16string keyword = u"<Keyword>\n<Name>k</Name>\n<Attributes>0</Attributes>\n</Keyword>";
+    const std::u16string root = u"<FolderRoot>\n<Name>n</Name>\n<DiscID>d</DiscID>\n<RootType>Local</RootType>\n"
+                                u"<SysPath>s</SysPath>\n<DBRootPath>p</DBRootPath>\n<VolumeLabel>v</VolumeLabel>\n";
+    const auto asset = [](const std::u16string& name) {
+        return u"<AssetList>\n<Asset>\n<Name>" + name +
+               u"</Name>\n<Folder>f</Folder>\n<FileType>t</FileType>\n<ImageType></ImageType>\n</Asset></AssetList>\n";
+    };
+    struct Case {
+        const char* what;
+        std::u16string text;
+        std::u16string error; ///< empty: read
+    };
+    const Case cases[] = {
+        {"an empty catalogue", head + u"</ZELDB>", u""},
+        {"an empty root element", u"<ZELDB Version='1.11.0'/>", u""},
+        {"a byte-order mark, declaration, doctype and comments",
+         u"\uFEFF<?xml version=\"1.0\"?><!DOCTYPE ZELDB [<!ELEMENT x (y)>]><!-- a -->" + head +
+             u"<!-- b --></ZELDB> trailing text",
+         u""},
+        {"an empty keyword list", head + u"<KeywordList></KeywordList>\n</ZELDB>",
+         u"At least one element expected in repetition"},
+        {"a blank inside the keyword list's tag", head + u"<KeywordList >" + keyword + u"</KeywordList>\n</ZELDB>",
+         u"Char expected: >\n"},
+        {"a blank inside a keyword's tag", head + u"<KeywordList><Keyword >" + keyword.substr(9) +
+                                               u"</KeywordList>\n</ZELDB>",
+         u""},
+        {"empty asset lists", head + u"<AssetList/><FolderRootList />\n</ZELDB>", u""},
+        {"a name in empty-element form", head + u"<KeywordList><Keyword><Name/></Keyword></KeywordList></ZELDB>",
+         u"Char expected: >\n"},
+        {"leaves out of order",
+         head + u"<KeywordList><Keyword><Attributes>0</Attributes><Name>k</Name></Keyword></KeywordList></ZELDB>",
+         u"String expected: <Name\n"},
+        {"a tag followed by a letter", head + u"<KeywordList><Keyword><NameX>k</NameX></Keyword></KeywordList></ZELDB>",
+         u"White space expected after TAG"},
+        {"a file system type in empty-element form",
+         head + u"<FolderRootList>" + root + u"<FileSystemType />\n</FolderRoot></FolderRootList></ZELDB>", u""},
+        {"a numeric character reference", head + asset(u"a&#38;b") + u"</ZELDB>", u"Other character expected (146)"},
+        {"a wrong entity after a", head + asset(u"a&axx;") + u"</ZELDB>", u"Other character expected (145)"},
+        {"a version with a blank before the equals sign", u"<ZELDB Version =\"1\"></ZELDB>",
+         u"Mandatory attribute missing: Version in ZELDB"},
+        {"two versions", u"<ZELDB Version=\"1\" Version=\"2\"></ZELDB>", u"Duplicate attribute: Version"},
+        {"an unquoted version", u"<ZELDB Version=1></ZELDB>", u"Quote expected"},
+        {"another root", u"<Other Version=\"1\"/>", u"String expected: <ZELDB\n"},
+        {"a file cut inside a value", head + u"<AssetList>\n<Asset>\n<Name>abc", u"Unexpected end of file"},
+        {"a file cut inside a comment", head + u"<!-- no end", u"Unexpected end of file"},
+    };
+    for (const Case& c : cases) {
+        std::u16string error;
+        const auto document = Read(c.text, &error);
+        if (c.error.empty())
+            EXPECT_NE(nullptr, document) << c.what << ": " << orquil::text::Utf16ToUtf8(error);
+        else
+            EXPECT_TRUE(document == nullptr && error == c.error)
+                << c.what << ": " << orquil::text::Utf16ToUtf8(error);
+    }
+}
+
+TEST_F(ExchangeDocumentTest, ValuesAreReadAsTheFileHoldsThem)
+{
+    const std::u16string head = u"<ZELDB Version=\"1.11.0\">\n";
+    const auto document = Read(head +
+                               u"<AssetList>\n<Asset>\n<Name>a&nbsp;b<![CDATA[<&x>]]>c</Name>\n<Folder>f</Folder>\n"
+                               u"<FileType>t</FileType>\n<ImageType></ImageType>\n<Rating> </Rating>\n"
+                               u"</Asset></AssetList>\n</ZELDB>",
+                               nullptr, true);
+    ASSERT_NE(nullptr, document);
+    const CXMLAsset& asset = *document->GetAsset(0);
+    EXPECT_EQ(u"a b<&x>c", asset.GetAttribute(u"Name")) << "&nbsp; is a plain space; CDATA is literal";
+    EXPECT_EQ(u"0", asset.GetAttribute(u"Rating")) << "an integer without digits";
+    EXPECT_EQ(u"1.11.0", document->GetVersion());
+}
+
+TEST_F(ExchangeDocumentTest, UnusableFilesAreRefusedAndAFailedWriteKeepsTheOldFile)
+{
+    const auto sample = SampleDocument();
+    const CXMLZELDatabase& document = *sample;
+    ASSERT_TRUE(document.Write(File("good.txt")));
+    EXPECT_EQ(kDBSuccess, CheckExchangeFile(File("good.txt"), u"1.11.0"));
+    EXPECT_EQ(kDBImportUnusable, CheckExchangeFile(File("good.txt"), u"1.11.1"));
+    EXPECT_EQ(kDBImportUnusable, CheckExchangeFile(File("missing.txt"), u"1.11.0"));
+    // The UTF-8 form of the same text is no exchange file.
+    orquil::test::WriteFile(File("utf8.txt"), orquil::text::Utf16ToUtf8(std::u16string(kSampleText)));
+    EXPECT_EQ(kDBImportUnusable, CheckExchangeFile(File("utf8.txt"), u"1.11.0"));
+    // A document cut inside a code unit.
+    orquil::test::WriteFile(File("odd.txt"), Utf16Bytes(kSampleText).substr(0, 101));
+    EXPECT_EQ(kDBImportUnusable, CheckExchangeFile(File("odd.txt"), u"1.11.0"));
+
+    EXPECT_FALSE(document.Write(File("no-such-folder") / "x.txt"));
+    EXPECT_FALSE(std::filesystem::exists(File("no-such-folder")));
 }
 
 } // namespace
