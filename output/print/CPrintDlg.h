@@ -1,0 +1,187 @@
+#pragma once
+// The print dialog: a live preview of the laid-out pages between the settings of the chosen
+// print format, the printer, the page range and the copies. Laying out runs on a worker of its
+// own, the preview decodes on a second one; both are stopped and joined before anything they
+// read changes and before the dialog goes away.
+
+#include "output/print/CPrintImage.h"
+#include "output/print/Pagination.h"
+#include "output/print/PrintFormats.h"
+#include "output/print/PrintSettings.h"
+
+#include <QDialog>
+#include <QImage>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPrinter;
+class QPushButton;
+class QSpinBox;
+
+namespace orquil::print {
+
+class CPrintPreview;
+
+/// The name under which the PDF queue is listed; printing there needs no print system.
+std::u16string PdfPrinterName();
+
+class CPrintDlg : public QDialog {
+public:
+    explicit CPrintDlg(QWidget* parent = nullptr);
+    ~CPrintDlg() override;
+
+    // Set before the dialog runs.
+    void SetMode(int mode) { m_mode = mode; }
+    int GetMode() const { return m_mode; }
+    void SetSettingsKey(std::u16string key) { m_settingsKey = std::move(key); }
+    void SetApplicationTitle(std::u16string title) { m_appTitle = std::move(title); }
+    void SetGuideFileName(std::u16string name) { m_guideFile = std::move(name); }
+    const std::u16string& GetGuideFileName() const { return m_guideFile; }
+    void SetZoom(double zoom) { m_zoom = zoom; }
+    void SetSourceRect(const RECT& rect) { m_sourceRect = rect; }
+    void SetInMemoryImages(bool inMemory) { m_inMemory = inMemory; }
+    void SetVisibleRun(bool visible) { m_visibleRun = visible; }
+    /// The caption of the image at an index, from the caption template.
+    void SetCaptionExpander(std::function<std::u16string(int, const std::u16string&)> expand)
+    {
+        m_expandCaption = std::move(expand);
+    }
+    void AddImage(std::unique_ptr<CPrintImage> image) { m_images.push_back(std::move(image)); }
+    int GetImageCount() const { return static_cast<int>(m_images.size()); }
+    /// Deletes the print images (and the documents they own).
+    void ClearImages();
+
+    /// Loads the settings, builds the panes and starts the first layout (also run by exec()).
+    void Initialise();
+    int exec() override;
+
+    // What the panes change.
+    int GetFormat() const { return m_format; }
+    void SelectFormat(int format);
+    FullPageSettings& FullPage() { return m_full; }
+    ContactSheetSettings& ContactSheet() { return m_sheet; }
+    /// Chooses a printer by name: unknown names take the default queue.
+    void SetPrinter(const std::u16string& name);
+    std::u16string GetPrinterName() const;
+    void SetPdfOutputPath(std::u16string path);
+    void SetCopies(int copies);
+    int GetCopies() const { return m_copies; }
+    /// Pages first..last (1-based) of the next print; false (range kept) for a range that is
+    /// reversed or outside 1..9999.
+    bool SetPrintRange(int first, int last);
+    void SetLayoutId(int id);
+
+    /// Starts a new layout of the pages after stopping both workers; false when a worker did
+    /// not stop in time.
+    bool Repaginate();
+    bool StopPagination();
+    bool StopPreview();
+    bool ArePagesReady() const { return m_pagesReady; }
+    bool DoesNotFit() const { return m_doesNotFit; }
+    int GetPageCount() const { return static_cast<int>(m_pages.size()); }
+    int GetCurrentPage() const { return m_currentPage; }
+    void GoToPage(int page);
+    const std::vector<PrintPage>& Pages() const { return m_pages; }
+    const PageMetrics& Metrics() const { return m_metrics; }
+    /// How many times the pages-ready notice arrived (stale ones of a stopped layout do not count).
+    int PagesReadyCount() const { return m_pagesReadyCount; }
+    bool IsPaginationRunning() const { return m_paginationThread.joinable(); }
+    bool IsPreviewRunning() const { return m_previewThread.joinable(); }
+
+    /// Prints the pages of the current format; false with the dialog left open when it could not.
+    bool Print();
+    /// Fires the start timer by hand (tests).
+    void FireStartTimer();
+    /// The preview's cached decode of an item, when the preview worker has made it.
+    QImage PreviewPicture(const PrintItem& item) const;
+    /// Paints the current page into an image of the given size (tests and screenshots).
+    QImage RenderPreview(QSize size) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void BuildWindow();
+    void UpdateTitle();
+    void UpdateNavigation();
+    void UpdateMetrics();
+    void OnPagesReady(unsigned generation);
+    void StartPreview();
+    void StopWorkers();
+    PaginationInput MakeInput();
+    QString Text(UINT id, const char* fallback) const;
+
+    int m_mode = 0;
+    int m_format = 1;
+    std::u16string m_settingsKey;
+    std::u16string m_appTitle;
+    std::u16string m_guideFile;
+    double m_zoom = 1.0;
+    RECT m_sourceRect{0, 0, 0, 0};
+    bool m_inMemory = false;
+    bool m_visibleRun = true;
+    bool m_initialised = false;
+    std::function<std::u16string(int, const std::u16string&)> m_expandCaption;
+
+    FullPageSettings m_full;
+    ContactSheetSettings m_sheet;
+    std::vector<CLayout> m_layouts;
+    int m_layoutId = 1;
+    std::vector<std::unique_ptr<CPrintImage>> m_images;
+
+    std::unique_ptr<QPrinter> m_printer;
+    std::u16string m_printerName;
+    std::u16string m_pdfPath;
+    PageMetrics m_metrics;
+    int m_copies = 1;
+    int m_rangeFirst = 1;
+    int m_rangeLast = 9999;
+
+    std::vector<PrintPage> m_pages;
+    PaginationResult m_layoutResult;
+    bool m_pagesReady = false;
+    bool m_doesNotFit = false;
+    int m_currentPage = 0;
+    int m_pagesReadyCount = 0;
+    unsigned m_generation = 0;
+
+    std::thread m_paginationThread;
+    std::atomic<bool> m_stopPagination{false};
+    std::shared_ptr<PaginationResult> m_pending;
+    std::thread m_previewThread;
+    std::atomic<bool> m_stopPreview{false};
+    mutable std::mutex m_previewLock;
+    std::map<std::pair<int, int>, QImage> m_previewCache;
+
+    QButtonGroup* m_formatButtons = nullptr;
+    QComboBox* m_printerBox = nullptr;
+    QLineEdit* m_pdfPathEdit = nullptr;
+    QSpinBox* m_copiesSpin = nullptr;
+    QComboBox* m_sizeBox = nullptr;
+    QComboBox* m_layoutBox = nullptr;
+    QSpinBox* m_columnsSpin = nullptr;
+    QSpinBox* m_rowsSpin = nullptr;
+    QLabel* m_pageLabel = nullptr;
+    QPushButton* m_firstButton = nullptr;
+    QPushButton* m_prevButton = nullptr;
+    QPushButton* m_nextButton = nullptr;
+    QPushButton* m_lastButton = nullptr;
+    QPushButton* m_printButton = nullptr;
+    CPrintPreview* m_preview = nullptr;
+    bool m_building = false;
+};
+
+} // namespace orquil::print
