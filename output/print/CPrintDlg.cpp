@@ -506,8 +506,10 @@ bool CPrintDlg::Repaginate()
     const unsigned generation = ++m_generation;
     auto result = std::make_shared<PaginationResult>();
     m_pending = result;
+    m_paginationDone = false;
     m_paginationThread = std::thread([this, input = MakeInput(), result, generation]() {
         *result = Paginate(input);
+        m_paginationDone = true;
         if (result->stopped)
             return;
         QMetaObject::invokeMethod(this, [this, generation] { OnPagesReady(generation); }, Qt::QueuedConnection);
@@ -561,6 +563,7 @@ void CPrintDlg::StartPreview()
                                                         : (m_full.fGamma ? m_full.gamma : 1.0);
     const bool inMemory = m_inMemory;
     m_stopPreview = false;
+    m_previewDone = false;
     m_previewThread = std::thread([this, items = std::move(items), scale, source, gamma, inMemory]() mutable {
         for (PrintItem& item : items) {
             if (m_stopPreview)
@@ -583,6 +586,11 @@ void CPrintDlg::StartPreview()
                     m_preview->update();
             }, Qt::QueuedConnection);
         }
+        m_previewDone = true;
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_previewDone && m_previewThread.joinable())
+                m_previewThread.join();
+        }, Qt::QueuedConnection);
     });
 }
 

@@ -97,8 +97,8 @@ public:
     const PageMetrics& Metrics() const { return m_metrics; }
     /// How many times the pages-ready notice arrived (stale ones of a stopped layout do not count).
     int PagesReadyCount() const { return m_pagesReadyCount; }
-    bool IsPaginationRunning() const { return m_paginationThread.joinable(); }
-    bool IsPreviewRunning() const { return m_previewThread.joinable(); }
+    bool IsPaginationRunning() const { return m_paginationThread.joinable() && !m_paginationDone; }
+    bool IsPreviewRunning() const { return m_previewThread.joinable() && !m_previewDone; }
 
     /// Prints the pages of the current format; false with the dialog left open when it could not.
     bool Print();
@@ -109,9 +109,11 @@ public:
     /// Paints the current page into an image of the given size (tests and screenshots).
     QImage RenderPreview(QSize size) const;
 
+    /// Close: stops and joins both workers first.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 
 private:
     void BuildWindow();
@@ -160,9 +162,11 @@ private:
 
     std::thread m_paginationThread;
     std::atomic<bool> m_stopPagination{false};
+    std::atomic<bool> m_paginationDone{false};
     std::shared_ptr<PaginationResult> m_pending;
     std::thread m_previewThread;
     std::atomic<bool> m_stopPreview{false};
+    std::atomic<bool> m_previewDone{false};
     mutable std::mutex m_previewLock;
     std::map<std::pair<int, int>, QImage> m_previewCache;
 

@@ -15,6 +15,18 @@ constexpr int kUnitCentimetre = 3;
 
 } // namespace
 
+std::optional<PageResolution> ExifResolutionToDpi(double x, double y, int unit)
+{
+    if (unit == kUnitCentimetre) {
+        x *= 2.54;
+        y *= 2.54;
+    }
+    // Zero or negative resolutions say nothing: they fall through to the next source.
+    if (!(x >= 1.0 && y >= 1.0 && x < 1e6 && y < 1e6))
+        return std::nullopt;
+    return PageResolution{static_cast<int>(x), static_cast<int>(y)};
+}
+
 CPrintImage::CPrintImage(std::u16string name, Image* document, bool owns)
     : m_name(std::move(name)), m_document(document), m_owns(owns)
 {
@@ -63,13 +75,8 @@ std::optional<PageResolution> CPrintImage::GetPageResolution(int page)
         std::int32_t unit = 0;
         if (xItem && yItem && unitItem && Exif::GetDouble(*xItem, &x) && Exif::GetDouble(*yItem, &y) &&
             Exif::GetInt(*unitItem, &unit)) {
-            if (unit == kUnitCentimetre) {
-                x *= 2.54;
-                y *= 2.54;
-            }
-            // Zero or negative resolutions say nothing: they fall through to the next source.
-            if (x >= 1.0 && y >= 1.0 && x < 1e6 && y < 1e6)
-                return PageResolution{static_cast<int>(x), static_cast<int>(y)};
+            if (const auto dpi = ExifResolutionToDpi(x, y, unit))
+                return dpi;
         }
     }
     if (const ImageResolutionRecord* record = m_document->GetPageResolution(page))

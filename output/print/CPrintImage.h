@@ -22,6 +22,9 @@ struct PageResolution {
     int y = 0;
 };
 
+/// EXIF resolution fields as dots per inch (unit 3 is per centimetre); none for values below 1.
+std::optional<PageResolution> ExifResolutionToDpi(double x, double y, int unit);
+
 class CPrintImage {
 public:
     CPrintImage() = default;
