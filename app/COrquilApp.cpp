@@ -35,6 +35,7 @@
 #include "filemodel/ui/CVaultrineDialogs.h"
 #include "options/ColorMgtOptions.h"
 #include "options/OnlineOptions.h"
+#include "output/print/PrintCommands.h"
 #include "output/slideshow/SlideShowCommands.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/COrquilStatusBar.h"
@@ -414,6 +415,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     RunQueuedRequests();
     InstallDevelopPreparationHook();
     orquil::slideshow::InstallSlideShowCommands();
+    orquil::print::InstallPrintCommands();
     StartIdleDriver();
     OutputDebugStringA("Startup complete.\n");
     return result;

@@ -76,6 +76,11 @@ struct SlideshowLauncher {
 };
 void SetSlideshowLauncher(SlideshowLauncher launcher);
 
+/// The print dialog, which lives above the frame: the program installs it at start-up. It runs
+/// in a launch kind and format over the entries; false when printing is not available.
+using PrintLauncher = std::function<bool(QWidget* frame, int launchKind, int format, const CDirRefTable& entries)>;
+void SetPrintLauncher(PrintLauncher launcher);
+
 /// What the commands need of the frame.
 class IToolFrame {
 public:

@@ -66,6 +66,12 @@ orquil::browser::tools::SlideshowLauncher& Slideshows()
     return launcher;
 }
 
+orquil::browser::tools::PrintLauncher& Printing()
+{
+    static orquil::browser::tools::PrintLauncher launcher;
+    return launcher;
+}
+
 struct WaitCursor {
     WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
@@ -121,7 +127,10 @@ public:
         return true;
     }
     bool WriteDisc() override { return false; }
-    bool Print(int, int, const CDirRefTable&) override { return false; }
+    bool Print(int launchKind, int format, const CDirRefTable& entries) override
+    {
+        return Printing() && Printing()(m_owner, launchKind, format, entries);
+    }
     bool RunPrintLayout(const CDirRefTable&) override { return false; }
     // Without the slideshows installed the simple engine stands in, so the commands say the tool
     // is not there.
@@ -154,6 +163,11 @@ private:
 void orquil::browser::tools::SetSlideshowLauncher(SlideshowLauncher launcher)
 {
     toolcommands::Slideshows() = std::move(launcher);
+}
+
+void orquil::browser::tools::SetPrintLauncher(PrintLauncher launcher)
+{
+    toolcommands::Printing() = std::move(launcher);
 }
 
 std::unique_ptr<orquil::browser::tools::IBrowserTools> orquil::browser::tools::MakeDefaultBrowserTools(QWidget* owner)

@@ -100,12 +100,18 @@ CPrintDlg::CPrintDlg(QWidget* parent) : QDialog(parent)
 
 CPrintDlg::~CPrintDlg()
 {
+    m_cancelPrint = true;
+    if (m_printThread.joinable())
+        m_printThread.join();
     StopWorkers();
     ClearImages();
 }
 
 void CPrintDlg::ClearImages()
 {
+    // A job still drawing uses the pictures: it ends first.
+    if (m_printThread.joinable())
+        m_printThread.join();
     StopWorkers();
     m_pages.clear();
     {
@@ -667,7 +673,7 @@ void CPrintDlg::UpdateNavigation()
 
 bool CPrintDlg::Print()
 {
-    if (!m_pagesReady || m_format == 3)
+    if (!m_pagesReady || m_format == 3 || m_printThread.joinable())
         return false;
     StopWorkers();
     if (!m_printer) {
@@ -710,25 +716,48 @@ bool CPrintDlg::Print()
         return DecodeItem(item, target, source, gamma, inMemory);
     };
     hide();
-    const int last = std::min(m_rangeLast, GetPageCount());
-    const PrintJobResult result = PrintPages(*m_printer, c, m_pages, m_rangeFirst, last);
-    if (!result.started) {
+    const int first = m_rangeFirst, last = std::min(m_rangeLast, GetPageCount()), format = m_format;
+    m_cancelPrint = false;
+    const bool onWorker = m_printOnWorker.value_or(parentWidget() != nullptr);
+    if (!onWorker) {
+        const PrintJobResult result = PrintPages(*m_printer, c, m_pages, first, last, &m_cancelPrint, m_progressHook);
+        FinishPrint(result.started, result.cancelled, result.pagesPrinted, format);
+        return result.started;
+    }
+    // The job owns what it draws; the dialog stays hidden and waits for its end.
+    m_printThread = std::thread([this, c, first, last, format]() {
+        const PrintJobResult result = PrintPages(*m_printer, c, m_pages, first, last, &m_cancelPrint, m_progressHook);
+        QMetaObject::invokeMethod(this, [this, result, format] {
+            if (m_printThread.joinable())
+                m_printThread.join();
+            FinishPrint(result.started, result.cancelled, result.pagesPrinted, format);
+        }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void CPrintDlg::FinishPrint(bool started, bool cancelled, int pages, int format)
+{
+    (void)cancelled;
+    m_pagesPrinted = pages;
+    if (!started) {
         if (m_visibleRun) {
+            const std::u16string caption = m_appTitle + u" - " + orquil::lang::LoadString(IDS_PRINT_CAPTION);
             MessageBoxW(nullptr, orquil::lang::LoadString(IDS_PRINTER_FAILED).c_str(), caption.c_str(),
                         MB_OK | MB_ICONERROR);
             show();
             Repaginate();
         }
-        return false;
+        return;
     }
-    if (m_format == 1 || m_format == 4) {
+    // A cancelled job still ends its document, keeps the settings and ends the dialog.
+    if (format == 1 || format == 4) {
         m_full.customFormats = FormatCustomFormats(ParseCustomFormats(m_full.customFormats));
         SaveFullPageSettings(m_settingsKey, m_full);
     }
-    SaveCurrentPrintFormat(m_settingsKey, m_format);
+    SaveCurrentPrintFormat(m_settingsKey, format);
     m_pages.clear();
     accept();
-    return true;
 }
 
 void CPrintDlg::closeEvent(QCloseEvent* event)

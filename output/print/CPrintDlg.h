@@ -101,7 +101,16 @@ public:
     bool IsPreviewRunning() const { return m_previewThread.joinable() && !m_previewDone; }
 
     /// Prints the pages of the current format; false with the dialog left open when it could not.
+    /// With a calling window (or when asked) the pages go out on a print worker and the dialog
+    /// ends when it is done; true then means the job was started.
     bool Print();
+    void SetPrintOnWorker(bool worker) { m_printOnWorker = worker; }
+    bool IsPrinting() const { return m_printThread.joinable(); }
+    /// The cancel flag of the running job (the progress window's Cancel).
+    void CancelPrint() { m_cancelPrint = true; }
+    /// Called with each page number as the job reaches it, on the job's thread.
+    void SetPrintProgressHook(std::function<void(int page)> hook) { m_progressHook = std::move(hook); }
+    int GetPagesPrinted() const { return m_pagesPrinted; }
     /// Fires the start timer by hand (tests).
     void FireStartTimer();
     /// The preview's cached decode of an item, when the preview worker has made it.
@@ -123,6 +132,7 @@ private:
     void OnPagesReady(unsigned generation);
     void StartPreview();
     void StopWorkers();
+    void FinishPrint(bool started, bool cancelled, int pages, int format);
     PaginationInput MakeInput();
     QString Text(UINT id, const char* fallback) const;
 
@@ -164,6 +174,11 @@ private:
     std::atomic<bool> m_stopPagination{false};
     std::atomic<bool> m_paginationDone{false};
     std::shared_ptr<PaginationResult> m_pending;
+    std::thread m_printThread;
+    std::atomic<bool> m_cancelPrint{false};
+    std::function<void(int)> m_progressHook;
+    int m_pagesPrinted = 0;
+    std::optional<bool> m_printOnWorker;
     std::thread m_previewThread;
     std::atomic<bool> m_stopPreview{false};
     std::atomic<bool> m_previewDone{false};

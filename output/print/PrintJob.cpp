@@ -45,12 +45,12 @@ PrintJobResult PrintPages(QPrinter& printer, const RenderContext& context, std::
     c.offset = QPoint(-context.metrics.offsetX, -context.metrics.offsetY);
     // Layout cells and full pages are placed on the physical page as well.
     for (int n = first; n <= last; ++n) {
+        if (progress)
+            progress(n);
         if (cancel && cancel->load()) {
             result.cancelled = true;
             break;
         }
-        if (progress)
-            progress(n);
         if (n > first && !printer.newPage()) {
             result.error = u"The printer refused a new page.";
             break;

@@ -207,6 +207,63 @@ TEST_F(PrintDialogRun, AReversedOrEmptyRangePrintsNothingButEndsTheRun)
     EXPECT_EQ(LoadCurrentPrintFormat(kKey), 1);
 }
 
+TEST_F(PrintDialogRun, ContactSheetAndLayoutJobsRunOnTheWorkerAndStopWhenCancelled)
+{
+    std::vector<std::u16string> paths;
+    for (int i = 0; i < 9; ++i) {
+        const auto file = m_folder.path() / ("job" + std::to_string(i) + ".jpg");
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(file, 120, 90, i));
+        paths.push_back(U16(file));
+    }
+    struct Case {
+        const char* what;
+        int mode;
+        int cancelAtPage; ///< 0: never
+        int pages;        ///< laid out
+        int printed;
+    };
+    const Case cases[] = {
+        {"contact sheet of 2 x 2", 2, 0, 3, 3},
+        {"layout of four cells", 4, 0, 3, 3},
+        {"layout cancelled on page 2", 4, 2, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path pdf = m_folder.path() / (std::to_string(c.mode) + "-" + std::to_string(c.cancelAtPage) + ".pdf");
+        int laidOut = -1, printed = -1;
+        bool accepted = false;
+        PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+            dialog.SetPrinter(PdfPrinterName());
+            dialog.SetPdfOutputPath(U16(pdf));
+            dialog.SetPrintOnWorker(true);
+            dialog.ContactSheet().thumbColumns = 2;
+            dialog.ContactSheet().thumbRows = 2;
+            dialog.SetLayoutId(8);
+            dialog.FireStartTimer();
+            EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+            laidOut = dialog.GetPageCount();
+            dialog.SetPrintProgressHook([&dialog, &c](int page) {
+                if (page == c.cancelAtPage)
+                    dialog.CancelPrint();
+            });
+            EXPECT_TRUE(dialog.Print());
+            EXPECT_TRUE(PumpUntil([&] { return !dialog.IsPrinting() && dialog.result() == QDialog::Accepted; }));
+            accepted = dialog.result() == QDialog::Accepted;
+            printed = dialog.GetPagesPrinted();
+            return dialog.result();
+        });
+        PrintRequest request = Request();
+        ASSERT_TRUE(request.PrintPaths(paths, c.mode));
+        EXPECT_EQ(laidOut, c.pages);
+        EXPECT_EQ(printed, c.printed);
+        EXPECT_TRUE(accepted) << "a cancelled job still ends the dialog";
+        const PdfFacts facts = ReadPdf(pdf);
+        if (facts.pages >= 0) {
+            EXPECT_EQ(facts.pages, c.printed);
+        }
+    }
+}
+
 TEST_F(PrintDialogRun, ModesChooseTheFormatAndTheGuide)
 {
     const int stored = 2;
