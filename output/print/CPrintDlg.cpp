@@ -1,5 +1,6 @@
 #include "output/print/CPrintDlg.h"
 
+#include "output/print/ContactSheetFiles.h"
 #include "output/print/PageRendering.h"
 #include "output/print/PrintJob.h"
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -40,7 +42,14 @@ constexpr UINT IDS_PAGE_TOKEN = 13348;
 constexpr UINT IDS_PAGES_TOKEN = 13349;
 constexpr UINT IDS_PRINT_CAPTION = 13354;
 constexpr UINT IDS_PRINTER_FAILED = 13357;
+constexpr UINT IDS_OVERWRITE = 13368;
+constexpr UINT IDS_CANNOT_WRITE = 13369;
+constexpr UINT IDS_SHEET_CAPTION = 13370;
+constexpr UINT IDS_ENCODER_FAILED = 13371;
+constexpr UINT IDS_WRONG_EXTENSION = 13372;
 constexpr UINT IDS_TITLE_SHEET_FILE = 13373;
+constexpr UINT IDS_CREATE_BUTTON = 13376;
+constexpr UINT IDS_OUTPUT_TAB = 13364;
 constexpr UINT IDS_TITLE_SHEET = 13374;
 constexpr UINT IDS_TITLE_PRINT = 13375;
 constexpr UINT IDS_PDF_PRINTER = 13380;
@@ -54,6 +63,19 @@ constexpr UINT IDS_DOES_NOT_FIT = 13395;
 constexpr int kStopWaitMs = 3000;
 
 QString FromU16(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+} // namespace
+
+namespace {
+
+std::u16string ContactSheetExtension(DWORD formatCode)
+{
+    std::u16string extension = FormatExtension(formatCode);
+    for (char16_t& c : extension)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    return extension.empty() ? u"jpg" : extension;
+}
 
 } // namespace
 
@@ -145,6 +167,19 @@ void CPrintDlg::Initialise()
     case 3:
         m_format = 3;
         LoadContactSheetPreset(m_settingsKey, m_mode, m_sheet);
+        if (m_sheetImagePath.empty())
+            m_sheetImagePath = m_sheet.strLastOutputFilePath;
+        if (m_sheetMapPath.empty())
+            m_sheetMapPath = m_sheet.strLastOutputImageMap;
+        // Without a stored name the sheet goes beside the first picture.
+        if (m_sheetImagePath.empty() && !m_images.empty()) {
+            const std::u16string& first = m_images.front()->GetName();
+            const std::size_t slash = first.find_last_of(u"/\\");
+            const std::u16string folder = slash == std::u16string::npos ? u"" : first.substr(0, slash + 1);
+            m_sheetImagePath = folder + u"ContactSheet." + ContactSheetExtension(m_sheet.dwFormatID);
+            if (m_sheetMapPath.empty())
+                m_sheetMapPath = folder + u"ContactSheet.html";
+        }
         break;
     case 4:
         m_format = 4;
@@ -287,6 +322,41 @@ void CPrintDlg::BuildWindow()
     top->addLayout(centre, 1);
 
     auto* right = new QVBoxLayout;
+    if (m_mode == 3) {
+        auto* outputBox = new QGroupBox(Text(IDS_OUTPUT_TAB, "Output"), this);
+        auto* outputForm = new QFormLayout(outputBox);
+        m_sheetPathEdit = new QLineEdit(FromU16(m_sheetImagePath), outputBox);
+        connect(m_sheetPathEdit, &QLineEdit::textEdited, this,
+                [this](const QString& text) { m_sheetImagePath = text.toStdU16String(); });
+        outputForm->addRow(tr("File"), m_sheetPathEdit);
+        m_sheetFormatBox = new QComboBox(outputBox);
+        for (const char* code : {"JPG", "PNG", "BMP", "TIF"}) {
+            const DWORD id = static_cast<DWORD>(code[0]) | (static_cast<DWORD>(code[1]) << 8) |
+                             (static_cast<DWORD>(code[2]) << 16);
+            m_sheetFormatBox->addItem(QString::fromLatin1(code), static_cast<uint>(id));
+        }
+        m_sheetFormatBox->setCurrentIndex(std::max(0, m_sheetFormatBox->findData(static_cast<uint>(m_sheet.dwFormatID))));
+        connect(m_sheetFormatBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+            if (index >= 0)
+                m_sheet.dwFormatID = m_sheetFormatBox->itemData(index).toUInt();
+        });
+        outputForm->addRow(tr("Format"), m_sheetFormatBox);
+        m_outputWidthSpin = new QSpinBox(outputBox);
+        m_outputHeightSpin = new QSpinBox(outputBox);
+        for (QSpinBox* spin : {m_outputWidthSpin, m_outputHeightSpin})
+            spin->setRange(1, 3000);
+        m_outputWidthSpin->setValue(m_sheet.siOutputPage.cx);
+        m_outputHeightSpin->setValue(m_sheet.siOutputPage.cy);
+        auto changed = [this](int) {
+            if (!m_building)
+                SetOutputPage(m_outputWidthSpin->value(), m_outputHeightSpin->value());
+        };
+        connect(m_outputWidthSpin, &QSpinBox::valueChanged, this, changed);
+        connect(m_outputHeightSpin, &QSpinBox::valueChanged, this, changed);
+        outputForm->addRow(tr("Width"), m_outputWidthSpin);
+        outputForm->addRow(tr("Height"), m_outputHeightSpin);
+        right->addWidget(outputBox);
+    }
     auto* printerBox = new QGroupBox(Text(IDS_PRINTER_TAB, "Printer"), this);
     auto* printerForm = new QFormLayout(printerBox);
     m_printerBox = new QComboBox(printerBox);
@@ -302,12 +372,15 @@ void CPrintDlg::BuildWindow()
     connect(m_pdfPathEdit, &QLineEdit::textEdited, this, [this](const QString& text) { m_pdfPath = text.toStdU16String(); });
     printerForm->addRow(tr("PDF file"), m_pdfPathEdit);
     right->addWidget(printerBox);
+    printerBox->setVisible(m_mode != 3);
+    if (m_mode == 3)
+        m_copiesSpin->setVisible(false);
     right->addStretch(1);
     top->addLayout(right);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    m_printButton = new QPushButton(Text(IDS_PRINT_BUTTON, "&Print"), this);
+    m_printButton = new QPushButton(m_mode == 3 ? Text(IDS_CREATE_BUTTON, "C&reate") : Text(IDS_PRINT_BUTTON, "&Print"), this);
     auto* closeButton = new QPushButton(Text(IDS_CLOSE_BUTTON, "Close"), this);
     connect(m_printButton, &QPushButton::clicked, this, [this] { Print(); });
     connect(closeButton, &QPushButton::clicked, this, [this] { reject(); });
@@ -673,8 +746,10 @@ void CPrintDlg::UpdateNavigation()
 
 bool CPrintDlg::Print()
 {
-    if (!m_pagesReady || m_format == 3 || m_printThread.joinable())
+    if (!m_pagesReady || m_printThread.joinable())
         return false;
+    if (m_format == 3)
+        return WriteSheetFiles();
     StopWorkers();
     if (!m_printer) {
         SetPrinter(m_printerName);
@@ -758,6 +833,121 @@ void CPrintDlg::FinishPrint(bool started, bool cancelled, int pages, int format)
     SaveCurrentPrintFormat(m_settingsKey, format);
     m_pages.clear();
     accept();
+}
+
+void CPrintDlg::SetSheetOutput(std::u16string imagePath, std::u16string mapPath, bool imageMap, DWORD formatCode)
+{
+    m_sheetImagePath = std::move(imagePath);
+    m_sheetMapPath = std::move(mapPath);
+    m_sheet.fImageMap = imageMap ? 1 : 0;
+    m_sheet.dwFormatID = formatCode;
+    if (m_sheetPathEdit)
+        m_sheetPathEdit->setText(FromU16(m_sheetImagePath));
+    if (m_sheetFormatBox)
+        m_sheetFormatBox->setCurrentIndex(std::max(0, m_sheetFormatBox->findData(static_cast<uint>(formatCode))));
+}
+
+bool CPrintDlg::SetOutputPage(int width, int height)
+{
+    if (width < 1 || width > 3000 || height < 1 || height > 3000)
+        return false;
+    m_sheet.siOutputPage = SIZE{width, height};
+    if (m_format == 3) {
+        UpdateMetrics();
+        if (m_initialised)
+            Repaginate();
+    }
+    return true;
+}
+
+int CPrintDlg::AskOverwrite(const std::u16string& path, bool map)
+{
+    if (m_overwritePrompt)
+        return m_overwritePrompt(path, map);
+    QString text = Text(IDS_OVERWRITE, "%1 already exists. Do you want to replace it?");
+    QMessageBox box(QMessageBox::Warning, windowTitle(), text.arg(FromU16(path)), QMessageBox::NoButton, this);
+    QPushButton* yes = box.addButton(QMessageBox::Yes);
+    QPushButton* all = box.addButton(tr("Yes to &All"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QMessageBox::No);
+    box.addButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return IDYES;
+    if (box.clickedButton() == all)
+        return kAnswerYesToAll;
+    if (box.clickedButton() == no)
+        return IDNO;
+    return IDCANCEL;
+}
+
+bool CPrintDlg::WriteSheetFiles()
+{
+    StopWorkers();
+    const std::u16string caption = m_appTitle + u" - " + orquil::lang::LoadString(IDS_SHEET_CAPTION);
+    auto warn = [&caption](UINT id, const std::u16string& path, UINT icon) {
+        QString text = QString::fromStdU16String(orquil::lang::LoadString(id));
+        if (text.contains(QStringLiteral("%1")))
+            text = text.arg(QString::fromStdU16String(path));
+        MessageBoxW(nullptr, text.toStdU16String().c_str(), caption.c_str(), MB_OK | icon);
+    };
+    // The paths must name files that exist or can be made.
+    for (const std::u16string* path : {&m_sheetImagePath, m_sheet.fImageMap ? &m_sheetMapPath : nullptr}) {
+        if (!path)
+            continue;
+        const int probe = ProbeOutputFile(*path);
+        if (probe != 0 && probe != kProbeFileExists) {
+            warn(IDS_CANNOT_WRITE, *path, MB_ICONWARNING);
+            return false;
+        }
+    }
+    if (!HasFormatExtension(m_sheetImagePath, m_sheet.dwFormatID)) {
+        const int answer = MessageBoxW(nullptr, orquil::lang::LoadString(IDS_WRONG_EXTENSION).c_str(), caption.c_str(),
+                                       MB_YESNOCANCEL | MB_ICONWARNING);
+        if (answer == IDCANCEL || answer == 0) {
+            reject();
+            return false;
+        }
+        if (answer == IDYES)
+            SetSheetOutput(ReplaceFileExtension(m_sheetImagePath, FormatExtension(m_sheet.dwFormatID)), m_sheetMapPath,
+                           m_sheet.fImageMap != 0, m_sheet.dwFormatID);
+    }
+    SheetFileJob job;
+    job.context.format = 3;
+    job.context.metrics = m_metrics;
+    job.context.sheet = &m_sheet;
+    job.context.layout = &m_layoutResult;
+    job.context.pageCount = GetPageCount();
+    job.context.pageNumberToken = orquil::lang::LoadString(IDS_PAGE_TOKEN);
+    job.context.pageCountToken = orquil::lang::LoadString(IDS_PAGES_TOKEN);
+    const double gamma = m_sheet.fGamma ? m_sheet.gamma : 1.0;
+    const bool inMemory = m_inMemory;
+    job.context.decode = [gamma, inMemory](PrintItem& item, QSize target) {
+        return DecodeItem(item, target, RECT{0, 0, 0, 0}, gamma, inMemory);
+    };
+    job.pages = &m_pages;
+    job.imagePath = m_sheetImagePath;
+    job.mapPath = m_sheetMapPath;
+    job.imageMap = m_sheet.fImageMap != 0;
+    job.formatCode = m_sheet.dwFormatID;
+    job.askOverwrite = [this](const std::u16string& path, bool map) { return AskOverwrite(path, map); };
+    job.reportUnwritable = [&warn](const std::u16string& path) { warn(IDS_CANNOT_WRITE, path, MB_ICONWARNING); };
+    job.cancel = &m_cancelPrint;
+    job.encode = m_sheetEncoder;
+    m_cancelPrint = false;
+    const SheetFileResult result = WriteContactSheetFiles(job);
+    m_pagesPrinted = result.imagesWritten;
+    if (result.encoderFailed) {
+        // The dialog stays open with its pages, so the user can pick another format or place.
+        warn(IDS_ENCODER_FAILED, m_sheetImagePath, MB_ICONERROR);
+        StartPreview();
+        return false;
+    }
+    m_sheet.strLastOutputFilePath = m_sheetImagePath;
+    m_sheet.strLastOutputImageMap = m_sheetMapPath;
+    SaveContactSheetPreset(m_settingsKey, m_mode, m_sheet, true);
+    m_pages.clear();
+    accept();
+    return true;
 }
 
 void CPrintDlg::closeEvent(QCloseEvent* event)

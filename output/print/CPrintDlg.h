@@ -111,6 +111,22 @@ public:
     /// Called with each page number as the job reaches it, on the job's thread.
     void SetPrintProgressHook(std::function<void(int page)> hook) { m_progressHook = std::move(hook); }
     int GetPagesPrinted() const { return m_pagesPrinted; }
+
+    // The contact-sheet file format.
+    void SetSheetOutput(std::u16string imagePath, std::u16string mapPath, bool imageMap, DWORD formatCode);
+    const std::u16string& GetSheetImagePath() const { return m_sheetImagePath; }
+    /// Sets the sheet file's page size; sides outside 1 to 3000 are refused (false).
+    bool SetOutputPage(int width, int height);
+    /// Replaces the overwrite question (IDYES, IDNO, IDCANCEL or the yes-to-all answer).
+    void SetOverwritePrompt(std::function<int(const std::u16string& path, bool map)> prompt)
+    {
+        m_overwritePrompt = std::move(prompt);
+    }
+    /// Replaces the encoder of sheet files.
+    void SetSheetEncoder(std::function<bool(const QImage&, const std::u16string&, DWORD, int)> encoder)
+    {
+        m_sheetEncoder = std::move(encoder);
+    }
     /// Fires the start timer by hand (tests).
     void FireStartTimer();
     /// The preview's cached decode of an item, when the preview worker has made it.
@@ -133,6 +149,8 @@ private:
     void StartPreview();
     void StopWorkers();
     void FinishPrint(bool started, bool cancelled, int pages, int format);
+    bool WriteSheetFiles();
+    int AskOverwrite(const std::u16string& path, bool map);
     PaginationInput MakeInput();
     QString Text(UINT id, const char* fallback) const;
 
@@ -179,6 +197,14 @@ private:
     std::function<void(int)> m_progressHook;
     int m_pagesPrinted = 0;
     std::optional<bool> m_printOnWorker;
+    std::u16string m_sheetImagePath;
+    std::u16string m_sheetMapPath;
+    std::function<int(const std::u16string&, bool)> m_overwritePrompt;
+    std::function<bool(const QImage&, const std::u16string&, DWORD, int)> m_sheetEncoder;
+    QLineEdit* m_sheetPathEdit = nullptr;
+    QComboBox* m_sheetFormatBox = nullptr;
+    QSpinBox* m_outputWidthSpin = nullptr;
+    QSpinBox* m_outputHeightSpin = nullptr;
     std::thread m_previewThread;
     std::atomic<bool> m_stopPreview{false};
     std::atomic<bool> m_previewDone{false};
