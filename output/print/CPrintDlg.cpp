@@ -210,7 +210,7 @@ int CPrintDlg::exec()
 
 void CPrintDlg::FireStartTimer()
 {
-    if (!m_pagesReady && !IsPaginationRunning())
+    if (!m_started)
         Repaginate();
 }
 
@@ -419,7 +419,8 @@ void CPrintDlg::SelectFormat(int format)
         m_formatButtons->button(format)->setChecked(true);
     UpdateTitle();
     UpdateMetrics();
-    if (m_initialised && !m_building)
+    // The first layout waits for the start timer, when every pane has its settings.
+    if (m_started && !m_building)
         Repaginate();
 }
 
@@ -451,7 +452,7 @@ void CPrintDlg::SetPrinter(const std::u16string& name)
         m_building = false;
     }
     UpdateMetrics();
-    if (m_initialised && !m_building && (m_pagesReady || IsPaginationRunning()))
+    if (m_started && !m_building)
         Repaginate();
 }
 
@@ -472,7 +473,7 @@ void CPrintDlg::SetCopies(int copies)
         m_copiesSpin->setValue(m_copies);
         m_building = false;
     }
-    if (m_initialised)
+    if (m_started)
         Repaginate();
 }
 
@@ -491,7 +492,7 @@ void CPrintDlg::SetLayoutId(int id)
         return;
     m_layoutId = id;
     m_full.iLastUsedLayout = id;
-    if (m_initialised && m_format == 4)
+    if (m_started && m_format == 4)
         Repaginate();
 }
 
@@ -573,6 +574,7 @@ bool CPrintDlg::Repaginate()
         return false;
     if (!StopPagination() || !StopPreview())
         return false;
+    m_started = true;
     m_stopPagination = false;
     m_pagesReady = false;
     m_pages.clear();
@@ -854,7 +856,7 @@ bool CPrintDlg::SetOutputPage(int width, int height)
     m_sheet.siOutputPage = SIZE{width, height};
     if (m_format == 3) {
         UpdateMetrics();
-        if (m_initialised)
+        if (m_started)
             Repaginate();
     }
     return true;

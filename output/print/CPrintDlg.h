@@ -164,6 +164,7 @@ private:
     bool m_inMemory = false;
     bool m_visibleRun = true;
     bool m_initialised = false;
+    bool m_started = false; ///< the first layout has been started
     std::function<std::u16string(int, const std::u16string&)> m_expandCaption;
 
     FullPageSettings m_full;
