@@ -34,7 +34,6 @@ namespace orquil::print {
 namespace {
 
 constexpr UINT IDS_PRINTER_TAB = 13300;
-constexpr UINT IDS_PAGE_TAB = 13301;
 constexpr UINT IDS_PAGE_INDICATOR = 13319;
 constexpr UINT IDS_ACTUAL_SIZE = 13329;
 constexpr UINT IDS_FIT_TO_PAGE = 13330;
@@ -60,7 +59,6 @@ constexpr UINT IDS_PRINT_BUTTON = 13384;
 constexpr UINT IDS_CLOSE_BUTTON = 13385;
 constexpr UINT IDS_COPIES_LABEL = 13386;
 constexpr UINT IDS_DOES_NOT_FIT = 13395;
-constexpr int kStopWaitMs = 3000;
 
 QString FromU16(const std::u16string& text) { return QString::fromStdU16String(text); }
 

@@ -2,6 +2,7 @@
 #include "output/print/ContactSheetFiles.h"
 #include "output/print/PrintRequest.h"
 
+#include "core/RegistrySettings.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
