@@ -1,5 +1,6 @@
 #include "output/print/CPrintDlg.h"
 
+#include "output/print/CPageSettingsPane.h"
 #include "output/print/ContactSheetFiles.h"
 #include "output/print/PageRendering.h"
 #include "output/print/PrintJob.h"
@@ -34,6 +35,7 @@ namespace orquil::print {
 namespace {
 
 constexpr UINT IDS_PRINTER_TAB = 13300;
+constexpr UINT IDS_PAGE_TAB = 13301;
 constexpr UINT IDS_PAGE_INDICATOR = 13319;
 constexpr UINT IDS_ACTUAL_SIZE = 13329;
 constexpr UINT IDS_FIT_TO_PAGE = 13330;
@@ -371,6 +373,13 @@ void CPrintDlg::BuildWindow()
     printerForm->addRow(tr("PDF file"), m_pdfPathEdit);
     right->addWidget(printerBox);
     printerBox->setVisible(m_mode != 3);
+    if (m_mode != 3) {
+        auto* pageBox = new QGroupBox(Text(IDS_PAGE_TAB, "Page"), this);
+        auto* pageLayout = new QVBoxLayout(pageBox);
+        m_pagePane = new CPageSettingsPane(*this, pageBox);
+        pageLayout->addWidget(m_pagePane);
+        right->addWidget(pageBox);
+    }
     if (m_mode == 3)
         m_copiesSpin->setVisible(false);
     right->addStretch(1);
@@ -417,6 +426,8 @@ void CPrintDlg::SelectFormat(int format)
         m_formatButtons->button(format)->setChecked(true);
     UpdateTitle();
     UpdateMetrics();
+    if (m_pagePane)
+        m_pagePane->LoadControls();
     // The first layout waits for the start timer, when every pane has its settings.
     if (m_started && !m_building)
         Repaginate();

@@ -32,6 +32,7 @@ class QSpinBox;
 
 namespace orquil::print {
 
+class CPageSettingsPane;
 class CPrintPreview;
 
 /// The name under which the PDF queue is listed; printing there needs no print system.
@@ -127,6 +128,7 @@ public:
     {
         m_sheetEncoder = std::move(encoder);
     }
+    CPageSettingsPane* PagePane() const { return m_pagePane; }
     /// Fires the start timer by hand (tests).
     void FireStartTimer();
     /// The preview's cached decode of an item, when the preview worker has made it.
@@ -227,6 +229,7 @@ private:
     QPushButton* m_lastButton = nullptr;
     QPushButton* m_printButton = nullptr;
     CPrintPreview* m_preview = nullptr;
+    CPageSettingsPane* m_pagePane = nullptr;
     bool m_building = false;
 };
 

@@ -1,0 +1,87 @@
+#include "output/print/CPageSettingsPane.h"
+#include "output/print/CPrintDlg.h"
+
+#include "tests/support/TestApplication.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace page_settings_pane_test {
+
+using namespace orquil::print;
+
+TEST(PrintNumbers, DigitsPointAndTheUsersSeparatorOnly)
+{
+    struct Case {
+        std::u16string text;
+        char16_t separator;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {u"1.5", u'.', 1.5}, {u"1,5", u',', 1.5}, {u"1.5", u',', 1.5}, {u"1,5", u'.', std::nullopt},
+        {u"-2", u'.', std::nullopt}, {u"", u'.', std::nullopt}, {u"1e3", u'.', std::nullopt}, {u"12", u'.', 12.0},
+    };
+    for (const Case& c : cases) {
+        const auto value = ParsePrintNumber(c.text, c.separator);
+        ASSERT_EQ(value.has_value(), c.value.has_value()) << std::string(c.text.begin(), c.text.end());
+        if (value) {
+            EXPECT_DOUBLE_EQ(*value, *c.value);
+        }
+    }
+    EXPECT_EQ(FormatPrintNumber(25.4), u"25.40");
+}
+
+TEST(PrintNumbers, MarginsStopAtThePaperLessTheOppositeMargin)
+{
+    const double a4Height = 297.0 / 25.4;
+    struct Case {
+        const char* what;
+        std::u16string text;
+        double factor, paper, opposite;
+        double shown;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"A4 top 12 in", u"12", 1.0, a4Height, 0.0, 11.69, true},
+        {"A4 top 11 with 1 in below", u"11", 1.0, a4Height, 1.0, 10.69, true},
+        {"metric 10 mm", u"10", 25.4, a4Height, 1.0, 10.0, false},
+        {"letters", u"abc", 1.0, a4Height, 0.0, 0.0, true},
+        {"no printer yet", u"40", 1.0, 0.0, 1.0, 40.0, false},
+        {"opposite past the paper", u"1", 1.0, a4Height, 20.0, 0.0, true},
+    };
+    for (const Case& c : cases) {
+        const MarginEntry entry = CheckMargin(c.text, u'.', c.factor, c.paper, c.opposite);
+        EXPECT_NEAR(entry.shown, c.shown, 1e-9) << c.what;
+        EXPECT_EQ(entry.replaced, c.replaced) << c.what;
+    }
+}
+
+TEST(PageSettingsPane, ShowsMetricMarginsAndStoresInches)
+{
+    orquil::test::EnsureApplication();
+    CPrintDlg dialog;
+    dialog.SetMode(1);
+    dialog.SetSettingsKey(u"Software\\PageSettingsPaneTest\\PrintOptions");
+    dialog.Initialise();
+    CPageSettingsPane* pane = dialog.PagePane();
+    ASSERT_NE(pane, nullptr);
+    pane->SetUnitFactor(25.4);
+    pane->LoadControls();
+    EXPECT_EQ(pane->MarginEdit(2)->text(), QStringLiteral("25.40"));
+    QLineEdit* left = pane->MarginEdit(2);
+    left->selectAll();
+    QTest::keyClicks(left, QStringLiteral("10"));
+    EXPECT_NEAR(dialog.FullPage().marginLeft, 10.0 / 25.4, 1e-6);
+    // More than the paper less the right margin is cut, shown and selected.
+    left->selectAll();
+    QTest::keyClicks(left, QStringLiteral("300"));
+    const double paperWidthMm = static_cast<double>(dialog.Metrics().width) / dialog.Metrics().resX * 25.4;
+    EXPECT_NEAR(left->text().toDouble(), paperWidthMm - 25.4, 0.011);
+    EXPECT_LE(dialog.FullPage().marginLeft + dialog.FullPage().marginRight,
+              static_cast<float>(dialog.Metrics().width) / dialog.Metrics().resX + 1e-4f);
+    EXPECT_EQ(left->selectedText(), left->text());
+}
+
+} // namespace page_settings_pane_test
