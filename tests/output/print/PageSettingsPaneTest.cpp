@@ -4,6 +4,7 @@
 #include "tests/support/TestApplication.h"
 
 #include <QLineEdit>
+#include <QPrinterInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,31 @@ TEST(PageSettingsPane, ShowsMetricMarginsAndStoresInches)
     EXPECT_LE(dialog.FullPage().marginLeft + dialog.FullPage().marginRight,
               static_cast<float>(dialog.Metrics().width) / dialog.Metrics().resX + 1e-4f);
     EXPECT_EQ(left->selectedText(), left->text());
+}
+
+} // namespace page_settings_pane_test
+
+namespace page_settings_pane_test {
+
+TEST(PrintDialogSettings, CopiesRangesAndPrinters)
+{
+    orquil::test::EnsureApplication();
+    CPrintDlg dialog;
+    dialog.SetMode(0);
+    dialog.SetSettingsKey(u"Software\\PageSettingsPaneTest\\PrintOptions");
+    dialog.FullPage().lastPrinter = u"A queue that was removed";
+    dialog.Initialise();
+    // A stored queue that is gone gives the default one (the PDF file without a print system).
+    const QString fallback = QPrinterInfo::defaultPrinterName();
+    EXPECT_EQ(QString::fromStdU16String(dialog.GetPrinterName()),
+              fallback.isEmpty() ? QString::fromStdU16String(PdfPrinterName()) : fallback);
+    for (const auto& [asked, kept] : std::vector<std::pair<int, int>>{{0, 1}, {1500, 999}, {-3, 1}, {12, 12}}) {
+        dialog.SetCopies(asked);
+        EXPECT_EQ(dialog.GetCopies(), kept) << asked;
+    }
+    EXPECT_FALSE(dialog.SetPrintRange(3, 2));
+    EXPECT_FALSE(dialog.SetPrintRange(0, 2));
+    EXPECT_TRUE(dialog.SetPrintRange(2, 2));
 }
 
 } // namespace page_settings_pane_test
