@@ -1,6 +1,7 @@
 #include "output/print/CPageSettingsPane.h"
 
 #include "output/print/CPrintDlg.h"
+#include "output/print/PrintStrings.h"
 
 #include "platform/lang/LanguageBundle.h"
 
@@ -20,18 +21,11 @@ namespace orquil::print {
 
 namespace {
 
-constexpr UINT IDS_POSITION_FIRST = 13320;
 constexpr UINT IDS_MARGIN_LABELS[4] = {13387, 13388, 13389, 13390};
 const char* const kMarginFallbacks[4] = {"Top", "Bottom", "Left", "Right"};
 const char* const kPositionFallbacks[9] = {"Top left",    "Top centre",    "Top right",
                                            "Middle left", "Centre",        "Middle right",
                                            "Bottom left", "Bottom centre", "Bottom right"};
-
-QString Text(UINT id, const char* fallback)
-{
-    const std::u16string text = orquil::lang::LoadString(id);
-    return text.empty() ? QString::fromUtf8(fallback) : QString::fromStdU16String(text);
-}
 
 } // namespace
 
@@ -96,11 +90,11 @@ CPageSettingsPane::CPageSettingsPane(CPrintDlg& dialog, QWidget* parent) : QWidg
     for (int side = 0; side < 4; ++side) {
         m_margins[side] = new QLineEdit(this);
         connect(m_margins[side], &QLineEdit::textEdited, this, [this, side] { OnMarginEdited(side); });
-        form->addRow(Text(IDS_MARGIN_LABELS[side], kMarginFallbacks[side]), m_margins[side]);
+        form->addRow(PrintText(IDS_MARGIN_LABELS[side], kMarginFallbacks[side]), m_margins[side]);
     }
     m_position = new QComboBox(this);
     for (int i = 0; i < 9; ++i)
-        m_position->addItem(Text(IDS_POSITION_FIRST + static_cast<UINT>(i), kPositionFallbacks[i]));
+        m_position->addItem(PrintText(IDS_POSITION_FIRST + static_cast<UINT>(i), kPositionFallbacks[i]));
     connect(m_position, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_loading || index < 0 || m_dialog.GetFormat() != 1 || index == m_dialog.FullPage().nPosition)
             return;

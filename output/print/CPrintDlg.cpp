@@ -1,5 +1,7 @@
 #include "output/print/CPrintDlg.h"
+#include "output/print/PrintStrings.h"
 
+#include "output/print/CHeaderFooterPane.h"
 #include "output/print/CPageSettingsPane.h"
 #include "output/print/ContactSheetFiles.h"
 #include "output/print/PageRendering.h"
@@ -26,6 +28,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,11 +39,10 @@ namespace {
 
 constexpr UINT IDS_PRINTER_TAB = 13300;
 constexpr UINT IDS_PAGE_TAB = 13301;
+constexpr UINT IDS_TEXT_TABS[3] = {13340, 13341, 13342};
 constexpr UINT IDS_PAGE_INDICATOR = 13319;
 constexpr UINT IDS_ACTUAL_SIZE = 13329;
 constexpr UINT IDS_FIT_TO_PAGE = 13330;
-constexpr UINT IDS_PAGE_TOKEN = 13348;
-constexpr UINT IDS_PAGES_TOKEN = 13349;
 constexpr UINT IDS_PRINT_CAPTION = 13354;
 constexpr UINT IDS_PRINTER_FAILED = 13357;
 constexpr UINT IDS_OVERWRITE = 13368;
@@ -284,7 +286,14 @@ void CPrintDlg::BuildWindow()
     form->addRow(tr("Columns"), m_columnsSpin);
     form->addRow(tr("Rows"), m_rowsSpin);
     left->addLayout(form);
-    left->addStretch(1);
+    auto* texts = new QTabWidget(this);
+    const char* const tabNames[3] = {"Header", "Footer", "Caption"};
+    for (int kind = 0; kind < 3; ++kind) {
+        m_textPanes[kind] = new CHeaderFooterPane(*this, static_cast<CHeaderFooterPane::Kind>(kind), texts);
+        texts->addTab(m_textPanes[kind], Text(IDS_TEXT_TABS[kind], tabNames[kind]));
+    }
+    texts->setCurrentIndex(2);
+    left->addWidget(texts, 1);
     auto* copiesRow = new QHBoxLayout;
     copiesRow->addWidget(new QLabel(Text(IDS_COPIES_LABEL, "Copies of each image:"), this));
     m_copiesSpin = new QSpinBox(this);
@@ -428,6 +437,9 @@ void CPrintDlg::SelectFormat(int format)
     UpdateMetrics();
     if (m_pagePane)
         m_pagePane->LoadControls();
+    for (CHeaderFooterPane* pane : m_textPanes)
+        if (pane)
+            pane->UpdateControls();
     // The first layout waits for the start timer, when every pane has its settings.
     if (m_started && !m_building)
         Repaginate();

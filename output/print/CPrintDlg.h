@@ -32,6 +32,7 @@ class QSpinBox;
 
 namespace orquil::print {
 
+class CHeaderFooterPane;
 class CPageSettingsPane;
 class CPrintPreview;
 
@@ -129,6 +130,8 @@ public:
         m_sheetEncoder = std::move(encoder);
     }
     CPageSettingsPane* PagePane() const { return m_pagePane; }
+    /// The header (0), footer (1) and caption (2) pages.
+    CHeaderFooterPane* TextPane(int kind) const { return kind >= 0 && kind < 3 ? m_textPanes[kind] : nullptr; }
     /// Fires the start timer by hand (tests).
     void FireStartTimer();
     /// The preview's cached decode of an item, when the preview worker has made it.
@@ -230,6 +233,7 @@ private:
     QPushButton* m_printButton = nullptr;
     CPrintPreview* m_preview = nullptr;
     CPageSettingsPane* m_pagePane = nullptr;
+    CHeaderFooterPane* m_textPanes[3] = {};
     bool m_building = false;
 };
 

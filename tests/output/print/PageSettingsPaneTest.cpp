@@ -1,10 +1,15 @@
+#include "output/print/CHeaderFooterPane.h"
 #include "output/print/CPageSettingsPane.h"
 #include "output/print/CPrintDlg.h"
 
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPrinterInfo>
+#include <QSpinBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -108,6 +113,57 @@ TEST(PrintDialogSettings, CopiesRangesAndPrinters)
     EXPECT_FALSE(dialog.SetPrintRange(3, 2));
     EXPECT_FALSE(dialog.SetPrintRange(0, 2));
     EXPECT_TRUE(dialog.SetPrintRange(2, 2));
+}
+
+} // namespace page_settings_pane_test
+
+namespace page_settings_pane_test {
+
+TEST(TextPanes, TypingLaysOutOnceAfterThePauseAndPlacesMapToItems)
+{
+    orquil::test::EnsureApplication();
+    CPrintDlg dialog;
+    dialog.SetMode(2);
+    dialog.SetSettingsKey(u"Software\\PageSettingsPaneTest\\PrintOptions");
+    dialog.ContactSheet().capAlign = 7;
+    dialog.ContactSheet().fUseHeader = 1;
+    dialog.ContactSheet().strHdrText = u"Trip";
+    dialog.Initialise();
+    dialog.FireStartTimer();
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return dialog.ArePagesReady(); }));
+    const int before = dialog.PagesReadyCount();
+
+    CHeaderFooterPane* caption = dialog.TextPane(2);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->PositionBox()->currentIndex(), 4) << "below, centred";
+    EXPECT_FALSE(caption->AlignBox()->isVisibleTo(caption));
+
+    CHeaderFooterPane* header = dialog.TextPane(0);
+    EXPECT_TRUE(header->UseBox()->isChecked());
+    header->TextEdit()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(header->TextEdit(), QStringLiteral(" [Page]"));
+    EXPECT_EQ(dialog.ContactSheet().strHdrText, u"Trip [Page]");
+    EXPECT_TRUE(header->IsTextTimerActive());
+    orquil::test::PumpUntil([] { return false; }, 20);
+    EXPECT_EQ(dialog.PagesReadyCount(), before) << "no layout before the pause ends";
+    header->FireTextTimer();
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return dialog.ArePagesReady(); }));
+    EXPECT_EQ(dialog.PagesReadyCount(), before + 1);
+
+    // The same alignment again changes nothing; line counts stay 1 to 99.
+    header->AlignBox()->setCurrentIndex(dialog.ContactSheet().hdrAlign);
+    EXPECT_TRUE(dialog.ArePagesReady());
+    header->LinesSpin()->setValue(0);
+    EXPECT_EQ(dialog.ContactSheet().headerNumLines, 1);
+
+    // Turning a text on puts the caret at its end.
+    CHeaderFooterPane* footer = dialog.TextPane(1);
+    dialog.ContactSheet().strFtrText = u"Page";
+    footer->UpdateControls();
+    footer->UseBox()->setChecked(true);
+    EXPECT_EQ(footer->TextEdit()->textCursor().position(), 4);
+    EXPECT_EQ(dialog.ContactSheet().fUseFooter, 1);
+    dialog.reject();
 }
 
 } // namespace page_settings_pane_test
