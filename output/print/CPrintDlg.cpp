@@ -556,7 +556,24 @@ PaginationInput CPrintDlg::MakeInput()
         }
     }
     in.layout = FindLayout(m_layouts, m_layoutId);
-    in.expandCaption = m_expandCaption;
+    // Captions read the catalogue: they are expanded here, on the dialog's thread, once per
+    // template, and the worker only looks them up.
+    const CommonPrintSettings& active = m_format == 2 || m_format == 3
+                                            ? static_cast<const CommonPrintSettings&>(m_sheet)
+                                            : static_cast<const CommonPrintSettings&>(m_full);
+    if (m_expandCaption && active.fUseCaption && !active.strCaptionText.empty()) {
+        if (!m_captions || m_captionTemplate != active.strCaptionText) {
+            auto captions = std::make_shared<std::vector<std::u16string>>();
+            for (int i = 0; i < GetImageCount(); ++i)
+                captions->push_back(m_expandCaption(i, active.strCaptionText));
+            m_captions = std::move(captions);
+            m_captionTemplate = active.strCaptionText;
+        }
+        in.expandCaption = [captions = m_captions](int index, const std::u16string& templ) {
+            return index >= 0 && index < static_cast<int>(captions->size()) ? (*captions)[static_cast<std::size_t>(index)]
+                                                                            : templ;
+        };
+    }
     in.measure = DefaultTextMeasure();
     in.stop = &m_stopPagination;
     return in;

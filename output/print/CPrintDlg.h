@@ -171,6 +171,8 @@ private:
     bool m_initialised = false;
     bool m_started = false; ///< the first layout has been started
     std::function<std::u16string(int, const std::u16string&)> m_expandCaption;
+    std::shared_ptr<const std::vector<std::u16string>> m_captions;
+    std::u16string m_captionTemplate;
 
     FullPageSettings m_full;
     ContactSheetSettings m_sheet;

@@ -3,6 +3,8 @@
 #include "output/print/CPrintDlg.h"
 
 #include "filemodel/CDirEntry.h"
+#include "filemodel/EntryServices.h"
+#include "filemodel/MetadataTemplate.h"
 #include "imageio/CDevelopedController.h"
 #include "imageio/Image.h"
 
@@ -44,6 +46,24 @@ DirEntryRefCountPtr Resolve(const DirEntryRefCountPtr& entry)
     if (entry->IsShortcut())
         return entry->GetShortcutTarget();
     return entry;
+}
+
+/// Captions from the template over each picture's entry, by the index of its print image.
+std::function<std::u16string(int, const std::u16string&)> CaptionsFor(std::vector<DirEntryRefCountPtr> entries)
+{
+    auto shared = std::make_shared<const std::vector<DirEntryRefCountPtr>>(std::move(entries));
+    return [shared](int index, const std::u16string& templ) {
+        if (index < 0 || index >= static_cast<int>(shared->size()))
+            return templ;
+        const DirEntryRefCountPtr& entry = (*shared)[static_cast<std::size_t>(index)];
+        IEntryDataManager* manager = entry.IsNull() ? nullptr : entry->GetDataManager();
+        CMetadataHandler* handler = manager ? manager->GetMetadataHandler() : nullptr;
+        if (!handler)
+            return templ;
+        std::u16string out;
+        FormatMetadataTemplate(*handler, templ, out, entry, MetadataTemplateOptions{});
+        return out;
+    };
 }
 
 } // namespace
@@ -97,14 +117,18 @@ bool PrintRequest::RunEntries(int mode, bool copyGuide, CDataManager* data, cons
     if (copyGuide)
         dialog.SetGuideFileName(guideFileName);
     Configure(dialog);
+    std::vector<DirEntryRefCountPtr> used;
     for (int i = 0; i < entries->GetCount(); ++i) {
         const DirEntryRefCountPtr entry = Resolve(entries->GetAt(i));
         if (entry.IsNull())
             continue;
         const std::u16string path = entry->GetPath();
-        if (auto document = OpenPrintDocument(path))
+        if (auto document = OpenPrintDocument(path)) {
             dialog.AddImage(std::make_unique<CPrintImage>(path, document.release(), true));
+            used.push_back(entry);
+        }
     }
+    dialog.SetCaptionExpander(CaptionsFor(std::move(used)));
     return Run(dialog);
 }
 

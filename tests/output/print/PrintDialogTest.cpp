@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace print_dialog_test {
 
@@ -262,6 +263,36 @@ TEST_F(PrintDialogRun, ContactSheetAndLayoutJobsRunOnTheWorkerAndStopWhenCancell
             EXPECT_EQ(facts.pages, c.printed);
         }
     }
+}
+
+TEST_F(PrintDialogRun, CaptionsAreExpandedOnTheDialogsThreadOncePerTemplate)
+{
+    std::vector<std::string> captions;
+    int calls = 0;
+    bool offThread = false;
+    const std::thread::id dialogThread = std::this_thread::get_id();
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        dialog.SetCaptionExpander([&](int index, const std::u16string& templ) {
+            ++calls;
+            offThread = offThread || std::this_thread::get_id() != dialogThread;
+            return templ + u" " + orquil::text::Utf8ToUtf16(std::to_string(index));
+        });
+        dialog.SetPrinter(PdfPrinterName());
+        dialog.FullPage().fUseCaption = 1;
+        dialog.FullPage().strCaptionText = u"<File:Name>";
+        dialog.FireStartTimer();
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+        dialog.SetCopies(2);
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+        for (const PrintPage& page : dialog.Pages())
+            captions.push_back(orquil::text::Utf16ToUtf8(page.items.at(0).caption));
+        return 0;
+    });
+    PrintRequest request = Request();
+    ASSERT_TRUE(request.PrintPaths({U16(m_jpegA), U16(m_jpegB)}, 1));
+    EXPECT_EQ(captions, (std::vector<std::string>{"<File:Name> 0", "<File:Name> 0", "<File:Name> 1", "<File:Name> 1"}));
+    EXPECT_EQ(calls, 2) << "a new layout with the same template reads nothing again";
+    EXPECT_FALSE(offThread);
 }
 
 TEST_F(PrintDialogRun, ModesChooseTheFormatAndTheGuide)
