@@ -7,6 +7,7 @@
 #include "output/print/PageRendering.h"
 #include "output/print/PrintJob.h"
 
+#include "platform/base/WinMath.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
@@ -21,7 +22,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QIcon>
+#include <QPageSize>
 #include <QPainter>
+#include <QPixmap>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -80,6 +84,26 @@ std::u16string ContactSheetExtension(DWORD formatCode)
 }
 
 } // namespace
+
+QImage LayoutPreview(const CLayout& layout, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(image.rect().adjusted(0, 0, -1, -1));
+    const bool fullPage = layout.PageWidth == 0 || layout.PageHeight == 0;
+    const double sx = fullPage ? (size.width() - 4) / 100.0 : (size.width() - 4) / static_cast<double>(layout.PageWidth);
+    const double sy = fullPage ? (size.height() - 4) / 100.0 : (size.height() - 4) / static_cast<double>(layout.PageHeight);
+    const double scale = std::min(sx, sy);
+    for (const RECT& cell : layout.PortraitCells) {
+        const QRectF r(2 + cell.left * (fullPage ? sx : scale), 2 + cell.top * (fullPage ? sy : scale),
+                       (cell.right - cell.left) * (fullPage ? sx : scale), (cell.bottom - cell.top) * (fullPage ? sy : scale));
+        painter.fillRect(r, QColor(0x9a, 0xb8, 0xd8));
+        painter.drawRect(r);
+    }
+    return image;
+}
 
 std::u16string PdfPrinterName()
 {
@@ -257,9 +281,7 @@ void CPrintDlg::BuildWindow()
     });
     form->addRow(tr("Size"), m_sizeBox);
     m_layoutBox = new QComboBox(this);
-    for (const CLayout& layout : m_layouts)
-        m_layoutBox->addItem(QString::number(layout.Id), layout.Id);
-    m_layoutBox->setCurrentIndex(std::max(0, m_layoutBox->findData(m_layoutId)));
+    m_layoutBox->setIconSize(QSize(36, 48));
     connect(m_layoutBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_building && index >= 0)
             SetLayoutId(m_layoutBox->itemData(index).toInt());
@@ -479,6 +501,16 @@ void CPrintDlg::SetPrinter(const std::u16string& name)
 
 std::u16string CPrintDlg::GetPrinterName() const { return m_printerName; }
 
+void CPrintDlg::SetPaperSize(const QPageSize& size)
+{
+    if (!m_printer || !size.isValid())
+        return;
+    m_printer->setPageSize(size);
+    UpdateMetrics();
+    if (m_started)
+        Repaginate();
+}
+
 void CPrintDlg::SetPdfOutputPath(std::u16string path)
 {
     m_pdfPath = std::move(path);
@@ -517,6 +549,38 @@ void CPrintDlg::SetLayoutId(int id)
         Repaginate();
 }
 
+std::vector<int> CPrintDlg::OfferedLayouts() const
+{
+    std::vector<int> ids;
+    if (m_layoutBox)
+        for (int i = 0; i < m_layoutBox->count(); ++i)
+            ids.push_back(m_layoutBox->itemData(i).toInt());
+    return ids;
+}
+
+void CPrintDlg::FillLayoutList()
+{
+    if (!m_layoutBox)
+        return;
+    // Paper in tenths of a millimetre: only the layouts whose block fits it are offered.
+    const int paperW = m_metrics.resX > 0 ? MulDiv(m_metrics.width, 254, m_metrics.resX) : 0;
+    const int paperH = m_metrics.resY > 0 ? MulDiv(m_metrics.height, 254, m_metrics.resY) : 0;
+    const bool building = m_building;
+    m_building = true;
+    m_layoutBox->clear();
+    for (const CLayout* layout : LayoutsForPaper(m_layouts, paperW, paperH))
+        m_layoutBox->addItem(QIcon(QPixmap::fromImage(LayoutPreview(*layout, QSize(36, 48)))),
+                             QString::number(layout->Id), layout->Id);
+    int index = m_layoutBox->findData(m_layoutId);
+    if (index < 0) {
+        index = 0;
+        m_layoutId = m_layoutBox->count() > 0 ? m_layoutBox->itemData(0).toInt() : 1;
+        m_full.iLastUsedLayout = m_layoutId;
+    }
+    m_layoutBox->setCurrentIndex(index);
+    m_building = building;
+}
+
 void CPrintDlg::UpdateMetrics()
 {
     const QScreen* screen = QApplication::primaryScreen();
@@ -533,6 +597,7 @@ void CPrintDlg::UpdateMetrics()
         return;
     }
     m_metrics = m_printer ? PrinterMetrics(*m_printer, sx, sy) : PageMetrics{};
+    FillLayoutList();
 }
 
 PaginationInput CPrintDlg::MakeInput()

@@ -25,6 +25,7 @@
 class QButtonGroup;
 class QComboBox;
 class QLabel;
+class QPageSize;
 class QLineEdit;
 class QPrinter;
 class QPushButton;
@@ -36,6 +37,8 @@ class CHeaderFooterPane;
 class CPageSettingsPane;
 class CPrintPreview;
 
+/// A small drawing of a layout's cells on portrait paper, for the layout list.
+QImage LayoutPreview(const CLayout& layout, QSize size);
 /// The name under which the PDF queue is listed; printing there needs no print system.
 std::u16string PdfPrinterName();
 
@@ -74,9 +77,14 @@ public:
     void SelectFormat(int format);
     FullPageSettings& FullPage() { return m_full; }
     ContactSheetSettings& ContactSheet() { return m_sheet; }
+    /// The layouts offered for the current paper, in list order.
+    std::vector<int> OfferedLayouts() const;
+    int GetLayoutId() const { return m_layoutId; }
     /// Chooses a printer by name: unknown names take the default queue.
     void SetPrinter(const std::u16string& name);
     std::u16string GetPrinterName() const;
+    /// The paper of the chosen printer.
+    void SetPaperSize(const QPageSize& size);
     void SetPdfOutputPath(std::u16string path);
     void SetCopies(int copies);
     int GetCopies() const { return m_copies; }
@@ -150,6 +158,7 @@ private:
     void UpdateTitle();
     void UpdateNavigation();
     void UpdateMetrics();
+    void FillLayoutList();
     void OnPagesReady(unsigned generation);
     void StartPreview();
     void StopWorkers();

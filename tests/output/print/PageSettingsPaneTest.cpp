@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPageSize>
 #include <QPrinterInfo>
 #include <QSpinBox>
 #include <QTest>
@@ -164,6 +165,29 @@ TEST(TextPanes, TypingLaysOutOnceAfterThePauseAndPlacesMapToItems)
     EXPECT_EQ(footer->TextEdit()->textCursor().position(), 4);
     EXPECT_EQ(dialog.ContactSheet().fUseFooter, 1);
     dialog.reject();
+}
+
+} // namespace page_settings_pane_test
+
+namespace page_settings_pane_test {
+
+TEST(LayoutList, OffersTheLayoutsThatFitThePaper)
+{
+    orquil::test::EnsureApplication();
+    CPrintDlg dialog;
+    dialog.SetMode(4);
+    dialog.SetSettingsKey(u"Software\\PageSettingsPaneTest\\PrintOptions");
+    dialog.FullPage().iLastUsedLayout = 8;
+    dialog.Initialise();
+    dialog.SetPrinter(PdfPrinterName());
+    dialog.SetPaperSize(QPageSize(QPageSize::Letter));
+    EXPECT_EQ(dialog.OfferedLayouts().size(), 10u);
+    EXPECT_EQ(dialog.GetLayoutId(), 8);
+    dialog.SetPaperSize(QPageSize(QSizeF(4, 6), QPageSize::Inch));
+    EXPECT_EQ(dialog.OfferedLayouts(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(dialog.GetLayoutId(), 1) << "a layout that runs off the paper is not kept";
+    const QImage preview = LayoutPreview(BuildStandardLayouts()[8], QSize(36, 48));
+    EXPECT_NE(preview.pixel(10, 12), qRgb(255, 255, 255)) << "a cell is drawn";
 }
 
 } // namespace page_settings_pane_test
