@@ -317,7 +317,9 @@ void CPrintDlg::BuildWindow()
     texts->setCurrentIndex(2);
     left->addWidget(texts, 1);
     auto* copiesRow = new QHBoxLayout;
-    copiesRow->addWidget(new QLabel(Text(IDS_COPIES_LABEL, "Copies of each image:"), this));
+    auto* copiesLabel = new QLabel(Text(IDS_COPIES_LABEL, "Copies of each image:"), this);
+    copiesLabel->setVisible(m_mode != 3);
+    copiesRow->addWidget(copiesLabel);
     m_copiesSpin = new QSpinBox(this);
     m_copiesSpin->setRange(1, 999);
     m_copiesSpin->setValue(m_copies);

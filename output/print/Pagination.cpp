@@ -150,8 +150,9 @@ PaginationResult PaginateFullPage(const PaginationInput& in)
     const FullPageSettings& s = *in.full;
     const PageMetrics& m = in.metrics;
     Area a = PrintableArea(in, s);
-    MeasureHeaderFooter(in, s, a, r);
+    // Header and footer are drawn inside the margins; the pictures get what they leave.
     r.printable = RECT{a.left, a.top, a.right, a.bottom};
+    MeasureHeaderFooter(in, s, a, r);
     if (a.pw <= 0 || a.ph <= 0) {
         r.doesNotFit = true;
         return r;
@@ -308,8 +309,8 @@ PaginationResult PaginateContactSheet(const PaginationInput& in)
     s.thumbColumns = static_cast<std::int16_t>(columns);
     const int cellW = (a.pw - sx * (columns - 1)) / columns;
 
-    MeasureHeaderFooter(in, s, a, r);
     r.printable = RECT{a.left, a.top, a.right, a.bottom};
+    MeasureHeaderFooter(in, s, a, r);
     const bool useCaption = s.fUseCaption && !s.strCaptionText.empty();
     UINT captionFlags = 0;
     int capH = 0;

@@ -140,8 +140,10 @@ TEST(FullPagePagination, PagesCopiesHeadersAndEmptyAreas)
     EXPECT_EQ(r.pages.size(), 6u);
     EXPECT_EQ(r.headerHeight, 10);
     EXPECT_EQ(r.footerHeight, 10);
-    EXPECT_EQ(r.printable.top, 310);
-    EXPECT_EQ(r.printable.bottom, 2990);
+    // Header and footer take their lines inside the margins; the picture gets the rest.
+    EXPECT_EQ(r.printable.top, 300);
+    EXPECT_EQ(r.printable.bottom, 3000);
+    EXPECT_EQ(r.pages[0].items[0].y, 310);
     EXPECT_EQ(r.pages[5].items[0].page, 1);
 
     // Margins wider than the paper leave nothing printable: no pages, no crash.
