@@ -21,7 +21,7 @@ namespace orquil::print {
 
 namespace {
 
-constexpr UINT IDS_MARGIN_LABELS[4] = {13387, 13388, 13389, 13390};
+constexpr UINT IDS_MARGIN_LABELS[4] = {13477, 13478, 13479, 13480};
 const char* const kMarginFallbacks[4] = {"Top", "Bottom", "Left", "Right"};
 const char* const kPositionFallbacks[9] = {"Top left",    "Top centre",    "Top right",
                                            "Middle left", "Centre",        "Middle right",
@@ -74,6 +74,22 @@ MarginEntry CheckMargin(const std::u16string& text, char16_t decimalSeparator, d
             entry.shown = largestShown;
             entry.replaced = true;
         }
+    }
+    return entry;
+}
+
+MarginEntry CheckGamma(const std::u16string& text, char16_t decimalSeparator)
+{
+    MarginEntry entry;
+    const std::optional<double> value = ParsePrintNumber(text, decimalSeparator);
+    entry.shown = value ? *value : 0.1;
+    entry.replaced = !value;
+    if (entry.shown < 0.1) {
+        entry.shown = 0.1;
+        entry.replaced = true;
+    } else if (entry.shown > 3.0) {
+        entry.shown = 3.0;
+        entry.replaced = true;
     }
     return entry;
 }

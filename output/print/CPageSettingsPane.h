@@ -32,6 +32,9 @@ struct MarginEntry {
 MarginEntry CheckMargin(const std::u16string& text, char16_t decimalSeparator, double unitFactor, double paperInches,
                         double oppositeInches);
 
+/// A typed gamma: 0.1 to 3.0; unreadable, empty or below 0.1 gives 0.1.
+MarginEntry CheckGamma(const std::u16string& text, char16_t decimalSeparator);
+
 class CPageSettingsPane : public QWidget {
 public:
     explicit CPageSettingsPane(CPrintDlg& dialog, QWidget* parent = nullptr);

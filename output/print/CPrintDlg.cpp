@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
@@ -59,13 +60,13 @@ constexpr UINT IDS_CREATE_BUTTON = 13376;
 constexpr UINT IDS_OUTPUT_TAB = 13364;
 constexpr UINT IDS_TITLE_SHEET = 13374;
 constexpr UINT IDS_TITLE_PRINT = 13375;
-constexpr UINT IDS_PDF_PRINTER = 13380;
-constexpr UINT IDS_FULL_PAGE_RADIO = 13381;
-constexpr UINT IDS_SHEET_RADIO = 13382;
-constexpr UINT IDS_LAYOUT_RADIO = 13383;
-constexpr UINT IDS_PRINT_BUTTON = 13384;
-constexpr UINT IDS_CLOSE_BUTTON = 13385;
-constexpr UINT IDS_COPIES_LABEL = 13386;
+constexpr UINT IDS_PDF_PRINTER = 13470;
+constexpr UINT IDS_FULL_PAGE_RADIO = 13471;
+constexpr UINT IDS_SHEET_RADIO = 13472;
+constexpr UINT IDS_LAYOUT_RADIO = 13473;
+constexpr UINT IDS_PRINT_BUTTON = 13474;
+constexpr UINT IDS_CLOSE_BUTTON = 13475;
+constexpr UINT IDS_COPIES_LABEL = 13476;
 constexpr UINT IDS_DOES_NOT_FIT = 13395;
 
 QString FromU16(const std::u16string& text) { return QString::fromStdU16String(text); }
@@ -404,6 +405,23 @@ void CPrintDlg::BuildWindow()
     m_pdfPathEdit = new QLineEdit(printerBox);
     connect(m_pdfPathEdit, &QLineEdit::textEdited, this, [this](const QString& text) { m_pdfPath = text.toStdU16String(); });
     printerForm->addRow(tr("PDF file"), m_pdfPathEdit);
+    m_gammaBox = new QCheckBox(tr("Gamma correction"), printerBox);
+    m_gammaEdit = new QLineEdit(printerBox);
+    connect(m_gammaBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_building)
+            SetGamma(on, ActiveSettings().gamma);
+    });
+    connect(m_gammaEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QString point = QLocale().decimalPoint();
+        const MarginEntry entry = CheckGamma(text.toStdU16String(), point.isEmpty() ? u'.' : point.at(0).unicode());
+        if (entry.replaced) {
+            m_gammaEdit->setText(QString::fromStdU16String(FormatPrintNumber(entry.shown)));
+            m_gammaEdit->setFocus();
+            m_gammaEdit->selectAll();
+        }
+        SetGamma(m_gammaBox->isChecked(), entry.shown);
+    });
+    printerForm->addRow(m_gammaBox, m_gammaEdit);
     right->addWidget(printerBox);
     printerBox->setVisible(m_mode != 3);
     if (m_mode != 3) {
@@ -461,6 +479,14 @@ void CPrintDlg::SelectFormat(int format)
     UpdateMetrics();
     if (m_pagePane)
         m_pagePane->LoadControls();
+    if (m_gammaBox) {
+        const bool building = m_building;
+        m_building = true;
+        m_gammaBox->setChecked(ActiveSettings().fGamma != 0);
+        m_gammaEdit->setText(QString::fromStdU16String(FormatPrintNumber(ActiveSettings().gamma)));
+        m_gammaEdit->setEnabled(ActiveSettings().fGamma != 0);
+        m_building = building;
+    }
     for (CHeaderFooterPane* pane : m_textPanes)
         if (pane)
             pane->UpdateControls();
@@ -502,6 +528,49 @@ void CPrintDlg::SetPrinter(const std::u16string& name)
 }
 
 std::u16string CPrintDlg::GetPrinterName() const { return m_printerName; }
+
+CommonPrintSettings& CPrintDlg::ActiveSettings()
+{
+    return m_format == 2 || m_format == 3 ? static_cast<CommonPrintSettings&>(m_sheet)
+                                          : static_cast<CommonPrintSettings&>(m_full);
+}
+
+void CPrintDlg::SetGamma(bool on, double gamma)
+{
+    // Pictures in memory are the viewer's: their decode stays as it is.
+    if (m_inMemory)
+        return;
+    CommonPrintSettings& s = ActiveSettings();
+    const float value = static_cast<float>(std::clamp(gamma, 0.1, 3.0));
+    const bool changed = s.fGamma != (on ? 1 : 0) || s.gamma != value;
+    s.fGamma = on ? 1 : 0;
+    s.gamma = value;
+    if (m_gammaBox && m_gammaBox->isChecked() != on) {
+        const bool building = m_building;
+        m_building = true;
+        m_gammaBox->setChecked(on);
+        m_building = building;
+    }
+    if (m_gammaEdit) {
+        m_gammaEdit->setEnabled(on);
+        if (m_gammaEdit->text().isEmpty() || !m_gammaEdit->hasFocus())
+            m_gammaEdit->setText(QString::fromStdU16String(FormatPrintNumber(value)));
+    }
+    if (changed)
+        RefreshPreviewPictures();
+}
+
+void CPrintDlg::RefreshPreviewPictures()
+{
+    StopPreview();
+    {
+        std::lock_guard guard(m_previewLock);
+        m_previewCache.clear();
+    }
+    StartPreview();
+    if (m_preview)
+        m_preview->update();
+}
 
 void CPrintDlg::SetPaperSize(const QPageSize& size)
 {

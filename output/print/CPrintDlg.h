@@ -23,6 +23,7 @@
 #include <vector>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPageSize;
@@ -83,6 +84,9 @@ public:
     /// Chooses a printer by name: unknown names take the default queue.
     void SetPrinter(const std::u16string& name);
     std::u16string GetPrinterName() const;
+    /// Gamma correction of the pictures of the current format (0.1 to 3.0); the preview decodes again.
+    void SetGamma(bool on, double gamma);
+    QLineEdit* GammaEdit() const { return m_gammaEdit; }
     /// The paper of the chosen printer.
     void SetPaperSize(const QPageSize& size);
     void SetPdfOutputPath(std::u16string path);
@@ -159,6 +163,8 @@ private:
     void UpdateNavigation();
     void UpdateMetrics();
     void FillLayoutList();
+    void RefreshPreviewPictures();
+    CommonPrintSettings& ActiveSettings();
     void OnPagesReady(unsigned generation);
     void StartPreview();
     void StopWorkers();
@@ -231,6 +237,8 @@ private:
     QButtonGroup* m_formatButtons = nullptr;
     QComboBox* m_printerBox = nullptr;
     QLineEdit* m_pdfPathEdit = nullptr;
+    QCheckBox* m_gammaBox = nullptr;
+    QLineEdit* m_gammaEdit = nullptr;
     QSpinBox* m_copiesSpin = nullptr;
     QComboBox* m_sizeBox = nullptr;
     QComboBox* m_layoutBox = nullptr;

@@ -191,3 +191,35 @@ TEST(LayoutList, OffersTheLayoutsThatFitThePaper)
 }
 
 } // namespace page_settings_pane_test
+
+namespace page_settings_pane_test {
+
+TEST(PrintDialogSettings, GammaStaysBetweenATenthAndThree)
+{
+    struct Case {
+        std::u16string text;
+        double value;
+        bool replaced;
+    };
+    const Case cases[] = {{u"5", 3.0, true}, {u"0.05", 0.1, true}, {u"", 0.1, true}, {u"x", 0.1, true}, {u"1.8", 1.8, false}};
+    for (const Case& c : cases) {
+        const MarginEntry entry = CheckGamma(c.text, u'.');
+        EXPECT_DOUBLE_EQ(entry.shown, c.value) << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(entry.replaced, c.replaced);
+    }
+    orquil::test::EnsureApplication();
+    CPrintDlg dialog;
+    dialog.SetMode(1);
+    dialog.SetSettingsKey(u"Software\\PageSettingsPaneTest\\PrintOptions");
+    dialog.Initialise();
+    dialog.SetGamma(true, 1.2);
+    QLineEdit* edit = dialog.GammaEdit();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("5"));
+    EXPECT_EQ(edit->text(), QStringLiteral("3.00"));
+    EXPECT_FLOAT_EQ(dialog.FullPage().gamma, 3.0f);
+    EXPECT_EQ(dialog.FullPage().fGamma, 1);
+}
+
+} // namespace page_settings_pane_test
