@@ -1,6 +1,7 @@
 #include "output/print/CPrintDlg.h"
 #include "output/print/PrintStrings.h"
 
+#include "output/print/CContactSheetPane.h"
 #include "output/print/CHeaderFooterPane.h"
 #include "output/print/CPageSettingsPane.h"
 #include "output/print/ContactSheetFiles.h"
@@ -309,6 +310,10 @@ void CPrintDlg::BuildWindow()
     form->addRow(tr("Columns"), m_columnsSpin);
     form->addRow(tr("Rows"), m_rowsSpin);
     left->addLayout(form);
+    if (m_mode == 0 || m_mode == 2 || m_mode == 3) {
+        m_sheetPane = new CContactSheetPane(*this, this);
+        left->addWidget(m_sheetPane);
+    }
     auto* texts = new QTabWidget(this);
     const char* const tabNames[3] = {"Header", "Footer", "Caption"};
     for (int kind = 0; kind < 3; ++kind) {
@@ -490,6 +495,10 @@ void CPrintDlg::SelectFormat(int format)
     for (CHeaderFooterPane* pane : m_textPanes)
         if (pane)
             pane->UpdateControls();
+    if (m_sheetPane) {
+        m_sheetPane->setEnabled(format == 2 || format == 3);
+        m_sheetPane->LoadControls();
+    }
     // The first layout waits for the start timer, when every pane has its settings.
     if (m_started && !m_building)
         Repaginate();

@@ -34,6 +34,7 @@ class QSpinBox;
 
 namespace orquil::print {
 
+class CContactSheetPane;
 class CHeaderFooterPane;
 class CPageSettingsPane;
 class CPrintPreview;
@@ -52,6 +53,7 @@ public:
     void SetMode(int mode) { m_mode = mode; }
     int GetMode() const { return m_mode; }
     void SetSettingsKey(std::u16string key) { m_settingsKey = std::move(key); }
+    const std::u16string& SettingsKey() const { return m_settingsKey; }
     void SetApplicationTitle(std::u16string title) { m_appTitle = std::move(title); }
     void SetGuideFileName(std::u16string name) { m_guideFile = std::move(name); }
     const std::u16string& GetGuideFileName() const { return m_guideFile; }
@@ -142,6 +144,7 @@ public:
         m_sheetEncoder = std::move(encoder);
     }
     CPageSettingsPane* PagePane() const { return m_pagePane; }
+    CContactSheetPane* SheetPane() const { return m_sheetPane; }
     /// The header (0), footer (1) and caption (2) pages.
     CHeaderFooterPane* TextPane(int kind) const { return kind >= 0 && kind < 3 ? m_textPanes[kind] : nullptr; }
     /// Fires the start timer by hand (tests).
@@ -252,6 +255,7 @@ private:
     QPushButton* m_printButton = nullptr;
     CPrintPreview* m_preview = nullptr;
     CPageSettingsPane* m_pagePane = nullptr;
+    CContactSheetPane* m_sheetPane = nullptr;
     CHeaderFooterPane* m_textPanes[3] = {};
     bool m_building = false;
 };

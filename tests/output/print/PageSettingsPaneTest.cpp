@@ -1,10 +1,13 @@
+#include "output/print/CContactSheetPane.h"
 #include "output/print/CHeaderFooterPane.h"
 #include "output/print/CPageSettingsPane.h"
 #include "output/print/CPrintDlg.h"
 
+#include "core/RegistrySettings.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -220,6 +223,47 @@ TEST(PrintDialogSettings, GammaStaysBetweenATenthAndThree)
     EXPECT_EQ(edit->text(), QStringLiteral("3.00"));
     EXPECT_FLOAT_EQ(dialog.FullPage().gamma, 3.0f);
     EXPECT_EQ(dialog.FullPage().fGamma, 1);
+}
+
+} // namespace page_settings_pane_test
+
+namespace page_settings_pane_test {
+
+TEST(SheetPresets, SaveAsReopenAndDelete)
+{
+    orquil::test::EnsureApplication();
+    const std::u16string key = u"Software\\SheetPresetsTest\\PrintOptions";
+    RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetPresetsTest");
+    {
+        CPrintDlg dialog;
+        dialog.SetMode(2);
+        dialog.SetSettingsKey(key);
+        dialog.Initialise();
+        CContactSheetPane* pane = dialog.SheetPane();
+        ASSERT_NE(pane, nullptr);
+        pane->ShadowBox()->setChecked(true);
+        dialog.ContactSheet().thumbColumns = 3;
+        EXPECT_TRUE(pane->SavePresetAs(u"Holiday"));
+        EXPECT_FALSE(pane->SavePresetAs(u"DEFAULT"));
+        EXPECT_FALSE(pane->SavePresetAs(u"a\\b"));
+        dialog.ContactSheet().thumbColumns = 4;
+        EXPECT_TRUE(pane->SavePresetAs(u"holiday")) << "the same key: the stored spelling is kept";
+        EXPECT_EQ(pane->PresetNames(), std::vector<std::u16string>{u"Holiday"});
+        dialog.reject();
+    }
+    CPrintDlg reopened;
+    reopened.SetMode(2);
+    reopened.SetSettingsKey(key);
+    reopened.Initialise();
+    CContactSheetPane* pane = reopened.SheetPane();
+    pane->SelectPreset(u"Holiday");
+    EXPECT_EQ(reopened.ContactSheet().thumbColumns, 4);
+    EXPECT_EQ(reopened.ContactSheet().fUseDropShadow, 1);
+    EXPECT_TRUE(pane->ShadowBox()->isChecked());
+    EXPECT_TRUE(pane->DeletePreset(u"Holiday"));
+    EXPECT_TRUE(pane->PresetNames().empty());
+    reopened.reject();
+    RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetPresetsTest");
 }
 
 } // namespace page_settings_pane_test
