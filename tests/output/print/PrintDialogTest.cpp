@@ -8,6 +8,7 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
@@ -293,6 +294,36 @@ TEST_F(PrintDialogRun, CaptionsAreExpandedOnTheDialogsThreadOncePerTemplate)
     EXPECT_EQ(captions, (std::vector<std::string>{"<File:Name> 0", "<File:Name> 0", "<File:Name> 1", "<File:Name> 1"}));
     EXPECT_EQ(calls, 2) << "a new layout with the same template reads nothing again";
     EXPECT_FALSE(offThread);
+}
+
+TEST_F(PrintDialogRun, SilentRunsPrintAsSoonAsThePagesAreReady)
+{
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    struct Case {
+        const char* what;
+        bool withFile;
+        bool printed;
+    };
+    for (const Case& c : {Case{"to a PDF file", true, true}, Case{"a queue that cannot start", false, false}}) {
+        const std::filesystem::path pdf = m_folder.path() / (std::string(c.withFile ? "silent" : "none") + ".pdf");
+        bool accepted = false;
+        PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+            dialog.SetPrinter(PdfPrinterName());
+            if (c.withFile)
+                dialog.SetPdfOutputPath(U16(pdf));
+            dialog.FireStartTimer();
+            EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+            accepted = dialog.result() == QDialog::Accepted;
+            return dialog.result();
+        });
+        PrintRequest request = Request();
+        request.visible = 0;
+        ASSERT_TRUE(request.PrintPaths({U16(m_jpegA)}, 1));
+        EXPECT_EQ(accepted, c.printed) << c.what;
+        EXPECT_EQ(std::filesystem::exists(pdf), c.printed) << c.what;
+    }
+    EXPECT_TRUE(prompts.Questions().empty()) << "a silent run asks nothing";
 }
 
 TEST_F(PrintDialogRun, ModesChooseTheFormatAndTheGuide)
