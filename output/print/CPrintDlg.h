@@ -68,6 +68,10 @@ public:
     }
     void AddImage(std::unique_ptr<CPrintImage> image) { m_images.push_back(std::move(image)); }
     int GetImageCount() const { return static_cast<int>(m_images.size()); }
+    CPrintImage* GetImage(int index) const
+    {
+        return index >= 0 && index < GetImageCount() ? m_images[static_cast<std::size_t>(index)].get() : nullptr;
+    }
     /// Deletes the print images (and the documents they own).
     void ClearImages();
 

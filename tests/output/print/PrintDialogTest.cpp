@@ -25,6 +25,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace print_dialog_test {
@@ -324,6 +326,47 @@ TEST_F(PrintDialogRun, SilentRunsPrintAsSoonAsThePagesAreReady)
         EXPECT_EQ(std::filesystem::exists(pdf), c.printed) << c.what;
     }
     EXPECT_TRUE(prompts.Questions().empty()) << "a silent run asks nothing";
+}
+
+TEST_F(PrintDialogRun, PaintingNeverWaitsForALockedPicture)
+{
+    bool releasedByLimit = true;
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        dialog.SetPrinter(PdfPrinterName());
+        dialog.FireStartTimer();
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady() && !dialog.IsPreviewRunning(); }));
+        std::mutex gate;
+        std::condition_variable changed;
+        bool held = false, painted = false;
+        std::thread holder([&] {
+            dialog.GetImage(0)->Lock();
+            {
+                std::lock_guard guard(gate);
+                held = true;
+            }
+            changed.notify_all();
+            std::unique_lock lock(gate);
+            // The limit only ends a hung test: painting that waited for the lock would keep it.
+            releasedByLimit = !changed.wait_for(lock, orquil::test::kHungTestLimit, [&] { return painted; });
+            dialog.GetImage(0)->Unlock();
+        });
+        {
+            std::unique_lock lock(gate);
+            changed.wait(lock, [&] { return held; });
+        }
+        const QImage shot = dialog.RenderPreview(QSize(200, 260));
+        {
+            std::lock_guard guard(gate);
+            painted = true;
+        }
+        changed.notify_all();
+        holder.join();
+        EXPECT_FALSE(shot.isNull());
+        return 0;
+    });
+    PrintRequest request = Request();
+    ASSERT_TRUE(request.PrintPaths({U16(m_jpegA)}, 1));
+    EXPECT_FALSE(releasedByLimit);
 }
 
 TEST_F(PrintDialogRun, ModesChooseTheFormatAndTheGuide)
