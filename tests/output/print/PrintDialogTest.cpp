@@ -542,6 +542,30 @@ TEST(PageEffects, BevelEdgeFadeAndShadowPixels)
     EXPECT_EQ(page.pixel(136, 60), qRgb(255, 255, 255));
 }
 
+TEST(PageEffects, ExtremeBackgroundPicturesTileAtLeastOnePixel)
+{
+    orquil::test::EnsureApplication();
+    ContactSheetSettings sheet;
+    sheet.fUseBkgndSolidColor = 0;
+    RenderContext c;
+    c.format = 3;
+    c.metrics.width = c.metrics.height = 200;
+    c.metrics.resX = c.metrics.resY = 40;
+    c.metrics.screenX = c.metrics.screenY = 96;
+    c.sheet = &sheet;
+    // 1 x 4000 pixels shown at screen size on a 40 dpi page: the tile's width rounds to nothing.
+    QImage sliver(1, 4000, QImage::Format_RGB32);
+    sliver.fill(qRgb(10, 20, 30));
+    c.backgroundPicture = sliver;
+    QImage page(200, 200, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        RenderPage(painter, c, nullptr, 1);
+    }
+    EXPECT_EQ(page.pixel(100, 100), qRgb(10, 20, 30));
+}
+
 TEST(PageTokens, EveryOccurrenceIsReplaced)
 {
     EXPECT_EQ(ExpandPageTokens(u"[Page]/[Pages] - [Page]", 3, 12, u"[Page]", u"[Pages]"), u"3/12 - 3");
