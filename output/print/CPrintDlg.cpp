@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QIcon>
 #include <QPageSize>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPixmap>
 #include <QPrinter>
@@ -407,6 +408,21 @@ void CPrintDlg::BuildWindow()
             SetPrinter(name.toStdU16String());
     });
     printerForm->addRow(m_printerBox);
+    auto* setup = new QPushButton(tr("Page Setup..."), printerBox);
+    connect(setup, &QPushButton::clicked, this, [this] {
+        if (!m_printer)
+            return;
+        // The queue's own paper, orientation and options.
+        QPageSetupDialog dialog(m_printer.get(), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        UpdateMetrics();
+        if (m_started)
+            Repaginate();
+        if (m_preview)
+            m_preview->update();
+    });
+    printerForm->addRow(setup);
     m_pdfPathEdit = new QLineEdit(printerBox);
     connect(m_pdfPathEdit, &QLineEdit::textEdited, this, [this](const QString& text) { m_pdfPath = text.toStdU16String(); });
     printerForm->addRow(tr("PDF file"), m_pdfPathEdit);
@@ -955,7 +971,8 @@ bool CPrintDlg::Print()
     if (m_format == 2)
         m_sheet.lastPrinter = m_printerName;
     const QPageLayout::Orientation orientation = m_printer->pageLayout().orientation();
-    DevModeBlock block = DevModeBlock::Make(m_printerName, 0, orientation == QPageLayout::Landscape ? 2 : 1,
+    DevModeBlock block = DevModeBlock::Make(m_printerName, PaperCodeFor(m_printer->pageLayout().pageSize()),
+                                            orientation == QPageLayout::Landscape ? 2 : 1,
                                             static_cast<short>(m_printer->copyCount()));
     (m_format == 2 ? m_sheet.lastDevMode : m_full.lastDevMode) = block;
 

@@ -1,6 +1,7 @@
 #include "output/print/PrintJob.h"
 
 #include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 
@@ -61,6 +62,32 @@ PrintJobResult PrintPages(QPrinter& printer, const RenderContext& context, std::
     }
     painter.end();
     return result;
+}
+
+short PaperCodeFor(const QPageSize& size)
+{
+    switch (size.id()) {
+    case QPageSize::Letter: return 1;
+    case QPageSize::Tabloid: return 3;
+    case QPageSize::Ledger: return 4;
+    case QPageSize::Legal: return 5;
+    case QPageSize::Statement: return 6;
+    case QPageSize::Executive: return 7;
+    case QPageSize::A3: return 8;
+    case QPageSize::A4: return 9;
+    case QPageSize::A5: return 11;
+    case QPageSize::B4: return 12;
+    case QPageSize::B5: return 13;
+    case QPageSize::Folio: return 14;
+    case QPageSize::Quarto: return 15;
+    case QPageSize::Note: return 18;
+    case QPageSize::Envelope10: return 20;
+    case QPageSize::EnvelopeDL: return 27;
+    case QPageSize::EnvelopeC5: return 28;
+    case QPageSize::A6: return 70;
+    case QPageSize::Custom: return 256;
+    default: return 0;
+    }
 }
 
 bool JpegPassThroughAllowed(const PassThroughFacts& f)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+class QPageSize;
 class QPrinter;
 
 namespace orquil::print {
@@ -28,6 +29,10 @@ struct PrintJobResult {
 PrintJobResult PrintPages(QPrinter& printer, const RenderContext& context, std::vector<PrintPage>& pages, int first,
                           int last, const std::atomic<bool>* cancel = nullptr,
                           const std::function<void(int page)>& progress = {});
+
+/// The paper code a device mode stores for a paper size (the usual DMPAPER numbers); 0 when the
+/// size has none, 256 for a size of the user's own.
+short PaperCodeFor(const QPageSize& size);
 
 /// What decides whether a JPEG file may go to the printer unchanged.
 struct PassThroughFacts {

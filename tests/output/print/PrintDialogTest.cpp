@@ -17,6 +17,7 @@
 #include "tests/viewer/MultiPageTiff.h"
 
 #include <QImage>
+#include <QPageSize>
 #include <QPrinterInfo>
 
 #include <gtest/gtest.h>
@@ -145,6 +146,8 @@ TEST_F(PrintDialogRun, FullPageOfThreeFilesWithTwoCopiesPrintsEightPages)
     LoadFullPageSettings(kKey, stored);
     EXPECT_EQ(stored.lastPrinter, PdfPrinterName());
     EXPECT_EQ(stored.lastDevMode.Copies(), 1);
+    EXPECT_TRUE(stored.lastDevMode.PaperSize() == 1 || stored.lastDevMode.PaperSize() == 9)
+        << "Letter or A4: " << stored.lastDevMode.PaperSize();
 }
 
 TEST_F(PrintDialogRun, FitToPagePicturesLandWhereTheLayoutPutsThem)
@@ -564,6 +567,15 @@ TEST(PageEffects, ExtremeBackgroundPicturesTileAtLeastOnePixel)
         RenderPage(painter, c, nullptr, 1);
     }
     EXPECT_EQ(page.pixel(100, 100), qRgb(10, 20, 30));
+}
+
+TEST(PaperCodes, CommonSizesKeepTheirDeviceModeNumbers)
+{
+    const std::pair<QPageSize::PageSizeId, short> cases[] = {
+        {QPageSize::Letter, 1}, {QPageSize::A4, 9}, {QPageSize::Legal, 5}, {QPageSize::A3, 8}, {QPageSize::A5, 11}};
+    for (const auto& [id, code] : cases)
+        EXPECT_EQ(PaperCodeFor(QPageSize(id)), code) << static_cast<int>(id);
+    EXPECT_EQ(PaperCodeFor(QPageSize(QSizeF(4, 6), QPageSize::Inch)), 256) << "a size of its own";
 }
 
 TEST(PageTokens, EveryOccurrenceIsReplaced)
