@@ -9,6 +9,8 @@
 #include "output/print/PrintJob.h"
 
 #include "platform/base/WinMath.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/Synch.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
@@ -63,6 +65,7 @@ constexpr UINT IDS_OUTPUT_TAB = 13364;
 constexpr UINT IDS_TITLE_SHEET = 13374;
 constexpr UINT IDS_TITLE_PRINT = 13375;
 constexpr UINT IDS_PDF_PRINTER = 13470;
+constexpr UINT IDS_NO_PRINTER_SETUP = 13482;
 constexpr UINT IDS_FULL_PAGE_RADIO = 13471;
 constexpr UINT IDS_SHEET_RADIO = 13472;
 constexpr UINT IDS_LAYOUT_RADIO = 13473;
@@ -422,7 +425,22 @@ void CPrintDlg::BuildWindow()
         if (m_preview)
             m_preview->update();
     });
-    printerForm->addRow(setup);
+    auto* addPrinter = new QPushButton(tr("Add Printer..."), printerBox);
+    connect(addPrinter, &QPushButton::clicked, this, [this] {
+        // The desktop's own printer set-up adds queues; the list is read again when it ends.
+        HANDLE process = orquil::StartProcess("/usr/bin/system-config-printer", {});
+        if (!process) {
+            const std::u16string caption = m_appTitle + u" - " + orquil::lang::LoadString(IDS_PRINT_CAPTION);
+            MessageBoxW(nullptr, orquil::lang::LoadString(IDS_NO_PRINTER_SETUP).c_str(), caption.c_str(),
+                        MB_OK | MB_ICONINFORMATION);
+            return;
+        }
+        CloseHandle(process);
+    });
+    auto* setupRow = new QHBoxLayout;
+    setupRow->addWidget(setup);
+    setupRow->addWidget(addPrinter);
+    printerForm->addRow(setupRow);
     m_pdfPathEdit = new QLineEdit(printerBox);
     connect(m_pdfPathEdit, &QLineEdit::textEdited, this, [this](const QString& text) { m_pdfPath = text.toStdU16String(); });
     printerForm->addRow(tr("PDF file"), m_pdfPathEdit);
