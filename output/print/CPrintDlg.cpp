@@ -805,7 +805,15 @@ bool CPrintDlg::Repaginate()
     auto result = std::make_shared<PaginationResult>();
     m_pending = result;
     m_paginationDone = false;
-    m_paginationThread = std::thread([this, input = MakeInput(), result, generation]() {
+    // The worker lays out copies of the settings, so the panes may change the dialog's records
+    // at any time; what it computes comes back with the pages.
+    auto full = std::make_shared<FullPageSettings>(m_full);
+    auto sheet = std::make_shared<ContactSheetSettings>(m_sheet);
+    m_pendingSheet = sheet;
+    PaginationInput input = MakeInput();
+    input.full = full.get();
+    input.sheet = sheet.get();
+    m_paginationThread = std::thread([this, input, full, sheet, result, generation]() {
         *result = Paginate(input);
         m_paginationDone = true;
         if (result->stopped)
@@ -823,6 +831,18 @@ void CPrintDlg::OnPagesReady(unsigned generation)
         m_paginationThread.join();
     m_layoutResult = std::move(*m_pending);
     m_pending.reset();
+    if (m_pendingSheet && (m_format == 2 || m_format == 3)) {
+        const ContactSheetSettings& laidOut = *m_pendingSheet;
+        m_sheet.thumbColumns = laidOut.thumbColumns;
+        m_sheet.thumbRows = laidOut.thumbRows;
+        m_sheet.iMaxColumns = laidOut.iMaxColumns;
+        m_sheet.iMaxRows = laidOut.iMaxRows;
+        m_sheet.siThumbFrame = laidOut.siThumbFrame;
+        m_sheet.siThumbnail = laidOut.siThumbnail;
+        m_sheet.captionHeight = laidOut.captionHeight;
+        m_sheet.captionBelow = laidOut.captionBelow;
+    }
+    m_pendingSheet.reset();
     m_pages = std::move(m_layoutResult.pages);
     m_layoutResult.pages.clear();
     m_doesNotFit = m_layoutResult.doesNotFit;

@@ -222,6 +222,7 @@ private:
     std::atomic<bool> m_stopPagination{false};
     std::atomic<bool> m_paginationDone{false};
     std::shared_ptr<PaginationResult> m_pending;
+    std::shared_ptr<const ContactSheetSettings> m_pendingSheet;
     std::thread m_printThread;
     std::atomic<bool> m_cancelPrint{false};
     std::function<void(int)> m_progressHook;
