@@ -33,6 +33,7 @@
 #include <QPixmap>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -66,6 +67,7 @@ constexpr UINT IDS_TITLE_SHEET = 13374;
 constexpr UINT IDS_TITLE_PRINT = 13375;
 constexpr UINT IDS_PDF_PRINTER = 13470;
 constexpr UINT IDS_NO_PRINTER_SETUP = 13482;
+constexpr UINT IDS_PRINTING = 13483;
 constexpr UINT IDS_FULL_PAGE_RADIO = 13471;
 constexpr UINT IDS_SHEET_RADIO = 13472;
 constexpr UINT IDS_LAYOUT_RADIO = 13473;
@@ -1039,12 +1041,35 @@ bool CPrintDlg::Print()
         FinishPrint(result.started, result.cancelled, result.pagesPrinted, format);
         return result.started;
     }
-    // The job owns what it draws; the dialog stays hidden and waits for its end.
-    m_printThread = std::thread([this, c, first, last, format]() {
-        const PrintJobResult result = PrintPages(*m_printer, c, m_pages, first, last, &m_cancelPrint, m_progressHook);
+    // The job owns what it draws; the dialog stays hidden and waits for its end. Its progress
+    // window stands over the calling window and carries the job's Cancel.
+    if (m_visibleRun && last >= first) {
+        m_progress = new QProgressDialog(Text(IDS_PRINTING, "Printing..."), tr("Cancel"), 0,
+                                         last - first + 1, parentWidget());
+        m_progress->setWindowTitle(windowTitle());
+        m_progress->setMinimumDuration(0);
+        m_progress->setAttribute(Qt::WA_DeleteOnClose, false);
+        connect(m_progress, &QProgressDialog::canceled, this, [this] { m_cancelPrint = true; });
+        m_progress->show();
+    }
+    auto hook = m_progressHook;
+    m_printThread = std::thread([this, c, first, last, format, hook]() {
+        auto progress = [this, first, &hook](int page) {
+            if (hook)
+                hook(page);
+            QMetaObject::invokeMethod(this, [this, page, first] {
+                if (m_progress)
+                    m_progress->setValue(page - first);
+            }, Qt::QueuedConnection);
+        };
+        const PrintJobResult result = PrintPages(*m_printer, c, m_pages, first, last, &m_cancelPrint, progress);
         QMetaObject::invokeMethod(this, [this, result, format] {
             if (m_printThread.joinable())
                 m_printThread.join();
+            if (m_progress) {
+                m_progress->deleteLater();
+                m_progress = nullptr;
+            }
             FinishPrint(result.started, result.cancelled, result.pagesPrinted, format);
         }, Qt::QueuedConnection);
     });

@@ -29,6 +29,7 @@ class QLabel;
 class QPageSize;
 class QLineEdit;
 class QPrinter;
+class QProgressDialog;
 class QPushButton;
 class QSpinBox;
 
@@ -126,6 +127,8 @@ public:
     bool Print();
     void SetPrintOnWorker(bool worker) { m_printOnWorker = worker; }
     bool IsPrinting() const { return m_printThread.joinable(); }
+    /// The running job's progress window, when it shows one.
+    QProgressDialog* ProgressWindow() const { return m_progress; }
     /// The cancel flag of the running job (the progress window's Cancel).
     void CancelPrint() { m_cancelPrint = true; }
     /// Called with each page number as the job reaches it, on the job's thread.
@@ -227,6 +230,7 @@ private:
     std::atomic<bool> m_cancelPrint{false};
     std::function<void(int)> m_progressHook;
     int m_pagesPrinted = 0;
+    QProgressDialog* m_progress = nullptr;
     std::optional<bool> m_printOnWorker;
     std::u16string m_sheetImagePath;
     std::u16string m_sheetMapPath;

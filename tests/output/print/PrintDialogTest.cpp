@@ -19,6 +19,8 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPrinterInfo>
+#include <QProgressDialog>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -370,6 +372,55 @@ TEST_F(PrintDialogRun, PaintingNeverWaitsForALockedPicture)
     PrintRequest request = Request();
     ASSERT_TRUE(request.PrintPaths({U16(m_jpegA)}, 1));
     EXPECT_FALSE(releasedByLimit);
+}
+
+TEST_F(PrintDialogRun, TheProgressWindowsCancelStopsTheJob)
+{
+    const std::filesystem::path pdf = m_folder.path() / "cancelled.pdf";
+    QWidget frame;
+    bool accepted = false;
+    int printed = -1;
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        dialog.SetPrinter(PdfPrinterName());
+        dialog.SetPdfOutputPath(U16(pdf));
+        dialog.FireStartTimer();
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+        std::mutex gate;
+        std::condition_variable changed;
+        bool reached = false, cancelled = false;
+        // The job waits on its first page until the window's Cancel has been pressed.
+        dialog.SetPrintProgressHook([&](int) {
+            std::unique_lock lock(gate);
+            reached = true;
+            changed.notify_all();
+            changed.wait_for(lock, orquil::test::kHungTestLimit, [&] { return cancelled; });
+        });
+        EXPECT_TRUE(dialog.Print());
+        {
+            std::unique_lock lock(gate);
+            changed.wait_for(lock, orquil::test::kHungTestLimit, [&] { return reached; });
+        }
+        EXPECT_NE(dialog.ProgressWindow(), nullptr);
+        QPushButton* cancel = dialog.ProgressWindow() ? dialog.ProgressWindow()->findChild<QPushButton*>() : nullptr;
+        EXPECT_NE(cancel, nullptr);
+        if (cancel)
+            cancel->click();
+        {
+            std::lock_guard lock(gate);
+            cancelled = true;
+        }
+        changed.notify_all();
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.IsPrinting() && dialog.result() == QDialog::Accepted; }));
+        accepted = dialog.result() == QDialog::Accepted;
+        printed = dialog.GetPagesPrinted();
+        EXPECT_EQ(dialog.ProgressWindow(), nullptr);
+        return dialog.result();
+    });
+    PrintRequest request = Request();
+    request.parentFrame = &frame;
+    ASSERT_TRUE(request.PrintPaths({U16(m_jpegA), U16(m_jpegB), U16(m_tiff)}, 1));
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(printed, 0);
 }
 
 TEST_F(PrintDialogRun, ModesChooseTheFormatAndTheGuide)
