@@ -68,6 +68,8 @@ constexpr UINT IDS_TITLE_PRINT = 13375;
 constexpr UINT IDS_PDF_PRINTER = 13470;
 constexpr UINT IDS_NO_PRINTER_SETUP = 13482;
 constexpr UINT IDS_PRINTING = 13483;
+constexpr UINT IDS_RESOLUTION_FIRST = 13377;
+constexpr UINT IDS_FILTER_FIRST = 13383;
 constexpr UINT IDS_FULL_PAGE_RADIO = 13471;
 constexpr UINT IDS_SHEET_RADIO = 13472;
 constexpr UINT IDS_LAYOUT_RADIO = 13473;
@@ -463,6 +465,29 @@ void CPrintDlg::BuildWindow()
         SetGamma(m_gammaBox->isChecked(), entry.shown);
     });
     printerForm->addRow(m_gammaBox, m_gammaEdit);
+    m_resolutionBox = new QComboBox(printerBox);
+    const std::pair<int, const char*> resolutions[] = {{0, "Printer resolution"}, {75, "75 dpi"}, {150, "150 dpi"},
+                                                       {200, "200 dpi"}, {300, "300 dpi"}, {600, "600 dpi"}};
+    for (std::size_t i = 0; i < std::size(resolutions); ++i)
+        m_resolutionBox->addItem(Text(IDS_RESOLUTION_FIRST + static_cast<UINT>(i), resolutions[i].second),
+                                 resolutions[i].first);
+    m_filterBox = new QComboBox(printerBox);
+    const char* const filters[] = {"Default filter", "Nearest neighbour", "Bilinear", "Bicubic", "Bell",
+                                   "B-spline", "Lanczos", "Mitchell"};
+    for (int i = 0; i < 8; ++i)
+        m_filterBox->addItem(Text(IDS_FILTER_FIRST + static_cast<UINT>(i), filters[i]), i - 1);
+    connect(m_resolutionBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_building || index < 0 || m_format == 3)
+            return;
+        ActiveSettings().netDPI = static_cast<std::uint16_t>(m_resolutionBox->itemData(index).toInt());
+        m_filterBox->setEnabled(ActiveSettings().netDPI != 0);
+    });
+    connect(m_filterBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_building && index >= 0)
+            ActiveSettings().nFilter = m_filterBox->itemData(index).toInt();
+    });
+    printerForm->addRow(tr("Resolution"), m_resolutionBox);
+    printerForm->addRow(tr("Filter"), m_filterBox);
     right->addWidget(printerBox);
     printerBox->setVisible(m_mode != 3);
     if (m_mode != 3) {
@@ -523,6 +548,9 @@ void CPrintDlg::SelectFormat(int format)
     if (m_gammaBox) {
         const bool building = m_building;
         m_building = true;
+        m_resolutionBox->setCurrentIndex(std::max(0, m_resolutionBox->findData(static_cast<int>(ActiveSettings().netDPI))));
+        m_filterBox->setCurrentIndex(std::max(0, m_filterBox->findData(ActiveSettings().nFilter)));
+        m_filterBox->setEnabled(ActiveSettings().netDPI != 0);
         m_gammaBox->setChecked(ActiveSettings().fGamma != 0);
         m_gammaEdit->setText(QString::fromStdU16String(FormatPrintNumber(ActiveSettings().gamma)));
         m_gammaEdit->setEnabled(ActiveSettings().fGamma != 0);
@@ -1029,8 +1057,9 @@ bool CPrintDlg::Print()
     const CommonPrintSettings& active = m_format == 2 ? static_cast<const CommonPrintSettings&>(m_sheet) : m_full;
     const double gamma = active.fGamma ? active.gamma : 1.0;
     const bool inMemory = m_inMemory;
-    c.decode = [source, gamma, inMemory](PrintItem& item, QSize target) {
-        return DecodeItem(item, target, source, gamma, inMemory);
+    const DecodeResolution resolution{active.netDPI, m_metrics.resX, m_metrics.resY, active.nFilter};
+    c.decode = [source, gamma, inMemory, resolution](PrintItem& item, QSize target) {
+        return DecodeItem(item, target, source, gamma, inMemory, resolution);
     };
     hide();
     const int first = m_rangeFirst, last = std::min(m_rangeLast, GetPageCount()), format = m_format;

@@ -94,6 +94,8 @@ public:
     /// Gamma correction of the pictures of the current format (0.1 to 3.0); the preview decodes again.
     void SetGamma(bool on, double gamma);
     QLineEdit* GammaEdit() const { return m_gammaEdit; }
+    QComboBox* ResolutionBox() const { return m_resolutionBox; }
+    QComboBox* FilterBox() const { return m_filterBox; }
     /// The paper of the chosen printer.
     void SetPaperSize(const QPageSize& size);
     void SetPdfOutputPath(std::u16string path);
@@ -250,6 +252,8 @@ private:
     QComboBox* m_printerBox = nullptr;
     QLineEdit* m_pdfPathEdit = nullptr;
     QCheckBox* m_gammaBox = nullptr;
+    QComboBox* m_resolutionBox = nullptr;
+    QComboBox* m_filterBox = nullptr;
     QLineEdit* m_gammaEdit = nullptr;
     QSpinBox* m_copiesSpin = nullptr;
     QComboBox* m_sizeBox = nullptr;

@@ -4,6 +4,7 @@
 
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
+#include "imaging/ImageScaling.h"
 #include "platform/base/WinMath.h"
 #include "platform/gdi/CDC.h"
 
@@ -397,8 +398,16 @@ void DrawDropShadow(QPainter& painter, const QRect& picture, COLORREF colour, bo
             paint(QRect(x, y, 1, 1), std::min(1.0, nearest(std::hypot(L + e - x, B + s - y)) * step));
 }
 
-QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double gamma, bool inMemory)
+QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double gamma, bool inMemory,
+                  const DecodeResolution& resolution)
 {
+    const QSize drawn = target;
+    // Pictures are decoded for the chosen resolution, not the device's, and resampled to the
+    // drawn size with the chosen filter.
+    const bool ownResolution = resolution.netDPI > 0 && resolution.deviceX > 0 && resolution.deviceY > 0;
+    if (ownResolution)
+        target = QSize(std::max(1, MulDiv(target.width(), resolution.netDPI, resolution.deviceX)),
+                       std::max(1, MulDiv(target.height(), resolution.netDPI, resolution.deviceY)));
     CPrintImage* image = item.image;
     if (!image)
         return {};
@@ -432,6 +441,14 @@ QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double 
             return {};
     }
     CDIBPtr dib = image->GetPageDIB(item.page);
+    if (ownResolution && resolution.filter >= 0 && resolution.filter <= 6 && dib.IsValid() && !item.rotated &&
+        item.cropX <= 0.0001 && item.cropY <= 0.0001 && source.width() == nativeW && source.height() == nativeH) {
+        CDIBPtr resampled;
+        if (ResampleDIBWithFilter(dib, resampled, SIZE{drawn.width(), drawn.height()}, resolution.filter, nullptr,
+                                  nullptr) == 0 &&
+            resampled.IsValid())
+            dib = resampled;
+    }
     const CDIB* bits = dib.IsValid();
     QImage picture;
     if (bits && bits->GetBits())

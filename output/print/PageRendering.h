@@ -15,9 +15,17 @@ namespace orquil::print {
 
 /// Decodes an item's picture at a target size: none when it cannot be decoded.
 using ItemDecoder = std::function<QImage(PrintItem& item, QSize target)>;
+/// How pictures are prepared for the device: a decode resolution other than the device's
+/// (0 for the device's) and the resampling filter to the drawn size (-1 none, 0 to 6).
+struct DecodeResolution {
+    int netDPI = 0;
+    int deviceX = 0, deviceY = 0;
+    int filter = -1;
+};
 /// The decoder over the print images: decodes under the image's lock, turns and crops as the
 /// item says and releases the decoded pages again unless they are pictures in memory.
-QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double gamma, bool inMemory);
+QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double gamma, bool inMemory,
+                  const DecodeResolution& resolution = {});
 
 struct RenderContext {
     int format = 1;

@@ -1,10 +1,12 @@
 #include "output/print/CPrintDlg.h"
+#include "output/print/CPrintImage.h"
 #include "output/print/PageRendering.h"
 #include "output/print/PrintJob.h"
 #include "output/print/PrintRequest.h"
 #include "output/print/PrintSettings.h"
 
 #include "core/RegistrySettings.h"
+#include "imageio/Image.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
@@ -421,6 +423,37 @@ TEST_F(PrintDialogRun, TheProgressWindowsCancelStopsTheJob)
     ASSERT_TRUE(request.PrintPaths({U16(m_jpegA), U16(m_jpegB), U16(m_tiff)}, 1));
     EXPECT_TRUE(accepted);
     EXPECT_EQ(printed, 0);
+}
+
+TEST_F(PrintDialogRun, ADecodeResolutionDecodesSmallerAndTheFilterResamplesToTheDrawnSize)
+{
+    const auto big = m_folder.path() / "big.jpg";
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(big, 2400, 1800, 3));
+    const std::u16string path = U16(big);
+    CPrintImage image(path, new Image(path.c_str(), 0), true);
+    struct Case {
+        const char* what;
+        DecodeResolution resolution;
+        bool smallerThanDrawn;
+        bool drawnSize;
+    };
+    const Case cases[] = {
+        {"the device's resolution", {0, 600, 600, -1}, false, false},
+        {"75 dpi on a 600 dpi device", {75, 600, 600, -1}, true, false},
+        {"75 dpi with a filter", {75, 600, 600, 2}, false, true},
+        {"a filter alone does nothing", {0, 600, 600, 2}, false, false},
+    };
+    for (const Case& c : cases) {
+        PrintItem item;
+        item.image = &image;
+        item.width = 1000;
+        item.height = 750;
+        const QImage picture = DecodeItem(item, QSize(1000, 750), RECT{0, 0, 0, 0}, 1.0, false, c.resolution);
+        ASSERT_FALSE(picture.isNull()) << c.what;
+        EXPECT_EQ(picture.width() < 1000, c.smallerThanDrawn) << c.what << ": " << picture.width();
+        EXPECT_EQ(picture.size() == QSize(1000, 750), c.drawnSize) << c.what << ": " << picture.width();
+        EXPECT_FALSE(image.IsPageDecoded(0)) << "decoded pages go after each picture";
+    }
 }
 
 TEST_F(PrintDialogRun, ModesChooseTheFormatAndTheGuide)
