@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -50,9 +51,18 @@ CContactSheetPane::CContactSheetPane(CPrintDlg& dialog, QWidget* parent) : QWidg
     m_edgeFade = new QCheckBox(tr("Faded edge"), this);
     m_matte = new QCheckBox(tr("Matte"), this);
     m_shadow = new QCheckBox(tr("Drop shadow"), this);
+    m_framePicture = new QCheckBox(tr("Frame picture"), this);
+    m_backgroundPicture = new QCheckBox(tr("Background picture"), this);
     for (QCheckBox* box : {m_frame, m_bevel, m_edgeFade, m_matte, m_shadow}) {
         form->addRow(box);
         connect(box, &QCheckBox::toggled, this, [this] { Changed(); });
+    }
+    for (QCheckBox* box : {m_framePicture, m_backgroundPicture}) {
+        auto* choose = new QPushButton(tr("Choose..."), this);
+        const bool background = box == m_backgroundPicture;
+        connect(choose, &QPushButton::clicked, this, [this, background] { ChoosePicture(background); });
+        connect(box, &QCheckBox::toggled, this, [this] { Changed(); });
+        form->addRow(box, choose);
     }
     for (QLineEdit* edit : {m_spacingX, m_spacingY})
         connect(edit, &QLineEdit::textEdited, this, [this] { Changed(); });
@@ -98,6 +108,8 @@ void CContactSheetPane::LoadControls()
     m_edgeFade->setChecked(s.fUseColorEdgeFrame != 0);
     m_matte->setChecked(s.fUseColorMatte != 0);
     m_shadow->setChecked(s.fUseDropShadow != 0);
+    m_framePicture->setChecked(!s.fUseFrameSolidColor);
+    m_backgroundPicture->setChecked(!s.fUseBkgndSolidColor);
     m_loading = false;
 }
 
@@ -116,12 +128,26 @@ void CContactSheetPane::Changed()
     s.fUseColorEdgeFrame = m_edgeFade->isChecked() ? 1 : 0;
     s.fUseColorMatte = m_matte->isChecked() ? 1 : 0;
     s.fUseDropShadow = m_shadow->isChecked() ? 1 : 0;
+    s.fUseFrameSolidColor = m_framePicture->isChecked() ? 0 : 1;
+    s.fUseBkgndSolidColor = m_backgroundPicture->isChecked() ? 0 : 1;
     // The settings no longer match a stored preset.
     m_loading = true;
     m_presets->setCurrentIndex(-1);
     m_delete->setEnabled(false);
     m_loading = false;
     m_dialog.Repaginate();
+}
+
+void CContactSheetPane::ChoosePicture(bool background)
+{
+    ContactSheetSettings& s = m_dialog.ContactSheet();
+    std::u16string& path = background ? s.strBkgndImageFN : s.strFrameImageFN;
+    const QString chosen = QFileDialog::getOpenFileName(this, tr("Choose a Picture"), QString::fromStdU16String(path));
+    if (chosen.isEmpty())
+        return;
+    path = chosen.toStdU16String();
+    (background ? m_backgroundPicture : m_framePicture)->setChecked(true);
+    Changed();
 }
 
 std::vector<std::u16string> CContactSheetPane::PresetNames() const

@@ -32,10 +32,12 @@ public:
 
     QCheckBox* FrameBox() const { return m_frame; }
     QCheckBox* ShadowBox() const { return m_shadow; }
+    QCheckBox* BackgroundPictureBox() const { return m_backgroundPicture; }
 
 private:
     void FillPresets(const std::u16string& selected);
     void Changed();
+    void ChoosePicture(bool background);
 
     CPrintDlg& m_dialog;
     bool m_loading = false;
@@ -49,6 +51,8 @@ private:
     QCheckBox* m_edgeFade = nullptr;
     QCheckBox* m_matte = nullptr;
     QCheckBox* m_shadow = nullptr;
+    QCheckBox* m_framePicture = nullptr;
+    QCheckBox* m_backgroundPicture = nullptr;
 };
 
 } // namespace orquil::print

@@ -8,7 +8,10 @@
 #include "output/print/PageRendering.h"
 #include "output/print/PrintJob.h"
 
+#include "imageio/Image.h"
+#include "imaging/CDIB.h"
 #include "platform/base/WinMath.h"
+#include "platform/gdi/CDC.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/Synch.h"
 #include "platform/lang/LanguageBundle.h"
@@ -602,6 +605,29 @@ void CPrintDlg::SetPrinter(const std::u16string& name)
 
 std::u16string CPrintDlg::GetPrinterName() const { return m_printerName; }
 
+QImage CPrintDlg::DecorationPicture(bool background) const
+{
+    const ContactSheetSettings& s = m_sheet;
+    const bool wanted = background ? !s.fUseBkgndSolidColor : (s.fUseFrame && !s.fUseFrameSolidColor);
+    const std::u16string& path = background ? s.strBkgndImageFN : s.strFrameImageFN;
+    if (!wanted || path.empty())
+        return {};
+    Decoration& cached = background ? m_background : m_frame;
+    if (cached.path != path) {
+        // Decoded once per file; a picture that cannot be read leaves the solid colour.
+        cached.path = path;
+        cached.picture = QImage();
+        Image document(path.c_str(), 0);
+        ImageDecodeRequest request;
+        if (document.CanOpen() && document.Decode(request)) {
+            CDIBPtr dib = document.GetPageDIB(-1);
+            if (const CDIB* bits = dib.IsValid(); bits && bits->GetBits())
+                cached.picture = DibToQImage(bits->GetBitmapInfo(), bits->GetBits()).copy();
+        }
+    }
+    return cached.picture;
+}
+
 CommonPrintSettings& CPrintDlg::ActiveSettings()
 {
     return m_format == 2 || m_format == 3 ? static_cast<CommonPrintSettings&>(m_sheet)
@@ -973,6 +999,8 @@ QImage CPrintDlg::RenderPreview(QSize size) const
     c.metrics = m_metrics;
     c.full = &m_full;
     c.sheet = &m_sheet;
+    c.framePicture = DecorationPicture(false);
+    c.backgroundPicture = DecorationPicture(true);
     c.layout = &m_layoutResult;
     c.pageCount = GetPageCount();
     c.pageNumberToken = orquil::lang::LoadString(IDS_PAGE_TOKEN);
@@ -1049,6 +1077,8 @@ bool CPrintDlg::Print()
     c.metrics = m_metrics;
     c.full = &m_full;
     c.sheet = &m_sheet;
+    c.framePicture = DecorationPicture(false);
+    c.backgroundPicture = DecorationPicture(true);
     c.layout = &m_layoutResult;
     c.pageCount = GetPageCount();
     c.pageNumberToken = orquil::lang::LoadString(IDS_PAGE_TOKEN);
@@ -1209,6 +1239,8 @@ bool CPrintDlg::WriteSheetFiles()
     job.context.format = 3;
     job.context.metrics = m_metrics;
     job.context.sheet = &m_sheet;
+    job.context.framePicture = DecorationPicture(false);
+    job.context.backgroundPicture = DecorationPicture(true);
     job.context.layout = &m_layoutResult;
     job.context.pageCount = GetPageCount();
     job.context.pageNumberToken = orquil::lang::LoadString(IDS_PAGE_TOKEN);

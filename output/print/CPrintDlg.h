@@ -160,6 +160,9 @@ public:
     void FireStartTimer();
     /// The preview's cached decode of an item, when the preview worker has made it.
     QImage PreviewPicture(const PrintItem& item) const;
+    /// The frame (false) or background (true) picture the settings name, decoded once; none when
+    /// the solid colour is wanted or the file cannot be read.
+    QImage DecorationPicture(bool background) const;
     /// Paints the current page into an image of the given size (tests and screenshots).
     QImage RenderPreview(QSize size) const;
 
@@ -234,6 +237,12 @@ private:
     int m_pagesPrinted = 0;
     QProgressDialog* m_progress = nullptr;
     std::optional<bool> m_printOnWorker;
+    struct Decoration {
+        std::u16string path;
+        QImage picture;
+    };
+    mutable Decoration m_frame;
+    mutable Decoration m_background;
     std::u16string m_sheetImagePath;
     std::u16string m_sheetMapPath;
     std::function<int(const std::u16string&, bool)> m_overwritePrompt;

@@ -456,6 +456,39 @@ TEST_F(PrintDialogRun, ADecodeResolutionDecodesSmallerAndTheFilterResamplesToThe
     }
 }
 
+TEST_F(PrintDialogRun, BackgroundPicturesTileTheSheetAndMissingOnesLeaveTheColour)
+{
+    const auto backdrop = m_folder.path() / "backdrop.png";
+    QImage tile(8, 8, QImage::Format_RGB32);
+    tile.fill(qRgb(200, 30, 30));
+    ASSERT_TRUE(tile.save(QString::fromStdString(backdrop.string())));
+    struct Case {
+        const char* what;
+        std::filesystem::path picture;
+        QRgb corner;
+    };
+    const Case cases[] = {{"a picture", backdrop, qRgb(200, 30, 30)},
+                          {"a picture that is gone", m_folder.path() / "gone.png", qRgb(0x10, 0x20, 0x30)}};
+    for (const Case& c : cases) {
+        QImage shot;
+        PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+            ContactSheetSettings& s = dialog.ContactSheet();
+            s.fUseBkgndSolidColor = 0;
+            s.strBkgndImageFN = U16(c.picture);
+            s.clrBKGND = RGB(0x10, 0x20, 0x30);
+            dialog.SetPrinter(PdfPrinterName());
+            dialog.FireStartTimer();
+            EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady() && !dialog.IsPreviewRunning(); }));
+            shot = dialog.RenderPreview(QSize(255, 330));
+            return 0;
+        });
+        PrintRequest request = Request();
+        ASSERT_TRUE(request.PrintPaths({U16(m_jpegA)}, 2));
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_EQ(shot.pixel(3, 3), c.corner) << c.what;
+    }
+}
+
 TEST_F(PrintDialogRun, ModesChooseTheFormatAndTheGuide)
 {
     const int stored = 2;
