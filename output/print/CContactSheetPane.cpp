@@ -8,8 +8,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -57,6 +59,35 @@ CContactSheetPane::CContactSheetPane(CPrintDlg& dialog, QWidget* parent) : QWidg
         form->addRow(box);
         connect(box, &QCheckBox::toggled, this, [this] { Changed(); });
     }
+    // The colours of the cell decorations and the page.
+    struct ColourField {
+        const char* label;
+        COLORREF ContactSheetSettings::*field;
+    };
+    const ColourField colours[] = {{"Frame colour...", &ContactSheetSettings::clrFrame},
+                                   {"Matte colour...", &ContactSheetSettings::clrColorMatte},
+                                   {"Edge colour...", &ContactSheetSettings::clrEdgeFade},
+                                   {"Shadow colour...", &ContactSheetSettings::clrDropShadow},
+                                   {"Page colour...", &ContactSheetSettings::clrBKGND}};
+    auto* colourRow = new QGridLayout;
+    int slot = 0;
+    for (const ColourField& colour : colours) {
+        auto* button = new QPushButton(tr(colour.label), this);
+        const auto field = colour.field;
+        connect(button, &QPushButton::clicked, this, [this, field] {
+            COLORREF& value = m_dialog.ContactSheet().*field;
+            const QColor chosen = QColorDialog::getColor(QColor(GetRValue(value), GetGValue(value), GetBValue(value)),
+                                                         this);
+            if (!chosen.isValid())
+                return;
+            value = RGB(static_cast<BYTE>(chosen.red()), static_cast<BYTE>(chosen.green()),
+                        static_cast<BYTE>(chosen.blue()));
+            Changed();
+        });
+        colourRow->addWidget(button, slot / 2, slot % 2);
+        ++slot;
+    }
+    form->addRow(colourRow);
     for (QCheckBox* box : {m_framePicture, m_backgroundPicture}) {
         auto* choose = new QPushButton(tr("Choose..."), this);
         const bool background = box == m_backgroundPicture;
