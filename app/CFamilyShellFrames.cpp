@@ -1,5 +1,7 @@
 #include "app/CFamilyShellFrames.h"
 
+#include "output/print/PrintCommands.h"
+
 #include "app/frames/COrquilAppFrames.h"
 #include "app/services/IShellDataManager.h"
 #include "app/services/ShellHelpers.h"
@@ -149,4 +151,9 @@ bool CFamilyShellFrames::PostDeviceRequest(HWND browser, std::unique_ptr<DeviceR
     if (!FrameOf(browser))
         return false;
     return orquil::window::PostOwnedMessage(browser, message, 0, std::move(request)) != FALSE;
+}
+
+void CFamilyShellFrames::PrintFiles(const std::vector<std::u16string>& files, bool alternate)
+{
+    orquil::print::PrintCommandLineFiles(files, alternate);
 }

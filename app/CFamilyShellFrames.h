@@ -30,8 +30,8 @@ public:
     /// The viewer's folder watch comes with the viewer frame: refused until then.
     bool StartFolderSync(HWND, const std::u16string&) override { return false; }
     bool PostDeviceRequest(HWND browser, std::unique_ptr<DeviceRequest> request, UINT message) override;
-    /// Printing comes with its own subsystem: nothing is printed until then.
-    void PrintFiles(const std::vector<std::u16string>&, bool) override {}
+    /// The print dialog over the files ("/p"), or its full-page print ("/p!").
+    void PrintFiles(const std::vector<std::u16string>& files, bool alternate) override;
 
 private:
     /// The frame of a handle; null for a handle of no frame.

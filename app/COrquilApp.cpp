@@ -36,6 +36,7 @@
 #include "options/ColorMgtOptions.h"
 #include "options/OnlineOptions.h"
 #include "output/presentations/GallivoDlg.h"
+#include "output/print/PrintCommands.h"
 #include "output/slideshow/SlideShowCommands.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/COrquilStatusBar.h"
@@ -428,6 +429,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     InstallDevelopPreparationHook();
     orquil::slideshow::InstallSlideShowCommands();
     orquil::presentations::InstallPresentationCommands();
+    orquil::print::InstallPrintCommands();
     StartIdleDriver();
     OutputDebugStringA("Startup complete.\n");
     return result;

@@ -78,6 +78,11 @@ void SetSlideshowLauncher(SlideshowLauncher launcher);
 /// The screensaver set-up, which lives above the frame too: false when it did not run.
 void SetScreensaverSetup(std::function<bool(QWidget* frame)> run);
 
+/// The print dialog, which lives above the frame: the program installs it at start-up. It runs
+/// in a launch kind and format over the entries; false when printing is not available.
+using PrintLauncher = std::function<bool(QWidget* frame, int launchKind, int format, const CDirRefTable& entries)>;
+void SetPrintLauncher(PrintLauncher launcher);
+
 /// What the commands need of the frame.
 class IToolFrame {
 public:

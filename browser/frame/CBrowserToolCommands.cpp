@@ -72,6 +72,12 @@ std::function<bool(QWidget*)>& ScreensaverSetup()
     return run;
 }
 
+orquil::browser::tools::PrintLauncher& Printing()
+{
+    static orquil::browser::tools::PrintLauncher launcher;
+    return launcher;
+}
+
 struct WaitCursor {
     WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
@@ -127,7 +133,10 @@ public:
         return true;
     }
     bool WriteDisc() override { return false; }
-    bool Print(int, int, const CDirRefTable&) override { return false; }
+    bool Print(int launchKind, int format, const CDirRefTable& entries) override
+    {
+        return Printing() && Printing()(m_owner, launchKind, format, entries);
+    }
     bool RunPrintLayout(const CDirRefTable&) override { return false; }
     // Without the slideshows installed the simple engine stands in, so the commands say the tool
     // is not there.
@@ -165,6 +174,11 @@ void orquil::browser::tools::SetScreensaverSetup(std::function<bool(QWidget* fra
 void orquil::browser::tools::SetSlideshowLauncher(SlideshowLauncher launcher)
 {
     toolcommands::Slideshows() = std::move(launcher);
+}
+
+void orquil::browser::tools::SetPrintLauncher(PrintLauncher launcher)
+{
+    toolcommands::Printing() = std::move(launcher);
 }
 
 std::unique_ptr<orquil::browser::tools::IBrowserTools> orquil::browser::tools::MakeDefaultBrowserTools(QWidget* owner)

@@ -1,0 +1,140 @@
+// A 3000 x 3000 contact sheet of 36 twelve-megapixel JPEGs (ORQUIL_BENCH_FULL=1; quick: 1000 x 1000
+// of 9 two-megapixel ones) written as one JPEG, with frames and drop shadows, beside libvips
+// making a sheet of the same grid: vips_thumbnail per picture, vips_arrayjoin, JPEG save. The
+// sheet does more per pixel (frames, shadows), so a ratio up to 2 is the goal.
+
+#include "bench/support/BenchRatios.h"
+#include "bench/support/DecoderPlugIns.h"
+
+#include "imageio/Image.h"
+#include "output/print/CPrintImage.h"
+#include "output/print/ContactSheetFiles.h"
+#include "output/print/Pagination.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+#include <vips/vips.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Inputs {
+    std::filesystem::path folder;
+    std::vector<std::string> files;
+    int side = 1000;
+    int columns = 3;
+};
+
+Inputs& Files()
+{
+    static Inputs inputs = [] {
+        Inputs in;
+        static int argc = 1;
+        static char name[] = "bench";
+        static char* argv[] = {name, nullptr};
+        // Fonts and painting need a GUI application, not a screen.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QGuiApplication(argc, argv);
+        VIPS_INIT("bench_print_sheet");
+        in.folder = orquil::bench::StartDecoderPlugIns("print-sheet");
+        const bool full = orquil::bench::FullSize();
+        const int count = full ? 36 : 9;
+        const int width = full ? 4000 : 1600, height = full ? 3000 : 1200;
+        in.side = full ? 3000 : 1000;
+        in.columns = full ? 6 : 3;
+        for (int i = 0; i < count; ++i) {
+            VipsImage* xy = nullptr;
+            VipsImage* scaled = nullptr;
+            VipsImage* rgb = nullptr;
+            VipsImage* bytes = nullptr;
+            vips_xyz(&xy, width, height, nullptr);
+            const double a[] = {255.0 / width, 255.0 / height};
+            const double b[] = {static_cast<double>(i * 20), 0.0};
+            vips_linear(xy, &scaled, a, b, 2, nullptr);
+            vips_bandjoin_const1(scaled, &rgb, 128.0, nullptr);
+            vips_cast_uchar(rgb, &bytes, nullptr);
+            const std::string file = (in.folder / ("p" + std::to_string(i) + ".jpg")).string();
+            vips_jpegsave(bytes, file.c_str(), "Q", 90, nullptr);
+            for (VipsImage* image : {xy, scaled, rgb, bytes})
+                g_object_unref(image);
+            in.files.push_back(file);
+        }
+        return in;
+    }();
+    return inputs;
+}
+
+void BM_ContactSheet_Ours(benchmark::State& state)
+{
+    Inputs& in = Files();
+    using namespace orquil::print;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<CPrintImage>> images;
+        PaginationInput input;
+        for (const std::string& file : in.files) {
+            const std::u16string path = orquil::text::Utf8ToUtf16(file);
+            images.push_back(std::make_unique<CPrintImage>(path, new Image(path.c_str(), 0), true));
+            input.images.push_back(images.back().get());
+        }
+        ContactSheetSettings sheet;
+        sheet.marginLeft = sheet.marginRight = sheet.marginTop = sheet.marginBottom = 10;
+        sheet.xThumbSpacing = sheet.yThumbSpacing = 10;
+        sheet.xFrameThickness = sheet.yFrameThickness = 4;
+        sheet.fUseFrame = 1;
+        sheet.fUseDropShadow = 1;
+        sheet.thumbColumns = static_cast<std::int16_t>(in.columns);
+        sheet.thumbRows = static_cast<std::int16_t>(in.columns);
+        input.format = 3;
+        input.metrics.width = input.metrics.height = in.side;
+        input.metrics.resX = input.metrics.resY = 100;
+        input.sheet = &sheet;
+        PaginationResult layout = Paginate(input);
+        SheetFileJob job;
+        job.context.format = 3;
+        job.context.metrics = input.metrics;
+        job.context.sheet = &sheet;
+        job.context.layout = &layout;
+        job.context.decode = [](PrintItem& item, QSize target) {
+            return DecodeItem(item, target, RECT{0, 0, 0, 0}, 1.0, false);
+        };
+        job.pages = &layout.pages;
+        job.imagePath = orquil::text::Utf8ToUtf16((in.folder / "ours.jpg").string());
+        job.askOverwrite = [](const std::u16string&, bool) { return kAnswerYesToAll; };
+        const SheetFileResult result = WriteContactSheetFiles(job);
+        benchmark::DoNotOptimize(result.imagesWritten);
+    }
+}
+BENCHMARK(BM_ContactSheet_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ContactSheet_Vips(benchmark::State& state)
+{
+    Inputs& in = Files();
+    const int cell = (in.side - 20) / in.columns - 10;
+    for (auto _ : state) {
+        std::vector<VipsImage*> thumbs;
+        for (const std::string& file : in.files) {
+            VipsImage* thumb = nullptr;
+            vips_thumbnail(file.c_str(), &thumb, cell, "height", cell, nullptr);
+            thumbs.push_back(thumb);
+        }
+        VipsImage* sheet = nullptr;
+        vips_arrayjoin(thumbs.data(), &sheet, static_cast<int>(thumbs.size()), "across", in.columns, "shim", 10,
+                       "hspacing", cell, "vspacing", cell, "halign", VIPS_ALIGN_CENTRE, "valign", VIPS_ALIGN_CENTRE,
+                       nullptr);
+        const std::string out = (in.folder / "vips.jpg").string();
+        vips_jpegsave(sheet, out.c_str(), "Q", 90, nullptr);
+        g_object_unref(sheet);
+        for (VipsImage* thumb : thumbs)
+            g_object_unref(thumb);
+    }
+}
+BENCHMARK(BM_ContactSheet_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("contact_sheet", "BM_ContactSheet_Ours", "BM_ContactSheet_Vips", Wall);
+
+} // namespace

@@ -1,0 +1,225 @@
+#include "output/print/CContactSheetPane.h"
+
+#include "output/print/CPageSettingsPane.h"
+#include "output/print/CPrintDlg.h"
+#include "output/print/PrintStrings.h"
+
+#include "platform/base/Text.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+
+namespace orquil::print {
+
+namespace {
+
+constexpr UINT IDS_DEFAULT_PRESET = 13481;
+
+char16_t DecimalSeparator()
+{
+    const QString point = QLocale().decimalPoint();
+    return point.isEmpty() ? u'.' : point.at(0).unicode();
+}
+
+} // namespace
+
+CContactSheetPane::CContactSheetPane(CPrintDlg& dialog, QWidget* parent) : QWidget(parent), m_dialog(dialog)
+{
+    setObjectName(QStringLiteral("ContactSheetPane"));
+    auto* form = new QFormLayout(this);
+    m_presets = new QComboBox(this);
+    m_saveAs = new QPushButton(tr("Save As..."), this);
+    m_delete = new QPushButton(tr("Delete"), this);
+    auto* presetRow = new QHBoxLayout;
+    presetRow->addWidget(m_presets, 1);
+    presetRow->addWidget(m_saveAs);
+    presetRow->addWidget(m_delete);
+    form->addRow(presetRow);
+    m_spacingX = new QLineEdit(this);
+    m_spacingY = new QLineEdit(this);
+    form->addRow(tr("Gap across"), m_spacingX);
+    form->addRow(tr("Gap down"), m_spacingY);
+    m_frame = new QCheckBox(tr("Frame"), this);
+    m_bevel = new QCheckBox(tr("Bevelled edges"), this);
+    m_edgeFade = new QCheckBox(tr("Faded edge"), this);
+    m_matte = new QCheckBox(tr("Matte"), this);
+    m_shadow = new QCheckBox(tr("Drop shadow"), this);
+    m_framePicture = new QCheckBox(tr("Frame picture"), this);
+    m_backgroundPicture = new QCheckBox(tr("Background picture"), this);
+    for (QCheckBox* box : {m_frame, m_bevel, m_edgeFade, m_matte, m_shadow}) {
+        form->addRow(box);
+        connect(box, &QCheckBox::toggled, this, [this] { Changed(); });
+    }
+    // The colours of the cell decorations and the page.
+    struct ColourField {
+        const char* label;
+        COLORREF ContactSheetSettings::*field;
+    };
+    const ColourField colours[] = {{"Frame colour...", &ContactSheetSettings::clrFrame},
+                                   {"Matte colour...", &ContactSheetSettings::clrColorMatte},
+                                   {"Edge colour...", &ContactSheetSettings::clrEdgeFade},
+                                   {"Shadow colour...", &ContactSheetSettings::clrDropShadow},
+                                   {"Page colour...", &ContactSheetSettings::clrBKGND}};
+    auto* colourRow = new QGridLayout;
+    int slot = 0;
+    for (const ColourField& colour : colours) {
+        auto* button = new QPushButton(tr(colour.label), this);
+        const auto field = colour.field;
+        connect(button, &QPushButton::clicked, this, [this, field] {
+            COLORREF& value = m_dialog.ContactSheet().*field;
+            const QColor chosen = QColorDialog::getColor(QColor(GetRValue(value), GetGValue(value), GetBValue(value)),
+                                                         this);
+            if (!chosen.isValid())
+                return;
+            value = RGB(static_cast<BYTE>(chosen.red()), static_cast<BYTE>(chosen.green()),
+                        static_cast<BYTE>(chosen.blue()));
+            Changed();
+        });
+        colourRow->addWidget(button, slot / 2, slot % 2);
+        ++slot;
+    }
+    form->addRow(colourRow);
+    for (QCheckBox* box : {m_framePicture, m_backgroundPicture}) {
+        auto* choose = new QPushButton(tr("Choose..."), this);
+        const bool background = box == m_backgroundPicture;
+        connect(choose, &QPushButton::clicked, this, [this, background] { ChoosePicture(background); });
+        connect(box, &QCheckBox::toggled, this, [this] { Changed(); });
+        form->addRow(box, choose);
+    }
+    for (QLineEdit* edit : {m_spacingX, m_spacingY})
+        connect(edit, &QLineEdit::textEdited, this, [this] { Changed(); });
+    connect(m_presets, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0)
+            SelectPreset(index == 0 ? u"Default" : m_presets->itemText(index).toStdU16String());
+    });
+    connect(m_saveAs, &QPushButton::clicked, this, [this] {
+        bool ok = false;
+        const QString name = QInputDialog::getText(this, tr("Save Preset"), tr("Name:"), QLineEdit::Normal, {}, &ok);
+        if (ok)
+            SavePresetAs(name.trimmed().toStdU16String());
+    });
+    connect(m_delete, &QPushButton::clicked, this, [this] {
+        if (m_presets->currentIndex() > 0)
+            DeletePreset(m_presets->currentText().toStdU16String());
+    });
+}
+
+void CContactSheetPane::FillPresets(const std::u16string& selected)
+{
+    m_loading = true;
+    m_presets->clear();
+    m_presets->addItem(PrintText(IDS_DEFAULT_PRESET, "Default"));
+    for (const std::u16string& name : PresetNames())
+        m_presets->addItem(QString::fromStdU16String(name));
+    const int index = selected.empty() ? 0 : m_presets->findText(QString::fromStdU16String(selected));
+    m_presets->setCurrentIndex(std::max(0, index));
+    m_delete->setEnabled(m_presets->currentIndex() > 0);
+    m_loading = false;
+}
+
+void CContactSheetPane::LoadControls()
+{
+    const ContactSheetSettings& s = m_dialog.ContactSheet();
+    FillPresets(s.strPresetName);
+    m_loading = true;
+    const double factor = m_dialog.GetFormat() == 3 || !m_dialog.PagePane() ? 1.0 : m_dialog.PagePane()->UnitFactor();
+    m_spacingX->setText(QString::fromStdU16String(FormatPrintNumber(s.xThumbSpacing * factor)));
+    m_spacingY->setText(QString::fromStdU16String(FormatPrintNumber(s.yThumbSpacing * factor)));
+    m_frame->setChecked(s.fUseFrame != 0);
+    m_bevel->setChecked(s.fUseBevelEdges != 0);
+    m_edgeFade->setChecked(s.fUseColorEdgeFrame != 0);
+    m_matte->setChecked(s.fUseColorMatte != 0);
+    m_shadow->setChecked(s.fUseDropShadow != 0);
+    m_framePicture->setChecked(!s.fUseFrameSolidColor);
+    m_backgroundPicture->setChecked(!s.fUseBkgndSolidColor);
+    m_loading = false;
+}
+
+void CContactSheetPane::Changed()
+{
+    if (m_loading)
+        return;
+    ContactSheetSettings& s = m_dialog.ContactSheet();
+    const double factor = m_dialog.GetFormat() == 3 || !m_dialog.PagePane() ? 1.0 : m_dialog.PagePane()->UnitFactor();
+    if (const auto x = ParsePrintNumber(m_spacingX->text().toStdU16String(), DecimalSeparator()))
+        s.xThumbSpacing = static_cast<float>(*x / factor);
+    if (const auto y = ParsePrintNumber(m_spacingY->text().toStdU16String(), DecimalSeparator()))
+        s.yThumbSpacing = static_cast<float>(*y / factor);
+    s.fUseFrame = m_frame->isChecked() ? 1 : 0;
+    s.fUseBevelEdges = m_bevel->isChecked() ? 1 : 0;
+    s.fUseColorEdgeFrame = m_edgeFade->isChecked() ? 1 : 0;
+    s.fUseColorMatte = m_matte->isChecked() ? 1 : 0;
+    s.fUseDropShadow = m_shadow->isChecked() ? 1 : 0;
+    s.fUseFrameSolidColor = m_framePicture->isChecked() ? 0 : 1;
+    s.fUseBkgndSolidColor = m_backgroundPicture->isChecked() ? 0 : 1;
+    // The settings no longer match a stored preset.
+    m_loading = true;
+    m_presets->setCurrentIndex(-1);
+    m_delete->setEnabled(false);
+    m_loading = false;
+    m_dialog.Repaginate();
+}
+
+void CContactSheetPane::ChoosePicture(bool background)
+{
+    ContactSheetSettings& s = m_dialog.ContactSheet();
+    std::u16string& path = background ? s.strBkgndImageFN : s.strFrameImageFN;
+    const QString chosen = QFileDialog::getOpenFileName(this, tr("Choose a Picture"), QString::fromStdU16String(path));
+    if (chosen.isEmpty())
+        return;
+    path = chosen.toStdU16String();
+    (background ? m_backgroundPicture : m_framePicture)->setChecked(true);
+    Changed();
+}
+
+std::vector<std::u16string> CContactSheetPane::PresetNames() const
+{
+    return ListContactSheetPresets(m_dialog.SettingsKey(), PresetFamilyForMode(m_dialog.GetMode()));
+}
+
+bool CContactSheetPane::SavePresetAs(const std::u16string& name)
+{
+    if (!IsValidPresetName(name))
+        return false;
+    ContactSheetSettings& s = m_dialog.ContactSheet();
+    // Names that differ only in letter case share one key: the stored spelling wins.
+    std::u16string stored = name;
+    for (const std::u16string& existing : PresetNames())
+        if (orquil::text::EqualsNoCase(existing, name))
+            stored = existing;
+    s.strPresetName = stored;
+    if (!SaveContactSheetPreset(m_dialog.SettingsKey(), m_dialog.GetMode(), s, false))
+        return false;
+    FillPresets(stored);
+    return true;
+}
+
+void CContactSheetPane::SelectPreset(const std::u16string& name)
+{
+    ContactSheetSettings& s = m_dialog.ContactSheet();
+    s.strPresetName = orquil::text::EqualsNoCase(name, u"Default") ? std::u16string() : name;
+    LoadContactSheetPreset(m_dialog.SettingsKey(), m_dialog.GetMode(), s);
+    LoadControls();
+    m_dialog.Repaginate();
+}
+
+bool CContactSheetPane::DeletePreset(const std::u16string& name)
+{
+    if (!DeleteContactSheetPreset(m_dialog.SettingsKey(), PresetFamilyForMode(m_dialog.GetMode()), name))
+        return false;
+    if (orquil::text::EqualsNoCase(m_dialog.ContactSheet().strPresetName, name))
+        m_dialog.ContactSheet().strPresetName.clear();
+    FillPresets(m_dialog.ContactSheet().strPresetName);
+    return true;
+}
+
+} // namespace orquil::print

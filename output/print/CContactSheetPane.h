@@ -1,0 +1,58 @@
+#pragma once
+// The contact-sheet format pane of the print dialog: the named presets (choose, save as,
+// delete), the gaps between cells and the cell decorations (frame, bevel, edge fade, matte,
+// drop shadow). Every change lays the pages out again.
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace orquil::print {
+
+class CPrintDlg;
+
+class CContactSheetPane : public QWidget {
+public:
+    CContactSheetPane(CPrintDlg& dialog, QWidget* parent = nullptr);
+
+    void LoadControls();
+    /// The stored presets of the dialog's family, "Default" left out.
+    std::vector<std::u16string> PresetNames() const;
+    /// Saves the current settings under a new name; false for a name that clashes with a key.
+    bool SavePresetAs(const std::u16string& name);
+    /// Loads a stored preset ("Default" for the default one) into the settings.
+    void SelectPreset(const std::u16string& name);
+    bool DeletePreset(const std::u16string& name);
+
+    QCheckBox* FrameBox() const { return m_frame; }
+    QCheckBox* ShadowBox() const { return m_shadow; }
+    QCheckBox* BackgroundPictureBox() const { return m_backgroundPicture; }
+
+private:
+    void FillPresets(const std::u16string& selected);
+    void Changed();
+    void ChoosePicture(bool background);
+
+    CPrintDlg& m_dialog;
+    bool m_loading = false;
+    QComboBox* m_presets = nullptr;
+    QPushButton* m_saveAs = nullptr;
+    QPushButton* m_delete = nullptr;
+    QLineEdit* m_spacingX = nullptr;
+    QLineEdit* m_spacingY = nullptr;
+    QCheckBox* m_frame = nullptr;
+    QCheckBox* m_bevel = nullptr;
+    QCheckBox* m_edgeFade = nullptr;
+    QCheckBox* m_matte = nullptr;
+    QCheckBox* m_shadow = nullptr;
+    QCheckBox* m_framePicture = nullptr;
+    QCheckBox* m_backgroundPicture = nullptr;
+};
+
+} // namespace orquil::print

@@ -1,0 +1,213 @@
+#include "output/print/CPageSettingsPane.h"
+
+#include "output/print/CPrintDlg.h"
+#include "output/print/PrintStrings.h"
+
+#include "platform/lang/LanguageBundle.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace orquil::print {
+
+namespace {
+
+constexpr UINT IDS_MARGIN_LABELS[4] = {13477, 13478, 13479, 13480};
+const char* const kMarginFallbacks[4] = {"Top", "Bottom", "Left", "Right"};
+const char* const kPositionFallbacks[9] = {"Top left",    "Top centre",    "Top right",
+                                           "Middle left", "Centre",        "Middle right",
+                                           "Bottom left", "Bottom centre", "Bottom right"};
+
+} // namespace
+
+std::optional<double> ParsePrintNumber(const std::u16string& text, char16_t decimalSeparator)
+{
+    if (text.empty())
+        return std::nullopt;
+    std::string narrow;
+    for (char16_t c : text) {
+        if (c >= u'0' && c <= u'9')
+            narrow.push_back(static_cast<char>(c));
+        else if (c == u'.' || c == decimalSeparator)
+            narrow.push_back('.');
+        else
+            return std::nullopt;
+    }
+    double value = 0;
+    const auto result = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
+    if (result.ec != std::errc() || result.ptr != narrow.data() + narrow.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::u16string FormatPrintNumber(double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    return result.ec == std::errc() ? std::u16string(buffer, result.ptr) : u"0.00";
+}
+
+MarginEntry CheckMargin(const std::u16string& text, char16_t decimalSeparator, double unitFactor, double paperInches,
+                        double oppositeInches)
+{
+    MarginEntry entry;
+    const std::optional<double> value = ParsePrintNumber(text, decimalSeparator);
+    if (!value || *value < 0) {
+        entry.replaced = true;
+        return entry;
+    }
+    entry.shown = *value;
+    if (paperInches > 0) {
+        // Both margins together never pass the paper: this one gets what the other leaves.
+        const double largest = std::max(0.0, paperInches - std::max(0.0, oppositeInches)) * unitFactor;
+        const double largestShown = std::floor(largest * 100.0 + 1e-6) / 100.0;
+        if (entry.shown > largestShown + 1e-9) {
+            entry.shown = largestShown;
+            entry.replaced = true;
+        }
+    }
+    return entry;
+}
+
+MarginEntry CheckGamma(const std::u16string& text, char16_t decimalSeparator)
+{
+    MarginEntry entry;
+    const std::optional<double> value = ParsePrintNumber(text, decimalSeparator);
+    entry.shown = value ? *value : 0.1;
+    entry.replaced = !value;
+    if (entry.shown < 0.1) {
+        entry.shown = 0.1;
+        entry.replaced = true;
+    } else if (entry.shown > 3.0) {
+        entry.shown = 3.0;
+        entry.replaced = true;
+    }
+    return entry;
+}
+
+CPageSettingsPane::CPageSettingsPane(CPrintDlg& dialog, QWidget* parent) : QWidget(parent), m_dialog(dialog)
+{
+    setObjectName(QStringLiteral("PageSettingsPane"));
+    if (QLocale().measurementSystem() == QLocale::MetricSystem)
+        m_unitFactor = 25.4;
+    const QString point = QLocale().decimalPoint();
+    if (!point.isEmpty())
+        m_separator = point.at(0).unicode();
+    auto* form = new QFormLayout(this);
+    for (int side = 0; side < 4; ++side) {
+        m_margins[side] = new QLineEdit(this);
+        connect(m_margins[side], &QLineEdit::textEdited, this, [this, side] { OnMarginEdited(side); });
+        form->addRow(PrintText(IDS_MARGIN_LABELS[side], kMarginFallbacks[side]), m_margins[side]);
+    }
+    m_position = new QComboBox(this);
+    for (int i = 0; i < 9; ++i)
+        m_position->addItem(PrintText(IDS_POSITION_FIRST + static_cast<UINT>(i), kPositionFallbacks[i]));
+    connect(m_position, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_loading || index < 0 || m_dialog.GetFormat() != 1 || index == m_dialog.FullPage().nPosition)
+            return;
+        m_dialog.FullPage().nPosition = static_cast<std::uint8_t>(index);
+        m_dialog.Repaginate();
+    });
+    form->addRow(m_position);
+    m_autoRotate = new QCheckBox(tr("Rotate to fit the page"), this);
+    m_keepAspect = new QCheckBox(tr("Keep the proportions"), this);
+    m_crop = new QRadioButton(tr("Crop to fill"), this);
+    m_fit = new QRadioButton(tr("Fit inside"), this);
+    connect(m_autoRotate, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_loading && m_dialog.FullPage().fIsAutoRotate != (on ? 1 : 0)) {
+            m_dialog.FullPage().fIsAutoRotate = on ? 1 : 0;
+            m_dialog.Repaginate();
+        }
+    });
+    connect(m_keepAspect, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_loading)
+            return;
+        m_dialog.FullPage().fMaintainAspect = on ? 1 : 0;
+        m_crop->setEnabled(on);
+        m_fit->setEnabled(on);
+        m_dialog.Repaginate();
+    });
+    connect(m_crop, &QRadioButton::toggled, this, [this](bool on) {
+        if (!m_loading && m_dialog.FullPage().fIsCropToFit != (on ? 1 : 0)) {
+            m_dialog.FullPage().fIsCropToFit = on ? 1 : 0;
+            m_dialog.Repaginate();
+        }
+    });
+    form->addRow(m_autoRotate);
+    form->addRow(m_keepAspect);
+    form->addRow(m_crop);
+    form->addRow(m_fit);
+}
+
+float* CPageSettingsPane::MarginField(int side)
+{
+    const int format = m_dialog.GetFormat();
+    if (format != 1 && format != 2)
+        return nullptr;
+    CommonPrintSettings& s = format == 1 ? static_cast<CommonPrintSettings&>(m_dialog.FullPage())
+                                         : static_cast<CommonPrintSettings&>(m_dialog.ContactSheet());
+    float* fields[4] = {&s.marginTop, &s.marginBottom, &s.marginLeft, &s.marginRight};
+    return fields[side];
+}
+
+void CPageSettingsPane::LoadControls()
+{
+    m_loading = true;
+    const int format = m_dialog.GetFormat();
+    const CommonPrintSettings& s = format == 2 || format == 3
+                                       ? static_cast<const CommonPrintSettings&>(m_dialog.ContactSheet())
+                                       : static_cast<const CommonPrintSettings&>(m_dialog.FullPage());
+    const float values[4] = {s.marginTop, s.marginBottom, s.marginLeft, s.marginRight};
+    for (int side = 0; side < 4; ++side)
+        m_margins[side]->setText(QString::fromStdU16String(FormatPrintNumber(values[side] * m_unitFactor)));
+    if (m_dialog.FullPage().nPosition > 8)
+        m_dialog.FullPage().nPosition = 1;
+    m_position->setCurrentIndex(s.nPosition <= 8 ? s.nPosition : 1);
+    const FullPageSettings& full = m_dialog.FullPage();
+    m_autoRotate->setChecked(full.fIsAutoRotate != 0);
+    m_keepAspect->setChecked(full.fMaintainAspect != 0);
+    m_crop->setChecked(full.fIsCropToFit != 0);
+    m_fit->setChecked(full.fIsCropToFit == 0);
+    const bool fullPage = format == 1;
+    for (QWidget* w : std::initializer_list<QWidget*>{m_position, m_autoRotate, m_keepAspect})
+        w->setEnabled(fullPage);
+    m_crop->setEnabled(fullPage && full.fMaintainAspect);
+    m_fit->setEnabled(fullPage && full.fMaintainAspect);
+    m_loading = false;
+}
+
+void CPageSettingsPane::OnMarginEdited(int side)
+{
+    if (m_loading)
+        return;
+    const PageMetrics& m = m_dialog.Metrics();
+    const bool vertical = side < 2;
+    const double paper = vertical ? (m.resY > 0 ? static_cast<double>(m.height) / m.resY : 0)
+                                  : (m.resX > 0 ? static_cast<double>(m.width) / m.resX : 0);
+    float* field = MarginField(side);
+    float* opposite = MarginField(side ^ 1);
+    const MarginEntry entry = CheckMargin(m_margins[side]->text().toStdU16String(), m_separator, m_unitFactor, paper,
+                                          opposite ? *opposite : 0.0);
+    if (entry.replaced) {
+        m_loading = true;
+        m_margins[side]->setText(QString::fromStdU16String(FormatPrintNumber(entry.shown)));
+        m_margins[side]->setFocus();
+        m_margins[side]->selectAll();
+        m_loading = false;
+    }
+    if (field) {
+        *field = static_cast<float>(entry.shown / m_unitFactor);
+        m_dialog.Repaginate();
+    }
+}
+
+} // namespace orquil::print

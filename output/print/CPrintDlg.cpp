@@ -1,0 +1,1291 @@
+#include "output/print/CPrintDlg.h"
+#include "output/print/PrintStrings.h"
+
+#include "output/print/CContactSheetPane.h"
+#include "output/print/CHeaderFooterPane.h"
+#include "output/print/CPageSettingsPane.h"
+#include "output/print/ContactSheetFiles.h"
+#include "output/print/PageRendering.h"
+#include "output/print/PrintJob.h"
+
+#include "imageio/Image.h"
+#include "imaging/CDIB.h"
+#include "platform/base/WinMath.h"
+#include "platform/gdi/CDC.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/Synch.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QIcon>
+#include <QPageSize>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPixmap>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace orquil::print {
+
+namespace {
+
+constexpr UINT IDS_PRINTER_TAB = 13300;
+constexpr UINT IDS_PAGE_TAB = 13301;
+constexpr UINT IDS_TEXT_TABS[3] = {13340, 13341, 13342};
+constexpr UINT IDS_PAGE_INDICATOR = 13319;
+constexpr UINT IDS_ACTUAL_SIZE = 13329;
+constexpr UINT IDS_FIT_TO_PAGE = 13330;
+constexpr UINT IDS_PRINT_CAPTION = 13354;
+constexpr UINT IDS_PRINTER_FAILED = 13357;
+constexpr UINT IDS_OVERWRITE = 13368;
+constexpr UINT IDS_CANNOT_WRITE = 13369;
+constexpr UINT IDS_SHEET_CAPTION = 13370;
+constexpr UINT IDS_ENCODER_FAILED = 13371;
+constexpr UINT IDS_WRONG_EXTENSION = 13372;
+constexpr UINT IDS_TITLE_SHEET_FILE = 13373;
+constexpr UINT IDS_CREATE_BUTTON = 13376;
+constexpr UINT IDS_OUTPUT_TAB = 13364;
+constexpr UINT IDS_TITLE_SHEET = 13374;
+constexpr UINT IDS_TITLE_PRINT = 13375;
+constexpr UINT IDS_PDF_PRINTER = 13470;
+constexpr UINT IDS_NO_PRINTER_SETUP = 13482;
+constexpr UINT IDS_PRINTING = 13483;
+constexpr UINT IDS_RESOLUTION_FIRST = 13377;
+constexpr UINT IDS_FILTER_FIRST = 13383;
+constexpr UINT IDS_FULL_PAGE_RADIO = 13471;
+constexpr UINT IDS_SHEET_RADIO = 13472;
+constexpr UINT IDS_LAYOUT_RADIO = 13473;
+constexpr UINT IDS_PRINT_BUTTON = 13474;
+constexpr UINT IDS_CLOSE_BUTTON = 13475;
+constexpr UINT IDS_COPIES_LABEL = 13476;
+constexpr UINT IDS_DOES_NOT_FIT = 13395;
+
+QString FromU16(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+} // namespace
+
+namespace {
+
+std::u16string ContactSheetExtension(DWORD formatCode)
+{
+    std::u16string extension = FormatExtension(formatCode);
+    for (char16_t& c : extension)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    return extension.empty() ? u"jpg" : extension;
+}
+
+} // namespace
+
+QImage LayoutPreview(const CLayout& layout, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(image.rect().adjusted(0, 0, -1, -1));
+    const bool fullPage = layout.PageWidth == 0 || layout.PageHeight == 0;
+    const double sx = fullPage ? (size.width() - 4) / 100.0 : (size.width() - 4) / static_cast<double>(layout.PageWidth);
+    const double sy = fullPage ? (size.height() - 4) / 100.0 : (size.height() - 4) / static_cast<double>(layout.PageHeight);
+    const double scale = std::min(sx, sy);
+    for (const RECT& cell : layout.PortraitCells) {
+        const QRectF r(2 + cell.left * (fullPage ? sx : scale), 2 + cell.top * (fullPage ? sy : scale),
+                       (cell.right - cell.left) * (fullPage ? sx : scale), (cell.bottom - cell.top) * (fullPage ? sy : scale));
+        painter.fillRect(r, QColor(0x9a, 0xb8, 0xd8));
+        painter.drawRect(r);
+    }
+    return image;
+}
+
+std::u16string PdfPrinterName()
+{
+    std::u16string name = orquil::lang::LoadString(IDS_PDF_PRINTER);
+    return name.empty() ? u"Print to PDF file" : name;
+}
+
+/// The preview area: the current page scaled into the largest rectangle of the paper's shape.
+class CPrintPreview : public QWidget {
+public:
+    explicit CPrintPreview(CPrintDlg& dialog) : QWidget(&dialog), m_dialog(dialog)
+    {
+        setMinimumSize(240, 300);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Mid));
+        const RECT area{8, 8, width() - 8, height() - 8};
+        const RECT page = PreviewPageRect(area, m_dialog.Metrics().width, m_dialog.Metrics().height);
+        const QRect target(QPoint(page.left, page.top), QPoint(page.right - 1, page.bottom - 1));
+        if (target.width() < 2 || target.height() < 2)
+            return;
+        painter.drawImage(target.topLeft(), m_dialog.RenderPreview(target.size()));
+        painter.setPen(Qt::black);
+        painter.drawRect(target.adjusted(0, 0, -1, -1));
+    }
+
+private:
+    CPrintDlg& m_dialog;
+};
+
+CPrintDlg::CPrintDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PrintDialog"));
+    setSizeGripEnabled(true);
+    m_layouts = BuildStandardLayouts();
+}
+
+CPrintDlg::~CPrintDlg()
+{
+    m_cancelPrint = true;
+    if (m_printThread.joinable())
+        m_printThread.join();
+    StopWorkers();
+    ClearImages();
+}
+
+void CPrintDlg::ClearImages()
+{
+    // A job still drawing uses the pictures: it ends first.
+    if (m_printThread.joinable())
+        m_printThread.join();
+    StopWorkers();
+    m_pages.clear();
+    {
+        std::lock_guard guard(m_previewLock);
+        m_previewCache.clear();
+    }
+    m_images.clear();
+}
+
+QString CPrintDlg::Text(UINT id, const char* fallback) const
+{
+    const std::u16string text = orquil::lang::LoadString(id);
+    return text.empty() ? QString::fromUtf8(fallback) : FromU16(text);
+}
+
+void CPrintDlg::Initialise()
+{
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    switch (m_mode) {
+    case 0:
+        m_format = m_visibleRun ? LoadCurrentPrintFormat(m_settingsKey) : 1;
+        LoadFullPageSettings(m_settingsKey, m_full);
+        LoadContactSheetPreset(m_settingsKey, m_mode, m_sheet);
+        break;
+    case 2:
+        m_format = 2;
+        LoadContactSheetPreset(m_settingsKey, m_mode, m_sheet);
+        break;
+    case 3:
+        m_format = 3;
+        LoadContactSheetPreset(m_settingsKey, m_mode, m_sheet);
+        if (m_sheetImagePath.empty())
+            m_sheetImagePath = m_sheet.strLastOutputFilePath;
+        if (m_sheetMapPath.empty())
+            m_sheetMapPath = m_sheet.strLastOutputImageMap;
+        // Without a stored name the sheet goes beside the first picture.
+        if (m_sheetImagePath.empty() && !m_images.empty()) {
+            const std::u16string& first = m_images.front()->GetName();
+            const std::size_t slash = first.find_last_of(u"/\\");
+            const std::u16string folder = slash == std::u16string::npos ? u"" : first.substr(0, slash + 1);
+            m_sheetImagePath = folder + u"ContactSheet." + ContactSheetExtension(m_sheet.dwFormatID);
+            if (m_sheetMapPath.empty())
+                m_sheetMapPath = folder + u"ContactSheet.html";
+        }
+        break;
+    case 4:
+        m_format = 4;
+        LoadFullPageSettings(m_settingsKey, m_full);
+        break;
+    default:
+        m_format = 1;
+        LoadFullPageSettings(m_settingsKey, m_full);
+        break;
+    }
+    if (m_mode != 2 && m_mode != 3 && m_full.iLastUsedLayout > 0 && FindLayout(m_layouts, m_full.iLastUsedLayout))
+        m_layoutId = m_full.iLastUsedLayout;
+    BuildWindow();
+    // A stored printer that is gone falls back to the default queue.
+    SetPrinter(m_format == 2 ? m_sheet.lastPrinter : m_full.lastPrinter);
+    UpdateTitle();
+    UpdateNavigation();
+}
+
+int CPrintDlg::exec()
+{
+    Initialise();
+    QMetaObject::invokeMethod(this, [this] { FireStartTimer(); }, Qt::QueuedConnection);
+    const int result = QDialog::exec();
+    StopWorkers();
+    return result;
+}
+
+void CPrintDlg::FireStartTimer()
+{
+    if (!m_started)
+        Repaginate();
+}
+
+void CPrintDlg::BuildWindow()
+{
+    m_building = true;
+    auto* top = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    if (m_mode == 0) {
+        auto* box = new QGroupBox(this);
+        auto* radios = new QVBoxLayout(box);
+        m_formatButtons = new QButtonGroup(this);
+        const std::pair<int, QString> formats[] = {{1, Text(IDS_FULL_PAGE_RADIO, "&Full page")},
+                                                   {2, Text(IDS_SHEET_RADIO, "&Contact sheet")},
+                                                   {4, Text(IDS_LAYOUT_RADIO, "&Layout")}};
+        for (const auto& [id, label] : formats) {
+            auto* radio = new QRadioButton(label, box);
+            radio->setChecked(id == m_format);
+            m_formatButtons->addButton(radio, id);
+            radios->addWidget(radio);
+        }
+        connect(m_formatButtons, &QButtonGroup::idClicked, this, [this](int id) { SelectFormat(id); });
+        left->addWidget(box);
+    }
+    auto* form = new QFormLayout;
+    m_sizeBox = new QComboBox(this);
+    for (const FullPageFormat& format : BuiltInFullPageFormats()) {
+        QString label = format.Type == 1   ? Text(IDS_ACTUAL_SIZE, "Actual size")
+                        : format.Type == 6 ? Text(IDS_FIT_TO_PAGE, "Fit to page")
+                                           : FromU16(FullPageFormatText(format));
+        m_sizeBox->addItem(label, format.Type);
+    }
+    for (const FullPageFormat& format : ParseCustomFormats(m_full.customFormats))
+        m_sizeBox->addItem(FromU16(FullPageFormatText(format)), 7);
+    m_sizeBox->setCurrentIndex(std::max(0, m_sizeBox->findData(static_cast<int>(m_full.nSize))));
+    connect(m_sizeBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_building || index < 0)
+            return;
+        m_full.nSize = static_cast<std::uint8_t>(m_sizeBox->itemData(index).toInt());
+        m_full.iLastUsedFormat = index;
+        Repaginate();
+    });
+    form->addRow(tr("Size"), m_sizeBox);
+    m_layoutBox = new QComboBox(this);
+    m_layoutBox->setIconSize(QSize(36, 48));
+    connect(m_layoutBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_building && index >= 0)
+            SetLayoutId(m_layoutBox->itemData(index).toInt());
+    });
+    form->addRow(tr("Layout"), m_layoutBox);
+    m_columnsSpin = new QSpinBox(this);
+    m_columnsSpin->setRange(1, 99);
+    m_columnsSpin->setValue(std::max<int>(1, m_sheet.thumbColumns));
+    m_rowsSpin = new QSpinBox(this);
+    m_rowsSpin->setRange(1, 99);
+    m_rowsSpin->setValue(std::max<int>(1, m_sheet.thumbRows));
+    connect(m_columnsSpin, &QSpinBox::valueChanged, this, [this](int v) {
+        if (!m_building) {
+            m_sheet.thumbColumns = static_cast<std::int16_t>(v);
+            Repaginate();
+        }
+    });
+    connect(m_rowsSpin, &QSpinBox::valueChanged, this, [this](int v) {
+        if (!m_building) {
+            m_sheet.thumbRows = static_cast<std::int16_t>(v);
+            Repaginate();
+        }
+    });
+    form->addRow(tr("Columns"), m_columnsSpin);
+    form->addRow(tr("Rows"), m_rowsSpin);
+    left->addLayout(form);
+    if (m_mode == 0 || m_mode == 2 || m_mode == 3) {
+        m_sheetPane = new CContactSheetPane(*this, this);
+        left->addWidget(m_sheetPane);
+    }
+    auto* texts = new QTabWidget(this);
+    const char* const tabNames[3] = {"Header", "Footer", "Caption"};
+    for (int kind = 0; kind < 3; ++kind) {
+        m_textPanes[kind] = new CHeaderFooterPane(*this, static_cast<CHeaderFooterPane::Kind>(kind), texts);
+        texts->addTab(m_textPanes[kind], Text(IDS_TEXT_TABS[kind], tabNames[kind]));
+    }
+    texts->setCurrentIndex(2);
+    left->addWidget(texts, 1);
+    auto* copiesRow = new QHBoxLayout;
+    auto* copiesLabel = new QLabel(Text(IDS_COPIES_LABEL, "Copies of each image:"), this);
+    copiesLabel->setVisible(m_mode != 3);
+    copiesRow->addWidget(copiesLabel);
+    m_copiesSpin = new QSpinBox(this);
+    m_copiesSpin->setRange(1, 999);
+    m_copiesSpin->setValue(m_copies);
+    connect(m_copiesSpin, &QSpinBox::valueChanged, this, [this](int v) {
+        if (!m_building && v != m_copies) {
+            m_copies = v;
+            Repaginate();
+        }
+    });
+    copiesRow->addWidget(m_copiesSpin);
+    left->addLayout(copiesRow);
+    top->addLayout(left);
+
+    auto* centre = new QVBoxLayout;
+    m_preview = new CPrintPreview(*this);
+    centre->addWidget(m_preview, 1);
+    auto* nav = new QHBoxLayout;
+    m_firstButton = new QPushButton(QStringLiteral("|<"), this);
+    m_prevButton = new QPushButton(QStringLiteral("<"), this);
+    m_pageLabel = new QLabel(this);
+    m_pageLabel->setAlignment(Qt::AlignCenter);
+    m_nextButton = new QPushButton(QStringLiteral(">"), this);
+    m_lastButton = new QPushButton(QStringLiteral(">|"), this);
+    connect(m_firstButton, &QPushButton::clicked, this, [this] { GoToPage(1); });
+    connect(m_prevButton, &QPushButton::clicked, this, [this] { GoToPage(m_currentPage - 1); });
+    connect(m_nextButton, &QPushButton::clicked, this, [this] { GoToPage(m_currentPage + 1); });
+    connect(m_lastButton, &QPushButton::clicked, this, [this] { GoToPage(GetPageCount()); });
+    nav->addStretch(1);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_firstButton, m_prevButton, m_pageLabel, m_nextButton, m_lastButton})
+        nav->addWidget(w);
+    nav->addStretch(1);
+    centre->addLayout(nav);
+    top->addLayout(centre, 1);
+
+    auto* right = new QVBoxLayout;
+    if (m_mode == 3) {
+        auto* outputBox = new QGroupBox(Text(IDS_OUTPUT_TAB, "Output"), this);
+        auto* outputForm = new QFormLayout(outputBox);
+        m_sheetPathEdit = new QLineEdit(FromU16(m_sheetImagePath), outputBox);
+        connect(m_sheetPathEdit, &QLineEdit::textEdited, this,
+                [this](const QString& text) { m_sheetImagePath = text.toStdU16String(); });
+        outputForm->addRow(tr("File"), m_sheetPathEdit);
+        m_sheetFormatBox = new QComboBox(outputBox);
+        for (const char* code : {"JPG", "PNG", "BMP", "TIF"}) {
+            const DWORD id = static_cast<DWORD>(code[0]) | (static_cast<DWORD>(code[1]) << 8) |
+                             (static_cast<DWORD>(code[2]) << 16);
+            m_sheetFormatBox->addItem(QString::fromLatin1(code), static_cast<uint>(id));
+        }
+        m_sheetFormatBox->setCurrentIndex(std::max(0, m_sheetFormatBox->findData(static_cast<uint>(m_sheet.dwFormatID))));
+        connect(m_sheetFormatBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+            if (index >= 0)
+                m_sheet.dwFormatID = m_sheetFormatBox->itemData(index).toUInt();
+        });
+        outputForm->addRow(tr("Format"), m_sheetFormatBox);
+        m_outputWidthSpin = new QSpinBox(outputBox);
+        m_outputHeightSpin = new QSpinBox(outputBox);
+        for (QSpinBox* spin : {m_outputWidthSpin, m_outputHeightSpin})
+            spin->setRange(1, 3000);
+        m_outputWidthSpin->setValue(m_sheet.siOutputPage.cx);
+        m_outputHeightSpin->setValue(m_sheet.siOutputPage.cy);
+        auto changed = [this](int) {
+            if (!m_building)
+                SetOutputPage(m_outputWidthSpin->value(), m_outputHeightSpin->value());
+        };
+        connect(m_outputWidthSpin, &QSpinBox::valueChanged, this, changed);
+        connect(m_outputHeightSpin, &QSpinBox::valueChanged, this, changed);
+        outputForm->addRow(tr("Width"), m_outputWidthSpin);
+        outputForm->addRow(tr("Height"), m_outputHeightSpin);
+        right->addWidget(outputBox);
+    }
+    auto* printerBox = new QGroupBox(Text(IDS_PRINTER_TAB, "Printer"), this);
+    auto* printerForm = new QFormLayout(printerBox);
+    m_printerBox = new QComboBox(printerBox);
+    for (const QString& name : QPrinterInfo::availablePrinterNames())
+        m_printerBox->addItem(name);
+    m_printerBox->addItem(FromU16(PdfPrinterName()));
+    connect(m_printerBox, &QComboBox::currentTextChanged, this, [this](const QString& name) {
+        if (!m_building)
+            SetPrinter(name.toStdU16String());
+    });
+    printerForm->addRow(m_printerBox);
+    auto* setup = new QPushButton(tr("Page Setup..."), printerBox);
+    connect(setup, &QPushButton::clicked, this, [this] {
+        if (!m_printer)
+            return;
+        // The queue's own paper, orientation and options.
+        QPageSetupDialog dialog(m_printer.get(), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        UpdateMetrics();
+        if (m_started)
+            Repaginate();
+        if (m_preview)
+            m_preview->update();
+    });
+    auto* addPrinter = new QPushButton(tr("Add Printer..."), printerBox);
+    connect(addPrinter, &QPushButton::clicked, this, [this] {
+        // The desktop's own printer set-up adds queues; the list is read again when it ends.
+        HANDLE process = orquil::StartProcess("/usr/bin/system-config-printer", {});
+        if (!process) {
+            const std::u16string caption = m_appTitle + u" - " + orquil::lang::LoadString(IDS_PRINT_CAPTION);
+            MessageBoxW(nullptr, orquil::lang::LoadString(IDS_NO_PRINTER_SETUP).c_str(), caption.c_str(),
+                        MB_OK | MB_ICONINFORMATION);
+            return;
+        }
+        CloseHandle(process);
+    });
+    auto* setupRow = new QHBoxLayout;
+    setupRow->addWidget(setup);
+    setupRow->addWidget(addPrinter);
+    printerForm->addRow(setupRow);
+    m_pdfPathEdit = new QLineEdit(printerBox);
+    connect(m_pdfPathEdit, &QLineEdit::textEdited, this, [this](const QString& text) { m_pdfPath = text.toStdU16String(); });
+    printerForm->addRow(tr("PDF file"), m_pdfPathEdit);
+    m_gammaBox = new QCheckBox(tr("Gamma correction"), printerBox);
+    m_gammaEdit = new QLineEdit(printerBox);
+    connect(m_gammaBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_building)
+            SetGamma(on, ActiveSettings().gamma);
+    });
+    connect(m_gammaEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QString point = QLocale().decimalPoint();
+        const MarginEntry entry = CheckGamma(text.toStdU16String(), point.isEmpty() ? u'.' : point.at(0).unicode());
+        if (entry.replaced) {
+            m_gammaEdit->setText(QString::fromStdU16String(FormatPrintNumber(entry.shown)));
+            m_gammaEdit->setFocus();
+            m_gammaEdit->selectAll();
+        }
+        SetGamma(m_gammaBox->isChecked(), entry.shown);
+    });
+    printerForm->addRow(m_gammaBox, m_gammaEdit);
+    m_resolutionBox = new QComboBox(printerBox);
+    const std::pair<int, const char*> resolutions[] = {{0, "Printer resolution"}, {75, "75 dpi"}, {150, "150 dpi"},
+                                                       {200, "200 dpi"}, {300, "300 dpi"}, {600, "600 dpi"}};
+    for (std::size_t i = 0; i < std::size(resolutions); ++i)
+        m_resolutionBox->addItem(Text(IDS_RESOLUTION_FIRST + static_cast<UINT>(i), resolutions[i].second),
+                                 resolutions[i].first);
+    m_filterBox = new QComboBox(printerBox);
+    const char* const filters[] = {"Default filter", "Nearest neighbour", "Bilinear", "Bicubic", "Bell",
+                                   "B-spline", "Lanczos", "Mitchell"};
+    for (int i = 0; i < 8; ++i)
+        m_filterBox->addItem(Text(IDS_FILTER_FIRST + static_cast<UINT>(i), filters[i]), i - 1);
+    connect(m_resolutionBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_building || index < 0 || m_format == 3)
+            return;
+        ActiveSettings().netDPI = static_cast<std::uint16_t>(m_resolutionBox->itemData(index).toInt());
+        m_filterBox->setEnabled(ActiveSettings().netDPI != 0);
+    });
+    connect(m_filterBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_building && index >= 0)
+            ActiveSettings().nFilter = m_filterBox->itemData(index).toInt();
+    });
+    printerForm->addRow(tr("Resolution"), m_resolutionBox);
+    printerForm->addRow(tr("Filter"), m_filterBox);
+    right->addWidget(printerBox);
+    printerBox->setVisible(m_mode != 3);
+    if (m_mode != 3) {
+        auto* pageBox = new QGroupBox(Text(IDS_PAGE_TAB, "Page"), this);
+        auto* pageLayout = new QVBoxLayout(pageBox);
+        m_pagePane = new CPageSettingsPane(*this, pageBox);
+        pageLayout->addWidget(m_pagePane);
+        right->addWidget(pageBox);
+    }
+    if (m_mode == 3)
+        m_copiesSpin->setVisible(false);
+    right->addStretch(1);
+    top->addLayout(right);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    m_printButton = new QPushButton(m_mode == 3 ? Text(IDS_CREATE_BUTTON, "C&reate") : Text(IDS_PRINT_BUTTON, "&Print"), this);
+    auto* closeButton = new QPushButton(Text(IDS_CLOSE_BUTTON, "Close"), this);
+    connect(m_printButton, &QPushButton::clicked, this, [this] { Print(); });
+    connect(closeButton, &QPushButton::clicked, this, [this] { reject(); });
+    bottom->addWidget(m_printButton);
+    bottom->addWidget(closeButton);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(top, 1);
+    outer->addLayout(bottom);
+    resize(1024, 720);
+    m_building = false;
+    SelectFormat(m_format);
+}
+
+void CPrintDlg::UpdateTitle()
+{
+    const UINT id = m_format == 2 ? IDS_TITLE_SHEET : m_format == 3 ? IDS_TITLE_SHEET_FILE : IDS_TITLE_PRINT;
+    const QString name = Text(id, m_format == 2 ? "Print Contact Sheet" : m_format == 3 ? "Create Contact Sheet" : "Print");
+    setWindowTitle(m_appTitle.empty() ? name : FromU16(m_appTitle) + QStringLiteral(" - ") + name);
+}
+
+void CPrintDlg::SelectFormat(int format)
+{
+    if (m_mode != 0 && format != m_format)
+        return;
+    if (m_mode == 0 && format != 1 && format != 2 && format != 4)
+        format = 1;
+    m_format = format;
+    if (m_sizeBox) {
+        m_sizeBox->setEnabled(format == 1);
+        m_layoutBox->setEnabled(format == 4);
+        m_columnsSpin->setEnabled(format == 2 || format == 3);
+        m_rowsSpin->setEnabled(format == 2 || format == 3);
+    }
+    if (m_formatButtons && m_formatButtons->button(format))
+        m_formatButtons->button(format)->setChecked(true);
+    UpdateTitle();
+    UpdateMetrics();
+    if (m_pagePane)
+        m_pagePane->LoadControls();
+    if (m_gammaBox) {
+        const bool building = m_building;
+        m_building = true;
+        m_resolutionBox->setCurrentIndex(std::max(0, m_resolutionBox->findData(static_cast<int>(ActiveSettings().netDPI))));
+        m_filterBox->setCurrentIndex(std::max(0, m_filterBox->findData(ActiveSettings().nFilter)));
+        m_filterBox->setEnabled(ActiveSettings().netDPI != 0);
+        m_gammaBox->setChecked(ActiveSettings().fGamma != 0);
+        m_gammaEdit->setText(QString::fromStdU16String(FormatPrintNumber(ActiveSettings().gamma)));
+        m_gammaEdit->setEnabled(ActiveSettings().fGamma != 0);
+        m_building = building;
+    }
+    for (CHeaderFooterPane* pane : m_textPanes)
+        if (pane)
+            pane->UpdateControls();
+    if (m_sheetPane) {
+        m_sheetPane->setEnabled(format == 2 || format == 3);
+        m_sheetPane->LoadControls();
+    }
+    // The first layout waits for the start timer, when every pane has its settings.
+    if (m_started && !m_building)
+        Repaginate();
+}
+
+void CPrintDlg::SetPrinter(const std::u16string& name)
+{
+    if (m_format == 3)
+        return UpdateMetrics();
+    const QString wanted = FromU16(name);
+    const bool pdf = name.empty() ? QPrinterInfo::defaultPrinterName().isEmpty() : name == PdfPrinterName();
+    QPrinterInfo info = pdf ? QPrinterInfo() : QPrinterInfo::printerInfo(wanted);
+    if (!pdf && info.isNull())
+        info = QPrinterInfo::defaultPrinter();
+    if (pdf || info.isNull()) {
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer->setOutputFormat(QPrinter::PdfFormat);
+        m_printer->setResolution(300);
+        m_printerName = PdfPrinterName();
+    } else {
+        m_printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        m_printerName = info.printerName().toStdU16String();
+    }
+    m_printer->setFullPage(false);
+    const DevModeBlock& stored = m_format == 2 ? m_sheet.lastDevMode : m_full.lastDevMode;
+    if (!stored.IsEmpty() && stored.DeviceName() == m_printerName.substr(0, 31) && stored.Orientation() == 2)
+        m_printer->setPageOrientation(QPageLayout::Landscape);
+    if (m_printerBox) {
+        m_building = true;
+        m_printerBox->setCurrentText(FromU16(m_printerName));
+        m_building = false;
+    }
+    UpdateMetrics();
+    if (m_started && !m_building)
+        Repaginate();
+}
+
+std::u16string CPrintDlg::GetPrinterName() const { return m_printerName; }
+
+QImage CPrintDlg::DecorationPicture(bool background) const
+{
+    const ContactSheetSettings& s = m_sheet;
+    const bool wanted = background ? !s.fUseBkgndSolidColor : (s.fUseFrame && !s.fUseFrameSolidColor);
+    const std::u16string& path = background ? s.strBkgndImageFN : s.strFrameImageFN;
+    if (!wanted || path.empty())
+        return {};
+    Decoration& cached = background ? m_background : m_frame;
+    if (cached.path != path) {
+        // Decoded once per file; a picture that cannot be read leaves the solid colour.
+        cached.path = path;
+        cached.picture = QImage();
+        Image document(path.c_str(), 0);
+        ImageDecodeRequest request;
+        if (document.CanOpen() && document.Decode(request)) {
+            CDIBPtr dib = document.GetPageDIB(-1);
+            if (const CDIB* bits = dib.IsValid(); bits && bits->GetBits())
+                cached.picture = DibToQImage(bits->GetBitmapInfo(), bits->GetBits()).copy();
+        }
+    }
+    return cached.picture;
+}
+
+CommonPrintSettings& CPrintDlg::ActiveSettings()
+{
+    return m_format == 2 || m_format == 3 ? static_cast<CommonPrintSettings&>(m_sheet)
+                                          : static_cast<CommonPrintSettings&>(m_full);
+}
+
+void CPrintDlg::SetGamma(bool on, double gamma)
+{
+    // Pictures in memory are the viewer's: their decode stays as it is.
+    if (m_inMemory)
+        return;
+    CommonPrintSettings& s = ActiveSettings();
+    const float value = static_cast<float>(std::clamp(gamma, 0.1, 3.0));
+    const bool changed = s.fGamma != (on ? 1 : 0) || s.gamma != value;
+    s.fGamma = on ? 1 : 0;
+    s.gamma = value;
+    if (m_gammaBox && m_gammaBox->isChecked() != on) {
+        const bool building = m_building;
+        m_building = true;
+        m_gammaBox->setChecked(on);
+        m_building = building;
+    }
+    if (m_gammaEdit) {
+        m_gammaEdit->setEnabled(on);
+        if (m_gammaEdit->text().isEmpty() || !m_gammaEdit->hasFocus())
+            m_gammaEdit->setText(QString::fromStdU16String(FormatPrintNumber(value)));
+    }
+    if (changed)
+        RefreshPreviewPictures();
+}
+
+void CPrintDlg::RefreshPreviewPictures()
+{
+    StopPreview();
+    {
+        std::lock_guard guard(m_previewLock);
+        m_previewCache.clear();
+    }
+    StartPreview();
+    if (m_preview)
+        m_preview->update();
+}
+
+void CPrintDlg::SetPaperSize(const QPageSize& size)
+{
+    if (!m_printer || !size.isValid())
+        return;
+    m_printer->setPageSize(size);
+    UpdateMetrics();
+    if (m_started)
+        Repaginate();
+}
+
+void CPrintDlg::SetPdfOutputPath(std::u16string path)
+{
+    m_pdfPath = std::move(path);
+    if (m_pdfPathEdit)
+        m_pdfPathEdit->setText(FromU16(m_pdfPath));
+}
+
+void CPrintDlg::SetCopies(int copies)
+{
+    m_copies = std::clamp(copies, 1, 999);
+    if (m_copiesSpin) {
+        m_building = true;
+        m_copiesSpin->setValue(m_copies);
+        m_building = false;
+    }
+    if (m_started)
+        Repaginate();
+}
+
+bool CPrintDlg::SetPrintRange(int first, int last)
+{
+    if (first < 1 || last > 9999 || last < first)
+        return false;
+    m_rangeFirst = first;
+    m_rangeLast = last;
+    return true;
+}
+
+void CPrintDlg::SetLayoutId(int id)
+{
+    if (!FindLayout(m_layouts, id))
+        return;
+    m_layoutId = id;
+    m_full.iLastUsedLayout = id;
+    if (m_started && m_format == 4)
+        Repaginate();
+}
+
+std::vector<int> CPrintDlg::OfferedLayouts() const
+{
+    std::vector<int> ids;
+    if (m_layoutBox)
+        for (int i = 0; i < m_layoutBox->count(); ++i)
+            ids.push_back(m_layoutBox->itemData(i).toInt());
+    return ids;
+}
+
+void CPrintDlg::FillLayoutList()
+{
+    if (!m_layoutBox)
+        return;
+    // Paper in tenths of a millimetre: only the layouts whose block fits it are offered.
+    const int paperW = m_metrics.resX > 0 ? MulDiv(m_metrics.width, 254, m_metrics.resX) : 0;
+    const int paperH = m_metrics.resY > 0 ? MulDiv(m_metrics.height, 254, m_metrics.resY) : 0;
+    const bool building = m_building;
+    m_building = true;
+    m_layoutBox->clear();
+    for (const CLayout* layout : LayoutsForPaper(m_layouts, paperW, paperH))
+        m_layoutBox->addItem(QIcon(QPixmap::fromImage(LayoutPreview(*layout, QSize(36, 48)))),
+                             QString::number(layout->Id), layout->Id);
+    int index = m_layoutBox->findData(m_layoutId);
+    if (index < 0) {
+        index = 0;
+        m_layoutId = m_layoutBox->count() > 0 ? m_layoutBox->itemData(0).toInt() : 1;
+        m_full.iLastUsedLayout = m_layoutId;
+    }
+    m_layoutBox->setCurrentIndex(index);
+    m_building = building;
+}
+
+void CPrintDlg::UpdateMetrics()
+{
+    const QScreen* screen = QApplication::primaryScreen();
+    const int sx = screen ? static_cast<int>(screen->logicalDotsPerInchX()) : 96;
+    const int sy = screen ? static_cast<int>(screen->logicalDotsPerInchY()) : 96;
+    if (m_format == 3) {
+        m_metrics = PageMetrics{};
+        m_metrics.width = m_sheet.siOutputPage.cx;
+        m_metrics.height = m_sheet.siOutputPage.cy;
+        m_metrics.resX = m_metrics.resY = 100;
+        m_metrics.offsetX = m_metrics.offsetY = 0;
+        m_metrics.screenX = sx;
+        m_metrics.screenY = sy;
+        return;
+    }
+    m_metrics = m_printer ? PrinterMetrics(*m_printer, sx, sy) : PageMetrics{};
+    FillLayoutList();
+}
+
+PaginationInput CPrintDlg::MakeInput()
+{
+    PaginationInput in;
+    in.format = m_format;
+    in.metrics = m_metrics;
+    in.full = &m_full;
+    in.sheet = &m_sheet;
+    for (const auto& image : m_images)
+        in.images.push_back(image.get());
+    in.copies = m_copies;
+    in.sourceRect = m_sourceRect;
+    in.zoom = m_zoom;
+    if (m_full.nSize == 7 && m_sizeBox) {
+        const int index = m_sizeBox->currentIndex() - static_cast<int>(BuiltInFullPageFormats().size());
+        const std::vector<FullPageFormat> custom = ParseCustomFormats(m_full.customFormats);
+        if (index >= 0 && index < static_cast<int>(custom.size())) {
+            in.customWidth = custom[static_cast<std::size_t>(index)].Width;
+            in.customHeight = custom[static_cast<std::size_t>(index)].Height;
+        }
+    }
+    in.layout = FindLayout(m_layouts, m_layoutId);
+    // Captions read the catalogue: they are expanded here, on the dialog's thread, once per
+    // template, and the worker only looks them up.
+    const CommonPrintSettings& active = m_format == 2 || m_format == 3
+                                            ? static_cast<const CommonPrintSettings&>(m_sheet)
+                                            : static_cast<const CommonPrintSettings&>(m_full);
+    if (m_expandCaption && active.fUseCaption && !active.strCaptionText.empty()) {
+        if (!m_captions || m_captionTemplate != active.strCaptionText) {
+            auto captions = std::make_shared<std::vector<std::u16string>>();
+            for (int i = 0; i < GetImageCount(); ++i)
+                captions->push_back(m_expandCaption(i, active.strCaptionText));
+            m_captions = std::move(captions);
+            m_captionTemplate = active.strCaptionText;
+        }
+        in.expandCaption = [captions = m_captions](int index, const std::u16string& templ) {
+            return index >= 0 && index < static_cast<int>(captions->size()) ? (*captions)[static_cast<std::size_t>(index)]
+                                                                            : templ;
+        };
+    }
+    in.measure = DefaultTextMeasure();
+    in.stop = &m_stopPagination;
+    return in;
+}
+
+bool CPrintDlg::StopPagination()
+{
+    if (!m_paginationThread.joinable())
+        return true;
+    m_stopPagination = true;
+    // The layout tests the flag once per item, so the join is short; it is never skipped, since
+    // the worker reads this dialog's members.
+    m_paginationThread.join();
+    return true;
+}
+
+bool CPrintDlg::StopPreview()
+{
+    if (!m_previewThread.joinable())
+        return true;
+    m_stopPreview = true;
+    m_previewThread.join();
+    m_stopPreview = false;
+    return true;
+}
+
+void CPrintDlg::StopWorkers()
+{
+    StopPagination();
+    StopPreview();
+}
+
+bool CPrintDlg::Repaginate()
+{
+    if (!m_initialised)
+        return false;
+    if (!StopPagination() || !StopPreview())
+        return false;
+    m_started = true;
+    m_stopPagination = false;
+    m_pagesReady = false;
+    m_pages.clear();
+    {
+        std::lock_guard guard(m_previewLock);
+        m_previewCache.clear();
+    }
+    if (m_printButton)
+        m_printButton->setEnabled(false);
+    const unsigned generation = ++m_generation;
+    auto result = std::make_shared<PaginationResult>();
+    m_pending = result;
+    m_paginationDone = false;
+    // The worker lays out copies of the settings, so the panes may change the dialog's records
+    // at any time; what it computes comes back with the pages.
+    auto full = std::make_shared<FullPageSettings>(m_full);
+    auto sheet = std::make_shared<ContactSheetSettings>(m_sheet);
+    m_pendingSheet = sheet;
+    PaginationInput input = MakeInput();
+    input.full = full.get();
+    input.sheet = sheet.get();
+    m_paginationThread = std::thread([this, input, full, sheet, result, generation]() {
+        *result = Paginate(input);
+        m_paginationDone = true;
+        if (result->stopped)
+            return;
+        QMetaObject::invokeMethod(this, [this, generation] { OnPagesReady(generation); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void CPrintDlg::OnPagesReady(unsigned generation)
+{
+    if (generation != m_generation || !m_pending)
+        return;
+    if (m_paginationThread.joinable())
+        m_paginationThread.join();
+    m_layoutResult = std::move(*m_pending);
+    m_pending.reset();
+    if (m_pendingSheet && (m_format == 2 || m_format == 3)) {
+        const ContactSheetSettings& laidOut = *m_pendingSheet;
+        m_sheet.thumbColumns = laidOut.thumbColumns;
+        m_sheet.thumbRows = laidOut.thumbRows;
+        m_sheet.iMaxColumns = laidOut.iMaxColumns;
+        m_sheet.iMaxRows = laidOut.iMaxRows;
+        m_sheet.siThumbFrame = laidOut.siThumbFrame;
+        m_sheet.siThumbnail = laidOut.siThumbnail;
+        m_sheet.captionHeight = laidOut.captionHeight;
+        m_sheet.captionBelow = laidOut.captionBelow;
+    }
+    m_pendingSheet.reset();
+    m_pages = std::move(m_layoutResult.pages);
+    m_layoutResult.pages.clear();
+    m_doesNotFit = m_layoutResult.doesNotFit;
+    if (m_doesNotFit)
+        QApplication::beep();
+    if (m_format == 2 || m_format == 3) {
+        m_building = true;
+        m_columnsSpin->setValue(std::max<int>(1, m_sheet.thumbColumns));
+        m_rowsSpin->setValue(std::max<int>(1, m_sheet.thumbRows));
+        m_building = false;
+    }
+    m_pagesReady = true;
+    ++m_pagesReadyCount;
+    UpdateNavigation();
+    StartPreview();
+    if (m_preview)
+        m_preview->update();
+    if (!m_visibleRun)
+        Print();
+}
+
+void CPrintDlg::StartPreview()
+{
+    if (!m_pagesReady || m_previewThread.joinable() || m_pages.empty())
+        return;
+    // The preview decodes each picture once, at about the size the preview shows it.
+    std::vector<PrintItem> items;
+    for (const PrintPage& page : m_pages)
+        for (const PrintItem& item : page.items)
+            if (item.image)
+                items.push_back(item);
+    const int previewHeight = m_preview ? std::max(64, m_preview->height()) : 400;
+    const double scale = m_metrics.height > 0 ? static_cast<double>(previewHeight) / m_metrics.height : 0.02;
+    const RECT source = m_sourceRect;
+    const double gamma = m_format == 2 || m_format == 3 ? (m_sheet.fGamma ? m_sheet.gamma : 1.0)
+                                                        : (m_full.fGamma ? m_full.gamma : 1.0);
+    const bool inMemory = m_inMemory;
+    m_stopPreview = false;
+    m_previewDone = false;
+    m_previewThread = std::thread([this, items = std::move(items), scale, source, gamma, inMemory]() mutable {
+        for (PrintItem& item : items) {
+            if (m_stopPreview)
+                break;
+            const std::pair<int, int> key(item.imageIndex, item.page);
+            {
+                std::lock_guard guard(m_previewLock);
+                if (m_previewCache.count(key))
+                    continue;
+            }
+            const QSize target(std::max(8, static_cast<int>(item.width * scale) + 1),
+                               std::max(8, static_cast<int>(item.height * scale) + 1));
+            QImage picture = DecodeItem(item, target, m_format == 1 ? source : RECT{0, 0, 0, 0}, gamma, inMemory);
+            {
+                std::lock_guard guard(m_previewLock);
+                m_previewCache[key] = std::move(picture);
+            }
+            QMetaObject::invokeMethod(this, [this] {
+                if (m_preview)
+                    m_preview->update();
+            }, Qt::QueuedConnection);
+        }
+        m_previewDone = true;
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_previewDone && m_previewThread.joinable())
+                m_previewThread.join();
+        }, Qt::QueuedConnection);
+    });
+}
+
+QImage CPrintDlg::PreviewPicture(const PrintItem& item) const
+{
+    std::lock_guard guard(m_previewLock);
+    const auto found = m_previewCache.find({item.imageIndex, item.page});
+    return found != m_previewCache.end() ? found->second : QImage();
+}
+
+QImage CPrintDlg::RenderPreview(QSize size) const
+{
+    QImage canvas(size, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    if (m_metrics.width <= 0 || m_metrics.height <= 0)
+        return canvas;
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(static_cast<double>(size.width()) / m_metrics.width,
+                  static_cast<double>(size.height()) / m_metrics.height);
+    if (m_doesNotFit || (m_pagesReady && m_pages.empty())) {
+        QFont font = painter.font();
+        font.setPixelSize(std::max(1, m_metrics.height / 30));
+        painter.setFont(font);
+        painter.drawText(QRect(0, 0, m_metrics.width, m_metrics.height), Qt::AlignCenter | Qt::TextWordWrap,
+                         m_doesNotFit ? Text(IDS_DOES_NOT_FIT, "The contact sheet does not fit on the page.")
+                                      : QString());
+        return canvas;
+    }
+    RenderContext c;
+    c.format = m_format;
+    c.metrics = m_metrics;
+    c.full = &m_full;
+    c.sheet = &m_sheet;
+    c.framePicture = DecorationPicture(false);
+    c.backgroundPicture = DecorationPicture(true);
+    c.layout = &m_layoutResult;
+    c.pageCount = GetPageCount();
+    c.pageNumberToken = orquil::lang::LoadString(IDS_PAGE_TOKEN);
+    c.pageCountToken = orquil::lang::LoadString(IDS_PAGES_TOKEN);
+    // Painting never waits: it shows what the preview worker has decoded so far.
+    c.decode = [this](PrintItem& item, QSize) { return PreviewPicture(item); };
+    if (m_pagesReady && m_currentPage >= 1 && m_currentPage <= GetPageCount()) {
+        PrintPage page = m_pages[static_cast<std::size_t>(m_currentPage - 1)];
+        RenderPage(painter, c, &page, m_currentPage);
+    }
+    return canvas;
+}
+
+void CPrintDlg::GoToPage(int page)
+{
+    if (GetPageCount() == 0)
+        return;
+    m_currentPage = std::clamp(page, 1, GetPageCount());
+    UpdateNavigation();
+    if (m_preview)
+        m_preview->update();
+}
+
+void CPrintDlg::UpdateNavigation()
+{
+    const int count = m_doesNotFit ? 0 : GetPageCount();
+    if (count == 0)
+        m_currentPage = 0;
+    else
+        m_currentPage = std::clamp(m_currentPage, 1, count);
+    if (m_firstButton) {
+        m_firstButton->setEnabled(count > 0 && m_currentPage > 1);
+        m_prevButton->setEnabled(count > 0 && m_currentPage > 1);
+        m_nextButton->setEnabled(count > 0 && m_currentPage < count);
+        m_lastButton->setEnabled(count > 0 && m_currentPage < count);
+        m_printButton->setEnabled(count > 0 && m_pagesReady);
+        m_pageLabel->setText(Text(IDS_PAGE_INDICATOR, "Page %1 of %2").arg(m_currentPage).arg(count));
+    }
+}
+
+bool CPrintDlg::Print()
+{
+    if (!m_pagesReady || m_printThread.joinable())
+        return false;
+    if (m_format == 3)
+        return WriteSheetFiles();
+    StopWorkers();
+    if (!m_printer) {
+        SetPrinter(m_printerName);
+        if (!m_printer)
+            return false;
+    }
+    const std::u16string caption = m_appTitle + u" - " + orquil::lang::LoadString(IDS_PRINT_CAPTION);
+    if (m_printer->outputFormat() == QPrinter::PdfFormat) {
+        if (m_pdfPath.empty()) {
+            if (m_visibleRun)
+                MessageBoxW(nullptr, orquil::lang::LoadString(IDS_PRINTER_FAILED).c_str(), caption.c_str(),
+                            MB_OK | MB_ICONERROR);
+            return false;
+        }
+        m_printer->setOutputFileName(FromU16(m_pdfPath));
+    }
+    m_full.lastPrinter = m_printerName;
+    if (m_format == 2)
+        m_sheet.lastPrinter = m_printerName;
+    const QPageLayout::Orientation orientation = m_printer->pageLayout().orientation();
+    DevModeBlock block = DevModeBlock::Make(m_printerName, PaperCodeFor(m_printer->pageLayout().pageSize()),
+                                            orientation == QPageLayout::Landscape ? 2 : 1,
+                                            static_cast<short>(m_printer->copyCount()));
+    (m_format == 2 ? m_sheet.lastDevMode : m_full.lastDevMode) = block;
+
+    RenderContext c;
+    c.format = m_format;
+    c.metrics = m_metrics;
+    c.full = &m_full;
+    c.sheet = &m_sheet;
+    c.framePicture = DecorationPicture(false);
+    c.backgroundPicture = DecorationPicture(true);
+    c.layout = &m_layoutResult;
+    c.pageCount = GetPageCount();
+    c.pageNumberToken = orquil::lang::LoadString(IDS_PAGE_TOKEN);
+    c.pageCountToken = orquil::lang::LoadString(IDS_PAGES_TOKEN);
+    const RECT source = m_format == 1 ? m_sourceRect : RECT{0, 0, 0, 0};
+    const CommonPrintSettings& active = m_format == 2 ? static_cast<const CommonPrintSettings&>(m_sheet) : m_full;
+    const double gamma = active.fGamma ? active.gamma : 1.0;
+    const bool inMemory = m_inMemory;
+    const DecodeResolution resolution{active.netDPI, m_metrics.resX, m_metrics.resY, active.nFilter};
+    c.decode = [source, gamma, inMemory, resolution](PrintItem& item, QSize target) {
+        return DecodeItem(item, target, source, gamma, inMemory, resolution);
+    };
+    hide();
+    const int first = m_rangeFirst, last = std::min(m_rangeLast, GetPageCount()), format = m_format;
+    m_cancelPrint = false;
+    const bool onWorker = m_printOnWorker.value_or(parentWidget() != nullptr);
+    if (!onWorker) {
+        const PrintJobResult result = PrintPages(*m_printer, c, m_pages, first, last, &m_cancelPrint, m_progressHook);
+        FinishPrint(result.started, result.cancelled, result.pagesPrinted, format);
+        return result.started;
+    }
+    // The job owns what it draws; the dialog stays hidden and waits for its end. Its progress
+    // window stands over the calling window and carries the job's Cancel.
+    if (m_visibleRun && last >= first) {
+        m_progress = new QProgressDialog(Text(IDS_PRINTING, "Printing..."), tr("Cancel"), 0,
+                                         last - first + 1, parentWidget());
+        m_progress->setWindowTitle(windowTitle());
+        m_progress->setMinimumDuration(0);
+        m_progress->setAttribute(Qt::WA_DeleteOnClose, false);
+        connect(m_progress, &QProgressDialog::canceled, this, [this] { m_cancelPrint = true; });
+        m_progress->show();
+    }
+    auto hook = m_progressHook;
+    m_printThread = std::thread([this, c, first, last, format, hook]() {
+        auto progress = [this, first, &hook](int page) {
+            if (hook)
+                hook(page);
+            QMetaObject::invokeMethod(this, [this, page, first] {
+                if (m_progress)
+                    m_progress->setValue(page - first);
+            }, Qt::QueuedConnection);
+        };
+        const PrintJobResult result = PrintPages(*m_printer, c, m_pages, first, last, &m_cancelPrint, progress);
+        QMetaObject::invokeMethod(this, [this, result, format] {
+            if (m_printThread.joinable())
+                m_printThread.join();
+            if (m_progress) {
+                m_progress->deleteLater();
+                m_progress = nullptr;
+            }
+            FinishPrint(result.started, result.cancelled, result.pagesPrinted, format);
+        }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void CPrintDlg::FinishPrint(bool started, bool cancelled, int pages, int format)
+{
+    (void)cancelled;
+    m_pagesPrinted = pages;
+    if (!started) {
+        if (m_visibleRun) {
+            const std::u16string caption = m_appTitle + u" - " + orquil::lang::LoadString(IDS_PRINT_CAPTION);
+            MessageBoxW(nullptr, orquil::lang::LoadString(IDS_PRINTER_FAILED).c_str(), caption.c_str(),
+                        MB_OK | MB_ICONERROR);
+            show();
+            Repaginate();
+        }
+        return;
+    }
+    // A cancelled job still ends its document, keeps the settings and ends the dialog.
+    if (format == 1 || format == 4) {
+        m_full.customFormats = FormatCustomFormats(ParseCustomFormats(m_full.customFormats));
+        SaveFullPageSettings(m_settingsKey, m_full);
+    }
+    SaveCurrentPrintFormat(m_settingsKey, format);
+    m_pages.clear();
+    accept();
+}
+
+void CPrintDlg::SetSheetOutput(std::u16string imagePath, std::u16string mapPath, bool imageMap, DWORD formatCode)
+{
+    m_sheetImagePath = std::move(imagePath);
+    m_sheetMapPath = std::move(mapPath);
+    m_sheet.fImageMap = imageMap ? 1 : 0;
+    m_sheet.dwFormatID = formatCode;
+    if (m_sheetPathEdit)
+        m_sheetPathEdit->setText(FromU16(m_sheetImagePath));
+    if (m_sheetFormatBox)
+        m_sheetFormatBox->setCurrentIndex(std::max(0, m_sheetFormatBox->findData(static_cast<uint>(formatCode))));
+}
+
+bool CPrintDlg::SetOutputPage(int width, int height)
+{
+    if (width < 1 || width > 3000 || height < 1 || height > 3000)
+        return false;
+    m_sheet.siOutputPage = SIZE{width, height};
+    if (m_format == 3) {
+        UpdateMetrics();
+        if (m_started)
+            Repaginate();
+    }
+    return true;
+}
+
+int CPrintDlg::AskOverwrite(const std::u16string& path, bool map)
+{
+    if (m_overwritePrompt)
+        return m_overwritePrompt(path, map);
+    QString text = Text(IDS_OVERWRITE, "%1 already exists. Do you want to replace it?");
+    QMessageBox box(QMessageBox::Warning, windowTitle(), text.arg(FromU16(path)), QMessageBox::NoButton, this);
+    QPushButton* yes = box.addButton(QMessageBox::Yes);
+    QPushButton* all = box.addButton(tr("Yes to &All"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QMessageBox::No);
+    box.addButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return IDYES;
+    if (box.clickedButton() == all)
+        return kAnswerYesToAll;
+    if (box.clickedButton() == no)
+        return IDNO;
+    return IDCANCEL;
+}
+
+bool CPrintDlg::WriteSheetFiles()
+{
+    StopWorkers();
+    const std::u16string caption = m_appTitle + u" - " + orquil::lang::LoadString(IDS_SHEET_CAPTION);
+    auto warn = [&caption](UINT id, const std::u16string& path, UINT icon) {
+        QString text = QString::fromStdU16String(orquil::lang::LoadString(id));
+        if (text.contains(QStringLiteral("%1")))
+            text = text.arg(QString::fromStdU16String(path));
+        MessageBoxW(nullptr, text.toStdU16String().c_str(), caption.c_str(), MB_OK | icon);
+    };
+    // The paths must name files that exist or can be made.
+    for (const std::u16string* path : {&m_sheetImagePath, m_sheet.fImageMap ? &m_sheetMapPath : nullptr}) {
+        if (!path)
+            continue;
+        const int probe = ProbeOutputFile(*path);
+        if (probe != 0 && probe != kProbeFileExists) {
+            warn(IDS_CANNOT_WRITE, *path, MB_ICONWARNING);
+            return false;
+        }
+    }
+    if (!HasFormatExtension(m_sheetImagePath, m_sheet.dwFormatID)) {
+        const int answer = MessageBoxW(nullptr, orquil::lang::LoadString(IDS_WRONG_EXTENSION).c_str(), caption.c_str(),
+                                       MB_YESNOCANCEL | MB_ICONWARNING);
+        if (answer == IDCANCEL || answer == 0) {
+            reject();
+            return false;
+        }
+        if (answer == IDYES)
+            SetSheetOutput(ReplaceFileExtension(m_sheetImagePath, FormatExtension(m_sheet.dwFormatID)), m_sheetMapPath,
+                           m_sheet.fImageMap != 0, m_sheet.dwFormatID);
+    }
+    SheetFileJob job;
+    job.context.format = 3;
+    job.context.metrics = m_metrics;
+    job.context.sheet = &m_sheet;
+    job.context.framePicture = DecorationPicture(false);
+    job.context.backgroundPicture = DecorationPicture(true);
+    job.context.layout = &m_layoutResult;
+    job.context.pageCount = GetPageCount();
+    job.context.pageNumberToken = orquil::lang::LoadString(IDS_PAGE_TOKEN);
+    job.context.pageCountToken = orquil::lang::LoadString(IDS_PAGES_TOKEN);
+    const double gamma = m_sheet.fGamma ? m_sheet.gamma : 1.0;
+    const bool inMemory = m_inMemory;
+    job.context.decode = [gamma, inMemory](PrintItem& item, QSize target) {
+        return DecodeItem(item, target, RECT{0, 0, 0, 0}, gamma, inMemory);
+    };
+    job.pages = &m_pages;
+    job.imagePath = m_sheetImagePath;
+    job.mapPath = m_sheetMapPath;
+    job.imageMap = m_sheet.fImageMap != 0;
+    job.formatCode = m_sheet.dwFormatID;
+    job.askOverwrite = [this](const std::u16string& path, bool map) { return AskOverwrite(path, map); };
+    job.reportUnwritable = [&warn](const std::u16string& path) { warn(IDS_CANNOT_WRITE, path, MB_ICONWARNING); };
+    job.cancel = &m_cancelPrint;
+    job.encode = m_sheetEncoder;
+    m_cancelPrint = false;
+    const SheetFileResult result = WriteContactSheetFiles(job);
+    m_pagesPrinted = result.imagesWritten;
+    if (result.encoderFailed) {
+        // The dialog stays open with its pages, so the user can pick another format or place.
+        warn(IDS_ENCODER_FAILED, m_sheetImagePath, MB_ICONERROR);
+        StartPreview();
+        return false;
+    }
+    m_sheet.strLastOutputFilePath = m_sheetImagePath;
+    m_sheet.strLastOutputImageMap = m_sheetMapPath;
+    SaveContactSheetPreset(m_settingsKey, m_mode, m_sheet, true);
+    m_pages.clear();
+    accept();
+    return true;
+}
+
+void CPrintDlg::closeEvent(QCloseEvent* event)
+{
+    StopWorkers();
+    QDialog::closeEvent(event);
+}
+
+void CPrintDlg::reject()
+{
+    StopWorkers();
+    QDialog::reject();
+}
+
+} // namespace orquil::print

@@ -1,0 +1,285 @@
+#pragma once
+// The print dialog: a live preview of the laid-out pages between the settings of the chosen
+// print format, the printer, the page range and the copies. Laying out runs on a worker of its
+// own, the preview decodes on a second one; both are stopped and joined before anything they
+// read changes and before the dialog goes away.
+
+#include "output/print/CPrintImage.h"
+#include "output/print/Pagination.h"
+#include "output/print/PrintFormats.h"
+#include "output/print/PrintSettings.h"
+
+#include <QDialog>
+#include <QImage>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPageSize;
+class QLineEdit;
+class QPrinter;
+class QProgressDialog;
+class QPushButton;
+class QSpinBox;
+
+namespace orquil::print {
+
+class CContactSheetPane;
+class CHeaderFooterPane;
+class CPageSettingsPane;
+class CPrintPreview;
+
+/// A small drawing of a layout's cells on portrait paper, for the layout list.
+QImage LayoutPreview(const CLayout& layout, QSize size);
+/// The name under which the PDF queue is listed; printing there needs no print system.
+std::u16string PdfPrinterName();
+
+class CPrintDlg : public QDialog {
+public:
+    explicit CPrintDlg(QWidget* parent = nullptr);
+    ~CPrintDlg() override;
+
+    // Set before the dialog runs.
+    void SetMode(int mode) { m_mode = mode; }
+    int GetMode() const { return m_mode; }
+    void SetSettingsKey(std::u16string key) { m_settingsKey = std::move(key); }
+    const std::u16string& SettingsKey() const { return m_settingsKey; }
+    void SetApplicationTitle(std::u16string title) { m_appTitle = std::move(title); }
+    void SetGuideFileName(std::u16string name) { m_guideFile = std::move(name); }
+    const std::u16string& GetGuideFileName() const { return m_guideFile; }
+    void SetZoom(double zoom) { m_zoom = zoom; }
+    void SetSourceRect(const RECT& rect) { m_sourceRect = rect; }
+    void SetInMemoryImages(bool inMemory) { m_inMemory = inMemory; }
+    void SetVisibleRun(bool visible) { m_visibleRun = visible; }
+    /// The caption of the image at an index, from the caption template.
+    void SetCaptionExpander(std::function<std::u16string(int, const std::u16string&)> expand)
+    {
+        m_expandCaption = std::move(expand);
+    }
+    void AddImage(std::unique_ptr<CPrintImage> image) { m_images.push_back(std::move(image)); }
+    int GetImageCount() const { return static_cast<int>(m_images.size()); }
+    CPrintImage* GetImage(int index) const
+    {
+        return index >= 0 && index < GetImageCount() ? m_images[static_cast<std::size_t>(index)].get() : nullptr;
+    }
+    /// Deletes the print images (and the documents they own).
+    void ClearImages();
+
+    /// Loads the settings, builds the panes and starts the first layout (also run by exec()).
+    void Initialise();
+    int exec() override;
+
+    // What the panes change.
+    int GetFormat() const { return m_format; }
+    void SelectFormat(int format);
+    FullPageSettings& FullPage() { return m_full; }
+    ContactSheetSettings& ContactSheet() { return m_sheet; }
+    /// The layouts offered for the current paper, in list order.
+    std::vector<int> OfferedLayouts() const;
+    int GetLayoutId() const { return m_layoutId; }
+    /// Chooses a printer by name: unknown names take the default queue.
+    void SetPrinter(const std::u16string& name);
+    std::u16string GetPrinterName() const;
+    /// Gamma correction of the pictures of the current format (0.1 to 3.0); the preview decodes again.
+    void SetGamma(bool on, double gamma);
+    QLineEdit* GammaEdit() const { return m_gammaEdit; }
+    QComboBox* ResolutionBox() const { return m_resolutionBox; }
+    QComboBox* FilterBox() const { return m_filterBox; }
+    /// The paper of the chosen printer.
+    void SetPaperSize(const QPageSize& size);
+    void SetPdfOutputPath(std::u16string path);
+    void SetCopies(int copies);
+    int GetCopies() const { return m_copies; }
+    /// Pages first..last (1-based) of the next print; false (range kept) for a range that is
+    /// reversed or outside 1..9999.
+    bool SetPrintRange(int first, int last);
+    void SetLayoutId(int id);
+
+    /// Starts a new layout of the pages after stopping both workers; false when a worker did
+    /// not stop in time.
+    bool Repaginate();
+    bool StopPagination();
+    bool StopPreview();
+    bool ArePagesReady() const { return m_pagesReady; }
+    bool DoesNotFit() const { return m_doesNotFit; }
+    int GetPageCount() const { return static_cast<int>(m_pages.size()); }
+    int GetCurrentPage() const { return m_currentPage; }
+    void GoToPage(int page);
+    const std::vector<PrintPage>& Pages() const { return m_pages; }
+    const PageMetrics& Metrics() const { return m_metrics; }
+    /// How many times the pages-ready notice arrived (stale ones of a stopped layout do not count).
+    int PagesReadyCount() const { return m_pagesReadyCount; }
+    bool IsPaginationRunning() const { return m_paginationThread.joinable() && !m_paginationDone; }
+    bool IsPreviewRunning() const { return m_previewThread.joinable() && !m_previewDone; }
+
+    /// Prints the pages of the current format; false with the dialog left open when it could not.
+    /// With a calling window (or when asked) the pages go out on a print worker and the dialog
+    /// ends when it is done; true then means the job was started.
+    bool Print();
+    void SetPrintOnWorker(bool worker) { m_printOnWorker = worker; }
+    bool IsPrinting() const { return m_printThread.joinable(); }
+    /// The running job's progress window, when it shows one.
+    QProgressDialog* ProgressWindow() const { return m_progress; }
+    /// The cancel flag of the running job (the progress window's Cancel).
+    void CancelPrint() { m_cancelPrint = true; }
+    /// Called with each page number as the job reaches it, on the job's thread.
+    void SetPrintProgressHook(std::function<void(int page)> hook) { m_progressHook = std::move(hook); }
+    int GetPagesPrinted() const { return m_pagesPrinted; }
+
+    // The contact-sheet file format.
+    void SetSheetOutput(std::u16string imagePath, std::u16string mapPath, bool imageMap, DWORD formatCode);
+    const std::u16string& GetSheetImagePath() const { return m_sheetImagePath; }
+    /// Sets the sheet file's page size; sides outside 1 to 3000 are refused (false).
+    bool SetOutputPage(int width, int height);
+    /// Replaces the overwrite question (IDYES, IDNO, IDCANCEL or the yes-to-all answer).
+    void SetOverwritePrompt(std::function<int(const std::u16string& path, bool map)> prompt)
+    {
+        m_overwritePrompt = std::move(prompt);
+    }
+    /// Replaces the encoder of sheet files.
+    void SetSheetEncoder(std::function<bool(const QImage&, const std::u16string&, DWORD, int)> encoder)
+    {
+        m_sheetEncoder = std::move(encoder);
+    }
+    CPageSettingsPane* PagePane() const { return m_pagePane; }
+    CContactSheetPane* SheetPane() const { return m_sheetPane; }
+    /// The header (0), footer (1) and caption (2) pages.
+    CHeaderFooterPane* TextPane(int kind) const { return kind >= 0 && kind < 3 ? m_textPanes[kind] : nullptr; }
+    /// Fires the start timer by hand (tests).
+    void FireStartTimer();
+    /// The preview's cached decode of an item, when the preview worker has made it.
+    QImage PreviewPicture(const PrintItem& item) const;
+    /// The frame (false) or background (true) picture the settings name, decoded once; none when
+    /// the solid colour is wanted or the file cannot be read.
+    QImage DecorationPicture(bool background) const;
+    /// Paints the current page into an image of the given size (tests and screenshots).
+    QImage RenderPreview(QSize size) const;
+
+    /// Close: stops and joins both workers first.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildWindow();
+    void UpdateTitle();
+    void UpdateNavigation();
+    void UpdateMetrics();
+    void FillLayoutList();
+    void RefreshPreviewPictures();
+    CommonPrintSettings& ActiveSettings();
+    void OnPagesReady(unsigned generation);
+    void StartPreview();
+    void StopWorkers();
+    void FinishPrint(bool started, bool cancelled, int pages, int format);
+    bool WriteSheetFiles();
+    int AskOverwrite(const std::u16string& path, bool map);
+    PaginationInput MakeInput();
+    QString Text(UINT id, const char* fallback) const;
+
+    int m_mode = 0;
+    int m_format = 1;
+    std::u16string m_settingsKey;
+    std::u16string m_appTitle;
+    std::u16string m_guideFile;
+    double m_zoom = 1.0;
+    RECT m_sourceRect{0, 0, 0, 0};
+    bool m_inMemory = false;
+    bool m_visibleRun = true;
+    bool m_initialised = false;
+    bool m_started = false; ///< the first layout has been started
+    std::function<std::u16string(int, const std::u16string&)> m_expandCaption;
+    std::shared_ptr<const std::vector<std::u16string>> m_captions;
+    std::u16string m_captionTemplate;
+
+    FullPageSettings m_full;
+    ContactSheetSettings m_sheet;
+    std::vector<CLayout> m_layouts;
+    int m_layoutId = 1;
+    std::vector<std::unique_ptr<CPrintImage>> m_images;
+
+    std::unique_ptr<QPrinter> m_printer;
+    std::u16string m_printerName;
+    std::u16string m_pdfPath;
+    PageMetrics m_metrics;
+    int m_copies = 1;
+    int m_rangeFirst = 1;
+    int m_rangeLast = 9999;
+
+    std::vector<PrintPage> m_pages;
+    PaginationResult m_layoutResult;
+    bool m_pagesReady = false;
+    bool m_doesNotFit = false;
+    int m_currentPage = 0;
+    int m_pagesReadyCount = 0;
+    unsigned m_generation = 0;
+
+    std::thread m_paginationThread;
+    std::atomic<bool> m_stopPagination{false};
+    std::atomic<bool> m_paginationDone{false};
+    std::shared_ptr<PaginationResult> m_pending;
+    std::shared_ptr<const ContactSheetSettings> m_pendingSheet;
+    std::thread m_printThread;
+    std::atomic<bool> m_cancelPrint{false};
+    std::function<void(int)> m_progressHook;
+    int m_pagesPrinted = 0;
+    QProgressDialog* m_progress = nullptr;
+    std::optional<bool> m_printOnWorker;
+    struct Decoration {
+        std::u16string path;
+        QImage picture;
+    };
+    mutable Decoration m_frame;
+    mutable Decoration m_background;
+    std::u16string m_sheetImagePath;
+    std::u16string m_sheetMapPath;
+    std::function<int(const std::u16string&, bool)> m_overwritePrompt;
+    std::function<bool(const QImage&, const std::u16string&, DWORD, int)> m_sheetEncoder;
+    QLineEdit* m_sheetPathEdit = nullptr;
+    QComboBox* m_sheetFormatBox = nullptr;
+    QSpinBox* m_outputWidthSpin = nullptr;
+    QSpinBox* m_outputHeightSpin = nullptr;
+    std::thread m_previewThread;
+    std::atomic<bool> m_stopPreview{false};
+    std::atomic<bool> m_previewDone{false};
+    mutable std::mutex m_previewLock;
+    std::map<std::pair<int, int>, QImage> m_previewCache;
+
+    QButtonGroup* m_formatButtons = nullptr;
+    QComboBox* m_printerBox = nullptr;
+    QLineEdit* m_pdfPathEdit = nullptr;
+    QCheckBox* m_gammaBox = nullptr;
+    QComboBox* m_resolutionBox = nullptr;
+    QComboBox* m_filterBox = nullptr;
+    QLineEdit* m_gammaEdit = nullptr;
+    QSpinBox* m_copiesSpin = nullptr;
+    QComboBox* m_sizeBox = nullptr;
+    QComboBox* m_layoutBox = nullptr;
+    QSpinBox* m_columnsSpin = nullptr;
+    QSpinBox* m_rowsSpin = nullptr;
+    QLabel* m_pageLabel = nullptr;
+    QPushButton* m_firstButton = nullptr;
+    QPushButton* m_prevButton = nullptr;
+    QPushButton* m_nextButton = nullptr;
+    QPushButton* m_lastButton = nullptr;
+    QPushButton* m_printButton = nullptr;
+    CPrintPreview* m_preview = nullptr;
+    CPageSettingsPane* m_pagePane = nullptr;
+    CContactSheetPane* m_sheetPane = nullptr;
+    CHeaderFooterPane* m_textPanes[3] = {};
+    bool m_building = false;
+};
+
+} // namespace orquil::print

@@ -1,0 +1,63 @@
+#pragma once
+// Drawing laid-out pages: the full-page, contact-sheet and layout pages on any painter (the
+// printer, a sheet file's bitmap, the preview), and the contact-sheet effects.
+
+#include "output/print/Pagination.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+
+#include <atomic>
+#include <functional>
+
+namespace orquil::print {
+
+/// Decodes an item's picture at a target size: none when it cannot be decoded.
+using ItemDecoder = std::function<QImage(PrintItem& item, QSize target)>;
+/// How pictures are prepared for the device: a decode resolution other than the device's
+/// (0 for the device's) and the resampling filter to the drawn size (-1 none, 0 to 6).
+struct DecodeResolution {
+    int netDPI = 0;
+    int deviceX = 0, deviceY = 0;
+    int filter = -1;
+};
+/// The decoder over the print images: decodes under the image's lock, turns and crops as the
+/// item says and releases the decoded pages again unless they are pictures in memory.
+QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double gamma, bool inMemory,
+                  const DecodeResolution& resolution = {});
+
+struct RenderContext {
+    int format = 1;
+    PageMetrics metrics;
+    const FullPageSettings* full = nullptr;
+    const ContactSheetSettings* sheet = nullptr;
+    const PaginationResult* layout = nullptr; ///< header and footer heights and flags
+    int pageCount = 0;
+    /// Page coordinates are shifted by this on the target (the printer's printable corner).
+    QPoint offset{0, 0};
+    ItemDecoder decode;
+    QImage backgroundPicture;
+    QImage framePicture;
+    /// The number and count tokens of header and footer texts.
+    std::u16string pageNumberToken = u"[Page]";
+    std::u16string pageCountToken = u"[Pages]";
+};
+
+QColor FromColorRef(COLORREF colour);
+QFont MakeDeviceFont(const PrintLogFont& font, int resolutionY);
+std::u16string ExpandPageTokens(const std::u16string& templ, int pageNumber, int pageCount,
+                                const std::u16string& numberToken, const std::u16string& countToken);
+/// Draws text into a rectangle with the placement flags.
+void DrawFlaggedText(QPainter& painter, const QRect& rect, const std::u16string& text, UINT flags);
+
+/// Draws one page (1-based number). Items without a picture leave their place empty.
+void RenderPage(QPainter& painter, const RenderContext& context, PrintPage* page, int pageNumber);
+
+// The contact-sheet effects, on an item's own bitmap, edges inclusive.
+void ApplyBevelEdges(QImage& image);
+void ApplyEdgeFade(QImage& image, COLORREF colour);
+/// The shadow outside the right and bottom of the picture's rectangle (right and bottom inclusive).
+void DrawDropShadow(QPainter& painter, const QRect& picture, COLORREF colour, bool preview);
+
+} // namespace orquil::print

@@ -1,0 +1,107 @@
+#include "output/print/PrintCommands.h"
+
+#include "output/print/PrintRequest.h"
+
+#include "browser/frame/BrowserToolCommands.h"
+#include "browser/frame/CShellFrame.h"
+#include "core/ProgramKey.h"
+#include "imageio/Image.h"
+#include "platform/lang/LanguageBundle.h"
+#include "viewer/Viewer.h"
+#include "viewer/periphery/ViewerOutput.h"
+
+#include <QWidget>
+
+namespace orquil::print {
+
+namespace {
+
+constexpr UINT IDS_APP_TITLE = 1034;
+
+PrintRequest MakeRequest(QWidget* frame)
+{
+    PrintRequest request;
+    request.parentFrame = frame;
+    request.applicationTitle = orquil::lang::LoadString(IDS_APP_TITLE);
+    request.settingsKey = std::u16string(kProgramRegistryKey) + u"\\PrintOptions";
+    request.helpFileName = u"OrquilVantor7.chm";
+    return request;
+}
+
+CDataManager* DataManagerOf(QWidget* frame)
+{
+    auto* shell = dynamic_cast<CShellFrame*>(frame);
+    return shell ? shell->GetDataManager() : nullptr;
+}
+
+std::vector<std::u16string> PathsOf(const CDirRefTable& entries)
+{
+    std::vector<std::u16string> paths;
+    for (int i = 0; i < entries.GetCount(); ++i) {
+        DirEntryRefCountPtr entry = entries.GetAt(i);
+        if (!entry.IsNull() && entry->IsShortcut())
+            entry = entry->GetShortcutTarget();
+        if (!entry.IsNull())
+            paths.push_back(entry->GetPath());
+    }
+    return paths;
+}
+
+bool RunEntries(PrintRequest& request, QWidget* frame, int mode, const CDirRefTable& entries)
+{
+    CDataManager* data = DataManagerOf(frame);
+    if (!data)
+        return request.PrintPaths(PathsOf(entries), mode);
+    switch (mode) {
+    case 1: return request.PrintFullPage(data, &entries);
+    case 2: return request.PrintContactSheet(data, &entries);
+    case 3: return request.CreateContactSheetFile(data, &entries);
+    case 4: return request.PrintLayout(data, &entries);
+    default: return request.ShowPrintDialog(data, &entries);
+    }
+}
+
+} // namespace
+
+void InstallPrintCommands()
+{
+    orquil::browser::tools::SetPrintLauncher(
+        [](QWidget* frame, int launchKind, int, const CDirRefTable& entries) {
+            PrintRequest request = MakeRequest(frame);
+            return RunEntries(request, frame, launchKind, entries);
+        });
+    orquil::viewer::GetViewerOutputHooks().print = [](Viewer& viewer, orquil::viewer::ViewerPrintRequest& in) {
+        QWidget* frame = &viewer;
+        PrintRequest request = MakeRequest(frame);
+        if (!in.optionsKey.empty())
+            request.settingsKey = in.optionsKey;
+        request.zoom = in.zoom;
+        request.sourceRect = in.selection;
+        using Kind = orquil::viewer::ViewerPrintRequest::Kind;
+        std::vector<Image*> images;
+        for (const auto& image : in.images)
+            images.push_back(image.get());
+        switch (in.kind) {
+        case Kind::EntryList: return RunEntries(request, frame, 0, in.entries) ? 1 : 0;
+        case Kind::Entry: return RunEntries(request, frame, 1, in.entries) ? 1 : 0;
+        case Kind::EditedImage:
+        case Kind::Images: {
+            request.inMemoryImages = 1;
+            if (in.entries.GetCount() > 0 && DataManagerOf(frame))
+                return request.PrintMemoryImagesAndEntries(DataManagerOf(frame), &in.entries, images) ? 1 : 0;
+            return request.PrintMemoryImages(images) ? 1 : 0;
+        }
+        }
+        return 0;
+    };
+}
+
+void PrintCommandLineFiles(const std::vector<std::u16string>& files, bool fullPage)
+{
+    if (files.empty())
+        return;
+    PrintRequest request = MakeRequest(nullptr);
+    request.PrintPaths(files, fullPage ? 1 : 0);
+}
+
+} // namespace orquil::print

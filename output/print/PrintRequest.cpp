@@ -1,0 +1,203 @@
+#include "output/print/PrintRequest.h"
+
+#include "output/print/CPrintDlg.h"
+
+#include "filemodel/CDirEntry.h"
+#include "filemodel/EntryServices.h"
+#include "filemodel/MetadataTemplate.h"
+#include "imageio/CDevelopedController.h"
+#include "imageio/Image.h"
+
+#include <QWidget>
+
+#include <filesystem>
+
+namespace orquil::print {
+
+namespace {
+
+std::function<int(CPrintDlg&)>& Runner()
+{
+    static std::function<int(CPrintDlg&)> runner;
+    return runner;
+}
+
+bool FileExists(const std::u16string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::path(path), error);
+}
+
+std::unique_ptr<Image> OpenIfPicture(const std::u16string& path)
+{
+    if (path.empty() || !FileExists(path))
+        return nullptr;
+    auto image = std::make_unique<Image>(path.c_str(), 0);
+    if (!image->CanOpen())
+        return nullptr;
+    return image;
+}
+
+/// The file an entry stands for: a shortcut's target; none when that cannot be found.
+DirEntryRefCountPtr Resolve(const DirEntryRefCountPtr& entry)
+{
+    if (entry.IsNull())
+        return entry;
+    if (entry->IsShortcut())
+        return entry->GetShortcutTarget();
+    return entry;
+}
+
+/// Captions from the template over each picture's entry, by the index of its print image.
+std::function<std::u16string(int, const std::u16string&)> CaptionsFor(std::vector<DirEntryRefCountPtr> entries)
+{
+    auto shared = std::make_shared<const std::vector<DirEntryRefCountPtr>>(std::move(entries));
+    return [shared](int index, const std::u16string& templ) {
+        if (index < 0 || index >= static_cast<int>(shared->size()))
+            return templ;
+        const DirEntryRefCountPtr& entry = (*shared)[static_cast<std::size_t>(index)];
+        IEntryDataManager* manager = entry.IsNull() ? nullptr : entry->GetDataManager();
+        CMetadataHandler* handler = manager ? manager->GetMetadataHandler() : nullptr;
+        if (!handler)
+            return templ;
+        std::u16string out;
+        FormatMetadataTemplate(*handler, templ, out, entry, MetadataTemplateOptions{});
+        return out;
+    };
+}
+
+} // namespace
+
+PrintRequest::PrintRequest() = default;
+
+std::unique_ptr<Image> OpenPrintDocument(const std::u16string& path)
+{
+    std::u16string developed;
+    GetDevelopedPathForFile(path, developed);
+    if (!developed.empty() && developed != path)
+        if (auto image = OpenIfPicture(developed))
+            return image;
+    return OpenIfPicture(path);
+}
+
+void PrintRequest::SetDialogRunner(std::function<int(CPrintDlg& dialog)> runner) { Runner() = std::move(runner); }
+
+void PrintRequest::Configure(CPrintDlg& dialog) const
+{
+    dialog.SetApplicationTitle(applicationTitle);
+    dialog.SetSettingsKey(settingsKey);
+    dialog.SetZoom(zoom);
+    dialog.SetSourceRect(sourceRect);
+    dialog.SetInMemoryImages(inMemoryImages != 0);
+    dialog.SetVisibleRun(visible != 0);
+}
+
+bool PrintRequest::Run(CPrintDlg& dialog) const
+{
+    dialog.Initialise();
+    if (Runner())
+        Runner()(dialog);
+    else
+        dialog.exec();
+    // The pictures and the documents they own go before the dialog does.
+    dialog.ClearImages();
+    if (parentFrame) {
+        parentFrame->raise();
+        parentFrame->activateWindow();
+    }
+    return true;
+}
+
+bool PrintRequest::RunEntries(int mode, bool copyGuide, CDataManager* data, const CDirRefTable* entries)
+{
+    if (data == nullptr || entries == nullptr)
+        return false;
+    CPrintDlg dialog(parentFrame);
+    dialog.SetMode(mode);
+    if (copyGuide)
+        dialog.SetGuideFileName(guideFileName);
+    Configure(dialog);
+    std::vector<DirEntryRefCountPtr> used;
+    for (int i = 0; i < entries->GetCount(); ++i) {
+        const DirEntryRefCountPtr entry = Resolve(entries->GetAt(i));
+        if (entry.IsNull())
+            continue;
+        const std::u16string path = entry->GetPath();
+        if (auto document = OpenPrintDocument(path)) {
+            dialog.AddImage(std::make_unique<CPrintImage>(path, document.release(), true));
+            used.push_back(entry);
+        }
+    }
+    dialog.SetCaptionExpander(CaptionsFor(std::move(used)));
+    return Run(dialog);
+}
+
+bool PrintRequest::ShowPrintDialog(CDataManager* data, const CDirRefTable* entries)
+{
+    return RunEntries(0, false, data, entries);
+}
+bool PrintRequest::PrintFullPage(CDataManager* data, const CDirRefTable* entries)
+{
+    return RunEntries(1, true, data, entries);
+}
+bool PrintRequest::PrintContactSheet(CDataManager* data, const CDirRefTable* entries)
+{
+    return RunEntries(2, true, data, entries);
+}
+bool PrintRequest::CreateContactSheetFile(CDataManager* data, const CDirRefTable* entries)
+{
+    return RunEntries(3, false, data, entries);
+}
+bool PrintRequest::PrintLayout(CDataManager* data, const CDirRefTable* entries)
+{
+    return RunEntries(4, true, data, entries);
+}
+
+bool PrintRequest::PrintMemoryImages(const std::vector<Image*>& images)
+{
+    if (images.empty())
+        return false;
+    CPrintDlg dialog(parentFrame);
+    dialog.SetGuideFileName(guideFileName);
+    Configure(dialog);
+    dialog.SetInMemoryImages(true);
+    for (Image* image : images)
+        if (image)
+            dialog.AddImage(std::make_unique<CPrintImage>(inMemoryImageName, image, false));
+    return Run(dialog);
+}
+
+bool PrintRequest::PrintMemoryImagesAndEntries(CDataManager* data, const CDirRefTable* entries,
+                                               const std::vector<Image*>& images)
+{
+    if (data == nullptr || images.empty())
+        return false;
+    CPrintDlg dialog(parentFrame);
+    dialog.SetGuideFileName(guideFileName);
+    Configure(dialog);
+    dialog.SetInMemoryImages(true);
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const DirEntryRefCountPtr entry =
+            entries && static_cast<int>(i) < entries->GetCount() ? Resolve(entries->GetAt(static_cast<int>(i)))
+                                                                 : DirEntryRefCountPtr();
+        if (entry.IsNull() || !images[i])
+            continue;
+        dialog.AddImage(std::make_unique<CPrintImage>(entry->GetPath(), images[i], false));
+    }
+    return Run(dialog);
+}
+
+bool PrintRequest::PrintPaths(const std::vector<std::u16string>& paths, int mode)
+{
+    CPrintDlg dialog(parentFrame);
+    dialog.SetMode(mode);
+    if (mode == 1 || mode == 2 || mode == 4)
+        dialog.SetGuideFileName(guideFileName);
+    Configure(dialog);
+    for (const std::u16string& path : paths)
+        if (auto document = OpenPrintDocument(path))
+            dialog.AddImage(std::make_unique<CPrintImage>(path, document.release(), true));
+    return Run(dialog);
+}
+
+} // namespace orquil::print

@@ -1,0 +1,61 @@
+#pragma once
+// Every way into printing: a small request the caller fills and one of its entry operations,
+// which builds the print dialog over the chosen pictures, runs it and cleans up after it.
+
+#include "filemodel/CDirRefTable.h"
+#include "platform/base/WinTypes.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDataManager;
+class Image;
+class QWidget;
+
+namespace orquil::print {
+
+class CPrintDlg;
+
+struct PrintRequest {
+    QWidget* parentFrame = nullptr;
+    std::u16string applicationTitle;
+    /// The program key followed by "\PrintOptions".
+    std::u16string settingsKey;
+    double zoom = 1.0;
+    int inMemoryImages = 0;
+    std::u16string inMemoryImageName;
+    RECT sourceRect{0, 0, 0, 0};
+    int visible = 1;
+    std::u16string helpFileName;
+    std::u16string guideFileName;
+
+    PrintRequest();
+
+    // The file-entry operations: false, nothing shown, without entries.
+    bool ShowPrintDialog(CDataManager* data, const CDirRefTable* entries);
+    bool PrintFullPage(CDataManager* data, const CDirRefTable* entries);
+    bool PrintContactSheet(CDataManager* data, const CDirRefTable* entries);
+    bool CreateContactSheetFile(CDataManager* data, const CDirRefTable* entries);
+    bool PrintLayout(CDataManager* data, const CDirRefTable* entries);
+    /// Pictures in memory (the viewer's edited or developed result); the caller keeps them.
+    bool PrintMemoryImages(const std::vector<Image*>& images);
+    /// Pictures in memory, each paired by index with the entry it came from.
+    bool PrintMemoryImagesAndEntries(CDataManager* data, const CDirRefTable* entries, const std::vector<Image*>& images);
+    /// Files named by path (the command line); files that open as no picture are left out.
+    bool PrintPaths(const std::vector<std::u16string>& paths, int mode);
+
+    /// Runs instead of the modal loop (tests drive the dialog through it); its answer is the result.
+    static void SetDialogRunner(std::function<int(CPrintDlg& dialog)> runner);
+
+private:
+    bool RunEntries(int mode, bool copyGuide, CDataManager* data, const CDirRefTable* entries);
+    void Configure(CPrintDlg& dialog) const;
+    bool Run(CPrintDlg& dialog) const;
+};
+
+/// The document to print for a file: its developed twin beside it when there is one, else the file.
+std::unique_ptr<Image> OpenPrintDocument(const std::u16string& path);
+
+} // namespace orquil::print

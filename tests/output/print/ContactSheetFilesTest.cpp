@@ -1,0 +1,248 @@
+#include "output/print/CPrintDlg.h"
+#include "output/print/ContactSheetFiles.h"
+#include "output/print/PrintRequest.h"
+
+#include "core/RegistrySettings.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace contact_sheet_files_test {
+
+using namespace orquil::print;
+using orquil::test::PumpUntil;
+
+std::u16string U16(const std::filesystem::path& path) { return orquil::text::Utf8ToUtf16(path.string()); }
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(SheetFileNames, PagesNumberTheFileNameNotTheFolder)
+{
+    struct Case {
+        std::u16string path;
+        int page;
+        std::u16string name;
+    };
+    const Case cases[] = {
+        {u"/out/sheet.jpg", 1, u"/out/sheet.jpg"},
+        {u"/out/sheet.jpg", 2, u"/out/sheet2.jpg"},
+        {u"/out/sheet.jpg", 12, u"/out/sheet12.jpg"},
+        {u"/my.pictures/sheet", 2, u"/my.pictures/sheet2"},
+        {u"/my.pictures/sheet.v1.png", 3, u"/my.pictures/sheet.v13.png"},
+        {u"/out/.sheet", 2, u"/out/.sheet2"},
+        {u"sheet", 2, u"sheet2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PageFileName(c.path, c.page), c.name) << std::string(c.name.begin(), c.name.end());
+    EXPECT_TRUE(HasFormatExtension(u"/a/sheet.JpG", 0x47504A));
+    EXPECT_FALSE(HasFormatExtension(u"/a.jpg/sheet", 0x47504A));
+    EXPECT_EQ(ReplaceFileExtension(u"/a/sheet.jpg", FormatExtension(0x474E50)), u"/a/sheet.PNG");
+    EXPECT_EQ(ReplaceFileExtension(u"/a.b/sheet", u"PNG"), u"/a.b/sheet.PNG");
+}
+
+TEST(SheetFileNames, ProbingCreatesNothing)
+{
+    orquil::test::ScopedTempDir folder;
+    const auto file = folder.path() / "new.jpg";
+    EXPECT_EQ(ProbeOutputFile(U16(file)), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    std::ofstream(file) << "x";
+    EXPECT_EQ(ProbeOutputFile(U16(file)), kProbeFileExists);
+    EXPECT_NE(ProbeOutputFile(U16(folder.path())), 0) << "a folder is no file";
+    EXPECT_NE(ProbeOutputFile(U16(folder.path() / "missing" / "a.jpg")), 0);
+    EXPECT_NE(ProbeOutputFile(u""), 0);
+}
+
+TEST(ImageMap, TwoAreasAndEscapedNames)
+{
+    const std::vector<ImageMapArea> areas{{u"/pictures/beach.jpg", RECT{10, 20, 110, 95}},
+                                          {u"/pictures/a \"b\" & c#1.jpg", RECT{130, 20, 230, 95}}};
+    const std::string text = ImageMapText(u"/out/sheet2.jpg", areas);
+    EXPECT_EQ(text, "<img src=\"sheet2.jpg\" border=\"0\" usemap=\"#OrquilImageMap\">\r\n"
+                    "\r\n"
+                    "<map name=\"OrquilImageMap\">\r\n"
+                    "\r\n"
+                    "<area shape=\"rect\" href=\"beach.jpg\" coords=\"10,20,110,95\">\r\n"
+                    "<area shape=\"rect\" href=\"a%20%22b%22%20%26%20c%231.jpg\" coords=\"130,20,230,95\">\r\n"
+                    "\r\n"
+                    "</map>");
+    // Long and non-ASCII names are written whole, as UTF-8.
+    const std::u16string longName(400, u'x');
+    EXPECT_NE(ImageMapText(longName + u".jpg", {}).find(std::string(400, 'x') + ".jpg"), std::string::npos);
+    EXPECT_EQ(RelativeUrl(u"\x00e9t\x00e9.jpg"), "%C3%A9t%C3%A9.jpg");
+}
+
+class SheetFileRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+        static const bool loaded = orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+        ASSERT_TRUE(loaded);
+        RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetFileTest");
+        for (int i = 0; i < 5; ++i) {
+            m_files.push_back(m_folder.path() / ("pic" + std::to_string(i) + ".jpg"));
+            ASSERT_TRUE(orquil::test::WriteTestJpeg(m_files.back(), 160, 120, i));
+        }
+        m_out = m_folder.path() / "out";
+        std::filesystem::create_directories(m_out);
+    }
+    void TearDown() override
+    {
+        PrintRequest::SetDialogRunner({});
+        RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetFileTest");
+    }
+
+    /// Runs the sheet file format over the five pictures at 2 x 2 on 400 x 400 pixels.
+    bool Run(const std::function<void(CPrintDlg&)>& prepare, bool& printed)
+    {
+        PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+            dialog.ContactSheet().thumbColumns = 2;
+            dialog.ContactSheet().thumbRows = 2;
+            EXPECT_TRUE(dialog.SetOutputPage(400, 400));
+            dialog.SetSheetOutput(U16(m_out / "sheet.jpg"), U16(m_out / "sheet.html"), true, 0x47504A);
+            prepare(dialog);
+            dialog.FireStartTimer();
+            EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+            printed = dialog.Print();
+            m_pagesAfter = dialog.GetPageCount();
+            m_accepted = dialog.result() == QDialog::Accepted;
+            return dialog.result();
+        });
+        std::vector<std::u16string> paths;
+        for (const auto& file : m_files)
+            paths.push_back(U16(file));
+        PrintRequest request;
+        request.settingsKey = u"Software\\SheetFileTest\\PrintOptions";
+        return request.PrintPaths(paths, 3);
+    }
+
+    orquil::test::DecoderPlugIns m_plugIns;
+    orquil::test::ScopedTempDir m_folder;
+    std::vector<std::filesystem::path> m_files;
+    std::filesystem::path m_out;
+    int m_pagesAfter = -1;
+    bool m_accepted = false;
+};
+
+TEST_F(SheetFileRun, WritesOnePictureAndOneMapPerPage)
+{
+    bool printed = false;
+    ASSERT_TRUE(Run([](CPrintDlg&) {}, printed));
+    EXPECT_TRUE(printed);
+    EXPECT_TRUE(m_accepted);
+    const QImage first(QString::fromStdString((m_out / "sheet.jpg").string()));
+    EXPECT_EQ(first.size(), QSize(400, 400));
+    EXPECT_TRUE(std::filesystem::exists(m_out / "sheet2.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(m_out / "sheet3.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(m_out / "sheet.jpg.partial"));
+    const std::string map = ReadAll(m_out / "sheet2.html");
+    EXPECT_EQ(map.rfind("<img src=\"sheet2.jpg\"", 0), 0u);
+    EXPECT_NE(map.find("href=\"pic4.jpg\""), std::string::npos);
+    const std::string firstMap = ReadAll(m_out / "sheet.html");
+    std::size_t areas = 0;
+    for (std::size_t at = firstMap.find("<area"); at != std::string::npos; at = firstMap.find("<area", at + 1))
+        ++areas;
+    EXPECT_EQ(areas, 4u);
+}
+
+TEST_F(SheetFileRun, YesToAllForPicturesLeavesTheMapsAsked)
+{
+    std::ofstream(m_out / "sheet.jpg") << "old";
+    std::ofstream(m_out / "sheet2.jpg") << "old";
+    std::ofstream(m_out / "sheet.html") << "old";
+    std::ofstream(m_out / "sheet2.html") << "old";
+    std::vector<std::pair<std::string, bool>> asked;
+    bool printed = false;
+    ASSERT_TRUE(Run(
+        [&](CPrintDlg& dialog) {
+            dialog.SetOverwritePrompt([&](const std::u16string& path, bool map) {
+                asked.emplace_back(std::filesystem::path(path).filename().string(), map);
+                return map ? IDNO : kAnswerYesToAll;
+            });
+        },
+        printed));
+    const std::vector<std::pair<std::string, bool>> expected{
+        {"sheet.jpg", false}, {"sheet.html", true}, {"sheet2.html", true}};
+    EXPECT_EQ(asked, expected);
+    EXPECT_NE(ReadAll(m_out / "sheet2.jpg"), "old");
+    EXPECT_EQ(ReadAll(m_out / "sheet2.html"), "old");
+}
+
+TEST_F(SheetFileRun, CancellingTheFirstQuestionLeavesNoEmptyFiles)
+{
+    std::ofstream(m_out / "sheet.jpg") << "old";
+    bool printed = false;
+    ASSERT_TRUE(Run(
+        [](CPrintDlg& dialog) {
+            dialog.SetOverwritePrompt([](const std::u16string&, bool) { return IDCANCEL; });
+        },
+        printed));
+    EXPECT_FALSE(std::filesystem::exists(m_out / "sheet.html"));
+    EXPECT_FALSE(std::filesystem::exists(m_out / "sheet2.jpg"));
+    EXPECT_EQ(ReadAll(m_out / "sheet.jpg"), "old");
+}
+
+TEST_F(SheetFileRun, AnEncoderFailureKeepsTheDialogAndItsPages)
+{
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    bool printed = true;
+    ASSERT_TRUE(Run(
+        [](CPrintDlg& dialog) {
+            dialog.SetSheetEncoder([](const QImage&, const std::u16string& path, DWORD, int) {
+                std::ofstream(std::filesystem::path(path)) << "half";
+                return false; // the disk is full
+            });
+        },
+        printed));
+    EXPECT_FALSE(printed);
+    EXPECT_FALSE(m_accepted);
+    EXPECT_EQ(m_pagesAfter, 2);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(13371));
+    EXPECT_FALSE(std::filesystem::exists(m_out / "sheet.jpg")) << "no half file";
+    EXPECT_FALSE(std::filesystem::exists(m_out / "sheet.jpg.partial"));
+}
+
+TEST_F(SheetFileRun, AnotherFormatOffersItsExtension)
+{
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    prompts.QueueAnswer(IDYES);
+    bool printed = false;
+    std::u16string path;
+    ASSERT_TRUE(Run(
+        [&](CPrintDlg& dialog) {
+            dialog.SetSheetOutput(U16(m_out / "sheet.jpg"), U16(m_out / "sheet.html"), false, 0x474E50);
+            EXPECT_FALSE(dialog.SetOutputPage(3001, 400));
+            EXPECT_FALSE(dialog.SetOutputPage(400, 0));
+        },
+        printed));
+    EXPECT_TRUE(printed);
+    EXPECT_TRUE(std::filesystem::exists(m_out / "sheet.PNG"));
+    EXPECT_FALSE(std::filesystem::exists(m_out / "sheet.jpg"));
+    EXPECT_EQ(QImage(QString::fromStdString((m_out / "sheet.PNG").string())).size(), QSize(400, 400));
+}
+
+} // namespace contact_sheet_files_test

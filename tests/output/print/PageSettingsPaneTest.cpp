@@ -1,0 +1,269 @@
+#include "output/print/CContactSheetPane.h"
+#include "output/print/CHeaderFooterPane.h"
+#include "output/print/CPageSettingsPane.h"
+#include "output/print/CPrintDlg.h"
+
+#include "core/RegistrySettings.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TestApplication.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPageSize>
+#include <QPrinterInfo>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace page_settings_pane_test {
+
+using namespace orquil::print;
+
+TEST(PrintNumbers, DigitsPointAndTheUsersSeparatorOnly)
+{
+    struct Case {
+        std::u16string text;
+        char16_t separator;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {u"1.5", u'.', 1.5}, {u"1,5", u',', 1.5}, {u"1.5", u',', 1.5}, {u"1,5", u'.', std::nullopt},
+        {u"-2", u'.', std::nullopt}, {u"", u'.', std::nullopt}, {u"1e3", u'.', std::nullopt}, {u"12", u'.', 12.0},
+    };
+    for (const Case& c : cases) {
+        const auto value = ParsePrintNumber(c.text, c.separator);
+        ASSERT_EQ(value.has_value(), c.value.has_value()) << std::string(c.text.begin(), c.text.end());
+        if (value) {
+            EXPECT_DOUBLE_EQ(*value, *c.value);
+        }
+    }
+    EXPECT_EQ(FormatPrintNumber(25.4), u"25.40");
+}
+
+TEST(PrintNumbers, MarginsStopAtThePaperLessTheOppositeMargin)
+{
+    const double a4Height = 297.0 / 25.4;
+    struct Case {
+        const char* what;
+        std::u16string text;
+        double factor, paper, opposite;
+        double shown;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"A4 top 12 in", u"12", 1.0, a4Height, 0.0, 11.69, true},
+        {"A4 top 11 with 1 in below", u"11", 1.0, a4Height, 1.0, 10.69, true},
+        {"metric 10 mm", u"10", 25.4, a4Height, 1.0, 10.0, false},
+        {"letters", u"abc", 1.0, a4Height, 0.0, 0.0, true},
+        {"no printer yet", u"40", 1.0, 0.0, 1.0, 40.0, false},
+        {"opposite past the paper", u"1", 1.0, a4Height, 20.0, 0.0, true},
+    };
+    for (const Case& c : cases) {
+        const MarginEntry entry = CheckMargin(c.text, u'.', c.factor, c.paper, c.opposite);
+        EXPECT_NEAR(entry.shown, c.shown, 1e-9) << c.what;
+        EXPECT_EQ(entry.replaced, c.replaced) << c.what;
+    }
+}
+
+TEST(PageSettingsPane, ShowsMetricMarginsAndStoresInches)
+{
+    orquil::test::EnsureApplication();
+    CPrintDlg dialog;
+    dialog.SetMode(1);
+    dialog.SetSettingsKey(u"Software\\PageSettingsPaneTest\\PrintOptions");
+    dialog.Initialise();
+    CPageSettingsPane* pane = dialog.PagePane();
+    ASSERT_NE(pane, nullptr);
+    pane->SetUnitFactor(25.4);
+    pane->LoadControls();
+    EXPECT_EQ(pane->MarginEdit(2)->text(), QStringLiteral("25.40"));
+    QLineEdit* left = pane->MarginEdit(2);
+    left->selectAll();
+    QTest::keyClicks(left, QStringLiteral("10"));
+    EXPECT_NEAR(dialog.FullPage().marginLeft, 10.0 / 25.4, 1e-6);
+    // More than the paper less the right margin is cut, shown and selected.
+    left->selectAll();
+    QTest::keyClicks(left, QStringLiteral("300"));
+    const double paperWidthMm = static_cast<double>(dialog.Metrics().width) / dialog.Metrics().resX * 25.4;
+    EXPECT_NEAR(left->text().toDouble(), paperWidthMm - 25.4, 0.011);
+    EXPECT_LE(dialog.FullPage().marginLeft + dialog.FullPage().marginRight,
+              static_cast<float>(dialog.Metrics().width) / dialog.Metrics().resX + 1e-4f);
+    EXPECT_EQ(left->selectedText(), left->text());
+}
+
+} // namespace page_settings_pane_test
+
+namespace page_settings_pane_test {
+
+TEST(PrintDialogSettings, CopiesRangesAndPrinters)
+{
+    orquil::test::EnsureApplication();
+    CPrintDlg dialog;
+    dialog.SetMode(0);
+    dialog.SetSettingsKey(u"Software\\PageSettingsPaneTest\\PrintOptions");
+    dialog.FullPage().lastPrinter = u"A queue that was removed";
+    dialog.Initialise();
+    // A stored queue that is gone gives the default one (the PDF file without a print system).
+    const QString fallback = QPrinterInfo::defaultPrinterName();
+    EXPECT_EQ(QString::fromStdU16String(dialog.GetPrinterName()),
+              fallback.isEmpty() ? QString::fromStdU16String(PdfPrinterName()) : fallback);
+    for (const auto& [asked, kept] : std::vector<std::pair<int, int>>{{0, 1}, {1500, 999}, {-3, 1}, {12, 12}}) {
+        dialog.SetCopies(asked);
+        EXPECT_EQ(dialog.GetCopies(), kept) << asked;
+    }
+    EXPECT_FALSE(dialog.SetPrintRange(3, 2));
+    EXPECT_FALSE(dialog.SetPrintRange(0, 2));
+    EXPECT_TRUE(dialog.SetPrintRange(2, 2));
+}
+
+} // namespace page_settings_pane_test
+
+namespace page_settings_pane_test {
+
+TEST(TextPanes, TypingLaysOutOnceAfterThePauseAndPlacesMapToItems)
+{
+    orquil::test::EnsureApplication();
+    CPrintDlg dialog;
+    dialog.SetMode(2);
+    dialog.SetSettingsKey(u"Software\\PageSettingsPaneTest\\PrintOptions");
+    dialog.ContactSheet().capAlign = 7;
+    dialog.ContactSheet().fUseHeader = 1;
+    dialog.ContactSheet().strHdrText = u"Trip";
+    dialog.Initialise();
+    dialog.FireStartTimer();
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return dialog.ArePagesReady(); }));
+    const int before = dialog.PagesReadyCount();
+
+    CHeaderFooterPane* caption = dialog.TextPane(2);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->PositionBox()->currentIndex(), 4) << "below, centred";
+    EXPECT_FALSE(caption->AlignBox()->isVisibleTo(caption));
+
+    CHeaderFooterPane* header = dialog.TextPane(0);
+    EXPECT_TRUE(header->UseBox()->isChecked());
+    header->TextEdit()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(header->TextEdit(), QStringLiteral(" [Page]"));
+    EXPECT_EQ(dialog.ContactSheet().strHdrText, u"Trip [Page]");
+    EXPECT_TRUE(header->IsTextTimerActive());
+    orquil::test::PumpUntil([] { return false; }, 20);
+    EXPECT_EQ(dialog.PagesReadyCount(), before) << "no layout before the pause ends";
+    header->FireTextTimer();
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return dialog.ArePagesReady(); }));
+    EXPECT_EQ(dialog.PagesReadyCount(), before + 1);
+
+    // The same alignment again changes nothing; line counts stay 1 to 99.
+    header->AlignBox()->setCurrentIndex(dialog.ContactSheet().hdrAlign);
+    EXPECT_TRUE(dialog.ArePagesReady());
+    header->LinesSpin()->setValue(0);
+    EXPECT_EQ(dialog.ContactSheet().headerNumLines, 1);
+
+    // Turning a text on puts the caret at its end.
+    CHeaderFooterPane* footer = dialog.TextPane(1);
+    dialog.ContactSheet().strFtrText = u"Page";
+    footer->UpdateControls();
+    footer->UseBox()->setChecked(true);
+    EXPECT_EQ(footer->TextEdit()->textCursor().position(), 4);
+    EXPECT_EQ(dialog.ContactSheet().fUseFooter, 1);
+    dialog.reject();
+}
+
+} // namespace page_settings_pane_test
+
+namespace page_settings_pane_test {
+
+TEST(LayoutList, OffersTheLayoutsThatFitThePaper)
+{
+    orquil::test::EnsureApplication();
+    CPrintDlg dialog;
+    dialog.SetMode(4);
+    dialog.SetSettingsKey(u"Software\\PageSettingsPaneTest\\PrintOptions");
+    dialog.FullPage().iLastUsedLayout = 8;
+    dialog.Initialise();
+    dialog.SetPrinter(PdfPrinterName());
+    dialog.SetPaperSize(QPageSize(QPageSize::Letter));
+    EXPECT_EQ(dialog.OfferedLayouts().size(), 10u);
+    EXPECT_EQ(dialog.GetLayoutId(), 8);
+    dialog.SetPaperSize(QPageSize(QSizeF(4, 6), QPageSize::Inch));
+    EXPECT_EQ(dialog.OfferedLayouts(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(dialog.GetLayoutId(), 1) << "a layout that runs off the paper is not kept";
+    const QImage preview = LayoutPreview(BuildStandardLayouts()[8], QSize(36, 48));
+    EXPECT_NE(preview.pixel(10, 12), qRgb(255, 255, 255)) << "a cell is drawn";
+}
+
+} // namespace page_settings_pane_test
+
+namespace page_settings_pane_test {
+
+TEST(PrintDialogSettings, GammaStaysBetweenATenthAndThree)
+{
+    struct Case {
+        std::u16string text;
+        double value;
+        bool replaced;
+    };
+    const Case cases[] = {{u"5", 3.0, true}, {u"0.05", 0.1, true}, {u"", 0.1, true}, {u"x", 0.1, true}, {u"1.8", 1.8, false}};
+    for (const Case& c : cases) {
+        const MarginEntry entry = CheckGamma(c.text, u'.');
+        EXPECT_DOUBLE_EQ(entry.shown, c.value) << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(entry.replaced, c.replaced);
+    }
+    orquil::test::EnsureApplication();
+    CPrintDlg dialog;
+    dialog.SetMode(1);
+    dialog.SetSettingsKey(u"Software\\PageSettingsPaneTest\\PrintOptions");
+    dialog.Initialise();
+    dialog.SetGamma(true, 1.2);
+    QLineEdit* edit = dialog.GammaEdit();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("5"));
+    EXPECT_EQ(edit->text(), QStringLiteral("3.00"));
+    EXPECT_FLOAT_EQ(dialog.FullPage().gamma, 3.0f);
+    EXPECT_EQ(dialog.FullPage().fGamma, 1);
+}
+
+} // namespace page_settings_pane_test
+
+namespace page_settings_pane_test {
+
+TEST(SheetPresets, SaveAsReopenAndDelete)
+{
+    orquil::test::EnsureApplication();
+    const std::u16string key = u"Software\\SheetPresetsTest\\PrintOptions";
+    RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetPresetsTest");
+    {
+        CPrintDlg dialog;
+        dialog.SetMode(2);
+        dialog.SetSettingsKey(key);
+        dialog.Initialise();
+        CContactSheetPane* pane = dialog.SheetPane();
+        ASSERT_NE(pane, nullptr);
+        pane->ShadowBox()->setChecked(true);
+        dialog.ContactSheet().thumbColumns = 3;
+        EXPECT_TRUE(pane->SavePresetAs(u"Holiday"));
+        EXPECT_FALSE(pane->SavePresetAs(u"DEFAULT"));
+        EXPECT_FALSE(pane->SavePresetAs(u"a\\b"));
+        dialog.ContactSheet().thumbColumns = 4;
+        EXPECT_TRUE(pane->SavePresetAs(u"holiday")) << "the same key: the stored spelling is kept";
+        EXPECT_EQ(pane->PresetNames(), std::vector<std::u16string>{u"Holiday"});
+        dialog.reject();
+    }
+    CPrintDlg reopened;
+    reopened.SetMode(2);
+    reopened.SetSettingsKey(key);
+    reopened.Initialise();
+    CContactSheetPane* pane = reopened.SheetPane();
+    pane->SelectPreset(u"Holiday");
+    EXPECT_EQ(reopened.ContactSheet().thumbColumns, 4);
+    EXPECT_EQ(reopened.ContactSheet().fUseDropShadow, 1);
+    EXPECT_TRUE(pane->ShadowBox()->isChecked());
+    EXPECT_TRUE(pane->DeletePreset(u"Holiday"));
+    EXPECT_TRUE(pane->PresetNames().empty());
+    reopened.reject();
+    RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetPresetsTest");
+}
+
+} // namespace page_settings_pane_test

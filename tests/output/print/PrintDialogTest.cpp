@@ -1,0 +1,704 @@
+#include "output/print/CPrintDlg.h"
+#include "output/print/CPrintImage.h"
+#include "output/print/PageRendering.h"
+#include "output/print/PrintJob.h"
+#include "output/print/PrintRequest.h"
+#include "output/print/PrintSettings.h"
+
+#include "core/RegistrySettings.h"
+#include "imageio/Image.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
+#include "tests/viewer/MultiPageTiff.h"
+
+#include <QImage>
+#include <QPageSize>
+#include <QPrinterInfo>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace print_dialog_test {
+
+using namespace orquil::print;
+using orquil::test::PumpUntil;
+
+const std::u16string kKey = u"Software\\PrintDialogTest\\PrintOptions";
+
+std::u16string U16(const std::filesystem::path& path) { return orquil::text::Utf8ToUtf16(path.string()); }
+
+/// What pdfinfo says of a file: its page count and first page size in points; -1 without the tool.
+struct PdfFacts {
+    int pages = -1;
+    std::string size;
+};
+
+PdfFacts ReadPdf(const std::filesystem::path& file)
+{
+    PdfFacts facts;
+    if (!std::filesystem::exists("/usr/bin/pdfinfo"))
+        return facts;
+    const std::string command = "pdfinfo '" + file.string() + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return facts;
+    char line[512];
+    facts.pages = 0;
+    while (std::fgets(line, sizeof line, pipe)) {
+        const std::string text(line);
+        if (text.rfind("Pages:", 0) == 0)
+            facts.pages = std::stoi(text.substr(6));
+        if (text.rfind("Page size:", 0) == 0)
+            facts.size = text.substr(10);
+    }
+    pclose(pipe);
+    return facts;
+}
+
+/// Page 1 of a PDF as a picture at the given resolution, through pdftoppm.
+QImage RenderPdfPage(const std::filesystem::path& file, int dpi, const std::filesystem::path& folder)
+{
+    if (!std::filesystem::exists("/usr/bin/pdftoppm"))
+        return {};
+    const std::filesystem::path stem = folder / "page";
+    const std::string command = "pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -png -singlefile '" +
+                                file.string() + "' '" + stem.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return QImage(QString::fromStdString(stem.string() + ".png"));
+}
+
+class PrintDialogRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+        static const bool loaded = orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+        ASSERT_TRUE(loaded);
+        RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\PrintDialogTest");
+        m_jpegA = m_folder.path() / "a.jpg";
+        m_jpegB = m_folder.path() / "b.jpg";
+        m_tiff = m_folder.path() / "two.tif";
+        m_text = m_folder.path() / "notes.txt";
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(m_jpegA, 400, 300, 1));
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(m_jpegB, 300, 400, 2));
+        ASSERT_TRUE(orquil::test::WriteMultiPageTiff(m_tiff, 2));
+        std::ofstream(m_text) << "not a picture";
+    }
+    void TearDown() override
+    {
+        PrintRequest::SetDialogRunner({});
+        RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\PrintDialogTest");
+    }
+
+    PrintRequest Request() const
+    {
+        PrintRequest request;
+        request.settingsKey = kKey;
+        request.applicationTitle = u"Orquil Vantor 7";
+        return request;
+    }
+
+    orquil::test::DecoderPlugIns m_plugIns;
+    orquil::test::ScopedTempDir m_folder;
+    std::filesystem::path m_jpegA, m_jpegB, m_tiff, m_text;
+};
+
+TEST_F(PrintDialogRun, FullPageOfThreeFilesWithTwoCopiesPrintsEightPages)
+{
+    const std::filesystem::path pdf = m_folder.path() / "out.pdf";
+    int images = -1;
+    bool printed = false;
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        images = dialog.GetImageCount();
+        dialog.SetPrinter(PdfPrinterName());
+        dialog.SetPdfOutputPath(U16(pdf));
+        dialog.FireStartTimer();
+        dialog.SetCopies(2);
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+        EXPECT_EQ(dialog.GetPageCount(), 8);
+        printed = dialog.Print();
+        return dialog.result();
+    });
+    PrintRequest request = Request();
+    ASSERT_TRUE(request.PrintPaths({U16(m_jpegA), U16(m_text), U16(m_tiff), U16(m_jpegB)}, 1));
+    EXPECT_EQ(images, 3) << "the text file is no picture and is left out";
+    ASSERT_TRUE(printed);
+    const PdfFacts facts = ReadPdf(pdf);
+    if (facts.pages < 0)
+        GTEST_SKIP() << "pdfinfo is not installed";
+    EXPECT_EQ(facts.pages, 8);
+
+    // The stored settings name the PDF queue and ask for one copy.
+    FullPageSettings stored;
+    LoadFullPageSettings(kKey, stored);
+    EXPECT_EQ(stored.lastPrinter, PdfPrinterName());
+    EXPECT_EQ(stored.lastDevMode.Copies(), 1);
+    EXPECT_TRUE(stored.lastDevMode.PaperSize() == 1 || stored.lastDevMode.PaperSize() == 9)
+        << "Letter or A4: " << stored.lastDevMode.PaperSize();
+}
+
+TEST_F(PrintDialogRun, FitToPagePicturesLandWhereTheLayoutPutsThem)
+{
+    const std::filesystem::path pdf = m_folder.path() / "placed.pdf";
+    PageMetrics metrics;
+    RECT placed{0, 0, 0, 0};
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        dialog.SetPrinter(PdfPrinterName());
+        dialog.SetPdfOutputPath(U16(pdf));
+        dialog.FullPage().nSize = 6;
+        dialog.FullPage().nPosition = 4;
+        dialog.FireStartTimer();
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+        metrics = dialog.Metrics();
+        const PrintItem& item = dialog.Pages().at(0).items.at(0);
+        placed = RECT{item.x, item.y, item.x + item.width, item.y + item.height};
+        dialog.Print();
+        return dialog.result();
+    });
+    PrintRequest request = Request();
+    ASSERT_TRUE(request.PrintPaths({U16(m_jpegA)}, 1));
+    ASSERT_GT(metrics.resX, 0);
+    const QImage page = RenderPdfPage(pdf, metrics.resX / 4, m_folder.path());
+    if (page.isNull())
+        GTEST_SKIP() << "pdftoppm is not installed";
+    // Find the picture's box: the non-white pixels of the rendered page.
+    int left = page.width(), top = page.height(), right = -1, bottom = -1;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 245) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, 0) << "nothing was drawn";
+    // One rendered pixel is four device pixels; allow one rendered pixel either way.
+    EXPECT_NEAR(left * 4, placed.left, 8);
+    EXPECT_NEAR(top * 4, placed.top, 8);
+    EXPECT_NEAR((right + 1) * 4, placed.right, 8);
+    EXPECT_NEAR((bottom + 1) * 4, placed.bottom, 8);
+}
+
+TEST_F(PrintDialogRun, AReversedOrEmptyRangePrintsNothingButEndsTheRun)
+{
+    const std::filesystem::path pdf = m_folder.path() / "none.pdf";
+    bool refused = false, printed = false;
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        dialog.SetPrinter(PdfPrinterName());
+        dialog.SetPdfOutputPath(U16(pdf));
+        dialog.FireStartTimer();
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+        refused = !dialog.SetPrintRange(3, 2);
+        EXPECT_TRUE(dialog.SetPrintRange(3, 3));
+        printed = dialog.Print();
+        return dialog.result();
+    });
+    PrintRequest request = Request();
+    ASSERT_TRUE(request.PrintPaths({U16(m_jpegA), U16(m_jpegB)}, 1));
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(printed) << "the run ends and the settings are saved";
+    EXPECT_FALSE(std::filesystem::exists(pdf)) << "page 3 of 2 pages: no blank sheet";
+    EXPECT_EQ(LoadCurrentPrintFormat(kKey), 1);
+}
+
+TEST_F(PrintDialogRun, ContactSheetAndLayoutJobsRunOnTheWorkerAndStopWhenCancelled)
+{
+    std::vector<std::u16string> paths;
+    for (int i = 0; i < 9; ++i) {
+        const auto file = m_folder.path() / ("job" + std::to_string(i) + ".jpg");
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(file, 120, 90, i));
+        paths.push_back(U16(file));
+    }
+    struct Case {
+        const char* what;
+        int mode;
+        int cancelAtPage; ///< 0: never
+        int pages;        ///< laid out
+        int printed;
+    };
+    const Case cases[] = {
+        {"contact sheet of 2 x 2", 2, 0, 3, 3},
+        {"layout of four cells", 4, 0, 3, 3},
+        {"layout cancelled on page 2", 4, 2, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path pdf = m_folder.path() / (std::to_string(c.mode) + "-" + std::to_string(c.cancelAtPage) + ".pdf");
+        int laidOut = -1, printed = -1;
+        bool accepted = false;
+        PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+            dialog.SetPrinter(PdfPrinterName());
+            dialog.SetPdfOutputPath(U16(pdf));
+            dialog.SetPrintOnWorker(true);
+            dialog.ContactSheet().thumbColumns = 2;
+            dialog.ContactSheet().thumbRows = 2;
+            dialog.SetLayoutId(8);
+            dialog.FireStartTimer();
+            EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+            laidOut = dialog.GetPageCount();
+            dialog.SetPrintProgressHook([&dialog, &c](int page) {
+                if (page == c.cancelAtPage)
+                    dialog.CancelPrint();
+            });
+            EXPECT_TRUE(dialog.Print());
+            EXPECT_TRUE(PumpUntil([&] { return !dialog.IsPrinting() && dialog.result() == QDialog::Accepted; }));
+            accepted = dialog.result() == QDialog::Accepted;
+            printed = dialog.GetPagesPrinted();
+            return dialog.result();
+        });
+        PrintRequest request = Request();
+        ASSERT_TRUE(request.PrintPaths(paths, c.mode));
+        EXPECT_EQ(laidOut, c.pages);
+        EXPECT_EQ(printed, c.printed);
+        EXPECT_TRUE(accepted) << "a cancelled job still ends the dialog";
+        const PdfFacts facts = ReadPdf(pdf);
+        if (facts.pages >= 0) {
+            EXPECT_EQ(facts.pages, c.printed);
+        }
+    }
+}
+
+TEST_F(PrintDialogRun, CaptionsAreExpandedOnTheDialogsThreadOncePerTemplate)
+{
+    std::vector<std::string> captions;
+    int calls = 0;
+    bool offThread = false;
+    const std::thread::id dialogThread = std::this_thread::get_id();
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        dialog.SetCaptionExpander([&](int index, const std::u16string& templ) {
+            ++calls;
+            offThread = offThread || std::this_thread::get_id() != dialogThread;
+            return templ + u" " + orquil::text::Utf8ToUtf16(std::to_string(index));
+        });
+        dialog.SetPrinter(PdfPrinterName());
+        dialog.FullPage().fUseCaption = 1;
+        dialog.FullPage().strCaptionText = u"<File:Name>";
+        dialog.FireStartTimer();
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+        dialog.SetCopies(2);
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+        for (const PrintPage& page : dialog.Pages())
+            captions.push_back(orquil::text::Utf16ToUtf8(page.items.at(0).caption));
+        return 0;
+    });
+    PrintRequest request = Request();
+    ASSERT_TRUE(request.PrintPaths({U16(m_jpegA), U16(m_jpegB)}, 1));
+    EXPECT_EQ(captions, (std::vector<std::string>{"<File:Name> 0", "<File:Name> 0", "<File:Name> 1", "<File:Name> 1"}));
+    EXPECT_EQ(calls, 2) << "a new layout with the same template reads nothing again";
+    EXPECT_FALSE(offThread);
+}
+
+TEST_F(PrintDialogRun, SilentRunsPrintAsSoonAsThePagesAreReady)
+{
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    struct Case {
+        const char* what;
+        bool withFile;
+        bool printed;
+    };
+    for (const Case& c : {Case{"to a PDF file", true, true}, Case{"a queue that cannot start", false, false}}) {
+        const std::filesystem::path pdf = m_folder.path() / (std::string(c.withFile ? "silent" : "none") + ".pdf");
+        bool accepted = false;
+        PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+            dialog.SetPrinter(PdfPrinterName());
+            if (c.withFile)
+                dialog.SetPdfOutputPath(U16(pdf));
+            dialog.FireStartTimer();
+            EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+            accepted = dialog.result() == QDialog::Accepted;
+            return dialog.result();
+        });
+        PrintRequest request = Request();
+        request.visible = 0;
+        ASSERT_TRUE(request.PrintPaths({U16(m_jpegA)}, 1));
+        EXPECT_EQ(accepted, c.printed) << c.what;
+        EXPECT_EQ(std::filesystem::exists(pdf), c.printed) << c.what;
+    }
+    EXPECT_TRUE(prompts.Questions().empty()) << "a silent run asks nothing";
+}
+
+TEST_F(PrintDialogRun, PaintingNeverWaitsForALockedPicture)
+{
+    bool releasedByLimit = true;
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        dialog.SetPrinter(PdfPrinterName());
+        dialog.FireStartTimer();
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady() && !dialog.IsPreviewRunning(); }));
+        std::mutex gate;
+        std::condition_variable changed;
+        bool held = false, painted = false;
+        std::thread holder([&] {
+            dialog.GetImage(0)->Lock();
+            {
+                std::lock_guard guard(gate);
+                held = true;
+            }
+            changed.notify_all();
+            std::unique_lock lock(gate);
+            // The limit only ends a hung test: painting that waited for the lock would keep it.
+            releasedByLimit = !changed.wait_for(lock, orquil::test::kHungTestLimit, [&] { return painted; });
+            dialog.GetImage(0)->Unlock();
+        });
+        {
+            std::unique_lock lock(gate);
+            changed.wait(lock, [&] { return held; });
+        }
+        const QImage shot = dialog.RenderPreview(QSize(200, 260));
+        {
+            std::lock_guard guard(gate);
+            painted = true;
+        }
+        changed.notify_all();
+        holder.join();
+        EXPECT_FALSE(shot.isNull());
+        return 0;
+    });
+    PrintRequest request = Request();
+    ASSERT_TRUE(request.PrintPaths({U16(m_jpegA)}, 1));
+    EXPECT_FALSE(releasedByLimit);
+}
+
+TEST_F(PrintDialogRun, TheProgressWindowsCancelStopsTheJob)
+{
+    const std::filesystem::path pdf = m_folder.path() / "cancelled.pdf";
+    QWidget frame;
+    bool accepted = false;
+    int printed = -1;
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        dialog.SetPrinter(PdfPrinterName());
+        dialog.SetPdfOutputPath(U16(pdf));
+        dialog.FireStartTimer();
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+        std::mutex gate;
+        std::condition_variable changed;
+        bool reached = false, cancelled = false;
+        // The job waits on its first page until the window's Cancel has been pressed.
+        dialog.SetPrintProgressHook([&](int) {
+            std::unique_lock lock(gate);
+            reached = true;
+            changed.notify_all();
+            changed.wait_for(lock, orquil::test::kHungTestLimit, [&] { return cancelled; });
+        });
+        EXPECT_TRUE(dialog.Print());
+        {
+            std::unique_lock lock(gate);
+            changed.wait_for(lock, orquil::test::kHungTestLimit, [&] { return reached; });
+        }
+        EXPECT_NE(dialog.ProgressWindow(), nullptr);
+        QPushButton* cancel = dialog.ProgressWindow() ? dialog.ProgressWindow()->findChild<QPushButton*>() : nullptr;
+        EXPECT_NE(cancel, nullptr);
+        if (cancel)
+            cancel->click();
+        {
+            std::lock_guard lock(gate);
+            cancelled = true;
+        }
+        changed.notify_all();
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.IsPrinting() && dialog.result() == QDialog::Accepted; }));
+        accepted = dialog.result() == QDialog::Accepted;
+        printed = dialog.GetPagesPrinted();
+        EXPECT_EQ(dialog.ProgressWindow(), nullptr);
+        return dialog.result();
+    });
+    PrintRequest request = Request();
+    request.parentFrame = &frame;
+    ASSERT_TRUE(request.PrintPaths({U16(m_jpegA), U16(m_jpegB), U16(m_tiff)}, 1));
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(printed, 0);
+}
+
+TEST_F(PrintDialogRun, ADecodeResolutionDecodesSmallerAndTheFilterResamplesToTheDrawnSize)
+{
+    const auto big = m_folder.path() / "big.jpg";
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(big, 2400, 1800, 3));
+    const std::u16string path = U16(big);
+    CPrintImage image(path, new Image(path.c_str(), 0), true);
+    struct Case {
+        const char* what;
+        DecodeResolution resolution;
+        bool smallerThanDrawn;
+        bool drawnSize;
+    };
+    const Case cases[] = {
+        {"the device's resolution", {0, 600, 600, -1}, false, false},
+        {"75 dpi on a 600 dpi device", {75, 600, 600, -1}, true, false},
+        {"75 dpi with a filter", {75, 600, 600, 2}, false, true},
+        {"a filter alone does nothing", {0, 600, 600, 2}, false, false},
+    };
+    for (const Case& c : cases) {
+        PrintItem item;
+        item.image = &image;
+        item.width = 1000;
+        item.height = 750;
+        const QImage picture = DecodeItem(item, QSize(1000, 750), RECT{0, 0, 0, 0}, 1.0, false, c.resolution);
+        ASSERT_FALSE(picture.isNull()) << c.what;
+        EXPECT_EQ(picture.width() < 1000, c.smallerThanDrawn) << c.what << ": " << picture.width();
+        EXPECT_EQ(picture.size() == QSize(1000, 750), c.drawnSize) << c.what << ": " << picture.width();
+        EXPECT_FALSE(image.IsPageDecoded(0)) << "decoded pages go after each picture";
+    }
+}
+
+TEST_F(PrintDialogRun, BackgroundPicturesTileTheSheetAndMissingOnesLeaveTheColour)
+{
+    const auto backdrop = m_folder.path() / "backdrop.png";
+    QImage tile(8, 8, QImage::Format_RGB32);
+    tile.fill(qRgb(200, 30, 30));
+    ASSERT_TRUE(tile.save(QString::fromStdString(backdrop.string())));
+    struct Case {
+        const char* what;
+        std::filesystem::path picture;
+        QRgb corner;
+    };
+    const Case cases[] = {{"a picture", backdrop, qRgb(200, 30, 30)},
+                          {"a picture that is gone", m_folder.path() / "gone.png", qRgb(0x10, 0x20, 0x30)}};
+    for (const Case& c : cases) {
+        QImage shot;
+        PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+            ContactSheetSettings& s = dialog.ContactSheet();
+            s.fUseBkgndSolidColor = 0;
+            s.strBkgndImageFN = U16(c.picture);
+            s.clrBKGND = RGB(0x10, 0x20, 0x30);
+            dialog.SetPrinter(PdfPrinterName());
+            dialog.FireStartTimer();
+            EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady() && !dialog.IsPreviewRunning(); }));
+            shot = dialog.RenderPreview(QSize(255, 330));
+            return 0;
+        });
+        PrintRequest request = Request();
+        ASSERT_TRUE(request.PrintPaths({U16(m_jpegA)}, 2));
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_EQ(shot.pixel(3, 3), c.corner) << c.what;
+    }
+}
+
+TEST_F(PrintDialogRun, ModesChooseTheFormatAndTheGuide)
+{
+    const int stored = 2;
+    {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kKey.c_str());
+        settings.WriteInt(u"CurPrintFormat", stored);
+    }
+    struct Case {
+        int mode;
+        int format;
+        bool guide;
+    };
+    const Case cases[] = {{0, 2, false}, {1, 1, true}, {2, 2, true}, {3, 3, false}, {4, 4, true}};
+    for (const Case& c : cases) {
+        int format = 0;
+        std::u16string guide;
+        PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+            format = dialog.GetFormat();
+            guide = dialog.GetGuideFileName();
+            return 0;
+        });
+        PrintRequest request = Request();
+        request.guideFileName = u"Guide.pdf";
+        ASSERT_TRUE(request.PrintPaths({U16(m_jpegA)}, c.mode));
+        EXPECT_EQ(format, c.format) << "mode " << c.mode;
+        EXPECT_EQ(guide.empty(), !c.guide) << "mode " << c.mode;
+    }
+    PrintRequest request = Request();
+    EXPECT_FALSE(request.ShowPrintDialog(nullptr, nullptr));
+    EXPECT_FALSE(request.PrintMemoryImages({}));
+}
+
+TEST_F(PrintDialogRun, RepaginatingStopsTheRunningLayoutAndReportsOnce)
+{
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < 12; ++i) {
+        files.push_back(m_folder.path() / ("many" + std::to_string(i) + ".jpg"));
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(files.back(), 64, 48, i));
+    }
+    int reports = -1, pages = -1;
+    bool previewStopped = false;
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        dialog.SetPrinter(PdfPrinterName());
+        dialog.FireStartTimer();
+        // Each change starts over; the layouts stopped on the way never report.
+        for (int copies = 2; copies <= 6; ++copies)
+            dialog.SetCopies(copies);
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady() && !dialog.IsPreviewRunning(); }));
+        PumpUntil([] { return false; }, 20);
+        reports = dialog.PagesReadyCount();
+        pages = dialog.GetPageCount();
+        dialog.reject();
+        previewStopped = !dialog.IsPreviewRunning() && !dialog.IsPaginationRunning();
+        return dialog.result();
+    });
+    std::vector<std::u16string> paths;
+    for (const auto& file : files)
+        paths.push_back(U16(file));
+    PrintRequest request = Request();
+    ASSERT_TRUE(request.PrintPaths(paths, 1));
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(pages, 72);
+    EXPECT_TRUE(previewStopped);
+}
+
+TEST_F(PrintDialogRun, ClosingWhileTheWorkersRunJoinsThem)
+{
+    std::vector<std::u16string> paths;
+    for (int i = 0; i < 8; ++i) {
+        const auto file = m_folder.path() / ("close" + std::to_string(i) + ".jpg");
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(file, 800, 600, i));
+        paths.push_back(U16(file));
+    }
+    bool joined = false;
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        dialog.SetPrinter(PdfPrinterName());
+        dialog.FireStartTimer();
+        PumpUntil([&] { return dialog.ArePagesReady(); });
+        // The preview worker is decoding now; closing must not leave it behind.
+        dialog.reject();
+        joined = !dialog.IsPreviewRunning() && !dialog.IsPaginationRunning();
+        return dialog.result();
+    });
+    PrintRequest request = Request();
+    ASSERT_TRUE(request.PrintPaths(paths, 0));
+    EXPECT_TRUE(joined);
+}
+
+TEST_F(PrintDialogRun, PreviewShowsTheCurrentPage)
+{
+    QImage shot;
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        dialog.SetPrinter(PdfPrinterName());
+        dialog.FireStartTimer();
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady() && !dialog.IsPreviewRunning(); }));
+        EXPECT_EQ(dialog.GetCurrentPage(), 1);
+        shot = dialog.RenderPreview(QSize(255, 330));
+        return 0;
+    });
+    PrintRequest request = Request();
+    ASSERT_TRUE(request.PrintPaths({U16(m_jpegA)}, 1));
+    ASSERT_FALSE(shot.isNull());
+    // The picture sits inside the 1 inch margins (25 preview pixels); the corners stay white.
+    EXPECT_EQ(shot.pixel(5, 5), qRgb(255, 255, 255));
+    EXPECT_NE(shot.pixel(127, 100), qRgb(255, 255, 255));
+}
+
+TEST(JpegPassThrough, OnlyTheUntouchedFileOnADeviceThatTakesIt)
+{
+    PassThroughFacts ok;
+    ok.useExif22 = true;
+    ok.colorMode = 1;
+    ok.isJpeg = true;
+    ok.nativeWidth = ok.nativeHeight = 100;
+    ok.documentIsFile = true;
+    ok.deviceAcceptsJpeg = true;
+    EXPECT_TRUE(JpegPassThroughAllowed(ok));
+    struct Case {
+        const char* what;
+        void (*change)(PassThroughFacts&);
+    };
+    const Case cases[] = {
+        {"a 2 x 2 picture", [](PassThroughFacts& f) { f.nativeWidth = f.nativeHeight = 2; }},
+        {"a crop", [](PassThroughFacts& f) { f.cropped = true; }},
+        {"a source rectangle", [](PassThroughFacts& f) { f.sourceCrop = true; }},
+        {"a turn", [](PassThroughFacts& f) { f.rotated = true; }},
+        {"a developed twin or an edit", [](PassThroughFacts& f) { f.documentIsFile = false; }},
+        {"a PDF or CUPS queue", [](PassThroughFacts& f) { f.deviceAcceptsJpeg = false; }},
+        {"printer profile mode", [](PassThroughFacts& f) { f.colorMode = 0; }},
+        {"a decode resolution", [](PassThroughFacts& f) { f.netDPI = 300; }},
+    };
+    for (const Case& c : cases) {
+        PassThroughFacts facts = ok;
+        c.change(facts);
+        EXPECT_FALSE(JpegPassThroughAllowed(facts)) << c.what;
+    }
+}
+
+TEST(PageEffects, BevelEdgeFadeAndShadowPixels)
+{
+    orquil::test::EnsureApplication();
+    // A grey 100 x 60 cell: the bevel band is 2 pixels.
+    QImage cell(100, 60, QImage::Format_RGB32);
+    cell.fill(qRgb(100, 100, 100));
+    ApplyBevelEdges(cell);
+    EXPECT_EQ(cell.pixel(0, 0), qRgb(156, 156, 156));
+    EXPECT_EQ(cell.pixel(50, 0), qRgb(125, 125, 125));
+    EXPECT_EQ(cell.pixel(50, 59), qRgb(75, 75, 75));
+    EXPECT_EQ(cell.pixel(99, 59), qRgb(56, 56, 56));
+    EXPECT_EQ(cell.pixel(50, 30), qRgb(100, 100, 100));
+
+    QImage fade(100, 60, QImage::Format_RGB32);
+    fade.fill(qRgb(0, 0, 0));
+    ApplyEdgeFade(fade, RGB(200, 100, 50)); // band 4, step 0.25
+    EXPECT_EQ(fade.pixel(50, 0), qRgb(150, 75, 37));
+    EXPECT_EQ(fade.pixel(50, 3), qRgb(0, 0, 0));
+    EXPECT_EQ(fade.pixel(50, 30), qRgb(0, 0, 0));
+
+    QImage page(200, 200, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        DrawDropShadow(painter, QRect(10, 10, 120, 120), RGB(0, 0, 0), false);
+    }
+    // e = 6, s = 0, step 0.16: the fade right of the picture keeps 16 % of the page per pixel
+    // away from the picture, from T + e down; the painter's blending rounds where the weights truncate.
+    EXPECT_NEAR(qGray(page.pixel(130, 16)), 41, 1);
+    EXPECT_NEAR(qGray(page.pixel(133, 60)), 163, 1);
+    EXPECT_EQ(page.pixel(130, 12), qRgb(255, 255, 255));
+    EXPECT_EQ(page.pixel(136, 60), qRgb(255, 255, 255));
+}
+
+TEST(PageEffects, ExtremeBackgroundPicturesTileAtLeastOnePixel)
+{
+    orquil::test::EnsureApplication();
+    ContactSheetSettings sheet;
+    sheet.fUseBkgndSolidColor = 0;
+    RenderContext c;
+    c.format = 3;
+    c.metrics.width = c.metrics.height = 200;
+    c.metrics.resX = c.metrics.resY = 40;
+    c.metrics.screenX = c.metrics.screenY = 96;
+    c.sheet = &sheet;
+    // 1 x 4000 pixels shown at screen size on a 40 dpi page: the tile's width rounds to nothing.
+    QImage sliver(1, 4000, QImage::Format_RGB32);
+    sliver.fill(qRgb(10, 20, 30));
+    c.backgroundPicture = sliver;
+    QImage page(200, 200, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        RenderPage(painter, c, nullptr, 1);
+    }
+    EXPECT_EQ(page.pixel(100, 100), qRgb(10, 20, 30));
+}
+
+TEST(PaperCodes, CommonSizesKeepTheirDeviceModeNumbers)
+{
+    const std::pair<QPageSize::PageSizeId, short> cases[] = {
+        {QPageSize::Letter, 1}, {QPageSize::A4, 9}, {QPageSize::Legal, 5}, {QPageSize::A3, 8}, {QPageSize::A5, 11}};
+    for (const auto& [id, code] : cases)
+        EXPECT_EQ(PaperCodeFor(QPageSize(id)), code) << static_cast<int>(id);
+    EXPECT_EQ(PaperCodeFor(QPageSize(QSizeF(4, 6), QPageSize::Inch)), 256) << "a size of its own";
+}
+
+TEST(PageTokens, EveryOccurrenceIsReplaced)
+{
+    EXPECT_EQ(ExpandPageTokens(u"[Page]/[Pages] - [Page]", 3, 12, u"[Page]", u"[Pages]"), u"3/12 - 3");
+    EXPECT_EQ(ExpandPageTokens(u"none", 1, 1, u"[Page]", u"[Pages]"), u"none");
+}
+
+} // namespace print_dialog_test
