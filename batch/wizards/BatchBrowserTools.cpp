@@ -1,5 +1,6 @@
 #include "batch/wizards/BatchBrowserTools.h"
 
+#include "batch/wizard/CBatchProcessWizard.h"
 #include "batch/wizards/CConvertWizard.h"
 #include "batch/wizards/CRenameWizard.h"
 #include "batch/wizards/CResizeWizard.h"
@@ -8,6 +9,7 @@
 #include "browser/frame/BrowserToolCommands.h"
 #include "browser/frame/CBrowser.h"
 #include "core/ProgramKey.h"
+#include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "platform/base/SpecialFolders.h"
 
@@ -67,7 +69,27 @@ public:
         CopyInto(replaced, results.converted);
         return true;
     }
-    std::optional<bool> RunBatchWizard(const CDirRefTable& entries) override { return m_base->RunBatchWizard(entries); }
+    std::optional<bool> RunBatchWizard(const CDirRefTable& entries) override
+    {
+        BatchWizardHost host;
+        host.owner = static_cast<QWidget*>(&m_frame);
+        host.dataManager = m_frame.GetDataManager();
+        DirEntryRefCountPtr folder;
+        m_frame.GetCurrentFolder(folder);
+        if (folder)
+            host.browsedFolder = folder->GetPath();
+        host.browseTo = [this](const std::u16string& path) {
+            CDataManager* data = m_frame.GetDataManager();
+            const DirEntryRefCountPtr entry =
+                data != nullptr ? data->GetDirEntryFromPathString(path, DirEntryRefCountPtr()) : DirEntryRefCountPtr();
+            if (!entry)
+                return;
+            CDirRefTable folders;
+            folders.Add(entry);
+            m_frame.BrowseFolders(folders, 0, 0);
+        };
+        return RunBatchProcessWizard(host, entries);
+    }
     std::optional<bool> RunWebAlbum(const CDirRefTable& entries) override { return m_base->RunWebAlbum(entries); }
     std::optional<bool> RunCommandExtension(UINT command, const CDirRefTable& entries) override
     {

@@ -1,0 +1,39 @@
+#pragma once
+// The batch wizard's rules that need no window: output folder checks, the sequence placeholder,
+// profile names, the header threshold and the user's last profile.
+
+#include "platform/base/CString.h"
+
+#include <string>
+#include <vector>
+
+namespace batchwizard {
+
+/// Why an output folder cannot be used.
+enum class FolderProblem { None, Empty, InvalidCharacters, CannotWrite, InvalidFolder };
+
+/// Checks the folder the way Next does: not empty, none of * ? " < > |, a file can be made in it
+/// (and is removed at once), and it is an absolute path.
+FolderProblem CheckOutputFolder(const std::u16string& folder);
+/// A sub-folder name holds none of \ / : * ? " < > |.
+bool IsValidSubFolderName(const std::u16string& name);
+
+/// How many "#" the sequence placeholder appends: one more digit than start + count needs.
+int SequencePlaceholderLength(int start, int fileCount);
+
+/// Whether names holds name as a whole profile name, in any case (a longer name that only starts
+/// with it does not count).
+bool ProfileNameExists(const std::vector<CString>& names, const CString& name);
+
+/// The height below which the wizard pages go without their header band, for a vertical DPI.
+int HeaderThreshold(int dpiY);
+
+/// percent of part in whole, clamped to 0..100; 0 for a whole of 0 or less.
+int Percent(long long part, long long whole);
+
+/// The key that holds "LastUsedProfile", below the program key.
+std::u16string LastProfileKey();
+CString ReadLastUsedProfile();
+void WriteLastUsedProfile(const CString& name);
+
+} // namespace batchwizard

@@ -1,0 +1,245 @@
+#include "batch/engine/BatchEngine.h"
+#include "batch/settings/BatchProfile.h"
+#include "batch/wizard/BatchWizardRules.h"
+#include "batch/wizard/BatchWizardStrings.h"
+#include "batch/wizard/BatchWizardText.h"
+#include "batch/wizard/CBatchProcessPages.h"
+#include "filemodel/CDirEntry.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace orquil::ui;
+namespace bw = batchwizard;
+
+namespace {
+
+QProgressBar* Bar(const char* name)
+{
+    auto* bar = new QProgressBar;
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    return bar;
+}
+
+} // namespace
+
+/// The engine's receiver: the worker's call waits while the page handles it on its own thread.
+class CBatchProcessProgress2::Bridge : public QObject, public IBatchEngineHost {
+public:
+    explicit Bridge(CBatchProcessProgress2& page) : m_page(page) {}
+
+    std::intptr_t OnBatchEngineMessage(BatchEngineStatus& status) override
+    {
+        if (QThread::currentThread() == thread())
+            return m_page.OnEngineMessage(status);
+        std::intptr_t answer = 1;
+        // The page's answer is read before the worker goes on; a receiver that goes away while
+        // the call waits lets the worker on with the default answer.
+        QMetaObject::invokeMethod(
+            this, [this, &status, &answer] { answer = m_page.OnEngineMessage(status); },
+            Qt::BlockingQueuedConnection);
+        if (m_page.StopRequested())
+            answer = kBatchEngineStop;
+        return answer;
+    }
+    bool IsAlive() const override { return alive.load(); }
+
+    std::atomic<bool> alive{true};
+
+private:
+    CBatchProcessProgress2& m_page;
+};
+
+CBatchProcessProgress2::CBatchProcessProgress2(BatchWizardContext& context, CDirRefTable* entries)
+    : m_context(context), m_entries(entries), m_bridge(std::make_unique<Bridge>(*this))
+{
+    setObjectName(QStringLiteral("batchProgressPage"));
+    auto* layout = bw::PageLayout(this);
+    m_count = new QLabel;
+    m_count->setObjectName(QStringLiteral("countText"));
+    m_file = new QLabel;
+    m_operation = new QLabel;
+    m_fileBar = Bar("fileBar");
+    m_operationsBar = Bar("operationsBar");
+    m_operationBar = Bar("operationBar");
+    layout->addWidget(m_count);
+    layout->addWidget(m_fileBar);
+    layout->addWidget(m_file);
+    layout->addWidget(m_operationsBar);
+    layout->addWidget(m_operation);
+    layout->addWidget(m_operationBar);
+    layout->addStretch();
+}
+
+CBatchProcessProgress2::~CBatchProcessProgress2() { Shutdown(); }
+
+void CBatchProcessProgress2::Shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_stop = true;
+    if (m_context.HasEngine()) {
+        BatchEngine& engine = m_context.Engine();
+        engine.Stop();
+        JoinEngine();
+        engine.SetSettings(nullptr);
+    }
+    m_bridge->alive = false;
+}
+
+void CBatchProcessProgress2::JoinEngine()
+{
+    BatchEngine& engine = m_context.Engine();
+    // A worker waiting for the page's answer gets it while we wait for it to end.
+    engine.SetWaitPump([bridge = m_bridge.get()] { QCoreApplication::sendPostedEvents(bridge); });
+    engine.Join();
+}
+
+bool CBatchProcessProgress2::OnSetActive()
+{
+    if (m_shutDown)
+        return false;
+    CPropertySheet* sheet = Sheet();
+    if (sheet)
+        sheet->SetWizardButtons(PSWIZB_BACK);
+    for (QProgressBar* bar : {m_fileBar, m_operationsBar, m_operationBar}) {
+        bar->setRange(0, 100);
+        bar->setValue(0);
+    }
+    BatchEngine& engine = m_context.Engine();
+    // A run left by Back ends before the next one starts.
+    engine.Stop();
+    JoinEngine();
+    const int files = engine.GetFileCount();
+    m_count->setText(bw::Formatted(IDS_BW_COUNT, files, files));
+    m_operation->setText(bw::WithName(IDS_BW_OPERATION, QString()));
+    m_file->clear();
+    m_stop = false;
+    m_running = false;
+    BatchProfile& profile = m_context.Profile();
+    profile.OutputOption.ClearRecords();
+    profile.OutputOption.ClearLog();
+    engine.SetSettings(&profile);
+    m_started = true;
+    engine.StartProcessing(BatchEngine::START, m_bridge.get());
+    return true;
+}
+
+std::intptr_t CBatchProcessProgress2::OnEngineMessage(const BatchEngineStatus& status)
+{
+    if (m_stop)
+        return kBatchEngineStop;
+    BatchEngine& engine = m_context.Engine();
+    if (engine.GetSettings() == nullptr)
+        return 1;
+    switch (status.event) {
+    case ID_PROGRESS_UPDATED:
+        m_operationBar->setValue(batchwizard::Percent(status.progressCurrent, status.progressTotal));
+        break;
+    case ID_ABOUT_TO_START_OPERATION:
+        m_operation->setText(bw::WithName(IDS_BW_OPERATION, QString::fromStdU16String(status.operationName.Str())));
+        break;
+    case ID_ABOUT_TO_STOP_OPERATION:
+        m_operationsBar->setValue(batchwizard::Percent(status.operationPosition + 1, status.operationCount));
+        m_operationBar->setValue(100);
+        break;
+    case ID_ABOUT_TO_START_ENGINE:
+        m_fileBar->setValue(0);
+        m_operationsBar->setValue(0);
+        m_operationBar->setValue(0);
+        break;
+    case ID_ABOUT_TO_PROCESS_FILE:
+        m_file->setText(bw::WithName(IDS_BW_FILE, QString::fromStdU16String(status.sourcePath.Str())));
+        break;
+    case ID_FILE_PROCESSING_DONE:
+        m_count->setText(bw::Formatted(IDS_BW_COUNT, status.fileCount, status.fileCount - status.fileIndex - 1));
+        m_fileBar->setValue(batchwizard::Percent(status.fileIndex + 1, status.fileCount));
+        m_operationsBar->setValue(100);
+        m_operationBar->setValue(100);
+        break;
+    case ID_ENGINE_STARTED:
+        m_running = true;
+        if (CPropertySheet* sheet = Sheet())
+            sheet->SetWizardButtons(PSWIZB_BACK);
+        break;
+    case ID_ENGINE_STOPPED:
+        m_running = false;
+        m_operation->setText(bw::Text(IDS_BW_DONE));
+        if (CPropertySheet* sheet = Sheet()) {
+            sheet->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+            // Onwards once the worker has its answer, so it can end while the next page opens.
+            QPointer<CPropertySheet> guard(sheet);
+            QTimer::singleShot(0, sheet, [guard, this] {
+                if (guard && guard->GetActivePage() == this && !m_running)
+                    guard->PressButton(PSBTN_NEXT);
+            });
+        }
+        break;
+    case ID_OPERATION_DONE:
+        m_operationBar->setValue(100);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+void CBatchProcessProgress2::StopEngine()
+{
+    m_stop = true;
+    m_context.Engine().Stop();
+}
+
+int CBatchProcessProgress2::OnWizardNext()
+{
+    if (m_running) {
+        const std::u16string ask = bw::Text(IDS_BW_STOP_ASK).toStdU16String();
+        const std::u16string caption = bw::Text(IDS_BW_CAPTION).toStdU16String();
+        if (MessageBoxW(reinterpret_cast<HWND>(this), ask.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return kWizardStay;
+    }
+    StopEngine();
+    JoinEngine();
+    m_running = false;
+    return kWizardDefaultPage;
+}
+
+int CBatchProcessProgress2::OnWizardBack()
+{
+    StopEngine();
+    JoinEngine();
+    m_running = false;
+    if (CPropertySheet* sheet = Sheet())
+        sheet->SetWizardButtons(0);
+    return kWizardDefaultPage;
+}
+
+bool CBatchProcessProgress2::OnQueryCancel()
+{
+    if (m_running) {
+        const std::u16string ask = bw::Text(IDS_BW_STOP_ASK).toStdU16String();
+        const std::u16string caption = bw::Text(IDS_BW_CAPTION).toStdU16String();
+        if (MessageBoxW(reinterpret_cast<HWND>(this), ask.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return false;
+        StopEngine();
+        JoinEngine();
+        m_running = false;
+    }
+    return true;
+}
+
+bool CBatchProcessProgress2::OnKillActive()
+{
+    m_stop = true;
+    return true;
+}

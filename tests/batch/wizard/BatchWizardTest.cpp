@@ -1,0 +1,456 @@
+// The batch-process wizard: its sheet on small and large screens, its remembered placement, the
+// operations page's profiles, the output page's checks and the rules behind them.
+
+#include "batch/wizard/BatchWizardRules.h"
+#include "core/ui/WindowState.h"
+#include "platform/registry/Registry.h"
+#include "tests/batch/wizard/BatchWizardTestSupport.h"
+
+#include <QComboBox>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using batchtest::BatchWizardTest;
+using batchwizard::FolderProblem;
+
+TEST(BatchWizardRules, SequencePlaceholderHasOneDigitMoreThanTheLastNumberNeeds)
+{
+    struct Case {
+        int start, files, expected;
+    };
+    const Case cases[] = {{1, 12, 3}, {1, 99, 4}, {1, 8, 2}, {1, 9, 3}, {0, 0, 2}, {990, 20, 5}};
+    for (const Case& c : cases)
+        EXPECT_EQ(batchwizard::SequencePlaceholderLength(c.start, c.files), c.expected)
+            << c.start << " + " << c.files;
+}
+
+TEST(BatchWizardRules, ProfileNamesAreComparedWhole)
+{
+    const std::vector<CString> names{CString(u"Foobar"), CString(u"Web")};
+    struct Case {
+        const char16_t* name;
+        bool exists;
+    };
+    const Case cases[] = {{u"Fo", false}, {u"Foobar", true}, {u"FOOBAR", true}, {u"web", true}, {u"Foobar2", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(batchwizard::ProfileNameExists(names, CString(c.name)), c.exists);
+}
+
+TEST(BatchWizardRules, HeaderThresholdFollowsTheDpi)
+{
+    EXPECT_EQ(batchwizard::HeaderThreshold(96), 650);
+    EXPECT_EQ(batchwizard::HeaderThreshold(144), 975);
+    EXPECT_EQ(batchwizard::HeaderThreshold(120), 813); // 812.5 rounds up
+}
+
+TEST(BatchWizardRules, PercentIsClampedAndSafeForAnEmptyWhole)
+{
+    EXPECT_EQ(batchwizard::Percent(1, 2), 50);
+    EXPECT_EQ(batchwizard::Percent(5, 0), 0);
+    EXPECT_EQ(batchwizard::Percent(7, 5), 100);
+    EXPECT_EQ(batchwizard::Percent(-1, 5), 0);
+}
+
+class BatchWizardFolderTest : public BatchWizardTest {};
+
+TEST_F(BatchWizardFolderTest, OutputFoldersAreCheckedBeforeTheRun)
+{
+    const std::u16string good = Folder().u16string();
+    std::ofstream(Folder() / "plain") << "x";
+    struct Case {
+        std::u16string folder;
+        FolderProblem expected;
+    };
+    const Case cases[] = {{u"", FolderProblem::Empty},
+                          {good + u"/out*", FolderProblem::InvalidCharacters},
+                          {good + u"/a|b", FolderProblem::InvalidCharacters},
+                          {u"relative/folder", FolderProblem::InvalidFolder},
+                          {good + u"/missing", FolderProblem::CannotWrite},
+                          {good + u"/plain", FolderProblem::CannotWrite},
+                          {good, FolderProblem::None}};
+    for (const Case& c : cases)
+        EXPECT_EQ(batchwizard::CheckOutputFolder(c.folder), c.expected) << orquil::text::Utf16ToUtf8(c.folder);
+    EXPECT_TRUE(Leftovers(Folder()).empty()) << "the probe file is removed";
+    EXPECT_FALSE(batchwizard::IsValidSubFolderName(u"a/b"));
+    EXPECT_FALSE(batchwizard::IsValidSubFolderName(u"a:b"));
+    EXPECT_TRUE(batchwizard::IsValidSubFolderName(u"resized"));
+}
+
+TEST_F(BatchWizardFolderTest, AReadOnlyFolderCannotBeWritten)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the super-user writes into read-only folders";
+    const auto locked = Folder() / "locked";
+    std::filesystem::create_directories(locked);
+    chmod(locked.c_str(), 0500);
+    EXPECT_EQ(batchwizard::CheckOutputFolder(locked.u16string()), FolderProblem::CannotWrite);
+    chmod(locked.c_str(), 0700);
+}
+
+class BatchWizardSheetTest : public BatchWizardTest {};
+
+TEST_F(BatchWizardSheetTest, FourPagesOverAFreshProfile)
+{
+    auto& sheet = Prepare();
+    ASSERT_EQ(sheet.GetPageCount(), 4);
+    EXPECT_EQ(sheet.GetPage(0), sheet.MainPage());
+    EXPECT_EQ(sheet.GetPage(1), sheet.OptionPage());
+    EXPECT_EQ(sheet.GetPage(2), sheet.ProgressPage());
+    EXPECT_EQ(sheet.GetPage(3), sheet.FinishPage());
+    EXPECT_FALSE(sheet.HeadersHidden());
+    const BatchProfile& profile = sheet.Context().Profile();
+    for (int i = 0; i < BatchProfile::OPERATION_COUNT; ++i)
+        EXPECT_EQ(profile.GetAt(i)->Activated, 0) << i;
+    EXPECT_TRUE(profile.ProfileName.IsEmpty());
+}
+
+TEST_F(BatchWizardSheetTest, HeadersGoBelowTheThresholdAndASmallScreenMaximises)
+{
+    struct Case {
+        BatchWizardScreen screen;
+        bool headersHidden;
+        bool maximised;
+    };
+    const Case cases[] = {{{1920, 1080, 96}, false, false},
+                          {{1024, 600, 96}, true, false},
+                          {{1600, 900, 144}, true, false},
+                          {{400, 300, 96}, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen.height);
+        auto& sheet = Prepare(c.screen);
+        EXPECT_EQ(sheet.HeadersHidden(), c.headersHidden);
+        sheet.SetActivePage(0);
+        sheet.show();
+        QApplication::processEvents();
+        const QWidget* header = sheet.findChild<QWidget*>(QStringLiteral("wizardHeader"));
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->isVisible(), !c.headersHidden);
+        EXPECT_EQ(sheet.isMaximized(), c.maximised);
+        EXPECT_LE(sheet.maximumSize().height(), c.screen.height);
+        sheet.done(0);
+        wizard.reset();
+    }
+}
+
+/// Stores a placement record as the sheet keeps it.
+void StorePlacement(const WINDOWPLACEMENT& placement, DWORD size = sizeof(WINDOWPLACEMENT))
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, BatchWizardKey().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, u"BatchWndPos", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&placement), size);
+    RegCloseKey(key);
+}
+
+TEST_F(BatchWizardSheetTest, TheStoredPlacementComesBackAndAMinimisedOneByItsFlag)
+{
+    struct Case {
+        UINT showCmd;
+        UINT flags;
+        DWORD size;
+        bool maximised;
+        bool moved;
+    };
+    const Case cases[] = {{SW_SHOWNORMAL, 0, 44, false, true},
+                          {SW_SHOWMINIMIZED, WPF_RESTORETOMAXIMIZED, 44, true, true},
+                          {SW_SHOWMINIMIZED, 0, 44, false, true},
+                          {SW_SHOWMAXIMIZED, 0, 44, true, true},
+                          {SW_SHOWNORMAL, 0, 20, false, false}}; // damaged: the default place
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.showCmd);
+        WINDOWPLACEMENT placement;
+        placement.showCmd = c.showCmd;
+        placement.flags = c.flags;
+        placement.rcNormalPosition = RECT{40, 30, 40 + 900, 30 + 700};
+        StorePlacement(placement, c.size);
+        auto& sheet = Prepare();
+        sheet.show();
+        QApplication::processEvents();
+        EXPECT_EQ(sheet.isMaximized(), c.maximised);
+        if (!c.maximised) {
+            EXPECT_EQ(sheet.size() == QSize(900, 700), c.moved) << sheet.width() << " x " << sheet.height();
+        }
+        sheet.done(0);
+        wizard.reset();
+    }
+}
+
+TEST_F(BatchWizardSheetTest, ClosingKeepsThePlacementAndTheSheetCannotShrinkBelowItsFirstSize)
+{
+    auto& sheet = Prepare();
+    const QSize first = sheet.MinimumSheetSize();
+    EXPECT_GT(first.width(), 0);
+    sheet.show();
+    sheet.resize(first.width() - 100, first.height() - 100);
+    EXPECT_GE(sheet.width(), first.width());
+    sheet.resize(first.width() + 120, first.height() + 80);
+    QApplication::processEvents();
+    sheet.done(0);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, BatchWizardKey().c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    WINDOWPLACEMENT stored;
+    DWORD size = sizeof stored;
+    DWORD type = 0;
+    EXPECT_EQ(RegQueryValueExW(key, u"BatchWndPos", nullptr, &type, reinterpret_cast<BYTE*>(&stored), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(size, 44u);
+    EXPECT_EQ(stored.rcNormalPosition.right - stored.rcNormalPosition.left, first.width() + 120);
+}
+
+class BatchOperationsPageTest : public BatchWizardTest {};
+
+TEST_F(BatchOperationsPageTest, WithoutProfilesTheResultRowIsChosenAndNothingIsOn)
+{
+    AddFiles(1);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    EXPECT_EQ(page.OperationList()->topLevelItemCount(), 15);
+    EXPECT_EQ(page.SelectedRow(), CBatchProcessMainPage::kResultRow);
+    EXPECT_FALSE(page.DeleteButton()->isEnabled());
+    EXPECT_EQ(page.ProfileBox()->count(), 0);
+    for (int row = 1; row < CBatchProcessMainPage::kResultRow; ++row)
+        EXPECT_FALSE(page.IsRowChecked(row)) << row;
+    EXPECT_TRUE(page.IsRowChecked(0));
+    EXPECT_TRUE(page.IsRowChecked(14));
+    EXPECT_EQ(page.OperationList()->topLevelItem(3)->text(0), QStringLiteral("3. Resize"));
+}
+
+TEST_F(BatchOperationsPageTest, ACheckBoxSwitchesItsOperation)
+{
+    AddFiles(1);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    // Row 9 is noise removal and row 10 sharpening: the table order, not the display order.
+    page.OperationList()->topLevelItem(9)->setCheckState(0, Qt::Checked);
+    page.OperationList()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    const BatchProfile& profile = sheet.Context().Profile();
+    EXPECT_EQ(profile.NoiseRemoval.Activated, 1);
+    EXPECT_EQ(profile.Sharpness.Activated, 0);
+    EXPECT_EQ(profile.Rotate.Activated, 1);
+    page.OperationList()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(profile.Rotate.Activated, 0);
+    // The two locked rows change nothing.
+    page.OnCheckBoxClicked(0, 0);
+    page.OnCheckBoxClicked(14, 0);
+    EXPECT_EQ(profile.NoiseRemoval.Activated, 1);
+}
+
+TEST_F(BatchOperationsPageTest, AMissingLastProfileSelectsTheFirstAndItsChecksFollow)
+{
+    SaveProfile(u"Beta", [](BatchProfile& p) { p.Sepia.Activated = 1; });
+    SaveProfile(u"Alpha", [](BatchProfile& p) { p.Crop.Activated = 1; });
+    batchwizard::WriteLastUsedProfile(CString(u"Gone"));
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    ASSERT_EQ(page.ProfileBox()->count(), 2);
+    EXPECT_EQ(page.ProfileBox()->currentText(), QStringLiteral("Alpha"));
+    EXPECT_TRUE(page.DeleteButton()->isEnabled());
+    EXPECT_TRUE(page.IsRowChecked(2));  // crop
+    EXPECT_FALSE(page.IsRowChecked(6)); // sepia
+    EXPECT_EQ(sheet.Context().Profile().Crop.Activated, 1);
+
+    batchwizard::WriteLastUsedProfile(CString(u"beta"));
+    auto& again = Prepare();
+    EXPECT_EQ(again.MainPage()->ProfileBox()->currentText(), QStringLiteral("Beta"));
+    EXPECT_TRUE(again.MainPage()->IsRowChecked(6));
+}
+
+TEST_F(BatchOperationsPageTest, DeletingTheLastProfileUnchecksAll)
+{
+    SaveProfile(u"Only", [](BatchProfile& p) { p.Vignette.Activated = 1; });
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    ASSERT_TRUE(page.IsRowChecked(11));
+    prompts.QueueAnswer(IDNO);
+    page.DeleteProfile();
+    EXPECT_TRUE(std::filesystem::exists(Profiles() / "Only.xml")) << "answered no";
+    prompts.QueueAnswer(IDYES);
+    page.DeleteProfile();
+    EXPECT_FALSE(std::filesystem::exists(Profiles() / "Only.xml"));
+    EXPECT_EQ(page.ProfileBox()->count(), 0);
+    EXPECT_FALSE(page.DeleteButton()->isEnabled());
+    EXPECT_FALSE(page.IsRowChecked(11));
+    EXPECT_EQ(page.SelectedRow(), CBatchProcessMainPage::kResultRow);
+}
+
+TEST_F(BatchOperationsPageTest, SaveAsTakesANameThatOnlyBeginsLikeAnother)
+{
+    SaveProfile(u"Foobar");
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    struct Case {
+        const char16_t* name;
+        bool saved;
+    };
+    const Case cases[] = {{u"Fo", true}, {u"FOOBAR", false}, {u"a/b", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(c.name));
+        const auto questions = prompts.Questions().size();
+        page.askProfileName = [&] { return CString(c.name); };
+        page.SaveProfileAs();
+        EXPECT_EQ(prompts.Questions().size() == questions, c.saved) << "a refusal says why";
+    }
+    EXPECT_TRUE(std::filesystem::exists(Profiles() / "Fo.xml"));
+    EXPECT_EQ(page.ProfileBox()->currentText(), QStringLiteral("Fo"));
+    EXPECT_EQ(sheet.Context().Profile().ProfileName, CString(u"Fo.xml"));
+}
+
+TEST_F(BatchOperationsPageTest, ResetSwitchesEverythingOffAndForgetsTheProfile)
+{
+    SaveProfile(u"Busy", [](BatchProfile& p) {
+        p.Rotate.Activated = 1;
+        p.TextOverlay.Activated = 1;
+    });
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    ASSERT_TRUE(page.IsRowChecked(1));
+    page.SelectRow(3);
+    page.ResetProfile();
+    EXPECT_EQ(page.ProfileBox()->currentIndex(), -1);
+    EXPECT_FALSE(page.IsRowChecked(1));
+    EXPECT_FALSE(page.IsRowChecked(12));
+    EXPECT_EQ(page.SelectedRow(), CBatchProcessMainPage::kResultRow);
+    EXPECT_EQ(sheet.Context().Profile().TextOverlay.Activated, 0);
+    EXPECT_TRUE(sheet.Context().Profile().ProfileName.IsEmpty());
+}
+
+TEST_F(BatchOperationsPageTest, NextWithoutFilesStaysAndRemovingFilesSelectsTheNext)
+{
+    AddFiles(5);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    page.RemoveFiles({1, 3});
+    ASSERT_EQ(page.FileList()->count(), 3);
+    EXPECT_EQ(page.FileList()->currentRow(), 2);
+    EXPECT_TRUE(page.FileList()->item(2)->text().endsWith(QStringLiteral("e.jpg")));
+    EXPECT_EQ(page.OnWizardNext(), orquil::ui::kWizardDefaultPage);
+    EXPECT_EQ(entries.GetCount(), 3) << "the run takes the list's files";
+
+    page.RemoveFiles({0, 1, 2});
+    EXPECT_EQ(page.OnWizardNext(), orquil::ui::kWizardStay);
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+}
+
+class BatchOutputPageTest : public BatchWizardTest {
+protected:
+    CBatchProcessOption& OpenPage(int files)
+    {
+        if (files <= 3)
+            AddFiles(files);
+        // Larger lists only count: their files need not exist.
+        for (int i = 0; files > 3 && i < files; ++i)
+            entries.Add(Entry(Folder() / ("f" + std::to_string(i) + ".jpg")));
+        auto& sheet = Prepare();
+        CBatchProcessOption& page = *sheet.OptionPage();
+        page.registryKey = u"Software\\Tests\\BatchOutput";
+        page.OnSetActive();
+        return page;
+    }
+};
+
+TEST_F(BatchOutputPageTest, TheSequencePlaceholderFitsTheFileCount)
+{
+    struct Case {
+        int files;
+        const char* expected;
+    };
+    const Case cases[] = {{12, "IMG###"}, {99, "IMG####"}};
+    for (const Case& c : cases) {
+        entries.RemoveAll();
+        CBatchProcessOption& page = OpenPage(c.files);
+        page.ByTemplate()->setChecked(true);
+        page.TemplateBox()->setEditText(QStringLiteral("IMG"));
+        page.InsertSequencePlaceholder();
+        EXPECT_EQ(page.TemplateBox()->currentText(), QString::fromLatin1(c.expected));
+        wizard.reset();
+    }
+}
+
+TEST_F(BatchOutputPageTest, TheSampleNamesTheFirstFile)
+{
+    CBatchProcessOption& page = OpenPage(2);
+    page.ByTemplate()->setChecked(true);
+    page.TemplateBox()->setEditText(QStringLiteral("trip_##"));
+    EXPECT_EQ(page.Sample(), QStringLiteral("trip_01.JPG"));
+    page.InsertSourceNamePlaceholder();
+    EXPECT_EQ(page.Sample(), QStringLiteral("atrip_01.JPG"));
+}
+
+TEST_F(BatchOutputPageTest, BadFoldersAndTemplatesKeepThePage)
+{
+    CBatchProcessOption& page = OpenPage(1);
+    std::ofstream(Folder() / "plain") << "x";
+    struct Case {
+        QString folder;
+        bool byTemplate;
+        QString nameTemplate;
+        bool accepted;
+    };
+    const QString good = QString::fromStdU16String(Folder().u16string());
+    const Case cases[] = {{good + QStringLiteral("/out*"), false, {}, false},
+                          {good + QStringLiteral("/plain"), false, {}, false},
+                          {QStringLiteral("relative"), false, {}, false},
+                          {good, true, QString(), false},
+                          {good, true, QStringLiteral("x_#"), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        page.SpecificFolder()->setChecked(true);
+        page.FolderBox()->setEditText(c.folder);
+        page.ByTemplate()->setChecked(c.byTemplate);
+        page.KeepNames()->setChecked(!c.byTemplate);
+        page.TemplateBox()->setEditText(c.nameTemplate);
+        const auto asked = prompts.Questions().size();
+        EXPECT_EQ(page.OnWizardNext() == orquil::ui::kWizardDefaultPage, c.accepted);
+        EXPECT_EQ(prompts.Questions().size() == asked, c.accepted);
+    }
+    const CBatchOutputOption& output = wizard->Context().Profile().OutputOption;
+    EXPECT_EQ(output.DestinationOption, CBatchOutputOption::SPECIFIC_FOLDER);
+    EXPECT_EQ(output.SpecificFolder, CString(Folder().u16string()));
+    EXPECT_EQ(output.Template, CString(u"x_#"));
+    EXPECT_EQ(output.FileNameOption, CBatchOutputOption::BY_TEMPLATE);
+}
+
+TEST_F(BatchOutputPageTest, AFormatWithoutMetadataDisablesItsBoxesAndKeepsTheBits)
+{
+    CBatchProcessOption& page = OpenPage(1);
+    CBatchOutputOption& output = wizard->Context().Profile().OutputOption;
+    const int32_t bits = output.Metadata;
+    ASSERT_TRUE(page.MetadataA()->isEnabled());
+    page.FormatBox()->setCurrentIndex(page.FormatBox()->findData(static_cast<int>(batchtest::kPng)));
+    EXPECT_FALSE(page.MetadataA()->isEnabled());
+    EXPECT_FALSE(page.MetadataB()->isEnabled());
+    page.MetadataA()->setChecked(false);
+    page.StoreSettings();
+    EXPECT_EQ(output.Metadata, bits);
+    EXPECT_EQ(output.Format, static_cast<int32_t>(batchtest::kPng));
+    page.FormatBox()->setCurrentIndex(page.FormatBox()->findData(static_cast<int>(batchtest::kTif)));
+    EXPECT_TRUE(page.MetadataA()->isEnabled());
+}
+
+TEST_F(BatchOutputPageTest, HistoriesKeepTwentyAndTheNewestFirst)
+{
+    CBatchProcessOption& page = OpenPage(1);
+    for (int i = 0; i < 25; ++i) {
+        page.TemplateBox()->setEditText(QStringLiteral("t%1").arg(i));
+        page.OnKillActive();
+    }
+    page.OnSetActive();
+    // The profile's own template goes first when it has one; this profile has none.
+    ASSERT_EQ(page.TemplateBox()->count(), 20);
+    EXPECT_EQ(page.TemplateBox()->itemText(0), QStringLiteral("t24"));
+    EXPECT_EQ(page.TemplateBox()->itemText(19), QStringLiteral("t5"));
+}
+
+} // namespace
