@@ -1,5 +1,7 @@
 #include "batch/wizards/BatchBrowserTools.h"
 
+#include "batch/export/CExportDlg.h"
+#include "batch/export/ExportJob.h"
 #include "batch/wizard/CBatchProcessWizard.h"
 #include "batch/wizards/CConvertWizard.h"
 #include "batch/wizards/CRenameWizard.h"
@@ -36,6 +38,8 @@ public:
 
     bool RunBatchTool(BatchTool tool, const CDirRefTable& entries, ToolResults& results) override
     {
+        if (tool == BatchTool::Export)
+            return RunExport(entries, results);
         if (tool != BatchTool::Convert && tool != BatchTool::Rotate && tool != BatchTool::Resize &&
             tool != BatchTool::Rename && tool != BatchTool::TimeStamp)
             return m_base->RunBatchTool(tool, entries, results);
@@ -121,6 +125,24 @@ public:
     }
 
 private:
+    /// The export dialog, then one output per file and ticked preset.
+    bool RunExport(const CDirRefTable& entries, ToolResults& results)
+    {
+        auto* owner = static_cast<QWidget*>(&m_frame);
+        CExportDlg dialog(owner, m_frame.GetDataManager(), entries.GetCount(), false);
+        if (dialog.exec() != QDialog::Accepted)
+            return true;
+        ExportJob job;
+        job.files = &entries;
+        job.dataManager = m_frame.GetDataManager();
+        for (const auto& preset : dialog.GetResult())
+            job.presets.push_back(preset.entry);
+        CDirRefTable outputs;
+        job.Run(owner, &outputs);
+        CopyInto(outputs, results.added);
+        return true;
+    }
+
     CBrowser& m_frame;
     std::unique_ptr<IBrowserTools> m_base;
 };
