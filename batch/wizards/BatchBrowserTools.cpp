@@ -13,7 +13,10 @@
 #include "core/ProgramKey.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "imageio/Image.h"
 #include "platform/base/SpecialFolders.h"
+#include "viewer/Viewer.h"
+#include "viewer/periphery/ViewerOutput.h"
 
 #include <memory>
 
@@ -156,4 +159,25 @@ void InstallBatchBrowserTools()
         services.tools = std::make_unique<BatchBrowserTools>(frame);
         return services;
     });
+}
+
+void InstallBatchViewerTools()
+{
+    orquil::viewer::GetViewerOutputHooks().exportImages = [](Viewer& viewer, const CDirRefTable& entries,
+                                                             Image* edited) {
+        auto* owner = static_cast<QWidget*>(&viewer);
+        CExportDlg dialog(owner, viewer.GetDataManager(), entries.GetCount(), false);
+        if (dialog.exec() != QDialog::Accepted)
+            return 0;
+        ExportJob job;
+        job.files = &entries;
+        job.dataManager = viewer.GetDataManager();
+        for (const auto& preset : dialog.GetResult())
+            job.presets.push_back(preset.entry);
+        CDirRefTable outputs;
+        // An edited picture goes out as it is shown, not as it was saved.
+        const CDIBPtr shown = edited != nullptr ? edited->GetPageBestDIB(0) : CDIBPtr();
+        const bool ended = shown.IsValid() ? job.RunWithImage(owner, &outputs, 0, shown) : job.Run(owner, &outputs);
+        return ended && !job.Written().empty() ? 1 : 0;
+    };
 }
