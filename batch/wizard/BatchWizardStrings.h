@@ -78,3 +78,5 @@ inline constexpr UINT IDS_BW_WHEN_EXISTS = 47491;
 inline constexpr UINT IDS_BW_BROWSE_TITLE = 47492;
 inline constexpr UINT IDS_BW_PROFILE_LABEL = 47493;
 inline constexpr UINT IDS_BW_INVALID_NAME = 47494;
+inline constexpr UINT IDS_BW_COPY_HTML = 47495;
+inline constexpr UINT IDS_BW_SHOW_OUTPUT = 47496;

@@ -5,6 +5,7 @@
 #include "batch/wizard/BatchWizardText.h"
 #include "batch/wizard/CBatchProcessFinishLog.h"
 #include "batch/wizard/CBatchProcessPages.h"
+#include "batch/wizard/FinishOutputs.h"
 #include "platform/lang/LanguageBundle.h"
 
 #include <QCheckBox>
@@ -55,6 +56,12 @@ CBatchProcessFinish::CBatchProcessFinish(BatchWizardContext& context, CDirRefTab
     auto* log = new QPushButton(bw::Text(IDS_BW_VIEW_LOG));
     log->setObjectName(QStringLiteral("viewLogButton"));
     layout->addWidget(log, 0, Qt::AlignLeft);
+    auto* copy = new QPushButton(bw::Text(IDS_BW_COPY_HTML));
+    auto* show = new QPushButton(bw::Text(IDS_BW_SHOW_OUTPUT));
+    layout->addWidget(copy, 0, Qt::AlignLeft);
+    layout->addWidget(show, 0, Qt::AlignLeft);
+    connect(copy, &QPushButton::clicked, this, [this] { CopyOutputsAsHtml(); });
+    connect(show, &QPushButton::clicked, this, [this] { OpenOutputFolder(); });
     m_browse = new QCheckBox(bw::Text(IDS_BW_BROWSE_OUTPUT));
     m_browse->setObjectName(QStringLiteral("browseOutputBox"));
     m_browse->setChecked(true);
@@ -140,4 +147,24 @@ bool CBatchProcessFinish::OutputsInBrowsedFolder() const
             return true;
     }
     return false;
+}
+
+std::vector<std::u16string> CBatchProcessFinish::OutputPaths() const
+{
+    std::vector<std::u16string> paths;
+    if (!m_entries || !m_context.profileStore)
+        return paths;
+    const CBatchOutputOption& output = m_context.Profile().OutputOption;
+    const int records = static_cast<int>(output.GetRecordCount());
+    for (int i = 0; i < m_entries->GetCount(); ++i)
+        paths.push_back(i < records ? output.GetOutputPath(output.GetSourcePath(i)).Str() : std::u16string());
+    return paths;
+}
+
+void CBatchProcessFinish::CopyOutputsAsHtml() { batchwizard::CopyOutputsAsHtml(OutputPaths()); }
+
+bool CBatchProcessFinish::OpenOutputFolder()
+{
+    const std::vector<std::u16string> paths = OutputPaths();
+    return !paths.empty() && batchwizard::ShowOutputFile(paths.front());
 }

@@ -200,6 +200,11 @@ public:
 
     /// Whether an output file lies in the host's browsed folder.
     bool OutputsInBrowsedFolder() const;
+    /// The output of each file of the list, empty for a file without one.
+    std::vector<std::u16string> OutputPaths() const;
+    void CopyOutputsAsHtml();
+    /// Shows the first output in the file manager.
+    bool OpenOutputFolder();
 
     int files = 0;
     int succeeded = 0;
