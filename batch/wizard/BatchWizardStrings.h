@@ -80,3 +80,6 @@ inline constexpr UINT IDS_BW_PROFILE_LABEL = 47493;
 inline constexpr UINT IDS_BW_INVALID_NAME = 47494;
 inline constexpr UINT IDS_BW_COPY_HTML = 47495;
 inline constexpr UINT IDS_BW_SHOW_OUTPUT = 47496;
+inline constexpr UINT IDS_BW_SEQUENCE_TITLE = 47497;
+inline constexpr UINT IDS_BW_SEQUENCE_NUMBERS = 47498;
+inline constexpr UINT IDS_BW_SEQUENCE_LETTERS = 47499;

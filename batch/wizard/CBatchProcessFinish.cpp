@@ -4,6 +4,7 @@
 #include "batch/wizard/BatchWizardStrings.h"
 #include "batch/wizard/BatchWizardText.h"
 #include "batch/wizard/CBatchProcessFinishLog.h"
+#include "batch/wizard/CBatchProcessFinishPreset.h"
 #include "batch/wizard/CBatchProcessPages.h"
 #include "batch/wizard/FinishOutputs.h"
 #include "platform/lang/LanguageBundle.h"
@@ -56,6 +57,13 @@ CBatchProcessFinish::CBatchProcessFinish(BatchWizardContext& context, CDirRefTab
     auto* log = new QPushButton(bw::Text(IDS_BW_VIEW_LOG));
     log->setObjectName(QStringLiteral("viewLogButton"));
     layout->addWidget(log, 0, Qt::AlignLeft);
+    auto* saveProfile = new QPushButton(bw::Text(IDS_BW_SAVE_AS));
+    saveProfile->setObjectName(QStringLiteral("saveProfileButton"));
+    layout->addWidget(saveProfile, 0, Qt::AlignLeft);
+    connect(saveProfile, &QPushButton::clicked, this, [this] {
+        CBatchProcessFinishPreset dialog(m_context, this);
+        dialog.exec();
+    });
     auto* copy = new QPushButton(bw::Text(IDS_BW_COPY_HTML));
     auto* show = new QPushButton(bw::Text(IDS_BW_SHOW_OUTPUT));
     layout->addWidget(copy, 0, Qt::AlignLeft);

@@ -5,6 +5,7 @@
 #include "batch/wizard/BatchWizardStrings.h"
 #include "batch/wizard/BatchWizardText.h"
 #include "batch/wizard/CBatchProcessPages.h"
+#include "batch/wizard/CBatchProcessSequenceNumberOptions.h"
 #include "core/ProgramKey.h"
 #include "core/ui/WindowState.h"
 #include "filemodel/CDirEntry.h"
@@ -154,6 +155,14 @@ CBatchProcessOption::CBatchProcessOption(BatchWizardContext& context, CDirRefTab
                           [this] { InsertSourceNamePlaceholder(); });
     insertMenu->addAction(bw::Text(IDS_BW_INSERT_SEQUENCE).remove(QLatin1Char('&')), this,
                           [this] { InsertSequencePlaceholder(); });
+    insertMenu->addAction(bw::Text(IDS_BW_SEQUENCE_TITLE), this, [this] {
+        CBatchProcessSequenceNumberOptions options(this, m_start, m_numbers);
+        if (options.exec() == QDialog::Accepted) {
+            m_start = options.start;
+            m_numbers = options.numbers;
+            RefreshSample();
+        }
+    });
     m_insert->setMenu(insertMenu);
 
     connect(m_beside, &QRadioButton::toggled, this, [this] { ApplyDestinationRule(); });

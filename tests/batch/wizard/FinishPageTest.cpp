@@ -1,9 +1,14 @@
 // The finish page's clipboard document and its call to the file manager.
 
+#include "batch/wizard/CBatchProcessFinishPreset.h"
+#include "batch/wizard/CBatchProcessSequenceNumberOptions.h"
 #include "batch/wizard/FinishOutputs.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMimeData>
 
 #include <regex>
@@ -125,6 +130,119 @@ TEST_F(FinishPageTest, FinishWritesTheProfileNameAndBrowsesTheOutputFolder)
     EXPECT_TRUE(wizard->FinishPage()->OnWizardFinish());
     EXPECT_EQ(batchwizard::ReadLastUsedProfile(), CString(u"Web.small"));
     EXPECT_EQ(browsed, u"/out/sub");
+}
+
+} // namespace
+
+namespace {
+
+class FinishPresetTest : public batchtest::BatchWizardTest {
+protected:
+    /// A finished run of two files over the loaded profile.
+    void Finished()
+    {
+        CBatchOutputOption& o = wizard->Context().Profile().OutputOption;
+        for (int i = 0; i < entries.GetCount(); ++i) {
+            const CString source(entries.GetAt(i)->GetPath());
+            o.AddRecord(source);
+            o.SetRecordStatus(source, 0);
+            o.SetRecordOutput(source, CString(u"/out/" + std::u16string(1, static_cast<char16_t>(u'a' + i)) + u".jpg"));
+        }
+        o.AddLogRow(CString(u"Warning"), CString(u"a.jpg"), CString(u"Save"), CString(u"exists"));
+    }
+};
+
+TEST_F(FinishPresetTest, DeletingAnotherProfileKeepsTheRun)
+{
+    AddFiles(2);
+    SaveProfile(u"Current", [](BatchProfile& p) { p.Sepia.Activated = 1; });
+    SaveProfile(u"Other");
+    batchwizard::WriteLastUsedProfile(CString(u"Current"));
+    Prepare();
+    Finished();
+    const BatchProfile* before = &wizard->Context().Profile();
+    CBatchProcessFinishPreset dialog(wizard->Context());
+    ASSERT_EQ(dialog.ProfileList()->currentText(), QStringLiteral("Current"));
+    dialog.ProfileList()->setCurrentIndex(dialog.ProfileList()->findText(QStringLiteral("Other")));
+    prompts.QueueAnswer(IDYES);
+    dialog.DeleteSelected();
+    EXPECT_FALSE(std::filesystem::exists(Profiles() / "Other.xml"));
+    EXPECT_EQ(&wizard->Context().Profile(), before) << "the run's settings stay";
+    EXPECT_EQ(wizard->Context().Profile().ProfileName, CString(u"Current.xml"));
+    EXPECT_EQ(wizard->Context().Profile().OutputOption.GetRecordCount(), 2u);
+    wizard->FinishPage()->OnSetActive();
+    EXPECT_EQ(wizard->FinishPage()->succeeded, 2);
+
+    // Its own file gone, the settings fall back, and still the run's records and rows stay.
+    dialog.ProfileList()->setCurrentIndex(dialog.ProfileList()->findText(QStringLiteral("Current")));
+    prompts.QueueAnswer(IDYES);
+    dialog.DeleteSelected();
+    EXPECT_TRUE(wizard->Context().Profile().ProfileName.IsEmpty());
+    EXPECT_EQ(wizard->Context().Profile().OutputOption.GetRecordCount(), 2u);
+    EXPECT_EQ(wizard->Context().Profile().OutputOption.GetLog().size(), 1u);
+    EXPECT_FALSE(dialog.DeleteButton()->isEnabled());
+}
+
+TEST_F(FinishPresetTest, SaveAsNewCarriesTheRecordsAndTheLog)
+{
+    AddFiles(2);
+    SaveProfile(u"Foobar");
+    Prepare();
+    Finished();
+    CBatchProcessFinishPreset dialog(wizard->Context());
+    struct Case {
+        const char16_t* name;
+        bool saved;
+    };
+    for (const Case c : {Case{u"foobar", false}, Case{u"Fo", true}, Case{u"a;b", false}}) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(c.name));
+        const auto asked = prompts.Questions().size();
+        dialog.askName = [&] { return CString(c.name); };
+        dialog.SaveAsNew();
+        EXPECT_EQ(prompts.Questions().size() == asked, c.saved);
+        const BatchProfile& now = wizard->Context().Profile();
+        EXPECT_EQ(now.OutputOption.GetRecordCount(), 2u);
+        EXPECT_EQ(now.OutputOption.GetLog().size(), 1u);
+    }
+    EXPECT_EQ(wizard->Context().Profile().ProfileName, CString(u"Fo.xml"));
+    EXPECT_EQ(dialog.ProfileList()->currentText(), QStringLiteral("Fo"));
+    EXPECT_EQ(wizard->FinishPage()->OutputPaths(), (std::vector<std::u16string>{u"/out/a.jpg", u"/out/b.jpg"}));
+}
+
+TEST(SequenceNumberOptions, LettersAndNumbersTurnIntoEachOther)
+{
+    orquil::test::EnsureApplication();
+    struct Case {
+        int start, numbers;
+        const char* shown;
+    };
+    for (const Case c : {Case{27, 0, "BB"}, Case{0, 0, "A"}, Case{675, 0, "ZZ"}, Case{42, 1, "42"}}) {
+        CBatchProcessSequenceNumberOptions dialog(nullptr, c.start, c.numbers);
+        EXPECT_EQ(dialog.Field()->text().toStdString(), c.shown);
+        EXPECT_EQ(dialog.start, c.start);
+    }
+    CBatchProcessSequenceNumberOptions dialog(nullptr, 1, 0);
+    dialog.Field()->setText(QStringLiteral("BA"));
+    EXPECT_EQ(dialog.start, 26);
+    dialog.Field()->setText(QStringLiteral("b1c"));
+    EXPECT_EQ(dialog.Field()->text(), QStringLiteral("BC"));
+
+    CBatchProcessSequenceNumberOptions toggled(nullptr, 5, 1);
+    toggled.ChooseLetters();
+    EXPECT_EQ(toggled.Field()->text(), QStringLiteral("E"));
+    toggled.ChooseNumbers();
+    EXPECT_EQ(toggled.Field()->text(), QStringLiteral("5"));
+    CBatchProcessSequenceNumberOptions one(nullptr, 1, 1);
+    one.ChooseLetters();
+    EXPECT_EQ(one.Field()->text(), QStringLiteral("A"));
+    one.accept();
+    EXPECT_EQ(one.start, 0);
+    EXPECT_EQ(one.numbers, 0);
+    CBatchProcessSequenceNumberOptions top(nullptr, 999999999, 1);
+    top.Step(1);
+    EXPECT_EQ(top.start, 999999999);
+    top.Step(-1);
+    EXPECT_EQ(top.start, 999999998);
 }
 
 } // namespace
