@@ -136,6 +136,7 @@ CExportOutputFolderGroupDlg::CExportOutputFolderGroupDlg(CExportDlg& owner) : CE
     layout->addLayout(subRow);
     layout->addWidget(m_other);
     layout->addLayout(folderRow);
+    layout->addStretch();
     for (QRadioButton* radio : {m_same, m_other})
         connect(radio, &QRadioButton::toggled, this, [this] { Store(); });
     connect(m_createSub, &QCheckBox::toggled, this, [this] { Store(); });
@@ -212,6 +213,7 @@ CExportRenameGroupDlg::CExportRenameGroupDlg(CExportDlg& owner, int fileCount)
     row->addWidget(m_menu);
     layout->addWidget(m_use);
     layout->addLayout(row);
+    layout->addStretch();
     auto* menu = new QMenu(m_menu);
     menu->addAction(ExText(IDS_EX_INSERT_NAME), this, [this] { InsertSourceName(); });
     menu->addAction(ExText(IDS_EX_INSERT_SEQUENCE), this, [this] { InsertNumberSigns(); });
@@ -575,6 +577,7 @@ CExportMetadataGroupDlg::CExportMetadataGroupDlg(CExportDlg& owner) : CExportBas
     layout->addWidget(m_keep);
     layout->addWidget(m_db);
     layout->addWidget(m_date);
+    layout->addStretch();
     auto store = [this] {
         if (!m_current || m_writing)
             return;
