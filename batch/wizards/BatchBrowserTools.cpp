@@ -1,7 +1,14 @@
 #include "batch/wizards/BatchBrowserTools.h"
 
 #include "batch/export/CExportDlg.h"
+#include "batch/export/ExportColorTest.h"
 #include "batch/export/ExportJob.h"
+#include "batch/export/ExportPresets.h"
+#include "batch/export/ExportStrings.h"
+#include "options/COptions.h"
+#include "options/ColorMgtOptions.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 #include "batch/wizard/CBatchProcessWizard.h"
 #include "batch/wizards/CConvertWizard.h"
 #include "batch/wizards/CRenameWizard.h"
@@ -43,6 +50,8 @@ public:
     {
         if (tool == BatchTool::Export)
             return RunExport(entries, results);
+        if (tool == BatchTool::ExportTest)
+            return RunExportTest(entries);
         if (tool != BatchTool::Convert && tool != BatchTool::Rotate && tool != BatchTool::Resize &&
             tool != BatchTool::Rename && tool != BatchTool::TimeStamp)
             return m_base->RunBatchTool(tool, entries, results);
@@ -143,6 +152,26 @@ private:
         CDirRefTable outputs;
         job.Run(owner, &outputs);
         CopyInto(outputs, results.added);
+        return true;
+    }
+
+    /// The hidden colour test, only where "Tester Enabled" asks for it.
+    bool RunExportTest(const CDirRefTable& entries)
+    {
+        if (!exportpresets::IsExportTesterEnabled())
+            return true;
+        auto* owner = static_cast<QWidget*>(&m_frame);
+        const std::u16string text = orquil::lang::LoadString(IDS_EX_TEST_TEXT);
+        const std::u16string caption = orquil::lang::LoadString(IDS_EX_TEST_CAPTION);
+        MessageBoxW(reinterpret_cast<HWND>(owner), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+        COptions* options = m_frame.GetOptions();
+        if (options == nullptr) {
+            ExportColorTest().Run(entries, nullptr, m_frame.GetDataManager(), owner);
+            return true;
+        }
+        auto shared = options->GetColorMgtOptions();
+        auto guard = shared.GetGuard();
+        ExportColorTest().Run(entries, guard.Lock(), m_frame.GetDataManager(), owner);
         return true;
     }
 
