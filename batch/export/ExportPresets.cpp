@@ -150,10 +150,15 @@ bool DeletePreset(const std::u16string& name)
 
 std::vector<ListedPreset> ReadLastUsed()
 {
-    std::vector<ListedPreset> list;
     std::u16string text;
     if (!ReadText(ExportKey() + kLastUsedKey, kLastUsedValue, text))
-        return list;
+        return {};
+    return ParseLastUsedText(text);
+}
+
+std::vector<ListedPreset> ParseLastUsedText(std::u16string_view text)
+{
+    std::vector<ListedPreset> list;
     CEITCCXMLParser xml;
     if (!xml.Parse(text) || xml.GetRoot() == nullptr)
         return list;
@@ -162,6 +167,8 @@ std::vector<ListedPreset> ReadLastUsed()
         const auto name = xml.ReadStringCopy(u"ExportPreset_" + Number(i));
         if (!name)
             break;
+        if (name->empty())
+            continue;
         std::int32_t state = 0;
         xml.ReadInt(u"ExportPresetState_" + Number(i), state);
         list.push_back({*name, state != 0});

@@ -24,6 +24,8 @@ bool WritePreset(const std::u16string& name, const ExportFormatEntry& entry);
 bool DeletePreset(const std::u16string& name);
 bool PresetExists(const std::u16string& name);
 
+/// The list of a "LastUsed" text; empty when it is no settings document.
+std::vector<ListedPreset> ParseLastUsedText(std::u16string_view text);
 /// The "LastUsed" list as stored; empty when it is missing or damaged.
 std::vector<ListedPreset> ReadLastUsed();
 void WriteLastUsed(const std::vector<ListedPreset>& list);
