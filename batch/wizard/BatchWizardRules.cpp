@@ -1,6 +1,7 @@
 #include "batch/wizard/BatchWizardRules.h"
 
 #include "core/ProgramKey.h"
+#include "imageio/Image.h"
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 
@@ -81,6 +82,24 @@ int Percent(long long part, long long whole)
         return 0;
     const long long value = 100 * part / whole;
     return static_cast<int>(value < 0 ? 0 : (value > 100 ? 100 : value));
+}
+
+std::vector<long long> ReadPixelAreas(const std::vector<std::u16string>& paths)
+{
+    std::vector<long long> areas;
+    areas.reserve(paths.size());
+    for (const std::u16string& path : paths) {
+        long long area = 0;
+        try {
+            Image image(path.c_str(), 0);
+            if (image.ReadAllPageInfo() == 0)
+                area = static_cast<long long>(image.GetWidth(0)) * image.GetHeight(0);
+        } catch (...) {
+            area = 0;
+        }
+        areas.push_back(area > 0 ? area : 0);
+    }
+    return areas;
 }
 
 std::u16string LastProfileKey() { return std::u16string(kProgramRegistryKey) + u"\\BatchProcessor"; }

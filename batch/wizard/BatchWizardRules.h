@@ -31,6 +31,10 @@ int HeaderThreshold(int dpiY);
 /// percent of part in whole, clamped to 0..100; 0 for a whole of 0 or less.
 int Percent(long long part, long long whole);
 
+/// Width x height of each file, read from its header alone; 0 for a file that cannot be opened.
+/// Safe on any thread: the progress page reads them off its own.
+std::vector<long long> ReadPixelAreas(const std::vector<std::u16string>& paths);
+
 /// The key that holds "LastUsedProfile", below the program key.
 std::u16string LastProfileKey();
 CString ReadLastUsedProfile();

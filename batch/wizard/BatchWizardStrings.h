@@ -83,3 +83,7 @@ inline constexpr UINT IDS_BW_SHOW_OUTPUT = 47496;
 inline constexpr UINT IDS_BW_SEQUENCE_TITLE = 47497;
 inline constexpr UINT IDS_BW_SEQUENCE_NUMBERS = 47498;
 inline constexpr UINT IDS_BW_SEQUENCE_LETTERS = 47499;
+inline constexpr UINT IDS_BW_TIME_UNKNOWN = 47600;
+inline constexpr UINT IDS_BW_TIME_SECONDS = 47601;
+inline constexpr UINT IDS_BW_TIME_MINUTES = 47602;
+inline constexpr UINT IDS_BW_TIME_HOURS = 47603;

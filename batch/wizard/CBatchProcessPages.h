@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <thread>
 #include <functional>
 #include <vector>
 
@@ -168,11 +169,18 @@ public:
     QProgressBar* OperationsBar() const { return m_operationsBar; }
     QProgressBar* OperationBar() const { return m_operationBar; }
     QLabel* CountText() const { return m_count; }
+    QLabel* TimeText() const { return m_time; }
+    /// Whether the sizes of the run's files are known (read off this thread).
+    bool SizesKnown() const { return m_sizesKnown; }
+    /// The pixels still to process; -1 before the sizes are known.
+    double WorkLeft() const { return m_workLeft; }
 
 private:
     class Bridge;
     void StopEngine();
     void JoinEngine();
+    void JoinSizes();
+    void UpdateEstimate(int fileIndex);
 
     BatchWizardContext& m_context;
     CDirRefTable* m_entries;
@@ -187,6 +195,12 @@ private:
     QLabel* m_count;
     QLabel* m_file;
     QLabel* m_operation;
+    QLabel* m_time;
+    std::thread m_sizes;
+    std::vector<long long> m_areas;
+    bool m_sizesKnown = false;
+    double m_workLeft = -1.0;
+    DWORD m_fileStart = 0;
 };
 
 /// The finish page: how the files ended, the log, and the last profile used.

@@ -5,6 +5,7 @@
 #include "batch/wizard/BatchWizardText.h"
 #include "batch/wizard/CBatchProcessPages.h"
 #include "filemodel/CDirEntry.h"
+#include "platform/kernel/Timing.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
@@ -77,6 +78,9 @@ CBatchProcessProgress2::CBatchProcessProgress2(BatchWizardContext& context, CDir
     layout->addWidget(m_operationsBar);
     layout->addWidget(m_operation);
     layout->addWidget(m_operationBar);
+    m_time = new QLabel;
+    m_time->setObjectName(QStringLiteral("timeText"));
+    layout->addWidget(m_time);
     layout->addStretch();
 }
 
@@ -88,6 +92,7 @@ void CBatchProcessProgress2::Shutdown()
         return;
     m_shutDown = true;
     m_stop = true;
+    JoinSizes();
     if (m_context.HasEngine()) {
         BatchEngine& engine = m_context.Engine();
         engine.Stop();
@@ -95,6 +100,42 @@ void CBatchProcessProgress2::Shutdown()
         engine.SetSettings(nullptr);
     }
     m_bridge->alive = false;
+}
+
+void CBatchProcessProgress2::JoinSizes()
+{
+    if (m_sizes.joinable())
+        m_sizes.join();
+}
+
+void CBatchProcessProgress2::UpdateEstimate(int fileIndex)
+{
+    if (!m_sizesKnown || m_workLeft < 0) {
+        m_time->setText(bw::Text(IDS_BW_TIME_UNKNOWN));
+        return;
+    }
+    const long long h = fileIndex >= 0 && fileIndex < static_cast<int>(m_areas.size())
+                            ? m_areas[static_cast<std::size_t>(fileIndex)]
+                            : 0;
+    if (h <= 0) {
+        m_time->clear();
+        return;
+    }
+    m_workLeft -= static_cast<double>(h);
+    const DWORD seconds = (GetTickCount() - m_fileStart) / 1000;
+    if (seconds == 0 && m_workLeft > 0)
+        return; // a file done within a second says too little
+    const double estimate = m_workLeft * seconds / static_cast<double>(h);
+    if (estimate <= 0) {
+        m_time->clear();
+    } else if (estimate < 60) {
+        m_time->setText(bw::Formatted(IDS_BW_TIME_SECONDS, static_cast<int>(estimate), 0));
+    } else if (estimate < 3600) {
+        m_time->setText(bw::Formatted(IDS_BW_TIME_MINUTES, static_cast<int>(estimate / 60), 0));
+    } else {
+        const int hours = static_cast<int>(estimate / 3600);
+        m_time->setText(bw::Formatted(IDS_BW_TIME_HOURS, hours, static_cast<int>((estimate - hours * 3600.0) / 60)));
+    }
 }
 
 void CBatchProcessProgress2::JoinEngine()
@@ -131,6 +172,31 @@ bool CBatchProcessProgress2::OnSetActive()
     profile.OutputOption.ClearLog();
     engine.SetSettings(&profile);
     m_started = true;
+    // The sizes for the time estimate are read off this thread while the run starts.
+    JoinSizes();
+    m_sizesKnown = false;
+    m_workLeft = -1.0;
+    m_time->setText(bw::Text(IDS_BW_TIME_UNKNOWN));
+    std::vector<std::u16string> paths;
+    for (int i = 0; i < files; ++i)
+        if (const DirEntryRefCountPtr entry = engine.GetEntry(i))
+            paths.push_back(entry->GetPath());
+        else
+            paths.emplace_back();
+    m_sizes = std::thread([this, paths = std::move(paths)] {
+        std::vector<long long> areas = batchwizard::ReadPixelAreas(paths);
+        QMetaObject::invokeMethod(
+            m_bridge.get(),
+            [this, areas = std::move(areas)]() mutable {
+                m_areas = std::move(areas);
+                double total = 0;
+                for (long long area : m_areas)
+                    total += static_cast<double>(area);
+                m_workLeft = total;
+                m_sizesKnown = true;
+            },
+            Qt::QueuedConnection);
+    });
     engine.StartProcessing(BatchEngine::START, m_bridge.get());
     return true;
 }
@@ -160,12 +226,14 @@ std::intptr_t CBatchProcessProgress2::OnEngineMessage(const BatchEngineStatus& s
         break;
     case ID_ABOUT_TO_PROCESS_FILE:
         m_file->setText(bw::WithName(IDS_BW_FILE, QString::fromStdU16String(status.sourcePath.Str())));
+        m_fileStart = GetTickCount();
         break;
     case ID_FILE_PROCESSING_DONE:
         m_count->setText(bw::Formatted(IDS_BW_COUNT, status.fileCount, status.fileCount - status.fileIndex - 1));
         m_fileBar->setValue(batchwizard::Percent(status.fileIndex + 1, status.fileCount));
         m_operationsBar->setValue(100);
         m_operationBar->setValue(100);
+        UpdateEstimate(status.fileIndex);
         break;
     case ID_ENGINE_STARTED:
         m_running = true;

@@ -11,6 +11,7 @@
 #include <QComboBox>
 
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -202,6 +203,25 @@ TEST_F(BatchRunTest, CancelDuringARealRunEndsItWithoutAHang)
         EXPECT_TRUE(wizard->ProgressPage()->StopRequested());
     }
     EXPECT_FALSE(wizard->Context().Engine().IsRunning());
+}
+
+} // namespace
+
+namespace {
+
+class PixelAreasTest : public batchtest::BatchWizardTest {};
+
+TEST_F(PixelAreasTest, SizesComeFromTheHeadersAndUnreadableFilesAddNothing)
+{
+    AddFiles(2, 40, 20);
+    std::ofstream(Folder() / "broken.jpg") << "no picture";
+    const std::vector<std::u16string> paths{entries.GetAt(0)->GetPath(), (Folder() / "gone.jpg").u16string(),
+                                            (Folder() / "broken.jpg").u16string(), entries.GetAt(1)->GetPath(), u""};
+    std::vector<long long> areas;
+    // Read on another thread, as the progress page does.
+    std::thread reader([&] { areas = batchwizard::ReadPixelAreas(paths); });
+    reader.join();
+    EXPECT_EQ(areas, (std::vector<long long>{800, 0, 0, 800, 0}));
 }
 
 } // namespace
