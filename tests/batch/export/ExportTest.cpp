@@ -7,6 +7,7 @@
 #include "batch/export/ExportStrings.h"
 #include "batch/settings/CBatchOutputOption.h"
 #include "imaging/CEITCCXMLParser.h"
+#include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "tests/batch/BatchFileTestSupport.h"
 #include "tests/support/TestApplication.h"
@@ -415,6 +416,45 @@ TEST_F(ExportDialogTest, OutputFolderNamesAreChecked)
         e.OutputFolder.OutputFolder = c.folder;
         EXPECT_EQ(dialog.OnOK(), c.accepted) << orquil::text::Utf16ToUtf8(c.folder);
     }
+}
+
+} // namespace
+
+namespace {
+
+/// Stores raw bytes as a value of the key.
+void StoreRaw(const std::u16string& key, const char16_t* name, DWORD type, const void* data, DWORD size)
+{
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(handle, name, 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(handle);
+}
+
+class ExportRegistryTest : public batchtest::BatchFileTest {};
+
+TEST_F(ExportRegistryTest, DamagedValuesGiveDefaults)
+{
+    const std::u16string key = exportpresets::ExportKey();
+    const DWORD one = 1;
+    StoreRaw(key, u"Tester Enabled", REG_DWORD, &one, sizeof one);
+    StoreRaw(key, u"NotText", REG_BINARY, "\x01\x02", 2);
+    const std::u16string garbage = u"<command><name>Export<";
+    StoreRaw(key, u"Garbage", REG_SZ, garbage.c_str(), static_cast<DWORD>((garbage.size() + 1) * 2));
+    StoreRaw(key + u"\\ExportDlgSettings", u"LastUsed", REG_SZ, u"\xFFFF\xFFFE", 6);
+
+    EXPECT_TRUE(exportpresets::IsExportTesterEnabled());
+    const auto names = exportpresets::StoredNames();
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Garbage"})) << "numbers and bytes are no presets";
+    ExportFormatEntry entry;
+    entry.Resize.Mode = 3;
+    EXPECT_FALSE(exportpresets::ReadPreset(u"Garbage", entry));
+    EXPECT_EQ(entry.Resize.Mode, 1) << "the defaults";
+    EXPECT_TRUE(exportpresets::ReadLastUsed().empty());
+    const auto checked = exportpresets::GetCheckedPresets();
+    ASSERT_EQ(checked.size(), 1u);
+    EXPECT_EQ(checked[0].first, exportpresets::DefaultPresetName());
 }
 
 } // namespace

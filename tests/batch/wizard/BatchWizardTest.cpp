@@ -454,3 +454,31 @@ TEST_F(BatchOutputPageTest, HistoriesKeepTwentyAndTheNewestFirst)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BatchOperationsPageTest, ADamagedLastProfileValueIsIgnored)
+{
+    SaveProfile(u"Alpha");
+    SaveProfile(u"Beta", [](BatchProfile& p) { p.Color.Activated = 1; });
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, batchwizard::LastProfileKey().c_str(), 0, nullptr, 0, KEY_WRITE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD number = 7;
+    RegSetValueExW(key, u"LastUsedProfile", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegCloseKey(key);
+    EXPECT_TRUE(batchwizard::ReadLastUsedProfile().IsEmpty());
+    auto& sheet = Prepare();
+    EXPECT_EQ(sheet.MainPage()->ProfileBox()->currentText(), QStringLiteral("Alpha"));
+
+    // An odd-sized text is no name either.
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, batchwizard::LastProfileKey().c_str(), 0, nullptr, 0, KEY_WRITE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, u"LastUsedProfile", 0, REG_SZ, reinterpret_cast<const BYTE*>("Bet"), 3);
+    RegCloseKey(key);
+    EXPECT_TRUE(batchwizard::ReadLastUsedProfile().IsEmpty());
+}
+
+} // namespace
