@@ -183,7 +183,6 @@ private:
     void UpdateEstimate(int fileIndex);
 
     BatchWizardContext& m_context;
-    CDirRefTable* m_entries;
     std::unique_ptr<Bridge> m_bridge;
     std::atomic<bool> m_stop{false};
     bool m_running = false;

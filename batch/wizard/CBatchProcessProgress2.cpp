@@ -61,8 +61,10 @@ private:
 };
 
 CBatchProcessProgress2::CBatchProcessProgress2(BatchWizardContext& context, CDirRefTable* entries)
-    : m_context(context), m_entries(entries), m_bridge(std::make_unique<Bridge>(*this))
+    : m_context(context), m_bridge(std::make_unique<Bridge>(*this))
 {
+    // The engine's file table, filled by the output page, is the run's list.
+    (void)entries;
     setObjectName(QStringLiteral("batchProgressPage"));
     auto* layout = bw::PageLayout(this);
     m_count = new QLabel;

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QComboBox>

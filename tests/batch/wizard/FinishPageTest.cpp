@@ -2,6 +2,7 @@
 
 #include "batch/wizard/CBatchProcessFinishPreset.h"
 #include "batch/wizard/CBatchProcessSequenceNumberOptions.h"
+#include "batch/wizard/BatchWizardRules.h"
 #include "batch/wizard/FinishOutputs.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
 
