@@ -1,6 +1,7 @@
 #include "batch/engine/BatchEngine.h"
 #include "batch/engine/BatchProfileStore.h"
 #include "batch/settings/BatchProfile.h"
+#include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "batch/wizard/BatchWizardStrings.h"
 #include "batch/wizard/BatchWizardText.h"
@@ -9,10 +10,15 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -68,7 +74,21 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
     profileRow->addWidget(m_save);
     profileRow->addWidget(m_reset);
     left->addLayout(profileRow);
-    opLayout->addLayout(left);
+    opLayout->addLayout(left, 2);
+    auto* views = new QVBoxLayout;
+    m_inputView = new QLabel;
+    m_inputView->setObjectName(QStringLiteral("previewInput"));
+    m_resultView = new QLabel;
+    m_resultView->setObjectName(QStringLiteral("previewResult"));
+    for (QLabel* view : {m_inputView, m_resultView}) {
+        view->setMinimumSize(160, 120);
+        view->setAlignment(Qt::AlignCenter);
+        view->setFrameShape(QFrame::StyledPanel);
+        views->addWidget(view, 1);
+    }
+    opLayout->addLayout(views, 3);
+    m_preview = std::make_unique<BatchPreview>(512);
+    m_preview->onRendered = [this] { ShowViews(); };
     m_tabs->addTab(operations, bw::Text(IDS_BW_TAB_OPERATIONS));
 
     auto* filesTab = new QWidget;
@@ -113,6 +133,8 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
         if (!m_filling)
             OnCheckBoxClicked(m_list->indexOfTopLevelItem(item), column);
     });
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this] { RequestRender(); });
+    connect(m_files, &QListWidget::currentRowChanged, this, [this] { RequestRender(); });
     connect(m_profiles, &QComboBox::activated, this, [this](int) { LoadSelectedProfile(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { DeleteProfile(); });
     connect(m_reset, &QPushButton::clicked, this, [this] { ResetProfile(); });
@@ -147,6 +169,7 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
 
     // The saved profiles; the last one used comes first when it still exists.
     FillProfiles(batchwizard::ReadLastUsedProfile());
+    RequestRender();
 }
 
 int CBatchProcessMainPage::RowValue(int row)
@@ -240,6 +263,7 @@ void CBatchProcessMainPage::OnCheckBoxClicked(int row, int column)
         return;
     if (CBatchProOperation* operation = OperationOf(m_context.Profile(), value))
         operation->Activated = IsRowChecked(row) ? 1 : 0;
+    RequestRender();
 }
 
 void CBatchProcessMainPage::LoadSelectedProfile()
@@ -254,6 +278,7 @@ void CBatchProcessMainPage::LoadSelectedProfile()
         return;
     SyncChecks();
     SelectRow(kResultRow);
+    RequestRender();
 }
 
 void CBatchProcessMainPage::SaveProfile()
@@ -342,6 +367,7 @@ void CBatchProcessMainPage::ResetProfile()
     for (int row = 1; row < kResultRow; ++row)
         SetRowChecked(row, false);
     SelectRow(kResultRow);
+    RequestRender();
 }
 
 void CBatchProcessMainPage::RemoveFiles(const std::vector<int>& rows)
@@ -391,4 +417,81 @@ int CBatchProcessMainPage::OnWizardNext()
     profile.Lce.PreviewWarning = 0;
     profile.Vignette.PreviewWarning = 0;
     return kWizardDefaultPage;
+}
+
+CBatchProcessMainPage::~CBatchProcessMainPage()
+{
+    if (m_preview)
+        m_preview->Stop();
+}
+
+std::u16string CBatchProcessMainPage::PreviewPath() const
+{
+    if (m_fileEntries.GetCount() == 0)
+        return {};
+    const int row = m_files->currentRow();
+    const DirEntryRefCountPtr entry = m_fileEntries.GetAt(row >= 0 && row < m_fileEntries.GetCount() ? row : 0);
+    return entry ? entry->GetPath() : std::u16string();
+}
+
+void CBatchProcessMainPage::RequestRender()
+{
+    const std::u16string path = PreviewPath();
+    if (path.empty()) {
+        m_inputView->clear();
+        m_resultView->clear();
+        return;
+    }
+    const int row = SelectedRow();
+    m_preview->Request(path, m_context.Profile(), row < 0 ? BatchPreview::kAll : RowValue(row));
+}
+
+void CBatchProcessMainPage::ShowViews()
+{
+    const QImage& first = m_swapped ? m_preview->ResultView() : m_preview->InputView();
+    const QImage& second = m_swapped ? m_preview->InputView() : m_preview->ResultView();
+    auto show = [](QLabel* view, const QImage& image) {
+        // A view of no size, or a picture that could not be made, draws nothing.
+        const QSize room = view->contentsRect().size();
+        if (image.isNull() || room.width() <= 0 || room.height() <= 0) {
+            view->clear();
+            return;
+        }
+        view->setPixmap(QPixmap::fromImage(image).scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    };
+    show(m_inputView, first);
+    show(m_resultView, second);
+}
+
+void CBatchProcessMainPage::keyPressEvent(QKeyEvent* event)
+{
+    // Z held shows the other view, but not while typing into a field.
+    const bool typing = qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
+    if (event->key() == Qt::Key_Z && (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) == 0 &&
+        !typing) {
+        if (!event->isAutoRepeat() && !m_swapped) {
+            m_swapped = true;
+            ShowViews();
+        }
+        event->accept();
+        return;
+    }
+    CPropertyPage::keyPressEvent(event);
+}
+
+void CBatchProcessMainPage::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Z && !event->isAutoRepeat() && m_swapped) {
+        m_swapped = false;
+        ShowViews();
+        event->accept();
+        return;
+    }
+    CPropertyPage::keyReleaseEvent(event);
+}
+
+bool CBatchProcessMainPage::OnQueryCancel()
+{
+    m_preview->Stop();
+    return true;
 }

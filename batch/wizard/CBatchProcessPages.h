@@ -22,6 +22,7 @@ class QRadioButton;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class BatchPreview;
 
 /// The operations page: thirteen operations with check boxes between the source and result
 /// rows, the saved profiles, and the files of the run.
@@ -32,9 +33,22 @@ public:
     static constexpr int kRowCount = 15;
 
     CBatchProcessMainPage(BatchWizardContext& context, CDirRefTable* entries);
+    ~CBatchProcessMainPage() override;
 
     bool OnSetActive() override;
     int OnWizardNext() override;
+    /// A running render ends first.
+    bool OnQueryCancel() override;
+
+    /// Renders the preview file again with the settings as they are now.
+    void RequestRender();
+    BatchPreview& Preview() const { return *m_preview; }
+    /// The preview's two views; Z held swaps which one is shown.
+    QLabel* InputView() const { return m_inputView; }
+    QLabel* ResultView() const { return m_resultView; }
+    bool ViewsSwapped() const { return m_swapped; }
+    /// The file the preview shows.
+    std::u16string PreviewPath() const;
 
     /// A row's check box was clicked (the list's check-box notification with row and column).
     void OnCheckBoxClicked(int row, int column);
@@ -77,6 +91,17 @@ private:
     QListWidget* m_files;
     CDirRefTable m_fileEntries;
     bool m_filling = false;
+    std::unique_ptr<BatchPreview> m_preview;
+    QLabel* m_inputView;
+    QLabel* m_resultView;
+    bool m_swapped = false;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void ShowViews();
 };
 
 /// The output page: destination, names, format, metadata and existing files.
