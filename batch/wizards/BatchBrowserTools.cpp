@@ -192,6 +192,18 @@ void InstallBatchBrowserTools()
 
 void InstallBatchViewerTools()
 {
+    orquil::viewer::GetViewerOutputHooks().batchProcess = [](Viewer& viewer, const CDirRefTable& entries) {
+        if (entries.GetCount() != 1)
+            return 0;
+        BatchWizardHost host;
+        host.owner = static_cast<QWidget*>(&viewer);
+        host.dataManager = viewer.GetDataManager();
+        const std::u16string path = entries.GetAt(0)->GetPath();
+        const std::size_t slash = path.find_last_of(u'/');
+        if (slash != std::u16string::npos)
+            host.browsedFolder = path.substr(0, slash);
+        return RunBatchProcessWizard(host, entries) ? 1 : 0;
+    };
     orquil::viewer::GetViewerOutputHooks().exportImages = [](Viewer& viewer, const CDirRefTable& entries,
                                                              Image* edited) {
         auto* owner = static_cast<QWidget*>(&viewer);
