@@ -1,6 +1,7 @@
 #include "batch/engine/BatchEngine.h"
 #include "batch/engine/BatchProfileStore.h"
 #include "batch/settings/BatchProfile.h"
+#include "batch/wizard/BatchOperationPages.h"
 #include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "batch/wizard/BatchWizardStrings.h"
@@ -74,6 +75,17 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
     profileRow->addWidget(m_save);
     profileRow->addWidget(m_reset);
     left->addLayout(profileRow);
+    m_pageTitle = new QLabel;
+    m_pageTitle->setObjectName(QStringLiteral("pageTitle"));
+    QFont bold = m_pageTitle->font();
+    bold.setBold(true);
+    m_pageTitle->setFont(bold);
+    left->addWidget(m_pageTitle);
+    m_pageArea = new QWidget;
+    m_pageArea->setObjectName(QStringLiteral("pageArea"));
+    new QVBoxLayout(m_pageArea);
+    m_pageArea->layout()->setContentsMargins(0, 0, 0, 0);
+    left->addWidget(m_pageArea);
     opLayout->addLayout(left, 2);
     auto* views = new QVBoxLayout;
     m_inputView = new QLabel;
@@ -133,7 +145,11 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
         if (!m_filling)
             OnCheckBoxClicked(m_list->indexOfTopLevelItem(item), column);
     });
-    connect(m_list, &QTreeWidget::currentItemChanged, this, [this] { RequestRender(); });
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this] {
+        const int row = SelectedRow();
+        SelectOperation(row < 0 ? -2 : RowValue(row));
+        RequestRender();
+    });
     connect(m_files, &QListWidget::currentRowChanged, this, [this] { RequestRender(); });
     connect(m_profiles, &QComboBox::activated, this, [this](int) { LoadSelectedProfile(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { DeleteProfile(); });
@@ -278,6 +294,7 @@ void CBatchProcessMainPage::LoadSelectedProfile()
         return;
     SyncChecks();
     SelectRow(kResultRow);
+    SelectOperation(-2);
     RequestRender();
 }
 
@@ -367,6 +384,7 @@ void CBatchProcessMainPage::ResetProfile()
     for (int row = 1; row < kResultRow; ++row)
         SetRowChecked(row, false);
     SelectRow(kResultRow);
+    SelectOperation(-2);
     RequestRender();
 }
 
@@ -423,6 +441,8 @@ CBatchProcessMainPage::~CBatchProcessMainPage()
 {
     if (m_preview)
         m_preview->Stop();
+    // The pages go before the area that shows them.
+    m_pageMap.clear();
 }
 
 std::u16string CBatchProcessMainPage::PreviewPath() const
@@ -494,4 +514,51 @@ bool CBatchProcessMainPage::OnQueryCancel()
 {
     m_preview->Stop();
     return true;
+}
+
+CTabFilterPageEx* CBatchProcessMainPage::CurrentSettingsPage() const
+{
+    const auto found = m_pageMap.find(m_currentPage);
+    return found == m_pageMap.end() ? nullptr : found->second.get();
+}
+
+void CBatchProcessMainPage::SelectOperation(int value)
+{
+    if (CTabFilterPageEx* shown = CurrentSettingsPage())
+        shown->hide();
+    m_currentPage = -1;
+    m_pageTitle->clear();
+    CBatchProOperation* settings = OperationOf(m_context.Profile(), value);
+    if (!settings)
+        return;
+    auto found = m_pageMap.find(value);
+    if (found == m_pageMap.end()) {
+        std::unique_ptr<CTabFilterPageEx> page = CreateBatchSettingsPage(value);
+        if (!page)
+            return;
+        page->setParent(m_pageArea);
+        m_pageArea->layout()->addWidget(page.get());
+        page->onParametersChanged = [this] { OnParametersChanged(); };
+        found = m_pageMap.emplace(value, std::move(page)).first;
+    }
+    m_currentPage = value;
+    CTabFilterPageEx* page = found->second.get();
+    // Showing a page loads it; neither switches its operation on.
+    page->LoadSettings(settings, true);
+    page->show();
+    m_pageTitle->setText(page->Title());
+}
+
+void CBatchProcessMainPage::OnParametersChanged()
+{
+    CTabFilterPageEx* page = CurrentSettingsPage();
+    CBatchProOperation* settings = OperationOf(m_context.Profile(), m_currentPage);
+    if (!page || !settings)
+        return;
+    page->StoreSettings(settings);
+    // The row follows its operation: a user's edit has switched it on.
+    for (int row = 1; row < kResultRow; ++row)
+        if (RowValue(row) == m_currentPage)
+            SetRowChecked(row, settings->Activated == 1);
+    RequestRender();
 }

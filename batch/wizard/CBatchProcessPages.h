@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <map>
 #include <thread>
 #include <functional>
 #include <vector>
@@ -23,6 +24,7 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class BatchPreview;
+class CTabFilterPageEx;
 
 /// The operations page: thirteen operations with check boxes between the source and result
 /// rows, the saved profiles, and the files of the run.
@@ -49,6 +51,10 @@ public:
     bool ViewsSwapped() const { return m_swapped; }
     /// The file the preview shows.
     std::u16string PreviewPath() const;
+    /// The settings page shown (of the selected operation), or none.
+    CTabFilterPageEx* CurrentSettingsPage() const;
+    /// The page's values changed: store them, and a user's edit switches its operation on.
+    void OnParametersChanged();
 
     /// A row's check box was clicked (the list's check-box notification with row and column).
     void OnCheckBoxClicked(int row, int column);
@@ -92,6 +98,10 @@ private:
     CDirRefTable m_fileEntries;
     bool m_filling = false;
     std::unique_ptr<BatchPreview> m_preview;
+    std::map<int, std::unique_ptr<CTabFilterPageEx>> m_pageMap;
+    int m_currentPage = -1;
+    QWidget* m_pageArea;
+    QLabel* m_pageTitle;
     QLabel* m_inputView;
     QLabel* m_resultView;
     bool m_swapped = false;
@@ -102,6 +112,7 @@ protected:
 
 private:
     void ShowViews();
+    void SelectOperation(int value);
 };
 
 /// The output page: destination, names, format, metadata and existing files.

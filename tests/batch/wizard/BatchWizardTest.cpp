@@ -1,6 +1,7 @@
 // The batch-process wizard: its sheet on small and large screens, its remembered placement, the
 // operations page's profiles, the output page's checks and the rules behind them.
 
+#include "batch/wizard/BatchOperationPages.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "core/ui/WindowState.h"
 #include "platform/registry/Registry.h"
@@ -11,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 
 #include <fstream>
@@ -479,6 +481,48 @@ TEST_F(BatchOperationsPageTest, ADamagedLastProfileValueIsIgnored)
     RegSetValueExW(key, u"LastUsedProfile", 0, REG_SZ, reinterpret_cast<const BYTE*>("Bet"), 3);
     RegCloseKey(key);
     EXPECT_TRUE(batchwizard::ReadLastUsedProfile().IsEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BatchOperationsPageTest, AnEditOnASettingsPageChecksItsRowButShowingAndResettingDoNot)
+{
+    AddFiles(1);
+    SaveProfile(u"Sharp", [](BatchProfile& p) { p.Sharpness.Amount = 120; });
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    constexpr int kSharpenRow = 10;
+    page.SelectRow(kSharpenRow);
+    auto* sharpen = dynamic_cast<CDialogBatchSharpness*>(page.CurrentSettingsPage());
+    ASSERT_NE(sharpen, nullptr);
+    EXPECT_EQ(sharpen->AmountBox()->value(), 120) << "loaded from the profile";
+    EXPECT_FALSE(page.IsRowChecked(kSharpenRow)) << "showing switches nothing on";
+    EXPECT_EQ(sheet.Context().Profile().Sharpness.Activated, 0);
+
+    sharpen->AmountBox()->setValue(150);
+    EXPECT_TRUE(page.IsRowChecked(kSharpenRow));
+    EXPECT_EQ(sheet.Context().Profile().Sharpness.Amount, 150);
+    EXPECT_EQ(sheet.Context().Profile().Sharpness.Activated, 1);
+
+    page.ResetProfile();
+    EXPECT_FALSE(page.IsRowChecked(kSharpenRow));
+    page.SelectRow(kSharpenRow);
+    EXPECT_FALSE(page.IsRowChecked(kSharpenRow)) << "the reset page shows the defaults, off";
+    EXPECT_EQ(sharpen->AmountBox()->value(), CBatchSharpness().Amount);
+
+    // An operation without a page of its own shows none and the preview still renders.
+    page.SelectRow(2);
+    EXPECT_EQ(page.CurrentSettingsPage(), nullptr);
+
+    page.SelectRow(1);
+    auto* rotate = dynamic_cast<CDialogBatchRotate*>(page.CurrentSettingsPage());
+    ASSERT_NE(rotate, nullptr);
+    rotate->OptionBox()->setCurrentIndex(rotate->OptionBox()->findData(CBatchProRotate::RIGHT_90));
+    EXPECT_TRUE(page.IsRowChecked(1));
+    EXPECT_EQ(sheet.Context().Profile().Rotate.Option, CBatchProRotate::RIGHT_90);
+    EXPECT_DOUBLE_EQ(sheet.Context().Profile().Rotate.Angle, 90.0);
 }
 
 } // namespace
