@@ -226,3 +226,52 @@ TEST_F(PixelAreasTest, SizesComeFromTheHeadersAndUnreadableFilesAddNothing)
 }
 
 } // namespace
+
+namespace {
+
+class BatchRunNavigationTest : public batchtest::BatchWizardTest {};
+
+TEST_F(BatchRunNavigationTest, BackDuringARunStopsItAndNextRunsAgain)
+{
+    AddFiles(15, 400, 300);
+    std::filesystem::create_directories(Folder() / "out");
+    Prepare();
+    int backs = 0;
+    int runs = 0;
+    bool wasOnProgress = false;
+    const int answer = Drive([&](int page) {
+        if (page == 1) {
+            CBatchProcessOption& options = *wizard->OptionPage();
+            options.SpecificFolder()->setChecked(true);
+            options.FolderBox()->setEditText(QString::fromStdU16String((Folder() / "out").u16string()));
+            options.ExistsBox()->setCurrentIndex(options.ExistsBox()->findData(9)); // new names
+        }
+        if (page == 0 || page == 1) {
+            wasOnProgress = false;
+            wizard->PressButton(orquil::ui::PSBTN_NEXT);
+        } else if (page == 2) {
+            if (!wasOnProgress)
+                ++runs;
+            wasOnProgress = true;
+            if (backs == 0 && wizard->ProgressPage()->IsRunning()) {
+                ++backs;
+                wizard->PressButton(orquil::ui::PSBTN_BACK);
+                EXPECT_FALSE(wizard->Context().Engine().IsRunning()) << "Back waits for the worker";
+            }
+        } else if (page == 3) {
+            wizard->PressButton(orquil::ui::PSBTN_FINISH);
+            return false;
+        }
+        return true;
+    });
+    EXPECT_EQ(answer, 1);
+    EXPECT_GE(runs, 1);
+    if (backs == 1) {
+        EXPECT_EQ(runs, 2) << "Next after Back starts a fresh run";
+    }
+    // Outputs of the stopped run stay: the second run names its files anew.
+    EXPECT_EQ(wizard->FinishPage()->succeeded + wizard->FinishPage()->warned, 15);
+    EXPECT_EQ(wizard->FinishPage()->failed, 0);
+}
+
+} // namespace
