@@ -67,9 +67,14 @@ BatchPreviewSnapshot::BatchPreviewSnapshot(const BatchProfile& p)
 
 BatchPreviewSnapshot::~BatchPreviewSnapshot() = default;
 
-QImage PreviewImageOf(const CDIBPtr& dib)
+QImage PreviewImageOf(const CDIBPtr& picture)
 {
-    if (!dib.IsValid() || dib->GetWidth() <= 0 || dib->GetHeight() <= 0 || dib->GetBitCount() != 24)
+    if (!picture.IsValid() || picture->GetWidth() <= 0 || picture->GetHeight() <= 0)
+        return {};
+    const CDIBPtr dib = picture->GetBitCount() == 24
+                            ? picture
+                            : ConvertDIBPixelFormat(picture, kPreviewRgb8, nullptr, nullptr, nullptr, 0);
+    if (!dib.IsValid() || dib->GetBitCount() != 24)
         return {};
     const int width = dib->GetWidth();
     const int height = dib->GetHeight();

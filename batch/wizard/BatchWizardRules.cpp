@@ -5,6 +5,7 @@
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -100,6 +101,15 @@ std::vector<long long> ReadPixelAreas(const std::vector<std::u16string>& paths)
         areas.push_back(area > 0 ? area : 0);
     }
     return areas;
+}
+
+std::pair<int, int> ThumbnailDivisors(long long p, long long q)
+{
+    if (q < p && q > 0)
+        return {100, static_cast<int>(std::min<long long>(p / q, 1000000)) * 100};
+    if (p < q && p > 0)
+        return {static_cast<int>(std::min<long long>(q / p, 1000000)) * 100, 100};
+    return {100, 100};
 }
 
 std::u16string LastProfileKey() { return std::u16string(kProgramRegistryKey) + u"\\BatchProcessor"; }

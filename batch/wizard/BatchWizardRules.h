@@ -5,6 +5,7 @@
 #include "platform/base/CString.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace batchwizard {
@@ -34,6 +35,11 @@ int Percent(long long part, long long whole);
 /// Width x height of each file, read from its header alone; 0 for a file that cannot be opened.
 /// Safe on any thread: the progress page reads them off its own.
 std::vector<long long> ReadPixelAreas(const std::vector<std::u16string>& paths);
+
+/// The divisors of the progress page's two thumbnails (source first): the smaller picture of
+/// the two is shown at 100, the larger at 100 times how many of its pixels one of the other's
+/// holds, so both show at one scale. Pictures without pixels keep 100.
+std::pair<int, int> ThumbnailDivisors(long long sourcePixels, long long resultPixels);
 
 /// The key that holds "LastUsedProfile", below the program key.
 std::u16string LastProfileKey();

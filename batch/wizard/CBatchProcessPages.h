@@ -206,6 +206,9 @@ public:
     QProgressBar* OperationBar() const { return m_operationBar; }
     QLabel* CountText() const { return m_count; }
     QLabel* TimeText() const { return m_time; }
+    /// The last source and result of the run, as shown.
+    QLabel* SourceThumbnail() const { return m_sourceView; }
+    QLabel* ResultThumbnail() const { return m_resultView; }
     /// Whether the sizes of the run's files are known (read off this thread).
     bool SizesKnown() const { return m_sizesKnown; }
     /// The pixels still to process; -1 before the sizes are known.
@@ -217,6 +220,7 @@ private:
     void JoinEngine();
     void JoinSizes();
     void UpdateEstimate(int fileIndex);
+    void UpdateThumbnails();
 
     BatchWizardContext& m_context;
     std::unique_ptr<Bridge> m_bridge;
@@ -231,6 +235,8 @@ private:
     QLabel* m_file;
     QLabel* m_operation;
     QLabel* m_time;
+    QLabel* m_sourceView;
+    QLabel* m_resultView;
     std::thread m_sizes;
     std::vector<long long> m_areas;
     bool m_sizesKnown = false;

@@ -3,6 +3,7 @@
 #include "batch/wizard/BatchWizardRules.h"
 #include "batch/wizard/BatchWizardStrings.h"
 #include "batch/wizard/BatchWizardText.h"
+#include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/CBatchProcessPages.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/kernel/Timing.h"
@@ -10,7 +11,9 @@
 #include "platform/window/PromptService.h"
 
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QThread>
@@ -83,6 +86,16 @@ CBatchProcessProgress2::CBatchProcessProgress2(BatchWizardContext& context, CDir
     m_time = new QLabel;
     m_time->setObjectName(QStringLiteral("timeText"));
     layout->addWidget(m_time);
+    auto* thumbnails = new QHBoxLayout;
+    m_sourceView = new QLabel;
+    m_resultView = new QLabel;
+    for (QLabel* view : {m_sourceView, m_resultView}) {
+        view->setMinimumSize(160, 120);
+        view->setAlignment(Qt::AlignCenter);
+        view->setFrameShape(QFrame::StyledPanel);
+        thumbnails->addWidget(view, 1);
+    }
+    layout->addLayout(thumbnails, 1);
     layout->addStretch();
 }
 
@@ -258,6 +271,9 @@ std::intptr_t CBatchProcessProgress2::OnEngineMessage(const BatchEngineStatus& s
     case ID_OPERATION_DONE:
         m_operationBar->setValue(100);
         break;
+    case ID_FINAL_IMAGE_AVAILABLE:
+        UpdateThumbnails();
+        break;
     default:
         break;
     }
@@ -311,5 +327,34 @@ bool CBatchProcessProgress2::OnQueryCancel()
 bool CBatchProcessProgress2::OnKillActive()
 {
     m_stop = true;
+    m_sourceView->clear();
+    m_resultView->clear();
     return true;
+}
+
+void CBatchProcessProgress2::UpdateThumbnails()
+{
+    BatchEngine& engine = m_context.Engine();
+    // Copies, each taken under the engine's own lock for it.
+    const QImage source = PreviewImageOf(engine.GetSourceImage());
+    const QImage result = PreviewImageOf(engine.GetFinalImage());
+    const auto [sourceDivisor, resultDivisor] = batchwizard::ThumbnailDivisors(
+        static_cast<long long>(source.width()) * source.height(),
+        static_cast<long long>(result.width()) * result.height());
+    auto show = [](QLabel* view, const QImage& image, int divisor) {
+        const QSize room = view->contentsRect().size();
+        if (image.isNull() || room.width() <= 0 || room.height() <= 0 || divisor <= 0) {
+            view->clear();
+            return;
+        }
+        // The zoom that fits the frame, over the divisor: both pictures show at one scale.
+        const double fit = std::min(static_cast<double>(room.width()) / image.width(),
+                                    static_cast<double>(room.height()) / image.height());
+        const double zoom = std::max(fit * 100.0 / divisor, 1e-3);
+        const QSize size(std::max(1, static_cast<int>(image.width() * zoom)),
+                         std::max(1, static_cast<int>(image.height() * zoom)));
+        view->setPixmap(QPixmap::fromImage(image).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    };
+    show(m_sourceView, source, sourceDivisor);
+    show(m_resultView, result, resultDivisor);
 }

@@ -71,6 +71,7 @@ TEST_F(BatchRunTest, ThreeFilesRunThroughEveryPage)
         EXPECT_EQ(decoded.height, 40) << name;
     }
     EXPECT_EQ(wizard->ProgressPage()->FileBar()->value(), 100);
+    EXPECT_TRUE(wizard->ProgressPage()->SourceThumbnail()->pixmap().isNull()) << "cleared on leaving";
     EXPECT_FALSE(wizard->ProgressPage()->IsRunning());
     EXPECT_TRUE(finish.OutputsInBrowsedFolder());
     wizard->Finish();
@@ -272,6 +273,25 @@ TEST_F(BatchRunNavigationTest, BackDuringARunStopsItAndNextRunsAgain)
     // Outputs of the stopped run stay: the second run names its files anew.
     EXPECT_EQ(wizard->FinishPage()->succeeded + wizard->FinishPage()->warned, 15);
     EXPECT_EQ(wizard->FinishPage()->failed, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProgressThumbnails, TheLargerPictureIsDividedSoBothShowAtOneScale)
+{
+    struct Case {
+        long long source, result;
+        int sourceDivisor, resultDivisor;
+    };
+    const Case cases[] = {{4000, 1000, 100, 400}, {1000, 4000, 400, 100}, {2500, 1000, 100, 200},
+                          {1000, 1000, 100, 100}, {0, 1000, 100, 100},    {1000, 0, 100, 100}};
+    for (const Case& c : cases) {
+        const auto [s, r] = batchwizard::ThumbnailDivisors(c.source, c.result);
+        EXPECT_EQ(s, c.sourceDivisor) << c.source << " / " << c.result;
+        EXPECT_EQ(r, c.resultDivisor) << c.source << " / " << c.result;
+    }
 }
 
 } // namespace
