@@ -7,7 +7,10 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 namespace bw = batchwizard;
 
@@ -168,12 +171,143 @@ CDialogBatchSepia::CDialogBatchSepia() : CTabFilterPageEx(bw::Text(IDS_BW_OP_SEP
     layout->addRow(new QLabel(bw::Text(IDS_BW_SEPIA_TEXT)));
 }
 
+const CDialogBatchColor::WhitePointPreset CDialogBatchColor::kPresets[7] = {
+    {u"Custom", 5000, 0},   {u"Sunny", 5500, 10},       {u"Cloudy", 6500, 10}, {u"Shade", 7500, 10},
+    {u"Tungsten", 2850, 0}, {u"Fluorescent", 3800, 21}, {u"Flash", 5500, 0}};
+
+int CDialogBatchColor::TemperatureStep(int t)
+{
+    if (t >= 40000)
+        return 5000;
+    if (t >= 30000)
+        return 2000;
+    if (t >= 21000)
+        return 1000;
+    if (t >= 12000)
+        return 500;
+    if (t >= 1500 && t <= 7799)
+        return 10;
+    return 50;
+}
+
+CDialogBatchColor::CDialogBatchColor() : CTabFilterPageEx(bw::Text(IDS_BW_OP_COLOR))
+{
+    auto* layout = new QVBoxLayout(this);
+    m_tabs = new QTabWidget;
+    layout->addWidget(m_tabs);
+    auto* cast = new QWidget;
+    auto* castLayout = new QFormLayout(cast);
+    m_strength = new QSpinBox;
+    m_strength->setRange(1, 100);
+    m_temperature = new QSpinBox;
+    m_temperature->setRange(1500, 50000);
+    m_tint = new QSpinBox;
+    m_tint->setRange(-150, 150);
+    m_whitePoint = new QComboBox;
+    for (int i = 0; i < 7; ++i)
+        m_whitePoint->addItem(bw::Text(IDS_BW_WHITE_CUSTOM + static_cast<unsigned>(i)), i);
+    castLayout->addRow(bw::Text(IDS_BW_COLOR_STRENGTH), m_strength);
+    castLayout->addRow(bw::Text(IDS_BW_COLOR_TEMPERATURE), m_temperature);
+    castLayout->addRow(bw::Text(IDS_BW_COLOR_TINT), m_tint);
+    castLayout->addRow(bw::Text(IDS_BW_COLOR_WHITE_POINT), m_whitePoint);
+    m_tabs->addTab(cast, bw::Text(IDS_BW_COLOR_CAST_TAB));
+    auto* saturation = new QWidget;
+    auto* saturationLayout = new QFormLayout(saturation);
+    m_saturation = new QSpinBox;
+    m_saturation->setRange(-100, 100);
+    saturationLayout->addRow(bw::Text(IDS_BW_COLOR_SATURATION), m_saturation);
+    m_tabs->addTab(saturation, bw::Text(IDS_BW_COLOR_SATURATION_TAB));
+
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { Changed(); });
+    connect(m_strength, &QSpinBox::valueChanged, this, [this] { Changed(); });
+    connect(m_saturation, &QSpinBox::valueChanged, this, [this] { Changed(); });
+    // A hand-made change of the temperature or the tint is a custom white point.
+    connect(m_temperature, &QSpinBox::valueChanged, this, [this](int value) {
+        if (m_quiet)
+            return;
+        m_temperature->setSingleStep(TemperatureStep(value));
+        const QSignalBlocker block(m_whitePoint);
+        m_whitePoint->setCurrentIndex(0);
+        Changed();
+    });
+    connect(m_tint, &QSpinBox::valueChanged, this, [this] {
+        if (m_quiet)
+            return;
+        const QSignalBlocker block(m_whitePoint);
+        m_whitePoint->setCurrentIndex(0);
+        Changed();
+    });
+    connect(m_whitePoint, &QComboBox::activated, this, [this](int index) { ChoosePreset(index); });
+    m_temperature->setSingleStep(TemperatureStep(4920));
+}
+
+void CDialogBatchColor::SetQuietly(QSpinBox* box, int value)
+{
+    m_quiet = true;
+    box->setValue(value);
+    m_quiet = false;
+}
+
+void CDialogBatchColor::ChoosePreset(int index)
+{
+    if (index < 0 || index >= 7)
+        return;
+    {
+        const QSignalBlocker block(m_whitePoint);
+        m_whitePoint->setCurrentIndex(index);
+    }
+    // A preset sets both values at once; the step stays what it was.
+    SetQuietly(m_temperature, kPresets[index].temperature);
+    SetQuietly(m_tint, kPresets[index].tint);
+    Changed();
+}
+
+void CDialogBatchColor::WriteControls(CBatchProOperation* settings)
+{
+    auto* color = static_cast<CBatchColor*>(settings);
+    {
+        const QSignalBlocker block(m_tabs);
+        m_tabs->setCurrentIndex(color->CurrentTab == CBatchColor::SATURATION ? 1 : 0);
+    }
+    m_strength->setValue(color->Strength);
+    SetQuietly(m_temperature, color->Temperature);
+    m_temperature->setSingleStep(TemperatureStep(color->Temperature));
+    SetQuietly(m_tint, color->Tint);
+    {
+        const QSignalBlocker block(m_whitePoint);
+        m_whitePoint->setCurrentIndex(color->WhitePoint >= 0 && color->WhitePoint < 7 ? color->WhitePoint : 0);
+    }
+    m_saturation->setValue(color->Saturation);
+    m_red = color->red;
+    m_green = color->green;
+    m_blue = color->blue;
+}
+
+void CDialogBatchColor::StoreSettings(CBatchProOperation* settings)
+{
+    CTabFilterPageEx::StoreSettings(settings);
+    if (!settings)
+        return;
+    auto* color = static_cast<CBatchColor*>(settings);
+    color->PreviewWarning = 1;
+    color->CurrentTab = m_tabs->currentIndex() == 1 ? CBatchColor::SATURATION : CBatchColor::COLOR_CAST;
+    color->WhitePoint = m_whitePoint->currentIndex();
+    color->Strength = m_strength->value();
+    color->Temperature = m_temperature->value();
+    color->Tint = m_tint->value();
+    color->Saturation = m_saturation->value();
+    color->red = m_red;
+    color->green = m_green;
+    color->blue = m_blue;
+}
+
 std::unique_ptr<CTabFilterPageEx> CreateBatchSettingsPage(int operation)
 {
     switch (operation) {
     case BatchProfile::ROTATE: return std::make_unique<CDialogBatchRotate>();
     case BatchProfile::RESIZE: return std::make_unique<CDialogBatchProcessResize>();
     case BatchProfile::SEPIA: return std::make_unique<CDialogBatchSepia>();
+    case BatchProfile::COLOR: return std::make_unique<CDialogBatchColor>();
     case BatchProfile::SHARPNESS: return std::make_unique<CDialogBatchSharpness>();
     default: return nullptr;
     }

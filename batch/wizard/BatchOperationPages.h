@@ -12,6 +12,7 @@ class CBatchProOperation;
 class QComboBox;
 class QDoubleSpinBox;
 class QSpinBox;
+class QTabWidget;
 
 class CTabFilterPageEx : public QWidget {
 public:
@@ -86,6 +87,43 @@ private:
     QSpinBox* m_amount;
     QSpinBox* m_radius;
     QSpinBox* m_threshold;
+};
+
+/// The colour page: a colour-cast tab (strength, temperature, tint and white-point presets) and
+/// a saturation tab; the tab shown when stored is the adjustment that runs.
+class CDialogBatchColor : public CTabFilterPageEx {
+public:
+    struct WhitePointPreset {
+        const char16_t* name;
+        int temperature;
+        int tint;
+    };
+    static const WhitePointPreset kPresets[7];
+    /// The temperature box's step for a temperature.
+    static int TemperatureStep(int temperature);
+
+    CDialogBatchColor();
+    void StoreSettings(CBatchProOperation* settings) override;
+    void ChoosePreset(int index);
+    QTabWidget* Tabs() const { return m_tabs; }
+    QSpinBox* TemperatureBox() const { return m_temperature; }
+    QSpinBox* TintBox() const { return m_tint; }
+    QComboBox* WhitePointBox() const { return m_whitePoint; }
+    QSpinBox* SaturationBox() const { return m_saturation; }
+
+protected:
+    void WriteControls(CBatchProOperation* settings) override;
+
+private:
+    void SetQuietly(QSpinBox* box, int value);
+    QTabWidget* m_tabs;
+    QSpinBox* m_strength;
+    QSpinBox* m_temperature;
+    QSpinBox* m_tint;
+    QComboBox* m_whitePoint;
+    QSpinBox* m_saturation;
+    int m_red = 255, m_green = 255, m_blue = 255;
+    bool m_quiet = false;
 };
 
 class CDialogBatchSepia : public CTabFilterPageEx {

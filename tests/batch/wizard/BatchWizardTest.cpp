@@ -526,3 +526,47 @@ TEST_F(BatchOperationsPageTest, AnEditOnASettingsPageChecksItsRowButShowingAndRe
 }
 
 } // namespace
+
+namespace {
+
+class ColourPageTest : public batchtest::BatchWizardTest {};
+
+TEST_F(ColourPageTest, PresetsTemperatureStepsAndTheTabThatRuns)
+{
+    struct Step {
+        int temperature, step;
+    };
+    for (const Step s : {Step{1500, 10}, Step{7799, 10}, Step{7800, 50}, Step{11999, 50}, Step{12000, 500},
+                         Step{21000, 1000}, Step{30000, 2000}, Step{45000, 5000}})
+        EXPECT_EQ(CDialogBatchColor::TemperatureStep(s.temperature), s.step) << s.temperature;
+
+    AddFiles(1);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    constexpr int kColourRow = 4;
+    page.SelectRow(kColourRow);
+    auto* colour = dynamic_cast<CDialogBatchColor*>(page.CurrentSettingsPage());
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->Tabs()->currentIndex(), 0) << "colour cast first";
+    const int step = colour->TemperatureBox()->singleStep();
+
+    colour->ChoosePreset(4); // Tungsten
+    const CBatchColor& settings = sheet.Context().Profile().Color;
+    EXPECT_EQ(settings.Temperature, 2850);
+    EXPECT_EQ(settings.Tint, 0);
+    EXPECT_EQ(settings.WhitePoint, 4);
+    EXPECT_EQ(settings.Activated, 1);
+    EXPECT_TRUE(page.IsRowChecked(kColourRow));
+    EXPECT_EQ(colour->TemperatureBox()->singleStep(), step) << "a preset keeps the step";
+
+    colour->TemperatureBox()->setValue(45000);
+    EXPECT_EQ(colour->TemperatureBox()->singleStep(), 5000);
+    EXPECT_EQ(colour->WhitePointBox()->currentIndex(), 0) << "a hand-made change is custom";
+    EXPECT_EQ(settings.WhitePoint, 0);
+
+    colour->Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(settings.CurrentTab, CBatchColor::SATURATION);
+    EXPECT_EQ(settings.Temperature, 45000) << "the cast values are kept";
+}
+
+} // namespace
