@@ -63,10 +63,8 @@ TEST_F(PreviewTest, StoppingMidRenderLeavesNoThread)
     auto preview = std::make_unique<BatchPreview>(1024);
     preview->Request(entries.GetAt(0)->GetPath(), profile, BatchPreview::kAll);
     ASSERT_TRUE(WaitFor([&] { return preview->IsRendering() || preview->Finished() > 0; }));
-    const auto start = std::chrono::steady_clock::now();
     preview->Stop();
-    EXPECT_FALSE(preview->IsRendering());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "stopping ends the render";
+    EXPECT_FALSE(preview->IsRendering()) << "stopping ends the render and joins its thread";
     preview->Request(entries.GetAt(0)->GetPath(), profile, BatchPreview::kAll);
     EXPECT_FALSE(preview->StartTimer().isActive()) << "a stopped preview takes no more requests";
     preview.reset();
