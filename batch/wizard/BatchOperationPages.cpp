@@ -7,6 +7,8 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -301,6 +303,84 @@ void CDialogBatchColor::StoreSettings(CBatchProOperation* settings)
     color->blue = m_blue;
 }
 
+CDialogBatchNoiseReduction::CDialogBatchNoiseReduction() : CTabFilterPageEx(bw::Text(IDS_BW_OP_NOISE))
+{
+    auto* layout = new QFormLayout(this);
+    const unsigned names[5] = {IDS_BW_NOISE_DESPECKLE, IDS_BW_NOISE_SQUARE, IDS_BW_NOISE_X, IDS_BW_NOISE_PLUS,
+                               IDS_BW_NOISE_HYBRID};
+    for (int i = 0; i < 5; ++i) {
+        m_buttons[i] = new QRadioButton(bw::Text(names[i]));
+        layout->addRow(m_buttons[i]);
+        connect(m_buttons[i], &QRadioButton::clicked, this, [this, i] { ChooseMethod(i); });
+    }
+    m_amount = new QSpinBox;
+    m_colour = new QSpinBox;
+    for (QSpinBox* box : {m_amount, m_colour}) {
+        box->setRange(0, 100);
+        box->setValue(25);
+        box->setEnabled(false);
+        connect(box, &QSpinBox::valueChanged, this, [this] { Changed(); });
+    }
+    layout->addRow(bw::Text(IDS_BW_NOISE_AMOUNT), m_amount);
+    layout->addRow(bw::Text(IDS_BW_NOISE_COLOUR), m_colour);
+    auto* reset = new QPushButton(bw::Text(IDS_BW_RESET));
+    layout->addRow(reset);
+    connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
+    m_buttons[0]->setChecked(true);
+}
+
+int CDialogBatchNoiseReduction::CheckedButton() const
+{
+    for (int i = 0; i < 5; ++i)
+        if (m_buttons[i]->isChecked())
+            return i;
+    return -1;
+}
+
+void CDialogBatchNoiseReduction::ChooseMethod(int button)
+{
+    if (button < 0 || button >= 5)
+        return;
+    m_buttons[button]->setChecked(true);
+    // Strength and colour noise belong to the hybrid method alone.
+    m_amount->setEnabled(button == 4);
+    m_colour->setEnabled(button == 4);
+    Changed();
+}
+
+void CDialogBatchNoiseReduction::WriteControls(CBatchProOperation* settings)
+{
+    auto* noise = static_cast<CBatchNoiseRemoval*>(settings);
+    m_amount->setValue(noise->Amount);
+    m_colour->setValue(noise->ColorNoiseReduction);
+    int button = 0;
+    for (int i = 0; i < 5; ++i)
+        if (kMethods[i] == noise->Option)
+            button = i;
+    m_buttons[button]->setChecked(true);
+    m_amount->setEnabled(noise->Option == CBatchNoiseRemoval::HYBRID);
+    m_colour->setEnabled(noise->Option == CBatchNoiseRemoval::HYBRID);
+}
+
+void CDialogBatchNoiseReduction::StoreSettings(CBatchProOperation* settings)
+{
+    CTabFilterPageEx::StoreSettings(settings);
+    if (!settings)
+        return;
+    auto* noise = static_cast<CBatchNoiseRemoval*>(settings);
+    noise->ColorNoiseReduction = m_colour->value();
+    noise->Amount = m_amount->value();
+    const int button = CheckedButton();
+    noise->Option = button >= 0 ? kMethods[button] : 0;
+}
+
+void CDialogBatchNoiseReduction::Reset()
+{
+    CBatchNoiseRemoval defaults;
+    defaults.SetDefaults();
+    LoadSettings(&defaults, false);
+}
+
 std::unique_ptr<CTabFilterPageEx> CreateBatchSettingsPage(int operation)
 {
     switch (operation) {
@@ -309,6 +389,7 @@ std::unique_ptr<CTabFilterPageEx> CreateBatchSettingsPage(int operation)
     case BatchProfile::SEPIA: return std::make_unique<CDialogBatchSepia>();
     case BatchProfile::COLOR: return std::make_unique<CDialogBatchColor>();
     case BatchProfile::SHARPNESS: return std::make_unique<CDialogBatchSharpness>();
+    case BatchProfile::NOISE_REMOVAL: return std::make_unique<CDialogBatchNoiseReduction>();
     default: return nullptr;
     }
 }

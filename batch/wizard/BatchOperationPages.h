@@ -13,6 +13,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QSpinBox;
 class QTabWidget;
+class QRadioButton;
 
 class CTabFilterPageEx : public QWidget {
 public:
@@ -124,6 +125,30 @@ private:
     QSpinBox* m_saturation;
     int m_red = 255, m_green = 255, m_blue = 255;
     bool m_quiet = false;
+};
+
+/// The noise removal page: five methods; strength and colour noise only for the hybrid one.
+class CDialogBatchNoiseReduction : public CTabFilterPageEx {
+public:
+    /// The method codes of the buttons, in their order.
+    static constexpr int kMethods[5] = {4, 3, 0, 1, 2};
+
+    CDialogBatchNoiseReduction();
+    void StoreSettings(CBatchProOperation* settings) override;
+    /// Back to the defaults; a report follows that switches nothing on.
+    void Reset();
+    void ChooseMethod(int button);
+    int CheckedButton() const;
+    QSpinBox* AmountBox() const { return m_amount; }
+    QSpinBox* ColourBox() const { return m_colour; }
+
+protected:
+    void WriteControls(CBatchProOperation* settings) override;
+
+private:
+    QRadioButton* m_buttons[5];
+    QSpinBox* m_amount;
+    QSpinBox* m_colour;
 };
 
 class CDialogBatchSepia : public CTabFilterPageEx {

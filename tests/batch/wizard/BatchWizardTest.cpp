@@ -570,3 +570,37 @@ TEST_F(ColourPageTest, PresetsTemperatureStepsAndTheTabThatRuns)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BatchOperationsPageTest, TheNoisePageShowsItsMethodAndResetsWithoutSwitchingOn)
+{
+    AddFiles(1);
+    SaveProfile(u"Noise", [](BatchProfile& p) {
+        p.NoiseRemoval.Option = CBatchNoiseRemoval::X;
+        p.NoiseRemoval.Radius = 7;
+    });
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    constexpr int kNoiseRow = 9;
+    page.SelectRow(kNoiseRow);
+    auto* noise = dynamic_cast<CDialogBatchNoiseReduction*>(page.CurrentSettingsPage());
+    ASSERT_NE(noise, nullptr);
+    EXPECT_EQ(noise->CheckedButton(), 2) << "X is the third button";
+    EXPECT_FALSE(noise->AmountBox()->isEnabled());
+    noise->Reset();
+    const CBatchNoiseRemoval& settings = sheet.Context().Profile().NoiseRemoval;
+    EXPECT_EQ(noise->CheckedButton(), 4);
+    EXPECT_TRUE(noise->AmountBox()->isEnabled());
+    EXPECT_EQ(settings.Option, CBatchNoiseRemoval::HYBRID);
+    EXPECT_EQ(settings.Amount, 25);
+    EXPECT_EQ(settings.ColorNoiseReduction, 50);
+    EXPECT_EQ(settings.Radius, 7) << "not on the page";
+    EXPECT_EQ(settings.Activated, 0) << "a reset switches nothing on";
+    EXPECT_FALSE(page.IsRowChecked(kNoiseRow));
+    noise->ChooseMethod(0);
+    EXPECT_EQ(settings.Option, CBatchNoiseRemoval::DESPECKLE);
+    EXPECT_TRUE(page.IsRowChecked(kNoiseRow));
+}
+
+} // namespace
