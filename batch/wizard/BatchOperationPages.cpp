@@ -3,6 +3,8 @@
 #include "batch/settings/BatchProfile.h"
 #include "batch/wizard/BatchWizardText.h"
 
+#include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -381,6 +383,150 @@ void CDialogBatchNoiseReduction::Reset()
     LoadSettings(&defaults, false);
 }
 
+const CDialogBatchProcessVignette::Effect CDialogBatchProcessVignette::kEffects[14] = {
+    {true, 0, 0},     {false, 0, 0},    {false, 50, 10},  {false, 150, 50},  {false, 0, 0},
+    {false, 1000, 300}, {false, 75, 9}, {false, 100, 40}, {false, 0, 0},     {false, 100, 40},
+    {false, 100, 10}, {false, 200, 180}, {false, 200, 180}, {false, 200, 21}};
+
+namespace {
+
+constexpr int kCloudsEffect = 3;
+
+/// The vignette's colours as a short list: black, white and the greys between.
+constexpr QRgb kVignetteColours[] = {0x000000, 0x404040, 0x808080, 0xC0C0C0, 0xFFFFFF};
+
+} // namespace
+
+CDialogBatchProcessVignette::CDialogBatchProcessVignette() : CTabFilterPageEx(bw::Text(IDS_BW_OP_VIGNETTE))
+{
+    auto* layout = new QFormLayout(this);
+    auto box = [this](int value) {
+        auto* spin = new QSpinBox;
+        spin->setRange(0, 1000);
+        spin->setValue(value);
+        connect(spin, &QSpinBox::valueChanged, this, [this] { Changed(); });
+        return spin;
+    };
+    m_horizontal = box(500);
+    m_vertical = box(500);
+    m_clear = box(216);
+    m_transition = box(200);
+    layout->addRow(bw::Text(IDS_BW_VIGNETTE_HORIZONTAL), m_horizontal);
+    layout->addRow(bw::Text(IDS_BW_VIGNETTE_VERTICAL), m_vertical);
+    layout->addRow(bw::Text(IDS_BW_VIGNETTE_CLEAR), m_clear);
+    layout->addRow(bw::Text(IDS_BW_VIGNETTE_TRANSITION), m_transition);
+    m_round = new QRadioButton(bw::Text(IDS_BW_VIGNETTE_ROUND));
+    m_other = new QRadioButton(bw::Text(IDS_BW_VIGNETTE_OTHER));
+    m_round->setChecked(true);
+    layout->addRow(m_round, m_other);
+    m_outline = new QCheckBox(bw::Text(IDS_BW_VIGNETTE_OUTLINE));
+    layout->addRow(m_outline);
+    m_effect = new QComboBox;
+    for (int i = 0; i < 14; ++i)
+        m_effect->addItem(bw::Text(IDS_BW_VIGNETTE_EFFECT_0 + static_cast<unsigned>(i)), i);
+    layout->addRow(bw::Text(IDS_BW_VIGNETTE_EFFECT), m_effect);
+    m_options = new QWidget;
+    auto* options = new QFormLayout(m_options);
+    m_colour = new QComboBox;
+    for (const QRgb colour : kVignetteColours)
+        m_colour->addItem(QColor(colour).name(), static_cast<qlonglong>(colour));
+    m_strength = new QSpinBox;
+    m_strength->setRange(0, 1000);
+    m_strength->setValue(200);
+    options->addRow(bw::Text(IDS_BW_VIGNETTE_COLOUR), m_colour);
+    options->addRow(bw::Text(IDS_BW_VIGNETTE_STRENGTH), m_strength);
+    layout->addRow(m_options);
+    auto* reset = new QPushButton(bw::Text(IDS_BW_RESET));
+    layout->addRow(reset);
+    for (QRadioButton* radio : {m_round, m_other})
+        connect(radio, &QRadioButton::clicked, this, [this] { Changed(); });
+    connect(m_outline, &QCheckBox::clicked, this, [this] { Changed(); });
+    connect(m_colour, &QComboBox::activated, this, [this] { Changed(); });
+    connect(m_strength, &QSpinBox::valueChanged, this, [this] { Changed(); });
+    connect(m_effect, &QComboBox::activated, this, [this](int index) { ChooseEffect(index); });
+    connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
+    Arrange(true);
+}
+
+void CDialogBatchProcessVignette::Arrange(bool withDefault)
+{
+    const int operation = m_effect->currentIndex();
+    if (operation < 0 || operation >= 14)
+        return;
+    const Effect& effect = kEffects[operation];
+    const bool strength = effect.strengthMaximum > 0;
+    if (strength) {
+        const QSignalBlocker block(m_strength);
+        m_strength->setRange(1, effect.strengthMaximum);
+        if (withDefault)
+            m_strength->setValue(effect.strengthDefault);
+    }
+    m_options->setVisible(effect.colour || strength);
+    m_colour->setVisible(effect.colour);
+    m_strength->setVisible(strength);
+}
+
+void CDialogBatchProcessVignette::ChooseEffect(int operation)
+{
+    if (operation < 0 || operation >= 14)
+        return;
+    m_effect->setCurrentIndex(operation);
+    Arrange(true);
+    Changed();
+}
+
+void CDialogBatchProcessVignette::WriteControls(CBatchProOperation* settings)
+{
+    auto* v = static_cast<CBatchVignette*>(settings);
+    m_horizontal->setValue(v->Horizontal);
+    m_vertical->setValue(v->Vertical);
+    m_clear->setValue(v->Clear);
+    m_transition->setValue(v->Transition);
+    m_round->setChecked(v->Round != 0);
+    m_other->setChecked(v->Round == 0);
+    m_outline->setChecked(v->ShowOutline != 0);
+    m_effect->setCurrentIndex(v->Operation >= 0 && v->Operation < 14 ? v->Operation : 0);
+    const QRgb colour = qRgb(v->red & 0xFF, v->green & 0xFF, v->blue & 0xFF);
+    int index = m_colour->findData(static_cast<qlonglong>(colour & 0xFFFFFF));
+    if (index < 0) {
+        m_colour->addItem(QColor(colour).name(), static_cast<qlonglong>(colour & 0xFFFFFF));
+        index = m_colour->count() - 1;
+    }
+    m_colour->setCurrentIndex(index);
+    Arrange(false);
+    const QSignalBlocker block(m_strength);
+    m_strength->setValue(v->Operation == kCloudsEffect ? 150 - v->Setting : v->Setting);
+}
+
+void CDialogBatchProcessVignette::StoreSettings(CBatchProOperation* settings)
+{
+    CTabFilterPageEx::StoreSettings(settings);
+    if (!settings)
+        return;
+    auto* v = static_cast<CBatchVignette*>(settings);
+    v->PreviewWarning = 1;
+    v->Horizontal = m_horizontal->value();
+    v->Vertical = m_vertical->value();
+    v->Clear = m_clear->value();
+    v->Transition = m_transition->value();
+    v->Round = m_round->isChecked() ? 1 : 0;
+    v->ShowOutline = m_outline->isChecked() ? 1 : 0;
+    v->Operation = m_effect->currentIndex();
+    const auto colour = static_cast<QRgb>(m_colour->currentData().toLongLong());
+    v->red = qRed(colour);
+    v->green = qGreen(colour);
+    v->blue = qBlue(colour);
+    v->Setting = v->Operation == kCloudsEffect ? 150 - m_strength->value() : m_strength->value();
+}
+
+void CDialogBatchProcessVignette::Reset()
+{
+    CBatchVignette defaults;
+    defaults.SetDefaults();
+    defaults.Setting = 200;
+    LoadSettings(&defaults, false);
+}
+
 std::unique_ptr<CTabFilterPageEx> CreateBatchSettingsPage(int operation)
 {
     switch (operation) {
@@ -390,6 +536,7 @@ std::unique_ptr<CTabFilterPageEx> CreateBatchSettingsPage(int operation)
     case BatchProfile::COLOR: return std::make_unique<CDialogBatchColor>();
     case BatchProfile::SHARPNESS: return std::make_unique<CDialogBatchSharpness>();
     case BatchProfile::NOISE_REMOVAL: return std::make_unique<CDialogBatchNoiseReduction>();
+    case BatchProfile::VIGNETTE: return std::make_unique<CDialogBatchProcessVignette>();
     default: return nullptr;
     }
 }

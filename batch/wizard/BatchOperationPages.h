@@ -9,6 +9,7 @@
 #include <memory>
 
 class CBatchProOperation;
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QSpinBox;
@@ -149,6 +150,43 @@ private:
     QRadioButton* m_buttons[5];
     QSpinBox* m_amount;
     QSpinBox* m_colour;
+};
+
+/// The vignette page: the clear area's place, size, transition and shape, and the effect
+/// outside it with its colour or strength.
+class CDialogBatchProcessVignette : public CTabFilterPageEx {
+public:
+    struct Effect {
+        bool colour;
+        int strengthMaximum; ///< 0 for an effect without strength
+        int strengthDefault;
+    };
+    static const Effect kEffects[14];
+
+    CDialogBatchProcessVignette();
+    void StoreSettings(CBatchProOperation* settings) override;
+    void ChooseEffect(int operation);
+    void Reset();
+    QSpinBox* StrengthBox() const { return m_strength; }
+    QComboBox* EffectBox() const { return m_effect; }
+    QWidget* OptionsGroup() const { return m_options; }
+
+protected:
+    void WriteControls(CBatchProOperation* settings) override;
+
+private:
+    void Arrange(bool withDefault);
+    QSpinBox* m_horizontal;
+    QSpinBox* m_vertical;
+    QSpinBox* m_clear;
+    QSpinBox* m_transition;
+    QRadioButton* m_round;
+    QRadioButton* m_other;
+    QCheckBox* m_outline;
+    QComboBox* m_effect;
+    QWidget* m_options;
+    QComboBox* m_colour;
+    QSpinBox* m_strength;
 };
 
 class CDialogBatchSepia : public CTabFilterPageEx {

@@ -604,3 +604,41 @@ TEST_F(BatchOperationsPageTest, TheNoisePageShowsItsMethodAndResetsWithoutSwitch
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BatchOperationsPageTest, TheVignettePageArrangesItsEffectOptions)
+{
+    AddFiles(1);
+    SaveProfile(u"Clouds", [](BatchProfile& p) {
+        p.Vignette.Operation = 3;
+        p.Vignette.Setting = 40;
+    });
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    constexpr int kVignetteRow = 11;
+    page.SelectRow(kVignetteRow);
+    auto* vignette = dynamic_cast<CDialogBatchProcessVignette*>(page.CurrentSettingsPage());
+    ASSERT_NE(vignette, nullptr);
+    EXPECT_EQ(vignette->StrengthBox()->value(), 110) << "clouds show 150 less the setting";
+    const CBatchVignette& settings = sheet.Context().Profile().Vignette;
+
+    vignette->ChooseEffect(13);
+    EXPECT_EQ(settings.Setting, 21);
+    vignette->ChooseEffect(2);
+    EXPECT_EQ(settings.Setting, 10) << "a chosen effect starts at its default strength";
+    EXPECT_FALSE(vignette->OptionsGroup()->isHidden());
+    vignette->ChooseEffect(3);
+    vignette->StrengthBox()->setValue(110);
+    EXPECT_EQ(settings.Setting, 40) << "stored back as it was loaded";
+    vignette->ChooseEffect(1);
+    EXPECT_TRUE(vignette->OptionsGroup()->isHidden()) << "saturation has no options";
+    EXPECT_EQ(settings.PreviewWarning, 1);
+
+    vignette->Reset();
+    EXPECT_EQ(vignette->EffectBox()->currentIndex(), 0);
+    EXPECT_EQ(settings.Operation, 0);
+    EXPECT_EQ(settings.red + settings.green + settings.blue, 0) << "black";
+}
+
+} // namespace
