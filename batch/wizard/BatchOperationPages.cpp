@@ -527,6 +527,57 @@ void CDialogBatchProcessVignette::Reset()
     LoadSettings(&defaults, false);
 }
 
+CDialogBatchChannelMixer::CDialogBatchChannelMixer() : CTabFilterPageEx(bw::Text(IDS_BW_OP_MIXER))
+{
+    auto* layout = new QFormLayout(this);
+    auto box = [this](int low, int high, int value) {
+        auto* spin = new QSpinBox;
+        spin->setRange(low, high);
+        spin->setValue(value);
+        connect(spin, &QSpinBox::valueChanged, this, [this] { Changed(); });
+        return spin;
+    };
+    m_red = box(0, 100, 30);
+    m_green = box(0, 100, 59);
+    m_blue = box(0, 100, 11);
+    m_brightness = box(-100, 100, 0);
+    layout->addRow(bw::Text(IDS_BW_MIXER_RED), m_red);
+    layout->addRow(bw::Text(IDS_BW_MIXER_GREEN), m_green);
+    layout->addRow(bw::Text(IDS_BW_MIXER_BLUE), m_blue);
+    layout->addRow(bw::Text(IDS_BW_MIXER_BRIGHTNESS), m_brightness);
+    auto* reset = new QPushButton(bw::Text(IDS_BW_RESET));
+    layout->addRow(reset);
+    connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
+}
+
+void CDialogBatchChannelMixer::WriteControls(CBatchProOperation* settings)
+{
+    auto* mixer = static_cast<CBatchChannelMixer*>(settings);
+    m_red->setValue(mixer->Red);
+    m_green->setValue(mixer->Green);
+    m_blue->setValue(mixer->Blue);
+    m_brightness->setValue(mixer->Brightness);
+}
+
+void CDialogBatchChannelMixer::StoreSettings(CBatchProOperation* settings)
+{
+    CTabFilterPageEx::StoreSettings(settings);
+    if (!settings)
+        return;
+    auto* mixer = static_cast<CBatchChannelMixer*>(settings);
+    mixer->Red = m_red->value();
+    mixer->Green = m_green->value();
+    mixer->Blue = m_blue->value();
+    mixer->Brightness = m_brightness->value();
+}
+
+void CDialogBatchChannelMixer::Reset()
+{
+    CBatchChannelMixer defaults;
+    defaults.SetDefaults();
+    LoadSettings(&defaults, false);
+}
+
 std::unique_ptr<CTabFilterPageEx> CreateBatchSettingsPage(int operation)
 {
     switch (operation) {
@@ -537,6 +588,7 @@ std::unique_ptr<CTabFilterPageEx> CreateBatchSettingsPage(int operation)
     case BatchProfile::SHARPNESS: return std::make_unique<CDialogBatchSharpness>();
     case BatchProfile::NOISE_REMOVAL: return std::make_unique<CDialogBatchNoiseReduction>();
     case BatchProfile::VIGNETTE: return std::make_unique<CDialogBatchProcessVignette>();
+    case BatchProfile::CHANNEL_MIXER: return std::make_unique<CDialogBatchChannelMixer>();
     default: return nullptr;
     }
 }

@@ -189,6 +189,25 @@ private:
     QSpinBox* m_strength;
 };
 
+/// The channel mixer page: the shares of red, green and blue in the grey result, and a
+/// brightness offset.
+class CDialogBatchChannelMixer : public CTabFilterPageEx {
+public:
+    CDialogBatchChannelMixer();
+    void StoreSettings(CBatchProOperation* settings) override;
+    void Reset();
+    QSpinBox* RedBox() const { return m_red; }
+
+protected:
+    void WriteControls(CBatchProOperation* settings) override;
+
+private:
+    QSpinBox* m_red;
+    QSpinBox* m_green;
+    QSpinBox* m_blue;
+    QSpinBox* m_brightness;
+};
+
 class CDialogBatchSepia : public CTabFilterPageEx {
 public:
     CDialogBatchSepia();

@@ -146,3 +146,7 @@ inline constexpr UINT IDS_BW_VIGNETTE_EFFECT_10 = 47659;
 inline constexpr UINT IDS_BW_VIGNETTE_EFFECT_11 = 47660;
 inline constexpr UINT IDS_BW_VIGNETTE_EFFECT_12 = 47661;
 inline constexpr UINT IDS_BW_VIGNETTE_EFFECT_13 = 47662;
+inline constexpr UINT IDS_BW_MIXER_RED = 47663;
+inline constexpr UINT IDS_BW_MIXER_GREEN = 47664;
+inline constexpr UINT IDS_BW_MIXER_BLUE = 47665;
+inline constexpr UINT IDS_BW_MIXER_BRIGHTNESS = 47666;

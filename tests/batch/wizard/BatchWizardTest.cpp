@@ -642,3 +642,27 @@ TEST_F(BatchOperationsPageTest, TheVignettePageArrangesItsEffectOptions)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BatchOperationsPageTest, TheChannelMixerPageEditsTheSharesAndResetsToTheGreyMix)
+{
+    AddFiles(1);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    constexpr int kMixerRow = 5;
+    page.SelectRow(kMixerRow);
+    auto* mixer = dynamic_cast<CDialogBatchChannelMixer*>(page.CurrentSettingsPage());
+    ASSERT_NE(mixer, nullptr);
+    mixer->RedBox()->setValue(80);
+    const CBatchChannelMixer& settings = sheet.Context().Profile().ChannelMixer;
+    EXPECT_EQ(settings.Red, 80);
+    EXPECT_TRUE(page.IsRowChecked(kMixerRow));
+    mixer->Reset();
+    EXPECT_EQ(settings.Red, 30);
+    EXPECT_EQ(settings.Green, 59);
+    EXPECT_EQ(settings.Blue, 11);
+    EXPECT_EQ(settings.Activated, 1) << "a reset leaves the switch as it was";
+}
+
+} // namespace
