@@ -578,6 +578,103 @@ void CDialogBatchChannelMixer::Reset()
     LoadSettings(&defaults, false);
 }
 
+CDialogBatchCrop::CDialogBatchCrop() : CTabFilterPageEx(bw::Text(IDS_BW_OP_CROP))
+{
+    auto* layout = new QFormLayout(this);
+    m_proportion = new QComboBox;
+    const struct {
+        int code;
+        const char* text;
+    } items[] = {{2, "2 x 3"}, {3, "3 x 5"}, {4, "4 x 3"}, {5, "4 x 5"}, {6, "4 x 6"}, {7, "5 x 7"}, {8, "8 x 10"}};
+    m_proportion->addItem(bw::Text(IDS_BW_CROP_SQUARE), 1);
+    for (const auto& item : items)
+        m_proportion->addItem(QString::fromLatin1(item.text), item.code);
+    m_proportion->addItem(bw::Text(IDS_BW_CROP_WALLET), 9);
+    m_proportion->addItem(bw::Text(IDS_BW_CROP_NTSC), 10);
+    m_proportion->addItem(bw::Text(IDS_BW_CROP_PAL), 11);
+    m_proportion->addItem(bw::Text(IDS_BW_CROP_WIDE), 12);
+    m_proportion->addItem(bw::Text(IDS_BW_CROP_CUSTOM), CBatchCrop::kCustom);
+    m_automatic = new QRadioButton(bw::Text(IDS_BW_CROP_AUTOMATIC));
+    m_landscape = new QRadioButton(bw::Text(IDS_BW_CROP_LANDSCAPE));
+    m_portrait = new QRadioButton(bw::Text(IDS_BW_CROP_PORTRAIT));
+    m_automatic->setChecked(true);
+    layout->addRow(bw::Text(IDS_BW_CROP_PROPORTION), m_proportion);
+    layout->addRow(m_automatic);
+    layout->addRow(m_landscape);
+    layout->addRow(m_portrait);
+    auto* reset = new QPushButton(bw::Text(IDS_BW_RESET));
+    layout->addRow(reset);
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(10);
+    connect(&m_timer, &QTimer::timeout, this, [this] { Changed(); });
+    connect(m_proportion, &QComboBox::activated, this, [this] { Restart(); });
+    for (QRadioButton* radio : {m_automatic, m_landscape, m_portrait})
+        connect(radio, &QRadioButton::clicked, this, [this] { Restart(); });
+    connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
+}
+
+void CDialogBatchCrop::Restart()
+{
+    if (Reporting())
+        m_timer.start();
+}
+
+void CDialogBatchCrop::UpdateCustomItem()
+{
+    const int index = m_proportion->findData(CBatchCrop::kCustom);
+    if (index < 0)
+        return;
+    const QString label = bw::Text(IDS_BW_CROP_CUSTOM);
+    m_proportion->setItemText(index, m_customKnown
+                                         ? QStringLiteral("%1 (%2 x %3)").arg(label).arg(m_num).arg(m_den)
+                                         : label);
+}
+
+void CDialogBatchCrop::WriteControls(CBatchProOperation* settings)
+{
+    auto* crop = static_cast<CBatchCrop*>(settings);
+    const int index = m_proportion->findData(crop->Proportion);
+    if (index >= 0)
+        m_proportion->setCurrentIndex(index);
+    if (crop->Proportion == CBatchCrop::kCustom) {
+        m_num = crop->Num;
+        m_den = crop->Den;
+        m_customKnown = true;
+        UpdateCustomItem();
+    }
+    if (crop->Orientation == CBatchCrop::AUTOMATIC)
+        m_automatic->setChecked(true);
+    else if (crop->Orientation == CBatchCrop::LANDSCAPE)
+        m_landscape->setChecked(true);
+    else if (crop->Orientation == CBatchCrop::PORTRAIT)
+        m_portrait->setChecked(true);
+}
+
+void CDialogBatchCrop::StoreSettings(CBatchProOperation* settings)
+{
+    CTabFilterPageEx::StoreSettings(settings);
+    if (!settings)
+        return;
+    auto* crop = static_cast<CBatchCrop*>(settings);
+    crop->Proportion = m_proportion->currentData().toInt();
+    if (m_automatic->isChecked())
+        crop->Orientation = CBatchCrop::AUTOMATIC;
+    else if (m_landscape->isChecked())
+        crop->Orientation = CBatchCrop::LANDSCAPE;
+    else if (m_portrait->isChecked())
+        crop->Orientation = CBatchCrop::PORTRAIT;
+    crop->Num = m_num;
+    crop->Den = m_den;
+}
+
+void CDialogBatchCrop::Reset()
+{
+    // The custom ratio stays what it was.
+    m_proportion->setCurrentIndex(0);
+    m_automatic->setChecked(true);
+    m_timer.start();
+}
+
 std::unique_ptr<CTabFilterPageEx> CreateBatchSettingsPage(int operation)
 {
     switch (operation) {
@@ -589,6 +686,7 @@ std::unique_ptr<CTabFilterPageEx> CreateBatchSettingsPage(int operation)
     case BatchProfile::NOISE_REMOVAL: return std::make_unique<CDialogBatchNoiseReduction>();
     case BatchProfile::VIGNETTE: return std::make_unique<CDialogBatchProcessVignette>();
     case BatchProfile::CHANNEL_MIXER: return std::make_unique<CDialogBatchChannelMixer>();
+    case BatchProfile::CROP: return std::make_unique<CDialogBatchCrop>();
     default: return nullptr;
     }
 }

@@ -3,6 +3,7 @@
 // settings object and reports every change its user makes; writing its own controls never
 // counts as a change.
 
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -206,6 +207,34 @@ private:
     QSpinBox* m_green;
     QSpinBox* m_blue;
     QSpinBox* m_brightness;
+};
+
+/// The crop page: the proportion of the centred crop and its orientation. A burst of changes is
+/// reported once, when its short timer runs out.
+class CDialogBatchCrop : public CTabFilterPageEx {
+public:
+    CDialogBatchCrop();
+    void StoreSettings(CBatchProOperation* settings) override;
+    void Reset();
+    QComboBox* ProportionBox() const { return m_proportion; }
+    QRadioButton* Landscape() const { return m_landscape; }
+    /// Timer 2300: 10 ms after the last change.
+    QTimer& ChangeTimer() { return m_timer; }
+
+protected:
+    void WriteControls(CBatchProOperation* settings) override;
+
+private:
+    void Restart();
+    void UpdateCustomItem();
+    QComboBox* m_proportion;
+    QRadioButton* m_automatic;
+    QRadioButton* m_landscape;
+    QRadioButton* m_portrait;
+    QTimer m_timer;
+    int m_num = 1;
+    int m_den = 1;
+    bool m_customKnown = false;
 };
 
 class CDialogBatchSepia : public CTabFilterPageEx {

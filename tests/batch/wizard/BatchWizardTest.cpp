@@ -6,6 +6,7 @@
 #include "core/ui/WindowState.h"
 #include "platform/registry/Registry.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
+#include "tests/support/TestClock.h"
 
 #include <QComboBox>
 #include <QCheckBox>
@@ -512,8 +513,8 @@ TEST_F(BatchOperationsPageTest, AnEditOnASettingsPageChecksItsRowButShowingAndRe
     EXPECT_FALSE(page.IsRowChecked(kSharpenRow)) << "the reset page shows the defaults, off";
     EXPECT_EQ(sharpen->AmountBox()->value(), CBatchSharpness().Amount);
 
-    // An operation without a page of its own shows none and the preview still renders.
-    page.SelectRow(2);
+    // An operation without a page of its own (exposure) shows none and the preview still renders.
+    page.SelectRow(7);
     EXPECT_EQ(page.CurrentSettingsPage(), nullptr);
 
     page.SelectRow(1);
@@ -663,6 +664,39 @@ TEST_F(BatchOperationsPageTest, TheChannelMixerPageEditsTheSharesAndResetsToTheG
     EXPECT_EQ(settings.Green, 59);
     EXPECT_EQ(settings.Blue, 11);
     EXPECT_EQ(settings.Activated, 1) << "a reset leaves the switch as it was";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BatchOperationsPageTest, TheCropPageReportsABurstOnceItsTimerRunsOut)
+{
+    AddFiles(1);
+    SaveProfile(u"Custom", [](BatchProfile& p) {
+        p.Crop.Proportion = CBatchCrop::kCustom;
+        p.Crop.Num = 7;
+        p.Crop.Den = 3;
+    });
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    page.SelectRow(2);
+    auto* crop = dynamic_cast<CDialogBatchCrop*>(page.CurrentSettingsPage());
+    ASSERT_NE(crop, nullptr);
+    EXPECT_TRUE(crop->ProportionBox()->currentText().contains(QStringLiteral("(7 x 3)")));
+    orquil::test::TestClock clock;
+    const int fourByThree = crop->ProportionBox()->findData(4);
+    crop->ProportionBox()->setCurrentIndex(fourByThree);
+    Q_EMIT crop->ProportionBox()->activated(fourByThree);
+    crop->Landscape()->click();
+    EXPECT_FALSE(page.IsRowChecked(2)) << "nothing reported before the timer";
+    ASSERT_TRUE(clock.Fire(crop->ChangeTimer()));
+    EXPECT_TRUE(page.IsRowChecked(2));
+    const CBatchCrop& settings = sheet.Context().Profile().Crop;
+    EXPECT_EQ(settings.Proportion, 4);
+    EXPECT_EQ(settings.Orientation, CBatchCrop::LANDSCAPE);
+    EXPECT_EQ(settings.Num, 7) << "the custom ratio is kept";
+    EXPECT_FALSE(crop->ChangeTimer().isActive());
 }
 
 } // namespace
