@@ -86,6 +86,7 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
     // The Manage frame's batch tool commands run the batch tools: installed before the first
     // frame is made, which takes its tools when it is made.
     InstallBatchBrowserTools();
+    InstallBatchViewerTools();
     // Create > Web album wraps the tools installed so far.
     InstallAlbumBrowserTools();
     if (!m_app || !m_app->InitInstance(commandLine))

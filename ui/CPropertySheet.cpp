@@ -267,6 +267,8 @@ bool CPropertySheet::Apply()
 
 void CPropertySheet::Cancel()
 {
+    if (CPropertyPage* page = GetActivePage(); page && !page->OnQueryCancel())
+        return;
     for (CPropertyPage* page : m_pages)
         page->OnReset();
     QDialog::done(0);

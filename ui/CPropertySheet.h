@@ -64,6 +64,8 @@ public:
     /// OK (or Finish): false keeps the sheet open.
     virtual bool OnApply() { return true; }
     virtual void OnReset() {}
+    /// Cancel (or Escape) was asked for: false keeps the sheet open.
+    virtual bool OnQueryCancel() { return true; }
     virtual void OnHelp() {}
     /// A page id, kWizardDefaultPage or kWizardStay.
     virtual int OnWizardNext() { return kWizardDefaultPage; }

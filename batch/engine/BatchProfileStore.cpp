@@ -202,7 +202,10 @@ bool BatchProfileStore::Delete(const CString& name)
         return false;
     if (::unlink(orquil::text::Utf16ToUtf8(path.Str()).c_str()) != 0)
         return false;
-    ResetToDefault();
+    // Only the settings whose own file went fall back: another profile's deletion keeps a run's
+    // records and log.
+    if (m_current && m_current->ProfileName.CompareNoCase(MakeFileName(name).GetString()) == 0)
+        ResetToDefault();
     return true;
 }
 

@@ -35,6 +35,33 @@ CBatchExposure::CBatchExposure()
         AddName(name, code);
 }
 
+CBatchExposure::CBatchExposure(const CBatchExposure& other)
+    : CBatchProOperation(other),
+      CurrentTab(other.CurrentTab),
+      AutoWarning(other.AutoWarning),
+      AutoStrength(other.AutoStrength),
+      AutoOption(other.AutoOption),
+      AutoStrengthReal(other.AutoStrengthReal),
+      BrightnessWarning(other.BrightnessWarning),
+      Exposure(other.Exposure),
+      FillLight(other.FillLight),
+      Brightness(other.Brightness),
+      Gamma(other.Gamma),
+      GammaDouble(other.GammaDouble),
+      Contrast(other.Contrast),
+      LevelWarning(other.LevelWarning),
+      LevelChannelCode(other.LevelChannelCode),
+      Levels(other.Levels),
+      CurveWarning(other.CurveWarning),
+      ShowHistogrm(other.ShowHistogrm),
+      ControlWidth(other.ControlWidth),
+      ControlHeight(other.ControlHeight),
+      CurveChannel(other.CurveChannel)
+{
+    std::lock_guard guard(other.m_lock);
+    m_curves = other.m_curves;
+}
+
 void CBatchExposure::SetDefaults()
 {
     CurrentTab = TAB_BRIGHTNESS;

@@ -24,6 +24,8 @@ public:
     };
 
     CBatchExposure();
+    /// A copy for a render of its own; the curves are read under the other's lock.
+    CBatchExposure(const CBatchExposure& other);
     CString ToXml(int indent) const override;
     void SetDefaults() override;
 

@@ -29,6 +29,8 @@ public:
     void AddFormatName(const CString& name, int32_t code) { m_formatNames.emplace_back(name, code); }
     int32_t FindFormatCode(const CString& name) const { return FindIn(m_formatNames, name); }
     CString FindFormatName(int32_t code) const { return NameIn(m_formatNames, code); }
+    /// The format names with their codes, in the order the encoders gave them.
+    const std::vector<std::pair<CString, int32_t>>& GetFormatNames() const { return m_formatNames; }
 
     void AppendDebugInfo(const CString& line);
     const CString& GetDebugInfo() const { return m_debugInfo; }

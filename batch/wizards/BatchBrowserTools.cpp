@@ -1,5 +1,15 @@
 #include "batch/wizards/BatchBrowserTools.h"
 
+#include "batch/export/CExportDlg.h"
+#include "batch/export/ExportColorTest.h"
+#include "batch/export/ExportJob.h"
+#include "batch/export/ExportPresets.h"
+#include "batch/export/ExportStrings.h"
+#include "options/COptions.h"
+#include "options/ColorMgtOptions.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+#include "batch/wizard/CBatchProcessWizard.h"
 #include "batch/wizards/CConvertWizard.h"
 #include "batch/wizards/CRenameWizard.h"
 #include "batch/wizards/CResizeWizard.h"
@@ -8,8 +18,12 @@
 #include "browser/frame/BrowserToolCommands.h"
 #include "browser/frame/CBrowser.h"
 #include "core/ProgramKey.h"
+#include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "imageio/Image.h"
 #include "platform/base/SpecialFolders.h"
+#include "viewer/Viewer.h"
+#include "viewer/periphery/ViewerOutput.h"
 
 #include <memory>
 
@@ -34,6 +48,10 @@ public:
 
     bool RunBatchTool(BatchTool tool, const CDirRefTable& entries, ToolResults& results) override
     {
+        if (tool == BatchTool::Export)
+            return RunExport(entries, results);
+        if (tool == BatchTool::ExportTest)
+            return RunExportTest(entries);
         if (tool != BatchTool::Convert && tool != BatchTool::Rotate && tool != BatchTool::Resize &&
             tool != BatchTool::Rename && tool != BatchTool::TimeStamp)
             return m_base->RunBatchTool(tool, entries, results);
@@ -67,7 +85,27 @@ public:
         CopyInto(replaced, results.converted);
         return true;
     }
-    std::optional<bool> RunBatchWizard(const CDirRefTable& entries) override { return m_base->RunBatchWizard(entries); }
+    std::optional<bool> RunBatchWizard(const CDirRefTable& entries) override
+    {
+        BatchWizardHost host;
+        host.owner = static_cast<QWidget*>(&m_frame);
+        host.dataManager = m_frame.GetDataManager();
+        DirEntryRefCountPtr folder;
+        m_frame.GetCurrentFolder(folder);
+        if (folder)
+            host.browsedFolder = folder->GetPath();
+        host.browseTo = [this](const std::u16string& path) {
+            CDataManager* data = m_frame.GetDataManager();
+            const DirEntryRefCountPtr entry =
+                data != nullptr ? data->GetDirEntryFromPathString(path, DirEntryRefCountPtr()) : DirEntryRefCountPtr();
+            if (!entry)
+                return;
+            CDirRefTable folders;
+            folders.Add(entry);
+            m_frame.BrowseFolders(folders, 0, 0);
+        };
+        return RunBatchProcessWizard(host, entries);
+    }
     std::optional<bool> RunWebAlbum(const CDirRefTable& entries) override { return m_base->RunWebAlbum(entries); }
     std::optional<bool> RunCommandExtension(UINT command, const CDirRefTable& entries) override
     {
@@ -99,6 +137,44 @@ public:
     }
 
 private:
+    /// The export dialog, then one output per file and ticked preset.
+    bool RunExport(const CDirRefTable& entries, ToolResults& results)
+    {
+        auto* owner = static_cast<QWidget*>(&m_frame);
+        CExportDlg dialog(owner, m_frame.GetDataManager(), entries.GetCount(), false);
+        if (dialog.exec() != QDialog::Accepted)
+            return true;
+        ExportJob job;
+        job.files = &entries;
+        job.dataManager = m_frame.GetDataManager();
+        for (const auto& preset : dialog.GetResult())
+            job.presets.push_back(preset.entry);
+        CDirRefTable outputs;
+        job.Run(owner, &outputs);
+        CopyInto(outputs, results.added);
+        return true;
+    }
+
+    /// The hidden colour test, only where "Tester Enabled" asks for it.
+    bool RunExportTest(const CDirRefTable& entries)
+    {
+        if (!exportpresets::IsExportTesterEnabled())
+            return true;
+        auto* owner = static_cast<QWidget*>(&m_frame);
+        const std::u16string text = orquil::lang::LoadString(IDS_EX_TEST_TEXT);
+        const std::u16string caption = orquil::lang::LoadString(IDS_EX_TEST_CAPTION);
+        MessageBoxW(reinterpret_cast<HWND>(owner), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+        COptions* options = m_frame.GetOptions();
+        if (options == nullptr) {
+            ExportColorTest().Run(entries, nullptr, m_frame.GetDataManager(), owner);
+            return true;
+        }
+        auto shared = options->GetColorMgtOptions();
+        auto guard = shared.GetGuard();
+        ExportColorTest().Run(entries, guard.Lock(), m_frame.GetDataManager(), owner);
+        return true;
+    }
+
     CBrowser& m_frame;
     std::unique_ptr<IBrowserTools> m_base;
 };
@@ -112,4 +188,37 @@ void InstallBatchBrowserTools()
         services.tools = std::make_unique<BatchBrowserTools>(frame);
         return services;
     });
+}
+
+void InstallBatchViewerTools()
+{
+    orquil::viewer::GetViewerOutputHooks().batchProcess = [](Viewer& viewer, const CDirRefTable& entries) {
+        if (entries.GetCount() != 1)
+            return 0;
+        BatchWizardHost host;
+        host.owner = static_cast<QWidget*>(&viewer);
+        host.dataManager = viewer.GetDataManager();
+        const std::u16string path = entries.GetAt(0)->GetPath();
+        const std::size_t slash = path.find_last_of(u'/');
+        if (slash != std::u16string::npos)
+            host.browsedFolder = path.substr(0, slash);
+        return RunBatchProcessWizard(host, entries) ? 1 : 0;
+    };
+    orquil::viewer::GetViewerOutputHooks().exportImages = [](Viewer& viewer, const CDirRefTable& entries,
+                                                             Image* edited) {
+        auto* owner = static_cast<QWidget*>(&viewer);
+        CExportDlg dialog(owner, viewer.GetDataManager(), entries.GetCount(), false);
+        if (dialog.exec() != QDialog::Accepted)
+            return 0;
+        ExportJob job;
+        job.files = &entries;
+        job.dataManager = viewer.GetDataManager();
+        for (const auto& preset : dialog.GetResult())
+            job.presets.push_back(preset.entry);
+        CDirRefTable outputs;
+        // An edited picture goes out as it is shown, not as it was saved.
+        const CDIBPtr shown = edited != nullptr ? edited->GetPageBestDIB(0) : CDIBPtr();
+        const bool ended = shown.IsValid() ? job.RunWithImage(owner, &outputs, 0, shown) : job.Run(owner, &outputs);
+        return ended && !job.Written().empty() ? 1 : 0;
+    };
 }

@@ -4,3 +4,6 @@
 
 /// Installs the tool services for every Manage frame made afterwards.
 void InstallBatchBrowserTools();
+
+/// Installs the viewer's Export: the export dialog and its job over the shown picture.
+void InstallBatchViewerTools();

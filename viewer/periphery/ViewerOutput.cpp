@@ -44,6 +44,10 @@ bool ViewerOutput::GetCommandState(WORD command, bool& enabled, bool& checked)
                 }
         return true;
     case VIEWER_FILE_EXPORT: enabled = static_cast<bool>(hooks.exportImages) && !m_viewer.m_inDevelopMode; return true;
+    case VIEWER_BATCH_PROCESS:
+        enabled = static_cast<bool>(hooks.batchProcess) && !m_viewer.GetCurrentEntry().IsNull() &&
+                  !m_viewer.m_inDevelopMode;
+        return true;
     default: return false;
     }
 }
@@ -59,6 +63,16 @@ bool ViewerOutput::OnCommand(WORD command)
     case VIEWER_FILE_PRINT: PrintCurrent(); break;
     case VIEWER_FILE_PRINTALL: PrintAll(); break;
     case VIEWER_FILE_EXPORT: ExportResult({}); break;
+    case VIEWER_BATCH_PROCESS: {
+        // The one entry shown, a shortcut as its target.
+        CDirRefTable entries;
+        const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+        DirEntryRefCountPtr file = entry->IsShortcut() ? entry->GetShortcutTarget() : entry;
+        entries.Add(file.IsNull() ? entry : file);
+        if (GetViewerOutputHooks().batchProcess(m_viewer, entries) != 0)
+            m_viewer.OnViewReload();
+        break;
+    }
     default: break;
     }
     return true;

@@ -19,6 +19,7 @@ namespace orquil::viewer {
 inline constexpr WORD VIEWER_FILE_PRINT = 2259;
 inline constexpr WORD VIEWER_FILE_PRINTALL = 2282;
 inline constexpr WORD VIEWER_FILE_EXPORT = 22490;
+inline constexpr WORD VIEWER_BATCH_PROCESS = 10576;
 
 /// What the print dialog is asked to print.
 struct ViewerPrintRequest {
@@ -41,6 +42,8 @@ struct ViewerOutputHooks {
     /// Runs the export dialog and its job over the entries (the edited picture, when given);
     /// the job's result, 0 when cancelled.
     std::function<int(Viewer& viewer, const CDirRefTable& entries, Image* edited)> exportImages;
+    /// Runs the batch-process wizard over the shown entry; non-zero when the entry changed.
+    std::function<int(Viewer& viewer, const CDirRefTable& entries)> batchProcess;
     /// The background task engine, paused for an export.
     std::function<void()> pauseBackground;
     std::function<void()> resumeBackground;

@@ -927,6 +927,7 @@ void ViewerPeriphery::AddMenuItems(QMenu& menu)
     add(&menu, VIEWER_FILE_PRINT, QStringLiteral("&Print...\tCtrl+P"), false);
     add(&menu, VIEWER_FILE_PRINTALL, QStringLiteral("Print A&ll..."), false);
     add(&menu, VIEWER_FILE_EXPORT, QStringLiteral("E&xport..."), false);
+    add(&menu, VIEWER_BATCH_PROCESS, QStringLiteral("&Batch Processing..."), false);
     QMenu* send = menu.addMenu(QStringLiteral("Sen&d To"));
     add(send, VIEWER_SEND_FACEBOOK, QStringLiteral("&Facebook..."), false);
     add(send, VIEWER_SEND_FLICKR, QStringLiteral("F&lickr..."), false);

@@ -1446,6 +1446,28 @@ TEST_F(ViewerOutputTest, ExportWithoutAnEntryShowsAnEmptyListAndACancelResumesTh
     EXPECT_EQ(pauses, resumes);
 }
 
+TEST_F(ViewerOutputTest, BatchProcessingTakesTheShownEntryAndReloadsWhenItChanged)
+{
+    EXPECT_FALSE(State(pv::VIEWER_BATCH_PROCESS).first) << "no wizard";
+    std::vector<int> lists;
+    int answer = 0;
+    pv::GetViewerOutputHooks().batchProcess = [&](Viewer&, const CDirRefTable& entries) {
+        lists.push_back(entries.GetCount());
+        return answer;
+    };
+    EXPECT_FALSE(State(pv::VIEWER_BATCH_PROCESS).first) << "no entry";
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    EXPECT_TRUE(State(pv::VIEWER_BATCH_PROCESS).first);
+    const int reloads = m_viewer->GetReloadCount();
+    m_viewer->RunCommand(pv::VIEWER_BATCH_PROCESS);
+    EXPECT_EQ(m_viewer->GetReloadCount(), reloads) << "nothing changed";
+    answer = 1;
+    m_viewer->RunCommand(pv::VIEWER_BATCH_PROCESS);
+    EXPECT_EQ(lists, (std::vector<int>{1, 1}));
+    EXPECT_GT(m_viewer->GetReloadCount(), reloads);
+    pv::GetViewerOutputHooks().batchProcess = {};
+}
+
 } // namespace periphery_output_test
 } // namespace orquil::test
 

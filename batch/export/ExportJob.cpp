@@ -1,0 +1,385 @@
+#include "batch/export/ExportJob.h"
+
+#include "batch/export/ExportStrings.h"
+#include "batch/settings/CBatchOutputOption.h"
+#include "batch/tools/BatchOutputNames.h"
+#include "batch/wizard/CBatchProcessFinishLog.h"
+#include "core/ColorProfiles.h"
+#include "core/FileSystem.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "imageio/EncodeParams.h"
+#include "imageio/FileBeside.h"
+#include "imageio/Image.h"
+#include "imageio/ImageEncoder.h"
+#include "imaging/CDIB.h"
+#include "imaging/CImageFilter.h"
+#include "imaging/CResample.h"
+#include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/ProfileConversion.h"
+#include "metadata/CMetadataList.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string NameOf(const std::u16string& path)
+{
+    const std::size_t slash = path.find_last_of(u"/\\");
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+std::u16string FolderOf(const std::u16string& path)
+{
+    const std::size_t slash = path.find_last_of(u"/\\");
+    return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
+}
+
+std::u16string JoinPath(const std::u16string& folder, const std::u16string& name)
+{
+    if (folder.empty())
+        return name;
+    if (folder.back() == u'/')
+        return folder + name;
+    return folder + u'/' + name;
+}
+
+bool Exists(const std::u16string& path)
+{
+    struct stat info {};
+    return ::stat(orquil::text::Utf16ToUtf8(path).c_str(), &info) == 0;
+}
+
+bool IsDirectory(const std::u16string& path)
+{
+    struct stat info {};
+    return ::stat(orquil::text::Utf16ToUtf8(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::u16string Trimmed(const std::u16string& text)
+{
+    const std::size_t first = text.find_first_not_of(u' ');
+    if (first == std::u16string::npos)
+        return {};
+    const std::size_t last = text.find_last_not_of(u' ');
+    return text.substr(first, last - first + 1);
+}
+
+std::u16string WithoutExtension(const std::u16string& name)
+{
+    const std::size_t dot = name.find_last_of(u'.');
+    return dot == std::u16string::npos ? name : name.substr(0, dot);
+}
+
+} // namespace
+
+std::u16string DefaultExtensionOf(std::uint32_t format)
+{
+    const CBatchOutputOption formats;
+    for (const auto& [name, code] : formats.GetFormatNames())
+        if (static_cast<std::uint32_t>(code) == format) {
+            const std::u16string& label = name.Str();
+            const std::size_t cut = label.find(u" - ");
+            return orquil::text::ToLower(Trimmed(cut == std::u16string::npos ? label : label.substr(0, cut)));
+        }
+    return {};
+}
+
+void ExportJob::LogError(const std::u16string& file, unsigned operation, unsigned details)
+{
+    AppendLogRow(m_log, CString(orquil::lang::LoadString(IDS_EX_STATUS_ERROR)), CString(file),
+                 CString(orquil::lang::LoadString(operation)), CString(orquil::lang::LoadString(details)));
+}
+
+std::u16string ExportJob::MakeOutputName(const std::u16string& sourceName, int fileIndex,
+                                         const ExportFormatEntry& preset, bool formatDiffers) const
+{
+    std::u16string name = sourceName;
+    if (preset.Rename.UseTemplateToRenameFiles) {
+        std::u16string built;
+        BuildOutputFileName(nullptr, sourceName, preset.Rename.Template,
+                            static_cast<std::int64_t>(fileIndex) + preset.Rename.NumberToStartRenaming, NAME_CASE_NONE,
+                            built, preset.Rename.UseNumbersToReplaceNumberSign != 0);
+        name = built;
+    }
+    if (formatDiffers) {
+        const std::u16string extension = DefaultExtensionOf(preset.OutputFormat.Format);
+        if (!extension.empty())
+            name = WithoutExtension(name) + u'.' + extension;
+    }
+    if (Trimmed(WithoutExtension(name)).empty())
+        return {};
+    return name;
+}
+
+std::u16string ExportJob::GetOutputFolder(const std::u16string& sourcePath, const ExportFormatEntry& preset,
+                                          CDirRefTable* outputs) const
+{
+    std::u16string folder;
+    if (preset.OutputFolder.DestinationSameAsSource) {
+        folder = FolderOf(sourcePath);
+        if (preset.OutputFolder.CreateSubFolder && !preset.OutputFolder.SubFolderInSourceFolder.empty())
+            folder = JoinPath(folder, preset.OutputFolder.SubFolderInSourceFolder);
+    } else {
+        folder = preset.OutputFolder.OutputFolder;
+    }
+    if (folder.empty())
+        return {};
+    if (IsDirectory(folder))
+        return folder;
+    if (CreateFolderPath(folder, true) != 1 || !IsDirectory(folder))
+        return {};
+    if (outputs && dataManager)
+        if (const DirEntryRefCountPtr entry = dataManager->GetDirEntryFromPathString(folder, DirEntryRefCountPtr()))
+            outputs->Add(entry);
+    return folder;
+}
+
+CDIBPtr ExportJob::Resize(const CDIBPtr& image, const ExportFormatEntry& preset)
+{
+    if (!preset.Resize.ResizeImage || !image.IsValid())
+        return image;
+    const ExportFormatEntry::ResizeGroup& r = preset.Resize;
+    const SIZE box = ConvertSizeToPixels(r.Width, r.Height, r.ResizeUnits, r.Resolution, r.ResolutionUnit);
+    const SIZE source{image->GetWidth(), image->GetHeight()};
+    const SIZE target = ComputeFitSize(source, box, r.Mode, r.PreserveAspectRatio != 0);
+    if (target.cx <= 0 || target.cy <= 0)
+        return {};
+    if ((target.cx == source.cx && target.cy == source.cy) || !ResizeAllowed(source, target, r.EnlargeReduceMode))
+        return image;
+    CResample resample;
+    CResampleParams params;
+    params.targetSize = target;
+    params.filterId = r.ResampleFilter >= 0 && r.ResampleFilter <= 7 ? r.ResampleFilter : 5;
+    params.sharpness = static_cast<float>(r.DUDISharpness);
+    CDIBPtr output;
+    resample.Apply(output, image, params);
+    return output;
+}
+
+bool ExportJob::ExportOne(const CDIBPtr& decoded, const std::u16string& sourcePath, std::uint32_t sourceFormat,
+                          Image* document, int fileIndex, const ExportFormatEntry& preset, CDirRefTable* outputs)
+{
+    const std::u16string fileName = NameOf(sourcePath);
+    // Colour space: only a real change of profile converts the pixels.
+    CDIBPtr image = decoded;
+    const CString sourceProfile = FindColorProfilePath(CString(kSrgbProfileName));
+    if (preset.OutputFormat.ConvertColorSpace) {
+        const std::u16string& wanted = preset.OutputFolder.ColorSpace;
+        CString targetProfile =
+            wanted.find_first_of(u"/\\") != std::u16string::npos ? CString(wanted) : FindColorProfilePath(CString(wanted));
+        if (targetProfile.IsEmpty()) {
+            LogError(fileName, IDS_EX_STEP_COLOR, IDS_EX_NO_PROFILE);
+            return false;
+        }
+        if (targetProfile.CompareNoCase(sourceProfile.GetString()) != 0) {
+            CDIBPtr converted;
+            // Both choices of engine go through the one engine this system has.
+            if (ConvertDIBBetweenProfiles(nullptr, image, sourceProfile, targetProfile, preset.RenderingIntent,
+                                          converted, 0, FALSE) != kProfileConverted ||
+                !converted.IsValid()) {
+                LogError(fileName, IDS_EX_STEP_COLOR, IDS_EX_FAILED);
+                return false;
+            }
+            image = converted;
+        }
+    }
+    image = Resize(image, preset);
+    if (!image.IsValid()) {
+        LogError(fileName, IDS_EX_STEP_RESIZE, IDS_EX_FAILED);
+        return false;
+    }
+    if (preset.OutputFormat.PixelFormat != -1 && preset.OutputFormat.PixelFormat != image->GetPixelFormat()) {
+        image = ConvertDIBPixelFormat(image, preset.OutputFormat.PixelFormat, nullptr, nullptr, nullptr, 0);
+        if (!image.IsValid()) {
+            LogError(fileName, IDS_EX_STEP_PIXELS, IDS_EX_FAILED);
+            return false;
+        }
+    }
+    const std::u16string name = MakeOutputName(fileName, fileIndex, preset, preset.OutputFormat.Format != sourceFormat);
+    if (name.empty()) {
+        LogError(fileName, IDS_EX_STEP_NAME, IDS_EX_INVALID_NAME);
+        return false;
+    }
+    const std::u16string folder = GetOutputFolder(sourcePath, preset, outputs);
+    if (folder.empty()) {
+        LogError(fileName, IDS_EX_STEP_FOLDER, IDS_EX_NO_FOLDER);
+        return false;
+    }
+    const std::u16string plain = JoinPath(folder, name);
+    std::u16string path = plain;
+    for (int n = 1; Exists(path) && n < 1000000; ++n)
+        path = MakeNumberedFileName(plain, n);
+    if (Exists(path)) {
+        LogError(fileName, IDS_EX_STEP_SAVE, IDS_EX_NO_NAME_LEFT);
+        return false;
+    }
+
+    FILETIME sourceTime{};
+    const bool keepTime = preset.Metadata.PreserveLastModifiedDate &&
+                          GetFileTimeAndSize(sourcePath, &sourceTime, nullptr) == 0;
+    // Written under a fresh name beside the target, which it takes only when it is whole.
+    const std::string target = orquil::text::Utf16ToUtf8(path);
+    const std::string temporary = orquil::imageio::TemporaryNameBeside(target);
+    if (temporary.empty()) {
+        LogError(fileName, IDS_EX_STEP_SAVE, IDS_EX_CANNOT_WRITE);
+        return false;
+    }
+    std::unique_ptr<CMetadataList, orquil::imageio::MetadataListRelease> metadata;
+    if (document && preset.Metadata.PreserveMetadata)
+        metadata.reset(document->GetPageMetadataList(document->GetCurrentPage()));
+    std::unique_ptr<std::uint8_t[]> defaults;
+    const void* params = nullptr;
+    if (preset.OutputFormat.EncodeParams && preset.OutputFormat.EncodeParams->size() >= 4) {
+        params = preset.OutputFormat.EncodeParams->data();
+    } else {
+        defaults.reset(LoadDefaultEncodeParams(preset.OutputFormat.Format));
+        params = defaults.get();
+    }
+    bool encoded = false;
+    {
+        ImageEncoder encoder;
+        const std::u16string temporaryPath = orquil::text::Utf8ToUtf16(temporary);
+        if (encoder.Start(preset.OutputFormat.Format, temporaryPath.c_str(), ImageEncoder::ExistingPages::Replace) ==
+            0) {
+            EncodeImageRecord record{};
+            record.header = image->GetHeader();
+            record.bits = image->GetBits();
+            record.pixelFormat = static_cast<std::uint32_t>(image->GetPixelFormat());
+            if (metadata) {
+                record.flags |= ENCODE_IMAGE_HAS_METADATA;
+                record.metadata = metadata.get();
+            }
+            encoded = encoder.EncodePage(0, 1, &record, params, nullptr, nullptr) == 0 &&
+                      encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) == 0;
+            if (!encoded)
+                encoder.Close();
+        }
+    }
+    // No other writer may have taken the name meanwhile: link refuses an existing target.
+    if (!encoded || ::link(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        LogError(fileName, IDS_EX_STEP_SAVE, IDS_EX_CANNOT_WRITE);
+        return false;
+    }
+    ::unlink(temporary.c_str());
+    if (keepTime) {
+        const std::uint64_t ticks =
+            (static_cast<std::uint64_t>(sourceTime.dwHighDateTime) << 32) | sourceTime.dwLowDateTime;
+        const std::int64_t unixMicros = static_cast<std::int64_t>(ticks / 10) - 11644473600LL * 1000000LL;
+        struct timeval times[2];
+        struct stat info {};
+        ::stat(target.c_str(), &info);
+        times[0].tv_sec = info.st_atime;
+        times[0].tv_usec = 0;
+        times[1].tv_sec = static_cast<time_t>(unixMicros / 1000000);
+        times[1].tv_usec = static_cast<suseconds_t>(unixMicros % 1000000);
+        ::utimes(target.c_str(), times);
+    }
+    m_written.push_back(path);
+    if (outputs && dataManager)
+        if (const DirEntryRefCountPtr entry = dataManager->GetDirEntryFromPathString(path, DirEntryRefCountPtr()))
+            outputs->Add(entry);
+    return true;
+}
+
+bool ExportJob::Run(QWidget* owner, CDirRefTable* outputs)
+{
+    m_log.clear();
+    m_written.clear();
+    const int fileCount = files ? files->GetCount() : 0;
+    const int presetCount = static_cast<int>(presets.size());
+    m_range = 100 * fileCount * presetCount;
+    std::unique_ptr<QProgressDialog> progress;
+    if (interactive) {
+        progress = std::make_unique<QProgressDialog>(
+            QString::fromStdU16String(orquil::lang::LoadString(IDS_EX_PROGRESS)), QString(), 0,
+            std::max(1, m_range), owner);
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(500);
+    }
+    auto cancelled = [&] {
+        if (progress) {
+            QApplication::processEvents();
+            if (progress->wasCanceled())
+                return true;
+        }
+        return cancelRequested && cancelRequested();
+    };
+    bool ended = true;
+    int step = 0;
+    for (int i = 0; i < fileCount && ended; ++i) {
+        const DirEntryRefCountPtr entry = files->GetAt(i);
+        const std::u16string path = entry ? entry->GetPath() : std::u16string();
+        const std::u16string fileName = NameOf(path);
+        std::unique_ptr<Image> document;
+        CDIBPtr decoded = preparedImage;
+        std::uint32_t sourceFormat = 0;
+        if (!path.empty() && Exists(path)) {
+            document = std::make_unique<Image>(path.c_str(), 0);
+            bool opened = false;
+            try {
+                opened = document->ReadAllPageInfo() == 0 && document->SetCurrentPage(page) == 0;
+                if (opened && !decoded.IsValid() && document->Decode(WholePageRequest()))
+                    decoded = document->GetPageBestDIB(page);
+            } catch (...) {
+                opened = false;
+            }
+            if (opened)
+                sourceFormat = document->GetFormatCode();
+            else
+                document.reset();
+        }
+        if (!document && !preparedImage.IsValid()) {
+            // A file that went away or cannot be read is reported, not passed over in silence.
+            LogError(fileName.empty() ? path : fileName, IDS_EX_STEP_OPEN, IDS_EX_CANNOT_OPEN);
+            step += presetCount;
+            continue;
+        }
+        if (!decoded.IsValid()) {
+            LogError(fileName, IDS_EX_STEP_DECODE, IDS_EX_FAILED);
+            step += presetCount;
+            continue;
+        }
+        for (int j = 0; j < presetCount; ++j) {
+            if (cancelled()) {
+                ended = false;
+                break;
+            }
+            ExportOne(decoded, path, sourceFormat, document.get(), i, presets[static_cast<std::size_t>(j)], outputs);
+            ++step;
+            if (progress)
+                progress->setValue(100 * step);
+        }
+    }
+    if (progress)
+        progress->hide();
+    if (interactive && !m_log.empty()) {
+        CBatchProcessFinishLog log(owner);
+        log.SetTitle(CString(orquil::lang::LoadString(IDS_EX_LOG_TITLE)));
+        log.SetRows(&m_log);
+        log.DoModal();
+    }
+    return ended;
+}
+
+bool ExportJob::RunWithImage(QWidget* owner, CDirRefTable* outputs, int pageIndex, const CDIBPtr& image)
+{
+    preparedImage = image;
+    page = pageIndex;
+    const bool ended = Run(owner, outputs);
+    preparedImage = CDIBPtr();
+    return ended;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// One export run: every file once per preset, decoded once per file, converted to the preset's
+// colour space, size and pixel format, named, and written beside its sources or into a folder.
+
+#include "batch/export/ExportFormatEntry.h"
+#include "batch/settings/BatchLog.h"
+#include "filemodel/CDirRefTable.h"
+#include "imaging/CDIBPtr.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CDataManager;
+class QWidget;
+
+class ExportJob {
+public:
+    /// The files to export; borrowed.
+    const CDirRefTable* files = nullptr;
+    /// The presets in run order.
+    std::vector<ExportFormatEntry> presets;
+    CDataManager* dataManager = nullptr;
+    /// When set, used in place of decoding (the viewer's edited picture).
+    CDIBPtr preparedImage;
+    int page = 0;
+    /// Shows the progress and the log over owner; off in tests and benchmarks.
+    bool interactive = true;
+    /// Asked between steps; true ends the run (the progress dialog's Cancel when interactive).
+    std::function<bool()> cancelRequested;
+
+    /// Runs over every file and preset; false when cancelled. Every file and folder made goes
+    /// into outputs when given.
+    bool Run(QWidget* owner, CDirRefTable* outputs = nullptr);
+    bool RunWithImage(QWidget* owner, CDirRefTable* outputs, int pageIndex, const CDIBPtr& image);
+
+    /// 100 for every file and preset.
+    int ProgressRange() const { return m_range; }
+    const BatchLogRows& Log() const { return m_log; }
+    /// The paths written, in order.
+    const std::vector<std::u16string>& Written() const { return m_written; }
+
+    /// The name of the output of a source (its file name), without the folder.
+    std::u16string MakeOutputName(const std::u16string& sourceName, int fileIndex, const ExportFormatEntry& preset,
+                                  bool formatDiffers) const;
+    /// The folder of the output; empty when it cannot be made.
+    std::u16string GetOutputFolder(const std::u16string& sourcePath, const ExportFormatEntry& preset,
+                                   CDirRefTable* outputs) const;
+    static CDIBPtr Resize(const CDIBPtr& image, const ExportFormatEntry& preset);
+
+private:
+    void LogError(const std::u16string& file, unsigned operation, unsigned details);
+    bool ExportOne(const CDIBPtr& decoded, const std::u16string& sourcePath, std::uint32_t sourceFormat,
+                   class Image* document, int fileIndex, const ExportFormatEntry& preset, CDirRefTable* outputs);
+
+    BatchLogRows m_log;
+    std::vector<std::u16string> m_written;
+    int m_range = 0;
+};
+
+/// The lower-case extension the encoder of a format writes ("jpg"); empty for an unknown format.
+std::u16string DefaultExtensionOf(std::uint32_t format);

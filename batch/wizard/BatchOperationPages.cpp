@@ -1,0 +1,692 @@
+#include "batch/wizard/BatchOperationPages.h"
+
+#include "batch/settings/BatchProfile.h"
+#include "batch/wizard/BatchWizardText.h"
+
+#include <QCheckBox>
+#include <QColor>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace bw = batchwizard;
+
+CTabFilterPageEx::CTabFilterPageEx(const QString& title) : m_title(title) {}
+
+void CTabFilterPageEx::LoadSettings(CBatchProOperation* settings, bool silent)
+{
+    if (!settings)
+        return;
+    m_report = 0;
+    WriteControls(settings);
+    if (!silent && onParametersChanged)
+        onParametersChanged();
+    m_report = 1;
+}
+
+void CTabFilterPageEx::StoreSettings(CBatchProOperation* settings)
+{
+    if (settings && m_report == 1)
+        settings->Activated = 1;
+}
+
+void CTabFilterPageEx::Changed()
+{
+    if (m_report == 1 && onParametersChanged)
+        onParametersChanged();
+}
+
+CDialogBatchRotate::CDialogBatchRotate() : CTabFilterPageEx(bw::Text(IDS_BW_OP_ROTATE))
+{
+    auto* layout = new QFormLayout(this);
+    m_option = new QComboBox;
+    m_option->addItem(bw::Text(IDS_BW_ROTATE_NONE), CBatchProRotate::NO_ROTATION);
+    m_option->addItem(bw::Text(IDS_BW_ROTATE_LEFT), CBatchProRotate::LEFT_90);
+    m_option->addItem(bw::Text(IDS_BW_ROTATE_RIGHT), CBatchProRotate::RIGHT_90);
+    m_option->addItem(bw::Text(IDS_BW_ROTATE_180), CBatchProRotate::ROTATE_180);
+    m_option->addItem(bw::Text(IDS_BW_ROTATE_FREE), CBatchProRotate::CUSTOM_ANGLE);
+    m_angle = new QDoubleSpinBox;
+    m_angle->setRange(-360.0, 360.0);
+    m_angle->setDecimals(2);
+    layout->addRow(bw::Text(IDS_BW_OP_ROTATE), m_option);
+    layout->addRow(bw::Text(IDS_BW_ROTATE_ANGLE), m_angle);
+    connect(m_option, &QComboBox::currentIndexChanged, this, [this] {
+        m_angle->setEnabled(m_option->currentData().toInt() == CBatchProRotate::CUSTOM_ANGLE);
+        Changed();
+    });
+    connect(m_angle, &QDoubleSpinBox::valueChanged, this, [this] { Changed(); });
+}
+
+void CDialogBatchRotate::WriteControls(CBatchProOperation* settings)
+{
+    auto* rotate = static_cast<CBatchProRotate*>(settings);
+    const int index = m_option->findData(rotate->Option);
+    m_option->setCurrentIndex(index >= 0 ? index : 0);
+    m_angle->setValue(rotate->Angle);
+    m_angle->setEnabled(rotate->Option == CBatchProRotate::CUSTOM_ANGLE);
+}
+
+void CDialogBatchRotate::StoreSettings(CBatchProOperation* settings)
+{
+    CTabFilterPageEx::StoreSettings(settings);
+    if (!settings)
+        return;
+    auto* rotate = static_cast<CBatchProRotate*>(settings);
+    rotate->Option = m_option->currentData().toInt();
+    switch (rotate->Option) {
+    case CBatchProRotate::LEFT_90: rotate->Angle = -90.0; break;
+    case CBatchProRotate::RIGHT_90: rotate->Angle = 90.0; break;
+    case CBatchProRotate::ROTATE_180: rotate->Angle = 180.0; break;
+    case CBatchProRotate::CUSTOM_ANGLE: rotate->Angle = m_angle->value(); break;
+    default: rotate->Angle = 0.0; break;
+    }
+}
+
+CDialogBatchProcessResize::CDialogBatchProcessResize() : CTabFilterPageEx(bw::Text(IDS_BW_OP_RESIZE))
+{
+    auto* layout = new QFormLayout(this);
+    m_type = new QComboBox;
+    m_type->addItem(bw::Text(IDS_BW_RESIZE_PIXELS), CBatchProResize::PIXEL_DIMENSIONS);
+    m_type->addItem(bw::Text(IDS_BW_RESIZE_PERCENT), CBatchProResize::PERCENT);
+    m_width = new QSpinBox;
+    m_height = new QSpinBox;
+    for (QSpinBox* box : {m_width, m_height})
+        box->setRange(1, 30000);
+    m_percent = new QDoubleSpinBox;
+    m_percent->setRange(1.0, 1000.0);
+    layout->addRow(bw::Text(IDS_BW_OP_RESIZE), m_type);
+    layout->addRow(bw::Text(IDS_BW_RESIZE_WIDTH), m_width);
+    layout->addRow(bw::Text(IDS_BW_RESIZE_HEIGHT), m_height);
+    layout->addRow(bw::Text(IDS_BW_RESIZE_PERCENT), m_percent);
+    connect(m_type, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
+    for (QSpinBox* box : {m_width, m_height})
+        connect(box, &QSpinBox::valueChanged, this, [this] { Changed(); });
+    connect(m_percent, &QDoubleSpinBox::valueChanged, this, [this] { Changed(); });
+}
+
+void CDialogBatchProcessResize::WriteControls(CBatchProOperation* settings)
+{
+    auto* resize = static_cast<CBatchProResize*>(settings);
+    const int index = m_type->findData(resize->type);
+    m_type->setCurrentIndex(index >= 0 ? index : 0);
+    m_width->setValue(resize->pixelWidth);
+    m_height->setValue(resize->pixelHeight);
+    m_percent->setValue(resize->percentWidth);
+}
+
+void CDialogBatchProcessResize::StoreSettings(CBatchProOperation* settings)
+{
+    CTabFilterPageEx::StoreSettings(settings);
+    if (!settings)
+        return;
+    auto* resize = static_cast<CBatchProResize*>(settings);
+    resize->type = m_type->currentData().toInt();
+    resize->pixelWidth = m_width->value();
+    resize->pixelHeight = m_height->value();
+    resize->percentWidth = m_percent->value();
+    resize->percentHeight = m_percent->value();
+}
+
+CDialogBatchSharpness::CDialogBatchSharpness() : CTabFilterPageEx(bw::Text(IDS_BW_OP_SHARPEN))
+{
+    auto* layout = new QFormLayout(this);
+    m_amount = new QSpinBox;
+    m_amount->setRange(0, 500);
+    m_radius = new QSpinBox;
+    m_radius->setRange(1, 100);
+    m_threshold = new QSpinBox;
+    m_threshold->setRange(0, 255);
+    layout->addRow(bw::Text(IDS_BW_SHARPEN_AMOUNT), m_amount);
+    layout->addRow(bw::Text(IDS_BW_SHARPEN_RADIUS), m_radius);
+    layout->addRow(bw::Text(IDS_BW_SHARPEN_THRESHOLD), m_threshold);
+    for (QSpinBox* box : {m_amount, m_radius, m_threshold})
+        connect(box, &QSpinBox::valueChanged, this, [this] { Changed(); });
+}
+
+void CDialogBatchSharpness::WriteControls(CBatchProOperation* settings)
+{
+    auto* sharp = static_cast<CBatchSharpness*>(settings);
+    m_amount->setValue(sharp->Amount);
+    m_radius->setValue(sharp->Radius);
+    m_threshold->setValue(sharp->Threshold);
+}
+
+void CDialogBatchSharpness::StoreSettings(CBatchProOperation* settings)
+{
+    CTabFilterPageEx::StoreSettings(settings);
+    if (!settings)
+        return;
+    auto* sharp = static_cast<CBatchSharpness*>(settings);
+    sharp->Amount = m_amount->value();
+    sharp->Radius = m_radius->value();
+    sharp->Threshold = m_threshold->value();
+}
+
+CDialogBatchSepia::CDialogBatchSepia() : CTabFilterPageEx(bw::Text(IDS_BW_OP_SEPIA))
+{
+    auto* layout = new QFormLayout(this);
+    layout->addRow(new QLabel(bw::Text(IDS_BW_SEPIA_TEXT)));
+}
+
+const CDialogBatchColor::WhitePointPreset CDialogBatchColor::kPresets[7] = {
+    {u"Custom", 5000, 0},   {u"Sunny", 5500, 10},       {u"Cloudy", 6500, 10}, {u"Shade", 7500, 10},
+    {u"Tungsten", 2850, 0}, {u"Fluorescent", 3800, 21}, {u"Flash", 5500, 0}};
+
+int CDialogBatchColor::TemperatureStep(int t)
+{
+    if (t >= 40000)
+        return 5000;
+    if (t >= 30000)
+        return 2000;
+    if (t >= 21000)
+        return 1000;
+    if (t >= 12000)
+        return 500;
+    if (t >= 1500 && t <= 7799)
+        return 10;
+    return 50;
+}
+
+CDialogBatchColor::CDialogBatchColor() : CTabFilterPageEx(bw::Text(IDS_BW_OP_COLOR))
+{
+    auto* layout = new QVBoxLayout(this);
+    m_tabs = new QTabWidget;
+    layout->addWidget(m_tabs);
+    auto* cast = new QWidget;
+    auto* castLayout = new QFormLayout(cast);
+    m_strength = new QSpinBox;
+    m_strength->setRange(1, 100);
+    m_temperature = new QSpinBox;
+    m_temperature->setRange(1500, 50000);
+    m_tint = new QSpinBox;
+    m_tint->setRange(-150, 150);
+    m_whitePoint = new QComboBox;
+    for (int i = 0; i < 7; ++i)
+        m_whitePoint->addItem(bw::Text(IDS_BW_WHITE_CUSTOM + static_cast<unsigned>(i)), i);
+    castLayout->addRow(bw::Text(IDS_BW_COLOR_STRENGTH), m_strength);
+    castLayout->addRow(bw::Text(IDS_BW_COLOR_TEMPERATURE), m_temperature);
+    castLayout->addRow(bw::Text(IDS_BW_COLOR_TINT), m_tint);
+    castLayout->addRow(bw::Text(IDS_BW_COLOR_WHITE_POINT), m_whitePoint);
+    m_tabs->addTab(cast, bw::Text(IDS_BW_COLOR_CAST_TAB));
+    auto* saturation = new QWidget;
+    auto* saturationLayout = new QFormLayout(saturation);
+    m_saturation = new QSpinBox;
+    m_saturation->setRange(-100, 100);
+    saturationLayout->addRow(bw::Text(IDS_BW_COLOR_SATURATION), m_saturation);
+    m_tabs->addTab(saturation, bw::Text(IDS_BW_COLOR_SATURATION_TAB));
+
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { Changed(); });
+    connect(m_strength, &QSpinBox::valueChanged, this, [this] { Changed(); });
+    connect(m_saturation, &QSpinBox::valueChanged, this, [this] { Changed(); });
+    // A hand-made change of the temperature or the tint is a custom white point.
+    connect(m_temperature, &QSpinBox::valueChanged, this, [this](int value) {
+        if (m_quiet)
+            return;
+        m_temperature->setSingleStep(TemperatureStep(value));
+        const QSignalBlocker block(m_whitePoint);
+        m_whitePoint->setCurrentIndex(0);
+        Changed();
+    });
+    connect(m_tint, &QSpinBox::valueChanged, this, [this] {
+        if (m_quiet)
+            return;
+        const QSignalBlocker block(m_whitePoint);
+        m_whitePoint->setCurrentIndex(0);
+        Changed();
+    });
+    connect(m_whitePoint, &QComboBox::activated, this, [this](int index) { ChoosePreset(index); });
+    m_temperature->setSingleStep(TemperatureStep(4920));
+}
+
+void CDialogBatchColor::SetQuietly(QSpinBox* box, int value)
+{
+    m_quiet = true;
+    box->setValue(value);
+    m_quiet = false;
+}
+
+void CDialogBatchColor::ChoosePreset(int index)
+{
+    if (index < 0 || index >= 7)
+        return;
+    {
+        const QSignalBlocker block(m_whitePoint);
+        m_whitePoint->setCurrentIndex(index);
+    }
+    // A preset sets both values at once; the step stays what it was.
+    SetQuietly(m_temperature, kPresets[index].temperature);
+    SetQuietly(m_tint, kPresets[index].tint);
+    Changed();
+}
+
+void CDialogBatchColor::WriteControls(CBatchProOperation* settings)
+{
+    auto* color = static_cast<CBatchColor*>(settings);
+    {
+        const QSignalBlocker block(m_tabs);
+        m_tabs->setCurrentIndex(color->CurrentTab == CBatchColor::SATURATION ? 1 : 0);
+    }
+    m_strength->setValue(color->Strength);
+    SetQuietly(m_temperature, color->Temperature);
+    m_temperature->setSingleStep(TemperatureStep(color->Temperature));
+    SetQuietly(m_tint, color->Tint);
+    {
+        const QSignalBlocker block(m_whitePoint);
+        m_whitePoint->setCurrentIndex(color->WhitePoint >= 0 && color->WhitePoint < 7 ? color->WhitePoint : 0);
+    }
+    m_saturation->setValue(color->Saturation);
+    m_red = color->red;
+    m_green = color->green;
+    m_blue = color->blue;
+}
+
+void CDialogBatchColor::StoreSettings(CBatchProOperation* settings)
+{
+    CTabFilterPageEx::StoreSettings(settings);
+    if (!settings)
+        return;
+    auto* color = static_cast<CBatchColor*>(settings);
+    color->PreviewWarning = 1;
+    color->CurrentTab = m_tabs->currentIndex() == 1 ? CBatchColor::SATURATION : CBatchColor::COLOR_CAST;
+    color->WhitePoint = m_whitePoint->currentIndex();
+    color->Strength = m_strength->value();
+    color->Temperature = m_temperature->value();
+    color->Tint = m_tint->value();
+    color->Saturation = m_saturation->value();
+    color->red = m_red;
+    color->green = m_green;
+    color->blue = m_blue;
+}
+
+CDialogBatchNoiseReduction::CDialogBatchNoiseReduction() : CTabFilterPageEx(bw::Text(IDS_BW_OP_NOISE))
+{
+    auto* layout = new QFormLayout(this);
+    const unsigned names[5] = {IDS_BW_NOISE_DESPECKLE, IDS_BW_NOISE_SQUARE, IDS_BW_NOISE_X, IDS_BW_NOISE_PLUS,
+                               IDS_BW_NOISE_HYBRID};
+    for (int i = 0; i < 5; ++i) {
+        m_buttons[i] = new QRadioButton(bw::Text(names[i]));
+        layout->addRow(m_buttons[i]);
+        connect(m_buttons[i], &QRadioButton::clicked, this, [this, i] { ChooseMethod(i); });
+    }
+    m_amount = new QSpinBox;
+    m_colour = new QSpinBox;
+    for (QSpinBox* box : {m_amount, m_colour}) {
+        box->setRange(0, 100);
+        box->setValue(25);
+        box->setEnabled(false);
+        connect(box, &QSpinBox::valueChanged, this, [this] { Changed(); });
+    }
+    layout->addRow(bw::Text(IDS_BW_NOISE_AMOUNT), m_amount);
+    layout->addRow(bw::Text(IDS_BW_NOISE_COLOUR), m_colour);
+    auto* reset = new QPushButton(bw::Text(IDS_BW_RESET));
+    layout->addRow(reset);
+    connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
+    m_buttons[0]->setChecked(true);
+}
+
+int CDialogBatchNoiseReduction::CheckedButton() const
+{
+    for (int i = 0; i < 5; ++i)
+        if (m_buttons[i]->isChecked())
+            return i;
+    return -1;
+}
+
+void CDialogBatchNoiseReduction::ChooseMethod(int button)
+{
+    if (button < 0 || button >= 5)
+        return;
+    m_buttons[button]->setChecked(true);
+    // Strength and colour noise belong to the hybrid method alone.
+    m_amount->setEnabled(button == 4);
+    m_colour->setEnabled(button == 4);
+    Changed();
+}
+
+void CDialogBatchNoiseReduction::WriteControls(CBatchProOperation* settings)
+{
+    auto* noise = static_cast<CBatchNoiseRemoval*>(settings);
+    m_amount->setValue(noise->Amount);
+    m_colour->setValue(noise->ColorNoiseReduction);
+    int button = 0;
+    for (int i = 0; i < 5; ++i)
+        if (kMethods[i] == noise->Option)
+            button = i;
+    m_buttons[button]->setChecked(true);
+    m_amount->setEnabled(noise->Option == CBatchNoiseRemoval::HYBRID);
+    m_colour->setEnabled(noise->Option == CBatchNoiseRemoval::HYBRID);
+}
+
+void CDialogBatchNoiseReduction::StoreSettings(CBatchProOperation* settings)
+{
+    CTabFilterPageEx::StoreSettings(settings);
+    if (!settings)
+        return;
+    auto* noise = static_cast<CBatchNoiseRemoval*>(settings);
+    noise->ColorNoiseReduction = m_colour->value();
+    noise->Amount = m_amount->value();
+    const int button = CheckedButton();
+    noise->Option = button >= 0 ? kMethods[button] : 0;
+}
+
+void CDialogBatchNoiseReduction::Reset()
+{
+    CBatchNoiseRemoval defaults;
+    defaults.SetDefaults();
+    LoadSettings(&defaults, false);
+}
+
+const CDialogBatchProcessVignette::Effect CDialogBatchProcessVignette::kEffects[14] = {
+    {true, 0, 0},     {false, 0, 0},    {false, 50, 10},  {false, 150, 50},  {false, 0, 0},
+    {false, 1000, 300}, {false, 75, 9}, {false, 100, 40}, {false, 0, 0},     {false, 100, 40},
+    {false, 100, 10}, {false, 200, 180}, {false, 200, 180}, {false, 200, 21}};
+
+namespace {
+
+constexpr int kCloudsEffect = 3;
+
+/// The vignette's colours as a short list: black, white and the greys between.
+constexpr QRgb kVignetteColours[] = {0x000000, 0x404040, 0x808080, 0xC0C0C0, 0xFFFFFF};
+
+} // namespace
+
+CDialogBatchProcessVignette::CDialogBatchProcessVignette() : CTabFilterPageEx(bw::Text(IDS_BW_OP_VIGNETTE))
+{
+    auto* layout = new QFormLayout(this);
+    auto box = [this](int value) {
+        auto* spin = new QSpinBox;
+        spin->setRange(0, 1000);
+        spin->setValue(value);
+        connect(spin, &QSpinBox::valueChanged, this, [this] { Changed(); });
+        return spin;
+    };
+    m_horizontal = box(500);
+    m_vertical = box(500);
+    m_clear = box(216);
+    m_transition = box(200);
+    layout->addRow(bw::Text(IDS_BW_VIGNETTE_HORIZONTAL), m_horizontal);
+    layout->addRow(bw::Text(IDS_BW_VIGNETTE_VERTICAL), m_vertical);
+    layout->addRow(bw::Text(IDS_BW_VIGNETTE_CLEAR), m_clear);
+    layout->addRow(bw::Text(IDS_BW_VIGNETTE_TRANSITION), m_transition);
+    m_round = new QRadioButton(bw::Text(IDS_BW_VIGNETTE_ROUND));
+    m_other = new QRadioButton(bw::Text(IDS_BW_VIGNETTE_OTHER));
+    m_round->setChecked(true);
+    layout->addRow(m_round, m_other);
+    m_outline = new QCheckBox(bw::Text(IDS_BW_VIGNETTE_OUTLINE));
+    layout->addRow(m_outline);
+    m_effect = new QComboBox;
+    for (int i = 0; i < 14; ++i)
+        m_effect->addItem(bw::Text(IDS_BW_VIGNETTE_EFFECT_0 + static_cast<unsigned>(i)), i);
+    layout->addRow(bw::Text(IDS_BW_VIGNETTE_EFFECT), m_effect);
+    m_options = new QWidget;
+    auto* options = new QFormLayout(m_options);
+    m_colour = new QComboBox;
+    for (const QRgb colour : kVignetteColours)
+        m_colour->addItem(QColor(colour).name(), static_cast<qlonglong>(colour));
+    m_strength = new QSpinBox;
+    m_strength->setRange(0, 1000);
+    m_strength->setValue(200);
+    options->addRow(bw::Text(IDS_BW_VIGNETTE_COLOUR), m_colour);
+    options->addRow(bw::Text(IDS_BW_VIGNETTE_STRENGTH), m_strength);
+    layout->addRow(m_options);
+    auto* reset = new QPushButton(bw::Text(IDS_BW_RESET));
+    layout->addRow(reset);
+    for (QRadioButton* radio : {m_round, m_other})
+        connect(radio, &QRadioButton::clicked, this, [this] { Changed(); });
+    connect(m_outline, &QCheckBox::clicked, this, [this] { Changed(); });
+    connect(m_colour, &QComboBox::activated, this, [this] { Changed(); });
+    connect(m_strength, &QSpinBox::valueChanged, this, [this] { Changed(); });
+    connect(m_effect, &QComboBox::activated, this, [this](int index) { ChooseEffect(index); });
+    connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
+    Arrange(true);
+}
+
+void CDialogBatchProcessVignette::Arrange(bool withDefault)
+{
+    const int operation = m_effect->currentIndex();
+    if (operation < 0 || operation >= 14)
+        return;
+    const Effect& effect = kEffects[operation];
+    const bool strength = effect.strengthMaximum > 0;
+    if (strength) {
+        const QSignalBlocker block(m_strength);
+        m_strength->setRange(1, effect.strengthMaximum);
+        if (withDefault)
+            m_strength->setValue(effect.strengthDefault);
+    }
+    m_options->setVisible(effect.colour || strength);
+    m_colour->setVisible(effect.colour);
+    m_strength->setVisible(strength);
+}
+
+void CDialogBatchProcessVignette::ChooseEffect(int operation)
+{
+    if (operation < 0 || operation >= 14)
+        return;
+    m_effect->setCurrentIndex(operation);
+    Arrange(true);
+    Changed();
+}
+
+void CDialogBatchProcessVignette::WriteControls(CBatchProOperation* settings)
+{
+    auto* v = static_cast<CBatchVignette*>(settings);
+    m_horizontal->setValue(v->Horizontal);
+    m_vertical->setValue(v->Vertical);
+    m_clear->setValue(v->Clear);
+    m_transition->setValue(v->Transition);
+    m_round->setChecked(v->Round != 0);
+    m_other->setChecked(v->Round == 0);
+    m_outline->setChecked(v->ShowOutline != 0);
+    m_effect->setCurrentIndex(v->Operation >= 0 && v->Operation < 14 ? v->Operation : 0);
+    const QRgb colour = qRgb(v->red & 0xFF, v->green & 0xFF, v->blue & 0xFF);
+    int index = m_colour->findData(static_cast<qlonglong>(colour & 0xFFFFFF));
+    if (index < 0) {
+        m_colour->addItem(QColor(colour).name(), static_cast<qlonglong>(colour & 0xFFFFFF));
+        index = m_colour->count() - 1;
+    }
+    m_colour->setCurrentIndex(index);
+    Arrange(false);
+    const QSignalBlocker block(m_strength);
+    m_strength->setValue(v->Operation == kCloudsEffect ? 150 - v->Setting : v->Setting);
+}
+
+void CDialogBatchProcessVignette::StoreSettings(CBatchProOperation* settings)
+{
+    CTabFilterPageEx::StoreSettings(settings);
+    if (!settings)
+        return;
+    auto* v = static_cast<CBatchVignette*>(settings);
+    v->PreviewWarning = 1;
+    v->Horizontal = m_horizontal->value();
+    v->Vertical = m_vertical->value();
+    v->Clear = m_clear->value();
+    v->Transition = m_transition->value();
+    v->Round = m_round->isChecked() ? 1 : 0;
+    v->ShowOutline = m_outline->isChecked() ? 1 : 0;
+    v->Operation = m_effect->currentIndex();
+    const auto colour = static_cast<QRgb>(m_colour->currentData().toLongLong());
+    v->red = qRed(colour);
+    v->green = qGreen(colour);
+    v->blue = qBlue(colour);
+    v->Setting = v->Operation == kCloudsEffect ? 150 - m_strength->value() : m_strength->value();
+}
+
+void CDialogBatchProcessVignette::Reset()
+{
+    CBatchVignette defaults;
+    defaults.SetDefaults();
+    defaults.Setting = 200;
+    LoadSettings(&defaults, false);
+}
+
+CDialogBatchChannelMixer::CDialogBatchChannelMixer() : CTabFilterPageEx(bw::Text(IDS_BW_OP_MIXER))
+{
+    auto* layout = new QFormLayout(this);
+    auto box = [this](int low, int high, int value) {
+        auto* spin = new QSpinBox;
+        spin->setRange(low, high);
+        spin->setValue(value);
+        connect(spin, &QSpinBox::valueChanged, this, [this] { Changed(); });
+        return spin;
+    };
+    m_red = box(0, 100, 30);
+    m_green = box(0, 100, 59);
+    m_blue = box(0, 100, 11);
+    m_brightness = box(-100, 100, 0);
+    layout->addRow(bw::Text(IDS_BW_MIXER_RED), m_red);
+    layout->addRow(bw::Text(IDS_BW_MIXER_GREEN), m_green);
+    layout->addRow(bw::Text(IDS_BW_MIXER_BLUE), m_blue);
+    layout->addRow(bw::Text(IDS_BW_MIXER_BRIGHTNESS), m_brightness);
+    auto* reset = new QPushButton(bw::Text(IDS_BW_RESET));
+    layout->addRow(reset);
+    connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
+}
+
+void CDialogBatchChannelMixer::WriteControls(CBatchProOperation* settings)
+{
+    auto* mixer = static_cast<CBatchChannelMixer*>(settings);
+    m_red->setValue(mixer->Red);
+    m_green->setValue(mixer->Green);
+    m_blue->setValue(mixer->Blue);
+    m_brightness->setValue(mixer->Brightness);
+}
+
+void CDialogBatchChannelMixer::StoreSettings(CBatchProOperation* settings)
+{
+    CTabFilterPageEx::StoreSettings(settings);
+    if (!settings)
+        return;
+    auto* mixer = static_cast<CBatchChannelMixer*>(settings);
+    mixer->Red = m_red->value();
+    mixer->Green = m_green->value();
+    mixer->Blue = m_blue->value();
+    mixer->Brightness = m_brightness->value();
+}
+
+void CDialogBatchChannelMixer::Reset()
+{
+    CBatchChannelMixer defaults;
+    defaults.SetDefaults();
+    LoadSettings(&defaults, false);
+}
+
+CDialogBatchCrop::CDialogBatchCrop() : CTabFilterPageEx(bw::Text(IDS_BW_OP_CROP))
+{
+    auto* layout = new QFormLayout(this);
+    m_proportion = new QComboBox;
+    const struct {
+        int code;
+        const char* text;
+    } items[] = {{2, "2 x 3"}, {3, "3 x 5"}, {4, "4 x 3"}, {5, "4 x 5"}, {6, "4 x 6"}, {7, "5 x 7"}, {8, "8 x 10"}};
+    m_proportion->addItem(bw::Text(IDS_BW_CROP_SQUARE), 1);
+    for (const auto& item : items)
+        m_proportion->addItem(QString::fromLatin1(item.text), item.code);
+    m_proportion->addItem(bw::Text(IDS_BW_CROP_WALLET), 9);
+    m_proportion->addItem(bw::Text(IDS_BW_CROP_NTSC), 10);
+    m_proportion->addItem(bw::Text(IDS_BW_CROP_PAL), 11);
+    m_proportion->addItem(bw::Text(IDS_BW_CROP_WIDE), 12);
+    m_proportion->addItem(bw::Text(IDS_BW_CROP_CUSTOM), CBatchCrop::kCustom);
+    m_automatic = new QRadioButton(bw::Text(IDS_BW_CROP_AUTOMATIC));
+    m_landscape = new QRadioButton(bw::Text(IDS_BW_CROP_LANDSCAPE));
+    m_portrait = new QRadioButton(bw::Text(IDS_BW_CROP_PORTRAIT));
+    m_automatic->setChecked(true);
+    layout->addRow(bw::Text(IDS_BW_CROP_PROPORTION), m_proportion);
+    layout->addRow(m_automatic);
+    layout->addRow(m_landscape);
+    layout->addRow(m_portrait);
+    auto* reset = new QPushButton(bw::Text(IDS_BW_RESET));
+    layout->addRow(reset);
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(10);
+    connect(&m_timer, &QTimer::timeout, this, [this] { Changed(); });
+    connect(m_proportion, &QComboBox::activated, this, [this] { Restart(); });
+    for (QRadioButton* radio : {m_automatic, m_landscape, m_portrait})
+        connect(radio, &QRadioButton::clicked, this, [this] { Restart(); });
+    connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
+}
+
+void CDialogBatchCrop::Restart()
+{
+    if (Reporting())
+        m_timer.start();
+}
+
+void CDialogBatchCrop::UpdateCustomItem()
+{
+    const int index = m_proportion->findData(CBatchCrop::kCustom);
+    if (index < 0)
+        return;
+    const QString label = bw::Text(IDS_BW_CROP_CUSTOM);
+    m_proportion->setItemText(index, m_customKnown
+                                         ? QStringLiteral("%1 (%2 x %3)").arg(label).arg(m_num).arg(m_den)
+                                         : label);
+}
+
+void CDialogBatchCrop::WriteControls(CBatchProOperation* settings)
+{
+    auto* crop = static_cast<CBatchCrop*>(settings);
+    const int index = m_proportion->findData(crop->Proportion);
+    if (index >= 0)
+        m_proportion->setCurrentIndex(index);
+    if (crop->Proportion == CBatchCrop::kCustom) {
+        m_num = crop->Num;
+        m_den = crop->Den;
+        m_customKnown = true;
+        UpdateCustomItem();
+    }
+    if (crop->Orientation == CBatchCrop::AUTOMATIC)
+        m_automatic->setChecked(true);
+    else if (crop->Orientation == CBatchCrop::LANDSCAPE)
+        m_landscape->setChecked(true);
+    else if (crop->Orientation == CBatchCrop::PORTRAIT)
+        m_portrait->setChecked(true);
+}
+
+void CDialogBatchCrop::StoreSettings(CBatchProOperation* settings)
+{
+    CTabFilterPageEx::StoreSettings(settings);
+    if (!settings)
+        return;
+    auto* crop = static_cast<CBatchCrop*>(settings);
+    crop->Proportion = m_proportion->currentData().toInt();
+    if (m_automatic->isChecked())
+        crop->Orientation = CBatchCrop::AUTOMATIC;
+    else if (m_landscape->isChecked())
+        crop->Orientation = CBatchCrop::LANDSCAPE;
+    else if (m_portrait->isChecked())
+        crop->Orientation = CBatchCrop::PORTRAIT;
+    crop->Num = m_num;
+    crop->Den = m_den;
+}
+
+void CDialogBatchCrop::Reset()
+{
+    // The custom ratio stays what it was.
+    m_proportion->setCurrentIndex(0);
+    m_automatic->setChecked(true);
+    m_timer.start();
+}
+
+std::unique_ptr<CTabFilterPageEx> CreateBatchSettingsPage(int operation)
+{
+    switch (operation) {
+    case BatchProfile::ROTATE: return std::make_unique<CDialogBatchRotate>();
+    case BatchProfile::RESIZE: return std::make_unique<CDialogBatchProcessResize>();
+    case BatchProfile::SEPIA: return std::make_unique<CDialogBatchSepia>();
+    case BatchProfile::COLOR: return std::make_unique<CDialogBatchColor>();
+    case BatchProfile::SHARPNESS: return std::make_unique<CDialogBatchSharpness>();
+    case BatchProfile::NOISE_REMOVAL: return std::make_unique<CDialogBatchNoiseReduction>();
+    case BatchProfile::VIGNETTE: return std::make_unique<CDialogBatchProcessVignette>();
+    case BatchProfile::CHANNEL_MIXER: return std::make_unique<CDialogBatchChannelMixer>();
+    case BatchProfile::CROP: return std::make_unique<CDialogBatchCrop>();
+    default: return nullptr;
+    }
+}

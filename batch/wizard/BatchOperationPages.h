@@ -1,0 +1,246 @@
+#pragma once
+// The settings pages of the batch operations on their common base: a page edits one operation's
+// settings object and reports every change its user makes; writing its own controls never
+// counts as a change.
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class CBatchProOperation;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QSpinBox;
+class QTabWidget;
+class QRadioButton;
+
+class CTabFilterPageEx : public QWidget {
+public:
+    explicit CTabFilterPageEx(const QString& title);
+
+    /// Writes the settings into the controls without reporting; unless silent, one report
+    /// follows (made while the report flag is still 0, so it switches nothing on).
+    void LoadSettings(CBatchProOperation* settings, bool silent);
+    /// Takes the controls' values; a report made by the user switches the operation on.
+    virtual void StoreSettings(CBatchProOperation* settings);
+    const QString& Title() const { return m_title; }
+    /// The host's call on every change (the page's values changed).
+    std::function<void()> onParametersChanged;
+    bool Reporting() const { return m_report == 1; }
+
+protected:
+    virtual void WriteControls(CBatchProOperation* settings) = 0;
+    /// Called by the controls' change signals.
+    void Changed();
+
+private:
+    QString m_title;
+    int m_report = 1;
+};
+
+/// The page of an operation index (table order), or none for an operation without a page yet.
+std::unique_ptr<CTabFilterPageEx> CreateBatchSettingsPage(int operation);
+
+class CDialogBatchRotate : public CTabFilterPageEx {
+public:
+    CDialogBatchRotate();
+    void StoreSettings(CBatchProOperation* settings) override;
+    QComboBox* OptionBox() const { return m_option; }
+    QDoubleSpinBox* AngleBox() const { return m_angle; }
+
+protected:
+    void WriteControls(CBatchProOperation* settings) override;
+
+private:
+    QComboBox* m_option;
+    QDoubleSpinBox* m_angle;
+};
+
+class CDialogBatchProcessResize : public CTabFilterPageEx {
+public:
+    CDialogBatchProcessResize();
+    void StoreSettings(CBatchProOperation* settings) override;
+    QComboBox* TypeBox() const { return m_type; }
+    QSpinBox* WidthBox() const { return m_width; }
+    QSpinBox* HeightBox() const { return m_height; }
+
+protected:
+    void WriteControls(CBatchProOperation* settings) override;
+
+private:
+    QComboBox* m_type;
+    QSpinBox* m_width;
+    QSpinBox* m_height;
+    QDoubleSpinBox* m_percent;
+};
+
+class CDialogBatchSharpness : public CTabFilterPageEx {
+public:
+    CDialogBatchSharpness();
+    void StoreSettings(CBatchProOperation* settings) override;
+    QSpinBox* AmountBox() const { return m_amount; }
+
+protected:
+    void WriteControls(CBatchProOperation* settings) override;
+
+private:
+    QSpinBox* m_amount;
+    QSpinBox* m_radius;
+    QSpinBox* m_threshold;
+};
+
+/// The colour page: a colour-cast tab (strength, temperature, tint and white-point presets) and
+/// a saturation tab; the tab shown when stored is the adjustment that runs.
+class CDialogBatchColor : public CTabFilterPageEx {
+public:
+    struct WhitePointPreset {
+        const char16_t* name;
+        int temperature;
+        int tint;
+    };
+    static const WhitePointPreset kPresets[7];
+    /// The temperature box's step for a temperature.
+    static int TemperatureStep(int temperature);
+
+    CDialogBatchColor();
+    void StoreSettings(CBatchProOperation* settings) override;
+    void ChoosePreset(int index);
+    QTabWidget* Tabs() const { return m_tabs; }
+    QSpinBox* TemperatureBox() const { return m_temperature; }
+    QSpinBox* TintBox() const { return m_tint; }
+    QComboBox* WhitePointBox() const { return m_whitePoint; }
+    QSpinBox* SaturationBox() const { return m_saturation; }
+
+protected:
+    void WriteControls(CBatchProOperation* settings) override;
+
+private:
+    void SetQuietly(QSpinBox* box, int value);
+    QTabWidget* m_tabs;
+    QSpinBox* m_strength;
+    QSpinBox* m_temperature;
+    QSpinBox* m_tint;
+    QComboBox* m_whitePoint;
+    QSpinBox* m_saturation;
+    int m_red = 255, m_green = 255, m_blue = 255;
+    bool m_quiet = false;
+};
+
+/// The noise removal page: five methods; strength and colour noise only for the hybrid one.
+class CDialogBatchNoiseReduction : public CTabFilterPageEx {
+public:
+    /// The method codes of the buttons, in their order.
+    static constexpr int kMethods[5] = {4, 3, 0, 1, 2};
+
+    CDialogBatchNoiseReduction();
+    void StoreSettings(CBatchProOperation* settings) override;
+    /// Back to the defaults; a report follows that switches nothing on.
+    void Reset();
+    void ChooseMethod(int button);
+    int CheckedButton() const;
+    QSpinBox* AmountBox() const { return m_amount; }
+    QSpinBox* ColourBox() const { return m_colour; }
+
+protected:
+    void WriteControls(CBatchProOperation* settings) override;
+
+private:
+    QRadioButton* m_buttons[5];
+    QSpinBox* m_amount;
+    QSpinBox* m_colour;
+};
+
+/// The vignette page: the clear area's place, size, transition and shape, and the effect
+/// outside it with its colour or strength.
+class CDialogBatchProcessVignette : public CTabFilterPageEx {
+public:
+    struct Effect {
+        bool colour;
+        int strengthMaximum; ///< 0 for an effect without strength
+        int strengthDefault;
+    };
+    static const Effect kEffects[14];
+
+    CDialogBatchProcessVignette();
+    void StoreSettings(CBatchProOperation* settings) override;
+    void ChooseEffect(int operation);
+    void Reset();
+    QSpinBox* StrengthBox() const { return m_strength; }
+    QComboBox* EffectBox() const { return m_effect; }
+    QWidget* OptionsGroup() const { return m_options; }
+
+protected:
+    void WriteControls(CBatchProOperation* settings) override;
+
+private:
+    void Arrange(bool withDefault);
+    QSpinBox* m_horizontal;
+    QSpinBox* m_vertical;
+    QSpinBox* m_clear;
+    QSpinBox* m_transition;
+    QRadioButton* m_round;
+    QRadioButton* m_other;
+    QCheckBox* m_outline;
+    QComboBox* m_effect;
+    QWidget* m_options;
+    QComboBox* m_colour;
+    QSpinBox* m_strength;
+};
+
+/// The channel mixer page: the shares of red, green and blue in the grey result, and a
+/// brightness offset.
+class CDialogBatchChannelMixer : public CTabFilterPageEx {
+public:
+    CDialogBatchChannelMixer();
+    void StoreSettings(CBatchProOperation* settings) override;
+    void Reset();
+    QSpinBox* RedBox() const { return m_red; }
+
+protected:
+    void WriteControls(CBatchProOperation* settings) override;
+
+private:
+    QSpinBox* m_red;
+    QSpinBox* m_green;
+    QSpinBox* m_blue;
+    QSpinBox* m_brightness;
+};
+
+/// The crop page: the proportion of the centred crop and its orientation. A burst of changes is
+/// reported once, when its short timer runs out.
+class CDialogBatchCrop : public CTabFilterPageEx {
+public:
+    CDialogBatchCrop();
+    void StoreSettings(CBatchProOperation* settings) override;
+    void Reset();
+    QComboBox* ProportionBox() const { return m_proportion; }
+    QRadioButton* Landscape() const { return m_landscape; }
+    /// Timer 2300: 10 ms after the last change.
+    QTimer& ChangeTimer() { return m_timer; }
+
+protected:
+    void WriteControls(CBatchProOperation* settings) override;
+
+private:
+    void Restart();
+    void UpdateCustomItem();
+    QComboBox* m_proportion;
+    QRadioButton* m_automatic;
+    QRadioButton* m_landscape;
+    QRadioButton* m_portrait;
+    QTimer m_timer;
+    int m_num = 1;
+    int m_den = 1;
+    bool m_customKnown = false;
+};
+
+class CDialogBatchSepia : public CTabFilterPageEx {
+public:
+    CDialogBatchSepia();
+
+protected:
+    void WriteControls(CBatchProOperation*) override {}
+};

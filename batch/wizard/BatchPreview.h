@@ -1,0 +1,86 @@
+#pragma once
+// The operations page's live preview: one file of the batch with the operations applied, rendered
+// on one "RenderThread" at a time from a snapshot of the settings taken on the page's thread. A
+// new request stops a running render at its next progress call; results reach the views as
+// posted calls.
+
+#include "imaging/CDIBPtr.h"
+
+#include <QImage>
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class BatchEngine;
+class BatchProfile;
+class CBatchProOperation;
+
+/// Copies of a profile's thirteen operation settings, in table order.
+struct BatchPreviewSnapshot {
+    explicit BatchPreviewSnapshot(const BatchProfile& profile);
+    ~BatchPreviewSnapshot();
+    std::vector<std::unique_ptr<CBatchProOperation>> operations;
+};
+
+class BatchPreview : public QObject {
+public:
+    /// What is shown: the source (-1), all active operations (-2), or one operation's input
+    /// and result (0..12).
+    static constexpr int kSource = -1;
+    static constexpr int kAll = -2;
+
+    /// The largest side a preview is decoded to.
+    explicit BatchPreview(int largestSide = 1024);
+    ~BatchPreview() override;
+
+    /// A render of the file for the operation with the settings as they are now; the last of a
+    /// burst of requests is the one rendered.
+    void Request(const std::u16string& path, const BatchProfile& profile, int operation);
+    /// Ends a running render and waits for its thread; later requests are ignored.
+    void Stop();
+
+    /// The views: the operation's input and its result (the source alone shows in the first).
+    const QImage& InputView() const { return m_input; }
+    const QImage& ResultView() const { return m_result; }
+    /// Renders finished (not counting stopped ones), and those that stopped before their end.
+    int Finished() const { return m_finished; }
+    int Stopped() const { return m_stopped.load(); }
+    bool IsRendering() const { return m_thread.joinable() && !m_done.load(); }
+    /// The timer that starts a requested render (10 ms after the last request).
+    QTimer& StartTimer() { return m_timer; }
+    /// Called with each new pair of views.
+    std::function<void()> onRendered;
+
+private:
+    struct Job;
+    void StartRender();
+    void Render(const std::shared_ptr<Job>& job);
+    static int Progress(void* user, int done, int total);
+
+    std::unique_ptr<BatchEngine> m_runners;
+    QTimer m_timer;
+    std::thread m_thread;
+    std::atomic<bool> m_pending{false};
+    std::atomic<bool> m_inactive{false};
+    std::atomic<bool> m_done{true};
+    std::atomic<int> m_stopped{0};
+    std::shared_ptr<Job> m_next;
+    int m_finished = 0;
+    int m_largest;
+    // The decoded source of the last file, kept for the next render of the same file.
+    std::mutex m_sourceLock;
+    std::u16string m_sourcePath;
+    CDIBPtr m_source;
+    QImage m_input;
+    QImage m_result;
+};
+
+/// The pixels of a buffer as a picture; empty for no buffer or one of no size.
+QImage PreviewImageOf(const CDIBPtr& dib);

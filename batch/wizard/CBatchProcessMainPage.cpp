@@ -1,0 +1,564 @@
+#include "batch/engine/BatchEngine.h"
+#include "batch/engine/BatchProfileStore.h"
+#include "batch/settings/BatchProfile.h"
+#include "batch/wizard/BatchOperationPages.h"
+#include "batch/wizard/BatchPreview.h"
+#include "batch/wizard/BatchWizardRules.h"
+#include "batch/wizard/BatchWizardStrings.h"
+#include "batch/wizard/BatchWizardText.h"
+#include "batch/wizard/CBatchProcessPages.h"
+#include "filemodel/CDirEntry.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace orquil::ui;
+namespace bw = batchwizard;
+
+namespace {
+
+
+/// The operation settings of a row value, in table order.
+CBatchProOperation* OperationOf(BatchProfile& profile, int value)
+{
+    if (value < 0 || value >= BatchProfile::OPERATION_COUNT)
+        return nullptr;
+    return profile.GetAt(value);
+}
+
+} // namespace
+
+CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRefTable* entries)
+    : m_context(context), m_entries(entries)
+{
+    setObjectName(QStringLiteral("batchOperationsPage"));
+    auto* layout = bw::PageLayout(this);
+    m_tabs = new QTabWidget(this);
+    layout->addWidget(m_tabs);
+
+    auto* operations = new QWidget;
+    auto* opLayout = new QHBoxLayout(operations);
+    auto* left = new QVBoxLayout;
+    m_list = new QTreeWidget;
+    m_list->setObjectName(QStringLiteral("operationList"));
+    m_list->setRootIsDecorated(false);
+    m_list->setHeaderLabels({bw::Text(IDS_BW_TAB_OPERATIONS)});
+    m_list->header()->setStretchLastSection(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    left->addWidget(m_list);
+    auto* profileRow = new QHBoxLayout;
+    m_profiles = new QComboBox;
+    m_profiles->setObjectName(QStringLiteral("profileBox"));
+    m_delete = new QPushButton(bw::Text(IDS_BW_DELETE));
+    m_save = new QPushButton(bw::Text(IDS_BW_SAVE));
+    m_reset = new QPushButton(bw::Text(IDS_BW_RESET));
+    profileRow->addWidget(m_profiles, 1);
+    profileRow->addWidget(m_delete);
+    profileRow->addWidget(m_save);
+    profileRow->addWidget(m_reset);
+    left->addLayout(profileRow);
+    m_pageTitle = new QLabel;
+    m_pageTitle->setObjectName(QStringLiteral("pageTitle"));
+    QFont bold = m_pageTitle->font();
+    bold.setBold(true);
+    m_pageTitle->setFont(bold);
+    left->addWidget(m_pageTitle);
+    m_pageArea = new QWidget;
+    m_pageArea->setObjectName(QStringLiteral("pageArea"));
+    new QVBoxLayout(m_pageArea);
+    m_pageArea->layout()->setContentsMargins(0, 0, 0, 0);
+    left->addWidget(m_pageArea);
+    opLayout->addLayout(left, 2);
+    auto* views = new QVBoxLayout;
+    m_inputView = new QLabel;
+    m_inputView->setObjectName(QStringLiteral("previewInput"));
+    m_resultView = new QLabel;
+    m_resultView->setObjectName(QStringLiteral("previewResult"));
+    for (QLabel* view : {m_inputView, m_resultView}) {
+        view->setMinimumSize(160, 120);
+        view->setAlignment(Qt::AlignCenter);
+        view->setFrameShape(QFrame::StyledPanel);
+        views->addWidget(view, 1);
+    }
+    opLayout->addLayout(views, 3);
+    m_preview = std::make_unique<BatchPreview>(512);
+    m_preview->onRendered = [this] { ShowViews(); };
+    m_tabs->addTab(operations, bw::Text(IDS_BW_TAB_OPERATIONS));
+
+    auto* filesTab = new QWidget;
+    auto* filesLayout = new QVBoxLayout(filesTab);
+    m_files = new QListWidget;
+    m_files->setObjectName(QStringLiteral("fileList"));
+    m_files->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    filesLayout->addWidget(m_files);
+    auto* remove = new QPushButton(bw::Text(IDS_BW_REMOVE_FILES));
+    filesLayout->addWidget(remove, 0, Qt::AlignLeft);
+    m_tabs->addTab(filesTab, bw::Text(IDS_BW_TAB_FILES));
+
+    // The rows: the source, the thirteen operations in table order, the result of them all.
+    const QSignalBlocker block(m_list);
+    const unsigned names[] = {IDS_BW_OP_ROTATE,   IDS_BW_OP_CROP,     IDS_BW_OP_RESIZE,  IDS_BW_OP_COLOR,
+                              IDS_BW_OP_MIXER,    IDS_BW_OP_SEPIA,    IDS_BW_OP_EXPOSURE, IDS_BW_OP_LCE,
+                              IDS_BW_OP_NOISE,    IDS_BW_OP_SHARPEN,  IDS_BW_OP_VIGNETTE, IDS_BW_OP_TEXT,
+                              IDS_BW_OP_WATERMARK};
+    for (int row = 0; row < kRowCount; ++row) {
+        QString text;
+        if (row == kSourceRow)
+            text = bw::Text(IDS_BW_ROW_SOURCE);
+        else if (row == kResultRow)
+            text = bw::Text(IDS_BW_ROW_RESULT);
+        else
+            text = bw::Text(IDS_BW_ROW_FORMAT).replace(QLatin1String("%d"), QString::number(row)).replace(
+                QLatin1String("%s"), bw::Text(names[row - 1]));
+        auto* item = new QTreeWidgetItem(m_list, {text});
+        item->setData(0, Qt::UserRole, RowValue(row));
+        if (row == kSourceRow || row == kResultRow) {
+            // Set and locked.
+            item->setCheckState(0, Qt::Checked);
+            item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+            item->setData(0, Qt::CheckStateRole, Qt::Checked);
+        } else {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(0, Qt::Unchecked);
+        }
+    }
+
+    connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (!m_filling)
+            OnCheckBoxClicked(m_list->indexOfTopLevelItem(item), column);
+    });
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this] {
+        const int row = SelectedRow();
+        SelectOperation(row < 0 ? -2 : RowValue(row));
+        RequestRender();
+    });
+    connect(m_files, &QListWidget::currentRowChanged, this, [this] { RequestRender(); });
+    connect(m_profiles, &QComboBox::activated, this, [this](int) { LoadSelectedProfile(); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { DeleteProfile(); });
+    connect(m_reset, &QPushButton::clicked, this, [this] { ResetProfile(); });
+    auto* saveMenu = new QMenu(m_save);
+    saveMenu->addAction(bw::Text(IDS_BW_SAVE).remove(QLatin1Char('&')), this, [this] { SaveProfile(); });
+    saveMenu->addAction(bw::Text(IDS_BW_SAVE_AS).remove(QLatin1Char('&')), this, [this] { SaveProfileAs(); });
+    m_save->setMenu(saveMenu);
+    connect(remove, &QPushButton::clicked, this, [this] {
+        std::vector<int> rows;
+        for (const QListWidgetItem* item : m_files->selectedItems())
+            rows.push_back(m_files->row(item));
+        RemoveFiles(rows);
+    });
+
+    askProfileName = [this]() {
+        bool ok = false;
+        const QString name =
+            QInputDialog::getText(this, bw::Text(IDS_BW_CAPTION), bw::Text(IDS_BW_PROFILE_NAME), QLineEdit::Normal, {}, &ok);
+        return ok ? bw::ToCString(name.trimmed()) : CString();
+    };
+
+    // The files of the run.
+    if (m_entries) {
+        for (int i = 0; i < m_entries->GetCount(); ++i) {
+            const DirEntryRefCountPtr entry = m_entries->GetAt(i);
+            if (!entry)
+                continue;
+            m_fileEntries.Add(entry);
+            m_files->addItem(QString::fromStdU16String(entry->GetPath()));
+        }
+    }
+
+    // The saved profiles; the last one used comes first when it still exists.
+    FillProfiles(batchwizard::ReadLastUsedProfile());
+    RequestRender();
+}
+
+int CBatchProcessMainPage::RowValue(int row)
+{
+    if (row == kSourceRow)
+        return -1;
+    if (row == kResultRow)
+        return -2;
+    return row - 1;
+}
+
+std::vector<CString> CBatchProcessMainPage::ProfileNames() const
+{
+    std::vector<CString> names;
+    for (int i = 0; i < m_profiles->count(); ++i)
+        names.push_back(bw::ToCString(m_profiles->itemText(i)));
+    return names;
+}
+
+void CBatchProcessMainPage::FillProfiles(const CString& select)
+{
+    std::vector<CString> names;
+    m_context.Store().List(names);
+    std::sort(names.begin(), names.end(),
+              [](const CString& a, const CString& b) { return a.CompareNoCase(b.GetString()) < 0; });
+    const QSignalBlocker block(m_profiles);
+    m_profiles->clear();
+    for (const CString& name : names)
+        m_profiles->addItem(bw::ToQString(name));
+    if (names.empty()) {
+        m_profiles->setCurrentIndex(-1);
+        SelectRow(kResultRow);
+        m_delete->setEnabled(false);
+        SyncChecks();
+        return;
+    }
+    int chosen = 0;
+    for (int i = 0; i < static_cast<int>(names.size()); ++i)
+        if (names[i].CompareNoCase(select.GetString()) == 0) {
+            chosen = i;
+            break;
+        }
+    m_profiles->setCurrentIndex(chosen);
+    m_delete->setEnabled(true);
+    LoadSelectedProfile();
+}
+
+void CBatchProcessMainPage::SetRowChecked(int row, bool on)
+{
+    QTreeWidgetItem* item = m_list->topLevelItem(row);
+    if (!item)
+        return;
+    const bool filling = m_filling;
+    m_filling = true;
+    item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    m_filling = filling;
+}
+
+bool CBatchProcessMainPage::IsRowChecked(int row) const
+{
+    const QTreeWidgetItem* item = m_list->topLevelItem(row);
+    return item && item->checkState(0) == Qt::Checked;
+}
+
+int CBatchProcessMainPage::SelectedRow() const
+{
+    QTreeWidgetItem* item = m_list->currentItem();
+    return item ? m_list->indexOfTopLevelItem(item) : -1;
+}
+
+void CBatchProcessMainPage::SelectRow(int row)
+{
+    if (QTreeWidgetItem* item = m_list->topLevelItem(row))
+        m_list->setCurrentItem(item);
+}
+
+void CBatchProcessMainPage::SyncChecks()
+{
+    BatchProfile& profile = m_context.Profile();
+    for (int row = 1; row < kResultRow; ++row) {
+        const CBatchProOperation* operation = OperationOf(profile, RowValue(row));
+        SetRowChecked(row, operation && operation->Activated == 1);
+    }
+}
+
+void CBatchProcessMainPage::OnCheckBoxClicked(int row, int column)
+{
+    (void)column;
+    const int value = RowValue(row);
+    if (value < 0)
+        return;
+    if (CBatchProOperation* operation = OperationOf(m_context.Profile(), value))
+        operation->Activated = IsRowChecked(row) ? 1 : 0;
+    RequestRender();
+}
+
+void CBatchProcessMainPage::LoadSelectedProfile()
+{
+    const int index = m_profiles->currentIndex();
+    if (index < 0)
+        return;
+    const CString name = bw::ToCString(m_profiles->itemText(index));
+    const BatchProfile* loaded = m_context.Store().Load(name);
+    // A profile that cannot be read leaves the settings as they were.
+    if (!loaded || loaded->ProfileName.CompareNoCase(BatchProfileStore::MakeFileName(name).GetString()) != 0)
+        return;
+    SyncChecks();
+    SelectRow(kResultRow);
+    SelectOperation(-2);
+    RequestRender();
+}
+
+void CBatchProcessMainPage::SaveProfile()
+{
+    const int index = m_profiles->currentIndex();
+    if (index < 0) {
+        SaveProfileAs();
+        return;
+    }
+    const CString name = bw::ToCString(m_profiles->itemText(index));
+    if (!BatchProfileStore::IsValidName(name) || !m_context.Store().Save(name))
+        bw::Ask(this, bw::Text(IDS_BW_SAVE_FAILED), MB_OK | MB_ICONWARNING);
+}
+
+void CBatchProcessMainPage::SaveProfileAs()
+{
+    const CString name = askProfileName ? askProfileName() : CString();
+    if (name.IsEmpty())
+        return;
+    if (!BatchProfileStore::IsValidName(name)) {
+        bw::Ask(this, bw::Text(IDS_BW_INVALID_NAME), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    // Whole names only: "Fo" is a name of its own beside "Foobar".
+    if (batchwizard::ProfileNameExists(ProfileNames(), BatchProfileStore::DisplayName(BatchProfileStore::MakeFileName(name)))) {
+        bw::Ask(this, bw::Text(IDS_BW_NAME_EXISTS), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (!m_context.Store().SaveAs(name)) {
+        bw::Ask(this, bw::Text(IDS_BW_SAVE_FAILED), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    const QSignalBlocker block(m_profiles);
+    const QString shown = bw::ToQString(BatchProfileStore::DisplayName(BatchProfileStore::MakeFileName(name)));
+    m_profiles->addItem(shown);
+    m_profiles->setCurrentIndex(m_profiles->count() - 1);
+    m_delete->setEnabled(true);
+}
+
+void CBatchProcessMainPage::DeleteProfile()
+{
+    const int index = m_profiles->currentIndex();
+    if (index < 0)
+        return;
+    const QString shown = m_profiles->itemText(index);
+    const std::u16string ask = bw::WithName(IDS_BW_DELETE_ASK, shown).toStdU16String();
+    const std::u16string caption = bw::Text(IDS_BW_CAPTION).toStdU16String();
+    if (MessageBoxW(reinterpret_cast<HWND>(this), ask.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    if (!m_context.Store().Delete(bw::ToCString(shown))) {
+        bw::Ask(this, bw::WithName(IDS_BW_DELETE_FAILED, shown), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    {
+        const QSignalBlocker block(m_profiles);
+        m_profiles->removeItem(index);
+    }
+    if (m_profiles->count() == 0) {
+        m_profiles->setCurrentIndex(-1);
+        for (int row = 1; row < kResultRow; ++row)
+            SetRowChecked(row, false);
+        SelectRow(kResultRow);
+        m_delete->setEnabled(false);
+        return;
+    }
+    {
+        const QSignalBlocker block(m_profiles);
+        m_profiles->setCurrentIndex(0);
+    }
+    LoadSelectedProfile();
+}
+
+void CBatchProcessMainPage::ResetProfile()
+{
+    {
+        const QSignalBlocker block(m_profiles);
+        m_profiles->setCurrentIndex(-1);
+    }
+    m_context.Store().ResetToDefault();
+    BatchProfile& profile = m_context.Profile();
+    for (int value = 0; value < BatchProfile::OPERATION_COUNT; ++value)
+        if (CBatchProOperation* operation = OperationOf(profile, value)) {
+            operation->SetDefaults();
+            operation->Activated = 0;
+        }
+    for (int row = 1; row < kResultRow; ++row)
+        SetRowChecked(row, false);
+    SelectRow(kResultRow);
+    SelectOperation(-2);
+    RequestRender();
+}
+
+void CBatchProcessMainPage::RemoveFiles(const std::vector<int>& rows)
+{
+    std::vector<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    if (sorted.empty())
+        return;
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+        if (*it < 0 || *it >= m_files->count())
+            continue;
+        delete m_files->takeItem(*it);
+        m_fileEntries.DeleteAt(*it);
+    }
+    // The file after the last one removed is selected, else the last file.
+    m_files->clearSelection();
+    const int next = sorted.back() - static_cast<int>(sorted.size()) + 1;
+    const int select = std::min(next, m_files->count() - 1);
+    if (select >= 0) {
+        m_files->setCurrentRow(select);
+        m_files->item(select)->setSelected(true);
+    }
+}
+
+bool CBatchProcessMainPage::OnSetActive()
+{
+    if (CPropertySheet* sheet = Sheet())
+        sheet->SetWizardButtons(PSWIZB_NEXT);
+    return true;
+}
+
+int CBatchProcessMainPage::OnWizardNext()
+{
+    if (m_fileEntries.GetCount() == 0) {
+        bw::Ask(this, bw::Text(IDS_BW_NO_FILES), MB_OK | MB_ICONWARNING);
+        return kWizardStay;
+    }
+    if (m_entries) {
+        m_entries->RemoveAll();
+        for (int i = 0; i < m_fileEntries.GetCount(); ++i)
+            m_entries->Add(m_fileEntries.GetAt(i));
+    }
+    // The preview aids never reach the files of the run.
+    BatchProfile& profile = m_context.Profile();
+    profile.Exposure.PreviewWarning = 0;
+    profile.Lce.PreviewWarning = 0;
+    profile.Vignette.PreviewWarning = 0;
+    return kWizardDefaultPage;
+}
+
+CBatchProcessMainPage::~CBatchProcessMainPage()
+{
+    if (m_preview)
+        m_preview->Stop();
+    // The pages go before the area that shows them.
+    m_pageMap.clear();
+}
+
+std::u16string CBatchProcessMainPage::PreviewPath() const
+{
+    if (m_fileEntries.GetCount() == 0)
+        return {};
+    const int row = m_files->currentRow();
+    const DirEntryRefCountPtr entry = m_fileEntries.GetAt(row >= 0 && row < m_fileEntries.GetCount() ? row : 0);
+    return entry ? entry->GetPath() : std::u16string();
+}
+
+void CBatchProcessMainPage::RequestRender()
+{
+    const std::u16string path = PreviewPath();
+    if (path.empty()) {
+        m_inputView->clear();
+        m_resultView->clear();
+        return;
+    }
+    const int row = SelectedRow();
+    m_preview->Request(path, m_context.Profile(), row < 0 ? BatchPreview::kAll : RowValue(row));
+}
+
+void CBatchProcessMainPage::ShowViews()
+{
+    const QImage& first = m_swapped ? m_preview->ResultView() : m_preview->InputView();
+    const QImage& second = m_swapped ? m_preview->InputView() : m_preview->ResultView();
+    auto show = [](QLabel* view, const QImage& image) {
+        // A view of no size, or a picture that could not be made, draws nothing.
+        const QSize room = view->contentsRect().size();
+        if (image.isNull() || room.width() <= 0 || room.height() <= 0) {
+            view->clear();
+            return;
+        }
+        view->setPixmap(QPixmap::fromImage(image).scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    };
+    show(m_inputView, first);
+    show(m_resultView, second);
+}
+
+void CBatchProcessMainPage::keyPressEvent(QKeyEvent* event)
+{
+    // Z held shows the other view, but not while typing into a field.
+    const bool typing = qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
+    if (event->key() == Qt::Key_Z && (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) == 0 &&
+        !typing) {
+        if (!event->isAutoRepeat() && !m_swapped) {
+            m_swapped = true;
+            ShowViews();
+        }
+        event->accept();
+        return;
+    }
+    CPropertyPage::keyPressEvent(event);
+}
+
+void CBatchProcessMainPage::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Z && !event->isAutoRepeat() && m_swapped) {
+        m_swapped = false;
+        ShowViews();
+        event->accept();
+        return;
+    }
+    CPropertyPage::keyReleaseEvent(event);
+}
+
+bool CBatchProcessMainPage::OnQueryCancel()
+{
+    m_preview->Stop();
+    return true;
+}
+
+CTabFilterPageEx* CBatchProcessMainPage::CurrentSettingsPage() const
+{
+    const auto found = m_pageMap.find(m_currentPage);
+    return found == m_pageMap.end() ? nullptr : found->second.get();
+}
+
+void CBatchProcessMainPage::SelectOperation(int value)
+{
+    if (CTabFilterPageEx* shown = CurrentSettingsPage())
+        shown->hide();
+    m_currentPage = -1;
+    m_pageTitle->clear();
+    CBatchProOperation* settings = OperationOf(m_context.Profile(), value);
+    if (!settings)
+        return;
+    auto found = m_pageMap.find(value);
+    if (found == m_pageMap.end()) {
+        std::unique_ptr<CTabFilterPageEx> page = CreateBatchSettingsPage(value);
+        if (!page)
+            return;
+        page->setParent(m_pageArea);
+        m_pageArea->layout()->addWidget(page.get());
+        page->onParametersChanged = [this] { OnParametersChanged(); };
+        found = m_pageMap.emplace(value, std::move(page)).first;
+    }
+    m_currentPage = value;
+    CTabFilterPageEx* page = found->second.get();
+    // Showing a page loads it; neither switches its operation on.
+    page->LoadSettings(settings, true);
+    page->show();
+    m_pageTitle->setText(page->Title());
+}
+
+void CBatchProcessMainPage::OnParametersChanged()
+{
+    CTabFilterPageEx* page = CurrentSettingsPage();
+    CBatchProOperation* settings = OperationOf(m_context.Profile(), m_currentPage);
+    if (!page || !settings)
+        return;
+    page->StoreSettings(settings);
+    // The row follows its operation: a user's edit has switched it on.
+    for (int row = 1; row < kResultRow; ++row)
+        if (RowValue(row) == m_currentPage)
+            SetRowChecked(row, settings->Activated == 1);
+    RequestRender();
+}

@@ -1,0 +1,279 @@
+#pragma once
+// The four pages of the batch-process wizard.
+
+#include "batch/wizard/CBatchProcessWizard.h"
+#include "batch/engine/BatchEngineStatus.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <map>
+#include <thread>
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class BatchPreview;
+class CTabFilterPageEx;
+
+/// The operations page: thirteen operations with check boxes between the source and result
+/// rows, the saved profiles, and the files of the run.
+class CBatchProcessMainPage : public orquil::ui::CPropertyPage {
+public:
+    static constexpr int kSourceRow = 0;
+    static constexpr int kResultRow = 14;
+    static constexpr int kRowCount = 15;
+
+    CBatchProcessMainPage(BatchWizardContext& context, CDirRefTable* entries);
+    ~CBatchProcessMainPage() override;
+
+    bool OnSetActive() override;
+    int OnWizardNext() override;
+    /// A running render ends first.
+    bool OnQueryCancel() override;
+
+    /// Renders the preview file again with the settings as they are now.
+    void RequestRender();
+    BatchPreview& Preview() const { return *m_preview; }
+    /// The preview's two views; Z held swaps which one is shown.
+    QLabel* InputView() const { return m_inputView; }
+    QLabel* ResultView() const { return m_resultView; }
+    bool ViewsSwapped() const { return m_swapped; }
+    /// The file the preview shows.
+    std::u16string PreviewPath() const;
+    /// The settings page shown (of the selected operation), or none.
+    CTabFilterPageEx* CurrentSettingsPage() const;
+    /// The page's values changed: store them, and a user's edit switches its operation on.
+    void OnParametersChanged();
+
+    /// A row's check box was clicked (the list's check-box notification with row and column).
+    void OnCheckBoxClicked(int row, int column);
+    /// The row value of a list row: -1 source, 0..12 an operation, -2 all operations.
+    static int RowValue(int row);
+    bool IsRowChecked(int row) const;
+    int SelectedRow() const;
+    void SelectRow(int row);
+
+    void LoadSelectedProfile();
+    void SaveProfile();
+    void SaveProfileAs();
+    void DeleteProfile();
+    void ResetProfile();
+    void RemoveFiles(const std::vector<int>& rows);
+
+    /// Asks the name for Save as; empty for no. Tests answer it themselves.
+    std::function<CString()> askProfileName;
+
+    QTreeWidget* OperationList() const { return m_list; }
+    QComboBox* ProfileBox() const { return m_profiles; }
+    QPushButton* DeleteButton() const { return m_delete; }
+    QListWidget* FileList() const { return m_files; }
+    QTabWidget* Tabs() const { return m_tabs; }
+
+private:
+    void FillProfiles(const CString& select);
+    void SyncChecks();
+    void SetRowChecked(int row, bool on);
+    std::vector<CString> ProfileNames() const;
+
+    BatchWizardContext& m_context;
+    CDirRefTable* m_entries;
+    QTabWidget* m_tabs;
+    QTreeWidget* m_list;
+    QComboBox* m_profiles;
+    QPushButton* m_delete;
+    QPushButton* m_save;
+    QPushButton* m_reset;
+    QListWidget* m_files;
+    CDirRefTable m_fileEntries;
+    bool m_filling = false;
+    std::unique_ptr<BatchPreview> m_preview;
+    std::map<int, std::unique_ptr<CTabFilterPageEx>> m_pageMap;
+    int m_currentPage = -1;
+    QWidget* m_pageArea;
+    QLabel* m_pageTitle;
+    QLabel* m_inputView;
+    QLabel* m_resultView;
+    bool m_swapped = false;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void ShowViews();
+    void SelectOperation(int value);
+};
+
+/// The output page: destination, names, format, metadata and existing files.
+class CBatchProcessOption : public orquil::ui::CPropertyPage {
+public:
+    CBatchProcessOption(BatchWizardContext& context, CDirRefTable* entries);
+
+    bool OnSetActive() override;
+    bool OnKillActive() override;
+    int OnWizardBack() override;
+    int OnWizardNext() override;
+
+    /// Appends the sequence placeholder to the template.
+    void InsertSequencePlaceholder();
+    void InsertSourceNamePlaceholder();
+    /// The sample name of the first file.
+    QString Sample() const;
+    void StoreSettings();
+
+    QRadioButton* BesideSource() const { return m_beside; }
+    QRadioButton* SpecificFolder() const { return m_specific; }
+    QComboBox* FolderBox() const { return m_folder; }
+    QCheckBox* CreateSubFolder() const { return m_createSub; }
+    QComboBox* SubFolderBox() const { return m_subFolder; }
+    QRadioButton* KeepNames() const { return m_keepNames; }
+    QRadioButton* ByTemplate() const { return m_byTemplate; }
+    QComboBox* TemplateBox() const { return m_template; }
+    QComboBox* FormatBox() const { return m_format; }
+    QCheckBox* MetadataA() const { return m_metaA; }
+    QCheckBox* MetadataB() const { return m_metaB; }
+    QComboBox* ExistsBox() const { return m_exists; }
+    QLineEdit* SampleField() const { return m_sample; }
+
+    /// Where the page keeps its histories; the program key unless a test moves it.
+    std::u16string registryKey;
+
+private:
+    void ApplyDestinationRule();
+    void ApplyNamingRule();
+    void ApplyFormatChange();
+    void RefreshSample();
+    void Warn(unsigned textId, QWidget* focus);
+
+    BatchWizardContext& m_context;
+    CDirRefTable* m_entries;
+    int m_start = 1;
+    int m_numbers = 1;
+    QRadioButton* m_beside;
+    QRadioButton* m_specific;
+    QComboBox* m_folder;
+    QPushButton* m_browse;
+    QCheckBox* m_createSub;
+    QComboBox* m_subFolder;
+    QRadioButton* m_keepNames;
+    QRadioButton* m_byTemplate;
+    QComboBox* m_template;
+    QPushButton* m_insert;
+    QLineEdit* m_sample;
+    QComboBox* m_format;
+    QCheckBox* m_metaA;
+    QCheckBox* m_metaB;
+    QCheckBox* m_modified;
+    QCheckBox* m_catalogue;
+    QComboBox* m_exists;
+};
+
+/// The progress page: starts the engine when shown, follows its events, and moves on by itself
+/// when the engine stops.
+class CBatchProcessProgress2 : public orquil::ui::CPropertyPage {
+public:
+    CBatchProcessProgress2(BatchWizardContext& context, CDirRefTable* entries);
+    ~CBatchProcessProgress2() override;
+
+    bool OnSetActive() override;
+    bool OnKillActive() override;
+    int OnWizardNext() override;
+    int OnWizardBack() override;
+    /// Cancel asks whether to stop a run; true lets the sheet close.
+    bool OnQueryCancel() override;
+
+    /// Stops a run and waits for its worker; the page then leaves the engine alone.
+    void Shutdown();
+
+    /// The engine's message, on the page's own thread: the answer 7 stops the run.
+    std::intptr_t OnEngineMessage(const BatchEngineStatus& status);
+
+    bool IsRunning() const { return m_running; }
+    bool StopRequested() const { return m_stop.load(); }
+    QProgressBar* FileBar() const { return m_fileBar; }
+    QProgressBar* OperationsBar() const { return m_operationsBar; }
+    QProgressBar* OperationBar() const { return m_operationBar; }
+    QLabel* CountText() const { return m_count; }
+    QLabel* TimeText() const { return m_time; }
+    /// The last source and result of the run, as shown.
+    QLabel* SourceThumbnail() const { return m_sourceView; }
+    QLabel* ResultThumbnail() const { return m_resultView; }
+    /// Whether the sizes of the run's files are known (read off this thread).
+    bool SizesKnown() const { return m_sizesKnown; }
+    /// The pixels still to process; -1 before the sizes are known.
+    double WorkLeft() const { return m_workLeft; }
+
+private:
+    class Bridge;
+    void StopEngine();
+    void JoinEngine();
+    void JoinSizes();
+    void UpdateEstimate(int fileIndex);
+    void UpdateThumbnails();
+
+    BatchWizardContext& m_context;
+    std::unique_ptr<Bridge> m_bridge;
+    std::atomic<bool> m_stop{false};
+    bool m_running = false;
+    bool m_started = false;
+    bool m_shutDown = false;
+    QProgressBar* m_fileBar;
+    QProgressBar* m_operationsBar;
+    QProgressBar* m_operationBar;
+    QLabel* m_count;
+    QLabel* m_file;
+    QLabel* m_operation;
+    QLabel* m_time;
+    QLabel* m_sourceView;
+    QLabel* m_resultView;
+    std::thread m_sizes;
+    std::vector<long long> m_areas;
+    bool m_sizesKnown = false;
+    double m_workLeft = -1.0;
+    DWORD m_fileStart = 0;
+};
+
+/// The finish page: how the files ended, the log, and the last profile used.
+class CBatchProcessFinish : public orquil::ui::CPropertyPage {
+public:
+    CBatchProcessFinish(BatchWizardContext& context, CDirRefTable* entries);
+
+    bool OnSetActive() override;
+    bool OnWizardFinish() override;
+    int OnWizardBack() override { return orquil::ui::kWizardStay; }
+
+    /// Whether an output file lies in the host's browsed folder.
+    bool OutputsInBrowsedFolder() const;
+    /// The output of each file of the list, empty for a file without one.
+    std::vector<std::u16string> OutputPaths() const;
+    void CopyOutputsAsHtml();
+    /// Shows the first output in the file manager.
+    bool OpenOutputFolder();
+
+    int files = 0;
+    int succeeded = 0;
+    int warned = 0;
+    int failed = 0;
+
+private:
+    void Count();
+
+    BatchWizardContext& m_context;
+    CDirRefTable* m_entries;
+    QLabel* m_files;
+    QLabel* m_succeeded;
+    QLabel* m_warned;
+    QLabel* m_failed;
+    QCheckBox* m_browse;
+};

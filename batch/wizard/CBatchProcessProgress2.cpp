@@ -1,0 +1,360 @@
+#include "batch/engine/BatchEngine.h"
+#include "batch/settings/BatchProfile.h"
+#include "batch/wizard/BatchWizardRules.h"
+#include "batch/wizard/BatchWizardStrings.h"
+#include "batch/wizard/BatchWizardText.h"
+#include "batch/wizard/BatchPreview.h"
+#include "batch/wizard/CBatchProcessPages.h"
+#include "filemodel/CDirEntry.h"
+#include "platform/kernel/Timing.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QProgressBar>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace orquil::ui;
+namespace bw = batchwizard;
+
+namespace {
+
+QProgressBar* Bar(const char* name)
+{
+    auto* bar = new QProgressBar;
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    return bar;
+}
+
+} // namespace
+
+/// The engine's receiver: the worker's call waits while the page handles it on its own thread.
+class CBatchProcessProgress2::Bridge : public QObject, public IBatchEngineHost {
+public:
+    explicit Bridge(CBatchProcessProgress2& page) : m_page(page) {}
+
+    std::intptr_t OnBatchEngineMessage(BatchEngineStatus& status) override
+    {
+        if (QThread::currentThread() == thread())
+            return m_page.OnEngineMessage(status);
+        std::intptr_t answer = 1;
+        // The page's answer is read before the worker goes on; a receiver that goes away while
+        // the call waits lets the worker on with the default answer.
+        QMetaObject::invokeMethod(
+            this, [this, &status, &answer] { answer = m_page.OnEngineMessage(status); },
+            Qt::BlockingQueuedConnection);
+        if (m_page.StopRequested())
+            answer = kBatchEngineStop;
+        return answer;
+    }
+    bool IsAlive() const override { return alive.load(); }
+
+    std::atomic<bool> alive{true};
+
+private:
+    CBatchProcessProgress2& m_page;
+};
+
+CBatchProcessProgress2::CBatchProcessProgress2(BatchWizardContext& context, CDirRefTable* entries)
+    : m_context(context), m_bridge(std::make_unique<Bridge>(*this))
+{
+    // The engine's file table, filled by the output page, is the run's list.
+    (void)entries;
+    setObjectName(QStringLiteral("batchProgressPage"));
+    auto* layout = bw::PageLayout(this);
+    m_count = new QLabel;
+    m_count->setObjectName(QStringLiteral("countText"));
+    m_file = new QLabel;
+    m_operation = new QLabel;
+    m_fileBar = Bar("fileBar");
+    m_operationsBar = Bar("operationsBar");
+    m_operationBar = Bar("operationBar");
+    layout->addWidget(m_count);
+    layout->addWidget(m_fileBar);
+    layout->addWidget(m_file);
+    layout->addWidget(m_operationsBar);
+    layout->addWidget(m_operation);
+    layout->addWidget(m_operationBar);
+    m_time = new QLabel;
+    m_time->setObjectName(QStringLiteral("timeText"));
+    layout->addWidget(m_time);
+    auto* thumbnails = new QHBoxLayout;
+    m_sourceView = new QLabel;
+    m_resultView = new QLabel;
+    for (QLabel* view : {m_sourceView, m_resultView}) {
+        view->setMinimumSize(160, 120);
+        view->setAlignment(Qt::AlignCenter);
+        view->setFrameShape(QFrame::StyledPanel);
+        thumbnails->addWidget(view, 1);
+    }
+    layout->addLayout(thumbnails, 1);
+    layout->addStretch();
+}
+
+CBatchProcessProgress2::~CBatchProcessProgress2() { Shutdown(); }
+
+void CBatchProcessProgress2::Shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_stop = true;
+    JoinSizes();
+    if (m_context.HasEngine()) {
+        BatchEngine& engine = m_context.Engine();
+        engine.Stop();
+        JoinEngine();
+        engine.SetSettings(nullptr);
+    }
+    m_bridge->alive = false;
+}
+
+void CBatchProcessProgress2::JoinSizes()
+{
+    if (m_sizes.joinable())
+        m_sizes.join();
+}
+
+void CBatchProcessProgress2::UpdateEstimate(int fileIndex)
+{
+    if (!m_sizesKnown || m_workLeft < 0) {
+        m_time->setText(bw::Text(IDS_BW_TIME_UNKNOWN));
+        return;
+    }
+    const long long h = fileIndex >= 0 && fileIndex < static_cast<int>(m_areas.size())
+                            ? m_areas[static_cast<std::size_t>(fileIndex)]
+                            : 0;
+    if (h <= 0) {
+        m_time->clear();
+        return;
+    }
+    m_workLeft -= static_cast<double>(h);
+    const DWORD seconds = (GetTickCount() - m_fileStart) / 1000;
+    if (seconds == 0 && m_workLeft > 0)
+        return; // a file done within a second says too little
+    const double estimate = m_workLeft * seconds / static_cast<double>(h);
+    if (estimate <= 0) {
+        m_time->clear();
+    } else if (estimate < 60) {
+        m_time->setText(bw::Formatted(IDS_BW_TIME_SECONDS, static_cast<int>(estimate), 0));
+    } else if (estimate < 3600) {
+        m_time->setText(bw::Formatted(IDS_BW_TIME_MINUTES, static_cast<int>(estimate / 60), 0));
+    } else {
+        const int hours = static_cast<int>(estimate / 3600);
+        m_time->setText(bw::Formatted(IDS_BW_TIME_HOURS, hours, static_cast<int>((estimate - hours * 3600.0) / 60)));
+    }
+}
+
+void CBatchProcessProgress2::JoinEngine()
+{
+    BatchEngine& engine = m_context.Engine();
+    // A worker waiting for the page's answer gets it while we wait for it to end.
+    engine.SetWaitPump([bridge = m_bridge.get()] { QCoreApplication::sendPostedEvents(bridge); });
+    engine.Join();
+}
+
+bool CBatchProcessProgress2::OnSetActive()
+{
+    if (m_shutDown)
+        return false;
+    CPropertySheet* sheet = Sheet();
+    if (sheet)
+        sheet->SetWizardButtons(PSWIZB_BACK);
+    for (QProgressBar* bar : {m_fileBar, m_operationsBar, m_operationBar}) {
+        bar->setRange(0, 100);
+        bar->setValue(0);
+    }
+    BatchEngine& engine = m_context.Engine();
+    // A run left by Back ends before the next one starts.
+    engine.Stop();
+    JoinEngine();
+    const int files = engine.GetFileCount();
+    m_count->setText(bw::Formatted(IDS_BW_COUNT, files, files));
+    m_operation->setText(bw::WithName(IDS_BW_OPERATION, QString()));
+    m_file->clear();
+    m_stop = false;
+    m_running = false;
+    BatchProfile& profile = m_context.Profile();
+    profile.OutputOption.ClearRecords();
+    profile.OutputOption.ClearLog();
+    engine.SetSettings(&profile);
+    m_started = true;
+    // The sizes for the time estimate are read off this thread while the run starts.
+    JoinSizes();
+    m_sizesKnown = false;
+    m_workLeft = -1.0;
+    m_time->setText(bw::Text(IDS_BW_TIME_UNKNOWN));
+    std::vector<std::u16string> paths;
+    for (int i = 0; i < files; ++i)
+        if (const DirEntryRefCountPtr entry = engine.GetEntry(i))
+            paths.push_back(entry->GetPath());
+        else
+            paths.emplace_back();
+    m_sizes = std::thread([this, paths = std::move(paths)] {
+        std::vector<long long> areas = batchwizard::ReadPixelAreas(paths);
+        QMetaObject::invokeMethod(
+            m_bridge.get(),
+            [this, areas = std::move(areas)]() mutable {
+                m_areas = std::move(areas);
+                double total = 0;
+                for (long long area : m_areas)
+                    total += static_cast<double>(area);
+                m_workLeft = total;
+                m_sizesKnown = true;
+            },
+            Qt::QueuedConnection);
+    });
+    engine.StartProcessing(BatchEngine::START, m_bridge.get());
+    return true;
+}
+
+std::intptr_t CBatchProcessProgress2::OnEngineMessage(const BatchEngineStatus& status)
+{
+    if (m_stop)
+        return kBatchEngineStop;
+    BatchEngine& engine = m_context.Engine();
+    if (engine.GetSettings() == nullptr)
+        return 1;
+    switch (status.event) {
+    case ID_PROGRESS_UPDATED:
+        m_operationBar->setValue(batchwizard::Percent(status.progressCurrent, status.progressTotal));
+        break;
+    case ID_ABOUT_TO_START_OPERATION:
+        m_operation->setText(bw::WithName(IDS_BW_OPERATION, QString::fromStdU16String(status.operationName.Str())));
+        break;
+    case ID_ABOUT_TO_STOP_OPERATION:
+        m_operationsBar->setValue(batchwizard::Percent(status.operationPosition + 1, status.operationCount));
+        m_operationBar->setValue(100);
+        break;
+    case ID_ABOUT_TO_START_ENGINE:
+        m_fileBar->setValue(0);
+        m_operationsBar->setValue(0);
+        m_operationBar->setValue(0);
+        break;
+    case ID_ABOUT_TO_PROCESS_FILE:
+        m_file->setText(bw::WithName(IDS_BW_FILE, QString::fromStdU16String(status.sourcePath.Str())));
+        m_fileStart = GetTickCount();
+        break;
+    case ID_FILE_PROCESSING_DONE:
+        m_count->setText(bw::Formatted(IDS_BW_COUNT, status.fileCount, status.fileCount - status.fileIndex - 1));
+        m_fileBar->setValue(batchwizard::Percent(status.fileIndex + 1, status.fileCount));
+        m_operationsBar->setValue(100);
+        m_operationBar->setValue(100);
+        UpdateEstimate(status.fileIndex);
+        break;
+    case ID_ENGINE_STARTED:
+        m_running = true;
+        if (CPropertySheet* sheet = Sheet())
+            sheet->SetWizardButtons(PSWIZB_BACK);
+        break;
+    case ID_ENGINE_STOPPED:
+        m_running = false;
+        m_operation->setText(bw::Text(IDS_BW_DONE));
+        if (CPropertySheet* sheet = Sheet()) {
+            sheet->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+            // Onwards once the worker has its answer, so it can end while the next page opens.
+            QPointer<CPropertySheet> guard(sheet);
+            QTimer::singleShot(0, sheet, [guard, this] {
+                if (guard && guard->GetActivePage() == this && !m_running)
+                    guard->PressButton(PSBTN_NEXT);
+            });
+        }
+        break;
+    case ID_OPERATION_DONE:
+        m_operationBar->setValue(100);
+        break;
+    case ID_FINAL_IMAGE_AVAILABLE:
+        UpdateThumbnails();
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+void CBatchProcessProgress2::StopEngine()
+{
+    m_stop = true;
+    m_context.Engine().Stop();
+}
+
+int CBatchProcessProgress2::OnWizardNext()
+{
+    if (m_running) {
+        const std::u16string ask = bw::Text(IDS_BW_STOP_ASK).toStdU16String();
+        const std::u16string caption = bw::Text(IDS_BW_CAPTION).toStdU16String();
+        if (MessageBoxW(reinterpret_cast<HWND>(this), ask.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return kWizardStay;
+    }
+    StopEngine();
+    JoinEngine();
+    m_running = false;
+    return kWizardDefaultPage;
+}
+
+int CBatchProcessProgress2::OnWizardBack()
+{
+    StopEngine();
+    JoinEngine();
+    m_running = false;
+    if (CPropertySheet* sheet = Sheet())
+        sheet->SetWizardButtons(0);
+    return kWizardDefaultPage;
+}
+
+bool CBatchProcessProgress2::OnQueryCancel()
+{
+    if (m_running) {
+        const std::u16string ask = bw::Text(IDS_BW_STOP_ASK).toStdU16String();
+        const std::u16string caption = bw::Text(IDS_BW_CAPTION).toStdU16String();
+        if (MessageBoxW(reinterpret_cast<HWND>(this), ask.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return false;
+        StopEngine();
+        JoinEngine();
+        m_running = false;
+    }
+    return true;
+}
+
+bool CBatchProcessProgress2::OnKillActive()
+{
+    m_stop = true;
+    m_sourceView->clear();
+    m_resultView->clear();
+    return true;
+}
+
+void CBatchProcessProgress2::UpdateThumbnails()
+{
+    BatchEngine& engine = m_context.Engine();
+    // Copies, each taken under the engine's own lock for it.
+    const QImage source = PreviewImageOf(engine.GetSourceImage());
+    const QImage result = PreviewImageOf(engine.GetFinalImage());
+    const auto [sourceDivisor, resultDivisor] = batchwizard::ThumbnailDivisors(
+        static_cast<long long>(source.width()) * source.height(),
+        static_cast<long long>(result.width()) * result.height());
+    auto show = [](QLabel* view, const QImage& image, int divisor) {
+        const QSize room = view->contentsRect().size();
+        if (image.isNull() || room.width() <= 0 || room.height() <= 0 || divisor <= 0) {
+            view->clear();
+            return;
+        }
+        // The zoom that fits the frame, over the divisor: both pictures show at one scale.
+        const double fit = std::min(static_cast<double>(room.width()) / image.width(),
+                                    static_cast<double>(room.height()) / image.height());
+        const double zoom = std::max(fit * 100.0 / divisor, 1e-3);
+        const QSize size(std::max(1, static_cast<int>(image.width() * zoom)),
+                         std::max(1, static_cast<int>(image.height() * zoom)));
+        view->setPixmap(QPixmap::fromImage(image).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    };
+    show(m_sourceView, source, sourceDivisor);
+    show(m_resultView, result, resultDivisor);
+}

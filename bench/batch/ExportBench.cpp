@@ -1,0 +1,247 @@
+// An export of 20 JPEGs with a colour-space conversion and a halving resize, beside libvips doing
+// the same through its API; and the sizes of 500 files read off the calling thread for the
+// progress page's estimate, beside what vipsheader does for each (the header through the API).
+
+#include "batch/export/ExportJob.h"
+#include "batch/settings/CBatchOutputOption.h"
+#include "batch/wizard/BatchWizardRules.h"
+#include "bench/support/BenchRatios.h"
+#include "bench/support/DecoderPlugIns.h"
+#include "core/ColorProfiles.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+
+#include <benchmark/benchmark.h>
+#include <lcms2.h>
+#include <vips/vips.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kJpg = 'J' | ('P' << 8) | ('G' << 16);
+constexpr int kExportFiles = 20;
+constexpr int kHeaderFiles = 500;
+
+bool WriteWideProfile(const fs::path& path)
+{
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    const bool saved = profile != nullptr && cmsSaveProfileToFile(profile, path.c_str());
+    if (profile)
+        cmsCloseProfile(profile);
+    return saved;
+}
+
+bool WriteSrgbProfile(const fs::path& path)
+{
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    const bool saved = profile != nullptr && cmsSaveProfileToFile(profile, path.c_str());
+    if (profile)
+        cmsCloseProfile(profile);
+    return saved;
+}
+
+bool WriteJpeg(const fs::path& path, int width, int height, int seed)
+{
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
+    for (std::size_t p = 0; p < pixels.size(); ++p)
+        pixels[p] = static_cast<unsigned char>((p / 3 % width) + (p / 3 / width) * (seed + 1) + p % 3 * 40);
+    VipsImage* image = vips_image_new_from_memory(pixels.data(), pixels.size(), width, height, 3, VIPS_FORMAT_UCHAR);
+    const bool saved = image != nullptr && vips_jpegsave(image, path.c_str(), "Q", 85, nullptr) == 0;
+    if (image)
+        g_object_unref(image);
+    return saved;
+}
+
+struct Environment {
+    fs::path folder;
+    std::vector<fs::path> exportFiles;
+    std::vector<std::u16string> headerFiles;
+    fs::path wide;
+    fs::path srgb;
+    int width = 0;
+    int height = 0;
+    bool ready = false;
+
+    Environment()
+    {
+        if (VIPS_INIT("bench_batch_export") != 0)
+            return;
+        vips_cache_set_max(0);
+        folder = orquil::bench::StartDecoderPlugIns("export");
+        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_ENCODER);
+        CBatchOutputOption::SetFormatSource([] { return std::vector<BatchEncoderFormat>{{kJpg, "JPG", "JPEG"}}; });
+        const fs::path colours = folder / "colour";
+        fs::create_directories(colours);
+        wide = colours / "Wide.icc";
+        srgb = colours / "sRGB Color Space Profile.icm";
+        if (!WriteWideProfile(wide) || !WriteSrgbProfile(srgb))
+            return;
+        orquil::color::SetColorProfileFolders(orquil::color::ColorProfileFolders{{colours}, {}});
+        const bool full = orquil::bench::FullSize();
+        width = full ? 3000 : 320;
+        height = full ? 2000 : 240;
+        fs::create_directories(folder / "in");
+        for (int i = 0; i < kExportFiles; ++i) {
+            const fs::path path = folder / "in" / ("photo" + std::to_string(i) + ".jpg");
+            if (!WriteJpeg(path, width, height, i))
+                return;
+            exportFiles.push_back(path);
+        }
+        fs::create_directories(folder / "headers");
+        const int headers = full ? kHeaderFiles : 50;
+        for (int i = 0; i < headers; ++i) {
+            const fs::path path = folder / "headers" / ("h" + std::to_string(i) + ".jpg");
+            if (!WriteJpeg(path, 64 + i % 7, 48 + i % 5, i))
+                return;
+            headerFiles.push_back(path.u16string());
+        }
+        ready = true;
+    }
+    ~Environment() { orquil::bench::StopDecoderPlugIns(folder); }
+};
+
+Environment& Env()
+{
+    static Environment environment;
+    return environment;
+}
+
+void ClearOutputs(const fs::path& out)
+{
+    std::error_code error;
+    fs::remove_all(out, error);
+    fs::create_directories(out);
+}
+
+void BM_Export_Ours(benchmark::State& state)
+{
+    Environment& env = Env();
+    if (!env.ready) {
+        state.SkipWithError("no set-up");
+        return;
+    }
+    CDirRefTable files;
+    for (const fs::path& path : env.exportFiles)
+        files.Add(MakeDirEntry(std::make_shared<CAsset>(path.u16string(), DirEntryRefCountPtr(), DirEntryRefCountPtr(),
+                                                        nullptr, false, false),
+                               DirEntryRefCountPtr(), nullptr));
+    ExportFormatEntry preset;
+    preset.OutputFolder.DestinationSameAsSource = 0;
+    preset.OutputFolder.OutputFolder = (env.folder / "ours").u16string();
+    preset.OutputFormat.ConvertColorSpace = 1;
+    preset.OutputFolder.ColorSpace = env.wide.u16string();
+    preset.Resize.ResizeImage = 1;
+    preset.Resize.Mode = 0;
+    preset.Resize.Width = env.width / 2.0;
+    preset.Resize.Height = env.height / 2.0;
+    preset.Metadata.PreserveMetadata = 0;
+    ExportJob job;
+    job.files = &files;
+    job.interactive = false;
+    job.presets = {preset};
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearOutputs(env.folder / "ours");
+        state.ResumeTiming();
+        job.Run(nullptr);
+        if (job.Written().size() != env.exportFiles.size()) {
+            state.SkipWithError("not every file was exported");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_Export_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Export_Vips(benchmark::State& state)
+{
+    Environment& env = Env();
+    if (!env.ready) {
+        state.SkipWithError("no set-up");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearOutputs(env.folder / "vips");
+        state.ResumeTiming();
+        for (const fs::path& path : env.exportFiles) {
+            VipsImage* in = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+            VipsImage* converted = nullptr;
+            VipsImage* resized = nullptr;
+            bool ok = in != nullptr &&
+                      vips_icc_transform(in, &converted, env.wide.c_str(), "input_profile", env.srgb.c_str(),
+                                         "embedded", FALSE, "intent", VIPS_INTENT_PERCEPTUAL, nullptr) == 0 &&
+                      vips_resize(converted, &resized, 0.5, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) == 0;
+            const std::string out = (env.folder / "vips" / path.filename()).string();
+            ok = ok && vips_jpegsave(resized, out.c_str(), nullptr) == 0;
+            for (VipsImage* image : {in, converted, resized})
+                if (image)
+                    g_object_unref(image);
+            if (!ok) {
+                state.SkipWithError("libvips failed");
+                return;
+            }
+        }
+    }
+}
+BENCHMARK(BM_Export_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("export-convert-resize", "BM_Export_Ours", "BM_Export_Vips", Wall);
+
+void BM_Sizes_Ours(benchmark::State& state)
+{
+    Environment& env = Env();
+    if (!env.ready) {
+        state.SkipWithError("no set-up");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<long long> areas;
+        std::thread reader([&] { areas = batchwizard::ReadPixelAreas(env.headerFiles); });
+        reader.join();
+        benchmark::DoNotOptimize(areas);
+    }
+}
+BENCHMARK(BM_Sizes_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Sizes_Vipsheader(benchmark::State& state)
+{
+    Environment& env = Env();
+    if (!env.ready) {
+        state.SkipWithError("no set-up");
+        return;
+    }
+    std::vector<std::string> paths;
+    for (const std::u16string& path : env.headerFiles)
+        paths.push_back(fs::path(path).string());
+    for (auto _ : state) {
+        std::vector<long long> areas;
+        std::thread reader([&] {
+            for (const std::string& path : paths) {
+                VipsImage* image = vips_image_new_from_file(path.c_str(), nullptr);
+                areas.push_back(image ? static_cast<long long>(vips_image_get_width(image)) *
+                                            vips_image_get_height(image)
+                                      : 0);
+                if (image)
+                    g_object_unref(image);
+            }
+        });
+        reader.join();
+        benchmark::DoNotOptimize(areas);
+    }
+}
+BENCHMARK(BM_Sizes_Vipsheader)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("progress-sizes", "BM_Sizes_Ours", "BM_Sizes_Vipsheader", Wall);
+
+} // namespace

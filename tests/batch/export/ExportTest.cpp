@@ -1,0 +1,460 @@
+// The export engine, its presets and the export dialog: sizes, preset texts, registry layout,
+// runs over small JPEGs and the dialog's list and groups.
+
+#include "batch/export/CExportDlg.h"
+#include "batch/export/ExportJob.h"
+#include "batch/export/ExportPresets.h"
+#include "batch/export/ExportStrings.h"
+#include "batch/settings/CBatchOutputOption.h"
+#include "imaging/CEITCCXMLParser.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
+#include "tests/batch/BatchFileTestSupport.h"
+#include "tests/support/TestApplication.h"
+
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <fstream>
+
+namespace {
+
+using batchtest::kJpg;
+using batchtest::kPng;
+
+TEST(ExportSizes, FitModesAndUnits)
+{
+    struct Case {
+        SIZE source, box;
+        int mode;
+        bool keep;
+        SIZE expected;
+    };
+    const Case cases[] = {
+        {{4000, 3000}, {800, 1000}, 2, true, {1000, 750}},  {{3000, 4000}, {800, 1000}, 2, true, {750, 1000}},
+        {{4000, 3000}, {800, 1000}, 3, true, {1333, 1000}}, {{3000, 4000}, {800, 1000}, 3, true, {1000, 1333}},
+        {{4000, 2000}, {800, 600}, 0, true, {800, 400}},    {{2000, 4000}, {800, 600}, 0, true, {300, 600}},
+        {{4000, 2000}, {800, 600}, 0, false, {800, 600}},   {{4000, 2000}, {800, 600}, 1, true, {1200, 600}},
+        {{2000, 4000}, {800, 600}, 1, false, {600, 800}},   {{0, 0}, {800, 600}, 2, true, {800, 600}},
+        {{400, 300}, {0, 0}, 0, true, {0, 0}},              {{400, 300}, {800, 600}, 9, true, {800, 600}}};
+    for (const Case& c : cases) {
+        const SIZE got = ComputeFitSize(c.source, c.box, c.mode, c.keep);
+        EXPECT_EQ(got.cx, c.expected.cx) << c.source.cx << "x" << c.source.cy << " mode " << c.mode;
+        EXPECT_EQ(got.cy, c.expected.cy) << c.source.cx << "x" << c.source.cy << " mode " << c.mode;
+    }
+    struct Units {
+        double value;
+        int unit, resolution, resolutionUnit, pixels;
+    };
+    const Units units[] = {{10, 2, 300, 2, 1181}, {10, 2, 118, 3, 1180}, {2, 1, 300, 2, 600},
+                           {2, 1, 100, 3, 508},   {640.4, 0, 72, 2, 640}};
+    for (const Units& u : units)
+        EXPECT_EQ(ConvertSizeToPixels(u.value, u.value, u.unit, u.resolution, u.resolutionUnit).cx, u.pixels)
+            << u.value << " in unit " << u.unit;
+    EXPECT_FALSE(ResizeAllowed({640, 480}, {800, 600}, 1));
+    EXPECT_TRUE(ResizeAllowed({640, 480}, {800, 600}, 0));
+    EXPECT_FALSE(ResizeAllowed({640, 480}, {320, 240}, 0));
+    EXPECT_EQ(MakeNumberedFileName(u"/x/a.jpg", 2), u"/x/a_2.jpg");
+    EXPECT_EQ(MakeNumberedFileName(u"/x.y/a", 1), u"/x.y/a_1");
+}
+
+TEST(ExportPresetText, RoundTripsEveryFieldInItsOrder)
+{
+    ExportFormatEntry e;
+    e.Rename.UseTemplateToRenameFiles = 1;
+    e.Rename.Template = u"trip_##";
+    e.Rename.UseNumbersToReplaceNumberSign = 0;
+    e.Rename.NumberToStartRenaming = 7;
+    e.OutputFolder.OutputFolder = u"/out/" + std::u16string(400, u'x'); // longer than any fixed buffer
+    e.OutputFolder.DestinationSameAsSource = 0;
+    e.OutputFolder.CreateSubFolder = 1;
+    e.OutputFolder.SubFolderInSourceFolder = u"small";
+    e.OutputFormat.Format = kPng;
+    e.OutputFormat.PixelFormat = 72;
+    e.OutputFormat.EncodeParams = std::make_shared<const std::vector<std::uint8_t>>(
+        std::vector<std::uint8_t>{8, 0, 0, 0, 1, 0, 255, 3});
+    e.OutputFormat.ConvertColorSpace = 1;
+    e.OutputFolder.ColorSpace = u"AdobeRGB1998.icc";
+    e.Resize = {1, 2, 3, 0, 3, 0, 300, 12.5, 9.25, 7, 1.5};
+    e.Metadata = {0, 0, 1};
+    const std::u16string text = WritePresetText(e);
+    const std::string utf8 = orquil::text::Utf16ToUtf8(text);
+    EXPECT_NE(utf8.find("8 0 0 0 1 0 255 3 "), std::string::npos) << utf8;
+    EXPECT_LT(utf8.find("Rename.UseNumbersToReplaceNumberSign"), utf8.find("Rename.UseTemplateToRenameFiles"));
+    EXPECT_LT(utf8.find("OutputFormat.EncodeParams"), utf8.find("OutputFormat.ConvertColorSpace"));
+    EXPECT_LT(utf8.find("Resize.DUDISharpness"), utf8.find("Metadata.PreserveMetadata"));
+
+    ExportFormatEntry back;
+    ASSERT_TRUE(ReadPresetText(text, back));
+    EXPECT_EQ(back.Rename.Template, e.Rename.Template);
+    EXPECT_EQ(back.Rename.NumberToStartRenaming, 7);
+    EXPECT_EQ(back.Rename.UseNumbersToReplaceNumberSign, 0);
+    EXPECT_EQ(back.OutputFolder.OutputFolder, e.OutputFolder.OutputFolder);
+    EXPECT_EQ(back.OutputFolder.SubFolderInSourceFolder, u"small");
+    EXPECT_EQ(back.OutputFormat.Format, kPng);
+    EXPECT_EQ(back.OutputFormat.PixelFormat, 72);
+    ASSERT_TRUE(back.OutputFormat.EncodeParams);
+    EXPECT_EQ(*back.OutputFormat.EncodeParams, *e.OutputFormat.EncodeParams);
+    EXPECT_EQ(back.OutputFolder.ColorSpace, u"AdobeRGB1998.icc");
+    EXPECT_EQ(back.Resize.Mode, 3);
+    EXPECT_DOUBLE_EQ(back.Resize.Width, 12.5);
+    EXPECT_DOUBLE_EQ(back.Resize.DUDISharpness, 1.5);
+    EXPECT_EQ(back.Metadata.PreserveLastModifiedDate, 1);
+}
+
+TEST(ExportPresetText, DamagedTextsGiveDefaults)
+{
+    auto withBlock = [](const std::vector<std::uint8_t>& block) {
+        CEITCCXMLParser xml;
+        xml.CreateCommand(u"Export");
+        xml.WriteInt(u"Resize.Mode", 2);
+        xml.WriteByteArray(u"OutputFormat.EncodeParams", block.data(), block.size());
+        std::u16string text;
+        xml.Write(text);
+        return text;
+    };
+    struct Case {
+        std::u16string text;
+        bool parsed;
+        bool block;
+    };
+    const Case cases[] = {{u"", false, false},
+                          {u"<not xml", false, false},
+                          {withBlock({12, 0, 0, 0, 1, 2}), true, false}, // claims more than it holds
+                          {withBlock({2, 0, 0, 0, 1, 2}), true, false},  // smaller than its own size word
+                          {withBlock({6, 0, 0, 0, 1, 2, 9}), true, true}};
+    for (const Case& c : cases) {
+        ExportFormatEntry e;
+        e.Resize.Mode = 0;
+        EXPECT_EQ(ReadPresetText(c.text, e), c.parsed);
+        EXPECT_EQ(static_cast<bool>(e.OutputFormat.EncodeParams), c.block);
+        if (c.block) {
+            EXPECT_EQ(e.OutputFormat.EncodeParams->size(), 6u);
+        }
+        EXPECT_EQ(e.Resize.Mode, c.parsed ? 2 : 1);
+        EXPECT_EQ(e.OutputFormat.Format, 0x0047504Au);
+    }
+}
+
+class ExportJobTest : public batchtest::BatchFileTest {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+        BatchFileTest::SetUp();
+        CBatchOutputOption::SetFormatSource(
+            [] { return std::vector<BatchEncoderFormat>{{kJpg, "JPG", "JPEG Image"}, {kPng, "PNG", "PNG Image"}}; });
+    }
+    void TearDown() override { CBatchOutputOption::SetFormatSource(nullptr); }
+
+    std::filesystem::path Add(const char* name, int width, int height)
+    {
+        const auto path = Folder() / name;
+        EXPECT_TRUE(WriteImage(path, kJpg, width, height));
+        files.Add(Entry(path));
+        return path;
+    }
+
+    static ExportFormatEntry IntoFolder(const std::filesystem::path& folder)
+    {
+        ExportFormatEntry e;
+        e.OutputFolder.DestinationSameAsSource = 0;
+        e.OutputFolder.OutputFolder = folder.u16string();
+        return e;
+    }
+
+    ExportJob Job()
+    {
+        ExportJob job;
+        job.files = &files;
+        job.interactive = false;
+        return job;
+    }
+
+    CDirRefTable files;
+};
+
+TEST_F(ExportJobTest, TwoPresetsOverThreeFilesGiveSixOutputs)
+{
+    Add("a.jpg", 40, 30);
+    Add("b.jpg", 30, 40);
+    Add("c.jpg", 20, 20);
+    ExportJob job = Job();
+    ExportFormatEntry small = IntoFolder(Folder() / "small");
+    small.Resize.ResizeImage = 1;
+    small.Resize.Mode = 2;
+    small.Resize.Height = 10;
+    ExportFormatEntry png = IntoFolder(Folder() / "png");
+    png.OutputFormat.Format = kPng;
+    job.presets = {small, png};
+    EXPECT_TRUE(job.Run(nullptr));
+    EXPECT_EQ(job.ProgressRange(), 600);
+    EXPECT_EQ(job.Written().size(), 6u);
+    EXPECT_TRUE(job.Log().empty());
+    struct Out {
+        const char* path;
+        int width, height;
+    };
+    const Out outs[] = {{"small/a.jpg", 10, 8}, {"small/b.jpg", 8, 10}, {"small/c.jpg", 10, 10},
+                        {"png/a.png", 40, 30},  {"png/b.png", 30, 40},  {"png/c.png", 20, 20}};
+    for (const Out& o : outs) {
+        const auto decoded = Read(Folder() / o.path);
+        EXPECT_EQ(decoded.width, o.width) << o.path;
+        EXPECT_EQ(decoded.height, o.height) << o.path;
+    }
+    EXPECT_TRUE(Leftovers(Folder()).empty());
+}
+
+TEST_F(ExportJobTest, ExistingOutputsGetNumberedNames)
+{
+    const auto source = Add("a.jpg", 16, 16);
+    std::filesystem::create_directories(Folder() / "out");
+    std::ofstream(Folder() / "out" / "a.jpg") << "old";
+    ExportJob job = Job();
+    job.presets = {IntoFolder(Folder() / "out")};
+    job.Run(nullptr);
+    job.Run(nullptr);
+    EXPECT_EQ(orquil::test::ReadFile(Folder() / "out" / "a.jpg"), "old") << "never replaced";
+    EXPECT_EQ(Read(Folder() / "out" / "a_1.jpg").width, 16);
+    EXPECT_EQ(Read(Folder() / "out" / "a_2.jpg").width, 16);
+    (void)source;
+}
+
+TEST_F(ExportJobTest, MissingFilesAndFoldersThatCannotBeMadeAreLogged)
+{
+    Add("a.jpg", 16, 16);
+    files.Add(Entry(Folder() / "gone.jpg"));
+    std::ofstream(Folder() / "broken.jpg") << "no picture";
+    files.Add(Entry(Folder() / "broken.jpg"));
+    Add("d.jpg", 16, 16);
+    std::ofstream(Folder() / "plain") << "a file where a folder should be";
+    ExportJob job = Job();
+    job.presets = {IntoFolder(Folder() / "ok"), IntoFolder(Folder() / "plain" / "sub")};
+    EXPECT_TRUE(job.Run(nullptr));
+    EXPECT_TRUE(std::filesystem::exists(Folder() / "ok" / "a.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(Folder() / "ok" / "d.jpg")) << "the run goes on";
+    int folderRows = 0;
+    bool gone = false;
+    bool broken = false;
+    for (const auto& row : job.Log()) {
+        folderRows += row->operation == CString(orquil::lang::LoadString(IDS_EX_STEP_FOLDER)) ? 1 : 0;
+        gone = gone || row->file == CString(u"gone.jpg");
+        broken = broken || row->file == CString(u"broken.jpg");
+    }
+    EXPECT_EQ(folderRows, 2) << "one row per file for the folder that cannot be made";
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(broken);
+}
+
+TEST_F(ExportJobTest, RenamingAndFormatChangesNameTheOutputs)
+{
+    ExportJob job = Job();
+    ExportFormatEntry e;
+    struct Case {
+        int useTemplate;
+        const char16_t* nameTemplate;
+        int start;
+        bool formatDiffers;
+        std::uint32_t format;
+        const char16_t* expected;
+    };
+    const Case cases[] = {{0, u"", 0, false, kJpg, u"a.jpg"},       {0, u"", 0, true, kPng, u"a.png"},
+                          {1, u"x_##", 5, false, kJpg, u"x_07.jpg"}, {1, u"*_#", 0, true, kPng, u"a_2.png"},
+                          {1, u"  ", 0, false, kJpg, u""}};
+    for (const Case& c : cases) {
+        e.Rename.UseTemplateToRenameFiles = c.useTemplate;
+        e.Rename.Template = c.nameTemplate;
+        e.Rename.NumberToStartRenaming = c.start;
+        e.OutputFormat.Format = c.format;
+        EXPECT_EQ(job.MakeOutputName(u"a.jpg", 2, e, c.formatDiffers), c.expected);
+    }
+}
+
+class ExportDialogTest : public batchtest::BatchFileTest {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+        BatchFileTest::SetUp();
+    }
+    static void Store(const char16_t* name, int mode)
+    {
+        ExportFormatEntry e;
+        e.Resize.Mode = mode;
+        ASSERT_TRUE(exportpresets::WritePreset(name, e));
+    }
+    static QString NameAt(CExportDlg& dialog, int i) { return dialog.PresetList()->topLevelItem(i)->text(0); }
+
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped{&prompts};
+};
+
+TEST_F(ExportDialogTest, AnEmptyKeyMakesTheDefaultPreset)
+{
+    CExportDlg dialog(nullptr, nullptr, 3, false);
+    ASSERT_EQ(dialog.PresetList()->topLevelItemCount(), 1);
+    EXPECT_EQ(dialog.PresetList()->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_TRUE(exportpresets::PresetExists(exportpresets::DefaultPresetName()));
+    EXPECT_FALSE(dialog.DeleteButton()->isEnabled()) << "the last preset stays";
+    const auto checked = exportpresets::GetCheckedPresets();
+    ASSERT_EQ(checked.size(), 1u);
+    EXPECT_EQ(checked[0].first, exportpresets::DefaultPresetName());
+}
+
+TEST_F(ExportDialogTest, PresetsAreListedRunAndStoredInNameOrder)
+{
+    Store(u"C", 3);
+    Store(u"A", 0);
+    Store(u"B", 2);
+    exportpresets::WriteLastUsed({{u"C", true}, {u"Gone", true}, {u"A", true}});
+    CExportDlg dialog(nullptr, nullptr, 1, false);
+    ASSERT_EQ(dialog.PresetList()->topLevelItemCount(), 3);
+    EXPECT_EQ(NameAt(dialog, 0), QStringLiteral("A"));
+    EXPECT_EQ(NameAt(dialog, 1), QStringLiteral("B"));
+    EXPECT_EQ(NameAt(dialog, 2), QStringLiteral("C"));
+    EXPECT_EQ(dialog.PresetList()->topLevelItem(1)->checkState(0), Qt::Unchecked) << "not in the last list";
+    EXPECT_EQ(dialog.CurrentIndex(), 0);
+    EXPECT_EQ(dialog.CurrentPreset().Resize.Mode, 0);
+    dialog.PresetList()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    ASSERT_TRUE(dialog.OnOK());
+    const auto& run = dialog.GetResult();
+    ASSERT_EQ(run.size(), 3u);
+    EXPECT_EQ(run[0].name, u"A");
+    EXPECT_EQ(run[1].name, u"B");
+    EXPECT_EQ(run[2].name, u"C");
+    EXPECT_EQ(run[2].entry.Resize.Mode, 3);
+    const auto stored = exportpresets::ReadLastUsed();
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].name, u"A");
+    EXPECT_EQ(stored[2].name, u"C");
+    EXPECT_TRUE(stored[1].ticked);
+}
+
+TEST_F(ExportDialogTest, UnsavedEditsRunButStayOutOfTheStore)
+{
+    Store(u"Web", 1);
+    Store(u"Print", 1);
+    CExportDlg dialog(nullptr, nullptr, 1, false);
+    for (int i = 0; i < 2; ++i)
+        dialog.PresetList()->topLevelItem(i)->setCheckState(0, i == 0 ? Qt::Checked : Qt::Unchecked);
+    dialog.CurrentPreset().Resize.Height = 321;
+    ASSERT_TRUE(dialog.OnOK());
+    ASSERT_EQ(dialog.GetResult().size(), 1u);
+    EXPECT_EQ(dialog.GetResult()[0].entry.Resize.Height, 321);
+    ExportFormatEntry stored;
+    ASSERT_TRUE(exportpresets::ReadPreset(u"Print", stored));
+    EXPECT_EQ(stored.Resize.Height, 600);
+
+    dialog.PresetList()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(dialog.OnOK()) << "nothing ticked";
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+}
+
+TEST_F(ExportDialogTest, SaveAsNewAndDeleteKeepTheListInOrder)
+{
+    Store(u"Beta", 1);
+    Store(u"Delta", 1);
+    CExportDlg dialog(nullptr, nullptr, 1, false);
+    dialog.CurrentPreset().Resize.Mode = 3;
+    dialog.askPresetName = [] { return std::u16string(u"Alpha"); };
+    dialog.OnSaveAsNew();
+    ASSERT_EQ(dialog.PresetList()->topLevelItemCount(), 3);
+    EXPECT_EQ(NameAt(dialog, 0), QStringLiteral("Alpha"));
+    EXPECT_EQ(dialog.CurrentIndex(), 0);
+    ExportFormatEntry alpha;
+    ASSERT_TRUE(exportpresets::ReadPreset(u"Alpha", alpha));
+    EXPECT_EQ(alpha.Resize.Mode, 3);
+    dialog.OnDelete();
+    EXPECT_FALSE(exportpresets::PresetExists(u"Alpha"));
+    EXPECT_EQ(dialog.PresetList()->topLevelItemCount(), 2);
+    EXPECT_EQ(NameAt(dialog, dialog.CurrentIndex()), QStringLiteral("Beta"));
+}
+
+TEST_F(ExportDialogTest, TheGroupsClampAndCount)
+{
+    Store(u"One", 1);
+    CExportDlg dialog(nullptr, nullptr, 120, false);
+    CExportResizeGroupDlg& resize = *dialog.ResizeGroup();
+    struct Case {
+        int typed, stored;
+    };
+    for (const Case c : {Case{0, 1}, Case{1200, 999}, Case{300, 300}}) {
+        resize.TypeResolution(c.typed);
+        EXPECT_EQ(dialog.CurrentPreset().Resize.Resolution, c.stored) << c.typed;
+    }
+    resize.TypeWidth(20000);
+    EXPECT_EQ(dialog.CurrentPreset().Resize.Width, 15000);
+    resize.TypeWidth(800);
+    resize.ChooseUnit(1);
+    EXPECT_NEAR(dialog.CurrentPreset().Resize.Width, 800.0 / 300.0, 1e-9);
+    EXPECT_TRUE(dialog.SaveModified()) << "the group told the dialog";
+
+    dialog.CurrentPreset().Rename.UseTemplateToRenameFiles = 1;
+    dialog.RenameGroup()->UpdateControls();
+    dialog.RenameGroup()->InsertNumberSigns();
+    EXPECT_EQ(dialog.CurrentPreset().Rename.Template, u"####");
+    CExportDlg fewer(nullptr, nullptr, 99, false);
+    fewer.CurrentPreset().Rename.UseTemplateToRenameFiles = 1;
+    fewer.RenameGroup()->UpdateControls();
+    fewer.RenameGroup()->InsertNumberSigns();
+    EXPECT_EQ(fewer.CurrentPreset().Rename.Template, u"###");
+}
+
+TEST_F(ExportDialogTest, OutputFolderNamesAreChecked)
+{
+    Store(u"One", 1);
+    CExportDlg dialog(nullptr, nullptr, 1, false);
+    dialog.PresetList()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    struct Case {
+        std::u16string folder;
+        bool accepted;
+    };
+    const Case cases[] = {{u"D:\\", true}, {u"/photos/out", true}, {u"/photos/o*ut", false}, {u"/photos/a|b", false}};
+    for (const Case& c : cases) {
+        ExportFormatEntry& e = dialog.CurrentPreset();
+        e.OutputFolder.DestinationSameAsSource = 0;
+        e.OutputFolder.OutputFolder = c.folder;
+        EXPECT_EQ(dialog.OnOK(), c.accepted) << orquil::text::Utf16ToUtf8(c.folder);
+    }
+}
+
+} // namespace
+
+namespace {
+
+/// Stores raw bytes as a value of the key.
+void StoreRaw(const std::u16string& key, const char16_t* name, DWORD type, const void* data, DWORD size)
+{
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(handle, name, 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(handle);
+}
+
+class ExportRegistryTest : public batchtest::BatchFileTest {};
+
+TEST_F(ExportRegistryTest, DamagedValuesGiveDefaults)
+{
+    const std::u16string key = exportpresets::ExportKey();
+    const DWORD one = 1;
+    StoreRaw(key, u"Tester Enabled", REG_DWORD, &one, sizeof one);
+    StoreRaw(key, u"NotText", REG_BINARY, "\x01\x02", 2);
+    const std::u16string garbage = u"<command><name>Export<";
+    StoreRaw(key, u"Garbage", REG_SZ, garbage.c_str(), static_cast<DWORD>((garbage.size() + 1) * 2));
+    StoreRaw(key + u"\\ExportDlgSettings", u"LastUsed", REG_SZ, u"\xFFFF\xFFFE", 6);
+
+    EXPECT_TRUE(exportpresets::IsExportTesterEnabled());
+    const auto names = exportpresets::StoredNames();
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Garbage"})) << "numbers and bytes are no presets";
+    ExportFormatEntry entry;
+    entry.Resize.Mode = 3;
+    EXPECT_FALSE(exportpresets::ReadPreset(u"Garbage", entry));
+    EXPECT_EQ(entry.Resize.Mode, 1) << "the defaults";
+    EXPECT_TRUE(exportpresets::ReadLastUsed().empty());
+    const auto checked = exportpresets::GetCheckedPresets();
+    ASSERT_EQ(checked.size(), 1u);
+    EXPECT_EQ(checked[0].first, exportpresets::DefaultPresetName());
+}
+
+} // namespace

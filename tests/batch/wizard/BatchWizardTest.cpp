@@ -1,0 +1,702 @@
+// The batch-process wizard: its sheet on small and large screens, its remembered placement, the
+// operations page's profiles, the output page's checks and the rules behind them.
+
+#include "batch/wizard/BatchOperationPages.h"
+#include "batch/wizard/BatchWizardRules.h"
+#include "core/ui/WindowState.h"
+#include "platform/registry/Registry.h"
+#include "tests/batch/wizard/BatchWizardTestSupport.h"
+#include "tests/support/TestClock.h"
+
+#include <QComboBox>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using batchtest::BatchWizardTest;
+using batchwizard::FolderProblem;
+
+TEST(BatchWizardRules, SequencePlaceholderHasOneDigitMoreThanTheLastNumberNeeds)
+{
+    struct Case {
+        int start, files, expected;
+    };
+    const Case cases[] = {{1, 12, 3}, {1, 99, 4}, {1, 8, 2}, {1, 9, 3}, {0, 0, 2}, {990, 20, 5}};
+    for (const Case& c : cases)
+        EXPECT_EQ(batchwizard::SequencePlaceholderLength(c.start, c.files), c.expected)
+            << c.start << " + " << c.files;
+}
+
+TEST(BatchWizardRules, ProfileNamesAreComparedWhole)
+{
+    const std::vector<CString> names{CString(u"Foobar"), CString(u"Web")};
+    struct Case {
+        const char16_t* name;
+        bool exists;
+    };
+    const Case cases[] = {{u"Fo", false}, {u"Foobar", true}, {u"FOOBAR", true}, {u"web", true}, {u"Foobar2", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(batchwizard::ProfileNameExists(names, CString(c.name)), c.exists);
+}
+
+TEST(BatchWizardRules, HeaderThresholdFollowsTheDpi)
+{
+    EXPECT_EQ(batchwizard::HeaderThreshold(96), 650);
+    EXPECT_EQ(batchwizard::HeaderThreshold(144), 975);
+    EXPECT_EQ(batchwizard::HeaderThreshold(120), 813); // 812.5 rounds up
+}
+
+TEST(BatchWizardRules, PercentIsClampedAndSafeForAnEmptyWhole)
+{
+    EXPECT_EQ(batchwizard::Percent(1, 2), 50);
+    EXPECT_EQ(batchwizard::Percent(5, 0), 0);
+    EXPECT_EQ(batchwizard::Percent(7, 5), 100);
+    EXPECT_EQ(batchwizard::Percent(-1, 5), 0);
+}
+
+class BatchWizardFolderTest : public BatchWizardTest {};
+
+TEST_F(BatchWizardFolderTest, OutputFoldersAreCheckedBeforeTheRun)
+{
+    const std::u16string good = Folder().u16string();
+    std::ofstream(Folder() / "plain") << "x";
+    struct Case {
+        std::u16string folder;
+        FolderProblem expected;
+    };
+    const Case cases[] = {{u"", FolderProblem::Empty},
+                          {good + u"/out*", FolderProblem::InvalidCharacters},
+                          {good + u"/a|b", FolderProblem::InvalidCharacters},
+                          {u"relative/folder", FolderProblem::InvalidFolder},
+                          {good + u"/missing", FolderProblem::CannotWrite},
+                          {good + u"/plain", FolderProblem::CannotWrite},
+                          {good, FolderProblem::None}};
+    for (const Case& c : cases)
+        EXPECT_EQ(batchwizard::CheckOutputFolder(c.folder), c.expected) << orquil::text::Utf16ToUtf8(c.folder);
+    EXPECT_TRUE(Leftovers(Folder()).empty()) << "the probe file is removed";
+    EXPECT_FALSE(batchwizard::IsValidSubFolderName(u"a/b"));
+    EXPECT_FALSE(batchwizard::IsValidSubFolderName(u"a:b"));
+    EXPECT_TRUE(batchwizard::IsValidSubFolderName(u"resized"));
+}
+
+TEST_F(BatchWizardFolderTest, AReadOnlyFolderCannotBeWritten)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the super-user writes into read-only folders";
+    const auto locked = Folder() / "locked";
+    std::filesystem::create_directories(locked);
+    chmod(locked.c_str(), 0500);
+    EXPECT_EQ(batchwizard::CheckOutputFolder(locked.u16string()), FolderProblem::CannotWrite);
+    chmod(locked.c_str(), 0700);
+}
+
+class BatchWizardSheetTest : public BatchWizardTest {};
+
+TEST_F(BatchWizardSheetTest, FourPagesOverAFreshProfile)
+{
+    auto& sheet = Prepare();
+    ASSERT_EQ(sheet.GetPageCount(), 4);
+    EXPECT_EQ(sheet.GetPage(0), sheet.MainPage());
+    EXPECT_EQ(sheet.GetPage(1), sheet.OptionPage());
+    EXPECT_EQ(sheet.GetPage(2), sheet.ProgressPage());
+    EXPECT_EQ(sheet.GetPage(3), sheet.FinishPage());
+    EXPECT_FALSE(sheet.HeadersHidden());
+    const BatchProfile& profile = sheet.Context().Profile();
+    for (int i = 0; i < BatchProfile::OPERATION_COUNT; ++i)
+        EXPECT_EQ(profile.GetAt(i)->Activated, 0) << i;
+    EXPECT_TRUE(profile.ProfileName.IsEmpty());
+}
+
+TEST_F(BatchWizardSheetTest, HeadersGoBelowTheThresholdAndASmallScreenMaximises)
+{
+    struct Case {
+        BatchWizardScreen screen;
+        bool headersHidden;
+        bool maximised;
+    };
+    const Case cases[] = {{{1920, 1080, 96}, false, false},
+                          {{1024, 600, 96}, true, false},
+                          {{1600, 900, 144}, true, false},
+                          {{400, 300, 96}, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen.height);
+        auto& sheet = Prepare(c.screen);
+        EXPECT_EQ(sheet.HeadersHidden(), c.headersHidden);
+        sheet.SetActivePage(0);
+        sheet.show();
+        QApplication::processEvents();
+        const QWidget* header = sheet.findChild<QWidget*>(QStringLiteral("wizardHeader"));
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->isVisible(), !c.headersHidden);
+        EXPECT_EQ(sheet.isMaximized(), c.maximised);
+        EXPECT_LE(sheet.maximumSize().height(), c.screen.height);
+        sheet.done(0);
+        wizard.reset();
+    }
+}
+
+/// Stores a placement record as the sheet keeps it.
+void StorePlacement(const WINDOWPLACEMENT& placement, DWORD size = sizeof(WINDOWPLACEMENT))
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, BatchWizardKey().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, u"BatchWndPos", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&placement), size);
+    RegCloseKey(key);
+}
+
+TEST_F(BatchWizardSheetTest, TheStoredPlacementComesBackAndAMinimisedOneByItsFlag)
+{
+    struct Case {
+        UINT showCmd;
+        UINT flags;
+        DWORD size;
+        bool maximised;
+        bool moved;
+    };
+    const Case cases[] = {{SW_SHOWNORMAL, 0, 44, false, true},
+                          {SW_SHOWMINIMIZED, WPF_RESTORETOMAXIMIZED, 44, true, true},
+                          {SW_SHOWMINIMIZED, 0, 44, false, true},
+                          {SW_SHOWMAXIMIZED, 0, 44, true, true},
+                          {SW_SHOWNORMAL, 0, 20, false, false}}; // damaged: the default place
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.showCmd);
+        WINDOWPLACEMENT placement;
+        placement.showCmd = c.showCmd;
+        placement.flags = c.flags;
+        placement.rcNormalPosition = RECT{40, 30, 40 + 900, 30 + 700};
+        StorePlacement(placement, c.size);
+        auto& sheet = Prepare();
+        sheet.show();
+        QApplication::processEvents();
+        EXPECT_EQ(sheet.isMaximized(), c.maximised);
+        if (!c.maximised) {
+            EXPECT_EQ(sheet.size() == QSize(900, 700), c.moved) << sheet.width() << " x " << sheet.height();
+        }
+        sheet.done(0);
+        wizard.reset();
+    }
+}
+
+TEST_F(BatchWizardSheetTest, ClosingKeepsThePlacementAndTheSheetCannotShrinkBelowItsFirstSize)
+{
+    auto& sheet = Prepare();
+    const QSize first = sheet.MinimumSheetSize();
+    EXPECT_GT(first.width(), 0);
+    sheet.show();
+    sheet.resize(first.width() - 100, first.height() - 100);
+    EXPECT_GE(sheet.width(), first.width());
+    sheet.resize(first.width() + 120, first.height() + 80);
+    QApplication::processEvents();
+    sheet.done(0);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, BatchWizardKey().c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    WINDOWPLACEMENT stored;
+    DWORD size = sizeof stored;
+    DWORD type = 0;
+    EXPECT_EQ(RegQueryValueExW(key, u"BatchWndPos", nullptr, &type, reinterpret_cast<BYTE*>(&stored), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(size, 44u);
+    EXPECT_EQ(stored.rcNormalPosition.right - stored.rcNormalPosition.left, first.width() + 120);
+}
+
+class BatchOperationsPageTest : public BatchWizardTest {};
+
+TEST_F(BatchOperationsPageTest, WithoutProfilesTheResultRowIsChosenAndNothingIsOn)
+{
+    AddFiles(1);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    EXPECT_EQ(page.OperationList()->topLevelItemCount(), 15);
+    EXPECT_EQ(page.SelectedRow(), CBatchProcessMainPage::kResultRow);
+    EXPECT_FALSE(page.DeleteButton()->isEnabled());
+    EXPECT_EQ(page.ProfileBox()->count(), 0);
+    for (int row = 1; row < CBatchProcessMainPage::kResultRow; ++row)
+        EXPECT_FALSE(page.IsRowChecked(row)) << row;
+    EXPECT_TRUE(page.IsRowChecked(0));
+    EXPECT_TRUE(page.IsRowChecked(14));
+    EXPECT_EQ(page.OperationList()->topLevelItem(3)->text(0), QStringLiteral("3. Resize"));
+}
+
+TEST_F(BatchOperationsPageTest, ACheckBoxSwitchesItsOperation)
+{
+    AddFiles(1);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    // Row 9 is noise removal and row 10 sharpening: the table order, not the display order.
+    page.OperationList()->topLevelItem(9)->setCheckState(0, Qt::Checked);
+    page.OperationList()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    const BatchProfile& profile = sheet.Context().Profile();
+    EXPECT_EQ(profile.NoiseRemoval.Activated, 1);
+    EXPECT_EQ(profile.Sharpness.Activated, 0);
+    EXPECT_EQ(profile.Rotate.Activated, 1);
+    page.OperationList()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(profile.Rotate.Activated, 0);
+    // The two locked rows change nothing.
+    page.OnCheckBoxClicked(0, 0);
+    page.OnCheckBoxClicked(14, 0);
+    EXPECT_EQ(profile.NoiseRemoval.Activated, 1);
+}
+
+TEST_F(BatchOperationsPageTest, AMissingLastProfileSelectsTheFirstAndItsChecksFollow)
+{
+    SaveProfile(u"Beta", [](BatchProfile& p) { p.Sepia.Activated = 1; });
+    SaveProfile(u"Alpha", [](BatchProfile& p) { p.Crop.Activated = 1; });
+    batchwizard::WriteLastUsedProfile(CString(u"Gone"));
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    ASSERT_EQ(page.ProfileBox()->count(), 2);
+    EXPECT_EQ(page.ProfileBox()->currentText(), QStringLiteral("Alpha"));
+    EXPECT_TRUE(page.DeleteButton()->isEnabled());
+    EXPECT_TRUE(page.IsRowChecked(2));  // crop
+    EXPECT_FALSE(page.IsRowChecked(6)); // sepia
+    EXPECT_EQ(sheet.Context().Profile().Crop.Activated, 1);
+
+    batchwizard::WriteLastUsedProfile(CString(u"beta"));
+    auto& again = Prepare();
+    EXPECT_EQ(again.MainPage()->ProfileBox()->currentText(), QStringLiteral("Beta"));
+    EXPECT_TRUE(again.MainPage()->IsRowChecked(6));
+}
+
+TEST_F(BatchOperationsPageTest, DeletingTheLastProfileUnchecksAll)
+{
+    SaveProfile(u"Only", [](BatchProfile& p) { p.Vignette.Activated = 1; });
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    ASSERT_TRUE(page.IsRowChecked(11));
+    prompts.QueueAnswer(IDNO);
+    page.DeleteProfile();
+    EXPECT_TRUE(std::filesystem::exists(Profiles() / "Only.xml")) << "answered no";
+    prompts.QueueAnswer(IDYES);
+    page.DeleteProfile();
+    EXPECT_FALSE(std::filesystem::exists(Profiles() / "Only.xml"));
+    EXPECT_EQ(page.ProfileBox()->count(), 0);
+    EXPECT_FALSE(page.DeleteButton()->isEnabled());
+    EXPECT_FALSE(page.IsRowChecked(11));
+    EXPECT_EQ(page.SelectedRow(), CBatchProcessMainPage::kResultRow);
+}
+
+TEST_F(BatchOperationsPageTest, SaveAsTakesANameThatOnlyBeginsLikeAnother)
+{
+    SaveProfile(u"Foobar");
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    struct Case {
+        const char16_t* name;
+        bool saved;
+    };
+    const Case cases[] = {{u"Fo", true}, {u"FOOBAR", false}, {u"a/b", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(c.name));
+        const auto questions = prompts.Questions().size();
+        page.askProfileName = [&] { return CString(c.name); };
+        page.SaveProfileAs();
+        EXPECT_EQ(prompts.Questions().size() == questions, c.saved) << "a refusal says why";
+    }
+    EXPECT_TRUE(std::filesystem::exists(Profiles() / "Fo.xml"));
+    EXPECT_EQ(page.ProfileBox()->currentText(), QStringLiteral("Fo"));
+    EXPECT_EQ(sheet.Context().Profile().ProfileName, CString(u"Fo.xml"));
+}
+
+TEST_F(BatchOperationsPageTest, ResetSwitchesEverythingOffAndForgetsTheProfile)
+{
+    SaveProfile(u"Busy", [](BatchProfile& p) {
+        p.Rotate.Activated = 1;
+        p.TextOverlay.Activated = 1;
+    });
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    ASSERT_TRUE(page.IsRowChecked(1));
+    page.SelectRow(3);
+    page.ResetProfile();
+    EXPECT_EQ(page.ProfileBox()->currentIndex(), -1);
+    EXPECT_FALSE(page.IsRowChecked(1));
+    EXPECT_FALSE(page.IsRowChecked(12));
+    EXPECT_EQ(page.SelectedRow(), CBatchProcessMainPage::kResultRow);
+    EXPECT_EQ(sheet.Context().Profile().TextOverlay.Activated, 0);
+    EXPECT_TRUE(sheet.Context().Profile().ProfileName.IsEmpty());
+}
+
+TEST_F(BatchOperationsPageTest, NextWithoutFilesStaysAndRemovingFilesSelectsTheNext)
+{
+    AddFiles(5);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    page.RemoveFiles({1, 3});
+    ASSERT_EQ(page.FileList()->count(), 3);
+    EXPECT_EQ(page.FileList()->currentRow(), 2);
+    EXPECT_TRUE(page.FileList()->item(2)->text().endsWith(QStringLiteral("e.jpg")));
+    EXPECT_EQ(page.OnWizardNext(), orquil::ui::kWizardDefaultPage);
+    EXPECT_EQ(entries.GetCount(), 3) << "the run takes the list's files";
+
+    page.RemoveFiles({0, 1, 2});
+    EXPECT_EQ(page.OnWizardNext(), orquil::ui::kWizardStay);
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+}
+
+class BatchOutputPageTest : public BatchWizardTest {
+protected:
+    CBatchProcessOption& OpenPage(int files)
+    {
+        if (files <= 3)
+            AddFiles(files);
+        // Larger lists only count: their files need not exist.
+        for (int i = 0; files > 3 && i < files; ++i)
+            entries.Add(Entry(Folder() / ("f" + std::to_string(i) + ".jpg")));
+        auto& sheet = Prepare();
+        CBatchProcessOption& page = *sheet.OptionPage();
+        page.registryKey = u"Software\\Tests\\BatchOutput";
+        page.OnSetActive();
+        return page;
+    }
+};
+
+TEST_F(BatchOutputPageTest, TheSequencePlaceholderFitsTheFileCount)
+{
+    struct Case {
+        int files;
+        const char* expected;
+    };
+    const Case cases[] = {{12, "IMG###"}, {99, "IMG####"}};
+    for (const Case& c : cases) {
+        entries.RemoveAll();
+        CBatchProcessOption& page = OpenPage(c.files);
+        page.ByTemplate()->setChecked(true);
+        page.TemplateBox()->setEditText(QStringLiteral("IMG"));
+        page.InsertSequencePlaceholder();
+        EXPECT_EQ(page.TemplateBox()->currentText(), QString::fromLatin1(c.expected));
+        wizard.reset();
+    }
+}
+
+TEST_F(BatchOutputPageTest, TheSampleNamesTheFirstFile)
+{
+    CBatchProcessOption& page = OpenPage(2);
+    page.ByTemplate()->setChecked(true);
+    page.TemplateBox()->setEditText(QStringLiteral("trip_##"));
+    EXPECT_EQ(page.Sample(), QStringLiteral("trip_01.JPG"));
+    page.InsertSourceNamePlaceholder();
+    EXPECT_EQ(page.Sample(), QStringLiteral("atrip_01.JPG"));
+}
+
+TEST_F(BatchOutputPageTest, BadFoldersAndTemplatesKeepThePage)
+{
+    CBatchProcessOption& page = OpenPage(1);
+    std::ofstream(Folder() / "plain") << "x";
+    struct Case {
+        QString folder;
+        bool byTemplate;
+        QString nameTemplate;
+        bool accepted;
+    };
+    const QString good = QString::fromStdU16String(Folder().u16string());
+    const Case cases[] = {{good + QStringLiteral("/out*"), false, {}, false},
+                          {good + QStringLiteral("/plain"), false, {}, false},
+                          {QStringLiteral("relative"), false, {}, false},
+                          {good, true, QString(), false},
+                          {good, true, QStringLiteral("x_#"), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        page.SpecificFolder()->setChecked(true);
+        page.FolderBox()->setEditText(c.folder);
+        page.ByTemplate()->setChecked(c.byTemplate);
+        page.KeepNames()->setChecked(!c.byTemplate);
+        page.TemplateBox()->setEditText(c.nameTemplate);
+        const auto asked = prompts.Questions().size();
+        EXPECT_EQ(page.OnWizardNext() == orquil::ui::kWizardDefaultPage, c.accepted);
+        EXPECT_EQ(prompts.Questions().size() == asked, c.accepted);
+    }
+    const CBatchOutputOption& output = wizard->Context().Profile().OutputOption;
+    EXPECT_EQ(output.DestinationOption, CBatchOutputOption::SPECIFIC_FOLDER);
+    EXPECT_EQ(output.SpecificFolder, CString(Folder().u16string()));
+    EXPECT_EQ(output.Template, CString(u"x_#"));
+    EXPECT_EQ(output.FileNameOption, CBatchOutputOption::BY_TEMPLATE);
+}
+
+TEST_F(BatchOutputPageTest, AFormatWithoutMetadataDisablesItsBoxesAndKeepsTheBits)
+{
+    CBatchProcessOption& page = OpenPage(1);
+    CBatchOutputOption& output = wizard->Context().Profile().OutputOption;
+    const int32_t bits = output.Metadata;
+    ASSERT_TRUE(page.MetadataA()->isEnabled());
+    page.FormatBox()->setCurrentIndex(page.FormatBox()->findData(static_cast<int>(batchtest::kPng)));
+    EXPECT_FALSE(page.MetadataA()->isEnabled());
+    EXPECT_FALSE(page.MetadataB()->isEnabled());
+    page.MetadataA()->setChecked(false);
+    page.StoreSettings();
+    EXPECT_EQ(output.Metadata, bits);
+    EXPECT_EQ(output.Format, static_cast<int32_t>(batchtest::kPng));
+    page.FormatBox()->setCurrentIndex(page.FormatBox()->findData(static_cast<int>(batchtest::kTif)));
+    EXPECT_TRUE(page.MetadataA()->isEnabled());
+}
+
+TEST_F(BatchOutputPageTest, HistoriesKeepTwentyAndTheNewestFirst)
+{
+    CBatchProcessOption& page = OpenPage(1);
+    for (int i = 0; i < 25; ++i) {
+        page.TemplateBox()->setEditText(QStringLiteral("t%1").arg(i));
+        page.OnKillActive();
+    }
+    page.OnSetActive();
+    // The profile's own template goes first when it has one; this profile has none.
+    ASSERT_EQ(page.TemplateBox()->count(), 20);
+    EXPECT_EQ(page.TemplateBox()->itemText(0), QStringLiteral("t24"));
+    EXPECT_EQ(page.TemplateBox()->itemText(19), QStringLiteral("t5"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BatchOperationsPageTest, ADamagedLastProfileValueIsIgnored)
+{
+    SaveProfile(u"Alpha");
+    SaveProfile(u"Beta", [](BatchProfile& p) { p.Color.Activated = 1; });
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, batchwizard::LastProfileKey().c_str(), 0, nullptr, 0, KEY_WRITE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD number = 7;
+    RegSetValueExW(key, u"LastUsedProfile", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegCloseKey(key);
+    EXPECT_TRUE(batchwizard::ReadLastUsedProfile().IsEmpty());
+    auto& sheet = Prepare();
+    EXPECT_EQ(sheet.MainPage()->ProfileBox()->currentText(), QStringLiteral("Alpha"));
+
+    // An odd-sized text is no name either.
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, batchwizard::LastProfileKey().c_str(), 0, nullptr, 0, KEY_WRITE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, u"LastUsedProfile", 0, REG_SZ, reinterpret_cast<const BYTE*>("Bet"), 3);
+    RegCloseKey(key);
+    EXPECT_TRUE(batchwizard::ReadLastUsedProfile().IsEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BatchOperationsPageTest, AnEditOnASettingsPageChecksItsRowButShowingAndResettingDoNot)
+{
+    AddFiles(1);
+    SaveProfile(u"Sharp", [](BatchProfile& p) { p.Sharpness.Amount = 120; });
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    constexpr int kSharpenRow = 10;
+    page.SelectRow(kSharpenRow);
+    auto* sharpen = dynamic_cast<CDialogBatchSharpness*>(page.CurrentSettingsPage());
+    ASSERT_NE(sharpen, nullptr);
+    EXPECT_EQ(sharpen->AmountBox()->value(), 120) << "loaded from the profile";
+    EXPECT_FALSE(page.IsRowChecked(kSharpenRow)) << "showing switches nothing on";
+    EXPECT_EQ(sheet.Context().Profile().Sharpness.Activated, 0);
+
+    sharpen->AmountBox()->setValue(150);
+    EXPECT_TRUE(page.IsRowChecked(kSharpenRow));
+    EXPECT_EQ(sheet.Context().Profile().Sharpness.Amount, 150);
+    EXPECT_EQ(sheet.Context().Profile().Sharpness.Activated, 1);
+
+    page.ResetProfile();
+    EXPECT_FALSE(page.IsRowChecked(kSharpenRow));
+    page.SelectRow(kSharpenRow);
+    EXPECT_FALSE(page.IsRowChecked(kSharpenRow)) << "the reset page shows the defaults, off";
+    EXPECT_EQ(sharpen->AmountBox()->value(), CBatchSharpness().Amount);
+
+    // An operation without a page of its own (exposure) shows none and the preview still renders.
+    page.SelectRow(7);
+    EXPECT_EQ(page.CurrentSettingsPage(), nullptr);
+
+    page.SelectRow(1);
+    auto* rotate = dynamic_cast<CDialogBatchRotate*>(page.CurrentSettingsPage());
+    ASSERT_NE(rotate, nullptr);
+    rotate->OptionBox()->setCurrentIndex(rotate->OptionBox()->findData(CBatchProRotate::RIGHT_90));
+    EXPECT_TRUE(page.IsRowChecked(1));
+    EXPECT_EQ(sheet.Context().Profile().Rotate.Option, CBatchProRotate::RIGHT_90);
+    EXPECT_DOUBLE_EQ(sheet.Context().Profile().Rotate.Angle, 90.0);
+}
+
+} // namespace
+
+namespace {
+
+class ColourPageTest : public batchtest::BatchWizardTest {};
+
+TEST_F(ColourPageTest, PresetsTemperatureStepsAndTheTabThatRuns)
+{
+    struct Step {
+        int temperature, step;
+    };
+    for (const Step s : {Step{1500, 10}, Step{7799, 10}, Step{7800, 50}, Step{11999, 50}, Step{12000, 500},
+                         Step{21000, 1000}, Step{30000, 2000}, Step{45000, 5000}})
+        EXPECT_EQ(CDialogBatchColor::TemperatureStep(s.temperature), s.step) << s.temperature;
+
+    AddFiles(1);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    constexpr int kColourRow = 4;
+    page.SelectRow(kColourRow);
+    auto* colour = dynamic_cast<CDialogBatchColor*>(page.CurrentSettingsPage());
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->Tabs()->currentIndex(), 0) << "colour cast first";
+    const int step = colour->TemperatureBox()->singleStep();
+
+    colour->ChoosePreset(4); // Tungsten
+    const CBatchColor& settings = sheet.Context().Profile().Color;
+    EXPECT_EQ(settings.Temperature, 2850);
+    EXPECT_EQ(settings.Tint, 0);
+    EXPECT_EQ(settings.WhitePoint, 4);
+    EXPECT_EQ(settings.Activated, 1);
+    EXPECT_TRUE(page.IsRowChecked(kColourRow));
+    EXPECT_EQ(colour->TemperatureBox()->singleStep(), step) << "a preset keeps the step";
+
+    colour->TemperatureBox()->setValue(45000);
+    EXPECT_EQ(colour->TemperatureBox()->singleStep(), 5000);
+    EXPECT_EQ(colour->WhitePointBox()->currentIndex(), 0) << "a hand-made change is custom";
+    EXPECT_EQ(settings.WhitePoint, 0);
+
+    colour->Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(settings.CurrentTab, CBatchColor::SATURATION);
+    EXPECT_EQ(settings.Temperature, 45000) << "the cast values are kept";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BatchOperationsPageTest, TheNoisePageShowsItsMethodAndResetsWithoutSwitchingOn)
+{
+    AddFiles(1);
+    SaveProfile(u"Noise", [](BatchProfile& p) {
+        p.NoiseRemoval.Option = CBatchNoiseRemoval::X;
+        p.NoiseRemoval.Radius = 7;
+    });
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    constexpr int kNoiseRow = 9;
+    page.SelectRow(kNoiseRow);
+    auto* noise = dynamic_cast<CDialogBatchNoiseReduction*>(page.CurrentSettingsPage());
+    ASSERT_NE(noise, nullptr);
+    EXPECT_EQ(noise->CheckedButton(), 2) << "X is the third button";
+    EXPECT_FALSE(noise->AmountBox()->isEnabled());
+    noise->Reset();
+    const CBatchNoiseRemoval& settings = sheet.Context().Profile().NoiseRemoval;
+    EXPECT_EQ(noise->CheckedButton(), 4);
+    EXPECT_TRUE(noise->AmountBox()->isEnabled());
+    EXPECT_EQ(settings.Option, CBatchNoiseRemoval::HYBRID);
+    EXPECT_EQ(settings.Amount, 25);
+    EXPECT_EQ(settings.ColorNoiseReduction, 50);
+    EXPECT_EQ(settings.Radius, 7) << "not on the page";
+    EXPECT_EQ(settings.Activated, 0) << "a reset switches nothing on";
+    EXPECT_FALSE(page.IsRowChecked(kNoiseRow));
+    noise->ChooseMethod(0);
+    EXPECT_EQ(settings.Option, CBatchNoiseRemoval::DESPECKLE);
+    EXPECT_TRUE(page.IsRowChecked(kNoiseRow));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BatchOperationsPageTest, TheVignettePageArrangesItsEffectOptions)
+{
+    AddFiles(1);
+    SaveProfile(u"Clouds", [](BatchProfile& p) {
+        p.Vignette.Operation = 3;
+        p.Vignette.Setting = 40;
+    });
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    constexpr int kVignetteRow = 11;
+    page.SelectRow(kVignetteRow);
+    auto* vignette = dynamic_cast<CDialogBatchProcessVignette*>(page.CurrentSettingsPage());
+    ASSERT_NE(vignette, nullptr);
+    EXPECT_EQ(vignette->StrengthBox()->value(), 110) << "clouds show 150 less the setting";
+    const CBatchVignette& settings = sheet.Context().Profile().Vignette;
+
+    vignette->ChooseEffect(13);
+    EXPECT_EQ(settings.Setting, 21);
+    vignette->ChooseEffect(2);
+    EXPECT_EQ(settings.Setting, 10) << "a chosen effect starts at its default strength";
+    EXPECT_FALSE(vignette->OptionsGroup()->isHidden());
+    vignette->ChooseEffect(3);
+    vignette->StrengthBox()->setValue(110);
+    EXPECT_EQ(settings.Setting, 40) << "stored back as it was loaded";
+    vignette->ChooseEffect(1);
+    EXPECT_TRUE(vignette->OptionsGroup()->isHidden()) << "saturation has no options";
+    EXPECT_EQ(settings.PreviewWarning, 1);
+
+    vignette->Reset();
+    EXPECT_EQ(vignette->EffectBox()->currentIndex(), 0);
+    EXPECT_EQ(settings.Operation, 0);
+    EXPECT_EQ(settings.red + settings.green + settings.blue, 0) << "black";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BatchOperationsPageTest, TheChannelMixerPageEditsTheSharesAndResetsToTheGreyMix)
+{
+    AddFiles(1);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    constexpr int kMixerRow = 5;
+    page.SelectRow(kMixerRow);
+    auto* mixer = dynamic_cast<CDialogBatchChannelMixer*>(page.CurrentSettingsPage());
+    ASSERT_NE(mixer, nullptr);
+    mixer->RedBox()->setValue(80);
+    const CBatchChannelMixer& settings = sheet.Context().Profile().ChannelMixer;
+    EXPECT_EQ(settings.Red, 80);
+    EXPECT_TRUE(page.IsRowChecked(kMixerRow));
+    mixer->Reset();
+    EXPECT_EQ(settings.Red, 30);
+    EXPECT_EQ(settings.Green, 59);
+    EXPECT_EQ(settings.Blue, 11);
+    EXPECT_EQ(settings.Activated, 1) << "a reset leaves the switch as it was";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BatchOperationsPageTest, TheCropPageReportsABurstOnceItsTimerRunsOut)
+{
+    AddFiles(1);
+    SaveProfile(u"Custom", [](BatchProfile& p) {
+        p.Crop.Proportion = CBatchCrop::kCustom;
+        p.Crop.Num = 7;
+        p.Crop.Den = 3;
+    });
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    page.SelectRow(2);
+    auto* crop = dynamic_cast<CDialogBatchCrop*>(page.CurrentSettingsPage());
+    ASSERT_NE(crop, nullptr);
+    EXPECT_TRUE(crop->ProportionBox()->currentText().contains(QStringLiteral("(7 x 3)")));
+    orquil::test::TestClock clock;
+    const int fourByThree = crop->ProportionBox()->findData(4);
+    crop->ProportionBox()->setCurrentIndex(fourByThree);
+    Q_EMIT crop->ProportionBox()->activated(fourByThree);
+    crop->Landscape()->click();
+    EXPECT_FALSE(page.IsRowChecked(2)) << "nothing reported before the timer";
+    ASSERT_TRUE(clock.Fire(crop->ChangeTimer()));
+    EXPECT_TRUE(page.IsRowChecked(2));
+    const CBatchCrop& settings = sheet.Context().Profile().Crop;
+    EXPECT_EQ(settings.Proportion, 4);
+    EXPECT_EQ(settings.Orientation, CBatchCrop::LANDSCAPE);
+    EXPECT_EQ(settings.Num, 7) << "the custom ratio is kept";
+    EXPECT_FALSE(crop->ChangeTimer().isActive());
+}
+
+} // namespace

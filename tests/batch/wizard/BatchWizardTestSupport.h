@@ -1,0 +1,97 @@
+#pragma once
+// What the batch-process wizard tests share: the application, the formats the output page
+// offers, a profile folder of the test's own and a wizard prepared over a few small JPEGs.
+
+#include "batch/engine/BatchEngine.h"
+#include "batch/engine/BatchProfileStore.h"
+#include "batch/settings/BatchProfile.h"
+#include "batch/wizard/CBatchProcessPages.h"
+#include "batch/wizard/CBatchProcessWizard.h"
+#include "platform/window/PromptService.h"
+#include "tests/batch/BatchFileTestSupport.h"
+#include "tests/support/TestApplication.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace batchtest {
+
+class BatchWizardTest : public BatchFileTest {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+        BatchFileTest::SetUp();
+        CBatchOutputOption::SetFormatSource([] {
+            return std::vector<BatchEncoderFormat>{
+                {kJpg, "JPG", "JPEG Image"}, {kPng, "PNG", "Portable Network Graphics"}, {kTif, "TIF", "TIFF Image"}};
+        });
+        std::filesystem::create_directories(Profiles());
+        host.profileFolder = CString(Profiles().u16string());
+    }
+    void TearDown() override
+    {
+        wizard.reset();
+        CBatchOutputOption::SetFormatSource(nullptr);
+    }
+
+    std::filesystem::path Profiles() const { return Folder() / "profiles"; }
+
+    /// Files of width x height in the test's folder, named a.jpg, b.jpg, ...
+    void AddFiles(int count, int width = 24, int height = 16)
+    {
+        for (int i = 0; i < count; ++i) {
+            const auto path = Folder() / (std::string(1, static_cast<char>('a' + i)) + ".jpg");
+            ASSERT_TRUE(WriteImage(path, kJpg, width, height, 1, i));
+            entries.Add(Entry(path));
+        }
+    }
+
+    /// A saved profile with the named operations switched on.
+    void SaveProfile(const char16_t* name, std::function<void(BatchProfile&)> edit = {})
+    {
+        BatchProfileStore store(CString(Profiles().u16string()));
+        if (edit)
+            edit(*store.GetCurrent());
+        ASSERT_TRUE(store.Save(CString(name)));
+    }
+
+    CBatchProcessWizard& Prepare(BatchWizardScreen screen = {1920, 1080, 96})
+    {
+        wizard = std::make_unique<CBatchProcessWizard>();
+        wizard->Prepare(host, &entries, screen);
+        return *wizard;
+    }
+
+    /// Runs the wizard modally; step is called on every tick with the active page and ends the
+    /// drive by returning false. A hung wizard is cancelled after two minutes.
+    int Drive(const std::function<bool(int page)>& step)
+    {
+        QTimer driver;
+        const auto start = std::chrono::steady_clock::now();
+        bool driving = true;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            if (std::chrono::steady_clock::now() - start > std::chrono::minutes(2)) {
+                ADD_FAILURE() << "the wizard hung on page " << wizard->GetActiveIndex();
+                wizard->done(0);
+                return;
+            }
+            if (driving)
+                driving = step(wizard->GetActiveIndex());
+        });
+        driver.start(5);
+        return wizard->DoModal();
+    }
+
+    BatchWizardHost host;
+    CDirRefTable entries;
+    std::unique_ptr<CBatchProcessWizard> wizard;
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scopedPrompts{&prompts};
+};
+
+} // namespace batchtest
