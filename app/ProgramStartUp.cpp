@@ -12,6 +12,7 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
+#include "tools/fileops/FileOperationDialogs.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/HelpPages.h"
@@ -85,6 +86,8 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
     // The Manage frame's batch tool commands run the batch tools: installed before the first
     // frame is made, which takes its tools when it is made.
     InstallBatchBrowserTools();
+    // Move to, Copy to and Extract to ask for their destination in the file operation dialog.
+    InstallFileOperationDialogs();
     if (!m_app || !m_app->InitInstance(commandLine))
         return false;
     InstallEmbeddedJpegMakerNoteReader();

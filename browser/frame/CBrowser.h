@@ -34,6 +34,7 @@
 #include <vector>
 
 class CAutoCategoryManager;
+class CFileOperation;
 class CBurnBasketBar;
 class CDBSyncDeviceRec;
 class CDevelopParams;
@@ -403,6 +404,11 @@ public:
     /// folder; false when the user cancelled. Tests script it; empty shows the folder dialog.
     using FolderChooser = std::function<bool(QWidget* owner, int type, std::u16string& folder)>;
     static void SetFolderChooser(FolderChooser chooser);
+    /// The move, copy and extract dialog the application installs: it fills the operation's
+    /// destination (and may turn a copy into shortcuts) and the folder; false when cancelled.
+    /// Without one the folder chooser above serves.
+    using MoveCopyDialog = std::function<bool(QWidget* owner, int type, CFileOperation& set, std::u16string& folder)>;
+    static void SetMoveCopyDialog(MoveCopyDialog dialog);
     /// The pane a file command acts on: the focused pane, or the one before when the focus is in
     /// none of them (a menu, the task pane).
     int GetFileCommandPane();

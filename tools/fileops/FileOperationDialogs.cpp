@@ -1,0 +1,33 @@
+#include "tools/fileops/FileOperationDialogs.h"
+
+#include "browser/frame/CBrowser.h"
+#include "filemodel/data/CDataManager.h"
+#include "imageio/CFileOperation.h"
+#include "options/FileOperationOptions.h"
+#include "tools/fileops/CMoveCopyExtractFilesToDlg.h"
+
+namespace {
+
+bool RunMoveCopyDialog(QWidget* owner, int type, CFileOperation& set, std::u16string& folder)
+{
+    std::vector<std::u16string> sources;
+    bool companionsPossible = false;
+    for (int i = 0; i < set.GetGroupCount(); ++i)
+        if (const FileOperationGroup* group = set.GetGroup(i); group && group->entry) {
+            sources.push_back(group->entry->GetPath());
+            companionsPossible = companionsPossible || group->entry->CanEncode();
+        }
+    CMoveCopyOptions options{std::u16string(kMoveCopyProgramKey)};
+    IEntryDataManager* manager = nullptr;
+    if (auto* frame = dynamic_cast<CBrowser*>(owner))
+        manager = frame->GetDataManager();
+    CMoveCopyExtractFilesToDlg dialog(owner, type, &set, &options, manager, std::move(sources), companionsPossible);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    folder = dialog.GetDestination();
+    return !folder.empty();
+}
+
+} // namespace
+
+void InstallFileOperationDialogs() { CBrowser::SetMoveCopyDialog(RunMoveCopyDialog); }

@@ -1,0 +1,6 @@
+#pragma once
+// The file operation dialogs as the frames reach them: the application installs them once, before
+// the first frame is made.
+
+/// Installs the move, copy and extract dialog as the Manage frame's destination chooser.
+void InstallFileOperationDialogs();
