@@ -114,9 +114,11 @@ CMoveCopyExtractFilesToDlg::~CMoveCopyExtractFilesToDlg()
 void CMoveCopyExtractFilesToDlg::BuildControls()
 {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(Text(IDS_MOVECOPY_DESTINATION_LABEL), this));
+    auto* destinationLabel = new QLabel(Text(IDS_MOVECOPY_DESTINATION_LABEL), this);
+    layout->addWidget(destinationLabel);
     auto* destinationRow = new QHBoxLayout;
     m_combo = new QComboBox(this);
+    destinationLabel->setBuddy(m_combo);
     SetControlId(m_combo, kIdDestination);
     m_combo->setEditable(true);
     m_combo->setInsertPolicy(QComboBox::NoInsert);
@@ -155,8 +157,10 @@ void CMoveCopyExtractFilesToDlg::BuildControls()
     layout->addWidget(m_tabs, 1);
 
     auto* optionsRow = new QHBoxLayout;
-    optionsRow->addWidget(new QLabel(Text(IDS_MOVECOPY_COLLIDE_LABEL), this));
+    auto* collideLabel = new QLabel(Text(IDS_MOVECOPY_COLLIDE_LABEL), this);
+    optionsRow->addWidget(collideLabel);
     m_collide = new QComboBox(this);
+    collideLabel->setBuddy(m_collide);
     SetControlId(m_collide, kIdCollideAction);
     for (UINT id = IDS_MOVECOPY_COLLIDE_ASK; id < IDS_MOVECOPY_COLLIDE_ASK + 4; ++id)
         m_collide->addItem(Text(id));

@@ -5,6 +5,8 @@
 #include "imageio/CFileOperation.h"
 #include "options/FileOperationOptions.h"
 #include "tools/fileops/CMoveCopyExtractFilesToDlg.h"
+#include "ui/bars/CColorLabelMapper.h"
+#include "ui/controls/HeaderRowControls.h"
 
 namespace {
 
@@ -30,4 +32,11 @@ bool RunMoveCopyDialog(QWidget* owner, int type, CFileOperation& set, std::u16st
 
 } // namespace
 
-void InstallFileOperationDialogs() { CBrowser::SetMoveCopyDialog(RunMoveCopyDialog); }
+void InstallFileOperationDialogs()
+{
+    CBrowser::SetMoveCopyDialog(RunMoveCopyDialog);
+    // The strips' messages are numbered before any window exists; the label tooltips name the
+    // labels of the current preset.
+    RegisterHeaderRowMessages();
+    CLabelPopup::SetLabelNameSource([](int label) { return GetColorLabelMapper().GetLabelName(label); });
+}
