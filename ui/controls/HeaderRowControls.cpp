@@ -19,6 +19,15 @@ constexpr int kSchemeBackgroundEntry = 116;
 
 QColor ColorOf(COLORREF color) { return QColor(GetRValue(color), GetGValue(color), GetBValue(color)); }
 
+/// The nearest window at or above the widget that has a handle: frames are windows without being CWnds.
+HWND ParentWindowOf(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (const auto* window = dynamic_cast<const CWindowBase*>(w); window && window->GetSafeHwnd())
+            return window->GetSafeHwnd();
+    return nullptr;
+}
+
 std::function<std::u16string(int)>& LabelNameSource()
 {
     static std::function<std::u16string(int)> source;
@@ -111,7 +120,7 @@ void CValueStrip::SendChange(WPARAM wParam)
     QWidget* parent = parentWidget();
     if (!parent)
         return;
-    const HWND target = orquil::widgets::HandleFromWidget(parent);
+    const HWND target = ParentWindowOf(parent);
     if (!target)
         return;
     // The receiver copies the handle during the call; the copy lives only as long.
@@ -299,7 +308,7 @@ void CTaggingWnd::mousePressEvent(QMouseEvent* event)
     // Mixed becomes tagged.
     m_state = m_state == kTagged ? kUntagged : kTagged;
     if (QWidget* parent = parentWidget())
-        if (const HWND target = orquil::widgets::HandleFromWidget(parent))
+        if (const HWND target = ParentWindowOf(parent))
             SendMessageW(target, GetTaggingChangedMessage(), 0, 0);
     update();
 }
