@@ -4,6 +4,7 @@
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CFileOperation.h"
 #include "options/FileOperationOptions.h"
+#include "tools/fileops/CFileOperationProgressWnd.h"
 #include "tools/fileops/CMoveCopyExtractFilesToDlg.h"
 #include "ui/bars/CColorLabelMapper.h"
 #include "ui/controls/HeaderRowControls.h"
@@ -27,7 +28,11 @@ bool RunMoveCopyDialog(QWidget* owner, int type, CFileOperation& set, std::u16st
     if (dialog.exec() != QDialog::Accepted)
         return false;
     folder = dialog.GetDestination();
-    return !folder.empty();
+    if (folder.empty())
+        return false;
+    // The run shows its progress and settles name conflicts by the chosen standing answer.
+    CFileOperationProgressWnd::AttachTo(set);
+    return true;
 }
 
 } // namespace
