@@ -411,6 +411,11 @@ public:
     /// Without one the folder chooser above serves.
     using MoveCopyDialog = std::function<bool(QWidget* owner, int type, CFileOperation& set, std::u16string& folder)>;
     static void SetMoveCopyDialog(MoveCopyDialog dialog);
+    /// The folder exclusion the application installs (showMessages and skipChecks as the callers
+    /// of ExcludeFolders give them); without one the folders' states are set directly.
+    using FolderExclusion = std::function<bool(CBrowser& frame, HWND owner, int exclude, const CDirRefTable& entries,
+                                               int showMessages, int skipChecks)>;
+    static void SetFolderExclusion(FolderExclusion exclusion);
     /// The pane a file command acts on: the focused pane, or the one before when the focus is in
     /// none of them (a menu, the task pane).
     int GetFileCommandPane();

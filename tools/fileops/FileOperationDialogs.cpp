@@ -4,6 +4,9 @@
 #include "filemodel/data/CDataManager.h"
 #include "imageio/CFileOperation.h"
 #include "options/FileOperationOptions.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
+#include "tools/fileops/CExclusionController.h"
 #include "tools/fileops/CFileOperationProgressWnd.h"
 #include "tools/fileops/CMoveCopyExtractFilesToDlg.h"
 #include "ui/bars/CColorLabelMapper.h"
@@ -35,10 +38,41 @@ bool RunMoveCopyDialog(QWidget* owner, int type, CFileOperation& set, std::u16st
     return true;
 }
 
+bool ExcludeFromFrame(CBrowser& frame, HWND owner, int exclude, const CDirRefTable& entries, int showMessages,
+                      int skipChecks)
+{
+    CExclusionController::Request request;
+    request.owner = owner;
+    request.state = exclude != 0 ? 1 : 0;
+    request.showMessages = showMessages != 0;
+    request.skipChecks = skipChecks != 0;
+    COptions* options = frame.GetFrameOptions();
+    if (!options)
+        return CExclusionController::SetFoldersExcluded(request, entries);
+    // The option is read and written under its group's lock; the question runs outside it.
+    DWORD inform = 1;
+    {
+        auto group = options->GetBrowserOptions();
+        auto guard = group.GetGuard();
+        if (const CBrowserOptions* values = guard.Lock())
+            inform = values->InformAboutFolderExclusion;
+    }
+    request.informAboutExclusion = &inform;
+    const bool done = CExclusionController::SetFoldersExcluded(request, entries);
+    if (inform == 0) {
+        auto group = options->GetBrowserOptions();
+        auto guard = group.GetGuard();
+        if (CBrowserOptions* values = guard.Lock())
+            values->InformAboutFolderExclusion = 0;
+    }
+    return done;
+}
+
 } // namespace
 
 void InstallFileOperationDialogs()
 {
+    CBrowser::SetFolderExclusion(ExcludeFromFrame);
     CBrowser::SetMoveCopyDialog(RunMoveCopyDialog);
     // The strips' messages are numbered before any window exists; the label tooltips name the
     // labels of the current preset.
