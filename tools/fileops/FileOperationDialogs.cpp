@@ -6,6 +6,7 @@
 #include "options/FileOperationOptions.h"
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
+#include "tools/fileops/CConfigPhotoEditors.h"
 #include "tools/fileops/CExclusionController.h"
 #include "tools/fileops/CFileOperationProgressWnd.h"
 #include "tools/fileops/CMoveCopyExtractFilesToDlg.h"
@@ -73,6 +74,7 @@ bool ExcludeFromFrame(CBrowser& frame, HWND owner, int exclude, const CDirRefTab
 void InstallFileOperationDialogs()
 {
     CBrowser::SetFolderExclusion(ExcludeFromFrame);
+    CBrowser::SetEditorListRunner(&CConfigPhotoEditors::Run);
     CBrowser::SetMoveCopyDialog(RunMoveCopyDialog);
     // The strips' messages are numbered before any window exists; the label tooltips name the
     // labels of the current preset.
