@@ -4,6 +4,7 @@
 #include "platform/base/Text.h"
 #include "platform/dataxfer/ClipboardFormats.h"
 #include "platform/dataxfer/OleClipboard.h"
+#include "platform/dataxfer/OleDragDrop.h"
 
 #include <QDir>
 #include <QMimeData>

@@ -5,6 +5,7 @@
 
 #include "platform/base/Text.h"
 #include "platform/dataxfer/ClipboardFormats.h"
+#include "platform/dataxfer/OleDragDrop.h"
 
 #include <QByteArray>
 #include <QDir>
