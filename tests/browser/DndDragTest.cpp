@@ -182,6 +182,26 @@ TEST_F(DndDragTest, TheDragDataCarriesThePathsAndTheCommonFolder)
     EXPECT_TRUE(urls.empty());
 }
 
+TEST_F(DndDragTest, ACustomSortedListTellsItsDragsApart)
+{
+    SixFiles();
+    SelectRows({0});
+    for (int order : {0, 1}) {
+        m_frame.scope.SetOrderFlag(order);
+        QByteArray context;
+        CFileListController::SetDragLoopRunner([&](QMimeData& data, DROPEFFECT) {
+            DataObjectMedia media;
+            media.Attach(&data);
+            EXPECT_TRUE(media.ExtractItems(false, false));
+            context = data.data(QString::fromLatin1(dataobject::kCustomSortMimeType));
+            return DROPEFFECT_NONE;
+        });
+        m_controller->BeginDrag();
+        ASSERT_EQ(context.size(), 8) << order;
+        EXPECT_EQ(context == QByteArray(8, '\0'), order == 0) << order;
+    }
+}
+
 TEST_F(DndDragTest, ACopyOrLinkDeletesNothingAndAMoveOnlyTheSourcesThatAreGone)
 {
     const auto kept = File("kept.jpg");
