@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -254,6 +255,16 @@ TEST_F(MoveCopyDialogTest, ModesTabsAndTheHistoryList)
     }
     // The tab shown last is stored when the dialog goes.
     EXPECT_EQ(options.MoveCopyTab, 0u);
+}
+
+TEST_F(MoveCopyDialogTest, TheExtractionErrorsShowOneALine)
+{
+    CExtractToFolderErrorDialog dialog(nullptr, {u"a.jpg: damaged", u"b.jpg: no space"});
+    auto* text = dialog.findChild<QPlainTextEdit*>(QStringLiteral("control%1").arg(CExtractToFolderErrorDialog::kIdErrors));
+    ASSERT_NE(text, nullptr);
+    // One error a line (the edit keeps the line breaks as its own).
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("a.jpg: damaged\nb.jpg: no space\n"));
+    EXPECT_TRUE(text->isReadOnly());
 }
 
 } // namespace
