@@ -57,13 +57,13 @@ TEST(ElevatedFileCopy, PkexecRunsTheHelperAndOnlyItsSuccessCounts)
     };
     for (const Case& c : cases) {
         fake.answer = c.answer;
-        EXPECT_EQ(orquil::CopyFileAsAdministrator(nullptr, u"/tmp/a.scr", u"/usr/lib/b.scr"), c.copied) << c.name;
+        EXPECT_EQ(orquil::CopyFileAsAdministrator(nullptr, u"/photos/a.scr", u"/system/b.scr"), c.copied) << c.name;
     }
     EXPECT_EQ(fake.program, "pkexec");
     ASSERT_EQ(fake.arguments.size(), 3u);
     EXPECT_EQ(std::filesystem::path(fake.arguments[0]).filename(), orquil::kElevatedCopyHelperName);
-    EXPECT_EQ(fake.arguments[1], "/tmp/a.scr");
-    EXPECT_EQ(fake.arguments[2], "/usr/lib/b.scr");
+    EXPECT_EQ(fake.arguments[1], "/photos/a.scr");
+    EXPECT_EQ(fake.arguments[2], "/system/b.scr");
 
     // Paths: 259 characters go, 260 or an empty or relative one never reach the helper.
     fake.answer = {true, 0, 0, {}};

@@ -71,12 +71,12 @@ TEST(EditorsTest, MovesAndRemovalsKeepTheDefaultOnItsEditor)
 
 TEST(EditorsTest, NamesAreMadeNonEmptyAndUnique)
 {
-    PhotoEditorListEdit list({Editor{u"/opt/gimp/bin/gimp-2.10", u"", false, 0}, Editor{u"/a/x", u"Edit", false, 0},
+    PhotoEditorListEdit list({Editor{u"/opt/paint/bin/paint-2.10", u"", false, 0}, Editor{u"/a/x", u"Edit", false, 0},
                               Editor{u"/b/y", u"edit", false, 0}, Editor{u"/c/z", u"Edit (2)", false, 0},
                               Editor{u"/d/w", u"Edit", false, 0}},
                              0);
     list.MakeNamesUnique();
-    EXPECT_EQ(Names(list), (std::vector<std::u16string>{u"gimp-2", u"Edit", u"edit (2)", u"Edit (2) (2)", u"Edit (3)"}));
+    EXPECT_EQ(Names(list), (std::vector<std::u16string>{u"paint-2", u"Edit", u"edit (2)", u"Edit (2) (2)", u"Edit (3)"}));
 }
 
 TEST(EditorsTest, TheDialogsButtonsFollowTheFocusedRow)
