@@ -82,7 +82,9 @@ CValueStrip::CValueStrip(QWidget* parent, BOOL capture, const char16_t* windowNa
     setWindowTitle(QString::fromUtf16(windowName));
     setGeometry(0, 0, kWidth, kHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::StrongFocus);
+    // Only a floating strip takes the focus (Popup gives it): an embedded one never loses it, so
+    // it never hides itself.
+    setFocusPolicy(m_capture ? Qt::ClickFocus : Qt::NoFocus);
     setMouseTracking(true);
     for (int k = 0; k < 5; ++k)
         m_cells[static_cast<std::size_t>(k)] = orquil::controls::LoadBundleIcon(firstIcon + static_cast<UINT>(k), kCell, kCell);
@@ -217,7 +219,8 @@ void CValueStrip::hideEvent(QHideEvent* event)
 void CValueStrip::focusOutEvent(QFocusEvent* event)
 {
     CWnd::focusOutEvent(event);
-    hide();
+    if (m_capture)
+        hide();
 }
 
 CRatingPopup::CRatingPopup(QWidget* parent, BOOL capture)

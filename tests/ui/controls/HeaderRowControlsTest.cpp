@@ -8,6 +8,7 @@
 #include "tests/support/TestApplication.h"
 #include "ui/ColorSchemes.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QApplication>
@@ -230,6 +231,19 @@ TEST_F(HeaderRowControlsTest, HidingForgetsTheTargetAndPopupStaysInsideTheParent
     EXPECT_TRUE(m_parent->messages[0].targetNull);
     EXPECT_TRUE(strip.isHidden());
     EXPECT_TRUE(strip.GetTargetEntry().IsNull());
+}
+
+TEST_F(HeaderRowControlsTest, OnlyAFloatingStripHidesWhenTheFocusGoes)
+{
+    for (BOOL capture : {TRUE, FALSE}) {
+        CRatingPopup strip(m_parent.get(), capture);
+        strip.Popup(TRUE);
+        ASSERT_FALSE(strip.isHidden());
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QApplication::sendEvent(&strip, &out);
+        EXPECT_EQ(strip.isHidden(), capture == TRUE) << capture;
+        EXPECT_EQ(strip.focusPolicy(), capture ? Qt::ClickFocus : Qt::NoFocus);
+    }
 }
 
 TEST_F(HeaderRowControlsTest, TheTaggingWindowTogglesAndTellsItsParent)
