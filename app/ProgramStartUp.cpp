@@ -13,6 +13,7 @@
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
+#include "tools/fileops/FileOperationDialogs.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/HelpPages.h"
@@ -89,6 +90,8 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
     InstallBatchViewerTools();
     // Create > Web album wraps the tools installed so far.
     InstallAlbumBrowserTools();
+    // Move to, Copy to and Extract to ask for their destination in the file operation dialog.
+    InstallFileOperationDialogs();
     if (!m_app || !m_app->InitInstance(commandLine))
         return false;
     InstallEmbeddedJpegMakerNoteReader();

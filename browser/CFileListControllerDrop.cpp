@@ -161,8 +161,11 @@ void CFileListController::BeginDrag()
     QWidget* list = GetListWidget();
     if (!list && GetGroupingList())
         list = GetGroupingList();
-    if (CViewFilter* scope = GetScope(); scope && scope->GetOrderFlag() != 0)
+    if (CViewFilter* scope = GetScope(); scope && scope->GetOrderFlag() != 0) {
         data->SetSourceWindow(list);
+        // A custom sort: the drop target knows a drag of its own order by this identity.
+        data->SetCustomSortContext(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(scope)));
+    }
 
     m_bInDragLoop = TRUE;
     if (DragRunner()) {

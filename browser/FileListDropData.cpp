@@ -1,5 +1,6 @@
 #include "browser/FileListDropData.h"
 
+#include "browser/DataObjectMedia.h"
 #include "browser/categories/assign/CategoryDragFormats.h"
 #include "platform/base/Text.h"
 
@@ -10,14 +11,6 @@
 #include <string_view>
 
 namespace {
-
-bool ParseDropInt(std::string_view text, long long& value)
-{
-    if (text.empty())
-        return false;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
-}
 
 /// Absolute, no empty-name tricks: no "." or ".." step and no NUL.
 bool IsCleanAbsolutePath(const std::string& path)
@@ -83,32 +76,22 @@ std::vector<std::u16string> ParseDroppedUriList(const QByteArray& uriList)
     return files;
 }
 
-bool ParseFileListDrop(const QMimeData& data, FileListDropData& out)
+bool ParseFileListDrop(const QMimeData& data, FileListDropData& out, bool acceptFilesToCategory)
 {
     out = FileListDropData{};
-    if (data.hasFormat(QStringLiteral("text/uri-list")))
-        out.files = ParseDroppedUriList(data.data(QStringLiteral("text/uri-list")));
-
-    const CategoryDragValues values = ReadCategoryDrag(data);
-    if (values.category)
-        out.categories.push_back(*values.category);
-    if (values.keyword)
-        out.keywords.push_back(*values.keyword);
-    out.rating = values.rating.value_or(-1);
-    out.label = values.label.value_or(-1);
-
-    const std::vector<std::string_view> ids = SplitDropLines(data.data(QString::fromLatin1(kFileListEntriesMimeType)));
-    if (!ids.empty() && ids.size() <= kMaxFileListDropItems + 1) {
-        long long pid = 0;
-        if (ParseDropInt(ids.front(), pid)) {
-            out.sourceProcess = pid;
-            for (std::size_t i = 1; i < ids.size(); ++i) {
-                long long id = 0;
-                if (ParseDropInt(ids[i], id) && id > 0 && id <= INT32_MAX)
-                    out.entryIds.push_back(static_cast<std::int32_t>(id));
-            }
-        }
-    }
+    DataObjectMedia media;
+    media.Attach(&data);
+    if (!media.ExtractItems(false, acceptFilesToCategory))
+        return false;
+    // Virtual files exist only once written at the drop; the list takes real files.
+    if (!(media.GetFlags() & DataObjectMedia::MEDIA_VIRTUAL_FILES))
+        out.files = media.GetPaths();
+    if (media.GetCategoryID() > 0)
+        out.categories.push_back(media.GetCategoryID());
+    if (media.GetKeywordID() > 0)
+        out.keywords.push_back(media.GetKeywordID());
+    out.rating = media.GetRating();
+    out.label = media.GetLabel();
     return out.HasFiles() || !out.categories.empty() || !out.keywords.empty() || out.rating >= 0 || out.label >= 0;
 }
 

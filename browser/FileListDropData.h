@@ -1,6 +1,6 @@
 #pragma once
-// What a drop on the file list carries, read from the dragged MIME data: local files from
-// text/uri-list, and the program's own categories, keywords, rating and colour label. Drops come
+// What a drop on the file list carries, read from the dragged MIME data: local files, or the
+// program's own category, keyword, rating or colour label. Drops come
 // from other programs, so anything doubtful is left out rather than trusted.
 
 #include <QByteArray>
@@ -10,10 +10,6 @@
 #include <vector>
 
 class QMimeData;
-
-/// The program's own entry drags: the unique IDs of the entries, one per line, after a first line
-/// with the dragging process's id.
-inline constexpr char kFileListEntriesMimeType[] = "application/x-orquil-entries";
 
 /// More items than this in one drop refuse the whole list.
 inline constexpr std::size_t kMaxFileListDropItems = 10000;
@@ -25,8 +21,6 @@ struct FileListDropData {
     std::vector<std::int64_t> keywords;
     int rating = -1; // 0-5, -1 none
     int label = -1;  // 0-5, -1 none
-    std::vector<std::int32_t> entryIds;
-    std::int64_t sourceProcess = 0;
 
     bool HasFiles() const { return !files.empty(); }
 };
@@ -36,9 +30,10 @@ struct FileListDropData {
 std::vector<std::u16string> ParseDroppedUriList(const QByteArray& uriList);
 /// An absolute local path without "." or ".." steps, NUL or more than 4095 bytes.
 bool IsCleanDroppedPath(const std::u16string& path);
-/// Reads the MIME data: the files and the category trees' own formats (a block of the wrong size
-/// or out of range is ignored); false when it carries nothing the list can take.
-bool ParseFileListDrop(const QMimeData& data, FileListDropData& out);
+/// Reads the MIME data through DataObjectMedia: the files, or else one of the category trees'
+/// values (a block of the wrong size or out of range is ignored); false when it carries nothing
+/// the list can take.
+bool ParseFileListDrop(const QMimeData& data, FileListDropData& out, bool acceptFilesToCategory = false);
 /// Writes the values in the category trees' formats (the inverse of the parse; the first category
 /// and keyword only, as a tree drags one).
 void WriteFileListDropValues(QMimeData& data, const FileListDropData& values);

@@ -165,6 +165,15 @@ COLORREF BlendColorRef(COLORREF a, COLORREF b, double weight)
     return RGB(ch(GetRValue(a), GetRValue(b)), ch(GetGValue(a), GetGValue(b)), ch(GetBValue(a), GetBValue(b)));
 }
 
+COLORREF OffsetColorRef(COLORREF color, int amount)
+{
+    const auto channel = [amount](unsigned value) {
+        const long long sum = static_cast<long long>(value) + amount;
+        return static_cast<BYTE>(sum < 0 ? 0 : sum > 255 ? 255 : sum);
+    };
+    return RGB(channel(GetRValue(color)), channel(GetGValue(color)), channel(GetBValue(color)));
+}
+
 void DrawFrameRect(CDC* dc, const RECT& r, COLORREF color)
 {
     FillSolidRect(dc, RECT{r.left, r.top, r.right, r.top + 1}, color);

@@ -31,6 +31,9 @@ void ApplySchemeToEditColors();
 
 /// Per channel trunc(b * (1 - weight) + a * weight).
 COLORREF BlendColorRef(COLORREF a, COLORREF b, double weight);
+/// A lighter or darker shade: the amount added to red, green and blue alike, each clamped to 0..255
+/// (a saturated channel stays at its limit); the top byte of the result is 0.
+COLORREF OffsetColorRef(COLORREF color, int amount);
 
 /// A one-pixel frame inside the rectangle in exactly the colour.
 void DrawFrameRect(CDC* dc, const RECT& rect, COLORREF color);

@@ -893,18 +893,32 @@ void CBrowser::NotifyOptionsUpdated(DWORD updateFlags, BOOL refresh)
         Refresh();
 }
 
-bool CBrowser::ExcludeFolders(HWND, int exclude, const CDirRefTable& entries, int, int)
+namespace {
+
+CBrowser::FolderExclusion& FolderExclusionSlot()
 {
+    static CBrowser::FolderExclusion exclusion;
+    return exclusion;
+}
+
+} // namespace
+
+void CBrowser::SetFolderExclusion(FolderExclusion exclusion) { FolderExclusionSlot() = std::move(exclusion); }
+
+bool CBrowser::ExcludeFolders(HWND parent, int exclude, const CDirRefTable& entries, int first, int second)
+{
+    if (const FolderExclusion& exclusion = FolderExclusionSlot())
+        return exclusion(*this, parent, exclude, entries, first, second);
     return orquil::options::SetFoldersExcluded(exclude, entries);
 }
 
-bool CBrowser::ExcludeFolder(HWND, int exclude, DirEntryRefCountPtr entry, int, int)
+bool CBrowser::ExcludeFolder(HWND parent, int exclude, DirEntryRefCountPtr entry, int first, int second)
 {
     if (entry.IsNull())
         return false;
     CDirRefTable entries;
     entries.Add(entry);
-    return orquil::options::SetFoldersExcluded(exclude, entries);
+    return ExcludeFolders(parent, exclude, entries, first, second);
 }
 
 void CBrowser::NotifyUpdate(int code)

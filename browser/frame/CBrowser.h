@@ -34,6 +34,9 @@
 #include <vector>
 
 class CAutoCategoryManager;
+class CLabelPopup;
+class CRatingPopup;
+class CFileOperation;
 class CBurnBasketBar;
 class CDBSyncDeviceRec;
 class CDevelopParams;
@@ -403,6 +406,16 @@ public:
     /// folder; false when the user cancelled. Tests script it; empty shows the folder dialog.
     using FolderChooser = std::function<bool(QWidget* owner, int type, std::u16string& folder)>;
     static void SetFolderChooser(FolderChooser chooser);
+    /// The move, copy and extract dialog the application installs: it fills the operation's
+    /// destination (and may turn a copy into shortcuts) and the folder; false when cancelled.
+    /// Without one the folder chooser above serves.
+    using MoveCopyDialog = std::function<bool(QWidget* owner, int type, CFileOperation& set, std::u16string& folder)>;
+    static void SetMoveCopyDialog(MoveCopyDialog dialog);
+    /// The folder exclusion the application installs (showMessages and skipChecks as the callers
+    /// of ExcludeFolders give them); without one the folders' states are set directly.
+    using FolderExclusion = std::function<bool(CBrowser& frame, HWND owner, int exclude, const CDirRefTable& entries,
+                                               int showMessages, int skipChecks)>;
+    static void SetFolderExclusion(FolderExclusion exclusion);
     /// The pane a file command acts on: the focused pane, or the one before when the focus is in
     /// none of them (a menu, the task pane).
     int GetFileCommandPane();
@@ -744,6 +757,9 @@ private:
 
     std::unique_ptr<CViewFilter> m_viewFilter;
     std::unique_ptr<CFileListController> m_fileList;
+    // The floating strips, made on first use (children of the frame).
+    CRatingPopup* m_ratingStrip = nullptr;
+    CLabelPopup* m_labelStrip = nullptr;
     CrossModeNotificationFilter m_crossModeFilter;
     CGeoTagMap** m_geoTagMap;
     CDirRefTable m_scope;
@@ -1696,12 +1712,14 @@ public:
         int kind = 0;
         std::u16string root;
     };
-    /// What the rating and label popups send (not owned): the popup's entry (null: the
-    /// selection) and the value picked (-1: none).
-    struct PopupChoice {
-        DirEntryRefCountPtr entry;
-        int value = -1;
-    };
+    /// A click on an item's rating or label spot opens the floating strip for it.
+    int OnOverlayIconClicked(DirEntryRefCountPtr entry, POINT screenPoint, int kind, int flag) override;
+    /// Opens the rating (or label) strip at a point of the frame with the entry's value. With
+    /// forSelection the strip has no target, so a pick applies to the selection through the
+    /// rating or label command; otherwise to the entry alone.
+    void OpenValueStrip(bool label, const DirEntryRefCountPtr& entry, QPoint framePoint, bool forSelection);
+    CRatingPopup* GetRatingStrip() const { return m_ratingStrip; }
+    CLabelPopup* GetLabelStrip() const { return m_labelStrip; }
     /// What an arrived device starts: the import of a drive or device (answers 4 when the device
     /// goes to the acquire wizard), and the acquire wizard (answers 12325 when it finished, 2
     /// when it was cancelled or could not start). Neither runs while none is installed.

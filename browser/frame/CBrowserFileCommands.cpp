@@ -182,6 +182,12 @@ CBrowser::FolderChooser& FolderChooserSlot()
     return chooser;
 }
 
+CBrowser::MoveCopyDialog& MoveCopyDialogSlot()
+{
+    static CBrowser::MoveCopyDialog dialog;
+    return dialog;
+}
+
 bool ChooseFolderWithDialog(QWidget* owner, int type, std::u16string& folder)
 {
     const UINT titleId =
@@ -268,6 +274,11 @@ void RunNewShortcutWizard(HWND owner, const std::u16string& placeholderPath)
 void CBrowser::SetFolderChooser(FolderChooser chooser)
 {
     FolderChooserSlot() = std::move(chooser);
+}
+
+void CBrowser::SetMoveCopyDialog(MoveCopyDialog dialog)
+{
+    MoveCopyDialogSlot() = std::move(dialog);
 }
 
 void CBrowser::SetBasketDeleteChooser(BasketDeleteChooser chooser)
@@ -829,7 +840,10 @@ void CBrowser::OnMoveCopyToFolder(int type)
     if (DirEntryRefCountPtr scope; GetSingleScopeFolder(scope) && !scope.IsNull())
         folder = scope->GetPath(true);
     const FolderChooser& chooser = FolderChooserSlot();
-    const bool confirmed = chooser ? chooser(this, type, folder) : ChooseFolderWithDialog(this, type, folder);
+    const MoveCopyDialog& dialog = MoveCopyDialogSlot();
+    const bool confirmed = chooser  ? chooser(this, type, folder)
+                           : dialog ? dialog(this, type, set, folder)
+                                    : ChooseFolderWithDialog(this, type, folder);
     if (!confirmed || folder.empty())
         return;
     set.destination = folder;

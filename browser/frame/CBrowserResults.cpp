@@ -6,6 +6,7 @@
 
 #include "app/services/IShellDataManager.h"
 #include "browser/CFileListController.h"
+#include "browser/OverlaySlots.h"
 #include "browser/CVaultrineMultisessionDlg.h"
 #include "browser/CViewFilter.h"
 #include "browser/UpdateTypes.h"
@@ -21,6 +22,8 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
 #include "plugins/CIDirRefTable.h"
+#include "ui/bars/CColorLabelMapper.h"
+#include "ui/controls/HeaderRowControls.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -570,19 +573,67 @@ void CBrowser::OnDeviceArrived(WPARAM wParam, LPARAM lParam)
     ResumeFolderWatching();
 }
 
+int CBrowser::OnOverlayIconClicked(DirEntryRefCountPtr entry, POINT screenPoint, int kind, int flag)
+{
+    if (entry.IsNull() || (kind != kOverlayRating && kind != kOverlayLabel))
+        return IBrowser::OnOverlayIconClicked(entry, screenPoint, kind, flag);
+    // A selected row's spot sets the whole selection; an unselected row's only that item.
+    OpenValueStrip(kind == kOverlayLabel, entry, mapFromGlobal(QPoint(screenPoint.x, screenPoint.y)),
+                   flag != 0);
+    return 1;
+}
+
+void CBrowser::OpenValueStrip(bool label, const DirEntryRefCountPtr& entry, QPoint framePoint, bool forSelection)
+{
+    CValueStrip* strip = nullptr;
+    const OverlayFacts facts = ReadOverlayFacts(entry, 0);
+    if (label) {
+        if (!m_labelStrip)
+            m_labelStrip = new CLabelPopup(this, TRUE);
+        m_labelStrip->SetValue(entry.IsNull() ? 0 : GetColorLabelMapper().GetLabelIndex(facts.labelName));
+        strip = m_labelStrip;
+    } else {
+        if (!m_ratingStrip)
+            m_ratingStrip = new CRatingPopup(this, TRUE);
+        m_ratingStrip->SetValue(entry.IsNull() ? 0 : facts.rating);
+        strip = m_ratingStrip;
+    }
+    strip->MoveTo(framePoint.x() + 5, framePoint.y());
+    strip->SetTargetEntry(forSelection ? DirEntryRefCountPtr() : entry);
+    if (m_fileList && m_fileList->GetListWidget())
+        m_fileList->GetListWidget()->setEnabled(false);
+    strip->raise();
+    if (label)
+        m_labelStrip->Popup();
+    else
+        m_ratingStrip->Popup(TRUE);
+}
+
 void CBrowser::OnPopupValue(bool label, WPARAM wParam, LPARAM lParam)
 {
-    const auto* choice = reinterpret_cast<const PopupChoice*>(lParam);
-    if (wParam == 0 && choice && !(label && choice->value == -1)) {
-        if (choice->entry.IsNull()) {
-            // No entry of its own: the popup's value goes to the selection through the command.
-            const UINT first = label ? kLabelCommandBase : RATING_ZERO;
-            if (choice->value >= 0 && choice->value <= (label ? 9 : 5))
-                ExecuteCommand(first + static_cast<UINT>(choice->value));
-        }
-    }
+    CValueStrip* strip = label ? static_cast<CValueStrip*>(m_labelStrip) : static_cast<CValueStrip*>(m_ratingStrip);
+    const auto* target = reinterpret_cast<const DirEntryRefCountPtr*>(lParam);
+    const DirEntryRefCountPtr entry = target ? *target : DirEntryRefCountPtr();
+    const int value = strip ? strip->GetValue() : -1;
+    if (strip)
+        strip->Hide();
     if (m_fileList && m_fileList->GetListWidget())
         m_fileList->GetListWidget()->setEnabled(true);
+    if (wParam != 0 || !strip || value < 0 || value > 5)
+        return;
+    if (entry.IsNull()) {
+        // No entry of its own: the value goes to the selection through the command.
+        ExecuteCommand((label ? kLabelCommandBase : RATING_ZERO) + static_cast<UINT>(value));
+        return;
+    }
+    CDirRefTable one;
+    one.Add(entry);
+    if (m_fileList) {
+        if (label)
+            m_fileList->ApplyLabelToEntries(value, one);
+        else
+            m_fileList->ApplyRatingToEntries(value, one);
+    }
 }
 
 // ---- The frame as an observer of its hub ----

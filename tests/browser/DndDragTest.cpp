@@ -3,9 +3,11 @@
 
 #include "DndTestSupport.h"
 
+#include "browser/DataObjectMedia.h"
 #include "browser/DirEntriesDataObject.h"
 #include "browser/FileDropBroadcast.h"
 #include "browser/FileListDropData.h"
+#include "platform/dataxfer/ClipboardFormats.h"
 #include "browser/categories/assign/CategoryDragFormats.h"
 
 #include <QUrl>
@@ -142,12 +144,62 @@ TEST_F(DndDragTest, TheDragDataCarriesThePathsAndTheCommonFolder)
     ASSERT_TRUE(data.SetDirEntries(Table({a, sub})));
     EXPECT_EQ(data.GetCommonFolder(), m_folder->GetPath());
     EXPECT_TRUE(data.hasFormat(QStringLiteral("text/uri-list")));
+    EXPECT_TRUE(data.HasShellObject());
+
+    // The own lists: the DROPFILES block is 20 + 2 x (1 + sum(length + 1)) bytes, wide, ended by two zeros.
+    const std::u16string aPath = a->GetPath();
+    const std::u16string subPath = sub->GetPath();
+    const QByteArray hdrop = data.data(QString::fromLatin1(dataobject::kHDropMimeType));
+    EXPECT_EQ(static_cast<std::size_t>(hdrop.size()), 20 + 2 * (1 + aPath.size() + 1 + subPath.size() + 1));
+    EXPECT_EQ(hdrop.mid(16, 4), QByteArray("\x01\x00\x00\x00", 4));
+    EXPECT_EQ(hdrop.right(4), QByteArray(4, '\0'));
+    for (const char* type : {dataobject::kHDropMimeType, dataobject::kDragDropMimeType,
+                             dataobject::kFilesToCategoryMimeType}) {
+        std::vector<std::u16string> paths;
+        ASSERT_TRUE(dataxfer::ParseDropFilesBlock(data.data(QString::fromLatin1(type)), paths)) << type;
+        EXPECT_EQ(paths, (std::vector<std::u16string>{aPath, subPath})) << type;
+    }
+    EXPECT_EQ(data.data(QString::fromLatin1(dataobject::kCustomSortMimeType)), QByteArray(8, '\0'));
+    data.SetCustomSortContext(0x0102030405060708ull);
+    EXPECT_EQ(data.data(QString::fromLatin1(dataobject::kCustomSortMimeType)),
+              QByteArray("\x08\x07\x06\x05\x04\x03\x02\x01", 8));
+    // Only the drag loop's state may be written back.
+    EXPECT_EQ(data.GetInShellDragLoop(), 1u);
+    EXPECT_TRUE(data.SetData(QString::fromLatin1(dataobject::kInShellDragLoopMimeType), QByteArray(4, '\0')));
+    EXPECT_EQ(data.GetInShellDragLoop(), 0u);
+    EXPECT_FALSE(data.SetData(QString::fromLatin1(dataobject::kHDropMimeType), QByteArray(4, '\0')));
+    // Read back by the one reader.
+    DataObjectMedia media;
+    media.Attach(&data);
+    ASSERT_TRUE(media.ExtractItems(false, false));
+    EXPECT_EQ(media.GetPaths(), (std::vector<std::u16string>{aPath, subPath}));
+    EXPECT_EQ(media.GetCustomSortContext(), 0x0102030405060708ull);
 
     // Nothing selected: no drag.
     SelectRows({});
     urls.clear();
     m_controller->BeginDrag();
     EXPECT_TRUE(urls.empty());
+}
+
+TEST_F(DndDragTest, ACustomSortedListTellsItsDragsApart)
+{
+    SixFiles();
+    SelectRows({0});
+    for (int order : {0, 1}) {
+        m_frame.scope.SetOrderFlag(order);
+        QByteArray context;
+        CFileListController::SetDragLoopRunner([&](QMimeData& data, DROPEFFECT) {
+            DataObjectMedia media;
+            media.Attach(&data);
+            EXPECT_TRUE(media.ExtractItems(false, false));
+            context = data.data(QString::fromLatin1(dataobject::kCustomSortMimeType));
+            return DROPEFFECT_NONE;
+        });
+        m_controller->BeginDrag();
+        ASSERT_EQ(context.size(), 8) << order;
+        EXPECT_EQ(context == QByteArray(8, '\0'), order == 0) << order;
+    }
 }
 
 TEST_F(DndDragTest, ACopyOrLinkDeletesNothingAndAMoveOnlyTheSourcesThatAreGone)

@@ -140,10 +140,11 @@ TEST(DndDropParseTest, TheTreesDragBytesAreExactAndReadBack)
     WriteFileListDropValues(mime, original);
     FileListDropData parsed;
     ASSERT_TRUE(ParseFileListDrop(mime, parsed));
+    // One value travels: the first present of category, keyword, rating and label.
     EXPECT_EQ(parsed.categories, original.categories);
-    EXPECT_EQ(parsed.keywords, original.keywords);
-    EXPECT_EQ(parsed.rating, 4);
-    EXPECT_EQ(parsed.label, 2);
+    EXPECT_TRUE(parsed.keywords.empty());
+    EXPECT_EQ(parsed.rating, -1);
+    EXPECT_EQ(parsed.label, -1);
 }
 
 } // namespace

@@ -91,6 +91,25 @@ TEST_F(ColorSchemesTest, ComputedEntriesComeOutOfTheirBlendsAndGamma)
     EXPECT_EQ(BlendColorRef(RGB(1, 2, 3), RGB(200, 100, 50), 0.0), RGB(200, 100, 50));
 }
 
+TEST_F(ColorSchemesTest, OffsetShadesClampEachChannel)
+{
+    struct Case {
+        COLORREF color;
+        int amount;
+        COLORREF expected;
+    } cases[] = {
+        {RGB(250, 10, 128), 10, RGB(255, 20, 138)},
+        {RGB(250, 10, 128), -20, RGB(230, 0, 108)},
+        {RGB(1, 2, 3) | 0xFF000000u, 0, RGB(1, 2, 3)},
+        {RGB(255, 255, 255), -300, RGB(0, 0, 0)},
+        {RGB(0, 0, 0), 64, RGB(64, 64, 64)},
+        {RGB(200, 200, 200), 0x7FFFFFFF, RGB(255, 255, 255)},
+        {RGB(200, 200, 200), -0x7FFFFFFF - 1, RGB(0, 0, 0)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OffsetColorRef(c.color, c.amount), c.expected) << std::hex << c.color << " " << std::dec << c.amount;
+}
+
 TEST_F(ColorSchemesTest, SchemeNumbersOutsideTheRangeSelectTheDarkScheme)
 {
     struct Case {

@@ -148,18 +148,20 @@ void CPropertyBar2::CreateContents()
     });
 
     ReadHeaderRows();
-    const HWND self = GetSafeHwnd();
-    m_tagging = new CTaggingWnd(m_body, self);
+    // Embedded: no capture, no hover tracking, no border; their messages reach this bar.
+    m_tagging = new CTaggingWnd(m_body);
     m_tagging->setGeometry(19, 14, 16, 16);
-    m_rating = new CRatingPopup(m_body, self);
-    m_rating->move(50, 14);
-    m_label = new CLabelPopup(m_body, self);
-    m_label->move(165, 14);
-    for (CHeaderRowControl* control : {static_cast<CHeaderRowControl*>(m_tagging),
-                                       static_cast<CHeaderRowControl*>(m_rating), static_cast<CHeaderRowControl*>(m_label)}) {
-        control->SetEmbedded(true);
-        control->setVisible(m_row1Shown);
+    m_rating = new CRatingPopup(m_body, FALSE);
+    m_rating->MoveTo(50, 14);
+    m_label = new CLabelPopup(m_body, FALSE);
+    m_label->MoveTo(165, 14);
+    for (CValueStrip* strip : {static_cast<CValueStrip*>(m_rating), static_cast<CValueStrip*>(m_label)}) {
+        strip->SetHoverTracking(false);
+        strip->SetBorder(false);
     }
+    for (QWidget* control : {static_cast<QWidget*>(m_tagging), static_cast<QWidget*>(m_rating),
+                             static_cast<QWidget*>(m_label)})
+        control->setVisible(m_row1Shown);
     m_ratingWidth = m_rating->width();
     m_labelWidth = m_label->width();
 
@@ -430,10 +432,13 @@ void CPropertyBar2::SyncScrollBar(BOOL forced)
 
 void CPropertyBar2::ApplyPaneColours()
 {
-    for (CHeaderRowControl* control : {static_cast<CHeaderRowControl*>(m_tagging),
-                                       static_cast<CHeaderRowControl*>(m_rating), static_cast<CHeaderRowControl*>(m_label)})
-        if (control)
-            control->SetBackgroundColor(SchemeQColor(kPanelFace));
+    const QColor face = SchemeQColor(kPanelFace);
+    const COLORREF background = RGB(face.red(), face.green(), face.blue());
+    if (m_tagging)
+        m_tagging->SetBackgroundColor(background);
+    for (CValueStrip* strip : {static_cast<CValueStrip*>(m_rating), static_cast<CValueStrip*>(m_label)})
+        if (strip)
+            strip->SetBackgroundColor(background);
     if (m_row2) {
         QPalette palette = m_row2->palette();
         palette.setColor(QPalette::Base, SchemeQColor(kPanelFace));
@@ -620,19 +625,20 @@ LRESULT CPropertyBar2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     // The main tab applies them to the selection.
+    // The value is read back from the control; wParam 1 is a cancelled pick.
     if (message == GetTaggingChangedMessage()) {
-        if (m_mainTab)
-            m_mainTab->OnTaggingChanged(static_cast<int>(wParam));
+        if (m_mainTab && m_tagging)
+            m_mainTab->OnTaggingChanged(m_tagging->GetState());
         return 0;
     }
     if (message == GetRatingChangedMessage()) {
-        if (m_mainTab)
-            m_mainTab->OnRatingChanged(static_cast<int>(wParam));
+        if (m_mainTab && m_rating && wParam == 0)
+            m_mainTab->OnRatingChanged(m_rating->GetValue());
         return 0;
     }
     if (message == GetLabelChangedMessage()) {
-        if (m_mainTab)
-            m_mainTab->OnLabelChanged(static_cast<int>(wParam));
+        if (m_mainTab && m_label && wParam == 0 && m_label->GetValue() >= 0)
+            m_mainTab->OnLabelChanged(m_label->GetValue());
         return 0;
     }
     return COrquilDockingControlBar::WindowProc(message, wParam, lParam);

@@ -665,12 +665,18 @@ void CPropsMainDlg::ShowOrganiseValues()
     CPropertyBar2* bar = GetBar();
     if (!bar)
         return;
-    if (CRatingPopup* rating = bar->GetRatingCtrl())
-        rating->SetRating(std::max(m_rating, 0));
-    if (CLabelPopup* label = bar->GetLabelCtrl())
-        label->SetLabel(std::max(m_label, 0));
-    if (CTaggingWnd* tagging = bar->GetTaggingCtrl())
-        tagging->SetTagged(m_tagged == 1, m_tagged == 2);
+    if (CRatingPopup* rating = bar->GetRatingCtrl()) {
+        rating->SetValue(std::max(m_rating, 0));
+        rating->update();
+    }
+    if (CLabelPopup* label = bar->GetLabelCtrl()) {
+        label->SetValue(std::max(m_label, 0));
+        label->update();
+    }
+    if (CTaggingWnd* tagging = bar->GetTaggingCtrl()) {
+        tagging->SetState(m_tagged == 2 ? CTaggingWnd::kMixed : m_tagged == 1 ? CTaggingWnd::kTagged : CTaggingWnd::kUntagged);
+        tagging->update();
+    }
 }
 
 LRESULT CPropsMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -223,13 +223,25 @@ void COptionsExclusionListDlg::OnDefaults()
         listed.push_back(path.toStdU16String());
     if (!m_service->ExcludeFolders(this, 0, listed, 0, 0))
         return;
-    const std::vector<std::u16string> defaults = m_service->GetDefaultExcludedFolders();
-    if (!m_service->ExcludeFolders(this, 1, defaults, 0, 0))
-        return;
+    // The listed folders are included already: a default that cannot be excluded (gone, or
+    // without an entry) is left out and named instead of failing the whole restore.
+    std::vector<std::u16string> excluded;
+    std::u16string skipped;
+    for (const std::u16string& path : m_service->GetDefaultExcludedFolders()) {
+        if (m_service->ExcludeFolders(this, 1, {path}, 0, 0))
+            excluded.push_back(path);
+        else
+            skipped += u"\n" + path;
+    }
     m_list->ResetContent();
     m_initialPaths.clear();
-    for (const std::u16string& path : defaults)
+    for (const std::u16string& path : excluded)
         m_list->AddString(path);
+    if (!skipped.empty()) {
+        const std::u16string text = orquil::lang::LoadString(IDS_EXCLUSIONS_DEFAULTS_SKIPPED) + skipped;
+        const std::u16string caption = orquil::lang::LoadString(IDS_OPTIONS_EXCLUSIONS);
+        MessageBoxW(orquil::widgets::HandleFromWidget(this), text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+    }
     if (m_list->count() > 0)
         m_list->setCurrentRow(0);
     EnableRemove();

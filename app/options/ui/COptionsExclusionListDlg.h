@@ -18,6 +18,7 @@ namespace orquil::options {
 
 inline constexpr int IDD_OPTIONS_EXCLUSIONS = 175;
 inline constexpr unsigned IDS_OPTIONS_EXCLUSIONS = 1065;
+inline constexpr unsigned IDS_EXCLUSIONS_DEFAULTS_SKIPPED = 3078;
 inline constexpr int IDC_EXCLUSIONS_REMOVABLE = 10540;
 inline constexpr int IDC_EXCLUSIONS_CD = 11006;
 inline constexpr int IDC_EXCLUSIONS_LIST = 3575;

@@ -12,6 +12,11 @@
 #include "platform/base/Text.h"
 #include "platform/window/WindowFunctions.h"
 #include "plugins/CIDirRefTable.h"
+#include "ui/controls/HeaderRowControls.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include "tests/platform/window/WindowTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -581,15 +586,32 @@ TEST_F(BrowserResultsTest, TheRatingPopupRatesTheSelectionWhenItHasNoEntry)
     std::vector<UINT> ran;
     for (UINT command = CBrowser::RATING_ZERO; command <= CBrowser::RATING_ZERO + 5; ++command)
         browser->OnCommand(command, [&ran, command] { ran.push_back(command); });
-    const UINT rating = RegisterWindowMessageW(u"RATING_CHANGED");
-    CBrowser::PopupChoice choice;
-    choice.value = 3;
-    SendMessageW(browser->GetSafeHwnd(), rating, 0, reinterpret_cast<LPARAM>(&choice));
+    const auto press = [](QWidget* widget, QPoint point) {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(point), widget->mapToGlobal(QPointF(point)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    // Opened for the selection: the pick runs the rating command, and the list is enabled again.
+    browser->OpenValueStrip(false, Entry("b.jpg"), QPoint(20, 20), true);
+    CRatingPopup* strip = browser->GetRatingStrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_FALSE(strip->isHidden());
+    EXPECT_FALSE(browser->GetFileListController()->GetListWidget()->isEnabled());
+    EXPECT_EQ(strip->pos(), QPoint(25, 20));
+    strip->SetHoverTracking(false);
+    press(strip, QPoint(40, 5));
     EXPECT_EQ(ran, (std::vector<UINT>{CBrowser::RATING_ZERO + 3}));
-    // Closed without a pick, or for an entry of its own: no command for the selection.
-    SendMessageW(browser->GetSafeHwnd(), rating, 1, reinterpret_cast<LPARAM>(&choice));
-    choice.entry = Entry("a.jpg");
-    SendMessageW(browser->GetSafeHwnd(), rating, 0, reinterpret_cast<LPARAM>(&choice));
+    EXPECT_TRUE(strip->isHidden());
+    EXPECT_TRUE(browser->GetFileListController()->GetListWidget()->isEnabled());
+    // Closed without a pick (Escape), or for an entry of its own: no command for the selection.
+    browser->OpenValueStrip(false, Entry("b.jpg"), QPoint(20, 20), true);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(strip, &escape);
+    EXPECT_TRUE(strip->isHidden());
+    browser->OpenValueStrip(false, Entry("a.jpg"), QPoint(20, 20), false);
+    EXPECT_FALSE(strip->GetTargetEntry().IsNull());
+    strip->SetHoverTracking(false);
+    press(strip, QPoint(40, 5));
     EXPECT_EQ(ran.size(), 1u);
     EXPECT_TRUE(browser->GetFileListController()->GetListWidget()->isEnabled());
     CloseFrame(browser);

@@ -41,6 +41,7 @@ public:
     std::vector<std::u16string> defaults{u"/proc", u"/sys"};
     std::vector<ExclusionCall> calls;
     bool failIncludes = false;
+    std::set<std::u16string> refused;
 
     std::vector<ExcludedFolderCandidate> GetExcludedFolders() override { return candidates; }
     std::vector<std::u16string> GetRootsOfDriveType(const std::u16string& kind) override { return roots[kind]; }
@@ -49,6 +50,9 @@ public:
         calls.push_back({exclude, paths, first, second});
         if (!exclude && failIncludes)
             return false;
+        for (const std::u16string& path : paths)
+            if (exclude && refused.count(path))
+                return false;
         for (const std::u16string& path : paths)
             exclude ? (void)excluded.insert(path) : (void)excluded.erase(path);
         return true;
@@ -270,6 +274,24 @@ TEST_F(ExclusionListDlgTest, DefaultsIncludesTheListedAndExcludesTheDefaultSet)
         dlg->accept();
         EXPECT_EQ(dlg->IsChanged(), row.changed);
     }
+}
+
+TEST_F(ExclusionListDlgTest, ADefaultThatCannotBeExcludedIsLeftOutAndNamed)
+{
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    prompts.QueueAnswer(IDYES);
+    m_service->defaults = {u"/proc", u"/gone", u"/sys"};
+    m_service->refused = {u"/gone"};
+    COptions options(kExclusionTestKey);
+    auto dlg = Open(options);
+    dlg->OnCommand(IDC_EXCLUSIONS_DEFAULTS, 0);
+    EXPECT_EQ(dlg->GetListedPaths(), (QStringList{"/proc", "/sys"}));
+    EXPECT_TRUE(m_service->IsFolderExcluded(u"/sys"));
+    ASSERT_EQ(prompts.Questions().size(), 2u);
+    EXPECT_NE(prompts.Questions()[1].text.find(u"/gone"), std::u16string::npos);
+    EXPECT_EQ(prompts.Questions()[1].text.find(u"/sys"), std::u16string::npos);
+    dlg->accept();
 }
 
 TEST_F(ExclusionListDlgTest, CatalogueRootsJoinOnlyBelowThemselves)

@@ -1,0 +1,270 @@
+// The move, copy and extract dialog: the destination checks of OK with their questions, the
+// history it keeps in the registry, and what it leaves in the caller's operation.
+
+#include "tools/fileops/CMoveCopyExtractFilesToDlg.h"
+#include "tools/fileops/MoveCopyDestination.h"
+
+#include "core/StringOrPidlRecords.h"
+#include "imageio/CFileOperation.h"
+#include "options/FileOperationOptions.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
+#include "tests/support/TestApplication.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using orquil::window::CScopedPromptService;
+using orquil::window::CScriptedPromptService;
+
+std::u16string U16(const std::string& s) { return orquil::text::Utf8ToUtf16(s); }
+
+std::vector<StringOrPIDL> TextRecords(const std::vector<std::u16string>& texts)
+{
+    std::vector<StringOrPIDL> items;
+    for (const std::u16string& text : texts)
+        items.push_back(StringOrPIDL{text, {}, 0});
+    return items;
+}
+
+class MoveCopyDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+        ASSERT_TRUE(m_dir.isValid());
+        m_root = m_dir.path().toStdString();
+        std::filesystem::create_directories(m_root + "/src");
+        std::filesystem::create_directories(m_root + "/dest");
+        m_source = U16(m_root + "/src/a.jpg");
+    }
+
+    template <class T> T* Control(QWidget& dialog, int id)
+    {
+        return dialog.findChild<T*>(QStringLiteral("control%1").arg(id));
+    }
+
+    QTemporaryDir m_dir;
+    std::string m_root;
+    std::u16string m_source;
+    CScriptedPromptService m_prompts;
+    CScopedPromptService m_scope{&m_prompts};
+};
+
+TEST_F(MoveCopyDialogTest, RelativeDestinationsResolveAgainstTheSourceFolder)
+{
+    struct Case {
+        const char16_t* text;
+        const char16_t* base;
+        const char16_t* expected;
+    } cases[] = {
+        {u"sub", u"/photos/src", u"/photos/src/sub"},
+        {u"../dest", u"/photos/src", u"/photos/dest"},
+        {u"./x/", u"/photos/src", u"/photos/src/x"},
+        {u"/abs/olute", u"/photos/src", u"/abs/olute"},
+        {u"/a//b/", u"/photos", u"/a/b"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolveDestinationPath(c.text, c.base), c.expected) << orquil::text::Utf16ToUtf8(c.text);
+}
+
+TEST_F(MoveCopyDialogTest, OkChecksTheDestinationAndAsksAsNeeded)
+{
+    const std::u16string dest = U16(m_root + "/dest");
+    struct Case {
+        const char* name;
+        int mode;
+        std::u16string text;
+        bool writable;
+        bool acceptsShortcuts;
+        std::vector<int> answers;
+        std::vector<UINT> asked; // the first string id of each question
+        bool accepted;
+        bool created;
+        bool shortcuts;
+        std::u16string folder;
+    } cases[] = {
+        {"empty", kMoveCopyModeCopy, u"", true, false, {}, {IDS_MOVECOPY_NO_DESTINATION}, false, false, false, u""},
+        {"a source path inside the text", kMoveCopyModeMove, m_source + u"x", true, false, {},
+         {IDS_MOVECOPY_INSIDE_SOURCE}, false, false, false, u""},
+        {"a writable folder", kMoveCopyModeCopy, dest, true, false, {}, {}, true, false, false, dest},
+        {"relative to the source folder", kMoveCopyModeCopy, u"../dest", true, false, {}, {}, true, false, false, dest},
+        {"unwritable, a copy takes shortcuts", kMoveCopyModeCopy, dest, false, true, {}, {}, true, false, true, dest},
+        {"unwritable, a move retries then cancels", kMoveCopyModeMove, dest, false, true, {IDRETRY, IDCANCEL},
+         {IDS_MOVECOPY_FAILED, IDS_MOVECOPY_FAILED}, false, false, false, u""},
+        {"missing, created on Yes", kMoveCopyModeCopy, dest + u"/new/deeper", true, false, {IDYES},
+         {IDS_MOVECOPY_FAILED}, true, true, false, dest + u"/new/deeper"},
+        {"missing, refused on No", kMoveCopyModeExtract, dest + u"/other", true, false, {IDNO}, {IDS_MOVECOPY_FAILED},
+         false, false, false, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScriptedPromptService prompts;
+        CScopedPromptService scope(&prompts);
+        for (int answer : c.answers)
+            prompts.QueueAnswer(answer);
+        MoveCopyDestinationRules rules;
+        rules.mode = c.mode;
+        rules.sourcePaths = {m_source};
+        rules.sourceFolder = U16(m_root + "/src");
+        rules.canWriteInto = [&](const std::u16string&, std::u16string& error) {
+            error = u"Permission denied";
+            return c.writable;
+        };
+        rules.acceptsShortcuts = [&](const std::u16string&) { return c.acceptsShortcuts; };
+        const MoveCopyDestinationOutcome outcome = ValidateMoveCopyDestination(c.text, rules);
+        EXPECT_EQ(outcome.accepted, c.accepted);
+        EXPECT_EQ(outcome.created, c.created);
+        EXPECT_EQ(outcome.makeShortcuts, c.shortcuts);
+        EXPECT_EQ(outcome.folder, c.folder);
+        const auto questions = prompts.Questions();
+        ASSERT_EQ(questions.size(), c.asked.size());
+        for (std::size_t i = 0; i < questions.size(); ++i) {
+            std::u16string start = orquil::lang::LoadString(c.asked[i]);
+            start = start.substr(0, start.find(u"%s"));
+            EXPECT_EQ(questions[i].text.substr(0, start.size()), start);
+        }
+        if (c.created)
+            EXPECT_TRUE(std::filesystem::is_directory(orquil::text::Utf16ToUtf8(c.folder)));
+    }
+}
+
+TEST_F(MoveCopyDialogTest, OkFillsTheOperationAndStoresTheHistoryBytes)
+{
+    const std::u16string older = U16(m_root + "/src");
+    ASSERT_TRUE(WriteStringOrPidlValue(kMoveCopyProgramKey, kMoveCopyHistoryValue,
+                                       TextRecords({older, u"/gone/folder"})));
+    CMoveCopyOptions options{std::u16string(kMoveCopyProgramKey)};
+    options.MoveCopyCollideAction = 0;
+    CFileOperation operation;
+    operation.kind = FileOperationKind::Copy;
+    {
+        CMoveCopyExtractFilesToDlg dialog(nullptr, kMoveCopyModeCopy, &operation, &options, nullptr, {m_source}, true);
+        // The vanished folder is dropped from the history.
+        EXPECT_EQ(dialog.GetHistoryCount(), 1);
+        EXPECT_EQ(dialog.windowTitle().toStdU16String(), orquil::lang::LoadString(IDS_MOVECOPY_TITLE_COPY));
+        auto* combo = Control<QComboBox>(dialog, CMoveCopyExtractFilesToDlg::kIdDestination);
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->itemText(0).toStdU16String(), older);
+        EXPECT_TRUE(Control<QCheckBox>(dialog, CMoveCopyExtractFilesToDlg::kIdCompanions)->isEnabled());
+        Control<QCheckBox>(dialog, CMoveCopyExtractFilesToDlg::kIdCompanions)->setChecked(false);
+        Control<QComboBox>(dialog, CMoveCopyExtractFilesToDlg::kIdCollideAction)->setCurrentIndex(2);
+        combo->setEditText(QStringLiteral("../dest"));
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.GetDestination(), U16(m_root + "/dest"));
+    }
+    EXPECT_EQ(operation.destination, U16(m_root + "/dest"));
+    EXPECT_EQ(operation.companionsForEncodable, 0);
+    EXPECT_EQ(operation.kind, FileOperationKind::Copy);
+    EXPECT_EQ(options.MoveCopyCollideAction, 2u);
+
+    // Kind 1 text records, newest first, two zero bytes after each text and at the end.
+    std::vector<StringOrPIDL> items;
+    ASSERT_TRUE(ReadStringOrPidlValue(kMoveCopyProgramKey, kMoveCopyHistoryValue, items));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text, U16(m_root + "/dest"));
+    EXPECT_EQ(items[1].text, older);
+    const std::vector<std::byte> expected = EncodeStringOrPidlRecords(TextRecords({U16(m_root + "/dest"), older}));
+    ASSERT_GE(expected.size(), 6u);
+    EXPECT_EQ(expected[0], std::byte{1});
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kMoveCopyProgramKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD type = 0;
+    DWORD size = 0;
+    RegQueryValueExW(key, kMoveCopyHistoryValue, nullptr, &type, nullptr, &size);
+    std::vector<std::byte> stored(size);
+    RegQueryValueExW(key, kMoveCopyHistoryValue, nullptr, &type, reinterpret_cast<BYTE*>(stored.data()), &size);
+    RegCloseKey(key);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_EQ(stored, expected);
+}
+
+TEST_F(MoveCopyDialogTest, ModesTabsAndTheHistoryList)
+{
+    std::filesystem::create_directories(m_root + "/one");
+    std::filesystem::create_directories(m_root + "/two");
+    ASSERT_TRUE(WriteStringOrPidlValue(kMoveCopyProgramKey, kMoveCopyHistoryValue,
+                                       TextRecords({U16(m_root + "/one"), U16(m_root + "/two")})));
+    struct Mode {
+        int mode;
+        bool companionsPossible;
+        UINT title;
+        bool companionsEnabled;
+    } modes[] = {
+        {kMoveCopyModeMove, true, IDS_MOVECOPY_TITLE_MOVE, false},
+        {kMoveCopyModeCopy, true, IDS_MOVECOPY_TITLE_COPY, true},
+        {kMoveCopyModeCopy, false, IDS_MOVECOPY_TITLE_COPY, false},
+        {kMoveCopyModeExtract, true, IDS_MOVECOPY_TITLE_EXTRACT, false},
+    };
+    for (const Mode& m : modes) {
+        CMoveCopyOptions options{std::u16string(kMoveCopyProgramKey)};
+        CMoveCopyExtractFilesToDlg dialog(nullptr, m.mode, nullptr, &options, nullptr, {m_source}, m.companionsPossible);
+        EXPECT_EQ(dialog.windowTitle().toStdU16String(), orquil::lang::LoadString(m.title));
+        EXPECT_EQ(Control<QCheckBox>(dialog, CMoveCopyExtractFilesToDlg::kIdCompanions)->isEnabled(), m.companionsEnabled);
+    }
+
+    CMoveCopyOptions options{std::u16string(kMoveCopyProgramKey)};
+    options.MoveCopyTab = 1;
+    {
+        CMoveCopyExtractFilesToDlg dialog(nullptr, kMoveCopyModeCopy, nullptr, &options, nullptr, {m_source}, false);
+        auto* tabs = Control<QTabWidget>(dialog, CMoveCopyExtractFilesToDlg::kIdTabs);
+        auto* combo = Control<QComboBox>(dialog, CMoveCopyExtractFilesToDlg::kIdDestination);
+        auto* list = Control<QListWidget>(dialog, CMoveCopyExtractFilesToDlg::kIdHistoryList);
+        EXPECT_EQ(tabs->currentIndex(), 1);
+        ASSERT_EQ(list->count(), 2);
+
+        // An extra current item on top: removing the first history row removes combo item 1.
+        dialog.SetDestinationText(U16(m_root + "/dest"));
+        ASSERT_EQ(combo->count(), 3);
+        list->item(0)->setSelected(true);
+        dialog.RemoveSelectedHistory();
+        ASSERT_EQ(combo->count(), 2);
+        EXPECT_EQ(combo->itemText(0).toStdU16String(), U16(m_root + "/dest"));
+        EXPECT_EQ(combo->itemText(1).toStdU16String(), U16(m_root + "/two"));
+        EXPECT_EQ(dialog.GetHistoryCount(), 1);
+
+        // A second new folder replaces the extra item instead of growing the box.
+        dialog.SetDestinationText(U16(m_root + "/src"));
+        EXPECT_EQ(combo->count(), 2);
+        EXPECT_EQ(combo->itemText(0).toStdU16String(), U16(m_root + "/src"));
+
+        // OK is possible only with a destination typed.
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("control1"));
+        combo->setEditText(QStringLiteral("  "));
+        EXPECT_FALSE(ok->isEnabled());
+        combo->setEditText(QStringLiteral("x"));
+        EXPECT_TRUE(ok->isEnabled());
+        dialog.ShowPage(0);
+    }
+    // The tab shown last is stored when the dialog goes.
+    EXPECT_EQ(options.MoveCopyTab, 0u);
+}
+
+TEST_F(MoveCopyDialogTest, TheExtractionErrorsShowOneALine)
+{
+    CExtractToFolderErrorDialog dialog(nullptr, {u"a.jpg: damaged", u"b.jpg: no space"});
+    auto* text = dialog.findChild<QPlainTextEdit*>(QStringLiteral("control%1").arg(CExtractToFolderErrorDialog::kIdErrors));
+    ASSERT_NE(text, nullptr);
+    // One error a line (the edit keeps the line breaks as its own).
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("a.jpg: damaged\nb.jpg: no space\n"));
+    EXPECT_TRUE(text->isReadOnly());
+}
+
+} // namespace

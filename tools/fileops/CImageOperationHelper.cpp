@@ -1,0 +1,196 @@
+#include "tools/fileops/CImageOperationHelper.h"
+
+#include "core/ExifRotateSetting.h"
+#include "core/ReplaceFileSafely.h"
+#include "imageio/COriginalsController.h"
+#include "imageio/EncodeParams.h"
+#include "imageio/FileBeside.h"
+#include "imageio/Image.h"
+#include "imageio/ImageEncoder.h"
+#include "imaging/CDIB.h"
+#include "metadata/CMetadataItem.h"
+#include "metadata/CMetadataList.h"
+#include "platform/base/DebugOutput.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint16_t kOrientationTag = 274;
+constexpr std::uint16_t kColorSpaceTag = 40961;
+
+std::string NativeText(const std::u16string& path) { return orquil::text::Utf16ToUtf8(path); }
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+};
+
+std::optional<FileIdentity> IdentityOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+/// The backup name the replacement left behind: ".bak", else ".bak1" to ".bak999", holding the old file.
+std::string FindBackupOf(const std::string& target, const FileIdentity& old)
+{
+    for (int n = 0; n < 1000; ++n) {
+        const std::string name = target + ".bak" + (n == 0 ? std::string() : std::to_string(n));
+        if (const auto identity = IdentityOf(name); identity && *identity == old)
+            return name;
+    }
+    return {};
+}
+
+/// The overrides of a page's EXIF: the orientation reset and the colour-space fix.
+ExifMetadataItem* PageOverrides(MD_MetadataList* list, bool resetOrientation, bool fixColorSpace, bool sRGB)
+{
+    const ExifMetadataItem* exif = GetExifChain(list);
+    if (exif == nullptr)
+        return nullptr;
+    ExifMetadataItem* chain = nullptr;
+    const auto append = [&chain](ExifMetadataItem* item) {
+        ExifMetadataItem** tail = &chain;
+        while (*tail != nullptr)
+            tail = &(*tail)->next;
+        *tail = item;
+    };
+    if (resetOrientation && FindExifTag(exif, kOrientationTag) != nullptr)
+        append(MakeExifShort(kOrientationTag, 1));
+    if (fixColorSpace && FindExifTag(exif, kColorSpaceTag) != nullptr)
+        append(MakeExifShort(kColorSpaceTag, sRGB ? 1 : 65535));
+    return chain;
+}
+
+std::u16string EncoderError() { return orquil::lang::LoadString(IDS_WRITE_ENCODER_FAILED); }
+
+} // namespace
+
+bool CImageOperationHelper::IsSameFile(const std::u16string& a, const std::u16string& b)
+{
+    const auto first = IdentityOf(NativeText(a));
+    const auto second = IdentityOf(NativeText(b));
+    return first && second && *first == *second;
+}
+
+ProcessedImageWriteResult CImageOperationHelper::WriteProcessedImage(const ProcessedImageWrite& request)
+{
+    ProcessedImageWriteResult result;
+    result.finalTarget = request.targetPath;
+    if (!request.source || !request.pageProvider || request.pageCount < 1)
+        return result;
+    const std::string source = NativeText(request.sourcePath);
+    const std::string target = NativeText(request.targetPath);
+
+    struct stat sourceStat {};
+    const bool haveSource = ::stat(source.c_str(), &sourceStat) == 0;
+    const bool sourceReadOnly = haveSource && (sourceStat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+
+    const std::string temporary = orquil::imageio::TemporaryNameBeside(target);
+    if (temporary.empty()) {
+        result.error = orquil::lang::LoadString(IDS_WRITE_NO_TEMPORARY_NAME);
+        return result;
+    }
+    // Whatever happens below, no temporary file stays behind.
+    struct TemporaryGuard {
+        const std::string& path;
+        ~TemporaryGuard() { ::unlink(path.c_str()); }
+    } guard{temporary};
+
+    const bool resetOrientation = orquil::ReadExifRotateSetting() != 0 || request.sourceIsRaw;
+    const std::u16string temporaryWide = orquil::text::Utf8ToUtf16(temporary);
+    ImageEncoder encoder;
+    for (int page = 0; page < request.pageCount; ++page) {
+        if (page == 0 && encoder.Start(request.source->GetFormatCode(), temporaryWide.c_str(),
+                                       ImageEncoder::ExistingPages::Replace) != 0) {
+            result.error = EncoderError();
+            return result;
+        }
+        const CDIBPtr pixels = request.pageProvider(page);
+        if (!pixels.IsValid())
+            return result;
+        std::unique_ptr<CMetadataList, orquil::imageio::MetadataListRelease> metadata;
+        ExifMetadataItem* overrides = nullptr;
+        if (request.writeMetadata) {
+            metadata.reset(request.source->GetPageMetadataList(page));
+            if (metadata)
+                overrides = PageOverrides(metadata.get(), resetOrientation, request.fixColorSpace, request.colorSpaceIsSRGB);
+            if (overrides != nullptr)
+                MergeEncoderMetadata(0, metadata.get(), overrides, nullptr, nullptr, result.finalTarget,
+                                     request.sourceIsRaw ? 1 : 0);
+        }
+        EncodeImageRecord record{};
+        record.header = pixels->GetHeader();
+        record.bits = pixels->GetBits();
+        record.pixelFormat = static_cast<std::uint32_t>(pixels->GetPixelFormat());
+        if (metadata) {
+            record.flags |= ENCODE_IMAGE_HAS_METADATA;
+            record.metadata = metadata.get();
+        }
+        const int encoded = encoder.EncodePage(page, 1, &record, request.encodeParams, request.progress, request.progressData);
+        if (overrides != nullptr)
+            FreeExifChain(overrides);
+        if (encoded != 0) {
+            result.error = EncoderError();
+            return result;
+        }
+        if (request.progress)
+            request.progress(request.progressData, 100, 100);
+    }
+    if (encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) != 0) {
+        result.error = EncoderError();
+        return result;
+    }
+    encoder.Close();
+
+    const auto oldTarget = IdentityOf(target);
+    result.targetExisted = oldTarget.has_value();
+    // The same file by device and inode: a target that differs in letter case or goes through a
+    // link is still the source, and its original must be kept.
+    const bool overwritesSource = result.targetExisted && haveSource &&
+                                  *oldTarget == FileIdentity{sourceStat.st_dev, sourceStat.st_ino};
+    if (request.keepOriginal && overwritesSource) {
+        if (!request.originals || request.originals->KeepOriginal(request.sourcePath, request.owner, 0) == 0)
+            return result;
+    }
+    const auto newFile = IdentityOf(temporary);
+    if (ReplaceFileSafely(request.targetPath, temporaryWide) == 0) {
+        // The new file may stand with only the old one's backup left over: that is a success.
+        const auto now = IdentityOf(target);
+        if (!newFile || !now || !(*now == *newFile)) {
+            result.error = orquil::lang::LoadString(IDS_WRITE_NOT_REPLACED);
+            return result;
+        }
+        if (oldTarget)
+            result.strayBackup = orquil::text::Utf8ToUtf16(FindBackupOf(target, *oldTarget));
+        const std::string note = "The old version of " + target + " stays as a backup: " +
+                                 orquil::text::Utf16ToUtf8(result.strayBackup) + "\n";
+        OutputDebugStringA(note.c_str());
+    }
+    result.written = true;
+
+    if (request.keepFileTime && haveSource) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStat.st_mtim};
+        ::utimensat(AT_FDCWD, target.c_str(), times, 0);
+    }
+    if (sourceReadOnly) {
+        struct stat now {};
+        if (::stat(target.c_str(), &now) == 0)
+            ::chmod(target.c_str(), now.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+    }
+    return result;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Writing processed pages back into a file without ever leaving it half written: the pages are
+// encoded into a temporary file beside the target, in the source's own format, and only when
+// every page and the closing step succeeded does the temporary file take the target's place.
+
+#include "imaging/CDIBPtr.h"
+#include "qxm/common/ImagePlugInRecords.h"
+
+#include "platform/base/WinTypes.h"
+
+#include <functional>
+#include <string>
+
+class COriginalsController;
+class Image;
+
+inline constexpr UINT IDS_WRITE_NO_TEMPORARY_NAME = 1527;
+// 1528 already names a failed turn: the replacement failure has its own text.
+inline constexpr UINT IDS_WRITE_NOT_REPLACED = 3082;
+inline constexpr UINT IDS_WRITE_ENCODER_FAILED = 1534;
+
+struct ProcessedImageWrite {
+    std::u16string sourcePath;
+    /// May be the source path itself.
+    std::u16string targetPath;
+    /// The source document: its format, page count and the pages' metadata.
+    Image* source = nullptr;
+    int pageCount = 1;
+    bool keepFileTime = false;
+    bool writeMetadata = true;
+    const void* encodeParams = nullptr;
+    /// The processed pixels of a page; an invalid buffer fails the write.
+    std::function<CDIBPtr(int page)> pageProvider;
+    PlugInProgressCallback progress = nullptr;
+    void* progressData = nullptr;
+    /// Overwriting the source keeps its original first (through the controller).
+    bool keepOriginal = false;
+    COriginalsController* originals = nullptr;
+    HWND owner = nullptr;
+    bool fixColorSpace = false;
+    bool colorSpaceIsSRGB = true;
+    /// The source is a RAW file (its orientation is reset like with ExifRotate on).
+    bool sourceIsRaw = false;
+};
+
+struct ProcessedImageWriteResult {
+    bool written = false;
+    /// What to tell the user on failure (empty: the caller's own message).
+    std::u16string error;
+    std::u16string finalTarget;
+    bool targetExisted = false;
+    /// A backup of the old target that could not be removed after the new file stood.
+    std::u16string strayBackup;
+};
+
+class CImageOperationHelper {
+public:
+    virtual ~CImageOperationHelper() = default;
+
+    static ProcessedImageWriteResult WriteProcessedImage(const ProcessedImageWrite& request);
+    /// Whether two paths name one file: the same device and inode (a path that differs only in
+    /// letter case, or a link, is still the same file); false when either does not exist.
+    static bool IsSameFile(const std::u16string& a, const std::u16string& b);
+};

@@ -1,0 +1,83 @@
+#include "tools/fileops/FileOperationDialogs.h"
+
+#include "browser/frame/CBrowser.h"
+#include "filemodel/data/CDataManager.h"
+#include "imageio/CFileOperation.h"
+#include "options/FileOperationOptions.h"
+#include "options/BrowserOptions.h"
+#include "options/COptions.h"
+#include "tools/fileops/CConfigPhotoEditors.h"
+#include "tools/fileops/CExclusionController.h"
+#include "tools/fileops/CFileOperationProgressWnd.h"
+#include "tools/fileops/CMoveCopyExtractFilesToDlg.h"
+#include "ui/bars/CColorLabelMapper.h"
+#include "ui/controls/HeaderRowControls.h"
+
+namespace {
+
+bool RunMoveCopyDialog(QWidget* owner, int type, CFileOperation& set, std::u16string& folder)
+{
+    std::vector<std::u16string> sources;
+    bool companionsPossible = false;
+    for (int i = 0; i < set.GetGroupCount(); ++i)
+        if (const FileOperationGroup* group = set.GetGroup(i); group && group->entry) {
+            sources.push_back(group->entry->GetPath());
+            companionsPossible = companionsPossible || group->entry->CanEncode();
+        }
+    CMoveCopyOptions options{std::u16string(kMoveCopyProgramKey)};
+    IEntryDataManager* manager = nullptr;
+    if (auto* frame = dynamic_cast<CBrowser*>(owner))
+        manager = frame->GetDataManager();
+    CMoveCopyExtractFilesToDlg dialog(owner, type, &set, &options, manager, std::move(sources), companionsPossible);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    folder = dialog.GetDestination();
+    if (folder.empty())
+        return false;
+    // The run shows its progress and settles name conflicts by the chosen standing answer.
+    CFileOperationProgressWnd::AttachTo(set);
+    return true;
+}
+
+bool ExcludeFromFrame(CBrowser& frame, HWND owner, int exclude, const CDirRefTable& entries, int showMessages,
+                      int skipChecks)
+{
+    CExclusionController::Request request;
+    request.owner = owner;
+    request.state = exclude != 0 ? 1 : 0;
+    request.showMessages = showMessages != 0;
+    request.skipChecks = skipChecks != 0;
+    COptions* options = frame.GetFrameOptions();
+    if (!options)
+        return CExclusionController::SetFoldersExcluded(request, entries);
+    // The option is read and written under its group's lock; the question runs outside it.
+    DWORD inform = 1;
+    {
+        auto group = options->GetBrowserOptions();
+        auto guard = group.GetGuard();
+        if (const CBrowserOptions* values = guard.Lock())
+            inform = values->InformAboutFolderExclusion;
+    }
+    request.informAboutExclusion = &inform;
+    const bool done = CExclusionController::SetFoldersExcluded(request, entries);
+    if (inform == 0) {
+        auto group = options->GetBrowserOptions();
+        auto guard = group.GetGuard();
+        if (CBrowserOptions* values = guard.Lock())
+            values->InformAboutFolderExclusion = 0;
+    }
+    return done;
+}
+
+} // namespace
+
+void InstallFileOperationDialogs()
+{
+    CBrowser::SetFolderExclusion(ExcludeFromFrame);
+    CBrowser::SetEditorListRunner(&CConfigPhotoEditors::Run);
+    CBrowser::SetMoveCopyDialog(RunMoveCopyDialog);
+    // The strips' messages are numbered before any window exists; the label tooltips name the
+    // labels of the current preset.
+    RegisterHeaderRowMessages();
+    CLabelPopup::SetLabelNameSource([](int label) { return GetColorLabelMapper().GetLabelName(label); });
+}

@@ -1,0 +1,7 @@
+#pragma once
+// The file operation dialogs as the frames reach them: the application installs them once, before
+// the first frame is made.
+
+/// Installs the move, copy and extract dialog as the Manage frame's destination chooser, numbers
+/// the rating, label and tagging messages and gives the label strips their names.
+void InstallFileOperationDialogs();
