@@ -52,7 +52,9 @@ public:
         return hasTime;
     }
     std::int64_t GetAssetID(int) override { return assetId; }
+    bool IsOutsideCatalog(int, bool) override { return outside; }
 
+    bool outside = false;
     FILETIME modified{};
     bool hasTime = false;
     std::int64_t assetId = 0;

@@ -1,0 +1,193 @@
+#pragma once
+// The logic behind the burn basket pane: it owns the basket and its file engine, keeps the disc
+// usage the gauge shows, checks every name, and carries out the basket's commands. The pane's
+// views (folder tree, file list, gauge, bar) never change the model themselves; they call the
+// controller, which changes the model and calls them back through IBurnBasketView.
+
+#include "filemodel/CDirRefTable.h"
+#include "output/burn/BurnBasketFile.h"
+#include "output/burn/BurnModel.h"
+#include "platform/base/WinTypes.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+class IEntryDataManager;
+
+/// Messages the background save posts to the bar.
+inline constexpr UINT kBurnSaveStarted = 0x0400 + 500;
+inline constexpr UINT kBurnSaveEnded = 0x0400 + 501;
+
+/// Bytes a medium holds, by media kind; -1 for kinds that have none.
+std::int64_t BurnMediaCapacity(int kind);
+
+/// What the catalogue tells of the files' stored thumbnails.
+class IBurnCatalog {
+public:
+    virtual ~IBurnCatalog() = default;
+    /// Fills in the stored thumbnail size of each asset; false when the request failed.
+    virtual bool GetThumbnailSizes(std::vector<std::pair<std::int64_t, double>>& assets) = 0;
+};
+
+/// The pane's windows, as the controller sees them.
+class IBurnBasketView {
+public:
+    virtual ~IBurnBasketView() = default;
+    virtual void TreeReset(CBurnFolder* /*root*/) {}
+    virtual void TreeFolderInserted(CBurnFolder* /*parent*/, CBurnFolder* /*folder*/) {}
+    virtual void TreeFolderDeleted(CBurnFolder* /*folder*/) {}
+    virtual void TreeFolderRenamed(CBurnFolder* /*folder*/) {}
+    virtual void TreeSelect(CBurnFolder* /*folder*/) {}
+    /// The list shows the folder's entries (subfolders first).
+    virtual void ListShow(CBurnFolder* /*folder*/, const CDirRefTable& /*entries*/) {}
+    /// The order the list shows its items in, for a basket in custom order; null for none.
+    virtual const CDirRefTable* ListOrder() { return nullptr; }
+    virtual void BeginLabelEdit(const DirEntryRefCountPtr& /*entry*/, bool /*inTree*/) {}
+    virtual bool TreeHasFocus() { return false; }
+    virtual void GaugeUsed(double /*bytes*/) {}
+    virtual void GaugeCapacity(double /*bytes*/) {}
+    /// The save worker's messages to the bar; may come from the worker's thread.
+    virtual void PostToBar(UINT /*message*/, WPARAM /*wParam*/) {}
+};
+
+/// What the controller needs of the browser frame and the application.
+class IBurnControllerHost {
+public:
+    virtual ~IBurnControllerHost() = default;
+    virtual HWND GetMainWindow() { return nullptr; }
+    virtual IEntryDataManager* GetDataManager() = 0;
+    virtual IBurnCatalog* GetCatalog() { return nullptr; }
+    virtual void UpdatePaneTotalSize() {}
+    /// The system's file dialog; false when cancelled.
+    virtual bool BrowseForBasketFile(bool open, std::u16string& path) = 0;
+    virtual bool GetIncludeCatalogOption() { return true; }
+    virtual void SetIncludeCatalogOption(bool) {}
+    virtual bool GetHideExtensions() { return false; }
+    /// Runs the burn wizard modally; true when every copy was written and the written disc is
+    /// to be opened, with the folder it is mounted at.
+    virtual bool RunBurnWizard(class CBurnController&, std::u16string& /*discFolder*/) { return false; }
+    virtual void GoToDiscFolder(const std::u16string&) {}
+};
+
+class CBurnController : public CBurnFolder::IChangeHandler {
+public:
+    struct DiscUsageItem {
+        DirEntryRefCountPtr entry;
+        double fileSize = 0;
+        double catalogShare = -1;
+        std::int32_t count = 0;
+    };
+
+    CBurnController();
+    ~CBurnController() override;
+    CBurnController(const CBurnController&) = delete;
+    CBurnController& operator=(const CBurnController&) = delete;
+
+    void Initialize(IBurnControllerHost* host, IBurnBasketView* view);
+
+    // Change handler.
+    void OnFolderRemoved(CBurnFolder* folder) override;
+    void OnFolderAdded(CBurnFolder* folder) override;
+    void OnFileRemoved(CBurnFile* file) override;
+    void OnFileAdded(CBurnFile* file) override;
+
+    CBurnModel* GetModel() const { return m_model.get(); }
+    CBurnFolder* GetRoot() const { return m_model ? m_model->GetRoot() : nullptr; }
+    CBurnFolder* GetCurrentFolder() const { return m_current; }
+    bool IsEmpty() const;
+    bool IsDirty() const { return m_dirty.load(); }
+    double GetUsedBytes() const { return m_usedBytes; }
+    const std::unordered_map<std::uint32_t, DiscUsageItem>& GetUsage() const { return m_usage; }
+
+    // Navigation.
+    void ShowFolder(CBurnFolder* folder);
+    void GoUp();
+    std::u16string GetBasketPath(const CBurnFolder* folder) const;
+    CBurnFolder* FindFolderByEntry(CBurnFolder* start, const DirEntryRefCountPtr& entry) const;
+    CBurnFolder* FindFolderOfFile(CBurnFolder* start, const DirEntryRefCountPtr& entry) const;
+    CBurnFile* FindFileByDiskEntry(CBurnFolder* start, const DirEntryRefCountPtr& diskEntry) const;
+    bool ContainsDiskFile(const DirEntryRefCountPtr& diskEntry) const;
+
+    // Removing.
+    bool RemoveFolder(CBurnFolder* folder);
+    void RemoveFolderCommand(CBurnFolder* folder);
+    void RemoveEntries(CBurnFolder* folder, const CDirRefTable& entries);
+    void ClearBasket();
+    void RemoveDiskFile(const DirEntryRefCountPtr& diskEntry);
+
+    // Names.
+    bool ValidateName(CBurnFolder* parent, const std::u16string& oldName, const std::u16string& newName,
+                      bool isFolder);
+    enum class UniqueStyle { kCopy, kCounting };
+    std::u16string MakeUniqueName(const CBurnFolder* folder, const std::u16string& name, UniqueStyle style,
+                                  const std::u16string& separator = u" ", int firstNumber = 1) const;
+    CBurnFolder* CreateFolder(CBurnFolder* parent, const std::u16string& name);
+    CBurnFolder* NewFolder(CBurnFolder* parent);
+    bool RenameFolder(CBurnFolder* folder, const std::u16string& name);
+    bool RenameItem(CBurnFolder* folder, const DirEntryRefCountPtr& entry, const std::u16string& name);
+    std::u16string GetItemDisplayName(const DirEntryRefCountPtr& entry) const;
+    /// Adds the disk entries to the folder under their own names, made unique; the usage counts
+    /// them at the end.
+    int AddEntries(CBurnFolder* folder, const CDirRefTable& diskEntries);
+
+    // Disc usage.
+    void QueueUsage(const DirEntryRefCountPtr& entry);
+    void CommitPendingUsage();
+    void ReleaseUsage(const DirEntryRefCountPtr& entry);
+    void RefreshUsage(const CDirRefTable& entries);
+    /// The model holds the new setting already; false (and the total unchanged) when a root item
+    /// is named "Catalog" and the setting is on.
+    bool ApplyIncludeCatalog(bool previous);
+    void SetOutputMedia(int kind);
+
+    // Storage and burning.
+    int LoadBasket();
+    int LoadBasketFrom(const std::u16string& path);
+    bool SaveBasket();
+    void SaveInBackground(const std::u16string& version, const std::u16string& path);
+    /// Waits for running saves to end.
+    void WaitForSaves();
+    /// Asks whether to save an unsaved basket before the frame closes: true to close, false to
+    /// stay open (Cancel, a cancelled file dialog or a failed save).
+    bool AskSaveOnClose();
+    bool CheckDiscPaths(const CBurnFolder* folder, std::u16string& offending) const;
+    /// 0 when the wizard ran, 1510 when one is open already, 139 for a disc path too long.
+    int Burn();
+
+private:
+    void SetDirtyAfterRemoval();
+    void ShareStep(DiscUsageItem& record, std::vector<std::pair<std::int64_t, double>>& queries,
+                   std::vector<DiscUsageItem*>& queried);
+    void FetchStep(std::vector<std::pair<std::int64_t, double>>& queries, std::vector<DiscUsageItem*>& queried);
+    void InsertTreeFolders(CBurnFolder* folder);
+    void RefillList();
+    int Message(UINT textId, UINT type, const std::u16string& argument = {}, UINT captionId = 647) const;
+    bool SaveNow(const std::u16string& path);
+    void InstallModel(std::unique_ptr<CBurnModel> model);
+
+    IBurnControllerHost* m_host = nullptr;
+    IBurnBasketView* m_view = nullptr;
+    CBurnFolder* m_previous = nullptr;
+    CBurnFolder* m_current = nullptr;
+    std::unique_ptr<CBurnPersistenceEngine> m_engine;
+    std::unique_ptr<CBurnModel> m_model;
+    double m_usedBytes = 0;
+    std::unordered_map<std::uint32_t, DiscUsageItem> m_usage;
+    CDirRefTable m_pending;
+    bool m_initialising = false;
+    bool m_closing = false;
+    std::atomic<bool> m_dirty{false};
+    std::u16string m_lastPath;
+
+    std::mutex m_saveLock;
+    std::condition_variable m_saveIdle;
+    int m_busy = 0;
+    std::vector<std::thread> m_saves;
+};
