@@ -5,6 +5,7 @@
 #include "output/burn/BurnBackend.h"
 #include "tests/support/TestClock.h"
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -27,6 +28,8 @@ struct FakeBurnScript {
     std::int64_t imageBytes = 1'000'000;
     /// Events a write reports, in order.
     std::vector<std::array<std::uint64_t, 3>> writeEvents = {{4, 0, 0}, {12, 100, 50}, {41, 0, 0}, {8, 0, 0}};
+    /// The discs the user puts in after each eject, in order.
+    std::deque<BackendDisc> discsOnEject;
     std::function<void()> duringSpeedList;
     std::function<void()> duringWrite;
 
@@ -113,6 +116,10 @@ public:
     bool Eject() override
     {
         ++m_s.ejects;
+        if (!m_s.discsOnEject.empty()) {
+            m_s.disc = m_s.discsOnEject.front();
+            m_s.discsOnEject.pop_front();
+        }
         return true;
     }
     bool LockTray(bool lock) override
