@@ -9,6 +9,7 @@
 #include "core/ui/ScreenFunctions.h"
 #include "imageio/Image.h"
 #include "imageio/ui/SaveAsDialog.h"
+#include "output/burn/BurnBasketPane.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
@@ -85,6 +86,8 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
     // The Manage frame's batch tool commands run the batch tools: installed before the first
     // frame is made, which takes its tools when it is made.
     InstallBatchBrowserTools();
+    // Every Manage frame's basket pane holds the burn basket.
+    InstallBurnBasket();
     if (!m_app || !m_app->InitInstance(commandLine))
         return false;
     InstallEmbeddedJpegMakerNoteReader();

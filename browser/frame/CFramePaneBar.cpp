@@ -278,20 +278,55 @@ QWidget* CTreePaneBar::GetLabelEditor() const
     return nullptr;
 }
 
+namespace {
+
+CBurnBasketBar::ContentFactory& BurnBasketContentFactory()
+{
+    static CBurnBasketBar::ContentFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void CBurnBasketBar::SetContentFactory(ContentFactory factory)
+{
+    BurnBasketContentFactory() = std::move(factory);
+}
+
+CBurnBasketBar::CBurnBasketBar(CBrowser* frame)
+{
+    if (frame && BurnBasketContentFactory())
+        m_content = BurnBasketContentFactory()(*this, frame);
+}
+
+CBurnBasketBar::~CBurnBasketBar() = default;
+
 void CBurnBasketBar::RemoveSelected()
 {
+    if (m_content) {
+        m_content->RemoveSelected();
+        return;
+    }
     std::erase_if(m_entries, [this](const DirEntryRefCountPtr& entry) { return m_selection.IsSelected(entry); });
     m_selection.ClearSelection();
 }
 
 bool CBurnBasketBar::Contains(const DirEntryRefCountPtr& entry) const
 {
+    if (m_content)
+        return m_content->Contains(entry);
     return std::any_of(m_entries.begin(), m_entries.end(),
                        [&](const DirEntryRefCountPtr& held) { return SameEntry(held, entry); });
 }
 
 void CBurnBasketBar::Put(const DirEntryRefCountPtr& entry)
 {
+    if (m_content) {
+        CDirRefTable one;
+        one.Add(entry);
+        m_content->Put(one);
+        return;
+    }
     if (!entry.IsNull() && !Contains(entry))
         m_entries.push_back(entry);
 }

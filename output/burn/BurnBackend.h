@@ -21,6 +21,9 @@ enum BurnMediaFlags : std::uint32_t {
     kWritesBDRDL = 1u << 6,
     kWritesBDRE = 1u << 7,
     kWritesBDREDL = 1u << 8,
+    kWritesCDRW = 1u << 9,
+    kWritesDVDMinusRW = 1u << 10,
+    kWritesDVDPlusRW = 1u << 11,
 };
 
 struct BackendDrive {

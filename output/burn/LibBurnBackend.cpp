@@ -58,13 +58,19 @@ void StopLibraries()
 
 std::uint32_t MediaOfProfile(int profile)
 {
-    if (profile >= 0x08 && profile <= 0x0A)
+    if (profile == 0x0A)
+        return kWritesCD | kWritesCDRW;
+    if (profile >= 0x08 && profile <= 0x09)
         return kWritesCD;
-    if (profile == 0x11 || profile == 0x13 || profile == 0x14)
+    if (profile == 0x13 || profile == 0x14)
+        return kWritesDVDMinus | kWritesDVDMinusRW;
+    if (profile == 0x11)
         return kWritesDVDMinus;
     if (profile == 0x15 || profile == 0x16)
         return kWritesDVDMinusDL;
-    if (profile == 0x1A || profile == 0x1B)
+    if (profile == 0x1A)
+        return kWritesDVDPlus | kWritesDVDPlusRW;
+    if (profile == 0x1B)
         return kWritesDVDPlus;
     if (profile == 0x2A || profile == 0x2B)
         return kWritesDVDPlusDL;
