@@ -3,6 +3,7 @@
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
 #include "filemodel/data/CDataManager.h"
+#include "options/TreeOptions.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryServices.h"
 #include "output/burn/BurnDirEntries.h"
@@ -345,7 +346,7 @@ void CBurnBasketPane::ListShow(CBurnFolder*, const CDirRefTable& entries)
     m_list->clear();
     m_listed.clear();
     for (const DirEntryRefCountPtr& entry : entries) {
-        const bool folder = entry->IsFolder(0);
+        const bool folder = dynamic_cast<CBurnFolderDirEntry*>(&entry.GetEntry()) != nullptr;
         std::uint64_t size = 0;
         const QString sizeText = !folder && entry->GetFileSize(size, 5) ? SizeText(static_cast<double>(size)) : QString();
         auto* item = new QTreeWidgetItem(
@@ -427,6 +428,11 @@ void CBurnBasketPane::GoToDiscFolder(const std::u16string& folder)
     folders.Add(m_data->GetDirEntryFromPathString(folder, {}));
     if (folders.GetCount())
         m_frame->BrowseFolders(folders, 0, 0);
+}
+
+std::u16string CBurnBasketPane::GetTempFolder()
+{
+    return CBurnBasketOptions::DefaultTempFolder();
 }
 
 void CBurnBasketPane::SetDrives(const std::vector<BurnDrive>& drives)

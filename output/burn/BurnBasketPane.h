@@ -93,6 +93,7 @@ private:
     bool BrowseForBasketFile(bool open, std::u16string& path) override;
     bool RunBurnWizard(CBurnController& controller, std::u16string& discFolder) override;
     void GoToDiscFolder(const std::u16string& folder) override;
+    std::u16string GetTempFolder() override;
 
     void BuildWidgets();
     void OnMediaChosen(int index);

@@ -70,6 +70,8 @@ public:
     virtual bool GetIncludeCatalogOption() { return true; }
     virtual void SetIncludeCatalogOption(bool) {}
     virtual bool GetHideExtensions() { return false; }
+    /// The folder the catalogue copy is exported to before it goes on the disc.
+    virtual std::u16string GetTempFolder() { return {}; }
     /// Runs the burn wizard modally; true when every copy was written and the written disc is
     /// to be opened, with the folder it is mounted at.
     virtual bool RunBurnWizard(class CBurnController&, std::u16string& /*discFolder*/) { return false; }
@@ -99,6 +101,7 @@ public:
     void OnFileAdded(CBurnFile* file) override;
 
     CBurnModel* GetModel() const { return m_model.get(); }
+    IBurnControllerHost* GetHost() const { return m_host; }
     CBurnFolder* GetRoot() const { return m_model ? m_model->GetRoot() : nullptr; }
     CBurnFolder* GetCurrentFolder() const { return m_current; }
     bool IsEmpty() const;

@@ -265,7 +265,7 @@ int CBurnRun::Burn(bool furtherCopy)
             return kBurnFailed;
         if (m_cancelRequested)
             return kBurnCancelled;
-        const bool withCatalog = m_settings.includeCatalog && m_model.GetIncludeCatalog();
+        const bool withCatalog = m_settings.includeCatalog && m_model.GetIncludeCatalog() && !m_settings.tempFolder.empty();
         if (withCatalog) {
             std::error_code error;
             std::filesystem::create_directories(std::filesystem::path(Utf16ToUtf8(m_settings.tempFolder)), error);

@@ -210,6 +210,8 @@ bool CBurnWizardDialog::StartBurn()
     settings.deleteSources = m_optionDelete->isChecked();
     settings.includeCatalog = m_controller.GetModel()->GetIncludeCatalog() != 0;
     settings.label = WizardU(m_label->text());
+    if (m_controller.GetHost())
+        settings.tempFolder = m_controller.GetHost()->GetTempFolder();
     settings.writerMedia = m_drives[static_cast<std::size_t>(item.driveIndex)].media;
     m_openDisc = settings.openDisc;
     m_run = std::make_unique<CBurnRun>(*m_engine, *m_controller.GetModel(), *this, settings);

@@ -35,6 +35,7 @@ public:
     const CPidlHolder& GetPIDL(bool = false) override { return m_list; }
     bool CanDelete() override { return true; }
     bool IsFile(bool = false) override { return true; }
+    bool IsFolder(int, bool = false, bool = true) override { return false; }
     bool Exists(bool = false) override
     {
         std::error_code error;
