@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 
 using orquil::text::Utf16ToUtf8;
 using orquil::text::Utf8ToUtf16;
@@ -80,6 +81,17 @@ std::size_t ExtensionStart(const std::u16string& name)
 {
     const std::size_t dot = name.rfind(u'.');
     return dot == std::u16string::npos || dot == 0 ? name.size() : dot;
+}
+
+std::u16string FoldName(std::u16string name)
+{
+    for (char16_t& ch : name) {
+        if (ch >= u'A' && ch <= u'Z')
+            ch = static_cast<char16_t>(ch - u'A' + u'a');
+        else if (ch >= 0xC0 && ch <= 0xDE && ch != 0xD7)
+            ch = static_cast<char16_t>(ch + 0x20);
+    }
+    return name;
 }
 
 bool IsFolderEntry(const DirEntryRefCountPtr& entry)
@@ -513,12 +525,27 @@ int CBurnController::AddEntries(CBurnFolder* folder, const CDirRefTable& diskEnt
 {
     if (!folder)
         return 1;
+    // The folder's names, folded once: asking the folder for every candidate would make a large
+    // addition quadratic.
+    std::unordered_set<std::u16string> taken;
+    for (const CBurnFolder* child = folder->GetFirstSubfolder(); child; child = child->GetNextFolder())
+        taken.insert(FoldName(child->GetName()));
+    for (const auto& file : folder->GetFiles())
+        taken.insert(FoldName(file->GetName()));
     for (const DirEntryRefCountPtr& disk : diskEntries) {
         if (!disk || IsBurnProxyEntry(&disk.GetEntry()))
             continue;
-        const std::u16string name = MakeUniqueName(folder, disk->GetName(), UniqueStyle::kCounting, u"_", 1);
+        std::u16string name = disk->GetName();
+        if (taken.count(FoldName(name))) {
+            const std::size_t split = ExtensionStart(name);
+            const std::u16string base = name.substr(0, split);
+            const std::u16string extension = name.substr(split);
+            for (int n = 1; taken.count(FoldName(name)); ++n)
+                name = base + u"_" + Utf8ToUtf16(std::to_string(n)) + extension;
+        }
         if (name.size() > kMaxName)
             continue;
+        taken.insert(FoldName(name));
         const std::filesystem::path path(Utf16ToUtf8(disk->GetPath()));
         std::error_code error;
         if (std::filesystem::is_directory(path, error)) {

@@ -2,6 +2,7 @@
 
 #include "output/burn/BurnController.h"
 #include "output/burn/BurnEngine.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
@@ -263,7 +264,7 @@ bool CBurnWizardDialog::AskForDisc(const std::u16string& message)
     bool answer = false;
     QMetaObject::invokeMethod(
         this,
-        [this, &message, &answer] {
+        [&message, &answer] {
             const std::u16string caption = orquil::lang::LoadString(1034);
             answer = MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(message.c_str()),
                                  reinterpret_cast<LPCWSTR>(caption.c_str()), MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
@@ -277,7 +278,7 @@ int CBurnWizardDialog::AskErase()
     int choice = -1;
     QMetaObject::invokeMethod(
         this,
-        [this, &choice] {
+        [&choice] {
             const std::u16string text = orquil::lang::LoadString(10568);
             const std::u16string caption = orquil::lang::LoadString(10567);
             // Yes erases completely, No quickly, Cancel takes another disc.
