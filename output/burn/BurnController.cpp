@@ -46,6 +46,8 @@ constexpr UINT kTextWizardOpen = 1510;
 constexpr UINT kTextMissingQuestion = 10550;
 constexpr UINT kTextNothingLeft = 10551;
 constexpr UINT kCaptionConfirm = 2;
+constexpr UINT kTextNameConflict = 10572;
+constexpr UINT kTextConflictForAll = 10573;
 
 const char16_t kWizardEvent[] = u"OrquilBurnBasketWizard";
 
@@ -521,10 +523,29 @@ std::u16string CBurnController::GetItemDisplayName(const DirEntryRefCountPtr& en
     return name;
 }
 
-int CBurnController::AddEntries(CBurnFolder* folder, const CDirRefTable& diskEntries)
+int CBurnController::AskNameConflict(const std::u16string& name, int& storedAnswer)
 {
-    if (!folder)
-        return 1;
+    if (storedAnswer >= 0)
+        return storedAnswer;
+    // The replace dialog of the file operations is not here yet: the same choices as questions.
+    int answer = kConflictCancel;
+    switch (Message(kTextNameConflict, MB_YESNOCANCEL | MB_ICONQUESTION, name)) {
+    case IDYES:
+        answer = kConflictRename;
+        break;
+    case IDNO:
+        answer = kConflictSkip;
+        break;
+    default:
+        return kConflictCancel;
+    }
+    if (Message(kTextConflictForAll, MB_YESNO | MB_ICONQUESTION) == IDYES)
+        storedAnswer = answer;
+    return answer;
+}
+
+int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntries, int& storedAnswer)
+{
     // The folder's names, folded once: asking the folder for every candidate would make a large
     // addition quadratic.
     std::unordered_set<std::u16string> taken;
@@ -532,43 +553,73 @@ int CBurnController::AddEntries(CBurnFolder* folder, const CDirRefTable& diskEnt
         taken.insert(FoldName(child->GetName()));
     for (const auto& file : folder->GetFiles())
         taken.insert(FoldName(file->GetName()));
+    IEntryDataManager* data = m_host ? m_host->GetDataManager() : nullptr;
     for (const DirEntryRefCountPtr& disk : diskEntries) {
         if (!disk || IsBurnProxyEntry(&disk.GetEntry()))
             continue;
         std::u16string name = disk->GetName();
-        if (taken.count(FoldName(name))) {
-            const std::size_t split = ExtensionStart(name);
-            const std::u16string base = name.substr(0, split);
-            const std::u16string extension = name.substr(split);
-            for (int n = 1; taken.count(FoldName(name)); ++n)
-                name = base + u"_" + Utf8ToUtf16(std::to_string(n)) + extension;
-        }
-        if (name.size() > kMaxName)
-            continue;
-        taken.insert(FoldName(name));
         const std::filesystem::path path(Utf16ToUtf8(disk->GetPath()));
         std::error_code error;
-        if (std::filesystem::is_directory(path, error)) {
-            CBurnFolder* sub = CreateFolder(folder, name);
-            IEntryDataManager* data = m_host ? m_host->GetDataManager() : nullptr;
-            if (!sub || !data)
-                continue;
-            CDirRefTable children;
-            std::vector<std::filesystem::path> items;
-            for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
-                items.push_back(it->path());
-            std::sort(items.begin(), items.end());
-            for (const auto& item : items)
-                children.Add(data->GetDirEntryFromPathString(Utf8ToUtf16(item.string()), disk));
-            AddEntries(sub, children);
-        } else {
-            folder->AddFile(std::make_unique<CBurnFile>(disk, name));
+        const bool isFolder = std::filesystem::is_directory(path, error);
+        CBurnFolder* into = nullptr;
+        if (taken.count(FoldName(name))) {
+            // A folder of the same name takes the new folder's contents.
+            if (isFolder && (into = folder->FindSubfolderByName(name)) != nullptr) {
+            } else {
+                const int answer = AskNameConflict(name, storedAnswer);
+                if (answer == kConflictCancel)
+                    return 1;
+                if (answer == kConflictSkip)
+                    continue;
+                const std::size_t split = ExtensionStart(name);
+                const std::u16string base = name.substr(0, split);
+                const std::u16string extension = name.substr(split);
+                for (int n = 1; taken.count(FoldName(name)); ++n)
+                    name = base + u"_" + Utf8ToUtf16(std::to_string(n)) + extension;
+            }
         }
+        if (!into) {
+            if (name.size() > kMaxName) {
+                Message(kTextNameTooLong, MB_OK | MB_ICONWARNING);
+                return 1;
+            }
+            if (!folder->GetParentFolder() && m_model->GetIncludeCatalog() && SameBasketName(name, u"Catalog")) {
+                Message(kTextCatalogReserved, MB_OK | MB_ICONWARNING);
+                return 1;
+            }
+            taken.insert(FoldName(name));
+        }
+        if (!isFolder) {
+            folder->AddFile(std::make_unique<CBurnFile>(disk, name));
+            continue;
+        }
+        CBurnFolder* sub = into ? into : CreateFolder(folder, name);
+        if (!sub || !data)
+            continue;
+        CDirRefTable children;
+        std::vector<std::filesystem::path> items;
+        for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
+            items.push_back(it->path());
+        std::sort(items.begin(), items.end());
+        for (const auto& item : items)
+            children.Add(data->GetDirEntryFromPathString(Utf8ToUtf16(item.string()), disk));
+        if (AddInto(sub, children, storedAnswer) == 1)
+            return 1;
     }
+    return 3;
+}
+
+int CBurnController::AddEntries(CBurnFolder* folder, const CDirRefTable& diskEntries)
+{
+    if (!folder)
+        return 1;
+    int storedAnswer = -1;
+    const int result = AddInto(folder, diskEntries, storedAnswer);
+    // What was added before a Cancel stays added and is counted.
     CommitPendingUsage();
     if (folder == m_current)
         RefillList();
-    return 3;
+    return result;
 }
 
 void CBurnController::QueueUsage(const DirEntryRefCountPtr& entry)

@@ -136,8 +136,11 @@ public:
     bool RenameFolder(CBurnFolder* folder, const std::u16string& name);
     bool RenameItem(CBurnFolder* folder, const DirEntryRefCountPtr& entry, const std::u16string& name);
     std::u16string GetItemDisplayName(const DirEntryRefCountPtr& entry) const;
-    /// Adds the disk entries to the folder under their own names, made unique; the usage counts
-    /// them at the end.
+    /// Answers of the name-conflict question.
+    enum ConflictAnswer : int { kConflictCancel = 2, kConflictSkip = 3746, kConflictRename = 3749 };
+    /// Adds the disk entries (folders with their contents) to the folder; a name that is taken
+    /// asks whether to rename the new item, skip it or stop. 3 when done, 1 when stopped; the
+    /// usage counts what was added either way.
     int AddEntries(CBurnFolder* folder, const CDirRefTable& diskEntries);
 
     // Disc usage.
@@ -166,6 +169,8 @@ public:
 
 private:
     void SetDirtyAfterRemoval();
+    int AddInto(CBurnFolder* folder, const CDirRefTable& diskEntries, int& storedAnswer);
+    int AskNameConflict(const std::u16string& name, int& storedAnswer);
     void ShareStep(DiscUsageItem& record, std::vector<std::pair<std::int64_t, double>>& queries,
                    std::vector<DiscUsageItem*>& queried);
     void FetchStep(std::vector<std::pair<std::int64_t, double>>& queries, std::vector<DiscUsageItem*>& queried);

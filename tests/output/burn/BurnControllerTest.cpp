@@ -442,3 +442,51 @@ TEST_F(BurnController, BurnChecksTheOpenWizardAndDiscPaths)
     EXPECT_EQ(controller->Burn(), 139);
     EXPECT_EQ(host.wizards, 1);
 }
+
+TEST_F(BurnController, AddingMirrorsDiskTreesAndAnswersNameClashes)
+{
+    // A disk tree: folders before files at every level, as on disk.
+    const auto trip = dir.path() / "Trip";
+    std::filesystem::create_directories(trip / "Day 1");
+    WriteFile(trip / "Day 1" / "a.jpg", "a");
+    WriteFile(trip / "cover.jpg", "c");
+    AddTo(controller->GetRoot(), {data.Entry(trip)});
+    CBurnFolder* added = controller->GetRoot()->FindSubfolderByName(u"trip");
+    ASSERT_TRUE(added);
+    ASSERT_TRUE(added->FindSubfolderByName(u"Day 1"));
+    EXPECT_TRUE(added->FindSubfolderByName(u"Day 1")->FindFileByName(u"a.jpg"));
+    EXPECT_TRUE(added->FindFileByName(u"cover.jpg"));
+    // The same tree again merges into the folder; its files clash.
+    struct Case {
+        const char* what;
+        std::vector<int> answers;
+        int result;
+        std::vector<std::u16string> names;
+        std::size_t questions;
+    } cases[] = {
+        {"rename, for all", {IDYES, IDYES}, 3, {u"x.jpg", u"x_1.jpg", u"x_2.jpg"}, 2},
+        {"skip keeps the basket's item", {IDNO, IDNO, IDNO, IDNO}, 3, {u"x.jpg"}, 4},
+        {"cancel stops", {IDCANCEL}, 1, {u"x.jpg"}, 1},
+    };
+    for (const Case& c : cases) {
+        Start();
+        CBurnFolder* root = controller->GetRoot();
+        AddTo(root, {Disk("x.jpg")});
+        const DirEntryRefCountPtr kept = root->GetFiles().front()->GetEntry();
+        CScriptedPromptService local;
+        CScopedPromptService scope(&local);
+        for (int answer : c.answers)
+            local.QueueAnswer(answer);
+        CDirRefTable twice;
+        twice.Add(Disk("x.jpg"));
+        twice.Add(Disk("x.jpg"));
+        EXPECT_EQ(controller->AddEntries(root, twice), c.result) << c.what;
+        std::vector<std::u16string> names;
+        for (const auto& file : root->GetFiles())
+            names.push_back(file->GetName());
+        EXPECT_EQ(names, c.names) << c.what;
+        EXPECT_EQ(root->GetFiles().front()->GetEntry()->GetUniqueID(), kept->GetUniqueID()) << c.what;
+        EXPECT_EQ(local.Questions().size(), c.questions) << c.what;
+        EXPECT_DOUBLE_EQ(controller->GetUsedBytes(), 1000.0 * names.size()) << c.what;
+    }
+}
