@@ -295,7 +295,7 @@ void CBurnBasketBar::SetContentFactory(ContentFactory factory)
 
 CBurnBasketBar::CBurnBasketBar(CBrowser* frame)
 {
-    if (frame && BurnBasketContentFactory())
+    if (BurnBasketContentFactory())
         m_content = BurnBasketContentFactory()(*this, frame);
 }
 

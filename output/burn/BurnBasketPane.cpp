@@ -187,6 +187,7 @@ void CBurnSizeCtrl::paintEvent(QPaintEvent*)
 CBurnBasketPane::CBurnBasketPane(CBrowser* frame, IEntryDataManager* data, QWidget* parent)
     : QWidget(parent), m_frame(frame), m_data(data)
 {
+    setObjectName(QStringLiteral("burnBasketPane"));
     BuildWidgets();
     m_controller.Initialize(this, this);
     m_controller.ShowFolder(m_controller.GetRoot());

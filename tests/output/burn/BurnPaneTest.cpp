@@ -5,6 +5,7 @@
 #include "FakeBurnBackend.h"
 #include "output/burn/BurnBasketPane.h"
 #include "output/burn/BurnWizardDialog.h"
+#include "browser/frame/CFramePaneBar.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/TestApplication.h"
@@ -239,5 +240,31 @@ TEST_F(BurnWizard, OptionsAndTheLabelFollowTheirRules)
     wizard.LabelEdit()->setText(QString(17, QLatin1Char('L')));
     EXPECT_FALSE(wizard.StartBurn());
     EXPECT_EQ(wizard.CurrentPage(), 0);
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+}
+
+TEST_F(BurnPane, TheFramesBasketPaneHoldsTheBurnBasket)
+{
+    InstallBurnBasket();
+    auto bar = std::make_unique<CBurnBasketBar>();
+    CBurnBasketBar::SetContentFactory({});
+    ASSERT_TRUE(bar->GetContent());
+    auto* pane = static_cast<CBurnBasketPane*>(bar->findChild<QWidget*>(QStringLiteral("burnBasketPane")));
+    ASSERT_TRUE(pane);
+    WriteFile(dir.path() / "a.jpg", "a");
+    const DirEntryRefCountPtr disk = data.Entry(dir.path() / "a.jpg");
+    // The pane made inside the bar has no frame and so no data manager; the entry comes as is.
+    bar->Put(disk);
+    EXPECT_TRUE(bar->Contains(disk));
+    EXPECT_EQ(pane->FileList()->topLevelItemCount(), 1);
+    pane->FileList()->topLevelItem(0)->setSelected(true);
+    EXPECT_TRUE(bar->CanRemove());
+    CScriptedPromptService prompts;
+    CScopedPromptService scope(&prompts);
+    prompts.QueueAnswer(IDCANCEL);
+    EXPECT_FALSE(bar->AskSaveOnClose());
+    bar->RemoveSelected();
+    EXPECT_FALSE(bar->Contains(disk));
+    EXPECT_TRUE(bar->AskSaveOnClose());
     EXPECT_EQ(prompts.Questions().size(), 1u);
 }
