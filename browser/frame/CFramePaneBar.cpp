@@ -301,6 +301,16 @@ CBurnBasketBar::CBurnBasketBar(CBrowser* frame)
 
 CBurnBasketBar::~CBurnBasketBar() = default;
 
+LRESULT CBurnBasketBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The frame posts these when the shell reports a drive or a medium that came or went.
+    if ((message == WM_USER + 1 || message == WM_USER + 2) && m_content) {
+        m_content->OnDrivesChanged();
+        return 1;
+    }
+    return CFramePaneBar::WindowProc(message, wParam, lParam);
+}
+
 void CBurnBasketBar::RemoveSelected()
 {
     if (m_content) {

@@ -360,6 +360,8 @@ public:
     virtual void RemoveSelected() = 0;
     /// Before the frame closes: false keeps it open.
     virtual bool AskSaveOnClose() = 0;
+    /// A drive or a medium came or went.
+    virtual void OnDrivesChanged() {}
 };
 
 /// The burn basket: the entries to burn.
@@ -386,6 +388,9 @@ public:
     bool DoIdleWork() { return false; }
     CBasketSelection& Selection() { return m_selection; }
     IBurnBasketContent* GetContent() const { return m_content.get(); }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     std::vector<DirEntryRefCountPtr> m_entries;

@@ -109,6 +109,7 @@ public:
     bool CanRemove() const override { return m_pane->HasSelection(); }
     void RemoveSelected() override { m_pane->RemoveSelected(); }
     bool AskSaveOnClose() override { return m_pane->Controller().AskSaveOnClose(); }
+    void OnDrivesChanged() override { m_pane->RefreshDrives(); }
 
 private:
     CBurnBasketPane* m_pane;
@@ -457,8 +458,24 @@ void CBurnBasketPane::SetDrives(const std::vector<BurnDrive>& drives)
     OnMediaChosen(keep);
 }
 
+std::function<std::vector<BurnDrive>()>& DriveSource()
+{
+    static std::function<std::vector<BurnDrive>()> source;
+    return source;
+}
+
+void CBurnBasketPane::SetDriveSource(std::function<std::vector<BurnDrive>()> source)
+{
+    DriveSource() = std::move(source);
+}
+
 void CBurnBasketPane::RefreshDrives()
 {
+    m_drivesListed = true;
+    if (DriveSource()) {
+        SetDrives(DriveSource()());
+        return;
+    }
     std::vector<BurnDrive> drives;
     if (auto engine = CBurnEngine::Create(MakeLibBurnBackend())) {
         engine->EnumerateDrives();

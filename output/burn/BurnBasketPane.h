@@ -64,6 +64,8 @@ public:
     /// Refills the output-media list from the writers, keeping the chosen writer and kind.
     void SetDrives(const std::vector<BurnDrive>& drives);
     void RefreshDrives();
+    /// Where RefreshDrives finds the writers; the disc library's own list without one.
+    static void SetDriveSource(std::function<std::vector<BurnDrive>()> source);
     void RemoveSelected();
     bool HasSelection() const;
     /// A file chooser stand-in for tests: the path the next Load or Save dialog answers.

@@ -6,6 +6,7 @@
 #include "output/burn/BurnBasketPane.h"
 #include "output/burn/BurnWizardDialog.h"
 #include "browser/frame/CFramePaneBar.h"
+#include "platform/window/WindowFunctions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/TestApplication.h"
@@ -267,4 +268,19 @@ TEST_F(BurnPane, TheFramesBasketPaneHoldsTheBurnBasket)
     EXPECT_FALSE(bar->Contains(disk));
     EXPECT_TRUE(bar->AskSaveOnClose());
     EXPECT_EQ(prompts.Questions().size(), 1u);
+
+    // A writer that goes away takes exactly its own items.
+    std::vector<BurnDrive> drives = {Drive(0, "/dev/sr0", kWritesCD | kWritesCDRW), Drive(1, "/dev/sr1", kWritesBDR)};
+    CBurnBasketPane::SetDriveSource([&] { return drives; });
+    if (!bar->GetSafeHwnd())
+        bar->CreateHandle();
+    SendMessageW(bar->GetSafeHwnd(), 0x0400 + 1, 0, 0);
+    EXPECT_EQ(pane->MediaBox()->count(), 2);
+    pane->MediaBox()->setCurrentIndex(1);
+    drives = {Drive(0, "/dev/sr1", kWritesBDR)};
+    SendMessageW(bar->GetSafeHwnd(), 0x0400 + 2, 0, 0);
+    CBurnBasketPane::SetDriveSource({});
+    ASSERT_EQ(pane->MediaBox()->count(), 1);
+    EXPECT_EQ(pane->MediaBox()->itemText(0), QStringLiteral("/dev/sr1: [BD-R]"));
+    EXPECT_DOUBLE_EQ(pane->Gauge()->GetCapacity(), 25'025'314'816.0);
 }
