@@ -1,6 +1,9 @@
 #include "output/burn/BurnWizardDialog.h"
 
 #include "output/burn/BurnController.h"
+#include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
+#include "platform/registry/Registry.h"
 #include "output/burn/BurnEngine.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -71,6 +74,9 @@ std::u16string WizardMountPoint(const std::string& device)
 
 enum Page { kWriterPage = 0, kProgressPage = 1, kFinishPage = 2 };
 
+const std::u16string kBasketKey = std::u16string(kProgramRegistryKey) + u"\\BurnBasket";
+const char16_t kWizardOptions[] = u"BurnBasketWizardOptions";
+
 } // namespace
 
 void CBurnWizardDialog::SetBackendFactory(BackendFactory factory)
@@ -123,6 +129,15 @@ CBurnWizardDialog::CBurnWizardDialog(CBurnController& controller, QWidget* paren
         if (!m_optionDelete->isEnabled())
             m_optionDelete->setChecked(false);
     };
+    {
+        // Bit 1 opens the written disc, bit 2 deletes the sources.
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kBasketKey.c_str());
+        const std::int32_t stored = settings.ReadInt(kWizardOptions, 0);
+        m_optionOpen->setChecked((stored & 1) != 0);
+        m_optionDelete->setChecked((stored & 2) != 0);
+        settings.Close();
+    }
     connect(m_copies, qOverload<int>(&QSpinBox::valueChanged), this, updateOptions);
     connect(m_optionOpen, &QCheckBox::toggled, this, updateOptions);
     updateOptions();
@@ -335,6 +350,12 @@ void CBurnWizardDialog::Finish(int result)
         break;
     }
     m_finishText->setText(text);
+    if (result == kBurnSucceeded && m_controller.GetModel() && m_controller.GetModel()->GetOutputMediaKind() != 0) {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kBasketKey.c_str());
+        settings.WriteInt(kWizardOptions, (m_optionOpen->isChecked() ? 1 : 0) + (m_optionDelete->isChecked() ? 2 : 0));
+        settings.Close();
+    }
     m_pages->setCurrentIndex(kFinishPage);
     m_next->setText(QStringLiteral("Finish"));
     m_next->setEnabled(true);

@@ -226,6 +226,23 @@ TEST_F(BurnWizard, RunsToTheFinishPageWithEachResult)
     }
 }
 
+TEST_F(BurnWizard, TheChosenOptionsAreKeptForTheNextWizard)
+{
+    controller.SetOutputMedia(kMediaDVD);
+    {
+        CBurnWizardDialog wizard(controller);
+        EXPECT_FALSE(wizard.OptionOpen()->isChecked());
+        wizard.OptionOpen()->setChecked(true);
+        ASSERT_TRUE(wizard.StartBurn());
+        wizard.WaitForRun();
+        ASSERT_EQ(wizard.GetResult(), kBurnSucceeded);
+        EXPECT_TRUE(wizard.OpenWrittenDisc());
+    }
+    CBurnWizardDialog next(controller);
+    EXPECT_TRUE(next.OptionOpen()->isChecked());
+    EXPECT_FALSE(next.OptionDelete()->isChecked());
+}
+
 TEST_F(BurnWizard, OptionsAndTheLabelFollowTheirRules)
 {
     CBurnWizardDialog wizard(controller);
