@@ -267,12 +267,23 @@ TEST_F(BurnRun, FailuresEndWithTheirResult)
         {"library error", [&] { script.writeFails = true; }, kBurnFailed, 0},
         {"a name too long", [&] { model->GetRoot()->GetFiles().front()->SetName(std::u16string(70, u'x')); },
          kBurnFailed, 167},
+        {"the temporary folder cannot be made",
+         [&] {
+             WriteFile(dir.path() / "blocked", "a file where the folder should be");
+             settings.tempFolder = orquil::text::Utf8ToUtf16((dir.path() / "blocked" / "temp").string());
+             settings.includeCatalog = true;
+             model->SetIncludeCatalog(1);
+         },
+         kBurnFailed, 0},
+        {"the drive is not ready", [&] { script.readiness = {{IBurnBackend::kFailed, 100}, {IBurnBackend::kFailed, 0}}; },
+         kBurnCancelled, 0},
     };
     for (const Case& c : cases) {
         Fresh();
         script.speeds = {5540};
         script.disc = Disc(0x1B, BackendDisc::kBlank);
         model->GetRoot()->GetFiles().front()->SetName(u"a.jpg");
+        settings.includeCatalog = false;
         c.arrange();
         ui = ScriptedRunUi();
         EXPECT_EQ(RunIt(), c.result) << c.what;
