@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -179,10 +180,68 @@ CBurnWizardDialog::CBurnWizardDialog(CBurnController& controller, QWidget* paren
     });
     connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
     resize(460, 300);
+    m_probeTimer = new QTimer(this);
+    m_probeTimer->setInterval(1000);
+    connect(m_probeTimer, &QTimer::timeout, this, [this] { StartProbe(); });
+    if (!m_items.empty())
+        m_probeTimer->start();
+}
+
+void CBurnWizardDialog::StartProbe()
+{
+    const int index = m_writers->currentIndex();
+    if (!m_engine || m_running || m_probing || index < 0 || index >= static_cast<int>(m_items.size()))
+        return;
+    if (m_probe.joinable())
+        m_probe.join();
+    const int drive = m_items[static_cast<std::size_t>(index)].driveIndex;
+    m_probing = true;
+    m_probe = std::thread([this, drive] {
+        // The writer is opened once per choice; after that only the disc is read again.
+        if (drive != m_openedDrive) {
+            m_engine->ResetDrive();
+            m_openedDrive = m_engine->OpenDrive(drive) ? drive : -1;
+        }
+        std::vector<WriteSpeed> speeds;
+        std::int32_t attention = 0;
+        if (m_openedDrive == drive && m_engine->ReadDiscInfo(attention))
+            m_engine->GetWriteSpeeds(speeds);
+        QMetaObject::invokeMethod(
+            this,
+            [this, speeds] {
+                QStringList labels{WizardText(10571)};
+                for (const WriteSpeed& speed : speeds)
+                    labels << WizardQ(speed.label);
+                QStringList shown;
+                for (int i = 0; i < m_speeds->count(); ++i)
+                    shown << m_speeds->itemText(i);
+                if (labels != shown) {
+                    m_speeds->clear();
+                    m_speeds->addItems(labels);
+                }
+                m_probing = false;
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CBurnWizardDialog::StopProbe()
+{
+    if (m_probeTimer)
+        m_probeTimer->stop();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (m_probing && std::chrono::steady_clock::now() < limit)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (m_probe.joinable())
+        m_probe.join();
 }
 
 CBurnWizardDialog::~CBurnWizardDialog()
 {
+    if (m_probeTimer)
+        m_probeTimer->stop();
+    if (m_probe.joinable())
+        m_probe.join();
     CancelRun();
     if (m_worker.joinable())
         m_worker.join();
@@ -213,7 +272,9 @@ bool CBurnWizardDialog::StartBurn()
     if (!m_controller.RenameFolder(m_controller.GetRoot(), WizardU(m_label->text())))
         return false;
     const BurnMediaItem& item = m_items[static_cast<std::size_t>(index)];
+    StopProbe();
     m_device = item.device;
+    m_openedDrive = -1;
     m_engine->ResetDrive();
     if (!m_engine->OpenDrive(item.driveIndex)) {
         Finish(kBurnFailed);
@@ -222,6 +283,8 @@ bool CBurnWizardDialog::StartBurn()
     BurnRunSettings settings;
     settings.kind = item.kind;
     settings.copies = m_copies->value();
+    // The first speed item is the drive's fastest; the others are the disc's speeds in order.
+    settings.speedIndex = m_speeds->currentIndex() - 1;
     settings.openDisc = m_optionOpen->isChecked();
     settings.deleteSources = m_optionDelete->isChecked();
     settings.includeCatalog = m_controller.GetModel()->GetIncludeCatalog() != 0;

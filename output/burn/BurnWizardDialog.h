@@ -46,6 +46,11 @@ public:
     QCheckBox* OptionDelete() const { return m_optionDelete; }
     void SetReadBack(BurnReadBack readBack) { m_readBack = std::move(readBack); }
     void CancelRun();
+    /// Reads the disc in the chosen writer on a worker and lists its write speeds; the writer
+    /// page does this once a second.
+    void StartProbe();
+    bool IsProbing() const { return m_probing; }
+    QComboBox* SpeedBox() const { return m_speeds; }
 
 protected:
     void reject() override;
@@ -75,7 +80,13 @@ private:
     QLabel* m_finishText = nullptr;
     QPushButton* m_next = nullptr;
     QPushButton* m_cancel = nullptr;
+    void StopProbe();
+
     std::thread m_worker;
+    std::thread m_probe;
+    std::atomic<bool> m_probing{false};
+    int m_openedDrive = -1;
+    class QTimer* m_probeTimer = nullptr;
     std::atomic<bool> m_running{false};
     int m_result = kBurnCancelled;
     bool m_allWritten = false;

@@ -243,6 +243,23 @@ TEST_F(BurnWizard, TheChosenOptionsAreKeptForTheNextWizard)
     EXPECT_FALSE(next.OptionDelete()->isChecked());
 }
 
+TEST_F(BurnWizard, TheWriterPageListsTheDiscsSpeeds)
+{
+    script.speeds = {5540, 11080, 22160};
+    CBurnWizardDialog wizard(controller);
+    wizard.StartProbe();
+    Pump([&] { return !wizard.IsProbing(); });
+    ASSERT_EQ(wizard.SpeedBox()->count(), 4);
+    EXPECT_EQ(wizard.SpeedBox()->itemText(1), QStringLiteral("4.0x"));
+    EXPECT_EQ(wizard.SpeedBox()->itemText(3), QStringLiteral("16.0x"));
+    wizard.SpeedBox()->setCurrentIndex(2);
+    ASSERT_TRUE(wizard.StartBurn());
+    wizard.WaitForRun();
+    EXPECT_EQ(wizard.GetResult(), kBurnSucceeded);
+    ASSERT_FALSE(script.speedsSet.empty());
+    EXPECT_EQ(script.speedsSet.back(), 11080u);
+}
+
 TEST_F(BurnWizard, OptionsAndTheLabelFollowTheirRules)
 {
     CBurnWizardDialog wizard(controller);
