@@ -991,3 +991,50 @@ int CBurnController::Burn()
         m_host->GoToDiscFolder(discFolder);
     return 0;
 }
+
+std::u16string CBurnController::CatalogDiscPath(const CBurnFolder* folder, const CBurnFile& file) const
+{
+    // The catalogue's own paths use "/" after the drive placeholder.
+    std::u16string path = file.GetName();
+    for (const CBurnFolder* at = folder; at && at->GetParentFolder(); at = at->GetParentFolder())
+        path = at->GetName() + u"/" + path;
+    return std::u16string(kRemovableDiscPrefix) + u"/" + path;
+}
+
+bool CBurnController::ExportCatalogToDisc(const std::u16string& tempFolder)
+{
+    IBurnCatalogExport* catalog = m_host ? m_host->GetCatalogExport() : nullptr;
+    if (!catalog || !GetRoot())
+        return true;
+    std::vector<std::pair<std::int64_t, std::u16string>> records;
+    std::vector<const CBurnFolder*> pending{GetRoot()};
+    while (!pending.empty()) {
+        const CBurnFolder* folder = pending.back();
+        pending.pop_back();
+        for (const auto& file : folder->GetFiles()) {
+            CDirEntry& disk = file->GetDiskEntry().GetEntry();
+            if (disk.IsOutsideCatalog(0, true))
+                continue;
+            const std::int64_t assetId = disk.GetAssetID(1);
+            if (assetId > 0)
+                records.emplace_back(assetId, CatalogDiscPath(folder, *file));
+        }
+        std::vector<const CBurnFolder*> children;
+        for (const CBurnFolder* child = folder->GetFirstSubfolder(); child; child = child->GetNextFolder())
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    if (records.empty())
+        return true;
+    const std::filesystem::path target =
+        std::filesystem::path(Utf16ToUtf8(tempFolder)) / "Catalog" / "70Vantor";
+    std::error_code error;
+    std::filesystem::create_directories(target, error);
+    if (error || !catalog->BackupInit())
+        return false;
+    bool written = true;
+    for (const auto& [assetId, path] : records)
+        written = catalog->BackupAddAssetRecord(assetId, path) && written;
+    written = written && catalog->BackupCatalog(Utf8ToUtf16(target.string()) + u"/");
+    return catalog->BackupUninit() && written;
+}

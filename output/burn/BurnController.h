@@ -36,6 +36,21 @@ public:
     virtual bool GetThumbnailSizes(std::vector<std::pair<std::int64_t, double>>& assets) = 0;
 };
 
+/// The catalogue's backup, as the catalogue copy on a disc uses it.
+class IBurnCatalogExport {
+public:
+    virtual ~IBurnCatalogExport() = default;
+    virtual bool BackupInit() = 0;
+    /// One record: the asset and the path it has on the disc.
+    virtual bool BackupAddAssetRecord(std::int64_t assetId, const std::u16string& discPath) = 0;
+    /// Writes the backup into the folder.
+    virtual bool BackupCatalog(const std::u16string& folder) = 0;
+    virtual bool BackupUninit() = 0;
+};
+
+/// How the catalogue names a file on a removable disc whose drive is not known yet.
+inline constexpr char16_t kRemovableDiscPrefix[] = u"<CD,CD,Removable,Removable\\CD>:";
+
 /// The pane's windows, as the controller sees them.
 class IBurnBasketView {
 public:
@@ -76,6 +91,8 @@ public:
     /// to be opened, with the folder it is mounted at.
     virtual bool RunBurnWizard(class CBurnController&, std::u16string& /*discFolder*/) { return false; }
     virtual void GoToDiscFolder(const std::u16string&) {}
+    /// The catalogue's backup; none while no catalogue is open.
+    virtual IBurnCatalogExport* GetCatalogExport() { return nullptr; }
 };
 
 class CBurnController : public CBurnFolder::IChangeHandler {
@@ -164,6 +181,11 @@ public:
     /// stay open (Cancel, a cancelled file dialog or a failed save).
     bool AskSaveOnClose();
     bool CheckDiscPaths(const CBurnFolder* folder, std::u16string& offending) const;
+    /// The catalogue's path of a basket file on the written disc.
+    std::u16string CatalogDiscPath(const CBurnFolder* folder, const CBurnFile& file) const;
+    /// Writes the catalogue records of the basket's catalogued files into "Catalog/70Vantor" of
+    /// the folder; true when there was nothing to write.
+    bool ExportCatalogToDisc(const std::u16string& tempFolder);
     /// 0 when the wizard ran, 1510 when one is open already, 139 for a disc path too long.
     int Burn();
 

@@ -394,6 +394,16 @@ void CBurnWizardDialog::ShowMessage(int stringId, const std::u16string& argument
         Qt::BlockingQueuedConnection);
 }
 
+bool CBurnWizardDialog::ExportCatalog(const std::u16string& folder)
+{
+    // The controller and the catalogue live on the window thread.
+    bool exported = false;
+    QMetaObject::invokeMethod(
+        this, [this, &folder, &exported] { exported = m_controller.ExportCatalogToDisc(folder); },
+        Qt::BlockingQueuedConnection);
+    return exported;
+}
+
 void CBurnWizardDialog::Finish(int result)
 {
     m_result = result;

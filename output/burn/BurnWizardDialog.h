@@ -61,6 +61,7 @@ private:
     void Progress(std::uint32_t code, std::uint32_t seconds) override;
     void Status(int stringId) override;
     void ShowMessage(int stringId, const std::u16string& argument) override;
+    bool ExportCatalog(const std::u16string& folder) override;
     void Finish(int result);
 
     CBurnController& m_controller;

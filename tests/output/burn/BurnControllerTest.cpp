@@ -60,7 +60,37 @@ struct FakeCatalog final : IBurnCatalog {
     int requests = 0;
 };
 
+struct FakeExport final : IBurnCatalogExport {
+    bool BackupInit() override
+    {
+        ++inits;
+        return true;
+    }
+    bool BackupAddAssetRecord(std::int64_t assetId, const std::u16string& path) override
+    {
+        records.emplace_back(assetId, path);
+        return true;
+    }
+    bool BackupCatalog(const std::u16string& folder) override
+    {
+        target = folder;
+        return !failBackup;
+    }
+    bool BackupUninit() override
+    {
+        ++uninits;
+        return true;
+    }
+    std::vector<std::pair<std::int64_t, std::u16string>> records;
+    std::u16string target;
+    bool failBackup = false;
+    int inits = 0;
+    int uninits = 0;
+};
+
 struct FakeHost final : IBurnControllerHost {
+    IBurnCatalogExport* GetCatalogExport() override { return exporter; }
+    IBurnCatalogExport* exporter = nullptr;
     IEntryDataManager* GetDataManager() override { return data; }
     IBurnCatalog* GetCatalog() override { return &catalog; }
     bool BrowseForBasketFile(bool, std::u16string& path) override
@@ -489,4 +519,32 @@ TEST_F(BurnController, AddingMirrorsDiskTreesAndAnswersNameClashes)
         EXPECT_EQ(local.Questions().size(), c.questions) << c.what;
         EXPECT_DOUBLE_EQ(controller->GetUsedBytes(), 1000.0 * names.size()) << c.what;
     }
+}
+
+TEST_F(BurnController, TheCatalogueCopyRecordsEachCataloguedFileWithItsDiscPath)
+{
+    FakeExport exporter;
+    host.exporter = &exporter;
+    CBurnFolder* trip = controller->CreateFolder(controller->GetRoot(), u"Trip");
+    CBurnFolder* day = controller->CreateFolder(trip, u"Day 1");
+    AddTo(day, {Disk("a.jpg")});
+    AddTo(controller->GetRoot(), {Disk("loose.jpg"), Disk("outside.jpg")});
+    data.Disk(dir.path() / "a.jpg").assetId = 11;
+    data.Disk(dir.path() / "outside.jpg").assetId = 12;
+    data.Disk(dir.path() / "outside.jpg").outside = true;
+
+    const auto temp = dir.path() / "temp";
+    ASSERT_TRUE(controller->ExportCatalogToDisc(Utf8ToUtf16(temp.string())));
+    ASSERT_EQ(exporter.records.size(), 1u);
+    EXPECT_EQ(exporter.records[0].first, 11);
+    EXPECT_EQ(exporter.records[0].second, u"<CD,CD,Removable,Removable\\CD>:/Trip/Day 1/a.jpg");
+    EXPECT_EQ(exporter.target, Utf8ToUtf16((temp / "Catalog" / "70Vantor").string()) + u"/");
+    EXPECT_TRUE(std::filesystem::is_directory(temp / "Catalog" / "70Vantor"));
+    EXPECT_EQ(exporter.inits, exporter.uninits);
+
+    exporter.failBackup = true;
+    EXPECT_FALSE(controller->ExportCatalogToDisc(Utf8ToUtf16(temp.string())));
+    EXPECT_EQ(exporter.inits, exporter.uninits);
+    host.exporter = nullptr;
+    EXPECT_TRUE(controller->ExportCatalogToDisc(Utf8ToUtf16(temp.string())));
 }
