@@ -1,5 +1,6 @@
 #include "output/burn/BurnRun.h"
 
+#include "core/FileTrash.h"
 #include "filemodel/CDirEntry.h"
 #include "output/burn/BurnEngine.h"
 #include "output/burn/BurnModel.h"
@@ -320,12 +321,10 @@ bool CBurnRun::VerifyAndDeleteSources()
     }
     if (m_deleter)
         return m_deleter(paths);
+    // Into the Trash, so the user can still bring a source back.
     bool all = true;
-    for (const std::u16string& path : paths) {
-        std::error_code error;
-        std::filesystem::remove(std::filesystem::path(Utf16ToUtf8(path)), error);
-        all = all && !error;
-    }
+    for (const std::u16string& path : paths)
+        all = MoveFileToTrash(path) != 0 && all;
     return all;
 }
 

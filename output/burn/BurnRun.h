@@ -76,7 +76,7 @@ public:
     bool LastEraseLeftBlank() const { return m_eraseLeftBlank; }
     const BurnLayoutResult& GetLayoutResult() const { return m_layout; }
     void SetReadBack(BurnReadBack readBack) { m_readBack = std::move(readBack); }
-    /// Deletes the listed source files; the default removes them from the disk.
+    /// Deletes the listed source files; the default moves them to the Trash.
     void SetSourceDeleter(std::function<bool(const std::vector<std::u16string>&)> deleter)
     {
         m_deleter = std::move(deleter);

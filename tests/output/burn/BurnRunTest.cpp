@@ -203,6 +203,8 @@ TEST_F(BurnRun, CopiesAskForTheNextDiscAndReuseTheTree)
 
 TEST_F(BurnRun, SourcesGoOnlyAfterAVerifiedWrite)
 {
+    const auto trash = dir.path() / "data-home";
+    ScopedEnv dataHome("XDG_DATA_HOME", trash.string());
     const auto readBackDir = dir.path() / "disc";
     std::filesystem::create_directories(readBackDir);
     struct Case {
@@ -235,6 +237,8 @@ TEST_F(BurnRun, SourcesGoOnlyAfterAVerifiedWrite)
             << c.what;
         EXPECT_EQ(std::filesystem::exists(source), c.sourceKept) << c.what;
     }
+    // The one source that went is in the Trash.
+    EXPECT_EQ(ReadFile(trash / "Trash" / "files" / "a.jpg"), "picture bytes");
 }
 
 TEST_F(BurnRun, OnlyTheExportedCatalogueLeavesTheTemporaryFolder)
