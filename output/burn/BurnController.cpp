@@ -108,9 +108,9 @@ double ReadFileSize(CDirEntry& entry, int mode)
 }
 
 /// The load's progress side: counts files and asks once about missing ones.
-class LoadHelper final : public CBurnPersistenceEngine::IProgress {
+class LoadProgress final : public CBurnPersistenceEngine::IProgress {
 public:
-    explicit LoadHelper(HWND owner) : m_owner(owner) {}
+    explicit LoadProgress(HWND owner) : m_owner(owner) {}
     void Step(const std::u16string&) override { ++m_steps; }
     bool IsCancelled() override { return false; }
     bool AskContinueWithoutMissing() override
@@ -824,10 +824,10 @@ int CBurnController::LoadBasketFrom(const std::u16string& path)
     if (!data)
         return CBurnPersistenceEngine::kLoadUnreadable;
     m_pending.RemoveAll();
-    LoadHelper helper(m_host->GetMainWindow());
+    LoadProgress progress(m_host->GetMainWindow());
     std::unique_ptr<CBurnModel> loaded;
     bool dropped = false;
-    const int result = m_engine->Load(u"1.0", loaded, path, *data, helper, &dropped);
+    const int result = m_engine->Load(u"1.0", loaded, path, *data, progress, &dropped);
     switch (result) {
     case CBurnPersistenceEngine::kLoadUnreadable:
         m_pending.RemoveAll();
