@@ -96,6 +96,8 @@ private:
     bool RunBurnWizard(CBurnController& controller, std::u16string& discFolder) override;
     void GoToDiscFolder(const std::u16string& folder) override;
     std::u16string GetTempFolder() override;
+    // The program has no catalogue backup for the disc yet, so no catalogue copy is planned.
+    bool GetIncludeCatalogOption() override { return false; }
 
     void BuildWidgets();
     void OnMediaChosen(int index);
