@@ -12,7 +12,11 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
+#include "platform/dataxfer/ClipboardFormats.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -226,6 +230,17 @@ void CBurnBasketPane::BuildWidgets()
     bar->addWidget(m_media);
     connect(m_media, qOverload<int>(&QComboBox::activated), this, [this](int index) { OnMediaChosen(index); });
     add(525, "burn", [this] { m_controller.Burn(); });
+    auto shortcut = [this](QKeySequence keys, const char* name, std::function<void()> run) {
+        auto* action = new QAction(this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, std::move(run));
+        addAction(action);
+    };
+    shortcut(QKeySequence::Cut, "cut", [this] { CopySelection(2); });
+    shortcut(QKeySequence::Copy, "copy", [this] { CopySelection(3); });
+    shortcut(QKeySequence::Paste, "paste", [this] { Paste(); });
     layout->addWidget(bar);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
@@ -511,6 +526,56 @@ void CBurnBasketPane::RemoveSelected()
             selected.Add(m_listed[static_cast<std::size_t>(row)]);
     }
     m_controller.RemoveEntries(m_controller.GetCurrentFolder(), selected);
+}
+
+void CBurnBasketPane::CopySelection(int effect)
+{
+    std::vector<std::int32_t> ids;
+    if (m_tree->hasFocus()) {
+        if (QTreeWidgetItem* item = m_tree->currentItem(); item && item->parent())
+            ids.push_back(static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>())->GetEntry()->GetUniqueID());
+    } else {
+        for (QTreeWidgetItem* item : m_list->selectedItems()) {
+            const int row = item->data(0, Qt::UserRole).toInt();
+            if (row >= 0 && row < static_cast<int>(m_listed.size()))
+                ids.push_back(m_listed[static_cast<std::size_t>(row)]->GetUniqueID());
+        }
+    }
+    if (ids.empty())
+        return;
+    const std::string payload = EncodeBasketDrop(ids);
+    auto* data = new QMimeData;
+    data->setData(RegisterClipboardFormat(u"OrquilBurnBasketDrop"),
+                  QByteArray(payload.data(), static_cast<qsizetype>(payload.size())));
+    data->setData(RegisterClipboardFormat(dataxfer::kFormatPreferredDropEffect),
+                  dataxfer::BuildEffectBlock(static_cast<DWORD>(effect)));
+    QApplication::clipboard()->setMimeData(data);
+}
+
+void CBurnBasketPane::Paste()
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data)
+        return;
+    const QByteArray payload = data->data(RegisterClipboardFormat(u"OrquilBurnBasketDrop"));
+    if (payload.isEmpty()) {
+        if (data->hasUrls()) {
+            std::vector<std::u16string> paths;
+            for (const QUrl& url : data->urls())
+                if (url.isLocalFile())
+                    paths.push_back(U(url.toLocalFile()));
+            AddPaths(paths);
+        }
+        return;
+    }
+    DWORD effect = 3;
+    dataxfer::ParseEffectBlock(data->data(RegisterClipboardFormat(dataxfer::kFormatPreferredDropEffect)), effect);
+    m_controller.TransferItems(m_controller.GetCurrentFolder(),
+                               DecodeBasketDrop(std::string_view(payload.constData(), static_cast<std::size_t>(payload.size()))),
+                               static_cast<int>(effect));
+    // A cut is pasted once.
+    if (effect == 2)
+        QApplication::clipboard()->clear();
 }
 
 void CBurnBasketPane::AddPaths(const std::vector<std::u16string>& paths)

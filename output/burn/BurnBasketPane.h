@@ -68,6 +68,10 @@ public:
     static void SetDriveSource(std::function<std::vector<BurnDrive>()> source);
     void RemoveSelected();
     bool HasSelection() const;
+    /// The selected items to the clipboard (effect 2 cut, 3 copy), and the clipboard's basket
+    /// items into the current folder.
+    void CopySelection(int effect);
+    void Paste();
     /// A file chooser stand-in for tests: the path the next Load or Save dialog answers.
     void SetFileChooser(std::function<bool(bool, std::u16string&)> chooser) { m_chooser = std::move(chooser); }
     std::vector<std::pair<UINT, WPARAM>> PostedToBar() const { return m_posted; }

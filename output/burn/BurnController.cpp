@@ -1038,3 +1038,115 @@ bool CBurnController::ExportCatalogToDisc(const std::u16string& tempFolder)
     written = written && catalog->BackupCatalog(Utf8ToUtf16(target.string()) + u"/");
     return catalog->BackupUninit() && written;
 }
+
+std::string EncodeBasketDrop(const std::vector<std::int32_t>& uniqueIds)
+{
+    std::string bytes;
+    auto put = [&bytes](std::int32_t value) {
+        const auto v = static_cast<std::uint32_t>(value);
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<char>((v >> shift) & 0xFF));
+    };
+    put(static_cast<std::int32_t>(uniqueIds.size()));
+    for (std::int32_t id : uniqueIds)
+        put(id);
+    return bytes;
+}
+
+std::vector<std::int32_t> DecodeBasketDrop(std::string_view bytes)
+{
+    auto get = [&bytes](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        return static_cast<std::int32_t>(v);
+    };
+    if (bytes.size() < 4)
+        return {};
+    const std::int32_t count = get(0);
+    if (count < 0 || bytes.size() != 4 + 4 * static_cast<std::size_t>(count))
+        return {};
+    std::vector<std::int32_t> ids;
+    for (std::int32_t i = 0; i < count; ++i)
+        ids.push_back(get(4 + 4 * static_cast<std::size_t>(i)));
+    return ids;
+}
+
+CBurnFolder* CBurnController::CopyFolder(CBurnFolder* target, const CBurnFolder& source,
+                                         std::vector<const CBurnFolder*>& made)
+{
+    CBurnFolder* copy = CreateFolder(target, MakeUniqueName(target, source.GetName(), UniqueStyle::kCopy, u"", 0));
+    if (!copy)
+        return nullptr;
+    made.push_back(copy);
+    for (const auto& file : source.GetFiles())
+        copy->AddFile(std::make_unique<CBurnFile>(file->GetDiskEntry(), file->GetName()));
+    for (const CBurnFolder* child = source.GetFirstSubfolder(); child; child = child->GetNextFolder()) {
+        // A folder copied into its own subfolder stops at the copy it just made.
+        if (std::find(made.begin(), made.end(), child) != made.end())
+            continue;
+        CopyFolder(copy, *child, made);
+    }
+    return copy;
+}
+
+int CBurnController::TransferItems(CBurnFolder* target, const std::vector<std::int32_t>& uniqueIds, int effect)
+{
+    if (!target || !GetRoot())
+        return 0;
+    const bool copy = effect == 3;
+    int arrived = 0;
+    std::vector<const CBurnFolder*> made;
+    for (std::int32_t id : uniqueIds) {
+        // Folders first, then files, searched from the root depth first.
+        CBurnFolder* folder = nullptr;
+        CBurnFolder* holder = nullptr;
+        CBurnFile* file = nullptr;
+        std::vector<CBurnFolder*> pending{GetRoot()};
+        while (!pending.empty() && !folder && !file) {
+            CBurnFolder* at = pending.back();
+            pending.pop_back();
+            if (at->GetEntry()->GetUniqueID() == id)
+                folder = at;
+            else if ((file = at->FindFileByUniqueID(id)) != nullptr)
+                holder = at;
+            for (CBurnFolder* child = at->GetFirstSubfolder(); child; child = child->GetNextFolder())
+                pending.push_back(child);
+        }
+        if (folder) {
+            if (!folder->GetParentFolder() || folder == target || folder->HasDescendant(target))
+                if (!copy || !folder->GetParentFolder())
+                    continue;
+            if (copy) {
+                arrived += CopyFolder(target, *folder, made) ? 1 : 0;
+                continue;
+            }
+            if (folder->GetParentFolder() == target)
+                continue;
+            if (m_view)
+                m_view->TreeFolderDeleted(folder);
+            folder->SetName(MakeUniqueName(target, folder->GetName(), UniqueStyle::kCounting, u"_", 1));
+            m_model->GetTree()->MoveNode(target, folder);
+            if (m_view)
+                m_view->TreeFolderInserted(target, folder);
+            InsertTreeFolders(folder);
+            m_dirty = true;
+            ++arrived;
+        } else if (file) {
+            if (copy) {
+                const UniqueStyle style = holder == target ? UniqueStyle::kCopy : UniqueStyle::kCounting;
+                target->AddFile(std::make_unique<CBurnFile>(
+                    file->GetDiskEntry(), MakeUniqueName(target, file->GetName(), style, style == UniqueStyle::kCopy ? u"" : u"_", 1)));
+                ++arrived;
+            } else if (holder != target) {
+                std::unique_ptr<CBurnFile> moved = holder->RemoveFile(file->GetEntry());
+                moved->SetName(MakeUniqueName(target, moved->GetName(), UniqueStyle::kCounting, u"_", 1));
+                target->AddFile(std::move(moved));
+                ++arrived;
+            }
+        }
+    }
+    CommitPendingUsage();
+    RefillList();
+    return arrived;
+}

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -50,6 +51,14 @@ public:
 
 /// How the catalogue names a file on a removable disc whose drive is not known yet.
 inline constexpr char16_t kRemovableDiscPrefix[] = u"<CD,CD,Removable,Removable\\CD>:";
+
+/// The basket's own clipboard and drag format: int32 n, then n int32 unique numbers of basket
+/// entries (little-endian), beside "Preferred DropEffect" (int32: 1 dragged, 2 cut, 3 copied).
+inline constexpr char kBurnBasketDropFormat[] = "OrquilBurnBasketDrop";
+inline constexpr char kBurnBasketDropMime[] = "application/x-orquil-burnbasketdrop";
+std::string EncodeBasketDrop(const std::vector<std::int32_t>& uniqueIds);
+/// The numbers of a payload; empty for a payload whose count does not match its bytes.
+std::vector<std::int32_t> DecodeBasketDrop(std::string_view bytes);
 
 /// The pane's windows, as the controller sees them.
 class IBurnBasketView {
@@ -160,6 +169,11 @@ public:
     /// usage counts what was added either way.
     int AddEntries(CBurnFolder* folder, const CDirRefTable& diskEntries);
 
+    /// Moves (effect 1 or 2) or copies (3) basket items, named by their entries' unique numbers,
+    /// into the folder. A folder never goes into itself or below itself; a copy into its own
+    /// subfolder copies the folder once, not its new copy. Answers the items that arrived.
+    int TransferItems(CBurnFolder* target, const std::vector<std::int32_t>& uniqueIds, int effect);
+
     // Disc usage.
     void QueueUsage(const DirEntryRefCountPtr& entry);
     void CommitPendingUsage();
@@ -193,6 +207,7 @@ private:
     void SetDirtyAfterRemoval();
     int AddInto(CBurnFolder* folder, const CDirRefTable& diskEntries, int& storedAnswer);
     int AskNameConflict(const std::u16string& name, int& storedAnswer);
+    CBurnFolder* CopyFolder(CBurnFolder* target, const CBurnFolder& source, std::vector<const CBurnFolder*>& made);
     void ShareStep(DiscUsageItem& record, std::vector<std::pair<std::int64_t, double>>& queries,
                    std::vector<DiscUsageItem*>& queried);
     void FetchStep(std::vector<std::pair<std::int64_t, double>>& queries, std::vector<DiscUsageItem*>& queried);

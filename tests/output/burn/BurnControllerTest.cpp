@@ -548,3 +548,55 @@ TEST_F(BurnController, TheCatalogueCopyRecordsEachCataloguedFileWithItsDiscPath)
     host.exporter = nullptr;
     EXPECT_TRUE(controller->ExportCatalogToDisc(Utf8ToUtf16(temp.string())));
 }
+
+TEST_F(BurnController, BasketItemsMoveAndCopyBetweenFolders)
+{
+    struct Payload {
+        std::string bytes;
+        std::vector<std::int32_t> ids;
+    } payloads[] = {
+        {EncodeBasketDrop({7, -3, 65536}), {7, -3, 65536}},
+        {EncodeBasketDrop({}), {}},
+        {std::string("\x02\x00\x00\x00\x01\x00\x00\x00", 8), {}},
+        {std::string("\xFF\xFF\xFF\xFF", 4), {}},
+        {"", {}},
+    };
+    for (const Payload& p : payloads)
+        EXPECT_EQ(DecodeBasketDrop(p.bytes), p.ids);
+    EXPECT_EQ(EncodeBasketDrop({1}), std::string("\x01\x00\x00\x00\x01\x00\x00\x00", 8));
+
+    CBurnFolder* root = controller->GetRoot();
+    CBurnFolder* trip = controller->CreateFolder(root, u"Trip");
+    CBurnFolder* day = controller->CreateFolder(trip, u"Day");
+    AddTo(trip, {Disk("a.jpg")});
+    const auto id = [](const CBurnFolder* f) { return f->GetEntry()->GetUniqueID(); };
+    const std::int32_t file = trip->GetFiles().front()->GetEntry()->GetUniqueID();
+
+    // A move keeps the item and its usage; a copy in the same folder gets the copy name.
+    EXPECT_EQ(controller->TransferItems(root, {file}, 2), 1);
+    EXPECT_TRUE(trip->GetFiles().empty());
+    ASSERT_EQ(root->GetFiles().size(), 1u);
+    EXPECT_EQ(root->GetFiles().front()->GetEntry()->GetUniqueID(), file);
+    EXPECT_EQ(controller->TransferItems(root, {file}, 3), 1);
+    EXPECT_TRUE(root->FindFileByName(u"a - Copy.jpg"));
+    EXPECT_DOUBLE_EQ(controller->GetUsedBytes(), 2000);
+
+    // Folders never go into themselves or below themselves, and the root never moves.
+    EXPECT_EQ(controller->TransferItems(day, {id(trip)}, 2), 0);
+    EXPECT_EQ(controller->TransferItems(day, {id(root)}, 3), 0);
+    EXPECT_EQ(day->GetParentFolder(), trip);
+
+    // A copy into its own subfolder copies it once, not its new copy.
+    EXPECT_EQ(controller->TransferItems(day, {id(trip)}, 3), 1);
+    CBurnFolder* copied = day->FindSubfolderByName(u"Trip");
+    ASSERT_TRUE(copied);
+    ASSERT_TRUE(copied->FindSubfolderByName(u"Day"));
+    EXPECT_EQ(copied->FindSubfolderByName(u"Day")->GetFirstSubfolder(), nullptr);
+
+    // A move into another folder takes the subtree along.
+    CBurnFolder* other = controller->CreateFolder(root, u"Other");
+    EXPECT_EQ(controller->TransferItems(other, {id(day)}, 1), 1);
+    EXPECT_EQ(day->GetParentFolder(), other);
+    EXPECT_TRUE(day->FindSubfolderByName(u"Trip"));
+    EXPECT_EQ(controller->TransferItems(other, {123456789}, 1), 0);
+}

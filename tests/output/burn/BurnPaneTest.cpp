@@ -278,6 +278,36 @@ TEST_F(BurnWizard, OptionsAndTheLabelFollowTheirRules)
     EXPECT_EQ(prompts.Questions().size(), 1u);
 }
 
+TEST_F(BurnPane, CutAndPasteMoveItemsThroughTheClipboard)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
+    WriteFile(dir.path() / "a.jpg", "a");
+    CDirRefTable entries;
+    entries.Add(data.Entry(dir.path() / "a.jpg"));
+    controller.AddEntries(controller.GetRoot(), entries);
+    ASSERT_EQ(pane.FileList()->topLevelItemCount(), 2);
+    pane.FileList()->topLevelItem(1)->setSelected(true);
+    pane.CopySelection(3);
+    controller.ShowFolder(trip);
+    pane.Paste();
+    EXPECT_TRUE(trip->FindFileByName(u"a.jpg"));
+    EXPECT_EQ(controller.GetRoot()->GetFiles().size(), 1u);
+
+    controller.ShowFolder(controller.GetRoot());
+    pane.FileList()->topLevelItem(1)->setSelected(true);
+    pane.CopySelection(2);
+    controller.ShowFolder(trip);
+    pane.Paste();
+    EXPECT_TRUE(controller.GetRoot()->GetFiles().empty());
+    EXPECT_EQ(trip->GetFiles().size(), 2u);
+    EXPECT_TRUE(trip->FindFileByName(u"a_1.jpg"));
+    // A cut goes once.
+    pane.Paste();
+    EXPECT_EQ(trip->GetFiles().size(), 2u);
+}
+
 TEST_F(BurnPane, TheFramesBasketPaneHoldsTheBurnBasket)
 {
     InstallBurnBasket();
