@@ -18,22 +18,23 @@ CBurnFileDirEntry::~CBurnFileDirEntry() = default;
 
 std::u16string CBurnFileDirEntry::GetName(bool)
 {
-    return m_file->GetName();
+    return m_file ? m_file->GetName() : std::u16string();
 }
 
 std::u16string CBurnFolderDirEntry::GetPath(bool)
 {
-    return m_folder->GetName();
+    return m_folder ? m_folder->GetName() : std::u16string();
 }
 
 std::u16string CBurnFolderDirEntry::GetName(bool)
 {
-    return m_folder->GetName();
+    return m_folder ? m_folder->GetName() : std::u16string();
 }
 
 bool CBurnFolderDirEntry::ListContents(CDirRefTable& table) const
 {
-    m_folder->GetEntries(table);
+    if (m_folder)
+        m_folder->GetEntries(table);
     return true;
 }
 

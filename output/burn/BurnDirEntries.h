@@ -171,6 +171,8 @@ public:
     ~CBurnFileDirEntry() override;
 
     const DirEntryRefCountPtr& GetDiskEntry() const { return m_disk; }
+    /// The basket file is gone; views that still hold the entry see an empty name.
+    void Detach() { m_file = nullptr; }
 
     std::int32_t GetRootTag() override { return m_disk->GetRootTag(); }
     std::uint32_t GetAssetUniqueID() override { return m_disk->GetAssetUniqueID(); }
@@ -299,6 +301,7 @@ public:
     explicit CBurnFolderDirEntry(CBurnFolder* folder) : m_folder(folder) {}
 
     CBurnFolder* GetFolder() const { return m_folder; }
+    void Detach() { m_folder = nullptr; }
 
     // A basket folder has no path: its name stands in for it.
     std::u16string GetPath(bool = false) override;

@@ -35,7 +35,11 @@ CBurnFile::CBurnFile(DirEntryRefCountPtr diskEntry, std::u16string name) : m_nam
     m_entry.AttachNew(new CBurnFileDirEntry(this, std::move(diskEntry)));
 }
 
-CBurnFile::~CBurnFile() = default;
+CBurnFile::~CBurnFile()
+{
+    // Lists may hold the entry a little longer than the file lives.
+    static_cast<CBurnFileDirEntry&>(m_entry.GetEntry()).Detach();
+}
 
 std::u16string CBurnFile::GetPath() const
 {
@@ -59,6 +63,7 @@ CBurnFolder::~CBurnFolder()
     if (m_handler)
         m_handler->OnFolderRemoved(this);
     RemoveAllFiles();
+    static_cast<CBurnFolderDirEntry&>(m_entry.GetEntry()).Detach();
 }
 
 void CBurnFolder::AddFile(std::unique_ptr<CBurnFile> file)

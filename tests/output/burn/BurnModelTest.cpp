@@ -190,4 +190,12 @@ TEST_F(BurnModel, EntriesActAsProxiesOfTheDiskFile)
     CDirRefTable contents;
     EXPECT_TRUE(static_cast<CBurnFolderDirEntry&>(sub->GetEntry().GetEntry()).ListContents(contents));
     EXPECT_EQ(contents.GetCount(), 0);
+
+    // An entry a list still holds outlives its item harmlessly.
+    const DirEntryRefCountPtr folderEntry = sub->GetEntry();
+    tree.RemoveNode(sub);
+    root->DeleteFile(entry);
+    EXPECT_EQ(entry->GetName(), u"");
+    EXPECT_EQ(folderEntry->GetName(), u"");
+    EXPECT_EQ(entry->GetPath(), disk.GetPath());
 }
