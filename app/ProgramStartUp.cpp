@@ -10,6 +10,7 @@
 #include "core/ui/ScreenFunctions.h"
 #include "imageio/Image.h"
 #include "imageio/ui/SaveAsDialog.h"
+#include "output/burn/BurnBasketPane.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
@@ -92,6 +93,8 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
     InstallAlbumBrowserTools();
     // Move to, Copy to and Extract to ask for their destination in the file operation dialog.
     InstallFileOperationDialogs();
+    // Every Manage frame's basket pane holds the burn basket.
+    InstallBurnBasket();
     if (!m_app || !m_app->InitInstance(commandLine))
         return false;
     InstallEmbeddedJpegMakerNoteReader();

@@ -107,7 +107,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     m_properties = new CPropertyBar2(nullptr, this);
     m_preview = new CPreviewBar(this);
     m_imageBasket = new CImageBasketBar(this);
-    m_burnBasket = new CBurnBasketBar;
+    m_burnBasket = new CBurnBasketBar(this);
     m_taskPane = new CTaskPaneBar;
     // A task runs as the same command on the menu would.
     m_taskPane->onCommand = [this](UINT command) { PostMessageW(GetSafeHwnd(), WM_COMMAND, command, 0); };
@@ -357,6 +357,9 @@ void CBrowser::OnClose()
 {
     IBrowserFrameHost* host = IBrowserFrameHost::Get();
     if (!host || !host->QueryCloseFrame(this))
+        return;
+    // An unsaved burn basket may be saved first; Cancel or a failed save keeps the frame open.
+    if (m_burnBasket && !m_burnBasket->AskSaveOnClose())
         return;
     // A running import keeps the frame open; the user may stop it, and the frame closes after it.
     if (const IBrowserFrameHost::ImportTaskState import = host->QueryImportTask(); import.running) {

@@ -278,20 +278,65 @@ QWidget* CTreePaneBar::GetLabelEditor() const
     return nullptr;
 }
 
+namespace {
+
+CBurnBasketBar::ContentFactory& BurnBasketContentFactory()
+{
+    static CBurnBasketBar::ContentFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void CBurnBasketBar::SetContentFactory(ContentFactory factory)
+{
+    BurnBasketContentFactory() = std::move(factory);
+}
+
+CBurnBasketBar::CBurnBasketBar(CBrowser* frame)
+{
+    if (BurnBasketContentFactory())
+        m_content = BurnBasketContentFactory()(*this, frame);
+}
+
+CBurnBasketBar::~CBurnBasketBar() = default;
+
+LRESULT CBurnBasketBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The frame posts these when the shell reports a drive or a medium that came or went.
+    if ((message == WM_USER + 1 || message == WM_USER + 2) && m_content) {
+        m_content->OnDrivesChanged();
+        return 1;
+    }
+    return CFramePaneBar::WindowProc(message, wParam, lParam);
+}
+
 void CBurnBasketBar::RemoveSelected()
 {
+    if (m_content) {
+        m_content->RemoveSelected();
+        return;
+    }
     std::erase_if(m_entries, [this](const DirEntryRefCountPtr& entry) { return m_selection.IsSelected(entry); });
     m_selection.ClearSelection();
 }
 
 bool CBurnBasketBar::Contains(const DirEntryRefCountPtr& entry) const
 {
+    if (m_content)
+        return m_content->Contains(entry);
     return std::any_of(m_entries.begin(), m_entries.end(),
                        [&](const DirEntryRefCountPtr& held) { return SameEntry(held, entry); });
 }
 
 void CBurnBasketBar::Put(const DirEntryRefCountPtr& entry)
 {
+    if (m_content) {
+        CDirRefTable one;
+        one.Add(entry);
+        m_content->Put(one);
+        return;
+    }
     if (!entry.IsNull() && !Contains(entry))
         m_entries.push_back(entry);
 }

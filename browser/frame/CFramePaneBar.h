@@ -347,25 +347,56 @@ private:
     std::set<std::int32_t> m_selected;
 };
 
+class CBurnBasketBar;
+
+/// The program's burn basket inside the pane; without one the pane keeps a plain entry list.
+class IBurnBasketContent {
+public:
+    virtual ~IBurnBasketContent() = default;
+    virtual bool Contains(const DirEntryRefCountPtr& entry) const = 0;
+    /// Adds disk entries to the basket's current folder.
+    virtual void Put(const CDirRefTable& entries) = 0;
+    virtual bool CanRemove() const = 0;
+    virtual void RemoveSelected() = 0;
+    /// Before the frame closes: false keeps it open.
+    virtual bool AskSaveOnClose() = 0;
+    /// A drive or a medium came or went.
+    virtual void OnDrivesChanged() {}
+};
+
 /// The burn basket: the entries to burn.
 class CBurnBasketBar : public CFramePaneBar, public Observer {
 public:
+    using ContentFactory = std::function<std::unique_ptr<IBurnBasketContent>(CBurnBasketBar&, CBrowser*)>;
+    /// Installed by the program before the first frame; each pane then builds its content.
+    static void SetContentFactory(ContentFactory factory);
+
+    explicit CBurnBasketBar(CBrowser* frame = nullptr);
+    ~CBurnBasketBar() override;
+
     bool Contains(const DirEntryRefCountPtr& entry) const;
     void Put(const DirEntryRefCountPtr& entry);
     /// The controller's remove: the selected entries leave the basket.
-    bool CanRemove() const { return m_selection.GetSelectedCount() > 0; }
+    bool CanRemove() const { return m_content ? m_content->CanRemove() : m_selection.GetSelectedCount() > 0; }
     void RemoveSelected();
     const std::vector<DirEntryRefCountPtr>& GetEntries() const { return m_entries; }
     /// The frame closes.
     void OnFrameClosing() { ++m_closings; }
     int GetClosings() const { return m_closings; }
+    /// Whether the frame may close; the basket may ask to save first.
+    bool AskSaveOnClose() { return !m_content || m_content->AskSaveOnClose(); }
     bool DoIdleWork() { return false; }
     CBasketSelection& Selection() { return m_selection; }
+    IBurnBasketContent* GetContent() const { return m_content.get(); }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     std::vector<DirEntryRefCountPtr> m_entries;
     CBasketSelection m_selection;
     int m_closings = 0;
+    std::unique_ptr<IBurnBasketContent> m_content;
 };
 
 class GeoTagMapWindow;

@@ -1,0 +1,200 @@
+// Disc burning: a basket of small files written as an ISO 9660 and Joliet image through libburn's
+// file pseudo-drive beside xorriso's mkisofs emulation on the same tree, and adding then saving
+// and loading a basket ten times the size, which should take about ten times as long.
+
+#include "bench/support/BenchRatios.h"
+#include "bench/support/QuietTool.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/EntryServices.h"
+#include "output/burn/BurnBasketFile.h"
+#include "output/burn/BurnController.h"
+#include "output/burn/BurnDiscLayout.h"
+#include "output/burn/BurnEngine.h"
+#include "platform/base/Text.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orquil::text::Utf16ToUtf8;
+using orquil::text::Utf8ToUtf16;
+
+class PathEntry final : public CDirEntry {
+public:
+    PathEntry(std::u16string path, std::uint32_t asset)
+        : CDirEntry(nullptr, nullptr, DirEntryRefCountPtr(), nullptr, 0, kEntryOrdinary, nullptr),
+          m_path(std::move(path)), m_asset(asset)
+    {
+    }
+    std::u16string GetPath(bool = false) override { return m_path; }
+    std::u16string GetName(bool = false) override { return Utf8ToUtf16(fs::path(Utf16ToUtf8(m_path)).filename().string()); }
+    std::uint32_t GetAssetUniqueID() override { return m_asset; }
+    const CPidlHolder& GetPIDL(bool = false) override { return m_list; }
+    bool IsFolder(int, bool = false, bool = true) override { return false; }
+    bool IsOutsideCatalog(int, bool) override { return true; }
+    bool GetFileSize(std::uint64_t& size, int) override
+    {
+        std::error_code error;
+        size = fs::file_size(Utf16ToUtf8(m_path), error);
+        return !error;
+    }
+    bool GetModifiedTime(FILETIME&, int) override { return false; }
+
+private:
+    std::u16string m_path;
+    std::uint32_t m_asset;
+    CPidlHolder m_list;
+};
+
+class PathData final : public IEntryDataManager {
+public:
+    void OnEntryReleased(CDirEntry*) override {}
+    DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string& path, const DirEntryRefCountPtr&) override
+    {
+        auto found = m_entries.find(path);
+        if (found == m_entries.end()) {
+            DirEntryRefCountPtr entry;
+            entry.AttachNew(new PathEntry(path, m_next++));
+            found = m_entries.emplace(path, entry).first;
+        }
+        return found->second;
+    }
+    DirEntryRefCountPtr GetDirEntryFromPidl(LPCITEMIDLIST) override { return {}; }
+    VirtualFolderPtr CreateFolderObject(const std::u16string&, const std::u16string&, const CPidlHolder&,
+                                        const DirEntryRefCountPtr&, bool, std::int32_t,
+                                        const DirEntryRefCountPtr&) override
+    {
+        return nullptr;
+    }
+    ICatalogAccess* GetCatalogAccess() override { return nullptr; }
+    IImageTypeTable* GetImageTypeTable() override { return nullptr; }
+    std::int64_t LookupFileTypeID(const std::u16string&) override { return 0; }
+
+private:
+    std::map<std::u16string, DirEntryRefCountPtr> m_entries;
+    std::uint32_t m_next = 1;
+};
+
+struct Host final : IBurnControllerHost {
+    IEntryDataManager* data = nullptr;
+    std::u16string path;
+    IEntryDataManager* GetDataManager() override { return data; }
+    bool BrowseForBasketFile(bool, std::u16string& out) override
+    {
+        out = path;
+        return true;
+    }
+    bool GetIncludeCatalogOption() override { return false; }
+};
+
+/// A tree of small files in folders of 100, made once per size.
+const fs::path& Tree(int files)
+{
+    static std::map<int, fs::path> made;
+    auto found = made.find(files);
+    if (found != made.end())
+        return found->second;
+    const fs::path root = fs::temp_directory_path() / ("orquil-burn-bench-" + std::to_string(files));
+    fs::remove_all(root);
+    for (int i = 0; i < files; ++i) {
+        const fs::path folder = root / ("folder" + std::to_string(i / 100));
+        fs::create_directories(folder);
+        std::ofstream(folder / ("picture" + std::to_string(i) + ".jpg")) << std::string(2048 + (i % 7) * 100, 'p');
+    }
+    return made.emplace(files, root).first->second;
+}
+
+int WriteFiles()
+{
+    return orquil::bench::FullSize() ? 5000 : 500;
+}
+
+void BM_WriteImage_Ours(benchmark::State& state)
+{
+    const fs::path& tree = Tree(WriteFiles());
+    const fs::path image = fs::temp_directory_path() / "orquil-burn-bench-ours.iso";
+    PathData data;
+    for (auto _ : state) {
+        fs::remove(image);
+        CBurnModel model(MakeBurnTree(u"BENCH", nullptr), 0, 0);
+        for (const auto& folder : fs::directory_iterator(tree)) {
+            auto* sub = new CBurnFolder(Utf8ToUtf16(folder.path().filename().string()), nullptr);
+            model.GetTree()->AppendChild(model.GetRoot(), sub);
+            for (const auto& file : fs::directory_iterator(folder.path()))
+                sub->AddFile(std::make_unique<CBurnFile>(data.GetDirEntryFromPathString(Utf8ToUtf16(file.path().string()), {}),
+                                                         Utf8ToUtf16(file.path().filename().string())));
+        }
+        LibBurnOptions options;
+        options.scanSystemDrives = false;
+        options.extraDrives = {"stdio:" + image.string()};
+        auto engine = CBurnEngine::Create(MakeLibBurnBackend(options));
+        std::int32_t attention = 0;
+        BurnLayoutResult layout;
+        if (!engine || !engine->EnumerateDrives() || !engine->OpenDrive(0) || !engine->ReadDiscInfo(attention) ||
+            !BuildDiscTree(*engine, model, false, {}, layout) || !engine->PrepareWrite(u"BENCH", -1, "bench", false) ||
+            !engine->WriteTree(nullptr, nullptr)) {
+            state.SkipWithError("the write failed");
+            return;
+        }
+        engine->ResetDrive();
+        engine->Shutdown();
+    }
+    fs::remove(image);
+}
+BENCHMARK(BM_WriteImage_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WriteImage_Xorriso(benchmark::State& state)
+{
+    const fs::path& tree = Tree(WriteFiles());
+    const fs::path image = fs::temp_directory_path() / "orquil-burn-bench-xorriso.iso";
+    for (auto _ : state) {
+        fs::remove(image);
+        orquil::bench::QuietTool tool({"/usr/bin/xorriso", "-as", "mkisofs", "-quiet", "-J", "-V", "BENCH", "-o",
+                                       image.string(), tree.string()});
+        if (!tool.Run().succeeded) {
+            state.SkipWithError("xorriso failed");
+            return;
+        }
+    }
+    fs::remove(image);
+}
+BENCHMARK(BM_WriteImage_Xorriso)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AddSaveLoad(benchmark::State& state)
+{
+    const int files = static_cast<int>(state.range(0));
+    const fs::path& tree = Tree(files);
+    const fs::path basket = fs::temp_directory_path() / ("orquil-burn-bench-" + std::to_string(files) + ".xml");
+    PathData data;
+    CDirRefTable entries;
+    for (const auto& folder : fs::directory_iterator(tree))
+        for (const auto& file : fs::directory_iterator(folder.path()))
+            entries.Add(data.GetDirEntryFromPathString(Utf8ToUtf16(file.path().string()), {}));
+    for (auto _ : state) {
+        Host host;
+        host.data = &data;
+        host.path = Utf8ToUtf16(basket.string());
+        CBurnController controller;
+        controller.Initialize(&host, nullptr);
+        controller.AddEntries(controller.GetRoot(), entries);
+        controller.SaveBasket();
+        controller.WaitForSaves();
+        if (controller.LoadBasketFrom(host.path) != CBurnPersistenceEngine::kLoadDone) {
+            state.SkipWithError("the load failed");
+            return;
+        }
+    }
+    fs::remove(basket);
+}
+BENCHMARK(BM_AddSaveLoad)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("write-basket-image", "BM_WriteImage_Ours", "BM_WriteImage_Xorriso", Wall);
+// Ten times the files: about ten times the time (a square step would show as 100).
+ORQUIL_BENCH_RATIO("add-save-load-10x", "BM_AddSaveLoad/20000", "BM_AddSaveLoad/2000", Wall);
+
+} // namespace

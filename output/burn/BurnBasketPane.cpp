@@ -1,0 +1,626 @@
+#include "output/burn/BurnBasketPane.h"
+
+#include "browser/frame/CBrowser.h"
+#include "browser/frame/CFramePaneBar.h"
+#include "filemodel/data/CDataManager.h"
+#include "options/TreeOptions.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/EntryServices.h"
+#include "output/burn/BurnDirEntries.h"
+#include "output/burn/BurnWizardDialog.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+
+#include "platform/dataxfer/ClipboardFormats.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QShowEvent>
+#include <QStyle>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QPainter>
+#include <QSplitter>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <fstream>
+#include <sstream>
+
+using orquil::text::Utf16ToUtf8;
+using orquil::text::Utf8ToUtf16;
+
+namespace {
+
+const QColor kFirstBand(132, 238, 87);
+const QColor kSecondBand(225, 225, 70);
+const QColor kThirdBand(228, 23, 23);
+constexpr int kBlendWidth = 60;
+constexpr UINT kTextSaveFailed = 97;
+
+QString Text(UINT id)
+{
+    const std::u16string text = orquil::lang::LoadString(id);
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString Q(const std::u16string& text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string U(const QString& text)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+}
+
+QString SizeText(double bytes)
+{
+    if (bytes < 1024)
+        return QString::number(static_cast<qint64>(bytes)) + QStringLiteral(" bytes");
+    const char* units[] = {"KB", "MB", "GB"};
+    double value = bytes / 1024;
+    int unit = 0;
+    while (value >= 1024 && unit < 2) {
+        value /= 1024;
+        ++unit;
+    }
+    return QString::number(value, 'f', 1) + QLatin1Char(' ') + QLatin1String(units[unit]);
+}
+
+/// The folder a device is mounted at, from the mount table; empty when it is not mounted.
+std::u16string MountPointOf(const std::string& device)
+{
+    std::ifstream mounts("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(mounts, line)) {
+        const std::size_t dash = line.find(" - ");
+        if (dash == std::string::npos)
+            continue;
+        std::istringstream tail(line.substr(dash + 3));
+        std::string type;
+        std::string source;
+        tail >> type >> source;
+        if (source != device)
+            continue;
+        std::istringstream head(line.substr(0, dash));
+        std::string id, parent, numbers, root, point;
+        head >> id >> parent >> numbers >> root >> point;
+        return Utf8ToUtf16(point);
+    }
+    return {};
+}
+
+class BasketContent final : public IBurnBasketContent {
+public:
+    explicit BasketContent(CBurnBasketPane* pane) : m_pane(pane) {}
+    bool Contains(const DirEntryRefCountPtr& entry) const override
+    {
+        return m_pane->Controller().ContainsDiskFile(entry);
+    }
+    void Put(const CDirRefTable& entries) override
+    {
+        m_pane->Controller().AddEntries(m_pane->Controller().GetCurrentFolder(), entries);
+    }
+    bool CanRemove() const override { return m_pane->HasSelection(); }
+    void RemoveSelected() override { m_pane->RemoveSelected(); }
+    bool AskSaveOnClose() override { return m_pane->Controller().AskSaveOnClose(); }
+    void OnDrivesChanged() override { m_pane->RefreshDrives(); }
+
+private:
+    CBurnBasketPane* m_pane;
+};
+
+} // namespace
+
+std::vector<GaugeBand> GaugeBands(int width, double used, double capacity)
+{
+    std::vector<GaugeBand> bands;
+    if (capacity <= 0 || width <= 0 || used <= 0)
+        return bands;
+    const int first = static_cast<int>(width * 0.8);
+    const int second = static_cast<int>(width * 0.95);
+    const int bar = static_cast<int>(std::min<double>(width, width * used / capacity));
+    bands.push_back({0, std::min(bar, first), kFirstBand, false});
+    if (bar > first) {
+        bands.push_back({first, std::min(bar, second), kSecondBand, false});
+        bands.push_back({first - kBlendWidth / 2, std::min(bar, first + kBlendWidth / 2), kSecondBand, true});
+    }
+    if (bar > second) {
+        bands.push_back({second, bar, kThirdBand, false});
+        bands.push_back({second - kBlendWidth / 2, std::min(bar, second + kBlendWidth / 2), kThirdBand, true});
+    }
+    return bands;
+}
+
+CBurnSizeCtrl::CBurnSizeCtrl(QWidget* parent) : QWidget(parent)
+{
+    setMinimumHeight(20);
+}
+
+void CBurnSizeCtrl::SetCapacity(double bytes)
+{
+    m_capacity = bytes;
+    update();
+}
+
+void CBurnSizeCtrl::SetUsed(double bytes)
+{
+    m_used = bytes;
+    update();
+}
+
+void CBurnSizeCtrl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect outer = rect();
+    painter.fillRect(outer, palette().base());
+    painter.setPen(palette().windowText().color());
+    painter.drawRect(outer.adjusted(0, 0, -1, -1));
+    const QRect inner = outer.adjusted(1, 1, -1, -1);
+    QColor previous = kFirstBand;
+    for (const GaugeBand& band : GaugeBands(inner.width(), m_used, m_capacity)) {
+        const QRect area(inner.left() + band.from, inner.top(), band.to - band.from, inner.height());
+        if (band.blend) {
+            QLinearGradient gradient(area.topLeft(), QPoint(area.left() + kBlendWidth, area.top()));
+            gradient.setColorAt(0, previous);
+            gradient.setColorAt(1, band.colour);
+            painter.fillRect(area, gradient);
+        } else {
+            painter.fillRect(area, band.colour);
+        }
+        previous = band.colour;
+    }
+    painter.setPen(palette().text().color());
+    const QString used = Text(100) + SizeText(m_used);
+    const QString capacity = Text(99) + SizeText(m_capacity);
+    const int capacityWidth = fontMetrics().horizontalAdvance(capacity) + 10;
+    if (capacityWidth + fontMetrics().horizontalAdvance(used) < width()) {
+        painter.drawText(QRect(0, 0, width() - capacityWidth, height()), Qt::AlignCenter, used);
+        painter.drawText(QRect(width() - capacityWidth, 0, capacityWidth, height()), Qt::AlignCenter, capacity);
+    }
+}
+
+CBurnBasketPane::CBurnBasketPane(CBrowser* frame, IEntryDataManager* data, QWidget* parent)
+    : QWidget(parent), m_frame(frame), m_data(data)
+{
+    setObjectName(QStringLiteral("burnBasketPane"));
+    BuildWidgets();
+    m_controller.Initialize(this, this);
+    m_controller.ShowFolder(m_controller.GetRoot());
+    m_controller.SetOutputMedia(0);
+    setAcceptDrops(true);
+}
+
+CBurnBasketPane::~CBurnBasketPane()
+{
+    m_controller.WaitForSaves();
+}
+
+void CBurnBasketPane::BuildWidgets()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("burnBasketToolBar"));
+    auto add = [&](UINT id, const char* name, std::function<void()> run) {
+        QAction* action = bar->addAction(Text(id));
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, std::move(run));
+    };
+    add(10532, "newFolder", [this] { m_controller.NewFolder(m_controller.GetCurrentFolder()); });
+    add(10392, "remove", [this] { RemoveSelected(); });
+    add(10402, "clear", [this] { m_controller.ClearBasket(); });
+    bar->addSeparator();
+    add(10535, "load", [this] { m_controller.LoadBasket(); });
+    add(10536, "save", [this] { m_controller.SaveBasket(); });
+    bar->addSeparator();
+    m_media = new QComboBox(bar);
+    m_media->setObjectName(QStringLiteral("outputMedia"));
+    m_media->setMinimumContentsLength(22);
+    bar->addWidget(m_media);
+    connect(m_media, qOverload<int>(&QComboBox::activated), this, [this](int index) { OnMediaChosen(index); });
+    add(525, "burn", [this] { m_controller.Burn(); });
+    auto shortcut = [this](QKeySequence keys, const char* name, std::function<void()> run) {
+        auto* action = new QAction(this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, std::move(run));
+        addAction(action);
+    };
+    shortcut(QKeySequence::Cut, "cut", [this] { CopySelection(2); });
+    shortcut(QKeySequence::Copy, "copy", [this] { CopySelection(3); });
+    shortcut(QKeySequence::Paste, "paste", [this] { Paste(); });
+    layout->addWidget(bar);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    m_tree = new QTreeWidget(splitter);
+    m_tree->setObjectName(QStringLiteral("basketFolders"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    m_list = new QTreeWidget(splitter);
+    m_list->setObjectName(QStringLiteral("basketFiles"));
+    m_list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Location")});
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    m_list->header()->setStretchLastSection(true);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 3);
+    layout->addWidget(splitter, 1);
+    m_gauge = new CBurnSizeCtrl(this);
+    m_gauge->setObjectName(QStringLiteral("sizeGauge"));
+    layout->addWidget(m_gauge);
+
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (m_filling || !item)
+            return;
+        auto* folder = static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>());
+        if (folder && folder != m_controller.GetCurrentFolder())
+            m_controller.ShowFolder(folder);
+    });
+    connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
+        if (m_filling)
+            return;
+        auto* folder = static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>());
+        if (folder && U(item->text(0)) != folder->GetName() && !m_controller.RenameFolder(folder, U(item->text(0)))) {
+            m_filling = true;
+            item->setText(0, Q(folder->GetName()));
+            m_filling = false;
+        }
+    });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        const int row = item->data(0, Qt::UserRole).toInt();
+        if (row < 0 || row >= static_cast<int>(m_listed.size()))
+            return;
+        if (CBurnFolder* folder = m_controller.FindFolderByEntry(m_controller.GetRoot(), m_listed[static_cast<std::size_t>(row)]))
+            m_controller.ShowFolder(folder);
+    });
+    connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (m_filling || column != 0)
+            return;
+        const int row = item->data(0, Qt::UserRole).toInt();
+        if (row < 0 || row >= static_cast<int>(m_listed.size()))
+            return;
+        const DirEntryRefCountPtr entry = m_listed[static_cast<std::size_t>(row)];
+        if (!m_controller.RenameItem(m_controller.GetCurrentFolder(), entry, U(item->text(0)))) {
+            m_filling = true;
+            item->setText(0, Q(entry->GetName()));
+            m_filling = false;
+        }
+    });
+}
+
+QTreeWidgetItem* CBurnBasketPane::ItemOf(CBurnFolder* folder) const
+{
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).value<void*>() == folder)
+            return *it;
+    return nullptr;
+}
+
+void CBurnBasketPane::TreeReset(CBurnFolder* root)
+{
+    m_filling = true;
+    m_tree->clear();
+    auto* item = new QTreeWidgetItem(m_tree, {Q(root->GetName())});
+    item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(root)));
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    m_filling = false;
+}
+
+void CBurnBasketPane::TreeFolderInserted(CBurnFolder* parent, CBurnFolder* folder)
+{
+    QTreeWidgetItem* parentItem = ItemOf(parent);
+    if (!parentItem)
+        return;
+    m_filling = true;
+    auto* item = new QTreeWidgetItem(parentItem, {Q(folder->GetName())});
+    item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(folder)));
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    parentItem->setExpanded(true);
+    m_filling = false;
+}
+
+void CBurnBasketPane::TreeFolderDeleted(CBurnFolder* folder)
+{
+    m_filling = true;
+    delete ItemOf(folder);
+    m_filling = false;
+}
+
+void CBurnBasketPane::TreeFolderRenamed(CBurnFolder* folder)
+{
+    if (QTreeWidgetItem* item = ItemOf(folder)) {
+        m_filling = true;
+        item->setText(0, Q(folder->GetName()));
+        m_filling = false;
+    }
+}
+
+void CBurnBasketPane::TreeSelect(CBurnFolder* folder)
+{
+    if (QTreeWidgetItem* item = ItemOf(folder)) {
+        m_filling = true;
+        m_tree->setCurrentItem(item);
+        m_filling = false;
+    }
+}
+
+void CBurnBasketPane::ListShow(CBurnFolder*, const CDirRefTable& entries)
+{
+    m_filling = true;
+    m_list->clear();
+    m_listed.clear();
+    for (const DirEntryRefCountPtr& entry : entries) {
+        const bool folder = dynamic_cast<CBurnFolderDirEntry*>(&entry.GetEntry()) != nullptr;
+        std::uint64_t size = 0;
+        const QString sizeText = !folder && entry->GetFileSize(size, 5) ? SizeText(static_cast<double>(size)) : QString();
+        auto* item = new QTreeWidgetItem(
+            m_list, {Q(m_controller.GetItemDisplayName(entry)), sizeText, folder ? QString() : Q(entry->GetPath())});
+        item->setData(0, Qt::UserRole, static_cast<int>(m_listed.size()));
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+        if (folder)
+            item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+        m_listed.push_back(entry);
+    }
+    m_filling = false;
+}
+
+bool CBurnBasketPane::TreeHasFocus()
+{
+    return m_tree->hasFocus();
+}
+
+void CBurnBasketPane::PostToBar(UINT message, WPARAM wParam)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, message, wParam] {
+            m_posted.emplace_back(message, wParam);
+            // The pane takes no edits while the save reads the basket.
+            if (message == kBurnSaveStarted)
+                setEnabled(false);
+            if (message == kBurnSaveEnded) {
+                setEnabled(true);
+                if (wParam == 0) {
+                    const std::u16string text = orquil::lang::LoadString(kTextSaveFailed);
+                    const std::u16string caption = orquil::lang::LoadString(647);
+                    MessageBoxW(GetMainWindow(), reinterpret_cast<LPCWSTR>(text.c_str()),
+                                reinterpret_cast<LPCWSTR>(caption.c_str()), MB_OK | MB_ICONERROR);
+                }
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+HWND CBurnBasketPane::GetMainWindow()
+{
+    return m_frame ? m_frame->GetSafeHwnd() : nullptr;
+}
+
+bool CBurnBasketPane::BrowseForBasketFile(bool open, std::u16string& path)
+{
+    if (m_chooser)
+        return m_chooser(open, path);
+    const QString filter = QStringLiteral("XML file (*.xml);;All files (*.*)");
+    const QString chosen = open ? QFileDialog::getOpenFileName(this, QString(), QString(), filter)
+                                : QFileDialog::getSaveFileName(this, QString(), QString(), filter);
+    if (chosen.isEmpty())
+        return false;
+    path = U(chosen);
+    if (!open && !path.ends_with(u".xml") && !path.ends_with(u".XML"))
+        path += u".xml";
+    return true;
+}
+
+bool CBurnBasketPane::RunBurnWizard(CBurnController& controller, std::u16string& discFolder)
+{
+    CBurnWizardDialog wizard(controller, window());
+    const int index = m_media->currentIndex();
+    if (index >= 0 && index < static_cast<int>(m_items.size()))
+        wizard.Preselect(m_items[static_cast<std::size_t>(index)].device, m_items[static_cast<std::size_t>(index)].kind);
+    wizard.exec();
+    if (!wizard.OpenWrittenDisc())
+        return false;
+    discFolder = MountPointOf(wizard.WrittenDevice());
+    return !discFolder.empty();
+}
+
+void CBurnBasketPane::GoToDiscFolder(const std::u16string& folder)
+{
+    if (!m_frame || !m_data)
+        return;
+    CDirRefTable folders;
+    folders.Add(m_data->GetDirEntryFromPathString(folder, {}));
+    if (folders.GetCount())
+        m_frame->BrowseFolders(folders, 0, 0);
+}
+
+std::u16string CBurnBasketPane::GetTempFolder()
+{
+    return CBurnBasketOptions::DefaultTempFolder();
+}
+
+void CBurnBasketPane::SetDrives(const std::vector<BurnDrive>& drives)
+{
+    const int index = m_media->currentIndex();
+    std::string device;
+    int kind = 0;
+    if (index >= 0 && index < static_cast<int>(m_items.size())) {
+        device = m_items[static_cast<std::size_t>(index)].device;
+        kind = m_items[static_cast<std::size_t>(index)].kind;
+    }
+    m_items = BuildOutputMediaItems(drives);
+    m_media->clear();
+    for (const BurnMediaItem& item : m_items)
+        m_media->addItem(Q(item.text), item.Value());
+    // The choice follows its writer, wherever the writer now stands in the list.
+    int keep = FindMediaItem(m_items, device, kind);
+    if (keep < 0 && !m_items.empty())
+        keep = 0;
+    m_media->setCurrentIndex(keep);
+    OnMediaChosen(keep);
+}
+
+std::function<std::vector<BurnDrive>()>& DriveSource()
+{
+    static std::function<std::vector<BurnDrive>()> source;
+    return source;
+}
+
+void CBurnBasketPane::SetDriveSource(std::function<std::vector<BurnDrive>()> source)
+{
+    DriveSource() = std::move(source);
+}
+
+void CBurnBasketPane::RefreshDrives()
+{
+    m_drivesListed = true;
+    if (DriveSource()) {
+        SetDrives(DriveSource()());
+        return;
+    }
+    std::vector<BurnDrive> drives;
+    if (auto engine = CBurnEngine::Create(MakeLibBurnBackend())) {
+        engine->EnumerateDrives();
+        engine->GetDrives(drives);
+        engine->Shutdown();
+    }
+    SetDrives(drives);
+}
+
+void CBurnBasketPane::OnMediaChosen(int index)
+{
+    const int kind = index >= 0 && index < static_cast<int>(m_items.size()) ? m_items[static_cast<std::size_t>(index)].kind : 0;
+    m_controller.SetOutputMedia(kind);
+}
+
+bool CBurnBasketPane::HasSelection() const
+{
+    return !m_list->selectedItems().isEmpty() || (m_tree->hasFocus() && m_tree->currentItem() &&
+                                                  m_tree->currentItem()->parent());
+}
+
+void CBurnBasketPane::RemoveSelected()
+{
+    if (m_tree->hasFocus()) {
+        if (QTreeWidgetItem* item = m_tree->currentItem())
+            m_controller.RemoveFolderCommand(static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>()));
+        return;
+    }
+    CDirRefTable selected;
+    for (QTreeWidgetItem* item : m_list->selectedItems()) {
+        const int row = item->data(0, Qt::UserRole).toInt();
+        if (row >= 0 && row < static_cast<int>(m_listed.size()))
+            selected.Add(m_listed[static_cast<std::size_t>(row)]);
+    }
+    m_controller.RemoveEntries(m_controller.GetCurrentFolder(), selected);
+}
+
+void CBurnBasketPane::CopySelection(int effect)
+{
+    std::vector<std::int32_t> ids;
+    if (m_tree->hasFocus()) {
+        if (QTreeWidgetItem* item = m_tree->currentItem(); item && item->parent())
+            ids.push_back(static_cast<CBurnFolder*>(item->data(0, Qt::UserRole).value<void*>())->GetEntry()->GetUniqueID());
+    } else {
+        for (QTreeWidgetItem* item : m_list->selectedItems()) {
+            const int row = item->data(0, Qt::UserRole).toInt();
+            if (row >= 0 && row < static_cast<int>(m_listed.size()))
+                ids.push_back(m_listed[static_cast<std::size_t>(row)]->GetUniqueID());
+        }
+    }
+    if (ids.empty())
+        return;
+    const std::string payload = EncodeBasketDrop(ids);
+    auto* data = new QMimeData;
+    data->setData(RegisterClipboardFormat(u"OrquilBurnBasketDrop"),
+                  QByteArray(payload.data(), static_cast<qsizetype>(payload.size())));
+    data->setData(RegisterClipboardFormat(dataxfer::kFormatPreferredDropEffect),
+                  dataxfer::BuildEffectBlock(static_cast<DWORD>(effect)));
+    QApplication::clipboard()->setMimeData(data);
+}
+
+void CBurnBasketPane::Paste()
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data)
+        return;
+    const QByteArray payload = data->data(RegisterClipboardFormat(u"OrquilBurnBasketDrop"));
+    if (payload.isEmpty()) {
+        if (data->hasUrls()) {
+            std::vector<std::u16string> paths;
+            for (const QUrl& url : data->urls())
+                if (url.isLocalFile())
+                    paths.push_back(U(url.toLocalFile()));
+            AddPaths(paths);
+        }
+        return;
+    }
+    DWORD effect = 3;
+    dataxfer::ParseEffectBlock(data->data(RegisterClipboardFormat(dataxfer::kFormatPreferredDropEffect)), effect);
+    m_controller.TransferItems(m_controller.GetCurrentFolder(),
+                               DecodeBasketDrop(std::string_view(payload.constData(), static_cast<std::size_t>(payload.size()))),
+                               static_cast<int>(effect));
+    // A cut is pasted once.
+    if (effect == 2)
+        QApplication::clipboard()->clear();
+}
+
+void CBurnBasketPane::AddPaths(const std::vector<std::u16string>& paths)
+{
+    if (!m_data)
+        return;
+    CDirRefTable entries;
+    for (const std::u16string& path : paths)
+        entries.Add(m_data->GetDirEntryFromPathString(path, {}));
+    m_controller.AddEntries(m_controller.GetCurrentFolder(), entries);
+}
+
+void CBurnBasketPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The disc library starts only once the pane is first seen.
+    if (!m_drivesListed) {
+        m_drivesListed = true;
+        RefreshDrives();
+    }
+}
+
+void CBurnBasketPane::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CBurnBasketPane::dropEvent(QDropEvent* event)
+{
+    std::vector<std::u16string> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.push_back(U(url.toLocalFile()));
+    AddPaths(paths);
+    event->acceptProposedAction();
+}
+
+void InstallBurnBasket()
+{
+    CBurnBasketBar::SetContentFactory([](CBurnBasketBar& bar, CBrowser* frame) -> std::unique_ptr<IBurnBasketContent> {
+        auto* pane = new CBurnBasketPane(frame, frame ? frame->GetDataManager() : nullptr, bar.GetBody());
+        auto* layout = new QVBoxLayout(bar.GetBody());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(pane);
+        return std::make_unique<BasketContent>(pane);
+    });
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The burn basket inside the Manage frame's basket pane: a tool bar with the basket commands and
+// the output-media list, the basket's folder tree beside its file list, and the size gauge.
+
+#include "output/burn/BurnController.h"
+#include "output/burn/BurnMediaItems.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class CBrowser;
+class CBurnBasketBar;
+class QComboBox;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+/// One filled stretch of the gauge's bar.
+struct GaugeBand {
+    int from = 0;
+    int to = 0;
+    QColor colour;
+    /// A blend from the previous band's colour into this one.
+    bool blend = false;
+};
+/// The gauge's bar for an inner width: green up to 80 %, yellow up to 95 %, red beyond, each
+/// change blended over 60 pixels.
+std::vector<GaugeBand> GaugeBands(int width, double used, double capacity);
+
+class CBurnSizeCtrl final : public QWidget {
+public:
+    explicit CBurnSizeCtrl(QWidget* parent = nullptr);
+    void SetCapacity(double bytes);
+    void SetUsed(double bytes);
+    double GetCapacity() const { return m_capacity; }
+    double GetUsed() const { return m_used; }
+    QSize sizeHint() const override { return {200, 22}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_capacity = 0;
+    double m_used = 0;
+};
+
+/// The program's basket pane contents; installed into every Manage frame.
+void InstallBurnBasket();
+
+/// The pane's widget with its controller (for the program and its tests).
+class CBurnBasketPane final : public QWidget, private IBurnBasketView, private IBurnControllerHost {
+public:
+    CBurnBasketPane(CBrowser* frame, IEntryDataManager* data, QWidget* parent = nullptr);
+    ~CBurnBasketPane() override;
+
+    CBurnController& Controller() { return m_controller; }
+    CBurnSizeCtrl* Gauge() const { return m_gauge; }
+    QComboBox* MediaBox() const { return m_media; }
+    QTreeWidget* FolderTree() const { return m_tree; }
+    QTreeWidget* FileList() const { return m_list; }
+    const std::vector<BurnMediaItem>& MediaItems() const { return m_items; }
+    /// Refills the output-media list from the writers, keeping the chosen writer and kind.
+    void SetDrives(const std::vector<BurnDrive>& drives);
+    void RefreshDrives();
+    /// Where RefreshDrives finds the writers; the disc library's own list without one.
+    static void SetDriveSource(std::function<std::vector<BurnDrive>()> source);
+    void RemoveSelected();
+    bool HasSelection() const;
+    /// The selected items to the clipboard (effect 2 cut, 3 copy), and the clipboard's basket
+    /// items into the current folder.
+    void CopySelection(int effect);
+    void Paste();
+    /// A file chooser stand-in for tests: the path the next Load or Save dialog answers.
+    void SetFileChooser(std::function<bool(bool, std::u16string&)> chooser) { m_chooser = std::move(chooser); }
+    std::vector<std::pair<UINT, WPARAM>> PostedToBar() const { return m_posted; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // IBurnBasketView
+    void TreeReset(CBurnFolder* root) override;
+    void TreeFolderInserted(CBurnFolder* parent, CBurnFolder* folder) override;
+    void TreeFolderDeleted(CBurnFolder* folder) override;
+    void TreeFolderRenamed(CBurnFolder* folder) override;
+    void TreeSelect(CBurnFolder* folder) override;
+    void ListShow(CBurnFolder* folder, const CDirRefTable& entries) override;
+    bool TreeHasFocus() override;
+    void GaugeUsed(double bytes) override { m_gauge->SetUsed(bytes); }
+    void GaugeCapacity(double bytes) override { m_gauge->SetCapacity(bytes); }
+    void PostToBar(UINT message, WPARAM wParam) override;
+    // IBurnControllerHost
+    HWND GetMainWindow() override;
+    IEntryDataManager* GetDataManager() override { return m_data; }
+    bool BrowseForBasketFile(bool open, std::u16string& path) override;
+    bool RunBurnWizard(CBurnController& controller, std::u16string& discFolder) override;
+    void GoToDiscFolder(const std::u16string& folder) override;
+    std::u16string GetTempFolder() override;
+    // The program has no catalogue backup for the disc yet, so no catalogue copy is planned.
+    bool GetIncludeCatalogOption() override { return false; }
+
+    void BuildWidgets();
+    void OnMediaChosen(int index);
+    QTreeWidgetItem* ItemOf(CBurnFolder* folder) const;
+    void AddPaths(const std::vector<std::u16string>& paths);
+
+    CBrowser* m_frame;
+    IEntryDataManager* m_data;
+    CBurnController m_controller;
+    QTreeWidget* m_tree = nullptr;
+    QTreeWidget* m_list = nullptr;
+    CBurnSizeCtrl* m_gauge = nullptr;
+    QComboBox* m_media = nullptr;
+    std::vector<BurnMediaItem> m_items;
+    std::vector<DirEntryRefCountPtr> m_listed;
+    std::function<bool(bool, std::u16string&)> m_chooser;
+    std::vector<std::pair<UINT, WPARAM>> m_posted;
+    bool m_filling = false;
+    bool m_drivesListed = false;
+};

@@ -1,0 +1,1152 @@
+#include "output/burn/BurnController.h"
+
+#include "filemodel/CDirEntry.h"
+#include "filemodel/EntryServices.h"
+#include "output/burn/BurnDirEntries.h"
+#include "platform/base/Text.h"
+#include "platform/base/LastError.h"
+#include "platform/base/WinError.h"
+#include "platform/kernel/Synch.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <unordered_set>
+
+using orquil::text::Utf16ToUtf8;
+using orquil::text::Utf8ToUtf16;
+
+namespace {
+
+constexpr std::size_t kMaxLabel = 16;
+constexpr std::size_t kMaxName = 64;
+constexpr std::size_t kMaxPath = 256;
+constexpr double kUncataloguedShare = 17'000;
+constexpr double kThumbnailOverhead = 4'000;
+
+// String ids of the basket's texts.
+constexpr UINT kTextNewFolder = 85;
+constexpr UINT kTextNameTaken = 89;
+constexpr UINT kTextExtensionQuestion = 92;
+constexpr UINT kCaptionExtension = 93;
+constexpr UINT kTextCannotRead = 94;
+constexpr UINT kTextNotBasket = 95;
+constexpr UINT kTextWrongVersion = 96;
+constexpr UINT kTextSaveFailed = 97;
+constexpr UINT kTextRootName = 111;
+constexpr UINT kTextCopySuffix = 112;
+constexpr UINT kTextCopyNumbered = 113;
+constexpr UINT kTextAskSave = 114;
+constexpr UINT kTextCatalogReserved = 115;
+constexpr UINT kTextLabelTooLong = 116;
+constexpr UINT kTextNameTooLong = 117;
+constexpr UINT kTextPathTooLong = 139;
+constexpr UINT kTextWizardOpen = 1510;
+constexpr UINT kTextMissingQuestion = 10550;
+constexpr UINT kTextNothingLeft = 10551;
+constexpr UINT kCaptionConfirm = 2;
+constexpr UINT kTextNameConflict = 10572;
+constexpr UINT kTextConflictForAll = 10573;
+
+const char16_t kWizardEvent[] = u"OrquilBurnBasketWizard";
+
+/// Replaces "%s" (and "%1"/"%2" style inserts) with the arguments in order.
+std::u16string Format(std::u16string text, const std::vector<std::u16string>& args)
+{
+    std::size_t next = 0;
+    for (std::size_t at = 0; at + 1 < text.size();) {
+        if (text[at] == u'%' && (text[at + 1] == u's' || text[at + 1] == u'd' || (text[at + 1] >= u'1' && text[at + 1] <= u'9'))) {
+            std::size_t index = next;
+            std::size_t length = 2;
+            if (text[at + 1] >= u'1' && text[at + 1] <= u'9') {
+                index = static_cast<std::size_t>(text[at + 1] - u'1');
+                if (at + 2 < text.size() && text[at + 2] == u'!') {
+                    const std::size_t close = text.find(u'!', at + 3);
+                    length = close == std::u16string::npos ? 2 : close - at + 1;
+                }
+            } else {
+                ++next;
+            }
+            const std::u16string value = index < args.size() ? args[index] : std::u16string();
+            text.replace(at, length, value);
+            at += value.size();
+        } else {
+            ++at;
+        }
+    }
+    return text;
+}
+
+/// The extension as the shell finds it: from the last "." of the last component on.
+std::size_t ExtensionStart(const std::u16string& name)
+{
+    const std::size_t dot = name.rfind(u'.');
+    return dot == std::u16string::npos || dot == 0 ? name.size() : dot;
+}
+
+std::u16string FoldName(std::u16string name)
+{
+    for (char16_t& ch : name) {
+        if (ch >= u'A' && ch <= u'Z')
+            ch = static_cast<char16_t>(ch - u'A' + u'a');
+        else if (ch >= 0xC0 && ch <= 0xDE && ch != 0xD7)
+            ch = static_cast<char16_t>(ch + 0x20);
+    }
+    return name;
+}
+
+bool IsFolderEntry(const DirEntryRefCountPtr& entry)
+{
+    return entry && dynamic_cast<CBurnFolderDirEntry*>(&entry.GetEntry()) != nullptr;
+}
+
+double ReadFileSize(CDirEntry& entry, int mode)
+{
+    std::uint64_t size = 0;
+    return entry.GetFileSize(size, mode) ? static_cast<double>(size) : 0.0;
+}
+
+/// The load's progress side: counts files and asks once about missing ones.
+class LoadProgress final : public CBurnPersistenceEngine::IProgress {
+public:
+    explicit LoadProgress(HWND owner) : m_owner(owner) {}
+    void Step(const std::u16string&) override { ++m_steps; }
+    bool IsCancelled() override { return false; }
+    bool AskContinueWithoutMissing() override
+    {
+        if (m_answer < 0) {
+            const std::u16string text = orquil::lang::LoadString(kTextMissingQuestion);
+            const std::u16string caption = orquil::lang::LoadString(647);
+            m_answer = MessageBoxW(m_owner, reinterpret_cast<LPCWSTR>(text.c_str()),
+                                   reinterpret_cast<LPCWSTR>(caption.c_str()), MB_YESNO | MB_ICONWARNING) == IDYES
+                           ? 1
+                           : 0;
+        }
+        return m_answer == 1;
+    }
+
+private:
+    HWND m_owner;
+    int m_steps = 0;
+    int m_answer = -1;
+};
+
+} // namespace
+
+std::int64_t BurnMediaCapacity(int kind)
+{
+    switch (kind) {
+    case 0:
+        return 0;
+    case 1:
+        return 737'280'000LL;
+    case 3:
+        return 4'700'000'000LL;
+    case 4:
+        return 8'500'000'000LL;
+    case 6:
+        return 25'025'314'816LL;
+    case 7:
+        return 50'050'629'632LL;
+    default:
+        return -1;
+    }
+}
+
+CBurnController::CBurnController() : m_engine(std::make_unique<CBurnPersistenceEngine>(this)) {}
+
+CBurnController::~CBurnController()
+{
+    WaitForSaves();
+    m_closing = true;
+    if (m_host && m_model)
+        m_host->SetIncludeCatalogOption(m_model->GetIncludeCatalog() != 0);
+    m_model.reset();
+    m_usage.clear();
+    m_pending.RemoveAll();
+}
+
+void CBurnController::Initialize(IBurnControllerHost* host, IBurnBasketView* view)
+{
+    m_initialising = true;
+    m_host = host;
+    m_view = view;
+    std::u16string label = orquil::lang::LoadString(kTextRootName);
+    if (label.empty())
+        label = u"Disc";
+    m_model = std::make_unique<CBurnModel>(MakeBurnTree(label, this), 0,
+                                           host && host->GetIncludeCatalogOption() ? 1 : 0);
+    m_current = m_model->GetRoot();
+    m_previous = nullptr;
+    if (m_view)
+        m_view->TreeReset(m_current);
+    m_initialising = false;
+}
+
+int CBurnController::Message(UINT textId, UINT type, const std::u16string& argument, UINT captionId) const
+{
+    const std::u16string text = Format(orquil::lang::LoadString(textId), {argument});
+    const std::u16string caption = orquil::lang::LoadString(captionId);
+    return MessageBoxW(m_host ? m_host->GetMainWindow() : nullptr, reinterpret_cast<LPCWSTR>(text.c_str()),
+                       reinterpret_cast<LPCWSTR>(caption.c_str()), type);
+}
+
+void CBurnController::OnFolderAdded(CBurnFolder*)
+{
+    if (m_closing || m_initialising)
+        return;
+    m_dirty = true;
+}
+
+void CBurnController::OnFolderRemoved(CBurnFolder*)
+{
+    if (m_closing || m_initialising)
+        return;
+    SetDirtyAfterRemoval();
+}
+
+void CBurnController::OnFileAdded(CBurnFile* file)
+{
+    if (m_closing || m_initialising)
+        return;
+    QueueUsage(file->GetEntry());
+    m_dirty = true;
+}
+
+void CBurnController::OnFileRemoved(CBurnFile* file)
+{
+    if (m_closing || m_initialising)
+        return;
+    ReleaseUsage(file->GetEntry());
+    SetDirtyAfterRemoval();
+}
+
+void CBurnController::SetDirtyAfterRemoval()
+{
+    // An empty basket is never offered for saving.
+    m_dirty = !IsEmpty();
+}
+
+bool CBurnController::IsEmpty() const
+{
+    const CBurnFolder* root = GetRoot();
+    return !root || (!root->GetFirstSubfolder() && root->GetFiles().empty());
+}
+
+void CBurnController::RefillList()
+{
+    if (!m_view || !m_current)
+        return;
+    CDirRefTable entries;
+    m_current->GetEntries(entries);
+    m_view->ListShow(m_current, entries);
+}
+
+void CBurnController::ShowFolder(CBurnFolder* folder)
+{
+    if (!folder)
+        return;
+    m_previous = m_current;
+    m_current = folder;
+    if (m_view)
+        m_view->TreeSelect(folder);
+    RefillList();
+    if (m_host)
+        m_host->UpdatePaneTotalSize();
+}
+
+void CBurnController::GoUp()
+{
+    if (!m_current || !m_current->GetParentFolder())
+        return;
+    ShowFolder(m_current->GetParentFolder());
+    m_previous = nullptr;
+}
+
+std::u16string CBurnController::GetBasketPath(const CBurnFolder* folder) const
+{
+    if (!folder)
+        return {};
+    if (!folder->GetParentFolder())
+        return folder->GetName();
+    std::u16string path;
+    for (const CBurnFolder* at = folder; at && at->GetParentFolder(); at = at->GetParentFolder())
+        path = path.empty() ? at->GetName() : at->GetName() + u"\\" + path;
+    return path;
+}
+
+CBurnFolder* CBurnController::FindFolderByEntry(CBurnFolder* start, const DirEntryRefCountPtr& entry) const
+{
+    if (!start || !entry)
+        return nullptr;
+    if (start->GetEntry()->GetUniqueID() == entry->GetUniqueID())
+        return start;
+    for (CBurnFolder* child = start->GetFirstSubfolder(); child; child = child->GetNextFolder())
+        if (CBurnFolder* found = FindFolderByEntry(child, entry))
+            return found;
+    return nullptr;
+}
+
+CBurnFolder* CBurnController::FindFolderOfFile(CBurnFolder* start, const DirEntryRefCountPtr& entry) const
+{
+    if (!start)
+        return nullptr;
+    if (start->FindFileByEntry(entry))
+        return start;
+    for (CBurnFolder* child = start->GetFirstSubfolder(); child; child = child->GetNextFolder())
+        if (CBurnFolder* found = FindFolderOfFile(child, entry))
+            return found;
+    return nullptr;
+}
+
+CBurnFile* CBurnController::FindFileByDiskEntry(CBurnFolder* start, const DirEntryRefCountPtr& diskEntry) const
+{
+    if (!start)
+        return nullptr;
+    if (CBurnFile* file = start->FindFileByAssetUniqueID(diskEntry))
+        return file;
+    for (CBurnFolder* child = start->GetFirstSubfolder(); child; child = child->GetNextFolder())
+        if (CBurnFile* found = FindFileByDiskEntry(child, diskEntry))
+            return found;
+    return nullptr;
+}
+
+bool CBurnController::ContainsDiskFile(const DirEntryRefCountPtr& diskEntry) const
+{
+    return FindFileByDiskEntry(GetRoot(), diskEntry) != nullptr;
+}
+
+bool CBurnController::RemoveFolder(CBurnFolder* folder)
+{
+    if (!folder || !folder->GetParentFolder())
+        return false;
+    if (m_view)
+        m_view->TreeFolderDeleted(folder);
+    if (m_previous == folder || folder->HasDescendant(m_previous))
+        m_previous = nullptr;
+    m_model->GetTree()->RemoveNode(folder);
+    return true;
+}
+
+void CBurnController::RemoveFolderCommand(CBurnFolder* folder)
+{
+    if (!folder || !folder->GetParentFolder())
+        return;
+    CBurnFolder* parent = folder->GetParentFolder();
+    CBurnFolder* show = nullptr;
+    const bool holdsCurrent = folder == m_current || folder->HasDescendant(m_current);
+    if (holdsCurrent || parent == m_current)
+        show = parent;
+    if (holdsCurrent)
+        m_current = parent;
+    if (RemoveFolder(folder) && show)
+        ShowFolder(show);
+    if (m_host)
+        m_host->UpdatePaneTotalSize();
+}
+
+void CBurnController::RemoveEntries(CBurnFolder* folder, const CDirRefTable& entries)
+{
+    if (!folder)
+        return;
+    for (const DirEntryRefCountPtr& entry : entries) {
+        if (IsFolderEntry(entry)) {
+            CBurnFolder* found = FindFolderByEntry(GetRoot(), entry);
+            if (found && (found == m_current || found->HasDescendant(m_current)))
+                m_current = found->GetParentFolder();
+            RemoveFolder(found);
+        } else {
+            folder->DeleteFile(entry);
+        }
+    }
+    if (folder == m_current)
+        RefillList();
+    if (m_host)
+        m_host->UpdatePaneTotalSize();
+}
+
+void CBurnController::ClearBasket()
+{
+    CBurnFolder* root = GetRoot();
+    if (!root)
+        return;
+    m_current = root;
+    m_previous = nullptr;
+    while (CBurnFolder* child = root->GetFirstSubfolder())
+        RemoveFolder(child);
+    root->RemoveAllFiles();
+    ShowFolder(root);
+}
+
+void CBurnController::RemoveDiskFile(const DirEntryRefCountPtr& diskEntry)
+{
+    CBurnFile* file = FindFileByDiskEntry(GetRoot(), diskEntry);
+    if (!file)
+        return;
+    const DirEntryRefCountPtr entry = file->GetEntry();
+    CBurnFolder* folder = FindFolderOfFile(GetRoot(), entry);
+    CDirRefTable one;
+    one.Add(entry);
+    RemoveEntries(folder, one);
+}
+
+bool CBurnController::ValidateName(CBurnFolder* parent, const std::u16string& oldName, const std::u16string& newName,
+                                   bool isFolder)
+{
+    if (!parent) {
+        if (newName.size() > kMaxLabel) {
+            Message(kTextLabelTooLong, MB_OK | MB_ICONWARNING);
+            return false;
+        }
+    } else {
+        if (!parent->GetParentFolder() && m_model->GetIncludeCatalog() && SameBasketName(newName, u"Catalog")) {
+            Message(kTextCatalogReserved, MB_OK | MB_ICONWARNING);
+            return false;
+        }
+        if (newName.size() > kMaxName) {
+            Message(kTextNameTooLong, MB_OK | MB_ICONWARNING);
+            return false;
+        }
+    }
+    if (!isFolder && parent) {
+        const std::u16string oldExtension = oldName.substr(ExtensionStart(oldName));
+        const std::u16string newExtension = newName.substr(ExtensionStart(newName));
+        if (!SameBasketName(oldExtension, newExtension) &&
+            Message(kTextExtensionQuestion, MB_YESNO | MB_ICONWARNING, {}, kCaptionExtension) != IDYES)
+            return false;
+    }
+    if (SameBasketName(oldName, newName))
+        return true;
+    if (parent && parent->ContainsName(newName)) {
+        Message(kTextNameTaken, MB_OK | MB_ICONERROR, newName);
+        return false;
+    }
+    return true;
+}
+
+std::u16string CBurnController::MakeUniqueName(const CBurnFolder* folder, const std::u16string& name,
+                                               UniqueStyle style, const std::u16string& separator,
+                                               int firstNumber) const
+{
+    if (!folder || !folder->ContainsName(name))
+        return name;
+    const std::size_t split = ExtensionStart(name);
+    const std::u16string base = name.substr(0, split);
+    const std::u16string extension = name.substr(split);
+    if (style == UniqueStyle::kCopy) {
+        std::u16string candidate = base + orquil::lang::LoadString(kTextCopySuffix) + extension;
+        for (int n = 1; folder->ContainsName(candidate); ++n)
+            candidate = Format(orquil::lang::LoadString(kTextCopyNumbered), {base, Utf8ToUtf16(std::to_string(n))}) +
+                        extension;
+        return candidate;
+    }
+    std::u16string candidate;
+    for (int n = firstNumber;; ++n) {
+        candidate = base + separator + Utf8ToUtf16(std::to_string(n)) + extension;
+        if (!folder->ContainsName(candidate))
+            return candidate;
+    }
+}
+
+CBurnFolder* CBurnController::CreateFolder(CBurnFolder* parent, const std::u16string& name)
+{
+    if (!parent)
+        return nullptr;
+    if (name.size() > kMaxName) {
+        Message(kTextNameTooLong, MB_OK | MB_ICONWARNING);
+        return nullptr;
+    }
+    auto* folder = new CBurnFolder(name, this);
+    m_model->GetTree()->AppendChild(parent, folder);
+    if (m_view)
+        m_view->TreeFolderInserted(parent, folder);
+    return folder;
+}
+
+CBurnFolder* CBurnController::NewFolder(CBurnFolder* parent)
+{
+    std::u16string base = orquil::lang::LoadString(kTextNewFolder);
+    if (base.empty())
+        base = u"New Folder";
+    CBurnFolder* folder = CreateFolder(parent, MakeUniqueName(parent, base, UniqueStyle::kCounting, u" ", 1));
+    if (!folder)
+        return nullptr;
+    if (parent == m_current)
+        RefillList();
+    if (m_view)
+        m_view->BeginLabelEdit(folder->GetEntry(), m_view->TreeHasFocus());
+    if (m_host)
+        m_host->UpdatePaneTotalSize();
+    return folder;
+}
+
+bool CBurnController::RenameFolder(CBurnFolder* folder, const std::u16string& name)
+{
+    if (!folder || !ValidateName(folder->GetParentFolder(), folder->GetName(), name, true))
+        return false;
+    const bool changed = folder->GetName() != name;
+    folder->SetName(name);
+    // A rename is a change of the basket (the label too), so it is offered for saving.
+    if (changed)
+        m_dirty = true;
+    if (m_view)
+        m_view->TreeFolderRenamed(folder);
+    if (folder->GetParentFolder() == m_current)
+        RefillList();
+    return true;
+}
+
+bool CBurnController::RenameItem(CBurnFolder* folder, const DirEntryRefCountPtr& entry, const std::u16string& name)
+{
+    if (!folder || !entry)
+        return false;
+    if (IsFolderEntry(entry))
+        return RenameFolder(FindFolderByEntry(folder, entry), name);
+    CBurnFile* file = folder->FindFileByEntry(entry);
+    if (!file || !ValidateName(folder, file->GetName(), name, false))
+        return false;
+    const bool changed = file->GetName() != name;
+    folder->RenameFile(entry, name);
+    if (changed)
+        m_dirty = true;
+    return true;
+}
+
+std::u16string CBurnController::GetItemDisplayName(const DirEntryRefCountPtr& entry) const
+{
+    if (!entry)
+        return {};
+    std::u16string name = entry->GetName();
+    if (!IsFolderEntry(entry) && m_host && m_host->GetHideExtensions())
+        name.resize(ExtensionStart(name));
+    return name;
+}
+
+int CBurnController::AskNameConflict(const std::u16string& name, int& storedAnswer)
+{
+    if (storedAnswer >= 0)
+        return storedAnswer;
+    // The replace dialog of the file operations is not here yet: the same choices as questions.
+    int answer = kConflictCancel;
+    switch (Message(kTextNameConflict, MB_YESNOCANCEL | MB_ICONQUESTION, name)) {
+    case IDYES:
+        answer = kConflictRename;
+        break;
+    case IDNO:
+        answer = kConflictSkip;
+        break;
+    default:
+        return kConflictCancel;
+    }
+    if (Message(kTextConflictForAll, MB_YESNO | MB_ICONQUESTION) == IDYES)
+        storedAnswer = answer;
+    return answer;
+}
+
+int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntries, int& storedAnswer)
+{
+    // The folder's names, folded once: asking the folder for every candidate would make a large
+    // addition quadratic.
+    std::unordered_set<std::u16string> taken;
+    for (const CBurnFolder* child = folder->GetFirstSubfolder(); child; child = child->GetNextFolder())
+        taken.insert(FoldName(child->GetName()));
+    for (const auto& file : folder->GetFiles())
+        taken.insert(FoldName(file->GetName()));
+    IEntryDataManager* data = m_host ? m_host->GetDataManager() : nullptr;
+    for (const DirEntryRefCountPtr& disk : diskEntries) {
+        if (!disk || IsBurnProxyEntry(&disk.GetEntry()))
+            continue;
+        std::u16string name = disk->GetName();
+        const std::filesystem::path path(Utf16ToUtf8(disk->GetPath()));
+        std::error_code error;
+        const bool isFolder = std::filesystem::is_directory(path, error);
+        CBurnFolder* into = nullptr;
+        if (taken.count(FoldName(name))) {
+            // A folder of the same name takes the new folder's contents.
+            if (isFolder && (into = folder->FindSubfolderByName(name)) != nullptr) {
+            } else {
+                const int answer = AskNameConflict(name, storedAnswer);
+                if (answer == kConflictCancel)
+                    return 1;
+                if (answer == kConflictSkip)
+                    continue;
+                const std::size_t split = ExtensionStart(name);
+                const std::u16string base = name.substr(0, split);
+                const std::u16string extension = name.substr(split);
+                for (int n = 1; taken.count(FoldName(name)); ++n)
+                    name = base + u"_" + Utf8ToUtf16(std::to_string(n)) + extension;
+            }
+        }
+        if (!into) {
+            if (name.size() > kMaxName) {
+                Message(kTextNameTooLong, MB_OK | MB_ICONWARNING);
+                return 1;
+            }
+            if (!folder->GetParentFolder() && m_model->GetIncludeCatalog() && SameBasketName(name, u"Catalog")) {
+                Message(kTextCatalogReserved, MB_OK | MB_ICONWARNING);
+                return 1;
+            }
+            taken.insert(FoldName(name));
+        }
+        if (!isFolder) {
+            folder->AddFile(std::make_unique<CBurnFile>(disk, name));
+            continue;
+        }
+        CBurnFolder* sub = into ? into : CreateFolder(folder, name);
+        if (!sub || !data)
+            continue;
+        CDirRefTable children;
+        std::vector<std::filesystem::path> items;
+        for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
+            items.push_back(it->path());
+        std::sort(items.begin(), items.end());
+        for (const auto& item : items)
+            children.Add(data->GetDirEntryFromPathString(Utf8ToUtf16(item.string()), disk));
+        if (AddInto(sub, children, storedAnswer) == 1)
+            return 1;
+    }
+    return 3;
+}
+
+int CBurnController::AddEntries(CBurnFolder* folder, const CDirRefTable& diskEntries)
+{
+    if (!folder)
+        return 1;
+    int storedAnswer = -1;
+    const int result = AddInto(folder, diskEntries, storedAnswer);
+    // What was added before a Cancel stays added and is counted.
+    CommitPendingUsage();
+    if (folder == m_current)
+        RefillList();
+    return result;
+}
+
+void CBurnController::QueueUsage(const DirEntryRefCountPtr& entry)
+{
+    m_pending.Add(entry);
+}
+
+void CBurnController::ShareStep(DiscUsageItem& record, std::vector<std::pair<std::int64_t, double>>& queries,
+                                std::vector<DiscUsageItem*>& queried)
+{
+    m_usedBytes += record.count * record.fileSize;
+    if (!m_model || !m_model->GetIncludeCatalog())
+        return;
+    CDirEntry& entry = record.entry.GetEntry();
+    if (entry.IsOutsideCatalog(0, true))
+        return;
+    const std::int64_t assetId = entry.GetAssetID(1);
+    if (assetId <= 0) {
+        record.catalogShare = kUncataloguedShare;
+        m_usedBytes += record.count * kUncataloguedShare;
+        return;
+    }
+    queries.emplace_back(assetId, 0.0);
+    queried.push_back(&record);
+}
+
+void CBurnController::FetchStep(std::vector<std::pair<std::int64_t, double>>& queries,
+                                std::vector<DiscUsageItem*>& queried)
+{
+    if (queries.empty())
+        return;
+    IBurnCatalog* catalog = m_host ? m_host->GetCatalog() : nullptr;
+    if (!catalog || !catalog->GetThumbnailSizes(queries))
+        for (auto& query : queries)
+            query.second = 0;
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        queried[i]->catalogShare = queries[i].second + kThumbnailOverhead;
+        m_usedBytes += queried[i]->count * queried[i]->catalogShare;
+    }
+}
+
+void CBurnController::CommitPendingUsage()
+{
+    std::vector<std::pair<std::int64_t, double>> queries;
+    std::vector<DiscUsageItem*> queried;
+    const bool withCatalog = m_model && m_model->GetIncludeCatalog();
+    for (const DirEntryRefCountPtr& entry : m_pending) {
+        const std::uint32_t key = entry->GetAssetUniqueID();
+        auto found = m_usage.find(key);
+        if (found != m_usage.end()) {
+            DiscUsageItem& record = found->second;
+            ++record.count;
+            m_usedBytes += record.fileSize;
+            if (withCatalog && record.catalogShare > 0)
+                m_usedBytes += record.catalogShare;
+            continue;
+        }
+        DiscUsageItem record;
+        record.entry = entry;
+        record.count = 1;
+        record.fileSize = ReadFileSize(entry.GetEntry(), 3);
+        if (record.fileSize <= 0)
+            record.fileSize = ReadFileSize(entry.GetEntry(), 5);
+        DiscUsageItem& stored = m_usage.emplace(key, std::move(record)).first->second;
+        ShareStep(stored, queries, queried);
+    }
+    FetchStep(queries, queried);
+    m_pending.RemoveAll();
+    if (m_view)
+        m_view->GaugeUsed(m_usedBytes);
+}
+
+void CBurnController::ReleaseUsage(const DirEntryRefCountPtr& entry)
+{
+    // A file removed before its usage was counted only leaves the pending list.
+    for (int i = m_pending.GetCount() - 1; i >= 0; --i) {
+        if (m_pending.GetAt(i)->GetUniqueID() == entry->GetUniqueID()) {
+            m_pending.RemoveAt(i);
+            if (m_view)
+                m_view->GaugeUsed(m_usedBytes);
+            return;
+        }
+    }
+    const auto found = m_usage.find(entry->GetAssetUniqueID());
+    if (found != m_usage.end()) {
+        DiscUsageItem& record = found->second;
+        --record.count;
+        m_usedBytes -= record.fileSize;
+        if (m_model && m_model->GetIncludeCatalog() && record.catalogShare > 0)
+            m_usedBytes -= record.catalogShare;
+        if (record.count <= 0)
+            m_usage.erase(found);
+    }
+    if (m_view)
+        m_view->GaugeUsed(m_usedBytes);
+}
+
+void CBurnController::RefreshUsage(const CDirRefTable& entries)
+{
+    std::vector<std::pair<std::int64_t, double>> queries;
+    std::vector<DiscUsageItem*> queried;
+    const bool withCatalog = m_model && m_model->GetIncludeCatalog();
+    for (const DirEntryRefCountPtr& entry : entries) {
+        if (!entry)
+            continue;
+        const auto found = m_usage.find(entry->GetAssetUniqueID());
+        if (found == m_usage.end())
+            continue;
+        DiscUsageItem& record = found->second;
+        m_usedBytes -= record.count * record.fileSize;
+        if (withCatalog && record.catalogShare > 0)
+            m_usedBytes -= record.count * record.catalogShare;
+        record.catalogShare = -1;
+        record.fileSize = ReadFileSize(record.entry.GetEntry(), 4);
+        ShareStep(record, queries, queried);
+    }
+    FetchStep(queries, queried);
+    if (m_view)
+        m_view->GaugeUsed(m_usedBytes);
+}
+
+bool CBurnController::ApplyIncludeCatalog(bool previous)
+{
+    const bool now = m_model->GetIncludeCatalog() != 0;
+    CBurnFolder* root = GetRoot();
+    if (now && (root->FindSubfolderByName(u"Catalog") || root->FindFileByName(u"Catalog"))) {
+        Message(kTextCatalogReserved, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    if (now && !previous) {
+        std::vector<std::pair<std::int64_t, double>> queries;
+        std::vector<DiscUsageItem*> queried;
+        for (auto& [key, record] : m_usage) {
+            if (record.catalogShare > 0) {
+                m_usedBytes += record.count * record.catalogShare;
+                continue;
+            }
+            // The share step counts the size too; take it back out first.
+            m_usedBytes -= record.count * record.fileSize;
+            ShareStep(record, queries, queried);
+        }
+        FetchStep(queries, queried);
+    } else if (!now && previous) {
+        for (auto& [key, record] : m_usage)
+            if (record.catalogShare > 0)
+                m_usedBytes -= record.count * record.catalogShare;
+    }
+    if (m_view)
+        m_view->GaugeUsed(m_usedBytes);
+    return true;
+}
+
+void CBurnController::SetOutputMedia(int kind)
+{
+    if (!m_model)
+        return;
+    m_model->SetOutputMediaKind(kind);
+    const std::int64_t capacity = BurnMediaCapacity(kind);
+    if (capacity >= 0 && m_view)
+        m_view->GaugeCapacity(static_cast<double>(capacity));
+}
+
+void CBurnController::InsertTreeFolders(CBurnFolder* folder)
+{
+    for (CBurnFolder* child = folder->GetFirstSubfolder(); child; child = child->GetNextFolder()) {
+        if (m_view)
+            m_view->TreeFolderInserted(folder, child);
+        InsertTreeFolders(child);
+    }
+}
+
+void CBurnController::InstallModel(std::unique_ptr<CBurnModel> model)
+{
+    model->SetOutputMediaKind(m_model ? m_model->GetOutputMediaKind() : 0);
+    // The old files release their usage one by one; the loaded ones were queued while read.
+    CDirRefTable loadedPending;
+    loadedPending.CopyFrom(m_pending);
+    m_pending.RemoveAll();
+    m_model = std::move(model);
+    m_pending.CopyFrom(loadedPending);
+    CommitPendingUsage();
+    m_current = m_model->GetRoot();
+    m_previous = nullptr;
+    if (m_view)
+        m_view->TreeReset(m_current);
+    InsertTreeFolders(m_current);
+    ShowFolder(m_current);
+    m_previous = nullptr;
+}
+
+int CBurnController::LoadBasket()
+{
+    std::u16string path;
+    if (!m_host || !m_host->BrowseForBasketFile(true, path))
+        return CBurnPersistenceEngine::kLoadCancelled;
+    return LoadBasketFrom(path);
+}
+
+int CBurnController::LoadBasketFrom(const std::u16string& path)
+{
+    IEntryDataManager* data = m_host ? m_host->GetDataManager() : nullptr;
+    if (!data)
+        return CBurnPersistenceEngine::kLoadUnreadable;
+    m_pending.RemoveAll();
+    LoadProgress progress(m_host->GetMainWindow());
+    std::unique_ptr<CBurnModel> loaded;
+    bool dropped = false;
+    const int result = m_engine->Load(u"1.0", loaded, path, *data, progress, &dropped);
+    switch (result) {
+    case CBurnPersistenceEngine::kLoadUnreadable:
+        m_pending.RemoveAll();
+        Message(kTextCannotRead, MB_OK | MB_ICONERROR);
+        return result;
+    case CBurnPersistenceEngine::kLoadMalformed:
+        m_pending.RemoveAll();
+        Message(kTextNotBasket, MB_OK | MB_ICONERROR);
+        return result;
+    case CBurnPersistenceEngine::kLoadWrongVersion:
+        m_pending.RemoveAll();
+        Message(kTextWrongVersion, MB_OK | MB_ICONERROR);
+        return result;
+    case CBurnPersistenceEngine::kLoadCancelled:
+        m_pending.RemoveAll();
+        return result;
+    default:
+        break;
+    }
+    InstallModel(std::move(loaded));
+    m_lastPath = path;
+    m_dirty = false;
+    if (dropped) {
+        // The file keeps the missing files, so a drive that comes back brings them back; the
+        // basket without them is a change to save.
+        if (IsEmpty())
+            Message(kTextNothingLeft, MB_OK | MB_ICONWARNING);
+        else
+            m_dirty = true;
+    }
+    return result;
+}
+
+bool CBurnController::SaveBasket()
+{
+    std::u16string path;
+    if (!m_host || !m_host->BrowseForBasketFile(false, path))
+        return false;
+    if (m_model->GetHasCustomSort() && m_view && m_current)
+        if (const CDirRefTable* order = m_view->ListOrder())
+            m_current->ReorderFiles(*order);
+    if (m_view)
+        m_view->PostToBar(kBurnSaveStarted, 0);
+    SaveInBackground(u"1.0", path);
+    return true;
+}
+
+void CBurnController::SaveInBackground(const std::u16string& version, const std::u16string& path)
+{
+    WaitForSaves();
+    {
+        std::lock_guard lock(m_saveLock);
+        ++m_busy;
+    }
+    m_saves.emplace_back([this, version, path] {
+        const bool saved = m_model && m_engine->Save(version, *m_model, path);
+        if (saved) {
+            m_dirty = false;
+            m_lastPath = path;
+        }
+        if (m_view)
+            m_view->PostToBar(kBurnSaveEnded, saved ? 1 : 0);
+        std::lock_guard lock(m_saveLock);
+        --m_busy;
+        m_saveIdle.notify_all();
+    });
+}
+
+void CBurnController::WaitForSaves()
+{
+    {
+        std::unique_lock lock(m_saveLock);
+        m_saveIdle.wait(lock, [this] { return m_busy == 0; });
+    }
+    for (std::thread& thread : m_saves)
+        if (thread.joinable())
+            thread.join();
+    m_saves.clear();
+}
+
+bool CBurnController::SaveNow(const std::u16string& path)
+{
+    WaitForSaves();
+    if (m_model->GetHasCustomSort() && m_view && m_current)
+        if (const CDirRefTable* order = m_view->ListOrder())
+            m_current->ReorderFiles(*order);
+    if (!m_engine->Save(u"1.0", *m_model, path)) {
+        Message(kTextSaveFailed, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    m_dirty = false;
+    m_lastPath = path;
+    return true;
+}
+
+bool CBurnController::AskSaveOnClose()
+{
+    WaitForSaves();
+    if (!m_dirty)
+        return true;
+    switch (Message(kTextAskSave, MB_YESNOCANCEL | MB_ICONWARNING, {}, kCaptionConfirm)) {
+    case IDYES: {
+        // Saved here and now: the frame must not close on a save that has not ended or failed.
+        std::u16string path;
+        if (!m_host || !m_host->BrowseForBasketFile(false, path))
+            return false;
+        return SaveNow(path);
+    }
+    case IDNO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CBurnController::CheckDiscPaths(const CBurnFolder* folder, std::u16string& offending) const
+{
+    if (!folder)
+        return true;
+    const bool isRoot = !folder->GetParentFolder();
+    const std::u16string path = isRoot ? std::u16string() : GetBasketPath(folder);
+    if (!isRoot && path.size() > kMaxPath) {
+        offending = path;
+        return false;
+    }
+    for (const auto& file : folder->GetFiles()) {
+        const std::u16string filePath = isRoot ? file->GetName() : path + u"\\" + file->GetName();
+        if (filePath.size() > kMaxPath) {
+            offending = filePath;
+            return false;
+        }
+    }
+    for (const CBurnFolder* child = folder->GetFirstSubfolder(); child; child = child->GetNextFolder())
+        if (!CheckDiscPaths(child, offending))
+            return false;
+    return true;
+}
+
+int CBurnController::Burn()
+{
+    if (!m_model)
+        return 0;
+    SetLastError(0);
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, reinterpret_cast<LPCWSTR>(kWizardEvent));
+    if (!event || GetLastError() == ERROR_ALREADY_EXISTS) {
+        if (event)
+            CloseHandle(event);
+        Message(kTextWizardOpen, MB_OK | MB_ICONERROR);
+        return static_cast<int>(kTextWizardOpen);
+    }
+    std::u16string offending;
+    if (!CheckDiscPaths(GetRoot(), offending)) {
+        Message(kTextPathTooLong, MB_OK | MB_ICONERROR, offending);
+        CloseHandle(event);
+        return static_cast<int>(kTextPathTooLong);
+    }
+    std::u16string discFolder;
+    const bool openDisc = m_host && m_host->RunBurnWizard(*this, discFolder);
+    CloseHandle(event);
+    if (openDisc && !discFolder.empty())
+        m_host->GoToDiscFolder(discFolder);
+    return 0;
+}
+
+std::u16string CBurnController::CatalogDiscPath(const CBurnFolder* folder, const CBurnFile& file) const
+{
+    // The catalogue's own paths use "/" after the drive placeholder.
+    std::u16string path = file.GetName();
+    for (const CBurnFolder* at = folder; at && at->GetParentFolder(); at = at->GetParentFolder())
+        path = at->GetName() + u"/" + path;
+    return std::u16string(kRemovableDiscPrefix) + u"/" + path;
+}
+
+bool CBurnController::ExportCatalogToDisc(const std::u16string& tempFolder)
+{
+    IBurnCatalogExport* catalog = m_host ? m_host->GetCatalogExport() : nullptr;
+    if (!catalog || !GetRoot())
+        return true;
+    std::vector<std::pair<std::int64_t, std::u16string>> records;
+    std::vector<const CBurnFolder*> pending{GetRoot()};
+    while (!pending.empty()) {
+        const CBurnFolder* folder = pending.back();
+        pending.pop_back();
+        for (const auto& file : folder->GetFiles()) {
+            CDirEntry& disk = file->GetDiskEntry().GetEntry();
+            if (disk.IsOutsideCatalog(0, true))
+                continue;
+            const std::int64_t assetId = disk.GetAssetID(1);
+            if (assetId > 0)
+                records.emplace_back(assetId, CatalogDiscPath(folder, *file));
+        }
+        std::vector<const CBurnFolder*> children;
+        for (const CBurnFolder* child = folder->GetFirstSubfolder(); child; child = child->GetNextFolder())
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    if (records.empty())
+        return true;
+    const std::filesystem::path target =
+        std::filesystem::path(Utf16ToUtf8(tempFolder)) / "Catalog" / "70Vantor";
+    std::error_code error;
+    std::filesystem::create_directories(target, error);
+    if (error || !catalog->BackupInit())
+        return false;
+    bool written = true;
+    for (const auto& [assetId, path] : records)
+        written = catalog->BackupAddAssetRecord(assetId, path) && written;
+    written = written && catalog->BackupCatalog(Utf8ToUtf16(target.string()) + u"/");
+    return catalog->BackupUninit() && written;
+}
+
+std::string EncodeBasketDrop(const std::vector<std::int32_t>& uniqueIds)
+{
+    std::string bytes;
+    auto put = [&bytes](std::int32_t value) {
+        const auto v = static_cast<std::uint32_t>(value);
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<char>((v >> shift) & 0xFF));
+    };
+    put(static_cast<std::int32_t>(uniqueIds.size()));
+    for (std::int32_t id : uniqueIds)
+        put(id);
+    return bytes;
+}
+
+std::vector<std::int32_t> DecodeBasketDrop(std::string_view bytes)
+{
+    auto get = [&bytes](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        return static_cast<std::int32_t>(v);
+    };
+    if (bytes.size() < 4)
+        return {};
+    const std::int32_t count = get(0);
+    if (count < 0 || bytes.size() != 4 + 4 * static_cast<std::size_t>(count))
+        return {};
+    std::vector<std::int32_t> ids;
+    for (std::int32_t i = 0; i < count; ++i)
+        ids.push_back(get(4 + 4 * static_cast<std::size_t>(i)));
+    return ids;
+}
+
+CBurnFolder* CBurnController::CopyFolder(CBurnFolder* target, const CBurnFolder& source,
+                                         std::vector<const CBurnFolder*>& made)
+{
+    CBurnFolder* copy = CreateFolder(target, MakeUniqueName(target, source.GetName(), UniqueStyle::kCopy, u"", 0));
+    if (!copy)
+        return nullptr;
+    made.push_back(copy);
+    for (const auto& file : source.GetFiles())
+        copy->AddFile(std::make_unique<CBurnFile>(file->GetDiskEntry(), file->GetName()));
+    for (const CBurnFolder* child = source.GetFirstSubfolder(); child; child = child->GetNextFolder()) {
+        // A folder copied into its own subfolder stops at the copy it just made.
+        if (std::find(made.begin(), made.end(), child) != made.end())
+            continue;
+        CopyFolder(copy, *child, made);
+    }
+    return copy;
+}
+
+int CBurnController::TransferItems(CBurnFolder* target, const std::vector<std::int32_t>& uniqueIds, int effect)
+{
+    if (!target || !GetRoot())
+        return 0;
+    const bool copy = effect == 3;
+    int arrived = 0;
+    std::vector<const CBurnFolder*> made;
+    for (std::int32_t id : uniqueIds) {
+        // Folders first, then files, searched from the root depth first.
+        CBurnFolder* folder = nullptr;
+        CBurnFolder* holder = nullptr;
+        CBurnFile* file = nullptr;
+        std::vector<CBurnFolder*> pending{GetRoot()};
+        while (!pending.empty() && !folder && !file) {
+            CBurnFolder* at = pending.back();
+            pending.pop_back();
+            if (at->GetEntry()->GetUniqueID() == id)
+                folder = at;
+            else if ((file = at->FindFileByUniqueID(id)) != nullptr)
+                holder = at;
+            for (CBurnFolder* child = at->GetFirstSubfolder(); child; child = child->GetNextFolder())
+                pending.push_back(child);
+        }
+        if (folder) {
+            if (!folder->GetParentFolder() || folder == target || folder->HasDescendant(target))
+                if (!copy || !folder->GetParentFolder())
+                    continue;
+            if (copy) {
+                arrived += CopyFolder(target, *folder, made) ? 1 : 0;
+                continue;
+            }
+            if (folder->GetParentFolder() == target)
+                continue;
+            if (m_view)
+                m_view->TreeFolderDeleted(folder);
+            folder->SetName(MakeUniqueName(target, folder->GetName(), UniqueStyle::kCounting, u"_", 1));
+            m_model->GetTree()->MoveNode(target, folder);
+            if (m_view)
+                m_view->TreeFolderInserted(target, folder);
+            InsertTreeFolders(folder);
+            m_dirty = true;
+            ++arrived;
+        } else if (file) {
+            if (copy) {
+                const UniqueStyle style = holder == target ? UniqueStyle::kCopy : UniqueStyle::kCounting;
+                target->AddFile(std::make_unique<CBurnFile>(
+                    file->GetDiskEntry(), MakeUniqueName(target, file->GetName(), style, style == UniqueStyle::kCopy ? u"" : u"_", 1)));
+                ++arrived;
+            } else if (holder != target) {
+                std::unique_ptr<CBurnFile> moved = holder->RemoveFile(file->GetEntry());
+                moved->SetName(MakeUniqueName(target, moved->GetName(), UniqueStyle::kCounting, u"_", 1));
+                target->AddFile(std::move(moved));
+                ++arrived;
+            }
+        }
+    }
+    CommitPendingUsage();
+    RefillList();
+    return arrived;
+}

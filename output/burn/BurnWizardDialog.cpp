@@ -1,0 +1,438 @@
+#include "output/burn/BurnWizardDialog.h"
+
+#include "output/burn/BurnController.h"
+#include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
+#include "platform/registry/Registry.h"
+#include "output/burn/BurnEngine.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+QString WizardText(int id)
+{
+    const std::u16string text = orquil::lang::LoadString(static_cast<UINT>(id));
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString WizardQ(const std::u16string& text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string WizardU(const QString& text)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+}
+
+CBurnWizardDialog::BackendFactory& Factory()
+{
+    static CBurnWizardDialog::BackendFactory factory;
+    return factory;
+}
+
+std::u16string WizardMountPoint(const std::string& device)
+{
+    std::ifstream mounts("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(mounts, line)) {
+        const std::size_t dash = line.find(" - ");
+        if (dash == std::string::npos)
+            continue;
+        std::istringstream tail(line.substr(dash + 3));
+        std::string type, source;
+        tail >> type >> source;
+        if (source != device)
+            continue;
+        std::istringstream head(line.substr(0, dash));
+        std::string id, parent, numbers, root, point;
+        head >> id >> parent >> numbers >> root >> point;
+        return orquil::text::Utf8ToUtf16(point);
+    }
+    return {};
+}
+
+enum Page { kWriterPage = 0, kProgressPage = 1, kFinishPage = 2 };
+
+const std::u16string kBasketKey = std::u16string(kProgramRegistryKey) + u"\\BurnBasket";
+const char16_t kWizardOptions[] = u"BurnBasketWizardOptions";
+
+} // namespace
+
+void CBurnWizardDialog::SetBackendFactory(BackendFactory factory)
+{
+    Factory() = std::move(factory);
+}
+
+CBurnWizardDialog::CBurnWizardDialog(CBurnController& controller, QWidget* parent)
+    : QDialog(parent), m_controller(controller)
+{
+    setWindowTitle(WizardText(130));
+    setObjectName(QStringLiteral("burnWizard"));
+    m_engine = CBurnEngine::Create(Factory() ? Factory()() : MakeLibBurnBackend());
+    if (m_engine) {
+        m_engine->EnumerateDrives();
+        m_engine->GetDrives(m_drives);
+    }
+    m_items = BuildOutputMediaItems(m_drives);
+
+    auto* layout = new QVBoxLayout(this);
+    m_pages = new QStackedWidget(this);
+    layout->addWidget(m_pages, 1);
+
+    auto* writer = new QWidget(m_pages);
+    auto* form = new QFormLayout(writer);
+    m_writers = new QComboBox(writer);
+    for (const BurnMediaItem& item : m_items)
+        m_writers->addItem(WizardQ(item.text), item.Value());
+    form->addRow(WizardText(10560), m_writers);
+    m_speeds = new QComboBox(writer);
+    m_speeds->addItem(WizardText(10571));
+    form->addRow(WizardText(10561), m_speeds);
+    m_label = new QLineEdit(WizardQ(controller.GetRoot() ? controller.GetRoot()->GetName() : std::u16string()), writer);
+    m_label->setMaxLength(16);
+    form->addRow(WizardText(10562), m_label);
+    m_copies = new QSpinBox(writer);
+    m_copies->setRange(1, 99);
+    form->addRow(WizardText(10563), m_copies);
+    m_optionOpen = new QCheckBox(WizardText(10564), writer);
+    m_optionDelete = new QCheckBox(WizardText(10565), writer);
+    form->addRow(m_optionOpen);
+    form->addRow(m_optionDelete);
+    if (m_items.empty())
+        form->addRow(new QLabel(WizardText(10566), writer));
+    // Deleting the sources is offered only for one copy that is opened afterwards.
+    auto updateOptions = [this] {
+        const bool one = m_copies->value() == 1;
+        m_optionOpen->setEnabled(one);
+        m_optionDelete->setEnabled(one && m_optionOpen->isChecked());
+        if (!m_optionDelete->isEnabled())
+            m_optionDelete->setChecked(false);
+    };
+    {
+        // Bit 1 opens the written disc, bit 2 deletes the sources.
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kBasketKey.c_str());
+        const std::int32_t stored = settings.ReadInt(kWizardOptions, 0);
+        m_optionOpen->setChecked((stored & 1) != 0);
+        m_optionDelete->setChecked((stored & 2) != 0);
+        settings.Close();
+    }
+    connect(m_copies, qOverload<int>(&QSpinBox::valueChanged), this, updateOptions);
+    connect(m_optionOpen, &QCheckBox::toggled, this, updateOptions);
+    updateOptions();
+    m_pages->addWidget(writer);
+
+    auto* progress = new QWidget(m_pages);
+    auto* progressLayout = new QVBoxLayout(progress);
+    m_status = new QLabel(progress);
+    m_status->setObjectName(QStringLiteral("status"));
+    m_progress = new QProgressBar(progress);
+    m_progress->setRange(0, 100);
+    progressLayout->addWidget(m_status);
+    progressLayout->addWidget(m_progress);
+    progressLayout->addStretch();
+    m_pages->addWidget(progress);
+
+    auto* finish = new QWidget(m_pages);
+    auto* finishLayout = new QVBoxLayout(finish);
+    m_finishText = new QLabel(finish);
+    m_finishText->setObjectName(QStringLiteral("result"));
+    m_finishText->setWordWrap(true);
+    finishLayout->addWidget(m_finishText);
+    finishLayout->addStretch();
+    m_pages->addWidget(finish);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_next = new QPushButton(QStringLiteral("Burn"), this);
+    m_next->setEnabled(!m_items.empty());
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    buttons->addWidget(m_next);
+    buttons->addWidget(m_cancel);
+    layout->addLayout(buttons);
+    connect(m_next, &QPushButton::clicked, this, [this] {
+        if (CurrentPage() == kFinishPage)
+            accept();
+        else
+            StartBurn();
+    });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
+    resize(460, 300);
+    m_probeTimer = new QTimer(this);
+    m_probeTimer->setInterval(1000);
+    connect(m_probeTimer, &QTimer::timeout, this, [this] { StartProbe(); });
+    if (!m_items.empty())
+        m_probeTimer->start();
+}
+
+void CBurnWizardDialog::StartProbe()
+{
+    const int index = m_writers->currentIndex();
+    if (!m_engine || m_running || m_probing || index < 0 || index >= static_cast<int>(m_items.size()))
+        return;
+    if (m_probe.joinable())
+        m_probe.join();
+    const int drive = m_items[static_cast<std::size_t>(index)].driveIndex;
+    m_probing = true;
+    m_probe = std::thread([this, drive] {
+        // The writer is opened once per choice; after that only the disc is read again.
+        if (drive != m_openedDrive) {
+            m_engine->ResetDrive();
+            m_openedDrive = m_engine->OpenDrive(drive) ? drive : -1;
+        }
+        std::vector<WriteSpeed> speeds;
+        std::int32_t attention = 0;
+        if (m_openedDrive == drive && m_engine->ReadDiscInfo(attention))
+            m_engine->GetWriteSpeeds(speeds);
+        QMetaObject::invokeMethod(
+            this,
+            [this, speeds] {
+                QStringList labels{WizardText(10571)};
+                for (const WriteSpeed& speed : speeds)
+                    labels << WizardQ(speed.label);
+                QStringList shown;
+                for (int i = 0; i < m_speeds->count(); ++i)
+                    shown << m_speeds->itemText(i);
+                if (labels != shown) {
+                    m_speeds->clear();
+                    m_speeds->addItems(labels);
+                }
+                m_probing = false;
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CBurnWizardDialog::StopProbe()
+{
+    if (m_probeTimer)
+        m_probeTimer->stop();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (m_probing && std::chrono::steady_clock::now() < limit)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (m_probe.joinable())
+        m_probe.join();
+}
+
+CBurnWizardDialog::~CBurnWizardDialog()
+{
+    if (m_probeTimer)
+        m_probeTimer->stop();
+    if (m_probe.joinable())
+        m_probe.join();
+    CancelRun();
+    if (m_worker.joinable())
+        m_worker.join();
+    if (m_engine) {
+        m_engine->ResetDrive();
+        m_engine->Shutdown();
+    }
+}
+
+int CBurnWizardDialog::CurrentPage() const
+{
+    return m_pages->currentIndex();
+}
+
+void CBurnWizardDialog::Preselect(const std::string& device, int kind)
+{
+    const int index = FindMediaItem(m_items, device, kind);
+    if (index >= 0)
+        m_writers->setCurrentIndex(index);
+}
+
+bool CBurnWizardDialog::StartBurn()
+{
+    const int index = m_writers->currentIndex();
+    if (!m_engine || index < 0 || index >= static_cast<int>(m_items.size()) || m_running)
+        return false;
+    // The label is the basket root's name: the same rules as renaming it in the basket.
+    if (!m_controller.RenameFolder(m_controller.GetRoot(), WizardU(m_label->text())))
+        return false;
+    const BurnMediaItem& item = m_items[static_cast<std::size_t>(index)];
+    StopProbe();
+    m_device = item.device;
+    m_openedDrive = -1;
+    m_engine->ResetDrive();
+    if (!m_engine->OpenDrive(item.driveIndex)) {
+        Finish(kBurnFailed);
+        return false;
+    }
+    BurnRunSettings settings;
+    settings.kind = item.kind;
+    settings.copies = m_copies->value();
+    // The first speed item is the drive's fastest; the others are the disc's speeds in order.
+    settings.speedIndex = m_speeds->currentIndex() - 1;
+    settings.openDisc = m_optionOpen->isChecked();
+    settings.deleteSources = m_optionDelete->isChecked();
+    settings.includeCatalog = m_controller.GetModel()->GetIncludeCatalog() != 0;
+    settings.label = WizardU(m_label->text());
+    if (m_controller.GetHost())
+        settings.tempFolder = m_controller.GetHost()->GetTempFolder();
+    settings.writerMedia = m_drives[static_cast<std::size_t>(item.driveIndex)].media;
+    m_openDisc = settings.openDisc;
+    m_run = std::make_unique<CBurnRun>(*m_engine, *m_controller.GetModel(), *this, settings);
+    m_run->SetReadBack(m_readBack ? m_readBack : BurnReadBack([this](const std::u16string& path, std::uint64_t& size, std::uint32_t& crc) {
+        const std::u16string mount = WizardMountPoint(m_device);
+        return !mount.empty() && MakeFolderReadBack(mount)(path, size, crc);
+    }));
+    m_pages->setCurrentIndex(kProgressPage);
+    m_next->setEnabled(false);
+    m_running = true;
+    m_worker = std::thread([this] {
+        const int result = m_run->Run();
+        m_allWritten = m_run->AllWritten();
+        QMetaObject::invokeMethod(this, [this, result] { Finish(result); }, Qt::QueuedConnection);
+        m_running = false;
+    });
+    return true;
+}
+
+void CBurnWizardDialog::WaitForRun()
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (m_running && std::chrono::steady_clock::now() < limit)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (m_worker.joinable())
+        m_worker.join();
+    QCoreApplication::processEvents();
+}
+
+void CBurnWizardDialog::CancelRun()
+{
+    if (m_run && m_running)
+        m_run->Cancel();
+}
+
+void CBurnWizardDialog::reject()
+{
+    if (m_running) {
+        // The page stays until the run has stopped; Cancel cannot be pressed twice.
+        CancelRun();
+        m_cancel->setEnabled(false);
+        return;
+    }
+    QDialog::reject();
+}
+
+bool CBurnWizardDialog::AskForDisc(const std::u16string& message)
+{
+    bool answer = false;
+    QMetaObject::invokeMethod(
+        this,
+        [&message, &answer] {
+            const std::u16string caption = orquil::lang::LoadString(1034);
+            answer = MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(message.c_str()),
+                                 reinterpret_cast<LPCWSTR>(caption.c_str()), MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
+        },
+        Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+int CBurnWizardDialog::AskErase()
+{
+    int choice = -1;
+    QMetaObject::invokeMethod(
+        this,
+        [&choice] {
+            const std::u16string text = orquil::lang::LoadString(10568);
+            const std::u16string caption = orquil::lang::LoadString(10567);
+            // Yes erases completely, No quickly, Cancel takes another disc.
+            const int answer = MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()),
+                                           reinterpret_cast<LPCWSTR>(caption.c_str()), MB_YESNOCANCEL | MB_ICONQUESTION);
+            choice = answer == IDYES ? 1 : answer == IDNO ? 0 : -1;
+        },
+        Qt::BlockingQueuedConnection);
+    return choice;
+}
+
+void CBurnWizardDialog::Progress(std::uint32_t code, std::uint32_t)
+{
+    const int percent = static_cast<int>(code & 0xFFFF);
+    QMetaObject::invokeMethod(this, [this, percent] { m_progress->setValue(percent); }, Qt::QueuedConnection);
+}
+
+void CBurnWizardDialog::Status(int stringId)
+{
+    QMetaObject::invokeMethod(this, [this, stringId] { m_status->setText(WizardText(stringId)); }, Qt::QueuedConnection);
+}
+
+void CBurnWizardDialog::ShowMessage(int stringId, const std::u16string& argument)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [stringId, &argument] {
+            std::u16string text = orquil::lang::LoadString(static_cast<UINT>(stringId));
+            if (const std::size_t at = text.find(u"%s"); at != std::u16string::npos)
+                text.replace(at, 2, argument);
+            const std::u16string caption = orquil::lang::LoadString(647);
+            MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
+                        MB_OK | MB_ICONERROR);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+bool CBurnWizardDialog::ExportCatalog(const std::u16string& folder)
+{
+    // The controller and the catalogue live on the window thread.
+    bool exported = false;
+    QMetaObject::invokeMethod(
+        this, [this, &folder, &exported] { exported = m_controller.ExportCatalogToDisc(folder); },
+        Qt::BlockingQueuedConnection);
+    return exported;
+}
+
+void CBurnWizardDialog::Finish(int result)
+{
+    m_result = result;
+    QString text;
+    switch (result) {
+    case kBurnSucceeded:
+        text = WizardText(10527).replace(QStringLiteral("%s"), m_openDisc ? WizardText(217) : WizardText(144));
+        break;
+    case kBurnCancelled:
+        text = WizardText(10529);
+        break;
+    case kBurnNeedsAttention:
+        text = WizardText(22605);
+        break;
+    default:
+        text = WizardText(10528);
+        break;
+    }
+    m_finishText->setText(text);
+    if (result == kBurnSucceeded && m_controller.GetModel() && m_controller.GetModel()->GetOutputMediaKind() != 0) {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kBasketKey.c_str());
+        settings.WriteInt(kWizardOptions, (m_optionOpen->isChecked() ? 1 : 0) + (m_optionDelete->isChecked() ? 2 : 0));
+        settings.Close();
+    }
+    m_pages->setCurrentIndex(kFinishPage);
+    m_next->setText(QStringLiteral("Finish"));
+    m_next->setEnabled(true);
+    m_cancel->setEnabled(false);
+    if (m_engine && !(result == kBurnSucceeded && m_openDisc))
+        m_engine->Eject(result != kBurnFailed);
+}

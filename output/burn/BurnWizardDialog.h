@@ -1,0 +1,97 @@
+#pragma once
+// The burn wizard: the writer page (writer and kind, speed, label, copies, what happens after),
+// the progress page while a worker runs the burn, and the finish page with the outcome.
+
+#include "output/burn/BurnMediaItems.h"
+#include "output/burn/BurnRun.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+class CBurnController;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+
+class CBurnWizardDialog final : public QDialog, public IBurnRunUi {
+public:
+    using BackendFactory = std::function<std::unique_ptr<IBurnBackend>()>;
+    /// Tests give the wizard a scripted back end.
+    static void SetBackendFactory(BackendFactory factory);
+
+    CBurnWizardDialog(CBurnController& controller, QWidget* parent = nullptr);
+    ~CBurnWizardDialog() override;
+
+    void Preselect(const std::string& device, int kind);
+    /// Starts the run (the writer page's Next).
+    bool StartBurn();
+    /// Waits for a started run to end (tests; the window thread keeps handling events).
+    void WaitForRun();
+    int GetResult() const { return m_result; }
+    bool OpenWrittenDisc() const { return m_result == kBurnSucceeded && m_allWritten && m_openDisc; }
+    const std::string& WrittenDevice() const { return m_device; }
+    int CurrentPage() const;
+    QComboBox* WriterBox() const { return m_writers; }
+    QLineEdit* LabelEdit() const { return m_label; }
+    QSpinBox* CopiesBox() const { return m_copies; }
+    QCheckBox* OptionOpen() const { return m_optionOpen; }
+    QCheckBox* OptionDelete() const { return m_optionDelete; }
+    void SetReadBack(BurnReadBack readBack) { m_readBack = std::move(readBack); }
+    void CancelRun();
+    /// Reads the disc in the chosen writer on a worker and lists its write speeds; the writer
+    /// page does this once a second.
+    void StartProbe();
+    bool IsProbing() const { return m_probing; }
+    QComboBox* SpeedBox() const { return m_speeds; }
+
+protected:
+    void reject() override;
+
+private:
+    bool AskForDisc(const std::u16string& message) override;
+    int AskErase() override;
+    void Progress(std::uint32_t code, std::uint32_t seconds) override;
+    void Status(int stringId) override;
+    void ShowMessage(int stringId, const std::u16string& argument) override;
+    bool ExportCatalog(const std::u16string& folder) override;
+    void Finish(int result);
+
+    CBurnController& m_controller;
+    std::unique_ptr<CBurnEngine> m_engine;
+    std::unique_ptr<CBurnRun> m_run;
+    std::vector<BurnMediaItem> m_items;
+    std::vector<BurnDrive> m_drives;
+    QStackedWidget* m_pages = nullptr;
+    QComboBox* m_writers = nullptr;
+    QComboBox* m_speeds = nullptr;
+    QLineEdit* m_label = nullptr;
+    QSpinBox* m_copies = nullptr;
+    QCheckBox* m_optionOpen = nullptr;
+    QCheckBox* m_optionDelete = nullptr;
+    QLabel* m_status = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_finishText = nullptr;
+    QPushButton* m_next = nullptr;
+    QPushButton* m_cancel = nullptr;
+    void StopProbe();
+
+    std::thread m_worker;
+    std::thread m_probe;
+    std::atomic<bool> m_probing{false};
+    int m_openedDrive = -1;
+    class QTimer* m_probeTimer = nullptr;
+    std::atomic<bool> m_running{false};
+    int m_result = kBurnCancelled;
+    bool m_allWritten = false;
+    bool m_openDisc = false;
+    std::string m_device;
+    BurnReadBack m_readBack;
+};

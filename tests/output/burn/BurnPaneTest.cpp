@@ -1,0 +1,350 @@
+// The basket pane and the burn wizard offscreen: the output-media items, the gauge's colours,
+// the background save's messages, and wizard runs on the scripted back end.
+
+#include "BurnTestSupport.h"
+#include "FakeBurnBackend.h"
+#include "output/burn/BurnBasketPane.h"
+#include "output/burn/BurnWizardDialog.h"
+#include "browser/frame/CFramePaneBar.h"
+#include "platform/window/WindowFunctions.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace orquil::test;
+using orquil::window::CScopedPromptService;
+using orquil::window::CScriptedPromptService;
+
+namespace {
+
+BurnDrive Drive(int index, const char* device, std::uint32_t media)
+{
+    BurnDrive drive;
+    drive.index = index;
+    drive.device = device;
+    drive.media = media;
+    return drive;
+}
+
+void Pump(const std::function<bool()>& done)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < limit)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+} // namespace
+
+class BurnPane : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        static const bool loaded = orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+        ASSERT_TRUE(loaded);
+    }
+    std::vector<std::u16string> ItemTexts(const std::vector<BurnMediaItem>& items)
+    {
+        std::vector<std::u16string> texts;
+        for (const auto& item : items)
+            texts.push_back(item.text);
+        return texts;
+    }
+    ScopedTempDir dir;
+    FakeDiskData data;
+};
+
+TEST_F(BurnPane, OutputMediaItemsAndDriveRemoval)
+{
+    const std::uint32_t combo = kWritesCD | kWritesCDRW | kWritesDVDMinus | kWritesDVDMinusRW | kWritesDVDPlus;
+    struct Case {
+        std::uint32_t media;
+        std::vector<std::u16string> texts;
+    } cases[] = {
+        {combo, {u"/dev/sr0: [CD-R/RW]", u"/dev/sr0: [DVD-R/RW, DVD+R]"}},
+        {kWritesCD, {u"/dev/sr0: [CD-R]"}},
+        {kWritesDVDPlus | kWritesDVDPlusRW | kWritesDVDPlusDL, {u"/dev/sr0: [DVD+R/RW]", u"/dev/sr0: [DVD+R DL]"}},
+        {kWritesBDR | kWritesBDRE | kWritesBDRDL, {u"/dev/sr0: [BD-R/RE]", u"/dev/sr0: [BD-R DL]"}},
+        {0, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ItemTexts(BuildOutputMediaItems({Drive(0, "/dev/sr0", c.media)})), c.texts);
+
+    const auto items = BuildOutputMediaItems({Drive(0, "/dev/sr0", combo), Drive(1, "/dev/sr1", kWritesBDR)});
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[2].Value(), 65536u + kMediaBD);
+    EXPECT_EQ(items[1].Value(), static_cast<std::uint32_t>(kMediaDVD));
+
+    // The choice follows its writer when another writer goes and the positions shift.
+    CBurnBasketPane pane(nullptr, &data);
+    pane.SetDrives({Drive(0, "/dev/sr0", combo), Drive(1, "/dev/sr1", kWritesBDR)});
+    pane.MediaBox()->setCurrentIndex(2);
+    pane.SetDrives({Drive(0, "/dev/sr1", kWritesBDR)});
+    EXPECT_EQ(ItemTexts(pane.MediaItems()), std::vector<std::u16string>{u"/dev/sr1: [BD-R]"});
+    EXPECT_EQ(pane.MediaBox()->currentIndex(), 0);
+    EXPECT_DOUBLE_EQ(pane.Gauge()->GetCapacity(), 25'025'314'816.0);
+    pane.SetDrives({});
+    EXPECT_EQ(pane.MediaBox()->count(), 0);
+    EXPECT_DOUBLE_EQ(pane.Gauge()->GetCapacity(), 0.0);
+}
+
+TEST_F(BurnPane, GaugeColoursAtNinetyAndTwoHundredPercent)
+{
+    struct Case {
+        double used;
+        std::vector<std::pair<int, int>> bands;
+        bool third;
+    } cases[] = {
+        {0.5, {{0, 500}}, false},
+        {0.9, {{0, 800}, {800, 900}, {770, 830}}, false},
+        {2.0, {{0, 800}, {800, 950}, {770, 830}, {950, 1000}, {920, 980}}, true},
+    };
+    for (const Case& c : cases) {
+        const auto bands = GaugeBands(1000, c.used * 1000, 1000);
+        ASSERT_EQ(bands.size(), c.bands.size()) << c.used;
+        for (std::size_t i = 0; i < bands.size(); ++i) {
+            EXPECT_EQ(bands[i].from, c.bands[i].first) << c.used;
+            EXPECT_EQ(bands[i].to, c.bands[i].second) << c.used;
+        }
+        EXPECT_EQ(bands.back().colour == QColor(228, 23, 23), c.third) << c.used;
+    }
+
+    CBurnSizeCtrl gauge;
+    gauge.resize(402, 20);
+    gauge.SetCapacity(1000);
+    gauge.SetUsed(2000);
+    const QImage image = gauge.grab().toImage();
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(132, 238, 87));
+    EXPECT_EQ(image.pixelColor(395, 3), QColor(228, 23, 23));
+    gauge.SetUsed(900);
+    const QImage ninety = gauge.grab().toImage();
+    EXPECT_EQ(ninety.pixelColor(345, 3), QColor(225, 225, 70));
+    EXPECT_NE(ninety.pixelColor(395, 3), QColor(228, 23, 23));
+}
+
+TEST_F(BurnPane, TheBackgroundSavePostsItsTwoMessages)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    WriteFile(dir.path() / "a.jpg", "a");
+    CDirRefTable entries;
+    entries.Add(data.Entry(dir.path() / "a.jpg"));
+    pane.Controller().AddEntries(pane.Controller().GetRoot(), entries);
+    ASSERT_EQ(pane.FileList()->topLevelItemCount(), 1);
+    const std::u16string path = Utf8ToUtf16((dir.path() / "basket.xml").string());
+    pane.SetFileChooser([&](bool, std::u16string& out) {
+        out = path;
+        return true;
+    });
+    ASSERT_TRUE(pane.Controller().SaveBasket());
+    Pump([&] { return pane.PostedToBar().size() >= 2; });
+    const auto posted = pane.PostedToBar();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0], (std::pair<UINT, WPARAM>{0x0400 + 500, 0}));
+    EXPECT_EQ(posted[1], (std::pair<UINT, WPARAM>{0x0400 + 501, 1}));
+    EXPECT_TRUE(pane.isEnabled());
+    EXPECT_FALSE(pane.Controller().IsDirty());
+}
+
+class BurnWizard : public BurnPane {
+protected:
+    void SetUp() override
+    {
+        BurnPane::SetUp();
+        script.drives = {BackendDrive{"/dev/sr0", kWritesDVDMinus | kWritesDVDPlus | kWritesDVDPlusDL, true, true}};
+        script.speeds = {5540};
+        script.disc.profile = 0x1B;
+        script.disc.status = BackendDisc::kBlank;
+        script.disc.freeBytes = 4'700'000'000;
+        CBurnWizardDialog::SetBackendFactory([this] { return std::make_unique<FakeBurnBackend>(script); });
+        WriteFile(dir.path() / "a.jpg", "picture");
+        controller.Initialize(&host, nullptr);
+        CDirRefTable entries;
+        entries.Add(data.Entry(dir.path() / "a.jpg"));
+        controller.AddEntries(controller.GetRoot(), entries);
+    }
+    void TearDown() override { CBurnWizardDialog::SetBackendFactory({}); }
+
+    struct Host final : IBurnControllerHost {
+        IEntryDataManager* data = nullptr;
+        IEntryDataManager* GetDataManager() override { return data; }
+        bool BrowseForBasketFile(bool, std::u16string&) override { return false; }
+    } host;
+    FakeBurnScript script;
+    CBurnController controller;
+    CScriptedPromptService prompts;
+    CScopedPromptService scoped{&prompts};
+};
+
+TEST_F(BurnWizard, RunsToTheFinishPageWithEachResult)
+{
+    struct Case {
+        const char* what;
+        int profile;
+        bool cancelDuringWrite;
+        std::vector<int> answers;
+        int result;
+    } cases[] = {
+        {"written", 0x1B, false, {}, kBurnSucceeded},
+        {"cancel mid-write", 0x1B, true, {}, kBurnCancelled},
+        {"a dual-layer disc, then gives up", 0x2B, false, {IDCANCEL}, kBurnCancelled},
+    };
+    for (const Case& c : cases) {
+        script.disc.profile = c.profile;
+        script.written.clear();
+        CScriptedPromptService local;
+        CScopedPromptService scope(&local);
+        for (int answer : c.answers)
+            local.QueueAnswer(answer);
+        CBurnWizardDialog wizard(controller);
+        wizard.show();
+        ASSERT_EQ(wizard.WriterBox()->count(), 2) << c.what;
+        wizard.WriterBox()->setCurrentIndex(0);
+        if (c.cancelDuringWrite)
+            script.duringWrite = [&wizard] { wizard.CancelRun(); };
+        else
+            script.duringWrite = nullptr;
+        ASSERT_TRUE(wizard.StartBurn()) << c.what;
+        wizard.WaitForRun();
+        EXPECT_EQ(wizard.GetResult(), c.result) << c.what;
+        EXPECT_EQ(wizard.CurrentPage(), 2) << c.what;
+        EXPECT_EQ(local.Questions().size(), c.answers.size()) << c.what << " " << (local.Questions().empty() ? std::string() : Utf16ToUtf8(local.Questions()[0].text));
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / "a.jpg")) << c.what;
+    }
+}
+
+TEST_F(BurnWizard, TheChosenOptionsAreKeptForTheNextWizard)
+{
+    controller.SetOutputMedia(kMediaDVD);
+    {
+        CBurnWizardDialog wizard(controller);
+        EXPECT_FALSE(wizard.OptionOpen()->isChecked());
+        wizard.OptionOpen()->setChecked(true);
+        ASSERT_TRUE(wizard.StartBurn());
+        wizard.WaitForRun();
+        ASSERT_EQ(wizard.GetResult(), kBurnSucceeded);
+        EXPECT_TRUE(wizard.OpenWrittenDisc());
+    }
+    CBurnWizardDialog next(controller);
+    EXPECT_TRUE(next.OptionOpen()->isChecked());
+    EXPECT_FALSE(next.OptionDelete()->isChecked());
+}
+
+TEST_F(BurnWizard, TheWriterPageListsTheDiscsSpeeds)
+{
+    script.speeds = {5540, 11080, 22160};
+    CBurnWizardDialog wizard(controller);
+    wizard.StartProbe();
+    Pump([&] { return !wizard.IsProbing(); });
+    ASSERT_EQ(wizard.SpeedBox()->count(), 4);
+    EXPECT_EQ(wizard.SpeedBox()->itemText(1), QStringLiteral("4.0x"));
+    EXPECT_EQ(wizard.SpeedBox()->itemText(3), QStringLiteral("16.0x"));
+    wizard.SpeedBox()->setCurrentIndex(2);
+    ASSERT_TRUE(wizard.StartBurn());
+    wizard.WaitForRun();
+    EXPECT_EQ(wizard.GetResult(), kBurnSucceeded);
+    ASSERT_FALSE(script.speedsSet.empty());
+    EXPECT_EQ(script.speedsSet.back(), 11080u);
+}
+
+TEST_F(BurnWizard, OptionsAndTheLabelFollowTheirRules)
+{
+    CBurnWizardDialog wizard(controller);
+    wizard.OptionOpen()->setChecked(true);
+    EXPECT_TRUE(wizard.OptionDelete()->isEnabled());
+    wizard.OptionDelete()->setChecked(true);
+    wizard.CopiesBox()->setValue(2);
+    EXPECT_FALSE(wizard.OptionDelete()->isEnabled());
+    EXPECT_FALSE(wizard.OptionDelete()->isChecked());
+    EXPECT_FALSE(wizard.OptionOpen()->isEnabled());
+
+    wizard.LabelEdit()->setMaxLength(40);
+    wizard.LabelEdit()->setText(QString(17, QLatin1Char('L')));
+    EXPECT_FALSE(wizard.StartBurn());
+    EXPECT_EQ(wizard.CurrentPage(), 0);
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+}
+
+TEST_F(BurnPane, CutAndPasteMoveItemsThroughTheClipboard)
+{
+    CBurnBasketPane pane(nullptr, &data);
+    CBurnController& controller = pane.Controller();
+    CBurnFolder* trip = controller.CreateFolder(controller.GetRoot(), u"Trip");
+    WriteFile(dir.path() / "a.jpg", "a");
+    CDirRefTable entries;
+    entries.Add(data.Entry(dir.path() / "a.jpg"));
+    controller.AddEntries(controller.GetRoot(), entries);
+    ASSERT_EQ(pane.FileList()->topLevelItemCount(), 2);
+    pane.FileList()->topLevelItem(1)->setSelected(true);
+    pane.CopySelection(3);
+    controller.ShowFolder(trip);
+    pane.Paste();
+    EXPECT_TRUE(trip->FindFileByName(u"a.jpg"));
+    EXPECT_EQ(controller.GetRoot()->GetFiles().size(), 1u);
+
+    controller.ShowFolder(controller.GetRoot());
+    pane.FileList()->topLevelItem(1)->setSelected(true);
+    pane.CopySelection(2);
+    controller.ShowFolder(trip);
+    pane.Paste();
+    EXPECT_TRUE(controller.GetRoot()->GetFiles().empty());
+    EXPECT_EQ(trip->GetFiles().size(), 2u);
+    EXPECT_TRUE(trip->FindFileByName(u"a_1.jpg"));
+    // A cut goes once.
+    pane.Paste();
+    EXPECT_EQ(trip->GetFiles().size(), 2u);
+}
+
+TEST_F(BurnPane, TheFramesBasketPaneHoldsTheBurnBasket)
+{
+    InstallBurnBasket();
+    auto bar = std::make_unique<CBurnBasketBar>();
+    CBurnBasketBar::SetContentFactory({});
+    ASSERT_TRUE(bar->GetContent());
+    auto* pane = static_cast<CBurnBasketPane*>(bar->findChild<QWidget*>(QStringLiteral("burnBasketPane")));
+    ASSERT_TRUE(pane);
+    WriteFile(dir.path() / "a.jpg", "a");
+    const DirEntryRefCountPtr disk = data.Entry(dir.path() / "a.jpg");
+    // The pane made inside the bar has no frame and so no data manager; the entry comes as is.
+    bar->Put(disk);
+    EXPECT_TRUE(bar->Contains(disk));
+    EXPECT_EQ(pane->FileList()->topLevelItemCount(), 1);
+    pane->FileList()->topLevelItem(0)->setSelected(true);
+    EXPECT_TRUE(bar->CanRemove());
+    CScriptedPromptService prompts;
+    CScopedPromptService scope(&prompts);
+    prompts.QueueAnswer(IDCANCEL);
+    EXPECT_FALSE(bar->AskSaveOnClose());
+    bar->RemoveSelected();
+    EXPECT_FALSE(bar->Contains(disk));
+    EXPECT_TRUE(bar->AskSaveOnClose());
+    EXPECT_EQ(prompts.Questions().size(), 1u);
+
+    // A writer that goes away takes exactly its own items.
+    std::vector<BurnDrive> drives = {Drive(0, "/dev/sr0", kWritesCD | kWritesCDRW), Drive(1, "/dev/sr1", kWritesBDR)};
+    CBurnBasketPane::SetDriveSource([&] { return drives; });
+    if (!bar->GetSafeHwnd())
+        bar->CreateHandle();
+    SendMessageW(bar->GetSafeHwnd(), 0x0400 + 1, 0, 0);
+    EXPECT_EQ(pane->MediaBox()->count(), 2);
+    pane->MediaBox()->setCurrentIndex(1);
+    drives = {Drive(0, "/dev/sr1", kWritesBDR)};
+    SendMessageW(bar->GetSafeHwnd(), 0x0400 + 2, 0, 0);
+    CBurnBasketPane::SetDriveSource({});
+    ASSERT_EQ(pane->MediaBox()->count(), 1);
+    EXPECT_EQ(pane->MediaBox()->itemText(0), QStringLiteral("/dev/sr1: [BD-R]"));
+    EXPECT_DOUBLE_EQ(pane->Gauge()->GetCapacity(), 25'025'314'816.0);
+}
