@@ -1,0 +1,37 @@
+#pragma once
+// Online items as dragged and copied: their online paths in the program's own format
+// "OrquilOnlineFilesFormat" (UTF-16LE; each path, a folder tag for folders, a NUL; a final NUL),
+// and the rules for where dragged online items may be dropped.
+
+#include <string>
+#include <vector>
+
+class QMimeData;
+
+inline constexpr char kOnlineFilesMimeType[] = "application/x-orquil-onlinefilesformat";
+inline constexpr char16_t kOnlineFilesFormatName[] = u"OrquilOnlineFilesFormat";
+inline constexpr char16_t kOnlineFolderTag[] = u"!@#$%&isFolder&%$#@!";
+
+struct OnlineClipboardFileItem {
+    std::u16string Path;
+    bool IsFolder = false;
+    friend bool operator==(const OnlineClipboardFileItem&, const OnlineClipboardFileItem&) = default;
+};
+
+/// The block: sized for every item (empty paths included), empty paths not written.
+std::string EncodeOnlineItems(const std::vector<OnlineClipboardFileItem>& items);
+/// The items of a block; none when an entry or the final NUL lies past its end.
+std::vector<OnlineClipboardFileItem> DecodeOnlineItems(const std::string& block);
+
+/// Puts the items on drag data; reads them back (false when the data has no online items).
+void SetOnlineItems(QMimeData& data, const std::vector<OnlineClipboardFileItem>& items);
+bool GetOnlineItems(const QMimeData& data, std::vector<OnlineClipboardFileItem>& items);
+/// Online items win over local files when both are offered.
+enum class OnlineDropFormat { None, OnlineItems, LocalFiles };
+OnlineDropFormat ChooseDropFormat(const QMimeData& data);
+
+/// The text before the last backslash without trailing backslashes; false when there is none.
+bool GetParentOnlinePath(const std::u16string& path, std::u16string& parent);
+/// A file may go to any folder but its own (its folder path is given); a folder neither into
+/// itself, nor below itself, nor into its own parent.
+bool IsValidOnlineDropTarget(const std::u16string& itemPath, bool isFolder, const std::u16string& targetPath);
