@@ -302,8 +302,9 @@ TEST(OnlineDragFormat, DropRules)
     for (const ParentCase& c : parents) {
         std::u16string parent;
         EXPECT_EQ(GetParentOnlinePath(c.path, parent), c.found) << Narrow(c.path);
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(parent, c.parent);
+        }
     }
 }
 
