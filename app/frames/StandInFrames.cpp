@@ -6,13 +6,17 @@
 #include "app/services/IShellDataManager.h"
 #include "app/services/ShellConstants.h"
 #include "browser/frame/ModeHandOverState.h"
+#include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
 #include "filemodel/data/CDataManager.h"
+#include "online/mode/COnlineFrameContent.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 
 #include <QCloseEvent>
 #include <QShortcut>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -101,6 +105,25 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
                              &family->m_thumbnailCache, nullptr, &family->m_secondMonitorBar))
 {
     m_browser->setParent(this);
+    // The service's web host is a deployment setting; without it no service page is shown.
+    if (options) {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+        char16_t* host = settings.ReadString(u"OnlineWebServerHostName");
+        if (host) {
+            auto ref = options->GetOnlineOptions();
+            auto guard = ref.GetGuard();
+            guard.Lock()->WebHost = host;
+        }
+        delete[] host;
+    }
+    m_content = new COnlineFrameContent(this, options, std::make_unique<COnlineModelStandIn>(), m_browser);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_content);
+    setMinimumSize(700, 500);
+    resize(1000, 700);
+    setWindowTitle(QStringLiteral("Orquil Vantor 7"));
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             [this] { HandBackToBrowser(); });
 }
@@ -125,7 +148,10 @@ bool COnlineFrameWnd::LoadFrame()
 {
     if (GetSafeHwnd())
         return false;
-    return CreateHandle({}, {}, this) != nullptr && m_browser->LoadFrame(0, 0);
+    if (CreateHandle({}, {}, this) == nullptr || !m_browser->LoadFrame(0, 0))
+        return false;
+    m_content->Start();
+    return true;
 }
 
 void COnlineFrameWnd::DestroyFrameWindow()
