@@ -37,6 +37,19 @@ std::u16string COnlineDataTreeNode::GetPath() const
     return Entry ? Entry->GetPath() : std::u16string();
 }
 
+void COnlineDataTreeNode::SetFolderId(std::int32_t id)
+{
+    std::lock_guard lock(Tree->TreeLock());
+    OnlineNodePtr self = Tree->FindNodeByEntry(Entry);
+    const bool indexed = self && self.Get() == this;
+    std::lock_guard indexLock(Tree->m_indexLock);
+    if (indexed)
+        Tree->UnindexId(self);
+    m_folderId = id;
+    if (indexed)
+        Tree->IndexId(self);
+}
+
 void COnlineDataTreeNode::BeginBusy(std::int32_t kind, bool withChildren, bool withAncestors)
 {
     std::lock_guard lock(Tree->TreeLock());
@@ -109,12 +122,53 @@ OnlineNodePtr COnlineDataTree::AddChild(const OnlineNodePtr& parent, const DirEn
     return child;
 }
 
+namespace {
+
+void RemoveFrom(std::vector<OnlineNodePtr>& nodes, const OnlineNodePtr& node)
+{
+    for (auto it = nodes.begin(); it != nodes.end(); ++it) {
+        if (*it == node) {
+            nodes.erase(it);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void COnlineDataTree::IndexId(const OnlineNodePtr& node)
+{
+    if (node->m_folderId != 0)
+        m_idIndex[node->m_folderId].push_back(node);
+}
+
+void COnlineDataTree::UnindexId(const OnlineNodePtr& node)
+{
+    const auto it = m_idIndex.find(node->m_folderId);
+    if (it == m_idIndex.end())
+        return;
+    RemoveFrom(it->second, node);
+    if (it->second.empty())
+        m_idIndex.erase(it);
+}
+
 void COnlineDataTree::Index(const OnlineNodePtr& node)
 {
     if (!node || !node->Entry)
         return;
     std::lock_guard lock(m_indexLock);
-    m_entryIndex[node->Entry->GetUniqueID()] = node;
+    OnlineNodePtr& slot = m_entryIndex[node->Entry->GetUniqueID()];
+    if (slot == node)
+        return;
+    if (slot) {
+        // Another node of the same entry leaves the fast paths with it.
+        if (const auto path = m_pathIndex.find(OnlineLower(slot->GetPath())); path != m_pathIndex.end())
+            RemoveFrom(path->second, slot);
+        UnindexId(slot);
+    }
+    slot = node;
+    m_pathIndex[OnlineLower(node->GetPath())].push_back(node);
+    IndexId(node);
 }
 
 void COnlineDataTree::Unindex(const OnlineNodePtr& node)
@@ -123,8 +177,28 @@ void COnlineDataTree::Unindex(const OnlineNodePtr& node)
         return;
     std::lock_guard lock(m_indexLock);
     const auto it = m_entryIndex.find(node->Entry->GetUniqueID());
-    if (it != m_entryIndex.end() && it->second == node)
-        m_entryIndex.erase(it);
+    if (it == m_entryIndex.end() || !(it->second == node))
+        return;
+    m_entryIndex.erase(it);
+    if (const auto path = m_pathIndex.find(OnlineLower(node->GetPath())); path != m_pathIndex.end()) {
+        RemoveFrom(path->second, node);
+        if (path->second.empty())
+            m_pathIndex.erase(path);
+    }
+    UnindexId(node);
+}
+
+bool COnlineDataTree::IsBelow(const OnlineNodePtr& node, const OnlineNodePtr& start)
+{
+    if (node == start)
+        return true;
+    if (!node->IsFolder())
+        return false;
+    for (OnlineNodePtr up = node->Parent; up; up = up->Parent) {
+        if (up == start)
+            return true;
+    }
+    return false;
 }
 
 void COnlineDataTree::InsertChild(const OnlineNodePtr& parent, const OnlineNodePtr& child, int position)
@@ -230,6 +304,7 @@ void COnlineDataTree::ReplaceNodeEntry(const OnlineNodePtr& node, const DirEntry
 {
     if (!node)
         return;
+    std::lock_guard treeLock(m_treeLock);
     std::lock_guard lock(m_indexLock);
     Unindex(node);
     node->Entry = entry;
@@ -263,7 +338,7 @@ OnlineNodePtr COnlineDataTree::FindNodeByEntry(const DirEntryRefCountPtr& entry)
 
 OnlineNodePtr COnlineDataTree::FindByIdLocked(std::int32_t id, const OnlineNodePtr& node)
 {
-    if (node->FolderId == id)
+    if (node->m_folderId == id)
         return node;
     for (OnlineNodePtr child = node->FirstChild; child; child = child->NextSibling) {
         if (!child->IsFolder())
@@ -278,7 +353,18 @@ OnlineNodePtr COnlineDataTree::FindNodeById(std::int32_t id, const OnlineNodePtr
 {
     std::lock_guard lock(m_treeLock);
     const OnlineNodePtr from = start ? start : m_root;
-    return from ? FindByIdLocked(id, from) : OnlineNodePtr();
+    if (!from)
+        return {};
+    if (id != 0) {
+        std::lock_guard indexLock(m_indexLock);
+        if (const auto it = m_idIndex.find(id); it != m_idIndex.end()) {
+            for (const OnlineNodePtr& candidate : it->second) {
+                if (IsBelow(candidate, from))
+                    return candidate;
+            }
+        }
+    }
+    return FindByIdLocked(id, from);
 }
 
 OnlineNodePtr COnlineDataTree::FindByPathLocked(const std::u16string& lowerPath, const OnlineNodePtr& node)
@@ -299,7 +385,23 @@ OnlineNodePtr COnlineDataTree::FindNodeByPath(const std::u16string& path, const 
 {
     std::lock_guard lock(m_treeLock);
     const OnlineNodePtr from = start ? start : m_root;
-    return from ? FindByPathLocked(OnlineLower(path), from) : OnlineNodePtr();
+    if (!from)
+        return {};
+    const std::u16string lower = OnlineLower(path);
+    {
+        std::lock_guard indexLock(m_indexLock);
+        if (const auto it = m_pathIndex.find(lower); it != m_pathIndex.end()) {
+            for (const OnlineNodePtr& candidate : it->second) {
+                if (candidate == from)
+                    return candidate;
+                for (OnlineNodePtr up = candidate->Parent; up; up = up->Parent) {
+                    if (up == from)
+                        return candidate;
+                }
+            }
+        }
+    }
+    return FindByPathLocked(lower, from);
 }
 
 OnlineNodePtr COnlineDataTree::FindChildByName(const OnlineNodePtr& node, const std::u16string& name)

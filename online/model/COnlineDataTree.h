@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class COnlineDataTree;
@@ -35,7 +36,9 @@ public:
     /// 0 not fetched, 1 requested, 2 fetched.
     std::int32_t SubfolderState = 0;
     std::int32_t FileState = 0;
-    std::int32_t FolderId = 0;
+    /// The folder's identifier on the online service; setting it keeps the tree's id index.
+    std::int32_t GetFolderId() const { return m_folderId; }
+    void SetFolderId(std::int32_t id);
     std::int32_t Uploaded = 0;
     DirEntryRefCountPtr Entry;
     DirEntryRefCountPtr LocalEntry;
@@ -50,9 +53,15 @@ public:
     OnlineNodePtr LastChild;
     OnlineNodePtr PrevSibling;
     OnlineNodePtr NextSibling;
+
+private:
+    friend class COnlineDataTree;
+    std::int32_t m_folderId = 0;
 };
 
 class COnlineDataTree {
+    friend class COnlineDataTreeNode;
+
 public:
     explicit COnlineDataTree(DirEntryRefCountPtr rootEntry);
     ~COnlineDataTree();
@@ -95,11 +104,18 @@ private:
     void Detach(const OnlineNodePtr& node);
     void Unlink(const OnlineNodePtr& node);
     OnlineNodePtr FindByIdLocked(std::int32_t id, const OnlineNodePtr& node);
+    /// Whether the node hangs below start (or is start) through folders.
+    static bool IsBelow(const OnlineNodePtr& node, const OnlineNodePtr& start);
+    void IndexId(const OnlineNodePtr& node);
+    void UnindexId(const OnlineNodePtr& node);
     OnlineNodePtr FindByPathLocked(const std::u16string& lowerPath, const OnlineNodePtr& node);
 
     std::int32_t m_nextSerial = 0;
     std::vector<OnlineNodePtr> m_pendingThumbnails;
     std::map<std::int32_t, OnlineNodePtr> m_entryIndex;
+    // Fast paths of the look-ups by path and by folder id; the walks stay the fallback.
+    std::unordered_map<std::u16string, std::vector<OnlineNodePtr>> m_pathIndex;
+    std::unordered_map<std::int32_t, std::vector<OnlineNodePtr>> m_idIndex;
     std::recursive_mutex m_indexLock;
     std::recursive_mutex m_treeLock;
     OnlineNodePtr m_root;

@@ -80,9 +80,9 @@ TEST(OnlineDataTree, LookUps)
     const OnlineNodePtr year = model.AddFolder(trips, u"2012");
     const OnlineNodePtr tripsx = model.AddFolder(root, u"Tripsx");
     const OnlineNodePtr picture = model.AddFolder(year, u"A.jpg", false);
-    year->FolderId = 12;
-    tripsx->FolderId = 13;
-    picture->FolderId = 99; // files are not searched for ids
+    year->SetFolderId(12);
+    tripsx->SetFolderId(13);
+    picture->SetFolderId(99); // files are not searched for ids
 
     struct PathCase {
         std::u16string path;
@@ -113,6 +113,22 @@ TEST(OnlineDataTree, LookUps)
     EXPECT_EQ(Names(tree, trips), u"");
     EXPECT_TRUE(tree.FindNodeByEntry(year->Entry) == year);
     EXPECT_TRUE(year->Parent == tripsx);
+    EXPECT_TRUE(tree.FindNodeById(12, tripsx) == year);
+    EXPECT_FALSE(tree.FindNodeById(12, trips));
+
+    // A folder emptied for a move keeps its place out of the index, then takes its new entry.
+    tree.RemoveNode(year, true);
+    EXPECT_FALSE(tree.FindNodeByEntry(year->Entry));
+    EXPECT_TRUE(tree.FindNodeByPath(top + u"Trips\\2012\\A.jpg").IsNull());
+    tree.ReplaceNodeEntry(year, COnlineEntry::Make(top + u"Tripsx\\2013", true));
+    EXPECT_TRUE(tree.FindNodeByPath(top + u"tripsx\\2013") == year);
+    EXPECT_TRUE(tree.FindNodeById(12) == year);
+    year->SetFolderId(14);
+    EXPECT_FALSE(tree.FindNodeById(12));
+    EXPECT_TRUE(tree.FindNodeById(14) == year);
+    tree.RemoveNode(year, false);
+    EXPECT_FALSE(tree.FindNodeById(14));
+    EXPECT_TRUE(tree.FindNodeByPath(top + u"Tripsx\\2013").IsNull());
 }
 
 TEST(OnlineDataTree, BusyStates)
@@ -183,7 +199,7 @@ TEST(OnlineDataTree, FourThreadsInsertRemoveAndFind)
             for (int i = 0; i < 300; ++i) {
                 const std::u16string path = mine->GetPath() + u"\\n" + std::u16string(1, char16_t(u'a' + i % 26));
                 OnlineNodePtr node = tree.AddChild(mine, COnlineEntry::Make(path, i % 3 == 0), i % 4 - 1);
-                node->FolderId = 1000 * t + i;
+                node->SetFolderId(1000 * t + i);
                 tree.FindNodeByPath(path);
                 tree.FindNodeById(1000 * ((t + 1) % 4) + i);
                 tree.FindNodeByEntry(node->Entry);
