@@ -11,6 +11,15 @@
 #include <mutex>
 #include <string>
 
+class QImage;
+
+/// Receives a large preview picture, on the request service's thread.
+class CLargePreviewCallback {
+public:
+    virtual ~CLargePreviewCallback() = default;
+    virtual void OnLargePreview(int request, const OnlineNodePtr& item, const QImage& picture) = 0;
+};
+
 class COnlineModel {
 public:
     virtual ~COnlineModel() = default;
@@ -35,6 +44,10 @@ public:
     virtual std::u16string GetSignedInUserMD5() const = 0;
     /// The service's pages asked the client to fetch the account profile again.
     virtual void RefreshClientProfile() = 0;
+    /// Asks the service for an item's large preview; the request's id, 0 when it cannot be sent.
+    virtual int RequestLargePreview(const OnlineNodePtr&, CLargePreviewCallback*) { return 0; }
+    /// Cancels a pending request; returns once no call-back of it runs any more.
+    virtual void CancelRequest(int) {}
     /// The folder page must be reloaded after a sign-in for sharing.
     bool FolderPageOutdated = false;
 };
