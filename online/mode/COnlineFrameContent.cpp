@@ -51,6 +51,9 @@ COnlineFrameContent::COnlineFrameContent(QWidget* parent, COptions* options, std
     m_startingView = new COnlineFrameStartingView(this, m_secondary ? COnlineFrameStartingView::kOtherWindowHoldsSession
                                                                     : COnlineFrameStartingView::kNotConnected);
     m_startingView->SetLinkHandler([this](int kind) { OnStartingLink(kind); });
+    m_statusBar = new OnlineStatusBar(this, *m_model, [this] { return m_viewMode; });
+    m_progressHook.bar = m_statusBar;
+    m_progressHookId = m_webView->GetHooks().AddProgressHook(&m_progressHook);
 
     if (m_options) {
         auto ref = m_options->GetOnlineOptions();
@@ -64,12 +67,19 @@ COnlineFrameContent::COnlineFrameContent(QWidget* parent, COptions* options, std
 
 COnlineFrameContent::~COnlineFrameContent()
 {
+    m_webView->GetHooks().RemoveHook(m_progressHookId);
+    m_progressHook.bar = nullptr;
     if (m_observing)
         m_model->GetNotifier().RemoveObserver(this);
     if (g_sessionHolder == this)
         g_sessionHolder = nullptr;
     if (m_fileView && m_fileView->parent() == this)
         m_fileView->setParent(nullptr);
+    // The views use the model, which goes before the widget's children would.
+    delete m_statusBar;
+    m_statusBar = nullptr;
+    delete m_webView;
+    m_webView = nullptr;
     DestroyHandle();
 }
 
@@ -121,8 +131,10 @@ QWidget* COnlineFrameContent::GetVisibleView() const
 void COnlineFrameContent::LayoutViews()
 {
     const int barHeight = m_toolBar->sizeHint().height();
+    const int statusHeight = m_statusBar->sizeHint().height();
     m_toolBar->setGeometry(0, 0, width(), barHeight);
-    const QRect rest(0, barHeight, width(), std::max(0, height() - barHeight));
+    m_statusBar->setGeometry(0, height() - statusHeight, width(), statusHeight);
+    const QRect rest(0, barHeight, width(), std::max(0, height() - barHeight - statusHeight));
     QWidget* visible = GetVisibleView();
     for (QWidget* view : {static_cast<QWidget*>(m_webView), m_fileView, static_cast<QWidget*>(m_startingView)}) {
         if (!view)
@@ -131,6 +143,7 @@ void COnlineFrameContent::LayoutViews()
         view->setVisible(view == visible);
     }
     m_toolBar->setVisible(visible != m_startingView);
+    m_statusBar->setVisible(visible != m_startingView);
     m_webButton->setChecked(m_viewMode == kWebView);
     m_fileButton->setChecked(m_viewMode == kFileView);
     m_fileButton->setEnabled(m_model->IsSignedIn() && !m_startingShown);
@@ -152,6 +165,13 @@ void COnlineFrameContent::ShowCurrentView()
     if (m_startingShown || m_secondary)
         return;
     LayoutViews();
+    UpdateStatusLayout();
+}
+
+void COnlineFrameContent::UpdateStatusLayout()
+{
+    if (m_viewMode == kWebView)
+        m_statusBar->UpdateAccountInfo();
 }
 
 void COnlineFrameContent::StoreViewMode()

@@ -7,6 +7,7 @@
 #include "core/Observable.h"
 #include "online/mode/COnlineFrameStartingView.h"
 #include "online/mode/COnlineWebBrowserView.h"
+#include "online/mode/OnlineStatusBar.h"
 #include "online/model/COnlineModel.h"
 #include "online/model/OnlineNavigationHistory.h"
 #include "platform/window/CWindowBase.h"
@@ -50,6 +51,7 @@ public:
     bool IsStartingViewShown() const { return m_startingShown; }
     COnlineFrameStartingView* GetStartingView() const { return m_startingView; }
     COnlineWebBrowserView* GetWebView() const { return m_webView; }
+    OnlineStatusBar* GetStatusBar() const { return m_statusBar; }
     COnlineModel& GetModel() { return *m_model; }
     OnlineNavigationHistory& GetHistory() { return m_history; }
     std::u16string GetToolBarUserName() const { return m_userName; }
@@ -79,6 +81,7 @@ protected:
 
 private:
     void LayoutViews();
+    void UpdateStatusLayout();
     void StoreViewMode();
     void OnStartingLink(int kind);
     void SignOut(bool firstTimePage);
@@ -94,6 +97,17 @@ private:
     QPushButton* m_fileButton = nullptr;
     COnlineWebBrowserView* m_webView = nullptr;
     COnlineFrameStartingView* m_startingView = nullptr;
+    OnlineStatusBar* m_statusBar = nullptr;
+    // The page's loading progress goes to the status bar.
+    struct ProgressHook : IWebHookCallback {
+        OnlineStatusBar* bar = nullptr;
+        void OnProgressChange(int, long progress, long maximum) override
+        {
+            if (bar)
+                bar->SetPageProgress(static_cast<int>(progress), static_cast<int>(maximum));
+        }
+    } m_progressHook;
+    int m_progressHookId = 0;
     std::function<void()> m_showHolder;
     std::u16string m_userName;
     int m_viewMode = kWebView;

@@ -7,6 +7,7 @@
 #include "online/model/COnlineDataTree.h"
 #include "online/model/OnlineChangeParms.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +19,13 @@ class CLargePreviewCallback {
 public:
     virtual ~CLargePreviewCallback() = default;
     virtual void OnLargePreview(int request, const OnlineNodePtr& item, const QImage& picture) = 0;
+};
+
+/// The account block of the signed-in user, as the model keeps it (a copy).
+struct OnlineAccountInfo {
+    std::int64_t Quota = 0;
+    std::int64_t Used = 0;
+    std::int32_t Files = 0;
 };
 
 class COnlineModel {
@@ -44,6 +52,8 @@ public:
     virtual std::u16string GetSignedInUserMD5() const = 0;
     /// The service's pages asked the client to fetch the account profile again.
     virtual void RefreshClientProfile() = 0;
+    /// A copy of the account block, taken under the model's lock.
+    virtual OnlineAccountInfo GetAccountInfo() const { return {}; }
     /// Asks the service for an item's large preview; the request's id, 0 when it cannot be sent.
     virtual int RequestLargePreview(const OnlineNodePtr&, CLargePreviewCallback*) { return 0; }
     /// Cancels a pending request; returns once no call-back of it runs any more.

@@ -189,3 +189,77 @@ TEST_F(OnlineDialogs, PreviewTakesItsPictureLateAnswersAndClosingCancels)
 }
 
 } // namespace online_dialogs_test
+
+namespace online_status_bar_test {
+
+class AccountModel : public online_test::FakeOnlineModel {
+public:
+    OnlineAccountInfo GetAccountInfo() const override { return account; }
+    OnlineAccountInfo account;
+};
+
+TEST(OnlineStatusBar, TextsAndProgress)
+{
+    struct AccountCase {
+        std::int64_t quota, used;
+        const char* free;
+    };
+    const AccountCase accounts[] = {
+        {2ll << 30, 1ll << 30, "Free: 1024.00 MB"},
+        {(2ll << 30) + 1, 1ll << 30, "Free: 1.00 GB"},
+        {1ll << 30, 2ll << 30, "Free: 0.00 MB"},
+    };
+    for (const AccountCase& c : accounts) {
+        const OnlineAccountTexts texts = FormatAccountInfo({c.quota, c.used, 7});
+        EXPECT_EQ(texts.Free.toStdString(), c.free) << c.quota;
+        EXPECT_EQ(texts.Files.toStdString(), "Files: 7");
+    }
+
+    struct NameCase {
+        int length;
+        bool edited;
+        int shownLength;
+        const char* ending;
+    };
+    const NameCase names[] = {{60, false, 60, "n"}, {61, false, 59, "..."}, {59, true, 60, "*"}, {60, true, 59, "...*"}};
+    for (const NameCase& c : names) {
+        const QString shown = ShownEntryName(QString(c.length, QLatin1Char('n')), c.edited);
+        EXPECT_EQ(shown.size(), c.shownLength) << c.length;
+        EXPECT_TRUE(shown.endsWith(QLatin1String(c.ending))) << c.length;
+    }
+
+    struct ProgressCase {
+        int position, total;
+        bool on;
+        int shown;
+    };
+    const ProgressCase progress[] = {{-1, 100, false, 0}, {0, 0, false, 0}, {150, 100, true, 100}, {30, 100, true, 30}};
+    for (const ProgressCase& c : progress) {
+        const OnlinePageProgress p = MakePageProgress(c.position, c.total);
+        EXPECT_EQ(p.On, c.on) << c.position;
+        EXPECT_EQ(p.Position, c.shown) << c.position;
+    }
+
+    orquil::test::EnsureApplication();
+    AccountModel model;
+    model.account = {5ll << 30, 1ll << 30, 12};
+    int mode = 0;
+    OnlineStatusBar bar(nullptr, model, [&] { return mode; });
+    bar.UpdateAccountInfo();
+    EXPECT_TRUE(bar.GetPaneTexts().isEmpty()) << "signed out: no figures";
+    model.signedIn = true;
+    // The account notification comes from a worker and is posted to the bar.
+    model.FromWorker([](COnlineChangeNotifier& notifier) { notifier.NotifyAccountChanged(); });
+    model.JoinWorkers();
+    QDeadlineTimer deadline(60000);
+    while (bar.GetPaneTexts().isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(bar.GetPaneTexts(), (QStringList{QStringLiteral("Free: 4.00 GB"), QStringLiteral("Storage: 5.00 GB"), QStringLiteral("Files: 12")}));
+    mode = 1;
+    bar.SetPageProgress(10, 100);
+    EXPECT_FALSE(bar.GetProgress().On) << "an update in the other view mode changes nothing";
+    bar.UpdateSelectionInfo({QStringLiteral("3 items")});
+    EXPECT_EQ(bar.GetPaneTexts(), QStringList{QStringLiteral("3 items")});
+}
+
+} // namespace online_status_bar_test
