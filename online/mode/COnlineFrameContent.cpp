@@ -231,8 +231,15 @@ void COnlineFrameContent::ShowStartingView()
 void COnlineFrameContent::OnStartingLink(int kind)
 {
     if (kind == COnlineFrameStartingView::kOtherWindowHoldsSession) {
-        if (m_showHolder)
+        if (m_showHolder) {
             m_showHolder();
+        } else if (g_sessionHolder && g_sessionHolder != this) {
+            // The window that holds the session comes forward.
+            QWidget* holder = g_sessionHolder->window();
+            holder->show();
+            holder->raise();
+            holder->activateWindow();
+        }
         return;
     }
     if (!m_startingShown)

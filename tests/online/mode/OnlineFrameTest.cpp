@@ -213,3 +213,67 @@ TEST_F(OnlineFrame, ASessionFrameSignsInThroughTheServicePages)
 }
 
 } // namespace online_frame_test
+
+#include "online/mode/COnlineModalWebDlg.h"
+
+#include <QTimer>
+
+namespace online_frame_test {
+
+TEST_F(OnlineFrame, TheSignInDialogWaitsForTheAnswer)
+{
+    const fs::path pages = m_dir.path() / "signin";
+    fs::create_directories(pages);
+    WritePage(pages, "login_modal.php",
+              "<html><body>sign in<script>window.external.ModalDialogSetWindowSize(300, 200)"
+              ".then(function () { return window.external.LoginUser('alice', 'pw'); })"
+              ".then(function () { window.external.ModalDialogClose(); });</script></body></html>");
+    PageServer server(pages);
+    if (server.Port() == 0)
+        GTEST_SKIP() << "no page server";
+    SetHost(server.Host());
+
+    struct WaitCase {
+        const char* name;
+        bool accept;
+        bool signedIn;
+    };
+    const WaitCase cases[] = {{"signed in after the dialog closed", true, true}, {"a page to show instead", false, false}};
+    for (const WaitCase& c : cases) {
+        FakeOnlineModel model;
+        model.acceptSignIn = c.accept;
+        model.HoldSignIn();
+        COnlineModalLoginDlg dialog(nullptr, model, m_options.get());
+        EXPECT_EQ(dialog.GetTarget().substr(0, 8), u"https://");
+        dialog.SetTarget(u"http://" + server.Host() + u"/login_modal.php?lang=en");
+        // The answer comes only after the dialog has closed, as a real sign-in may.
+        QObject::connect(&dialog, &QDialog::finished, [&] { QTimer::singleShot(0, [&] { model.ReleaseSignIn(); }); });
+        bool failed = true;
+        EXPECT_EQ(RunSignInDialog(dialog, model, failed), c.signedIn) << c.name;
+        EXPECT_FALSE(failed) << c.name;
+        EXPECT_EQ(model.signInUser, u"alice") << c.name;
+        model.JoinWorkers();
+    }
+
+}
+
+TEST_F(OnlineFrame, ASignInPageThatCannotLoadClosesTheDialog)
+{
+    std::u16string host;
+    {
+        PageServer gone(m_dir.path());
+        if (gone.Port() == 0)
+            GTEST_SKIP() << "no page server";
+        host = gone.Host();
+    }
+    SetHost(host);
+    FakeOnlineModel model;
+    COnlineModalLoginDlg dialog(nullptr, model, m_options.get());
+    dialog.SetTarget(u"http://" + host + u"/login_modal.php");
+    bool failed = false;
+    EXPECT_FALSE(RunSignInDialog(dialog, model, failed));
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(model.signIns.load(), 0);
+}
+
+} // namespace online_frame_test

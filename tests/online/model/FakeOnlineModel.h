@@ -6,6 +6,8 @@
 #include "online/model/COnlineModel.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +30,11 @@ public:
         }
         ++signIns;
         m_workers.emplace_back([this, good = acceptSignIn.load()] {
+            {
+                // A held sign-in answers only once the test lets it.
+                std::unique_lock lock(m_holdLock);
+                m_holdChanged.wait(lock, [this] { return !holdSignIn; });
+            }
             if (good) {
                 signedIn = true;
                 m_notifier.NotifySignedIn();
@@ -74,6 +81,19 @@ public:
     std::u16string GetSignedInUserMD5() const override { return userMD5; }
     void RefreshClientProfile() override { ++profileRefreshes; }
 
+    /// Lets a held sign-in answer.
+    void ReleaseSignIn()
+    {
+        std::lock_guard lock(m_holdLock);
+        holdSignIn = false;
+        m_holdChanged.notify_all();
+    }
+    void HoldSignIn()
+    {
+        std::lock_guard lock(m_holdLock);
+        holdSignIn = true;
+    }
+
     /// A folder below a parent, by its name.
     OnlineNodePtr AddFolder(const OnlineNodePtr& parent, const std::u16string& name, bool folder = true)
     {
@@ -107,6 +127,9 @@ public:
     std::vector<std::u16string> opened;
 
 private:
+    std::mutex m_holdLock;
+    std::condition_variable m_holdChanged;
+    bool holdSignIn = false;
     mutable std::mutex m_lock;
     COnlineChangeNotifier m_notifier;
     COnlineDataTree m_tree;
