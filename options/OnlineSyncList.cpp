@@ -300,3 +300,62 @@ void LocalDeSyncStatus::Compute()
     }
     m_status = SYNCSTATUS_NOTSYNCED;
 }
+
+std::u16string ToSyncOnlinePath(const std::u16string& path)
+{
+    std::u16string rest = path;
+    if (rest.compare(0, 2, u"\\\\") == 0) {
+        // Past the root's name and the account's root folder name.
+        const std::size_t first = rest.find(u'\\', 2);
+        if (first == std::u16string::npos)
+            return {};
+        const std::size_t second = rest.find(u'\\', first + 1);
+        if (second == std::u16string::npos)
+            return {};
+        rest = rest.substr(second);
+    } else if (rest.find(u"\\\\") != std::u16string::npos) {
+        return rest;
+    }
+    if (!rest.empty() && rest.front() == u'\\')
+        rest.erase(rest.begin());
+    return rest;
+}
+
+std::u16string ParentPathOf(const std::u16string& path)
+{
+    const std::size_t slash = path.find_last_of(u'\\');
+    return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
+}
+
+void OnlineDeSyncStatus::Compute()
+{
+    m_status = SYNCSTATUS_NONE;
+    if (!m_entry || !m_syncList)
+        return;
+    std::u16string path = ToSyncOnlinePath(m_entry->GetPath());
+    if (m_entry->IsFolder() && m_syncList->FindByOnlinePath(path) != 0) {
+        m_status = SYNCSTATUS_SYNCFOLDER;
+        return;
+    }
+    while (true) {
+        path = ParentPathOf(path);
+        if (path.empty()) {
+            m_status = SYNCSTATUS_NOTSYNCED;
+            return;
+        }
+        if (m_syncList->FindByOnlinePath(path) != 0) {
+            m_status = SYNCSTATUS_INSYNCFOLDER;
+            return;
+        }
+    }
+}
+
+bool IsOnlineSyncFolder(const IDeSyncEntry* entry, const COnlineSyncList* list)
+{
+    return entry && list && entry->IsFolder() && list->FindByOnlinePath(ToSyncOnlinePath(entry->GetPath())) != 0;
+}
+
+bool IsLocalSyncFolder(const IDeSyncEntry* entry, const COnlineSyncList* list)
+{
+    return entry && list && entry->IsFolder() && entry->IsSyncable() && list->FindByLocalPath(entry->GetPath()) != 0;
+}

@@ -117,3 +117,21 @@ public:
     bool IsLocal() const override { return true; }
     void Compute() override;
 };
+
+/// An online entry against the list's online folders, by its path text: 2 the folder itself is
+/// listed, 3 a folder above it is (whole components only), 1 otherwise, 0 no entry or list.
+class OnlineDeSyncStatus : public DeSyncStatus {
+public:
+    using DeSyncStatus::DeSyncStatus;
+    bool IsOnline() const override { return true; }
+    bool IsLocal() const override { return false; }
+    void Compute() override;
+};
+
+/// An online path in the list's form: relative to the account's root, without a leading backslash
+/// ("\\root\account\Trips\2012" gives "Trips\2012").
+std::u16string ToSyncOnlinePath(const std::u16string& path);
+/// The text before the last backslash; empty without one.
+std::u16string ParentPathOf(const std::u16string& path);
+bool IsOnlineSyncFolder(const IDeSyncEntry* entry, const COnlineSyncList* list);
+bool IsLocalSyncFolder(const IDeSyncEntry* entry, const COnlineSyncList* list);

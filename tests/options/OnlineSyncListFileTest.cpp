@@ -202,3 +202,70 @@ TEST(OnlineSyncListFile, AFailedSaveKeepsTheOldFile)
 }
 
 } // namespace online_sync_list_file_test
+
+namespace online_sync_status_test {
+
+class OnlineEntry : public IDeSyncEntry {
+public:
+    OnlineEntry(std::u16string path, bool folder) : m_path(std::move(path)), m_folder(folder) {}
+    bool IsFolder() const override { return m_folder; }
+    std::u16string GetPath() const override { return m_path; }
+    std::shared_ptr<const IDeSyncEntry> GetParent() const override { return nullptr; }
+    bool IsSyncable() const override { return true; }
+
+private:
+    std::u16string m_path;
+    bool m_folder;
+};
+
+TEST(OnlineSyncStatus, OnlineEntriesByTheirPathText)
+{
+    COnlineSyncList list;
+    list.Add({u"/home/trips", u"Trips"});
+    list.Add({u"/home/file", u"Trips\\2012\\a.jpg"});
+    const std::u16string root = u"\\\\orquil-online-root\\alice\\";
+    struct StatusCase {
+        std::u16string path;
+        bool folder;
+        std::int32_t expected;
+    };
+    const StatusCase cases[] = {
+        {root + u"Trips", true, SYNCSTATUS_SYNCFOLDER},
+        {root + u"Trips\\2012", true, SYNCSTATUS_INSYNCFOLDER},
+        {root + u"Trips\\2012\\a.jpg", false, SYNCSTATUS_INSYNCFOLDER},
+        {root + u"Tripsx", true, SYNCSTATUS_NOTSYNCED},
+        {root + u"trips", true, SYNCSTATUS_NOTSYNCED},
+        {root + u"Trips", false, SYNCSTATUS_NOTSYNCED},
+    };
+    for (const StatusCase& c : cases) {
+        OnlineDeSyncStatus status(std::make_shared<OnlineEntry>(c.path, c.folder), &list);
+        status.Compute();
+        EXPECT_EQ(status.m_status, c.expected) << std::string(c.path.begin(), c.path.end());
+    }
+    OnlineDeSyncStatus none(nullptr, &list);
+    none.Compute();
+    EXPECT_EQ(none.m_status, SYNCSTATUS_NONE);
+    OnlineDeSyncStatus noList(std::make_shared<OnlineEntry>(root + u"Trips", true), nullptr);
+    noList.Compute();
+    EXPECT_EQ(noList.m_status, SYNCSTATUS_NONE);
+
+    struct PathCase {
+        std::u16string path;
+        std::u16string expected;
+    };
+    const PathCase paths[] = {
+        {u"\\\\root\\account\\Trips\\2012", u"Trips\\2012"},
+        {u"\\\\root\\account", u""},
+        {u"\\\\root", u""},
+        {u"\\Trips", u"Trips"},
+        {u"a\\\\b", u"a\\\\b"},
+        {u"Trips", u"Trips"},
+    };
+    for (const PathCase& c : paths)
+        EXPECT_EQ(ToSyncOnlinePath(c.path), c.expected) << std::string(c.path.begin(), c.path.end());
+    OnlineEntry trips(root + u"Trips", true);
+    EXPECT_TRUE(IsOnlineSyncFolder(&trips, &list));
+    EXPECT_FALSE(IsOnlineSyncFolder(&trips, nullptr));
+}
+
+} // namespace online_sync_status_test
