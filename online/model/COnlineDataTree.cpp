@@ -1,6 +1,7 @@
 #include "online/model/COnlineDataTree.h"
 
 #include "filemodel/CDirEntry.h"
+#include "online/model/OnlineThumbnail.h"
 #include "platform/base/Text.h"
 
 std::u16string OnlineLower(std::u16string_view text)
@@ -426,6 +427,19 @@ std::vector<OnlineNodePtr> COnlineDataTree::GetChildren(const OnlineNodePtr& nod
     for (OnlineNodePtr child = node->FirstChild; child; child = child->NextSibling)
         children.push_back(child);
     return children;
+}
+
+bool COnlineDataTree::GetNodeThumbnail(const OnlineNodePtr& node, QSize box, QImage& out, bool dim)
+{
+    if (!node || !node->Entry)
+        return false;
+    out = GetOnlineEntryThumbnail(m_thumbnailCache, node->Entry, box, dim);
+    if (out.isNull() && node->LocalEntry)
+        out = GetOnlineEntryThumbnail(m_thumbnailCache, node->LocalEntry, box, dim);
+    if (!out.isNull())
+        return true;
+    PushPendingThumbnail(node);
+    return false;
 }
 
 void COnlineDataTree::PushPendingThumbnail(const OnlineNodePtr& node)

@@ -8,6 +8,9 @@
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "online/model/OnlineChangeParms.h"
 
+#include <QImage>
+#include <QSize>
+
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -95,6 +98,12 @@ public:
     /// The children in order (a copy taken under the tree lock).
     std::vector<OnlineNodePtr> GetChildren(const OnlineNodePtr& node);
 
+    /// The thumbnail cache of the family (not owned); null for none.
+    void SetThumbnailCache(class IOnlineThumbnailCache* cache) { m_thumbnailCache = cache; }
+    /// The item's picture (dimmed on request), else its local file's; when neither has one the node
+    /// waits on the pending stack (a node may wait there more than once).
+    bool GetNodeThumbnail(const OnlineNodePtr& node, QSize box, QImage& out, bool dim);
+
     void PushPendingThumbnail(const OnlineNodePtr& node);
     OnlineNodePtr PopPendingThumbnail();
 
@@ -110,6 +119,7 @@ private:
     void UnindexId(const OnlineNodePtr& node);
     OnlineNodePtr FindByPathLocked(const std::u16string& lowerPath, const OnlineNodePtr& node);
 
+    class IOnlineThumbnailCache* m_thumbnailCache = nullptr;
     std::int32_t m_nextSerial = 0;
     std::vector<OnlineNodePtr> m_pendingThumbnails;
     std::map<std::int32_t, OnlineNodePtr> m_entryIndex;
