@@ -1,6 +1,7 @@
 #include "online/mode/OnlineDialogs.h"
 
 #include "online/mode/OnlineTexts.h"
+#include "online/model/OnlineNames.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 
@@ -8,6 +9,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -91,6 +94,49 @@ COnlineDeleteFileDlg::COnlineDeleteFileDlg(QWidget* parent, const QString& quest
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons, 2, 0, 1, 2);
+}
+
+COnlineNewFolderDlg::COnlineNewFolderDlg(QWidget* parent, std::function<bool(const std::u16string&)> verifier, int lengthLimit)
+    : QDialog(parent), m_verifier(std::move(verifier)), m_limit(std::clamp(lengthLimit, 0, kOnlinePathLimit))
+{
+    setWindowTitle(OnlineText(1034, "Orquil Vantor 7"));
+    m_message = [this](int id) { QMessageBox::warning(this, windowTitle(), OnlineText(static_cast<unsigned>(id), "")); };
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(tr("Name of the new folder:"), this));
+    m_edit = new QLineEdit(this);
+    m_edit->setMaxLength(std::max(1, m_limit));
+    layout->addWidget(m_edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &COnlineNewFolderDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+void COnlineNewFolderDlg::SetName(const std::u16string& name)
+{
+    m_edit->setText(QString::fromStdU16String(name));
+    m_edit->selectAll();
+    m_edit->setFocus();
+}
+
+std::u16string COnlineNewFolderDlg::GetName() const
+{
+    return m_edit->text().toStdU16String();
+}
+
+void COnlineNewFolderDlg::accept()
+{
+    const std::u16string name = GetName();
+    int refused = CheckOnlineFolderName(name);
+    if (!refused && m_verifier && !m_verifier(name))
+        refused = 21983;
+    if (refused) {
+        if (m_message)
+            m_message(refused);
+        m_edit->selectAll();
+        return;
+    }
+    QDialog::accept();
 }
 
 PreviewSizeCounters& COnlineFilePreviewDlg::SharedCounters()

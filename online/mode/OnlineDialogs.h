@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -45,6 +46,26 @@ public:
     COnlineDeleteFileDlg(QWidget* parent, const QString& question, const QString& name, const QString& caption);
     /// 1 when confirmed, 2 otherwise.
     int DoModal() { return exec() == QDialog::Accepted ? 1 : 2; }
+};
+
+/// Asks for the name of a new online folder: the name rules first, then the caller's verifier (an
+/// item of that name already there: 21983).
+class COnlineNewFolderDlg : public QDialog {
+public:
+    COnlineNewFolderDlg(QWidget* parent, std::function<bool(const std::u16string&)> verifier, int lengthLimit);
+    void SetName(const std::u16string& name);
+    std::u16string GetName() const;
+    int GetLengthLimit() const { return m_limit; }
+    /// Messages go here; a box by default.
+    void SetMessageSink(std::function<void(int id)> sink) { m_message = std::move(sink); }
+    /// OK: the dialog closes only with a name that passes.
+    void accept() override;
+
+private:
+    class QLineEdit* m_edit;
+    std::function<bool(const std::u16string&)> m_verifier;
+    std::function<void(int)> m_message;
+    int m_limit;
 };
 
 /// The largest preview sizes shown so far in the process; they only grow.

@@ -1,4 +1,5 @@
 #include "online/mode/OnlineDialogs.h"
+#include "online/model/OnlineNames.h"
 #include "tests/online/model/FakeOnlineModel.h"
 #include "tests/support/TestApplication.h"
 
@@ -263,3 +264,35 @@ TEST(OnlineStatusBar, TextsAndProgress)
 }
 
 } // namespace online_status_bar_test
+
+namespace online_new_folder_test {
+
+TEST(OnlineNewFolderDialog, RulesThenTheVerifier)
+{
+    orquil::test::EnsureApplication();
+    struct NameCase {
+        const char16_t* name;
+        int message;
+        bool accepted;
+    };
+    const NameCase cases[] = {
+        {u" ", 22261, false}, {u"a/b", 22262, false}, {u" .. ", 22263, false},
+        {u".hidden", 21987, false}, {u"Taken", 21983, false}, {u"Trips 2012", 0, true},
+    };
+    for (const NameCase& c : cases) {
+        std::vector<int> messages;
+        COnlineNewFolderDlg dialog(nullptr, [](const std::u16string& name) { return name != u"Taken"; }, 100);
+        dialog.SetMessageSink([&](int id) { messages.push_back(id); });
+        dialog.SetName(c.name);
+        dialog.accept();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.message;
+        EXPECT_EQ(messages, c.message ? std::vector<int>{c.message} : std::vector<int>{});
+    }
+    COnlineNewFolderDlg limited(nullptr, nullptr, 5000);
+    EXPECT_EQ(limited.GetLengthLimit(), kOnlinePathLimit);
+    COnlineNewFolderDlg typed(nullptr, nullptr, 5);
+    typed.SetName(u"abcdefgh");
+    EXPECT_EQ(typed.GetName(), u"abcde") << "the field takes no more than the limit";
+}
+
+} // namespace online_new_folder_test
