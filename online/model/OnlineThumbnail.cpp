@@ -2,6 +2,9 @@
 
 #include "filemodel/CDirEntry.h"
 
+#include <QLinearGradient>
+#include <QPainter>
+
 namespace {
 
 int Half(int channel, int towards)
@@ -72,4 +75,40 @@ QImage GetOnlineEntryThumbnail(IOnlineThumbnailCache* cache, const DirEntryRefCo
         return thumbnail;
     BlendHalfWithColor(copy, qRgb(50, 50, 50));
     return copy;
+}
+
+QImage ComposeFolderPreview(int width, const std::vector<QImage>& thumbnails)
+{
+    if (width <= 4)
+        return {};
+    const int height = width * 2 / 3;
+    QImage preview(width, height, QImage::Format_RGB888);
+    if (preview.isNull())
+        return {};
+    QPainter painter(&preview);
+    QLinearGradient gradient(0, -5, 0, height);
+    gradient.setColorAt(0, QColor(255, 251, 158));
+    gradient.setColorAt(1, QColor(250, 208, 102));
+    painter.fillRect(preview.rect(), gradient);
+    const int cellWidth = (width - 4) / 2;
+    const int cellHeight = (height - 4) / 2;
+    const QPoint cells[4] = {{0, 0}, {cellWidth + 4, 0}, {0, cellHeight + 4}, {cellWidth + 4, cellHeight + 4}};
+    for (std::size_t i = 0; i < thumbnails.size() && i < 4; ++i) {
+        const QImage& thumbnail = thumbnails[i];
+        if (thumbnail.isNull())
+            continue;
+        const QSize room(std::max(1, cellWidth - 1), std::max(1, cellHeight - 1));
+        QImage fitted = thumbnail;
+        if (thumbnail.width() > room.width() || thumbnail.height() > room.height()) {
+            const double scale = std::min(static_cast<double>(room.width()) / thumbnail.width(),
+                                          static_cast<double>(room.height()) / thumbnail.height());
+            const QSize size(std::max(1, static_cast<int>(thumbnail.width() * scale)),
+                             std::max(1, static_cast<int>(thumbnail.height() * scale)));
+            fitted = thumbnail.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        const QPoint at = cells[i] + QPoint((cellWidth - fitted.width()) / 2, (cellHeight - fitted.height()) / 2);
+        painter.drawImage(at, fitted);
+    }
+    painter.end();
+    return preview;
 }

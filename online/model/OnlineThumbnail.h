@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QSize>
 
+#include <vector>
+
 /// What the online side asks of the thumbnail cache.
 class IOnlineThumbnailCache {
 public:
@@ -20,3 +22,7 @@ QImage GetOnlineEntryThumbnail(IOnlineThumbnailCache* cache, const DirEntryRefCo
 /// Every colour half-way toward the colour: the channels of true-colour pictures, the palette of
 /// indexed ones (their indexes are no colours), the bytes of grey ones; other formats stay as they are.
 void BlendHalfWithColor(QImage& image, QRgb colour);
+
+/// A folder's picture made of up to four of its pictures on a yellow gradient, height width * 2 / 3;
+/// each picture shrunk to fit its cell, keeping its aspect, and centred there. Null for width 0.
+QImage ComposeFolderPreview(int width, const std::vector<QImage>& thumbnails);

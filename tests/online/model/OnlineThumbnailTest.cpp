@@ -90,3 +90,31 @@ TEST(OnlineThumbnail, NodesFallBackToTheirLocalFileThenWait)
 }
 
 } // namespace online_thumbnail_test
+
+namespace online_folder_preview_test {
+
+TEST(OnlineFolderPreview, CellsOnTheGradient)
+{
+    EXPECT_TRUE(ComposeFolderPreview(0, {}).isNull());
+    const QImage empty = ComposeFolderPreview(320, {});
+    ASSERT_EQ(empty.size(), QSize(320, 213));
+    // The gradient alone: yellow at the top, deeper toward the bottom.
+    EXPECT_GT(qBlue(empty.pixel(160, 0)), qBlue(empty.pixel(160, 212)));
+    EXPECT_GT(qBlue(empty.pixel(160, 0)), 140);
+
+    QImage wide(400, 100, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    QImage small(10, 10, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    const QImage preview = ComposeFolderPreview(320, {wide, QImage(), small, small, small});
+    // Cell 0 is 158 x 104: the wide picture becomes 157 x 39, centred.
+    EXPECT_EQ(preview.pixel(79, 52), qRgb(0, 0, 255));
+    EXPECT_NE(preview.pixel(79, 20), qRgb(0, 0, 255));
+    // Cell 1 stays empty; cell 2 holds the small picture at its own size in its middle.
+    EXPECT_NE(preview.pixel(162 + 79, 52), qRgb(0, 0, 255));
+    EXPECT_EQ(preview.pixel(79, 108 + 52), qRgb(255, 0, 0));
+    EXPECT_NE(preview.pixel(79 + 8, 108 + 52), qRgb(255, 0, 0));
+    EXPECT_EQ(preview.pixel(162 + 79, 108 + 52), qRgb(255, 0, 0));
+}
+
+} // namespace online_folder_preview_test
