@@ -95,6 +95,19 @@ OnlineDropFormat ChooseDropFormat(const QMimeData& data)
     return OnlineDropFormat::None;
 }
 
+bool CanUploadLocalItems(const std::vector<LocalDropItem>& items)
+{
+    bool any = false;
+    for (const LocalDropItem& item : items) {
+        if (!item.Resolved)
+            continue;
+        if (item.IsFolder && item.RefusedFolder)
+            return false;
+        any = any || item.IsFolder || item.IsShortcut || item.UploadableFile;
+    }
+    return any;
+}
+
 bool GetParentOnlinePath(const std::u16string& path, std::u16string& parent)
 {
     const std::size_t slash = path.find_last_of(u'\\');

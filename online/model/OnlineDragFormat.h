@@ -30,6 +30,19 @@ bool GetOnlineItems(const QMimeData& data, std::vector<OnlineClipboardFileItem>&
 enum class OnlineDropFormat { None, OnlineItems, LocalFiles };
 OnlineDropFormat ChooseDropFormat(const QMimeData& data);
 
+/// A dragged local item as the upload rules see it.
+struct LocalDropItem {
+    bool Resolved = true;
+    bool IsFolder = false;
+    bool IsShortcut = false;
+    /// A folder the package routines refuse as a source (roots, libraries, offline media...).
+    bool RefusedFolder = false;
+    /// A file whose kind the upload side accepts.
+    bool UploadableFile = false;
+};
+/// At least one item can be uploaded and no refused folder is among them.
+bool CanUploadLocalItems(const std::vector<LocalDropItem>& items);
+
 /// The text before the last backslash without trailing backslashes; false when there is none.
 bool GetParentOnlinePath(const std::u16string& path, std::u16string& parent);
 /// A file may go to any folder but its own (its folder path is given); a folder neither into

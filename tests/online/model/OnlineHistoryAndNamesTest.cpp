@@ -292,6 +292,34 @@ TEST(OnlineDragFormat, DropRules)
     for (const RuleCase& c : cases)
         EXPECT_EQ(IsValidOnlineDropTarget(c.item, c.folder, c.target), c.expected) << c.name;
 
+    struct UploadCase {
+        const char* name;
+        std::vector<LocalDropItem> items;
+        bool expected;
+    };
+    LocalDropItem refusedFile;
+    LocalDropItem goodFile;
+    goodFile.UploadableFile = true;
+    LocalDropItem folder;
+    folder.IsFolder = true;
+    LocalDropItem refusedFolder = folder;
+    refusedFolder.RefusedFolder = true;
+    LocalDropItem shortcut;
+    shortcut.IsShortcut = true;
+    LocalDropItem unresolved = goodFile;
+    unresolved.Resolved = false;
+    const UploadCase uploads[] = {
+        {"files the upload side refuses", {refusedFile, refusedFile}, false},
+        {"one accepted file among them", {refusedFile, goodFile}, true},
+        {"a refused folder spoils it", {goodFile, refusedFolder}, false},
+        {"a folder", {folder}, true},
+        {"a shortcut", {shortcut}, true},
+        {"unresolved items are skipped", {unresolved}, false},
+        {"nothing", {}, false},
+    };
+    for (const UploadCase& c : uploads)
+        EXPECT_EQ(CanUploadLocalItems(c.items), c.expected) << c.name;
+
     struct ParentCase {
         std::u16string path;
         bool found;
