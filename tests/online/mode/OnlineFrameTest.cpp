@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -62,6 +63,21 @@ public:
         m_process.waitForFinished(30000);
     }
     int Port() const { return m_port; }
+    /// The request lines the server saw, as it saw them.
+    std::string Log() const
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(m_port));
+        if (!socket.waitForConnected(30000))
+            return {};
+        socket.write("GET /_log HTTP/1.0\r\n\r\n");
+        QByteArray reply;
+        while (socket.waitForReadyRead(30000))
+            reply += socket.readAll();
+        reply += socket.readAll();
+        const qsizetype body = reply.indexOf("\r\n\r\n");
+        return body < 0 ? std::string() : reply.mid(body + 4).toStdString();
+    }
     std::u16string Host() const { return u"127.0.0.1:" + QString::number(m_port).toStdU16String(); }
 
 private:
@@ -171,6 +187,8 @@ TEST_F(OnlineFrame, ASessionFrameSignsInThroughTheServicePages)
 
     // The check page reports the digest of "alice": the model signs in as alice.
     ASSERT_TRUE(Pump([&] { return model->signIns.load() > 0; }));
+    // The loading page passed the address on as written, not lower-cased.
+    EXPECT_NE(server.Log().find("/clientcheckauth.php?GOTO_AUTOLOGIN=1"), std::string::npos) << server.Log();
     EXPECT_EQ(model->signInUser, u"alice");
     model->JoinWorkers();
     ASSERT_TRUE(Pump([&] { return frame.GetToolBarUserName() == u"alice"; }));
