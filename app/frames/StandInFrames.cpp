@@ -4,6 +4,8 @@
 #include "app/frames/COrquilAppFrames.h"
 #include "app/services/CommandLine.h"
 #include "app/services/IShellDataManager.h"
+#include "app/services/ShellHelpers.h"
+#include "core/ui/WindowState.h"
 #include "app/services/ShellConstants.h"
 #include "browser/frame/ModeHandOverState.h"
 #include "core/ProgramKey.h"
@@ -135,6 +137,7 @@ void COnlineFrameWnd::HandBackToBrowser()
     CBrowser* browser = family ? family->m_browser : nullptr;
     if (!browser)
         return;
+    SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
     hide();
     browser->ReactivateAfterOnline();
 }
@@ -142,6 +145,12 @@ void COnlineFrameWnd::HandBackToBrowser()
 COnlineFrameWnd::~COnlineFrameWnd()
 {
     DestroyHandle();
+}
+
+void COnlineFrameWnd::EnterOnlineMode()
+{
+    RestoreModeWindowPlacement(kProgramRegistryKey, this, true);
+    m_content->EnterOnlineMode();
 }
 
 bool COnlineFrameWnd::LoadFrame()
@@ -174,8 +183,10 @@ LRESULT COnlineFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_CLOSE:
         ++m_closeMessages;
-        if (COrquilAppFrames* app = COrquilAppFrames::Get(); app && m_allowClose)
+        if (COrquilAppFrames* app = COrquilAppFrames::Get(); app && m_allowClose) {
+            SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
             app->OnOnlineFrameClose(this);
+        }
         return 0;
     case WM_SYSCOLORCHANGE: ++m_sysColorChanges; return 0;
     default: return CWindowBase::WindowProc(message, wParam, lParam);

@@ -41,6 +41,9 @@ public:
     ~COnlineFrameWnd() override;
 
     bool LoadFrame();
+    /// Shown for Online mode: the shared window placement "ModeWndPos" comes back, and a frame that
+    /// waited behind another family's session takes it when that one is gone.
+    void EnterOnlineMode();
     void DestroyFrameWindow();
     CBrowser* GetOnlineBrowser() const { return m_browser; }
     COnlineFrameContent* GetContent() const { return m_content; }

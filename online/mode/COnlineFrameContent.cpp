@@ -283,9 +283,12 @@ bool COnlineFrameContent::Update(Observable*, void* hint)
     const HWND hwnd = GetSafeHwnd();
     switch (change->GetCode()) {
     case OCP_CURRENTFOLDERCHANGED: PostMessageW(hwnd, WM_ONLINE_FOLDER_CHANGED, 0, 0); return true;
-    case OCP_SHOWPAGE:
-        PostMessageW(hwnd, WM_ONLINE_SHOW_PAGE, 0, reinterpret_cast<LPARAM>(new std::u16string(change->Text)));
+    case OCP_SHOWPAGE: {
+        std::lock_guard lock(m_pagesLock);
+        m_pages.push_back(change->Text);
+        PostMessageW(hwnd, WM_ONLINE_SHOW_PAGE, 0, 0);
         return true;
+    }
     case OCP_CONNECTIONLOST: PostMessageW(hwnd, WM_ONLINE_CONNECTION_LOST, 0, 0); return true;
     case OCP_CONNECTIONRESTORED: PostMessageW(hwnd, WM_ONLINE_CONNECTION_RESTORED, 0, 0); return true;
     case OCP_SIGNEDIN: PostMessageW(hwnd, WM_ONLINE_SIGNED_IN, 0, 0); return true;
@@ -300,11 +303,18 @@ LRESULT COnlineFrameContent::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     switch (message) {
     case WM_ONLINE_FOLDER_CHANGED: m_history.Record(); return 0;
     case WM_ONLINE_SHOW_PAGE: {
-        std::unique_ptr<std::u16string> address(reinterpret_cast<std::u16string*>(lParam));
+        std::vector<std::u16string> pages;
+        {
+            std::lock_guard lock(m_pagesLock);
+            pages.swap(m_pages);
+        }
         SetWebMode();
-        if (address && !address->empty()) {
+        // Only a page of the service itself; the web view refuses any other address anyway.
+        for (const std::u16string& address : pages) {
+            if (address.empty())
+                continue;
             m_startingShown = false;
-            m_webView->NavigateTo(*address, false);
+            m_webView->NavigateTo(address, false);
             ShowCurrentView();
         }
         return 0;

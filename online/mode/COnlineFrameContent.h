@@ -17,6 +17,8 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 #include <string>
 
 class COptions;
@@ -108,6 +110,9 @@ private:
         }
     } m_progressHook;
     int m_progressHookId = 0;
+    // Page addresses the sign-in asked for, from any thread; the posted message takes them.
+    std::mutex m_pagesLock;
+    std::vector<std::u16string> m_pages;
     std::function<void()> m_showHolder;
     std::u16string m_userName;
     int m_viewMode = kWebView;

@@ -222,6 +222,13 @@ TEST_F(OnlineFrame, ASessionFrameSignsInThroughTheServicePages)
     EXPECT_EQ(outside.back(), foreign.toStdU16String());
     EXPECT_FALSE(control->IsAllowedAddress(QUrl(foreign)));
 
+    // A page the sign-in asked for, announced from a worker thread, is shown in the web view.
+    const std::u16string page = u"http://" + server.Host() + u"/index.html?from=signin";
+    model->FromWorker([page](COnlineChangeNotifier& notifier) { notifier.NotifyShowPage(page); });
+    model->JoinWorkers();
+    ASSERT_TRUE(Pump([&] { return web->GetLastAddress() == page; }));
+    EXPECT_EQ(frame.GetViewMode(), COnlineFrameContent::kWebView);
+
     // A lost connection, announced from a worker thread, brings the not-connected view.
     model->FromWorker([](COnlineChangeNotifier& notifier) { notifier.NotifyConnectionLost(); });
     model->JoinWorkers();
