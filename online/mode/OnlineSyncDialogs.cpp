@@ -177,7 +177,7 @@ void COnlineSyncManageDlg::FillList()
         item->setText(0, QString::fromStdU16String(record->LocalPath));
         item->setText(1, QStringLiteral("\\\\") + QString::fromStdU16String(record->OnlinePath));
     }
-    const int width = std::max(0, m_rows->viewport()->width() - 30);
+    const int width = std::max(0, this->width() - 30);
     m_rows->setColumnWidth(0, static_cast<int>(width * 0.6));
     ShowSelection();
 }
