@@ -58,7 +58,8 @@ void COnlineModalWebDlg::Open()
         const std::u16string host = WebHostOf(m_options);
         if (!host.empty())
             m_control->AddTrustedOrigin(QUrl(QStringLiteral("https://") + QString::fromStdU16String(host)));
-        m_control->SetExternalNames({QStringLiteral("LoginUser"), QStringLiteral("LoginUserExt"), QStringLiteral("GetUserEmail"),
+        m_control->RestrictLocalPages(LoadingPageFolder(m_options));
+    m_control->SetExternalNames({QStringLiteral("LoginUser"), QStringLiteral("LoginUserExt"), QStringLiteral("GetUserEmail"),
                                      QStringLiteral("SetCurrentFolder"), QStringLiteral("FolderAction"),
                                      QStringLiteral("SetCurrentLoggedInUserMD5"), QStringLiteral("RefreshOnlineClientProfile"),
                                      QStringLiteral("ModalDialogSetWindowSize"), QStringLiteral("ModalDialogClose")});

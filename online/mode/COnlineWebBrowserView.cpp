@@ -75,6 +75,7 @@ CWebViewerCtrl& COnlineWebBrowserView::EnsureControl()
     const std::u16string host = GetWebHost();
     if (!host.empty())
         m_control->AddTrustedOrigin(QUrl(QStringLiteral("http://") + QString::fromStdU16String(host)));
+    m_control->RestrictLocalPages(LoadingPageFolder(m_options));
     m_control->SetExternalNames(CallbackNames());
     m_control->SetExternal([this](const QString& name, const QVariantList& args) { return m_extension.Invoke(name, args); });
     m_control->SetExternalOpener([this](const QUrl& url) {

@@ -1,6 +1,9 @@
 #include "online/mode/OnlineLoadingPage.h"
 
+#include "options/COptions.h"
 #include "platform/base/Text.h"
+
+#include <QString>
 
 #include <QUrl>
 
@@ -58,4 +61,17 @@ std::u16string LoadingPageAddress(const std::u16string& pagePath, const std::u16
 {
     const QString file = QUrl::fromLocalFile(QString::fromStdU16String(pagePath)).toString(QUrl::FullyEncoded);
     return file.toStdU16String() + u"?GOTO_URL=" + target;
+}
+
+QString LoadingPageFolder(COptions* options)
+{
+    if (!options)
+        return {};
+    std::u16string folder;
+    {
+        auto ref = options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        folder = guard.Lock()->OnlineTempFolder;
+    }
+    return QString::fromStdU16String(folder) + QStringLiteral("/Content");
 }

@@ -8,3 +8,8 @@
 bool WriteLoadingPage(const std::u16string& tempFolder, std::u16string& pagePath);
 /// The loading page's address that goes on to the target: "file:...htm?GOTO_URL=" and the target.
 std::u16string LoadingPageAddress(const std::u16string& pagePath, const std::u16string& target);
+
+class COptions;
+class QString;
+/// The folder of the loading page for the options' online folder; empty without options.
+QString LoadingPageFolder(COptions* options);

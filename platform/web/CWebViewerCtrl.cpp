@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -288,11 +289,14 @@ void CWebViewerCtrl::SetExternalNames(const QStringList& names)
     const qsizetype at = source.indexOf(marker);
     if (at < 0)
         return;
-    source.insert(at, QStringLiteral("var orquilExternalNames = %1; var orquilTrustedOrigins = %2;\n").arg(namesJson, originsJson));
+    const QString folder = m_localFolder.isEmpty() ? QString() : QUrl::fromLocalFile(QDir::cleanPath(m_localFolder) + QLatin1Char('/')).path(QUrl::FullyEncoded);
+    const QString folderJson = QString::fromUtf8(QJsonDocument(QJsonArray{folder}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    source.insert(at, QStringLiteral("var orquilExternalNames = %1; var orquilTrustedOrigins = %2; var orquilLocalFolder = %3;\n")
+                          .arg(namesJson, originsJson, folderJson));
     source.replace(QStringLiteral("if (typeof name !== 'string' || name.indexOf('GTCB_') !== 0)"),
                    QStringLiteral("if (typeof name !== 'string' || (name.indexOf('GTCB_') !== 0 && orquilExternalNames.indexOf(name) < 0))"));
     source.replace(QStringLiteral("Object.defineProperty(window, 'external'"),
-                   QStringLiteral("var here = location.protocol === 'file:' || location.protocol === 'qrc:' || orquilTrustedOrigins.indexOf(location.origin) >= 0;\n"
+                   QStringLiteral("var here = (location.protocol === 'file:' && (orquilLocalFolder === '' || location.pathname.indexOf(orquilLocalFolder) === 0)) || location.protocol === 'qrc:' || orquilTrustedOrigins.indexOf(location.origin) >= 0;\n"
                                   "    if (here) Object.defineProperty(window, 'external'"));
     for (const QWebEngineScript& old : m_page->scripts().find(QStringLiteral("orquil-external")))
         m_page->scripts().remove(old);
@@ -326,6 +330,14 @@ bool CWebViewerCtrl::IsAllowedAddress(const QUrl& address) const
     if (!address.isValid())
         return false;
     const QString scheme = address.scheme().toLower();
+    if (!m_localFolder.isEmpty()) {
+        if (scheme == QStringLiteral("file")) {
+            const QString path = QDir::cleanPath(address.toLocalFile());
+            return path.startsWith(QDir::cleanPath(m_localFolder) + QLatin1Char('/'));
+        }
+        if (scheme == QStringLiteral("data"))
+            return false;
+    }
     if (scheme == QStringLiteral("file") || scheme == QStringLiteral("qrc") || scheme == QStringLiteral("data") ||
         address.toString() == QStringLiteral("about:blank"))
         return true;

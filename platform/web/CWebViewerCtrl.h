@@ -49,6 +49,9 @@ public:
     /// The names the page's external object offers besides the map's; only pages the view may show
     /// get the object at all once names are set.
     void SetExternalNames(const QStringList& names);
+    /// Local pages only from this folder (and no data: pages), for views whose pages reach the
+    /// program; an empty folder lifts the limit.
+    void RestrictLocalPages(const QString& folder) { m_localFolder = folder; }
     /// Called before the view follows an address of its main frame; false cancels it.
     void SetBeforeNavigate(std::function<bool(const QUrl&)> check) { m_beforeNavigate = std::move(check); }
     /// Called when a page finished loading (with its address and whether it loaded) and as it loads.
@@ -84,6 +87,7 @@ private:
     std::function<void(const QUrl&)> m_opener;
     QUrl m_origin;
     std::vector<QUrl> m_trusted;
+    QString m_localFolder;
     std::function<bool(const QUrl&)> m_beforeNavigate;
     std::function<void(const QUrl&, bool)> m_loadFinished;
     std::function<void(int)> m_loadProgress;

@@ -179,7 +179,7 @@ TEST_F(OnlineFrame, ASessionFrameSignsInThroughTheServicePages)
 
     const std::u16string expected = u"/online/Content/online-page-loading.htm?GOTO_URL=http://" + server.Host()
         + u"/clientcheckauth.php?GOTO_AUTOLOGIN=1";
-    const std::u16string& address = web->GetLastAddress();
+    const std::u16string address = web->GetLastAddress();
     ASSERT_GE(address.size(), expected.size());
     EXPECT_EQ(address.substr(address.size() - expected.size()), expected);
     EXPECT_EQ(address.substr(0, 8), u"file:///");
@@ -214,6 +214,13 @@ TEST_F(OnlineFrame, ASessionFrameSignsInThroughTheServicePages)
     EXPECT_EQ(frame.GetViewMode(), COnlineFrameContent::kFileView);
     EXPECT_TRUE(model->GetCurrentFolder() && model->GetCurrentFolder()->GetName() == u"2012");
 
+    // Local pages other than the program's own are not shown, not even through GOTO_URL.
+    const fs::path evil = m_dir.path() / "evil.html";
+    WritePage(m_dir.path(), "evil.html", "<html><body>evil</body></html>");
+    const QUrl evilUrl = QUrl::fromLocalFile(QString::fromStdString(evil.string()));
+    EXPECT_FALSE(control->IsAllowedAddress(evilUrl));
+    EXPECT_FALSE(control->IsAllowedAddress(QUrl(QStringLiteral("data:text/html,<p>x</p>"))));
+    EXPECT_TRUE(control->IsAllowedAddress(QUrl::fromLocalFile(QString::fromStdU16String(address.substr(7, address.find(u'?') - 7)))));
     // Another host's page goes to the desktop browser.
     frame.SetWebMode();
     const QString foreign = QStringLiteral("http://localhost:%1/foreign.html").arg(server.Port());
