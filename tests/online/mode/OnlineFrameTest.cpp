@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QWebEnginePage>
