@@ -132,6 +132,15 @@ TEST_F(OnlineFrame, StartingViewsWithoutAServiceAndForASecondFamily)
     EXPECT_EQ(first.GetStartingView()->GetKind(), COnlineFrameStartingView::kNotConnected);
     EXPECT_EQ(first.GetWebView()->GetControl(), nullptr) << "no page is opened without a service";
 
+    // A folder made current on a worker thread reaches the history only through the frame's window.
+    FakeOnlineModel& firstModel = static_cast<FakeOnlineModel&>(first.GetModel());
+    const OnlineNodePtr trips = firstModel.AddFolder(firstModel.GetDataTree().GetRoot(), u"Trips");
+    firstModel.FromWorker([&firstModel, trips](COnlineChangeNotifier&) { firstModel.BrowseFolder(trips, true, false, true); });
+    firstModel.JoinWorkers();
+    EXPECT_TRUE(first.GetHistory().BackList().empty()) << "nothing recorded on the worker";
+    ASSERT_TRUE(Pump([&] { return !first.GetHistory().BackList().empty(); }));
+    EXPECT_TRUE(first.GetHistory().BackList().back().Node == trips);
+
     {
         COnlineFrameContent second(nullptr, m_options.get(), std::make_unique<FakeOnlineModel>(), nullptr);
         second.Start();
