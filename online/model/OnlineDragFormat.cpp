@@ -3,6 +3,9 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 constexpr std::size_t kTagLength = sizeof(kOnlineFolderTag) / sizeof(char16_t) - 1;
@@ -93,6 +96,37 @@ OnlineDropFormat ChooseDropFormat(const QMimeData& data)
         }
     }
     return OnlineDropFormat::None;
+}
+
+bool IsInDropScrollZone(int x, int y, int right, int bottom)
+{
+    return x < 16 || x > right - 16 || y < 16 || y > bottom - 16;
+}
+
+namespace {
+
+int EdgeDistance(int v, int far)
+{
+    if (v > far - 33)
+        return v - (far - 33);
+    if (v > 32)
+        return 0;
+    return v - 33;
+}
+
+} // namespace
+
+DropScrollStep NextDropScroll(int x, int y, int right, int bottom)
+{
+    DropScrollStep step;
+    const int dx = EdgeDistance(x, right);
+    const int dy = EdgeDistance(y, bottom);
+    step.Horizontal = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
+    step.Vertical = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
+    const int speed = dx != 0 ? std::abs(dx) : std::abs(dy);
+    if (dx != 0 || dy != 0)
+        step.NextIntervalMs = std::max(1, 150 - 3 * speed);
+    return step;
 }
 
 bool CanUploadLocalItems(const std::vector<LocalDropItem>& items)

@@ -30,6 +30,21 @@ bool GetOnlineItems(const QMimeData& data, std::vector<OnlineClipboardFileItem>&
 enum class OnlineDropFormat { None, OnlineItems, LocalFiles };
 OnlineDropFormat ChooseDropFormat(const QMimeData& data);
 
+/// Auto-scrolling while a drag rests near an edge of the list or tree: it starts within 16 pixels
+/// of an edge (after 300 ms) and goes on while the cursor stays within 33 pixels of it.
+inline constexpr int kDropScrollStartMs = 300;
+bool IsInDropScrollZone(int x, int y, int right, int bottom);
+struct DropScrollStep {
+    /// Lines to scroll: negative left or up, positive right or down, 0 none.
+    int Horizontal = 0;
+    int Vertical = 0;
+    /// The wait before the next step; 0 when scrolling ends.
+    int NextIntervalMs = 0;
+};
+/// One tick: the closer to the edge, the sooner the next step; the speed follows the horizontal
+/// distance when there is one.
+DropScrollStep NextDropScroll(int x, int y, int right, int bottom);
+
 /// A dragged local item as the upload rules see it.
 struct LocalDropItem {
     bool Resolved = true;

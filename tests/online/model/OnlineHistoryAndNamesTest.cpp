@@ -292,6 +292,27 @@ TEST(OnlineDragFormat, DropRules)
     for (const RuleCase& c : cases)
         EXPECT_EQ(IsValidOnlineDropTarget(c.item, c.folder, c.target), c.expected) << c.name;
 
+    struct ScrollCase {
+        const char* name;
+        int x, y;
+        bool zone;
+        int horizontal, vertical, interval;
+    };
+    const ScrollCase scrolls[] = {
+        {"middle", 200, 150, false, 0, 0, 0},
+        {"10 pixels from the bottom", 200, 290, true, 0, 1, 81},
+        {"at the bottom", 200, 300, true, 0, 1, 51},
+        {"20 pixels from the top: scrolls on, not a start", 200, 20, false, 0, -1, 111},
+        {"top-left corner at the horizontal speed", 5, 2, true, -1, -1, 66},
+    };
+    for (const ScrollCase& c : scrolls) {
+        EXPECT_EQ(IsInDropScrollZone(c.x, c.y, 400, 300), c.zone) << c.name;
+        const DropScrollStep step = NextDropScroll(c.x, c.y, 400, 300);
+        EXPECT_EQ(step.Horizontal, c.horizontal) << c.name;
+        EXPECT_EQ(step.Vertical, c.vertical) << c.name;
+        EXPECT_EQ(step.NextIntervalMs, c.interval) << c.name;
+    }
+
     struct UploadCase {
         const char* name;
         std::vector<LocalDropItem> items;
