@@ -160,6 +160,44 @@ TEST_F(OnlineFrame, StartingViewsWithoutAServiceAndForASecondFamily)
     }
 }
 
+TEST_F(OnlineFrame, SigningOutAsksTheModelFirst)
+{
+    SetHost(u"", u"alice", true);
+    {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->OnlineFlags = 0;
+    }
+    auto owned = std::make_unique<FakeOnlineModel>();
+    FakeOnlineModel* model = owned.get();
+    model->signedIn = true;
+    COnlineFrameContent frame(nullptr, m_options.get(), std::move(owned), nullptr);
+    frame.Start();
+    struct SignOutCase {
+        const char* name;
+        bool allowEnd;
+        WPARAM firstTimePage;
+        bool signedIn;
+        DWORD atLaunch;
+        DWORD flags;
+    };
+    const SignOutCase cases[] = {
+        {"transfers kept running", false, 0, true, 1, 0},
+        {"signed out, first-time page next", true, 1, false, 0, 2},
+    };
+    for (const SignOutCase& c : cases) {
+        model->allowEnd = c.allowEnd;
+        frame.WindowProc(WM_ONLINE_SIGN_OUT, c.firstTimePage, 0);
+        EXPECT_EQ(model->IsSignedIn(), c.signedIn) << c.name;
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        EXPECT_EQ(guard.Lock()->OnlineLoggedInStateAtLaunch, c.atLaunch) << c.name;
+        EXPECT_EQ(guard.Lock()->OnlineFlags, c.flags) << c.name;
+    }
+    EXPECT_EQ(frame.GetViewMode(), COnlineFrameContent::kWebView);
+    EXPECT_TRUE(frame.IsStartingViewShown()) << "no service to show the sign-out page";
+}
+
 TEST_F(OnlineFrame, ASessionFrameSignsInThroughTheServicePages)
 {
     const fs::path pages = m_dir.path() / "pages";
