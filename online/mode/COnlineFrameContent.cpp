@@ -73,8 +73,6 @@ COnlineFrameContent::~COnlineFrameContent()
         m_model->GetNotifier().RemoveObserver(this);
     if (g_sessionHolder == this)
         g_sessionHolder = nullptr;
-    if (m_fileView && m_fileView->parent() == this)
-        m_fileView->setParent(nullptr);
     // The views use the model, which goes before the widget's children would.
     delete m_statusBar;
     m_statusBar = nullptr;

@@ -38,7 +38,7 @@ class COnlineFrameContent : public QWidget, public CWindowBase, public Observer,
 public:
     enum ViewMode { kWebView = 0, kFileView = 1 };
 
-    /// The model is taken over; the file view (may be null) stays the caller's.
+    /// The model is taken over; the file view (may be null) becomes a child and goes with the content.
     COnlineFrameContent(QWidget* parent, COptions* options, std::unique_ptr<COnlineModel> model, QWidget* fileView);
     ~COnlineFrameContent() override;
 
