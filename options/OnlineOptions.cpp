@@ -1,23 +1,201 @@
 #include "options/OnlineOptions.h"
 
 #include "options/OptionValueTable.h"
+#include "platform/base/StoreFolders.h"
+#include "platform/base/Text.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <array>
 #include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
 
 using orquil::options::IntOption;
 
-constexpr std::array<IntOption<COnlineOptions>, 6> kOnlineRows{{
+// In the order they are written.
+constexpr std::array<IntOption<COnlineOptions>, 14> kOnlineRows{{
     {u"OnlinePauseTransfersOnShutdown", &COnlineOptions::OnlinePauseTransfersOnShutdown, 0, 0},
     {u"OnlineResumeTransfersOnStartup", &COnlineOptions::OnlineResumeTransfersOnStartup, 0, 0},
     {u"OnlineRatingConversion", &COnlineOptions::OnlineRatingConversion, 1, 1},
-    {u"OnlineUploadsCnt", &COnlineOptions::OnlineUploadsCnt, 3, 3},
     {u"OnlineDownloadsCnt", &COnlineOptions::OnlineDownloadsCnt, 3, 3},
+    {u"OnlineUploadsCnt", &COnlineOptions::OnlineUploadsCnt, 3, 3},
+    {u"OnlineUploadDimX", &COnlineOptions::OnlineUploadDimX, 1024},
+    {u"OnlineUploadDimY", &COnlineOptions::OnlineUploadDimY, 768},
+    {u"OnlineAllowUploadOfAllFileTypes", &COnlineOptions::OnlineAllowUploadOfAllFileTypes, 0},
+    {u"OnlineUploadType2", &COnlineOptions::OnlineUploadType2, 3},
+    {u"OnlineLoggedInStateAtLaunch", &COnlineOptions::OnlineLoggedInStateAtLaunch, 0},
+    {u"OnlineLoggedInMode", &COnlineOptions::OnlineLoggedInMode, 0},
     {u"OnlineNetworkTimeout", &COnlineOptions::OnlineNetworkTimeout, 90, 90},
+    {u"OnlineFlags", &COnlineOptions::OnlineFlags, -1},
+    {u"OnlineNextJobID", &COnlineOptions::OnlineNextJobID, 1},
 }};
+
+constexpr const char16_t* kRectNames[4] = {u"OnlineTransferManagerWinRect1", u"OnlineTransferManagerWinRect2",
+                                           u"OnlineTransferManagerWinRect3", u"OnlineTransferManagerWinRect4"};
+constexpr std::array<std::int32_t, 4> kDefaultRect{100, 100, 450, 400};
+
+constexpr std::size_t kNameUnits = 128;
+constexpr std::size_t kNameBytes = 260;
+constexpr char16_t kNameAddend = 0x2A5;
+
+// Sealed password: magic, 12-byte nonce, cipher text, 16-byte tag.
+constexpr char kSealMagic[4] = {'O', 'V', 'S', '1'};
+constexpr std::size_t kNonceSize = 12;
+constexpr std::size_t kTagSize = 16;
+constexpr char kKeyFileName[] = "online-signin.key";
+
+std::mutex g_keyMutex;
+
+// The per-user key, made on first use; readable by its owner only.
+bool PerUserKey(std::array<unsigned char, 32>& key)
+{
+    std::lock_guard lock(g_keyMutex);
+    const std::filesystem::path folder = orquil::store::ConfigFolder();
+    if (folder.empty() || !orquil::store::EnsureFolder(folder))
+        return false;
+    const std::string file = (folder / kKeyFileName).string();
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0) {
+        const ssize_t got = ::read(fd, key.data(), key.size());
+        ::close(fd);
+        return got == static_cast<ssize_t>(key.size());
+    }
+    if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
+        return false;
+    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written)
+        ::unlink(file.c_str());
+    return written;
+}
+
+struct CipherContext {
+    CipherContext() : ctx(EVP_CIPHER_CTX_new()) {}
+    ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
+    CipherContext(const CipherContext&) = delete;
+    CipherContext& operator=(const CipherContext&) = delete;
+    EVP_CIPHER_CTX* ctx;
+};
+
+} // namespace
+
+std::vector<BYTE> COnlineOptions::EncodeUserName(const std::u16string& name)
+{
+    std::vector<BYTE> bytes(kNameBytes, 0);
+    for (std::size_t i = 0; i < kNameUnits; ++i) {
+        const char16_t unit = i < name.size() ? name[i] : u'\0';
+        const auto coded = static_cast<char16_t>(unit + i + kNameAddend);
+        bytes[2 * i] = static_cast<BYTE>(coded & 0xFF);
+        bytes[2 * i + 1] = static_cast<BYTE>(coded >> 8);
+    }
+    return bytes;
+}
+
+std::u16string COnlineOptions::DecodeUserName(const BYTE* data, std::size_t size)
+{
+    std::u16string name;
+    // Anything shorter than the 128 coded units is not a stored name.
+    if (!data || size < kNameUnits * 2)
+        return name;
+    const std::size_t units = std::min(std::min(size, kNameBytes) / 2, kNameUnits);
+    for (std::size_t i = 0; i < units; ++i) {
+        const auto coded = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+        const auto unit = static_cast<char16_t>(coded - i - kNameAddend);
+        if (unit == u'\0')
+            break;
+        name.push_back(unit);
+    }
+    return name;
+}
+
+std::vector<BYTE> COnlineOptions::SealPassword(const std::u16string& password)
+{
+    std::array<unsigned char, 32> key{};
+    std::array<unsigned char, kNonceSize> nonce{};
+    if (!PerUserKey(key) || RAND_bytes(nonce.data(), static_cast<int>(nonce.size())) != 1)
+        return {};
+    std::vector<unsigned char> plain(password.size() * 2);
+    for (std::size_t i = 0; i < password.size(); ++i) {
+        plain[2 * i] = static_cast<unsigned char>(password[i] & 0xFF);
+        plain[2 * i + 1] = static_cast<unsigned char>(password[i] >> 8);
+    }
+    std::vector<BYTE> out(sizeof kSealMagic + kNonceSize + plain.size() + kTagSize);
+    std::memcpy(out.data(), kSealMagic, sizeof kSealMagic);
+    std::memcpy(out.data() + sizeof kSealMagic, nonce.data(), kNonceSize);
+    CipherContext cipher;
+    int length = 0;
+    unsigned char* body = out.data() + sizeof kSealMagic + kNonceSize;
+    const bool sealed = cipher.ctx && EVP_EncryptInit_ex(cipher.ctx, EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) == 1
+        && (plain.empty() || EVP_EncryptUpdate(cipher.ctx, body, &length, plain.data(), static_cast<int>(plain.size())) == 1)
+        && EVP_EncryptFinal_ex(cipher.ctx, body + length, &length) == 1
+        && EVP_CIPHER_CTX_ctrl(cipher.ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), body + plain.size()) == 1;
+    OPENSSL_cleanse(plain.data(), plain.size());
+    OPENSSL_cleanse(key.data(), key.size());
+    return sealed ? out : std::vector<BYTE>();
+}
+
+std::u16string COnlineOptions::UnsealPassword(const BYTE* data, std::size_t size)
+{
+    if (!data)
+        return {};
+    const std::size_t overhead = sizeof kSealMagic + kNonceSize + kTagSize;
+    if (size >= overhead && std::memcmp(data, kSealMagic, sizeof kSealMagic) == 0 && (size - overhead) % 2 == 0) {
+        std::array<unsigned char, 32> key{};
+        if (PerUserKey(key)) {
+            const std::size_t bodySize = size - overhead;
+            const BYTE* nonce = data + sizeof kSealMagic;
+            const BYTE* body = nonce + kNonceSize;
+            std::vector<unsigned char> plain(bodySize + 16);
+            std::array<unsigned char, kTagSize> tag{};
+            std::memcpy(tag.data(), body + bodySize, kTagSize);
+            CipherContext cipher;
+            int length = 0;
+            const bool opened = cipher.ctx && EVP_DecryptInit_ex(cipher.ctx, EVP_aes_256_gcm(), nullptr, key.data(), nonce) == 1
+                && (bodySize == 0 || EVP_DecryptUpdate(cipher.ctx, plain.data(), &length, body, static_cast<int>(bodySize)) == 1)
+                && EVP_CIPHER_CTX_ctrl(cipher.ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) == 1
+                && EVP_DecryptFinal_ex(cipher.ctx, plain.data() + length, &length) == 1;
+            OPENSSL_cleanse(key.data(), key.size());
+            if (opened) {
+                std::u16string password(bodySize / 2, u'\0');
+                for (std::size_t i = 0; i < password.size(); ++i)
+                    password[i] = static_cast<char16_t>(plain[2 * i] | (plain[2 * i + 1] << 8));
+                OPENSSL_cleanse(plain.data(), plain.size());
+                return password;
+            }
+        }
+    }
+    // The obfuscated form of older versions.
+    if (size == kNameBytes)
+        return DecodeUserName(data, size);
+    return {};
+}
+
+std::array<std::int32_t, 15> COnlineOptions::DecodeWindowState(const BYTE* data, std::size_t size, bool present)
+{
+    std::array<std::int32_t, 15> state = kDefaultWindowState;
+    if (!present || !data || size > state.size() * 4)
+        return state;
+    for (std::size_t i = 0; i < size / 4; ++i) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, data + 4 * i, 4);
+        state[i] = static_cast<std::int32_t>(value);
+    }
+    return state;
+}
+
+namespace {
 
 std::atomic<IOnlineTransferLimits*> g_programTransferManager{nullptr};
 
@@ -49,6 +227,25 @@ void COnlineOptions::Load()
     if (OnlineTempFolder.empty())
         OnlineTempFolder = DefaultTempFolder();
     orquil::options::LoadIntOptions<COnlineOptions>(settings, *this, kOnlineRows);
+    for (std::size_t i = 0; i < 4; ++i)
+        OnlineTransferManagerWinRect[i] = settings.ReadInt(kRectNames[i], kDefaultRect[i]);
+    OnlineTransferManagerSplitPos = static_cast<std::uint32_t>(settings.ReadInt(u"OnlineTransferManagerSplitPos", 50)) / 100.0;
+    OnlineTestMode = static_cast<DWORD>(settings.ReadInt(u"OnlineTestMode", 0));
+
+    DWORD size = 0;
+    BYTE* state = settings.ReadAlloc(u"OnlineModeWindowState4", &size);
+    OnlineModeWindowState4 = DecodeWindowState(state, size, state != nullptr);
+    delete[] state;
+    BYTE* name = settings.ReadAlloc(u"OnlineLastLoggedInUserName", &size);
+    OnlineLastLoggedInUserName = DecodeUserName(name, size);
+    delete[] name;
+    BYTE* password = settings.ReadAlloc(u"OnlineLastLoggedInPassword", &size);
+    OnlineLastLoggedInPassword = UnsealPassword(password, size);
+    if (password) {
+        OPENSSL_cleanse(password, size);
+        delete[] password;
+    }
+    m_syncList.Load(GetSyncListPath());
 }
 
 void COnlineOptions::Save()
@@ -57,6 +254,105 @@ void COnlineOptions::Save()
     settings.Open(m_rootKey, m_keyPath.c_str());
     orquil::options::WriteText(settings, u"OnlineTempFolder", OnlineTempFolder);
     orquil::options::SaveIntOptions<COnlineOptions>(settings, *this, kOnlineRows);
+    for (std::size_t i = 0; i < 4; ++i)
+        settings.WriteInt(kRectNames[i], OnlineTransferManagerWinRect[i]);
+    // Truncated, with a margin for fractions such as 0.29 that are a hair below their percentage.
+    settings.WriteInt(u"OnlineTransferManagerSplitPos", static_cast<std::int32_t>(OnlineTransferManagerSplitPos * 100.0 + 1e-9));
+    std::array<BYTE, 60> state{};
+    for (std::size_t i = 0; i < OnlineModeWindowState4.size(); ++i) {
+        const auto value = static_cast<std::uint32_t>(OnlineModeWindowState4[i]);
+        std::memcpy(state.data() + 4 * i, &value, 4);
+    }
+    settings.WriteBinary(u"OnlineModeWindowState4", state.data(), static_cast<DWORD>(state.size()));
+    const std::vector<BYTE> name = EncodeUserName(OnlineLastLoggedInUserName);
+    settings.WriteBinary(u"OnlineLastLoggedInUserName", name.data(), static_cast<DWORD>(name.size()));
+    if (OnlineLastLoggedInPassword.empty()) {
+        settings.WriteBinary(u"OnlineLastLoggedInPassword", nullptr, 0);
+    } else {
+        // Without a key nothing is stored: the password is never kept in the clear.
+        const std::vector<BYTE> sealed = SealPassword(OnlineLastLoggedInPassword);
+        settings.WriteBinary(u"OnlineLastLoggedInPassword", sealed.data(), static_cast<DWORD>(sealed.size()));
+    }
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(orquil::text::Utf16ToUtf8(OnlineTempFolder)), error);
+    m_syncList.Save(GetSyncListPath());
+}
+
+void COnlineOptions::SetUploadsCount(int count)
+{
+    OnlineUploadsCnt = static_cast<DWORD>(count);
+    if (m_transferManager)
+        m_transferManager->SetMaxUploads(count);
+}
+
+void COnlineOptions::SetDownloadsCount(int count)
+{
+    OnlineDownloadsCnt = static_cast<DWORD>(count);
+    if (m_transferManager)
+        m_transferManager->SetMaxDownloads(count);
+}
+
+void COnlineOptions::SetFirstTimePageFlag(bool on)
+{
+    OnlineFlags = on ? (OnlineFlags | 2u) : (OnlineFlags & ~2u);
+    CRegistrySettings settings;
+    settings.Open(m_rootKey, m_keyPath.c_str());
+    settings.WriteInt(u"OnlineFlags", static_cast<std::int32_t>(OnlineFlags));
+}
+
+void COnlineOptions::ResetAutoSignIn(const std::u16string& keyPath)
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, keyPath.c_str());
+    settings.WriteInt(u"OnlineLoggedInStateAtLaunch", 0);
+}
+
+namespace {
+
+std::u16string Lower(std::u16string text)
+{
+    for (char16_t& c : text) {
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    }
+    return text.empty() ? std::u16string(u"en") : text;
+}
+
+} // namespace
+
+std::u16string COnlineOptions::GetHomePageAddress(const std::u16string& language) const
+{
+    return u"http://" + WebHost + u"?lang=" + Lower(language);
+}
+
+std::u16string COnlineOptions::GetLoginPageAddress(const std::u16string& language) const
+{
+    return u"https://" + WebHost + u"/login_modal.php?lang=" + Lower(language);
+}
+
+std::u16string COnlineOptions::GetSignOutPageAddress() const
+{
+    return u"http://" + WebHost + u"/signout.php";
+}
+
+std::u16string COnlineOptions::GetPublicFoldersPageAddress() const
+{
+    return u"http://" + WebHost + u"/folders_public.php";
+}
+
+std::u16string COnlineOptions::GetFoldersPageAddress() const
+{
+    return u"http://" + WebHost + u"/folders.php";
+}
+
+std::u16string COnlineOptions::GetShareFolderPageAddress() const
+{
+    return u"http://" + WebHost + u"/share_folder.php";
+}
+
+std::u16string COnlineOptions::GetCheckAuthPageAddress() const
+{
+    return u"http://" + WebHost + u"/clientcheckauth.php";
 }
 
 void COnlineOptions::SetDefaults()

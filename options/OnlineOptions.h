@@ -1,15 +1,19 @@
 #pragma once
 // The online option group: the local folder for transfers, pausing and resuming transfers, rating
-// conversion, parallel transfers and the network time-out, the sync list of folders kept in step
-// with the online service, and the transfer manager that takes new limits at once. It does not
-// save itself when destroyed. It holds no sign-in data.
+// conversion, parallel transfers and the network time-out, upload settings, the remembered sign-in,
+// the window layouts of the online frame and the transfer window, the sync list of folders kept in
+// step with the online service (stored beside, in its own file), and the transfer manager that takes
+// new limits at once. It does not save itself when destroyed. The remembered password is stored only
+// sealed with a per-user key kept outside the registry.
 
 #include "options/COptionsTemplate.h"
 #include "options/OnlineSyncList.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// The online transfer manager as this group sees it: new limits for parallel transfers.
 class IOnlineTransferLimits {
@@ -50,6 +54,57 @@ public:
     DWORD OnlineUploadsCnt = 3;
     DWORD OnlineDownloadsCnt = 3;
     DWORD OnlineNetworkTimeout = 90;
+    DWORD OnlineUploadDimX = 1024;
+    DWORD OnlineUploadDimY = 768;
+    DWORD OnlineAllowUploadOfAllFileTypes = 0;
+    DWORD OnlineUploadType2 = 3;
+    std::u16string OnlineLastLoggedInUserName;
+    std::u16string OnlineLastLoggedInPassword;
+    DWORD OnlineLoggedInStateAtLaunch = 0;
+    /// 1 the file browser view, 0 the web view.
+    DWORD OnlineLoggedInMode = 0;
+    /// Bit 2: the sign-out page is followed by the first-time page.
+    DWORD OnlineFlags = 0xFFFFFFFFu;
+    std::array<std::int32_t, 4> OnlineTransferManagerWinRect{100, 100, 450, 400};
+    /// A fraction (the stored percentage / 100).
+    double OnlineTransferManagerSplitPos = 0.5;
+    static constexpr std::array<std::int32_t, 15> kDefaultWindowState{1, 0, 1, 0, 1, 0, 0, 0, -1, -1, -1, 1, -1, 0, 0};
+    std::array<std::int32_t, 15> OnlineModeWindowState4 = kDefaultWindowState;
+    DWORD OnlineNextJobID = 1;
+    /// Read only: keep downloaded packages after unpacking.
+    DWORD OnlineTestMode = 0;
+
+    int GetUploadsCount() const { return static_cast<int>(OnlineUploadsCnt); }
+    int GetDownloadsCount() const { return static_cast<int>(OnlineDownloadsCnt); }
+    /// Also passes the count to the transfer manager, when there is one.
+    void SetUploadsCount(int count);
+    void SetDownloadsCount(int count);
+    /// Sets or clears bit 2 of "OnlineFlags" and stores it at once.
+    void SetFirstTimePageFlag(bool on);
+    std::u16string GetUploadCacheFolder() const { return OnlineTempFolder + u"/UploadCache"; }
+    std::u16string GetDownloadCacheFolder() const { return OnlineTempFolder + u"/DownloadCache"; }
+    std::u16string GetSyncListPath() const { return OnlineTempFolder + u"/" + kSyncListFileName; }
+
+    /// The service's web host the page addresses are built on; empty until the client sets it.
+    std::u16string WebHost;
+    std::u16string GetHomePageAddress(const std::u16string& language) const;
+    std::u16string GetLoginPageAddress(const std::u16string& language) const;
+    std::u16string GetSignOutPageAddress() const;
+    std::u16string GetPublicFoldersPageAddress() const;
+    std::u16string GetFoldersPageAddress() const;
+    std::u16string GetShareFolderPageAddress() const;
+    std::u16string GetCheckAuthPageAddress() const;
+
+    /// The stored forms of the remembered name and password.
+    static std::vector<BYTE> EncodeUserName(const std::u16string& name);
+    static std::u16string DecodeUserName(const BYTE* data, std::size_t size);
+    /// Sealed with the per-user key; empty when no key can be had.
+    static std::vector<BYTE> SealPassword(const std::u16string& password);
+    /// The sealed form, or the 260-byte legacy form; empty when neither reads.
+    static std::u16string UnsealPassword(const BYTE* data, std::size_t size);
+    /// The fifteen integers of a stored window state: the defaults for a value longer than 60 bytes,
+    /// the leading integers of a shorter one.
+    static std::array<std::int32_t, 15> DecodeWindowState(const BYTE* data, std::size_t size, bool present);
 
     /// Not owned; null until the online services exist.
     IOnlineTransferLimits* GetTransferManager() const { return m_transferManager; }
@@ -62,6 +117,8 @@ public:
 
     /// `<data folder>/ZEL Systems/ZELOnline`.
     static std::u16string DefaultTempFolder();
+    /// Clears the automatic sign-in in the stored options at once.
+    static void ResetAutoSignIn(const std::u16string& keyPath);
 
 private:
     IOnlineTransferLimits* m_transferManager = nullptr;

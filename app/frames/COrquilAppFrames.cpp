@@ -575,6 +575,7 @@ bool COrquilAppFrames::ShowOnlineFrame(CBrowser* browser)
     if (created && !online->LoadFrame())
         return false;
     online->setEnabled(true);
+    online->EnterOnlineMode();
     online->show();
     online->activateWindow();
     return true;

@@ -4,15 +4,21 @@
 #include "app/frames/COrquilAppFrames.h"
 #include "app/services/CommandLine.h"
 #include "app/services/IShellDataManager.h"
+#include "app/services/ShellHelpers.h"
+#include "core/ui/WindowState.h"
 #include "app/services/ShellConstants.h"
 #include "browser/frame/ModeHandOverState.h"
+#include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
 #include "filemodel/data/CDataManager.h"
+#include "online/mode/COnlineFrameContent.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 
 #include <QCloseEvent>
 #include <QShortcut>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -101,6 +107,25 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
                              &family->m_thumbnailCache, nullptr, &family->m_secondMonitorBar))
 {
     m_browser->setParent(this);
+    // The service's web host is a deployment setting; without it no service page is shown.
+    if (options) {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+        char16_t* host = settings.ReadString(u"OnlineWebServerHostName");
+        if (host) {
+            auto ref = options->GetOnlineOptions();
+            auto guard = ref.GetGuard();
+            guard.Lock()->WebHost = host;
+        }
+        delete[] host;
+    }
+    m_content = new COnlineFrameContent(this, options, std::make_unique<COnlineModelStandIn>(), m_browser);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_content);
+    setMinimumSize(700, 500);
+    resize(1000, 700);
+    setWindowTitle(QStringLiteral("Orquil Vantor 7"));
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             [this] { HandBackToBrowser(); });
 }
@@ -112,6 +137,7 @@ void COnlineFrameWnd::HandBackToBrowser()
     CBrowser* browser = family ? family->m_browser : nullptr;
     if (!browser)
         return;
+    SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
     hide();
     browser->ReactivateAfterOnline();
 }
@@ -121,11 +147,20 @@ COnlineFrameWnd::~COnlineFrameWnd()
     DestroyHandle();
 }
 
+void COnlineFrameWnd::EnterOnlineMode()
+{
+    RestoreModeWindowPlacement(kProgramRegistryKey, this, true);
+    m_content->EnterOnlineMode();
+}
+
 bool COnlineFrameWnd::LoadFrame()
 {
     if (GetSafeHwnd())
         return false;
-    return CreateHandle({}, {}, this) != nullptr && m_browser->LoadFrame(0, 0);
+    if (CreateHandle({}, {}, this) == nullptr || !m_browser->LoadFrame(0, 0))
+        return false;
+    m_content->Start();
+    return true;
 }
 
 void COnlineFrameWnd::DestroyFrameWindow()
@@ -148,8 +183,10 @@ LRESULT COnlineFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_CLOSE:
         ++m_closeMessages;
-        if (COrquilAppFrames* app = COrquilAppFrames::Get(); app && m_allowClose)
+        if (COrquilAppFrames* app = COrquilAppFrames::Get(); app && m_allowClose) {
+            SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
             app->OnOnlineFrameClose(this);
+        }
         return 0;
     case WM_SYSCOLORCHANGE: ++m_sysColorChanges; return 0;
     default: return CWindowBase::WindowProc(message, wParam, lParam);

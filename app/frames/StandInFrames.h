@@ -1,7 +1,7 @@
 #pragma once
-// The stand-in for the online frame, which is not built yet: it works on its family's real
-// browse-and-scan manager and thumbnail cache, does only what the shell calls of it and records it;
-// and the application's side of the viewer frame.
+// The online frame: its content (starting views, the service's pages, the online model) with the
+// Manage-type browser of the family's second browse-and-scan manager as its file view; and the
+// application's side of the viewer frame.
 
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/CFramePaneBar.h"
@@ -17,6 +17,7 @@
 
 class CBrowserViewerTreo;
 class CDBNotificationHandlers;
+class COnlineFrameContent;
 
 /// What the viewer frame asks of the application: the way back to its family's Manage frame,
 /// closing, the start-up panel.
@@ -31,7 +32,8 @@ public:
     CShellFrame* GetPairedBrowser(Viewer* viewer) override;
 };
 
-/// The online frame, with the Manage-type browser it embeds.
+/// The online frame, with the Manage-type browser it embeds. Until the online transfers run it works
+/// on the online model's stand-in: signed out, the service not reachable.
 class COnlineFrameWnd : public QWidget, public CWindowBase {
 public:
     /// Builds the online browser on the family's second browse manager.
@@ -39,8 +41,12 @@ public:
     ~COnlineFrameWnd() override;
 
     bool LoadFrame();
+    /// Shown for Online mode: the shared window placement "ModeWndPos" comes back, and a frame that
+    /// waited behind another family's session takes it when that one is gone.
+    void EnterOnlineMode();
     void DestroyFrameWindow();
     CBrowser* GetOnlineBrowser() const { return m_browser; }
+    COnlineFrameContent* GetContent() const { return m_content; }
     COptions* GetOptions() const { return m_options; }
     /// 0 when the online frame is ready for use.
     int GetState() const { return m_state; }
@@ -65,6 +71,7 @@ protected:
 private:
     COptions* m_options;
     CBrowser* m_browser;
+    COnlineFrameContent* m_content = nullptr;
     int m_state = 0;
     int m_refreshes = 0;
     int m_sysColorChanges = 0;

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -54,6 +55,8 @@ protected:
             }
             return false;
         }
+        if (isMainFrame && m_owner->m_beforeNavigate && !m_owner->m_beforeNavigate(url))
+            return false;
         if (!isMainFrame || m_owner->IsAllowedAddress(url))
             return true;
         m_owner->OpenOutside(url);
@@ -232,7 +235,15 @@ CWebViewerCtrl::CWebViewerCtrl(QWidget* parent) : QWidget(parent)
     script.setSourceCode(source + QString::fromUtf8(orquil::web::kExternalScript));
     m_page->scripts().insert(script);
 
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) { m_loaded = ok; });
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        m_loaded = ok;
+        if (m_loadFinished)
+            m_loadFinished(m_page->url(), ok);
+    });
+    connect(m_page, &QWebEnginePage::loadProgress, this, [this](int percent) {
+        if (m_loadProgress)
+            m_loadProgress(percent);
+    });
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_loaded = false; });
 }
 
@@ -246,6 +257,56 @@ bool CWebViewerCtrl::IsWaitingForScript()
 void CWebViewerCtrl::SetExternal(ExternalHandler handler)
 {
     m_handler = std::move(handler);
+}
+
+void CWebViewerCtrl::AddTrustedOrigin(const QUrl& origin)
+{
+    if (origin.isValid() && !origin.host().isEmpty())
+        m_trusted.push_back(origin);
+}
+
+void CWebViewerCtrl::SetLoadObserver(std::function<void(const QUrl&, bool)> finished, std::function<void(int)> progress)
+{
+    m_loadFinished = std::move(finished);
+    m_loadProgress = std::move(progress);
+}
+
+void CWebViewerCtrl::SetExternalNames(const QStringList& names)
+{
+    QStringList origins;
+    auto originText = [](const QUrl& url, const QString& scheme) {
+        const int port = url.port(-1);
+        return scheme + QStringLiteral("://") + url.host().toLower() + (port > 0 ? QStringLiteral(":%1").arg(port) : QString());
+    };
+    for (const QUrl& url : m_trusted) {
+        origins << originText(url, QStringLiteral("http")) << originText(url, QStringLiteral("https"));
+    }
+    // The lists go into the script as JSON, never as script text of their own.
+    const QString namesJson = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
+    const QString originsJson = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(origins)).toJson(QJsonDocument::Compact));
+    QString source = m_page->scripts().find(QStringLiteral("orquil-external")).value(0).sourceCode();
+    const QString marker = QStringLiteral("(function () {\n    var ready");
+    const qsizetype at = source.indexOf(marker);
+    if (at < 0)
+        return;
+    const QString folder = m_localFolder.isEmpty() ? QString() : QUrl::fromLocalFile(QDir::cleanPath(m_localFolder) + QLatin1Char('/')).path(QUrl::FullyEncoded);
+    const QString folderJson = QString::fromUtf8(QJsonDocument(QJsonArray{folder}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    source.insert(at, QStringLiteral("var orquilExternalNames = %1; var orquilTrustedOrigins = %2; var orquilLocalFolder = %3;\n")
+                          .arg(namesJson, originsJson, folderJson));
+    source.replace(QStringLiteral("if (typeof name !== 'string' || name.indexOf('GTCB_') !== 0)"),
+                   QStringLiteral("if (typeof name !== 'string' || (name.indexOf('GTCB_') !== 0 && orquilExternalNames.indexOf(name) < 0))"));
+    source.replace(QStringLiteral("Object.defineProperty(window, 'external'"),
+                   QStringLiteral("var here = (location.protocol === 'file:' && (orquilLocalFolder === '' || location.pathname.indexOf(orquilLocalFolder) === 0)) || location.protocol === 'qrc:' || orquilTrustedOrigins.indexOf(location.origin) >= 0;\n"
+                                  "    if (here) Object.defineProperty(window, 'external'"));
+    for (const QWebEngineScript& old : m_page->scripts().find(QStringLiteral("orquil-external")))
+        m_page->scripts().remove(old);
+    QWebEngineScript script;
+    script.setName(QStringLiteral("orquil-external"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(source);
+    m_page->scripts().insert(script);
 }
 
 void CWebViewerCtrl::SetExternalOpener(std::function<void(const QUrl&)> opener)
@@ -269,9 +330,22 @@ bool CWebViewerCtrl::IsAllowedAddress(const QUrl& address) const
     if (!address.isValid())
         return false;
     const QString scheme = address.scheme().toLower();
+    if (!m_localFolder.isEmpty()) {
+        if (scheme == QStringLiteral("file")) {
+            const QString path = QDir::cleanPath(address.toLocalFile());
+            return path.startsWith(QDir::cleanPath(m_localFolder) + QLatin1Char('/'));
+        }
+        if (scheme == QStringLiteral("data"))
+            return false;
+    }
     if (scheme == QStringLiteral("file") || scheme == QStringLiteral("qrc") || scheme == QStringLiteral("data") ||
         address.toString() == QStringLiteral("about:blank"))
         return true;
+    for (const QUrl& trusted : m_trusted) {
+        if ((scheme == QStringLiteral("http") || scheme == QStringLiteral("https"))
+            && address.host().compare(trusted.host(), Qt::CaseInsensitive) == 0 && address.port(-1) == trusted.port(-1))
+            return true;
+    }
     if (!m_origin.isValid() || m_origin.isLocalFile())
         return false;
     return scheme == m_origin.scheme().toLower() && address.host().compare(m_origin.host(), Qt::CaseInsensitive) == 0 &&

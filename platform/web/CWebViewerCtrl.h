@@ -7,6 +7,7 @@
 
 #include "platform/web/IScriptHost.h"
 
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QWebEngineView;
 class QWebChannel;
@@ -41,6 +43,19 @@ public:
     bool IsAllowedAddress(const QUrl& address) const;
     /// Addresses the view refused and handed to the desktop browser; tests replace the opener.
     void SetExternalOpener(std::function<void(const QUrl&)> opener);
+    /// A further origin (scheme, host and port) the view may show besides the opened page's; its pages
+    /// reach the external object too. http and https of the host count alike.
+    void AddTrustedOrigin(const QUrl& origin);
+    /// The names the page's external object offers besides the map's; only pages the view may show
+    /// get the object at all once names are set.
+    void SetExternalNames(const QStringList& names);
+    /// Local pages only from this folder (and no data: pages), for views whose pages reach the
+    /// program; an empty folder lifts the limit.
+    void RestrictLocalPages(const QString& folder) { m_localFolder = folder; }
+    /// Called before the view follows an address of its main frame; false cancels it.
+    void SetBeforeNavigate(std::function<bool(const QUrl&)> check) { m_beforeNavigate = std::move(check); }
+    /// Called when a page finished loading (with its address and whether it loaded) and as it loads.
+    void SetLoadObserver(std::function<void(const QUrl&, bool ok)> finished, std::function<void(int percent)> progress);
     /// The caption of the page's alert boxes.
     void SetMessageBoxCaption(std::u16string caption) { m_caption = std::move(caption); }
     const std::u16string& GetMessageBoxCaption() const { return m_caption; }
@@ -71,6 +86,11 @@ private:
     ExternalHandler m_handler;
     std::function<void(const QUrl&)> m_opener;
     QUrl m_origin;
+    std::vector<QUrl> m_trusted;
+    QString m_localFolder;
+    std::function<bool(const QUrl&)> m_beforeNavigate;
+    std::function<void(const QUrl&, bool)> m_loadFinished;
+    std::function<void(int)> m_loadProgress;
     std::u16string m_caption;
     bool m_loaded = false;
 };

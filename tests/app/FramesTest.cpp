@@ -5,6 +5,7 @@
 #include "browser/CFileListController.h"
 #include "browser/UpdateTypes.h"
 #include "filemodel/CDirEntryURL.h"
+#include "online/mode/COnlineFrameContent.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
@@ -79,6 +80,11 @@ TEST_F(FramesFixture, FamilyMembersShareTheDataSide)
     ASSERT_NE(online, nullptr);
     EXPECT_EQ(created, 1);
     online->LoadFrame();
+    // Without a service that can be reached the frame shows the not-connected view.
+    ASSERT_NE(online->GetContent(), nullptr);
+    EXPECT_TRUE(online->GetContent()->IsStartingViewShown());
+    EXPECT_EQ(online->GetContent()->GetVisibleView(), online->GetContent()->GetStartingView());
+    EXPECT_EQ(online->minimumSize(), QSize(700, 500));
     CBrowser* onlineBrowser = online->GetOnlineBrowser();
     EXPECT_TRUE(onlineBrowser->IsOnlineBrowser());
     EXPECT_EQ(onlineBrowser->GetFrameDataManager(), viewer->GetFrameDataManager());

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <vector>
 
 namespace online_group_test {
 
@@ -62,24 +64,137 @@ TEST(OnlineOptionGroup, DeletingTheSetDoesNotSaveIt)
     EXPECT_FALSE(ReadStored(kOptionKey, u"OnlineUploadsCnt"));
 }
 
-TEST(OnlineOptionGroup, StoresNoSignInData)
+TEST(OnlineOptionGroup, ThePasswordIsStoredSealedAndReadsBack)
 {
+    const std::u16string password = u"s3cret-Passw0rd";
     {
         COnlineOptions online(kOptionKey);
+        online.OnlineLastLoggedInUserName = u"alice";
+        online.OnlineLastLoggedInPassword = password;
         online.Save();
     }
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kOptionKey, 0, KEY_READ, &key), ERROR_SUCCESS);
-    for (DWORD index = 0;; ++index) {
-        char16_t name[256];
-        DWORD size = 256;
-        if (RegEnumValueW(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        const std::string text = Narrow(std::u16string(name, size));
-        EXPECT_EQ(text.find("Pass"), std::string::npos) << text;
-        EXPECT_EQ(text.find("Token"), std::string::npos) << text;
+    const auto stored = ReadStored(kOptionKey, u"OnlineLastLoggedInPassword");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->type, DWORD(REG_BINARY));
+    const std::string raw(stored->bytes.begin(), stored->bytes.end());
+    std::string clear;
+    for (char16_t unit : password) {
+        clear.push_back(static_cast<char>(unit & 0xFF));
+        clear.push_back(static_cast<char>(unit >> 8));
     }
-    RegCloseKey(key);
+    EXPECT_EQ(raw.find(clear), std::string::npos);
+    EXPECT_EQ(raw.find("s3cret"), std::string::npos);
+    COnlineOptions back(kOptionKey);
+    EXPECT_EQ(back.OnlineLastLoggedInPassword, password);
+    EXPECT_EQ(back.OnlineLastLoggedInUserName, u"alice");
+
+    // A damaged sealed value reads as no password.
+    std::vector<BYTE> damaged = stored->bytes;
+    damaged.back() ^= 0x01;
+    ASSERT_TRUE(WriteStored(kOptionKey, u"OnlineLastLoggedInPassword", REG_BINARY, damaged));
+    EXPECT_EQ(COnlineOptions(kOptionKey).OnlineLastLoggedInPassword, u"");
+
+    // The 260-byte form of older versions is still read.
+    ASSERT_TRUE(WriteStored(kOptionKey, u"OnlineLastLoggedInPassword", REG_BINARY, COnlineOptions::EncodeUserName(u"old")));
+    EXPECT_EQ(COnlineOptions(kOptionKey).OnlineLastLoggedInPassword, u"old");
+}
+
+TEST(OnlineOptionGroup, StoredBinaryValuesOfAnySize)
+{
+    struct StateCase {
+        const char* name;
+        std::vector<BYTE> bytes;
+        std::array<std::int32_t, 15> expected;
+    };
+    std::array<std::int32_t, 15> firstTwo = COnlineOptions::kDefaultWindowState;
+    firstTwo[0] = 7;
+    firstTwo[1] = -2;
+    std::array<std::int32_t, 15> full{};
+    std::vector<BYTE> fullBytes(60, 0);
+    for (int i = 0; i < 15; ++i) {
+        full[i] = 100 + i;
+        fullBytes[4 * i] = static_cast<BYTE>(100 + i);
+    }
+    const StateCase cases[] = {
+        {"80 bytes", std::vector<BYTE>(80, 0x11), COnlineOptions::kDefaultWindowState},
+        {"8 bytes", {7, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}, firstTwo},
+        {"60 bytes", fullBytes, full},
+        {"empty", {}, COnlineOptions::kDefaultWindowState},
+    };
+    for (const StateCase& c : cases) {
+        ASSERT_TRUE(WriteStored(kOptionKey, u"OnlineModeWindowState4", REG_BINARY, c.bytes)) << c.name;
+        EXPECT_EQ(COnlineOptions(kOptionKey).OnlineModeWindowState4, c.expected) << c.name;
+    }
+
+    struct NameCase {
+        const char* name;
+        std::vector<BYTE> bytes;
+        std::u16string expected;
+    };
+    std::vector<BYTE> longer = COnlineOptions::EncodeUserName(u"bob");
+    longer.resize(4000, 0x41);
+    const NameCase names[] = {
+        {"3 bytes", {1, 2, 3}, u""},
+        {"longer than 260 bytes", longer, u"bob"},
+        {"the stored form", COnlineOptions::EncodeUserName(std::u16string(200, u'n')), std::u16string(128, u'n')},
+    };
+    for (const NameCase& c : names) {
+        ASSERT_TRUE(WriteStored(kOptionKey, u"OnlineLastLoggedInUserName", REG_BINARY, c.bytes)) << c.name;
+        EXPECT_EQ(COnlineOptions(kOptionKey).OnlineLastLoggedInUserName, c.expected) << c.name;
+    }
+}
+
+TEST(OnlineOptionGroup, SplitPositionRectangleAndSyncListTravelWithTheGroup)
+{
+    struct SplitCase {
+        double fraction;
+        DWORD stored;
+    };
+    const SplitCase splits[] = {{0.5, 50}, {0.337, 33}, {0.29, 29}, {0.0, 0}};
+    for (const SplitCase& c : splits) {
+        COnlineOptions online(kOptionKey);
+        online.OnlineTransferManagerSplitPos = c.fraction;
+        online.Save();
+        EXPECT_EQ(ReadStored(kOptionKey, u"OnlineTransferManagerSplitPos")->Dword(), c.stored) << c.fraction;
+    }
+    {
+        COnlineOptions online(kOptionKey);
+        EXPECT_EQ(online.OnlineFlags, 0xFFFFFFFFu);
+        EXPECT_EQ(online.OnlineTransferManagerWinRect, (std::array<std::int32_t, 4>{100, 100, 450, 400}));
+        online.GetSyncList().Add({u"/home/p", u"Trips"});
+        online.Save();
+        online.SetFirstTimePageFlag(false);
+    }
+    COnlineOptions back(kOptionKey);
+    EXPECT_EQ(back.OnlineTransferManagerSplitPos, 0.0);
+    EXPECT_EQ(back.GetSyncList().FindByLocalPath(u"/home/p"), 1u);
+    EXPECT_EQ(back.OnlineFlags, 0xFFFFFFFDu);
+    COnlineOptions::ResetAutoSignIn(kOptionKey);
+    EXPECT_EQ(ReadStored(kOptionKey, u"OnlineLoggedInStateAtLaunch")->Dword(), 0u);
+}
+
+TEST(OnlineOptionGroup, ServicePageAddresses)
+{
+    COnlineOptions online(kOptionKey);
+    online.WebHost = u"photos.example.test";
+    struct AddressCase {
+        std::u16string address;
+        std::u16string expected;
+    };
+    const AddressCase cases[] = {
+        {online.GetHomePageAddress(u""), u"http://photos.example.test?lang=en"},
+        {online.GetHomePageAddress(u"DE"), u"http://photos.example.test?lang=de"},
+        {online.GetLoginPageAddress(u"fr"), u"https://photos.example.test/login_modal.php?lang=fr"},
+        {online.GetSignOutPageAddress(), u"http://photos.example.test/signout.php"},
+        {online.GetPublicFoldersPageAddress(), u"http://photos.example.test/folders_public.php"},
+        {online.GetFoldersPageAddress(), u"http://photos.example.test/folders.php"},
+        {online.GetShareFolderPageAddress(), u"http://photos.example.test/share_folder.php"},
+        {online.GetCheckAuthPageAddress(), u"http://photos.example.test/clientcheckauth.php"},
+    };
+    for (const AddressCase& c : cases)
+        EXPECT_EQ(c.address, c.expected) << Narrow(c.expected);
+    online.WebHost.clear();
+    EXPECT_EQ(online.GetSignOutPageAddress(), u"http:///signout.php");
 }
 
 // A folder tree of the file system for the status to walk.

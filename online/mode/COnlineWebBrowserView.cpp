@@ -1,0 +1,331 @@
+#include "online/mode/COnlineWebBrowserView.h"
+
+#include "online/mode/OnlineLoadingPage.h"
+#include "options/COptions.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/web/CWebViewerCtrl.h"
+
+#include <QByteArray>
+#include <QDesktopServices>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <openssl/evp.h>
+
+namespace {
+
+QStringList CallbackNames()
+{
+    return {QStringLiteral("LoginUser"),
+            QStringLiteral("LoginUserExt"),
+            QStringLiteral("GetUserEmail"),
+            QStringLiteral("SetCurrentFolder"),
+            QStringLiteral("FolderAction"),
+            QStringLiteral("SetCurrentLoggedInUserMD5"),
+            QStringLiteral("RefreshOnlineClientProfile"),
+            QStringLiteral("ModalDialogSetWindowSize"),
+            QStringLiteral("ModalDialogClose")};
+}
+
+} // namespace
+
+COnlineWebBrowserView::COnlineWebBrowserView(QWidget* parent, COnlineModel& model, COptions* options,
+                                             IOnlineWebViewOwner* owner)
+    : QWidget(parent), m_model(model), m_options(options), m_owner(owner), m_extension(this)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_signOutHook = m_hooks.AddBeforeNavigateHook(u"signout.php", this);
+    m_uploadHook = m_hooks.AddBeforeNavigateHook(u"upload.php", this);
+    m_errorHook = m_hooks.AddNavigateErrorHook(this);
+    m_firstTimeHook = m_hooks.AddDocumentCompleteHook(u"GOTO_FIRST_TIME_PAGE", this);
+    m_logoutHook = m_hooks.AddDocumentCompleteHook(u"GOTO_LOGOUT_PAGE", this);
+    m_homeHook = m_hooks.AddDocumentCompleteHook(u"GOTO_HOME_PAGE", this);
+    m_autoLoginHook = m_hooks.AddDocumentCompleteHook(u"GOTO_AUTOLOGIN", this);
+    m_decisionTimer = new QTimer(this);
+    m_decisionTimer->setSingleShot(true);
+    connect(m_decisionTimer, &QTimer::timeout, this, [this] {
+        if (m_decisionPending) {
+            m_decisionPending = false;
+            AutoSignInDecision();
+        }
+    });
+}
+
+COnlineWebBrowserView::~COnlineWebBrowserView() = default;
+
+std::u16string COnlineWebBrowserView::GetWebHost() const
+{
+    if (!m_options)
+        return {};
+    auto ref = m_options->GetOnlineOptions();
+    auto guard = ref.GetGuard();
+    return guard.Lock()->WebHost;
+}
+
+CWebViewerCtrl& COnlineWebBrowserView::EnsureControl()
+{
+    if (m_control)
+        return *m_control;
+    m_control = new CWebViewerCtrl(this);
+    layout()->addWidget(m_control);
+    m_control->SetMessageBoxCaption(orquil::lang::LoadString(1034));
+    const std::u16string host = GetWebHost();
+    if (!host.empty())
+        m_control->AddTrustedOrigin(QUrl(QStringLiteral("http://") + QString::fromStdU16String(host)));
+    m_control->RestrictLocalPages(LoadingPageFolder(m_options));
+    m_control->SetExternalNames(CallbackNames());
+    m_control->SetExternal([this](const QString& name, const QVariantList& args) { return m_extension.Invoke(name, args); });
+    m_control->SetExternalOpener([this](const QUrl& url) {
+        if (m_opener)
+            m_opener(url.toString().toStdU16String());
+        else
+            QDesktopServices::openUrl(url);
+    });
+    m_control->SetBeforeNavigate([this](const QUrl& url) { return m_hooks.OnBeforeNavigate(url.toString().toStdU16String()); });
+    m_control->SetLoadObserver(
+        [this](const QUrl& url, bool ok) {
+            const std::u16string address = url.toString().toStdU16String();
+            if (!ok) {
+                m_hooks.OnNavigateError(address, 0);
+                return;
+            }
+            m_hooks.OnDocumentComplete(m_lastAddress, address);
+        },
+        [this](int percent) { m_hooks.OnProgressChange(percent, 100); });
+    m_control->show();
+    return *m_control;
+}
+
+bool COnlineWebBrowserView::NavigateTo(const std::u16string& address, bool throughLoadingPage)
+{
+    m_pageRequested = true;
+    std::u16string target = address;
+    if (throughLoadingPage && m_options) {
+        std::u16string page;
+        std::u16string folder;
+        {
+            auto ref = m_options->GetOnlineOptions();
+            auto guard = ref.GetGuard();
+            folder = guard.Lock()->OnlineTempFolder;
+        }
+        if (WriteLoadingPage(folder, page))
+            target = LoadingPageAddress(page, address);
+    }
+    m_lastAddress = target;
+    EnsureControl().Navigate(QUrl(QString::fromStdU16String(target)));
+    return true;
+}
+
+bool COnlineWebBrowserView::GoToPage(const std::u16string& pageName)
+{
+    if (!m_options)
+        return false;
+    std::u16string folder;
+    {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        folder = guard.Lock()->OnlineTempFolder;
+    }
+    std::u16string page;
+    if (!WriteLoadingPage(folder, page))
+        return false;
+    const QString file = QUrl::fromLocalFile(QString::fromStdU16String(page)).toString(QUrl::FullyEncoded);
+    m_lastAddress = file.toStdU16String() + u"?" + pageName;
+    EnsureControl().Navigate(QUrl(QString::fromStdU16String(m_lastAddress)));
+    return true;
+}
+
+bool COnlineWebBrowserView::StartAutoLogin()
+{
+    m_autoSignIn = -1;
+    const std::u16string host = GetWebHost();
+    if (host.empty() || !m_model.IsConnected())
+        return false;
+    return NavigateTo(u"http://" + host + u"/clientcheckauth.php?GOTO_AUTOLOGIN=1", true);
+}
+
+void COnlineWebBrowserView::OpenFolderPage(int folderId)
+{
+    m_model.FolderPageOutdated = false;
+    NavigateTo(u"http://" + GetWebHost() + u"/folders.php?folderid=" + QString::number(folderId).toStdU16String(),
+               !m_pageRequested);
+}
+
+bool COnlineWebBrowserView::LoginUser(const std::u16string& userName, const std::u16string& password, bool keepSignedIn)
+{
+    if (m_options) {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        COnlineOptions* online = guard.Lock();
+        online->OnlineLoggedInStateAtLaunch = keepSignedIn ? 1 : 0;
+        online->OnlineLastLoggedInUserName = userName;
+        online->OnlineLastLoggedInPassword = keepSignedIn ? password : std::u16string();
+    }
+    m_model.SignIn(userName, password);
+    if (m_owner)
+        m_owner->StartResumeCheck();
+    return true;
+}
+
+void COnlineWebBrowserView::SetCurrentFolder(const std::u16string& path)
+{
+    std::u16string folder = m_model.GetRootPath() + path;
+    for (char16_t& c : folder) {
+        if (c == u'/')
+            c = u'\\';
+    }
+    m_lastWebFolder = folder;
+}
+
+void COnlineWebBrowserView::FolderAction(const std::u16string& first, const std::u16string& second, const std::u16string& third)
+{
+    m_folderActions.push_back(first + u"|" + second + u"|" + third);
+}
+
+std::u16string COnlineWebBrowserView::UserNameDigest(const std::u16string& userName)
+{
+    std::string bytes = orquil::text::Utf16ToUtf8(userName);
+    if (bytes.size() > 255)
+        bytes.resize(255);
+    for (char& c : bytes) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr) != 1)
+        return {};
+    static const char16_t hex[] = u"0123456789abcdef";
+    std::u16string text;
+    for (unsigned int i = 0; i < size; ++i) {
+        text.push_back(hex[digest[i] >> 4]);
+        text.push_back(hex[digest[i] & 0x0F]);
+    }
+    return text;
+}
+
+void COnlineWebBrowserView::SetCurrentLoggedInUserMD5(const std::u16string& digest)
+{
+    std::u16string name;
+    if (m_options) {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        name = guard.Lock()->OnlineLastLoggedInUserName;
+    }
+    m_autoSignIn = !name.empty() && UserNameDigest(name) == digest ? 1 : 0;
+    if (m_decisionPending) {
+        m_decisionPending = false;
+        m_decisionTimer->stop();
+        AutoSignInDecision();
+    }
+}
+
+void COnlineWebBrowserView::AutoSignInDecision()
+{
+    std::u16string name;
+    std::u16string password;
+    bool atLaunch = false;
+    if (m_options) {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        COnlineOptions* online = guard.Lock();
+        atLaunch = online->OnlineLoggedInStateAtLaunch != 0;
+        name = online->OnlineLastLoggedInUserName;
+        password = online->OnlineLastLoggedInPassword;
+    }
+    if (!atLaunch && m_autoSignIn == 1)
+        m_autoSignIn = 0;
+    switch (m_autoSignIn) {
+    case 1:
+        m_autoSignIn = -1;
+        m_model.SignIn(name, password);
+        GoToPage(u"GOTO_HOME_PAGE");
+        if (m_owner)
+            m_owner->StartResumeCheck();
+        break;
+    case 0:
+        m_autoSignIn = -1;
+        GoToPage(u"GOTO_LOGOUT_PAGE");
+        if (m_owner)
+            m_owner->ShowWebView();
+        break;
+    default:
+        GoToPage(u"GOTO_HOME_PAGE");
+        if (m_owner)
+            m_owner->ShowWebView();
+        break;
+    }
+}
+
+bool COnlineWebBrowserView::UploadPathOf(const std::u16string& address, std::u16string& path)
+{
+    const std::size_t at = address.find(u"path=");
+    if (at == std::u16string::npos || at == 0)
+        return false;
+    const std::size_t start = at + 5;
+    const std::size_t end = address.find(u'&', start);
+    const std::u16string raw = address.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+    const QByteArray decoded = QByteArray::fromPercentEncoding(QString::fromStdU16String(raw).toUtf8());
+    path = QString::fromUtf8(decoded).toStdU16String();
+    if (path.empty())
+        path = u"\\";
+    return true;
+}
+
+bool COnlineWebBrowserView::OnBeforeNavigate(int id, const std::u16string& address, int)
+{
+    if (id == m_signOutHook) {
+        m_model.EndOnlineSession(0);
+        return true;
+    }
+    if (id == m_uploadHook) {
+        std::u16string path;
+        if (UploadPathOf(address, path)) {
+            for (char16_t& c : path) {
+                if (c == u'/')
+                    c = u'\\';
+            }
+            if (path.empty() || path.front() != u'\\')
+                path.insert(path.begin(), u'\\');
+            const std::u16string online = m_model.GetRootPath() + (path == u"\\" ? std::u16string() : path);
+            if (m_owner)
+                m_owner->ShowFileViewAt(online);
+        }
+        return false;
+    }
+    return true;
+}
+
+void COnlineWebBrowserView::OnDocumentComplete(int id, const std::u16string&, const std::u16string&)
+{
+    if (id == m_autoLoginHook) {
+        // The page's digest call travels on its own and may come after the page finished.
+        if (m_autoSignIn == -1) {
+            m_decisionPending = true;
+            m_decisionTimer->start(kDigestWaitMs);
+        } else {
+            AutoSignInDecision();
+        }
+    } else if (id == m_homeHook || id == m_firstTimeHook) {
+        const std::u16string host = GetWebHost();
+        if (!host.empty()) {
+            m_pageRequested = true;
+            m_lastAddress = u"http://" + host + u"?lang=en";
+            EnsureControl().Navigate(QUrl(QString::fromStdU16String(m_lastAddress)));
+        }
+    } else if (id == m_logoutHook) {
+        NavigateTo(u"http://" + GetWebHost() + u"/signout.php", false);
+    }
+}
+
+bool COnlineWebBrowserView::OnNavigateError(int, const std::u16string& address, int)
+{
+    // Only failures of service pages bring the starting view; the program's own pages do not fail so.
+    const std::u16string host = GetWebHost();
+    if (!host.empty() && address.find(host) != std::u16string::npos && m_owner)
+        m_owner->ShowStartingView();
+    return false;
+}

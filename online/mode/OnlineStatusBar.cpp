@@ -1,0 +1,142 @@
+#include "online/mode/OnlineStatusBar.h"
+
+#include "online/mode/OnlineTexts.h"
+#include "platform/window/WindowFunctions.h"
+#include "platform/window/WindowMessages.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+namespace {
+
+constexpr std::int64_t kGigabyte = 1ll << 30;
+constexpr std::int64_t kMegabyte = 1ll << 20;
+
+QString Amount(std::int64_t bytes)
+{
+    if (bytes > kGigabyte)
+        return QStringLiteral("%1 %2").arg(QString::number(static_cast<double>(bytes) / kGigabyte, 'f', 2), OnlineText(21943, "GB"));
+    return QStringLiteral("%1 %2").arg(QString::number(static_cast<double>(bytes) / kMegabyte, 'f', 2), OnlineText(21944, "MB"));
+}
+
+} // namespace
+
+OnlineAccountTexts FormatAccountInfo(const OnlineAccountInfo& account)
+{
+    OnlineAccountTexts texts;
+    const std::int64_t free = std::max<std::int64_t>(account.Quota - account.Used, 0);
+    texts.Free = QStringLiteral("%1: %2").arg(OnlineText(21870, "Free"), Amount(free));
+    texts.Quota = QStringLiteral("%1: %2").arg(OnlineText(21871, "Storage"), Amount(account.Quota));
+    texts.Files = QStringLiteral("%1: %2").arg(OnlineText(21872, "Files")).arg(account.Files);
+    return texts;
+}
+
+QString ShownEntryName(const QString& name, bool edited)
+{
+    if (name.size() > 60)
+        return edited ? name.left(55) + QStringLiteral("...*") : name.left(56) + QStringLiteral("...");
+    if (edited)
+        return name.size() + 1 > 60 ? name.left(55) + QStringLiteral("...*") : name + QStringLiteral("*");
+    return name;
+}
+
+OnlinePageProgress MakePageProgress(int position, int total)
+{
+    if (position < 0 || total < 0 || (position == 0 && total == 0))
+        return {};
+    return {true, std::min(position, total), total};
+}
+
+OnlineStatusBar::OnlineStatusBar(QWidget* parent, COnlineModel& model, std::function<int()> viewMode)
+    : QStatusBar(parent), m_model(model), m_viewMode(std::move(viewMode))
+{
+    setSizeGripEnabled(false);
+    for (QLabel*& pane : m_panes) {
+        pane = new QLabel(this);
+        addWidget(pane);
+        pane->hide();
+    }
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setFixedWidth(200);
+    m_progressBar->setTextVisible(false);
+    addWidget(m_progressBar);
+    m_progressBar->hide();
+    CreateHandle({}, u"OnlineStatusBar", this);
+    m_model.GetNotifier().AddObserver(this);
+}
+
+OnlineStatusBar::~OnlineStatusBar()
+{
+    m_model.GetNotifier().RemoveObserver(this);
+    DestroyHandle();
+}
+
+void OnlineStatusBar::ShowTexts(const QStringList& texts)
+{
+    for (int i = 0; i < 5; ++i) {
+        const QString text = i < texts.size() ? texts[i] : QString();
+        m_panes[i]->setText(text);
+        m_panes[i]->setVisible(!text.isEmpty());
+    }
+}
+
+QStringList OnlineStatusBar::GetPaneTexts() const
+{
+    QStringList texts;
+    for (const QLabel* pane : m_panes) {
+        if (!pane->text().isEmpty())
+            texts << pane->text();
+    }
+    return texts;
+}
+
+void OnlineStatusBar::UpdateAccountInfo()
+{
+    if (m_viewMode() != 0)
+        return;
+    QStringList texts;
+    if (m_model.IsSignedIn()) {
+        const OnlineAccountTexts account = FormatAccountInfo(m_model.GetAccountInfo());
+        texts << account.Free << account.Quota << account.Files;
+    }
+    ShowTexts(texts);
+    m_progressBar->setVisible(m_progress.On);
+}
+
+void OnlineStatusBar::SetPageProgress(int position, int total)
+{
+    if (m_viewMode() != 0)
+        return;
+    m_progress = MakePageProgress(position, total);
+    if (m_progress.On) {
+        m_progressBar->setRange(0, m_progress.Total);
+        m_progressBar->setValue(m_progress.Position);
+    }
+    m_progressBar->setVisible(m_progress.On);
+}
+
+void OnlineStatusBar::UpdateSelectionInfo(const QStringList& texts)
+{
+    if (m_viewMode() != 1)
+        return;
+    m_progressBar->hide();
+    ShowTexts(texts);
+}
+
+bool OnlineStatusBar::Update(Observable*, void* hint)
+{
+    const COnlineChangeParms* change = AsOnlineChange(hint);
+    if (!change || change->GetCode() != OCP_ACCOUNTCHANGED)
+        return false;
+    PostMessageW(GetSafeHwnd(), WM_USER + 1, 0, 0);
+    return true;
+}
+
+LRESULT OnlineStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_USER + 1) {
+        UpdateAccountInfo();
+        return 0;
+    }
+    return CWindowBase::WindowProc(message, wParam, lParam);
+}

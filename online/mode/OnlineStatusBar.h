@@ -1,0 +1,63 @@
+#pragma once
+// The online frame's status bar: in the web view the signed-in account's storage figures and the
+// page's loading progress; in the file view what the focused list has selected. The account
+// notification may come from any thread: it is posted to the bar, which refreshes itself.
+
+#include "core/Observable.h"
+#include "online/model/COnlineModel.h"
+#include "platform/window/CWindowBase.h"
+
+#include <QStatusBar>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+
+struct OnlineAccountTexts {
+    QString Free;
+    QString Quota;
+    QString Files;
+};
+/// Free space never below 0; amounts above 2^30 bytes in the large unit, others in the small one.
+OnlineAccountTexts FormatAccountInfo(const OnlineAccountInfo& account);
+/// At most 60 characters; an edited entry keeps its "*" after the cut.
+QString ShownEntryName(const QString& name, bool edited);
+
+struct OnlinePageProgress {
+    bool On = false;
+    int Position = 0;
+    int Total = 0;
+};
+/// Off for a negative figure or both 0; the position is kept within the total.
+OnlinePageProgress MakePageProgress(int position, int total);
+
+class OnlineStatusBar : public QStatusBar, public CWindowBase, public Observer {
+public:
+    /// viewMode answers the frame's view mode (0 web, 1 files).
+    OnlineStatusBar(QWidget* parent, COnlineModel& model, std::function<int()> viewMode);
+    ~OnlineStatusBar() override;
+
+    /// Web view only: the account figures (none while signed out).
+    void UpdateAccountInfo();
+    /// Web view only.
+    void SetPageProgress(int position, int total);
+    /// File view only: the selection texts of the focused list.
+    void UpdateSelectionInfo(const QStringList& texts);
+
+    QStringList GetPaneTexts() const;
+    OnlinePageProgress GetProgress() const { return m_progress; }
+
+    bool Update(Observable* observable, void* hint) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void ShowTexts(const QStringList& texts);
+
+    COnlineModel& m_model;
+    std::function<int()> m_viewMode;
+    QLabel* m_panes[5] = {};
+    QProgressBar* m_progressBar = nullptr;
+    OnlinePageProgress m_progress;
+};

@@ -1,0 +1,239 @@
+#include "online/mode/OnlineSyncDialogs.h"
+
+#include "online/mode/OnlineTexts.h"
+#include "platform/base/Text.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString ModeLabel(int mode)
+{
+    switch (mode) {
+    case 2: return OnlineText(21843, "Pictures at web size");
+    case 3: return OnlineText(21840, "Pictures at upload size");
+    case 4: return OnlineText(21841, "Pictures at full size");
+    case 5: return OnlineText(21842, "Originals and pictures");
+    default: return {};
+    }
+}
+
+QString LastComponent(const std::u16string& path)
+{
+    QString text = QString::fromStdU16String(path);
+    while (text.size() > 1 && (text.endsWith(u'/') || text.endsWith(u'\\')))
+        text.chop(1);
+    const qsizetype slash = std::max(text.lastIndexOf(u'/'), text.lastIndexOf(u'\\'));
+    return slash < 0 ? text : text.mid(slash + 1);
+}
+
+} // namespace
+
+QString SyncTimeText(const std::u16string& lastSyncTime)
+{
+    const QString na = QStringLiteral("n/a");
+    const QString text = QString::fromStdU16String(lastSyncTime);
+    if (text.size() != 14)
+        return na;
+    bool ok = true;
+    auto part = [&](int at, int n) {
+        bool good = false;
+        const int value = text.mid(at, n).toInt(&good);
+        ok = ok && good;
+        return value;
+    };
+    int year = part(0, 4), month = part(4, 2), day = part(6, 2), hour = part(8, 2), minute = part(10, 2), second = part(12, 2);
+    if (!ok)
+        return na;
+    if (year < 1970 || year > 3000)
+        year = 2000;
+    if (month < 1 || month > 12)
+        month = 1;
+    if (day < 1 || day > 31)
+        day = 1;
+    if (hour >= 24)
+        hour = 0;
+    if (minute >= 60)
+        minute = 0;
+    if (second >= 60)
+        second = 0;
+    const QDateTime when(QDate(year, month, day), QTime(hour, minute, second), Qt::LocalTime);
+    if (!when.isValid() || year < 2010)
+        return na;
+    return QLocale::system().toString(when, QLocale::ShortFormat);
+}
+
+std::u16string SyncTimeStamp(const QDateTime& when)
+{
+    return when.toLocalTime().toString(QStringLiteral("yyyyMMddhhmmss")).toStdU16String();
+}
+
+bool IsReservedSyncFolder(const std::u16string& localPath)
+{
+    const QString name = LastComponent(localPath);
+    return name == OnlineText(17116, "[Originals]") || name == OnlineText(17304, "[Developed]");
+}
+
+int StoreSyncRecord(COnlineSyncList& list, std::uint32_t id, const SyncFolderRec& record, std::uint32_t* storedId)
+{
+    const std::uint32_t holder = list.FindByLocalPath(record.LocalPath);
+    if (holder != 0 && holder != id)
+        return 339;
+    if (id == 0) {
+        const std::uint32_t added = list.Add(record);
+        if (storedId)
+            *storedId = added;
+        return 0;
+    }
+    list.Replace(id, record);
+    if (storedId)
+        *storedId = id;
+    return 0;
+}
+
+void NoteSynced(COnlineSyncList& list, std::uint32_t id, const QDateTime& now)
+{
+    const SyncFolderRec* stored = list.GetRecord(id);
+    if (!stored)
+        return;
+    SyncFolderRec copy = *stored;
+    copy.LastSyncMode = copy.SyncMode;
+    copy.LastSyncTime = SyncTimeStamp(now);
+    list.Replace(id, copy);
+}
+
+int SyncFolderNow(COnlineSyncList& list, std::uint32_t id, const FolderSyncRunner& runner, const QDateTime& now)
+{
+    const SyncFolderRec* stored = list.GetRecord(id);
+    if (!stored)
+        return 0;
+    if (!QFileInfo(QString::fromStdU16String(stored->LocalPath)).isDir())
+        return 338;
+    if (!runner || !runner({*stored}))
+        return 318;
+    NoteSynced(list, id, now);
+    return 0;
+}
+
+COnlineSyncManageDlg::COnlineSyncManageDlg(QWidget* parent, COnlineSyncList& list, std::function<bool()> signedIn,
+                                           FolderSyncRunner runner)
+    : QDialog(parent), m_list(list), m_signedIn(std::move(signedIn)), m_runner(std::move(runner))
+{
+    setWindowTitle(OnlineText(1034, "Orquil Vantor 7"));
+    resize(560, 380);
+    m_message = [this](int id) { QMessageBox::information(this, windowTitle(), OnlineText(static_cast<unsigned>(id), "")); };
+    auto* layout = new QVBoxLayout(this);
+    m_rows = new QTreeWidget(this);
+    m_rows->setRootIsDecorated(false);
+    m_rows->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_rows->setHeaderLabels({OnlineText(22312, "Local folder"), OnlineText(22313, "Online folder")});
+    layout->addWidget(m_rows, 1);
+    auto* details = new QGridLayout;
+    m_local = new QLabel(this);
+    m_online = new QLabel(this);
+    m_mode = new QLabel(this);
+    m_time = new QLabel(this);
+    int row = 0;
+    for (QLabel* label : {m_local, m_online, m_mode, m_time})
+        details->addWidget(label, row++, 0);
+    layout->addLayout(details);
+    auto* buttons = new QHBoxLayout;
+    auto* add = new QPushButton(tr("&Add..."), this);
+    add->setEnabled(false); // the folder dialog comes with the online folder tree
+    m_remove = new QPushButton(tr("&Remove"), this);
+    m_edit = new QPushButton(tr("&Edit..."), this);
+    m_edit->setEnabled(false);
+    m_syncNow = new QPushButton(tr("&Synchronise now"), this);
+    auto* close = new QPushButton(tr("Close"), this);
+    for (QPushButton* button : {add, m_remove, m_edit, m_syncNow})
+        buttons->addWidget(button);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    connect(m_remove, &QPushButton::clicked, this, [this] { OnRemove(); });
+    connect(m_syncNow, &QPushButton::clicked, this, [this] { OnSyncNow(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_rows, &QTreeWidget::itemSelectionChanged, this, [this] { ShowSelection(); });
+    FillList();
+}
+
+void COnlineSyncManageDlg::FillList()
+{
+    m_rows->clear();
+    m_ids.clear();
+    m_list.GetIds(m_ids);
+    for (std::int32_t id : m_ids) {
+        const SyncFolderRec* record = m_list.GetRecord(static_cast<std::uint32_t>(id));
+        auto* item = new QTreeWidgetItem(m_rows);
+        item->setText(0, QString::fromStdU16String(record->LocalPath));
+        item->setText(1, QStringLiteral("\\\\") + QString::fromStdU16String(record->OnlinePath));
+    }
+    const int width = std::max(0, this->width() - 30);
+    m_rows->setColumnWidth(0, static_cast<int>(width * 0.6));
+    ShowSelection();
+}
+
+int COnlineSyncManageDlg::SelectedRow() const
+{
+    const QList<QTreeWidgetItem*> selected = m_rows->selectedItems();
+    if (selected.isEmpty())
+        return -1;
+    const int row = m_rows->indexOfTopLevelItem(selected.front());
+    return row >= 0 && row < static_cast<int>(m_ids.size()) ? row : -1;
+}
+
+void COnlineSyncManageDlg::SelectRow(int row)
+{
+    if (QTreeWidgetItem* item = m_rows->topLevelItem(row))
+        item->setSelected(true);
+    ShowSelection();
+}
+
+void COnlineSyncManageDlg::ShowSelection()
+{
+    const int row = SelectedRow();
+    const SyncFolderRec* record = row < 0 ? nullptr : m_list.GetRecord(static_cast<std::uint32_t>(m_ids[static_cast<std::size_t>(row)]));
+    m_local->setText(record ? QString::fromStdU16String(record->LocalPath) : QString());
+    m_online->setText(record ? QString::fromStdU16String(record->OnlinePath) : QString());
+    m_mode->setText(record ? ModeLabel(record->SyncMode) : QString());
+    m_time->setText(record ? SyncTimeText(record->LastSyncTime) : QString());
+    m_remove->setEnabled(record != nullptr);
+    m_syncNow->setEnabled(record != nullptr && m_signedIn && m_signedIn());
+}
+
+void COnlineSyncManageDlg::OnRemove()
+{
+    const int row = SelectedRow();
+    if (row >= 0)
+        m_list.Remove(static_cast<std::uint32_t>(m_ids[static_cast<std::size_t>(row)]));
+    FillList();
+}
+
+void COnlineSyncManageDlg::OnSyncNow()
+{
+    const int row = SelectedRow();
+    if (row < 0 || !CanSyncNow())
+        return;
+    const int message = SyncFolderNow(m_list, static_cast<std::uint32_t>(m_ids[static_cast<std::size_t>(row)]), m_runner,
+                                      QDateTime::currentDateTime());
+    if (message && m_message)
+        m_message(message);
+    ShowSelection();
+}
+
+QString COnlineSyncManageDlg::LocalText() const { return m_local->text(); }
+QString COnlineSyncManageDlg::OnlineFolderText() const { return m_online->text(); }
+QString COnlineSyncManageDlg::ModeText() const { return m_mode->text(); }
+QString COnlineSyncManageDlg::TimeText() const { return m_time->text(); }
+bool COnlineSyncManageDlg::CanSyncNow() const { return m_syncNow->isEnabled(); }
+bool COnlineSyncManageDlg::CanRemove() const { return m_remove->isEnabled(); }
+int COnlineSyncManageDlg::RowCount() const { return m_rows->topLevelItemCount(); }

@@ -1,0 +1,91 @@
+#pragma once
+// The online model of one window family as the online windows see it: the sign-in session, the
+// connection, the current online folder, the data tree and the change notifier. The transfers
+// manager implements it; until it runs, the frame works on the stand-in below, which is signed out
+// and cannot reach the service.
+
+#include "online/model/COnlineDataTree.h"
+#include "online/model/OnlineChangeParms.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class QImage;
+
+/// Receives a large preview picture, on the request service's thread.
+class CLargePreviewCallback {
+public:
+    virtual ~CLargePreviewCallback() = default;
+    virtual void OnLargePreview(int request, const OnlineNodePtr& item, const QImage& picture) = 0;
+};
+
+/// The account block of the signed-in user, as the model keeps it (a copy).
+struct OnlineAccountInfo {
+    std::int64_t Quota = 0;
+    std::int64_t Used = 0;
+    std::int32_t Files = 0;
+};
+
+class COnlineModel {
+public:
+    virtual ~COnlineModel() = default;
+
+    virtual bool IsConnected() const = 0;
+    virtual bool IsSignedIn() const = 0;
+    /// Starts the sign-in without waiting; the answer comes as code 66 (signed in) or 63 (a page).
+    virtual void SignIn(const std::u16string& userName, const std::u16string& password) = 0;
+    virtual void SignOut() = 0;
+    /// Prompt kind 1 closing, 0 signing out; false when the user keeps running transfers.
+    virtual bool EndOnlineSession(int promptKind) = 0;
+    /// Makes the folder current (code 57) and lists it; false when the service is not available.
+    virtual bool BrowseFolder(const OnlineNodePtr& folder, bool makeCurrent, bool reload, bool withFiles) = 0;
+    virtual bool OpenFolderByPath(const std::u16string& onlinePath, bool makeCurrent, bool reload) = 0;
+    virtual OnlineNodePtr GetCurrentFolder() const = 0;
+    virtual COnlineDataTree& GetDataTree() = 0;
+    virtual COnlineChangeNotifier& GetNotifier() = 0;
+    /// "\\orquil-online-root", then "\" and the account's root folder name when there is one.
+    virtual std::u16string GetRootPath() const = 0;
+    virtual std::u16string GetAccountDisplayName() const = 0;
+    /// The MD5 of the signed-in user's name, as the service's pages report it (lower-case hex).
+    virtual std::u16string GetSignedInUserMD5() const = 0;
+    /// The service's pages asked the client to fetch the account profile again.
+    virtual void RefreshClientProfile() = 0;
+    /// A copy of the account block, taken under the model's lock.
+    virtual OnlineAccountInfo GetAccountInfo() const { return {}; }
+    /// Asks the service for an item's large preview; the request's id, 0 when it cannot be sent.
+    virtual int RequestLargePreview(const OnlineNodePtr&, CLargePreviewCallback*) { return 0; }
+    /// Cancels a pending request; returns once no call-back of it runs any more.
+    virtual void CancelRequest(int) {}
+    /// The folder page must be reloaded after a sign-in for sharing.
+    bool FolderPageOutdated = false;
+};
+
+inline constexpr char16_t kOnlineRootPath[] = u"\\\\orquil-online-root";
+
+/// The model while the transfers manager is not there: signed out, the service not reachable, a
+/// data tree of the root alone.
+class COnlineModelStandIn : public COnlineModel {
+public:
+    COnlineModelStandIn();
+
+    bool IsConnected() const override { return false; }
+    bool IsSignedIn() const override { return false; }
+    void SignIn(const std::u16string&, const std::u16string&) override {}
+    void SignOut() override {}
+    bool EndOnlineSession(int) override { return true; }
+    bool BrowseFolder(const OnlineNodePtr&, bool, bool, bool) override { return false; }
+    bool OpenFolderByPath(const std::u16string&, bool, bool) override { return false; }
+    OnlineNodePtr GetCurrentFolder() const override { return {}; }
+    COnlineDataTree& GetDataTree() override { return m_tree; }
+    COnlineChangeNotifier& GetNotifier() override { return m_notifier; }
+    std::u16string GetRootPath() const override { return kOnlineRootPath; }
+    std::u16string GetAccountDisplayName() const override { return {}; }
+    std::u16string GetSignedInUserMD5() const override { return {}; }
+    void RefreshClientProfile() override {}
+
+private:
+    COnlineChangeNotifier m_notifier;
+    COnlineDataTree m_tree;
+};

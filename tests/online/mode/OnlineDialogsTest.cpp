@@ -1,0 +1,298 @@
+#include "online/mode/OnlineDialogs.h"
+#include "online/model/OnlineNames.h"
+#include "tests/online/model/FakeOnlineModel.h"
+#include "tests/support/TestApplication.h"
+
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace online_dialogs_test {
+
+using online_test::FakeOnlineModel;
+
+template <class Condition> bool Pump(Condition condition, int limitMs = 60000)
+{
+    QDeadlineTimer deadline(limitMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// A model whose large previews are answered by the test, from a thread of its own.
+class PreviewModel : public FakeOnlineModel {
+    std::mutex m_calls;
+
+public:
+    int RequestLargePreview(const OnlineNodePtr& item, CLargePreviewCallback* callback) override
+    {
+        std::lock_guard lock(m_calls);
+        requested = item;
+        receiver = callback;
+        return answerable ? ++lastRequest : 0;
+    }
+    // Waits for a call-back in flight, as the request service does.
+    void CancelRequest(int request) override
+    {
+        std::lock_guard lock(m_calls);
+        cancelled.push_back(request);
+        receiver = nullptr;
+    }
+    /// The service's thread delivering a picture to whoever still waits for it.
+    void Deliver(const OnlineNodePtr& item, const QImage& picture)
+    {
+        std::lock_guard lock(m_calls);
+        if (receiver)
+            receiver->OnLargePreview(lastRequest, item, picture);
+    }
+    void Answer(const OnlineNodePtr& item, QSize size)
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        std::thread([=, this] { Deliver(item, picture); }).join();
+    }
+    OnlineNodePtr requested;
+    CLargePreviewCallback* receiver = nullptr;
+    std::vector<int> cancelled;
+    int lastRequest = 0;
+    bool answerable = true;
+};
+
+class OnlineDialogs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { orquil::test::EnsureApplication(); }
+};
+
+TEST_F(OnlineDialogs, CollisionDialogNamesAndAnswers)
+{
+    struct NameCase {
+        int length;
+        int shown;
+    };
+    const NameCase names[] = {{60, 60}, {61, 63}, {0, 0}};
+    for (const NameCase& c : names)
+        EXPECT_EQ(COnlineCollisionDlg::ShownName(QString(c.length, QLatin1Char('n'))).size(), c.shown) << c.length;
+
+    struct AnswerCase {
+        const char* button;
+        int result;
+    };
+    const AnswerCase answers[] = {{"button21972", kCollisionReplace},
+                                  {"button21973", kCollisionSkip},
+                                  {"button10403", kCollisionReplaceAll},
+                                  {"button2", 2}};
+    QImage thumb(80, 40, QImage::Format_RGB32);
+    thumb.fill(Qt::red);
+    for (const AnswerCase& c : answers) {
+        COnlineCollisionDlg dialog(nullptr, {QStringLiteral("a.jpg"), QStringLiteral("1.1.2012"), thumb},
+                                   {QString(61, QLatin1Char('x')), QStringLiteral("2.2.2012"), QImage()});
+        EXPECT_NE(dialog.GetQuestionText().indexOf(QString(60, QLatin1Char('x')) + QStringLiteral("...")), -1);
+        QTimer::singleShot(0, &dialog, [&] { dialog.findChild<QPushButton*>(QString::fromLatin1(c.button))->click(); });
+        EXPECT_EQ(dialog.DoModal(), c.result) << c.button;
+    }
+
+    COnlineDeleteFileDlg del(nullptr, QStringLiteral("Delete these 3 items?"), QString(), QStringLiteral("Delete"));
+    EXPECT_EQ(del.findChild<QLabel*>(QStringLiteral("question"))->text(), QStringLiteral("Delete these 3 items?"));
+    QTimer::singleShot(0, &del, [&] { del.reject(); });
+    EXPECT_EQ(del.DoModal(), 2);
+}
+
+TEST_F(OnlineDialogs, PreviewWindowSizes)
+{
+    struct SizeCase {
+        QSize picture;
+        int desktopHeight;
+        QSize expected;
+    };
+    PreviewSizeCounters counters;
+    const SizeCase cases[] = {
+        {{4000, 3000}, 1080, {4020, 1005}},
+        {{100, 100}, 1080, {500, 530}},
+        {{50, 50}, 1080, {500, 530}},
+        {{1600, 1200}, 1080, {4020, 1005}},
+        {{300, 600}, 800, {480, 650}},
+        {{300, 2000}, 800, {480, 725}},
+    };
+    for (const SizeCase& c : cases)
+        EXPECT_EQ(COnlineFilePreviewDlg::WindowSizeFor(c.picture, {0, 0}, c.desktopHeight, counters), c.expected)
+            << c.picture.width() << "x" << c.picture.height();
+    PreviewSizeCounters fresh;
+    EXPECT_EQ(COnlineFilePreviewDlg::WindowSizeFor({100, 100}, {0, 0}, 1080, fresh), QSize(500, 530));
+    EXPECT_EQ(COnlineFilePreviewDlg::WindowSizeFor({10, 10}, {0, 0}, 1080, fresh).width(), 500);
+    PreviewSizeCounters small;
+    small.SquareSide = 100;
+    EXPECT_EQ(COnlineFilePreviewDlg::WindowSizeFor({100, 100}, {8, 30}, 1080, small), QSize(480, 480));
+}
+
+TEST_F(OnlineDialogs, PreviewTakesItsPictureLateAnswersAndClosingCancels)
+{
+    PreviewModel model;
+    const OnlineNodePtr root = model.GetDataTree().GetRoot();
+    const OnlineNodePtr item = model.AddFolder(root, u"a.jpg", false);
+    const OnlineNodePtr other = model.AddFolder(root, u"b.jpg", false);
+    QImage thumb(120, 90, QImage::Format_RGB32);
+    thumb.fill(Qt::gray);
+    {
+        COnlineFilePreviewDlg dialog(nullptr, model, item, thumb);
+        ASSERT_TRUE(dialog.Start());
+        EXPECT_TRUE(model.requested == item);
+        dialog.show();
+        // A picture for another item (a late answer) changes nothing.
+        model.Answer(other, {800, 600});
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialog.IsLoading());
+        model.Answer(item, {800, 600});
+        ASSERT_TRUE(Pump([&] { return !dialog.IsLoading(); }));
+        EXPECT_EQ(dialog.GetPicture().size(), QSize(800, 600));
+        EXPECT_EQ(dialog.GetPendingRequest(), 0);
+    }
+
+    // Closed before its picture came: the request is cancelled, and an answer racing the close is
+    // never handled by the gone dialog.
+    model.cancelled.clear();
+    int pending = 0;
+    {
+        COnlineFilePreviewDlg dialog(nullptr, model, item, thumb);
+        ASSERT_TRUE(dialog.Start());
+        pending = dialog.GetPendingRequest();
+    }
+    EXPECT_EQ(model.cancelled, std::vector<int>{pending});
+    for (int i = 0; i < 20; ++i) {
+        auto dialog = std::make_unique<COnlineFilePreviewDlg>(nullptr, model, item, thumb);
+        ASSERT_TRUE(dialog->Start());
+        std::atomic<bool> go{false};
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        std::thread racer([&] {
+            while (!go.load()) {
+            }
+            model.Deliver(item, picture);
+        });
+        go = true;
+        dialog.reset();
+        racer.join();
+        QCoreApplication::processEvents();
+    }
+
+    // A request that cannot be sent closes the dialog at once.
+    model.answerable = false;
+    COnlineFilePreviewDlg refused(nullptr, model, item, thumb);
+    EXPECT_FALSE(refused.Start());
+}
+
+} // namespace online_dialogs_test
+
+namespace online_status_bar_test {
+
+class AccountModel : public online_test::FakeOnlineModel {
+public:
+    OnlineAccountInfo GetAccountInfo() const override { return account; }
+    OnlineAccountInfo account;
+};
+
+TEST(OnlineStatusBar, TextsAndProgress)
+{
+    struct AccountCase {
+        std::int64_t quota, used;
+        const char* free;
+    };
+    const AccountCase accounts[] = {
+        {2ll << 30, 1ll << 30, "Free: 1024.00 MB"},
+        {(2ll << 30) + 1, 1ll << 30, "Free: 1.00 GB"},
+        {1ll << 30, 2ll << 30, "Free: 0.00 MB"},
+    };
+    for (const AccountCase& c : accounts) {
+        const OnlineAccountTexts texts = FormatAccountInfo({c.quota, c.used, 7});
+        EXPECT_EQ(texts.Free.toStdString(), c.free) << c.quota;
+        EXPECT_EQ(texts.Files.toStdString(), "Files: 7");
+    }
+
+    struct NameCase {
+        int length;
+        bool edited;
+        int shownLength;
+        const char* ending;
+    };
+    const NameCase names[] = {{60, false, 60, "n"}, {61, false, 59, "..."}, {59, true, 60, "*"}, {60, true, 59, "...*"}};
+    for (const NameCase& c : names) {
+        const QString shown = ShownEntryName(QString(c.length, QLatin1Char('n')), c.edited);
+        EXPECT_EQ(shown.size(), c.shownLength) << c.length;
+        EXPECT_TRUE(shown.endsWith(QLatin1String(c.ending))) << c.length;
+    }
+
+    struct ProgressCase {
+        int position, total;
+        bool on;
+        int shown;
+    };
+    const ProgressCase progress[] = {{-1, 100, false, 0}, {0, 0, false, 0}, {150, 100, true, 100}, {30, 100, true, 30}};
+    for (const ProgressCase& c : progress) {
+        const OnlinePageProgress p = MakePageProgress(c.position, c.total);
+        EXPECT_EQ(p.On, c.on) << c.position;
+        EXPECT_EQ(p.Position, c.shown) << c.position;
+    }
+
+    orquil::test::EnsureApplication();
+    AccountModel model;
+    model.account = {5ll << 30, 1ll << 30, 12};
+    int mode = 0;
+    OnlineStatusBar bar(nullptr, model, [&] { return mode; });
+    bar.UpdateAccountInfo();
+    EXPECT_TRUE(bar.GetPaneTexts().isEmpty()) << "signed out: no figures";
+    model.signedIn = true;
+    // The account notification comes from a worker and is posted to the bar.
+    model.FromWorker([](COnlineChangeNotifier& notifier) { notifier.NotifyAccountChanged(); });
+    model.JoinWorkers();
+    QDeadlineTimer deadline(60000);
+    while (bar.GetPaneTexts().isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(bar.GetPaneTexts(), (QStringList{QStringLiteral("Free: 4.00 GB"), QStringLiteral("Storage: 5.00 GB"), QStringLiteral("Files: 12")}));
+    mode = 1;
+    bar.SetPageProgress(10, 100);
+    EXPECT_FALSE(bar.GetProgress().On) << "an update in the other view mode changes nothing";
+    bar.UpdateSelectionInfo({QStringLiteral("3 items")});
+    EXPECT_EQ(bar.GetPaneTexts(), QStringList{QStringLiteral("3 items")});
+}
+
+} // namespace online_status_bar_test
+
+namespace online_new_folder_test {
+
+TEST(OnlineNewFolderDialog, RulesThenTheVerifier)
+{
+    orquil::test::EnsureApplication();
+    struct NameCase {
+        const char16_t* name;
+        int message;
+        bool accepted;
+    };
+    const NameCase cases[] = {
+        {u" ", 22261, false}, {u"a/b", 22262, false}, {u" .. ", 22263, false},
+        {u".hidden", 21987, false}, {u"Taken", 21983, false}, {u"Trips 2012", 0, true},
+    };
+    for (const NameCase& c : cases) {
+        std::vector<int> messages;
+        COnlineNewFolderDlg dialog(nullptr, [](const std::u16string& name) { return name != u"Taken"; }, 100);
+        dialog.SetMessageSink([&](int id) { messages.push_back(id); });
+        dialog.SetName(c.name);
+        dialog.accept();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.message;
+        EXPECT_EQ(messages, c.message ? std::vector<int>{c.message} : std::vector<int>{});
+    }
+    COnlineNewFolderDlg limited(nullptr, nullptr, 5000);
+    EXPECT_EQ(limited.GetLengthLimit(), kOnlinePathLimit);
+    COnlineNewFolderDlg typed(nullptr, nullptr, 5);
+    typed.SetName(u"abcdefgh");
+    EXPECT_EQ(typed.GetName(), u"abcde") << "the field takes no more than the limit";
+}
+
+} // namespace online_new_folder_test

@@ -1,0 +1,359 @@
+#include "online/mode/COnlineFrameContent.h"
+#include "options/COptions.h"
+#include "platform/base/Text.h"
+#include "platform/web/CWebViewerCtrl.h"
+#include "tests/online/model/FakeOnlineModel.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace online_frame_test {
+
+using online_test::FakeOnlineModel;
+namespace fs = std::filesystem;
+
+constexpr char16_t kKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
+
+// Runs the event loop until the condition holds; the limit only ends a hung test.
+template <class Condition> bool Pump(Condition condition, int limitMs = 60000)
+{
+    QDeadlineTimer deadline(limitMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void WritePage(const fs::path& folder, const char* name, const std::string& body)
+{
+    std::ofstream(folder / name) << body;
+}
+
+// The service's pages from a local page server.
+class PageServer {
+public:
+    explicit PageServer(const fs::path& folder)
+    {
+        if (!fs::exists("/usr/bin/python3"))
+            return;
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral(ORQUIL_SOURCE_DIR "/tests/online/mode/page_server.py"),
+                         QString::fromStdString(folder.string())});
+        if (!m_process.waitForStarted(30000) || !m_process.waitForReadyRead(30000))
+            return;
+        m_port = m_process.readLine().trimmed().toInt();
+    }
+    ~PageServer()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(30000))
+            m_process.kill();
+        m_process.waitForFinished(30000);
+    }
+    int Port() const { return m_port; }
+    /// The request lines the server saw, as it saw them.
+    std::string Log() const
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(m_port));
+        if (!socket.waitForConnected(30000))
+            return {};
+        socket.write("GET /_log HTTP/1.0\r\n\r\n");
+        QByteArray reply;
+        while (socket.waitForReadyRead(30000))
+            reply += socket.readAll();
+        reply += socket.readAll();
+        const qsizetype body = reply.indexOf("\r\n\r\n");
+        return body < 0 ? std::string() : reply.mid(body + 4).toStdString();
+    }
+    std::u16string Host() const { return u"127.0.0.1:" + QString::number(m_port).toStdU16String(); }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+class OnlineFrame : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        orquil::test::EnsureApplication();
+    }
+
+    void SetUp() override
+    {
+        m_options = std::make_unique<COptions>(kKey);
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->OnlineTempFolder = orquil::text::Utf8ToUtf16((m_dir.path() / "online").string());
+    }
+
+    void SetHost(const std::u16string& host, const std::u16string& user = u"", bool atLaunch = false)
+    {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        COnlineOptions* online = guard.Lock();
+        online->WebHost = host;
+        online->OnlineLastLoggedInUserName = user;
+        online->OnlineLastLoggedInPassword = u"pw";
+        online->OnlineLoggedInStateAtLaunch = atLaunch ? 1 : 0;
+    }
+
+    orquil::test::ScopedTempDir m_dir;
+    std::unique_ptr<COptions> m_options;
+};
+
+TEST_F(OnlineFrame, StartingViewsWithoutAServiceAndForASecondFamily)
+{
+    auto model = std::make_unique<FakeOnlineModel>();
+    model->connected = false;
+    COnlineFrameContent first(nullptr, m_options.get(), std::move(model), nullptr);
+    first.resize(800, 600);
+    first.show();
+    first.Start();
+    EXPECT_TRUE(first.IsStartingViewShown());
+    EXPECT_EQ(first.GetVisibleView(), first.GetStartingView());
+    EXPECT_EQ(first.GetStartingView()->GetKind(), COnlineFrameStartingView::kNotConnected);
+    EXPECT_EQ(first.GetWebView()->GetControl(), nullptr) << "no page is opened without a service";
+
+    // A folder made current on a worker thread reaches the history only through the frame's window.
+    FakeOnlineModel& firstModel = static_cast<FakeOnlineModel&>(first.GetModel());
+    const OnlineNodePtr trips = firstModel.AddFolder(firstModel.GetDataTree().GetRoot(), u"Trips");
+    firstModel.FromWorker([&firstModel, trips](COnlineChangeNotifier&) { firstModel.BrowseFolder(trips, true, false, true); });
+    firstModel.JoinWorkers();
+    EXPECT_TRUE(first.GetHistory().BackList().empty()) << "nothing recorded on the worker";
+    ASSERT_TRUE(Pump([&] { return !first.GetHistory().BackList().empty(); }));
+    EXPECT_TRUE(first.GetHistory().BackList().back().Node == trips);
+
+    {
+        COnlineFrameContent second(nullptr, m_options.get(), std::make_unique<FakeOnlineModel>(), nullptr);
+        second.Start();
+        EXPECT_TRUE(second.IsSecondary());
+        EXPECT_EQ(second.GetStartingView()->GetKind(), COnlineFrameStartingView::kOtherWindowHoldsSession);
+        int shown = 0;
+        second.SetShowHolderHandler([&] { ++shown; });
+        second.resize(800, 600);
+        second.show();
+        second.GetStartingView()->grab();
+        const QRect link = second.GetStartingView()->GetLinkRect();
+        ASSERT_FALSE(link.isEmpty()) << second.GetStartingView()->width() << "x" << second.GetStartingView()->height() << " " << second.GetStartingView()->isVisible();
+        QMouseEvent click(QEvent::MouseButtonPress, QPointF(link.center()), QPointF(link.center()), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(second.GetStartingView(), &click);
+        EXPECT_EQ(shown, 1);
+    }
+}
+
+TEST_F(OnlineFrame, SigningOutAsksTheModelFirst)
+{
+    SetHost(u"", u"alice", true);
+    {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->OnlineFlags = 0;
+    }
+    auto owned = std::make_unique<FakeOnlineModel>();
+    FakeOnlineModel* model = owned.get();
+    model->signedIn = true;
+    COnlineFrameContent frame(nullptr, m_options.get(), std::move(owned), nullptr);
+    frame.Start();
+    struct SignOutCase {
+        const char* name;
+        bool allowEnd;
+        WPARAM firstTimePage;
+        bool signedIn;
+        DWORD atLaunch;
+        DWORD flags;
+    };
+    const SignOutCase cases[] = {
+        {"transfers kept running", false, 0, true, 1, 0},
+        {"signed out, first-time page next", true, 1, false, 0, 2},
+    };
+    for (const SignOutCase& c : cases) {
+        model->allowEnd = c.allowEnd;
+        frame.WindowProc(WM_ONLINE_SIGN_OUT, c.firstTimePage, 0);
+        EXPECT_EQ(model->IsSignedIn(), c.signedIn) << c.name;
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        EXPECT_EQ(guard.Lock()->OnlineLoggedInStateAtLaunch, c.atLaunch) << c.name;
+        EXPECT_EQ(guard.Lock()->OnlineFlags, c.flags) << c.name;
+    }
+    EXPECT_EQ(frame.GetViewMode(), COnlineFrameContent::kWebView);
+    EXPECT_TRUE(frame.IsStartingViewShown()) << "no service to show the sign-out page";
+}
+
+TEST_F(OnlineFrame, ASessionFrameSignsInThroughTheServicePages)
+{
+    const fs::path pages = m_dir.path() / "pages";
+    fs::create_directories(pages);
+    WritePage(pages, "clientcheckauth.php",
+              "<html><body>check<script>window.external.SetCurrentLoggedInUserMD5('6384e2b2184bcbf58eccf10ca7a6563c');"
+              "</script></body></html>");
+    WritePage(pages, "index.html",
+              "<html><body>home<script>window.homeExternal = typeof window.external.FolderAction;</script></body></html>");
+    WritePage(pages, "foreign.html", "<html><body>foreign</body></html>");
+    PageServer server(pages);
+    if (server.Port() == 0)
+        GTEST_SKIP() << "no page server";
+    SetHost(server.Host(), u"alice", true);
+
+    auto owned = std::make_unique<FakeOnlineModel>();
+    FakeOnlineModel* model = owned.get();
+    const OnlineNodePtr albums = model->AddFolder(model->GetDataTree().GetRoot(), u"Albums");
+    model->AddFolder(albums, u"2012");
+    COnlineFrameContent frame(nullptr, m_options.get(), std::move(owned), nullptr);
+    frame.resize(900, 640);
+    frame.show();
+    frame.Start();
+    COnlineWebBrowserView* web = frame.GetWebView();
+    std::vector<std::u16string> outside;
+    web->SetExternalOpener([&](const std::u16string& url) { outside.push_back(url); });
+
+    const std::u16string expected = u"/online/Content/online-page-loading.htm?GOTO_URL=http://" + server.Host()
+        + u"/clientcheckauth.php?GOTO_AUTOLOGIN=1";
+    const std::u16string address = web->GetLastAddress();
+    ASSERT_GE(address.size(), expected.size());
+    EXPECT_EQ(address.substr(address.size() - expected.size()), expected);
+    EXPECT_EQ(address.substr(0, 8), u"file:///");
+    EXPECT_FALSE(frame.IsStartingViewShown());
+
+    // The check page reports the digest of "alice": the model signs in as alice.
+    ASSERT_TRUE(Pump([&] { return model->signIns.load() > 0; }));
+    // The loading page passed the address on as written, not lower-cased.
+    EXPECT_NE(server.Log().find("/clientcheckauth.php?GOTO_AUTOLOGIN=1"), std::string::npos) << server.Log();
+    EXPECT_EQ(model->signInUser, u"alice");
+    model->JoinWorkers();
+    ASSERT_TRUE(Pump([&] { return frame.GetToolBarUserName() == u"alice"; }));
+
+    // The home page has the call-backs.
+    CWebViewerCtrl* control = web->GetControl();
+    ASSERT_TRUE(control);
+    QVariant homeExternal;
+    ASSERT_TRUE(Pump([&] {
+        bool done = false;
+        control->View()->page()->runJavaScript(QStringLiteral("window.homeExternal"), [&](const QVariant& v) {
+            homeExternal = v;
+            done = true;
+        });
+        Pump([&] { return done; });
+        return homeExternal.toString() == QStringLiteral("function");
+    }));
+
+    // The upload page is cancelled and opens that online folder in the file view.
+    control->View()->page()->runJavaScript(QStringLiteral("location.href = '/upload.php?path=/Albums/2012&x=1';"));
+    ASSERT_TRUE(Pump([&] { return !model->opened.empty(); }));
+    EXPECT_EQ(model->opened.back(), std::u16string(kOnlineRootPath) + u"\\Albums\\2012");
+    EXPECT_EQ(frame.GetViewMode(), COnlineFrameContent::kFileView);
+    EXPECT_TRUE(model->GetCurrentFolder() && model->GetCurrentFolder()->GetName() == u"2012");
+
+    // Local pages other than the program's own are not shown, not even through GOTO_URL.
+    const fs::path evil = m_dir.path() / "evil.html";
+    WritePage(m_dir.path(), "evil.html", "<html><body>evil</body></html>");
+    const QUrl evilUrl = QUrl::fromLocalFile(QString::fromStdString(evil.string()));
+    EXPECT_FALSE(control->IsAllowedAddress(evilUrl));
+    EXPECT_FALSE(control->IsAllowedAddress(QUrl(QStringLiteral("data:text/html,<p>x</p>"))));
+    EXPECT_TRUE(control->IsAllowedAddress(QUrl::fromLocalFile(QString::fromStdU16String(address.substr(7, address.find(u'?') - 7)))));
+    // Another host's page goes to the desktop browser.
+    frame.SetWebMode();
+    const QString foreign = QStringLiteral("http://localhost:%1/foreign.html").arg(server.Port());
+    control->View()->page()->runJavaScript(QStringLiteral("location.href = '%1';").arg(foreign));
+    ASSERT_TRUE(Pump([&] { return !outside.empty(); }));
+    EXPECT_EQ(outside.back(), foreign.toStdU16String());
+    EXPECT_FALSE(control->IsAllowedAddress(QUrl(foreign)));
+
+    // A page the sign-in asked for, announced from a worker thread, is shown in the web view.
+    const std::u16string page = u"http://" + server.Host() + u"/index.html?from=signin";
+    model->FromWorker([page](COnlineChangeNotifier& notifier) { notifier.NotifyShowPage(page); });
+    model->JoinWorkers();
+    ASSERT_TRUE(Pump([&] { return web->GetLastAddress() == page; }));
+    EXPECT_EQ(frame.GetViewMode(), COnlineFrameContent::kWebView);
+
+    // A lost connection, announced from a worker thread, brings the not-connected view.
+    model->FromWorker([](COnlineChangeNotifier& notifier) { notifier.NotifyConnectionLost(); });
+    model->JoinWorkers();
+    ASSERT_TRUE(Pump([&] { return frame.IsStartingViewShown(); }));
+    EXPECT_EQ(frame.GetStartingView()->GetKind(), COnlineFrameStartingView::kNotConnected);
+    EXPECT_EQ(frame.GetVisibleView(), frame.GetStartingView());
+}
+
+} // namespace online_frame_test
+
+#include "online/mode/COnlineModalWebDlg.h"
+
+#include <QTimer>
+
+namespace online_frame_test {
+
+TEST_F(OnlineFrame, TheSignInDialogWaitsForTheAnswer)
+{
+    const fs::path pages = m_dir.path() / "signin";
+    fs::create_directories(pages);
+    WritePage(pages, "login_modal.php",
+              "<html><body>sign in<script>window.external.ModalDialogSetWindowSize(300, 200)"
+              ".then(function () { return window.external.LoginUser('alice', 'pw'); })"
+              ".then(function () { window.external.ModalDialogClose(); });</script></body></html>");
+    PageServer server(pages);
+    if (server.Port() == 0)
+        GTEST_SKIP() << "no page server";
+    SetHost(server.Host());
+
+    struct WaitCase {
+        const char* name;
+        bool accept;
+        bool signedIn;
+    };
+    const WaitCase cases[] = {{"signed in after the dialog closed", true, true}, {"a page to show instead", false, false}};
+    for (const WaitCase& c : cases) {
+        FakeOnlineModel model;
+        model.acceptSignIn = c.accept;
+        model.HoldSignIn();
+        COnlineModalLoginDlg dialog(nullptr, model, m_options.get());
+        EXPECT_EQ(dialog.GetTarget().substr(0, 8), u"https://");
+        dialog.SetTarget(u"http://" + server.Host() + u"/login_modal.php?lang=en");
+        // The answer comes only after the dialog has closed, as a real sign-in may.
+        QObject::connect(&dialog, &QDialog::finished, [&] { QTimer::singleShot(0, [&] { model.ReleaseSignIn(); }); });
+        bool failed = true;
+        EXPECT_EQ(RunSignInDialog(dialog, model, failed), c.signedIn) << c.name;
+        EXPECT_FALSE(failed) << c.name;
+        EXPECT_EQ(model.signInUser, u"alice") << c.name;
+        model.JoinWorkers();
+    }
+
+}
+
+TEST_F(OnlineFrame, ASignInPageThatCannotLoadClosesTheDialog)
+{
+    std::u16string host;
+    {
+        PageServer gone(m_dir.path());
+        if (gone.Port() == 0)
+            GTEST_SKIP() << "no page server";
+        host = gone.Host();
+    }
+    SetHost(host);
+    FakeOnlineModel model;
+    COnlineModalLoginDlg dialog(nullptr, model, m_options.get());
+    dialog.SetTarget(u"http://" + host + u"/login_modal.php");
+    bool failed = false;
+    EXPECT_FALSE(RunSignInDialog(dialog, model, failed));
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(model.signIns.load(), 0);
+}
+
+} // namespace online_frame_test

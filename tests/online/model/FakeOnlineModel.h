@@ -1,0 +1,140 @@
+#pragma once
+// An online model for tests: a data tree over entries made from paths, browsing that makes a folder
+// current and announces it, and a sign-in that answers from a worker thread as the real one does.
+
+#include "online/model/COnlineEntry.h"
+#include "online/model/COnlineModel.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace online_test {
+
+class FakeOnlineModel : public COnlineModel {
+public:
+    FakeOnlineModel() : m_tree(COnlineEntry::Make(kOnlineRootPath, true)) {}
+    ~FakeOnlineModel() override { JoinWorkers(); }
+
+    bool IsConnected() const override { return connected.load(); }
+    bool IsSignedIn() const override { return signedIn.load(); }
+    void SignIn(const std::u16string& userName, const std::u16string& password) override
+    {
+        {
+            std::lock_guard lock(m_lock);
+            signInUser = userName;
+            signInPassword = password;
+        }
+        ++signIns;
+        m_workers.emplace_back([this, good = acceptSignIn.load()] {
+            {
+                // A held sign-in answers only once the test lets it.
+                std::unique_lock lock(m_holdLock);
+                m_holdChanged.wait(lock, [this] { return !holdSignIn; });
+            }
+            if (good) {
+                signedIn = true;
+                m_notifier.NotifySignedIn();
+            } else {
+                m_notifier.NotifyShowPage(u"http://service.test/badlogin.php");
+            }
+        });
+    }
+    void SignOut() override
+    {
+        signedIn = false;
+        m_notifier.NotifySignedOut();
+    }
+    bool EndOnlineSession(int) override { return allowEnd; }
+    bool BrowseFolder(const OnlineNodePtr& folder, bool makeCurrent, bool, bool) override
+    {
+        if (!folder)
+            return false;
+        browsed.push_back(folder->GetPath());
+        if (makeCurrent) {
+            {
+                std::lock_guard lock(m_lock);
+                m_current = folder;
+            }
+            m_notifier.NotifyCurrentFolderChanged(folder);
+        }
+        return true;
+    }
+    bool OpenFolderByPath(const std::u16string& onlinePath, bool makeCurrent, bool reload) override
+    {
+        opened.push_back(onlinePath);
+        OnlineNodePtr node = m_tree.FindNodeByPath(onlinePath);
+        return node && BrowseFolder(node, makeCurrent, reload, true);
+    }
+    OnlineNodePtr GetCurrentFolder() const override
+    {
+        std::lock_guard lock(m_lock);
+        return m_current;
+    }
+    COnlineDataTree& GetDataTree() override { return m_tree; }
+    COnlineChangeNotifier& GetNotifier() override { return m_notifier; }
+    std::u16string GetRootPath() const override { return kOnlineRootPath; }
+    std::u16string GetAccountDisplayName() const override { return u"Alice"; }
+    std::u16string GetSignedInUserMD5() const override { return userMD5; }
+    void RefreshClientProfile() override { ++profileRefreshes; }
+
+    /// Lets a held sign-in answer.
+    void ReleaseSignIn()
+    {
+        std::lock_guard lock(m_holdLock);
+        holdSignIn = false;
+        m_holdChanged.notify_all();
+    }
+    void HoldSignIn()
+    {
+        std::lock_guard lock(m_holdLock);
+        holdSignIn = true;
+    }
+
+    /// A folder below a parent, by its name.
+    OnlineNodePtr AddFolder(const OnlineNodePtr& parent, const std::u16string& name, bool folder = true)
+    {
+        return m_tree.AddChild(parent, COnlineEntry::Make(parent->GetPath() + u"\\" + name, folder), -1);
+    }
+
+    /// Sends from another thread, as the client's workers do.
+    template <class Send> void FromWorker(Send send)
+    {
+        m_workers.emplace_back([this, send] { send(m_notifier); });
+    }
+    void JoinWorkers()
+    {
+        for (std::thread& worker : m_workers) {
+            if (worker.joinable())
+                worker.join();
+        }
+        m_workers.clear();
+    }
+
+    std::atomic<bool> connected{true};
+    std::atomic<bool> signedIn{false};
+    std::atomic<bool> acceptSignIn{true};
+    std::atomic<int> signIns{0};
+    std::atomic<int> profileRefreshes{0};
+    bool allowEnd = true;
+    std::u16string signInUser;
+    std::u16string signInPassword;
+    std::u16string userMD5;
+    std::vector<std::u16string> browsed;
+    std::vector<std::u16string> opened;
+
+private:
+    std::mutex m_holdLock;
+    std::condition_variable m_holdChanged;
+    bool holdSignIn = false;
+    mutable std::mutex m_lock;
+    COnlineChangeNotifier m_notifier;
+    COnlineDataTree m_tree;
+    OnlineNodePtr m_current;
+    std::vector<std::thread> m_workers;
+};
+
+} // namespace online_test
