@@ -23,8 +23,8 @@
 class IEntryDataManager;
 
 /// Messages the background save posts to the bar.
-inline constexpr UINT kBurnSaveStarted = 0x0400 + 500;
-inline constexpr UINT kBurnSaveEnded = 0x0400 + 501;
+inline constexpr DWORD kBurnSaveStarted = 0x0400 + 500;
+inline constexpr DWORD kBurnSaveEnded = 0x0400 + 501;
 
 /// Bytes a medium holds, by media kind; -1 for kinds that have none.
 std::int64_t BurnMediaCapacity(int kind);

@@ -176,7 +176,8 @@ std::u16string CBurnRun::DiscQuestion(const std::u16string& discName) const
         list = u"[" + list + u"]";
     if (!discName.empty() && !list.empty())
         return Replace(orquil::lang::LoadString(kTextWrongDisc), {discName, list});
-    return Replace(orquil::lang::LoadString(m_copiesWritten == 0 ? kTextInsertDisc : kTextInsertNextDisc), {list});
+    const bool firstCopy = m_copiesWritten == 0;
+    return Replace(orquil::lang::LoadString(firstCopy ? kTextInsertDisc : kTextInsertNextDisc), {list});
 }
 
 bool CBurnRun::AskForDisc(const std::u16string& discName, bool& gaveUp)

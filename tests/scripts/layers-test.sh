@@ -61,7 +61,7 @@ case_ "an include into the test folders is refused" fail \
     'append core/Table.h "#include \"tests/support/TestSupport.h\""'
 case_ "a source outside every folder of the order is named" fail '^newfolder/Thing\.h: lies in no folder' \
     'mkdir newfolder && echo "#pragma once" >newfolder/Thing.h'
-link_up='sed -i "s/DEPS core platform_registry platform_lang)/& filemodel/; s/lang) filemodel/lang filemodel)/" options/CMakeLists.txt && grep -q "lang filemodel)" options/CMakeLists.txt'
+link_up='sed -i "s/DEPS core platform_registry platform_lang/& filemodel/" options/CMakeLists.txt && grep -q "platform_lang filemodel" options/CMakeLists.txt'
 case_ "a link up the order is named" fail \
     '^options/CMakeLists\.txt:[0-9]+: `app_options` links `filemodel`, which does not stand below it' "$link_up"
 case_ "the loop a link up the order makes is named" fail 'link loop: (app_options -> filemodel -> app_options|filemodel -> app_options -> filemodel)' "$link_up"
