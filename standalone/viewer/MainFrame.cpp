@@ -1,0 +1,464 @@
+#include "standalone/viewer/MainFrame.h"
+
+#include "standalone/viewer/PictureView.h"
+#include "standalone/viewer/ViewerApp.h"
+#include "standalone/viewer/ViewerKeys.h"
+#include "standalone/viewer/ViewerStartUp.h"
+#include "standalone/viewer/ViewerStrings.h"
+
+#include "platform/kernel/Timing.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/WindowFunctions.h"
+
+#include <QAction>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QXmlStreamReader>
+
+using namespace orquil::standalone;
+
+namespace orquil::standalone {
+namespace {
+
+// One <popup> of a menu resource, read recursively.
+bool ReadPopup(QXmlStreamReader& xml, QMenu* menu)
+{
+    while (xml.readNextStartElement()) {
+        const QStringView name = xml.name();
+        if (name == u"item") {
+            const int id = xml.attributes().value(QStringLiteral("id")).toInt();
+            if (id <= 0 || id > 65535)
+                return false;
+            QAction* action = menu->addAction(xml.attributes().value(QStringLiteral("text")).toString());
+            action->setProperty("commandId", id);
+            xml.skipCurrentElement();
+        } else if (name == u"separator") {
+            menu->addSeparator();
+            xml.skipCurrentElement();
+        } else if (name == u"popup") {
+            QMenu* sub = menu->addMenu(xml.attributes().value(QStringLiteral("text")).toString());
+            if (!ReadPopup(xml, sub))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return !xml.hasError();
+}
+
+} // namespace
+
+std::unique_ptr<QMenu> LoadViewerMenu(DWORD id, QWidget* parent)
+{
+    QFile file(orquil::lang::BundleFilePath(QStringLiteral("menus/%1.xml").arg(id)));
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    QXmlStreamReader xml(&file);
+    if (!xml.readNextStartElement() || xml.name() != u"menu")
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(parent);
+    if (!ReadPopup(xml, menu.get()))
+        return nullptr;
+    return menu;
+}
+
+int ActionCommand(const QAction* action)
+{
+    return action ? action->property("commandId").toInt() : 0;
+}
+
+int ViewerVirtualKey(int qtKey, bool keypad)
+{
+    if (keypad) {
+        switch (qtKey) {
+        case Qt::Key_2:
+        case Qt::Key_Down: return kVkPad2;
+        case Qt::Key_4:
+        case Qt::Key_Left: return kVkPad4;
+        case Qt::Key_6:
+        case Qt::Key_Right: return kVkPad6;
+        case Qt::Key_8:
+        case Qt::Key_Up: return kVkPad8;
+        case Qt::Key_Asterisk: return kVkMultiply;
+        case Qt::Key_Plus: return kVkAdd;
+        case Qt::Key_Minus: return kVkSubtract;
+        case Qt::Key_Slash: return kVkDivide;
+        case Qt::Key_Enter: return kVkReturn;
+        default: break;
+        }
+    }
+    switch (qtKey) {
+    case Qt::Key_Backspace: return kVkBack;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kVkReturn;
+    case Qt::Key_Escape: return kVkEscape;
+    case Qt::Key_Print: return kVkPrint;
+    case Qt::Key_Delete: return kVkDelete;
+    case Qt::Key_F1: return kVkF1;
+    case Qt::Key_F5: return kVkF5;
+    case Qt::Key_F10: return kVkF10;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: return kVkPlus;
+    case Qt::Key_Minus: return kVkMinus;
+    case Qt::Key_Slash: return kVkSlash;
+    case Qt::Key_Backslash: return kVkBackslash;
+    case Qt::Key_Asterisk: return kVkMultiply;
+    default: return orquil::widgets::VirtualKeyFromQtKey(qtKey);
+    }
+}
+
+} // namespace orquil::standalone
+
+namespace {
+
+// The commands that need a picture.
+constexpr int kImageCommands[] = {ID_VIEW_PRINT,       ID_VIEW_WALLPAPER_TILE, ID_VIEW_WALLPAPER_CENTRE,
+                                  ID_VIEW_WALLPAPER,   ID_VIEW_WALLPAPER_STRETCH, ID_VIEW_ZOOM_OUT,
+                                  ID_VIEW_ZOOM_IN,     ID_VIEW_ACTUAL_SIZE,    ID_VIEW_FIT,
+                                  ID_VIEW_COPY,        ID_VIEW_SAVE_AS,       ID_VIEW_TURN_LEFT,
+                                  ID_VIEW_TURN_RIGHT,  ID_VIEW_EDIT,          ID_VIEW_DEVELOP};
+
+class FrameKeys : public QObject {
+public:
+    explicit FrameKeys(CMainFrameWnd* frame) : m_frame(frame) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        (void)watched;
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int vk = ViewerVirtualKey(key->key(), (key->modifiers() & Qt::KeypadModifier) != 0);
+        if (vk == 0 || !m_frame->GetHwnd())
+            return false;
+        orquil::widgets::CEventKeyState state(key->modifiers(), Qt::NoButton);
+        m_frame->WndProc(m_frame->GetHwnd(), WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
+        return true;
+    }
+
+private:
+    CMainFrameWnd* m_frame;
+};
+
+} // namespace
+
+CMainFrameWnd::CMainFrameWnd(std::u16string title) : m_title(std::move(title))
+{
+    m_sleep = [](DWORD ms) { Sleep(ms); };
+}
+
+CMainFrameWnd::~CMainFrameWnd()
+{
+    m_view.reset();
+    if (m_cover)
+        m_cover->close();
+    if (GetSafeHwnd())
+        Destroy();
+}
+
+HWND CMainFrameWnd::Create(HWND parent)
+{
+    (void)parent;
+    CWinClass frameClass(kFrameClass);
+    frameClass.Register();
+    setMinimumSize(200, 100);
+    const HWND hwnd = CreateEx(0, kFrameClass, m_title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 100, 100, 800,
+                               600, nullptr, 0, nullptr);
+    if (!hwnd)
+        return nullptr;
+    m_menuBar = new QMenuBar(this);
+    m_menus = LoadViewerMenu(kFrameMenu, this);
+    if (m_menus) {
+        for (QAction* top : m_menus->actions()) {
+            if (QMenu* popup = top->menu())
+                m_menuBar->addMenu(popup);
+        }
+        const std::function<void(QMenu*)> collect = [&](QMenu* menu) {
+            for (QAction* action : menu->actions()) {
+                if (action->menu())
+                    collect(action->menu());
+                else if (const int id = ActionCommand(action))
+                    m_actions.emplace(id, action);
+            }
+        };
+        collect(m_menus.get());
+        for (auto& [id, action] : m_actions) {
+            const int command = id;
+            QObject::connect(action, &QAction::triggered, this,
+                             [this, command] { PostMessageW(GetHwnd(), WM_COMMAND, static_cast<WPARAM>(command), 0); });
+        }
+    }
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setSizeGripEnabled(false);
+    const int stretch[7] = {0, 2, 2, 2, 1, 0, 1};
+    for (std::size_t i = 0; i < m_statusParts.size(); ++i) {
+        m_statusParts[i] = new QLabel(m_statusBar);
+        m_statusParts[i]->setObjectName(QStringLiteral("statusPart%1").arg(i));
+        m_statusBar->addWidget(m_statusParts[i], stretch[i]);
+    }
+    setFocusPolicy(Qt::StrongFocus);
+    installEventFilter(new FrameKeys(this));
+    CheckMenuItem(ID_VIEW_FIT, m_zoomMode == kZoomFit);
+    show();
+    RecalcLayout();
+    SetTimer(hwnd, kTimerAssociations, 1500);
+    return hwnd;
+}
+
+void CMainFrameWnd::OpenFile(const std::u16string& commandLine)
+{
+    const std::u16string path = PathOfCommandLine(commandLine);
+    if (!path.empty())
+        NewPictureView(path);
+}
+
+void CMainFrameWnd::NewPictureView(const std::u16string& path)
+{
+    m_view.reset();
+    m_view = std::make_unique<PView>(this, path);
+    m_view->m_viewNumber = ++m_viewNumber;
+    m_view->Create(GetHwnd());
+    RecalcLayout();
+    m_view->OnViewSize();
+    setFocus();
+}
+
+void CMainFrameWnd::RecalcLayout()
+{
+    if (!GetSafeHwnd())
+        return;
+    const bool bars = !m_fullScreen;
+    int top = 0;
+    int bottom = height();
+    if (m_menuBar) {
+        m_menuBar->setVisible(bars);
+        if (bars) {
+            const int h = m_menuBar->sizeHint().height();
+            m_menuBar->setGeometry(0, 0, width(), h);
+            top = h;
+        }
+    }
+    if (m_statusBar) {
+        m_statusBar->setVisible(bars);
+        if (bars) {
+            const int h = m_statusBar->sizeHint().height();
+            m_statusBar->setGeometry(0, height() - h, width(), h);
+            bottom -= h;
+        }
+    }
+    if (m_view && m_view->GetHwnd())
+        m_view->setGeometry(0, top, width(), std::max(0, bottom - top));
+}
+
+void CMainFrameWnd::SetStatusText(int part, const std::u16string& text)
+{
+    if (part >= 0 && part < GetStatusPartCount() && m_statusParts[static_cast<std::size_t>(part)])
+        m_statusParts[static_cast<std::size_t>(part)]->setText(QString::fromStdU16String(text));
+}
+
+QString CMainFrameWnd::GetStatusText(int part) const
+{
+    if (part < 0 || part >= GetStatusPartCount() || !m_statusParts[static_cast<std::size_t>(part)])
+        return {};
+    return m_statusParts[static_cast<std::size_t>(part)]->text();
+}
+
+void CMainFrameWnd::SetTitle(const std::u16string& title)
+{
+    setWindowTitle(QString::fromStdU16String(title.substr(0, 300)));
+}
+
+QAction* CMainFrameWnd::FindAction(int command) const
+{
+    const auto found = m_actions.find(command);
+    return found == m_actions.end() ? nullptr : found->second;
+}
+
+void CMainFrameWnd::CheckMenuItem(int command, bool checked)
+{
+    if (QAction* action = FindAction(command)) {
+        action->setCheckable(true);
+        action->setChecked(checked);
+    }
+}
+
+void CMainFrameWnd::EnableMenuItem(int command, bool enabled)
+{
+    if (QAction* action = FindAction(command))
+        action->setEnabled(enabled);
+}
+
+bool CMainFrameWnd::IsMenuItemEnabled(int command) const
+{
+    const QAction* action = FindAction(command);
+    return action && action->isEnabled();
+}
+
+bool CMainFrameWnd::IsMenuItemChecked(int command) const
+{
+    const QAction* action = FindAction(command);
+    return action && action->isChecked();
+}
+
+void CMainFrameWnd::DisableImageCommands(bool noPicture)
+{
+    for (int command : kImageCommands)
+        EnableMenuItem(command, !noPicture);
+}
+
+void CMainFrameWnd::SetFullScreen(bool on)
+{
+    if (on == m_fullScreen)
+        return;
+    m_fullScreen = on;
+    if (on) {
+        m_placement = geometry();
+        showFullScreen();
+    } else {
+        showNormal();
+        if (m_placement.isValid())
+            setGeometry(m_placement);
+    }
+    CheckMenuItem(ID_VIEW_FULL_SCREEN, on);
+    RecalcLayout();
+}
+
+void CMainFrameWnd::WaitForMainProgramAndClose()
+{
+    WaitForMainProgram(GetHwnd(), m_sleep);
+}
+
+void CMainFrameWnd::OnForwarded(WPARAM tick)
+{
+    const std::u16string line = TakeForwardedCommandLine(tick);
+    raise();
+    activateWindow();
+    if (line.empty())
+        return;
+    const std::u16string path = PathOfCommandLine(line);
+    if (!line.empty() && line[0] != u'/' && !path.empty() && ViewerCanShowFile(path))
+        NewPictureView(path);
+    else
+        HandOverToMainProgram(line);
+}
+
+void CMainFrameWnd::OnTimer(UINT_PTR id)
+{
+    KillTimer(GetHwnd(), id);
+    switch (id) {
+    case kTimerDiscovery:
+        if (m_view) {
+            m_view->m_initialDiscovery = 1;
+            m_view->StartDiscovery();
+        }
+        break;
+    case kTimerFolderChanged:
+        if (m_view)
+            m_view->CheckFolder();
+        break;
+    default: break;
+    }
+}
+
+LRESULT CMainFrameWnd::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SIZE: RecalcLayout(); return 0;
+    case WM_KEYDOWN:
+        if (m_view)
+            return m_view->WndProc(m_view->GetHwnd(), message, wParam, lParam);
+        return 0;
+    case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
+    case WM_VIEWER_FORWARDED: OnForwarded(wParam); return 0;
+    case WM_DESTROY:
+        // Posted by a command or the close key: the viewer ends.
+        PostQuitMessage(0);
+        return 0;
+    default: return CWin::WndProc(hwnd, message, wParam, lParam);
+    }
+}
+
+void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    (void)lParam;
+    const int command = static_cast<int>(LOWORD(wParam));
+    PView* view = m_view.get();
+    if (command == ID_VIEW_CLOSE) {
+        PostMessageW(GetHwnd(), WM_DESTROY, 0, 0);
+        return;
+    }
+    if (!view)
+        return;
+    const std::u16string path = view->GetCurrentPath();
+    auto handOver = [&](const std::u16string& parameters, bool closeAfter) {
+        if (!view->ConfirmLeave())
+            return;
+        bool wasRunning = false;
+        if (HandOverToMainProgram(parameters, &wasRunning) != 0 || !closeAfter)
+            return;
+        if (wasRunning)
+            PostMessageW(GetHwnd(), WM_DESTROY, 0, 0);
+        else
+            WaitForMainProgramAndClose();
+    };
+    const std::u16string quoted = u"\"" + path + u"\"";
+    switch (command) {
+    case ID_VIEW_ZOOM_OUT: view->ZoomOut(); break;
+    case ID_VIEW_ZOOM_IN: view->ZoomIn(); break;
+    case ID_VIEW_ACTUAL_SIZE:
+        m_zoomMode = kZoomActualSize;
+        view->ActualSize();
+        break;
+    case ID_VIEW_FIT:
+        m_zoomMode = kZoomFit;
+        view->FitMode();
+        break;
+    case ID_VIEW_RELOAD: view->Reload(); break;
+    case ID_VIEW_FULL_SCREEN: view->SetFullScreen(!m_fullScreen); break;
+    case ID_VIEW_PREVIOUS:
+        view->SetDirection(1);
+        if (view->GetCurrentIndex() > 0 && view->ConfirmLeave())
+            view->GoTo(view->GetCurrentIndex() - 1);
+        break;
+    case ID_VIEW_NEXT:
+        view->SetDirection(0);
+        if (view->GetCurrentIndex() < view->GetCount() - 1 && view->ConfirmLeave())
+            view->GoTo(view->GetCurrentIndex() + 1);
+        break;
+    case ID_VIEW_FIRST:
+        if (view->GetCurrentIndex() != 0 && view->ConfirmLeave())
+            view->GoTo(0);
+        break;
+    case ID_VIEW_LAST:
+        if (view->GetCurrentIndex() != view->GetCount() - 1 && view->ConfirmLeave())
+            view->GoTo(view->GetCount() - 1);
+        break;
+    case ID_VIEW_PAGE_BACK:
+    case ID_VIEW_PAGE_FORWARD:
+    case ID_VIEW_FIRST_PAGE:
+    case ID_VIEW_LAST_PAGE:
+        if (view->ConfirmLeave())
+            view->GoToPage(command);
+        break;
+    case ID_VIEW_PRINT: handOver(quoted + u" /p", false); break;
+    case ID_VIEW_BROWSE: handOver(u"/si " + quoted, true); break;
+    case ID_VIEW_IN_MAIN_PROGRAM:
+    case ID_VIEW_OPEN_MAIN: handOver(quoted, true); break;
+    case ID_VIEW_EDIT: handOver(u"/edit " + quoted, true); break;
+    case ID_VIEW_DEVELOP: handOver(u"/develop " + quoted, true); break;
+    case ID_VIEW_STATUS_BAR:
+        if (!m_fullScreen && m_statusBar) {
+            m_statusBar->setHidden(!m_statusBar->isHidden());
+            CheckMenuItem(ID_VIEW_STATUS_BAR, !m_statusBar->isHidden());
+            RecalcLayout();
+        }
+        break;
+    default: break;
+    }
+}
