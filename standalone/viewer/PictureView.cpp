@@ -566,25 +566,25 @@ void PView::CheckFolder()
             if (newCurrent >= static_cast<int>(merged.size()))
                 newCurrent = static_cast<int>(merged.size()) - 1;
         }
-        // The entry shown stays alive while the image view may still paint it.
-        if (currentGone && m_view)
-            m_view->StopDecodeThread();
+        // The image view lets go of the shown document before its entry goes.
+        if (currentGone) {
+            if (m_view) {
+                m_view->StopDecodeThread();
+                m_view->SetImage(static_cast<Image*>(nullptr), 0, -1);
+            }
+            m_image = nullptr;
+        }
         m_entries = std::move(merged);
         m_current = std::max(0, newCurrent);
     }
     if (!folderExists) {
-        m_image = nullptr;
-        if (m_view) {
-            m_view->SetImage(static_cast<Image*>(nullptr), 0, -1);
+        if (m_view)
             m_view->hide();
-        }
         m_frame->SetStatusText(6, orquil::lang::LoadString(kFolderGoneString));
         UpdateStatus(true);
         return;
     }
     if (currentGone) {
-        if (m_view)
-            m_view->SetImage(static_cast<Image*>(nullptr), 0, -1);
         if (GetCount() > 0) {
             ShowEntry(m_current);
         } else {

@@ -1,0 +1,289 @@
+// The viewer's frame and picture view offscreen over a folder of real pictures: the list in natural
+// order, moving through it, zoom, pages, full screen and a folder that changes outside.
+#include "standalone/viewer/MainFrame.h"
+#include "standalone/viewer/PictureView.h"
+#include "standalone/viewer/ViewerApp.h"
+#include "standalone/viewer/ViewerKeys.h"
+#include "standalone/viewer/ViewerStrings.h"
+
+#include "core/ThreadLib.h"
+#include "imageio/Image.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/WindowFunctions.h"
+#include "plugins/PlugInManager.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
+#include "tests/viewer/MultiPageTiff.h"
+#include "viewer/imageview/ImageView.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace orquil::standalone;
+
+namespace {
+
+class PictureViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        orquil::test::EnsureApplication();
+        static const DWORD threads = ThreadLib::Initialize();
+        (void)threads;
+        program = new orquil::test::ScopedTempDir;
+        fs::create_directories(program->path() / "lang" / "1033");
+        fs::copy_file(fs::path(ORQUIL_LANG_DIR) / "1033" / "OrquilVXVantor7.rcc",
+                      program->path() / "lang" / "1033" / "OrquilVXVantor7.rcc");
+        fs::create_directories(program->path() / "PlugIns");
+        fs::copy_file(ZELSTD_PLUGIN_PATH, program->path() / "PlugIns" / "IDE_ZELStd.qxm");
+        SetViewerExecutablePathForTest(program->path() / "OrquilVXVantor7");
+        ASSERT_TRUE(LoadLanguageLibrary());
+        ASSERT_TRUE(LoadDecoderPlugIns());
+    }
+    static void TearDownTestSuite()
+    {
+        ThePlugInManager().Shutdown();
+        SetViewerExecutablePathForTest({});
+        delete program;
+        program = nullptr;
+    }
+    void SetUp() override
+    {
+        // img1..img12, a PDF, a sub-folder and a file no decoder takes.
+        for (int i = 1; i <= 12; ++i)
+            ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("img" + std::to_string(i) + ".jpg"), 80 + i, 60, i));
+        orquil::test::WriteFile(Path("manual.pdf"), "%PDF-1.4\n%%EOF\n");
+        fs::create_directories(Path("sub"));
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("sub") / "inner.jpg", 20, 20));
+        orquil::test::WriteFile(Path("data.bin"), std::string(100, '\x7f'));
+        app = std::make_unique<CApp>(nullptr);
+        frame = std::make_unique<CMainFrameWnd>(u"Viewer");
+        ASSERT_NE(frame->Create(nullptr), nullptr);
+        frame->resize(640, 480);
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        app.reset();
+    }
+
+    fs::path Path(const std::string& name) const { return folder.path() / name; }
+    std::u16string Text(const fs::path& path) const { return orquil::text::Utf8ToUtf16(path.string()); }
+
+    PView* Open(const std::string& name)
+    {
+        frame->NewPictureView(Text(Path(name)));
+        PView* view = frame->GetPictureView();
+        view->StartDiscovery();
+        return view;
+    }
+    // Delivers what the keys and menus posted to the frame.
+    static void Pump() { QApplication::processEvents(QEventLoop::AllEvents); }
+    void Key(int vk, Qt::KeyboardModifiers modifiers = {})
+    {
+        orquil::widgets::CEventKeyState state(modifiers, Qt::NoButton);
+        frame->WndProc(frame->GetHwnd(), WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
+    }
+    void KeyAndPump(int vk, Qt::KeyboardModifiers modifiers = {})
+    {
+        Key(vk, modifiers);
+        for (int i = 0; i < 5; ++i)
+            Pump();
+    }
+    std::string FileName(PView* view) { return fs::path(orquil::text::Utf16ToUtf8(view->GetCurrentPath())).filename(); }
+
+    static orquil::test::ScopedTempDir* program;
+    orquil::test::ScopedTempDir folder;
+    std::unique_ptr<CApp> app;
+    std::unique_ptr<CMainFrameWnd> frame;
+};
+
+orquil::test::ScopedTempDir* PictureViewTest::program = nullptr;
+
+TEST_F(PictureViewTest, TheFolderIsListedInNaturalOrderAndTheKeysMoveThroughIt)
+{
+    PView* view = Open("img5.jpg");
+    ASSERT_EQ(view->GetCount(), 12) << "the PDF, the sub-folder and the unknown file stay out";
+    EXPECT_EQ(FileName(view), "img5.jpg");
+    EXPECT_EQ(frame->GetStatusText(0), QStringLiteral("5/12"));
+    EXPECT_EQ(frame->GetStatusPartCount(), 7);
+    EXPECT_TRUE(frame->GetStatusText(3).startsWith(QStringLiteral("85x60x24b"))) << frame->GetStatusText(3).toStdString();
+
+    struct Step {
+        const char* what;
+        int vk;
+        Qt::KeyboardModifiers modifiers;
+        const char* expected;
+        const char* status;
+    };
+    const Step steps[] = {
+        {"Home goes to the first", VK_HOME, {}, "img1.jpg", "1/12"},
+        {"Next after img1 is img2, not img10", VK_SPACE, {}, "img2.jpg", "2/12"},
+        {"End goes to the last", VK_END, {}, "img12.jpg", "12/12"},
+        {"Page Down stops at the end", VK_NEXT, {}, "img12.jpg", "12/12"},
+        {"Space on the last wraps to the first", VK_SPACE, {}, "img1.jpg", "1/12"},
+        {"Backspace on the first wraps to the last", kVkBack, {}, "img12.jpg", "12/12"},
+        {"Page Up goes back one", VK_PRIOR, {}, "img11.jpg", "11/12"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        KeyAndPump(s.vk, s.modifiers);
+        EXPECT_EQ(FileName(view), s.expected);
+        EXPECT_EQ(frame->GetStatusText(0).toStdString(), s.status);
+    }
+    EXPECT_FALSE(frame->IsMenuItemEnabled(ID_VIEW_NEXT) && view->GetCurrentIndex() == 11);
+}
+
+TEST_F(PictureViewTest, ZoomStepsAndFitFactors)
+{
+    struct Case {
+        const char* what;
+        double zoom;
+        double in;
+        double out;
+        int step;
+    };
+    const Case cases[] = {
+        {"100 % goes to 150 % and 70 %", 1.0, 1.5, 0.7, 7},
+        {"10000 % stays in", 100.0, 100.0, 70.0, 19},
+        {"5 % stays out", 0.05, 0.1, 0.05, 0},
+        {"1.23 keeps the step of 100 %", 1.23, 1.5, 1.0, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DOUBLE_EQ(NextZoomIn(c.zoom), c.in);
+        EXPECT_DOUBLE_EQ(NextZoomOut(c.zoom), c.out);
+        EXPECT_EQ(NearestZoomStep(c.zoom), c.step);
+    }
+    EXPECT_DOUBLE_EQ(FitFactor(800, 600, 100, 100), 1.0) << "a small picture is never enlarged";
+    EXPECT_DOUBLE_EQ(FitFactor(800, 600, 1600, 600), 0.5);
+    EXPECT_DOUBLE_EQ(FitFactor(100, 100, 1000000, 100), 0.01) << "no less than 1 %";
+
+    // Zoom to a selection: a selection larger than the screen still gives a zoom above 0.
+    EXPECT_DOUBLE_EQ(SelectionZoom(1000, 800, RECT{0, 0, 99, 99}), 8.0);
+    EXPECT_GT(SelectionZoom(1000, 800, RECT{0, 0, 3999, 3999}), 0.0);
+    EXPECT_DOUBLE_EQ(SelectionZoom(1000, 800, RECT{0, 0, 1, 1}), 100.0);
+
+    // Through the view and its keys: actual size, then zoom in and out.
+    PView* view = Open("img3.jpg");
+    KeyAndPump(kVkSlash);
+    EXPECT_EQ(frame->GetZoomMode(), kZoomActualSize);
+    EXPECT_EQ(frame->GetStatusText(5), QStringLiteral("100%"));
+    KeyAndPump(kVkPlus);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.5);
+    EXPECT_EQ(frame->GetStatusText(5), QStringLiteral("150%"));
+    KeyAndPump(kVkSlash);
+    KeyAndPump(kVkMinus);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 0.7);
+    EXPECT_EQ(frame->GetStatusText(5), QStringLiteral("70%"));
+    // The image view's window follows the zoom, never below 5 x 5.
+    ImageView* imageView = view->GetImageView();
+    EXPECT_EQ(imageView->width(), static_cast<int>(83 * 0.7 + 0.5));
+}
+
+TEST_F(PictureViewTest, ThePagesOfAThreePageTiff)
+{
+    ASSERT_TRUE(orquil::test::WriteMultiPageTiff(Path("pages.tif"), 3));
+    PView* view = Open("pages.tif");
+    ASSERT_TRUE(view->CanDecodeCurrent());
+    ASSERT_EQ(view->GetCurrentImage()->GetPageCount(), 3);
+    struct Step {
+        const char* what;
+        int vk;
+        Qt::KeyboardModifiers modifiers;
+        int page;
+    };
+    const Step steps[] = {
+        {"Shift+Page Down: the next page", VK_NEXT, Qt::ShiftModifier, 1},
+        {"Shift+End: the last page", VK_END, Qt::ShiftModifier, 2},
+        {"no page after the last", VK_NEXT, Qt::ShiftModifier, 2},
+        {"Shift+Home: the first page", VK_HOME, Qt::ShiftModifier, 0},
+        {"no page before the first", VK_PRIOR, Qt::ShiftModifier, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        KeyAndPump(s.vk, s.modifiers);
+        EXPECT_EQ(view->GetImageView()->GetPage(), s.page);
+        EXPECT_EQ(frame->IsMenuItemEnabled(ID_VIEW_PAGE_FORWARD), s.page < 2);
+        EXPECT_EQ(frame->IsMenuItemEnabled(ID_VIEW_PAGE_BACK), s.page > 0);
+    }
+}
+
+TEST_F(PictureViewTest, FullScreenInAndOutUnderACoverWindow)
+{
+    PView* view = Open("img1.jpg");
+    frame->show();
+    KeyAndPump('F');
+    EXPECT_TRUE(frame->IsFullScreen());
+    EXPECT_TRUE(frame->IsMenuItemChecked(ID_VIEW_FULL_SCREEN));
+    EXPECT_EQ(frame->GetCoverWindow(), nullptr) << "the cover goes when the switch ends";
+    // In full screen the picture view holds the whole window: no menu bar, no status bar.
+    EXPECT_FALSE(frame->GetMenuBar()->isVisible());
+    view->SetFullScreen(false);
+    EXPECT_FALSE(frame->IsFullScreen());
+    EXPECT_TRUE(frame->GetMenuBar()->isVisible());
+    EXPECT_EQ(frame->GetCoverWindow(), nullptr);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible() && top->styleSheet().contains(QStringLiteral("black"))) << "a cover was left";
+}
+
+TEST_F(PictureViewTest, AFolderThatChangesOutside)
+{
+    PView* view = Open("img5.jpg");
+    ASSERT_EQ(view->GetCount(), 12);
+
+    // A file added outside appears in its place in the order.
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("img2a.jpg"), 30, 30));
+    view->CheckFolder();
+    EXPECT_EQ(view->GetCount(), 13);
+    EXPECT_EQ(FileName(view), "img5.jpg");
+    EXPECT_EQ(frame->GetStatusText(0), QStringLiteral("6/13"));
+    KeyAndPump(VK_HOME);
+    KeyAndPump(VK_SPACE);
+    KeyAndPump(VK_SPACE);
+    EXPECT_EQ(FileName(view), "img2a.jpg");
+
+    // The shown file deleted outside: the next one shows.
+    KeyAndPump(VK_END);
+    KeyAndPump(VK_PRIOR);
+    ASSERT_EQ(FileName(view), "img11.jpg");
+    fs::remove(Path("img11.jpg"));
+    view->CheckFolder();
+    EXPECT_EQ(FileName(view), "img12.jpg");
+    EXPECT_EQ(view->GetCount(), 12);
+    EXPECT_TRUE(view->CanDecodeCurrent());
+
+    // The folder removed: the message and an empty view.
+    fs::remove_all(folder.path());
+    view->CheckFolder();
+    EXPECT_EQ(view->GetCurrentImage(), nullptr);
+    EXPECT_FALSE(view->GetImageView()->isVisible());
+    EXPECT_EQ(frame->GetStatusText(6).toStdU16String(), orquil::lang::LoadString(kFolderGoneString));
+    EXPECT_EQ(frame->GetStatusText(3).toStdU16String(), orquil::lang::LoadString(kNoPictureString));
+}
+
+TEST_F(PictureViewTest, APictureThatCannotBeDecodedShowsNoPictureAndTheKeysStillMove)
+{
+    const std::string bytes = orquil::test::ReadFile(Path("img4.jpg"));
+    orquil::test::WriteFile(Path("img4.jpg"), bytes.substr(0, 20));
+    PView* view = Open("img4.jpg");
+    EXPECT_FALSE(view->CanDecodeCurrent());
+    EXPECT_EQ(frame->GetStatusText(3).toStdU16String(), orquil::lang::LoadString(kNoPictureString));
+    EXPECT_FALSE(frame->IsMenuItemEnabled(ID_VIEW_ZOOM_IN));
+    KeyAndPump(kVkPlus);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.0) << "zoom does nothing without a picture";
+    KeyAndPump(VK_RIGHT);
+    EXPECT_EQ(FileName(view), "img5.jpg");
+    EXPECT_TRUE(view->CanDecodeCurrent());
+    EXPECT_TRUE(frame->IsMenuItemEnabled(ID_VIEW_ZOOM_IN));
+}
+
+} // namespace
