@@ -3,6 +3,7 @@
 #include "standalone/viewer/PictureView.h"
 #include "standalone/viewer/ViewerApp.h"
 #include "standalone/viewer/ViewerKeys.h"
+#include "standalone/viewer/ViewerOptions.h"
 #include "standalone/viewer/ViewerStartUp.h"
 #include "standalone/viewer/ViewerStrings.h"
 
@@ -150,6 +151,7 @@ private:
 
 CMainFrameWnd::CMainFrameWnd(std::u16string title) : m_title(std::move(title))
 {
+    m_zoomMode = TheVelquoOptions().autoFitWindow ? kZoomFit : kZoomActualSize;
     m_sleep = [](DWORD ms) { Sleep(ms); };
 }
 
@@ -245,8 +247,9 @@ void CMainFrameWnd::RecalcLayout()
         }
     }
     if (m_statusBar) {
-        m_statusBar->setVisible(bars);
-        if (bars) {
+        const bool status = bars && TheVelquoOptions().showStatus != 0;
+        m_statusBar->setVisible(status);
+        if (status) {
             const int h = m_statusBar->sizeHint().height();
             m_statusBar->setGeometry(0, height() - h, width(), h);
             bottom -= h;
@@ -317,6 +320,7 @@ void CMainFrameWnd::SetFullScreen(bool on)
     if (on == m_fullScreen)
         return;
     m_fullScreen = on;
+    TheVelquoOptions().fullScreen = on ? 1 : 0;
     if (on) {
         m_placement = geometry();
         showFullScreen();
@@ -453,9 +457,10 @@ void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_VIEW_EDIT: handOver(u"/edit " + quoted, true); break;
     case ID_VIEW_DEVELOP: handOver(u"/develop " + quoted, true); break;
     case ID_VIEW_STATUS_BAR:
-        if (!m_fullScreen && m_statusBar) {
-            m_statusBar->setHidden(!m_statusBar->isHidden());
-            CheckMenuItem(ID_VIEW_STATUS_BAR, !m_statusBar->isHidden());
+        if (!m_fullScreen) {
+            VelquoOptions& options = TheVelquoOptions();
+            options.showStatus = options.showStatus ? 0 : 1;
+            CheckMenuItem(ID_VIEW_STATUS_BAR, options.showStatus != 0);
             RecalcLayout();
         }
         break;

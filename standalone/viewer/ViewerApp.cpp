@@ -1,6 +1,8 @@
 #include "standalone/viewer/ViewerApp.h"
 
 #include "standalone/viewer/MainFrame.h"
+#include "standalone/viewer/ViewerOptions.h"
+#include "standalone/viewer/ViewerStartUp.h"
 #include "standalone/viewer/ViewerStrings.h"
 
 #include "core/SystemVersion.h"
@@ -291,6 +293,12 @@ int COrquilVelquoApp::InitInstance()
     m_plugInsLoaded = true;
     if (!LoadDecoderPlugIns())
         return 3;
+    // Saving right after loading stores the default of every missing value.
+    VelquoOptions& options = TheVelquoOptions();
+    LoadVelquoOptions(options, kViewerKey);
+    ReadConvertOptions(options, kViewerKey);
+    SaveVelquoOptions(options, kViewerKey);
+    WriteConvertOptions(options, kViewerKey);
     ThreadLib::Initialize();
     return 0;
 }
@@ -310,6 +318,7 @@ void COrquilVelquoApp::CreateFrame()
 void COrquilVelquoApp::ExitInstance()
 {
     if (m_frame) {
+        SaveVelquoOptions(TheVelquoOptions(), kViewerKey);
         m_frame->Destroy();
         m_frame.reset();
         m_mainFrame = nullptr;
