@@ -72,6 +72,17 @@ std::vector<std::u16string> ValueNames(HKEY root, const char16_t* path)
     return names;
 }
 
+// The values named by a tick count: forwarded files (the key holds the options as well).
+std::vector<std::u16string> ForwardedNames()
+{
+    std::vector<std::u16string> names;
+    for (const std::u16string& name : ValueNames(HKEY_CURRENT_USER, kViewerKey)) {
+        if (!name.empty() && name.find_first_not_of(u"-0123456789") == std::u16string::npos)
+            names.push_back(name);
+    }
+    return names;
+}
+
 bool KeyExists(HKEY root, const char16_t* path)
 {
     HKEY key = nullptr;
@@ -255,12 +266,12 @@ TEST_F(StartUpTest, TheDecisionStartsTheMainProgramShowsOrForwards)
 
         if (c.setting == Setting::viewerRunning) {
             ASSERT_TRUE(orquil::test::PumpUntil([&] { return !frame.forwarded.empty(); }));
-            const std::vector<std::u16string> names = ValueNames(HKEY_CURRENT_USER, kViewerKey);
+            const std::vector<std::u16string> names = ForwardedNames();
             ASSERT_EQ(names.size(), 1u);
             EXPECT_EQ(orquil::text::Utf16ToUtf8(names[0]),
                       std::to_string(static_cast<std::int32_t>(static_cast<DWORD>(frame.forwarded[0]))));
             EXPECT_EQ(TakeForwardedCommandLine(frame.forwarded[0]), c.commandLine);
-            EXPECT_TRUE(ValueNames(HKEY_CURRENT_USER, kViewerKey).empty()) << "the value is deleted once read";
+            EXPECT_TRUE(ForwardedNames().empty()) << "the value is deleted once read";
             frame.DestroyHandle();
             CloseHandle(viewerMutex);
         }
@@ -396,7 +407,7 @@ TEST_F(StartUpTest, ABadForwardedValueIsIgnored)
         c.write(key);
         key.Close();
         EXPECT_EQ(TakeForwardedCommandLine(tick), c.expected);
-        EXPECT_TRUE(ValueNames(HKEY_CURRENT_USER, kViewerKey).empty());
+        EXPECT_TRUE(ForwardedNames().empty());
     }
 }
 
@@ -464,7 +475,7 @@ TEST_F(StartUpTest, TwoRealViewersStartedTogether)
     ASSERT_EQ(WaitForSingleObject(third, 60000), static_cast<DWORD>(WAIT_OBJECT_0));
     GetExitCodeProcess(third, &code);
     EXPECT_EQ(code, 0u);
-    EXPECT_TRUE(orquil::test::PumpUntil([] { return ValueNames(HKEY_CURRENT_USER, kViewerKey).empty(); }, 60000));
+    EXPECT_TRUE(orquil::test::PumpUntil([] { return ForwardedNames().empty(); }, 60000));
     // The shower closes through its own command.
     PostMessageW(FindWindowW(kFrameClass, nullptr), WM_COMMAND, 4412, 0);
     EXPECT_EQ(WaitForSingleObject(shower, 60000), static_cast<DWORD>(WAIT_OBJECT_0));
