@@ -157,6 +157,7 @@ CMainFrameWnd::CMainFrameWnd(std::u16string title) : m_title(std::move(title))
 
 CMainFrameWnd::~CMainFrameWnd()
 {
+    m_watcher.Stop();
     m_view.reset();
     if (m_cover)
         m_cover->close();
@@ -222,6 +223,7 @@ void CMainFrameWnd::OpenFile(const std::u16string& commandLine)
 
 void CMainFrameWnd::NewPictureView(const std::u16string& path)
 {
+    m_watcher.Stop();
     m_view.reset();
     m_view = std::make_unique<PView>(this, path);
     m_view->m_viewNumber = ++m_viewNumber;
@@ -352,6 +354,12 @@ void CMainFrameWnd::OnForwarded(WPARAM tick)
         HandOverToMainProgram(line);
 }
 
+void CMainFrameWnd::WatchCurrentFolder()
+{
+    if (m_view && m_view->FolderExists())
+        m_watcher.Start(m_view->GetFolder(), GetHwnd());
+}
+
 void CMainFrameWnd::OnTimer(UINT_PTR id)
 {
     KillTimer(GetHwnd(), id);
@@ -360,11 +368,17 @@ void CMainFrameWnd::OnTimer(UINT_PTR id)
         if (m_view) {
             m_view->m_initialDiscovery = 1;
             m_view->StartDiscovery();
+            SetTimer(GetHwnd(), kTimerWatch, 1000);
         }
         break;
+    case kTimerWatch: WatchCurrentFolder(); break;
     case kTimerFolderChanged:
-        if (m_view)
+        // The changes have settled: list again, then watch again.
+        m_watcher.Stop();
+        if (m_view) {
             m_view->CheckFolder();
+            SetTimer(GetHwnd(), kTimerWatch, 1000);
+        }
         break;
     default: break;
     }
@@ -380,6 +394,7 @@ LRESULT CMainFrameWnd::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
     case WM_VIEWER_FORWARDED: OnForwarded(wParam); return 0;
+    case WM_FOLDER_CHANGED: SetTimer(hwnd, kTimerFolderChanged, 1500); return 0;
     case WM_DESTROY:
         // Posted by a command or the close key: the viewer ends.
         PostQuitMessage(0);

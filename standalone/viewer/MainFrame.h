@@ -4,6 +4,7 @@
 // menus, keys and the context menu, and takes files forwarded by a second viewer.
 
 #include "standalone/framework/Framework.h"
+#include "standalone/viewer/FolderWatcher.h"
 
 #include <QString>
 
@@ -73,6 +74,9 @@ public:
     /// Replaces how the frame waits after a hand-over (tests).
     void SetSleeper(std::function<void(DWORD)> sleeper) { m_sleep = std::move(sleeper); }
     void WaitForMainProgramAndClose();
+    /// Watches the shown picture's folder (again).
+    void WatchCurrentFolder();
+    orquil::standalone::FolderWatcher& GetFolderWatcher() { return m_watcher; }
 
 private:
     void OnForwarded(WPARAM tick);
@@ -80,6 +84,7 @@ private:
     QAction* FindAction(int command) const;
 
     std::u16string m_title;
+    orquil::standalone::FolderWatcher m_watcher;
     std::unique_ptr<orquil::standalone::PView> m_view;
     std::unique_ptr<QMenu> m_menus;
     QMenuBar* m_menuBar = nullptr;

@@ -152,6 +152,12 @@ HWND PView::Create(HWND parent)
     return hwnd;
 }
 
+bool PView::FolderExists() const
+{
+    std::error_code error;
+    return !m_folder.empty() && fs::is_directory(fs::path(text::Utf16ToUtf8(m_folder)), error);
+}
+
 int PView::GetCount()
 {
     std::lock_guard lock(m_lock);

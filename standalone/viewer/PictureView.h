@@ -109,6 +109,8 @@ public:
     void CheckFolder();
 
     int GetCurrentIndex() const { return m_current; }
+    const std::u16string& GetFolder() const { return m_folder; }
+    bool FolderExists() const;
     int GetCount();
     std::u16string GetCurrentPath();
     Image* GetCurrentImage() const { return m_image; }

@@ -14,6 +14,7 @@
 #include "plugins/PlugInManager.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "tests/viewer/MultiPageTiff.h"
@@ -284,6 +285,65 @@ TEST_F(PictureViewTest, APictureThatCannotBeDecodedShowsNoPictureAndTheKeysStill
     EXPECT_EQ(FileName(view), "img5.jpg");
     EXPECT_TRUE(view->CanDecodeCurrent());
     EXPECT_TRUE(frame->IsMenuItemEnabled(ID_VIEW_ZOOM_IN));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, TheFolderWatcherFollowsChangesOutside)
+{
+    orquil::test::TestClock clock;
+    PView* view = Open("img5.jpg");
+    const HWND hwnd = frame->GetHwnd();
+    frame->WatchCurrentFolder();
+    ASSERT_TRUE(frame->GetFolderWatcher().IsWatching());
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int count;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {"a file added outside appears in order",
+         [&] { ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("img2a.jpg"), 30, 30)); }, 13, "img5.jpg"},
+        {"the shown file deleted: the next one shows", [&] { fs::remove(Path("img5.jpg")); }, 12, "img6.jpg"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        // The watcher's post arms the settling timer; firing it lists the folder again.
+        ASSERT_TRUE(orquil::test::PumpUntil([&] { return clock.Period(hwnd, kTimerFolderChanged) == 1500; }));
+        ASSERT_TRUE(clock.Fire(hwnd, kTimerFolderChanged));
+        EXPECT_EQ(view->GetCount(), s.count);
+        EXPECT_EQ(FileName(view), s.shown);
+        // The watch starts again a second later.
+        EXPECT_FALSE(frame->GetFolderWatcher().IsWatching());
+        ASSERT_TRUE(clock.Fire(hwnd, kTimerWatch));
+        EXPECT_TRUE(frame->GetFolderWatcher().IsWatching());
+    }
+
+    // The folder removed: the message and an empty view, and no new watch.
+    fs::remove_all(folder.path());
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return clock.Period(hwnd, kTimerFolderChanged) == 1500; }));
+    ASSERT_TRUE(clock.Fire(hwnd, kTimerFolderChanged));
+    EXPECT_EQ(view->GetCurrentImage(), nullptr);
+    EXPECT_EQ(frame->GetStatusText(6).toStdU16String(), orquil::lang::LoadString(kFolderGoneString));
+    clock.Fire(hwnd, kTimerWatch);
+    EXPECT_FALSE(frame->GetFolderWatcher().IsWatching());
+}
+
+TEST_F(PictureViewTest, ClosingWhileTheWatcherRunsEndsWithinTheJoin)
+{
+    Open("img1.jpg");
+    frame->WatchCurrentFolder();
+    ASSERT_TRUE(frame->GetFolderWatcher().IsWatching());
+    // A flood of changes while the frame goes away.
+    for (int i = 0; i < 50; ++i)
+        orquil::test::WriteFile(Path("flood" + std::to_string(i) + ".txt"), "x");
+    frame.reset();
+    SUCCEED();
 }
 
 } // namespace
