@@ -466,9 +466,25 @@ void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
             view->GoToPage(command);
         break;
     case ID_VIEW_PRINT: handOver(quoted + u" /p", false); break;
-    case ID_VIEW_BROWSE: handOver(u"/si " + quoted, true); break;
+    case ID_VIEW_BROWSE: handOver(quoted, true); break;
     case ID_VIEW_IN_MAIN_PROGRAM:
-    case ID_VIEW_OPEN_MAIN: handOver(quoted, true); break;
+    case ID_VIEW_OPEN_MAIN: handOver(u"/si " + quoted, true); break;
+    case ID_VIEW_TURN_RIGHT: view->Turn(90); break;
+    case ID_VIEW_TURN_LEFT: view->Turn(-90); break;
+    case ID_VIEW_SAVE_AS:
+        if (!view->IsCurrentRaw())
+            view->Save(true);
+        break;
+    case ID_VIEW_DELETE:
+        m_watcher.Stop();
+        view->DeleteCurrent();
+        WatchCurrentFolder();
+        break;
+    case ID_VIEW_COPY: view->CopyToClipboard(); break;
+    case ID_VIEW_WALLPAPER: view->SetAsWallpaper(-1); break;
+    case ID_VIEW_WALLPAPER_TILE: view->SetAsWallpaper(1); break;
+    case ID_VIEW_WALLPAPER_CENTRE: view->SetAsWallpaper(0); break;
+    case ID_VIEW_WALLPAPER_STRETCH: view->SetAsWallpaper(16); break;
     case ID_VIEW_EDIT: handOver(u"/edit " + quoted, true); break;
     case ID_VIEW_DEVELOP: handOver(u"/develop " + quoted, true); break;
     case ID_VIEW_STATUS_BAR:

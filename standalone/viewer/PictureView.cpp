@@ -172,16 +172,6 @@ std::u16string PView::GetCurrentPath()
     return m_entries[static_cast<std::size_t>(m_current)]->GetPath();
 }
 
-int PView::GetImageWidth()
-{
-    return m_image && m_canDecode ? m_image->GetNativeWidth(-1) : 0;
-}
-
-int PView::GetImageHeight()
-{
-    return m_image && m_canDecode ? m_image->GetNativeHeight(-1) : 0;
-}
-
 bool PView::CanDecodeCurrent()
 {
     return m_image && m_canDecode;

@@ -7,6 +7,8 @@
 #include "standalone/framework/Framework.h"
 #include "standalone/viewer/ViewerApp.h"
 
+#include "imaging/CDIBPtr.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -108,6 +110,20 @@ public:
     /// when the current file went, the next one is shown; a vanished folder shows an empty view.
     void CheckFolder();
 
+    // Picture commands.
+    /// Turns the picture by +90 or -90 degrees in memory; true when turned.
+    bool Turn(int angle);
+    /// Saves the turned picture over its file (saveAs false) or the picture under a new name
+    /// through the Save As dialog; 1 on success.
+    int Save(bool saveAs);
+    /// Moves the file and its companions to the Trash and shows the next one; true when moved.
+    bool DeleteCurrent();
+    bool CopyToClipboard();
+    /// Mode -1 as shown (fitted), 0 centred, 1 tiled, 16 stretched.
+    bool SetAsWallpaper(int mode);
+    const CDIBPtr& GetEditedPicture() const { return m_edited; }
+    const std::u16string& GetSaveFolder() const { return m_saveFolder; }
+
     int GetCurrentIndex() const { return m_current; }
     const std::u16string& GetFolder() const { return m_folder; }
     bool FolderExists() const;
@@ -147,6 +163,15 @@ private:
     int m_painted = 0;
     int m_fullScreenNesting = 0;
     std::u16string m_folder;
+    CDIBPtr m_edited;
+    std::u16string m_saveFolder;
+    CDIBPtr GetWorkingDIB();
+    void SetEditedPicture(const CDIBPtr& dib);
 };
+
+/// The files that go with a picture: its ".thm" (for "crw", "avi" and "mov"), its XMP sidecar
+/// (extension replaced for RAW files, appended otherwise) and its twins in the companion
+/// sub-folders; only those that exist.
+std::vector<std::u16string> CollectCompanionFiles(const std::u16string& path);
 
 } // namespace orquil::standalone

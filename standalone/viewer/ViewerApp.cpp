@@ -8,6 +8,7 @@
 #include "core/SystemVersion.h"
 #include "core/ThreadLib.h"
 #include "imageio/Image.h"
+#include "imageio/ui/SaveAsDialog.h"
 #include "imaging/CDIBFactory.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -300,6 +301,7 @@ int COrquilVelquoApp::InitInstance()
     SaveVelquoOptions(options, kViewerKey);
     WriteConvertOptions(options, kViewerKey);
     ThreadLib::Initialize();
+    InstallSaveAsDialog();
     return 0;
 }
 

@@ -47,13 +47,14 @@ int StartFailureCode(DWORD error)
     }
 }
 
+// Only opens: a test that made the mutex for a moment would make another viewer testing at the
+// same time believe that the main program runs.
 bool MutexExists(const char16_t* name)
 {
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
-    const bool existed = mutex && GetLastError() == ERROR_ALREADY_EXISTS;
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, name);
     if (mutex)
         CloseHandle(mutex);
-    return existed;
+    return mutex != nullptr;
 }
 
 } // namespace

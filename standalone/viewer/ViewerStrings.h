@@ -17,6 +17,8 @@ inline constexpr UINT kKilobyteString = 40151;
 inline constexpr UINT kNoPictureString = 40116;    // status text when no picture is shown
 inline constexpr UINT kDevelopedFolderString = 40124; // a RAW file's developed twin's sub-folder
 inline constexpr UINT kFolderGoneString = 40152;   // the shown folder was removed
+inline constexpr UINT kNoFileLeftString = 40139;   // the last file was deleted
+inline constexpr UINT kOriginalsFolderString = 40123; // a picture's companion copies' sub-folder
 
 // Menus of the bundle.
 inline constexpr DWORD kFrameMenu = 4401;

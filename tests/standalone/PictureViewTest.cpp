@@ -7,7 +7,11 @@
 #include "standalone/viewer/ViewerStrings.h"
 
 #include "core/ThreadLib.h"
+#include "imageio/EncodeParams.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
 #include "imageio/Image.h"
+#include "metadata/CMetadataList.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
@@ -21,11 +25,16 @@
 #include "viewer/imageview/ImageView.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QImage>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace fs = std::filesystem;
 using namespace orquil::standalone;
@@ -39,6 +48,7 @@ protected:
         orquil::test::EnsureApplication();
         static const DWORD threads = ThreadLib::Initialize();
         (void)threads;
+        CDIBFactory::CreateInstance();
         program = new orquil::test::ScopedTempDir;
         fs::create_directories(program->path() / "lang" / "1033");
         fs::copy_file(fs::path(ORQUIL_LANG_DIR) / "1033" / "OrquilVXVantor7.rcc",
@@ -344,6 +354,122 @@ TEST_F(PictureViewTest, ClosingWhileTheWatcherRunsEndsWithinTheJoin)
         orquil::test::WriteFile(Path("flood" + std::to_string(i) + ".txt"), "x");
     frame.reset();
     SUCCEED();
+}
+
+} // namespace
+
+namespace {
+
+// The decoded pixels of a file, at full size.
+CDIBPtr DecodeFile(const fs::path& path)
+{
+    const std::u16string name = orquil::text::Utf8ToUtf16(path.string());
+    Image image(name.c_str(), 0);
+    ImageDecodeRequest request;
+    if (!image.Decode(request)) {
+        ADD_FAILURE() << "decode failed " << image.GetLastResult();
+        return {};
+    }
+    CDIBPtr dib = image.GetPageDIB(-1);
+    if (!dib.IsValid())
+        ADD_FAILURE() << "no dib";
+    return dib;
+}
+
+int Channel(const CDIBPtr& dib, int x, int y)
+{
+    BYTE bgr[4] = {};
+    dib.IsValid()->GetPixel(bgr, x, y);
+    return bgr[0] + bgr[1] + bgr[2];
+}
+
+TEST_F(PictureViewTest, TwoRightTurnsAndSaveTurnTheFileByAHalfTurn)
+{
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("turn.jpg"), 96, 64, 3));
+    const CDIBPtr before = DecodeFile(Path("turn.jpg"));
+    ASSERT_TRUE(before.IsValid());
+    PView* view = Open("turn.jpg");
+    KeyAndPump(VK_RIGHT, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(view->GetEditedPicture().IsValid());
+    EXPECT_EQ(view->GetImageWidth(), 64) << "a quarter turn";
+    KeyAndPump(VK_RIGHT, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(view->GetImageWidth(), 96);
+    ASSERT_EQ(view->Save(false), 1);
+    EXPECT_FALSE(view->GetEditedPicture().IsValid());
+
+    const CDIBPtr after = DecodeFile(Path("turn.jpg"));
+    ASSERT_TRUE(after.IsValid());
+    ASSERT_EQ(after.IsValid()->GetWidth(), 96);
+    ASSERT_EQ(after.IsValid()->GetHeight(), 64);
+    // Corner for corner, the half turn (within the loss of a second JPEG).
+    const int points[][2] = {{2, 2}, {93, 2}, {2, 61}, {50, 30}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(p[0] * 1000 + p[1]);
+        EXPECT_NEAR(Channel(after, p[0], p[1]), Channel(before, 95 - p[0], 63 - p[1]), 40);
+    }
+    EXPECT_GT(std::abs(Channel(before, 2, 2) - Channel(before, 93, 61)), 60) << "the pattern shows a turn";
+    // No orientation in the saved file turns it again.
+    Image saved(Text(Path("turn.jpg")).c_str(), 0);
+    if (CMetadataList* list = saved.GetPageMetadataList(0)) {
+        if (const ExifMetadataItem* item = FindExifTag(GetExifChain(list), 274)) {
+            std::uint16_t value = 0;
+            std::memcpy(&value, item->value.inlineBytes, 2);
+            EXPECT_EQ(value, 1);
+        }
+        list->Release();
+    }
+}
+
+TEST_F(PictureViewTest, DeleteMovesThePictureAndItsSidecarToTheTrash)
+{
+    orquil::test::ScopedEnv dataHome("XDG_DATA_HOME", (orquil::test::TestHome() / "data").string());
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("photo.jpg"), 40, 30));
+    orquil::test::WriteFile(Path("photo.jpg.xmp"), "<x:xmpmeta/>");
+    PView* view = Open("photo.jpg");
+    const int count = view->GetCount();
+    KeyAndPump(kVkDelete);
+    EXPECT_FALSE(fs::exists(Path("photo.jpg")));
+    EXPECT_FALSE(fs::exists(Path("photo.jpg.xmp")));
+    const fs::path trash = orquil::test::TestHome() / "data" / "Trash" / "files";
+    EXPECT_TRUE(fs::exists(trash / "photo.jpg"));
+    EXPECT_TRUE(fs::exists(trash / "photo.jpg.xmp"));
+    EXPECT_EQ(view->GetCount(), count - 1);
+    EXPECT_TRUE(view->CanDecodeCurrent()) << "the next picture shows";
+
+    // Companions by kind.
+    orquil::test::WriteFile(Path("clip.mov"), "x");
+    orquil::test::WriteFile(Path("clip.thm"), "x");
+    orquil::test::WriteFile(Path("clip.mov.xmp"), "x");
+    orquil::test::WriteFile(Path("side.xmp"), "x");
+    struct Case {
+        const char* file;
+        std::vector<std::string> companions;
+    };
+    const Case cases[] = {
+        {"clip.mov", {"clip.thm", "clip.mov.xmp"}},
+        {"side.xmp", {}},
+        {"img1.jpg", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> names;
+        for (const std::u16string& path : CollectCompanionFiles(Text(Path(c.file))))
+            names.push_back(fs::path(orquil::text::Utf16ToUtf8(path)).filename());
+        EXPECT_EQ(names, c.companions);
+    }
+}
+
+TEST_F(PictureViewTest, CopyPutsThePictureOnTheClipboard)
+{
+    PView* view = Open("img7.jpg");
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(view->CopyToClipboard());
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    const QImage copied = QImage::fromData(data->data(QStringLiteral("image/bmp")), "BMP");
+    EXPECT_EQ(copied.width(), 87);
+    EXPECT_EQ(copied.height(), 60);
+    EXPECT_TRUE(data->data(QStringLiteral("text/uri-list")).contains("img7.jpg"));
 }
 
 } // namespace
