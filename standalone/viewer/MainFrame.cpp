@@ -397,6 +397,7 @@ LRESULT CMainFrameWnd::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_FOLDER_CHANGED: SetTimer(hwnd, kTimerFolderChanged, 1500); return 0;
     case WM_DESTROY:
         // Posted by a command or the close key: the viewer ends.
+        m_closing = true;
         PostQuitMessage(0);
         return 0;
     default: return CWin::WndProc(hwnd, message, wParam, lParam);

@@ -74,6 +74,8 @@ public:
     /// Replaces how the frame waits after a hand-over (tests).
     void SetSleeper(std::function<void(DWORD)> sleeper) { m_sleep = std::move(sleeper); }
     void WaitForMainProgramAndClose();
+    /// The frame was told to close (the viewer's loop ends).
+    bool IsClosing() const { return m_closing; }
     /// Watches the shown picture's folder (again).
     void WatchCurrentFolder();
     orquil::standalone::FolderWatcher& GetFolderWatcher() { return m_watcher; }
@@ -95,6 +97,7 @@ private:
     bool m_fullScreen = false;
     int m_viewNumber = 0;
     QWidget* m_cover = nullptr;
+    bool m_closing = false;
     QRect m_placement;
     std::function<void(DWORD)> m_sleep;
 };

@@ -63,7 +63,8 @@ std::u16string CommandLineFromArguments(const std::vector<std::string>& argument
 {
     if (arguments.empty())
         return {};
-    if (arguments.size() == 1 && !IsSwitchArgument(arguments[0]))
+    // The desktop may pass several files (%F): the viewer shows the first and lists its folder.
+    if (!IsSwitchArgument(arguments[0]))
         return u"\"" + text::Utf8ToUtf16Lossless(arguments[0]) + u"\"";
     std::u16string line;
     for (const std::string& argument : arguments) {

@@ -28,10 +28,10 @@ inline constexpr UINT WM_VIEWER_FORWARDED = WM_USER + 104;
 /// Longest forwarded command line taken from the registry, in characters; longer ones are ignored.
 inline constexpr DWORD kMaxForwardedChars = 8192;
 
-/// The command line the decisions work on, rebuilt from the program's arguments: one path becomes
-/// the quoted form "\"path\"" (so its bytes survive, also when they are not UTF-8); anything else
-/// (switches such as "/p" and what follows them) is joined with blanks, arguments holding a blank
-/// in quotes.
+/// The command line the decisions work on, rebuilt from the program's arguments: a path becomes
+/// the quoted form "\"path\"" (so its bytes survive, also when they are not UTF-8; of several
+/// files the first); switches such as "/p" and what follows them are joined with blanks,
+/// arguments holding a blank in quotes.
 std::u16string CommandLineFromArguments(const std::vector<std::string>& arguments);
 /// The arguments of a command line: blanks separate, double quotes group and are removed.
 std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);

@@ -4,6 +4,7 @@
 #include "standalone/viewer/PictureView.h"
 #include "standalone/viewer/ViewerApp.h"
 #include "standalone/viewer/ViewerKeys.h"
+#include "standalone/viewer/ViewerStartUp.h"
 #include "standalone/viewer/ViewerStrings.h"
 
 #include "core/ThreadLib.h"
@@ -14,6 +15,7 @@
 #include "metadata/CMetadataList.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/kernel/Synch.h"
 #include "platform/window/WindowFunctions.h"
 #include "plugins/PlugInManager.h"
 #include "tests/support/PumpUntil.h"
@@ -470,6 +472,54 @@ TEST_F(PictureViewTest, CopyPutsThePictureOnTheClipboard)
     EXPECT_EQ(copied.width(), 87);
     EXPECT_EQ(copied.height(), 60);
     EXPECT_TRUE(data->data(QStringLiteral("text/uri-list")).contains("img7.jpg"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, TheMainProgramTakesThePictureForPrintingBrowsingEditingAndDeveloping)
+{
+    std::vector<std::vector<std::u16string>> starts;
+    SetProcessStarter([&](const fs::path&, const std::vector<std::u16string>& arguments, const fs::path&) -> HANDLE {
+        starts.push_back(arguments);
+        return CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    });
+    int slept = 0;
+    frame->SetSleeper([&](DWORD ms) { slept += static_cast<int>(ms); });
+    const std::u16string path = Text(Path("img3.jpg"));
+    struct Case {
+        const char* what;
+        int command;
+        std::vector<std::u16string> argv;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"print", ID_VIEW_PRINT, {path, u"/p"}, false},
+        {"browse", ID_VIEW_BROWSE, {path}, true},
+        {"show in the main program", ID_VIEW_IN_MAIN_PROGRAM, {u"/si", path}, true},
+        {"edit", ID_VIEW_EDIT, {u"/edit", path}, true},
+        {"develop", ID_VIEW_DEVELOP, {u"/develop", path}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open("img3.jpg");
+        starts.clear();
+        slept = 0;
+        frame->OnCommand(static_cast<WPARAM>(c.command), 0);
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0], c.argv);
+        // A main program that never shows: the wait runs out, then the frame closes.
+        for (int i = 0; i < 5; ++i)
+            Pump();
+        EXPECT_EQ(frame->IsClosing(), c.closes);
+        EXPECT_EQ(slept, c.closes ? 34 * 300 + 1000 : 0);
+        frame.reset();
+        frame = std::make_unique<CMainFrameWnd>(u"Viewer");
+        ASSERT_NE(frame->Create(nullptr), nullptr);
+        frame->SetSleeper([&](DWORD ms) { slept += static_cast<int>(ms); });
+    }
+    SetProcessStarter({});
 }
 
 } // namespace

@@ -369,6 +369,7 @@ TEST_F(StartUpTest, CommandLinesKeepTheirBytes)
         {"one path is quoted", {"/home/u/a b.jpg"}, u"\"/home/u/a b.jpg\""},
         {"a switch stays a switch", {"/p"}, u"/p"},
         {"a switch and a path", {"/si", "/home/u/a b.jpg"}, u"/si \"/home/u/a b.jpg\""},
+        {"of several files the first", {"/home/u/a b.jpg", "/home/u/c.jpg"}, u"\"/home/u/a b.jpg\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
