@@ -6,6 +6,7 @@
 #include "standalone/viewer/ViewerOptions.h"
 #include "standalone/viewer/ViewerStartUp.h"
 #include "standalone/viewer/ViewerStrings.h"
+#include "standalone/viewer/VisualStyle.h"
 
 #include "platform/kernel/Timing.h"
 #include "platform/lang/LanguageBundle.h"
@@ -176,8 +177,17 @@ HWND CMainFrameWnd::Create(HWND parent)
     if (!hwnd)
         return nullptr;
     m_menuBar = new QMenuBar(this);
+    m_menuBar->setStyle(TheMenuStyle());
     m_menus = LoadViewerMenu(kFrameMenu, this);
     if (m_menus) {
+        const std::function<void(QMenu*)> styleAll = [&](QMenu* menu) {
+            menu->setStyle(TheMenuStyle());
+            for (QAction* action : menu->actions()) {
+                if (action->menu())
+                    styleAll(action->menu());
+            }
+        };
+        styleAll(m_menus.get());
         for (QAction* top : m_menus->actions()) {
             if (QMenu* popup = top->menu())
                 m_menuBar->addMenu(popup);
@@ -199,6 +209,10 @@ HWND CMainFrameWnd::Create(HWND parent)
     }
     m_statusBar = new QStatusBar(this);
     m_statusBar->setSizeGripEnabled(false);
+    const CVisualStyle* look = GetVisualStyle();
+    m_statusBar->setStyleSheet(QStringLiteral("QStatusBar { background: %1; } QLabel { color: %2; }")
+                                   .arg(look->Colour(27).name(), look->Colour(30).name()));
+    m_statusBar->setFont(look->Font());
     const int stretch[7] = {0, 2, 2, 2, 1, 0, 1};
     for (std::size_t i = 0; i < m_statusParts.size(); ++i) {
         m_statusParts[i] = new QLabel(m_statusBar);

@@ -3,6 +3,8 @@
 #include "standalone/viewer/MainFrame.h"
 #include "standalone/viewer/ViewerKeys.h"
 #include "standalone/viewer/ViewerStrings.h"
+#include "standalone/viewer/ViewerOptions.h"
+#include "standalone/viewer/VisualStyle.h"
 
 #include "core/SystemVersion.h"
 #include "imageio/Image.h"
@@ -144,7 +146,14 @@ HWND PView::Create(HWND parent)
         return nullptr;
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
+    // The background: the visual style's colour 1, or the user's own colour.
+    const VelquoOptions& options = TheVelquoOptions();
+    const COLORREF background = options.defaultBackground ? GetVisualStyle()->ColourRef(1) : options.customColour;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(GetRValue(background), GetGValue(background), GetBValue(background)));
+    setPalette(palette);
     m_view = new ImageView(orquil::lang::GetResourceHandle(), this);
+    m_view->SetBackgroundColour(background);
     m_view->setFocusPolicy(Qt::NoFocus);
     m_view->SetNotify(m_frame->GetHwnd(), WM_VIEW_DECODED);
     SetTimer(m_frame->GetHwnd(), kTimerDiscovery, 300);

@@ -3,6 +3,7 @@
 #include "standalone/viewer/MainFrame.h"
 #include "standalone/viewer/ViewerOptions.h"
 #include "standalone/viewer/ViewerStartUp.h"
+#include "standalone/viewer/VisualStyle.h"
 #include "standalone/viewer/ViewerStrings.h"
 
 #include "core/SystemVersion.h"
@@ -329,6 +330,7 @@ void COrquilVelquoApp::ExitInstance()
         ThePlugInManager().Shutdown();
         m_plugInsLoaded = false;
     }
+    ReleaseVisualStyle();
     if (m_languageLoaded) {
         orquil::lang::UnloadBundle();
         m_languageLoaded = false;
