@@ -1,5 +1,6 @@
 #include "standalone/viewer/MainFrame.h"
 
+#include "standalone/viewer/MenuBar.h"
 #include "standalone/viewer/PictureView.h"
 #include "standalone/viewer/ViewerApp.h"
 #include "standalone/viewer/ViewerKeys.h"
@@ -17,7 +18,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QXmlStreamReader>
@@ -133,14 +133,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         (void)watched;
-        if (event->type() != QEvent::KeyPress)
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        const int vk = ViewerVirtualKey(key->key(), (key->modifiers() & Qt::KeypadModifier) != 0);
+        if (key->isAutoRepeat() && key->key() == Qt::Key_Alt)
+            return true;
+        const int vk = key->key() == Qt::Key_Alt ? VK_MENU
+                                                 : ViewerVirtualKey(key->key(), (key->modifiers() & Qt::KeypadModifier) != 0);
         if (vk == 0 || !m_frame->GetHwnd())
             return false;
         orquil::widgets::CEventKeyState state(key->modifiers(), Qt::NoButton);
-        m_frame->WndProc(m_frame->GetHwnd(), WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
+        const bool alone = key->modifiers() == Qt::AltModifier || key->modifiers() == Qt::NoModifier;
+        if (event->type() == QEvent::KeyRelease) {
+            if ((vk == VK_MENU || vk == kVkF10) && m_frame->GetMenuBar())
+                return m_frame->GetMenuBar()->OnKeyUp(vk);
+            return false;
+        }
+        const UINT message = vk == VK_MENU && alone ? WM_SYSKEYDOWN : WM_KEYDOWN;
+        m_frame->WndProc(m_frame->GetHwnd(), message, static_cast<WPARAM>(vk), 1);
         return true;
     }
 
@@ -176,8 +186,8 @@ HWND CMainFrameWnd::Create(HWND parent)
                                600, nullptr, 0, nullptr);
     if (!hwnd)
         return nullptr;
-    m_menuBar = new QMenuBar(this);
-    m_menuBar->setStyle(TheMenuStyle());
+    m_menuBar = std::make_unique<CMenuBar>();
+    m_menuBar->Create(hwnd);
     m_menus = LoadViewerMenu(kFrameMenu, this);
     if (m_menus) {
         const std::function<void(QMenu*)> styleAll = [&](QMenu* menu) {
@@ -188,10 +198,7 @@ HWND CMainFrameWnd::Create(HWND parent)
             }
         };
         styleAll(m_menus.get());
-        for (QAction* top : m_menus->actions()) {
-            if (QMenu* popup = top->menu())
-                m_menuBar->addMenu(popup);
-        }
+        m_menuBar->SetMenu(m_menus.get());
         const std::function<void(QMenu*)> collect = [&](QMenu* menu) {
             for (QAction* action : menu->actions()) {
                 if (action->menu())
@@ -402,7 +409,16 @@ LRESULT CMainFrameWnd::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
 {
     switch (message) {
     case WM_SIZE: RecalcLayout(); return 0;
+    case WM_SYSKEYDOWN:
+        if (m_menuBar && !m_fullScreen && static_cast<int>(wParam) == VK_MENU)
+            m_menuBar->OnKeyDown(VK_MENU, true);
+        return 0;
     case WM_KEYDOWN:
+        // The menu bar takes the keys while it has the keyboard, and F10.
+        if (m_menuBar && !m_fullScreen &&
+            (m_menuBar->IsKeyboardMode() || static_cast<int>(wParam) == kVkF10) &&
+            m_menuBar->OnKeyDown(static_cast<int>(wParam), false))
+            return 0;
         if (m_view)
             return m_view->WndProc(m_view->GetHwnd(), message, wParam, lParam);
         return 0;

@@ -17,10 +17,10 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QMenuBar;
 class QStatusBar;
 
 namespace orquil::standalone {
+class CMenuBar;
 class PView;
 
 /// A menu of the language bundle (menus/<id>.xml): its pop-ups as menus whose actions carry their
@@ -57,7 +57,7 @@ public:
     void EnableMenuItem(int command, bool enabled);
     bool IsMenuItemEnabled(int command) const;
     bool IsMenuItemChecked(int command) const;
-    QMenuBar* GetMenuBar() const { return m_menuBar; }
+    orquil::standalone::CMenuBar* GetMenuBar() const { return m_menuBar.get(); }
 
     int GetZoomMode() const { return m_zoomMode; }
     void SetZoomMode(int mode) { m_zoomMode = mode; }
@@ -89,7 +89,7 @@ private:
     orquil::standalone::FolderWatcher m_watcher;
     std::unique_ptr<orquil::standalone::PView> m_view;
     std::unique_ptr<QMenu> m_menus;
-    QMenuBar* m_menuBar = nullptr;
+    std::unique_ptr<orquil::standalone::CMenuBar> m_menuBar;
     QStatusBar* m_statusBar = nullptr;
     std::array<QLabel*, 7> m_statusParts{};
     std::map<int, QAction*> m_actions;

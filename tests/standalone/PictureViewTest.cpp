@@ -1,6 +1,7 @@
 // The viewer's frame and picture view offscreen over a folder of real pictures: the list in natural
 // order, moving through it, zoom, pages, full screen and a folder that changes outside.
 #include "standalone/viewer/MainFrame.h"
+#include "standalone/viewer/MenuBar.h"
 #include "standalone/viewer/PictureView.h"
 #include "standalone/viewer/ViewerApp.h"
 #include "standalone/viewer/ViewerKeys.h"
@@ -31,7 +32,8 @@
 #include <QMimeData>
 #include <QImage>
 #include <QGuiApplication>
-#include <QMenuBar>
+#include <QMenu>
+#include <QTest>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -520,6 +522,82 @@ TEST_F(PictureViewTest, TheMainProgramTakesThePictureForPrintingBrowsingEditingA
         frame->SetSleeper([&](DWORD ms) { slept += static_cast<int>(ms); });
     }
     SetProcessStarter({});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, TheMenuBarTakesTheKeyboard)
+{
+    Open("img1.jpg");
+    frame->show();
+    CMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetItemCount(), 5);
+    QWidget* target = frame.get();
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyPress(target, key, modifiers);
+        QApplication::processEvents();
+    };
+    auto release = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyRelease(target, key, modifiers);
+        QApplication::processEvents();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> keys;
+        bool keyboardMode;
+        int hot;
+        int open;
+    };
+    const Step steps[] = {
+        {"Alt pressed and released alone: the first item is hot", [&] { press(Qt::Key_Alt, Qt::AltModifier); release(Qt::Key_Alt); }, true, 0, -1},
+        {"Left from the first wraps to the last", [&] { press(Qt::Key_Left); }, true, 4, -1},
+        {"Right wraps back to the first", [&] { press(Qt::Key_Right); }, true, 0, -1},
+        {"Right again", [&] { press(Qt::Key_Right); }, true, 1, -1},
+        {"Down opens the hot item's menu", [&] { press(Qt::Key_Down); }, false, 1, 1},
+        {"Escape in the menu closes it and keeps the item hot", [&] {
+             target = bar->GetPopup(1);
+             press(Qt::Key_Escape);
+             target = frame.get();
+         }, true, 1, -1},
+        {"Escape on the bar gives the keyboard back", [&] { press(Qt::Key_Escape); }, false, -1, -1},
+        {"F10 enters keyboard mode on the first item", [&] { press(Qt::Key_F10); release(Qt::Key_F10); }, true, 0, -1},
+        {"a second Alt leaves it", [&] {
+             press(Qt::Key_Alt, Qt::AltModifier);
+             release(Qt::Key_Alt);
+         }, false, -1, -1},
+        {"Alt, then a menu's letter opens it", [&] {
+             press(Qt::Key_Alt, Qt::AltModifier);
+             release(Qt::Key_Alt);
+             press(Qt::Key_V);
+         }, false, 2, 2},
+        {"Right in an open menu opens the next one", [&] {
+             target = bar->GetPopup(2);
+             press(Qt::Key_Right);
+             target = frame.get();
+             for (int i = 0; i < 5; ++i)
+                 QApplication::processEvents();
+         }, false, 3, 3},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.keys();
+        EXPECT_EQ(bar->IsKeyboardMode(), s.keyboardMode);
+        EXPECT_EQ(bar->GetHotItem(), s.hot);
+        EXPECT_EQ(bar->GetOpenItem(), s.open);
+        if (s.open >= 0) {
+            EXPECT_TRUE(bar->GetPopup(s.open)->isVisible());
+        }
+    }
+    bar->GetPopup(3)->hide();
+    // Keys reach the picture view again once the bar lets go.
+    press(Qt::Key_Escape);
+    press(Qt::Key_Space);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(frame->GetStatusText(0), QStringLiteral("2/12"));
 }
 
 } // namespace
