@@ -389,12 +389,15 @@ void CMainFrameWnd::OnTimer(UINT_PTR id)
         if (m_view) {
             m_view->m_initialDiscovery = 1;
             m_view->StartDiscovery();
-            SetTimer(GetHwnd(), kTimerWatch, 1000);
         }
         break;
     case kTimerWatch: WatchCurrentFolder(); break;
     case kTimerFolderChanged:
-        // The changes have settled: list again, then watch again.
+        // The changes have settled: list again, then watch again; not while a listing runs.
+        if (m_view && m_view->IsDiscovering()) {
+            SetTimer(GetHwnd(), kTimerFolderChanged, 1500);
+            break;
+        }
         m_watcher.Stop();
         if (m_view) {
             m_view->CheckFolder();

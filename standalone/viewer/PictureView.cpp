@@ -7,6 +7,7 @@
 #include "standalone/viewer/VisualStyle.h"
 
 #include "core/SystemVersion.h"
+#include "core/ThreadLib.h"
 #include "imageio/Image.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -20,6 +21,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -124,6 +126,7 @@ PView::PView(CMainFrameWnd* frame, const std::u16string& path) : m_frame(frame),
 
 PView::~PView()
 {
+    StopDiscovery();
     if (m_view) {
         m_view->StopDecodeThread();
         m_view->SetImage(static_cast<Image*>(nullptr), 0, -1);
@@ -506,21 +509,24 @@ void PView::UpdateStatus(bool noPicture)
     }
 }
 
-std::vector<std::u16string> PView::ListFolder(bool* folderExists)
+std::vector<std::u16string> ListViewableFiles(const std::u16string& folderText, bool* folderExists,
+                                              const std::atomic<bool>* cancel)
 {
     std::vector<std::u16string> names;
     std::error_code error;
-    const fs::path folder(text::Utf16ToUtf8(m_folder));
+    const fs::path folder(text::Utf16ToUtf8(folderText));
     *folderExists = fs::is_directory(folder, error);
     if (!*folderExists)
         return names;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (cancel && cancel->load())
+            return {};
         std::error_code typeError;
         if (!it->is_regular_file(typeError))
             continue;
         const std::u16string name = text::Utf8ToUtf16Lossless(it->path().filename().string());
         if (IsListable(name))
-            names.push_back(m_folder + u"/" + name);
+            names.push_back(folderText + u"/" + name);
     }
     std::sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
         return NameLess(a.substr(a.find_last_of(u'/') + 1), b.substr(b.find_last_of(u'/') + 1));
@@ -528,15 +534,88 @@ std::vector<std::u16string> PView::ListFolder(bool* folderExists)
     return names;
 }
 
+struct PView::Discovery {
+    std::u16string folder;
+    HWND window = nullptr;
+    int viewNumber = 0;
+    std::atomic<bool> cancel{false};
+    bool folderExists = false;
+    std::vector<std::u16string> paths;
+    DWORD thread = 0;
+};
+
+namespace {
+
+DWORD DiscoveryThread(void* data)
+{
+    // The worker holds its own reference to what it reads and writes.
+    std::unique_ptr<std::shared_ptr<PView::Discovery>> hold(static_cast<std::shared_ptr<PView::Discovery>*>(data));
+    PView::Discovery& job = **hold;
+    job.paths = ListViewableFiles(job.folder, &job.folderExists, &job.cancel);
+    if (!job.cancel.load())
+        PostMessageW(job.window, WM_VIEW_DISCOVERED, static_cast<WPARAM>(job.viewNumber), 0);
+    return 0;
+}
+
+} // namespace
+
+std::vector<std::u16string> PView::ListFolder(bool* folderExists)
+{
+    return ListViewableFiles(m_folder, folderExists, nullptr);
+}
+
 void PView::StartDiscovery()
 {
-    CheckFolder();
+    if (m_discovery || !GetHwnd())
+        return;
+    auto job = std::make_shared<Discovery>();
+    job->folder = m_folder;
+    job->window = GetHwnd();
+    job->viewNumber = m_viewNumber;
+    auto* hold = new std::shared_ptr<Discovery>(job);
+    job->thread = ThreadLib::CreateThread(&DiscoveryThread, hold, 1);
+    if (!job->thread) {
+        delete hold;
+        CheckFolder();
+        return;
+    }
+    m_discovery = job;
+    ThreadLib::SetThreadPriority(job->thread, 2);
+    ThreadLib::ResumeThread(job->thread);
+}
+
+void PView::StopDiscovery()
+{
+    if (!m_discovery)
+        return;
+    m_discovery->cancel.store(true);
+    ThreadLib::JoinThread(m_discovery->thread, INFINITE);
+    m_discovery.reset();
+}
+
+void PView::OnDiscovered(WPARAM viewNumber)
+{
+    // A late end of an earlier picture view's listing is not this one's.
+    if (!m_discovery || static_cast<int>(viewNumber) != m_viewNumber)
+        return;
+    ThreadLib::JoinThread(m_discovery->thread, INFINITE);
+    const std::shared_ptr<Discovery> job = std::move(m_discovery);
+    ApplyListing(job->paths, job->folderExists);
+    m_initialDiscovery = 0;
+    // Watching starts a second after the first listing.
+    if (job->folderExists)
+        SetTimer(m_frame->GetHwnd(), kTimerWatch, 1000);
 }
 
 void PView::CheckFolder()
 {
     bool folderExists = false;
     const std::vector<std::u16string> paths = ListFolder(&folderExists);
+    ApplyListing(paths, folderExists);
+}
+
+void PView::ApplyListing(const std::vector<std::u16string>& paths, bool folderExists)
+{
     const std::u16string currentPath = GetCurrentPath();
     bool currentGone = false;
     int newCurrent = 0;
@@ -748,6 +827,7 @@ LRESULT PView::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_MBUTTONDOWN: PostCommand(ID_VIEW_FULL_SCREEN); return 0;
+    case WM_VIEW_DISCOVERED: OnDiscovered(wParam); return 0;
     case WM_LBUTTONDBLCLK: PostCommand(ID_VIEW_IN_MAIN_PROGRAM); return 0;
     default: return CView::WndProc(hwnd, message, wParam, lParam);
     }

@@ -9,6 +9,7 @@
 
 #include "imaging/CDIBPtr.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,10 @@ class Image;
 class ImageView;
 
 namespace orquil::standalone {
+
+/// The files of the folder the viewer lists, in natural order; empty once cancel is set.
+std::vector<std::u16string> ListViewableFiles(const std::u16string& folder, bool* folderExists,
+                                              const std::atomic<bool>* cancel);
 
 /// Zoom steps in percent; index 7 is 100 %.
 inline constexpr int kZoomSteps[20] = {5,   10,  15,  20,   30,   50,   70,   100,  150,  200,
@@ -106,6 +111,10 @@ public:
     /// Lists the folder: viewable files in natural order, merged with the list so far (the shown
     /// file keeps its place as the current entry).
     void StartDiscovery();
+    /// Ends a running listing and waits for its worker.
+    void StopDiscovery();
+    bool IsDiscovering() const { return m_discovery != nullptr; }
+    struct Discovery;
     /// Lists the folder again after a change outside: new files appear in order, vanished ones go;
     /// when the current file went, the next one is shown; a vanished folder shows an empty view.
     void CheckFolder();
@@ -148,6 +157,9 @@ private:
     void OnWheel(int delta, bool ctrl, bool shift);
     RECT Area() const;
     std::vector<std::u16string> ListFolder(bool* folderExists);
+    void ApplyListing(const std::vector<std::u16string>& paths, bool folderExists);
+    void OnDiscovered(WPARAM viewNumber);
+    std::shared_ptr<Discovery> m_discovery;
 
     CMainFrameWnd* m_frame;
     std::recursive_mutex m_lock;

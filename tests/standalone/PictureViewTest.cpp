@@ -98,6 +98,7 @@ protected:
         frame->NewPictureView(Text(Path(name)));
         PView* view = frame->GetPictureView();
         view->StartDiscovery();
+        EXPECT_TRUE(orquil::test::PumpUntil([&] { return !view->IsDiscovering(); }));
         return view;
     }
     // Delivers what the keys and menus posted to the frame.
@@ -598,6 +599,37 @@ TEST_F(PictureViewTest, TheMenuBarTakesTheKeyboard)
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_EQ(frame->GetStatusText(0), QStringLiteral("2/12"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, ClosingMidDiscoveryEndsWithinTheJoin)
+{
+    // A folder of many files: the listing is still running when the view goes.
+    for (int i = 0; i < 3000; ++i)
+        orquil::test::WriteFile(Path("n" + std::to_string(i) + ".jpg"), "");
+    frame->NewPictureView(Text(Path("img1.jpg")));
+    PView* view = frame->GetPictureView();
+    view->StartDiscovery();
+    EXPECT_TRUE(view->IsDiscovering());
+    frame->NewPictureView(Text(Path("img2.jpg")));
+    frame.reset();
+    // A late end message of the first view finds nothing to act on.
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    SUCCEED();
+}
+
+TEST_F(PictureViewTest, ALateListingOfAnEarlierViewIsIgnored)
+{
+    PView* view = Open("img3.jpg");
+    ASSERT_EQ(view->GetCount(), 12);
+    // An end message naming another view number changes nothing.
+    SendMessageW(view->GetHwnd(), WM_VIEW_DISCOVERED, static_cast<WPARAM>(view->m_viewNumber + 7), 0);
+    EXPECT_EQ(view->GetCount(), 12);
+    EXPECT_EQ(FileName(view), "img3.jpg");
 }
 
 } // namespace
