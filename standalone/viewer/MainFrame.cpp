@@ -428,6 +428,11 @@ LRESULT CMainFrameWnd::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
     case WM_VIEWER_FORWARDED: OnForwarded(wParam); return 0;
     case WM_FOLDER_CHANGED: SetTimer(hwnd, kTimerFolderChanged, 1500); return 0;
+    case WM_VIEW_DECODED:
+        // The shown picture is decoded: its neighbour is next.
+        if (m_view)
+            m_view->StartReadAhead();
+        return 0;
     case WM_DESTROY:
         // Posted by a command or the close key: the viewer ends.
         m_closing = true;

@@ -236,6 +236,8 @@ bool PView::DeleteCurrent()
     if (path.empty())
         return false;
     m_view->StopDecodeThread();
+    CancelReadAhead();
+    m_readAheadKept.clear();
     const std::vector<std::u16string> companions = CollectCompanionFiles(path);
     if (!MoveFileToTrash(path))
         return false;

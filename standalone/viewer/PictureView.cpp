@@ -127,6 +127,7 @@ PView::PView(CMainFrameWnd* frame, const std::u16string& path) : m_frame(frame),
 PView::~PView()
 {
     StopDiscovery();
+    CancelReadAhead();
     if (m_view) {
         m_view->StopDecodeThread();
         m_view->SetImage(static_cast<Image*>(nullptr), 0, -1);
@@ -199,6 +200,7 @@ bool PView::IsCurrentRaw()
 
 void PView::ShowEntry(int index)
 {
+    CancelReadAhead();
     if (m_view)
         m_view->StopDecodeThread();
     std::u16string displayPath;
@@ -269,6 +271,7 @@ void PView::GoToPage(int command)
     target = std::min(target, std::max(n - 1, 0));
     if (target == p)
         return;
+    CancelReadAhead();
     m_view->StopDecodeThread();
     m_image->FreePage(target);
     m_view->SetPage(target);
@@ -605,6 +608,9 @@ void PView::OnDiscovered(WPARAM viewNumber)
     // Watching starts a second after the first listing.
     if (job->folderExists)
         SetTimer(m_frame->GetHwnd(), kTimerWatch, 1000);
+    // A picture decoded before its folder was listed had no neighbour to read ahead.
+    if (CanDecodeCurrent() && m_image->IsPageDecoded(-1))
+        StartReadAhead();
 }
 
 void PView::CheckFolder()
@@ -616,6 +622,9 @@ void PView::CheckFolder()
 
 void PView::ApplyListing(const std::vector<std::u16string>& paths, bool folderExists)
 {
+    // Indexes change: a read-ahead in flight would name the wrong entry.
+    CancelReadAhead();
+    m_readAheadKept.clear();
     const std::u16string currentPath = GetCurrentPath();
     bool currentGone = false;
     int newCurrent = 0;
@@ -828,6 +837,7 @@ LRESULT PView::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_MBUTTONDOWN: PostCommand(ID_VIEW_FULL_SCREEN); return 0;
     case WM_VIEW_DISCOVERED: OnDiscovered(wParam); return 0;
+    case WM_VIEW_READ_AHEAD: OnReadAheadDone(); return 0;
     case WM_LBUTTONDBLCLK: PostCommand(ID_VIEW_IN_MAIN_PROGRAM); return 0;
     default: return CView::WndProc(hwnd, message, wParam, lParam);
     }

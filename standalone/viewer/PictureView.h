@@ -79,6 +79,7 @@ inline constexpr int ID_VIEW_DEVELOP = 40129;
 
 inline constexpr UINT WM_VIEW_DECODED = WM_USER + 2;
 inline constexpr UINT WM_VIEW_DISCOVERED = WM_USER + 101;
+inline constexpr UINT WM_VIEW_READ_AHEAD = WM_USER + 106;
 
 /// Zoom modes of the frame.
 inline constexpr int kZoomActualSize = 2;
@@ -115,6 +116,14 @@ public:
     void StopDiscovery();
     bool IsDiscovering() const { return m_discovery != nullptr; }
     struct Discovery;
+    /// Decodes the neighbour in the direction of travel on a worker.
+    void StartReadAhead();
+    /// Stops the read-ahead and waits for its worker.
+    void CancelReadAhead();
+    bool IsReadingAhead() const { return m_readAhead != nullptr; }
+    /// Whether the entry's document holds decoded pages.
+    bool IsEntryDecoded(int index);
+    struct ReadAheadJob;
     /// Lists the folder again after a change outside: new files appear in order, vanished ones go;
     /// when the current file went, the next one is shown; a vanished folder shows an empty view.
     void CheckFolder();
@@ -160,6 +169,9 @@ private:
     void ApplyListing(const std::vector<std::u16string>& paths, bool folderExists);
     void OnDiscovered(WPARAM viewNumber);
     std::shared_ptr<Discovery> m_discovery;
+    void OnReadAheadDone();
+    std::shared_ptr<ReadAheadJob> m_readAhead;
+    std::vector<int> m_readAheadKept;
 
     CMainFrameWnd* m_frame;
     std::recursive_mutex m_lock;

@@ -209,6 +209,17 @@ Image* CFileSysEntry::GetImage()
     return m_image.get();
 }
 
+bool CFileSysEntry::HasDecodedImage() const
+{
+    return m_image && !m_reload && (m_image->IsDecoding() || m_image->IsPageDecoded(-1));
+}
+
+void CFileSysEntry::ReleasePages()
+{
+    if (m_image && !m_image->IsDecoding())
+        m_image->ReleasePages(false);
+}
+
 void CFileSysEntry::ReplaceImage(std::unique_ptr<Image> image)
 {
     m_image = std::move(image);

@@ -44,6 +44,10 @@ public:
 
     /// The document (rebuilt when the reload flag is set).
     Image* GetImage();
+    /// Whether the document holds decoded pages (or is being decoded).
+    bool HasDecodedImage() const;
+    /// Frees the document's decoded pages.
+    void ReleasePages();
     /// Hands the document over to the caller's new one: the old one is destroyed.
     void ReplaceImage(std::unique_ptr<Image> image);
     /// The file to decode: a RAW file's developed twin when it exists, else the file itself.

@@ -633,3 +633,30 @@ TEST_F(PictureViewTest, ALateListingOfAnEarlierViewIsIgnored)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, TheNextPictureIsDecodedAheadAndShowsAtOnce)
+{
+    PView* view = Open("img3.jpg");
+    // The shown picture decodes, its decoded message starts the read-ahead of img4.
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return view->IsEntryDecoded(3) && !view->IsReadingAhead(); }));
+    EXPECT_FALSE(view->IsEntryDecoded(1)) << "only the direction of travel";
+    KeyAndPump(VK_SPACE);
+    ASSERT_EQ(FileName(view), "img4.jpg");
+    EXPECT_TRUE(view->GetCurrentImage()->IsPageDecoded(-1)) << "shown from the read-ahead";
+    EXPECT_EQ(frame->GetStatusText(0), QStringLiteral("4/12"));
+}
+
+TEST_F(PictureViewTest, ClosingMidReadAheadEndsWithinTheJoin)
+{
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("img3a.jpg"), 4000, 3000, 9));
+    PView* view = Open("img3.jpg");
+    frame->SetZoomMode(kZoomActualSize);
+    view->StartReadAhead();
+    const bool started = view->IsReadingAhead();
+    frame.reset();
+    EXPECT_TRUE(started);
+}
+
+} // namespace
