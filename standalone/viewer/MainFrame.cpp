@@ -1,6 +1,7 @@
 #include "standalone/viewer/MainFrame.h"
 
 #include "standalone/viewer/MenuBar.h"
+#include "standalone/viewer/OptionsDialog.h"
 #include "standalone/viewer/PictureView.h"
 #include "standalone/viewer/ViewerApp.h"
 #include "standalone/viewer/ViewerKeys.h"
@@ -526,6 +527,21 @@ void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_VIEW_WALLPAPER_STRETCH: view->SetAsWallpaper(16); break;
     case ID_VIEW_EDIT: handOver(u"/edit " + quoted, true); break;
     case ID_VIEW_DEVELOP: handOver(u"/develop " + quoted, true); break;
+    case ID_VIEW_OPTIONS: {
+        // Saved whichever button closed it; the view follows the new options.
+        const bool accepted = ShowOptionsDialog(this) == 1;
+        SaveVelquoOptions(TheVelquoOptions(), kViewerKey);
+        if (accepted) {
+            m_zoomMode = TheVelquoOptions().autoFitWindow ? kZoomFit : kZoomActualSize;
+            view->SetFullScreen(TheVelquoOptions().fullScreen != 0);
+            RecalcLayout();
+            if (m_zoomMode == kZoomFit)
+                view->FitMode();
+            else
+                view->ActualSize();
+        }
+        break;
+    }
     case ID_VIEW_STATUS_BAR:
         if (!m_fullScreen) {
             VelquoOptions& options = TheVelquoOptions();

@@ -2,6 +2,7 @@
 // order, moving through it, zoom, pages, full screen and a folder that changes outside.
 #include "standalone/viewer/MainFrame.h"
 #include "standalone/viewer/MenuBar.h"
+#include "standalone/viewer/OptionsDialog.h"
 #include "standalone/viewer/PictureView.h"
 #include "standalone/viewer/ViewerApp.h"
 #include "standalone/viewer/ViewerKeys.h"
@@ -9,6 +10,7 @@
 #include "standalone/viewer/ViewerStrings.h"
 
 #include "core/ThreadLib.h"
+#include "core/ui/DialogTemplates.h"
 #include "imageio/EncodeParams.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -27,7 +29,10 @@
 #include "tests/viewer/MultiPageTiff.h"
 #include "viewer/imageview/ImageView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QClipboard>
 #include <QMimeData>
 #include <QImage>
@@ -657,6 +662,63 @@ TEST_F(PictureViewTest, ClosingMidReadAheadEndsWithinTheJoin)
     const bool started = view->IsReadingAhead();
     frame.reset();
     EXPECT_TRUE(started);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, TheOptionsDialogShowsAndWritesBackTheOptions)
+{
+    VelquoOptions options;
+    options.autoFitWindow = 0;
+    options.actualSize = 1;
+    options.gammaEnable = 1;
+    options.gammaFactor = 1.5;
+    options.useVelquo = 1;
+    const std::unique_ptr<QDialog> dialog = MakeOptionsDialog(nullptr, options, u",");
+    ASSERT_NE(dialog, nullptr);
+    auto box = [&](int id) { return qobject_cast<QAbstractButton*>(orquil::ui::FindDialogControl(dialog.get(), id)); };
+    auto* gamma = qobject_cast<QLineEdit*>(orquil::ui::FindDialogControl(dialog.get(), 4311));
+    ASSERT_NE(gamma, nullptr);
+    EXPECT_FALSE(box(1002)->isChecked());
+    EXPECT_TRUE(box(1003)->isChecked());
+    EXPECT_EQ(gamma->text(), QStringLiteral("1,50"));
+    EXPECT_TRUE(gamma->isEnabled());
+
+    // Pairs are exclusive; full screen greys the bar boxes; gamma off greys its text.
+    box(1002)->setChecked(true);
+    EXPECT_FALSE(box(1003)->isChecked());
+    box(4305)->setChecked(true);
+    EXPECT_FALSE(box(4308)->isEnabled());
+    box(4305)->setChecked(false);
+    EXPECT_TRUE(box(4308)->isEnabled());
+
+    struct Case {
+        const char* what;
+        QString text;
+        bool accepted;
+        QString corrected;
+    };
+    const Case cases[] = {
+        {"five hundredths are refused and become the lowest", QStringLiteral("0,05"), false, QStringLiteral("0,10")},
+        {"above three becomes the highest", QStringLiteral("4"), false, QStringLiteral("3,00")},
+        {"not a number stays open", QStringLiteral("x"), false, QStringLiteral("x")},
+        {"a good value", QStringLiteral("2,50"), true, QStringLiteral("2,50")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gamma->setText(c.text);
+        VelquoOptions out = options;
+        EXPECT_EQ(ApplyOptionsDialog(dialog.get(), out, u","), c.accepted);
+        EXPECT_EQ(gamma->text(), c.corrected);
+        if (c.accepted) {
+            EXPECT_DOUBLE_EQ(out.gammaFactor, 2.5);
+            EXPECT_EQ(out.autoFitWindow, 1);
+            EXPECT_EQ(out.actualSize, 0);
+            EXPECT_EQ(out.useVelquo, 1u);
+        }
+    }
 }
 
 } // namespace
