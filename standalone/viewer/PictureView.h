@@ -25,6 +25,10 @@ namespace orquil::standalone {
 std::vector<std::u16string> ListViewableFiles(const std::u16string& folder, bool* folderExists,
                                               const std::atomic<bool>* cancel);
 
+/// The read-ahead's decode: step by step into the box (0 x 0: the native size), stopping between
+/// steps once cancel is set; true when the page was decoded to the end.
+bool DecodeAhead(Image& image, int width, int height, const std::atomic<bool>* cancel);
+
 /// Zoom steps in percent; index 7 is 100 %.
 inline constexpr int kZoomSteps[20] = {5,   10,  15,  20,   30,   50,   70,   100,  150,  200,
                                        300, 500, 700, 1000, 1500, 2000, 3000, 5000, 7000, 10000};

@@ -31,6 +31,21 @@ struct PView::ReadAheadJob {
     DWORD thread = 0;
 };
 
+bool DecodeAhead(Image& image, int width, int height, const std::atomic<bool>* cancel)
+{
+    ImageDecodeRequest request;
+    request.width = width;
+    request.height = height;
+    request.bitsPerPixel = 24;
+    if (!image.CanOpen() || !image.DecodeStart(request))
+        return false;
+    bool ok = true;
+    while (ok && !(cancel && cancel->load()) && !image.IsDecodeComplete())
+        ok = image.DecodeStep(8);
+    image.DecodeStop(true);
+    return ok && !(cancel && cancel->load()) && image.IsPageDecoded(-1);
+}
+
 namespace {
 
 DWORD ReadAheadThread(void* data)
@@ -40,17 +55,7 @@ DWORD ReadAheadThread(void* data)
         static_cast<std::shared_ptr<PView::ReadAheadJob>*>(data));
     PView::ReadAheadJob& job = **hold;
     job.image = std::make_unique<Image>(job.path.c_str(), 0);
-    ImageDecodeRequest request;
-    request.width = job.width;
-    request.height = job.height;
-    request.bitsPerPixel = 24;
-    if (job.image->CanOpen() && job.image->DecodeStart(request)) {
-        bool ok = true;
-        while (ok && !job.cancel.load() && !job.image->IsDecodeComplete())
-            ok = job.image->DecodeStep(8);
-        job.image->DecodeStop(true);
-        job.complete = ok && !job.cancel.load() && job.image->IsPageDecoded(-1);
-    }
+    job.complete = DecodeAhead(*job.image, job.width, job.height, &job.cancel);
     if (!job.cancel.load())
         PostMessageW(job.window, WM_VIEW_READ_AHEAD, 0, 0);
     return 0;
