@@ -17,7 +17,10 @@
 #include "plugins/PlugInManager.h"
 #include "viewer/imageview/ImageView.h"
 
+#include <QAbstractButton>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 
 #include <algorithm>
@@ -240,10 +243,71 @@ void PView::ShowEntry(int index)
     }
 }
 
+namespace {
+
+LeaveQuestion g_leaveQuestion;
+
+LeaveAnswer AskLeave(QWidget* owner, bool raw)
+{
+    if (g_leaveQuestion)
+        return g_leaveQuestion(raw);
+    QMessageBox box(QMessageBox::Question, QString::fromStdU16String(orquil::lang::LoadString(kTurnedCaption)),
+                    QString::fromStdU16String(orquil::lang::LoadString(kTurnedQuestion)), QMessageBox::NoButton, owner);
+    QAbstractButton* save = raw ? nullptr : box.addButton(QMessageBox::Save);
+    QAbstractButton* saveAs =
+        raw ? nullptr : box.addButton(QString::fromStdU16String(orquil::lang::LoadString(kSaveAsButton)), QMessageBox::AcceptRole);
+    QAbstractButton* discard = box.addButton(QMessageBox::Discard);
+    box.addButton(QMessageBox::Cancel);
+    box.exec();
+    const QAbstractButton* clicked = box.clickedButton();
+    if (clicked && clicked == save)
+        return LeaveAnswer::Save;
+    if (clicked && clicked == saveAs)
+        return LeaveAnswer::SaveAs;
+    if (clicked == discard)
+        return LeaveAnswer::Discard;
+    return LeaveAnswer::Stay;
+}
+
+} // namespace
+
+void SetLeaveQuestionForTest(LeaveQuestion question)
+{
+    g_leaveQuestion = std::move(question);
+}
+
 bool PView::ConfirmLeave()
 {
-    m_manualZoom = 0;
-    return true;
+    if (!m_edited.IsValid() || !m_image) {
+        m_manualZoom = 0;
+        return true;
+    }
+    const bool raw = IsCurrentRaw();
+    switch (AskLeave(m_frame, raw)) {
+    case LeaveAnswer::Save: {
+        const std::u16string path = GetCurrentPath();
+        if (!QFileInfo(QString::fromStdU16String(path)).isWritable()) {
+            QMessageBox::information(m_frame, QString::fromStdU16String(orquil::lang::LoadString(kReadOnlyCaption)),
+                                     QString::fromStdU16String(orquil::lang::LoadString(kReadOnlyString)));
+            return false;
+        }
+        return Save(false) == 1;
+    }
+    case LeaveAnswer::SaveAs: return !raw && Save(true) == 1;
+    case LeaveAnswer::Discard:
+        // The file is as it was: the next showing decodes it afresh.
+        m_edited = CDIBPtr();
+        {
+            std::lock_guard lock(m_lock);
+            if (m_current >= 0 && m_current < static_cast<int>(m_entries.size()))
+                m_entries[static_cast<std::size_t>(m_current)]->m_reload = 1;
+        }
+        m_manualZoom = 0;
+        m_view->SetImage(static_cast<Image*>(nullptr), 0, -1);
+        return true;
+    case LeaveAnswer::Stay:
+    default: return false;
+    }
 }
 
 bool PView::GoTo(int index)

@@ -10,6 +10,7 @@
 #include "imaging/CDIBPtr.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,6 +29,12 @@ std::vector<std::u16string> ListViewableFiles(const std::u16string& folder, bool
 /// The read-ahead's decode: step by step into the box (0 x 0: the native size), stopping between
 /// steps once cancel is set; true when the page was decoded to the end.
 bool DecodeAhead(Image& image, int width, int height, const std::atomic<bool>* cancel);
+
+/// The answers to leaving a turned picture.
+enum class LeaveAnswer { Save, SaveAs, Discard, Stay };
+/// Asks whether to save a turned picture (raw: no saving offered); tests answer for the user.
+using LeaveQuestion = std::function<LeaveAnswer(bool raw)>;
+void SetLeaveQuestionForTest(LeaveQuestion question);
 
 /// Zoom steps in percent; index 7 is 100 %.
 inline constexpr int kZoomSteps[20] = {5,   10,  15,  20,   30,   50,   70,   100,  150,  200,

@@ -17,7 +17,10 @@ inline constexpr UINT kKilobyteString = 40151;
 inline constexpr UINT kNoPictureString = 40116;    // status text when no picture is shown
 inline constexpr UINT kDevelopedFolderString = 40124; // a RAW file's developed twin's sub-folder
 inline constexpr UINT kFolderGoneString = 40152;   // the shown folder was removed
-inline constexpr UINT kNoFileLeftString = 40139;   // the last file was deleted
+inline constexpr UINT kNoFileLeftString = 40139;
+inline constexpr UINT kTurnedQuestion = 40125;    // save the turned picture?
+inline constexpr UINT kTurnedCaption = 40126;
+inline constexpr UINT kSaveAsButton = 40127;   // the last file was deleted
 inline constexpr UINT kOriginalsFolderString = 40123; // a picture's companion copies' sub-folder
 
 // Menus of the bundle.

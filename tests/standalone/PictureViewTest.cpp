@@ -18,6 +18,7 @@
 #include "metadata/CMetadataList.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/kernel/CommandRunner.h"
 #include "platform/kernel/Synch.h"
 #include "platform/window/WindowFunctions.h"
 #include "plugins/PlugInManager.h"
@@ -717,6 +718,88 @@ TEST_F(PictureViewTest, TheOptionsDialogShowsAndWritesBackTheOptions)
             EXPECT_EQ(out.autoFitWindow, 1);
             EXPECT_EQ(out.actualSize, 0);
             EXPECT_EQ(out.useVelquo, 1u);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Records the desktop tool's runs instead of starting it.
+class RecordingDesktopTool : public orquil::CommandRunner {
+public:
+    orquil::CommandResult Run(const std::string& program, const std::vector<std::string>& arguments,
+                              std::string_view) override
+    {
+        std::string call = program;
+        for (const std::string& argument : arguments)
+            call += " " + argument;
+        calls.push_back(call);
+        orquil::CommandResult result;
+        result.started = true;
+        result.exitStatus = 0;
+        return result;
+    }
+    std::vector<std::string> calls;
+};
+
+TEST_F(PictureViewTest, TheWallpaperReachesTheDesktopTool)
+{
+    orquil::test::ScopedEnv desktop("XDG_CURRENT_DESKTOP", std::string("GNOME"));
+    RecordingDesktopTool tool;
+    orquil::CommandRunner* previous = orquil::SetCommandRunner(&tool);
+    Open("img2.jpg");
+    KeyAndPump('R', Qt::ControlModifier);
+    orquil::SetCommandRunner(previous);
+    ASSERT_FALSE(tool.calls.empty());
+    bool setsPicture = false;
+    for (const std::string& call : tool.calls)
+        setsPicture = setsPicture || (call.rfind("gsettings set", 0) == 0 && call.find("picture-uri") != std::string::npos);
+    EXPECT_TRUE(setsPicture) << tool.calls.front();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, LeavingATurnedPictureAsksFirst)
+{
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("img3.jpg"), 96, 64, 3));
+    const std::string before = orquil::test::ReadFile(Path("img3.jpg"));
+    struct Case {
+        const char* what;
+        LeaveAnswer answer;
+        const char* shownAfter;
+        bool stillTurned;
+        int savedWidth; // 0: the file is unchanged
+    };
+    const Case cases[] = {
+        {"stay: nothing moves", LeaveAnswer::Stay, "img3.jpg", true, 0},
+        {"discard: the file stays as it was", LeaveAnswer::Discard, "img4.jpg", false, 0},
+        {"save: the file is turned, then the next shows", LeaveAnswer::Save, "img4.jpg", false, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        orquil::test::WriteFile(Path("img3.jpg"), before);
+        PView* view = Open("img3.jpg");
+        bool asked = false;
+        SetLeaveQuestionForTest([&](bool) {
+            asked = true;
+            return c.answer;
+        });
+        ASSERT_TRUE(view->Turn(90));
+        KeyAndPump(VK_SPACE);
+        SetLeaveQuestionForTest({});
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(FileName(view), c.shownAfter);
+        EXPECT_EQ(view->GetEditedPicture().IsValid() != nullptr, c.stillTurned);
+        if (c.savedWidth == 0) {
+            EXPECT_EQ(orquil::test::ReadFile(Path("img3.jpg")), before);
+        } else {
+            const CDIBPtr saved = DecodeFile(Path("img3.jpg"));
+            ASSERT_TRUE(saved.IsValid());
+            EXPECT_EQ(saved.IsValid()->GetWidth(), c.savedWidth);
         }
     }
 }
