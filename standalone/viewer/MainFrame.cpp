@@ -183,8 +183,12 @@ HWND CMainFrameWnd::Create(HWND parent)
     CWinClass frameClass(kFrameClass);
     frameClass.Register();
     setMinimumSize(200, 100);
-    const HWND hwnd = CreateEx(0, kFrameClass, m_title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 100, 100, 800,
-                               600, nullptr, 0, nullptr);
+    // The last normal placement, in the work area; maximised when it was.
+    const VelquoOptions& options = TheVelquoOptions();
+    const int width = std::max(200, static_cast<int>(options.windowWidth));
+    const int height = std::max(100, static_cast<int>(options.windowHeight));
+    const HWND hwnd = CreateEx(0, kFrameClass, m_title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, options.windowX,
+                               options.windowY, width, height, nullptr, 0, nullptr);
     if (!hwnd)
         return nullptr;
     m_menuBar = std::make_unique<CMenuBar>();
@@ -230,7 +234,11 @@ HWND CMainFrameWnd::Create(HWND parent)
     setFocusPolicy(Qt::StrongFocus);
     installEventFilter(new FrameKeys(this));
     CheckMenuItem(ID_VIEW_FIT, m_zoomMode == kZoomFit);
-    show();
+    CheckMenuItem(ID_VIEW_STATUS_BAR, options.showStatus != 0);
+    if (options.windowShow == 3)
+        showMaximized();
+    else
+        show();
     RecalcLayout();
     SetTimer(hwnd, kTimerAssociations, 1500);
     return hwnd;
@@ -374,6 +382,21 @@ void CMainFrameWnd::OnForwarded(WPARAM tick)
         NewPictureView(path);
     else
         HandOverToMainProgram(line);
+}
+
+void CMainFrameWnd::RememberPlacement()
+{
+    if (!GetSafeHwnd() || m_fullScreen)
+        return;
+    VelquoOptions& options = TheVelquoOptions();
+    options.windowShow = isMaximized() ? 3 : 5;
+    const QRect normal = isMaximized() ? normalGeometry() : geometry();
+    if (normal.isValid()) {
+        options.windowX = normal.x();
+        options.windowY = normal.y();
+        options.windowWidth = normal.width();
+        options.windowHeight = normal.height();
+    }
 }
 
 void CMainFrameWnd::WatchCurrentFolder()

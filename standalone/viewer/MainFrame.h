@@ -74,6 +74,8 @@ public:
     /// Replaces how the frame waits after a hand-over (tests).
     void SetSleeper(std::function<void(DWORD)> sleeper) { m_sleep = std::move(sleeper); }
     void WaitForMainProgramAndClose();
+    /// Keeps the frame's normal placement and show state in the options.
+    void RememberPlacement();
     /// The frame was told to close (the viewer's loop ends).
     bool IsClosing() const { return m_closing; }
     /// Watches the shown picture's folder (again).

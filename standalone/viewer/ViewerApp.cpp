@@ -332,6 +332,7 @@ void COrquilVelquoApp::CreateFrame()
 void COrquilVelquoApp::ExitInstance()
 {
     if (m_frame) {
+        m_frame->RememberPlacement();
         SaveVelquoOptions(TheVelquoOptions(), kViewerKey);
         m_frame->Destroy();
         m_frame.reset();

@@ -3,6 +3,7 @@
 #include "standalone/viewer/MainFrame.h"
 #include "standalone/viewer/MenuBar.h"
 #include "standalone/viewer/OptionsDialog.h"
+#include "standalone/viewer/ViewerOptions.h"
 #include "standalone/viewer/PictureView.h"
 #include "standalone/viewer/ViewerApp.h"
 #include "standalone/viewer/ViewerKeys.h"
@@ -802,6 +803,47 @@ TEST_F(PictureViewTest, LeavingATurnedPictureAsksFirst)
             EXPECT_EQ(saved.IsValid()->GetWidth(), c.savedWidth);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, TheFrameComesBackWhereItWas)
+{
+    VelquoOptions& options = TheVelquoOptions();
+    const VelquoOptions kept = options;
+    struct Case {
+        const char* what;
+        int show;
+        bool maximised;
+    };
+    const Case cases[] = {
+        {"normal", 5, false},
+        {"maximised", 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        options.windowShow = c.show;
+        options.windowX = 30;
+        options.windowY = 40;
+        options.windowWidth = 520;
+        options.windowHeight = 410;
+        frame.reset();
+        frame = std::make_unique<CMainFrameWnd>(u"Viewer");
+        ASSERT_NE(frame->Create(nullptr), nullptr);
+        EXPECT_EQ(frame->isMaximized(), c.maximised);
+        if (!c.maximised) {
+            EXPECT_EQ(frame->size(), QSize(520, 410));
+            frame->resize(600, 450);
+        }
+        frame->RememberPlacement();
+        EXPECT_EQ(options.windowShow, c.maximised ? 3 : 5);
+        if (!c.maximised) {
+            EXPECT_EQ(options.windowWidth, 600);
+        }
+    }
+    options = kept;
 }
 
 } // namespace
