@@ -274,8 +274,9 @@ int RunViewerStartUp(const std::u16string& commandLine, const ViewerRun& viewer)
             CloseHandle(viewerMutex);
         return initialised;
     }
+    // A path past the system's limit names no file this viewer can open.
     const std::u16string path = PathOfCommandLine(commandLine);
-    if (!path.empty() && viewer.canShow && viewer.canShow(path)) {
+    if (!path.empty() && path.size() < kMaxPathChars && viewer.canShow && viewer.canShow(path)) {
         if (viewer.run)
             viewer.run();
         if (viewer.exit)

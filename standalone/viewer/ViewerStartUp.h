@@ -25,6 +25,9 @@ inline constexpr char16_t kMainProgramName[] = u"OrquilVantor7";
 
 inline constexpr UINT WM_VIEWER_FORWARDED = WM_USER + 104;
 
+/// The system's limit of a path, in characters.
+inline constexpr std::size_t kMaxPathChars = 4096;
+
 /// Longest forwarded command line taken from the registry, in characters; longer ones are ignored.
 inline constexpr DWORD kMaxForwardedChars = 8192;
 

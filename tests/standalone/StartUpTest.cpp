@@ -219,6 +219,9 @@ TEST_F(StartUpTest, TheDecisionStartsTheMainProgramShowsOrForwards)
         {"a PDF the viewer cannot show", Setting::none, Quoted("manual.pdf"), 0, true, {PathOf("manual.pdf")}, true,
          false},
         {"a picture the viewer shows", Setting::none, Quoted("img1.jpg"), 1, false, {}, false, true},
+        {"a path past the system's limit", Setting::none, u"\"/" + std::u16string(5000, u'a') + u".jpg\"", 0, true,
+         {u"/" + std::u16string(5000, u'a') + u".jpg"}, true, false},
+        {"only quotes: an empty argument", Setting::none, u"\"\"", 0, true, {u""}, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
