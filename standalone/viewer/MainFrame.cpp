@@ -11,6 +11,7 @@
 #include "standalone/viewer/VisualStyle.h"
 
 #include "platform/kernel/Timing.h"
+#include "ui/dialogs/HelpPages.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
 
@@ -565,6 +566,7 @@ void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         }
         break;
     }
+    case ID_VIEW_HELP: orquil::dialogs::ShowHelpTopic(GetHwnd(), u"14.html"); break;
     case ID_VIEW_STATUS_BAR:
         if (!m_fullScreen) {
             VelquoOptions& options = TheVelquoOptions();

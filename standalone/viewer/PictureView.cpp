@@ -20,6 +20,8 @@
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QCursor>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -129,6 +131,7 @@ PView::PView(CMainFrameWnd* frame, const std::u16string& path) : m_frame(frame),
 
 PView::~PView()
 {
+    m_contextMenu.reset();
     StopDiscovery();
     CancelReadAhead();
     if (m_view) {
@@ -753,6 +756,47 @@ void PView::ApplyListing(const std::vector<std::u16string>& paths, bool folderEx
     UpdateStatus(!CanDecodeCurrent());
 }
 
+QMenu* PView::ShowContextMenu(QPoint point, bool modal)
+{
+    m_contextMenu = LoadViewerMenu(kContextMenu, nullptr);
+    if (!m_contextMenu || m_contextMenu->actions().isEmpty() || !m_contextMenu->actions()[0]->menu())
+        return nullptr;
+    QMenu* menu = m_contextMenu->actions()[0]->menu();
+    menu->setStyle(TheMenuStyle());
+    if (point == QPoint(-1, -1))
+        point = mapToGlobal(QPoint(width() / 2, height() / 2));
+    const int count = GetCount();
+    const bool last = m_current >= count - 1;
+    const bool first = m_current <= 0;
+    const bool raw = IsCurrentRaw();
+    for (QAction* action : menu->actions()) {
+        switch (ActionCommand(action)) {
+        case ID_VIEW_FULL_SCREEN:
+            action->setCheckable(true);
+            action->setChecked(m_frame->IsFullScreen());
+            break;
+        case ID_VIEW_NEXT:
+        case ID_VIEW_LAST: action->setEnabled(!last); break;
+        case ID_VIEW_PREVIOUS:
+        case ID_VIEW_FIRST: action->setEnabled(!first); break;
+        case ID_VIEW_TURN_LEFT:
+        case ID_VIEW_TURN_RIGHT: action->setEnabled(!raw && CanDecodeCurrent()); break;
+        default: break;
+        }
+    }
+    const HWND frame = m_frame->GetHwnd();
+    QObject::connect(menu, &QMenu::triggered, menu, [frame](QAction* action) {
+        if (const int command = ActionCommand(action))
+            PostMessageW(frame, WM_COMMAND, static_cast<WPARAM>(command), 0);
+    });
+    if (modal) {
+        menu->exec(point);
+        return nullptr;
+    }
+    menu->popup(point);
+    return menu;
+}
+
 void PView::PostCommand(int command)
 {
     PostMessageW(m_frame->GetHwnd(), WM_COMMAND, static_cast<WPARAM>(command), 0);
@@ -903,6 +947,10 @@ LRESULT PView::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_VIEW_DISCOVERED: OnDiscovered(wParam); return 0;
     case WM_VIEW_READ_AHEAD: OnReadAheadDone(); return 0;
     case WM_LBUTTONDBLCLK: PostCommand(ID_VIEW_IN_MAIN_PROGRAM); return 0;
+    case WM_RBUTTONUP: ShowContextMenu(QCursor::pos()); return 0;
+    case WM_CONTEXTMENU:
+        ShowContextMenu(QPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))));
+        return 0;
     default: return CView::WndProc(hwnd, message, wParam, lParam);
     }
 }

@@ -19,6 +19,8 @@
 class CMainFrameWnd;
 class Image;
 class ImageView;
+class QMenu;
+class QPoint;
 
 namespace orquil::standalone {
 
@@ -105,6 +107,9 @@ public:
     LRESULT WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
     bool ConfirmLeave();
+    /// The picture menu at a screen point; (-1, -1), from the menu key, is the view's centre.
+    /// Answers the menu while it is open (tests), null when none could be made.
+    QMenu* ShowContextMenu(QPoint point, bool modal = true);
     bool GoTo(int index);
     void GoToPage(int command);
     void ZoomIn();
@@ -183,6 +188,7 @@ private:
     void OnReadAheadDone();
     std::shared_ptr<ReadAheadJob> m_readAhead;
     std::vector<int> m_readAheadKept;
+    std::unique_ptr<QMenu> m_contextMenu;
 
     CMainFrameWnd* m_frame;
     std::recursive_mutex m_lock;

@@ -46,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 namespace fs = std::filesystem;
 using namespace orquil::standalone;
@@ -844,6 +845,33 @@ TEST_F(PictureViewTest, TheFrameComesBackWhereItWas)
         }
     }
     options = kept;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, ThePictureMenuGreysWhatCannotBeDoneAndReachesTheFrame)
+{
+    PView* view = Open("img1.jpg");
+    frame->show();
+    QMenu* menu = view->ShowContextMenu(QPoint(-1, -1), false);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    const QPoint centre = view->mapToGlobal(QPoint(view->width() / 2, view->height() / 2));
+    EXPECT_LE((menu->pos() - centre).manhattanLength(), 2) << "the menu key opens it at the view's centre";
+    std::map<int, QAction*> actions;
+    for (QAction* action : menu->actions())
+        actions[ActionCommand(action)] = action;
+    EXPECT_FALSE(actions[ID_VIEW_PREVIOUS]->isEnabled());
+    EXPECT_FALSE(actions[ID_VIEW_FIRST]->isEnabled());
+    EXPECT_TRUE(actions[ID_VIEW_NEXT]->isEnabled());
+    EXPECT_TRUE(actions[ID_VIEW_TURN_RIGHT]->isEnabled());
+    actions[ID_VIEW_NEXT]->trigger();
+    menu->hide();
+    for (int i = 0; i < 5; ++i)
+        Pump();
+    EXPECT_EQ(FileName(view), "img2.jpg");
 }
 
 } // namespace
