@@ -3,6 +3,7 @@
 #include "standalone/viewer/MenuBar.h"
 #include "standalone/viewer/OptionsDialog.h"
 #include "standalone/viewer/PictureView.h"
+#include "standalone/viewer/ToolBar.h"
 #include "standalone/viewer/ViewerApp.h"
 #include "standalone/viewer/ViewerKeys.h"
 #include "standalone/viewer/ViewerOptions.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QXmlStreamReader>
 
 using namespace orquil::standalone;
@@ -220,6 +222,32 @@ HWND CMainFrameWnd::Create(HWND parent)
                              [this, command] { PostMessageW(GetHwnd(), WM_COMMAND, static_cast<WPARAM>(command), 0); });
         }
     }
+    // The image tool bar and the text tool bar, side by side under the menu bar.
+    const auto icon = [this](QStyle::StandardPixmap pixmap) { return style()->standardIcon(pixmap); };
+    const auto text = [](UINT id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); };
+    m_imageBar = std::make_unique<CToolBar>();
+    m_imageBar->Create(hwnd);
+    m_imageBar->SetButtons({
+        {ID_VIEW_PREVIOUS, {}, icon(QStyle::SP_ArrowBack), true},
+        {ID_VIEW_NEXT, {}, icon(QStyle::SP_ArrowForward), true},
+        {0, {}, {}, true},
+        {ID_VIEW_ZOOM_IN, {}, icon(QStyle::SP_ArrowUp), true},
+        {ID_VIEW_ZOOM_OUT, {}, icon(QStyle::SP_ArrowDown), true},
+        {ID_VIEW_FIT, {}, icon(QStyle::SP_TitleBarNormalButton), true},
+        {ID_VIEW_ACTUAL_SIZE, {}, icon(QStyle::SP_DesktopIcon), true},
+        {0, {}, {}, true},
+        {ID_VIEW_TURN_LEFT, {}, icon(QStyle::SP_BrowserReload), true},
+        {ID_VIEW_TURN_RIGHT, {}, icon(QStyle::SP_BrowserReload), true},
+        {ID_VIEW_DELETE, {}, icon(QStyle::SP_TrashIcon), true},
+        {ID_VIEW_FULL_SCREEN, {}, icon(QStyle::SP_TitleBarMaxButton), true},
+    });
+    m_textBar = std::make_unique<CToolBar>();
+    m_textBar->Create(hwnd);
+    m_textBar->SetButtons({
+        {ID_VIEW_IN_MAIN_PROGRAM, text(kOpenInMainText), {}, true},
+        {ID_VIEW_EDIT, text(kEditText), {}, true},
+        {ID_VIEW_PRINT, text(kPrintText), icon(QStyle::SP_FileIcon), true},
+    });
     m_statusBar = new QStatusBar(this);
     m_statusBar->setSizeGripEnabled(false);
     const CVisualStyle* look = GetVisualStyle();
@@ -236,6 +264,7 @@ HWND CMainFrameWnd::Create(HWND parent)
     installEventFilter(new FrameKeys(this));
     CheckMenuItem(ID_VIEW_FIT, m_zoomMode == kZoomFit);
     CheckMenuItem(ID_VIEW_STATUS_BAR, options.showStatus != 0);
+    CheckMenuItem(ID_VIEW_TOOL_BARS, options.showToolbar != 0);
     if (options.windowShow == 3)
         showMaximized();
     else
@@ -278,6 +307,17 @@ void CMainFrameWnd::RecalcLayout()
             m_menuBar->setGeometry(0, 0, width(), h);
             top = h;
         }
+    }
+    const bool toolBars = bars && TheVelquoOptions().showToolbar != 0;
+    for (CToolBar* bar : {m_imageBar.get(), m_textBar.get()}) {
+        if (bar)
+            bar->setVisible(toolBars);
+    }
+    if (toolBars && m_imageBar && m_textBar) {
+        m_imageBar->setGeometry(0, top, m_imageBar->GetWidth(), m_imageBar->GetHeight());
+        m_textBar->setGeometry(m_imageBar->GetWidth(), top, std::max(0, width() - m_imageBar->GetWidth()),
+                               m_textBar->GetHeight());
+        top += m_imageBar->GetHeight();
     }
     if (m_statusBar) {
         const bool status = bars && TheVelquoOptions().showStatus != 0;
@@ -328,6 +368,11 @@ void CMainFrameWnd::EnableMenuItem(int command, bool enabled)
 {
     if (QAction* action = FindAction(command))
         action->setEnabled(enabled);
+    // The tool buttons of the same commands follow.
+    for (CToolBar* bar : {m_imageBar.get(), m_textBar.get()}) {
+        if (bar)
+            bar->EnableButton(command, enabled);
+    }
 }
 
 bool CMainFrameWnd::IsMenuItemEnabled(int command) const
@@ -567,11 +612,20 @@ void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         break;
     }
     case ID_VIEW_HELP: orquil::dialogs::ShowHelpTopic(GetHwnd(), u"14.html"); break;
+    case ID_VIEW_TOOL_BARS:
+        if (!m_fullScreen) {
+            VelquoOptions& options = TheVelquoOptions();
+            options.showToolbar = options.showToolbar ? 0 : 1;
+            CheckMenuItem(ID_VIEW_TOOL_BARS, options.showToolbar != 0);
+            RecalcLayout();
+        }
+        break;
     case ID_VIEW_STATUS_BAR:
         if (!m_fullScreen) {
             VelquoOptions& options = TheVelquoOptions();
             options.showStatus = options.showStatus ? 0 : 1;
             CheckMenuItem(ID_VIEW_STATUS_BAR, options.showStatus != 0);
+    CheckMenuItem(ID_VIEW_TOOL_BARS, options.showToolbar != 0);
             RecalcLayout();
         }
         break;

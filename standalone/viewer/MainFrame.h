@@ -21,6 +21,7 @@ class QStatusBar;
 
 namespace orquil::standalone {
 class CMenuBar;
+class CToolBar;
 class PView;
 
 /// A menu of the language bundle (menus/<id>.xml): its pop-ups as menus whose actions carry their
@@ -58,6 +59,8 @@ public:
     bool IsMenuItemEnabled(int command) const;
     bool IsMenuItemChecked(int command) const;
     orquil::standalone::CMenuBar* GetMenuBar() const { return m_menuBar.get(); }
+    orquil::standalone::CToolBar* GetImageToolBar() const { return m_imageBar.get(); }
+    orquil::standalone::CToolBar* GetTextToolBar() const { return m_textBar.get(); }
 
     int GetZoomMode() const { return m_zoomMode; }
     void SetZoomMode(int mode) { m_zoomMode = mode; }
@@ -92,6 +95,8 @@ private:
     std::unique_ptr<orquil::standalone::PView> m_view;
     std::unique_ptr<QMenu> m_menus;
     std::unique_ptr<orquil::standalone::CMenuBar> m_menuBar;
+    std::unique_ptr<orquil::standalone::CToolBar> m_imageBar;
+    std::unique_ptr<orquil::standalone::CToolBar> m_textBar;
     QStatusBar* m_statusBar = nullptr;
     std::array<QLabel*, 7> m_statusParts{};
     std::map<int, QAction*> m_actions;

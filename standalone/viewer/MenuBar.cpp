@@ -267,16 +267,36 @@ void CMenuBar::paintEvent(QPaintEvent*)
     }
 }
 
+LRESULT CMenuBar::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const QPoint point(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+    switch (message) {
+    case WM_MOUSEMOVE: OnMove(point); return 0;
+    case WM_LBUTTONDOWN: OnPress(point); return 0;
+    default: return CWin::WndProc(hwnd, message, wParam, lParam);
+    }
+}
+
 void CMenuBar::mousePressEvent(QMouseEvent* event)
 {
-    const int index = ItemAt(event->position().toPoint());
+    OnPress(event->position().toPoint());
+}
+
+void CMenuBar::OnPress(const QPoint& point)
+{
+    const int index = ItemAt(point);
     if (index >= 0)
         OpenPopup(index);
 }
 
 void CMenuBar::mouseMoveEvent(QMouseEvent* event)
 {
-    const int index = ItemAt(event->position().toPoint());
+    OnMove(event->position().toPoint());
+}
+
+void CMenuBar::OnMove(const QPoint& point)
+{
+    const int index = ItemAt(point);
     if (m_open >= 0 && index >= 0 && index != m_open) {
         // Along the bar with a menu open: that item's menu opens.
         m_switchTo = index;

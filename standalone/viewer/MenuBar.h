@@ -18,6 +18,8 @@ public:
     ~CMenuBar() override;
 
     HWND Create(HWND parent) override;
+    /// Mouse messages of the widget layer drive the buttons.
+    LRESULT WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
     /// The top-level pop-ups of the menu become the bar's items.
     void SetMenu(QMenu* menu);
 
@@ -45,6 +47,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void OnMove(const QPoint& point);
+    void OnPress(const QPoint& point);
     int ItemAt(const QPoint& point) const;
     void LeaveKeyboardMode();
 

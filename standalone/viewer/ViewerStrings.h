@@ -20,7 +20,10 @@ inline constexpr UINT kFolderGoneString = 40152;   // the shown folder was remov
 inline constexpr UINT kNoFileLeftString = 40139;
 inline constexpr UINT kTurnedQuestion = 40125;    // save the turned picture?
 inline constexpr UINT kTurnedCaption = 40126;
-inline constexpr UINT kSaveAsButton = 40127;   // the last file was deleted
+inline constexpr UINT kSaveAsButton = 40127;
+inline constexpr UINT kOpenInMainText = 40160; // text tool bar
+inline constexpr UINT kEditText = 40161;
+inline constexpr UINT kPrintText = 40162;   // the last file was deleted
 inline constexpr UINT kOriginalsFolderString = 40123; // a picture's companion copies' sub-folder
 
 // Menus of the bundle.

@@ -2,6 +2,8 @@
 // order, moving through it, zoom, pages, full screen and a folder that changes outside.
 #include "standalone/viewer/MainFrame.h"
 #include "standalone/viewer/MenuBar.h"
+#include "standalone/viewer/ToolBar.h"
+#include "standalone/viewer/VisualStyle.h"
 #include "standalone/viewer/OptionsDialog.h"
 #include "standalone/viewer/ViewerOptions.h"
 #include "standalone/viewer/PictureView.h"
@@ -872,6 +874,65 @@ TEST_F(PictureViewTest, ThePictureMenuGreysWhatCannotBeDoneAndReachesTheFrame)
     for (int i = 0; i < 5; ++i)
         Pump();
     EXPECT_EQ(FileName(view), "img2.jpg");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, TheToolBarsWithAndWithoutTexts)
+{
+    PView* view = Open("img1.jpg");
+    frame->show();
+    CToolBar* images = frame->GetImageToolBar();
+    CToolBar* texts = frame->GetTextToolBar();
+    ASSERT_NE(images, nullptr);
+    ASSERT_NE(texts, nullptr);
+    const QFontMetrics metrics(GetVisualStyle()->Font());
+    struct Case {
+        const char* what;
+        CToolBar* bar;
+        int command;
+        int minimumWidth;
+        int maximumWidth;
+    };
+    const Case cases[] = {
+        {"an image button has no text", images, ID_VIEW_NEXT, 24, 40},
+        {"a text button is as wide as its text", texts, ID_VIEW_EDIT,
+         metrics.horizontalAdvance(QStringLiteral("Edit")), metrics.horizontalAdvance(QStringLiteral("Edit")) + 20},
+        {"image and text", texts, ID_VIEW_PRINT, 24 + metrics.horizontalAdvance(QStringLiteral("Print")), 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect r = c.bar->ButtonRect(c.command);
+        EXPECT_GE(r.width(), c.minimumWidth);
+        EXPECT_LE(r.width(), c.maximumWidth);
+        EXPECT_EQ(r.height(), 32);
+    }
+    // At the first picture the backward buttons are off; a click on Next moves on.
+    EXPECT_FALSE(images->IsButtonEnabled(ID_VIEW_PREVIOUS));
+    EXPECT_TRUE(images->IsButtonEnabled(ID_VIEW_NEXT));
+    QTest::mouseClick(images, Qt::LeftButton, {}, images->ButtonRect(ID_VIEW_NEXT).center());
+    for (int i = 0; i < 5; ++i)
+        Pump();
+    EXPECT_EQ(FileName(view), "img2.jpg");
+    EXPECT_TRUE(images->IsButtonEnabled(ID_VIEW_PREVIOUS));
+    // Ctrl+Shift+T hides both bars and gives their room to the picture.
+    const int before = view->height();
+    KeyAndPump('T', Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(images->isVisible());
+    EXPECT_FALSE(texts->isVisible());
+    EXPECT_EQ(view->height(), before + 32);
+    KeyAndPump('T', Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(images->isVisible());
+
+    // A click on a menu-bar item opens its menu.
+    CMenuBar* bar = frame->GetMenuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->ItemRect(0).center());
+    EXPECT_EQ(bar->GetOpenItem(), 0);
+    ASSERT_NE(bar->GetPopup(0), nullptr);
+    EXPECT_TRUE(bar->GetPopup(0)->isVisible());
+    bar->GetPopup(0)->hide();
 }
 
 } // namespace
