@@ -108,6 +108,7 @@ int ViewerVirtualKey(int qtKey, bool keypad)
     case Qt::Key_F1: return kVkF1;
     case Qt::Key_F5: return kVkF5;
     case Qt::Key_F10: return kVkF10;
+    case Qt::Key_Menu: return kVkApps;
     case Qt::Key_Plus:
     case Qt::Key_Equal: return kVkPlus;
     case Qt::Key_Minus: return kVkMinus;
@@ -487,6 +488,15 @@ LRESULT CMainFrameWnd::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
             m_menuBar->OnKeyDown(VK_MENU, true);
         return 0;
     case WM_KEYDOWN:
+        // A key pressed with Alt held makes Alt a modifier: the bar lets go and the view takes it.
+        if (m_menuBar && GetKeyState(VK_MENU) < 0 && static_cast<int>(wParam) != VK_MENU &&
+            m_menuBar->IsKeyboardMode())
+            m_menuBar->OnKeyDown(kVkEscape, false);
+        // The menu key opens the picture menu at the view's centre.
+        if (static_cast<int>(wParam) == kVkApps && m_view) {
+            m_view->ShowContextMenu(QPoint(-1, -1));
+            return 0;
+        }
         // The menu bar takes the keys while it has the keyboard, and F10.
         if (m_menuBar && !m_fullScreen &&
             (m_menuBar->IsKeyboardMode() || static_cast<int>(wParam) == kVkF10) &&

@@ -117,6 +117,7 @@ void CMenuBar::OpenPopup(int index)
         return;
     const bool fromKeyboard = m_keyboardMode;
     m_keyboardMode = false;
+    m_keyboardMenu = false;
     m_escaped = false;
     m_hot = index;
     m_open = index;

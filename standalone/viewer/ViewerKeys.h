@@ -8,6 +8,7 @@ inline constexpr int kVkReturn = 0x0D;
 inline constexpr int kVkEscape = 0x1B;
 inline constexpr int kVkPrint = 0x2A;
 inline constexpr int kVkDelete = 0x2E;
+inline constexpr int kVkApps = 0x5D;
 inline constexpr int kVkPad2 = 0x62;
 inline constexpr int kVkPad4 = 0x64;
 inline constexpr int kVkPad6 = 0x66;

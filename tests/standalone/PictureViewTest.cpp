@@ -609,6 +609,15 @@ TEST_F(PictureViewTest, TheMenuBarTakesTheKeyboard)
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_EQ(frame->GetStatusText(0), QStringLiteral("2/12"));
+    // A key pressed with Alt held is a chord for the view, not a letter for the bar.
+    press(Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_TRUE(bar->IsKeyboardMode());
+    press(Qt::Key_Space, Qt::AltModifier);
+    release(Qt::Key_Alt);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(bar->IsKeyboardMode());
+    EXPECT_EQ(frame->GetStatusText(0), QStringLiteral("3/12"));
 }
 
 } // namespace
