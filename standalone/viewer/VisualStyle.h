@@ -1,6 +1,6 @@
 #pragma once
 // The viewer's one dark look: the user-interface font and a fixed palette of 31 colours that the
-// bars, menus and the picture view read, pop-up menus drawn in it, and two drawing helpers. The
+// bars, menus and the picture view read, pop-up menus drawn in it, and two drawing functions. The
 // colours are constants; only the font comes from the desktop (its menu font).
 
 #include "platform/base/WinTypes.h"

@@ -337,11 +337,11 @@ TEST_F(StartUpTest, TheMainProgramStartsFromItsFolderAndAFailedStartGivesItsCode
             machine.Close();
         }
         RecordingStarter starter(c.failure);
-        EXPECT_EQ(HandOverToMainProgram(u"\"/tmp/a b.jpg\" /p"), c.result);
+        EXPECT_EQ(HandOverToMainProgram(u"\"/home/u/a b.jpg\" /p"), c.result);
         ASSERT_EQ(starter.starts.size(), 1u);
         EXPECT_EQ(starter.starts[0].program, c.folder / "OrquilVantor7");
         EXPECT_EQ(starter.starts[0].folder, c.folder);
-        EXPECT_EQ(starter.starts[0].arguments, (std::vector<std::u16string>{u"/tmp/a b.jpg", u"/p"}));
+        EXPECT_EQ(starter.starts[0].arguments, (std::vector<std::u16string>{u"/home/u/a b.jpg", u"/p"}));
     }
 }
 
