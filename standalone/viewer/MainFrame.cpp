@@ -13,10 +13,12 @@
 
 #include "platform/kernel/Timing.h"
 #include "ui/dialogs/HelpPages.h"
+#include "viewer/imageview/ImageView.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -410,6 +412,32 @@ void CMainFrameWnd::SetFullScreen(bool on)
     }
     CheckMenuItem(ID_VIEW_FULL_SCREEN, on);
     RecalcLayout();
+    // In full screen the cursor goes after a second without moving, when the option says so.
+    if (on && TheVelquoOptions().hideCursorInFullScreen)
+        SetTimer(GetHwnd(), kTimerHideCursor, 1000);
+    if (!on) {
+        KillTimer(GetHwnd(), kTimerHideCursor);
+        ShowCursorAgain();
+    }
+}
+
+void CMainFrameWnd::ShowCursorAgain()
+{
+    if (!m_cursorHidden)
+        return;
+    m_cursorHidden = false;
+    unsetCursor();
+    if (m_view && m_view->GetImageView())
+        m_view->GetImageView()->SetBlankCursor(0);
+}
+
+void CMainFrameWnd::OnCursorMoved(QPoint point)
+{
+    if (m_cursorHidden && ((point - m_hiddenAt).manhattanLength() > 0) &&
+        (std::abs(point.x() - m_hiddenAt.x()) > 3 || std::abs(point.y() - m_hiddenAt.y()) > 3))
+        ShowCursorAgain();
+    if (m_fullScreen && !m_cursorHidden && TheVelquoOptions().hideCursorInFullScreen)
+        SetTimer(GetHwnd(), kTimerHideCursor, 1000);
 }
 
 void CMainFrameWnd::WaitForMainProgramAndClose()
@@ -463,6 +491,15 @@ void CMainFrameWnd::OnTimer(UINT_PTR id)
         }
         break;
     case kTimerWatch: WatchCurrentFolder(); break;
+    case kTimerHideCursor:
+        if (m_fullScreen && TheVelquoOptions().hideCursorInFullScreen) {
+            m_cursorHidden = true;
+            m_hiddenAt = QCursor::pos();
+            setCursor(Qt::BlankCursor);
+            if (m_view && m_view->GetImageView())
+                m_view->GetImageView()->SetBlankCursor(1);
+        }
+        break;
     case kTimerFolderChanged:
         // The changes have settled: list again, then watch again; not while a listing runs.
         if (m_view && m_view->IsDiscovering()) {

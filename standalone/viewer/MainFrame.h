@@ -31,6 +31,7 @@ std::unique_ptr<QMenu> LoadViewerMenu(DWORD id, QWidget* parent);
 int ActionCommand(const QAction* action);
 } // namespace orquil::standalone
 
+inline constexpr UINT_PTR kTimerHideCursor = 102;
 inline constexpr UINT_PTR kTimerAssociations = 103;
 inline constexpr UINT_PTR kTimerWatch = 104;
 inline constexpr UINT_PTR kTimerDiscovery = 105;
@@ -70,6 +71,11 @@ public:
     /// The commands that need a picture are greyed without one.
     void DisableImageCommands(bool noPicture);
 
+    /// Whether the full-screen cursor is hidden now.
+    bool IsCursorHidden() const { return m_cursorHidden; }
+    /// The mouse moved to a screen point: a hidden cursor shows again once it moved more than 3
+    /// pixels, and the hiding timer starts again.
+    void OnCursorMoved(QPoint point);
     /// The cover window of full-screen switches (tests look at it).
     QWidget* GetCoverWindow() const { return m_cover; }
     void SetCoverWindow(QWidget* cover) { m_cover = cover; }
@@ -89,6 +95,7 @@ private:
     void OnForwarded(WPARAM tick);
     void OnTimer(UINT_PTR id);
     QAction* FindAction(int command) const;
+    void ShowCursorAgain();
 
     std::u16string m_title;
     orquil::standalone::FolderWatcher m_watcher;
@@ -105,6 +112,8 @@ private:
     int m_viewNumber = 0;
     QWidget* m_cover = nullptr;
     bool m_closing = false;
+    bool m_cursorHidden = false;
+    QPoint m_hiddenAt;
     QRect m_placement;
     std::function<void(DWORD)> m_sleep;
 };

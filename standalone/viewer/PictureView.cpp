@@ -945,6 +945,7 @@ LRESULT PView::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_MBUTTONDOWN: PostCommand(ID_VIEW_FULL_SCREEN); return 0;
+    case WM_MOUSEMOVE: m_frame->OnCursorMoved(QCursor::pos()); return CView::WndProc(hwnd, message, wParam, lParam);
     case WM_VIEW_DISCOVERED: OnDiscovered(wParam); return 0;
     case WM_VIEW_READ_AHEAD: OnReadAheadDone(); return 0;
     case WM_LBUTTONDBLCLK: PostCommand(ID_VIEW_IN_MAIN_PROGRAM); return 0;

@@ -945,3 +945,28 @@ TEST_F(PictureViewTest, TheToolBarsWithAndWithoutTexts)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, TheCursorGoesInFullScreenAndComesBackWhenMoved)
+{
+    orquil::test::TestClock clock;
+    PView* view = Open("img1.jpg");
+    frame->show();
+    const HWND hwnd = frame->GetHwnd();
+    view->SetFullScreen(true);
+    ASSERT_EQ(clock.Period(hwnd, kTimerHideCursor), 1000u);
+    EXPECT_FALSE(frame->IsCursorHidden()) << "not before the second is over";
+    ASSERT_TRUE(clock.Fire(hwnd, kTimerHideCursor));
+    EXPECT_TRUE(frame->IsCursorHidden());
+    const QPoint at = QCursor::pos();
+    frame->OnCursorMoved(at + QPoint(2, 1));
+    EXPECT_TRUE(frame->IsCursorHidden()) << "a small tremor leaves it hidden";
+    frame->OnCursorMoved(at + QPoint(10, 0));
+    EXPECT_FALSE(frame->IsCursorHidden());
+    EXPECT_EQ(clock.Period(hwnd, kTimerHideCursor), 1000u) << "and the second starts again";
+    view->SetFullScreen(false);
+    EXPECT_EQ(clock.Period(hwnd, kTimerHideCursor), 0u);
+}
+
+} // namespace
