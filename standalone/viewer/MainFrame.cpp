@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -267,6 +268,9 @@ HWND CMainFrameWnd::Create(HWND parent)
     installEventFilter(new FrameKeys(this));
     CheckMenuItem(ID_VIEW_FIT, m_zoomMode == kZoomFit);
     CheckMenuItem(ID_VIEW_STATUS_BAR, options.showStatus != 0);
+    // The main program's own command makes the viewer the desktop's default for pictures.
+    if (QAction* associations = FindAction(ID_VIEW_ASSOCIATIONS))
+        associations->setVisible(false);
     CheckMenuItem(ID_VIEW_TOOL_BARS, options.showToolbar != 0);
     if (options.windowShow == 3)
         showMaximized();
@@ -568,6 +572,20 @@ void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         PostMessageW(GetHwnd(), WM_DESTROY, 0, 0);
         return;
     }
+    if (command == ID_VIEW_OPEN) {
+        if (view && !view->ConfirmLeave())
+            return;
+        const QString start = view ? QString::fromStdU16String(view->GetFolder()) : QString();
+        const QString chosen = QFileDialog::getOpenFileName(this, QString(), start);
+        if (chosen.isEmpty())
+            return;
+        const std::u16string path = chosen.toStdU16String();
+        if (ViewerCanShowFile(path))
+            NewPictureView(path);
+        else
+            HandOverToMainProgram(u"\"" + path + u"\"");
+        return;
+    }
     if (!view)
         return;
     const std::u16string path = view->GetCurrentPath();
@@ -672,6 +690,9 @@ void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
             VelquoOptions& options = TheVelquoOptions();
             options.showStatus = options.showStatus ? 0 : 1;
             CheckMenuItem(ID_VIEW_STATUS_BAR, options.showStatus != 0);
+    // The main program's own command makes the viewer the desktop's default for pictures.
+    if (QAction* associations = FindAction(ID_VIEW_ASSOCIATIONS))
+        associations->setVisible(false);
     CheckMenuItem(ID_VIEW_TOOL_BARS, options.showToolbar != 0);
             RecalcLayout();
         }
