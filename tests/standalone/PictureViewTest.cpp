@@ -18,6 +18,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imageio/Image.h"
+#include "imageio/SaveAsRequest.h"
 #include "metadata/CMetadataList.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -967,6 +968,44 @@ TEST_F(PictureViewTest, TheCursorGoesInFullScreenAndComesBackWhenMoved)
     EXPECT_EQ(clock.Period(hwnd, kTimerHideCursor), 1000u) << "and the second starts again";
     view->SetFullScreen(false);
     EXPECT_EQ(clock.Period(hwnd, kTimerHideCursor), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Chooses a fixed file instead of asking.
+class ChoosingSaveDialog : public ISaveAsDialog {
+public:
+    explicit ChoosingSaveDialog(std::u16string path) : m_path(std::move(path)) {}
+    bool Run(SaveAsRequest& request, const std::u16string&, int, const std::u16string&,
+             std::u16string& chosenPath) override
+    {
+        seenFolder = request.initialFolder;
+        chosenPath = m_path;
+        return true;
+    }
+    static inline std::u16string seenFolder;
+
+private:
+    std::u16string m_path;
+};
+
+TEST_F(PictureViewTest, SaveAsWritesANewFileAndRemembersItsFolder)
+{
+    fs::create_directories(Path("out"));
+    const std::u16string target = Text(Path("out") / "copy.jpg");
+    SetSaveAsDialogFactory([&] { return std::make_unique<ChoosingSaveDialog>(target); });
+    PView* view = Open("img6.jpg");
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return !view->GetImageView()->IsDecodeRunning(); }));
+    KeyAndPump('S', Qt::ControlModifier);
+    SetSaveAsDialogFactory({});
+    EXPECT_EQ(ChoosingSaveDialog::seenFolder, Text(folder.path())) << "the first save starts in the picture's folder";
+    ASSERT_TRUE(fs::exists(Path("out") / "copy.jpg"));
+    const CDIBPtr copy = DecodeFile(Path("out") / "copy.jpg");
+    ASSERT_TRUE(copy.IsValid());
+    EXPECT_EQ(copy.IsValid()->GetWidth(), 86);
+    EXPECT_EQ(view->GetSaveFolder(), Text(Path("out")));
 }
 
 } // namespace
