@@ -1,0 +1,702 @@
+#include "standalone/viewer/MainFrame.h"
+
+#include "standalone/viewer/MenuBar.h"
+#include "standalone/viewer/OptionsDialog.h"
+#include "standalone/viewer/PictureView.h"
+#include "standalone/viewer/ToolBar.h"
+#include "standalone/viewer/ViewerApp.h"
+#include "standalone/viewer/ViewerKeys.h"
+#include "standalone/viewer/ViewerOptions.h"
+#include "standalone/viewer/ViewerStartUp.h"
+#include "standalone/viewer/ViewerStrings.h"
+#include "standalone/viewer/VisualStyle.h"
+
+#include "platform/kernel/Timing.h"
+#include "ui/dialogs/HelpPages.h"
+#include "viewer/imageview/ImageView.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/WindowFunctions.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QXmlStreamReader>
+
+using namespace orquil::standalone;
+
+namespace orquil::standalone {
+namespace {
+
+// One <popup> of a menu resource, read recursively.
+bool ReadPopup(QXmlStreamReader& xml, QMenu* menu)
+{
+    while (xml.readNextStartElement()) {
+        const QStringView name = xml.name();
+        if (name == u"item") {
+            const int id = xml.attributes().value(QStringLiteral("id")).toInt();
+            if (id <= 0 || id > 65535)
+                return false;
+            QAction* action = menu->addAction(xml.attributes().value(QStringLiteral("text")).toString());
+            action->setProperty("commandId", id);
+            xml.skipCurrentElement();
+        } else if (name == u"separator") {
+            menu->addSeparator();
+            xml.skipCurrentElement();
+        } else if (name == u"popup") {
+            QMenu* sub = menu->addMenu(xml.attributes().value(QStringLiteral("text")).toString());
+            if (!ReadPopup(xml, sub))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return !xml.hasError();
+}
+
+} // namespace
+
+std::unique_ptr<QMenu> LoadViewerMenu(DWORD id, QWidget* parent)
+{
+    QFile file(orquil::lang::BundleFilePath(QStringLiteral("menus/%1.xml").arg(id)));
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    QXmlStreamReader xml(&file);
+    if (!xml.readNextStartElement() || xml.name() != u"menu")
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(parent);
+    if (!ReadPopup(xml, menu.get()))
+        return nullptr;
+    return menu;
+}
+
+int ActionCommand(const QAction* action)
+{
+    return action ? action->property("commandId").toInt() : 0;
+}
+
+int ViewerVirtualKey(int qtKey, bool keypad)
+{
+    if (keypad) {
+        switch (qtKey) {
+        case Qt::Key_2:
+        case Qt::Key_Down: return kVkPad2;
+        case Qt::Key_4:
+        case Qt::Key_Left: return kVkPad4;
+        case Qt::Key_6:
+        case Qt::Key_Right: return kVkPad6;
+        case Qt::Key_8:
+        case Qt::Key_Up: return kVkPad8;
+        case Qt::Key_Asterisk: return kVkMultiply;
+        case Qt::Key_Plus: return kVkAdd;
+        case Qt::Key_Minus: return kVkSubtract;
+        case Qt::Key_Slash: return kVkDivide;
+        case Qt::Key_Enter: return kVkReturn;
+        default: break;
+        }
+    }
+    switch (qtKey) {
+    case Qt::Key_Backspace: return kVkBack;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kVkReturn;
+    case Qt::Key_Escape: return kVkEscape;
+    case Qt::Key_Print: return kVkPrint;
+    case Qt::Key_Delete: return kVkDelete;
+    case Qt::Key_F1: return kVkF1;
+    case Qt::Key_F5: return kVkF5;
+    case Qt::Key_F10: return kVkF10;
+    case Qt::Key_Menu: return kVkApps;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: return kVkPlus;
+    case Qt::Key_Minus: return kVkMinus;
+    case Qt::Key_Slash: return kVkSlash;
+    case Qt::Key_Backslash: return kVkBackslash;
+    case Qt::Key_Asterisk: return kVkMultiply;
+    default: return orquil::widgets::VirtualKeyFromQtKey(qtKey);
+    }
+}
+
+} // namespace orquil::standalone
+
+namespace {
+
+// The commands that need a picture.
+constexpr int kImageCommands[] = {ID_VIEW_PRINT,       ID_VIEW_WALLPAPER_TILE, ID_VIEW_WALLPAPER_CENTRE,
+                                  ID_VIEW_WALLPAPER,   ID_VIEW_WALLPAPER_STRETCH, ID_VIEW_ZOOM_OUT,
+                                  ID_VIEW_ZOOM_IN,     ID_VIEW_ACTUAL_SIZE,    ID_VIEW_FIT,
+                                  ID_VIEW_COPY,        ID_VIEW_SAVE_AS,       ID_VIEW_TURN_LEFT,
+                                  ID_VIEW_TURN_RIGHT,  ID_VIEW_EDIT,          ID_VIEW_DEVELOP};
+
+class FrameKeys : public QObject {
+public:
+    explicit FrameKeys(CMainFrameWnd* frame) : m_frame(frame) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        (void)watched;
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->isAutoRepeat() && key->key() == Qt::Key_Alt)
+            return true;
+        const int vk = key->key() == Qt::Key_Alt ? VK_MENU
+                                                 : ViewerVirtualKey(key->key(), (key->modifiers() & Qt::KeypadModifier) != 0);
+        if (vk == 0 || !m_frame->GetHwnd())
+            return false;
+        orquil::widgets::CEventKeyState state(key->modifiers(), Qt::NoButton);
+        const bool alone = key->modifiers() == Qt::AltModifier || key->modifiers() == Qt::NoModifier;
+        if (event->type() == QEvent::KeyRelease) {
+            if ((vk == VK_MENU || vk == kVkF10) && m_frame->GetMenuBar())
+                return m_frame->GetMenuBar()->OnKeyUp(vk);
+            return false;
+        }
+        const UINT message = vk == VK_MENU && alone ? WM_SYSKEYDOWN : WM_KEYDOWN;
+        m_frame->WndProc(m_frame->GetHwnd(), message, static_cast<WPARAM>(vk), 1);
+        return true;
+    }
+
+private:
+    CMainFrameWnd* m_frame;
+};
+
+} // namespace
+
+CMainFrameWnd::CMainFrameWnd(std::u16string title) : m_title(std::move(title))
+{
+    m_zoomMode = TheVelquoOptions().autoFitWindow ? kZoomFit : kZoomActualSize;
+    m_sleep = [](DWORD ms) { Sleep(ms); };
+}
+
+CMainFrameWnd::~CMainFrameWnd()
+{
+    m_watcher.Stop();
+    m_view.reset();
+    if (m_cover)
+        m_cover->close();
+    if (GetSafeHwnd())
+        Destroy();
+}
+
+HWND CMainFrameWnd::Create(HWND parent)
+{
+    (void)parent;
+    CWinClass frameClass(kFrameClass);
+    frameClass.Register();
+    setMinimumSize(200, 100);
+    // The last normal placement, in the work area; maximised when it was.
+    const VelquoOptions& options = TheVelquoOptions();
+    const int width = std::max(200, static_cast<int>(options.windowWidth));
+    const int height = std::max(100, static_cast<int>(options.windowHeight));
+    const HWND hwnd = CreateEx(0, kFrameClass, m_title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, options.windowX,
+                               options.windowY, width, height, nullptr, 0, nullptr);
+    if (!hwnd)
+        return nullptr;
+    m_menuBar = std::make_unique<CMenuBar>();
+    m_menuBar->Create(hwnd);
+    m_menus = LoadViewerMenu(kFrameMenu, this);
+    if (m_menus) {
+        const std::function<void(QMenu*)> styleAll = [&](QMenu* menu) {
+            menu->setStyle(TheMenuStyle());
+            for (QAction* action : menu->actions()) {
+                if (action->menu())
+                    styleAll(action->menu());
+            }
+        };
+        styleAll(m_menus.get());
+        m_menuBar->SetMenu(m_menus.get());
+        const std::function<void(QMenu*)> collect = [&](QMenu* menu) {
+            for (QAction* action : menu->actions()) {
+                if (action->menu())
+                    collect(action->menu());
+                else if (const int id = ActionCommand(action))
+                    m_actions.emplace(id, action);
+            }
+        };
+        collect(m_menus.get());
+        for (auto& [id, action] : m_actions) {
+            const int command = id;
+            QObject::connect(action, &QAction::triggered, this,
+                             [this, command] { PostMessageW(GetHwnd(), WM_COMMAND, static_cast<WPARAM>(command), 0); });
+        }
+    }
+    // The image tool bar and the text tool bar, side by side under the menu bar.
+    const auto icon = [this](QStyle::StandardPixmap pixmap) { return style()->standardIcon(pixmap); };
+    const auto text = [](UINT id) { return QString::fromStdU16String(orquil::lang::LoadString(id)); };
+    m_imageBar = std::make_unique<CToolBar>();
+    m_imageBar->Create(hwnd);
+    m_imageBar->SetButtons({
+        {ID_VIEW_PREVIOUS, {}, icon(QStyle::SP_ArrowBack), true},
+        {ID_VIEW_NEXT, {}, icon(QStyle::SP_ArrowForward), true},
+        {0, {}, {}, true},
+        {ID_VIEW_ZOOM_IN, {}, icon(QStyle::SP_ArrowUp), true},
+        {ID_VIEW_ZOOM_OUT, {}, icon(QStyle::SP_ArrowDown), true},
+        {ID_VIEW_FIT, {}, icon(QStyle::SP_TitleBarNormalButton), true},
+        {ID_VIEW_ACTUAL_SIZE, {}, icon(QStyle::SP_DesktopIcon), true},
+        {0, {}, {}, true},
+        {ID_VIEW_TURN_LEFT, {}, icon(QStyle::SP_BrowserReload), true},
+        {ID_VIEW_TURN_RIGHT, {}, icon(QStyle::SP_BrowserReload), true},
+        {ID_VIEW_DELETE, {}, icon(QStyle::SP_TrashIcon), true},
+        {ID_VIEW_FULL_SCREEN, {}, icon(QStyle::SP_TitleBarMaxButton), true},
+    });
+    m_textBar = std::make_unique<CToolBar>();
+    m_textBar->Create(hwnd);
+    m_textBar->SetButtons({
+        {ID_VIEW_IN_MAIN_PROGRAM, text(kOpenInMainText), {}, true},
+        {ID_VIEW_EDIT, text(kEditText), {}, true},
+        {ID_VIEW_PRINT, text(kPrintText), icon(QStyle::SP_FileIcon), true},
+    });
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setSizeGripEnabled(false);
+    const CVisualStyle* look = GetVisualStyle();
+    m_statusBar->setStyleSheet(QStringLiteral("QStatusBar { background: %1; } QLabel { color: %2; }")
+                                   .arg(look->Colour(27).name(), look->Colour(30).name()));
+    m_statusBar->setFont(look->Font());
+    const int stretch[7] = {0, 2, 2, 2, 1, 0, 1};
+    for (std::size_t i = 0; i < m_statusParts.size(); ++i) {
+        m_statusParts[i] = new QLabel(m_statusBar);
+        m_statusParts[i]->setObjectName(QStringLiteral("statusPart%1").arg(i));
+        m_statusBar->addWidget(m_statusParts[i], stretch[i]);
+    }
+    setFocusPolicy(Qt::StrongFocus);
+    installEventFilter(new FrameKeys(this));
+    CheckMenuItem(ID_VIEW_FIT, m_zoomMode == kZoomFit);
+    CheckMenuItem(ID_VIEW_STATUS_BAR, options.showStatus != 0);
+    // The main program's own command makes the viewer the desktop's default for pictures.
+    if (QAction* associations = FindAction(ID_VIEW_ASSOCIATIONS))
+        associations->setVisible(false);
+    CheckMenuItem(ID_VIEW_TOOL_BARS, options.showToolbar != 0);
+    if (options.windowShow == 3)
+        showMaximized();
+    else
+        show();
+    RecalcLayout();
+    SetTimer(hwnd, kTimerAssociations, 1500);
+    return hwnd;
+}
+
+void CMainFrameWnd::OpenFile(const std::u16string& commandLine)
+{
+    const std::u16string path = PathOfCommandLine(commandLine);
+    if (!path.empty())
+        NewPictureView(path);
+}
+
+void CMainFrameWnd::NewPictureView(const std::u16string& path)
+{
+    m_watcher.Stop();
+    m_view.reset();
+    m_view = std::make_unique<PView>(this, path);
+    m_view->m_viewNumber = ++m_viewNumber;
+    m_view->Create(GetHwnd());
+    RecalcLayout();
+    m_view->OnViewSize();
+    setFocus();
+}
+
+void CMainFrameWnd::RecalcLayout()
+{
+    if (!GetSafeHwnd())
+        return;
+    const bool bars = !m_fullScreen;
+    int top = 0;
+    int bottom = height();
+    if (m_menuBar) {
+        m_menuBar->setVisible(bars);
+        if (bars) {
+            const int h = m_menuBar->sizeHint().height();
+            m_menuBar->setGeometry(0, 0, width(), h);
+            top = h;
+        }
+    }
+    const bool toolBars = bars && TheVelquoOptions().showToolbar != 0;
+    for (CToolBar* bar : {m_imageBar.get(), m_textBar.get()}) {
+        if (bar)
+            bar->setVisible(toolBars);
+    }
+    if (toolBars && m_imageBar && m_textBar) {
+        m_imageBar->setGeometry(0, top, m_imageBar->GetWidth(), m_imageBar->GetHeight());
+        m_textBar->setGeometry(m_imageBar->GetWidth(), top, std::max(0, width() - m_imageBar->GetWidth()),
+                               m_textBar->GetHeight());
+        top += m_imageBar->GetHeight();
+    }
+    if (m_statusBar) {
+        const bool status = bars && TheVelquoOptions().showStatus != 0;
+        m_statusBar->setVisible(status);
+        if (status) {
+            const int h = m_statusBar->sizeHint().height();
+            m_statusBar->setGeometry(0, height() - h, width(), h);
+            bottom -= h;
+        }
+    }
+    if (m_view && m_view->GetHwnd())
+        m_view->setGeometry(0, top, width(), std::max(0, bottom - top));
+}
+
+void CMainFrameWnd::SetStatusText(int part, const std::u16string& text)
+{
+    if (part >= 0 && part < GetStatusPartCount() && m_statusParts[static_cast<std::size_t>(part)])
+        m_statusParts[static_cast<std::size_t>(part)]->setText(QString::fromStdU16String(text));
+}
+
+QString CMainFrameWnd::GetStatusText(int part) const
+{
+    if (part < 0 || part >= GetStatusPartCount() || !m_statusParts[static_cast<std::size_t>(part)])
+        return {};
+    return m_statusParts[static_cast<std::size_t>(part)]->text();
+}
+
+void CMainFrameWnd::SetTitle(const std::u16string& title)
+{
+    setWindowTitle(QString::fromStdU16String(title.substr(0, 300)));
+}
+
+QAction* CMainFrameWnd::FindAction(int command) const
+{
+    const auto found = m_actions.find(command);
+    return found == m_actions.end() ? nullptr : found->second;
+}
+
+void CMainFrameWnd::CheckMenuItem(int command, bool checked)
+{
+    if (QAction* action = FindAction(command)) {
+        action->setCheckable(true);
+        action->setChecked(checked);
+    }
+}
+
+void CMainFrameWnd::EnableMenuItem(int command, bool enabled)
+{
+    if (QAction* action = FindAction(command))
+        action->setEnabled(enabled);
+    // The tool buttons of the same commands follow.
+    for (CToolBar* bar : {m_imageBar.get(), m_textBar.get()}) {
+        if (bar)
+            bar->EnableButton(command, enabled);
+    }
+}
+
+bool CMainFrameWnd::IsMenuItemEnabled(int command) const
+{
+    const QAction* action = FindAction(command);
+    return action && action->isEnabled();
+}
+
+bool CMainFrameWnd::IsMenuItemChecked(int command) const
+{
+    const QAction* action = FindAction(command);
+    return action && action->isChecked();
+}
+
+void CMainFrameWnd::DisableImageCommands(bool noPicture)
+{
+    for (int command : kImageCommands)
+        EnableMenuItem(command, !noPicture);
+}
+
+void CMainFrameWnd::SetFullScreen(bool on)
+{
+    if (on == m_fullScreen)
+        return;
+    m_fullScreen = on;
+    TheVelquoOptions().fullScreen = on ? 1 : 0;
+    if (on) {
+        m_placement = geometry();
+        showFullScreen();
+    } else {
+        showNormal();
+        if (m_placement.isValid())
+            setGeometry(m_placement);
+    }
+    CheckMenuItem(ID_VIEW_FULL_SCREEN, on);
+    RecalcLayout();
+    // In full screen the cursor goes after a second without moving, when the option says so.
+    if (on && TheVelquoOptions().hideCursorInFullScreen)
+        SetTimer(GetHwnd(), kTimerHideCursor, 1000);
+    if (!on) {
+        KillTimer(GetHwnd(), kTimerHideCursor);
+        ShowCursorAgain();
+    }
+}
+
+void CMainFrameWnd::ShowCursorAgain()
+{
+    if (!m_cursorHidden)
+        return;
+    m_cursorHidden = false;
+    unsetCursor();
+    if (m_view && m_view->GetImageView())
+        m_view->GetImageView()->SetBlankCursor(0);
+}
+
+void CMainFrameWnd::OnCursorMoved(QPoint point)
+{
+    if (m_cursorHidden && ((point - m_hiddenAt).manhattanLength() > 0) &&
+        (std::abs(point.x() - m_hiddenAt.x()) > 3 || std::abs(point.y() - m_hiddenAt.y()) > 3))
+        ShowCursorAgain();
+    if (m_fullScreen && !m_cursorHidden && TheVelquoOptions().hideCursorInFullScreen)
+        SetTimer(GetHwnd(), kTimerHideCursor, 1000);
+}
+
+void CMainFrameWnd::WaitForMainProgramAndClose()
+{
+    WaitForMainProgram(GetHwnd(), m_sleep);
+}
+
+void CMainFrameWnd::OnForwarded(WPARAM tick)
+{
+    const std::u16string line = TakeForwardedCommandLine(tick);
+    raise();
+    activateWindow();
+    if (line.empty())
+        return;
+    const std::u16string path = PathOfCommandLine(line);
+    if (!line.empty() && line[0] != u'/' && !path.empty() && ViewerCanShowFile(path))
+        NewPictureView(path);
+    else
+        HandOverToMainProgram(line);
+}
+
+void CMainFrameWnd::RememberPlacement()
+{
+    if (!GetSafeHwnd() || m_fullScreen)
+        return;
+    VelquoOptions& options = TheVelquoOptions();
+    options.windowShow = isMaximized() ? 3 : 5;
+    const QRect normal = isMaximized() ? normalGeometry() : geometry();
+    if (normal.isValid()) {
+        options.windowX = normal.x();
+        options.windowY = normal.y();
+        options.windowWidth = normal.width();
+        options.windowHeight = normal.height();
+    }
+}
+
+void CMainFrameWnd::WatchCurrentFolder()
+{
+    if (m_view && m_view->FolderExists())
+        m_watcher.Start(m_view->GetFolder(), GetHwnd());
+}
+
+void CMainFrameWnd::OnTimer(UINT_PTR id)
+{
+    KillTimer(GetHwnd(), id);
+    switch (id) {
+    case kTimerDiscovery:
+        if (m_view) {
+            m_view->m_initialDiscovery = 1;
+            m_view->StartDiscovery();
+        }
+        break;
+    case kTimerWatch: WatchCurrentFolder(); break;
+    case kTimerHideCursor:
+        if (m_fullScreen && TheVelquoOptions().hideCursorInFullScreen) {
+            m_cursorHidden = true;
+            m_hiddenAt = QCursor::pos();
+            setCursor(Qt::BlankCursor);
+            if (m_view && m_view->GetImageView())
+                m_view->GetImageView()->SetBlankCursor(1);
+        }
+        break;
+    case kTimerFolderChanged:
+        // The changes have settled: list again, then watch again; not while a listing runs.
+        if (m_view && m_view->IsDiscovering()) {
+            SetTimer(GetHwnd(), kTimerFolderChanged, 1500);
+            break;
+        }
+        m_watcher.Stop();
+        if (m_view) {
+            m_view->CheckFolder();
+            SetTimer(GetHwnd(), kTimerWatch, 1000);
+        }
+        break;
+    default: break;
+    }
+}
+
+LRESULT CMainFrameWnd::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SIZE: RecalcLayout(); return 0;
+    case WM_SYSKEYDOWN:
+        if (m_menuBar && !m_fullScreen && static_cast<int>(wParam) == VK_MENU)
+            m_menuBar->OnKeyDown(VK_MENU, true);
+        return 0;
+    case WM_KEYDOWN:
+        // A key pressed with Alt held makes Alt a modifier: the bar lets go and the view takes it.
+        if (m_menuBar && GetKeyState(VK_MENU) < 0 && static_cast<int>(wParam) != VK_MENU &&
+            m_menuBar->IsKeyboardMode())
+            m_menuBar->OnKeyDown(kVkEscape, false);
+        // The menu key opens the picture menu at the view's centre.
+        if (static_cast<int>(wParam) == kVkApps && m_view) {
+            m_view->ShowContextMenu(QPoint(-1, -1));
+            return 0;
+        }
+        // The menu bar takes the keys while it has the keyboard, and F10.
+        if (m_menuBar && !m_fullScreen &&
+            (m_menuBar->IsKeyboardMode() || static_cast<int>(wParam) == kVkF10) &&
+            m_menuBar->OnKeyDown(static_cast<int>(wParam), false))
+            return 0;
+        if (m_view)
+            return m_view->WndProc(m_view->GetHwnd(), message, wParam, lParam);
+        return 0;
+    case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
+    case WM_VIEWER_FORWARDED: OnForwarded(wParam); return 0;
+    case WM_FOLDER_CHANGED: SetTimer(hwnd, kTimerFolderChanged, 1500); return 0;
+    case WM_VIEW_DECODED:
+        // The shown picture is decoded: its neighbour is next.
+        if (m_view)
+            m_view->StartReadAhead();
+        return 0;
+    case WM_DESTROY:
+        // Posted by a command or the close key: the viewer ends.
+        m_closing = true;
+        PostQuitMessage(0);
+        return 0;
+    default: return CWin::WndProc(hwnd, message, wParam, lParam);
+    }
+}
+
+void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    (void)lParam;
+    const int command = static_cast<int>(LOWORD(wParam));
+    PView* view = m_view.get();
+    if (command == ID_VIEW_CLOSE) {
+        PostMessageW(GetHwnd(), WM_DESTROY, 0, 0);
+        return;
+    }
+    if (command == ID_VIEW_OPEN) {
+        if (view && !view->ConfirmLeave())
+            return;
+        const QString start = view ? QString::fromStdU16String(view->GetFolder()) : QString();
+        const QString chosen = QFileDialog::getOpenFileName(this, QString(), start);
+        if (chosen.isEmpty())
+            return;
+        const std::u16string path = chosen.toStdU16String();
+        if (ViewerCanShowFile(path))
+            NewPictureView(path);
+        else
+            HandOverToMainProgram(u"\"" + path + u"\"");
+        return;
+    }
+    if (!view)
+        return;
+    const std::u16string path = view->GetCurrentPath();
+    auto handOver = [&](const std::u16string& parameters, bool closeAfter) {
+        if (!view->ConfirmLeave())
+            return;
+        bool wasRunning = false;
+        if (HandOverToMainProgram(parameters, &wasRunning) != 0 || !closeAfter)
+            return;
+        if (wasRunning)
+            PostMessageW(GetHwnd(), WM_DESTROY, 0, 0);
+        else
+            WaitForMainProgramAndClose();
+    };
+    const std::u16string quoted = u"\"" + path + u"\"";
+    switch (command) {
+    case ID_VIEW_ZOOM_OUT: view->ZoomOut(); break;
+    case ID_VIEW_ZOOM_IN: view->ZoomIn(); break;
+    case ID_VIEW_ACTUAL_SIZE:
+        m_zoomMode = kZoomActualSize;
+        view->ActualSize();
+        break;
+    case ID_VIEW_FIT:
+        m_zoomMode = kZoomFit;
+        view->FitMode();
+        break;
+    case ID_VIEW_RELOAD: view->Reload(); break;
+    case ID_VIEW_FULL_SCREEN: view->SetFullScreen(!m_fullScreen); break;
+    case ID_VIEW_PREVIOUS:
+        view->SetDirection(1);
+        if (view->GetCurrentIndex() > 0 && view->ConfirmLeave())
+            view->GoTo(view->GetCurrentIndex() - 1);
+        break;
+    case ID_VIEW_NEXT:
+        view->SetDirection(0);
+        if (view->GetCurrentIndex() < view->GetCount() - 1 && view->ConfirmLeave())
+            view->GoTo(view->GetCurrentIndex() + 1);
+        break;
+    case ID_VIEW_FIRST:
+        if (view->GetCurrentIndex() != 0 && view->ConfirmLeave())
+            view->GoTo(0);
+        break;
+    case ID_VIEW_LAST:
+        if (view->GetCurrentIndex() != view->GetCount() - 1 && view->ConfirmLeave())
+            view->GoTo(view->GetCount() - 1);
+        break;
+    case ID_VIEW_PAGE_BACK:
+    case ID_VIEW_PAGE_FORWARD:
+    case ID_VIEW_FIRST_PAGE:
+    case ID_VIEW_LAST_PAGE:
+        if (view->ConfirmLeave())
+            view->GoToPage(command);
+        break;
+    case ID_VIEW_PRINT: handOver(quoted + u" /p", false); break;
+    case ID_VIEW_BROWSE: handOver(quoted, true); break;
+    case ID_VIEW_IN_MAIN_PROGRAM:
+    case ID_VIEW_OPEN_MAIN: handOver(u"/si " + quoted, true); break;
+    case ID_VIEW_TURN_RIGHT: view->Turn(90); break;
+    case ID_VIEW_TURN_LEFT: view->Turn(-90); break;
+    case ID_VIEW_SAVE_AS:
+        if (!view->IsCurrentRaw())
+            view->Save(true);
+        break;
+    case ID_VIEW_DELETE:
+        m_watcher.Stop();
+        view->DeleteCurrent();
+        WatchCurrentFolder();
+        break;
+    case ID_VIEW_COPY: view->CopyToClipboard(); break;
+    case ID_VIEW_WALLPAPER: view->SetAsWallpaper(-1); break;
+    case ID_VIEW_WALLPAPER_TILE: view->SetAsWallpaper(1); break;
+    case ID_VIEW_WALLPAPER_CENTRE: view->SetAsWallpaper(0); break;
+    case ID_VIEW_WALLPAPER_STRETCH: view->SetAsWallpaper(16); break;
+    case ID_VIEW_EDIT: handOver(u"/edit " + quoted, true); break;
+    case ID_VIEW_DEVELOP: handOver(u"/develop " + quoted, true); break;
+    case ID_VIEW_OPTIONS: {
+        // Saved whichever button closed it; the view follows the new options.
+        const bool accepted = ShowOptionsDialog(this) == 1;
+        SaveVelquoOptions(TheVelquoOptions(), kViewerKey);
+        if (accepted) {
+            m_zoomMode = TheVelquoOptions().autoFitWindow ? kZoomFit : kZoomActualSize;
+            view->SetFullScreen(TheVelquoOptions().fullScreen != 0);
+            RecalcLayout();
+            if (m_zoomMode == kZoomFit)
+                view->FitMode();
+            else
+                view->ActualSize();
+        }
+        break;
+    }
+    case ID_VIEW_HELP: orquil::dialogs::ShowHelpTopic(GetHwnd(), u"14.html"); break;
+    case ID_VIEW_TOOL_BARS:
+        if (!m_fullScreen) {
+            VelquoOptions& options = TheVelquoOptions();
+            options.showToolbar = options.showToolbar ? 0 : 1;
+            CheckMenuItem(ID_VIEW_TOOL_BARS, options.showToolbar != 0);
+            RecalcLayout();
+        }
+        break;
+    case ID_VIEW_STATUS_BAR:
+        if (!m_fullScreen) {
+            VelquoOptions& options = TheVelquoOptions();
+            options.showStatus = options.showStatus ? 0 : 1;
+            CheckMenuItem(ID_VIEW_STATUS_BAR, options.showStatus != 0);
+    // The main program's own command makes the viewer the desktop's default for pictures.
+    if (QAction* associations = FindAction(ID_VIEW_ASSOCIATIONS))
+        associations->setVisible(false);
+    CheckMenuItem(ID_VIEW_TOOL_BARS, options.showToolbar != 0);
+            RecalcLayout();
+        }
+        break;
+    default: break;
+    }
+}

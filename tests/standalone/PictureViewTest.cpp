@@ -1,0 +1,1011 @@
+// The viewer's frame and picture view offscreen over a folder of real pictures: the list in natural
+// order, moving through it, zoom, pages, full screen and a folder that changes outside.
+#include "standalone/viewer/MainFrame.h"
+#include "standalone/viewer/MenuBar.h"
+#include "standalone/viewer/ToolBar.h"
+#include "standalone/viewer/VisualStyle.h"
+#include "standalone/viewer/OptionsDialog.h"
+#include "standalone/viewer/ViewerOptions.h"
+#include "standalone/viewer/PictureView.h"
+#include "standalone/viewer/ViewerApp.h"
+#include "standalone/viewer/ViewerKeys.h"
+#include "standalone/viewer/ViewerStartUp.h"
+#include "standalone/viewer/ViewerStrings.h"
+
+#include "core/ThreadLib.h"
+#include "core/ui/DialogTemplates.h"
+#include "imageio/EncodeParams.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imageio/Image.h"
+#include "imageio/SaveAsRequest.h"
+#include "metadata/CMetadataList.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/kernel/CommandRunner.h"
+#include "platform/kernel/Synch.h"
+#include "platform/window/WindowFunctions.h"
+#include "plugins/PlugInManager.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestClock.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
+#include "tests/viewer/MultiPageTiff.h"
+#include "viewer/imageview/ImageView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QClipboard>
+#include <QMimeData>
+#include <QImage>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QTest>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+namespace fs = std::filesystem;
+using namespace orquil::standalone;
+
+namespace {
+
+class PictureViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        orquil::test::EnsureApplication();
+        static const DWORD threads = ThreadLib::Initialize();
+        (void)threads;
+        CDIBFactory::CreateInstance();
+        program = new orquil::test::ScopedTempDir;
+        fs::create_directories(program->path() / "lang" / "1033");
+        fs::copy_file(fs::path(ORQUIL_LANG_DIR) / "1033" / "OrquilVXVantor7.rcc",
+                      program->path() / "lang" / "1033" / "OrquilVXVantor7.rcc");
+        fs::create_directories(program->path() / "PlugIns");
+        fs::copy_file(ZELSTD_PLUGIN_PATH, program->path() / "PlugIns" / "IDE_ZELStd.qxm");
+        SetViewerExecutablePathForTest(program->path() / "OrquilVXVantor7");
+        ASSERT_TRUE(LoadLanguageLibrary());
+        ASSERT_TRUE(LoadDecoderPlugIns());
+    }
+    static void TearDownTestSuite()
+    {
+        ThePlugInManager().Shutdown();
+        SetViewerExecutablePathForTest({});
+        delete program;
+        program = nullptr;
+    }
+    void SetUp() override
+    {
+        // img1..img12, a PDF, a sub-folder and a file no decoder takes.
+        for (int i = 1; i <= 12; ++i)
+            ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("img" + std::to_string(i) + ".jpg"), 80 + i, 60, i));
+        orquil::test::WriteFile(Path("manual.pdf"), "%PDF-1.4\n%%EOF\n");
+        fs::create_directories(Path("sub"));
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("sub") / "inner.jpg", 20, 20));
+        orquil::test::WriteFile(Path("data.bin"), std::string(100, '\x7f'));
+        app = std::make_unique<CApp>(nullptr);
+        frame = std::make_unique<CMainFrameWnd>(u"Viewer");
+        ASSERT_NE(frame->Create(nullptr), nullptr);
+        frame->resize(640, 480);
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        app.reset();
+    }
+
+    fs::path Path(const std::string& name) const { return folder.path() / name; }
+    std::u16string Text(const fs::path& path) const { return orquil::text::Utf8ToUtf16(path.string()); }
+
+    PView* Open(const std::string& name)
+    {
+        frame->NewPictureView(Text(Path(name)));
+        PView* view = frame->GetPictureView();
+        view->StartDiscovery();
+        EXPECT_TRUE(orquil::test::PumpUntil([&] { return !view->IsDiscovering(); }));
+        return view;
+    }
+    // Delivers what the keys and menus posted to the frame.
+    static void Pump() { QApplication::processEvents(QEventLoop::AllEvents); }
+    void Key(int vk, Qt::KeyboardModifiers modifiers = {})
+    {
+        orquil::widgets::CEventKeyState state(modifiers, Qt::NoButton);
+        frame->WndProc(frame->GetHwnd(), WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
+    }
+    void KeyAndPump(int vk, Qt::KeyboardModifiers modifiers = {})
+    {
+        Key(vk, modifiers);
+        for (int i = 0; i < 5; ++i)
+            Pump();
+    }
+    std::string FileName(PView* view) { return fs::path(orquil::text::Utf16ToUtf8(view->GetCurrentPath())).filename(); }
+
+    static orquil::test::ScopedTempDir* program;
+    orquil::test::ScopedTempDir folder;
+    std::unique_ptr<CApp> app;
+    std::unique_ptr<CMainFrameWnd> frame;
+};
+
+orquil::test::ScopedTempDir* PictureViewTest::program = nullptr;
+
+TEST_F(PictureViewTest, TheFolderIsListedInNaturalOrderAndTheKeysMoveThroughIt)
+{
+    PView* view = Open("img5.jpg");
+    ASSERT_EQ(view->GetCount(), 12) << "the PDF, the sub-folder and the unknown file stay out";
+    EXPECT_EQ(FileName(view), "img5.jpg");
+    EXPECT_EQ(frame->GetStatusText(0), QStringLiteral("5/12"));
+    EXPECT_EQ(frame->GetStatusPartCount(), 7);
+    EXPECT_TRUE(frame->GetStatusText(3).startsWith(QStringLiteral("85x60x24b"))) << frame->GetStatusText(3).toStdString();
+
+    struct Step {
+        const char* what;
+        int vk;
+        Qt::KeyboardModifiers modifiers;
+        const char* expected;
+        const char* status;
+    };
+    const Step steps[] = {
+        {"Home goes to the first", VK_HOME, {}, "img1.jpg", "1/12"},
+        {"Next after img1 is img2, not img10", VK_SPACE, {}, "img2.jpg", "2/12"},
+        {"End goes to the last", VK_END, {}, "img12.jpg", "12/12"},
+        {"Page Down stops at the end", VK_NEXT, {}, "img12.jpg", "12/12"},
+        {"Space on the last wraps to the first", VK_SPACE, {}, "img1.jpg", "1/12"},
+        {"Backspace on the first wraps to the last", kVkBack, {}, "img12.jpg", "12/12"},
+        {"Page Up goes back one", VK_PRIOR, {}, "img11.jpg", "11/12"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        KeyAndPump(s.vk, s.modifiers);
+        EXPECT_EQ(FileName(view), s.expected);
+        EXPECT_EQ(frame->GetStatusText(0).toStdString(), s.status);
+    }
+    EXPECT_FALSE(frame->IsMenuItemEnabled(ID_VIEW_NEXT) && view->GetCurrentIndex() == 11);
+}
+
+TEST_F(PictureViewTest, ZoomStepsAndFitFactors)
+{
+    struct Case {
+        const char* what;
+        double zoom;
+        double in;
+        double out;
+        int step;
+    };
+    const Case cases[] = {
+        {"100 % goes to 150 % and 70 %", 1.0, 1.5, 0.7, 7},
+        {"10000 % stays in", 100.0, 100.0, 70.0, 19},
+        {"5 % stays out", 0.05, 0.1, 0.05, 0},
+        {"1.23 keeps the step of 100 %", 1.23, 1.5, 1.0, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DOUBLE_EQ(NextZoomIn(c.zoom), c.in);
+        EXPECT_DOUBLE_EQ(NextZoomOut(c.zoom), c.out);
+        EXPECT_EQ(NearestZoomStep(c.zoom), c.step);
+    }
+    EXPECT_DOUBLE_EQ(FitFactor(800, 600, 100, 100), 1.0) << "a small picture is never enlarged";
+    EXPECT_DOUBLE_EQ(FitFactor(800, 600, 1600, 600), 0.5);
+    EXPECT_DOUBLE_EQ(FitFactor(100, 100, 1000000, 100), 0.01) << "no less than 1 %";
+
+    // Zoom to a selection: a selection larger than the screen still gives a zoom above 0.
+    EXPECT_DOUBLE_EQ(SelectionZoom(1000, 800, RECT{0, 0, 99, 99}), 8.0);
+    EXPECT_GT(SelectionZoom(1000, 800, RECT{0, 0, 3999, 3999}), 0.0);
+    EXPECT_DOUBLE_EQ(SelectionZoom(1000, 800, RECT{0, 0, 1, 1}), 100.0);
+
+    // Through the view and its keys: actual size, then zoom in and out.
+    PView* view = Open("img3.jpg");
+    KeyAndPump(kVkSlash);
+    EXPECT_EQ(frame->GetZoomMode(), kZoomActualSize);
+    EXPECT_EQ(frame->GetStatusText(5), QStringLiteral("100%"));
+    KeyAndPump(kVkPlus);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.5);
+    EXPECT_EQ(frame->GetStatusText(5), QStringLiteral("150%"));
+    KeyAndPump(kVkSlash);
+    KeyAndPump(kVkMinus);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 0.7);
+    EXPECT_EQ(frame->GetStatusText(5), QStringLiteral("70%"));
+    // The image view's window follows the zoom, never below 5 x 5.
+    ImageView* imageView = view->GetImageView();
+    EXPECT_EQ(imageView->width(), static_cast<int>(83 * 0.7 + 0.5));
+}
+
+TEST_F(PictureViewTest, ThePagesOfAThreePageTiff)
+{
+    ASSERT_TRUE(orquil::test::WriteMultiPageTiff(Path("pages.tif"), 3));
+    PView* view = Open("pages.tif");
+    ASSERT_TRUE(view->CanDecodeCurrent());
+    ASSERT_EQ(view->GetCurrentImage()->GetPageCount(), 3);
+    struct Step {
+        const char* what;
+        int vk;
+        Qt::KeyboardModifiers modifiers;
+        int page;
+    };
+    const Step steps[] = {
+        {"Shift+Page Down: the next page", VK_NEXT, Qt::ShiftModifier, 1},
+        {"Shift+End: the last page", VK_END, Qt::ShiftModifier, 2},
+        {"no page after the last", VK_NEXT, Qt::ShiftModifier, 2},
+        {"Shift+Home: the first page", VK_HOME, Qt::ShiftModifier, 0},
+        {"no page before the first", VK_PRIOR, Qt::ShiftModifier, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        KeyAndPump(s.vk, s.modifiers);
+        EXPECT_EQ(view->GetImageView()->GetPage(), s.page);
+        EXPECT_EQ(frame->IsMenuItemEnabled(ID_VIEW_PAGE_FORWARD), s.page < 2);
+        EXPECT_EQ(frame->IsMenuItemEnabled(ID_VIEW_PAGE_BACK), s.page > 0);
+    }
+}
+
+TEST_F(PictureViewTest, FullScreenInAndOutUnderACoverWindow)
+{
+    PView* view = Open("img1.jpg");
+    frame->show();
+    KeyAndPump('F');
+    EXPECT_TRUE(frame->IsFullScreen());
+    EXPECT_TRUE(frame->IsMenuItemChecked(ID_VIEW_FULL_SCREEN));
+    EXPECT_EQ(frame->GetCoverWindow(), nullptr) << "the cover goes when the switch ends";
+    // In full screen the picture view holds the whole window: no menu bar, no status bar.
+    EXPECT_FALSE(frame->GetMenuBar()->isVisible());
+    view->SetFullScreen(false);
+    EXPECT_FALSE(frame->IsFullScreen());
+    EXPECT_TRUE(frame->GetMenuBar()->isVisible());
+    EXPECT_EQ(frame->GetCoverWindow(), nullptr);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible() && top->styleSheet().contains(QStringLiteral("black"))) << "a cover was left";
+}
+
+TEST_F(PictureViewTest, AFolderThatChangesOutside)
+{
+    PView* view = Open("img5.jpg");
+    ASSERT_EQ(view->GetCount(), 12);
+
+    // A file added outside appears in its place in the order.
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("img2a.jpg"), 30, 30));
+    view->CheckFolder();
+    EXPECT_EQ(view->GetCount(), 13);
+    EXPECT_EQ(FileName(view), "img5.jpg");
+    EXPECT_EQ(frame->GetStatusText(0), QStringLiteral("6/13"));
+    KeyAndPump(VK_HOME);
+    KeyAndPump(VK_SPACE);
+    KeyAndPump(VK_SPACE);
+    EXPECT_EQ(FileName(view), "img2a.jpg");
+
+    // The shown file deleted outside: the next one shows.
+    KeyAndPump(VK_END);
+    KeyAndPump(VK_PRIOR);
+    ASSERT_EQ(FileName(view), "img11.jpg");
+    fs::remove(Path("img11.jpg"));
+    view->CheckFolder();
+    EXPECT_EQ(FileName(view), "img12.jpg");
+    EXPECT_EQ(view->GetCount(), 12);
+    EXPECT_TRUE(view->CanDecodeCurrent());
+
+    // The folder removed: the message and an empty view.
+    fs::remove_all(folder.path());
+    view->CheckFolder();
+    EXPECT_EQ(view->GetCurrentImage(), nullptr);
+    EXPECT_FALSE(view->GetImageView()->isVisible());
+    EXPECT_EQ(frame->GetStatusText(6).toStdU16String(), orquil::lang::LoadString(kFolderGoneString));
+    EXPECT_EQ(frame->GetStatusText(3).toStdU16String(), orquil::lang::LoadString(kNoPictureString));
+}
+
+TEST_F(PictureViewTest, APictureThatCannotBeDecodedShowsNoPictureAndTheKeysStillMove)
+{
+    const std::string bytes = orquil::test::ReadFile(Path("img4.jpg"));
+    orquil::test::WriteFile(Path("img4.jpg"), bytes.substr(0, 20));
+    PView* view = Open("img4.jpg");
+    EXPECT_FALSE(view->CanDecodeCurrent());
+    EXPECT_EQ(frame->GetStatusText(3).toStdU16String(), orquil::lang::LoadString(kNoPictureString));
+    EXPECT_FALSE(frame->IsMenuItemEnabled(ID_VIEW_ZOOM_IN));
+    KeyAndPump(kVkPlus);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.0) << "zoom does nothing without a picture";
+    KeyAndPump(VK_RIGHT);
+    EXPECT_EQ(FileName(view), "img5.jpg");
+    EXPECT_TRUE(view->CanDecodeCurrent());
+    EXPECT_TRUE(frame->IsMenuItemEnabled(ID_VIEW_ZOOM_IN));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, TheFolderWatcherFollowsChangesOutside)
+{
+    orquil::test::TestClock clock;
+    PView* view = Open("img5.jpg");
+    const HWND hwnd = frame->GetHwnd();
+    frame->WatchCurrentFolder();
+    ASSERT_TRUE(frame->GetFolderWatcher().IsWatching());
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int count;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {"a file added outside appears in order",
+         [&] { ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("img2a.jpg"), 30, 30)); }, 13, "img5.jpg"},
+        {"the shown file deleted: the next one shows", [&] { fs::remove(Path("img5.jpg")); }, 12, "img6.jpg"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        // The watcher's post arms the settling timer; firing it lists the folder again.
+        ASSERT_TRUE(orquil::test::PumpUntil([&] { return clock.Period(hwnd, kTimerFolderChanged) == 1500; }));
+        ASSERT_TRUE(clock.Fire(hwnd, kTimerFolderChanged));
+        EXPECT_EQ(view->GetCount(), s.count);
+        EXPECT_EQ(FileName(view), s.shown);
+        // The watch starts again a second later.
+        EXPECT_FALSE(frame->GetFolderWatcher().IsWatching());
+        ASSERT_TRUE(clock.Fire(hwnd, kTimerWatch));
+        EXPECT_TRUE(frame->GetFolderWatcher().IsWatching());
+    }
+
+    // The folder removed: the message and an empty view, and no new watch.
+    fs::remove_all(folder.path());
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return clock.Period(hwnd, kTimerFolderChanged) == 1500; }));
+    ASSERT_TRUE(clock.Fire(hwnd, kTimerFolderChanged));
+    EXPECT_EQ(view->GetCurrentImage(), nullptr);
+    EXPECT_EQ(frame->GetStatusText(6).toStdU16String(), orquil::lang::LoadString(kFolderGoneString));
+    clock.Fire(hwnd, kTimerWatch);
+    EXPECT_FALSE(frame->GetFolderWatcher().IsWatching());
+}
+
+TEST_F(PictureViewTest, ClosingWhileTheWatcherRunsEndsWithinTheJoin)
+{
+    Open("img1.jpg");
+    frame->WatchCurrentFolder();
+    ASSERT_TRUE(frame->GetFolderWatcher().IsWatching());
+    // A flood of changes while the frame goes away.
+    for (int i = 0; i < 50; ++i)
+        orquil::test::WriteFile(Path("flood" + std::to_string(i) + ".txt"), "x");
+    frame.reset();
+    SUCCEED();
+}
+
+} // namespace
+
+namespace {
+
+// The decoded pixels of a file, at full size.
+CDIBPtr DecodeFile(const fs::path& path)
+{
+    const std::u16string name = orquil::text::Utf8ToUtf16(path.string());
+    Image image(name.c_str(), 0);
+    ImageDecodeRequest request;
+    if (!image.Decode(request)) {
+        ADD_FAILURE() << "decode failed " << image.GetLastResult();
+        return {};
+    }
+    CDIBPtr dib = image.GetPageDIB(-1);
+    if (!dib.IsValid())
+        ADD_FAILURE() << "no dib";
+    return dib;
+}
+
+int Channel(const CDIBPtr& dib, int x, int y)
+{
+    BYTE bgr[4] = {};
+    dib.IsValid()->GetPixel(bgr, x, y);
+    return bgr[0] + bgr[1] + bgr[2];
+}
+
+TEST_F(PictureViewTest, TwoRightTurnsAndSaveTurnTheFileByAHalfTurn)
+{
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("turn.jpg"), 96, 64, 3));
+    const CDIBPtr before = DecodeFile(Path("turn.jpg"));
+    ASSERT_TRUE(before.IsValid());
+    PView* view = Open("turn.jpg");
+    KeyAndPump(VK_RIGHT, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(view->GetEditedPicture().IsValid());
+    EXPECT_EQ(view->GetImageWidth(), 64) << "a quarter turn";
+    KeyAndPump(VK_RIGHT, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(view->GetImageWidth(), 96);
+    ASSERT_EQ(view->Save(false), 1);
+    EXPECT_FALSE(view->GetEditedPicture().IsValid());
+
+    const CDIBPtr after = DecodeFile(Path("turn.jpg"));
+    ASSERT_TRUE(after.IsValid());
+    ASSERT_EQ(after.IsValid()->GetWidth(), 96);
+    ASSERT_EQ(after.IsValid()->GetHeight(), 64);
+    // Corner for corner, the half turn (within the loss of a second JPEG).
+    const int points[][2] = {{2, 2}, {93, 2}, {2, 61}, {50, 30}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(p[0] * 1000 + p[1]);
+        EXPECT_NEAR(Channel(after, p[0], p[1]), Channel(before, 95 - p[0], 63 - p[1]), 40);
+    }
+    EXPECT_GT(std::abs(Channel(before, 2, 2) - Channel(before, 93, 61)), 60) << "the pattern shows a turn";
+    // No orientation in the saved file turns it again.
+    Image saved(Text(Path("turn.jpg")).c_str(), 0);
+    if (CMetadataList* list = saved.GetPageMetadataList(0)) {
+        if (const ExifMetadataItem* item = FindExifTag(GetExifChain(list), 274)) {
+            std::uint16_t value = 0;
+            std::memcpy(&value, item->value.inlineBytes, 2);
+            EXPECT_EQ(value, 1);
+        }
+        list->Release();
+    }
+}
+
+TEST_F(PictureViewTest, DeleteMovesThePictureAndItsSidecarToTheTrash)
+{
+    orquil::test::ScopedEnv dataHome("XDG_DATA_HOME", (orquil::test::TestHome() / "data").string());
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("photo.jpg"), 40, 30));
+    orquil::test::WriteFile(Path("photo.jpg.xmp"), "<x:xmpmeta/>");
+    PView* view = Open("photo.jpg");
+    const int count = view->GetCount();
+    KeyAndPump(kVkDelete);
+    EXPECT_FALSE(fs::exists(Path("photo.jpg")));
+    EXPECT_FALSE(fs::exists(Path("photo.jpg.xmp")));
+    const fs::path trash = orquil::test::TestHome() / "data" / "Trash" / "files";
+    EXPECT_TRUE(fs::exists(trash / "photo.jpg"));
+    EXPECT_TRUE(fs::exists(trash / "photo.jpg.xmp"));
+    EXPECT_EQ(view->GetCount(), count - 1);
+    EXPECT_TRUE(view->CanDecodeCurrent()) << "the next picture shows";
+
+    // Companions by kind.
+    orquil::test::WriteFile(Path("clip.mov"), "x");
+    orquil::test::WriteFile(Path("clip.thm"), "x");
+    orquil::test::WriteFile(Path("clip.mov.xmp"), "x");
+    orquil::test::WriteFile(Path("side.xmp"), "x");
+    struct Case {
+        const char* file;
+        std::vector<std::string> companions;
+    };
+    const Case cases[] = {
+        {"clip.mov", {"clip.thm", "clip.mov.xmp"}},
+        {"side.xmp", {}},
+        {"img1.jpg", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> names;
+        for (const std::u16string& path : CollectCompanionFiles(Text(Path(c.file))))
+            names.push_back(fs::path(orquil::text::Utf16ToUtf8(path)).filename());
+        EXPECT_EQ(names, c.companions);
+    }
+}
+
+TEST_F(PictureViewTest, CopyPutsThePictureOnTheClipboard)
+{
+    PView* view = Open("img7.jpg");
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(view->CopyToClipboard());
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    const QImage copied = QImage::fromData(data->data(QStringLiteral("image/bmp")), "BMP");
+    EXPECT_EQ(copied.width(), 87);
+    EXPECT_EQ(copied.height(), 60);
+    EXPECT_TRUE(data->data(QStringLiteral("text/uri-list")).contains("img7.jpg"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, TheMainProgramTakesThePictureForPrintingBrowsingEditingAndDeveloping)
+{
+    std::vector<std::vector<std::u16string>> starts;
+    SetProcessStarter([&](const fs::path&, const std::vector<std::u16string>& arguments, const fs::path&) -> HANDLE {
+        starts.push_back(arguments);
+        return CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    });
+    int slept = 0;
+    frame->SetSleeper([&](DWORD ms) { slept += static_cast<int>(ms); });
+    const std::u16string path = Text(Path("img3.jpg"));
+    struct Case {
+        const char* what;
+        int command;
+        std::vector<std::u16string> argv;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"print", ID_VIEW_PRINT, {path, u"/p"}, false},
+        {"browse", ID_VIEW_BROWSE, {path}, true},
+        {"show in the main program", ID_VIEW_IN_MAIN_PROGRAM, {u"/si", path}, true},
+        {"edit", ID_VIEW_EDIT, {u"/edit", path}, true},
+        {"develop", ID_VIEW_DEVELOP, {u"/develop", path}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open("img3.jpg");
+        starts.clear();
+        slept = 0;
+        frame->OnCommand(static_cast<WPARAM>(c.command), 0);
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0], c.argv);
+        // A main program that never shows: the wait runs out, then the frame closes.
+        for (int i = 0; i < 5; ++i)
+            Pump();
+        EXPECT_EQ(frame->IsClosing(), c.closes);
+        EXPECT_EQ(slept, c.closes ? 34 * 300 + 1000 : 0);
+        frame.reset();
+        frame = std::make_unique<CMainFrameWnd>(u"Viewer");
+        ASSERT_NE(frame->Create(nullptr), nullptr);
+        frame->SetSleeper([&](DWORD ms) { slept += static_cast<int>(ms); });
+    }
+    SetProcessStarter({});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, TheMenuBarTakesTheKeyboard)
+{
+    Open("img1.jpg");
+    frame->show();
+    CMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetItemCount(), 5);
+    QWidget* target = frame.get();
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyPress(target, key, modifiers);
+        QApplication::processEvents();
+    };
+    auto release = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyRelease(target, key, modifiers);
+        QApplication::processEvents();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> keys;
+        bool keyboardMode;
+        int hot;
+        int open;
+    };
+    const Step steps[] = {
+        {"Alt pressed and released alone: the first item is hot", [&] { press(Qt::Key_Alt, Qt::AltModifier); release(Qt::Key_Alt); }, true, 0, -1},
+        {"Left from the first wraps to the last", [&] { press(Qt::Key_Left); }, true, 4, -1},
+        {"Right wraps back to the first", [&] { press(Qt::Key_Right); }, true, 0, -1},
+        {"Right again", [&] { press(Qt::Key_Right); }, true, 1, -1},
+        {"Down opens the hot item's menu", [&] { press(Qt::Key_Down); }, false, 1, 1},
+        {"Escape in the menu closes it and keeps the item hot", [&] {
+             target = bar->GetPopup(1);
+             press(Qt::Key_Escape);
+             target = frame.get();
+         }, true, 1, -1},
+        {"Escape on the bar gives the keyboard back", [&] { press(Qt::Key_Escape); }, false, -1, -1},
+        {"F10 enters keyboard mode on the first item", [&] { press(Qt::Key_F10); release(Qt::Key_F10); }, true, 0, -1},
+        {"a second Alt leaves it", [&] {
+             press(Qt::Key_Alt, Qt::AltModifier);
+             release(Qt::Key_Alt);
+         }, false, -1, -1},
+        {"Alt, then a menu's letter opens it", [&] {
+             press(Qt::Key_Alt, Qt::AltModifier);
+             release(Qt::Key_Alt);
+             press(Qt::Key_V);
+         }, false, 2, 2},
+        {"Right in an open menu opens the next one", [&] {
+             target = bar->GetPopup(2);
+             press(Qt::Key_Right);
+             target = frame.get();
+             for (int i = 0; i < 5; ++i)
+                 QApplication::processEvents();
+         }, false, 3, 3},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.keys();
+        EXPECT_EQ(bar->IsKeyboardMode(), s.keyboardMode);
+        EXPECT_EQ(bar->GetHotItem(), s.hot);
+        EXPECT_EQ(bar->GetOpenItem(), s.open);
+        if (s.open >= 0) {
+            EXPECT_TRUE(bar->GetPopup(s.open)->isVisible());
+        }
+    }
+    bar->GetPopup(3)->hide();
+    // Keys reach the picture view again once the bar lets go.
+    press(Qt::Key_Escape);
+    press(Qt::Key_Space);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(frame->GetStatusText(0), QStringLiteral("2/12"));
+    // A key pressed with Alt held is a chord for the view, not a letter for the bar.
+    press(Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_TRUE(bar->IsKeyboardMode());
+    press(Qt::Key_Space, Qt::AltModifier);
+    release(Qt::Key_Alt);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(bar->IsKeyboardMode());
+    EXPECT_EQ(frame->GetStatusText(0), QStringLiteral("3/12"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, ClosingMidDiscoveryEndsWithinTheJoin)
+{
+    // A folder of many files: the listing is still running when the view goes.
+    for (int i = 0; i < 3000; ++i)
+        orquil::test::WriteFile(Path("n" + std::to_string(i) + ".jpg"), "");
+    frame->NewPictureView(Text(Path("img1.jpg")));
+    PView* view = frame->GetPictureView();
+    view->StartDiscovery();
+    EXPECT_TRUE(view->IsDiscovering());
+    frame->NewPictureView(Text(Path("img2.jpg")));
+    frame.reset();
+    // A late end message of the first view finds nothing to act on.
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    SUCCEED();
+}
+
+TEST_F(PictureViewTest, ALateListingOfAnEarlierViewIsIgnored)
+{
+    PView* view = Open("img3.jpg");
+    ASSERT_EQ(view->GetCount(), 12);
+    // An end message naming another view number changes nothing.
+    SendMessageW(view->GetHwnd(), WM_VIEW_DISCOVERED, static_cast<WPARAM>(view->m_viewNumber + 7), 0);
+    EXPECT_EQ(view->GetCount(), 12);
+    EXPECT_EQ(FileName(view), "img3.jpg");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, TheNextPictureIsDecodedAheadAndShowsAtOnce)
+{
+    PView* view = Open("img3.jpg");
+    // The shown picture decodes, its decoded message starts the read-ahead of img4.
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return view->IsEntryDecoded(3) && !view->IsReadingAhead(); }));
+    EXPECT_FALSE(view->IsEntryDecoded(1)) << "only the direction of travel";
+    KeyAndPump(VK_SPACE);
+    ASSERT_EQ(FileName(view), "img4.jpg");
+    EXPECT_TRUE(view->GetCurrentImage()->IsPageDecoded(-1)) << "shown from the read-ahead";
+    EXPECT_EQ(frame->GetStatusText(0), QStringLiteral("4/12"));
+}
+
+TEST_F(PictureViewTest, ClosingMidReadAheadEndsWithinTheJoin)
+{
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("img3a.jpg"), 4000, 3000, 9));
+    PView* view = Open("img3.jpg");
+    frame->SetZoomMode(kZoomActualSize);
+    view->StartReadAhead();
+    const bool started = view->IsReadingAhead();
+    frame.reset();
+    EXPECT_TRUE(started);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, TheOptionsDialogShowsAndWritesBackTheOptions)
+{
+    VelquoOptions options;
+    options.autoFitWindow = 0;
+    options.actualSize = 1;
+    options.gammaEnable = 1;
+    options.gammaFactor = 1.5;
+    options.useVelquo = 1;
+    const std::unique_ptr<QDialog> dialog = MakeOptionsDialog(nullptr, options, u",");
+    ASSERT_NE(dialog, nullptr);
+    auto box = [&](int id) { return qobject_cast<QAbstractButton*>(orquil::ui::FindDialogControl(dialog.get(), id)); };
+    auto* gamma = qobject_cast<QLineEdit*>(orquil::ui::FindDialogControl(dialog.get(), 4311));
+    ASSERT_NE(gamma, nullptr);
+    EXPECT_FALSE(box(1002)->isChecked());
+    EXPECT_TRUE(box(1003)->isChecked());
+    EXPECT_EQ(gamma->text(), QStringLiteral("1,50"));
+    EXPECT_TRUE(gamma->isEnabled());
+
+    // Pairs are exclusive; full screen greys the bar boxes; gamma off greys its text.
+    box(1002)->setChecked(true);
+    EXPECT_FALSE(box(1003)->isChecked());
+    box(4305)->setChecked(true);
+    EXPECT_FALSE(box(4308)->isEnabled());
+    box(4305)->setChecked(false);
+    EXPECT_TRUE(box(4308)->isEnabled());
+
+    struct Case {
+        const char* what;
+        QString text;
+        bool accepted;
+        QString corrected;
+    };
+    const Case cases[] = {
+        {"five hundredths are refused and become the lowest", QStringLiteral("0,05"), false, QStringLiteral("0,10")},
+        {"above three becomes the highest", QStringLiteral("4"), false, QStringLiteral("3,00")},
+        {"not a number stays open", QStringLiteral("x"), false, QStringLiteral("x")},
+        {"a good value", QStringLiteral("2,50"), true, QStringLiteral("2,50")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gamma->setText(c.text);
+        VelquoOptions out = options;
+        EXPECT_EQ(ApplyOptionsDialog(dialog.get(), out, u","), c.accepted);
+        EXPECT_EQ(gamma->text(), c.corrected);
+        if (c.accepted) {
+            EXPECT_DOUBLE_EQ(out.gammaFactor, 2.5);
+            EXPECT_EQ(out.autoFitWindow, 1);
+            EXPECT_EQ(out.actualSize, 0);
+            EXPECT_EQ(out.useVelquo, 1u);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Records the desktop tool's runs instead of starting it.
+class RecordingDesktopTool : public orquil::CommandRunner {
+public:
+    orquil::CommandResult Run(const std::string& program, const std::vector<std::string>& arguments,
+                              std::string_view) override
+    {
+        std::string call = program;
+        for (const std::string& argument : arguments)
+            call += " " + argument;
+        calls.push_back(call);
+        orquil::CommandResult result;
+        result.started = true;
+        result.exitStatus = 0;
+        return result;
+    }
+    std::vector<std::string> calls;
+};
+
+TEST_F(PictureViewTest, TheWallpaperReachesTheDesktopTool)
+{
+    orquil::test::ScopedEnv desktop("XDG_CURRENT_DESKTOP", std::string("GNOME"));
+    RecordingDesktopTool tool;
+    orquil::CommandRunner* previous = orquil::SetCommandRunner(&tool);
+    Open("img2.jpg");
+    KeyAndPump('R', Qt::ControlModifier);
+    orquil::SetCommandRunner(previous);
+    ASSERT_FALSE(tool.calls.empty());
+    bool setsPicture = false;
+    for (const std::string& call : tool.calls)
+        setsPicture = setsPicture || (call.rfind("gsettings set", 0) == 0 && call.find("picture-uri") != std::string::npos);
+    EXPECT_TRUE(setsPicture) << tool.calls.front();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, LeavingATurnedPictureAsksFirst)
+{
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(Path("img3.jpg"), 96, 64, 3));
+    const std::string before = orquil::test::ReadFile(Path("img3.jpg"));
+    struct Case {
+        const char* what;
+        LeaveAnswer answer;
+        const char* shownAfter;
+        bool stillTurned;
+        int savedWidth; // 0: the file is unchanged
+    };
+    const Case cases[] = {
+        {"stay: nothing moves", LeaveAnswer::Stay, "img3.jpg", true, 0},
+        {"discard: the file stays as it was", LeaveAnswer::Discard, "img4.jpg", false, 0},
+        {"save: the file is turned, then the next shows", LeaveAnswer::Save, "img4.jpg", false, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        orquil::test::WriteFile(Path("img3.jpg"), before);
+        PView* view = Open("img3.jpg");
+        bool asked = false;
+        SetLeaveQuestionForTest([&](bool) {
+            asked = true;
+            return c.answer;
+        });
+        ASSERT_TRUE(view->Turn(90));
+        KeyAndPump(VK_SPACE);
+        SetLeaveQuestionForTest({});
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(FileName(view), c.shownAfter);
+        EXPECT_EQ(view->GetEditedPicture().IsValid() != nullptr, c.stillTurned);
+        if (c.savedWidth == 0) {
+            EXPECT_EQ(orquil::test::ReadFile(Path("img3.jpg")), before);
+        } else {
+            const CDIBPtr saved = DecodeFile(Path("img3.jpg"));
+            ASSERT_TRUE(saved.IsValid());
+            EXPECT_EQ(saved.IsValid()->GetWidth(), c.savedWidth);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, TheFrameComesBackWhereItWas)
+{
+    VelquoOptions& options = TheVelquoOptions();
+    const VelquoOptions kept = options;
+    struct Case {
+        const char* what;
+        int show;
+        bool maximised;
+    };
+    const Case cases[] = {
+        {"normal", 5, false},
+        {"maximised", 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        options.windowShow = c.show;
+        options.windowX = 30;
+        options.windowY = 40;
+        options.windowWidth = 520;
+        options.windowHeight = 410;
+        frame.reset();
+        frame = std::make_unique<CMainFrameWnd>(u"Viewer");
+        ASSERT_NE(frame->Create(nullptr), nullptr);
+        EXPECT_EQ(frame->isMaximized(), c.maximised);
+        if (!c.maximised) {
+            EXPECT_EQ(frame->size(), QSize(520, 410));
+            frame->resize(600, 450);
+        }
+        frame->RememberPlacement();
+        EXPECT_EQ(options.windowShow, c.maximised ? 3 : 5);
+        if (!c.maximised) {
+            EXPECT_EQ(options.windowWidth, 600);
+        }
+    }
+    options = kept;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, ThePictureMenuGreysWhatCannotBeDoneAndReachesTheFrame)
+{
+    PView* view = Open("img1.jpg");
+    frame->show();
+    QMenu* menu = view->ShowContextMenu(QPoint(-1, -1), false);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    const QPoint centre = view->mapToGlobal(QPoint(view->width() / 2, view->height() / 2));
+    EXPECT_LE((menu->pos() - centre).manhattanLength(), 2) << "the menu key opens it at the view's centre";
+    std::map<int, QAction*> actions;
+    for (QAction* action : menu->actions())
+        actions[ActionCommand(action)] = action;
+    EXPECT_FALSE(actions[ID_VIEW_PREVIOUS]->isEnabled());
+    EXPECT_FALSE(actions[ID_VIEW_FIRST]->isEnabled());
+    EXPECT_TRUE(actions[ID_VIEW_NEXT]->isEnabled());
+    EXPECT_TRUE(actions[ID_VIEW_TURN_RIGHT]->isEnabled());
+    actions[ID_VIEW_NEXT]->trigger();
+    menu->hide();
+    for (int i = 0; i < 5; ++i)
+        Pump();
+    EXPECT_EQ(FileName(view), "img2.jpg");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, TheToolBarsWithAndWithoutTexts)
+{
+    PView* view = Open("img1.jpg");
+    frame->show();
+    CToolBar* images = frame->GetImageToolBar();
+    CToolBar* texts = frame->GetTextToolBar();
+    ASSERT_NE(images, nullptr);
+    ASSERT_NE(texts, nullptr);
+    const QFontMetrics metrics(GetVisualStyle()->Font());
+    struct Case {
+        const char* what;
+        CToolBar* bar;
+        int command;
+        int minimumWidth;
+        int maximumWidth;
+    };
+    const Case cases[] = {
+        {"an image button has no text", images, ID_VIEW_NEXT, 24, 40},
+        {"a text button is as wide as its text", texts, ID_VIEW_EDIT,
+         metrics.horizontalAdvance(QStringLiteral("Edit")), metrics.horizontalAdvance(QStringLiteral("Edit")) + 20},
+        {"image and text", texts, ID_VIEW_PRINT, 24 + metrics.horizontalAdvance(QStringLiteral("Print")), 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect r = c.bar->ButtonRect(c.command);
+        EXPECT_GE(r.width(), c.minimumWidth);
+        EXPECT_LE(r.width(), c.maximumWidth);
+        EXPECT_EQ(r.height(), 32);
+    }
+    // At the first picture the backward buttons are off; a click on Next moves on.
+    EXPECT_FALSE(images->IsButtonEnabled(ID_VIEW_PREVIOUS));
+    EXPECT_TRUE(images->IsButtonEnabled(ID_VIEW_NEXT));
+    QTest::mouseClick(images, Qt::LeftButton, {}, images->ButtonRect(ID_VIEW_NEXT).center());
+    for (int i = 0; i < 5; ++i)
+        Pump();
+    EXPECT_EQ(FileName(view), "img2.jpg");
+    EXPECT_TRUE(images->IsButtonEnabled(ID_VIEW_PREVIOUS));
+    // Ctrl+Shift+T hides both bars and gives their room to the picture.
+    const int before = view->height();
+    KeyAndPump('T', Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(images->isVisible());
+    EXPECT_FALSE(texts->isVisible());
+    EXPECT_EQ(view->height(), before + 32);
+    KeyAndPump('T', Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(images->isVisible());
+
+    // A click on a menu-bar item opens its menu.
+    CMenuBar* bar = frame->GetMenuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->ItemRect(0).center());
+    EXPECT_EQ(bar->GetOpenItem(), 0);
+    ASSERT_NE(bar->GetPopup(0), nullptr);
+    EXPECT_TRUE(bar->GetPopup(0)->isVisible());
+    bar->GetPopup(0)->hide();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PictureViewTest, TheCursorGoesInFullScreenAndComesBackWhenMoved)
+{
+    orquil::test::TestClock clock;
+    PView* view = Open("img1.jpg");
+    frame->show();
+    const HWND hwnd = frame->GetHwnd();
+    view->SetFullScreen(true);
+    ASSERT_EQ(clock.Period(hwnd, kTimerHideCursor), 1000u);
+    EXPECT_FALSE(frame->IsCursorHidden()) << "not before the second is over";
+    ASSERT_TRUE(clock.Fire(hwnd, kTimerHideCursor));
+    EXPECT_TRUE(frame->IsCursorHidden());
+    const QPoint at = QCursor::pos();
+    frame->OnCursorMoved(at + QPoint(2, 1));
+    EXPECT_TRUE(frame->IsCursorHidden()) << "a small tremor leaves it hidden";
+    frame->OnCursorMoved(at + QPoint(10, 0));
+    EXPECT_FALSE(frame->IsCursorHidden());
+    EXPECT_EQ(clock.Period(hwnd, kTimerHideCursor), 1000u) << "and the second starts again";
+    view->SetFullScreen(false);
+    EXPECT_EQ(clock.Period(hwnd, kTimerHideCursor), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Chooses a fixed file instead of asking.
+class ChoosingSaveDialog : public ISaveAsDialog {
+public:
+    explicit ChoosingSaveDialog(std::u16string path) : m_path(std::move(path)) {}
+    bool Run(SaveAsRequest& request, const std::u16string&, int, const std::u16string&,
+             std::u16string& chosenPath) override
+    {
+        seenFolder = request.initialFolder;
+        chosenPath = m_path;
+        return true;
+    }
+    static inline std::u16string seenFolder;
+
+private:
+    std::u16string m_path;
+};
+
+TEST_F(PictureViewTest, SaveAsWritesANewFileAndRemembersItsFolder)
+{
+    fs::create_directories(Path("out"));
+    const std::u16string target = Text(Path("out") / "copy.jpg");
+    SetSaveAsDialogFactory([&] { return std::make_unique<ChoosingSaveDialog>(target); });
+    PView* view = Open("img6.jpg");
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return !view->GetImageView()->IsDecodeRunning(); }));
+    KeyAndPump('S', Qt::ControlModifier);
+    SetSaveAsDialogFactory({});
+    EXPECT_EQ(ChoosingSaveDialog::seenFolder, Text(folder.path())) << "the first save starts in the picture's folder";
+    ASSERT_TRUE(fs::exists(Path("out") / "copy.jpg"));
+    const CDIBPtr copy = DecodeFile(Path("out") / "copy.jpg");
+    ASSERT_TRUE(copy.IsValid());
+    EXPECT_EQ(copy.IsValid()->GetWidth(), 86);
+    EXPECT_EQ(view->GetSaveFolder(), Text(Path("out")));
+}
+
+} // namespace
