@@ -3,11 +3,6 @@
 #include "filemodel/CDirRefTable.h"
 #include "output/burn/BurnModel.h"
 
-CBurnNeutralDirEntry::CBurnNeutralDirEntry()
-    : CDirEntry(nullptr, nullptr, DirEntryRefCountPtr(), nullptr, 0, kEntryOrdinary, nullptr)
-{
-}
-
 CBurnFileDirEntry::CBurnFileDirEntry(CBurnFile* file, DirEntryRefCountPtr diskEntry)
     : CDirEntry(nullptr, nullptr, DirEntryRefCountPtr(), nullptr, 0, kEntryOrdinary, nullptr), m_file(file),
       m_disk(std::move(diskEntry))

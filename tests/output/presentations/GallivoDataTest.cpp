@@ -110,10 +110,10 @@ TEST(GallivoData, TheScreensaverSettingIsClearedOnlyWhenItIsOurs)
         if (ch >= u'a' && ch <= u'z')
             ch = static_cast<char16_t>(ch - u'a' + u'A');
     const Case cases[] = {
-        {"another program's stays", u"/usr/bin/other-saver", false, u"/usr/bin/other-saver"},
+        {"another program's stays", u"/opt/another-saver/saver", false, u"/opt/another-saver/saver"},
         {"ours is emptied", ours, false, u""},
         {"ours in other letters is emptied", oursOtherCase, false, u""},
-        {"set as default replaces another", u"/usr/bin/other-saver", true, ours},
+        {"set as default replaces another", u"/opt/another-saver/saver", true, ours},
         {"nothing installed stays empty", u"", false, u""},
     };
     for (const Case& c : cases) {

@@ -144,7 +144,7 @@ TEST_F(GallivoDialog, OneFewerThanTwoPicturesWritesNothing)
 
 TEST_F(GallivoDialog, UsingItAsTheScreensaverNamesThePlayer)
 {
-    InstallScreensaver(u"/usr/bin/other-saver");
+    InstallScreensaver(u"/opt/another-saver/saver");
     {
         CGallivoDlg dialog(nullptr, Paths({0, 1}));
         dialog.DefaultBox()->setChecked(true);
