@@ -21,6 +21,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -41,6 +43,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -1055,6 +1058,24 @@ bool CPrintDlg::Print()
     }
     const std::u16string caption = m_appTitle + u" - " + orquil::lang::LoadString(IDS_PRINT_CAPTION);
     if (m_printer->outputFormat() == QPrinter::PdfFormat) {
+        if (m_pdfPath.empty() && m_visibleRun) {
+            // Printing into a file asks where, as saving does; a cancel prints nothing.
+            // Named after the first picture, in the documents folder (else the home folder).
+            QString name = QStringLiteral("Print");
+            if (!m_images.empty() && m_images.front())
+                if (const QString base = QFileInfo(FromU16(m_images.front()->GetSourcePath())).completeBaseName();
+                    !base.isEmpty())
+                    name = base;
+            QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            if (folder.isEmpty() || !QFileInfo(folder).isDir())
+                folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+            const QString start = folder + QStringLiteral("/") + name + QStringLiteral(".pdf");
+            const QString chosen =
+                QFileDialog::getSaveFileName(this, FromU16(caption), start, QStringLiteral("PDF (*.pdf)"));
+            if (chosen.isEmpty())
+                return false;
+            SetPdfOutputPath(chosen.toStdU16String());
+        }
         if (m_pdfPath.empty()) {
             if (m_visibleRun)
                 MessageBoxW(nullptr, orquil::lang::LoadString(IDS_PRINTER_FAILED).c_str(), caption.c_str(),
