@@ -135,7 +135,8 @@ constexpr int kImageCommands[] = {ID_VIEW_PRINT,       ID_VIEW_WALLPAPER_TILE, I
 
 class FrameKeys : public QObject {
 public:
-    explicit FrameKeys(CMainFrameWnd* frame) : m_frame(frame) {}
+    // Owned by the frame, whose keys it watches.
+    explicit FrameKeys(CMainFrameWnd* frame) : QObject(frame), m_frame(frame) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override

@@ -8,6 +8,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/DecoderPlugIns.h"
+#include "tests/support/OutsideLibraryCaches.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 
@@ -201,11 +202,17 @@ TEST_F(SlideshowPlayer, PlaysATwoSlideShowToItsEnd)
     if (server.name().empty())
         GTEST_SKIP() << "no X server could be started";
     const fs::path package = BuildTwoSlides();
+    // A sanitized player keeps what the outside libraries keep for good; the sound stack's (the
+    // sound server's client, and GLib under it) stays behind when no sound server answers.
+    const fs::path suppressions = package.parent_path() / "player-leaks.supp";
+    std::ofstream(suppressions) << orquil::test::kOutsideLibraryCaches << "leak:libpulse.so\nleak:libglib-2.0.so\n";
+    const std::string leakOptions = "suppressions=" + suppressions.string();
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         ::setenv("DISPLAY", server.name().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ::setenv("LSAN_OPTIONS", leakOptions.c_str(), 1);
         ::execl(package.c_str(), package.c_str(), "--exit-at-end", static_cast<char*>(nullptr));
         ::_exit(127);
     }
