@@ -222,6 +222,15 @@ void CTrayWnd::OnDestroy()
 
 void CTrayWnd::OnClose()
 {
+    if (m_asking) {
+        // The check waits for the question's answer inside its own call: joining it from here would
+        // wait for ever. The question goes unanswered and the close comes back once it has returned.
+        m_closeDeferred = true;
+        m_stopCheck->store(true);
+        if (QWidget* question = QApplication::activeModalWidget())
+            question->close();
+        return;
+    }
     Shutdown();
     QCoreApplication::quit();
 }
@@ -403,7 +412,14 @@ int CTrayWnd::AskAboutAssociations()
 {
     const std::u16string text = orquil::lang::LoadString(kTextAssociationQuestion);
     const std::u16string caption = orquil::lang::LoadString(kTextProductName);
-    return MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION);
+    m_asking = true;
+    const int answer = MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION);
+    m_asking = false;
+    if (m_closeDeferred) {
+        PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+        return 0;
+    }
+    return answer;
 }
 
 void CTrayWnd::Shutdown()

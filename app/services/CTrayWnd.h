@@ -72,6 +72,9 @@ private:
     std::unique_ptr<ITrayIcon> m_icon;
     UINT m_taskbarCreated = 0;
     bool m_hostAvailable = false;
+    // The association question is showing; a close came while it showed.
+    bool m_asking = false;
+    bool m_closeDeferred = false;
     std::thread m_associationThread;
     std::shared_ptr<std::atomic<bool>> m_stopCheck = std::make_shared<std::atomic<bool>>(false);
 };

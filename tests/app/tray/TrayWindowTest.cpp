@@ -32,6 +32,8 @@ public:
     orquil::CommandResult Run(const std::string&, const std::vector<std::string>& arguments, std::string_view) override
     {
         ++calls;
+        if (!arguments.empty() && arguments[0] == "default")
+            ++defaults;
         orquil::CommandResult result;
         result.started = true;
         result.exitStatus = 0;
@@ -40,6 +42,7 @@ public:
         return result;
     }
     std::atomic<int> calls{0};
+    std::atomic<int> defaults{0}; ///< "xdg-mime default" runs
 
 private:
     std::string m_answer;
@@ -344,6 +347,42 @@ TEST_F(TrayWindowTest, AssociationCheckAsksOnTheWindowThreadAndStoresNo)
     EXPECT_EQ(prompts.Questions().front().type & MB_TYPEMASK, MB_YESNO);
     auto guard = host.options.GetGuard();
     EXPECT_EQ(guard.Lock()->VerifyFileAssocs, 0u);
+    orquil::SetCommandRunner(previous);
+}
+
+// The program's close arrives while the question shows (the question's own event loop runs it):
+// the close waits for the question instead of joining the check that waits for the answer.
+class CloseWhileAsking : public orquil::window::IPromptService {
+public:
+    HWND tray = nullptr;
+    std::atomic<int> asked{0};
+    int MessageBox(HWND, std::u16string_view, std::u16string_view, UINT) override
+    {
+        ++asked;
+        SendMessage(tray, WM_CLOSE, 0, 0);
+        return IDYES;
+    }
+};
+
+TEST_F(TrayWindowTest, ACloseWhileTheQuestionShowsWaitsForItAndLeavesTheOptionAlone)
+{
+    FakeMimeRunner runner("other.desktop");
+    orquil::CommandRunner* previous = orquil::SetCommandRunner(&runner);
+    CloseWhileAsking prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    host.Global().VerifyFileAssocs = 1;
+    Create();
+    prompts.tray = tray->GetSafeHwnd();
+    ASSERT_TRUE(tray->IsAssociationCheckRunning());
+    for (int i = 0; i < 6000 && (prompts.asked.load() == 0 || tray->IsAssociationCheckRunning()); ++i) {
+        DrainPostedMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(prompts.asked.load(), 1);
+    EXPECT_FALSE(tray->IsAssociationCheckRunning()) << "the deferred close ended the check";
+    EXPECT_EQ(runner.defaults.load(), 0) << "the Yes of an abandoned question is not taken";
+    tray.reset();
+    EXPECT_EQ(host.Global().VerifyFileAssocs, 1u);
     orquil::SetCommandRunner(previous);
 }
 
