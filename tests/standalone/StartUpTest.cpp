@@ -17,6 +17,7 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -169,8 +170,7 @@ TEST(StartUpRoles, DISABLED_HoldMainInstanceMutex)
     HANDLE mutex = CreateMutexW(nullptr, TRUE, kMainInstanceMutex);
     if (::write(3, "held\n", 5) != 5)
         std::_Exit(2);
-    for (int waited = 0; waited < 120000 && !fs::exists(release); waited += 10)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    orquil::test::WaitUntil([&] { return fs::exists(release); }, {}, std::chrono::seconds(120));
     CloseHandle(mutex);
     std::fflush(nullptr);
     std::_Exit(0);

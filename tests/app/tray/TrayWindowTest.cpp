@@ -1,5 +1,6 @@
 // The tray window's messages and commands over a fake application and notification area.
 #include "TrayTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 #include "app/SingleInstance.h"
 #include "app/services/PhotoEditors.h"
@@ -374,10 +375,8 @@ TEST_F(TrayWindowTest, ACloseWhileTheQuestionShowsWaitsForItAndLeavesTheOptionAl
     Create();
     prompts.tray = tray->GetSafeHwnd();
     ASSERT_TRUE(tray->IsAssociationCheckRunning());
-    for (int i = 0; i < 6000 && (prompts.asked.load() == 0 || tray->IsAssociationCheckRunning()); ++i) {
-        DrainPostedMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    orquil::test::WaitUntil([&] { return prompts.asked.load() != 0 && !tray->IsAssociationCheckRunning(); },
+                            DrainPostedMessages);
     EXPECT_EQ(prompts.asked.load(), 1);
     EXPECT_FALSE(tray->IsAssociationCheckRunning()) << "the deferred close ended the check";
     EXPECT_EQ(runner.defaults.load(), 0) << "the Yes of an abandoned question is not taken";

@@ -11,6 +11,7 @@
 #include "tests/support/OutsideLibraryCaches.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -217,11 +218,10 @@ TEST_F(SlideshowPlayer, PlaysATwoSlideShowToItsEnd)
         ::_exit(127);
     }
     // Generous: the limit only ends a player that hangs.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     int status = 0;
     pid_t done = 0;
-    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    orquil::test::WaitUntil([&] { return (done = ::waitpid(pid, &status, WNOHANG)) != 0; }, {},
+                            std::chrono::seconds(120));
     if (done == 0) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
