@@ -57,6 +57,18 @@ bool PickItem(QWidget* window, const QString& text)
     return false;
 }
 
+/// The window's visible button with this text (its mnemonic marks left out), if any.
+QAbstractButton* FindButton(QWidget* window, const QString& wanted)
+{
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        QString text = button->text();
+        text.remove(QLatin1Char('&'));
+        if (button->isVisible() && text == wanted)
+            return button;
+    }
+    return nullptr;
+}
+
 /// Types the text into the window's first visible line of text, over what it held.
 bool TypeInto(QWidget* window, const QString& text)
 {
@@ -160,8 +172,13 @@ void UserAnswers::Answer()
     if (QWidget* modal = QApplication::activeModalWidget()) {
         // A progress dialog closes itself when its work is done: the user waits for it. A bar
         // that is full in a window still open (a wizard's last page) waits for the answer queued.
-        if (const QProgressBar* bar = modal->findChild<QProgressBar*>();
-            bar && bar->isVisible() && (bar->value() < bar->maximum() || m_dialogAnswers.empty()))
+        const QProgressBar* bar = modal->findChild<QProgressBar*>();
+        const bool working = bar && bar->isVisible();
+        if (working && (bar->value() < bar->maximum() || m_dialogAnswers.empty()))
+            return;
+        // In a window still at work the button wanted may come only when the work ends (a wizard's
+        // page after its progress page): the user waits for it.
+        if (working && !FindButton(modal, m_dialogAnswers.front().button))
             return;
         m_dialogs.push_back(modal->windowTitle());
         if (auto* box = qobject_cast<QMessageBox*>(modal))
@@ -175,13 +192,9 @@ void UserAnswers::Answer()
                 m_missed.push_back(item + QStringLiteral(" not an item of ") + modal->windowTitle());
             if (!typed.isEmpty() && !TypeInto(modal, typed))
                 m_missed.push_back(QStringLiteral("no text to type into in ") + modal->windowTitle());
-            for (QAbstractButton* button : modal->findChildren<QAbstractButton*>()) {
-                QString text = button->text();
-                text.remove(QLatin1Char('&'));
-                if (button->isVisible() && text == wanted) {
-                    button->click();
-                    return;
-                }
+            if (QAbstractButton* button = FindButton(modal, wanted)) {
+                button->click();
+                return;
             }
             m_missed.push_back(wanted + QStringLiteral(" not a button of ") + modal->windowTitle());
         }

@@ -6,6 +6,7 @@
 #include "app/ProgramStartUp.h"
 #include "app/COrquilApp.h"
 #include "browser/calendar/CCalendarMonthCtrl.h"
+#include "output/album/CStyle.h"
 #include "tests/scenario/DayTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "ui/frame/CTasksPane.h"
@@ -25,6 +26,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeView>
+#include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -33,6 +35,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <set>
@@ -334,7 +338,11 @@ protected:
         if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
             GTEST_SKIP() << "exiftool is not installed";
         fs::copy(ORQUIL_DAY_FOLDER, m_day, fs::copy_options::recursive);
+        fs::create_directories(m_home / "Documents");
+        // The album styles ship beside the program, which this test is not.
+        SetAlbumFolder(fs::path(ORQUIL_PROGRAM).parent_path() / "AlbumGenerator");
     }
+    void TearDown() override { SetAlbumFolder({}); }
 
     /// Starts the program as main() does, on the command line "OrquilVantor7 <folder>".
     bool StartProgram(CProgramStartUp& program)
@@ -479,6 +487,9 @@ protected:
     orquil::test::ScopedTempDir m_dir;
     const fs::path m_day = m_dir.path() / "Summer day";
     orquil::test::ScopedEnv m_data{"XDG_DATA_HOME", (m_dir.path() / "data").string()};
+    // A home of the day's own: what the program writes into the documents folder lands there.
+    const fs::path m_home = m_dir.path() / "home";
+    orquil::test::ScopedEnv m_homeVariable{"HOME", m_home.string()};
     // The name sits in the band under the picture box, whose lower edge the row's tallest picture reaches.
     std::function<int(const QRect&)> m_labelLine = [this](const QRect& picture) {
         int bottom = picture.bottom();
@@ -1262,14 +1273,64 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             Activate(frame);
         }
 
+        Step("make a web album of three pictures");
+        {
+            // The user picks three pictures, chooses Tools > Create > Web Album..., takes the first
+            // style as it stands with "Generate now", lets it make its output folder, the documents
+            // folder's "AlbumGeneratorOutput", and closes the wizard with Finish.
+            const fs::path album = m_home / "Documents" / "AlbumGeneratorOutput";
+            const std::size_t missed = answers.MissedChoices().size();
+            [&] {
+                const std::vector<QRect> shown = FindThumbnails(Look(frame));
+                ASSERT_GE(shown.size(), 3u) << "fewer than three pictures to pick";
+                Select(frame, shown[0]);
+                Activate(frame);
+                for (std::size_t i = 1; i < 3; ++i) {
+                    QWidget* target = frame->childAt(shown[i].center());
+                    QTest::mouseClick(target, Qt::LeftButton, Qt::ControlModifier, target->mapFrom(frame, shown[i].center()));
+                }
+                answers.AnswerNextDialog(QStringLiteral("Generate now"));
+                // A first album makes its output folder, after asking.
+                answers.AnswerNextDialog(QStringLiteral("Yes"));
+                answers.AnswerNextDialog(QStringLiteral("Finish"));
+                ChooseFromMenuBar(answers, frame, "Tools", QStringLiteral("Create|Web Album..."));
+                EXPECT_TRUE(PumpUntil([&] { return !answers.HasPending() && !QApplication::activeModalWidget(); },
+                                      std::chrono::seconds(60)))
+                    << "the album wizard does not close with Finish";
+                EXPECT_EQ(answers.MissedChoices().size(), missed)
+                    << MissedSince(answers, missed)
+                    << (answers.DialogTexts().empty() ? std::string() : answers.DialogTexts().back().toStdString());
+                ASSERT_TRUE(fs::is_regular_file(album / "index.html")) << "no album start page in " << album;
+                // Every picture went in: a thumbnail each, and the start page links them.
+                std::vector<fs::path> thumbnails;
+                if (fs::is_directory(album / "images" / "thumbnail"))
+                    for (const auto& item : fs::directory_iterator(album / "images" / "thumbnail"))
+                        thumbnails.push_back(item.path());
+                EXPECT_EQ(thumbnails.size(), 3u) << "the album holds " << thumbnails.size() << " thumbnails";
+                std::ifstream page(album / "index.html");
+                const std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+                // Links are percent-encoded ("0 sunrise.jpg" is "0%20sunrise.jpg").
+                for (const fs::path& thumbnail : thumbnails) {
+                    const QByteArray name = QUrl::toPercentEncoding(
+                        QString::fromStdString(thumbnail.filename().string()), QByteArrayLiteral("()-._"));
+                    EXPECT_NE(html.find("images/thumbnail/" + name.toStdString()), std::string::npos)
+                        << "the start page does not link " << thumbnail.filename();
+                }
+            }();
+            answers.ForgetPending();
+            answers.ForgetMissedSince(missed);
+            Activate(frame);
+        }
+
         Step("quit again");
         EXPECT_EQ(Quit(frame), 0);
         program.Exit();
     }
     // Beside the sort-field picker, the keyword and category dialogs, the delete's question, the
     // three writes' choices and summaries, the metadata copy's choice and the question to keep the
-    // edited picture and the two pages of the batch resize's wizard, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 17u) << "only the start-up panels opened unasked";
+    // edited picture, the two pages of the batch resize's wizard and the web album's wizard with
+    // its question to make the output folder, which the day asked for.
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 20u) << "only the start-up panels opened unasked";
 }
 
 } // namespace
