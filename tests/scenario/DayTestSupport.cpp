@@ -4,8 +4,10 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -40,9 +42,19 @@ QString VisibleText(const QAction* action)
     return text.section(QLatin1Char('\t'), 0, 0).trimmed();
 }
 
-/// Picks the item of a list in the window by its visible text, as a click on it does.
+/// Picks the item of a list or drop-down in the window by its visible text, as a click on it does.
 bool PickItem(QWidget* window, const QString& text)
 {
+    for (QComboBox* box : window->findChildren<QComboBox*>()) {
+        if (!box->isVisible() || !box->isEnabled())
+            continue;
+        if (const int index = box->findText(text, Qt::MatchExactly); index >= 0) {
+            // As a choice from the drop-down: the box reports it as the user's.
+            box->setCurrentIndex(index);
+            Q_EMIT box->activated(index);
+            return true;
+        }
+    }
     for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
         if (!view->isVisible() || !view->model())
             continue;
@@ -69,10 +81,21 @@ QAbstractButton* FindButton(QWidget* window, const QString& wanted)
     return nullptr;
 }
 
-/// Types the text into the window's first visible line of text, over what it held.
-bool TypeInto(QWidget* window, const QString& text)
+/// Types the text over what it held into the window's line of text that the label of this
+/// visible text names, or without a label the one that has the keyboard, else its first visible one.
+bool TypeInto(QWidget* window, const QString& text, const QString& label)
 {
-    for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+    QList<QLineEdit*> edits;
+    if (!label.isEmpty()) {
+        for (QLabel* named : window->findChildren<QLabel*>())
+            if (auto* edit = qobject_cast<QLineEdit*>(named->buddy()); edit && named->isVisible() && named->text() == label)
+                edits.push_back(edit);
+    } else {
+        edits = window->findChildren<QLineEdit*>();
+        if (auto* focused = qobject_cast<QLineEdit*>(window->focusWidget()))
+            edits.prepend(focused);
+    }
+    for (QLineEdit* edit : edits) {
         if (!edit->isVisible() || !edit->isEnabled())
             continue;
         edit->setFocus(Qt::MouseFocusReason);
@@ -178,8 +201,30 @@ void UserAnswers::Answer()
             return;
         // In a window still at work the button wanted may come only when the work ends (a wizard's
         // page after its progress page): the user waits for it.
-        if (working && !FindButton(modal, m_dialogAnswers.front().button))
-            return;
+        if (!m_dialogAnswers.empty()) {
+            const QAbstractButton* wanted = FindButton(modal, m_dialogAnswers.front().button);
+            if (working && !wanted)
+                return;
+            // A button still greyed (a preview being laid out) is waited for, as a user waits,
+            // until a user would give up on it.
+            if (wanted && !wanted->isEnabled()) {
+                const auto now = std::chrono::steady_clock::now();
+                if (!m_greyedSince)
+                    m_greyedSince = now;
+                if (now - *m_greyedSince < kGreyedLimit)
+                    return;
+                m_missed.push_back(m_dialogAnswers.front().button + QStringLiteral(" stayed greyed in ") +
+                                   modal->windowTitle());
+                m_dialogAnswers.erase(m_dialogAnswers.begin());
+                m_greyedSince.reset();
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+                return;
+            }
+        }
+        m_greyedSince.reset();
         m_dialogs.push_back(modal->windowTitle());
         if (auto* box = qobject_cast<QMessageBox*>(modal))
             m_texts.push_back(box->text());
@@ -187,22 +232,52 @@ void UserAnswers::Answer()
             const QString wanted = m_dialogAnswers.front().button;
             const QString item = m_dialogAnswers.front().item;
             const QString typed = m_dialogAnswers.front().typed;
+            const QString label = m_dialogAnswers.front().label;
             m_dialogAnswers.erase(m_dialogAnswers.begin());
             if (!item.isEmpty() && !PickItem(modal, item))
                 m_missed.push_back(item + QStringLiteral(" not an item of ") + modal->windowTitle());
-            if (!typed.isEmpty() && !TypeInto(modal, typed))
+            if (!typed.isEmpty() && !TypeInto(modal, typed, label))
                 m_missed.push_back(QStringLiteral("no text to type into in ") + modal->windowTitle());
             if (QAbstractButton* button = FindButton(modal, wanted)) {
-                button->click();
+                // From the event loop, as a user's click comes: a window the click opens (a save
+                // dialog after Print) is then answered by the next poll, which cannot run inside
+                // this one.
+                m_keyQueued = true;
+                ClickWhenEnabled(button, std::chrono::steady_clock::now());
                 return;
             }
-            m_missed.push_back(wanted + QStringLiteral(" not a button of ") + modal->windowTitle());
+            QStringList buttons;
+            for (QAbstractButton* button : modal->findChildren<QAbstractButton*>())
+                if (button->isVisible())
+                    buttons << button->text();
+            m_missed.push_back(wanted + QStringLiteral(" not a button of ") + modal->windowTitle() +
+                               QStringLiteral(" (") + buttons.join(QStringLiteral(", ")) + QStringLiteral(")"));
         }
         if (auto* dialog = qobject_cast<QDialog*>(modal))
             dialog->reject();
         else
             modal->close();
     }
+}
+
+void UserAnswers::ClickWhenEnabled(QPointer<QAbstractButton> button, std::chrono::steady_clock::time_point since)
+{
+    QTimer::singleShot(button && !button->isEnabled() ? 20 : 0, this, [this, button, since] {
+        // What was typed may grey the button until the window has checked it (a save dialog
+        // looking up the folder typed): the user waits for it, up to the greyed limit.
+        if (button && !button->isEnabled() && std::chrono::steady_clock::now() - since < kGreyedLimit) {
+            ClickWhenEnabled(button, since);
+            return;
+        }
+        m_keyQueued = false;
+        if (!button)
+            return;
+        if (!button->isEnabled()) {
+            m_missed.push_back(button->text() + QStringLiteral(" stayed greyed after typing"));
+            return;
+        }
+        button->click();
+    });
 }
 
 void ExpectedToFail(const std::string& step, const std::string& reason, const std::function<void()>& checks)

@@ -3,6 +3,7 @@
 // menus answered by their visible text, and steps that a later capability completes.
 #include "tests/scenario/ThumbnailFinder.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
 #include <QObject>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@ namespace orquil::test::day {
 
 /// Long enough for a loaded machine under the sanitizers; only a hung program reaches it.
 inline constexpr std::chrono::seconds kHungLimit{180};
+/// How long the user waits for a greyed button before giving up on it; only a stuck window reaches it.
+inline constexpr std::chrono::seconds kGreyedLimit{60};
 
 /// Handles the event loop until done() answers true or the limit runs out (a hung program).
 bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = kHungLimit);
@@ -46,7 +50,13 @@ public:
     /// text in place of what it held.
     void AnswerNextDialog(const QString& button, const QString& item = {}, const QString& typed = {})
     {
-        m_dialogAnswers.push_back({button, item, typed});
+        m_dialogAnswers.push_back({button, item, typed, {}});
+    }
+    /// The same, typing into the line of text the label of that visible text names.
+    void AnswerNextDialogTypingInto(const QString& button, const QString& label, const QString& typed,
+                                    const QString& item = {})
+    {
+        m_dialogAnswers.push_back({button, item, typed, label});
     }
     /// Whether queued choices or answers still wait for their menu or dialog.
     bool HasPending() const { return !m_menuChoices.empty() || !m_dialogAnswers.empty() || m_keyQueued; }
@@ -72,6 +82,8 @@ public:
 
 private:
     void Answer();
+    /// Clicks the button from the event loop once it is enabled.
+    void ClickWhenEnabled(QPointer<QAbstractButton> button, std::chrono::steady_clock::time_point since);
 
     QTimer m_poll;
     std::vector<QString> m_menuChoices;
@@ -79,12 +91,15 @@ private:
         QString button;
         QString item;
         QString typed;
+        QString label;
     };
     std::vector<DialogAnswer> m_dialogAnswers;
     std::vector<QString> m_dialogs;
     std::vector<QString> m_texts;
     std::vector<QString> m_missed;
     bool m_keyQueued = false;
+    // Since when the button of the next answer has been greyed.
+    std::optional<std::chrono::steady_clock::time_point> m_greyedSince;
     QPointer<QMenu> m_parentMenu;
     QPointer<QAction> m_parentAction;
 };

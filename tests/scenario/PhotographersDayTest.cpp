@@ -1322,15 +1322,56 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             Activate(frame);
         }
 
+        Step("print a contact sheet of three pictures into a PDF file");
+        {
+            // The user picks three pictures, chooses File > Print > Print Contact Sheet..., picks
+            // the PDF printer, types the file's path into its "PDF file" box and presses Print.
+            const fs::path pdf = m_home / "Documents" / "contact sheet.pdf";
+            const std::size_t missed = answers.MissedChoices().size();
+            [&] {
+                const std::vector<QRect> shown = FindThumbnails(Look(frame));
+                ASSERT_GE(shown.size(), 3u) << "fewer than three pictures to pick";
+                Select(frame, shown[0]);
+                Activate(frame);
+                for (std::size_t i = 1; i < 3; ++i) {
+                    QWidget* target = frame->childAt(shown[i].center());
+                    QTest::mouseClick(target, Qt::LeftButton, Qt::ControlModifier, target->mapFrom(frame, shown[i].center()));
+                }
+                answers.AnswerNextDialogTypingInto(QStringLiteral("Print"), QStringLiteral("PDF file"),
+                                                   QString::fromStdString(pdf.string()),
+                                                   QStringLiteral("Print to PDF file"));
+                ChooseFromMenuBar(answers, frame, "File", QStringLiteral("Print|Print Contact Sheet..."));
+                EXPECT_TRUE(PumpUntil([&] { return !answers.HasPending() && !QApplication::activeModalWidget(); },
+                                      std::chrono::seconds(60)))
+                    << "the print dialog does not close once it printed";
+                EXPECT_EQ(answers.MissedChoices().size(), missed)
+                    << MissedSince(answers, missed)
+                    << (answers.DialogTexts().empty() ? std::string() : answers.DialogTexts().back().toStdString());
+                // The dialog steps aside while its job prints, and ends once the job has ended
+                // its document.
+                std::string info;
+                EXPECT_TRUE(PumpUntil([&] {
+                    if (!fs::is_regular_file(pdf) || QApplication::topLevelWidgets().contains(QApplication::activeModalWidget()))
+                        return false;
+                    info = orquil::test::RunProgram({"/usr/bin/pdfinfo", pdf.string()});
+                    return info.find("Pages:") != std::string::npos;
+                }, std::chrono::seconds(60)))
+                    << "no PDF file at " << pdf << " that reads as one: " << info;
+            }();
+            answers.ForgetPending();
+            answers.ForgetMissedSince(missed);
+            Activate(frame);
+        }
+
         Step("quit again");
         EXPECT_EQ(Quit(frame), 0);
         program.Exit();
     }
     // Beside the sort-field picker, the keyword and category dialogs, the delete's question, the
     // three writes' choices and summaries, the metadata copy's choice and the question to keep the
-    // edited picture, the two pages of the batch resize's wizard and the web album's wizard with
-    // its question to make the output folder, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 20u) << "only the start-up panels opened unasked";
+    // edited picture, the two pages of the batch resize's wizard, the web album's wizard with its
+    // question to make the output folder, and the print dialog, which the day asked for.
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 21u) << "only the start-up panels opened unasked";
 }
 
 } // namespace
