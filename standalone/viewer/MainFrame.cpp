@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QFile>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -562,6 +563,14 @@ LRESULT CMainFrameWnd::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     default: return CWin::WndProc(hwnd, message, wParam, lParam);
     }
+}
+
+void CMainFrameWnd::closeEvent(QCloseEvent* event)
+{
+    // Only hiding the window would leave the viewer running unseen.
+    event->ignore();
+    if (!m_closing)
+        PostMessageW(GetHwnd(), WM_DESTROY, 0, 0);
 }
 
 void CMainFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -45,6 +45,8 @@ public:
     HWND Create(HWND parent) override;
     LRESULT WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnCommand(WPARAM wParam, LPARAM lParam) override;
+    /// The window's close button ends the viewer as its close command does.
+    void closeEvent(QCloseEvent* event) override;
 
     /// Opens the file of a command line (quotes removed when present).
     void OpenFile(const std::u16string& commandLine);

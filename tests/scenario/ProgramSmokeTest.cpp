@@ -11,8 +11,10 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -160,6 +162,31 @@ public:
         xcb_flush(m_connection);
     }
 
+    std::string Title(xcb_window_t window) { return Property(window, m_name); }
+
+    /// A key pressed and released over the window, as the keyboard sends it (keysym 0x20 is space).
+    bool PressKey(xcb_window_t window, xcb_keysym_t keysym)
+    {
+        const xcb_keycode_t code = KeyCode(keysym);
+        if (code == 0)
+            return false;
+        for (const std::uint8_t type : {std::uint8_t(XCB_KEY_PRESS), std::uint8_t(XCB_KEY_RELEASE)}) {
+            xcb_key_press_event_t event{};
+            event.response_type = type;
+            event.detail = code;
+            event.time = XCB_CURRENT_TIME;
+            event.root = m_screen->root;
+            event.event = window;
+            event.child = XCB_NONE;
+            event.same_screen = 1;
+            xcb_send_event(m_connection, 0, window,
+                           type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                           reinterpret_cast<const char*>(&event));
+        }
+        xcb_flush(m_connection);
+        return true;
+    }
+
     QImage Screenshot()
     {
         const int w = m_screen->width_in_pixels;
@@ -179,6 +206,26 @@ public:
     }
 
 private:
+    xcb_keycode_t KeyCode(xcb_keysym_t keysym)
+    {
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        const std::uint8_t first = setup->min_keycode;
+        const std::uint8_t count = static_cast<std::uint8_t>(setup->max_keycode - first + 1);
+        xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+            m_connection, xcb_get_keyboard_mapping(m_connection, first, count), nullptr);
+        if (!reply)
+            return 0;
+        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
+        const int length = xcb_get_keyboard_mapping_keysyms_length(reply);
+        const int perCode = std::max<int>(1, reply->keysyms_per_keycode);
+        xcb_keycode_t found = 0;
+        for (int i = 0; i < length && found == 0; ++i)
+            if (keysyms[i] == keysym)
+                found = static_cast<xcb_keycode_t>(first + i / perCode);
+        std::free(reply);
+        return found;
+    }
+
     xcb_atom_t Atom(const char* name)
     {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -266,6 +313,60 @@ TEST(ProgramSmoke, ShowsTheFolderHandsOverASecondStartAndQuitsOnClose)
             desktop.Close(window);
     ASSERT_TRUE(WaitFor([&] { return first.Ended().has_value(); })) << "the program did not quit on the close requests";
     EXPECT_EQ(*first.Ended(), 0);
+}
+
+TEST(ProgramSmoke, TheViewerShowsAPictureStepsToAnotherAndQuitsOnClose)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/Xvfb"))
+        GTEST_SKIP() << "no Xvfb";
+    orquil::test::PrivateXServer server(false, "1600x1000x24");
+    ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+    Desktop desktop(server.name());
+    ASSERT_TRUE(desktop.Connected());
+
+    orquil::test::ScopedTempDir dir;
+    const fs::path day = dir.path() / "Summer day";
+    fs::copy(ORQUIL_DAY_FOLDER, day, fs::copy_options::recursive);
+    const std::vector<std::string> variables{
+        "DISPLAY=" + server.name(), "QT_QPA_PLATFORM=xcb", "QT_XCB_GL_INTEGRATION=none",
+        "ORQUIL_HOME=" + (dir.path() / "home").string(),
+        "XDG_CONFIG_HOME=" + (dir.path() / "config").string(), "XDG_DATA_HOME=" + (dir.path() / "data").string(),
+        "LSAN_OPTIONS=suppressions=" + WriteOutsideLibraryCaches(dir.path()).string()};
+    fs::create_directories(dir.path() / "home");
+
+    // Opened on a picture as the desktop opens one, the viewer lists its folder in name order.
+    const auto title = [](const char* name) { return std::string(name) + " - Orquil Vantor Viewer"; };
+    ProgramProcess viewer({ORQUIL_VIEWER_PROGRAM, (day / "IMG_0001.jpg").string()}, variables);
+    ASSERT_TRUE(viewer.Started());
+    ASSERT_TRUE(WaitFor([&] { return !desktop.Windows(title("IMG_0001.jpg")).empty() || viewer.Ended(); }))
+        << "no window shows the picture";
+    ASSERT_FALSE(viewer.Ended()) << "the viewer ended with " << *viewer.Ended();
+    const xcb_window_t window = desktop.Windows(title("IMG_0001.jpg")).front();
+    desktop.Screenshot().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/viewer-window.png"));
+
+    // Space steps to the next picture once the folder is listed; until then there is no next
+    // one, and the user presses again.
+    std::string shownTitle = title("IMG_0001.jpg");
+    auto lastPress = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    EXPECT_TRUE(WaitFor([&] {
+        if (viewer.Ended())
+            return true;
+        shownTitle = desktop.Title(window);
+        if (shownTitle != title("IMG_0001.jpg"))
+            return true;
+        if (std::chrono::steady_clock::now() - lastPress >= std::chrono::seconds(1)) {
+            EXPECT_TRUE(desktop.PressKey(window, 0x20)) << "the keyboard has no space bar";
+            lastPress = std::chrono::steady_clock::now();
+        }
+        return false;
+    })) << "space does not step to another picture";
+    EXPECT_TRUE(shownTitle.starts_with("IMG_0") && shownTitle.ends_with(".jpg - Orquil Vantor Viewer"))
+        << "after space the viewer shows " << shownTitle;
+
+    desktop.Close(window);
+    ASSERT_TRUE(WaitFor([&] { return viewer.Ended().has_value(); })) << "the viewer did not quit on the close request";
+    // The viewer's code for a picture shown until its window closed.
+    EXPECT_EQ(*viewer.Ended(), 1);
 }
 
 } // namespace
