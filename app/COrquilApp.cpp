@@ -70,6 +70,9 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#if defined(ORQUIL_HAS_IMPORT_DIALOG)
+#include "app/ImportCommandsInstall.h"
+#endif
 #if defined(ORQUIL_HAS_ACQUIRE)
 #include "core/ProgramKey.h"
 #include "import/acquire/AcquireProgram.h"
@@ -408,6 +411,9 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         CBrowser::SetAcquireServices(std::move(acquire));
     }
 #endif
+#if defined(ORQUIL_HAS_IMPORT_DIALOG)
+    InstallImportCommands();
+#endif
     orquil::options::SetOptionsDecoderReloader([this]() { GetPlugInManager().ReloadDecoderOptions(); });
     StartApplicationBackgroundEngine(GetDataSideManager(m_dataManager.get()));
     // Component libraries reach the host through the adapter; it gets the first frame's options
@@ -559,6 +565,8 @@ int COrquilApp::ExitInstance()
         CBrowser::SetEmbedServices({});
         CBrowser::SetCatalogWizards({});
         CBrowser::SetAcquireServices({});
+        CBrowser::SetImportCommand({});
+        CBrowser::SetDeviceServices({});
         orquil::options::SetOptionsDecoderReloader({});
         DeleteGlobalOptions();
         GetPlugInManager().Shutdown();

@@ -1,0 +1,94 @@
+#include "app/ImportCommandsInstall.h"
+
+#include "app/ApplicationBackgroundEngine.h"
+#include "browser/frame/CBrowser.h"
+#include "core/ProgramKey.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
+#include "import/IImportHost.h"
+#include "import/ImportTypes.h"
+#include "import/dialog/ImportCommands.h"
+#include "options/AcquireOptions.h"
+#include "options/COptions.h"
+#include "ui/bars/COrquilStatusBar.h"
+
+#include <QPointer>
+
+namespace {
+
+using orquil::importdialog::ImportDialogContext;
+
+/// Until the catalogue side is given to the run, imported files are catalogued when the
+/// frame browses their folders.
+IImportHost& CopyingHost()
+{
+    static IImportHost host;
+    return host;
+}
+
+ImportDialogContext MakeContext(CBrowser& browser)
+{
+    ImportDialogContext context;
+    context.owner = &browser;
+    context.statusBar = browser.GetStatusBar();
+    context.keyPath = kProgramRegistryKey;
+    if (COptions* options = browser.GetOptions()) {
+        auto group = options->GetAcquireOptions();
+        auto guard = group.GetGuard();
+        if (const CAcquireOptions* values = guard.Lock()) {
+            values->GetRenameTemplates(context.renameTemplates);
+            context.autoRotate = values->AcquireAutoRotate != 0;
+            context.deleteSources = values->AcquireDeleteFiles != 0;
+        }
+    }
+    QPointer<CBrowser> frame(&browser);
+    context.storeFlags = [frame](bool autoRotate, bool deleteSources) {
+        COptions* options = frame ? frame->GetOptions() : nullptr;
+        if (options == nullptr)
+            return;
+        auto group = options->GetAcquireOptions();
+        auto guard = group.GetGuard();
+        if (CAcquireOptions* values = guard.Lock()) {
+            values->AcquireAutoRotate = autoRotate ? 1 : 0;
+            values->AcquireDeleteFiles = deleteSources ? 1 : 0;
+        }
+    };
+    context.engine = GetApplicationBackgroundEngine();
+    context.host = &CopyingHost();
+    context.browseFolders = [frame](const std::vector<std::u16string>& folders) {
+        if (frame && !folders.empty())
+            frame->BrowseFolderPath(folders.front(), 0);
+    };
+    context.suspendWatching = [frame] {
+        if (frame)
+            frame->SuspendFolderWatching();
+    };
+    context.resumeWatching = [frame] {
+        if (frame)
+            frame->ResumeFolderWatching();
+    };
+    context.refresh = [frame] {
+        if (frame)
+            frame->Refresh();
+    };
+    return context;
+}
+
+} // namespace
+
+void InstallImportCommands()
+{
+    CBrowser::SetImportCommand([](CBrowser& browser, UINT command) {
+        const std::uint32_t kind = orquil::importdialog::ImportSourceKindOfCommand(command);
+        if (kind != 0)
+            orquil::importdialog::RunImportCommand(MakeContext(browser), kind);
+    });
+    CBrowser::DeviceServices devices;
+    // A card or drive that arrives (or a memory-card command) imports from its root; cameras
+    // and phones go to the acquire wizard.
+    devices.import = [](CBrowser& browser, const CBrowser::DeviceRecord& record) {
+        if (record.kind != 0)
+            return 4;
+        return orquil::importdialog::RunImportCommand(MakeContext(browser), kImportSourceRemovable, &record.root);
+    };
+    CBrowser::SetDeviceServices(std::move(devices));
+}

@@ -1,0 +1,963 @@
+#include "import/dialog/CImportDialog.h"
+
+#include "core/RegistrySettings.h"
+#include "core/ShellItemList.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
+#include "import/CImportBackgroundTask.h"
+#include "import/CImportFileList.h"
+#include "import/ImportNaming.h"
+#include "import/ImportSourceSelection.h"
+#include "import/dialog/CImportSmallDlg.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+namespace orquil::importdialog {
+
+namespace dialogdetail {
+namespace {
+
+constexpr UINT IDS_CAPTION = 2;
+constexpr UINT IDS_TITLE = 21428;
+constexpr UINT IDS_DESTINATION_FAILED = 21441;
+constexpr UINT IDS_BACKUP_FAILED = 21446;
+constexpr UINT IDS_SUBFOLDER_NAME_BAD = 230;
+constexpr UINT IDS_SUBFOLDER_PICTURE_EMPTY = 21461;
+constexpr UINT IDS_PICTURE_LABEL = 21463;
+constexpr UINT IDS_NAME_LABEL = 21464;
+constexpr UINT IDS_BY_DATE = 21703;
+constexpr UINT IDS_BY_TYPE = 21704;
+constexpr UINT IDS_ALL_GROUP = 21705;
+constexpr UINT IDS_VIEW_ALL = 21706;
+constexpr UINT IDS_VIEW_CHECKED = 21707;
+constexpr UINT IDS_COUNT = 21708;
+constexpr UINT IDS_DESTINATION = 21709;
+constexpr UINT IDS_BACKUP = 21710;
+constexpr UINT IDS_BROWSE = 21711;
+constexpr UINT IDS_SUBFOLDER = 21712;
+constexpr UINT IDS_RENAME = 21713;
+constexpr UINT IDS_ROTATE = 21714;
+constexpr UINT IDS_DELETE = 21715;
+constexpr UINT IDS_IMPORT = 21716;
+constexpr UINT IDS_CLOSE = 21717;
+constexpr UINT IDS_NO_DATE = 21718;
+constexpr UINT IDS_CHOOSE_DESTINATION = 21719;
+constexpr UINT IDS_CHOOSE_BACKUP = 21720;
+constexpr UINT IDS_GROUPS = 21727;
+constexpr UINT IDS_PRESET = 21728;
+constexpr UINT IDS_PRESET_SAVE = 21729;
+constexpr UINT IDS_PRESET_DELETE = 21730;
+
+constexpr char16_t kDestinationValue[] = u"ImportDestinationFolder";
+constexpr char16_t kBackupValue[] = u"ImportBackupFolder";
+constexpr int kThumbWidth = 81;
+constexpr int kThumbHeight = 60;
+constexpr int kThumbsPerTick = 6;
+constexpr int kMaxSubfolderText = 260;
+constexpr int kRowRole = Qt::UserRole + 1;
+
+struct SubfolderMode {
+    std::uint32_t mode;
+    UINT text;
+    const char16_t* history; ///< null: none
+    UINT defaults;           ///< 0: none
+};
+constexpr SubfolderMode kModes[] = {
+    {0, 21458, u"ImportSubfolderFormatOneByName", 0},
+    {1, 21456, u"ImportSubfolderFormatOneByDate", 21459},
+    {2, 229, u"ImportSubfolderFormatManyByDate", 21460},
+    {3, 21457, u"ImportSubfolderFormatManyByDate", 21460},
+    {4, 22363, u"ImportSubFolderFormatByDate", 21459},
+    {5, 221, nullptr, 0},
+};
+
+const SubfolderMode* FindMode(std::uint32_t mode)
+{
+    for (const SubfolderMode& entry : kModes)
+        if (entry.mode == mode)
+            return &entry;
+    return nullptr;
+}
+
+QString Text(UINT id)
+{
+    return QString::fromStdU16String(orquil::lang::LoadString(id));
+}
+
+std::u16string Format(UINT id, const std::u16string& value)
+{
+    return Text(id).arg(QString::fromStdU16String(value)).toStdU16String();
+}
+
+void Warn(QWidget* owner, const std::u16string& text)
+{
+    const std::u16string caption = orquil::lang::LoadString(IDS_CAPTION);
+    MessageBoxW(reinterpret_cast<HWND>(owner), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+QDateTime LocalTime(const FILETIME& time)
+{
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    constexpr std::uint64_t kUnixEpoch = 116444736000000000ULL;
+    if (ticks < kUnixEpoch)
+        return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>((ticks - kUnixEpoch) / 10000));
+}
+
+std::vector<std::byte> ReadBytes(HKEY root, const std::u16string& key, const char16_t* name)
+{
+    CRegistrySettings settings;
+    settings.Open(root, key.c_str());
+    DWORD size = 0;
+    std::unique_ptr<BYTE[]> data(settings.ReadAlloc(name, &size));
+    if (data == nullptr || size == 0)
+        return {};
+    const auto* begin = reinterpret_cast<const std::byte*>(data.get());
+    return std::vector<std::byte>(begin, begin + size);
+}
+
+void WriteBytes(HKEY root, const std::u16string& key, const char16_t* name, const std::vector<std::byte>& bytes,
+                DWORD type)
+{
+    CRegistrySettings settings;
+    settings.Open(root, key.c_str());
+    settings.WriteValue(name, bytes.data(), static_cast<DWORD>(bytes.size()), type);
+}
+
+std::u16string PidlPath(LPCITEMIDLIST list)
+{
+    std::string native;
+    if (list == nullptr || !SHGetDesktopFolder()->PathOf(list, native))
+        return {};
+    return QString::fromStdString(native).toStdU16String();
+}
+
+QString ExtensionOf(const std::u16string& name)
+{
+    const std::size_t dot = name.find_last_of(u'.');
+    if (dot == std::u16string::npos || dot + 1 >= name.size())
+        return QString();
+    return QString::fromStdU16String(name.substr(dot + 1)).toUpper();
+}
+
+} // namespace
+} // namespace dialogdetail
+using namespace dialogdetail;
+
+std::u16string NormaliseSubfolderText(std::u16string text)
+{
+    std::replace(text.begin(), text.end(), u'\\', u'/');
+    if (text.find(u' ') == std::u16string::npos)
+        return text;
+    std::u16string joined;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(u'/', start), text.size());
+        std::u16string part = text.substr(start, end - start);
+        const std::size_t first = part.find_first_not_of(u' ');
+        const std::size_t last = part.find_last_not_of(u' ');
+        part = first == std::u16string::npos ? std::u16string() : part.substr(first, last - first + 1);
+        if (!part.empty()) {
+            if (!joined.empty())
+                joined += u'/';
+            joined += part;
+        }
+        start = end + 1;
+    }
+    return joined;
+}
+
+CImportDialog::CImportDialog(ImportSessionPtr session, const ImportDialogContext& context, QWidget* parent)
+    : QDialog(parent), m_session(std::move(session)), m_context(context)
+{
+    setObjectName(QStringLiteral("ImportDialog"));
+    m_list = dynamic_cast<CImportFileList*>(m_session->GetFileList());
+    const std::u16string name = GetImportSourceDisplayName(m_session->sourcePath, m_session->sourceKind);
+    setWindowTitle(Text(IDS_TITLE).arg(QString::fromStdU16String(name)));
+    BuildLayout();
+    m_presets.Init(m_context.registryRoot, m_context.keyPath);
+    m_presets.Load();
+    FillPresetCombo();
+
+    FillFolderCombo(m_destination, kDestinationValue, true);
+    FillFolderCombo(m_backup, kBackupValue, false);
+    m_rotate->setChecked(m_context.autoRotate);
+    m_delete->setChecked(m_context.deleteSources);
+    const int preset = m_presets.GetDefaultIndex();
+    if (preset >= 0)
+        if (const auto* record = dynamic_cast<const ImportSettings*>(m_presets.GetAt(preset)))
+            ApplyPreset(*record);
+    // Nothing can be deleted from a disc.
+    if (m_session->sourceKind == kImportSourceOptical) {
+        m_delete->setChecked(false);
+        m_delete->setEnabled(false);
+    }
+    UpdateSubfolderControls();
+    if (m_list != nullptr) {
+        m_list->AddObserver(this);
+        m_list->SetNothingCheckedHandler([this] {
+            // The list has gone back to every file: so does the switch.
+            QSignalBlocker block(m_viewAll);
+            m_viewAll->setChecked(true);
+        });
+    }
+    FillFileList();
+    BuildGroups(ByDate);
+    // Every file starts checked, as a click on the first group would do.
+    SetGroupChecked(0, true);
+    m_grouping->setFocus();
+    resize(std::max(sizeHint().width(), 900), std::max(sizeHint().height(), 680));
+}
+
+CImportDialog::~CImportDialog()
+{
+    if (m_list != nullptr) {
+        m_list->RemoveObserver(this);
+        m_list->SetNothingCheckedHandler({});
+    }
+}
+
+void CImportDialog::BuildLayout()
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout();
+    auto* left = new QVBoxLayout();
+    m_grouping = new QComboBox(this);
+    m_grouping->addItem(Text(IDS_BY_DATE));
+    m_grouping->addItem(Text(IDS_BY_TYPE));
+    left->addWidget(m_grouping);
+    m_groups = new QTreeWidget(this);
+    m_groups->setColumnCount(2);
+    m_groups->setHeaderLabels({Text(IDS_GROUPS), QString()});
+    m_groups->setRootIsDecorated(false);
+    m_groups->header()->setStretchLastSection(false);
+    m_groups->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_groups->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_groups->setFixedWidth(220);
+    left->addWidget(m_groups, 1);
+    m_viewAll = new QRadioButton(Text(IDS_VIEW_ALL), this);
+    m_viewChecked = new QRadioButton(Text(IDS_VIEW_CHECKED), this);
+    m_viewAll->setChecked(true);
+    left->addWidget(m_viewAll);
+    left->addWidget(m_viewChecked);
+    top->addLayout(left);
+    m_files = new QListWidget(this);
+    m_files->setViewMode(QListView::IconMode);
+    m_files->setIconSize(QSize(kThumbWidth, kThumbHeight));
+    m_files->setResizeMode(QListView::Adjust);
+    m_files->setMovement(QListView::Static);
+    m_files->setGridSize(QSize(kThumbWidth + 40, kThumbHeight + 44));
+    m_files->setWordWrap(true);
+    m_files->setUniformItemSizes(true);
+    top->addWidget(m_files, 1);
+    layout->addLayout(top, 1);
+    m_count = new QLabel(this);
+    layout->addWidget(m_count);
+
+    auto* options = new QGridLayout();
+    int line = 0;
+    options->addWidget(new QLabel(Text(IDS_DESTINATION), this), line, 0);
+    m_destination = new QComboBox(this);
+    m_destination->setEditable(true);
+    m_destination->setMinimumWidth(360);
+    options->addWidget(m_destination, line, 1, 1, 2);
+    m_destinationBrowse = new QPushButton(Text(IDS_BROWSE), this);
+    options->addWidget(m_destinationBrowse, line++, 3);
+    m_backupFlag = new QCheckBox(Text(IDS_BACKUP), this);
+    options->addWidget(m_backupFlag, line, 0);
+    m_backup = new QComboBox(this);
+    m_backup->setEditable(true);
+    options->addWidget(m_backup, line, 1, 1, 2);
+    m_backupBrowse = new QPushButton(Text(IDS_BROWSE), this);
+    options->addWidget(m_backupBrowse, line++, 3);
+    m_subfolderFlag = new QCheckBox(Text(IDS_SUBFOLDER), this);
+    options->addWidget(m_subfolderFlag, line, 0);
+    m_subfolderMode = new QComboBox(this);
+    for (const SubfolderMode& mode : kModes) {
+        // The source's own folders mean nothing on a camera.
+        if (mode.mode == kSubfolderBySource && m_session->sourceKind == kImportSourceDevice)
+            continue;
+        m_subfolderMode->addItem(Text(mode.text), static_cast<uint>(mode.mode));
+    }
+    options->addWidget(m_subfolderMode, line, 1);
+    auto* textLine = new QHBoxLayout();
+    m_subfolderLabel = new QLabel(this);
+    m_subfolderText = new QComboBox(this);
+    m_subfolderText->setEditable(true);
+    m_subfolderText->lineEdit()->setMaxLength(kMaxSubfolderText);
+    m_subfolderText->setMinimumWidth(160);
+    textLine->addWidget(m_subfolderLabel);
+    textLine->addWidget(m_subfolderText, 1);
+    options->addLayout(textLine, line++, 2, 1, 2);
+    m_renameFlag = new QCheckBox(Text(IDS_RENAME), this);
+    options->addWidget(m_renameFlag, line, 0);
+    m_rename = new QComboBox(this);
+    for (const auto& [templateName, record] : m_context.renameTemplates)
+        m_rename->addItem(QString::fromStdU16String(templateName) + QStringLiteral(" (") +
+                              QString::fromStdU16String(record.Template) + QStringLiteral(")"),
+                          QString::fromStdU16String(templateName));
+    options->addWidget(m_rename, line++, 1, 1, 2);
+    m_rotate = new QCheckBox(Text(IDS_ROTATE), this);
+    options->addWidget(m_rotate, line++, 0, 1, 3);
+    m_delete = new QCheckBox(Text(IDS_DELETE), this);
+    options->addWidget(m_delete, line++, 0, 1, 3);
+    options->addWidget(new QLabel(Text(IDS_PRESET), this), line, 0);
+    m_presetCombo = new QComboBox(this);
+    options->addWidget(m_presetCombo, line, 1);
+    auto* presetButtons = new QHBoxLayout();
+    m_presetSave = new QPushButton(Text(IDS_PRESET_SAVE), this);
+    m_presetDelete = new QPushButton(Text(IDS_PRESET_DELETE), this);
+    presetButtons->addWidget(m_presetSave);
+    presetButtons->addWidget(m_presetDelete);
+    presetButtons->addStretch(1);
+    options->addLayout(presetButtons, line++, 2, 1, 2);
+    options->setColumnStretch(2, 1);
+    layout->addLayout(options);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    m_import = new QPushButton(Text(IDS_IMPORT), this);
+    m_import->setDefault(true);
+    m_close = new QPushButton(Text(IDS_CLOSE), this);
+    buttons->addWidget(m_import);
+    buttons->addWidget(m_close);
+    layout->addLayout(buttons);
+
+    connect(m_grouping, &QComboBox::currentIndexChanged, this,
+            [this](int index) { BuildGroups(index == 1 ? ByType : ByDate); });
+    connect(m_groups, &QTreeWidget::itemChanged, this, &CImportDialog::OnGroupItemChanged);
+    connect(m_viewAll, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            SetCheckedOnlyView(false);
+    });
+    connect(m_viewChecked, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            SetCheckedOnlyView(true);
+    });
+    connect(m_files, &QListWidget::itemChanged, this, &CImportDialog::OnFileItemChanged);
+    connect(m_destinationBrowse, &QPushButton::clicked, this,
+            [this] { BrowseFolder(m_destination, kDestinationValue, IDS_CHOOSE_DESTINATION); });
+    connect(m_backupBrowse, &QPushButton::clicked, this,
+            [this] { BrowseFolder(m_backup, kBackupValue, IDS_CHOOSE_BACKUP); });
+    connect(m_backupFlag, &QCheckBox::toggled, this, [this] { UpdateEnabling(); });
+    connect(m_subfolderFlag, &QCheckBox::toggled, this, [this] { UpdateSubfolderControls(); });
+    connect(m_subfolderMode, &QComboBox::currentIndexChanged, this, [this] { OnSubfolderModeChanged(); });
+    connect(m_subfolderText->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        // Pictures typed as users write them ("YYYY-MM-DD") are kept as the formatter reads them.
+        const std::uint32_t mode = CurrentSubfolderMode();
+        if (mode != kSubfolderByName && mode != kSubfolderBySource) {
+            const QString picture =
+                QString::fromStdU16String(orquil::import::ToDatePicture(m_subfolderText->currentText().toStdU16String()));
+            if (picture != m_subfolderText->currentText())
+                m_subfolderText->setEditText(picture);
+        }
+    });
+    connect(m_renameFlag, &QCheckBox::toggled, this, [this] { UpdateEnabling(); });
+    connect(m_presetCombo, &QComboBox::activated, this, [this](int index) {
+        if (index <= 0)
+            return;
+        const std::u16string name = m_presetCombo->itemText(index).toStdU16String();
+        if (const auto* record = dynamic_cast<const ImportSettings*>(m_presets.GetByName(name)))
+            ApplyPreset(*record);
+    });
+    connect(m_presetSave, &QPushButton::clicked, this, [this] {
+        bool ok = false;
+        const QString name = QInputDialog::getText(this, Text(IDS_PRESET_SAVE), Text(IDS_PRESET), QLineEdit::Normal,
+                                                   m_presetCombo->currentIndex() > 0 ? m_presetCombo->currentText()
+                                                                                     : QString(),
+                                                   &ok)
+                                 .trimmed();
+        if (ok && !name.isEmpty())
+            SavePreset(name.toStdU16String());
+    });
+    connect(m_presetDelete, &QPushButton::clicked, this, [this] {
+        if (m_presetCombo->currentIndex() > 0)
+            DeletePreset(m_presetCombo->currentText().toStdU16String());
+    });
+    connect(m_import, &QPushButton::clicked, this, [this] {
+        if (m_started || StartImport())
+            accept();
+    });
+    connect(m_close, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+// ---- The file list and its groups ----
+
+void CImportDialog::FillFileList()
+{
+    QSignalBlocker block(m_files);
+    m_files->clear();
+    if (m_list == nullptr)
+        return;
+    for (int row = 0; row < m_list->GetItemCount(); ++row) {
+        auto* item = new QListWidgetItem(QString::fromStdU16String(m_list->GetItemFileName(row)), m_files);
+        item->setData(kRowRole, row);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(m_list->IsItemChecked(row) ? Qt::Checked : Qt::Unchecked);
+        const QString path = QString::fromStdU16String(m_list->GetItemPath(row));
+        item->setToolTip(path);
+        const auto found = m_thumbs.constFind(path);
+        if (found != m_thumbs.constEnd())
+            item->setIcon(*found);
+    }
+    QTimer::singleShot(0, this, [this] { LoadThumbnails(); });
+}
+
+void CImportDialog::LoadThumbnails()
+{
+    // A few at a time, so the dialog answers while a large card is read.
+    int loaded = 0;
+    for (int index = 0; index < m_files->count() && loaded < kThumbsPerTick; ++index) {
+        QListWidgetItem* item = m_files->item(index);
+        const QString path = item->toolTip();
+        if (m_thumbs.contains(path))
+            continue;
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QSize size = reader.size();
+        if (size.isValid())
+            reader.setScaledSize(size.scaled(QSize(kThumbWidth, kThumbHeight), Qt::KeepAspectRatio));
+        const QImage image = reader.read();
+        QIcon icon;
+        if (!image.isNull())
+            icon = QIcon(QPixmap::fromImage(image));
+        m_thumbs.insert(path, icon);
+        QSignalBlocker block(m_files);
+        item->setIcon(icon);
+        ++loaded;
+    }
+    if (loaded > 0)
+        QTimer::singleShot(0, this, [this] { LoadThumbnails(); });
+}
+
+void CImportDialog::BuildGroups(Grouping grouping)
+{
+    m_groupingKind = grouping;
+    m_groupRows.clear();
+    QSignalBlocker block(m_groups);
+    m_groups->clear();
+    auto* all = new QTreeWidgetItem(m_groups, {Text(IDS_ALL_GROUP), QString()});
+    all->setFlags(all->flags() | Qt::ItemIsUserCheckable);
+    all->setCheckState(0, Qt::Unchecked);
+    if (m_list == nullptr)
+        return;
+    if (grouping == ByDate) {
+        // Newest first; files without a date come last.
+        std::map<qint64, std::vector<int>, std::greater<>> byDate;
+        for (int row = 0; row < m_list->GetItemCount(); ++row) {
+            FILETIME time{};
+            m_list->GetItemModificationTime(row, time);
+            const QDateTime local = LocalTime(time);
+            const qint64 key = local.isValid() ? local.date().toJulianDay() : -1;
+            byDate[key].push_back(row);
+        }
+        for (auto& [day, rows] : byDate) {
+            const QString label = day < 0 ? Text(IDS_NO_DATE)
+                                          : QLocale().toString(QDate::fromJulianDay(day), QLocale::ShortFormat);
+            auto* item = new QTreeWidgetItem(m_groups, {label, QString::number(rows.size())});
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setForeground(1, QColor(0, 128, 0));
+            m_groupRows.push_back(std::move(rows));
+        }
+    } else {
+        std::map<QString, std::vector<int>> byType;
+        for (int row = 0; row < m_list->GetItemCount(); ++row)
+            byType[ExtensionOf(m_list->GetItemFileName(row))].push_back(row);
+        for (auto& [extension, rows] : byType) {
+            auto* item = new QTreeWidgetItem(m_groups, {extension, QString::number(rows.size())});
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setForeground(1, QColor(0, 128, 0));
+            m_groupRows.push_back(std::move(rows));
+        }
+    }
+    all->setText(1, QString::number(m_list->GetItemCount()));
+    RefreshGroupStates();
+}
+
+std::vector<int> CImportDialog::RowsOfGroup(int item) const
+{
+    if (item == 0) {
+        std::vector<int> rows(m_list != nullptr ? m_list->GetItemCount() : 0);
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            rows[row] = static_cast<int>(row);
+        return rows;
+    }
+    if (item < 1 || static_cast<std::size_t>(item) > m_groupRows.size())
+        return {};
+    return m_groupRows[item - 1];
+}
+
+void CImportDialog::RefreshGroupStates()
+{
+    if (m_list == nullptr)
+        return;
+    m_updating = true;
+    for (int item = 0; item < m_groups->topLevelItemCount(); ++item) {
+        const std::vector<int> rows = RowsOfGroup(item);
+        const auto checked = std::count_if(rows.begin(), rows.end(), [this](int row) { return m_list->IsItemChecked(row); });
+        const Qt::CheckState state = checked == 0                                   ? Qt::Unchecked
+                                     : static_cast<std::size_t>(checked) == rows.size() ? Qt::Checked
+                                                                                      : Qt::PartiallyChecked;
+        m_groups->topLevelItem(item)->setCheckState(0, state);
+    }
+    m_updating = false;
+}
+
+void CImportDialog::SetGroupChecked(int item, bool on)
+{
+    if (m_list == nullptr)
+        return;
+    if (item == 0)
+        m_list->CheckAll(on);
+    else
+        m_list->SetItemsChecked(RowsOfGroup(item), on);
+    // The list's notice refreshes the view; a list that said nothing still must be shown.
+    RefreshChecks();
+}
+
+void CImportDialog::OnGroupItemChanged(QTreeWidgetItem* item, int column)
+{
+    if (m_updating || column != 0 || item == nullptr)
+        return;
+    const int index = m_groups->indexOfTopLevelItem(item);
+    // A click on a partly checked group checks it whole.
+    SetGroupChecked(index, item->checkState(0) != Qt::Unchecked);
+}
+
+void CImportDialog::OnFileItemChanged(QListWidgetItem* item)
+{
+    if (m_updating || m_list == nullptr || item == nullptr)
+        return;
+    const int row = item->data(kRowRole).toInt();
+    m_list->SetItemChecked(row, item->checkState() == Qt::Checked);
+    RefreshChecks();
+}
+
+void CImportDialog::SetCheckedOnlyView(bool checkedOnly)
+{
+    if (m_list == nullptr)
+        return;
+    if (checkedOnly)
+        m_list->ShowCheckedOnly();
+    else
+        m_list->ShowAll(true);
+    RefreshChecks();
+}
+
+bool CImportDialog::Update(Observable* observable, void* hint)
+{
+    if (observable != m_list || hint == nullptr)
+        return true;
+    // Only the dialog's own thread changes the list while it is open; the run starts later.
+    if (static_cast<const ImportListHint*>(hint)->code == 1 && !m_updating)
+        QMetaObject::invokeMethod(this, [this] { RefreshChecks(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void CImportDialog::RefreshChecks()
+{
+    if (m_list == nullptr || m_updating)
+        return;
+    // The checked-only view numbers its rows afresh: the list and the groups follow it.
+    if (m_files->count() != m_list->GetItemCount()) {
+        FillFileList();
+        BuildGroups(m_groupingKind);
+    }
+    {
+        m_updating = true;
+        QSignalBlocker block(m_files);
+        for (int index = 0; index < m_files->count(); ++index) {
+            QListWidgetItem* item = m_files->item(index);
+            const int row = item->data(kRowRole).toInt();
+            item->setCheckState(m_list->IsItemChecked(row) ? Qt::Checked : Qt::Unchecked);
+        }
+        m_updating = false;
+    }
+    if (!m_list->IsCheckedOnlyView() && !m_viewAll->isChecked()) {
+        QSignalBlocker block(m_viewAll);
+        QSignalBlocker blockOther(m_viewChecked);
+        m_viewAll->setChecked(true);
+    }
+    RefreshGroupStates();
+    const int checked = m_list->GetCheckedCount();
+    m_count->setText(Text(IDS_COUNT).arg(checked).arg(m_list->GetItemCount()));
+    m_import->setEnabled(checked > 0 && !m_started);
+}
+
+// ---- Folders, subfolders, names ----
+
+void CImportDialog::FillFolderCombo(QComboBox* combo, const char16_t* valueName, bool addDefault)
+{
+    combo->clear();
+    const std::vector<std::byte> bytes = ReadBytes(m_context.registryRoot, m_context.keyPath, valueName);
+    for (const UniquePidl& folder : orquil::import::ParseFolderList(bytes)) {
+        const std::u16string path = PidlPath(folder.get());
+        if (!path.empty())
+            combo->addItem(QString::fromStdU16String(path));
+    }
+    if (combo->count() == 0 && addDefault) {
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (!pictures.isEmpty())
+            combo->addItem(QDir::toNativeSeparators(pictures));
+    }
+    combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+}
+
+void CImportDialog::AddFolderToList(QComboBox* combo, const char16_t* valueName, const std::u16string& folder)
+{
+    if (folder.empty())
+        return;
+    std::vector<std::byte> bytes = ReadBytes(m_context.registryRoot, m_context.keyPath, valueName);
+    std::vector<UniquePidl> folders = orquil::import::ParseFolderList(bytes);
+    if (UniquePidl list = PathToPidl(folder, nullptr)) {
+        orquil::import::AddFolderToHistory(folders, list.get());
+        WriteBytes(m_context.registryRoot, m_context.keyPath, valueName,
+                   orquil::import::SerializeFolderList(folders), REG_BINARY);
+    }
+    const QString text = QString::fromStdU16String(folder);
+    const int existing = combo->findText(text);
+    if (existing >= 0)
+        combo->removeItem(existing);
+    combo->insertItem(0, text);
+    while (combo->count() > static_cast<int>(orquil::import::kFolderHistoryLimit))
+        combo->removeItem(combo->count() - 1);
+    combo->setCurrentIndex(0);
+}
+
+void CImportDialog::BrowseFolder(QComboBox* combo, const char16_t* valueName, UINT titleId)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(this, Text(titleId), combo->currentText());
+    if (!chosen.isEmpty())
+        AddFolderToList(combo, valueName, QDir::toNativeSeparators(chosen).toStdU16String());
+}
+
+std::uint32_t CImportDialog::CurrentSubfolderMode() const
+{
+    const QVariant data = m_subfolderMode->currentData();
+    return data.isValid() ? data.toUInt() : kSubfolderByName;
+}
+
+void CImportDialog::UpdateSubfolderControls()
+{
+    const bool on = m_subfolderFlag->isChecked();
+    const std::uint32_t mode = CurrentSubfolderMode();
+    m_subfolderMode->setEnabled(on);
+    m_subfolderText->setEnabled(on && mode != kSubfolderBySource);
+    m_subfolderLabel->setEnabled(on && mode != kSubfolderBySource);
+    m_subfolderLabel->setText(Text(mode == kSubfolderByName ? IDS_NAME_LABEL : IDS_PICTURE_LABEL));
+    m_session->useSubfolder = on;
+    if (m_subfolderText->count() == 0 && m_subfolderText->currentText().isEmpty())
+        LoadSubfolderHistory();
+    UpdateEnabling();
+}
+
+void CImportDialog::OnSubfolderModeChanged()
+{
+    m_subfolderText->clear();
+    m_subfolderText->setEditText(QString());
+    LoadSubfolderHistory();
+    UpdateSubfolderControls();
+}
+
+void CImportDialog::LoadSubfolderHistory()
+{
+    const SubfolderMode* mode = FindMode(CurrentSubfolderMode());
+    if (mode == nullptr || mode->history == nullptr)
+        return;
+    const std::vector<std::byte> bytes = ReadBytes(m_context.registryRoot, m_context.keyPath, mode->history);
+    for (const std::u16string& text : orquil::import::ParseTextHistory(bytes))
+        m_subfolderText->addItem(QString::fromStdU16String(text));
+    if (m_subfolderText->count() == 0 && mode->defaults != 0)
+        for (const QString& part : Text(mode->defaults).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            m_subfolderText->addItem(part);
+    if (m_subfolderText->count() > 0)
+        m_subfolderText->setCurrentIndex(0);
+}
+
+void CImportDialog::SaveSubfolderHistory()
+{
+    const SubfolderMode* mode = FindMode(CurrentSubfolderMode());
+    if (mode == nullptr || mode->history == nullptr)
+        return;
+    std::vector<std::u16string> texts;
+    for (int index = 0; index < m_subfolderText->count(); ++index)
+        texts.push_back(m_subfolderText->itemText(index).toStdU16String());
+    WriteBytes(m_context.registryRoot, m_context.keyPath, mode->history,
+               orquil::import::SerializeTextHistory(texts), REG_MULTI_SZ);
+}
+
+bool CImportDialog::TakeSubfolderText(std::u16string& text)
+{
+    const std::uint32_t mode = CurrentSubfolderMode();
+    if (mode == kSubfolderBySource) {
+        text.clear();
+        return true;
+    }
+    text = m_subfolderText->currentText().toStdU16String();
+    if (mode != kSubfolderByName)
+        text = orquil::import::ToDatePicture(text);
+    if (text.empty()) {
+        Warn(this, orquil::lang::LoadString(mode == kSubfolderByName ? IDS_SUBFOLDER_NAME_BAD : IDS_SUBFOLDER_PICTURE_EMPTY));
+        return false;
+    }
+    if (mode == kSubfolderByName) {
+        // Every part must be a plain name (cards and shares refuse the rest).
+        std::u16string check = text;
+        std::replace(check.begin(), check.end(), u'\\', u'/');
+        std::size_t start = 0;
+        while (start <= check.size()) {
+            const std::size_t end = std::min(check.find(u'/', start), check.size());
+            const std::u16string part = check.substr(start, end - start);
+            if (!part.empty() && !orquil::import::IsSafeNameComponent(part)) {
+                Warn(this, orquil::lang::LoadString(IDS_SUBFOLDER_NAME_BAD));
+                return false;
+            }
+            start = end + 1;
+        }
+    }
+    text = NormaliseSubfolderText(text);
+    const QString shown = QString::fromStdU16String(text);
+    std::vector<std::u16string> history;
+    for (int index = 0; index < m_subfolderText->count(); ++index)
+        history.push_back(m_subfolderText->itemText(index).toStdU16String());
+    orquil::import::AddTextToHistory(history, text);
+    m_subfolderText->clear();
+    for (const std::u16string& entry : history)
+        m_subfolderText->addItem(QString::fromStdU16String(entry));
+    m_subfolderText->setCurrentIndex(m_subfolderText->findText(shown));
+    m_subfolderText->setEditText(shown);
+    SaveSubfolderHistory();
+    return true;
+}
+
+void CImportDialog::UpdateEnabling()
+{
+    const bool open = !m_started;
+    m_backup->setEnabled(open && m_backupFlag->isChecked());
+    m_backupBrowse->setEnabled(open && m_backupFlag->isChecked());
+    m_rename->setEnabled(open && m_renameFlag->isChecked());
+    m_presetDelete->setEnabled(open && m_presetCombo->currentIndex() > 0);
+}
+
+// ---- Presets ----
+
+void CImportDialog::FillPresetCombo()
+{
+    QSignalBlocker block(m_presetCombo);
+    m_presetCombo->clear();
+    m_presetCombo->addItem(QString());
+    for (int index = 0; index < m_presets.GetCount(); ++index) {
+        const ImportSettingsBase* record = m_presets.GetAt(index);
+        if (record != nullptr && !record->name.empty())
+            m_presetCombo->addItem(QString::fromStdU16String(record->name));
+    }
+}
+
+ImportSettings CImportDialog::ReadControls() const
+{
+    ImportSettings record;
+    if (!m_destination->currentText().isEmpty())
+        record.destination = PathToPidl(m_destination->currentText().toStdU16String(), nullptr);
+    if (!m_backup->currentText().isEmpty())
+        record.backup = PathToPidl(m_backup->currentText().toStdU16String(), nullptr);
+    record.backupFlag = m_backupFlag->isChecked();
+    record.subfolderFlag = m_subfolderFlag->isChecked();
+    record.renameFlag = m_renameFlag->isChecked();
+    record.autoRotate = m_rotate->isChecked();
+    record.deleteSources = m_delete->isChecked();
+    record.subfolderMode = static_cast<std::uint16_t>(CurrentSubfolderMode());
+    record.subfolderText = m_subfolderText->currentText().toStdU16String();
+    record.templateName = m_rename->currentData().toString().toStdU16String();
+    if (const auto found = m_context.renameTemplates.find(record.templateName); found != m_context.renameTemplates.end())
+        record.keepMediaNames = found->second.SkipVideo != 0;
+    return record;
+}
+
+void CImportDialog::ApplyPreset(const ImportSettings& preset)
+{
+    const std::u16string destination = PidlPath(preset.destination.get());
+    if (!destination.empty()) {
+        const QString text = QString::fromStdU16String(destination);
+        if (m_destination->findText(text) < 0)
+            m_destination->insertItem(0, text);
+        m_destination->setCurrentIndex(m_destination->findText(text));
+    }
+    const std::u16string backup = PidlPath(preset.backup.get());
+    if (!backup.empty()) {
+        const QString text = QString::fromStdU16String(backup);
+        if (m_backup->findText(text) < 0)
+            m_backup->insertItem(0, text);
+        m_backup->setCurrentIndex(m_backup->findText(text));
+    }
+    m_backupFlag->setChecked(preset.backupFlag);
+    m_renameFlag->setChecked(preset.renameFlag);
+    m_rotate->setChecked(preset.autoRotate);
+    m_delete->setChecked(preset.deleteSources && m_session->sourceKind != kImportSourceOptical);
+    const int mode = m_subfolderMode->findData(static_cast<uint>(preset.subfolderMode));
+    m_subfolderMode->setCurrentIndex(mode >= 0 ? mode : 0);
+    m_subfolderFlag->setChecked(preset.subfolderFlag);
+    if (!preset.subfolderText.empty())
+        m_subfolderText->setEditText(QString::fromStdU16String(preset.subfolderText));
+    const int rename = m_rename->findData(QString::fromStdU16String(preset.templateName));
+    if (rename >= 0)
+        m_rename->setCurrentIndex(rename);
+    UpdateSubfolderControls();
+}
+
+void CImportDialog::SavePreset(const std::u16string& name)
+{
+    auto record = std::make_unique<ImportSettings>(ReadControls());
+    record->name = name;
+    m_presets.DeleteByName(name);
+    m_presets.Add(std::move(record));
+    m_presets.Save();
+    FillPresetCombo();
+    m_presetCombo->setCurrentIndex(m_presetCombo->findText(QString::fromStdU16String(name)));
+    UpdateEnabling();
+}
+
+void CImportDialog::DeletePreset(const std::u16string& name)
+{
+    m_presets.DeleteByName(name);
+    m_presets.Save();
+    FillPresetCombo();
+    m_presetCombo->setCurrentIndex(0);
+    UpdateEnabling();
+}
+
+// ---- Starting ----
+
+bool CImportDialog::StartImport()
+{
+    if (m_started)
+        return true;
+    if (m_list == nullptr || m_list->GetCheckedCount() == 0)
+        return false;
+    std::error_code error;
+    const std::u16string destination = m_destination->currentText().trimmed().toStdU16String();
+    const std::filesystem::path destinationPath(orquil::text::Utf16ToUtf8(destination));
+    if (destination.empty() || (!std::filesystem::is_directory(destinationPath, error) &&
+                                !std::filesystem::create_directories(destinationPath, error))) {
+        Warn(this, Format(IDS_DESTINATION_FAILED, destination));
+        return false;
+    }
+    std::u16string backup;
+    if (m_backupFlag->isChecked() && !m_backup->currentText().trimmed().isEmpty()) {
+        backup = m_backup->currentText().trimmed().toStdU16String();
+        const std::filesystem::path backupPath(orquil::text::Utf16ToUtf8(backup));
+        if (!std::filesystem::is_directory(backupPath, error) && !std::filesystem::create_directories(backupPath, error)) {
+            Warn(this, Format(IDS_BACKUP_FAILED, backup));
+            return false;
+        }
+    }
+    std::u16string subfolder;
+    if (m_subfolderFlag->isChecked() && !TakeSubfolderText(subfolder))
+        return false;
+
+    m_session->destinationFolder = destination;
+    m_session->backupFolder = backup;
+    m_session->useSubfolder = m_subfolderFlag->isChecked();
+    m_session->subfolderMode = CurrentSubfolderMode();
+    m_session->subfolderText = m_session->useSubfolder ? subfolder : std::u16string();
+    m_session->renameTemplate.clear();
+    m_session->keepMediaNames = false;
+    if (m_renameFlag->isChecked()) {
+        const auto found = m_context.renameTemplates.find(m_rename->currentData().toString().toStdU16String());
+        if (found != m_context.renameTemplates.end()) {
+            m_session->keepMediaNames = found->second.SkipVideo != 0;
+            m_session->renameTemplate = found->second.Template;
+        }
+    }
+    m_session->autoRotate = m_rotate->isChecked();
+    m_session->deleteSources = m_delete->isChecked() && m_session->sourceKind != kImportSourceOptical;
+    if (m_context.storeFlags)
+        m_context.storeFlags(m_session->autoRotate, m_session->deleteSources);
+    AddFolderToList(m_destination, kDestinationValue, destination);
+    if (!backup.empty())
+        AddFolderToList(m_backup, kBackupValue, backup);
+    // The last used settings: the nameless record the next dialog opens with.
+    auto last = std::make_unique<ImportSettings>(ReadControls());
+    last->isDefault = false;
+    m_presets.RemoveUnnamed();
+    m_presets.Add(std::move(last));
+    m_presets.Save();
+
+    m_statusWindow = new CImportSmallDlg(m_session, m_context, m_context.owner);
+    m_statusWindow->PlaceInCorner();
+    m_statusWindow->show();
+    m_session->statusWindowShown = true;
+
+    m_started = true;
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             m_files, m_groups, m_grouping, m_destination, m_backup, m_backupFlag, m_subfolderFlag, m_subfolderMode,
+             m_subfolderText, m_renameFlag, m_rename, m_rotate, m_delete, m_presetCombo, m_presetSave,
+             m_presetDelete, m_destinationBrowse, m_backupBrowse, m_import})
+        control->setEnabled(false);
+
+    m_list->ClearCheckToggled();
+    auto* task = new CImportBackgroundTask(m_context.engine, m_session, m_context.host);
+    QPointer<CImportSmallDlg> window(m_statusWindow);
+    task->SetShowUI([window] {
+        if (window)
+            QMetaObject::invokeMethod(window, [window] { window->ShowFromStatusBar(); }, Qt::QueuedConnection);
+    });
+    m_taskId = task->GetID();
+    m_session->SetBackgroundTask(task);
+    orquil::import::RegisterActiveImport(m_session);
+    if (m_context.engine == nullptr || !m_context.engine->AddTask(task)) {
+        m_session->SetBackgroundTask(nullptr);
+        delete task;
+        m_session->Cancel();
+        m_session->SetComplete();
+    }
+    return true;
+}
+
+void CImportDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Enter in the file list starts the import; Escape closes.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_files->hasFocus()) {
+        if (m_started || StartImport())
+            accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CImportDialog::done(int result)
+{
+    if (result == QDialog::Accepted && !m_started)
+        return;
+    QDialog::done(result);
+}
+
+} // namespace orquil::importdialog

@@ -1,0 +1,321 @@
+#include "ImportTestSupport.h"
+
+#include "core/RegistrySettings.h"
+#include "core/ThreadLib.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
+#include "import/CImportFileList.h"
+#include "import/ImportPresets.h"
+#include "import/dialog/CImportDialog.h"
+#include "import/dialog/CImportSmallDlg.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TestApplication.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using orquil::importdialog::CImportDialog;
+using orquil::importdialog::CImportSmallDlg;
+using orquil::importdialog::ImportDialogContext;
+using orquil::test::ScratchFolder;
+using orquil::test::U16Path;
+
+namespace {
+
+constexpr char16_t kKey[] = u"Software\\ImportDialogTest";
+
+void WriteJpeg(const fs::path& path, int daysAgo, QColor color = Qt::darkCyan)
+{
+    fs::create_directories(path.parent_path());
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(color);
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "JPEG"));
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24 * daysAgo));
+}
+
+class ImportDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::LoadImportStrings();
+        orquil::test::EnsureApplication();
+        ThreadLib::Initialize(31, 0);
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, u"Software");
+        settings.DeleteSubKey(u"ImportDialogTest");
+        context.keyPath = kKey;
+        context.engine = engine.get();
+        context.host = &host;
+        context.renameTemplates[u"Trip"] = TRenameTemplate{1, u"Trip", u"Trip_###", 1};
+        context.browseFolders = [this](const std::vector<std::u16string>& folders) { browsed = folders; };
+    }
+
+    /// Files over three days: two 2 days old, three 5 days old, one 9 days old.
+    ImportSessionPtr MakeSession(std::uint32_t kind = kImportSourceFolder)
+    {
+        WriteJpeg(source / "a1.jpg", 2);
+        WriteJpeg(source / "a2.jpg", 2);
+        WriteJpeg(source / "b1.jpg", 5);
+        WriteJpeg(source / "b2.jpg", 5);
+        WriteJpeg(source / "b3.jpg", 5);
+        WriteJpeg(source / "c1.jpg", 9);
+        auto session = std::make_shared<CImportSession>(U16Path(source), kind);
+        session->sourceRoot = U16Path(source);
+        session->SetFileList(std::make_unique<CImportFileList>(session.get()));
+        return session;
+    }
+
+    static CImportFileList* List(const ImportSessionPtr& session)
+    {
+        return static_cast<CImportFileList*>(session->GetFileList());
+    }
+
+    ScratchFolder scratch{"import-dialog"};
+    fs::path source = scratch.Path() / "card";
+    std::unique_ptr<CBackgroundEngine> engine = std::make_unique<CBackgroundEngine>();
+    orquil::test::RecordingHost host;
+    ImportDialogContext context;
+    std::vector<std::u16string> browsed;
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService promptScope{&prompts};
+};
+
+TEST_F(ImportDialogTest, OpensWithDateGroupsNewestFirstAndEveryFileChecked)
+{
+    ImportSessionPtr session = MakeSession();
+    CImportDialog dialog(session, context);
+    QTreeWidget* groups = dialog.GroupList();
+    ASSERT_EQ(groups->topLevelItemCount(), 4); // all files, then three days
+    EXPECT_EQ(groups->topLevelItem(1)->text(1), QStringLiteral("2"));
+    EXPECT_EQ(groups->topLevelItem(2)->text(1), QStringLiteral("3"));
+    EXPECT_EQ(groups->topLevelItem(3)->text(1), QStringLiteral("1"));
+    for (int item = 0; item < 4; ++item)
+        EXPECT_EQ(groups->topLevelItem(item)->checkState(0), Qt::Checked) << item;
+    EXPECT_EQ(List(session)->GetCheckedCount(), 6);
+    EXPECT_EQ(dialog.FileList()->count(), 6);
+    EXPECT_TRUE(dialog.ImportButton()->isEnabled());
+    EXPECT_TRUE(dialog.CountText()->text().startsWith(QStringLiteral("6 of 6")));
+
+    // By file type: one group of JPG files.
+    dialog.GroupingCombo()->setCurrentIndex(1);
+    ASSERT_EQ(groups->topLevelItemCount(), 2);
+    EXPECT_EQ(groups->topLevelItem(1)->text(0), QStringLiteral("JPG"));
+}
+
+TEST_F(ImportDialogTest, AGroupClickSetsItsFilesAndTheCountAndImportFollow)
+{
+    ImportSessionPtr session = MakeSession();
+    CImportDialog dialog(session, context);
+    QTreeWidget* groups = dialog.GroupList();
+    groups->topLevelItem(0)->setCheckState(0, Qt::Unchecked); // as a click
+    EXPECT_EQ(List(session)->GetCheckedCount(), 0);
+    EXPECT_FALSE(dialog.ImportButton()->isEnabled());
+    EXPECT_FALSE(dialog.StartImport()); // nothing checked: no message, no import
+    EXPECT_TRUE(prompts.Questions().empty());
+
+    groups->topLevelItem(2)->setCheckState(0, Qt::Checked); // the 3 files of 5 days ago
+    EXPECT_EQ(List(session)->GetCheckedCount(), 3);
+    EXPECT_TRUE(dialog.CountText()->text().startsWith(QStringLiteral("3 of 6")));
+    EXPECT_TRUE(dialog.ImportButton()->isEnabled());
+    EXPECT_EQ(groups->topLevelItem(0)->checkState(0), Qt::PartiallyChecked);
+    EXPECT_EQ(groups->topLevelItem(1)->checkState(0), Qt::Unchecked);
+
+    // One file unchecked in the list: its group turns partial.
+    for (int index = 0; index < dialog.FileList()->count(); ++index) {
+        QListWidgetItem* item = dialog.FileList()->item(index);
+        if (item->text() == QStringLiteral("b2.jpg"))
+            item->setCheckState(Qt::Unchecked);
+    }
+    EXPECT_EQ(List(session)->GetCheckedCount(), 2);
+    EXPECT_EQ(groups->topLevelItem(2)->checkState(0), Qt::PartiallyChecked);
+    // A click on the partial group checks it whole.
+    groups->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(List(session)->GetCheckedCount(), 3);
+}
+
+TEST_F(ImportDialogTest, TheLastUncheckInTheCheckedOnlyViewReturnsToAllFiles)
+{
+    ImportSessionPtr session = MakeSession();
+    CImportDialog dialog(session, context);
+    dialog.GroupList()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    dialog.GroupList()->topLevelItem(1)->setCheckState(0, Qt::Checked); // a1, a2
+    dialog.CheckedOnlyButton()->setChecked(true);
+    ASSERT_EQ(dialog.FileList()->count(), 2);
+    ASSERT_EQ(dialog.GroupList()->topLevelItemCount(), 2);
+    dialog.FileList()->item(0)->setCheckState(Qt::Unchecked);
+    ASSERT_EQ(dialog.FileList()->count(), 1);
+    dialog.FileList()->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(List(session)->IsCheckedOnlyView());
+    EXPECT_EQ(dialog.FileList()->count(), 6);
+    EXPECT_TRUE(dialog.AllFilesButton()->isChecked());
+    EXPECT_EQ(dialog.GroupList()->topLevelItemCount(), 4);
+}
+
+TEST_F(ImportDialogTest, SubfolderTextsAreCheckedAndTidied)
+{
+    ImportSessionPtr session = MakeSession();
+    CImportDialog dialog(session, context);
+    dialog.SubfolderCheck()->setChecked(true);
+    struct Case {
+        std::uint32_t mode;
+        const char16_t* typed;
+        bool valid;
+        const char16_t* taken;
+    };
+    const Case cases[] = {
+        {1, u"YYYY-MM-DD", true, u"yyyy-MM-dd"},
+        {1, u"yyyy-mm-dd", true, u"yyyy-MM-dd"},
+        {0, u"Holiday", true, u"Holiday"},
+        {0, u" Trip \\ day one ", true, u"Trip/day one"},
+        {0, u"a:b", false, u""},
+        {0, u"..", false, u""},
+        {0, u"", false, u""},
+        {1, u"", false, u""},
+    };
+    for (const Case& test : cases) {
+        QComboBox* modes = dialog.SubfolderModeCombo();
+        modes->setCurrentIndex(modes->findData(static_cast<uint>(test.mode)));
+        dialog.SubfolderTextCombo()->setEditText(QString::fromStdU16String(test.typed));
+        const std::size_t asked = prompts.Questions().size();
+        std::u16string taken;
+        EXPECT_EQ(dialog.TakeSubfolderText(taken), test.valid) << QString::fromStdU16String(test.typed).toStdString();
+        if (test.valid) {
+            EXPECT_EQ(taken, test.taken);
+            EXPECT_EQ(prompts.Questions().size(), asked);
+        } else {
+            EXPECT_EQ(prompts.Questions().size(), asked + 1);
+        }
+    }
+    // The taken text heads the mode's history for the next dialog.
+    CImportDialog next(session, context);
+    next.SubfolderCheck()->setChecked(true);
+    QComboBox* modes = next.SubfolderModeCombo();
+    modes->setCurrentIndex(modes->findData(0u));
+    EXPECT_EQ(next.SubfolderTextCombo()->itemText(0), QStringLiteral("Trip/day one"));
+}
+
+TEST_F(ImportDialogTest, ADiscSourceCannotDeleteItsFilesAndCamerasHaveNoSourceFolders)
+{
+    context.deleteSources = true;
+    ImportSessionPtr disc = MakeSession(kImportSourceOptical);
+    CImportDialog dialog(disc, context);
+    EXPECT_FALSE(dialog.DeleteCheck()->isEnabled());
+    EXPECT_FALSE(dialog.DeleteCheck()->isChecked());
+    EXPECT_GE(dialog.SubfolderModeCombo()->findData(5u), 0);
+
+    auto camera = std::make_shared<CImportSession>(U16Path(source), kImportSourceDevice);
+    camera->SetFileList(std::make_unique<CImportFileList>(camera.get()));
+    CImportDialog cameraDialog(camera, context);
+    EXPECT_TRUE(cameraDialog.DeleteCheck()->isChecked());
+    EXPECT_LT(cameraDialog.SubfolderModeCombo()->findData(5u), 0);
+}
+
+TEST_F(ImportDialogTest, PresetsKeepTheChoicesAndTheLastUsedOnesOpenTheNextDialog)
+{
+    ImportSessionPtr session = MakeSession();
+    // A preset whose destination is gone is not offered: the folder exists.
+    fs::create_directories(scratch.Path() / "pictures");
+    const std::u16string destination = scratch.U16("pictures");
+    {
+        CImportDialog dialog(session, context);
+        dialog.DestinationCombo()->setEditText(QString::fromStdU16String(destination));
+        dialog.RenameCheck()->setChecked(true);
+        dialog.SubfolderCheck()->setChecked(true);
+        dialog.SavePreset(u"Cards");
+        EXPECT_GE(dialog.PresetCombo()->findText(QStringLiteral("Cards")), 0);
+        dialog.RenameCheck()->setChecked(false);
+        CImportSettings stored;
+        stored.Init(HKEY_CURRENT_USER, kKey);
+        stored.Load();
+        const auto* record = dynamic_cast<const ImportSettings*>(stored.GetByName(u"Cards"));
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(record->renameFlag);
+        EXPECT_TRUE(record->subfolderFlag);
+        EXPECT_EQ(record->templateName, u"Trip");
+        dialog.ApplyPreset(*record);
+        EXPECT_TRUE(dialog.RenameCheck()->isChecked());
+        dialog.DeletePreset(u"Cards");
+        EXPECT_LT(dialog.PresetCombo()->findText(QStringLiteral("Cards")), 0);
+    }
+    CImportSettings stored;
+    stored.Init(HKEY_CURRENT_USER, kKey);
+    stored.Load();
+    EXPECT_EQ(stored.GetByName(u"Cards"), nullptr);
+}
+
+TEST_F(ImportDialogTest, ImportCopiesTheCheckedFilesInTheBackgroundAndShowsThem)
+{
+    ImportSessionPtr session = MakeSession();
+    const fs::path destination = scratch.Path() / "pictures" / "new";
+    bool suspended = false;
+    bool resumed = false;
+    context.suspendWatching = [&] { suspended = true; };
+    context.resumeWatching = [&] { resumed = true; };
+    CImportSmallDlg* window = nullptr;
+    {
+        CImportDialog dialog(session, context);
+        dialog.GroupList()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        dialog.GroupList()->topLevelItem(2)->setCheckState(0, Qt::Checked); // b1-b3
+        dialog.DestinationCombo()->setEditText(QString::fromStdU16String(U16Path(destination)));
+        dialog.RenameCheck()->setChecked(true);
+        dialog.RenameCombo()->setCurrentIndex(dialog.RenameCombo()->findData(QStringLiteral("Trip")));
+        ASSERT_TRUE(dialog.StartImport());
+        window = dialog.GetStatusWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(dialog.FileList()->isEnabled());
+        EXPECT_GE(dialog.GetTaskID(), 0);
+    }
+    // The dialog is gone; the import and its window go on.
+    QPointer<CImportSmallDlg> guard(window);
+    EXPECT_TRUE(suspended);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return guard && guard->IsFinished(); }));
+    EXPECT_TRUE(resumed);
+    EXPECT_EQ(orquil::test::FilesBelow(destination),
+              (std::set<std::string>{"Trip_001.jpg", "Trip_002.jpg", "Trip_003.jpg"}));
+    EXPECT_EQ(window->GetStartedCount(), 3);
+    EXPECT_TRUE(fs::exists(source / "b1.jpg")); // not asked to delete
+    // The remembered destination heads the list next time.
+    {
+        CImportDialog next(session, context);
+        EXPECT_EQ(next.DestinationCombo()->itemText(0).toStdU16String(), U16Path(destination));
+    }
+    window->FirstButton()->click(); // show the files
+    ASSERT_EQ(browsed.size(), 1u);
+    EXPECT_EQ(browsed.front(), U16Path(destination));
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return guard.isNull(); }));
+}
+
+TEST_F(ImportDialogTest, AFolderThatCannotBeMadeKeepsTheDialogOpen)
+{
+    ImportSessionPtr session = MakeSession();
+    const fs::path blocker = scratch.Path() / "file";
+    orquil::test::WriteBytes(blocker, 10);
+    CImportDialog dialog(session, context);
+    dialog.DestinationCombo()->setEditText(QString::fromStdU16String(U16Path(blocker / "below")));
+    EXPECT_FALSE(dialog.StartImport());
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_NE(prompts.Questions()[0].text.find(u"destination"), std::u16string::npos);
+    EXPECT_EQ(dialog.GetStatusWindow(), nullptr);
+
+    dialog.DestinationCombo()->setEditText(QString::fromStdU16String(scratch.U16("out")));
+    dialog.BackupCheck()->setChecked(true);
+    dialog.BackupCombo()->setEditText(QString::fromStdU16String(U16Path(blocker / "backup")));
+    EXPECT_FALSE(dialog.StartImport());
+    ASSERT_EQ(prompts.Questions().size(), 2u);
+    EXPECT_NE(prompts.Questions()[1].text.find(u"backup"), std::u16string::npos);
+    EXPECT_TRUE(dialog.FileList()->isEnabled());
+}
+
+} // namespace
