@@ -9,6 +9,9 @@
 #include "import/dialog/ImportCommands.h"
 #include "options/AcquireOptions.h"
 #include "options/COptions.h"
+#include "app/options/ui/OptionsPageServices.h"
+#include "options/GlobalOptions.h"
+#include "viewer/properties/presets/CMetadataPresetsDlg.h"
 #include "ui/bars/COrquilStatusBar.h"
 
 #include <QPointer>
@@ -69,6 +72,18 @@ ImportDialogContext MakeContext(CBrowser& browser)
     context.refresh = [frame] {
         if (frame)
             frame->Refresh();
+    };
+    context.editMetadataTemplates = [frame](QWidget* parent) {
+        std::u16string folder;
+        {
+            LockedSharedRef<CGlobalOptions> global = orquil::options::GetOptionsGlobalOptions();
+            auto guard = global.GetGuard();
+            if (CGlobalOptions* values = guard.Lock())
+                folder = values->GetMetadataPresetsFolder();
+        }
+        CMetadataPresetsMainDlg dialog(frame ? frame->GetDataManager() : nullptr, parent, folder);
+        dialog.DoModal();
+        return dialog.GetCurrentPresetName();
     };
     return context;
 }

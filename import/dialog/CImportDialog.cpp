@@ -2,6 +2,7 @@
 
 #include "core/RegistrySettings.h"
 #include "core/ShellItemList.h"
+#include "core/StringTable.h"
 #include "filemodel/tasks/CBackgroundEngine.h"
 #include "import/CImportBackgroundTask.h"
 #include "import/CImportFileList.h"
@@ -76,6 +77,61 @@ constexpr UINT IDS_GROUPS = 21727;
 constexpr UINT IDS_PRESET = 21728;
 constexpr UINT IDS_PRESET_SAVE = 21729;
 constexpr UINT IDS_PRESET_DELETE = 21730;
+constexpr UINT IDS_NO_TEMPLATE = 21455;
+constexpr UINT IDS_NEW_NAME = 21468;
+constexpr UINT IDS_METADATA_TEMPLATE = 21731;
+constexpr UINT IDS_MANAGE_TEMPLATES = 22230;
+constexpr char16_t kTemplatesKey[] = u"\\BatchSetMetadata\\Templates";
+constexpr char16_t kTemplateNameValue[] = u"ImportOrganizePreset";
+
+/// The text fields of a set-metadata template (tag, value name), in their reading order. Dates
+/// (sub-keys) and the catalogue's lookup fields take no part in an import.
+struct TemplateField {
+    std::int32_t tag;
+    const char16_t* valueName;
+};
+constexpr TemplateField kTemplateFields[] = {
+    {19, u"BatchSetMetadataCaption"},
+    {17, u"BatchSetMetadataDBAuthor"},
+    {20, u"BatchSetMetadataNotes"},
+    {22, u"BatchSetMetadataKeywords"},
+    {31, u"BatchSetMetadataLabel"},
+    {482, u"BatchSetMetadataIptcObjectName"},
+    {502, u"BatchSetMetadataIptcHeadline"},
+    {506, u"BatchSetMetadataIptcCaption"},
+    {507, u"BatchSetMetadataIptcWriter"},
+    {488, u"BatchSetMetadataIptcKeywords"},
+    {509, u"BatchSetMetadataIptcSubjectCode"},
+    {486, u"BatchSetMetadataIptcSupplementalCategories"},
+    {494, u"BatchSetMetadataIptcByline"},
+    {495, u"BatchSetMetadataIptcBylineTitle"},
+    {512, u"BatchSetMetadataIptcCreatorAddress"},
+    {513, u"BatchSetMetadataIptcCreatorCity"},
+    {518, u"BatchSetMetadataIptcCreatorStateProvince"},
+    {517, u"BatchSetMetadataIptcCreatorPostalCode"},
+    {514, u"BatchSetMetadataIptcCreatorCountry"},
+    {516, u"BatchSetMetadataIptcCreatorPhones"},
+    {515, u"BatchSetMetadataIptcCreatorEmails"},
+    {519, u"BatchSetMetadataIptcCreatorWebURLs"},
+    {505, u"BatchSetMetadataIptcCopyrightNotice"},
+    {511, u"BatchSetMetadataIptcRightsUsageTerms"},
+    {508, u"BatchSetMetadataIptcIntellectualGenre"},
+    {510, u"BatchSetMetadataIptcSceneCode"},
+    {497, u"BatchSetMetadataIptcSublocation"},
+    {496, u"BatchSetMetadataIptcCity"},
+    {498, u"BatchSetMetadataIptcProvinceState"},
+    {500, u"BatchSetMetadataIptcCountryName"},
+    {499, u"BatchSetMetadataIptcCountryCode"},
+    {501, u"BatchSetMetadataIptcOriginalTransmission"},
+    {490, u"BatchSetMetadataIptcInstructions"},
+    {504, u"BatchSetMetadataIptcSource"},
+    {503, u"BatchSetMetadataIptcCredit"},
+    {489, u"BatchSetMetadataIptcReleaseDate"},
+    {483, u"BatchSetMetadataIptcEditStatus"},
+    {493, u"BatchSetMetadataIptcObjectCycle"},
+    {487, u"BatchSetMetadataIptcFixtureIdentifier"},
+    {492, u"BatchSetMetadataIptcOriginatingProgram"},
+};
 
 constexpr char16_t kDestinationValue[] = u"ImportDestinationFolder";
 constexpr char16_t kBackupValue[] = u"ImportBackupFolder";
@@ -230,6 +286,17 @@ CImportDialog::CImportDialog(ImportSessionPtr session, const ImportDialogContext
             m_viewAll->setChecked(true);
         });
     }
+    {
+        CRegistrySettings settings;
+        settings.Open(m_context.registryRoot, m_context.keyPath.c_str());
+        std::unique_ptr<char16_t[]> name(settings.ReadString(kTemplateNameValue));
+        m_templateName = name ? std::u16string(name.get()) : std::u16string();
+    }
+    FillMetadataTemplates(m_templateName);
+    if (m_metadataCombo->currentIndex() > 0)
+        ApplyMetadataTemplate(m_templateName);
+    else
+        m_templateName.clear();
     FillFileList();
     BuildGroups(ByDate);
     // Every file starts checked, as a click on the first group would do.
@@ -277,7 +344,6 @@ void CImportDialog::BuildLayout()
     m_files->setMovement(QListView::Static);
     m_files->setGridSize(QSize(kThumbWidth + 40, kThumbHeight + 44));
     m_files->setWordWrap(true);
-    m_files->setUniformItemSizes(true);
     top->addWidget(m_files, 1);
     layout->addLayout(top, 1);
     m_count = new QLabel(this);
@@ -325,7 +391,15 @@ void CImportDialog::BuildLayout()
         m_rename->addItem(QString::fromStdU16String(templateName) + QStringLiteral(" (") +
                               QString::fromStdU16String(record.Template) + QStringLiteral(")"),
                           QString::fromStdU16String(templateName));
-    options->addWidget(m_rename, line++, 1, 1, 2);
+    options->addWidget(m_rename, line, 1);
+    auto* previewLine = new QHBoxLayout();
+    previewLine->addWidget(new QLabel(Text(IDS_NEW_NAME), this));
+    m_renamePreview = new QLabel(this);
+    previewLine->addWidget(m_renamePreview, 1);
+    options->addLayout(previewLine, line++, 2, 1, 2);
+    options->addWidget(new QLabel(Text(IDS_METADATA_TEMPLATE), this), line, 0);
+    m_metadataCombo = new QComboBox(this);
+    options->addWidget(m_metadataCombo, line++, 1);
     m_rotate = new QCheckBox(Text(IDS_ROTATE), this);
     options->addWidget(m_rotate, line++, 0, 1, 3);
     m_delete = new QCheckBox(Text(IDS_DELETE), this);
@@ -382,6 +456,9 @@ void CImportDialog::BuildLayout()
         }
     });
     connect(m_renameFlag, &QCheckBox::toggled, this, [this] { UpdateEnabling(); });
+    connect(m_rename, &QComboBox::currentIndexChanged, this, [this] { UpdateRenamePreview(); });
+    connect(m_files, &QListWidget::currentRowChanged, this, [this] { UpdateRenamePreview(); });
+    connect(m_metadataCombo, &QComboBox::activated, this, [this](int index) { OnMetadataTemplateChosen(index); });
     connect(m_presetCombo, &QComboBox::activated, this, [this](int index) {
         if (index <= 0)
             return;
@@ -611,6 +688,7 @@ void CImportDialog::RefreshChecks()
     const int checked = m_list->GetCheckedCount();
     m_count->setText(Text(IDS_COUNT).arg(checked).arg(m_list->GetItemCount()));
     m_import->setEnabled(checked > 0 && !m_started);
+    UpdateRenamePreview();
 }
 
 // ---- Folders, subfolders, names ----
@@ -765,6 +843,7 @@ void CImportDialog::UpdateEnabling()
     m_backup->setEnabled(open && m_backupFlag->isChecked());
     m_backupBrowse->setEnabled(open && m_backupFlag->isChecked());
     m_rename->setEnabled(open && m_renameFlag->isChecked());
+    UpdateRenamePreview();
     m_presetDelete->setEnabled(open && m_presetCombo->currentIndex() > 0);
 }
 
@@ -854,6 +933,117 @@ void CImportDialog::DeletePreset(const std::u16string& name)
     UpdateEnabling();
 }
 
+// ---- The rename preview and the metadata template ----
+
+void CImportDialog::UpdateRenamePreview()
+{
+    if (m_renamePreview == nullptr)
+        return;
+    QString preview;
+    const bool shown = m_renameFlag->isChecked() && m_session->sourceKind != kImportSourceDevice;
+    const auto found = m_context.renameTemplates.find(m_rename->currentData().toString().toStdU16String());
+    if (shown && m_list != nullptr && m_list->GetItemCount() > 0 && found != m_context.renameTemplates.end()) {
+        // The selected file, else the first checked one, else the first.
+        int row = -1;
+        if (QListWidgetItem* current = m_files->currentItem())
+            row = current->data(kRowRole).toInt();
+        for (int candidate = 0; row < 0 && candidate < m_list->GetItemCount(); ++candidate)
+            if (m_list->IsItemChecked(candidate))
+                row = candidate;
+        if (row < 0)
+            row = 0;
+        const std::u16string fileName = m_list->GetItemFileName(row);
+        const std::size_t dot = fileName.find_last_of(u'.');
+        std::u16string name;
+        if (found->second.SkipVideo != 0 && m_list->IsItemMedia(row))
+            name = fileName.substr(0, dot);
+        else if (!m_list->GetItemTargetName(row, found->second.Template, 1, name))
+            name = fileName.substr(0, dot);
+        if (dot != std::u16string::npos)
+            name += fileName.substr(dot);
+        preview = QString::fromStdU16String(name);
+    }
+    m_renamePreview->setVisible(shown);
+    m_renamePreview->setText(preview);
+}
+
+void CImportDialog::FillMetadataTemplates(const std::u16string& name)
+{
+    QSignalBlocker block(m_metadataCombo);
+    m_metadataCombo->clear();
+    m_metadataCombo->addItem(Text(IDS_NO_TEMPLATE));
+    CRegistrySettings settings;
+    settings.Open(m_context.registryRoot, (m_context.keyPath + kTemplatesKey).c_str());
+    StringTable names;
+    settings.EnumSubKeyNames(names);
+    for (int index = 0; index < names.GetCount(); ++index)
+        if (const char16_t* entry = names.GetAt(index); entry != nullptr && *entry != 0)
+            m_metadataCombo->addItem(QString::fromStdU16String(entry));
+    m_metadataCombo->addItem(Text(IDS_MANAGE_TEMPLATES));
+    int selected = 0;
+    for (int index = 1; index + 1 < m_metadataCombo->count(); ++index)
+        if (m_metadataCombo->itemText(index).compare(QString::fromStdU16String(name), Qt::CaseInsensitive) == 0)
+            selected = index;
+    m_metadataCombo->setCurrentIndex(selected);
+}
+
+void CImportDialog::ApplyMetadataTemplate(const std::u16string& name)
+{
+    m_template.Clear();
+    if (name.empty())
+        return;
+    CRegistrySettings settings;
+    settings.Open(m_context.registryRoot, (m_context.keyPath + kTemplatesKey + u"\\" + name).c_str());
+    for (const TemplateField& field : kTemplateFields) {
+        std::unique_ptr<char16_t[]> text(settings.ReadString(field.valueName));
+        if (!text)
+            continue;
+        const std::u16string value(text.get());
+        // "*" leaves the field as the file has it.
+        if (value.empty() || value == u"*")
+            continue;
+        m_template.SetValue(field.tag, value);
+    }
+}
+
+void CImportDialog::OnMetadataTemplateChosen(int index)
+{
+    if (index <= 0) {
+        m_templateName.clear();
+        m_template.Clear();
+        return;
+    }
+    if (index == m_metadataCombo->count() - 1) {
+        const std::u16string chosen = m_context.editMetadataTemplates ? m_context.editMetadataTemplates(this)
+                                                                      : std::u16string();
+        m_metadataCombo->setFocus();
+        FillMetadataTemplates(chosen.empty() ? m_templateName : chosen);
+        if (m_metadataCombo->currentIndex() == 0) {
+            m_templateName.clear();
+            m_template.Clear();
+        } else {
+            m_templateName = m_metadataCombo->currentText().toStdU16String();
+            ApplyMetadataTemplate(m_templateName);
+        }
+        return;
+    }
+    m_templateName = m_metadataCombo->itemText(index).toStdU16String();
+    ApplyMetadataTemplate(m_templateName);
+}
+
+void CImportDialog::ApplyTemplateToCheckedFiles()
+{
+    if (m_list == nullptr || m_template.Values().empty())
+        return;
+    for (int row = 0; row < m_list->GetItemCount(); ++row) {
+        if (!m_list->IsItemChecked(row))
+            continue;
+        if (CImportFileMetadata* record = m_list->GetItemMetadata(row))
+            for (const CImportFileMetadata::Value& value : m_template.Values())
+                record->SetValue(value.tag, value.text);
+    }
+}
+
 // ---- Starting ----
 
 bool CImportDialog::StartImport()
@@ -910,6 +1100,12 @@ bool CImportDialog::StartImport()
     m_presets.RemoveUnnamed();
     m_presets.Add(std::move(last));
     m_presets.Save();
+    {
+        CRegistrySettings settings;
+        settings.Open(m_context.registryRoot, m_context.keyPath.c_str());
+        settings.WriteString(kTemplateNameValue, m_templateName.c_str());
+    }
+    ApplyTemplateToCheckedFiles();
 
     m_statusWindow = new CImportSmallDlg(m_session, m_context, m_context.owner);
     m_statusWindow->PlaceInCorner();

@@ -6,6 +6,7 @@
 // gone while the import runs.
 
 #include "core/Observable.h"
+#include "import/CImportFileMetadata.h"
 #include "import/CImportSession.h"
 #include "import/ImportPresets.h"
 #include "import/dialog/ImportDialogContext.h"
@@ -77,6 +78,18 @@ public:
     QCheckBox* RotateCheck() const { return m_rotate; }
     QCheckBox* DeleteCheck() const { return m_delete; }
     QComboBox* PresetCombo() const { return m_presetCombo; }
+    QComboBox* MetadataCombo() const { return m_metadataCombo; }
+    QLabel* RenamePreview() const { return m_renamePreview; }
+
+    /// Refills the metadata template combo and selects the name (the first item, none, when
+    /// it is not there).
+    void FillMetadataTemplates(const std::u16string& name);
+    /// Reads the named set-metadata template into the template record (empty name: no values).
+    void ApplyMetadataTemplate(const std::u16string& name);
+    /// The values every checked file gets when the import starts.
+    const CImportFileMetadata& GetTemplateRecord() const { return m_template; }
+    /// The template's values into the metadata record of every checked file.
+    void ApplyTemplateToCheckedFiles();
 
     /// Saves the controls as a named preset (replacing one of that name).
     void SavePreset(const std::u16string& name);
@@ -108,6 +121,8 @@ private:
     void LoadSubfolderHistory();
     void SaveSubfolderHistory();
     void FillPresetCombo();
+    void UpdateRenamePreview();
+    void OnMetadataTemplateChosen(int index);
     ImportSettings ReadControls() const;
     std::uint32_t CurrentSubfolderMode() const;
     std::vector<int> RowsOfGroup(int item) const;
@@ -124,6 +139,8 @@ private:
     CImportSmallDlg* m_statusWindow = nullptr;
     CImportSettings m_presets;
     QHash<QString, QIcon> m_thumbs;
+    CImportFileMetadata m_template{nullptr};
+    std::u16string m_templateName;
 
     QComboBox* m_grouping = nullptr;
     QTreeWidget* m_groups = nullptr;
@@ -147,6 +164,8 @@ private:
     QComboBox* m_presetCombo = nullptr;
     QPushButton* m_presetSave = nullptr;
     QPushButton* m_presetDelete = nullptr;
+    QLabel* m_renamePreview = nullptr;
+    QComboBox* m_metadataCombo = nullptr;
     QPushButton* m_import = nullptr;
     QPushButton* m_close = nullptr;
 };

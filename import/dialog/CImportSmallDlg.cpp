@@ -231,6 +231,8 @@ void CImportSmallDlg::UpdateProgress()
 void CImportSmallDlg::DrawThumbnail(const QString& path)
 {
     auto decode = [this](const QString& file) {
+        if (file.isEmpty())
+            return QImage();
         QImageReader reader(file);
         reader.setAutoTransform(true);
         const QSize size = reader.size();

@@ -38,6 +38,8 @@ struct ImportDialogContext {
     std::function<void()> suspendWatching;
     std::function<void()> resumeWatching;
     std::function<void()> refresh;
+    /// The set-metadata templates dialog over the parent: the template it ends on (empty: none).
+    std::function<std::u16string(QWidget* parent)> editMetadataTemplates;
 };
 
 } // namespace orquil::importdialog

@@ -319,3 +319,84 @@ TEST_F(ImportDialogTest, AFolderThatCannotBeMadeKeepsTheDialogOpen)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImportDialogTest, AMetadataTemplateReachesOnlyTheCheckedFilesAndAnAsteriskLeavesAField)
+{
+    {
+        CRegistrySettings templ;
+        templ.Open(HKEY_CURRENT_USER, u"Software\\ImportDialogTest\\BatchSetMetadata\\Templates\\Holiday");
+        templ.WriteString(u"BatchSetMetadataCaption", u"Beach day");
+        templ.WriteString(u"BatchSetMetadataIptcCity", u"*");
+        templ.WriteString(u"BatchSetMetadataIptcKeywords", u"");
+        templ.WriteString(u"BatchSetMetadataKeywords", u"sea; sand");
+        CRegistrySettings other;
+        other.Open(HKEY_CURRENT_USER, u"Software\\ImportDialogTest\\BatchSetMetadata\\Templates\\Work");
+        other.WriteString(u"BatchSetMetadataCaption", u"Office");
+    }
+    ImportSessionPtr session = MakeSession();
+    for (int day = 0; day < 4; ++day)
+        WriteJpeg(source / ("d" + std::to_string(day) + ".jpg"), 20 + day);
+    session->SetFileList(std::make_unique<CImportFileList>(session.get()));
+    ASSERT_EQ(session->GetFileList()->GetItemCount(), 10);
+    CImportDialog dialog(session, context);
+    QComboBox* templates = dialog.MetadataCombo();
+    ASSERT_EQ(templates->count(), 4); // none, the two templates, the templates dialog
+    EXPECT_EQ(templates->currentIndex(), 0);
+    const int holiday = templates->findText(QStringLiteral("Holiday"));
+    ASSERT_GT(holiday, 0);
+    templates->setCurrentIndex(holiday);
+    Q_EMIT templates->activated(holiday);
+    const auto& values = dialog.GetTemplateRecord().Values();
+    ASSERT_EQ(values.size(), 2u); // the empty and the "*" fields stay out
+    EXPECT_EQ(dialog.GetTemplateRecord().FindValue(496), -1);
+    dialog.GroupList()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    dialog.GroupList()->topLevelItem(2)->setCheckState(0, Qt::Checked); // b1-b3
+    dialog.ApplyTemplateToCheckedFiles();
+    int withCaption = 0;
+    CImportFileList* list = List(session);
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+        const CImportFileMetadata* record = list->GetItemMetadata(row);
+        const int found = record->FindValue(19);
+        EXPECT_EQ(found >= 0, list->IsItemChecked(row)) << row;
+        if (found >= 0) {
+            EXPECT_EQ(record->Values()[found].text, u"Beach day");
+            ++withCaption;
+        }
+    }
+    EXPECT_EQ(withCaption, 3);
+    // Back to none: no values.
+    templates->setCurrentIndex(0);
+    Q_EMIT templates->activated(0);
+    EXPECT_TRUE(dialog.GetTemplateRecord().Values().empty());
+
+    // The templates dialog ends on a template: it is chosen and applied.
+    context.editMetadataTemplates = [](QWidget*) { return std::u16string(u"work"); };
+    CImportDialog second(session, context);
+    second.MetadataCombo()->setCurrentIndex(second.MetadataCombo()->count() - 1);
+    Q_EMIT second.MetadataCombo()->activated(second.MetadataCombo()->count() - 1);
+    EXPECT_EQ(second.MetadataCombo()->currentText(), QStringLiteral("Work"));
+    ASSERT_EQ(second.GetTemplateRecord().Values().size(), 1u);
+    EXPECT_EQ(second.GetTemplateRecord().Values()[0].text, u"Office");
+}
+
+TEST_F(ImportDialogTest, TheRenamePreviewShowsTheNameOfTheFirstCheckedFile)
+{
+    ImportSessionPtr session = MakeSession();
+    CImportDialog dialog(session, context);
+    dialog.show();
+    EXPECT_FALSE(dialog.RenamePreview()->isVisible());
+    dialog.RenameCheck()->setChecked(true);
+    EXPECT_TRUE(dialog.RenamePreview()->isVisible());
+    EXPECT_EQ(dialog.RenamePreview()->text(), QStringLiteral("Trip_001.jpg"));
+    context.renameTemplates[u"Own"] = TRenameTemplate{1, u"Own", u"*_x", 1};
+    CImportDialog own(session, context);
+    own.show();
+    own.RenameCheck()->setChecked(true);
+    own.RenameCombo()->setCurrentIndex(own.RenameCombo()->findData(QStringLiteral("Own")));
+    own.GroupList()->topLevelItem(1)->setCheckState(0, Qt::Unchecked); // a1, a2 off
+    EXPECT_EQ(own.RenamePreview()->text(), QStringLiteral("b1_x.jpg"));
+}
+
+} // namespace
