@@ -8,6 +8,7 @@
 #include "import/CImportFileList.h"
 #include "import/ImportNaming.h"
 #include "import/ImportSourceSelection.h"
+#include "import/dialog/CImportAdvDialog.h"
 #include "import/dialog/CImportSmallDlg.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -78,6 +79,7 @@ constexpr UINT IDS_PRESET = 21728;
 constexpr UINT IDS_PRESET_SAVE = 21729;
 constexpr UINT IDS_PRESET_DELETE = 21730;
 constexpr UINT IDS_NO_TEMPLATE = 21455;
+constexpr UINT IDS_ADVANCED = 21732;
 constexpr UINT IDS_NEW_NAME = 21468;
 constexpr UINT IDS_METADATA_TEMPLATE = 21731;
 constexpr UINT IDS_MANAGE_TEMPLATES = 22230;
@@ -297,6 +299,7 @@ CImportDialog::CImportDialog(ImportSessionPtr session, const ImportDialogContext
         ApplyMetadataTemplate(m_templateName);
     else
         m_templateName.clear();
+    ReadAdvancedImportOptions(m_context.registryRoot, m_context.keyPath, *m_session);
     FillFileList();
     BuildGroups(ByDate);
     // Every file starts checked, as a click on the first group would do.
@@ -419,6 +422,12 @@ void CImportDialog::BuildLayout()
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
+    m_advanced = new QPushButton(Text(IDS_ADVANCED), this);
+    buttons->insertWidget(0, m_advanced);
+    connect(m_advanced, &QPushButton::clicked, this, [this] {
+        CImportAdvDialog advanced(*m_session, this);
+        advanced.exec();
+    });
     m_import = new QPushButton(Text(IDS_IMPORT), this);
     m_import->setDefault(true);
     m_close = new QPushButton(Text(IDS_CLOSE), this);
@@ -1106,6 +1115,7 @@ bool CImportDialog::StartImport()
         settings.WriteString(kTemplateNameValue, m_templateName.c_str());
     }
     ApplyTemplateToCheckedFiles();
+    WriteAdvancedImportOptions(m_context.registryRoot, m_context.keyPath, *m_session);
 
     m_statusWindow = new CImportSmallDlg(m_session, m_context, m_context.owner);
     m_statusWindow->PlaceInCorner();
@@ -1116,7 +1126,7 @@ bool CImportDialog::StartImport()
     for (QWidget* control : std::initializer_list<QWidget*>{
              m_files, m_groups, m_grouping, m_destination, m_backup, m_backupFlag, m_subfolderFlag, m_subfolderMode,
              m_subfolderText, m_renameFlag, m_rename, m_rotate, m_delete, m_presetCombo, m_presetSave,
-             m_presetDelete, m_destinationBrowse, m_backupBrowse, m_import})
+             m_presetDelete, m_destinationBrowse, m_backupBrowse, m_metadataCombo, m_advanced, m_import})
         control->setEnabled(false);
 
     m_list->ClearCheckToggled();

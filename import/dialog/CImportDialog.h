@@ -65,6 +65,7 @@ public:
     QListWidget* FileList() const { return m_files; }
     QLabel* CountText() const { return m_count; }
     QPushButton* ImportButton() const { return m_import; }
+    QPushButton* AdvancedButton() const { return m_advanced; }
     QRadioButton* AllFilesButton() const { return m_viewAll; }
     QRadioButton* CheckedOnlyButton() const { return m_viewChecked; }
     QComboBox* DestinationCombo() const { return m_destination; }
@@ -166,6 +167,7 @@ private:
     QPushButton* m_presetDelete = nullptr;
     QLabel* m_renamePreview = nullptr;
     QComboBox* m_metadataCombo = nullptr;
+    QPushButton* m_advanced = nullptr;
     QPushButton* m_import = nullptr;
     QPushButton* m_close = nullptr;
 };
