@@ -141,6 +141,24 @@ COrquilApp::COrquilApp() : COrquilAppFrames(static_cast<IAppFrameHost&>(*this))
     orquil::app::InstallBrowserStartupHost(*this);
 }
 
+IBrowserFrameHost::ImportTaskState COrquilApp::QueryImportTask()
+{
+#if defined(ORQUIL_HAS_IMPORT_DIALOG)
+    return QueryRunningImport();
+#else
+    return {};
+#endif
+}
+
+void COrquilApp::StopImportTask(HWND frame)
+{
+#if defined(ORQUIL_HAS_IMPORT_DIALOG)
+    StopRunningImport(frame);
+#else
+    (void)frame;
+#endif
+}
+
 COrquilApp::~COrquilApp()
 {
     // The families use the data manager and the tray: they go first.

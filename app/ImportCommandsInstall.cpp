@@ -6,7 +6,9 @@
 #include "filemodel/tasks/CBackgroundEngine.h"
 #include "import/IImportHost.h"
 #include "import/ImportTypes.h"
+#include "import/dialog/CImportSmallDlg.h"
 #include "import/dialog/ImportCommands.h"
+#include "platform/widgets/CWnd.h"
 #include "options/AcquireOptions.h"
 #include "options/COptions.h"
 #include "app/options/ui/OptionsPageServices.h"
@@ -106,4 +108,21 @@ void InstallImportCommands()
         return orquil::importdialog::RunImportCommand(MakeContext(browser), kImportSourceRemovable, &record.root);
     };
     CBrowser::SetDeviceServices(std::move(devices));
+}
+
+IBrowserFrameHost::ImportTaskState QueryRunningImport()
+{
+    IBrowserFrameHost::ImportTaskState state;
+    const orquil::importdialog::CImportSmallDlg* window = orquil::importdialog::GetActiveStatusWindow();
+    if (window == nullptr || window->IsFinished())
+        return state;
+    state.running = window->GetSession()->HasBackgroundTask();
+    state.stopRecorded = window->HasDeferredClose();
+    return state;
+}
+
+void StopRunningImport(HWND frame)
+{
+    if (orquil::importdialog::CImportSmallDlg* window = orquil::importdialog::GetActiveStatusWindow())
+        window->StopAndCloseAfter(orquil::widgets::WidgetFromHandle(frame));
 }

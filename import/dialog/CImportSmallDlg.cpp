@@ -360,10 +360,20 @@ bool CImportSmallDlg::ConfirmCloseDuringImport(QWidget* window)
         m_session->ResumeJob();
         return false;
     }
-    m_session->Cancel();
-    m_deferredClose = window;
+    StopAndCloseAfter(window);
     m_session->ResumeJob();
     return true;
+}
+
+void CImportSmallDlg::StopAndCloseAfter(QWidget* window)
+{
+    if (m_finished || m_deferredClose)
+        return;
+    m_deferredClose = window;
+    m_session->Cancel();
+    // A paused run wakes to notice the stop.
+    if (m_session->IsPaused())
+        m_session->ResumeJob();
 }
 
 void CImportSmallDlg::mousePressEvent(QMouseEvent* event)

@@ -39,6 +39,9 @@ public:
     /// The frame asks before it closes during the import: true lets it close now; after a Yes
     /// the import stops and the window closes the frame once it has.
     bool ConfirmCloseDuringImport(QWidget* window);
+    /// Stops the import without asking; the window is closed once the import has stopped.
+    void StopAndCloseAfter(QWidget* window);
+    bool HasDeferredClose() const { return !m_deferredClose.isNull(); }
     const ImportSessionPtr& GetSession() const { return m_session; }
     bool IsFinished() const { return m_finished; }
     int GetStartedCount() const { return m_started; }

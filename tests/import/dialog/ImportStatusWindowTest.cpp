@@ -151,6 +151,23 @@ TEST_F(ImportStatusWindow, YesStopsTheImportAndClosesTheFrameOnceItHasStopped)
     EXPECT_FALSE(session->HasBackgroundTask());
 }
 
+TEST_F(ImportStatusWindow, AFrameThatAskedItselfStopsTheImportAndClosesAfterIt)
+{
+    auto* window = new CImportSmallDlg(session, context, &frame());
+    QPointer<CImportSmallDlg> guard(window);
+    window->show();
+    StartHeld();
+    EXPECT_FALSE(window->HasDeferredClose());
+    window->StopAndCloseAfter(&frame());
+    EXPECT_TRUE(window->HasDeferredClose());
+    EXPECT_TRUE(session->IsCancelled());
+    EXPECT_TRUE(prompts.Questions().empty());
+    // A second close of the frame meanwhile asks nothing more.
+    EXPECT_TRUE(window->ConfirmCloseDuringImport(&frame()));
+    ASSERT_TRUE(PumpUntil([&] { return guard.isNull() && !frame().isVisible(); }));
+    EXPECT_TRUE(prompts.Questions().empty());
+}
+
 TEST_F(ImportStatusWindow, StopAsksAndAnswersNoToKeepImporting)
 {
     auto* window = new CImportSmallDlg(session, context, &frame());
