@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -34,12 +35,14 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -136,6 +139,10 @@ constexpr TemplateField kTemplateFields[] = {
 };
 
 constexpr char16_t kDestinationValue[] = u"ImportDestinationFolder";
+constexpr char16_t kWindowPosValue[] = u"ImportWindowPos";
+constexpr char16_t kWindowMaximizedValue[] = u"ImportWindowMaximized";
+constexpr int kMinimumWidth = 827;
+constexpr int kMinimumHeight = 689;
 constexpr char16_t kBackupValue[] = u"ImportBackupFolder";
 constexpr int kThumbWidth = 81;
 constexpr int kThumbHeight = 60;
@@ -305,7 +312,7 @@ CImportDialog::CImportDialog(ImportSessionPtr session, const ImportDialogContext
     // Every file starts checked, as a click on the first group would do.
     SetGroupChecked(0, true);
     m_grouping->setFocus();
-    resize(std::max(sizeHint().width(), 900), std::max(sizeHint().height(), 680));
+    RestoreWindowPosition();
 }
 
 CImportDialog::~CImportDialog()
@@ -1053,6 +1060,68 @@ void CImportDialog::ApplyTemplateToCheckedFiles()
     }
 }
 
+// ---- The window's place ----
+
+QSize CImportDialog::MinimumSize() const
+{
+    // The design size at the screen's resolution, but never more than the screen offers.
+    const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    const double scale = shown != nullptr ? shown->logicalDotsPerInch() / 96.0 : 1.0;
+    QSize size(static_cast<int>(kMinimumWidth * scale + 0.5), static_cast<int>(kMinimumHeight * scale + 0.5));
+    if (shown != nullptr)
+        size = size.boundedTo(shown->availableGeometry().size());
+    return size;
+}
+
+void CImportDialog::RestoreWindowPosition()
+{
+    const QSize minimum = MinimumSize();
+    setMinimumSize(minimum);
+    const std::vector<std::byte> stored = ReadBytes(m_context.registryRoot, m_context.keyPath, kWindowPosValue);
+    const std::vector<std::byte> maximized =
+        stored.size() == 16 ? ReadBytes(m_context.registryRoot, m_context.keyPath, kWindowMaximizedValue)
+                          : std::vector<std::byte>();
+    bool placed = false;
+    if (stored.size() == 16 && maximized.size() >= 4) {
+        std::int32_t edges[4] = {};
+        std::memcpy(edges, stored.data(), sizeof(edges));
+        const QRect place(QPoint(edges[0], edges[1]), QPoint(edges[2] - 1, edges[3] - 1));
+        QRect desktop;
+        for (const QScreen* each : QGuiApplication::screens())
+            desktop = desktop.united(each->geometry());
+        if (place.isValid() && desktop.contains(place) && place.width() >= minimum.width() &&
+            place.height() >= minimum.height()) {
+            setGeometry(place);
+            placed = true;
+        }
+        std::int32_t flag = 0;
+        std::memcpy(&flag, maximized.data(), 4);
+        m_openMaximized = flag != 0;
+    }
+    if (!placed) {
+        resize(minimum);
+        const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+        if (shown != nullptr)
+            move(shown->availableGeometry().center() - rect().center());
+    }
+    if (m_openMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void CImportDialog::SaveWindowPosition()
+{
+    CRegistrySettings settings;
+    settings.Open(m_context.registryRoot, m_context.keyPath.c_str());
+    const bool maximized = isMaximized();
+    settings.WriteInt(kWindowMaximizedValue, maximized ? 1 : 0);
+    if (maximized)
+        return;
+    const QRect shown = geometry();
+    const std::int32_t edges[4] = {shown.left(), shown.top(), shown.left() + shown.width(),
+                                   shown.top() + shown.height()};
+    settings.WriteBinary(kWindowPosValue, edges, sizeof(edges));
+}
+
 // ---- Starting ----
 
 bool CImportDialog::StartImport()
@@ -1115,6 +1184,7 @@ bool CImportDialog::StartImport()
         settings.WriteString(kTemplateNameValue, m_templateName.c_str());
     }
     ApplyTemplateToCheckedFiles();
+    SaveWindowPosition();
     WriteAdvancedImportOptions(m_context.registryRoot, m_context.keyPath, *m_session);
 
     m_statusWindow = new CImportSmallDlg(m_session, m_context, m_context.owner);

@@ -79,6 +79,8 @@ public:
     QCheckBox* RotateCheck() const { return m_rotate; }
     QCheckBox* DeleteCheck() const { return m_delete; }
     QComboBox* PresetCombo() const { return m_presetCombo; }
+    /// The stored state asked for a maximized window.
+    bool OpensMaximized() const { return m_openMaximized; }
     QComboBox* MetadataCombo() const { return m_metadataCombo; }
     QLabel* RenamePreview() const { return m_renamePreview; }
 
@@ -122,6 +124,9 @@ private:
     void LoadSubfolderHistory();
     void SaveSubfolderHistory();
     void FillPresetCombo();
+    QSize MinimumSize() const;
+    void RestoreWindowPosition();
+    void SaveWindowPosition();
     void UpdateRenamePreview();
     void OnMetadataTemplateChosen(int index);
     ImportSettings ReadControls() const;
@@ -136,6 +141,7 @@ private:
     std::vector<std::vector<int>> m_groupRows;
     bool m_updating = false;
     bool m_started = false;
+    bool m_openMaximized = false;
     int m_taskId = -1;
     CImportSmallDlg* m_statusWindow = nullptr;
     CImportSettings m_presets;

@@ -14,7 +14,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace fs = std::filesystem;
 using orquil::importdialog::CImportDialog;
@@ -397,6 +400,79 @@ TEST_F(ImportDialogTest, TheRenamePreviewShowsTheNameOfTheFirstCheckedFile)
     own.RenameCombo()->setCurrentIndex(own.RenameCombo()->findData(QStringLiteral("Own")));
     own.GroupList()->topLevelItem(1)->setCheckState(0, Qt::Unchecked); // a1, a2 off
     EXPECT_EQ(own.RenamePreview()->text(), QStringLiteral("b1_x.jpg"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportDialogTest, TheWindowPlaceIsKeptOnlyWhenItFitsTheScreen)
+{
+    ImportSessionPtr session = MakeSession();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    auto store = [](std::vector<std::int32_t> edges, std::optional<std::int32_t> maximized) {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kKey);
+        settings.DeleteValue(u"ImportWindowPos");
+        settings.DeleteValue(u"ImportWindowMaximized");
+        if (!edges.empty())
+            settings.WriteBinary(u"ImportWindowPos", edges.data(), static_cast<DWORD>(edges.size() * 4));
+        if (maximized)
+            settings.WriteInt(u"ImportWindowMaximized", *maximized);
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> edges;
+        std::optional<std::int32_t> maximized;
+        bool used;
+        bool maximizedShown;
+    };
+    const int right = screen.left() + screen.width();
+    const int bottom = screen.top() + screen.height();
+    const Case cases[] = {
+        {"nothing stored", {}, std::nullopt, false, false},
+        {"the whole screen", {screen.left(), screen.top(), right, bottom}, 0, true, false},
+        {"one pixel past the screen", {screen.left(), screen.top(), right + 1, bottom}, 0, false, false},
+        {"a rectangle without its maximized value", {screen.left(), screen.top(), right, bottom}, std::nullopt, false,
+         false},
+        {"maximized", {screen.left(), screen.top(), right, bottom}, 1, true, true},
+        {"maximized without a rectangle", {}, 1, false, false},
+        {"a short rectangle", {screen.left(), screen.top(), right}, 0, false, false},
+    };
+    for (const Case& test : cases) {
+        store(test.edges, test.maximized);
+        CImportDialog dialog(session, context);
+        if (test.used)
+            EXPECT_EQ(dialog.geometry(), screen) << test.what;
+        else
+            EXPECT_EQ(dialog.size(), dialog.minimumSize()) << test.what;
+        EXPECT_EQ(dialog.OpensMaximized(), test.maximizedShown) << test.what;
+    }
+    // Starting the import keeps the place; closing without one keeps what was stored.
+    store({}, std::nullopt);
+    {
+        CImportDialog dialog(session, context);
+        dialog.reject();
+    }
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kKey);
+    EXPECT_EQ(settings.ReadInt(u"ImportWindowMaximized", -1), -1);
+    {
+        CImportDialog dialog(session, context);
+        dialog.DestinationCombo()->setEditText(QString::fromStdU16String(scratch.U16("placed")));
+        dialog.setGeometry(QRect(screen.topLeft(), screen.size()));
+        ASSERT_TRUE(dialog.StartImport());
+        QPointer<CImportSmallDlg> window(dialog.GetStatusWindow());
+        ASSERT_TRUE(orquil::test::PumpUntil([&] { return window && window->IsFinished(); }));
+        window->close();
+    }
+    EXPECT_EQ(settings.ReadInt(u"ImportWindowMaximized", -1), 0);
+    std::int32_t edges[4] = {};
+    DWORD size = sizeof(edges);
+    ASSERT_EQ(settings.ReadBinary(u"ImportWindowPos", edges, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 16u);
+    EXPECT_EQ(edges[2] - edges[0], screen.width());
+    EXPECT_EQ(edges[3] - edges[1], screen.height());
 }
 
 } // namespace
