@@ -11,6 +11,7 @@
 #include "import/dialog/CImportAdvDialog.h"
 #include "import/dialog/CImportSmallDlg.h"
 #include "platform/base/Text.h"
+#include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
@@ -393,6 +394,10 @@ void CImportDialog::BuildLayout()
     m_subfolderText->setMinimumWidth(160);
     textLine->addWidget(m_subfolderLabel);
     textLine->addWidget(m_subfolderText, 1);
+    m_datePreviewLabel = new QLabel(this);
+    m_datePreview = new QLabel(this);
+    textLine->addWidget(m_datePreviewLabel);
+    textLine->addWidget(m_datePreview);
     options->addLayout(textLine, line++, 2, 1, 2);
     m_renameFlag = new QCheckBox(Text(IDS_RENAME), this);
     options->addWidget(m_renameFlag, line, 0);
@@ -461,6 +466,7 @@ void CImportDialog::BuildLayout()
     connect(m_backupFlag, &QCheckBox::toggled, this, [this] { UpdateEnabling(); });
     connect(m_subfolderFlag, &QCheckBox::toggled, this, [this] { UpdateSubfolderControls(); });
     connect(m_subfolderMode, &QComboBox::currentIndexChanged, this, [this] { OnSubfolderModeChanged(); });
+    connect(m_subfolderText, &QComboBox::editTextChanged, this, [this] { UpdateDatePreview(); });
     connect(m_subfolderText->lineEdit(), &QLineEdit::editingFinished, this, [this] {
         // Pictures typed as users write them ("YYYY-MM-DD") are kept as the formatter reads them.
         const std::uint32_t mode = CurrentSubfolderMode();
@@ -771,7 +777,27 @@ void CImportDialog::UpdateSubfolderControls()
     m_session->useSubfolder = on;
     if (m_subfolderText->count() == 0 && m_subfolderText->currentText().isEmpty())
         LoadSubfolderHistory();
+    const bool dated = on && mode != kSubfolderByName && mode != kSubfolderBySource;
+    const SubfolderMode* entry = FindMode(mode);
+    m_datePreviewLabel->setText(entry != nullptr && mode >= 1 && mode <= 4 ? Text(mode == 1 ? 21658 : 21659) : QString());
+    m_datePreviewLabel->setVisible(dated);
+    m_datePreview->setVisible(dated);
+    UpdateDatePreview();
     UpdateEnabling();
+}
+
+void CImportDialog::UpdateDatePreview()
+{
+    const std::uint32_t mode = CurrentSubfolderMode();
+    if (mode == kSubfolderByName || mode == kSubfolderBySource) {
+        m_datePreview->clear();
+        return;
+    }
+    // Today's date in the picture (the file modes show it as an example too).
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    const std::u16string picture = orquil::import::ToDatePicture(m_subfolderText->currentText().toStdU16String());
+    m_datePreview->setText(QString::fromStdU16String(orquil::import::FormatDateFolder(picture, now)));
 }
 
 void CImportDialog::OnSubfolderModeChanged()

@@ -74,6 +74,7 @@ public:
     QCheckBox* SubfolderCheck() const { return m_subfolderFlag; }
     QComboBox* SubfolderModeCombo() const { return m_subfolderMode; }
     QComboBox* SubfolderTextCombo() const { return m_subfolderText; }
+    QLabel* DatePreview() const { return m_datePreview; }
     QCheckBox* RenameCheck() const { return m_renameFlag; }
     QComboBox* RenameCombo() const { return m_rename; }
     QCheckBox* RotateCheck() const { return m_rotate; }
@@ -117,6 +118,7 @@ private:
     void OnGroupItemChanged(QTreeWidgetItem* item, int column);
     void OnSubfolderModeChanged();
     void UpdateSubfolderControls();
+    void UpdateDatePreview();
     void UpdateEnabling();
     void FillFolderCombo(QComboBox* combo, const char16_t* valueName, bool addDefault);
     void AddFolderToList(QComboBox* combo, const char16_t* valueName, const std::u16string& folder);
@@ -164,6 +166,8 @@ private:
     QComboBox* m_subfolderMode = nullptr;
     QLabel* m_subfolderLabel = nullptr;
     QComboBox* m_subfolderText = nullptr;
+    QLabel* m_datePreviewLabel = nullptr;
+    QLabel* m_datePreview = nullptr;
     QCheckBox* m_renameFlag = nullptr;
     QComboBox* m_rename = nullptr;
     QCheckBox* m_rotate = nullptr;

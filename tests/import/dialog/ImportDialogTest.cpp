@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -201,6 +202,14 @@ TEST_F(ImportDialogTest, SubfolderTextsAreCheckedAndTidied)
             EXPECT_EQ(prompts.Questions().size(), asked + 1);
         }
     }
+    // A date picture shows today's folder name as it is typed.
+    QComboBox* dateModes = dialog.SubfolderModeCombo();
+    dateModes->setCurrentIndex(dateModes->findData(1u));
+    dialog.SubfolderTextCombo()->setEditText(QStringLiteral("YYYY-MM-DD"));
+    EXPECT_EQ(dialog.DatePreview()->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    dateModes->setCurrentIndex(dateModes->findData(0u));
+    EXPECT_TRUE(dialog.DatePreview()->text().isEmpty());
+
     // The taken text heads the mode's history for the next dialog.
     CImportDialog next(session, context);
     next.SubfolderCheck()->setChecked(true);
