@@ -5,6 +5,9 @@
 #include "core/StringTable.h"
 #include "filemodel/tasks/CBackgroundEngine.h"
 #include "import/CImportBackgroundTask.h"
+#if defined(ORQUIL_IMPORT_DEVICES)
+#include "import/CDeviceFileList.h"
+#endif
 #include "import/CImportFileList.h"
 #include "import/ImportNaming.h"
 #include "import/ImportSourceSelection.h"
@@ -266,7 +269,11 @@ CImportDialog::CImportDialog(ImportSessionPtr session, const ImportDialogContext
     : QDialog(parent), m_session(std::move(session)), m_context(context)
 {
     setObjectName(QStringLiteral("ImportDialog"));
-    m_list = dynamic_cast<CImportFileList*>(m_session->GetFileList());
+    m_items = m_session->GetFileList();
+    m_list = dynamic_cast<CImportFileList*>(m_items);
+#if defined(ORQUIL_IMPORT_DEVICES)
+    m_device = dynamic_cast<CDeviceFileList*>(m_items);
+#endif
     const std::u16string name = GetImportSourceDisplayName(m_session->sourcePath, m_session->sourceKind);
     setWindowTitle(Text(IDS_TITLE).arg(QString::fromStdU16String(name)));
     BuildLayout();
@@ -288,6 +295,8 @@ CImportDialog::CImportDialog(ImportSessionPtr session, const ImportDialogContext
         m_delete->setEnabled(false);
     }
     UpdateSubfolderControls();
+    // A device's list has no view of the checked files alone.
+    m_viewChecked->setEnabled(m_list != nullptr);
     if (m_list != nullptr) {
         m_list->AddObserver(this);
         m_list->SetNothingCheckedHandler([this] {
@@ -515,14 +524,14 @@ void CImportDialog::FillFileList()
 {
     QSignalBlocker block(m_files);
     m_files->clear();
-    if (m_list == nullptr)
+    if (m_items == nullptr)
         return;
-    for (int row = 0; row < m_list->GetItemCount(); ++row) {
-        auto* item = new QListWidgetItem(QString::fromStdU16String(m_list->GetItemFileName(row)), m_files);
+    for (int row = 0; row < m_items->GetItemCount(); ++row) {
+        auto* item = new QListWidgetItem(QString::fromStdU16String(m_items->GetItemFileName(row)), m_files);
         item->setData(kRowRole, row);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(m_list->IsItemChecked(row) ? Qt::Checked : Qt::Unchecked);
-        const QString path = QString::fromStdU16String(m_list->GetItemPath(row));
+        item->setCheckState(m_items->IsItemChecked(row) ? Qt::Checked : Qt::Unchecked);
+        const QString path = QString::fromStdU16String(m_items->GetItemPath(row));
         item->setToolTip(path);
         const auto found = m_thumbs.constFind(path);
         if (found != m_thumbs.constEnd())
@@ -540,12 +549,24 @@ void CImportDialog::LoadThumbnails()
         const QString path = item->toolTip();
         if (m_thumbs.contains(path))
             continue;
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        const QSize size = reader.size();
-        if (size.isValid())
-            reader.setScaledSize(size.scaled(QSize(kThumbWidth, kThumbHeight), Qt::KeepAspectRatio));
-        const QImage image = reader.read();
+        QImage image;
+#if defined(ORQUIL_IMPORT_DEVICES)
+        if (m_device != nullptr) {
+            // A camera gives its own small pictures.
+            std::vector<std::uint8_t> data;
+            if (m_device->GetItemThumbnail(item->data(kRowRole).toInt(), data) && !data.empty())
+                image = QImage::fromData(data.data(), static_cast<int>(data.size()))
+                            .scaled(QSize(kThumbWidth, kThumbHeight), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        } else
+#endif
+        {
+            QImageReader reader(path);
+            reader.setAutoTransform(true);
+            const QSize size = reader.size();
+            if (size.isValid())
+                reader.setScaledSize(size.scaled(QSize(kThumbWidth, kThumbHeight), Qt::KeepAspectRatio));
+            image = reader.read();
+        }
         QIcon icon;
         if (!image.isNull())
             icon = QIcon(QPixmap::fromImage(image));
@@ -567,14 +588,14 @@ void CImportDialog::BuildGroups(Grouping grouping)
     auto* all = new QTreeWidgetItem(m_groups, {Text(IDS_ALL_GROUP), QString()});
     all->setFlags(all->flags() | Qt::ItemIsUserCheckable);
     all->setCheckState(0, Qt::Unchecked);
-    if (m_list == nullptr)
+    if (m_items == nullptr)
         return;
     if (grouping == ByDate) {
         // Newest first; files without a date come last.
         std::map<qint64, std::vector<int>, std::greater<>> byDate;
-        for (int row = 0; row < m_list->GetItemCount(); ++row) {
+        for (int row = 0; row < m_items->GetItemCount(); ++row) {
             FILETIME time{};
-            m_list->GetItemModificationTime(row, time);
+            m_items->GetItemModificationTime(row, time);
             const QDateTime local = LocalTime(time);
             const qint64 key = local.isValid() ? local.date().toJulianDay() : -1;
             byDate[key].push_back(row);
@@ -589,8 +610,8 @@ void CImportDialog::BuildGroups(Grouping grouping)
         }
     } else {
         std::map<QString, std::vector<int>> byType;
-        for (int row = 0; row < m_list->GetItemCount(); ++row)
-            byType[ExtensionOf(m_list->GetItemFileName(row))].push_back(row);
+        for (int row = 0; row < m_items->GetItemCount(); ++row)
+            byType[ExtensionOf(m_items->GetItemFileName(row))].push_back(row);
         for (auto& [extension, rows] : byType) {
             auto* item = new QTreeWidgetItem(m_groups, {extension, QString::number(rows.size())});
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -598,14 +619,24 @@ void CImportDialog::BuildGroups(Grouping grouping)
             m_groupRows.push_back(std::move(rows));
         }
     }
-    all->setText(1, QString::number(m_list->GetItemCount()));
+    all->setText(1, QString::number(m_items->GetItemCount()));
     RefreshGroupStates();
+}
+
+int CImportDialog::CheckedCount() const
+{
+    if (m_list != nullptr)
+        return m_list->GetCheckedCount();
+    int checked = 0;
+    for (int row = 0; m_items != nullptr && row < m_items->GetItemCount(); ++row)
+        checked += m_items->IsItemChecked(row) ? 1 : 0;
+    return checked;
 }
 
 std::vector<int> CImportDialog::RowsOfGroup(int item) const
 {
     if (item == 0) {
-        std::vector<int> rows(m_list != nullptr ? m_list->GetItemCount() : 0);
+        std::vector<int> rows(m_items != nullptr ? m_items->GetItemCount() : 0);
         for (std::size_t row = 0; row < rows.size(); ++row)
             rows[row] = static_cast<int>(row);
         return rows;
@@ -617,12 +648,12 @@ std::vector<int> CImportDialog::RowsOfGroup(int item) const
 
 void CImportDialog::RefreshGroupStates()
 {
-    if (m_list == nullptr)
+    if (m_items == nullptr)
         return;
     m_updating = true;
     for (int item = 0; item < m_groups->topLevelItemCount(); ++item) {
         const std::vector<int> rows = RowsOfGroup(item);
-        const auto checked = std::count_if(rows.begin(), rows.end(), [this](int row) { return m_list->IsItemChecked(row); });
+        const auto checked = std::count_if(rows.begin(), rows.end(), [this](int row) { return m_items->IsItemChecked(row); });
         const Qt::CheckState state = checked == 0                                   ? Qt::Unchecked
                                      : static_cast<std::size_t>(checked) == rows.size() ? Qt::Checked
                                                                                       : Qt::PartiallyChecked;
@@ -633,12 +664,20 @@ void CImportDialog::RefreshGroupStates()
 
 void CImportDialog::SetGroupChecked(int item, bool on)
 {
-    if (m_list == nullptr)
+    if (m_items == nullptr)
         return;
-    if (item == 0)
-        m_list->CheckAll(on);
-    else
-        m_list->SetItemsChecked(RowsOfGroup(item), on);
+    if (m_list != nullptr) {
+        if (item == 0)
+            m_list->CheckAll(on);
+        else
+            m_list->SetItemsChecked(RowsOfGroup(item), on);
+    }
+#if defined(ORQUIL_IMPORT_DEVICES)
+    else if (m_device != nullptr) {
+        for (int row : RowsOfGroup(item))
+            m_device->SetItemChecked(row, on);
+    }
+#endif
     // The list's notice refreshes the view; a list that said nothing still must be shown.
     RefreshChecks();
 }
@@ -654,10 +693,15 @@ void CImportDialog::OnGroupItemChanged(QTreeWidgetItem* item, int column)
 
 void CImportDialog::OnFileItemChanged(QListWidgetItem* item)
 {
-    if (m_updating || m_list == nullptr || item == nullptr)
+    if (m_updating || m_items == nullptr || item == nullptr)
         return;
     const int row = item->data(kRowRole).toInt();
-    m_list->SetItemChecked(row, item->checkState() == Qt::Checked);
+    if (m_list != nullptr)
+        m_list->SetItemChecked(row, item->checkState() == Qt::Checked);
+#if defined(ORQUIL_IMPORT_DEVICES)
+    else if (m_device != nullptr)
+        m_device->SetItemChecked(row, item->checkState() == Qt::Checked);
+#endif
     RefreshChecks();
 }
 
@@ -684,10 +728,10 @@ bool CImportDialog::Update(Observable* observable, void* hint)
 
 void CImportDialog::RefreshChecks()
 {
-    if (m_list == nullptr || m_updating)
+    if (m_items == nullptr || m_updating)
         return;
     // The checked-only view numbers its rows afresh: the list and the groups follow it.
-    if (m_files->count() != m_list->GetItemCount()) {
+    if (m_files->count() != m_items->GetItemCount()) {
         FillFileList();
         BuildGroups(m_groupingKind);
     }
@@ -697,18 +741,18 @@ void CImportDialog::RefreshChecks()
         for (int index = 0; index < m_files->count(); ++index) {
             QListWidgetItem* item = m_files->item(index);
             const int row = item->data(kRowRole).toInt();
-            item->setCheckState(m_list->IsItemChecked(row) ? Qt::Checked : Qt::Unchecked);
+            item->setCheckState(m_items->IsItemChecked(row) ? Qt::Checked : Qt::Unchecked);
         }
         m_updating = false;
     }
-    if (!m_list->IsCheckedOnlyView() && !m_viewAll->isChecked()) {
+    if (m_list != nullptr && !m_list->IsCheckedOnlyView() && !m_viewAll->isChecked()) {
         QSignalBlocker block(m_viewAll);
         QSignalBlocker blockOther(m_viewChecked);
         m_viewAll->setChecked(true);
     }
     RefreshGroupStates();
-    const int checked = m_list->GetCheckedCount();
-    m_count->setText(Text(IDS_COUNT).arg(checked).arg(m_list->GetItemCount()));
+    const int checked = CheckedCount();
+    m_count->setText(Text(IDS_COUNT).arg(checked).arg(m_items->GetItemCount()));
     m_import->setEnabled(checked > 0 && !m_started);
     UpdateRenamePreview();
 }
@@ -984,22 +1028,22 @@ void CImportDialog::UpdateRenamePreview()
     QString preview;
     const bool shown = m_renameFlag->isChecked() && m_session->sourceKind != kImportSourceDevice;
     const auto found = m_context.renameTemplates.find(m_rename->currentData().toString().toStdU16String());
-    if (shown && m_list != nullptr && m_list->GetItemCount() > 0 && found != m_context.renameTemplates.end()) {
+    if (shown && m_items != nullptr && m_items->GetItemCount() > 0 && found != m_context.renameTemplates.end()) {
         // The selected file, else the first checked one, else the first.
         int row = -1;
         if (QListWidgetItem* current = m_files->currentItem())
             row = current->data(kRowRole).toInt();
-        for (int candidate = 0; row < 0 && candidate < m_list->GetItemCount(); ++candidate)
-            if (m_list->IsItemChecked(candidate))
+        for (int candidate = 0; row < 0 && candidate < m_items->GetItemCount(); ++candidate)
+            if (m_items->IsItemChecked(candidate))
                 row = candidate;
         if (row < 0)
             row = 0;
-        const std::u16string fileName = m_list->GetItemFileName(row);
+        const std::u16string fileName = m_items->GetItemFileName(row);
         const std::size_t dot = fileName.find_last_of(u'.');
         std::u16string name;
-        if (found->second.SkipVideo != 0 && m_list->IsItemMedia(row))
+        if (found->second.SkipVideo != 0 && m_items->IsItemMedia(row))
             name = fileName.substr(0, dot);
-        else if (!m_list->GetItemTargetName(row, found->second.Template, 1, name))
+        else if (!m_items->GetItemTargetName(row, found->second.Template, 1, name))
             name = fileName.substr(0, dot);
         if (dot != std::u16string::npos)
             name += fileName.substr(dot);
@@ -1075,12 +1119,12 @@ void CImportDialog::OnMetadataTemplateChosen(int index)
 
 void CImportDialog::ApplyTemplateToCheckedFiles()
 {
-    if (m_list == nullptr || m_template.Values().empty())
+    if (m_items == nullptr || m_template.Values().empty())
         return;
-    for (int row = 0; row < m_list->GetItemCount(); ++row) {
-        if (!m_list->IsItemChecked(row))
+    for (int row = 0; row < m_items->GetItemCount(); ++row) {
+        if (!m_items->IsItemChecked(row))
             continue;
-        if (CImportFileMetadata* record = m_list->GetItemMetadata(row))
+        if (CImportFileMetadata* record = m_items->GetItemMetadata(row))
             for (const CImportFileMetadata::Value& value : m_template.Values())
                 record->SetValue(value.tag, value.text);
     }
@@ -1154,7 +1198,7 @@ bool CImportDialog::StartImport()
 {
     if (m_started)
         return true;
-    if (m_list == nullptr || m_list->GetCheckedCount() == 0)
+    if (m_items == nullptr || CheckedCount() == 0)
         return false;
     std::error_code error;
     const std::u16string destination = m_destination->currentText().trimmed().toStdU16String();
@@ -1225,7 +1269,7 @@ bool CImportDialog::StartImport()
              m_presetDelete, m_destinationBrowse, m_backupBrowse, m_metadataCombo, m_advanced, m_import})
         control->setEnabled(false);
 
-    m_list->ClearCheckToggled();
+    m_items->ClearCheckToggled();
     auto* task = new CImportBackgroundTask(m_context.engine, m_session, m_context.host);
     QPointer<CImportSmallDlg> window(m_statusWindow);
     task->SetShowUI([window] {

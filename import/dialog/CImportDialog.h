@@ -18,7 +18,9 @@
 #include <map>
 #include <vector>
 
+class CDeviceFileList;
 class CImportFileList;
+class IImportItems;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -134,10 +136,14 @@ private:
     ImportSettings ReadControls() const;
     std::uint32_t CurrentSubfolderMode() const;
     std::vector<int> RowsOfGroup(int item) const;
+    int CheckedCount() const;
 
     ImportSessionPtr m_session;
     ImportDialogContext m_context;
+    IImportItems* m_items = nullptr;
+    /// The folder, card or disc list (checked-only view); null for a device's list.
     CImportFileList* m_list = nullptr;
+    CDeviceFileList* m_device = nullptr;
     Grouping m_groupingKind = ByDate;
     /// The rows of each group item (item 0 not included: it is every row).
     std::vector<std::vector<int>> m_groupRows;

@@ -7,6 +7,11 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
+#if defined(ORQUIL_IMPORT_DEVICES)
+#include "import/CDeviceFileList.h"
+#include "platform/base/Text.h"
+#endif
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -18,6 +23,52 @@ namespace commanddetail {
 namespace {
 constexpr UINT IDS_COMMAND_CAPTION = 2;
 constexpr UINT IDS_CHOOSE_SOURCE = 21721;
+#if defined(ORQUIL_IMPORT_DEVICES)
+/// The cameras and phones the camera library finds; a device is named by its model, and its
+/// identifier carries the model and the port.
+class CameraDeviceSource final : public IImportDeviceSource {
+public:
+    void EnumerateDevices(const std::vector<std::u16string>& /*volumeNames*/) override
+    {
+        m_devices.clear();
+        for (const orquil::devices::DeviceInfo& device : orquil::devices::CameraDevice::Detect()) {
+            // A folder camera stands for a mounted card, which the volumes offer already.
+            if (device.port.rfind("disk:", 0) == 0)
+                continue;
+            m_devices.push_back(device);
+        }
+    }
+    std::vector<ImportDeviceInfo> GetDevices() override
+    {
+        std::vector<ImportDeviceInfo> devices;
+        for (const orquil::devices::DeviceInfo& device : m_devices)
+            devices.push_back({orquil::text::Utf8ToUtf16(device.model + "\n" + device.port),
+                               orquil::text::Utf8ToUtf16(device.model)});
+        return devices;
+    }
+    int CountObjects(const ImportDeviceInfo& device) override
+    {
+        std::unique_ptr<orquil::devices::CameraDevice> camera = OpenDevice(device.objectId);
+        std::vector<orquil::devices::DeviceObject> objects;
+        if (camera == nullptr || !camera->ListObjects(objects))
+            return 0;
+        return static_cast<int>(objects.size());
+    }
+
+    static std::unique_ptr<orquil::devices::CameraDevice> OpenDevice(const std::u16string& objectId)
+    {
+        const std::string id = orquil::text::Utf16ToUtf8(objectId);
+        const std::size_t split = id.find('\n');
+        if (split == std::string::npos)
+            return nullptr;
+        return orquil::devices::CameraDevice::Open({id.substr(0, split), id.substr(split + 1)});
+    }
+
+private:
+    std::vector<orquil::devices::DeviceInfo> m_devices;
+};
+#endif
+
 } // namespace
 } // namespace commanddetail
 using namespace commanddetail;
@@ -63,12 +114,31 @@ int RunImportCommand(const ImportDialogContext& context, std::uint32_t sourceKin
             const std::u16string caption = orquil::lang::LoadString(IDS_COMMAND_CAPTION);
             MessageBoxW(reinterpret_cast<HWND>(context.owner), text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
         };
+#if defined(ORQUIL_IMPORT_DEVICES)
+        CameraDeviceSource devices;
+        return SelectImportSource(kind, path, sourceName, &devices, choices);
+#else
         return SelectImportSource(kind, path, sourceName, nullptr, choices);
+#endif
     };
     steps.prepare = [&](std::uint32_t kind, const std::u16string& path) {
-        // Cameras and phones need the device list, which this road does not offer yet.
-        if (kind == kImportSourceDevice)
+        if (kind == kImportSourceDevice) {
+#if defined(ORQUIL_IMPORT_DEVICES)
+            std::unique_ptr<orquil::devices::CameraDevice> camera = CameraDeviceSource::OpenDevice(path);
+            if (camera == nullptr)
+                return IDCANCEL;
+            const std::u16string name = sourceName.empty() ? path : sourceName;
+            session = std::make_shared<CImportSession>(name, kind);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            auto list = std::make_unique<CDeviceFileList>(
+                session.get(), std::make_shared<CCameraImportController>(std::move(camera)));
+            QApplication::restoreOverrideCursor();
+            session->SetFileList(std::move(list));
+            return IDOK;
+#else
             return IDCANCEL;
+#endif
+        }
         session = std::make_shared<CImportSession>(path, kind);
         session->sourceRoot = path;
         QApplication::setOverrideCursor(Qt::WaitCursor);
