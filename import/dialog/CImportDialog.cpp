@@ -87,6 +87,13 @@ constexpr UINT IDS_PRESET_SAVE = 21729;
 constexpr UINT IDS_PRESET_DELETE = 21730;
 constexpr UINT IDS_NO_TEMPLATE = 21455;
 constexpr UINT IDS_ADVANCED = 21732;
+constexpr UINT IDS_LAST_USED = 21558;
+constexpr UINT IDS_RESET_QUESTION = 21680;
+constexpr UINT IDS_DELETE_PRESET_QUESTION = 21681;
+constexpr UINT IDS_CHANGED = 21743;
+constexpr int kDefaultsEntry = -1;
+constexpr int kChangedEntry = -2;
+constexpr char16_t kDefaultTemplateName[] = u"<Image:Date/time original> - *";
 constexpr UINT IDS_NEW_NAME = 21468;
 constexpr UINT IDS_METADATA_TEMPLATE = 21731;
 constexpr UINT IDS_MANAGE_TEMPLATES = 22230;
@@ -277,6 +284,8 @@ CImportDialog::CImportDialog(ImportSessionPtr session, const ImportDialogContext
     const std::u16string name = GetImportSourceDisplayName(m_session->sourcePath, m_session->sourceKind);
     setWindowTitle(Text(IDS_TITLE).arg(QString::fromStdU16String(name)));
     BuildLayout();
+    // What the opening puts into the controls is no change of the user's.
+    m_applyingPreset = true;
     m_presets.Init(m_context.registryRoot, m_context.keyPath);
     m_presets.Load();
     FillPresetCombo();
@@ -286,9 +295,13 @@ CImportDialog::CImportDialog(ImportSessionPtr session, const ImportDialogContext
     m_rotate->setChecked(m_context.autoRotate);
     m_delete->setChecked(m_context.deleteSources);
     const int preset = m_presets.GetDefaultIndex();
-    if (preset >= 0)
-        if (const auto* record = dynamic_cast<const ImportSettings*>(m_presets.GetAt(preset)))
-            ApplyPreset(*record);
+    if (const auto* record = dynamic_cast<const ImportSettings*>(m_presets.GetAt(preset))) {
+        m_presetCombo->setCurrentIndex(std::max(0, m_presetCombo->findData(preset)));
+        ApplyPreset(*record);
+    } else {
+        m_presetCombo->setCurrentIndex(0);
+    }
+    m_shownPreset = m_presetCombo->currentIndex();
     // Nothing can be deleted from a disc.
     if (m_session->sourceKind == kImportSourceOptical) {
         m_delete->setChecked(false);
@@ -323,6 +336,8 @@ CImportDialog::CImportDialog(ImportSessionPtr session, const ImportDialogContext
     SetGroupChecked(0, true);
     m_grouping->setFocus();
     RestoreWindowPosition();
+    m_applyingPreset = false;
+    UpdateEnabling();
 }
 
 CImportDialog::~CImportDialog()
@@ -490,26 +505,34 @@ void CImportDialog::BuildLayout()
     connect(m_rename, &QComboBox::currentIndexChanged, this, [this] { UpdateRenamePreview(); });
     connect(m_files, &QListWidget::currentRowChanged, this, [this] { UpdateRenamePreview(); });
     connect(m_metadataCombo, &QComboBox::activated, this, [this](int index) { OnMetadataTemplateChosen(index); });
-    connect(m_presetCombo, &QComboBox::activated, this, [this](int index) {
-        if (index <= 0)
-            return;
-        const std::u16string name = m_presetCombo->itemText(index).toStdU16String();
-        if (const auto* record = dynamic_cast<const ImportSettings*>(m_presets.GetByName(name)))
-            ApplyPreset(*record);
-    });
+    connect(m_presetCombo, &QComboBox::activated, this, [this](int index) { OnPresetSelected(index); });
+    // Every change of a choice shows that the entry shown no longer holds.
+    for (QComboBox* combo : {m_destination, m_backup, m_subfolderMode, m_rename})
+        connect(combo, &QComboBox::currentIndexChanged, this, [this] { FlagPresetsChanged(); });
+    for (QComboBox* combo : {m_destination, m_backup})
+        connect(combo, &QComboBox::editTextChanged, this, [this] { FlagPresetsChanged(); });
+    for (QCheckBox* box : {m_backupFlag, m_subfolderFlag, m_renameFlag, m_rotate, m_delete})
+        connect(box, &QCheckBox::toggled, this, [this] { FlagPresetsChanged(); });
     connect(m_presetSave, &QPushButton::clicked, this, [this] {
         bool ok = false;
         const QString name = QInputDialog::getText(this, Text(IDS_PRESET_SAVE), Text(IDS_PRESET), QLineEdit::Normal,
-                                                   m_presetCombo->currentIndex() > 0 ? m_presetCombo->currentText()
-                                                                                     : QString(),
+                                                   m_presets.GetAt(m_presetCombo->currentData().toInt()) != nullptr
+                                                       ? m_presetCombo->currentText()
+                                                       : QString(),
                                                    &ok)
                                  .trimmed();
         if (ok && !name.isEmpty())
             SavePreset(name.toStdU16String());
     });
     connect(m_presetDelete, &QPushButton::clicked, this, [this] {
-        if (m_presetCombo->currentIndex() > 0)
-            DeletePreset(m_presetCombo->currentText().toStdU16String());
+        const ImportSettingsBase* record = m_presets.GetAt(m_presetCombo->currentData().toInt());
+        if (record == nullptr || record->name.empty())
+            return;
+        const std::u16string text = Format(IDS_DELETE_PRESET_QUESTION, record->name);
+        const std::u16string caption = orquil::lang::LoadString(IDS_CAPTION);
+        if (MessageBoxW(reinterpret_cast<HWND>(this), text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) ==
+            IDYES)
+            DeletePreset(record->name);
     });
     connect(m_import, &QPushButton::clicked, this, [this] {
         if (m_started || StartImport())
@@ -930,7 +953,9 @@ void CImportDialog::UpdateEnabling()
     m_backupBrowse->setEnabled(open && m_backupFlag->isChecked());
     m_rename->setEnabled(open && m_renameFlag->isChecked());
     UpdateRenamePreview();
-    m_presetDelete->setEnabled(open && m_presetCombo->currentIndex() > 0);
+    const ImportSettingsBase* shown =
+        m_presetCombo->currentIndex() >= 0 ? m_presets.GetAt(m_presetCombo->currentData().toInt()) : nullptr;
+    m_presetDelete->setEnabled(open && shown != nullptr && !shown->name.empty());
 }
 
 // ---- Presets ----
@@ -939,12 +964,101 @@ void CImportDialog::FillPresetCombo()
 {
     QSignalBlocker block(m_presetCombo);
     m_presetCombo->clear();
-    m_presetCombo->addItem(QString());
+    m_presetCombo->addItem(Text(IDS_NO_TEMPLATE), kDefaultsEntry);
     for (int index = 0; index < m_presets.GetCount(); ++index) {
         const ImportSettingsBase* record = m_presets.GetAt(index);
-        if (record != nullptr && !record->name.empty())
-            m_presetCombo->addItem(QString::fromStdU16String(record->name));
+        if (record == nullptr)
+            continue;
+        m_presetCombo->addItem(record->name.empty() ? Text(IDS_LAST_USED) : QString::fromStdU16String(record->name),
+                               index);
     }
+}
+
+void CImportDialog::FlagPresetsChanged()
+{
+    if (m_applyingPreset || m_presetCombo == nullptr)
+        return;
+    const int data = m_presetCombo->currentIndex() >= 0 ? m_presetCombo->currentData().toInt() : kDefaultsEntry;
+    if (data == kChangedEntry)
+        return;
+    // A named preset stays shown while its choices are adjusted.
+    if (const ImportSettingsBase* record = m_presets.GetAt(data); record != nullptr && !record->name.empty())
+        return;
+    QSignalBlocker block(m_presetCombo);
+    m_presetCombo->insertItem(0, Text(IDS_CHANGED), kChangedEntry);
+    m_presetCombo->setCurrentIndex(0);
+    m_shownPreset = 0;
+    UpdateEnabling();
+}
+
+void CImportDialog::RemovePresetsChangedItem()
+{
+    const int changed = m_presetCombo->findData(kChangedEntry);
+    if (changed < 0)
+        return;
+    QSignalBlocker block(m_presetCombo);
+    m_presetCombo->removeItem(changed);
+    if (m_shownPreset > changed)
+        --m_shownPreset;
+}
+
+void CImportDialog::OnPresetSelected(int index)
+{
+    if (index < 0)
+        return;
+    const int data = m_presetCombo->itemData(index).toInt();
+    if (data == kChangedEntry) {
+        m_shownPreset = index;
+        UpdateEnabling();
+        return;
+    }
+    if (data == kDefaultsEntry && index != m_shownPreset) {
+        const std::u16string text = orquil::lang::LoadString(IDS_RESET_QUESTION);
+        const std::u16string caption = orquil::lang::LoadString(IDS_CAPTION);
+        if (MessageBoxW(reinterpret_cast<HWND>(this), text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) !=
+            IDYES) {
+            QSignalBlocker block(m_presetCombo);
+            m_presetCombo->setCurrentIndex(m_shownPreset);
+            UpdateEnabling();
+            return;
+        }
+    }
+    RemovePresetsChangedItem();
+    const int now = m_presetCombo->findData(data);
+    {
+        QSignalBlocker block(m_presetCombo);
+        m_presetCombo->setCurrentIndex(now);
+    }
+    m_shownPreset = now;
+    if (data == kDefaultsEntry)
+        ResetToDefaults();
+    else if (const auto* record = dynamic_cast<const ImportSettings*>(m_presets.GetAt(data)))
+        ApplyPreset(*record);
+    UpdateEnabling();
+}
+
+void CImportDialog::ResetToDefaults()
+{
+    m_applyingPreset = true;
+    m_backupFlag->setChecked(false);
+    m_subfolderFlag->setChecked(false);
+    m_renameFlag->setChecked(false);
+    m_rotate->setChecked(true);
+    m_delete->setChecked(false);
+    const QString pictures = QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    const int picturesItem = m_destination->findText(pictures);
+    m_destination->setCurrentIndex(picturesItem >= 0 ? picturesItem : (m_destination->count() > 0 ? 0 : -1));
+    const int byName = m_subfolderMode->findData(static_cast<uint>(kSubfolderByName));
+    m_subfolderMode->setCurrentIndex(byName >= 0 ? byName : 0);
+    m_subfolderText->setEditText(QString());
+    m_backup->setCurrentIndex(-1);
+    m_rename->setCurrentIndex(m_rename->count() > 0 ? 0 : -1);
+    for (int index = 0; index < m_rename->count(); ++index)
+        if (m_rename->itemData(index).toString().compare(QString::fromStdU16String(kDefaultTemplateName),
+                                                        Qt::CaseInsensitive) == 0)
+            m_rename->setCurrentIndex(index);
+    m_applyingPreset = false;
+    UpdateSubfolderControls();
 }
 
 ImportSettings CImportDialog::ReadControls() const
@@ -969,6 +1083,8 @@ ImportSettings CImportDialog::ReadControls() const
 
 void CImportDialog::ApplyPreset(const ImportSettings& preset)
 {
+    const bool outer = !m_applyingPreset;
+    m_applyingPreset = true;
     const std::u16string destination = PidlPath(preset.destination.get());
     if (!destination.empty()) {
         const QString text = QString::fromStdU16String(destination);
@@ -995,6 +1111,9 @@ void CImportDialog::ApplyPreset(const ImportSettings& preset)
     const int rename = m_rename->findData(QString::fromStdU16String(preset.templateName));
     if (rename >= 0)
         m_rename->setCurrentIndex(rename);
+    m_session->keepMediaNames = preset.keepMediaNames;
+    if (outer)
+        m_applyingPreset = false;
     UpdateSubfolderControls();
 }
 
@@ -1002,11 +1121,20 @@ void CImportDialog::SavePreset(const std::u16string& name)
 {
     auto record = std::make_unique<ImportSettings>(ReadControls());
     record->name = name;
+    // Saving under the shown preset's own name (in any letter case) keeps its place.
+    int place = -1;
+    if (const ImportSettingsBase* shown = m_presets.GetAt(m_presetCombo->currentData().toInt());
+        shown != nullptr && !shown->name.empty() &&
+        QString::fromStdU16String(shown->name).compare(QString::fromStdU16String(name), Qt::CaseInsensitive) == 0) {
+        place = m_presets.FindByName(shown->name);
+        m_presets.RemoveAt(place);
+    }
     m_presets.DeleteByName(name);
-    m_presets.Add(std::move(record));
+    m_presets.Add(std::move(record), place);
     m_presets.Save();
     FillPresetCombo();
-    m_presetCombo->setCurrentIndex(m_presetCombo->findText(QString::fromStdU16String(name)));
+    m_presetCombo->setCurrentIndex(std::max(0, m_presetCombo->findData(m_presets.FindByName(name))));
+    m_shownPreset = m_presetCombo->currentIndex();
     UpdateEnabling();
 }
 
@@ -1015,7 +1143,9 @@ void CImportDialog::DeletePreset(const std::u16string& name)
     m_presets.DeleteByName(name);
     m_presets.Save();
     FillPresetCombo();
+    ResetToDefaults();
     m_presetCombo->setCurrentIndex(0);
+    m_shownPreset = 0;
     UpdateEnabling();
 }
 
@@ -1244,9 +1374,21 @@ bool CImportDialog::StartImport()
         AddFolderToList(m_backup, kBackupValue, backup);
     // The last used settings: the nameless record the next dialog opens with.
     auto last = std::make_unique<ImportSettings>(ReadControls());
-    last->isDefault = false;
+    // A named preset used as it stands opens the next dialog; otherwise the nameless record does.
+    const ImportSettingsBase* shown =
+        m_presetCombo->currentIndex() >= 0 ? m_presets.GetAt(m_presetCombo->currentData().toInt()) : nullptr;
+    const std::u16string kept = shown != nullptr && !shown->name.empty() && shown->IsEqual(*last, true)
+                                    ? shown->name
+                                    : std::u16string();
     m_presets.RemoveUnnamed();
-    m_presets.Add(std::move(last));
+    if (!kept.empty()) {
+        const int index = m_presets.FindByName(kept);
+        if (ImportSettingsBase* record = m_presets.GetAt(index))
+            record->isDefault = true;
+        m_presets.Move(index, 0);
+    } else {
+        m_presets.Add(std::move(last));
+    }
     m_presets.Save();
     {
         CRegistrySettings settings;

@@ -128,6 +128,10 @@ private:
     void LoadSubfolderHistory();
     void SaveSubfolderHistory();
     void FillPresetCombo();
+    void FlagPresetsChanged();
+    void RemovePresetsChangedItem();
+    void OnPresetSelected(int index);
+    void ResetToDefaults();
     QSize MinimumSize() const;
     void RestoreWindowPosition();
     void SaveWindowPosition();
@@ -150,6 +154,9 @@ private:
     bool m_updating = false;
     bool m_started = false;
     bool m_openMaximized = false;
+    bool m_applyingPreset = false;
+    /// The preset combo's entry shown before the current change.
+    int m_shownPreset = 0;
     int m_taskId = -1;
     CImportSmallDlg* m_statusWindow = nullptr;
     CImportSettings m_presets;

@@ -485,3 +485,73 @@ TEST_F(ImportDialogTest, TheWindowPlaceIsKeptOnlyWhenItFitsTheScreen)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImportDialogTest, ThePresetsBarShowsChangesAndTheNextDialogOpensWithWhatWasUsed)
+{
+    ImportSessionPtr session = MakeSession();
+    fs::create_directories(scratch.Path() / "cards");
+    const QString destination = QString::fromStdU16String(scratch.U16("cards"));
+    auto runImport = [&](CImportDialog& dialog) {
+        ASSERT_TRUE(dialog.StartImport());
+        QPointer<CImportSmallDlg> window(dialog.GetStatusWindow());
+        ASSERT_TRUE(orquil::test::PumpUntil([&] { return window && window->IsFinished(); }));
+        window->close();
+        ASSERT_TRUE(orquil::test::PumpUntil([&] { return window.isNull(); }));
+    };
+    {
+        // First opening: the defaults entry, nothing flagged.
+        CImportDialog dialog(session, context);
+        QComboBox* presets = dialog.PresetCombo();
+        EXPECT_EQ(presets->currentIndex(), 0);
+        EXPECT_EQ(presets->currentData().toInt(), -1);
+        EXPECT_EQ(presets->findText(QStringLiteral("(Changed)")), -1);
+        // A change while the defaults show flags it.
+        dialog.DestinationCombo()->setEditText(destination);
+        EXPECT_EQ(presets->currentText(), QStringLiteral("(Changed)"));
+        dialog.RotateCheck()->setChecked(false);
+        EXPECT_EQ(presets->findText(QStringLiteral("(Changed)")), 0);
+        EXPECT_EQ(presets->count(), 2); // flagged once
+        dialog.SavePreset(u"Card");
+        EXPECT_EQ(presets->currentText(), QStringLiteral("Card"));
+        EXPECT_EQ(presets->findText(QStringLiteral("(Changed)")), -1);
+        // A named preset stays shown while its choices change; saving it back under another
+        // letter case keeps one entry.
+        dialog.RotateCheck()->setChecked(true);
+        EXPECT_EQ(presets->currentText(), QStringLiteral("Card"));
+        dialog.RotateCheck()->setChecked(false);
+        dialog.SavePreset(u"CARD");
+        EXPECT_EQ(presets->findText(QStringLiteral("Card")), -1);
+        EXPECT_GE(presets->findText(QStringLiteral("CARD")), 0);
+        EXPECT_EQ(presets->count(), 2);
+        runImport(dialog);
+    }
+    {
+        // Used as it stood: the next dialog opens with it.
+        CImportDialog dialog(session, context);
+        EXPECT_EQ(dialog.PresetCombo()->currentText(), QStringLiteral("CARD"));
+        EXPECT_FALSE(dialog.RotateCheck()->isChecked());
+        dialog.DeleteCheck()->setChecked(true);
+        runImport(dialog);
+    }
+    {
+        // Used with changes: the last used record opens.
+        CImportDialog dialog(session, context);
+        EXPECT_EQ(dialog.PresetCombo()->currentText(), QStringLiteral("Last used settings"));
+        EXPECT_TRUE(dialog.DeleteCheck()->isChecked());
+        // The defaults entry asks first; No keeps everything.
+        prompts.QueueAnswer(IDNO);
+        dialog.PresetCombo()->setCurrentIndex(0);
+        Q_EMIT dialog.PresetCombo()->activated(0);
+        EXPECT_EQ(dialog.PresetCombo()->currentText(), QStringLiteral("Last used settings"));
+        EXPECT_TRUE(dialog.DeleteCheck()->isChecked());
+        prompts.QueueAnswer(IDYES);
+        dialog.PresetCombo()->setCurrentIndex(0);
+        Q_EMIT dialog.PresetCombo()->activated(0);
+        EXPECT_FALSE(dialog.DeleteCheck()->isChecked());
+        EXPECT_TRUE(dialog.RotateCheck()->isChecked());
+    }
+}
+
+} // namespace
