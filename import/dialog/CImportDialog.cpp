@@ -17,7 +17,9 @@
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -88,6 +90,7 @@ constexpr UINT IDS_PRESET_DELETE = 21730;
 constexpr UINT IDS_NO_TEMPLATE = 21455;
 constexpr UINT IDS_ADVANCED = 21732;
 constexpr UINT IDS_LAST_USED = 21558;
+constexpr UINT IDS_HELP = 21744;
 constexpr UINT IDS_RESET_QUESTION = 21680;
 constexpr UINT IDS_DELETE_PRESET_QUESTION = 21681;
 constexpr UINT IDS_CHANGED = 21743;
@@ -243,6 +246,17 @@ QString ExtensionOf(const std::u16string& name)
     if (dot == std::u16string::npos || dot + 1 >= name.size())
         return QString();
     return QString::fromStdU16String(name.substr(dot + 1)).toUpper();
+}
+
+/// The help page of the source's kind.
+const char16_t* HelpTopic(std::uint32_t kind)
+{
+    switch (kind) {
+    case kImportSourceRemovable: return u"13201.html";
+    case kImportSourceOptical: return u"1017.html";
+    case kImportSourceFolder: return u"1018.html";
+    default: return u"1014.html";
+    }
 }
 
 } // namespace
@@ -458,6 +472,11 @@ void CImportDialog::BuildLayout()
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
+    auto* help = new QPushButton(Text(IDS_HELP), this);
+    buttons->insertWidget(0, help);
+    connect(help, &QPushButton::clicked, this, [this] {
+        orquil::dialogs::ShowHelpTopic(orquil::widgets::HandleFromWidget(this), HelpTopic(m_session->sourceKind));
+    });
     m_advanced = new QPushButton(Text(IDS_ADVANCED), this);
     buttons->insertWidget(0, m_advanced);
     connect(m_advanced, &QPushButton::clicked, this, [this] {

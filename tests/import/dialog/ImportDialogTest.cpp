@@ -10,6 +10,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/PumpUntil.h"
+#include "ui/dialogs/HelpPages.h"
 #include "tests/support/TestApplication.h"
 
 #include <QCheckBox>
@@ -552,6 +553,27 @@ TEST_F(ImportDialogTest, ThePresetsBarShowsChangesAndTheNextDialogOpensWithWhatW
         EXPECT_FALSE(dialog.DeleteCheck()->isChecked());
         EXPECT_TRUE(dialog.RotateCheck()->isChecked());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportDialogTest, HelpOpensThePageOfTheSourceKind)
+{
+    // No pages in the folder: the missing page is named, nothing is started.
+    orquil::dialogs::SetHelpFolder(scratch.Path() / "help");
+    ImportSessionPtr session = MakeSession(kImportSourceFolder);
+    CImportDialog dialog(session, context);
+    QPushButton* help = nullptr;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Help"))
+            help = button;
+    ASSERT_NE(help, nullptr);
+    help->click();
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_NE(prompts.Questions()[0].text.find(u"1018"), std::u16string::npos);
+    orquil::dialogs::SetHelpFolder({});
 }
 
 } // namespace
