@@ -4,6 +4,7 @@
 #include "import/CImportFileList.h"
 #include "import/ImportSourceSelection.h"
 #include "import/dialog/CImportDialog.h"
+#include "import/dialog/CImportPrepareDlg.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
@@ -122,30 +123,30 @@ int RunImportCommand(const ImportDialogContext& context, std::uint32_t sourceKin
 #endif
     };
     steps.prepare = [&](std::uint32_t kind, const std::u16string& path) {
-        if (kind == kImportSourceDevice) {
+        // The source is listed on a worker while the wait shows; Cancel stops the listing.
+        CImportPrepareDlg wait(context.owner, [&](CImportPrepareDlg& dialog) {
+            if (kind == kImportSourceDevice) {
 #if defined(ORQUIL_IMPORT_DEVICES)
-            std::unique_ptr<orquil::devices::CameraDevice> camera = CameraDeviceSource::OpenDevice(path);
-            if (camera == nullptr)
-                return IDCANCEL;
-            const std::u16string name = sourceName.empty() ? path : sourceName;
-            session = std::make_shared<CImportSession>(name, kind);
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            auto list = std::make_unique<CDeviceFileList>(
-                session.get(), std::make_shared<CCameraImportController>(std::move(camera)));
-            QApplication::restoreOverrideCursor();
-            session->SetFileList(std::move(list));
-            return IDOK;
-#else
-            return IDCANCEL;
+                std::unique_ptr<orquil::devices::CameraDevice> camera = CameraDeviceSource::OpenDevice(path);
+                auto prepared = std::make_shared<CImportSession>(sourceName.empty() ? path : sourceName, kind);
+                dialog.SetSession(prepared);
+                if (camera == nullptr) {
+                    prepared->Cancel();
+                    return;
+                }
+                prepared->SetFileList(std::make_unique<CDeviceFileList>(
+                    prepared.get(), std::make_shared<CCameraImportController>(std::move(camera))));
+                session = prepared;
 #endif
-        }
-        session = std::make_shared<CImportSession>(path, kind);
-        session->sourceRoot = path;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        auto list = std::make_unique<CImportFileList>(session.get());
-        QApplication::restoreOverrideCursor();
-        session->SetFileList(std::move(list));
-        return session->IsCancelled() ? IDCANCEL : IDOK;
+                return;
+            }
+            auto prepared = std::make_shared<CImportSession>(path, kind);
+            prepared->sourceRoot = path;
+            dialog.SetSession(prepared);
+            prepared->SetFileList(std::make_unique<CImportFileList>(prepared.get()));
+            session = prepared;
+        });
+        return wait.Run() == IDOK && session ? IDOK : IDCANCEL;
     };
     steps.runDialog = [&] {
         CImportDialog dialog(session, context, context.owner);
