@@ -1,5 +1,7 @@
 #include "import/dialog/CImportSmallDlg.h"
 
+#include "import/dialog/CImportErrorDlg.h"
+
 #include "import/ImportItems.h"
 #include "import/ImportTypes.h"
 #include "platform/lang/LanguageBundle.h"
@@ -33,7 +35,6 @@ constexpr UINT IDS_STOP_QUESTION = 21547;
 constexpr UINT IDS_PROGRESS = 21653;
 constexpr UINT IDS_COMPLETE_TITLE = 21724;
 constexpr UINT IDS_COMPLETE_TEXT = 21725;
-constexpr UINT IDS_ERRORS = 21726;
 constexpr int kStatusThumbWidth = 120;
 constexpr int kStatusThumbHeight = 90;
 
@@ -278,13 +279,8 @@ void CImportSmallDlg::OnImportComplete()
     FinishTask();
     const std::vector<std::u16string> errors = m_session->GetErrors();
     auto showErrors = [this, &errors] {
-        if (errors.empty())
-            return;
-        std::u16string text = orquil::lang::LoadString(IDS_ERRORS);
-        for (const std::u16string& line : errors)
-            text += u"\n" + line;
-        const std::u16string caption = orquil::lang::LoadString(IDS_STATUS_CAPTION);
-        MessageBoxW(Handle(this), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+        if (!errors.empty())
+            CImportErrorDlg::Show(this, errors);
     };
     if (m_session->IsCancelled() || m_session->GetLastImportedEntry().empty()) {
         if (!errors.empty())

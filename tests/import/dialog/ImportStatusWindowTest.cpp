@@ -4,12 +4,14 @@
 #include "filemodel/tasks/CBackgroundEngine.h"
 #include "import/CImportBackgroundTask.h"
 #include "import/CImportFileList.h"
+#include "import/dialog/CImportErrorDlg.h"
 #include "import/dialog/CImportSmallDlg.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -180,6 +182,34 @@ TEST_F(ImportStatusWindow, StopAsksAndAnswersNoToKeepImporting)
     ASSERT_TRUE(PumpUntil([&] { return guard && guard->IsFinished(); }));
     EXPECT_EQ(session->GetImportedCount(), 3u);
     EXPECT_TRUE(window->ProgressText()->isHidden());
+    window->SecondButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return guard.isNull(); }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportStatusWindow, TheErrorsOfTheRunAreListedBeforeTheNotice)
+{
+    std::vector<QString> shown;
+    orquil::importdialog::CImportErrorDlg::SetRunner([&](orquil::importdialog::CImportErrorDlg& dialog) {
+        for (int row = 0; row < dialog.List()->count(); ++row)
+            shown.push_back(dialog.List()->item(row)->text());
+    });
+    fs::remove(source / "b.jpg"); // gone between the listing and the run
+    auto* window = new CImportSmallDlg(session, context, &frame());
+    QPointer<CImportSmallDlg> guard(window);
+    window->show();
+    auto* task = new CImportBackgroundTask(engine.get(), session, &host);
+    session->SetBackgroundTask(task);
+    ASSERT_TRUE(engine->AddTask(task));
+    ASSERT_TRUE(PumpUntil([&] { return guard && guard->IsFinished(); }));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("b.jpg")));
+    EXPECT_EQ(session->GetImportedCount(), 2u);
+    EXPECT_TRUE(window->isVisible()); // the notice of the two that came
+    orquil::importdialog::CImportErrorDlg::SetRunner({});
     window->SecondButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return guard.isNull(); }));
 }
