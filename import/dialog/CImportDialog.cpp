@@ -510,6 +510,20 @@ void CImportDialog::BuildLayout()
     connect(m_subfolderFlag, &QCheckBox::toggled, this, [this] { UpdateSubfolderControls(); });
     connect(m_subfolderMode, &QComboBox::currentIndexChanged, this, [this] { OnSubfolderModeChanged(); });
     connect(m_subfolderText, &QComboBox::editTextChanged, this, [this] { UpdateDatePreview(); });
+    connect(m_subfolderText->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
+        // A name cannot hold what cards and shares refuse: such a character goes at once.
+        if (CurrentSubfolderMode() != kSubfolderByName)
+            return;
+        static const QString refused = QStringLiteral(":*?\"<>|");
+        QString kept = typed;
+        kept.removeIf([](QChar character) { return refused.contains(character) || character.unicode() < 0x20; });
+        if (kept != typed) {
+            QLineEdit* edit = m_subfolderText->lineEdit();
+            const int cursor = std::max(0, edit->cursorPosition() - static_cast<int>(typed.size() - kept.size()));
+            edit->setText(kept);
+            edit->setCursorPosition(cursor);
+        }
+    });
     connect(m_subfolderText->lineEdit(), &QLineEdit::editingFinished, this, [this] {
         // Pictures typed as users write them ("YYYY-MM-DD") are kept as the formatter reads them.
         const std::uint32_t mode = CurrentSubfolderMode();

@@ -13,6 +13,7 @@
 #include "tests/support/TestApplication.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QListWidget>

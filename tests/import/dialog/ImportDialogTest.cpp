@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -203,6 +204,13 @@ TEST_F(ImportDialogTest, SubfolderTextsAreCheckedAndTidied)
             EXPECT_EQ(prompts.Questions().size(), asked + 1);
         }
     }
+    // A colon typed into a name goes at once.
+    QComboBox* nameModes = dialog.SubfolderModeCombo();
+    nameModes->setCurrentIndex(nameModes->findData(0u));
+    dialog.SubfolderTextCombo()->lineEdit()->clear();
+    QTest::keyClicks(dialog.SubfolderTextCombo()->lineEdit(), QStringLiteral("Trip:1"));
+    EXPECT_EQ(dialog.SubfolderTextCombo()->currentText(), QStringLiteral("Trip1"));
+
     // A date picture shows today's folder name as it is typed.
     QComboBox* dateModes = dialog.SubfolderModeCombo();
     dateModes->setCurrentIndex(dateModes->findData(1u));
