@@ -784,7 +784,8 @@ bool CImportDialog::Update(Observable* observable, void* hint)
 
 void CImportDialog::RefreshChecks()
 {
-    if (m_items == nullptr || m_updating)
+    // Once the import runs, its thread owns the list.
+    if (m_items == nullptr || m_updating || m_started)
         return;
     // The checked-only view numbers its rows afresh: the list and the groups follow it.
     if (m_files->count() != m_items->GetItemCount()) {
@@ -1186,7 +1187,7 @@ void CImportDialog::DeletePreset(const std::u16string& name)
 
 void CImportDialog::UpdateRenamePreview()
 {
-    if (m_renamePreview == nullptr)
+    if (m_renamePreview == nullptr || m_started)
         return;
     QString preview;
     const bool shown = m_renameFlag->isChecked() && m_session->sourceKind != kImportSourceDevice;
