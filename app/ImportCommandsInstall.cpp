@@ -3,6 +3,8 @@
 #include "app/ApplicationBackgroundEngine.h"
 #include "browser/frame/CBrowser.h"
 #include "core/ProgramKey.h"
+#include "filemodel/CDirRefTable.h"
+#include "filemodel/data/CDataManager.h"
 #include "filemodel/tasks/CBackgroundEngine.h"
 #include "import/IImportHost.h"
 #include "import/ImportTypes.h"
@@ -60,8 +62,20 @@ ImportDialogContext MakeContext(CBrowser& browser)
     context.engine = GetApplicationBackgroundEngine();
     context.host = &CopyingHost();
     context.browseFolders = [frame](const std::vector<std::u16string>& folders) {
-        if (frame && !folders.empty())
+        if (!frame || folders.empty())
+            return;
+        CDataManager* data = frame->GetDataManager();
+        if (folders.size() == 1 || data == nullptr) {
             frame->BrowseFolderPath(folders.front(), 0);
+            return;
+        }
+        // Several folders (dated subfolders) are shown together.
+        CDirRefTable table;
+        for (const std::u16string& folder : folders)
+            if (DirEntryRefCountPtr entry = data->GetDirEntryFromPathString(folder, {}); !entry.IsNull())
+                table.Add(entry);
+        if (table.GetCount() > 0)
+            frame->BrowseFolders(table, 1, 1);
     };
     context.suspendWatching = [frame] {
         if (frame)
