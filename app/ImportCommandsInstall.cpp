@@ -8,6 +8,7 @@
 #include "filemodel/tasks/CBackgroundEngine.h"
 #include "import/IImportHost.h"
 #include "import/ImportTypes.h"
+#include "import/dialog/CImportMetadataHost.h"
 #include "import/dialog/CImportSmallDlg.h"
 #include "import/dialog/ImportCommands.h"
 #include "platform/widgets/CWnd.h"
@@ -24,12 +25,16 @@ namespace {
 
 using orquil::importdialog::ImportDialogContext;
 
-/// Until the catalogue side is given to the run, imported files are catalogued when the
-/// frame browses their folders.
-IImportHost& CopyingHost()
+/// The run writes the files' IPTC values; the catalogue takes the files in when the frame
+/// browses their folders. One host serves every run (the data manager is the program's).
+IImportHost& ProgramHost(CDataManager* data)
 {
-    static IImportHost host;
-    return host;
+    static IImportHost copying;
+    static std::unique_ptr<orquil::importdialog::CImportMetadataHost> writing;
+    CMetadataHandler* handler = data != nullptr ? data->GetMetadataHandler() : nullptr;
+    if (!writing && handler != nullptr)
+        writing = std::make_unique<orquil::importdialog::CImportMetadataHost>(handler);
+    return writing ? static_cast<IImportHost&>(*writing) : copying;
 }
 
 ImportDialogContext MakeContext(CBrowser& browser)
@@ -60,7 +65,7 @@ ImportDialogContext MakeContext(CBrowser& browser)
         }
     };
     context.engine = GetApplicationBackgroundEngine();
-    context.host = &CopyingHost();
+    context.host = &ProgramHost(browser.GetDataManager());
     context.browseFolders = [frame](const std::vector<std::u16string>& folders) {
         if (!frame || folders.empty())
             return;
