@@ -6,6 +6,7 @@
 #include "import/CImportFileList.h"
 #include "import/dialog/CImportErrorDlg.h"
 #include "import/dialog/CImportSmallDlg.h"
+#include "import/dialog/ImportCommands.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
@@ -210,6 +211,30 @@ TEST_F(ImportStatusWindow, TheErrorsOfTheRunAreListedBeforeTheNotice)
     EXPECT_EQ(session->GetImportedCount(), 2u);
     EXPECT_TRUE(window->isVisible()); // the notice of the two that came
     orquil::importdialog::CImportErrorDlg::SetRunner({});
+    window->SecondButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return guard.isNull(); }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportStatusWindow, AnImportCommandDuringAnImportBringsItsWindowForward)
+{
+    auto* window = new CImportSmallDlg(session, context, &frame());
+    QPointer<CImportSmallDlg> guard(window);
+    window->show();
+    StartHeld();
+    orquil::import::RegisterActiveImport(session);
+    ASSERT_TRUE(window->HideToStatusBar());
+    ASSERT_TRUE(PumpUntil([&] { return !window->IsAnimating(); }));
+    EXPECT_FALSE(window->isVisible());
+    // No source is asked for and no second dialog opens.
+    EXPECT_EQ(orquil::importdialog::RunImportCommand(context, kImportSourceFolder), 1);
+    ASSERT_TRUE(PumpUntil([&] { return window->isVisible() && !window->IsAnimating(); }));
+    EXPECT_TRUE(prompts.Questions().empty());
+    session->ResumeJob();
+    ASSERT_TRUE(PumpUntil([&] { return guard && guard->IsFinished(); }));
     window->SecondButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return guard.isNull(); }));
 }
