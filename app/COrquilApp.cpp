@@ -70,6 +70,9 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#if defined(ORQUIL_HAS_IMPORT_DIALOG)
+#include "app/ImportCommandsInstall.h"
+#endif
 #if defined(ORQUIL_HAS_ACQUIRE)
 #include "core/ProgramKey.h"
 #include "import/acquire/AcquireProgram.h"
@@ -136,6 +139,24 @@ COrquilApp::COrquilApp() : COrquilAppFrames(static_cast<IAppFrameHost&>(*this))
     };
     m_dataManagerFactory = &CreateShellDataManager;
     orquil::app::InstallBrowserStartupHost(*this);
+}
+
+IBrowserFrameHost::ImportTaskState COrquilApp::QueryImportTask()
+{
+#if defined(ORQUIL_HAS_IMPORT_DIALOG)
+    return QueryRunningImport();
+#else
+    return {};
+#endif
+}
+
+void COrquilApp::StopImportTask(HWND frame)
+{
+#if defined(ORQUIL_HAS_IMPORT_DIALOG)
+    StopRunningImport(frame);
+#else
+    (void)frame;
+#endif
 }
 
 COrquilApp::~COrquilApp()
@@ -408,6 +429,9 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
         CBrowser::SetAcquireServices(std::move(acquire));
     }
 #endif
+#if defined(ORQUIL_HAS_IMPORT_DIALOG)
+    InstallImportCommands();
+#endif
     orquil::options::SetOptionsDecoderReloader([this]() { GetPlugInManager().ReloadDecoderOptions(); });
     StartApplicationBackgroundEngine(GetDataSideManager(m_dataManager.get()));
     // Component libraries reach the host through the adapter; it gets the first frame's options
@@ -559,6 +583,8 @@ int COrquilApp::ExitInstance()
         CBrowser::SetEmbedServices({});
         CBrowser::SetCatalogWizards({});
         CBrowser::SetAcquireServices({});
+        CBrowser::SetImportCommand({});
+        CBrowser::SetDeviceServices({});
         orquil::options::SetOptionsDecoderReloader({});
         DeleteGlobalOptions();
         GetPlugInManager().Shutdown();

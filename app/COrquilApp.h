@@ -47,6 +47,10 @@ public:
     /// The per-user program key, relative to HKEY_CURRENT_USER.
     static std::u16string GetAppKeyPath();
 
+    /// The running import as a closing frame sees it, and its stop (the frame closes after it).
+    ImportTaskState QueryImportTask() override;
+    void StopImportTask(HWND frame) override;
+
     // Set before InitInstance; tests replace what the program's own frames and data side do.
     void SetExecutablePath(std::filesystem::path path) { m_executable = std::move(path); }
     /// The frame requests of the command line; by default those of the window families.

@@ -642,8 +642,42 @@ void CBrowser::SetAcquireServices(AcquireServices services)
     AcquireServicesSlot() = std::move(services);
 }
 
+namespace {
+std::function<void(CBrowser&, UINT)>& ImportCommandSlot()
+{
+    static std::function<void(CBrowser&, UINT)> command;
+    return command;
+}
+bool IsImportCommand(UINT id)
+{
+    return (id == 2028 || (id >= 21654 && id <= 21656)) && ImportCommandSlot();
+}
+} // namespace
+
+void CBrowser::SetImportCommand(std::function<void(CBrowser&, UINT command)> command)
+{
+    ImportCommandSlot() = std::move(command);
+}
+
 BOOL CBrowser::OnFrameFallbackCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
 {
+    if (IsImportCommand(id)) {
+        if (handlerInfo) {
+            static_cast<CmdHandlerInfo*>(handlerInfo)->target = this;
+            return TRUE;
+        }
+        if (code == CN_UPDATE_COMMAND_UI) {
+            auto* state = static_cast<CCmdUI*>(extra);
+            if (state)
+                state->Enable(TRUE);
+            return state != nullptr;
+        }
+        if (code != CN_COMMAND)
+            return FALSE;
+        const auto run = ImportCommandSlot();
+        run(*this, id);
+        return TRUE;
+    }
     if (const auto* acquire = AcquireCommand(id)) {
         if (handlerInfo) {
             static_cast<CmdHandlerInfo*>(handlerInfo)->target = this;

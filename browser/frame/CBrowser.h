@@ -1046,6 +1046,8 @@ public:
         std::function<void(CBrowser&)> phone;
     };
     static void SetAcquireServices(AcquireServices services);
+    /// The import commands (2028, 21654-21656), given by the application: the command's id.
+    static void SetImportCommand(std::function<void(CBrowser&, UINT command)> command);
 
     /// One file that the embedding could not write.
     struct EmbedError {

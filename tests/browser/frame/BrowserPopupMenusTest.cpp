@@ -752,3 +752,20 @@ TEST_F(BrowserPopupMenus, AcquireCommandsRunTheApplicationsWizards)
     EXPECT_EQ(runs, 1);
     CBrowser::SetAcquireServices({});
 }
+
+TEST_F(BrowserPopupMenus, ImportCommandsRunTheApplicationsImport)
+{
+    constexpr UINT kImportCommands[] = {2028, 21654, 21655, 21656};
+    for (UINT command : kImportCommands)
+        EXPECT_FALSE(browser->OnCmdMsg(command, CN_COMMAND, nullptr, nullptr)) << command; // nothing given
+    std::vector<UINT> ran;
+    CBrowser::SetImportCommand([&ran, this](CBrowser& frame, UINT command) {
+        EXPECT_EQ(&frame, browser);
+        ran.push_back(command);
+    });
+    for (UINT command : kImportCommands)
+        EXPECT_TRUE(browser->OnCmdMsg(command, CN_COMMAND, nullptr, nullptr)) << command;
+    EXPECT_FALSE(browser->OnCmdMsg(21657, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(ran, std::vector<UINT>(std::begin(kImportCommands), std::end(kImportCommands)));
+    CBrowser::SetImportCommand({});
+}

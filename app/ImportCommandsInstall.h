@@ -1,0 +1,11 @@
+#pragma once
+// Gives the Manage frame its import commands (2028, 21654-21656) and the import of an arrived
+// card or drive; both open the import dialog over the frame.
+
+#include "browser/frame/IBrowserFrameHost.h"
+
+void InstallImportCommands();
+/// Whether an import runs (and a frame already asked it to stop).
+IBrowserFrameHost::ImportTaskState QueryRunningImport();
+/// Stops the running import without asking; the frame closes once it has stopped.
+void StopRunningImport(HWND frame);

@@ -1,0 +1,23 @@
+#pragma once
+// The import commands of the Manage frame: choose the source (a card, a disc, a folder), list it,
+// run the import dialog over it. One import runs or waits at a time; a second command brings
+// the running import's status window forward.
+
+#include "import/dialog/ImportDialogContext.h"
+
+#include <cstdint>
+#include <string>
+
+namespace orquil::importdialog {
+
+/// The entry's result codes (those of OpenImportDialog): 0 the dialog ran (or preparing was
+/// cancelled), 1 a running import came forward, 2 a dialog is open, 3 no source was chosen, 4
+/// the source is for the acquire wizard.
+int RunImportCommand(const ImportDialogContext& context, std::uint32_t sourceKind,
+                     const std::u16string* sourcePath = nullptr);
+
+/// The source kind of a frame command: 2028 cards (removable drives), 21654 a folder, 21655
+/// and 21656 cameras and phones; 0 for any other command.
+std::uint32_t ImportSourceKindOfCommand(unsigned command);
+
+} // namespace orquil::importdialog

@@ -1,0 +1,45 @@
+#pragma once
+// What the import dialog and its status window need of the program around them: the frame they
+// belong to, the settings key, the engine that runs the import, and the frame's reactions
+// (browsing the new folders, pausing its folder watch). The application fills it from the
+// browser frame; tests fill it with their own recorders.
+
+#include "options/AcquireOptions.h"
+#include "platform/base/WinTypes.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CBackgroundEngine;
+class IImportHost;
+class QWidget;
+
+namespace orquil::importdialog {
+
+struct ImportDialogContext {
+    /// The frame window: owner of the dialog and parent of the status window.
+    QWidget* owner = nullptr;
+    /// The status bar the status window folds into (none: the frame's bottom right corner).
+    QWidget* statusBar = nullptr;
+    HKEY registryRoot = HKEY_CURRENT_USER;
+    /// The key of the acquire option group; the import values live there.
+    std::u16string keyPath;
+    /// The named rename templates (stored and built-in).
+    RenameTemplateMap renameTemplates;
+    bool autoRotate = true;
+    bool deleteSources = false;
+    /// Keeps the two flags in the acquire option group once an import starts.
+    std::function<void(bool autoRotate, bool deleteSources)> storeFlags;
+    CBackgroundEngine* engine = nullptr;
+    /// The catalogue side of the run; null copies only.
+    IImportHost* host = nullptr;
+    std::function<void(const std::vector<std::u16string>& folders)> browseFolders;
+    std::function<void()> suspendWatching;
+    std::function<void()> resumeWatching;
+    std::function<void()> refresh;
+    /// The set-metadata templates dialog over the parent: the template it ends on (empty: none).
+    std::function<std::u16string(QWidget* parent)> editMetadataTemplates;
+};
+
+} // namespace orquil::importdialog

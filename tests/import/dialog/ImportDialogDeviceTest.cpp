@@ -1,0 +1,122 @@
+#include "ImportTestSupport.h"
+
+#include "core/RegistrySettings.h"
+#include "core/ThreadLib.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
+#include "import/CDeviceFileList.h"
+#include "import/dialog/CImportDialog.h"
+#include "import/dialog/CImportSmallDlg.h"
+#include "platform/base/Text.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TestApplication.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+using orquil::devices::DeviceObject;
+using orquil::importdialog::CImportDialog;
+using orquil::importdialog::CImportSmallDlg;
+using orquil::importdialog::ImportDialogContext;
+using orquil::test::U16Path;
+
+namespace {
+
+/// A camera of three pictures over two days, with small previews.
+class PictureCamera final : public IImportController {
+public:
+    std::u16string GetDescription() override { return u"Camera"; }
+    bool ListObjects(std::vector<DeviceObject>& list) override
+    {
+        list.clear();
+        const std::pair<const char*, std::int64_t> files[] = {
+            {"IMG_0001.JPG", 1700000000}, {"IMG_0002.JPG", 1700000000}, {"IMG_0003.JPG", 1700400000}};
+        for (const auto& [name, time] : files) {
+            DeviceObject object;
+            object.folder = "/DCIM/100CANON";
+            object.name = name;
+            object.size = 3000;
+            object.hasSize = true;
+            object.mtime = time;
+            list.push_back(object);
+        }
+        return true;
+    }
+    bool TransferToFile(const DeviceObject& object, const std::u16string& target, const ImportCopyProgress&) override
+    {
+        orquil::test::WriteBytes(fs::path(orquil::text::Utf16ToUtf8(target)), object.size);
+        return true;
+    }
+    bool DeleteObject(const DeviceObject& object) override
+    {
+        deleted.insert(object.name);
+        return true;
+    }
+    bool GetThumbnail(const DeviceObject&, std::vector<std::uint8_t>& data) override
+    {
+        QImage image(32, 24, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG");
+        data.assign(bytes.begin(), bytes.end());
+        return true;
+    }
+    std::set<std::string> deleted;
+};
+
+TEST(ImportDialogDevice, ACamerasFilesAreGroupedCheckedAndImported)
+{
+    orquil::test::LoadImportStrings();
+    orquil::test::EnsureApplication();
+    ThreadLib::Initialize(31, 0);
+    orquil::test::ScratchFolder scratch("import-dialog-device");
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService promptScope(&prompts);
+    auto engine = std::make_unique<CBackgroundEngine>();
+    orquil::test::RecordingHost host;
+    ImportDialogContext context;
+    context.keyPath = u"Software\\ImportDialogDeviceTest";
+    context.engine = engine.get();
+    context.host = &host;
+    auto camera = std::make_shared<PictureCamera>();
+    auto session = std::make_shared<CImportSession>(u"Camera", kImportSourceDevice);
+    session->SetFileList(std::make_unique<CDeviceFileList>(session.get(), camera));
+    QPointer<CImportSmallDlg> window;
+    {
+        CImportDialog dialog(session, context);
+        ASSERT_EQ(dialog.FileList()->count(), 3);
+        ASSERT_EQ(dialog.GroupList()->topLevelItemCount(), 3); // all, then two days
+        EXPECT_EQ(dialog.GroupList()->topLevelItem(1)->text(1), QStringLiteral("1")); // the newer day first
+        EXPECT_FALSE(dialog.CheckedOnlyButton()->isEnabled());
+        EXPECT_LT(dialog.SubfolderModeCombo()->findData(5u), 0);
+        ASSERT_TRUE(orquil::test::PumpUntil([&] { return !dialog.FileList()->item(2)->icon().isNull(); }));
+        dialog.GroupList()->topLevelItem(1)->setCheckState(0, Qt::Unchecked); // IMG_0003 stays
+        EXPECT_EQ(dialog.GroupList()->topLevelItem(0)->checkState(0), Qt::PartiallyChecked);
+        dialog.DestinationCombo()->setEditText(QString::fromStdU16String(scratch.U16("pictures")));
+        dialog.DeleteCheck()->setChecked(true);
+        ASSERT_TRUE(dialog.StartImport());
+        window = dialog.GetStatusWindow();
+    }
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return window && window->IsFinished(); }));
+    EXPECT_EQ(orquil::test::FilesBelow(scratch.Path() / "pictures"),
+              (std::set<std::string>{"IMG_0001.JPG", "IMG_0002.JPG"}));
+    EXPECT_EQ(camera->deleted, (std::set<std::string>{"IMG_0001.JPG", "IMG_0002.JPG"}));
+    window->close();
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return window.isNull(); }));
+    engine.reset();
+}
+
+} // namespace
