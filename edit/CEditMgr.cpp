@@ -172,8 +172,10 @@ int CEditMgr::Attach(IEditImageView* view, IEditTimerWindow* timers, IHostAppCB*
 
 int CEditMgr::EndSession()
 {
-    if (m_pView)
+    if (m_pView) {
         m_pView->SetImage({});
+        m_pView->ShowSelection({});
+    }
     CloseSheetUi();
     m_pDIB = {};
     m_pMaskDIB = {};
@@ -336,6 +338,8 @@ void CEditMgr::SetImage(const CDIBPtr& image, const CDIBPtr& mask, int reinitShe
     if (flags & 0x10) {
         m_pMaskDIB = mask;
         m_pFeatheredMask.reset();
+        if (m_pView)
+            m_pView->ShowSelection(m_pMaskDIB);
         return;
     }
     const bool kept = AdaptMaskToImage(image);
@@ -347,8 +351,10 @@ void CEditMgr::SetImage(const CDIBPtr& image, const CDIBPtr& mask, int reinitShe
         m_pMaskDIB = mask;
         m_pFeatheredMask.reset();
     }
-    if (m_pView)
+    if (m_pView) {
         m_pView->SetImage(m_pDIB);
+        m_pView->ShowSelection(m_pMaskDIB);
+    }
     m_nPixelFormat = m_pDIB.IsValid() ? m_pDIB->GetPixelFormat() : 0;
     if (reinitSheet && m_pSheet && m_pDIB.IsValid())
         m_pSheet->Reinitialise(m_pDIB);
@@ -1188,4 +1194,93 @@ int CEditMgr::ShowFullScreenPreview(QWidget* owner)
     preview.ShowModal(image);
     m_bSuspended = suspended;
     return 1;
+}
+
+// ---- the selection and the drawing tools ----
+
+bool CEditMgr::TakeSelectionMask(const CDIBPtr& mask)
+{
+    if (mask.IsValid()) {
+        // A mask made for a picture that has since been replaced, or not a mask at all.
+        if (!m_pDIB.IsValid() || mask->GetBitCount() != 8 || mask->GetWidth() != m_pDIB->GetWidth() ||
+            mask->GetHeight() != m_pDIB->GetHeight())
+            return false;
+    }
+    m_pMaskDIB = mask;
+    m_pFeatheredMask.reset();
+    if (m_pView)
+        m_pView->ShowSelection(m_pMaskDIB);
+    if (m_pSheet && !m_bRendering)
+        RequestPreview(1, 1, 1, 0);
+    return true;
+}
+
+void CEditMgr::SelectDrawingTool(int kind, int variant)
+{
+    if (m_pDrawingControl)
+        m_pDrawingControl->SelectDrawingTool(kind, variant);
+}
+
+void CEditMgr::SetMagicWand(int threshold, int global, int mode)
+{
+    if (m_pDrawingControl)
+        m_pDrawingControl->SetMagicWand(threshold, global, mode);
+}
+
+SIZE CEditMgr::GetImageSize()
+{
+    return m_pDIB.IsValid() ? SIZE{m_pDIB->GetWidth(), m_pDIB->GetHeight()} : SIZE{0, 0};
+}
+
+void CEditMgr::ShowMask(const CDIBPtr& mask)
+{
+    if (m_pView)
+        m_pView->ShowMaskInstead(mask);
+}
+
+DrawingToolSettings* CEditMgr::GetDrawingToolSettings()
+{
+    return m_pDrawingControl ? m_pDrawingControl->GetDrawingToolSettings() : nullptr;
+}
+
+void CEditMgr::ApplyDrawingToolSettings()
+{
+    if (m_pDrawingControl)
+        m_pDrawingControl->ApplyDrawingToolSettings();
+}
+
+int CEditMgr::GetUndoPosition()
+{
+    return m_pHost ? m_pHost->GetUndoCount(0) : 0;
+}
+
+void CEditMgr::SetUndoPosition(int position, int /*discard*/)
+{
+    if (!m_pHost)
+        return;
+    // The frame keeps undone steps for redo; a step that does not move the position ends the loop.
+    for (int current = m_pHost->GetUndoCount(0); current > std::max(position, 0);) {
+        UndoStep(0);
+        const int next = m_pHost->GetUndoCount(0);
+        if (next >= current)
+            break;
+        current = next;
+    }
+}
+
+bool CEditMgr::IsShiftDown()
+{
+    return m_pDrawingControl && m_pDrawingControl->IsShiftDown();
+}
+
+void CEditMgr::SetBrushSize(double width, double feather)
+{
+    if (m_pDrawingControl)
+        m_pDrawingControl->SetBrushSize(width, feather);
+}
+
+void CEditMgr::SetToolObserver(IObserver* observer)
+{
+    if (m_pDrawingControl)
+        m_pDrawingControl->SetToolObserver(observer);
 }

@@ -78,6 +78,7 @@ public:
     /// Where the tools read the key and button state (tests put their own in).
     using KeyState = std::function<bool(int virtualKey)>;
     static void SetKeyStateSource(KeyState source);
+    static KeyState GetKeyStateSource();
     static bool IsKeyDown(int virtualKey);
 
 protected:

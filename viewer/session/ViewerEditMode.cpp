@@ -11,6 +11,8 @@
 #include "edit/CFilterDlg.h"
 #include "edit/CViewTabManager.h"
 #include "edit/EditOperations.h"
+#include "edit/drawing/DrawingToolController.h"
+#include "edit/drawing/DrawingReplay.h"
 #include "edit/pages/ToolSheets.h"
 #include "edit/pages/geometry/GeometrySheets.h"
 #include "imaging/CDIB.h"
@@ -64,6 +66,20 @@ void Viewer::EnsureEditWindows()
                 m_editMgr->OnViewChanged();
         };
     }
+    if (!m_drawingTools && m_editMgr && m_viewTabs) {
+        // Recipes and the history replay the drawing tools' steps through the same tools.
+        RegisterDrawingReplayers();
+        m_drawingTools = std::make_unique<CDrawingToolController>(this);
+        m_drawingTools->AttachView(m_viewTabs->GetEditedView());
+        m_drawingTools->AttachView(m_viewTabs->GetPreviewView());
+        // A tool that paints works on the edited picture, so that tab shows while it is chosen.
+        m_drawingTools->onToolChanged = [this](int kind) {
+            if (m_viewTabs && kind != kNoTool && kind != kRectSelectTool && kind != kFreeSelectTool &&
+                kind != kMagicWandTool)
+                m_viewTabs->SelectViewTab(ViewTabIndices::edited);
+        };
+        m_editMgr->SetDrawingToolControl(m_drawingTools.get());
+    }
     if (!m_editFaces && m_wndEditPanel && m_wndEditPanel->GetPanelDialog()) {
         QWidget* panel = m_wndEditPanel->GetPanelDialog();
         auto* layout = new QVBoxLayout(panel);
@@ -107,8 +123,12 @@ void Viewer::LeaveEditSession()
 {
     if (!m_inEditMode)
         return;
+    if (m_drawingTools)
+        m_drawingTools->CloseTool();
     if (m_editMgr)
         m_editMgr->EndSession();
+    if (m_viewTabs)
+        m_viewTabs->GetEditedView()->ShowSelection({});
     if (m_editFaces)
         m_editFaces->Refresh();
     if (m_viewTabs) {
@@ -163,6 +183,19 @@ void Viewer::RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpe
     }
     if (m_editFaces)
         m_editFaces->Refresh();
+}
+
+void Viewer::PostNewSelectionMask(const CDIBPtr& mask)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, mask] {
+            if (!m_inEditMode || !m_editMgr)
+                return;
+            if (m_editMgr->TakeSelectionMask(mask) && m_viewTabs)
+                m_viewTabs->GetEditedView()->ShowSelection(m_editMgr->GetMask());
+        },
+        Qt::QueuedConnection);
 }
 
 void Viewer::UndoOne(const CDIBPtr&)
