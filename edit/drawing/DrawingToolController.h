@@ -37,6 +37,13 @@ public:
     /// Ends what a tool has pending and deletes it (leaving Edit mode, another picture).
     void CloseTool();
     CDrawingTool* GetTool() const { return m_tool.get(); }
+    /// A tool that paints on the edited picture (not a selection) is chosen: it draws its strokes
+    /// in the edited view, so that one should show.
+    bool PaintsOnPicture() const { return m_tool && !IsSelectionKind(m_kind); }
+    static bool IsSelectionKind(int kind)
+    {
+        return kind == kRectSelectTool || kind == kFreeSelectTool || kind == kMagicWandTool;
+    }
     DrawingToolSettings& GetSettings() { return m_settings; }
 
     // IDrawingToolControl

@@ -74,8 +74,7 @@ void Viewer::EnsureEditWindows()
         m_drawingTools->AttachView(m_viewTabs->GetPreviewView());
         // A tool that paints works on the edited picture, so that tab shows while it is chosen.
         m_drawingTools->onToolChanged = [this](int kind) {
-            if (m_viewTabs && kind != kNoTool && kind != kRectSelectTool && kind != kFreeSelectTool &&
-                kind != kMagicWandTool)
+            if (m_viewTabs && kind != kNoTool && !CDrawingToolController::IsSelectionKind(kind))
                 m_viewTabs->SelectViewTab(ViewTabIndices::edited);
         };
         m_editMgr->SetDrawingToolControl(m_drawingTools.get());
@@ -302,7 +301,8 @@ void Viewer::ShowResultView()
     if (!m_viewTabs)
         return;
     const bool toolOpen = m_editMgr && m_editMgr->GetSheet();
-    m_viewTabs->SelectViewTab(toolOpen ? ViewTabIndices::preview : ViewTabIndices::edited);
+    const bool painting = m_drawingTools && m_drawingTools->PaintsOnPicture();
+    m_viewTabs->SelectViewTab(toolOpen && !painting ? ViewTabIndices::preview : ViewTabIndices::edited);
     if (!toolOpen) {
         m_viewTabs->SetPreviewTabText({});
         m_viewTabs->SetToolInfo(QString(), QString());
@@ -331,7 +331,7 @@ void Viewer::ExecuteHostAction(int type, int, int)
     switch (type) {
     case 3:
         // The preview tab shows the tool's result, unless Z is held to compare.
-        if (m_viewTabs && !(GetKeyState('Z') & 0x8000))
+        if (m_viewTabs && !(GetKeyState('Z') & 0x8000) && !(m_drawingTools && m_drawingTools->PaintsOnPicture()))
             m_viewTabs->SelectViewTab(ViewTabIndices::preview);
         break;
     case 6: ApplyFitZoom(); break;
