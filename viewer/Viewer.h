@@ -782,6 +782,8 @@ public:
     /// A new selection reaches the session as a posted message: by then the picture may be
     /// another, which the session checks.
     void PostNewSelectionMask(const CDIBPtr& mask) override;
+    /// The tool warning message: the frame's message box tells how to set a clone source.
+    void ReportNoCloneSource() override;
 
 private:
     bool OnEditModeCommand(WORD command);

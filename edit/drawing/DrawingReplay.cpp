@@ -7,6 +7,7 @@
 #include "edit/operations/EditingOperations.h"
 #include "imaging/CDIB.h"
 #include "imaging/filters/effects/DrawingInstructions.h"
+#include "imaging/repair/DrawingInstructions.h"
 
 #include <memory>
 
@@ -40,6 +41,8 @@ const RecordKind kKinds[] = {
      [] { return std::unique_ptr<DrawingInstruction>(new CGradientInstructions(false)); }},
     {u"Radial Gradient", kRadialGradientTool,
      [] { return std::unique_ptr<DrawingInstruction>(new CGradientInstructions(true)); }},
+    {u"Airbrush", kAirBrushTool, [] { return std::unique_ptr<DrawingInstruction>(new CAirbrushInstructions()); }},
+    {u"Repair", kAirBrushTool, [] { return std::unique_ptr<DrawingInstruction>(new CRepairToolInstructions()); }},
 };
 
 } // namespace

@@ -124,6 +124,11 @@ void CDrawingToolController::SelectDrawingTool(int kind, int variant)
         return; // a kind without a tool here: the view keeps panning
     m_kind = kind;
     m_tool = std::move(tool);
+    // The brushes open at full strength; the repair brush's preview at 80 %.
+    if (kind == kAirBrushTool || kind == kCloneTool)
+        m_settings.Opacity = 100;
+    else if (kind == kRepairTool)
+        m_settings.Opacity = 80;
     if (m_observer)
         m_tool->Attach(m_observer);
     if (onToolChanged)

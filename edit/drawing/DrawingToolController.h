@@ -65,6 +65,11 @@ public:
     COLORREF GetSecondaryColor() override { return m_settings.FillColour; }
     QWidget* GetHostWindow() override { return m_frame ? m_frame->GetHostWindow() : nullptr; }
     void ImageChanged(const CDIBPtr& image) override;
+    void ReportNoCloneSource() override
+    {
+        if (m_frame)
+            m_frame->ReportNoCloneSource();
+    }
 
 private:
     bool IsSelectionDrag() const { return m_kind == kRectSelectTool || m_kind == kFreeSelectTool; }

@@ -197,6 +197,11 @@ void Viewer::PostNewSelectionMask(const CDIBPtr& mask)
         Qt::QueuedConnection);
 }
 
+void Viewer::ReportNoCloneSource()
+{
+    PostMessage(GetSafeHwnd(), WM_VIEWER_TOOL_WARNING, 0, 0);
+}
+
 void Viewer::UndoOne(const CDIBPtr&)
 {
     UndoViewEdit();

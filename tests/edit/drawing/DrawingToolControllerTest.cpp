@@ -79,7 +79,7 @@ TEST_F(DrawingControllerTest, ThePagesReachTheControllerThroughTheSession)
     EXPECT_EQ(controller.GetSettings().Feather, 6);
 
     // A kind without a tool here leaves none, and the view keeps its own handling of the mouse.
-    brush->SelectDrawingTool(kAirBrushTool, 1);
+    brush->SelectDrawingTool(99, 1);
     EXPECT_EQ(controller.GetTool(), nullptr);
     EXPECT_FALSE(controller.OnMouse(WM_LBUTTONDOWN, MK_LBUTTON, POINT{5, 5}));
 }
