@@ -15,6 +15,7 @@
 #include "edit/IEditTimerWindow.h"
 #include "edit/IHostAppCB.h"
 #include "edit/SelectionMaskText.h"
+#include "edit/operations/Recipes.h"
 #include "imaging/CCrop.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -24,6 +25,7 @@
 #include "imaging/ImageScaling.h"
 #include "imaging/NumericHelpers.h"
 #include "platform/base/WinMath.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 
@@ -1283,4 +1285,75 @@ void CEditMgr::SetToolObserver(IObserver* observer)
 {
     if (m_pDrawingControl)
         m_pDrawingControl->SetToolObserver(observer);
+}
+
+// ---- recipes ----
+
+namespace {
+
+constexpr UINT kRecipeNameRefused = 29348;
+constexpr UINT kRecipeNotSaved = 29349;
+constexpr UINT kRecipeUnreadable = 29350;
+constexpr UINT kRecipeEmpty = 29351;
+
+std::u16string RecipeText(UINT id, const char16_t* fallback)
+{
+    const std::u16string text = orquil::lang::LoadString(id);
+    return text.empty() ? std::u16string(fallback) : text;
+}
+
+} // namespace
+
+bool CEditMgr::SaveRecipe(const std::u16string& name, std::u16string* error)
+{
+    const std::vector<CEditingOperation*> steps = m_pHost ? m_pHost->GetRecordedOperations() : std::vector<CEditingOperation*>();
+    std::u16string reason;
+    bool saved = false;
+    if (steps.empty())
+        reason = RecipeText(kRecipeEmpty, u"There are no edits to keep as a recipe.");
+    else if (!IsValidRecipeName(name))
+        reason = RecipeText(kRecipeNameRefused, u"This name cannot name a recipe.");
+    else if (::SaveRecipe(steps, name) != RecipeError::None)
+        reason = RecipeText(kRecipeNotSaved, u"The recipe could not be saved.");
+    else
+        saved = true;
+    if (error)
+        *error = reason;
+    return saved;
+}
+
+int CEditMgr::ApplyRecipe(const std::u16string& name, std::u16string* error)
+{
+    if (error)
+        error->clear();
+    if (!m_pDIB.IsValid() || m_bRendering || m_pSheet)
+        return 0;
+    OperationList steps;
+    if (LoadRecipe(steps, name) != RecipeError::None || steps.empty()) {
+        if (error)
+            *error = RecipeText(kRecipeUnreadable, u"The recipe could not be read.");
+        return 0;
+    }
+    if (m_pHost)
+        m_pHost->SetBusy(1, 0);
+    int applied = 0;
+    for (std::unique_ptr<CEditingOperation>& step : steps) {
+        const CDIBPtr before = m_pDIB;
+        CDIBPtr mask = m_pMaskDIB;
+        CDIBPtr after = step->Apply(m_pDIB, mask, {});
+        if (!after.IsValid())
+            break; // a step that cannot run ends the recipe; the steps before it stay
+        if (mask.IsValid() != m_pMaskDIB.IsValid() || (mask.IsValid() && !(mask == m_pMaskDIB)))
+            TakeSelectionMask(mask);
+        const bool changed = !(after == before);
+        m_pDIB = after;
+        ClearHistograms();
+        if (m_pHost)
+            m_pHost->RecordEdit(before, changed ? after : CDIBPtr(), 1, std::move(step), after->GetRect());
+        ++applied;
+    }
+    if (m_pHost)
+        m_pHost->SetBusy(0, 0);
+    SetImage(m_pDIB, m_pMaskDIB, 1, 0);
+    return applied;
 }

@@ -111,6 +111,11 @@ public:
     {
         return m_pHost ? (redo ? m_pHost->GetRedoCount() : m_pHost->GetUndoCount(0)) : 0;
     }
+    /// Saves the steps recorded so far as the named recipe; false (with a reason) when it fails.
+    bool SaveRecipe(const std::u16string& name, std::u16string* error = nullptr);
+    /// Applies the named recipe to the working image, each of its steps one undoable step; the
+    /// number of steps applied, 0 when the recipe cannot be read (with a reason).
+    int ApplyRecipe(const std::u16string& name, std::u16string* error = nullptr);
     int SaveAs(int a, int b);
     void Save();
     void ExportWithSettings();

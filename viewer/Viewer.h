@@ -782,6 +782,7 @@ public:
     /// A new selection reaches the session as a posted message: by then the picture may be
     /// another, which the session checks.
     void PostNewSelectionMask(const CDIBPtr& mask) override;
+    std::vector<CEditingOperation*> GetRecordedOperations() override;
     /// The tool warning message: the frame's message box tells how to set a clone source.
     void ReportNoCloneSource() override;
 
@@ -795,6 +796,13 @@ private:
     CViewTabManager* m_viewTabs = nullptr;
     CEditPanelFaces* m_editFaces = nullptr;
     int m_editBusy = 0;
+    /// The operations of the edits, each with the undo position its step reached (a step that
+    /// changed no pixels has the position it was recorded at): what a recipe keeps.
+    struct RecordedStep {
+        std::unique_ptr<CEditingOperation> operation;
+        int position = 0;
+    };
+    std::vector<RecordedStep> m_recordedSteps;
     // After the session: it goes first, ending a held stroke while the session is still there.
     std::unique_ptr<CDrawingToolController> m_drawingTools;
     // ---- Colour management, colour depth, exposure, editors, plug-in help and the background

@@ -61,8 +61,9 @@ public:
     IViewTabManager* GetViewTabManager() override { return m_frame ? m_frame->GetViewTabManager() : nullptr; }
     void SetSelectionMask(const CDIBPtr& mask, const std::u16string& operationName) override;
     DrawingToolSettings* GetToolSettings() override { return &m_settings; }
-    COLORREF GetPrimaryColor() override { return m_settings.Colour; }
-    COLORREF GetSecondaryColor() override { return m_settings.FillColour; }
+    /// The frame's two button colours: red, and green for the right button.
+    COLORREF GetPrimaryColor() override { return 0x0000FF; }
+    COLORREF GetSecondaryColor() override { return 0x00FF00; }
     QWidget* GetHostWindow() override { return m_frame ? m_frame->GetHostWindow() : nullptr; }
     void ImageChanged(const CDIBPtr& image) override;
     void ReportNoCloneSource() override

@@ -172,12 +172,23 @@ void Viewer::RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpe
     (void)before;
     (void)keepOpen;
     (void)rect;
-    if (!after.IsValid() || !operation)
-        return; // a selection step changes no pixels: it stays with the session
-    ApplyViewEdit(after, CString(operation->GetName()));
+    if (!operation)
+        return;
+    // A new step drops the undone steps after it from the recipe, as from the undo buffer.
+    const int position = m_undoBuffer.GetPosition();
+    std::erase_if(m_recordedSteps, [position](const RecordedStep& step) { return step.position > position; });
+    if (!after.IsValid()) {
+        // A selection step changes no pixels: the session keeps the selection, the recipe the step.
+        m_recordedSteps.push_back(RecordedStep{std::move(operation), position});
+        return;
+    }
+    const CString name(operation->GetName());
+    if (!ApplyViewEdit(after, name))
+        return;
+    m_recordedSteps.push_back(RecordedStep{std::move(operation), m_undoBuffer.GetPosition()});
     if (m_viewTabs) {
         m_viewTabs->SetTabImage(after, 0);
-        m_viewTabs->SetTabText(operation->GetName().Str(), 0);
+        m_viewTabs->SetTabText(name.Str(), 0);
         m_viewTabs->SelectViewTab(ViewTabIndices::edited);
     }
     if (m_editFaces)
@@ -195,6 +206,16 @@ void Viewer::PostNewSelectionMask(const CDIBPtr& mask)
                 m_viewTabs->GetEditedView()->ShowSelection(m_editMgr->GetMask());
         },
         Qt::QueuedConnection);
+}
+
+std::vector<CEditingOperation*> Viewer::GetRecordedOperations()
+{
+    std::vector<CEditingOperation*> steps;
+    const int position = m_undoBuffer.GetPosition();
+    for (const RecordedStep& step : m_recordedSteps)
+        if (step.position <= position && step.operation)
+            steps.push_back(step.operation.get());
+    return steps;
 }
 
 void Viewer::ReportNoCloneSource()

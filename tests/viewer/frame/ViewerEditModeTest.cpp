@@ -7,6 +7,7 @@
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
 #include "edit/CEditMgr.h"
+#include "edit/CEditModePage.h"
 #include "edit/CEditPanelFaces.h"
 #include "edit/CEditDIBView.h"
 #include "edit/CViewTabManager.h"
@@ -326,6 +327,45 @@ TEST_F(ViewerEditModeTest, StrokesOfTheDrawingToolsAreUndoableSteps)
 
     m_viewer->ExitEditMode(0);
     EXPECT_EQ(tools->GetTool(), nullptr);
+}
+
+TEST_F(ViewerEditModeTest, TheEditsKeptAsARecipeApplyAgainAfterAnUndo)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    CEditModePage* page = m_viewer->GetEditPanelFaces()->GetEditModePage();
+    std::vector<std::u16string> reports;
+    page->reportRecipe = [&](const std::u16string& text) { reports.push_back(text); };
+    page->askRecipeName = [] { return std::u16string(u"Red line"); };
+    page->OnSaveCommand(CEditModePage::ID_SAVERECIPE);
+    EXPECT_EQ(reports.size(), 1u) << "nothing to keep yet";
+
+    session->SelectDrawingTool(kLineTool, 1);
+    m_viewer->GetDrawingTools()->GetSettings().Colour = 0x0000FF;
+    m_viewer->GetDrawingTools()->GetSettings().Width = 3;
+    DragOnView(m_viewer->GetViewTabs()->GetEditedView(), POINT{5, 24}, POINT{58, 24});
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+    const CDIBPtr drawn = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+    m_viewer->GetDrawingTools()->CloseTool();
+    page->OnSaveCommand(CEditModePage::ID_SAVERECIPE);
+    EXPECT_EQ(reports.size(), 1u);
+
+    session->UndoStep(0);
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 0);
+    EXPECT_TRUE(m_viewer->GetRecordedOperations().empty()) << "an undone step is not kept";
+    page->chooseRecipe = [](const std::vector<std::u16string>& names) {
+        return names.empty() ? std::u16string() : names.front();
+    };
+    page->OnSaveCommand(CEditModePage::ID_APPLYRECIPE);
+    EXPECT_EQ(reports.size(), 1u);
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+    const CDIBPtr replayed = m_viewer->GetShownDIB();
+    ASSERT_EQ(replayed->GetImageSize(), drawn->GetImageSize());
+    EXPECT_EQ(std::memcmp(replayed->GetBits(), drawn->GetBits(), drawn->GetImageSize()), 0);
+    EXPECT_EQ(m_viewer->GetRecordedOperations().size(), 1u);
+
+    EXPECT_EQ(session->ApplyRecipe(u"No such recipe"), 0);
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 1);
 }
 
 } // namespace
