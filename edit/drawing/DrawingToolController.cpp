@@ -113,6 +113,14 @@ void CDrawingToolController::CloseTool()
         onToolChanged(kNoTool);
 }
 
+void CDrawingToolController::PictureReplaced()
+{
+    if (m_strokeButtons)
+        EndStroke(m_last, true);
+    if (m_tool)
+        m_tool->OnHostCommand(1, nullptr);
+}
+
 void CDrawingToolController::SelectDrawingTool(int kind, int variant)
 {
     if (kind == m_kind && variant == m_variant && (m_tool || kind == kNoTool))

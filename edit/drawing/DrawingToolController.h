@@ -34,8 +34,11 @@ public:
     std::function<void(int kind)> onToolChanged;
     /// One mouse message of the view (see CEditDIBView::drawingInput); true when a tool took it.
     bool OnMouse(UINT message, UINT flags, POINT imagePoint);
-    /// Ends what a tool has pending and deletes it (leaving Edit mode, another picture).
+    /// Ends what a tool has pending and deletes it (leaving Edit mode).
     void CloseTool();
+    /// The picture was replaced (undo, redo, another picture): a held stroke ends, and the tool
+    /// drops what it kept of the old picture (the airbrush's effect image).
+    void PictureReplaced();
     CDrawingTool* GetTool() const { return m_tool.get(); }
     /// A tool that paints on the edited picture (not a selection) is chosen: it draws its strokes
     /// in the edited view, so that one should show.

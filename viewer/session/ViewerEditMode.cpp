@@ -156,6 +156,8 @@ void Viewer::HandPictureToSession()
         return;
     }
     m_editMgr->SetImage(GetShownDIB(), CDIBPtr(), 1, 0);
+    if (m_drawingTools)
+        m_drawingTools->PictureReplaced();
     if (m_viewTabs) {
         m_viewTabs->SetOriginalImage(m_pCurImage ? m_pCurImage->GetPageDIB(-1) : GetShownDIB());
         m_viewTabs->SetTabImage(GetShownDIB(), 0);
@@ -230,6 +232,8 @@ void Viewer::UndoOne(const CDIBPtr&)
         m_viewTabs->SetTabImage(GetShownDIB(), 0);
     if (m_editMgr)
         m_editMgr->SetImage(GetShownDIB(), m_editMgr->GetMask(), 0, 0);
+    if (m_drawingTools)
+        m_drawingTools->PictureReplaced();
 }
 
 void Viewer::RedoOne(const CDIBPtr&)
@@ -239,6 +243,8 @@ void Viewer::RedoOne(const CDIBPtr&)
         m_viewTabs->SetTabImage(GetShownDIB(), 0);
     if (m_editMgr)
         m_editMgr->SetImage(GetShownDIB(), m_editMgr->GetMask(), 0, 0);
+    if (m_drawingTools)
+        m_drawingTools->PictureReplaced();
 }
 
 int Viewer::GetUndoCount(int flag)

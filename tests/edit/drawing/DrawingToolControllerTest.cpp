@@ -5,6 +5,7 @@
 #include "DrawingFakes.h"
 #include "edit/IBrushHost.h"
 #include "edit/ISelectionHost.h"
+#include "edit/drawing/CAirBrushTool.h"
 #include "edit/drawing/DrawingReplay.h"
 #include "edit/drawing/DrawingToolController.h"
 #include "edit/operations/EditingOperations.h"
@@ -225,6 +226,41 @@ TEST_F(DrawingControllerTest, ARecordedShapeReplaysAsItWasDrawn)
     }
     EXPECT_FALSE(ReplayDrawingInstruction(u"Line", MakeImage(8, 8, 0), u"not a line").IsValid());
     EXPECT_FALSE(ReplayDrawingInstruction(u"NoSuchTool", MakeImage(8, 8, 0), u"").IsValid());
+}
+
+TEST_F(DrawingControllerTest, ABlurStrokeOnAReplacedPictureBlursTheNewOne)
+{
+    RegisterDrawingReplayers();
+    CAirBrushTool::SetClock([] { return std::int64_t{0}; }); // slices draw all that is queued
+    auto noisy = [](int seed) {
+        CDIBPtr image = MakeImage(64, 64, 0);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                SetPixel(image, x, y, static_cast<BYTE>((x * 37 + seed) ^ (y * 91)), static_cast<BYTE>(x * seed),
+                         static_cast<BYTE>(y * 3 + seed));
+        return image;
+    };
+    host.session->SelectDrawingTool(kAirBrushTool, 1);
+    controller.GetSettings().BrushEffect = 5;
+    controller.GetSettings().Width = 8;
+    controller.GetSettings().Feather = 0;
+    Drag(POINT{10, 10}, POINT{20, 12});
+    ASSERT_EQ(host.sessionHost.recorded.size(), 1u);
+
+    const CDIBPtr other = noisy(7);
+    host.SetImage(other);
+    controller.PictureReplaced();
+    Drag(POINT{30, 30}, POINT{44, 36});
+    ASSERT_EQ(host.sessionHost.recorded.size(), 2u);
+    auto* step = dynamic_cast<CDrawingToolOperation*>(host.sessionHost.recorded[1].operation.get());
+    ASSERT_NE(step, nullptr);
+    CDIBPtr mask;
+    const CDIBPtr replayed = step->Apply(other, mask, {});
+    const CDIBPtr live = host.session->GetImage();
+    ASSERT_TRUE(replayed.IsValid());
+    EXPECT_EQ(std::memcmp(replayed->GetBits(), live->GetBits(), live->GetImageSize()), 0)
+        << "the blur of the new picture, not of the old one";
+    CAirBrushTool::SetClock({});
 }
 
 } // namespace
