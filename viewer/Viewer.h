@@ -799,7 +799,7 @@ private:
     /// The operations of the edits, each with the undo position its step reached (a step that
     /// changed no pixels has the position it was recorded at): what a recipe keeps.
     struct RecordedStep {
-        std::unique_ptr<CEditingOperation> operation;
+        std::shared_ptr<CEditingOperation> operation; // shared: its deleter is made where the type is whole
         int position = 0;
     };
     std::vector<RecordedStep> m_recordedSteps;
