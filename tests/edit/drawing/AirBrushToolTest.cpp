@@ -310,4 +310,26 @@ TEST_F(AirBrushTest, BadRecordsDrawNothingAndNeverOutsideThePicture)
     }
 }
 
+TEST_F(AirBrushTest, TheSharpenBrushSharpensWhatItTouches)
+{
+    FakeDrawingHost host(true);
+    const CDIBPtr before = Gradient(64, 64);
+    host.SetImage(before);
+    // What the detail brush page sets for its sharpen choice.
+    host.settings.BrushEffect = 6;
+    host.settings.EffectAmount = 60;
+    host.settings.EffectRadius = 2;
+    host.settings.EffectThreshold = 0;
+    host.settings.Width = 10;
+    host.settings.Feather = 0;
+    CAirBrushTool brush(&host);
+    m_step = 0;
+    ASSERT_EQ(brush.OnButtonDown(POINT{20, 20}, MK_LBUTTON), 1);
+    brush.OnButtonUp(POINT{20, 20}, 0);
+    ASSERT_EQ(host.sessionHost.recorded.size(), 1u);
+    const CDIBPtr after = host.session->GetImage();
+    EXPECT_NE(std::memcmp(Pixel(after, 20, 20), Pixel(before, 20, 20), 3), 0) << "inside the dab";
+    EXPECT_EQ(std::memcmp(Pixel(after, 50, 50), Pixel(before, 50, 50), 3), 0) << "outside";
+}
+
 } // namespace
