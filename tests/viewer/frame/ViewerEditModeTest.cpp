@@ -11,9 +11,11 @@
 #include "edit/CEditPanelFaces.h"
 #include "edit/CEditDIBView.h"
 #include "edit/CViewTabManager.h"
+#include "edit/drawing/CAirBrushTool.h"
 #include "edit/drawing/DrawingToolController.h"
 #include "edit/pages/CTabFilterSheet.h"
 #include "edit/pages/effects/DrawingToolsPage.h"
+#include "edit/pages/effects/RepairToolPage.h"
 #include "edit/pages/effects/SelectionToolsPage.h"
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/ToolSheets.h"
@@ -366,6 +368,44 @@ TEST_F(ViewerEditModeTest, TheEditsKeptAsARecipeApplyAgainAfterAnUndo)
 
     EXPECT_EQ(session->ApplyRecipe(u"No such recipe"), 0);
     EXPECT_EQ(m_viewer->GetUndoCount(1), 1);
+}
+
+TEST_F(ViewerEditModeTest, TheRepairPagesBrushHealsFromARightClickedSource)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    ASSERT_EQ(session->OpenTool(u"HEALING_BRUSH", -1, 0, 0), 1);
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* page = dynamic_cast<CRepairToolDlg*>(sheet->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    CDrawingToolController* tools = m_viewer->GetDrawingTools();
+    ASSERT_NE(tools->GetTool(), nullptr);
+    EXPECT_EQ(tools->GetTool()->GetToolType(), kAirBrushTool);
+    EXPECT_EQ(tools->GetSettings().BrushEffect, 9) << "heal";
+    EXPECT_EQ(tools->GetSettings().Opacity, 100);
+
+    CEditDIBView* view = m_viewer->GetViewTabs()->GetEditedView();
+    EXPECT_EQ(m_viewer->GetViewTabs()->GetCurrentView(), view);
+    const BYTE before = ShownPixel(m_viewer->GetShownDIB(), 40, 30)[1];
+    auto at = [view](POINT p) {
+        const POINT c = view->ImageToView(p);
+        return QPointF(c.x + 0.5, c.y + 0.5);
+    };
+    QMouseEvent press(QEvent::MouseButtonPress, at(POINT{8, 8}), at(POINT{8, 8}), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at(POINT{8, 8}), at(POINT{8, 8}), Qt::RightButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &release);
+    auto* brush = dynamic_cast<CAirBrushTool*>(tools->GetTool());
+    ASSERT_NE(brush, nullptr);
+    EXPECT_TRUE(brush->IsSourceSet());
+    DragOnView(view, POINT{36, 28}, POINT{46, 32});
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+    EXPECT_NE(ShownPixel(m_viewer->GetShownDIB(), 40, 30)[1], before);
+    session->CloseTool(1); // cancel takes the strokes back
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 0);
 }
 
 } // namespace
