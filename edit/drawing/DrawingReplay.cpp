@@ -9,6 +9,9 @@
 #include "imaging/filters/effects/DrawingInstructions.h"
 #include "imaging/repair/DrawingInstructions.h"
 
+#include <QApplication>
+#include <QThread>
+
 #include <memory>
 
 namespace {
@@ -50,6 +53,11 @@ const RecordKind kKinds[] = {
 CDIBPtr ReplayDrawingInstruction(const std::u16string& toolName, const CDIBPtr& image, const std::u16string& text)
 {
     if (!image.IsValid())
+        return {};
+    // The tools draw through a view, a widget: only the user-interface thread of an application
+    // with widgets can make one.
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!application || QThread::currentThread() != application->thread())
         return {};
     for (const RecordKind& kind : kKinds) {
         if (toolName != kind.name)

@@ -103,7 +103,7 @@ void CDrawingToolController::CloseTool()
     }
     if (m_tool && m_observer)
         m_tool->Detach(m_observer);
-    m_tool.reset();
+    Retire();
     m_selection.clear();
     m_strokeButtons = 0;
     const bool changed = m_kind != kNoTool;
@@ -190,16 +190,37 @@ void CDrawingToolController::ImageChanged(const CDIBPtr& image)
         m_frame->ImageChanged(image);
 }
 
+void CDrawingToolController::Retire()
+{
+    if (!m_tool)
+        return;
+    if (m_callDepth > 0)
+        m_retired.push_back(std::move(m_tool));
+    m_tool.reset();
+}
+
 bool CDrawingToolController::OnMouse(UINT message, UINT flags, POINT point)
 {
     if (IsSelectionDrag())
         return OnSelectionMouse(message, flags, point);
     if (!m_tool)
         return false;
+    struct CallScope {
+        CDrawingToolController& owner;
+        explicit CallScope(CDrawingToolController& c) : owner(c) { ++owner.m_callDepth; }
+        ~CallScope()
+        {
+            if (--owner.m_callDepth == 0)
+                owner.m_retired.clear();
+        }
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+    } scope(*this);
+    CDrawingTool* tool = m_tool.get();
     const ScopedKeyState keys(flags);
     const UINT button = ButtonOf(message);
-    // The tool may be replaced from inside a call (a page answering its notification), so it is
-    // looked up again after each one.
+    // The tool may be replaced from inside its own call (a page answering its notification): it
+    // stays alive until the call has returned.
     switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: // the second press of a double click
@@ -210,11 +231,11 @@ bool CDrawingToolController::OnMouse(UINT message, UINT flags, POINT point)
             return true; // a second press without its release
         m_strokeButtons |= button;
         m_last = point;
-        m_tool->OnButtonDown(point, flags | button);
+        tool->OnButtonDown(point, flags | button);
         return true;
     case WM_MOUSEMOVE:
         m_last = point;
-        m_tool->OnMouseMove(point);
+        tool->OnMouseMove(point);
         return true;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
@@ -223,7 +244,7 @@ bool CDrawingToolController::OnMouse(UINT message, UINT flags, POINT point)
             return true; // a release whose press went elsewhere
         m_strokeButtons &= ~button;
         m_last = point;
-        m_tool->OnButtonUp(point, flags);
+        tool->OnButtonUp(point, flags);
         return true;
     case kCaptureChanged:
         if (m_strokeButtons)

@@ -81,6 +81,7 @@ private:
     void FinishSelection(UINT flags);
     void EndStroke(POINT point, bool commit);
     void DrawOverlay(QPainter& painter);
+    void Retire();
     void Repaint();
 
     IDrawingToolHostApp* m_frame = nullptr;
@@ -88,6 +89,10 @@ private:
     QPointer<CEditDIBView> m_view; ///< where the last input came from
     DrawingToolSettings m_settings;
     std::unique_ptr<CDrawingTool> m_tool;
+    // A tool replaced while one of its own calls runs (a page answering its notification) goes
+    // once the call has returned.
+    std::vector<std::unique_ptr<CDrawingTool>> m_retired;
+    int m_callDepth = 0;
     int m_kind = kNoTool;
     int m_variant = 0;
     IObserver* m_observer = nullptr;

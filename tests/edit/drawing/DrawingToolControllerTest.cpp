@@ -263,4 +263,31 @@ TEST_F(DrawingControllerTest, ABlurStrokeOnAReplacedPictureBlursTheNewOne)
     CAirBrushTool::SetClock({});
 }
 
+TEST_F(DrawingControllerTest, AToolReplacedFromItsOwnNotificationLivesUntilItsCallReturns)
+{
+    // A page that answers the brush's stroke notification by choosing another tool.
+    class SwitchingPage : public IObserver {
+    public:
+        explicit SwitchingPage(CEditMgr& session) : m_session(session) {}
+        void OnNotify(int code, void*) override
+        {
+            if (code == 31)
+                m_session.SelectDrawingTool(kLineTool, 1);
+        }
+
+    private:
+        CEditMgr& m_session;
+    } page(*host.session);
+    host.session->SelectDrawingTool(kAirBrushTool, 1);
+    controller.GetSettings().BrushEffect = 8;
+    controller.SetToolObserver(&page);
+    controller.OnMouse(WM_RBUTTONDOWN, MK_RBUTTON, POINT{5, 5}); // the clone source
+    controller.OnMouse(WM_RBUTTONUP, 0, POINT{5, 5});
+    controller.OnMouse(WM_LBUTTONDOWN, MK_LBUTTON, POINT{30, 30});
+    ASSERT_NE(controller.GetTool(), nullptr);
+    EXPECT_EQ(controller.GetTool()->GetToolType(), kLineTool);
+    controller.OnMouse(WM_LBUTTONUP, 0, POINT{40, 30});
+    controller.SetToolObserver(nullptr);
+}
+
 } // namespace
