@@ -1256,11 +1256,11 @@ int CEditMgr::GetUndoPosition()
     return m_pHost ? m_pHost->GetUndoCount(0) : 0;
 }
 
-void CEditMgr::SetUndoPosition(int position, int /*discard*/)
+void CEditMgr::SetUndoPosition(int position, int discard)
 {
     if (!m_pHost)
         return;
-    // The frame keeps undone steps for redo; a step that does not move the position ends the loop.
+    // A step that does not move the position ends the loop.
     for (int current = m_pHost->GetUndoCount(0); current > std::max(position, 0);) {
         UndoStep(0);
         const int next = m_pHost->GetUndoCount(0);
@@ -1268,6 +1268,8 @@ void CEditMgr::SetUndoPosition(int position, int /*discard*/)
             break;
         current = next;
     }
+    if (discard)
+        m_pHost->DiscardRedo();
 }
 
 bool CEditMgr::IsShiftDown()

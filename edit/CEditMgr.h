@@ -170,7 +170,8 @@ public:
     void ApplyDrawingToolSettings() override;
     /// The host's undo position (the steps that can be undone).
     int GetUndoPosition() override;
-    /// Undoes one step at a time down to the position; steps that do not move it end the loop.
+    /// Undoes one step at a time down to the position (steps that do not move it end the loop);
+    /// with discard the undone steps cannot be redone.
     void SetUndoPosition(int position, int discard) override;
     bool IsShiftDown() override;
     void SetBrushSize(double width, double feather) override;

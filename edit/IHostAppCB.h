@@ -31,6 +31,8 @@ public:
     virtual void PostNewSelectionMask(const CDIBPtr& /*mask*/) {}
 
     virtual void UndoOne(const CDIBPtr& /*image*/) {}
+    /// Drops the undone steps, so they cannot be redone (a stroke tool cancelled).
+    virtual void DiscardRedo() {}
     virtual void RedoOne(const CDIBPtr& /*image*/) {}
     virtual int GetUndoCount(int /*flag*/) { return 0; }
     virtual int GetRedoCount() { return 0; }

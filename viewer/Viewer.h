@@ -783,6 +783,7 @@ public:
     /// another, which the session checks.
     void PostNewSelectionMask(const CDIBPtr& mask) override;
     std::vector<CEditingOperation*> GetRecordedOperations() override;
+    void DiscardRedo() override;
     /// The tool warning message: the frame's message box tells how to set a clone source.
     void ReportNoCloneSource() override;
 

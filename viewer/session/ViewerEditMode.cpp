@@ -220,6 +220,15 @@ std::vector<CEditingOperation*> Viewer::GetRecordedOperations()
     return steps;
 }
 
+void Viewer::DiscardRedo()
+{
+    m_undoBuffer.TruncateRedo();
+    const int position = m_undoBuffer.GetPosition();
+    std::erase_if(m_recordedSteps, [position](const RecordedStep& step) { return step.position > position; });
+    if (m_editFaces)
+        m_editFaces->Refresh();
+}
+
 void Viewer::ReportNoCloneSource()
 {
     PostMessage(GetSafeHwnd(), WM_VIEWER_TOOL_WARNING, 0, 0);

@@ -404,8 +404,10 @@ TEST_F(ViewerEditModeTest, TheRepairPagesBrushHealsFromARightClickedSource)
     DragOnView(view, POINT{36, 28}, POINT{46, 32});
     ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
     EXPECT_NE(ShownPixel(m_viewer->GetShownDIB(), 40, 30)[1], before);
-    session->CloseTool(1); // cancel takes the strokes back
+    session->CloseTool(1); // cancel takes the strokes back, for good
     EXPECT_EQ(m_viewer->GetUndoCount(1), 0);
+    EXPECT_EQ(m_viewer->GetRedoCount(), 0);
+    EXPECT_EQ(ShownPixel(m_viewer->GetShownDIB(), 40, 30)[1], before);
 }
 
 } // namespace
