@@ -532,6 +532,8 @@ void CEditDIBView::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
     RouteToolMouse(WM_MOUSELEAVE, 0, m_messagePos);
+    if (drawingInput && m_image.IsValid())
+        drawingInput(WM_MOUSELEAVE, 0, ViewToImage(m_messagePos));
 }
 
 void CEditDIBView::focusOutEvent(QFocusEvent* event)

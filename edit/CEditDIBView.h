@@ -32,8 +32,9 @@ public:
     CDIBPtr GetShownSelection() const { return m_selection; }
 
     /// The drawing tools' input: mouse messages the view tool's gate leaves (buttons 0x0201-0x0209,
-    /// moves, and 0x0215 when the pointer is lost mid-drag) with Windows-shaped flags and the point
-    /// in image pixels; true when it was taken. Set by the frame's drawing-tool controller.
+    /// moves, the pointer leaving, and 0x0215 when the pointer is lost mid-drag) with Windows-shaped
+    /// flags and the point in image pixels; true when it was taken. Set by the frame's drawing-tool
+    /// controller.
     std::function<bool(UINT message, UINT flags, POINT imagePoint)> drawingInput;
     /// Drawn after the picture and the selection marks, in client pixels (a rubber band).
     std::function<void(QPainter& painter)> drawingOverlay;

@@ -201,6 +201,11 @@ void CDrawingToolController::Retire()
 
 bool CDrawingToolController::OnMouse(UINT message, UINT flags, POINT point)
 {
+    if (message == WM_MOUSELEAVE) {
+        m_hovering = false;
+        Repaint();
+        return false;
+    }
     if (IsSelectionDrag())
         return OnSelectionMouse(message, flags, point);
     if (!m_tool)
@@ -236,6 +241,11 @@ bool CDrawingToolController::OnMouse(UINT message, UINT flags, POINT point)
     case WM_MOUSEMOVE:
         m_last = point;
         tool->OnMouseMove(point);
+        if (m_kind == kAirBrushTool || m_kind == kDodgeAndBurnTool) {
+            m_hover = point;
+            m_hovering = true;
+            Repaint(); // the brush outline follows the pointer
+        }
         return true;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
@@ -383,6 +393,21 @@ void CDrawingToolController::FinishSelection(UINT flags)
 
 void CDrawingToolController::DrawOverlay(QPainter& painter)
 {
+    if (m_view && m_hovering && m_tool && (m_kind == kAirBrushTool || m_kind == kDodgeAndBurnTool)) {
+        // The brush's nib as a circle around the pointer, in both colours so it shows on any picture.
+        int numerator = 1, denominator = 1;
+        m_view->GetZoom(numerator, denominator);
+        const double radius = std::max(1.0, m_settings.Width / 2.0 * numerator / std::max(1, denominator));
+        const POINT c = m_view->ImageToView(m_hover);
+        const QPointF centre(c.x + 0.5 * numerator / std::max(1, denominator), c.y + 0.5 * numerator / std::max(1, denominator));
+        painter.save();
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawEllipse(centre, radius + 1, radius + 1);
+        painter.setPen(QPen(Qt::white, 1));
+        painter.drawEllipse(centre, radius, radius);
+        painter.restore();
+    }
     if (!m_view || !IsSelectionDrag() || m_selection.size() < 2 || !m_strokeButtons)
         return;
     painter.save();

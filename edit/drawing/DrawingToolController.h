@@ -102,4 +102,7 @@ private:
     POINT m_last{0, 0};
     // A selection drag: the points in picture pixels (two for a rectangle or an ellipse).
     std::vector<POINT> m_selection;
+    // Where the pointer was last over the picture, for the brush outline.
+    POINT m_hover{0, 0};
+    bool m_hovering = false;
 };
