@@ -68,7 +68,12 @@ CDrawingToolController::CDrawingToolController(IDrawingToolHostApp* frame) : m_f
 
 CDrawingToolController::~CDrawingToolController()
 {
-    CloseTool();
+    // The frame ends held strokes (CloseTool) while it still stands; one still held now is dropped.
+    m_strokeButtons = 0;
+    m_selection.clear();
+    if (m_tool && m_observer)
+        m_tool->Detach(m_observer);
+    m_tool.reset();
     for (const QPointer<CEditDIBView>& view : m_views)
         if (view) {
             view->drawingInput = nullptr;
