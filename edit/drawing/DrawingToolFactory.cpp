@@ -2,6 +2,7 @@
 
 #include "edit/drawing/CAirBrushTool.h"
 #include "edit/drawing/CDodgeAndBurnTool.h"
+#include "edit/drawing/CloneTools.h"
 #include "edit/drawing/CGradientTool.h"
 #include "edit/drawing/CPencilTool.h"
 #include "edit/drawing/PolyTools.h"
@@ -24,6 +25,8 @@ std::unique_ptr<CDrawingTool> CreateDrawingTool(int toolType, IDrawingToolHostAp
     case kLinearGradientTool: return std::make_unique<CGradientTool>(host, false);
     case kRadialGradientTool: return std::make_unique<CGradientTool>(host, true);
     case kAirBrushTool: return std::make_unique<CAirBrushTool>(host);
+    case kCloneTool: return std::make_unique<CCloneTool>(host);
+    case kRepairTool: return std::make_unique<CRepairTool>(host);
     case kDodgeAndBurnTool: return std::make_unique<CDodgeAndBurnTool>(host);
     default: return nullptr;
     }
