@@ -33,9 +33,17 @@ constexpr UINT kMkControl = 0x0008;
 constexpr UINT kHitClient = 1;
 constexpr UINT kRButtonDblClk = 0x0206;
 
+constexpr UINT kMkMButton = 0x0010;
+constexpr UINT kMButtonDown = 0x0207;
+constexpr UINT kMButtonUp = 0x0208;
+constexpr UINT kMButtonDblClk = 0x0209;
+constexpr UINT kCaptureChanged = 0x0215;
+
 UINT MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
     UINT flags = 0;
+    if (buttons & Qt::MiddleButton)
+        flags |= kMkMButton;
     if (buttons & Qt::LeftButton)
         flags |= kMkLButton;
     if (buttons & Qt::RightButton)
@@ -69,6 +77,39 @@ void CEditDIBView::SetImage(const CDIBPtr& image)
     if (newSize && image.IsValid())
         m_centre = QPointF(image->GetWidth() / 2.0, image->GetHeight() / 2.0);
     m_shown = ToQImage(image);
+    update();
+}
+
+void CEditDIBView::ShowSelection(const CDIBPtr& mask)
+{
+    m_selection = mask;
+    m_selectionShade = QImage();
+    if (mask.IsValid() && mask->GetBitCount() == 8 && mask->GetBits()) {
+        const int w = mask->GetWidth();
+        const int h = mask->GetHeight();
+        m_selectionShade = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+        if (!m_selectionShade.isNull()) {
+            // Rows of the mask are bottom-up; unselected pixels are dimmed, the edge drawn opaque.
+            for (int y = 0; y < h; ++y) {
+                const BYTE* row = mask->GetScanLine(h - 1 - y);
+                const BYTE* above = y > 0 ? mask->GetScanLine(h - y) : nullptr;
+                const BYTE* below = y + 1 < h ? mask->GetScanLine(h - 2 - y) : nullptr;
+                auto* out = reinterpret_cast<QRgb*>(m_selectionShade.scanLine(y));
+                for (int x = 0; x < w; ++x) {
+                    const bool in = row[x] >= 128;
+                    const bool edge = in && (x == 0 || x + 1 == w || !above || !below || row[x - 1] < 128 ||
+                                             row[x + 1] < 128 || above[x] < 128 || below[x] < 128);
+                    out[x] = edge ? qRgba(255, 255, 255, 255) : in ? 0 : qRgba(0, 0, 0, 110);
+                }
+            }
+        }
+    }
+    update();
+}
+
+void CEditDIBView::ShowMaskInstead(const CDIBPtr& mask)
+{
+    m_maskShown = mask.IsValid() ? ToQImage(mask) : QImage();
     update();
 }
 
@@ -347,6 +388,8 @@ void CEditDIBView::paintEvent(QPaintEvent*)
     }
     if (ToolGateOpen())
         m_tool->DrawOverlay(&dc);
+    if (drawingOverlay)
+        drawingOverlay(painter);
 }
 
 void CEditDIBView::PaintPicture(QPainter& painter)
@@ -355,14 +398,39 @@ void CEditDIBView::PaintPicture(QPainter& painter)
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF area = ImageArea();
-    painter.drawImage(area, m_shown);
-    if (m_shownSecondary.isNull() || m_placement.right <= m_placement.left)
+    if (!m_maskShown.isNull()) {
+        painter.drawImage(area, m_maskShown);
         return;
+    }
+    painter.drawImage(area, m_shown);
+    const bool shade = !m_selectionShade.isNull() && m_selectionShade.width() == m_image->GetWidth() &&
+                       m_selectionShade.height() == m_image->GetHeight();
+    if (m_shownSecondary.isNull() || m_placement.right <= m_placement.left) {
+        if (shade)
+            painter.drawImage(area, m_selectionShade);
+        return;
+    }
     const double sx = area.width() / m_image->GetWidth();
     const double sy = area.height() / m_image->GetHeight();
     const QRectF target(area.left() + m_placement.left * sx, area.top() + m_placement.top * sy,
                         (m_placement.right - m_placement.left) * sx, (m_placement.bottom - m_placement.top) * sy);
     painter.drawImage(target, m_shownSecondary);
+    if (shade)
+        painter.drawImage(area, m_selectionShade);
+}
+
+bool CEditDIBView::RouteDrawingMouse(UINT message, QMouseEvent* event)
+{
+    if (!drawingInput || !m_image.IsValid())
+        return false;
+    const POINT client = ToPoint(event->position());
+    m_messagePos = client;
+    const bool taken = drawingInput(message, MouseFlags(event->buttons(), event->modifiers()), ViewToImage(client));
+    if (taken && (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == kMButtonDown))
+        m_drawingDrag = true;
+    else if (message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == kMButtonUp)
+        m_drawingDrag = event->buttons() != Qt::NoButton && m_drawingDrag;
+    return taken;
 }
 
 void CEditDIBView::resizeEvent(QResizeEvent* event)
@@ -393,6 +461,8 @@ void CEditDIBView::mousePressEvent(QMouseEvent* event)
     if ((event->button() == Qt::LeftButton || event->button() == Qt::RightButton) &&
         RouteToolMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
         return;
+    if (RouteDrawingMouse(event->button() == Qt::MiddleButton ? kMButtonDown : message, event))
+        return;
     if (event->button() == Qt::LeftButton && !m_fitted) {
         m_dragging = true;
         m_dragFrom = event->pos();
@@ -405,6 +475,8 @@ void CEditDIBView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_dragging &&
         RouteToolMouse(WM_MOUSEMOVE, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
+        return;
+    if (!m_dragging && RouteDrawingMouse(WM_MOUSEMOVE, event))
         return;
     if (m_dragging) {
         const QPoint moved = event->pos() - m_dragFrom;
@@ -421,6 +493,8 @@ void CEditDIBView::mouseReleaseEvent(QMouseEvent* event)
     if (!m_dragging && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) &&
         RouteToolMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
         return;
+    if (!m_dragging && RouteDrawingMouse(event->button() == Qt::MiddleButton ? kMButtonUp : message, event))
+        return;
     if (m_dragging) {
         m_dragging = false;
         unsetCursor();
@@ -434,6 +508,8 @@ void CEditDIBView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const UINT message = event->button() == Qt::RightButton ? kRButtonDblClk : WM_LBUTTONDBLCLK;
     if (RouteToolMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
+        return;
+    if (RouteDrawingMouse(event->button() == Qt::MiddleButton ? kMButtonDblClk : message, event))
         return;
     QWidget::mouseDoubleClickEvent(event);
 }
@@ -456,6 +532,8 @@ void CEditDIBView::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
     RouteToolMouse(WM_MOUSELEAVE, 0, m_messagePos);
+    if (drawingInput && m_image.IsValid())
+        drawingInput(WM_MOUSELEAVE, 0, ViewToImage(m_messagePos));
 }
 
 void CEditDIBView::focusOutEvent(QFocusEvent* event)
@@ -463,4 +541,9 @@ void CEditDIBView::focusOutEvent(QFocusEvent* event)
     QWidget::focusOutEvent(event);
     if (ToolGateOpen())
         m_tool->OnKillFocus(nullptr);
+    // A stroke whose pointer went elsewhere ends now, once.
+    if (m_drawingDrag && drawingInput) {
+        m_drawingDrag = false;
+        drawingInput(kCaptureChanged, 0, ViewToImage(m_messagePos));
+    }
 }

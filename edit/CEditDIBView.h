@@ -26,6 +26,18 @@ public:
     bool HasWindow() const override { return true; }
     void SetPreviewPlacement(const RECT& imageRect) override { m_placement = imageRect; }
     void Repaint() override { update(); }
+    void ShowSelection(const CDIBPtr& mask) override;
+    void ShowMaskInstead(const CDIBPtr& mask) override;
+    /// The selection the view marks (null for none).
+    CDIBPtr GetShownSelection() const { return m_selection; }
+
+    /// The drawing tools' input: mouse messages the view tool's gate leaves (buttons 0x0201-0x0209,
+    /// moves, the pointer leaving, and 0x0215 when the pointer is lost mid-drag) with Windows-shaped
+    /// flags and the point in image pixels; true when it was taken. Set by the frame's drawing-tool
+    /// controller.
+    std::function<bool(UINT message, UINT flags, POINT imagePoint)> drawingInput;
+    /// Drawn after the picture and the selection marks, in client pixels (a rubber band).
+    std::function<void(QPainter& painter)> drawingOverlay;
 
     /// Called after every change of the fitted zoom (a resize), so the session re-renders.
     std::function<void()> onViewChanged;
@@ -99,6 +111,7 @@ protected:
 
 private:
     QRectF ImageArea() const;
+    bool RouteDrawingMouse(UINT message, QMouseEvent* event);
     void PaintPicture(QPainter& painter);
 
     CDIBPtr m_image;
@@ -119,4 +132,8 @@ private:
     CEditMgr* m_editMgr = nullptr;
     QPainter* m_paintPainter = nullptr;
     CFilterGrid* m_grid = nullptr;
+    CDIBPtr m_selection;
+    QImage m_selectionShade; ///< translucent over the unselected pixels
+    QImage m_maskShown;      ///< a mask shown in place of the picture
+    bool m_drawingDrag = false;
 };

@@ -15,6 +15,7 @@
 #include "edit/IEditTimerWindow.h"
 #include "edit/IHostAppCB.h"
 #include "edit/SelectionMaskText.h"
+#include "edit/operations/Recipes.h"
 #include "imaging/CCrop.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -24,6 +25,7 @@
 #include "imaging/ImageScaling.h"
 #include "imaging/NumericHelpers.h"
 #include "platform/base/WinMath.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 
@@ -172,8 +174,10 @@ int CEditMgr::Attach(IEditImageView* view, IEditTimerWindow* timers, IHostAppCB*
 
 int CEditMgr::EndSession()
 {
-    if (m_pView)
+    if (m_pView) {
         m_pView->SetImage({});
+        m_pView->ShowSelection({});
+    }
     CloseSheetUi();
     m_pDIB = {};
     m_pMaskDIB = {};
@@ -336,6 +340,8 @@ void CEditMgr::SetImage(const CDIBPtr& image, const CDIBPtr& mask, int reinitShe
     if (flags & 0x10) {
         m_pMaskDIB = mask;
         m_pFeatheredMask.reset();
+        if (m_pView)
+            m_pView->ShowSelection(m_pMaskDIB);
         return;
     }
     const bool kept = AdaptMaskToImage(image);
@@ -347,8 +353,10 @@ void CEditMgr::SetImage(const CDIBPtr& image, const CDIBPtr& mask, int reinitShe
         m_pMaskDIB = mask;
         m_pFeatheredMask.reset();
     }
-    if (m_pView)
+    if (m_pView) {
         m_pView->SetImage(m_pDIB);
+        m_pView->ShowSelection(m_pMaskDIB);
+    }
     m_nPixelFormat = m_pDIB.IsValid() ? m_pDIB->GetPixelFormat() : 0;
     if (reinitSheet && m_pSheet && m_pDIB.IsValid())
         m_pSheet->Reinitialise(m_pDIB);
@@ -1188,4 +1196,166 @@ int CEditMgr::ShowFullScreenPreview(QWidget* owner)
     preview.ShowModal(image);
     m_bSuspended = suspended;
     return 1;
+}
+
+// ---- the selection and the drawing tools ----
+
+bool CEditMgr::TakeSelectionMask(const CDIBPtr& mask)
+{
+    if (mask.IsValid()) {
+        // A mask made for a picture that has since been replaced, or not a mask at all.
+        if (!m_pDIB.IsValid() || mask->GetBitCount() != 8 || mask->GetWidth() != m_pDIB->GetWidth() ||
+            mask->GetHeight() != m_pDIB->GetHeight())
+            return false;
+    }
+    m_pMaskDIB = mask;
+    m_pFeatheredMask.reset();
+    if (m_pView)
+        m_pView->ShowSelection(m_pMaskDIB);
+    if (m_pSheet && !m_bRendering)
+        RequestPreview(1, 1, 1, 0);
+    return true;
+}
+
+void CEditMgr::SelectDrawingTool(int kind, int variant)
+{
+    if (m_pDrawingControl)
+        m_pDrawingControl->SelectDrawingTool(kind, variant);
+}
+
+void CEditMgr::SetMagicWand(int threshold, int global, int mode)
+{
+    if (m_pDrawingControl)
+        m_pDrawingControl->SetMagicWand(threshold, global, mode);
+}
+
+SIZE CEditMgr::GetImageSize()
+{
+    return m_pDIB.IsValid() ? SIZE{m_pDIB->GetWidth(), m_pDIB->GetHeight()} : SIZE{0, 0};
+}
+
+void CEditMgr::ShowMask(const CDIBPtr& mask)
+{
+    if (m_pView)
+        m_pView->ShowMaskInstead(mask);
+}
+
+DrawingToolSettings* CEditMgr::GetDrawingToolSettings()
+{
+    return m_pDrawingControl ? m_pDrawingControl->GetDrawingToolSettings() : nullptr;
+}
+
+void CEditMgr::ApplyDrawingToolSettings()
+{
+    if (m_pDrawingControl)
+        m_pDrawingControl->ApplyDrawingToolSettings();
+}
+
+int CEditMgr::GetUndoPosition()
+{
+    return m_pHost ? m_pHost->GetUndoCount(0) : 0;
+}
+
+void CEditMgr::SetUndoPosition(int position, int discard)
+{
+    if (!m_pHost)
+        return;
+    // A step that does not move the position ends the loop.
+    for (int current = m_pHost->GetUndoCount(0); current > std::max(position, 0);) {
+        UndoStep(0);
+        const int next = m_pHost->GetUndoCount(0);
+        if (next >= current)
+            break;
+        current = next;
+    }
+    if (discard)
+        m_pHost->DiscardRedo();
+}
+
+bool CEditMgr::IsShiftDown()
+{
+    return m_pDrawingControl && m_pDrawingControl->IsShiftDown();
+}
+
+void CEditMgr::SetBrushSize(double width, double feather)
+{
+    if (m_pDrawingControl)
+        m_pDrawingControl->SetBrushSize(width, feather);
+}
+
+void CEditMgr::SetToolObserver(IObserver* observer)
+{
+    if (m_pDrawingControl)
+        m_pDrawingControl->SetToolObserver(observer);
+}
+
+// ---- recipes ----
+
+namespace {
+
+constexpr UINT kRecipeNameRefused = 29348;
+constexpr UINT kRecipeNotSaved = 29349;
+constexpr UINT kRecipeUnreadable = 29350;
+constexpr UINT kRecipeEmpty = 29351;
+
+std::u16string RecipeText(UINT id, const char16_t* fallback)
+{
+    const std::u16string text = orquil::lang::LoadString(id);
+    return text.empty() ? std::u16string(fallback) : text;
+}
+
+} // namespace
+
+bool CEditMgr::SaveRecipe(const std::u16string& name, std::u16string* error)
+{
+    const std::vector<CEditingOperation*> steps = m_pHost ? m_pHost->GetRecordedOperations() : std::vector<CEditingOperation*>();
+    std::u16string reason;
+    bool saved = false;
+    if (steps.empty())
+        reason = RecipeText(kRecipeEmpty, u"There are no edits to keep as a recipe.");
+    else if (!IsValidRecipeName(name))
+        reason = RecipeText(kRecipeNameRefused, u"This name cannot name a recipe.");
+    else if (::SaveRecipe(steps, name) != RecipeError::None)
+        reason = RecipeText(kRecipeNotSaved, u"The recipe could not be saved.");
+    else
+        saved = true;
+    if (error)
+        *error = reason;
+    return saved;
+}
+
+int CEditMgr::ApplyRecipe(const std::u16string& name, std::u16string* error)
+{
+    if (error)
+        error->clear();
+    if (!m_pDIB.IsValid() || m_bRendering || m_pSheet)
+        return 0;
+    OperationList steps;
+    if (LoadRecipe(steps, name) != RecipeError::None || steps.empty()) {
+        if (error)
+            *error = RecipeText(kRecipeUnreadable, u"The recipe could not be read.");
+        return 0;
+    }
+    if (m_pHost)
+        m_pHost->SetBusy(1, 0);
+    int applied = 0;
+    for (std::unique_ptr<CEditingOperation>& step : steps) {
+        const CDIBPtr before = m_pDIB;
+        CDIBPtr mask = m_pMaskDIB;
+        CDIBPtr after = step->Apply(m_pDIB, mask, {});
+        if (!after.IsValid())
+            break; // a step that cannot run ends the recipe; the steps before it stay
+        if (mask.IsValid() != m_pMaskDIB.IsValid() || (mask.IsValid() && !(mask == m_pMaskDIB)))
+            TakeSelectionMask(mask);
+        const bool changed = !(after == before);
+        m_pDIB = after;
+        ClearHistograms();
+        if (m_pHost)
+            m_pHost->RecordEdit(before, changed ? after : CDIBPtr(), 1, std::move(step), after->GetRect());
+        ++applied;
+    }
+    if (m_pHost)
+        m_pHost->SetBusy(0, 0);
+    SetImage(m_pDIB, m_pMaskDIB, 1, 0);
+    return applied;
 }

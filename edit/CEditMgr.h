@@ -7,9 +7,12 @@
 
 #include "edit/BlendSettings.h"
 #include "edit/CEditViewTool.h"
+#include "edit/IBrushHost.h"
+#include "edit/IDrawingToolControl.h"
 #include "edit/IFilterBase.h"
 #include "edit/IFilterCB.h"
 #include "edit/IHostAppCB.h"
+#include "edit/ISelectionHost.h"
 #include "edit/RSFDivisor.h"
 #include "imaging/CDIBPtr.h"
 #include "imaging/Histogram.h"
@@ -32,7 +35,7 @@ class QWidget;
 /// The keys of the tool sheets, in the order the factory tries them (exact letter case).
 bool IsKnownToolKey(std::u16string_view key);
 
-class CEditMgr : public IFilterCB {
+class CEditMgr : public IFilterCB, public ISelectionHost, public IBrushHost {
 public:
     /// Builds a sheet for a known key; null when that sheet does not exist (yet).
     using SheetMaker = std::function<std::unique_ptr<IFilterBase>(const std::u16string& key, int page, int pixelFormat,
@@ -108,6 +111,11 @@ public:
     {
         return m_pHost ? (redo ? m_pHost->GetRedoCount() : m_pHost->GetUndoCount(0)) : 0;
     }
+    /// Saves the steps recorded so far as the named recipe; false (with a reason) when it fails.
+    bool SaveRecipe(const std::u16string& name, std::u16string* error = nullptr);
+    /// Applies the named recipe to the working image, each of its steps one undoable step; the
+    /// number of steps applied, 0 when the recipe cannot be read (with a reason).
+    int ApplyRecipe(const std::u16string& name, std::u16string* error = nullptr);
     int SaveAs(int a, int b);
     void Save();
     void ExportWithSettings();
@@ -144,6 +152,30 @@ public:
     /// Deletes the stack; the view shows the working image again.
     void RemoveLayers();
     CLayerManager* GetLayerManager() const { return m_pLayers.get(); }
+
+    // The selection and the drawing tools, as the selections and brush pages ask for them. The
+    // choice of tool goes to the frame's drawing-tool controller (none: the pages' choices do nothing).
+    void SetDrawingToolControl(IDrawingToolControl* control) { m_pDrawingControl = control; }
+    IDrawingToolControl* GetDrawingToolControl() const { return m_pDrawingControl; }
+    /// Takes a new selection (the frame's posted new-selection message): a mask of another size
+    /// than the working image, or not 8-bit, is dropped; null clears the selection.
+    bool TakeSelectionMask(const CDIBPtr& mask);
+    void SelectDrawingTool(int kind, int variant) override;
+    void SetMagicWand(int threshold, int global, int mode) override;
+    CDIBPtr GetSelectionMask() override { return m_pMaskDIB; }
+    void SetSelectionMask(const CDIBPtr& mask) override { TakeSelectionMask(mask); }
+    SIZE GetImageSize() override;
+    void ShowMask(const CDIBPtr& mask) override;
+    DrawingToolSettings* GetDrawingToolSettings() override;
+    void ApplyDrawingToolSettings() override;
+    /// The host's undo position (the steps that can be undone).
+    int GetUndoPosition() override;
+    /// Undoes one step at a time down to the position (steps that do not move it end the loop);
+    /// with discard the undone steps cannot be redone.
+    void SetUndoPosition(int position, int discard) override;
+    bool IsShiftDown() override;
+    void SetBrushSize(double width, double feather) override;
+    void SetToolObserver(IObserver* observer) override;
 
     IHostAppCB* GetHost() const { return m_pHost; }
     IEditImageView* GetView() const { return m_pView; }
@@ -253,4 +285,5 @@ private:
     std::function<void()> m_sheetChanged;
     std::unique_ptr<CLayerManager> m_pLayers;
     CLayerView* m_pLayerView = nullptr;
+    IDrawingToolControl* m_pDrawingControl = nullptr;
 };

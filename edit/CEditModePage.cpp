@@ -6,14 +6,18 @@
 #include "edit/EditPanelStrings.h"
 #include "edit/EditRegistry.h"
 #include "edit/IHostAppCB.h"
+#include "edit/operations/Recipes.h"
+#include "platform/lang/LanguageBundle.h"
 #include "ui/bars/MenuResource.h"
 #include "ui/frame/CTasksPane.h"
 
 #include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,6 +26,18 @@ namespace {
 // Tools a feature of the installation may switch off: feature, command.
 constexpr std::pair<int, int> kFeatureTools[] = {{66, 27243}, {67, 27297}, {68, 27298}, {72, 27288},
                                                  {73, 27378}, {74, 27545}, {76, 27689}, {77, 27563}};
+
+// The recipe items of the Save menu and their questions.
+constexpr UINT kSaveRecipeText = 29344;
+constexpr UINT kApplyRecipeText = 29345;
+constexpr UINT kRecipeNamePrompt = 29346;
+constexpr UINT kRecipeChoicePrompt = 29347;
+
+QString BundleText(UINT id, const char* fallback)
+{
+    const std::u16string text = orquil::lang::LoadString(id);
+    return text.empty() ? QString::fromLatin1(fallback) : QString::fromStdU16String(text);
+}
 
 bool IsToolFeatureOff(int command)
 {
@@ -255,6 +271,13 @@ void CEditModePage::ShowSaveMenu()
             enabled = false;
         action->setEnabled(enabled);
     }
+    menu.addSeparator();
+    QAction* saveRecipe = menu.addAction(BundleText(kSaveRecipeText, "Save as &Recipe..."));
+    saveRecipe->setData(ID_SAVERECIPE);
+    saveRecipe->setEnabled(hasImage && host && !host->GetRecordedOperations().empty());
+    QAction* applyRecipe = menu.addAction(BundleText(kApplyRecipeText, "Apply a Re&cipe..."));
+    applyRecipe->setData(ID_APPLYRECIPE);
+    applyRecipe->setEnabled(hasImage && !ListRecipes().empty());
     const QAction* chosen = menu.exec(m_saveMenu->mapToGlobal(m_saveMenu->rect().bottomLeft()));
     if (chosen)
         OnSaveCommand(chosen->data().toInt());
@@ -269,8 +292,57 @@ void CEditModePage::OnSaveCommand(int command)
     case ID_SAVEAS: m_session->PostAction(2); break;
     case ID_EXPORT: m_session->PostAction(3); break;
     case ID_SAVECOPY: m_session->SaveAs(0, 1); break;
+    case ID_SAVERECIPE: {
+        std::u16string name;
+        if (askRecipeName) {
+            name = askRecipeName();
+        } else {
+            bool ok = false;
+            name = QInputDialog::getText(this, QString(), BundleText(kRecipeNamePrompt, "Name of the recipe:"),
+                                         QLineEdit::Normal, QString(), &ok)
+                       .toStdU16String();
+            if (!ok)
+                name.clear();
+        }
+        std::u16string error;
+        if (!name.empty() && !m_session->SaveRecipe(name, &error))
+            Report(error);
+        break;
+    }
+    case ID_APPLYRECIPE: {
+        const std::vector<std::u16string> names = ListRecipes();
+        if (names.empty())
+            break;
+        std::u16string name;
+        if (chooseRecipe) {
+            name = chooseRecipe(names);
+        } else {
+            QStringList items;
+            for (const std::u16string& each : names)
+                items << QString::fromStdU16String(each);
+            bool ok = false;
+            name = QInputDialog::getItem(this, QString(), BundleText(kRecipeChoicePrompt, "Apply which recipe?"), items,
+                                         0, false, &ok)
+                       .toStdU16String();
+            if (!ok)
+                name.clear();
+        }
+        std::u16string error;
+        if (!name.empty() && m_session->ApplyRecipe(name, &error) == 0 && !error.empty())
+            Report(error);
+        RefreshUndoRedo();
+        break;
+    }
     default: break;
     }
+}
+
+void CEditModePage::Report(const std::u16string& text)
+{
+    if (reportRecipe)
+        reportRecipe(text);
+    else
+        QMessageBox::warning(this, QString(), QString::fromStdU16String(text));
 }
 
 void CEditModePage::keyPressEvent(QKeyEvent* event)

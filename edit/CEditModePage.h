@@ -5,7 +5,9 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 class CEditMgr;
 class CTasksPane;
@@ -36,6 +38,8 @@ public:
     static constexpr int ID_SAVEAS = 27224;
     static constexpr int ID_EXPORT = 27226;
     static constexpr int ID_SAVECOPY = 27530;
+    static constexpr int ID_SAVERECIPE = 27601;
+    static constexpr int ID_APPLYRECIPE = 27602;
 
     explicit CEditModePage(QWidget* parent = nullptr);
     ~CEditModePage() override;
@@ -50,6 +54,13 @@ public:
     bool OnUpdateToolCommand(int commandId) override;
     void OnToolCommand(int commandId) override;
 
+    /// Asks for the name of a new recipe (empty: cancelled); a text input unless a test puts its own in.
+    std::function<std::u16string()> askRecipeName;
+    /// Asks which of the saved recipes to apply (empty: cancelled).
+    std::function<std::u16string(const std::vector<std::u16string>& names)> chooseRecipe;
+    /// Tells the user why a recipe command failed.
+    std::function<void(const std::u16string& text)> reportRecipe;
+
     CTasksPane* GetTasks() const { return m_tasks; }
     QPushButton* GetButton(int controlId) const;
 
@@ -60,6 +71,7 @@ private:
     void BuildToolGroups();
     void RefreshToolStates();
     void ShowSaveMenu();
+    void Report(const std::u16string& text);
 
     CEditMgr* m_session = nullptr;
     int m_pixelFormat = 0;

@@ -21,4 +21,8 @@ public:
     /// The part of the image, in image pixels, that the secondary image covers.
     virtual void SetPreviewPlacement(const RECT& imageRect) = 0;
     virtual void Repaint() = 0;
+    /// Marks the selection (8-bit mask, 255 selected) over the picture; null marks none.
+    virtual void ShowSelection(const CDIBPtr& /*mask*/) {}
+    /// Shows a mask in place of the picture (null: the picture again).
+    virtual void ShowMaskInstead(const CDIBPtr& /*mask*/) {}
 };

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CEditingOperation;
 
@@ -24,10 +25,14 @@ public:
                             std::unique_ptr<CEditingOperation> /*operation*/, const RECT& /*rect*/)
     {
     }
+    /// The steps recorded so far that are not undone, oldest first (what a recipe saves).
+    virtual std::vector<CEditingOperation*> GetRecordedOperations() { return {}; }
     /// Takes a new selection mask over (the posted message 32918).
     virtual void PostNewSelectionMask(const CDIBPtr& /*mask*/) {}
 
     virtual void UndoOne(const CDIBPtr& /*image*/) {}
+    /// Drops the undone steps, so they cannot be redone (a stroke tool cancelled).
+    virtual void DiscardRedo() {}
     virtual void RedoOne(const CDIBPtr& /*image*/) {}
     virtual int GetUndoCount(int /*flag*/) { return 0; }
     virtual int GetRedoCount() { return 0; }

@@ -5,6 +5,7 @@
 #include "viewer/periphery/ViewerPeriphery.h"
 
 #include "edit/CEditMgr.h"
+#include "edit/drawing/DrawingToolController.h" // the frame owns it
 
 #include "browser/CInfoPalette.h"
 #include "viewer/editors/CGenericPropertyPickerDialog.h"

@@ -42,6 +42,7 @@ class CIngredient;
 struct SaveAsRequest;
 class CViewModeToolbar;
 class CEditMgr;
+class CDrawingToolController;
 class CEditDIBView;
 class CViewTabManager;
 class CEditPanelFaces;
@@ -747,6 +748,8 @@ public:
     CEditMgr* GetEditManager() override { return m_editMgr.get(); }
     IViewTabManager* GetViewTabManager() override;
     QWidget* GetHostWindow() override { return this; }
+    /// The drawing-tool controller of Edit mode (made with the edit windows).
+    CDrawingToolController* GetDrawingTools() const { return m_drawingTools.get(); }
     /// Enters Develop mode on the shown picture (from View or Edit mode); FALSE when it cannot.
     BOOL StartDevelopMode();
     /// The develop sheet of the session while Develop mode is on; null otherwise.
@@ -776,6 +779,13 @@ public:
     void ShowResultView() override;
     void ShowUneditedView() override;
     void SetToolTitle(const std::u16string& title, int isOverlay) override;
+    /// A new selection reaches the session as a posted message: by then the picture may be
+    /// another, which the session checks.
+    void PostNewSelectionMask(const CDIBPtr& mask) override;
+    std::vector<CEditingOperation*> GetRecordedOperations() override;
+    void DiscardRedo() override;
+    /// The tool warning message: the frame's message box tells how to set a clone source.
+    void ReportNoCloneSource() override;
 
 private:
     bool OnEditModeCommand(WORD command);
@@ -787,6 +797,15 @@ private:
     CViewTabManager* m_viewTabs = nullptr;
     CEditPanelFaces* m_editFaces = nullptr;
     int m_editBusy = 0;
+    /// The operations of the edits, each with the undo position its step reached (a step that
+    /// changed no pixels has the position it was recorded at): what a recipe keeps.
+    struct RecordedStep {
+        std::shared_ptr<CEditingOperation> operation; // shared: its deleter is made where the type is whole
+        int position = 0;
+    };
+    std::vector<RecordedStep> m_recordedSteps;
+    // After the session: it goes first, ending a held stroke while the session is still there.
+    std::unique_ptr<CDrawingToolController> m_drawingTools;
     // ---- Colour management, colour depth, exposure, editors, plug-in help and the background
     // (viewer/periphery/) ----
 public:

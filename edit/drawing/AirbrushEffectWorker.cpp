@@ -7,6 +7,8 @@
 #include "imaging/CGaussianBlur.h"
 #include "imaging/CompositeDIB.h"
 #include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/filters/adjust/CUnsharpMask.h"
+#include "imaging/params/SharpenParams.h"
 
 #include <cmath>
 #include <cstring>
@@ -216,6 +218,18 @@ void AirbrushEffectWorker::Run(Job& job)
                 result = blurred;
             }
         }
+    } else if (kind == 6) {
+        // Sharpening looks at the whole picture: no crop.
+        CUnsharpMask filter;
+        CUnsharpMaskParams params;
+        params.Amount = 3 * job.settings.EffectAmount;
+        params.Radius = static_cast<float>(job.settings.EffectRadius);
+        params.Threshold = job.settings.EffectThreshold;
+        params.progress = &KeepRunning;
+        params.progressUser = &job.keepRunning;
+        CDIBPtr out;
+        if (job.keepRunning)
+            result = filter.Apply(out, source, params);
     } else if (kind == 8 || kind == 9) {
         if (job.cloneReady)
             result = ShiftedCopy(source, job.cloneSource.x - job.anchor.x, job.cloneSource.y - job.anchor.y);

@@ -45,6 +45,11 @@ void CDrawingTool::SetKeyStateSource(KeyState source)
     KeySource() = std::move(source);
 }
 
+CDrawingTool::KeyState CDrawingTool::GetKeyStateSource()
+{
+    return KeySource();
+}
+
 bool CDrawingTool::IsKeyDown(int virtualKey)
 {
     if (KeySource())
@@ -297,7 +302,7 @@ void CDrawingTool::CommitStroke(const CDIBPtr& image, const RECT& dirty, const s
             auto operation = std::make_unique<CDrawingToolOperation>(
                 name, record ? record->GetName() : std::u16string(), record ? record->ToText() : std::u16string(),
                 std::u16string(), blend, dirty);
-            host->RecordEdit(before, CDIBPtr(), 1, std::move(operation), dirty);
+            host->RecordEdit(before, image, 1, std::move(operation), dirty);
         }
     }
     if (m_pHost)

@@ -9,6 +9,7 @@
 #include "edit/drawing/IDrawingToolHostApp.h"
 #include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
+#include "platform/widgets/CWnd.h" // the mouse flags and virtual keys
 
 #include <QImage>
 
@@ -18,17 +19,6 @@
 class CEditDIBView;
 class DrawingInstruction;
 
-// Mouse flags of the mouse messages.
-inline constexpr UINT MK_LBUTTON = 0x0001;
-inline constexpr UINT MK_RBUTTON = 0x0002;
-inline constexpr UINT MK_SHIFT = 0x0004;
-inline constexpr UINT MK_CONTROL = 0x0008;
-inline constexpr UINT MK_MBUTTON = 0x0010;
-// Keys and buttons the tools ask the key state of.
-inline constexpr int VK_LBUTTON = 0x01;
-inline constexpr int VK_RBUTTON = 0x02;
-inline constexpr int VK_SHIFT = 0x10;
-inline constexpr int VK_CONTROL = 0x11;
 
 class CDrawingTool : public CSubject {
 public:
@@ -78,6 +68,7 @@ public:
     /// Where the tools read the key and button state (tests put their own in).
     using KeyState = std::function<bool(int virtualKey)>;
     static void SetKeyStateSource(KeyState source);
+    static KeyState GetKeyStateSource();
     static bool IsKeyDown(int virtualKey);
 
 protected:

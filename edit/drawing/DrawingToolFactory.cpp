@@ -1,6 +1,8 @@
 #include "edit/drawing/DrawingToolFactory.h"
 
+#include "edit/drawing/CAirBrushTool.h"
 #include "edit/drawing/CDodgeAndBurnTool.h"
+#include "edit/drawing/CloneTools.h"
 #include "edit/drawing/CGradientTool.h"
 #include "edit/drawing/CPencilTool.h"
 #include "edit/drawing/PolyTools.h"
@@ -22,6 +24,9 @@ std::unique_ptr<CDrawingTool> CreateDrawingTool(int toolType, IDrawingToolHostAp
     case kBezierTool: return std::make_unique<CBezierTool>(host);
     case kLinearGradientTool: return std::make_unique<CGradientTool>(host, false);
     case kRadialGradientTool: return std::make_unique<CGradientTool>(host, true);
+    case kAirBrushTool: return std::make_unique<CAirBrushTool>(host);
+    case kCloneTool: return std::make_unique<CCloneTool>(host);
+    case kRepairTool: return std::make_unique<CRepairTool>(host);
     case kDodgeAndBurnTool: return std::make_unique<CDodgeAndBurnTool>(host);
     default: return nullptr;
     }

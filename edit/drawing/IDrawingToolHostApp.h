@@ -30,4 +30,7 @@ public:
     virtual QWidget* GetHostWindow() { return nullptr; }
     /// Told of every committed image.
     virtual void ImageChanged(const CDIBPtr& /*image*/) {}
+    /// A clone or heal stroke was started before its source was set (the posted message 32959):
+    /// the frame tells the user how to set it.
+    virtual void ReportNoCloneSource() {}
 };

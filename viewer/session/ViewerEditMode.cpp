@@ -11,6 +11,8 @@
 #include "edit/CFilterDlg.h"
 #include "edit/CViewTabManager.h"
 #include "edit/EditOperations.h"
+#include "edit/drawing/DrawingToolController.h"
+#include "edit/drawing/DrawingReplay.h"
 #include "edit/pages/ToolSheets.h"
 #include "edit/pages/geometry/GeometrySheets.h"
 #include "imaging/CDIB.h"
@@ -64,6 +66,19 @@ void Viewer::EnsureEditWindows()
                 m_editMgr->OnViewChanged();
         };
     }
+    if (!m_drawingTools && m_editMgr && m_viewTabs) {
+        // Recipes and the history replay the drawing tools' steps through the same tools.
+        RegisterDrawingReplayers();
+        m_drawingTools = std::make_unique<CDrawingToolController>(this);
+        m_drawingTools->AttachView(m_viewTabs->GetEditedView());
+        m_drawingTools->AttachView(m_viewTabs->GetPreviewView());
+        // A tool that paints works on the edited picture, so that tab shows while it is chosen.
+        m_drawingTools->onToolChanged = [this](int kind) {
+            if (m_viewTabs && kind != kNoTool && !CDrawingToolController::IsSelectionKind(kind))
+                m_viewTabs->SelectViewTab(ViewTabIndices::edited);
+        };
+        m_editMgr->SetDrawingToolControl(m_drawingTools.get());
+    }
     if (!m_editFaces && m_wndEditPanel && m_wndEditPanel->GetPanelDialog()) {
         QWidget* panel = m_wndEditPanel->GetPanelDialog();
         auto* layout = new QVBoxLayout(panel);
@@ -107,8 +122,12 @@ void Viewer::LeaveEditSession()
 {
     if (!m_inEditMode)
         return;
+    if (m_drawingTools)
+        m_drawingTools->CloseTool();
     if (m_editMgr)
         m_editMgr->EndSession();
+    if (m_viewTabs)
+        m_viewTabs->GetEditedView()->ShowSelection({});
     if (m_editFaces)
         m_editFaces->Refresh();
     if (m_viewTabs) {
@@ -137,6 +156,8 @@ void Viewer::HandPictureToSession()
         return;
     }
     m_editMgr->SetImage(GetShownDIB(), CDIBPtr(), 1, 0);
+    if (m_drawingTools)
+        m_drawingTools->PictureReplaced();
     if (m_viewTabs) {
         m_viewTabs->SetOriginalImage(m_pCurImage ? m_pCurImage->GetPageDIB(-1) : GetShownDIB());
         m_viewTabs->SetTabImage(GetShownDIB(), 0);
@@ -153,16 +174,64 @@ void Viewer::RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpe
     (void)before;
     (void)keepOpen;
     (void)rect;
-    if (!after.IsValid() || !operation)
-        return; // a selection step changes no pixels: it stays with the session
-    ApplyViewEdit(after, CString(operation->GetName()));
+    if (!operation)
+        return;
+    // A new step drops the undone steps after it from the recipe, as from the undo buffer.
+    const int position = m_undoBuffer.GetPosition();
+    std::erase_if(m_recordedSteps, [position](const RecordedStep& step) { return step.position > position; });
+    if (!after.IsValid()) {
+        // A selection step changes no pixels: the session keeps the selection, the recipe the step.
+        m_recordedSteps.push_back(RecordedStep{std::move(operation), position});
+        return;
+    }
+    const CString name(operation->GetName());
+    if (!ApplyViewEdit(after, name))
+        return;
+    m_recordedSteps.push_back(RecordedStep{std::move(operation), m_undoBuffer.GetPosition()});
     if (m_viewTabs) {
         m_viewTabs->SetTabImage(after, 0);
-        m_viewTabs->SetTabText(operation->GetName().Str(), 0);
+        m_viewTabs->SetTabText(name.Str(), 0);
         m_viewTabs->SelectViewTab(ViewTabIndices::edited);
     }
     if (m_editFaces)
         m_editFaces->Refresh();
+}
+
+void Viewer::PostNewSelectionMask(const CDIBPtr& mask)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, mask] {
+            if (!m_inEditMode || !m_editMgr)
+                return;
+            if (m_editMgr->TakeSelectionMask(mask) && m_viewTabs)
+                m_viewTabs->GetEditedView()->ShowSelection(m_editMgr->GetMask());
+        },
+        Qt::QueuedConnection);
+}
+
+std::vector<CEditingOperation*> Viewer::GetRecordedOperations()
+{
+    std::vector<CEditingOperation*> steps;
+    const int position = m_undoBuffer.GetPosition();
+    for (const RecordedStep& step : m_recordedSteps)
+        if (step.position <= position && step.operation)
+            steps.push_back(step.operation.get());
+    return steps;
+}
+
+void Viewer::DiscardRedo()
+{
+    m_undoBuffer.TruncateRedo();
+    const int position = m_undoBuffer.GetPosition();
+    std::erase_if(m_recordedSteps, [position](const RecordedStep& step) { return step.position > position; });
+    if (m_editFaces)
+        m_editFaces->Refresh();
+}
+
+void Viewer::ReportNoCloneSource()
+{
+    PostMessage(GetSafeHwnd(), WM_VIEWER_TOOL_WARNING, 0, 0);
 }
 
 void Viewer::UndoOne(const CDIBPtr&)
@@ -172,6 +241,8 @@ void Viewer::UndoOne(const CDIBPtr&)
         m_viewTabs->SetTabImage(GetShownDIB(), 0);
     if (m_editMgr)
         m_editMgr->SetImage(GetShownDIB(), m_editMgr->GetMask(), 0, 0);
+    if (m_drawingTools)
+        m_drawingTools->PictureReplaced();
 }
 
 void Viewer::RedoOne(const CDIBPtr&)
@@ -181,6 +252,8 @@ void Viewer::RedoOne(const CDIBPtr&)
         m_viewTabs->SetTabImage(GetShownDIB(), 0);
     if (m_editMgr)
         m_editMgr->SetImage(GetShownDIB(), m_editMgr->GetMask(), 0, 0);
+    if (m_drawingTools)
+        m_drawingTools->PictureReplaced();
 }
 
 int Viewer::GetUndoCount(int flag)
@@ -269,7 +342,8 @@ void Viewer::ShowResultView()
     if (!m_viewTabs)
         return;
     const bool toolOpen = m_editMgr && m_editMgr->GetSheet();
-    m_viewTabs->SelectViewTab(toolOpen ? ViewTabIndices::preview : ViewTabIndices::edited);
+    const bool painting = m_drawingTools && m_drawingTools->PaintsOnPicture();
+    m_viewTabs->SelectViewTab(toolOpen && !painting ? ViewTabIndices::preview : ViewTabIndices::edited);
     if (!toolOpen) {
         m_viewTabs->SetPreviewTabText({});
         m_viewTabs->SetToolInfo(QString(), QString());
@@ -298,7 +372,7 @@ void Viewer::ExecuteHostAction(int type, int, int)
     switch (type) {
     case 3:
         // The preview tab shows the tool's result, unless Z is held to compare.
-        if (m_viewTabs && !(GetKeyState('Z') & 0x8000))
+        if (m_viewTabs && !(GetKeyState('Z') & 0x8000) && !(m_drawingTools && m_drawingTools->PaintsOnPicture()))
             m_viewTabs->SelectViewTab(ViewTabIndices::preview);
         break;
     case 6: ApplyFitZoom(); break;

@@ -115,6 +115,7 @@ void Viewer::DropViewEdits()
     m_bModifiedInView = 0;
     m_undoBuffer.Clear();
     m_viewEdits.clear();
+    m_recordedSteps.clear();
 }
 
 void Viewer::UndoViewEdit()

@@ -4,34 +4,13 @@
 // pushes them to the drawing-tool settings at every change, and undoes the strokes when the tool
 // closes without applying.
 
+#include "edit/IBrushHost.h"
 #include "edit/pages/CTabFilterPage.h"
 #include "edit/pages/PageControls.h"
 
 #include <QPointer>
 
-struct DrawingToolSettings;
 class QAbstractButton;
-
-/// What a brush page needs of the host application; the viewer offers it, tests fake it.
-class IBrushHost {
-public:
-    virtual DrawingToolSettings* GetDrawingToolSettings() = 0;
-    virtual void ApplyDrawingToolSettings() = 0;
-    virtual void SelectDrawingTool(int kind, int flag) = 0;
-    virtual int GetUndoPosition() = 0;
-    /// Undoes back to the position; discard drops the steps beyond it from the redo list.
-    virtual void SetUndoPosition(int position, int discard) = 0;
-    /// The Shift key now (the key-state provider of the view).
-    virtual bool IsShiftDown() { return false; }
-    /// Brush width and feathering as fractions; the viewer turns them into pixels for the tool and
-    /// stores them in the settings.
-    virtual void SetBrushSize(double /*width*/, double /*feather*/) {}
-    /// The current drawing tool reports to this observer (null: none).
-    virtual void SetToolObserver(class IObserver* /*observer*/) {}
-
-protected:
-    ~IBrushHost() = default;
-};
 
 namespace orquil::effects {
 /// (int)sqrt(w^2 + h^2) / 4, at least 1; 0 without a picture.

@@ -3,6 +3,7 @@
 // ellipse, magic wand) with the magic wand's settings, the mask commands (invert, clear, restore,
 // show), and selections saved as 8-bit bitmaps in a folder per picture size.
 
+#include "edit/ISelectionHost.h"
 #include "edit/pages/CTabFilterPage.h"
 #include "edit/pages/PageControls.h"
 
@@ -18,24 +19,6 @@
 class QAbstractButton;
 class QComboBox;
 class QLabel;
-
-/// What the page needs of the edit view's selection; the session offers it, tests fake it.
-class ISelectionHost {
-public:
-    /// tool 3 freehand, 2 rectangle (variant 0) or ellipse (1), 13 magic wand.
-    virtual void SelectDrawingTool(int tool, int variant) = 0;
-    virtual void SetMagicWand(int threshold, int global, int mode) = 0;
-    /// The current mask (8-bit, the picture's size), or null without a selection.
-    virtual CDIBPtr GetSelectionMask() = 0;
-    /// Null clears the selection.
-    virtual void SetSelectionMask(const CDIBPtr& mask) = 0;
-    virtual SIZE GetImageSize() = 0;
-    /// Shows a mask in place of the picture while the show button is held; null ends it.
-    virtual void ShowMask(const CDIBPtr& mask) = 0;
-
-protected:
-    ~ISelectionHost() = default;
-};
 
 /// Selections saved per picture size: "<root>/<W>x<H>/<name>.bmp".
 class SavedSelections {

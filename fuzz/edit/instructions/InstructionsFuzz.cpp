@@ -1,14 +1,17 @@
-// Feeds arbitrary bytes, as UTF-16 units, to the record readers of the shape and gradient tools and
-// draws every record that reads onto a small picture through the tools' DrawRecord: whatever the
-// numbers (NaN, huge, negative), a replay never writes outside the picture and never crashes.
+// Feeds arbitrary bytes, as UTF-16 units, to the record readers of the shape, gradient, airbrush and
+// repair tools and draws every record that reads onto a small picture through the tools' DrawRecord:
+// whatever the numbers (NaN, huge, negative), a replay never writes outside the picture and never
+// crashes.
 
 #include "edit/CEditDIBView.h"
 #include "edit/CViewTabManager.h"
+#include "edit/drawing/CAirBrushTool.h"
 #include "edit/drawing/CGradientTool.h"
 #include "edit/drawing/ShapeTools.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/filters/effects/DrawingInstructions.h"
+#include "imaging/repair/DrawingInstructions.h"
 
 #include <QApplication>
 
@@ -70,12 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CEllipseTool ellipseTool(g_host);
     CRectangleTool rectangleTool(g_host);
     CGradientTool gradientTool(g_host, false);
+    CAirbrushInstructions stroke;
+    CRepairToolInstructions repair;
+    CAirBrushTool brush(g_host);
     struct Pair {
         DrawingInstruction* record;
         CDrawingTool* tool;
     };
     for (const Pair& pair : {Pair{&line, &lineTool}, Pair{&ellipse, &ellipseTool}, Pair{&rectangle, &rectangleTool},
-                             Pair{&linear, &gradientTool}, Pair{&radial, &gradientTool}}) {
+                             Pair{&linear, &gradientTool}, Pair{&radial, &gradientTool}, Pair{&stroke, &brush},
+                             Pair{&repair, &brush}}) {
         if (!pair.record->FromText(text))
             continue;
         CDIBPtr out;

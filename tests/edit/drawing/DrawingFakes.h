@@ -129,6 +129,7 @@ public:
     COLORREF GetPrimaryColor() override { return primary; }
     COLORREF GetSecondaryColor() override { return secondary; }
     void ImageChanged(const CDIBPtr& image) override { changed.push_back(image); }
+    void ReportNoCloneSource() override { ++noSourceReports; }
 
     FakeTabs tabs;
     FakeTimers timers;
@@ -139,6 +140,7 @@ public:
     COLORREF primary = 0x000000;
     COLORREF secondary = 0x0000FF; // red
     std::vector<CDIBPtr> changed;
+    int noSourceReports = 0;
 };
 
 } // namespace drawing_test

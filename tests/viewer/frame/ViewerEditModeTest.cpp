@@ -7,8 +7,16 @@
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
 #include "edit/CEditMgr.h"
+#include "edit/CEditModePage.h"
 #include "edit/CEditPanelFaces.h"
+#include "edit/CEditDIBView.h"
 #include "edit/CViewTabManager.h"
+#include "edit/drawing/CAirBrushTool.h"
+#include "edit/drawing/DrawingToolController.h"
+#include "edit/pages/CTabFilterSheet.h"
+#include "edit/pages/effects/DrawingToolsPage.h"
+#include "edit/pages/effects/RepairToolPage.h"
+#include "edit/pages/effects/SelectionToolsPage.h"
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/ToolSheets.h"
 #include "edit/pages/geometry/CropPage.h"
@@ -25,6 +33,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QTabBar>
 
 #include <cstring>
@@ -216,6 +225,189 @@ TEST_F(ViewerEditModeTest, TheGeometryAndTextToolsOpenTheirPagesAndACropApplies)
     EXPECT_EQ(m_viewer->GetUndoCount(1), 1);
     EXPECT_EQ(session->GetImage()->GetWidth(), 20);
     EXPECT_NE(width, 20);
+}
+
+// A mouse gesture on an edit view at picture points (the views show the picture at 1:1).
+void DragOnView(CEditDIBView* view, POINT from, POINT to, Qt::KeyboardModifiers keys = Qt::NoModifier)
+{
+    auto at = [view](POINT p) {
+        const POINT c = view->ImageToView(p);
+        return QPointF(c.x + 0.5, c.y + 0.5);
+    };
+    auto send = [&](QEvent::Type type, QPointF point, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, point, point, button, buttons, keys);
+        QCoreApplication::sendEvent(view, &event);
+    };
+    send(QEvent::MouseButtonPress, at(from), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, at(POINT{(from.x + to.x) / 2, (from.y + to.y) / 2}), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, at(to), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at(to), Qt::LeftButton, Qt::NoButton);
+}
+
+const BYTE* ShownPixel(const CDIBPtr& image, int x, int y)
+{
+    return image->GetScanLine(image->GetHeight() - 1 - y) + 3 * x;
+}
+
+TEST_F(ViewerEditModeTest, ARectangleSelectionLimitsAnAppliedEffectToItsInside)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    // The selections page chooses the rectangle through the session.
+    ASSERT_EQ(session->OpenTool(u"SELECTIONS", -1, 0, 0), 1);
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* page = dynamic_cast<CSelectionToolsDlg*>(sheet->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    page->SetRectangle(true);
+    ASSERT_NE(m_viewer->GetDrawingTools()->GetTool(), nullptr);
+    EXPECT_EQ(m_viewer->GetDrawingTools()->GetTool()->GetToolType(), kRectSelectTool);
+
+    CEditDIBView* view = m_viewer->GetViewTabs()->GetCurrentView();
+    DragOnView(view, POINT{10, 10}, POINT{30, 20});
+    // The new selection is posted: the session has it once the message is handled.
+    ASSERT_TRUE(PumpUntilEditReady([&] { return session->GetMask().IsValid(); }));
+    const CDIBPtr mask = session->GetMask();
+    EXPECT_EQ(mask->GetScanLine(mask->GetHeight() - 1 - 15)[20], 255);
+    EXPECT_EQ(mask->GetScanLine(mask->GetHeight() - 1 - 40)[50], 0);
+    EXPECT_TRUE(m_viewer->GetViewTabs()->GetEditedView()->GetShownSelection() == mask);
+    session->CloseTool(1);
+
+    const CDIBPtr before = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+    session->SetSheetMaker([this](const std::u16string&, int, int, int, CEditMgr&) {
+        auto invert = std::make_unique<InvertSheet>();
+        m_sheet = invert.get();
+        return invert;
+    });
+    ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
+    session->Apply(0, 0);
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+    const CDIBPtr after = m_viewer->GetShownDIB();
+    EXPECT_EQ(ShownPixel(after, 20, 15)[1], 255 - ShownPixel(before, 20, 15)[1]) << "inside";
+    EXPECT_EQ(ShownPixel(after, 50, 40)[1], ShownPixel(before, 50, 40)[1]) << "outside";
+    EXPECT_EQ(ShownPixel(after, 5, 5)[1], ShownPixel(before, 5, 5)[1]) << "outside";
+}
+
+TEST_F(ViewerEditModeTest, StrokesOfTheDrawingToolsAreUndoableSteps)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    const CDIBPtr original = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+
+    // The drawing tools page's line.
+    ASSERT_EQ(session->OpenTool(u"DRAWING_TOOLS", -1, 0, 0), 1);
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* page = dynamic_cast<CDrawingToolsDlg*>(sheet->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    page->ChooseTool(CDrawingToolsDlg::kLine);
+    CDrawingToolController* tools = m_viewer->GetDrawingTools();
+    ASSERT_NE(tools->GetTool(), nullptr);
+    EXPECT_EQ(tools->GetTool()->GetToolType(), kLineTool);
+    EXPECT_EQ(tools->GetSettings().Colour, 0x0000FFu) << "the page's red";
+    CEditDIBView* edited = m_viewer->GetViewTabs()->GetEditedView();
+    EXPECT_EQ(m_viewer->GetViewTabs()->GetCurrentView(), edited) << "a painting tool shows the edited picture";
+    DragOnView(edited, POINT{5, 24}, POINT{58, 24});
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+    EXPECT_GT(ShownPixel(m_viewer->GetShownDIB(), 30, 24)[2], 200);
+    EXPECT_LT(ShownPixel(m_viewer->GetShownDIB(), 30, 24)[0], 60);
+    session->CloseTool(0);
+
+    // The pencil, chosen as a brush page would, then taken back.
+    session->SelectDrawingTool(kPencilTool, 1);
+    ASSERT_NE(tools->GetTool(), nullptr);
+    tools->GetSettings().Colour = 0x00FF00;
+    tools->GetSettings().Width = 3;
+    DragOnView(edited, POINT{30, 5}, POINT{30, 40});
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 2);
+    EXPECT_GT(ShownPixel(m_viewer->GetShownDIB(), 30, 10)[1], 200);
+    session->UndoStep(0);
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 1);
+    EXPECT_EQ(ShownPixel(m_viewer->GetShownDIB(), 30, 10)[1], ShownPixel(original, 30, 10)[1]);
+    EXPECT_GT(ShownPixel(m_viewer->GetShownDIB(), 30, 24)[2], 200) << "the line stays";
+    EXPECT_EQ(ShownPixel(session->GetImage(), 30, 10)[1], ShownPixel(original, 30, 10)[1]);
+
+    m_viewer->ExitEditMode(0);
+    EXPECT_EQ(tools->GetTool(), nullptr);
+}
+
+TEST_F(ViewerEditModeTest, TheEditsKeptAsARecipeApplyAgainAfterAnUndo)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    CEditModePage* page = m_viewer->GetEditPanelFaces()->GetEditModePage();
+    std::vector<std::u16string> reports;
+    page->reportRecipe = [&](const std::u16string& text) { reports.push_back(text); };
+    page->askRecipeName = [] { return std::u16string(u"Red line"); };
+    page->OnSaveCommand(CEditModePage::ID_SAVERECIPE);
+    EXPECT_EQ(reports.size(), 1u) << "nothing to keep yet";
+
+    session->SelectDrawingTool(kLineTool, 1);
+    m_viewer->GetDrawingTools()->GetSettings().Colour = 0x0000FF;
+    m_viewer->GetDrawingTools()->GetSettings().Width = 3;
+    DragOnView(m_viewer->GetViewTabs()->GetEditedView(), POINT{5, 24}, POINT{58, 24});
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+    const CDIBPtr drawn = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+    m_viewer->GetDrawingTools()->CloseTool();
+    page->OnSaveCommand(CEditModePage::ID_SAVERECIPE);
+    EXPECT_EQ(reports.size(), 1u);
+
+    session->UndoStep(0);
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 0);
+    EXPECT_TRUE(m_viewer->GetRecordedOperations().empty()) << "an undone step is not kept";
+    page->chooseRecipe = [](const std::vector<std::u16string>& names) {
+        return names.empty() ? std::u16string() : names.front();
+    };
+    page->OnSaveCommand(CEditModePage::ID_APPLYRECIPE);
+    EXPECT_EQ(reports.size(), 1u);
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+    const CDIBPtr replayed = m_viewer->GetShownDIB();
+    ASSERT_EQ(replayed->GetImageSize(), drawn->GetImageSize());
+    EXPECT_EQ(std::memcmp(replayed->GetBits(), drawn->GetBits(), drawn->GetImageSize()), 0);
+    EXPECT_EQ(m_viewer->GetRecordedOperations().size(), 1u);
+
+    EXPECT_EQ(session->ApplyRecipe(u"No such recipe"), 0);
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 1);
+}
+
+TEST_F(ViewerEditModeTest, TheRepairPagesBrushHealsFromARightClickedSource)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    ASSERT_EQ(session->OpenTool(u"HEALING_BRUSH", -1, 0, 0), 1);
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* page = dynamic_cast<CRepairToolDlg*>(sheet->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    CDrawingToolController* tools = m_viewer->GetDrawingTools();
+    ASSERT_NE(tools->GetTool(), nullptr);
+    EXPECT_EQ(tools->GetTool()->GetToolType(), kAirBrushTool);
+    EXPECT_EQ(tools->GetSettings().BrushEffect, 9) << "heal";
+    EXPECT_EQ(tools->GetSettings().Opacity, 100);
+
+    CEditDIBView* view = m_viewer->GetViewTabs()->GetEditedView();
+    EXPECT_EQ(m_viewer->GetViewTabs()->GetCurrentView(), view);
+    const BYTE before = ShownPixel(m_viewer->GetShownDIB(), 40, 30)[1];
+    auto at = [view](POINT p) {
+        const POINT c = view->ImageToView(p);
+        return QPointF(c.x + 0.5, c.y + 0.5);
+    };
+    QMouseEvent press(QEvent::MouseButtonPress, at(POINT{8, 8}), at(POINT{8, 8}), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at(POINT{8, 8}), at(POINT{8, 8}), Qt::RightButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &release);
+    auto* brush = dynamic_cast<CAirBrushTool*>(tools->GetTool());
+    ASSERT_NE(brush, nullptr);
+    EXPECT_TRUE(brush->IsSourceSet());
+    DragOnView(view, POINT{36, 28}, POINT{46, 32});
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+    EXPECT_NE(ShownPixel(m_viewer->GetShownDIB(), 40, 30)[1], before);
+    session->CloseTool(1); // cancel takes the strokes back, for good
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 0);
+    EXPECT_EQ(m_viewer->GetRedoCount(), 0);
+    EXPECT_EQ(ShownPixel(m_viewer->GetShownDIB(), 40, 30)[1], before);
 }
 
 } // namespace

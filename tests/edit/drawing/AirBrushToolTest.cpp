@@ -1,0 +1,335 @@
+// The airbrush over a fake frame with an edit session on made pictures: dab spacing and the queue,
+// the recorded stroke, the clone source, a 16-bit clone, and live strokes against their replay.
+
+#include "DrawingFakes.h"
+#include "edit/drawing/CAirBrushTool.h"
+#include "edit/drawing/DrawingReplay.h"
+#include "edit/operations/EditingOperations.h"
+#include "platform/lang/LanguageBundle.h"
+#include "tests/support/TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace drawing_test;
+
+namespace {
+
+class AirBrushTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        orquil::test::EnsureApplication();
+        if (!orquil::lang::IsBundleLoaded())
+            orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+    }
+    void SetUp() override
+    {
+        // Every slice ends at once unless a test lets the clock stand.
+        CAirBrushTool::SetClock([this] { return m_now += m_step; });
+        CDrawingTool::SetKeyStateSource([](int) { return false; });
+    }
+    void TearDown() override
+    {
+        CAirBrushTool::SetClock({});
+        CDrawingTool::SetKeyStateSource({});
+    }
+    static CDIBPtr Gradient(int width, int height)
+    {
+        CDIBPtr image = MakeImage(width, height, 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                SetPixel(image, x, y, static_cast<BYTE>(x * 4), static_cast<BYTE>(y * 4),
+                         static_cast<BYTE>((x * 37) ^ (y * 91))); // not smooth: a blur changes it
+        return image;
+    }
+    CDrawingToolOperation* LastStep(FakeDrawingHost& host)
+    {
+        return host.sessionHost.recorded.empty()
+                   ? nullptr
+                   : dynamic_cast<CDrawingToolOperation*>(host.sessionHost.recorded.back().operation.get());
+    }
+
+    std::int64_t m_now = 0;
+    std::int64_t m_step = 100;
+};
+
+TEST_F(AirBrushTest, DabSpacingIsAQuarterOfTheNibAndOneForSmallNibs)
+{
+    const std::pair<int, int> cases[] = {{1, 1}, {2, 1}, {5, 1}, {6, 2}, {9, 2}, {10, 3}, {50, 13}};
+    for (const auto& [nib, spacing] : cases)
+        EXPECT_EQ(CAirBrushTool::DabSpacing(nib), spacing) << nib;
+}
+
+TEST_F(AirBrushTest, AClickDrawsOneDabAndStoresItsPointTwice)
+{
+    FakeDrawingHost host(true);
+    host.SetImage(MakeImage(64, 64, 255));
+    host.settings.BrushEffect = 0;
+    host.settings.Width = 5;
+    host.settings.Feather = 0;
+    host.settings.Colour = 0x000000;
+    CAirBrushTool brush(&host);
+    ASSERT_EQ(brush.OnButtonDown(POINT{20, 30}, MK_LBUTTON), 1);
+    brush.OnButtonUp(POINT{20, 30}, 0);
+    ASSERT_EQ(host.sessionHost.recorded.size(), 1u);
+    CAirbrushInstructions record;
+    ASSERT_TRUE(record.FromText(LastStep(host)->GetInstructions()));
+    ASSERT_EQ(record.points.size(), 2u);
+    EXPECT_FLOAT_EQ(record.points[0].x, 20.0f / 64);
+    EXPECT_FLOAT_EQ(record.points[1].y, 30.0f / 64);
+    EXPECT_NEAR(record.size, 5.0 / 128, 1e-6);
+    const CDIBPtr after = host.session->GetImage();
+    EXPECT_EQ(Pixel(after, 19, 29)[0], 0) << "inside the dab";
+    EXPECT_EQ(Pixel(after, 30, 30)[0], 255);
+    EXPECT_EQ(LastStep(host)->GetName(), orquil::lang::LoadString(26190));
+}
+
+TEST_F(AirBrushTest, OneMoveOfOneToTwoSpacingsQueuesOneDab)
+{
+    FakeDrawingHost host(true);
+    host.SetImage(MakeImage(64, 64, 255));
+    host.settings.BrushEffect = 0;
+    host.settings.Width = 12; // spacing 3
+    host.settings.Feather = 0;
+    CAirBrushTool brush(&host);
+    ASSERT_EQ(brush.OnButtonDown(POINT{10, 10}, MK_LBUTTON), 1);
+    EXPECT_TRUE(brush.IsTimerRunning());
+    brush.RunTimeSlice(); // the slice ends before a dab: the press stays queued
+    EXPECT_EQ(brush.GetQueuedDabs(), 1u);
+    m_step = 0; // now a slice draws everything queued
+    brush.RunTimeSlice();
+    EXPECT_EQ(brush.GetQueuedDabs(), 0u);
+    m_step = 100;
+    // Moves of s and of just under 2s from the last dab: one dab each, s on.
+    for (const auto& [to, dab] : {std::pair{13, 13}, std::pair{18, 16}}) {
+        brush.OnMouseMove(POINT{to, 10});
+        EXPECT_EQ(brush.GetQueuedDabs(), 1u) << to;
+        m_step = 0;
+        brush.RunTimeSlice();
+        m_step = 100;
+        ASSERT_FALSE(brush.GetStrokePoints().empty());
+        EXPECT_FLOAT_EQ(brush.GetStrokePoints().back().x * 64, static_cast<float>(dab));
+    }
+    brush.OnButtonUp(POINT{16, 10}, 0);
+    EXPECT_FALSE(brush.IsTimerRunning());
+    EXPECT_EQ(host.sessionHost.recorded.size(), 1u);
+}
+
+TEST_F(AirBrushTest, NibAndFeatherAreCutToThePicturesSmallerSide)
+{
+    FakeDrawingHost host(true);
+    host.SetImage(MakeImage(40, 20, 255));
+    host.settings.BrushEffect = 0;
+    host.settings.Width = 500;
+    host.settings.Feather = 300;
+    CAirBrushTool brush(&host);
+    brush.OnButtonDown(POINT{10, 10}, MK_LBUTTON);
+    brush.OnButtonUp(POINT{10, 10}, 0);
+    EXPECT_EQ(host.settings.Width, 20);
+    EXPECT_EQ(host.settings.Feather, 20);
+    EXPECT_EQ(host.sessionHost.recorded.size(), 1u);
+}
+
+TEST_F(AirBrushTest, TheMaskEffectPaintsBlackWithTheRightButton)
+{
+    for (const bool right : {false, true}) {
+        FakeDrawingHost host(true);
+        host.SetImage(MakeImage(64, 64, 128));
+        host.settings.BrushEffect = 7;
+        host.settings.Width = 6;
+        host.settings.Feather = 0;
+        CAirBrushTool brush(&host);
+        brush.OnButtonDown(POINT{30, 30}, right ? MK_RBUTTON : MK_LBUTTON);
+        brush.OnButtonUp(POINT{30, 30}, 0);
+        ASSERT_EQ(host.sessionHost.recorded.size(), 1u) << right;
+        EXPECT_EQ(Pixel(host.session->GetImage(), 30, 30)[1], right ? 0 : 255);
+    }
+}
+
+TEST_F(AirBrushTest, CloneNeedsASourceAndASecondRightClickMovesItAndClearsTheAnchor)
+{
+    FakeDrawingHost host(true);
+    host.SetImage(Gradient(64, 64));
+    host.settings.BrushEffect = 8;
+    host.settings.Width = 4;
+    host.settings.Feather = 0;
+    CAirBrushTool brush(&host);
+    const CDIBPtr before = host.session->GetImage();
+    EXPECT_EQ(brush.OnButtonDown(POINT{30, 30}, MK_LBUTTON), 0);
+    brush.OnMouseMove(POINT{40, 30});
+    brush.OnButtonUp(POINT{40, 30}, 0);
+    EXPECT_EQ(host.noSourceReports, 1);
+    EXPECT_TRUE(host.sessionHost.recorded.empty());
+    EXPECT_TRUE(host.session->GetImage() == before) << "nothing drawn";
+
+    EXPECT_EQ(brush.OnButtonDown(POINT{10, 10}, MK_RBUTTON), 1);
+    EXPECT_TRUE(brush.IsSourceSet());
+    ASSERT_EQ(brush.OnButtonDown(POINT{40, 40}, MK_LBUTTON), 1);
+    brush.OnButtonUp(POINT{40, 40}, 0);
+    EXPECT_TRUE(brush.IsAnchored());
+    EXPECT_EQ(brush.GetAnchor().x, 40);
+    ASSERT_EQ(host.sessionHost.recorded.size(), 1u);
+    // Opacity does not weaken a clone: the centre takes the source pixel.
+    EXPECT_EQ(std::memcmp(Pixel(host.session->GetImage(), 40, 40), Pixel(before, 10, 10), 3), 0);
+
+    brush.OnButtonDown(POINT{12, 20}, MK_RBUTTON);
+    EXPECT_EQ(brush.GetCloneSource().y, 20);
+    EXPECT_FALSE(brush.IsAnchored());
+}
+
+TEST_F(AirBrushTest, ACloneOfA16BitPictureStays16BitOutsideTheStroke)
+{
+    FakeDrawingHost host(true);
+    CDIBPtr deep = Factory()->GetDIB(32, 32, 64);
+    ASSERT_TRUE(deep.IsValid());
+    for (int row = 0; row < 32; ++row) {
+        auto* words = reinterpret_cast<WORD*>(deep->GetScanLine(row));
+        for (int x = 0; x < 32; ++x)
+            for (int c = 0; c < 4; ++c)
+                words[4 * x + c] = static_cast<WORD>(1000 * x + 37 * row + c + 1);
+    }
+    host.SetImage(deep);
+    host.settings.BrushEffect = 8;
+    host.settings.Width = 3;
+    host.settings.Feather = 0;
+    CAirBrushTool brush(&host);
+    brush.OnButtonDown(POINT{4, 4}, MK_RBUTTON);
+    brush.OnButtonDown(POINT{20, 20}, MK_LBUTTON);
+    brush.OnButtonUp(POINT{20, 20}, 0);
+    ASSERT_EQ(host.sessionHost.recorded.size(), 1u);
+    const CDIBPtr after = host.session->GetImage();
+    ASSERT_EQ(after->GetBitCount(), 64);
+    const auto* outside = reinterpret_cast<const WORD*>(after->GetScanLine(2)) + 4 * 3;
+    const auto* original = reinterpret_cast<const WORD*>(deep->GetScanLine(2)) + 4 * 3;
+    EXPECT_EQ(std::memcmp(outside, original, 8), 0) << "every 16-bit value kept";
+    const auto* inside = reinterpret_cast<const WORD*>(after->GetScanLine(31 - 20)) + 4 * 20;
+    const auto* source = reinterpret_cast<const WORD*>(deep->GetScanLine(31 - 4)) + 4 * 4;
+    EXPECT_EQ(inside[0] >> 8, source[0] >> 8) << "8-bit precision inside";
+}
+
+TEST_F(AirBrushTest, AStrokeOutsideThePictureCommitsNothing)
+{
+    FakeDrawingHost host(true);
+    host.SetImage(MakeImage(64, 64, 255));
+    host.settings.BrushEffect = 0;
+    host.settings.Width = 4;
+    host.settings.Feather = 0;
+    CAirBrushTool brush(&host);
+    brush.OnButtonDown(POINT{-200, -200}, MK_LBUTTON);
+    brush.OnMouseMove(POINT{-150, -200});
+    brush.OnButtonUp(POINT{-150, -200}, 0);
+    EXPECT_TRUE(host.sessionHost.recorded.empty());
+}
+
+TEST_F(AirBrushTest, LiveStrokesEqualTheirReplayByteForByte)
+{
+    RegisterDrawingReplayers();
+    struct Case {
+        const char* name;
+        int effect;
+        int blendMode;
+        int opacity;
+        int feather;
+    };
+    const Case cases[] = {
+        {"colour at half opacity", 0, 0, 50, 2},
+        {"colour, multiply", 0, 3, 100, 0},
+        {"mask", 7, 0, 100, 3},
+        {"blur", 5, 0, 70, 2},
+        {"clone", 8, 0, 100, 2},
+        {"heal", 9, 0, 100, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDrawingHost host(true);
+        const CDIBPtr before = Gradient(64, 64);
+        host.SetImage(before);
+        host.settings.BrushEffect = c.effect;
+        host.settings.BlendMode = c.blendMode;
+        host.settings.Opacity = c.opacity;
+        host.settings.Width = 6;
+        host.settings.Feather = c.feather;
+        host.settings.EffectAmount = 40;
+        host.settings.Colour = 0x3080C0;
+        CAirBrushTool brush(&host);
+        if (c.effect >= 8)
+            brush.OnButtonDown(POINT{12, 14}, MK_RBUTTON);
+        m_step = 0; // slices draw everything
+        ASSERT_EQ(brush.OnButtonDown(POINT{30, 32}, MK_LBUTTON), 1);
+        brush.OnMouseMove(POINT{38, 36});
+        brush.OnMouseMove(POINT{46, 44});
+        brush.OnButtonUp(POINT{50, 50}, 0);
+        ASSERT_EQ(host.sessionHost.recorded.size(), 1u);
+        CDrawingToolOperation* step = LastStep(host);
+        ASSERT_NE(step, nullptr);
+        const CDIBPtr live = host.session->GetImage();
+        ASSERT_NE(std::memcmp(live->GetBits(), before->GetBits(), live->GetImageSize()), 0) << "the stroke drew";
+        CDIBPtr mask;
+        const CDIBPtr replayed = step->Apply(before, mask, {});
+        ASSERT_TRUE(replayed.IsValid());
+        ASSERT_EQ(replayed->GetImageSize(), live->GetImageSize());
+        int differing = 0;
+        int firstX = -1, firstY = -1;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (std::memcmp(Pixel(replayed, x, y), Pixel(live, x, y), 3) != 0) {
+                    if (differing++ == 0) {
+                        firstX = x;
+                        firstY = y;
+                    }
+                }
+        EXPECT_EQ(differing, 0) << "first at " << firstX << "," << firstY;
+    }
+}
+
+TEST_F(AirBrushTest, BadRecordsDrawNothingAndNeverOutsideThePicture)
+{
+    FakeDrawingHost host(false);
+    host.SetImage(MakeImage(16, 16, 100));
+    CAirBrushTool brush(&host);
+    const char16_t* texts[] = {
+        u"2, 0.5,0.5, 0.5,0.5, nan, 0.1, 0, 100, 0, 0, 3, 0",       // NaN nib
+        u"2, 1e30,0.5, -1e30,0.5, 0.05, 0.1, 0, 100, 0, 0, 3, 0",   // far-off points
+        u"2, 0.5,0.5, 0.5,0.5, 1000, 1000, 0, 100, 0, 0, 3, 0",     // a huge nib: held to the picture
+        u"2, 0.5,0.5, 0.5,0.5, -5, -1, 0, 100, 0, 0, 3, 0",         // negative sizes
+        u"9, 0.5,0.5",                                               // a wrong count
+    };
+    for (const char16_t* text : texts) {
+        SCOPED_TRACE(std::string(text, text + std::char_traits<char16_t>::length(text)));
+        CAirbrushInstructions record;
+        if (!record.FromText(text))
+            continue;
+        CDIBPtr out;
+        brush.DrawRecord(out, &record);
+        if (out.IsValid()) {
+            EXPECT_EQ(out->GetWidth(), 16);
+            EXPECT_EQ(out->GetHeight(), 16);
+        }
+    }
+}
+
+TEST_F(AirBrushTest, TheSharpenBrushSharpensWhatItTouches)
+{
+    FakeDrawingHost host(true);
+    const CDIBPtr before = Gradient(64, 64);
+    host.SetImage(before);
+    // What the detail brush page sets for its sharpen choice.
+    host.settings.BrushEffect = 6;
+    host.settings.EffectAmount = 60;
+    host.settings.EffectRadius = 2;
+    host.settings.EffectThreshold = 0;
+    host.settings.Width = 10;
+    host.settings.Feather = 0;
+    CAirBrushTool brush(&host);
+    m_step = 0;
+    ASSERT_EQ(brush.OnButtonDown(POINT{20, 20}, MK_LBUTTON), 1);
+    brush.OnButtonUp(POINT{20, 20}, 0);
+    ASSERT_EQ(host.sessionHost.recorded.size(), 1u);
+    const CDIBPtr after = host.session->GetImage();
+    EXPECT_NE(std::memcmp(Pixel(after, 20, 20), Pixel(before, 20, 20), 3), 0) << "inside the dab";
+    EXPECT_EQ(std::memcmp(Pixel(after, 50, 50), Pixel(before, 50, 50), 3), 0) << "outside";
+}
+
+} // namespace
