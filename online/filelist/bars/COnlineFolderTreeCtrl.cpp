@@ -390,6 +390,8 @@ void COnlineFolderTreeCtrl::OnListed(OnlineTreeRecord& record)
     IOnlineFolderNode* parent = GetItemNode(parentItem);
     if (!parent)
         return;
+    // Removing the placeholder collapses the folder the user opened: it opens again below.
+    const bool wasExpanded = (GetItemState(parentItem, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
     if (!parent->ChildrenLoaded) {
         HTREEITEM first = GetChildItem(parentItem);
         IOnlineFolderNode* firstNode = GetItemNode(first);
@@ -436,6 +438,8 @@ void COnlineFolderTreeCtrl::OnListed(OnlineTreeRecord& record)
     some.cChildren = GetChildItem(parentItem) ? 1 : 0;
     SetItem(some);
     SortChildrenOf(parentItem);
+    if (wasExpanded && GetChildItem(parentItem))
+        Expand(parentItem, TVE_EXPAND);
     SetRedraw(TRUE);
 }
 

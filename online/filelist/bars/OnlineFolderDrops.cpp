@@ -45,7 +45,7 @@ DROPEFFECT LocalItemsDropHandler::OnDragEnter(const QMimeData& data, DWORD keySt
     return OnDragOver(data, keyState, point);
 }
 
-DROPEFFECT LocalItemsDropHandler::OnDragOver(const QMimeData&, DWORD, POINT point)
+bool LocalItemsDropHandler::Acceptable() const
 {
     std::vector<LocalDropItem> facts;
     const OnlineDragItemResolver& resolver = m_tree->GetResolver();
@@ -61,7 +61,12 @@ DROPEFFECT LocalItemsDropHandler::OnDragOver(const QMimeData&, DWORD, POINT poin
         }
         facts.push_back(fact);
     }
-    if (!CanUploadLocalItems(facts))
+    return CanUploadLocalItems(facts);
+}
+
+DROPEFFECT LocalItemsDropHandler::OnDragOver(const QMimeData&, DWORD, POINT point)
+{
+    if (!Acceptable())
         return DROPEFFECT_NONE;
     HTREEITEM item = m_tree->HitTest(point);
     if (!item)
@@ -75,7 +80,8 @@ bool LocalItemsDropHandler::OnDrop(const QMimeData&, DROPEFFECT, POINT point)
 {
     bool handled = false;
     HTREEITEM item = m_tree->HitTest(point);
-    if (item && !m_items.empty())
+    // A set the drag-over refused is not taken either when a drop comes regardless.
+    if (item && !m_items.empty() && Acceptable())
         handled = m_tree->DropItemsOnItem(m_items, item);
     EndDrag();
     return handled;

@@ -43,6 +43,9 @@ public:
     bool OnDrop(const QMimeData& data, DROPEFFECT effect, POINT point) override;
     void OnDragLeave() override { EndDrag(); }
 
+    /// The items as a whole may be uploaded.
+    bool Acceptable() const;
+
 private:
     void EndDrag();
     COnlineFolderTreeCtrl* m_tree;

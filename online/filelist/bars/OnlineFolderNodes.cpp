@@ -124,7 +124,8 @@ CDirRefTable OnlineFolderNode::ResolveItems(const std::vector<OnlineDragItem>& i
         DirEntryRefCountPtr entry = resolver.GetEntry(item);
         if (entry.IsNull())
             continue;
-        if (entry->IsShortcut()) {
+        // Online entries are never shortcuts (and have no file behind them to ask).
+        if (!item.Online && entry->IsShortcut()) {
             DirEntryRefCountPtr target = entry->GetShortcutTarget();
             if (!target.IsNull() && target->Exists())
                 table.Add(target);
