@@ -441,6 +441,8 @@ void COnlineFolderTreeCtrl::OnListed(OnlineTreeRecord& record)
     if (wasExpanded && GetChildItem(parentItem))
         Expand(parentItem, TVE_EXPAND);
     SetRedraw(TRUE);
+    // Long names widen the tree, which then scrolls sideways.
+    GetView()->resizeColumnToContents(0);
 }
 
 void COnlineFolderTreeCtrl::OnRemoved(OnlineTreeRecord& record)
@@ -607,6 +609,12 @@ BOOL COnlineFolderTreeCtrl::OnNotify(NMHDR* header, LRESULT* result)
         return FALSE;
     }
     case TVN_DELETEITEMW: *result = 0; return TRUE;
+    case NM_RCLICK: {
+        const QPoint at = QCursor::pos();
+        ShowContextMenu(POINT{at.x(), at.y()});
+        *result = 1;
+        return TRUE;
+    }
     case TVN_BEGINLABELEDITW: *result = OnBeginLabelEdit(reinterpret_cast<NMTVDISPINFOW*>(header)); return TRUE;
     case TVN_ENDLABELEDITW: *result = OnEndLabelEdit(reinterpret_cast<NMTVDISPINFOW*>(header)); return TRUE;
     case NM_CUSTOMDRAW: *result = OnCustomDraw(reinterpret_cast<NMTVCUSTOMDRAW*>(header)); return TRUE;
