@@ -1,4 +1,5 @@
 #include "online/filelist/bars/COnlineFolderTreeCtrl.h"
+#include "online/filelist/bars/BarsHelpers.h"
 
 #include "core/SystemVersion.h"
 #include "filemodel/CDirEntry.h"
@@ -38,6 +39,9 @@
 #include <climits>
 #include <thread>
 
+using online_bars::Colour;
+using online_bars::Q;
+
 namespace {
 
 enum SchemeEntry {
@@ -70,8 +74,6 @@ constexpr int kSyncSettingsString = 22216;
 constexpr int kMakePrivateString = 22010;
 constexpr int kMakePublicString = 22011;
 
-QString Q(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
-QColor Colour(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 /// The folder icons, drawn: the bundle has no pictures for them.
 QIcon FolderIcon(int slot)
