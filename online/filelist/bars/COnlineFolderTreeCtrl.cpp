@@ -1,6 +1,7 @@
 #include "online/filelist/bars/COnlineFolderTreeCtrl.h"
 #include "online/filelist/bars/BarsHelpers.h"
 
+#include "core/NameSortKey.h"
 #include "core/SystemVersion.h"
 #include "filemodel/CDirEntry.h"
 #include "online/filelist/bars/OnlineFolderDrops.h"
@@ -32,6 +33,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QThread>
+#include <QHeaderView>
 #include <QTreeView>
 
 #include <algorithm>
@@ -124,6 +126,20 @@ int LogicalDpi()
 }
 
 } // namespace
+
+struct COnlineFolderTreeCtrl::SortedNode {
+    std::unique_ptr<IOnlineFolderNode> node;
+    std::u16string name;
+    std::string key;
+    bool keyed = false;
+};
+
+int COnlineFolderTreeCtrl::CompareSorted(const SortedNode& a, const SortedNode& b)
+{
+    if (a.keyed && b.keyed)
+        return a.key.compare(b.key);
+    return CompareNamesLogical(a.name.c_str(), b.name.c_str());
+}
 
 COnlineFolderTreeCtrl::COnlineFolderTreeCtrl(COptions* options, COnlineModel* model, IUpdateOnlineStatusBar* statusBar,
                                              Observable* frameObservable, QWidget* parent)
@@ -248,7 +264,9 @@ HTREEITEM COnlineFolderTreeCtrl::InsertNode(std::unique_ptr<IOnlineFolderNode> n
     if (const std::intptr_t key = raw->GetDataKey())
         m_nodeByDataKey[key] = raw;
     if (placeholder) {
-        auto child = MakePlaceholderChildNode();
+        if (m_placeholderText.empty())
+            m_placeholderText = orquil::lang::LoadString(kPlaceholderTextString);
+        auto child = std::make_unique<OnlinePlaceholderChildNode>(m_placeholderText);
         TVINSERTSTRUCTW sub;
         sub.hParent = item;
         sub.hInsertAfter = TVI_FIRST;
@@ -315,16 +333,29 @@ void COnlineFolderTreeCtrl::Rebuild(bool atCreation)
 
 void COnlineFolderTreeCtrl::SortChildrenOf(HTREEITEM parent)
 {
+    // Natural order by keys made once per name: a large listing is not folded in every comparison.
+    std::vector<SortedNode> names;
+    for (HTREEITEM child = GetChildItem(parent); child; child = GetNextSiblingItem(child)) {
+        auto* node = reinterpret_cast<IOnlineFolderNode*>(GetItemData(child));
+        if (!node)
+            continue;
+        node->SortSlot = static_cast<int>(names.size());
+        SortedNode name;
+        name.name = node->GetDisplayName();
+        name.keyed = orquil::AppendNameSortKey(name.name, true, name.key);
+        names.push_back(std::move(name));
+    }
     SortChildrenCB(
         parent,
-        [](LPARAM a, LPARAM b, LPARAM) {
+        [](LPARAM a, LPARAM b, LPARAM table) {
+            const auto& all = *reinterpret_cast<const std::vector<SortedNode>*>(table);
             const auto* first = reinterpret_cast<const IOnlineFolderNode*>(a);
             const auto* second = reinterpret_cast<const IOnlineFolderNode*>(b);
             if (!first || !second)
-                return first ? 1 : (second ? -1 : 0);
-            return CompareNamesLogical(first->GetDisplayName().c_str(), second->GetDisplayName().c_str());
+                return first ? -1 : (second ? 1 : 0);
+            return CompareSorted(all[static_cast<size_t>(first->SortSlot)], all[static_cast<size_t>(second->SortSlot)]);
         },
-        0);
+        reinterpret_cast<LPARAM>(&names));
 }
 
 // ---- notifications ----
@@ -415,14 +446,33 @@ void COnlineFolderTreeCtrl::OnListed(OnlineTreeRecord& record)
     const bool pending = m_model && m_model->GetPendingNewFolder(pendingName, pendingParent) &&
                          pendingParent.Get() == record.Node.Get();
     IOnlineFolderNode* created = nullptr;
-    SetRedraw(FALSE);
+    // The listing is put in natural order before it goes in: into a folder without items yet it
+    // then needs no sorting afterwards.
+    const bool firstItems = GetChildItem(parentItem) == nullptr;
+    std::vector<SortedNode> sorted;
+    sorted.reserve(record.Nodes.size());
     for (const OnlineNodePtr& dataNode : record.Nodes) {
         if (!dataNode || dataNode->Entry.IsNull() || !dataNode->Entry->IsFolder(0, false, true))
             continue;
-        auto node = MakeOnlineFolderNode(m_model, dataNode);
-        const bool isNew = pending && !created && node->GetDisplayName() == pendingName;
-        IOnlineFolderNode* raw = node.get();
-        if (!InsertNode(std::move(node), parentItem, TVI_LAST, !isNew))
+        SortedNode entry;
+        entry.node = MakeOnlineFolderNode(m_model, dataNode);
+        entry.name = entry.node->GetDisplayName();
+        entry.keyed = orquil::AppendNameSortKey(entry.name, true, entry.key);
+        sorted.push_back(std::move(entry));
+    }
+    std::vector<std::uint32_t> order(sorted.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&sorted](std::uint32_t a, std::uint32_t b) { return CompareSorted(sorted[a], sorted[b]) < 0; });
+    SetRedraw(FALSE);
+    m_itemByNode.reserve(m_itemByNode.size() + 2 * sorted.size());
+    m_nodeByDataKey.reserve(m_nodeByDataKey.size() + sorted.size());
+    for (std::uint32_t index : order) {
+        SortedNode& entry = sorted[index];
+        const bool isNew = pending && !created && entry.name == pendingName;
+        IOnlineFolderNode* raw = entry.node.get();
+        if (!InsertNode(std::move(entry.node), parentItem, TVI_LAST, !isNew))
             break;
         if (isNew)
             created = raw;
@@ -439,11 +489,13 @@ void COnlineFolderTreeCtrl::OnListed(OnlineTreeRecord& record)
     some.hItem = parentItem;
     some.cChildren = GetChildItem(parentItem) ? 1 : 0;
     SetItem(some);
-    SortChildrenOf(parentItem);
+    if (!firstItems)
+        SortChildrenOf(parentItem);
     if (wasExpanded && GetChildItem(parentItem))
         Expand(parentItem, TVE_EXPAND);
     SetRedraw(TRUE);
-    // Long names widen the tree, which then scrolls sideways.
+    // Long names widen the tree, which then scrolls sideways (measured over the rows in view).
+    GetView()->header()->setResizeContentsPrecision(0);
     GetView()->resizeColumnToContents(0);
 }
 

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 
@@ -156,6 +157,8 @@ private:
     void OnRemoved(OnlineTreeRecord& record);
     void OnRenamed(OnlineTreeRecord& record);
     void SelectCurrentFolder();
+    struct SortedNode;
+    static int CompareSorted(const SortedNode& a, const SortedNode& b);
     void SortChildrenOf(HTREEITEM parent);
     void PostRecord(UINT message, std::unique_ptr<OnlineTreeRecord> record);
     void OnSelectionChanged(HTREEITEM item);
@@ -175,8 +178,9 @@ private:
     COnlineModel* m_model;
     IUpdateOnlineStatusBar* m_statusBar;
     Observable* m_frameObservable;
-    std::map<std::intptr_t, IOnlineFolderNode*> m_nodeByDataKey;
-    std::map<const IOnlineFolderNode*, HTREEITEM> m_itemByNode;
+    std::unordered_map<std::intptr_t, IOnlineFolderNode*> m_nodeByDataKey;
+    std::unordered_map<const IOnlineFolderNode*, HTREEITEM> m_itemByNode;
+    std::u16string m_placeholderText;
     OnlineDragItemResolver m_resolver;
     HTREEITEM m_lastSelectedItem = nullptr;
     HTREEITEM m_dragHoverItem = nullptr;

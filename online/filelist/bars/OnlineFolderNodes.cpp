@@ -63,8 +63,7 @@ DirEntryRefCountPtr OnlineFolderNode::GetEntry() const
 
 std::u16string OnlineFolderNode::GetDisplayName() const
 {
-    DirEntryRefCountPtr entry = GetEntry();
-    return entry.IsNull() ? std::u16string() : entry->GetName();
+    return m_dataNode && !m_dataNode->Entry.IsNull() ? m_dataNode->Entry->GetName() : std::u16string();
 }
 
 std::u16string OnlineFolderNode::GetPath() const
@@ -81,7 +80,7 @@ std::u16string OnlineFolderNode::GetShareLink() const
 int OnlineFolderNode::GetIconIndex() const
 {
     // Online folders have no file system icon of their own; the tree picks its folder icons.
-    return GetEntry().IsNull() ? -1 : 0;
+    return m_dataNode && !m_dataNode->Entry.IsNull() ? 0 : -1;
 }
 
 bool OnlineFolderNode::Rename(const std::u16string& name)
@@ -207,7 +206,11 @@ bool OnlineRootFolderNode::Rename(const std::u16string& name)
 }
 
 OnlinePlaceholderChildNode::OnlinePlaceholderChildNode()
-    : OnlineSpecialFolderNode(orquil::lang::LoadString(kPlaceholderTextString))
+    : OnlinePlaceholderChildNode(orquil::lang::LoadString(kPlaceholderTextString))
+{
+}
+
+OnlinePlaceholderChildNode::OnlinePlaceholderChildNode(std::u16string text) : OnlineSpecialFolderNode(std::move(text))
 {
     ChildrenLoaded = true;
 }

@@ -83,6 +83,8 @@ public:
 
     /// Set once the node's subfolders were fetched and inserted; never cleared.
     bool ChildrenLoaded = false;
+    /// The tree's scratch place while it sorts siblings.
+    int SortSlot = 0;
 };
 
 class OnlineFolderNode : public IOnlineFolderNode {
@@ -191,6 +193,8 @@ private:
 class OnlinePlaceholderChildNode : public OnlineSpecialFolderNode {
 public:
     OnlinePlaceholderChildNode();
+    /// With the text loaded already (a tree makes many).
+    explicit OnlinePlaceholderChildNode(std::u16string text);
     bool IsPlaceholder() const override { return true; }
 };
 
