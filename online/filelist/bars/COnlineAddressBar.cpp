@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 
@@ -49,6 +50,41 @@ int UploadLabel(int type)
 
 } // namespace
 
+CNoEditComboBoxEx::CNoEditComboBoxEx(QWidget* parent) : CMyComboBoxEx(parent)
+{
+    if (QLineEdit* edit = lineEdit()) {
+        edit->setReadOnly(true);
+        edit->setCursor(Qt::ArrowCursor);
+        edit->installEventFilter(this);
+    }
+}
+
+bool CNoEditComboBoxEx::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != lineEdit())
+        return CMyComboBoxEx::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            showPopup();
+        return true;
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::InputMethod: {
+        // Keys that pick from the list still reach the box.
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_F4 || key == Qt::Key_Tab ||
+                key == Qt::Key_Escape)
+                return false;
+        }
+        return true;
+    }
+    default: return CMyComboBoxEx::eventFilter(watched, event);
+    }
+}
+
 COnlineAddressBar::COnlineAddressBar(IAddressBarCallbacks* callbacks, QWidget* parent)
     : CWnd(parent), m_callbacks(callbacks)
 {
@@ -69,7 +105,6 @@ int COnlineAddressBar::OnCreate()
     LoadHistory();
 
     m_upload = new CNoEditComboBoxEx(this);
-    m_upload->setEditable(false);
     if (!m_upload->Create(this, 2))
         return -1;
     m_upload->SetColors(new COnlineUploadComboBoxColors);
@@ -83,7 +118,7 @@ int COnlineAddressBar::OnCreate()
         AddResolution(type);
 
     for (QObject* watched : {static_cast<QObject*>(m_address), static_cast<QObject*>(m_address->lineEdit()),
-                             static_cast<QObject*>(m_upload)})
+                             static_cast<QObject*>(m_upload), static_cast<QObject*>(m_upload->lineEdit())})
         if (watched)
             watched->installEventFilter(this);
     QObject::connect(m_address, &QComboBox::activated, this, [this](int) { ConfirmAddress(); });
@@ -235,7 +270,10 @@ bool COnlineAddressBar::InAddressBox(QObject* object) const
     return m_address && (object == m_address || object == m_address->lineEdit());
 }
 
-bool COnlineAddressBar::InUploadBox(QObject* object) const { return m_upload && object == m_upload; }
+bool COnlineAddressBar::InUploadBox(QObject* object) const
+{
+    return m_upload && (object == m_upload || object == m_upload->lineEdit());
+}
 
 bool COnlineAddressBar::eventFilter(QObject* watched, QEvent* event)
 {

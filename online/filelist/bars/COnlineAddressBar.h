@@ -34,10 +34,14 @@ public:
 
 inline constexpr int kOnlineAddressBarId = 21719;
 
-/// The upload-size box: chosen from its list only.
+/// The upload-size box: chosen from its list only. Its text part takes no input; releasing the
+/// left button over it opens the list.
 class CNoEditComboBoxEx : public CMyComboBoxEx {
 public:
-    explicit CNoEditComboBoxEx(QWidget* parent = nullptr) : CMyComboBoxEx(parent) {}
+    explicit CNoEditComboBoxEx(QWidget* parent = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 class COnlineAddressBar : public CWnd, public IAddressDisplay, public IUploadResolutionDisplay {

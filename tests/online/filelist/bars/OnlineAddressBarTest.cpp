@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -215,7 +217,16 @@ TEST_F(OnlineAddressBar, UploadSizes)
 {
     CNoEditComboBoxEx* box = bar->GetUploadBox();
     ASSERT_EQ(box->count(), 4);
-    EXPECT_FALSE(box->isEditable());
+    // Typing into the size box changes nothing; releasing the button over its text opens the list.
+    const QString shown = box->lineEdit()->text();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(box->lineEdit(), &typed);
+    EXPECT_EQ(box->lineEdit()->text(), shown);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(box->lineEdit(), &release);
+    EXPECT_TRUE(box->view()->isVisible());
+    box->hidePopup();
     EXPECT_EQ(box->currentData().toInt(), 5);
     EXPECT_EQ(box->itemText(0).toStdU16String(), orquil::lang::LoadString(21843));
     bar->SelectResolution(3);
