@@ -18,7 +18,10 @@
 
 namespace {
 
-int FolderCount() { return orquil::bench::FullSize() ? 20000 : 2000; }
+int FolderCount()
+{
+    return orquil::bench::FullSize() ? 20000 : 2000;
+}
 
 /// The names in a fixed shuffled order: digits in different places, so the order is not plain.
 const std::vector<std::u16string>& Names()

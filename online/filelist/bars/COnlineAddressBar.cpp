@@ -26,7 +26,6 @@ constexpr int kAddressGradientTop = 158;
 constexpr int kAddressGradientBottom = 159;
 constexpr int kUploadWidthString = 22110;
 
-
 /// The address box's colours; the upload box differs in its text colour.
 class COnlineComboBoxColors : public CCustomColors {
 public:
@@ -90,7 +89,10 @@ COnlineAddressBar::COnlineAddressBar(IAddressBarCallbacks* callbacks, QWidget* p
 {
 }
 
-COnlineAddressBar::~COnlineAddressBar() { SaveHistory(); }
+COnlineAddressBar::~COnlineAddressBar()
+{
+    SaveHistory();
+}
 
 int COnlineAddressBar::OnCreate()
 {

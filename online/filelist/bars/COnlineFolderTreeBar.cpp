@@ -92,7 +92,8 @@ bool COnlineFolderTreeBar::Initialise()
     m_horizontal->setObjectName(QStringLiteral("OnlineTreeHorizontalBar"));
     m_vertical->hide();
     m_horizontal->hide();
-    for (auto [bar, treeBar] : {std::pair{m_vertical, view->verticalScrollBar()}, std::pair{m_horizontal, view->horizontalScrollBar()}}) {
+    for (auto [bar, treeBar] :
+         {std::pair{m_vertical, view->verticalScrollBar()}, std::pair{m_horizontal, view->horizontalScrollBar()}}) {
         QObject::connect(treeBar, &QScrollBar::rangeChanged, this, [this] { LayoutScrollBars(false); });
         QObject::connect(treeBar, &QScrollBar::valueChanged, this, [this] { LayoutScrollBars(false); });
         QObject::connect(bar, &QScrollBar::actionTriggered, this,
@@ -122,7 +123,8 @@ void COnlineFolderTreeBar::LayoutScrollBars(bool force)
         return;
     QTreeView* view = m_tree->GetView();
     m_mirroring = true;
-    for (auto [bar, treeBar] : {std::pair{m_vertical, view->verticalScrollBar()}, std::pair{m_horizontal, view->horizontalScrollBar()}}) {
+    for (auto [bar, treeBar] :
+         {std::pair{m_vertical, view->verticalScrollBar()}, std::pair{m_horizontal, view->horizontalScrollBar()}}) {
         bar->setRange(treeBar->minimum(), treeBar->maximum());
         bar->setPageStep(treeBar->pageStep());
         bar->setSingleStep(treeBar->singleStep());
@@ -161,4 +163,7 @@ QRect COnlineFolderTreeBar::GetCornerRect() const
     return QRect(m_tree->width(), m_tree->height(), extent, extent);
 }
 
-QWidget* COnlineFolderTreeBar::GetBody() const { return m_body; }
+QWidget* COnlineFolderTreeBar::GetBody() const
+{
+    return m_body;
+}

@@ -25,6 +25,7 @@
 #include <QCursor>
 #include <QDrag>
 #include <QDragMoveEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -33,7 +34,6 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QThread>
-#include <QHeaderView>
 #include <QTreeView>
 
 #include <algorithm>
@@ -59,7 +59,15 @@ enum SchemeEntry {
     kHeaderBottom = 101,
 };
 
-enum IconSlot { kIconUnused = 0, kIconBusy, kIconPlaceholder, kIconPrivate, kIconPublic, kIconSyncPrivate, kIconSyncPublic };
+enum IconSlot {
+    kIconUnused = 0,
+    kIconBusy,
+    kIconPlaceholder,
+    kIconPrivate,
+    kIconPublic,
+    kIconSyncPrivate,
+    kIconSyncPublic
+};
 
 constexpr int kPostAttempts = 500;
 constexpr int kPathRoom = 2047;
@@ -75,7 +83,6 @@ constexpr int kNewFolderString = 21802;
 constexpr int kSyncSettingsString = 22216;
 constexpr int kMakePrivateString = 22010;
 constexpr int kMakePublicString = 22011;
-
 
 /// The folder icons, drawn: the bundle has no pictures for them.
 QIcon FolderIcon(int slot)
@@ -443,8 +450,8 @@ void COnlineFolderTreeCtrl::OnListed(OnlineTreeRecord& record)
     }
     std::u16string pendingName;
     OnlineNodePtr pendingParent;
-    const bool pending = m_model && m_model->GetPendingNewFolder(pendingName, pendingParent) &&
-                         pendingParent.Get() == record.Node.Get();
+    const bool pending =
+        m_model && m_model->GetPendingNewFolder(pendingName, pendingParent) && pendingParent.Get() == record.Node.Get();
     IOnlineFolderNode* created = nullptr;
     // The listing is put in natural order before it goes in: into a folder without items yet it
     // then needs no sorting afterwards.
@@ -890,7 +897,8 @@ LRESULT COnlineFolderTreeCtrl::OnCustomDraw(NMTVCUSTOMDRAW* draw)
         if (node->IsHeader()) {
             // The root row: a band of the header gradient, its own glyph and the caption.
             RECT row = cd.rc;
-            painter->fillRect(QRect(row.left, row.top, row.right - row.left, row.bottom - row.top), Colour(m_background));
+            painter->fillRect(QRect(row.left, row.top, row.right - row.left, row.bottom - row.top),
+                              Colour(m_background));
             row.top += 5;
             row.bottom -= 5;
             DrawGradientRect(cd.hdc, row, GetSchemeColor(kHeaderTop), GetSchemeColor(kHeaderBottom), FALSE, FALSE);
@@ -905,8 +913,9 @@ LRESULT COnlineFolderTreeCtrl::OnCustomDraw(NMTVCUSTOMDRAW* draw)
                                    QRect(16 * glyph, 0, 16, 16));
             painter->setPen(Colour(GetSchemeColor(kTreeText)));
             const QRect text(row.left + 25, row.top, std::max(0, row.right - 7 - row.left - 25), row.bottom - row.top);
-            painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                              painter->fontMetrics().elidedText(Q(node->GetDisplayName()), Qt::ElideRight, text.width()));
+            painter->drawText(
+                text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                painter->fontMetrics().elidedText(Q(node->GetDisplayName()), Qt::ElideRight, text.width()));
             return 0;
         }
         RECT label{};
@@ -1087,7 +1096,8 @@ void COnlineFolderTreeCtrl::ShowContextMenu(POINT screenPoint)
             if (node->GetSharing() == 0)
                 popup->removeAction(action);
             else
-                action->setText(Q(orquil::lang::LoadString(node->GetSharing() == 2 ? kMakePrivateString : kMakePublicString)));
+                action->setText(
+                    Q(orquil::lang::LoadString(node->GetSharing() == 2 ? kMakePrivateString : kMakePublicString)));
         } else if ((command == kCmdOnlineSyncSettings || command == kCmdOnlineRemoveSync) && !synced) {
             popup->removeAction(action);
         }

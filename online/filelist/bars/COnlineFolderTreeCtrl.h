@@ -13,9 +13,9 @@
 
 #include <functional>
 #include <map>
-#include <unordered_map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 class CCmdUI;
 class COnlineModel;
@@ -122,8 +122,8 @@ public:
     using MessageSink = std::function<int(int id, const std::u16string& argument)>;
     void SetMessageSink(MessageSink sink) { m_message = std::move(sink); }
     /// Asks for a new folder's name: default, limit and verifier in, name out; false when cancelled.
-    using NewFolderAsker = std::function<bool(std::u16string& name, int limit,
-                                              const std::function<bool(const std::u16string&)>& taken)>;
+    using NewFolderAsker =
+        std::function<bool(std::u16string& name, int limit, const std::function<bool(const std::u16string&)>& taken)>;
     void SetNewFolderAsker(NewFolderAsker asker) { m_askNewFolder = std::move(asker); }
     /// The frame's dialogs: the sharing page of a folder, a sync folder's settings (by online
     /// path) and the removal of a sync-list entry (by its identifier, after asking).

@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QToolButton>
 
-
 using online_bars::Colour;
 
 namespace {
@@ -69,7 +68,10 @@ SIZE COnlineThumbSizeCtrl::CellSizeFor(int size)
     return cell;
 }
 
-void COnlineThumbSizeCtrl::ReadDisplaySize(SIZE& size) { size = CellSizeFor(m_liveSize ? m_liveSize : StoredSize()); }
+void COnlineThumbSizeCtrl::ReadDisplaySize(SIZE& size)
+{
+    size = CellSizeFor(m_liveSize ? m_liveSize : StoredSize());
+}
 
 void COnlineThumbSizeCtrl::StoreSize(int size)
 {
@@ -142,8 +144,8 @@ BOOL COnlineViewToolBar::CreateBar(QWidget* parent)
 }
 
 COnlineThumbToolBar::COnlineThumbToolBar(COptions* options, COnlineModel* model,
-                                         IOnlineThumbSizeNotificationReceiver* receiver, const TransferStatus* transfers,
-                                         QWidget* parent)
+                                         IOnlineThumbSizeNotificationReceiver* receiver,
+                                         const TransferStatus* transfers, QWidget* parent)
     : COnlineFileListToolBar(parent), m_sizeControl(std::make_unique<COnlineThumbSizeCtrl>(options, receiver)),
       m_options(options), m_model(model), m_transfers(transfers)
 {
@@ -196,7 +198,8 @@ bool COnlineThumbToolBar::Update(Observable*, void* hint)
     if (!change || change->GetCode() != OCP_ACCOUNTCHANGED)
         return false;
     // May come from a worker: the bar reads the profile on its own thread.
-    QMetaObject::invokeMethod(this, [this] { RefreshAccountTexts(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { RefreshAccountTexts(); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -254,7 +257,8 @@ void COnlineThumbToolBar::paintEvent(QPaintEvent* event)
         if (i < 2)
             painter.drawRect(rects[i].adjusted(0, 0, -1, -1));
         painter.setClipRect(rects[i]);
-        painter.drawText(rects[i].adjusted(5, 0, 0, 0), Qt::AlignBottom | Qt::AlignLeft | Qt::TextSingleLine, *texts[i]);
+        painter.drawText(rects[i].adjusted(5, 0, 0, 0), Qt::AlignBottom | Qt::AlignLeft | Qt::TextSingleLine,
+                         *texts[i]);
         painter.setClipping(false);
     }
 }

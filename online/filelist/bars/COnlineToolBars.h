@@ -39,7 +39,6 @@ public:
     virtual void Shrink(int step) = 0;
 };
 
-
 class COnlineThumbSizeCtrl : public CBaseThumbSizeCtrl, public IOnlineThumbSizer {
 public:
     static constexpr int kMinimumSize = 75;

@@ -102,11 +102,20 @@ bool OnlineFolderNode::Browse()
     return true;
 }
 
-bool OnlineFolderNode::IsBusy() const { return BusyKindOf(m_dataNode) != 0; }
+bool OnlineFolderNode::IsBusy() const
+{
+    return BusyKindOf(m_dataNode) != 0;
+}
 
-bool OnlineFolderNode::HasMixedPendingOperations() const { return BusyKindOf(m_dataNode) == 3; }
+bool OnlineFolderNode::HasMixedPendingOperations() const
+{
+    return BusyKindOf(m_dataNode) == 3;
+}
 
-int OnlineFolderNode::GetSharing() const { return m_dataNode && m_dataNode->IsPublic ? 2 : 1; }
+int OnlineFolderNode::GetSharing() const
+{
+    return m_dataNode && m_dataNode->IsPublic ? 2 : 1;
+}
 
 void OnlineFolderNode::SetSharing(int state)
 {
@@ -190,7 +199,10 @@ std::uint32_t OnlineFolderNode::FindInSyncList(const COnlineSyncList& syncList) 
     return syncList.FindByOnlinePath(entry->GetPath());
 }
 
-bool OnlineFolderNode::IsInSyncList(const COnlineSyncList& syncList) const { return FindInSyncList(syncList) != 0; }
+bool OnlineFolderNode::IsInSyncList(const COnlineSyncList& syncList) const
+{
+    return FindInSyncList(syncList) != 0;
+}
 
 // ---- the others ----
 
@@ -227,4 +239,7 @@ std::unique_ptr<IOnlineFolderNode> MakeOnlineFolderNode(COnlineModel* model, Onl
     return std::make_unique<OnlineFolderNode>(model, std::move(dataNode));
 }
 
-std::unique_ptr<IOnlineFolderNode> MakePlaceholderChildNode() { return std::make_unique<OnlinePlaceholderChildNode>(); }
+std::unique_ptr<IOnlineFolderNode> MakePlaceholderChildNode()
+{
+    return std::make_unique<OnlinePlaceholderChildNode>();
+}

@@ -7,9 +7,9 @@
 #include "platform/registry/Registry.h"
 #include "tests/support/TestApplication.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -28,14 +28,17 @@ std::string Bytes(std::initializer_list<int> values)
     return out;
 }
 
-std::u16string PathNumber(int i) { return u"\\\\orquil-online-root\\Folder " + QString::number(i).toStdU16String(); }
+std::u16string PathNumber(int i)
+{
+    return u"\\\\orquil-online-root\\Folder " + QString::number(i).toStdU16String();
+}
 
 TEST(OnlineHistPaths, GoldenBytesAndReadBack)
 {
     const std::vector<std::u16string> paths{u"ab", u"\u00e9"};
-    const std::string golden = Bytes({1, 0, 0, 0, 2, 0, 0, 0,              // version 1, two entries
-                                      2, 0, 0, 0, 'a', 0, 'b', 0, 0, 0,    // "ab" and its zero
-                                      1, 0, 0, 0, 0xe9, 0, 0, 0});         // "é" and its zero
+    const std::string golden = Bytes({1, 0, 0, 0, 2,    0, 0,   0,       // version 1, two entries
+                                      2, 0, 0, 0, 'a',  0, 'b', 0, 0, 0, // "ab" and its zero
+                                      1, 0, 0, 0, 0xe9, 0, 0,   0});     // "é" and its zero
     EXPECT_EQ(EncodeOnlineHistPaths(paths), golden);
     std::vector<std::u16string> back;
     ASSERT_TRUE(DecodeOnlineHistPaths(golden, back));
@@ -144,7 +147,8 @@ TEST_F(OnlineAddressBar, NewPathsGoOnTopAndAKnownOneOnlyBecomesCurrent)
 {
     bar->SetAddress(u"\\\\orquil-online-root\\A");
     bar->SetAddress(u"\\\\orquil-online-root\\B");
-    EXPECT_EQ(bar->GetHistory(), (std::vector<std::u16string>{u"\\\\orquil-online-root\\B", u"\\\\orquil-online-root\\A"}));
+    EXPECT_EQ(bar->GetHistory(),
+              (std::vector<std::u16string>{u"\\\\orquil-online-root\\B", u"\\\\orquil-online-root\\A"}));
     bar->SetAddress(u"\\\\orquil-online-root\\A");
     EXPECT_EQ(bar->GetHistory().size(), 2u);
     EXPECT_EQ(bar->GetCurrentIndex(), 1);

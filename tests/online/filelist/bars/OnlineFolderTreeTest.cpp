@@ -1,12 +1,13 @@
 // The online folder tree over the fake online model: nodes, listings that arrive from a worker
 // thread, the pending new folder, renaming, and drops of local files and online items.
 
+#include "filemodel/CDirEntry.h"
 #include "online/filelist/bars/COnlineFolderTreeCtrl.h"
 #include "online/filelist/bars/OnlineFolderDrops.h"
-#include "filemodel/CDirEntry.h"
 #include "online/model/COnlineEntry.h"
 #include "online/model/OnlineDragFormat.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CCmdTarget.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/online/model/FakeOnlineModel.h"
@@ -64,7 +65,8 @@ private:
 DirEntryRefCountPtr MakeLocalEntry(const std::u16string& path)
 {
     if (path.find(u"link-good") != std::u16string::npos)
-        return DirEntryRefCountPtr(new LocalTestEntry(path, false, true, DirEntryRefCountPtr(new LocalTestEntry(u"/home/u/target.jpg", false))));
+        return DirEntryRefCountPtr(new LocalTestEntry(
+            path, false, true, DirEntryRefCountPtr(new LocalTestEntry(u"/home/u/target.jpg", false))));
     if (path.find(u"link-gone") != std::u16string::npos)
         return DirEntryRefCountPtr(new LocalTestEntry(
             path, false, true, DirEntryRefCountPtr(new LocalTestEntry(u"/home/u/gone.jpg", false, false, {}, false))));
@@ -75,7 +77,7 @@ DirEntryRefCountPtr MakeLocalEntry(const std::u16string& path)
 
 struct NodeCase {
     const char* name;
-    int busyKinds[2];     // kinds of the operations pending on the folder (0 none)
+    int busyKinds[2]; // kinds of the operations pending on the folder (0 none)
     bool root;
     bool canRename, canMove, canCopy, canDelete, canCreate, canShare;
 };
@@ -92,7 +94,8 @@ TEST(OnlineFolderNodes, WhatEachNodeAllows)
     for (const NodeCase& c : cases) {
         SCOPED_TRACE(c.name);
         FakeOnlineModel model;
-        OnlineNodePtr folder = c.root ? model.GetDataTree().GetRoot() : model.AddFolder(model.GetDataTree().GetRoot(), u"A");
+        OnlineNodePtr folder =
+            c.root ? model.GetDataTree().GetRoot() : model.AddFolder(model.GetDataTree().GetRoot(), u"A");
         for (int kind : c.busyKinds)
             if (kind)
                 folder->BeginBusy(kind, false, false);
@@ -155,13 +158,16 @@ TEST(OnlineFolderNodes, CopyItemsHereUploadsLocalItemsAndCopiesOnlineOnes)
     const std::u16string a = kRoot + u"\\A";
     const std::u16string b = kRoot + u"\\B\\pic.jpg";
     const Case cases[] = {
-        {"local files", {{u"/home/u/one.jpg", false, false}, {u"/home/u/two.jpg", false, false}},
+        {"local files",
+         {{u"/home/u/one.jpg", false, false}, {u"/home/u/two.jpg", false, false}},
          u"upload /home/u/one.jpg /home/u/two.jpg -> " + a},
         {"online items", {{b, false, true}}, u"copy " + b + u" -> " + a},
-        {"the first item decides", {{b, false, true}, {u"/home/u/one.jpg", false, false}},
+        {"the first item decides",
+         {{b, false, true}, {u"/home/u/one.jpg", false, false}},
          u"copy " + b + u" /home/u/one.jpg -> " + a},
         {"paths outside the online root", {{u"\\\\elsewhere\\x.jpg", false, true}, {kRoot + u"x\\y", true, true}}, u""},
-        {"shortcuts", {{u"/home/u/link-good", false, false}, {u"/home/u/link-gone", false, false}, {u"/home/u/dir", true, false}},
+        {"shortcuts",
+         {{u"/home/u/link-good", false, false}, {u"/home/u/link-gone", false, false}, {u"/home/u/dir", true, false}},
          u"upload /home/u/target.jpg /home/u/dir -> " + a},
         {"nothing", {}, u""},
     };
@@ -250,7 +256,8 @@ protected:
     void PumpPosted()
     {
         bool done = false;
-        QMetaObject::invokeMethod(tree, [&done] { done = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            tree, [&done] { done = true; }, Qt::QueuedConnection);
         ASSERT_TRUE(PumpUntil([&] { return done; }));
         QCoreApplication::processEvents();
     }
@@ -374,13 +381,14 @@ TEST_F(OnlineFolderTree, NewFolderFromTheTreeAsksForAFreeNameAndRecordsThePendin
     model.AddFolder(rootData, orquil::lang::LoadString(21802));
     int limit = 0;
     std::u16string offered;
-    tree->SetNewFolderAsker([&](std::u16string& name, int room, const std::function<bool(const std::u16string&)>& taken) {
-        offered = name;
-        limit = room;
-        EXPECT_TRUE(taken(orquil::lang::LoadString(21802)));
-        name = u"Trips";
-        return true;
-    });
+    tree->SetNewFolderAsker(
+        [&](std::u16string& name, int room, const std::function<bool(const std::u16string&)>& taken) {
+            offered = name;
+            limit = room;
+            EXPECT_TRUE(taken(orquil::lang::LoadString(21802)));
+            name = u"Trips";
+            return true;
+        });
     tree->RunCommand(kCmdOnlineNewFolder);
     EXPECT_EQ(offered, orquil::lang::LoadString(21802) + u" 1");
     EXPECT_EQ(limit, 100);
@@ -440,6 +448,99 @@ TEST_F(OnlineFolderTree, ListingForAWindowThatIsGoneIsFreed)
     tree = nullptr;
     QCoreApplication::processEvents();
     model.GetNotifier().NotifyChildrenAdded(rootData, {a}, 1, 0);
+}
+
+TEST_F(OnlineFolderTree, FolderCommandsByTheNodeUnderThem)
+{
+    BuildAB();
+    struct Case {
+        const char* name;
+        HTREEITEM item;
+        int command;
+        bool enabled;
+    };
+    a->IsPublic = 1;
+    b->BeginBusy(1, false, false);
+    const HTREEITEM root = Root();
+    const HTREEITEM aItem = tree->GetItemForDataNode(a);
+    const HTREEITEM bItem = tree->GetItemForDataNode(b);
+    const Case cases[] = {
+        {"new folder in the root", root, kCmdOnlineNewFolder, true},
+        {"delete the root", root, kCmdOnlineDelete, false},
+        {"rename the root", root, kCmdOnlineRename, false},
+        {"share the root", root, kCmdOnlineShare, true},
+        {"sharing of the root", root, kCmdOnlineSharing, false},
+        {"delete a folder", aItem, kCmdOnlineDelete, true},
+        {"copy a public folder's link", aItem, kCmdOnlineCopyLink, true},
+        {"sharing of a folder", aItem, kCmdOnlineSharing, true},
+        {"never", aItem, kCmdOnlineDisabled, false},
+        {"sync settings without options", aItem, kCmdOnlineSyncSettings, false},
+        {"delete a busy folder", bItem, kCmdOnlineDelete, false},
+        {"rename a busy folder", bItem, kCmdOnlineRename, false},
+        {"new folder in a busy folder", bItem, kCmdOnlineNewFolder, true},
+        {"copy a private folder's link", bItem, kCmdOnlineCopyLink, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree->SelectDropTarget(c.item);
+        CCmdUI ui;
+        ui.m_nID = static_cast<UINT>(c.command);
+        SendMessage(tree->GetSafeHwnd(), WM_ONLINE_UPDATECOMMAND, static_cast<WPARAM>(c.command),
+                    reinterpret_cast<LPARAM>(&ui));
+        EXPECT_EQ(ui.m_bEnabled != FALSE, c.enabled);
+    }
+    tree->SelectDropTarget(nullptr);
+    CCmdUI none;
+    tree->Select(nullptr, TVGN_CARET);
+    tree->UpdateCommand(kCmdOnlineNewFolder, &none);
+    EXPECT_FALSE(none.m_bEnabled);
+}
+
+TEST_F(OnlineFolderTree, DeletingAsksFirstAndSharingToggles)
+{
+    BuildAB();
+    tree->Select(tree->GetItemForDataNode(a), TVGN_CARET);
+    model.requests.clear();
+    answer = IDNO;
+    tree->RunCommand(kCmdOnlineDelete);
+    EXPECT_EQ(messages, std::vector<int>{21900});
+    EXPECT_TRUE(model.requests.empty());
+    answer = IDYES;
+    tree->RunCommand(kCmdOnlineDelete);
+    EXPECT_EQ(model.requests, std::vector<std::u16string>{u"delete " + a->GetPath()});
+    model.requests.clear();
+    tree->RunCommand(kCmdOnlineSharing);
+    a->IsPublic = 1;
+    tree->RunCommand(kCmdOnlineSharing);
+    EXPECT_EQ(model.requests, (std::vector<std::u16string>{u"public " + a->GetPath(), u"private " + a->GetPath()}));
+    CDirRefTable entries;
+    EXPECT_TRUE(tree->GetSelectedFolderEntries(entries, false, false));
+    ASSERT_EQ(entries.GetCount(), 1);
+    EXPECT_EQ(entries.GetAt(0)->GetPath(), a->GetPath());
+    tree->Select(Root(), TVGN_CARET);
+    CDirRefTable none;
+    EXPECT_FALSE(tree->GetSelectedFolderEntries(none, false, false));
+    EXPECT_TRUE(tree->GetSelectedFolderEntries(none, true, false));
+}
+
+TEST_F(OnlineFolderTree, CurrentFolderRootNameAndResets)
+{
+    BuildAB();
+    // The model's current folder becomes the selection.
+    model.BrowseFolder(b, true, false, true);
+    PumpPosted();
+    EXPECT_EQ(tree->GetSelectedItem(), tree->GetItemForDataNode(b));
+    // A name change without a parent is the account's.
+    model.GetNotifier().NotifyChildrenRenamed(OnlineNodePtr(), {}, 0);
+    PumpPosted();
+    EXPECT_EQ(tree->GetItemNode(Root())->GetDisplayName(), model.GetAccountDisplayName());
+    // A reset with a path rebuilds from the root and opens the path.
+    model.FromWorker([&](COnlineChangeNotifier& notifier) { notifier.NotifyTreeReset(rootData, b->GetPath()); });
+    model.JoinWorkers();
+    PumpPosted();
+    EXPECT_EQ(tree->GetItemForDataNode(a), nullptr);
+    EXPECT_TRUE(HasPlaceholder(Root()));
+    EXPECT_EQ(model.opened, std::vector<std::u16string>{b->GetPath()});
 }
 
 // ---- drops ----

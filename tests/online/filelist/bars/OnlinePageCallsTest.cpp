@@ -31,8 +31,8 @@ public:
 
 TEST(OnlinePageCalls, DispatchIdentifiers)
 {
-    const std::pair<const char*, int> ids[] = {{"SetCurrentFolder", 7},           {"FolderAction", 8},
-                                               {"SetCurrentLoggedInUserMD5", 9},  {"RefreshOnlineClientProfile", 11},
+    const std::pair<const char*, int> ids[] = {{"SetCurrentFolder", 7},          {"FolderAction", 8},
+                                               {"SetCurrentLoggedInUserMD5", 9}, {"RefreshOnlineClientProfile", 11},
                                                {"ModalDialogSetWindowSize", 12}, {"ModalDialogClose", 13}};
     for (const auto& [name, id] : ids)
         EXPECT_EQ(OnlineDomExtension::GetIdOfName(QString::fromLatin1(name)), id) << name;

@@ -10,6 +10,7 @@
 #include "tests/online/model/FakeOnlineModel.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
+#include "ui/online/TransferActivityIndicator.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,10 @@ TEST_F(OnlineToolBars, TextsAreClippedAtTheTextAreasRightEdge)
             }
         }
         EXPECT_EQ(bar->GetSizeControl().geometry(), QRect(width - 150, 15 - 12, 150, 25));
+        // The activity icon sits in its 16-pixel square left of the slider.
+        ASSERT_TRUE(bar->GetActivityIndicator());
+        EXPECT_EQ(bar->GetActivityIndicator()->Square().left(), width - 173);
+        EXPECT_EQ(bar->GetActivityIndicator()->Square().width(), 16);
     }
 }
 

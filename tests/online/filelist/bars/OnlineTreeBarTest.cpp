@@ -45,7 +45,8 @@ protected:
             nodes.push_back(model.AddFolder(model.GetDataTree().GetRoot(), name));
         tree->Expand(tree->GetRootItem(), TVE_EXPAND);
         const OnlineNodePtr root = model.GetDataTree().GetRoot();
-        model.FromWorker([root, nodes](COnlineChangeNotifier& notifier) { notifier.NotifyChildrenAdded(root, nodes, 1, 0); });
+        model.FromWorker(
+            [root, nodes](COnlineChangeNotifier& notifier) { notifier.NotifyChildrenAdded(root, nodes, 1, 0); });
         model.JoinWorkers();
         const OnlineNodePtr last = nodes.back();
         ASSERT_TRUE(PumpUntil([&] { return tree->GetItemForDataNode(last) != nullptr; }));
@@ -97,7 +98,8 @@ TEST_F(OnlineTreeBar, TheCornerBetweenBothBarsTakesTheTreeBackground)
 {
     std::vector<std::u16string> names;
     for (int i = 1; i <= 40; ++i)
-        names.push_back(u"A rather long folder name that does not fit into the pane " + QString::number(i).toStdU16String());
+        names.push_back(u"A rather long folder name that does not fit into the pane " +
+                        QString::number(i).toStdU16String());
     ListRoot(names);
     ASSERT_TRUE(PumpUntil([&] { return bar->GetVerticalBar()->isVisible() && bar->GetHorizontalBar()->isVisible(); }));
     const QRect corner = bar->GetCornerRect();
