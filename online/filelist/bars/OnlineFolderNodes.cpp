@@ -31,10 +31,20 @@ bool IsInOnlineRoot(const std::u16string& path, const std::u16string& root)
         return false;
     if (path.size() == root.size())
         return true;
-    // A sibling name that only begins like the root is outside it; so is any climbing up.
+    // A sibling name that only begins like the root is outside it; so are empty, "." and ".."
+    // steps, which could lead out of it.
     if (path[root.size()] != u'\\')
         return false;
-    return path.find(u"\\..") == std::u16string::npos && path.find(u"\\\\", root.size()) == std::u16string::npos;
+    size_t start = root.size() + 1;
+    while (true) {
+        const size_t end = path.find(u'\\', start);
+        const std::u16string_view step(path.data() + start, (end == std::u16string::npos ? path.size() : end) - start);
+        if (step.empty() || step == u"." || step == u"..")
+            return false;
+        if (end == std::u16string::npos)
+            return true;
+        start = end + 1;
+    }
 }
 
 DirEntryRefCountPtr OnlineDragItemResolver::GetEntry(const OnlineDragItem& item) const

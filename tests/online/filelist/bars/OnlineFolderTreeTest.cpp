@@ -181,6 +181,27 @@ TEST(OnlineFolderNodes, CopyItemsHereUploadsLocalItemsAndCopiesOnlineOnes)
     }
 }
 
+TEST(OnlineFolderNodes, PathsInsideTheOnlineRoot)
+{
+    const struct {
+        std::u16string path;
+        bool inside;
+    } cases[] = {
+        {kRoot, true},
+        {kRoot + u"\\A", true},
+        {kRoot + u"\\A\\..pic.jpg", true},
+        {kRoot + u"x\\A", false},
+        {kRoot + u"\\", false},
+        {kRoot + u"\\A\\\\B", false},
+        {kRoot + u"\\..\\other", false},
+        {kRoot + u"\\A\\.", false},
+        {u"\\\\elsewhere\\A", false},
+        {u"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsInOnlineRoot(c.path, kRoot), c.inside) << QString::fromStdU16String(c.path).toStdString();
+}
+
 TEST(OnlineFolderNodes, PlaceholderAndSpecialNodes)
 {
     LoadTestBundle();
