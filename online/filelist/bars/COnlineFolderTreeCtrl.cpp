@@ -1081,13 +1081,25 @@ void COnlineFolderTreeCtrl::ShowContextMenu(POINT screenPoint)
             return;
         SelectDropTarget(item);
     }
+    std::unique_ptr<QMenu> menu = BuildContextMenu(item);
+    QMenu* popup = menu ? orquil::ui::GetSubMenu(menu.get(), 0) : nullptr;
+    if (!popup || popup->actions().isEmpty())
+        return;
+    QAction* chosen = popup->exec(at);
+    if (chosen && orquil::ui::GetActionCommand(chosen) > 0)
+        RunCommand(orquil::ui::GetActionCommand(chosen));
+    SelectDropTarget(nullptr);
+}
+
+std::unique_ptr<QMenu> COnlineFolderTreeCtrl::BuildContextMenu(HTREEITEM item)
+{
     IOnlineFolderNode* node = GetItemNode(item);
     if (!node)
-        return;
+        return nullptr;
     std::unique_ptr<QMenu> menu = orquil::ui::LoadMenuResource(kContextMenu, this);
     QMenu* popup = menu ? orquil::ui::GetSubMenu(menu.get(), node->IsHeader() ? 1 : 0) : nullptr;
     if (!popup)
-        return;
+        return nullptr;
     bool synced = false;
     WithSyncList([&](const COnlineSyncList& list) { synced = node->IsInSyncList(list); });
     for (QAction* action : popup->actions()) {
@@ -1102,12 +1114,12 @@ void COnlineFolderTreeCtrl::ShowContextMenu(POINT screenPoint)
             popup->removeAction(action);
         }
     }
-    if (popup->actions().isEmpty())
-        return;
-    QAction* chosen = popup->exec(at);
-    if (chosen && orquil::ui::GetActionCommand(chosen) > 0)
-        RunCommand(orquil::ui::GetActionCommand(chosen));
-    SelectDropTarget(nullptr);
+    // The chosen sub-menu alone, as the only pop-up of what is returned.
+    auto chosen = std::make_unique<QMenu>(this);
+    chosen->addMenu(popup);
+    popup->setParent(chosen.get(), popup->windowFlags());
+    menu.reset();
+    return chosen;
 }
 
 // ---- dragging and dropping ----

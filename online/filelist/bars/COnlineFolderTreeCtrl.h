@@ -20,6 +20,7 @@
 class CCmdUI;
 class COnlineModel;
 class COptions;
+class QMenu;
 class QMimeData;
 class IOnlineTreeDropHandler;
 
@@ -97,6 +98,9 @@ public:
     void RunCommand(int command);
     void NewFolder();
     void ShowContextMenu(POINT screenPoint);
+    /// The item's menu (sub-menu 0 of what is returned): the folder's or the root's, with the
+    /// sharing command named by the state and the sync commands only for synced folders.
+    std::unique_ptr<QMenu> BuildContextMenu(HTREEITEM item);
 
     // Drops (the handlers call these).
     bool DropItemsOnItem(const std::vector<OnlineDragItem>& items, HTREEITEM item);

@@ -6,6 +6,8 @@
 #include "online/filelist/bars/OnlineFolderDrops.h"
 #include "online/model/COnlineEntry.h"
 #include "online/model/OnlineDragFormat.h"
+#include "options/COptions.h"
+#include "options/OnlineOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CCmdTarget.h"
 #include "platform/window/PromptService.h"
@@ -13,12 +15,15 @@
 #include "tests/online/model/FakeOnlineModel.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
+#include "ui/bars/MenuResource.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,7 +235,8 @@ protected:
         LoadTestBundle();
         m_parent = std::make_unique<QWidget>();
         m_parent->resize(300, 400);
-        tree = new COnlineFolderTreeCtrl(nullptr, &model, nullptr, nullptr, m_parent.get());
+        options = std::make_unique<COptions>(u"Software\\Orquil Tests\\OnlineTree");
+        tree = new COnlineFolderTreeCtrl(options.get(), &model, nullptr, nullptr, m_parent.get());
         ASSERT_TRUE(tree->CreateTree(TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS, RECT{0, 0, 300, 400},
                                      m_parent.get(), 1));
         tree->SetMessageSink([this](int id, const std::u16string&) {
@@ -302,6 +308,7 @@ protected:
     }
 
     FakeOnlineModel model;
+    std::unique_ptr<COptions> options;
     COnlineFolderTreeCtrl* tree = nullptr;
     OnlineNodePtr rootData, a, b, a1;
     std::vector<int> messages;
@@ -495,7 +502,8 @@ TEST_F(OnlineFolderTree, FolderCommandsByTheNodeUnderThem)
         {"copy a public folder's link", aItem, kCmdOnlineCopyLink, true},
         {"sharing of a folder", aItem, kCmdOnlineSharing, true},
         {"never", aItem, kCmdOnlineDisabled, false},
-        {"sync settings without options", aItem, kCmdOnlineSyncSettings, false},
+        {"sync settings of a folder not synced", aItem, kCmdOnlineSyncSettings, false},
+        {"removing a folder not synced", aItem, kCmdOnlineRemoveSync, false},
         {"delete a busy folder", bItem, kCmdOnlineDelete, false},
         {"rename a busy folder", bItem, kCmdOnlineRename, false},
         {"new folder in a busy folder", bItem, kCmdOnlineNewFolder, true},
@@ -562,6 +570,67 @@ TEST_F(OnlineFolderTree, CurrentFolderRootNameAndResets)
     EXPECT_EQ(tree->GetItemForDataNode(a), nullptr);
     EXPECT_TRUE(HasPlaceholder(Root()));
     EXPECT_EQ(model.opened, std::vector<std::u16string>{b->GetPath()});
+}
+
+std::vector<int> MenuCommands(QMenu* menu, std::vector<std::u16string>* texts = nullptr)
+{
+    std::vector<int> commands;
+    QMenu* popup = menu ? orquil::ui::GetSubMenu(menu, 0) : nullptr;
+    if (!popup)
+        return commands;
+    for (QAction* action : popup->actions()) {
+        if (action->isSeparator())
+            continue;
+        commands.push_back(orquil::ui::GetActionCommand(action));
+        if (texts)
+            texts->push_back(action->text().toStdU16String());
+    }
+    return commands;
+}
+
+TEST_F(OnlineFolderTree, MenusAndTheSyncList)
+{
+    BuildAB();
+    HTREEITEM aItem = tree->GetItemForDataNode(a);
+    std::vector<std::u16string> texts;
+    std::vector<int> folder = MenuCommands(tree->BuildContextMenu(aItem).get(), &texts);
+    EXPECT_EQ(folder, (std::vector<int>{kCmdOnlineNewFolder, kCmdOnlineRename, kCmdOnlineDelete, kCmdOnlineSharing,
+                                        kCmdOnlineCopyLink, kCmdOnlineShare}));
+    EXPECT_EQ(texts[3], orquil::lang::LoadString(22011));
+    a->IsPublic = 1;
+    texts.clear();
+    MenuCommands(tree->BuildContextMenu(aItem).get(), &texts);
+    EXPECT_EQ(texts[3], orquil::lang::LoadString(22010));
+    EXPECT_EQ(MenuCommands(tree->BuildContextMenu(Root()).get()),
+              (std::vector<int>{kCmdOnlineNewFolder, kCmdOnlineCopyLink, kCmdOnlineShare}));
+    EXPECT_EQ(tree->BuildContextMenu(nullptr), nullptr);
+
+    // In the sync list: its icon, its two commands and its menu items.
+    const int before = tree->GetItemIcon(aItem);
+    std::uint32_t id = 0;
+    {
+        auto ref = options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        id = guard.Lock()->GetSyncList().Add(SyncFolderRec(u"/home/u/A", a->GetPath()));
+    }
+    EXPECT_NE(tree->GetItemIcon(aItem), before);
+    folder = MenuCommands(tree->BuildContextMenu(aItem).get());
+    EXPECT_EQ(std::count(folder.begin(), folder.end(), kCmdOnlineSyncSettings), 1);
+    EXPECT_EQ(std::count(folder.begin(), folder.end(), kCmdOnlineRemoveSync), 1);
+    tree->Select(aItem, TVGN_CARET);
+    for (int command : {kCmdOnlineSyncSettings, kCmdOnlineRemoveSync}) {
+        CCmdUI ui;
+        tree->UpdateCommand(command, &ui);
+        EXPECT_TRUE(ui.m_bEnabled) << command;
+    }
+    std::uint32_t removed = 0;
+    std::u16string settingsOf;
+    tree->SetRemoveSync([&](std::uint32_t which) { removed = which; });
+    tree->SetSyncSettingsDialog([&](const std::u16string& path) { settingsOf = path; });
+    tree->RunCommand(kCmdOnlineRemoveSync);
+    tree->RunCommand(kCmdOnlineSyncSettings);
+    EXPECT_EQ(removed, id);
+    EXPECT_EQ(settingsOf, a->GetPath());
 }
 
 // ---- drops ----
