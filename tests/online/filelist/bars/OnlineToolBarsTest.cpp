@@ -132,6 +132,25 @@ TEST_F(OnlineToolBars, TheSliderRangeAndItsLiveAndFinalSizes)
     EXPECT_TRUE(receiver.finals.empty());
 }
 
+TEST_F(OnlineToolBars, GrowingAndShrinkingFromTheList)
+{
+    COnlineThumbSizeCtrl& control = bar->GetSizeControl();
+    orquil::window::HoldTimers(true);
+    control.SetSize(100);
+    receiver.finals.clear();
+    IOnlineThumbSizer& sizer = control;
+    sizer.Grow(20);
+    ASSERT_TRUE(PumpUntil([&] { return !receiver.lives.empty(); }));
+    ASSERT_TRUE(orquil::window::FireTimer(control.GetSafeHwnd(), CBaseThumbSizeCtrl::kCommitTimer));
+    EXPECT_EQ(receiver.finals, std::vector<int>{120});
+    receiver.lives.clear();
+    sizer.Shrink(1000);
+    ASSERT_TRUE(PumpUntil([&] { return !receiver.lives.empty(); }));
+    ASSERT_TRUE(orquil::window::FireTimer(control.GetSafeHwnd(), CBaseThumbSizeCtrl::kCommitTimer));
+    EXPECT_EQ(receiver.finals, (std::vector<int>{120, 75}));
+    EXPECT_EQ(StoredWidth(), 75);
+}
+
 TEST_F(OnlineToolBars, AccountTextsChangeOnlyWithTheProfile)
 {
     const OnlineAccountTexts first = bar->GetAccountTexts();
