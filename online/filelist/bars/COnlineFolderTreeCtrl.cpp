@@ -94,6 +94,7 @@ QIcon FolderIcon(int slot)
     if (slot == kIconPlaceholder) {
         p.setPen(QPen(QColor(128, 128, 128), 1, Qt::DotLine));
         p.drawRect(QRectF(2.5, 4.5, 11, 8));
+        p.end();
         return QIcon(QPixmap::fromImage(image));
     }
     p.setPen(QColor(176, 132, 32));
@@ -123,6 +124,7 @@ QIcon FolderIcon(int slot)
         p.setPen(QPen(QColor(30, 140, 60), 1.6));
         p.drawArc(QRectF(1.5, 7.5, 6, 6), 30 * 16, 270 * 16);
     }
+    p.end();
     return QIcon(QPixmap::fromImage(image));
 }
 
@@ -739,6 +741,11 @@ BOOL COnlineFolderTreeCtrl::OnTreeKeyDown(int virtualKey)
     }
     if (virtualKey == 0x71 && GetSelectedItem()) { // F2
         EditLabel(GetSelectedItem());
+        return TRUE;
+    }
+    // The menu key opens the selected folder's menu at its label.
+    if (virtualKey == 0x5D) {
+        ShowContextMenu(POINT{-1, -1});
         return TRUE;
     }
     return FALSE;
