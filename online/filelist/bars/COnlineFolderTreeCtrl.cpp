@@ -723,9 +723,10 @@ BOOL COnlineFolderTreeCtrl::OnTreeLButtonDown(UINT, POINT point)
     SelectDropTarget(nullptr);
     UINT flags = 0;
     HTREEITEM item = HitTest(point, &flags);
-    if (item && (IsHeaderItem(item) || (flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL))))
-        return SelectClickedItem(item, point) ? TRUE : FALSE;
-    return FALSE;
+    if (!item || !(IsHeaderItem(item) || (flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL))))
+        return FALSE;
+    // A folder's press goes on to the control as well, which may start dragging it.
+    return SelectClickedItem(item, point) && IsHeaderItem(item) ? TRUE : FALSE;
 }
 
 BOOL COnlineFolderTreeCtrl::OnTreeKeyDown(int virtualKey)

@@ -17,9 +17,11 @@
 #include "tests/support/TestApplication.h"
 #include "ui/bars/MenuResource.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -458,6 +460,33 @@ TEST_F(OnlineFolderTree, RenamingInPlace)
         if (tree->GetEditControl())
             tree->EndEditLabelNow(TRUE);
     }
+}
+
+TEST_F(OnlineFolderTree, TheRootRowIsTwiceAsHighAndItsGlyphToggles)
+{
+    BuildAB();
+    RECT rootRow{}, folderRow{};
+    ASSERT_TRUE(tree->GetItemRect(Root(), &rootRow, FALSE));
+    ASSERT_TRUE(tree->GetItemRect(tree->GetItemForDataNode(a), &folderRow, FALSE));
+    EXPECT_EQ(rootRow.bottom - rootRow.top, 2 * (folderRow.bottom - folderRow.top));
+    const auto press = [&](int x, int y) {
+        QMouseEvent down(QEvent::MouseButtonPress, QPointF(x, y), tree->GetViewport()->mapToGlobal(QPointF(x, y)),
+                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->GetViewport(), &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(x, y), tree->GetViewport()->mapToGlobal(QPointF(x, y)),
+                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->GetViewport(), &up);
+    };
+    const int middle = (rootRow.top + rootRow.bottom) / 2;
+    ASSERT_TRUE(tree->GetItemState(Root(), TVIS_EXPANDED) & TVIS_EXPANDED);
+    press(rootRow.left + 10, middle);
+    EXPECT_FALSE(tree->GetItemState(Root(), TVIS_EXPANDED) & TVIS_EXPANDED);
+    // Elsewhere on the row the root is only selected.
+    press(rootRow.left + 60, middle);
+    EXPECT_FALSE(tree->GetItemState(Root(), TVIS_EXPANDED) & TVIS_EXPANDED);
+    EXPECT_EQ(tree->GetSelectedItem(), Root());
+    press(rootRow.left + 10, middle);
+    EXPECT_TRUE(tree->GetItemState(Root(), TVIS_EXPANDED) & TVIS_EXPANDED);
 }
 
 TEST_F(OnlineFolderTree, TheRootRefusesRenamingWithAMessage)
