@@ -104,6 +104,9 @@ bool COnlineFolderTreeBar::Initialise()
                 treeBar->setValue(position);
         });
     }
+    // The pane's focus is the tree's.
+    m_body->setFocusProxy(m_tree->GetView());
+    setFocusProxy(m_tree->GetView());
     m_tree->Rebuild(true);
     LayoutScrollBars(true);
     return true;

@@ -1132,22 +1132,31 @@ std::unique_ptr<QMenu> COnlineFolderTreeCtrl::BuildContextMenu(HTREEITEM item)
 
 // ---- dragging and dropping ----
 
-void COnlineFolderTreeCtrl::BeginDrag(HTREEITEM item)
+std::unique_ptr<QMimeData> COnlineFolderTreeCtrl::MakeDragData(HTREEITEM item, Qt::DropActions& allowed)
 {
+    allowed = {};
     IOnlineFolderNode* node = GetItemNode(item);
     if (!node || !IsSelectableItem(item))
-        return;
-    Qt::DropActions allowed;
+        return nullptr;
     if (node->CanCopy())
         allowed |= Qt::CopyAction;
     if (node->CanMove())
         allowed |= Qt::MoveAction;
     if (!allowed)
-        return;
-    auto* data = new QMimeData;
+        return nullptr;
+    auto data = std::make_unique<QMimeData>();
     SetOnlineItems(*data, {OnlineClipboardFileItem{node->GetPath(), true}});
+    return data;
+}
+
+void COnlineFolderTreeCtrl::BeginDrag(HTREEITEM item)
+{
+    Qt::DropActions allowed;
+    std::unique_ptr<QMimeData> data = MakeDragData(item, allowed);
+    if (!data)
+        return;
     auto* drag = new QDrag(this);
-    drag->setMimeData(data);
+    drag->setMimeData(data.release());
     drag->exec(allowed);
 }
 

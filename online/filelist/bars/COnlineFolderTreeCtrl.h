@@ -102,6 +102,10 @@ public:
     /// sharing command named by the state and the sync commands only for synced folders.
     std::unique_ptr<QMenu> BuildContextMenu(HTREEITEM item);
 
+    /// What dragging the item carries (its path as an online folder) and may do; null for an
+    /// item that cannot be dragged (the root, a busy folder).
+    std::unique_ptr<QMimeData> MakeDragData(HTREEITEM item, Qt::DropActions& allowed);
+
     // Drops (the handlers call these).
     bool DropItemsOnItem(const std::vector<OnlineDragItem>& items, HTREEITEM item);
     bool MoveItemsOnItem(const std::vector<OnlineDragItem>& items, HTREEITEM item);

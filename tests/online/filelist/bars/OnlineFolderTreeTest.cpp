@@ -762,6 +762,22 @@ TEST_F(OnlineFolderTree, DragFormatsAndBadData)
     EXPECT_TRUE(model.requests.empty());
 }
 
+TEST_F(OnlineFolderTree, DraggingAFolderCarriesItsPathAsAnOnlineFolder)
+{
+    BuildAB();
+    Qt::DropActions allowed;
+    std::unique_ptr<QMimeData> data = tree->MakeDragData(tree->GetItemForDataNode(a), allowed);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(allowed, Qt::CopyAction | Qt::MoveAction);
+    std::vector<OnlineClipboardFileItem> items;
+    ASSERT_TRUE(GetOnlineItems(*data, items));
+    EXPECT_EQ(items, (std::vector<OnlineClipboardFileItem>{{a->GetPath(), true}}));
+    // The root and busy folders stay where they are.
+    EXPECT_EQ(tree->MakeDragData(Root(), allowed), nullptr);
+    b->BeginBusy(1, false, false);
+    EXPECT_EQ(tree->MakeDragData(tree->GetItemForDataNode(b), allowed), nullptr);
+}
+
 TEST_F(OnlineFolderTree, HoveringADragForASecondExpandsTheFolder)
 {
     BuildAB();
