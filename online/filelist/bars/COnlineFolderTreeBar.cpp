@@ -92,8 +92,10 @@ bool COnlineFolderTreeBar::Initialise()
     m_horizontal->setObjectName(QStringLiteral("OnlineTreeHorizontalBar"));
     m_vertical->hide();
     m_horizontal->hide();
-    for (auto [bar, treeBar] :
+    for (const auto& pair :
          {std::pair{m_vertical, view->verticalScrollBar()}, std::pair{m_horizontal, view->horizontalScrollBar()}}) {
+        QScrollBar* bar = pair.first;
+        QScrollBar* treeBar = pair.second;
         QObject::connect(treeBar, &QScrollBar::rangeChanged, this, [this] { LayoutScrollBars(false); });
         QObject::connect(treeBar, &QScrollBar::valueChanged, this, [this] { LayoutScrollBars(false); });
         QObject::connect(bar, &QScrollBar::actionTriggered, this,
