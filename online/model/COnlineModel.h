@@ -77,8 +77,8 @@ public:
     virtual void MoveItems(const CDirRefTable&, const DirEntryRefCountPtr&, int) {}
     virtual void CopyItems(const CDirRefTable&, const DirEntryRefCountPtr&) {}
 
-    // The folder just created from the tree, until the model lists it: it arrives with nothing to
-    // fetch below it and its label opens for editing.
+    // The folder just created from the tree, until the model lists it: it then arrives with
+    // nothing to fetch below it.
     virtual void SetPendingNewFolder(const std::u16string& name, const OnlineNodePtr& parent);
     virtual void ClearPendingNewFolder();
     /// True when a pending name exists and the node is its parent.
