@@ -273,9 +273,9 @@ HTREEITEM COnlineFolderTreeCtrl::InsertNode(std::unique_ptr<IOnlineFolderNode> n
     if (const std::intptr_t key = raw->GetDataKey())
         m_nodeByDataKey[key] = raw;
     if (placeholder) {
-        if (m_placeholderText.empty())
-            m_placeholderText = orquil::lang::LoadString(kPlaceholderTextString);
-        auto child = std::make_unique<OnlinePlaceholderChildNode>(m_placeholderText);
+        // Every placeholder item shows the one placeholder node the tree keeps.
+        if (!m_placeholder)
+            m_placeholder = std::make_unique<OnlinePlaceholderChildNode>();
         TVINSERTSTRUCTW sub;
         sub.hParent = item;
         sub.hInsertAfter = TVI_FIRST;
@@ -284,9 +284,8 @@ HTREEITEM COnlineFolderTreeCtrl::InsertNode(std::unique_ptr<IOnlineFolderNode> n
         sub.item.iImage = I_IMAGECALLBACK;
         sub.item.iSelectedImage = I_IMAGECALLBACK;
         sub.item.iIntegral = 1;
-        sub.item.lParam = reinterpret_cast<LPARAM>(child.get());
-        if (HTREEITEM childItem = InsertItem(sub))
-            m_itemByNode[child.release()] = childItem;
+        sub.item.lParam = reinterpret_cast<LPARAM>(m_placeholder.get());
+        InsertItem(sub);
     }
     return item;
 }
@@ -305,6 +304,10 @@ void COnlineFolderTreeCtrl::DeleteTreeItem(HTREEITEM item)
     for (HTREEITEM* kept : {&m_lastSelectedItem, &m_dragHoverItem, &m_anchorItem, &m_hotItem})
         if (*kept == item)
             *kept = nullptr;
+    if (node == m_placeholder.get()) {
+        DeleteItem(item);
+        return;
+    }
     if (node) {
         const auto key = m_nodeByDataKey.find(node->GetDataKey());
         if (key != m_nodeByDataKey.end() && key->second == node)
@@ -475,7 +478,7 @@ void COnlineFolderTreeCtrl::OnListed(OnlineTreeRecord& record)
     std::stable_sort(order.begin(), order.end(),
                      [&sorted](std::uint32_t a, std::uint32_t b) { return CompareSorted(sorted[a], sorted[b]) < 0; });
     SetRedraw(FALSE);
-    m_itemByNode.reserve(m_itemByNode.size() + 2 * sorted.size());
+    m_itemByNode.reserve(m_itemByNode.size() + sorted.size());
     m_nodeByDataKey.reserve(m_nodeByDataKey.size() + sorted.size());
     for (std::uint32_t index : order) {
         SortedNode& entry = sorted[index];

@@ -188,7 +188,7 @@ private:
     Observable* m_frameObservable;
     std::unordered_map<std::intptr_t, IOnlineFolderNode*> m_nodeByDataKey;
     std::unordered_map<const IOnlineFolderNode*, HTREEITEM> m_itemByNode;
-    std::u16string m_placeholderText;
+    std::unique_ptr<IOnlineFolderNode> m_placeholder;
     OnlineDragItemResolver m_resolver;
     HTREEITEM m_lastSelectedItem = nullptr;
     HTREEITEM m_dragHoverItem = nullptr;
