@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QScrollBar>
 #include <QThread>
 #include <QTreeView>
 
@@ -590,6 +591,10 @@ LRESULT COnlineFolderTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lP
             ::KillTimer(GetSafeHwnd(), kTimerStatus);
             if (m_statusBar && GetView()->hasFocus())
                 m_statusBar->UpdateSelection();
+            return 0;
+        }
+        if (wParam == kTimerDropScroll) {
+            OnDropScrollTimer();
             return 0;
         }
         if (wParam == kTimerDragExpand) {
@@ -1189,6 +1194,45 @@ std::unique_ptr<IOnlineTreeDropHandler> COnlineFolderTreeCtrl::MakeDropHandler(c
     }
 }
 
+void COnlineFolderTreeCtrl::UpdateDropScroll(POINT point)
+{
+    m_dropScrollPoint = point;
+    const QWidget* viewport = GetViewport();
+    const bool inZone = IsInDropScrollZone(point.x, point.y, viewport->width(), viewport->height());
+    if (inZone && !m_dropScrolling) {
+        m_dropScrolling = true;
+        ::SetTimer(GetSafeHwnd(), kTimerDropScroll, kDropScrollStartMs);
+    } else if (!inZone && m_dropScrolling && !m_dropScrollStarted) {
+        // Left the edge before scrolling began.
+        StopDropScroll();
+    }
+}
+
+void COnlineFolderTreeCtrl::StopDropScroll()
+{
+    m_dropScrolling = false;
+    m_dropScrollStarted = false;
+    ::KillTimer(GetSafeHwnd(), kTimerDropScroll);
+}
+
+void COnlineFolderTreeCtrl::OnDropScrollTimer()
+{
+    const QWidget* viewport = GetViewport();
+    const DropScrollStep step =
+        NextDropScroll(m_dropScrollPoint.x, m_dropScrollPoint.y, viewport->width(), viewport->height());
+    if (step.NextIntervalMs == 0) {
+        StopDropScroll();
+        return;
+    }
+    m_dropScrollStarted = true;
+    QTreeView* view = GetView();
+    if (step.Vertical)
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + step.Vertical);
+    if (step.Horizontal)
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->value() + 20 * step.Horizontal);
+    ::SetTimer(GetSafeHwnd(), kTimerDropScroll, static_cast<UINT>(step.NextIntervalMs));
+}
+
 void COnlineFolderTreeCtrl::SetDragHover(HTREEITEM item)
 {
     if (item == m_dragHoverItem)
@@ -1215,6 +1259,7 @@ DROPEFFECT COnlineFolderTreeCtrl::DragOver(const QMimeData& data, DWORD keyState
         Expand(item, TVE_TOGGLE);
     m_lastDragKeyState = keyState;
     SetDragHover(item);
+    UpdateDropScroll(point);
     return m_dropHandler ? m_dropHandler->OnDragOver(data, keyState, point) : DROPEFFECT_NONE;
 }
 
@@ -1222,6 +1267,7 @@ bool COnlineFolderTreeCtrl::Drop(const QMimeData& data, DROPEFFECT effect, POINT
 {
     std::unique_ptr<IOnlineTreeDropHandler> handler = std::move(m_dropHandler);
     SetDragHover(nullptr);
+    StopDropScroll();
     const bool handled = handler && handler->OnDrop(data, effect, point);
     SelectDropTarget(nullptr);
     return handled;
@@ -1233,6 +1279,7 @@ void COnlineFolderTreeCtrl::DragLeave()
         m_dropHandler->OnDragLeave();
     m_dropHandler.reset();
     SetDragHover(nullptr);
+    StopDropScroll();
     SelectDropTarget(nullptr);
 }
 

@@ -142,6 +142,9 @@ public:
     static constexpr UINT_PTR kTimerStatus = 500;
     static constexpr UINT_PTR kTimerDragExpand = 103;
     static constexpr int kDragExpandMs = 1000;
+    /// Scrolling while a drag rests at an edge.
+    static constexpr UINT_PTR kTimerDropScroll = 1;
+    bool IsDropScrolling() const { return m_dropScrolling; }
 
     /// The icon an item shows: 1 busy, 2 placeholder, 3-6 private, public, synced private, synced public.
     int GetItemIcon(HTREEITEM item);
@@ -181,6 +184,9 @@ private:
     /// Copies the sync list of the online options; false when the group is not there.
     bool WithSyncList(const std::function<void(const COnlineSyncList&)>& use);
     void SetDragHover(HTREEITEM item);
+    void UpdateDropScroll(POINT point);
+    void StopDropScroll();
+    void OnDropScrollTimer();
 
     COptions* m_options;
     COnlineModel* m_model;
@@ -193,6 +199,9 @@ private:
     HTREEITEM m_lastSelectedItem = nullptr;
     HTREEITEM m_dragHoverItem = nullptr;
     DWORD m_lastDragKeyState = 0;
+    POINT m_dropScrollPoint{};
+    bool m_dropScrolling = false;
+    bool m_dropScrollStarted = false;
     std::unique_ptr<IOnlineTreeDropHandler> m_dropHandler;
     bool m_pendingEditRequest = false;
     bool m_editCancelled = false;

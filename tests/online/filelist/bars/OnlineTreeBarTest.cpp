@@ -2,12 +2,16 @@
 
 #include "online/filelist/bars/COnlineFolderTreeBar.h"
 #include "online/filelist/bars/COnlineFolderTreeCtrl.h"
+#include "online/model/OnlineDragFormat.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/WindowFunctions.h"
 #include "tests/online/model/FakeOnlineModel.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "ui/ColorSchemes.h"
 
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -35,7 +39,11 @@ protected:
         QCoreApplication::processEvents();
         tree = bar->GetTree();
     }
-    void TearDown() override { model.JoinWorkers(); }
+    void TearDown() override
+    {
+        orquil::window::HoldTimers(false);
+        model.JoinWorkers();
+    }
 
     /// Lists folders below the root, announced from a worker thread, and waits for them.
     void ListRoot(const std::vector<std::u16string>& names)
@@ -92,6 +100,35 @@ TEST_F(OnlineTreeBar, AnOverflowingTreeGetsTheStyledBarThatScrollsItLive)
     EXPECT_EQ(kit->value(), own->maximum());
     kit->triggerAction(QAbstractSlider::SliderToMinimum);
     EXPECT_EQ(own->value(), 0);
+}
+
+TEST_F(OnlineTreeBar, ADragRestingAtTheBottomEdgeScrollsTheTree)
+{
+    std::vector<std::u16string> names;
+    for (int i = 1; i <= 60; ++i)
+        names.push_back(u"Folder " + QString::number(i).toStdU16String());
+    ListRoot(names);
+    orquil::window::HoldTimers(true);
+    QScrollBar* own = tree->GetView()->verticalScrollBar();
+    ASSERT_GT(own->maximum(), 0);
+    QMimeData data;
+    SetOnlineItems(data, {{u"\\\\orquil-online-root\\Folder 1", true}});
+    const int bottom = tree->GetViewport()->height() - 5;
+    tree->DragEnter(data, MK_LBUTTON, POINT{50, 40});
+    EXPECT_FALSE(tree->IsDropScrolling());
+    tree->DragOver(data, MK_LBUTTON, POINT{50, bottom});
+    ASSERT_TRUE(tree->IsDropScrolling());
+    EXPECT_EQ(orquil::window::GetTimerPeriod(tree->GetSafeHwnd(), COnlineFolderTreeCtrl::kTimerDropScroll), 300u);
+    const int before = own->value();
+    ASSERT_TRUE(orquil::window::FireTimer(tree->GetSafeHwnd(), COnlineFolderTreeCtrl::kTimerDropScroll));
+    ASSERT_TRUE(orquil::window::FireTimer(tree->GetSafeHwnd(), COnlineFolderTreeCtrl::kTimerDropScroll));
+    EXPECT_EQ(own->value(), before + 2);
+    // The styled bar follows.
+    EXPECT_EQ(bar->GetVerticalBar()->value(), own->value());
+    tree->DragLeave();
+    EXPECT_FALSE(tree->IsDropScrolling());
+    EXPECT_EQ(orquil::window::GetTimerPeriod(tree->GetSafeHwnd(), COnlineFolderTreeCtrl::kTimerDropScroll), 0u);
+    orquil::window::HoldTimers(false);
 }
 
 TEST_F(OnlineTreeBar, TheCornerBetweenBothBarsTakesTheTreeBackground)
