@@ -51,6 +51,8 @@ public:
     std::int32_t BusyKind = 0;
     std::int32_t BusyCount = 0;
     std::int32_t IsRootFlag = 0;
+    /// Non-zero when the folder is shared publicly.
+    std::int32_t IsPublic = 0;
     OnlineNodePtr Parent;
     OnlineNodePtr FirstChild;
     OnlineNodePtr LastChild;

@@ -4,6 +4,7 @@
 // manager implements it; until it runs, the frame works on the stand-in below, which is signed out
 // and cannot reach the service.
 
+#include "filemodel/CDirRefTable.h"
 #include "online/model/COnlineDataTree.h"
 #include "online/model/OnlineChangeParms.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class QImage;
 
@@ -60,7 +62,38 @@ public:
     virtual void CancelRequest(int) {}
     /// The folder page must be reloaded after a sign-in for sharing.
     bool FolderPageOutdated = false;
+
+    // The folder operations of the folder tree. Requests answer whether they were queued; the
+    // outcome arrives as a notification.
+    virtual bool CreateFolder(const std::u16string&, const OnlineNodePtr&) { return false; }
+    virtual bool RenameFolder(const OnlineNodePtr&, const std::u16string&) { return false; }
+    virtual void DeleteFolders(const std::vector<OnlineNodePtr>&) {}
+    virtual void SetFolderPublic(const OnlineNodePtr&, bool) {}
+    virtual void UploadLocalItems(const CDirRefTable&, const DirEntryRefCountPtr&) {}
+    /// Whether the folder already has a child folder of that name (case-blind, as the service).
+    virtual bool HasChildFolderNamed(const OnlineNodePtr& folder, const std::u16string& name);
+    /// The folder's web link: "?profileid=%s&folderid=%d", or "?profileid=%s" for the root.
+    virtual std::u16string GetShareLink(const OnlineNodePtr&) { return {}; }
+    virtual void MoveItems(const CDirRefTable&, const DirEntryRefCountPtr&, int) {}
+    virtual void CopyItems(const CDirRefTable&, const DirEntryRefCountPtr&) {}
+
+    // The folder just created from the tree, until the model lists it: it then arrives with
+    // nothing to fetch below it.
+    virtual void SetPendingNewFolder(const std::u16string& name, const OnlineNodePtr& parent);
+    virtual void ClearPendingNewFolder();
+    /// True when a pending name exists and the node is its parent.
+    virtual bool IsPendingParent(const OnlineNodePtr& node) const;
+    /// False when there is no pending folder.
+    virtual bool GetPendingNewFolder(std::u16string& name, OnlineNodePtr& parent) const;
+
+private:
+    mutable std::mutex m_pendingLock;
+    std::u16string m_pendingName;
+    OnlineNodePtr m_pendingParent;
 };
+
+/// The web link of a folder for an account's profile identifier.
+std::u16string MakeOnlineShareLink(const std::u16string& profileId, const OnlineNodePtr& folder);
 
 inline constexpr char16_t kOnlineRootPath[] = u"\\\\orquil-online-root";
 

@@ -81,6 +81,48 @@ public:
     std::u16string GetSignedInUserMD5() const override { return userMD5; }
     void RefreshClientProfile() override { ++profileRefreshes; }
 
+    // The folder operations record what was asked and answer as the test sets.
+    bool CreateFolder(const std::u16string& name, const OnlineNodePtr& parent) override
+    {
+        requests.push_back(u"create " + (parent ? parent->GetPath() : u"") + u"\\" + name);
+        return acceptRequests;
+    }
+    bool RenameFolder(const OnlineNodePtr& folder, const std::u16string& name) override
+    {
+        requests.push_back(u"rename " + (folder ? folder->GetPath() : u"") + u" " + name);
+        return acceptRequests;
+    }
+    void DeleteFolders(const std::vector<OnlineNodePtr>& folders) override
+    {
+        for (const OnlineNodePtr& folder : folders)
+            requests.push_back(u"delete " + (folder ? folder->GetPath() : u""));
+    }
+    void SetFolderPublic(const OnlineNodePtr& folder, bool isPublic) override
+    {
+        requests.push_back((isPublic ? u"public " : u"private ") + (folder ? folder->GetPath() : u""));
+    }
+    void UploadLocalItems(const CDirRefTable& items, const DirEntryRefCountPtr& target) override
+    {
+        RecordItems(u"upload", items, target);
+    }
+    std::u16string GetShareLink(const OnlineNodePtr& folder) override { return MakeOnlineShareLink(u"p1", folder); }
+    void MoveItems(const CDirRefTable& items, const DirEntryRefCountPtr& target, int) override
+    {
+        RecordItems(u"move", items, target);
+    }
+    void CopyItems(const CDirRefTable& items, const DirEntryRefCountPtr& target) override
+    {
+        RecordItems(u"copy", items, target);
+    }
+    void RecordItems(const std::u16string& what, const CDirRefTable& items, const DirEntryRefCountPtr& target)
+    {
+        std::u16string text = what;
+        for (int i = 0; i < items.GetCount(); ++i)
+            text += u" " + items.GetAt(i)->GetPath();
+        text += u" -> " + (target.IsNull() ? std::u16string() : target->GetPath());
+        requests.push_back(text);
+    }
+
     /// Lets a held sign-in answer.
     void ReleaseSignIn()
     {
@@ -125,6 +167,8 @@ public:
     std::u16string userMD5;
     std::vector<std::u16string> browsed;
     std::vector<std::u16string> opened;
+    std::vector<std::u16string> requests;
+    bool acceptRequests = true;
 
 private:
     std::mutex m_holdLock;
