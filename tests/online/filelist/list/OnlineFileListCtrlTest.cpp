@@ -1,0 +1,432 @@
+#include "browser/CLabelEdit.h"
+#include "online/filelist/list/COnlineFileListCtrl.h"
+#include "online/filelist/list/OnlineFileListController.h"
+#include "options/COptions.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CCmdTarget.h"
+#include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
+#include "tests/online/filelist/list/OnlineListTestSupport.h"
+#include "tests/online/model/FakeOnlineModel.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TestApplication.h"
+#include "ui/bars/MenuResource.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+using online_list_test::RecordingRequests;
+using online_test::FakeOnlineModel;
+using orquil::test::PumpUntil;
+
+namespace {
+
+constexpr char16_t kListKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
+
+class CountingStatus : public IUpdateOnlineStatusBar {
+public:
+    void UpdateSelectionInfo() override { ++updates; }
+    int updates = 0;
+};
+
+class OnlineFileListCtrlTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { orquil::test::EnsureApplication(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LIST_LANGUAGE_BUNDLE));
+        options = std::make_unique<COptions>(kListKey);
+        pair = CreateOnlineFileList(model, *options, &status, &requests, nullptr, nullptr);
+        list = pair.Control.get();
+        controller = pair.Controller.get();
+        ASSERT_TRUE(list->CreateListWindow(nullptr, RECT{0, 0, 640, 420}));
+        list->resize(640, 420);
+        list->show();
+        root = model.GetDataTree().GetRoot();
+        folder = model.AddFolder(root, u"Trips");
+    }
+    void TearDown() override
+    {
+        orquil::window::HoldTimers(false);
+        model.JoinWorkers();
+        pair = {};
+        orquil::lang::UnloadBundle();
+    }
+
+    /// Browses into the folder and lets the service report its children from a worker thread.
+    std::vector<OnlineNodePtr> Fill(const std::vector<std::u16string>& names)
+    {
+        model.BrowseFolder(folder, true, false, true);
+        std::vector<OnlineNodePtr> nodes;
+        for (const std::u16string& name : names)
+            nodes.push_back(model.AddFolder(folder, name, name.find(u'.') != std::u16string::npos ? false : true));
+        model.FromWorker([this, nodes](COnlineChangeNotifier& notifier) {
+            notifier.NotifyChildrenAdded(folder, nodes, 1, 0);
+        });
+        model.JoinWorkers();
+        EXPECT_TRUE(PumpUntil([&] { return list->GetRowCount() == static_cast<int>(names.size()); }));
+        return nodes;
+    }
+    int RowNamed(const std::u16string& name)
+    {
+        for (int row = 0; row < list->GetRowCount(); ++row) {
+            if (list->RowToItem(row)->GetDisplayName() == name)
+                return row;
+        }
+        return -1;
+    }
+    QPoint LabelPoint(int row)
+    {
+        RECT label;
+        EXPECT_TRUE(list->GetCurrentViewMode()->GetLabelRect(row, label, true));
+        return QPoint((label.left + label.right) / 2, (label.top + label.bottom) / 2);
+    }
+    void Select(int row)
+    {
+        list->ClearSelection();
+        list->SelectItem(row);
+        QCoreApplication::processEvents();
+    }
+
+    FakeOnlineModel model;
+    RecordingRequests requests;
+    CountingStatus status;
+    std::unique_ptr<COptions> options;
+    OnlineFileListPair pair;
+    COnlineFileListCtrl* list = nullptr;
+    OnlineFileListController* controller = nullptr;
+    OnlineNodePtr root;
+    OnlineNodePtr folder;
+};
+
+TEST_F(OnlineFileListCtrlTest, NotificationsFromAWorkerBecomeRowsAndAnEmptyFolderShowsItsText)
+{
+    model.BrowseFolder(folder, true, false, true);
+    ASSERT_TRUE(PumpUntil([&] { return controller->GetCurrentFolderItem() != nullptr; }));
+    model.FromWorker([this](COnlineChangeNotifier& notifier) { notifier.NotifyChildrenAdded(folder, {}, 1, 0); });
+    model.JoinWorkers();
+    ASSERT_TRUE(PumpUntil([&] { return list->GetShownText() == orquil::lang::LoadString(21775); }));
+    EXPECT_FALSE(list->IsBusyShown());
+
+    Fill({u"b.jpg", u"Album", u"a.jpg"});
+    EXPECT_EQ(list->RowToItem(0)->GetDisplayName(), u"Album");
+    EXPECT_EQ(list->GetFocusRow(), 0);
+    EXPECT_GT(status.updates, 0);
+}
+
+TEST_F(OnlineFileListCtrlTest, ASlowSecondClickOnASelectedNameOpensTheEditorAfterTheModesDelay)
+{
+    Fill({u"a.jpg", u"b.jpg", u"c.jpg"});
+    struct Case {
+        int mode;
+        UINT delay;
+    };
+    for (const Case c : {Case{0, 50}, Case{1, 700}}) {
+        controller->SetViewMode(c.mode);
+        QCoreApplication::processEvents();
+        orquil::window::HoldTimers(true);
+        const int row = 1;
+        list->ClearSelection();
+        const QPoint point = LabelPoint(row);
+        // Clicks as the window gets them, apart in time (no double click).
+        const LPARAM at = MAKELPARAM(point.x(), point.y());
+        auto click = [this, at] {
+            SendMessageW(list->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+            SendMessageW(list->GetSafeHwnd(), WM_LBUTTONUP, 0, at);
+        };
+        click();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(list->IsItemSelected(row)) << c.mode;
+        // A click that only selected sets no timer.
+        EXPECT_EQ(orquil::window::GetTimerPeriod(list->GetSafeHwnd(), kRenameTimer), 0u);
+        {
+            POINT p{point.x(), point.y()};
+            int r = -1, t = 0, part = 0;
+            list->HitTest(p, &r, &t, &part, 0);
+            EXPECT_EQ(r, row) << c.mode;
+            EXPECT_EQ(part, kPartLabel) << c.mode;
+        }
+        click();
+        EXPECT_EQ(orquil::window::GetTimerPeriod(list->GetSafeHwnd(), kRenameTimer), c.delay) << c.mode;
+        EXPECT_EQ(list->GetRenameEditor(), nullptr);
+        orquil::window::FireTimer(list->GetSafeHwnd(), kRenameTimer);
+        ASSERT_TRUE(PumpUntil([&] { return list->GetRenameEditor() != nullptr; })) << c.mode;
+        EXPECT_EQ(list->GetEditItem(), row);
+        EXPECT_EQ(list->RowToItem(row)->GetDisplayName(), u"");
+        list->CancelRename();
+        EXPECT_EQ(list->RowToItem(row)->GetDisplayName(), u"b.jpg");
+        orquil::window::HoldTimers(false);
+    }
+}
+
+TEST_F(OnlineFileListCtrlTest, ASiblingsNameIsRefusedAndTheEditorOpensAgain)
+{
+    Fill({u"a.jpg", u"b.jpg"});
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    Select(0);
+    list->StartRename(0);
+    ASSERT_NE(list->GetRenameEditor(), nullptr);
+    auto* line = qobject_cast<QLineEdit*>(list->GetRenameEditor()->GetEditor());
+    auto* lines = qobject_cast<QPlainTextEdit*>(list->GetRenameEditor()->GetEditor());
+    ASSERT_TRUE(line || lines);
+    if (line)
+        line->setText(QStringLiteral("b.jpg"));
+    else
+        lines->setPlainText(QStringLiteral("b.jpg"));
+    list->GetRenameEditor()->SetUnchanged(0);
+    list->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.Questions().empty(); }));
+    EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(21982));
+    EXPECT_TRUE(requests.renamed.empty());
+    ASSERT_TRUE(PumpUntil([&] { return list->GetRenameEditor() != nullptr; }));
+    list->CancelRename();
+
+    // A good new name goes to the service.
+    list->StartRename(0);
+    ASSERT_NE(list->GetRenameEditor(), nullptr);
+    line = qobject_cast<QLineEdit*>(list->GetRenameEditor()->GetEditor());
+    lines = qobject_cast<QPlainTextEdit*>(list->GetRenameEditor()->GetEditor());
+    if (line)
+        line->setText(QStringLiteral("c.jpg"));
+    else
+        lines->setPlainText(QStringLiteral("c.jpg"));
+    list->GetRenameEditor()->SetUnchanged(0);
+    list->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return !requests.renamed.empty(); }));
+    EXPECT_EQ(requests.renamed[0].second, u"c.jpg");
+}
+
+TEST_F(OnlineFileListCtrlTest, DeletingThreeWithOneBusyAsksAndDeletesTheOtherTwo)
+{
+    const auto nodes = Fill({u"a.jpg", u"b.jpg", u"c.jpg"});
+    nodes[1]->BusyKind = 3;
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    std::u16string caption, question;
+    list->confirmDelete = [&](const std::u16string& q, const std::u16string&, const std::u16string& c) {
+        question = q;
+        caption = c;
+        return IDOK;
+    };
+    list->SelectAll();
+    prompts.QueueAnswer(IDYES);
+    EXPECT_TRUE(list->IsCommandEnabled(kCmdDelete));
+    list->RunCommand(kCmdDelete);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(21986));
+    EXPECT_EQ(caption, orquil::lang::LoadString(21903));
+    EXPECT_NE(question.find(u"2"), std::u16string::npos);
+    ASSERT_EQ(requests.deleted.size(), 1u);
+    ASSERT_EQ(requests.deleted[0].size(), 2u);
+    EXPECT_EQ(requests.deleted[0][0].Get(), nodes[0].Get());
+    EXPECT_EQ(requests.deleted[0][1].Get(), nodes[2].Get());
+
+    // No: nothing is deleted. Only the busy one selected: refused with 21984.
+    prompts.QueueAnswer(IDNO);
+    list->RunCommand(kCmdDelete);
+    EXPECT_EQ(requests.deleted.size(), 1u);
+    Select(1);
+    EXPECT_FALSE(list->IsCommandEnabled(kCmdDelete));
+    list->DeleteSelection();
+    EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(21984));
+    EXPECT_EQ(requests.deleted.size(), 1u);
+}
+
+TEST_F(OnlineFileListCtrlTest, TypeAheadFindsTheNextNameWithTheTypedStart)
+{
+    Fill({u"beach.jpg", u"boat.jpg", u"apple.jpg", u"bridge.jpg"});
+    orquil::window::HoldTimers(true);
+    Select(RowNamed(u"beach.jpg"));
+    list->SetFocusItem(RowNamed(u"beach.jpg"));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_B);
+    orquil::window::FireTimer(list->GetSafeHwnd(), kTypeAheadTimer);
+    EXPECT_EQ(list->GetSelectedRows(), std::vector<int>{RowNamed(u"boat.jpg")});
+    orquil::window::FireTimer(list->GetSafeHwnd(), kTypeAheadEndTimer);
+    EXPECT_TRUE(list->GetTypeAheadText().empty());
+    QTest::keyClick(list, Qt::Key_B);
+    orquil::window::FireTimer(list->GetSafeHwnd(), kTypeAheadTimer);
+    EXPECT_EQ(list->GetSelectedRows(), std::vector<int>{RowNamed(u"bridge.jpg")});
+    orquil::window::FireTimer(list->GetSafeHwnd(), kTypeAheadEndTimer);
+    // Wraps to the top.
+    QTest::keyClick(list, Qt::Key_B);
+    orquil::window::FireTimer(list->GetSafeHwnd(), kTypeAheadTimer);
+    EXPECT_EQ(list->GetSelectedRows(), std::vector<int>{RowNamed(u"beach.jpg")});
+    orquil::window::FireTimer(list->GetSafeHwnd(), kTypeAheadEndTimer);
+    // Two letters in one burst.
+    QTest::keyClicks(list, QStringLiteral("bo"));
+    orquil::window::FireTimer(list->GetSafeHwnd(), kTypeAheadTimer);
+    EXPECT_EQ(list->GetSelectedRows(), std::vector<int>{RowNamed(u"boat.jpg")});
+}
+
+std::set<int> MenuCommands(QMenu* menu)
+{
+    std::set<int> commands;
+    for (QAction* action : menu->actions()) {
+        if (const int command = orquil::ui::GetActionCommand(action))
+            commands.insert(command);
+    }
+    return commands;
+}
+
+TEST_F(OnlineFileListCtrlTest, TheContextMenuLosesWhatTheSelectionCannotDo)
+{
+    const auto nodes = Fill({u"a.jpg", u"Private", u"Shared"});
+    requests.shared.push_back(nodes[2]);
+    Select(RowNamed(u"a.jpg"));
+    std::unique_ptr<QMenu> menu = list->BuildContextMenu();
+    ASSERT_TRUE(menu);
+    std::set<int> commands = MenuCommands(menu.get());
+    for (int gone : {22009, 22088, 22239, 22285, 22286})
+        EXPECT_EQ(commands.count(gone), 0u) << gone;
+    EXPECT_EQ(commands.count(21786), 1u);
+
+    Select(RowNamed(u"Private"));
+    menu = list->BuildContextMenu();
+    ASSERT_TRUE(menu);
+    commands = MenuCommands(menu.get());
+    EXPECT_EQ(commands.count(22239), 1u);
+    EXPECT_EQ(commands.count(22285), 0u);
+    for (QAction* action : menu->actions()) {
+        if (orquil::ui::GetActionCommand(action) == 22009)
+            EXPECT_EQ(action->text().toStdU16String(), orquil::lang::LoadString(22011));
+        if (orquil::ui::GetActionCommand(action) == 22088)
+            EXPECT_FALSE(action->isEnabled());
+    }
+    Select(RowNamed(u"Shared"));
+    menu = list->BuildContextMenu();
+    for (QAction* action : menu->actions()) {
+        if (orquil::ui::GetActionCommand(action) == 22009)
+            EXPECT_EQ(action->text().toStdU16String(), orquil::lang::LoadString(22010));
+    }
+
+    // Two rows: the sub-menu keeps its sync and link entries.
+    list->SelectAll();
+    menu = list->BuildContextMenu();
+    ASSERT_TRUE(menu);
+    commands = MenuCommands(menu.get());
+    EXPECT_EQ(commands.count(22088), 1u);
+    EXPECT_EQ(commands.count(22285), 1u);
+    EXPECT_EQ(commands.count(22286), 1u);
+
+    // Command states through the relay message.
+    CCmdUI state;
+    Select(RowNamed(u"a.jpg"));
+    SendMessageW(list->GetSafeHwnd(), OFLM_UPDATECOMMAND, kCmdRename, reinterpret_cast<LPARAM>(&state));
+    EXPECT_TRUE(state.m_bEnabled);
+    SendMessageW(list->GetSafeHwnd(), OFLM_UPDATECOMMAND, kCmdPreview, reinterpret_cast<LPARAM>(&state));
+    EXPECT_TRUE(state.m_bEnabled);
+    SendMessageW(list->GetSafeHwnd(), OFLM_UPDATECOMMAND, kCmdSharePage, reinterpret_cast<LPARAM>(&state));
+    EXPECT_FALSE(state.m_bEnabled);
+}
+
+TEST_F(OnlineFileListCtrlTest, HeaderClicksSortAndFlipAndADividerDoubleClickSizesTheColumn)
+{
+    Fill({u"b.jpg", u"a.jpg", u"a-much-longer-name-than-the-header.jpg"});
+    controller->SetViewMode(1);
+    QHeaderView* header = list->GetHeader();
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->count(), 4);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(header->sectionSize(c), 100);
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    const QRect first(header->sectionViewportPosition(0), 0, header->sectionSize(0), header->height());
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(list->RowToItem(0)->GetDisplayName(), u"b.jpg");
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+    EXPECT_EQ(list->RowToItem(2)->GetDisplayName(), u"b.jpg");
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    const int wanted = list->GetDetailsMode()->MeasureColumn(0);
+    const int longest =
+        QFontMetrics(list->GetListFont()).horizontalAdvance(QStringLiteral("a-much-longer-name-than-the-header.jpg"));
+    EXPECT_EQ(wanted, longest);
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) - 1, header->height() / 2));
+    EXPECT_EQ(header->sectionSize(0), longest);
+    auto ref = options->GetOnlineFileListOptions();
+    auto guard = ref.GetGuard();
+    EXPECT_EQ(guard.Lock()->GetColumn(0)->width, longest);
+    EXPECT_EQ(guard.Lock()->GetColumn(1)->width, 100);
+}
+
+TEST_F(OnlineFileListCtrlTest, RemovingRowsMovesTheFocusAsTheListExpects)
+{
+    struct Case {
+        int focus;
+        int removed;
+        int expected;
+    };
+    for (const Case c : {Case{3, 4, 0}, Case{1, 4, 1}}) {
+        const auto nodes = Fill({u"a.jpg", u"b.jpg", u"c.jpg", u"d.jpg", u"e.jpg"});
+        list->SetFocusItem(c.focus);
+        model.FromWorker([this, node = nodes[static_cast<std::size_t>(c.removed)]](COnlineChangeNotifier& notifier) {
+            notifier.NotifyChildrenRemoved(folder, {node}, 0);
+        });
+        model.JoinWorkers();
+        ASSERT_TRUE(PumpUntil([&] { return list->GetRowCount() == 4; }));
+        EXPECT_EQ(list->GetFocusRow(), c.expected) << c.focus;
+    }
+}
+
+TEST_F(OnlineFileListCtrlTest, PostsToAClosedListAreFreed)
+{
+    Fill({u"a.jpg"});
+    model.FromWorker([this](COnlineChangeNotifier& notifier) {
+        for (int i = 0; i < 50; ++i)
+            notifier.NotifyChildrenAdded(folder, {folder}, 1, 0);
+    });
+    model.JoinWorkers();
+    // The window goes before its messages are handled: the queue frees them (ASan watches).
+    pair = {};
+    QCoreApplication::processEvents();
+    SUCCEED();
+}
+
+TEST(OnlineThumbnailCellTest, GeometryFollowsTheThumbnailSize)
+{
+    struct Case {
+        SIZE thumbnail;
+        bool icons;
+        bool shadow;
+        int frame;
+        RECT picture;
+    };
+    const Case cases[] = {
+        {{100, 100}, false, false, 12, {6, 6, 106, 106}},
+        {{250, 250}, false, false, 14, {7, 7, 257, 257}},
+        {{100, 75}, true, true, 10, {5, 21, 105, 96}},
+    };
+    for (const Case& c : cases) {
+        const ofl::ThumbnailCellGeometry g = ofl::ComputeThumbnailCell(c.thumbnail, 14, 320, c.icons, false, c.shadow);
+        const int shadow = c.shadow ? 4 : 0;
+        EXPECT_EQ(g.Box.right - c.thumbnail.cx - shadow, c.frame);
+        EXPECT_EQ(g.Picture.left, c.picture.left);
+        EXPECT_EQ(g.Picture.top, c.picture.top);
+        EXPECT_EQ(g.Picture.right, c.picture.right);
+        EXPECT_EQ(g.Picture.bottom, c.picture.bottom);
+        EXPECT_EQ(g.Label.top, g.Box.bottom);
+        EXPECT_EQ(g.Label.bottom - g.Label.top, 21);
+        EXPECT_EQ(g.Cell.cy, g.Box.bottom + 21);
+    }
+    EXPECT_EQ(ofl::ShapeThumbnailSize(100, 1000).cx, 100);
+    EXPECT_EQ(ofl::ShapeThumbnailSize(100, 1000).cy, 100);
+    EXPECT_EQ(ofl::ShapeThumbnailSize(100, 1250).cx, 75);
+    EXPECT_EQ(ofl::ShapeThumbnailSize(100, 750).cy, 75);
+}
+
+} // namespace
