@@ -27,6 +27,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 using orquil::window::PostOwnedMessage;
@@ -113,6 +114,7 @@ int COnlineFileListCtrl::OnCreate()
 {
     if (CGroupingListCtrl::OnCreate() != 0)
         return -1;
+    EnsureSchemeTables();
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
     m_viewModes[0] = std::make_unique<ofl::ThumbnailViewMode>(m_options, *this, m_font);
@@ -667,7 +669,12 @@ COLORREF COnlineFileListCtrl::GetBkColor() const
 void COnlineFileListCtrl::OnPaint(CDC* dc)
 {
     if (m_rowCount == 0 || !m_controller || m_controller->GetItemCount() == 0) {
+        std::optional<QPainter> own;
         QPainter* painter = dc->GetPainter();
+        if (!painter && dc->GetImage()) {
+            own.emplace(dc->GetImage());
+            painter = &*own;
+        }
         if (!painter || !m_viewMode)
             return;
         const RECT client = GetClientRect();
@@ -686,16 +693,32 @@ void COnlineFileListCtrl::OnPaint(CDC* dc)
         m_painted = false;
         Invalidate();
     }
-    if (m_viewMode && dc->GetPainter())
-        m_viewMode->DrawBackground(*dc->GetPainter());
     CGroupingListCtrl::OnPaint(dc);
+    if (m_viewMode) {
+        std::optional<QPainter> own;
+        QPainter* painter = dc->GetPainter();
+        if (!painter && dc->GetImage()) {
+            own.emplace(dc->GetImage());
+            painter = &*own;
+        }
+        if (painter)
+            m_viewMode->DrawBackground(*painter);
+    }
 }
 
 void COnlineFileListCtrl::DrawItem(CDC* dc, const RECT& rect, int row)
 {
-    QPainter* painter = dc ? dc->GetPainter() : nullptr;
     IOnlineFileListItem* item = RowToItem(row);
-    if (!painter || !item || !m_viewMode)
+    if (!dc || !item || !m_viewMode)
+        return;
+    // The grouped list paints into an image buffer; a plain context paints through its painter.
+    std::optional<QPainter> own;
+    QPainter* painter = dc->GetPainter();
+    if (!painter && dc->GetImage()) {
+        own.emplace(dc->GetImage());
+        painter = &*own;
+    }
+    if (!painter)
         return;
     const Item_Tag& t = GetRow(row);
     unsigned state = 0;
