@@ -220,16 +220,47 @@ void COnlineFileListCtrl::AfterRowsChanged()
 void COnlineFileListCtrl::OnItemsInserted(const std::vector<int>& rows)
 {
     const int focused = GetFocusRow();
-    for (int index : rows) {
-        index = std::clamp(index, 0, m_rowCount);
-        Item_Tag row;
-        row.type = GLC_ITEM;
-        row.visible = 1;
-        row.itemIndex = index;
-        m_rows.insert(m_rows.begin() + index, row);
-        ++m_rowCount;
-        if (GetSelectedCount() > 0)
-            ShiftSelection(index, 1);
+    if (rows.size() > 1 && std::is_sorted(rows.begin(), rows.end()) && rows.back() < m_rowCount + int(rows.size()) &&
+        std::adjacent_find(rows.begin(), rows.end()) == rows.end()) {
+        // Ascending final places: the old rows keep their order in the places left over.
+        const std::vector<int> selected(GetSelectedSet().begin(), GetSelectedSet().end());
+        CGroupingListCtrl::ClearSelection();
+        const int total = m_rowCount + static_cast<int>(rows.size());
+        std::vector<Item_Tag> merged(static_cast<std::size_t>(total));
+        std::vector<int> newIndexOfOld(static_cast<std::size_t>(m_rowCount));
+        std::size_t next = 0;
+        int old = 0;
+        for (int place = 0; place < total; ++place) {
+            if (next < rows.size() && rows[next] == place) {
+                Item_Tag row;
+                row.type = GLC_ITEM;
+                row.visible = 1;
+                merged[static_cast<std::size_t>(place)] = row;
+                ++next;
+            } else {
+                merged[static_cast<std::size_t>(place)] = m_rows[static_cast<std::size_t>(old)];
+                newIndexOfOld[static_cast<std::size_t>(old)] = place;
+                ++old;
+            }
+        }
+        m_rows = std::move(merged);
+        m_rowCount = total;
+        for (int row : selected)
+            CGroupingListCtrl::SelectItem(newIndexOfOld[static_cast<std::size_t>(row)], FALSE, FALSE);
+        if (focused >= 0 && focused < static_cast<int>(newIndexOfOld.size()))
+            SetFocusItem(newIndexOfOld[static_cast<std::size_t>(focused)]);
+    } else {
+        for (int index : rows) {
+            index = std::clamp(index, 0, m_rowCount);
+            Item_Tag row;
+            row.type = GLC_ITEM;
+            row.visible = 1;
+            row.itemIndex = index;
+            m_rows.insert(m_rows.begin() + index, row);
+            ++m_rowCount;
+            if (GetSelectedCount() > 0)
+                ShiftSelection(index, 1);
+        }
     }
     AfterRowsChanged();
     if (focused < 0 && m_rowCount > 0)

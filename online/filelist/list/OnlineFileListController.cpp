@@ -12,11 +12,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <set>
 #include <string>
 
 namespace {
 
 constexpr int kStepSize = 20;
+/// From this many children on, a notification is sorted in once instead of inserted one by one.
+constexpr std::size_t kBatchInsert = 64;
 constexpr DWORD kViewOptionFlags = 0x400 | 0x2000;
 
 std::u16string ToU16(const std::string& text)
@@ -291,16 +294,36 @@ bool OnlineFileListController::OnItemsAdded(std::unique_ptr<OnlineChangeRecord> 
         return false;
     std::vector<int> rows;
     std::vector<IOnlineFileListItem*> inserted;
-    for (const OnlineNodePtr& node : record->Nodes) {
-        if (!node)
-            continue;
-        auto item = CreateOnlineFileItem(&m_context, node);
-        IOnlineFileListItem* raw = item.get();
-        const int row = InsertItem(std::move(item));
-        if (row < 0)
-            continue;
-        rows.push_back(row);
-        inserted.push_back(raw);
+    if (record->Nodes.size() >= kBatchInsert) {
+        // A whole listing: one sort, and the new rows reported in ascending order, each at its
+        // final place (so every index is right when the view inserts it).
+        std::set<const IOnlineFileListItem*> added;
+        for (const OnlineNodePtr& node : record->Nodes) {
+            if (!node || m_byNode.count(node.Get()))
+                continue;
+            auto item = CreateOnlineFileItem(&m_context, node);
+            m_byNode[node.Get()] = item.get();
+            added.insert(item.get());
+            inserted.push_back(item.get());
+            m_items.push_back(std::move(item));
+        }
+        SortItems(CurrentSortField(), CurrentDescending());
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            if (added.count(m_items[i].get()))
+                rows.push_back(static_cast<int>(i));
+        }
+    } else {
+        for (const OnlineNodePtr& node : record->Nodes) {
+            if (!node)
+                continue;
+            auto item = CreateOnlineFileItem(&m_context, node);
+            IOnlineFileListItem* raw = item.get();
+            const int row = InsertItem(std::move(item));
+            if (row < 0)
+                continue;
+            rows.push_back(row);
+            inserted.push_back(raw);
+        }
     }
     IOnlineFileListItem* toSelect = nullptr;
     if (m_pending.HasName()) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,30 @@ TEST_F(OnlineFileListControllerTest, ChildrenFromAWorkerShowFoldersFirstInLogica
     controller->SetSortDescending(true);
     EXPECT_EQ(ShownNames(), (Names{u"Zeta", u"alpha", u"img10.jpg", u"img2.jpg", u"IMG1.jpg"}));
     EXPECT_EQ(view.sortShown.back(), std::make_pair(4, true));
+}
+
+TEST_F(OnlineFileListControllerTest, AWholeListingIsSortedInOnceWithItsRowsInAscendingPlaces)
+{
+    Browse(folder);
+    AnnounceAdded(folder, AddChildren(folder, {u"img5.jpg", u"Folder"}));
+    std::vector<std::u16string> names;
+    for (int i = 100; i > 0; --i) {
+        const std::string digits = std::to_string(i);
+        names.push_back(u"img" + std::u16string(digits.begin(), digits.end()) + u".jpg");
+    }
+    names.push_back(u"Zoo");
+    AnnounceAdded(folder, AddChildren(folder, names));
+    const std::vector<std::u16string> shown = ShownNames();
+    ASSERT_EQ(shown.size(), 103u);
+    EXPECT_EQ(shown[0], u"Folder");
+    EXPECT_EQ(shown[1], u"Zoo");
+    EXPECT_EQ(shown[2], u"img1.jpg");
+    EXPECT_EQ(shown[102], u"img100.jpg");
+    // The two img5.jpg (the old and the new node) both stay.
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), u"img5.jpg"), 2);
+    ASSERT_EQ(view.insertedCalls.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(view.insertedCalls[1].begin(), view.insertedCalls[1].end()));
+    EXPECT_EQ(view.rows.size(), 103u);
 }
 
 TEST_F(OnlineFileListControllerTest, RemovingANodeWhoseEntryChangedRemovesItsOwnRow)

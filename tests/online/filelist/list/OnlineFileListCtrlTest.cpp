@@ -364,6 +364,23 @@ TEST_F(OnlineFileListCtrlTest, HeaderClicksSortAndFlipAndADividerDoubleClickSize
     EXPECT_EQ(guard.Lock()->GetColumn(1)->width, 100);
 }
 
+TEST_F(OnlineFileListCtrlTest, ASelectedRowKeepsItsItemWhenAWholeListingArrives)
+{
+    Fill({u"m.jpg", u"n.jpg"});
+    Select(RowNamed(u"n.jpg"));
+    std::vector<OnlineNodePtr> nodes;
+    for (int i = 0; i < 80; ++i) {
+        const std::string digits = std::to_string(i);
+        nodes.push_back(model.AddFolder(folder, u"a" + std::u16string(digits.begin(), digits.end()) + u".jpg", false));
+    }
+    model.FromWorker([this, nodes](COnlineChangeNotifier& notifier) { notifier.NotifyChildrenAdded(folder, nodes, 1, 0); });
+    model.JoinWorkers();
+    ASSERT_TRUE(PumpUntil([&] { return list->GetRowCount() == 82; }));
+    ASSERT_EQ(list->GetSelectedRows().size(), 1u);
+    EXPECT_EQ(list->RowToItem(list->GetSelectedRows()[0])->GetDisplayName(), u"n.jpg");
+    EXPECT_EQ(list->GetSelectedRows()[0], 81);
+}
+
 TEST_F(OnlineFileListCtrlTest, RemovingRowsMovesTheFocusAsTheListExpects)
 {
     struct Case {
