@@ -11,6 +11,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QStandardItemModel>
 #include <QTransform>
 
@@ -110,13 +111,14 @@ ThumbnailCellGeometry ComputeThumbnailCell(SIZE thumbnail, int labelHeight, int 
 // Thumbnail mode ---------------------------------------------------------------------------------
 
 ThumbnailViewMode::ThumbnailViewMode(COptions& options, COnlineFileListCtrl& list, const QFont& listFont)
-    : ViewMode(options, list), m_labelFont(listFont)
+    : ViewMode(options, list), m_labelFont(listFont), m_labelMetrics(listFont)
 {
     if (m_labelFont.pixelSize() > 0)
         m_labelFont.setPixelSize(m_labelFont.pixelSize() + 1);
     else if (m_labelFont.pointSizeF() > 0)
         m_labelFont.setPointSizeF(m_labelFont.pointSizeF() + 0.75);
-    m_labelHeight = QFontMetrics(m_labelFont).height();
+    m_labelMetrics = QFontMetrics(m_labelFont);
+    m_labelHeight = m_labelMetrics.height();
     ApplyOptions();
 }
 
@@ -150,6 +152,17 @@ void ThumbnailViewMode::Relayout()
             maxDisplay = static_cast<int>(t->GetMaxDisplayThumbSize());
         }
     }
+    {
+        auto guard = m_thumbnailOptions.GetGuard();
+        if (const COnlineThumbnailOptions* t = guard.Lock()) {
+            m_showBackground = t->GetShowThumbBackground() != 0;
+            m_smoothScaling = t->GetThumbHighQualityScaling() != 0;
+        }
+    }
+    m_dropShadow = shadow;
+    for (QImage& frame : m_frames)
+        frame = QImage();
+    m_labelCache.clear();
     m_list.SetItemMargin(spacing);
     m_thumbnailSize = ShapeThumbnailSize(base, aspect);
     m_geometry = ComputeThumbnailCell(m_thumbnailSize, m_labelHeight, maxDisplay, iconRow, secondRow, shadow);
@@ -220,24 +233,22 @@ void ThumbnailViewMode::DrawItem(QPainter& painter, const RECT& rect, unsigned s
     DrawCell(painter, m_list.RowToItem(row), cell, state, name);
 }
 
-void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, const RECT& cell, unsigned state,
-                                 const std::u16string& name)
+const QImage& ThumbnailViewMode::CellFrame(unsigned state)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.translate(cell.left, cell.top);
-    const QRectF whole(0, 0, m_geometry.Cell.cx, m_geometry.Cell.cy);
-    painter.fillRect(whole, ToQColor(Scheme(237)));
-
-    bool background = true;
-    {
-        auto guard = m_thumbnailOptions.GetGuard();
-        if (const COnlineThumbnailOptions* t = guard.Lock())
-            background = t->GetShowThumbBackground() != 0;
-    }
     const bool selected = (state & (kRowSelected | kRowDropTarget)) != 0;
     const bool focused = (state & kRowListFocused) != 0;
-    COLORREF back = background ? Scheme(238) : Scheme(237);
+    const int key = (selected ? 1 : 0) | (focused ? 2 : 0) | ((state & kRowFocused) ? 4 : 0);
+    QImage& frame = m_frames[static_cast<std::size_t>(key)];
+    if (!frame.isNull())
+        return frame;
+    // The rounded background with its selection frame and focus ring, made once per state.
+    // Opaque, so that drawing it is a plain copy.
+    frame = QImage(m_geometry.Cell.cx, m_geometry.Cell.cy, QImage::Format_RGB32);
+    frame.fill(ToQColor(Scheme(237)));
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF whole(0, 0, m_geometry.Cell.cx, m_geometry.Cell.cy);
+    COLORREF back = m_showBackground ? Scheme(238) : Scheme(237);
     if (selected)
         back = focused ? Scheme(242) : Scheme(243);
     const double rx = m_geometry.CornerFactor * whole.width() / 2.0;
@@ -248,38 +259,61 @@ void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, c
     fill.setColorAt(0, ToQColor(back).lighter(106));
     fill.setColorAt(1, ToQColor(back));
     painter.fillPath(rounded, fill);
+    if (selected) {
+        painter.setPen(QPen(ToQColor(focused ? Scheme(246) : Scheme(247)), 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(whole.adjusted(1.5, 1.5, -1.5, -1.5), rx, ry);
+    }
+    if (state & kRowFocused) {
+        painter.setPen(QPen(ToQColor(Scheme(248)), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(whole.adjusted(1, 1, -1, -1), rx, ry);
+    }
+    return frame;
+}
+
+void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, const RECT& cell, unsigned state,
+                                 const std::u16string& name)
+{
+    painter.save();
+    painter.translate(cell.left, cell.top);
+    painter.drawImage(QPoint(0, 0), CellFrame(state));
+    const bool selected = (state & (kRowSelected | kRowDropTarget)) != 0;
+    const bool focused = (state & kRowListFocused) != 0;
 
     const RECT& area = m_geometry.Picture;
     QImage picture;
     if (item)
         item->GetThumbnail(QSize(area.right - area.left, area.bottom - area.top), picture);
-    if (state & kRowFolder)
+    if (state & kRowFolder) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
         DrawFolderPicture(painter, picture, area, state);
-    else
+    } else {
         DrawFilePicture(painter, picture, area);
+    }
     if (item)
         DrawOverlays(painter, item, cell, selected);
 
-    const RECT& label = m_geometry.Label;
+    const QRect labelRect = ToQRect(m_geometry.Label);
     painter.setFont(m_labelFont);
     painter.setPen(ToQColor(selected ? (focused ? Scheme(244) : Scheme(245)) : Scheme(239)));
-    const QRect labelRect = ToQRect(label);
-    const QString text =
-        QFontMetrics(m_labelFont).elidedText(QString::fromStdU16String(name), Qt::ElideRight, labelRect.width());
-    painter.drawText(labelRect, Qt::AlignCenter | Qt::TextSingleLine, text);
-
-    if (selected) {
-        QPen frame(ToQColor(focused ? Scheme(246) : Scheme(247)), 3);
-        painter.setPen(frame);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(whole.adjusted(1.5, 1.5, -1.5, -1.5), rx, ry);
+    // Labels keep their laid-out text between paints; the cache goes with the layout.
+    auto found = m_labelCache.find(name);
+    if (found == m_labelCache.end()) {
+        if (m_labelCache.size() >= 4096)
+            m_labelCache.clear();
+        QString text = QString::fromStdU16String(name);
+        if (m_labelMetrics.horizontalAdvance(text) > labelRect.width())
+            text = m_labelMetrics.elidedText(text, Qt::ElideRight, labelRect.width());
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.prepare(QTransform(), m_labelFont);
+        found = m_labelCache.emplace(name, std::move(laidOut)).first;
     }
-    if (state & kRowFocused) {
-        QPen ring(ToQColor(Scheme(248)), 1, Qt::DotLine);
-        painter.setPen(ring);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(whole.adjusted(1, 1, -1, -1), rx, ry);
-    }
+    const QSizeF size = found->second.size();
+    painter.drawStaticText(QPointF(labelRect.left() + (labelRect.width() - size.width()) / 2.0,
+                                   labelRect.top() + (labelRect.height() - size.height()) / 2.0),
+                           found->second);
     painter.restore();
 }
 
@@ -305,21 +339,15 @@ void ThumbnailViewMode::DrawFilePicture(QPainter& painter, const QImage& picture
     const int w = static_cast<int>(std::lround(picture.width() * scale));
     const int h = static_cast<int>(std::lround(picture.height() * scale));
     const QRect target(r.center().x() - w / 2 + 1, r.center().y() - h / 2 + 1, w, h);
-    bool shadow = false;
-    bool smooth = false;
-    {
-        auto guard = m_thumbnailOptions.GetGuard();
-        if (const COnlineThumbnailOptions* t = guard.Lock()) {
-            shadow = t->GetShowDropShadow() != 0;
-            smooth = t->GetThumbHighQualityScaling() != 0;
-        }
-    }
-    if (shadow) {
+    if (m_dropShadow) {
         CDropShadow drop;
         drop.Paint(painter, RECT{target.left(), target.top(), target.right() + 1, target.bottom() + 1}, 4);
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-    painter.drawImage(target, picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_smoothScaling);
+    if (picture.size() == target.size())
+        painter.drawImage(target.topLeft(), picture);
+    else
+        painter.drawImage(target, picture);
 }
 
 void ThumbnailViewMode::DrawFolderPicture(QPainter& painter, const QImage& preview, const RECT& area,

@@ -7,9 +7,13 @@
 #include "platform/base/WinTypes.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
+#include <QStaticText>
 
+#include <array>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class COnlineFileListCtrl;
@@ -116,8 +120,17 @@ private:
     void DrawOverlays(QPainter& painter, IOnlineFileListItem* item, const RECT& cell, bool selected);
     int Margin() const;
 
+    /// The cell's background, selection frame and focus ring for a state, made once per layout.
+    const QImage& CellFrame(unsigned state);
+
     QFont m_labelFont;
+    QFontMetrics m_labelMetrics;
     int m_labelHeight = 0;
+    bool m_showBackground = true;
+    bool m_smoothScaling = false;
+    bool m_dropShadow = false;
+    std::array<QImage, 8> m_frames;
+    std::unordered_map<std::u16string, QStaticText> m_labelCache;
     SIZE m_thumbnailSize{100, 75};
     ThumbnailCellGeometry m_geometry;
     double m_gamma = 1.0;
