@@ -496,6 +496,7 @@ LRESULT COnlineFileListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
             m_statusSink->UpdateSelectionInfo();
         return 0;
     case GLM_BEGINDRAG: StartDrag(); return 0;
+    case GLM_COLUMNSREORDERED: StoreColumnOrder(); return 0;
     case WM_TIMER:
         HandleTimer(static_cast<UINT_PTR>(wParam));
         return CGroupingListCtrl::WindowProc(message, wParam, lParam);
@@ -844,6 +845,20 @@ void COnlineFileListCtrl::AutoSizeColumn(int column)
         for (int c = 0; c < header->count(); ++c)
             options->SetColumnWidth(c, header->sectionSize(c));
     }
+}
+
+void COnlineFileListCtrl::StoreColumnOrder()
+{
+    QHeaderView* header = GetHeader();
+    if (!header)
+        return;
+    std::vector<std::int32_t> order;
+    for (int visual = 0; visual < header->count(); ++visual)
+        order.push_back(header->logicalIndex(visual));
+    auto ref = m_options.GetOnlineFileListOptions();
+    auto guard = ref.GetGuard();
+    if (COnlineFileListOptions* options = guard.Lock())
+        options->SetColumnOrder(order);
 }
 
 // Rename ---------------------------------------------------------------------------------------------

@@ -107,6 +107,8 @@ public:
     void OpenSelection();
     void TypeAheadSearch();
     void AutoSizeColumn(int column);
+    /// The header's display order into the column options.
+    void StoreColumnOrder();
     void SwitchViewMode(int mode);
     void ShiftSelection(int firstRow, int delta);
 

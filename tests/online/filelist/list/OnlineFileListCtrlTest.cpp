@@ -5,6 +5,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CCmdTarget.h"
 #include "platform/window/PromptService.h"
+#include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/online/filelist/list/OnlineListTestSupport.h"
 #include "tests/online/model/FakeOnlineModel.h"
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -299,16 +301,19 @@ TEST_F(OnlineFileListCtrlTest, TheContextMenuLosesWhatTheSelectionCannotDo)
     EXPECT_EQ(commands.count(22239), 1u);
     EXPECT_EQ(commands.count(22285), 0u);
     for (QAction* action : menu->actions()) {
-        if (orquil::ui::GetActionCommand(action) == 22009)
+        if (orquil::ui::GetActionCommand(action) == 22009) {
             EXPECT_EQ(action->text().toStdU16String(), orquil::lang::LoadString(22011));
-        if (orquil::ui::GetActionCommand(action) == 22088)
+        }
+        if (orquil::ui::GetActionCommand(action) == 22088) {
             EXPECT_FALSE(action->isEnabled());
+        }
     }
     Select(RowNamed(u"Shared"));
     menu = list->BuildContextMenu();
     for (QAction* action : menu->actions()) {
-        if (orquil::ui::GetActionCommand(action) == 22009)
+        if (orquil::ui::GetActionCommand(action) == 22009) {
             EXPECT_EQ(action->text().toStdU16String(), orquil::lang::LoadString(22010));
+        }
     }
 
     // Two rows: the sub-menu keeps its sync and link entries.
@@ -358,10 +363,51 @@ TEST_F(OnlineFileListCtrlTest, HeaderClicksSortAndFlipAndADividerDoubleClickSize
     QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
                        QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) - 1, header->height() / 2));
     EXPECT_EQ(header->sectionSize(0), longest);
-    auto ref = options->GetOnlineFileListOptions();
-    auto guard = ref.GetGuard();
-    EXPECT_EQ(guard.Lock()->GetColumn(0)->width, longest);
-    EXPECT_EQ(guard.Lock()->GetColumn(1)->width, 100);
+    {
+        auto ref = options->GetOnlineFileListOptions();
+        auto guard = ref.GetGuard();
+        EXPECT_EQ(guard.Lock()->GetColumn(0)->width, longest);
+        EXPECT_EQ(guard.Lock()->GetColumn(1)->width, 100);
+    }
+
+    // The size column dragged first: the display order is stored, and every value reads back as
+    // the registry holds it.
+    header->moveSection(header->visualIndex(1), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        auto ref = options->GetOnlineFileListOptions();
+        auto guard = ref.GetGuard();
+        const auto& order = guard.Lock()->GetColumnOrder();
+        return !order.empty() && order[0] == 1;
+    }));
+    {
+        auto ref = options->GetOnlineFileListOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->Save();
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(kListKey), 0, KEY_READ, &key), ERROR_SUCCESS);
+    struct Value {
+        const char16_t* name;
+        std::uint32_t value;
+    };
+    const Value values[] = {
+        {u"OflColumnCount", 4},       {u"OflColumn00_Tag", 4},      {u"OflColumn00_Group", 1},
+        {u"OflColumn00_Width", std::uint32_t(longest)}, {u"OflColumn01_Tag", 9}, {u"OflColumn03_Tag", 47},
+        {u"OflColumn03_Group", 3},    {u"OflColumn03_Width", 100},  {u"OflColumnOrder_00", 1},
+        {u"OflColumnOrder_01", 0},    {u"OflSortField", 4},         {u"OflSortOrder", 1},
+    };
+    for (const Value& v : values) {
+        BYTE data[8] = {};
+        DWORD size = sizeof(data);
+        DWORD type = 0;
+        ASSERT_EQ(RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(v.name), nullptr, &type, data, &size), ERROR_SUCCESS)
+            << std::string(v.name, v.name + std::char_traits<char16_t>::length(v.name));
+        EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+        ASSERT_EQ(size, 4u);
+        const BYTE expected[4] = {BYTE(v.value), BYTE(v.value >> 8), BYTE(v.value >> 16), BYTE(v.value >> 24)};
+        EXPECT_EQ(std::memcmp(data, expected, 4), 0) << std::string(v.name, v.name + std::char_traits<char16_t>::length(v.name));
+    }
+    RegCloseKey(key);
 }
 
 TEST_F(OnlineFileListCtrlTest, ASelectedRowKeepsItsItemWhenAWholeListingArrives)
