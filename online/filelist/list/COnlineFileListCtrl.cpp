@@ -1295,8 +1295,12 @@ bool COnlineFileListCtrl::IsValidOnlineDrag(const std::vector<DroppedItem>& item
     }
     if (target.empty() || items.empty())
         return false;
+    // A file is judged by the folder it is in, so that dropping it where it already lies is refused.
     return std::all_of(items.begin(), items.end(), [&target](const DroppedItem& item) {
-        return IsValidOnlineDropTarget(item.Path, item.IsFolder, target);
+        std::u16string path = item.Path;
+        if (!item.IsFolder && !GetParentOnlinePath(item.Path, path))
+            return false;
+        return IsValidOnlineDropTarget(path, item.IsFolder, target);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "browser/CLabelEdit.h"
 #include "online/filelist/list/COnlineFileListCtrl.h"
 #include "online/filelist/list/OnlineFileListController.h"
+#include "online/model/OnlineDragFormat.h"
 #include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CCmdTarget.h"
@@ -17,11 +18,16 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <memory>
 #include <set>
 
@@ -425,6 +431,69 @@ TEST_F(OnlineFileListCtrlTest, ASelectedRowKeepsItsItemWhenAWholeListingArrives)
     ASSERT_EQ(list->GetSelectedRows().size(), 1u);
     EXPECT_EQ(list->RowToItem(list->GetSelectedRows()[0])->GetDisplayName(), u"n.jpg");
     EXPECT_EQ(list->GetSelectedRows()[0], 81);
+}
+
+/// A drop at a point of the list; the answer is whether the list accepted the move over it.
+bool DragOver(COnlineFileListCtrl* list, QMimeData& data, QPoint point, Qt::DropActions actions)
+{
+    QDragEnterEvent enter(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &move);
+    return move.isAccepted();
+}
+
+bool Drop(COnlineFileListCtrl* list, QMimeData& data, QPoint point, Qt::DropActions actions)
+{
+    if (!DragOver(list, data, point, actions))
+        return false;
+    QDropEvent drop(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(OnlineFileListCtrlTest, DropsGoToTheFolderUnderThemAndBadDragsAreRefused)
+{
+    const auto nodes = Fill({u"Sub", u"a.jpg"});
+    const std::filesystem::path local = std::filesystem::temp_directory_path() /
+                                        ("orquil-online-list-" + std::to_string(::getpid()) + ".jpg");
+    { std::ofstream(local) << "x"; }
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(local.string()))});
+
+    // Local files on a file row go into the folder shown, on a folder row into that folder.
+    ASSERT_TRUE(Drop(list, files, LabelPoint(RowNamed(u"a.jpg")), Qt::CopyAction));
+    ASSERT_EQ(requests.uploaded.size(), 1u);
+    EXPECT_EQ(requests.uploaded[0].second.Get(), folder.Get());
+    ASSERT_TRUE(Drop(list, files, LabelPoint(RowNamed(u"Sub")), Qt::CopyAction));
+    ASSERT_EQ(requests.uploaded.size(), 2u);
+    EXPECT_EQ(requests.uploaded[1].second.Get(), nodes[0].Get());
+    std::filesystem::remove(local);
+
+    // Online items into the folder they are in are refused; into a sibling folder they move.
+    QMimeData own;
+    SetOnlineItems(own, {{nodes[1]->GetPath(), false}});
+    EXPECT_FALSE(DragOver(list, own, LabelPoint(RowNamed(u"a.jpg")), Qt::MoveAction));
+    EXPECT_TRUE(Drop(list, own, LabelPoint(RowNamed(u"Sub")), Qt::MoveAction));
+    ASSERT_EQ(requests.moved.size(), 1u);
+    EXPECT_EQ(requests.moved[0].second.Get(), nodes[0].Get());
+    QMimeData self;
+    SetOnlineItems(self, {{nodes[0]->GetPath(), true}});
+    EXPECT_FALSE(DragOver(list, self, LabelPoint(RowNamed(u"Sub")), Qt::MoveAction));
+
+    // Blocks that end early or hold nothing, and data of no known kind.
+    for (const QByteArray& block : {QByteArray("\x41\x00\x42", 3), QByteArray(), QByteArray(7, '\xff')}) {
+        QMimeData hostile;
+        hostile.setData(kOnlineFilesMimeType, block);
+        EXPECT_FALSE(DragOver(list, hostile, LabelPoint(RowNamed(u"Sub")), Qt::MoveAction));
+    }
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    EXPECT_FALSE(DragOver(list, text, LabelPoint(RowNamed(u"Sub")), Qt::CopyAction));
+    EXPECT_EQ(requests.moved.size(), 1u);
+    EXPECT_EQ(list->GetDropHighlightItem(), -1);
 }
 
 TEST_F(OnlineFileListCtrlTest, RemovingRowsMovesTheFocusAsTheListExpects)
