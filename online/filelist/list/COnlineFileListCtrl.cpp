@@ -36,9 +36,6 @@ using orquil::window::TakeOwnedPayload;
 namespace {
 
 constexpr UINT kAppTitle = 57344;
-constexpr int kKeyReturn = 0x0D;
-constexpr int kKeyDelete = 0x2E;
-constexpr int kKeyF2 = 0x71;
 
 POINT PointFromParam(LPARAM lParam)
 {
@@ -546,21 +543,6 @@ LRESULT COnlineFileListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         if (m_renameEditor)
             setFocus();
         return CGroupingListCtrl::WindowProc(message, wParam, lParam);
-    case WM_KEYDOWN:
-        if (static_cast<int>(wParam) == kKeyReturn) {
-            OpenSelection();
-            return 0;
-        }
-        if (static_cast<int>(wParam) == kKeyDelete) {
-            DeleteSelection();
-            return 0;
-        }
-        if (static_cast<int>(wParam) == kKeyF2) {
-            if (IsCommandEnabled(kCmdRename))
-                RunCommand(kCmdRename);
-            return 0;
-        }
-        return CGroupingListCtrl::WindowProc(message, wParam, lParam);
     case WM_SYSCOLORCHANGE:
         SetColors(GetSchemeColor(87), GetSchemeColor(88), GetSchemeColor(89), GetSchemeColor(90));
         return CGroupingListCtrl::WindowProc(message, wParam, lParam);
@@ -579,6 +561,18 @@ bool COnlineFileListCtrl::event(QEvent* event)
                 QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
                 QApplication::sendEvent(editor, &copy);
                 return true;
+            }
+        }
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter: OpenSelection(); return true;
+            case Qt::Key_Delete: DeleteSelection(); return true;
+            case Qt::Key_F2:
+                if (IsCommandEnabled(kCmdRename))
+                    RunCommand(kCmdRename);
+                return true;
+            default: break;
             }
         }
         const QString text = key->text();

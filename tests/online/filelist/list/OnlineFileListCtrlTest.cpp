@@ -12,12 +12,15 @@
 #include "tests/online/model/FakeOnlineModel.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
+#include "online/model/OnlineThumbnail.h"
+#include "ui/ColorSchemes.h"
 #include "ui/bars/MenuResource.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QMimeData>
 #include <QUrl>
 #include <QPlainTextEdit>
@@ -527,6 +530,113 @@ TEST_F(OnlineFileListCtrlTest, PostsToAClosedListAreFreed)
     pair = {};
     QCoreApplication::processEvents();
     SUCCEED();
+}
+
+/// Pictures by entry path: red for folders (their composed preview), blue for files.
+class SolidThumbnails : public IOnlineThumbnailCache {
+public:
+    bool GetFittedThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out, bool) override
+    {
+        out = QImage(box, QImage::Format_RGB32);
+        out.fill(entry->IsFolder(0) ? QColor(255, 0, 0) : QColor(0, 0, 255));
+        return true;
+    }
+};
+
+bool Near(QRgb pixel, COLORREF colour, int tolerance)
+{
+    return std::abs(qRed(pixel) - int(GetRValue(colour))) <= tolerance &&
+           std::abs(qGreen(pixel) - int(GetGValue(colour))) <= tolerance &&
+           std::abs(qBlue(pixel) - int(GetBValue(colour))) <= tolerance;
+}
+
+TEST_F(OnlineFileListCtrlTest, CellsShowTheirPicturesFolderArtAndStateOverlays)
+{
+    SolidThumbnails cache;
+    model.GetDataTree().SetThumbnailCache(&cache);
+    const auto nodes = Fill({u"Album", u"a.jpg"});
+    ofl::ThumbnailViewMode* mode = list->GetThumbnailMode();
+    const ofl::ThumbnailCellGeometry& g = mode->GetGeometry();
+    IOnlineFileListItem* folderItem = list->RowToItem(RowNamed(u"Album"));
+    IOnlineFileListItem* fileItem = list->RowToItem(RowNamed(u"a.jpg"));
+    auto paint = [&](IOnlineFileListItem* item, unsigned state) {
+        QImage image(g.Cell.cx, g.Cell.cy, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        mode->DrawCell(painter, item, RECT{0, 0, g.Cell.cx, g.Cell.cy}, state, item->GetDisplayName());
+        return image;
+    };
+    const QPoint pictureCentre((g.Picture.left + g.Picture.right) / 2, (g.Picture.top + g.Picture.bottom) / 2);
+    const QPoint backgroundSpot(6, g.Label.top + 2);
+
+    // A file: its picture fills the picture area; the background follows the state.
+    QImage file = paint(fileItem, 0);
+    EXPECT_EQ(file.pixel(pictureCentre), qRgb(0, 0, 255));
+    EXPECT_TRUE(Near(file.pixel(backgroundSpot), GetSchemeColor(238), 12));
+    file = paint(fileItem, kRowSelected);
+    EXPECT_TRUE(Near(file.pixel(backgroundSpot), GetSchemeColor(243), 12));
+    file = paint(fileItem, kRowSelected | kRowListFocused);
+    EXPECT_TRUE(Near(file.pixel(backgroundSpot), GetSchemeColor(242), 12));
+
+    // A folder: the folder art with its cached preview on the paper in the middle.
+    const QImage folderCell = paint(folderItem, kRowFolder);
+    bool previewShown = false;
+    for (int y = g.Picture.top; y < g.Picture.bottom && !previewShown; ++y) {
+        for (int x = g.Picture.left; x < g.Picture.right && !previewShown; ++x)
+            previewShown = folderCell.pixel(x, y) == qRgb(255, 0, 0);
+    }
+    EXPECT_TRUE(previewShown);
+    EXPECT_NE(folderCell.pixel(pictureCentre), file.pixel(pictureCentre));
+
+    // A busy item's badge is half transparent until the item is selected.
+    nodes[1]->BusyKind = 3;
+    const RECT& box = g.Box;
+    const int e = std::max(0, int((box.right - box.left) / 5 - 16) / 2);
+    const QPoint badge(box.left + e + 2 + 3, box.bottom - 19 + 8);
+    const QImage busySelected = paint(fileItem, kRowSelected);
+    const QImage busyPlain = paint(fileItem, 0);
+    EXPECT_TRUE(Near(busySelected.pixel(badge), RGB(200, 60, 30), 30));
+    EXPECT_FALSE(Near(busyPlain.pixel(badge), RGB(200, 60, 30), 30));
+    EXPECT_FALSE(Near(busyPlain.pixel(badge), GetSchemeColor(238), 12));
+    model.GetDataTree().SetThumbnailCache(nullptr);
+}
+
+TEST_F(OnlineFileListCtrlTest, TheBusyTextWaitsAndEnterOpensTheSelection)
+{
+    orquil::window::HoldTimers(true);
+    model.BrowseFolder(folder, true, false, true);
+    ASSERT_TRUE(PumpUntil([&] { return orquil::window::GetTimerPeriod(list->GetSafeHwnd(), kBusyShowTimer) == 100u; }));
+    EXPECT_FALSE(list->IsBusyShown());
+    // Rows within the wait: the indicator never shows.
+    const std::vector<OnlineNodePtr> nodes{model.AddFolder(folder, u"Sub"), model.AddFolder(folder, u"a.jpg", false),
+                                           model.AddFolder(folder, u"b.jpg", false)};
+    model.GetNotifier().NotifyChildrenAdded(folder, nodes, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return list->GetRowCount() == 3; }));
+    EXPECT_EQ(orquil::window::GetTimerPeriod(list->GetSafeHwnd(), kBusyShowTimer), 0u);
+    EXPECT_FALSE(list->IsBusyShown());
+
+    // An empty folder shows the indicator with the loading text once the wait ends.
+    const OnlineNodePtr empty = model.AddFolder(folder, u"Empty");
+    model.BrowseFolder(empty, true, false, true);
+    ASSERT_TRUE(PumpUntil([&] { return orquil::window::GetTimerPeriod(list->GetSafeHwnd(), kBusyShowTimer) == 100u; }));
+    orquil::window::FireTimer(list->GetSafeHwnd(), kBusyShowTimer);
+    EXPECT_TRUE(list->IsBusyShown());
+    EXPECT_EQ(list->GetShownText(), orquil::lang::LoadString(21776));
+    model.GetNotifier().NotifyChildrenAdded(empty, {}, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !list->IsBusyShown(); }));
+    EXPECT_EQ(list->GetShownText(), orquil::lang::LoadString(21775));
+    orquil::window::HoldTimers(false);
+
+    // Enter on a folder browses into it.
+    model.BrowseFolder(folder, true, false, true);
+    model.GetNotifier().NotifyChildrenAdded(folder, nodes, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return list->GetRowCount() == 3; }));
+    Select(RowNamed(u"Sub"));
+    list->setFocus();
+    const std::size_t browsed = model.browsed.size();
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(model.browsed.size(), browsed + 1);
+    EXPECT_EQ(model.browsed.back(), nodes[0]->GetPath());
 }
 
 TEST(OnlineThumbnailCellTest, GeometryFollowsTheThumbnailSize)
