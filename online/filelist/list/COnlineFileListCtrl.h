@@ -4,6 +4,7 @@
 // menu, drag out and drops in. It keeps no items: a row becomes an item by asking the controller.
 
 #include "online/filelist/list/IOnlineFileListView.h"
+#include "online/filelist/list/OnlineFileListController.h"
 #include "online/filelist/list/OnlineViewModes.h"
 #include "ui/CGroupingListCtrl.h"
 

@@ -4,7 +4,7 @@
 // commands that become requests of the online model.
 
 #include "filemodel/DirEntryRefCountPtr.h"
-#include "online/model/OnlineChangeParms.h"
+#include "online/model/COnlineDataTree.h"
 
 #include <QIcon>
 #include <QImage>

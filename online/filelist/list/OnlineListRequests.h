@@ -4,7 +4,7 @@
 // picks a new folder once the service reports it. The transfers engine answers the requests; the
 // stand-in below sends nothing and says so.
 
-#include "online/model/OnlineChangeParms.h"
+#include "online/model/COnlineDataTree.h"
 
 #include <mutex>
 #include <string>
