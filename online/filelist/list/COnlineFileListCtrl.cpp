@@ -1353,8 +1353,10 @@ void COnlineFileListCtrl::dropEvent(QDropEvent* event)
 
 // The pair -------------------------------------------------------------------------------------------------
 
-OnlineFileListPair::~OnlineFileListPair()
+void OnlineFileListPair::Release()
 {
+    if (Controller)
+        Controller->SetListView(nullptr);
     Control.reset();
     Controller.reset();
 }

@@ -199,13 +199,15 @@ struct OnlineFileListPair {
     /// The window goes before its controller.
     OnlineFileListPair& operator=(OnlineFileListPair&& other) noexcept
     {
-        Control.reset();
-        Controller.reset();
+        Release();
         Controller = std::move(other.Controller);
         Control = std::move(other.Control);
         return *this;
     }
-    ~OnlineFileListPair();
+    ~OnlineFileListPair() { Release(); }
+    /// Detaches the window from the controller (waiting for a notification that is posting), then
+    /// deletes the window and the controller.
+    void Release();
 };
 OnlineFileListPair CreateOnlineFileList(COnlineModel& model, COptions& options, IUpdateOnlineStatusBar* statusSink,
                                         class IOnlineListRequests* requests, class Observable* secondObservable,

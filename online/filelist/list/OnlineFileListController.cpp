@@ -64,6 +64,12 @@ OnlineFileListController::~OnlineFileListController()
     m_currentFolder.reset();
 }
 
+void OnlineFileListController::SetListView(IOnlineFileListView* view)
+{
+    std::lock_guard lock(m_viewLock);
+    m_view = view;
+}
+
 int OnlineFileListController::CurrentSortField() const
 {
     auto guard = m_listOptions.GetGuard();
@@ -222,6 +228,7 @@ bool OnlineFileListController::Update(Observable*, void* hint)
 {
     if (!hint)
         return false;
+    std::lock_guard lock(m_viewLock);
     const auto* type = static_cast<const UpdateType*>(hint);
     if (type->GetCode() == static_cast<std::int32_t>(UpdateCode::OptionsUpdated)) {
         const auto* options = dynamic_cast<const OptionsUpdatedUT*>(type);

@@ -9,6 +9,7 @@
 #include "online/filelist/list/OnlineListRequests.h"
 
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -28,7 +29,8 @@ public:
     OnlineFileListController(const OnlineFileListController&) = delete;
     OnlineFileListController& operator=(const OnlineFileListController&) = delete;
 
-    void SetListView(IOnlineFileListView* view) { m_view = view; }
+    /// Null detaches the window before it goes; a notification running on another thread is waited for.
+    void SetListView(IOnlineFileListView* view);
     /// Names the field types of sort fields other than the name; text without one.
     void SetMetadataHandler(const CMetadataHandler* handler) { m_handler = handler; }
 
@@ -101,6 +103,8 @@ private:
     Observable* m_secondObservable;
     OnlinePendingSelection m_pending;
     OnlineItemContext m_context;
+    /// Written on the user-interface thread under the lock; Update reads it under the lock.
+    std::mutex m_viewLock;
     IOnlineFileListView* m_view = nullptr;
     std::vector<std::unique_ptr<IOnlineFileListItem>> m_items;
     std::unordered_map<const COnlineDataTreeNode*, IOnlineFileListItem*> m_byNode;

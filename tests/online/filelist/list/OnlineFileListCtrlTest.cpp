@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <atomic>
 #include <memory>
 #include <set>
 
@@ -518,16 +519,21 @@ TEST_F(OnlineFileListCtrlTest, RemovingRowsMovesTheFocusAsTheListExpects)
     }
 }
 
-TEST_F(OnlineFileListCtrlTest, PostsToAClosedListAreFreed)
+TEST_F(OnlineFileListCtrlTest, AListClosedWhileAWorkerNotifiesGetsNothingAndItsPostsAreFreed)
 {
     Fill({u"a.jpg"});
-    model.FromWorker([this](COnlineChangeNotifier& notifier) {
-        for (int i = 0; i < 50; ++i)
+    std::atomic<bool> started{false};
+    model.FromWorker([this, &started](COnlineChangeNotifier& notifier) {
+        for (int i = 0; i < 2000; ++i) {
             notifier.NotifyChildrenAdded(folder, {folder}, 1, 0);
+            started = true;
+        }
     });
-    model.JoinWorkers();
-    // The window goes before its messages are handled: the queue frees them (ASan watches).
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return started.load(); }));
+    // The window and its controller go while the worker still reports: the queue frees what was
+    // posted, and nothing reaches the destroyed window (ASan and TSan watch).
     pair = {};
+    model.JoinWorkers();
     QCoreApplication::processEvents();
     SUCCEED();
 }
