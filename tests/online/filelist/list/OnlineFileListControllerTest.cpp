@@ -1,5 +1,6 @@
 #include "online/filelist/list/OnlineFileItem.h"
 #include "online/filelist/list/OnlineFileListController.h"
+#include "browser/UpdateTypes.h"
 #include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/online/filelist/list/OnlineListTestSupport.h"
@@ -187,6 +188,28 @@ TEST_F(OnlineFileListControllerTest, RecordsForOtherFoldersAndIgnoredCodesChange
     record->Nodes.push_back(OnlineNodePtr());
     EXPECT_TRUE(controller->OnItemsAdded(std::move(record)));
     EXPECT_EQ(controller->GetItemCount(), 3);
+}
+
+TEST_F(OnlineFileListControllerTest, ViewOptionChangesFromTheSecondObservableArePosted)
+{
+    Observable browserView;
+    OnlineFileListController second(model, *options, &requests, &browserView, nullptr);
+    RecordingView secondView;
+    second.SetListView(&secondView);
+    struct Case {
+        DWORD flags;
+        bool posted;
+    };
+    for (const Case c : {Case{0x400, true}, Case{0x2000, true}, Case{0x80000, false}, Case{0, false}}) {
+        OptionsUpdatedUT change(c.flags);
+        browserView.NotifyObservers(&change);
+        EXPECT_EQ(secondView.PostedMessages().size(), c.posted ? 1u : 0u) << c.flags;
+        secondView.Deliver(second);
+    }
+    // Detached from its window, the controller posts nothing.
+    second.SetListView(nullptr);
+    OptionsUpdatedUT change(0x400);
+    EXPECT_FALSE(second.Update(&browserView, &change));
 }
 
 TEST_F(OnlineFileListControllerTest, SortFieldChangesOnlyForANewFieldAndStartsAscending)
