@@ -500,6 +500,40 @@ TEST_F(OnlineFileListCtrlTest, DropsGoToTheFolderUnderThemAndBadDragsAreRefused)
     EXPECT_EQ(list->GetDropHighlightItem(), -1);
 }
 
+TEST_F(OnlineFileListCtrlTest, DetailsRowsAreHitAcrossTheRowOnlyWithFullRowSelect)
+{
+    Fill({u"a.jpg", u"b.jpg"});
+    controller->SetViewMode(1);
+    QCoreApplication::processEvents();
+    RECT row;
+    ASSERT_TRUE(list->GetItemRect(1, &row, TRUE));
+    struct Case {
+        DWORD fullRow;
+        int x;
+        int row;
+        int part;
+    };
+    // The name column spans 0-100: its icon from 4, its label from 16.
+    const Case cases[] = {
+        {1, 250, 1, kPartNothing}, {0, 250, -1, kPartNothing}, {0, 50, 1, kPartLabel},
+        {1, 8, 1, kPartPicture},   {1, 2, 1, kPartNothing},
+    };
+    for (const Case& c : cases) {
+        {
+            auto ref = options->GetFileListOptions();
+            auto guard = ref.GetGuard();
+            guard.Lock()->FullRowSelect = c.fullRow;
+        }
+        POINT point{c.x, (row.top + row.bottom) / 2};
+        int hitRow = -1, type = 0, part = -1;
+        list->HitTest(point, &hitRow, &type, &part, 0);
+        EXPECT_EQ(hitRow, c.row) << c.fullRow << " " << c.x;
+        if (c.row >= 0) {
+            EXPECT_EQ(part, c.part) << c.fullRow << " " << c.x;
+        }
+    }
+}
+
 TEST_F(OnlineFileListCtrlTest, RemovingRowsMovesTheFocusAsTheListExpects)
 {
     struct Case {
