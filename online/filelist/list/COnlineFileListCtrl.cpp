@@ -11,6 +11,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CCmdTarget.h"
 #include "platform/window/PromptService.h"
+#include "ui/CGroupingListHeaderCtrl.h"
 #include "ui/ColorSchemes.h"
 #include "ui/bars/MenuResource.h"
 
@@ -494,6 +495,17 @@ LRESULT COnlineFileListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     case GLM_BEGINDRAG: StartDrag(); return 0;
     case GLM_COLUMNSREORDERED: StoreColumnOrder(); return 0;
+    case WM_DRAWITEM: {
+        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        QPainter* painter = item && item->hDC ? item->hDC->GetPainter() : nullptr;
+        if (!painter || item->CtlType != ODT_GROUPINGHEADER || !m_viewMode)
+            return 0;
+        const int column = GetHeader() && static_cast<int>(item->itemID) < GetHeader()->count()
+                               ? static_cast<int>(item->itemID)
+                               : -1;
+        m_viewMode->DrawHeaderItem(*painter, item->rcItem, column, item->itemState != 0);
+        return 1;
+    }
     case WM_TIMER:
         HandleTimer(static_cast<UINT_PTR>(wParam));
         return CGroupingListCtrl::WindowProc(message, wParam, lParam);

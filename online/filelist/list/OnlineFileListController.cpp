@@ -218,6 +218,27 @@ void OnlineFileListController::SortItems(int field, bool descending)
     RebuildIndex();
 }
 
+void OnlineFileListController::SortKeepingSelection(int field, bool descending)
+{
+    std::vector<IOnlineFileListItem*> selected;
+    if (m_view) {
+        for (int row : m_view->GetSelectedRows()) {
+            if (IOnlineFileListItem* item = GetItem({0, row}))
+                selected.push_back(item);
+        }
+    }
+    SortItems(field, descending);
+    if (!m_view || selected.empty())
+        return;
+    // The rows select items: after the new order they must select the same ones.
+    m_view->ClearSelection();
+    for (IOnlineFileListItem* item : selected) {
+        const int row = GetRowOf(item);
+        if (row >= 0)
+            m_view->SelectItem(row);
+    }
+}
+
 bool OnlineFileListController::ConcernsCurrentFolder(const OnlineChangeRecord& record) const
 {
     const OnlineNodePtr current = m_model.GetCurrentFolder();
@@ -373,23 +394,9 @@ bool OnlineFileListController::OnItemsReordered(std::unique_ptr<OnlineChangeReco
 {
     if (!record || !ConcernsCurrentFolder(*record))
         return false;
-    std::vector<IOnlineFileListItem*> selected;
-    if (m_view) {
-        for (int row : m_view->GetSelectedRows()) {
-            if (IOnlineFileListItem* item = GetItem({0, row}))
-                selected.push_back(item);
-        }
-    }
-    SortItems(CurrentSortField(), CurrentDescending());
-    if (!m_view)
-        return true;
-    m_view->ClearSelection();
-    for (IOnlineFileListItem* item : selected) {
-        const int row = GetRowOf(item);
-        if (row >= 0)
-            m_view->SelectItem(row);
-    }
-    m_view->RedrawAll();
+    SortKeepingSelection(CurrentSortField(), CurrentDescending());
+    if (m_view)
+        m_view->RedrawAll();
     return true;
 }
 
@@ -464,7 +471,7 @@ void OnlineFileListController::SetSortField(int field)
         options->OflSortField = static_cast<DWORD>(field);
         options->OflSortOrder = true;
     }
-    SortItems(field, false);
+    SortKeepingSelection(field, false);
     if (m_view)
         m_view->ShowSortColumn(field, false);
 }
@@ -480,7 +487,7 @@ void OnlineFileListController::SetSortDescending(bool descending)
         options->OflSortOrder = !descending;
         field = static_cast<int>(options->OflSortField);
     }
-    SortItems(field, descending);
+    SortKeepingSelection(field, descending);
     if (m_view)
         m_view->ShowSortColumn(field, descending);
 }

@@ -87,6 +87,8 @@ public:
     int RemoveItem(IOnlineFileListItem* item);
     void ClearItems();
     void SortItems(int field, bool descending);
+    /// Sorts and moves the view's selection with its items.
+    void SortKeepingSelection(int field, bool descending);
 
 private:
     bool ConcernsCurrentFolder(const OnlineChangeRecord& record) const;

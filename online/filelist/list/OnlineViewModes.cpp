@@ -484,6 +484,7 @@ bool DetailsViewMode::Initialize()
             ascending = options->OflSortOrder;
         }
     }
+    header->setProperty("ownerDrawSections", true);
     model->setColumnCount(static_cast<int>(m_columns.size()));
     for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) {
         model->setHeaderData(c, Qt::Horizontal, QString::fromStdU16String(m_columns[c].Title), Qt::DisplayRole);
@@ -668,6 +669,61 @@ void DetailsViewMode::DrawBackground(QPainter& painter)
     int y = top + (rowHeight - m_list.GetVertPosition() % rowHeight) % rowHeight;
     for (; y < bottom; y += rowHeight)
         painter.drawLine(0, y, m_list.width(), y);
+}
+
+void DetailsViewMode::DrawHeaderItem(QPainter& painter, const RECT& rect, int column, bool pressed)
+{
+    QHeaderView* header = m_list.GetHeader();
+    if (!header)
+        return;
+    COLORREF top = Scheme(100);
+    COLORREF bottom = Scheme(101);
+    const COLORREF ink = Scheme(102);
+    if (pressed) {
+        top = BlendColorRef(ink, top, 0.1);
+        bottom = BlendColorRef(ink, bottom, 0.1);
+    }
+    const QRect r(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    QLinearGradient fill(r.topLeft(), r.bottomLeft());
+    fill.setColorAt(0, ToQColor(top));
+    fill.setColorAt(1, ToQColor(bottom));
+    painter.fillRect(r, fill);
+    if (column < 0 || column >= header->count())
+        return;
+    QLinearGradient separator(r.topLeft(), r.bottomLeft());
+    separator.setColorAt(0, ToQColor(BlendColorRef(ink, top, 0.2)));
+    separator.setColorAt(1, ToQColor(BlendColorRef(ink, bottom, 0.2)));
+    painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), separator);
+
+    const bool sorted = header->isSortIndicatorShown() && header->sortIndicatorSection() == column;
+    const int alignment = header->model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
+    const bool right = (alignment & Qt::AlignRight) != 0;
+    QRect text = r.adjusted(4, 0, -4, 0);
+    if (pressed)
+        text.translate(1, 1);
+    if (sorted)
+        text.setRight(text.right() - 32);
+    const QString title = header->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    painter.setPen(ToQColor(ink));
+    painter.setFont(m_list.GetListFont());
+    const QString shown = painter.fontMetrics().elidedText(title, Qt::ElideRight, std::max(0, text.width()));
+    painter.drawText(text, Qt::AlignVCenter | Qt::TextSingleLine | (right ? Qt::AlignRight : Qt::AlignLeft), shown);
+    if (!sorted)
+        return;
+    // The sort arrow: up for ascending, down for descending.
+    const int textEnd = text.left() + painter.fontMetrics().horizontalAdvance(shown);
+    const int x = right ? r.right() + 1 - 24 : std::min(r.right() + 1 - 20, textEnd + 20);
+    const bool ascending = header->sortIndicatorOrder() == Qt::AscendingOrder;
+    const int y0 = r.top() + 7, y1 = r.top() + 11;
+    QPolygon arrow;
+    if (ascending)
+        arrow << QPoint(x, y0) << QPoint(x + 4, y1) << QPoint(x - 4, y1);
+    else
+        arrow << QPoint(x - 4, y0) << QPoint(x + 4, y0) << QPoint(x, y1);
+    const QColor arrowColor = ToQColor(BlendColorRef(Scheme(100), ink, 0.4));
+    painter.setPen(arrowColor);
+    painter.setBrush(arrowColor);
+    painter.drawPolygon(arrow);
 }
 
 bool DetailsViewMode::GetLabelRect(int row, RECT& rect, bool scrolled)

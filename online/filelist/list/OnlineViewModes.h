@@ -48,6 +48,8 @@ public:
     virtual void DrawItem(QPainter& painter, const RECT& rect, unsigned state, const std::u16string& name,
                           int row) = 0;
     virtual void DrawBackground(QPainter&) {}
+    /// An owner-drawn header item (logical index), or the empty area right of the last one.
+    virtual void DrawHeaderItem(QPainter&, const RECT&, int, bool) {}
     virtual void Relayout() {}
     /// The area the rows use, in client coordinates; answers the header height above it.
     virtual int GetContentRect(RECT& rect) = 0;
@@ -150,6 +152,7 @@ public:
     void DrawItem(QPainter& painter, const RECT& rect, unsigned state, const std::u16string& name,
                   int row) override;
     void DrawBackground(QPainter& painter) override;
+    void DrawHeaderItem(QPainter& painter, const RECT& rect, int column, bool pressed) override;
     int GetContentRect(RECT& rect) override;
     bool GetLabelRect(int row, RECT& rect, bool scrolled) override;
     bool HitTest(POINT point, int& row, int& type, int& part) override;

@@ -534,6 +534,25 @@ TEST_F(OnlineFileListCtrlTest, DetailsRowsAreHitAcrossTheRowOnlyWithFullRowSelec
     }
 }
 
+TEST_F(OnlineFileListCtrlTest, SortingKeepsTheSelectionOnItsItems)
+{
+    const auto nodes = Fill({u"a.jpg", u"b.jpg", u"c.jpg", u"d.jpg"});
+    Select(RowNamed(u"a.jpg"));
+    list->SelectItem(RowNamed(u"b.jpg"));
+    controller->SetSortDescending(true);
+    std::vector<std::u16string> selected;
+    for (int row : list->GetSelectedRows())
+        selected.push_back(list->RowToItem(row)->GetDisplayName());
+    EXPECT_EQ(selected, (std::vector<std::u16string>{u"b.jpg", u"a.jpg"}));
+    // Deleting now deletes what the user selected.
+    list->confirmDelete = [](const std::u16string&, const std::u16string&, const std::u16string&) { return IDOK; };
+    list->DeleteSelection();
+    ASSERT_EQ(requests.deleted.size(), 1u);
+    ASSERT_EQ(requests.deleted[0].size(), 2u);
+    EXPECT_EQ(requests.deleted[0][0].Get(), nodes[1].Get());
+    EXPECT_EQ(requests.deleted[0][1].Get(), nodes[0].Get());
+}
+
 TEST_F(OnlineFileListCtrlTest, RemovingRowsMovesTheFocusAsTheListExpects)
 {
     struct Case {
