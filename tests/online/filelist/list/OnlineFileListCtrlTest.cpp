@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QMimeData>
@@ -217,6 +218,28 @@ TEST_F(OnlineFileListCtrlTest, ASiblingsNameIsRefusedAndTheEditorOpensAgain)
     list->setFocus();
     ASSERT_TRUE(PumpUntil([&] { return !requests.renamed.empty(); }));
     EXPECT_EQ(requests.renamed[0].second, u"c.jpg");
+}
+
+TEST_F(OnlineFileListCtrlTest, KeypadDigitsReachTheOpenEditor)
+{
+    Fill({u"a.jpg"});
+    Select(0);
+    list->StartRename(0);
+    ASSERT_NE(list->GetRenameEditor(), nullptr);
+    QWidget* editor = list->GetRenameEditor()->GetEditor();
+    auto text = [editor] {
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            return line->text();
+        return qobject_cast<QPlainTextEdit*>(editor)->toPlainText();
+    };
+    const QString before = text();
+    // A keypad digit that reaches the list (as when a shortcut sent it there) goes on to the editor.
+    QKeyEvent digit(QEvent::KeyPress, Qt::Key_7, Qt::KeypadModifier, QStringLiteral("7"));
+    QCoreApplication::sendEvent(list, &digit);
+    EXPECT_NE(text(), before);
+    EXPECT_TRUE(text().contains(QLatin1Char('7')));
+    EXPECT_TRUE(list->GetTypeAheadText().empty());
+    list->CancelRename();
 }
 
 TEST_F(OnlineFileListCtrlTest, DeletingThreeWithOneBusyAsksAndDeletesTheOtherTwo)
