@@ -423,19 +423,23 @@ void ThumbnailViewMode::DrawOverlays(QPainter& painter, IOnlineFileListItem* ite
         painter.setFont(font);
         painter.drawText(QRectF(x, y, 16, 16), Qt::AlignCenter, mark);
     };
-    painter.save();
     const int busy = item->GetBusyState();
+    const bool folder = item->IsFolder();
+    // Files at rest have no badge: nothing to set up for them.
+    if (busy == kItemIdle && !folder)
+        return;
+    painter.save();
     if (busy == kItemBusyBelow)
         badge(x0, bottom, QColor(230, 150, 20), half, QStringLiteral("…"));
     else if (busy == kItemBusyItself)
         badge(x0, bottom, QColor(200, 60, 30), half, QStringLiteral("!"));
     COnlineSyncList* syncList = nullptr;
-    {
+    if (folder) {
         auto guard = m_onlineOptions.GetGuard();
         if (COnlineOptions* online = guard.Lock())
             syncList = &online->GetSyncList();
     }
-    if (item->IsFolder() && syncList && item->IsInSyncList(syncList))
+    if (folder && syncList && item->IsInSyncList(syncList))
         badge(x0 + 2 * s, bottom, QColor(40, 140, 60), 255, QStringLiteral("S"));
     const int share = item->GetShareState();
     if (share == kSharePrivate)
