@@ -175,7 +175,7 @@ TEST_F(OnlineFileListControllerTest, RecordsForOtherFoldersAndIgnoredCodesChange
     EXPECT_EQ(controller->GetItemCount(), 0);
 
     COnlineChangeNotifier& notifier = model.GetNotifier();
-    EXPECT_TRUE(notifier.NotifyFileDownloaded(u"/tmp/x.jpg") || true);
+    notifier.NotifyFileDownloaded(u"x.jpg");
     EXPECT_TRUE(view.PostedMessages().empty());
     COnlineChangeParms downloaded(OCP_FILEDOWNLOADED);
     EXPECT_FALSE(controller->Update(&notifier, &downloaded));
