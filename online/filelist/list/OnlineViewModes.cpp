@@ -7,6 +7,7 @@
 #include "ui/ColorSchemes.h"
 
 #include <QFontMetrics>
+#include <QIcon>
 #include <QHeaderView>
 #include <QLinearGradient>
 #include <QPainter>
@@ -157,6 +158,7 @@ void ThumbnailViewMode::Relayout()
         if (const COnlineThumbnailOptions* t = guard.Lock()) {
             m_showBackground = t->GetShowThumbBackground() != 0;
             m_smoothScaling = t->GetThumbHighQualityScaling() != 0;
+            m_iconOverlay = t->GetShowIconOverlay() != 0;
         }
     }
     m_dropShadow = shadow;
@@ -425,6 +427,11 @@ void ThumbnailViewMode::DrawOverlays(QPainter& painter, IOnlineFileListItem* ite
     };
     const int busy = item->GetBusyState();
     const bool folder = item->IsFolder();
+    if (m_iconOverlay && !folder) {
+        const QIcon icon = item->GetIcon(false);
+        if (!icon.isNull())
+            icon.paint(&painter, QRect(box.right - e - 21, box.top + 5, 16, 16));
+    }
     // Files at rest have no badge: nothing to set up for them.
     if (busy == kItemIdle && !folder)
         return;

@@ -131,6 +131,7 @@ private:
     bool m_showBackground = true;
     bool m_smoothScaling = false;
     bool m_dropShadow = false;
+    bool m_iconOverlay = false;
     std::array<QImage, 8> m_frames;
     std::unordered_map<std::u16string, QStaticText> m_labelCache;
     SIZE m_thumbnailSize{100, 75};
