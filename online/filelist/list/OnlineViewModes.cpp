@@ -210,6 +210,7 @@ void ThumbnailViewMode::ApplyOptions()
         const CDisplayOptions* display = guard.Lock();
         m_gamma = display && display->UseGamma ? display->GammaVal : 1.0;
     }
+    m_curve.SetGamma(m_gamma);
     Relayout();
 }
 
@@ -319,8 +320,26 @@ void ThumbnailViewMode::DrawCell(QPainter& painter, IOnlineFileListItem* item, c
     painter.restore();
 }
 
-void ThumbnailViewMode::DrawFilePicture(QPainter& painter, const QImage& picture, const RECT& area)
+QImage ThumbnailViewMode::GammaCorrected(const QImage& picture) const
 {
+    if (picture.isNull() || std::fabs(m_gamma - 1.0) <= 0.001)
+        return picture;
+    QImage corrected = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                          : QImage::Format_RGB32);
+    for (int y = 0; y < corrected.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(corrected.scanLine(y));
+        for (int x = 0; x < corrected.width(); ++x) {
+            const QRgb p = line[x];
+            line[x] = qRgba(m_curve.Map(BYTE(qRed(p))), m_curve.Map(BYTE(qGreen(p))), m_curve.Map(BYTE(qBlue(p))),
+                            qAlpha(p));
+        }
+    }
+    return corrected;
+}
+
+void ThumbnailViewMode::DrawFilePicture(QPainter& painter, const QImage& shownPicture, const RECT& area)
+{
+    const QImage picture = GammaCorrected(shownPicture);
     const QRect r = ToQRect(area);
     if (picture.isNull()) {
         // A page with a folded corner where the service has no picture yet.
@@ -352,9 +371,10 @@ void ThumbnailViewMode::DrawFilePicture(QPainter& painter, const QImage& picture
         painter.drawImage(target, picture);
 }
 
-void ThumbnailViewMode::DrawFolderPicture(QPainter& painter, const QImage& preview, const RECT& area,
+void ThumbnailViewMode::DrawFolderPicture(QPainter& painter, const QImage& shownPreview, const RECT& area,
                                           unsigned state)
 {
+    const QImage preview = GammaCorrected(shownPreview);
     const int width = area.right - area.left;
     const int height = area.bottom - area.top;
     // The folder art fitted into the picture area: back, the tilted preview, the front flap.

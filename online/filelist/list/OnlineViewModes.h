@@ -4,6 +4,7 @@
 // both and delegates layout, painting, hit-testing and the rename rectangle to the current one.
 
 #include "core/LockedSharedRef.h"
+#include "imaging/GammaCurve.h"
 #include "platform/base/WinTypes.h"
 
 #include <QFont>
@@ -121,6 +122,8 @@ private:
     void DrawFolderPicture(QPainter& painter, const QImage& preview, const RECT& area, unsigned state);
     void DrawOverlays(QPainter& painter, IOnlineFileListItem* item, const RECT& cell, bool selected);
     int Margin() const;
+    /// The picture through the display gamma; itself when the gamma is 1.
+    QImage GammaCorrected(const QImage& picture) const;
 
     /// The cell's background, selection frame and focus ring for a state, made once per layout.
     const QImage& CellFrame(unsigned state);
@@ -137,6 +140,7 @@ private:
     SIZE m_thumbnailSize{100, 75};
     ThumbnailCellGeometry m_geometry;
     double m_gamma = 1.0;
+    GammaCurve m_curve;
 };
 
 struct DetailsColumn {

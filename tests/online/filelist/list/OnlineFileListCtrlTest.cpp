@@ -614,13 +614,13 @@ TEST_F(OnlineFileListCtrlTest, AListClosedWhileAWorkerNotifiesGetsNothingAndItsP
     SUCCEED();
 }
 
-/// Pictures by entry path: red for folders (their composed preview), blue for files.
+/// Pictures by entry path: red for folders (their composed preview), dark blue for files.
 class SolidThumbnails : public IOnlineThumbnailCache {
 public:
     bool GetFittedThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out, bool) override
     {
         out = QImage(box, QImage::Format_RGB32);
-        out.fill(entry->IsFolder(0) ? QColor(255, 0, 0) : QColor(0, 0, 255));
+        out.fill(entry->IsFolder(0) ? QColor(255, 0, 0) : QColor(0, 0, 128));
         return true;
     }
 };
@@ -653,7 +653,7 @@ TEST_F(OnlineFileListCtrlTest, CellsShowTheirPicturesFolderArtAndStateOverlays)
 
     // A file: its picture fills the picture area; the background follows the state.
     QImage file = paint(fileItem, 0);
-    EXPECT_EQ(file.pixel(pictureCentre), qRgb(0, 0, 255));
+    EXPECT_EQ(file.pixel(pictureCentre), qRgb(0, 0, 128));
     EXPECT_TRUE(Near(file.pixel(backgroundSpot), GetSchemeColor(238), 12));
     file = paint(fileItem, kRowSelected);
     EXPECT_TRUE(Near(file.pixel(backgroundSpot), GetSchemeColor(243), 12));
@@ -680,6 +680,23 @@ TEST_F(OnlineFileListCtrlTest, CellsShowTheirPicturesFolderArtAndStateOverlays)
     EXPECT_TRUE(Near(busySelected.pixel(badge), RGB(200, 60, 30), 30));
     EXPECT_FALSE(Near(busyPlain.pixel(badge), RGB(200, 60, 30), 30));
     EXPECT_FALSE(Near(busyPlain.pixel(badge), GetSchemeColor(238), 12));
+
+    // With a display gamma above 1 the picture is drawn brighter; the cached one stays.
+    {
+        auto ref = options->GetDisplayOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->UseGamma = 1;
+        guard.Lock()->GammaVal = 2.0;
+    }
+    nodes[1]->BusyKind = 0;
+    list->ApplyViewOptions();
+    const QImage bright = paint(fileItem, 0);
+    const QRgb pixel = bright.pixel(pictureCentre);
+    EXPECT_GT(qBlue(pixel), 170);
+    EXPECT_EQ(qRed(pixel), 0);
+    QImage cached;
+    ASSERT_TRUE(fileItem->GetThumbnail(QSize(10, 10), cached));
+    EXPECT_EQ(cached.pixel(0, 0), qRgb(0, 0, 128));
     model.GetDataTree().SetThumbnailCache(nullptr);
 }
 
