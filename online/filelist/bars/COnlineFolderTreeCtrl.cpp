@@ -854,8 +854,11 @@ int COnlineFolderTreeCtrl::Message(int id, const std::u16string& argument)
     if (m_message)
         return m_message(id, argument);
     QString text = Q(orquil::lang::LoadString(static_cast<UINT>(id)));
-    if (!argument.empty())
+    // A text may name the item, or leave the name to the box's own line.
+    if (!argument.empty() && text.contains(QLatin1String("%1")))
         text = text.arg(Q(argument));
+    else if (!argument.empty())
+        text += QStringLiteral("\n\n") + Q(argument);
     const QString caption = QApplication::applicationDisplayName();
     if (id == kDeleteQuestionString) {
         return QMessageBox::question(this, Q(orquil::lang::LoadString(kDeleteCaptionString)), text) == QMessageBox::Yes

@@ -1,0 +1,189 @@
+#pragma once
+// How the online list's rows look: the thumbnail mode paints cells with a picture and a label,
+// the details mode a table with one header column per configured field. The list window owns
+// both and delegates layout, painting, hit-testing and the rename rectangle to the current one.
+
+#include "core/LockedSharedRef.h"
+#include "imaging/GammaCurve.h"
+#include "platform/base/WinTypes.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QStaticText>
+
+#include <array>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class COnlineFileListCtrl;
+class COnlineFileListOptions;
+class COnlineOptions;
+class COnlineThumbnailOptions;
+class CDisplayOptions;
+class COptions;
+class IOnlineFileListItem;
+class QPainter;
+
+// Row state bits the list hands to the modes.
+inline constexpr unsigned kRowSelected = 0x01;
+inline constexpr unsigned kRowFocused = 0x02;
+inline constexpr unsigned kRowListFocused = 0x04;
+inline constexpr unsigned kRowFolder = 0x10;
+inline constexpr unsigned kRowDropTarget = 0x20;
+
+// Hit parts.
+inline constexpr int kPartNothing = 0;
+inline constexpr int kPartPicture = 2;
+inline constexpr int kPartLabel = 3;
+
+namespace ofl {
+
+class ViewMode {
+public:
+    ViewMode(COptions& options, COnlineFileListCtrl& list);
+    virtual ~ViewMode() = default;
+
+    virtual bool Initialize() = 0;
+    virtual void DrawItem(QPainter& painter, const RECT& rect, unsigned state, const std::u16string& name,
+                          int row) = 0;
+    virtual void DrawBackground(QPainter&) {}
+    /// An owner-drawn header item (logical index), or the empty area right of the last one.
+    virtual void DrawHeaderItem(QPainter&, const RECT&, int, bool) {}
+    virtual void Relayout() {}
+    /// The area the rows use, in client coordinates; answers the header height above it.
+    virtual int GetContentRect(RECT& rect) = 0;
+    /// The label of the row in client coordinates (scrolled) or content coordinates.
+    virtual bool GetLabelRect(int row, RECT& rect, bool scrolled) = 0;
+    /// False when the grouped list's own hit test should answer.
+    virtual bool HitTest(POINT, int& row, int& type, int& part) { return (void)row, (void)type, (void)part, false; }
+    /// The part of an item row under a content point.
+    virtual int HitTestPart(POINT point, int row) = 0;
+    virtual void ShowSortColumn(int, bool) {}
+    virtual bool UsesMultilineLabel() = 0;
+    virtual int GetRenameDelay() = 0;
+    virtual COLORREF GetBackgroundColor() = 0;
+    virtual void ApplyOptions() = 0;
+    virtual bool OnHeaderClick(int) { return false; }
+    virtual bool SetThumbnailSize(int) { return false; }
+
+protected:
+    COptions& m_options;
+    LockedSharedRef<COnlineThumbnailOptions> m_thumbnailOptions;
+    LockedSharedRef<CDisplayOptions> m_displayOptions;
+    LockedSharedRef<COnlineFileListOptions> m_listOptions;
+    LockedSharedRef<COnlineOptions> m_onlineOptions;
+    COnlineFileListCtrl& m_list;
+};
+
+/// The geometry of one thumbnail cell, relative to the cell's top-left corner.
+struct ThumbnailCellGeometry {
+    SIZE Cell{};
+    RECT Box{};
+    RECT Label{};
+    RECT Picture{};
+    /// The width of a quarter ellipse of the rounded corners, as a fraction of the cell's side.
+    double CornerFactor = 0.0;
+};
+/// For a thumbnail of w x h, the label font's height, the largest display size and the switches
+/// that reserve the icon rows and the shadow.
+ThumbnailCellGeometry ComputeThumbnailCell(SIZE thumbnail, int labelHeight, int maxDisplaySize, bool iconRow,
+                                           bool secondIconRow, bool dropShadow);
+/// The thumbnail size: the base width shaped by the aspect (in thousandths).
+SIZE ShapeThumbnailSize(int width, int aspectThousandths);
+
+class ThumbnailViewMode : public ViewMode {
+public:
+    ThumbnailViewMode(COptions& options, COnlineFileListCtrl& list, const QFont& listFont);
+
+    bool Initialize() override { return true; }
+    void DrawItem(QPainter& painter, const RECT& rect, unsigned state, const std::u16string& name,
+                  int row) override;
+    void Relayout() override;
+    int GetContentRect(RECT& rect) override;
+    bool GetLabelRect(int row, RECT& rect, bool scrolled) override;
+    int HitTestPart(POINT point, int row) override;
+    bool UsesMultilineLabel() override { return true; }
+    int GetRenameDelay() override { return 50; }
+    COLORREF GetBackgroundColor() override;
+    void ApplyOptions() override;
+    bool SetThumbnailSize(int size) override;
+
+    const ThumbnailCellGeometry& GetGeometry() const { return m_geometry; }
+    SIZE GetThumbnailSize() const { return m_thumbnailSize; }
+    double GetGamma() const { return m_gamma; }
+    /// Paints one cell at the origin of rect (already shrunk by the margin).
+    void DrawCell(QPainter& painter, IOnlineFileListItem* item, const RECT& cell, unsigned state,
+                  const std::u16string& name);
+
+private:
+    void DrawFilePicture(QPainter& painter, const QImage& picture, const RECT& area);
+    void DrawFolderPicture(QPainter& painter, const QImage& preview, const RECT& area, unsigned state);
+    void DrawOverlays(QPainter& painter, IOnlineFileListItem* item, const RECT& cell, bool selected);
+    int Margin() const;
+    /// The picture through the display gamma; itself when the gamma is 1.
+    QImage GammaCorrected(const QImage& picture) const;
+
+    /// The cell's background, selection frame and focus ring for a state, made once per layout.
+    const QImage& CellFrame(unsigned state);
+
+    QFont m_labelFont;
+    QFontMetrics m_labelMetrics;
+    int m_labelHeight = 0;
+    bool m_showBackground = true;
+    bool m_smoothScaling = false;
+    bool m_dropShadow = false;
+    bool m_iconOverlay = false;
+    std::array<QImage, 8> m_frames;
+    std::unordered_map<std::u16string, QStaticText> m_labelCache;
+    SIZE m_thumbnailSize{100, 75};
+    ThumbnailCellGeometry m_geometry;
+    double m_gamma = 1.0;
+    GammaCurve m_curve;
+};
+
+struct DetailsColumn {
+    int Tag = -1;
+    std::u16string Title;
+    bool Numeric = false;
+};
+
+class DetailsViewMode : public ViewMode {
+public:
+    DetailsViewMode(COptions& options, COnlineFileListCtrl& list);
+
+    bool Initialize() override;
+    void DrawItem(QPainter& painter, const RECT& rect, unsigned state, const std::u16string& name,
+                  int row) override;
+    void DrawBackground(QPainter& painter) override;
+    void DrawHeaderItem(QPainter& painter, const RECT& rect, int column, bool pressed) override;
+    int GetContentRect(RECT& rect) override;
+    bool GetLabelRect(int row, RECT& rect, bool scrolled) override;
+    bool HitTest(POINT point, int& row, int& type, int& part) override;
+    int HitTestPart(POINT point, int row) override;
+    void ShowSortColumn(int tag, bool descending) override;
+    bool UsesMultilineLabel() override { return false; }
+    int GetRenameDelay() override { return 700; }
+    COLORREF GetBackgroundColor() override;
+    void ApplyOptions() override;
+    bool OnHeaderClick(int column) override;
+
+    const std::vector<DetailsColumn>& GetColumns() const { return m_columns; }
+    /// The logical header column of the field, -1 without one.
+    int FindColumnOfTag(int tag) const;
+    /// The header cell of a logical column in content coordinates (x only).
+    bool GetColumnSpan(int column, int& left, int& right) const;
+    /// The widest of the column's header text and its items' texts, in pixels.
+    int MeasureColumn(int column) const;
+
+private:
+    void DrawCellText(QPainter& painter, const RECT& cell, const std::u16string& text, bool numeric,
+                      COLORREF color) const;
+    bool RowUsesSelectionColors(unsigned state, int column) const;
+
+    std::vector<DetailsColumn> m_columns;
+    int m_iconWidth = 16;
+};
+
+} // namespace ofl

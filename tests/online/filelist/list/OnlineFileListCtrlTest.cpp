@@ -1,0 +1,773 @@
+#include "browser/CLabelEdit.h"
+#include "online/filelist/list/COnlineFileListCtrl.h"
+#include "online/filelist/list/OnlineFileListController.h"
+#include "online/model/OnlineDragFormat.h"
+#include "options/COptions.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CCmdTarget.h"
+#include "platform/window/PromptService.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/WindowFunctions.h"
+#include "tests/online/filelist/list/OnlineListTestSupport.h"
+#include "tests/online/model/FakeOnlineModel.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TestApplication.h"
+#include "online/model/OnlineThumbnail.h"
+#include "ui/ColorSchemes.h"
+#include "ui/bars/MenuResource.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QMimeData>
+#include <QUrl>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <atomic>
+#include <memory>
+#include <set>
+
+using online_list_test::RecordingRequests;
+using online_test::FakeOnlineModel;
+using orquil::test::PumpUntil;
+
+namespace {
+
+constexpr char16_t kListKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
+
+class CountingStatus : public IUpdateOnlineStatusBar {
+public:
+    void UpdateSelectionInfo() override { ++updates; }
+    int updates = 0;
+};
+
+class OnlineFileListCtrlTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { orquil::test::EnsureApplication(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LIST_LANGUAGE_BUNDLE));
+        options = std::make_unique<COptions>(kListKey);
+        pair = CreateOnlineFileList(model, *options, &status, &requests, nullptr, nullptr);
+        list = pair.Control.get();
+        controller = pair.Controller.get();
+        ASSERT_TRUE(list->CreateListWindow(nullptr, RECT{0, 0, 640, 420}));
+        list->resize(640, 420);
+        list->show();
+        root = model.GetDataTree().GetRoot();
+        folder = model.AddFolder(root, u"Trips");
+    }
+    void TearDown() override
+    {
+        orquil::window::HoldTimers(false);
+        model.JoinWorkers();
+        pair = {};
+        orquil::lang::UnloadBundle();
+    }
+
+    /// Browses into the folder and lets the service report its children from a worker thread.
+    std::vector<OnlineNodePtr> Fill(const std::vector<std::u16string>& names)
+    {
+        model.BrowseFolder(folder, true, false, true);
+        std::vector<OnlineNodePtr> nodes;
+        for (const std::u16string& name : names)
+            nodes.push_back(model.AddFolder(folder, name, name.find(u'.') != std::u16string::npos ? false : true));
+        model.FromWorker([this, nodes](COnlineChangeNotifier& notifier) {
+            notifier.NotifyChildrenAdded(folder, nodes, 1, 0);
+        });
+        model.JoinWorkers();
+        EXPECT_TRUE(PumpUntil([&] { return list->GetRowCount() == static_cast<int>(names.size()); }));
+        return nodes;
+    }
+    int RowNamed(const std::u16string& name)
+    {
+        for (int row = 0; row < list->GetRowCount(); ++row) {
+            if (list->RowToItem(row)->GetDisplayName() == name)
+                return row;
+        }
+        return -1;
+    }
+    QPoint LabelPoint(int row)
+    {
+        RECT label;
+        EXPECT_TRUE(list->GetCurrentViewMode()->GetLabelRect(row, label, true));
+        return QPoint((label.left + label.right) / 2, (label.top + label.bottom) / 2);
+    }
+    void Select(int row)
+    {
+        list->ClearSelection();
+        list->SelectItem(row);
+        QCoreApplication::processEvents();
+    }
+
+    FakeOnlineModel model;
+    RecordingRequests requests;
+    CountingStatus status;
+    std::unique_ptr<COptions> options;
+    OnlineFileListPair pair;
+    COnlineFileListCtrl* list = nullptr;
+    OnlineFileListController* controller = nullptr;
+    OnlineNodePtr root;
+    OnlineNodePtr folder;
+};
+
+TEST_F(OnlineFileListCtrlTest, NotificationsFromAWorkerBecomeRowsAndAnEmptyFolderShowsItsText)
+{
+    model.BrowseFolder(folder, true, false, true);
+    ASSERT_TRUE(PumpUntil([&] { return controller->GetCurrentFolderItem() != nullptr; }));
+    model.FromWorker([this](COnlineChangeNotifier& notifier) { notifier.NotifyChildrenAdded(folder, {}, 1, 0); });
+    model.JoinWorkers();
+    ASSERT_TRUE(PumpUntil([&] { return list->GetShownText() == orquil::lang::LoadString(21775); }));
+    EXPECT_FALSE(list->IsBusyShown());
+
+    Fill({u"b.jpg", u"Album", u"a.jpg"});
+    EXPECT_EQ(list->RowToItem(0)->GetDisplayName(), u"Album");
+    EXPECT_EQ(list->GetFocusRow(), 0);
+    EXPECT_GT(status.updates, 0);
+}
+
+TEST_F(OnlineFileListCtrlTest, ASlowSecondClickOnASelectedNameOpensTheEditorAfterTheModesDelay)
+{
+    Fill({u"a.jpg", u"b.jpg", u"c.jpg"});
+    struct Case {
+        int mode;
+        UINT delay;
+    };
+    for (const Case c : {Case{0, 50}, Case{1, 700}}) {
+        controller->SetViewMode(c.mode);
+        QCoreApplication::processEvents();
+        orquil::window::HoldTimers(true);
+        const int row = 1;
+        list->ClearSelection();
+        const QPoint point = LabelPoint(row);
+        // Clicks as the window gets them, apart in time (no double click).
+        const LPARAM at = MAKELPARAM(point.x(), point.y());
+        auto click = [this, at] {
+            SendMessageW(list->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+            SendMessageW(list->GetSafeHwnd(), WM_LBUTTONUP, 0, at);
+        };
+        click();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(list->IsItemSelected(row)) << c.mode;
+        // A click that only selected sets no timer.
+        EXPECT_EQ(orquil::window::GetTimerPeriod(list->GetSafeHwnd(), kRenameTimer), 0u);
+        {
+            POINT p{point.x(), point.y()};
+            int r = -1, t = 0, part = 0;
+            list->HitTest(p, &r, &t, &part, 0);
+            EXPECT_EQ(r, row) << c.mode;
+            EXPECT_EQ(part, kPartLabel) << c.mode;
+        }
+        click();
+        EXPECT_EQ(orquil::window::GetTimerPeriod(list->GetSafeHwnd(), kRenameTimer), c.delay) << c.mode;
+        EXPECT_EQ(list->GetRenameEditor(), nullptr);
+        orquil::window::FireTimer(list->GetSafeHwnd(), kRenameTimer);
+        ASSERT_TRUE(PumpUntil([&] { return list->GetRenameEditor() != nullptr; })) << c.mode;
+        EXPECT_EQ(list->GetEditItem(), row);
+        EXPECT_EQ(list->RowToItem(row)->GetDisplayName(), u"");
+        list->CancelRename();
+        EXPECT_EQ(list->RowToItem(row)->GetDisplayName(), u"b.jpg");
+        orquil::window::HoldTimers(false);
+    }
+}
+
+TEST_F(OnlineFileListCtrlTest, ASiblingsNameIsRefusedAndTheEditorOpensAgain)
+{
+    Fill({u"a.jpg", u"b.jpg"});
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    Select(0);
+    list->StartRename(0);
+    ASSERT_NE(list->GetRenameEditor(), nullptr);
+    auto* line = qobject_cast<QLineEdit*>(list->GetRenameEditor()->GetEditor());
+    auto* lines = qobject_cast<QPlainTextEdit*>(list->GetRenameEditor()->GetEditor());
+    ASSERT_TRUE(line || lines);
+    if (line)
+        line->setText(QStringLiteral("b.jpg"));
+    else
+        lines->setPlainText(QStringLiteral("b.jpg"));
+    list->GetRenameEditor()->SetUnchanged(0);
+    list->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.Questions().empty(); }));
+    EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(21982));
+    EXPECT_TRUE(requests.renamed.empty());
+    ASSERT_TRUE(PumpUntil([&] { return list->GetRenameEditor() != nullptr; }));
+    list->CancelRename();
+
+    // A good new name goes to the service.
+    list->StartRename(0);
+    ASSERT_NE(list->GetRenameEditor(), nullptr);
+    line = qobject_cast<QLineEdit*>(list->GetRenameEditor()->GetEditor());
+    lines = qobject_cast<QPlainTextEdit*>(list->GetRenameEditor()->GetEditor());
+    if (line)
+        line->setText(QStringLiteral("c.jpg"));
+    else
+        lines->setPlainText(QStringLiteral("c.jpg"));
+    list->GetRenameEditor()->SetUnchanged(0);
+    list->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return !requests.renamed.empty(); }));
+    EXPECT_EQ(requests.renamed[0].second, u"c.jpg");
+}
+
+TEST_F(OnlineFileListCtrlTest, KeypadDigitsReachTheOpenEditor)
+{
+    Fill({u"a.jpg"});
+    Select(0);
+    list->StartRename(0);
+    ASSERT_NE(list->GetRenameEditor(), nullptr);
+    QWidget* editor = list->GetRenameEditor()->GetEditor();
+    auto text = [editor] {
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            return line->text();
+        return qobject_cast<QPlainTextEdit*>(editor)->toPlainText();
+    };
+    const QString before = text();
+    // A keypad digit that reaches the list (as when a shortcut sent it there) goes on to the editor.
+    QKeyEvent digit(QEvent::KeyPress, Qt::Key_7, Qt::KeypadModifier, QStringLiteral("7"));
+    QCoreApplication::sendEvent(list, &digit);
+    EXPECT_NE(text(), before);
+    EXPECT_TRUE(text().contains(QLatin1Char('7')));
+    EXPECT_TRUE(list->GetTypeAheadText().empty());
+    list->CancelRename();
+}
+
+TEST_F(OnlineFileListCtrlTest, DeletingThreeWithOneBusyAsksAndDeletesTheOtherTwo)
+{
+    const auto nodes = Fill({u"a.jpg", u"b.jpg", u"c.jpg"});
+    nodes[1]->BusyKind = 3;
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    std::u16string caption, question;
+    list->confirmDelete = [&](const std::u16string& q, const std::u16string&, const std::u16string& c) {
+        question = q;
+        caption = c;
+        return IDOK;
+    };
+    list->SelectAll();
+    prompts.QueueAnswer(IDYES);
+    EXPECT_TRUE(list->IsCommandEnabled(kCmdDelete));
+    list->RunCommand(kCmdDelete);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].text, orquil::lang::LoadString(21986));
+    EXPECT_EQ(caption, orquil::lang::LoadString(21903));
+    EXPECT_NE(question.find(u"2"), std::u16string::npos);
+    ASSERT_EQ(requests.deleted.size(), 1u);
+    ASSERT_EQ(requests.deleted[0].size(), 2u);
+    EXPECT_EQ(requests.deleted[0][0].Get(), nodes[0].Get());
+    EXPECT_EQ(requests.deleted[0][1].Get(), nodes[2].Get());
+
+    // No: nothing is deleted. Only the busy one selected: refused with 21984.
+    prompts.QueueAnswer(IDNO);
+    list->RunCommand(kCmdDelete);
+    EXPECT_EQ(requests.deleted.size(), 1u);
+    Select(1);
+    EXPECT_FALSE(list->IsCommandEnabled(kCmdDelete));
+    list->DeleteSelection();
+    EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(21984));
+    EXPECT_EQ(requests.deleted.size(), 1u);
+}
+
+TEST_F(OnlineFileListCtrlTest, TypeAheadFindsTheNextNameWithTheTypedStart)
+{
+    Fill({u"beach.jpg", u"boat.jpg", u"apple.jpg", u"bridge.jpg"});
+    orquil::window::HoldTimers(true);
+    Select(RowNamed(u"beach.jpg"));
+    list->SetFocusItem(RowNamed(u"beach.jpg"));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_B);
+    orquil::window::FireTimer(list->GetSafeHwnd(), kTypeAheadTimer);
+    EXPECT_EQ(list->GetSelectedRows(), std::vector<int>{RowNamed(u"boat.jpg")});
+    orquil::window::FireTimer(list->GetSafeHwnd(), kTypeAheadEndTimer);
+    EXPECT_TRUE(list->GetTypeAheadText().empty());
+    QTest::keyClick(list, Qt::Key_B);
+    orquil::window::FireTimer(list->GetSafeHwnd(), kTypeAheadTimer);
+    EXPECT_EQ(list->GetSelectedRows(), std::vector<int>{RowNamed(u"bridge.jpg")});
+    orquil::window::FireTimer(list->GetSafeHwnd(), kTypeAheadEndTimer);
+    // Wraps to the top.
+    QTest::keyClick(list, Qt::Key_B);
+    orquil::window::FireTimer(list->GetSafeHwnd(), kTypeAheadTimer);
+    EXPECT_EQ(list->GetSelectedRows(), std::vector<int>{RowNamed(u"beach.jpg")});
+    orquil::window::FireTimer(list->GetSafeHwnd(), kTypeAheadEndTimer);
+    // Two letters in one burst.
+    QTest::keyClicks(list, QStringLiteral("bo"));
+    orquil::window::FireTimer(list->GetSafeHwnd(), kTypeAheadTimer);
+    EXPECT_EQ(list->GetSelectedRows(), std::vector<int>{RowNamed(u"boat.jpg")});
+}
+
+std::set<int> MenuCommands(QMenu* menu)
+{
+    std::set<int> commands;
+    for (QAction* action : menu->actions()) {
+        if (const int command = orquil::ui::GetActionCommand(action))
+            commands.insert(command);
+    }
+    return commands;
+}
+
+TEST_F(OnlineFileListCtrlTest, TheContextMenuLosesWhatTheSelectionCannotDo)
+{
+    const auto nodes = Fill({u"a.jpg", u"Private", u"Shared"});
+    requests.shared.push_back(nodes[2]);
+    Select(RowNamed(u"a.jpg"));
+    std::unique_ptr<QMenu> menu = list->BuildContextMenu();
+    ASSERT_TRUE(menu);
+    std::set<int> commands = MenuCommands(menu.get());
+    for (int gone : {22009, 22088, 22239, 22285, 22286})
+        EXPECT_EQ(commands.count(gone), 0u) << gone;
+    EXPECT_EQ(commands.count(21786), 1u);
+
+    Select(RowNamed(u"Private"));
+    menu = list->BuildContextMenu();
+    ASSERT_TRUE(menu);
+    commands = MenuCommands(menu.get());
+    EXPECT_EQ(commands.count(22239), 1u);
+    EXPECT_EQ(commands.count(22285), 0u);
+    for (QAction* action : menu->actions()) {
+        if (orquil::ui::GetActionCommand(action) == 22009) {
+            EXPECT_EQ(action->text().toStdU16String(), orquil::lang::LoadString(22011));
+        }
+        if (orquil::ui::GetActionCommand(action) == 22088) {
+            EXPECT_FALSE(action->isEnabled());
+        }
+    }
+    Select(RowNamed(u"Shared"));
+    menu = list->BuildContextMenu();
+    for (QAction* action : menu->actions()) {
+        if (orquil::ui::GetActionCommand(action) == 22009) {
+            EXPECT_EQ(action->text().toStdU16String(), orquil::lang::LoadString(22010));
+        }
+    }
+
+    // Two rows: the sub-menu keeps its sync and link entries.
+    list->SelectAll();
+    menu = list->BuildContextMenu();
+    ASSERT_TRUE(menu);
+    commands = MenuCommands(menu.get());
+    EXPECT_EQ(commands.count(22088), 1u);
+    EXPECT_EQ(commands.count(22285), 1u);
+    EXPECT_EQ(commands.count(22286), 1u);
+
+    // Command states through the relay message.
+    CCmdUI state;
+    Select(RowNamed(u"a.jpg"));
+    SendMessageW(list->GetSafeHwnd(), OFLM_UPDATECOMMAND, kCmdRename, reinterpret_cast<LPARAM>(&state));
+    EXPECT_TRUE(state.m_bEnabled);
+    SendMessageW(list->GetSafeHwnd(), OFLM_UPDATECOMMAND, kCmdPreview, reinterpret_cast<LPARAM>(&state));
+    EXPECT_TRUE(state.m_bEnabled);
+    SendMessageW(list->GetSafeHwnd(), OFLM_UPDATECOMMAND, kCmdSharePage, reinterpret_cast<LPARAM>(&state));
+    EXPECT_FALSE(state.m_bEnabled);
+}
+
+TEST_F(OnlineFileListCtrlTest, HeaderClicksSortAndFlipAndADividerDoubleClickSizesTheColumn)
+{
+    Fill({u"b.jpg", u"a.jpg", u"a-much-longer-name-than-the-header.jpg"});
+    controller->SetViewMode(1);
+    QHeaderView* header = list->GetHeader();
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->count(), 4);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(header->sectionSize(c), 100);
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    const QRect first(header->sectionViewportPosition(0), 0, header->sectionSize(0), header->height());
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(list->RowToItem(0)->GetDisplayName(), u"b.jpg");
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+    EXPECT_EQ(list->RowToItem(2)->GetDisplayName(), u"b.jpg");
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    const int wanted = list->GetDetailsMode()->MeasureColumn(0);
+    const int longest =
+        QFontMetrics(list->GetListFont()).horizontalAdvance(QStringLiteral("a-much-longer-name-than-the-header.jpg"));
+    EXPECT_EQ(wanted, longest);
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) - 1, header->height() / 2));
+    EXPECT_EQ(header->sectionSize(0), longest);
+    {
+        auto ref = options->GetOnlineFileListOptions();
+        auto guard = ref.GetGuard();
+        EXPECT_EQ(guard.Lock()->GetColumn(0)->width, longest);
+        EXPECT_EQ(guard.Lock()->GetColumn(1)->width, 100);
+    }
+
+    // The size column dragged first: the display order is stored, and every value reads back as
+    // the registry holds it.
+    header->moveSection(header->visualIndex(1), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        auto ref = options->GetOnlineFileListOptions();
+        auto guard = ref.GetGuard();
+        const auto& order = guard.Lock()->GetColumnOrder();
+        return !order.empty() && order[0] == 1;
+    }));
+    {
+        auto ref = options->GetOnlineFileListOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->Save();
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(kListKey), 0, KEY_READ, &key), ERROR_SUCCESS);
+    struct Value {
+        const char16_t* name;
+        std::uint32_t value;
+    };
+    const Value values[] = {
+        {u"OflColumnCount", 4},       {u"OflColumn00_Tag", 4},      {u"OflColumn00_Group", 1},
+        {u"OflColumn00_Width", std::uint32_t(longest)}, {u"OflColumn01_Tag", 9}, {u"OflColumn03_Tag", 47},
+        {u"OflColumn03_Group", 3},    {u"OflColumn03_Width", 100},  {u"OflColumnOrder_00", 1},
+        {u"OflColumnOrder_01", 0},    {u"OflSortField", 4},         {u"OflSortOrder", 1},
+    };
+    for (const Value& v : values) {
+        BYTE data[8] = {};
+        DWORD size = sizeof(data);
+        DWORD type = 0;
+        ASSERT_EQ(RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(v.name), nullptr, &type, data, &size), ERROR_SUCCESS)
+            << std::string(v.name, v.name + std::char_traits<char16_t>::length(v.name));
+        EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+        ASSERT_EQ(size, 4u);
+        const BYTE expected[4] = {BYTE(v.value), BYTE(v.value >> 8), BYTE(v.value >> 16), BYTE(v.value >> 24)};
+        EXPECT_EQ(std::memcmp(data, expected, 4), 0) << std::string(v.name, v.name + std::char_traits<char16_t>::length(v.name));
+    }
+    RegCloseKey(key);
+}
+
+TEST_F(OnlineFileListCtrlTest, ASelectedRowKeepsItsItemWhenAWholeListingArrives)
+{
+    Fill({u"m.jpg", u"n.jpg"});
+    Select(RowNamed(u"n.jpg"));
+    std::vector<OnlineNodePtr> nodes;
+    for (int i = 0; i < 80; ++i) {
+        const std::string digits = std::to_string(i);
+        nodes.push_back(model.AddFolder(folder, u"a" + std::u16string(digits.begin(), digits.end()) + u".jpg", false));
+    }
+    model.FromWorker([this, nodes](COnlineChangeNotifier& notifier) { notifier.NotifyChildrenAdded(folder, nodes, 1, 0); });
+    model.JoinWorkers();
+    ASSERT_TRUE(PumpUntil([&] { return list->GetRowCount() == 82; }));
+    ASSERT_EQ(list->GetSelectedRows().size(), 1u);
+    EXPECT_EQ(list->RowToItem(list->GetSelectedRows()[0])->GetDisplayName(), u"n.jpg");
+    EXPECT_EQ(list->GetSelectedRows()[0], 81);
+}
+
+/// A drop at a point of the list; the answer is whether the list accepted the move over it.
+bool DragOver(COnlineFileListCtrl* list, QMimeData& data, QPoint point, Qt::DropActions actions)
+{
+    QDragEnterEvent enter(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &move);
+    return move.isAccepted();
+}
+
+bool Drop(COnlineFileListCtrl* list, QMimeData& data, QPoint point, Qt::DropActions actions)
+{
+    if (!DragOver(list, data, point, actions))
+        return false;
+    QDropEvent drop(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(OnlineFileListCtrlTest, DropsGoToTheFolderUnderThemAndBadDragsAreRefused)
+{
+    const auto nodes = Fill({u"Sub", u"a.jpg"});
+    const std::filesystem::path local = std::filesystem::temp_directory_path() /
+                                        ("orquil-online-list-" + std::to_string(::getpid()) + ".jpg");
+    { std::ofstream(local) << "x"; }
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(local.string()))});
+
+    // Local files on a file row go into the folder shown, on a folder row into that folder.
+    ASSERT_TRUE(Drop(list, files, LabelPoint(RowNamed(u"a.jpg")), Qt::CopyAction));
+    ASSERT_EQ(requests.uploaded.size(), 1u);
+    EXPECT_EQ(requests.uploaded[0].second.Get(), folder.Get());
+    ASSERT_TRUE(Drop(list, files, LabelPoint(RowNamed(u"Sub")), Qt::CopyAction));
+    ASSERT_EQ(requests.uploaded.size(), 2u);
+    EXPECT_EQ(requests.uploaded[1].second.Get(), nodes[0].Get());
+    std::filesystem::remove(local);
+
+    // Online items into the folder they are in are refused; into a sibling folder they move.
+    QMimeData own;
+    SetOnlineItems(own, {{nodes[1]->GetPath(), false}});
+    EXPECT_FALSE(DragOver(list, own, LabelPoint(RowNamed(u"a.jpg")), Qt::MoveAction));
+    EXPECT_TRUE(Drop(list, own, LabelPoint(RowNamed(u"Sub")), Qt::MoveAction));
+    ASSERT_EQ(requests.moved.size(), 1u);
+    EXPECT_EQ(requests.moved[0].second.Get(), nodes[0].Get());
+    QMimeData self;
+    SetOnlineItems(self, {{nodes[0]->GetPath(), true}});
+    EXPECT_FALSE(DragOver(list, self, LabelPoint(RowNamed(u"Sub")), Qt::MoveAction));
+
+    // Blocks that end early or hold nothing, and data of no known kind.
+    for (const QByteArray& block : {QByteArray("\x41\x00\x42", 3), QByteArray(), QByteArray(7, '\xff')}) {
+        QMimeData hostile;
+        hostile.setData(kOnlineFilesMimeType, block);
+        EXPECT_FALSE(DragOver(list, hostile, LabelPoint(RowNamed(u"Sub")), Qt::MoveAction));
+    }
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    EXPECT_FALSE(DragOver(list, text, LabelPoint(RowNamed(u"Sub")), Qt::CopyAction));
+    EXPECT_EQ(requests.moved.size(), 1u);
+    EXPECT_EQ(list->GetDropHighlightItem(), -1);
+}
+
+TEST_F(OnlineFileListCtrlTest, DetailsRowsAreHitAcrossTheRowOnlyWithFullRowSelect)
+{
+    Fill({u"a.jpg", u"b.jpg"});
+    controller->SetViewMode(1);
+    QCoreApplication::processEvents();
+    RECT row;
+    ASSERT_TRUE(list->GetItemRect(1, &row, TRUE));
+    struct Case {
+        DWORD fullRow;
+        int x;
+        int row;
+        int part;
+    };
+    // The name column spans 0-100: its icon from 4, its label from 16.
+    const Case cases[] = {
+        {1, 250, 1, kPartNothing}, {0, 250, -1, kPartNothing}, {0, 50, 1, kPartLabel},
+        {1, 8, 1, kPartPicture},   {1, 2, 1, kPartNothing},
+    };
+    for (const Case& c : cases) {
+        {
+            auto ref = options->GetFileListOptions();
+            auto guard = ref.GetGuard();
+            guard.Lock()->FullRowSelect = c.fullRow;
+        }
+        POINT point{c.x, (row.top + row.bottom) / 2};
+        int hitRow = -1, type = 0, part = -1;
+        list->HitTest(point, &hitRow, &type, &part, 0);
+        EXPECT_EQ(hitRow, c.row) << c.fullRow << " " << c.x;
+        if (c.row >= 0) {
+            EXPECT_EQ(part, c.part) << c.fullRow << " " << c.x;
+        }
+    }
+}
+
+TEST_F(OnlineFileListCtrlTest, SortingKeepsTheSelectionOnItsItems)
+{
+    const auto nodes = Fill({u"a.jpg", u"b.jpg", u"c.jpg", u"d.jpg"});
+    Select(RowNamed(u"a.jpg"));
+    list->SelectItem(RowNamed(u"b.jpg"));
+    controller->SetSortDescending(true);
+    std::vector<std::u16string> selected;
+    for (int row : list->GetSelectedRows())
+        selected.push_back(list->RowToItem(row)->GetDisplayName());
+    EXPECT_EQ(selected, (std::vector<std::u16string>{u"b.jpg", u"a.jpg"}));
+    // Deleting now deletes what the user selected.
+    list->confirmDelete = [](const std::u16string&, const std::u16string&, const std::u16string&) { return IDOK; };
+    list->DeleteSelection();
+    ASSERT_EQ(requests.deleted.size(), 1u);
+    ASSERT_EQ(requests.deleted[0].size(), 2u);
+    EXPECT_EQ(requests.deleted[0][0].Get(), nodes[1].Get());
+    EXPECT_EQ(requests.deleted[0][1].Get(), nodes[0].Get());
+}
+
+TEST_F(OnlineFileListCtrlTest, RemovingRowsMovesTheFocusAsTheListExpects)
+{
+    struct Case {
+        int focus;
+        int removed;
+        int expected;
+    };
+    for (const Case c : {Case{3, 4, 0}, Case{1, 4, 1}}) {
+        const auto nodes = Fill({u"a.jpg", u"b.jpg", u"c.jpg", u"d.jpg", u"e.jpg"});
+        list->SetFocusItem(c.focus);
+        model.FromWorker([this, node = nodes[static_cast<std::size_t>(c.removed)]](COnlineChangeNotifier& notifier) {
+            notifier.NotifyChildrenRemoved(folder, {node}, 0);
+        });
+        model.JoinWorkers();
+        ASSERT_TRUE(PumpUntil([&] { return list->GetRowCount() == 4; }));
+        EXPECT_EQ(list->GetFocusRow(), c.expected) << c.focus;
+    }
+}
+
+TEST_F(OnlineFileListCtrlTest, AListClosedWhileAWorkerNotifiesGetsNothingAndItsPostsAreFreed)
+{
+    Fill({u"a.jpg"});
+    std::atomic<bool> started{false};
+    model.FromWorker([this, &started](COnlineChangeNotifier& notifier) {
+        for (int i = 0; i < 2000; ++i) {
+            notifier.NotifyChildrenAdded(folder, {folder}, 1, 0);
+            started = true;
+        }
+    });
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return started.load(); }));
+    // The window and its controller go while the worker still reports: the queue frees what was
+    // posted, and nothing reaches the destroyed window (ASan and TSan watch).
+    pair = {};
+    model.JoinWorkers();
+    QCoreApplication::processEvents();
+    SUCCEED();
+}
+
+/// Pictures by entry path: red for folders (their composed preview), dark blue for files.
+class SolidThumbnails : public IOnlineThumbnailCache {
+public:
+    bool GetFittedThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out, bool) override
+    {
+        out = QImage(box, QImage::Format_RGB32);
+        out.fill(entry->IsFolder(0) ? QColor(255, 0, 0) : QColor(0, 0, 128));
+        return true;
+    }
+};
+
+bool Near(QRgb pixel, COLORREF colour, int tolerance)
+{
+    return std::abs(qRed(pixel) - int(GetRValue(colour))) <= tolerance &&
+           std::abs(qGreen(pixel) - int(GetGValue(colour))) <= tolerance &&
+           std::abs(qBlue(pixel) - int(GetBValue(colour))) <= tolerance;
+}
+
+TEST_F(OnlineFileListCtrlTest, CellsShowTheirPicturesFolderArtAndStateOverlays)
+{
+    SolidThumbnails cache;
+    model.GetDataTree().SetThumbnailCache(&cache);
+    const auto nodes = Fill({u"Album", u"a.jpg"});
+    ofl::ThumbnailViewMode* mode = list->GetThumbnailMode();
+    const ofl::ThumbnailCellGeometry& g = mode->GetGeometry();
+    IOnlineFileListItem* folderItem = list->RowToItem(RowNamed(u"Album"));
+    IOnlineFileListItem* fileItem = list->RowToItem(RowNamed(u"a.jpg"));
+    auto paint = [&](IOnlineFileListItem* item, unsigned state) {
+        QImage image(g.Cell.cx, g.Cell.cy, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        mode->DrawCell(painter, item, RECT{0, 0, g.Cell.cx, g.Cell.cy}, state, item->GetDisplayName());
+        return image;
+    };
+    const QPoint pictureCentre((g.Picture.left + g.Picture.right) / 2, (g.Picture.top + g.Picture.bottom) / 2);
+    const QPoint backgroundSpot(6, g.Label.top + 2);
+
+    // A file: its picture fills the picture area; the background follows the state.
+    QImage file = paint(fileItem, 0);
+    EXPECT_EQ(file.pixel(pictureCentre), qRgb(0, 0, 128));
+    EXPECT_TRUE(Near(file.pixel(backgroundSpot), GetSchemeColor(238), 12));
+    file = paint(fileItem, kRowSelected);
+    EXPECT_TRUE(Near(file.pixel(backgroundSpot), GetSchemeColor(243), 12));
+    file = paint(fileItem, kRowSelected | kRowListFocused);
+    EXPECT_TRUE(Near(file.pixel(backgroundSpot), GetSchemeColor(242), 12));
+
+    // A folder: the folder art with its cached preview on the paper in the middle.
+    const QImage folderCell = paint(folderItem, kRowFolder);
+    bool previewShown = false;
+    for (int y = g.Picture.top; y < g.Picture.bottom && !previewShown; ++y) {
+        for (int x = g.Picture.left; x < g.Picture.right && !previewShown; ++x)
+            previewShown = folderCell.pixel(x, y) == qRgb(255, 0, 0);
+    }
+    EXPECT_TRUE(previewShown);
+    EXPECT_NE(folderCell.pixel(pictureCentre), file.pixel(pictureCentre));
+
+    // A busy item's badge is half transparent until the item is selected.
+    nodes[1]->BusyKind = 3;
+    const RECT& box = g.Box;
+    const int e = std::max(0, int((box.right - box.left) / 5 - 16) / 2);
+    const QPoint badge(box.left + e + 2 + 3, box.bottom - 19 + 8);
+    const QImage busySelected = paint(fileItem, kRowSelected);
+    const QImage busyPlain = paint(fileItem, 0);
+    EXPECT_TRUE(Near(busySelected.pixel(badge), RGB(200, 60, 30), 30));
+    EXPECT_FALSE(Near(busyPlain.pixel(badge), RGB(200, 60, 30), 30));
+    EXPECT_FALSE(Near(busyPlain.pixel(badge), GetSchemeColor(238), 12));
+
+    // With a display gamma above 1 the picture is drawn brighter; the cached one stays.
+    {
+        auto ref = options->GetDisplayOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->UseGamma = 1;
+        guard.Lock()->GammaVal = 2.0;
+    }
+    nodes[1]->BusyKind = 0;
+    list->ApplyViewOptions();
+    const QImage bright = paint(fileItem, 0);
+    const QRgb pixel = bright.pixel(pictureCentre);
+    EXPECT_GT(qBlue(pixel), 170);
+    EXPECT_EQ(qRed(pixel), 0);
+    QImage cached;
+    ASSERT_TRUE(fileItem->GetThumbnail(QSize(10, 10), cached));
+    EXPECT_EQ(cached.pixel(0, 0), qRgb(0, 0, 128));
+    model.GetDataTree().SetThumbnailCache(nullptr);
+}
+
+TEST_F(OnlineFileListCtrlTest, TheBusyTextWaitsAndEnterOpensTheSelection)
+{
+    orquil::window::HoldTimers(true);
+    model.BrowseFolder(folder, true, false, true);
+    ASSERT_TRUE(PumpUntil([&] { return orquil::window::GetTimerPeriod(list->GetSafeHwnd(), kBusyShowTimer) == 100u; }));
+    EXPECT_FALSE(list->IsBusyShown());
+    // Rows within the wait: the indicator never shows.
+    const std::vector<OnlineNodePtr> nodes{model.AddFolder(folder, u"Sub"), model.AddFolder(folder, u"a.jpg", false),
+                                           model.AddFolder(folder, u"b.jpg", false)};
+    model.GetNotifier().NotifyChildrenAdded(folder, nodes, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return list->GetRowCount() == 3; }));
+    EXPECT_EQ(orquil::window::GetTimerPeriod(list->GetSafeHwnd(), kBusyShowTimer), 0u);
+    EXPECT_FALSE(list->IsBusyShown());
+
+    // An empty folder shows the indicator with the loading text once the wait ends.
+    const OnlineNodePtr empty = model.AddFolder(folder, u"Empty");
+    model.BrowseFolder(empty, true, false, true);
+    ASSERT_TRUE(PumpUntil([&] { return orquil::window::GetTimerPeriod(list->GetSafeHwnd(), kBusyShowTimer) == 100u; }));
+    orquil::window::FireTimer(list->GetSafeHwnd(), kBusyShowTimer);
+    EXPECT_TRUE(list->IsBusyShown());
+    EXPECT_EQ(list->GetShownText(), orquil::lang::LoadString(21776));
+    model.GetNotifier().NotifyChildrenAdded(empty, {}, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !list->IsBusyShown(); }));
+    EXPECT_EQ(list->GetShownText(), orquil::lang::LoadString(21775));
+    orquil::window::HoldTimers(false);
+
+    // Enter on a folder browses into it.
+    model.BrowseFolder(folder, true, false, true);
+    model.GetNotifier().NotifyChildrenAdded(folder, nodes, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return list->GetRowCount() == 3; }));
+    Select(RowNamed(u"Sub"));
+    list->setFocus();
+    const std::size_t browsed = model.browsed.size();
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(model.browsed.size(), browsed + 1);
+    EXPECT_EQ(model.browsed.back(), nodes[0]->GetPath());
+}
+
+TEST(OnlineThumbnailCellTest, GeometryFollowsTheThumbnailSize)
+{
+    struct Case {
+        SIZE thumbnail;
+        bool icons;
+        bool shadow;
+        int frame;
+        RECT picture;
+    };
+    const Case cases[] = {
+        {{100, 100}, false, false, 12, {6, 6, 106, 106}},
+        {{250, 250}, false, false, 14, {7, 7, 257, 257}},
+        {{100, 75}, true, true, 10, {5, 21, 105, 96}},
+    };
+    for (const Case& c : cases) {
+        const ofl::ThumbnailCellGeometry g = ofl::ComputeThumbnailCell(c.thumbnail, 14, 320, c.icons, false, c.shadow);
+        const int shadow = c.shadow ? 4 : 0;
+        EXPECT_EQ(g.Box.right - c.thumbnail.cx - shadow, c.frame);
+        EXPECT_EQ(g.Picture.left, c.picture.left);
+        EXPECT_EQ(g.Picture.top, c.picture.top);
+        EXPECT_EQ(g.Picture.right, c.picture.right);
+        EXPECT_EQ(g.Picture.bottom, c.picture.bottom);
+        EXPECT_EQ(g.Label.top, g.Box.bottom);
+        EXPECT_EQ(g.Label.bottom - g.Label.top, 21);
+        EXPECT_EQ(g.Cell.cy, g.Box.bottom + 21);
+    }
+    EXPECT_EQ(ofl::ShapeThumbnailSize(100, 1000).cx, 100);
+    EXPECT_EQ(ofl::ShapeThumbnailSize(100, 1000).cy, 100);
+    EXPECT_EQ(ofl::ShapeThumbnailSize(100, 1250).cx, 75);
+    EXPECT_EQ(ofl::ShapeThumbnailSize(100, 750).cy, 75);
+}
+
+} // namespace
