@@ -144,6 +144,11 @@ std::vector<std::u16string> PerImagePdfNames(const std::u16string& slidePath, in
     return names;
 }
 
+bool IsStillPicture(const std::u16string& path)
+{
+    return OpenStillImage(path) != nullptr;
+}
+
 bool PDFTargetsExist(const SlidoraFileList& slides, const std::u16string& folder)
 {
     std::set<std::u16string> used;

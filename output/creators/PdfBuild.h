@@ -89,6 +89,8 @@ std::optional<std::uint64_t> GetFileSize64(const std::u16string& path);
 /// unique among those given before (photo.jpg and photo.tif give photo.pdf and photo_2.pdf).
 std::vector<std::u16string> PerImagePdfNames(const std::u16string& slidePath, int pageCount,
                                              std::set<std::u16string>& used);
+/// A still picture a decoder reads (not a video or a sound).
+bool IsStillPicture(const std::u16string& path);
 /// Whether a PDF that one PDF per picture would write into the folder is there already.
 bool PDFTargetsExist(const SlidoraFileList& slides, const std::u16string& folder);
 

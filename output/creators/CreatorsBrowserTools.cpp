@@ -1,0 +1,119 @@
+#include "output/creators/CreatorsBrowserTools.h"
+
+#include "output/creators/PDFWizard.h"
+
+#include "browser/frame/BrowserToolCommands.h"
+#include "browser/frame/CBrowser.h"
+#include "core/ProgramKey.h"
+#include "filemodel/CDirEntry.h"
+
+#include <memory>
+
+namespace orquil::creators {
+
+namespace {
+
+PdfWizardRunner& Runner()
+{
+    static PdfWizardRunner runner;
+    return runner;
+}
+
+void RunWizard(QWidget* owner, const std::vector<std::u16string>& paths)
+{
+    PDFWizard wizard(owner, kProgramRegistryKey);
+    wizard.SetInitialFiles(paths);
+    wizard.DoModal();
+}
+
+} // namespace
+
+void SetPdfWizardRunnerForTest(PdfWizardRunner runner)
+{
+    Runner() = std::move(runner);
+}
+
+} // namespace orquil::creators
+
+namespace {
+
+using orquil::browser::tools::BatchTool;
+using orquil::browser::tools::IBrowserTools;
+using orquil::browser::tools::SlideshowEngines;
+using orquil::browser::tools::ToolResults;
+
+class CreatorsBrowserTools final : public IBrowserTools {
+public:
+    CreatorsBrowserTools(CBrowser& frame, std::unique_ptr<IBrowserTools> base) : m_frame(frame), m_base(std::move(base))
+    {
+    }
+
+    bool RunPdfWizard(bool imageBasket) override
+    {
+        CDirRefTable entries;
+        m_frame.GetEntries(imageBasket ? 1 : 0, entries, 1);
+        std::vector<std::u16string> paths;
+        for (int i = 0; i < entries.GetCount(); ++i)
+            if (DirEntryRefCountPtr entry = entries.GetAt(i))
+                paths.push_back(entry->GetPath());
+        if (const auto& runner = orquil::creators::Runner())
+            runner(&m_frame, paths);
+        else
+            orquil::creators::RunWizard(&m_frame, paths);
+        return true;
+    }
+
+    std::optional<bool> RunWebAlbum(const CDirRefTable& entries) override { return m_base->RunWebAlbum(entries); }
+    bool RunBatchTool(BatchTool tool, const CDirRefTable& entries, ToolResults& results) override
+    {
+        return m_base->RunBatchTool(tool, entries, results);
+    }
+    std::optional<bool> RunBatchWizard(const CDirRefTable& entries) override { return m_base->RunBatchWizard(entries); }
+    std::optional<bool> RunCommandExtension(UINT command, const CDirRefTable& entries) override
+    {
+        return m_base->RunCommandExtension(command, entries);
+    }
+    bool RunUploaderManager(const CDirRefTable& entries) override { return m_base->RunUploaderManager(entries); }
+    bool RunComparator(const CDirRefTable& entries) override { return m_base->RunComparator(entries); }
+    bool RunScreenCapture() override { return m_base->RunScreenCapture(); }
+    bool RunGenerateFileList(bool imageBasket) override { return m_base->RunGenerateFileList(imageBasket); }
+    bool WriteDisc() override { return m_base->WriteDisc(); }
+    bool Print(int launchKind, int format, const CDirRefTable& entries) override
+    {
+        return m_base->Print(launchKind, format, entries);
+    }
+    bool RunPrintLayout(const CDirRefTable& entries) override { return m_base->RunPrintLayout(entries); }
+    SlideshowEngines TestSlideshowEngines() override { return m_base->TestSlideshowEngines(); }
+    bool RunSlideshow(bool configure, bool imageBasket) override { return m_base->RunSlideshow(configure, imageBasket); }
+    bool RunScreensaverSetup() override { return m_base->RunScreensaverSetup(); }
+    bool RunSlideshowBuilder(bool imageBasket) override { return m_base->RunSlideshowBuilder(imageBasket); }
+    bool RunPresentationWizard(bool imageBasket) override { return m_base->RunPresentationWizard(imageBasket); }
+    int SetWallpaper(const std::u16string* image, const std::u16string& originalName, int flags) override
+    {
+        return m_base->SetWallpaper(image, originalName, flags);
+    }
+    std::optional<std::u16string> ProcessedVersion(const DirEntryRefCountPtr& entry) override
+    {
+        return m_base->ProcessedVersion(entry);
+    }
+
+private:
+    CBrowser& m_frame;
+    std::unique_ptr<IBrowserTools> m_base;
+};
+
+} // namespace
+
+void InstallCreatorsBrowserTools()
+{
+    CBrowser::ToolServicesFactory previous = CBrowser::GetToolServices();
+    CBrowser::SetToolServices([previous](CBrowser& frame) {
+        CBrowser::ToolServices services;
+        if (previous)
+            services = previous(frame);
+        if (!services.tools)
+            services.tools = orquil::browser::tools::MakeDefaultBrowserTools(&frame);
+        services.tools = std::make_unique<CreatorsBrowserTools>(frame, std::move(services.tools));
+        return services;
+    });
+}
