@@ -16,6 +16,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QIcon>
+#include <QPixmap>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -47,7 +49,18 @@ QString Text(UINT id)
 
 std::u16string DesktopFolder()
 {
-    return orquil::text::Utf8ToUtf16Lossless(orquil::SpecialFolderPath(orquil::SpecialFolder::Desktop).string());
+    fs::path folder = orquil::SpecialFolderPath(orquil::SpecialFolder::Desktop);
+    if (folder.empty())
+        folder = orquil::SpecialFolderPath(orquil::SpecialFolder::Personal);
+    return orquil::text::Utf8ToUtf16Lossless(folder.string());
+}
+
+/// A label whose mnemonic moves the focus to its control.
+QLabel* Label(UINT id, QWidget* buddy)
+{
+    auto* label = new QLabel(Text(id), buddy->parentWidget());
+    label->setBuddy(buddy);
+    return label;
 }
 
 std::u16string FolderOf(const std::u16string& path)
@@ -122,6 +135,14 @@ std::u16string WithPdfExtension(const std::u16string& path)
 
 // ---- pages' common part
 
+QWidget* PDFPage::Body()
+{
+    // The page's own layout holds template contents: ours goes into a widget of its own.
+    auto* body = new QWidget(this);
+    layout()->addWidget(body);
+    return body;
+}
+
 void PDFPage::SetButtons(unsigned flags)
 {
     Wizard().SetWizardButtons(flags);
@@ -138,7 +159,7 @@ int PDFPage::Ask(UINT id, UINT type) const
 PDFIntroPage::PDFIntroPage(PDFWizard& wizard) : PDFPage(wizard)
 {
     SetExterior(true);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(Body());
     auto* title = new QLabel(Text(10359), this);
     QFont font(QStringLiteral("Verdana"));
     font.setPointSize(12);
@@ -169,7 +190,7 @@ bool PDFIntroPage::OnSetActive()
 PDFFilesPage::PDFFilesPage(PDFWizard& wizard) : PDFPage(wizard)
 {
     SetHeader(Text(10341), Text(10332));
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QHBoxLayout(Body());
     m_list = new QListWidget(this);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     layout->addWidget(m_list, 1);
@@ -287,13 +308,13 @@ int PDFFilesPage::OnWizardBack()
 PDFFileSettingsPage::PDFFileSettingsPage(PDFWizard& wizard) : PDFPage(wizard)
 {
     SetHeader(Text(10333), Text(10345));
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(Body());
     m_list = new QListWidget(this);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     layout->addWidget(m_list, 1);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(Text(10302), this));
     m_transition = new QComboBox(this);
+    row->addWidget(Label(10302, m_transition));
     for (const TransitionChoice& choice : kTransitionChoices)
         m_transition->addItem(choice.name == 0 ? Text(1542) : Text(choice.name));
     row->addWidget(m_transition, 1);
@@ -361,7 +382,7 @@ void PDFFileSettingsPage::ApplyTransition(int choice)
 PDFTransitionPage::PDFTransitionPage(PDFWizard& wizard) : PDFPage(wizard)
 {
     SetHeader(Text(10346), Text(10347));
-    auto* layout = new QFormLayout(this);
+    auto* layout = new QFormLayout(Body());
     m_automatic = new QRadioButton(Text(10304), this);
     m_manual = new QRadioButton(Text(10305), this);
     layout->addRow(m_automatic);
@@ -369,14 +390,14 @@ PDFTransitionPage::PDFTransitionPage(PDFWizard& wizard) : PDFPage(wizard)
     m_delay = new QSpinBox(this);
     m_delay->setRange(0, 60);
     m_delay->setValue(2);
-    layout->addRow(Text(10306), m_delay);
+    layout->addRow(Label(10306, m_delay), m_delay);
     m_repeat = new QCheckBox(Text(10307), this);
     layout->addRow(m_repeat);
     m_order = new QComboBox(this);
     for (UINT id : {10374u, 10370u, 10371u})
         m_order->addItem(Text(id));
     m_order->setCurrentIndex(1);
-    layout->addRow(Text(10308), m_order);
+    layout->addRow(Label(10308, m_order), m_order);
     m_colorButton = new QPushButton(Text(10309), this);
     layout->addRow(m_colorButton);
     auto* pathRow = new QHBoxLayout;
@@ -384,7 +405,7 @@ PDFTransitionPage::PDFTransitionPage(PDFWizard& wizard) : PDFPage(wizard)
     auto* browse = new QPushButton(Text(10310), this);
     pathRow->addWidget(m_path, 1);
     pathRow->addWidget(browse);
-    layout->addRow(Text(10311), pathRow);
+    layout->addRow(Label(10311, m_path), pathRow);
     m_path->setText(ToQString(DesktopFolder() + u"/" + orquil::lang::LoadString(IDS_PDF_DEFAULT_NAME) + u".pdf"));
     m_automatic->setChecked(true);
 
@@ -414,9 +435,11 @@ PDFTransitionPage::PDFTransitionPage(PDFWizard& wizard) : PDFPage(wizard)
 void PDFTransitionPage::SetBackgroundColor(std::uint32_t color)
 {
     m_color = color & 0xFFFFFF;
-    const QColor shown(static_cast<int>(m_color & 0xFF), static_cast<int>((m_color >> 8) & 0xFF),
-                       static_cast<int>((m_color >> 16) & 0xFF));
-    m_colorButton->setStyleSheet(QStringLiteral("QPushButton { border-left: 16px solid %1; }").arg(shown.name()));
+    QPixmap swatch(24, 14);
+    swatch.fill(QColor(static_cast<int>(m_color & 0xFF), static_cast<int>((m_color >> 8) & 0xFF),
+                       static_cast<int>((m_color >> 16) & 0xFF)));
+    m_colorButton->setIcon(QIcon(swatch));
+    m_colorButton->setIconSize(swatch.size());
 }
 
 void PDFTransitionPage::LoadOptions(const PDFOptions& options)
@@ -525,13 +548,13 @@ bool PDFTransitionPage::CheckOutputFile(std::u16string& path)
 PDFConvertPage::PDFConvertPage(PDFWizard& wizard) : PDFPage(wizard)
 {
     SetHeader(Text(10348), Text(10349));
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(Body());
     auto* row = new QHBoxLayout;
     m_path = new QLineEdit(this);
     auto* browse = new QPushButton(Text(10310), this);
     row->addWidget(m_path, 1);
     row->addWidget(browse);
-    layout->addWidget(new QLabel(Text(10311), this));
+    layout->addWidget(Label(10311, m_path));
     layout->addLayout(row);
     m_fullScreen = new QCheckBox(Text(10312), this);
     layout->addWidget(m_fullScreen);
@@ -650,7 +673,7 @@ bool PDFConvertPage::CheckOutputFile(std::u16string& path)
 PDFBuildPage::PDFBuildPage(PDFWizard& wizard) : PDFPage(wizard)
 {
     SetHeader(Text(10350), Text(10351));
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(Body());
     m_heading = new QLabel(this);
     m_status = new QLabel(this);
     m_status->setWordWrap(true);

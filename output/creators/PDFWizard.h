@@ -36,6 +36,8 @@ public:
 
 protected:
     PDFWizard& Wizard() const { return m_wizard; }
+    /// A new widget filling the page, for the page's layout.
+    QWidget* Body();
     void SetButtons(unsigned flags);
     /// A message box owned by the wizard; the button pressed.
     int Ask(UINT id, UINT type) const;
