@@ -1,5 +1,7 @@
 #include "output/creators/CreatorsBrowserTools.h"
 
+#include "output/creators/CPPTWizard.h"
+#include "output/creators/ImpressBridge.h"
 #include "output/creators/PDFWizard.h"
 
 #include "browser/frame/BrowserToolCommands.h"
@@ -7,7 +9,14 @@
 #include "core/ProgramKey.h"
 #include "filemodel/CDirEntry.h"
 
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
+
+#include <QGuiApplication>
+
 #include <memory>
+#include <optional>
 
 namespace orquil::creators {
 
@@ -17,6 +26,33 @@ PdfWizardRunner& Runner()
 {
     static PdfWizardRunner runner;
     return runner;
+}
+
+PdfWizardRunner& PresentationRunner()
+{
+    static PdfWizardRunner runner;
+    return runner;
+}
+
+std::optional<bool>& ImpressFound()
+{
+    static std::optional<bool> found;
+    return found;
+}
+
+void RunPresentation(QWidget* owner, const std::vector<std::u16string>& paths)
+{
+    CPPTWizard wizard(owner);
+    wizard.SetInitialFiles(paths);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool started = wizard.Settings().StartApplication();
+    QGuiApplication::restoreOverrideCursor();
+    if (!started) {
+        const std::u16string text = orquil::lang::LoadString(449);
+        MessageBoxW(orquil::widgets::HandleFromWidget(owner), text.c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    wizard.DoModal();
 }
 
 void RunWizard(QWidget* owner, const std::vector<std::u16string>& paths)
@@ -31,6 +67,27 @@ void RunWizard(QWidget* owner, const std::vector<std::u16string>& paths)
 void SetPdfWizardRunnerForTest(PdfWizardRunner runner)
 {
     Runner() = std::move(runner);
+}
+
+void SetPresentationWizardRunnerForTest(PdfWizardRunner runner)
+{
+    PresentationRunner() = std::move(runner);
+}
+
+void SetPresentationProgramFoundForTest(std::optional<bool> found)
+{
+    ImpressFound() = found;
+}
+
+bool PresentationProgramFound()
+{
+    // Asked at every menu update: the bridge is started once per run of the program.
+    if (!ImpressFound()) {
+        ImpressFound() = IsPowerPointAvailable();
+        if (*ImpressFound())
+            SetAutomationServerFactory(MakeImpressBridgeFactory());
+    }
+    return *ImpressFound();
 }
 
 } // namespace orquil::creators
@@ -50,18 +107,23 @@ public:
 
     bool RunPdfWizard(bool imageBasket) override
     {
-        CDirRefTable entries;
-        m_frame.GetEntries(imageBasket ? 1 : 0, entries, 1);
-        std::vector<std::u16string> paths;
-        for (int i = 0; i < entries.GetCount(); ++i)
-            if (DirEntryRefCountPtr entry = entries.GetAt(i))
-                paths.push_back(entry->GetPath());
+        const std::vector<std::u16string> paths = SelectedPaths(imageBasket);
         if (const auto& runner = orquil::creators::Runner())
             runner(&m_frame, paths);
         else
             orquil::creators::RunWizard(&m_frame, paths);
         return true;
     }
+    bool RunPresentationWizard(bool imageBasket) override
+    {
+        const std::vector<std::u16string> paths = SelectedPaths(imageBasket);
+        if (const auto& runner = orquil::creators::PresentationRunner())
+            runner(&m_frame, paths);
+        else
+            orquil::creators::RunPresentation(&m_frame, paths);
+        return true;
+    }
+    bool PresentationProgramInstalled() override { return orquil::creators::PresentationProgramFound(); }
 
     std::optional<bool> RunWebAlbum(const CDirRefTable& entries) override { return m_base->RunWebAlbum(entries); }
     bool RunBatchTool(BatchTool tool, const CDirRefTable& entries, ToolResults& results) override
@@ -87,7 +149,6 @@ public:
     bool RunSlideshow(bool configure, bool imageBasket) override { return m_base->RunSlideshow(configure, imageBasket); }
     bool RunScreensaverSetup() override { return m_base->RunScreensaverSetup(); }
     bool RunSlideshowBuilder(bool imageBasket) override { return m_base->RunSlideshowBuilder(imageBasket); }
-    bool RunPresentationWizard(bool imageBasket) override { return m_base->RunPresentationWizard(imageBasket); }
     int SetWallpaper(const std::u16string* image, const std::u16string& originalName, int flags) override
     {
         return m_base->SetWallpaper(image, originalName, flags);
@@ -98,6 +159,17 @@ public:
     }
 
 private:
+    std::vector<std::u16string> SelectedPaths(bool imageBasket)
+    {
+        CDirRefTable entries;
+        m_frame.GetEntries(imageBasket ? 1 : 0, entries, 1);
+        std::vector<std::u16string> paths;
+        for (int i = 0; i < entries.GetCount(); ++i)
+            if (DirEntryRefCountPtr entry = entries.GetAt(i))
+                paths.push_back(entry->GetPath());
+        return paths;
+    }
+
     CBrowser& m_frame;
     std::unique_ptr<IBrowserTools> m_base;
 };

@@ -1,8 +1,10 @@
 #pragma once
-// Create > PDF... of the Manage frame runs the PDF export wizard over the frame's selected
-// pictures (the image basket's when it has the focus).
+// Create > PDF... and Create > PowerPoint-style presentation of the Manage frame run the PDF and
+// presentation export wizards over the frame's selected pictures (the image basket's when it has
+// the focus). The presentation command is on when Impress and its bridge are there.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,5 +19,9 @@ namespace orquil::creators {
 /// restores the wizard).
 using PdfWizardRunner = std::function<void(QWidget* owner, const std::vector<std::u16string>& paths)>;
 void SetPdfWizardRunnerForTest(PdfWizardRunner runner);
+/// The same for the presentation export wizard.
+void SetPresentationWizardRunnerForTest(PdfWizardRunner runner);
+/// Whether Impress counts as found (none: ask the bridge once).
+void SetPresentationProgramFoundForTest(std::optional<bool> found);
 
 } // namespace orquil::creators
