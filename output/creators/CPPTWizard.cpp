@@ -14,6 +14,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -388,12 +389,19 @@ void CPPTWizard::SetFinalButton(bool on)
     if (!NextButton())
         return;
     if (on) {
-        if (m_nextText.isEmpty())
+        if (m_nextText.isEmpty()) {
             m_nextText = NextButton()->text();
+            m_nextWidth = NextButton()->minimumWidth();
+        }
         NextButton()->setText(PptText(448));
+        // Wide enough for its longer text; Back keeps its place beside it in the button row.
+        NextButton()->setMinimumWidth(std::max(NextButton()->sizeHint().width(), m_nextWidth));
     } else if (!m_nextText.isEmpty()) {
         NextButton()->setText(m_nextText);
+        NextButton()->setMinimumWidth(m_nextWidth);
     }
+    if (QWidget* row = NextButton()->parentWidget(); row && row->layout())
+        row->layout()->activate();
 }
 
 } // namespace orquil::creators

@@ -119,6 +119,7 @@ private:
     CPowerPoint m_settings;
     std::vector<std::u16string> m_initialFiles;
     QString m_nextText;
+    int m_nextWidth = 0;
     CPPTImageSelectionPage* m_images;
     CPPTPresentationPage* m_presentation;
     CPPTTextPage* m_text;

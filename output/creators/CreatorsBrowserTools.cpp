@@ -8,6 +8,8 @@
 #include "browser/frame/CBrowser.h"
 #include "core/ProgramKey.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/EntryServices.h"
+#include "filemodel/MetadataTemplate.h"
 
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
@@ -15,6 +17,7 @@
 
 #include <QGuiApplication>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -40,10 +43,42 @@ std::optional<bool>& ImpressFound()
     return found;
 }
 
-void RunPresentation(QWidget* owner, const std::vector<std::u16string>& paths)
+/// Title, caption and notes templates expanded over each picture's metadata, through the entry of
+/// the frame's selection or, for pictures added in the wizard, the entry the data manager makes.
+std::function<std::u16string(const std::u16string&, const std::u16string&)>
+MetadataExpander(const std::vector<DirEntryRefCountPtr>& entries)
+{
+    auto known = std::make_shared<std::map<std::u16string, DirEntryRefCountPtr>>();
+    IEntryDataManager* manager = nullptr;
+    for (const DirEntryRefCountPtr& entry : entries) {
+        (*known)[entry->GetPath()] = entry;
+        if (!manager)
+            manager = entry->GetDataManager();
+    }
+    return [known, manager](const std::u16string& textTemplate, const std::u16string& path) {
+        DirEntryRefCountPtr entry;
+        if (const auto found = known->find(path); found != known->end())
+            entry = found->second;
+        else if (manager)
+            entry = manager->GetDirEntryFromPathString(path, DirEntryRefCountPtr());
+        IEntryDataManager* owner = entry.IsNull() ? nullptr : entry->GetDataManager();
+        CMetadataHandler* handler = owner ? owner->GetMetadataHandler() : nullptr;
+        if (!handler)
+            return textTemplate;
+        std::u16string out;
+        FormatMetadataTemplate(*handler, textTemplate, out, entry, MetadataTemplateOptions{});
+        return out;
+    };
+}
+
+void RunPresentation(QWidget* owner, const std::vector<DirEntryRefCountPtr>& entries)
 {
     CPPTWizard wizard(owner);
+    std::vector<std::u16string> paths;
+    for (const DirEntryRefCountPtr& entry : entries)
+        paths.push_back(entry->GetPath());
     wizard.SetInitialFiles(paths);
+    wizard.Settings().expandTemplate = MetadataExpander(entries);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const bool started = wizard.Settings().StartApplication();
     QGuiApplication::restoreOverrideCursor();
@@ -116,11 +151,14 @@ public:
     }
     bool RunPresentationWizard(bool imageBasket) override
     {
-        const std::vector<std::u16string> paths = SelectedPaths(imageBasket);
+        const std::vector<DirEntryRefCountPtr> entries = SelectedEntries(imageBasket);
+        std::vector<std::u16string> paths;
+        for (const DirEntryRefCountPtr& entry : entries)
+            paths.push_back(entry->GetPath());
         if (const auto& runner = orquil::creators::PresentationRunner())
             runner(&m_frame, paths);
         else
-            orquil::creators::RunPresentation(&m_frame, paths);
+            orquil::creators::RunPresentation(&m_frame, entries);
         return true;
     }
     bool PresentationProgramInstalled() override { return orquil::creators::PresentationProgramFound(); }
@@ -159,14 +197,26 @@ public:
     }
 
 private:
+    /// The selection, a shortcut standing for the file it points to.
+    std::vector<DirEntryRefCountPtr> SelectedEntries(bool imageBasket)
+    {
+        CDirRefTable table;
+        m_frame.GetEntries(imageBasket ? 1 : 0, table, 1);
+        std::vector<DirEntryRefCountPtr> entries;
+        for (int i = 0; i < table.GetCount(); ++i) {
+            DirEntryRefCountPtr entry = table.GetAt(i);
+            if (!entry.IsNull() && entry->IsShortcut())
+                entry = entry->GetShortcutTarget();
+            if (!entry.IsNull())
+                entries.push_back(entry);
+        }
+        return entries;
+    }
     std::vector<std::u16string> SelectedPaths(bool imageBasket)
     {
-        CDirRefTable entries;
-        m_frame.GetEntries(imageBasket ? 1 : 0, entries, 1);
         std::vector<std::u16string> paths;
-        for (int i = 0; i < entries.GetCount(); ++i)
-            if (DirEntryRefCountPtr entry = entries.GetAt(i))
-                paths.push_back(entry->GetPath());
+        for (const DirEntryRefCountPtr& entry : SelectedEntries(imageBasket))
+            paths.push_back(entry->GetPath());
         return paths;
     }
 
