@@ -1,5 +1,6 @@
 // An image PDF of twenty twelve-megapixel JPEGs: our build decodes each picture, encodes it again
-// as a JPEG and embeds it; the reference does the same with djpeg, cjpeg and img2pdf.
+// as a JPEG and embeds it; the reference does the same with djpeg, cjpeg and img2pdf, encoding
+// as our JPEG encoder's defaults do (quality 90, full-resolution colour).
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
@@ -89,7 +90,7 @@ void BM_PdfBuild_DjpegCjpegImg2pdf(benchmark::State& state)
         for (std::size_t i = 0; i < Twenty().files.size(); ++i) {
             const std::string jpeg = (Twenty().folder / ("again" + std::to_string(i) + ".jpg")).string();
             if (!Run({"/usr/bin/djpeg", "-outfile", ppm, Twenty().files[i].string()}) ||
-                !Run({"/usr/bin/cjpeg", "-quality", "75", "-outfile", jpeg, ppm}))
+                !Run({"/usr/bin/cjpeg", "-quality", "90", "-sample", "1x1", "-outfile", jpeg, ppm}))
                 state.SkipWithError("djpeg or cjpeg did not run");
             img2pdf.push_back(jpeg);
         }
