@@ -391,6 +391,10 @@ def value(field):
     raise Failure("A bad argument.")
 
 def main():
+    # Paths need not be UTF-8: their bytes travel as they are.
+    import io
+    sys.stdin = io.TextIOWrapper(sys.stdin.buffer, encoding="utf-8", errors="surrogateescape")
+    sys.stdout = io.TextIOWrapper(sys.stdout.buffer, encoding="utf-8", errors="backslashreplace")
     headless = "--headless" in sys.argv
     reply("READY")
     for line in sys.stdin:
