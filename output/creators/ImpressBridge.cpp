@@ -136,41 +136,9 @@ public:
 
     bool Parse(const std::string& reply, AutomationValue& result, AutomationError& error)
     {
-        const std::vector<std::string> fields = Fields(reply);
-        long long number = 0;
-        if (fields.size() == 2 && fields[0] == "ERR") {
-            error = Error(Unescape(fields[1]));
-            return false;
-        }
-        if (fields.size() == 2 && fields[0] == "OK" && fields[1] == "E") {
-            result = AutomationValue{};
-            return true;
-        }
-        if (fields.size() == 3 && fields[0] == "OK") {
-            if (fields[1] == "I" && ParseInt(fields[2], number) && number >= INT32_MIN && number <= INT32_MAX) {
-                result = AutomationValue::I4(static_cast<std::int32_t>(number));
-                return true;
-            }
-            if (fields[1] == "R") {
-                std::istringstream in(fields[2]);
-                in.imbue(std::locale::classic());
-                double value = 0;
-                if (in >> value && in.eof()) {
-                    result = AutomationValue::R4(static_cast<float>(value));
-                    return true;
-                }
-            }
-            if (fields[1] == "S") {
-                result = AutomationValue::Bstr(orquil::text::Utf8ToUtf16(Unescape(fields[2])));
-                return true;
-            }
-            if (fields[1] == "O" && ParseInt(fields[2], number) && number > 0) {
-                result = AutomationValue::Object(std::make_shared<BridgeObject>(m_bridge, number));
-                return true;
-            }
-        }
-        error = Error("The bridge to Impress answered something it should not.");
-        return false;
+        return ParseBridgeReply(reply, result, error, [this](long long handle) -> AutomationPtr {
+            return std::make_shared<BridgeObject>(m_bridge, handle);
+        });
     }
 
 private:
@@ -179,6 +147,47 @@ private:
 };
 
 } // namespace
+
+bool ParseBridgeReply(const std::string& reply, AutomationValue& result, AutomationError& error,
+                      const std::function<AutomationPtr(long long)>& objectOf)
+{
+    const std::vector<std::string> fields = Fields(reply);
+    long long number = 0;
+    if (fields.size() == 2 && fields[0] == "ERR") {
+        error = Error(Unescape(fields[1]));
+        return false;
+    }
+    if (fields.size() == 2 && fields[0] == "OK" && fields[1] == "E") {
+        result = AutomationValue{};
+        return true;
+    }
+    if (fields.size() == 3 && fields[0] == "OK") {
+        if (fields[1] == "I" && ParseInt(fields[2], number) && number >= INT32_MIN && number <= INT32_MAX) {
+            result = AutomationValue::I4(static_cast<std::int32_t>(number));
+            return true;
+        }
+        if (fields[1] == "R") {
+            std::istringstream in(fields[2]);
+            in.imbue(std::locale::classic());
+            double value = 0;
+            if (in >> value && in.eof()) {
+                result = AutomationValue::R4(static_cast<float>(value));
+                return true;
+            }
+        }
+        if (fields[1] == "S") {
+            result = AutomationValue::Bstr(orquil::text::Utf8ToUtf16(Unescape(fields[2])));
+            return true;
+        }
+        if (fields[1] == "O" && ParseInt(fields[2], number) && number > 0) {
+            result = AutomationValue::Object(objectOf(number));
+            return true;
+        }
+    }
+    error = Error("The bridge to Impress answered something it should not.");
+    return false;
+}
+
 
 std::shared_ptr<CImpressBridge> CImpressBridge::Start(const ImpressBridgeOptions& options, AutomationError& error)
 {

@@ -6,6 +6,7 @@
 
 #include "output/creators/OleDispatch.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ struct ImpressBridgeOptions {
     /// In place of the bridge program (tests of a bridge that crashes, hangs or answers garbage).
     std::string programOverride;
 };
+
+/// One reply line of the bridge into the call's result; false with the error set for an error
+/// reply or anything malformed. objectOf makes the proxy of an object handle.
+bool ParseBridgeReply(const std::string& reply, AutomationValue& result, AutomationError& error,
+                      const std::function<AutomationPtr(long long)>& objectOf);
 
 /// The bridge program's text.
 const char* ImpressBridgeProgram();
