@@ -2,6 +2,7 @@
 
 #include "platform/base/Text.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -154,7 +155,8 @@ bool ParseBridgeReply(const std::string& reply, AutomationValue& result, Automat
     const std::vector<std::string> fields = Fields(reply);
     long long number = 0;
     if (fields.size() == 2 && fields[0] == "ERR") {
-        error = Error(Unescape(fields[1]));
+        const std::string description = Unescape(fields[1]);
+        error = Error(description.empty() ? "Impress reported an error." : description);
         return false;
     }
     if (fields.size() == 2 && fields[0] == "OK" && fields[1] == "E") {

@@ -50,6 +50,7 @@ TEST(ImpressBridge, ABridgeThatFailsIsAnAutomationError)
          u"The bridge to Impress answered something it should not."},
         {"it dies in the middle of a reply", "        sys.stdout.write('OK\\tI\\t12'); sys.stdout.flush(); sys.exit(0)",
          30000, u"The bridge to Impress has stopped."},
+        {"an error without words", "        print('ERR\\t', flush=True)", 30000, u"Impress reported an error."},
         {"an error reply", "        print('ERR\\tNo such slide\\\\there.', flush=True)", 30000, u"No such slide\there."},
     };
     for (const Case& c : cases) {
