@@ -7,6 +7,7 @@
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,7 +62,27 @@ bool PptUsableFile(const std::u16string& path)
 
 constexpr UINT kPptLayoutTexts[] = {452, 453, 454, 455, 456, 457};
 
+void ShowPresentationHelp(QWidget* owner)
+{
+    orquil::dialogs::ShowHelpTopic(orquil::widgets::HandleFromWidget(owner), u"16000");
+}
+
 } // namespace
+
+void CPPTImageSelectionPage::OnHelp()
+{
+    ShowPresentationHelp(&m_wizard);
+}
+
+void CPPTPresentationPage::OnHelp()
+{
+    ShowPresentationHelp(&m_wizard);
+}
+
+void CPPTTextPage::OnHelp()
+{
+    ShowPresentationHelp(&m_wizard);
+}
 
 bool IsPresentationPicture(const std::u16string& path)
 {
@@ -373,7 +394,7 @@ int CPPTTextPage::OnWizardNext()
 // ---- sheet
 
 CPPTWizard::CPPTWizard(QWidget* owner)
-    : CPropertySheet(QStringLiteral("Export PPT"), owner, Style{true, false}), m_images(new CPPTImageSelectionPage(*this)),
+    : CPropertySheet(QStringLiteral("Export PPT"), owner, Style{true, true}), m_images(new CPPTImageSelectionPage(*this)),
       m_presentation(new CPPTPresentationPage(*this)), m_text(new CPPTTextPage(*this))
 {
     AddPage(m_images, PptText(437), 1);

@@ -25,6 +25,7 @@ class CPPTWizard;
 class CPPTImageSelectionPage : public orquil::ui::CPropertyPage {
 public:
     explicit CPPTImageSelectionPage(CPPTWizard& wizard);
+    void OnHelp() override;
     bool OnSetActive() override;
     int OnWizardNext() override;
     /// Adds the pictures not listed yet; a file that is not a picture is left out with string 1468.
@@ -51,6 +52,7 @@ private:
 class CPPTPresentationPage : public orquil::ui::CPropertyPage {
 public:
     explicit CPPTPresentationPage(CPPTWizard& wizard);
+    void OnHelp() override;
     bool OnSetActive() override;
     int OnWizardNext() override;
     void UpdateControls();
@@ -83,6 +85,7 @@ private:
 class CPPTTextPage : public orquil::ui::CPropertyPage {
 public:
     explicit CPPTTextPage(CPPTWizard& wizard);
+    void OnHelp() override;
     bool OnSetActive() override;
     bool OnKillActive() override;
     /// Builds the presentation and closes the wizard; an automation error shows its description.

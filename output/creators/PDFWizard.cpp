@@ -6,6 +6,7 @@
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -146,6 +147,11 @@ QWidget* PDFPage::Body()
 void PDFPage::SetButtons(unsigned flags)
 {
     Wizard().SetWizardButtons(flags);
+}
+
+void PDFPage::OnHelp()
+{
+    orquil::dialogs::ShowHelpTopic(orquil::widgets::HandleFromWidget(&m_wizard), u"15000");
 }
 
 int PDFPage::Ask(UINT id, UINT type) const
@@ -770,7 +776,7 @@ HWND PDFBuildPage::Owner()
 // ---- the sheet
 
 PDFWizard::PDFWizard(QWidget* owner, std::u16string keyPath)
-    : CPropertySheet(Text(10358), owner, Style{true, false}), m_options(std::move(keyPath)),
+    : CPropertySheet(Text(10358), owner, Style{true, true}), m_options(std::move(keyPath)),
       m_intro(new PDFIntroPage(*this)), m_files(new PDFFilesPage(*this)),
       m_fileSettings(new PDFFileSettingsPage(*this)), m_transition(new PDFTransitionPage(*this)),
       m_convert(new PDFConvertPage(*this)), m_buildPage(new PDFBuildPage(*this))

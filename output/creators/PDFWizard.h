@@ -33,6 +33,7 @@ enum PdfPageId { kIntroPageId = 1, kFilesPageId, kFileSettingsPageId, kTransitio
 class PDFPage : public orquil::ui::CPropertyPage {
 public:
     explicit PDFPage(PDFWizard& wizard) : m_wizard(wizard) {}
+    void OnHelp() override;
 
 protected:
     PDFWizard& Wizard() const { return m_wizard; }
@@ -162,6 +163,7 @@ public:
     bool OnSetActive() override;
     bool OnKillActive() override;
     int OnWizardBack() override;
+    void OnHelp() override {}
     /// The pending one-shot step (the build, then its outcome): tests fire it by hand.
     QTimer* Timer() const { return m_timer; }
     void OnTimer();

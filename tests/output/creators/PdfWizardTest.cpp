@@ -10,6 +10,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/viewer/MultiPageTiff.h"
 #include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/HelpPages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -362,6 +363,22 @@ TEST_F(PdfWizard, TheBuildPageRunsTheBuildAndShowsItsOutcome)
     EXPECT_TRUE(m_wizard->PressButton(PSBTN_BACK));
     EXPECT_FALSE(m_wizard->CancelButton()->isHidden());
     orquil::dialogs::SetShellOpenerForTest(nullptr);
+}
+
+TEST_F(PdfWizard, HelpOpensTheWizardsTopic)
+{
+    orquil::dialogs::SetHelpFolder(m_dir.path());
+    orquil::test::WriteFile(m_dir.path() / "15000.html", "<html></html>");
+    std::vector<std::u16string> opened;
+    orquil::dialogs::SetShellOpenerForTest([&](HWND, std::u16string_view target) {
+        opened.emplace_back(target);
+        return TRUE;
+    });
+    EXPECT_TRUE(m_wizard->PressButton(PSBTN_HELP));
+    orquil::dialogs::SetShellOpenerForTest(nullptr);
+    orquil::dialogs::SetHelpFolder({});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find(u"15000.html"), std::u16string::npos);
 }
 
 } // namespace pdf_wizard_test
