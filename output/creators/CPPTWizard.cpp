@@ -11,7 +11,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QGridLayout>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QPalette>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -331,25 +335,130 @@ int CPPTPresentationPage::OnWizardNext()
 CPPTTextPage::CPPTTextPage(CPPTWizard& wizard) : m_wizard(wizard)
 {
     SetHeader(PptText(441), PptText(442));
-    auto* layout = new QFormLayout(PptBody(this));
+    auto* layout = new QGridLayout(PptBody(this));
     const UINT names[] = {465, 466, 467}; // notes, title, caption
     const CPowerPoint& settings = wizard.Settings();
-    const PPTTextSettings* texts[] = {&settings.notes, &settings.title, &settings.caption};
+    m_texts[kNotesText] = settings.notes;
+    m_texts[kTitleText] = settings.title;
+    m_texts[kCaptionText] = settings.caption;
+    int line = 0;
     for (int kind : {kTitleText, kCaptionText, kNotesText}) {
+        const PPTTextSettings& text = m_texts[kind];
         m_enabled[kind] = new QCheckBox(PptText(names[kind]), this);
-        m_enabled[kind]->setChecked(texts[kind]->enabled);
-        m_templates[kind] = new QLineEdit(ToQString(texts[kind]->textTemplate), this);
+        m_enabled[kind]->setChecked(text.enabled);
+        m_templates[kind] = new QLineEdit(ToQString(text.textTemplate), this);
         m_alignments[kind] = new QComboBox(this);
         for (UINT id : {468u, 469u, 470u})
             m_alignments[kind]->addItem(PptText(id));
-        m_alignments[kind]->setCurrentIndex(std::clamp(texts[kind]->alignment, 1, 3) - 1);
-        auto* row = new QHBoxLayout;
-        row->addWidget(m_templates[kind], 1);
-        row->addWidget(m_alignments[kind]);
-        layout->addRow(m_enabled[kind], row);
+        m_alignments[kind]->setCurrentIndex(std::clamp(text.alignment, 1, 3) - 1);
+        auto* font = new QPushButton(PptText(475), this);
+        layout->addWidget(m_enabled[kind], line, 0);
+        layout->addWidget(m_templates[kind], line, 1, 1, 3);
+        layout->addWidget(m_alignments[kind], line, 4);
+        layout->addWidget(font, line + 1, 1);
+        connect(font, &QPushButton::clicked, this, [this, kind] {
+            bool ok = false;
+            QFont current(ToQString(m_texts[kind].faceName));
+            current.setPixelSize(std::max(1, -m_texts[kind].height));
+            current.setBold(m_texts[kind].weight >= 700);
+            current.setItalic(m_texts[kind].italic);
+            current.setUnderline(m_texts[kind].underline);
+            const QFont chosen = QFontDialog::getFont(&ok, current, this);
+            if (ok)
+                SetFont(kind, chosen);
+        });
+        // The notes are written in black without a background, as the design has it.
+        if (kind != kNotesText) {
+            auto* color = new QPushButton(PptText(476), this);
+            m_fill[kind] = new QCheckBox(PptText(477), this);
+            m_fill[kind]->setChecked(text.fill);
+            auto* fillColor = new QPushButton(PptText(478), this);
+            layout->addWidget(color, line + 1, 2);
+            layout->addWidget(m_fill[kind], line + 1, 3);
+            layout->addWidget(fillColor, line + 1, 4);
+            connect(color, &QPushButton::clicked, this, [this, kind] {
+                const std::uint32_t c = m_texts[kind].textColor;
+                const QColor chosen = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), this);
+                if (chosen.isValid())
+                    SetTextColor(kind, static_cast<std::uint32_t>(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16)));
+            });
+            connect(fillColor, &QPushButton::clicked, this, [this, kind] {
+                const std::uint32_t c = m_texts[kind].fillColor;
+                const QColor chosen = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), this);
+                if (chosen.isValid())
+                    SetFillColor(kind, static_cast<std::uint32_t>(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16)));
+            });
+            connect(m_fill[kind], &QCheckBox::toggled, this, [this, kind](bool on) {
+                m_texts[kind].fill = on;
+                UpdatePreview(kind);
+            });
+        }
+        line += 2;
         connect(m_enabled[kind], &QCheckBox::toggled, m_templates[kind], &QWidget::setEnabled);
-        m_templates[kind]->setEnabled(texts[kind]->enabled);
+        connect(m_templates[kind], &QLineEdit::textChanged, this, [this, kind] { UpdatePreview(kind); });
+        connect(m_alignments[kind], &QComboBox::currentIndexChanged, this, [this, kind] { UpdatePreview(kind); });
+        m_templates[kind]->setEnabled(text.enabled);
     }
+    // A preview of each text as it will look.
+    for (int kind : {kTitleText, kCaptionText, kNotesText}) {
+        m_previews[kind] = new QLabel(this);
+        m_previews[kind]->setAutoFillBackground(true);
+        layout->addWidget(m_previews[kind], line++, 0, 1, 5);
+        UpdatePreview(kind);
+    }
+    layout->setRowStretch(line, 1);
+}
+
+void CPPTTextPage::SetFont(int kind, const QFont& font)
+{
+    PPTTextSettings& text = m_texts[kind];
+    text.faceName = FromQString(font.family());
+    const int dpi = m_wizard.Settings().dpi > 0 ? m_wizard.Settings().dpi : 72;
+    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : static_cast<int>(font.pointSizeF() * dpi / 72.0 + 0.5);
+    text.height = -std::max(pixels, 1);
+    text.weight = font.bold() ? 700 : 400;
+    text.italic = font.italic();
+    text.underline = font.underline();
+    UpdatePreview(kind);
+}
+
+void CPPTTextPage::SetTextColor(int kind, std::uint32_t color)
+{
+    if (kind == kNotesText)
+        return;
+    m_texts[kind].textColor = color & 0xFFFFFF;
+    UpdatePreview(kind);
+}
+
+void CPPTTextPage::SetFillColor(int kind, std::uint32_t color)
+{
+    if (kind == kNotesText)
+        return;
+    m_texts[kind].fillColor = color & 0xFFFFFF;
+    UpdatePreview(kind);
+}
+
+void CPPTTextPage::UpdatePreview(int kind)
+{
+    QLabel* preview = m_previews[kind];
+    if (!preview)
+        return;
+    const PPTTextSettings& text = m_texts[kind];
+    QFont font(ToQString(text.faceName));
+    font.setPixelSize(std::max(1, -text.height));
+    font.setBold(text.weight == 700);
+    font.setItalic(text.italic);
+    font.setUnderline(text.underline);
+    preview->setFont(font);
+    preview->setText(m_templates[kind]->text());
+    const int alignment = m_alignments[kind]->currentIndex();
+    preview->setAlignment((alignment == 0 ? Qt::AlignLeft : alignment == 2 ? Qt::AlignRight : Qt::AlignHCenter) |
+                          Qt::AlignVCenter);
+    const auto color = [](std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+    QPalette palette = preview->palette();
+    palette.setColor(QPalette::WindowText, color(text.textColor));
+    palette.setColor(QPalette::Window, text.fill ? color(text.fillColor) : palette.color(QPalette::Base));
+    preview->setPalette(palette);
 }
 
 bool CPPTTextPage::OnSetActive()
@@ -368,11 +477,12 @@ bool CPPTTextPage::OnKillActive()
 void CPPTTextPage::Store()
 {
     CPowerPoint& settings = m_wizard.Settings();
-    PPTTextSettings* texts[] = {&settings.notes, &settings.title, &settings.caption};
+    PPTTextSettings* targets[] = {&settings.notes, &settings.title, &settings.caption};
     for (int kind = 0; kind < 3; ++kind) {
-        texts[kind]->enabled = m_enabled[kind]->isChecked();
-        texts[kind]->textTemplate = FromQString(m_templates[kind]->text());
-        texts[kind]->alignment = m_alignments[kind]->currentIndex() + 1;
+        m_texts[kind].enabled = m_enabled[kind]->isChecked();
+        m_texts[kind].textTemplate = FromQString(m_templates[kind]->text());
+        m_texts[kind].alignment = m_alignments[kind]->currentIndex() + 1;
+        *targets[kind] = m_texts[kind];
     }
 }
 

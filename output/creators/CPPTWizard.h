@@ -11,6 +11,8 @@
 #include <vector>
 
 class QCheckBox;
+class QFont;
+class QLabel;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -94,13 +96,24 @@ public:
     QCheckBox* Enabled(int kind) const { return m_enabled[kind]; }
     QLineEdit* Template(int kind) const { return m_templates[kind]; }
     QComboBox* Alignment(int kind) const { return m_alignments[kind]; }
+    QCheckBox* Fill(int kind) const { return m_fill[kind]; }
+    QLabel* Preview(int kind) const { return m_previews[kind]; }
+    /// What the font, colour and fill buttons choose (the notes keep black text without fill).
+    void SetFont(int kind, const QFont& font);
+    void SetTextColor(int kind, std::uint32_t color);
+    void SetFillColor(int kind, std::uint32_t color);
+    const PPTTextSettings& Texts(int kind) const { return m_texts[kind]; }
 
 private:
     void Store();
+    void UpdatePreview(int kind);
     CPPTWizard& m_wizard;
+    PPTTextSettings m_texts[3];
     QCheckBox* m_enabled[3] = {};
     QLineEdit* m_templates[3] = {};
     QComboBox* m_alignments[3] = {};
+    QCheckBox* m_fill[3] = {};
+    QLabel* m_previews[3] = {};
 };
 
 class CPPTWizard : public orquil::ui::CPropertySheet {

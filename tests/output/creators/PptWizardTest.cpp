@@ -8,6 +8,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QPalette>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -189,6 +191,41 @@ TEST_F(PptWizard, TheTextPageBuildsAndCloses)
             EXPECT_EQ(m_prompts.Questions().back().text, u"Impress: the picture is locked.");
         }
     }
+}
+
+TEST_F(PptWizard, TheTextPageChoosesFontsAndColours)
+{
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    ASSERT_TRUE(m_wizard->PressButton(PSBTN_NEXT));
+    CPPTTextPage* page = m_wizard->TextPage();
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setPixelSize(30);
+    font.setBold(true);
+    font.setItalic(true);
+    page->SetFont(kTitleText, font);
+    page->SetTextColor(kCaptionText, 0x0000FF);
+    page->SetFillColor(kCaptionText, 0x00FF00);
+    page->SetTextColor(kNotesText, 0x0000FF); // the notes stay black
+    page->Fill(kTitleText)->setChecked(true);
+    page->Template(kCaptionText)->setText(QStringLiteral("<File:Name> at dusk"));
+    page->Alignment(kCaptionText)->setCurrentIndex(2);
+    EXPECT_EQ(page->Preview(kCaptionText)->text(), QStringLiteral("<File:Name> at dusk"));
+    EXPECT_EQ(page->Preview(kCaptionText)->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_TRUE(page->Preview(kCaptionText)->alignment() & Qt::AlignRight);
+    EXPECT_EQ(page->Fill(kNotesText), nullptr);
+    m_wizard->PressButton(PSBTN_NEXT);
+    const CPowerPoint& settings = m_wizard->Settings();
+    EXPECT_EQ(settings.title.faceName, u"DejaVu Serif");
+    EXPECT_EQ(settings.title.height, -30);
+    EXPECT_EQ(settings.title.weight, 700);
+    EXPECT_TRUE(settings.title.italic);
+    EXPECT_TRUE(settings.title.fill);
+    EXPECT_EQ(settings.caption.textColor, 0x0000FFu);
+    EXPECT_EQ(settings.caption.fillColor, 0x00FF00u);
+    EXPECT_EQ(settings.caption.alignment, 3);
+    EXPECT_EQ(settings.caption.textTemplate, u"<File:Name> at dusk");
+    EXPECT_EQ(settings.notes.textColor, 0u);
+    EXPECT_FALSE(settings.notes.fill);
 }
 
 } // namespace ppt_wizard_test
