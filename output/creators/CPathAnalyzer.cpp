@@ -10,11 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 
 namespace orquil::creators {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -27,6 +24,39 @@ std::optional<std::uint64_t> SystemFreeSpace(const std::string& folder)
 }
 
 } // namespace
+
+std::u16string FolderOfPath(const std::u16string& path)
+{
+    const std::size_t slash = path.rfind(u'/');
+    if (slash == std::u16string::npos)
+        return {};
+    return slash == 0 ? std::u16string(u"/") : path.substr(0, slash);
+}
+
+std::u16string FileNameOfPath(const std::u16string& path)
+{
+    const std::size_t slash = path.rfind(u'/');
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+std::u16string ExtensionOfPath(const std::u16string& path)
+{
+    const std::u16string name = FileNameOfPath(path);
+    const std::size_t dot = name.rfind(u'.');
+    return dot == std::u16string::npos || dot == 0 ? std::u16string() : name.substr(dot);
+}
+
+std::u16string ReplaceExtension(const std::u16string& path, const std::u16string& extension)
+{
+    const std::u16string current = ExtensionOfPath(path);
+    return path.substr(0, path.size() - current.size()) + extension;
+}
+
+bool PathExists(const std::u16string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::lstat(orquil::text::Utf16ToUtf8(path).c_str(), &st) == 0;
+}
 
 std::u16string WithTrailingSeparator(const std::u16string& text)
 {
@@ -60,7 +90,7 @@ CPathAnalyzer::CPathAnalyzer(const std::u16string& outputPath, FreeSpaceProbe pr
 
 bool CPathAnalyzer::Analyze(const std::u16string& outputPath)
 {
-    const std::u16string folder = fs::path(outputPath).parent_path().u16string();
+    const std::u16string folder = FolderOfPath(outputPath);
     m_folder = folder.empty() ? std::u16string() : WithTrailingSeparator(folder);
     if (!IsFolder())
         return false;

@@ -56,6 +56,17 @@ private:
     FreeSpaceProbe m_probe;
 };
 
+/// The parts of a path, taken on its text: names need not be UTF-8 (their bytes stand in the
+/// text as escapes that the standard path class would not take).
+std::u16string FolderOfPath(const std::u16string& path);
+std::u16string FileNameOfPath(const std::u16string& path);
+/// The extension with its dot; empty when the name has none.
+std::u16string ExtensionOfPath(const std::u16string& path);
+/// The path with its extension replaced (or added).
+std::u16string ReplaceExtension(const std::u16string& path, const std::u16string& extension);
+/// Whether a file or folder of that path is there.
+bool PathExists(const std::u16string& path);
+
 /// The text with a path separator appended unless it ends with one.
 std::u16string WithTrailingSeparator(const std::u16string& text);
 /// The message box of a path check's code (OK button, no icon).

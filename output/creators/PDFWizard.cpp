@@ -66,7 +66,7 @@ QLabel* Label(UINT id, QWidget* buddy)
 
 std::u16string FolderOf(const std::u16string& path)
 {
-    return fs::path(path).parent_path().u16string();
+    return FolderOfPath(path);
 }
 
 bool IsDirectory(const std::u16string& path)
@@ -128,10 +128,9 @@ bool PdfPathCharactersValid(const std::u16string& path)
 
 std::u16string WithPdfExtension(const std::u16string& path)
 {
-    fs::path result(path);
-    if (!orquil::text::EqualsNoCase(result.extension().u16string(), u".pdf"))
-        result.replace_extension(".pdf");
-    return result.u16string();
+    if (orquil::text::EqualsNoCase(ExtensionOfPath(path), u".pdf"))
+        return path;
+    return ReplaceExtension(path, u".pdf");
 }
 
 // ---- pages' common part
@@ -349,7 +348,7 @@ void PDFFileSettingsPage::ShowRows()
 {
     m_list->clear();
     for (const auto& slide : Wizard().Slides()) {
-        const QString name = ToQString(fs::path(slide->path).filename().u16string());
+        const QString name = ToQString(FileNameOfPath(slide->path));
         const QString transition = slide->transitionName.empty() ? Text(1542) : ToQString(slide->transitionName);
         m_list->addItem(name + QStringLiteral(" \u2014 ") + transition);
     }
@@ -512,7 +511,7 @@ bool PDFTransitionPage::OnSetActive()
 int PDFTransitionPage::OnWizardNext()
 {
     std::u16string path = OutputPath();
-    if (!orquil::text::EqualsNoCase(fs::path(path).extension().u16string(), u".pdf")) {
+    if (!orquil::text::EqualsNoCase(ExtensionOfPath(path), u".pdf")) {
         path = WithPdfExtension(path);
         m_path->setText(ToQString(path));
     }
@@ -537,7 +536,7 @@ bool PDFTransitionPage::CheckOutputFile(std::u16string& path)
         if (Ask(IDS_PDF_CREATE_FOLDER, MB_YESNO) != IDYES)
             return false;
         std::error_code error;
-        fs::create_directories(fs::path(folder), error);
+        fs::create_directories(fs::path(orquil::text::Utf16ToUtf8(folder)), error);
     }
     path = WithPdfExtension(path);
     if (Exists(path))

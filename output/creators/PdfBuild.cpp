@@ -113,9 +113,7 @@ int TransitionKindFromName(const std::u16string& name)
 
 std::u16string MakePDFFileName(const std::u16string& path)
 {
-    fs::path name = fs::path(path).filename();
-    name.replace_extension(".pdf");
-    return name.u16string();
+    return ReplaceExtension(FileNameOfPath(path), u".pdf");
 }
 
 std::optional<std::uint64_t> GetFileSize64(const std::u16string& path)
@@ -130,7 +128,8 @@ std::vector<std::u16string> PerImagePdfNames(const std::u16string& slidePath, in
                                              std::set<std::u16string>& used)
 {
     std::vector<std::u16string> names;
-    const std::u16string base = fs::path(MakePDFFileName(slidePath)).stem().u16string();
+    const std::u16string pdfName = MakePDFFileName(slidePath);
+    const std::u16string base = pdfName.substr(0, pdfName.size() - 4);
     for (int page = 0; page < std::max(pageCount, 1); ++page) {
         const std::u16string stem = pageCount < 2 ? base : base + u"_" + orquil::text::Utf8ToUtf16(std::to_string(page + 1));
         std::u16string name = stem + u".pdf";
@@ -158,7 +157,7 @@ bool PDFTargetsExist(const SlidoraFileList& slides, const std::u16string& folder
         if (!image)
             continue;
         for (const std::u16string& name : PerImagePdfNames(slide->path, image->GetPageCount(), used))
-            if (fs::exists(fs::path(base + name)))
+            if (PathExists(base + name))
                 return true;
     }
     return false;

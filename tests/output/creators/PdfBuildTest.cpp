@@ -3,6 +3,7 @@
 #include "output/creators/PDFOptions.h"
 
 #include "core/ProgramKey.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -250,6 +251,23 @@ TEST_F(PdfBuild, OnePdfPerImageNamesEachPageAndKeepsEveryName)
     EXPECT_EQ(ReadFacts(Out() / "scan_2.pdf").pages, 1);
     EXPECT_EQ(ReadFacts(Out() / "a_2.pdf").sizes, std::vector<std::string>{"16 x 16"});
     EXPECT_EQ(ReadFacts(Out() / "a_3.pdf").sizes, std::vector<std::string>{"32 x 24"});
+}
+
+TEST_F(PdfBuild, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    const std::string odd = "caf\xE9 \"quoted\"";
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(Pictures() / (odd + ".jpg"), 32, 32, 5));
+    auto slide = std::make_unique<CSlidoraFile>();
+    slide->path = orquil::text::Utf8ToUtf16Lossless((Pictures() / (odd + ".jpg")).string());
+    m_slides.push_back(std::move(slide));
+    m_options.folder = Out().u16string();
+    ASSERT_TRUE(Run(kPdfPerImage, fs::path())) << (m_prompts.Questions().empty() ? std::string("no message")
+                                                                                 : orquil::text::Utf16ToUtf8(m_prompts.Questions().back().text));
+    EXPECT_EQ(OutNames(), std::set<std::string>{odd + ".pdf"});
+    ASSERT_TRUE(m_build.Run(kPdfImages, m_slides, m_options,
+                            orquil::text::Utf8ToUtf16Lossless((Out() / (odd + " all.pdf")).string()), m_host));
+    EXPECT_TRUE(fs::exists(Out() / (odd + " all.pdf")));
+    EXPECT_TRUE(NoTemporariesLeft());
 }
 
 TEST_F(PdfBuild, NamesOfOnePdfPerImage)
