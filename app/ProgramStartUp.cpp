@@ -6,6 +6,7 @@
 #include "app/frames/StartupWizardShell.h"
 #include "batch/wizards/BatchBrowserTools.h"
 #include "output/album/AlbumBrowserTools.h"
+#include "output/creators/CreatorsBrowserTools.h"
 #include "core/ui/DisplayProfiles.h"
 #include "core/ui/ScreenFunctions.h"
 #include "imageio/Image.h"
@@ -91,6 +92,8 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
     InstallBatchViewerTools();
     // Create > Web album wraps the tools installed so far.
     InstallAlbumBrowserTools();
+    // Create > PDF... wraps them in turn.
+    InstallCreatorsBrowserTools();
     // Move to, Copy to and Extract to ask for their destination in the file operation dialog.
     InstallFileOperationDialogs();
     // Every Manage frame's basket pane holds the burn basket.

@@ -59,9 +59,7 @@ std::optional<bool> ToolCommands::State(UINT command)
     const DirEntryRefCountPtr focused = m_frame.FocusedEntry();
     context.focusedEntryIsImage = !focused.IsNull() && m_facts.isImage && m_facts.isImage(focused);
     context.featureEnabled = [this](int feature) { return m_frame.FeatureEnabled(feature); };
-    // The presentation program is driven by an automation interface that this platform does not
-    // have, so it is never found.
-    context.presentationProgramInstalled = false;
+    context.presentationProgramInstalled = m_tools.PresentationProgramInstalled();
     context.onlineSessionActive = m_frame.OnlineSessionActive();
     return ToolCommandState(command, context);
 }

@@ -59,6 +59,8 @@ public:
     virtual bool RunSlideshowBuilder(bool imageBasket) = 0;
     virtual bool RunPdfWizard(bool imageBasket) = 0;
     virtual bool RunPresentationWizard(bool imageBasket) = 0;
+    /// Whether the presentation program the presentation export drives is there.
+    virtual bool PresentationProgramInstalled() { return false; }
     /// The desktop picture (none restores the one before); 1 on success.
     virtual int SetWallpaper(const std::u16string* image, const std::u16string& originalName, int flags) = 0;
     /// The saved processed version of the entry's picture; none when it has none.

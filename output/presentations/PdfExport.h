@@ -186,6 +186,7 @@ class PDFImageExport : public PDFExport {
 public:
     void AddSlide(const PDFSlide& slide) { m_slides.push_back(slide); }
     void ClearSlides() { m_slides.clear(); }
+    const std::vector<PDFSlide>& Slides() const { return m_slides; }
     bool Export(const std::u16string& path) override;
 
     bool fullScreen = false;

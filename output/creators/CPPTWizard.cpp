@@ -1,0 +1,538 @@
+#include "output/creators/CPPTWizard.h"
+
+#include "output/creators/PdfBuild.h"
+
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
+#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/HelpPages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QPalette>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace orquil::creators {
+
+using orquil::dialogs::FromQString;
+using orquil::dialogs::ToQString;
+using namespace orquil::ui;
+
+namespace {
+
+QString PptText(UINT id)
+{
+    return ToQString(orquil::lang::LoadString(id));
+}
+
+QWidget* PptBody(CPropertyPage* page)
+{
+    auto* body = new QWidget(page);
+    page->layout()->addWidget(body);
+    return body;
+}
+
+int PptAsk(QWidget* owner, UINT id, UINT type)
+{
+    const std::u16string text = orquil::lang::LoadString(id);
+    return MessageBoxW(orquil::widgets::HandleFromWidget(owner), text.c_str(), nullptr, type);
+}
+
+/// A file the presentation program can open: there, and not a folder.
+bool PptUsableFile(const std::u16string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(orquil::text::Utf16ToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+constexpr UINT kPptLayoutTexts[] = {452, 453, 454, 455, 456, 457};
+
+void ShowPresentationHelp(QWidget* owner)
+{
+    orquil::dialogs::ShowHelpTopic(orquil::widgets::HandleFromWidget(owner), u"16000");
+}
+
+} // namespace
+
+void CPPTImageSelectionPage::OnHelp()
+{
+    ShowPresentationHelp(&m_wizard);
+}
+
+void CPPTPresentationPage::OnHelp()
+{
+    ShowPresentationHelp(&m_wizard);
+}
+
+void CPPTTextPage::OnHelp()
+{
+    ShowPresentationHelp(&m_wizard);
+}
+
+bool IsPresentationPicture(const std::u16string& path)
+{
+    struct stat st {};
+    return ::stat(orquil::text::Utf16ToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) && IsStillPicture(path);
+}
+
+// ---- pictures
+
+CPPTImageSelectionPage::CPPTImageSelectionPage(CPPTWizard& wizard) : m_wizard(wizard)
+{
+    SetHeader(PptText(437), PptText(438));
+    auto* layout = new QHBoxLayout(PptBody(this));
+    m_list = new QListWidget(this);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    layout->addWidget(m_list, 1);
+    auto* buttons = new QVBoxLayout;
+    auto* add = new QPushButton(PptText(1464), this);
+    m_remove = new QPushButton(PptText(1465), this);
+    m_up = new QPushButton(PptText(10300), this);
+    m_down = new QPushButton(PptText(10301), this);
+    for (QPushButton* button : {add, m_remove, m_up, m_down})
+        buttons->addWidget(button);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    connect(add, &QPushButton::clicked, this, [this] {
+        std::vector<std::u16string> paths;
+        for (const QString& name : QFileDialog::getOpenFileNames(this, PptText(10671)))
+            paths.push_back(FromQString(name));
+        if (!paths.empty())
+            AddFiles(paths);
+    });
+    connect(m_remove, &QPushButton::clicked, this, [this] { RemoveSelected(); });
+    connect(m_up, &QPushButton::clicked, this, [this] { MoveUp(); });
+    connect(m_down, &QPushButton::clicked, this, [this] { MoveDown(); });
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+}
+
+bool CPPTImageSelectionPage::OnSetActive()
+{
+    if (!m_filled) {
+        m_filled = true;
+        for (const std::u16string& path : m_wizard.InitialFiles())
+            if (IsPresentationPicture(path))
+                m_list->addItem(ToQString(path));
+    }
+    UpdateButtons();
+    return true;
+}
+
+std::vector<int> CPPTImageSelectionPage::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (QListWidgetItem* item : m_list->selectedItems())
+        rows.push_back(m_list->row(item));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void CPPTImageSelectionPage::UpdateButtons()
+{
+    const std::vector<int> rows = SelectedRows();
+    m_remove->setEnabled(!rows.empty());
+    m_up->setEnabled(!rows.empty() && rows.front() != 0);
+    m_down->setEnabled(!rows.empty() && rows.back() != m_list->count() - 1);
+    if (m_wizard.GetActivePage() == this)
+        m_wizard.SetWizardButtons(m_list->count() > 0 ? PSWIZB_NEXT : 0);
+}
+
+void CPPTImageSelectionPage::AddFiles(const std::vector<std::u16string>& paths)
+{
+    bool refused = false;
+    for (const std::u16string& path : paths) {
+        if (!IsPresentationPicture(path)) {
+            refused = true;
+            continue;
+        }
+        if (m_list->findItems(ToQString(path), Qt::MatchExactly).isEmpty())
+            m_list->addItem(ToQString(path));
+    }
+    if (refused)
+        PptAsk(this, 1468, MB_OK);
+    UpdateButtons();
+}
+
+void CPPTImageSelectionPage::RemoveSelected()
+{
+    for (QListWidgetItem* item : m_list->selectedItems())
+        delete item;
+    UpdateButtons();
+}
+
+void CPPTImageSelectionPage::MoveSelectedTo(int position)
+{
+    // The selected items, in their order, go before the item now at the position.
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty())
+        return;
+    std::vector<QListWidgetItem*> moving;
+    int before = 0;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        if (*it < position)
+            ++before;
+        moving.insert(moving.begin(), m_list->takeItem(*it));
+    }
+    int at = std::clamp(position - before, 0, m_list->count());
+    for (QListWidgetItem* item : moving) {
+        m_list->insertItem(at++, item);
+        item->setSelected(true);
+    }
+    UpdateButtons();
+}
+
+void CPPTImageSelectionPage::MoveUp()
+{
+    const std::vector<int> rows = SelectedRows();
+    MoveSelectedTo(rows.empty() || rows.front() <= 1 ? 0 : rows.front() - 1);
+}
+
+void CPPTImageSelectionPage::MoveDown()
+{
+    const std::vector<int> rows = SelectedRows();
+    if (!rows.empty())
+        MoveSelectedTo(std::min(rows.back() + 2, m_list->count()));
+}
+
+int CPPTImageSelectionPage::OnWizardNext()
+{
+    std::vector<std::u16string>& images = m_wizard.Settings().images;
+    images.clear();
+    for (int row = 0; row < m_list->count(); ++row)
+        images.push_back(FromQString(m_list->item(row)->text()));
+    return kWizardDefaultPage;
+}
+
+// ---- presentation
+
+CPPTPresentationPage::CPPTPresentationPage(CPPTWizard& wizard) : m_wizard(wizard)
+{
+    SetHeader(PptText(439), PptText(440));
+    auto* layout = new QFormLayout(PptBody(this));
+    m_new = new QRadioButton(PptText(458), this);
+    m_existing = new QRadioButton(PptText(459), this);
+    m_seconds = new QSpinBox(this);
+    m_seconds->setRange(0, 99);
+    m_presentation = new QLineEdit(this);
+    m_browsePresentation = new QPushButton(PptText(10310), this);
+    m_insert = new QComboBox(this);
+    m_insert->addItem(PptText(450));
+    m_insert->addItem(PptText(451));
+    m_layout = new QComboBox(this);
+    for (UINT id : kPptLayoutTexts)
+        m_layout->addItem(PptText(id));
+    m_link = new QCheckBox(PptText(460), this);
+    m_useTemplate = new QCheckBox(PptText(461), this);
+    m_template = new QLineEdit(this);
+    m_browseTemplate = new QPushButton(PptText(10310), this);
+
+    layout->addRow(m_new);
+    layout->addRow(PptText(462), m_seconds);
+    layout->addRow(m_useTemplate);
+    auto* templateRow = new QHBoxLayout;
+    templateRow->addWidget(m_template, 1);
+    templateRow->addWidget(m_browseTemplate);
+    layout->addRow(PptText(464), templateRow);
+    layout->addRow(m_existing);
+    auto* presentationRow = new QHBoxLayout;
+    presentationRow->addWidget(m_presentation, 1);
+    presentationRow->addWidget(m_browsePresentation);
+    layout->addRow(PptText(473), presentationRow);
+    layout->addRow(PptText(474), m_insert);
+    layout->addRow(PptText(463), m_layout);
+    layout->addRow(m_link);
+
+    const CPowerPoint& settings = wizard.Settings();
+    (settings.createNew ? m_new : m_existing)->setChecked(true);
+    m_seconds->setValue(settings.secondsPerSlide);
+    m_presentation->setText(ToQString(settings.presentationPath));
+    m_template->setText(ToQString(settings.templatePath));
+    m_useTemplate->setChecked(settings.useTemplate);
+    m_link->setChecked(settings.linkPictures);
+    m_insert->setCurrentIndex(settings.insertPosition);
+    m_layout->setCurrentIndex(settings.layoutIndex);
+
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{m_new, m_existing, m_useTemplate})
+        connect(button, &QAbstractButton::toggled, this, [this] { UpdateControls(); });
+    connect(m_browsePresentation, &QPushButton::clicked, this, [this] {
+        const QString chosen = QFileDialog::getOpenFileName(this, QString(), m_presentation->text(), PptText(444));
+        if (!chosen.isEmpty())
+            m_presentation->setText(chosen);
+    });
+    connect(m_browseTemplate, &QPushButton::clicked, this, [this] {
+        const QString chosen = QFileDialog::getOpenFileName(this, QString(), m_template->text(), PptText(445));
+        if (!chosen.isEmpty())
+            m_template->setText(chosen);
+    });
+    UpdateControls();
+}
+
+void CPPTPresentationPage::UpdateControls()
+{
+    const bool fresh = m_new->isChecked();
+    m_seconds->setEnabled(fresh);
+    m_useTemplate->setEnabled(fresh);
+    m_template->setEnabled(fresh && m_useTemplate->isChecked());
+    m_browseTemplate->setEnabled(fresh && m_useTemplate->isChecked());
+    m_presentation->setEnabled(!fresh);
+    m_browsePresentation->setEnabled(!fresh);
+    m_insert->setEnabled(!fresh);
+}
+
+bool CPPTPresentationPage::OnSetActive()
+{
+    m_wizard.SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+    UpdateControls();
+    return true;
+}
+
+int CPPTPresentationPage::OnWizardNext()
+{
+    // The template is checked whenever its box is ticked, also when adding to a presentation.
+    if (m_useTemplate->isChecked() && !PptUsableFile(FromQString(m_template->text()))) {
+        PptAsk(this, 446, MB_OK | MB_ICONEXCLAMATION);
+        m_template->setFocus();
+        return kWizardStay;
+    }
+    if (m_existing->isChecked() && !PptUsableFile(FromQString(m_presentation->text()))) {
+        PptAsk(this, 447, MB_OK | MB_ICONEXCLAMATION);
+        m_presentation->setFocus();
+        return kWizardStay;
+    }
+    CPowerPoint& settings = m_wizard.Settings();
+    settings.linkPictures = m_link->isChecked();
+    settings.useTemplate = m_useTemplate->isChecked();
+    settings.templatePath = FromQString(m_template->text());
+    settings.presentationPath = FromQString(m_presentation->text());
+    settings.secondsPerSlide = m_seconds->value();
+    settings.createNew = m_new->isChecked();
+    settings.layoutIndex = std::max(m_layout->currentIndex(), 0);
+    settings.insertPosition = std::max(m_insert->currentIndex(), 0);
+    return kWizardDefaultPage;
+}
+
+// ---- texts
+
+CPPTTextPage::CPPTTextPage(CPPTWizard& wizard) : m_wizard(wizard)
+{
+    SetHeader(PptText(441), PptText(442));
+    auto* layout = new QGridLayout(PptBody(this));
+    const UINT names[] = {465, 466, 467}; // notes, title, caption
+    const CPowerPoint& settings = wizard.Settings();
+    m_texts[kNotesText] = settings.notes;
+    m_texts[kTitleText] = settings.title;
+    m_texts[kCaptionText] = settings.caption;
+    int line = 0;
+    for (int kind : {kTitleText, kCaptionText, kNotesText}) {
+        const PPTTextSettings& text = m_texts[kind];
+        m_enabled[kind] = new QCheckBox(PptText(names[kind]), this);
+        m_enabled[kind]->setChecked(text.enabled);
+        m_templates[kind] = new QLineEdit(ToQString(text.textTemplate), this);
+        m_alignments[kind] = new QComboBox(this);
+        for (UINT id : {468u, 469u, 470u})
+            m_alignments[kind]->addItem(PptText(id));
+        m_alignments[kind]->setCurrentIndex(std::clamp(text.alignment, 1, 3) - 1);
+        auto* font = new QPushButton(PptText(475), this);
+        layout->addWidget(m_enabled[kind], line, 0);
+        layout->addWidget(m_templates[kind], line, 1, 1, 3);
+        layout->addWidget(m_alignments[kind], line, 4);
+        layout->addWidget(font, line + 1, 1);
+        connect(font, &QPushButton::clicked, this, [this, kind] {
+            bool ok = false;
+            QFont current(ToQString(m_texts[kind].faceName));
+            current.setPixelSize(std::max(1, -m_texts[kind].height));
+            current.setBold(m_texts[kind].weight >= 700);
+            current.setItalic(m_texts[kind].italic);
+            current.setUnderline(m_texts[kind].underline);
+            const QFont chosen = QFontDialog::getFont(&ok, current, this);
+            if (ok)
+                SetFont(kind, chosen);
+        });
+        // The notes are written in black without a background, as the design has it.
+        if (kind != kNotesText) {
+            auto* color = new QPushButton(PptText(476), this);
+            m_fill[kind] = new QCheckBox(PptText(477), this);
+            m_fill[kind]->setChecked(text.fill);
+            auto* fillColor = new QPushButton(PptText(478), this);
+            layout->addWidget(color, line + 1, 2);
+            layout->addWidget(m_fill[kind], line + 1, 3);
+            layout->addWidget(fillColor, line + 1, 4);
+            connect(color, &QPushButton::clicked, this, [this, kind] {
+                const std::uint32_t c = m_texts[kind].textColor;
+                const QColor chosen = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), this);
+                if (chosen.isValid())
+                    SetTextColor(kind, static_cast<std::uint32_t>(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16)));
+            });
+            connect(fillColor, &QPushButton::clicked, this, [this, kind] {
+                const std::uint32_t c = m_texts[kind].fillColor;
+                const QColor chosen = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), this);
+                if (chosen.isValid())
+                    SetFillColor(kind, static_cast<std::uint32_t>(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16)));
+            });
+            connect(m_fill[kind], &QCheckBox::toggled, this, [this, kind](bool on) {
+                m_texts[kind].fill = on;
+                UpdatePreview(kind);
+            });
+        }
+        line += 2;
+        connect(m_enabled[kind], &QCheckBox::toggled, m_templates[kind], &QWidget::setEnabled);
+        connect(m_templates[kind], &QLineEdit::textChanged, this, [this, kind] { UpdatePreview(kind); });
+        connect(m_alignments[kind], &QComboBox::currentIndexChanged, this, [this, kind] { UpdatePreview(kind); });
+        m_templates[kind]->setEnabled(text.enabled);
+    }
+    // A preview of each text as it will look.
+    for (int kind : {kTitleText, kCaptionText, kNotesText}) {
+        m_previews[kind] = new QLabel(this);
+        m_previews[kind]->setAutoFillBackground(true);
+        layout->addWidget(m_previews[kind], line++, 0, 1, 5);
+        UpdatePreview(kind);
+    }
+    layout->setRowStretch(line, 1);
+}
+
+void CPPTTextPage::SetFont(int kind, const QFont& font)
+{
+    PPTTextSettings& text = m_texts[kind];
+    text.faceName = FromQString(font.family());
+    const int dpi = m_wizard.Settings().dpi > 0 ? m_wizard.Settings().dpi : 72;
+    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : static_cast<int>(font.pointSizeF() * dpi / 72.0 + 0.5);
+    text.height = -std::max(pixels, 1);
+    text.weight = font.bold() ? 700 : 400;
+    text.italic = font.italic();
+    text.underline = font.underline();
+    UpdatePreview(kind);
+}
+
+void CPPTTextPage::SetTextColor(int kind, std::uint32_t color)
+{
+    if (kind == kNotesText)
+        return;
+    m_texts[kind].textColor = color & 0xFFFFFF;
+    UpdatePreview(kind);
+}
+
+void CPPTTextPage::SetFillColor(int kind, std::uint32_t color)
+{
+    if (kind == kNotesText)
+        return;
+    m_texts[kind].fillColor = color & 0xFFFFFF;
+    UpdatePreview(kind);
+}
+
+void CPPTTextPage::UpdatePreview(int kind)
+{
+    QLabel* preview = m_previews[kind];
+    if (!preview)
+        return;
+    const PPTTextSettings& text = m_texts[kind];
+    QFont font(ToQString(text.faceName));
+    font.setPixelSize(std::max(1, -text.height));
+    font.setBold(text.weight == 700);
+    font.setItalic(text.italic);
+    font.setUnderline(text.underline);
+    preview->setFont(font);
+    preview->setText(m_templates[kind]->text());
+    const int alignment = m_alignments[kind]->currentIndex();
+    preview->setAlignment((alignment == 0 ? Qt::AlignLeft : alignment == 2 ? Qt::AlignRight : Qt::AlignHCenter) |
+                          Qt::AlignVCenter);
+    const auto color = [](std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+    QPalette palette = preview->palette();
+    palette.setColor(QPalette::WindowText, color(text.textColor));
+    palette.setColor(QPalette::Window, text.fill ? color(text.fillColor) : palette.color(QPalette::Base));
+    preview->setPalette(palette);
+}
+
+bool CPPTTextPage::OnSetActive()
+{
+    m_wizard.SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+    m_wizard.SetFinalButton(true);
+    return true;
+}
+
+bool CPPTTextPage::OnKillActive()
+{
+    m_wizard.SetFinalButton(false);
+    return true;
+}
+
+void CPPTTextPage::Store()
+{
+    CPowerPoint& settings = m_wizard.Settings();
+    PPTTextSettings* targets[] = {&settings.notes, &settings.title, &settings.caption};
+    for (int kind = 0; kind < 3; ++kind) {
+        m_texts[kind].enabled = m_enabled[kind]->isChecked();
+        m_texts[kind].textTemplate = FromQString(m_templates[kind]->text());
+        m_texts[kind].alignment = m_alignments[kind]->currentIndex() + 1;
+        *targets[kind] = m_texts[kind];
+    }
+}
+
+int CPPTTextPage::OnWizardNext()
+{
+    Store();
+    try {
+        m_wizard.Settings().BuildPresentation();
+    } catch (const COleDispatchException& error) {
+        const std::u16string text = error.Description().empty() ? orquil::lang::LoadString(471) : error.Description();
+        MessageBoxW(orquil::widgets::HandleFromWidget(&m_wizard), text.c_str(), nullptr, MB_OK | MB_ICONERROR);
+    }
+    // Whatever was built stays in the presentation program; the wizard's work is done.
+    m_wizard.SetFinalButton(false);
+    m_wizard.accept();
+    return kWizardStay;
+}
+
+// ---- sheet
+
+CPPTWizard::CPPTWizard(QWidget* owner)
+    : CPropertySheet(QStringLiteral("Export PPT"), owner, Style{true, true}), m_images(new CPPTImageSelectionPage(*this)),
+      m_presentation(new CPPTPresentationPage(*this)), m_text(new CPPTTextPage(*this))
+{
+    AddPage(m_images, PptText(437), 1);
+    AddPage(m_presentation, PptText(439), 2);
+    AddPage(m_text, PptText(441), 3);
+    m_settings.dpi = logicalDpiY() > 0 ? logicalDpiY() : 72;
+}
+
+CPPTWizard::~CPPTWizard() = default;
+
+void CPPTWizard::SetFinalButton(bool on)
+{
+    if (!NextButton())
+        return;
+    if (on) {
+        if (m_nextText.isEmpty()) {
+            m_nextText = NextButton()->text();
+            m_nextWidth = NextButton()->minimumWidth();
+        }
+        NextButton()->setText(PptText(448));
+        // Wide enough for its longer text; Back keeps its place beside it in the button row.
+        NextButton()->setMinimumWidth(std::max(NextButton()->sizeHint().width(), m_nextWidth));
+    } else if (!m_nextText.isEmpty()) {
+        NextButton()->setText(m_nextText);
+        NextButton()->setMinimumWidth(m_nextWidth);
+    }
+    if (QWidget* row = NextButton()->parentWidget(); row && row->layout())
+        row->layout()->activate();
+}
+
+} // namespace orquil::creators

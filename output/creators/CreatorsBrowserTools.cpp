@@ -1,0 +1,241 @@
+#include "output/creators/CreatorsBrowserTools.h"
+
+#include "output/creators/CPPTWizard.h"
+#include "output/creators/ImpressBridge.h"
+#include "output/creators/PDFWizard.h"
+
+#include "browser/frame/BrowserToolCommands.h"
+#include "browser/frame/CBrowser.h"
+#include "core/ProgramKey.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/EntryServices.h"
+#include "filemodel/MetadataTemplate.h"
+
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
+
+#include <QGuiApplication>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace orquil::creators {
+
+namespace {
+
+PdfWizardRunner& Runner()
+{
+    static PdfWizardRunner runner;
+    return runner;
+}
+
+PdfWizardRunner& PresentationRunner()
+{
+    static PdfWizardRunner runner;
+    return runner;
+}
+
+std::optional<bool>& ImpressFound()
+{
+    static std::optional<bool> found;
+    return found;
+}
+
+/// Title, caption and notes templates expanded over each picture's metadata, through the entry of
+/// the frame's selection or, for pictures added in the wizard, the entry the data manager makes.
+std::function<std::u16string(const std::u16string&, const std::u16string&)>
+MetadataExpander(const std::vector<DirEntryRefCountPtr>& entries)
+{
+    auto known = std::make_shared<std::map<std::u16string, DirEntryRefCountPtr>>();
+    IEntryDataManager* manager = nullptr;
+    for (const DirEntryRefCountPtr& entry : entries) {
+        (*known)[entry->GetPath()] = entry;
+        if (!manager)
+            manager = entry->GetDataManager();
+    }
+    return [known, manager](const std::u16string& textTemplate, const std::u16string& path) {
+        DirEntryRefCountPtr entry;
+        if (const auto found = known->find(path); found != known->end())
+            entry = found->second;
+        else if (manager)
+            entry = manager->GetDirEntryFromPathString(path, DirEntryRefCountPtr());
+        IEntryDataManager* owner = entry.IsNull() ? nullptr : entry->GetDataManager();
+        CMetadataHandler* handler = owner ? owner->GetMetadataHandler() : nullptr;
+        if (!handler)
+            return textTemplate;
+        std::u16string out;
+        FormatMetadataTemplate(*handler, textTemplate, out, entry, MetadataTemplateOptions{});
+        return out;
+    };
+}
+
+void RunPresentation(QWidget* owner, const std::vector<DirEntryRefCountPtr>& entries)
+{
+    CPPTWizard wizard(owner);
+    std::vector<std::u16string> paths;
+    for (const DirEntryRefCountPtr& entry : entries)
+        paths.push_back(entry->GetPath());
+    wizard.SetInitialFiles(paths);
+    wizard.Settings().expandTemplate = MetadataExpander(entries);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool started = wizard.Settings().StartApplication();
+    QGuiApplication::restoreOverrideCursor();
+    if (!started) {
+        const std::u16string text = orquil::lang::LoadString(449);
+        MessageBoxW(orquil::widgets::HandleFromWidget(owner), text.c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    wizard.DoModal();
+}
+
+void RunWizard(QWidget* owner, const std::vector<std::u16string>& paths)
+{
+    PDFWizard wizard(owner, kProgramRegistryKey);
+    wizard.SetInitialFiles(paths);
+    wizard.DoModal();
+}
+
+} // namespace
+
+void SetPdfWizardRunnerForTest(PdfWizardRunner runner)
+{
+    Runner() = std::move(runner);
+}
+
+void SetPresentationWizardRunnerForTest(PdfWizardRunner runner)
+{
+    PresentationRunner() = std::move(runner);
+}
+
+void SetPresentationProgramFoundForTest(std::optional<bool> found)
+{
+    ImpressFound() = found;
+}
+
+bool PresentationProgramFound()
+{
+    // Asked at every menu update: the bridge is started once per run of the program.
+    if (!ImpressFound()) {
+        ImpressFound() = IsPowerPointAvailable();
+        if (*ImpressFound())
+            SetAutomationServerFactory(MakeImpressBridgeFactory());
+    }
+    return *ImpressFound();
+}
+
+} // namespace orquil::creators
+
+namespace {
+
+using orquil::browser::tools::BatchTool;
+using orquil::browser::tools::IBrowserTools;
+using orquil::browser::tools::SlideshowEngines;
+using orquil::browser::tools::ToolResults;
+
+class CreatorsBrowserTools final : public IBrowserTools {
+public:
+    CreatorsBrowserTools(CBrowser& frame, std::unique_ptr<IBrowserTools> base) : m_frame(frame), m_base(std::move(base))
+    {
+    }
+
+    bool RunPdfWizard(bool imageBasket) override
+    {
+        const std::vector<std::u16string> paths = SelectedPaths(imageBasket);
+        if (const auto& runner = orquil::creators::Runner())
+            runner(&m_frame, paths);
+        else
+            orquil::creators::RunWizard(&m_frame, paths);
+        return true;
+    }
+    bool RunPresentationWizard(bool imageBasket) override
+    {
+        const std::vector<DirEntryRefCountPtr> entries = SelectedEntries(imageBasket);
+        std::vector<std::u16string> paths;
+        for (const DirEntryRefCountPtr& entry : entries)
+            paths.push_back(entry->GetPath());
+        if (const auto& runner = orquil::creators::PresentationRunner())
+            runner(&m_frame, paths);
+        else
+            orquil::creators::RunPresentation(&m_frame, entries);
+        return true;
+    }
+    bool PresentationProgramInstalled() override { return orquil::creators::PresentationProgramFound(); }
+
+    std::optional<bool> RunWebAlbum(const CDirRefTable& entries) override { return m_base->RunWebAlbum(entries); }
+    bool RunBatchTool(BatchTool tool, const CDirRefTable& entries, ToolResults& results) override
+    {
+        return m_base->RunBatchTool(tool, entries, results);
+    }
+    std::optional<bool> RunBatchWizard(const CDirRefTable& entries) override { return m_base->RunBatchWizard(entries); }
+    std::optional<bool> RunCommandExtension(UINT command, const CDirRefTable& entries) override
+    {
+        return m_base->RunCommandExtension(command, entries);
+    }
+    bool RunUploaderManager(const CDirRefTable& entries) override { return m_base->RunUploaderManager(entries); }
+    bool RunComparator(const CDirRefTable& entries) override { return m_base->RunComparator(entries); }
+    bool RunScreenCapture() override { return m_base->RunScreenCapture(); }
+    bool RunGenerateFileList(bool imageBasket) override { return m_base->RunGenerateFileList(imageBasket); }
+    bool WriteDisc() override { return m_base->WriteDisc(); }
+    bool Print(int launchKind, int format, const CDirRefTable& entries) override
+    {
+        return m_base->Print(launchKind, format, entries);
+    }
+    bool RunPrintLayout(const CDirRefTable& entries) override { return m_base->RunPrintLayout(entries); }
+    SlideshowEngines TestSlideshowEngines() override { return m_base->TestSlideshowEngines(); }
+    bool RunSlideshow(bool configure, bool imageBasket) override { return m_base->RunSlideshow(configure, imageBasket); }
+    bool RunScreensaverSetup() override { return m_base->RunScreensaverSetup(); }
+    bool RunSlideshowBuilder(bool imageBasket) override { return m_base->RunSlideshowBuilder(imageBasket); }
+    int SetWallpaper(const std::u16string* image, const std::u16string& originalName, int flags) override
+    {
+        return m_base->SetWallpaper(image, originalName, flags);
+    }
+    std::optional<std::u16string> ProcessedVersion(const DirEntryRefCountPtr& entry) override
+    {
+        return m_base->ProcessedVersion(entry);
+    }
+
+private:
+    /// The selection, a shortcut standing for the file it points to.
+    std::vector<DirEntryRefCountPtr> SelectedEntries(bool imageBasket)
+    {
+        CDirRefTable table;
+        m_frame.GetEntries(imageBasket ? 1 : 0, table, 1);
+        std::vector<DirEntryRefCountPtr> entries;
+        for (int i = 0; i < table.GetCount(); ++i) {
+            DirEntryRefCountPtr entry = table.GetAt(i);
+            if (!entry.IsNull() && entry->IsShortcut())
+                entry = entry->GetShortcutTarget();
+            if (!entry.IsNull())
+                entries.push_back(entry);
+        }
+        return entries;
+    }
+    std::vector<std::u16string> SelectedPaths(bool imageBasket)
+    {
+        std::vector<std::u16string> paths;
+        for (const DirEntryRefCountPtr& entry : SelectedEntries(imageBasket))
+            paths.push_back(entry->GetPath());
+        return paths;
+    }
+
+    CBrowser& m_frame;
+    std::unique_ptr<IBrowserTools> m_base;
+};
+
+} // namespace
+
+void InstallCreatorsBrowserTools()
+{
+    CBrowser::ToolServicesFactory previous = CBrowser::GetToolServices();
+    CBrowser::SetToolServices([previous](CBrowser& frame) {
+        CBrowser::ToolServices services;
+        if (previous)
+            services = previous(frame);
+        if (!services.tools)
+            services.tools = orquil::browser::tools::MakeDefaultBrowserTools(&frame);
+        services.tools = std::make_unique<CreatorsBrowserTools>(frame, std::move(services.tools));
+        return services;
+    });
+}
