@@ -661,7 +661,8 @@ void CBrowser::SetImportCommand(std::function<void(CBrowser&, UINT command)> com
 
 BOOL CBrowser::OnFrameFallbackCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
 {
-    if (IsImportCommand(id)) {
+    // Import and acquire commands are always on; the frame routes them here and runs them.
+    const auto routeAlwaysOn = [&](const std::function<void()>& run) -> BOOL {
         if (handlerInfo) {
             static_cast<CmdHandlerInfo*>(handlerInfo)->target = this;
             return TRUE;
@@ -674,27 +675,21 @@ BOOL CBrowser::OnFrameFallbackCmdMsg(UINT id, int code, void* extra, void* handl
         }
         if (code != CN_COMMAND)
             return FALSE;
-        const auto run = ImportCommandSlot();
-        run(*this, id);
+        run();
         return TRUE;
+    };
+    if (IsImportCommand(id)) {
+        return routeAlwaysOn([&] {
+            const auto run = ImportCommandSlot();
+            run(*this, id);
+        });
     }
     if (const auto* acquire = AcquireCommand(id)) {
-        if (handlerInfo) {
-            static_cast<CmdHandlerInfo*>(handlerInfo)->target = this;
-            return TRUE;
-        }
-        if (code == CN_UPDATE_COMMAND_UI) {
-            auto* state = static_cast<CCmdUI*>(extra);
-            if (state)
-                state->Enable(TRUE);
-            return state != nullptr;
-        }
-        if (code != CN_COMMAND)
-            return FALSE;
-        // The function is copied: the wizard runs a loop in which the services may be replaced.
-        const auto run = *acquire;
-        run(*this);
-        return TRUE;
+        return routeAlwaysOn([&] {
+            // The function is copied: the wizard runs a loop in which the services may be replaced.
+            const auto run = *acquire;
+            run(*this);
+        });
     }
     // Commands whose set is known only at run time: the help links of the bundle and the panes,
     // plug-in panes among them (a pane's id is the command that shows or hides it).

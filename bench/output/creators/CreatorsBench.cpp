@@ -5,19 +5,15 @@
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/DecoderPlugIns.h"
+#include "bench/support/QuietTool.h"
 #include "core/ThreadLib.h"
 #include "output/creators/PDFOptions.h"
 #include "output/creators/PdfBuild.h"
 #include "tests/support/TestJpeg.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -25,14 +21,7 @@ namespace fs = std::filesystem;
 
 bool Run(std::vector<std::string> args)
 {
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int status = 0;
-    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid &&
-           WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return orquil::bench::QuietTool(std::move(args)).Run().succeeded;
 }
 
 struct Pictures {
