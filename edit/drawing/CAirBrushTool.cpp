@@ -6,7 +6,6 @@
 #include "imaging/BlendModes.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
-#include "imaging/CGaussianBlur.h"
 #include "imaging/GeometryHelpers.h"
 #include "imaging/filters/blur/CNegative.h"
 #include "imaging/params/RepairParams.h"
@@ -134,18 +133,9 @@ bool AirbrushDabPainter::BuildTip(int nib, int feather)
         const double centre = side / 2 + 0.5; // the middle of the centre pixel
         painter.drawEllipse(QRectF(centre - nib / 2.0, centre - nib / 2.0, nib, nib));
     }
-    CDIBPtr tip = drawing::MaskToDIB(mask);
+    const CDIBPtr tip = drawing::SoftMaskToDIB(mask, feather);
     if (!tip.IsValid())
         return false;
-    if (feather > 0) {
-        CGaussianBlur blur;
-        CGaussianBlurParams params;
-        params.Radius = static_cast<float>(feather);
-        CDIBPtr out;
-        tip = blur.Apply(out, tip, params);
-        if (!tip.IsValid())
-            return false;
-    }
     try {
         m_tip.resize(static_cast<std::size_t>(side) * side);
     } catch (const std::bad_alloc&) {

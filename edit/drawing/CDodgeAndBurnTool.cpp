@@ -4,7 +4,6 @@
 #include "edit/drawing/DrawingStrings.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
-#include "imaging/CGaussianBlur.h"
 #include "imaging/ClassicRandom.h"
 #include "imaging/CompositeDIB.h"
 
@@ -176,12 +175,7 @@ void CDodgeAndBurnTool::DrawSoftLine(POINT a, POINT b)
             painter.drawLine(ma, mb);
         }
         if (feather > 0) {
-            const CDIBPtr sharp = drawing::MaskToDIB(mask);
-            CGaussianBlur blur;
-            CGaussianBlurParams params;
-            params.Radius = static_cast<float>(feather);
-            CDIBPtr out;
-            const CDIBPtr soft = sharp.IsValid() ? blur.Apply(out, sharp, params) : CDIBPtr();
+            const CDIBPtr soft = drawing::SoftMaskToDIB(mask, feather);
             if (!soft.IsValid())
                 return;
             for (int y = 0; y < mask.height(); ++y)

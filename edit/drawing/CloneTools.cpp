@@ -5,7 +5,6 @@
 #include "imaging/CCrop.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
-#include "imaging/CGaussianBlur.h"
 #include "imaging/CompositeDIB.h"
 #include "imaging/params/RepairParams.h"
 #include "imaging/repair/RepairBrush.h"
@@ -216,19 +215,10 @@ bool CSourceBrushTool::DrawSegment(POINT a, POINT b, bool clip)
         painter.drawPoint(from);
         painter.drawLine(from, to);
     }
-    CDIBPtr mask = drawing::MaskToDIB(line.copy(inside.left - s.left, inside.top - s.top, inside.right - inside.left,
-                                                inside.bottom - inside.top));
+    const CDIBPtr mask = drawing::SoftMaskToDIB(
+        line.copy(inside.left - s.left, inside.top - s.top, inside.right - inside.left, inside.bottom - inside.top), f);
     if (!mask.IsValid())
         return false;
-    if (f > 0) {
-        CGaussianBlur blur;
-        CGaussianBlurParams params;
-        params.Radius = static_cast<float>(f);
-        CDIBPtr out;
-        mask = blur.Apply(out, mask, params);
-        if (!mask.IsValid())
-            return false;
-    }
     LayerBlendParams place;
     place.X = r.left - k - f + (inside.left - s.left);
     place.Y = r.top - k - f + (inside.top - s.top);

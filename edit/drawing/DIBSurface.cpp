@@ -2,6 +2,7 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/CGaussianBlur.h"
 #include "imaging/ConvertDIBPixelFormat.h"
 
 #include <QPainter>
@@ -118,6 +119,18 @@ CDIBPtr MaskToDIB(const QImage& mask)
     for (int y = 0; y < h; ++y)
         std::memcpy(dib->GetScanLine(h - 1 - y), source.constScanLine(y), static_cast<std::size_t>(source.width()));
     return dib;
+}
+
+CDIBPtr SoftMaskToDIB(const QImage& mask, int feather)
+{
+    CDIBPtr sharp = MaskToDIB(mask);
+    if (feather <= 0 || !sharp.IsValid())
+        return sharp;
+    CGaussianBlur blur;
+    CGaussianBlurParams params;
+    params.Radius = static_cast<float>(feather);
+    CDIBPtr out;
+    return blur.Apply(out, sharp, params);
 }
 
 void XorMaskInto(const CDIBPtr& image, const QImage& mask, int x, int y)

@@ -36,6 +36,9 @@ QImage NewMask(int width, int height);
 /// Pixel buffers of the layer (24-bit) and the mask (8-bit grey); null when allocation fails.
 CDIBPtr LayerToDIB(const QImage& layer);
 CDIBPtr MaskToDIB(const QImage& mask);
+/// The mask's pixel buffer softened by a Gaussian blur of the feather's radius (none at 0); null
+/// when allocation or the blur fails.
+CDIBPtr SoftMaskToDIB(const QImage& mask, int feather);
 
 /// Inverts every colour byte of the 24-bit image where the mask, placed at (x, y) from the top,
 /// is not 0; the parts outside the image are skipped.
