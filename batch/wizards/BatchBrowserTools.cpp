@@ -30,6 +30,7 @@
 namespace {
 
 using orquil::browser::tools::BatchTool;
+using orquil::browser::tools::ForwardingBrowserTools;
 using orquil::browser::tools::IBrowserTools;
 using orquil::browser::tools::SlideshowEngines;
 using orquil::browser::tools::ToolResults;
@@ -42,9 +43,12 @@ void CopyInto(const CDirRefTable& from, CDirRefTable& to)
         to.Add(from.GetAt(i));
 }
 
-class BatchBrowserTools final : public IBrowserTools {
+class BatchBrowserTools final : public ForwardingBrowserTools {
 public:
-    explicit BatchBrowserTools(CBrowser& frame) : m_frame(frame), m_base(orquil::browser::tools::MakeDefaultBrowserTools(&frame)) {}
+    explicit BatchBrowserTools(CBrowser& frame)
+        : ForwardingBrowserTools(orquil::browser::tools::MakeDefaultBrowserTools(&frame)), m_frame(frame)
+    {
+    }
 
     bool RunBatchTool(BatchTool tool, const CDirRefTable& entries, ToolResults& results) override
     {
@@ -54,7 +58,7 @@ public:
             return RunExportTest(entries);
         if (tool != BatchTool::Convert && tool != BatchTool::Rotate && tool != BatchTool::Resize &&
             tool != BatchTool::Rename && tool != BatchTool::TimeStamp)
-            return m_base->RunBatchTool(tool, entries, results);
+            return Base().RunBatchTool(tool, entries, results);
         CWizardToolHost host(static_cast<QWidget*>(&m_frame), [this](const std::u16string& path) {
             CDataManager* data = m_frame.GetDataManager();
             return data != nullptr ? data->GetDirEntryFromPathString(path, DirEntryRefCountPtr()) : DirEntryRefCountPtr();
@@ -106,35 +110,6 @@ public:
         };
         return RunBatchProcessWizard(host, entries);
     }
-    std::optional<bool> RunWebAlbum(const CDirRefTable& entries) override { return m_base->RunWebAlbum(entries); }
-    std::optional<bool> RunCommandExtension(UINT command, const CDirRefTable& entries) override
-    {
-        return m_base->RunCommandExtension(command, entries);
-    }
-    bool RunUploaderManager(const CDirRefTable& entries) override { return m_base->RunUploaderManager(entries); }
-    bool RunComparator(const CDirRefTable& entries) override { return m_base->RunComparator(entries); }
-    bool RunScreenCapture() override { return m_base->RunScreenCapture(); }
-    bool RunGenerateFileList(bool imageBasket) override { return m_base->RunGenerateFileList(imageBasket); }
-    bool WriteDisc() override { return m_base->WriteDisc(); }
-    bool Print(int launchKind, int format, const CDirRefTable& entries) override
-    {
-        return m_base->Print(launchKind, format, entries);
-    }
-    bool RunPrintLayout(const CDirRefTable& entries) override { return m_base->RunPrintLayout(entries); }
-    SlideshowEngines TestSlideshowEngines() override { return m_base->TestSlideshowEngines(); }
-    bool RunSlideshow(bool configure, bool imageBasket) override { return m_base->RunSlideshow(configure, imageBasket); }
-    bool RunScreensaverSetup() override { return m_base->RunScreensaverSetup(); }
-    bool RunSlideshowBuilder(bool imageBasket) override { return m_base->RunSlideshowBuilder(imageBasket); }
-    bool RunPdfWizard(bool imageBasket) override { return m_base->RunPdfWizard(imageBasket); }
-    bool RunPresentationWizard(bool imageBasket) override { return m_base->RunPresentationWizard(imageBasket); }
-    int SetWallpaper(const std::u16string* image, const std::u16string& originalName, int flags) override
-    {
-        return m_base->SetWallpaper(image, originalName, flags);
-    }
-    std::optional<std::u16string> ProcessedVersion(const DirEntryRefCountPtr& entry) override
-    {
-        return m_base->ProcessedVersion(entry);
-    }
 
 private:
     /// The export dialog, then one output per file and ticked preset.
@@ -176,7 +151,6 @@ private:
     }
 
     CBrowser& m_frame;
-    std::unique_ptr<IBrowserTools> m_base;
 };
 
 } // namespace

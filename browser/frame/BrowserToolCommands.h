@@ -67,6 +67,55 @@ public:
     virtual std::optional<std::u16string> ProcessedVersion(const DirEntryRefCountPtr& entry) = 0;
 };
 
+/// Tools that pass every call to the tools installed before them: a subsystem that adds tools
+/// derives from it and overrides only its own.
+class ForwardingBrowserTools : public IBrowserTools {
+public:
+    explicit ForwardingBrowserTools(std::unique_ptr<IBrowserTools> base) : m_base(std::move(base)) {}
+
+    bool RunBatchTool(BatchTool tool, const CDirRefTable& entries, ToolResults& results) override
+    {
+        return m_base->RunBatchTool(tool, entries, results);
+    }
+    std::optional<bool> RunBatchWizard(const CDirRefTable& entries) override { return m_base->RunBatchWizard(entries); }
+    std::optional<bool> RunWebAlbum(const CDirRefTable& entries) override { return m_base->RunWebAlbum(entries); }
+    std::optional<bool> RunCommandExtension(UINT command, const CDirRefTable& entries) override
+    {
+        return m_base->RunCommandExtension(command, entries);
+    }
+    bool RunUploaderManager(const CDirRefTable& entries) override { return m_base->RunUploaderManager(entries); }
+    bool RunComparator(const CDirRefTable& entries) override { return m_base->RunComparator(entries); }
+    bool RunScreenCapture() override { return m_base->RunScreenCapture(); }
+    bool RunGenerateFileList(bool imageBasket) override { return m_base->RunGenerateFileList(imageBasket); }
+    bool WriteDisc() override { return m_base->WriteDisc(); }
+    bool Print(int launchKind, int format, const CDirRefTable& entries) override
+    {
+        return m_base->Print(launchKind, format, entries);
+    }
+    bool RunPrintLayout(const CDirRefTable& entries) override { return m_base->RunPrintLayout(entries); }
+    SlideshowEngines TestSlideshowEngines() override { return m_base->TestSlideshowEngines(); }
+    bool RunSlideshow(bool configure, bool imageBasket) override { return m_base->RunSlideshow(configure, imageBasket); }
+    bool RunScreensaverSetup() override { return m_base->RunScreensaverSetup(); }
+    bool RunSlideshowBuilder(bool imageBasket) override { return m_base->RunSlideshowBuilder(imageBasket); }
+    bool RunPdfWizard(bool imageBasket) override { return m_base->RunPdfWizard(imageBasket); }
+    bool RunPresentationWizard(bool imageBasket) override { return m_base->RunPresentationWizard(imageBasket); }
+    bool PresentationProgramInstalled() override { return m_base->PresentationProgramInstalled(); }
+    int SetWallpaper(const std::u16string* image, const std::u16string& originalName, int flags) override
+    {
+        return m_base->SetWallpaper(image, originalName, flags);
+    }
+    std::optional<std::u16string> ProcessedVersion(const DirEntryRefCountPtr& entry) override
+    {
+        return m_base->ProcessedVersion(entry);
+    }
+
+protected:
+    IBrowserTools& Base() { return *m_base; }
+
+private:
+    std::unique_ptr<IBrowserTools> m_base;
+};
+
 /// The tools as far as they exist: the wallpaper through the image library, the rest not yet.
 std::unique_ptr<IBrowserTools> MakeDefaultBrowserTools(QWidget* owner);
 

@@ -130,13 +130,15 @@ bool PresentationProgramFound()
 namespace {
 
 using orquil::browser::tools::BatchTool;
+using orquil::browser::tools::ForwardingBrowserTools;
 using orquil::browser::tools::IBrowserTools;
 using orquil::browser::tools::SlideshowEngines;
 using orquil::browser::tools::ToolResults;
 
-class CreatorsBrowserTools final : public IBrowserTools {
+class CreatorsBrowserTools final : public ForwardingBrowserTools {
 public:
-    CreatorsBrowserTools(CBrowser& frame, std::unique_ptr<IBrowserTools> base) : m_frame(frame), m_base(std::move(base))
+    CreatorsBrowserTools(CBrowser& frame, std::unique_ptr<IBrowserTools> base)
+        : ForwardingBrowserTools(std::move(base)), m_frame(frame)
     {
     }
 
@@ -163,38 +165,6 @@ public:
     }
     bool PresentationProgramInstalled() override { return orquil::creators::PresentationProgramFound(); }
 
-    std::optional<bool> RunWebAlbum(const CDirRefTable& entries) override { return m_base->RunWebAlbum(entries); }
-    bool RunBatchTool(BatchTool tool, const CDirRefTable& entries, ToolResults& results) override
-    {
-        return m_base->RunBatchTool(tool, entries, results);
-    }
-    std::optional<bool> RunBatchWizard(const CDirRefTable& entries) override { return m_base->RunBatchWizard(entries); }
-    std::optional<bool> RunCommandExtension(UINT command, const CDirRefTable& entries) override
-    {
-        return m_base->RunCommandExtension(command, entries);
-    }
-    bool RunUploaderManager(const CDirRefTable& entries) override { return m_base->RunUploaderManager(entries); }
-    bool RunComparator(const CDirRefTable& entries) override { return m_base->RunComparator(entries); }
-    bool RunScreenCapture() override { return m_base->RunScreenCapture(); }
-    bool RunGenerateFileList(bool imageBasket) override { return m_base->RunGenerateFileList(imageBasket); }
-    bool WriteDisc() override { return m_base->WriteDisc(); }
-    bool Print(int launchKind, int format, const CDirRefTable& entries) override
-    {
-        return m_base->Print(launchKind, format, entries);
-    }
-    bool RunPrintLayout(const CDirRefTable& entries) override { return m_base->RunPrintLayout(entries); }
-    SlideshowEngines TestSlideshowEngines() override { return m_base->TestSlideshowEngines(); }
-    bool RunSlideshow(bool configure, bool imageBasket) override { return m_base->RunSlideshow(configure, imageBasket); }
-    bool RunScreensaverSetup() override { return m_base->RunScreensaverSetup(); }
-    bool RunSlideshowBuilder(bool imageBasket) override { return m_base->RunSlideshowBuilder(imageBasket); }
-    int SetWallpaper(const std::u16string* image, const std::u16string& originalName, int flags) override
-    {
-        return m_base->SetWallpaper(image, originalName, flags);
-    }
-    std::optional<std::u16string> ProcessedVersion(const DirEntryRefCountPtr& entry) override
-    {
-        return m_base->ProcessedVersion(entry);
-    }
 
 private:
     /// The selection, a shortcut standing for the file it points to.
@@ -221,7 +191,6 @@ private:
     }
 
     CBrowser& m_frame;
-    std::unique_ptr<IBrowserTools> m_base;
 };
 
 } // namespace
