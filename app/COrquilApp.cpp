@@ -376,6 +376,19 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
                                                                    IsFeatureEnabled(0) != FALSE)
                                : 0;
         };
+        wizards.exportInformation = [](CBrowser& browser, int mode, const std::vector<std::int64_t>& ids) {
+            IShellDataManager* data = browser.GetFrameDataManager();
+            const std::unique_ptr<CDBMaintenance> maintenance =
+                CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
+            if (maintenance)
+                maintenance->RunExportWizard(browser.GetSafeHwnd(), mode, ids);
+        };
+        wizards.importCatalog = [](CBrowser& browser) {
+            IShellDataManager* data = browser.GetFrameDataManager();
+            const std::unique_ptr<CDBMaintenance> maintenance =
+                CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
+            return maintenance && maintenance->RunImportWizard(browser.GetSafeHwnd());
+        };
         wizards.restartNeeded = [] { return CDBMaintenance::RestartNeeded(); };
         CBrowser::SetCatalogWizards(std::move(wizards));
     }

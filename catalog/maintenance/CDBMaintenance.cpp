@@ -6,6 +6,7 @@
 #include "catalog/maintenance/CBackupReminderDlg.h"
 #include "catalog/maintenance/CBackupWizard.h"
 #include "catalog/maintenance/CDBFolderMaintenance.h"
+#include "catalog/maintenance/CExchangeWizard.h"
 #include "catalog/maintenance/COptimizeWizard.h"
 #include "catalog/maintenance/CRestoreWizard.h"
 #include "core/RegistrySettings.h"
@@ -171,6 +172,35 @@ bool CDBMaintenance::RunOptimize(HWND owner)
     m_result = outcome.result;
     g_restartNeeded = outcome.restart;
     return outcome.finished;
+}
+
+bool CDBMaintenance::RunExportWizard(HWND owner, int mode, const std::vector<std::int64_t>& ids)
+{
+    m_result = 1;
+    if (m_catalogPath.empty())
+        return false;
+    CLocalDatabase catalogue(m_catalogPath);
+    const auto exchange = orquil::maintenance::MakeExchangeCatalogue(catalogue, m_settingsKey);
+    const orquil::maintenance::ExchangeState state = orquil::maintenance::RunExportWizard(
+        *exchange, owner ? orquil::widgets::WidgetFromHandle(owner) : nullptr, mode, ids);
+    m_result = state.result;
+    return state.finished;
+}
+
+bool CDBMaintenance::RunImportWizard(HWND owner)
+{
+    g_restartNeeded = false;
+    m_result = 1;
+    if (m_catalogPath.empty())
+        return false;
+    CLocalDatabase catalogue(m_catalogPath);
+    const auto exchange = orquil::maintenance::MakeExchangeCatalogue(catalogue, m_settingsKey);
+    const orquil::maintenance::ExchangeState state =
+        orquil::maintenance::RunImportWizard(*exchange, owner ? orquil::widgets::WidgetFromHandle(owner) : nullptr);
+    m_result = state.result;
+    // The views show the catalogue as it was: a changed catalogue restarts the program.
+    g_restartNeeded = state.result == 0;
+    return state.finished;
 }
 
 int CDBMaintenance::RunFolderMaintenance(HWND owner, const std::u16string& programKey,
