@@ -1,4 +1,5 @@
-// The catalogue's export and import: an exchange file or a catalogue copy out, either of them in.
+// The catalogue's export and import (an exchange file or a catalogue copy out, either of them in)
+// and the entry of the conversion of older catalogues, whose converters install themselves.
 
 #include "catalog/exchange/CXMLZELDatabase.h"
 #include "catalog/exchange/CatalogExchange.h"
@@ -13,8 +14,10 @@
 #include "catalog/tables/CDBTables.h"
 #include "core/IniFile.h"
 #include "platform/base/Text.h"
+#include "platform/xbase/Data4.h"
 
 #include <filesystem>
+#include <mutex>
 #include <set>
 
 namespace {
@@ -150,5 +153,65 @@ int CDBMaintenanceInterface::ImportCatalog(std::int32_t kind, const std::u16stri
     }
     if (rc == kDBSuccess && queue && !queue->IsActive())
         rc = kDBCancelled;
+    return rc;
+}
+
+// ---------------------------------------------------------------- conversion of older catalogues
+
+namespace {
+
+std::mutex g_converterLock;
+CDBMaintenanceInterface::Converter g_converter;
+
+/// True when the old catalogue's first folder root names a disc ("CD..."): a disc catalogue.
+bool IsDiscCatalogue(const std::u16string& source)
+{
+    auto engine = CDBConnectionCore::MakeEngine(kDBAccessReadOnly);
+    engine->errorMessages = false;
+    orquil::xbase::Data4 table(*engine);
+    if (table.Open(std::filesystem::path(orquil::text::Utf16ToUtf8(source)) / "FolderRoot.dbf") != 0)
+        return false;
+    bool disc = false;
+    if (table.Top() == 0 && !table.Eof())
+        disc = table.Field("NAME").Utf16().starts_with(u"CD");
+    table.Close();
+    return disc;
+}
+
+} // namespace
+
+void CDBMaintenanceInterface::SetConverter(Converter converter)
+{
+    std::lock_guard guard(g_converterLock);
+    g_converter = std::move(converter);
+}
+
+int CDBMaintenanceInterface::ConvertDatabase(std::int32_t code, const std::u16string& source, bool skipDiscCheck,
+                                             CQueryResultQueue* queue)
+{
+    const auto finish = [queue](int rc) {
+        if (queue)
+            queue->Post(nullptr, rc == kDBSuccess ? 513 : rc, 100);
+        return rc;
+    };
+    if (source.empty())
+        return finish(kDBMissingArgument);
+    if (GetCore().GetAccessMode() != kDBAccessExclusive)
+        return kDBNeedsExclusive;
+    if (code < 1 || code > 20)
+        return finish(kDBNotCatalog);
+    if (code >= 3 && !skipDiscCheck && IsDiscCatalogue(source))
+        return finish(kDBDiscCatalog);
+    Converter converter;
+    {
+        std::lock_guard guard(g_converterLock);
+        converter = g_converter;
+    }
+    if (!converter)
+        return finish(NotProvided());
+    const int rc = converter(GetCore(), code, source, queue);
+    if (rc == kDBSuccess)
+        if (CDBTableManager* tables = GetCore().GetTableManager())
+            tables->NotifyUpdate(255, 1);
     return rc;
 }

@@ -7,6 +7,7 @@
 #include "catalog/storage/CDBInterfaceBase.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ private:
 };
 
 class CQueryResultQueue;
+class CDBConnectionCore;
 class CDBAssetInterface;
 class CDBBackupAssetRec;
 class CDBThumbTable;
@@ -129,6 +131,15 @@ public:
     int ImportCatalog(std::int32_t kind, const std::u16string& source, std::int32_t categoryAttributes,
                       const std::u16string& myDocuments, const std::u16string& desktop,
                       const std::map<std::u16string, std::int64_t>* driveMap, CQueryResultQueue* queue);
+    /// Converts the older catalogue in the folder source (of version code 1 to 20, else 1019) into
+    /// this one, which must be open for writing (1033); the old folder is only read. An old
+    /// catalogue whose first folder root is a disc ("CD...") is refused with 1063 unless
+    /// skipDiscCheck. With a queue, progress and one final entry are posted there.
+    int ConvertDatabase(std::int32_t code, const std::u16string& source, bool skipDiscCheck, CQueryResultQueue* queue);
+    /// The converters stand above the catalogue: they install themselves here (none: 1042).
+    using Converter = std::function<int(CDBConnectionCore& target, std::int32_t code, const std::u16string& source,
+                                        CQueryResultQueue* queue)>;
+    static void SetConverter(Converter converter);
     /// Backup, restore, exchange and conversion need the backup and exchange parts of the program,
     /// which this build does not have: 1042, nothing posted.
     int NotProvided() { return 1042; }

@@ -115,6 +115,30 @@ void DeleteExchangeBlock(void* block)
     delete static_cast<ExchangeBlock*>(block);
 }
 
+struct ConvertBlock {
+    std::int32_t code = 0;
+    std::u16string source;
+};
+
+/// The converter posts its progress and its final entry itself.
+void ConvertWork(CDBConnection* connection, CQueryResultQueue& queue, void* data)
+{
+    std::unique_ptr<ConvertBlock> block(static_cast<ConvertBlock*>(data));
+    auto* face = static_cast<CDBMaintenanceInterface*>(connection->GetInterface(DBEntity::Maintenance));
+    if (!face) {
+        queue.Post(nullptr, kDBRequestFailed, 100);
+        return;
+    }
+    const int rc = face->ConvertDatabase(block->code, block->source, false, &queue);
+    if (rc == kDBNeedsExclusive)
+        queue.Post(nullptr, MapInterfaceResult(rc), 100);
+}
+
+void DeleteConvertBlock(void* block)
+{
+    delete static_cast<ConvertBlock*>(block);
+}
+
 /// The call-back's one final report of a job that never started.
 void ReportOnce(DBAsyncCallback callback, void* context, int code, std::int32_t value)
 {
@@ -173,13 +197,14 @@ int CLocalProtocols::RunSession(CAssetDatabase* db, DBEntity entity, int require
     return MapInterfaceResult(result);
 }
 
-int CLocalProtocols::ConvertDatabase(CAssetDatabase* db, std::int32_t, const char16_t*, const char16_t*,
+int CLocalProtocols::ConvertDatabase(CAssetDatabase* db, std::int32_t code, const char16_t* source, const char16_t*,
                                      const CDBConverterIDs* ids)
 {
     if (!ids)
         return kDBNoTranslationTable;
-    return RunFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance,
-                                             [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+    const std::u16string folder = ExchangeText(source);
+    return RunFrame<CDBMaintenanceInterface>(
+        db, DBEntity::Maintenance, [&](CDBMaintenanceInterface& face) { return face.ConvertDatabase(code, folder, true, nullptr); });
 }
 
 int CLocalProtocols::BackupInit(CAssetDatabase* db)
@@ -313,15 +338,17 @@ int CLocalProtocols::ImportCatalog(CAssetDatabase* db, std::int32_t kind, const 
                                                     [&](CDBMaintenanceInterface& face) { return block.Run(face, nullptr); });
 }
 
-int CLocalProtocols::ConvertDatabase(CAssetDatabase* db, std::int32_t, const char16_t*, const char16_t*,
+int CLocalProtocols::ConvertDatabase(CAssetDatabase* db, std::int32_t code, const char16_t* source, const char16_t*,
                                      const CDBConverterIDs* ids, std::vector<std::u16string>* texts)
 {
     if (texts)
         texts->clear();
     if (!ids)
         return kDBNoTranslationTable;
-    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, true,
-                                                    [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+    const std::u16string folder = ExchangeText(source);
+    return RunSessionFrame<CDBMaintenanceInterface>(
+        db, DBEntity::Maintenance, kModeExclusive, true,
+        [&](CDBMaintenanceInterface& face) { return face.ConvertDatabase(code, folder, true, nullptr); });
 }
 
 int CLocalProtocols::ImportCatalogFromCD(CAssetDatabase* db, const char16_t*, const char16_t*, std::uint32_t)
@@ -388,12 +415,13 @@ void CLocalProtocols::RestoreCatalogAsync(CAssetDatabase* db, DBAsyncCallback ca
     RunJob(db, callback, context, kKindRestoreText, &SilentWork, nullptr, &NoBlock);
 }
 
-void CLocalProtocols::ConvertDatabaseAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int32_t,
-                                           const char16_t*, const char16_t*, const CDBConverterIDs* ids)
+void CLocalProtocols::ConvertDatabaseAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int32_t code,
+                                           const char16_t* source, const char16_t*, const CDBConverterIDs* ids)
 {
     if (!ids)
         return ReportOnce(callback, context, kDBNoTranslationTable, 100);
-    RunJob(db, callback, context, kKindConvertTexts, &NotProvidedWork, nullptr, &NoBlock);
+    RunJob(db, callback, context, kKindConvertTexts, &ConvertWork, new ConvertBlock{code, ExchangeText(source)},
+           &DeleteConvertBlock);
 }
 
 void CLocalProtocols::ImportCatalogFromConnectionAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,

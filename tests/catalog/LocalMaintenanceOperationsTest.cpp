@@ -176,7 +176,7 @@ TEST_F(LocalMaintenanceOperationsTest, OperationsWithoutTheirPartAnswer1042AndCo
         {"export without parts", [&] { return manager.ExportCatalog(&db, 0, 0, 0, u"/nonexistent/x.txt", nullptr, 0, nullptr, nullptr); }, 1030},
         {"conversion without table", [&] { return manager.ConvertDatabase(&db, 3, u"/tmp/old", nullptr, nullptr); },
          621},
-        {"conversion", [&] { return manager.ConvertDatabase(&db, 3, u"/tmp/old", nullptr, &ids); }, 1042},
+        {"conversion outside a session of its own", [&] { return manager.ConvertDatabase(&db, 3, u"/tmp/old", nullptr, &ids); }, 1033},
         {"conversion with texts, no table",
          [&] { return manager.ConvertDatabase(&db, 3, u"/tmp/old", nullptr, nullptr, &texts); }, 621},
     };
