@@ -27,6 +27,7 @@
 #include "browser/CAdvancedFileListCtrl.h"
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/EmbedCatalogInfo.h"
+#include "catalog/conversion/CDBConverter.h"
 #include "catalog/maintenance/CDBMaintenance.h"
 #include "catalog/maintenance/CScanWizard.h"
 #include "filemodel/catalog/CCatalogAccess.h"
@@ -342,6 +343,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     orquil::options::SetOptionsGlobalOptionsSource([this]() { return GetGlobalOptions(); });
     CBrowser::SetCatalogServices(MakeCatalogServices());
     CBrowser::SetEmbedServices(orquil::embed::MakeEmbedServices());
+    InstallCatalogConverters();
     {
         CBrowser::CatalogWizards wizards;
         wizards.catalogScan = [](CBrowser& browser, const CDirRefTable* folders) {
@@ -382,6 +384,12 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
                 CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
             if (maintenance)
                 maintenance->RunExportWizard(browser.GetSafeHwnd(), mode, ids);
+        };
+        wizards.conversion = [](CBrowser& browser) {
+            IShellDataManager* data = browser.GetFrameDataManager();
+            const std::unique_ptr<CDBMaintenance> maintenance =
+                CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
+            return maintenance && maintenance->RunConversion(browser.GetSafeHwnd());
         };
         wizards.importCatalog = [](CBrowser& browser) {
             IShellDataManager* data = browser.GetFrameDataManager();

@@ -145,6 +145,13 @@ int CDBMaintenanceInterface::ImportCatalog(std::int32_t kind, const std::u16stri
         other.Disconnect();
         if (rc != kDBSuccess)
             return rc;
+        // A catalogue without export information (a converted one) carries no special-folder
+        // tokens, so there is nothing the two folder texts would place.
+        if (all.myDocuments.empty() && all.desktop.empty()) {
+            for (std::u16string* text : {&request.myDocuments, &request.desktop})
+                if (text->find(u'>') == std::u16string::npos)
+                    *text = u"<>\\";
+        }
         // The copy opened as a catalogue of this program: its document is taken as of our version.
         document.SetVersion(orquil::text::Utf8ToUtf16(tables->GetConfigTable().GetVersionText()));
         rc = catalogexchange::ImportExchangeDocument(*tables, document, request, &progress);

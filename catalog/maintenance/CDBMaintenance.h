@@ -28,6 +28,9 @@ public:
 
     /// True when a catalogue of an earlier version is found.
     virtual bool FindOlderCatalog();
+    /// Runs the conversion wizard; true when the user finished it. RestartNeeded then tells
+    /// whether the catalogue was changed (the program then restarts).
+    virtual bool RunConversion(HWND owner);
     /// Reads the backup bookkeeping again; then IsBackupDue answers.
     virtual void Refresh();
     /// The reminder rule on the program key given at construction.

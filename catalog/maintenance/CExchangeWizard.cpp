@@ -74,13 +74,13 @@ enum : int {
     IDS_SELECTION_COPY = 11504,
     IDS_DISC_CATALOGUE = 11505,
     IDS_ID_FILE = 11527,
-    IDS_EXPORT_CAPTION = 11528,
-    IDS_IMPORT_CAPTION = 11529,
-    IDS_EXPORT_DONE = 11530,
-    IDS_EXPORT_FAILED = 11531,
-    IDS_IMPORT_DONE = 11532,
-    IDS_IMPORT_FAILED = 11533,
-    IDS_PARTS = 11534,
+    IDS_EXPORT_CAPTION = 11540,
+    IDS_IMPORT_CAPTION = 11541,
+    IDS_EXPORT_DONE = 11542,
+    IDS_EXPORT_FAILED = 11543,
+    IDS_IMPORT_DONE = 11544,
+    IDS_IMPORT_FAILED = 11545,
+    IDS_PARTS = 11546,
     IDS_CATALOGUE_FILTER = 22780,
 };
 enum RowState { Pending, Done, Failed };
@@ -166,7 +166,7 @@ public:
     static int Callback(void* context, const CDBJobStatus& status, void* data, std::int64_t, int done)
     {
         auto& self = *static_cast<CJobWait*>(context);
-        delete static_cast<std::u16string*>(data);
+        (void)data; // the job's own copy of its latest text, kept by the job
         if (self.m_progress && !done)
             self.m_progress(status.Value);
         std::lock_guard guard(self.m_lock);
