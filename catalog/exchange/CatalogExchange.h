@@ -13,7 +13,7 @@
 class CDBTableManager;
 class CDBProgress;
 class CXMLZELDatabase;
-struct CDBFolderRootRec;
+class CDBFolderRootRec;
 
 namespace catalogexchange {
 
