@@ -1,6 +1,7 @@
 #include "catalog/maintenance/CExchangeWizard.h"
 
 #include "catalog/interface/CLocalDatabase.h"
+#include "catalog/maintenance/CMapImportedDrivesDlg.h"
 #include "catalog/maintenance/PageControls.h"
 #include "catalog/maintenance/WorkerProgressPage.h"
 #include "catalog/requests/CAssetDatabase.h"
@@ -598,7 +599,17 @@ protected:
                     },
                     Qt::QueuedConnection);
             };
-            state.result = state.import ? RunImport(catalogue, state, row, progress)
+            // The mapping dialog is the user-interface thread's: the worker waits for its answer.
+            const DriveMapper mapDrives = [this](const std::vector<CDBFolderRootRec>& roots,
+                                                 const std::vector<CDBFolderRootRec>& drives,
+                                                 std::map<std::u16string, std::int64_t>& map) {
+                bool accepted = false;
+                QMetaObject::invokeMethod(
+                    this, [&] { accepted = RunDriveMapping(this, roots, drives, map, true); },
+                    Qt::BlockingQueuedConnection);
+                return accepted;
+            };
+            state.result = state.import ? RunImport(catalogue, state, row, progress, mapDrives)
                                         : RunExport(catalogue, state, row, progress);
             return true;
         });
@@ -779,7 +790,7 @@ int RunExport(IExchangeCatalogue& catalogue, ExchangeState& state, const std::fu
 }
 
 int RunImport(IExchangeCatalogue& catalogue, ExchangeState& state, const std::function<void(int, int)>& row,
-              const std::function<void(int)>& progress)
+              const std::function<void(int)>& progress, const DriveMapper& mapDrives)
 {
     state.resultMessage = 0;
     const std::size_t slash = state.source.rfind(u'/');
@@ -798,13 +809,20 @@ int RunImport(IExchangeCatalogue& catalogue, ExchangeState& state, const std::fu
         rc = catalogue.LocalRoots(localRoots);
     std::map<std::u16string, std::int64_t> driveMap;
     if (rc == kOk) {
+        bool unmatched = false;
         for (const CDBFolderRootRec& root : sourceRoots) {
-            const std::u16string key = text::ToUpper(root.ROOT_TYPE + u"\\" + root.DISC_ID);
+            const std::u16string key = DriveMapKey(root);
             for (const CDBFolderRootRec& local : localRoots)
-                if (text::EqualsNoCase(local.ROOT_TYPE + u"\\" + local.DISC_ID, key)) {
+                if (DriveMapKey(local) == key) {
                     driveMap[key] = local.FOLD_RT_ID;
                     break;
                 }
+            unmatched = unmatched || !driveMap.contains(key);
+        }
+        // The user sends the roots without a drive of their own key; a cancel abandons the import.
+        if (unmatched && mapDrives && !mapDrives(sourceRoots, localRoots, driveMap)) {
+            row(kRowImport, Failed);
+            return 1;
         }
         rc = catalogue.Import(kind, source, myDocuments, desktop, driveMap, progress);
     }

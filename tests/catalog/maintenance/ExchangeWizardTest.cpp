@@ -4,6 +4,7 @@
 #include "MaintenanceTestSupport.h"
 
 #include "catalog/maintenance/CExchangeWizard.h"
+#include "catalog/maintenance/CMapImportedDrivesDlg.h"
 #include "core/ui/DialogTemplates.h"
 #include "filemodel/catalog/CatalogVersionFiles.h"
 #include "platform/base/Text.h"
@@ -99,6 +100,7 @@ protected:
     void TearDown() override
     {
         SetExchangeWizardRunner({});
+        SetDriveMappingRunner({});
         MaintenanceFixture::TearDown();
     }
     static void Click(CExchangeWizard& wizard, int id)
@@ -245,6 +247,8 @@ TEST_F(ExchangeWizardTest, ImportsMapMatchingDrivesAndShowTheRefusal)
         const char* title;
         const char* message;
     };
+    // Leaving the unmatched root as it is: it comes in as a root of its own.
+    SetDriveMappingRunner([](CMapImportedDrivesDlg&) { return true; });
     for (const Case& c : {Case{513, true, "The import is finished.", ""},
                           Case{1052, false, "The import failed.",
                                "The source cannot be read: it is missing, damaged, or made by another version."}}) {
@@ -276,6 +280,41 @@ TEST_F(ExchangeWizardTest, ImportsMapMatchingDrivesAndShowTheRefusal)
         EXPECT_EQ((std::map<std::u16string, std::int64_t>{{u"LOCAL\\AAAA", 7}}), catalogue.imports[0].driveMap);
         EXPECT_EQ(c.result == 513 && c.optimize ? 1 : 0, catalogue.optimizations);
     }
+    // The root without a drive of its key is sent where the user says; a cancel abandons the import.
+    catalogue.importResult = 513;
+    for (const bool accept : {true, false}) {
+        catalogue.imports.clear();
+        int shown = 0;
+        SetDriveMappingRunner([&](CMapImportedDrivesDlg& dialog) {
+            ++shown;
+            EXPECT_EQ(dialog.RowText(1, 1).toStdString(), "(no drive)");
+            dialog.SelectRoot(1);
+            dialog.ChooseDrive(1);
+            EXPECT_EQ(dialog.RowText(1, 1).toStdString(), " (/)");
+            return accept;
+        });
+        SetExchangeWizardRunner([&](CExchangeWizard& wizard) {
+            wizard.show();
+            wizard.SetActivePage(0);
+            Click(wizard, IDC_IMPORT_EXCHANGE);
+            Type(wizard, IDC_IMPORT_SOURCE, U16(file));
+            wizard.PressButton(ui::PSBTN_NEXT);
+            wizard.PressButton(ui::PSBTN_NEXT);
+            EXPECT_TRUE(ServeEventsUntil([&] { return wizard.GetActiveIndex() == 3; }));
+            wizard.PressButton(ui::PSBTN_FINISH);
+        });
+        const ExchangeState state = RunImportWizard(catalogue, nullptr);
+        EXPECT_EQ(1, shown);
+        EXPECT_EQ(accept ? 0 : 1, state.result);
+        if (accept) {
+            ASSERT_EQ(1u, catalogue.imports.size());
+            EXPECT_EQ((std::map<std::u16string, std::int64_t>{{u"LOCAL\\AAAA", 7}, {u"LOCAL\\BBBB", 7}}),
+                      catalogue.imports[0].driveMap);
+        } else {
+            EXPECT_TRUE(catalogue.imports.empty());
+        }
+    }
+    SetDriveMappingRunner({});
     // A catalogue import needs the whole catalogue beside its identification file.
     orquil::test::WriteFile(temp.path() / "Lone.dbin", "x");
     SetExchangeWizardRunner([&](CExchangeWizard& wizard) {
@@ -290,6 +329,33 @@ TEST_F(ExchangeWizardTest, ImportsMapMatchingDrivesAndShowTheRefusal)
     RunImportWizard(catalogue, nullptr);
     ASSERT_FALSE(prompts.Questions().empty());
     EXPECT_EQ(u"The folder does not hold a whole catalogue.", prompts.Questions().back().text);
+}
+
+TEST_F(ExchangeWizardTest, TheDriveMappingRefusesTwoDrivesOnOneUnlessAllowed)
+{
+    const std::vector<CDBFolderRootRec> roots{Root(1, u"C:", u"1111"), Root(2, u"D:", u"2222"),
+                                              Root(3, u"E:", u"00000000"), Root(4, u"F:", u"00000000")};
+    const std::vector<CDBFolderRootRec> drives{Root(10, u"/", u"1111"), Root(11, u"/data", u"3333")};
+    for (const bool allow : {false, true}) {
+        std::map<std::u16string, std::int64_t> map{{u"LOCAL\\1111", 10}};
+        CMapImportedDrivesDlg dialog;
+        dialog.SetData(roots, drives, &map, allow);
+        EXPECT_EQ(dialog.RowText(0, 0).toStdString(), " (C:)");
+        EXPECT_EQ(dialog.RowText(0, 1).toStdString(), " (/)");
+        EXPECT_TRUE(dialog.Mapping().CanAccept()); // two unmapped roots of serial 0 meet nowhere
+        dialog.SelectRoot(1);
+        dialog.ChooseDrive(1); // D: onto the drive C: already goes to
+        EXPECT_EQ(map[u"LOCAL\\2222"], 10);
+        prompts.QueueAnswer(IDOK);
+        dialog.accept();
+        EXPECT_EQ(allow, dialog.result() == QDialog::Accepted) << allow;
+        dialog.ChooseDrive(0);
+        EXPECT_EQ(map[u"LOCAL\\2222"], 0);
+        EXPECT_EQ(dialog.RowText(1, 1).toStdString(), "(no drive)");
+    }
+    const auto questions = prompts.Questions();
+    ASSERT_EQ(1u, questions.size());
+    EXPECT_EQ(u"Two drives of the catalogue cannot go to the same drive of this computer.", questions[0].text);
 }
 
 } // namespace
