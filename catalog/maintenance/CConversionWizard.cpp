@@ -124,7 +124,10 @@ fs::path Native(const std::u16string& path)
 /// Waits for an asynchronous job's last report; the reports come on the request thread.
 class CJobWait {
 public:
-    explicit CJobWait(std::function<void(int)> progress) : m_progress(std::move(progress)) {}
+    CJobWait(std::function<void(int)> progress, const std::atomic<bool>* cancel)
+        : m_progress(std::move(progress)), m_cancel(cancel)
+    {
+    }
     static int Callback(void* context, const CDBJobStatus& status, void* data, std::int64_t, int done)
     {
         auto& self = *static_cast<CJobWait*>(context);
@@ -138,7 +141,8 @@ public:
             self.m_done = true;
             self.m_wake.notify_all();
         }
-        return 0;
+        // A cancelled run asks the job to stop; its last report still comes.
+        return self.m_cancel && self.m_cancel->load() ? 1 : 0;
     }
     int Wait(int started)
     {
@@ -151,6 +155,7 @@ public:
 
 private:
     std::function<void(int)> m_progress;
+    const std::atomic<bool>* m_cancel;
     std::mutex m_lock;
     std::condition_variable m_wake;
     bool m_done = false;
@@ -179,7 +184,7 @@ public:
     }
     int Convert(int code, const std::u16string& source, const std::function<void(int)>& progress) override
     {
-        CJobWait wait(progress);
+        CJobWait wait(progress, m_cancel);
         CDBConverterIDs ids;
         return wait.Wait(CDatabaseRequestManager::Global().ConvertDatabaseAsync(
             new CLocalDatabase(m_temporary, m_catalogue.GetProtocols()), &CJobWait::Callback, &wait, code,
@@ -190,7 +195,7 @@ public:
         // The temporary catalogue is read through a connection of its own.
         CDatabaseRequestManager::Global().CloseCatalogConnections(&m_temporaryHandle);
         const std::map<std::u16string, std::int64_t> driveMap;
-        CJobWait wait(progress);
+        CJobWait wait(progress, m_cancel);
         std::u16string myDocuments, desktop;
         return wait.Wait(CDatabaseRequestManager::Global().ImportCatalogAsync(
             new CLocalDatabase(m_catalogue.GetPath(), m_catalogue.GetProtocols()), &CJobWait::Callback, &wait, 1,
@@ -206,13 +211,16 @@ public:
     }
     int Optimize(const std::function<void(int)>& progress) override
     {
-        CJobWait wait(progress);
+        CJobWait wait(progress, m_cancel);
         return wait.Wait(CDatabaseRequestManager::Global().OptimizeDBAsync(
             new CLocalDatabase(m_catalogue.GetPath(), m_catalogue.GetProtocols()), &CJobWait::Callback, &wait,
             kOptimizeEverything));
     }
 
+    void SetCancelFlag(const std::atomic<bool>* cancel) override { m_cancel = cancel; }
+
 private:
+    const std::atomic<bool>* m_cancel = nullptr;
     CAssetDatabase& m_catalogue;
     std::u16string m_temporary;
     CLocalDatabase m_temporaryHandle;
@@ -408,6 +416,7 @@ protected:
     {
         ConversionState& state = m_wizard.State();
         IConvertCatalogue& catalogue = m_wizard.Catalogue();
+        catalogue.SetCancelFlag(&m_cancel);
         RunWorker([this, &state, &catalogue] {
             const auto row = [this](int rowText, int rowState) {
                 QMetaObject::invokeMethod(this, [this, rowText, rowState] { SetRow(rowText, rowState); },

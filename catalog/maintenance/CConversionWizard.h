@@ -6,6 +6,7 @@
 #include "ui/CPropertySheet.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +42,8 @@ std::array<std::u16string, 21> FindOlderCatalogs(const std::u16string& dataFolde
 class IConvertCatalogue {
 public:
     virtual ~IConvertCatalogue() = default;
+    /// The run's cancel flag: a job running while it is set is asked to stop.
+    virtual void SetCancelFlag(const std::atomic<bool>* cancel) { (void)cancel; }
     virtual std::u16string CatalogFolder() = 0;
     /// The folder of the temporary catalogue.
     virtual std::u16string TemporaryFolder() = 0;

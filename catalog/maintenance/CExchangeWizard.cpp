@@ -163,7 +163,10 @@ void StoreExportPath(const std::u16string& key, const std::u16string& folder)
 /// Waits for an asynchronous job's last report; the reports come on the request thread.
 class CJobWait {
 public:
-    explicit CJobWait(std::function<void(int)> progress) : m_progress(std::move(progress)) {}
+    CJobWait(std::function<void(int)> progress, const std::atomic<bool>* cancel)
+        : m_progress(std::move(progress)), m_cancel(cancel)
+    {
+    }
     static int Callback(void* context, const CDBJobStatus& status, void* data, std::int64_t, int done)
     {
         auto& self = *static_cast<CJobWait*>(context);
@@ -177,7 +180,8 @@ public:
             self.m_done = true;
             self.m_wake.notify_all();
         }
-        return 0;
+        // A cancelled run asks the job to stop; its last report still comes.
+        return self.m_cancel && self.m_cancel->load() ? 1 : 0;
     }
     int Wait(int started)
     {
@@ -190,6 +194,7 @@ public:
 
 private:
     std::function<void(int)> m_progress;
+    const std::atomic<bool>* m_cancel;
     std::mutex m_lock;
     std::condition_variable m_wake;
     bool m_done = false;
@@ -231,7 +236,7 @@ public:
                const std::u16string& myDocuments, const std::u16string& desktop,
                const std::function<void(int)>& progress) override
     {
-        CJobWait wait(progress);
+        CJobWait wait(progress, m_cancel);
         return wait.Wait(CDatabaseRequestManager::Global().ExportCatalogAsync(
             Handle(), &CJobWait::Callback, &wait, kind, mode, parts, target.c_str(), ids.empty() ? nullptr : ids.data(),
             static_cast<int>(ids.size()), myDocuments.c_str(), desktop.c_str()));
@@ -249,19 +254,22 @@ public:
     int Import(int kind, const std::u16string& source, const std::u16string& myDocuments, const std::u16string& desktop,
                const std::map<std::u16string, std::int64_t>& driveMap, const std::function<void(int)>& progress) override
     {
-        CJobWait wait(progress);
+        CJobWait wait(progress, m_cancel);
         return wait.Wait(CDatabaseRequestManager::Global().ImportCatalogAsync(
             Handle(), &CJobWait::Callback, &wait, kind, source.c_str(), 0, kCategoryAttributes, myDocuments.c_str(),
             desktop.c_str(), reinterpret_cast<std::int64_t>(&driveMap)));
     }
     int Optimize(const std::function<void(int)>& progress) override
     {
-        CJobWait wait(progress);
+        CJobWait wait(progress, m_cancel);
         return wait.Wait(CDatabaseRequestManager::Global().OptimizeDBAsync(Handle(), &CJobWait::Callback, &wait,
                                                                            kOptimizeEverything));
     }
 
+    void SetCancelFlag(const std::atomic<bool>* cancel) override { m_cancel = cancel; }
+
 private:
+    const std::atomic<bool>* m_cancel = nullptr;
     /// A handle for one job: the job owns it.
     CAssetDatabase* Handle() { return new CLocalDatabase(m_catalogue.GetPath(), m_catalogue.GetProtocols()); }
 
@@ -584,6 +592,7 @@ protected:
         ExchangeState& state = m_wizard.State();
         IExchangeCatalogue& catalogue = m_wizard.Catalogue();
         // The work runs on the worker; what it reports goes to this page in order.
+        catalogue.SetCancelFlag(&m_cancel);
         RunWorker([this, &state, &catalogue] {
             const auto row = [this](int rowText, int rowState) {
                 QMetaObject::invokeMethod(this, [this, rowText, rowState] { SetRow(rowText, rowState); },

@@ -8,6 +8,7 @@
 #include "catalog/interface/CDBRecords.h"
 #include "ui/CPropertySheet.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -64,6 +65,8 @@ std::u16string MakeRootRelativePath(const std::u16string& path, const std::vecto
 class IExchangeCatalogue {
 public:
     virtual ~IExchangeCatalogue() = default;
+    /// The run's cancel flag: a job running while it is set is asked to stop.
+    virtual void SetCancelFlag(const std::atomic<bool>* cancel) { (void)cancel; }
     virtual std::u16string CatalogFolder() = 0;
     virtual std::u16string SettingsKey() = 0;
     /// The local folder roots of this catalogue.
