@@ -190,11 +190,32 @@ public:
             new CLocalDatabase(m_temporary, m_catalogue.GetProtocols()), &CJobWait::Callback, &wait, code,
             source.c_str(), nullptr, &ids));
     }
-    int ImportTemporary(const std::function<void(int)>& progress) override
+    int SourceRoots(int code, const std::u16string& source, std::vector<CDBFolderRootRec>& roots) override
+    {
+        roots.clear();
+        CDBFolderRootList list;
+        const int rc =
+            CDatabaseRequestManager::Global().GetConvertFolderRootList(&m_temporaryHandle, code, source.c_str(), &list);
+        for (int i = 0; i < list.GetCount(); ++i)
+            roots.push_back(*list.GetAt(i));
+        return rc;
+    }
+    int LocalRoots(std::vector<CDBFolderRootRec>& roots) override
+    {
+        roots.clear();
+        CDBFolderRootRec* records = nullptr;
+        int count = 0;
+        const int rc = CDatabaseRequestManager::Global().GetLocalFolderRootRecs(&m_catalogue, &records, &count);
+        for (int i = 0; records && i < count; ++i)
+            roots.push_back(records[i]);
+        delete[] records;
+        return rc;
+    }
+    int ImportTemporary(const std::map<std::u16string, std::int64_t>& driveMap,
+                        const std::function<void(int)>& progress) override
     {
         // The temporary catalogue is read through a connection of its own.
         CDatabaseRequestManager::Global().CloseCatalogConnections(&m_temporaryHandle);
-        const std::map<std::u16string, std::int64_t> driveMap;
         CJobWait wait(progress, m_cancel);
         std::u16string myDocuments, desktop;
         return wait.Wait(CDatabaseRequestManager::Global().ImportCatalogAsync(
@@ -432,7 +453,17 @@ protected:
                     },
                     Qt::QueuedConnection);
             };
-            state.result = RunConversion(catalogue, state, row, progress);
+            // The mapping dialog is the user-interface thread's: the worker waits for its answer.
+            const DriveMapper mapDrives = [this](const std::vector<CDBFolderRootRec>& roots,
+                                                 const std::vector<CDBFolderRootRec>& drives,
+                                                 std::map<std::u16string, std::int64_t>& map) {
+                bool accepted = false;
+                QMetaObject::invokeMethod(
+                    this, [&] { accepted = RunDriveMapping(this, roots, drives, map, true); },
+                    Qt::BlockingQueuedConnection);
+                return accepted;
+            };
+            state.result = RunConversion(catalogue, state, row, progress, mapDrives);
             return true;
         });
     }
@@ -499,7 +530,7 @@ std::array<std::u16string, 21> FindOlderCatalogs(const std::u16string& dataFolde
 }
 
 int RunConversion(IConvertCatalogue& catalogue, ConversionState& state, const std::function<void(int, int)>& row,
-                  const std::function<void(int)>& progress)
+                  const std::function<void(int)>& progress, const DriveMapper& mapDrives)
 {
     state.resultMessage = 0;
     row(kRowPrepare, Pending);
@@ -510,6 +541,16 @@ int RunConversion(IConvertCatalogue& catalogue, ConversionState& state, const st
     }
     row(kRowPrepare, Done);
     row(kRowConvert, Pending);
+    // The older catalogue's drives go to this catalogue's drives of the same key, or where the
+    // user sends them; a cancel abandons the run.
+    std::vector<CDBFolderRootRec> sourceRoots, localRoots;
+    std::map<std::u16string, std::int64_t> driveMap;
+    if (catalogue.SourceRoots(state.code, state.source, sourceRoots) == kOk &&
+        catalogue.LocalRoots(localRoots) == kOk && !BuildDriveMap(sourceRoots, localRoots, driveMap, mapDrives)) {
+        row(kRowConvert, Failed);
+        catalogue.RemoveTemporary();
+        return 1;
+    }
     const int converted = catalogue.Convert(state.code, state.source, progress);
     int result = 0;
     if (converted != kOk) {
@@ -519,7 +560,7 @@ int RunConversion(IConvertCatalogue& catalogue, ConversionState& state, const st
     } else {
         row(kRowConvert, Done);
         row(kRowImportConverted, Pending);
-        const int imported = catalogue.ImportTemporary(progress);
+        const int imported = catalogue.ImportTemporary(driveMap, progress);
         row(kRowImportConverted, imported == kOk ? Done : Failed);
         if (imported != kOk) {
             state.resultMessage = IDS_CONVERSION_FAILED;

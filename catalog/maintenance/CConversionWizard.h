@@ -3,11 +3,13 @@
 // user, is converted into a temporary catalogue ("ConvDB" in the temporary folder), which is then
 // imported into the current catalogue and removed; the catalogue can be optimised afterwards.
 
+#include "catalog/maintenance/CMapImportedDrivesDlg.h"
 #include "ui/CPropertySheet.h"
 
 #include <array>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,8 +52,12 @@ public:
     /// Makes an empty catalogue in the temporary folder, emptied first.
     virtual int PrepareTemporary() = 0;
     virtual int Convert(int code, const std::u16string& source, const std::function<void(int)>& progress) = 0;
-    /// Imports the temporary catalogue into the current one.
-    virtual int ImportTemporary(const std::function<void(int)>& progress) = 0;
+    /// The local roots the older catalogue records, and those of the current catalogue.
+    virtual int SourceRoots(int code, const std::u16string& source, std::vector<CDBFolderRootRec>& roots) = 0;
+    virtual int LocalRoots(std::vector<CDBFolderRootRec>& roots) = 0;
+    /// Imports the temporary catalogue into the current one, its roots sent by the drive map.
+    virtual int ImportTemporary(const std::map<std::u16string, std::int64_t>& driveMap,
+                                const std::function<void(int)>& progress) = 0;
     virtual int RemoveTemporary() = 0;
     virtual int Optimize(const std::function<void(int)>& progress) = 0;
 };
@@ -85,7 +91,7 @@ private:
 
 /// The run on the wizard's worker: 0 done, 1 failed (state.resultMessage tells why).
 int RunConversion(IConvertCatalogue& catalogue, ConversionState& state, const std::function<void(int, int)>& row,
-                  const std::function<void(int)>& progress);
+                  const std::function<void(int)>& progress, const DriveMapper& mapDrives = {});
 
 ConversionState RunConversionWizard(IConvertCatalogue& catalogue, QWidget* owner, std::array<std::u16string, 21> found);
 using ConversionWizardRunner = std::function<void(CConversionWizard&)>;

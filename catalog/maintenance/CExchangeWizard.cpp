@@ -818,18 +818,8 @@ int RunImport(IExchangeCatalogue& catalogue, ExchangeState& state, const std::fu
         rc = catalogue.LocalRoots(localRoots);
     std::map<std::u16string, std::int64_t> driveMap;
     if (rc == kOk) {
-        bool unmatched = false;
-        for (const CDBFolderRootRec& root : sourceRoots) {
-            const std::u16string key = DriveMapKey(root);
-            for (const CDBFolderRootRec& local : localRoots)
-                if (DriveMapKey(local) == key) {
-                    driveMap[key] = local.FOLD_RT_ID;
-                    break;
-                }
-            unmatched = unmatched || !driveMap.contains(key);
-        }
         // The user sends the roots without a drive of their own key; a cancel abandons the import.
-        if (unmatched && mapDrives && !mapDrives(sourceRoots, localRoots, driveMap)) {
+        if (!BuildDriveMap(sourceRoots, localRoots, driveMap, mapDrives)) {
             row(kRowImport, Failed);
             return 1;
         }

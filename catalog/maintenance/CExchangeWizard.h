@@ -6,6 +6,7 @@
 // for the request layer's job; the checks and questions stay on the pages.
 
 #include "catalog/interface/CDBRecords.h"
+#include "catalog/maintenance/CMapImportedDrivesDlg.h"
 #include "ui/CPropertySheet.h"
 
 #include <atomic>
@@ -126,11 +127,6 @@ private:
 /// Runs the export on this thread (the wizard's worker): 0 done, 1 failed.
 int RunExport(IExchangeCatalogue& catalogue, ExchangeState& state, const std::function<void(int row, int state)>& row,
               const std::function<void(int percent)>& progress);
-/// Asks the user to send the source's roots (those without a drive of the same key) to drives of
-/// this catalogue; false when the user cancelled.
-using DriveMapper = std::function<bool(const std::vector<CDBFolderRootRec>& roots,
-                                       const std::vector<CDBFolderRootRec>& drives,
-                                       std::map<std::u16string, std::int64_t>& map)>;
 /// Runs the import on this thread: 0 done, 1 failed, with state.resultMessage for a refusal.
 int RunImport(IExchangeCatalogue& catalogue, ExchangeState& state, const std::function<void(int row, int state)>& row,
               const std::function<void(int percent)>& progress, const DriveMapper& mapDrives = {});

@@ -212,6 +212,22 @@ void CMapImportedDrivesDlg::accept()
     QDialog::accept();
 }
 
+bool BuildDriveMap(const std::vector<CDBFolderRootRec>& roots, const std::vector<CDBFolderRootRec>& drives,
+                   std::map<std::u16string, std::int64_t>& map, const DriveMapper& mapDrives)
+{
+    bool unmatched = false;
+    for (const CDBFolderRootRec& root : roots) {
+        const std::u16string key = DriveMapKey(root);
+        for (const CDBFolderRootRec& drive : drives)
+            if (DriveMapKey(drive) == key) {
+                map[key] = drive.FOLD_RT_ID;
+                break;
+            }
+        unmatched = unmatched || !map.contains(key);
+    }
+    return !unmatched || !mapDrives || mapDrives(roots, drives, map);
+}
+
 void SetDriveMappingRunner(DriveMappingRunner runner)
 {
     Runner() = std::move(runner);

@@ -70,6 +70,16 @@ private:
     QLabel* m_driveSerial = nullptr;
 };
 
+/// Asks the user to send the source's roots (those without a drive of the same key) to drives of
+/// this catalogue; false when the user cancelled.
+using DriveMapper = std::function<bool(const std::vector<CDBFolderRootRec>& roots,
+                                       const std::vector<CDBFolderRootRec>& drives,
+                                       std::map<std::u16string, std::int64_t>& map)>;
+/// Fills the map with each root's drive of the same key and, when some root has none, asks mapDrives
+/// (when given). False when the user cancelled.
+bool BuildDriveMap(const std::vector<CDBFolderRootRec>& roots, const std::vector<CDBFolderRootRec>& drives,
+                   std::map<std::u16string, std::int64_t>& map, const DriveMapper& mapDrives);
+
 /// Shows the dialog modally; tests script it. True on OK.
 using DriveMappingRunner = std::function<bool(CMapImportedDrivesDlg&)>;
 void SetDriveMappingRunner(DriveMappingRunner runner);

@@ -8,6 +8,7 @@
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/maintenance/CConversionWizard.h"
 #include "catalog/maintenance/CExchangeWizard.h"
+#include "catalog/maintenance/CMapImportedDrivesDlg.h"
 #include "catalog/requests/CDBLocalInterfaces.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/requests/CNotification.h"
@@ -76,6 +77,7 @@ protected:
     void TearDown() override
     {
         SetConversionWizardRunner({});
+        SetDriveMappingRunner({});
         CDBMaintenanceInterface::SetConverter({});
         StopDatabaseRequests();
         ShutdownDatabaseRequests();
@@ -131,6 +133,19 @@ protected:
 TEST_F(ConversionWizardTest, ASchema111CatalogueConvertsAndImportsAndTheTemporaryCatalogueGoes)
 {
     const fs::path old = MakeOld(11);
+    CDBFolderRootRec mine;
+    mine.NAME = u"/media/new";
+    mine.DISC_ID = u"CUR1";
+    mine.ROOT_TYPE = u"Local";
+    ASSERT_EQ(513, manager.AddFolderRoot(&current, &mine));
+    // The old drive has no drive of its key here: the user sends it to this catalogue's drive.
+    int mappings = 0;
+    SetDriveMappingRunner([&](CMapImportedDrivesDlg& dialog) {
+        ++mappings;
+        dialog.SelectRoot(0);
+        dialog.ChooseDrive(1);
+        return true;
+    });
     std::array<std::u16string, 21> found;
     found[20] = Path16(old);
     const auto catalogue = MakeConvertCatalogue(current);
@@ -155,18 +170,15 @@ TEST_F(ConversionWizardTest, ASchema111CatalogueConvertsAndImportsAndTheTemporar
     EXPECT_TRUE(state.finished);
     EXPECT_EQ(0, state.result);
     EXPECT_FALSE(fs::exists(dir.path() / "ConvDB"));
-    // The picture is in the current catalogue, below the old root.
+    EXPECT_EQ(1, mappings);
+    // The picture is in the current catalogue, below the drive the user chose; no root was added.
     CDBFolderRootRec* roots = nullptr;
     int count = 0;
     ASSERT_EQ(513, manager.GetFolderRootList(&current, &roots, &count));
-    std::int64_t rootId = 0;
-    for (int i = 0; i < count; ++i)
-        if (roots[i].DISC_ID == u"OLD1")
-            rootId = roots[i].FOLD_RT_ID;
     delete[] roots;
-    ASSERT_NE(0, rootId);
+    EXPECT_EQ(1, count);
     std::int64_t folder = 0, asset = 0;
-    ASSERT_EQ(513, manager.GetFolderID(&current, rootId, u"1999/", &folder));
+    ASSERT_EQ(513, manager.GetFolderID(&current, mine.FOLD_RT_ID, u"1999/", &folder));
     EXPECT_EQ(513, manager.GetAssetID(&current, folder, u"party.jpg", &asset));
 }
 
