@@ -219,21 +219,15 @@ private:
         if (!tables)
             return kDBTableNotOpen;
         SetProgressTotal(160);
-        const bool keywords = m_code == 20 || m_code == 18 || m_code == 19;
         int rc = kDBSuccess;
+        // These schemas keep their keywords in tables of their own, copied like the rest.
         for (DBTable table : {DBTable::DateInfo, DBTable::AssetType, DBTable::FileType, DBTable::JoinAssetTypeFileType,
-                              DBTable::LookupList, DBTable::LookupListItem, DBTable::CategoryRoot, DBTable::Category}) {
+                              DBTable::LookupList, DBTable::LookupListItem, DBTable::CategoryRoot, DBTable::Category,
+                              DBTable::Keyword, DBTable::FolderRoot, DBTable::Folder, DBTable::JoinCategoryAsset,
+                              DBTable::JoinKeywordAsset}) {
             if ((rc = Copy(table)) != kDBSuccess)
                 return rc;
         }
-        if (keywords && (rc = Copy(DBTable::Keyword)) != kDBSuccess)
-            return rc;
-        for (DBTable table : {DBTable::FolderRoot, DBTable::Folder, DBTable::JoinCategoryAsset}) {
-            if ((rc = Copy(table)) != kDBSuccess)
-                return rc;
-        }
-        if (keywords && (rc = Copy(DBTable::JoinKeywordAsset)) != kDBSuccess)
-            return rc;
         if ((rc = ConvertAssets(*tables)) != kDBSuccess)
             return rc;
         AddProgress(5);

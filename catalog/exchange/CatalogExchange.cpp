@@ -369,8 +369,13 @@ int ImportCategoryTree(CDBTableManager& tables, const CXMLZELDatabase& document,
         std::int64_t rootId = 0;
         if (topId != 0) {
             rootId = std::find_if(tops.begin(), tops.end(), [&](const TreeRow& r) { return r.id == topId; })->rootId;
-            if (!top.GetAttribute(u"NewName").empty() && (rc = RenameRow(categories, topId, name)) != kDBSuccess)
-                return rc;
+            // The root bears its top category's name.
+            if (!top.GetAttribute(u"NewName").empty()) {
+                if ((rc = RenameRow(categories, topId, name)) != kDBSuccess)
+                    return rc;
+                if (rootId != 0 && (rc = RenameRow(roots, rootId, name)) != kDBSuccess)
+                    return rc;
+            }
         } else {
             const std::string icon = text::Utf16ToUtf8(top.GetAttribute(u"IconID"));
             const auto iconId = static_cast<std::int32_t>(

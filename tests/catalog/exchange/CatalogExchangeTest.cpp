@@ -229,6 +229,8 @@ TEST_F(CatalogExchangeTest, AFileMadeOnAnotherSystemImportsOntoTheMappedDrive)
         u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<ZELDB Version=\"" + version +
         u"\">\r\n<KeywordList>\r\n<Keyword>\r\n<Name>Old</Name>\r\n<Attributes>0</Attributes>\r\n"
         u"<NewName>New</NewName>\r\n</Keyword></KeywordList>\r\n"
+        u"<CategoryList>\r\n<Category>\r\n<Name>trips</Name>\r\n<Attributes>0</Attributes>\r\n<NewName>Journeys</NewName>\r\n"
+        u"</Category></CategoryList>\r\n"
         u"<AssetList>\r\n<Asset>\r\n<Name>IMG_1.JPG</Name>\r\n<Folder>&lt;Local\\1A2B3C4D&gt;\\Photos\\2009\\</Folder>\r\n"
         u"<FileType></FileType>\r\n<ImageType></ImageType>\r\n<Rating>2</Rating>\r\n"
         u"<AssetKeywordList>\r\n<AssetKeyword>New</AssetKeyword></AssetKeywordList>\r\n</Asset></AssetList>\r\n"
@@ -238,6 +240,7 @@ TEST_F(CatalogExchangeTest, AFileMadeOnAnotherSystemImportsOntoTheMappedDrive)
     const fs::path file = temp.path() / "windows.txt";
     orquil::test::WriteFile(file, Utf16Bytes(text));
     to.AddItem(DBTable::Keyword, 0, u"Old", 0);
+    to.AddCategoryRoot(u"Trips", 5);
 
     exchange::ImportRequest in;
     in.myDocuments = u"<Local\\MINE>\\home\\me\\Documents";
@@ -245,6 +248,15 @@ TEST_F(CatalogExchangeTest, AFileMadeOnAnotherSystemImportsOntoTheMappedDrive)
     in.driveMap[u"LOCAL\\1A2B3C4D"] = to.rootId;
     ASSERT_EQ(kDBSuccess, exchange::ImportExchangeFile(to.Manager(), file, in, nullptr));
     EXPECT_EQ(std::vector<std::string>{"New"}, to.Tree(DBTable::Keyword));
+    // The top category and its root take the new name together.
+    EXPECT_EQ(std::vector<std::string>{"Journeys"}, to.Tree(DBTable::Category));
+    EXPECT_EQ(1, to.RowCount(DBTable::CategoryRoot));
+    std::u16string rootName;
+    to.Table(DBTable::CategoryRoot).ForEachLiveRow([&] {
+        rootName = to.Table(DBTable::CategoryRoot).GetString("NAME");
+        return kDBSuccess;
+    });
+    EXPECT_EQ(u"Journeys", rootName);
     std::vector<CDBFolderRootRec> roots;
     ASSERT_EQ(kDBSuccess, to.Roots().GetFolderRootList(roots, false));
     EXPECT_EQ(1u, roots.size()); // mapped, not added
