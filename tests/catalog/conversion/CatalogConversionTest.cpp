@@ -212,4 +212,39 @@ TEST_F(CatalogConversionTest, TheQueueGetsTheStatusTextProgressAndOneFinalEntry)
     target.Disconnect();
 }
 
+TEST_F(CatalogConversionTest, RefusedRunsTouchNoTableAndPostOneFinalEntry)
+{
+    const fs::path folder = temp.path() / "Untouched";
+    CreateCatalog(folder);
+    CDBConnection target;
+    ASSERT_EQ(kDBSuccess, target.Connect(U16(folder), kDBAccessExclusive));
+    auto* face = static_cast<CDBMaintenanceInterface*>(target.GetInterface(DBEntity::Maintenance));
+    ASSERT_NE(nullptr, face);
+    const auto before = Snapshot(folder);
+    const fs::path bare = temp.path() / "NoConfig";
+    fs::create_directories(bare);
+    struct Case {
+        int code;
+        fs::path source;
+        int expected;
+    };
+    for (const Case& c : {Case{0, bare, kDBNotCatalog}, Case{21, bare, kDBNotCatalog}, Case{20, bare, kDBNotFound},
+                          Case{20, fs::path(), kDBMissingArgument}}) {
+        CQueryResultQueue queue(0);
+        EXPECT_EQ(c.expected, face->ConvertDatabase(c.code, c.source.empty() ? u"" : U16(c.source), true, &queue))
+            << c.code;
+        queue.Finish();
+        std::vector<std::pair<int, std::int64_t>> finals;
+        CQueryResultQueue::Result result;
+        while (queue.Take(result)) {
+            delete static_cast<std::u16string*>(result.data);
+            if (result.code != 0)
+                finals.emplace_back(result.code, result.value);
+        }
+        EXPECT_EQ((std::vector<std::pair<int, std::int64_t>>{{c.expected, 100}}), finals) << c.code;
+    }
+    target.Disconnect();
+    EXPECT_EQ(before, Snapshot(folder));
+}
+
 } // namespace
