@@ -27,6 +27,7 @@
 #include "browser/CAdvancedFileListCtrl.h"
 #include "browser/frame/CBrowser.h"
 #include "browser/frame/EmbedCatalogInfo.h"
+#include "catalog/conversion/CDBConverter.h"
 #include "catalog/maintenance/CDBMaintenance.h"
 #include "catalog/maintenance/CScanWizard.h"
 #include "filemodel/catalog/CCatalogAccess.h"
@@ -363,6 +364,7 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
     orquil::options::SetOptionsGlobalOptionsSource([this]() { return GetGlobalOptions(); });
     CBrowser::SetCatalogServices(MakeCatalogServices());
     CBrowser::SetEmbedServices(orquil::embed::MakeEmbedServices());
+    InstallCatalogConverters();
     {
         CBrowser::CatalogWizards wizards;
         wizards.catalogScan = [](CBrowser& browser, const CDirRefTable* folders) {
@@ -396,6 +398,25 @@ BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
             return maintenance ? maintenance->RunFolderMaintenance(browser.GetSafeHwnd(), kProgramRegistryKey, resolve,
                                                                    IsFeatureEnabled(0) != FALSE)
                                : 0;
+        };
+        wizards.exportInformation = [](CBrowser& browser, int mode, const std::vector<std::int64_t>& ids) {
+            IShellDataManager* data = browser.GetFrameDataManager();
+            const std::unique_ptr<CDBMaintenance> maintenance =
+                CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
+            if (maintenance)
+                maintenance->RunExportWizard(browser.GetSafeHwnd(), mode, ids);
+        };
+        wizards.conversion = [](CBrowser& browser) {
+            IShellDataManager* data = browser.GetFrameDataManager();
+            const std::unique_ptr<CDBMaintenance> maintenance =
+                CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
+            return maintenance && maintenance->RunConversion(browser.GetSafeHwnd());
+        };
+        wizards.importCatalog = [](CBrowser& browser) {
+            IShellDataManager* data = browser.GetFrameDataManager();
+            const std::unique_ptr<CDBMaintenance> maintenance =
+                CDBMaintenance::Make(data ? data->GetCatalogPath() : std::u16string(), kProgramRegistryKey);
+            return maintenance && maintenance->RunImportWizard(browser.GetSafeHwnd());
         };
         wizards.restartNeeded = [] { return CDBMaintenance::RestartNeeded(); };
         CBrowser::SetCatalogWizards(std::move(wizards));

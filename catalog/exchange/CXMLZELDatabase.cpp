@@ -209,9 +209,27 @@ void ReadTextLeaf(Context& context, CXMLElement& element, const char16_t* name, 
     CloseLeaf(context, name);
 }
 
+/// A signed decimal; one beyond the 32-bit range stops the read rather than wrap into another value.
 std::int32_t ReadIntValue(Context& context)
 {
     context.SkipBlanks();
+    const std::int32_t start = context.GetPosition();
+    std::int32_t at = start;
+    const bool negative = context.CharAt(at) == u'-';
+    if (negative || context.CharAt(at) == u'+')
+        ++at;
+    std::int64_t magnitude = 0;
+    for (char16_t unit = context.CharAt(at); unit >= u'0' && unit <= u'9'; unit = context.CharAt(++at)) {
+        magnitude = magnitude * 10 + (unit - u'0');
+        if (magnitude > std::int64_t(INT32_MAX) + 1) {
+            context.RecordError(u"Value out of range");
+            return 0;
+        }
+    }
+    if (!negative && magnitude > INT32_MAX) {
+        context.RecordError(u"Value out of range");
+        return 0;
+    }
     const std::int32_t value = context.ReadInt();
     context.SkipBlanks();
     return value;

@@ -138,6 +138,8 @@ public:
     const CXMLCategory* GetCategory(int i) const { return At(m_categories, i); }
     const CXMLFolderRoot* GetFolderRoot(int i) const { return At(m_roots, i); }
     const CXMLAsset* GetAsset(int i) const { return At(m_assets, i); }
+    CXMLFolderRoot* GetFolderRoot(int i) { return const_cast<CXMLFolderRoot*>(At(m_roots, i)); }
+    CXMLAsset* GetAsset(int i) { return const_cast<CXMLAsset*>(At(m_assets, i)); }
 
     /// The document as the file holds it (UTF-16 code units).
     std::u16string ToText() const;

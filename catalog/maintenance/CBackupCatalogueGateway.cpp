@@ -12,6 +12,7 @@
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -295,6 +296,28 @@ int CRestoreCatalogueGateway::TryOpen(const std::u16string& folder)
         Manager().EndExclusiveSession(restored.get());
     }
     return rc;
+}
+
+int CRestoreCatalogueGateway::GetLocalRoots(const std::u16string& folder, std::vector<CDBFolderRootRec>& roots)
+{
+    roots.clear();
+    const auto handle = HandleOn(m_current, folder);
+    CDBFolderRootRec* records = nullptr;
+    int count = 0;
+    const int rc = Manager().GetLocalFolderRootRecs(handle.get(), &records, &count);
+    for (int i = 0; records && i < count; ++i)
+        roots.push_back(records[i]);
+    delete[] records;
+    std::sort(roots.begin(), roots.end(),
+              [](const CDBFolderRootRec& a, const CDBFolderRootRec& b) { return a.FOLD_RT_ID < b.FOLD_RT_ID; });
+    return rc;
+}
+
+int CRestoreCatalogueGateway::EditRoot(const std::u16string& folder, const CDBFolderRootRec& root)
+{
+    const auto handle = HandleOn(m_current, folder);
+    CDBFolderRootRec record = root;
+    return Manager().EditFolderRoot(handle.get(), &record);
 }
 
 int CRestoreCatalogueGateway::GetRestoreAssets(const std::u16string& folder, std::vector<CBackupAsset>& assets)

@@ -37,6 +37,8 @@ public:
     int TryOpen(const std::u16string& folder) override;
     int GetRestoreAssets(const std::u16string& folder, std::vector<CBackupAsset>& assets) override;
     int Swap(const std::u16string& folder) override;
+    int GetLocalRoots(const std::u16string& folder, std::vector<CDBFolderRootRec>& roots) override;
+    int EditRoot(const std::u16string& folder, const CDBFolderRootRec& root) override;
 
 private:
     CAssetDatabase& m_current;

@@ -5,17 +5,22 @@
 #include "catalog/maintenance/CBackupCatalogueGateway.h"
 #include "catalog/maintenance/CBackupReminderDlg.h"
 #include "catalog/maintenance/CBackupWizard.h"
+#include "catalog/maintenance/CConversionWizard.h"
 #include "catalog/maintenance/CDBFolderMaintenance.h"
+#include "catalog/maintenance/CExchangeWizard.h"
 #include "catalog/maintenance/COptimizeWizard.h"
 #include "catalog/maintenance/CRestoreWizard.h"
 #include "core/RegistrySettings.h"
+#include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CWnd.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -60,9 +65,42 @@ SYSTEMTIME CDBMaintenance::Now() const
     return now;
 }
 
+std::atomic<bool> g_restartNeeded{false};
+
+namespace {
+
+/// Where earlier versions kept their catalogues below the user's data folder.
+std::u16string OlderCatalogDataFolder()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg)
+        return orquil::text::Utf8ToUtf16(xdg);
+    const char* home = std::getenv("HOME");
+    return home && *home ? orquil::text::Utf8ToUtf16(std::string(home) + "/.local/share") : std::u16string();
+}
+
+} // namespace
+
 bool CDBMaintenance::FindOlderCatalog()
 {
-    return false;
+    const auto found = orquil::maintenance::FindOlderCatalogs(OlderCatalogDataFolder());
+    return std::any_of(found.begin(), found.end(), [](const std::u16string& path) { return !path.empty(); });
+}
+
+bool CDBMaintenance::RunConversion(HWND owner)
+{
+    g_restartNeeded = false;
+    m_result = 1;
+    if (m_catalogPath.empty())
+        return false;
+    CLocalDatabase catalogue(m_catalogPath);
+    const auto convert = orquil::maintenance::MakeConvertCatalogue(catalogue);
+    const orquil::maintenance::ConversionState state = orquil::maintenance::RunConversionWizard(
+        *convert, owner ? orquil::widgets::WidgetFromHandle(owner) : nullptr,
+        orquil::maintenance::FindOlderCatalogs(OlderCatalogDataFolder()));
+    m_result = state.result;
+    g_restartNeeded = state.result == 0;
+    return state.finished;
 }
 
 void CDBMaintenance::Refresh() {}
@@ -155,7 +193,6 @@ int CDBMaintenance::RunRestore(HWND owner)
 }
 
 namespace {
-std::atomic<bool> g_restartNeeded{false};
 }
 
 bool CDBMaintenance::RunOptimize(HWND owner)
@@ -171,6 +208,35 @@ bool CDBMaintenance::RunOptimize(HWND owner)
     m_result = outcome.result;
     g_restartNeeded = outcome.restart;
     return outcome.finished;
+}
+
+bool CDBMaintenance::RunExportWizard(HWND owner, int mode, const std::vector<std::int64_t>& ids)
+{
+    m_result = 1;
+    if (m_catalogPath.empty())
+        return false;
+    CLocalDatabase catalogue(m_catalogPath);
+    const auto exchange = orquil::maintenance::MakeExchangeCatalogue(catalogue, m_settingsKey);
+    const orquil::maintenance::ExchangeState state = orquil::maintenance::RunExportWizard(
+        *exchange, owner ? orquil::widgets::WidgetFromHandle(owner) : nullptr, mode, ids);
+    m_result = state.result;
+    return state.finished;
+}
+
+bool CDBMaintenance::RunImportWizard(HWND owner)
+{
+    g_restartNeeded = false;
+    m_result = 1;
+    if (m_catalogPath.empty())
+        return false;
+    CLocalDatabase catalogue(m_catalogPath);
+    const auto exchange = orquil::maintenance::MakeExchangeCatalogue(catalogue, m_settingsKey);
+    const orquil::maintenance::ExchangeState state =
+        orquil::maintenance::RunImportWizard(*exchange, owner ? orquil::widgets::WidgetFromHandle(owner) : nullptr);
+    m_result = state.result;
+    // The views show the catalogue as it was: a changed catalogue restarts the program.
+    g_restartNeeded = state.result == 0;
+    return state.finished;
 }
 
 int CDBMaintenance::RunFolderMaintenance(HWND owner, const std::u16string& programKey,

@@ -6,9 +6,11 @@
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "platform/base/WinTypes.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class IShellDataManager;
 
@@ -26,6 +28,9 @@ public:
 
     /// True when a catalogue of an earlier version is found.
     virtual bool FindOlderCatalog();
+    /// Runs the conversion wizard; true when the user finished it. RestartNeeded then tells
+    /// whether the catalogue was changed (the program then restarts).
+    virtual bool RunConversion(HWND owner);
     /// Reads the backup bookkeeping again; then IsBackupDue answers.
     virtual void Refresh();
     /// The reminder rule on the program key given at construction.
@@ -43,6 +48,12 @@ public:
     /// whether the catalogue lost pictures whose files were gone (the program then restarts).
     virtual bool RunOptimize(HWND owner);
     static bool RestartNeeded();
+    /// Runs the export wizard over the browser's selection (mode 1 asset IDs, 3 folder IDs); true
+    /// when the user finished it.
+    virtual bool RunExportWizard(HWND owner, int mode, const std::vector<std::int64_t>& ids);
+    /// Runs the import wizard; true when the user finished it. RestartNeeded then tells whether
+    /// the catalogue was changed (the program then restarts).
+    virtual bool RunImportWizard(HWND owner);
     /// Runs the folder maintenance dialog: 1 when the catalogue changed (the program then
     /// restarts), 2 when only stored thumbnails were deleted (the views refresh), else 0.
     /// resolveEntry gives the data manager's entry of a path.

@@ -2,7 +2,9 @@
 
 #include "catalog/maintenance/BackupInfoFile.h"
 #include "catalog/maintenance/CBackup.h"
+#include "catalog/maintenance/CMapImportedDrivesDlg.h"
 #include "core/FileSystem.h"
+#include "core/Volumes.h"
 #include "filemodel/folders/ArchiveServices.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
@@ -205,6 +207,81 @@ void CRestore::Log(int textId, const std::u16string& insert)
     m_errors = true;
 }
 
+bool CRestore::RemapDrives(const std::u16string& folder, IRestoreProgress* page)
+{
+    std::vector<CDBFolderRootRec> roots;
+    if (!m_catalogue || m_catalogue->GetLocalRoots(folder, roots) != kCatalogueOk)
+        return false;
+    // The present fixed drives with a serial number, numbered from 1000.
+    if (!m_volumes)
+        m_volumes = std::make_shared<MountTableVolumeProvider>();
+    std::vector<CDBFolderRootRec> drives;
+    for (const VolumeInfo& volume : m_volumes->GetVolumes()) {
+        if (!volume.hasSerial || volume.serial == 0 || volume.removable || volume.optical || volume.network)
+            continue;
+        CDBFolderRootRec drive;
+        drive.FOLD_RT_ID = 1000 + std::int64_t(drives.size());
+        drive.NAME = volume.root;
+        drive.SYS_PATH = volume.root;
+        char serial[16];
+        std::snprintf(serial, sizeof serial, "%08X", static_cast<unsigned>(volume.serial));
+        drive.DISC_ID = text::Utf8ToUtf16(serial);
+        drive.ROOT_TYPE = u"Local";
+        drive.VOL_NAME = volume.label;
+        drive.FS_TYPE = text::Utf8ToUtf16(volume.fsType);
+        drives.push_back(std::move(drive));
+    }
+    std::map<std::u16string, std::int64_t> map;
+    bool needed = false;
+    for (const CDBFolderRootRec& root : roots) {
+        const std::u16string key = maintenance::DriveMapKey(root);
+        map[key] = 0;
+        bool found = false;
+        for (const CDBFolderRootRec& drive : drives) {
+            if (maintenance::DriveMapKey(drive) != key)
+                continue;
+            map[key] = drive.FOLD_RT_ID;
+            found = true;
+            // The same volume mounted elsewhere: the user decides.
+            needed = needed || !text::EqualsNoCase(drive.SYS_PATH, root.SYS_PATH);
+            break;
+        }
+        needed = needed || !found;
+    }
+    if (!needed)
+        return true;
+    // The drive mounted where the root was is the guess for a root without one.
+    for (const CDBFolderRootRec& root : roots) {
+        std::int64_t& entry = map[maintenance::DriveMapKey(root)];
+        if (entry != 0)
+            continue;
+        for (const CDBFolderRootRec& drive : drives) {
+            const bool taken = std::any_of(map.begin(), map.end(), [&](const auto& item) { return item.second == drive.FOLD_RT_ID; });
+            if (!taken && text::EqualsNoCase(drive.SYS_PATH, root.SYS_PATH)) {
+                entry = drive.FOLD_RT_ID;
+                break;
+            }
+        }
+    }
+    if (!page || !page->MapDrives(roots, drives, map))
+        return !page; // without a page nothing is asked and nothing changes
+    for (CDBFolderRootRec root : roots) {
+        const std::int64_t id = map[maintenance::DriveMapKey(root)];
+        const auto drive = std::find_if(drives.begin(), drives.end(), [&](const CDBFolderRootRec& d) { return d.FOLD_RT_ID == id; });
+        if (drive == drives.end())
+            continue;
+        root.DISC_ID = drive->DISC_ID;
+        root.SYS_PATH = drive->SYS_PATH;
+        root.FS_TYPE = drive->FS_TYPE;
+        root.NAME = drive->NAME;
+        root.ROOT_TYPE = drive->ROOT_TYPE;
+        root.VOL_NAME = drive->VOL_NAME;
+        if (m_catalogue->EditRoot(folder, root) != kCatalogueOk)
+            return false;
+    }
+    return true;
+}
+
 bool CRestore::Run(IRestoreProgress* page)
 {
     m_page = page;
@@ -226,6 +303,8 @@ bool CRestore::Run(IRestoreProgress* page)
         return false;
     };
     if (!Extract(folder))
+        return fail();
+    if (!RemapDrives(folder, m_page))
         return fail();
     if (!Position(0))
         return fail();

@@ -5,14 +5,18 @@
 // the restored catalogue take the current one's place. What could not be restored is logged in
 // "RestoreErrorLog.txt" in the temporary folder.
 
+#include "catalog/interface/CDBRecords.h"
 #include "catalog/maintenance/BackupRecords.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+class VolumeProvider;
 
 namespace orquil::backup {
 
@@ -28,6 +32,19 @@ public:
     virtual int GetRestoreAssets(const std::u16string& folder, std::vector<CBackupAsset>& assets) = 0;
     /// The catalogue in the folder takes the current catalogue's place.
     virtual int Swap(const std::u16string& folder) = 0;
+    /// The local folder roots of the catalogue in the folder, in ID order (none by default).
+    virtual int GetLocalRoots(const std::u16string& folder, std::vector<CDBFolderRootRec>& roots)
+    {
+        (void)folder;
+        roots.clear();
+        return 513;
+    }
+    /// Writes a root of the catalogue in the folder.
+    virtual int EditRoot(const std::u16string& folder, const CDBFolderRootRec& root)
+    {
+        (void)folder, (void)root;
+        return 513;
+    }
 };
 
 /// Unpacks a zip into a folder; progress(done, total) answers false to stop.
@@ -54,6 +71,14 @@ public:
     virtual void SetStep(int row, StepState state) { (void)row, (void)state; }
     virtual void DisableClose() {}
     virtual void ShowMessage(int textId) = 0;
+    /// Asks the user to send the restored catalogue's roots to the present drives (the map holds
+    /// the guesses); false when the user cancelled. The restore goes on as it is by default.
+    virtual bool MapDrives(const std::vector<CDBFolderRootRec>& roots, const std::vector<CDBFolderRootRec>& drives,
+                           std::map<std::u16string, std::int64_t>& map)
+    {
+        (void)roots, (void)drives, (void)map;
+        return true;
+    }
 };
 
 enum : int {
@@ -101,6 +126,13 @@ public:
     /// The catalogue's parent with "Restore", "Restore1"...: the first that does not exist.
     std::u16string MakeRestoreFolderPath() const;
 
+    /// The present fixed drives come from this provider (the mount table unless set).
+    void SetVolumeProvider(std::shared_ptr<VolumeProvider> provider) { m_volumes = std::move(provider); }
+    /// Sends the roots of the restored catalogue in the folder to the present drives of their key,
+    /// asking the page when one has none or sits elsewhere (without a page nothing changes); false
+    /// when that fails or is cancelled.
+    bool RemapDrives(const std::u16string& folder, IRestoreProgress* page);
+
     /// The whole restore; true when the catalogue was replaced. Before the swap the current
     /// catalogue is untouched, and after a failure no restore folder remains.
     bool Run(IRestoreProgress* page);
@@ -130,6 +162,7 @@ private:
     bool m_errors = false;
     int m_steps = 0;
     std::atomic<bool> m_cancelled{false};
+    std::shared_ptr<VolumeProvider> m_volumes;
 };
 
 } // namespace orquil::backup

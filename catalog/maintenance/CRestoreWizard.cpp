@@ -1,6 +1,7 @@
 #include "catalog/maintenance/CRestoreWizard.h"
 
 #include "catalog/maintenance/BackupInfoFile.h"
+#include "catalog/maintenance/CMapImportedDrivesDlg.h"
 #include "catalog/maintenance/PageControls.h"
 #include "catalog/maintenance/CBackup.h"
 #include "core/ui/DialogTemplates.h"
@@ -392,6 +393,17 @@ void CRestoreProgressPage::ShowMessage(int textId)
 {
     QMetaObject::invokeMethod(
         this, [this, textId] { Ask(this, textId, MB_OK | MB_ICONERROR); }, Qt::BlockingQueuedConnection);
+}
+
+bool CRestoreProgressPage::MapDrives(const std::vector<CDBFolderRootRec>& roots,
+                                     const std::vector<CDBFolderRootRec>& drives,
+                                     std::map<std::u16string, std::int64_t>& map)
+{
+    bool accepted = false;
+    QMetaObject::invokeMethod(
+        this, [&] { accepted = maintenance::RunDriveMapping(this, roots, drives, map, false); },
+        Qt::BlockingQueuedConnection);
+    return accepted;
 }
 
 CRestoreWizard::CRestoreWizard(CRestore& restore, std::vector<CBackupInfo> backups, RestoreWizardServices services,

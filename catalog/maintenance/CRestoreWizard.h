@@ -70,6 +70,9 @@ public:
     void SetStep(int row, StepState state) override;
     void DisableClose() override;
     void ShowMessage(int textId) override;
+    /// The drive-mapping dialog, on the user-interface thread, without duplicates.
+    bool MapDrives(const std::vector<CDBFolderRootRec>& roots, const std::vector<CDBFolderRootRec>& drives,
+                   std::map<std::u16string, std::int64_t>& map) override;
 
 private:
     void Start() override;

@@ -7,6 +7,7 @@
 #include "catalog/storage/CDBInterfaceBase.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ private:
 };
 
 class CQueryResultQueue;
+class CDBConnectionCore;
 class CDBAssetInterface;
 class CDBBackupAssetRec;
 class CDBThumbTable;
@@ -115,6 +117,29 @@ public:
     /// what is not posted. A refused post cancels (1059).
     int GetOrphanAssetCheckRecMap(const std::int64_t* assetIds, int count, CDBOrphanAssetCheckCollection* records,
                                   CQueryResultQueue* queue);
+    /// Exports the catalogue: kind 0 an exchange file at target with the parts (1 categories,
+    /// 2 keywords, 4 assets of the selection), kind 1 a catalogue copy in the folder target. The
+    /// selection mode is 0 (all), 1 (asset IDs) or 3 (folder IDs); the special folders come in the
+    /// "<root key>\path" form. Progress goes to queue; a refused post cancels (1059).
+    int ExportCatalog(std::int32_t kind, std::int32_t selectionMode, std::int32_t parts, const std::u16string& target,
+                      const std::vector<std::int64_t>& ids, const std::u16string& myDocuments,
+                      const std::u16string& desktop, CQueryResultQueue* queue);
+    /// Imports an exchange file (kind 0) or the catalogue copy in the folder source (kind 1) into
+    /// this catalogue: keywords, categories, folder roots, assets. driveMap (may be null) sends the
+    /// source's roots, by upper-cased root key, onto roots of this catalogue. 1033 unless exclusive;
+    /// 1052 when the source is missing, unreadable or of another version.
+    int ImportCatalog(std::int32_t kind, const std::u16string& source, std::int32_t categoryAttributes,
+                      const std::u16string& myDocuments, const std::u16string& desktop,
+                      const std::map<std::u16string, std::int64_t>* driveMap, CQueryResultQueue* queue);
+    /// Converts the older catalogue in the folder source (of version code 1 to 20, else 1019) into
+    /// this one, which must be open for writing (1033); the old folder is only read. An old
+    /// catalogue whose first folder root is a disc ("CD...") is refused with 1063 unless
+    /// skipDiscCheck. With a queue, progress and one final entry are posted there.
+    int ConvertDatabase(std::int32_t code, const std::u16string& source, bool skipDiscCheck, CQueryResultQueue* queue);
+    /// The converters stand above the catalogue: they install themselves here (none: 1042).
+    using Converter = std::function<int(CDBConnectionCore& target, std::int32_t code, const std::u16string& source,
+                                        CQueryResultQueue* queue)>;
+    static void SetConverter(Converter converter);
     /// Backup, restore, exchange and conversion need the backup and exchange parts of the program,
     /// which this build does not have: 1042, nothing posted.
     int NotProvided() { return 1042; }

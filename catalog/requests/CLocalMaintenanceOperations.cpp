@@ -1,5 +1,6 @@
 // Local catalogue-wide maintenance, backup and restore, synchronous and as jobs. The catalogue copy of
-// a backup, its file rows and the restore's swap are here; exchange and conversion still answer 1042.
+// a backup, its file rows, the restore's swap and the catalogue's export and import are here;
+// conversion still answers 1042.
 
 #include "catalog/requests/CAssetDatabase.h"
 #include "catalog/requests/CDBJobRecords.h"
@@ -47,6 +48,96 @@ void OptimizeWordTableWork(CDBConnection* connection, CQueryResultQueue& queue, 
 }
 
 void NoBlock(void*) {}
+
+std::u16string ExchangeText(const char16_t* value)
+{
+    return value ? std::u16string(value) : std::u16string();
+}
+
+/// An export or import with its own copies of the caller's arguments. The drive map travels as the
+/// address of the caller's map, which waits for the job's last report.
+struct ExchangeBlock {
+    bool import = false;
+    std::int32_t kind = 0;
+    std::int32_t mode = 0;
+    std::int32_t parts = 0;
+    std::u16string path;
+    std::vector<std::int64_t> ids;
+    std::u16string myDocuments;
+    std::u16string desktop;
+    std::int32_t categoryAttributes = 0;
+    const std::map<std::u16string, std::int64_t>* driveMap = nullptr;
+
+    static ExchangeBlock Export(std::int32_t kind, std::int32_t mode, std::int32_t parts, const char16_t* target,
+                                const std::int64_t* ids, int count, const char16_t* myDocuments, const char16_t* desktop)
+    {
+        ExchangeBlock block;
+        block.kind = kind;
+        block.mode = mode;
+        block.parts = parts;
+        block.path = ExchangeText(target);
+        if (ids && count > 0)
+            block.ids.assign(ids, ids + count);
+        block.myDocuments = ExchangeText(myDocuments);
+        block.desktop = ExchangeText(desktop);
+        return block;
+    }
+    static ExchangeBlock Import(std::int32_t kind, const char16_t* source, std::int32_t categoryAttributes,
+                                const char16_t* myDocuments, const char16_t* desktop, std::int64_t driveMap)
+    {
+        ExchangeBlock block;
+        block.import = true;
+        block.kind = kind;
+        block.path = ExchangeText(source);
+        block.categoryAttributes = categoryAttributes;
+        block.myDocuments = ExchangeText(myDocuments);
+        block.desktop = ExchangeText(desktop);
+        block.driveMap = reinterpret_cast<const std::map<std::u16string, std::int64_t>*>(driveMap);
+        return block;
+    }
+    int Run(CDBMaintenanceInterface& face, CQueryResultQueue* queue) const
+    {
+        return import ? face.ImportCatalog(kind, path, categoryAttributes, myDocuments, desktop, driveMap, queue)
+                      : face.ExportCatalog(kind, mode, parts, path, ids, myDocuments, desktop, queue);
+    }
+};
+
+void ExchangeWork(CDBConnection* connection, CQueryResultQueue& queue, void* data)
+{
+    std::unique_ptr<ExchangeBlock> block(static_cast<ExchangeBlock*>(data));
+    auto* face = static_cast<CDBMaintenanceInterface*>(connection->GetInterface(DBEntity::Maintenance));
+    const int rc = face ? block->Run(*face, &queue) : kDBRequestFailed;
+    queue.Post(nullptr, MapInterfaceResult(rc), 100);
+}
+
+void DeleteExchangeBlock(void* block)
+{
+    delete static_cast<ExchangeBlock*>(block);
+}
+
+struct ConvertBlock {
+    std::int32_t code = 0;
+    std::u16string source;
+};
+
+/// The converter posts its progress and its final entry itself.
+void ConvertWork(CDBConnection* connection, CQueryResultQueue& queue, void* data)
+{
+    std::unique_ptr<ConvertBlock> block(static_cast<ConvertBlock*>(data));
+    auto* face = static_cast<CDBMaintenanceInterface*>(connection->GetInterface(DBEntity::Maintenance));
+    if (!face) {
+        queue.Post(nullptr, kDBRequestFailed, 100);
+        return;
+    }
+    const int rc = face->ConvertDatabase(block->code, block->source, false, &queue);
+    if (rc == kDBNeedsExclusive)
+        queue.Post(nullptr, MapInterfaceResult(rc), 100);
+}
+
+void DeleteConvertBlock(void* block)
+{
+    delete static_cast<ConvertBlock*>(block);
+}
 
 /// The call-back's one final report of a job that never started.
 void ReportOnce(DBAsyncCallback callback, void* context, int code, std::int32_t value)
@@ -106,13 +197,14 @@ int CLocalProtocols::RunSession(CAssetDatabase* db, DBEntity entity, int require
     return MapInterfaceResult(result);
 }
 
-int CLocalProtocols::ConvertDatabase(CAssetDatabase* db, std::int32_t, const char16_t*, const char16_t*,
+int CLocalProtocols::ConvertDatabase(CAssetDatabase* db, std::int32_t code, const char16_t* source, const char16_t*,
                                      const CDBConverterIDs* ids)
 {
     if (!ids)
         return kDBNoTranslationTable;
-    return RunFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance,
-                                             [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+    const std::u16string folder = ExchangeText(source);
+    return RunFrame<CDBMaintenanceInterface>(
+        db, DBEntity::Maintenance, [&](CDBMaintenanceInterface& face) { return face.ConvertDatabase(code, folder, true, nullptr); });
 }
 
 int CLocalProtocols::BackupInit(CAssetDatabase* db)
@@ -179,11 +271,13 @@ int CLocalProtocols::BackupCatalog(CAssetDatabase* db, std::int64_t unit, const 
         [&](CDBMaintenanceInterface& face) { return face.BackupCatalog(unit, folder, flags); });
 }
 
-int CLocalProtocols::ExportCatalog(CAssetDatabase* db, std::int32_t, std::int32_t, std::int32_t, const char16_t*,
-                                   const std::int64_t*, int, const char16_t*, const char16_t*)
+int CLocalProtocols::ExportCatalog(CAssetDatabase* db, std::int32_t kind, std::int32_t mode, std::int32_t parts,
+                                   const char16_t* target, const std::int64_t* assetIds, int count,
+                                   const char16_t* myDocuments, const char16_t* desktop)
 {
+    const ExchangeBlock block = ExchangeBlock::Export(kind, mode, parts, target, assetIds, count, myDocuments, desktop);
     return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, true,
-                                                    [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+                                                    [&](CDBMaintenanceInterface& face) { return block.Run(face, nullptr); });
 }
 
 int CLocalProtocols::BackupAddAssetBackupRecs(CAssetDatabase* db, const CDBBackupAssetRec* records, int count)
@@ -234,22 +328,27 @@ int CLocalProtocols::RestoreCatalog(CAssetDatabase* db, const char16_t*, std::ui
                                                     [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
 }
 
-int CLocalProtocols::ImportCatalog(CAssetDatabase* db, std::int32_t, const char16_t*, std::int32_t, std::int32_t,
-                                   const char16_t*, const char16_t*, std::int64_t)
+int CLocalProtocols::ImportCatalog(CAssetDatabase* db, std::int32_t kind, const char16_t* source, std::int32_t,
+                                   std::int32_t categoryAttributes, const char16_t* myDocuments, const char16_t* desktop,
+                                   std::int64_t driveMap)
 {
+    const ExchangeBlock block =
+        ExchangeBlock::Import(kind, source, categoryAttributes, myDocuments, desktop, driveMap);
     return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, true,
-                                                    [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+                                                    [&](CDBMaintenanceInterface& face) { return block.Run(face, nullptr); });
 }
 
-int CLocalProtocols::ConvertDatabase(CAssetDatabase* db, std::int32_t, const char16_t*, const char16_t*,
+int CLocalProtocols::ConvertDatabase(CAssetDatabase* db, std::int32_t code, const char16_t* source, const char16_t*,
                                      const CDBConverterIDs* ids, std::vector<std::u16string>* texts)
 {
     if (texts)
         texts->clear();
     if (!ids)
         return kDBNoTranslationTable;
-    return RunSessionFrame<CDBMaintenanceInterface>(db, DBEntity::Maintenance, kModeExclusive, true,
-                                                    [](CDBMaintenanceInterface& face) { return face.NotProvided(); });
+    const std::u16string folder = ExchangeText(source);
+    return RunSessionFrame<CDBMaintenanceInterface>(
+        db, DBEntity::Maintenance, kModeExclusive, true,
+        [&](CDBMaintenanceInterface& face) { return face.ConvertDatabase(code, folder, true, nullptr); });
 }
 
 int CLocalProtocols::ImportCatalogFromCD(CAssetDatabase* db, const char16_t*, const char16_t*, std::uint32_t)
@@ -285,18 +384,23 @@ void CLocalProtocols::RestoreGenerateRestoreRecsAsync(CAssetDatabase* db, DBAsyn
     RunJob(db, callback, context, kKindRestoreRecs, &SilentWork, nullptr, &NoBlock);
 }
 
-void CLocalProtocols::ExportCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int32_t,
-                                         std::int32_t, std::int32_t, const char16_t*, const std::int64_t*, int,
-                                         const char16_t*, const char16_t*)
+void CLocalProtocols::ExportCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int32_t kind,
+                                         std::int32_t mode, std::int32_t parts, const char16_t* target,
+                                         const std::int64_t* assetIds, int count, const char16_t* myDocuments,
+                                         const char16_t* desktop)
 {
-    RunJob(db, callback, context, kKindExportText, &NotProvidedWork, nullptr, &NoBlock);
+    RunJob(db, callback, context, kKindExportText, &ExchangeWork,
+           new ExchangeBlock(ExchangeBlock::Export(kind, mode, parts, target, assetIds, count, myDocuments, desktop)),
+           &DeleteExchangeBlock);
 }
 
-void CLocalProtocols::ImportCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int32_t,
-                                         const char16_t*, std::int32_t, std::int32_t, const char16_t*, const char16_t*,
-                                         std::int64_t)
+void CLocalProtocols::ImportCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int32_t kind,
+                                         const char16_t* source, std::int32_t, std::int32_t categoryAttributes,
+                                         const char16_t* myDocuments, const char16_t* desktop, std::int64_t driveMap)
 {
-    RunJob(db, callback, context, kKindImportText, &NotProvidedWork, nullptr, &NoBlock);
+    RunJob(db, callback, context, kKindImportText, &ExchangeWork,
+           new ExchangeBlock(ExchangeBlock::Import(kind, source, categoryAttributes, myDocuments, desktop, driveMap)),
+           &DeleteExchangeBlock);
 }
 
 void CLocalProtocols::BackupCatalogAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int64_t,
@@ -311,12 +415,13 @@ void CLocalProtocols::RestoreCatalogAsync(CAssetDatabase* db, DBAsyncCallback ca
     RunJob(db, callback, context, kKindRestoreText, &SilentWork, nullptr, &NoBlock);
 }
 
-void CLocalProtocols::ConvertDatabaseAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int32_t,
-                                           const char16_t*, const char16_t*, const CDBConverterIDs* ids)
+void CLocalProtocols::ConvertDatabaseAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context, std::int32_t code,
+                                           const char16_t* source, const char16_t*, const CDBConverterIDs* ids)
 {
     if (!ids)
         return ReportOnce(callback, context, kDBNoTranslationTable, 100);
-    RunJob(db, callback, context, kKindConvertTexts, &NotProvidedWork, nullptr, &NoBlock);
+    RunJob(db, callback, context, kKindConvertTexts, &ConvertWork, new ConvertBlock{code, ExchangeText(source)},
+           &DeleteConvertBlock);
 }
 
 void CLocalProtocols::ImportCatalogFromConnectionAsync(CAssetDatabase* db, DBAsyncCallback callback, void* context,

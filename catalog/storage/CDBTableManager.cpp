@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -471,10 +472,22 @@ int CDBTableManager::ExportFolderOf(int step, const std::filesystem::path& folde
         rc = assetIds.empty() ? kDBMissingArgument : GetAssetTable().ExportSubset(folder, 1, assetIds);
     else if (rc == kDBSuccess) {
         rc = GetAssetTable().ExportTable(folder, "", progress, false);
-        // The asset's metadata sub-tables travel with it.
+        // The asset's metadata sub-tables travel with it: the asset table's own opens, since a
+        // second open of the same file is refused while the catalogue is held exclusively.
+        std::set<std::string> exported;
+        for (const auto& [id, table] : GetAssetTable().SubTables()) {
+            if (rc != kDBSuccess)
+                break;
+            if (table->IsOpen()) {
+                rc = table->ExportTable(folder, "", progress, false);
+                exported.insert(table->TableName());
+            }
+        }
         for (const TableSchema& sub : schema::AssetSubTables()) {
             if (rc != kDBSuccess)
                 break;
+            if (exported.contains(sub.name))
+                continue;
             CDBSubTableBase table(m_core, sub);
             rc = table.OpenTable();
             if (rc == kDBSuccess)

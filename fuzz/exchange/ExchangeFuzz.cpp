@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the exchange reader as an exchange file and imports what it reads into a
-// catalogue: roots, then assets with their folders, keywords and categories. Malformed locations,
+// catalogue: the keyword and category trees, roots (one key mapped to a root), then assets with
+// their folders, keywords and categories. Malformed locations,
 // unknown roots, quotes and over-long texts must end in a result code, never in a crash or a
 // filter changed by the input.
 
 #include "catalog/exchange/CXMLZELDatabase.h"
+#include "catalog/exchange/CatalogExchange.h"
 #include "catalog/interface/CDBConnection.h"
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBTableManager.h"
@@ -77,10 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (connection.Connect(target.catalog, 2) != kDBSuccess)
         std::abort();
     CDBTableManager& manager = *connection.GetCore().GetTableManager();
-    auto& roots = static_cast<CDBFolderRootTable&>(manager.GetTable(DBTable::FolderRoot));
-    std::map<std::u16string, std::int64_t> map;
-    roots.ImportRootsFromXML(nullptr, *document, map);
-    manager.GetAssetTable().ImportAssetsFromXML(nullptr, *document, false, u"<Local/FUZZ>/home/user/Documents/",
-                                                u"<Local/FUZZ>/home/user/Desktop/", map);
+    // Whatever version the input names, the merge of its trees, roots and assets is what is tried.
+    document->SetVersion(orquil::text::Utf8ToUtf16(manager.GetConfigTable().GetVersionText()));
+    catalogexchange::ImportRequest request;
+    request.myDocuments = u"<Local\\FUZZ>\\home\\user\\Documents\\";
+    request.desktop = u"<Local\\FUZZ>\\home\\user\\Desktop\\";
+    request.driveMap[u"LOCAL\\MAPPED"] = 1;
+    catalogexchange::ImportExchangeDocument(manager, *document, request, nullptr);
     return 0;
 }

@@ -174,6 +174,13 @@ TEST_F(ExchangeDocumentTest, TheReaderFollowsTheGrammar)
         {"another root", u"<Other Version=\"1\"/>", u"String expected: <ZELDB\n"},
         {"a file cut inside a value", head + u"<AssetList>\n<Asset>\n<Name>abc", u"Unexpected end of file"},
         {"a file cut inside a comment", head + u"<!-- no end", u"Unexpected end of file"},
+        {"the lowest attributes", head + u"<KeywordList><Keyword><Name>k</Name><Attributes>-2147483648</Attributes>"
+                                         u"</Keyword></KeywordList></ZELDB>", u""},
+        {"attributes past the range", head + u"<KeywordList><Keyword><Name>k</Name><Attributes>2147483648</Attributes>"
+                                             u"</Keyword></KeywordList></ZELDB>", u"Value out of range"},
+        {"an icon far past the range", head + u"<CategoryList><Category><Name>c</Name><Attributes>0</Attributes>"
+                                              u"<IconID>-99999999999999999999</IconID></Category></CategoryList></ZELDB>",
+         u"Value out of range"},
     };
     for (const Case& c : cases) {
         std::u16string error;

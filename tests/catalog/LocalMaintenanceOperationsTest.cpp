@@ -172,10 +172,11 @@ TEST_F(LocalMaintenanceOperationsTest, OperationsWithoutTheirPartAnswer1042AndCo
         {"incremental backup info", [&] { return manager.GetLastIncrementalBackupInfo(&db, nullptr, nullptr); },
          1042},
         {"restore with flags", [&] { return manager.RestoreCatalog(&db, u"/tmp/backup", 1u); }, 1042},
-        {"import", [&] { return manager.ImportCatalog(&db, 0, u"/tmp/x", 0, 0, nullptr, nullptr, 0); }, 1042},
+        {"import of a missing file", [&] { return manager.ImportCatalog(&db, 0, u"/nonexistent/x.txt", 0, 0, nullptr, nullptr, 0); }, 1052},
+        {"export without parts", [&] { return manager.ExportCatalog(&db, 0, 0, 0, u"/nonexistent/x.txt", nullptr, 0, nullptr, nullptr); }, 1030},
         {"conversion without table", [&] { return manager.ConvertDatabase(&db, 3, u"/tmp/old", nullptr, nullptr); },
          621},
-        {"conversion", [&] { return manager.ConvertDatabase(&db, 3, u"/tmp/old", nullptr, &ids); }, 1042},
+        {"conversion outside a session of its own", [&] { return manager.ConvertDatabase(&db, 3, u"/tmp/old", nullptr, &ids); }, 1033},
         {"conversion with texts, no table",
          [&] { return manager.ConvertDatabase(&db, 3, u"/tmp/old", nullptr, nullptr, &texts); }, 621},
     };

@@ -11,7 +11,9 @@
 #include "catalog/maintenance/CBackup.h"
 #include "catalog/maintenance/CBackupCatalogueGateway.h"
 #include "catalog/maintenance/CRestore.h"
+#include "catalog/maintenance/CMapImportedDrivesDlg.h"
 #include "catalog/maintenance/CRestoreWizard.h"
+#include "core/Volumes.h"
 #include "core/ui/DialogTemplates.h"
 #include "platform/window/PromptService.h"
 
@@ -395,6 +397,25 @@ TEST_F(BackupCatalogueTest, TheRestoreWizardRestoresAListedBackup)
     CRestore restore;
     restore.Setup(U(dir.path() / "catalog"), &catalogues);
     restore.SetLogFolder(U(dir.path()));
+    // The backed-up drive is on no present drive: the mapping is asked, and left as it is.
+    class OtherDrive : public VolumeProvider {
+    public:
+        std::vector<VolumeInfo> GetVolumes() override
+        {
+            VolumeInfo info;
+            info.root = u"/mnt/other";
+            info.serial = 0x5555AAAA;
+            info.hasSerial = true;
+            return {info};
+        }
+    };
+    restore.SetVolumeProvider(std::make_shared<OtherDrive>());
+    int mappings = 0;
+    maintenance::SetDriveMappingRunner([&](maintenance::CMapImportedDrivesDlg& dialog) {
+        ++mappings;
+        EXPECT_EQ(dialog.RowText(0, 1).toStdString(), "(no drive)");
+        return true;
+    });
     SetRestoreWizardRunner([&](CRestoreWizard& wizard) {
         wizard.show();
         wizard.SetActivePage(0);
@@ -412,6 +433,8 @@ TEST_F(BackupCatalogueTest, TheRestoreWizardRestoresAListedBackup)
     });
     EXPECT_EQ(RunRestoreWizard(restore, units, nullptr), 1);
     SetRestoreWizardRunner({});
+    maintenance::SetDriveMappingRunner({});
+    EXPECT_EQ(mappings, 1);
     EXPECT_EQ(ReadFile(volume / "2024" / "b.jpg"), std::string(1000, 'b'));
     ASSERT_EQ(prompts.Questions().size(), 1u);
 }

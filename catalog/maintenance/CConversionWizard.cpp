@@ -1,0 +1,620 @@
+#include "catalog/maintenance/CConversionWizard.h"
+
+#include "catalog/interface/CLocalDatabase.h"
+#include "catalog/maintenance/PageControls.h"
+#include "catalog/maintenance/WorkerProgressPage.h"
+#include "catalog/requests/CAssetDatabase.h"
+#include "catalog/requests/CDBJobRecords.h"
+#include "catalog/requests/CDatabaseRequestManager.h"
+#include "core/RegistrySettings.h"
+#include "core/ui/DialogTemplates.h"
+#include "filemodel/catalog/CatalogVersionFiles.h"
+#include "platform/base/SpecialFolders.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+namespace orquil::maintenance {
+
+namespace conversionimpl {
+
+namespace fs = std::filesystem;
+using pagecontrols::Control;
+using pagecontrols::SetText;
+using pagecontrols::ShowControl;
+
+constexpr int kOk = 513;
+constexpr std::uint32_t kOptimizeEverything = 7;
+enum : int {
+    IDS_CAPTION = 11547,
+    IDS_DONE = 11548,
+    IDS_FAILED = 11549,
+    IDS_VERSION_MISMATCH = 6025,
+    IDS_NOT_A_CATALOGUE = 6051,
+    IDS_BROWSE_TITLE = 6119,
+    IDS_SUMMARY_SOURCE = 6126,
+    IDS_SUMMARY_VERSION = 6127,
+    IDS_SUMMARY_OPTIMISE = 6276,
+    IDS_YES = 6141,
+    IDS_NO = 6142,
+    IDS_CONVERTING = 6299,
+    IDS_CONVERSION_FAILED = 6274,
+    IDS_TOO_NEW = 6280,
+};
+enum RowState { Pending, Done, Failed };
+
+/// Each version code with its name's string and its format's display names.
+struct VersionInfo {
+    int code;
+    int name;
+    std::vector<int> format;
+    const char16_t* key;
+    const char16_t* folder;
+};
+
+const std::vector<VersionInfo>& Versions()
+{
+    static const std::vector<VersionInfo> versions = {
+        {3, 6206, {6206}, u"Software\\ZEL Systems\\Orquil\\60", u"ZEL Systems/Catalogs/Default"},
+        {4, 6291, {6291}, u"Software\\ZEL Systems\\Orquil\\70", u"ZEL Systems/Catalogs/70/Default"},
+        {5, 6294, {6294}, u"Software\\ZEL Systems\\Orquil\\80", u"ZEL Systems/Catalogs/80/Default"},
+        {6, 6300, {6300, 6301}, u"Software\\ZEL Systems\\Orquil\\81", u"ZEL Systems/Catalogs/81/Default"},
+        {8, 6302, {6302}, u"Software\\ZEL Systems\\Orquil\\90", u"ZEL Systems/Catalogs/90/Default"},
+        {7, 6301, {6300, 6301}, u"Software\\ZEL Systems\\Orquil\\80Vantor", u"ZEL Systems/Catalogs/80Vantor/Default"},
+        {10, 11444, {11444, 11446}, u"Software\\ZEL Systems\\Orquil\\100", u"ZEL Systems/Catalogs/100/Default"},
+        {9, 11446, {11444, 11446}, u"Software\\ZEL Systems\\Orquil Vantor\\20", u"ZEL Systems/Catalogs/Vantor20/Default"},
+        {11, 11447, {11447, 6021}, u"Software\\ZEL Systems\\Orquil\\110", u"ZEL Systems/Catalogs/110/Default"},
+        {12, 6021, {11447, 6021}, u"Software\\ZEL Systems\\Orquil Vantor\\25", u"ZEL Systems/Catalogs/25Vantor/Default"},
+        {13, 6026, {6030, 6026}, u"Software\\ZEL Systems\\Orquil Vantor\\30", u"ZEL Systems/Catalogs/30Vantor/Default"},
+        {14, 6030, {6030, 6026}, u"Software\\ZEL Systems\\Orquil\\120", u"ZEL Systems/Catalogs/120/Default"},
+        {15, 6031, {6031}, u"Software\\ZEL Systems\\Orquil Vantor\\40", u"ZEL Systems/Catalogs/40Vantor/Default"},
+        {16, 6032, {6032, 6033}, u"Software\\ZEL Systems\\Orquil\\140", u"ZEL Systems/Catalogs/140/Default"},
+        {17, 6033, {6032, 6033}, u"Software\\ZEL Systems\\Orquil Vantor\\50", u"ZEL Systems/Catalogs/50Vantor/Default"},
+        {18, 11523, {11523, 11524}, u"Software\\ZEL Systems\\Orquil\\150", u"ZEL Systems/Catalogs/150/Default"},
+        {19, 11524, {11523, 11524}, u"Software\\ZEL Systems\\Orquil Vantor\\60", u"ZEL Systems/Catalogs/60Vantor/Default"},
+        {20, 11528, {11528}, u"Software\\ZEL Systems\\Orquil\\160", u"ZEL Systems/Catalogs/160/Default"},
+    };
+    return versions;
+}
+
+const VersionInfo* VersionOf(int code)
+{
+    for (const VersionInfo& version : Versions())
+        if (version.code == code)
+            return &version;
+    return nullptr;
+}
+
+QString Str(int id)
+{
+    return QString::fromStdU16String(lang::LoadString(static_cast<UINT>(id)));
+}
+
+std::u16string Field(const QWidget* page, int id)
+{
+    auto* edit = Control<QLineEdit>(page, id);
+    return edit ? edit->text().trimmed().toStdU16String() : std::u16string();
+}
+
+int Box(QWidget* page, const std::u16string& text)
+{
+    const std::u16string caption = lang::LoadString(IDS_CAPTION);
+    return MessageBoxW(widgets::HandleFromWidget(page), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+fs::path Native(const std::u16string& path)
+{
+    return fs::path(text::Utf16ToUtf8(path));
+}
+
+/// Waits for an asynchronous job's last report; the reports come on the request thread.
+class CJobWait {
+public:
+    CJobWait(std::function<void(int)> progress, const std::atomic<bool>* cancel)
+        : m_progress(std::move(progress)), m_cancel(cancel)
+    {
+    }
+    static int Callback(void* context, const CDBJobStatus& status, void* data, std::int64_t, int done)
+    {
+        auto& self = *static_cast<CJobWait*>(context);
+        (void)data; // the job's own copy of its latest text, kept by the job
+        if (self.m_progress && !done)
+            self.m_progress(status.Value);
+        std::lock_guard guard(self.m_lock);
+        if (status.Code != kOk)
+            self.m_last = status.Code;
+        if (done) {
+            self.m_done = true;
+            self.m_wake.notify_all();
+        }
+        // A cancelled run asks the job to stop; its last report still comes.
+        return self.m_cancel && self.m_cancel->load() ? 1 : 0;
+    }
+    int Wait(int started)
+    {
+        if (started != kOk)
+            return started;
+        std::unique_lock guard(m_lock);
+        m_wake.wait(guard, [this] { return m_done; });
+        return m_last;
+    }
+
+private:
+    std::function<void(int)> m_progress;
+    const std::atomic<bool>* m_cancel;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    int m_last = kOk;
+};
+
+class CConvertCatalogue : public IConvertCatalogue {
+public:
+    explicit CConvertCatalogue(CAssetDatabase& catalogue)
+        : m_catalogue(catalogue),
+          m_temporary(text::Utf8ToUtf16((TempFolder() / "ConvDB").string()) + u"/"),
+          m_temporaryHandle(m_temporary, catalogue.GetProtocols())
+    {
+    }
+    std::u16string CatalogFolder() override { return m_catalogue.GetPath(); }
+    std::u16string TemporaryFolder() override { return m_temporary; }
+    int PrepareTemporary() override
+    {
+        // A folder left by an earlier run is emptied, never imported.
+        CDatabaseRequestManager::Global().CloseCatalogConnections(&m_temporaryHandle);
+        std::error_code error;
+        fs::remove_all(Native(m_temporary), error);
+        if (error)
+            return 1014;
+        return CDatabaseRequestManager::Global().CreateCatalog(&m_temporaryHandle);
+    }
+    int Convert(int code, const std::u16string& source, const std::function<void(int)>& progress) override
+    {
+        CJobWait wait(progress, m_cancel);
+        CDBConverterIDs ids;
+        return wait.Wait(CDatabaseRequestManager::Global().ConvertDatabaseAsync(
+            new CLocalDatabase(m_temporary, m_catalogue.GetProtocols()), &CJobWait::Callback, &wait, code,
+            source.c_str(), nullptr, &ids));
+    }
+    int SourceRoots(int code, const std::u16string& source, std::vector<CDBFolderRootRec>& roots) override
+    {
+        roots.clear();
+        CDBFolderRootList list;
+        const int rc =
+            CDatabaseRequestManager::Global().GetConvertFolderRootList(&m_temporaryHandle, code, source.c_str(), &list);
+        for (int i = 0; i < list.GetCount(); ++i)
+            roots.push_back(*list.GetAt(i));
+        return rc;
+    }
+    int LocalRoots(std::vector<CDBFolderRootRec>& roots) override
+    {
+        roots.clear();
+        CDBFolderRootRec* records = nullptr;
+        int count = 0;
+        const int rc = CDatabaseRequestManager::Global().GetLocalFolderRootRecs(&m_catalogue, &records, &count);
+        for (int i = 0; records && i < count; ++i)
+            roots.push_back(records[i]);
+        delete[] records;
+        return rc;
+    }
+    int ImportTemporary(const std::map<std::u16string, std::int64_t>& driveMap,
+                        const std::function<void(int)>& progress) override
+    {
+        // The temporary catalogue is read through a connection of its own.
+        CDatabaseRequestManager::Global().CloseCatalogConnections(&m_temporaryHandle);
+        CJobWait wait(progress, m_cancel);
+        std::u16string myDocuments, desktop;
+        return wait.Wait(CDatabaseRequestManager::Global().ImportCatalogAsync(
+            new CLocalDatabase(m_catalogue.GetPath(), m_catalogue.GetProtocols()), &CJobWait::Callback, &wait, 1,
+            m_temporary.c_str(), 0, 17216, myDocuments.c_str(), desktop.c_str(),
+            reinterpret_cast<std::int64_t>(&driveMap)));
+    }
+    int RemoveTemporary() override
+    {
+        CDatabaseRequestManager::Global().CloseCatalogConnections(&m_temporaryHandle);
+        std::error_code error;
+        fs::remove_all(Native(m_temporary), error);
+        return error ? 1014 : kOk;
+    }
+    int Optimize(const std::function<void(int)>& progress) override
+    {
+        CJobWait wait(progress, m_cancel);
+        return wait.Wait(CDatabaseRequestManager::Global().OptimizeDBAsync(
+            new CLocalDatabase(m_catalogue.GetPath(), m_catalogue.GetProtocols()), &CJobWait::Callback, &wait,
+            kOptimizeEverything));
+    }
+
+    void SetCancelFlag(const std::atomic<bool>* cancel) override { m_cancel = cancel; }
+
+private:
+    const std::atomic<bool>* m_cancel = nullptr;
+    CAssetDatabase& m_catalogue;
+    std::u16string m_temporary;
+    CLocalDatabase m_temporaryHandle;
+};
+
+ConversionWizardRunner& Runner()
+{
+    static ConversionWizardRunner runner;
+    return runner;
+}
+
+class CPage : public ui::CPropertyPage {
+public:
+    CPage(CConversionWizard& wizard, int templateId) : m_wizard(wizard)
+    {
+        SetContent(ui::LoadDialogTemplate(nullptr, templateId, nullptr));
+    }
+
+protected:
+    ConversionState& State() { return m_wizard.State(); }
+    CConversionWizard& m_wizard;
+};
+
+class CVersionPage : public CPage {
+public:
+    explicit CVersionPage(CConversionWizard& wizard) : CPage(wizard, IDD_CONVERT_VERSION)
+    {
+        auto* list = Control<QComboBox>(this, IDC_CONVERT_VERSION);
+        if (list) {
+            for (const VersionInfo& version : Versions())
+                list->addItem(Str(version.name), version.code);
+            QObject::connect(list, &QComboBox::currentIndexChanged, this, [this] { Chosen(); });
+        }
+        if (auto* browse = Control<QAbstractButton>(this, IDC_CONVERT_BROWSE))
+            QObject::connect(browse, &QAbstractButton::clicked, this, [this] { Browse(); });
+        // The newest version whose catalogue was found is offered first.
+        const int preferred[] = {20, 19, 18, 17, 16, 15, 13, 14, 12, 11, 9, 10, 7, 8, 6, 5, 4};
+        int initial = 0;
+        for (int code : preferred)
+            if (initial == 0 && !State().found[std::size_t(code)].empty())
+                initial = code;
+        if (list) {
+            const int index = initial ? list->findData(initial) : 0;
+            list->setCurrentIndex(std::max(index, 0));
+        }
+        Chosen();
+    }
+    bool OnSetActive() override
+    {
+        Sheet()->SetWizardButtons(State().code ? ui::PSWIZB_NEXT : 0u);
+        return true;
+    }
+    int OnWizardNext() override
+    {
+        ConversionState& state = State();
+        const std::u16string source = Field(this, IDC_CONVERT_SOURCE);
+        if (!IsOlderCatalogPath(source, state.code)) {
+            Box(this, lang::LoadString(IDS_NOT_A_CATALOGUE));
+            return ui::kWizardStay;
+        }
+        std::int32_t found = 0;
+        if (ReadVerBinFormatCode(source, found) && found != 0 && found != state.code &&
+            !text::EqualsNoCase(CatalogFormatName(found), CatalogFormatName(state.code))) {
+            std::u16string message = lang::LoadString(IDS_VERSION_MISMATCH);
+            if (const auto at = message.find(u"%s"); at != std::u16string::npos)
+                message.replace(at, 2, CatalogFormatName(found));
+            Box(this, message);
+            return ui::kWizardStay;
+        }
+        state.source = source;
+        state.found[std::size_t(state.code)] = source;
+        return ui::kWizardDefaultPage;
+    }
+
+private:
+    void Chosen()
+    {
+        auto* list = Control<QComboBox>(this, IDC_CONVERT_VERSION);
+        State().code = list && list->currentIndex() >= 0 ? list->currentData().toInt() : 0;
+        if (auto* edit = Control<QLineEdit>(this, IDC_CONVERT_SOURCE); edit && State().code > 0)
+            edit->setText(QString::fromStdU16String(State().found[std::size_t(State().code)]));
+        if (Sheet())
+            Sheet()->SetWizardButtons(State().code ? ui::PSWIZB_NEXT : 0u);
+    }
+    void Browse()
+    {
+        const QString chosen = QFileDialog::getExistingDirectory(this, Str(IDS_BROWSE_TITLE),
+                                                                 QString::fromStdU16String(Field(this, IDC_CONVERT_SOURCE)));
+        if (!chosen.isEmpty())
+            if (auto* edit = Control<QLineEdit>(this, IDC_CONVERT_SOURCE))
+                edit->setText(chosen);
+    }
+};
+
+class COptionsPage : public CPage {
+public:
+    explicit COptionsPage(CConversionWizard& wizard) : CPage(wizard, IDD_CONVERT_OPTIONS)
+    {
+        if (auto* box = Control<QAbstractButton>(this, IDC_CONVERT_OPTIMIZE))
+            box->setChecked(true);
+    }
+    bool OnSetActive() override
+    {
+        Sheet()->SetWizardButtons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+        return true;
+    }
+    int OnWizardNext() override
+    {
+        auto* box = Control<QAbstractButton>(this, IDC_CONVERT_OPTIMIZE);
+        State().optimizeAfter = box && box->isChecked();
+        return ui::kWizardDefaultPage;
+    }
+};
+
+QString Formatted(int id, const QString& argument)
+{
+    QString text = Str(id);
+    return text.contains(QStringLiteral("%s")) ? text.replace(QStringLiteral("%s"), argument) : text + argument;
+}
+
+class CSummaryPage : public CPage {
+public:
+    explicit CSummaryPage(CConversionWizard& wizard) : CPage(wizard, 6013) {}
+    bool OnSetActive() override
+    {
+        Sheet()->SetWizardButtons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+        const ConversionState& state = State();
+        const VersionInfo* version = VersionOf(state.code);
+        SetText(this, 6081, Formatted(IDS_SUMMARY_SOURCE, QStringLiteral("  ") + QString::fromStdU16String(state.source)));
+        SetText(this, 6082, Formatted(IDS_SUMMARY_VERSION, version ? Str(version->name) : QString()));
+        SetText(this, 6083, Formatted(IDS_SUMMARY_OPTIMISE, Str(state.optimizeAfter ? IDS_YES : IDS_NO)));
+        SetText(this, 6084, QString());
+        SetText(this, 6085, QString());
+        return true;
+    }
+};
+
+class CFinishPage : public CPage {
+public:
+    explicit CFinishPage(CConversionWizard& wizard) : CPage(wizard, 6003) {}
+    bool OnSetActive() override
+    {
+        // A run is never repeated: Back would import the converted catalogue a second time.
+        Sheet()->SetWizardButtons(ui::PSWIZB_FINISH);
+        const bool ok = State().result == 0;
+        SetText(this, 6266, Str(ok ? IDS_DONE : IDS_FAILED));
+        SetText(this, 6059, State().resultMessage ? Str(State().resultMessage) : QString());
+        return true;
+    }
+    int OnWizardBack() override { return ui::kWizardStay; }
+    bool OnWizardFinish() override
+    {
+        State().finished = true;
+        return true;
+    }
+};
+
+} // namespace conversionimpl
+
+using namespace conversionimpl;
+
+class CConversionProgressPage : public backup::CWorkerProgressPage {
+public:
+    explicit CConversionProgressPage(CConversionWizard& wizard) : m_wizard(wizard)
+    {
+        SetContent(ui::LoadDialogTemplate(nullptr, 6010, nullptr));
+        ShowControl(this, 6258, false);
+        ShowControl(this, 6254, false);
+    }
+    ~CConversionProgressPage() override { WaitForWorker(); }
+    bool OnSetActive() override
+    {
+        m_rows = m_wizard.Rows();
+        for (int row = 0; row < 7; ++row) {
+            const bool used = row < static_cast<int>(m_rows.size());
+            ShowControl(this, 6284 + row, used);
+            ShowControl(this, 6291 + row, used);
+            SetText(this, 6284 + row, QString());
+            if (used)
+                SetText(this, 6291 + row, Str(m_rows[static_cast<std::size_t>(row)]));
+        }
+        StartOnce();
+        return true;
+    }
+    void OnReset() override
+    {
+        m_cancel = true;
+        WaitForWorker();
+    }
+
+protected:
+    void Start() override
+    {
+        ConversionState& state = m_wizard.State();
+        IConvertCatalogue& catalogue = m_wizard.Catalogue();
+        catalogue.SetCancelFlag(&m_cancel);
+        RunWorker([this, &state, &catalogue] {
+            const auto row = [this](int rowText, int rowState) {
+                QMetaObject::invokeMethod(this, [this, rowText, rowState] { SetRow(rowText, rowState); },
+                                          Qt::QueuedConnection);
+            };
+            const auto progress = [this](int percent) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, percent] {
+                        ShowControl(this, 6254, true);
+                        if (auto* bar = Control<QProgressBar>(this, 6254))
+                            bar->setValue(std::clamp(percent, 0, 100));
+                    },
+                    Qt::QueuedConnection);
+            };
+            // The mapping dialog is the user-interface thread's: the worker waits for its answer.
+            const DriveMapper mapDrives = [this](const std::vector<CDBFolderRootRec>& roots,
+                                                 const std::vector<CDBFolderRootRec>& drives,
+                                                 std::map<std::u16string, std::int64_t>& map) {
+                bool accepted = false;
+                QMetaObject::invokeMethod(
+                    this, [&] { accepted = RunDriveMapping(this, roots, drives, map, true); },
+                    Qt::BlockingQueuedConnection);
+                return accepted;
+            };
+            state.result = RunConversion(catalogue, state, row, progress, mapDrives);
+            return true;
+        });
+    }
+
+private:
+    void SetRow(int rowText, int rowState)
+    {
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            if (m_rows[i] == rowText)
+                SetText(this, 6284 + static_cast<int>(i),
+                        rowState == Pending ? QStringLiteral("\u25B6")
+                        : rowState == Done  ? QStringLiteral("\u2713")
+                                            : QStringLiteral("\u2717"));
+    }
+
+    CConversionWizard& m_wizard;
+    std::vector<int> m_rows;
+};
+
+std::u16string CatalogFormatName(int code)
+{
+    const VersionInfo* version = VersionOf(code);
+    if (!version)
+        return {};
+    std::u16string name;
+    for (int id : version->format) {
+        if (!name.empty())
+            name += u", ";
+        name += lang::LoadString(static_cast<UINT>(id));
+    }
+    return name;
+}
+
+bool IsOlderCatalogPath(const std::u16string& path, int code)
+{
+    if (path.empty() || code < 3 || code > 20)
+        return false;
+    std::error_code error;
+    return fs::is_regular_file(Native(path) / "Config.dbf", error);
+}
+
+std::array<std::u16string, 21> FindOlderCatalogs(const std::u16string& dataFolder)
+{
+    std::array<std::u16string, 21> found;
+    for (const VersionInfo& version : Versions()) {
+        CRegistrySettings settings;
+        settings.SetReadKey(HKEY_CURRENT_USER, version.key);
+        DWORD size = 0;
+        char16_t* stored = settings.ReadString(u"DBPath", &size);
+        std::u16string path = stored ? std::u16string(stored).substr(0, 260) : std::u16string();
+        delete[] reinterpret_cast<BYTE*>(stored);
+        std::replace(path.begin(), path.end(), u'\\', u'/');
+        // The "8.0" key was shared with the "8.1" edition, whose path is its own.
+        if (version.code == 5 && path.find(u"81") != std::u16string::npos)
+            path.clear();
+        if (!IsOlderCatalogPath(path, version.code)) {
+            path = dataFolder.empty() ? std::u16string() : dataFolder + u"/" + version.folder;
+            if (!IsOlderCatalogPath(path, version.code))
+                path.clear();
+        }
+        found[std::size_t(version.code)] = path;
+    }
+    return found;
+}
+
+int RunConversion(IConvertCatalogue& catalogue, ConversionState& state, const std::function<void(int, int)>& row,
+                  const std::function<void(int)>& progress, const DriveMapper& mapDrives)
+{
+    state.resultMessage = 0;
+    row(kRowPrepare, Pending);
+    if (catalogue.PrepareTemporary() != kOk) {
+        row(kRowPrepare, Failed);
+        state.resultMessage = IDS_CONVERSION_FAILED;
+        return 1;
+    }
+    row(kRowPrepare, Done);
+    row(kRowConvert, Pending);
+    // The older catalogue's drives go to this catalogue's drives of the same key, or where the
+    // user sends them; a cancel abandons the run.
+    std::vector<CDBFolderRootRec> sourceRoots, localRoots;
+    std::map<std::u16string, std::int64_t> driveMap;
+    if (catalogue.SourceRoots(state.code, state.source, sourceRoots) == kOk &&
+        catalogue.LocalRoots(localRoots) == kOk && !BuildDriveMap(sourceRoots, localRoots, driveMap, mapDrives)) {
+        row(kRowConvert, Failed);
+        catalogue.RemoveTemporary();
+        return 1;
+    }
+    const int converted = catalogue.Convert(state.code, state.source, progress);
+    int result = 0;
+    if (converted != kOk) {
+        row(kRowConvert, Failed);
+        state.resultMessage = converted == 1023 ? IDS_TOO_NEW : IDS_CONVERSION_FAILED;
+        result = 1;
+    } else {
+        row(kRowConvert, Done);
+        row(kRowImportConverted, Pending);
+        const int imported = catalogue.ImportTemporary(driveMap, progress);
+        row(kRowImportConverted, imported == kOk ? Done : Failed);
+        if (imported != kOk) {
+            state.resultMessage = IDS_CONVERSION_FAILED;
+            result = 1;
+        }
+    }
+    // The temporary catalogue goes whatever came of the run.
+    row(kRowRemoveTemporary, Pending);
+    row(kRowRemoveTemporary, catalogue.RemoveTemporary() == kOk ? Done : Failed);
+    if (result == 0 && state.optimizeAfter) {
+        row(kRowOptimizeConverted, Pending);
+        row(kRowOptimizeConverted, catalogue.Optimize(progress) == kOk ? Done : Failed);
+    }
+    return result;
+}
+
+CConversionWizard::CConversionWizard(IConvertCatalogue& catalogue, ConversionState state, QWidget* owner)
+    : ui::CPropertySheet(Str(IDS_CAPTION), owner, {true, false}), m_catalogue(catalogue), m_state(std::move(state))
+{
+    AddPage(new CVersionPage(*this), QString(), IDD_CONVERT_VERSION);
+    AddPage(new COptionsPage(*this), QString(), IDD_CONVERT_OPTIONS);
+    AddPage(new CSummaryPage(*this), QString(), 6013);
+    AddPage(new CConversionProgressPage(*this), QString(), 6010);
+    AddPage(new CFinishPage(*this), QString(), 6003);
+}
+
+std::vector<int> CConversionWizard::Rows() const
+{
+    std::vector<int> rows{kRowPrepare, kRowConvert, kRowImportConverted, kRowRemoveTemporary};
+    if (m_state.optimizeAfter)
+        rows.push_back(kRowOptimizeConverted);
+    return rows;
+}
+
+std::unique_ptr<IConvertCatalogue> MakeConvertCatalogue(CAssetDatabase& catalogue)
+{
+    return std::make_unique<CConvertCatalogue>(catalogue);
+}
+
+ConversionState RunConversionWizard(IConvertCatalogue& catalogue, QWidget* owner, std::array<std::u16string, 21> found)
+{
+    ConversionState state;
+    state.found = std::move(found);
+    CConversionWizard wizard(catalogue, std::move(state), owner);
+    if (Runner())
+        Runner()(wizard);
+    else
+        wizard.DoModal();
+    return wizard.State();
+}
+
+void SetConversionWizardRunner(ConversionWizardRunner runner)
+{
+    Runner() = std::move(runner);
+}
+
+} // namespace orquil::maintenance

@@ -1,0 +1,133 @@
+// The restore's drive mapping over a scripted restored catalogue and drive list: roots on their
+// own drive pass without a question, the others are asked (with a guess), written as chosen, and
+// a cancel stops the restore.
+#include "MaintenanceTestSupport.h"
+
+#include "catalog/maintenance/CRestore.h"
+#include "core/Volumes.h"
+
+#include <gtest/gtest.h>
+
+namespace orquil::test {
+namespace {
+
+using namespace orquil::backup;
+
+CDBFolderRootRec LocalRoot(std::int64_t id, const std::u16string& path, const std::u16string& disc)
+{
+    CDBFolderRootRec root;
+    root.FOLD_RT_ID = id;
+    root.NAME = path;
+    root.SYS_PATH = path;
+    root.DISC_ID = disc;
+    root.ROOT_TYPE = u"Local";
+    return root;
+}
+
+class RestoredRoots : public IRestoreCatalogue {
+public:
+    std::vector<CDBFolderRootRec> roots;
+    std::vector<CDBFolderRootRec> written;
+    int TryOpen(const std::u16string&) override { return 513; }
+    int GetRestoreAssets(const std::u16string&, std::vector<CBackupAsset>&) override { return 513; }
+    int Swap(const std::u16string&) override { return 513; }
+    int GetLocalRoots(const std::u16string&, std::vector<CDBFolderRootRec>& out) override
+    {
+        out = roots;
+        return 513;
+    }
+    int EditRoot(const std::u16string&, const CDBFolderRootRec& root) override
+    {
+        written.push_back(root);
+        return 513;
+    }
+};
+
+class ListedVolumes : public VolumeProvider {
+public:
+    std::vector<VolumeInfo> volumes;
+    std::vector<VolumeInfo> GetVolumes() override { return volumes; }
+};
+
+class MappingPage : public IRestoreProgress {
+public:
+    using Answer = std::function<bool(const std::vector<CDBFolderRootRec>&, const std::vector<CDBFolderRootRec>&,
+                                      std::map<std::u16string, std::int64_t>&)>;
+    Answer answer;
+    int asked = 0;
+    void SetRange(int, int) override {}
+    bool SetPos(int) override { return true; }
+    void ShowMessage(int) override {}
+    bool MapDrives(const std::vector<CDBFolderRootRec>& roots, const std::vector<CDBFolderRootRec>& drives,
+                   std::map<std::u16string, std::int64_t>& map) override
+    {
+        ++asked;
+        return answer ? answer(roots, drives, map) : true;
+    }
+};
+
+VolumeInfo Volume(const std::u16string& root, DWORD serial, bool removable = false)
+{
+    VolumeInfo info;
+    info.root = root;
+    info.serial = serial;
+    info.hasSerial = true;
+    info.removable = removable;
+    info.label = u"Data";
+    info.fsType = "ext4";
+    return info;
+}
+
+class RestoreDriveMappingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        restore.Setup(u"/catalogs/Default/", &catalogue);
+        restore.SetVolumeProvider(volumes);
+        volumes->volumes = {Volume(u"/data", 0xABCD), Volume(u"/usb", 0x1234, true)};
+    }
+    RestoredRoots catalogue;
+    std::shared_ptr<ListedVolumes> volumes = std::make_shared<ListedVolumes>();
+    MappingPage page;
+    CRestore restore;
+};
+
+TEST_F(RestoreDriveMappingTest, RootsOnTheirOwnDrivesPassWithoutAQuestion)
+{
+    catalogue.roots = {LocalRoot(1, u"/data", u"0000ABCD")};
+    EXPECT_TRUE(restore.RemapDrives(u"/restore/", &page));
+    EXPECT_EQ(0, page.asked);
+    EXPECT_TRUE(catalogue.written.empty());
+}
+
+TEST_F(RestoreDriveMappingTest, TheOthersAreAskedWithAGuessAndWrittenAsChosen)
+{
+    catalogue.roots = {LocalRoot(1, u"/data", u"0000FFFF"), LocalRoot(2, u"/gone", u"00000042")};
+    std::map<std::u16string, std::int64_t> guessed;
+    page.answer = [&](const std::vector<CDBFolderRootRec>& roots, const std::vector<CDBFolderRootRec>& drives,
+                      std::map<std::u16string, std::int64_t>& map) {
+        EXPECT_EQ(2u, roots.size());
+        EXPECT_EQ(1u, drives.size()); // the removable drive is not offered
+        EXPECT_EQ(u"0000ABCD", drives.at(0).DISC_ID);
+        guessed = map;
+        return true;
+    };
+    ASSERT_TRUE(restore.RemapDrives(u"/restore/", &page));
+    EXPECT_EQ(1, page.asked);
+    // The drive mounted where the first root was is its guess; the second has none.
+    EXPECT_EQ((std::map<std::u16string, std::int64_t>{{u"LOCAL\\0000FFFF", 1000}, {u"LOCAL\\00000042", 0}}), guessed);
+    ASSERT_EQ(1u, catalogue.written.size());
+    EXPECT_EQ(1, catalogue.written[0].FOLD_RT_ID);
+    EXPECT_EQ(u"0000ABCD", catalogue.written[0].DISC_ID);
+    EXPECT_EQ(u"/data", catalogue.written[0].SYS_PATH);
+    EXPECT_EQ(u"Data", catalogue.written[0].VOL_NAME);
+
+    // Cancelled: the restore stops, nothing is written.
+    catalogue.written.clear();
+    page.answer = [](const auto&, const auto&, auto&) { return false; };
+    EXPECT_FALSE(restore.RemapDrives(u"/restore/", &page));
+    EXPECT_TRUE(catalogue.written.empty());
+}
+
+} // namespace
+} // namespace orquil::test
