@@ -1225,6 +1225,7 @@ void CImportDialog::FillMetadataTemplates(const std::u16string& name)
     CRegistrySettings settings;
     settings.Open(m_context.registryRoot, (m_context.keyPath + kTemplatesKey).c_str());
     StringTable names;
+    names.SetOwnsItems(true);
     settings.EnumSubKeyNames(names);
     for (int index = 0; index < names.GetCount(); ++index)
         if (const char16_t* entry = names.GetAt(index); entry != nullptr && *entry != 0)
