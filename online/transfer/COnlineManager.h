@@ -1,0 +1,256 @@
+#pragma once
+// The online manager of one online frame: the shared context (tree, notifier, flags, counters and
+// locks) and the parts that work on it: the folder loader, the file operations, the transfer
+// controller and the account profile. Every part reaches the same context through a virtual base.
+// Lock order: the upload (or download) lock, then the context lock; a list's own lock after both.
+
+#include "online/model/COnlineModel.h"
+#include "online/transfer/TransferItem.h"
+#include "platform/base/CString.h"
+#include "platform/base/WinTypes.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class COnlineServices;
+class COptions;
+struct COLMResult;
+struct NetworkStateInfo;
+class COnlineFolderLoader;
+class COnlineFileOperations;
+class COnlineTransferController;
+class COnlineAccountProfile;
+
+/// The signed-in account's profile as the service's profile document gives it.
+struct OnlineAccountProfileRecord {
+    CString accountId;
+    CString profileId;
+    CString firstName;
+    CString lastName;
+    CString screenName;
+    std::int64_t totalSpace = 0;
+    std::int64_t usedSpace = 0;
+    std::int32_t numberOfFiles = 0;
+    std::int32_t numberOfFolders = 0;
+    std::int32_t maxNumberOfFolders = 100;
+    std::int32_t maxVideoUploadFileSize = 0;
+    bool downloadAllowed = true;
+    bool uploadAllowed = true;
+};
+
+/// Fills the fields whose elements the profile document has; each element is looked for after the
+/// one found last, so an element standing before that one is not seen.
+void ParseAccountProfile(const CString& text, OnlineAccountProfileRecord& record);
+
+/// What the manager asks of the user; tests replace it.
+struct OnlineManagerPrompts {
+    /// The stop-the-transfers question (message 249 closing, 273 signing out): true for OK;
+    /// dontAskAgain tells whether the do-not-show box was ticked.
+    std::function<bool(HWND owner, UINT messageId, bool& dontAskAgain)> confirmStopTransfers;
+};
+
+class COnlineContext {
+public:
+    COnlineContext(COnlineServices* services, COptions* options, HWND frame);
+    ~COnlineContext();
+    COnlineContext(const COnlineContext&) = delete;
+    COnlineContext& operator=(const COnlineContext&) = delete;
+
+    COnlineServices* services;
+    COnlineDataTree tree;
+    COnlineChangeNotifier notifier;
+    HWND frameWindow;
+    COptions* options;
+
+    CString GetAccountFolderName() const;
+    void SetAccountFolderName(const CString& name);
+
+    std::atomic<std::int32_t> signedIn{0};
+    std::atomic<std::int32_t> closing{0};
+    std::atomic<std::int32_t> signInPending{0};
+    std::atomic<std::int32_t> viewsDetached{0};
+    std::atomic<std::int32_t> offline{0};
+    std::int32_t requestTimeout = 90000;
+    std::atomic<std::int32_t> listingRequests{0};
+    std::atomic<std::int32_t> operationsOutstanding{0};
+    std::atomic<std::int32_t> uploadsOutstanding{0};
+    std::atomic<std::int32_t> downloadsOutstanding{0};
+    std::atomic<std::int32_t> fileOperationsOutstanding{0};
+    std::atomic<std::int32_t> thumbnailRequests{0};
+    std::atomic<std::int32_t> folderPageOutdated{0};
+
+    std::recursive_mutex contextLock;
+    std::recursive_mutex downloadLock;
+    std::recursive_mutex uploadLock;
+
+    COnlineFolderLoader* folderLoader = nullptr;
+    COnlineAccountProfile* accountProfile = nullptr;
+    COnlineTransferController* transferController = nullptr;
+    COnlineFileOperations* fileOperations = nullptr;
+
+    /// Call-backs of the service that may still run into this context: destruction waits for them.
+    void EnterCallback();
+    void LeaveCallback();
+    /// True once none runs; false when the limit passed first.
+    bool WaitForCallbacks(DWORD limitMs);
+
+private:
+    mutable std::mutex m_nameLock;
+    CString m_accountFolderName;
+    std::mutex m_callbackLock;
+    std::condition_variable m_callbacksDone;
+    int m_callbacks = 0;
+};
+
+class COnlineContextHolder {
+public:
+    virtual ~COnlineContextHolder() = default;
+    COnlineContext* GetContext() const { return m_context; }
+
+    CString GetProfileID() const;
+    bool IsUploadAllowed() const;
+    bool IsDownloadAllowed() const;
+    /// "\\orquil-online-root", then "\" and the account folder name when there is one.
+    CString GetAccountRootPath() const;
+
+protected:
+    COnlineContext* m_context = nullptr;
+};
+
+class COnlineFolderLoader : public virtual COnlineContextHolder {
+public:
+    OnlineNodePtr GetCurrentFolder() const;
+    void SetCurrentFolder(const OnlineNodePtr& folder);
+
+private:
+    mutable std::mutex m_currentLock;
+    OnlineNodePtr m_currentFolder;
+};
+
+class COnlineFileOperations : public virtual COnlineContextHolder {
+public:
+    /// A child folder of that name (without regard to case).
+    bool HasChildFolderNamed(const OnlineNodePtr& folder, const std::u16string& name);
+    /// The folder's public page: "?profileid=%s&folderid=%d", "?profileid=%s" for the root.
+    std::u16string GetShareLink(const OnlineNodePtr& folder);
+};
+
+class COnlineTransferController : public virtual COnlineContextHolder {
+public:
+    COnlineTransferController();
+    TransferItemList& GetUploadList() { return m_uploads; }
+    TransferItemList& GetDownloadList() { return m_downloads; }
+
+    /// The two queue file paths of the signed-in account in the online temporary folder.
+    CString GetQueueFolder() const;
+    CString GetUploadQueuePath() const;
+    CString GetDownloadQueuePath() const;
+    /// Writes both queue files; with clear the lists are emptied afterwards. False (nothing written,
+    /// nothing cleared) when the folder cannot be made.
+    bool SaveQueues(bool clear);
+    /// Reads the two files, each on its own: a missing upload file does not keep the downloads from
+    /// coming back. True when both read.
+    bool LoadQueues();
+    /// Stops every waiting and running transfer as a pause.
+    int StopAllTransfers();
+
+private:
+    TransferItemList m_uploads{TransferItemList::kUploads};
+    TransferItemList m_downloads{TransferItemList::kDownloads};
+};
+
+class COnlineAccountProfile : public virtual COnlineContextHolder {
+public:
+    BOOL SignIn(const CString& userName, const CString& password);
+    /// quiet: the frame or the program is closing, nobody waits for the answer.
+    BOOL SignOut(bool quiet);
+    /// Without a text: asks the service (TRUE when started); with one: applies it at once.
+    BOOL RefreshProfile(const CString* text);
+    BOOL IsStorageNearlyFull() const;
+    OnlineAccountProfileRecord GetProfileRecord() const;
+    void SetProfileRecord(const OnlineAccountProfileRecord& record);
+    CString GetLastUserName() const;
+
+    static void OnSignInResult(const COLMResult& result);
+    static void OnSignOutResult(const COLMResult& result);
+    static void OnProfileResult(const COLMResult& result);
+
+private:
+    void HandleSignInResult(const COLMResult& result, const CString& userName, const CString& password);
+    void HandleSignOutResult(const COLMResult& result);
+    void HandleProfileResult(const COLMResult& result);
+
+    mutable std::mutex m_profileLock;
+    OnlineAccountProfileRecord m_profile;
+    CString m_lastUserName;
+};
+
+class COnlineManager : public COnlineModel,
+                       public COnlineFolderLoader,
+                       public COnlineFileOperations,
+                       public COnlineTransferController,
+                       public COnlineAccountProfile {
+public:
+    /// Owns the context. services may be null: the manager is then signed out and offline.
+    explicit COnlineManager(std::unique_ptr<COnlineContext> context);
+    ~COnlineManager() override;
+    COnlineManager(const COnlineManager&) = delete;
+    COnlineManager& operator=(const COnlineManager&) = delete;
+
+    void SetPrompts(OnlineManagerPrompts prompts) { m_prompts = std::move(prompts); }
+
+    /// closing 1: the frame or the program closes. FALSE keeps the session (and the frame open).
+    BOOL SignOut(int closing, HWND parent);
+    /// 0 still busy after a cancel, 1 all answered, 2 gave up after the time-out.
+    int WaitForTransfersToStop(HWND parent);
+    void OnNetworkStateChanged(std::int32_t state);
+
+    void SetPendingSelection(const std::u16string& name, const OnlineNodePtr& folder);
+    void ClearPendingSelection();
+    bool IsPendingSelectionFolder(const OnlineNodePtr& folder) const;
+    bool IsPendingSelection(const std::u16string& name, const OnlineNodePtr& folder) const;
+
+    // The folder tree's pending new folder.
+    void SetPendingNewFolder(const std::u16string& name, const OnlineNodePtr& parent);
+    void ClearPendingNewFolder();
+    bool IsPendingParent(const OnlineNodePtr& node) const;
+    std::u16string GetPendingNewFolderName() const;
+
+    // COnlineModel
+    bool IsConnected() const override;
+    bool IsSignedIn() const override;
+    void SignIn(const std::u16string& userName, const std::u16string& password) override;
+    void SignOut() override;
+    bool EndOnlineSession(int promptKind) override;
+    bool BrowseFolder(const OnlineNodePtr& folder, bool makeCurrent, bool reload, bool withFiles) override;
+    bool OpenFolderByPath(const std::u16string& onlinePath, bool makeCurrent, bool reload) override;
+    OnlineNodePtr GetCurrentFolder() const override;
+    COnlineDataTree& GetDataTree() override;
+    COnlineChangeNotifier& GetNotifier() override;
+    std::u16string GetRootPath() const override;
+    std::u16string GetAccountDisplayName() const override;
+    std::u16string GetSignedInUserMD5() const override;
+    void RefreshClientProfile() override;
+    OnlineAccountInfo GetAccountInfo() const override;
+
+private:
+    static void NetworkCallback(std::uintptr_t userData, const NetworkStateInfo* info);
+
+    std::unique_ptr<COnlineContext> m_ownedContext;
+    OnlineManagerPrompts m_prompts;
+    mutable std::mutex m_pendingLock;
+    std::u16string m_pendingName;
+    OnlineNodePtr m_pendingFolder;
+    std::u16string m_pendingNewFolderName;
+    OnlineNodePtr m_pendingNewFolderParent;
+    // The network call-back is handed the address of the flag and finds the manager beside it.
+    struct NetworkRegistration {
+        std::int32_t registered = 0;
+        COnlineManager* self = nullptr;
+    } m_networkRegistration;
+};
