@@ -231,7 +231,8 @@ std::u16string COnlineFileOperations::GetShareLink(const OnlineNodePtr& folder)
         return {};
     // The profile id is the service's; only digits and letters go into the address.
     std::u16string profile;
-    for (char16_t c : GetProfileID().Str())
+    const CString profileId = GetProfileID();
+    for (char16_t c : profileId.Str())
         if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-' || c == u'_')
             profile.push_back(c);
     address += u"?profileid=" + profile;
