@@ -47,7 +47,18 @@ int CGeoEntitySet::UpdateEntity(const GeoEntity& entity, bool recluster, std::ve
 {
     if (entity.id < kFirstGeoEntityId)
         return 1;
-    m_entities.insert_or_assign(entity.id, entity);
+    // Membership is the set's own: a record the pane built anew must not make a listed member
+    // forget its cluster.
+    auto it = m_entities.find(entity.id);
+    if (it == m_entities.end()) {
+        GeoEntity copy = entity;
+        copy.clusterIndex = -1;
+        m_entities.emplace(entity.id, copy);
+    } else {
+        const std::int32_t index = it->second.clusterIndex;
+        it->second = entity;
+        it->second.clusterIndex = index;
+    }
     if (recluster && m_clustered)
         Cluster(m_threshold, m_zoom, entity.id, report);
     else

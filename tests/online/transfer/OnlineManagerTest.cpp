@@ -1,0 +1,266 @@
+#include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
+#include "online/client/COnlineLoginManager.h"
+#include "online/client/COnlineServices.h"
+#include "online/transfer/COnlineManager.h"
+#include "online/transfer/TransferQueueFile.h"
+#include "options/COptions.h"
+#include "options/OnlineOptions.h"
+#include "tests/online/client/TlsServiceTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QByteArray>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace {
+
+using orquil::test::ScopedTempDir;
+
+struct CodeRecorder : Observer {
+    bool Update(Observable*, void* hint) override
+    {
+        if (const COnlineChangeParms* change = AsOnlineChange(hint)) {
+            std::lock_guard guard(lock);
+            codes.push_back(change->GetCode());
+        }
+        return true;
+    }
+    std::vector<std::int32_t> Codes()
+    {
+        std::lock_guard guard(lock);
+        return codes;
+    }
+    std::mutex lock;
+    std::vector<std::int32_t> codes;
+};
+
+void SetTempFolder(COptions& options, const std::filesystem::path& folder)
+{
+    auto ref = options.GetOnlineOptions();
+    auto guard = ref.GetGuard();
+    guard.Lock()->OnlineTempFolder = CString::FromUtf8(folder.string()).Str();
+}
+
+TEST(AccountProfile, ElementsAreReadInTheirOrderFromTheLastOneFound)
+{
+    struct Case {
+        const char* name;
+        const char16_t* text;
+        std::int64_t total, used;
+        std::int32_t maxFolders;
+        bool upload;
+    } const cases[] = {
+        {"all", u"<p><totalspace>1000</totalspace><usedspace>900</usedspace><max-number-of-folders>7</max-number-of-folders>"
+                u"<aac-upload>1</aac-upload></p>",
+         1000, 900, 7, true},
+        {"used before total", u"<p><usedspace>5</usedspace><totalspace>1000</totalspace></p>", 1000, 0, 100, true},
+        {"upload 2", u"<p><aac-upload>2</aac-upload></p>", 0, 0, 100, false},
+        {"upload 0", u"<p><aac-upload>0</aac-upload></p>", 0, 0, 100, false},
+        {"no digits, a sign", u"<p><totalspace>x</totalspace><usedspace> -12</usedspace></p>", 0, -12, 100, true},
+        {"64-bit space", u"<p><totalspace>5000000000</totalspace></p>", 5000000000LL, 0, 100, true},
+        {"not a document", u"<p><totalspace>", 0, 0, 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnlineAccountProfileRecord record;
+        ParseAccountProfile(c.text, record);
+        EXPECT_EQ(record.totalSpace, c.total);
+        EXPECT_EQ(record.usedSpace, c.used);
+        EXPECT_EQ(record.maxNumberOfFolders, c.maxFolders);
+        EXPECT_EQ(record.uploadAllowed, c.upload);
+        EXPECT_TRUE(record.downloadAllowed);
+    }
+    // Missing elements keep what the record held (a refresh starts from the current profile).
+    OnlineAccountProfileRecord current;
+    current.maxNumberOfFolders = 40;
+    current.screenName = u"anna";
+    ParseAccountProfile(u"<p><screenname>bob</screenname></p>", current);
+    EXPECT_EQ(current.maxNumberOfFolders, 40);
+    EXPECT_EQ(current.screenName, CString(u"bob"));
+}
+
+class OnlineManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_options = std::make_unique<COptions>(u"Software\\Orquil Tests\\OnlineManager");
+        SetTempFolder(*m_options, m_folder.path());
+        m_manager = std::make_unique<COnlineManager>(std::make_unique<COnlineContext>(nullptr, m_options.get(), nullptr));
+        m_manager->GetNotifier().AddObserver(&m_codes);
+    }
+    void TearDown() override
+    {
+        m_manager->GetNotifier().RemoveObserver(&m_codes);
+        m_manager.reset();
+    }
+
+    ScopedTempDir m_folder;
+    std::unique_ptr<COptions> m_options;
+    std::unique_ptr<COnlineManager> m_manager;
+    CodeRecorder m_codes;
+};
+
+TEST_F(OnlineManagerTest, StorageIsNearlyFullFromNinetyPercent)
+{
+    struct Case {
+        std::int64_t total, used;
+        BOOL full;
+    } const cases[] = {{1000, 900, TRUE}, {1000, 899, FALSE}, {0, 0, FALSE}, {0, 1, TRUE}, {-1, 5, FALSE}};
+    for (const Case& c : cases) {
+        OnlineAccountProfileRecord record;
+        record.totalSpace = c.total;
+        record.usedSpace = c.used;
+        m_manager->SetProfileRecord(record);
+        EXPECT_EQ(m_manager->IsStorageNearlyFull(), c.full) << c.total << " " << c.used;
+    }
+}
+
+TEST_F(OnlineManagerTest, NetworkChangesAreAnnouncedOncePerChange)
+{
+    for (std::int32_t state : {1, 1, 0, 0, 7, 1})
+        m_manager->OnNetworkStateChanged(state);
+    EXPECT_EQ(m_codes.Codes(), (std::vector<std::int32_t>{OCP_CONNECTIONLOST, OCP_CONNECTIONRESTORED, OCP_CONNECTIONLOST}));
+    EXPECT_FALSE(m_manager->IsConnected());
+}
+
+TEST_F(OnlineManagerTest, SignedOutTheManagerAsksNothingAndHasTheBareRoot)
+{
+    bool asked = false;
+    m_manager->SetPrompts({[&](HWND, UINT, bool&) { return asked = true; }});
+    EXPECT_EQ(m_manager->GetRootPath(), std::u16string(u"\\\\orquil-online-root"));
+    EXPECT_TRUE(m_manager->EndOnlineSession(1));
+    EXPECT_EQ(m_manager->SignOut(0, nullptr), TRUE);
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(m_manager->IsSignedIn());
+    EXPECT_FALSE(m_manager->COnlineAccountProfile::SignIn(u"anna", u"pw")); // no service
+    EXPECT_EQ(m_manager->GetContext()->signInPending.load(), 0);
+    EXPECT_TRUE(m_codes.Codes().empty());
+}
+
+TEST_F(OnlineManagerTest, PendingSelectionAndNewFolder)
+{
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    m_manager->SetPendingSelection(u"a.jpg", root);
+    EXPECT_TRUE(m_manager->IsPendingSelectionFolder(root));
+    EXPECT_TRUE(m_manager->IsPendingSelection(u"a.jpg", root));
+    EXPECT_FALSE(m_manager->IsPendingSelection(u"A.jpg", root));
+    EXPECT_FALSE(m_manager->IsPendingSelection(u"", root));
+    m_manager->ClearPendingSelection();
+    EXPECT_FALSE(m_manager->IsPendingSelectionFolder(root));
+
+    EXPECT_FALSE(m_manager->IsPendingParent(root));
+    m_manager->SetPendingNewFolder(u"New", root);
+    EXPECT_TRUE(m_manager->IsPendingParent(root));
+    EXPECT_FALSE(m_manager->IsPendingParent(OnlineNodePtr()));
+    m_manager->ClearPendingNewFolder();
+    EXPECT_FALSE(m_manager->IsPendingParent(root));
+}
+
+TEST_F(OnlineManagerTest, EachQueueFileIsLoadedOnItsOwn)
+{
+    // Only a download file: the downloads come back all the same.
+    TransferItemList downloads(TransferItemList::kDownloads);
+    TransferItem item;
+    item.itemId = 4;
+    item.state = TRANSFER_ITEM_STOPPED;
+    downloads.Add(item);
+    ASSERT_TRUE(TransferQueueFile::Write(downloads, m_manager->GetDownloadQueuePath()));
+    EXPECT_FALSE(m_manager->LoadQueues());
+    EXPECT_EQ(m_manager->GetDownloadList().Snapshot().size(), 1u);
+    EXPECT_TRUE(m_manager->GetUploadList().Snapshot().empty());
+
+    // Saving writes both; with clear the lists are emptied afterwards.
+    ASSERT_TRUE(m_manager->SaveQueues(true));
+    EXPECT_TRUE(std::filesystem::exists(CString(m_manager->GetUploadQueuePath()).ToUtf8()));
+    EXPECT_TRUE(m_manager->GetDownloadList().Snapshot().empty());
+    EXPECT_TRUE(m_manager->LoadQueues());
+    EXPECT_EQ(m_manager->GetDownloadList().Snapshot().size(), 1u);
+
+    // A temporary folder that cannot be made: nothing written, nothing cleared.
+    orquil::test::WriteFile(m_folder.path() / "file", "x");
+    SetTempFolder(*m_options, m_folder.path() / "file" / "below");
+    EXPECT_FALSE(m_manager->SaveQueues(true));
+    EXPECT_EQ(m_manager->GetDownloadList().Snapshot().size(), 1u);
+}
+
+class OnlineSignInTest : public orquil::test::TlsServiceTest {};
+
+TEST_F(OnlineSignInTest, SignInSetsTheRootAnnouncesItAndLoadsTheQueues)
+{
+    orquil::test::FakeOnlineService service(s_certificates.serverCert, s_certificates.serverKey);
+    ASSERT_TRUE(service.Running());
+    const std::string profile =
+        "<profile><profile-id>p7</profile-id><screenname>Anna</screenname><totalspace>1000</totalspace>"
+        "<usedspace>900</usedspace><aac-upload>1</aac-upload></profile>";
+    service.Script(R"([{"kind": "SignIn", "results": "<action-result>1</action-result><uid>acct42</uid>)"
+                   R"(<session-id>42</session-id><session-secret>0123456789abcdefSESSION</session-secret><profile>)" +
+                   QByteArray::fromStdString(profile).toBase64().toStdString() +
+                   R"(</profile>"}, {"kind": "SignOut", "times": 1, "results": "<action-result>0</action-result>"}])");
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+    const CString host = CString::FromUtf8("localhost:" + std::to_string(service.HttpsPort()));
+    for (const char16_t* name : {u"OnlineAPIServerHostName", u"OnlineUploadServerHostName"})
+        settings.WriteValue(name, host.GetString(), (host.GetLength() + 1) * 2, REG_SZ);
+    settings.Close();
+
+    ScopedTempDir folder;
+    COptions options(u"Software\\Orquil Tests\\OnlineSignIn");
+    SetTempFolder(options, folder.path());
+    TransferItemList saved(TransferItemList::kUploads);
+    TransferItem item;
+    item.itemId = 3;
+    item.state = TRANSFER_ITEM_RUNNING;
+    saved.Add(item);
+    ASSERT_TRUE(TransferQueueFile::Write(saved, CString::FromUtf8((folder.path() / "UploadTransferQueue-acct42.dat").string())));
+
+    COnlineServices services;
+    ASSERT_EQ(services.Start(), 1);
+    {
+        COnlineManager manager(std::make_unique<COnlineContext>(&services, &options, nullptr));
+        CodeRecorder codes;
+        manager.GetNotifier().AddObserver(&codes);
+        manager.SignIn(u"anna", u"secret");
+        ASSERT_TRUE(orquil::test::WaitUntil([&] { return manager.GetContext()->signInPending.load() == 0; }));
+        ASSERT_TRUE(manager.IsSignedIn());
+        EXPECT_EQ(codes.Codes(), (std::vector<std::int32_t>{OCP_SIGNEDIN, OCP_ROOTREPLACED, OCP_ACCOUNTCHANGED}));
+        EXPECT_EQ(manager.GetRootPath(), std::u16string(u"\\\\orquil-online-root\\acct42"));
+        EXPECT_EQ(manager.GetDataTree().GetRoot()->GetPath(), manager.GetRootPath());
+        EXPECT_EQ(manager.GetProfileID(), CString(u"p7"));
+        EXPECT_TRUE(manager.IsStorageNearlyFull());
+        EXPECT_EQ(manager.GetAccountDisplayName(), std::u16string(u"Anna"));
+        const std::vector<TransferItem> uploads = manager.GetUploadList().Snapshot();
+        ASSERT_EQ(uploads.size(), 1u);
+        EXPECT_EQ(uploads[0].state, TRANSFER_ITEM_STOPPED); // saved while running: stopped
+        {
+            auto ref = options.GetOnlineOptions();
+            auto guard = ref.GetGuard();
+            EXPECT_EQ(guard.Lock()->OnlineLastLoggedInUserName, std::u16string(u"anna"));
+        }
+
+        // The first sign-out is refused by the service: the session goes on, nothing is announced.
+        EXPECT_EQ(manager.COnlineAccountProfile::SignOut(false), TRUE);
+        ASSERT_TRUE(orquil::test::WaitUntil([&] { return manager.IsSignedIn(); }));
+        EXPECT_EQ(codes.Codes().size(), 3u);
+
+        // The second goes through: saved queues, codes 61 and 67.
+        manager.GetContext()->closing = 0;
+        EXPECT_EQ(manager.SignOut(0, nullptr), TRUE);
+        ASSERT_TRUE(orquil::test::WaitUntil([&] { return codes.Codes().size() == 5; }));
+        EXPECT_EQ(codes.Codes()[3], OCP_ACCOUNTCHANGED);
+        EXPECT_EQ(codes.Codes()[4], OCP_SIGNEDOUT);
+        EXPECT_FALSE(manager.IsSignedIn());
+        EXPECT_TRUE(manager.GetUploadList().Snapshot().empty());
+        EXPECT_TRUE(std::filesystem::exists(folder.path() / "DownloadTransferQueue-acct42.dat"));
+        manager.GetNotifier().RemoveObserver(&codes);
+    }
+    services.Shutdown();
+    settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+    settings.DeleteValue(u"OnlineAPIServerHostName");
+    settings.DeleteValue(u"OnlineUploadServerHostName");
+}
+
+} // namespace
