@@ -11,7 +11,9 @@
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/data/CDataManager.h"
+#include "online/client/COnlineServices.h"
 #include "online/mode/COnlineFrameContent.h"
+#include "online/transfer/COnlineManager.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 
@@ -21,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <mutex>
 
 ViewerShellAdapter& ViewerShellAdapter::Instance()
 {
@@ -101,6 +104,28 @@ void ViewerShellAdapter::OpenStartupWizard(Viewer* viewer)
         app->OpenStartupWizard(viewer->GetSafeHwnd(), 1, 0);
 }
 
+namespace {
+
+// The online client of the program, started with the first online frame and shut down after the last.
+std::shared_ptr<COnlineServices> ProgramOnlineServices()
+{
+    static std::mutex lock;
+    static std::weak_ptr<COnlineServices> shared;
+    std::lock_guard guard(lock);
+    if (std::shared_ptr<COnlineServices> services = shared.lock())
+        return services;
+    std::shared_ptr<COnlineServices> services(new COnlineServices, [](COnlineServices* services) {
+        services->Shutdown();
+        delete services;
+    });
+    if (services->Start() != 1)
+        return {};
+    shared = services;
+    return services;
+}
+
+} // namespace
+
 COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHandlers* handlers, COptions* options)
     : m_options(options),
       m_browser(new CBrowser(handlers, options, family->m_dataManager, &family->m_onlineBrowseManager,
@@ -119,7 +144,17 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
         }
         delete[] host;
     }
-    m_content = new COnlineFrameContent(this, options, std::make_unique<COnlineModelStandIn>(), m_browser);
+    m_services = ProgramOnlineServices();
+    std::unique_ptr<COnlineModel> model;
+    if (m_services) {
+        auto manager = std::make_unique<COnlineManager>(
+            std::make_unique<COnlineContext>(m_services.get(), options, nullptr));
+        m_manager = manager.get();
+        model = std::move(manager);
+    } else {
+        model = std::make_unique<COnlineModelStandIn>();
+    }
+    m_content = new COnlineFrameContent(this, options, std::move(model), m_browser);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_content);
@@ -145,6 +180,17 @@ void COnlineFrameWnd::HandBackToBrowser()
 COnlineFrameWnd::~COnlineFrameWnd()
 {
     DestroyHandle();
+    // The content owns the manager, which works on the services: it goes first.
+    delete m_content;
+    m_content = nullptr;
+    m_manager = nullptr;
+}
+
+bool COnlineFrameWnd::QueryCloseTransfers() const
+{
+    if (!m_allowClose)
+        return false;
+    return !m_manager || m_manager->SignOut(1, GetSafeHwnd()) != FALSE;
 }
 
 void COnlineFrameWnd::EnterOnlineMode()

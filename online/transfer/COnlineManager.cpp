@@ -566,7 +566,8 @@ COnlineManager::~COnlineManager()
     if (!m_context->WaitForCallbacks(0)) {
         if (COnlineLoginManager* login = LoginOf(m_context))
             login->CancelOperation(kCallbackDrainMs);
-        m_context->WaitForCallbacks(kCallbackDrainMs);
+        // Listing answers end by their request's own time-out at the latest.
+        m_context->WaitForCallbacks(kCallbackDrainMs + static_cast<DWORD>(m_context->requestTimeout));
     }
 }
 
@@ -732,19 +733,17 @@ bool COnlineManager::EndOnlineSession(int promptKind)
     return SignOut(promptKind == 1 ? 1 : 0, m_context->frameWindow) != FALSE;
 }
 
-bool COnlineManager::BrowseFolder(const OnlineNodePtr& folder, bool makeCurrent, bool, bool)
+bool COnlineManager::BrowseFolder(const OnlineNodePtr& folder, bool makeCurrent, bool reload, bool withFiles)
 {
-    if (!folder || !IsSignedIn())
-        return false;
-    if (makeCurrent)
-        SetCurrentFolder(folder);
-    return true;
+    return LoadFolder(folder, makeCurrent, reload, withFiles);
 }
 
 bool COnlineManager::OpenFolderByPath(const std::u16string& onlinePath, bool makeCurrent, bool reload)
 {
-    OnlineNodePtr node = m_context->tree.FindNodeByPath(onlinePath);
-    return node && BrowseFolder(node, makeCurrent, reload, true);
+    OnlineNodePtr node = OpenPath(onlinePath, makeCurrent, true);
+    if (node && reload)
+        return LoadFolder(node, makeCurrent, true, true);
+    return static_cast<bool>(node);
 }
 
 OnlineNodePtr COnlineManager::GetCurrentFolder() const

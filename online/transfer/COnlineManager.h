@@ -18,6 +18,7 @@
 #include <string>
 
 class COnlineServices;
+class COSAccessResults;
 class COptions;
 struct COLMResult;
 struct NetworkStateInfo;
@@ -127,9 +128,26 @@ public:
     OnlineNodePtr GetCurrentFolder() const;
     void SetCurrentFolder(const OnlineNodePtr& folder);
 
+    /// Asks the service for the folder's lists that are not loaded (all of them with force); true
+    /// when the folder is, or is being, loaded. The answer is merged on the request service's thread.
+    bool LoadFolder(const OnlineNodePtr& node, bool makeCurrent, bool force, bool includeItems);
+    /// True once no listing request is outstanding; false when the limit passed first.
+    bool WaitForRequests(DWORD limitMs = 60000);
+    /// Finds the folder of an online path, listing the missing levels from the deepest known one
+    /// down, one after the other.
+    OnlineNodePtr OpenPath(const std::u16string& path, bool makeCurrent, bool includeItems);
+    /// The listing reply: new children added in the service's order, vanished ones removed.
+    static void OnFolderListing(COSAccessResults* results);
+    void MergeListing(const OnlineNodePtr& node, bool folders, bool items, bool forced, COSAccessResults& results);
+
 private:
+    void RequestAnswered();
+
     mutable std::mutex m_currentLock;
     OnlineNodePtr m_currentFolder;
+    std::mutex m_requestLock;
+    std::mutex m_waitLock;
+    std::condition_variable m_requestsDone;
 };
 
 class COnlineFileOperations : public virtual COnlineContextHolder {

@@ -263,4 +263,154 @@ TEST_F(OnlineSignInTest, SignInSetsTheRootAnnouncesItAndLoadsTheQueues)
     settings.DeleteValue(u"OnlineUploadServerHostName");
 }
 
+// A manager signed in to the fake service (account u1), its temporary folder and its codes.
+class OnlineListingTest : public orquil::test::TlsServiceTest {
+protected:
+    void SetUp() override
+    {
+        TlsServiceTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_service = std::make_unique<orquil::test::FakeOnlineService>(s_certificates.serverCert, s_certificates.serverKey);
+        ASSERT_TRUE(m_service->Running());
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+        const CString host = CString::FromUtf8("localhost:" + std::to_string(m_service->HttpsPort()));
+        for (const char16_t* name : {u"OnlineAPIServerHostName", u"OnlineUploadServerHostName"})
+            settings.WriteValue(name, host.GetString(), (host.GetLength() + 1) * 2, REG_SZ);
+        settings.Close();
+        m_options = std::make_unique<COptions>(u"Software\\Orquil Tests\\OnlineListing");
+        SetTempFolder(*m_options, m_folder.path());
+        m_services = std::make_unique<COnlineServices>();
+        ASSERT_EQ(m_services->Start(), 1);
+        m_manager = std::make_unique<COnlineManager>(std::make_unique<COnlineContext>(m_services.get(), m_options.get(), nullptr));
+        m_manager->SignIn(u"anna", u"pw");
+        ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->signInPending.load() == 0; }));
+        ASSERT_TRUE(m_manager->IsSignedIn());
+        m_manager->GetNotifier().AddObserver(&m_codes);
+    }
+    void TearDown() override
+    {
+        if (m_manager) {
+            m_manager->GetNotifier().RemoveObserver(&m_codes);
+            m_manager->SignOut(1, nullptr);
+        }
+        m_manager.reset();
+        if (m_services)
+            m_services->Shutdown();
+        m_services.reset();
+        m_service.reset();
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+        settings.DeleteValue(u"OnlineAPIServerHostName");
+        settings.DeleteValue(u"OnlineUploadServerHostName");
+        TlsServiceTest::TearDown();
+    }
+
+    std::vector<std::u16string> ChildNames(const OnlineNodePtr& node)
+    {
+        std::vector<std::u16string> names;
+        for (const OnlineNodePtr& child : m_manager->GetDataTree().GetChildren(node))
+            names.push_back(child->GetName());
+        return names;
+    }
+    int Requests(const char* kind)
+    {
+        int count = 0;
+        for (const auto& entry : m_service->Log())
+            count += entry.toObject()["kind"].toString() == kind;
+        return count;
+    }
+
+    ScopedTempDir m_folder;
+    std::unique_ptr<orquil::test::FakeOnlineService> m_service;
+    std::unique_ptr<COptions> m_options;
+    std::unique_ptr<COnlineServices> m_services;
+    std::unique_ptr<COnlineManager> m_manager;
+    CodeRecorder m_codes;
+};
+
+std::string Folder(const std::string& name, int id)
+{
+    return "<folder><folder-id>" + std::to_string(id) + "</folder-id><name>" + name +
+           "</name><time-modified>20120102000000</time-modified><folder-access>0</folder-access></folder>";
+}
+
+std::string Asset(const std::string& name)
+{
+    return "<asset><name>" + name + "</name><filesize-bytes>1000</filesize-bytes><width>64</width><height>48</height></asset>";
+}
+
+std::string Listing(const std::vector<std::string>& folders, const std::vector<std::string>& assets)
+{
+    std::string text = "<folder-list>";
+    int id = 10;
+    for (const std::string& name : folders)
+        text += Folder(name, id++);
+    text += "</folder-list><asset-list>";
+    for (const std::string& name : assets)
+        text += Asset(name);
+    return text + "</asset-list>";
+}
+
+std::string Rule(const std::string& results, int times = 1)
+{
+    return R"({"kind": "GetAssetsAndSubFolders", "times": )" + std::to_string(times) + R"(, "results": ")" + results + "\"}";
+}
+
+TEST_F(OnlineListingTest, ListingsMergeInServiceOrderAndRefuseHostileNames)
+{
+    m_service->Script("[" + Rule(Listing({"Trips", "..", "a/b", "."}, {"b.jpg", "a.jpg", "..\\\\x.jpg", "c.jpg"})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    EXPECT_EQ(ChildNames(root), (std::vector<std::u16string>{u"Trips", u"b.jpg", u"a.jpg", u"c.jpg"}));
+    EXPECT_EQ(m_manager->GetCurrentFolder(), root);
+    EXPECT_EQ(root->SubfolderState, 2);
+    EXPECT_EQ(root->FileState, 2);
+    const std::vector<std::int32_t> codes = m_codes.Codes();
+    ASSERT_GE(codes.size(), 2u);
+    EXPECT_EQ(codes[0], OCP_CURRENTFOLDERCHANGED);
+    EXPECT_EQ(codes[1], OCP_CHILDRENADDED);
+    EXPECT_EQ(m_manager->GetDataTree().FindChildByName(root, u"Trips")->GetFolderId(), 10);
+
+    // A second listing lacks b.jpg, c.jpg and Trips: b.jpg was made by a transfer, Trips is held by an
+    // operation; only c.jpg goes.
+    m_manager->GetDataTree().FindChildByName(root, u"b.jpg")->Uploaded = 1;
+    m_manager->GetDataTree().FindChildByName(root, u"Trips")->BusyKind = 3;
+    m_service->Script("[" + Rule(Listing({}, {"a.jpg", "d.jpg"})) + "]");
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, true, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    EXPECT_EQ(ChildNames(root), (std::vector<std::u16string>{u"Trips", u"b.jpg", u"a.jpg", u"d.jpg"}));
+    const std::vector<std::int32_t> after = m_codes.Codes();
+    EXPECT_NE(std::find(after.begin() + static_cast<long>(codes.size()), after.end(), OCP_CHILDRENREMOVED), after.end());
+}
+
+TEST_F(OnlineListingTest, OpeningThreeLevelsBelowTheKnownFolderListsThemOneAfterTheOther)
+{
+    m_service->Script("[" + Rule(Listing({"L1"}, {})) + "," + Rule(Listing({"L2"}, {})) + "," +
+                      Rule(Listing({"L3"}, {})) + "," + Rule(Listing({}, {"x.jpg"})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    const int before = Requests("GetAssetsAndSubFolders");
+    const std::u16string path = root->GetPath() + u"\\L1\\L2\\L3";
+    ASSERT_TRUE(m_manager->OpenFolderByPath(path, true, false));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    EXPECT_EQ(Requests("GetAssetsAndSubFolders") - before, 3);
+    const OnlineNodePtr deepest = m_manager->GetCurrentFolder();
+    ASSERT_TRUE(deepest);
+    EXPECT_EQ(deepest->GetPath(), path);
+    EXPECT_EQ(ChildNames(deepest), (std::vector<std::u16string>{u"x.jpg"}));
+
+    // A failed listing puts the states back and says so with code 58.
+    m_service->Script(R"([{"kind": "GetAssetsAndSubFolders", "status": "HTTP/1.1 500 Broken"}])");
+    const OnlineNodePtr l1 = m_manager->GetDataTree().FindChildByName(root, u"L1");
+    ASSERT_TRUE(m_manager->BrowseFolder(l1, false, true, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    EXPECT_EQ(l1->SubfolderState, 0);
+    const std::vector<std::int32_t> codes = m_codes.Codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), OCP_REQUESTFAILED), codes.end());
+}
+
 } // namespace
