@@ -218,7 +218,7 @@ bool COnlineFileOperations::HasChildFolderNamed(const OnlineNodePtr& folder, con
 
 std::u16string COnlineFileOperations::GetShareLink(const OnlineNodePtr& folder)
 {
-    if (!folder)
+    if (!folder || !folder->IsFolder() || (!folder->IsRoot() && folder->GetFolderId() < 0))
         return {};
     std::u16string address;
     if (m_context->options) {

@@ -154,8 +154,23 @@ class COnlineFileOperations : public virtual COnlineContextHolder {
 public:
     /// A child folder of that name (without regard to case).
     bool HasChildFolderNamed(const OnlineNodePtr& folder, const std::u16string& name);
-    /// The folder's public page: "?profileid=%s&folderid=%d", "?profileid=%s" for the root.
+    /// The folder's public page: "?profileid=%s&folderid=%d", "?profileid=%s" for the root; empty
+    /// for a file or a folder the service has given no id yet.
     std::u16string GetShareLink(const OnlineNodePtr& folder);
+
+    // The change shows at once; the reply confirms it or undoes it (code 58 with the failure kind).
+    /// Refused (false) while the item is busy or a child already has the name, case aside.
+    bool RenameItem(const OnlineNodePtr& node, const std::u16string& newName);
+    /// Items of one folder: one request for the folders, one for the files.
+    bool DeleteItems(const std::vector<OnlineNodePtr>& nodes);
+    bool CreateFolder(const std::u16string& name, const OnlineNodePtr& parent);
+
+    static void OnRenameReply(COSAccessResults* results);
+    static void OnDeleteReply(COSAccessResults* results);
+    static void OnCreateFolderReply(COSAccessResults* results);
+
+private:
+    void FinishOperation();
 };
 
 class COnlineTransferController : public virtual COnlineContextHolder {

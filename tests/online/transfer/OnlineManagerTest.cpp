@@ -413,4 +413,86 @@ TEST_F(OnlineListingTest, OpeningThreeLevelsBelowTheKnownFolderListsThemOneAfter
     EXPECT_NE(std::find(codes.begin(), codes.end(), OCP_REQUESTFAILED), codes.end());
 }
 
+TEST_F(OnlineListingTest, RemoteOperationsShowAtOnceAndUndoARefusal)
+{
+    m_service->Script("[" + Rule(Listing({"F1", "F2", "Trip"}, {"photo.jpg", "b.jpg", "c.jpg", "d.jpg"})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    auto child = [&](const char16_t* name) { return m_manager->GetDataTree().FindChildByName(root, name); };
+    auto idle = [&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; };
+    auto failures = [&] {
+        int count = 0;
+        for (std::int32_t code : m_codes.Codes())
+            count += code == OCP_REQUESTFAILED;
+        return count;
+    };
+
+    struct RenameCase {
+        const char* name;
+        const char16_t* from;
+        const char16_t* to;
+        const char* script; // the service's answer; null: the default success
+        bool started;
+        const char16_t* finalName;
+        int newFailures;
+    } const renames[] = {
+        {"case twin", u"photo.jpg", u"Photo.jpg", nullptr, false, u"photo.jpg", 0},
+        {"taken", u"photo.jpg", u"b.jpg", nullptr, false, u"photo.jpg", 0},
+        {"hostile", u"photo.jpg", u"../x.jpg", nullptr, false, u"photo.jpg", 0},
+        {"accepted", u"photo.jpg", u"beach.jpg", nullptr, true, u"beach.jpg", 0},
+        {"refused folder", u"Trip", u"Trip 2", R"([{"kind": "RenameOnlineFolder", "results": "<folder><action-result>0</action-result></folder>"}])", true, u"Trip", 1},
+    };
+    for (const RenameCase& c : renames) {
+        SCOPED_TRACE(c.name);
+        if (c.script)
+            m_service->Script(c.script);
+        const int before = failures();
+        const OnlineNodePtr node = child(c.from);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(m_manager->RenameItem(node, c.to), c.started);
+        if (c.started) {
+            EXPECT_EQ(node->GetName(), std::u16string(c.to)); // at once
+        }
+        ASSERT_TRUE(orquil::test::WaitUntil(idle));
+        EXPECT_EQ(node->GetName(), std::u16string(c.finalName));
+        EXPECT_EQ(node->BusyKind, 0);
+        EXPECT_EQ(failures() - before, c.newFailures);
+    }
+
+    // Two folders and three files of one folder: one request each.
+    m_service->Script("[]");
+    const int folderRequests = Requests("DeleteMultiOnlineFolders");
+    const int fileRequests = Requests("DeleteMultiOnlineAssets");
+    ASSERT_TRUE(m_manager->DeleteItems({child(u"F1"), child(u"b.jpg"), child(u"F2"), child(u"c.jpg"), child(u"beach.jpg")}));
+    EXPECT_EQ(root->BusyCount, 2);
+    EXPECT_EQ(ChildNames(root), (std::vector<std::u16string>{u"Trip", u"d.jpg"}));
+    ASSERT_TRUE(orquil::test::WaitUntil(idle));
+    EXPECT_EQ(Requests("DeleteMultiOnlineFolders") - folderRequests, 1);
+    EXPECT_EQ(Requests("DeleteMultiOnlineAssets") - fileRequests, 1);
+    EXPECT_EQ(root->BusyKind, 0);
+    EXPECT_EQ(root->FileState, 2);
+
+    // An item the service kept fails the request: the folder is listed again when next shown.
+    m_service->Script(R"([{"kind": "DeleteMultiOnlineAssets", "results": "<asset-list><asset><assetpath>x</assetpath><action-result>0</action-result></asset></asset-list>"}])");
+    const int before = failures();
+    ASSERT_TRUE(m_manager->DeleteItems({child(u"d.jpg")}));
+    ASSERT_TRUE(orquil::test::WaitUntil(idle));
+    EXPECT_EQ(failures() - before, 1);
+    EXPECT_EQ(root->FileState, 0);
+
+    // A new folder takes the service's id; a name already there (case aside) is refused.
+    m_service->Script("[]");
+    EXPECT_FALSE(m_manager->CreateFolder(u"trip", root));
+    EXPECT_FALSE(m_manager->CreateFolder(u"", root));
+    ASSERT_TRUE(m_manager->CreateFolder(u"New", root));
+    const OnlineNodePtr created = child(u"New");
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(m_manager->GetShareLink(created).empty()); // no id yet
+    ASSERT_TRUE(orquil::test::WaitUntil(idle));
+    EXPECT_EQ(created->GetFolderId(), 77);
+    EXPECT_TRUE(m_manager->HasChildFolderNamed(root, u"NEW"));
+    EXPECT_FALSE(m_manager->HasChildFolderNamed(root, u"d.jpg"));
+}
+
 } // namespace
