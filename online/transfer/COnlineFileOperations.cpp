@@ -2,6 +2,7 @@
 #include "online/client/COnlineStorageManager.h"
 #include "online/model/COnlineEntry.h"
 #include "online/transfer/COnlineManager.h"
+#include "online/transfer/OnlinePathForms.h"
 #include "online/transfer/OnlineSafeNames.h"
 
 namespace {
@@ -15,15 +16,6 @@ struct FileOperationRecord {
     std::u16string oldName;
     std::vector<OnlineNodePtr> nodes;
 };
-
-CString ServicePath(const std::u16string& treePath)
-{
-    std::u16string path = treePath;
-    for (char16_t& c : path)
-        if (c == u'\\')
-            c = u'/';
-    return CString(path);
-}
 
 std::u16string ParentPath(const std::u16string& path)
 {

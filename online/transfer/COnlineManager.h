@@ -19,6 +19,7 @@
 
 class COnlineServices;
 class COSAccessResults;
+struct CUploadJob;
 class COptions;
 struct COLMResult;
 struct NetworkStateInfo;
@@ -192,9 +193,35 @@ public:
     /// Stops every waiting and running transfer as a pause.
     int StopAllTransfers();
 
+    /// Local files and folders dropped or pasted on an online folder become upload jobs: folders are
+    /// walked, each file gets its node at once (busy until its job ends). Non-zero when handed over.
+    int StartUploads(const std::vector<std::u16string>& localPaths, const OnlineNodePtr& target, int uploadType);
+    /// The problems of the last submission, as the user is shown them: at most nine lines, then "...".
+    std::u16string FormatUploadProblems() const;
+    void AddUploadProblem(int reason, const std::u16string& name);
+    /// Hands the item to the transfer manager again; false when it cannot go.
+    bool RetryUpload(std::int32_t itemId);
+    /// The job call-back: before the blocks go (the package step) and when the job has ended.
+    static bool OnUploadJobEvent(void* job);
+
 private:
+    struct UploadPair {
+        std::u16string localPath;
+        OnlineNodePtr node;
+        int uploadType;
+    };
+    int SubmitUploads(const std::vector<std::u16string>& localPaths, const OnlineNodePtr& target, int uploadType);
+    OnlineNodePtr AddUploadItem(const std::u16string& localPath, int uploadType, const OnlineNodePtr& target,
+                                std::vector<UploadPair>& pairs, std::vector<OnlineNodePtr>* emptyFolders, int depth);
+    bool PrepareUploadPackage(CUploadJob& job);
+    void OnUploadDone(CUploadJob& job);
+
     TransferItemList m_uploads{TransferItemList::kUploads};
     TransferItemList m_downloads{TransferItemList::kDownloads};
+    std::vector<std::pair<int, std::u16string>> m_uploadProblems;
+    std::atomic<std::int32_t> m_transfersSubmitted{0};
+    std::atomic<std::int32_t> m_transfersCompleted{0};
+    std::atomic<std::int32_t> m_transfersFailed{0};
 };
 
 class COnlineAccountProfile : public virtual COnlineContextHolder {

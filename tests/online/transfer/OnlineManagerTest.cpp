@@ -495,4 +495,65 @@ TEST_F(OnlineListingTest, RemoteOperationsShowAtOnceAndUndoARefusal)
     EXPECT_FALSE(m_manager->HasChildFolderNamed(root, u"d.jpg"));
 }
 
+TEST_F(OnlineListingTest, ADroppedFolderBecomesOneJobPerPhoto)
+{
+    m_service->Script("[" + Rule(Listing({}, {})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    m_service->Script("[]");
+
+    ScopedTempDir local;
+    const std::filesystem::path trip = local.path() / "Trip";
+    std::filesystem::create_directories(trip / "Empty");
+    orquil::test::WriteFile(trip / "a.jpg", std::string(70000, 'a')); // two blocks
+    orquil::test::WriteFile(trip / "b.png", std::string(10, 'b'));
+    orquil::test::WriteFile(trip / "song.mp3", "mp3");
+    orquil::test::WriteFile(trip / ".hidden.jpg", "h");
+    const std::filesystem::path empty = local.path() / "Nothing";
+    std::filesystem::create_directories(empty);
+    orquil::test::WriteFile(empty / "only.wav", "wav");
+
+    const int result = m_manager->StartUploads(
+        {CString::FromUtf8(trip.string()).Str(), CString::FromUtf8(empty.string()).Str()}, root, 5);
+    ASSERT_NE(result, 0);
+    const OnlineNodePtr folder = m_manager->GetDataTree().FindChildByName(root, u"Trip");
+    ASSERT_TRUE(folder);
+    // The items show at once, under the names the service will keep.
+    EXPECT_EQ(ChildNames(folder), (std::vector<std::u16string>{u"a.jpg", u"b.png.jpg"}));
+    std::vector<TransferItem> items = m_manager->GetUploadList().Snapshot();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].uploadType, 5);
+
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    items = m_manager->GetUploadList().Snapshot();
+    for (const TransferItem& item : items)
+        EXPECT_EQ(item.state, TRANSFER_ITEM_DONE) << item.destinationPath.ToUtf8();
+    EXPECT_EQ(folder->BusyKind, 0);
+    EXPECT_EQ(m_manager->GetDataTree().FindChildByName(folder, u"a.jpg")->Uploaded, 0);
+    EXPECT_EQ(Requests("CreateUpload"), 2);
+    const QJsonObject sent = m_service->Upload("/Trip/a.jpg");
+    EXPECT_EQ(QByteArray::fromBase64(sent["base64"].toString().toLatin1()).toStdString(), std::string(70000, 'a'));
+    // The folder with nothing to send is made online, empty.
+    EXPECT_EQ(Requests("CreateOnlineFolder"), 1);
+    EXPECT_TRUE(m_manager->GetDataTree().FindChildByName(root, u"Nothing"));
+}
+
+TEST(UploadProblems, TwelveProblemsListAsNineLinesAndDots)
+{
+    COptions options(u"Software\\Orquil Tests\\UploadProblems");
+    COnlineManager manager(std::make_unique<COnlineContext>(nullptr, &options, nullptr));
+    for (int i = 0; i < 12; ++i)
+        manager.AddUploadProblem(i % 2 == 0 ? 0 : 2, i == 0 ? std::u16string(40, u'n') : u"f" + std::u16string(1, char16_t(u'a' + i)));
+    const std::u16string text = manager.FormatUploadProblems();
+    std::size_t lines = 0;
+    for (std::size_t at = text.find(u"\n\n"); at != std::u16string::npos; at = text.find(u"\n\n", at + 2))
+        ++lines;
+    EXPECT_EQ(lines, 9u);
+    EXPECT_EQ(text.substr(text.size() - 3), u"...");
+    EXPECT_EQ(text.substr(0, 35), std::u16string(32, u'n') + u"...");
+    // Not signed in: nothing is submitted.
+    EXPECT_EQ(manager.StartUploads({u"/nowhere/a.jpg"}, manager.GetDataTree().GetRoot(), 3), 0);
+}
+
 } // namespace
