@@ -193,6 +193,21 @@ public:
     /// Stops every waiting and running transfer as a pause.
     int StopAllTransfers();
 
+    /// The figures of one kind for the status window, as the last poll left them.
+    struct TransferFigures {
+        int active = 0;
+        int running = 0;
+        std::int64_t bytesTotal = 0;
+        std::int64_t bytesDone = 0;
+        std::int32_t secondsLeft = 0;
+        double rate = 0;
+    };
+    /// Pulls the jobs' bytes into their items: id 0 every active job and the totals, another id
+    /// only that item. Never waits for a busy list: it is skipped until the next poll.
+    void PollProgress(std::int32_t itemId, bool keepTables, bool quiet);
+    TransferFigures GetUploadFigures() const { return m_uploadFigures; }
+    TransferFigures GetDownloadFigures() const { return m_downloadFigures; }
+
     /// Local files and folders dropped or pasted on an online folder become upload jobs: folders are
     /// walked, each file gets its node at once (busy until its job ends). Non-zero when handed over.
     int StartUploads(const std::vector<std::u16string>& localPaths, const OnlineNodePtr& target, int uploadType);
@@ -222,6 +237,9 @@ private:
     std::atomic<std::int32_t> m_transfersSubmitted{0};
     std::atomic<std::int32_t> m_transfersCompleted{0};
     std::atomic<std::int32_t> m_transfersFailed{0};
+    std::uint32_t m_transferStartTick = 0;
+    TransferFigures m_uploadFigures;
+    TransferFigures m_downloadFigures;
 };
 
 class COnlineAccountProfile : public virtual COnlineContextHolder {

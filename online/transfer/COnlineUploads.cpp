@@ -9,8 +9,11 @@
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
 #include "platform/base/TimeConv.h"
+#include "platform/kernel/Timing.h"
 
 #include <algorithm>
+#include <cmath>
+#include <type_traits>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -520,4 +523,88 @@ bool COnlineTransferController::RetryUpload(std::int32_t itemId)
     next.state = ItemStateFromJob(job.state);
     m_uploads.Replace(itemId, std::move(next));
     return true;
+}
+
+void COnlineTransferController::PollProgress(std::int32_t itemId, bool keepTables, bool quiet)
+{
+    COnlineTransferManager* transfers = UploadTransfersOf(m_context);
+    if (!transfers)
+        return;
+    const DWORD now = GetTickCount();
+    if (m_transferStartTick == 0)
+        m_transferStartTick = now;
+    const auto nowSeconds = static_cast<std::int32_t>(now / 1000);
+    auto pollKind = [&](auto& jobs, TransferItemList& list, TransferFigures& figures, bool download) {
+        using JobVector = std::remove_reference_t<decltype(jobs)>;
+        if (itemId == 0) {
+            if constexpr (std::is_same_v<JobVector, std::vector<CUploadJob>>)
+                transfers->GetActiveUploads(jobs);
+            else
+                transfers->GetActiveDownloads(jobs);
+            figures.active = list.CountActive(&figures.running);
+        } else if (TransferItem* item = list.LockItem(itemId, false)) {
+            const std::int32_t jobId = item->jobId;
+            list.UnlockItem();
+            typename JobVector::value_type job;
+            bool found = false;
+            if constexpr (std::is_same_v<JobVector, std::vector<CUploadJob>>)
+                found = transfers->GetUploadJob(jobId, job);
+            else
+                found = transfers->GetDownloadJob(jobId, job);
+            if (found)
+                jobs.push_back(job);
+        }
+        double bytes = 0;
+        std::uint64_t tick = 0;
+        if (download)
+            transfers->TakeDownloadBytes(bytes, tick);
+        else
+            transfers->TakeUploadBytes(bytes, tick);
+        figures.rate = SmoothTransferRate(figures.rate, bytes, (static_cast<double>(now) - static_cast<double>(tick)) / 1000.0);
+        int measured = 0;
+        std::int64_t sizes = 0, done = 0, left = 0;
+        double perByte = 0;
+        for (const auto& job : jobs) {
+            TransferItem* item = list.LockItem(job.itemId, false);
+            if (!item)
+                continue;
+            bool changed = false;
+            if (item->state == TRANSFER_ITEM_WAITING || item->state == TRANSFER_ITEM_RUNNING) {
+                if (download)
+                    item->size = job.size;
+                const double p = PollTransferItem(*item, job.bytesDone, job.secondsRunning, nowSeconds);
+                if (itemId == 0 && item->bytesDone > 0) {
+                    ++measured;
+                    sizes += item->size;
+                    done += item->bytesDone;
+                    left += item->secondsLeft;
+                    perByte += p;
+                }
+                if (!keepTables)
+                    item->blockTable = job.blockTable;
+                changed = true;
+            }
+            const std::int32_t id = item->itemId;
+            list.UnlockItem();
+            if (changed && !quiet)
+                if (COnlineTransferOperationQueueHandler* listener = list.GetListener())
+                    listener->OnItemChanged(list.GetKind(), id, 0);
+        }
+        if (itemId == 0) {
+            const std::int32_t completed = m_transfersCompleted.load();
+            double seconds = 0;
+            if (completed >= 1)
+                seconds = (figures.active - measured) * ((static_cast<double>(now - m_transferStartTick)) / completed / 1000.0);
+            else if (measured > 0)
+                seconds = (figures.active - measured) * std::trunc(static_cast<double>(sizes / measured) * (perByte / measured));
+            figures.secondsLeft = static_cast<std::int32_t>(std::clamp(seconds, 0.0, 2147483647.0)) +
+                                  (measured > 0 ? static_cast<std::int32_t>(left / measured) : 0);
+            figures.bytesTotal = sizes;
+            figures.bytesDone = done;
+        }
+    };
+    std::vector<CUploadJob> uploads;
+    pollKind(uploads, m_uploads, m_uploadFigures, false);
+    std::vector<CDownloadJob> downloads;
+    pollKind(downloads, m_downloads, m_downloadFigures, true);
 }

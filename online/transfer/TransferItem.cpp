@@ -2,6 +2,7 @@
 
 #include "metadata/TimeDigits.h"
 
+#include <algorithm>
 #include <ctime>
 
 void TransferItemList::SetListener(COnlineTransferOperationQueueHandler* listener)
@@ -175,4 +176,45 @@ int TransferItemList::GetAllIds(std::vector<std::int32_t>& out) const
     for (const auto& [id, item] : m_items)
         out.push_back(id);
     return static_cast<int>(m_items.size());
+}
+
+double PollTransferItem(TransferItem& item, std::int64_t jobBytesDone, std::int32_t jobSecondsRunning,
+                        std::int32_t nowSeconds)
+{
+    double sample = 0;
+    const std::int32_t elapsed = jobSecondsRunning - item.secondsSample;
+    if (item.state == TRANSFER_ITEM_RUNNING && elapsed >= 1)
+        sample = static_cast<double>(jobBytesDone - item.bytesDone) / elapsed / 1000.0;
+    item.rate = item.rate < 0.1 ? sample : item.rate * 0.9 + sample * 0.1;
+    item.state = TRANSFER_ITEM_RUNNING;
+    item.bytesDone = jobBytesDone;
+    item.secondsSample = jobSecondsRunning;
+    std::int32_t stall = 0;
+    if (jobSecondsRunning != item.lastSecondsSeen || item.lastSecondsSeen == -1) {
+        item.lastSecondsSeen = jobSecondsRunning;
+        item.lastChange = nowSeconds;
+    } else {
+        stall = nowSeconds - item.lastChange;
+    }
+    if (item.bytesDone > item.size)
+        item.bytesDone = item.size;
+    if (item.bytesDone <= 0) {
+        item.secondsLeft = 0;
+        return 0;
+    }
+    const double perByte = static_cast<double>(item.earlierSeconds + item.lastSecondsSeen + stall) /
+                           static_cast<double>(item.bytesDone);
+    const double left = static_cast<double>(item.size - item.bytesDone) * perByte;
+    item.secondsLeft = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::min(left, 2147483647.0)));
+    return perByte;
+}
+
+double SmoothTransferRate(double rate, double bytes, double seconds)
+{
+    if (seconds > 10)
+        return 0;
+    if (seconds <= 0)
+        return rate;
+    const double sample = bytes / 1000.0 / seconds;
+    return rate < 1 ? sample : rate * 0.9 + sample * 0.1;
 }

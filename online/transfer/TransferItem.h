@@ -66,6 +66,15 @@ public:
     virtual void OnItemsReset(int kind) = 0;
 };
 
+/// One progress poll of an item whose job is waiting or running: speed (kB/s, smoothed), state
+/// running, bytes done clamped to the size, and the seconds left from the seconds per byte so far,
+/// a stalled job's time counted in. nowSeconds is the tick count in seconds. Answers the seconds per
+/// byte used, 0 when nothing is done yet.
+double PollTransferItem(TransferItem& item, std::int64_t jobBytesDone, std::int32_t jobSecondsRunning,
+                        std::int32_t nowSeconds);
+/// The speed of all transfers of a kind from the bytes counted since the last poll.
+double SmoothTransferRate(double rate, double bytes, double seconds);
+
 class TransferItemList {
 public:
     static constexpr int kUploads = 1;
@@ -77,6 +86,7 @@ public:
 
     int GetKind() const { return m_kind; }
     void SetListener(COnlineTransferOperationQueueHandler* listener);
+    COnlineTransferOperationQueueHandler* GetListener() const { return Listener(); }
     std::int32_t GetSessionNumber() const;
     void RaiseSessionNumber();
 

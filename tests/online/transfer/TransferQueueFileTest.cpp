@@ -306,3 +306,58 @@ TEST(ArchiveIO, LongStringsTakeTheWiderLengthForms)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TransferProgress, PollsFollowTheJobOnTheClock)
+{
+    // One item followed through a sequence of polls; each row is one poll.
+    struct Poll {
+        const char* name;
+        std::int64_t jobBytes;
+        std::int32_t jobSeconds;
+        std::int32_t now;
+        double rate;
+        std::int32_t secondsLeft;
+    } const polls[] = {
+        {"waiting to running: no speed yet", 0, 0, 100, 0, 0},
+        {"first sample replaces the zero speed", 20000, 10, 110, 2.0, 40},
+        {"smoothed", 40000, 20, 120, 2.0, 30},
+        {"stalled: the speed shrinks", 40000, 20, 130, 1.8, 45},
+        {"still stalled: the time left grows", 40000, 20, 150, 1.62, 75},
+        {"bytes beyond the size are clamped", 200000, 21, 151, 1.62 * 0.9 + 160.0 * 0.1, 1},
+    };
+    TransferItem item;
+    item.state = TRANSFER_ITEM_WAITING;
+    item.size = 100000;
+    for (const Poll& p : polls) {
+        SCOPED_TRACE(p.name);
+        PollTransferItem(item, p.jobBytes, p.jobSeconds, p.now);
+        EXPECT_EQ(item.state, TRANSFER_ITEM_RUNNING);
+        EXPECT_NEAR(item.rate, p.rate, 1e-9);
+        EXPECT_EQ(item.secondsLeft, p.secondsLeft);
+        EXPECT_LE(item.bytesDone, item.size);
+    }
+    // Once below 0.1 a shrinking speed drops to 0.
+    TransferItem slow;
+    slow.state = TRANSFER_ITEM_RUNNING;
+    slow.size = 10;
+    slow.rate = 0.105;
+    PollTransferItem(slow, 0, 0, 5);
+    EXPECT_NEAR(slow.rate, 0.0945, 1e-12);
+    PollTransferItem(slow, 0, 0, 6);
+    EXPECT_EQ(slow.rate, 0);
+
+    struct Total {
+        double rate, bytes, seconds, expected;
+    } const totals[] = {
+        {50, 1e6, 11, 0},          // polls more than 10 s apart
+        {0.5, 1e6, 2, 500},        // below 1 kB/s: replaced
+        {100, 1e6, 2, 140},        // smoothed
+        {100, 1e6, 0, 100},        // no time passed
+    };
+    for (const Total& t : totals)
+        EXPECT_NEAR(SmoothTransferRate(t.rate, t.bytes, t.seconds), t.expected, 1e-9);
+}
+
+} // namespace
