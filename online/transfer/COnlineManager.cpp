@@ -587,8 +587,10 @@ void COnlineManager::OnNetworkStateChanged(std::int32_t state)
         if (transfers)
             transfers->SetRunning(true);
         std::int32_t expected = 1;
-        if (m_context->offline.compare_exchange_strong(expected, 0))
+        if (m_context->offline.compare_exchange_strong(expected, 0)) {
             m_context->notifier.NotifyConnectionRestored();
+            RetryDeferredJobs();
+        }
     } else if (state == 1) {
         if (transfers)
             transfers->SetRunning(false);

@@ -214,8 +214,13 @@ public:
     /// The problems of the last submission, as the user is shown them: at most nine lines, then "...".
     std::u16string FormatUploadProblems() const;
     void AddUploadProblem(int reason, const std::u16string& name);
-    /// Hands the item to the transfer manager again; false when it cannot go.
-    bool RetryUpload(std::int32_t itemId);
+    /// Hands the item to the transfer manager again, from its block table or, from scratch (or when
+    /// its file changed), from the first block; false when it cannot go.
+    bool RetryUpload(std::int32_t itemId, bool fromScratch = true);
+    /// After a sign-in: stopped uploads go on, failed ones start again. 1 when nothing stopped it.
+    int ResumeSavedTransfers();
+    /// When the network is back: the items that waited for it go again.
+    int RetryDeferredJobs();
     /// The job call-back: before the blocks go (the package step) and when the job has ended.
     static bool OnUploadJobEvent(void* job);
 

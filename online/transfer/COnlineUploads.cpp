@@ -474,20 +474,31 @@ void COnlineTransferController::OnUploadDone(CUploadJob& job)
         SaveQueues(false);
 }
 
-bool COnlineTransferController::RetryUpload(std::int32_t itemId)
+bool COnlineTransferController::RetryUpload(std::int32_t itemId, bool fromScratch)
 {
     COnlineContext* context = m_context;
     COnlineTransferManager* transfers = UploadTransfersOf(context);
     TransferItem item;
-    if (!transfers || !m_uploads.GetItem(itemId, item))
+    if (!transfers || !m_uploads.GetItem(itemId, item) || context->signedIn.load() == 0)
+        return false;
+    const std::u16string path = TreePath(item.destinationPath);
+    const std::size_t slash = path.find_last_of(u'\\');
+    if (slash == std::u16string::npos)
+        return false;
+    // The target folder may not be listed yet after a sign-in: it is opened first, before any lock.
+    OnlineNodePtr target = context->tree.FindNodeByPath(path.substr(0, slash));
+    if (!target && context->folderLoader) {
+        target = context->folderLoader->OpenPath(path.substr(0, slash), false, true);
+        context->folderLoader->WaitForRequests();
+    }
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(Native(item.sourcePath.Str()), error);
+    if (error || size > kLargestUpload)
         return false;
     std::lock_guard uploadGuard(context->uploadLock);
     std::lock_guard contextGuard(context->contextLock);
-    const OnlineNodePtr target = context->tree.FindNodeByPath(TreePath(item.destinationPath).substr(
-        0, TreePath(item.destinationPath).find_last_of(u'\\')));
     if (!target || !target->IsFolder())
         return false;
-    const std::u16string path = TreePath(item.destinationPath);
     OnlineNodePtr node = context->tree.FindNodeByPath(path);
     if (!node)
         node = context->tree.AddChild(target, COnlineEntry::Make(path, false), -1);
@@ -501,8 +512,9 @@ bool COnlineTransferController::RetryUpload(std::int32_t itemId)
     job.itemId = m_uploads.NextId();
     job.localPath = item.sourcePath;
     job.onlinePath = item.destinationPath;
-    job.size = item.size;
-    if (item.state == TRANSFER_ITEM_STOPPED) {
+    job.size = static_cast<std::int64_t>(size);
+    // A table goes on only over the very file it was made for.
+    if (!fromScratch && item.state == TRANSFER_ITEM_STOPPED && job.size == item.size) {
         job.blockTable = item.blockTable;
         job.bytesDone = item.bytesDone;
     }
@@ -520,9 +532,46 @@ bool COnlineTransferController::RetryUpload(std::int32_t itemId)
     TransferItem next = item;
     next.itemId = job.itemId;
     next.jobId = job.jobId;
+    next.size = job.size;
+    next.bytesDone = job.bytesDone;
+    next.blockTable = job.blockTable;
+    next.deferredRetry = 0;
     next.state = ItemStateFromJob(job.state);
     m_uploads.Replace(itemId, std::move(next));
     return true;
+}
+
+int COnlineTransferController::ResumeSavedTransfers()
+{
+    if (m_context->signedIn.load() == 0 || m_context->offline.load())
+        return 1;
+    std::vector<std::int32_t> ids;
+    m_uploads.GetIdsInState(TRANSFER_ITEM_STOPPED, ids);
+    for (std::int32_t id : ids)
+        if (!RetryUpload(id, false))
+            if (TransferItem* item = m_uploads.LockItem(id, true)) {
+                item->state = TRANSFER_ITEM_FAILED;
+                m_uploads.UnlockItem();
+            }
+    // Taken after the stopped ones ran, so one that fell back to failed is tried once more.
+    m_uploads.GetIdsInState(TRANSFER_ITEM_FAILED, ids);
+    for (std::int32_t id : ids)
+        RetryUpload(id, true);
+    return 1;
+}
+
+int COnlineTransferController::RetryDeferredJobs()
+{
+    if (m_context->offline.load())
+        return 0;
+    std::vector<std::int32_t> ids;
+    m_uploads.GetIdsInState(TRANSFER_ITEM_FAILED, ids);
+    for (std::int32_t id : ids) {
+        TransferItem item;
+        if (m_uploads.GetItem(id, item) && item.deferredRetry)
+            RetryUpload(id, true);
+    }
+    return 1;
 }
 
 void COnlineTransferController::PollProgress(std::int32_t itemId, bool keepTables, bool quiet)

@@ -3,6 +3,7 @@
 #include "online/client/COnlineLoginManager.h"
 #include "online/client/COnlineServices.h"
 #include "online/transfer/COnlineManager.h"
+#include "online/transfer/OnlinePathForms.h"
 #include "online/transfer/TransferQueueFile.h"
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
@@ -554,6 +555,54 @@ TEST(UploadProblems, TwelveProblemsListAsNineLinesAndDots)
     EXPECT_EQ(text.substr(0, 35), std::u16string(32, u'n') + u"...");
     // Not signed in: nothing is submitted.
     EXPECT_EQ(manager.StartUploads({u"/nowhere/a.jpg"}, manager.GetDataTree().GetRoot(), 3), 0);
+}
+
+TEST_F(OnlineListingTest, ResumeRestartsStoppedThenFailedUploadsAndDeferredOnesWaitForTheNetwork)
+{
+    m_service->Script("[" + Rule(Listing({"Trip"}, {}), 1) + "," + Rule(Listing({}, {}), 5) + "]");
+    ScopedTempDir local;
+    const std::string bytes(70000, 's');
+    orquil::test::WriteFile(local.path() / "s.jpg", bytes);
+    orquil::test::WriteFile(local.path() / "f.jpg", "failed");
+    const std::u16string trip = m_manager->GetRootPath() + u"\\Trip\\";
+    auto saved = [&](std::int32_t id, std::int32_t state, const char* name, std::int64_t size) {
+        TransferItem item;
+        item.itemId = id;
+        item.state = state;
+        item.sourcePath = CString::FromUtf8((local.path() / name).string());
+        item.destinationPath = ServicePath(trip + CString::FromUtf8(name).Str());
+        item.size = size;
+        item.blockTable.Reset(2);
+        item.blockTable.SetDone(0);
+        item.bytesDone = 65536;
+        return item;
+    };
+    m_manager->GetUploadList().Add(saved(1, TRANSFER_ITEM_STOPPED, "s.jpg", 70000));
+    m_manager->GetUploadList().Add(saved(2, TRANSFER_ITEM_FAILED, "f.jpg", 6));
+    ASSERT_EQ(m_manager->ResumeSavedTransfers(), 1);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    const std::vector<TransferItem> items = m_manager->GetUploadList().Snapshot();
+    ASSERT_EQ(items.size(), 2u);
+    for (const TransferItem& item : items)
+        EXPECT_EQ(item.state, TRANSFER_ITEM_DONE) << item.sourcePath.ToUtf8();
+    // The stopped one went on from its table: only its second block was sent.
+    int blocks = 0;
+    for (const auto& entry : m_service->Log())
+        blocks += entry.toObject()["kind"].toString() == "UploadBlock";
+    EXPECT_EQ(blocks, 2); // one for each upload
+
+    // Deferred while offline; the network coming back sends it.
+    TransferItem deferred = saved(9, TRANSFER_ITEM_FAILED, "f.jpg", 6);
+    deferred.deferredRetry = 1;
+    m_manager->GetUploadList().Add(deferred);
+    m_manager->OnNetworkStateChanged(1);
+    EXPECT_EQ(m_manager->RetryDeferredJobs(), 0);
+    m_manager->OnNetworkStateChanged(0);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    int done = 0;
+    for (const TransferItem& item : m_manager->GetUploadList().Snapshot())
+        done += item.state == TRANSFER_ITEM_DONE;
+    EXPECT_EQ(done, 3);
 }
 
 } // namespace
