@@ -54,6 +54,11 @@ struct OnlineManagerPrompts {
     /// The stop-the-transfers question (message 249 closing, 273 signing out): true for OK;
     /// dontAskAgain tells whether the do-not-show box was ticked.
     std::function<bool(HWND owner, UINT messageId, bool& dontAskAgain)> confirmStopTransfers;
+    /// A name met twice: 21972 replace, 21973 skip, 10403 replace all, anything else cancel. Without
+    /// it every collision is answered as a silent check would.
+    std::function<int(const std::u16string& existingPath, const std::u16string& newPath)> resolveCollision;
+    /// An item still busy on the service (message 233).
+    std::function<void()> reportItemBusy;
 };
 
 class COnlineContext {
@@ -119,6 +124,18 @@ public:
     bool IsDownloadAllowed() const;
     /// "\\orquil-online-root", then "\" and the account folder name when there is one.
     CString GetAccountRootPath() const;
+
+    /// Changes the name until no child of the folder has it: Trip, Trip 1, Trip 2...; true when changed.
+    bool MakeUniqueName(const OnlineNodePtr& folder, std::u16string& name) const;
+    /// Settles the names of local files met in the folder or twice in the list: files are replaced,
+    /// skipped or dropped as the user (or, silent, the rule) says. False when cancelled, an existing
+    /// item is busy, or nothing is left.
+    bool ResolveCollisions(std::vector<std::u16string>& localPaths, const OnlineNodePtr& folder, bool convertToJpeg,
+                           bool silent);
+    void SetPrompts(OnlineManagerPrompts prompts) { m_prompts = std::move(prompts); }
+
+protected:
+    OnlineManagerPrompts m_prompts;
 
 protected:
     COnlineContext* m_context = nullptr;
@@ -285,8 +302,6 @@ public:
     COnlineManager(const COnlineManager&) = delete;
     COnlineManager& operator=(const COnlineManager&) = delete;
 
-    void SetPrompts(OnlineManagerPrompts prompts) { m_prompts = std::move(prompts); }
-
     /// closing 1: the frame or the program closes. FALSE keeps the session (and the frame open).
     BOOL SignOut(int closing, HWND parent);
     /// 0 still busy after a cancel, 1 all answered, 2 gave up after the time-out.
@@ -325,7 +340,6 @@ private:
     static void NetworkCallback(std::uintptr_t userData, const NetworkStateInfo* info);
 
     std::unique_ptr<COnlineContext> m_ownedContext;
-    OnlineManagerPrompts m_prompts;
     mutable std::mutex m_pendingLock;
     std::u16string m_pendingName;
     OnlineNodePtr m_pendingFolder;

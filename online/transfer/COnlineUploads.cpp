@@ -144,7 +144,10 @@ int COnlineTransferController::StartUploads(const std::vector<std::u16string>& l
         if (!context->folderLoader->WaitForRequests())
             return 0;
     }
-    return SubmitUploads(localPaths, target, uploadType);
+    std::vector<std::u16string> selection = localPaths;
+    if (!ResolveCollisions(selection, target, uploadType == 3 || uploadType == 4 || uploadType == 5, false))
+        return 0;
+    return SubmitUploads(selection, target, uploadType);
 }
 
 OnlineNodePtr COnlineTransferController::AddUploadItem(const std::u16string& localPath, int uploadType,
@@ -171,10 +174,7 @@ OnlineNodePtr COnlineTransferController::AddUploadItem(const std::u16string& loc
             name += u".jpg";
     } else {
         // A selected folder whose name is taken goes up as the next free "name N".
-        std::u16string unique = name;
-        for (int n = 1; context->tree.FindChildByName(target, unique); ++n)
-            unique = name + u" " + std::u16string(CString::FromUtf8(std::to_string(n)).Str());
-        name = unique;
+        MakeUniqueName(target, name);
     }
     OnlineNodePtr node = context->tree.AddChild(target, COnlineEntry::Make(target->GetPath() + u"\\" + name, folder), -1);
     if (!node) {

@@ -2,6 +2,7 @@
 #include "core/RegistrySettings.h"
 #include "online/client/COnlineLoginManager.h"
 #include "online/client/COnlineServices.h"
+#include "online/model/COnlineEntry.h"
 #include "online/transfer/COnlineManager.h"
 #include "online/transfer/OnlinePathForms.h"
 #include "online/transfer/TransferQueueFile.h"
@@ -131,7 +132,9 @@ TEST_F(OnlineManagerTest, NetworkChangesAreAnnouncedOncePerChange)
 TEST_F(OnlineManagerTest, SignedOutTheManagerAsksNothingAndHasTheBareRoot)
 {
     bool asked = false;
-    m_manager->SetPrompts({[&](HWND, UINT, bool&) { return asked = true; }});
+    OnlineManagerPrompts prompts;
+    prompts.confirmStopTransfers = [&](HWND, UINT, bool&) { return asked = true; };
+    m_manager->SetPrompts(prompts);
     EXPECT_EQ(m_manager->GetRootPath(), std::u16string(u"\\\\orquil-online-root"));
     EXPECT_TRUE(m_manager->EndOnlineSession(1));
     EXPECT_EQ(m_manager->SignOut(0, nullptr), TRUE);
@@ -603,6 +606,84 @@ TEST_F(OnlineListingTest, ResumeRestartsStoppedThenFailedUploadsAndDeferredOnesW
     for (const TransferItem& item : m_manager->GetUploadList().Snapshot())
         done += item.state == TRANSFER_ITEM_DONE;
     EXPECT_EQ(done, 3);
+}
+
+} // namespace
+
+namespace {
+
+class CollisionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_manager = std::make_unique<COnlineManager>(std::make_unique<COnlineContext>(nullptr, nullptr, nullptr));
+        m_root = m_manager->GetDataTree().GetRoot();
+        for (auto [name, folder] : {std::pair{u"Trip", true}, std::pair{u"Trip 1", true}, std::pair{u"a.png.jpg", false},
+                                    std::pair{u"photo.jpg", false}, std::pair{u"busy.jpg", false}})
+            m_manager->GetDataTree().AddChild(m_root, COnlineEntry::Make(m_root->GetPath() + u"\\" + name, folder), -1);
+    }
+    std::unique_ptr<COnlineManager> m_manager;
+    OnlineNodePtr m_root;
+};
+
+TEST_F(CollisionTest, UniqueNamesCountUpFromTheTrailingNumber)
+{
+    m_manager->GetDataTree().AddChild(m_root, COnlineEntry::Make(m_root->GetPath() + u"\\Trip 12abc", true), -1);
+    m_manager->GetDataTree().AddChild(m_root, COnlineEntry::Make(m_root->GetPath() + u"\\Trip abc", true), -1);
+    m_manager->GetDataTree().AddChild(m_root, COnlineEntry::Make(m_root->GetPath() + u"\\ 5", true), -1);
+    struct Case {
+        const char16_t* name;
+        const char16_t* unique;
+    } const cases[] = {
+        {u"Trip", u"Trip 2"}, {u"Trip 12abc", u"Trip 13"}, {u"Trip abc", u"Trip abc 1"}, {u" 5", u" 5 1"},
+        {u"photo.jpg", u"photo 1.jpg"}, {u"free", u"free"}, {u"TRIP", u"TRIP 2"},
+    };
+    for (const Case& c : cases) {
+        std::u16string name = c.name;
+        EXPECT_EQ(m_manager->MakeUniqueName(m_root, name), std::u16string(c.name) != c.unique) << CString(c.name).ToUtf8();
+        EXPECT_EQ(name, std::u16string(c.unique));
+    }
+}
+
+TEST_F(CollisionTest, NamesMetOnlineOrTwiceInTheListAreSettled)
+{
+    ScopedTempDir local;
+    auto file = [&](const char* name) {
+        orquil::test::WriteFile(local.path() / name, "x");
+        return CString::FromUtf8((local.path() / name).string()).Str();
+    };
+    const std::u16string aPng = file("a.png"), aPngJpg = file("a.png.jpg"), photo = file("PHOTO.jpg"), other = file("b.jpg");
+    const std::u16string clip = file("clip.mp4"), busy = file("busy.jpg");
+
+    // Silent: service items are replaced, a later duplicate in the list drops the earlier one.
+    std::vector<std::u16string> list{aPng, aPngJpg, photo, other, clip};
+    ASSERT_TRUE(m_manager->ResolveCollisions(list, m_root, true, true));
+    EXPECT_EQ(list, (std::vector<std::u16string>{aPng, photo, other, clip})); // a.png is a.png.jpg online
+
+    // Asked: skip the first collision, then replace all answers the rest without asking.
+    std::vector<std::pair<std::u16string, std::u16string>> asked;
+    OnlineManagerPrompts prompts;
+    int answer = 21973;
+    prompts.resolveCollision = [&](const std::u16string& existing, const std::u16string& incoming) {
+        asked.emplace_back(existing, incoming);
+        const int given = answer;
+        answer = 10403;
+        return given;
+    };
+    m_manager->SetPrompts(prompts);
+    list = {photo, aPng, aPngJpg, other};
+    ASSERT_TRUE(m_manager->ResolveCollisions(list, m_root, true, false));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(list, (std::vector<std::u16string>{aPng, other}));
+
+    // Cancel stops everything; a busy item refuses the transfer.
+    prompts.resolveCollision = [](const std::u16string&, const std::u16string&) { return 2; };
+    m_manager->SetPrompts(prompts);
+    list = {photo};
+    EXPECT_FALSE(m_manager->ResolveCollisions(list, m_root, false, false));
+    m_manager->GetDataTree().FindChildByName(m_root, u"busy.jpg")->BusyKind = 3;
+    list = {busy};
+    EXPECT_FALSE(m_manager->ResolveCollisions(list, m_root, false, true));
 }
 
 } // namespace
