@@ -9,12 +9,17 @@
 #include "app/services/ShellConstants.h"
 #include "browser/frame/ModeHandOverState.h"
 #include "core/ProgramKey.h"
+#include "core/MessageBoxes.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/data/CDataManager.h"
 #include "online/client/COnlineServices.h"
 #include "online/mode/COnlineFrameContent.h"
+#include "online/mode/OnlineDialogs.h"
 #include "online/transfer/COnlineManager.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
+#include "ui/dialogs/CNoShowMessageBox.h"
 #include "platform/window/WindowMessages.h"
 
 #include <QCloseEvent>
@@ -106,6 +111,32 @@ void ViewerShellAdapter::OpenStartupWizard(Viewer* viewer)
 
 namespace {
 
+// The online manager's questions, asked over this frame.
+OnlineManagerPrompts MakeOnlinePrompts(QWidget* frame)
+{
+    OnlineManagerPrompts prompts;
+    prompts.confirmStopTransfers = [frame](HWND, UINT messageId, bool& dontAskAgain) {
+        COkCancelNoShowMessageBox box(messageId, 266, 1034, MB_ICONQUESTION, FALSE, frame, 31004, 31005, FALSE);
+        const bool ok = box.DoModal() == IDOK;
+        dontAskAgain = box.IsDontShowChecked() != FALSE;
+        return ok;
+    };
+    prompts.resolveCollision = [frame](const std::u16string& existing, const std::u16string& incoming) {
+        auto side = [](const std::u16string& path) {
+            OnlineCollisionItem item;
+            item.Name = QString::fromStdU16String(path.substr(path.find_last_of(u"/\\") + 1));
+            return item;
+        };
+        COnlineCollisionDlg dialog(frame, side(existing), side(incoming));
+        return dialog.DoModal();
+    };
+    prompts.reportItemBusy = [frame] {
+        ResourceMessageBox(orquil::lang::GetResourceHandle(), orquil::widgets::HandleFromWidget(frame), 233, 0,
+                           MB_ICONERROR);
+    };
+    return prompts;
+}
+
 // The online client of the program, started with the first online frame and shut down after the last.
 std::shared_ptr<COnlineServices> ProgramOnlineServices()
 {
@@ -150,6 +181,7 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
         auto manager = std::make_unique<COnlineManager>(
             std::make_unique<COnlineContext>(m_services.get(), options, nullptr));
         m_manager = manager.get();
+        manager->SetPrompts(MakeOnlinePrompts(this));
         model = std::move(manager);
     } else {
         model = std::make_unique<COnlineModelStandIn>();
