@@ -19,6 +19,7 @@
 
 class COnlineServices;
 class COSAccessResults;
+class CDirRefTable;
 struct CUploadJob;
 class COptions;
 struct COLMResult;
@@ -183,12 +184,24 @@ public:
     bool DeleteItems(const std::vector<OnlineNodePtr>& nodes);
     bool CreateFolder(const std::u16string& name, const OnlineNodePtr& parent);
 
+    /// Online items into another online folder: a folder met there takes the next free name, a file
+    /// replaces the one there. Items the service refuses go back (move) or go away (copy).
+    bool MoveNodes(const std::vector<OnlineNodePtr>& sources, const OnlineNodePtr& destination);
+    bool CopyNodes(const std::vector<OnlineNodePtr>& sources, const OnlineNodePtr& destination);
+    /// The same for entries of the tree, as the folder tree hands them over; flags is not used yet.
+    bool MoveItems(const CDirRefTable& items, const DirEntryRefCountPtr& target, int flags);
+    bool CopyItems(const CDirRefTable& items, const DirEntryRefCountPtr& target);
+
     static void OnRenameReply(COSAccessResults* results);
+    static void OnCopyReply(COSAccessResults* results);
+    static void OnMoveReply(COSAccessResults* results);
     static void OnDeleteReply(COSAccessResults* results);
     static void OnCreateFolderReply(COSAccessResults* results);
 
 private:
     void FinishOperation();
+    bool ReadyForTransfer(const std::vector<OnlineNodePtr>& sources, const OnlineNodePtr& destination);
+    std::vector<OnlineNodePtr> NodesOf(const CDirRefTable& items);
 };
 
 class COnlineTransferController : public virtual COnlineContextHolder {

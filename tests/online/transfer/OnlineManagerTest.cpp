@@ -687,3 +687,58 @@ TEST_F(CollisionTest, NamesMetOnlineOrTwiceInTheListAreSettled)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OnlineListingTest, MovesAndCopiesUndoWhatTheServiceRefused)
+{
+    m_service->Script("[" + Rule(Listing({"Src", "Dest"}, {})) + "," + Rule(Listing({"Trip", "A", "B"}, {"x.jpg", "y.jpg"})) +
+                      "," + Rule(Listing({"Trip"}, {})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    COnlineDataTree& tree = m_manager->GetDataTree();
+    const OnlineNodePtr src = tree.FindChildByName(root, u"Src");
+    const OnlineNodePtr dest = tree.FindChildByName(root, u"Dest");
+    ASSERT_TRUE(m_manager->BrowseFolder(src, false, false, true));
+    ASSERT_TRUE(m_manager->BrowseFolder(dest, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    auto idle = [&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; };
+
+    // Three folders; the service moves the first and the third only.
+    m_service->Script(R"([{"kind": "MoveMultiOnlineFolders", "results": "<folder-list>)"
+                      R"(<folder><folderpath>a</folderpath><action-result>1</action-result></folder>)"
+                      R"(<folder><folderpath>b</folderpath><action-result>0</action-result></folder>)"
+                      R"(<folder><folderpath>c</folderpath><action-result>1</action-result></folder></folder-list>"}])");
+    const OnlineNodePtr trip = tree.FindChildByName(src, u"Trip");
+    const OnlineNodePtr a = tree.FindChildByName(src, u"A");
+    const OnlineNodePtr b = tree.FindChildByName(src, u"B");
+    ASSERT_TRUE(m_manager->MoveNodes({trip, a, b}, dest));
+    EXPECT_EQ(trip->GetName(), u"Trip 1"); // the folder there keeps its name
+    EXPECT_EQ(trip->Parent, dest);
+    ASSERT_TRUE(orquil::test::WaitUntil(idle));
+    EXPECT_EQ(ChildNames(dest), (std::vector<std::u16string>{u"Trip", u"Trip 1", u"B"}));
+    EXPECT_EQ(a->Parent, src); // moved back
+    EXPECT_EQ(a->GetName(), u"A");
+    EXPECT_EQ(src->BusyKind, 0);
+    EXPECT_EQ(dest->BusyKind, 0);
+    std::vector<std::int32_t> codes = m_codes.Codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), OCP_REQUESTFAILED), codes.end());
+
+    // A folder never goes into itself.
+    EXPECT_FALSE(m_manager->MoveNodes({dest}, tree.FindChildByName(dest, u"B")));
+
+    // Two files copied; the service copies only the first: the second copy goes away again.
+    m_service->Script(R"([{"kind": "CopyMultiOnlineAssets", "results": "<asset-list>)"
+                      R"(<asset><assetpath>x</assetpath><action-result>1</action-result></asset>)"
+                      R"(<asset><assetpath>y</assetpath><action-result>0</action-result></asset></asset-list>"}])");
+    ASSERT_TRUE(m_manager->CopyNodes({tree.FindChildByName(src, u"x.jpg"), tree.FindChildByName(src, u"y.jpg")}, dest));
+    EXPECT_TRUE(tree.FindChildByName(dest, u"y.jpg")); // shown at once
+    ASSERT_TRUE(orquil::test::WaitUntil(idle));
+    EXPECT_TRUE(tree.FindChildByName(dest, u"x.jpg"));
+    EXPECT_FALSE(tree.FindChildByName(dest, u"y.jpg"));
+    EXPECT_TRUE(tree.FindChildByName(src, u"y.jpg"));
+    EXPECT_EQ(tree.FindChildByName(src, u"x.jpg")->BusyKind, 0);
+}
+
+} // namespace
