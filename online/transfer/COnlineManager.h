@@ -21,6 +21,7 @@ class COnlineServices;
 class COSAccessResults;
 class CDirRefTable;
 struct CUploadJob;
+struct CDownloadJob;
 class COptions;
 struct COLMResult;
 struct NetworkStateInfo;
@@ -254,6 +255,12 @@ public:
     /// The job call-back: before the blocks go (the package step) and when the job has ended.
     static bool OnUploadJobEvent(void* job);
 
+    /// Online items dropped on a local folder become download jobs, folders walked into their files.
+    /// Non-zero when handed over.
+    int StartDownloads(const std::vector<OnlineNodePtr>& nodes, const std::u16string& destinationFolder);
+    bool RetryDownload(std::int32_t itemId);
+    static bool OnDownloadJobEvent(void* job);
+
 private:
     struct UploadPair {
         std::u16string localPath;
@@ -265,6 +272,14 @@ private:
                                 std::vector<UploadPair>& pairs, std::vector<OnlineNodePtr>* emptyFolders, int depth);
     bool PrepareUploadPackage(CUploadJob& job);
     void OnUploadDone(CUploadJob& job);
+    struct DownloadPlanItem {
+        OnlineNodePtr node;
+        std::u16string localPath;
+        std::u16string cachePath;
+    };
+    bool PlanDownloads(const OnlineNodePtr& node, const std::u16string& destination, std::vector<DownloadPlanItem>& plan);
+    int SubmitDownloads(const std::vector<DownloadPlanItem>& plan);
+    void OnDownloadDone(CDownloadJob& job);
 
     TransferItemList m_uploads{TransferItemList::kUploads};
     TransferItemList m_downloads{TransferItemList::kDownloads};

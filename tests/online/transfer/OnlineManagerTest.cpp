@@ -3,6 +3,7 @@
 #include "online/client/COnlineLoginManager.h"
 #include "online/client/COnlineServices.h"
 #include "online/model/COnlineEntry.h"
+#include "online/model/OnlinePackages.h"
 #include "online/transfer/COnlineManager.h"
 #include "online/transfer/OnlinePathForms.h"
 #include "online/transfer/TransferQueueFile.h"
@@ -739,6 +740,65 @@ TEST_F(OnlineListingTest, MovesAndCopiesUndoWhatTheServiceRefused)
     EXPECT_FALSE(tree.FindChildByName(dest, u"y.jpg"));
     EXPECT_TRUE(tree.FindChildByName(src, u"y.jpg"));
     EXPECT_EQ(tree.FindChildByName(src, u"x.jpg")->BusyKind, 0);
+}
+
+} // namespace
+
+namespace {
+
+std::string PackageBytes(const std::filesystem::path& work, const std::string& originalName, const std::string& content)
+{
+    const std::filesystem::path folder = work / ("pkg-" + std::to_string(std::hash<std::string>()(originalName + content)));
+    std::filesystem::create_directories(folder);
+    orquil::test::WriteFile(folder / "manifest.xml",
+                            "<download-manifest version='1.0'><original-filename>" + originalName +
+                                "</original-filename><client-last-modified-time>20250231120000</client-last-modified-time>"
+                                "<filelist><file>orig.bin</file></filelist></download-manifest>");
+    orquil::test::WriteFile(folder / "orig.bin", content);
+    const std::filesystem::path zip = folder.string() + ".zip";
+    EXPECT_TRUE(CreatePackage(CString::FromUtf8(folder.string()).Str(), CString::FromUtf8(zip.string()).Str(),
+                              CString::FromUtf8(work.string()).Str()));
+    return orquil::test::ReadFile(zip);
+}
+
+TEST_F(OnlineListingTest, DroppedOnlineItemsLandUnderTheirManifestNames)
+{
+    m_service->Script("[" + Rule(Listing({"Trip"}, {"top.png"})) + "," + Rule(Listing({}, {"a.jpg", "bad.jpg"})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir work;
+    m_service->SetContent("/Trip/a.jpg", PackageBytes(work.path(), "a.jpg", "AAAA"));
+    m_service->SetContent("/Trip/bad.jpg", PackageBytes(work.path(), "../escape.jpg", "EVIL"));
+    m_service->SetContent("/top.png", PackageBytes(work.path(), "top.png.jpg", "TOP"));
+    {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->OnlineTestMode = 1;
+    }
+
+    const std::filesystem::path dest = work.path() / "dest";
+    COnlineDataTree& tree = m_manager->GetDataTree();
+    ASSERT_NE(m_manager->StartDownloads({tree.FindChildByName(root, u"Trip"), tree.FindChildByName(root, u"top.png")},
+                                        CString::FromUtf8(dest.string()).Str()),
+              0);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    EXPECT_EQ(orquil::test::ReadFile(dest / "Trip" / "a.jpg"), "AAAA");
+    EXPECT_EQ(orquil::test::ReadFile(dest / "top.png.jpg"), "TOP");
+    EXPECT_FALSE(std::filesystem::exists(work.path() / "escape.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(dest / "escape.jpg"));
+    int done = 0, failed = 0;
+    for (const TransferItem& item : m_manager->GetDownloadList().Snapshot()) {
+        done += item.state == TRANSFER_ITEM_DONE;
+        failed += item.state == TRANSFER_ITEM_FAILED;
+        if (item.state == TRANSFER_ITEM_DONE) {
+            EXPECT_TRUE(std::filesystem::exists(item.cachePath.ToUtf8())); // test mode keeps the package
+        }
+    }
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(failed, 1); // retried once, then failed for good
+    const std::vector<std::int32_t> codes = m_codes.Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), OCP_FILEDOWNLOADED), 2);
 }
 
 } // namespace
