@@ -16,8 +16,10 @@
 #include "online/mode/COnlineFrameContent.h"
 #include "online/mode/OnlineDialogs.h"
 #include "online/transfer/COnlineManager.h"
+#include "options/OnlineOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/dialogs/CNoShowMessageBox.h"
 #include "platform/window/WindowMessages.h"
@@ -111,6 +113,58 @@ void ViewerShellAdapter::OpenStartupWizard(Viewer* viewer)
 
 namespace {
 
+} // namespace
+
+// After a sign-in the saved transfers of the account are offered again, on the windows' thread.
+class OnlineResumeWatcher : public Observer {
+public:
+    OnlineResumeWatcher(QWidget* frame, COnlineManager* manager, COptions* options)
+        : m_frame(frame), m_manager(manager), m_options(options)
+    {
+        m_manager->GetNotifier().AddObserver(this);
+    }
+    ~OnlineResumeWatcher() { m_manager->GetNotifier().RemoveObserver(this); }
+
+    bool Update(Observable*, void* hint) override
+    {
+        const COnlineChangeParms* change = AsOnlineChange(hint);
+        if (change && change->GetCode() == OCP_SIGNEDIN)
+            QTimer::singleShot(0, m_frame, [this] { Offer(); });
+        return true;
+    }
+
+private:
+    void Offer()
+    {
+        int waiting = 0;
+        for (TransferItemList* list : {&m_manager->GetUploadList(), &m_manager->GetDownloadList()})
+            waiting += list->CountInState(TRANSFER_ITEM_STOPPED) + list->CountInState(TRANSFER_ITEM_FAILED);
+        if (waiting == 0)
+            return;
+        bool always = false;
+        if (m_options) {
+            auto ref = m_options->GetOnlineOptions();
+            auto guard = ref.GetGuard();
+            if (COnlineOptions* online = guard.Lock())
+                always = online->OnlineResumeTransfersOnStartup != 0;
+        }
+        if (!always) {
+            const std::u16string text = orquil::lang::LoadString(262);
+            const std::u16string caption = orquil::lang::LoadString(263);
+            if (MessageBoxW(orquil::widgets::HandleFromWidget(m_frame), text.c_str(), caption.c_str(),
+                            MB_YESNO | MB_ICONQUESTION) != IDYES)
+                return;
+        }
+        m_manager->ResumeSavedTransfers();
+    }
+
+    QWidget* m_frame;
+    COnlineManager* m_manager;
+    COptions* m_options;
+};
+
+namespace {
+
 // The online manager's questions, asked over this frame.
 OnlineManagerPrompts MakeOnlinePrompts(QWidget* frame)
 {
@@ -182,6 +236,7 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
             std::make_unique<COnlineContext>(m_services.get(), options, nullptr));
         m_manager = manager.get();
         manager->SetPrompts(MakeOnlinePrompts(this));
+        m_resumeWatcher = std::make_unique<OnlineResumeWatcher>(this, manager.get(), options);
         model = std::move(manager);
     } else {
         model = std::make_unique<COnlineModelStandIn>();
@@ -213,6 +268,7 @@ COnlineFrameWnd::~COnlineFrameWnd()
 {
     DestroyHandle();
     // The content owns the manager, which works on the services: it goes first.
+    m_resumeWatcher.reset();
     delete m_content;
     m_content = nullptr;
     m_manager = nullptr;

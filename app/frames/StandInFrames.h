@@ -80,6 +80,8 @@ private:
     // Shared by every online frame; the content (and its manager) goes before it.
     std::shared_ptr<COnlineServices> m_services;
     COnlineManager* m_manager = nullptr;
+    /// Offers the saved transfers again after each sign-in.
+    std::unique_ptr<class OnlineResumeWatcher> m_resumeWatcher;
     CBrowser* m_browser;
     COnlineFrameContent* m_content = nullptr;
     int m_state = 0;

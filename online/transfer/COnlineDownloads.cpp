@@ -324,7 +324,7 @@ void COnlineTransferController::OnDownloadDone(CDownloadJob& job)
         SaveQueues(false);
 }
 
-bool COnlineTransferController::RetryDownload(std::int32_t itemId)
+bool COnlineTransferController::RetryDownload(std::int32_t itemId, bool fromScratch)
 {
     COnlineContext* context = m_context;
     TransferItem item;
@@ -342,8 +342,10 @@ bool COnlineTransferController::RetryDownload(std::int32_t itemId)
     }
     if (!node)
         return false;
-    // A retry starts from scratch, in a fresh cache file.
-    if (TransferItem* held = m_downloads.LockItem(itemId, true)) {
+    // From scratch means a fresh cache file: the old blocks are not taken over.
+    if (!fromScratch && item.state != TRANSFER_ITEM_STOPPED)
+        fromScratch = true;
+    if (TransferItem* held = fromScratch ? m_downloads.LockItem(itemId, true) : nullptr) {
         held->blockTable.Clear();
         held->bytesDone = 0;
         held->cachePath.Empty();

@@ -258,7 +258,8 @@ public:
     /// Online items dropped on a local folder become download jobs, folders walked into their files.
     /// Non-zero when handed over.
     int StartDownloads(const std::vector<OnlineNodePtr>& nodes, const std::u16string& destinationFolder);
-    bool RetryDownload(std::int32_t itemId);
+    /// From scratch in a fresh cache file, or (a stopped item) on from its blocks.
+    bool RetryDownload(std::int32_t itemId, bool fromScratch = true);
     static bool OnDownloadJobEvent(void* job);
 
 private:

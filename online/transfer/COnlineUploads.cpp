@@ -557,6 +557,12 @@ int COnlineTransferController::ResumeSavedTransfers()
     m_uploads.GetIdsInState(TRANSFER_ITEM_FAILED, ids);
     for (std::int32_t id : ids)
         RetryUpload(id, true);
+    m_downloads.GetIdsInState(TRANSFER_ITEM_STOPPED, ids);
+    for (std::int32_t id : ids)
+        RetryDownload(id, false);
+    m_downloads.GetIdsInState(TRANSFER_ITEM_FAILED, ids);
+    for (std::int32_t id : ids)
+        RetryDownload(id, true);
     return 1;
 }
 
@@ -570,6 +576,12 @@ int COnlineTransferController::RetryDeferredJobs()
         TransferItem item;
         if (m_uploads.GetItem(id, item) && item.deferredRetry)
             RetryUpload(id, true);
+    }
+    m_downloads.GetIdsInState(TRANSFER_ITEM_FAILED, ids);
+    for (std::int32_t id : ids) {
+        TransferItem item;
+        if (m_downloads.GetItem(id, item) && item.deferredRetry)
+            RetryDownload(id, true);
     }
     return 1;
 }
