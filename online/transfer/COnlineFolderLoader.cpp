@@ -119,6 +119,8 @@ bool COnlineFolderLoader::LoadFolder(const OnlineNodePtr& node, bool makeCurrent
             context->notifier.NotifyChildrenAdded(node, {}, 1, 0);
         }
     }
+    if (makeCurrent && result && !folders && !items)
+        RequestThumbnails();
     if (result && force && context->accountProfile)
         context->accountProfile->RefreshProfile(nullptr);
     return result;
@@ -172,6 +174,8 @@ void COnlineFolderLoader::OnFolderListing(COSAccessResults* results)
     const OnlineNodePtr node = request->node;
     if (results->status == 1) {
         loader->MergeListing(node, request->folders, request->items, request->forced, *results);
+        if (loader->GetCurrentFolder() == node)
+            loader->RequestThumbnails();
     } else {
         if (context->offline.load() == 0)
             context->notifier.NotifyRequestFailed(node, 6);

@@ -551,6 +551,7 @@ COnlineManager::COnlineManager(std::unique_ptr<COnlineContext> context) : m_owne
     m_context->transferController = this;
     m_context->accountProfile = this;
     m_networkRegistration.self = this;
+    m_context->tree.SetThumbnailCache(&GetThumbnailStore());
     if (m_context->services)
         if (COnlineNetworkStateManager* network = m_context->services->GetNetworkStateManager())
             m_networkRegistration.registered =

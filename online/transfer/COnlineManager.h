@@ -5,6 +5,7 @@
 // Lock order: the upload (or download) lock, then the context lock; a list's own lock after both.
 
 #include "online/model/COnlineModel.h"
+#include "online/model/OnlineThumbnail.h"
 #include "online/transfer/TransferItem.h"
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
@@ -13,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -158,6 +160,21 @@ public:
     OnlineNodePtr OpenPath(const std::u16string& path, bool makeCurrent, bool includeItems);
     /// The listing reply: new children added in the service's order, vanished ones removed.
     static void OnFolderListing(COSAccessResults* results);
+    /// Asks for the next pictures of the current folder's items, five at a time.
+    void RequestThumbnails();
+    static void OnThumbnails(COSAccessResults* results);
+    /// The pictures the service gave, by item path; the tree's views read them through the cache.
+    class ThumbnailStore : public IOnlineThumbnailCache {
+    public:
+        bool GetFittedThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out, bool insert) override;
+        void Store(const std::u16string& path, const QImage& picture);
+        bool Has(const std::u16string& path) const;
+
+    private:
+        mutable std::mutex m_lock;
+        std::map<std::u16string, QImage> m_pictures;
+    };
+    ThumbnailStore& GetThumbnailStore() { return m_thumbnails; }
     void MergeListing(const OnlineNodePtr& node, bool folders, bool items, bool forced, COSAccessResults& results);
 
 private:
@@ -166,6 +183,7 @@ private:
     mutable std::mutex m_currentLock;
     OnlineNodePtr m_currentFolder;
     std::mutex m_requestLock;
+    ThumbnailStore m_thumbnails;
     std::mutex m_waitLock;
     std::condition_variable m_requestsDone;
 };

@@ -802,3 +802,40 @@ TEST_F(OnlineListingTest, DroppedOnlineItemsLandUnderTheirManifestNames)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OnlineListingTest, ThumbnailsComeInBatchesOfFiveAndLateAnswersAreNotAnnounced)
+{
+    std::vector<std::string> twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve.push_back("p" + std::to_string(i) + ".jpg");
+    m_service->Script("[" + Rule(Listing({"Other"}, twelve)) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    auto batches = [&] { return Requests("GetMultiAssetsMiniOriginals"); };
+    ASSERT_TRUE(orquil::test::WaitUntil([&] {
+        return batches() == 3 && m_manager->GetContext()->thumbnailRequests.load() == 0;
+    }));
+    const std::vector<std::int32_t> codes = m_codes.Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), OCP_THUMBNAILSREADY), 3);
+    // The service's pictures here are no pictures: every item ends without one, not asked again.
+    for (const OnlineNodePtr& child : m_manager->GetDataTree().GetChildren(root))
+        EXPECT_EQ(child->ThumbnailReady, child->IsFolder() ? 1 : 2) << CString(child->GetName()).ToUtf8();
+    EXPECT_EQ(batches(), 3);
+
+    // An answer held until the user went elsewhere is not announced and asks for no more.
+    m_service->Script(R"([{"kind": "GetMultiAssetsMiniOriginals", "hold": true}, )" + Rule(Listing({}, twelve), 2) + "]");
+    const OnlineNodePtr other = m_manager->GetDataTree().FindChildByName(root, u"Other");
+    ASSERT_TRUE(m_manager->BrowseFolder(other, true, false, true));
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return batches() == 4; }));
+    m_manager->SetCurrentFolder(root);
+    const auto before = m_codes.Codes();
+    m_service->Release();
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->thumbnailRequests.load() == 0; }));
+    const auto after = m_codes.Codes();
+    EXPECT_EQ(std::count(after.begin() + static_cast<long>(before.size()), after.end(), OCP_THUMBNAILSREADY), 0);
+    EXPECT_EQ(batches(), 4);
+}
+
+} // namespace
