@@ -800,3 +800,13 @@ OnlineAccountInfo COnlineManager::GetAccountInfo() const
     info.Files = record.numberOfFiles;
     return info;
 }
+
+int COnlineManager::RequestLargePreview(const OnlineNodePtr& item, CLargePreviewCallback* sink)
+{
+    return RequestItemPreview(item, sink);
+}
+
+void COnlineManager::CancelRequest(int request)
+{
+    CancelPreview(request);
+}

@@ -175,6 +175,11 @@ public:
         std::map<std::u16string, QImage> m_pictures;
     };
     ThumbnailStore& GetThumbnailStore() { return m_thumbnails; }
+    /// Asks for an item's large preview for the sink; the request's id, 0 when it cannot go.
+    int RequestItemPreview(const OnlineNodePtr& node, CLargePreviewCallback* sink);
+    /// After it returns no call of the request's sink runs or follows.
+    void CancelPreview(int request);
+    static void OnPreviewImage(COSAccessResults* results);
     void MergeListing(const OnlineNodePtr& node, bool folders, bool items, bool forced, COSAccessResults& results);
 
 private:
@@ -184,6 +189,10 @@ private:
     OnlineNodePtr m_currentFolder;
     std::mutex m_requestLock;
     ThumbnailStore m_thumbnails;
+    std::mutex m_previewLock;
+    std::condition_variable m_previewDone;
+    std::map<int, bool> m_previews; // live requests: true once cancelled
+    int m_previewRunning = 0;
     std::mutex m_waitLock;
     std::condition_variable m_requestsDone;
 };
@@ -382,6 +391,8 @@ public:
     std::u16string GetSignedInUserMD5() const override;
     void RefreshClientProfile() override;
     OnlineAccountInfo GetAccountInfo() const override;
+    int RequestLargePreview(const OnlineNodePtr& item, CLargePreviewCallback* sink) override;
+    void CancelRequest(int request) override;
 
 private:
     static void NetworkCallback(std::uintptr_t userData, const NetworkStateInfo* info);

@@ -167,3 +167,79 @@ void COnlineFolderLoader::OnThumbnails(COSAccessResults* results)
         loader->RequestThumbnails();
     context->LeaveCallback();
 }
+
+namespace {
+
+struct PreviewRequest {
+    COnlineFolderLoader* loader;
+    OnlineNodePtr node;
+    CLargePreviewCallback* sink;
+    int id;
+};
+
+} // namespace
+
+int COnlineFolderLoader::RequestItemPreview(const OnlineNodePtr& node, CLargePreviewCallback* sink)
+{
+    COnlineContext* context = m_context;
+    COnlineStorageManager* storage = context->services ? context->services->GetStorageManager() : nullptr;
+    if (!storage || !node || !node->Entry || node->IsFolder() || node->BusyKind == 3 || !sink)
+        return 0;
+    auto* request = new PreviewRequest{this, node, sink, 0};
+    std::unique_lock guard(m_previewLock);
+    context->EnterCallback();
+    const DWORD id = storage->GetAssetLargePreview(ServicePath(node->GetPath()), &OnPreviewImage,
+                                                   reinterpret_cast<std::uintptr_t>(request),
+                                                   static_cast<DWORD>(context->requestTimeout));
+    if (id == 0) {
+        delete request;
+        context->LeaveCallback();
+        return 0;
+    }
+    // The answer waits for this lock, so the id is known before it can look for it.
+    request->id = static_cast<int>(id);
+    m_previews[request->id] = false;
+    return request->id;
+}
+
+void COnlineFolderLoader::CancelPreview(int id)
+{
+    COnlineContext* context = m_context;
+    std::unique_lock guard(m_previewLock);
+    auto it = m_previews.find(id);
+    if (it != m_previews.end()) {
+        it->second = true;
+        if (COnlineStorageManager* storage = context->services ? context->services->GetStorageManager() : nullptr)
+            storage->CancelRequest(static_cast<DWORD>(id));
+    }
+    // A sink call already under way is waited for.
+    m_previewDone.wait(guard, [this] { return m_previewRunning == 0; });
+}
+
+void COnlineFolderLoader::OnPreviewImage(COSAccessResults* results)
+{
+    std::unique_ptr<PreviewRequest> request(reinterpret_cast<PreviewRequest*>(results ? results->userData : 0));
+    if (!request)
+        return;
+    COnlineFolderLoader* loader = request->loader;
+    COnlineContext* context = loader->m_context;
+    bool call = false;
+    {
+        std::lock_guard guard(loader->m_previewLock);
+        auto it = loader->m_previews.find(request->id);
+        call = it != loader->m_previews.end() && !it->second && results->status == 1 && results->previewImage;
+        if (it != loader->m_previews.end())
+            loader->m_previews.erase(it);
+        if (call)
+            ++loader->m_previewRunning;
+    }
+    if (call) {
+        const QImage picture = PictureOf(results->previewImage.get());
+        if (!picture.isNull())
+            request->sink->OnLargePreview(request->id, request->node, picture);
+        std::lock_guard guard(loader->m_previewLock);
+        --loader->m_previewRunning;
+        loader->m_previewDone.notify_all();
+    }
+    context->LeaveCallback();
+}

@@ -839,3 +839,30 @@ TEST_F(OnlineListingTest, ThumbnailsComeInBatchesOfFiveAndLateAnswersAreNotAnnou
 }
 
 } // namespace
+
+namespace {
+
+struct PreviewSink : CLargePreviewCallback {
+    void OnLargePreview(int, const OnlineNodePtr&, const QImage&) override { ++calls; }
+    std::atomic<int> calls{0};
+};
+
+TEST_F(OnlineListingTest, APreviewCancelledBeforeItsAnswerNeverReachesTheSink)
+{
+    m_service->Script("[" + Rule(Listing({"F"}, {"a.jpg"})) + R"(, {"kind": "GetAssetLargePreview", "hold": true}])");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    PreviewSink sink;
+    EXPECT_EQ(m_manager->RequestLargePreview(m_manager->GetDataTree().FindChildByName(root, u"F"), &sink), 0);
+    const int id = m_manager->RequestLargePreview(m_manager->GetDataTree().FindChildByName(root, u"a.jpg"), &sink);
+    ASSERT_NE(id, 0);
+    m_manager->CancelRequest(id);
+    m_service->Release();
+    // The answer still comes back and is dropped.
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return Requests("GetAssetLargePreview") == 1; }));
+    m_manager->CancelRequest(id);
+    EXPECT_EQ(sink.calls.load(), 0);
+}
+
+} // namespace
