@@ -1,4 +1,6 @@
+#include "metadata/TimeDigits.h"
 #include "online/client/COnlineServices.h"
+#include "platform/base/TimeConv.h"
 #include "online/client/COnlineStorageManager.h"
 #include "online/model/COnlineEntry.h"
 #include "online/transfer/COnlineManager.h"
@@ -216,8 +218,14 @@ void COnlineFolderLoader::MergeListing(const OnlineNodePtr& node, bool folders, 
     if (items && results.assetRecords)
         for (const COnlineAssetRec& record : *results.assetRecords) {
             std::u16string name = ChildName(record.path, listed);
-            if (!name.empty())
-                candidates.push_back({std::move(name), false, -1});
+            if (name.empty())
+                continue;
+            FILETIME time{};
+            if (TimeDigitsToFileTime(record.modificationTime, time)) {
+                std::lock_guard timeGuard(m_timeLock);
+                m_itemTimes[OnlineLower(base + u"\\" + name)] = orquil::time::ToTicks(time);
+            }
+            candidates.push_back({std::move(name), false, -1});
         }
 
     const std::vector<OnlineNodePtr> children = tree.GetChildren(node);
@@ -270,4 +278,11 @@ void COnlineFolderLoader::MergeListing(const OnlineNodePtr& node, bool folders, 
         context->notifier.NotifyChildrenRemoved(node, removed, 0);
     if (!present.empty())
         context->notifier.NotifyChildrenAdded(node, present, 0, 0);
+}
+
+std::uint64_t COnlineFolderLoader::GetItemTime(const std::u16string& path) const
+{
+    std::lock_guard guard(m_timeLock);
+    auto it = m_itemTimes.find(OnlineLower(path));
+    return it == m_itemTimes.end() ? 0 : it->second;
 }

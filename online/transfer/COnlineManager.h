@@ -163,6 +163,8 @@ public:
     /// Asks for the next pictures of the current folder's items, five at a time.
     void RequestThumbnails();
     static void OnThumbnails(COSAccessResults* results);
+    /// The service's modified time of a listed item (UTC file time ticks); 0 when unknown.
+    std::uint64_t GetItemTime(const std::u16string& path) const;
     /// The pictures the service gave, by item path; the tree's views read them through the cache.
     class ThumbnailStore : public IOnlineThumbnailCache {
     public:
@@ -188,6 +190,8 @@ private:
     mutable std::mutex m_currentLock;
     OnlineNodePtr m_currentFolder;
     std::mutex m_requestLock;
+    mutable std::mutex m_timeLock;
+    std::map<std::u16string, std::uint64_t> m_itemTimes;
     ThumbnailStore m_thumbnails;
     std::mutex m_previewLock;
     std::condition_variable m_previewDone;
@@ -219,6 +223,20 @@ public:
     /// The same for entries of the tree, as the folder tree hands them over; flags is not used yet.
     bool MoveItems(const CDirRefTable& items, const DirEntryRefCountPtr& target, int flags);
     bool CopyItems(const CDirRefTable& items, const DirEntryRefCountPtr& target);
+
+    /// One folder pair of the sync list: compared file by file, then uploads, downloads and
+    /// removals started so that one side follows the other. A pair whose online folder cannot be
+    /// opened fails (nothing is removed); after a quit nothing is removed either.
+    struct SyncDefinition {
+        std::u16string localFolder;
+        std::u16string onlineFolder; // below the account's root
+        int direction = 1;           // 1 up, 2 down, 3 both ways
+        bool removeExtra = false;
+        bool subfolders = true;
+        int uploadType = 3;
+        int previousUploadType = 0;
+    };
+    bool SyncFolderPair(const SyncDefinition& definition, const std::atomic<bool>* quit);
 
     static void OnRenameReply(COSAccessResults* results);
     static void OnCopyReply(COSAccessResults* results);

@@ -866,3 +866,81 @@ TEST_F(OnlineListingTest, APreviewCancelledBeforeItsAnswerNeverReachesTheSink)
 }
 
 } // namespace
+
+namespace {
+
+std::string TimedAsset(const std::string& name, const std::string& time)
+{
+    return "<asset><name>" + name + "</name><filesize-bytes>10</filesize-bytes><time-modified>" + time +
+           "</time-modified></asset>";
+}
+
+TEST_F(OnlineListingTest, SyncComparesUnderOnlineNamesAndRemovesOnlyWhatIsSafe)
+{
+    const std::string future = "29991231000000";
+    const std::string sync = "<folder-list>" + Folder("Sync", 5) + "</folder-list><asset-list></asset-list>";
+    const std::string inside = "<folder-list></folder-list><asset-list>" + TimedAsset("photo.png.jpg", future) +
+                               TimedAsset("only-online.jpg", future) + "</asset-list>";
+    m_service->Script("[" + Rule(sync) + "," + Rule(inside, 20) + "]");
+    ScopedTempDir local;
+    orquil::test::WriteFile(local.path() / "photo.png", "png");
+    orquil::test::WriteFile(local.path() / "only-local.jpg", "jpg");
+    orquil::test::WriteFile(local.path() / "song.mp3", "mp3");
+    COnlineFileOperations::SyncDefinition pair;
+    pair.localFolder = CString::FromUtf8(local.path().string()).Str();
+    pair.onlineFolder = u"Sync";
+    pair.uploadType = 5;
+    ScopedTempDir work;
+    m_service->SetContent("/Sync/photo.png.jpg", PackageBytes(work.path(), "photo.png.jpg", "P"));
+    m_service->SetContent("/Sync/only-online.jpg", PackageBytes(work.path(), "only-online.jpg", "O"));
+
+    struct Case {
+        const char* name;
+        int direction;
+        bool removeExtra;
+        int uploads, downloads, onlineRemovals;
+        bool localKept;
+    } const cases[] = {
+        // photo.png is photo.png.jpg online, and that one is newer: only only-local.jpg goes up.
+        {"up with removal", 1, true, 1, 0, 1, true},
+        // Both ways never removes, whatever the flag says; names are compared as they are.
+        {"both ways", 3, true, 2, 2, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int uploadsBefore = Requests("CreateUpload");
+        const int downloadsBefore = Requests("CreateDownload");
+        const int removalsBefore = Requests("DeleteMultiOnlineAssets");
+        pair.direction = c.direction;
+        pair.removeExtra = c.removeExtra;
+        EXPECT_TRUE(m_manager->SyncFolderPair(pair, nullptr));
+        ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+        EXPECT_EQ(Requests("CreateUpload") - uploadsBefore, c.uploads);
+        EXPECT_EQ(Requests("CreateDownload") - downloadsBefore, c.downloads);
+        EXPECT_EQ(Requests("DeleteMultiOnlineAssets") - removalsBefore, c.onlineRemovals);
+        EXPECT_TRUE(std::filesystem::exists(local.path() / "photo.png"));
+        EXPECT_TRUE(std::filesystem::exists(local.path() / "only-local.jpg"));
+        m_manager->GetDataTree().ClearBelowRoot();
+        m_manager->GetDataTree().GetRoot()->SubfolderState = 0;
+        m_manager->GetDataTree().GetRoot()->FileState = 0;
+        m_service->Script("[" + Rule(sync) + "," + Rule(inside, 20) + "]");
+    }
+
+    // Down with removal, but the online folder cannot be opened: the pair fails, nothing local goes.
+    m_service->Script(R"([{"kind": "GetAssetsAndSubFolders", "status": "HTTP/1.1 500 Broken"}])");
+    pair.direction = 2;
+    pair.removeExtra = true;
+    pair.onlineFolder = u"Gone";
+    EXPECT_FALSE(m_manager->SyncFolderPair(pair, nullptr));
+    EXPECT_TRUE(std::filesystem::exists(local.path() / "photo.png"));
+    EXPECT_TRUE(std::filesystem::exists(local.path() / "only-local.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(local.path() / "song.mp3"));
+    // A quit before the end removes nothing either.
+    std::atomic<bool> quit{true};
+    pair.onlineFolder = u"Sync";
+    m_service->Script("[" + Rule(sync) + "," + Rule(inside, 20) + "]");
+    EXPECT_FALSE(m_manager->SyncFolderPair(pair, &quit));
+    EXPECT_TRUE(std::filesystem::exists(local.path() / "only-local.jpg"));
+}
+
+} // namespace
