@@ -7,6 +7,7 @@
 #include "online/model/COnlineModel.h"
 #include "online/model/OnlineThumbnail.h"
 #include "online/transfer/TransferItem.h"
+#include "options/OnlineSyncList.h"
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 
@@ -237,6 +238,8 @@ public:
         int previousUploadType = 0;
     };
     bool SyncFolderPair(const SyncDefinition& definition, const std::atomic<bool>* quit);
+    /// The sync list's records, each a pair that the local side leads; the runner of its dialogs.
+    bool RunSyncRecords(const std::vector<SyncFolderRec>& records);
 
     static void OnRenameReply(COSAccessResults* results);
     static void OnCopyReply(COSAccessResults* results);

@@ -1,5 +1,7 @@
 #include "online/transfer/COnlineManager.h"
 #include "online/transfer/OnlineSafeNames.h"
+#include "options/COptions.h"
+#include "options/OnlineOptions.h"
 #include "platform/base/TimeConv.h"
 
 #include <algorithm>
@@ -224,5 +226,27 @@ bool COnlineFileOperations::SyncFolderPair(const SyncDefinition& definition, con
         DeleteItems(nodes);
     for (const std::u16string& path : removeLocal)
         std::filesystem::remove_all(std::filesystem::path(CString(path).ToUtf8()), error);
+    return result;
+}
+
+bool COnlineFileOperations::RunSyncRecords(const std::vector<SyncFolderRec>& records)
+{
+    int optionType = 3;
+    if (m_context->options) {
+        auto ref = m_context->options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        if (COnlineOptions* online = guard.Lock())
+            optionType = static_cast<int>(online->OnlineUploadType2);
+    }
+    bool result = true;
+    for (const SyncFolderRec& record : records) {
+        SyncDefinition definition;
+        definition.localFolder = record.LocalPath;
+        definition.onlineFolder = record.OnlinePath;
+        definition.direction = 1;
+        definition.uploadType = record.SyncMode != 0 ? record.SyncMode : optionType;
+        definition.previousUploadType = record.LastSyncMode;
+        result = SyncFolderPair(definition, nullptr) && result;
+    }
     return result;
 }
