@@ -306,30 +306,18 @@ bool COnlineTransferController::LoadQueues()
 
 int COnlineTransferController::StopAllTransfers()
 {
-    // The jobs of this frame are paused as stopped items; their tables let them go on later.
+    // Paused: the items keep their tables and go on at the next sign-in.
     for (TransferItemList* list : {&m_uploads, &m_downloads}) {
         std::vector<std::int32_t> ids, running;
         list->GetIdsInState(TRANSFER_ITEM_WAITING, ids);
         list->GetIdsInState(TRANSFER_ITEM_RUNNING, running);
         ids.insert(ids.end(), running.begin(), running.end());
-        std::vector<std::int32_t> jobs;
-        for (std::int32_t id : ids) {
-            if (TransferItem* item = list->LockItem(id, true)) {
-                item->state = TRANSFER_ITEM_STOP_REQUESTED;
-                jobs.push_back(item->jobId);
-                list->UnlockItem();
-            }
-        }
-        COnlineTransferManager* transfers = TransfersOf(m_context);
-        if (transfers && !jobs.empty()) {
-            if (list->GetKind() == TransferItemList::kUploads) {
-                std::lock_guard guard(m_context->uploadLock);
-                transfers->CancelUploads(jobs.data(), static_cast<int>(jobs.size()));
-            } else {
-                std::lock_guard guard(m_context->downloadLock);
-                transfers->CancelDownloads(jobs.data(), static_cast<int>(jobs.size()));
-            }
-        }
+        if (ids.empty())
+            continue;
+        if (list == &m_uploads)
+            StopUploads(ids, true, 0);
+        else
+            StopDownloads(ids, true);
     }
     return 1;
 }

@@ -296,6 +296,18 @@ public:
     /// Hands the item to the transfer manager again, from its block table or, from scratch (or when
     /// its file changed), from the first block; false when it cannot go.
     bool RetryUpload(std::int32_t itemId, bool fromScratch = true);
+    // The status window's commands. Pause keeps what was sent; cancel drops it.
+    bool StopUploads(const std::vector<std::int32_t>& itemIds, bool pause, std::int32_t restart = 0);
+    bool StopDownloads(const std::vector<std::int32_t>& itemIds, bool pause);
+    /// Only finished, failed or cancelled items go from the list.
+    bool RemoveUpload(std::int32_t itemId);
+    bool RemoveDownload(std::int32_t itemId);
+    int RestartUploads(const std::vector<std::int32_t>& itemIds, bool fromScratch);
+    int RestartDownloads(const std::vector<std::int32_t>& itemIds, bool fromScratch);
+    /// Removes cache files no item needs any more: those of waiting, stopped, running and
+    /// stop-requested items stay.
+    void CleanUploadCache();
+    void CleanDownloadCache();
     /// After a sign-in: stopped uploads go on, failed ones start again. 1 when nothing stopped it.
     int ResumeSavedTransfers();
     /// When the network is back: the items that waited for it go again.

@@ -944,3 +944,60 @@ TEST_F(OnlineListingTest, SyncComparesUnderOnlineNamesAndRemovesOnlyWhatIsSafe)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OnlineListingTest, StoppedUploadsGoOnWhenRestartedAndOnlyEndedItemsCanBeRemoved)
+{
+    m_service->Script("[" + Rule(Listing({}, {})) + R"(, {"kind": "CreateUpload", "hold": true, "times": 1}])");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir local;
+    orquil::test::WriteFile(local.path() / "a.jpg", std::string(100, 'a'));
+    ASSERT_NE(m_manager->StartUploads({CString::FromUtf8((local.path() / "a.jpg").string()).Str()}, root, 1), 0);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return Requests("CreateUpload") == 1; }));
+    std::vector<std::int32_t> ids;
+    m_manager->GetUploadList().GetAllIds(ids);
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_FALSE(m_manager->RemoveUpload(ids[0])); // on its way
+    EXPECT_TRUE(m_manager->StopUploads(ids, true));
+    m_service->Release();
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    TransferItem item;
+    ASSERT_TRUE(m_manager->GetUploadList().GetItem(ids[0], item));
+    EXPECT_EQ(item.state, TRANSFER_ITEM_STOPPED);
+
+    m_manager->RestartUploads(ids, false);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    const std::vector<TransferItem> items = m_manager->GetUploadList().Snapshot();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].state, TRANSFER_ITEM_DONE);
+    EXPECT_TRUE(m_manager->RemoveUpload(items[0].itemId));
+    EXPECT_TRUE(m_manager->GetUploadList().Snapshot().empty());
+}
+
+TEST_F(OnlineManagerTest, TheDownloadCacheKeepsTheFilesOfItemsStillOnTheirWay)
+{
+    const std::filesystem::path cache = m_folder.path() / "DownloadCache";
+    std::filesystem::create_directories(cache);
+    const std::int32_t states[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (std::int32_t state : states) {
+        const std::filesystem::path file = cache / ("item" + std::to_string(state) + ".ZIP");
+        orquil::test::WriteFile(file, "blocks");
+        TransferItem item;
+        item.itemId = state + 1;
+        item.state = state;
+        item.cachePath = CString::FromUtf8(file.string());
+        m_manager->GetDownloadList().Add(item);
+    }
+    orquil::test::WriteFile(cache / "stray.ZIP", "x");
+    m_manager->CleanDownloadCache();
+    for (std::int32_t state : states)
+        EXPECT_EQ(std::filesystem::exists(cache / ("item" + std::to_string(state) + ".ZIP")),
+                  state == 2 || state == 3 || state == 4 || state == 7)
+            << state;
+    EXPECT_FALSE(std::filesystem::exists(cache / "stray.ZIP"));
+}
+
+} // namespace
