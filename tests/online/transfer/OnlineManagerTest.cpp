@@ -1001,3 +1001,48 @@ TEST_F(OnlineManagerTest, TheDownloadCacheKeepsTheFilesOfItemsStillOnTheirWay)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OnlineListingTest, SignOutAsksUnlessToldNotToThenStopsAndSaves)
+{
+    m_service->Script("[" + Rule(Listing({}, {})) + R"(, {"kind": "CreateUpload", "hold": true, "times": 1}])");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir local;
+    orquil::test::WriteFile(local.path() / "a.jpg", std::string(100, 'a'));
+    ASSERT_NE(m_manager->StartUploads({CString::FromUtf8((local.path() / "a.jpg").string()).Str()}, root, 1), 0);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return Requests("CreateUpload") == 1; }));
+
+    std::vector<UINT> asked;
+    bool answer = false;
+    OnlineManagerPrompts prompts;
+    prompts.confirmStopTransfers = [&](HWND, UINT id, bool& dontAsk) {
+        asked.push_back(id);
+        dontAsk = answer;
+        return answer;
+    };
+    m_manager->SetPrompts(prompts);
+    EXPECT_FALSE(m_manager->SignOut(0, nullptr)); // kept running
+    EXPECT_TRUE(m_manager->IsSignedIn());
+    answer = true;
+    m_service->Release();
+    EXPECT_TRUE(m_manager->SignOut(0, nullptr));
+    EXPECT_EQ(asked, (std::vector<UINT>{273, 273}));
+    {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        EXPECT_EQ(guard.Lock()->OnlinePauseTransfersOnShutdown, 1u);
+    }
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return !m_manager->IsSignedIn(); }));
+    // The stopped upload was saved, and the lists emptied.
+    TransferItemList saved(TransferItemList::kUploads);
+    ASSERT_TRUE(TransferQueueFile::Read(saved, CString::FromUtf8((m_folder.path() / "UploadTransferQueue-u1.dat").string())));
+    const std::vector<TransferItem> items = saved.Snapshot();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].state, TRANSFER_ITEM_STOPPED);
+    EXPECT_TRUE(m_manager->GetUploadList().Snapshot().empty());
+}
+
+} // namespace
