@@ -7,6 +7,7 @@
 #include "online/transfer/OnlineSafeNames.h"
 
 #include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -29,12 +30,10 @@ CString ToServiceForm(const std::u16string& treePath)
     return CString(path);
 }
 
-/// The record's own name below the listed folder; empty when it is not one plain component.
-std::u16string ChildName(const CString& recordPath, const CString& folder)
+/// The record's own name below the listed folder (prefix: its path and a slash); empty when it is
+/// not one plain component.
+std::u16string ChildName(const CString& recordPath, const std::u16string& prefix)
 {
-    std::u16string prefix = folder.Str();
-    if (prefix.empty() || prefix.back() != u'/')
-        prefix.push_back(u'/');
     const std::u16string& path = recordPath.Str();
     if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0)
         return {};
@@ -201,8 +200,10 @@ void COnlineFolderLoader::MergeListing(const OnlineNodePtr& node, bool folders, 
     // The tree may have been reset while the answer was on its way: a node out of it gets nothing.
     if (!node->Entry || tree.FindNodeByPath(node->GetPath()) != node)
         return;
-    const CString listed = ToServiceForm(node->GetPath());
     const std::u16string base = node->GetPath();
+    std::u16string listed = ToServiceForm(base).Str();
+    if (listed.empty() || listed.back() != u'/')
+        listed.push_back(u'/');
     struct Candidate {
         std::u16string name;
         bool folder;
@@ -229,13 +230,20 @@ void COnlineFolderLoader::MergeListing(const OnlineNodePtr& node, bool folders, 
         }
 
     const std::vector<OnlineNodePtr> children = tree.GetChildren(node);
-    std::map<std::u16string, OnlineNodePtr> index;
-    for (const OnlineNodePtr& child : children)
-        index.emplace(OnlineLower(child->GetName()) + (child->IsFolder() ? u"/" : u""), child);
+    std::unordered_map<std::u16string, OnlineNodePtr> index;
+    index.reserve(children.size() + candidates.size());
+    for (const OnlineNodePtr& child : children) {
+        std::u16string key = OnlineLower(child->GetName());
+        if (child->IsFolder())
+            key.push_back(u'/');
+        index.emplace(std::move(key), child);
+    }
     const bool current = GetCurrentFolder() == node;
     std::vector<OnlineNodePtr> added, removed, present;
     for (const Candidate& candidate : candidates) {
-        const std::u16string key = OnlineLower(candidate.name) + (candidate.folder ? u"/" : u"");
+        std::u16string key = OnlineLower(candidate.name);
+        if (candidate.folder)
+            key.push_back(u'/');
         auto it = index.find(key);
         if (it != index.end()) {
             if (candidate.folder)
