@@ -111,10 +111,6 @@ void ViewerShellAdapter::OpenStartupWizard(Viewer* viewer)
         app->OpenStartupWizard(viewer->GetSafeHwnd(), 1, 0);
 }
 
-namespace {
-
-} // namespace
-
 // After a sign-in the saved transfers of the account are offered again, on the windows' thread.
 class OnlineResumeWatcher : public Observer {
 public:
