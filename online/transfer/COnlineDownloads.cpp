@@ -69,9 +69,12 @@ int COnlineTransferController::StartDownloads(const std::vector<OnlineNodePtr>& 
     if (context->signedIn.load() == 0 || !IsDownloadAllowed() || destinationFolder.empty())
         return 0;
     std::vector<OnlineNodePtr> kept;
-    for (const OnlineNodePtr& node : nodes)
-        if (node && node->Entry && node->BusyKind != 3 && !node->IsRoot())
-            kept.push_back(node);
+    {
+        std::lock_guard guard(context->contextLock);
+        for (const OnlineNodePtr& node : nodes)
+            if (node && node->Entry && node->BusyKind != 3 && !node->IsRoot())
+                kept.push_back(node);
+    }
     if (kept.empty())
         return 0;
     std::vector<DownloadPlanItem> plan;

@@ -57,13 +57,13 @@ bool COnlineFileOperations::RenameItem(const OnlineNodePtr& node, const std::u16
         return false;
     if (context->folderLoader && !context->folderLoader->WaitForRequests())
         return false;
+    std::lock_guard guard(context->contextLock);
     if (node->BusyKind != 0 || !node->Parent)
         return false;
     const OnlineNodePtr parent = node->Parent;
     // The item itself counts: a rename that only changes the case is refused.
     if (context->tree.FindChildByName(parent, newName))
         return false;
-    std::lock_guard guard(context->contextLock);
     const std::u16string oldName = node->GetName();
     const std::u16string oldPath = node->GetPath();
     const std::u16string newPath = ParentPath(oldPath) + u"\\" + newName;
@@ -124,11 +124,11 @@ bool COnlineFileOperations::DeleteItems(const std::vector<OnlineNodePtr>& nodes)
     if (!storage || nodes.empty() || !nodes.front() || !nodes.front()->Parent)
         return false;
     bool ready = !context->folderLoader || context->folderLoader->WaitForRequests();
+    std::lock_guard guard(context->contextLock);
     for (const OnlineNodePtr& node : nodes)
         ready = ready && node && node->BusyKind == 0 && !node->IsRoot();
     if (!ready)
         return false;
-    std::lock_guard guard(context->contextLock);
     const OnlineNodePtr parent = nodes.front()->Parent;
     context->notifier.NotifyChildrenRemoved(parent, nodes, 1);
     std::vector<OnlineNodePtr> folderNodes, fileNodes;
@@ -206,9 +206,9 @@ bool COnlineFileOperations::CreateFolder(const std::u16string& name, const Onlin
         return false;
     if (context->folderLoader && !context->folderLoader->WaitForRequests())
         return false;
+    std::lock_guard guard(context->contextLock);
     if (parent->BusyKind == 3 || context->tree.FindChildByName(parent, name))
         return false;
-    std::lock_guard guard(context->contextLock);
     const std::u16string path = parent->GetPath() + u"\\" + name;
     OnlineNodePtr node = context->tree.AddChild(parent, COnlineEntry::Make(path, true), -1);
     if (!node)
@@ -334,7 +334,15 @@ bool COnlineFileOperations::CopyItems(const CDirRefTable& items, const DirEntryR
 bool COnlineFileOperations::ReadyForTransfer(const std::vector<OnlineNodePtr>& sources, const OnlineNodePtr& destination)
 {
     COnlineContext* context = m_context;
-    if (!StorageOf(context) || sources.empty() || !destination || !destination->IsFolder() || destination->BusyKind == 3)
+    if (!StorageOf(context) || sources.empty() || !destination || !destination->IsFolder())
+        return false;
+    if (context->folderLoader) {
+        context->folderLoader->LoadFolder(destination, false, false, true);
+        if (!context->folderLoader->WaitForRequests())
+            return false;
+    }
+    std::lock_guard guard(context->contextLock);
+    if (destination->BusyKind == 3)
         return false;
     for (const OnlineNodePtr& source : sources) {
         if (!source || source->BusyKind != 0 || source->IsRoot() || !source->Parent || source->Parent != sources.front()->Parent)
@@ -343,11 +351,6 @@ bool COnlineFileOperations::ReadyForTransfer(const std::vector<OnlineNodePtr>& s
         for (OnlineNodePtr up = destination; up; up = up->Parent)
             if (up == source)
                 return false;
-    }
-    if (context->folderLoader) {
-        context->folderLoader->LoadFolder(destination, false, false, true);
-        if (!context->folderLoader->WaitForRequests())
-            return false;
     }
     return true;
 }

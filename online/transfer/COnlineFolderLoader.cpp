@@ -116,8 +116,14 @@ bool COnlineFolderLoader::LoadFolder(const OnlineNodePtr& node, bool makeCurrent
             }
             if (!loading)
                 context->notifier.NotifyChildrenAdded(node, known, 0, 0);
-        } else if (node->SubfolderState != 1 && node->FileState != 1) {
-            context->notifier.NotifyChildrenAdded(node, {}, 1, 0);
+        } else {
+            bool loading = false;
+            {
+                std::lock_guard guard(context->contextLock);
+                loading = node->SubfolderState == 1 || node->FileState == 1;
+            }
+            if (!loading)
+                context->notifier.NotifyChildrenAdded(node, {}, 1, 0);
         }
     }
     if (makeCurrent && result && !folders && !items)

@@ -218,7 +218,17 @@ bool COnlineFileOperations::HasChildFolderNamed(const OnlineNodePtr& folder, con
 
 std::u16string COnlineFileOperations::GetShareLink(const OnlineNodePtr& folder)
 {
-    if (!folder || !folder->IsFolder() || (!folder->IsRoot() && folder->GetFolderId() < 0))
+    std::int32_t folderId = -1;
+    bool root = false;
+    {
+        // Replies set folder ids under the context lock.
+        std::lock_guard guard(m_context->contextLock);
+        if (!folder || !folder->IsFolder())
+            return {};
+        folderId = folder->GetFolderId();
+        root = folder->IsRoot();
+    }
+    if (!root && folderId < 0)
         return {};
     std::u16string address;
     if (m_context->options) {
@@ -236,9 +246,9 @@ std::u16string COnlineFileOperations::GetShareLink(const OnlineNodePtr& folder)
         if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-' || c == u'_')
             profile.push_back(c);
     address += u"?profileid=" + profile;
-    if (!folder->IsRoot()) {
+    if (!root) {
         address += u"&folderid=";
-        for (char c : std::to_string(folder->GetFolderId()))
+        for (char c : std::to_string(folderId))
             address.push_back(static_cast<char16_t>(c));
     }
     return address;

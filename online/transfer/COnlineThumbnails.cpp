@@ -137,19 +137,20 @@ void COnlineFolderLoader::OnThumbnails(COSAccessResults* results)
     bool again = false;
     if (usable) {
         std::vector<OnlineNodePtr> updated;
+        std::vector<bool> got(count, false);
         for (std::size_t i = 0; i < count; ++i) {
             const OnlineNodePtr& node = request->nodes[i];
             const QImage picture = PictureOf((*results->images)[i].get());
             if (!picture.isNull()) {
                 loader->m_thumbnails.Store(node->GetPath(), picture);
-                node->ThumbnailReady = 1;
+                got[i] = true;
                 updated.push_back(node);
-            } else {
-                node->ThumbnailReady = 2;
             }
         }
         {
             std::lock_guard guard(context->contextLock);
+            for (std::size_t i = 0; i < count; ++i)
+                request->nodes[i]->ThumbnailReady = got[i] ? 1 : 2;
             context->thumbnailRequests.fetch_sub(static_cast<std::int32_t>(count));
         }
         // An answer for a folder no longer shown is kept, but not announced.
@@ -183,8 +184,13 @@ int COnlineFolderLoader::RequestItemPreview(const OnlineNodePtr& node, CLargePre
 {
     COnlineContext* context = m_context;
     COnlineStorageManager* storage = context->services ? context->services->GetStorageManager() : nullptr;
-    if (!storage || !node || !node->Entry || node->IsFolder() || node->BusyKind == 3 || !sink)
+    if (!storage || !node || !node->Entry || node->IsFolder() || !sink)
         return 0;
+    {
+        std::lock_guard guard(context->contextLock);
+        if (node->BusyKind == 3)
+            return 0;
+    }
     auto* request = new PreviewRequest{this, node, sink, 0};
     std::unique_lock guard(m_previewLock);
     context->EnterCallback();

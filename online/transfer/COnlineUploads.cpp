@@ -137,8 +137,11 @@ int COnlineTransferController::StartUploads(const std::vector<std::u16string>& l
     }
     if (!target || !target->Entry || !target->IsFolder() || context->signedIn.load() == 0 || !IsUploadAllowed())
         return 0;
-    if (target->BusyKind == 3)
-        return 0;
+    {
+        std::lock_guard guard(context->contextLock);
+        if (target->BusyKind == 3)
+            return 0;
+    }
     if (context->folderLoader) {
         context->folderLoader->LoadFolder(target, false, false, true);
         if (!context->folderLoader->WaitForRequests())
