@@ -455,10 +455,10 @@ TEST_F(OnlineListingTest, RemoteOperationsShowAtOnceAndUndoARefusal)
         const int before = failures();
         const OnlineNodePtr node = child(c.from);
         ASSERT_TRUE(node);
-        const auto before = m_codes.Codes().size();
+        const std::size_t codesBefore = m_codes.Codes().size();
         EXPECT_EQ(m_manager->RenameItem(node, c.to), c.started);
         // Shown at once: the rename notice went out before the call returned.
-        EXPECT_EQ(m_codes.Codes().size() > before, c.started);
+        EXPECT_EQ(m_codes.Codes().size() > codesBefore, c.started);
         ASSERT_TRUE(orquil::test::WaitUntil(idle));
         EXPECT_EQ(node->GetName(), std::u16string(c.finalName));
         EXPECT_EQ(node->BusyKind, 0);
