@@ -7,6 +7,7 @@
 #include "app/services/ShellHelpers.h"
 #include "core/ui/WindowState.h"
 #include "app/services/ShellConstants.h"
+#include "browser/CGenericProgressDlg.h"
 #include "browser/frame/ModeHandOverState.h"
 #include "core/ProgramKey.h"
 #include "core/MessageBoxes.h"
@@ -179,6 +180,14 @@ OnlineManagerPrompts MakeOnlinePrompts(QWidget* frame)
         };
         COnlineCollisionDlg dialog(frame, side(existing), side(incoming));
         return dialog.DoModal();
+    };
+    prompts.waitBehindProgress = [frame](UINT textId, const auto& worker) {
+        CThreadStore::QuitThreadPtr quit(new CThreadStore::CQuitThread);
+        CGenericProgressDlg dialog(frame, orquil::lang::LoadString(2), orquil::lang::LoadString(textId), quit);
+        dialog.Run([&](CGenericProgressDlg& progress) {
+            worker([quit] { return quit->IsQuitRequested() != 0; });
+            progress.PostDone();
+        });
     };
     prompts.reportItemBusy = [frame] {
         ResourceMessageBox(orquil::lang::GetResourceHandle(), orquil::widgets::HandleFromWidget(frame), 233, 0,

@@ -645,16 +645,32 @@ int COnlineManager::WaitForTransfersToStop(HWND)
     auto idle = [this] {
         return m_context->listingRequests.load() == 0 && m_context->operationsOutstanding.load() == 0;
     };
-    const DWORD start = GetTickCount();
-    // Requests that never come back are given up after 30 s; the sign-out then goes on.
-    while (!idle()) {
-        if (GetTickCount() - start > 30000)
-            return 2;
+    for (int i = 0; i < 10; ++i) {
+        if (idle())
+            return 1;
         Sleep(100);
     }
-    if (COnlineTransferManager* transfers = TransfersOf(m_context))
-        transfers->WaitForRemoveThreads(75000);
-    return 1;
+    std::atomic<bool> timedOut{false};
+    auto worker = [&](const std::function<bool()>& quitRequested) {
+        const DWORD start = GetTickCount();
+        // Requests that never come back are given up after 30 s; the sign-out then goes on.
+        while (!quitRequested() && !idle()) {
+            if (GetTickCount() - start > 30000) {
+                timedOut = true;
+                break;
+            }
+            Sleep(500);
+        }
+        if (COnlineTransferManager* transfers = TransfersOf(m_context))
+            transfers->WaitForRemoveThreads(75000);
+    };
+    if (m_prompts.waitBehindProgress)
+        m_prompts.waitBehindProgress(260, worker);
+    else
+        worker([] { return false; });
+    if (timedOut.load())
+        return 2;
+    return idle() ? 1 : 0;
 }
 
 void COnlineManager::SetPendingSelection(const std::u16string& name, const OnlineNodePtr& folder)

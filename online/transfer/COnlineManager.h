@@ -64,6 +64,11 @@ struct OnlineManagerPrompts {
     std::function<int(const std::u16string& existingPath, const std::u16string& newPath)> resolveCollision;
     /// An item still busy on the service (message 233).
     std::function<void()> reportItemBusy;
+    /// Runs a long wait behind a progress dialog with the text; the worker runs on another thread
+    /// and returns when done or once quitRequested() says the user cancelled. Without it the wait
+    /// runs on the calling thread.
+    std::function<void(UINT textId, const std::function<void(const std::function<bool()>& quitRequested)>& worker)>
+        waitBehindProgress;
 };
 
 class COnlineContext {

@@ -1043,3 +1043,33 @@ TEST_F(OnlineListingTest, SignOutAsksUnlessToldNotToThenStopsAndSaves)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OnlineManagerTest, ACancelledWaitKeepsTheSessionAndAnsweredRequestsLetItGo)
+{
+    COnlineContext& context = *m_manager->GetContext();
+    context.signedIn = 1;
+    context.operationsOutstanding = 1; // a reply still on its way
+    int waits = 0;
+    bool cancel = true;
+    OnlineManagerPrompts prompts;
+    prompts.waitBehindProgress = [&](UINT textId, const auto& worker) {
+        ++waits;
+        EXPECT_EQ(textId, 260u);
+        worker([&] {
+            if (!cancel)
+                context.operationsOutstanding = 0; // the reply came
+            return cancel;
+        });
+    };
+    m_manager->SetPrompts(prompts);
+    EXPECT_EQ(m_manager->SignOut(0, nullptr), FALSE);
+    EXPECT_EQ(context.closing.load(), 0);
+    EXPECT_TRUE(m_manager->IsSignedIn());
+    cancel = false;
+    EXPECT_EQ(m_manager->WaitForTransfersToStop(nullptr), 1);
+    EXPECT_EQ(waits, 2);
+}
+
+} // namespace
