@@ -699,7 +699,9 @@ TEST_F(OnlineListingTest, MovesAndCopiesUndoWhatTheServiceRefused)
     COnlineDataTree& tree = m_manager->GetDataTree();
     const OnlineNodePtr src = tree.FindChildByName(root, u"Src");
     const OnlineNodePtr dest = tree.FindChildByName(root, u"Dest");
+    // One after the other: the service's answers go by the order the requests arrive.
     ASSERT_TRUE(m_manager->BrowseFolder(src, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
     ASSERT_TRUE(m_manager->BrowseFolder(dest, false, false, true));
     ASSERT_TRUE(m_manager->WaitForRequests());
     auto idle = [&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; };
