@@ -318,13 +318,17 @@ void COnlineTransferController::OnDownloadDone(CDownloadJob& job)
     }
     if (COnlineTransferOperationQueueHandler* listener = m_downloads.GetListener())
         listener->OnItemChanged(TransferItemList::kDownloads, job.itemId, 0);
-    context->operationsOutstanding.fetch_sub(1);
-    context->downloadsOutstanding.fetch_sub(1);
+    // The retry is handed over before this job stops counting, so a sign-out never sees a
+    // moment with nothing outstanding while a retry is still on its way in.
     if (retry)
         RetryDownload(job.itemId);
     context->folderPageOutdated = 1;
-    if (state == 1 && (context->uploadsOutstanding.load() + context->downloadsOutstanding.load()) % 5 == 0)
+    // This job still counts here: the others outstanding are one fewer.
+    if (state == 1 && (context->uploadsOutstanding.load() + context->downloadsOutstanding.load() - 1) % 5 == 0)
         SaveQueues(false);
+    // The last touch of this controller: once nothing counts, its manager may go.
+    context->downloadsOutstanding.fetch_sub(1);
+    context->operationsOutstanding.fetch_sub(1);
 }
 
 bool COnlineTransferController::RetryDownload(std::int32_t itemId, bool fromScratch)

@@ -24,6 +24,8 @@ namespace {
 
 // A login call-back still running when the manager goes is given this long after its cancel.
 constexpr DWORD kCallbackDrainMs = 10000;
+// Stopped jobs end within the transfer engine's own removal limit.
+constexpr DWORD kJobDrainMs = 75000;
 
 COnlineLoginManager* LoginOf(COnlineContext* context)
 {
@@ -558,6 +560,13 @@ COnlineManager::COnlineManager(std::unique_ptr<COnlineContext> context) : m_owne
 
 COnlineManager::~COnlineManager()
 {
+    // Jobs of this frame call back into it: they are stopped and their ends waited for.
+    if (m_context->operationsOutstanding.load() > 0) {
+        StopAllTransfers();
+        const DWORD start = GetTickCount();
+        while (m_context->operationsOutstanding.load() > 0 && GetTickCount() - start < kJobDrainMs)
+            Sleep(20);
+    }
     if (m_networkRegistration.registered != 0)
         if (COnlineNetworkStateManager* network = m_context->services->GetNetworkStateManager())
             network->RemoveCallback(reinterpret_cast<std::uintptr_t>(&m_networkRegistration), &NetworkCallback);

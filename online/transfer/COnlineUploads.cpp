@@ -462,19 +462,23 @@ void COnlineTransferController::OnUploadDone(CUploadJob& job)
         }
         m_uploads.UnlockItem();
     }
-    context->operationsOutstanding.fetch_sub(1);
-    context->uploadsOutstanding.fetch_sub(1);
     if (!context->closing.load() && state == 1 && context->accountProfile) {
         if (job.replyProfile.IsEmpty())
             context->accountProfile->RefreshProfile(nullptr);
         else
             context->accountProfile->RefreshProfile(&job.replyProfile);
     }
+    // The retry is handed over before this job stops counting, so a sign-out never sees a
+    // moment with nothing outstanding while a retry is still on its way in.
     if (retry)
         RetryUpload(job.itemId);
     context->folderPageOutdated = 1;
-    if (state == 1 && (context->uploadsOutstanding.load() + context->downloadsOutstanding.load()) % 5 == 0)
+    // This job still counts here: the others outstanding are one fewer.
+    if (state == 1 && (context->uploadsOutstanding.load() + context->downloadsOutstanding.load() - 1) % 5 == 0)
         SaveQueues(false);
+    // The last touch of this controller: once nothing counts, its manager may go.
+    context->uploadsOutstanding.fetch_sub(1);
+    context->operationsOutstanding.fetch_sub(1);
 }
 
 bool COnlineTransferController::RetryUpload(std::int32_t itemId, bool fromScratch)

@@ -813,11 +813,14 @@ TEST_F(OnlineListingTest, ThumbnailsComeInBatchesOfFiveAndLateAnswersAreNotAnnou
     const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
     ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
     auto batches = [&] { return Requests("GetMultiAssetsMiniOriginals"); };
+    auto announced = [&] {
+        const std::vector<std::int32_t> codes = m_codes.Codes();
+        return std::count(codes.begin(), codes.end(), OCP_THUMBNAILSREADY);
+    };
+    // Each batch is announced before the next is asked for.
     ASSERT_TRUE(orquil::test::WaitUntil([&] {
-        return batches() == 3 && m_manager->GetContext()->thumbnailRequests.load() == 0;
+        return batches() == 3 && announced() == 3 && m_manager->GetContext()->thumbnailRequests.load() == 0;
     }));
-    const std::vector<std::int32_t> codes = m_codes.Codes();
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), OCP_THUMBNAILSREADY), 3);
     // The service's pictures here are no pictures: every item ends without one, not asked again.
     for (const OnlineNodePtr& child : m_manager->GetDataTree().GetChildren(root))
         EXPECT_EQ(child->ThumbnailReady, child->IsFolder() ? 1 : 2) << CString(child->GetName()).ToUtf8();
