@@ -1078,3 +1078,28 @@ TEST_F(OnlineManagerTest, ACancelledWaitKeepsTheSessionAndAnsweredRequestsLetItG
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OnlineListingTest, FilesOfTwoGigabytesAndMoreAreRefusedWithAProblemLine)
+{
+    m_service->Script("[" + Rule(Listing({}, {})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir local;
+    const std::filesystem::path big = local.path() / "big.jpg";
+    orquil::test::WriteFile(big, "");
+    std::filesystem::resize_file(big, std::uintmax_t{2} << 30); // sparse: no disk taken
+    orquil::test::WriteFile(local.path() / "small.jpg", "s");
+    ASSERT_NE(m_manager->StartUploads({CString::FromUtf8(big.string()).Str(),
+                                       CString::FromUtf8((local.path() / "small.jpg").string()).Str()},
+                                      root, 1),
+              0);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    EXPECT_EQ(Requests("CreateUpload"), 1);
+    EXPECT_EQ(ChildNames(root), (std::vector<std::u16string>{u"small.jpg"}));
+    EXPECT_NE(m_manager->FormatUploadProblems().find(u"big.jpg"), std::u16string::npos);
+}
+
+} // namespace
