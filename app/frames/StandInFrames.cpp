@@ -7,12 +7,22 @@
 #include "app/services/ShellHelpers.h"
 #include "core/ui/WindowState.h"
 #include "app/services/ShellConstants.h"
+#include "browser/CGenericProgressDlg.h"
 #include "browser/frame/ModeHandOverState.h"
 #include "core/ProgramKey.h"
+#include "core/MessageBoxes.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/data/CDataManager.h"
+#include "online/client/COnlineServices.h"
 #include "online/mode/COnlineFrameContent.h"
+#include "online/mode/OnlineDialogs.h"
+#include "online/transfer/COnlineManager.h"
+#include "options/OnlineOptions.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
+#include "ui/dialogs/CNoShowMessageBox.h"
 #include "platform/window/WindowMessages.h"
 
 #include <QCloseEvent>
@@ -21,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <mutex>
 
 ViewerShellAdapter& ViewerShellAdapter::Instance()
 {
@@ -101,6 +112,110 @@ void ViewerShellAdapter::OpenStartupWizard(Viewer* viewer)
         app->OpenStartupWizard(viewer->GetSafeHwnd(), 1, 0);
 }
 
+// After a sign-in the saved transfers of the account are offered again, on the windows' thread.
+class OnlineResumeWatcher : public Observer {
+public:
+    OnlineResumeWatcher(QWidget* frame, COnlineManager* manager, COptions* options)
+        : m_frame(frame), m_manager(manager), m_options(options)
+    {
+        m_manager->GetNotifier().AddObserver(this);
+    }
+    ~OnlineResumeWatcher() { m_manager->GetNotifier().RemoveObserver(this); }
+
+    bool Update(Observable*, void* hint) override
+    {
+        const COnlineChangeParms* change = AsOnlineChange(hint);
+        if (change && change->GetCode() == OCP_SIGNEDIN)
+            QTimer::singleShot(0, m_frame, [this] { Offer(); });
+        return true;
+    }
+
+private:
+    void Offer()
+    {
+        int waiting = 0;
+        for (TransferItemList* list : {&m_manager->GetUploadList(), &m_manager->GetDownloadList()})
+            waiting += list->CountInState(TRANSFER_ITEM_STOPPED) + list->CountInState(TRANSFER_ITEM_FAILED);
+        if (waiting == 0)
+            return;
+        bool always = false;
+        if (m_options) {
+            auto ref = m_options->GetOnlineOptions();
+            auto guard = ref.GetGuard();
+            if (COnlineOptions* online = guard.Lock())
+                always = online->OnlineResumeTransfersOnStartup != 0;
+        }
+        if (!always) {
+            const std::u16string text = orquil::lang::LoadString(262);
+            const std::u16string caption = orquil::lang::LoadString(263);
+            if (MessageBoxW(orquil::widgets::HandleFromWidget(m_frame), text.c_str(), caption.c_str(),
+                            MB_YESNO | MB_ICONQUESTION) != IDYES)
+                return;
+        }
+        m_manager->ResumeSavedTransfers();
+    }
+
+    QWidget* m_frame;
+    COnlineManager* m_manager;
+    COptions* m_options;
+};
+
+namespace {
+
+// The online manager's questions, asked over this frame.
+OnlineManagerPrompts MakeOnlinePrompts(QWidget* frame)
+{
+    OnlineManagerPrompts prompts;
+    prompts.confirmStopTransfers = [frame](HWND, UINT messageId, bool& dontAskAgain) {
+        COkCancelNoShowMessageBox box(messageId, 266, 1034, MB_ICONQUESTION, FALSE, frame, 31004, 31005, FALSE);
+        const bool ok = box.DoModal() == IDOK;
+        dontAskAgain = box.IsDontShowChecked() != FALSE;
+        return ok;
+    };
+    prompts.resolveCollision = [frame](const std::u16string& existing, const std::u16string& incoming) {
+        auto side = [](const std::u16string& path) {
+            OnlineCollisionItem item;
+            item.Name = QString::fromStdU16String(path.substr(path.find_last_of(u"/\\") + 1));
+            return item;
+        };
+        COnlineCollisionDlg dialog(frame, side(existing), side(incoming));
+        return dialog.DoModal();
+    };
+    prompts.waitBehindProgress = [frame](UINT textId, const auto& worker) {
+        CThreadStore::QuitThreadPtr quit(new CThreadStore::CQuitThread);
+        CGenericProgressDlg dialog(frame, orquil::lang::LoadString(2), orquil::lang::LoadString(textId), quit);
+        dialog.Run([&](CGenericProgressDlg& progress) {
+            worker([quit] { return quit->IsQuitRequested() != 0; });
+            progress.PostDone();
+        });
+    };
+    prompts.reportItemBusy = [frame] {
+        ResourceMessageBox(orquil::lang::GetResourceHandle(), orquil::widgets::HandleFromWidget(frame), 233, 0,
+                           MB_ICONERROR);
+    };
+    return prompts;
+}
+
+// The online client of the program, started with the first online frame and shut down after the last.
+std::shared_ptr<COnlineServices> ProgramOnlineServices()
+{
+    static std::mutex lock;
+    static std::weak_ptr<COnlineServices> shared;
+    std::lock_guard guard(lock);
+    if (std::shared_ptr<COnlineServices> services = shared.lock())
+        return services;
+    std::shared_ptr<COnlineServices> services(new COnlineServices, [](COnlineServices* services) {
+        services->Shutdown();
+        delete services;
+    });
+    if (services->Start() != 1)
+        return {};
+    shared = services;
+    return services;
+}
+
+} // namespace
+
 COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHandlers* handlers, COptions* options)
     : m_options(options),
       m_browser(new CBrowser(handlers, options, family->m_dataManager, &family->m_onlineBrowseManager,
@@ -119,7 +234,19 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
         }
         delete[] host;
     }
-    m_content = new COnlineFrameContent(this, options, std::make_unique<COnlineModelStandIn>(), m_browser);
+    m_services = ProgramOnlineServices();
+    std::unique_ptr<COnlineModel> model;
+    if (m_services) {
+        auto manager = std::make_unique<COnlineManager>(
+            std::make_unique<COnlineContext>(m_services.get(), options, nullptr));
+        m_manager = manager.get();
+        manager->SetPrompts(MakeOnlinePrompts(this));
+        m_resumeWatcher = std::make_unique<OnlineResumeWatcher>(this, manager.get(), options);
+        model = std::move(manager);
+    } else {
+        model = std::make_unique<COnlineModelStandIn>();
+    }
+    m_content = new COnlineFrameContent(this, options, std::move(model), m_browser);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_content);
@@ -145,6 +272,18 @@ void COnlineFrameWnd::HandBackToBrowser()
 COnlineFrameWnd::~COnlineFrameWnd()
 {
     DestroyHandle();
+    // The content owns the manager, which works on the services: it goes first.
+    m_resumeWatcher.reset();
+    delete m_content;
+    m_content = nullptr;
+    m_manager = nullptr;
+}
+
+bool COnlineFrameWnd::QueryCloseTransfers() const
+{
+    if (!m_allowClose)
+        return false;
+    return !m_manager || m_manager->SignOut(1, GetSafeHwnd()) != FALSE;
 }
 
 void COnlineFrameWnd::EnterOnlineMode()

@@ -12,12 +12,16 @@
 
 #include <QWidget>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
 class CBrowserViewerTreo;
 class CDBNotificationHandlers;
 class COnlineFrameContent;
+class COnlineManager;
+class COnlineServices;
 
 /// What the viewer frame asks of the application: the way back to its family's Manage frame,
 /// closing, the start-up panel.
@@ -32,8 +36,8 @@ public:
     CShellFrame* GetPairedBrowser(Viewer* viewer) override;
 };
 
-/// The online frame, with the Manage-type browser it embeds. Until the online transfers run it works
-/// on the online model's stand-in: signed out, the service not reachable.
+/// The online frame, with the Manage-type browser it embeds, working on its online manager over the
+/// program's online services.
 class COnlineFrameWnd : public QWidget, public CWindowBase {
 public:
     /// Builds the online browser on the family's second browse manager.
@@ -53,8 +57,11 @@ public:
     void SetState(int state) { m_state = state; }
     void RefreshBrowser() { ++m_refreshes; }
     int GetRefreshCount() const { return m_refreshes; }
-    /// The transfer manager's answer on closing: false while the user keeps running transfers.
-    bool QueryCloseTransfers() const { return m_allowClose; }
+    /// The transfer manager's answer on closing: false while the user keeps running transfers. A
+    /// signed-in account is signed out here, its transfers stopped and saved.
+    bool QueryCloseTransfers() const;
+    /// The frame's online manager; null when the online services could not start.
+    COnlineManager* GetOnlineManager() const { return m_manager; }
     void SetAllowClose(bool allow) { m_allowClose = allow; }
     int GetSysColorChanges() const { return m_sysColorChanges; }
     int GetCloseMessages() const { return m_closeMessages; }
@@ -70,6 +77,11 @@ protected:
 
 private:
     COptions* m_options;
+    // Shared by every online frame; the content (and its manager) goes before it.
+    std::shared_ptr<COnlineServices> m_services;
+    COnlineManager* m_manager = nullptr;
+    /// Offers the saved transfers again after each sign-in.
+    std::unique_ptr<class OnlineResumeWatcher> m_resumeWatcher;
     CBrowser* m_browser;
     COnlineFrameContent* m_content = nullptr;
     int m_state = 0;

@@ -74,8 +74,8 @@ public:
     virtual bool HasChildFolderNamed(const OnlineNodePtr& folder, const std::u16string& name);
     /// The folder's web link: "?profileid=%s&folderid=%d", or "?profileid=%s" for the root.
     virtual std::u16string GetShareLink(const OnlineNodePtr&) { return {}; }
-    virtual void MoveItems(const CDirRefTable&, const DirEntryRefCountPtr&, int) {}
-    virtual void CopyItems(const CDirRefTable&, const DirEntryRefCountPtr&) {}
+    virtual bool MoveItems(const CDirRefTable&, const DirEntryRefCountPtr&, int) { return false; }
+    virtual bool CopyItems(const CDirRefTable&, const DirEntryRefCountPtr&) { return false; }
 
     // The folder just created from the tree, until the model lists it: it then arrives with
     // nothing to fetch below it.

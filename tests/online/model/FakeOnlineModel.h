@@ -106,13 +106,15 @@ public:
         RecordItems(u"upload", items, target);
     }
     std::u16string GetShareLink(const OnlineNodePtr& folder) override { return MakeOnlineShareLink(u"p1", folder); }
-    void MoveItems(const CDirRefTable& items, const DirEntryRefCountPtr& target, int) override
+    bool MoveItems(const CDirRefTable& items, const DirEntryRefCountPtr& target, int) override
     {
         RecordItems(u"move", items, target);
+        return true;
     }
-    void CopyItems(const CDirRefTable& items, const DirEntryRefCountPtr& target) override
+    bool CopyItems(const CDirRefTable& items, const DirEntryRefCountPtr& target) override
     {
         RecordItems(u"copy", items, target);
+        return true;
     }
     void RecordItems(const std::u16string& what, const CDirRefTable& items, const DirEntryRefCountPtr& target)
     {

@@ -1,0 +1,302 @@
+#include "metadata/TimeDigits.h"
+#include "online/client/COnlineServices.h"
+#include "platform/base/TimeConv.h"
+#include "online/client/COnlineStorageManager.h"
+#include "online/model/COnlineEntry.h"
+#include "online/transfer/COnlineManager.h"
+#include "online/transfer/OnlineSafeNames.h"
+
+#include <map>
+#include <unordered_map>
+
+namespace {
+
+/// What a listing request carries to its reply.
+struct ListingRequest {
+    COnlineFolderLoader* loader;
+    OnlineNodePtr node;
+    bool folders;
+    bool items;
+    bool forced;
+};
+
+// The request service writes online paths with forward slashes; the tree keeps backslashes.
+CString ToServiceForm(const std::u16string& treePath)
+{
+    std::u16string path = treePath;
+    for (char16_t& c : path)
+        if (c == u'\\')
+            c = u'/';
+    return CString(path);
+}
+
+/// The record's own name below the listed folder (prefix: its path and a slash); empty when it is
+/// not one plain component.
+std::u16string ChildName(const CString& recordPath, const std::u16string& prefix)
+{
+    const std::u16string& path = recordPath.Str();
+    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0)
+        return {};
+    std::u16string name = path.substr(prefix.size());
+    return IsSafeOnlineComponent(name) ? name : std::u16string();
+}
+
+} // namespace
+
+bool COnlineFolderLoader::LoadFolder(const OnlineNodePtr& node, bool makeCurrent, bool force, bool includeItems)
+{
+    COnlineContext* context = m_context;
+    if (context->signedIn.load() == 0 || !node || !node->Entry || !node->IsFolder())
+        return false;
+    COnlineStorageManager* storage = context->services ? context->services->GetStorageManager() : nullptr;
+    std::lock_guard request(m_requestLock);
+    bool folders = false, items = false;
+    {
+        std::lock_guard guard(context->contextLock);
+        folders = node->SubfolderState == 0 || (node->SubfolderState == 2 && force);
+        items = (makeCurrent || includeItems) && (node->FileState == 0 || (node->FileState == 2 && force));
+        if (node->BusyKind == 3) {
+            if (folders || items)
+                return false;
+        } else {
+            if (folders)
+                node->SubfolderState = 1;
+            if (items)
+                node->FileState = 1;
+        }
+    }
+    bool currentChanged = false;
+    if (makeCurrent && (GetCurrentFolder() != node || force)) {
+        std::lock_guard guard(m_currentLock);
+        m_currentFolder = node;
+        currentChanged = true;
+    }
+    bool result = true;
+    if (folders || items) {
+        auto* request = new ListingRequest{this, node, folders, items, force};
+        const CString path = ToServiceForm(node->GetPath());
+        const auto user = reinterpret_cast<std::uintptr_t>(request);
+        const DWORD timeout = static_cast<DWORD>(context->requestTimeout);
+        context->listingRequests.fetch_add(1);
+        context->EnterCallback();
+        DWORD id = 0;
+        if (storage) {
+            if (folders && items)
+                id = storage->GetAssetsAndSubFolders(path, &OnFolderListing, user, timeout);
+            else if (folders)
+                id = storage->GetSubFoldersOnly(path, &OnFolderListing, user, timeout);
+            else
+                id = storage->GetAssetsOnly(path, &OnFolderListing, user, timeout);
+        }
+        if (id == 0) {
+            delete request;
+            context->listingRequests.fetch_sub(1);
+            context->LeaveCallback();
+            std::lock_guard guard(context->contextLock);
+            if (folders)
+                node->SubfolderState = 0;
+            if (items)
+                node->FileState = 0;
+            result = false;
+        }
+    }
+    if (result) {
+        if (currentChanged) {
+            context->notifier.NotifyCurrentFolderChanged(node);
+            std::vector<OnlineNodePtr> known;
+            bool loading = false;
+            {
+                std::lock_guard guard(context->contextLock);
+                loading = node->SubfolderState == 1 || node->FileState == 1;
+                for (const OnlineNodePtr& child : context->tree.GetChildren(node)) {
+                    const bool folder = child->IsFolder();
+                    if ((folder && node->SubfolderState != 1) || (!folder && node->FileState != 1))
+                        known.push_back(child);
+                }
+            }
+            if (!loading)
+                context->notifier.NotifyChildrenAdded(node, known, 0, 0);
+        } else {
+            bool loading = false;
+            {
+                std::lock_guard guard(context->contextLock);
+                loading = node->SubfolderState == 1 || node->FileState == 1;
+            }
+            if (!loading)
+                context->notifier.NotifyChildrenAdded(node, {}, 1, 0);
+        }
+    }
+    if (makeCurrent && result && !folders && !items)
+        RequestThumbnails();
+    if (result && force && context->accountProfile)
+        context->accountProfile->RefreshProfile(nullptr);
+    return result;
+}
+
+void COnlineFolderLoader::RequestAnswered()
+{
+    m_context->listingRequests.fetch_sub(1);
+    std::lock_guard guard(m_waitLock);
+    m_requestsDone.notify_all();
+}
+
+bool COnlineFolderLoader::WaitForRequests(DWORD limitMs)
+{
+    std::unique_lock guard(m_waitLock);
+    return m_requestsDone.wait_for(guard, std::chrono::milliseconds(limitMs),
+                                   [this] { return m_context->listingRequests.load() == 0; });
+}
+
+OnlineNodePtr COnlineFolderLoader::OpenPath(const std::u16string& path, bool makeCurrent, bool includeItems)
+{
+    COnlineContext* context = m_context;
+    if (OnlineNodePtr node = context->tree.FindNodeByPath(path)) {
+        if (!LoadFolder(node, makeCurrent, false, includeItems) && makeCurrent)
+            return {};
+        return node;
+    }
+    const std::size_t slash = path.find_last_of(u'\\');
+    if (slash == std::u16string::npos || slash < 2)
+        return {};
+    const std::u16string parentPath = path.substr(0, slash);
+    if (parentPath.size() < context->tree.GetRoot()->GetPath().size())
+        return {};
+    if (!OpenPath(parentPath, false, includeItems) || !WaitForRequests())
+        return {};
+    OnlineNodePtr node = context->tree.FindNodeByPath(path);
+    if (node && LoadFolder(node, makeCurrent, false, includeItems))
+        return node;
+    return node && !makeCurrent ? node : OnlineNodePtr();
+}
+
+void COnlineFolderLoader::OnFolderListing(COSAccessResults* results)
+{
+    if (!results)
+        return;
+    std::unique_ptr<ListingRequest> request(reinterpret_cast<ListingRequest*>(results->userData));
+    if (!request)
+        return;
+    COnlineFolderLoader* loader = request->loader;
+    COnlineContext* context = loader->m_context;
+    const OnlineNodePtr node = request->node;
+    if (results->status == 1) {
+        loader->MergeListing(node, request->folders, request->items, request->forced, *results);
+        if (loader->GetCurrentFolder() == node)
+            loader->RequestThumbnails();
+    } else {
+        if (context->offline.load() == 0)
+            context->notifier.NotifyRequestFailed(node, 6);
+        std::lock_guard guard(context->contextLock);
+        if (request->folders)
+            node->SubfolderState = 0;
+        if (request->items)
+            node->FileState = 0;
+        context->notifier.NotifyChildrenAdded(node, {}, 1, 0);
+    }
+    loader->RequestAnswered();
+    context->LeaveCallback();
+}
+
+void COnlineFolderLoader::MergeListing(const OnlineNodePtr& node, bool folders, bool items, bool,
+                                       COSAccessResults& results)
+{
+    COnlineContext* context = m_context;
+    COnlineDataTree& tree = context->tree;
+    std::lock_guard guard(context->contextLock);
+    // The tree may have been reset while the answer was on its way: a node out of it gets nothing.
+    if (!node->Entry || tree.FindNodeByPath(node->GetPath()) != node)
+        return;
+    const std::u16string base = node->GetPath();
+    std::u16string listed = ToServiceForm(base).Str();
+    if (listed.empty() || listed.back() != u'/')
+        listed.push_back(u'/');
+    struct Candidate {
+        std::u16string name;
+        bool folder;
+        std::int32_t folderId;
+    };
+    std::vector<Candidate> candidates;
+    if (folders && results.folderRecords)
+        for (const COnlineFolderRec& record : *results.folderRecords) {
+            std::u16string name = ChildName(record.path, listed);
+            if (!name.empty())
+                candidates.push_back({std::move(name), true, record.folderId});
+        }
+    if (items && results.assetRecords)
+        for (const COnlineAssetRec& record : *results.assetRecords) {
+            std::u16string name = ChildName(record.path, listed);
+            if (name.empty())
+                continue;
+            FILETIME time{};
+            if (TimeDigitsToFileTime(record.modificationTime, time)) {
+                std::lock_guard timeGuard(m_timeLock);
+                m_itemTimes[OnlineLower(base + u"\\" + name)] = orquil::time::ToTicks(time);
+            }
+            candidates.push_back({std::move(name), false, -1});
+        }
+
+    const std::vector<OnlineNodePtr> children = tree.GetChildren(node);
+    std::unordered_map<std::u16string, OnlineNodePtr> index;
+    index.reserve(children.size() + candidates.size());
+    for (const OnlineNodePtr& child : children) {
+        std::u16string key = OnlineLower(child->GetName());
+        if (child->IsFolder())
+            key.push_back(u'/');
+        index.emplace(std::move(key), child);
+    }
+    const bool current = GetCurrentFolder() == node;
+    std::vector<OnlineNodePtr> added, removed, present;
+    for (const Candidate& candidate : candidates) {
+        std::u16string key = OnlineLower(candidate.name);
+        if (candidate.folder)
+            key.push_back(u'/');
+        auto it = index.find(key);
+        if (it != index.end()) {
+            if (candidate.folder)
+                it->second->SetFolderId(candidate.folderId);
+            if (current)
+                present.push_back(it->second);
+            index.erase(it);
+            continue;
+        }
+        DirEntryRefCountPtr entry = COnlineEntry::Make(base + u"\\" + candidate.name, candidate.folder);
+        if (!entry)
+            continue;
+        OnlineNodePtr child = tree.AddChild(node, entry, -1);
+        if (!child)
+            continue;
+        if (candidate.folder)
+            child->SetFolderId(candidate.folderId);
+        index.emplace(key, OnlineNodePtr()); // a name listed twice makes one node
+        added.push_back(child);
+    }
+    for (auto& [key, child] : index) {
+        if (!child)
+            continue;
+        const bool folder = child->IsFolder();
+        if (child->BusyKind == 3 || child->Uploaded != 0 || (folder && !folders) || (!folder && !items)) {
+            if (current)
+                present.push_back(child);
+            continue;
+        }
+        removed.push_back(child);
+    }
+    for (const OnlineNodePtr& child : removed)
+        tree.RemoveNode(child, false);
+    if (folders)
+        node->SubfolderState = 2;
+    if (items)
+        node->FileState = 2;
+    context->notifier.NotifyChildrenAdded(node, added, 1, 0);
+    if (!removed.empty())
+        context->notifier.NotifyChildrenRemoved(node, removed, 0);
+    if (!present.empty())
+        context->notifier.NotifyChildrenAdded(node, present, 0, 0);
+}
+
+std::uint64_t COnlineFolderLoader::GetItemTime(const std::u16string& path) const
+{
+    std::lock_guard guard(m_timeLock);
+    auto it = m_itemTimes.find(OnlineLower(path));
+    return it == m_itemTimes.end() ? 0 : it->second;
+}

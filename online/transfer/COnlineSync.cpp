@@ -1,0 +1,252 @@
+#include "online/transfer/COnlineManager.h"
+#include "online/transfer/OnlineSafeNames.h"
+#include "options/COptions.h"
+#include "options/OnlineOptions.h"
+#include "platform/base/TimeConv.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+namespace {
+
+constexpr std::uint64_t kOneSecond = 10'000'000;
+constexpr int kMaxSyncDepth = 64;
+
+struct SyncItem {
+    std::u16string path; // local: '/' paths; online: tree paths
+    std::u16string key;  // relative to the root, lower case, '/' separated
+    bool folder = false;
+    std::uint64_t time = 0;
+    OnlineNodePtr node;  // online items
+};
+
+std::u16string SyncLower(const std::u16string& text)
+{
+    return OnlineLower(text);
+}
+
+std::u16string Ext(const std::u16string& name)
+{
+    const std::size_t dot = name.find_last_of(u'.');
+    return dot == std::u16string::npos ? std::u16string() : SyncLower(name.substr(dot + 1));
+}
+
+bool IsSyncedFile(const std::u16string& name)
+{
+    static const char16_t* kinds[] = {u"jpg", u"jpeg", u"png", u"tif", u"tiff", u"bmp", u"gif", u"webp", u"dng",
+                                      u"cr2", u"nef", u"arw", u"raf", u"orf", u"rw2", u"heic", u"psd", u"mp4"};
+    const std::u16string ext = Ext(name);
+    return std::any_of(std::begin(kinds), std::end(kinds), [&](const char16_t* kind) { return ext == kind; });
+}
+
+bool ListLocal(const std::filesystem::path& root, const std::filesystem::path& folder, bool subfolders, bool addJpg,
+               std::vector<SyncItem>& out, int depth)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    if (error || depth > kMaxSyncDepth)
+        return false;
+    for (const auto& child : it) {
+        const std::u16string name = CString::FromUtf8(child.path().filename().string()).Str();
+        if (name.empty() || name.front() == u'.' || child.is_symlink(error))
+            continue;
+        const std::u16string relative = CString::FromUtf8(std::filesystem::relative(child.path(), root, error).string()).Str();
+        if (child.is_directory(error)) {
+            if (!subfolders)
+                continue;
+            out.push_back({CString::FromUtf8(child.path().string()).Str(), SyncLower(relative), true, 0, {}});
+            if (!ListLocal(root, child.path(), subfolders, addJpg, out, depth + 1))
+                return false;
+            continue;
+        }
+        if (!IsSyncedFile(name))
+            continue;
+        std::u16string key = SyncLower(relative);
+        if (addJpg && Ext(name) != u"jpg" && Ext(name) != u"mp4")
+            key += u".jpg";
+        FILETIME time{};
+        const auto stamp = std::filesystem::last_write_time(child.path(), error);
+        std::uint64_t ticks = 0;
+        if (!error && orquil::time::FileTimeTypeToFileTime(stamp, time))
+            ticks = orquil::time::ToTicks(time);
+        out.push_back({CString::FromUtf8(child.path().string()).Str(), key, false, ticks, {}});
+    }
+    return true;
+}
+
+} // namespace
+
+bool COnlineFileOperations::SyncFolderPair(const SyncDefinition& definition, const std::atomic<bool>* quit)
+{
+    COnlineContext* context = m_context;
+    COnlineFolderLoader* loader = context->folderLoader;
+    COnlineTransferController* transfers = context->transferController;
+    if (context->signedIn.load() == 0 || !loader || !transfers || definition.direction < 1 || definition.direction > 3)
+        return false;
+    auto quitting = [&] { return quit && quit->load(); };
+    std::error_code error;
+    const std::filesystem::path localRoot(CString(definition.localFolder).ToUtf8());
+    if (!std::filesystem::is_directory(localRoot, error))
+        return false;
+    std::u16string onlinePath = context->tree.GetRoot()->GetPath();
+    if (definition.onlineFolder.empty() || definition.onlineFolder.front() != u'\\')
+        onlinePath += u'\\';
+    onlinePath += definition.onlineFolder;
+    while (onlinePath.size() > 1 && onlinePath.back() == u'\\')
+        onlinePath.pop_back();
+
+    const bool addJpg = definition.direction == 1 &&
+                        (definition.uploadType == 3 || definition.uploadType == 4 || definition.uploadType == 5);
+    std::vector<SyncItem> local, online;
+    if (!ListLocal(localRoot, localRoot, definition.subfolders, addJpg, local, 0))
+        return false;
+    // An online folder that cannot be opened is not an empty one: comparing against it would
+    // plan the removal of every local file.
+    const OnlineNodePtr onlineRoot = loader->OpenPath(onlinePath, false, true);
+    if (!onlineRoot || !loader->WaitForRequests())
+        return false;
+    std::vector<OnlineNodePtr> pending{onlineRoot};
+    while (!pending.empty()) {
+        const OnlineNodePtr folder = pending.back();
+        pending.pop_back();
+        if (folder->FileState != 2 || folder->SubfolderState != 2) {
+            loader->LoadFolder(folder, false, false, true);
+            if (!loader->WaitForRequests() || folder->FileState != 2)
+                return false;
+        }
+        for (const OnlineNodePtr& child : context->tree.GetChildren(folder)) {
+            const std::u16string path = child->GetPath();
+            std::u16string relative = path.substr(onlinePath.size() + 1);
+            std::replace(relative.begin(), relative.end(), u'\\', u'/');
+            if (child->IsFolder()) {
+                if (!definition.subfolders)
+                    continue;
+                online.push_back({path, SyncLower(relative), true, 0, child});
+                pending.push_back(child);
+            } else {
+                online.push_back({path, SyncLower(relative), false, loader->GetItemTime(path), child});
+            }
+        }
+    }
+    auto byKey = [](const SyncItem& a, const SyncItem& b) { return a.key < b.key; };
+    std::stable_sort(local.begin(), local.end(), byKey);
+    std::stable_sort(online.begin(), online.end(), byKey);
+    const bool force = definition.previousUploadType != 0 && definition.previousUploadType != definition.uploadType;
+
+    // Uploads go by online folder, downloads by local folder; removals wait for the end.
+    std::map<std::u16string, std::vector<std::u16string>> uploads; // online folder path -> local files
+    std::vector<std::pair<OnlineNodePtr, std::u16string>> downloads;
+    std::vector<OnlineNodePtr> removeOnline;
+    std::vector<std::u16string> removeLocal;
+    auto merge = [&](bool uploading, const std::vector<SyncItem>& source, const std::vector<SyncItem>& destination,
+                     bool removeExtra, bool forced) {
+        std::size_t j = 0;
+        std::u16string skipBelow;
+        auto removal = [&](const SyncItem& item) {
+            if (uploading)
+                removeOnline.push_back(item.node);
+            else
+                removeLocal.push_back(item.path);
+        };
+        for (const SyncItem& item : source) {
+            while (j < destination.size() && item.key > destination[j].key) {
+                if (removeExtra)
+                    removal(destination[j]);
+                ++j;
+            }
+            if (j < destination.size() && item.key == destination[j].key) {
+                if (!item.folder && (forced || item.time > destination[j].time + kOneSecond)) {
+                    if (uploading)
+                        uploads[destination[j].path.substr(0, destination[j].path.find_last_of(u'\\'))].push_back(item.path);
+                    else
+                        downloads.emplace_back(item.node, CString::FromUtf8(std::filesystem::path(CString(destination[j].path).ToUtf8()).parent_path().string()).Str());
+                }
+                ++j;
+                continue;
+            }
+            if (!skipBelow.empty() && item.key.compare(0, skipBelow.size(), skipBelow) == 0)
+                continue;
+            // New on the source side: a folder goes whole with its first file's walk.
+            std::u16string relative = item.key;
+            const std::size_t slash = relative.find_last_of(u'/');
+            const std::u16string parentKey = slash == std::u16string::npos ? std::u16string() : relative.substr(0, slash);
+            if (uploading) {
+                std::u16string parent = onlinePath;
+                if (!parentKey.empty()) {
+                    // Only into online folders that exist: new local folders go up whole.
+                    std::u16string treeKey = parentKey;
+                    std::replace(treeKey.begin(), treeKey.end(), u'/', u'\\');
+                    parent += u"\\" + treeKey;
+                }
+                uploads[parent].push_back(item.path);
+            } else {
+                const std::filesystem::path target = localRoot / CString(parentKey).ToUtf8();
+                downloads.emplace_back(item.node, CString::FromUtf8(target.string()).Str());
+            }
+            if (item.folder)
+                skipBelow = item.key + u"/";
+        }
+        for (; removeExtra && j < destination.size(); ++j)
+            removal(destination[j]);
+    };
+    if (definition.direction == 1) {
+        merge(true, local, online, definition.removeExtra, force);
+    } else if (definition.direction == 2) {
+        merge(false, online, local, definition.removeExtra, false);
+    } else {
+        merge(true, local, online, false, true);
+        merge(false, online, local, false, false);
+    }
+
+    bool result = true;
+    for (const auto& [folderPath, files] : uploads) {
+        if (quitting())
+            return false;
+        const OnlineNodePtr folder = context->tree.FindNodeByPath(folderPath);
+        result = folder && transfers->StartUploads(files, folder, definition.uploadType) != 0;
+    }
+    for (const auto& [node, folder] : downloads) {
+        if (quitting())
+            return false;
+        result = transfers->StartDownloads({node}, folder) != 0;
+    }
+    if (quitting())
+        return false;
+    // Removals only once the pair ran through.
+    std::vector<OnlineNodePtr> gone;
+    for (const OnlineNodePtr& node : removeOnline)
+        if (node && node->Parent)
+            gone.push_back(node);
+    std::map<std::u16string, std::vector<OnlineNodePtr>> byParent;
+    for (const OnlineNodePtr& node : gone)
+        byParent[node->Parent->GetPath()].push_back(node);
+    for (auto& [parent, nodes] : byParent)
+        DeleteItems(nodes);
+    for (const std::u16string& path : removeLocal)
+        std::filesystem::remove_all(std::filesystem::path(CString(path).ToUtf8()), error);
+    return result;
+}
+
+bool COnlineFileOperations::RunSyncRecords(const std::vector<SyncFolderRec>& records)
+{
+    int optionType = 3;
+    if (m_context->options) {
+        auto ref = m_context->options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        if (COnlineOptions* online = guard.Lock())
+            optionType = static_cast<int>(online->OnlineUploadType2);
+    }
+    bool result = true;
+    for (const SyncFolderRec& record : records) {
+        SyncDefinition definition;
+        definition.localFolder = record.LocalPath;
+        definition.onlineFolder = record.OnlinePath;
+        definition.direction = 1;
+        definition.uploadType = record.SyncMode != 0 ? record.SyncMode : optionType;
+        definition.previousUploadType = record.LastSyncMode;
+        result = SyncFolderPair(definition, nullptr) && result;
+    }
+    return result;
+}

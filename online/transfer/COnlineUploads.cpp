@@ -1,0 +1,678 @@
+#include "metadata/TimeDigits.h"
+#include "online/client/COnlineServices.h"
+#include "online/client/COnlineTransferManager.h"
+#include "online/model/COnlineEntry.h"
+#include "online/model/OnlineNames.h"
+#include "online/transfer/COnlineManager.h"
+#include "online/transfer/OnlinePathForms.h"
+#include "online/transfer/OnlineSafeNames.h"
+#include "options/COptions.h"
+#include "options/OnlineOptions.h"
+#include "platform/base/TimeConv.h"
+#include "platform/kernel/Timing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+namespace {
+
+// Files larger than this cannot be announced to the service (its sizes are 32-bit).
+constexpr std::uintmax_t kLargestUpload = 0x7FFFFFFFu;
+constexpr int kMaxRetries = 3;
+constexpr int kMaxWalkDepth = 64;
+
+/// What the job call-back needs of its upload; freed when the job has ended.
+struct UploadCallbackContext {
+    COnlineTransferController* controller;
+    OnlineNodePtr target;
+    OnlineNodePtr item;
+    std::int32_t packageMade;
+};
+
+std::u16string Lower(std::u16string text)
+{
+    return OnlineLower(text);
+}
+
+std::u16string ExtensionOf(const std::u16string& name)
+{
+    const std::size_t dot = name.find_last_of(u'.');
+    return dot == std::u16string::npos ? std::u16string() : Lower(name.substr(dot + 1));
+}
+
+bool IsVideoName(const std::u16string& name)
+{
+    static const std::set<std::u16string> videos{u"mp4", u"mov", u"avi", u"m4v", u"mpg", u"mpeg", u"wmv", u"mts"};
+    return videos.count(ExtensionOf(name)) != 0;
+}
+
+// The viewable image types the service takes; audio and unknown files stay behind.
+bool IsImageName(const std::u16string& name)
+{
+    static const std::set<std::u16string> images{u"jpg", u"jpeg", u"jpe", u"png", u"tif", u"tiff", u"bmp", u"gif",
+                                                 u"webp", u"dng", u"cr2", u"cr3", u"nef", u"arw", u"raf", u"orf",
+                                                 u"rw2", u"pef", u"srw", u"heic", u"psd"};
+    return images.count(ExtensionOf(name)) != 0;
+}
+
+std::u16string FileNameOf(const std::u16string& path)
+{
+    const std::size_t slash = path.find_last_of(u'/');
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+std::filesystem::path Native(const std::u16string& path)
+{
+    return std::filesystem::path(CString(path).ToUtf8());
+}
+
+COnlineTransferManager* UploadTransfersOf(COnlineContext* context)
+{
+    return context->services ? context->services->GetTransferManager() : nullptr;
+}
+
+std::int32_t ItemStateFromJob(std::int32_t state)
+{
+    switch (state) {
+    case 1: return TRANSFER_ITEM_DONE;
+    case 2: return TRANSFER_ITEM_WAITING;
+    case 3:
+    case 4: return TRANSFER_ITEM_RUNNING;
+    case 5: return TRANSFER_ITEM_STOPPED;
+    default: return TRANSFER_ITEM_FAILED;
+    }
+}
+
+bool AllowAllFileTypes(COnlineContext* context)
+{
+    if (!context->options)
+        return false;
+    auto ref = context->options->GetOnlineOptions();
+    auto guard = ref.GetGuard();
+    COnlineOptions* online = guard.Lock();
+    return online && online->OnlineAllowUploadOfAllFileTypes != 0;
+}
+
+} // namespace
+
+void COnlineTransferController::AddUploadProblem(int reason, const std::u16string& name)
+{
+    m_uploadProblems.emplace_back(reason, name);
+}
+
+std::u16string COnlineTransferController::FormatUploadProblems() const
+{
+    std::u16string text;
+    int shown = 0;
+    for (const auto& [reason, name] : m_uploadProblems) {
+        if (shown == 9) {
+            text += u"...";
+            break;
+        }
+        text += name.size() > 32 ? name.substr(0, 32) + u"..." : name;
+        text += reason == 0 ? u" could not be given an online entry" : u" could not be shown in the online folder";
+        text += u"\n\n";
+        ++shown;
+    }
+    return text;
+}
+
+int COnlineTransferController::StartUploads(const std::vector<std::u16string>& localPaths, const OnlineNodePtr& target,
+                                            int uploadType)
+{
+    COnlineContext* context = m_context;
+    m_uploadProblems.clear();
+    if (uploadType == 0) {
+        uploadType = 3;
+        if (context->options) {
+            auto ref = context->options->GetOnlineOptions();
+            auto guard = ref.GetGuard();
+            if (COnlineOptions* online = guard.Lock())
+                uploadType = static_cast<int>(online->OnlineUploadType2);
+        }
+    }
+    if (!target || !target->Entry || !target->IsFolder() || context->signedIn.load() == 0 || !IsUploadAllowed())
+        return 0;
+    {
+        std::lock_guard guard(context->contextLock);
+        if (target->BusyKind == 3)
+            return 0;
+    }
+    if (context->folderLoader) {
+        context->folderLoader->LoadFolder(target, false, false, true);
+        if (!context->folderLoader->WaitForRequests())
+            return 0;
+    }
+    std::vector<std::u16string> selection = localPaths;
+    if (!ResolveCollisions(selection, target, uploadType == 3 || uploadType == 4 || uploadType == 5, false))
+        return 0;
+    return SubmitUploads(selection, target, uploadType);
+}
+
+OnlineNodePtr COnlineTransferController::AddUploadItem(const std::u16string& localPath, int uploadType,
+                                                       const OnlineNodePtr& target, std::vector<UploadPair>& pairs,
+                                                       std::vector<OnlineNodePtr>* emptyFolders, int depth)
+{
+    COnlineContext* context = m_context;
+    std::error_code error;
+    const std::filesystem::path native = Native(localPath);
+    const bool folder = std::filesystem::is_directory(native, error);
+    std::u16string name = FileNameOf(localPath);
+    if (!IsSafeOnlineComponent(name))
+        return {};
+    if (!folder) {
+        const bool video = IsVideoName(name);
+        if (!(IsImageName(name) || (video && ExtensionOf(name) == u"mp4")) && !AllowAllFileTypes(context))
+            return {};
+        std::uintmax_t size = std::filesystem::file_size(native, error);
+        if (error || size > kLargestUpload) {
+            AddUploadProblem(0, name);
+            return {};
+        }
+        if (!video && (uploadType == 3 || uploadType == 4 || uploadType == 5) && ExtensionOf(name) != u"jpg")
+            name += u".jpg";
+    } else {
+        // A selected folder whose name is taken goes up as the next free "name N".
+        MakeUniqueName(target, name);
+    }
+    OnlineNodePtr node = context->tree.AddChild(target, COnlineEntry::Make(target->GetPath() + u"\\" + name, folder), -1);
+    if (!node) {
+        AddUploadProblem(2, name);
+        return {};
+    }
+    node->Uploaded = 1;
+    node->SubfolderState = 2;
+    node->FileState = 2;
+    if (!folder) {
+        node->ThumbnailReady = 1;
+        pairs.push_back({localPath, node, IsVideoName(name) ? 1 : uploadType});
+        return node;
+    }
+    int added = 0;
+    if (depth < kMaxWalkDepth) {
+        std::vector<std::filesystem::path> children;
+        for (const auto& child : std::filesystem::directory_iterator(native, error))
+            children.push_back(child.path());
+        std::sort(children.begin(), children.end());
+        for (const std::filesystem::path& child : children) {
+            const std::u16string childName = CString::FromUtf8(child.filename().string()).Str();
+            if (childName.empty() || childName.front() == u'.' || std::filesystem::is_symlink(child, error))
+                continue;
+            if (AddUploadItem(CString::FromUtf8(child.string()).Str(), uploadType, node, pairs, nullptr, depth + 1))
+                ++added;
+        }
+    }
+    if (added == 0) {
+        if (emptyFolders)
+            emptyFolders->push_back(node);
+        context->tree.RemoveNode(node, false);
+        return {};
+    }
+    return node;
+}
+
+int COnlineTransferController::SubmitUploads(const std::vector<std::u16string>& localPaths, const OnlineNodePtr& target,
+                                             int uploadType)
+{
+    COnlineContext* context = m_context;
+    COnlineTransferManager* transfers = UploadTransfersOf(context);
+    std::vector<OnlineNodePtr> emptyFolders;
+    int result = 1;
+    {
+        std::lock_guard uploadGuard(context->uploadLock);
+        std::lock_guard contextGuard(context->contextLock);
+        std::int32_t nextId = m_uploads.NextId();
+        std::vector<OnlineNodePtr> created, replaced;
+        std::vector<CUploadJob> jobs;
+        std::vector<std::int32_t> linkedItem; // per job: the item it replaces, 0 for none
+        std::vector<int> jobTypes;
+        for (const std::u16string& localPath : localPaths) {
+            std::u16string name = FileNameOf(localPath);
+            std::error_code error;
+            const bool file = !std::filesystem::is_directory(Native(localPath), error);
+            if (file && !IsVideoName(name) && (uploadType == 3 || uploadType == 4 || uploadType == 5) &&
+                ExtensionOf(name) != u"jpg")
+                name += u".jpg";
+            if (file && IsSafeOnlineComponent(name))
+                if (OnlineNodePtr old = context->tree.FindChildByName(target, name); old && !old->IsFolder()) {
+                    replaced.push_back(old);
+                    context->tree.RemoveNode(old, false);
+                }
+            std::vector<UploadPair> pairs;
+            OnlineNodePtr top = AddUploadItem(localPath, uploadType, target, pairs, &emptyFolders, 0);
+            if (!top)
+                continue;
+            created.push_back(top);
+            for (UploadPair& pair : pairs) {
+                CUploadJob job;
+                FILETIME time{};
+                std::error_code timeError;
+                const auto modified = std::filesystem::last_write_time(Native(pair.localPath), timeError);
+                if (!timeError && orquil::time::FileTimeTypeToFileTime(modified, time))
+                    FormatTimeDigits(time, job.fileTime);
+                job.jobCallback = &COnlineTransferController::OnUploadJobEvent;
+                job.callbackContext = reinterpret_cast<std::uintptr_t>(new UploadCallbackContext{this, target, pair.node, 0});
+                job.itemId = nextId++;
+                job.localPath = CString(pair.localPath);
+                job.onlinePath = ServicePath(pair.node->GetPath());
+                job.size = static_cast<std::int64_t>(std::filesystem::file_size(Native(pair.localPath), timeError));
+                std::int32_t link = 0;
+                for (const TransferItem& item : m_uploads.Snapshot()) {
+                    if (item.state == TRANSFER_ITEM_DONE || OnlineLower(item.destinationPath.Str()) != OnlineLower(job.onlinePath.Str()))
+                        continue;
+                    link = item.itemId;
+                    if (item.state == TRANSFER_ITEM_STOPPED) {
+                        job.blockTable = item.blockTable;
+                        job.size = item.size;
+                        job.bytesDone = item.bytesDone;
+                    }
+                    break;
+                }
+                linkedItem.push_back(link);
+                jobTypes.push_back(pair.uploadType);
+                jobs.push_back(std::move(job));
+            }
+        }
+        if (!jobs.empty() && (!transfers || !transfers->AddUploadJobs(jobs))) {
+            result = 0;
+            // Jobs taken before the refusal would run with nobody following them.
+            std::vector<std::int32_t> accepted;
+            for (const CUploadJob& job : jobs)
+                if (job.jobId != 0)
+                    accepted.push_back(job.jobId);
+            if (transfers && !accepted.empty())
+                transfers->CancelUploads(accepted.data(), static_cast<int>(accepted.size()));
+        }
+        if (result == 0) {
+            for (CUploadJob& job : jobs)
+                delete reinterpret_cast<UploadCallbackContext*>(job.callbackContext);
+            for (const OnlineNodePtr& node : created)
+                context->tree.RemoveNode(node, false);
+            return 0;
+        }
+        for (CUploadJob& job : jobs) {
+            auto* callback = reinterpret_cast<UploadCallbackContext*>(job.callbackContext);
+            target->BeginBusy(2, false, true);
+            callback->item->BusyKind = 3;
+            ++callback->item->BusyCount;
+            if (callback->item->Parent && callback->item->Parent != target)
+                callback->item->Parent->BeginBusy(2, false, true);
+            context->notifier.NotifyNodeChanged(callback->item, false, true, true);
+            context->notifier.NotifyNodeChanged(target, false, true, true);
+        }
+        if (!replaced.empty())
+            context->notifier.NotifyChildrenRemoved(target, replaced, 0);
+        context->notifier.NotifyChildrenAdded(target, created, 1, 0);
+        const auto count = static_cast<std::int32_t>(jobs.size());
+        context->operationsOutstanding.fetch_add(count);
+        context->uploadsOutstanding.fetch_add(count);
+        m_transfersSubmitted.fetch_add(count);
+        m_uploads.RaiseSessionNumber();
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            const CUploadJob& job = jobs[i];
+            TransferItem item;
+            item.itemId = job.itemId;
+            item.jobId = job.jobId;
+            item.sourcePath = job.localPath;
+            item.destinationPath = job.onlinePath;
+            item.size = job.size;
+            item.bytesDone = job.bytesDone;
+            item.blockTable = job.blockTable;
+            item.state = ItemStateFromJob(job.state);
+            item.uploadType = ExtensionOf(job.localPath.Str()) == u"mp4" ? 1 : jobTypes[i];
+            TransferItem old;
+            if (linkedItem[i] != 0 && m_uploads.GetItem(linkedItem[i], old)) {
+                item.packagePath = old.packagePath;
+                item.packageMade = old.packageMade;
+                item.earlierSeconds = old.earlierSeconds;
+                item.spareValue = old.spareValue;
+                item.packageWidth = old.packageWidth;
+                item.packageHeight = old.packageHeight;
+                item.originalSize = old.originalSize;
+                item.packageSize = old.packageSize;
+                item.retryCount = old.retryCount;
+                if (old.state != TRANSFER_ITEM_CANCELLED)
+                    item.uploadType = old.uploadType;
+                m_uploads.Replace(linkedItem[i], std::move(item));
+            } else {
+                m_uploads.Add(std::move(item));
+            }
+        }
+    }
+    // Folders that held nothing to send are made online all the same, empty.
+    if (context->fileOperations)
+        for (const OnlineNodePtr& folder : emptyFolders)
+            context->fileOperations->CreateFolder(folder->GetName(), target);
+    return result;
+}
+
+bool COnlineTransferController::PrepareUploadPackage(CUploadJob& job)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(Native(job.localPath.Str()), error))
+        return false;
+    // No package builder here: the file goes as it is, the transfer's own block table over it.
+    if (TransferItem* item = m_uploads.LockItem(job.itemId, true)) {
+        item->packagePath.Empty();
+        item->packageMade = 0;
+        item->size = job.size;
+        m_uploads.UnlockItem();
+    }
+    return true;
+}
+
+bool COnlineTransferController::OnUploadJobEvent(void* pointer)
+{
+    auto* job = static_cast<CUploadJob*>(pointer);
+    auto* callback = reinterpret_cast<UploadCallbackContext*>(job ? job->callbackContext : 0);
+    if (!callback)
+        return false;
+    COnlineTransferController* controller = callback->controller;
+    if (job->outcome == -1) {
+        // The submission is done with its jobs before a package step may look at their items.
+        std::lock_guard uploadGuard(controller->m_context->uploadLock);
+        return controller->PrepareUploadPackage(*job);
+    }
+    controller->OnUploadDone(*job);
+    job->callbackContext = 0;
+    delete callback;
+    return true;
+}
+
+void COnlineTransferController::OnUploadDone(CUploadJob& job)
+{
+    COnlineContext* context = m_context;
+    auto* callback = reinterpret_cast<UploadCallbackContext*>(job.callbackContext);
+    const std::int32_t state = job.state == 2 ? 5 : job.state;
+    {
+        std::lock_guard guard(context->contextLock);
+        const OnlineNodePtr& item = callback->item;
+        const OnlineNodePtr& target = callback->target;
+        if (state == 1) {
+            m_transfersCompleted.fetch_add(1);
+            if (job.parentFolderId != 0 && job.parentFolderId != -1 && item->Parent)
+                item->Parent->SetFolderId(job.parentFolderId);
+            item->EndBusy(false, true, true);
+            target->EndBusy(false, true, false);
+            for (OnlineNodePtr node = item; node && node->Uploaded; node = node->Parent)
+                node->Uploaded = 0;
+            if (!context->viewsDetached.load()) {
+                context->notifier.NotifyNodeChanged(item, false, true, true);
+                context->notifier.NotifyNodeChanged(target, false, true, true);
+            }
+        } else {
+            m_transfersFailed.fetch_add(1);
+            item->EndBusy(false, true, false);
+            target->EndBusy(false, true, false);
+            if (!context->viewsDetached.load())
+                context->notifier.NotifyNodeChanged(target, false, true, true);
+            OnlineNodePtr top = item;
+            while (top->Parent && top->Parent->BusyKind == 0 && top->Parent->Uploaded)
+                top = top->Parent;
+            if (top->Parent) {
+                if (!context->viewsDetached.load())
+                    context->notifier.NotifyChildrenRemoved(top->Parent, {top}, 0);
+                context->tree.RemoveNode(top, false);
+            }
+        }
+    }
+    bool retry = false;
+    if (TransferItem* item = m_uploads.LockItem(job.itemId, true)) {
+        const std::int32_t before = item->state;
+        if (state == 0) {
+            if (before == TRANSFER_ITEM_CANCEL_REQUESTED) {
+                item->state = TRANSFER_ITEM_CANCELLED;
+                item->blockTable.Clear();
+            } else if (before == TRANSFER_ITEM_STOP_REQUESTED) {
+                item->state = TRANSFER_ITEM_STOPPED;
+                item->blockTable.Clear();
+            } else {
+                item->state = TRANSFER_ITEM_FAILED;
+                retry = item->deferredRetry || context->offline.load() || item->retryCount < kMaxRetries;
+            }
+        } else if (state == 1) {
+            item->state = TRANSFER_ITEM_DONE;
+        } else if (state == 5) {
+            if (before == TRANSFER_ITEM_CANCELLED || before == TRANSFER_ITEM_CANCEL_REQUESTED) {
+                item->state = TRANSFER_ITEM_CANCELLED;
+                item->blockTable.Clear();
+                retry = item->deferredRetry != 0;
+            } else {
+                item->state = TRANSFER_ITEM_STOPPED;
+                item->blockTable = job.blockTable;
+                item->earlierSeconds += job.secondsRunning;
+                item->bytesDone = job.bytesDone;
+            }
+        } else {
+            item->state = TRANSFER_ITEM_FAILED;
+            retry = context->offline.load() != 0;
+        }
+        item->deferredRetry = 0;
+        if (retry) {
+            if (context->offline.load()) {
+                item->deferredRetry = 1;
+                retry = false;
+            } else {
+                ++item->retryCount;
+            }
+        }
+        m_uploads.UnlockItem();
+    }
+    if (!context->closing.load() && state == 1 && context->accountProfile) {
+        if (job.replyProfile.IsEmpty())
+            context->accountProfile->RefreshProfile(nullptr);
+        else
+            context->accountProfile->RefreshProfile(&job.replyProfile);
+    }
+    // The retry is handed over before this job stops counting, so a sign-out never sees a
+    // moment with nothing outstanding while a retry is still on its way in.
+    if (retry)
+        RetryUpload(job.itemId);
+    context->folderPageOutdated = 1;
+    // This job still counts here: the others outstanding are one fewer.
+    if (state == 1 && (context->uploadsOutstanding.load() + context->downloadsOutstanding.load() - 1) % 5 == 0)
+        SaveQueues(false);
+    // The last touch of this controller: once nothing counts, its manager may go.
+    context->uploadsOutstanding.fetch_sub(1);
+    context->operationsOutstanding.fetch_sub(1);
+}
+
+bool COnlineTransferController::RetryUpload(std::int32_t itemId, bool fromScratch)
+{
+    COnlineContext* context = m_context;
+    COnlineTransferManager* transfers = UploadTransfersOf(context);
+    TransferItem item;
+    if (!transfers || !m_uploads.GetItem(itemId, item) || context->signedIn.load() == 0)
+        return false;
+    const std::u16string path = TreePath(item.destinationPath);
+    const std::size_t slash = path.find_last_of(u'\\');
+    if (slash == std::u16string::npos)
+        return false;
+    // The target folder may not be listed yet after a sign-in: it is opened first, before any lock.
+    OnlineNodePtr target = context->tree.FindNodeByPath(path.substr(0, slash));
+    if (!target && context->folderLoader) {
+        target = context->folderLoader->OpenPath(path.substr(0, slash), false, true);
+        context->folderLoader->WaitForRequests();
+    }
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(Native(item.sourcePath.Str()), error);
+    if (error || size > kLargestUpload)
+        return false;
+    std::lock_guard uploadGuard(context->uploadLock);
+    std::lock_guard contextGuard(context->contextLock);
+    if (!target || !target->IsFolder())
+        return false;
+    OnlineNodePtr node = context->tree.FindNodeByPath(path);
+    if (!node)
+        node = context->tree.AddChild(target, COnlineEntry::Make(path, false), -1);
+    if (!node)
+        return false;
+    node->Uploaded = 1;
+    std::vector<CUploadJob> jobs(1);
+    CUploadJob& job = jobs.front();
+    job.jobCallback = &COnlineTransferController::OnUploadJobEvent;
+    job.callbackContext = reinterpret_cast<std::uintptr_t>(new UploadCallbackContext{this, target, node, 0});
+    job.itemId = m_uploads.NextId();
+    job.localPath = item.sourcePath;
+    job.onlinePath = item.destinationPath;
+    job.size = static_cast<std::int64_t>(size);
+    // A table goes on only over the very file it was made for.
+    if (!fromScratch && item.state == TRANSFER_ITEM_STOPPED && job.size == item.size) {
+        job.blockTable = item.blockTable;
+        job.bytesDone = item.bytesDone;
+    }
+    if (!transfers->AddUploadJobs(jobs)) {
+        if (job.jobId != 0)
+            transfers->CancelUploads(&job.jobId, 1);
+        delete reinterpret_cast<UploadCallbackContext*>(job.callbackContext);
+        return false;
+    }
+    target->BeginBusy(2, false, true);
+    node->BusyKind = 3;
+    ++node->BusyCount;
+    context->operationsOutstanding.fetch_add(1);
+    context->uploadsOutstanding.fetch_add(1);
+    TransferItem next = item;
+    next.itemId = job.itemId;
+    next.jobId = job.jobId;
+    next.size = job.size;
+    next.bytesDone = job.bytesDone;
+    next.blockTable = job.blockTable;
+    next.deferredRetry = 0;
+    next.state = ItemStateFromJob(job.state);
+    m_uploads.Replace(itemId, std::move(next));
+    return true;
+}
+
+int COnlineTransferController::ResumeSavedTransfers()
+{
+    if (m_context->signedIn.load() == 0 || m_context->offline.load())
+        return 1;
+    std::vector<std::int32_t> ids;
+    m_uploads.GetIdsInState(TRANSFER_ITEM_STOPPED, ids);
+    for (std::int32_t id : ids)
+        if (!RetryUpload(id, false))
+            if (TransferItem* item = m_uploads.LockItem(id, true)) {
+                item->state = TRANSFER_ITEM_FAILED;
+                m_uploads.UnlockItem();
+            }
+    // Taken after the stopped ones ran, so one that fell back to failed is tried once more.
+    m_uploads.GetIdsInState(TRANSFER_ITEM_FAILED, ids);
+    for (std::int32_t id : ids)
+        RetryUpload(id, true);
+    m_downloads.GetIdsInState(TRANSFER_ITEM_STOPPED, ids);
+    for (std::int32_t id : ids)
+        RetryDownload(id, false);
+    m_downloads.GetIdsInState(TRANSFER_ITEM_FAILED, ids);
+    for (std::int32_t id : ids)
+        RetryDownload(id, true);
+    return 1;
+}
+
+int COnlineTransferController::RetryDeferredJobs()
+{
+    if (m_context->offline.load())
+        return 0;
+    std::vector<std::int32_t> ids;
+    m_uploads.GetIdsInState(TRANSFER_ITEM_FAILED, ids);
+    for (std::int32_t id : ids) {
+        TransferItem item;
+        if (m_uploads.GetItem(id, item) && item.deferredRetry)
+            RetryUpload(id, true);
+    }
+    m_downloads.GetIdsInState(TRANSFER_ITEM_FAILED, ids);
+    for (std::int32_t id : ids) {
+        TransferItem item;
+        if (m_downloads.GetItem(id, item) && item.deferredRetry)
+            RetryDownload(id, true);
+    }
+    return 1;
+}
+
+void COnlineTransferController::PollProgress(std::int32_t itemId, bool keepTables, bool quiet)
+{
+    COnlineTransferManager* transfers = UploadTransfersOf(m_context);
+    if (!transfers)
+        return;
+    const DWORD now = GetTickCount();
+    if (m_transferStartTick == 0)
+        m_transferStartTick = now;
+    const auto nowSeconds = static_cast<std::int32_t>(now / 1000);
+    auto pollKind = [&](auto& jobs, TransferItemList& list, TransferFigures& figures, bool download) {
+        using JobVector = std::remove_reference_t<decltype(jobs)>;
+        if (itemId == 0) {
+            if constexpr (std::is_same_v<JobVector, std::vector<CUploadJob>>)
+                transfers->GetActiveUploads(jobs);
+            else
+                transfers->GetActiveDownloads(jobs);
+            figures.active = list.CountActive(&figures.running);
+        } else if (TransferItem* item = list.LockItem(itemId, false)) {
+            const std::int32_t jobId = item->jobId;
+            list.UnlockItem();
+            typename JobVector::value_type job;
+            bool found = false;
+            if constexpr (std::is_same_v<JobVector, std::vector<CUploadJob>>)
+                found = transfers->GetUploadJob(jobId, job);
+            else
+                found = transfers->GetDownloadJob(jobId, job);
+            if (found)
+                jobs.push_back(job);
+        }
+        double bytes = 0;
+        std::uint64_t tick = 0;
+        if (download)
+            transfers->TakeDownloadBytes(bytes, tick);
+        else
+            transfers->TakeUploadBytes(bytes, tick);
+        figures.rate = SmoothTransferRate(figures.rate, bytes, (static_cast<double>(now) - static_cast<double>(tick)) / 1000.0);
+        int measured = 0;
+        std::int64_t sizes = 0, done = 0, left = 0;
+        double perByte = 0;
+        for (const auto& job : jobs) {
+            TransferItem* item = list.LockItem(job.itemId, false);
+            if (!item)
+                continue;
+            bool changed = false;
+            if (item->state == TRANSFER_ITEM_WAITING || item->state == TRANSFER_ITEM_RUNNING) {
+                if (download)
+                    item->size = job.size;
+                const double p = PollTransferItem(*item, job.bytesDone, job.secondsRunning, nowSeconds);
+                if (itemId == 0 && item->bytesDone > 0) {
+                    ++measured;
+                    sizes += item->size;
+                    done += item->bytesDone;
+                    left += item->secondsLeft;
+                    perByte += p;
+                }
+                if (!keepTables)
+                    item->blockTable = job.blockTable;
+                changed = true;
+            }
+            const std::int32_t id = item->itemId;
+            list.UnlockItem();
+            if (changed && !quiet)
+                if (COnlineTransferOperationQueueHandler* listener = list.GetListener())
+                    listener->OnItemChanged(list.GetKind(), id, 0);
+        }
+        if (itemId == 0) {
+            const std::int32_t completed = m_transfersCompleted.load();
+            double seconds = 0;
+            if (completed >= 1)
+                seconds = (figures.active - measured) * ((static_cast<double>(now - m_transferStartTick)) / completed / 1000.0);
+            else if (measured > 0)
+                seconds = (figures.active - measured) * std::trunc(static_cast<double>(sizes / measured) * (perByte / measured));
+            figures.secondsLeft = static_cast<std::int32_t>(std::clamp(seconds, 0.0, 2147483647.0)) +
+                                  (measured > 0 ? static_cast<std::int32_t>(left / measured) : 0);
+            figures.bytesTotal = sizes;
+            figures.bytesDone = done;
+        }
+    };
+    std::vector<CUploadJob> uploads;
+    pollKind(uploads, m_uploads, m_uploadFigures, false);
+    std::vector<CDownloadJob> downloads;
+    pollKind(downloads, m_downloads, m_downloadFigures, true);
+}

@@ -1,0 +1,1105 @@
+#include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
+#include "online/client/COnlineLoginManager.h"
+#include "online/client/COnlineServices.h"
+#include "online/model/COnlineEntry.h"
+#include "online/model/OnlinePackages.h"
+#include "online/transfer/COnlineManager.h"
+#include "online/transfer/OnlinePathForms.h"
+#include "online/transfer/TransferQueueFile.h"
+#include "options/COptions.h"
+#include "options/OnlineOptions.h"
+#include "tests/online/client/TlsServiceTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QByteArray>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace {
+
+using orquil::test::ScopedTempDir;
+
+struct CodeRecorder : Observer {
+    bool Update(Observable*, void* hint) override
+    {
+        if (const COnlineChangeParms* change = AsOnlineChange(hint)) {
+            std::lock_guard guard(lock);
+            codes.push_back(change->GetCode());
+        }
+        return true;
+    }
+    std::vector<std::int32_t> Codes()
+    {
+        std::lock_guard guard(lock);
+        return codes;
+    }
+    std::mutex lock;
+    std::vector<std::int32_t> codes;
+};
+
+void SetTempFolder(COptions& options, const std::filesystem::path& folder)
+{
+    auto ref = options.GetOnlineOptions();
+    auto guard = ref.GetGuard();
+    guard.Lock()->OnlineTempFolder = CString::FromUtf8(folder.string()).Str();
+}
+
+TEST(AccountProfile, ElementsAreReadInTheirOrderFromTheLastOneFound)
+{
+    struct Case {
+        const char* name;
+        const char16_t* text;
+        std::int64_t total, used;
+        std::int32_t maxFolders;
+        bool upload;
+    } const cases[] = {
+        {"all", u"<p><totalspace>1000</totalspace><usedspace>900</usedspace><max-number-of-folders>7</max-number-of-folders>"
+                u"<aac-upload>1</aac-upload></p>",
+         1000, 900, 7, true},
+        {"used before total", u"<p><usedspace>5</usedspace><totalspace>1000</totalspace></p>", 1000, 0, 100, true},
+        {"upload 2", u"<p><aac-upload>2</aac-upload></p>", 0, 0, 100, false},
+        {"upload 0", u"<p><aac-upload>0</aac-upload></p>", 0, 0, 100, false},
+        {"no digits, a sign", u"<p><totalspace>x</totalspace><usedspace> -12</usedspace></p>", 0, -12, 100, true},
+        {"64-bit space", u"<p><totalspace>5000000000</totalspace></p>", 5000000000LL, 0, 100, true},
+        {"not a document", u"<p><totalspace>", 0, 0, 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnlineAccountProfileRecord record;
+        ParseAccountProfile(c.text, record);
+        EXPECT_EQ(record.totalSpace, c.total);
+        EXPECT_EQ(record.usedSpace, c.used);
+        EXPECT_EQ(record.maxNumberOfFolders, c.maxFolders);
+        EXPECT_EQ(record.uploadAllowed, c.upload);
+        EXPECT_TRUE(record.downloadAllowed);
+    }
+    // Missing elements keep what the record held (a refresh starts from the current profile).
+    OnlineAccountProfileRecord current;
+    current.maxNumberOfFolders = 40;
+    current.screenName = u"anna";
+    ParseAccountProfile(u"<p><screenname>bob</screenname></p>", current);
+    EXPECT_EQ(current.maxNumberOfFolders, 40);
+    EXPECT_EQ(current.screenName, CString(u"bob"));
+}
+
+class OnlineManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_options = std::make_unique<COptions>(u"Software\\Orquil Tests\\OnlineManager");
+        SetTempFolder(*m_options, m_folder.path());
+        m_manager = std::make_unique<COnlineManager>(std::make_unique<COnlineContext>(nullptr, m_options.get(), nullptr));
+        m_manager->GetNotifier().AddObserver(&m_codes);
+    }
+    void TearDown() override
+    {
+        m_manager->GetNotifier().RemoveObserver(&m_codes);
+        m_manager.reset();
+    }
+
+    ScopedTempDir m_folder;
+    std::unique_ptr<COptions> m_options;
+    std::unique_ptr<COnlineManager> m_manager;
+    CodeRecorder m_codes;
+};
+
+TEST_F(OnlineManagerTest, StorageIsNearlyFullFromNinetyPercent)
+{
+    struct Case {
+        std::int64_t total, used;
+        BOOL full;
+    } const cases[] = {{1000, 900, TRUE}, {1000, 899, FALSE}, {0, 0, FALSE}, {0, 1, TRUE}, {-1, 5, FALSE}};
+    for (const Case& c : cases) {
+        OnlineAccountProfileRecord record;
+        record.totalSpace = c.total;
+        record.usedSpace = c.used;
+        m_manager->SetProfileRecord(record);
+        EXPECT_EQ(m_manager->IsStorageNearlyFull(), c.full) << c.total << " " << c.used;
+    }
+}
+
+TEST_F(OnlineManagerTest, NetworkChangesAreAnnouncedOncePerChange)
+{
+    for (std::int32_t state : {1, 1, 0, 0, 7, 1})
+        m_manager->OnNetworkStateChanged(state);
+    EXPECT_EQ(m_codes.Codes(), (std::vector<std::int32_t>{OCP_CONNECTIONLOST, OCP_CONNECTIONRESTORED, OCP_CONNECTIONLOST}));
+    EXPECT_FALSE(m_manager->IsConnected());
+}
+
+TEST_F(OnlineManagerTest, SignedOutTheManagerAsksNothingAndHasTheBareRoot)
+{
+    bool asked = false;
+    OnlineManagerPrompts prompts;
+    prompts.confirmStopTransfers = [&](HWND, UINT, bool&) { return asked = true; };
+    m_manager->SetPrompts(prompts);
+    EXPECT_EQ(m_manager->GetRootPath(), std::u16string(u"\\\\orquil-online-root"));
+    EXPECT_TRUE(m_manager->EndOnlineSession(1));
+    EXPECT_EQ(m_manager->SignOut(0, nullptr), TRUE);
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(m_manager->IsSignedIn());
+    EXPECT_FALSE(m_manager->COnlineAccountProfile::SignIn(u"anna", u"pw")); // no service
+    EXPECT_EQ(m_manager->GetContext()->signInPending.load(), 0);
+    EXPECT_TRUE(m_codes.Codes().empty());
+}
+
+TEST_F(OnlineManagerTest, PendingSelectionAndNewFolder)
+{
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    m_manager->SetPendingSelection(u"a.jpg", root);
+    EXPECT_TRUE(m_manager->IsPendingSelectionFolder(root));
+    EXPECT_TRUE(m_manager->IsPendingSelection(u"a.jpg", root));
+    EXPECT_FALSE(m_manager->IsPendingSelection(u"A.jpg", root));
+    EXPECT_FALSE(m_manager->IsPendingSelection(u"", root));
+    m_manager->ClearPendingSelection();
+    EXPECT_FALSE(m_manager->IsPendingSelectionFolder(root));
+
+    EXPECT_FALSE(m_manager->IsPendingParent(root));
+    m_manager->SetPendingNewFolder(u"New", root);
+    EXPECT_TRUE(m_manager->IsPendingParent(root));
+    EXPECT_FALSE(m_manager->IsPendingParent(OnlineNodePtr()));
+    m_manager->ClearPendingNewFolder();
+    EXPECT_FALSE(m_manager->IsPendingParent(root));
+}
+
+TEST_F(OnlineManagerTest, EachQueueFileIsLoadedOnItsOwn)
+{
+    // Only a download file: the downloads come back all the same.
+    TransferItemList downloads(TransferItemList::kDownloads);
+    TransferItem item;
+    item.itemId = 4;
+    item.state = TRANSFER_ITEM_STOPPED;
+    downloads.Add(item);
+    ASSERT_TRUE(TransferQueueFile::Write(downloads, m_manager->GetDownloadQueuePath()));
+    EXPECT_FALSE(m_manager->LoadQueues());
+    EXPECT_EQ(m_manager->GetDownloadList().Snapshot().size(), 1u);
+    EXPECT_TRUE(m_manager->GetUploadList().Snapshot().empty());
+
+    // Saving writes both; with clear the lists are emptied afterwards.
+    ASSERT_TRUE(m_manager->SaveQueues(true));
+    EXPECT_TRUE(std::filesystem::exists(CString(m_manager->GetUploadQueuePath()).ToUtf8()));
+    EXPECT_TRUE(m_manager->GetDownloadList().Snapshot().empty());
+    EXPECT_TRUE(m_manager->LoadQueues());
+    EXPECT_EQ(m_manager->GetDownloadList().Snapshot().size(), 1u);
+
+    // A temporary folder that cannot be made: nothing written, nothing cleared.
+    orquil::test::WriteFile(m_folder.path() / "file", "x");
+    SetTempFolder(*m_options, m_folder.path() / "file" / "below");
+    EXPECT_FALSE(m_manager->SaveQueues(true));
+    EXPECT_EQ(m_manager->GetDownloadList().Snapshot().size(), 1u);
+}
+
+class OnlineSignInTest : public orquil::test::TlsServiceTest {};
+
+TEST_F(OnlineSignInTest, SignInSetsTheRootAnnouncesItAndLoadsTheQueues)
+{
+    orquil::test::FakeOnlineService service(s_certificates.serverCert, s_certificates.serverKey);
+    ASSERT_TRUE(service.Running());
+    const std::string profile =
+        "<profile><profile-id>p7</profile-id><screenname>Anna</screenname><totalspace>1000</totalspace>"
+        "<usedspace>900</usedspace><aac-upload>1</aac-upload></profile>";
+    service.Script(R"([{"kind": "SignIn", "results": "<action-result>1</action-result><uid>acct42</uid>)"
+                   R"(<session-id>42</session-id><session-secret>0123456789abcdefSESSION</session-secret><profile>)" +
+                   QByteArray::fromStdString(profile).toBase64().toStdString() +
+                   R"(</profile>"}, {"kind": "SignOut", "times": 1, "results": "<action-result>0</action-result>"}])");
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+    const CString host = CString::FromUtf8("localhost:" + std::to_string(service.HttpsPort()));
+    for (const char16_t* name : {u"OnlineAPIServerHostName", u"OnlineUploadServerHostName"})
+        settings.WriteValue(name, host.GetString(), (host.GetLength() + 1) * 2, REG_SZ);
+    settings.Close();
+
+    ScopedTempDir folder;
+    COptions options(u"Software\\Orquil Tests\\OnlineSignIn");
+    SetTempFolder(options, folder.path());
+    TransferItemList saved(TransferItemList::kUploads);
+    TransferItem item;
+    item.itemId = 3;
+    item.state = TRANSFER_ITEM_RUNNING;
+    saved.Add(item);
+    ASSERT_TRUE(TransferQueueFile::Write(saved, CString::FromUtf8((folder.path() / "UploadTransferQueue-acct42.dat").string())));
+
+    COnlineServices services;
+    ASSERT_EQ(services.Start(), 1);
+    {
+        COnlineManager manager(std::make_unique<COnlineContext>(&services, &options, nullptr));
+        CodeRecorder codes;
+        manager.GetNotifier().AddObserver(&codes);
+        manager.SignIn(u"anna", u"secret");
+        ASSERT_TRUE(orquil::test::WaitUntil([&] { return manager.GetContext()->signInPending.load() == 0; }));
+        ASSERT_TRUE(manager.IsSignedIn());
+        EXPECT_EQ(codes.Codes(), (std::vector<std::int32_t>{OCP_SIGNEDIN, OCP_ROOTREPLACED, OCP_ACCOUNTCHANGED}));
+        EXPECT_EQ(manager.GetRootPath(), std::u16string(u"\\\\orquil-online-root\\acct42"));
+        EXPECT_EQ(manager.GetDataTree().GetRoot()->GetPath(), manager.GetRootPath());
+        EXPECT_EQ(manager.GetProfileID(), CString(u"p7"));
+        EXPECT_TRUE(manager.IsStorageNearlyFull());
+        EXPECT_EQ(manager.GetAccountDisplayName(), std::u16string(u"Anna"));
+        const std::vector<TransferItem> uploads = manager.GetUploadList().Snapshot();
+        ASSERT_EQ(uploads.size(), 1u);
+        EXPECT_EQ(uploads[0].state, TRANSFER_ITEM_STOPPED); // saved while running: stopped
+        {
+            auto ref = options.GetOnlineOptions();
+            auto guard = ref.GetGuard();
+            EXPECT_EQ(guard.Lock()->OnlineLastLoggedInUserName, std::u16string(u"anna"));
+        }
+
+        // The first sign-out is refused by the service: the session goes on, nothing is announced.
+        EXPECT_EQ(manager.COnlineAccountProfile::SignOut(false), TRUE);
+        ASSERT_TRUE(orquil::test::WaitUntil([&] { return manager.IsSignedIn(); }));
+        EXPECT_EQ(codes.Codes().size(), 3u);
+
+        // The second goes through: saved queues, codes 61 and 67.
+        manager.GetContext()->closing = 0;
+        EXPECT_EQ(manager.SignOut(0, nullptr), TRUE);
+        ASSERT_TRUE(orquil::test::WaitUntil([&] { return codes.Codes().size() == 5; }));
+        EXPECT_EQ(codes.Codes()[3], OCP_ACCOUNTCHANGED);
+        EXPECT_EQ(codes.Codes()[4], OCP_SIGNEDOUT);
+        EXPECT_FALSE(manager.IsSignedIn());
+        EXPECT_TRUE(manager.GetUploadList().Snapshot().empty());
+        EXPECT_TRUE(std::filesystem::exists(folder.path() / "DownloadTransferQueue-acct42.dat"));
+        manager.GetNotifier().RemoveObserver(&codes);
+    }
+    services.Shutdown();
+    settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+    settings.DeleteValue(u"OnlineAPIServerHostName");
+    settings.DeleteValue(u"OnlineUploadServerHostName");
+}
+
+// A manager signed in to the fake service (account u1), its temporary folder and its codes.
+class OnlineListingTest : public orquil::test::TlsServiceTest {
+protected:
+    void SetUp() override
+    {
+        TlsServiceTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_service = std::make_unique<orquil::test::FakeOnlineService>(s_certificates.serverCert, s_certificates.serverKey);
+        ASSERT_TRUE(m_service->Running());
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+        const CString host = CString::FromUtf8("localhost:" + std::to_string(m_service->HttpsPort()));
+        for (const char16_t* name : {u"OnlineAPIServerHostName", u"OnlineUploadServerHostName"})
+            settings.WriteValue(name, host.GetString(), (host.GetLength() + 1) * 2, REG_SZ);
+        settings.Close();
+        m_options = std::make_unique<COptions>(u"Software\\Orquil Tests\\OnlineListing");
+        SetTempFolder(*m_options, m_folder.path());
+        m_services = std::make_unique<COnlineServices>();
+        ASSERT_EQ(m_services->Start(), 1);
+        m_manager = std::make_unique<COnlineManager>(std::make_unique<COnlineContext>(m_services.get(), m_options.get(), nullptr));
+        m_manager->SignIn(u"anna", u"pw");
+        ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->signInPending.load() == 0; }));
+        ASSERT_TRUE(m_manager->IsSignedIn());
+        m_manager->GetNotifier().AddObserver(&m_codes);
+    }
+    void TearDown() override
+    {
+        if (m_manager) {
+            m_manager->GetNotifier().RemoveObserver(&m_codes);
+            m_manager->SignOut(1, nullptr);
+        }
+        m_manager.reset();
+        if (m_services)
+            m_services->Shutdown();
+        m_services.reset();
+        m_service.reset();
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
+        settings.DeleteValue(u"OnlineAPIServerHostName");
+        settings.DeleteValue(u"OnlineUploadServerHostName");
+        TlsServiceTest::TearDown();
+    }
+
+    std::vector<std::u16string> ChildNames(const OnlineNodePtr& node)
+    {
+        std::vector<std::u16string> names;
+        for (const OnlineNodePtr& child : m_manager->GetDataTree().GetChildren(node))
+            names.push_back(child->GetName());
+        return names;
+    }
+    int Requests(const char* kind)
+    {
+        int count = 0;
+        for (const auto& entry : m_service->Log())
+            count += entry.toObject()["kind"].toString() == kind;
+        return count;
+    }
+
+    ScopedTempDir m_folder;
+    std::unique_ptr<orquil::test::FakeOnlineService> m_service;
+    std::unique_ptr<COptions> m_options;
+    std::unique_ptr<COnlineServices> m_services;
+    std::unique_ptr<COnlineManager> m_manager;
+    CodeRecorder m_codes;
+};
+
+std::string Folder(const std::string& name, int id)
+{
+    return "<folder><folder-id>" + std::to_string(id) + "</folder-id><name>" + name +
+           "</name><time-modified>20120102000000</time-modified><folder-access>0</folder-access></folder>";
+}
+
+std::string Asset(const std::string& name)
+{
+    return "<asset><name>" + name + "</name><filesize-bytes>1000</filesize-bytes><width>64</width><height>48</height></asset>";
+}
+
+std::string Listing(const std::vector<std::string>& folders, const std::vector<std::string>& assets)
+{
+    std::string text = "<folder-list>";
+    int id = 10;
+    for (const std::string& name : folders)
+        text += Folder(name, id++);
+    text += "</folder-list><asset-list>";
+    for (const std::string& name : assets)
+        text += Asset(name);
+    return text + "</asset-list>";
+}
+
+std::string Rule(const std::string& results, int times = 1)
+{
+    return R"({"kind": "GetAssetsAndSubFolders", "times": )" + std::to_string(times) + R"(, "results": ")" + results + "\"}";
+}
+
+TEST_F(OnlineListingTest, ListingsMergeInServiceOrderAndRefuseHostileNames)
+{
+    m_service->Script("[" + Rule(Listing({"Trips", "..", "a/b", "."}, {"b.jpg", "a.jpg", "..\\\\x.jpg", "c.jpg"})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    EXPECT_EQ(ChildNames(root), (std::vector<std::u16string>{u"Trips", u"b.jpg", u"a.jpg", u"c.jpg"}));
+    EXPECT_EQ(m_manager->GetCurrentFolder(), root);
+    EXPECT_EQ(root->SubfolderState, 2);
+    EXPECT_EQ(root->FileState, 2);
+    const std::vector<std::int32_t> codes = m_codes.Codes();
+    ASSERT_GE(codes.size(), 2u);
+    EXPECT_EQ(codes[0], OCP_CURRENTFOLDERCHANGED);
+    EXPECT_EQ(codes[1], OCP_CHILDRENADDED);
+    EXPECT_EQ(m_manager->GetDataTree().FindChildByName(root, u"Trips")->GetFolderId(), 10);
+
+    // A second listing lacks b.jpg, c.jpg and Trips: b.jpg was made by a transfer, Trips is held by an
+    // operation; only c.jpg goes.
+    m_manager->GetDataTree().FindChildByName(root, u"b.jpg")->Uploaded = 1;
+    m_manager->GetDataTree().FindChildByName(root, u"Trips")->BusyKind = 3;
+    m_service->Script("[" + Rule(Listing({}, {"a.jpg", "d.jpg"})) + "]");
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, true, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    EXPECT_EQ(ChildNames(root), (std::vector<std::u16string>{u"Trips", u"b.jpg", u"a.jpg", u"d.jpg"}));
+    const std::vector<std::int32_t> after = m_codes.Codes();
+    EXPECT_NE(std::find(after.begin() + static_cast<long>(codes.size()), after.end(), OCP_CHILDRENREMOVED), after.end());
+}
+
+TEST_F(OnlineListingTest, OpeningThreeLevelsBelowTheKnownFolderListsThemOneAfterTheOther)
+{
+    m_service->Script("[" + Rule(Listing({"L1"}, {})) + "," + Rule(Listing({"L2"}, {})) + "," +
+                      Rule(Listing({"L3"}, {})) + "," + Rule(Listing({}, {"x.jpg"})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    const int before = Requests("GetAssetsAndSubFolders");
+    const std::u16string path = root->GetPath() + u"\\L1\\L2\\L3";
+    ASSERT_TRUE(m_manager->OpenFolderByPath(path, true, false));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    EXPECT_EQ(Requests("GetAssetsAndSubFolders") - before, 3);
+    const OnlineNodePtr deepest = m_manager->GetCurrentFolder();
+    ASSERT_TRUE(deepest);
+    EXPECT_EQ(deepest->GetPath(), path);
+    EXPECT_EQ(ChildNames(deepest), (std::vector<std::u16string>{u"x.jpg"}));
+
+    // A failed listing puts the states back and says so with code 58.
+    m_service->Script(R"([{"kind": "GetAssetsAndSubFolders", "status": "HTTP/1.1 500 Broken"}])");
+    const OnlineNodePtr l1 = m_manager->GetDataTree().FindChildByName(root, u"L1");
+    ASSERT_TRUE(m_manager->BrowseFolder(l1, false, true, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    EXPECT_EQ(l1->SubfolderState, 0);
+    const std::vector<std::int32_t> codes = m_codes.Codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), OCP_REQUESTFAILED), codes.end());
+}
+
+TEST_F(OnlineListingTest, RemoteOperationsShowAtOnceAndUndoARefusal)
+{
+    m_service->Script("[" + Rule(Listing({"F1", "F2", "Trip"}, {"photo.jpg", "b.jpg", "c.jpg", "d.jpg"})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    auto child = [&](const char16_t* name) { return m_manager->GetDataTree().FindChildByName(root, name); };
+    auto idle = [&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; };
+    auto failures = [&] {
+        int count = 0;
+        for (std::int32_t code : m_codes.Codes())
+            count += code == OCP_REQUESTFAILED;
+        return count;
+    };
+
+    struct RenameCase {
+        const char* name;
+        const char16_t* from;
+        const char16_t* to;
+        const char* script; // the service's answer; null: the default success
+        bool started;
+        const char16_t* finalName;
+        int newFailures;
+    } const renames[] = {
+        {"case twin", u"photo.jpg", u"Photo.jpg", nullptr, false, u"photo.jpg", 0},
+        {"taken", u"photo.jpg", u"b.jpg", nullptr, false, u"photo.jpg", 0},
+        {"hostile", u"photo.jpg", u"../x.jpg", nullptr, false, u"photo.jpg", 0},
+        {"accepted", u"photo.jpg", u"beach.jpg", nullptr, true, u"beach.jpg", 0},
+        {"refused folder", u"Trip", u"Trip 2", R"([{"kind": "RenameOnlineFolder", "results": "<folder><action-result>0</action-result></folder>"}])", true, u"Trip", 1},
+    };
+    for (const RenameCase& c : renames) {
+        SCOPED_TRACE(c.name);
+        if (c.script)
+            m_service->Script(c.script);
+        const int before = failures();
+        const OnlineNodePtr node = child(c.from);
+        ASSERT_TRUE(node);
+        const std::size_t codesBefore = m_codes.Codes().size();
+        EXPECT_EQ(m_manager->RenameItem(node, c.to), c.started);
+        // Shown at once: the rename notice went out before the call returned.
+        EXPECT_EQ(m_codes.Codes().size() > codesBefore, c.started);
+        ASSERT_TRUE(orquil::test::WaitUntil(idle));
+        EXPECT_EQ(node->GetName(), std::u16string(c.finalName));
+        EXPECT_EQ(node->BusyKind, 0);
+        EXPECT_EQ(failures() - before, c.newFailures);
+    }
+
+    // Two folders and three files of one folder: one request each.
+    m_service->Script("[]");
+    const int folderRequests = Requests("DeleteMultiOnlineFolders");
+    const int fileRequests = Requests("DeleteMultiOnlineAssets");
+    ASSERT_TRUE(m_manager->DeleteItems({child(u"F1"), child(u"b.jpg"), child(u"F2"), child(u"c.jpg"), child(u"beach.jpg")}));
+    EXPECT_EQ(ChildNames(root), (std::vector<std::u16string>{u"Trip", u"d.jpg"})); // gone at once
+    ASSERT_TRUE(orquil::test::WaitUntil(idle));
+    EXPECT_EQ(Requests("DeleteMultiOnlineFolders") - folderRequests, 1);
+    EXPECT_EQ(Requests("DeleteMultiOnlineAssets") - fileRequests, 1);
+    EXPECT_EQ(root->BusyKind, 0);
+    EXPECT_EQ(root->FileState, 2);
+
+    // An item the service kept fails the request: the folder is listed again when next shown.
+    m_service->Script(R"([{"kind": "DeleteMultiOnlineAssets", "results": "<asset-list><asset><assetpath>x</assetpath><action-result>0</action-result></asset></asset-list>"}])");
+    const int before = failures();
+    ASSERT_TRUE(m_manager->DeleteItems({child(u"d.jpg")}));
+    ASSERT_TRUE(orquil::test::WaitUntil(idle));
+    EXPECT_EQ(failures() - before, 1);
+    EXPECT_EQ(root->FileState, 0);
+
+    // A new folder takes the service's id; a name already there (case aside) is refused.
+    m_service->Script("[]");
+    EXPECT_FALSE(m_manager->CreateFolder(u"trip", root));
+    EXPECT_FALSE(m_manager->CreateFolder(u"", root));
+    ASSERT_TRUE(m_manager->CreateFolder(u"New", root));
+    const OnlineNodePtr created = child(u"New");
+    ASSERT_TRUE(created);
+    ASSERT_TRUE(orquil::test::WaitUntil(idle));
+    EXPECT_EQ(created->GetFolderId(), 77);
+    EXPECT_TRUE(m_manager->HasChildFolderNamed(root, u"NEW"));
+    EXPECT_FALSE(m_manager->HasChildFolderNamed(root, u"d.jpg"));
+}
+
+TEST_F(OnlineListingTest, ADroppedFolderBecomesOneJobPerPhoto)
+{
+    m_service->Script("[" + Rule(Listing({}, {})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    m_service->Script("[]");
+
+    ScopedTempDir local;
+    const std::filesystem::path trip = local.path() / "Trip";
+    std::filesystem::create_directories(trip / "Empty");
+    orquil::test::WriteFile(trip / "a.jpg", std::string(70000, 'a')); // two blocks
+    orquil::test::WriteFile(trip / "b.png", std::string(10, 'b'));
+    orquil::test::WriteFile(trip / "song.mp3", "mp3");
+    orquil::test::WriteFile(trip / ".hidden.jpg", "h");
+    const std::filesystem::path empty = local.path() / "Nothing";
+    std::filesystem::create_directories(empty);
+    orquil::test::WriteFile(empty / "only.wav", "wav");
+
+    const int result = m_manager->StartUploads(
+        {CString::FromUtf8(trip.string()).Str(), CString::FromUtf8(empty.string()).Str()}, root, 5);
+    ASSERT_NE(result, 0);
+    const OnlineNodePtr folder = m_manager->GetDataTree().FindChildByName(root, u"Trip");
+    ASSERT_TRUE(folder);
+    // The items show at once, under the names the service will keep.
+    EXPECT_EQ(ChildNames(folder), (std::vector<std::u16string>{u"a.jpg", u"b.png.jpg"}));
+    std::vector<TransferItem> items = m_manager->GetUploadList().Snapshot();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].uploadType, 5);
+
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    items = m_manager->GetUploadList().Snapshot();
+    for (const TransferItem& item : items)
+        EXPECT_EQ(item.state, TRANSFER_ITEM_DONE) << item.destinationPath.ToUtf8();
+    EXPECT_EQ(folder->BusyKind, 0);
+    EXPECT_EQ(m_manager->GetDataTree().FindChildByName(folder, u"a.jpg")->Uploaded, 0);
+    EXPECT_EQ(Requests("CreateUpload"), 2);
+    const QJsonObject sent = m_service->Upload("/Trip/a.jpg");
+    EXPECT_EQ(QByteArray::fromBase64(sent["base64"].toString().toLatin1()).toStdString(), std::string(70000, 'a'));
+    // The folder with nothing to send is made online, empty.
+    EXPECT_EQ(Requests("CreateOnlineFolder"), 1);
+    EXPECT_TRUE(m_manager->GetDataTree().FindChildByName(root, u"Nothing"));
+}
+
+TEST(UploadProblems, TwelveProblemsListAsNineLinesAndDots)
+{
+    COptions options(u"Software\\Orquil Tests\\UploadProblems");
+    COnlineManager manager(std::make_unique<COnlineContext>(nullptr, &options, nullptr));
+    for (int i = 0; i < 12; ++i)
+        manager.AddUploadProblem(i % 2 == 0 ? 0 : 2, i == 0 ? std::u16string(40, u'n') : u"f" + std::u16string(1, char16_t(u'a' + i)));
+    const std::u16string text = manager.FormatUploadProblems();
+    std::size_t lines = 0;
+    for (std::size_t at = text.find(u"\n\n"); at != std::u16string::npos; at = text.find(u"\n\n", at + 2))
+        ++lines;
+    EXPECT_EQ(lines, 9u);
+    EXPECT_EQ(text.substr(text.size() - 3), u"...");
+    EXPECT_EQ(text.substr(0, 35), std::u16string(32, u'n') + u"...");
+    // Not signed in: nothing is submitted.
+    EXPECT_EQ(manager.StartUploads({u"/nowhere/a.jpg"}, manager.GetDataTree().GetRoot(), 3), 0);
+}
+
+TEST_F(OnlineListingTest, ResumeRestartsStoppedThenFailedUploadsAndDeferredOnesWaitForTheNetwork)
+{
+    m_service->Script("[" + Rule(Listing({"Trip"}, {}), 1) + "," + Rule(Listing({}, {}), 5) + "]");
+    ScopedTempDir local;
+    const std::string bytes(70000, 's');
+    orquil::test::WriteFile(local.path() / "s.jpg", bytes);
+    orquil::test::WriteFile(local.path() / "f.jpg", "failed");
+    const std::u16string trip = m_manager->GetRootPath() + u"\\Trip\\";
+    auto saved = [&](std::int32_t id, std::int32_t state, const char* name, std::int64_t size) {
+        TransferItem item;
+        item.itemId = id;
+        item.state = state;
+        item.sourcePath = CString::FromUtf8((local.path() / name).string());
+        item.destinationPath = ServicePath(trip + CString::FromUtf8(name).Str());
+        item.size = size;
+        item.blockTable.Reset(2);
+        item.blockTable.SetDone(0);
+        item.bytesDone = 65536;
+        return item;
+    };
+    m_manager->GetUploadList().Add(saved(1, TRANSFER_ITEM_STOPPED, "s.jpg", 70000));
+    m_manager->GetUploadList().Add(saved(2, TRANSFER_ITEM_FAILED, "f.jpg", 6));
+    ASSERT_EQ(m_manager->ResumeSavedTransfers(), 1);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    const std::vector<TransferItem> items = m_manager->GetUploadList().Snapshot();
+    ASSERT_EQ(items.size(), 2u);
+    for (const TransferItem& item : items)
+        EXPECT_EQ(item.state, TRANSFER_ITEM_DONE) << item.sourcePath.ToUtf8();
+    // The stopped one went on from its table: only its second block was sent.
+    int blocks = 0;
+    for (const auto& entry : m_service->Log())
+        blocks += entry.toObject()["kind"].toString() == "UploadBlock";
+    EXPECT_EQ(blocks, 2); // one for each upload
+
+    // Deferred while offline; the network coming back sends it.
+    TransferItem deferred = saved(9, TRANSFER_ITEM_FAILED, "f.jpg", 6);
+    deferred.deferredRetry = 1;
+    m_manager->GetUploadList().Add(deferred);
+    m_manager->OnNetworkStateChanged(1);
+    EXPECT_EQ(m_manager->RetryDeferredJobs(), 0);
+    m_manager->OnNetworkStateChanged(0);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    int done = 0;
+    for (const TransferItem& item : m_manager->GetUploadList().Snapshot())
+        done += item.state == TRANSFER_ITEM_DONE;
+    EXPECT_EQ(done, 3);
+}
+
+} // namespace
+
+namespace {
+
+class CollisionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_manager = std::make_unique<COnlineManager>(std::make_unique<COnlineContext>(nullptr, nullptr, nullptr));
+        m_root = m_manager->GetDataTree().GetRoot();
+        for (auto [name, folder] : {std::pair{u"Trip", true}, std::pair{u"Trip 1", true}, std::pair{u"a.png.jpg", false},
+                                    std::pair{u"photo.jpg", false}, std::pair{u"busy.jpg", false}})
+            m_manager->GetDataTree().AddChild(m_root, COnlineEntry::Make(m_root->GetPath() + u"\\" + name, folder), -1);
+    }
+    std::unique_ptr<COnlineManager> m_manager;
+    OnlineNodePtr m_root;
+};
+
+TEST_F(CollisionTest, UniqueNamesCountUpFromTheTrailingNumber)
+{
+    m_manager->GetDataTree().AddChild(m_root, COnlineEntry::Make(m_root->GetPath() + u"\\Trip 12abc", true), -1);
+    m_manager->GetDataTree().AddChild(m_root, COnlineEntry::Make(m_root->GetPath() + u"\\Trip abc", true), -1);
+    m_manager->GetDataTree().AddChild(m_root, COnlineEntry::Make(m_root->GetPath() + u"\\ 5", true), -1);
+    struct Case {
+        const char16_t* name;
+        const char16_t* unique;
+    } const cases[] = {
+        {u"Trip", u"Trip 2"}, {u"Trip 12abc", u"Trip 13"}, {u"Trip abc", u"Trip abc 1"}, {u" 5", u" 5 1"},
+        {u"photo.jpg", u"photo 1.jpg"}, {u"free", u"free"}, {u"TRIP", u"TRIP 2"},
+    };
+    for (const Case& c : cases) {
+        std::u16string name = c.name;
+        EXPECT_EQ(m_manager->MakeUniqueName(m_root, name), std::u16string(c.name) != c.unique) << CString(c.name).ToUtf8();
+        EXPECT_EQ(name, std::u16string(c.unique));
+    }
+}
+
+TEST_F(CollisionTest, NamesMetOnlineOrTwiceInTheListAreSettled)
+{
+    ScopedTempDir local;
+    auto file = [&](const char* name) {
+        orquil::test::WriteFile(local.path() / name, "x");
+        return CString::FromUtf8((local.path() / name).string()).Str();
+    };
+    const std::u16string aPng = file("a.png"), aPngJpg = file("a.png.jpg"), photo = file("PHOTO.jpg"), other = file("b.jpg");
+    const std::u16string clip = file("clip.mp4"), busy = file("busy.jpg");
+
+    // Silent: service items are replaced, a later duplicate in the list drops the earlier one.
+    std::vector<std::u16string> list{aPng, aPngJpg, photo, other, clip};
+    ASSERT_TRUE(m_manager->ResolveCollisions(list, m_root, true, true));
+    EXPECT_EQ(list, (std::vector<std::u16string>{aPng, photo, other, clip})); // a.png is a.png.jpg online
+
+    // Asked: skip the first collision, then replace all answers the rest without asking.
+    std::vector<std::pair<std::u16string, std::u16string>> asked;
+    OnlineManagerPrompts prompts;
+    int answer = 21973;
+    prompts.resolveCollision = [&](const std::u16string& existing, const std::u16string& incoming) {
+        asked.emplace_back(existing, incoming);
+        const int given = answer;
+        answer = 10403;
+        return given;
+    };
+    m_manager->SetPrompts(prompts);
+    list = {photo, aPng, aPngJpg, other};
+    ASSERT_TRUE(m_manager->ResolveCollisions(list, m_root, true, false));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(list, (std::vector<std::u16string>{aPng, other}));
+
+    // Cancel stops everything; a busy item refuses the transfer.
+    prompts.resolveCollision = [](const std::u16string&, const std::u16string&) { return 2; };
+    m_manager->SetPrompts(prompts);
+    list = {photo};
+    EXPECT_FALSE(m_manager->ResolveCollisions(list, m_root, false, false));
+    m_manager->GetDataTree().FindChildByName(m_root, u"busy.jpg")->BusyKind = 3;
+    list = {busy};
+    EXPECT_FALSE(m_manager->ResolveCollisions(list, m_root, false, true));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OnlineListingTest, MovesAndCopiesUndoWhatTheServiceRefused)
+{
+    m_service->Script("[" + Rule(Listing({"Src", "Dest"}, {})) + "," + Rule(Listing({"Trip", "A", "B"}, {"x.jpg", "y.jpg"})) +
+                      "," + Rule(Listing({"Trip"}, {})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    COnlineDataTree& tree = m_manager->GetDataTree();
+    const OnlineNodePtr src = tree.FindChildByName(root, u"Src");
+    const OnlineNodePtr dest = tree.FindChildByName(root, u"Dest");
+    // One after the other: the service's answers go by the order the requests arrive.
+    ASSERT_TRUE(m_manager->BrowseFolder(src, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ASSERT_TRUE(m_manager->BrowseFolder(dest, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    auto idle = [&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; };
+
+    // Three folders; the service moves the first and the third only.
+    m_service->Script(R"([{"kind": "MoveMultiOnlineFolders", "results": "<folder-list>)"
+                      R"(<folder><folderpath>a</folderpath><action-result>1</action-result></folder>)"
+                      R"(<folder><folderpath>b</folderpath><action-result>0</action-result></folder>)"
+                      R"(<folder><folderpath>c</folderpath><action-result>1</action-result></folder></folder-list>"}])");
+    const OnlineNodePtr trip = tree.FindChildByName(src, u"Trip");
+    const OnlineNodePtr a = tree.FindChildByName(src, u"A");
+    const OnlineNodePtr b = tree.FindChildByName(src, u"B");
+    ASSERT_TRUE(m_manager->MoveNodes({trip, a, b}, dest));
+    ASSERT_TRUE(orquil::test::WaitUntil(idle));
+    EXPECT_EQ(trip->GetName(), u"Trip 1"); // the folder there keeps its name
+    EXPECT_EQ(trip->Parent, dest);
+    EXPECT_EQ(ChildNames(dest), (std::vector<std::u16string>{u"Trip", u"Trip 1", u"B"}));
+    EXPECT_EQ(a->Parent, src); // moved back
+    EXPECT_EQ(a->GetName(), u"A");
+    EXPECT_EQ(src->BusyKind, 0);
+    EXPECT_EQ(dest->BusyKind, 0);
+    std::vector<std::int32_t> codes = m_codes.Codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), OCP_REQUESTFAILED), codes.end());
+
+    // A folder never goes into itself.
+    EXPECT_FALSE(m_manager->MoveNodes({dest}, tree.FindChildByName(dest, u"B")));
+
+    // Two files copied; the service copies only the first: the second copy goes away again.
+    m_service->Script(R"([{"kind": "CopyMultiOnlineAssets", "results": "<asset-list>)"
+                      R"(<asset><assetpath>x</assetpath><action-result>1</action-result></asset>)"
+                      R"(<asset><assetpath>y</assetpath><action-result>0</action-result></asset></asset-list>"}])");
+    ASSERT_TRUE(m_manager->CopyNodes({tree.FindChildByName(src, u"x.jpg"), tree.FindChildByName(src, u"y.jpg")}, dest));
+    ASSERT_TRUE(orquil::test::WaitUntil(idle));
+    EXPECT_TRUE(tree.FindChildByName(dest, u"x.jpg"));
+    EXPECT_FALSE(tree.FindChildByName(dest, u"y.jpg"));
+    EXPECT_TRUE(tree.FindChildByName(src, u"y.jpg"));
+    EXPECT_EQ(tree.FindChildByName(src, u"x.jpg")->BusyKind, 0);
+}
+
+} // namespace
+
+namespace {
+
+std::string PackageBytes(const std::filesystem::path& work, const std::string& originalName, const std::string& content)
+{
+    const std::filesystem::path folder = work / ("pkg-" + std::to_string(std::hash<std::string>()(originalName + content)));
+    std::filesystem::create_directories(folder);
+    orquil::test::WriteFile(folder / "manifest.xml",
+                            "<download-manifest version='1.0'><original-filename>" + originalName +
+                                "</original-filename><client-last-modified-time>20250231120000</client-last-modified-time>"
+                                "<filelist><file>orig.bin</file></filelist></download-manifest>");
+    orquil::test::WriteFile(folder / "orig.bin", content);
+    const std::filesystem::path zip = folder.string() + ".zip";
+    EXPECT_TRUE(CreatePackage(CString::FromUtf8(folder.string()).Str(), CString::FromUtf8(zip.string()).Str(),
+                              CString::FromUtf8(work.string()).Str()));
+    return orquil::test::ReadFile(zip);
+}
+
+TEST_F(OnlineListingTest, DroppedOnlineItemsLandUnderTheirManifestNames)
+{
+    m_service->Script("[" + Rule(Listing({"Trip"}, {"top.png"})) + "," + Rule(Listing({}, {"a.jpg", "bad.jpg"})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir work;
+    m_service->SetContent("/Trip/a.jpg", PackageBytes(work.path(), "a.jpg", "AAAA"));
+    m_service->SetContent("/Trip/bad.jpg", PackageBytes(work.path(), "../escape.jpg", "EVIL"));
+    m_service->SetContent("/top.png", PackageBytes(work.path(), "top.png.jpg", "TOP"));
+    {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->OnlineTestMode = 1;
+    }
+
+    const std::filesystem::path dest = work.path() / "dest";
+    COnlineDataTree& tree = m_manager->GetDataTree();
+    ASSERT_NE(m_manager->StartDownloads({tree.FindChildByName(root, u"Trip"), tree.FindChildByName(root, u"top.png")},
+                                        CString::FromUtf8(dest.string()).Str()),
+              0);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    EXPECT_EQ(orquil::test::ReadFile(dest / "Trip" / "a.jpg"), "AAAA");
+    EXPECT_EQ(orquil::test::ReadFile(dest / "top.png.jpg"), "TOP");
+    EXPECT_FALSE(std::filesystem::exists(work.path() / "escape.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(dest / "escape.jpg"));
+    int done = 0, failed = 0;
+    for (const TransferItem& item : m_manager->GetDownloadList().Snapshot()) {
+        done += item.state == TRANSFER_ITEM_DONE;
+        failed += item.state == TRANSFER_ITEM_FAILED;
+        if (item.state == TRANSFER_ITEM_DONE) {
+            EXPECT_TRUE(std::filesystem::exists(item.cachePath.ToUtf8())); // test mode keeps the package
+        }
+    }
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(failed, 1); // retried once, then failed for good
+    const std::vector<std::int32_t> codes = m_codes.Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), OCP_FILEDOWNLOADED), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OnlineListingTest, ThumbnailsComeInBatchesOfFiveAndLateAnswersAreNotAnnounced)
+{
+    std::vector<std::string> twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve.push_back("p" + std::to_string(i) + ".jpg");
+    m_service->Script("[" + Rule(Listing({"Other"}, twelve)) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    auto batches = [&] { return Requests("GetMultiAssetsMiniOriginals"); };
+    auto announced = [&] {
+        const std::vector<std::int32_t> codes = m_codes.Codes();
+        return std::count(codes.begin(), codes.end(), OCP_THUMBNAILSREADY);
+    };
+    // Each batch is announced before the next is asked for.
+    ASSERT_TRUE(orquil::test::WaitUntil([&] {
+        return batches() == 3 && announced() == 3 && m_manager->GetContext()->thumbnailRequests.load() == 0;
+    }));
+    // The service's pictures here are no pictures: every item ends without one, not asked again.
+    for (const OnlineNodePtr& child : m_manager->GetDataTree().GetChildren(root))
+        EXPECT_EQ(child->ThumbnailReady, child->IsFolder() ? 1 : 2) << CString(child->GetName()).ToUtf8();
+    EXPECT_EQ(batches(), 3);
+
+    // An answer held until the user went elsewhere is not announced and asks for no more.
+    m_service->Script(R"([{"kind": "GetMultiAssetsMiniOriginals", "hold": true}, )" + Rule(Listing({}, twelve), 2) + "]");
+    const OnlineNodePtr other = m_manager->GetDataTree().FindChildByName(root, u"Other");
+    ASSERT_TRUE(m_manager->BrowseFolder(other, true, false, true));
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return batches() == 4; }));
+    m_manager->SetCurrentFolder(root);
+    const auto before = m_codes.Codes();
+    m_service->Release();
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->thumbnailRequests.load() == 0; }));
+    const auto after = m_codes.Codes();
+    EXPECT_EQ(std::count(after.begin() + static_cast<long>(before.size()), after.end(), OCP_THUMBNAILSREADY), 0);
+    EXPECT_EQ(batches(), 4);
+}
+
+} // namespace
+
+namespace {
+
+struct PreviewSink : CLargePreviewCallback {
+    void OnLargePreview(int, const OnlineNodePtr&, const QImage&) override { ++calls; }
+    std::atomic<int> calls{0};
+};
+
+TEST_F(OnlineListingTest, APreviewCancelledBeforeItsAnswerNeverReachesTheSink)
+{
+    m_service->Script("[" + Rule(Listing({"F"}, {"a.jpg"})) + R"(, {"kind": "GetAssetLargePreview", "hold": true}])");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    PreviewSink sink;
+    EXPECT_EQ(m_manager->RequestLargePreview(m_manager->GetDataTree().FindChildByName(root, u"F"), &sink), 0);
+    const int id = m_manager->RequestLargePreview(m_manager->GetDataTree().FindChildByName(root, u"a.jpg"), &sink);
+    ASSERT_NE(id, 0);
+    m_manager->CancelRequest(id);
+    m_service->Release();
+    // The answer still comes back and is dropped.
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return Requests("GetAssetLargePreview") == 1; }));
+    m_manager->CancelRequest(id);
+    EXPECT_EQ(sink.calls.load(), 0);
+}
+
+} // namespace
+
+namespace {
+
+std::string TimedAsset(const std::string& name, const std::string& time)
+{
+    return "<asset><name>" + name + "</name><filesize-bytes>10</filesize-bytes><time-modified>" + time +
+           "</time-modified></asset>";
+}
+
+TEST_F(OnlineListingTest, SyncComparesUnderOnlineNamesAndRemovesOnlyWhatIsSafe)
+{
+    const std::string future = "29991231000000";
+    const std::string sync = "<folder-list>" + Folder("Sync", 5) + "</folder-list><asset-list></asset-list>";
+    const std::string inside = "<folder-list></folder-list><asset-list>" + TimedAsset("photo.png.jpg", future) +
+                               TimedAsset("only-online.jpg", future) + "</asset-list>";
+    m_service->Script("[" + Rule(sync) + "," + Rule(inside, 20) + "]");
+    ScopedTempDir local;
+    orquil::test::WriteFile(local.path() / "photo.png", "png");
+    orquil::test::WriteFile(local.path() / "only-local.jpg", "jpg");
+    orquil::test::WriteFile(local.path() / "song.mp3", "mp3");
+    COnlineFileOperations::SyncDefinition pair;
+    pair.localFolder = CString::FromUtf8(local.path().string()).Str();
+    pair.onlineFolder = u"Sync";
+    pair.uploadType = 5;
+    ScopedTempDir work;
+    m_service->SetContent("/Sync/photo.png.jpg", PackageBytes(work.path(), "photo.png.jpg", "P"));
+    m_service->SetContent("/Sync/only-online.jpg", PackageBytes(work.path(), "only-online.jpg", "O"));
+
+    struct Case {
+        const char* name;
+        int direction;
+        bool removeExtra;
+        int uploads, downloads, onlineRemovals;
+        bool localKept;
+    } const cases[] = {
+        // photo.png is photo.png.jpg online, and that one is newer: only only-local.jpg goes up.
+        {"up with removal", 1, true, 1, 0, 1, true},
+        // Both ways never removes, whatever the flag says; names are compared as they are.
+        {"both ways", 3, true, 2, 2, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int uploadsBefore = Requests("CreateUpload");
+        const int downloadsBefore = Requests("CreateDownload");
+        const int removalsBefore = Requests("DeleteMultiOnlineAssets");
+        pair.direction = c.direction;
+        pair.removeExtra = c.removeExtra;
+        EXPECT_TRUE(m_manager->SyncFolderPair(pair, nullptr));
+        ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+        EXPECT_EQ(Requests("CreateUpload") - uploadsBefore, c.uploads);
+        EXPECT_EQ(Requests("CreateDownload") - downloadsBefore, c.downloads);
+        EXPECT_EQ(Requests("DeleteMultiOnlineAssets") - removalsBefore, c.onlineRemovals);
+        EXPECT_TRUE(std::filesystem::exists(local.path() / "photo.png"));
+        EXPECT_TRUE(std::filesystem::exists(local.path() / "only-local.jpg"));
+        m_manager->GetDataTree().ClearBelowRoot();
+        m_manager->GetDataTree().GetRoot()->SubfolderState = 0;
+        m_manager->GetDataTree().GetRoot()->FileState = 0;
+        m_service->Script("[" + Rule(sync) + "," + Rule(inside, 20) + "]");
+    }
+
+    // Down with removal, but the online folder cannot be opened: the pair fails, nothing local goes.
+    m_service->Script(R"([{"kind": "GetAssetsAndSubFolders", "status": "HTTP/1.1 500 Broken"}])");
+    pair.direction = 2;
+    pair.removeExtra = true;
+    pair.onlineFolder = u"Gone";
+    EXPECT_FALSE(m_manager->SyncFolderPair(pair, nullptr));
+    EXPECT_TRUE(std::filesystem::exists(local.path() / "photo.png"));
+    EXPECT_TRUE(std::filesystem::exists(local.path() / "only-local.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(local.path() / "song.mp3"));
+    // A quit before the end removes nothing either.
+    std::atomic<bool> quit{true};
+    pair.onlineFolder = u"Sync";
+    m_service->Script("[" + Rule(sync) + "," + Rule(inside, 20) + "]");
+    EXPECT_FALSE(m_manager->SyncFolderPair(pair, &quit));
+    EXPECT_TRUE(std::filesystem::exists(local.path() / "only-local.jpg"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OnlineListingTest, StoppedUploadsGoOnWhenRestartedAndOnlyEndedItemsCanBeRemoved)
+{
+    m_service->Script("[" + Rule(Listing({}, {})) + R"(, {"kind": "CreateUpload", "hold": true, "times": 1}])");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir local;
+    orquil::test::WriteFile(local.path() / "a.jpg", std::string(100, 'a'));
+    ASSERT_NE(m_manager->StartUploads({CString::FromUtf8((local.path() / "a.jpg").string()).Str()}, root, 1), 0);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return Requests("CreateUpload") == 1; }));
+    std::vector<std::int32_t> ids;
+    m_manager->GetUploadList().GetAllIds(ids);
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_FALSE(m_manager->RemoveUpload(ids[0])); // on its way
+    EXPECT_TRUE(m_manager->StopUploads(ids, true));
+    m_service->Release();
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    TransferItem item;
+    ASSERT_TRUE(m_manager->GetUploadList().GetItem(ids[0], item));
+    EXPECT_EQ(item.state, TRANSFER_ITEM_STOPPED);
+
+    m_manager->RestartUploads(ids, false);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    const std::vector<TransferItem> items = m_manager->GetUploadList().Snapshot();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].state, TRANSFER_ITEM_DONE);
+    EXPECT_TRUE(m_manager->RemoveUpload(items[0].itemId));
+    EXPECT_TRUE(m_manager->GetUploadList().Snapshot().empty());
+}
+
+TEST_F(OnlineManagerTest, TheDownloadCacheKeepsTheFilesOfItemsStillOnTheirWay)
+{
+    const std::filesystem::path cache = m_folder.path() / "DownloadCache";
+    std::filesystem::create_directories(cache);
+    const std::int32_t states[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (std::int32_t state : states) {
+        const std::filesystem::path file = cache / ("item" + std::to_string(state) + ".ZIP");
+        orquil::test::WriteFile(file, "blocks");
+        TransferItem item;
+        item.itemId = state + 1;
+        item.state = state;
+        item.cachePath = CString::FromUtf8(file.string());
+        m_manager->GetDownloadList().Add(item);
+    }
+    orquil::test::WriteFile(cache / "stray.ZIP", "x");
+    m_manager->CleanDownloadCache();
+    for (std::int32_t state : states)
+        EXPECT_EQ(std::filesystem::exists(cache / ("item" + std::to_string(state) + ".ZIP")),
+                  state == 2 || state == 3 || state == 4 || state == 7)
+            << state;
+    EXPECT_FALSE(std::filesystem::exists(cache / "stray.ZIP"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OnlineListingTest, SignOutAsksUnlessToldNotToThenStopsAndSaves)
+{
+    m_service->Script("[" + Rule(Listing({}, {})) + R"(, {"kind": "CreateUpload", "hold": true, "times": 1}])");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir local;
+    orquil::test::WriteFile(local.path() / "a.jpg", std::string(100, 'a'));
+    ASSERT_NE(m_manager->StartUploads({CString::FromUtf8((local.path() / "a.jpg").string()).Str()}, root, 1), 0);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return Requests("CreateUpload") == 1; }));
+
+    std::vector<UINT> asked;
+    bool answer = false;
+    OnlineManagerPrompts prompts;
+    prompts.confirmStopTransfers = [&](HWND, UINT id, bool& dontAsk) {
+        asked.push_back(id);
+        dontAsk = answer;
+        return answer;
+    };
+    m_manager->SetPrompts(prompts);
+    EXPECT_FALSE(m_manager->SignOut(0, nullptr)); // kept running
+    EXPECT_TRUE(m_manager->IsSignedIn());
+    answer = true;
+    m_service->Release();
+    EXPECT_TRUE(m_manager->SignOut(0, nullptr));
+    EXPECT_EQ(asked, (std::vector<UINT>{273, 273}));
+    {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        EXPECT_EQ(guard.Lock()->OnlinePauseTransfersOnShutdown, 1u);
+    }
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return !m_manager->IsSignedIn(); }));
+    // The stopped upload was saved, and the lists emptied.
+    TransferItemList saved(TransferItemList::kUploads);
+    ASSERT_TRUE(TransferQueueFile::Read(saved, CString::FromUtf8((m_folder.path() / "UploadTransferQueue-u1.dat").string())));
+    const std::vector<TransferItem> items = saved.Snapshot();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].state, TRANSFER_ITEM_STOPPED);
+    EXPECT_TRUE(m_manager->GetUploadList().Snapshot().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OnlineManagerTest, ACancelledWaitKeepsTheSessionAndAnsweredRequestsLetItGo)
+{
+    COnlineContext& context = *m_manager->GetContext();
+    context.signedIn = 1;
+    context.operationsOutstanding = 1; // a reply still on its way
+    int waits = 0;
+    bool cancel = true;
+    OnlineManagerPrompts prompts;
+    prompts.waitBehindProgress = [&](UINT textId, const auto& worker) {
+        ++waits;
+        EXPECT_EQ(textId, 260u);
+        worker([&] {
+            if (!cancel)
+                context.operationsOutstanding = 0; // the reply came
+            return cancel;
+        });
+    };
+    m_manager->SetPrompts(prompts);
+    EXPECT_EQ(m_manager->SignOut(0, nullptr), FALSE);
+    EXPECT_EQ(context.closing.load(), 0);
+    EXPECT_TRUE(m_manager->IsSignedIn());
+    cancel = false;
+    EXPECT_EQ(m_manager->WaitForTransfersToStop(nullptr), 1);
+    EXPECT_EQ(waits, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OnlineListingTest, FilesOfTwoGigabytesAndMoreAreRefusedWithAProblemLine)
+{
+    m_service->Script("[" + Rule(Listing({}, {})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir local;
+    const std::filesystem::path big = local.path() / "big.jpg";
+    orquil::test::WriteFile(big, "");
+    std::filesystem::resize_file(big, std::uintmax_t{2} << 30); // sparse: no disk taken
+    orquil::test::WriteFile(local.path() / "small.jpg", "s");
+    ASSERT_NE(m_manager->StartUploads({CString::FromUtf8(big.string()).Str(),
+                                       CString::FromUtf8((local.path() / "small.jpg").string()).Str()},
+                                      root, 1),
+              0);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    EXPECT_EQ(Requests("CreateUpload"), 1);
+    EXPECT_EQ(ChildNames(root), (std::vector<std::u16string>{u"small.jpg"}));
+    EXPECT_NE(m_manager->FormatUploadProblems().find(u"big.jpg"), std::u16string::npos);
+}
+
+} // namespace
