@@ -489,6 +489,8 @@ void CImageComparator::BuildWindow()
     column->setContentsMargins(0, 0, 0, 0);
     m_decoder = std::make_unique<CMyImageDecoder>();
     m_fileList = new CAddFileView(pane);
+    // The handle receives the decoded thumbnails.
+    m_fileList->Create({}, RECT{0, 0, 300, 150}, pane, 59650);
     m_fileList->SetOwnerWindow(GetSafeHwnd());
     m_fileList->SetDecoder(m_decoder.get());
     m_fileList->setMinimumHeight(150);

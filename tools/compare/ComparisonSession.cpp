@@ -36,10 +36,8 @@ std::int32_t CComparisonSession::IdAt(int index) const
 
 std::u16string CComparisonSession::DisplayPath(const DirEntryRefCountPtr& entry)
 {
-    std::u16string path;
-    if (entry.IsNull() || !entry->GetDisplayName(2, path))
-        return {};
-    return path;
+    // The file's own path, shortcuts followed.
+    return entry.IsNull() ? std::u16string() : entry->GetPath(true);
 }
 
 int CComparisonSession::FindEntryByPath(const std::u16string& path) const

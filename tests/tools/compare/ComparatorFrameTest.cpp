@@ -1,0 +1,366 @@
+// The comparison window offscreen over five real pictures and a recording browser: panes, captions,
+// the commands as one table over their update handlers, finishing, removal keeping the pairing of
+// items and entries, ratings and labels on the context item, deletion to the Trash, Save As, and
+// pictures that cannot be opened.
+
+#include "core/ThreadLib.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "imageio/Image.h"
+#include "imageio/SaveAsRequest.h"
+#include "options/COptions.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/FakeBrowserFrame.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
+#include "tools/compare/CImageComparator.h"
+#include "tools/compare/CompareMessages.h"
+#include "ui/bars/CColorLabelMapper.h"
+#include "viewer/imageview/ImageView.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#ifdef ZELSTD_PLUGIN_PATH
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orquil::compare;
+
+/// Records what the window tells the browser.
+class RecordingBrowser : public FakeBrowserFrame {
+public:
+    void SelectEntries(const CDirRefTable& entries) override { selected = entries; }
+    int OnComparatorClosed() override
+    {
+        ++closed;
+        return 1;
+    }
+    CDirRefTable selected;
+    int closed = 0;
+};
+
+class ComparatorFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        EnsureApplication();
+        static const DWORD mainThread = ThreadLib::Initialize();
+        (void)mainThread;
+        plugIns = new DecoderPlugIns();
+    }
+    static void TearDownTestSuite()
+    {
+        delete plugIns;
+        plugIns = nullptr;
+    }
+    void SetUp() override
+    {
+        fs::create_directories(Photos());
+        manager = std::make_unique<CDataManager>((folder.path() / "Catalog").u16string(), u"ORQVTAG", 0);
+        manager->SetCatalogCreator([](const std::u16string&) { return 513; });
+        manager->InitRootsAndOnline();
+        parent = manager->GetDirEntryFromPath(Photos().u16string(), {});
+        for (int i = 0; i < 5; ++i) {
+            const fs::path path = Photos() / ("p" + std::to_string(i) + ".jpg");
+            ASSERT_TRUE(WriteTestJpeg(path, 320 + 10 * i, 240, i * 20));
+            entries.Add(manager->GetDirEntryFromPath(path.u16string(), parent));
+        }
+        GetColorLabelMapper().LoadNames({u"Red", u"Yellow", u"Green", u"Blue", u"Purple"});
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CImageComparator::SetSaveAsRunner({});
+        GetColorLabelMapper().Clear();
+    }
+    fs::path Photos() const { return folder.path() / "photos"; }
+    CImageComparator& Open(const CDirRefTable& compared)
+    {
+        window = std::make_unique<CImageComparator>(compared, manager.get(), &browser, &options, nullptr);
+        window->resize(900, 700);
+        window->show();
+        window->LoadComparison();
+        QCoreApplication::processEvents();
+        // Fixed values keep the captions independent of the clock and the locale.
+        window->SetBasicValuesProvider([](const DirEntryRefCountPtr& entry) {
+            return BasicValues{entry->GetName(), u"10 KB", u"320 x 240", u"JPEG", u"1/1/2020"};
+        });
+        window->RefreshCaptions();
+        return *window;
+    }
+
+    static DecoderPlugIns* plugIns;
+    ScopedTempDir folder;
+    std::unique_ptr<CDataManager> manager;
+    DirEntryRefCountPtr parent;
+    CDirRefTable entries;
+    RecordingBrowser browser;
+    COptions options{u"Software\\Test\\Compare"};
+    std::unique_ptr<CImageComparator> window;
+};
+
+DecoderPlugIns* ComparatorFrameTest::plugIns = nullptr;
+
+TEST_F(ComparatorFrameTest, FiveEntriesShowFourPanesAndCaptionsBoldOnlyWhatDiffers)
+{
+    CImageComparator& frame = Open(entries);
+    EXPECT_EQ(frame.GetSession().GetPaneCount(), 4);
+    EXPECT_EQ(frame.GetFileList().GetCount(), 5);
+    for (int pane = 0; pane < 4; ++pane) {
+        EXPECT_EQ(frame.GetSession().GetPaneEntry(pane), pane);
+        ASSERT_NE(frame.GetImageBar().GetView(pane)->GetImage(), nullptr);
+    }
+    EXPECT_FALSE(frame.IsSingleImageMode());
+    const std::u16string caption = frame.BuildInfoText(0, false);
+    EXPECT_NE(caption.find(u"\\b p0.jpg \\b0"), std::u16string::npos);
+    EXPECT_EQ(caption.find(u"\\b 10 KB"), std::u16string::npos);
+    EXPECT_EQ(frame.GetImageBar().GetCaption(0)->GetPlainText().trimmed().left(6), QStringLiteral("p0.jpg"));
+    EXPECT_TRUE(frame.windowTitle().contains(QStringLiteral("p0.jpg")));
+}
+
+TEST_F(ComparatorFrameTest, CommandsAsOneTableOverTheirUpdateHandlers)
+{
+    CImageComparator& frame = Open(entries);
+    struct Step {
+        int command;
+        bool runs;
+        int panes;
+        bool single;
+        std::vector<std::pair<int, CommandState>> states;
+    };
+    const auto on = [](bool checked) { return CommandState{true, checked}; };
+    const Step steps[] = {
+        {kCmdFitWidth, true, 4, false, {{kCmdFitWidth, on(true)}, {kCmdFitImage, on(false)}}},
+        {kCmdActualSize, true, 4, false, {{kCmdActualSize, on(true)}, {kCmdZoomIn, on(false)}, {kCmdZoomOut, on(false)}}},
+        {kCmdZoomLock, true, 4, false, {{kCmdZoomLock, on(false)}}},
+        {kCmdPanLock, true, 4, false, {{kCmdPanLock, on(false)}}},
+        {kCmdTwoImages, true, 2, false, {{kCmdTwoImages, on(true)}, {kCmdToneCurve, on(false)}, {kCmdPropertiesPanel, {}}}},
+        {kCmdThreeImages, true, 3, false, {{kCmdThreeImages, on(true)}, {kCmdToneCurve, {}}}},
+        {kCmdOneImage, true, 1, true, {{kCmdOneImage, on(true)}, {kCmdPropertiesPanel, on(false)}}},
+        {kCmdFourImages, true, 4, false, {{kCmdFourImages, on(true)}, {kCmdOneImage, on(false)}}},
+        {kCmdCaptions, true, 4, false, {{kCmdCaptions, on(true)}}},
+        // The buttons are on from the options' default.
+        {kCmdPrevNextButtons, true, 4, false, {{kCmdPrevNextButtons, on(false)}}},
+        {kCmdExposureWarnings, true, 4, false, {{kCmdExposureWarnings, on(true)}, {kCmdNearestNeighbour, on(false)}}},
+        // The warnings paint every pixel themselves: nearest-neighbour display stays off.
+        {kCmdNearestNeighbour, true, 4, false, {{kCmdNearestNeighbour, on(false)}}},
+        {kCmdHistograms, true, 4, false, {{kCmdHistograms, on(true)}, {kCmdHistGrey, on(true)}}},
+        {kCmdHistRed, true, 4, false, {{kCmdHistRed, on(true)}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        EXPECT_EQ(frame.RunCommand(step.command), step.runs);
+        EXPECT_EQ(frame.GetSession().GetPaneCount(), step.panes);
+        EXPECT_EQ(frame.IsSingleImageMode(), step.single);
+        for (const auto& [command, expected] : step.states) {
+            const CommandState state = frame.GetCommandState(command);
+            EXPECT_EQ(state.enabled, expected.enabled) << command;
+            EXPECT_EQ(state.checked, expected.checked) << command;
+        }
+    }
+    // Going back to four panes shows the same four images again.
+    for (int pane = 0; pane < 4; ++pane)
+        EXPECT_EQ(frame.GetSession().GetPaneEntry(pane), pane);
+    // Rating and label items act on the active entry; the items for 0 and none are never checked.
+    EXPECT_TRUE(frame.RunCommand(kRatingFirst + 4));
+    EXPECT_EQ(CComparisonSession::GetRating(frame.GetSession().GetEntry(0)), 4);
+    EXPECT_TRUE(frame.GetCommandState(kRatingFirst + 4).checked);
+    EXPECT_TRUE(frame.RunCommand(kRatingFirst));
+    EXPECT_FALSE(frame.GetCommandState(kRatingFirst).checked);
+}
+
+TEST_F(ComparatorFrameTest, ZoomStepsActOnTheActivePaneAndTheTitleFollows)
+{
+    CImageComparator& frame = Open(entries);
+    frame.RunCommand(kCmdActualSize);
+    frame.RunCommand(kCmdZoomLock);
+    frame.SetActivePane(1);
+    ASSERT_TRUE(frame.RunCommand(kCmdZoomIn));
+    EXPECT_NEAR(frame.GetImageBar().GetZoom(1), 1.5, 1e-9);
+    EXPECT_NEAR(frame.GetImageBar().GetZoom(0), 1.0, 1e-9);
+    EXPECT_TRUE(frame.windowTitle().endsWith(QStringLiteral("(150.0%)")));
+    // The zoom lock carries a step to every pane.
+    frame.RunCommand(kCmdZoomLock);
+    frame.RunCommand(kCmdZoomOut);
+    EXPECT_NEAR(frame.GetImageBar().GetZoom(1), 1.0, 1e-9);
+    EXPECT_NEAR(frame.GetImageBar().GetZoom(0), 0.7, 1e-9);
+}
+
+TEST_F(ComparatorFrameTest, NextAndPreviousNeverShowAnImageTwice)
+{
+    CImageComparator& frame = Open(entries);
+    EXPECT_EQ(frame.FindOtherImage(0, true), 4);
+    frame.ShowNextImage(0, true);
+    EXPECT_EQ(frame.GetSession().GetPaneEntry(0), 4);
+    // Every other image is shown elsewhere now.
+    EXPECT_EQ(frame.FindOtherImage(1, true), -1);
+    EXPECT_EQ(frame.FindOtherImage(1, false), 0);
+    EXPECT_FALSE(frame.GetCommandState(kCmdNextImage).enabled);
+}
+
+TEST_F(ComparatorFrameTest, FinishTagsTheTickedSelectsThemAndShowsTheBrowser)
+{
+    entries.GetAt(3)->GetAsset()->SetTagged(true, 0, true, false);
+    CImageComparator& frame = Open(entries);
+    CAddFileView& list = frame.GetFileList();
+    EXPECT_TRUE(list.IsItemTicked(3));
+    list.SetItemTicked(3, false, false);
+    list.SetItemTicked(1, true, false);
+    list.SetItemTicked(4, true, false);
+    frame.RunCommand(kCmdFinish);
+    ASSERT_TRUE(PumpUntil([&] { return browser.closed == 1; }));
+    ASSERT_EQ(browser.selected.GetCount(), 2);
+    EXPECT_EQ(browser.selected.GetAt(0)->GetName(), u"p1.jpg");
+    EXPECT_EQ(browser.selected.GetAt(1)->GetName(), u"p4.jpg");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(entries.GetAt(i)->GetAsset()->IsTagged(0), i == 1 || i == 4) << i;
+}
+
+TEST_F(ComparatorFrameTest, ARemovedItemKeepsItemsAndEntriesPaired)
+{
+    // The same picture twice: the list shows it once, and removing it leaves every other item with
+    // its own entry.
+    CDirRefTable withDuplicate = entries;
+    withDuplicate.InsertAt(1, entries.GetAt(0));
+    CImageComparator& frame = Open(withDuplicate);
+    CAddFileView& list = frame.GetFileList();
+    EXPECT_EQ(list.GetCount(), 5);
+    list.SelectItem(2);
+    list.RemoveSelected(0);
+    EXPECT_EQ(list.GetCount(), 4);
+    EXPECT_EQ(frame.GetSession().IndexOfId(entries.GetAt(2)->GetUniqueID()), -1);
+    // Ticking what the list shows tags exactly those entries.
+    list.SetItemTicked(list.ItemOfId(entries.GetAt(3)->GetUniqueID()), true, false);
+    frame.RunCommand(kCmdFinish);
+    ASSERT_TRUE(PumpUntil([&] { return browser.closed == 1; }));
+    ASSERT_EQ(browser.selected.GetCount(), 1);
+    EXPECT_EQ(browser.selected.GetAt(0)->GetName(), u"p3.jpg");
+}
+
+TEST_F(ComparatorFrameTest, RemovalClearsThePanesOfTheEntryAndShiftsLaterOnes)
+{
+    CImageComparator& frame = Open(entries);
+    frame.GetFileList().SelectItem(1);
+    frame.GetFileList().RemoveSelected(0);
+    EXPECT_EQ(frame.GetSession().GetCount(), 4);
+    EXPECT_EQ(frame.GetSession().GetPaneEntry(1), -1);
+    EXPECT_EQ(frame.GetImageBar().GetView(1)->GetImage(), nullptr);
+    EXPECT_EQ(frame.GetSession().GetPaneEntry(2), 1);
+    EXPECT_EQ(frame.GetSession().GetPaneEntry(3), 2);
+}
+
+TEST_F(ComparatorFrameTest, RatingsAndLabelsGoToTheContextItem)
+{
+    CImageComparator& frame = Open(entries);
+    const HWND hwnd = frame.GetSafeHwnd();
+    frame.GetFileList().SelectItem(2);
+    EXPECT_EQ(SendMessage(hwnd, WM_COMPARE_GET_RATING, static_cast<WPARAM>(-1), 0), 0);
+    struct Case {
+        UINT message;
+        int command;
+        UINT ask;
+        LRESULT expected;
+    };
+    const Case cases[] = {
+        {WM_COMPARE_SET_RATING, 2117, WM_COMPARE_GET_RATING, 3},
+        {WM_COMPARE_SET_RATING, 2119, WM_COMPARE_GET_RATING, 5},
+        {WM_COMPARE_SET_LABEL, 22325, WM_COMPARE_GET_LABEL, 2},
+        {WM_COMPARE_SET_LABEL, 22323, WM_COMPARE_GET_LABEL, 0},
+        // Outside the range nothing changes.
+        {WM_COMPARE_SET_RATING, 2120, WM_COMPARE_GET_RATING, 5},
+    };
+    for (const Case& c : cases) {
+        SendMessage(hwnd, c.message, static_cast<WPARAM>(c.command), 0);
+        EXPECT_EQ(SendMessage(hwnd, c.ask, 2, 0), c.expected) << c.command;
+    }
+    EXPECT_EQ(CComparisonSession::GetRating(entries.GetAt(2)), 5);
+    EXPECT_EQ(CComparisonSession::GetRating(entries.GetAt(0)), 0);
+    // Nothing selected: the questions answer 0.
+    frame.GetFileList().DeselectAllItems();
+    EXPECT_EQ(SendMessage(hwnd, WM_COMPARE_GET_RATING, static_cast<WPARAM>(-1), 0), 0);
+}
+
+TEST_F(ComparatorFrameTest, DeleteMovesTheFileToTheTrashAndDropsIt)
+{
+    const fs::path data = folder.path() / "data";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    CImageComparator& frame = Open(entries);
+    frame.SetActivePane(1);
+    const fs::path file = Photos() / "p1.jpg";
+    ASSERT_TRUE(frame.RunCommand(kCmdDelete));
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::exists(data / "Trash" / "files" / "p1.jpg"));
+    EXPECT_EQ(frame.GetFileList().GetCount(), 4);
+    EXPECT_EQ(frame.GetSession().GetCount(), 4);
+    EXPECT_EQ(frame.GetSession().GetPaneEntry(1), -1);
+}
+
+TEST_F(ComparatorFrameTest, SaveAsOffersTheActivePanesPicture)
+{
+    CImageComparator& frame = Open(entries);
+    frame.SetActivePane(2);
+    std::u16string offered;
+    bool hadPicture = false;
+    CImageComparator::SetSaveAsRunner([&](SaveAsRequest& request) {
+        offered = request.targetPath;
+        hadPicture = request.sourceDIB.IsValid();
+        return false;
+    });
+    ASSERT_TRUE(frame.RunCommand(kCmdSaveAs));
+    EXPECT_EQ(offered, u"p2.jpg");
+    EXPECT_TRUE(hadPicture);
+}
+
+TEST_F(ComparatorFrameTest, PicturesThatCannotBeOpenedLeaveTheirPaneEmptyAndLeaveTheList)
+{
+    {
+        std::ofstream out(Photos() / "p1.jpg", std::ios::binary | std::ios::trunc);
+        out << "\xFF\xD8 damaged";
+    }
+    fs::remove(Photos() / "p2.jpg");
+    CImageComparator& frame = Open(entries);
+    EXPECT_EQ(frame.GetImageBar().GetView(1)->GetImage(), nullptr);
+    EXPECT_EQ(frame.GetImageBar().GetView(2)->GetImage(), nullptr);
+    EXPECT_NE(frame.GetImageBar().GetView(3)->GetImage(), nullptr);
+    // The thumbnails that do not decode take their items and entries out of the comparison.
+    frame.GetFileList().GetViewport()->repaint();
+    ASSERT_TRUE(PumpUntil([&] { return frame.GetFileList().GetCount() == 3; }));
+    EXPECT_EQ(frame.GetSession().GetCount(), 3);
+}
+
+TEST_F(ComparatorFrameTest, ToneCurveOfTwoPanesWritesItsFile)
+{
+    CDirRefTable two;
+    two.Add(entries.GetAt(0));
+    two.Add(manager->GetDirEntryFromPath((Photos() / "p0.jpg").u16string(), parent));
+    const fs::path copy = Photos() / "copy.jpg";
+    fs::copy_file(Photos() / "p0.jpg", copy);
+    two.SetAt(1, manager->GetDirEntryFromPath(copy.u16string(), parent));
+    CImageComparator& frame = Open(two);
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder.path());
+    EXPECT_TRUE(frame.RunCommand(kCmdToneCurve));
+    fs::current_path(previous);
+    std::ifstream in(folder.path() / "Curve.txt");
+    int lines = 0;
+    for (std::string line; std::getline(in, line);)
+        ++lines;
+    EXPECT_EQ(lines, 255);
+}
+
+} // namespace
+} // namespace orquil::test
+
+#endif
