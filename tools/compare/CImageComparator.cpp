@@ -89,15 +89,29 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent*) override
+    void resizeEvent(QResizeEvent*) override { FitView(); }
+
+public:
+    /// The view takes the picture's size at its zoom, centred; the frame shows around it.
+    void FitView()
     {
-        if (m_view)
-            m_view->setGeometry(rect().adjusted(2, 2, -2, -2));
+        if (!m_view)
+            return;
+        if (m_view->GetImage())
+            m_view->CentreInOwner(0);
+        else
+            m_view->hide();
     }
+
+protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), m_active ? palette().highlight() : palette().window());
+        painter.fillRect(rect(), QColor(40, 40, 40));
+        if (m_active) {
+            painter.setPen(QPen(palette().highlight(), 2));
+            painter.drawRect(rect().adjusted(1, 1, -1, -1));
+        }
     }
 
 private:
@@ -159,6 +173,7 @@ CImageBar::CImageBar(CImageComparator& frame, QWidget* parent) : QWidget(parent)
         slot->window->SetView(slot->view);
         slot->view->SetRowOrder(1);
         slot->view->installEventFilter(this);
+        slot->window->installEventFilter(this);
         slot->caption = new CCompareMenu(this);
         slot->histogram = new HistogramDisplay(this);
         slot->histogram->Create({}, RECT{0, 0, 0, 0}, this, 0);
@@ -186,6 +201,7 @@ CImageBar::~CImageBar()
 {
     for (auto& slot : m_slots) {
         slot->view->removeEventFilter(this);
+        slot->window->removeEventFilter(this);
         slot->view->SetImage(static_cast<Image*>(nullptr), 0, -1);
         slot->view->Release();
     }
@@ -287,6 +303,7 @@ void CImageBar::SetPaneImage(int pane, Image* image)
         view->SetImage(image, kSetImageNoRepaint | kSetImageTakeOwnership, 0);
     else
         view->SetImage(static_cast<Image*>(nullptr), 0, -1);
+    static_cast<CComparatorViewWnd*>(GetPaneWindow(pane))->FitView();
     UpdatePaneHistogram(pane);
 }
 
@@ -309,6 +326,7 @@ void CImageBar::SetZoom(double percent, int pane)
     if (!view || !view->GetImage() || percent <= 0)
         return;
     view->SetZoom(percent / 100.0, false);
+    static_cast<CComparatorViewWnd*>(GetPaneWindow(pane))->FitView();
     view->update();
 }
 
@@ -408,7 +426,7 @@ bool CImageBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress)
         for (int i = 0; i < m_paneCount; ++i)
-            if (watched == GetView(i) && i != m_frame.GetSession().GetActivePane())
+            if ((watched == GetView(i) || watched == GetPaneWindow(i)) && i != m_frame.GetSession().GetActivePane())
                 m_frame.SetActivePane(i);
     return QWidget::eventFilter(watched, event);
 }
@@ -520,6 +538,7 @@ void CImageComparator::BuildWindow()
     m_propertyList->Create(RECT{0, 0, 300, 205}, m_propertiesDock, 59649);
     m_propertiesDock->setWidget(m_propertyList);
     m_propertiesDock->setAllowedAreas(Qt::RightDockWidgetArea);
+    m_propertiesDock->setMinimumWidth(260);
     addDockWidget(Qt::RightDockWidgetArea, m_propertiesDock);
     m_propertiesDock->hide();
 }
@@ -912,6 +931,7 @@ void CImageComparator::SetSingleImage()
 {
     if (m_session.GetCount() == 0)
         return;
+    m_imageBar->SetShowButtons(false);
     const int active = ActiveEntry();
     for (int pane = 1; pane < kMaxPanes; ++pane)
         m_imageBar->SetPaneImage(pane, nullptr);
