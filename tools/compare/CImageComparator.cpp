@@ -11,10 +11,12 @@
 #include "options/COptions.h"
 #include "options/CompareOptions.h"
 #include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
 #include "tools/compare/CompareMessages.h"
 #include "tools/compare/PropertyCompare.h"
+#include "ui/bars/CColorLabelMapper.h"
 #include "ui/sliders/HistogramDisplay.h"
 #include "viewer/editors/CPropertyList.h"
 #include "viewer/editors/CPropertyListItem.h"
@@ -51,6 +53,21 @@ std::function<bool(SaveAsRequest&)>& SaveAsRunner()
 QString Q(const std::u16string& text)
 {
     return QString::fromStdU16String(text);
+}
+
+/// A text of the language bundle.
+QString T(UINT id);
+
+/// The name of colour label 1-5, a numbered one when the preset has none.
+QString LabelText(int label)
+{
+    const QString name = Q(GetColorLabelMapper().GetLabelName(label));
+    return name.isEmpty() ? T(23009).replace(QStringLiteral("%d"), QString::number(label)) : name;
+}
+
+QString T(UINT id)
+{
+    return QString::fromStdU16String(orquil::lang::LoadString(id));
 }
 
 std::u16string U(const std::string& text)
@@ -183,10 +200,10 @@ CImageBar::CImageBar(CImageComparator& frame, QWidget* parent) : QWidget(parent)
         layout->setContentsMargins(2, 0, 2, 0);
         slot->previous = new QToolButton(slot->buttons);
         slot->previous->setArrowType(Qt::LeftArrow);
-        slot->previous->setToolTip(QStringLiteral("Previous image"));
+        slot->previous->setToolTip(T(23054));
         slot->next = new QToolButton(slot->buttons);
         slot->next->setArrowType(Qt::RightArrow);
-        slot->next->setToolTip(QStringLiteral("Next image"));
+        slot->next->setToolTip(T(23055));
         layout->addWidget(slot->previous);
         layout->addStretch(1);
         layout->addWidget(slot->next);
@@ -493,13 +510,13 @@ void CImageComparator::SetSaveAsRunner(std::function<bool(SaveAsRequest&)> runne
 
 void CImageComparator::BuildWindow()
 {
-    setWindowTitle(QStringLiteral("Compare Images"));
+    setWindowTitle(T(1484));
     resize(700, 525);
     m_imageBar = new CImageBar(*this, this);
     setCentralWidget(m_imageBar);
 
     // The file pane: the thumbnails and the tick and finish commands under them.
-    m_filePaneDock = new QDockWidget(QStringLiteral("Compared Images"), this);
+    m_filePaneDock = new QDockWidget(T(818), this);
     m_filePaneDock->setObjectName(QStringLiteral("CompareFilePane"));
     m_filePaneDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     auto* pane = new QWidget(m_filePaneDock);
@@ -522,17 +539,17 @@ void CImageComparator::BuildWindow()
         QObject::connect(b, &QPushButton::clicked, this, std::move(action));
         buttons->addWidget(b);
     };
-    button(QStringLiteral("Tick All"), [this] { m_fileList->TickAll(); });
-    button(QStringLiteral("Untick All"), [this] { m_fileList->UntickAll(); });
+    button(T(23003), [this] { m_fileList->TickAll(); });
+    button(T(23004), [this] { m_fileList->UntickAll(); });
     buttons->addStretch(1);
-    button(QStringLiteral("Finish"), [this] { RunCommand(kCmdFinish); });
-    button(QStringLiteral("Close"), [this] { RunCommand(kCmdClose); });
+    button(T(23005), [this] { RunCommand(kCmdFinish); });
+    button(T(23006), [this] { RunCommand(kCmdClose); });
     column->addWidget(status);
     m_filePaneDock->setWidget(pane);
     addDockWidget(Qt::BottomDockWidgetArea, m_filePaneDock);
 
     // The properties panel of single-image mode.
-    m_propertiesDock = new QDockWidget(QStringLiteral("Properties"), this);
+    m_propertiesDock = new QDockWidget(T(988), this);
     m_propertiesDock->setObjectName(QStringLiteral("ComparePropertiesPanel"));
     m_propertyList = new orquil::CPropertyList(false, nullptr, false, 0, nullptr, false, m_propertiesDock);
     m_propertyList->Create(RECT{0, 0, 300, 205}, m_propertiesDock, 59649);
@@ -547,55 +564,55 @@ void CImageComparator::BuildCommands()
 {
     struct Definition {
         int command;
-        const char* text;
-        const char* menu;
+        UINT text;
+        UINT menu;
         QKeySequence key;
         bool checkable;
         bool toolBar;
     };
     const Definition definitions[] = {
-        {kCmdSaveAs, "Save &As...", "&File", QKeySequence::SaveAs, false, true},
-        {kCmdDelete, "&Delete", "&File", QKeySequence(), false, false},
-        {kCmdToneCurve, "Write &Tone Curve", "&File", QKeySequence(), false, false},
-        {kCmdFinish, "&Finish", "&File", QKeySequence(Qt::CTRL | Qt::Key_Return), false, true},
-        {kCmdClose, "&Close", "&File", QKeySequence(Qt::Key_Escape), false, false},
-        {kCmdActualSize, "&Actual Size", "&Zoom", QKeySequence(Qt::CTRL | Qt::Key_0), true, true},
-        {kCmdFitWidth, "Fit &Width", "&Zoom", QKeySequence(), true, false},
-        {kCmdFitHeight, "Fit &Height", "&Zoom", QKeySequence(), true, false},
-        {kCmdFitImage, "&Fit Image", "&Zoom", QKeySequence(Qt::CTRL | Qt::Key_9), true, true},
-        {kCmdZoomIn, "Zoom &In", "&Zoom", QKeySequence(Qt::Key_Plus), false, true},
-        {kCmdZoomOut, "Zoom &Out", "&Zoom", QKeySequence(Qt::Key_Minus), false, true},
-        {kCmdZoomLock, "Synchronise &Zoom", "&Zoom", QKeySequence(), true, true},
-        {kCmdPanLock, "Synchronise &Scrolling", "&Zoom", QKeySequence(), true, true},
-        {kCmdNearestNeighbour, "&Nearest-Neighbour Display", "&Zoom", QKeySequence(), false, false},
-        {kCmdOneImage, "&One Image", "&View", QKeySequence(Qt::Key_1), true, true},
-        {kCmdTwoImages, "&Two Images", "&View", QKeySequence(Qt::Key_2), true, true},
-        {kCmdThreeImages, "T&hree Images", "&View", QKeySequence(Qt::Key_3), true, true},
-        {kCmdFourImages, "&Four Images", "&View", QKeySequence(Qt::Key_4), true, true},
-        {kCmdPreviousImage, "&Previous Image", "&View", QKeySequence(Qt::Key_PageUp), false, true},
-        {kCmdNextImage, "&Next Image", "&View", QKeySequence(Qt::Key_PageDown), false, true},
-        {kCmdHistograms, "&Histograms", "&View", QKeySequence(Qt::Key_H), true, true},
-        {kCmdHistGrey, "Grey Histogram", "&View", QKeySequence(), true, false},
-        {kCmdHistRed, "Red Histogram", "&View", QKeySequence(), true, false},
-        {kCmdHistGreen, "Green Histogram", "&View", QKeySequence(), true, false},
-        {kCmdHistBlue, "Blue Histogram", "&View", QKeySequence(), true, false},
-        {kCmdExposureWarnings, "&Exposure Warnings", "&View", QKeySequence(Qt::Key_E), true, true},
-        {kCmdCaptions, "&Captions", "&View", QKeySequence(Qt::Key_C), true, true},
-        {kCmdPrevNextButtons, "Previous/Next &Buttons", "&View", QKeySequence(), true, false},
-        {kCmdPropertiesPanel, "P&roperties Panel", "&View", QKeySequence(Qt::Key_P), true, true},
-        {kCmdRemove, "&Remove from Comparison", "&Image", QKeySequence(Qt::Key_Delete), false, false},
-        {kCmdToggleKeep, "&Keep (Tick)", "&Image", QKeySequence(Qt::Key_Space), true, false},
-        {kCmdToggleTag, "Toggle &Tag", "&Image", QKeySequence(), false, false},
+        {kCmdSaveAs, 23014, 23010, QKeySequence::SaveAs, false, true},
+        {kCmdDelete, 23015, 23010, QKeySequence(), false, false},
+        {kCmdToneCurve, 23016, 23010, QKeySequence(), false, false},
+        {kCmdFinish, 23017, 23010, QKeySequence(Qt::CTRL | Qt::Key_Return), false, true},
+        {kCmdClose, 23018, 23010, QKeySequence(Qt::Key_Escape), false, false},
+        {kCmdActualSize, 23019, 23011, QKeySequence(Qt::CTRL | Qt::Key_0), true, true},
+        {kCmdFitWidth, 23020, 23011, QKeySequence(), true, false},
+        {kCmdFitHeight, 23021, 23011, QKeySequence(), true, false},
+        {kCmdFitImage, 23022, 23011, QKeySequence(Qt::CTRL | Qt::Key_9), true, true},
+        {kCmdZoomIn, 23023, 23011, QKeySequence(Qt::Key_Plus), false, true},
+        {kCmdZoomOut, 23024, 23011, QKeySequence(Qt::Key_Minus), false, true},
+        {kCmdZoomLock, 23025, 23011, QKeySequence(), true, true},
+        {kCmdPanLock, 23026, 23011, QKeySequence(), true, true},
+        {kCmdNearestNeighbour, 23027, 23011, QKeySequence(), false, false},
+        {kCmdOneImage, 23028, 23012, QKeySequence(Qt::Key_1), true, true},
+        {kCmdTwoImages, 23029, 23012, QKeySequence(Qt::Key_2), true, true},
+        {kCmdThreeImages, 23030, 23012, QKeySequence(Qt::Key_3), true, true},
+        {kCmdFourImages, 23031, 23012, QKeySequence(Qt::Key_4), true, true},
+        {kCmdPreviousImage, 23032, 23012, QKeySequence(Qt::Key_PageUp), false, true},
+        {kCmdNextImage, 23033, 23012, QKeySequence(Qt::Key_PageDown), false, true},
+        {kCmdHistograms, 23034, 23012, QKeySequence(Qt::Key_H), true, true},
+        {kCmdHistGrey, 23035, 23012, QKeySequence(), true, false},
+        {kCmdHistRed, 23038, 23012, QKeySequence(), true, false},
+        {kCmdHistGreen, 23039, 23012, QKeySequence(), true, false},
+        {kCmdHistBlue, 23041, 23012, QKeySequence(), true, false},
+        {kCmdExposureWarnings, 23042, 23012, QKeySequence(Qt::Key_E), true, true},
+        {kCmdCaptions, 23043, 23012, QKeySequence(Qt::Key_C), true, true},
+        {kCmdPrevNextButtons, 23044, 23012, QKeySequence(), true, false},
+        {kCmdPropertiesPanel, 23045, 23012, QKeySequence(Qt::Key_P), true, true},
+        {kCmdRemove, 23046, 23013, QKeySequence(Qt::Key_Delete), false, false},
+        {kCmdToggleKeep, 23047, 23013, QKeySequence(Qt::Key_Space), true, false},
+        {kCmdToggleTag, 23050, 23013, QKeySequence(), false, false},
     };
-    QToolBar* toolBar = addToolBar(QStringLiteral("Compare"));
+    QToolBar* toolBar = addToolBar(T(23053));
     toolBar->setObjectName(QStringLiteral("CompareToolBar"));
     toolBar->setMovable(false);
-    std::map<std::string, QMenu*> menus;
+    std::map<UINT, QMenu*> menus;
     for (const Definition& d : definitions) {
         QMenu*& menu = menus[d.menu];
         if (!menu)
-            menu = menuBar()->addMenu(QString::fromUtf8(d.menu));
-        QAction* action = menu->addAction(QString::fromUtf8(d.text));
+            menu = menuBar()->addMenu(T(d.menu));
+        QAction* action = menu->addAction(T(d.text));
         action->setCheckable(d.checkable);
         if (!d.key.isEmpty())
             action->setShortcut(d.key);
@@ -605,25 +622,25 @@ void CImageComparator::BuildCommands()
             toolBar->addAction(action);
         m_actions[command] = action;
     }
-    QMenu* image = menus["&Image"];
-    QMenu* rating = image->addMenu(QStringLiteral("Ra&ting"));
+    QMenu* image = menus[23013];
+    QMenu* rating = image->addMenu(T(23051));
     for (int r = 0; r <= 5; ++r) {
-        QAction* action = rating->addAction(r == 0 ? QStringLiteral("No Rating") : QString(r, QChar(0x2605)));
+        QAction* action = rating->addAction(r == 0 ? T(23007) : QString(r, QChar(0x2605)));
         action->setCheckable(true);
         action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + r)));
         const int command = kRatingFirst + r;
         QObject::connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
         m_actions[command] = action;
     }
-    QMenu* label = image->addMenu(QStringLiteral("Color &Label"));
+    QMenu* label = image->addMenu(T(23052));
     for (int l = 0; l <= 5; ++l) {
-        QAction* action = label->addAction(l == 0 ? QStringLiteral("None") : QStringLiteral("Label %1").arg(l));
+        QAction* action = label->addAction(l == 0 ? T(23008) : LabelText(l));
         action->setCheckable(true);
         const int command = kLabelFirst + l;
         QObject::connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
         m_actions[command] = action;
     }
-    for (QMenu* menu : {menus["&File"], menus["&Zoom"], menus["&View"], image})
+    for (QMenu* menu : {menus[23010], menus[23011], menus[23012], image})
         QObject::connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
 }
 
@@ -662,12 +679,12 @@ BasicValues CImageComparator::DefaultBasicValues(const DirEntryRefCountPtr& entr
     values.name = entry->GetName();
     std::uint64_t size = 0;
     if (entry->GetFileSize(size, 3))
-        values.size = U(std::to_string((size + 1023) / 1024) + " KB");
+        values.size = U(std::to_string((size + 1023) / 1024) + " ") + orquil::lang::LoadString(23096);
     std::int32_t width = 0;
     std::int32_t height = 0;
     if (entry->GetWidth(width, 3) && entry->GetHeight(height, 3) && width > 0 && height > 0)
         values.dimensions = U(std::to_string(width) + " x " + std::to_string(height));
-    values.type = BareTypeText(entry->GetTypeName(), u"Orquil ", u"Image");
+    values.type = BareTypeText(entry->GetTypeName(), u"Orquil ", orquil::lang::LoadString(12084));
     FILETIME modified{};
     if (entry->GetModifiedTime(modified, 3)) {
         const std::uint64_t ticks = (static_cast<std::uint64_t>(modified.dwHighDateTime) << 32) | modified.dwLowDateTime;
@@ -713,12 +730,14 @@ void CImageComparator::RefreshPropertiesPanel(int entry)
     if (!m_singleImage || !m_propertyList)
         return;
     m_propertyList->RemoveAllRows();
-    auto* header = new CPropertyListItemHeader(u"Image", -1);
+    auto* header = new CPropertyListItemHeader(orquil::lang::LoadString(12076), -1);
     m_propertyList->AddRow(header);
     if (entry >= 0) {
         const DirEntryRefCountPtr item = m_session.GetEntry(entry);
         const BasicValues values = m_basicValues ? m_basicValues(item) : DefaultBasicValues(item);
-        static const std::u16string labels[5] = {u"Name:", u"Size:", u"Dimensions:", u"Type:", u"Date:"};
+        const std::u16string labels[5] = {orquil::lang::LoadString(12079), orquil::lang::LoadString(12080),
+                                          orquil::lang::LoadString(12081), orquil::lang::LoadString(12082),
+                                          orquil::lang::LoadString(12083)};
         for (const PanelRow& row : ParsePanelText(BuildPanelBasicText(values, m_panelText, labels)))
             m_propertyList->AddRow(new CPropertyListItem(header, -1, row.label, row.value, false, false, -1, 0));
     }
@@ -728,7 +747,7 @@ void CImageComparator::RefreshPropertiesPanel(int entry)
 
 void CImageComparator::UpdateTitle()
 {
-    QString title = QStringLiteral("Compare Images");
+    QString title = T(1484);
     const int entry = ActiveEntry();
     if (const DirEntryRefCountPtr item = m_session.GetEntry(entry); !item.IsNull())
         title += QStringLiteral(" - %1 (%2%)")
@@ -782,7 +801,8 @@ void CImageComparator::LoadComparison()
         auto guard = group.GetGuard();
         if (const CCompareOptions* values = guard.Lock()) {
             m_imageBar->SetShowCaptions(values->CompareText != 0);
-            m_imageBar->SetShowButtons(values->PrevNextButtons != 0 && !m_singleImage);
+            m_prevNextButtons = values->PrevNextButtons != 0;
+            m_imageBar->SetShowButtons(m_prevNextButtons && !m_singleImage);
             if (values->CompareHistogram)
                 m_imageBar->SetHistogramOptions(true, values->CompareHistGrey != 0, values->CompareHistRed != 0,
                                                 values->CompareHistGreen != 0, values->CompareHistBlue != 0);
@@ -913,6 +933,7 @@ void CImageComparator::SetLayout(int panes)
     if (panes > m_session.GetCount())
         return;
     m_singleImage = false;
+    m_imageBar->SetShowButtons(m_prevNextButtons);
     for (int pane = panes; pane < kMaxPanes; ++pane)
         m_imageBar->SetPaneImage(pane, nullptr);
     m_session.SetPaneCount(panes);
@@ -1170,7 +1191,8 @@ bool CImageComparator::RunCommand(int command)
         m_imageBar->Relayout(m_session.GetPaneCount());
         break;
     case kCmdPrevNextButtons:
-        m_imageBar->SetShowButtons(!m_imageBar->GetShowButtons());
+        m_prevNextButtons = !m_imageBar->GetShowButtons();
+        m_imageBar->SetShowButtons(m_prevNextButtons);
         m_imageBar->Relayout(m_session.GetPaneCount());
         break;
     case kCmdPropertiesPanel: ToggleProperties(); break;
@@ -1294,6 +1316,7 @@ void CImageComparator::StoreSettings()
             values->CompareUEWarning = m_underWarning ? 1 : 0;
             values->CompareOEWarning = m_overWarning ? 1 : 0;
             values->CompareText = m_imageBar->GetShowCaptions() ? 1 : 0;
+            values->PrevNextButtons = m_prevNextButtons ? 1 : 0;
             values->PropertiesPanel = m_propertiesPanel ? 1 : 0;
             values->Save();
         }

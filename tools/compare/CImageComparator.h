@@ -250,6 +250,7 @@ private:
     int m_underThreshold = 0;
     int m_overThreshold = 255;
     bool m_propertiesPanel = false;
+    bool m_prevNextButtons = true;
     std::u16string m_lastFolder;
     orquil::compare::LabelSwitches m_imageText;
     std::u16string m_imageTemplate;

@@ -6,6 +6,7 @@
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
 #include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/dataxfer/OleDragDrop.h"
 #include "platform/gdi/CDC.h"
 #include "platform/widgets/CPreTranslateFilter.h"
@@ -38,6 +39,11 @@ constexpr int kCommandDeleteFile = 23086;
 QColor ToQColor(COLORREF colour)
 {
     return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+}
+
+QString ListText(UINT id)
+{
+    return QString::fromStdU16String(orquil::lang::LoadString(id));
 }
 
 QRect ToQRect(const RECT& rect)
@@ -445,35 +451,35 @@ void CAddFileView::OnListContextMenu(POINT point, BOOL)
         action->setCheckable(checkable);
         action->setChecked(checked);
     };
-    add(menu, kCommandShowInView, QStringLiteral("Show in Active View"));
-    add(menu, kCommandPreview, QStringLiteral("Preview..."));
+    add(menu, kCommandShowInView, ListText(23083));
+    add(menu, kCommandPreview, ListText(23066));
     menu.addSeparator();
-    add(menu, kCommandTick, QStringLiteral("Tick"));
-    add(menu, kCommandUntick, QStringLiteral("Untick"));
-    add(menu, kCommandRemove, QStringLiteral("Remove from Comparison"));
-    add(menu, kCommandDeleteFile, QStringLiteral("Delete File"));
+    add(menu, kCommandTick, ListText(23037));
+    add(menu, kCommandUntick, ListText(23036));
+    add(menu, kCommandRemove, ListText(23067));
+    add(menu, kCommandDeleteFile, ListText(23086));
     menu.addSeparator();
     const int selected = GetFirstSelected();
     const int rating = selected >= 0 ? static_cast<int>(AskOwner(WM_COMPARE_GET_RATING, static_cast<WPARAM>(-1))) : 0;
-    QMenu* ratings = menu.addMenu(QStringLiteral("Rating"));
+    QMenu* ratings = menu.addMenu(ListText(23087));
     ratings->setEnabled(selected >= 0);
     for (int r = 0; r <= 5; ++r)
-        add(*ratings, kRatingFirst + r, r == 0 ? QStringLiteral("No Rating") : QString(r, QChar(0x2605)), r != 0,
+        add(*ratings, kRatingFirst + r, r == 0 ? ListText(23007) : QString(r, QChar(0x2605)), r != 0,
             r != 0 && r == rating);
     const int label = selected >= 0 ? static_cast<int>(AskOwner(WM_COMPARE_GET_LABEL, static_cast<WPARAM>(-1))) : 0;
-    QMenu* labels = menu.addMenu(QStringLiteral("Color Label"));
+    QMenu* labels = menu.addMenu(ListText(23002));
     labels->setEnabled(selected >= 0);
     for (int l = 0; l <= 5; ++l) {
         QString name = QString::fromStdU16String(GetColorLabelMapper().GetLabelName(l));
         if (l == 0)
-            name = QStringLiteral("None");
+            name = ListText(23008);
         else if (name.isEmpty())
-            name = QStringLiteral("Label %1").arg(l);
+            name = ListText(23009).replace(QStringLiteral("%d"), QString::number(l));
         add(*labels, kLabelFirst + l, name, l != 0, l != 0 && l == label);
     }
     if (m_owner)
         if (auto* categories = reinterpret_cast<QMenu*>(SendMessage(m_owner, WM_COMPARE_CATEGORY_MENU, 0, 0))) {
-            categories->setTitle(QStringLiteral("Categories"));
+            categories->setTitle(ListText(23088));
             categories->setEnabled(selected >= 0);
             menu.addMenu(categories);
         }
@@ -509,7 +515,7 @@ std::u16string CAddFileView::GetListInfoTip(int index, POINT)
         std::error_code error;
         const auto size = std::filesystem::file_size(std::filesystem::path(item->path), error);
         if (!error)
-            tip += u"\n" + orquil::text::Utf8ToUtf16(std::to_string((size + 1023) / 1024) + " KB");
+            tip += u"\n" + orquil::text::Utf8ToUtf16(std::to_string((size + 1023) / 1024) + " ") + orquil::lang::LoadString(23096);
         tip += u"\n" + orquil::text::Utf8ToUtf16(std::to_string(record->image->GetNativeWidth(-1)) + " x " +
                                                  std::to_string(record->image->GetNativeHeight(-1)) + " x " +
                                                  std::to_string(record->image->GetBitsPerPixel(-1)));
