@@ -10,10 +10,12 @@
 #include "imaging/CompareToneCurve.h"
 #include "options/COptions.h"
 #include "options/CompareOptions.h"
+#include "options/ModeOptions.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
+#include "tools/compare/CImageViewFrame.h"
 #include "tools/compare/CompareMessages.h"
 #include "tools/compare/PropertyCompare.h"
 #include "ui/bars/CColorLabelMapper.h"
@@ -43,6 +45,8 @@
 using namespace orquil::compare;
 
 namespace {
+
+constexpr WPARAM kPreviewCommand = 23066;
 
 std::function<bool(SaveAsRequest&)>& SaveAsRunner()
 {
@@ -490,12 +494,19 @@ CImageComparator::CImageComparator(const CDirRefTable& entries, CDataManager* da
     }
     BuildWindow();
     BuildCommands();
+    if (m_options) {
+        auto group = m_options->GetDisplayOptions();
+        auto guard = group.GetGuard();
+        if (const CDisplayOptions* display = guard.Lock(); display && display->UseGamma && display->GammaVal > 0)
+            SetGamma(display->GammaVal);
+    }
 }
 
 CImageComparator::~CImageComparator()
 {
     if (!m_closed)
         StoreSettings();
+    m_preview.reset();
     // The list's window goes before the decoder, so late results find no window.
     delete m_fileList;
     m_fileList = nullptr;
@@ -1264,7 +1275,10 @@ LRESULT CImageComparator::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMPARE_CATEGORY_MENU:
         m_session.SetContextItem(EntryOfListIndex(m_fileList->GetFirstSelected()));
         return 0;
-    case WM_COMPARE_OTHER_COMMAND: return 0;
+    case WM_COMPARE_OTHER_COMMAND:
+        if (wParam == kPreviewCommand)
+            OpenPreview();
+        return 0;
     case WM_COMPARE_SET_RATING:
         if (m_session.ApplyRatingCommand(static_cast<int>(wParam))) {
             m_fileList->update();
@@ -1300,6 +1314,27 @@ LRESULT CImageComparator::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE: close(); return 0;
     default: return CWindowBase::WindowProc(message, wParam, lParam);
     }
+}
+
+CImageViewFrame* CImageComparator::OpenPreview()
+{
+    // A preview closed before is made anew.
+    if (m_preview && !m_preview->isVisible())
+        m_preview.reset();
+    if (m_preview || m_fileList->GetCount() == 0)
+        return m_preview.get();
+    m_preview = std::make_unique<CImageViewFrame>(this);
+    m_preview->SetGamma(m_gamma);
+    // The item under the selection first, then the others in list order.
+    const int first = m_fileList->GetFirstSelected();
+    if (const CAddFileView::Item* item = m_fileList->GetItem(first))
+        m_preview->AddPath(item->path);
+    for (int i = 0; i < m_fileList->GetCount(); ++i)
+        if (i != first)
+            m_preview->AddPath(m_fileList->GetItem(i)->path);
+    if (!m_preview->Create())
+        m_preview.reset();
+    return m_preview.get();
 }
 
 void CImageComparator::StoreSettings()

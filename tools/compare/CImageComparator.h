@@ -37,6 +37,7 @@ class QDockWidget;
 class QToolButton;
 struct SaveAsRequest;
 class CImageComparator;
+class CImageViewFrame;
 
 namespace orquil::compare {
 
@@ -174,6 +175,17 @@ public:
     QDockWidget* GetPropertiesDock() const { return m_propertiesDock; }
     QDockWidget* GetFilePaneDock() const { return m_filePaneDock; }
 
+    /// The preview window over the list's images (the selected one first), the comparison
+    /// disabled while it is open; the open one when there is one, null for an empty list.
+    CImageViewFrame* OpenPreview();
+    CImageViewFrame* GetPreview() const { return m_preview.get(); }
+    /// The display gamma of the thumbnails and the preview.
+    void SetGamma(double gamma)
+    {
+        m_gamma = gamma;
+        m_fileList->SetGamma(gamma);
+    }
+
     /// Runs a command; false when it is disabled.
     bool RunCommand(int command);
     orquil::compare::CommandState GetCommandState(int command);
@@ -256,5 +268,7 @@ private:
     std::u16string m_imageTemplate;
     orquil::compare::LabelSwitches m_panelText;
     bool m_closed = false;
+    double m_gamma = 1.0;
+    std::unique_ptr<CImageViewFrame> m_preview;
     std::function<orquil::compare::BasicValues(const DirEntryRefCountPtr&)> m_basicValues;
 };
