@@ -16,6 +16,10 @@
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
 #include "tools/compare/CImageViewFrame.h"
+#include "tools/compare/ComparatorPlacement.h"
+#include "core/ProgramKey.h"
+#include "core/ui/WindowState.h"
+#include "platform/registry/Registry.h"
 #include "tools/compare/CompareMessages.h"
 #include "tools/compare/PropertyCompare.h"
 #include "ui/bars/CColorLabelMapper.h"
@@ -27,6 +31,10 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMenuBar>
@@ -47,6 +55,67 @@ using namespace orquil::compare;
 namespace {
 
 constexpr WPARAM kPreviewCommand = 23066;
+/// The workspace section of the window's docking state and the panel's splitter and tab.
+constexpr char16_t kSectionName[] = u"\\Comparator";
+constexpr int kDockingVersion = 1;
+
+std::u16string SectionPath()
+{
+    return std::u16string(kProgramRegistryKey) + kSectionName;
+}
+
+std::optional<QByteArray> ReadBinary(const char16_t* name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, SectionPath().c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD size = 0;
+    DWORD type = 0;
+    std::optional<QByteArray> value;
+    if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_BINARY &&
+        size < (1u << 20)) {
+        QByteArray bytes(static_cast<qsizetype>(size), '\0');
+        if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size) == ERROR_SUCCESS) {
+            bytes.resize(static_cast<qsizetype>(size));
+            value = bytes;
+        }
+    }
+    RegCloseKey(key);
+    return value;
+}
+
+DWORD ReadDword(const char16_t* name, DWORD fallback)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, SectionPath().c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return fallback;
+    DWORD value = fallback;
+    DWORD size = sizeof value;
+    DWORD type = 0;
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD)
+        value = fallback;
+    RegCloseKey(key);
+    return value;
+}
+
+void WriteValues(const QByteArray& docking, DWORD splitter, DWORD tab)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, SectionPath().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExW(key, u"DockingState", 0, REG_BINARY, reinterpret_cast<const BYTE*>(docking.constData()),
+                   static_cast<DWORD>(docking.size()));
+    RegSetValueExW(key, u"SplitterPos", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&splitter), sizeof splitter);
+    RegSetValueExW(key, u"ActiveTab", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&tab), sizeof tab);
+    RegCloseKey(key);
+}
+
+RECT ToRect(const QRect& rect)
+{
+    return RECT{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+}
 
 std::function<bool(SaveAsRequest&)>& SaveAsRunner()
 {
@@ -494,6 +563,7 @@ CImageComparator::CImageComparator(const CDirRefTable& entries, CDataManager* da
     }
     BuildWindow();
     BuildCommands();
+    RestorePlacement();
     if (m_options) {
         auto group = m_options->GetDisplayOptions();
         auto guard = group.GetGuard();
@@ -562,9 +632,17 @@ void CImageComparator::BuildWindow()
     // The properties panel of single-image mode.
     m_propertiesDock = new QDockWidget(T(988), this);
     m_propertiesDock->setObjectName(QStringLiteral("ComparePropertiesPanel"));
-    m_propertyList = new orquil::CPropertyList(false, nullptr, false, 0, nullptr, false, m_propertiesDock);
-    m_propertyList->Create(RECT{0, 0, 300, 205}, m_propertiesDock, 59649);
-    m_propertiesDock->setWidget(m_propertyList);
+    m_panelSplitter = new QSplitter(Qt::Vertical, m_propertiesDock);
+    m_propertyList = new orquil::CPropertyList(false, nullptr, false, 0, nullptr, false, m_panelSplitter);
+    m_propertyList->Create(RECT{0, 0, 300, 205}, m_panelSplitter, 59649);
+    m_panelSplitter->addWidget(m_propertyList);
+    m_panelTabs = new QTabWidget(m_panelSplitter);
+    m_panelHistogram = new HistogramDisplay(m_panelTabs);
+    m_panelHistogram->Create({}, RECT{0, 0, 0, 0}, m_panelTabs, 59650);
+    m_panelHistogram->SetMargins(5, 5, 5, 5);
+    m_panelTabs->addTab(m_panelHistogram, T(1000));
+    m_panelSplitter->addWidget(m_panelTabs);
+    m_propertiesDock->setWidget(m_panelSplitter);
     m_propertiesDock->setAllowedAreas(Qt::RightDockWidgetArea);
     m_propertiesDock->setMinimumWidth(260);
     addDockWidget(Qt::RightDockWidgetArea, m_propertiesDock);
@@ -754,6 +832,10 @@ void CImageComparator::RefreshPropertiesPanel(int entry)
     }
     m_propertyList->Refresh();
     m_propertyList->update();
+    // The panel's histogram shows the single pane's picture.
+    Image* image = m_imageBar->GetView(0)->GetImage();
+    m_panelHistogram->SetImage(image && image->IsPageDecoded(-1) ? image->GetPageDIB(-1) : CDIBPtr());
+    m_panelHistogram->update();
 }
 
 void CImageComparator::UpdateTitle()
@@ -785,6 +867,7 @@ std::unique_ptr<Image> CImageComparator::LoadImageForEntry(int entry)
 
 void CImageComparator::LoadComparison()
 {
+    PostMessage(GetSafeHwnd(), WM_COMPARE_MAXIMIZE, 0, 0);
     const int shown = std::min(kMaxPanes, m_session.GetCount());
     m_singleImage = shown == 1;
     m_session.SetPaneCount(shown);
@@ -1311,6 +1394,10 @@ LRESULT CImageComparator::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_zoomMode >= 1 && m_zoomMode <= 3 && !m_manualZoom)
             ApplyZoomMode(m_zoomMode);
         return 0;
+    case WM_COMPARE_MAXIMIZE:
+        if (m_openMaximized)
+            showMaximized();
+        return 0;
     case WM_CLOSE: close(); return 0;
     default: return CWindowBase::WindowProc(message, wParam, lParam);
     }
@@ -1337,8 +1424,40 @@ CImageViewFrame* CImageComparator::OpenPreview()
     return m_preview.get();
 }
 
+void CImageComparator::RestorePlacement()
+{
+    RECT stored{};
+    bool maximized = true;
+    if (m_options) {
+        auto group = m_options->GetCompareOptions();
+        auto guard = group.GetGuard();
+        if (const CCompareOptions* values = guard.Lock()) {
+            values->GetWindowRect(stored);
+            maximized = values->CompareMaximized != 0;
+        }
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const RECT screens = screen ? ToRect(screen->virtualGeometry()) : RECT{0, 0, 1024, 768};
+    QWidget* browser = m_browser ? orquil::widgets::WidgetFromHandle(m_browser->GetFrameWindow()) : nullptr;
+    const QScreen* browserScreen = browser && browser->screen() ? browser->screen() : screen;
+    const RECT monitor = browserScreen ? ToRect(browserScreen->availableGeometry()) : screens;
+    const Placement placement = ChoosePlacement(stored, maximized, screens, monitor);
+    setGeometry(placement.rect.left, placement.rect.top, placement.rect.right - placement.rect.left,
+                placement.rect.bottom - placement.rect.top);
+    m_openMaximized = placement.maximized;
+    // A damaged or foreign docking state is refused whole and the default layout stays.
+    if (const std::optional<QByteArray> state = ReadBinary(u"DockingState"))
+        restoreState(*state, kDockingVersion);
+    m_panelSplitter->setSizes({static_cast<int>(std::min<DWORD>(ReadDword(u"SplitterPos", 100), 4000)), 200});
+    m_panelTabs->setCurrentIndex(static_cast<int>(std::min<DWORD>(ReadDword(u"ActiveTab", 0), 64)));
+    m_filePaneDock->show();
+    m_propertiesDock->hide();
+}
+
 void CImageComparator::StoreSettings()
 {
+    WriteValues(saveState(kDockingVersion), static_cast<DWORD>(m_propertyList->height()),
+                static_cast<DWORD>(std::max(m_panelTabs->currentIndex(), 0)));
     if (!m_options)
         return;
     {
@@ -1352,6 +1471,9 @@ void CImageComparator::StoreSettings()
             values->CompareOEWarning = m_overWarning ? 1 : 0;
             values->CompareText = m_imageBar->GetShowCaptions() ? 1 : 0;
             values->PrevNextButtons = m_prevNextButtons ? 1 : 0;
+            values->CompareMaximized = isMaximized() ? 1 : 0;
+            const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+            values->SetWindowRect(ToRect(normal));
             values->PropertiesPanel = m_propertiesPanel ? 1 : 0;
             values->Save();
         }
@@ -1362,6 +1484,7 @@ void CImageComparator::closeEvent(QCloseEvent* event)
 {
     if (!m_closed) {
         m_closed = true;
+        SaveWindowPlacement(kProgramRegistryKey, u"ImageCompareWndPos", this);
         StoreSettings();
         if (m_browser)
             m_browser->OnComparatorClosed();

@@ -35,6 +35,8 @@ class ImageView;
 class QAction;
 class QDockWidget;
 class QToolButton;
+class QSplitter;
+class QTabWidget;
 struct SaveAsRequest;
 class CImageComparator;
 class CImageViewFrame;
@@ -174,6 +176,9 @@ public:
     orquil::CPropertyList* GetPropertyList() const { return m_propertyList; }
     QDockWidget* GetPropertiesDock() const { return m_propertiesDock; }
     QDockWidget* GetFilePaneDock() const { return m_filePaneDock; }
+    QSplitter* GetPanelSplitter() const { return m_panelSplitter; }
+    QTabWidget* GetPanelTabs() const { return m_panelTabs; }
+    bool OpensMaximized() const { return m_openMaximized; }
 
     /// The preview window over the list's images (the selected one first), the comparison
     /// disabled while it is open; the open one when there is one, null for an empty list.
@@ -234,6 +239,7 @@ private:
     void ToggleProperties();
     void RefreshCommandStates();
     void StoreSettings();
+    void RestorePlacement();
     int ActiveEntry() const;
     int ListIndexOfEntry(int entry) const;
     int EntryOfListIndex(int index) const;
@@ -250,6 +256,10 @@ private:
     QDockWidget* m_filePaneDock = nullptr;
     QDockWidget* m_propertiesDock = nullptr;
     orquil::CPropertyList* m_propertyList = nullptr;
+    QSplitter* m_panelSplitter = nullptr;
+    QTabWidget* m_panelTabs = nullptr;
+    HistogramDisplay* m_panelHistogram = nullptr;
+    bool m_openMaximized = false;
     std::map<int, QAction*> m_actions;
     int m_zoomMode = 3;
     bool m_manualZoom = false;

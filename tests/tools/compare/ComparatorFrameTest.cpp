@@ -19,6 +19,12 @@
 #include "tools/compare/CImageComparator.h"
 #include "tools/compare/CompareMessages.h"
 #include "ui/bars/CColorLabelMapper.h"
+#include "platform/registry/Registry.h"
+#include "viewer/editors/CPropertyList.h"
+
+#include <QDockWidget>
+#include <QSplitter>
+#include <QTabWidget>
 #include "viewer/imageview/ImageView.h"
 
 #include <gtest/gtest.h>
@@ -358,6 +364,64 @@ TEST_F(ComparatorFrameTest, ToneCurveOfTwoPanesWritesItsFile)
     for (std::string line; std::getline(in, line);)
         ++lines;
     EXPECT_EQ(lines, 255);
+}
+
+TEST_F(ComparatorFrameTest, ThePanelsSplitterAndTabAndTheDockingStateSurviveAReopen)
+{
+    CDirRefTable one;
+    one.Add(entries.GetAt(0));
+    {
+        CImageComparator& frame = Open(one);
+        EXPECT_TRUE(frame.IsSingleImageMode());
+        frame.RunCommand(kCmdPropertiesPanel);
+        QCoreApplication::processEvents();
+        frame.GetPanelSplitter()->setSizes({140, 300});
+        QCoreApplication::processEvents();
+        frame.close();
+    }
+    const int stored = window->GetPropertyList()->height();
+    window.reset();
+    const auto read = [](const char16_t* name) {
+        HKEY key = nullptr;
+        DWORD value = 12345;
+        DWORD size = sizeof value;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\Orquil Vantor\\70\\Comparator", 0, KEY_READ,
+                          &key) == ERROR_SUCCESS) {
+            RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+            RegCloseKey(key);
+        }
+        return value;
+    };
+    EXPECT_EQ(read(u"SplitterPos"), static_cast<DWORD>(stored));
+    EXPECT_EQ(read(u"ActiveTab"), 0u);
+    // Reopened, the panel's list takes the stored height while the panel is shown.
+    CImageComparator& again = Open(one);
+    again.RunCommand(kCmdPropertiesPanel);
+    QCoreApplication::processEvents();
+    EXPECT_GT(again.GetPanelSplitter()->sizes().front(), 0);
+}
+
+TEST_F(ComparatorFrameTest, ADamagedDockingStateOrRectangleGivesTheDefaults)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\Orquil Vantor\\70\\Comparator", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const char junk[] = "not a docking state";
+    RegSetValueExW(key, u"DockingState", 0, REG_BINARY, reinterpret_cast<const BYTE*>(junk), sizeof junk);
+    const DWORD huge = 0xFFFFFFFF;
+    RegSetValueExW(key, u"ActiveTab", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&huge), sizeof huge);
+    RegCloseKey(key);
+    {
+        auto group = options.GetCompareOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->SetWindowRect(RECT{-5000, -5000, -4000, -4000});
+    }
+    CImageComparator& frame = Open(entries);
+    EXPECT_TRUE(frame.OpensMaximized());
+    EXPECT_TRUE(frame.GetFilePaneDock()->isVisible());
+    EXPECT_FALSE(frame.GetPropertiesDock()->isVisible());
+    EXPECT_EQ(frame.GetPanelTabs()->currentIndex(), 0);
 }
 
 } // namespace
