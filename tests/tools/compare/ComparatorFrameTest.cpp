@@ -26,6 +26,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include "viewer/imageview/ImageView.h"
+#include "ui/sliders/HistogramDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,55 @@ TEST_F(ComparatorFrameTest, ZoomStepsActOnTheActivePaneAndTheTitleFollows)
     frame.RunCommand(kCmdZoomOut);
     EXPECT_NEAR(frame.GetImageBar().GetZoom(1), 1.0, 1e-9);
     EXPECT_NEAR(frame.GetImageBar().GetZoom(0), 0.7, 1e-9);
+}
+
+TEST_F(ComparatorFrameTest, ScrollingTheActivePaneCarriesTheOthersWhileThePanLockIsOn)
+{
+    CImageComparator& frame = Open(entries);
+    frame.RunCommand(kCmdZoomLock);
+    frame.RunCommand(kCmdActualSize);
+    for (int pane = 0; pane < 4; ++pane)
+        frame.GetImageBar().SetZoom(500, pane);
+    QCoreApplication::processEvents();
+    ImageView* active = frame.GetImageBar().GetView(0);
+    ImageView* other = frame.GetImageBar().GetView(1);
+    ImageView* third = frame.GetImageBar().GetView(2);
+    // Scrolled back to the top left first, each by itself.
+    for (ImageView* view : {active, other, third}) {
+        const POINT at = view->GetScrollPosition();
+        POINT ignored{};
+        view->ImageView::ScrollBy(&ignored, -at.x, -at.y);
+    }
+    POINT applied{};
+    active->ScrollBy(&applied, 40, 30);
+    ASSERT_EQ(applied.x, 40);
+    EXPECT_EQ(other->GetScrollPosition().x, 40);
+    EXPECT_EQ(other->GetScrollPosition().y, 30);
+    // A scroll of another pane than the active one moves only itself; so does any with the lock off.
+    other->ScrollBy(&applied, 10, 0);
+    EXPECT_EQ(active->GetScrollPosition().x, 40);
+    frame.RunCommand(kCmdPanLock);
+    active->ScrollBy(&applied, 20, 0);
+    EXPECT_EQ(active->GetScrollPosition().x, 60);
+    EXPECT_EQ(third->GetScrollPosition().x, 40);
+}
+
+TEST_F(ComparatorFrameTest, HistogramsAndExposureWarningsReachEveryPane)
+{
+    CImageComparator& frame = Open(entries);
+    ASSERT_FALSE(frame.GetImageBar().GetShowHistograms());
+    frame.RunCommand(kCmdHistograms);
+    QCoreApplication::processEvents();
+    for (int pane = 0; pane < 4; ++pane) {
+        EXPECT_TRUE(frame.GetImageBar().GetHistogram(pane)->isVisible()) << pane;
+        EXPECT_GT(frame.GetImageBar().GetHistogram(pane)->GetChannelCount(), 0) << pane;
+    }
+    frame.RunCommand(kCmdExposureWarnings);
+    for (int pane = 0; pane < 4; ++pane)
+        EXPECT_EQ(frame.GetImageBar().GetView(pane)->GetExposureWarning(), 1) << pane;
+    frame.RunCommand(kCmdHistograms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame.GetImageBar().GetHistogram(0)->isVisible());
 }
 
 TEST_F(ComparatorFrameTest, NextAndPreviousNeverShowAnImageTwice)
