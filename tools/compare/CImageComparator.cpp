@@ -27,6 +27,7 @@
 #include "viewer/editors/CPropertyList.h"
 #include "viewer/editors/CPropertyListItem.h"
 #include "viewer/imageview/ImageView.h"
+#include "viewer/CZoomToDlg.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -115,6 +116,12 @@ void WriteValues(const QByteArray& docking, DWORD splitter, DWORD tab)
 RECT ToRect(const QRect& rect)
 {
     return RECT{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+}
+
+std::function<bool(CZoomToDlg&)>& ZoomDialogRunner()
+{
+    static std::function<bool(CZoomToDlg&)> runner;
+    return runner;
 }
 
 std::function<bool(SaveAsRequest&)>& SaveAsRunner()
@@ -584,6 +591,40 @@ CImageComparator::~CImageComparator()
     DestroyHandle();
 }
 
+void CImageComparator::SetZoomDialogRunner(std::function<bool(CZoomToDlg&)> runner)
+{
+    ZoomDialogRunner() = std::move(runner);
+}
+
+void CImageComparator::RunZoomDialog()
+{
+    CZoomToDlg dialog(this);
+    const double zoom = m_session.IsActivePaneValid() ? m_imageBar->GetZoom(m_session.GetActivePane()) : 0.0;
+    dialog.m_strZoom = QString::number(zoom * 100.0, 'f', 0);
+    dialog.m_bKeepZoom = m_zoomLock ? TRUE : FALSE;
+    dialog.m_nZoomMode = CZoomToDlg::kPercentMode;
+    dialog.OnInitDialog();
+    const bool accepted = ZoomDialogRunner() ? ZoomDialogRunner()(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!accepted)
+        return;
+    m_zoomLock = dialog.m_bKeepZoom != 0;
+    if (dialog.m_nZoomMode >= 0 && dialog.m_nZoomMode <= 3) {
+        ApplyZoomMode(dialog.m_nZoomMode);
+        return;
+    }
+    if (dialog.m_nZoomMode != CZoomToDlg::kPercentMode)
+        return;
+    const double percent = CZoomToDlg::ParseZoom(dialog.m_strZoom);
+    // A typed 0 zooms nothing.
+    if (percent <= 0)
+        return;
+    m_zoomMode = 3;
+    for (int pane = 0; pane < m_session.GetPaneCount(); ++pane)
+        if (m_zoomLock || !m_session.IsActivePaneValid() || pane == m_session.GetActivePane())
+            m_imageBar->SetZoom(percent, pane);
+    UpdateTitle();
+}
+
 void CImageComparator::SetSaveAsRunner(std::function<bool(SaveAsRequest&)> runner)
 {
     SaveAsRunner() = std::move(runner);
@@ -669,6 +710,7 @@ void CImageComparator::BuildCommands()
         {kCmdFitWidth, 23020, 23011, QKeySequence(), true, false},
         {kCmdFitHeight, 23021, 23011, QKeySequence(), true, false},
         {kCmdFitImage, 23022, 23011, QKeySequence(Qt::CTRL | Qt::Key_9), true, true},
+        {kCmdZoomTo, 23064, 23011, QKeySequence(Qt::CTRL | Qt::Key_Z), false, false},
         {kCmdZoomIn, 23023, 23011, QKeySequence(Qt::Key_Plus), false, true},
         {kCmdZoomOut, 23024, 23011, QKeySequence(Qt::Key_Minus), false, true},
         {kCmdZoomLock, 23025, 23011, QKeySequence(), true, true},
@@ -1154,6 +1196,7 @@ CommandState CImageComparator::GetCommandState(int command)
     case kCmdFitWidth: return {true, m_zoomMode == 1};
     case kCmdFitHeight: return {true, m_zoomMode == 2};
     case kCmdFitImage: return {true, m_zoomMode == 3};
+    case kCmdZoomTo: return {true, false};
     case kCmdZoomIn: return {m_session.IsActivePaneValid() && zoom > 0 && CanZoomIn(zoom), false};
     case kCmdZoomOut: return {m_session.IsActivePaneValid() && zoom > 0 && CanZoomOut(zoom), false};
     case kCmdZoomLock: return {true, m_zoomLock};
@@ -1221,6 +1264,7 @@ bool CImageComparator::RunCommand(int command)
     case kCmdFitWidth: ApplyZoomMode(1); break;
     case kCmdFitHeight: ApplyZoomMode(2); break;
     case kCmdFitImage: ApplyZoomMode(3); break;
+    case kCmdZoomTo: RunZoomDialog(); break;
     case kCmdZoomIn:
         m_imageBar->ZoomIn(m_zoomLock);
         m_manualZoom = true;

@@ -40,6 +40,7 @@ class QTabWidget;
 struct SaveAsRequest;
 class CImageComparator;
 class CImageViewFrame;
+class CZoomToDlg;
 
 namespace orquil::compare {
 
@@ -49,6 +50,7 @@ enum CompareCommand : int {
     kCmdFitWidth = 2300,
     kCmdFitHeight = 2301,
     kCmdFitImage = 2253,
+    kCmdZoomTo = 2302,
     kCmdZoomIn = 2238,
     kCmdZoomOut = 2239,
     kCmdZoomLock = 2277,
@@ -216,6 +218,8 @@ public:
     {
         m_basicValues = std::move(provider);
     }
+    /// Runs the zoom-to dialog in place of its modal loop (tests); true for OK.
+    static void SetZoomDialogRunner(std::function<bool(CZoomToDlg&)> runner);
     /// Runs the Save As in place of the dialog (tests); true when a file was written.
     static void SetSaveAsRunner(std::function<bool(SaveAsRequest&)> runner);
 
@@ -229,6 +233,7 @@ private:
     void BuildWindow();
     void BuildCommands();
     void ApplyZoomMode(int mode);
+    void RunZoomDialog();
     void SetLayout(int panes);
     void SetSingleImage();
     void FillPane(int pane);

@@ -26,6 +26,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include "viewer/imageview/ImageView.h"
+#include "viewer/CZoomToDlg.h"
 #include "ui/sliders/HistogramDisplay.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +252,40 @@ TEST_F(ComparatorFrameTest, HistogramsAndExposureWarningsReachEveryPane)
     frame.RunCommand(kCmdHistograms);
     QCoreApplication::processEvents();
     EXPECT_FALSE(frame.GetImageBar().GetHistogram(0)->isVisible());
+}
+
+TEST_F(ComparatorFrameTest, TheZoomDialogSetsAModeOrATypedZoom)
+{
+    CImageComparator& frame = Open(entries);
+    struct Case {
+        int mode;
+        const char* text;
+        bool keep;
+        double zoom0;
+        double zoom1;
+        bool fitImageChecked;
+    };
+    const Case cases[] = {
+        {CZoomToDlg::kPercentMode, "250", true, 2.5, 2.5, true},
+        {CZoomToDlg::kPercentMode, "0", true, 2.5, 2.5, true},
+        {CZoomToDlg::kPercentMode, "40", false, 0.4, 2.5, true},
+        {0, "", true, 1.0, 1.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CImageComparator::SetZoomDialogRunner([&](CZoomToDlg& dialog) {
+            dialog.m_nZoomMode = c.mode;
+            dialog.m_strZoom = QString::fromUtf8(c.text);
+            dialog.m_bKeepZoom = c.keep ? TRUE : FALSE;
+            return true;
+        });
+        frame.SetActivePane(0);
+        ASSERT_TRUE(frame.RunCommand(kCmdZoomTo));
+        EXPECT_NEAR(frame.GetImageBar().GetZoom(0), c.zoom0, 1e-9);
+        EXPECT_NEAR(frame.GetImageBar().GetZoom(1), c.zoom1, 1e-9);
+        EXPECT_EQ(frame.GetCommandState(kCmdFitImage).checked, c.fitImageChecked);
+    }
+    CImageComparator::SetZoomDialogRunner({});
 }
 
 TEST_F(ComparatorFrameTest, NextAndPreviousNeverShowAnImageTwice)
