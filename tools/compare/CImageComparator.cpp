@@ -27,6 +27,7 @@
 #include "viewer/editors/CPropertyList.h"
 #include "viewer/editors/CPropertyListItem.h"
 #include "viewer/imageview/ImageView.h"
+#include "viewer/imageview/MagnifyWindow.h"
 #include "viewer/CZoomToDlg.h"
 
 #include <QAction>
@@ -37,6 +38,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QPainter>
@@ -270,6 +272,7 @@ CImageBar::CImageBar(CImageComparator& frame, QWidget* parent) : QWidget(parent)
         slot->window->SetView(slot->view);
         slot->view->SetRowOrder(1);
         slot->view->installEventFilter(this);
+        slot->view->setMouseTracking(true);
         slot->window->installEventFilter(this);
         slot->caption = new CCompareMenu(this);
         slot->histogram = new HistogramDisplay(this);
@@ -521,6 +524,10 @@ void CImageBar::paintEvent(QPaintEvent*)
 
 bool CImageBar::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseMove)
+        for (int i = 0; i < m_paneCount; ++i)
+            if (watched == GetView(i))
+                m_frame.FollowMagnifier(i, static_cast<QMouseEvent*>(event)->position().toPoint());
     if (event->type() == QEvent::MouseButtonPress)
         for (int i = 0; i < m_paneCount; ++i)
             if ((watched == GetView(i) || watched == GetPaneWindow(i)) && i != m_frame.GetSession().GetActivePane())
@@ -594,6 +601,24 @@ CImageComparator::~CImageComparator()
 void CImageComparator::SetZoomDialogRunner(std::function<bool(CZoomToDlg&)> runner)
 {
     ZoomDialogRunner() = std::move(runner);
+}
+
+void CImageComparator::FollowMagnifier(int pane, QPoint point)
+{
+    ImageView* view = m_imageBar->GetView(pane);
+    if (!m_magnifier || !view || pane != m_session.GetActivePane() || !view->GetImage())
+        return;
+    const double zoom = view->GetZoom();
+    if (zoom <= 0)
+        return;
+    const POINT scroll = view->GetScrollPosition();
+    const POINT centre{static_cast<LONG>((point.x() + scroll.x) / zoom), static_cast<LONG>((point.y() + scroll.y) / zoom)};
+    const HWND magnifier = m_magnifier->GetSafeHwnd();
+    SendMessage(magnifier, WM_MAGNIFY_IMAGE, 0, reinterpret_cast<LPARAM>(view->GetImage()));
+    SendMessage(magnifier, WM_MAGNIFY_VIEW_ZOOM, 0, reinterpret_cast<LPARAM>(&zoom));
+    SendMessage(magnifier, WM_MAGNIFY_CENTRE, 0, reinterpret_cast<LPARAM>(&centre));
+    if (m_magnifier->isVisible())
+        m_magnifier->update();
 }
 
 void CImageComparator::RunZoomDialog()
@@ -682,6 +707,31 @@ void CImageComparator::BuildWindow()
     m_panelHistogram->Create({}, RECT{0, 0, 0, 0}, m_panelTabs, 59650);
     m_panelHistogram->SetMargins(5, 5, 5, 5);
     m_panelTabs->addTab(m_panelHistogram, T(1000));
+    // The magnifier tab shows the part of the active pane's picture under the cursor.
+    m_magnifier = CreateMagnifyWindow(nullptr, m_panelTabs);
+    m_magnifier->SetImageSource([this] {
+        ImageView* view = m_imageBar->GetView(m_session.GetActivePane());
+        return view ? view->GetImage() : nullptr;
+    });
+    {
+        const HWND magnifier = m_magnifier->GetSafeHwnd();
+        SendMessage(magnifier, WM_MAGNIFY_DOCKED, 0, 1);
+        SendMessage(magnifier, WM_MAGNIFY_ROUND, 0, 0);
+        DWORD power = 4;
+        DWORD smoothing = 1;
+        if (m_options) {
+            auto group = m_options->GetCompareOptions();
+            auto guard = group.GetGuard();
+            if (const CCompareOptions* values = guard.Lock()) {
+                power = std::clamp<DWORD>(values->MagnifyingGlassPower, 1, 16);
+                smoothing = values->MagnifyingGlassSmoothing;
+            }
+        }
+        const double factor = static_cast<double>(power);
+        SendMessage(magnifier, WM_MAGNIFY_POWER, 0, reinterpret_cast<LPARAM>(&factor));
+        SendMessage(magnifier, WM_MAGNIFY_SMOOTHING, 0, smoothing != 0 ? 1 : 0);
+    }
+    m_panelTabs->addTab(m_magnifier, T(999));
     m_panelSplitter->addWidget(m_panelTabs);
     m_propertiesDock->setWidget(m_panelSplitter);
     m_propertiesDock->setAllowedAreas(Qt::RightDockWidgetArea);

@@ -41,6 +41,8 @@ struct SaveAsRequest;
 class CImageComparator;
 class CImageViewFrame;
 class CZoomToDlg;
+class MagnifyWindow;
+class QPoint;
 
 namespace orquil::compare {
 
@@ -218,6 +220,9 @@ public:
     {
         m_basicValues = std::move(provider);
     }
+    /// The magnifier tab follows the cursor over the active pane's view (view coordinates).
+    void FollowMagnifier(int pane, QPoint point);
+    MagnifyWindow* GetMagnifier() const { return m_magnifier; }
     /// Runs the zoom-to dialog in place of its modal loop (tests); true for OK.
     static void SetZoomDialogRunner(std::function<bool(CZoomToDlg&)> runner);
     /// Runs the Save As in place of the dialog (tests); true when a file was written.
@@ -264,6 +269,7 @@ private:
     QSplitter* m_panelSplitter = nullptr;
     QTabWidget* m_panelTabs = nullptr;
     HistogramDisplay* m_panelHistogram = nullptr;
+    MagnifyWindow* m_magnifier = nullptr;
     bool m_openMaximized = false;
     std::map<int, QAction*> m_actions;
     int m_zoomMode = 3;

@@ -26,6 +26,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include "viewer/imageview/ImageView.h"
+#include "viewer/imageview/MagnifyWindow.h"
 #include "viewer/CZoomToDlg.h"
 #include "ui/sliders/HistogramDisplay.h"
 
@@ -286,6 +287,28 @@ TEST_F(ComparatorFrameTest, TheZoomDialogSetsAModeOrATypedZoom)
         EXPECT_EQ(frame.GetCommandState(kCmdFitImage).checked, c.fitImageChecked);
     }
     CImageComparator::SetZoomDialogRunner({});
+}
+
+TEST_F(ComparatorFrameTest, TheMagnifierFollowsTheActivePaneAtTheStoredPower)
+{
+    {
+        auto group = options.GetCompareOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->MagnifyingGlassPower = 6;
+    }
+    CImageComparator& frame = Open(entries);
+    frame.RunCommand(kCmdActualSize);
+    ASSERT_NE(frame.GetMagnifier(), nullptr);
+    EXPECT_DOUBLE_EQ(frame.GetMagnifier()->GetPower(), 6.0);
+    frame.SetActivePane(1);
+    frame.FollowMagnifier(1, QPoint(30, 20));
+    const POINT centre = frame.GetMagnifier()->GetCentre();
+    const POINT scroll = frame.GetImageBar().GetView(1)->GetScrollPosition();
+    EXPECT_EQ(centre.x, 30 + scroll.x);
+    EXPECT_EQ(centre.y, 20 + scroll.y);
+    // Another pane than the active one leaves it where it is.
+    frame.FollowMagnifier(2, QPoint(90, 90));
+    EXPECT_EQ(frame.GetMagnifier()->GetCentre().x, centre.x);
 }
 
 TEST_F(ComparatorFrameTest, NextAndPreviousNeverShowAnImageTwice)
