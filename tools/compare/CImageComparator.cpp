@@ -1,5 +1,6 @@
 #include "tools/compare/CImageComparator.h"
 
+#include "browser/DirEntriesDataObject.h"
 #include "browser/IBrowser.h"
 #include "core/FileTrash.h"
 #include "filemodel/CAsset.h"
@@ -37,6 +38,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QDropEvent>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QHBoxLayout>
@@ -274,6 +276,7 @@ CImageBar::CImageBar(CImageComparator& frame, QWidget* parent) : QWidget(parent)
         slot->view->installEventFilter(this);
         slot->view->setMouseTracking(true);
         slot->window->installEventFilter(this);
+        slot->window->setAcceptDrops(true);
         slot->caption = new CCompareMenu(this);
         slot->histogram = new HistogramDisplay(this);
         slot->histogram->Create({}, RECT{0, 0, 0, 0}, this, 0);
@@ -522,8 +525,32 @@ void CImageBar::paintEvent(QPaintEvent*)
         painter.drawLine(0, y, width(), y);
 }
 
+void CImageBar::DropOnPane(int pane, const CDirRefTable& entries)
+{
+    // A picture of the comparison dropped on a pane shows there.
+    if (entries.GetCount() > 0 && pane >= 0 && pane < m_paneCount)
+        m_frame.ShowImageInPane(entries.GetAt(0)->GetPath(true), pane);
+}
+
 bool CImageBar::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop) {
+        for (int i = 0; i < m_paneCount; ++i) {
+            if (watched != GetPaneWindow(i))
+                continue;
+            auto* drop = static_cast<QDropEvent*>(event);
+            const auto* data = dynamic_cast<const DirEntriesDataObject*>(drop->mimeData());
+            if (!data || data->GetDirEntries().GetCount() == 0) {
+                drop->ignore();
+                return true;
+            }
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            if (event->type() == QEvent::Drop)
+                DropOnPane(i, data->GetDirEntries());
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseMove)
         for (int i = 0; i < m_paneCount; ++i)
             if (watched == GetView(i))

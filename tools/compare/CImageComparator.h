@@ -142,6 +142,8 @@ public:
     void ScrollOtherPanes(int from, int dx, int dy);
     void SetExposureWarnings(bool under, bool over, int underThreshold, int overThreshold);
     void SetResampleMode(int mode);
+    /// Entries dropped on a pane: the first one shows there when it is compared.
+    void DropOnPane(int pane, const CDirRefTable& entries);
     /// The pane a point of this window lies in; -1 when none.
     int PaneAt(QPoint point) const;
 

@@ -18,10 +18,13 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QDropEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -81,6 +84,61 @@ CAddFileView::CAddFileView(QWidget* parent) : CListViewControl(parent)
     SetViewStyle(LVS_ICON);
     m_metrics.lineHeight = QFontMetrics(font()).height();
     UpdateSpacing();
+    if (QWidget* viewport = GetViewport()) {
+        viewport->setAcceptDrops(true);
+        viewport->installEventFilter(this);
+    }
+}
+
+bool CAddFileView::DropEntries(const CDirRefTable& entries, POINT point)
+{
+    if (std::abs(point.x - m_pressPoint.x) < 25 && std::abs(point.y - m_pressPoint.y) < 25)
+        return false;
+    bool moved = false;
+    for (int i = 0; i < entries.GetCount(); ++i) {
+        const int from = ItemOfId(entries.GetAt(i)->GetUniqueID());
+        if (from < 0)
+            continue;
+        MoveItem(from, InsertionIndex(point));
+        moved = true;
+    }
+    return moved;
+}
+
+bool CAddFileView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != GetViewport())
+        return CListViewControl::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        m_pressPoint = POINT{at.x(), at.y()};
+        break;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (dynamic_cast<const DirEntriesDataObject*>(drag->mimeData())) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const auto* data = dynamic_cast<const DirEntriesDataObject*>(drop->mimeData());
+        const QPoint at = drop->position().toPoint();
+        if (data && DropEntries(data->GetDirEntries(), POINT{at.x(), at.y()}))
+            drop->acceptProposedAction();
+        else
+            drop->ignore();
+        return true;
+    }
+    default: break;
+    }
+    return CListViewControl::eventFilter(watched, event);
 }
 
 CAddFileView::~CAddFileView()

@@ -79,6 +79,13 @@ public:
     /// centre; -1 after the last.
     int InsertionIndex(POINT point) const;
 
+    /// A drop of the program's entries at a viewport point: the dragged items of this list move to
+    /// the insertion place; a drop within 25 pixels of where the drag began moves nothing. True
+    /// when something moved.
+    bool DropEntries(const CDirRefTable& entries, POINT point);
+    /// Where the last drag of an item began (viewport coordinates).
+    void SetPressPoint(POINT point) { m_pressPoint = point; }
+
     /// Ticks every item but this one off, ticks it and tells the owner to finish.
     void FinishWith(int index);
     /// The badge under a click: toggles the item's tick; false when the click is elsewhere.
@@ -114,6 +121,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    /// Drags over the viewport: only the program's own entries are taken.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdateSpacing();
@@ -124,6 +133,7 @@ private:
     DirEntryRefCountPtr EntryOf(int index) const;
 
     HWND m_owner = nullptr;
+    POINT m_pressPoint{};
     std::vector<Item> m_items;
     CDirRefTable m_entries;
     ThumbnailLabelSettings m_settings;

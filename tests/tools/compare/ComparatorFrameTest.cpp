@@ -311,6 +311,24 @@ TEST_F(ComparatorFrameTest, TheMagnifierFollowsTheActivePaneAtTheStoredPower)
     EXPECT_EQ(frame.GetMagnifier()->GetCentre().x, centre.x);
 }
 
+TEST_F(ComparatorFrameTest, AnImageDroppedOnAPaneOrPickedInTheListShowsThere)
+{
+    CImageComparator& frame = Open(entries);
+    CDirRefTable dragged;
+    dragged.Add(entries.GetAt(4));
+    frame.GetImageBar().DropOnPane(2, dragged);
+    EXPECT_EQ(frame.GetSession().GetPaneEntry(2), 4);
+    // Message 1431 with pane -1 shows the path in the active pane.
+    frame.SetActivePane(1);
+    const std::u16string path = entries.GetAt(0)->GetPath();
+    SendMessage(frame.GetSafeHwnd(), WM_COMPARE_SHOW_IMAGE, reinterpret_cast<WPARAM>(&path), -1);
+    EXPECT_EQ(frame.GetSession().GetPaneEntry(1), 0);
+    // A path that is not compared changes nothing.
+    const std::u16string stranger = u"/nowhere/else.jpg";
+    SendMessage(frame.GetSafeHwnd(), WM_COMPARE_SHOW_IMAGE, reinterpret_cast<WPARAM>(&stranger), -1);
+    EXPECT_EQ(frame.GetSession().GetPaneEntry(1), 0);
+}
+
 TEST_F(ComparatorFrameTest, NextAndPreviousNeverShowAnImageTwice)
 {
     CImageComparator& frame = Open(entries);

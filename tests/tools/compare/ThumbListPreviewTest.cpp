@@ -119,6 +119,16 @@ TEST_F(ThumbListPreviewTest, DraggingInsideMovesTheItem)
     // The pairing stays: the moved item still ticks its own entry.
     list.SetItemTicked(3, true, false);
     EXPECT_TRUE(list.IsIdTicked(entries.GetAt(0)->GetUniqueID()));
+    // A drop of the program's entries moves the dragged item; one close to where the drag began
+    // moves nothing.
+    CDirRefTable dragged;
+    dragged.Add(entries.GetAt(1));
+    const RECT target = list.GetItemRect(0);
+    list.SetPressPoint(POINT{target.left + 3, target.top + 3});
+    EXPECT_FALSE(list.DropEntries(dragged, POINT{target.left + 5, target.top + 5}));
+    list.SetPressPoint(POINT{2000, 2000});
+    EXPECT_TRUE(list.DropEntries(dragged, POINT{target.left + 2, (target.top + target.bottom) / 2}));
+    EXPECT_EQ(list.GetItem(0)->entryId, entries.GetAt(1)->GetUniqueID());
     // A drop right of an item's centre goes after it.
     const RECT first = list.GetItemRect(0);
     EXPECT_EQ(list.InsertionIndex(POINT{first.right - 2, (first.top + first.bottom) / 2}), 1);
