@@ -6,6 +6,9 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/Image.h"
+#include "imageio/CImageProfileResolver.h"
+#include "imageio/SaverDocument.h"
+#include "core/CMultiMonitorColorManager.h"
 #include "imageio/SaveAsRequest.h"
 #include "imaging/CDIB.h"
 #include "imaging/CompareToneCurve.h"
@@ -255,6 +258,7 @@ void CCompareMenu::paintEvent(QPaintEvent*)
 }
 
 struct CImageBar::Slot {
+    std::shared_ptr<CMultiMonitorColorManager> colours;
     CComparatorViewWnd* window = nullptr;
     CCImageView* view = nullptr;
     CCompareMenu* caption = nullptr;
@@ -407,7 +411,39 @@ void CImageBar::SetPaneImage(int pane, Image* image)
     else
         view->SetImage(static_cast<Image*>(nullptr), 0, -1);
     static_cast<CComparatorViewWnd*>(GetPaneWindow(pane))->FitView();
+    // Each pane shows its picture through the picture's own colour profile.
+    const char16_t* source = image && image->GetSource() ? image->GetSource()->GetName() : nullptr;
+    ApplyProfile(pane, source ? std::u16string(source) : std::u16string());
     UpdatePaneHistogram(pane);
+}
+
+void CImageBar::SetColorManagement(COptions* options)
+{
+    if (!options)
+        return;
+    const ColorOptionsRef colorOptions(options->GetColorMgtOptions());
+    m_profiles = std::make_unique<CImageProfileResolver>(colorOptions);
+    for (int i = 0; i < kMaxPanes; ++i) {
+        Slot& slot = *m_slots[static_cast<std::size_t>(i)];
+        slot.colours =
+            std::make_shared<CMultiMonitorColorManager>(colorOptions, CMultiMonitorColorManager::Display, nullptr);
+        slot.view->SetColourManager(slot.colours);
+    }
+}
+
+void CImageBar::ApplyProfile(int pane, const std::u16string& path)
+{
+    if (pane < 0 || pane >= kMaxPanes)
+        return;
+    Slot& slot = *m_slots[static_cast<std::size_t>(pane)];
+    if (!slot.colours || !m_profiles)
+        return;
+    std::u16string profile;
+    if (!path.empty())
+        if (std::unique_ptr<ISaverDocument> document = OpenSaverDocument(path))
+            profile = m_profiles->GetProfilePath(document.get());
+    slot.colours->ApplyToAll(CString(profile), kColorFormatBGR8);
+    slot.view->SetColourManager(slot.colours);
 }
 
 void CImageBar::UpdatePaneHistogram(int pane)
@@ -605,6 +641,7 @@ CImageComparator::CImageComparator(const CDirRefTable& entries, CDataManager* da
     BuildWindow();
     BuildCommands();
     RestorePlacement();
+    m_imageBar->SetColorManagement(m_options);
     if (m_options) {
         auto group = m_options->GetDisplayOptions();
         auto guard = group.GetGuard();

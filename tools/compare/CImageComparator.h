@@ -24,6 +24,7 @@
 #include <string>
 
 class CDataManager;
+class CImageProfileResolver;
 class COptions;
 class IBrowser;
 namespace orquil {
@@ -142,6 +143,10 @@ public:
     void ScrollOtherPanes(int from, int dx, int dy);
     void SetExposureWarnings(bool under, bool over, int underThreshold, int overThreshold);
     void SetResampleMode(int mode);
+    /// One display colour manager per pane and the resolver of the pictures' profiles.
+    void SetColorManagement(COptions* options);
+    /// Gives the pane's colour manager the profile of the picture at the path ("" for none).
+    void ApplyProfile(int pane, const std::u16string& path);
     /// Entries dropped on a pane: the first one shows there when it is compared.
     void DropOnPane(int pane, const CDirRefTable& entries);
     /// The pane a point of this window lies in; -1 when none.
@@ -157,6 +162,7 @@ private:
     struct Slot;
     CImageComparator& m_frame;
     std::array<std::unique_ptr<Slot>, kMaxPanes> m_slots;
+    std::unique_ptr<CImageProfileResolver> m_profiles;
     int m_paneCount = 0;
     bool m_showCaptions = false;
     bool m_showButtons = false;
