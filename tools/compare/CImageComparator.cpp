@@ -14,6 +14,9 @@
 #include "imaging/CompareToneCurve.h"
 #include "options/COptions.h"
 #include "options/CompareOptions.h"
+#include "options/BrowserOptions.h"
+#include "filemodel/MetadataTemplate.h"
+#include "filemodel/data/CDataManager.h"
 #include "options/ModeOptions.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -636,6 +639,13 @@ CImageComparator::CImageComparator(const CDirRefTable& entries, CDataManager* da
             };
             copy(values->Image, m_imageText);
             copy(values->PropPanel, m_panelText);
+            m_imageTemplate = values->Image.MetaDataFields;
+            m_panelTemplate = values->PropPanel.MetaDataFields;
+            const CCompareOptions::PlaceValues& thumb = values->Thumb;
+            m_thumbSettings = ThumbnailLabelSettings{thumb.MetaDataFields, thumb.ShowFileName != 0 ? 1 : 0,
+                                                     thumb.ShowFileSize != 0 ? 1 : 0, thumb.ShowDims != 0 ? 1 : 0,
+                                                     thumb.ShowType != 0 ? 1 : 0, thumb.ShowDate != 0 ? 1 : 0,
+                                                     thumb.FieldNames != 0 ? 1 : 0, thumb.ShowMetaData != 0 ? 1 : 0};
         }
     }
     BuildWindow();
@@ -943,11 +953,41 @@ BasicValues CImageComparator::DefaultBasicValues(const DirEntryRefCountPtr& entr
     return values;
 }
 
+std::u16string CImageComparator::ExpandTemplate(const DirEntryRefCountPtr& entry, const std::u16string& templateText,
+                                                bool fieldNames, const std::u16string& separator) const
+{
+    if (entry.IsNull() || templateText.empty() || !m_dataManager)
+        return {};
+    CMetadataHandler* handler = m_dataManager->GetMetadataHandler();
+    if (!handler)
+        return {};
+    MetadataTemplateOptions options;
+    options.separator = separator;
+    options.showFieldNames = fieldNames;
+    if (m_options) {
+        auto group = m_options->GetBrowserOptions();
+        auto guard = group.GetGuard();
+        if (const CBrowserOptions* browser = guard.Lock()) {
+            options.customFormats = browser->OutputCustomFormatSelected != 0;
+            options.datePicture = browser->OutputCustomDateFormat;
+            options.timePicture = browser->OutputCustomTimeFormat;
+        }
+    }
+    std::u16string out;
+    FormatMetadataTemplate(*handler, templateText, out, entry, options);
+    return out;
+}
+
 std::u16string CImageComparator::BuildInfoText(int entry, bool plain)
 {
     const DirEntryRefCountPtr item = m_session.GetEntry(entry);
     const BasicValues values = m_basicValues ? m_basicValues(item) : DefaultBasicValues(item);
-    const std::u16string own = BuildPlainInfo(values, m_imageText, {});
+    // Metadata stays as the file has it: the caption escapes it for its rich text.
+    const auto metadata = [this](const DirEntryRefCountPtr& of) {
+        return m_imageText.metadata ? ExpandTemplate(of, m_imageTemplate, m_imageText.fieldNames, u"\t")
+                                    : std::u16string();
+    };
+    const std::u16string own = BuildPlainInfo(values, m_imageText, metadata(item));
     if (plain)
         return own;
     std::vector<std::u16string> others;
@@ -956,7 +996,7 @@ std::u16string CImageComparator::BuildInfoText(int entry, bool plain)
         if (shown >= 0 && shown != entry) {
             const DirEntryRefCountPtr other = m_session.GetEntry(shown);
             others.push_back(BuildPlainInfo(m_basicValues ? m_basicValues(other) : DefaultBasicValues(other),
-                                            m_imageText, {}));
+                                            m_imageText, metadata(other)));
         }
     }
     return HighlightDifferences(own, others);
@@ -985,6 +1025,13 @@ void CImageComparator::RefreshPropertiesPanel(int entry)
                                           orquil::lang::LoadString(12083)};
         for (const PanelRow& row : ParsePanelText(BuildPanelBasicText(values, m_panelText, labels)))
             m_propertyList->AddRow(new CPropertyListItem(header, -1, row.label, row.value, false, false, -1, 0));
+        if (m_panelText.metadata) {
+            auto* fields = new CPropertyListItemHeader(orquil::lang::LoadString(12078), -1);
+            m_propertyList->AddRow(fields);
+            // The panel always names the fields; their values show as the file has them.
+            for (const PanelRow& row : ParsePanelText(ExpandTemplate(item, m_panelTemplate, true, u"\t")))
+                m_propertyList->AddRow(new CPropertyListItem(fields, -1, row.label, row.value, false, false, -1, 0));
+        }
     }
     m_propertyList->Refresh();
     m_propertyList->update();
@@ -1034,6 +1081,16 @@ void CImageComparator::LoadComparison()
         m_lastFolder = slash == std::u16string::npos || slash == 0 ? u"/" : first.substr(0, slash);
     }
     m_fileList->SetEntries(m_session.GetEntries());
+    m_fileList->SetCaptionProvider([this](std::int32_t id) {
+        std::u16string caption = ExpandTemplate(m_session.GetEntry(m_session.IndexOfId(id)), m_thumbSettings.templateText,
+                                                m_thumbSettings.templateOption != 0, u" ");
+        while (!caption.empty() && caption.back() == u' ')
+            caption.pop_back();
+        const std::size_t first = caption.find_first_not_of(u' ');
+        caption = first == std::u16string::npos ? std::u16string() : caption.substr(first, 254);
+        return caption;
+    });
+    m_fileList->SetLabelSettings(m_thumbSettings);
     m_fileList->AddEntries(m_session.GetEntries());
     for (int i = 0; i < m_session.GetCount(); ++i)
         if (const AssetPtr asset = m_session.GetEntry(i)->GetAsset(); asset && asset->IsTagged(0))

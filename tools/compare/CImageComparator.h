@@ -262,6 +262,9 @@ private:
     int ListIndexOfEntry(int entry) const;
     int EntryOfListIndex(int index) const;
     orquil::compare::BasicValues DefaultBasicValues(const DirEntryRefCountPtr& entry) const;
+    /// The metadata template expanded for the entry; empty without a data manager.
+    std::u16string ExpandTemplate(const DirEntryRefCountPtr& entry, const std::u16string& templateText, bool fieldNames,
+                                  const std::u16string& separator) const;
 
     orquil::compare::CComparisonSession m_session;
     CDataManager* m_dataManager;
@@ -296,6 +299,8 @@ private:
     orquil::compare::LabelSwitches m_imageText;
     std::u16string m_imageTemplate;
     orquil::compare::LabelSwitches m_panelText;
+    std::u16string m_panelTemplate;
+    ThumbnailLabelSettings m_thumbSettings{u"", 1, 0, 0, 0, 0, 0, 1};
     bool m_closed = false;
     double m_gamma = 1.0;
     std::unique_ptr<CImageViewFrame> m_preview;

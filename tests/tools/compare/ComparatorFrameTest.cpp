@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTextCursor>
 
 #include <cstdlib>
 #include <filesystem>
@@ -136,6 +137,24 @@ TEST_F(ComparatorFrameTest, FiveEntriesShowFourPanesAndCaptionsBoldOnlyWhatDiffe
     EXPECT_EQ(caption.find(u"\\b 10 KB"), std::u16string::npos);
     EXPECT_EQ(frame.GetImageBar().GetCaption(0)->GetPlainText().trimmed().left(6), QStringLiteral("p0.jpg"));
     EXPECT_TRUE(frame.windowTitle().contains(QStringLiteral("p0.jpg")));
+}
+
+TEST_F(ComparatorFrameTest, MarkupInAFilesTextStaysTextInItsCaption)
+{
+    CImageComparator& frame = Open(entries);
+    frame.SetBasicValuesProvider([](const DirEntryRefCountPtr& entry) {
+        const bool first = entry->GetName() == u"p0.jpg";
+        return BasicValues{first ? u"}{\\b0 \\par x" : u"plain", u"10 KB", u"320 x 240", u"JPEG", u"1/1/2020"};
+    });
+    frame.RefreshCaptions();
+    const QString shown = frame.GetImageBar().GetCaption(0)->GetPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("}{\\b0 \\par x"))) << shown.toStdString();
+    // Only the name differs, so only it is bold.
+    QTextCursor cursor(&frame.GetImageBar().GetCaption(0)->GetDocument());
+    cursor.setPosition(shown.indexOf(QStringLiteral("par")) + 1);
+    EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Bold);
+    cursor.setPosition(shown.indexOf(QStringLiteral("JPEG")) + 1);
+    EXPECT_NE(cursor.charFormat().fontWeight(), QFont::Bold);
 }
 
 TEST_F(ComparatorFrameTest, CommandsAsOneTableOverTheirUpdateHandlers)
