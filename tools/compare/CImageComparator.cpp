@@ -23,6 +23,8 @@
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
 #include "tools/compare/CImageViewFrame.h"
+#include "tools/compare/CDlgComparePropsMain.h"
+#include "ui/dialogs/HelpPages.h"
 #include "tools/compare/ComparatorPlacement.h"
 #include "core/ProgramKey.h"
 #include "core/ui/WindowState.h"
@@ -126,6 +128,12 @@ void WriteValues(const QByteArray& docking, DWORD splitter, DWORD tab)
 RECT ToRect(const QRect& rect)
 {
     return RECT{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+}
+
+std::function<bool(CDlgComparePropsMain&)>& PropsDialogRunner()
+{
+    static std::function<bool(CDlgComparePropsMain&)> runner;
+    return runner;
 }
 
 std::function<bool(CZoomToDlg&)>& ZoomDialogRunner()
@@ -695,6 +703,41 @@ void CImageComparator::FollowMagnifier(int pane, QPoint point)
         m_magnifier->update();
 }
 
+void CImageComparator::SetPropsDialogRunner(std::function<bool(CDlgComparePropsMain&)> runner)
+{
+    PropsDialogRunner() = std::move(runner);
+}
+
+void CImageComparator::RunPropertiesDialog()
+{
+    CDlgComparePropsMain dialog(m_dataManager ? m_dataManager->GetMetadataHandler() : nullptr, this);
+    const auto thumbPlace = [this] {
+        const ThumbnailLabelSettings& t = m_thumbSettings;
+        return ComparePlaceSettings{t.templateText,
+                                    {t.showName != 0, t.showSize != 0, t.showDimensions != 0, t.showType != 0,
+                                     t.showDate != 0, t.templateOption != 0, t.captions != 0}};
+    };
+    dialog.SetPlace(0, ComparePlaceSettings{m_imageTemplate, m_imageText});
+    dialog.SetPlace(1, thumbPlace());
+    dialog.SetPlace(2, ComparePlaceSettings{m_panelTemplate, m_panelText});
+    const bool accepted = PropsDialogRunner() ? PropsDialogRunner()(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!accepted)
+        return;
+    m_imageTemplate = dialog.GetPlace(0).templateText;
+    m_imageText = dialog.GetPlace(0).show;
+    const ComparePlaceSettings thumb = dialog.GetPlace(1);
+    m_thumbSettings = ThumbnailLabelSettings{thumb.templateText,      thumb.show.fileName ? 1 : 0,
+                                             thumb.show.fileSize ? 1 : 0, thumb.show.dimensions ? 1 : 0,
+                                             thumb.show.type ? 1 : 0,      thumb.show.date ? 1 : 0,
+                                             thumb.show.fieldNames ? 1 : 0, thumb.show.metadata ? 1 : 0};
+    m_panelTemplate = dialog.GetPlace(2).templateText;
+    m_panelText = dialog.GetPlace(2).show;
+    RefreshCaptions();
+    m_fileList->SetLabelSettings(m_thumbSettings);
+    m_imageBar->Relayout(m_session.GetPaneCount());
+    RefreshPropertiesPanel(m_session.GetPaneEntry(0));
+}
+
 void CImageComparator::RunZoomDialog()
 {
     CZoomToDlg dialog(this);
@@ -855,6 +898,8 @@ void CImageComparator::BuildCommands()
         {kCmdCaptions, 23043, 23012, QKeySequence(Qt::Key_C), true, true},
         {kCmdPrevNextButtons, 23044, 23012, QKeySequence(), true, false},
         {kCmdPropertiesPanel, 23045, 23012, QKeySequence(Qt::Key_P), true, true},
+        {kCmdPropertiesToShow, 23075, 23012, QKeySequence(), false, false},
+        {kCmdHelp, 23076, 23012, QKeySequence(Qt::Key_F1), false, false},
         {kCmdRemove, 23046, 23013, QKeySequence(Qt::Key_Delete), false, false},
         {kCmdToggleKeep, 23047, 23013, QKeySequence(Qt::Key_Space), true, false},
         {kCmdToggleTag, 23050, 23013, QKeySequence(), false, false},
@@ -1367,7 +1412,9 @@ CommandState CImageComparator::GetCommandState(int command)
     case kCmdFitWidth: return {true, m_zoomMode == 1};
     case kCmdFitHeight: return {true, m_zoomMode == 2};
     case kCmdFitImage: return {true, m_zoomMode == 3};
-    case kCmdZoomTo: return {true, false};
+    case kCmdZoomTo:
+    case kCmdPropertiesToShow:
+    case kCmdHelp: return {true, false};
     case kCmdZoomIn: return {m_session.IsActivePaneValid() && zoom > 0 && CanZoomIn(zoom), false};
     case kCmdZoomOut: return {m_session.IsActivePaneValid() && zoom > 0 && CanZoomOut(zoom), false};
     case kCmdZoomLock: return {true, m_zoomLock};
@@ -1436,6 +1483,8 @@ bool CImageComparator::RunCommand(int command)
     case kCmdFitHeight: ApplyZoomMode(2); break;
     case kCmdFitImage: ApplyZoomMode(3); break;
     case kCmdZoomTo: RunZoomDialog(); break;
+    case kCmdPropertiesToShow: RunPropertiesDialog(); break;
+    case kCmdHelp: orquil::dialogs::ShowHelpTopic(GetSafeHwnd(), u"9000.html"); break;
     case kCmdZoomIn:
         m_imageBar->ZoomIn(m_zoomLock);
         m_manualZoom = true;

@@ -42,6 +42,7 @@ struct SaveAsRequest;
 class CImageComparator;
 class CImageViewFrame;
 class CZoomToDlg;
+class CDlgComparePropsMain;
 class MagnifyWindow;
 class QPoint;
 
@@ -81,6 +82,8 @@ enum CompareCommand : int {
     kCmdToggleKeep = 2489,
     kCmdToggleTag = 12210,
     kCmdClose = 2326,
+    kCmdPropertiesToShow = 2490,
+    kCmdHelp = 2241,
     kCmdFinish = 1429,
     kCmdCategoryFirst = 8000,
     kCmdCategoryLast = 9500,
@@ -231,6 +234,8 @@ public:
     /// The magnifier tab follows the cursor over the active pane's view (view coordinates).
     void FollowMagnifier(int pane, QPoint point);
     MagnifyWindow* GetMagnifier() const { return m_magnifier; }
+    /// Runs the property settings dialog in place of its modal loop (tests); true for OK.
+    static void SetPropsDialogRunner(std::function<bool(CDlgComparePropsMain&)> runner);
     /// Runs the zoom-to dialog in place of its modal loop (tests); true for OK.
     static void SetZoomDialogRunner(std::function<bool(CZoomToDlg&)> runner);
     /// Runs the Save As in place of the dialog (tests); true when a file was written.
@@ -247,6 +252,7 @@ private:
     void BuildCommands();
     void ApplyZoomMode(int mode);
     void RunZoomDialog();
+    void RunPropertiesDialog();
     void SetLayout(int panes);
     void SetSingleImage();
     void FillPane(int pane);

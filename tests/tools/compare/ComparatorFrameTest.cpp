@@ -16,7 +16,9 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
+#include "tools/compare/CDlgComparePropsMain.h"
 #include "tools/compare/CImageComparator.h"
+#include "viewer/editors/CPropertyListItem.h"
 #include "tools/compare/CompareMessages.h"
 #include "ui/bars/CColorLabelMapper.h"
 #include "platform/registry/Registry.h"
@@ -34,6 +36,9 @@
 
 #include <QCoreApplication>
 #include <QTextCursor>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <cstdlib>
 #include <filesystem>
@@ -155,6 +160,40 @@ TEST_F(ComparatorFrameTest, MarkupInAFilesTextStaysTextInItsCaption)
     EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Bold);
     cursor.setPosition(shown.indexOf(QStringLiteral("JPEG")) + 1);
     EXPECT_NE(cursor.charFormat().fontWeight(), QFont::Bold);
+}
+
+TEST_F(ComparatorFrameTest, ThePropertySettingsChangeWhatTheCaptionsAndThePanelShow)
+{
+    CDirRefTable one;
+    one.Add(entries.GetAt(0));
+    CImageComparator& frame = Open(one);
+    CDlgComparePropSetup::SetFieldPicker([] { return std::u16string(u"<1:2>"); });
+    CImageComparator::SetPropsDialogRunner([](CDlgComparePropsMain& dialog) {
+        // The panel's page always names the fields and hides the switch.
+        EXPECT_FALSE(dialog.GetPage(2)->GetFieldNamesCheck()->isVisibleTo(dialog.GetPage(2)));
+        EXPECT_TRUE(dialog.GetPage(1)->GetFieldNamesCheck()->isVisibleTo(dialog.GetPage(1)));
+        CDlgComparePropSetup& image = *dialog.GetPage(0);
+        image.GetCheck(2)->setChecked(false);
+        image.GetCheck(3)->setChecked(false);
+        image.GetTemplateEdit()->clear();
+        EXPECT_FALSE(image.GetClearButton()->isEnabled());
+        image.InsertFields(u"<3:4>");
+        EXPECT_TRUE(image.GetClearButton()->isEnabled());
+        image.GetClearButton()->click();
+        EXPECT_TRUE(image.GetTemplateEdit()->text().isEmpty());
+        EXPECT_FALSE(image.GetClearButton()->isEnabled());
+        dialog.GetPage(2)->GetCheck(0)->setChecked(false);
+        dialog.accept();
+        return true;
+    });
+    ASSERT_TRUE(frame.RunCommand(kCmdPropertiesToShow));
+    CImageComparator::SetPropsDialogRunner({});
+    CDlgComparePropSetup::SetFieldPicker({});
+    EXPECT_EQ(frame.BuildInfoText(0, true), u"p0.jpg\t\t\t10 KB\t1/1/2020\t");
+    frame.RunCommand(kCmdPropertiesPanel);
+    // Name, size, dimensions, type, date less the name: four rows under the header.
+    ASSERT_GE(frame.GetPropertyList()->GetRowCount(), 5);
+    EXPECT_EQ(frame.GetPropertyList()->GetRow(1)->GetText(), u"10 KB");
 }
 
 TEST_F(ComparatorFrameTest, CommandsAsOneTableOverTheirUpdateHandlers)
