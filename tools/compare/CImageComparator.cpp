@@ -37,6 +37,7 @@
 #include "viewer/editors/CPropertyListItem.h"
 #include "viewer/imageview/ImageView.h"
 #include "viewer/imageview/MagnifyWindow.h"
+#include "viewer/imageview/SurveyWindow.h"
 #include "viewer/CZoomToDlg.h"
 
 #include <QAction>
@@ -44,6 +45,7 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSlider>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QDropEvent>
@@ -673,6 +675,8 @@ CImageComparator::~CImageComparator()
     if (!m_closed)
         StoreSettings();
     m_preview.reset();
+    if (m_survey)
+        m_survey->WaitForReduction();
     // The list's window goes before the decoder, so late results find no window.
     delete m_fileList;
     m_fileList = nullptr;
@@ -683,6 +687,42 @@ CImageComparator::~CImageComparator()
 void CImageComparator::SetZoomDialogRunner(std::function<bool(CZoomToDlg&)> runner)
 {
     ZoomDialogRunner() = std::move(runner);
+}
+
+void CImageComparator::SetZoomFromSlider(int value)
+{
+    for (int pane = 0; pane < m_session.GetPaneCount(); ++pane)
+        if (m_zoomLock || !m_session.IsActivePaneValid() || pane == m_session.GetActivePane())
+            m_imageBar->SetZoom(value * 10.0, pane);
+    m_manualZoom = true;
+    UpdateTitle();
+    UpdateSurvey();
+}
+
+void CImageComparator::UpdateSurvey()
+{
+    ImageView* view = m_imageBar->GetView(0);
+    if (!m_survey || !view)
+        return;
+    Image* image = view->GetImage();
+    CDIBPtr page = image && image->IsPageDecoded(-1) ? image->GetPageDIB(-1) : CDIBPtr();
+    const HWND survey = m_survey->GetSafeHwnd();
+    if (page.IsValid()) {
+        const SIZE size{page->GetWidth(), page->GetHeight()};
+        SendMessage(survey, WM_SURVEY_IMAGE_SIZE, 0, reinterpret_cast<LPARAM>(&size));
+    }
+    SendMessage(survey, WM_SURVEY_SOURCE, 0, page.IsValid() ? reinterpret_cast<LPARAM>(&page) : 0);
+    SendMessage(survey, WM_SURVEY_VIEW, 0, reinterpret_cast<LPARAM>(view->GetSafeHwnd()));
+    const double zoom = view->GetZoom();
+    const POINT scroll = view->GetScrollPosition();
+    const POINT max = view->GetMaxScroll();
+    SendMessage(survey, WM_SURVEY_SCROLL, 0, reinterpret_cast<LPARAM>(&scroll));
+    SendMessage(survey, WM_SURVEY_MAX_SCROLL, 0, reinterpret_cast<LPARAM>(&max));
+    SendMessage(survey, WM_SURVEY_ZOOM, 0, reinterpret_cast<LPARAM>(&zoom));
+    m_updatingSlider = true;
+    m_zoomSlider->setValue(std::clamp(static_cast<int>(view->GetZoomPercent() / 10.0), 1, 100));
+    m_updatingSlider = false;
+    m_survey->update();
 }
 
 void CImageComparator::FollowMagnifier(int pane, QPoint point)
@@ -849,6 +889,20 @@ void CImageComparator::BuildWindow()
         SendMessage(magnifier, WM_MAGNIFY_SMOOTHING, 0, smoothing != 0 ? 1 : 0);
     }
     m_panelTabs->addTab(m_magnifier, T(999));
+    // The survey tab: the whole picture with the shown part framed, and the zoom slider under it.
+    auto* surveyPage = new QWidget(m_panelTabs);
+    auto* surveyColumn = new QVBoxLayout(surveyPage);
+    surveyColumn->setContentsMargins(0, 0, 0, 0);
+    m_survey = CreateSurveyWindow(nullptr, surveyPage, true);
+    surveyColumn->addWidget(m_survey, 1);
+    m_zoomSlider = new QSlider(Qt::Horizontal, surveyPage);
+    m_zoomSlider->setRange(1, 100);
+    surveyColumn->addWidget(m_zoomSlider);
+    QObject::connect(m_zoomSlider, &QSlider::valueChanged, this, [this](int value) {
+        if (!m_updatingSlider)
+            SetZoomFromSlider(value);
+    });
+    m_panelTabs->addTab(surveyPage, T(1001));
     m_panelSplitter->addWidget(m_panelTabs);
     m_propertiesDock->setWidget(m_panelSplitter);
     m_propertiesDock->setAllowedAreas(Qt::RightDockWidgetArea);
@@ -1080,6 +1134,7 @@ void CImageComparator::RefreshPropertiesPanel(int entry)
     }
     m_propertyList->Refresh();
     m_propertyList->update();
+    UpdateSurvey();
     // The panel's histogram shows the single pane's picture.
     Image* image = m_imageBar->GetView(0)->GetImage();
     m_panelHistogram->SetImage(image && image->IsPageDecoded(-1) ? image->GetPageDIB(-1) : CDIBPtr());

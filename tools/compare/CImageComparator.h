@@ -44,6 +44,8 @@ class CImageViewFrame;
 class CZoomToDlg;
 class CDlgComparePropsMain;
 class MagnifyWindow;
+class SurveyWindow;
+class QSlider;
 class QPoint;
 
 namespace orquil::compare {
@@ -231,6 +233,13 @@ public:
     {
         m_basicValues = std::move(provider);
     }
+    /// The survey tab's zoom slider: value x 10 percent on every pane with the zoom lock, else on
+    /// the active one.
+    void SetZoomFromSlider(int value);
+    /// The survey tab follows the single pane's picture, scroll and zoom.
+    void UpdateSurvey();
+    SurveyWindow* GetSurvey() const { return m_survey; }
+    QSlider* GetZoomSlider() const { return m_zoomSlider; }
     /// The magnifier tab follows the cursor over the active pane's view (view coordinates).
     void FollowMagnifier(int pane, QPoint point);
     MagnifyWindow* GetMagnifier() const { return m_magnifier; }
@@ -287,6 +296,9 @@ private:
     QTabWidget* m_panelTabs = nullptr;
     HistogramDisplay* m_panelHistogram = nullptr;
     MagnifyWindow* m_magnifier = nullptr;
+    SurveyWindow* m_survey = nullptr;
+    QSlider* m_zoomSlider = nullptr;
+    bool m_updatingSlider = false;
     bool m_openMaximized = false;
     std::map<int, QAction*> m_actions;
     int m_zoomMode = 3;

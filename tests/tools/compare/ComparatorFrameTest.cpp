@@ -36,6 +36,8 @@
 
 #include <QCoreApplication>
 #include <QTextCursor>
+#include <QSlider>
+#include "viewer/imageview/SurveyWindow.h"
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -385,6 +387,24 @@ TEST_F(ComparatorFrameTest, AnImageDroppedOnAPaneOrPickedInTheListShowsThere)
     const std::u16string stranger = u"/nowhere/else.jpg";
     SendMessage(frame.GetSafeHwnd(), WM_COMPARE_SHOW_IMAGE, reinterpret_cast<WPARAM>(&stranger), -1);
     EXPECT_EQ(frame.GetSession().GetPaneEntry(1), 0);
+}
+
+TEST_F(ComparatorFrameTest, TheSurveysZoomSliderActsOnTheViews)
+{
+    CImageComparator& frame = Open(entries);
+    frame.RunCommand(kCmdZoomLock);
+    frame.SetActivePane(1);
+    frame.SetZoomFromSlider(20);
+    EXPECT_NEAR(frame.GetImageBar().GetZoom(1), 2.0, 1e-9);
+    EXPECT_NE(frame.GetImageBar().GetZoom(0), 2.0);
+    // A zoom by hand keeps the pane's zoom across a change of image.
+    frame.ShowNextImage(1, true);
+    EXPECT_NEAR(frame.GetImageBar().GetZoom(1), 2.0, 1e-9);
+    frame.RunCommand(kCmdOneImage);
+    frame.RunCommand(kCmdActualSize);
+    frame.UpdateSurvey();
+    EXPECT_EQ(frame.GetZoomSlider()->value(), 10);
+    frame.GetSurvey()->WaitForReduction();
 }
 
 TEST_F(ComparatorFrameTest, NextAndPreviousNeverShowAnImageTwice)
