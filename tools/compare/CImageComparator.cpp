@@ -175,6 +175,10 @@ std::u16string U(const std::string& text)
     return orquil::text::Utf8ToUtf16(text);
 }
 
+} // namespace
+
+namespace orquil::compare {
+
 /// The view of one pane: its scrolling reaches the other panes while the pan lock is on.
 class CCImageView : public ImageView {
 public:
@@ -235,10 +239,6 @@ private:
     ImageView* m_view = nullptr;
     bool m_active = false;
 };
-
-} // namespace
-
-namespace orquil::compare {
 
 CCompareMenu::CCompareMenu(QWidget* parent) : QWidget(parent)
 {
