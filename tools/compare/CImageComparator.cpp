@@ -477,8 +477,21 @@ void CImageBar::SetZoom(double percent, int pane)
     ImageView* view = GetView(pane);
     if (!view || !view->GetImage() || percent <= 0)
         return;
+    // The point of the picture at the view's centre stays there.
+    const double before = view->GetZoom();
+    const POINT scroll = view->GetScrollPosition();
+    const double centreX = before > 0 ? (scroll.x + view->width() / 2.0) / before : 0.0;
+    const double centreY = before > 0 ? (scroll.y + view->height() / 2.0) / before : 0.0;
     view->SetZoom(percent / 100.0, false);
     static_cast<CComparatorViewWnd*>(GetPaneWindow(pane))->FitView();
+    if (before > 0) {
+        const double after = view->GetZoom();
+        const POINT now = view->GetScrollPosition();
+        const int x = std::max(0, static_cast<int>(centreX * after - view->width() / 2.0));
+        const int y = std::max(0, static_cast<int>(centreY * after - view->height() / 2.0));
+        POINT applied{};
+        view->ImageView::ScrollBy(&applied, x - now.x, y - now.y);
+    }
     view->update();
 }
 

@@ -297,6 +297,24 @@ TEST_F(ComparatorFrameTest, ScrollingTheActivePaneCarriesTheOthersWhileThePanLoc
     EXPECT_EQ(third->GetScrollPosition().x, 40);
 }
 
+TEST_F(ComparatorFrameTest, AZoomStepKeepsThePointAtTheViewsCentre)
+{
+    CImageComparator& frame = Open(entries);
+    ImageView* view = frame.GetImageBar().GetView(0);
+    frame.GetImageBar().SetZoom(500, 0);
+    POINT applied{};
+    view->ImageView::ScrollBy(&applied, 200 - view->GetScrollPosition().x, 150 - view->GetScrollPosition().y);
+    const auto centre = [view] {
+        const POINT scroll = view->GetScrollPosition();
+        return std::pair<double, double>((scroll.x + view->width() / 2.0) / view->GetZoom(),
+                                         (scroll.y + view->height() / 2.0) / view->GetZoom());
+    };
+    const auto [x, y] = centre();
+    frame.GetImageBar().SetZoom(700, 0);
+    EXPECT_NEAR(centre().first, x, 1.0);
+    EXPECT_NEAR(centre().second, y, 1.0);
+}
+
 TEST_F(ComparatorFrameTest, HistogramsAndExposureWarningsReachEveryPane)
 {
     CImageComparator& frame = Open(entries);
