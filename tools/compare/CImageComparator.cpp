@@ -23,6 +23,9 @@
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
 #include "tools/compare/CImageViewFrame.h"
+#include "tools/compare/CategoryMenu.h"
+#include "filemodel/CCategoryManager.h"
+#include "metadata/MetadataIDTextBuilder.h"
 #include "tools/compare/CDlgComparePropsMain.h"
 #include "ui/dialogs/HelpPages.h"
 #include "tools/compare/ComparatorPlacement.h"
@@ -52,6 +55,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -64,6 +68,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 using namespace orquil::compare;
 
@@ -700,6 +705,53 @@ CImageComparator::~CImageComparator()
 void CImageComparator::SetZoomDialogRunner(std::function<bool(CZoomToDlg&)> runner)
 {
     ZoomDialogRunner() = std::move(runner);
+}
+
+QMenu* CImageComparator::BuildCategoryPopup()
+{
+    CCategoryManager* categories = m_dataManager ? m_dataManager->GetCategoryManager() : nullptr;
+    if (!categories)
+        return nullptr;
+    std::vector<CategoryTreeHolder> holders;
+    categories->GetCategoryTrees(holders);
+    std::vector<std::vector<CategoryRecord>> trees;
+    for (CategoryTreeHolder& holder : holders)
+        trees.push_back(std::move(holder.tree));
+    std::set<std::int64_t> assigned;
+    if (const DirEntryRefCountPtr entry = m_session.GetEntry(m_session.GetContextItem()); !entry.IsNull()) {
+        std::vector<MetadataIDEntry> status;
+        if (categories->GetCategoryStatusList(EntryList{entry}, status))
+            for (const MetadataIDEntry& item : status)
+                assigned.insert(item.id);
+    }
+    m_categoryMenu = std::make_unique<QMenu>();
+    orquil::compare::BuildCategoryMenu(*m_categoryMenu, trees, assigned, m_categoryCommands);
+    return m_categoryMenu.get();
+}
+
+bool CImageComparator::ApplyCategoryCommand(int command)
+{
+    CCategoryManager* categories = m_dataManager ? m_dataManager->GetCategoryManager() : nullptr;
+    const DirEntryRefCountPtr entry = m_session.GetEntry(m_session.GetContextItem());
+    if (!categories || entry.IsNull() || entry->IsOutsideCatalog(0, true))
+        return false;
+    const EntryList entries{entry};
+    bool done = false;
+    if (command == orquil::compare::kUncategorizeCommand) {
+        done = categories->UncategorizeEntries(entries, false);
+    } else if (const auto found = m_categoryCommands.find(command); found != m_categoryCommands.end()) {
+        // The command toggles the category on the context item.
+        std::vector<MetadataIDEntry> status;
+        categories->GetCategoryStatusList(entries, status);
+        const bool has = std::any_of(status.begin(), status.end(),
+                                     [&](const MetadataIDEntry& item) { return item.id == found->second; });
+        done = has ? categories->RemoveEntriesFromCategory(found->second, entries)
+                   : categories->AddEntriesToCategory(found->second, entries, nullptr);
+    }
+    m_fileList->update();
+    if (ActiveEntry() == m_session.GetContextItem())
+        RefreshPropertiesPanel(ActiveEntry());
+    return done;
 }
 
 void CImageComparator::SetZoomFromSlider(int value)
@@ -1689,10 +1741,12 @@ LRESULT CImageComparator::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_COMPARE_CATEGORY_MENU:
         m_session.SetContextItem(EntryOfListIndex(m_fileList->GetFirstSelected()));
-        return 0;
+        return reinterpret_cast<LRESULT>(BuildCategoryPopup());
     case WM_COMPARE_OTHER_COMMAND:
         if (wParam == kPreviewCommand)
             OpenPreview();
+        else
+            ApplyCategoryCommand(static_cast<int>(wParam));
         return 0;
     case WM_COMPARE_SET_RATING:
         if (m_session.ApplyRatingCommand(static_cast<int>(wParam))) {

@@ -46,6 +46,7 @@ class CDlgComparePropsMain;
 class MagnifyWindow;
 class SurveyWindow;
 class QSlider;
+class QMenu;
 class QPoint;
 
 namespace orquil::compare {
@@ -233,6 +234,10 @@ public:
     {
         m_basicValues = std::move(provider);
     }
+    /// The categories pop-up for the context item (message 1432); null without a catalogue.
+    QMenu* BuildCategoryPopup();
+    /// A command of that pop-up on the context item: a category toggles, 9501 removes them all.
+    bool ApplyCategoryCommand(int command);
     /// The survey tab's zoom slider: value x 10 percent on every pane with the zoom lock, else on
     /// the active one.
     void SetZoomFromSlider(int value);
@@ -299,6 +304,8 @@ private:
     SurveyWindow* m_survey = nullptr;
     QSlider* m_zoomSlider = nullptr;
     bool m_updatingSlider = false;
+    std::unique_ptr<QMenu> m_categoryMenu;
+    std::map<int, std::int64_t> m_categoryCommands;
     bool m_openMaximized = false;
     std::map<int, QAction*> m_actions;
     int m_zoomMode = 3;
