@@ -16,6 +16,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "tools/fileops/FileOperationDialogs.h"
+#include "tools/compare/CompareBrowserTools.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/DialogServices.h"
 #include "ui/dialogs/HelpPages.h"
@@ -98,6 +99,8 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
     InstallFileOperationDialogs();
     // Every Manage frame's basket pane holds the burn basket.
     InstallBurnBasket();
+    // Tools > Compare opens the comparison window on the selected pictures.
+    InstallImageComparison();
     if (!m_app || !m_app->InitInstance(commandLine))
         return false;
     InstallEmbeddedJpegMakerNoteReader();

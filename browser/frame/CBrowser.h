@@ -366,6 +366,20 @@ public:
     HWND GetFocusedPaneWindow() override;
     void FocusNextPane(int forward) override;
     int OnComparatorClosed() override;
+    /// While a comparison window is open it answers the entries of kind 8 (its context item);
+    /// the frame counts as comparing until OnComparatorClosed.
+    void SetComparatorEntrySource(std::function<void(CDirRefTable&)> source)
+    {
+        m_comparatorEntries = std::move(source);
+        m_comparatorActive = m_comparatorEntries ? 1 : 0;
+    }
+    bool GetComparatorEntries(CDirRefTable& entries)
+    {
+        if (!m_comparatorEntries)
+            return false;
+        m_comparatorEntries(entries);
+        return true;
+    }
     /// The list thumbnails' box from the thumbnail options ("ThumbWidth", "ThumbAspect").
     SIZE GetThumbnailBox() const { return m_thumbnailBox; }
     /// The latest total-size text of the scope (0), the image basket (1) or the burn basket (2).
@@ -789,6 +803,7 @@ private:
     SIZE m_thumbnailBox{130, 97};
     int m_customValue = 0;
     int m_comparatorActive = 0;
+    std::function<void(CDirRefTable&)> m_comparatorEntries;
     bool m_pendingSelection = false;
     ServiceCalls m_serviceCalls;
     /// The pane window that had the focus last (GetFocusedPaneWindow).

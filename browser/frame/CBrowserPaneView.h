@@ -104,7 +104,7 @@ public:
         if (m_frame.m_fileList)
             m_frame.m_fileList->GetEntries(entries, true, true);
     }
-    bool GetComparatorEntries(CDirRefTable&) override { return false; }
+    bool GetComparatorEntries(CDirRefTable& entries) override { return m_frame.GetComparatorEntries(entries); }
 
 private:
     CBrowser& m_frame;

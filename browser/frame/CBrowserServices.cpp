@@ -332,6 +332,7 @@ int CBrowser::PostOptimizeCommand()
 int CBrowser::OnComparatorClosed()
 {
     m_comparatorActive = 0;
+    m_comparatorEntries = nullptr;
     show();
     if (m_fileList)
         m_fileList->RecalcLayout();

@@ -1,0 +1,652 @@
+// The comparison window offscreen over five real pictures and a recording browser: panes, captions,
+// the commands as one table over their update handlers, finishing, removal keeping the pairing of
+// items and entries, ratings and labels on the context item, deletion to the Trash, Save As, and
+// pictures that cannot be opened.
+
+#include "core/ThreadLib.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "imageio/Image.h"
+#include "imageio/SaveAsRequest.h"
+#include "options/COptions.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/FakeBrowserFrame.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
+#include "tools/compare/CDlgComparePropsMain.h"
+#include "tools/compare/CImageComparator.h"
+#include "viewer/editors/CPropertyListItem.h"
+#include "tools/compare/CompareMessages.h"
+#include "ui/bars/CColorLabelMapper.h"
+#include "platform/registry/Registry.h"
+#include "viewer/editors/CPropertyList.h"
+
+#include <QDockWidget>
+#include <QSplitter>
+#include <QTabWidget>
+#include "viewer/imageview/ImageView.h"
+#include "viewer/imageview/MagnifyWindow.h"
+#include "viewer/CZoomToDlg.h"
+#include "ui/sliders/HistogramDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTextCursor>
+#include <QSlider>
+#include "viewer/imageview/SurveyWindow.h"
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#ifdef ZELSTD_PLUGIN_PATH
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orquil::compare;
+
+/// Records what the window tells the browser.
+class RecordingBrowser : public FakeBrowserFrame {
+public:
+    void SelectEntries(const CDirRefTable& entries) override { selected = entries; }
+    int OnComparatorClosed() override
+    {
+        ++closed;
+        return 1;
+    }
+    CDirRefTable selected;
+    int closed = 0;
+};
+
+class ComparatorFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        EnsureApplication();
+        static const DWORD mainThread = ThreadLib::Initialize();
+        (void)mainThread;
+        plugIns = new DecoderPlugIns();
+    }
+    static void TearDownTestSuite()
+    {
+        delete plugIns;
+        plugIns = nullptr;
+    }
+    void SetUp() override
+    {
+        fs::create_directories(Photos());
+        manager = std::make_unique<CDataManager>((folder.path() / "Catalog").u16string(), u"ORQVTAG", 0);
+        manager->SetCatalogCreator([](const std::u16string&) { return 513; });
+        manager->InitRootsAndOnline();
+        parent = manager->GetDirEntryFromPath(Photos().u16string(), {});
+        for (int i = 0; i < 5; ++i) {
+            const fs::path path = Photos() / ("p" + std::to_string(i) + ".jpg");
+            ASSERT_TRUE(WriteTestJpeg(path, 320 + 10 * i, 240, i * 20));
+            entries.Add(manager->GetDirEntryFromPath(path.u16string(), parent));
+        }
+        GetColorLabelMapper().LoadNames({u"Red", u"Yellow", u"Green", u"Blue", u"Purple"});
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CImageComparator::SetSaveAsRunner({});
+        GetColorLabelMapper().Clear();
+    }
+    fs::path Photos() const { return folder.path() / "photos"; }
+    CImageComparator& Open(const CDirRefTable& compared)
+    {
+        window = std::make_unique<CImageComparator>(compared, manager.get(), &browser, &options, nullptr);
+        window->resize(900, 700);
+        window->show();
+        window->LoadComparison();
+        QCoreApplication::processEvents();
+        // Fixed values keep the captions independent of the clock and the locale.
+        window->SetBasicValuesProvider([](const DirEntryRefCountPtr& entry) {
+            return BasicValues{entry->GetName(), u"10 KB", u"320 x 240", u"JPEG", u"1/1/2020"};
+        });
+        window->RefreshCaptions();
+        return *window;
+    }
+
+    static DecoderPlugIns* plugIns;
+    ScopedTempDir folder;
+    std::unique_ptr<CDataManager> manager;
+    DirEntryRefCountPtr parent;
+    CDirRefTable entries;
+    RecordingBrowser browser;
+    COptions options{u"Software\\Test\\Compare"};
+    std::unique_ptr<CImageComparator> window;
+};
+
+DecoderPlugIns* ComparatorFrameTest::plugIns = nullptr;
+
+TEST_F(ComparatorFrameTest, FiveEntriesShowFourPanesAndCaptionsBoldOnlyWhatDiffers)
+{
+    CImageComparator& frame = Open(entries);
+    EXPECT_EQ(frame.GetSession().GetPaneCount(), 4);
+    EXPECT_EQ(frame.GetFileList().GetCount(), 5);
+    for (int pane = 0; pane < 4; ++pane) {
+        EXPECT_EQ(frame.GetSession().GetPaneEntry(pane), pane);
+        ASSERT_NE(frame.GetImageBar().GetView(pane)->GetImage(), nullptr);
+    }
+    EXPECT_FALSE(frame.IsSingleImageMode());
+    const std::u16string caption = frame.BuildInfoText(0, false);
+    EXPECT_NE(caption.find(u"\\b p0.jpg \\b0"), std::u16string::npos);
+    EXPECT_EQ(caption.find(u"\\b 10 KB"), std::u16string::npos);
+    EXPECT_EQ(frame.GetImageBar().GetCaption(0)->GetPlainText().trimmed().left(6), QStringLiteral("p0.jpg"));
+    EXPECT_TRUE(frame.windowTitle().contains(QStringLiteral("p0.jpg")));
+}
+
+TEST_F(ComparatorFrameTest, MarkupInAFilesTextStaysTextInItsCaption)
+{
+    CImageComparator& frame = Open(entries);
+    frame.SetBasicValuesProvider([](const DirEntryRefCountPtr& entry) {
+        const bool first = entry->GetName() == u"p0.jpg";
+        return BasicValues{first ? u"}{\\b0 \\par x" : u"plain", u"10 KB", u"320 x 240", u"JPEG", u"1/1/2020"};
+    });
+    frame.RefreshCaptions();
+    const QString shown = frame.GetImageBar().GetCaption(0)->GetPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("}{\\b0 \\par x"))) << shown.toStdString();
+    // Only the name differs, so only it is bold.
+    QTextCursor cursor(&frame.GetImageBar().GetCaption(0)->GetDocument());
+    cursor.setPosition(shown.indexOf(QStringLiteral("par")) + 1);
+    EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Bold);
+    cursor.setPosition(shown.indexOf(QStringLiteral("JPEG")) + 1);
+    EXPECT_NE(cursor.charFormat().fontWeight(), QFont::Bold);
+}
+
+TEST_F(ComparatorFrameTest, ThePropertySettingsChangeWhatTheCaptionsAndThePanelShow)
+{
+    CDirRefTable one;
+    one.Add(entries.GetAt(0));
+    CImageComparator& frame = Open(one);
+    CDlgComparePropSetup::SetFieldPicker([] { return std::u16string(u"<1:2>"); });
+    CImageComparator::SetPropsDialogRunner([](CDlgComparePropsMain& dialog) {
+        // The panel's page always names the fields and hides the switch.
+        EXPECT_FALSE(dialog.GetPage(2)->GetFieldNamesCheck()->isVisibleTo(dialog.GetPage(2)));
+        EXPECT_TRUE(dialog.GetPage(1)->GetFieldNamesCheck()->isVisibleTo(dialog.GetPage(1)));
+        CDlgComparePropSetup& image = *dialog.GetPage(0);
+        image.GetCheck(2)->setChecked(false);
+        image.GetCheck(3)->setChecked(false);
+        image.GetTemplateEdit()->clear();
+        EXPECT_FALSE(image.GetClearButton()->isEnabled());
+        image.InsertFields(u"<3:4>");
+        EXPECT_TRUE(image.GetClearButton()->isEnabled());
+        image.GetClearButton()->click();
+        EXPECT_TRUE(image.GetTemplateEdit()->text().isEmpty());
+        EXPECT_FALSE(image.GetClearButton()->isEnabled());
+        dialog.GetPage(2)->GetCheck(0)->setChecked(false);
+        dialog.accept();
+        return true;
+    });
+    ASSERT_TRUE(frame.RunCommand(kCmdPropertiesToShow));
+    CImageComparator::SetPropsDialogRunner({});
+    CDlgComparePropSetup::SetFieldPicker({});
+    EXPECT_EQ(frame.BuildInfoText(0, true), u"p0.jpg\t\t\t10 KB\t1/1/2020\t");
+    frame.RunCommand(kCmdPropertiesPanel);
+    // Name, size, dimensions, type, date less the name: four rows under the header.
+    ASSERT_GE(frame.GetPropertyList()->GetRowCount(), 5);
+    EXPECT_EQ(frame.GetPropertyList()->GetRow(1)->GetText(), u"10 KB");
+}
+
+TEST_F(ComparatorFrameTest, CommandsAsOneTableOverTheirUpdateHandlers)
+{
+    CImageComparator& frame = Open(entries);
+    struct Step {
+        int command;
+        bool runs;
+        int panes;
+        bool single;
+        std::vector<std::pair<int, CommandState>> states;
+    };
+    const auto on = [](bool checked) { return CommandState{true, checked}; };
+    const Step steps[] = {
+        {kCmdFitWidth, true, 4, false, {{kCmdFitWidth, on(true)}, {kCmdFitImage, on(false)}}},
+        {kCmdActualSize, true, 4, false, {{kCmdActualSize, on(true)}, {kCmdZoomIn, on(false)}, {kCmdZoomOut, on(false)}}},
+        {kCmdZoomLock, true, 4, false, {{kCmdZoomLock, on(false)}}},
+        {kCmdPanLock, true, 4, false, {{kCmdPanLock, on(false)}}},
+        {kCmdTwoImages, true, 2, false, {{kCmdTwoImages, on(true)}, {kCmdToneCurve, on(false)}, {kCmdPropertiesPanel, {}}}},
+        {kCmdThreeImages, true, 3, false, {{kCmdThreeImages, on(true)}, {kCmdToneCurve, {}}}},
+        {kCmdOneImage, true, 1, true, {{kCmdOneImage, on(true)}, {kCmdPropertiesPanel, on(false)}}},
+        {kCmdFourImages, true, 4, false, {{kCmdFourImages, on(true)}, {kCmdOneImage, on(false)}}},
+        {kCmdCaptions, true, 4, false, {{kCmdCaptions, on(true)}}},
+        // The buttons are on from the options' default.
+        {kCmdPrevNextButtons, true, 4, false, {{kCmdPrevNextButtons, on(false)}}},
+        {kCmdExposureWarnings, true, 4, false, {{kCmdExposureWarnings, on(true)}, {kCmdNearestNeighbour, on(false)}}},
+        // The warnings paint every pixel themselves: nearest-neighbour display stays off.
+        {kCmdNearestNeighbour, true, 4, false, {{kCmdNearestNeighbour, on(false)}}},
+        {kCmdHistograms, true, 4, false, {{kCmdHistograms, on(true)}, {kCmdHistGrey, on(true)}}},
+        {kCmdHistRed, true, 4, false, {{kCmdHistRed, on(true)}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        EXPECT_EQ(frame.RunCommand(step.command), step.runs);
+        EXPECT_EQ(frame.GetSession().GetPaneCount(), step.panes);
+        EXPECT_EQ(frame.IsSingleImageMode(), step.single);
+        for (const auto& [command, expected] : step.states) {
+            const CommandState state = frame.GetCommandState(command);
+            EXPECT_EQ(state.enabled, expected.enabled) << command;
+            EXPECT_EQ(state.checked, expected.checked) << command;
+        }
+    }
+    // Going back to four panes shows the same four images again.
+    for (int pane = 0; pane < 4; ++pane)
+        EXPECT_EQ(frame.GetSession().GetPaneEntry(pane), pane);
+    // Rating and label items act on the active entry; the items for 0 and none are never checked.
+    EXPECT_TRUE(frame.RunCommand(kRatingFirst + 4));
+    EXPECT_EQ(CComparisonSession::GetRating(frame.GetSession().GetEntry(0)), 4);
+    EXPECT_TRUE(frame.GetCommandState(kRatingFirst + 4).checked);
+    EXPECT_TRUE(frame.RunCommand(kRatingFirst));
+    EXPECT_FALSE(frame.GetCommandState(kRatingFirst).checked);
+}
+
+TEST_F(ComparatorFrameTest, ZoomStepsActOnTheActivePaneAndTheTitleFollows)
+{
+    CImageComparator& frame = Open(entries);
+    frame.RunCommand(kCmdActualSize);
+    frame.RunCommand(kCmdZoomLock);
+    frame.SetActivePane(1);
+    ASSERT_TRUE(frame.RunCommand(kCmdZoomIn));
+    EXPECT_NEAR(frame.GetImageBar().GetZoom(1), 1.5, 1e-9);
+    EXPECT_NEAR(frame.GetImageBar().GetZoom(0), 1.0, 1e-9);
+    EXPECT_TRUE(frame.windowTitle().endsWith(QStringLiteral("(150.0%)")));
+    // The zoom lock carries a step to every pane.
+    frame.RunCommand(kCmdZoomLock);
+    frame.RunCommand(kCmdZoomOut);
+    EXPECT_NEAR(frame.GetImageBar().GetZoom(1), 1.0, 1e-9);
+    EXPECT_NEAR(frame.GetImageBar().GetZoom(0), 0.7, 1e-9);
+}
+
+TEST_F(ComparatorFrameTest, ScrollingTheActivePaneCarriesTheOthersWhileThePanLockIsOn)
+{
+    CImageComparator& frame = Open(entries);
+    frame.RunCommand(kCmdZoomLock);
+    frame.RunCommand(kCmdActualSize);
+    for (int pane = 0; pane < 4; ++pane)
+        frame.GetImageBar().SetZoom(500, pane);
+    QCoreApplication::processEvents();
+    ImageView* active = frame.GetImageBar().GetView(0);
+    ImageView* other = frame.GetImageBar().GetView(1);
+    ImageView* third = frame.GetImageBar().GetView(2);
+    // Scrolled back to the top left first, each by itself.
+    for (ImageView* view : {active, other, third}) {
+        const POINT at = view->GetScrollPosition();
+        POINT ignored{};
+        view->ImageView::ScrollBy(&ignored, -at.x, -at.y);
+    }
+    POINT applied{};
+    active->ScrollBy(&applied, 40, 30);
+    ASSERT_EQ(applied.x, 40);
+    EXPECT_EQ(other->GetScrollPosition().x, 40);
+    EXPECT_EQ(other->GetScrollPosition().y, 30);
+    // A scroll of another pane than the active one moves only itself; so does any with the lock off.
+    other->ScrollBy(&applied, 10, 0);
+    EXPECT_EQ(active->GetScrollPosition().x, 40);
+    frame.RunCommand(kCmdPanLock);
+    active->ScrollBy(&applied, 20, 0);
+    EXPECT_EQ(active->GetScrollPosition().x, 60);
+    EXPECT_EQ(third->GetScrollPosition().x, 40);
+}
+
+TEST_F(ComparatorFrameTest, AZoomStepKeepsThePointAtTheViewsCentre)
+{
+    CImageComparator& frame = Open(entries);
+    ImageView* view = frame.GetImageBar().GetView(0);
+    frame.GetImageBar().SetZoom(500, 0);
+    POINT applied{};
+    view->ImageView::ScrollBy(&applied, 200 - view->GetScrollPosition().x, 150 - view->GetScrollPosition().y);
+    const auto centre = [view] {
+        const POINT scroll = view->GetScrollPosition();
+        return std::pair<double, double>((scroll.x + view->width() / 2.0) / view->GetZoom(),
+                                         (scroll.y + view->height() / 2.0) / view->GetZoom());
+    };
+    const auto [x, y] = centre();
+    frame.GetImageBar().SetZoom(700, 0);
+    EXPECT_NEAR(centre().first, x, 1.0);
+    EXPECT_NEAR(centre().second, y, 1.0);
+}
+
+TEST_F(ComparatorFrameTest, HistogramsAndExposureWarningsReachEveryPane)
+{
+    CImageComparator& frame = Open(entries);
+    ASSERT_FALSE(frame.GetImageBar().GetShowHistograms());
+    frame.RunCommand(kCmdHistograms);
+    QCoreApplication::processEvents();
+    for (int pane = 0; pane < 4; ++pane) {
+        EXPECT_TRUE(frame.GetImageBar().GetHistogram(pane)->isVisible()) << pane;
+        EXPECT_GT(frame.GetImageBar().GetHistogram(pane)->GetChannelCount(), 0) << pane;
+    }
+    frame.RunCommand(kCmdExposureWarnings);
+    for (int pane = 0; pane < 4; ++pane)
+        EXPECT_EQ(frame.GetImageBar().GetView(pane)->GetExposureWarning(), 1) << pane;
+    frame.RunCommand(kCmdHistograms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame.GetImageBar().GetHistogram(0)->isVisible());
+}
+
+TEST_F(ComparatorFrameTest, TheZoomDialogSetsAModeOrATypedZoom)
+{
+    CImageComparator& frame = Open(entries);
+    struct Case {
+        int mode;
+        const char* text;
+        bool keep;
+        double zoom0;
+        double zoom1;
+        bool fitImageChecked;
+    };
+    const Case cases[] = {
+        {CZoomToDlg::kPercentMode, "250", true, 2.5, 2.5, true},
+        {CZoomToDlg::kPercentMode, "0", true, 2.5, 2.5, true},
+        {CZoomToDlg::kPercentMode, "40", false, 0.4, 2.5, true},
+        {0, "", true, 1.0, 1.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CImageComparator::SetZoomDialogRunner([&](CZoomToDlg& dialog) {
+            dialog.m_nZoomMode = c.mode;
+            dialog.m_strZoom = QString::fromUtf8(c.text);
+            dialog.m_bKeepZoom = c.keep ? TRUE : FALSE;
+            return true;
+        });
+        frame.SetActivePane(0);
+        ASSERT_TRUE(frame.RunCommand(kCmdZoomTo));
+        EXPECT_NEAR(frame.GetImageBar().GetZoom(0), c.zoom0, 1e-9);
+        EXPECT_NEAR(frame.GetImageBar().GetZoom(1), c.zoom1, 1e-9);
+        EXPECT_EQ(frame.GetCommandState(kCmdFitImage).checked, c.fitImageChecked);
+    }
+    CImageComparator::SetZoomDialogRunner({});
+}
+
+TEST_F(ComparatorFrameTest, TheMagnifierFollowsTheActivePaneAtTheStoredPower)
+{
+    {
+        auto group = options.GetCompareOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->MagnifyingGlassPower = 6;
+    }
+    CImageComparator& frame = Open(entries);
+    frame.RunCommand(kCmdActualSize);
+    ASSERT_NE(frame.GetMagnifier(), nullptr);
+    EXPECT_DOUBLE_EQ(frame.GetMagnifier()->GetPower(), 6.0);
+    frame.SetActivePane(1);
+    frame.FollowMagnifier(1, QPoint(30, 20));
+    const POINT centre = frame.GetMagnifier()->GetCentre();
+    const POINT scroll = frame.GetImageBar().GetView(1)->GetScrollPosition();
+    EXPECT_EQ(centre.x, 30 + scroll.x);
+    EXPECT_EQ(centre.y, 20 + scroll.y);
+    // Another pane than the active one leaves it where it is.
+    frame.FollowMagnifier(2, QPoint(90, 90));
+    EXPECT_EQ(frame.GetMagnifier()->GetCentre().x, centre.x);
+}
+
+TEST_F(ComparatorFrameTest, AnImageDroppedOnAPaneOrPickedInTheListShowsThere)
+{
+    CImageComparator& frame = Open(entries);
+    CDirRefTable dragged;
+    dragged.Add(entries.GetAt(4));
+    frame.GetImageBar().DropOnPane(2, dragged);
+    EXPECT_EQ(frame.GetSession().GetPaneEntry(2), 4);
+    // Message 1431 with pane -1 shows the path in the active pane.
+    frame.SetActivePane(1);
+    const std::u16string path = entries.GetAt(0)->GetPath();
+    SendMessage(frame.GetSafeHwnd(), WM_COMPARE_SHOW_IMAGE, reinterpret_cast<WPARAM>(&path), -1);
+    EXPECT_EQ(frame.GetSession().GetPaneEntry(1), 0);
+    // A path that is not compared changes nothing.
+    const std::u16string stranger = u"/nowhere/else.jpg";
+    SendMessage(frame.GetSafeHwnd(), WM_COMPARE_SHOW_IMAGE, reinterpret_cast<WPARAM>(&stranger), -1);
+    EXPECT_EQ(frame.GetSession().GetPaneEntry(1), 0);
+}
+
+TEST_F(ComparatorFrameTest, TheSurveysZoomSliderActsOnTheViews)
+{
+    CImageComparator& frame = Open(entries);
+    frame.RunCommand(kCmdZoomLock);
+    frame.SetActivePane(1);
+    frame.SetZoomFromSlider(20);
+    EXPECT_NEAR(frame.GetImageBar().GetZoom(1), 2.0, 1e-9);
+    EXPECT_NE(frame.GetImageBar().GetZoom(0), 2.0);
+    // A zoom by hand keeps the pane's zoom across a change of image.
+    frame.ShowNextImage(1, true);
+    EXPECT_NEAR(frame.GetImageBar().GetZoom(1), 2.0, 1e-9);
+    frame.RunCommand(kCmdOneImage);
+    frame.RunCommand(kCmdActualSize);
+    frame.UpdateSurvey();
+    EXPECT_EQ(frame.GetZoomSlider()->value(), 10);
+    frame.GetSurvey()->WaitForReduction();
+}
+
+TEST_F(ComparatorFrameTest, NextAndPreviousNeverShowAnImageTwice)
+{
+    CImageComparator& frame = Open(entries);
+    EXPECT_EQ(frame.FindOtherImage(0, true), 4);
+    frame.ShowNextImage(0, true);
+    EXPECT_EQ(frame.GetSession().GetPaneEntry(0), 4);
+    // Every other image is shown elsewhere now.
+    EXPECT_EQ(frame.FindOtherImage(1, true), -1);
+    EXPECT_EQ(frame.FindOtherImage(1, false), 0);
+    EXPECT_FALSE(frame.GetCommandState(kCmdNextImage).enabled);
+}
+
+TEST_F(ComparatorFrameTest, FinishTagsTheTickedSelectsThemAndShowsTheBrowser)
+{
+    entries.GetAt(3)->GetAsset()->SetTagged(true, 0, true, false);
+    CImageComparator& frame = Open(entries);
+    CAddFileView& list = frame.GetFileList();
+    EXPECT_TRUE(list.IsItemTicked(3));
+    list.SetItemTicked(3, false, false);
+    list.SetItemTicked(1, true, false);
+    list.SetItemTicked(4, true, false);
+    frame.RunCommand(kCmdFinish);
+    ASSERT_TRUE(PumpUntil([&] { return browser.closed == 1; }));
+    ASSERT_EQ(browser.selected.GetCount(), 2);
+    EXPECT_EQ(browser.selected.GetAt(0)->GetName(), u"p1.jpg");
+    EXPECT_EQ(browser.selected.GetAt(1)->GetName(), u"p4.jpg");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(entries.GetAt(i)->GetAsset()->IsTagged(0), i == 1 || i == 4) << i;
+}
+
+TEST_F(ComparatorFrameTest, ARemovedItemKeepsItemsAndEntriesPaired)
+{
+    // The same picture twice: the list shows it once, and removing it leaves every other item with
+    // its own entry.
+    CDirRefTable withDuplicate = entries;
+    withDuplicate.InsertAt(1, entries.GetAt(0));
+    CImageComparator& frame = Open(withDuplicate);
+    CAddFileView& list = frame.GetFileList();
+    EXPECT_EQ(list.GetCount(), 5);
+    list.SelectItem(2);
+    list.RemoveSelected(0);
+    EXPECT_EQ(list.GetCount(), 4);
+    EXPECT_EQ(frame.GetSession().IndexOfId(entries.GetAt(2)->GetUniqueID()), -1);
+    // Ticking what the list shows tags exactly those entries.
+    list.SetItemTicked(list.ItemOfId(entries.GetAt(3)->GetUniqueID()), true, false);
+    frame.RunCommand(kCmdFinish);
+    ASSERT_TRUE(PumpUntil([&] { return browser.closed == 1; }));
+    ASSERT_EQ(browser.selected.GetCount(), 1);
+    EXPECT_EQ(browser.selected.GetAt(0)->GetName(), u"p3.jpg");
+}
+
+TEST_F(ComparatorFrameTest, RemovalClearsThePanesOfTheEntryAndShiftsLaterOnes)
+{
+    CImageComparator& frame = Open(entries);
+    frame.GetFileList().SelectItem(1);
+    frame.GetFileList().RemoveSelected(0);
+    EXPECT_EQ(frame.GetSession().GetCount(), 4);
+    EXPECT_EQ(frame.GetSession().GetPaneEntry(1), -1);
+    EXPECT_EQ(frame.GetImageBar().GetView(1)->GetImage(), nullptr);
+    EXPECT_EQ(frame.GetSession().GetPaneEntry(2), 1);
+    EXPECT_EQ(frame.GetSession().GetPaneEntry(3), 2);
+}
+
+TEST_F(ComparatorFrameTest, RatingsAndLabelsGoToTheContextItem)
+{
+    CImageComparator& frame = Open(entries);
+    const HWND hwnd = frame.GetSafeHwnd();
+    frame.GetFileList().SelectItem(2);
+    EXPECT_EQ(SendMessage(hwnd, WM_COMPARE_GET_RATING, static_cast<WPARAM>(-1), 0), 0);
+    struct Case {
+        UINT message;
+        int command;
+        UINT ask;
+        LRESULT expected;
+    };
+    const Case cases[] = {
+        {WM_COMPARE_SET_RATING, 2117, WM_COMPARE_GET_RATING, 3},
+        {WM_COMPARE_SET_RATING, 2119, WM_COMPARE_GET_RATING, 5},
+        {WM_COMPARE_SET_LABEL, 22325, WM_COMPARE_GET_LABEL, 2},
+        {WM_COMPARE_SET_LABEL, 22323, WM_COMPARE_GET_LABEL, 0},
+        // Outside the range nothing changes.
+        {WM_COMPARE_SET_RATING, 2120, WM_COMPARE_GET_RATING, 5},
+    };
+    for (const Case& c : cases) {
+        SendMessage(hwnd, c.message, static_cast<WPARAM>(c.command), 0);
+        EXPECT_EQ(SendMessage(hwnd, c.ask, 2, 0), c.expected) << c.command;
+    }
+    EXPECT_EQ(CComparisonSession::GetRating(entries.GetAt(2)), 5);
+    EXPECT_EQ(CComparisonSession::GetRating(entries.GetAt(0)), 0);
+    // Nothing selected: the questions answer 0.
+    frame.GetFileList().DeselectAllItems();
+    EXPECT_EQ(SendMessage(hwnd, WM_COMPARE_GET_RATING, static_cast<WPARAM>(-1), 0), 0);
+}
+
+TEST_F(ComparatorFrameTest, DeleteMovesTheFileToTheTrashAndDropsIt)
+{
+    const fs::path data = folder.path() / "data";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    CImageComparator& frame = Open(entries);
+    frame.SetActivePane(1);
+    const fs::path file = Photos() / "p1.jpg";
+    ASSERT_TRUE(frame.RunCommand(kCmdDelete));
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::exists(data / "Trash" / "files" / "p1.jpg"));
+    EXPECT_EQ(frame.GetFileList().GetCount(), 4);
+    EXPECT_EQ(frame.GetSession().GetCount(), 4);
+    EXPECT_EQ(frame.GetSession().GetPaneEntry(1), -1);
+}
+
+TEST_F(ComparatorFrameTest, SaveAsOffersTheActivePanesPicture)
+{
+    CImageComparator& frame = Open(entries);
+    frame.SetActivePane(2);
+    std::u16string offered;
+    bool hadPicture = false;
+    CImageComparator::SetSaveAsRunner([&](SaveAsRequest& request) {
+        offered = request.targetPath;
+        hadPicture = request.sourceDIB.IsValid();
+        return false;
+    });
+    ASSERT_TRUE(frame.RunCommand(kCmdSaveAs));
+    EXPECT_EQ(offered, u"p2.jpg");
+    EXPECT_TRUE(hadPicture);
+}
+
+TEST_F(ComparatorFrameTest, PicturesThatCannotBeOpenedLeaveTheirPaneEmptyAndLeaveTheList)
+{
+    {
+        std::ofstream out(Photos() / "p1.jpg", std::ios::binary | std::ios::trunc);
+        out << "\xFF\xD8 damaged";
+    }
+    fs::remove(Photos() / "p2.jpg");
+    CImageComparator& frame = Open(entries);
+    EXPECT_EQ(frame.GetImageBar().GetView(1)->GetImage(), nullptr);
+    EXPECT_EQ(frame.GetImageBar().GetView(2)->GetImage(), nullptr);
+    EXPECT_NE(frame.GetImageBar().GetView(3)->GetImage(), nullptr);
+    // The thumbnails that do not decode take their items and entries out of the comparison.
+    frame.GetFileList().GetViewport()->repaint();
+    ASSERT_TRUE(PumpUntil([&] { return frame.GetFileList().GetCount() == 3; }));
+    EXPECT_EQ(frame.GetSession().GetCount(), 3);
+}
+
+TEST_F(ComparatorFrameTest, ToneCurveOfTwoPanesWritesItsFile)
+{
+    CDirRefTable two;
+    two.Add(entries.GetAt(0));
+    two.Add(manager->GetDirEntryFromPath((Photos() / "p0.jpg").u16string(), parent));
+    const fs::path copy = Photos() / "copy.jpg";
+    fs::copy_file(Photos() / "p0.jpg", copy);
+    two.SetAt(1, manager->GetDirEntryFromPath(copy.u16string(), parent));
+    CImageComparator& frame = Open(two);
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder.path());
+    EXPECT_TRUE(frame.RunCommand(kCmdToneCurve));
+    fs::current_path(previous);
+    std::ifstream in(folder.path() / "Curve.txt");
+    int lines = 0;
+    for (std::string line; std::getline(in, line);)
+        ++lines;
+    EXPECT_EQ(lines, 255);
+}
+
+TEST_F(ComparatorFrameTest, ThePanelsSplitterAndTabAndTheDockingStateSurviveAReopen)
+{
+    CDirRefTable one;
+    one.Add(entries.GetAt(0));
+    {
+        CImageComparator& frame = Open(one);
+        EXPECT_TRUE(frame.IsSingleImageMode());
+        frame.RunCommand(kCmdPropertiesPanel);
+        QCoreApplication::processEvents();
+        frame.GetPanelSplitter()->setSizes({140, 300});
+        QCoreApplication::processEvents();
+        frame.close();
+    }
+    const int stored = window->GetPropertyList()->height();
+    window.reset();
+    const auto read = [](const char16_t* name) {
+        HKEY key = nullptr;
+        DWORD value = 12345;
+        DWORD size = sizeof value;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\Orquil Vantor\\70\\Comparator", 0, KEY_READ,
+                          &key) == ERROR_SUCCESS) {
+            RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+            RegCloseKey(key);
+        }
+        return value;
+    };
+    EXPECT_EQ(read(u"SplitterPos"), static_cast<DWORD>(stored));
+    EXPECT_EQ(read(u"ActiveTab"), 0u);
+    // Reopened, the panel's list takes the stored height while the panel is shown.
+    CImageComparator& again = Open(one);
+    again.RunCommand(kCmdPropertiesPanel);
+    QCoreApplication::processEvents();
+    EXPECT_GT(again.GetPanelSplitter()->sizes().front(), 0);
+}
+
+TEST_F(ComparatorFrameTest, ADamagedDockingStateOrRectangleGivesTheDefaults)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\Orquil Vantor\\70\\Comparator", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const char junk[] = "not a docking state";
+    RegSetValueExW(key, u"DockingState", 0, REG_BINARY, reinterpret_cast<const BYTE*>(junk), sizeof junk);
+    const DWORD huge = 0xFFFFFFFF;
+    RegSetValueExW(key, u"ActiveTab", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&huge), sizeof huge);
+    RegCloseKey(key);
+    {
+        auto group = options.GetCompareOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->SetWindowRect(RECT{-5000, -5000, -4000, -4000});
+    }
+    CImageComparator& frame = Open(entries);
+    EXPECT_TRUE(frame.OpensMaximized());
+    EXPECT_TRUE(frame.GetFilePaneDock()->isVisible());
+    EXPECT_FALSE(frame.GetPropertiesDock()->isVisible());
+    EXPECT_EQ(frame.GetPanelTabs()->currentIndex(), 0);
+}
+
+} // namespace
+} // namespace orquil::test
+
+#endif

@@ -1,0 +1,89 @@
+// The comparison's categories pop-up over a real catalogue: its commands toggle a category on the
+// context item and "Remove All Categories" takes them all away.
+
+#include "core/ThreadLib.h"
+#include "filemodel/CCategoryManager.h"
+#include "filemodel/CDirEntry.h"
+#include "platform/widgets/CWnd.h"
+#include "tests/support/TestCatalogManager.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestSupport.h"
+#include "tools/compare/CImageComparator.h"
+#include "tools/compare/CategoryMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+
+#include <functional>
+
+namespace orquil::test {
+namespace {
+
+QAction* FirstCategory(QMenu& menu)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->menu())
+            if (QAction* inner = FirstCategory(*action->menu()))
+                return inner;
+        if (action->isCheckable())
+            return action;
+    }
+    return nullptr;
+}
+
+TEST(CompareCategories, CommandsToggleTheContextItemsCategories)
+{
+    EnsureApplication();
+    // The window's thumbnail worker is a thread of the thread library.
+    static const DWORD mainThread = ThreadLib::Initialize();
+    (void)mainThread;
+    ScopedTempDir dir;
+    TestCatalogVolume catalog(dir.path());
+    CDataManager& data = catalog.Manager();
+    const auto pictures = dir.path() / "volume" / "pics";
+    std::filesystem::create_directories(pictures);
+    CDirRefTable entries;
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        WriteFile(pictures / name, "x");
+        std::int64_t folderId = 0;
+        DirEntryRefCountPtr folder = data.GetDirEntryFromPath(pictures.u16string(), {});
+        ASSERT_TRUE(folder->EnsureFolderCatalogID(folderId, true));
+        std::int64_t id = 0;
+        ASSERT_TRUE(data.GetCatalogGateway()->AddAsset(orquil::text::Utf8ToUtf16(name), folderId, id, 2));
+        entries.Add(data.GetDirEntryFromPath((pictures / name).u16string(), {}));
+    }
+    std::int64_t top = 0;
+    ASSERT_TRUE(data.GetCategoryManager()->AddCategoryRoot(u"Places", kDefaultRootIcon, top, 0));
+    CImageComparator window(entries, &data, nullptr, nullptr, nullptr);
+    window.GetSession().SetContextItem(1);
+    QMenu* menu = window.BuildCategoryPopup();
+    ASSERT_NE(menu, nullptr);
+    QAction* category = FirstCategory(*menu);
+    ASSERT_NE(category, nullptr);
+    const int command = category->data().toInt();
+    EXPECT_GE(command, orquil::compare::kCategoryCommandFirst);
+    EXPECT_FALSE(category->isChecked());
+    struct Step {
+        int command;
+        bool checked;
+    };
+    const Step steps[] = {{command, true}, {command, false}, {command, true},
+                          {orquil::compare::kUncategorizeCommand, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        EXPECT_TRUE(window.ApplyCategoryCommand(step.command));
+        QAction* again = FirstCategory(*window.BuildCategoryPopup());
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->isChecked(), step.checked);
+    }
+    // The other entry never got the category.
+    window.GetSession().SetContextItem(0);
+    EXPECT_FALSE(FirstCategory(*window.BuildCategoryPopup())->isChecked());
+    // A command the menu does not hold changes nothing.
+    EXPECT_FALSE(window.ApplyCategoryCommand(9400));
+}
+
+} // namespace
+} // namespace orquil::test

@@ -1,0 +1,181 @@
+// The thumbnail list and the preview window offscreen: ticking through the badge, the program's
+// drag formats, reordering, and the preview's image, zoom and full-screen steps with its owner
+// disabled while it is open.
+
+#include "browser/DirEntriesDataObject.h"
+#include "core/ThreadLib.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "platform/dataxfer/OleDragDrop.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
+#include "tools/compare/CImageComparator.h"
+#include "tools/compare/CImageViewFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <filesystem>
+
+#ifdef ZELSTD_PLUGIN_PATH
+
+namespace orquil::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orquil::compare;
+
+class ThumbListPreviewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        EnsureApplication();
+        static const DWORD mainThread = ThreadLib::Initialize();
+        (void)mainThread;
+        plugIns = new DecoderPlugIns();
+    }
+    static void TearDownTestSuite()
+    {
+        delete plugIns;
+        plugIns = nullptr;
+    }
+    void SetUp() override
+    {
+        fs::create_directories(folder.path() / "photos");
+        manager = std::make_unique<CDataManager>((folder.path() / "Catalog").u16string(), u"ORQVTAG", 0);
+        manager->SetCatalogCreator([](const std::u16string&) { return 513; });
+        manager->InitRootsAndOnline();
+        const DirEntryRefCountPtr parent = manager->GetDirEntryFromPath((folder.path() / "photos").u16string(), {});
+        for (int i = 0; i < 4; ++i) {
+            const fs::path path = folder.path() / "photos" / ("p" + std::to_string(i) + ".jpg");
+            ASSERT_TRUE(WriteTestJpeg(path, 200 + 40 * i, 150, i * 30));
+            entries.Add(manager->GetDirEntryFromPath(path.u16string(), parent));
+        }
+        window = std::make_unique<CImageComparator>(entries, manager.get(), nullptr, nullptr, nullptr);
+        window->resize(800, 600);
+        window->show();
+        window->LoadComparison();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        SetDragDropRunner({});
+    }
+    static DecoderPlugIns* plugIns;
+    ScopedTempDir folder;
+    std::unique_ptr<CDataManager> manager;
+    CDirRefTable entries;
+    std::unique_ptr<CImageComparator> window;
+};
+
+DecoderPlugIns* ThumbListPreviewTest::plugIns = nullptr;
+
+TEST_F(ThumbListPreviewTest, TheBadgeTogglesTheTickAndOtherClicksDoNot)
+{
+    CAddFileView& list = window->GetFileList();
+    ASSERT_EQ(list.GetCount(), 4);
+    const RECT icon = list.GetIconRect(1);
+    const RECT square = TickClickSquare(icon, list.GetMetrics().margin);
+    const POINT inside{square.left + 4, square.top + 4};
+    EXPECT_TRUE(list.ClickBadge(inside));
+    EXPECT_TRUE(list.IsItemTicked(1));
+    EXPECT_TRUE(list.ClickBadge(inside));
+    EXPECT_FALSE(list.IsItemTicked(1));
+    EXPECT_FALSE(list.ClickBadge(POINT{icon.left + 5, icon.top + 5}));
+    EXPECT_FALSE(list.IsItemTicked(1));
+}
+
+TEST_F(ThumbListPreviewTest, DraggingOutCarriesTheProgramsEntryFormats)
+{
+    CAddFileView& list = window->GetFileList();
+    list.SelectItem(2);
+    QStringList formats;
+    std::u16string carried;
+    SetDragDropRunner([&](QMimeData& data, DROPEFFECT) {
+        formats = data.formats();
+        if (auto* entriesData = dynamic_cast<DirEntriesDataObject*>(&data); entriesData &&
+                                                                            entriesData->GetDirEntries().GetCount() == 1)
+            carried = entriesData->GetDirEntries().GetAt(0)->GetPath();
+        return DROPEFFECT_COPY;
+    });
+    list.OnListBeginDrag();
+    EXPECT_EQ(carried, entries.GetAt(2)->GetPath());
+    EXPECT_TRUE(formats.contains(QStringLiteral("text/uri-list")));
+}
+
+TEST_F(ThumbListPreviewTest, DraggingInsideMovesTheItem)
+{
+    CAddFileView& list = window->GetFileList();
+    const std::int32_t moved = list.GetItem(0)->entryId;
+    list.MoveItem(0, 3);
+    EXPECT_EQ(list.GetItem(2)->entryId, moved);
+    list.MoveItem(2, -1);
+    EXPECT_EQ(list.GetItem(3)->entryId, moved);
+    // The pairing stays: the moved item still ticks its own entry.
+    list.SetItemTicked(3, true, false);
+    EXPECT_TRUE(list.IsIdTicked(entries.GetAt(0)->GetUniqueID()));
+    // A drop of the program's entries moves the dragged item; one close to where the drag began
+    // moves nothing.
+    CDirRefTable dragged;
+    dragged.Add(entries.GetAt(1));
+    const RECT target = list.GetItemRect(0);
+    list.SetPressPoint(POINT{target.left + 3, target.top + 3});
+    EXPECT_FALSE(list.DropEntries(dragged, POINT{target.left + 5, target.top + 5}));
+    list.SetPressPoint(POINT{2000, 2000});
+    EXPECT_TRUE(list.DropEntries(dragged, POINT{target.left + 2, (target.top + target.bottom) / 2}));
+    EXPECT_EQ(list.GetItem(0)->entryId, entries.GetAt(1)->GetUniqueID());
+    // A drop right of an item's centre goes after it.
+    const RECT first = list.GetItemRect(0);
+    EXPECT_EQ(list.InsertionIndex(POINT{first.right - 2, (first.top + first.bottom) / 2}), 1);
+    EXPECT_EQ(list.InsertionIndex(POINT{first.left + 2, (first.top + first.bottom) / 2}), 0);
+}
+
+TEST_F(ThumbListPreviewTest, ThePreviewStepsImagesAndZoomAndDisablesItsOwner)
+{
+    window->GetFileList().SelectItem(2);
+    CImageViewFrame* preview = window->OpenPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(window->isEnabled());
+    // The selected image comes first.
+    EXPECT_TRUE(preview->windowTitle().startsWith(QStringLiteral("p2.jpg")));
+    struct Step {
+        int key;
+        int index;
+        int zoom;
+    };
+    const Step steps[] = {
+        {Qt::Key_Left, 0, 100},      {Qt::Key_Right, 1, 100},  {Qt::Key_Backspace, 0, 100},
+        {Qt::Key_Backspace, 3, 100}, {Qt::Key_Space, 0, 100},  {Qt::Key_Plus, 0, 150},
+        {Qt::Key_Minus, 0, 100},     {Qt::Key_Minus, 0, 70},   {Qt::Key_8, 0, 100},
+    };
+    for (const Step& step : steps) {
+        QTest::keyClick(preview, static_cast<Qt::Key>(step.key));
+        EXPECT_EQ(preview->GetIndex(), step.index) << step.key;
+        EXPECT_EQ(preview->GetZoom(), step.zoom) << step.key;
+    }
+    QTest::keyClick(preview, Qt::Key_F);
+    EXPECT_TRUE(preview->IsFullScreenMode());
+    QTest::keyClick(preview, Qt::Key_F);
+    EXPECT_FALSE(preview->IsFullScreenMode());
+    QTest::keyClick(preview, Qt::Key_Escape);
+    EXPECT_TRUE(window->isEnabled());
+}
+
+TEST(PreviewZoom, StepsAndEnds)
+{
+    EXPECT_EQ(PreviewZoomIn(12), 15);
+    EXPECT_EQ(PreviewZoomOut(12), 10);
+    EXPECT_EQ(PreviewZoomIn(10000), 10000);
+    EXPECT_EQ(PreviewZoomOut(5), 5);
+    EXPECT_EQ(PreviewZoomIn(100), 150);
+}
+
+} // namespace
+} // namespace orquil::test
+
+#endif

@@ -1,0 +1,333 @@
+#pragma once
+// The image comparison window: one to four selected images side by side in panes with their own
+// zoom, histogram and caption of compared properties, synchronised zoom and scrolling, a file
+// pane with the thumbnails of every compared image to tick, rate, label, remove or delete, and a
+// properties panel in single-image mode. Finishing tags the ticked images and hands them back to
+// the browser, which selects them.
+
+#include "filemodel/CDirRefTable.h"
+#include "platform/window/CWindowBase.h"
+#include "tools/compare/CThumbListView.h"
+#include "tools/compare/ComparisonSession.h"
+#include "tools/compare/PaneLayout.h"
+#include "tools/compare/PropertyCompare.h"
+
+#include <QMainWindow>
+#include <QTextDocument>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+class CDataManager;
+class CImageProfileResolver;
+class COptions;
+class IBrowser;
+namespace orquil {
+class CPropertyList;
+}
+class HistogramDisplay;
+class Image;
+class ImageView;
+class QAction;
+class QDockWidget;
+class QToolButton;
+class QSplitter;
+class QTabWidget;
+struct SaveAsRequest;
+class CImageComparator;
+class CImageViewFrame;
+class CZoomToDlg;
+class CDlgComparePropsMain;
+class MagnifyWindow;
+class SurveyWindow;
+class QSlider;
+class QMenu;
+class QPoint;
+
+namespace orquil::compare {
+
+/// The commands of the comparison window.
+enum CompareCommand : int {
+    kCmdActualSize = 2254,
+    kCmdFitWidth = 2300,
+    kCmdFitHeight = 2301,
+    kCmdFitImage = 2253,
+    kCmdZoomTo = 2302,
+    kCmdZoomIn = 2238,
+    kCmdZoomOut = 2239,
+    kCmdZoomLock = 2277,
+    kCmdPanLock = 2160,
+    kCmdOneImage = 2164,
+    kCmdTwoImages = 2165,
+    kCmdThreeImages = 2166,
+    kCmdFourImages = 2167,
+    kCmdNextImage = 1992,
+    kCmdPreviousImage = 1993,
+    kCmdHistograms = 2088,
+    kCmdHistGrey = 2089,
+    kCmdHistRed = 2090,
+    kCmdHistGreen = 2091,
+    kCmdHistBlue = 2092,
+    kCmdExposureWarnings = 22109,
+    kCmdNearestNeighbour = 2340,
+    kCmdCaptions = 2351,
+    kCmdPrevNextButtons = 10385,
+    kCmdPropertiesPanel = 10422,
+    kCmdToneCurve = 10419,
+    kCmdSaveAs = 2280,
+    kCmdDelete = 2261,
+    kCmdRemove = 2255,
+    kCmdToggleKeep = 2489,
+    kCmdToggleTag = 12210,
+    kCmdClose = 2326,
+    kCmdPropertiesToShow = 2490,
+    kCmdHelp = 2241,
+    kCmdFinish = 1429,
+    kCmdCategoryFirst = 8000,
+    kCmdCategoryLast = 9500,
+};
+
+/// A command's state as its update handler gives it.
+struct CommandState {
+    bool enabled = false;
+    bool checked = false;
+};
+
+/// The caption line under a pane: rich text of the comparison's subset, shown read-only.
+class CCompareMenu : public QWidget {
+public:
+    explicit CCompareMenu(QWidget* parent = nullptr);
+    /// False, with the caption emptied, for text outside the subset.
+    bool SetRichText(const std::u16string& rtf);
+    QTextDocument& GetDocument() { return m_document; }
+    /// The caption's text as shown, without markup.
+    QString GetPlainText() const { return m_document.toPlainText(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QTextDocument m_document;
+};
+
+/// The pane set: up to four panes with their views, captions, histograms and button bars.
+class CImageBar : public QWidget {
+public:
+    explicit CImageBar(CImageComparator& frame, QWidget* parent = nullptr);
+    ~CImageBar() override;
+
+    ImageView* GetView(int pane) const;
+    CCompareMenu* GetCaption(int pane) const;
+    HistogramDisplay* GetHistogram(int pane) const;
+    QWidget* GetPaneWindow(int pane) const;
+    QWidget* GetButtonBar(int pane) const;
+    void Relayout(int count);
+    int GetPaneCount() const { return m_paneCount; }
+    void SetPaneCount(int count) { m_paneCount = count; }
+    void SetShowCaptions(bool on) { m_showCaptions = on; }
+    void SetShowButtons(bool on) { m_showButtons = on; }
+    bool GetShowCaptions() const { return m_showCaptions; }
+    bool GetShowButtons() const { return m_showButtons; }
+    void SetHistogramOptions(bool show, bool grey, bool red, bool green, bool blue);
+    bool GetShowHistograms() const { return m_showHistograms; }
+    /// Shows the image (owned from here on; null clears the pane), decoded at its own size.
+    void SetPaneImage(int pane, Image* image);
+    void UpdatePaneHistogram(int pane);
+    void SetZoom(double percent, int pane);
+    double GetZoom(int pane) const;
+    void ZoomIn(bool allPanes);
+    void ZoomOut(bool allPanes);
+    double GetFitWidthZoom(int pane) const;
+    double GetFitHeightZoom(int pane) const;
+    double GetFitZoom(int pane) const;
+    /// Scrolls every other pane by the amount the active pane scrolled (with the pan lock on).
+    void ScrollOtherPanes(int from, int dx, int dy);
+    void SetExposureWarnings(bool under, bool over, int underThreshold, int overThreshold);
+    void SetResampleMode(int mode);
+    /// One display colour manager per pane and the resolver of the pictures' profiles.
+    void SetColorManagement(COptions* options);
+    /// Gives the pane's colour manager the profile of the picture at the path ("" for none).
+    void ApplyProfile(int pane, const std::u16string& path);
+    /// Entries dropped on a pane: the first one shows there when it is compared.
+    void DropOnPane(int pane, const CDirRefTable& entries);
+    /// The pane a point of this window lies in; -1 when none.
+    int PaneAt(QPoint point) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    /// A press in a pane's view makes that pane active.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Slot;
+    CImageComparator& m_frame;
+    std::array<std::unique_ptr<Slot>, kMaxPanes> m_slots;
+    std::unique_ptr<CImageProfileResolver> m_profiles;
+    int m_paneCount = 0;
+    bool m_showCaptions = false;
+    bool m_showButtons = false;
+    bool m_showHistograms = false;
+    std::array<bool, 4> m_channels{true, false, false, false};
+};
+
+} // namespace orquil::compare
+
+class CImageComparator : public QMainWindow, public CWindowBase {
+public:
+    /// entries: the images to compare; the browser, data manager and options may be null (tests).
+    CImageComparator(const CDirRefTable& entries, CDataManager* dataManager, IBrowser* browser, COptions* options,
+                     QWidget* categoryTree);
+    ~CImageComparator() override;
+
+    /// Shows the first images in panes and fills the file pane; once after construction.
+    void LoadComparison();
+
+    orquil::compare::CComparisonSession& GetSession() { return m_session; }
+    orquil::compare::CImageBar& GetImageBar() { return *m_imageBar; }
+    CAddFileView& GetFileList() { return *m_fileList; }
+    orquil::CPropertyList* GetPropertyList() const { return m_propertyList; }
+    QDockWidget* GetPropertiesDock() const { return m_propertiesDock; }
+    QDockWidget* GetFilePaneDock() const { return m_filePaneDock; }
+    QSplitter* GetPanelSplitter() const { return m_panelSplitter; }
+    QTabWidget* GetPanelTabs() const { return m_panelTabs; }
+    bool OpensMaximized() const { return m_openMaximized; }
+
+    /// The preview window over the list's images (the selected one first), the comparison
+    /// disabled while it is open; the open one when there is one, null for an empty list.
+    CImageViewFrame* OpenPreview();
+    CImageViewFrame* GetPreview() const { return m_preview.get(); }
+    /// The display gamma of the thumbnails and the preview.
+    void SetGamma(double gamma)
+    {
+        m_gamma = gamma;
+        m_fileList->SetGamma(gamma);
+    }
+
+    /// Runs a command; false when it is disabled.
+    bool RunCommand(int command);
+    orquil::compare::CommandState GetCommandState(int command);
+    /// The context item's entry (kind 8 of the browser's entry sources).
+    void GetContextEntry(CDirRefTable& out) const { m_session.GetContextEntry(out); }
+
+    /// A new document of the entry; null when it cannot be opened.
+    std::unique_ptr<Image> LoadImageForEntry(int entry);
+    /// The caption of an entry: plain TAB text, or the rich text with differences in bold.
+    std::u16string BuildInfoText(int entry, bool plain);
+    void RefreshCaptions();
+    void RefreshPropertiesPanel(int entry);
+    void UpdateTitle();
+    void ShowImageInPane(const std::u16string& path, int pane);
+    void SetActivePane(int pane);
+    void ShowNextImage(int pane, bool forward);
+    /// The list index of the next (previous) image for the pane that no other pane shows.
+    int FindOtherImage(int pane, bool forward) const;
+    bool GetPanLock() const { return m_panLock; }
+    bool IsSingleImageMode() const { return m_singleImage; }
+    /// Picks what a caption's basic values are made of; tests give fixed ones.
+    void SetBasicValuesProvider(std::function<orquil::compare::BasicValues(const DirEntryRefCountPtr&)> provider)
+    {
+        m_basicValues = std::move(provider);
+    }
+    /// The categories pop-up for the context item (message 1432); null without a catalogue.
+    QMenu* BuildCategoryPopup();
+    /// A command of that pop-up on the context item: a category toggles, 9501 removes them all.
+    bool ApplyCategoryCommand(int command);
+    /// The survey tab's zoom slider: value x 10 percent on every pane with the zoom lock, else on
+    /// the active one.
+    void SetZoomFromSlider(int value);
+    /// The survey tab follows the single pane's picture, scroll and zoom.
+    void UpdateSurvey();
+    SurveyWindow* GetSurvey() const { return m_survey; }
+    QSlider* GetZoomSlider() const { return m_zoomSlider; }
+    /// The magnifier tab follows the cursor over the active pane's view (view coordinates).
+    void FollowMagnifier(int pane, QPoint point);
+    MagnifyWindow* GetMagnifier() const { return m_magnifier; }
+    /// Runs the property settings dialog in place of its modal loop (tests); true for OK.
+    static void SetPropsDialogRunner(std::function<bool(CDlgComparePropsMain&)> runner);
+    /// Runs the zoom-to dialog in place of its modal loop (tests); true for OK.
+    static void SetZoomDialogRunner(std::function<bool(CZoomToDlg&)> runner);
+    /// Runs the Save As in place of the dialog (tests); true when a file was written.
+    static void SetSaveAsRunner(std::function<bool(SaveAsRequest&)> runner);
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void BuildWindow();
+    void BuildCommands();
+    void ApplyZoomMode(int mode);
+    void RunZoomDialog();
+    void RunPropertiesDialog();
+    void SetLayout(int panes);
+    void SetSingleImage();
+    void FillPane(int pane);
+    void RemoveEntryById(std::int32_t id);
+    void Finish();
+    void SaveAs();
+    void DeleteActive();
+    void ToggleProperties();
+    void RefreshCommandStates();
+    void StoreSettings();
+    void RestorePlacement();
+    int ActiveEntry() const;
+    int ListIndexOfEntry(int entry) const;
+    int EntryOfListIndex(int index) const;
+    orquil::compare::BasicValues DefaultBasicValues(const DirEntryRefCountPtr& entry) const;
+    /// The metadata template expanded for the entry; empty without a data manager.
+    std::u16string ExpandTemplate(const DirEntryRefCountPtr& entry, const std::u16string& templateText, bool fieldNames,
+                                  const std::u16string& separator) const;
+
+    orquil::compare::CComparisonSession m_session;
+    CDataManager* m_dataManager;
+    IBrowser* m_browser;
+    COptions* m_options;
+    QWidget* m_categoryTree;
+    orquil::compare::CImageBar* m_imageBar = nullptr;
+    CAddFileView* m_fileList = nullptr;
+    std::unique_ptr<CMyImageDecoder> m_decoder;
+    QDockWidget* m_filePaneDock = nullptr;
+    QDockWidget* m_propertiesDock = nullptr;
+    orquil::CPropertyList* m_propertyList = nullptr;
+    QSplitter* m_panelSplitter = nullptr;
+    QTabWidget* m_panelTabs = nullptr;
+    HistogramDisplay* m_panelHistogram = nullptr;
+    MagnifyWindow* m_magnifier = nullptr;
+    SurveyWindow* m_survey = nullptr;
+    QSlider* m_zoomSlider = nullptr;
+    bool m_updatingSlider = false;
+    std::unique_ptr<QMenu> m_categoryMenu;
+    std::map<int, std::int64_t> m_categoryCommands;
+    bool m_openMaximized = false;
+    std::map<int, QAction*> m_actions;
+    int m_zoomMode = 3;
+    bool m_manualZoom = false;
+    bool m_zoomLock = true;
+    bool m_panLock = true;
+    bool m_singleImage = false;
+    int m_resample = 0;
+    bool m_underWarning = false;
+    bool m_overWarning = false;
+    int m_underThreshold = 0;
+    int m_overThreshold = 255;
+    bool m_propertiesPanel = false;
+    bool m_prevNextButtons = true;
+    std::u16string m_lastFolder;
+    orquil::compare::LabelSwitches m_imageText;
+    std::u16string m_imageTemplate;
+    orquil::compare::LabelSwitches m_panelText;
+    std::u16string m_panelTemplate;
+    ThumbnailLabelSettings m_thumbSettings{u"", 1, 0, 0, 0, 0, 0, 1};
+    bool m_closed = false;
+    double m_gamma = 1.0;
+    std::unique_ptr<CImageViewFrame> m_preview;
+    std::function<orquil::compare::BasicValues(const DirEntryRefCountPtr&)> m_basicValues;
+};

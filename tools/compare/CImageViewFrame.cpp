@@ -1,0 +1,250 @@
+#include "tools/compare/CImageViewFrame.h"
+
+#include "imageio/Image.h"
+#include "platform/lang/LanguageBundle.h"
+#include "viewer/imageview/ImageView.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace orquil::compare {
+
+int PreviewZoomIn(int percent)
+{
+    for (const int step : kPreviewZoomSteps)
+        if (step > percent)
+            return step;
+    return kPreviewZoomSteps.back();
+}
+
+int PreviewZoomOut(int percent)
+{
+    for (auto it = kPreviewZoomSteps.rbegin(); it != kPreviewZoomSteps.rend(); ++it)
+        if (*it < percent)
+            return *it;
+    return kPreviewZoomSteps.front();
+}
+
+} // namespace orquil::compare
+
+namespace {
+
+QString PreviewText(UINT id)
+{
+    return QString::fromStdU16String(orquil::lang::LoadString(id));
+}
+
+} // namespace
+
+CImageViewFrame::CImageViewFrame(QWidget* owner) : QWidget(nullptr, Qt::Window), m_owner(owner)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setObjectName(QStringLiteral("ComparePreview"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setFixedHeight(30);
+    layout->addWidget(m_toolBar);
+    m_area = new QWidget(this);
+    m_area->setAutoFillBackground(true);
+    QPalette black = m_area->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    m_area->setPalette(black);
+    layout->addWidget(m_area, 1);
+    m_view = new ImageView(nullptr, m_area);
+    m_view->SetRowOrder(1);
+    const struct {
+        UINT text;
+        std::function<void()> run;
+    } commands[] = {
+        {23056, [this] { StepImage(-1, false); }}, {23057, [this] { StepImage(1, false); }},
+        {23058, [this] { StepPage(-1); }},         {23059, [this] { StepPage(1); }},
+        {23060, [this] { ToggleFullScreen(); }},   {23061, [this] { SetZoom(orquil::compare::PreviewZoomIn(m_zoom)); }},
+        {23062, [this] { SetZoom(orquil::compare::PreviewZoomOut(m_zoom)); }}, {23063, [this] { SetZoom(100); }},
+    };
+    for (std::size_t i = 0; i < std::size(commands); ++i) {
+        m_actions[i] = m_toolBar->addAction(PreviewText(commands[i].text));
+        QObject::connect(m_actions[i], &QAction::triggered, this, commands[i].run);
+    }
+    resize(640, 480);
+}
+
+CImageViewFrame::~CImageViewFrame()
+{
+    if (!m_ownerReleased && m_owner)
+        m_owner->setEnabled(true);
+    m_view->SetImage(static_cast<Image*>(nullptr), 0, -1);
+    m_view->Release();
+}
+
+bool CImageViewFrame::Create()
+{
+    if (m_paths.empty())
+        return false;
+    if (m_owner) {
+        m_owner->setEnabled(false);
+        setWindowIcon(m_owner->windowIcon());
+    }
+    m_view->SetGamma(m_gamma);
+    show();
+    ShowImage(0);
+    return true;
+}
+
+int CImageViewFrame::GetPage() const
+{
+    Image* image = m_view->GetImage();
+    return image ? image->GetCurrentPage() : 0;
+}
+
+int CImageViewFrame::GetPageCount() const
+{
+    Image* image = m_view->GetImage();
+    return image ? image->GetPageCount() : 0;
+}
+
+void CImageViewFrame::ShowImage(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_paths.size()))
+        return;
+    m_index = index;
+    Load();
+}
+
+void CImageViewFrame::StepImage(int step, bool wrap)
+{
+    const int count = static_cast<int>(m_paths.size());
+    int next = m_index + step;
+    if (next < 0 || next >= count) {
+        if (!wrap || count == 0)
+            return;
+        next = (next + count) % count;
+    }
+    ShowImage(next);
+}
+
+void CImageViewFrame::StepPage(int step)
+{
+    Image* image = m_view->GetImage();
+    // Some documents do not page.
+    if (!image || image->GetInfoFlag1())
+        return;
+    const int page = image->GetCurrentPage() + step;
+    if (page < 0 || page >= image->GetPageCount() || page == image->GetCurrentPage())
+        return;
+    image->FreePage(page);
+    image->SetCurrentPage(page);
+    m_view->SetPage(page);
+    ImageDecodeRequest request;
+    request.mode = 1;
+    image->Decode(request);
+    m_view->SetScrollPosition(0, 0);
+    SetZoom(100);
+}
+
+void CImageViewFrame::Load()
+{
+    auto* image = new Image(m_paths[static_cast<std::size_t>(m_index)].c_str(), 0);
+    if (!image->CanOpen()) {
+        // A file gone since it was listed shows nothing rather than failing.
+        delete image;
+        m_view->SetImage(static_cast<Image*>(nullptr), 0, -1);
+        UpdateTitle();
+        UpdateActions();
+        return;
+    }
+    ImageDecodeRequest request;
+    request.mode = 1;
+    image->Decode(request);
+    m_view->SetImage(image, kSetImageTakeOwnership, -1);
+    SetZoom(m_zoom);
+}
+
+void CImageViewFrame::SetZoom(int percent)
+{
+    m_zoom = std::clamp(percent, orquil::compare::kPreviewZoomSteps.front(), orquil::compare::kPreviewZoomSteps.back());
+    if (m_view->GetImage()) {
+        m_view->SetZoom(m_zoom / 100.0, true);
+        m_view->CentreInOwner(0);
+    }
+    UpdateTitle();
+    UpdateActions();
+}
+
+void CImageViewFrame::ToggleFullScreen()
+{
+    m_fullScreen = !m_fullScreen;
+    m_toolBar->setVisible(!m_fullScreen);
+    if (m_fullScreen)
+        showFullScreen();
+    else
+        showNormal();
+}
+
+void CImageViewFrame::UpdateTitle()
+{
+    if (m_paths.empty())
+        return;
+    const std::u16string& path = m_paths[static_cast<std::size_t>(m_index)];
+    const std::size_t slash = path.find_last_of(u"/\\");
+    const QString name = QString::fromStdU16String(slash == std::u16string::npos ? path : path.substr(slash + 1));
+    setWindowTitle(QStringLiteral("%1 (%2%)").arg(name).arg(m_zoom));
+}
+
+void CImageViewFrame::UpdateActions()
+{
+    const int count = static_cast<int>(m_paths.size());
+    Image* image = m_view->GetImage();
+    const bool pages = image && image->GetPageCount() > 1 && !image->GetInfoFlag1();
+    m_actions[0]->setEnabled(m_index > 0);
+    m_actions[1]->setEnabled(m_index < count - 1);
+    m_actions[2]->setEnabled(pages && GetPage() > 0);
+    m_actions[3]->setEnabled(pages && GetPage() < GetPageCount() - 1);
+    m_actions[5]->setEnabled(m_zoom < orquil::compare::kPreviewZoomSteps.back());
+    m_actions[6]->setEnabled(m_zoom > orquil::compare::kPreviewZoomSteps.front());
+}
+
+void CImageViewFrame::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left: StepImage(-1, false); break;
+    case Qt::Key_Right: StepImage(1, false); break;
+    case Qt::Key_Backspace: StepImage(-1, true); break;
+    case Qt::Key_Space: StepImage(1, true); break;
+    case Qt::Key_PageUp: StepPage(-1); break;
+    case Qt::Key_PageDown: StepPage(1); break;
+    case Qt::Key_F: ToggleFullScreen(); break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: SetZoom(orquil::compare::PreviewZoomIn(m_zoom)); break;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: SetZoom(orquil::compare::PreviewZoomOut(m_zoom)); break;
+    case Qt::Key_8:
+    case Qt::Key_Asterisk: SetZoom(100); break;
+    case Qt::Key_Escape: close(); break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+void CImageViewFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_owner && !m_ownerReleased) {
+        m_owner->setEnabled(true);
+        m_owner->activateWindow();
+    }
+    m_ownerReleased = true;
+    QWidget::closeEvent(event);
+}
+
+void CImageViewFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_view->GetImage())
+        m_view->CentreInOwner(0);
+}

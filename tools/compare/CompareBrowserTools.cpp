@@ -1,0 +1,61 @@
+#include "tools/compare/CompareBrowserTools.h"
+
+#include "browser/frame/BrowserToolCommands.h"
+#include "browser/frame/CBrowser.h"
+#include "filemodel/CDirEntry.h"
+#include "tools/compare/CImageComparator.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+
+using orquil::browser::tools::ForwardingBrowserTools;
+using orquil::browser::tools::IBrowserTools;
+
+class CompareBrowserTools final : public ForwardingBrowserTools {
+public:
+    CompareBrowserTools(CBrowser& frame, std::unique_ptr<IBrowserTools> base)
+        : ForwardingBrowserTools(std::move(base)), m_frame(frame)
+    {
+    }
+
+    bool RunComparator(const CDirRefTable& entries) override { return OpenImageComparison(m_frame, entries) != nullptr; }
+
+private:
+    CBrowser& m_frame;
+};
+
+} // namespace
+
+CImageComparator* OpenImageComparison(CBrowser& frame, const CDirRefTable& entries)
+{
+    if (entries.GetCount() == 0)
+        return nullptr;
+    auto* window = new CImageComparator(entries, frame.GetDataManager(), &frame, frame.GetOptions(), nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose, true);
+    QPointer<CImageComparator> guard(window);
+    frame.SetComparatorEntrySource([guard](CDirRefTable& out) {
+        if (guard)
+            guard->GetContextEntry(out);
+    });
+    window->show();
+    window->LoadComparison();
+    frame.hide();
+    return window;
+}
+
+void InstallImageComparison()
+{
+    CBrowser::ToolServicesFactory previous = CBrowser::GetToolServices();
+    CBrowser::SetToolServices([previous](CBrowser& frame) {
+        CBrowser::ToolServices services;
+        if (previous)
+            services = previous(frame);
+        if (!services.tools)
+            services.tools = orquil::browser::tools::MakeDefaultBrowserTools(&frame);
+        services.tools = std::make_unique<CompareBrowserTools>(frame, std::move(services.tools));
+        return services;
+    });
+}
