@@ -858,6 +858,19 @@ void CBrowser::BrowseFolders(const CDirRefTable& folders, int multi, int second)
     BrowseEntries(folders, false, multi, second);
 }
 
+int CBrowser::BrowseFolderPath(const std::u16string& path, int flags)
+{
+    (void)flags;
+    CDataManager* data = GetDataManager();
+    const DirEntryRefCountPtr folder = data && !path.empty() ? data->GetDirEntryFromPathString(path, {}) : DirEntryRefCountPtr();
+    if (folder.IsNull())
+        return 0;
+    CDirRefTable folders;
+    folders.Add(folder);
+    BrowseFolders(folders, 0, 0);
+    return 1;
+}
+
 void CBrowser::BrowseCalendarDates(const Table<CCalendarDateRange>& ranges)
 {
     if (!m_viewFilter)

@@ -313,6 +313,8 @@ public:
     void BrowseEntries(const CDirRefTable& entries, bool refresh = false, int first = 0, int second = 0);
     /// A tree's browse request: the folders become the scope.
     void BrowseFolders(const CDirRefTable& folders, int multi, int second) override;
+    /// Browses the folder at the path; 0 when the data manager knows no folder there.
+    int BrowseFolderPath(const std::u16string& path, int flags) override;
     /// The calendar's selected dates become the scope (within selective browsing, one part of it).
     void BrowseCalendarDates(const Table<CCalendarDateRange>& ranges) override;
     const CDirRefTable& GetScope() const { return m_scope; }

@@ -843,3 +843,18 @@ TEST_F(BrowserFileCommandsTest, GoToDefaultFolderBrowsesTheStoredFolder)
         EXPECT_EQ(m_browser->GetScope().GetAt(0)->GetPath(), stored.u16string());
     }
 }
+
+// What the import's "Show Files" and the acquire wizards ask of the frame when they end.
+TEST_F(BrowserFileCommandsTest, BrowsingAFolderByItsPathMakesItTheScopeAndAnUnknownPathChangesNothing)
+{
+    const fs::path imported = Photos() / "imported";
+    fs::create_directories(imported);
+    orquil::test::WriteFile(imported / "a.jpg", "picture");
+    ASSERT_EQ(m_browser->BrowseFolderPath(imported.u16string(), 0), 1);
+    ASSERT_EQ(m_browser->GetScope().GetCount(), 1);
+    EXPECT_EQ(m_browser->GetScope().GetAt(0)->GetPath(), imported.u16string());
+    EXPECT_EQ(m_browser->BrowseFolderPath(u"", 0), 0);
+    EXPECT_EQ(m_browser->BrowseFolderPath((Photos() / "missing").u16string(), 0), 0);
+    ASSERT_EQ(m_browser->GetScope().GetCount(), 1);
+    EXPECT_EQ(m_browser->GetScope().GetAt(0)->GetPath(), imported.u16string());
+}
