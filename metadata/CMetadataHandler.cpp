@@ -264,13 +264,20 @@ METADATA_TAG CMetadataHandler::FindTagByName(std::u16string_view groupName, std:
             const auto& slot = m_slots[static_cast<std::size_t>(tag)];
             if (!slot.field)
                 continue;
-            std::u16string group;
+            std::u16string group, parent;
             GetGroupName(slot.group, group);
-            m_displayNames.push_back({tag, slot.field->Name(), std::move(group)});
+            if (slot.group > 0 && slot.group < kGroupCount)
+                if (const int above = m_groups[static_cast<std::size_t>(slot.group)].parent; above > 0)
+                    GetGroupName(above, parent);
+            m_displayNames.push_back({tag, slot.field->Name(), std::move(group), std::move(parent)});
         }
     }
     for (const auto& info : m_displayNames)
         if (info.fieldName == fieldName && info.groupName == groupName)
+            return info.tag;
+    // A field may also be named under the group above its own ("<EXIF:Exposure Time>").
+    for (const auto& info : m_displayNames)
+        if (info.fieldName == fieldName && !info.parentGroupName.empty() && info.parentGroupName == groupName)
             return info.tag;
     return -1;
 }

@@ -98,6 +98,8 @@ private:
         METADATA_TAG tag;
         std::u16string fieldName;
         std::u16string groupName;
+        /// The group above the field's own, when it has one (EXIF above its Camera, Exposure...).
+        std::u16string parentGroupName;
     };
 
     void BuildOwnFields(std::int32_t& counter);

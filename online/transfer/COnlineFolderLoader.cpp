@@ -71,6 +71,10 @@ bool COnlineFolderLoader::LoadFolder(const OnlineNodePtr& node, bool makeCurrent
         m_currentFolder = node;
         currentChanged = true;
     }
+    // Before the listing is asked for: its reply comes on the service's thread and may otherwise
+    // add the children before the views have moved to the folder.
+    if (currentChanged)
+        context->notifier.NotifyCurrentFolderChanged(node);
     bool result = true;
     if (folders || items) {
         auto* request = new ListingRequest{this, node, folders, items, force};
@@ -102,7 +106,6 @@ bool COnlineFolderLoader::LoadFolder(const OnlineNodePtr& node, bool makeCurrent
     }
     if (result) {
         if (currentChanged) {
-            context->notifier.NotifyCurrentFolderChanged(node);
             std::vector<OnlineNodePtr> known;
             bool loading = false;
             {

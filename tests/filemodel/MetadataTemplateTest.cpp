@@ -83,6 +83,20 @@ TEST_F(MetadataTemplate, FieldTokensReadTheEntry)
     EXPECT_EQ(text, u"<3> tail");
 }
 
+TEST_F(MetadataTemplate, AFieldIsNamedUnderItsOwnGroupOrTheGroupAboveIt)
+{
+    // Exposure Time sits in a group below EXIF; both names read the field (empty here), an
+    // unknown field under EXIF stays as written.
+    const int tag = m_handler.FindTagByName(u"EXIF", u"Exposure Time");
+    ASSERT_GT(tag, 0);
+    std::u16string own;
+    m_handler.GetGroupName(m_handler.GetTagSlot(tag).group, own);
+    EXPECT_NE(own, u"EXIF");
+    EXPECT_EQ(Expand(u"[" + FormatMetadataToken(m_handler, m_handler.GetTagSlot(tag).group, tag) + u"]", 0), u"[]");
+    EXPECT_EQ(Expand(u"[<EXIF:Exposure Time>]", 0), u"[]");
+    EXPECT_EQ(Expand(u"[<EXIF:No Such Field>]", 0), u"[<EXIF:No Such Field>]");
+}
+
 TEST_F(MetadataTemplate, HugeAndMalformedTemplatesNeverCrash)
 {
     const std::u16string digits(10000, u'9');

@@ -1025,11 +1025,16 @@ TEST_F(OnlineListingTest, SignOutAsksUnlessToldNotToThenStopsAndSaves)
         dontAsk = answer;
         return answer;
     };
+    // The held upload is let go only once the sign-out has stopped it and waits for it to end:
+    // let go earlier, it could finish before the stop and leave nothing to save.
+    prompts.waitBehindProgress = [&](UINT, const std::function<void(const std::function<bool()>&)>& wait) {
+        m_service->Release();
+        wait([] { return false; });
+    };
     m_manager->SetPrompts(prompts);
     EXPECT_FALSE(m_manager->SignOut(0, nullptr)); // kept running
     EXPECT_TRUE(m_manager->IsSignedIn());
     answer = true;
-    m_service->Release();
     EXPECT_TRUE(m_manager->SignOut(0, nullptr));
     EXPECT_EQ(asked, (std::vector<UINT>{273, 273}));
     {
@@ -1039,9 +1044,14 @@ TEST_F(OnlineListingTest, SignOutAsksUnlessToldNotToThenStopsAndSaves)
     }
     ASSERT_TRUE(orquil::test::WaitUntil([&] { return !m_manager->IsSignedIn(); }));
     // The stopped upload was saved, and the lists emptied.
-    TransferItemList saved(TransferItemList::kUploads);
-    ASSERT_TRUE(TransferQueueFile::Read(saved, CString::FromUtf8((m_folder.path() / "UploadTransferQueue-u1.dat").string())));
-    const std::vector<TransferItem> items = saved.Snapshot();
+    std::vector<TransferItem> items;
+    ASSERT_TRUE(orquil::test::WaitUntil([&] {
+        TransferItemList saved(TransferItemList::kUploads);
+        if (!TransferQueueFile::Read(saved, CString::FromUtf8((m_folder.path() / "UploadTransferQueue-u1.dat").string())))
+            return false;
+        items = saved.Snapshot();
+        return !items.empty();
+    })) << "no stopped upload saved";
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].state, TRANSFER_ITEM_STOPPED);
     EXPECT_TRUE(m_manager->GetUploadList().Snapshot().empty());
