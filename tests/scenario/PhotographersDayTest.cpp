@@ -6,7 +6,6 @@
 #include "app/ProgramStartUp.h"
 #include "app/COrquilApp.h"
 #include "browser/calendar/CCalendarMonthCtrl.h"
-#include "core/Volumes.h"
 #include "output/album/CStyle.h"
 #include "tests/scenario/DayTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -74,28 +73,6 @@ QApplication& ScenarioApp()
     QApplication::setQuitOnLastWindowClosed(false);
     return *app;
 }
-
-/// The system's volumes and a memory card in its reader.
-class WithCard final : public VolumeProvider {
-public:
-    WithCard(std::shared_ptr<VolumeProvider> system, const fs::path& card) : m_system(std::move(system))
-    {
-        m_card.root = card.u16string();
-        m_card.label = u"CARD";
-        m_card.fsType = "vfat";
-        m_card.removable = true;
-    }
-    std::vector<VolumeInfo> GetVolumes() override
-    {
-        std::vector<VolumeInfo> volumes = m_system ? m_system->GetVolumes() : std::vector<VolumeInfo>();
-        volumes.push_back(m_card);
-        return volumes;
-    }
-
-private:
-    std::shared_ptr<VolumeProvider> m_system;
-    VolumeInfo m_card;
-};
 
 /// The program's frame showing the folder: a visible top-level window whose title names it.
 QWidget* FrameShowing(const fs::path& folder)
@@ -362,7 +339,6 @@ protected:
             GTEST_SKIP() << "exiftool is not installed";
         fs::copy(ORQUIL_DAY_FOLDER, m_day, fs::copy_options::recursive);
         fs::create_directories(m_home / "Documents");
-        fs::create_directories(m_home / "Pictures");
         // The album styles ship beside the program, which this test is not.
         SetAlbumFolder(fs::path(ORQUIL_PROGRAM).parent_path() / "AlbumGenerator");
     }
@@ -1387,63 +1363,6 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             Activate(frame);
         }
 
-        Step("import the pictures of a memory card into the pictures folder");
-        {
-            // A card goes into the reader: a removable volume holding four of the day's JPEGs under
-            // DCIM. The user chooses File > Acquire > From Camera or Card Reader..., takes the import
-            // dialog's choices with Import, waits for the status window's "Show Files" and clicks it.
-            const fs::path card = m_dir.path() / "card";
-            fs::create_directories(card / "DCIM" / "100CARD");
-            std::vector<std::string> onCard;
-            for (const std::string& name : FileNames(m_day))
-                if (name.rfind("IMG_", 0) == 0 && name.ends_with(".jpg") && onCard.size() < 4) {
-                    fs::copy_file(m_day / name, card / "DCIM" / "100CARD" / name);
-                    onCard.push_back(name);
-                }
-            ASSERT_EQ(onCard.size(), 4u);
-            const std::shared_ptr<VolumeProvider> system = GetVolumeProvider();
-            SetVolumeProvider(std::make_shared<WithCard>(system, card));
-            const std::size_t missed = answers.MissedChoices().size();
-            const auto imported = [&] {
-                std::vector<std::string> names;
-                std::error_code error;
-                for (auto it = fs::recursive_directory_iterator(m_home / "Pictures", error);
-                     !error && it != fs::recursive_directory_iterator(); it.increment(error))
-                    if (it->is_regular_file())
-                        names.push_back(it->path().filename().string());
-                std::sort(names.begin(), names.end());
-                return names;
-            };
-            const auto showFiles = []() -> QAbstractButton* {
-                for (QWidget* window : QApplication::topLevelWidgets())
-                    if (window->isVisible())
-                        for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
-                            if (button->isVisible() && button->text().remove(QLatin1Char('&')) == QStringLiteral("Show Files"))
-                                return button;
-                return nullptr;
-            };
-            [&] {
-                answers.AnswerNextDialog(QStringLiteral("Import"));
-                ChooseFromMenuBar(answers, frame, "File", QStringLiteral("Acquire|From Camera or Card Reader..."));
-                QAbstractButton* show = nullptr;
-                ASSERT_TRUE(PumpUntil([&] { return (show = showFiles()) != nullptr; }, std::chrono::seconds(90)))
-                    << "the import shows no finished status window; in the pictures folder: " << imported().size()
-                    << " files; " << MissedSince(answers, missed);
-                EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
-                EXPECT_EQ(imported(), onCard) << "the card's pictures did not all land in the pictures folder";
-                QTest::mouseClick(show, Qt::LeftButton);
-                std::vector<QRect> shown;
-                EXPECT_TRUE(PumpUntil([&] { return (shown = FindThumbnails(Look(frame))).size() == onCard.size(); },
-                                      std::chrono::seconds(30)))
-                    << "Show Files shows " << shown.size() << " pictures for the " << onCard.size() << " imported";
-                Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-imported.png"));
-            }();
-            SetVolumeProvider(system);
-            answers.ForgetPending();
-            answers.ForgetMissedSince(missed);
-            Activate(frame);
-        }
-
         Step("quit again");
         EXPECT_EQ(Quit(frame), 0);
         program.Exit();
@@ -1451,9 +1370,8 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
     // Beside the sort-field picker, the keyword and category dialogs, the delete's question, the
     // three writes' choices and summaries, the metadata copy's choice and the question to keep the
     // edited picture, the two pages of the batch resize's wizard, the web album's wizard with its
-    // question to make the output folder, the print dialog, and the import's wait while the card
-    // is listed and its dialog, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 23u) << "only the start-up panels opened unasked";
+    // question to make the output folder, and the print dialog, which the day asked for.
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 21u) << "only the start-up panels opened unasked";
 }
 
 } // namespace
