@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -35,6 +37,24 @@ bool KeepsItsCacheFile(std::int32_t state)
 {
     return state == TRANSFER_ITEM_WAITING || state == TRANSFER_ITEM_STOPPED || state == TRANSFER_ITEM_RUNNING ||
            state == TRANSFER_ITEM_STOP_REQUESTED;
+}
+
+/// Removes from the cache folder every file that no item still on its way keeps.
+void CleanCacheFolder(const std::filesystem::path& folder, const std::vector<TransferItem>& items,
+                      CString TransferItem::*fileOf)
+{
+    std::unordered_set<std::u16string> kept;
+    for (const TransferItem& item : items)
+        if (KeepsItsCacheFile(item.state))
+            kept.insert(OnlineLower((item.*fileOf).Str()));
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.front() == '.')
+            continue;
+        if (!kept.contains(OnlineLower(CString::FromUtf8(entry.path().string()).Str())))
+            std::filesystem::remove_all(entry.path(), error);
+    }
 }
 
 } // namespace
@@ -191,38 +211,10 @@ int COnlineTransferController::RestartDownloads(const std::vector<std::int32_t>&
 
 void COnlineTransferController::CleanUploadCache()
 {
-    const std::filesystem::path folder = CacheFolderOf(m_context, "UploadCache");
-    std::error_code error;
-    const std::vector<TransferItem> items = m_uploads.Snapshot();
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.front() == '.')
-            continue;
-        const std::u16string path = OnlineLower(CString::FromUtf8(entry.path().string()).Str());
-        bool keep = false;
-        for (const TransferItem& item : items)
-            if (OnlineLower(item.packagePath.Str()) == path)
-                keep = keep || KeepsItsCacheFile(item.state);
-        if (!keep)
-            std::filesystem::remove_all(entry.path(), error);
-    }
+    CleanCacheFolder(CacheFolderOf(m_context, "UploadCache"), m_uploads.Snapshot(), &TransferItem::packagePath);
 }
 
 void COnlineTransferController::CleanDownloadCache()
 {
-    const std::filesystem::path folder = CacheFolderOf(m_context, "DownloadCache");
-    std::error_code error;
-    const std::vector<TransferItem> items = m_downloads.Snapshot();
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.front() == '.')
-            continue;
-        const std::u16string path = OnlineLower(CString::FromUtf8(entry.path().string()).Str());
-        bool keep = false;
-        for (const TransferItem& item : items)
-            if (OnlineLower(item.cachePath.Str()) == path)
-                keep = keep || KeepsItsCacheFile(item.state);
-        if (!keep)
-            std::filesystem::remove_all(entry.path(), error);
-    }
+    CleanCacheFolder(CacheFolderOf(m_context, "DownloadCache"), m_downloads.Snapshot(), &TransferItem::cachePath);
 }

@@ -225,7 +225,8 @@ std::shared_ptr<CImpressBridge> CImpressBridge::Start(const ImpressBridgeOptions
     bridge->m_socket = sockets[0];
     bridge->m_pid = pid;
     std::string ready;
-    if (!bridge->ReadLine(ready, options.requestTimeoutMs, error))
+    // Starting the bridge is part of the start, as its first request is.
+    if (!bridge->ReadLine(ready, options.startTimeoutMs, error))
         return nullptr;
     if (ready != "READY") {
         const std::vector<std::string> fields = Fields(ready);

@@ -17,7 +17,7 @@ struct ImpressBridgeOptions {
     std::string python = "/usr/bin/python3";
     /// Impress without windows, in a fresh profile that the bridge removes again (tests).
     bool headless = false;
-    int startTimeoutMs = 120000; ///< the first request starts Impress
+    int startTimeoutMs = 120000; ///< the bridge's start and its first request, which starts Impress
     int requestTimeoutMs = 30000;
     /// In place of the bridge program (tests of a bridge that crashes, hangs or answers garbage).
     std::string programOverride;

@@ -45,7 +45,8 @@ TEST(ImpressBridge, ABridgeThatFailsIsAnAutomationError)
     };
     const Case cases[] = {
         {"it crashes", "        sys.exit(3)", 30000, u"The bridge to Impress has stopped."},
-        {"it hangs", "        time.sleep(60)", 300, u"Impress did not answer in time."},
+        // A time limit of 0 gives up at once on a bridge that never answers: no clock is waited on.
+        {"it hangs", "        sys.stdin.read()", 0, u"Impress did not answer in time."},
         {"it answers garbage", "        print('OK\\tQ\\tnonsense', flush=True)", 30000,
          u"The bridge to Impress answered something it should not."},
         {"it dies in the middle of a reply", "        sys.stdout.write('OK\\tI\\t12'); sys.stdout.flush(); sys.exit(0)",
