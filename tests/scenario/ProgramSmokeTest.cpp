@@ -254,6 +254,15 @@ private:
     xcb_atom_t m_delete = XCB_ATOM_NONE;
 };
 
+/// The titles of the windows on the screen, for a failure's message.
+std::string ShownTitles(Desktop& desktop)
+{
+    std::string titles;
+    for (xcb_window_t window : desktop.Windows(std::string(), true))
+        titles += "\"" + desktop.Title(window) + "\" ";
+    return titles.empty() ? "nothing" : titles;
+}
+
 /// The outside libraries' caches as a suppressions file, for a sanitized build of the program.
 fs::path WriteOutsideLibraryCaches(const fs::path& folder)
 {
@@ -308,10 +317,27 @@ TEST(ProgramSmoke, ShowsTheFolderHandsOverASecondStartAndQuitsOnClose)
     EXPECT_TRUE(WaitFor([&] { return !desktop.Windows(FrameTitle(second)).empty(); }))
         << "the first program did not open the folder the second start was given";
 
-    for (const fs::path& folder : {second, day})
-        for (xcb_window_t window : desktop.Windows(FrameTitle(folder)))
-            desktop.Close(window);
-    ASSERT_TRUE(WaitFor([&] { return first.Ended().has_value(); })) << "the program did not quit on the close requests";
+    // A question may come up late (the file-association check runs at idle priority): a modal box
+    // blocks the frames' close requests, so it is answered as a user would, and the frames still shown
+    // are asked again.
+    auto lastRequest = std::chrono::steady_clock::now() - std::chrono::hours(1);
+    ASSERT_TRUE(WaitFor([&] {
+        if (first.Ended())
+            return true;
+        std::vector<xcb_window_t> questions;
+        for (xcb_window_t window : desktop.Windows(FrameTitle(day), true))
+            if (desktop.Title(window) != FrameTitle(second))
+                questions.push_back(window);
+        for (xcb_window_t question : questions)
+            desktop.Close(question);
+        if (!questions.empty() || std::chrono::steady_clock::now() - lastRequest < std::chrono::seconds(3))
+            return false;
+        for (const fs::path& folder : {second, day})
+            for (xcb_window_t window : desktop.Windows(FrameTitle(folder)))
+                desktop.Close(window);
+        lastRequest = std::chrono::steady_clock::now();
+        return false;
+    })) << "the program did not quit on the close requests; shown: " << ShownTitles(desktop);
     EXPECT_EQ(*first.Ended(), 0);
 }
 
