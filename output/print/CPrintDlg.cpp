@@ -38,6 +38,7 @@
 #include <QPixmap>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QEventLoop>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -245,7 +246,21 @@ int CPrintDlg::exec()
 {
     Initialise();
     QMetaObject::invokeMethod(this, [this] { FireStartTimer(); }, Qt::QueuedConnection);
-    const int result = QDialog::exec();
+    int result = QDialog::exec();
+    // The dialog hides while its job prints, and hiding ends the modal loop: the job's end is
+    // waited for here, so that it reaches a dialog still there (its progress window goes, the
+    // settings are kept). A job that could not start shows the dialog again, modal as before.
+    while (m_printThread.joinable()) {
+        QEventLoop loop;
+        m_jobLoop = &loop;
+        loop.exec();
+        m_jobLoop = nullptr;
+        result = this->result();
+        if (!isVisible())
+            break;
+        hide();
+        result = QDialog::exec();
+    }
     StopWorkers();
     return result;
 }
@@ -1147,10 +1162,13 @@ bool CPrintDlg::Print()
             if (m_printThread.joinable())
                 m_printThread.join();
             if (m_progress) {
+                m_progress->hide();
                 m_progress->deleteLater();
                 m_progress = nullptr;
             }
             FinishPrint(result.started, result.cancelled, result.pagesPrinted, format);
+            if (m_jobLoop)
+                m_jobLoop->quit();
         }, Qt::QueuedConnection);
     });
     return true;

@@ -29,6 +29,7 @@ class QLabel;
 class QPageSize;
 class QLineEdit;
 class QPrinter;
+class QEventLoop;
 class QProgressDialog;
 class QPushButton;
 class QSpinBox;
@@ -236,6 +237,8 @@ private:
     std::function<void(int)> m_progressHook;
     int m_pagesPrinted = 0;
     QProgressDialog* m_progress = nullptr;
+    // While a job started from the shown dialog runs, the loop exec() waits in for its end.
+    QEventLoop* m_jobLoop = nullptr;
     std::optional<bool> m_printOnWorker;
     struct Decoration {
         std::u16string path;

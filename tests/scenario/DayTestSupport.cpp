@@ -82,14 +82,18 @@ QAbstractButton* FindButton(QWidget* window, const QString& wanted)
 }
 
 /// Types the text over what it held into the window's line of text that the label of this
-/// visible text names, or without a label the one that has the keyboard, else its first visible one.
+/// visible text (its mnemonic marks left out) names, or without a label the one that has the
+/// keyboard, else its first visible one.
 bool TypeInto(QWidget* window, const QString& text, const QString& label)
 {
     QList<QLineEdit*> edits;
     if (!label.isEmpty()) {
-        for (QLabel* named : window->findChildren<QLabel*>())
-            if (auto* edit = qobject_cast<QLineEdit*>(named->buddy()); edit && named->isVisible() && named->text() == label)
+        for (QLabel* named : window->findChildren<QLabel*>()) {
+            QString shown = named->text();
+            shown.remove(QLatin1Char('&'));
+            if (auto* edit = qobject_cast<QLineEdit*>(named->buddy()); edit && named->isVisible() && shown == label)
                 edits.push_back(edit);
+        }
     } else {
         edits = window->findChildren<QLineEdit*>();
         if (auto* focused = qobject_cast<QLineEdit*>(window->focusWidget()))
@@ -116,6 +120,9 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit)
         if (std::chrono::steady_clock::now() > end)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        // The program's own loop deletes what asked to be deleted later; processing events from
+        // outside any loop never does, and a finished job's window would stay on the screen.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -39,6 +40,7 @@
 #include <iterator>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <utility>
 #include <sstream>
@@ -1357,9 +1359,98 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                     return info.find("Pages:") != std::string::npos;
                 }, std::chrono::seconds(60)))
                     << "no PDF file at " << pdf << " that reads as one: " << info;
+                // The job's progress window goes with the job.
+                EXPECT_TRUE(PumpUntil([&] {
+                    for (QWidget* window : QApplication::topLevelWidgets())
+                        if (window->isVisible() && qobject_cast<QProgressDialog*>(window))
+                            return false;
+                    return true;
+                }, std::chrono::seconds(60)))
+                    << "the printing window stays after its job has ended";
             }();
             answers.ForgetPending();
             answers.ForgetMissedSince(missed);
+            Activate(frame);
+        }
+
+        Step("make a slide show PDF of three pictures");
+        {
+            // The user picks three pictures, chooses Tools > Create > PDF Document..., keeps the
+            // slide show PDF and the pictures as they stand with Next, types where to save it and
+            // closes the wizard with Finish once the PDF is made.
+            const fs::path pdf = m_home / "Documents" / "summer slides.pdf";
+            const std::size_t missed = answers.MissedChoices().size();
+            [&] {
+                const std::vector<QRect> shown = FindThumbnails(Look(frame));
+                ASSERT_GE(shown.size(), 3u) << "fewer than three pictures to pick";
+                Select(frame, shown[0]);
+                Activate(frame);
+                for (std::size_t i = 1; i < 3; ++i) {
+                    QWidget* target = frame->childAt(shown[i].center());
+                    QTest::mouseClick(target, Qt::LeftButton, Qt::ControlModifier, target->mapFrom(frame, shown[i].center()));
+                }
+                for (int page = 0; page < 3; ++page)
+                    answers.AnswerNextDialog(QStringLiteral("Next >"));
+                answers.AnswerNextDialogTypingInto(QStringLiteral("Next >"), QStringLiteral("Save as:"),
+                                                   QString::fromStdString(pdf.string()));
+                answers.AnswerNextDialog(QStringLiteral("Finish"));
+                ChooseFromMenuBar(answers, frame, "Tools", QStringLiteral("Create|PDF Document..."));
+                EXPECT_TRUE(PumpUntil([&] { return !answers.HasPending() && !QApplication::activeModalWidget(); },
+                                      std::chrono::seconds(60)))
+                    << "the PDF wizard does not close with Finish";
+                EXPECT_EQ(answers.MissedChoices().size(), missed)
+                    << MissedSince(answers, missed)
+                    << (answers.DialogTexts().empty() ? std::string() : answers.DialogTexts().back().toStdString());
+                ASSERT_TRUE(fs::is_regular_file(pdf)) << "no PDF at " << pdf;
+                // A page a picture.
+                const std::string info = orquil::test::RunProgram({"/usr/bin/pdfinfo", pdf.string()});
+                EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +3\n"))) << info;
+            }();
+            answers.ForgetPending();
+            answers.ForgetMissedSince(missed);
+            Activate(frame);
+        }
+
+        Step("compare two pictures side by side");
+        {
+            // The user picks two pictures, chooses Tools > Compare Images..., sees both in the
+            // comparison window and closes it, which brings the Manage window back.
+            [&] {
+                const std::vector<QRect> shown = FindThumbnails(Look(frame));
+                ASSERT_GE(shown.size(), 2u) << "fewer than two pictures to pick";
+                Select(frame, shown[0]);
+                Activate(frame);
+                QWidget* target = frame->childAt(shown[1].center());
+                QTest::mouseClick(target, Qt::LeftButton, Qt::ControlModifier, target->mapFrom(frame, shown[1].center()));
+                const auto comparison = [] {
+                    for (QWidget* window : QApplication::topLevelWidgets())
+                        if (window->isVisible() && window->windowTitle().startsWith(QStringLiteral("Compare Images")))
+                            return window;
+                    return static_cast<QWidget*>(nullptr);
+                };
+                ChooseFromMenuBar(answers, frame, "Tools", QStringLiteral("Compare Images..."));
+                QWidget* window = nullptr;
+                // Its title names the picture of the active pane once that pane shows it.
+                ASSERT_TRUE(PumpUntil([&] {
+                    window = comparison();
+                    return window && window->windowTitle().startsWith(QStringLiteral("Compare Images - "));
+                }, std::chrono::seconds(60)))
+                    << "no comparison window shows a picture";
+                // Both panes show their picture: each half of the window holds more than one colour.
+                const QImage look = window->grab().toImage();
+                for (const QRect half : {QRect(0, 0, look.width() / 2, look.height()),
+                                         QRect(look.width() / 2, 0, look.width() / 2, look.height())}) {
+                    std::set<QRgb> colours;
+                    for (int y = half.top() + half.height() / 4; y < half.bottom() - half.height() / 4; y += 7)
+                        for (int x = half.left() + half.width() / 4; x < half.right() - half.width() / 4; x += 7)
+                            colours.insert(look.pixel(x, y));
+                    EXPECT_GT(colours.size(), 20u) << "a pane shows no picture";
+                }
+                window->close();
+                EXPECT_TRUE(PumpUntil([&] { return frame->isVisible() && !comparison(); }, std::chrono::seconds(30)))
+                    << "closing the comparison does not bring the Manage window back";
+            }();
+            answers.ForgetPending();
             Activate(frame);
         }
 
@@ -1370,8 +1461,9 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
     // Beside the sort-field picker, the keyword and category dialogs, the delete's question, the
     // three writes' choices and summaries, the metadata copy's choice and the question to keep the
     // edited picture, the two pages of the batch resize's wizard, the web album's wizard with its
-    // question to make the output folder, and the print dialog, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 21u) << "only the start-up panels opened unasked";
+    // question to make the output folder, the print dialog and the five pages of the PDF wizard,
+    // which the day asked for.
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 26u) << "only the start-up panels opened unasked";
 }
 
 } // namespace

@@ -18,11 +18,13 @@
 #include "tests/support/TestSupport.h"
 #include "tests/viewer/MultiPageTiff.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPageSize>
 #include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -423,6 +425,40 @@ TEST_F(PrintDialogRun, TheProgressWindowsCancelStopsTheJob)
     ASSERT_TRUE(request.PrintPaths({U16(m_jpegA), U16(m_jpegB), U16(m_tiff)}, 1));
     EXPECT_TRUE(accepted);
     EXPECT_EQ(printed, 0);
+}
+
+TEST_F(PrintDialogRun, AJobStartedFromTheShownDialogEndsItAndTakesItsProgressWindowAlong)
+{
+    // The dialog as the program shows it (no runner): Print hides it while the job runs, and the
+    // job's end must still reach it.
+    const std::filesystem::path pdf = m_folder.path() / "shown.pdf";
+    QWidget frame;
+    PrintRequest::SetDialogRunner({});
+    int phase = 0;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<CPrintDlg*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (phase == 0) {
+            dialog->SetPrinter(PdfPrinterName());
+            dialog->SetPdfOutputPath(U16(pdf));
+            phase = 1;
+        } else if (phase == 1 && dialog->ArePagesReady()) {
+            phase = 2;
+            EXPECT_TRUE(dialog->Print());
+        }
+    });
+    poll.start();
+    PrintRequest request = Request();
+    request.parentFrame = &frame;
+    ASSERT_TRUE(request.PrintPaths({U16(m_jpegA), U16(m_jpegB)}, 1));
+    poll.stop();
+    EXPECT_EQ(phase, 2) << "the dialog never offered its pages";
+    for (QProgressDialog* progress : frame.findChildren<QProgressDialog*>())
+        EXPECT_FALSE(progress->isVisible()) << "the job's progress window stayed after its end";
+    EXPECT_EQ(ReadPdf(pdf).pages, 2);
 }
 
 TEST_F(PrintDialogRun, ADecodeResolutionDecodesSmallerAndTheFilterResamplesToTheDrawnSize)
