@@ -1,6 +1,7 @@
 #include "catalog/maintenance/CConversionWizard.h"
 
 #include "catalog/interface/CLocalDatabase.h"
+#include "catalog/maintenance/JobWait.h"
 #include "catalog/maintenance/PageControls.h"
 #include "catalog/maintenance/WorkerProgressPage.h"
 #include "catalog/requests/CAssetDatabase.h"
@@ -55,7 +56,9 @@ enum : int {
     IDS_CONVERSION_FAILED = 6274,
     IDS_TOO_NEW = 6280,
 };
-enum RowState { Pending, Done, Failed };
+using backup::Done;
+using backup::Failed;
+using backup::Pending;
 
 /// Each version code with its name's string and its format's display names.
 struct VersionInfo {
@@ -120,47 +123,6 @@ fs::path Native(const std::u16string& path)
 {
     return fs::path(text::Utf16ToUtf8(path));
 }
-
-/// Waits for an asynchronous job's last report; the reports come on the request thread.
-class CJobWait {
-public:
-    CJobWait(std::function<void(int)> progress, const std::atomic<bool>* cancel)
-        : m_progress(std::move(progress)), m_cancel(cancel)
-    {
-    }
-    static int Callback(void* context, const CDBJobStatus& status, void* data, std::int64_t, int done)
-    {
-        auto& self = *static_cast<CJobWait*>(context);
-        (void)data; // the job's own copy of its latest text, kept by the job
-        if (self.m_progress && !done)
-            self.m_progress(status.Value);
-        std::lock_guard guard(self.m_lock);
-        if (status.Code != kOk)
-            self.m_last = status.Code;
-        if (done) {
-            self.m_done = true;
-            self.m_wake.notify_all();
-        }
-        // A cancelled run asks the job to stop; its last report still comes.
-        return self.m_cancel && self.m_cancel->load() ? 1 : 0;
-    }
-    int Wait(int started)
-    {
-        if (started != kOk)
-            return started;
-        std::unique_lock guard(m_lock);
-        m_wake.wait(guard, [this] { return m_done; });
-        return m_last;
-    }
-
-private:
-    std::function<void(int)> m_progress;
-    const std::atomic<bool>* m_cancel;
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    bool m_done = false;
-    int m_last = kOk;
-};
 
 class CConvertCatalogue : public IConvertCatalogue {
 public:
@@ -403,34 +365,9 @@ public:
 
 using namespace conversionimpl;
 
-class CConversionProgressPage : public backup::CWorkerProgressPage {
+class CConversionProgressPage : public backup::CStepRowsPage {
 public:
-    explicit CConversionProgressPage(CConversionWizard& wizard) : m_wizard(wizard)
-    {
-        SetContent(ui::LoadDialogTemplate(nullptr, 6010, nullptr));
-        ShowControl(this, 6258, false);
-        ShowControl(this, 6254, false);
-    }
-    ~CConversionProgressPage() override { WaitForWorker(); }
-    bool OnSetActive() override
-    {
-        m_rows = m_wizard.Rows();
-        for (int row = 0; row < 7; ++row) {
-            const bool used = row < static_cast<int>(m_rows.size());
-            ShowControl(this, 6284 + row, used);
-            ShowControl(this, 6291 + row, used);
-            SetText(this, 6284 + row, QString());
-            if (used)
-                SetText(this, 6291 + row, Str(m_rows[static_cast<std::size_t>(row)]));
-        }
-        StartOnce();
-        return true;
-    }
-    void OnReset() override
-    {
-        m_cancel = true;
-        WaitForWorker();
-    }
+    explicit CConversionProgressPage(CConversionWizard& wizard) : CStepRowsPage(6010), m_wizard(wizard) {}
 
 protected:
     void Start() override
@@ -439,48 +376,18 @@ protected:
         IConvertCatalogue& catalogue = m_wizard.Catalogue();
         catalogue.SetCancelFlag(&m_cancel);
         RunWorker([this, &state, &catalogue] {
-            const auto row = [this](int rowText, int rowState) {
-                QMetaObject::invokeMethod(this, [this, rowText, rowState] { SetRow(rowText, rowState); },
-                                          Qt::QueuedConnection);
-            };
-            const auto progress = [this](int percent) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, percent] {
-                        ShowControl(this, 6254, true);
-                        if (auto* bar = Control<QProgressBar>(this, 6254))
-                            bar->setValue(std::clamp(percent, 0, 100));
-                    },
-                    Qt::QueuedConnection);
-            };
-            // The mapping dialog is the user-interface thread's: the worker waits for its answer.
-            const DriveMapper mapDrives = [this](const std::vector<CDBFolderRootRec>& roots,
-                                                 const std::vector<CDBFolderRootRec>& drives,
-                                                 std::map<std::u16string, std::int64_t>& map) {
-                bool accepted = false;
-                QMetaObject::invokeMethod(
-                    this, [&] { accepted = RunDriveMapping(this, roots, drives, map, true); },
-                    Qt::BlockingQueuedConnection);
-                return accepted;
-            };
+            const auto row = RowReporter();
+            const auto progress = ProgressReporter();
+            const DriveMapper mapDrives = DriveMapping();
             state.result = RunConversion(catalogue, state, row, progress, mapDrives);
             return true;
         });
     }
 
-private:
-    void SetRow(int rowText, int rowState)
-    {
-        for (std::size_t i = 0; i < m_rows.size(); ++i)
-            if (m_rows[i] == rowText)
-                SetText(this, 6284 + static_cast<int>(i),
-                        rowState == Pending ? QStringLiteral("\u25B6")
-                        : rowState == Done  ? QStringLiteral("\u2713")
-                                            : QStringLiteral("\u2717"));
-    }
+    std::vector<int> StepRows() const override { return m_wizard.Rows(); }
 
+private:
     CConversionWizard& m_wizard;
-    std::vector<int> m_rows;
 };
 
 std::u16string CatalogFormatName(int code)

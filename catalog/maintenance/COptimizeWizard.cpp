@@ -1,6 +1,7 @@
 #include "catalog/maintenance/COptimizeWizard.h"
 
 #include "catalog/maintenance/PageControls.h"
+#include "catalog/maintenance/WorkerProgressPage.h"
 #include "catalog/interface/CDBEntityRecords.h"
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/requests/CAssetDatabase.h"
@@ -336,14 +337,7 @@ bool COptimizeProgressPage::OnSetActive()
     Sheet()->SetWizardButtons(0);
     m_rows = m_wizard.Rows();
     m_states.assign(m_rows.size(), -1);
-    for (int row = 0; row < 7; ++row) {
-        const bool used = row < static_cast<int>(m_rows.size());
-        ShowControl(this, 6284 + row, used);
-        ShowControl(this, 6291 + row, used);
-        SetText(this, 6284 + row, QString());
-        if (used)
-            SetText(this, 6291 + row, Str(m_rows[static_cast<std::size_t>(row)]));
-    }
+    backup::ShowStepRows(this, m_rows);
     if (!m_started) {
         m_started = true;
         QTimer::singleShot(100, this, [this] { Start(); });
@@ -377,13 +371,10 @@ void COptimizeProgressPage::SetRow(int rowText, RowState state)
 {
     QMetaObject::invokeMethod(
         this, [this, rowText, state] {
-            for (std::size_t i = 0; i < m_rows.size(); ++i) {
-                if (m_rows[i] != rowText)
-                    continue;
-                m_states[i] = state;
-                SetText(this, 6284 + static_cast<int>(i),
-                    state == Pending ? QStringLiteral("\u25B6") : state == Done ? QStringLiteral("\u2713") : QStringLiteral("\u2717"));
-            }
+            for (std::size_t i = 0; i < m_rows.size(); ++i)
+                if (m_rows[i] == rowText)
+                    m_states[i] = state;
+            backup::MarkStepRow(this, m_rows, rowText, state);
         },
         Qt::QueuedConnection);
 }

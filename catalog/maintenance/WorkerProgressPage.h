@@ -3,11 +3,13 @@
 // presses Next for the user (it shows no buttons while it runs) or else Cancel. Closing waits for
 // the worker while serving events: the worker may be waiting for an answer from this thread.
 
+#include "catalog/maintenance/CMapImportedDrivesDlg.h"
 #include "ui/CPropertySheet.h"
 
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace orquil::backup {
 
@@ -33,6 +35,39 @@ private:
     std::thread m_worker;
     std::atomic<bool> m_running{false};
     bool m_started = false;
+};
+
+/// How a step row of a progress page is marked.
+enum RowState { Pending, Done, Failed };
+
+/// Shows a progress page's step rows (marks 6284 on, texts 6291 on, seven at most) for these
+/// texts, unmarked, and hides the rest.
+void ShowStepRows(const QWidget* page, const std::vector<int>& rows);
+/// Marks the row of this text: running, done or failed.
+void MarkStepRow(const QWidget* page, const std::vector<int>& rows, int rowText, int state);
+
+/// A worker page that lists its steps in rows, with a bar (6254), from the dialog template of
+/// this id. Its worker reports to it through posted calls; Cancel stops the work and waits for it.
+class CStepRowsPage : public CWorkerProgressPage {
+public:
+    ~CStepRowsPage() override { WaitForWorker(); }
+    bool OnSetActive() override;
+    void OnReset() override;
+
+protected:
+    explicit CStepRowsPage(int templateId);
+    /// The texts of the steps this run shows, in order.
+    virtual std::vector<int> StepRows() const = 0;
+    /// For the worker: marks a step's row (text, state) on this page's thread.
+    std::function<void(int, int)> RowReporter();
+    /// For the worker: shows the bar at this percent on this page's thread.
+    std::function<void(int)> ProgressReporter();
+    /// For the worker: asks the user on this page's thread where the source's drives go, and
+    /// waits for the answer.
+    orquil::maintenance::DriveMapper DriveMapping();
+
+private:
+    std::vector<int> m_rows;
 };
 
 } // namespace orquil::backup
