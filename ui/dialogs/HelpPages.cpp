@@ -44,8 +44,10 @@ void SetHelpFolder(const std::filesystem::path& folder)
 
 BOOL ShowHelpTopic(HWND owner, std::u16string_view topic)
 {
+    // Callers name a topic with or without its page's extension ("4500" or "4500.html").
     std::u16string name(topic);
-    name += u".html";
+    if (!name.ends_with(u".html"))
+        name += u".html";
     const std::filesystem::path page = HelpFolder() / orquil::text::Utf16ToUtf8(name);
     std::error_code error;
     if (IsPlainTopic(topic) && std::filesystem::is_regular_file(page, error))

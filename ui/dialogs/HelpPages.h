@@ -15,7 +15,7 @@ std::filesystem::path HelpFolder();
 void SetHelpFolder(const std::filesystem::path& folder);
 
 /// Opens the topic's page; FALSE (after telling the user, for a missing page) when it was not opened.
-/// A topic is a plain file name: one with a folder in it is never looked up.
+/// A topic is a plain file name, with or without ".html": one with a folder in it is never looked up.
 BOOL ShowHelpTopic(HWND owner, std::u16string_view topic);
 
 } // namespace orquil::dialogs

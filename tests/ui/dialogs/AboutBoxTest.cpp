@@ -121,17 +121,20 @@ protected:
 
 TEST_F(HelpTest, APresentPageOpensAndAnAbsentOneIsNamedAndStartsNothing)
 {
-    EXPECT_TRUE(ShowHelpTopic(nullptr, u"editing"));
-    ASSERT_EQ(shell.opened.size(), 1u);
-    EXPECT_EQ(shell.opened[0], orquil::text::Utf8ToUtf16((pages.path() / "editing.html").string()));
+    // A topic may be named with its page's extension too.
+    for (const char16_t* topic : {u"editing", u"editing.html"})
+        EXPECT_TRUE(ShowHelpTopic(nullptr, topic)) << orquil::text::Utf16ToUtf8(topic);
+    ASSERT_EQ(shell.opened.size(), 2u);
+    for (const std::u16string& opened : shell.opened)
+        EXPECT_EQ(opened, orquil::text::Utf8ToUtf16((pages.path() / "editing.html").string()));
     EXPECT_TRUE(prompts.Questions().empty());
 
-    for (const char16_t* topic : {u"printing", u"../editing", u"", u"sub/editing"}) {
+    for (const char16_t* topic : {u"printing", u"../editing", u"", u"sub/editing", u"../editing.html"}) {
         EXPECT_FALSE(ShowHelpTopic(nullptr, topic));
-        EXPECT_EQ(shell.opened.size(), 1u) << orquil::text::Utf16ToUtf8(topic);
+        EXPECT_EQ(shell.opened.size(), 2u) << orquil::text::Utf16ToUtf8(topic);
     }
     const auto questions = prompts.Questions();
-    ASSERT_EQ(questions.size(), 4u);
+    ASSERT_EQ(questions.size(), 5u);
     EXPECT_NE(questions[0].text.find(u"help page"), std::u16string::npos);
     EXPECT_NE(questions[0].text.find(u"printing.html"), std::u16string::npos);
 }
