@@ -96,11 +96,41 @@ BOOL CWnd::Create(std::u16string_view className, const RECT& rect, QWidget* pare
     return CreateHandle(className, {}, this) != nullptr;
 }
 
+namespace {
+
+// The window whose wheel turn is being delivered, and whether its own handling left the turn to
+// the default. Kept per delivery, so that a turn one window hands to another is told apart.
+CWnd* g_wheelWindow = nullptr;
+bool g_wheelLeftToDefault = false;
+
+void NoteWheelLeftToDefault(CWnd* window)
+{
+    if (window == g_wheelWindow)
+        g_wheelLeftToDefault = true;
+}
+
+/// Whether the window took the turn.
+bool DeliverWheel(CWnd* window, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* const outerWindow = g_wheelWindow;
+    const bool outerLeft = g_wheelLeftToDefault;
+    g_wheelWindow = window;
+    g_wheelLeftToDefault = false;
+    window->WindowProc(WM_MOUSEWHEEL, wParam, lParam);
+    const bool taken = !g_wheelLeftToDefault;
+    g_wheelWindow = outerWindow;
+    g_wheelLeftToDefault = outerLeft;
+    return taken;
+}
+
+} // namespace
+
 LRESULT CWnd::WindowProc(UINT message, WPARAM, LPARAM)
 {
     switch (message) {
     case WM_CREATE: return OnCreate();
     case WM_DESTROY: OnDestroy(); return 0;
+    case WM_MOUSEWHEEL: NoteWheelLeftToDefault(this); return 0;
     default: return 0;
     }
 }
@@ -159,8 +189,12 @@ bool CWnd::event(QEvent* e)
         const QPoint g = we->globalPosition().toPoint();
         const WPARAM wParam = (static_cast<WPARAM>(static_cast<WORD>(static_cast<SHORT>(delta))) << 16) |
                               KeyFlags(we->modifiers(), we->buttons());
-        WindowProc(WM_MOUSEWHEEL, wParam, PointParam(g.x(), g.y()));
-        return true;
+        if (DeliverWheel(this, wParam, PointParam(g.x(), g.y())))
+            return true;
+        // Left to the default handling: the turn goes on to the parent widget, as an unhandled
+        // wheel message goes to the parent window.
+        we->ignore();
+        return false;
     }
     case QEvent::KeyPress: {
         auto* ke = static_cast<QKeyEvent*>(e);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QWheelEvent>
 
 namespace {
 
@@ -92,6 +93,42 @@ TEST_F(KeyState, ATestProviderStillAnswersFirst)
     EXPECT_FALSE(IsKeyDown('A'));
     orquil::widgets::SetKeyStateProvider({});
     EXPECT_TRUE(IsKeyDown('A'));
+}
+
+/// A window that scrolls with the wheel, or leaves it to the default handling.
+class WheelWindow : public CWnd {
+public:
+    explicit WheelWindow(bool handles) : m_handles(handles) { Create(u"", RECT{0, 0, 50, 50}, nullptr, 2); }
+    ~WheelWindow() override { DestroyHandle(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_MOUSEWHEEL && m_handles) {
+            ++turns;
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    bool Deliver(QEvent* event) { return CWnd::event(event); }
+    int turns = 0;
+
+private:
+    bool m_handles;
+};
+
+TEST(WheelTurns, AWindowThatLeavesTheWheelToItsDefaultLeavesItToItsParent)
+{
+    // A turn the window does not take is left unaccepted, which sends a turn of the wheel on to
+    // the parent widget (the scroll area around the window, say).
+    orquil::test::EnsureApplication();
+    for (const bool handles : {true, false}) {
+        SCOPED_TRACE(handles ? "handled" : "left to the default");
+        WheelWindow window(handles);
+        QWheelEvent turn(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        EXPECT_EQ(window.Deliver(&turn), handles);
+        EXPECT_EQ(turn.isAccepted(), handles);
+        EXPECT_EQ(window.turns, handles ? 1 : 0);
+    }
 }
 
 } // namespace
