@@ -1,4 +1,5 @@
 #include "tools/fileops/CFileOperationProgressWnd.h"
+#include "tools/fileops/ReplaceFileDlg.h"
 
 #include "imageio/CFileOperation.h"
 #include "imageio/SaverServices.h"
@@ -30,7 +31,6 @@ constexpr UINT IDS_PROGRESS_COPY_ACTION = 1130;
 constexpr UINT IDS_PROGRESS_MOVE_ACTION = 1131;
 constexpr UINT IDS_PROGRESS_EXTRACT_ACTION = 209;
 constexpr UINT IDS_PROGRESS_GENERIC_ERROR = 3075;
-constexpr UINT IDS_PROGRESS_REPLACE_QUESTION = 3076;
 constexpr UINT IDS_APPLICATION_TITLE = 647;
 constexpr char16_t kProgressProgramKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
 
@@ -274,11 +274,7 @@ std::int32_t CFileOperationProgressWnd::OnConflict(FileOperationProgress& event)
     if (ReplaceRunner()) {
         answer = ReplaceRunner()(this, question);
     } else {
-        const std::u16string text = orquil::lang::LoadString(IDS_PROGRESS_REPLACE_QUESTION) + u"\n" + question.name;
-        const std::u16string caption = orquil::lang::LoadString(IDS_APPLICATION_TITLE);
-        const int pressed = MessageBoxW(orquil::widgets::HandleFromWidget(this), text.c_str(), caption.c_str(),
-                                        MB_YESNOCANCEL | MB_ICONQUESTION);
-        answer = pressed == IDYES ? kReplaceFileReplace : pressed == IDNO ? kReplaceFileSkip : kReplaceFileCancel;
+        answer = ShowReplaceFileDialog(this, question, kProgressProgramKey);
     }
     switch (answer) {
     case kReplaceFileCancel: m_cancel = true; return 0;
