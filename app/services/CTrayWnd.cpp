@@ -384,6 +384,9 @@ void CTrayWnd::StartAssociationCheck()
     // Reading the MIME database is the dear part of the check: only for a viewer that can take them.
     setup.mimeTypes = m_host.GetImageMimeTypes();
     setup.displayName = orquil::text::Utf16ToUtf8(kProductName);
+    // Each type asks an outside program, at idle priority: on a busy machine that takes long,
+    // and closing the program must not wait for it.
+    setup.stopped = [stop = m_stopCheck] { return stop->load(); };
     const HWND self = GetSafeHwnd();
     // The thread holds its own reference to the option group; exit joins it before the group goes.
     try {

@@ -88,6 +88,8 @@ std::optional<std::vector<std::string>> FindForeignAssociations(const Associatio
     std::vector<std::string> foreign;
     orquil::CommandRunner& runner = orquil::GetCommandRunner();
     for (const std::string& type : setup.mimeTypes) {
+        if (setup.stopped && setup.stopped())
+            return std::nullopt;
         if (!IsMimeTypeWord(type))
             continue;
         const orquil::CommandResult result = runner.Run("xdg-mime", {"query", "default", type}, {});

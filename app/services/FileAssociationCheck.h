@@ -26,6 +26,9 @@ struct AssociationCheckSetup {
     std::string desktopFile = kViewerDesktopFile;
     /// The entry's Name=.
     std::string displayName;
+    /// Asked between the types: once it answers true the check ends unfinished, so that a
+    /// program closing does not wait for a slow one.
+    std::function<bool()> stopped;
 };
 
 /// `$XDG_DATA_HOME/applications`, `$HOME/.local/share/applications` when that is unset or not
@@ -37,7 +40,7 @@ std::optional<std::filesystem::path> UserApplicationsFolder();
 bool WriteViewerDesktopEntry(const std::filesystem::path& folder, const AssociationCheckSetup& setup);
 
 /// The types whose default application is not the viewer's entry. Nothing when xdg-mime cannot
-/// be started.
+/// be started or the check was stopped.
 std::optional<std::vector<std::string>> FindForeignAssociations(const AssociationCheckSetup& setup);
 
 /// The user's answer (IDYES, IDNO, or 0 when nobody answered).

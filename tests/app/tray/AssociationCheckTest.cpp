@@ -151,6 +151,34 @@ TEST_F(AssociationCheckTest, NoAnswerOrNoProgramLeavesTheOptionAlone)
     EXPECT_EQ(verify, 1);
 }
 
+TEST_F(AssociationCheckTest, AStoppedCheckEndsBetweenTypesAndAsksNothing)
+{
+    // The program closes while the check runs: it ends after the type it is at.
+    class Counting final : public orquil::CommandRunner {
+    public:
+        orquil::CommandResult Run(const std::string&, const std::vector<std::string>&, std::string_view) override
+        {
+            ++runs;
+            orquil::CommandResult result;
+            result.started = true;
+            result.exitStatus = 0;
+            result.output = "other-viewer.desktop\n";
+            return result;
+        }
+        int runs = 0;
+    } counting;
+    setup.mimeTypes = {"image/jpeg", "image/png", "image/tiff", "image/gif"};
+    setup.stopped = [&] { return counting.runs >= 1; };
+    orquil::CommandRunner* previous = orquil::SetCommandRunner(&counting);
+    std::int32_t verify = 1;
+    int asked = 0;
+    EXPECT_NE(Check(verify, IDNO, asked), 0);
+    orquil::SetCommandRunner(previous);
+    EXPECT_EQ(counting.runs, 1);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(verify, 1);
+}
+
 TEST_F(AssociationCheckTest, ExecArgumentQuoting)
 {
     struct Case {
