@@ -317,10 +317,9 @@ TEST(ProgramSmoke, ShowsTheFolderHandsOverASecondStartAndQuitsOnClose)
     EXPECT_TRUE(WaitFor([&] { return !desktop.Windows(FrameTitle(second)).empty(); }))
         << "the first program did not open the folder the second start was given";
 
-    // A question may come up late (the file-association check runs at idle priority): a modal box
-    // blocks the frames' close requests, so it is answered as a user would, and the frames still shown
-    // are asked again.
-    auto lastRequest = std::chrono::steady_clock::now() - std::chrono::hours(1);
+    // A question may come up late: a modal box blocks the frames' close requests, so it is
+    // answered as a user would, and then the frames still shown are asked again.
+    bool ask = true;
     ASSERT_TRUE(WaitFor([&] {
         if (first.Ended())
             return true;
@@ -330,12 +329,15 @@ TEST(ProgramSmoke, ShowsTheFolderHandsOverASecondStartAndQuitsOnClose)
                 questions.push_back(window);
         for (xcb_window_t question : questions)
             desktop.Close(question);
-        if (!questions.empty() || std::chrono::steady_clock::now() - lastRequest < std::chrono::seconds(3))
+        if (!questions.empty()) {
+            ask = true;
             return false;
-        for (const fs::path& folder : {second, day})
-            for (xcb_window_t window : desktop.Windows(FrameTitle(folder)))
-                desktop.Close(window);
-        lastRequest = std::chrono::steady_clock::now();
+        }
+        if (ask)
+            for (const fs::path& folder : {second, day})
+                for (xcb_window_t window : desktop.Windows(FrameTitle(folder)))
+                    desktop.Close(window);
+        ask = false;
         return false;
     })) << "the program did not quit on the close requests; shown: " << ShownTitles(desktop);
     EXPECT_EQ(*first.Ended(), 0);
