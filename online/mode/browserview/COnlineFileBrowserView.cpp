@@ -313,13 +313,14 @@ void COnlineFileBrowserView::SaveLayout()
         if (QWidget* pane = LocalPaneOf(index))
             state[static_cast<std::size_t>(index)] = pane->isHidden() ? 0 : 1;
     }
-    if (QWidget* tree = LocalPaneOf(0))
+    // A hidden pane has no size of its own: it keeps the stored one.
+    const auto shown = [](QWidget* pane) { return pane && !pane->isHidden() ? pane : nullptr; };
+    if (QWidget* tree = shown(LocalPaneOf(0)))
         state[8] = tree->width() + allowance;
-    QWidget* category = LocalPaneOf(1);
-    QWidget* properties = LocalPaneOf(3);
-    if (QWidget* column = category && !category->isHidden() ? category : properties)
+    QWidget* category = shown(LocalPaneOf(1));
+    if (QWidget* column = category ? category : shown(LocalPaneOf(3)))
         state[9] = column->width() + allowance;
-    if (QWidget* basket = LocalPaneOf(7))
+    if (QWidget* basket = shown(LocalPaneOf(7)))
         state[10] = basket->height() + allowance;
     int treeWidth = 0;
     state[11] = m_pane->GetPaneState(treeWidth, allowance) ? 1 : 0;
