@@ -74,11 +74,24 @@ COnlineFrameContent::~COnlineFrameContent()
     if (g_sessionHolder == this)
         g_sessionHolder = nullptr;
     // The views use the model, which goes before the widget's children would.
+    delete m_fileView;
+    m_fileView = nullptr;
     delete m_statusBar;
     m_statusBar = nullptr;
     delete m_webView;
     m_webView = nullptr;
     DestroyHandle();
+}
+
+void COnlineFrameContent::SetFileView(QWidget* fileView)
+{
+    if (fileView == m_fileView)
+        return;
+    delete m_fileView;
+    m_fileView = fileView;
+    if (m_fileView)
+        m_fileView->setParent(this);
+    LayoutViews();
 }
 
 bool COnlineFrameContent::IsSessionHeld()

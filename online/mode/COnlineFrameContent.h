@@ -60,6 +60,11 @@ public:
     /// The view showing now: the starting view, the web view or the file view.
     QWidget* GetVisibleView() const;
 
+    /// The file view, when it is made after the content (it needs the content's model): it becomes
+    /// a child and goes with the content, before the model.
+    void SetFileView(QWidget* fileView);
+    QWidget* GetFileView() const { return m_fileView; }
+
     void SetWebMode();
     void ShowFileView();
     void ShowCurrentView();

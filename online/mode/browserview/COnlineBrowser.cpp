@@ -8,7 +8,9 @@
 #include "online/filelist/list/COnlineFileListCtrl.h"
 #include "online/filelist/list/COnlineFileListWrapperWnd.h"
 #include "online/filelist/list/OnlineFileListController.h"
+#include "online/mode/OnlineDialogs.h"
 #include "online/model/COnlineModel.h"
+#include "options/OnlineOptions.h"
 #include "options/COptions.h"
 #include "options/OnlineFileListOptions.h"
 
@@ -69,6 +71,26 @@ bool COnlineBrowser::CreatePanes(int treeWidth)
     if (!m_treeBar->Create(this, Qt::LeftDockWidgetArea))
         return false;
     m_treeBar->resize(treeWidth, 600);
+    if (COnlineFolderTreeCtrl* tree = m_treeBar->GetTree()) {
+        tree->SetNewFolderAsker(
+            [this](std::u16string& name, int limit, const std::function<bool(const std::u16string&)>& taken) {
+                COnlineNewFolderDlg dialog(this, [taken](const std::u16string& candidate) { return !taken(candidate); },
+                                           limit);
+                dialog.SetName(name);
+                if (dialog.exec() != QDialog::Accepted)
+                    return false;
+                name = dialog.GetName();
+                return true;
+            });
+        tree->SetRemoveSync([this](std::uint32_t id) {
+            if (!m_options)
+                return;
+            auto ref = m_options->GetOnlineOptions();
+            auto guard = ref.GetGuard();
+            if (COnlineOptions* online = guard.Lock(); online && online->GetSyncList().Remove(id))
+                online->GetSyncList().Save(online->GetSyncListPath());
+        });
+    }
     resizeDocks({m_treeBar}, {treeWidth}, Qt::Horizontal);
 
     m_wrapper = std::make_unique<COnlineFileListWrapperWnd>(*m_model, *m_options, m_statusBar, m_requests, m_viewObservable);

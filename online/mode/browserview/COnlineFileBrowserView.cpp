@@ -7,14 +7,23 @@
 #include "online/filelist/list/COnlineFileListCtrl.h"
 #include "online/filelist/list/COnlineFileListWrapperWnd.h"
 #include "online/mode/OnlineStatusBar.h"
+#include "online/mode/OnlineSyncDialogs.h"
+#include "online/mode/OnlineTexts.h"
 #include "online/mode/browserview/CLocalHeaderBar.h"
 #include "online/mode/browserview/OnlineModelListRequests.h"
 #include "online/model/COnlineModel.h"
 #include "online/transfer/COnlineManager.h"
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
+#include "platform/widgets/CActionCmdUI.h"
+#include "platform/widgets/CPreTranslateFilter.h"
+#include "ui/bars/COrquilMenuBar.h"
+#include "ui/bars/COrquilToolBar.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -137,6 +146,7 @@ COnlineFileBrowserView::COnlineFileBrowserView(QWidget* parent, COptions* option
         m_browser->setMinimumSize(0, 0);
         m_browser->setWindowFlags(Qt::Widget);
         local->addWidget(m_browser, 1);
+        m_browser->show();
     } else {
         local->addStretch(1);
     }
@@ -163,6 +173,8 @@ COnlineFileBrowserView::COnlineFileBrowserView(QWidget* parent, COptions* option
     hooks.syncAll = [this] {
         if (m_syncAll)
             m_syncAll();
+        else if (const int refused = SyncAllFoldersNow())
+            QMessageBox::warning(this, OnlineText(240, "Online"), OnlineText(static_cast<unsigned>(refused), "The folders could not be synchronised."));
     };
     hooks.showTransferStatus = [this] {
         if (m_showTransferStatus)
@@ -176,13 +188,11 @@ COnlineFileBrowserView::COnlineFileBrowserView(QWidget* parent, COptions* option
 
 COnlineFileBrowserView::~COnlineFileBrowserView()
 {
-    // The header bar leaves its observables; the local browser is the frame's and is handed back.
+    // The header bar leaves its observables first; the local browser goes with its pane.
+    delete m_keyFilter;
+    m_keyFilter = nullptr;
     delete m_header;
     m_header = nullptr;
-    if (m_browser && m_browser->parentWidget() == m_localPane) {
-        m_browser->hide();
-        m_browser->setParent(nullptr);
-    }
     delete m_splitter;
     m_splitter = nullptr;
     m_pane = nullptr;
@@ -365,7 +375,30 @@ BOOL COnlineFileBrowserView::PreTranslateMessage(MSG* msg)
             return TRUE;
         }
     }
-    return m_browser ? m_browser->PreTranslateMessage(msg) : FALSE;
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) || GetFocusPane() != kOnlinePane)
+        return FALSE; // the local browser's own keys
+    // Keys typed into an editor of the online pane are the editor's.
+    if (qobject_cast<QLineEdit*>(QApplication::focusWidget()) || qobject_cast<QComboBox*>(QApplication::focusWidget()))
+        return FALSE;
+    // A shortcut of the shared table goes through the routing, never straight to the local browser.
+    if (!m_browser)
+        return FALSE;
+    const std::vector<ACCEL> table = m_browser->GetAccelerators();
+    return ::TranslateAccelerator(&m_commands, table, msg);
+}
+
+void COnlineFileBrowserView::InstallCommandRouting(QWidget* frame)
+{
+    m_commands.SetNextCmdTarget(m_browser);
+    if (m_browser) {
+        // The shared menu and tool bar name commands for the pane with the focus.
+        if (QWidget* menu = m_browser->GetMenuAndModeBar())
+            orquil::widgets::AttachCommandTarget(menu, &m_commands);
+        if (QWidget* bar = m_browser->GetMainToolBar())
+            orquil::widgets::AttachCommandTarget(bar, &m_commands);
+    }
+    if (frame && !m_keyFilter)
+        m_keyFilter = new orquil::widgets::CPreTranslateFilter(frame, this);
 }
 
 IOnlineFileBrowserHost::FocusPane COnlineFileBrowserView::GetFocusPane()
@@ -659,4 +692,39 @@ bool ReadTransferFigures(COnlineModel& model, HeaderTransferFigures& figures)
 void ResetTransferFigures(COnlineModel&)
 {
     // The manager recomputes its figures at every poll; nothing is kept between runs.
+}
+
+int COnlineFileBrowserView::SyncAllFoldersNow()
+{
+    auto* manager = dynamic_cast<COnlineManager*>(&m_model);
+    if (!m_options || !manager || !m_model.IsSignedIn())
+        return 0;
+    std::vector<SyncFolderRec> records;
+    std::vector<std::int32_t> ids;
+    {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        const COnlineOptions* online = guard.Lock();
+        if (!online)
+            return 0;
+        online->GetSyncList().GetIds(ids);
+        for (std::int32_t id : ids) {
+            if (const SyncFolderRec* record = online->GetSyncList().GetRecord(static_cast<std::uint32_t>(id)))
+                records.push_back(*record);
+        }
+    }
+    if (records.empty())
+        return 319;
+    // The run takes its time; the options stay unlocked meanwhile.
+    if (!manager->RunSyncRecords(records))
+        return 318;
+    auto ref = m_options->GetOnlineOptions();
+    auto guard = ref.GetGuard();
+    if (COnlineOptions* online = guard.Lock()) {
+        const QDateTime now = QDateTime::currentDateTime();
+        for (std::int32_t id : ids)
+            NoteSynced(online->GetSyncList(), static_cast<std::uint32_t>(id), now);
+        online->GetSyncList().Save(online->GetSyncListPath());
+    }
+    return 0;
 }

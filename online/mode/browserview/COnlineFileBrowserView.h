@@ -92,6 +92,12 @@ public:
     /// focused child, else the one that had it before.
     QWidget* GetFocusToRestore() const;
 
+    /// Synchronises every pair of the sync list through the transfers; the message id of a
+    /// failure (318), 0 otherwise.
+    int SyncAllFoldersNow();
+    /// The browser's menu and tool bar, and the frame's keys, go through the routing target.
+    void InstallCommandRouting(QWidget* frame);
+
     // Hooks the frame fills: windows of other libraries and work of the transfers.
     void SetTransferStatusHook(std::function<void()> show);
     void SetSyncAllHook(std::function<void()> syncAll);
@@ -166,5 +172,6 @@ private:
     std::function<QWidget*()> m_quickSearch;
     std::function<void()> m_showTransferStatus;
     std::function<void()> m_syncAll;
+    QObject* m_keyFilter = nullptr;
     bool m_created = false;
 };
