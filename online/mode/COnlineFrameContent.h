@@ -57,6 +57,8 @@ public:
     COnlineModel& GetModel() { return *m_model; }
     OnlineNavigationHistory& GetHistory() { return m_history; }
     std::u16string GetToolBarUserName() const { return m_userName; }
+    /// The user's name and the sign-out link at the tool bar's end.
+    bool IsUserLinkShown() const;
     /// The view showing now: the starting view, the web view or the file view.
     QWidget* GetVisibleView() const;
 

@@ -1,5 +1,6 @@
 #include "online/mode/browserview/COnlineFileBrowserView.h"
 
+#include "app/services/IShellDataManager.h"
 #include "browser/frame/CBrowser.h"
 #include "filemodel/CDirEntry.h"
 #include "online/filelist/bars/COnlineFolderTreeBar.h"
@@ -245,6 +246,11 @@ bool COnlineFileBrowserView::CreatePanes()
     const int treeWidth = OnlineTreeWidthFor(m_state[12], ScreenDpiX());
     if (!m_pane->CreatePanes(treeWidth))
         return false;
+    // Local files dropped on the tree become entries of the family's data manager.
+    if (COnlineFolderTreeCtrl* tree = m_pane->GetTree(); tree && m_browser) {
+        if (IShellDataManager* data = m_browser->GetFrameDataManager())
+            tree->SetLocalEntryMaker([data](const std::u16string& path) { return data->GetEntryFromPath(path); });
+    }
     // The allowance between a pane's size and its client size, measured once.
     WindowState state = m_state;
     state[14] = std::max(0, treeWidth - m_pane->GetTreeBar()->widget()->width());
