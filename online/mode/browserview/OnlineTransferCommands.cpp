@@ -1,7 +1,12 @@
 #include "online/mode/browserview/OnlineTransferCommands.h"
 
 #include "filemodel/CDirEntry.h"
+#include "imaging/CDIB.h"
+#include "imaging/DrawDIB.h"
 #include "online/model/COnlineModel.h"
+
+#include <QAction>
+#include <QMenu>
 
 #include <mutex>
 
@@ -127,4 +132,58 @@ void DownloadSelection(IOnlineTransferView& view, COnlineModel&, int source)
     const DirEntryRefCountPtr folder = view.GetLocalTargetFolder();
     if (items.GetCount() > 0 && folder)
         view.DownloadEntries(items, folder);
+}
+
+RECT FitPictureInRect(int width, int height, const RECT& rect)
+{
+    RECT fitted = rect;
+    const double w = width;
+    const double h = height;
+    const double boxWidth = rect.right - rect.left;
+    const double boxHeight = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0 || boxWidth <= 0 || boxHeight <= 0)
+        return fitted;
+    const auto shrinkHeight = [&](int spare) {
+        fitted.top += spare / 2;
+        fitted.bottom -= spare - spare / 2;
+    };
+    const auto shrinkWidth = [&](int spare) {
+        fitted.left += spare / 2;
+        fitted.right -= spare - spare / 2;
+    };
+    if (h < w) {
+        const int spareHeight = static_cast<int>(boxHeight - boxWidth * h / w);
+        if (spareHeight < 0)
+            shrinkWidth(std::max(0, static_cast<int>(boxWidth - boxHeight * w / h)));
+        else
+            shrinkHeight(spareHeight);
+    } else {
+        const int spareWidth = static_cast<int>(boxWidth - boxHeight * w / h);
+        if (spareWidth < 0)
+            shrinkHeight(std::max(0, static_cast<int>(boxHeight - boxWidth * h / w)));
+        else
+            shrinkWidth(spareWidth);
+    }
+    return fitted;
+}
+
+int DrawDIBFitted(const CDIBPtr& dib, CDC* dc, const RECT& rect)
+{
+    if (dib.IsNull() || !dc)
+        return 0;
+    return StretchDrawDIB(dib, dc, FitPictureInRect(dib->GetWidth(), dib->GetHeight(), rect), HALFTONE);
+}
+
+int FindMenuItemPosition(const QMenu* menu, UINT commandId)
+{
+    if (!menu)
+        return -1;
+    const QList<QAction*> actions = menu->actions();
+    for (int position = 0; position < actions.size(); ++position) {
+        bool ok = false;
+        const uint id = actions[position]->property("commandId").toUInt(&ok);
+        if (ok && id == commandId)
+            return position;
+    }
+    return -1;
 }

@@ -4,10 +4,14 @@
 // items to the transfers.
 
 #include "filemodel/CDirRefTable.h"
+#include "imaging/CDIBPtr.h"
+#include "platform/gdi/WinGdi.h"
 
 #include <vector>
 
+class CDC;
 class COnlineModel;
+class QMenu;
 
 /// What the commands ask of the file browser view.
 class IOnlineTransferView {
@@ -44,3 +48,10 @@ bool CanUploadSelection(IOnlineTransferView& view, COnlineModel& model, int& sou
 void UploadSelection(IOnlineTransferView& view, COnlineModel& model, int source);
 bool CanDownloadSelection(IOnlineTransferView& view, COnlineModel& model, int& source);
 void DownloadSelection(IOnlineTransferView& view, COnlineModel& model, int source);
+
+/// The part of the rectangle a w x h picture fills with its aspect kept, centred.
+RECT FitPictureInRect(int width, int height, const RECT& rect);
+/// Draws the buffer fitted into the rectangle with halftone stretching; 0 when nothing was drawn.
+int DrawDIBFitted(const CDIBPtr& dib, CDC* dc, const RECT& rect);
+/// The position of the menu's first item with that command id; -1 when it has none.
+int FindMenuItemPosition(const QMenu* menu, UINT commandId);

@@ -12,6 +12,7 @@
 #include "tests/support/TestApplication.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QSplitter>
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@ DirEntryRefCountPtr LocalEntry(const std::u16string& path, bool folder)
                         DirEntryRefCountPtr(), nullptr);
 }
 
+} // namespace
+
 // The view with a local selection the test gives, for the commands of the local pane.
 class SelectionView : public COnlineFileBrowserView {
 public:
@@ -39,6 +42,8 @@ public:
     CDirRefTable selection;
     FocusPane focus = kLocalPane;
 };
+
+namespace {
 
 // A view for the transfer commands without windows.
 class FakeTransferView : public IOnlineTransferView {
@@ -93,6 +98,8 @@ CDirRefTable Entries(std::initializer_list<std::pair<const char16_t*, bool>> ite
     return table;
 }
 
+} // namespace
+
 class OnlineFileBrowserViewTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { orquil::test::EnsureApplication(); }
@@ -131,8 +138,6 @@ protected:
     std::unique_ptr<COptions> options;
     std::unique_ptr<SelectionView> view;
 };
-
-} // namespace
 
 TEST(OnlineFileBrowserLayoutTest, TheTreeWidthScalesAndTheSliderStopsAboveTheBottom)
 {
@@ -346,4 +351,39 @@ TEST(OnlineTransferCommandsTest, DownloadsNeedAnIdleSelectionAndOnePlainLocalFol
     EXPECT_EQ(view.downloads, 2);
     model.signedIn = false;
     EXPECT_FALSE(CanDownloadSelection(view, model, source));
+}
+
+TEST(OnlineTransferCommandsTest, PicturesFitTheirBoxAndMenuItemsAreFoundByCommand)
+{
+    struct Case {
+        int width;
+        int height;
+        RECT box;
+        RECT fitted;
+    };
+    const Case cases[] = {
+        {200, 100, {0, 0, 100, 100}, {0, 25, 100, 75}},
+        {100, 200, {0, 0, 100, 100}, {25, 0, 75, 100}},
+        {100, 100, {10, 10, 110, 60}, {35, 10, 85, 60}},
+        {400, 100, {0, 0, 100, 10}, {30, 0, 70, 10}}, // too wide for the height: the width gives way
+        {0, 100, {0, 0, 100, 100}, {0, 0, 100, 100}},
+    };
+    for (const Case& test : cases) {
+        const RECT fitted = FitPictureInRect(test.width, test.height, test.box);
+        EXPECT_EQ(fitted.left, test.fitted.left) << test.width << "x" << test.height;
+        EXPECT_EQ(fitted.top, test.fitted.top) << test.width << "x" << test.height;
+        EXPECT_EQ(fitted.right, test.fitted.right) << test.width << "x" << test.height;
+        EXPECT_EQ(fitted.bottom, test.fitted.bottom) << test.width << "x" << test.height;
+    }
+    EXPECT_EQ(DrawDIBFitted(CDIBPtr(), nullptr, RECT{0, 0, 10, 10}), 0);
+
+    orquil::test::EnsureApplication();
+    QMenu menu;
+    menu.addAction(QStringLiteral("a"))->setProperty("commandId", 21786u);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("b"))->setProperty("commandId", 21787u);
+    EXPECT_EQ(FindMenuItemPosition(&menu, 21787), 2);
+    EXPECT_EQ(FindMenuItemPosition(&menu, 21786), 0);
+    EXPECT_EQ(FindMenuItemPosition(&menu, 4242), -1);
+    EXPECT_EQ(FindMenuItemPosition(nullptr, 21786), -1);
 }
