@@ -251,6 +251,8 @@ bool COnlineFileBrowserView::CreatePanes()
         if (IShellDataManager* data = m_browser->GetFrameDataManager())
             tree->SetLocalEntryMaker([data](const std::u16string& path) { return data->GetEntryFromPath(path); });
     }
+    if (COnlineFolderTreeCtrl* tree = m_pane->GetTree())
+        tree->SetSyncSettingsDialog([this](const std::u16string&) { ManageSyncFolders(); });
     // The allowance between a pane's size and its client size, measured once.
     WindowState state = m_state;
     state[14] = std::max(0, treeWidth - m_pane->GetTreeBar()->widget()->width());
@@ -490,6 +492,8 @@ bool COnlineFileBrowserView::RunLocalSync(UINT id)
     if (id == ID_ONLINE_EDIT_SYNC) {
         if (m_editSync)
             m_editSync(path);
+        else
+            ManageSyncFolders();
         return true;
     }
     if (!m_options)
@@ -733,4 +737,34 @@ int COnlineFileBrowserView::SyncAllFoldersNow()
         online->GetSyncList().Save(online->GetSyncListPath());
     }
     return 0;
+}
+
+void COnlineFileBrowserView::ManageSyncFolders()
+{
+    if (!m_options)
+        return;
+    COnlineSyncList copy;
+    {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        const COnlineOptions* online = guard.Lock();
+        if (!online)
+            return;
+        copy = online->GetSyncList();
+    }
+    auto* manager = dynamic_cast<COnlineManager*>(&m_model);
+    FolderSyncRunner runner;
+    if (manager)
+        runner = [manager](const std::vector<SyncFolderRec>& records) { return manager->RunSyncRecords(records); };
+    COnlineSyncManageDlg dialog(this, copy, [this] { return m_model.IsSignedIn(); }, runner);
+    if (m_runDialog)
+        m_runDialog(dialog);
+    else
+        dialog.exec();
+    auto ref = m_options->GetOnlineOptions();
+    auto guard = ref.GetGuard();
+    if (COnlineOptions* online = guard.Lock()) {
+        online->GetSyncList() = copy;
+        online->GetSyncList().Save(online->GetSyncListPath());
+    }
 }

@@ -28,6 +28,7 @@ class COnlineModelListRequests;
 class COptions;
 class OnlineNavigationHistory;
 class OnlineStatusBar;
+class QDialog;
 class QSplitter;
 
 /// The online tree's width: the stored one, else 226 pixels at 96 dots per inch, scaled.
@@ -95,6 +96,11 @@ public:
     /// Synchronises every pair of the sync list through the transfers; the message id of a
     /// failure (318), 0 otherwise.
     int SyncAllFoldersNow();
+    /// The sync management dialog over a copy of the sync list (the options stay unlocked while it
+    /// runs and synchronises); the edited list is stored and saved when it closes.
+    void ManageSyncFolders();
+    /// Runs a modal dialog; exec by default (tests close it).
+    void SetDialogRunner(std::function<int(QDialog&)> runner) { m_runDialog = std::move(runner); }
     /// The browser's menu and tool bar, and the frame's keys, go through the routing target.
     void InstallCommandRouting(QWidget* frame);
 
@@ -172,6 +178,7 @@ private:
     std::function<QWidget*()> m_quickSearch;
     std::function<void()> m_showTransferStatus;
     std::function<void()> m_syncAll;
+    std::function<int(QDialog&)> m_runDialog;
     QObject* m_keyFilter = nullptr;
     bool m_created = false;
 };

@@ -1,6 +1,7 @@
 #include "online/filelist/bars/COnlineFolderTreeBar.h"
 #include "online/filelist/list/COnlineFileListWrapperWnd.h"
 #include "online/mode/browserview/CLocalHeaderBar.h"
+#include "online/mode/OnlineSyncDialogs.h"
 #include "online/mode/browserview/COnlineFileBrowserView.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -386,4 +387,30 @@ TEST(OnlineTransferCommandsTest, PicturesFitTheirBoxAndMenuItemsAreFoundByComman
     EXPECT_EQ(FindMenuItemPosition(&menu, 21786), 0);
     EXPECT_EQ(FindMenuItemPosition(&menu, 4242), -1);
     EXPECT_EQ(FindMenuItemPosition(nullptr, 21786), -1);
+}
+
+TEST_F(OnlineFileBrowserViewTest, TheSyncManagerEditsACopyAndStoresItWhenItCloses)
+{
+    AddSyncFolder(u"/home/alice/Trips");
+    AddSyncFolder(u"/home/alice/Work");
+    bool lockedMeanwhile = false;
+    view->SetDialogRunner([&](QDialog& dialog) {
+        auto& manager = static_cast<COnlineSyncManageDlg&>(dialog);
+        EXPECT_EQ(manager.RowCount(), 2);
+        // The options are not held while the dialog runs.
+        {
+            auto ref = options->GetOnlineOptions();
+            auto guard = ref.GetGuard();
+            lockedMeanwhile = guard.Lock() != nullptr;
+        }
+        manager.SelectRow(0);
+        manager.OnRemove();
+        return 0;
+    });
+    view->ManageSyncFolders();
+    EXPECT_TRUE(lockedMeanwhile);
+    auto ref = options->GetOnlineOptions();
+    auto guard = ref.GetGuard();
+    std::vector<std::int32_t> ids;
+    EXPECT_EQ(guard.Lock()->GetSyncList().GetIds(ids), 1u);
 }
