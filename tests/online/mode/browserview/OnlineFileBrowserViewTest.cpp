@@ -1,4 +1,5 @@
 #include "online/filelist/bars/COnlineFolderTreeBar.h"
+#include "online/filelist/list/COnlineFileListCtrl.h"
 #include "online/filelist/list/COnlineFileListWrapperWnd.h"
 #include "online/mode/browserview/CLocalHeaderBar.h"
 #include "online/mode/OnlineSyncDialogs.h"
@@ -7,11 +8,13 @@
 #include "filemodel/CDirEntry.h"
 #include "online/model/COnlineEntry.h"
 #include "options/COptions.h"
+#include "options/OnlineFileListOptions.h"
 #include "options/OnlineOptions.h"
 #include "tests/online/model/FakeOnlineModel.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
@@ -413,4 +416,40 @@ TEST_F(OnlineFileBrowserViewTest, TheSyncManagerEditsACopyAndStoresItWhenItClose
     auto guard = ref.GetGuard();
     std::vector<std::int32_t> ids;
     EXPECT_EQ(guard.Lock()->GetSyncList().GetIds(ids), 1u);
+}
+
+TEST_F(OnlineFileBrowserViewTest, TheViewModeCommandReachesTheFocusedOnlineList)
+{
+    // The real view decides the focus pane here.
+    auto real = std::make_unique<COnlineFileBrowserView>(nullptr, options.get(), model, nullptr, nullptr, nullptr);
+    real->resize(900, 700);
+    real->show();
+    ASSERT_TRUE(real->CreatePanes());
+    QApplication::setActiveWindow(real.get());
+    COnlineFileListCtrl* list = real->GetOnlinePane()->GetList();
+    list->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return real->GetFocusPane() == IOnlineFileBrowserHost::kOnlinePane; }));
+    const auto viewMode = [&] {
+        auto ref = options->GetOnlineFileListOptions();
+        auto guard = ref.GetGuard();
+        return guard.Lock()->GetViewMode();
+    };
+    CCmdUI ui;
+    ui.m_nID = 22047;
+    real->GetCommandTarget().OnCmdMsg(22047, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+    EXPECT_TRUE(ui.m_bEnabled);
+    EXPECT_EQ(ui.m_nID, 22047u);
+    EXPECT_TRUE(real->GetCommandTarget().OnCmdMsg(22047, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(viewMode(), 1u);
+    EXPECT_TRUE(real->GetCommandTarget().OnCmdMsg(22048, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(viewMode(), 0u);
+    // The rating selections have no online form.
+    CCmdUI rating;
+    rating.m_nID = 2077;
+    real->GetCommandTarget().OnCmdMsg(2077, CN_UPDATE_COMMAND_UI, &rating, nullptr);
+    EXPECT_FALSE(rating.m_bEnabled);
+    // With the tree hidden by 21792 the list is the active one.
+    real->GetCommandTarget().OnCmdMsg(21792, CN_COMMAND, nullptr, nullptr);
+    EXPECT_TRUE(real->GetOnlinePane()->GetTreeBar()->isHidden());
+    EXPECT_TRUE(real->GetOnlinePane()->IsListActive());
 }
