@@ -1,5 +1,6 @@
 #include "online/mode/browserview/CLocalHeaderBar.h"
 
+#include "online/model/COnlineDataTree.h"
 #include "online/model/OnlineChangeParms.h"
 #include "online/mode/OnlineTexts.h"
 #include "platform/window/WindowFunctions.h"

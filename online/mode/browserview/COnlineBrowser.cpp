@@ -148,7 +148,7 @@ bool COnlineBrowser::IsListActive()
 
 bool COnlineBrowser::GetSelectionInfo(OnlineSelectionInfo& info)
 {
-    info = {};
+    info = OnlineSelectionInfo();
     if (!m_wrapper)
         return true;
     std::vector<DirEntryRefCountPtr> all;

@@ -632,7 +632,7 @@ bool COnlineFileBrowserView::DownloadEntries(const CDirRefTable& items, const Di
 
 bool COnlineFileBrowserView::GetSelectionInfo(OnlineSelectionInfo& info)
 {
-    info = {};
+    info = OnlineSelectionInfo();
     const FocusPane pane = GetFocusPane();
     if (pane == kNoFocus || pane == kOtherWindow)
         return false;
@@ -680,7 +680,7 @@ bool ReadTransferFigures(COnlineModel& model, HeaderTransferFigures& figures)
     if (!manager)
         return false;
     manager->PollProgress(0, true, true);
-    figures = {};
+    figures = HeaderTransferFigures();
     const auto fill = [&figures](TransferItemList& list, const COnlineTransferController::TransferFigures& polled,
                                  HeaderTransferDirection& direction) {
         std::vector<std::int32_t> ids;
