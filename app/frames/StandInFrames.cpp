@@ -304,6 +304,8 @@ void COnlineFrameWnd::EnterOnlineMode()
 {
     RestoreModeWindowPlacement(kProgramRegistryKey, this, true);
     m_content->EnterOnlineMode();
+    if (m_fileView)
+        m_fileView->UpdateSelectionInfo();
 }
 
 bool COnlineFrameWnd::LoadFrame()

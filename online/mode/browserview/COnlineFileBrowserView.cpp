@@ -106,6 +106,29 @@ std::u16string KeypadCharacters(WPARAM virtualKey)
     }
 }
 
+QStringList SelectionTexts(const OnlineSelectionInfo& info)
+{
+    // "%d items (%d selected)", "1 item (%d selected)"; the bundle's forms with C formats.
+    const auto format = [](unsigned id, const char* fallback, std::initializer_list<int> values) {
+        QString text = OnlineText(id, fallback);
+        for (int value : values) {
+            const int at = text.indexOf(QStringLiteral("%d"));
+            if (at < 0)
+                break;
+            text.replace(at, 2, QString::number(value));
+        }
+        return text;
+    };
+    const int selected = info.selected.GetCount();
+    QStringList texts;
+    texts << (info.count == 1 ? format(188, "1 item (%d selected)", {selected})
+                              : format(187, "%d items (%d selected)", {info.count, selected}));
+    texts << QString::fromStdU16String(info.scopeText);
+    if (info.focused)
+        texts << ShownEntryName(QString::fromStdU16String(info.focused->GetName()), false);
+    return texts;
+}
+
 COnlineBrowserBar::COnlineBrowserBar(COnlineBrowser* pane, QWidget* parent) : QWidget(parent), m_pane(pane)
 {
     setObjectName(QStringLiteral("Online Pane"));
@@ -667,11 +690,7 @@ void COnlineFileBrowserView::UpdateSelectionInfo()
     OnlineSelectionInfo info;
     if (!GetSelectionInfo(info))
         return;
-    QStringList texts;
-    texts << QString::number(info.count) << QString::fromStdU16String(info.scopeText);
-    texts << (info.focused ? ShownEntryName(QString::fromStdU16String(info.focused->GetName()), false) : QString());
-    texts << QString::number(info.selected.GetCount());
-    m_statusBar->UpdateSelectionInfo(texts);
+    m_statusBar->UpdateSelectionInfo(SelectionTexts(info));
 }
 
 bool ReadTransferFigures(COnlineModel& model, HeaderTransferFigures& figures)

@@ -14,6 +14,7 @@
 #include "platform/window/CWindowBase.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -42,6 +43,9 @@ struct HeaderTransferFigures;
 /// The transfer figures of the model's queues; false for a model without transfers.
 bool ReadTransferFigures(COnlineModel& model, HeaderTransferFigures& figures);
 void ResetTransferFigures(COnlineModel& model);
+
+/// The status bar's texts of a selection: the counts, the scope text, the focused entry's name.
+QStringList SelectionTexts(const OnlineSelectionInfo& info);
 
 /// The docking pane that holds the online pane ("Online Pane", 21708).
 class COnlineBrowserBar : public QWidget {

@@ -453,3 +453,20 @@ TEST_F(OnlineFileBrowserViewTest, TheViewModeCommandReachesTheFocusedOnlineList)
     EXPECT_TRUE(real->GetOnlinePane()->GetTreeBar()->isHidden());
     EXPECT_TRUE(real->GetOnlinePane()->IsListActive());
 }
+
+TEST(OnlineFileBrowserLayoutTest, TheStatusTextsCountTheItemsAndTheSelection)
+{
+    OnlineSelectionInfo info;
+    info.count = 3;
+    info.scopeText = u"1.2 MB";
+    info.selected = Entries({{u"/p/a.jpg", false}});
+    info.focused = info.selected.GetAt(0);
+    const QStringList texts = SelectionTexts(info);
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_EQ(texts[0], QStringLiteral("3 items (1 selected)"));
+    EXPECT_EQ(texts[1], QStringLiteral("1.2 MB"));
+    EXPECT_EQ(texts[2], QStringLiteral("a.jpg"));
+    info.count = 1;
+    info.focused = DirEntryRefCountPtr();
+    EXPECT_EQ(SelectionTexts(info), QStringList({QStringLiteral("1 item (1 selected)"), QStringLiteral("1.2 MB")}));
+}
