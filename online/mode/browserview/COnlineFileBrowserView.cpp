@@ -205,6 +205,7 @@ COnlineFileBrowserView::COnlineFileBrowserView(QWidget* parent, COptions* option
             m_showTransferStatus();
     };
     m_header->SetHooks(std::move(hooks));
+    RegisterFrameCommands();
     m_state = ReadState();
     CreateHandle({}, u"FileBrowserView", this);
     SetNextCmdTarget(nullptr);
@@ -418,9 +419,43 @@ BOOL COnlineFileBrowserView::PreTranslateMessage(MSG* msg)
     return ::TranslateAccelerator(&m_commands, table, msg);
 }
 
+void COnlineFileBrowserView::RegisterFrameCommands()
+{
+    OnUpdateCommandUI(ID_ONLINE_DOWNLOAD, [this](CCmdUI* ui) {
+        int source = 0;
+        ui->Enable(CanDownloadSelection(*this, m_model, source) ? TRUE : FALSE);
+    });
+    OnCommand(ID_ONLINE_DOWNLOAD, [this] {
+        int source = 0;
+        if (CanDownloadSelection(*this, m_model, source))
+            DownloadSelection(*this, m_model, source);
+    });
+    OnUpdateCommandUI(ID_ONLINE_UPLOAD, [this](CCmdUI* ui) {
+        int source = 0;
+        ui->Enable(CanUploadSelection(*this, m_model, source) ? TRUE : FALSE);
+    });
+    OnCommand(ID_ONLINE_UPLOAD, [this] {
+        int source = 0;
+        CanUploadSelection(*this, m_model, source);
+        UploadSelection(*this, m_model, source);
+    });
+    for (UINT id : {ID_ONLINE_MANAGE_SYNC, ID_ONLINE_SYNC_ALL})
+        OnUpdateCommandUI(id, [this](CCmdUI* ui) { ui->Enable(m_model.IsSignedIn() ? TRUE : FALSE); });
+    OnCommand(ID_ONLINE_MANAGE_SYNC, [this] { ManageSyncFolders(); });
+    OnCommand(ID_ONLINE_SYNC_ALL, [this] {
+        if (const int refused = SyncAllFoldersNow())
+            QMessageBox::warning(this, OnlineText(240, "Online"), OnlineText(static_cast<unsigned>(refused), "The folders could not be synchronised."));
+    });
+    OnCommand(ID_ONLINE_TRANSFER_STATUS, [this] {
+        if (m_showTransferStatus)
+            m_showTransferStatus();
+    });
+}
+
 void COnlineFileBrowserView::InstallCommandRouting(QWidget* frame)
 {
-    m_commands.SetNextCmdTarget(m_browser);
+    // Commands outside the routing tables: the view (online pane, local browser, its own).
+    m_commands.SetNextCmdTarget(this);
     if (m_browser) {
         // The shared menu and tool bar name commands for the pane with the focus.
         if (QWidget* menu = m_browser->GetMenuAndModeBar())

@@ -32,6 +32,13 @@ class OnlineStatusBar;
 class QDialog;
 class QSplitter;
 
+/// The frame's transfer and sync commands, run by the view.
+inline constexpr UINT ID_ONLINE_DOWNLOAD = 22072;
+inline constexpr UINT ID_ONLINE_UPLOAD = 22078;
+inline constexpr UINT ID_ONLINE_MANAGE_SYNC = 22206;
+inline constexpr UINT ID_ONLINE_SYNC_ALL = 22207;
+inline constexpr UINT ID_ONLINE_TRANSFER_STATUS = 22209;
+
 /// The online tree's width: the stored one, else 226 pixels at 96 dots per inch, scaled.
 int OnlineTreeWidthFor(int stored, int dpiX);
 /// The slider's position kept at least 22 pixels above the bottom of a view that high.
@@ -156,6 +163,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void RegisterFrameCommands();
     WindowState ReadState() const;
     void WriteState(const WindowState& state);
     /// The selected local folder when exactly one folder is selected.

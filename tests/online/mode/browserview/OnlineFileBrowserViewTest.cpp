@@ -470,3 +470,25 @@ TEST(OnlineFileBrowserLayoutTest, TheStatusTextsCountTheItemsAndTheSelection)
     info.focused = DirEntryRefCountPtr();
     EXPECT_EQ(SelectionTexts(info), QStringList({QStringLiteral("1 item (1 selected)"), QStringLiteral("1.2 MB")}));
 }
+
+TEST_F(OnlineFileBrowserViewTest, TheFramesTransferAndSyncCommandsReachTheView)
+{
+    view->InstallCommandRouting(nullptr);
+    const auto enabled = [&](UINT id) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        view->GetCommandTarget().OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        return ui.m_bEnabled != FALSE;
+    };
+    EXPECT_FALSE(enabled(ID_ONLINE_SYNC_ALL));
+    EXPECT_FALSE(enabled(ID_ONLINE_MANAGE_SYNC));
+    model.signedIn = true;
+    EXPECT_TRUE(enabled(ID_ONLINE_SYNC_ALL));
+    EXPECT_TRUE(enabled(ID_ONLINE_MANAGE_SYNC));
+    EXPECT_FALSE(enabled(ID_ONLINE_UPLOAD));   // no local pane with the focus
+    EXPECT_FALSE(enabled(ID_ONLINE_DOWNLOAD)); // nothing chosen online
+    int shown = 0;
+    view->SetTransferStatusHook([&] { ++shown; });
+    EXPECT_TRUE(view->GetCommandTarget().OnCmdMsg(ID_ONLINE_TRANSFER_STATUS, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(shown, 1);
+}
