@@ -65,6 +65,21 @@ bool COnlineBrowser::CreatePanes(int treeWidth)
         return true;
     if (!GetSafeHwnd())
         CreateHandle({}, u"OnlineBrowser", this);
+    m_wrapper = std::make_unique<COnlineFileListWrapperWnd>(*m_model, *m_options, m_statusBar, m_requests, m_viewObservable);
+    // The list is the middle before the tree docks beside it, so that the tree takes its own width.
+    if (!m_wrapper->CreateWrapper(this, RECT{0, 0, std::max(0, width() - treeWidth), 600}))
+        return false;
+    m_wrapper->setObjectName(QStringLiteral("OnlineFileListWrapperWnd"));
+    m_addressBar = new COnlineAddressBar(m_wrapper.get());
+    m_addressBar->Create({}, RECT{0, 0, 0, 0}, m_wrapper.get(), kOnlineAddressBarId);
+    m_viewBar = new COnlineViewToolBar;
+    m_viewBar->CreateBar(m_wrapper.get());
+    m_thumbBar = new COnlineThumbToolBar(m_options, m_model, this);
+    m_thumbBar->CreateBar(m_wrapper.get());
+    m_wrapper->SetBars(m_addressBar, m_addressBar, m_viewBar, m_thumbBar, &m_thumbBar->GetSizeControl());
+    m_thumbBar->ShowSizeControl(ReadListOption(m_options, &COnlineFileListOptions::GetViewMode));
+    setCentralWidget(m_wrapper.get());
+    m_wrapper->show();
     m_treeBar = new COnlineFolderTreeBar(m_options, m_model, m_statusBar, m_viewObservable, this);
     m_treeBar->setObjectName(QStringLiteral("OnlineFolderTreeBar"));
     m_treeBar->setFeatures(QDockWidget::NoDockWidgetFeatures);
@@ -93,19 +108,6 @@ bool COnlineBrowser::CreatePanes(int treeWidth)
     }
     resizeDocks({m_treeBar}, {treeWidth}, Qt::Horizontal);
 
-    m_wrapper = std::make_unique<COnlineFileListWrapperWnd>(*m_model, *m_options, m_statusBar, m_requests, m_viewObservable);
-    if (!m_wrapper->CreateWrapper(this, RECT{0, 0, std::max(0, width() - treeWidth), 600}))
-        return false;
-    m_wrapper->setObjectName(QStringLiteral("OnlineFileListWrapperWnd"));
-    m_addressBar = new COnlineAddressBar(m_wrapper.get());
-    m_addressBar->Create({}, RECT{0, 0, 0, 0}, m_wrapper.get(), kOnlineAddressBarId);
-    m_viewBar = new COnlineViewToolBar;
-    m_viewBar->CreateBar(m_wrapper.get());
-    m_thumbBar = new COnlineThumbToolBar(m_options, m_model, this);
-    m_thumbBar->CreateBar(m_wrapper.get());
-    m_wrapper->SetBars(m_addressBar, m_addressBar, m_viewBar, m_thumbBar, &m_thumbBar->GetSizeControl());
-    m_thumbBar->ShowSizeControl(ReadListOption(m_options, &COnlineFileListOptions::GetViewMode));
-    setCentralWidget(m_wrapper.get());
     return true;
 }
 
@@ -118,9 +120,9 @@ void COnlineBrowser::RestoreLayout(bool treeVisible, int treeWidth)
         resizeDocks({m_treeBar}, {treeWidth}, Qt::Horizontal);
 }
 
-bool COnlineBrowser::GetPaneState(int& treeWidth, int borderAllowance) const
+bool COnlineBrowser::GetPaneState(int& treeWidth) const
 {
-    treeWidth = m_treeBar ? m_treeBar->widget()->width() + borderAllowance : 0;
+    treeWidth = m_treeBar ? m_treeBar->width() : 0;
     return m_treeBar && !m_treeBar->isHidden();
 }
 

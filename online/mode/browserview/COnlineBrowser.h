@@ -47,8 +47,8 @@ public:
     /// The tree pane shown or hidden; the list fills the rest.
     void RestoreLayout(bool treeVisible, int treeWidth);
 
-    /// Tree visible; its client width plus the border allowance.
-    bool GetPaneState(int& treeWidth, int borderAllowance) const;
+    /// Tree visible; the width of its pane (client width and border).
+    bool GetPaneState(int& treeWidth) const;
     /// The list window or the tree pane, whichever holds the focus; null when neither.
     QWidget* GetFocusedChild() const;
     /// The list unless the tree was the last of the two to have the focus.

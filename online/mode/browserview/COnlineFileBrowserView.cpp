@@ -277,12 +277,6 @@ bool COnlineFileBrowserView::CreatePanes()
     }
     if (COnlineFolderTreeCtrl* tree = m_pane->GetTree())
         tree->SetSyncSettingsDialog([this](const std::u16string&) { ManageSyncFolders(); });
-    // The allowance between a pane's size and its client size, measured once.
-    WindowState state = m_state;
-    state[14] = std::max(0, treeWidth - m_pane->GetTreeBar()->widget()->width());
-    if (m_pane->GetTreeBar()->widget()->width() <= 0)
-        state[14] = 0;
-    WriteState(state);
     m_header->StartTimers();
     m_created = true;
     RestoreLayout();
@@ -350,7 +344,11 @@ void COnlineFileBrowserView::SaveLayout()
     if (!isVisible() || !m_created)
         return;
     WindowState state = ReadState();
-    const std::int32_t allowance = state[14];
+    // The sizes kept are the panes' own (client size plus the border allowance), so that the next
+    // run restores exactly what it saves.
+    COnlineFolderTreeBar* treeBar = m_pane->GetTreeBar();
+    if (treeBar && !treeBar->isHidden() && treeBar->widget())
+        state[14] = std::max(0, treeBar->width() - treeBar->widget()->width());
     for (int index = 0; index < 8; ++index) {
         if (QWidget* pane = LocalPaneOf(index))
             state[static_cast<std::size_t>(index)] = pane->isHidden() ? 0 : 1;
@@ -358,15 +356,16 @@ void COnlineFileBrowserView::SaveLayout()
     // A hidden pane has no size of its own: it keeps the stored one.
     const auto shown = [](QWidget* pane) { return pane && !pane->isHidden() ? pane : nullptr; };
     if (QWidget* tree = shown(LocalPaneOf(0)))
-        state[8] = tree->width() + allowance;
+        state[8] = tree->width();
     QWidget* category = shown(LocalPaneOf(1));
     if (QWidget* column = category ? category : shown(LocalPaneOf(3)))
-        state[9] = column->width() + allowance;
+        state[9] = column->width();
     if (QWidget* basket = shown(LocalPaneOf(7)))
-        state[10] = basket->height() + allowance;
+        state[10] = basket->height();
     int treeWidth = 0;
-    state[11] = m_pane->GetPaneState(treeWidth, allowance) ? 1 : 0;
-    state[12] = treeWidth;
+    state[11] = m_pane->GetPaneState(treeWidth) ? 1 : 0;
+    if (state[11])
+        state[12] = treeWidth;
     state[13] = m_splitter->sizes().value(0);
     WriteState(state);
 }

@@ -174,7 +174,9 @@ TEST_F(OnlineFileBrowserViewTest, ThePanesComeUpFromTheStoredStateAndGoBackToIt)
     SetState(11, 1);
     SetState(13, 250);
     view->RestoreLayout();
-    ASSERT_TRUE(PumpUntil([&] { return view->GetOnlinePane()->GetTreeBar()->isVisible(); }));
+    QWidget* treeBar = view->GetOnlinePane()->GetTreeBar();
+    // Shown, then laid out beside the list at its default width.
+    ASSERT_TRUE(PumpUntil([&] { return treeBar->isVisible() && treeBar->width() < view->width() / 2; }));
     EXPECT_EQ(view->GetSplitter()->sizes()[0], 250);
     view->SaveLayout();
     const COnlineFileBrowserView::WindowState state = State();
@@ -182,6 +184,11 @@ TEST_F(OnlineFileBrowserViewTest, ThePanesComeUpFromTheStoredStateAndGoBackToIt)
     EXPECT_EQ(state[11], 1);
     EXPECT_EQ(state[13], 250);
     EXPECT_GT(state[12], 0);
+    // Restoring what was saved and saving again changes nothing: no size grows from run to run.
+    view->RestoreLayout();
+    ASSERT_TRUE(PumpUntil([&] { return treeBar->width() == state[12]; })) << treeBar->width();
+    view->SaveLayout();
+    EXPECT_EQ(State(), state);
 }
 
 TEST_F(OnlineFileBrowserViewTest, TheSliderStopsTwentyTwoPixelsAboveTheBottom)
