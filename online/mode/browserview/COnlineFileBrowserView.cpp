@@ -214,8 +214,7 @@ COnlineFileBrowserView::COnlineFileBrowserView(QWidget* parent, COptions* option
 COnlineFileBrowserView::~COnlineFileBrowserView()
 {
     // The header bar leaves its observables first; the local browser goes with its pane.
-    delete m_keyFilter;
-    m_keyFilter = nullptr;
+    delete m_keyFilter.data(); // the frame may have taken it already
     delete m_header;
     m_header = nullptr;
     delete m_splitter;

@@ -191,6 +191,6 @@ private:
     std::function<void()> m_showTransferStatus;
     std::function<void()> m_syncAll;
     std::function<int(QDialog&)> m_runDialog;
-    QObject* m_keyFilter = nullptr;
+    QPointer<QObject> m_keyFilter;
     bool m_created = false;
 };
