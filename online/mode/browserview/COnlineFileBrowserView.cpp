@@ -1,6 +1,7 @@
 #include "online/mode/browserview/COnlineFileBrowserView.h"
 
 #include "app/services/IShellDataManager.h"
+#include "browser/CFileListController.h"
 #include "browser/frame/CBrowser.h"
 #include "filemodel/CDirEntry.h"
 #include "online/filelist/bars/COnlineFolderTreeBar.h"
@@ -13,6 +14,7 @@
 #include "online/mode/browserview/CLocalHeaderBar.h"
 #include "online/mode/browserview/OnlineModelListRequests.h"
 #include "online/model/COnlineModel.h"
+#include "online/model/OnlineDragFormat.h"
 #include "online/transfer/COnlineManager.h"
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
@@ -26,6 +28,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QDockWidget>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -276,6 +280,11 @@ bool COnlineFileBrowserView::CreatePanes()
     }
     if (COnlineFolderTreeCtrl* tree = m_pane->GetTree())
         tree->SetSyncSettingsDialog([this](const std::u16string&) { ManageSyncFolders(); });
+    // Online items dragged onto the local file list are downloaded there.
+    if (m_browser && m_browser->GetFileListController()) {
+        if (QWidget* list = m_browser->GetFileListController()->GetListWidget())
+            list->installEventFilter(this);
+    }
     m_header->StartTimers();
     m_created = true;
     RestoreLayout();
@@ -675,15 +684,77 @@ bool COnlineFileBrowserView::CanReceiveFiles(const DirEntryRefCountPtr& folder)
 
 bool COnlineFileBrowserView::DownloadEntries(const CDirRefTable& items, const DirEntryRefCountPtr& folder)
 {
-    auto* manager = dynamic_cast<COnlineManager*>(&m_model);
-    if (!manager || !folder)
-        return false;
     std::vector<OnlineNodePtr> nodes;
     for (int i = 0; i < items.GetCount(); ++i) {
         if (OnlineNodePtr node = m_model.GetDataTree().FindNodeByEntry(items.GetAt(i)))
             nodes.push_back(node);
     }
-    return !nodes.empty() && manager->StartDownloads(nodes, folder->GetPath()) != 0;
+    return DownloadNodes(nodes, folder);
+}
+
+bool COnlineFileBrowserView::DownloadNodes(const std::vector<OnlineNodePtr>& nodes, const DirEntryRefCountPtr& folder)
+{
+    auto* manager = dynamic_cast<COnlineManager*>(&m_model);
+    if (!manager || !folder || nodes.empty())
+        return false;
+    return manager->StartDownloads(nodes, folder->GetPath()) != 0;
+}
+
+bool COnlineFileBrowserView::CanDropOnlineItems(const QMimeData& data)
+{
+    if (!data.hasFormat(QString::fromLatin1(kOnlineFilesMimeType)) || !m_model.IsSignedIn() || !IsLocalScopeSingleFolder())
+        return false;
+    const DirEntryRefCountPtr folder = GetLocalTargetFolder();
+    return folder && CanReceiveFiles(folder);
+}
+
+bool COnlineFileBrowserView::DropOnlineItems(const QMimeData& data)
+{
+    if (!CanDropOnlineItems(data))
+        return false;
+    std::vector<OnlineClipboardFileItem> items;
+    if (!GetOnlineItems(data, items))
+        return false; // a damaged block brings nothing
+    // Only items this family's data tree knows: a foreign or made-up path downloads nothing.
+    std::vector<OnlineNodePtr> nodes;
+    for (const OnlineClipboardFileItem& item : items) {
+        if (OnlineNodePtr node = m_model.GetDataTree().FindNodeByPath(item.Path); node && !node->IsRoot())
+            nodes.push_back(node);
+    }
+    return DownloadNodes(nodes, GetLocalTargetFolder());
+}
+
+bool COnlineFileBrowserView::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (!drag->mimeData() || !drag->mimeData()->hasFormat(QString::fromLatin1(kOnlineFilesMimeType)))
+            break;
+        if (CanDropOnlineItems(*drag->mimeData())) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!drop->mimeData() || !drop->mimeData()->hasFormat(QString::fromLatin1(kOnlineFilesMimeType)))
+            break;
+        if (DropOnlineItems(*drop->mimeData())) {
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+        } else {
+            drop->ignore();
+        }
+        return true;
+    }
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool COnlineFileBrowserView::GetSelectionInfo(OnlineSelectionInfo& info)

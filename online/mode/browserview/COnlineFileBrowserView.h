@@ -30,6 +30,7 @@ class COptions;
 class OnlineNavigationHistory;
 class OnlineStatusBar;
 class QDialog;
+class QMimeData;
 class QSplitter;
 
 /// The frame's transfer and sync commands, run by the view.
@@ -158,6 +159,16 @@ public:
 
     // IUpdateOnlineStatusBar
     void UpdateSelectionInfo() override;
+
+    /// Online items dragged onto the local file list: accepted while signed in when the local scope
+    /// is one folder that can receive files; dropping downloads them into it.
+    bool CanDropOnlineItems(const QMimeData& data);
+    bool DropOnlineItems(const QMimeData& data);
+    /// Queues the download of online nodes into a local folder; false when nothing went.
+    virtual bool DownloadNodes(const std::vector<OnlineNodePtr>& nodes, const DirEntryRefCountPtr& folder);
+
+    /// The drags of online items over the local list (installed on it).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -7,6 +7,7 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "online/model/COnlineEntry.h"
+#include "online/model/OnlineDragFormat.h"
 #include "options/COptions.h"
 #include "options/OnlineFileListOptions.h"
 #include "options/OnlineOptions.h"
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QSplitter>
 #include <gtest/gtest.h>
 
@@ -43,8 +46,19 @@ public:
     using COnlineFileBrowserView::COnlineFileBrowserView;
     void GetLocalEntries(int, CDirRefTable& entries) override { entries = selection; }
     FocusPane GetFocusPane() override { return focus; }
+    bool IsLocalScopeSingleFolder() override { return singleFolder; }
+    DirEntryRefCountPtr GetLocalTargetFolder() override { return target; }
+    bool DownloadNodes(const std::vector<OnlineNodePtr>& nodes, const DirEntryRefCountPtr& folder) override
+    {
+        for (const OnlineNodePtr& node : nodes)
+            downloaded.push_back(node->GetPath() + u" -> " + folder->GetPath());
+        return !nodes.empty();
+    }
     CDirRefTable selection;
     FocusPane focus = kLocalPane;
+    bool singleFolder = true;
+    DirEntryRefCountPtr target;
+    std::vector<std::u16string> downloaded;
 };
 
 namespace {
@@ -498,4 +512,53 @@ TEST_F(OnlineFileBrowserViewTest, TheFramesTransferAndSyncCommandsReachTheView)
     view->SetTransferStatusHook([&] { ++shown; });
     EXPECT_TRUE(view->GetCommandTarget().OnCmdMsg(ID_ONLINE_TRANSFER_STATUS, CN_COMMAND, nullptr, nullptr));
     EXPECT_EQ(shown, 1);
+}
+
+TEST_F(OnlineFileBrowserViewTest, OnlineItemsDroppedOnTheLocalListAreDownloadedThere)
+{
+    const OnlineNodePtr trips = model.AddFolder(model.GetDataTree().GetRoot(), u"Trips");
+    const OnlineNodePtr photo = model.AddFolder(trips, u"a.jpg", false);
+    view->target = LocalEntry(u"/home/alice/Pictures", true);
+    const auto block = [](std::vector<OnlineClipboardFileItem> items) {
+        auto* data = new QMimeData;
+        const std::string bytes = EncodeOnlineItems(items);
+        data->setData(QString::fromLatin1(kOnlineFilesMimeType), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        return std::unique_ptr<QMimeData>(data);
+    };
+    const auto good = block({{photo->GetPath(), false}, {trips->GetPath(), true}, {u"\\\\elsewhere\\x.jpg", false}});
+    EXPECT_FALSE(view->CanDropOnlineItems(*good)); // signed out
+    model.signedIn = true;
+    view->singleFolder = false;
+    EXPECT_FALSE(view->CanDropOnlineItems(*good)); // two folders shown at once
+    view->singleFolder = true;
+    ASSERT_TRUE(view->CanDropOnlineItems(*good));
+
+    // A drag over the local list is taken; the drop downloads what the tree knows.
+    QWidget list;
+    list.setAcceptDrops(true); // as the local file list does
+    list.installEventFilter(view.get());
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, good.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&list, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, good.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&list, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    const std::vector<std::u16string> expected = {photo->GetPath() + u" -> /home/alice/Pictures",
+                                                  trips->GetPath() + u" -> /home/alice/Pictures"};
+    EXPECT_EQ(view->downloaded, expected);
+
+    // A block cut short, or one of the root alone, brings nothing.
+    view->downloaded.clear();
+    auto cut = std::make_unique<QMimeData>();
+    cut->setData(QString::fromLatin1(kOnlineFilesMimeType), QByteArray("\x41\x00\x42", 3));
+    EXPECT_FALSE(view->DropOnlineItems(*cut));
+    EXPECT_FALSE(view->DropOnlineItems(*block({{model.GetDataTree().GetRoot()->GetPath(), true}})));
+    EXPECT_TRUE(view->downloaded.empty());
+    // Other formats are left to the list itself.
+    auto files = std::make_unique<QMimeData>();
+    files->setText(QStringLiteral("x"));
+    QDragEnterEvent other(QPoint(5, 5), Qt::CopyAction, files.get(), Qt::LeftButton, Qt::NoModifier);
+    other.ignore();
+    EXPECT_FALSE(view->eventFilter(&list, &other));
 }
