@@ -15,6 +15,7 @@
 #include "filemodel/data/CDataManager.h"
 #include "online/client/COnlineServices.h"
 #include "online/mode/COnlineFrameContent.h"
+#include "online/mode/browserview/COnlineFileBrowserView.h"
 #include "online/mode/OnlineDialogs.h"
 #include "online/transfer/COnlineManager.h"
 #include "options/OnlineOptions.h"
@@ -26,6 +27,7 @@
 #include "platform/window/WindowMessages.h"
 
 #include <QCloseEvent>
+#include <QMessageBox>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -246,7 +248,17 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
     } else {
         model = std::make_unique<COnlineModelStandIn>();
     }
-    m_content = new COnlineFrameContent(this, options, std::move(model), m_browser);
+    m_content = new COnlineFrameContent(this, options, std::move(model), nullptr);
+    // Local and online side by side: the browser becomes the view's local pane.
+    m_fileView = new COnlineFileBrowserView(nullptr, options, m_content->GetModel(), m_browser,
+                                            m_content->GetStatusBar(), &m_content->GetHistory());
+    m_fileView->SetConfirmHook([this](const std::u16string& path) {
+        const std::u16string question = orquil::lang::LoadString(22256);
+        return QMessageBox::question(this, QStringLiteral("Orquil Vantor 7"),
+                                     QString::fromStdU16String(question) + QStringLiteral("\n") +
+                                         QString::fromStdU16String(path)) == QMessageBox::Yes;
+    });
+    m_content->SetFileView(m_fileView);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_content);
@@ -265,6 +277,8 @@ void COnlineFrameWnd::HandBackToBrowser()
     if (!browser)
         return;
     SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
+    if (m_fileView)
+        m_fileView->SaveLayout();
     hide();
     browser->ReactivateAfterOnline();
 }
@@ -290,6 +304,8 @@ void COnlineFrameWnd::EnterOnlineMode()
 {
     RestoreModeWindowPlacement(kProgramRegistryKey, this, true);
     m_content->EnterOnlineMode();
+    if (m_fileView)
+        m_fileView->UpdateSelectionInfo();
 }
 
 bool COnlineFrameWnd::LoadFrame()
@@ -298,6 +314,8 @@ bool COnlineFrameWnd::LoadFrame()
         return false;
     if (CreateHandle({}, {}, this) == nullptr || !m_browser->LoadFrame(0, 0))
         return false;
+    if (m_fileView && m_fileView->CreatePanes())
+        m_fileView->InstallCommandRouting(this);
     m_content->Start();
     return true;
 }
@@ -324,6 +342,8 @@ LRESULT COnlineFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ++m_closeMessages;
         if (COrquilAppFrames* app = COrquilAppFrames::Get(); app && m_allowClose) {
             SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
+            if (m_fileView)
+                m_fileView->SaveLayout();
             app->OnOnlineFrameClose(this);
         }
         return 0;

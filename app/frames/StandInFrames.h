@@ -19,6 +19,7 @@
 
 class CBrowserViewerTreo;
 class CDBNotificationHandlers;
+class COnlineFileBrowserView;
 class COnlineFrameContent;
 class COnlineManager;
 class COnlineServices;
@@ -51,6 +52,8 @@ public:
     void DestroyFrameWindow();
     CBrowser* GetOnlineBrowser() const { return m_browser; }
     COnlineFrameContent* GetContent() const { return m_content; }
+    /// Local and online side by side; it holds the online browser as its local pane.
+    COnlineFileBrowserView* GetFileBrowserView() const { return m_fileView; }
     COptions* GetOptions() const { return m_options; }
     /// 0 when the online frame is ready for use.
     int GetState() const { return m_state; }
@@ -84,6 +87,7 @@ private:
     std::unique_ptr<class OnlineResumeWatcher> m_resumeWatcher;
     CBrowser* m_browser;
     COnlineFrameContent* m_content = nullptr;
+    COnlineFileBrowserView* m_fileView = nullptr;
     int m_state = 0;
     int m_refreshes = 0;
     int m_sysColorChanges = 0;

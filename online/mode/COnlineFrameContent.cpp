@@ -27,7 +27,7 @@ COnlineFrameContent::COnlineFrameContent(QWidget* parent, COptions* options, std
     auto* bar = new QHBoxLayout(m_toolBar);
     bar->setContentsMargins(6, 2, 6, 2);
     m_userLabel = new QLabel(m_toolBar);
-    m_signOut = new QPushButton(QStringLiteral("Sign out"), m_toolBar);
+    m_signOut = new QPushButton(OnlineText(21884, "Sign out"), m_toolBar);
     m_signOut->setFlat(true);
     m_webButton = new QPushButton(OnlineText(21790, "Web"), m_toolBar);
     m_fileButton = new QPushButton(OnlineText(21791, "Files"), m_toolBar);
@@ -74,11 +74,24 @@ COnlineFrameContent::~COnlineFrameContent()
     if (g_sessionHolder == this)
         g_sessionHolder = nullptr;
     // The views use the model, which goes before the widget's children would.
+    delete m_fileView;
+    m_fileView = nullptr;
     delete m_statusBar;
     m_statusBar = nullptr;
     delete m_webView;
     m_webView = nullptr;
     DestroyHandle();
+}
+
+void COnlineFrameContent::SetFileView(QWidget* fileView)
+{
+    if (fileView == m_fileView)
+        return;
+    delete m_fileView;
+    m_fileView = fileView;
+    if (m_fileView)
+        m_fileView->setParent(this);
+    LayoutViews();
 }
 
 bool COnlineFrameContent::IsSessionHeld()
@@ -126,6 +139,11 @@ QWidget* COnlineFrameContent::GetVisibleView() const
     return m_webView;
 }
 
+bool COnlineFrameContent::IsUserLinkShown() const
+{
+    return !m_signOut->isHidden();
+}
+
 void COnlineFrameContent::LayoutViews()
 {
     const int barHeight = m_toolBar->sizeHint().height();
@@ -146,7 +164,10 @@ void COnlineFrameContent::LayoutViews()
     m_fileButton->setChecked(m_viewMode == kFileView);
     m_fileButton->setEnabled(m_model->IsSignedIn() && !m_startingShown);
     m_userLabel->setText(QString::fromStdU16String(m_userName));
-    m_signOut->setVisible(!m_userName.empty());
+    // The user's name and the sign-out link show in the file view only.
+    const bool userShown = !m_userName.empty() && visible == m_fileView && m_fileView;
+    m_userLabel->setVisible(userShown);
+    m_signOut->setVisible(userShown);
     if (visible == m_startingView)
         m_startingView->raise();
 }

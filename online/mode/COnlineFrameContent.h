@@ -57,8 +57,15 @@ public:
     COnlineModel& GetModel() { return *m_model; }
     OnlineNavigationHistory& GetHistory() { return m_history; }
     std::u16string GetToolBarUserName() const { return m_userName; }
+    /// The user's name and the sign-out link at the tool bar's end.
+    bool IsUserLinkShown() const;
     /// The view showing now: the starting view, the web view or the file view.
     QWidget* GetVisibleView() const;
+
+    /// The file view, when it is made after the content (it needs the content's model): it becomes
+    /// a child and goes with the content, before the model.
+    void SetFileView(QWidget* fileView);
+    QWidget* GetFileView() const { return m_fileView; }
 
     void SetWebMode();
     void ShowFileView();

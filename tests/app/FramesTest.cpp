@@ -1,4 +1,5 @@
 // Window families, frame tables, closing, the one-editing-viewer rule, broadcasts and idle.
+#include "online/mode/browserview/COnlineFileBrowserView.h"
 #include "FramesTestSupport.h"
 #include "app/frames/CIdleDriver.h"
 
@@ -87,6 +88,15 @@ TEST_F(FramesFixture, FamilyMembersShareTheDataSide)
     EXPECT_EQ(online->minimumSize(), QSize(700, 500));
     CBrowser* onlineBrowser = online->GetOnlineBrowser();
     EXPECT_TRUE(onlineBrowser->IsOnlineBrowser());
+    // The file view holds the online pane above the online browser.
+    COnlineFileBrowserView* fileView = online->GetFileBrowserView();
+    ASSERT_NE(fileView, nullptr);
+    EXPECT_EQ(online->GetContent()->GetFileView(), fileView);
+    EXPECT_EQ(fileView->GetLocalBrowser(), onlineBrowser);
+    EXPECT_TRUE(fileView->isAncestorOf(onlineBrowser));
+    ASSERT_NE(fileView->GetOnlinePane(), nullptr);
+    EXPECT_NE(fileView->GetOnlinePane()->GetList(), nullptr);
+    EXPECT_NE(fileView->GetOnlinePane()->GetTreeBar(), nullptr);
     EXPECT_EQ(onlineBrowser->GetFrameDataManager(), viewer->GetFrameDataManager());
     EXPECT_EQ(onlineBrowser->GetThumbnailCache(), viewer->GetThumbnailCache());
     EXPECT_NE(onlineBrowser->GetBrowseAndScanManager(), viewer->GetBrowseAndScanManager());

@@ -5,25 +5,12 @@
 // to the owner, which shows the new path once it got there.
 
 #include "browser/CMyComboBoxEx.h"
+#include "online/filelist/bars/OnlineBarInterfaces.h"
 #include "platform/widgets/CWnd.h"
 
 #include <memory>
 #include <string>
 
-class IAddressBarCallbacks {
-public:
-    virtual ~IAddressBarCallbacks() = default;
-    /// The bar is done with the keyboard; the owner takes the focus back.
-    virtual void ReturnFocus() = 0;
-    virtual void NavigateTo(const std::u16string& path) = 0;
-    virtual void SetUploadResolution(int type) = 0;
-};
-
-class IAddressDisplay {
-public:
-    virtual ~IAddressDisplay() = default;
-    virtual void SetAddress(const std::u16string& path) = 0;
-};
 
 class IUploadResolutionDisplay {
 public:

@@ -590,7 +590,7 @@ LRESULT COnlineFolderTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lP
         if (wParam == kTimerStatus) {
             ::KillTimer(GetSafeHwnd(), kTimerStatus);
             if (m_statusBar && GetView()->hasFocus())
-                m_statusBar->UpdateSelection();
+                m_statusBar->UpdateSelectionInfo();
             return 0;
         }
         if (wParam == kTimerDropScroll) {

@@ -6,6 +6,7 @@
 
 #include "browser/CBaseTreeCtrl.h"
 #include "core/Observable.h"
+#include "online/filelist/bars/OnlineBarInterfaces.h"
 #include "online/filelist/bars/OnlineFolderNodes.h"
 #include "platform/dataxfer/OleDragDrop.h"
 
@@ -24,12 +25,6 @@ class QMenu;
 class QMimeData;
 class IOnlineTreeDropHandler;
 
-/// The online status bar: its first operation shows the current selection.
-class IUpdateOnlineStatusBar {
-public:
-    virtual ~IUpdateOnlineStatusBar() = default;
-    virtual void UpdateSelection() = 0;
-};
 
 /// The tree's own messages (the model's notifications, posted).
 inline constexpr UINT WM_ONLINETREE_LISTED = WM_USER + 1;

@@ -5,6 +5,7 @@
 
 #include "browser/CThumbSizeCtrl.h"
 #include "core/Observable.h"
+#include "online/filelist/bars/OnlineBarInterfaces.h"
 #include "online/mode/OnlineStatusBar.h"
 #include "online/model/COnlineModel.h"
 #include "ui/bars/COrquilToolBar.h"
@@ -31,13 +32,6 @@ public:
     virtual void OnThumbSizeChanging(int width, int height) = 0;
 };
 
-/// Keyboard and wheel zooming of the list through the slider.
-class IOnlineThumbSizer {
-public:
-    virtual ~IOnlineThumbSizer() = default;
-    virtual void Grow(int step) = 0;
-    virtual void Shrink(int step) = 0;
-};
 
 class COnlineThumbSizeCtrl : public CBaseThumbSizeCtrl, public IOnlineThumbSizer {
 public:

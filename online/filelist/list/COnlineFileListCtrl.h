@@ -21,12 +21,6 @@ class COptions;
 class QMenu;
 class QProgressBar;
 
-/// What the online status bar learns of the list.
-class IUpdateOnlineStatusBar {
-public:
-    virtual ~IUpdateOnlineStatusBar() = default;
-    virtual void UpdateSelectionInfo() = 0;
-};
 
 // Command relay of the online pane.
 inline constexpr UINT OFLM_UPDATECOMMAND = 0x9001;

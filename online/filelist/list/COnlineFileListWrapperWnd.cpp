@@ -42,7 +42,7 @@ void COnlineFileListWrapperWnd::OnDestroy()
     m_subscribed = false;
 }
 
-void COnlineFileListWrapperWnd::SetBars(QWidget* addressBar, IOnlineAddressDisplay* address, QWidget* viewToolBar,
+void COnlineFileListWrapperWnd::SetBars(QWidget* addressBar, IAddressDisplay* address, QWidget* viewToolBar,
                                         QWidget* thumbToolBar, IOnlineThumbSizer* thumbSizeControl)
 {
     m_addressBar = addressBar;
@@ -118,16 +118,16 @@ bool COnlineFileListWrapperWnd::ShowCurrentAddress()
     std::u16string path = current->GetPath();
     ToDisplayPath(path, m_model.GetRootPath(), m_model.GetAccountDisplayName());
     if (m_address)
-        m_address->ShowAddress(path);
+        m_address->SetAddress(path);
     return true;
 }
 
-void COnlineFileListWrapperWnd::RestoreFocusSoon()
+void COnlineFileListWrapperWnd::ReturnFocus()
 {
     SetTimer(GetSafeHwnd(), kRestoreFocusTimer, 50);
 }
 
-void COnlineFileListWrapperWnd::NavigateToAddress(const std::u16string& displayPath)
+void COnlineFileListWrapperWnd::NavigateTo(const std::u16string& displayPath)
 {
     std::u16string path = displayPath;
     const bool online = ToInternalPath(path, m_model.GetRootPath(), m_model.GetAccountDisplayName());
@@ -139,7 +139,7 @@ void COnlineFileListWrapperWnd::NavigateToAddress(const std::u16string& displayP
     ShowCurrentAddress();
 }
 
-void COnlineFileListWrapperWnd::UploadTypeChosen(int type)
+void COnlineFileListWrapperWnd::SetUploadResolution(int type)
 {
     if (m_list.Control)
         m_list.Control->setFocus();
@@ -149,16 +149,16 @@ void COnlineFileListWrapperWnd::UploadTypeChosen(int type)
         online->OnlineUploadType2 = static_cast<DWORD>(type);
 }
 
-void COnlineFileListWrapperWnd::Increase(int step)
+void COnlineFileListWrapperWnd::Grow(int step)
 {
     if (m_thumbSizeControl && IsThumbSizeControlShown())
-        m_thumbSizeControl->Increase(step);
+        m_thumbSizeControl->Grow(step);
 }
 
-void COnlineFileListWrapperWnd::Decrease(int step)
+void COnlineFileListWrapperWnd::Shrink(int step)
 {
     if (m_thumbSizeControl && IsThumbSizeControlShown())
-        m_thumbSizeControl->Decrease(step);
+        m_thumbSizeControl->Shrink(step);
 }
 
 bool COnlineFileListWrapperWnd::IsThumbSizeControlShown() const

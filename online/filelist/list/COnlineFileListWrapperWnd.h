@@ -14,21 +14,6 @@
 class COnlineModel;
 class COptions;
 
-/// The address bar as the wrapper drives it.
-class IOnlineAddressDisplay {
-public:
-    virtual ~IOnlineAddressDisplay() = default;
-    virtual void ShowAddress(const std::u16string& displayPath) = 0;
-};
-
-/// The address bar's call-backs.
-class IAddressBarCallbacks {
-public:
-    virtual ~IAddressBarCallbacks() = default;
-    virtual void RestoreFocusSoon() = 0;
-    virtual void NavigateToAddress(const std::u16string& displayPath) = 0;
-    virtual void UploadTypeChosen(int type) = 0;
-};
 
 inline constexpr UINT OFLW_SHOWCURRENTADDRESS = WM_USER + 1;
 inline constexpr UINT_PTR kRestoreFocusTimer = 1;
@@ -44,7 +29,7 @@ public:
 
     BOOL CreateWrapper(QWidget* parent, const RECT& rect);
     /// The bars, made by their own library; each is optional. The wrapper places them.
-    void SetBars(QWidget* addressBar, IOnlineAddressDisplay* address, QWidget* viewToolBar, QWidget* thumbToolBar,
+    void SetBars(QWidget* addressBar, IAddressDisplay* address, QWidget* viewToolBar, QWidget* thumbToolBar,
                  IOnlineThumbSizer* thumbSizeControl);
 
     COnlineFileListCtrl* GetListCtrl() const { return m_list.Control.get(); }
@@ -67,16 +52,16 @@ public:
     bool ShowCurrentAddress();
 
     // IAddressBarCallbacks
-    void RestoreFocusSoon() override;
-    void NavigateToAddress(const std::u16string& displayPath) override;
-    void UploadTypeChosen(int type) override;
+    void ReturnFocus() override;
+    void NavigateTo(const std::u16string& displayPath) override;
+    void SetUploadResolution(int type) override;
 
     // Observer: any thread; posts for code 57 only.
     bool Update(Observable* observable, void* hint) override;
 
     // IOnlineThumbSizer: to the thumbnail size control while it shows.
-    void Increase(int step) override;
-    void Decrease(int step) override;
+    void Grow(int step) override;
+    void Shrink(int step) override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void LayoutChildren();
@@ -91,7 +76,7 @@ private:
     COptions& m_options;
     OnlineFileListPair m_list;
     QWidget* m_addressBar = nullptr;
-    IOnlineAddressDisplay* m_address = nullptr;
+    IAddressDisplay* m_address = nullptr;
     QWidget* m_viewToolBar = nullptr;
     QWidget* m_thumbToolBar = nullptr;
     IOnlineThumbSizer* m_thumbSizeControl = nullptr;

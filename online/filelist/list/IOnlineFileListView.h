@@ -2,6 +2,7 @@
 // The two faces of the online file list: the controller as the window sees it, and the window as
 // the controller sees it. Neither half knows the other's class.
 
+#include "online/filelist/bars/OnlineBarInterfaces.h"
 #include "online/filelist/list/IOnlineFileListItem.h"
 #include "platform/window/WindowMessages.h"
 
@@ -75,13 +76,6 @@ public:
                                                         std::function<bool(const std::u16string&)> verifier) = 0;
 };
 
-/// What the list asks its thumbnail size control to do.
-class IOnlineThumbSizer {
-public:
-    virtual ~IOnlineThumbSizer() = default;
-    virtual void Increase(int step) = 0;
-    virtual void Decrease(int step) = 0;
-};
 
 class IOnlineFileListController {
 public:

@@ -566,9 +566,9 @@ void OnlineFileListController::StepThumbnailSize(bool grow)
     if (!m_sizer)
         return;
     if (grow)
-        m_sizer->Increase(kStepSize);
+        m_sizer->Grow(kStepSize);
     else
-        m_sizer->Decrease(kStepSize);
+        m_sizer->Shrink(kStepSize);
 }
 
 void OnlineFileListController::SelectItem(IOnlineFileListItem* item)

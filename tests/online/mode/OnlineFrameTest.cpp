@@ -240,6 +240,15 @@ TEST_F(OnlineFrame, ASessionFrameSignsInThroughTheServicePages)
     EXPECT_EQ(model->signInUser, u"alice");
     model->JoinWorkers();
     ASSERT_TRUE(Pump([&] { return frame.GetToolBarUserName() == u"alice"; }));
+    // The user's name and the sign-out link show with the file view only.
+    frame.SetFileView(new QWidget);
+    frame.SetWebMode();
+    EXPECT_FALSE(frame.IsUserLinkShown());
+    frame.ShowFileView();
+    EXPECT_TRUE(frame.IsUserLinkShown());
+    frame.SetWebMode();
+    EXPECT_FALSE(frame.IsUserLinkShown());
+    model->opened.clear();
 
     // The home page has the call-backs.
     CWebViewerCtrl* control = web->GetControl();

@@ -20,9 +20,9 @@ namespace {
 
 constexpr char16_t kWrapperKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
 
-class RecordingAddress : public IOnlineAddressDisplay {
+class RecordingAddress : public IAddressDisplay {
 public:
-    void ShowAddress(const std::u16string& path) override { shown.push_back(path); }
+    void SetAddress(const std::u16string& path) override { shown.push_back(path); }
     std::vector<std::u16string> shown;
 };
 
@@ -68,13 +68,13 @@ TEST_F(OnlineFileListWrapperTest, TheAddressFollowsTheCurrentFolderAndAForeignPa
 
     // A typed path outside the online storage: the folder stays, its address comes back.
     address.shown.clear();
-    wrapper->NavigateToAddress(u"/home/alice/Pictures");
+    wrapper->NavigateTo(u"/home/alice/Pictures");
     EXPECT_TRUE(model.opened.empty());
     ASSERT_EQ(address.shown.size(), 1u);
     EXPECT_EQ(address.shown[0], u"\\\\Alice\\Trips");
 
     // An online path in its display form is opened by its internal path.
-    wrapper->NavigateToAddress(u"\\\\Alice\\Trips");
+    wrapper->NavigateTo(u"\\\\Alice\\Trips");
     ASSERT_EQ(model.opened.size(), 1u);
     EXPECT_EQ(model.opened[0], folder->GetPath());
 }
@@ -95,7 +95,7 @@ TEST_F(OnlineFileListWrapperTest, TheBarsAndTheListAreStackedAndATinyWindowHides
     wrapper->SetViewMode(0);
     EXPECT_TRUE(thumbBar->isVisibleTo(wrapper.get()));
 
-    wrapper->UploadTypeChosen(4);
+    wrapper->SetUploadResolution(4);
     auto ref = options->GetOnlineOptions();
     auto guard = ref.GetGuard();
     EXPECT_EQ(guard.Lock()->OnlineUploadType2, 4u);

@@ -1,0 +1,564 @@
+#include "online/filelist/bars/COnlineFolderTreeBar.h"
+#include "online/filelist/list/COnlineFileListCtrl.h"
+#include "online/filelist/list/COnlineFileListWrapperWnd.h"
+#include "online/mode/browserview/CLocalHeaderBar.h"
+#include "online/mode/OnlineSyncDialogs.h"
+#include "online/mode/browserview/COnlineFileBrowserView.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "online/model/COnlineEntry.h"
+#include "online/model/OnlineDragFormat.h"
+#include "options/COptions.h"
+#include "options/OnlineFileListOptions.h"
+#include "options/OnlineOptions.h"
+#include "tests/online/model/FakeOnlineModel.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TestApplication.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QSplitter>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using online_test::FakeOnlineModel;
+using orquil::test::PumpUntil;
+
+namespace {
+
+constexpr char16_t kViewKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
+
+DirEntryRefCountPtr LocalEntry(const std::u16string& path, bool folder)
+{
+    return MakeDirEntry(std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, folder, false),
+                        DirEntryRefCountPtr(), nullptr);
+}
+
+} // namespace
+
+// The view with a local selection the test gives, for the commands of the local pane.
+class SelectionView : public COnlineFileBrowserView {
+public:
+    using COnlineFileBrowserView::COnlineFileBrowserView;
+    void GetLocalEntries(int, CDirRefTable& entries) override { entries = selection; }
+    FocusPane GetFocusPane() override { return focus; }
+    bool IsLocalScopeSingleFolder() override { return singleFolder; }
+    DirEntryRefCountPtr GetLocalTargetFolder() override { return target; }
+    bool DownloadNodes(const std::vector<OnlineNodePtr>& nodes, const DirEntryRefCountPtr& folder) override
+    {
+        for (const OnlineNodePtr& node : nodes)
+            downloaded.push_back(node->GetPath() + u" -> " + folder->GetPath());
+        return !nodes.empty();
+    }
+    CDirRefTable selection;
+    FocusPane focus = kLocalPane;
+    bool singleFolder = true;
+    DirEntryRefCountPtr target;
+    std::vector<std::u16string> downloaded;
+};
+
+namespace {
+
+// A view for the transfer commands without windows.
+class FakeTransferView : public IOnlineTransferView {
+public:
+    int GetLocalFocusCode() override { return focusCode; }
+    void GetLocalEntries(int kind, CDirRefTable& entries) override
+    {
+        kinds.push_back(kind);
+        entries = local;
+    }
+    bool IsLocalScopeSingleFolder() override { return singleFolder; }
+    DirEntryRefCountPtr GetLocalTargetFolder() override { return target; }
+    OnlineFocus GetOnlineFocus() override { return onlineFocus; }
+    bool GetTreeTarget(DirEntryRefCountPtr& entry) override
+    {
+        entry = treeEntry;
+        return treeUsable && entry;
+    }
+    bool GetListSelection(CDirRefTable& entries, bool, bool& all) override
+    {
+        entries = listSelection;
+        all = !listHasBusy;
+        return entries.GetCount() > 0;
+    }
+    bool IsUploadableFile(const DirEntryRefCountPtr& entry) override { return entry->GetName() != u"notes.txt"; }
+    bool CanReceiveFiles(const DirEntryRefCountPtr& folder) override { return folder && folder->IsFolder(0); }
+    bool DownloadEntries(const CDirRefTable& items, const DirEntryRefCountPtr&) override
+    {
+        downloads += items.GetCount();
+        return true;
+    }
+
+    int focusCode = 0;
+    CDirRefTable local;
+    std::vector<int> kinds;
+    bool singleFolder = true;
+    DirEntryRefCountPtr target = LocalEntry(u"/home/alice/Pictures", true);
+    OnlineFocus onlineFocus = kOnlineNone;
+    DirEntryRefCountPtr treeEntry;
+    bool treeUsable = true;
+    CDirRefTable listSelection;
+    bool listHasBusy = false;
+    int downloads = 0;
+};
+
+// Local entries; online ones are only counted.
+CDirRefTable Entries(std::initializer_list<std::pair<const char16_t*, bool>> items)
+{
+    CDirRefTable table;
+    for (const auto& [path, folder] : items)
+        table.Add(LocalEntry(path, folder));
+    return table;
+}
+
+} // namespace
+
+class OnlineFileBrowserViewTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { orquil::test::EnsureApplication(); }
+    void SetUp() override
+    {
+        options = std::make_unique<COptions>(kViewKey);
+        view = std::make_unique<SelectionView>(nullptr, options.get(), model, nullptr, nullptr, nullptr);
+        view->resize(900, 700);
+        view->show();
+    }
+    void TearDown() override
+    {
+        model.JoinWorkers();
+        view.reset();
+    }
+    void SetState(int index, std::int32_t value)
+    {
+        auto ref = options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->OnlineModeWindowState4[static_cast<std::size_t>(index)] = value;
+    }
+    COnlineFileBrowserView::WindowState State()
+    {
+        auto ref = options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        return guard.Lock()->OnlineModeWindowState4;
+    }
+    void AddSyncFolder(const std::u16string& path)
+    {
+        auto ref = options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->GetSyncList().Add(SyncFolderRec(path, u"Trips"));
+    }
+
+    FakeOnlineModel model;
+    std::unique_ptr<COptions> options;
+    std::unique_ptr<SelectionView> view;
+};
+
+TEST(OnlineFileBrowserLayoutTest, TheTreeWidthScalesAndTheSliderStopsAboveTheBottom)
+{
+    struct Width {
+        int stored;
+        int dpi;
+        int width;
+    };
+    for (const Width& test : {Width{0, 96, 226}, Width{0, 144, 339}, Width{-1, 96, 226}, Width{300, 144, 300}})
+        EXPECT_EQ(OnlineTreeWidthFor(test.stored, test.dpi), test.width) << test.stored << " " << test.dpi;
+    EXPECT_EQ(ClampOnlineSlider(690, 700), 678);
+    EXPECT_EQ(ClampOnlineSlider(100, 700), 100);
+    EXPECT_EQ(ClampOnlineSlider(50, 10), 0);
+    EXPECT_EQ(KeypadCharacters(0x60), u"0");
+    EXPECT_EQ(KeypadCharacters(0x69), u"9");
+    EXPECT_EQ(KeypadCharacters(0x6B), u"+");
+    EXPECT_EQ(KeypadCharacters(0x6C), u"");
+}
+
+TEST_F(OnlineFileBrowserViewTest, ThePanesComeUpFromTheStoredStateAndGoBackToIt)
+{
+    SetState(11, 0);
+    SetState(10, 333); // no basket here: the stored height stays
+    ASSERT_TRUE(view->CreatePanes());
+    ASSERT_NE(view->GetOnlinePane()->GetTreeBar(), nullptr);
+    ASSERT_NE(view->GetOnlinePane()->GetList(), nullptr);
+    EXPECT_TRUE(view->GetOnlinePane()->GetTreeBar()->isHidden());
+    EXPECT_GE(view->GetBorderAllowance(), 0);
+
+    SetState(11, 1);
+    SetState(13, 250);
+    view->RestoreLayout();
+    QWidget* treeBar = view->GetOnlinePane()->GetTreeBar();
+    // Shown, then laid out beside the list at its default width.
+    ASSERT_TRUE(PumpUntil([&] { return treeBar->isVisible() && treeBar->width() < view->width() / 2; }));
+    EXPECT_EQ(view->GetSplitter()->sizes()[0], 250);
+    view->SaveLayout();
+    const COnlineFileBrowserView::WindowState state = State();
+    EXPECT_EQ(state[10], 333);
+    EXPECT_EQ(state[11], 1);
+    EXPECT_EQ(state[13], 250);
+    EXPECT_GT(state[12], 0);
+    // Restoring what was saved and saving again changes nothing: no size grows from run to run.
+    view->RestoreLayout();
+    ASSERT_TRUE(PumpUntil([&] { return treeBar->width() == state[12]; })) << treeBar->width();
+    view->SaveLayout();
+    EXPECT_EQ(State(), state);
+}
+
+TEST_F(OnlineFileBrowserViewTest, TheSliderStopsTwentyTwoPixelsAboveTheBottom)
+{
+    ASSERT_TRUE(view->CreatePanes());
+    QSplitter* splitter = view->GetSplitter();
+    const int total = splitter->sizes()[0] + splitter->sizes()[1];
+    splitter->setSizes({total - 2, 2});
+    Q_EMIT splitter->splitterMoved(splitter->sizes()[0], 1);
+    EXPECT_LE(splitter->sizes()[0], splitter->height() - 22);
+}
+
+TEST_F(OnlineFileBrowserViewTest, KeypadDigitsGoIntoTheOpenQuickSearchBox)
+{
+    QLineEdit box;
+    box.show();
+    view->SetQuickSearchFinder([&]() -> QWidget* { return box.isVisible() ? &box : nullptr; });
+    MSG key{};
+    key.message = WM_KEYDOWN;
+    key.wParam = 0x65; // keypad 5
+    EXPECT_TRUE(view->PreTranslateMessage(&key));
+    key.wParam = 0x61;
+    EXPECT_TRUE(view->PreTranslateMessage(&key));
+    ASSERT_TRUE(PumpUntil([&] { return box.text() == QStringLiteral("51"); }));
+    box.hide();
+    EXPECT_FALSE(view->PreTranslateMessage(&key)); // no open box: the browser's (none here)
+    key.wParam = 'A';
+    box.show();
+    EXPECT_FALSE(view->PreTranslateMessage(&key)); // not a keypad key
+}
+
+TEST_F(OnlineFileBrowserViewTest, TheLocalSyncCommandsWantOneSyncFolder)
+{
+    AddSyncFolder(u"/home/alice/Trips");
+    struct Case {
+        CDirRefTable selection;
+        UINT command;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {Entries({{u"/home/alice/Trips", true}}), ID_ONLINE_REMOVE_SYNC, true},
+        {Entries({{u"/home/alice/Trips", true}, {u"/home/alice/Other", true}}), ID_ONLINE_REMOVE_SYNC, false},
+        {Entries({{u"/home/alice/Trips/a.jpg", false}}), ID_ONLINE_REMOVE_SYNC, false},
+        {Entries({{u"/home/alice/Other", true}}), ID_ONLINE_REMOVE_SYNC, false},
+        {Entries({{u"/home/alice/Other", true}}), ID_ONLINE_EDIT_SYNC, true},
+        {Entries({{u"/home/alice/Trips", true}}), ID_ONLINE_EDIT_SYNC, true},
+        {Entries({}), ID_ONLINE_EDIT_SYNC, false},
+    };
+    for (const Case& test : cases) {
+        view->selection = test.selection;
+        CCmdUI ui;
+        ui.m_nID = test.command;
+        view->GetCommandTarget().OnCmdMsg(test.command, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        EXPECT_EQ(ui.m_bEnabled != FALSE, test.enabled) << test.command << " " << test.selection.GetCount();
+    }
+
+    // Removing asks first; a refusal keeps the pair.
+    view->selection = Entries({{u"/home/alice/Trips", true}});
+    view->SetConfirmHook([](const std::u16string&) { return false; });
+    EXPECT_TRUE(view->GetCommandTarget().OnCmdMsg(ID_ONLINE_REMOVE_SYNC, CN_COMMAND, nullptr, nullptr));
+    {
+        auto ref = options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        EXPECT_NE(guard.Lock()->GetSyncList().FindByLocalPath(u"/home/alice/Trips"), 0u);
+    }
+    view->SetConfirmHook([](const std::u16string&) { return true; });
+    EXPECT_TRUE(view->GetCommandTarget().OnCmdMsg(ID_ONLINE_REMOVE_SYNC, CN_COMMAND, nullptr, nullptr));
+    auto ref = options->GetOnlineOptions();
+    auto guard = ref.GetGuard();
+    EXPECT_EQ(guard.Lock()->GetSyncList().FindByLocalPath(u"/home/alice/Trips"), 0u);
+}
+
+TEST_F(OnlineFileBrowserViewTest, TheListsRequestsReachTheModel)
+{
+    const OnlineNodePtr trips = model.AddFolder(model.GetDataTree().GetRoot(), u"Trips");
+    const OnlineNodePtr photo = model.AddFolder(trips, u"a.jpg", false);
+    IOnlineListRequests& requests = view->GetListRequests();
+    EXPECT_TRUE(requests.RenameNode(photo, u"b.jpg"));
+    EXPECT_TRUE(requests.CreateFolder(u"New", trips));
+    EXPECT_FALSE(requests.CreateFolder(u"", trips));
+    EXPECT_TRUE(requests.DeleteNodes({photo}));
+    EXPECT_FALSE(requests.DeleteNodes({}));
+    EXPECT_TRUE(requests.CopyNodes({photo}, model.GetDataTree().GetRoot()));
+    EXPECT_TRUE(requests.SetShareState(trips, 2));
+    EXPECT_FALSE(requests.SetShareState(trips, 7));
+    std::u16string link;
+    EXPECT_TRUE(requests.UploadLocal({u"/home/alice/x.jpg"}, trips));
+    const std::vector<std::u16string> expected = {
+        u"rename " + photo->GetPath() + u" b.jpg",
+        u"create " + trips->GetPath() + u"\\New",
+        u"delete " + photo->GetPath(),
+        u"copy " + photo->GetPath() + u" -> " + model.GetDataTree().GetRoot()->GetPath(),
+        u"public " + trips->GetPath(),
+        u"upload /home/alice/x.jpg -> " + trips->GetPath(),
+    };
+    EXPECT_EQ(model.requests, expected);
+}
+
+TEST(OnlineTransferCommandsTest, UploadsNeedAFocusedSourceAndUploadableEntries)
+{
+    FakeOnlineModel model;
+    model.signedIn = true;
+    FakeTransferView view;
+    struct Case {
+        int focus;
+        CDirRefTable local;
+        bool can;
+        int source;
+    };
+    const Case cases[] = {
+        {0, Entries({{u"/p/a.jpg", false}}), true, 3},
+        {3, Entries({{u"/p/Trips", true}}), true, 6},
+        {5, Entries({{u"/p/a.jpg", false}}), true, 2},
+        {8, Entries({{u"/p/a.jpg", false}}), true, 4},
+        {10, Entries({{u"/p/a.jpg", false}}), true, 5},
+        {1, Entries({{u"/p/a.jpg", false}}), false, 0},
+        {0, Entries({}), false, 3},
+        {0, Entries({{u"/p/a.jpg", false}, {u"/p/notes.txt", false}}), false, 3},
+    };
+    for (const Case& test : cases) {
+        view.focusCode = test.focus;
+        view.local = test.local;
+        int source = -1;
+        EXPECT_EQ(CanUploadSelection(view, model, source), test.can) << test.focus;
+        EXPECT_EQ(source, test.source) << test.focus;
+    }
+    EXPECT_EQ(EntryKindOfUploadSource(2), 0);
+    EXPECT_EQ(EntryKindOfUploadSource(6), 1);
+    EXPECT_EQ(EntryKindOfUploadSource(4), 4);
+    EXPECT_EQ(EntryKindOfUploadSource(9), 6);
+
+    // Without a current online folder nothing is uploaded.
+    view.local = Entries({{u"/p/a.jpg", false}});
+    UploadSelection(view, model, 3);
+    EXPECT_TRUE(model.requests.empty());
+    const OnlineNodePtr trips = model.AddFolder(model.GetDataTree().GetRoot(), u"Trips");
+    model.BrowseFolder(trips, true, false, true);
+    UploadSelection(view, model, 3);
+    ASSERT_EQ(model.requests.size(), 1u);
+    EXPECT_EQ(model.requests[0], u"upload /p/a.jpg -> " + trips->GetPath());
+    EXPECT_EQ(view.kinds.back(), 4);
+}
+
+TEST(OnlineTransferCommandsTest, DownloadsNeedAnIdleSelectionAndOnePlainLocalFolder)
+{
+    FakeOnlineModel model;
+    model.signedIn = true;
+    FakeTransferView view;
+    int source = 0;
+    EXPECT_FALSE(CanDownloadSelection(view, model, source)); // no online focus
+    view.onlineFocus = IOnlineTransferView::kOnlineTree;
+    view.treeEntry = COnlineEntry::Make(u"\\\\orquil-online-root", true);
+    view.treeUsable = false; // the root
+    EXPECT_FALSE(CanDownloadSelection(view, model, source));
+    view.treeUsable = true;
+    view.treeEntry = COnlineEntry::Make(u"\\\\orquil-online-root\\Trips", true);
+    EXPECT_TRUE(CanDownloadSelection(view, model, source));
+    EXPECT_EQ(source, 3);
+    view.singleFolder = false; // two folders shown at once
+    EXPECT_FALSE(CanDownloadSelection(view, model, source));
+    view.singleFolder = true;
+
+    view.onlineFocus = IOnlineTransferView::kOnlineList;
+    view.listSelection = Entries({{u"\\\\orquil-online-root\\a.jpg", false}, {u"\\\\orquil-online-root\\b.jpg", false}});
+    view.listHasBusy = true;
+    EXPECT_FALSE(CanDownloadSelection(view, model, source));
+    view.listHasBusy = false;
+    EXPECT_TRUE(CanDownloadSelection(view, model, source));
+    EXPECT_EQ(source, 2);
+    DownloadSelection(view, model, source);
+    EXPECT_EQ(view.downloads, 2);
+    model.signedIn = false;
+    EXPECT_FALSE(CanDownloadSelection(view, model, source));
+}
+
+TEST(OnlineTransferCommandsTest, PicturesFitTheirBoxAndMenuItemsAreFoundByCommand)
+{
+    struct Case {
+        int width;
+        int height;
+        RECT box;
+        RECT fitted;
+    };
+    const Case cases[] = {
+        {200, 100, {0, 0, 100, 100}, {0, 25, 100, 75}},
+        {100, 200, {0, 0, 100, 100}, {25, 0, 75, 100}},
+        {100, 100, {10, 10, 110, 60}, {35, 10, 85, 60}},
+        {400, 100, {0, 0, 100, 10}, {30, 0, 70, 10}}, // too wide for the height: the width gives way
+        {0, 100, {0, 0, 100, 100}, {0, 0, 100, 100}},
+    };
+    for (const Case& test : cases) {
+        const RECT fitted = FitPictureInRect(test.width, test.height, test.box);
+        EXPECT_EQ(fitted.left, test.fitted.left) << test.width << "x" << test.height;
+        EXPECT_EQ(fitted.top, test.fitted.top) << test.width << "x" << test.height;
+        EXPECT_EQ(fitted.right, test.fitted.right) << test.width << "x" << test.height;
+        EXPECT_EQ(fitted.bottom, test.fitted.bottom) << test.width << "x" << test.height;
+    }
+    EXPECT_EQ(DrawDIBFitted(CDIBPtr(), nullptr, RECT{0, 0, 10, 10}), 0);
+
+    orquil::test::EnsureApplication();
+    QMenu menu;
+    menu.addAction(QStringLiteral("a"))->setProperty("commandId", 21786u);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("b"))->setProperty("commandId", 21787u);
+    EXPECT_EQ(FindMenuItemPosition(&menu, 21787), 2);
+    EXPECT_EQ(FindMenuItemPosition(&menu, 21786), 0);
+    EXPECT_EQ(FindMenuItemPosition(&menu, 4242), -1);
+    EXPECT_EQ(FindMenuItemPosition(nullptr, 21786), -1);
+}
+
+TEST_F(OnlineFileBrowserViewTest, TheSyncManagerEditsACopyAndStoresItWhenItCloses)
+{
+    AddSyncFolder(u"/home/alice/Trips");
+    AddSyncFolder(u"/home/alice/Work");
+    bool lockedMeanwhile = false;
+    view->SetDialogRunner([&](QDialog& dialog) {
+        auto& manager = static_cast<COnlineSyncManageDlg&>(dialog);
+        EXPECT_EQ(manager.RowCount(), 2);
+        // The options are not held while the dialog runs.
+        {
+            auto ref = options->GetOnlineOptions();
+            auto guard = ref.GetGuard();
+            lockedMeanwhile = guard.Lock() != nullptr;
+        }
+        manager.SelectRow(0);
+        manager.OnRemove();
+        return 0;
+    });
+    view->ManageSyncFolders();
+    EXPECT_TRUE(lockedMeanwhile);
+    auto ref = options->GetOnlineOptions();
+    auto guard = ref.GetGuard();
+    std::vector<std::int32_t> ids;
+    EXPECT_EQ(guard.Lock()->GetSyncList().GetIds(ids), 1u);
+}
+
+TEST_F(OnlineFileBrowserViewTest, TheViewModeCommandReachesTheFocusedOnlineList)
+{
+    // The real view decides the focus pane here.
+    auto real = std::make_unique<COnlineFileBrowserView>(nullptr, options.get(), model, nullptr, nullptr, nullptr);
+    real->resize(900, 700);
+    real->show();
+    ASSERT_TRUE(real->CreatePanes());
+    QApplication::setActiveWindow(real.get());
+    COnlineFileListCtrl* list = real->GetOnlinePane()->GetList();
+    list->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return real->GetFocusPane() == IOnlineFileBrowserHost::kOnlinePane; }));
+    const auto viewMode = [&] {
+        auto ref = options->GetOnlineFileListOptions();
+        auto guard = ref.GetGuard();
+        return guard.Lock()->GetViewMode();
+    };
+    CCmdUI ui;
+    ui.m_nID = 22047;
+    real->GetCommandTarget().OnCmdMsg(22047, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+    EXPECT_TRUE(ui.m_bEnabled);
+    EXPECT_EQ(ui.m_nID, 22047u);
+    EXPECT_TRUE(real->GetCommandTarget().OnCmdMsg(22047, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(viewMode(), 1u);
+    EXPECT_TRUE(real->GetCommandTarget().OnCmdMsg(22048, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(viewMode(), 0u);
+    // The rating selections have no online form.
+    CCmdUI rating;
+    rating.m_nID = 2077;
+    real->GetCommandTarget().OnCmdMsg(2077, CN_UPDATE_COMMAND_UI, &rating, nullptr);
+    EXPECT_FALSE(rating.m_bEnabled);
+    // With the tree hidden by 21792 the list is the active one.
+    real->GetCommandTarget().OnCmdMsg(21792, CN_COMMAND, nullptr, nullptr);
+    EXPECT_TRUE(real->GetOnlinePane()->GetTreeBar()->isHidden());
+    EXPECT_TRUE(real->GetOnlinePane()->IsListActive());
+}
+
+TEST(OnlineFileBrowserLayoutTest, TheStatusTextsCountTheItemsAndTheSelection)
+{
+    OnlineSelectionInfo info;
+    info.count = 3;
+    info.scopeText = u"1.2 MB";
+    info.selected = Entries({{u"/p/a.jpg", false}});
+    info.focused = info.selected.GetAt(0);
+    const QStringList texts = SelectionTexts(info);
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_EQ(texts[0], QStringLiteral("3 items (1 selected)"));
+    EXPECT_EQ(texts[1], QStringLiteral("1.2 MB"));
+    EXPECT_EQ(texts[2], QStringLiteral("a.jpg"));
+    info.count = 1;
+    info.focused = DirEntryRefCountPtr();
+    EXPECT_EQ(SelectionTexts(info), QStringList({QStringLiteral("1 item (1 selected)"), QStringLiteral("1.2 MB")}));
+}
+
+TEST_F(OnlineFileBrowserViewTest, TheFramesTransferAndSyncCommandsReachTheView)
+{
+    view->InstallCommandRouting(nullptr);
+    const auto enabled = [&](UINT id) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        view->GetCommandTarget().OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        return ui.m_bEnabled != FALSE;
+    };
+    EXPECT_FALSE(enabled(ID_ONLINE_SYNC_ALL));
+    EXPECT_FALSE(enabled(ID_ONLINE_MANAGE_SYNC));
+    model.signedIn = true;
+    EXPECT_TRUE(enabled(ID_ONLINE_SYNC_ALL));
+    EXPECT_TRUE(enabled(ID_ONLINE_MANAGE_SYNC));
+    EXPECT_FALSE(enabled(ID_ONLINE_UPLOAD));   // no local pane with the focus
+    EXPECT_FALSE(enabled(ID_ONLINE_DOWNLOAD)); // nothing chosen online
+    int shown = 0;
+    view->SetTransferStatusHook([&] { ++shown; });
+    EXPECT_TRUE(view->GetCommandTarget().OnCmdMsg(ID_ONLINE_TRANSFER_STATUS, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(OnlineFileBrowserViewTest, OnlineItemsDroppedOnTheLocalListAreDownloadedThere)
+{
+    const OnlineNodePtr trips = model.AddFolder(model.GetDataTree().GetRoot(), u"Trips");
+    const OnlineNodePtr photo = model.AddFolder(trips, u"a.jpg", false);
+    view->target = LocalEntry(u"/home/alice/Pictures", true);
+    const auto block = [](std::vector<OnlineClipboardFileItem> items) {
+        auto* data = new QMimeData;
+        const std::string bytes = EncodeOnlineItems(items);
+        data->setData(QString::fromLatin1(kOnlineFilesMimeType), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        return std::unique_ptr<QMimeData>(data);
+    };
+    const auto good = block({{photo->GetPath(), false}, {trips->GetPath(), true}, {u"\\\\elsewhere\\x.jpg", false}});
+    EXPECT_FALSE(view->CanDropOnlineItems(*good)); // signed out
+    model.signedIn = true;
+    view->singleFolder = false;
+    EXPECT_FALSE(view->CanDropOnlineItems(*good)); // two folders shown at once
+    view->singleFolder = true;
+    ASSERT_TRUE(view->CanDropOnlineItems(*good));
+
+    // A drag over the local list is taken; the drop downloads what the tree knows.
+    QWidget list;
+    list.setAcceptDrops(true); // as the local file list does
+    list.installEventFilter(view.get());
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, good.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&list, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, good.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&list, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    const std::vector<std::u16string> expected = {photo->GetPath() + u" -> /home/alice/Pictures",
+                                                  trips->GetPath() + u" -> /home/alice/Pictures"};
+    EXPECT_EQ(view->downloaded, expected);
+
+    // A block cut short, or one of the root alone, brings nothing.
+    view->downloaded.clear();
+    auto cut = std::make_unique<QMimeData>();
+    cut->setData(QString::fromLatin1(kOnlineFilesMimeType), QByteArray("\x41\x00\x42", 3));
+    EXPECT_FALSE(view->DropOnlineItems(*cut));
+    EXPECT_FALSE(view->DropOnlineItems(*block({{model.GetDataTree().GetRoot()->GetPath(), true}})));
+    EXPECT_TRUE(view->downloaded.empty());
+    // Other formats are left to the list itself.
+    auto files = std::make_unique<QMimeData>();
+    files->setText(QStringLiteral("x"));
+    QDragEnterEvent other(QPoint(5, 5), Qt::CopyAction, files.get(), Qt::LeftButton, Qt::NoModifier);
+    other.ignore();
+    EXPECT_FALSE(view->eventFilter(&list, &other));
+}
