@@ -97,6 +97,8 @@ public:
     std::vector<int> TakeRepaintedRows();
 
     CSlidoraThumbnail& Thumbnails() { return m_thumbnails; }
+    /// The value shown beside a link's label for the slide.
+    std::u16string LineValue(const CSlidoraFile& slide, int kind) const;
     /// Draws one row (the item delegate calls it).
     void DrawRow(QPainter& painter, const QRect& rect, int row, bool selected, bool focused);
 
@@ -111,7 +113,6 @@ private:
     int RowWidth() const;
     int LabelWidth() const;
     QFont LinkFont() const;
-    std::u16string LineValue(const CSlidoraFile& slide, int kind) const;
     /// The kinds of the shown lines below the title, in drawing order.
     std::vector<int> ShownKinds() const;
 

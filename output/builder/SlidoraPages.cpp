@@ -1665,6 +1665,8 @@ void CSlidoraBuildPage::SetStatusText(const std::u16string& text)
 bool CSlidoraBuildPage::PumpAndCheckCancel()
 {
     PumpWizardMessages();
+    if (m_pumpHook)
+        m_pumpHook();
     return m_stop != 0;
 }
 

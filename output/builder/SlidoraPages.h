@@ -10,6 +10,7 @@
 
 #include "ui/CPropertySheet.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -394,6 +395,8 @@ public:
     QCheckBox* MakeCurrent() const { return m_makeCurrent; }
     QPushButton* StopButton() const { return m_stopButton; }
     int StopFlag() const { return m_stop; }
+    /// Called at every step of a build (tests press Stop from it).
+    void SetPumpHookForTest(std::function<void()> hook) { m_pumpHook = std::move(hook); }
 
     // ISlidoraBuildHost
     void SetProgressRange(int low, int high) override;
@@ -419,6 +422,7 @@ private:
     QTimer* m_timer = nullptr;
     int m_step = 0;
     int m_stop = 0;
+    std::function<void()> m_pumpHook;
 };
 
 /// Keeps the window painted and the stop button working while a build runs on this thread.
