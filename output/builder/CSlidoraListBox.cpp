@@ -348,6 +348,7 @@ void CSlidoraListBox::mousePressEvent(QMouseEvent* event)
         viewport()->update();
         return;
     }
+    setFocus(Qt::MouseFocusReason);
     QItemSelectionModel* selection = selectionModel();
     const QModelIndex pressed = model()->index(hit.row, 0);
     if (!selection->isSelected(pressed)) {

@@ -157,18 +157,29 @@ bool SelectInXScreenSaver(const fs::path& file, const std::u16string& target)
         int count = 0;
         for (std::size_t i = first; i <= last; ++i) {
             const std::string& line = lines[i];
-            const std::size_t at = i == first ? line.find(':') + 1 : 0;
-            const std::string body = line.substr(at);
+            const std::string body = i == first ? line.substr(std::string("programs:").size()) : line;
             if (body.find_first_not_of(" \t\\") == std::string::npos)
                 continue;
-            if (body.find(command) != std::string::npos)
+            if (body.find(command) != std::string::npos && index < 0)
                 index = count;
             ++count;
         }
         if (index < 0) {
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last) + (lines[last].back() == '\\' ? 1 : 0),
-                         entry);
-            index = count;
+            // Ours goes first, right after "programs:"; a program written on that line itself
+            // moves to a line of its own below ours.
+            std::string body = lines[first].substr(std::string("programs:").size());
+            const bool continued = !body.empty() && body.back() == '\\';
+            if (continued)
+                body.pop_back();
+            const bool hasProgram = body.find_first_not_of(" \t") != std::string::npos;
+            lines[first] = "programs:\t\\";
+            std::vector<std::string> added{entry};
+            if (hasProgram)
+                added.push_back("\t\t" + body + (continued ? "\\" : ""));
+            else if (!continued)
+                added.push_back("");
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(first) + 1, added.begin(), added.end());
+            index = 0;
         }
     }
     bool haveMode = false;
@@ -182,10 +193,11 @@ bool SelectInXScreenSaver(const fs::path& file, const std::u16string& target)
             haveSelected = true;
         }
     }
+    // At the top: the first line never continues a list.
+    if (!haveSelected)
+        lines.insert(lines.begin(), "selected:\t" + std::to_string(index));
     if (!haveMode)
         lines.insert(lines.begin(), "mode:\t\tone");
-    if (!haveSelected)
-        lines.insert(lines.begin() + 1, "selected:\t" + std::to_string(index));
 
     std::ostringstream out;
     for (const std::string& line : lines)

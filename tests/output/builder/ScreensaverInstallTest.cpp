@@ -125,11 +125,31 @@ TEST_F(ScreensaverInstall, XScreenSaverListsItOnceAndSelectsIt)
     EXPECT_EQ(text.find(entry), text.rfind(entry)) << "listed once";
     EXPECT_NE(text.find(entry), std::string::npos);
     EXPECT_NE(text.find("mode:\t\tone\n"), std::string::npos);
-    EXPECT_NE(text.find("selected:\t2\n"), std::string::npos) << "after the two programs there";
+    EXPECT_NE(text.find("selected:\t0\n"), std::string::npos) << "listed first";
+    EXPECT_LT(text.find("programs:"), text.find(entry));
     EXPECT_NE(text.find("gears -root"), std::string::npos);
     EXPECT_NE(text.find("pointerHysteresis: 10\n"), std::string::npos);
     EXPECT_LT(text.find(entry), text.find("pointerHysteresis")) << "inside the programs list";
     EXPECT_FALSE(SelectInXScreenSaver(m_dir.path() / "missing", U(Target())));
+
+    // A list written on the programs line itself, or no list at all, takes ours as well.
+    struct Case {
+        const char* before;
+        const char* program; ///< still there after
+    };
+    for (const Case& c : {Case{"programs: maze -root\nmode: random\n", "maze -root"},
+                          Case{"programs: maze -root \\n\\\n  gears -root\n\n", "gears -root"},
+                          Case{"timeout: 0:10:00\n", nullptr}, Case{"programs:\\\n", nullptr}}) {
+        orquil::test::WriteFile(file, c.before);
+        ASSERT_TRUE(SelectInXScreenSaver(file, U(Target()))) << c.before;
+        const std::string after = orquil::test::ReadFile(file);
+        EXPECT_NE(after.find(entry), std::string::npos) << c.before;
+        EXPECT_NE(after.find("selected:\t0"), std::string::npos) << c.before;
+        if (c.program) {
+            EXPECT_NE(after.find(c.program), std::string::npos) << c.before;
+            EXPECT_LT(after.find(entry), after.find(c.program)) << c.before;
+        }
+    }
     EXPECT_FALSE(fs::exists(m_dir.path() / "missing"));
 }
 

@@ -1,6 +1,7 @@
 #include "output/builder/SlidoraPages.h"
 
 #include "output/builder/BuilderTexts.h"
+#include "platform/base/Text.h"
 #include "tests/output/builder/BuilderTestSupport.h"
 #include "tests/viewer/MultiPageTiff.h"
 
@@ -440,6 +441,25 @@ TEST_F(SlidoraWizard, TheOutputPagesCheckTheProjectAndTheOutputFile)
     EXPECT_TRUE(Next());
     EXPECT_EQ(Asked().size(), asked);
     EXPECT_FALSE(fs::exists(m_dir.path() / "out" / "show.exe")) << "the creation test leaves nothing";
+}
+
+TEST_F(SlidoraWizard, ARelativeOutputIsRefusedAndANewOutputPageProposesTheLastFolder)
+{
+    fs::create_directories(m_dir.path() / "out");
+    Open({Picture("a.jpg"), Picture("b.jpg")});
+    GoTo(0, kOutputId);
+    CSlidoraOutputPage* output = m_wizard->Output();
+    output->SaveProject()->setChecked(false);
+    output->OutputPath()->setText(QStringLiteral("show.exe"));
+    EXPECT_TRUE(NextStays());
+    EXPECT_TRUE(WasAsked(S(IDS_BUILDER_CANNOT_CREATE)));
+
+    output->OutputPath()->setText(QString::fromStdU16String(Out("mine.exe")));
+    ASSERT_TRUE(Back());
+    BackToIntro();
+    GoTo(0, kOutputId);
+    EXPECT_EQ(output->OutputText(), Out((orquil::text::Utf16ToUtf8(S(IDS_BUILDER_PROGRAM_NAME)) + ".exe").c_str()))
+        << "the default name in the folder used before";
 }
 
 TEST_F(SlidoraWizard, TheFlashOutputPageFixesTheExtensionAndTheSizeAndMakesTheFolder)
