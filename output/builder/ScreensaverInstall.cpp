@@ -61,15 +61,18 @@ int SaverSay(QWidget* owner, const std::u16string& text, UINT type)
     return MessageBoxW(orquil::widgets::HandleFromWidget(owner), text.c_str(), nullptr, type);
 }
 
+/// The path as one word of the shell that runs XScreenSaver's programs: in single quotes, so no
+/// character of a file name is taken as the shell's.
 std::string Quoted(const std::string& path)
 {
-    std::string out = "\"";
+    std::string out = "'";
     for (char c : path) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
-    return out + '"';
+    return out + '\'';
 }
 
 } // namespace
@@ -135,7 +138,13 @@ bool SelectInXScreenSaver(const fs::path& file, const std::u16string& target)
         return false;
     in.close();
 
-    const std::string command = Quoted(orquil::text::Utf16ToUtf8(target)) + " -s";
+    // The settings file reads backslashes and line ends as its own: such a path is not listed.
+    const std::string path = orquil::text::Utf16ToUtf8(target);
+    if (path.empty() || std::any_of(path.begin(), path.end(), [](char c) {
+            return c == '\\' || static_cast<unsigned char>(c) < 0x20;
+        }))
+        return false;
+    const std::string command = Quoted(path) + " -s";
     const std::string entry = "\t\t\"Orquil\" " + command + " \\n\\";
     // The programs list runs from "programs:" over every line that ends in a backslash.
     std::size_t first = lines.size();

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (orquil::builder::SelectInXScreenSaver(file, target)) {
             std::ifstream second(file, std::ios::binary);
             const std::string twice((std::istreambuf_iterator<char>(second)), std::istreambuf_iterator<char>());
-            const std::string entry = "\"/var/lib/orquil-vantor/Screensavers/show.scr\" -s";
+            const std::string entry = "'/var/lib/orquil-vantor/Screensavers/show.scr' -s";
             auto count = [&entry](const std::string& text) {
                 std::size_t n = 0;
                 for (std::size_t at = text.find(entry); at != std::string::npos; at = text.find(entry, at + 1))

@@ -121,7 +121,7 @@ TEST_F(ScreensaverInstall, XScreenSaverListsItOnceAndSelectsIt)
     ASSERT_TRUE(SelectInXScreenSaver(file, U(Target())));
     ASSERT_TRUE(SelectInXScreenSaver(file, U(Target())));
     const std::string text = orquil::test::ReadFile(file);
-    const std::string entry = "\"" + Target().string() + "\" -s";
+    const std::string entry = "'" + Target().string() + "' -s";
     EXPECT_EQ(text.find(entry), text.rfind(entry)) << "listed once";
     EXPECT_NE(text.find(entry), std::string::npos);
     EXPECT_NE(text.find("mode:\t\tone\n"), std::string::npos);
@@ -131,6 +131,14 @@ TEST_F(ScreensaverInstall, XScreenSaverListsItOnceAndSelectsIt)
     EXPECT_NE(text.find("pointerHysteresis: 10\n"), std::string::npos);
     EXPECT_LT(text.find(entry), text.find("pointerHysteresis")) << "inside the programs list";
     EXPECT_FALSE(SelectInXScreenSaver(m_dir.path() / "missing", U(Target())));
+
+    // A name the shell would read is one quoted word; one the file would read is not listed.
+    orquil::test::WriteFile(file, "programs:\\\n  maze -root\n");
+    ASSERT_TRUE(SelectInXScreenSaver(file, u"/s/it's $(touch x).scr"));
+    EXPECT_NE(orquil::test::ReadFile(file).find("'/s/it'\\''s $(touch x).scr' -s"), std::string::npos);
+    const std::string kept = orquil::test::ReadFile(file);
+    EXPECT_FALSE(SelectInXScreenSaver(file, u"/s/back\\slash.scr"));
+    EXPECT_EQ(orquil::test::ReadFile(file), kept);
 
     // A list written on the programs line itself, or no list at all, takes ours as well.
     struct Case {
