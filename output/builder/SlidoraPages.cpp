@@ -3,6 +3,7 @@
 #include "output/builder/BuilderTexts.h"
 #include "output/builder/ScreensaverInstall.h"
 #include "output/builder/SlidoraDialogs.h"
+#include "output/slideshow/SlideShowItem.h"
 
 #include "core/LocaleFormat.h"
 #include "platform/base/Text.h"
@@ -23,9 +24,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -363,6 +366,9 @@ CSlidoraFilesPage::CSlidoraFilesPage(CSlidoraWizard& wizard)
     connect(m_up, &QPushButton::clicked, this, [this] { OnMoveUp(); });
     connect(m_down, &QPushButton::clicked, this, [this] { OnMoveDown(); });
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
+    m_thumbnailTimer = new QTimer(this);
+    m_thumbnailTimer->setInterval(0);
+    connect(m_thumbnailTimer, &QTimer::timeout, this, [this] { OnKickIdle(); });
 }
 
 std::vector<std::u16string> CSlidoraFilesPage::Paths() const
@@ -381,6 +387,26 @@ void CSlidoraFilesPage::AddPaths(const std::vector<std::u16string>& paths)
         item->setData(Qt::UserRole, ToQString(path));
         item->setToolTip(ToQString(path));
     }
+    if (!paths.empty())
+        m_thumbnailTimer->start();
+}
+
+int CSlidoraFilesPage::OnKickIdle()
+{
+    // One picture per step, so the page answers between them.
+    for (int row = 0; row < m_list->count(); ++row) {
+        QListWidgetItem* item = m_list->item(row);
+        if (item->data(Qt::UserRole + 1).toBool())
+            continue;
+        item->setData(Qt::UserRole + 1, true);
+        const orquil::slideshow::CSlideShowItem picture(FromQString(item->data(Qt::UserRole).toString()));
+        const QImage thumbnail = picture.LoadPicture(m_list->iconSize(), false, 0);
+        if (!thumbnail.isNull())
+            item->setIcon(QIcon(QPixmap::fromImage(thumbnail)));
+        return 1;
+    }
+    m_thumbnailTimer->stop();
+    return 0;
 }
 
 void CSlidoraFilesPage::OnInitDialog()

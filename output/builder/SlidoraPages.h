@@ -124,6 +124,9 @@ public:
     /// The selected items before the position (counted before the move), in their order.
     void MoveSelectedTo(int position);
 
+    /// Decodes the next thumbnail the list waits for; 1 while more wait.
+    int OnKickIdle() override;
+
     QListWidget* List() const { return m_list; }
     QPushButton* RemoveButton() const { return m_remove; }
     QPushButton* UpButton() const { return m_up; }
@@ -138,6 +141,7 @@ private:
     QPushButton* m_remove = nullptr;
     QPushButton* m_up = nullptr;
     QPushButton* m_down = nullptr;
+    QTimer* m_thumbnailTimer = nullptr;
     bool m_firstDisplay = true;
 };
 

@@ -152,6 +152,10 @@ TEST_F(SlidoraWizard, TheFilesPageListsFolderPicturesFirstAndOnlyStillPictures)
                                                      U(Pictures() / "folder" / "z.jpg"), Picture("c.jpg"),
                                                      Picture("a.jpg")}));
     EXPECT_EQ(m_wizard->GetWizardButtons(), PSWIZB_BACK | PSWIZB_NEXT);
+    EXPECT_EQ(m_wizard->OnKickIdle(), 1) << "the idle step brings the thumbnails one by one";
+    while (m_wizard->OnKickIdle() != 0) {
+    }
+    EXPECT_FALSE(m_wizard->Files()->List()->item(0)->icon().isNull());
 
     // Adding: a picture already listed is not added twice; a file that is no picture is refused.
     m_picked = {Picture("b.jpg"), Picture("a.jpg"), Picture("tune.wav")};
