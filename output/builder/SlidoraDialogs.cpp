@@ -379,7 +379,6 @@ void CSlidoraTransitionDlg::OnInitDialog()
         // No GPU context for the preview: the CPU engine shows it, with its own transitions.
         if (m_engine)
             m_engine->Close();
-        m_mode = m_mode == 0 ? 0 : m_mode;
         MakeEngine(false);
         if (m_engine && !m_engine->CreateWindowed(m_previewArea, QRect(0, 0, 240, 180), 220, 1))
             m_engine.reset();

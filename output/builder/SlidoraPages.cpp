@@ -220,6 +220,9 @@ CSlidoraIntroPage::CSlidoraIntroPage(CSlidoraWizard& wizard) : CSlidoraPropertyP
     layout->addWidget(m_actions[0]);
     layout->addWidget(kindBox);
     layout->addWidget(m_actions[1]);
+    auto* recentLabel = new QLabel(PageText(IDS_BUILDER_RECENT), this);
+    recentLabel->setContentsMargins(24, 0, 0, 0);
+    layout->addWidget(recentLabel);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(24, 0, 0, 0);
     m_recent = Tag(new QComboBox(this), 4071);
@@ -766,7 +769,13 @@ CSlidoraGeneralTab::CSlidoraGeneralTab(CSlidoraWizard& wizard, QWidget* parent) 
     m_cache = Tag(new QSlider(Qt::Horizontal, this), 3084);
     m_cacheLabel = Label(IDS_BUILDER_CACHE, m_cache);
     grid->addWidget(m_cacheLabel, row, 0);
-    grid->addWidget(m_cache, row++, 1);
+    m_cacheRow = new QWidget(this);
+    auto* cacheRow = new QHBoxLayout(m_cacheRow);
+    cacheRow->setContentsMargins(0, 0, 0, 0);
+    cacheRow->addWidget(Tag(new QLabel(PageText(IDS_BUILDER_CACHE_LESS), m_cacheRow), 10733));
+    cacheRow->addWidget(m_cache, 1);
+    cacheRow->addWidget(Tag(new QLabel(PageText(IDS_BUILDER_CACHE_MORE), m_cacheRow), 10734));
+    grid->addWidget(m_cacheRow, row++, 1);
     auto* music = new QGroupBox(PageText(IDS_BUILDER_MUSIC), this);
     auto* musicLayout = new QGridLayout(music);
     const UINT modes[] = {IDS_BUILDER_MUSIC_NONE, IDS_BUILDER_MUSIC_LOOP, IDS_BUILDER_MUSIC_ONCE, IDS_BUILDER_MUSIC_FIT};
@@ -842,7 +851,7 @@ void CSlidoraGeneralTab::OnSetActive(int kind, bool fullEngine)
         m_automatic->setChecked(true);
     }
     // The full engine sizes its own cache.
-    m_cache->setVisible(!fullEngine);
+    m_cacheRow->setVisible(!fullEngine);
     m_cacheLabel->setVisible(!fullEngine);
     m_manual->setEnabled(!saver);
     m_repeat->setEnabled(!saver);

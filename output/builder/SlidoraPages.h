@@ -189,6 +189,7 @@ private:
     CSlidoraWizard& m_wizard;
     QSlider* m_cache = nullptr;
     QLabel* m_cacheLabel = nullptr;
+    QWidget* m_cacheRow = nullptr;
     QCheckBox* m_autoHide = nullptr;
     QCheckBox* m_repeat = nullptr;
     QRadioButton* m_musicModes[4] = {};

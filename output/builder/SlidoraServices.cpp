@@ -1,5 +1,6 @@
 #include "output/builder/SlidoraServices.h"
 
+#include "output/builder/BuilderTexts.h"
 #include "output/builder/CAudioFileDialog.h"
 #include "output/creators/PdfBuild.h"
 #include "output/slideshow/COldSlideShow.h"
@@ -163,7 +164,7 @@ void SlidoraServices::FillDefaults()
         pickFiles = [](QWidget* parent) {
             std::vector<std::u16string> paths;
             for (const QString& name :
-                 QFileDialog::getOpenFileNames(parent, ToQString(orquil::lang::LoadString(10671))))
+                 QFileDialog::getOpenFileNames(parent, ToQString(orquil::lang::LoadString(IDS_BUILDER_PICK_TITLE))))
                 paths.push_back(FromQString(name));
             return paths;
         };
