@@ -563,3 +563,54 @@ TEST_F(SlidoraWizard, AScreensaverBuildOffersItsInstallationAndAStoppedBuildLeav
 }
 
 } // namespace builder_test
+
+namespace builder_test {
+
+TEST_F(SlidoraWizard, AShowIsMadeSavedAsAProjectBuiltAndOpenedAgain)
+{
+    fs::create_directories(m_dir.path() / "out");
+    const fs::path player = m_dir.path() / "player";
+    orquil::test::WriteFile(player, "#!/bin/sh\nexit 0\n");
+    fs::permissions(player, fs::perms::owner_all);
+    Open({Picture("a.jpg"), Picture("b.jpg"), Picture("c.jpg")});
+    m_wizard->SetBasePlayerPath(U(player));
+    GoTo(0, kFileSettingsId);
+    CSlidoraListBox* list = m_wizard->FileSettings()->List();
+    list->clearSelection();
+    list->item(1)->setSelected(true);
+    SetSlideDialogRunnerForTest([](QDialog& dialog) {
+        auto& transition = dynamic_cast<CSlidoraTransitionDlg&>(dialog);
+        transition.List()->setCurrentRow(2);
+        transition.accept();
+        return transition.result();
+    });
+    ASSERT_EQ(m_wizard->FileSettings()->OnSlideCommand(1, kLinkTransition), 1);
+    const std::u16string name = m_wizard->Slides()[1]->transitionName;
+    EXPECT_FALSE(name.empty());
+    ASSERT_TRUE(Next());
+    m_wizard->Settings()->TextTab()->UseHeader()->setChecked(true);
+    m_wizard->Settings()->TextTab()->HeaderEdit()->setText(QStringLiteral("Summer"));
+    ASSERT_TRUE(Next());
+    CSlidoraOutputPage* output = m_wizard->Output();
+    output->SaveProject()->setChecked(true);
+    output->ProjectPath()->setText(QString::fromStdU16String(Out("summer.kvd")));
+    output->OutputPath()->setText(QString::fromStdU16String(Out("summer.exe")));
+    ASSERT_TRUE(Next());
+    ASSERT_EQ(Active(), kBuildId);
+    RunBuild();
+    EXPECT_EQ(m_wizard->Build()->Status()->text().toStdU16String(), S(IDS_BUILDER_DONE));
+    EXPECT_GT(fs::file_size(m_dir.path() / "out" / "summer.exe"), fs::file_size(player)) << "the show is appended";
+    ASSERT_TRUE(fs::exists(m_dir.path() / "out" / "summer.kvd"));
+
+    // A later run starts from what this one stored and opens the project again.
+    Open({});
+    EXPECT_EQ(m_wizard->Intro()->Recent()->itemText(0).toStdU16String(), Out("summer.kvd"));
+    m_wizard->Intro()->ActionButton(1)->setChecked(true);
+    ASSERT_TRUE(Next());
+    ASSERT_EQ(m_wizard->Slides().size(), 3u);
+    EXPECT_EQ(m_wizard->Slides()[1]->transitionName, name);
+    EXPECT_EQ(m_wizard->Settings()->TextTab()->GetHeaderText(), u"Summer");
+    EXPECT_EQ(Asked(), std::vector<std::u16string>{}) << "nothing was missing";
+}
+
+} // namespace builder_test
