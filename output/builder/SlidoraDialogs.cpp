@@ -366,7 +366,7 @@ void CSlidoraTransitionDlg::OnInitDialog()
         auto* second = new CSlideShowItem;
         second->SetPicture(Sample(QColor(150, 40, 20), QColor(255, 210, 120)));
         for (CSlideShowItem* item : {first, second}) {
-            item->SetBkColor(RGB(0, 0, 0));
+            item->SetBkColor(background);
             m_engine->AddItem(item);
         }
         m_engine->SetDisplayTime(2000);

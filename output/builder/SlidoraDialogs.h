@@ -120,6 +120,8 @@ public:
     /// -1 none, -2 random, else an index into the preview engine's transitions.
     int transition = -1;
     int applyToAll = 0;
+    /// Behind the preview's pictures: the show's own background.
+    COLORREF background = 0;
 
     /// Makes the preview and fills the list (exec calls it).
     void OnInitDialog();

@@ -700,6 +700,8 @@ int CSlidoraFileSettingsPage::OnSlideCommand(int row, int kind)
     case kLinkTransition: {
         CSlidoraTransitionDlg dialog(this, flash ? 1 : 0, services);
         dialog.transition = slide->transition;
+        dialog.background = flash ? wizard.FlashSettings()->BackgroundColour()
+                                  : wizard.Settings()->General()->Background()->color;
         dialog.OnInitDialog();
         if (RunSlideDialog(dialog) != QDialog::Accepted)
             break;
@@ -1135,6 +1137,11 @@ CSlidoraFlashSettingsPage::CSlidoraFlashSettingsPage(CSlidoraWizard& wizard)
     m_automatic->setChecked(true);
     connect(m_automatic, &QRadioButton::clicked, this, [this] { OnAutoAdvance(); });
     connect(m_manual, &QRadioButton::clicked, this, [this] { OnManualAdvance(); });
+}
+
+COLORREF CSlidoraFlashSettingsPage::BackgroundColour() const
+{
+    return m_background->color;
 }
 
 void CSlidoraFlashSettingsPage::OnTimeChanged(QSpinBox* edit)

@@ -272,6 +272,7 @@ public:
     QCheckBox* Repeat() const { return m_repeat; }
     QSpinBox* DelayTime() const { return m_delay; }
     QSpinBox* TransitionTime() const { return m_transition; }
+    COLORREF BackgroundColour() const;
 
 private:
     void OnTimeChanged(QSpinBox* edit);
