@@ -7,8 +7,8 @@
 #include "core/RegistrySettings.h"
 #include "platform/base/StoreFolders.h"
 #include "platform/base/Text.h"
-#include "platform/registry/Registry.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 
@@ -43,8 +43,9 @@ bool CopyInto(QWidget* owner, const std::u16string& source, const std::u16string
         const fs::path temporary = to.parent_path() / (".install-" + to.filename().string());
         error.clear();
         if (fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, error) && !error) {
-            fs::permissions(temporary, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                           fs::perms::others_read | fs::perms::others_exec,
+            fs::permissions(temporary,
+                            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec,
                             error);
             fs::rename(temporary, to, error);
             if (!error)
@@ -99,7 +100,7 @@ void InstallScreensaver(QWidget* owner, const std::u16string& source, const std:
     if (copy) {
         const bool copied = Copier() ? Copier()(owner, source, target) : CopyInto(owner, source, target);
         SaverSay(owner, orquil::lang::LoadString(copied ? IDS_BUILDER_INSTALLED : IDS_BUILDER_NOT_INSTALLED),
-            MB_OK | (copied ? MB_ICONINFORMATION : MB_ICONERROR));
+                 MB_OK | (copied ? MB_ICONINFORMATION : MB_ICONERROR));
     }
     // Naming a file that is not there would leave the user without a screensaver.
     if (makeCurrent)
@@ -140,9 +141,8 @@ bool SelectInXScreenSaver(const fs::path& file, const std::u16string& target)
 
     // The settings file reads backslashes and line ends as its own: such a path is not listed.
     const std::string path = orquil::text::Utf16ToUtf8(target);
-    if (path.empty() || std::any_of(path.begin(), path.end(), [](char c) {
-            return c == '\\' || static_cast<unsigned char>(c) < 0x20;
-        }))
+    if (path.empty() ||
+        std::any_of(path.begin(), path.end(), [](char c) { return c == '\\' || static_cast<unsigned char>(c) < 0x20; }))
         return false;
     const std::string command = Quoted(path) + " -s";
     const std::string entry = "\t\t\"Orquil\" " + command + " \\n\\";

@@ -15,7 +15,8 @@ namespace orquil::builder {
 std::u16string MachineScreensaverFolder();
 
 /// Copies source to target, replacing it; true when done (tests put their own).
-using ScreensaverCopier = std::function<bool(QWidget* owner, const std::u16string& source, const std::u16string& target)>;
+using ScreensaverCopier =
+    std::function<bool(QWidget* owner, const std::u16string& source, const std::u16string& target)>;
 void SetScreensaverCopierForTest(ScreensaverCopier copier);
 
 /// The install button's work: asks before replacing a screensaver of the name, copies, says how

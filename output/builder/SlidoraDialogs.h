@@ -23,7 +23,7 @@ class QRadioButton;
 namespace orquil::slideshow {
 class CSlideShow;
 class CSlideShowItem;
-}
+} // namespace orquil::slideshow
 
 namespace orquil::builder {
 

@@ -556,8 +556,9 @@ void CSlidoraFilesPage::CommitSlides()
     orquil::presentations::SlidoraFileList& slides = Wizard().Slides();
     orquil::presentations::SlidoraFileList committed;
     for (const std::u16string& path : Paths()) {
-        auto found = std::find_if(slides.begin(), slides.end(),
-                                  [&](const std::unique_ptr<CSlidoraFile>& slide) { return slide && slide->path == path; });
+        auto found = std::find_if(slides.begin(), slides.end(), [&](const std::unique_ptr<CSlidoraFile>& slide) {
+            return slide && slide->path == path;
+        });
         if (found != slides.end()) {
             committed.push_back(std::move(*found));
             slides.erase(found);
@@ -700,8 +701,8 @@ int CSlidoraFileSettingsPage::OnSlideCommand(int row, int kind)
     case kLinkTransition: {
         CSlidoraTransitionDlg dialog(this, flash ? 1 : 0, services);
         dialog.transition = slide->transition;
-        dialog.background = flash ? wizard.FlashSettings()->BackgroundColour()
-                                  : wizard.Settings()->General()->Background()->color;
+        dialog.background =
+            flash ? wizard.FlashSettings()->BackgroundColour() : wizard.Settings()->General()->Background()->color;
         dialog.OnInitDialog();
         if (RunSlideDialog(dialog) != QDialog::Accepted)
             break;
@@ -780,7 +781,8 @@ CSlidoraGeneralTab::CSlidoraGeneralTab(CSlidoraWizard& wizard, QWidget* parent) 
     grid->addWidget(m_cacheRow, row++, 1);
     auto* music = new QGroupBox(PageText(IDS_BUILDER_MUSIC), this);
     auto* musicLayout = new QGridLayout(music);
-    const UINT modes[] = {IDS_BUILDER_MUSIC_NONE, IDS_BUILDER_MUSIC_LOOP, IDS_BUILDER_MUSIC_ONCE, IDS_BUILDER_MUSIC_FIT};
+    const UINT modes[] = {IDS_BUILDER_MUSIC_NONE, IDS_BUILDER_MUSIC_LOOP, IDS_BUILDER_MUSIC_ONCE,
+                          IDS_BUILDER_MUSIC_FIT};
     const int modeIds[] = {3528, 3525, 3527, 3533};
     for (int m = 0; m < 4; ++m) {
         m_musicModes[m] = Tag(new QRadioButton(PageText(modes[m]), music), modeIds[m]);
@@ -960,9 +962,9 @@ void CSlidoraTextTab::UpdateEnabling()
 {
     for (Band& band : m_band) {
         const bool on = !band.use || band.use->isChecked();
-        for (QWidget* control : {static_cast<QWidget*>(band.align), static_cast<QWidget*>(band.text),
-                                 static_cast<QWidget*>(band.font), static_cast<QWidget*>(band.insert),
-                                 static_cast<QWidget*>(band.band)})
+        for (QWidget* control :
+             {static_cast<QWidget*>(band.align), static_cast<QWidget*>(band.text), static_cast<QWidget*>(band.font),
+              static_cast<QWidget*>(band.insert), static_cast<QWidget*>(band.band)})
             if (control)
                 control->setEnabled(on);
         band.bandColour->setEnabled(on && band.band->isChecked());
@@ -1248,7 +1250,8 @@ QWidget* COutputPageBase::OutputRows(QWidget* body)
     auto* box = new QWidget(body);
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto* browse = Tag(new QPushButton(PageText(IDS_BUILDER_BROWSE), this), m_output->property("controlId").toInt() == 3675 ? 3677 : 3347);
+    auto* browse = Tag(new QPushButton(PageText(IDS_BUILDER_BROWSE), this),
+                       m_output->property("controlId").toInt() == 3675 ? 3677 : 3347);
     m_projectBrowse = Tag(new QPushButton(PageText(IDS_BUILDER_BROWSE), this), 10400);
     grid->addWidget(Label(IDS_BUILDER_OUTPUT_FILE, m_output), 0, 0, 1, 2);
     grid->addWidget(m_output, 1, 0);
@@ -1385,8 +1388,7 @@ void CSlidoraFlashOutputPage::OnInitDialog()
     const std::u16string documents = DocumentsFolder();
     m_output->setText(ToQString(Joined(documents, S(IDS_BUILDER_FLASH_NAME) + u".swf")));
     const std::u16string project = Wizard().GetProjectPath();
-    m_project->setText(
-        ToQString(project.empty() ? Joined(documents, S(IDS_BUILDER_PROJECT_NAME) + u".kvd") : project));
+    m_project->setText(ToQString(project.empty() ? Joined(documents, S(IDS_BUILDER_PROJECT_NAME) + u".kvd") : project));
     UpdateProjectControls();
 }
 
@@ -1415,7 +1417,7 @@ int CSlidoraFlashOutputPage::OnWizardNext()
     }
     if (FileExists(path))
         return Say(FormatText(IDS_BUILDER_REPLACE_FILE, FileNamePart(path)), MB_YESNO) == IDYES ? NextPage()
-                                                                                               : kWizardStay;
+                                                                                                : kWizardStay;
     if (!CanCreate(path)) {
         Say(IDS_BUILDER_CANNOT_CREATE, MB_OK | MB_ICONERROR);
         return kWizardStay;
@@ -1546,7 +1548,7 @@ int CSlidoraOutputPage::OnWizardNext()
     }
     if (FileExists(path))
         return Say(FormatText(IDS_BUILDER_REPLACE_FILE, FileNamePart(path)), MB_YESNO) == IDYES ? NextPage()
-                                                                                               : kWizardStay;
+                                                                                                : kWizardStay;
     if (!CanCreate(path)) {
         Say(IDS_BUILDER_CANNOT_CREATE, MB_OK | MB_ICONERROR);
         return kWizardStay;

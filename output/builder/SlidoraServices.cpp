@@ -51,9 +51,8 @@ std::vector<std::u16string> SortedFolder(const std::u16string& folder)
     for (fs::directory_iterator it(fs::path(Native(folder)), error), end; !error && it != end; it.increment(error))
         if (it->is_regular_file(error))
             paths.push_back(orquil::text::Utf8ToUtf16Lossless(it->path().string()));
-    std::sort(paths.begin(), paths.end(), [](const std::u16string& a, const std::u16string& b) {
-        return orquil::text::CompareNoCase(a, b) < 0;
-    });
+    std::sort(paths.begin(), paths.end(),
+              [](const std::u16string& a, const std::u16string& b) { return orquil::text::CompareNoCase(a, b) < 0; });
     return paths;
 }
 

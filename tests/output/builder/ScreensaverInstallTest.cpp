@@ -46,7 +46,7 @@ TEST_F(ScreensaverInstall, CopiesAsAskedAndNamesOnlyAScreensaverThatIsThere)
     struct Case {
         const char* name;
         bool targetBefore;
-        int answer;     ///< to the replace question
+        int answer; ///< to the replace question
         bool copyWorks;
         bool makeCurrent;
         const char* targetAfter; ///< null: no target

@@ -59,7 +59,8 @@ TEST_F(SlidoraDialogs, TheSlideTimeIsCheckedOnOk)
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.slide;
         if (!c.accepted) {
             EXPECT_TRUE(WasAsked(S(IDS_BUILDER_DURATION_RANGE)));
-            EXPECT_EQ(dialog.SlideEdit()->selectedText(), QString::fromLatin1(c.slide)) << "the wrong value is selected";
+            EXPECT_EQ(dialog.SlideEdit()->selectedText(), QString::fromLatin1(c.slide))
+                << "the wrong value is selected";
         } else {
             EXPECT_EQ(dialog.slideSeconds, std::atoi(c.slide));
         }

@@ -72,7 +72,9 @@ TEST_F(SlidoraListBox, RowsAndLinesHaveTheirGeometryInBothModes)
         std::vector<int> kinds;
     };
     const Case cases[] = {
-        {false, 120, {5, 20, 35, 50, 65, 80},
+        {false,
+         120,
+         {5, 20, 35, 50, 65, 80},
          {kLinkTransition, kLinkSlideTime, kLinkTransitionTime, kLinkCaption, kLinkAudio}},
         {true, 84, {14, 28, 42, 56}, {kLinkTransition, kLinkCaption, kLinkAudio}},
     };

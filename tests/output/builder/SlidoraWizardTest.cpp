@@ -148,9 +148,9 @@ TEST_F(SlidoraWizard, TheFilesPageListsFolderPicturesFirstAndOnlyStillPictures)
 {
     Open({Picture("folder"), Picture("c.jpg"), Picture("notes.txt"), Picture("a.jpg")});
     ASSERT_TRUE(Next());
-    EXPECT_EQ(Listed(), (std::vector<std::u16string>{U(Pictures() / "folder" / "m.jpg"),
-                                                     U(Pictures() / "folder" / "z.jpg"), Picture("c.jpg"),
-                                                     Picture("a.jpg")}));
+    EXPECT_EQ(Listed(),
+              (std::vector<std::u16string>{U(Pictures() / "folder" / "m.jpg"), U(Pictures() / "folder" / "z.jpg"),
+                                           Picture("c.jpg"), Picture("a.jpg")}));
     EXPECT_EQ(m_wizard->GetWizardButtons(), PSWIZB_BACK | PSWIZB_NEXT);
     EXPECT_EQ(m_wizard->OnKickIdle(), 1) << "the idle step brings the thumbnails one by one";
     while (m_wizard->OnKickIdle() != 0) {
@@ -190,11 +190,8 @@ TEST_F(SlidoraWizard, MovingKeepsTheSelectionTogetherAndInOrder)
         std::vector<std::string> order;
     };
     const Case cases[] = {
-        {{0}, true, {"a", "b", "c", "d"}},
-        {{1, 3}, true, {"b", "d", "a", "c"}},
-        {{2}, true, {"a", "c", "b", "d"}},
-        {{2}, false, {"a", "b", "d", "c"}},
-        {{0, 2}, false, {"b", "d", "a", "c"}},
+        {{0}, true, {"a", "b", "c", "d"}},  {{1, 3}, true, {"b", "d", "a", "c"}},  {{2}, true, {"a", "c", "b", "d"}},
+        {{2}, false, {"a", "b", "d", "c"}}, {{0, 2}, false, {"b", "d", "a", "c"}},
     };
     ASSERT_TRUE(orquil::test::WriteTestJpeg(Pictures() / "d.jpg", 30, 30, 9));
     for (const Case& c : cases) {
@@ -353,7 +350,8 @@ TEST_F(SlidoraWizard, AProjectThatIsNotThereOrNotAProjectKeepsTheStartPage)
         const char* file;
         UINT text;
     };
-    for (const Case& c : {Case{"gone.kvd", IDS_BUILDER_PROJECT_MISSING}, Case{"broken.kvd", IDS_BUILDER_PROJECT_UNREADABLE}}) {
+    for (const Case& c :
+         {Case{"gone.kvd", IDS_BUILDER_PROJECT_MISSING}, Case{"broken.kvd", IDS_BUILDER_PROJECT_UNREADABLE}}) {
         Open({Picture("a.jpg"), Picture("b.jpg")});
         const std::u16string path = U(m_dir.path() / c.file);
         m_wizard->Intro()->ActionButton(1)->setChecked(true);
@@ -374,9 +372,10 @@ TEST_F(SlidoraWizard, TheRecentProjectsKeepTenWithoutCaseDoubles)
     const auto& recent = options.GetRecentFiles();
     EXPECT_EQ(recent.size(), 10u);
     EXPECT_EQ(recent.front(), u"/P/SHOWE.KVD");
-    EXPECT_EQ(std::count_if(recent.begin(), recent.end(),
-                            [](const std::u16string& path) { return orquil::text::EqualsNoCase(path, u"/p/showe.kvd"); }),
-              1);
+    EXPECT_EQ(
+        std::count_if(recent.begin(), recent.end(),
+                      [](const std::u16string& path) { return orquil::text::EqualsNoCase(path, u"/p/showe.kvd"); }),
+        1);
 }
 
 TEST_F(SlidoraWizard, TheSettingsPageChecksTheDelayAndTheMusic)
