@@ -6,6 +6,7 @@
 
 #include <QAudioOutput>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QMediaPlayer>
 #include <QTimer>
@@ -31,6 +32,12 @@ CMediaPlayer2::CMediaPlayer2(QWidget* parent) : QWidget(parent)
 {
     setProperty("controlId", 9999);
     setMinimumSize(160, 40);
+    // The sound that plays, so the user knows which file is heard.
+    m_name = new QLabel(this);
+    m_name->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_name);
+    layout->addStretch();
 }
 
 CMediaPlayer2::~CMediaPlayer2() = default;
@@ -43,6 +50,7 @@ void CMediaPlayer2::SetPlaybackEnabled(bool enabled)
 void CMediaPlayer2::SetFile(const std::u16string& path)
 {
     m_file = path;
+    m_name->setText(path.empty() ? QString() : QStringLiteral("\u266A ") + ToQString(FileNamePart(path)));
     if (!PlaybackEnabled())
         return;
     if (path.empty()) {

@@ -8,6 +8,7 @@
 #include <string>
 
 class QAudioOutput;
+class QLabel;
 class QMediaPlayer;
 class QTimer;
 
@@ -25,6 +26,7 @@ public:
 
 private:
     std::u16string m_file;
+    QLabel* m_name = nullptr;
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_output = nullptr;
 };

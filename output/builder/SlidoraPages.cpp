@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -1628,6 +1629,12 @@ bool CSlidoraBuildPage::OnPageActive()
     for (QWidget* control : {static_cast<QWidget*>(m_open), static_cast<QWidget*>(m_try),
                              static_cast<QWidget*>(m_install), static_cast<QWidget*>(m_makeCurrent)})
         control->hide();
+    // Installing into a folder that is not ours asks for the administrator: the button says so.
+    const std::string folder = orquil::text::Utf16ToUtf8(Wizard().ScreensaverFolder());
+    const bool ours =
+        ::access(folder.c_str(), W_OK) == 0 ||
+        (::access(folder.c_str(), F_OK) != 0 && ::access(fs::path(folder).parent_path().c_str(), W_OK) == 0);
+    m_install->setIcon(ours ? QIcon() : style()->standardIcon(QStyle::SP_VistaShield));
     return true;
 }
 
