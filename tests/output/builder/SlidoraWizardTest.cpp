@@ -65,8 +65,8 @@ protected:
     void GoTo(int kind, int page)
     {
         m_wizard->Intro()->KindButton(kind)->setChecked(true);
-        while (Active() != page && Next()) {
-        }
+        for (int step = 0; step < 8 && Active() != page && Active() != kBuildId; ++step)
+            Next();
         ASSERT_EQ(Active(), page);
     }
     void BackToIntro()
@@ -76,8 +76,8 @@ protected:
             build->Timer()->stop();
             build->OnTimer();
         }
-        while (Active() != kIntroId && Back()) {
-        }
+        for (int step = 0; step < 8 && Active() != kIntroId; ++step)
+            Back();
     }
     /// Runs the build page's steps by hand until it is done.
     void RunBuild()
@@ -610,6 +610,30 @@ TEST_F(SlidoraWizard, AShowIsMadeSavedAsAProjectBuiltAndOpenedAgain)
     EXPECT_EQ(m_wizard->Slides()[1]->transitionName, name);
     EXPECT_EQ(m_wizard->Settings()->TextTab()->GetHeaderText(), u"Summer");
     EXPECT_EQ(Asked(), std::vector<std::u16string>{}) << "nothing was missing";
+}
+
+} // namespace builder_test
+
+namespace builder_test {
+
+TEST_F(SlidoraWizard, APictureWhoseNameIsNotUtf8IsListedAndBuilt)
+{
+    fs::create_directories(m_dir.path() / "out");
+    const fs::path odd = Pictures() / std::string("caf\xe9.jpg");
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(odd, 32, 24, 7));
+    const std::u16string oddPath = orquil::text::Utf8ToUtf16Lossless(odd.string());
+    Open({oddPath, Picture("a.jpg")});
+    m_wizard->Intro()->KindButton(2)->setChecked(true);
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(Listed(), (std::vector<std::u16string>{oddPath, Picture("a.jpg")}));
+    GoTo(2, kFlashOutputId);
+    EXPECT_EQ(m_wizard->Slides().at(0)->path, oddPath);
+    m_wizard->FlashOutput()->SaveProject()->setChecked(false);
+    m_wizard->FlashOutput()->OutputPath()->setText(QString::fromStdU16String(Out("odd.swf")));
+    ASSERT_TRUE(Next());
+    RunBuild();
+    EXPECT_EQ(m_wizard->Build()->Status()->text().toStdU16String(), S(IDS_BUILDER_DONE));
+    EXPECT_TRUE(fs::exists(m_dir.path() / "out" / "odd.swf"));
 }
 
 } // namespace builder_test
