@@ -6,6 +6,7 @@
 #include "app/frames/StartupWizardShell.h"
 #include "batch/wizards/BatchBrowserTools.h"
 #include "output/album/AlbumBrowserTools.h"
+#include "output/builder/BuilderBrowserTools.h"
 #include "output/creators/CreatorsBrowserTools.h"
 #include "core/ui/DisplayProfiles.h"
 #include "core/ui/ScreenFunctions.h"
@@ -95,6 +96,8 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
     InstallAlbumBrowserTools();
     // Create > PDF... wraps them in turn.
     InstallCreatorsBrowserTools();
+    // Create > Slideshow Builder wraps them too.
+    InstallBuilderBrowserTools();
     // Move to, Copy to and Extract to ask for their destination in the file operation dialog.
     InstallFileOperationDialogs();
     // Every Manage frame's basket pane holds the burn basket.

@@ -1,0 +1,56 @@
+// Create > Slideshow Builder of a real Manage frame: the command reaches the builder with the
+// selected pictures, through the tool services the builder wraps around those installed before.
+
+#include "FrameCommandFixture.h"
+
+#include "output/builder/BuilderBrowserTools.h"
+
+#include "browser/frame/BrowserToolCommands.h"
+#include "browser/frame/BrowserToolRules.h"
+
+class BuilderCommandTest : public orquil::test::FrameCommandFixture {
+protected:
+    void SetUp() override
+    {
+        FrameCommandFixture::SetUp();
+        orquil::browser::tools::SlideshowLauncher launcher;
+        launcher.testEngines = [] { return orquil::browser::tools::SlideshowEngines{true, true}; };
+        orquil::browser::tools::SetSlideshowLauncher(launcher);
+        InstallBuilderBrowserTools();
+        orquil::builder::SetBuilderRunnerForTest([this](QWidget* owner, orquil::builder::SlidoraServices services) {
+            ++m_runs;
+            m_owner = owner;
+            for (const std::u16string& path : services.selection)
+                m_names.push_back(std::filesystem::path(path).filename().string());
+            m_hasPicker = static_cast<bool>(services.pickFields);
+        });
+        OpenListFrame();
+    }
+    void TearDown() override
+    {
+        CBrowser::SetToolServices({});
+        orquil::builder::SetBuilderRunnerForTest(nullptr);
+        orquil::browser::tools::SetSlideshowLauncher({});
+        FrameCommandFixture::TearDown();
+    }
+
+    int m_runs = 0;
+    QWidget* m_owner = nullptr;
+    std::vector<std::string> m_names;
+    bool m_hasPicker = false;
+};
+
+TEST_F(BuilderCommandTest, TheBuilderCommandRunsTheBuilderOnTheSelection)
+{
+    for (const std::string& name : {"a.jpg", "b.jpg", "c.jpg"})
+        orquil::test::WriteFile(Photos() / name, "picture " + name);
+    Show({"a.jpg", "b.jpg", "c.jpg"});
+    Select({"c.jpg", "a.jpg"}, "a.jpg");
+    EXPECT_TRUE(Enabled(orquil::browser::tools::CREATE_SLIDORA));
+    RunHandler(orquil::browser::tools::CREATE_SLIDORA);
+    EXPECT_EQ(m_runs, 1);
+    EXPECT_EQ(m_owner, m_browser);
+    EXPECT_EQ(m_names.size(), 2u);
+    EXPECT_TRUE(m_hasPicker) << "the caption and header fields come from the frame's metadata";
+    EXPECT_TRUE(Messages().empty()) << "the tool is there: no 'not available' message";
+}
