@@ -255,8 +255,8 @@ bool PView::DeleteCurrent()
         next = i == count - 1 ? i - 1 : i;
     }
     if (next < 0) {
-        m_frame->SetStatusText(6, orquil::lang::LoadString(kNoFileLeftString));
         UpdateStatus(true);
+        TellNoFileLeft();
         return true;
     }
     ShowEntry(next);

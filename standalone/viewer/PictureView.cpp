@@ -11,6 +11,7 @@
 #include "imageio/Image.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "plugins/ID_PlugIn.h"
 #include "plugins/PlugInInfoCopy.h"
@@ -318,8 +319,33 @@ bool PView::GoTo(int index)
 {
     if (index < 0 || index >= GetCount())
         return false;
+    // A file gone since the folder was listed: the user may close the viewer, or go on to it.
+    std::u16string path;
+    {
+        std::lock_guard lock(m_lock);
+        path = m_entries[static_cast<std::size_t>(index)]->GetPath();
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::path(orquil::text::Utf16ToUtf8(path)), error)) {
+        std::u16string text = orquil::lang::LoadString(kFileMissingString).substr(0, 300);
+        if (const std::size_t at = text.find(u"%s"); at != std::u16string::npos)
+            text.replace(at, 2, path);
+        if (MessageBoxW(m_frame->GetHwnd(), text.c_str(), orquil::lang::LoadString(kFileMissingCaption).c_str(),
+                        MB_OKCANCEL | MB_ICONQUESTION) == IDOK) {
+            PostCommand(ID_VIEW_CLOSE);
+            return false;
+        }
+    }
     ShowEntry(index);
     return true;
+}
+
+void PView::TellNoFileLeft()
+{
+    m_frame->SetTitle(orquil::lang::LoadString(kNoFileTitle) + u" - " + orquil::lang::LoadString(kProductString));
+    m_frame->SetStatusText(6, orquil::lang::LoadString(kNoFileLeftString));
+    MessageBoxW(m_frame->GetHwnd(), orquil::lang::LoadString(kNoFileLeftString).c_str(),
+                orquil::lang::LoadString(kNoFileLeftCaption).c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 void PView::GoToPage(int command)
@@ -671,7 +697,7 @@ void PView::OnDiscovered(WPARAM viewNumber)
         return;
     ThreadLib::JoinThread(m_discovery->thread, INFINITE);
     const std::shared_ptr<Discovery> job = std::move(m_discovery);
-    ApplyListing(job->paths, job->folderExists);
+    ApplyListing(job->paths, job->folderExists, false);
     m_initialDiscovery = 0;
     // Watching starts a second after the first listing.
     if (job->folderExists)
@@ -685,10 +711,10 @@ void PView::CheckFolder()
 {
     bool folderExists = false;
     const std::vector<std::u16string> paths = ListFolder(&folderExists);
-    ApplyListing(paths, folderExists);
+    ApplyListing(paths, folderExists, true);
 }
 
-void PView::ApplyListing(const std::vector<std::u16string>& paths, bool folderExists)
+void PView::ApplyListing(const std::vector<std::u16string>& paths, bool folderExists, bool afterChange)
 {
     // Indexes change: a read-ahead in flight would name the wrong entry.
     CancelReadAhead();
@@ -743,14 +769,26 @@ void PView::ApplyListing(const std::vector<std::u16string>& paths, bool folderEx
             m_view->hide();
         m_frame->SetStatusText(6, orquil::lang::LoadString(kFolderGoneString));
         UpdateStatus(true);
+        if (afterChange)
+            MessageBoxW(m_frame->GetHwnd(), orquil::lang::LoadString(kNoFileLeftString).c_str(),
+                        orquil::lang::LoadString(kNoFileLeftCaption).c_str(), MB_OK | MB_ICONINFORMATION);
         return;
     }
     if (currentGone) {
+        if (afterChange) {
+            std::u16string text = orquil::lang::LoadString(kFileGoneString);
+            if (const std::size_t at = text.find(u"%s"); at != std::u16string::npos)
+                text.replace(at, 2, currentPath);
+            MessageBoxW(m_frame->GetHwnd(), text.c_str(), orquil::lang::LoadString(kFileMissingCaption).c_str(),
+                        MB_OK | MB_ICONWARNING);
+        }
         if (GetCount() > 0) {
             ShowEntry(m_current);
         } else {
             m_image = nullptr;
             UpdateStatus(true);
+            if (afterChange)
+                TellNoFileLeft();
         }
         return;
     }

@@ -182,7 +182,10 @@ private:
     void OnWheel(int delta, bool ctrl, bool shift);
     RECT Area() const;
     std::vector<std::u16string> ListFolder(bool* folderExists);
-    void ApplyListing(const std::vector<std::u16string>& paths, bool folderExists);
+    /// afterChange: the listing follows a change outside, which the user is told of.
+    void ApplyListing(const std::vector<std::u16string>& paths, bool folderExists, bool afterChange);
+    /// The notice that no picture is left: title and status say so, then the message.
+    void TellNoFileLeft();
     void OnDiscovered(WPARAM viewNumber);
     std::shared_ptr<Discovery> m_discovery;
     void OnReadAheadDone();

@@ -24,6 +24,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/kernel/CommandRunner.h"
 #include "platform/kernel/Synch.h"
+#include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "plugins/PlugInManager.h"
 #include "tests/support/PumpUntil.h"
@@ -131,6 +132,8 @@ protected:
     orquil::test::ScopedTempDir folder;
     std::unique_ptr<CApp> app;
     std::unique_ptr<CMainFrameWnd> frame;
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService promptScope{&prompts};
 };
 
 orquil::test::ScopedTempDir* PictureViewTest::program = nullptr;
@@ -283,18 +286,64 @@ TEST_F(PictureViewTest, AFolderThatChangesOutside)
     KeyAndPump(VK_PRIOR);
     ASSERT_EQ(FileName(view), "img11.jpg");
     fs::remove(Path("img11.jpg"));
+    std::size_t asked = prompts.Questions().size();
     view->CheckFolder();
     EXPECT_EQ(FileName(view), "img12.jpg");
     EXPECT_EQ(view->GetCount(), 12);
     EXPECT_TRUE(view->CanDecodeCurrent());
+    // The user is told which file went.
+    ASSERT_EQ(prompts.Questions().size(), asked + 1);
+    EXPECT_NE(prompts.Questions().back().text.find(Text(Path("img11.jpg"))), std::u16string::npos);
+    EXPECT_EQ(prompts.Questions().back().type & 0xF0u, static_cast<UINT>(MB_ICONWARNING));
 
     // The folder removed: the message and an empty view.
     fs::remove_all(folder.path());
+    asked = prompts.Questions().size();
     view->CheckFolder();
     EXPECT_EQ(view->GetCurrentImage(), nullptr);
     EXPECT_FALSE(view->GetImageView()->isVisible());
     EXPECT_EQ(frame->GetStatusText(6).toStdU16String(), orquil::lang::LoadString(kFolderGoneString));
     EXPECT_EQ(frame->GetStatusText(3).toStdU16String(), orquil::lang::LoadString(kNoPictureString));
+    ASSERT_EQ(prompts.Questions().size(), asked + 1);
+    EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(kNoFileLeftString));
+}
+
+TEST_F(PictureViewTest, StepppingOntoAFileGoneOutsideAsksWhetherToCloseTheViewer)
+{
+    PView* view = Open("img5.jpg");
+    ASSERT_EQ(view->GetCount(), 12);
+    fs::remove(Path("img6.jpg"));
+    // Cancel goes on to the entry (which shows no picture); OK closes the viewer.
+    prompts.QueueAnswer(IDCANCEL);
+    EXPECT_TRUE(view->GoTo(view->GetCurrentIndex() + 1));
+    EXPECT_EQ(FileName(view), "img6.jpg");
+    ASSERT_FALSE(prompts.Questions().empty());
+    EXPECT_NE(prompts.Questions().back().text.find(Text(Path("img6.jpg"))), std::u16string::npos);
+    EXPECT_EQ(prompts.Questions().back().caption, orquil::lang::LoadString(kFileMissingCaption));
+    KeyAndPump(VK_HOME);
+    const std::size_t asked = prompts.Questions().size();
+    prompts.QueueAnswer(IDOK);
+    EXPECT_FALSE(view->GoTo(5));
+    EXPECT_EQ(prompts.Questions().size(), asked + 1);
+    EXPECT_NE(FileName(view), "img6.jpg");
+}
+
+TEST_F(PictureViewTest, TheLastFileGoneOutsideLeavesNoPictureAndSaysSo)
+{
+    for (int i = 2; i <= 12; ++i)
+        fs::remove(Path("img" + std::to_string(i) + ".jpg"));
+    fs::remove(Path("manual.pdf"));
+    PView* view = Open("img1.jpg");
+    ASSERT_EQ(view->GetCount(), 1);
+    fs::remove(Path("img1.jpg"));
+    const std::size_t asked = prompts.Questions().size();
+    view->CheckFolder();
+    EXPECT_EQ(view->GetCount(), 0);
+    // The file that went, then that no picture is left; the title says so too.
+    ASSERT_EQ(prompts.Questions().size(), asked + 2);
+    EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(kNoFileLeftString));
+    EXPECT_EQ(frame->windowTitle().toStdU16String(),
+              orquil::lang::LoadString(kNoFileTitle) + u" - " + orquil::lang::LoadString(kProductString));
 }
 
 TEST_F(PictureViewTest, APictureThatCannotBeDecodedShowsNoPictureAndTheKeysStillMove)

@@ -56,11 +56,11 @@ bool IsViewCommand(UINT id)
 // Commands of the local browser that the view passes through.
 bool IsFileViewCommand(UINT id)
 {
-    static constexpr UINT kSingles[] = {1997,  1998,  2038,  2039,  2041,  2141,  2143,  2182,  2183,  2401,
+    static constexpr DWORD kSingles[] = {1997,  1998,  2038,  2039,  2041,  2141,  2143,  2182,  2183,  2401,
                                         2402,  2422,  2423,  2470,  2529,  2872,  9502,  12077, 12238, 12262,
                                         13057, 21513, 21674, 22147, 22560, 22561, 22780, 22810, 22813, 22815,
                                         57664};
-    for (UINT single : kSingles) {
+    for (DWORD single : kSingles) {
         if (id == single)
             return true;
     }
