@@ -308,7 +308,7 @@ TEST_F(PictureViewTest, AFolderThatChangesOutside)
     EXPECT_EQ(prompts.Questions().back().text, orquil::lang::LoadString(kNoFileLeftString));
 }
 
-TEST_F(PictureViewTest, StepppingOntoAFileGoneOutsideAsksWhetherToCloseTheViewer)
+TEST_F(PictureViewTest, SteppingOntoAFileGoneOutsideAsksWhetherToCloseTheViewer)
 {
     PView* view = Open("img5.jpg");
     ASSERT_EQ(view->GetCount(), 12);
