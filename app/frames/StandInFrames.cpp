@@ -16,6 +16,7 @@
 #include "online/client/COnlineServices.h"
 #include "online/mode/COnlineFrameContent.h"
 #include "online/mode/OnlineDialogs.h"
+#include "online/mode/sharing/OnlineStatusAndSharing.h"
 #include "online/transfer/COnlineManager.h"
 #include "options/OnlineOptions.h"
 #include "platform/lang/LanguageBundle.h"
@@ -247,6 +248,7 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
         model = std::make_unique<COnlineModelStandIn>();
     }
     m_content = new COnlineFrameContent(this, options, std::move(model), m_browser);
+    m_statusAndSharing = InstallOnlineStatusAndSharing(this, m_content->GetToolBar(), m_manager, options);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_content);
@@ -274,6 +276,7 @@ COnlineFrameWnd::~COnlineFrameWnd()
     DestroyHandle();
     // The content owns the manager, which works on the services: it goes first.
     m_resumeWatcher.reset();
+    m_statusAndSharing.reset();
     delete m_content;
     m_content = nullptr;
     m_manager = nullptr;
