@@ -14,6 +14,8 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kRowHeight = 60;
@@ -46,15 +48,22 @@ private:
     COnlineTransferStatusListBox* m_list;
 };
 
-QIcon ButtonIcon(int part)
+// The row pictures, made once (user-interface thread only).
+const QPixmap& ButtonIcon(int part)
 {
-    QStyle* style = QApplication::style();
-    switch (part) {
-    case kPartCancel: return style->standardIcon(QStyle::SP_DialogCancelButton);
-    case kPartPause: return style->standardIcon(QStyle::SP_MediaPause);
-    case kPartResume: return style->standardIcon(QStyle::SP_MediaPlay);
-    default: return style->standardIcon(QStyle::SP_BrowserReload);
-    }
+    static const QPixmap icons[4] = {
+        QApplication::style()->standardIcon(QStyle::SP_DialogCancelButton).pixmap(16, 16),
+        QApplication::style()->standardIcon(QStyle::SP_MediaPause).pixmap(16, 16),
+        QApplication::style()->standardIcon(QStyle::SP_MediaPlay).pixmap(16, 16),
+        QApplication::style()->standardIcon(QStyle::SP_BrowserReload).pixmap(16, 16),
+    };
+    return icons[std::clamp(part, 0, 3)];
+}
+
+const QPixmap& PlaceholderIcon()
+{
+    static const QPixmap icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon).pixmap(32, 32);
+    return icon;
 }
 
 QString ToolTipText(int action)
@@ -147,10 +156,20 @@ void COnlineTransferStatusListBox::DeleteRow(int row)
 std::vector<int> COnlineTransferStatusListBox::SelectedRows() const
 {
     std::vector<int> rows;
-    for (int row = 0; row < count(); ++row)
-        if (item(row)->isSelected())
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
             rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
+}
+
+int COnlineTransferStatusListBox::SelectedCount() const
+{
+    int selected = 0;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        selected += range.height();
+    return selected;
 }
 
 void COnlineTransferStatusListBox::DrawTransferRow(QPainter& painter, const QRect& rect, int row)
@@ -176,10 +195,9 @@ void COnlineTransferStatusListBox::DrawTransferRow(QPainter& painter, const QRec
         place.moveCenter(box.center());
         painter.drawImage(place, data->thumbnail);
     } else {
-        const QPixmap icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon).pixmap(32, 32);
         QRect place(0, 0, 32, 32);
         place.moveCenter(box.center());
-        painter.drawPixmap(place, icon);
+        painter.drawPixmap(place, PlaceholderIcon());
     }
 
     const QRect nameRect = GetRowPartRect(rect, kPartName).ToQRect();
@@ -203,11 +221,11 @@ void COnlineTransferStatusListBox::DrawTransferRow(QPainter& painter, const QRec
                      TransferPercent(data->job.bytesDone, data->job.size));
         for (const ButtonSlot& button : kButtons)
             if (button.part != kPartRetry && data->*button.flag)
-                ButtonIcon(button.part).paint(&painter, GetRowPartRect(rect, button.part).left,
-                                              GetRowPartRect(rect, button.part).top, 16, 16);
+                painter.drawPixmap(GetRowPartRect(rect, button.part).left, GetRowPartRect(rect, button.part).top,
+                                   ButtonIcon(button.part));
     } else if (data->CanRetry) {
         const TransferRowRect retry = GetRowPartRect(rect, kPartRetry);
-        ButtonIcon(kPartRetry).paint(&painter, retry.left, retry.top, 16, 16);
+        painter.drawPixmap(retry.left, retry.top, ButtonIcon(kPartRetry));
     }
     painter.restore();
     UpdateTransferButtons(false);
@@ -339,7 +357,7 @@ std::vector<TransferMenuEntry> COnlineTransferStatusListBox::BuildContextMenu() 
     } else if (!menu.empty()) {
         menu.push_back({0, {}, true});
     }
-    const int selected = static_cast<int>(SelectedRows().size());
+    const int selected = SelectedCount();
     menu.push_back({kTransferMenuSelectAll, OnlineText(296, "Select all"), count() > 0 && selected < count()});
     return menu;
 }
@@ -415,7 +433,7 @@ bool COnlineTransferStatusListBox::RunCommand(int command)
 void COnlineTransferStatusListBox::UpdateTransferButtons(bool force)
 {
     const DWORD now = GetTickCount();
-    const int selected = static_cast<int>(SelectedRows().size());
+    const int selected = SelectedCount();
     const DWORD previousTick = m_lastUpdateTick;
     const int previousCount = m_lastSelectedCount;
     m_lastUpdateTick = now;

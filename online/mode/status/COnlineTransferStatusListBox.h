@@ -59,7 +59,9 @@ public:
     /// The owner's and the menu's commands; false for one the list does not know.
     bool RunCommand(int command);
     void UpdateTransferButtons(bool force);
+    /// The selected rows in ascending order.
     std::vector<int> SelectedRows() const;
+    int SelectedCount() const;
 
     /// Draws a row as the list shows it.
     void DrawTransferRow(QPainter& painter, const QRect& rect, int row);

@@ -383,10 +383,14 @@ void COnlineTransferStatusWnd::RefreshAllRows(int queueType, const std::set<std:
     for (int row = 0; row < list->count(); ++row) {
         TransferStatusItem* item = list->GetTransferItem(row);
         const std::int32_t id = item->job.itemId;
-        TransferItem job;
-        if (queue.GetItem(id, job))
-            CopyJobToItem(job, *item, queueType);
-        if (!repaint && ids->count(id) && IsRowVisible(list, row))
+        // With a set only its jobs changed; the other rows are as fresh as their last report.
+        if (ids && !ids->count(id))
+            continue;
+        if (TransferItem* job = queue.LockItem(id, true)) {
+            CopyJobToItem(*job, *item, queueType);
+            queue.UnlockItem();
+        }
+        if (!repaint && IsRowVisible(list, row))
             repaint = true;
     }
     if (repaint)
