@@ -186,6 +186,49 @@ TEST_F(WndFixture, ButtonsActOnTheActiveListsSelection)
     EXPECT_EQ(engine.calls.size(), 3u);
 }
 
+TEST_F(WndFixture, FloodsOfChangesAndAResetRefreshTheRowsInBulk)
+{
+    for (int id = 1; id <= 30; ++id)
+        engine.uploads.Add(Job(id, TRANSFER_WAITING));
+    auto window = MakeWindow();
+    window->ShowTransferWindow();
+    auto setState = [&](std::int32_t id, std::int32_t state) {
+        TransferItem* job = engine.uploads.LockItem(id, true);
+        ASSERT_NE(job, nullptr);
+        job->state = state;
+        job->bytesDone = 5'000'000'000LL;
+        job->size = 10'000'000'000LL;
+        engine.uploads.UnlockItem();
+    };
+    auto shownState = [&](std::int32_t id) {
+        return window->GetList(1)->GetTransferItem(window->GetList(1)->FindJobRow(id))->job.state;
+    };
+    std::thread worker([&] {
+        for (int id = 1; id <= 12; ++id) {
+            setState(id, TRANSFER_RUNNING);
+            engine.uploads.GetListener()->OnItemChanged(1, id, 0);
+        }
+    });
+    worker.join();
+    setState(20, TRANSFER_PAUSED); // changed without a report
+    QMetaObject::invokeMethod(&window->GetUpdateTimer(), "timeout", Qt::DirectConnection);
+    for (int id = 1; id <= 12; ++id)
+        EXPECT_EQ(shownState(id), TRANSFER_RUNNING) << id;
+    EXPECT_EQ(shownState(20), TRANSFER_WAITING) << "a row nobody reported keeps its item";
+    EXPECT_EQ(TransferPercent(window->GetList(1)->GetTransferItem(0)->job.bytesDone,
+                              window->GetList(1)->GetTransferItem(0)->job.size), 50);
+
+    window->OnItemsReset(1);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return shownState(20) == TRANSFER_PAUSED; }));
+    engine.uploads.Remove(21);
+    QCoreApplication::processEvents();
+    window->OnItemsReset(1); // the removed job went with its own report
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->GetList(1)->count(), 29);
+    window->OnItemRemoved(1, 0);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return window->GetList(1)->count() == 0; })) << "id 0 empties the list";
+}
+
 TEST_F(WndFixture, AStoredRectangleOffEveryScreenIsIgnored)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
