@@ -260,8 +260,7 @@ CBlockUploadDlg::CBlockUploadDlg(QWidget* parent, IOnlineSharingService& service
 
 CBlockUploadDlg::~CBlockUploadDlg()
 {
-    m_quit = true;
-    m_wake.notify_all();
+    Quit();
     if (m_worker.joinable())
         m_worker.join();
 }
@@ -274,7 +273,16 @@ void CBlockUploadDlg::Start(const std::vector<std::u16string>& files, const std:
 void CBlockUploadDlg::reject()
 {
     // The worker sees the token, cancels the jobs and closes the dialog.
-    m_quit = true;
+    Quit();
+}
+
+void CBlockUploadDlg::Quit()
+{
+    {
+        // Set under the worker's lock so that a worker about to wait cannot miss it.
+        std::lock_guard guard(m_waitLock);
+        m_quit = true;
+    }
     m_wake.notify_all();
 }
 

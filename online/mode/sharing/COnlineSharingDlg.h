@@ -10,9 +10,12 @@
 #include <QDialog>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QComboBox;
@@ -154,6 +157,7 @@ public:
 private:
     void Worker(std::vector<std::u16string> files, std::u16string folderPath, int uploadFormat);
     bool WaitOrQuit(int ms);
+    void Quit();
 
     IOnlineSharingService& m_service;
     QLabel* m_message;
