@@ -49,8 +49,10 @@ std::int64_t TransferPercent(std::int64_t done, std::int64_t total)
     if (total <= 0 || done <= 0)
         return 0;
     // Above a hundredth of the range the quotient goes first, so nothing overflows.
-    if (done > INT64_MAX / 100)
-        return done / total * 100;
+    if (done > INT64_MAX / 100) {
+        const std::int64_t quotient = done / total;
+        return quotient > INT64_MAX / 100 ? INT64_MAX : quotient * 100;
+    }
     return done * 100 / total;
 }
 

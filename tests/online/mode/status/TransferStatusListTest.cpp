@@ -51,6 +51,7 @@ TEST(TransferStatusRows, SizesPercentagesAndStatusLines)
         {10, 0, 0, 0},                               // no total: an empty bar
         {-3, 100, 0, 0},
         {INT64_MAX, INT64_MAX / 2, 200, 200},
+        {INT64_MAX, 1, INT64_MAX, 200},
     };
     for (const PercentCase& c : percents) {
         EXPECT_EQ(TransferPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
