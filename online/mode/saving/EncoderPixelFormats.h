@@ -12,7 +12,7 @@
 class IE_PlugIn;
 class Image;
 class QComboBox;
-struct MD_MetadataList;
+class MD_MetadataList;
 
 /// One entry of the pixel-format list: its text's string id and its item data (the format id,
 /// -1 for the encoder's own choice).
