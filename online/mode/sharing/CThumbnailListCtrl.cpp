@@ -16,7 +16,6 @@ constexpr int kCellWidth = 108;
 constexpr int kCellHeight = 83;
 constexpr int kBoxWidth = 90;
 constexpr int kBoxHeight = 60;
-constexpr int kItemRole = Qt::UserRole + 1;
 
 std::map<QString, QIcon>& IconCache()
 {
