@@ -82,5 +82,5 @@ struct TransferRowRect {
 };
 TransferRowRect GetRowPartRect(const QRect& row, int part);
 
-/// The row count taken by the filled part of a bar of that width (min(percent, 100) hundredths).
+/// The pixels of a bar of that width that its filled part takes (min(percent, 100) hundredths).
 int TransferProgressFill(int width, std::int64_t percent);
