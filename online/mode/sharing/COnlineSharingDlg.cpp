@@ -2,6 +2,7 @@
 
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
+#include "core/ThreadLib.h"
 #include "platform/registry/Registry.h"
 #include "imageio/CFileSystemDataManager.h"
 #include "online/mode/OnlineTexts.h"
@@ -335,6 +336,9 @@ QString CBlockUploadDlg::TimeText() const
 
 void CBlockUploadDlg::Worker(std::vector<std::u16string> files, std::u16string folderPath, int uploadFormat)
 {
+    // The online client's services answer only threads that their thread library knows.
+    ThreadLib::Initialize();
+    const bool registered = ThreadLib::RegisterCurrentThread() != 0;
     auto post = [this](std::function<void()> call) { QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection); };
     int result = m_service.UploadFilesToFolder(files, folderPath, uploadFormat, m_quit) ? 1 : 0;
     if (result) {
@@ -394,6 +398,8 @@ void CBlockUploadDlg::Worker(std::vector<std::u16string> files, std::u16string f
         m_finished = true;
         done(QDialog::Accepted);
     });
+    if (registered)
+        ThreadLib::UnregisterCurrentThread();
 }
 
 bool UploadFilesForSharing(IOnlineSharingService& service, QWidget* parent, const std::vector<std::u16string>& files,
