@@ -58,6 +58,13 @@ struct WndFixture : ::testing::Test {
         placement.write = [this](const std::array<std::int32_t, 4>& r) { stored = r; ++writes; };
         return std::make_unique<COnlineTransferStatusWnd>(nullptr, engine, placement);
     }
+    /// The window's timers run only when the test says: a loaded machine must not fire them early.
+    static void HoldTimers(COnlineTransferStatusWnd& window)
+    {
+        window.GetUpdateTimer().stop();
+        window.GetRemovalTimer().stop();
+    }
+    static void FireTimer(QTimer& timer) { QMetaObject::invokeMethod(&timer, "timeout", Qt::DirectConnection); }
     FakeTransferEngine engine;
     std::array<std::int32_t, 4> stored{100, 100, 450, 400};
     int writes = 0;
@@ -69,6 +76,9 @@ TEST_F(WndFixture, FollowsTheQueuesFromWorkerThreadsAndStopsOnClose)
     engine.downloads.Add(Job(2, TRANSFER_COMPLETED));
     auto window = MakeWindow();
     window->ShowTransferWindow();
+    EXPECT_TRUE(window->GetUpdateTimer().isActive());
+    EXPECT_TRUE(window->GetRemovalTimer().isActive());
+    HoldTimers(*window);
     EXPECT_EQ(window->GetList(1)->count(), 1);
     EXPECT_EQ(window->GetList(2)->count(), 1);
     EXPECT_EQ(window->GetHeader(1)->Text(), QStringLiteral("Uploads [1]"));
@@ -95,7 +105,7 @@ TEST_F(WndFixture, FollowsTheQueuesFromWorkerThreadsAndStopsOnClose)
     window->OnItemChanged(1, 10, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(window->GetList(1)->GetTransferItem(window->GetList(1)->FindJobRow(10))->job.state, TRANSFER_WAITING);
-    QMetaObject::invokeMethod(&window->GetUpdateTimer(), "timeout", Qt::DirectConnection);
+    FireTimer(window->GetUpdateTimer());
     EXPECT_EQ(window->GetList(1)->GetTransferItem(window->GetList(1)->FindJobRow(10))->job.state, TRANSFER_RUNNING);
 
     window->CloseTransferWindow();
@@ -109,6 +119,7 @@ TEST_F(WndFixture, FollowsTheQueuesFromWorkerThreadsAndStopsOnClose)
 
     window->ShowTransferWindow();
     EXPECT_EQ(window->GetList(1)->count(), 7) << "reopening refills from the queue";
+    EXPECT_TRUE(window->GetUpdateTimer().isActive()) << "the timers run again";
 }
 
 TEST_F(WndFixture, ClearingManyFinishedUploadsRemovesThemInOneBatch)
@@ -122,6 +133,7 @@ TEST_F(WndFixture, ClearingManyFinishedUploadsRemovesThemInOneBatch)
         engine.uploads.Add(Job(500, TRANSFER_RUNNING));
         auto window = MakeWindow();
         window->ShowTransferWindow();
+        HoldTimers(*window);
         ASSERT_EQ(window->GetList(1)->count(), finished + 1);
         EXPECT_TRUE(window->GetButton(kTransferClearFinished)->isEnabled());
 
@@ -129,7 +141,8 @@ TEST_F(WndFixture, ClearingManyFinishedUploadsRemovesThemInOneBatch)
         QCoreApplication::processEvents();
         if (finished > 50) {
             EXPECT_EQ(window->GetList(1)->count(), finished + 1) << "gathered for the timer";
-            ASSERT_TRUE(clock.Fire(window->GetRemovalTimer()));
+            clock.AdvanceMs(650);
+            FireTimer(window->GetRemovalTimer());
             EXPECT_EQ(window->GetBatchRemovals(), 1);
         } else {
             EXPECT_EQ(window->GetBatchRemovals(), 0) << "one message at a time";
@@ -192,6 +205,7 @@ TEST_F(WndFixture, FloodsOfChangesAndAResetRefreshTheRowsInBulk)
         engine.uploads.Add(Job(id, TRANSFER_WAITING));
     auto window = MakeWindow();
     window->ShowTransferWindow();
+    HoldTimers(*window);
     auto setState = [&](std::int32_t id, std::int32_t state) {
         TransferItem* job = engine.uploads.LockItem(id, true);
         ASSERT_NE(job, nullptr);
@@ -211,7 +225,7 @@ TEST_F(WndFixture, FloodsOfChangesAndAResetRefreshTheRowsInBulk)
     });
     worker.join();
     setState(20, TRANSFER_PAUSED); // changed without a report
-    QMetaObject::invokeMethod(&window->GetUpdateTimer(), "timeout", Qt::DirectConnection);
+    FireTimer(window->GetUpdateTimer());
     for (int id = 1; id <= 12; ++id)
         EXPECT_EQ(shownState(id), TRANSFER_RUNNING) << id;
     EXPECT_EQ(shownState(20), TRANSFER_WAITING) << "a row nobody reported keeps its item";
