@@ -125,7 +125,6 @@ TEST_F(ThumbnailListFixture, ThumbnailsArriveTurnAndIconsAreLookedUpOncePerType)
     });
     list.resize(400, 200);
     list.show();
-    const int lookups = CThumbnailListCtrl::IconLookups();
     list.AddItem(QStringLiteral("/p/a.tif"), 1);
     list.AddItem(QStringLiteral("/p/b.tif"), 2);
     list.AddItem(QStringLiteral("/p/c.jpg"), 3);
@@ -134,11 +133,16 @@ TEST_F(ThumbnailListFixture, ThumbnailsArriveTurnAndIconsAreLookedUpOncePerType)
     ASSERT_TRUE(orquil::test::PumpUntil([&] { return arrived.count(2) == 1 && asked.load() == 3; }));
     EXPECT_EQ(list.GetThumbnailItem(2)->GetThumbnail().size(), QSize(90, 60)) << "fitted into the box";
 
+    // A list that never paints by itself: only the two draws below look icons up.
+    CThumbnailListCtrl icons(nullptr, [](const QString&, QSize) { return QImage(); });
+    icons.AddItem(QStringLiteral("/p/a.zq1"), 1);
+    icons.AddItem(QStringLiteral("/p/b.zq1"), 2);
+    const int lookups = CThumbnailListCtrl::IconLookups();
     QImage canvas(216, 83, QImage::Format_RGB32);
     {
         QPainter painter(&canvas);
-        list.DrawListItem(painter, QRect(0, 0, 108, 83), 0);
-        list.DrawListItem(painter, QRect(108, 0, 108, 83), 1);
+        icons.DrawListItem(painter, QRect(0, 0, 108, 83), 0);
+        icons.DrawListItem(painter, QRect(108, 0, 108, 83), 1);
     }
     EXPECT_EQ(CThumbnailListCtrl::IconLookups() - lookups, 1) << "one look-up for two files of a type";
 
