@@ -208,7 +208,7 @@ void COnlineManagerSharingService::ShowSharePage(QWidget* parent, const std::u16
 }
 
 OnlineStatusAndSharing::OnlineStatusAndSharing(QWidget* frame, COnlineManager& manager, COptions* options)
-    : m_frame(frame), m_options(options), m_engine(manager), m_sharing(manager, options)
+    : m_frame(frame), m_manager(manager), m_options(options), m_engine(manager), m_sharing(manager, options)
 {
 }
 
@@ -249,6 +249,12 @@ bool OnlineStatusAndSharing::ShareFiles(const std::vector<std::u16string>& selec
 
 void OnlineStatusAndSharing::ChooseAndShareFiles()
 {
+    if (!m_manager.IsSignedIn()) {
+        bool failed = false;
+        RunLoginDialog(m_frame, m_manager, m_options, failed);
+        if (!m_manager.IsSignedIn())
+            return;
+    }
     const QStringList chosen = QFileDialog::getOpenFileNames(
         m_frame, OnlineText(22242, "Share pictures"), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     std::vector<std::u16string> selection;

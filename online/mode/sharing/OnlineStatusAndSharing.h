@@ -50,14 +50,15 @@ public:
     ~OnlineStatusAndSharing();
 
     void ShowTransferStatus();
-    /// The share command over local files and folders.
+    /// The share command over local files and folders; signed out it ends without a word.
     bool ShareFiles(const std::vector<std::u16string>& selection);
-    /// Asks for the pictures to share, then shares them.
+    /// Signs in when needed, asks for the pictures to share, then shares them.
     void ChooseAndShareFiles();
     COnlineTransferStatusWnd* GetStatusWindow() const { return m_statusWindow.get(); }
 
 private:
     QWidget* m_frame;
+    COnlineManager& m_manager;
     COptions* m_options;
     COnlineManagerTransferEngine m_engine;
     COnlineManagerSharingService m_sharing;
