@@ -606,8 +606,11 @@ void COnlineTransferStatusWnd::keyPressEvent(QKeyEvent* event)
 void COnlineTransferStatusWnd::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
+        const QPoint at = event->position().toPoint();
+        if (m_uploadsHeader->geometry().contains(at) || m_downloadsHeader->geometry().contains(at))
+            return;
         COnlineTransferStatusListBox* list = GetActiveList();
-        const QPoint inList = list->viewport()->mapFrom(this, event->position().toPoint());
+        const QPoint inList = list->viewport()->mapFrom(this, at);
         list->OpenContextMenuAt(inList);
         return;
     }

@@ -193,6 +193,17 @@ TEST_F(WndFixture, ButtonsActOnTheActiveListsSelection)
     EXPECT_EQ(engine.calls[2].ids, (std::vector<std::int32_t>{7}));
     EXPECT_TRUE(engine.calls[2].flag);
 
+    // A right click on the window outside the headers opens the active list's menu.
+    int menus = 0;
+    window->GetList(2)->SetMenuRunner([&](const std::vector<TransferMenuEntry>& entries, QPoint) {
+        ++menus;
+        EXPECT_EQ(entries.back().command, kTransferMenuSelectAll);
+        return 0;
+    });
+    QTest::mouseClick(window.get(), Qt::RightButton, {}, QPoint(window->width() - 3, window->height() - 3));
+    QTest::mouseClick(window.get(), Qt::RightButton, {}, QPoint(40, 10)); // on the uploads header: its own
+    EXPECT_EQ(menus, 1);
+
     // A job gone from its queue before the action is skipped.
     engine.downloads.Remove(7);
     window->OnDownloadListAction({7}, TRANSFER_ACTION_RETRY);
