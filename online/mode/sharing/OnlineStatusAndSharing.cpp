@@ -186,8 +186,10 @@ bool COnlineManagerSharingService::GetFolderId(const std::u16string& folderPath,
     const OnlineNodePtr found = node ? node : m_manager.GetDataTree().FindNodeByPath(folderPath);
     if (!found)
         return false;
+    // Replies set folder ids under the context lock; a folder still waiting for its id has none.
+    std::lock_guard guard(m_manager.GetContext()->contextLock);
     id = found->GetFolderId();
-    return true;
+    return found->IsRoot() || id >= 0;
 }
 
 std::u16string COnlineManagerSharingService::GetWebHost()
