@@ -244,9 +244,10 @@ void OnlineStatusAndSharing::ShowTransferStatus()
     m_statusWindow->ShowTransferWindow();
 }
 
-bool OnlineStatusAndSharing::ShareFiles(const std::vector<std::u16string>& selection)
+bool OnlineStatusAndSharing::ShareFiles(const std::vector<std::u16string>& selection, QWidget* parent)
 {
-    return ShareSelectedFiles(m_frame, m_sharing, selection, DefaultSharingPrompts(m_frame));
+    QWidget* owner = parent ? parent : m_frame;
+    return ShareSelectedFiles(owner, m_sharing, selection, DefaultSharingPrompts(owner));
 }
 
 void OnlineStatusAndSharing::ChooseAndShareFiles()

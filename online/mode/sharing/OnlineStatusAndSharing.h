@@ -50,8 +50,9 @@ public:
     ~OnlineStatusAndSharing();
 
     void ShowTransferStatus();
-    /// The share command over local files and folders; signed out it ends without a word.
-    bool ShareFiles(const std::vector<std::u16string>& selection);
+    /// The share command over local files and folders, its dialogs over parent (the frame when
+    /// none); signed out it ends without a word.
+    bool ShareFiles(const std::vector<std::u16string>& selection, QWidget* parent = nullptr);
     /// Signs in when needed, asks for the pictures to share, then shares them.
     void ChooseAndShareFiles();
     COnlineTransferStatusWnd* GetStatusWindow() const { return m_statusWindow.get(); }
