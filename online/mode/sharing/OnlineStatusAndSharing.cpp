@@ -250,6 +250,11 @@ bool OnlineStatusAndSharing::ShareFiles(const std::vector<std::u16string>& selec
     return ShareSelectedFiles(owner, m_sharing, selection, DefaultSharingPrompts(owner));
 }
 
+bool OnlineStatusAndSharing::OpenFolderSharePage(const std::u16string& folderPath, QWidget* parent)
+{
+    return OpenSharePage(m_sharing, parent ? parent : m_frame, folderPath, QString());
+}
+
 void OnlineStatusAndSharing::ChooseAndShareFiles()
 {
     if (!m_manager.IsSignedIn()) {

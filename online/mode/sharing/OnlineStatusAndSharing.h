@@ -55,6 +55,8 @@ public:
     bool ShareFiles(const std::vector<std::u16string>& selection, QWidget* parent = nullptr);
     /// Signs in when needed, asks for the pictures to share, then shares them.
     void ChooseAndShareFiles();
+    /// The share page of an existing online folder (the online list's and tree's share command).
+    bool OpenFolderSharePage(const std::u16string& folderPath, QWidget* parent = nullptr);
     COnlineTransferStatusWnd* GetStatusWindow() const { return m_statusWindow.get(); }
 
 private:
