@@ -411,6 +411,10 @@ void CThumbnailListCtrl::ResetItemFrameColors(int index)
 void CThumbnailListCtrl::SetBackgroundColor(QColor color)
 {
     m_background = color;
+    // The space between and after the cells too.
+    QPalette palette = viewport()->palette();
+    palette.setColor(QPalette::Base, color);
+    viewport()->setPalette(palette);
     viewport()->update();
 }
 
