@@ -3,6 +3,7 @@
 // id and the recipients.
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
+#include "core/ThreadLib.h"
 #include "online/client/COnlineServices.h"
 #include "online/mode/sharing/OnlineStatusAndSharing.h"
 #include "online/transfer/COnlineManager.h"
@@ -37,6 +38,10 @@ protected:
         if (IsSkipped())
             return;
         orquil::test::EnsureApplication();
+        // The online client's services answer only threads their library knows; an earlier test
+        // of this program may have opened it from a worker.
+        ThreadLib::Initialize();
+        ThreadLib::RegisterCurrentThread();
         m_service = std::make_unique<orquil::test::FakeOnlineService>(s_certificates.serverCert, s_certificates.serverKey);
         ASSERT_TRUE(m_service->Running());
         CRegistrySettings settings;
