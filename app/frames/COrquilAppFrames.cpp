@@ -7,6 +7,7 @@
 #include "viewer/imageview/ImageViewOpenPreview.h"
 
 #include "app/frames/BrowserPlugInSource.h"
+#include "app/frames/BrowserShareOnline.h"
 #include "app/frames/CCategoryAccelUpdater.h"
 
 #include "app/frames/FileListAppServices.h"
@@ -107,6 +108,7 @@ COrquilAppFrames::COrquilAppFrames(IAppFrameHost& host) : m_host(host), m_famili
     ImageViewOpenPreview::Install();
     // The Manage frames show the plug-ins the manager loaded.
     orquil::app::InstallBrowserPlugInSource(true);
+    orquil::app::InstallBrowserShareOnline(true);
     SetActiveOptionsSource([]() -> COptions* {
         COrquilAppFrames* frames = COrquilAppFrames::Get();
         return frames ? frames->GetActiveOptions() : nullptr;
@@ -117,6 +119,7 @@ COrquilAppFrames::~COrquilAppFrames()
 {
     RemoveFileListAppServices(*this);
     orquil::app::InstallBrowserPlugInSource(false);
+    orquil::app::InstallBrowserShareOnline(false);
     DeleteOptionSets();
     if (g_instance == this)
         g_instance = nullptr;

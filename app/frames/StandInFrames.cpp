@@ -17,6 +17,7 @@
 #include "online/mode/COnlineFrameContent.h"
 #include "online/mode/browserview/COnlineFileBrowserView.h"
 #include "online/mode/OnlineDialogs.h"
+#include "online/mode/sharing/OnlineStatusAndSharing.h"
 #include "online/transfer/COnlineManager.h"
 #include "options/OnlineOptions.h"
 #include "platform/lang/LanguageBundle.h"
@@ -259,6 +260,9 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
                                          QString::fromStdU16String(path)) == QMessageBox::Yes;
     });
     m_content->SetFileView(m_fileView);
+    m_statusAndSharing = InstallOnlineStatusAndSharing(this, m_content->GetToolBar(), m_manager, options);
+    if (m_statusAndSharing)
+        m_fileView->SetTransferStatusHook([this] { m_statusAndSharing->ShowTransferStatus(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_content);
@@ -288,6 +292,7 @@ COnlineFrameWnd::~COnlineFrameWnd()
     DestroyHandle();
     // The content owns the manager, which works on the services: it goes first.
     m_resumeWatcher.reset();
+    m_statusAndSharing.reset();
     delete m_content;
     m_content = nullptr;
     m_manager = nullptr;

@@ -23,6 +23,7 @@ class COnlineFileBrowserView;
 class COnlineFrameContent;
 class COnlineManager;
 class COnlineServices;
+class OnlineStatusAndSharing;
 
 /// What the viewer frame asks of the application: the way back to its family's Manage frame,
 /// closing, the start-up panel.
@@ -65,6 +66,7 @@ public:
     bool QueryCloseTransfers() const;
     /// The frame's online manager; null when the online services could not start.
     COnlineManager* GetOnlineManager() const { return m_manager; }
+    OnlineStatusAndSharing* GetStatusAndSharing() const { return m_statusAndSharing.get(); }
     void SetAllowClose(bool allow) { m_allowClose = allow; }
     int GetSysColorChanges() const { return m_sysColorChanges; }
     int GetCloseMessages() const { return m_closeMessages; }
@@ -85,6 +87,8 @@ private:
     COnlineManager* m_manager = nullptr;
     /// Offers the saved transfers again after each sign-in.
     std::unique_ptr<class OnlineResumeWatcher> m_resumeWatcher;
+    /// The transfer status window and sharing; they go before the manager.
+    std::unique_ptr<OnlineStatusAndSharing> m_statusAndSharing;
     CBrowser* m_browser;
     COnlineFrameContent* m_content = nullptr;
     COnlineFileBrowserView* m_fileView = nullptr;

@@ -227,6 +227,14 @@ public:
     /// Where the frame learns its plug-ins; none without a source.
     using PlugInSource = std::function<BrowserPlugIns()>;
     static void SetPlugInSource(PlugInSource source);
+    /// Sharing the selection through the online service, as the application provides it; without
+    /// it Share Online says that it is not available.
+    struct ShareOnlineHooks {
+        std::function<bool(CBrowser&)> sessionActive;
+        std::function<void(CBrowser&, const CDirRefTable&)> share;
+    };
+    static void SetShareOnlineHooks(ShareOnlineHooks hooks);
+    static const ShareOnlineHooks& GetShareOnlineHooks();
     /// Whether private folders may be used: the machine value "AllowPrivateFolders" and a loaded
     /// zip archive plug-in. Computed once per process; tests reset it.
     static bool ArePrivateFoldersAllowed();

@@ -317,11 +317,37 @@ void CBrowser::OnShareService(UINT id)
     }
 }
 
+namespace {
+
+CBrowser::ShareOnlineHooks& ShareOnlineHooksSlot()
+{
+    static CBrowser::ShareOnlineHooks hooks;
+    return hooks;
+}
+
+} // namespace
+
+void CBrowser::SetShareOnlineHooks(ShareOnlineHooks hooks)
+{
+    ShareOnlineHooksSlot() = std::move(hooks);
+}
+
+const CBrowser::ShareOnlineHooks& CBrowser::GetShareOnlineHooks()
+{
+    return ShareOnlineHooksSlot();
+}
+
 void CBrowser::OnShareOnline()
 {
     if (!plugincommands::FeatureOn(plugincommands::kShareOnlineFeature))
         return;
-    // The family has no online frame to sign in and share through on this platform yet.
+    if (const ShareOnlineHooks& hooks = GetShareOnlineHooks(); hooks.share) {
+        CDirRefTable selection;
+        GetEntries(kSourceActiveView, selection, 1);
+        hooks.share(*this, selection);
+        return;
+    }
+    // Without the application's sharing there is nothing to sign in and share through.
     const std::u16string text = orquil::lang::LoadString(orquil::browser::tools::kToolUnavailableText);
     const std::u16string caption = orquil::lang::LoadString(orquil::browser::tools::kToolUnavailableCaption);
     MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);

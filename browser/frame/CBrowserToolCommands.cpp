@@ -263,7 +263,11 @@ public:
         return true;
     }
     bool StretchWallpaperOption() override { return m_frame.StretchWallpaperOption(); }
-    bool OnlineSessionActive() override { return false; }
+    bool OnlineSessionActive() override
+    {
+        const CBrowser::ShareOnlineHooks& hooks = CBrowser::GetShareOnlineHooks();
+        return hooks.sessionActive && hooks.sessionActive(m_frame);
+    }
     bool AskEngineWarning(UINT text) override
     {
         CNoShowMessageBox box(&m_frame, text, orquil::browser::tools::kSimpleEngineCaption,

@@ -54,6 +54,7 @@ public:
     COnlineFrameStartingView* GetStartingView() const { return m_startingView; }
     COnlineWebBrowserView* GetWebView() const { return m_webView; }
     OnlineStatusBar* GetStatusBar() const { return m_statusBar; }
+    QWidget* GetToolBar() const { return m_toolBar; }
     COnlineModel& GetModel() { return *m_model; }
     OnlineNavigationHistory& GetHistory() { return m_history; }
     std::u16string GetToolBarUserName() const { return m_userName; }

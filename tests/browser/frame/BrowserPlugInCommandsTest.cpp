@@ -396,6 +396,26 @@ TEST_F(BrowserPlugInCommandsTest, ShareOnlineFollowsRuleSAndIsInTheFileMenu)
     EXPECT_FALSE(Enabled(kShareOnline));
 }
 
+TEST_F(BrowserPlugInCommandsTest, ShareOnlineSharesTheSelectionThroughTheApplication)
+{
+    constexpr UINT kShareOnline = 22214;
+    bool session = false;
+    int shared = -1;
+    struct Restore {
+        CBrowser::ShareOnlineHooks previous = CBrowser::GetShareOnlineHooks();
+        ~Restore() { CBrowser::SetShareOnlineHooks(previous); }
+    } restore;
+    CBrowser::SetShareOnlineHooks({[&](CBrowser&) { return session; },
+                                   [&](CBrowser&, const CDirRefTable& selection) { shared = selection.GetCount(); }});
+    SelectAll();
+    EXPECT_FALSE(Enabled(kShareOnline)) << "signed out";
+    session = true;
+    // Enabled only for pictures (covered with the tool rules); the command itself hands the
+    // selection over.
+    m_browser->OnCmdMsg(kShareOnline, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(shared, 2) << "the selection goes to the application's sharing";
+}
+
 TEST_F(BrowserPlugInCommandsTest, TheQuarantineCommandInTheToolsMenuListsTheQuarantinedFiles)
 {
     constexpr UINT kQuarantine = 2058;

@@ -1,0 +1,49 @@
+#include "app/frames/BrowserShareOnline.h"
+
+#include "app/frames/COrquilAppFrames.h"
+#include "app/frames/StandInFrames.h"
+#include "browser/frame/CBrowser.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/CDirRefTable.h"
+#include "online/mode/sharing/OnlineStatusAndSharing.h"
+#include "online/transfer/COnlineManager.h"
+
+namespace orquil::app {
+
+namespace {
+
+bool FamilySignedIn(CBrowser& browser)
+{
+    COrquilAppFrames* app = COrquilAppFrames::Get();
+    COnlineFrameWnd* online = app ? app->GetOnlineFrameOfBrowser(&browser, false) : nullptr;
+    COnlineManager* manager = online ? online->GetOnlineManager() : nullptr;
+    return manager && manager->IsSignedIn();
+}
+
+void ShareFromBrowser(CBrowser& browser, const CDirRefTable& selection)
+{
+    COrquilAppFrames* app = COrquilAppFrames::Get();
+    COnlineFrameWnd* online = app ? app->GetOnlineFrameOfBrowser(&browser, false) : nullptr;
+    OnlineStatusAndSharing* sharing = online ? online->GetStatusAndSharing() : nullptr;
+    if (!sharing)
+        return;
+    std::vector<std::u16string> paths;
+    for (int i = 0; i < selection.GetCount(); ++i)
+        if (const DirEntryRefCountPtr entry = selection.GetAt(i))
+            paths.push_back(entry->GetPath());
+    sharing->ShareFiles(paths, &browser);
+}
+
+} // namespace
+
+void InstallBrowserShareOnline(bool on)
+{
+    CBrowser::ShareOnlineHooks hooks;
+    if (on) {
+        hooks.sessionActive = &FamilySignedIn;
+        hooks.share = &ShareFromBrowser;
+    }
+    CBrowser::SetShareOnlineHooks(std::move(hooks));
+}
+
+} // namespace orquil::app

@@ -1,0 +1,58 @@
+#include "online/mode/status/OnlineTransferEngine.h"
+
+#include "online/transfer/COnlineManager.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+TransferItemList& COnlineManagerTransferEngine::GetQueue(int queueType)
+{
+    return queueType == TransferItemList::kUploads ? m_controller.GetUploadList() : m_controller.GetDownloadList();
+}
+
+int COnlineManagerTransferEngine::GetPendingCount(int queueType)
+{
+    TransferItemList& queue = GetQueue(queueType);
+    std::vector<std::int32_t> ids;
+    const int all = queue.GetAllIds(ids);
+    return all - queue.CountInState(TRANSFER_COMPLETED) - queue.CountInState(TRANSFER_STOPPED);
+}
+
+void COnlineManagerTransferEngine::StopJobs(int queueType, const std::vector<std::int32_t>& jobIds, bool pause)
+{
+    if (queueType == TransferItemList::kUploads)
+        m_controller.StopUploads(jobIds, pause);
+    else
+        m_controller.StopDownloads(jobIds, pause);
+}
+
+void COnlineManagerTransferEngine::RestartJobs(int queueType, const std::vector<std::int32_t>& jobIds, bool retry,
+                                               QWidget*)
+{
+    if (queueType == TransferItemList::kUploads)
+        m_controller.RestartUploads(jobIds, retry);
+    else
+        m_controller.RestartDownloads(jobIds, retry);
+}
+
+QImage ReadTransferThumbnail(const std::u16string& localPath)
+{
+    const QString path = QString::fromStdU16String(localPath);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return {};
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > 50 || size.height() > 50))
+        reader.setScaledSize(size.scaled(50, 50, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    QImage picture = reader.read();
+    if (!picture.isNull() && (picture.width() > 50 || picture.height() > 50))
+        picture = picture.scaled(50, 50, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return picture;
+}
+
+QImage COnlineManagerTransferEngine::GetJobThumbnail(const TransferItem& job, bool upload)
+{
+    // The local side of the job: the file sent, or the file received once it is there.
+    return ReadTransferThumbnail(upload ? job.sourcePath.Str() : job.destinationPath.Str());
+}
