@@ -320,7 +320,7 @@ void COfflinePropertyList::Refresh()
 
 void COfflinePropertyList::ApplyPreset(const ImportOrganizePreset& preset)
 {
-    importdialog::ApplyOrganizePreset(m_records, preset, m_data ? m_data->GetMetadataHandler() : nullptr);
+    importdialog::ApplyOrganizePreset(m_records, preset, m_data);
     Refresh();
 }
 
@@ -615,8 +615,10 @@ void COfflinePropertyList::OnEndEdit(bool commit)
         const bool none = selection >= static_cast<int>(items->size());
         if (row->GetTag() == kRatingField)
             value.SetInt(field, none ? 0 : selection);
+        else if (none)
+            value.SetLookupItemByID(field, 0);
         else
-            value.SetLookupItemByID(field, none ? 0 : (*items)[static_cast<std::size_t>(selection)].itemId);
+            value.SetStringList(field, {(*items)[static_cast<std::size_t>(selection)]});
         break;
     }
     case kEditCheckBox:

@@ -201,9 +201,27 @@ void CommitOfflineValue(const OfflineRecords& records, std::int32_t tag, const M
     }
 }
 
-void ApplyOrganizePreset(const OfflineRecords& records, const ImportOrganizePreset& preset,
-                         const CMetadataHandler* handler)
+MetadataValue LookupValue(const MetadataField* field, std::int64_t itemId, CDataManager* data)
 {
+    MetadataValue value;
+    if (field == nullptr)
+        return value;
+    CCatalogAccess* catalog = data != nullptr ? data->GetCatalogGateway() : nullptr;
+    std::vector<MetadataLookupItem> items;
+    if (itemId != 0 && field->GetLookupListID() != 0 && catalog != nullptr &&
+        catalog->GetLookupListItemList(field->GetLookupListID(), items))
+        for (const MetadataLookupItem& item : items)
+            if (item.itemId == itemId) {
+                value.SetStringList(field, {item});
+                return value;
+            }
+    value.SetLookupItemByID(field, itemId);
+    return value;
+}
+
+void ApplyOrganizePreset(const OfflineRecords& records, const ImportOrganizePreset& preset, CDataManager* data)
+{
+    const CMetadataHandler* handler = data != nullptr ? data->GetMetadataHandler() : nullptr;
     for (CImportFileMetadata* record : records)
         if (record != nullptr)
             record->Clear();
@@ -241,7 +259,7 @@ void ApplyOrganizePreset(const OfflineRecords& records, const ImportOrganizePres
                                             static_cast<std::uint32_t>(info.numbers[1]);
                 value.SetInt64(field, static_cast<std::int64_t>(stamp));
             } else if (type == kFieldTypeSingleLookupList && !info.numbers.empty()) {
-                value.SetLookupItemByID(field, static_cast<std::uint32_t>(info.numbers.front()));
+                value = LookupValue(field, static_cast<std::uint32_t>(info.numbers.front()), data);
             }
         }
         if (!value.IsSet() && text.empty())

@@ -49,10 +49,14 @@ void AssignCategory(const OfflineRecords& records, std::int64_t id, bool assign)
 void CommitOfflineValue(const OfflineRecords& records, std::int32_t tag, const MetadataValue& value,
                         const std::u16string& typedText);
 
-/// Replaces every record's values by the preset's (the categories stay). Without a handler only
-/// the preset's texts are taken, as typed values.
-void ApplyOrganizePreset(const OfflineRecords& records, const ImportOrganizePreset& preset,
-                         const CMetadataHandler* handler);
+/// Replaces every record's values by the preset's (the categories stay); lookup values carry
+/// their catalogue item's text. Without a data manager only the preset's texts are taken, as
+/// typed values.
+void ApplyOrganizePreset(const OfflineRecords& records, const ImportOrganizePreset& preset, CDataManager* data);
+
+/// The value of a single lookup field holding the catalogue item (with its text when the
+/// catalogue has it).
+MetadataValue LookupValue(const MetadataField* field, std::int64_t itemId, CDataManager* data);
 
 /// The fields of a set-metadata template, in their reading order.
 struct MetadataTemplateField {
