@@ -1,0 +1,203 @@
+// The program's import host over a real catalogue and the standard codec plug-in: a run puts the
+// files into the catalogue with the template's caption, keywords, category and date, writes the
+// IPTC fields into the files, and turns pictures upright by their orientation.
+
+#include "ImportTestSupport.h"
+#include "core/RegistrySettings.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CCategoryManager.h"
+#include "filemodel/CDirEntry.h"
+#include "filemodel/CKeywordManager.h"
+#include "filemodel/data/CDataManager.h"
+#include "import/CImportFileList.h"
+#include "import/CImporter.h"
+#include "import/dialog/CImportMetadataHost.h"
+#include "metadata/CMetadataHandler.h"
+#include "platform/base/TimeConv.h"
+#include "platform/lang/LanguageBundle.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestCatalogManager.h"
+#include "tests/support/TestSupport.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using orquil::importdialog::CImportMetadataHost;
+using orquil::test::RunProgram;
+using orquil::test::U16Path;
+
+namespace {
+
+std::string FileTag(const fs::path& file, const char* tag)
+{
+    std::string out = RunProgram({"/usr/bin/exiftool", "-s3", std::string("-") + tag, file.string()});
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+void WriteJpeg(const fs::path& path, int width, int height)
+{
+    fs::create_directories(path.parent_path());
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    // A dark left half shows which way the pixels were turned.
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width / 2; ++x)
+            image.setPixel(x, y, qRgb(0, 0, 0));
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "JPEG", 95));
+}
+
+QSize StoredSize(const fs::path& path)
+{
+    QImageReader reader(QString::fromStdString(path.string()));
+    reader.setAutoTransform(false);
+    return reader.size();
+}
+
+class ImportCatalogueHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+        orquil::test::LoadImportStrings();
+        m_catalog = std::make_unique<orquil::test::TestCatalogVolume>(m_dir.path());
+        m_data = &m_catalog->Manager();
+        m_volume = m_dir.path() / "volume";
+    }
+    void TearDown() override { m_catalog.reset(); }
+
+    DirEntryRefCountPtr Entry(const fs::path& path) { return m_data->GetDirEntryFromPathString(U16Path(path), {}); }
+
+    orquil::test::ScopedTempDir m_dir;
+    orquil::test::DecoderPlugIns m_plugIns;
+    std::unique_ptr<orquil::test::TestCatalogVolume> m_catalog;
+    CDataManager* m_data = nullptr;
+    fs::path m_volume;
+};
+
+TEST_F(ImportCatalogueHost, ARunCataloguesTheFilesWithTheTemplatesCaptionKeywordsCategoryAndIptcFields)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    const fs::path source = m_volume / "card";
+    const fs::path destination = m_volume / "Pictures";
+    WriteJpeg(source / "a.jpg", 48, 32);
+    WriteJpeg(source / "b.jpg", 48, 32);
+    std::int64_t rootId = 0;
+    std::int64_t trips = 0;
+    std::uint32_t attributes = 0;
+    ASSERT_TRUE(m_data->GetCategoryManager()->AddCategory(nullptr, u"Trips", 17213, rootId, trips, attributes));
+    ASSERT_NE(trips, 0);
+
+    auto session = std::make_shared<CImportSession>(U16Path(source), kImportSourceFolder);
+    auto list = std::make_unique<CImportFileList>(session.get());
+    CImportFileList* files = list.get();
+    session->SetFileList(std::move(list));
+    session->destinationFolder = U16Path(destination);
+    session->dateMode = 2;
+    session->fixedDate = SYSTEMTIME{2025, 6, 0, 14, 9, 30, 0, 0};
+    files->CheckAll(true);
+    files->SetItemChecked(1, false);
+    CMetadataHandler* handler = m_data->GetMetadataHandler();
+    CImportFileMetadata& record = *files->GetItemMetadata(0);
+    MetadataValue caption;
+    caption.SetString(handler->GetField(19), u"Harbour at dawn");
+    record.SetValue(caption, u"");
+    MetadataValue keywords;
+    keywords.SetKeywords(handler->GetField(22), {}, nullptr);
+    record.SetValue(keywords, u"sea; sand");
+    MetadataValue city;
+    city.SetString(handler->GetField(496), u"Nice");
+    record.SetValue(city, u"");
+    MetadataValue iptcWords;
+    iptcWords.SetStringList(handler->GetField(488), {});
+    record.SetValue(iptcWords, u"boat, quay");
+    record.SetCategoryIDs({trips});
+
+    CImportMetadataHost host(handler, m_data);
+    CImporter importer(session, &host);
+    importer.Run();
+    const fs::path imported = destination / "a.jpg";
+    ASSERT_TRUE(fs::exists(imported));
+    EXPECT_FALSE(fs::exists(destination / "b.jpg"));
+
+    // The catalogue: a fresh look at the file.
+    DirEntryRefCountPtr entry = Entry(imported);
+    ASSERT_FALSE(entry.IsNull());
+    EXPECT_TRUE(entry->IsCataloged());
+    std::u16string text;
+    EXPECT_TRUE(entry->GetCaption(text, 0));
+    EXPECT_EQ(text, u"Harbour at dawn");
+    std::vector<MetadataIDEntry> held;
+    ASSERT_TRUE(m_data->GetCategoryManager()->GetCategoryStatusList({entry}, held));
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].id, trips);
+    held.clear();
+    ASSERT_TRUE(m_data->GetKeywordManager()->GetKeywordStatusList({entry}, held));
+    std::vector<std::u16string> names;
+    for (const MetadataIDEntry& keyword : held) {
+        KeywordRecord info;
+        ASSERT_TRUE(m_data->GetKeywordManager()->GetKeywordInfo(keyword.id, info));
+        names.push_back(info.NAME);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, std::vector<std::u16string>({u"sand", u"sea"}));
+    // The fixed date is the catalogue's date, as it stands.
+    MetadataValue date;
+    ASSERT_TRUE(entry->GetMetadata(18, date, 0, false));
+    std::int64_t ticks = 0;
+    ASSERT_TRUE(date.GetInt64(ticks));
+    FILETIME stamp{static_cast<DWORD>(static_cast<std::uint64_t>(ticks) & 0xFFFFFFFFu),
+                   static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32)};
+    SYSTEMTIME shown{};
+    ASSERT_TRUE(FileTimeToSystemTime(&stamp, &shown));
+    EXPECT_EQ(shown.wYear, 2025);
+    EXPECT_EQ(shown.wMonth, 6);
+    EXPECT_EQ(shown.wDay, 14);
+    EXPECT_EQ(shown.wHour, 9);
+
+    // The file: its IPTC fields, the list as its words.
+    EXPECT_EQ(FileTag(imported, "XMP:City"), "Nice");
+    EXPECT_EQ(FileTag(imported, "XMP:Subject"), "boat, quay");
+}
+
+TEST_F(ImportCatalogueHost, PicturesTurnUprightByTheirOrientationAndAFileWithoutOneStaysAsItWas)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    CImportMetadataHost host(m_data->GetMetadataHandler(), m_data);
+    struct Case {
+        int orientation; // 0: no tag
+        int angle;       // as the run asks: 0 upright by the tag, else degrees
+        bool turned;
+        QSize size;
+    };
+    const Case cases[] = {
+        {6, 0, true, QSize(32, 48)},  {8, 0, true, QSize(32, 48)}, {3, 0, true, QSize(48, 32)},
+        {6, 90, true, QSize(32, 48)}, {0, 0, false, QSize(48, 32)},
+    };
+    int index = 0;
+    for (const Case& test : cases) {
+        const fs::path file = m_volume / ("turn" + std::to_string(index++) + ".jpg");
+        WriteJpeg(file, 48, 32);
+        if (test.orientation != 0)
+            RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original",
+                        "-Orientation#=" + std::to_string(test.orientation), file.string()});
+        EXPECT_EQ(host.ReadOrientation(U16Path(file)), test.orientation) << index;
+        const auto before = fs::file_size(file);
+        EXPECT_EQ(host.RotateFile(U16Path(file), test.angle), test.turned) << index;
+        EXPECT_EQ(StoredSize(file), test.size) << index;
+        if (!test.turned)
+            EXPECT_EQ(fs::file_size(file), before) << index;
+        if (test.turned && test.angle == 0)
+            EXPECT_EQ(host.ReadOrientation(U16Path(file)), 1) << index;
+    }
+}
+
+} // namespace
