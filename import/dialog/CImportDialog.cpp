@@ -351,9 +351,9 @@ void CImportDialog::BuildLayout()
     m_files->setWordWrap(true);
     top->addWidget(m_files, 1);
     m_pane = new COfflinePropertyPane(m_context.data, this);
-    m_pane->setMinimumWidth(280);
+    m_pane->setMinimumWidth(340);
     m_pane->setObjectName(QStringLiteral("ImportPropertyPane"));
-    m_pane->Create(u"ImportPropertyPane", RECT{0, 0, 280, 300}, this, 21495);
+    m_pane->Create(u"ImportPropertyPane", RECT{0, 0, 340, 300}, this, 21495);
     top->addWidget(m_pane);
     layout->addLayout(top, 1);
     m_count = new QLabel(this);

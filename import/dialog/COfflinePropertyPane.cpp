@@ -97,6 +97,18 @@ CPropertyListItem* MakeRow(const PageRow& entry, CPropertyListItemHeader* header
 
 COfflinePropertyDialog::COfflinePropertyDialog(QWidget* parent) : CWnd(parent)
 {
+    setAutoFillBackground(true);
+    ApplyColors();
+}
+
+void COfflinePropertyDialog::showEvent(QShowEvent* event)
+{
+    ApplyColors();
+    CWnd::showEvent(event);
+}
+
+void COfflinePropertyDialog::ApplyColors()
+{
     // The child controls take the scheme's window colours.
     QPalette colours = palette();
     colours.setColor(QPalette::Window, SchemeColor(116));
@@ -104,7 +116,6 @@ COfflinePropertyDialog::COfflinePropertyDialog(QWidget* parent) : CWnd(parent)
     colours.setColor(QPalette::Base, SchemeColor(128));
     colours.setColor(QPalette::Text, SchemeColor(130));
     setPalette(colours);
-    setAutoFillBackground(true);
 }
 
 // ---- the metadata page ----
@@ -219,14 +230,22 @@ int COfflinePropsCategoriesDlg::OnCreate()
     tree->setRootIsDecorated(true);
     tree->setFrameShape(QFrame::NoFrame);
     tree->setDragDropMode(QAbstractItemView::NoDragDrop);
-    QPalette colours = tree->palette();
-    colours.setColor(QPalette::Base, SchemeColor(22));
-    colours.setColor(QPalette::Text, SchemeColor(24));
-    tree->setPalette(colours);
     m_tree = tree;
+    ApplyColors();
     FillTree();
     m_tree->show();
     return 0;
+}
+
+void COfflinePropsCategoriesDlg::ApplyColors()
+{
+    COfflinePropertyDialog::ApplyColors();
+    if (m_tree == nullptr)
+        return;
+    QPalette colours = m_tree->palette();
+    colours.setColor(QPalette::Base, SchemeColor(22));
+    colours.setColor(QPalette::Text, SchemeColor(24));
+    m_tree->setPalette(colours);
 }
 
 void COfflinePropsCategoriesDlg::OnSize(int cx, int cy)

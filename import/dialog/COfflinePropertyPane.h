@@ -187,6 +187,11 @@ namespace orquil::importdialog {
 class COfflinePropertyDialog : public CWnd {
 public:
     explicit COfflinePropertyDialog(QWidget* parent = nullptr);
+
+protected:
+    /// The scheme's colours, taken afresh whenever the page shows (the scheme may have changed).
+    virtual void ApplyColors();
+    void showEvent(QShowEvent* event) override;
 };
 
 /// Tab 1: the catalogue's own fields and the IPTC fields in one property list.
@@ -239,6 +244,7 @@ public:
 protected:
     int OnCreate() override;
     void OnSize(int cx, int cy) override;
+    void ApplyColors() override;
 
 private:
     void UpdateCheckStates();

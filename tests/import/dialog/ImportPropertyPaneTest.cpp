@@ -19,11 +19,13 @@
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
 #include "viewer/editors/CDBDateTimeCtrl.h"
+#include "viewer/editors/CMultiValuePickerDialog.h"
 #include "viewer/editors/CPropertyEdit.h"
 #include "viewer/properties/CPropertyTabCtrl.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
@@ -149,12 +151,25 @@ TEST_F(ImportPropertyPaneTest, CategoriesHeldByAllAreTickedByOnlySomePartialAndA
     EXPECT_EQ(ids, std::vector<std::int64_t>({a, b}));
     EXPECT_EQ(m_notify->notices, std::vector<int>({2, 2}));
 
+    // A click on the tick box itself does the same; a click on the name only selects.
+    pane->resize(320, 480);
+    pane->show();
+    pane->SelectTab(kOfflineCategoriesTab);
+    QTreeWidget* tree = page->GetTree();
+    const QRect cell = tree->visualItemRect(page->FindItem(c));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 8, cell.center().y()));
+    EXPECT_EQ(page->GetTickState(page->FindItem(c)), COfflinePropsCategoriesDlg::kTicked);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 60, cell.center().y()));
+    EXPECT_EQ(page->GetTickState(page->FindItem(c)), COfflinePropsCategoriesDlg::kTicked);
+    first.GetCategoryIDs(ids);
+    EXPECT_EQ(ids, std::vector<std::int64_t>({a, b, c}));
+
     // With no records nothing is ticked and clicks change nothing.
     pane->SetFiles({});
     EXPECT_EQ(page->GetTickState(page->FindItem(a)), COfflinePropsCategoriesDlg::kUnticked);
-    page->ClickTick(page->FindItem(c));
+    page->ClickTick(page->FindItem(a));
     first.GetCategoryIDs(ids);
-    EXPECT_EQ(ids, std::vector<std::int64_t>({a, b}));
+    EXPECT_EQ(ids, std::vector<std::int64_t>({a, b, c}));
 }
 
 TEST_F(ImportPropertyPaneTest, ANewCategoryStandsUntickedAndSortedUnderTheItemClicked)
@@ -293,6 +308,50 @@ TEST_F(ImportPropertyPaneTest, TheListShowsMixedValuesAndAnEmptyCommitRemovesThe
     std::int32_t on = 1;
     one.GetValue(24)->value.GetInt(on);
     EXPECT_EQ(on, 0);
+}
+
+TEST_F(ImportPropertyPaneTest, TheKeywordPickerStartsFromTheTypedWordsAndWritesWhatItKeepsIntoEveryRecord)
+{
+    auto pane = MakePane();
+    orquil::COfflinePropertyList* list = pane->GetMetadataPage()->GetList();
+    CImportFileMetadata one(nullptr);
+    CImportFileMetadata two(nullptr);
+    pane->SetFiles({&one, &two});
+    CPropertyListItem* row = list->FindRow(488);
+    ASSERT_NE(row, nullptr);
+    for (int i = 0; i < list->GetRowCount(); ++i)
+        if (list->GetRow(i) == row)
+            list->SelectRow(i);
+    list->BeginEdit();
+    ASSERT_TRUE(list->IsEditing());
+    list->GetMultiValueEdit()->SetValueText(u"boat, quay");
+    list->WindowProc(WM_EDITOR_DONE, 1, 0);
+    ASSERT_NE(one.GetValue(488), nullptr);
+    EXPECT_EQ(one.GetValue(488)->text, u"boat, quay");
+
+    std::vector<std::u16string> offered;
+    orquil::COfflinePropertyList::SetPickerRunner([&offered](CMultiValuePickerDialog& picker) {
+        EXPECT_TRUE(picker.Create(nullptr));
+        QTreeWidget* assigned = picker.GetAssignedList();
+        for (int i = 0; i < assigned->topLevelItemCount(); ++i)
+            offered.push_back(assigned->topLevelItem(i)->text(0).toStdU16String());
+        for (int i = 0; i < assigned->topLevelItemCount(); ++i)
+            assigned->topLevelItem(i)->setSelected(assigned->topLevelItem(i)->text(0) == QStringLiteral("quay"));
+        picker.OnUnassign();
+        picker.accept();
+        return static_cast<INT_PTR>(IDOK);
+    });
+    list->OnValueButton(488);
+    orquil::COfflinePropertyList::SetPickerRunner({});
+    EXPECT_EQ(offered, std::vector<std::u16string>({u"boat", u"quay"}));
+    EXPECT_EQ(row->GetText(), u"boat");
+    for (CImportFileMetadata* record : {&one, &two}) {
+        ASSERT_NE(record->GetValue(488), nullptr);
+        EXPECT_EQ(record->GetValue(488)->text, u"boat");
+    }
+    // A button of another field does nothing.
+    list->OnValueButton(22);
+    EXPECT_EQ(one.GetValue(488)->text, u"boat");
 }
 
 TEST_F(ImportPropertyPaneTest, TheTabChosenLastOpensAgainAndEveryChangeIsStoredAtOnce)
