@@ -15,6 +15,7 @@
 #include "metadata/ExifMetadata.h"
 #include "metadata/MetadataField.h"
 #include "metadata/MetadataValue.h"
+#include "platform/base/TimeConv.h"
 #include "viewer/editors/CMultiValueOwner.h"
 
 #include <algorithm>
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int kKeywordsTag = 22;
 constexpr int kCategoriesTag = 23;
-constexpr int kCatalogueDateTag = 18;
 
 /// The words of a list text (split at "," and ";", blanks trimmed, empty words dropped).
 std::vector<std::u16string> ListWords(const std::u16string& text)
@@ -170,7 +170,15 @@ void CImportMetadataHost::SetCatalogueDate(const std::u16string& path, const FIL
         return;
     entry->GetAsset()->SetDatabaseDate(date, kUpdateStore, true);
     entry->SaveRecord(true, false);
-    (void)kCatalogueDateTag;
+}
+
+bool CImportMetadataHost::GetExifDate(const std::u16string& path, FILETIME& date)
+{
+    DirEntryRefCountPtr entry = EntryOf(m_data, path);
+    FILETIME taken{};
+    if (entry.IsNull() || !entry->GetExifDate(taken, kReadFileOnly) || (taken.dwLowDateTime == 0 && taken.dwHighDateTime == 0))
+        return false;
+    return LocalFileTimeToFileTime(&taken, &date) != FALSE;
 }
 
 int CImportMetadataHost::ReadOrientation(const std::u16string& path)

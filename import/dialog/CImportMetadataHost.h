@@ -23,6 +23,8 @@ public:
     void CatalogueFile(const std::u16string& path) override;
     void ApplyCatalogueMetadata(const std::u16string& path, const CImportFileMetadata& record) override;
     void SetCatalogueDate(const std::u16string& path, const FILETIME& time, bool toLocal) override;
+    /// The date taken as the file holds it (wall time), given as UTC: the run keeps it as local.
+    bool GetExifDate(const std::u16string& path, FILETIME& date) override;
     int ReadOrientation(const std::u16string& path) override;
     bool IsExifAutoRotateEnabled() override;
     bool RotateFile(const std::u16string& path, int angle) override;

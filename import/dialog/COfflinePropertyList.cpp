@@ -657,9 +657,11 @@ void COfflinePropertyList::OnValueButton(METADATA_TAG tag)
         return;
     row->ReloadLookupList(m_data);
     // The words typed into the row become the picker's assigned values (new ones join the
-    // field's lookup list first).
+    // field's lookup list first); field tokens stay behind the keywords chosen.
+    std::u16string typed = row->GetText();
+    const std::u16string tokens = importdialog::SplitFieldTokens(typed, handler);
     AssignedMultiValues assigned;
-    if (!row->TokenizeValues(row->GetText(), nullptr, assigned, m_data, u",;"))
+    if (!row->TokenizeValues(typed, nullptr, assigned, m_data, u",;"))
         return;
     MetadataStringList chosen;
     row->GetAssignedRecords(assigned, chosen);
@@ -679,6 +681,7 @@ void COfflinePropertyList::OnValueButton(METADATA_TAG tag)
     std::u16string text;
     for (const MetadataLookupItem& item : picked)
         text = JoinTexts(text, item.value);
+    text = JoinTexts(text, tokens);
     for (CImportFileMetadata* record : m_records) {
         if (record == nullptr)
             continue;

@@ -110,6 +110,47 @@ bool Qualifies(const char16_t* text) { return text != nullptr && *text != 0 && s
 
 } // namespace
 
+std::u16string SplitFieldTokens(std::u16string& text, CMetadataHandler* handler)
+{
+    std::u16string tokens;
+    std::u16string rest;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t open = text.find(u'<', at);
+        const std::size_t close = open == std::u16string::npos ? open : text.find(u'>', open);
+        if (open == std::u16string::npos || close == std::u16string::npos) {
+            rest += text.substr(at);
+            break;
+        }
+        const std::u16string_view inside = std::u16string_view(text).substr(open + 1, close - open - 1);
+        const std::size_t colon = inside.find(u':');
+        const bool known = handler != nullptr && colon != std::u16string_view::npos &&
+                           handler->FindTagByName(inside.substr(0, colon), inside.substr(colon + 1)) >= 0;
+        if (known) {
+            rest += text.substr(at, open - at);
+            if (!tokens.empty())
+                tokens += u", ";
+            tokens += text.substr(open, close - open + 1);
+        } else {
+            rest += text.substr(at, close + 1 - at);
+        }
+        at = close + 1;
+    }
+    // What stood around the tokens: the words again, joined as lists are.
+    std::u16string joined;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= rest.size(); ++i) {
+        if (i == rest.size() || rest[i] == u',' || rest[i] == u';') {
+            const std::u16string word = Trimmed(std::u16string_view(rest).substr(start, i - start));
+            if (!word.empty())
+                joined += (joined.empty() ? u"" : u", ") + word;
+            start = i + 1;
+        }
+    }
+    text = joined;
+    return tokens;
+}
+
 OfflineCommonValues FindCommonValues(const OfflineRecords& records)
 {
     OfflineCommonValues common;

@@ -58,6 +58,11 @@ void ApplyOrganizePreset(const OfflineRecords& records, const ImportOrganizePres
 /// catalogue has it).
 MetadataValue LookupValue(const MetadataField* field, std::int64_t itemId, CDataManager* data);
 
+/// Moves the field tokens of text (a group name, a colon and a field name in angle brackets that
+/// name a known field, as in "<IPTC:City>") into the answer, joined with ", "; the text keeps the
+/// rest with its separators tidied.
+std::u16string SplitFieldTokens(std::u16string& text, CMetadataHandler* handler);
+
 /// The fields of a set-metadata template, in their reading order.
 struct MetadataTemplateField {
     std::int32_t tag;

@@ -167,6 +167,48 @@ TEST_F(ImportCatalogueHost, ARunCataloguesTheFilesWithTheTemplatesCaptionKeyword
     EXPECT_EQ(FileTag(imported, "XMP:Subject"), "boat, quay");
 }
 
+TEST_F(ImportCatalogueHost, TheDateTakenBecomesTheCatalogueDateAsTheCameraShowedIt)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    const fs::path source = m_volume / "card";
+    WriteJpeg(source / "shot.jpg", 48, 32);
+    WriteJpeg(source / "plain.jpg", 48, 32);
+    RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-DateTimeOriginal=2024:05:06 07:08:09",
+                (source / "shot.jpg").string()});
+    auto session = std::make_shared<CImportSession>(U16Path(source), kImportSourceFolder);
+    auto list = std::make_unique<CImportFileList>(session.get());
+    list->CheckAll(true);
+    session->SetFileList(std::move(list));
+    session->destinationFolder = U16Path(m_volume / "Pictures");
+    session->dateMode = 0;
+    CImportMetadataHost host(m_data->GetMetadataHandler(), m_data);
+    FILETIME none{};
+    EXPECT_FALSE(host.GetExifDate(U16Path(source / "plain.jpg"), none));
+    CImporter importer(session, &host);
+    importer.Run();
+    const auto catalogueDate = [this](const fs::path& file) {
+        SYSTEMTIME shown{};
+        MetadataValue date;
+        std::int64_t ticks = 0;
+        DirEntryRefCountPtr entry = Entry(file);
+        if (!entry.IsNull() && entry->GetMetadata(18, date, 0, false) && date.GetInt64(ticks)) {
+            FILETIME stamp{static_cast<DWORD>(static_cast<std::uint64_t>(ticks) & 0xFFFFFFFFu),
+                           static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32)};
+            FileTimeToSystemTime(&stamp, &shown);
+        }
+        return shown;
+    };
+    const SYSTEMTIME taken = catalogueDate(m_volume / "Pictures" / "shot.jpg");
+    EXPECT_EQ(taken.wYear, 2024);
+    EXPECT_EQ(taken.wMonth, 5);
+    EXPECT_EQ(taken.wDay, 6);
+    EXPECT_EQ(taken.wHour, 7);
+    EXPECT_EQ(taken.wMinute, 8);
+    // Without a date taken the file's own time counts.
+    EXPECT_GT(catalogueDate(m_volume / "Pictures" / "plain.jpg").wYear, 2000);
+}
+
 TEST_F(ImportCatalogueHost, PicturesTurnUprightByTheirOrientationAndAFileWithoutOneStaysAsItWas)
 {
     if (!orquil::test::HaveProgram("/usr/bin/exiftool"))

@@ -324,10 +324,10 @@ TEST_F(ImportPropertyPaneTest, TheKeywordPickerStartsFromTheTypedWordsAndWritesW
             list->SelectRow(i);
     list->BeginEdit();
     ASSERT_TRUE(list->IsEditing());
-    list->GetMultiValueEdit()->SetValueText(u"boat, quay");
+    list->GetMultiValueEdit()->SetValueText(u"boat, <IPTC:City>, quay");
     list->WindowProc(WM_EDITOR_DONE, 1, 0);
     ASSERT_NE(one.GetValue(488), nullptr);
-    EXPECT_EQ(one.GetValue(488)->text, u"boat, quay");
+    EXPECT_EQ(one.GetValue(488)->text, u"boat, <IPTC:City>, quay");
 
     std::vector<std::u16string> offered;
     orquil::COfflinePropertyList::SetPickerRunner([&offered](CMultiValuePickerDialog& picker) {
@@ -344,14 +344,15 @@ TEST_F(ImportPropertyPaneTest, TheKeywordPickerStartsFromTheTypedWordsAndWritesW
     list->OnValueButton(488);
     orquil::COfflinePropertyList::SetPickerRunner({});
     EXPECT_EQ(offered, std::vector<std::u16string>({u"boat", u"quay"}));
-    EXPECT_EQ(row->GetText(), u"boat");
+    // The field token the user typed stays behind the keywords kept.
+    EXPECT_EQ(row->GetText(), u"boat, <IPTC:City>");
     for (CImportFileMetadata* record : {&one, &two}) {
         ASSERT_NE(record->GetValue(488), nullptr);
-        EXPECT_EQ(record->GetValue(488)->text, u"boat");
+        EXPECT_EQ(record->GetValue(488)->text, u"boat, <IPTC:City>");
     }
     // A button of another field does nothing.
     list->OnValueButton(22);
-    EXPECT_EQ(one.GetValue(488)->text, u"boat");
+    EXPECT_EQ(one.GetValue(488)->text, u"boat, <IPTC:City>");
 }
 
 TEST_F(ImportPropertyPaneTest, TheTabChosenLastOpensAgainAndEveryChangeIsStoredAtOnce)
