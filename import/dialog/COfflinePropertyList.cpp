@@ -6,6 +6,7 @@
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataField.h"
 #include "metadata/MetadataValue.h"
+#include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/ColorSchemes.h"

@@ -6,6 +6,7 @@
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataField.h"
 #include "metadata/MetadataValue.h"
+#include "platform/base/WinError.h"
 
 #include <algorithm>
 #include <map>
