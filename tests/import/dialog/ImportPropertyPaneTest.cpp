@@ -294,6 +294,19 @@ TEST_F(ImportPropertyPaneTest, TheListShowsMixedValuesAndAnEmptyCommitRemovesThe
     }
     EXPECT_EQ(m_notify->notices.back(), 3);
 
+    // The catalogue's keywords travel as their typed words.
+    list->SelectRow(5);
+    ASSERT_EQ(list->GetRow(5)->GetTag(), 22);
+    list->BeginEdit();
+    ASSERT_TRUE(list->IsEditing());
+    list->GetKeywordEdit()->SetValueText(u"sea, sand");
+    list->WindowProc(WM_EDITOR_DONE, 1, 0);
+    for (CImportFileMetadata* record : {&one, &two, &three}) {
+        ASSERT_NE(record->GetValue(22), nullptr);
+        EXPECT_EQ(record->GetValue(22)->text, u"sea, sand");
+    }
+    EXPECT_EQ(list->GetRow(5)->GetText(), u"sea, sand");
+
     // The tagged row: a click selects it, the next flips it at once and writes 1 everywhere.
     list->SelectRow(1);
     list->BeginEdit();
