@@ -24,6 +24,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <set>
 
 namespace orquil {
 
@@ -657,20 +658,54 @@ void COfflinePropertyList::OnValueButton(METADATA_TAG tag)
     if (field == nullptr)
         return;
     row->ReloadLookupList(m_data);
-    // The words typed into the row become the picker's assigned values (new ones join the
-    // field's lookup list first); field tokens stay behind the keywords chosen.
-    std::u16string typed = row->GetText();
-    const std::u16string tokens = importdialog::SplitFieldTokens(typed, handler);
     AssignedMultiValues assigned;
-    if (!row->TokenizeValues(typed, nullptr, assigned, m_data, u",;"))
-        return;
-    MetadataStringList chosen;
-    row->GetAssignedRecords(assigned, chosen);
-    MetadataValue list;
-    list.SetStringList(field, chosen);
-    for (CImportFileMetadata* record : m_records)
-        if (record != nullptr)
-            record->SetValue(list, std::u16string());
+    std::u16string tokens;
+    if (IsMixed(tag) && m_records.size() > 1) {
+        // The records hold different keywords: the picker shows those of only some as partial,
+        // and no record loses its own before the user chose.
+        std::vector<std::pair<std::int64_t, std::size_t>> counts;
+        for (CImportFileMetadata* record : m_records) {
+            const CImportFileMetadata::Value* held = record != nullptr ? record->GetValue(tag) : nullptr;
+            if (held == nullptr)
+                continue;
+            std::u16string words = held->text;
+            MetadataStringList listed;
+            if (held->value.GetField() != nullptr && held->value.GetStringList(listed))
+                for (const MetadataLookupItem& item : listed)
+                    words = JoinTexts(words, item.value);
+            importdialog::SplitFieldTokens(words, handler);
+            AssignedMultiValues ids;
+            if (!row->TokenizeValues(words, nullptr, ids, m_data, u",;"))
+                continue;
+            std::set<std::int64_t> once;
+            for (const AssignedMultiValue& value : ids) {
+                if (!once.insert(value.id).second)
+                    continue;
+                const auto found = std::find_if(counts.begin(), counts.end(),
+                                                [&value](const auto& entry) { return entry.first == value.id; });
+                if (found != counts.end())
+                    ++found->second;
+                else
+                    counts.push_back({value.id, 1});
+            }
+        }
+        for (const auto& [id, count] : counts)
+            assigned.push_back({id, count < m_records.size() ? 1 : 0});
+    } else {
+        // The words typed into the row become the picker's assigned values (new ones join the
+        // field's lookup list first); field tokens stay behind the keywords chosen.
+        std::u16string typed = row->GetText();
+        tokens = importdialog::SplitFieldTokens(typed, handler);
+        if (!row->TokenizeValues(typed, nullptr, assigned, m_data, u",;"))
+            return;
+        MetadataStringList chosen;
+        row->GetAssignedRecords(assigned, chosen);
+        MetadataValue list;
+        list.SetStringList(field, chosen);
+        for (CImportFileMetadata* record : m_records)
+            if (record != nullptr)
+                record->SetValue(list, std::u16string());
+    }
     CMultiValuePickerDialog picker(nullptr, CDirRefTable(), 24, tag, this, row, ListText(IDS_KEYWORD_PICKER_TITLE), m_data,
                                    &assigned);
     picker.SetCompactLayout(true);

@@ -366,6 +366,33 @@ TEST_F(ImportPropertyPaneTest, TheKeywordPickerStartsFromTheTypedWordsAndWritesW
     // A button of another field does nothing.
     list->OnValueButton(22);
     EXPECT_EQ(one.GetValue(488)->text, u"boat, <IPTC:City>");
+
+    // Records that differ: a keyword of only some is offered as partial, nothing is lost before
+    // the user chose, and OK gives every record all the keywords kept.
+    MetadataValue words;
+    words.SetStringList(Field(488), {});
+    one.SetValue(words, u"boat, quay");
+    two.SetValue(words, u"boat");
+    pane->SetFiles({&one, &two});
+    ASSERT_TRUE(list->IsMixed(488));
+    std::vector<std::pair<std::u16string, bool>> shown;
+    orquil::COfflinePropertyList::SetPickerRunner([&](CMultiValuePickerDialog& picker) {
+        EXPECT_TRUE(picker.Create(nullptr));
+        EXPECT_EQ(one.GetValue(488)->text, u"boat, quay");
+        EXPECT_EQ(two.GetValue(488)->text, u"boat");
+        QTreeWidget* assigned = picker.GetAssignedList();
+        for (int i = 0; i < assigned->topLevelItemCount(); ++i)
+            shown.push_back({assigned->topLevelItem(i)->text(0).toStdU16String(),
+                             CMultiValuePickerDialog::IsPartialItem(assigned->topLevelItem(i))});
+        picker.accept();
+        return static_cast<INT_PTR>(IDOK);
+    });
+    list->OnValueButton(488);
+    orquil::COfflinePropertyList::SetPickerRunner({});
+    EXPECT_EQ(shown, (std::vector<std::pair<std::u16string, bool>>{{u"boat", false}, {u"quay", true}}));
+    EXPECT_EQ(one.GetValue(488)->text, u"boat, quay");
+    EXPECT_EQ(two.GetValue(488)->text, u"boat, quay");
+    EXPECT_FALSE(list->IsMixed(488));
 }
 
 TEST_F(ImportPropertyPaneTest, TheTabChosenLastOpensAgainAndEveryChangeIsStoredAtOnce)
