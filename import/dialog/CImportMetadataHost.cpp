@@ -4,6 +4,7 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CCategoryManager.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/CDirEntrySaverEntry.h"
 #include "filemodel/CKeywordManager.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/AutoExposeImageFile.h"
@@ -28,6 +29,8 @@ namespace {
 
 constexpr int kKeywordsTag = 22;
 constexpr int kCategoriesTag = 23;
+/// The largest side of the thumbnail decoded for the catalogue (its display thumbnail).
+constexpr int kThumbnailSide = 320;
 
 /// The words of a list text (split at "," and ";", blanks trimmed, empty words dropped).
 std::vector<std::u16string> ListWords(const std::u16string& text)
@@ -114,6 +117,26 @@ void CImportMetadataHost::CatalogueFile(const std::u16string& path)
     if (entry.IsNull())
         return;
     entry->SaveRecord(true, false);
+    if (entry->IsOutsideCatalog(0, true))
+        return;
+    // The catalogue's thumbnail, so the imported folder shows at once; files the decoders do
+    // not take (sound, video) get theirs when the folder is browsed.
+    Image image(path.c_str(), 0);
+    if (image.ReadAllPageInfo() != 0)
+        return;
+    ImageDecodeRequest request;
+    request.width = kThumbnailSide;
+    request.height = kThumbnailSide;
+    request.paletteMode = 1;
+    request.grey = 1;
+    request.rasteriseVectorPages = 1;
+    request.pluginOption = 1;
+    request.pixelBudget = 1;
+    if (!image.Decode(request))
+        return;
+    const CDIBPtr thumbnail = image.GetPageDIB();
+    if (thumbnail.IsValid())
+        m_data->StoreThumbnail(MakeSaverEntry(entry, m_data), thumbnail);
 }
 
 void CImportMetadataHost::ApplyCatalogueMetadata(const std::u16string& path, const CImportFileMetadata& record)

@@ -3,7 +3,10 @@
 // IPTC fields into the files, and turns pictures upright by their orientation.
 
 #include "ImportTestSupport.h"
+#include "catalog/requests/CDatabaseRequestManager.h"
 #include "core/RegistrySettings.h"
+#include "filemodel/browse/BrowseServices.h"
+#include "filemodel/catalog/CCatalogAccess.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CCategoryManager.h"
 #include "filemodel/CDirEntry.h"
@@ -131,6 +134,12 @@ TEST_F(ImportCatalogueHost, ARunCataloguesTheFilesWithTheTemplatesCaptionKeyword
     DirEntryRefCountPtr entry = Entry(imported);
     ASSERT_FALSE(entry.IsNull());
     EXPECT_TRUE(entry->IsCataloged());
+    // Its thumbnail is in the catalogue already.
+    std::int32_t exists = 0;
+    EXPECT_EQ(CDatabaseRequestManager::Global().DoesThumbnailExist(&m_data->GetCatalogGateway()->GetHandle(), 2,
+                                                                   entry->GetAssetID(1), &exists),
+              orquil::browse::kCatalogSuccess);
+    EXPECT_NE(exists, 0);
     std::u16string text;
     EXPECT_TRUE(entry->GetCaption(text, 0));
     EXPECT_EQ(text, u"Harbour at dawn");
