@@ -323,6 +323,56 @@ TEST_F(ImportPropertyPaneTest, TheListShowsMixedValuesAndAnEmptyCommitRemovesThe
     EXPECT_EQ(on, 0);
 }
 
+TEST_F(ImportPropertyPaneTest, GroupsCollapseUnderTheKeysTheWheelScrollsOnlyWithTheFocusAndTheSplitterKeepsItsPlace)
+{
+    // At most three "..." buttons, whatever the number of tags.
+    orquil::COfflinePropertyList five(m_data, {488, 22, 19, 20, 31}, true, nullptr);
+    ASSERT_TRUE(five.Create(u"Control", RECT{0, 0, 200, 100}, nullptr, 1425));
+    EXPECT_EQ(five.GetButtonCount(), 3);
+
+    auto pane = MakePane();
+    pane->resize(320, 200);
+    m_notify->resize(340, 220);
+    m_notify->show();
+    orquil::COfflinePropertyList* list = pane->GetMetadataPage()->GetList();
+    ASSERT_GT(list->width(), 200);
+    const int allLines = list->GetTotalLines();
+    // Home selects the first header; Left collapses it, and its rows take no lines.
+    list->WindowProc(WM_KEYDOWN, VK_HOME, 0);
+    EXPECT_EQ(list->GetCurrentRow(), 0);
+    list->WindowProc(WM_KEYDOWN, VK_LEFT, 0);
+    EXPECT_TRUE(list->GetRow(0)->IsCollapsed());
+    EXPECT_EQ(list->GetTotalLines(), allLines - 8); // six rows, two of them three lines high
+    // Down skips the hidden rows to the second header; Right on a collapsed header opens it.
+    list->WindowProc(WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(list->GetCurrentRow(), 7);
+    list->WindowProc(WM_KEYDOWN, VK_UP, 0);
+    EXPECT_EQ(list->GetCurrentRow(), 0);
+    list->WindowProc(WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_FALSE(list->GetRow(0)->IsCollapsed());
+    EXPECT_EQ(list->GetTotalLines(), allLines);
+    list->WindowProc(WM_KEYDOWN, VK_END, 0);
+    EXPECT_EQ(list->GetCurrentRow(), 39);
+
+    // Two lines a notch, and only while the list has the focus.
+    list->clearFocus();
+    const int before = list->GetScrollPos();
+    list->WindowProc(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    EXPECT_EQ(list->GetScrollPos(), before);
+
+    // A drag to the very left edge moves nothing; after a drag the column keeps its width.
+    const int width = list->GetLabelWidth();
+    const auto at = [](int x) { return MAKELPARAM(static_cast<WORD>(x), 5); };
+    list->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, at(width + 3));
+    list->WindowProc(WM_MOUSEMOVE, MK_LBUTTON, at(5));
+    EXPECT_EQ(list->GetLabelWidth(), width);
+    list->WindowProc(WM_MOUSEMOVE, MK_LBUTTON, at(width + 3 - 30));
+    list->WindowProc(WM_LBUTTONUP, 0, at(width + 3 - 30));
+    EXPECT_EQ(list->GetLabelWidth(), width - 30);
+    list->Refresh();
+    EXPECT_EQ(list->GetLabelWidth(), width - 30);
+}
+
 TEST_F(ImportPropertyPaneTest, TheKeywordPickerStartsFromTheTypedWordsAndWritesWhatItKeepsIntoEveryRecord)
 {
     auto pane = MakePane();
