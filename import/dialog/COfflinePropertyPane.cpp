@@ -394,7 +394,20 @@ COfflinePropertyPane::COfflinePropertyPane(CDataManager* data, QWidget* parent) 
     setObjectName(QStringLiteral("ImportPropertyPane"));
 }
 
-COfflinePropertyPane::~COfflinePropertyPane() = default;
+COfflinePropertyPane::~COfflinePropertyPane()
+{
+    // The pages go before the template they edit: an edit still open commits into it.
+    if (m_initialized) {
+        delete m_tabs;
+        delete m_categoryPage;
+        delete m_metadata;
+        m_tabs = nullptr;
+        m_categoryPage = nullptr;
+        m_metadata = nullptr;
+        m_initialized = false;
+    }
+    m_template.reset();
+}
 
 BOOL COfflinePropertyPane::Initialize(HKEY root, const std::u16string& path)
 {

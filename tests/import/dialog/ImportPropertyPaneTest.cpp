@@ -321,6 +321,14 @@ TEST_F(ImportPropertyPaneTest, TheListShowsMixedValuesAndAnEmptyCommitRemovesThe
     std::int32_t on = 1;
     one.GetValue(24)->value.GetInt(on);
     EXPECT_EQ(on, 0);
+
+    // The pane goes while an edit is open (the dialog closed mid-edit): the records stay whole.
+    m_notify->show();
+    list->SelectRow(2);
+    list->BeginEdit();
+    list->GetPlainEdit()->setText(QStringLiteral("Left open"));
+    pane.reset();
+    ASSERT_NE(one.GetValue(19), nullptr);
 }
 
 TEST_F(ImportPropertyPaneTest, GroupsCollapseUnderTheKeysTheWheelScrollsOnlyWithTheFocusAndTheSplitterKeepsItsPlace)
