@@ -111,6 +111,14 @@ void CImportMetadataHost::ApplyFileMetadata(const std::u16string& path, const CI
     m_lastResult = CMetadataLibWrapper().SetIPTCMetadata(path, slots, values, *m_handler);
 }
 
+void CImportMetadataHost::ExcludeFromCatalogue(const std::u16string& folder)
+{
+    DirEntryRefCountPtr entry = EntryOf(m_data, folder);
+    std::int64_t id = 0;
+    if (!entry.IsNull() && entry->EnsureFolderCatalogID(id, true))
+        entry->SetOutsideCatalog(true);
+}
+
 void CImportMetadataHost::CatalogueFile(const std::u16string& path)
 {
     DirEntryRefCountPtr entry = EntryOf(m_data, path);

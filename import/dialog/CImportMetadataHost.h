@@ -19,6 +19,8 @@ public:
     {
     }
 
+    /// The backup folder's copies stay out of the catalogue.
+    void ExcludeFromCatalogue(const std::u16string& folder) override;
     void ApplyFileMetadata(const std::u16string& path, const CImportFileMetadata& record, int counter) override;
     void CatalogueFile(const std::u16string& path) override;
     void ApplyCatalogueMetadata(const std::u16string& path, const CImportFileMetadata& record) override;

@@ -103,6 +103,7 @@ TEST_F(ImportCatalogueHost, ARunCataloguesTheFilesWithTheTemplatesCaptionKeyword
     CImportFileList* files = list.get();
     session->SetFileList(std::move(list));
     session->destinationFolder = U16Path(destination);
+    session->backupFolder = U16Path(m_volume / "Backup");
     session->dateMode = 2;
     session->fixedDate = SYSTEMTIME{2025, 6, 0, 14, 9, 30, 0, 0};
     files->CheckAll(true);
@@ -170,6 +171,15 @@ TEST_F(ImportCatalogueHost, ARunCataloguesTheFilesWithTheTemplatesCaptionKeyword
     EXPECT_EQ(shown.wMonth, 6);
     EXPECT_EQ(shown.wDay, 14);
     EXPECT_EQ(shown.wHour, 9);
+
+    // The backup copy stands outside the catalogue.
+    ASSERT_TRUE(fs::exists(m_volume / "Backup" / "a.jpg"));
+    DirEntryRefCountPtr backupFolder = Entry(m_volume / "Backup");
+    ASSERT_FALSE(backupFolder.IsNull());
+    EXPECT_TRUE(backupFolder->IsOutsideCatalog(0, true));
+    DirEntryRefCountPtr backupCopy = Entry(m_volume / "Backup" / "a.jpg");
+    ASSERT_FALSE(backupCopy.IsNull());
+    EXPECT_FALSE(backupCopy->IsCataloged());
 
     // The file: its IPTC fields, the list as its words.
     EXPECT_EQ(FileTag(imported, "XMP:City"), "Nice");
