@@ -14,7 +14,15 @@
 #include "filemodel/data/CDataManager.h"
 #include "import/CImportFileList.h"
 #include "import/CImporter.h"
+#include "import/dialog/CImportDialog.h"
 #include "import/dialog/CImportMetadataHost.h"
+#include "import/dialog/CImportSmallDlg.h"
+#include "import/dialog/COfflinePropertyPane.h"
+#include "browser/categories/CCategoryTreeHolder.h"
+#include "core/ThreadLib.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
+#include "platform/window/PromptService.h"
+#include "tests/support/PumpUntil.h"
 #include "metadata/CMetadataHandler.h"
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
@@ -24,7 +32,11 @@
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
+#include <QComboBox>
 #include <QImageReader>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -184,6 +196,92 @@ TEST_F(ImportCatalogueHost, ARunCataloguesTheFilesWithTheTemplatesCaptionKeyword
     // The file: its IPTC fields, the list as its words.
     EXPECT_EQ(FileTag(imported, "XMP:City"), "Nice");
     EXPECT_EQ(FileTag(imported, "XMP:Subject"), "boat, quay");
+}
+
+TEST_F(ImportCatalogueHost, TheDialogsTemplateAndTickedCategoryReachTheCatalogueAndTheFileOfEveryCheckedPicture)
+{
+    if (!orquil::test::HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs exiftool";
+    ThreadLib::Initialize(31, 0);
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService promptScope{&prompts};
+    const std::u16string key = u"Software\\ImportCatalogueHostTest";
+    {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, u"Software");
+        settings.DeleteSubKey(u"ImportCatalogueHostTest");
+        CRegistrySettings templ;
+        templ.Open(HKEY_CURRENT_USER, (key + u"\\BatchSetMetadata\\Templates\\Harbour").c_str());
+        templ.WriteString(u"BatchSetMetadataCaption", u"Morning at the harbour");
+        templ.WriteString(u"BatchSetMetadataKeywords", u"sea; boats");
+        templ.WriteString(u"BatchSetMetadataIptcCity", u"Nice");
+    }
+    std::int64_t rootId = 0;
+    std::int64_t trips = 0;
+    std::uint32_t attributes = 0;
+    ASSERT_TRUE(m_data->GetCategoryManager()->AddCategory(nullptr, u"Trips", 17213, rootId, trips, attributes));
+    const fs::path source = m_volume / "card";
+    const fs::path destination = m_volume / "Pictures";
+    WriteJpeg(source / "one.jpg", 48, 32);
+    WriteJpeg(source / "two.jpg", 48, 32);
+    WriteJpeg(source / "three.jpg", 48, 32);
+    auto session = std::make_shared<CImportSession>(U16Path(source), kImportSourceFolder);
+    session->sourceRoot = U16Path(source);
+    session->SetFileList(std::make_unique<CImportFileList>(session.get()));
+
+    CBackgroundEngine engine;
+    CImportMetadataHost host(m_data->GetMetadataHandler(), m_data);
+    orquil::importdialog::ImportDialogContext context;
+    context.keyPath = key;
+    context.engine = &engine;
+    context.host = &host;
+    context.data = m_data;
+    QPointer<orquil::importdialog::CImportSmallDlg> window;
+    {
+        orquil::importdialog::CImportDialog dialog(session, context);
+        dialog.DestinationCombo()->setEditText(QString::fromStdU16String(U16Path(destination)));
+        QComboBox* templates = dialog.MetadataCombo();
+        const int harbour = templates->findText(QStringLiteral("Harbour"));
+        ASSERT_GT(harbour, 0);
+        templates->setCurrentIndex(harbour);
+        Q_EMIT templates->activated(harbour);
+        orquil::importdialog::COfflinePropsCategoriesDlg* categories = dialog.PropertyPane()->GetCategoriesPage();
+        ASSERT_NE(categories->FindItem(trips), nullptr);
+        categories->ClickTick(categories->FindItem(trips));
+        // two.jpg stays where it is.
+        for (int row = 0; row < session->GetFileList()->GetItemCount(); ++row)
+            if (session->GetFileList()->GetItemFileName(row) == u"two.jpg")
+                static_cast<CImportFileList*>(session->GetFileList())->SetItemChecked(row, false);
+        ASSERT_TRUE(dialog.StartImport());
+        window = dialog.GetStatusWindow();
+    }
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return window.isNull() || window->IsFinished(); }));
+    EXPECT_TRUE(fs::exists(destination / "one.jpg"));
+    EXPECT_FALSE(fs::exists(destination / "two.jpg"));
+    for (const char* name : {"one.jpg", "three.jpg"}) {
+        SCOPED_TRACE(name);
+        DirEntryRefCountPtr entry = Entry(destination / name);
+        ASSERT_FALSE(entry.IsNull());
+        ASSERT_TRUE(entry->IsCataloged());
+        std::u16string caption;
+        EXPECT_TRUE(entry->GetCaption(caption, 0));
+        EXPECT_EQ(caption, u"Morning at the harbour");
+        std::vector<MetadataIDEntry> held;
+        ASSERT_TRUE(m_data->GetCategoryManager()->GetCategoryStatusList({entry}, held));
+        ASSERT_EQ(held.size(), 1u);
+        EXPECT_EQ(held[0].id, trips);
+        held.clear();
+        ASSERT_TRUE(m_data->GetKeywordManager()->GetKeywordStatusList({entry}, held));
+        EXPECT_EQ(held.size(), 2u);
+        EXPECT_EQ(FileTag(destination / name, "XMP:City"), "Nice");
+    }
+    if (window)
+        window->SecondButton()->click();
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return window.isNull(); }));
+    GetCategoryTreeHolder().Reset();
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, u"Software");
+    settings.DeleteSubKey(u"ImportCatalogueHostTest");
 }
 
 TEST_F(ImportCatalogueHost, TheDateTakenBecomesTheCatalogueDateAsTheCameraShowedIt)
