@@ -567,12 +567,17 @@ TEST_F(ImportPropertyPaneTest, ATemplateGivesItsEnabledDatesAndTheLookupItemsIts
         catalogueDate.Open(HKEY_CURRENT_USER, (path + u"\\BatchSetMetadataDBDateTime").c_str());
         catalogueDate.WriteInt(u"Enabled", 0);
         catalogueDate.WriteBinary(u"Value", bytes, sizeof(bytes));
+        // A damaged date: three bytes where eight belong.
+        CRegistrySettings released;
+        released.Open(HKEY_CURRENT_USER, (path + u"\\BatchSetMetadataIptcReleaseDate").c_str());
+        released.WriteInt(u"Enabled", 1);
+        released.WriteBinary(u"Value", bytes, 3);
     }
     const ImportOrganizePreset preset = ReadMetadataTemplate(HKEY_CURRENT_USER, path, m_data);
     std::vector<std::int32_t> tags;
     for (const BaseTagInfo& info : preset.tags)
         tags.push_back(info.tag);
-    // "*" and the disabled date stay out, as does a lookup text no item has.
+    // "*", the disabled and the damaged date stay out, as does a lookup text no item has.
     const std::vector<std::int32_t> expected = {485, 491, 496};
     std::vector<std::int32_t> sorted = tags;
     std::sort(sorted.begin(), sorted.end());
