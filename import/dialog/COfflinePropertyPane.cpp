@@ -12,6 +12,7 @@
 #include "viewer/properties/CPropertyTabCtrl.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
@@ -186,13 +187,23 @@ protected:
     {
         QTreeWidgetItem* item = itemAt(event->pos());
         if (item != nullptr && event->button() == Qt::LeftButton && OnTickBox(item, event->pos())) {
-            // No default handling: the item is not selected by the click.
+            // No default handling: the item is not selected by the click. The items are not
+            // checkable for the view itself, so only the page changes a tick.
             m_page->ClickTick(item);
             return;
         }
         if (item != nullptr && event->button() == Qt::RightButton)
             setCurrentItem(item);
         QTreeWidget::mousePressEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // Space ticks the current category as a click on its box does.
+        if (event->key() == Qt::Key_Space && currentItem() != nullptr) {
+            m_page->ClickTick(currentItem());
+            return;
+        }
+        QTreeWidget::keyPressEvent(event);
     }
     void contextMenuEvent(QContextMenuEvent* event) override
     {
@@ -271,7 +282,7 @@ void COfflinePropsCategoriesDlg::FillTree()
                 auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
                 item->setText(0, QString::fromStdU16String(category->GetName()));
                 item->setData(0, kNodeRole, QVariant::fromValue(static_cast<void*>(child)));
-                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
                 SetTickState(item, kUnticked);
                 fill(child, item);
                 item->sortChildren(0, Qt::AscendingOrder);
@@ -377,7 +388,7 @@ void COfflinePropsCategoriesDlg::CreateCategory(QTreeWidgetItem* item)
     if (const CCategory* category = CCategoryTree::GetItem(created))
         added->setText(0, QString::fromStdU16String(category->GetName()));
     added->setData(0, kNodeRole, QVariant::fromValue(static_cast<void*>(created)));
-    added->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    added->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     SetTickState(added, kUnticked);
     if (parentItem != nullptr) {
         parentItem->sortChildren(0, Qt::AscendingOrder);

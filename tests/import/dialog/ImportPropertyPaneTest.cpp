@@ -163,6 +163,16 @@ TEST_F(ImportPropertyPaneTest, CategoriesHeldByAllAreTickedByOnlySomePartialAndA
     EXPECT_EQ(page->GetTickState(page->FindItem(c)), COfflinePropsCategoriesDlg::kTicked);
     first.GetCategoryIDs(ids);
     EXPECT_EQ(ids, std::vector<std::int64_t>({a, b, c}));
+    // Space on the current category does what a click on its box does.
+    tree->setCurrentItem(page->FindItem(c));
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_EQ(page->GetTickState(page->FindItem(c)), COfflinePropsCategoriesDlg::kUnticked);
+    EXPECT_EQ(page->FindItem(c)->checkState(0), Qt::Unchecked);
+    first.GetCategoryIDs(ids);
+    EXPECT_EQ(ids, std::vector<std::int64_t>({a, b}));
+    QTest::keyClick(tree, Qt::Key_Space);
+    first.GetCategoryIDs(ids);
+    EXPECT_EQ(ids, std::vector<std::int64_t>({a, b, c}));
 
     // With no records nothing is ticked and clicks change nothing.
     pane->SetFiles({});
