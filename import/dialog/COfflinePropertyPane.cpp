@@ -209,7 +209,7 @@ protected:
     {
         QTreeWidgetItem* item = itemAt(event->pos());
         QMenu menu(this);
-        QAction* create = menu.addAction(QString::fromStdU16String(PaneText(IDS_NEW_CATEGORY_COMMAND)).remove(u'&'));
+        QAction* create = menu.addAction(QString::fromStdU16String(PaneText(IDS_NEW_CATEGORY_COMMAND)));
         if (menu.exec(event->globalPos()) == create)
             m_page->CreateCategory(item != nullptr && visualItemRect(item).contains(event->pos()) ? item : nullptr);
     }
