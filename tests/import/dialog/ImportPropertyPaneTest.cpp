@@ -9,6 +9,7 @@
 #include "core/RegistrySettings.h"
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "import/CImportFileList.h"
+#include "import/dialog/CImportDialog.h"
 #include "import/dialog/COfflinePropertyPane.h"
 #include "import/dialog/OfflineMetadata.h"
 #include "metadata/CCategory.h"
@@ -34,6 +35,7 @@
 
 namespace fs = std::filesystem;
 using namespace orquil::importdialog;
+using orquil::importdialog::ImportDialogContext;
 using orquil::test::U16Path;
 
 namespace {
@@ -616,6 +618,43 @@ TEST_F(ImportPropertyPaneTest, ATemplateGivesItsEnabledDatesAndTheLookupItemsIts
     EXPECT_EQ(list->FindRow(496)->GetText(), u"Nice");
     ASSERT_NE(record.GetValue(485), nullptr);
     EXPECT_EQ(list->FindRow(485)->GetText(), u"Holiday");
+}
+
+TEST_F(ImportPropertyPaneTest, EnterAndEscapeInThePaneEditAValueAndNeverStartOrCloseTheDialog)
+{
+    const fs::path source = m_scratch.Path() / "card";
+    fs::create_directories(source);
+    orquil::test::WriteBytes(source / "p.jpg", 100);
+    auto session = std::make_shared<CImportSession>(U16Path(source), kImportSourceFolder);
+    session->sourceRoot = U16Path(source);
+    session->SetFileList(std::make_unique<CImportFileList>(session.get()));
+    ImportDialogContext context;
+    context.keyPath = kKey;
+    context.data = m_data;
+    CImportDialog dialog(session, context);
+    dialog.show();
+    dialog.activateWindow();
+    orquil::COfflinePropertyList* list = dialog.PropertyPane()->GetMetadataPage()->GetList();
+    list->setFocus();
+    list->SelectRow(2); // the caption
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(list->IsEditing());
+    QTest::keyClicks(list->GetPlainEdit(), QStringLiteral("Quay"));
+    QTest::keyClick(list->GetPlainEdit(), Qt::Key_Return);
+    EXPECT_FALSE(list->IsEditing());
+    ASSERT_NE(dialog.GetTemplateRecord().GetValue(19), nullptr);
+    // Escape ends an edit as a cancel and leaves the dialog open.
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(list->IsEditing());
+    QTest::keyClicks(list->GetPlainEdit(), QStringLiteral(" at dusk"));
+    QTest::keyClick(list->GetPlainEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(list->IsEditing());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.GetStatusWindow(), nullptr);
+    MetadataValue shown(dialog.GetTemplateRecord().GetValue(19)->value);
+    std::u16string text;
+    shown.GetDisplayText(text);
+    EXPECT_EQ(text, u"Quay");
 }
 
 } // namespace
