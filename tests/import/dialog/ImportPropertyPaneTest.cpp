@@ -16,6 +16,7 @@
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataField.h"
 #include "core/ThreadLib.h"
+#include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
@@ -213,11 +214,19 @@ TEST_F(ImportPropertyPaneTest, ANewCategoryStandsUntickedAndSortedUnderTheItemCl
     std::vector<std::int64_t> ids;
     record.GetCategoryIDs(ids);
     EXPECT_TRUE(ids.empty());
-    // A cancelled dialog adds nothing.
-    COfflinePropsCategoriesDlg::SetCreateRunner([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+    // A cancelled dialog adds nothing. Under the people the name proposed is a person's.
+    std::vector<QString> proposed;
+    COfflinePropsCategoriesDlg::SetCreateRunner([&proposed](QDialog& dialog) {
+        proposed.push_back(static_cast<CCategoryCreateDlg&>(dialog).NameEdit()->text());
+        return static_cast<int>(QDialog::Rejected);
+    });
     page->CreateCategory(item);
+    CTree::Node* people = Shared()->FindChild(nullptr, orquil::lang::LoadString(17086));
+    ASSERT_NE(people, nullptr);
+    page->CreateCategory(page->FindItem(CCategoryTree::GetItem(people)->GetID()));
     COfflinePropsCategoriesDlg::SetCreateRunner({});
     EXPECT_EQ(item->childCount(), 2);
+    EXPECT_EQ(proposed, std::vector<QString>({QStringLiteral("New Category"), QStringLiteral("New Person")}));
 }
 
 TEST_F(ImportPropertyPaneTest, AValueIsCommonOnlyWhenEveryRecordHoldsItAlike)
