@@ -295,10 +295,10 @@ void COfflinePropertyList::Refresh()
             if (found == common.values.end())
                 continue;
             MetadataValue& value = found->value;
-            if (row->GetTag() == kTaggedTag) {
+            if (auto* tagged = dynamic_cast<importdialog::COfflinePropertyTaggedListItem*>(row.get())) {
                 std::int32_t on = 0;
                 value.GetInt(on);
-                static_cast<importdialog::COfflinePropertyTaggedListItem*>(row.get())->SetChecked(on != 0);
+                tagged->SetChecked(on != 0);
             } else if (row->GetEditorKind() == kEditDate) {
                 std::int64_t stamp = 0;
                 SYSTEMTIME date{};
@@ -525,7 +525,7 @@ void COfflinePropertyList::BeginEdit()
         break;
     }
     case kEditCheckBox:
-        if (row->GetTag() == kTaggedTag) {
+        if (dynamic_cast<importdialog::COfflinePropertyTaggedListItem*>(row) != nullptr) {
             // The tick flips at once; there is no editor.
             m_editing = true;
             OnEndEdit(true);
@@ -624,8 +624,7 @@ void COfflinePropertyList::OnEndEdit(bool commit)
         break;
     }
     case kEditCheckBox:
-        if (row->GetTag() == kTaggedTag) {
-            auto* tagged = static_cast<importdialog::COfflinePropertyTaggedListItem*>(row);
+        if (auto* tagged = dynamic_cast<importdialog::COfflinePropertyTaggedListItem*>(row)) {
             tagged->SetChecked(!tagged->IsChecked());
             update();
             if (field == nullptr)
