@@ -29,6 +29,7 @@ namespace {
 
 constexpr int kKeywordsTag = 22;
 constexpr int kCategoriesTag = 23;
+constexpr int kTaggedTag = 24;
 /// The largest side of the thumbnail decoded for the catalogue (its display thumbnail).
 constexpr int kThumbnailSide = 320;
 
@@ -177,6 +178,16 @@ void CImportMetadataHost::ApplyCatalogueMetadata(const std::u16string& path, con
         }
         if (entryValue.tag == kCategoriesTag || !CImportFileMetadata::IsCatalogueTag(entryValue.tag))
             continue;
+        if (entryValue.tag == kTaggedTag) {
+            // The tagged state is a flag of the record, not a field value.
+            std::int32_t on = 0;
+            if (entryValue.value.GetField() != nullptr)
+                entryValue.value.GetInt(on);
+            else
+                on = entryValue.text == u"1" ? 1 : 0;
+            entry->GetAsset()->SetTagged(on != 0, kUpdateStore, true, true);
+            continue;
+        }
         const MetadataField* field = handler->GetField(entryValue.tag);
         MetadataValue value;
         if (field == nullptr || !BuildValue(field, entryValue, value))

@@ -131,6 +131,12 @@ TEST_F(ImportCatalogueHost, ARunCataloguesTheFilesWithTheTemplatesCaptionKeyword
     MetadataValue city;
     city.SetString(handler->GetField(496), u"Nice");
     record.SetValue(city, u"");
+    MetadataValue tagged;
+    tagged.SetInt(handler->GetField(24), 1);
+    record.SetValue(tagged, u"");
+    MetadataValue author;
+    author.SetString(handler->GetField(17), u"Ann");
+    record.SetValue(author, u"");
     MetadataValue iptcWords;
     iptcWords.SetStringList(handler->GetField(488), {});
     record.SetValue(iptcWords, u"boat, quay");
@@ -156,6 +162,14 @@ TEST_F(ImportCatalogueHost, ARunCataloguesTheFilesWithTheTemplatesCaptionKeyword
     std::u16string text;
     EXPECT_TRUE(entry->GetCaption(text, 0));
     EXPECT_EQ(text, u"Harbour at dawn");
+    MetadataValue stored;
+    ASSERT_TRUE(entry->GetMetadata(24, stored, 0, false));
+    std::int32_t on = 0;
+    EXPECT_TRUE(stored.GetInt(on));
+    EXPECT_EQ(on, 1);
+    ASSERT_TRUE(entry->GetMetadata(17, stored, 0, false));
+    stored.GetDisplayText(text);
+    EXPECT_EQ(text, u"Ann");
     std::vector<MetadataIDEntry> held;
     ASSERT_TRUE(m_data->GetCategoryManager()->GetCategoryStatusList({entry}, held));
     ASSERT_EQ(held.size(), 1u);
