@@ -25,15 +25,16 @@ namespace {
 
 using orquil::importdialog::ImportDialogContext;
 
-/// The run writes the files' IPTC values; the catalogue takes the files in when the frame
-/// browses their folders. One host serves every run (the data manager is the program's).
+/// The run writes the files' IPTC values, catalogues the files with their import-time fields,
+/// categories and dates, and turns them upright. One host serves every run (the data manager is
+/// the program's).
 IImportHost& ProgramHost(CDataManager* data)
 {
     static IImportHost copying;
     static std::unique_ptr<orquil::importdialog::CImportMetadataHost> writing;
     CMetadataHandler* handler = data != nullptr ? data->GetMetadataHandler() : nullptr;
     if (!writing && handler != nullptr)
-        writing = std::make_unique<orquil::importdialog::CImportMetadataHost>(handler);
+        writing = std::make_unique<orquil::importdialog::CImportMetadataHost>(handler, data);
     return writing ? static_cast<IImportHost&>(*writing) : copying;
 }
 
@@ -65,6 +66,7 @@ ImportDialogContext MakeContext(CBrowser& browser)
         }
     };
     context.engine = GetApplicationBackgroundEngine();
+    context.data = browser.GetDataManager();
     context.host = &ProgramHost(browser.GetDataManager());
     context.browseFolders = [frame](const std::vector<std::u16string>& folders) {
         if (!frame || folders.empty())

@@ -56,6 +56,36 @@ bool CCameraImportController::GetThumbnail(const DeviceObject& object, std::vect
     return m_camera && m_camera->Thumbnail(object, data);
 }
 
+#if defined(ORQUIL_HAVE_MTP)
+CMtpImportController::CMtpImportController(std::unique_ptr<orquil::devices::MtpDevice> device)
+    : m_device(std::move(device))
+{
+}
+
+std::u16string CMtpImportController::GetDescription()
+{
+    return m_device ? U16(m_device->Info().description) : std::u16string();
+}
+
+bool CMtpImportController::ListObjects(std::vector<DeviceObject>& objects)
+{
+    return m_device && m_device->ListObjects(objects);
+}
+
+bool CMtpImportController::TransferToFile(const DeviceObject& object, const std::u16string& target,
+                                          const ImportCopyProgress& progress)
+{
+    return m_device && m_device->Download(object, fs::path(target).string(), progress, m_durable);
+}
+
+bool CMtpImportController::DeleteObject(const DeviceObject& object) { return m_device && m_device->Delete(object); }
+
+bool CMtpImportController::GetThumbnail(const DeviceObject& object, std::vector<std::uint8_t>& data)
+{
+    return m_device && m_device->Thumbnail(object, data);
+}
+#endif
+
 // ---- The list ----
 
 CDeviceFileList::CDeviceFileList(CImportSession* session, std::shared_ptr<IImportController> controller)

@@ -6,6 +6,9 @@
 #include "import/CImportFileMetadata.h"
 #include "import/ImportItems.h"
 #include "platform/devices/CameraDevice.h"
+#if defined(ORQUIL_HAVE_MTP)
+#include "platform/devices/MtpDevice.h"
+#endif
 
 #include <memory>
 #include <string>
@@ -47,6 +50,25 @@ private:
     std::unique_ptr<orquil::devices::CameraDevice> m_camera;
     bool m_durable = true;
 };
+
+#if defined(ORQUIL_HAVE_MTP)
+/// The controller over a phone of the MTP library (where the camera library reaches none).
+class CMtpImportController final : public IImportController {
+public:
+    explicit CMtpImportController(std::unique_ptr<orquil::devices::MtpDevice> device);
+    std::u16string GetDescription() override;
+    bool ListObjects(std::vector<orquil::devices::DeviceObject>& objects) override;
+    bool TransferToFile(const orquil::devices::DeviceObject& object, const std::u16string& target,
+                        const ImportCopyProgress& progress) override;
+    void SetDurable(bool durable) override { m_durable = durable; }
+    bool DeleteObject(const orquil::devices::DeviceObject& object) override;
+    bool GetThumbnail(const orquil::devices::DeviceObject& object, std::vector<std::uint8_t>& data) override;
+
+private:
+    std::unique_ptr<orquil::devices::MtpDevice> m_device;
+    bool m_durable = true;
+};
+#endif
 
 class CDeviceFileList final : public IImportItems, public Observable {
 public:

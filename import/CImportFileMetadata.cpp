@@ -25,8 +25,30 @@ void CImportFileMetadata::RemoveValue(std::int32_t tag)
 void CImportFileMetadata::SetValue(std::int32_t tag, const std::u16string& text)
 {
     const int index = FindValue(tag);
-    if (index >= 0)
+    if (index >= 0) {
         m_values[static_cast<std::size_t>(index)].text = text;
-    else
-        m_values.push_back({tag, text});
+        m_values[static_cast<std::size_t>(index)].value = MetadataValue();
+    } else {
+        m_values.push_back({tag, text, MetadataValue()});
+    }
+}
+
+void CImportFileMetadata::SetValue(const MetadataValue& value, const std::u16string& text)
+{
+    std::int32_t tag = 0;
+    if (value.GetField() == nullptr || !value.GetTag(tag))
+        return;
+    const int index = FindValue(tag);
+    if (index >= 0) {
+        m_values[static_cast<std::size_t>(index)].text = text;
+        m_values[static_cast<std::size_t>(index)].value = value;
+    } else {
+        m_values.push_back({tag, text, value});
+    }
+}
+
+const CImportFileMetadata::Value* CImportFileMetadata::GetValue(std::int32_t tag) const
+{
+    const int index = FindValue(tag);
+    return index >= 0 ? &m_values[static_cast<std::size_t>(index)] : nullptr;
 }

@@ -3,6 +3,8 @@
 // of the import-time pane): values by field tag with the text the user typed, and the
 // categories to assign. The run hands the record to the import host, which writes it.
 
+#include "metadata/MetadataValue.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,9 +13,12 @@ class CImportSession;
 
 class CImportFileMetadata {
 public:
+    /// A field's value as the editors built it (unset for values given as text only) and the
+    /// text the user typed with it (list fields carry their words there).
     struct Value {
         std::int32_t tag = 0;
         std::u16string text;
+        MetadataValue value;
     };
 
     explicit CImportFileMetadata(CImportSession* session) : m_session(session) {}
@@ -34,6 +39,11 @@ public:
     void RemoveValue(std::int32_t tag);
     /// Replaces the value of the same tag, or appends it.
     void SetValue(std::int32_t tag, const std::u16string& text);
+    /// Replaces (or appends) the value of the value's field, with its text; a value without a
+    /// field is ignored.
+    void SetValue(const MetadataValue& value, const std::u16string& text);
+    /// The value of tag, or null.
+    const Value* GetValue(std::int32_t tag) const;
     void SetCategoryIDs(const std::vector<std::int64_t>& ids) { m_categoryIds = ids; }
     void GetCategoryIDs(std::vector<std::int64_t>& ids) const { ids = m_categoryIds; }
     /// Values go; the categories stay.

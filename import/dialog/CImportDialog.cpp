@@ -13,6 +13,8 @@
 #include "import/ImportSourceSelection.h"
 #include "import/dialog/CImportAdvDialog.h"
 #include "import/dialog/CImportSmallDlg.h"
+#include "import/dialog/COfflinePropertyPane.h"
+#include "import/dialog/OfflineMetadata.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
@@ -103,54 +105,6 @@ constexpr UINT IDS_MANAGE_TEMPLATES = 22230;
 constexpr char16_t kTemplatesKey[] = u"\\BatchSetMetadata\\Templates";
 constexpr char16_t kTemplateNameValue[] = u"ImportOrganizePreset";
 
-/// The text fields of a set-metadata template (tag, value name), in their reading order. Dates
-/// (sub-keys) and the catalogue's lookup fields take no part in an import.
-struct TemplateField {
-    std::int32_t tag;
-    const char16_t* valueName;
-};
-constexpr TemplateField kTemplateFields[] = {
-    {19, u"BatchSetMetadataCaption"},
-    {17, u"BatchSetMetadataDBAuthor"},
-    {20, u"BatchSetMetadataNotes"},
-    {22, u"BatchSetMetadataKeywords"},
-    {31, u"BatchSetMetadataLabel"},
-    {482, u"BatchSetMetadataIptcObjectName"},
-    {502, u"BatchSetMetadataIptcHeadline"},
-    {506, u"BatchSetMetadataIptcCaption"},
-    {507, u"BatchSetMetadataIptcWriter"},
-    {488, u"BatchSetMetadataIptcKeywords"},
-    {509, u"BatchSetMetadataIptcSubjectCode"},
-    {486, u"BatchSetMetadataIptcSupplementalCategories"},
-    {494, u"BatchSetMetadataIptcByline"},
-    {495, u"BatchSetMetadataIptcBylineTitle"},
-    {512, u"BatchSetMetadataIptcCreatorAddress"},
-    {513, u"BatchSetMetadataIptcCreatorCity"},
-    {518, u"BatchSetMetadataIptcCreatorStateProvince"},
-    {517, u"BatchSetMetadataIptcCreatorPostalCode"},
-    {514, u"BatchSetMetadataIptcCreatorCountry"},
-    {516, u"BatchSetMetadataIptcCreatorPhones"},
-    {515, u"BatchSetMetadataIptcCreatorEmails"},
-    {519, u"BatchSetMetadataIptcCreatorWebURLs"},
-    {505, u"BatchSetMetadataIptcCopyrightNotice"},
-    {511, u"BatchSetMetadataIptcRightsUsageTerms"},
-    {508, u"BatchSetMetadataIptcIntellectualGenre"},
-    {510, u"BatchSetMetadataIptcSceneCode"},
-    {497, u"BatchSetMetadataIptcSublocation"},
-    {496, u"BatchSetMetadataIptcCity"},
-    {498, u"BatchSetMetadataIptcProvinceState"},
-    {500, u"BatchSetMetadataIptcCountryName"},
-    {499, u"BatchSetMetadataIptcCountryCode"},
-    {501, u"BatchSetMetadataIptcOriginalTransmission"},
-    {490, u"BatchSetMetadataIptcInstructions"},
-    {504, u"BatchSetMetadataIptcSource"},
-    {503, u"BatchSetMetadataIptcCredit"},
-    {489, u"BatchSetMetadataIptcReleaseDate"},
-    {483, u"BatchSetMetadataIptcEditStatus"},
-    {493, u"BatchSetMetadataIptcObjectCycle"},
-    {487, u"BatchSetMetadataIptcFixtureIdentifier"},
-    {492, u"BatchSetMetadataIptcOriginatingProgram"},
-};
 
 constexpr char16_t kDestinationValue[] = u"ImportDestinationFolder";
 constexpr char16_t kWindowPosValue[] = u"ImportWindowPos";
@@ -332,6 +286,8 @@ CImportDialog::CImportDialog(ImportSessionPtr session, const ImportDialogContext
             m_viewAll->setChecked(true);
         });
     }
+    m_pane->Initialize(m_context.registryRoot, m_context.keyPath);
+    m_pane->BindTemplate(m_session.get());
     {
         CRegistrySettings settings;
         settings.Open(m_context.registryRoot, m_context.keyPath.c_str());
@@ -394,6 +350,11 @@ void CImportDialog::BuildLayout()
     m_files->setGridSize(QSize(kThumbWidth + 40, kThumbHeight + 44));
     m_files->setWordWrap(true);
     top->addWidget(m_files, 1);
+    m_pane = new COfflinePropertyPane(m_context.data, this);
+    m_pane->setMinimumWidth(340);
+    m_pane->setObjectName(QStringLiteral("ImportPropertyPane"));
+    m_pane->Create(u"ImportPropertyPane", RECT{0, 0, 340, 300}, this, 21495);
+    top->addWidget(m_pane);
     layout->addLayout(top, 1);
     m_count = new QLabel(this);
     layout->addWidget(m_count);
@@ -1240,28 +1201,23 @@ void CImportDialog::FillMetadataTemplates(const std::u16string& name)
 
 void CImportDialog::ApplyMetadataTemplate(const std::u16string& name)
 {
-    m_template.Clear();
-    if (name.empty())
+    if (!m_pane->IsInitialized())
         return;
-    CRegistrySettings settings;
-    settings.Open(m_context.registryRoot, (m_context.keyPath + kTemplatesKey + u"\\" + name).c_str());
-    for (const TemplateField& field : kTemplateFields) {
-        std::unique_ptr<char16_t[]> text(settings.ReadString(field.valueName));
-        if (!text)
-            continue;
-        const std::u16string value(text.get());
-        // "*" leaves the field as the file has it.
-        if (value.empty() || value == u"*")
-            continue;
-        m_template.SetValue(field.tag, value);
+    if (name.empty()) {
+        m_pane->ApplyPreset(ImportOrganizePreset());
+        return;
     }
+    m_pane->ApplyPreset(ReadMetadataTemplate(m_context.registryRoot, m_context.keyPath + kTemplatesKey + u"\\" + name,
+                                             m_context.data));
 }
+
+const CImportFileMetadata& CImportDialog::GetTemplateRecord() const { return *m_pane->GetTemplate(); }
 
 void CImportDialog::OnMetadataTemplateChosen(int index)
 {
     if (index <= 0) {
         m_templateName.clear();
-        m_template.Clear();
+        ApplyMetadataTemplate(std::u16string());
         return;
     }
     if (index == m_metadataCombo->count() - 1) {
@@ -1271,7 +1227,7 @@ void CImportDialog::OnMetadataTemplateChosen(int index)
         FillMetadataTemplates(chosen.empty() ? m_templateName : chosen);
         if (m_metadataCombo->currentIndex() == 0) {
             m_templateName.clear();
-            m_template.Clear();
+            ApplyMetadataTemplate(std::u16string());
         } else {
             m_templateName = m_metadataCombo->currentText().toStdU16String();
             ApplyMetadataTemplate(m_templateName);
@@ -1282,18 +1238,7 @@ void CImportDialog::OnMetadataTemplateChosen(int index)
     ApplyMetadataTemplate(m_templateName);
 }
 
-void CImportDialog::ApplyTemplateToCheckedFiles()
-{
-    if (m_items == nullptr || m_template.Values().empty())
-        return;
-    for (int row = 0; row < m_items->GetItemCount(); ++row) {
-        if (!m_items->IsItemChecked(row))
-            continue;
-        if (CImportFileMetadata* record = m_items->GetItemMetadata(row))
-            for (const CImportFileMetadata::Value& value : m_template.Values())
-                record->SetValue(value.tag, value.text);
-    }
-}
+void CImportDialog::ApplyTemplateToCheckedFiles() { m_pane->ApplyTemplateToCheckedFiles(); }
 
 // ---- The window's place ----
 

@@ -33,6 +33,7 @@ class QTreeWidgetItem;
 
 namespace orquil::importdialog {
 
+class COfflinePropertyPane;
 class CImportSmallDlg;
 
 /// The subfolder modes of the mode combo, in its order.
@@ -92,8 +93,9 @@ public:
     void FillMetadataTemplates(const std::u16string& name);
     /// Reads the named set-metadata template into the template record (empty name: no values).
     void ApplyMetadataTemplate(const std::u16string& name);
-    /// The values every checked file gets when the import starts.
-    const CImportFileMetadata& GetTemplateRecord() const { return m_template; }
+    /// The values every checked file gets when the import starts (the pane's template).
+    const CImportFileMetadata& GetTemplateRecord() const;
+    COfflinePropertyPane* PropertyPane() const { return m_pane; }
     /// The template's values into the metadata record of every checked file.
     void ApplyTemplateToCheckedFiles();
 
@@ -161,7 +163,7 @@ private:
     CImportSmallDlg* m_statusWindow = nullptr;
     CImportSettings m_presets;
     QHash<QString, QIcon> m_thumbs;
-    CImportFileMetadata m_template{nullptr};
+    COfflinePropertyPane* m_pane = nullptr;
     std::u16string m_templateName;
 
     QComboBox* m_grouping = nullptr;

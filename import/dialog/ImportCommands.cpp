@@ -25,8 +25,11 @@ namespace {
 constexpr UINT IDS_COMMAND_CAPTION = 2;
 constexpr UINT IDS_CHOOSE_SOURCE = 21721;
 #if defined(ORQUIL_IMPORT_DEVICES)
-/// The cameras and phones the camera library finds; a device is named by its model, and its
-/// identifier carries the model and the port.
+constexpr char kMtpPrefix[] = "mtp\n";
+
+/// The cameras and phones the camera library finds; where it finds none, the phones the MTP
+/// library finds. A device is named by its model, and its identifier carries the library, the
+/// model and the port (or the place on the bus).
 class CameraDeviceSource final : public IImportDeviceSource {
 public:
     void EnumerateDevices(const std::vector<std::u16string>& /*volumeNames*/) override
@@ -36,37 +39,58 @@ public:
             // A folder camera stands for a mounted card, which the volumes offer already.
             if (device.port.rfind("disk:", 0) == 0)
                 continue;
-            m_devices.push_back(device);
+            m_devices.push_back({orquil::text::Utf8ToUtf16(device.model + "\n" + device.port),
+                                 orquil::text::Utf8ToUtf16(device.model)});
         }
+#if defined(ORQUIL_HAVE_MTP)
+        if (m_devices.empty())
+            for (const orquil::devices::MtpDeviceInfo& device : orquil::devices::MtpDevice::Detect())
+                m_devices.push_back({orquil::text::Utf8ToUtf16(kMtpPrefix + std::to_string(device.busLocation) + "\n" +
+                                                               std::to_string(device.devnum)),
+                                     orquil::text::Utf8ToUtf16(device.description)});
+#endif
     }
-    std::vector<ImportDeviceInfo> GetDevices() override
-    {
-        std::vector<ImportDeviceInfo> devices;
-        for (const orquil::devices::DeviceInfo& device : m_devices)
-            devices.push_back({orquil::text::Utf8ToUtf16(device.model + "\n" + device.port),
-                               orquil::text::Utf8ToUtf16(device.model)});
-        return devices;
-    }
+    std::vector<ImportDeviceInfo> GetDevices() override { return m_devices; }
     int CountObjects(const ImportDeviceInfo& device) override
     {
-        std::unique_ptr<orquil::devices::CameraDevice> camera = OpenDevice(device.objectId);
+        std::shared_ptr<IImportController> controller = OpenController(device.objectId);
         std::vector<orquil::devices::DeviceObject> objects;
-        if (camera == nullptr || !camera->ListObjects(objects))
+        if (controller == nullptr || !controller->ListObjects(objects))
             return 0;
         return static_cast<int>(objects.size());
     }
 
-    static std::unique_ptr<orquil::devices::CameraDevice> OpenDevice(const std::u16string& objectId)
+    /// The controller of the device the identifier names; null when it does not answer.
+    static std::shared_ptr<IImportController> OpenController(const std::u16string& objectId)
     {
         const std::string id = orquil::text::Utf16ToUtf8(objectId);
+#if defined(ORQUIL_HAVE_MTP)
+        if (id.rfind(kMtpPrefix, 0) == 0) {
+            const std::string place = id.substr(sizeof(kMtpPrefix) - 1);
+            const std::size_t split = place.find('\n');
+            if (split == std::string::npos)
+                return nullptr;
+            orquil::devices::MtpDeviceInfo info;
+            try {
+                info.busLocation = static_cast<std::uint32_t>(std::stoul(place.substr(0, split)));
+                info.devnum = static_cast<std::uint8_t>(std::stoul(place.substr(split + 1)));
+            } catch (...) {
+                return nullptr;
+            }
+            std::unique_ptr<orquil::devices::MtpDevice> device = orquil::devices::MtpDevice::Open(info);
+            return device ? std::make_shared<CMtpImportController>(std::move(device)) : nullptr;
+        }
+#endif
         const std::size_t split = id.find('\n');
         if (split == std::string::npos)
             return nullptr;
-        return orquil::devices::CameraDevice::Open({id.substr(0, split), id.substr(split + 1)});
+        std::unique_ptr<orquil::devices::CameraDevice> camera =
+            orquil::devices::CameraDevice::Open({id.substr(0, split), id.substr(split + 1)});
+        return camera ? std::make_shared<CCameraImportController>(std::move(camera)) : nullptr;
     }
 
 private:
-    std::vector<orquil::devices::DeviceInfo> m_devices;
+    std::vector<ImportDeviceInfo> m_devices;
 };
 #endif
 
@@ -127,15 +151,14 @@ int RunImportCommand(const ImportDialogContext& context, std::uint32_t sourceKin
         CImportPrepareDlg wait(context.owner, [&](CImportPrepareDlg& dialog) {
             if (kind == kImportSourceDevice) {
 #if defined(ORQUIL_IMPORT_DEVICES)
-                std::unique_ptr<orquil::devices::CameraDevice> camera = CameraDeviceSource::OpenDevice(path);
+                std::shared_ptr<IImportController> controller = CameraDeviceSource::OpenController(path);
                 auto prepared = std::make_shared<CImportSession>(sourceName.empty() ? path : sourceName, kind);
                 dialog.SetSession(prepared);
-                if (camera == nullptr) {
+                if (controller == nullptr) {
                     prepared->Cancel();
                     return;
                 }
-                prepared->SetFileList(std::make_unique<CDeviceFileList>(
-                    prepared.get(), std::make_shared<CCameraImportController>(std::move(camera))));
+                prepared->SetFileList(std::make_unique<CDeviceFileList>(prepared.get(), std::move(controller)));
                 session = prepared;
 #endif
                 return;

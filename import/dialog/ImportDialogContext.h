@@ -12,6 +12,7 @@
 #include <vector>
 
 class CBackgroundEngine;
+class CDataManager;
 class IImportHost;
 class QWidget;
 
@@ -32,6 +33,9 @@ struct ImportDialogContext {
     /// Keeps the two flags in the acquire option group once an import starts.
     std::function<void(bool autoRotate, bool deleteSources)> storeFlags;
     CBackgroundEngine* engine = nullptr;
+    /// The frame's data: field table, lookup lists and categories of the import-time pane (none:
+    /// the pane edits texts only).
+    CDataManager* data = nullptr;
     /// The catalogue side of the run; null copies only.
     IImportHost* host = nullptr;
     std::function<void(const std::vector<std::u16string>& folders)> browseFolders;

@@ -3,11 +3,13 @@
 #include "import/CDeviceFileList.h"
 #include "import/CImporter.h"
 #include "platform/devices/CameraDevice.h"
+#include "platform/devices/MtpDevice.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -155,6 +157,56 @@ TEST(DeviceImport, RefusedAndCutTransfersAndRefusedDeletionsKeepTheDevicesCopy)
     // Only complete copies lead to a deletion.
     EXPECT_EQ(controller->deleted, (std::vector<std::string>{"C.JPG", "D.JPG"}));
     EXPECT_EQ(session->GetBytesDone(), session->GetBytesTotal());
+}
+
+TEST(DeviceImport, APhonesListingLeavesOutUnsafeNamesFoldersMetTwiceAndWhatLiesTooDeep)
+{
+    using orquil::devices::MtpListedObject;
+    constexpr std::uint32_t root = 0xFFFFFFFFu;
+    // What each folder of the fake phone answers, by storage and folder id.
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<MtpListedObject>> answers;
+    answers[{1, root}] = {{1, "DCIM", 0, 0, true}, {2, "..", 0, 0, true}, {3, "bad/name.jpg", 5, 0, false},
+                          {4, "top.jpg", 7, 50, false}};
+    answers[{1, 1}] = {{5, "100ANDRO", 0, 0, true}};
+    // The device lists its own parent again inside, and a name with a colon.
+    answers[{1, 5}] = {{10, "IMG_1.jpg", 100, 1000, false}, {1, "DCIM", 0, 0, true}, {11, "x:y.jpg", 1, 0, false}};
+    answers[{2, root}] = {{1, "Music", 0, 0, true}};
+    answers[{2, 1}] = {{20, "song.mp3", 300, 0, false}};
+    // A chain of folders deeper than any walk goes.
+    answers[{3, root}] = {{100, "d", 0, 0, true}};
+    for (std::uint32_t id = 100; id < 150; ++id)
+        answers[{3, id}] = {{id + 1, "d", 0, 0, true}, {id + 1000, "f.jpg", 1, 0, false}};
+    int calls = 0;
+    const auto list = [&](std::uint32_t storage, std::uint32_t parent) {
+        ++calls;
+        const auto found = answers.find({storage, parent});
+        return found != answers.end() ? found->second : std::vector<MtpListedObject>();
+    };
+    std::vector<orquil::devices::DeviceObject> objects;
+    std::map<std::string, std::uint32_t> ids;
+    ASSERT_TRUE(orquil::devices::WalkMtpObjects({1, 2}, list, objects, ids));
+    std::vector<std::string> paths;
+    for (const auto& object : objects)
+        paths.push_back(object.folder + "/" + object.name);
+    // Folders are walked as they come: the files below DCIM before the later top.jpg.
+    EXPECT_EQ(paths, std::vector<std::string>({"/store_00000001/DCIM/100ANDRO/IMG_1.jpg", "/store_00000001/top.jpg",
+                                               "/store_00000002/Music/song.mp3"}));
+    EXPECT_EQ(ids.at("/store_00000001/DCIM/100ANDRO/IMG_1.jpg"), 10u);
+    EXPECT_EQ(objects[0].size, 100u);
+    EXPECT_TRUE(objects[0].hasSize);
+    EXPECT_EQ(objects[0].mtime, 1000);
+
+    objects.clear();
+    ids.clear();
+    ASSERT_TRUE(orquil::devices::WalkMtpObjects({3}, list, objects, ids));
+    EXPECT_EQ(objects.size(), static_cast<std::size_t>(orquil::devices::kMaxMtpFolderDepth));
+
+    // A cancel ends the walk with what was found so far.
+    objects.clear();
+    ids.clear();
+    calls = 0;
+    EXPECT_FALSE(orquil::devices::WalkMtpObjects({3}, list, objects, ids, [&calls] { return calls >= 3; }));
+    EXPECT_EQ(calls, 3);
 }
 
 } // namespace
