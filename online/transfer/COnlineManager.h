@@ -32,6 +32,7 @@ class COnlineFolderLoader;
 class COnlineFileOperations;
 class COnlineTransferController;
 class COnlineAccountProfile;
+class COnlinePackager;
 
 /// The signed-in account's profile as the service's profile document gives it.
 struct OnlineAccountProfileRecord {
@@ -261,6 +262,7 @@ private:
 class COnlineTransferController : public virtual COnlineContextHolder {
 public:
     COnlineTransferController();
+    ~COnlineTransferController() override;
     TransferItemList& GetUploadList() { return m_uploads; }
     TransferItemList& GetDownloadList() { return m_downloads; }
 
@@ -319,6 +321,11 @@ public:
     int RetryDeferredJobs();
     /// The job call-back: before the blocks go (the package step) and when the job has ended.
     static bool OnUploadJobEvent(void* job);
+    /// What meta.xml of a package says of its file (the catalogue's values); without one, its name.
+    void SetPackageMetadataWriter(std::function<bool(const std::u16string& path, std::u16string& text)> writer)
+    {
+        m_metadataWriter = std::move(writer);
+    }
 
     /// Online items dropped on a local folder become download jobs, folders walked into their files.
     /// Non-zero when handed over.
@@ -354,6 +361,8 @@ private:
     std::atomic<std::int32_t> m_transfersCompleted{0};
     std::atomic<std::int32_t> m_transfersFailed{0};
     std::uint32_t m_transferStartTick = 0;
+    std::unique_ptr<COnlinePackager> m_packager;
+    std::function<bool(const std::u16string& path, std::u16string& text)> m_metadataWriter;
     TransferFigures m_uploadFigures;
     TransferFigures m_downloadFigures;
 };

@@ -4,12 +4,14 @@
 #include "online/model/COnlineEntry.h"
 #include "online/model/OnlineNames.h"
 #include "online/transfer/COnlineManager.h"
+#include "online/transfer/COnlinePackager.h"
 #include "online/transfer/OnlinePathForms.h"
 #include "online/transfer/OnlineSafeNames.h"
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
 #include "platform/base/TimeConv.h"
 #include "platform/kernel/Timing.h"
+#include "plugins/PlugInManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +97,30 @@ bool AllowAllFileTypes(COnlineContext* context)
     auto guard = ref.GetGuard();
     COnlineOptions* online = guard.Lock();
     return online && online->OnlineAllowUploadOfAllFileTypes != 0;
+}
+
+int DefaultUploadType(COnlineContext* context)
+{
+    if (!context->options)
+        return 3;
+    auto ref = context->options->GetOnlineOptions();
+    auto guard = ref.GetGuard();
+    COnlineOptions* online = guard.Lock();
+    return online ? static_cast<int>(online->OnlineUploadType2) : 3;
+}
+
+std::u16string UploadCacheFolder(COnlineContext* context)
+{
+    std::u16string folder;
+    if (context->options) {
+        auto ref = context->options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        if (COnlineOptions* online = guard.Lock())
+            folder = online->OnlineTempFolder;
+    }
+    if (folder.empty())
+        folder = COnlineOptions::DefaultTempFolder();
+    return CString::FromUtf8((Native(folder) / "UploadCache").string()).Str();
 }
 
 } // namespace
@@ -352,14 +378,58 @@ int COnlineTransferController::SubmitUploads(const std::vector<std::u16string>& 
 
 bool COnlineTransferController::PrepareUploadPackage(CUploadJob& job)
 {
+    COnlineContext* context = m_context;
+    auto* callback = reinterpret_cast<UploadCallbackContext*>(job.callbackContext);
+    std::lock_guard contextGuard(context->contextLock);
+    int uploadType = 0;
+    TransferItem item;
+    const bool listed = m_uploads.GetItem(job.itemId, item);
+    if (listed)
+        uploadType = item.uploadType;
+    else
+        uploadType = DefaultUploadType(context);
     std::error_code error;
     if (!std::filesystem::is_regular_file(Native(job.localPath.Str()), error))
         return false;
-    // No package builder here: the file goes as it is, the transfer's own block table over it.
-    if (TransferItem* item = m_uploads.LockItem(job.itemId, true)) {
-        item->packagePath.Empty();
-        item->packageMade = 0;
-        item->size = job.size;
+    // Files no image decoder reads (the videos among them) go as they are.
+    if (!ThePlugInManager().IsDecoderFile(job.localPath.Str()))
+        return IsVideoName(job.localPath.Str()) || AllowAllFileTypes(context);
+    const std::u16string cacheFolder = UploadCacheFolder(context);
+    std::u16string packagePath;
+    UploadPackageInfo info;
+    if (listed && item.packageMade != 0 && !item.packagePath.IsEmpty() &&
+        std::filesystem::is_regular_file(Native(item.packagePath.Str()), error)) {
+        packagePath = item.packagePath.Str();
+        info = UploadPackageInfo{item.packageWidth, item.packageHeight, item.originalSize, item.packageSize};
+    } else {
+        if (!m_packager)
+            m_packager = std::make_unique<COnlinePackager>(context->options, m_metadataWriter);
+        PackageSource source;
+        source.path = job.localPath.Str();
+        source.clientTime = job.fileTime;
+        if (!m_packager->BuildUploadPackage(source, uploadType, cacheFolder, packagePath, info))
+            return false;
+        // A table of another package's blocks means nothing for this one: it goes from block 0.
+        job.blockTable.Clear();
+        job.bytesDone = 0;
+    }
+    callback->packageMade = 1;
+    job.localPath = CString(packagePath);
+    if ((uploadType == 3 || uploadType == 4 || uploadType == 5) && ExtensionOf(job.onlinePath.Str()) != u"jpg")
+        job.onlinePath = CString(job.onlinePath.Str() + u".jpg");
+    std::error_code sizeError;
+    const std::uintmax_t packageSize = std::filesystem::file_size(Native(packagePath), sizeError);
+    if (sizeError || packageSize > kLargestUpload)
+        return false;
+    job.size = static_cast<std::int64_t>(packageSize);
+    if (TransferItem* listedItem = m_uploads.LockItem(job.itemId, true)) {
+        listedItem->packagePath = CString(packagePath);
+        listedItem->packageMade = 1;
+        listedItem->packageWidth = info.width;
+        listedItem->packageHeight = info.height;
+        listedItem->originalSize = info.originalSize;
+        listedItem->packageSize = info.packageSize;
+        listedItem->size = job.size;
         m_uploads.UnlockItem();
     }
     return true;
@@ -388,10 +458,21 @@ void COnlineTransferController::OnUploadDone(CUploadJob& job)
     COnlineContext* context = m_context;
     auto* callback = reinterpret_cast<UploadCallbackContext*>(job.callbackContext);
     const std::int32_t state = job.state == 2 ? 5 : job.state;
+    bool stopRequested = false;
+    if (TransferItem* item = m_uploads.LockItem(job.itemId, true)) {
+        stopRequested = item->state == TRANSFER_ITEM_STOP_REQUESTED;
+        m_uploads.UnlockItem();
+    }
     {
         std::lock_guard guard(context->contextLock);
         const OnlineNodePtr& item = callback->item;
         const OnlineNodePtr& target = callback->target;
+        // A stopped job keeps its package for the restart, and so does one that failed because it
+        // was asked to stop (it becomes a stopped item); otherwise the package has served.
+        if (callback->packageMade != 0 && (state == 1 || (state == 0 && !stopRequested))) {
+            std::error_code error;
+            std::filesystem::remove(Native(job.localPath.Str()), error);
+        }
         if (state == 1) {
             m_transfersCompleted.fetch_add(1);
             if (job.parentFolderId != 0 && job.parentFolderId != -1 && item->Parent)
@@ -520,8 +601,16 @@ bool COnlineTransferController::RetryUpload(std::int32_t itemId, bool fromScratc
     job.localPath = item.sourcePath;
     job.onlinePath = item.destinationPath;
     job.size = static_cast<std::int64_t>(size);
-    // A table goes on only over the very file it was made for.
-    if (!fromScratch && item.state == TRANSFER_ITEM_STOPPED && job.size == item.size) {
+    // A table goes on only over the very file it was made for: the package kept from the stopped
+    // run, or the file itself when it went without one.
+    bool sameFile = job.size == item.size;
+    if (item.packageMade != 0) {
+        const std::uintmax_t packageSize = std::filesystem::file_size(Native(item.packagePath.Str()), error);
+        sameFile = !error && static_cast<std::int64_t>(packageSize) == item.size;
+        if (sameFile)
+            job.size = item.size;
+    }
+    if (!fromScratch && item.state == TRANSFER_ITEM_STOPPED && sameFile) {
         job.blockTable = item.blockTable;
         job.bytesDone = item.bytesDone;
     }

@@ -10,10 +10,13 @@
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
 #include "tests/online/client/TlsServiceTestSupport.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QByteArray>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,13 @@ struct CodeRecorder : Observer {
     std::mutex lock;
     std::vector<std::int32_t> codes;
 };
+
+bool WritePng(const std::filesystem::path& path, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(qRgb(20, 120, 220));
+    return image.save(QString::fromStdString(path.string()), "PNG");
+}
 
 void SetTempFolder(COptions& options, const std::filesystem::path& folder)
 {
@@ -327,6 +337,8 @@ protected:
         return count;
     }
 
+    // Uploads go as packages made from real pictures.
+    orquil::test::DecoderPlugIns m_plugIns;
     ScopedTempDir m_folder;
     std::unique_ptr<orquil::test::FakeOnlineService> m_service;
     std::unique_ptr<COptions> m_options;
@@ -509,8 +521,8 @@ TEST_F(OnlineListingTest, ADroppedFolderBecomesOneJobPerPhoto)
     ScopedTempDir local;
     const std::filesystem::path trip = local.path() / "Trip";
     std::filesystem::create_directories(trip / "Empty");
-    orquil::test::WriteFile(trip / "a.jpg", std::string(70000, 'a')); // two blocks
-    orquil::test::WriteFile(trip / "b.png", std::string(10, 'b'));
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(trip / "a.jpg", 400, 300));
+    ASSERT_TRUE(WritePng(trip / "b.png", 64, 48));
     orquil::test::WriteFile(trip / "song.mp3", "mp3");
     orquil::test::WriteFile(trip / ".hidden.jpg", "h");
     const std::filesystem::path empty = local.path() / "Nothing";
@@ -535,8 +547,17 @@ TEST_F(OnlineListingTest, ADroppedFolderBecomesOneJobPerPhoto)
     EXPECT_EQ(folder->BusyKind, 0);
     EXPECT_EQ(m_manager->GetDataTree().FindChildByName(folder, u"a.jpg")->Uploaded, 0);
     EXPECT_EQ(Requests("CreateUpload"), 2);
+    // What went is the package: a picture that fits the box goes in it unchanged.
     const QJsonObject sent = m_service->Upload("/Trip/a.jpg");
-    EXPECT_EQ(QByteArray::fromBase64(sent["base64"].toString().toLatin1()).toStdString(), std::string(70000, 'a'));
+    const std::filesystem::path zip = local.path() / "sent.zip";
+    orquil::test::WriteFile(zip, QByteArray::fromBase64(sent["base64"].toString().toLatin1()).toStdString());
+    const std::filesystem::path unpacked = local.path() / "sent";
+    ASSERT_TRUE(ExtractPackage(CString::FromUtf8(zip.string()).Str(), CString::FromUtf8(local.path().string()).Str(),
+                               CString::FromUtf8(unpacked.string()).Str()));
+    EXPECT_EQ(orquil::test::ReadFile(unpacked / "orig.bin"), orquil::test::ReadFile(trip / "a.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(unpacked / "manifest.xml"));
+    // Each package went once it was sent.
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder.path() / "UploadCache"));
     // The folder with nothing to send is made online, empty.
     EXPECT_EQ(Requests("CreateOnlineFolder"), 1);
     EXPECT_TRUE(m_manager->GetDataTree().FindChildByName(root, u"Nothing"));
@@ -563,38 +584,55 @@ TEST_F(OnlineListingTest, ResumeRestartsStoppedThenFailedUploadsAndDeferredOnesW
 {
     m_service->Script("[" + Rule(Listing({"Trip"}, {}), 1) + "," + Rule(Listing({}, {}), 5) + "]");
     ScopedTempDir local;
-    const std::string bytes(70000, 's');
-    orquil::test::WriteFile(local.path() / "s.jpg", bytes);
-    orquil::test::WriteFile(local.path() / "f.jpg", "failed");
+    for (const char* name : {"s.jpg", "c.jpg", "f.jpg"})
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / name, 64, 48));
+    // s.jpg's package was kept from its stopped run; c.jpg's went with a cache cleanup.
+    const std::filesystem::path cache = m_folder.path() / "UploadCache";
+    std::filesystem::create_directories(cache);
+    orquil::test::WriteFile(cache / "ZIP0000ABCD.zip", std::string(70000, 'z'));
     const std::u16string trip = m_manager->GetRootPath() + u"\\Trip\\";
-    auto saved = [&](std::int32_t id, std::int32_t state, const char* name, std::int64_t size) {
+    auto saved = [&](std::int32_t id, std::int32_t state, const char* name, const char* package) {
         TransferItem item;
         item.itemId = id;
         item.state = state;
+        item.uploadType = 3;
         item.sourcePath = CString::FromUtf8((local.path() / name).string());
         item.destinationPath = ServicePath(trip + CString::FromUtf8(name).Str());
-        item.size = size;
-        item.blockTable.Reset(2);
-        item.blockTable.SetDone(0);
-        item.bytesDone = 65536;
+        if (package) {
+            item.packageMade = 1;
+            item.packagePath = CString::FromUtf8((cache / package).string());
+            item.size = 70000;
+            item.blockTable.Reset(2);
+            item.blockTable.SetDone(0);
+            item.bytesDone = 65536;
+        }
         return item;
     };
-    m_manager->GetUploadList().Add(saved(1, TRANSFER_ITEM_STOPPED, "s.jpg", 70000));
-    m_manager->GetUploadList().Add(saved(2, TRANSFER_ITEM_FAILED, "f.jpg", 6));
+    m_manager->GetUploadList().Add(saved(1, TRANSFER_ITEM_STOPPED, "s.jpg", "ZIP0000ABCD.zip"));
+    m_manager->GetUploadList().Add(saved(2, TRANSFER_ITEM_STOPPED, "c.jpg", "ZIP0000ABCE.zip"));
+    m_manager->GetUploadList().Add(saved(3, TRANSFER_ITEM_FAILED, "f.jpg", nullptr));
     ASSERT_EQ(m_manager->ResumeSavedTransfers(), 1);
     ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
     const std::vector<TransferItem> items = m_manager->GetUploadList().Snapshot();
-    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items.size(), 3u);
     for (const TransferItem& item : items)
         EXPECT_EQ(item.state, TRANSFER_ITEM_DONE) << item.sourcePath.ToUtf8();
-    // The stopped one went on from its table: only its second block was sent.
+    // The kept package went on from its table: only its second block was sent. The cleaned one
+    // was built again and went from its first block (one block, where the old table would have
+    // counted it sent), as did the failed one.
     int blocks = 0;
     for (const auto& entry : m_service->Log())
         blocks += entry.toObject()["kind"].toString() == "UploadBlock";
-    EXPECT_EQ(blocks, 2); // one for each upload
+    EXPECT_EQ(blocks, 3);
+    const std::filesystem::path zip = local.path() / "c.zip";
+    orquil::test::WriteFile(zip, QByteArray::fromBase64(m_service->Upload("/Trip/c.jpg")["base64"].toString().toLatin1()).toStdString());
+    const std::filesystem::path unpacked = local.path() / "c";
+    ASSERT_TRUE(ExtractPackage(CString::FromUtf8(zip.string()).Str(), CString::FromUtf8(local.path().string()).Str(),
+                               CString::FromUtf8(unpacked.string()).Str()));
+    EXPECT_EQ(orquil::test::ReadFile(unpacked / "orig.bin"), orquil::test::ReadFile(local.path() / "c.jpg"));
 
     // Deferred while offline; the network coming back sends it.
-    TransferItem deferred = saved(9, TRANSFER_ITEM_FAILED, "f.jpg", 6);
+    TransferItem deferred = saved(9, TRANSFER_ITEM_FAILED, "f.jpg", nullptr);
     deferred.deferredRetry = 1;
     m_manager->GetUploadList().Add(deferred);
     m_manager->OnNetworkStateChanged(1);
@@ -604,7 +642,7 @@ TEST_F(OnlineListingTest, ResumeRestartsStoppedThenFailedUploadsAndDeferredOnesW
     int done = 0;
     for (const TransferItem& item : m_manager->GetUploadList().Snapshot())
         done += item.state == TRANSFER_ITEM_DONE;
-    EXPECT_EQ(done, 3);
+    EXPECT_EQ(done, 4);
 }
 
 } // namespace
@@ -885,8 +923,8 @@ TEST_F(OnlineListingTest, SyncComparesUnderOnlineNamesAndRemovesOnlyWhatIsSafe)
                                TimedAsset("only-online.jpg", future) + "</asset-list>";
     m_service->Script("[" + Rule(sync) + "," + Rule(inside, 20) + "]");
     ScopedTempDir local;
-    orquil::test::WriteFile(local.path() / "photo.png", "png");
-    orquil::test::WriteFile(local.path() / "only-local.jpg", "jpg");
+    ASSERT_TRUE(WritePng(local.path() / "photo.png", 40, 30));
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "only-local.jpg", 40, 30));
     orquil::test::WriteFile(local.path() / "song.mp3", "mp3");
     COnlineFileOperations::SyncDefinition pair;
     pair.localFolder = CString::FromUtf8(local.path().string()).Str();
@@ -956,7 +994,7 @@ TEST_F(OnlineListingTest, StoppedUploadsGoOnWhenRestartedAndOnlyEndedItemsCanBeR
     ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
     ASSERT_TRUE(m_manager->WaitForRequests());
     ScopedTempDir local;
-    orquil::test::WriteFile(local.path() / "a.jpg", std::string(100, 'a'));
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "a.jpg", 64, 48));
     ASSERT_NE(m_manager->StartUploads({CString::FromUtf8((local.path() / "a.jpg").string()).Str()}, root, 1), 0);
     ASSERT_TRUE(orquil::test::WaitUntil([&] { return Requests("CreateUpload") == 1; }));
     std::vector<std::int32_t> ids;
@@ -1013,7 +1051,7 @@ TEST_F(OnlineListingTest, SignOutAsksUnlessToldNotToThenStopsAndSaves)
     ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
     ASSERT_TRUE(m_manager->WaitForRequests());
     ScopedTempDir local;
-    orquil::test::WriteFile(local.path() / "a.jpg", std::string(100, 'a'));
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "a.jpg", 64, 48));
     ASSERT_NE(m_manager->StartUploads({CString::FromUtf8((local.path() / "a.jpg").string()).Str()}, root, 1), 0);
     ASSERT_TRUE(orquil::test::WaitUntil([&] { return Requests("CreateUpload") == 1; }));
 
@@ -1101,7 +1139,7 @@ TEST_F(OnlineListingTest, FilesOfTwoGigabytesAndMoreAreRefusedWithAProblemLine)
     const std::filesystem::path big = local.path() / "big.jpg";
     orquil::test::WriteFile(big, "");
     std::filesystem::resize_file(big, std::uintmax_t{2} << 30); // sparse: no disk taken
-    orquil::test::WriteFile(local.path() / "small.jpg", "s");
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "small.jpg", 32, 24));
     ASSERT_NE(m_manager->StartUploads({CString::FromUtf8(big.string()).Str(),
                                        CString::FromUtf8((local.path() / "small.jpg").string()).Str()},
                                       root, 1),
