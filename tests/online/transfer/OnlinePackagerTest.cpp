@@ -1,6 +1,9 @@
 // Upload packages built from real pictures through the decoder and JPEG encoder plug-ins; libvips
 // reads back what the package holds.
+#include "core/ColorProfiles.h"
 #include "imageio/Image.h"
+#include "options/COptions.h"
+#include "options/ColorMgtOptions.h"
 #include "online/model/OnlinePackages.h"
 #include "online/transfer/COnlinePackager.h"
 #include "online/transfer/PackageManifest.h"
@@ -11,9 +14,12 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <lcms2.h>
 #include <vips/vips.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -271,6 +277,119 @@ TEST_F(PackagerTest, ATemporaryJpegAnswersWhetherItWasWritten)
     source.path = U(png);
     EXPECT_FALSE(m_packager.MakeTemporaryJpeg(source, PackageBox{100, 100}, out, nullptr, 0, 0, U(deep)));
     EXPECT_FALSE(fs::exists(CString(out).ToUtf8()));
+}
+
+// A saturated picture with the profile embedded, as cameras and editors write it.
+bool WriteJpegWithProfile(const fs::path& path, const std::vector<std::uint8_t>& profile)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = 64;
+    info.image_height = 48;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    jpeg_write_icc_profile(&info, profile.data(), static_cast<unsigned>(profile.size()));
+    std::vector<JSAMPLE> row(64 * 3);
+    for (int x = 0; x < 64; ++x) {
+        row[3 * x] = 20;
+        row[3 * x + 1] = 230;
+        row[3 * x + 2] = 40;
+    }
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(file) == 0;
+}
+
+std::vector<std::uint8_t> ProfileBytes(cmsHPROFILE profile, const char* description)
+{
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", description);
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
+    cmsMLUfree(text);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<std::uint8_t> bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+std::vector<std::uint8_t> WideGamutProfile()
+{
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    return ProfileBytes(profile, "Wide RGB (1998)");
+}
+
+class ColourPackagerTest : public PackagerTest {
+protected:
+    void SetUp() override
+    {
+        const fs::path icc = m_folder.path() / "icc";
+        fs::create_directories(icc);
+        const std::vector<std::uint8_t> srgb = ProfileBytes(cmsCreate_sRGBProfile(), "sRGB IEC61966-2.1");
+        orquil::test::WriteFile(icc / "sRGB Color Space Profile.icm", std::string(srgb.begin(), srgb.end()));
+        orquil::color::SetColorProfileFolders(orquil::color::ColorProfileFolders{{icc}, {}});
+        auto ref = m_options.GetColorMgtOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->SetEnabled(1);
+    }
+    void TearDown() override { orquil::color::SetColorProfileFolders(std::nullopt); }
+
+    COptions m_options{u"Software\\Orquil Tests\\OnlinePackager"};
+    COnlinePackager m_colourPackager{&m_options};
+};
+
+TEST_F(ColourPackagerTest, OnlyPicturesOutsideSRGBAreConverted)
+{
+    const fs::path wide = m_folder.path() / "wide.jpg";
+    const fs::path plain = m_folder.path() / "plain.jpg";
+    ASSERT_TRUE(WriteJpegWithProfile(wide, WideGamutProfile()));
+    ASSERT_TRUE(WriteJpegWithProfile(plain, ProfileBytes(cmsCreate_sRGBProfile(), "sRGB IEC61966-2.1")));
+    for (const auto& [file, convert] : {std::pair{plain, false}, std::pair{wide, true}}) {
+        SCOPED_TRACE(file.filename().string());
+        Image image(U(file).c_str(), 0);
+        ASSERT_EQ(image.ReadAllPageInfo(), IMAGE_OK);
+        ASSERT_TRUE(DecodeImageGuarded(image, 0, 0));
+        const CDIBPtr page = image.GetPageDIB(0);
+        const CDIBPtr converted = m_colourPackager.ConvertToSRGB(page, U(file));
+        ASSERT_TRUE(converted.IsValid());
+        EXPECT_EQ(!(converted == page), convert);
+        if (convert) {
+            // The wide gamut's green lies outside sRGB: red and blue go to the floor.
+            const BYTE* pixel = converted->GetScanLine(0);
+            const BYTE* before = page->GetScanLine(0);
+            EXPECT_NE(std::vector<BYTE>(pixel, pixel + 3), std::vector<BYTE>(before, before + 3));
+        }
+    }
+    // A converted JPEG is no longer the original as it stands: the large rendition stays.
+    for (const auto& [file, xlar] : {std::pair{plain, false}, std::pair{wide, true}}) {
+        PackageSource source;
+        source.path = U(file);
+        std::u16string zip;
+        UploadPackageInfo info;
+        ASSERT_TRUE(m_colourPackager.BuildUploadPackage(source, 3, U(m_cache), zip, info));
+        fs::remove_all(m_unpacked);
+        ASSERT_TRUE(ExtractPackage(zip, U(m_cache), U(m_unpacked)));
+        EXPECT_EQ(fs::exists(m_unpacked / "xlar.jpg"), xlar) << file.filename().string();
+    }
 }
 
 } // namespace
