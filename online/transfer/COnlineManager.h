@@ -217,6 +217,8 @@ public:
     std::u16string GetShareLink(const OnlineNodePtr& folder);
 
     // The change shows at once; the reply confirms it or undoes it (code 58 with the failure kind).
+    /// The folder public or private; asking for what it is already sends nothing and answers true.
+    bool SetFolderPublic(const OnlineNodePtr& folder, bool makePublic);
     /// Refused (false) while the item is busy or a child already has the name, case aside.
     bool RenameItem(const OnlineNodePtr& node, const std::u16string& newName);
     /// Items of one folder: one request for the folders, one for the files.
@@ -247,6 +249,7 @@ public:
     /// The sync list's records, each a pair that the local side leads; the runner of its dialogs.
     bool RunSyncRecords(const std::vector<SyncFolderRec>& records);
 
+    static void OnSetFolderPublicReply(COSAccessResults* results);
     static void OnRenameReply(COSAccessResults* results);
     static void OnCopyReply(COSAccessResults* results);
     static void OnMoveReply(COSAccessResults* results);
@@ -441,6 +444,10 @@ public:
         return COnlineFileOperations::CreateFolder(name, parent);
     }
     bool RenameFolder(const OnlineNodePtr& folder, const std::u16string& name) override { return RenameItem(folder, name); }
+    void SetFolderPublic(const OnlineNodePtr& folder, bool makePublic) override
+    {
+        COnlineFileOperations::SetFolderPublic(folder, makePublic);
+    }
     void DeleteFolders(const std::vector<OnlineNodePtr>& folders) override { DeleteItems(folders); }
     void UploadLocalItems(const CDirRefTable& items, const DirEntryRefCountPtr& target) override;
     bool HasChildFolderNamed(const OnlineNodePtr& folder, const std::u16string& name) override

@@ -510,6 +510,60 @@ TEST_F(OnlineListingTest, RemoteOperationsShowAtOnceAndUndoARefusal)
     EXPECT_FALSE(m_manager->HasChildFolderNamed(root, u"d.jpg"));
 }
 
+TEST_F(OnlineListingTest, FoldersGoPublicOrPrivateAtOnceAndARefusalPutsTheFlagBack)
+{
+    const std::string shared = "<folder><folder-id>30</folder-id><name>Shared</name><time-modified>20120102000000"
+                               "</time-modified><folder-access>1</folder-access></folder>";
+    m_service->Script("[" + Rule("<folder-list>" + shared + Folder("Trip", 31) + "</folder-list><asset-list></asset-list>") + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    auto idle = [&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; };
+    auto failures = [&] {
+        int count = 0;
+        for (std::int32_t code : m_codes.Codes())
+            count += code == OCP_REQUESTFAILED;
+        return count;
+    };
+    const OnlineNodePtr sharedNode = m_manager->GetDataTree().FindChildByName(root, u"Shared");
+    const OnlineNodePtr trip = m_manager->GetDataTree().FindChildByName(root, u"Trip");
+    ASSERT_TRUE(sharedNode && trip);
+    EXPECT_EQ(sharedNode->IsPublic, 1);
+    EXPECT_EQ(trip->IsPublic, 0);
+
+    struct Case {
+        const char* name;
+        const char16_t* folder;
+        bool makePublic;
+        const char* script; // null: the service agrees at once
+        int requests;
+        std::int32_t shownAtOnce, afterReply;
+        int newFailures;
+    } const cases[] = {
+        {"already public", u"Shared", true, nullptr, 0, 1, 1, 0},
+        {"made public", u"Trip", true, nullptr, 1, 1, 1, 0},
+        {"refused", u"Trip", false,
+         R"([{"kind": "SetFolderPublic", "hold": true, "results": "<folder><folderpath>x</folderpath><action-result>0</action-result></folder>"}])",
+         1, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_service->Script(c.script ? c.script : "[]");
+        const int requests = Requests("SetFolderPublic");
+        const int before = failures();
+        const OnlineNodePtr node = m_manager->GetDataTree().FindChildByName(root, c.folder);
+        EXPECT_TRUE(m_manager->COnlineFileOperations::SetFolderPublic(node, c.makePublic));
+        EXPECT_EQ(node->IsPublic, c.shownAtOnce);
+        if (c.script) // the refusal was held until the change had shown
+            m_service->Release();
+        ASSERT_TRUE(orquil::test::WaitUntil(idle));
+        EXPECT_EQ(Requests("SetFolderPublic") - requests, c.requests);
+        EXPECT_EQ(node->IsPublic, c.afterReply);
+        EXPECT_EQ(node->BusyKind, 0);
+        EXPECT_EQ(failures() - before, c.newFailures);
+    }
+}
+
 TEST_F(OnlineListingTest, ADroppedFolderBecomesOneJobPerPhoto)
 {
     m_service->Script("[" + Rule(Listing({}, {})) + "]");
