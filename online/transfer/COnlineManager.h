@@ -170,6 +170,13 @@ public:
     /// Asks for the next pictures of the current folder's items, five at a time.
     void RequestThumbnails();
     static void OnThumbnails(COSAccessResults* results);
+    /// The folder's picture made of its first four item pictures, kept in the thumbnail store;
+    /// false for a folder without item pictures.
+    bool ComposeFolderThumbnail(const OnlineNodePtr& folder);
+    /// Composes the folder's picture and announces it to the folder's parent (code 56).
+    void RefreshFolderThumbnail(const OnlineNodePtr& folder);
+    /// At most three earlier siblings, folders and items alike.
+    bool IsAmongFirstFourItems(const OnlineNodePtr& node) const;
     /// The service's modified time of a listed item (UTC file time ticks); 0 when unknown.
     std::uint64_t GetItemTime(const std::u16string& path) const;
     /// The pictures the service gave, by item path; the tree's views read them through the cache.

@@ -1,5 +1,6 @@
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
+#include "imageio/Image.h"
 #include "online/client/COnlineLoginManager.h"
 #include "online/client/COnlineServices.h"
 #include "online/model/COnlineEntry.h"
@@ -895,6 +896,49 @@ TEST_F(OnlineListingTest, DroppedOnlineItemsLandUnderTheirManifestNames)
 } // namespace
 
 namespace {
+
+TEST_F(OnlineListingTest, AFolderPictureIsMadeOfItsFirstItemPictures)
+{
+    m_service->Script("[" + Rule(Listing({"Empty", "Trip"}, {})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    const OnlineNodePtr empty = m_manager->GetDataTree().FindChildByName(root, u"Empty");
+    const OnlineNodePtr trip = m_manager->GetDataTree().FindChildByName(root, u"Trip");
+    ASSERT_TRUE(empty && trip);
+    auto& store = m_manager->GetThumbnailStore();
+    // Folders without item pictures get none.
+    EXPECT_FALSE(store.Has(empty->GetPath()));
+    EXPECT_FALSE(store.Has(trip->GetPath()));
+
+    ScopedTempDir local;
+    std::string assets;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / name, 48, 32));
+        const QByteArray bytes = QByteArray::fromStdString(orquil::test::ReadFile(local.path() / name));
+        assets += std::string("<asset><assetpath>/Trip/") + name + "</assetpath><asset-mini-original>" +
+                  bytes.toBase64().toStdString() + "</asset-mini-original></asset>";
+    }
+    // The decoders load with the first file opened; a picture from memory alone does not load them.
+    Image(CString::FromUtf8((local.path() / "a.jpg").string()).GetString(), 0).Open();
+    m_service->Script("[" + Rule(Listing({}, {"a.jpg", "b.jpg", "c.jpg"})) +
+                      R"(, {"kind": "GetMultiAssetsMiniOriginals", "results": ")" + "<asset-list>" + assets +
+                      "</asset-list>\"}]");
+    const std::size_t codesBefore = m_codes.Codes().size();
+    ASSERT_TRUE(m_manager->BrowseFolder(trip, true, false, true));
+    ASSERT_TRUE(orquil::test::WaitUntil([&] {
+        return m_manager->GetContext()->thumbnailRequests.load() == 0 && store.Has(trip->GetPath());
+    }));
+    for (const OnlineNodePtr& child : m_manager->GetDataTree().GetChildren(trip))
+        EXPECT_EQ(child->ThumbnailReady, 1) << CString(child->GetName()).ToUtf8();
+    QImage picture;
+    ASSERT_TRUE(store.GetFittedThumbnail(trip->Entry, QSize(), picture, false));
+    EXPECT_EQ(picture.width(), 320);
+    EXPECT_EQ(trip->ThumbnailReady, 1);
+    // Announced to the folder's parent as well as the items to their folder.
+    const std::vector<std::int32_t> codes = m_codes.Codes();
+    EXPECT_GE(std::count(codes.begin() + static_cast<long>(codesBefore), codes.end(), OCP_THUMBNAILSREADY), 2);
+}
 
 TEST_F(OnlineListingTest, ThumbnailsComeInBatchesOfFiveAndLateAnswersAreNotAnnounced)
 {
