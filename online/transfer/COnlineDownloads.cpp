@@ -269,7 +269,7 @@ void COnlineTransferController::OnDownloadDone(CDownloadJob& job)
             const std::u16string destination =
                 CString::FromUtf8(DownloadNative(job.localPath.Str()).parent_path().string()).Str();
             std::u16string landed;
-            if (UnpackDownloadPackage(job.cachePath.Str(), cacheFolder, destination, landed)) {
+            if (UnpackDownloadPackage(job.cachePath.Str(), cacheFolder, destination, landed, m_downloadCatalogue)) {
                 if (!context->viewsDetached.load())
                     context->notifier.NotifyFileDownloaded(landed);
             } else {

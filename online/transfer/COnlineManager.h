@@ -33,6 +33,7 @@ class COnlineFileOperations;
 class COnlineTransferController;
 class COnlineAccountProfile;
 class COnlinePackager;
+class IDownloadCatalogue;
 
 /// The signed-in account's profile as the service's profile document gives it.
 struct OnlineAccountProfileRecord {
@@ -343,6 +344,8 @@ public:
     /// From scratch in a fresh cache file, or (a stopped item) on from its blocks.
     bool RetryDownload(std::int32_t itemId, bool fromScratch = true);
     static bool OnDownloadJobEvent(void* job);
+    /// What the catalogue does with each downloaded file (null: nothing); it must outlive the manager.
+    void SetDownloadCatalogue(IDownloadCatalogue* catalogue) { m_downloadCatalogue = catalogue; }
 
 private:
     struct UploadPair {
@@ -372,6 +375,7 @@ private:
     std::atomic<std::int32_t> m_transfersFailed{0};
     std::uint32_t m_transferStartTick = 0;
     std::unique_ptr<COnlinePackager> m_packager;
+    IDownloadCatalogue* m_downloadCatalogue = nullptr;
     std::function<bool(const std::u16string& path, std::u16string& text)> m_metadataWriter;
     TransferFigures m_uploadFigures;
     TransferFigures m_downloadFigures;
