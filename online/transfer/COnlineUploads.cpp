@@ -14,6 +14,7 @@
 #include "plugins/PlugInManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <type_traits>
 #include <filesystem>
@@ -33,6 +34,9 @@ struct UploadCallbackContext {
     OnlineNodePtr target;
     OnlineNodePtr item;
     std::int32_t packageMade;
+    /// Set (under the upload lock) for a job the transfer manager took from a submission it then
+    /// refused: the job is cancelled and its call-backs only free this context.
+    std::atomic<bool> abandoned{false};
 };
 
 std::u16string Lower(std::u16string text)
@@ -305,17 +309,21 @@ int COnlineTransferController::SubmitUploads(const std::vector<std::u16string>& 
         }
         if (!jobs.empty() && (!transfers || !transfers->AddUploadJobs(jobs))) {
             result = 0;
-            // Jobs taken before the refusal would run with nobody following them.
+            // Jobs taken before the refusal would run with nobody following them: they are
+            // cancelled, and their end call-backs free their contexts without counting them.
             std::vector<std::int32_t> accepted;
             for (const CUploadJob& job : jobs)
-                if (job.jobId != 0)
+                if (job.jobId != 0) {
+                    reinterpret_cast<UploadCallbackContext*>(job.callbackContext)->abandoned = true;
                     accepted.push_back(job.jobId);
+                }
             if (transfers && !accepted.empty())
                 transfers->CancelUploads(accepted.data(), static_cast<int>(accepted.size()));
         }
         if (result == 0) {
             for (CUploadJob& job : jobs)
-                delete reinterpret_cast<UploadCallbackContext*>(job.callbackContext);
+                if (job.jobId == 0)
+                    delete reinterpret_cast<UploadCallbackContext*>(job.callbackContext);
             for (const OnlineNodePtr& node : created)
                 context->tree.RemoveNode(node, false);
             return 0;
@@ -442,12 +450,17 @@ bool COnlineTransferController::OnUploadJobEvent(void* pointer)
     if (!callback)
         return false;
     COnlineTransferController* controller = callback->controller;
-    if (job->outcome == -1) {
-        // The submission is done with its jobs before a package step may look at their items.
+    bool abandoned = false;
+    {
+        // The submission is done with its jobs before a package step may look at their items,
+        // and has said by then which of them it gave up.
         std::lock_guard uploadGuard(controller->m_context->uploadLock);
-        return controller->PrepareUploadPackage(*job);
+        abandoned = callback->abandoned.load();
+        if (job->outcome == -1)
+            return !abandoned && controller->PrepareUploadPackage(*job);
     }
-    controller->OnUploadDone(*job);
+    if (!abandoned)
+        controller->OnUploadDone(*job);
     job->callbackContext = 0;
     delete callback;
     return true;
@@ -615,9 +628,12 @@ bool COnlineTransferController::RetryUpload(std::int32_t itemId, bool fromScratc
         job.bytesDone = item.bytesDone;
     }
     if (!transfers->AddUploadJobs(jobs)) {
-        if (job.jobId != 0)
+        if (job.jobId != 0) {
+            reinterpret_cast<UploadCallbackContext*>(job.callbackContext)->abandoned = true;
             transfers->CancelUploads(&job.jobId, 1);
-        delete reinterpret_cast<UploadCallbackContext*>(job.callbackContext);
+        } else {
+            delete reinterpret_cast<UploadCallbackContext*>(job.callbackContext);
+        }
         return false;
     }
     target->BeginBusy(2, false, true);

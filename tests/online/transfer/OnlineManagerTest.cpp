@@ -3,6 +3,7 @@
 #include "imageio/Image.h"
 #include "online/client/COnlineLoginManager.h"
 #include "online/client/COnlineServices.h"
+#include "online/client/COnlineTransferManager.h"
 #include "online/model/COnlineEntry.h"
 #include "online/model/OnlinePackages.h"
 #include "online/transfer/COnlineManager.h"
@@ -616,6 +617,44 @@ TEST_F(OnlineListingTest, ADroppedFolderBecomesOneJobPerPhoto)
     // The folder with nothing to send is made online, empty.
     EXPECT_EQ(Requests("CreateOnlineFolder"), 1);
     EXPECT_TRUE(m_manager->GetDataTree().FindChildByName(root, u"Nothing"));
+}
+
+TEST_F(OnlineListingTest, JobsTakenBeforeARefusalAreCancelledAndNeverCounted)
+{
+    m_service->Script("[" + Rule(Listing({}, {})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir local;
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "a.jpg", 64, 48));
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "b.jpg", 64, 48));
+    // b.jpg goes on from a stopped item whose size the service could never take: the transfer
+    // manager takes a.jpg's job, then refuses b.jpg's.
+    TransferItem stopped;
+    stopped.itemId = 1;
+    stopped.state = TRANSFER_ITEM_STOPPED;
+    stopped.sourcePath = CString::FromUtf8((local.path() / "b.jpg").string());
+    stopped.destinationPath = ServicePath(root->GetPath() + u"\\b.jpg");
+    stopped.size = std::int64_t{3} << 30;
+    m_manager->GetUploadList().Add(stopped);
+
+    EXPECT_EQ(m_manager->StartUploads({CString::FromUtf8((local.path() / "a.jpg").string()).Str(),
+                                       CString::FromUtf8((local.path() / "b.jpg").string()).Str()},
+                                      root, 1),
+              0);
+    // The job taken is cancelled and ends; it was never counted, so nothing goes below zero.
+    COnlineTransferManager* transfers = m_services->GetTransferManager();
+    ASSERT_TRUE(orquil::test::WaitUntil([&] {
+        std::vector<CUploadJob> active;
+        transfers->GetActiveUploads(active);
+        return active.empty();
+    }));
+    EXPECT_EQ(m_manager->GetContext()->operationsOutstanding.load(), 0);
+    EXPECT_EQ(m_manager->GetContext()->uploadsOutstanding.load(), 0);
+    EXPECT_FALSE(m_manager->GetDataTree().FindChildByName(root, u"a.jpg"));
+    const std::vector<TransferItem> items = m_manager->GetUploadList().Snapshot();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].state, TRANSFER_ITEM_STOPPED);
 }
 
 TEST(UploadProblems, TwelveProblemsListAsNineLinesAndDots)
