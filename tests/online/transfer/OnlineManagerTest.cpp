@@ -892,6 +892,50 @@ std::string PackageBytes(const std::filesystem::path& work, const std::string& o
     return orquil::test::ReadFile(zip);
 }
 
+TEST_F(OnlineListingTest, ADropOnAStoppedDownloadGoesOnInItsOwnCacheFile)
+{
+    m_service->Script("[" + Rule(Listing({}, {"a.jpg"})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir work;
+    std::string content(70000, 'x');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>('a' + (i * 7919) % 26);
+    const std::string package = PackageBytes(work.path(), "a.jpg", content);
+    ASSERT_GT(package.size(), 65536u); // two blocks
+    m_service->SetContent("/a.jpg", package);
+
+    // Stopped after its first block, which its own cache file holds.
+    const std::filesystem::path cache = m_folder.path() / "DownloadCache";
+    std::filesystem::create_directories(cache);
+    const std::filesystem::path partial = cache / "partial.zip";
+    orquil::test::WriteFile(partial, package.substr(0, 65536));
+    const std::filesystem::path dest = work.path() / "dest";
+    TransferItem stopped;
+    stopped.itemId = 1;
+    stopped.state = TRANSFER_ITEM_STOPPED;
+    stopped.sourcePath = ServicePath(root->GetPath() + u"\\a.jpg");
+    stopped.destinationPath = CString::FromUtf8((dest / "a.jpg").string());
+    stopped.cachePath = CString::FromUtf8(partial.string());
+    stopped.size = static_cast<std::int64_t>(package.size());
+    stopped.blockTable.Reset(2);
+    stopped.blockTable.SetDone(0);
+    stopped.bytesDone = 65536;
+    m_manager->GetDownloadList().Add(stopped);
+
+    ASSERT_NE(m_manager->StartDownloads({m_manager->GetDataTree().FindChildByName(root, u"a.jpg")},
+                                        CString::FromUtf8(dest.string()).Str()),
+              0);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    // Only the missing block was fetched, into the file that holds the first.
+    EXPECT_EQ(Requests("DownloadBlock"), 1);
+    EXPECT_EQ(orquil::test::ReadFile(dest / "a.jpg"), content);
+    const std::vector<TransferItem> items = m_manager->GetDownloadList().Snapshot();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].state, TRANSFER_ITEM_DONE);
+}
+
 TEST_F(OnlineListingTest, DroppedOnlineItemsLandUnderTheirManifestNames)
 {
     m_service->Script("[" + Rule(Listing({"Trip"}, {"top.png"})) + "," + Rule(Listing({}, {"a.jpg", "bad.jpg"})) + "]");
