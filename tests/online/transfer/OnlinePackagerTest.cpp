@@ -220,6 +220,63 @@ TEST_F(PackagerTest, EachUploadTypeSendsWhatItSays)
     EXPECT_EQ(info.width, 1500);
 }
 
+// A camera JPEG held on its side: EXIF orientation 6 in a minimal APP1 segment.
+bool WriteTurnedJpeg(const fs::path& path, int width, int height)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    const unsigned char exif[] = {'E', 'x', 'i', 'f', 0, 0,                   // marker name
+                                  'I', 'I', 42, 0, 8, 0, 0, 0,                // little-endian TIFF, IFD at 8
+                                  1, 0,                                       // one entry
+                                  0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0,   // Orientation SHORT 6
+                                  0, 0, 0, 0};                                // no next IFD
+    jpeg_write_marker(&info, JPEG_APP0 + 1, exif, sizeof exif);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3, 128);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(file) == 0;
+}
+
+int VipsOrientation(const fs::path& path)
+{
+    VipsImage* image = vips_image_new_from_file(path.c_str(), nullptr);
+    if (!image)
+        return -1;
+    int orientation = 0;
+    if (vips_image_get_typeof(image, VIPS_META_ORIENTATION) != 0)
+        vips_image_get_int(image, VIPS_META_ORIENTATION, &orientation);
+    g_object_unref(image);
+    return orientation;
+}
+
+TEST_F(PackagerTest, AReencodedOriginalKeepsItsMetadataButStandsUpright)
+{
+    const fs::path file = m_folder.path() / "turned.jpg";
+    ASSERT_TRUE(WriteTurnedJpeg(file, 1600, 1200));
+    ASSERT_EQ(VipsOrientation(file), 6);
+    UploadPackageInfo info;
+    ASSERT_TRUE(Build(file, 5, info));
+    // Upright it is a portrait picture (1200 x 1600): the box turns with it, and the copy says upright.
+    EXPECT_EQ(VipsSize(m_unpacked / "orig.bin"), (Size{768, 1024}));
+    EXPECT_EQ(VipsOrientation(m_unpacked / "orig.bin"), 1);
+}
+
 TEST_F(PackagerTest, AnEditedPictureSendsItsKeptOriginalAndTheEditedVersion)
 {
     const fs::path file = m_folder.path() / "edited.jpg";
