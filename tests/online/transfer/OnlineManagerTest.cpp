@@ -598,8 +598,16 @@ TEST_F(OnlineListingTest, ADroppedFolderBecomesOneJobPerPhoto)
 
     ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
     items = m_manager->GetUploadList().Snapshot();
-    for (const TransferItem& item : items)
+    for (const TransferItem& item : items) {
         EXPECT_EQ(item.state, TRANSFER_ITEM_DONE) << item.destinationPath.ToUtf8();
+        // The item keeps what its package held: both pictures fit the box as they are.
+        const bool png = item.destinationPath.ToUtf8().ends_with("b.png.jpg");
+        EXPECT_EQ(item.packageMade, 1);
+        EXPECT_EQ(item.packageWidth, png ? 64 : 400);
+        EXPECT_EQ(item.packageHeight, png ? 48 : 300);
+        EXPECT_GT(item.packageSize, 0);
+        EXPECT_EQ(item.size, item.packageSize);
+    }
     EXPECT_EQ(folder->BusyKind, 0);
     EXPECT_EQ(m_manager->GetDataTree().FindChildByName(folder, u"a.jpg")->Uploaded, 0);
     EXPECT_EQ(Requests("CreateUpload"), 2);
