@@ -405,6 +405,7 @@ bool COnlineTransferController::PrepareUploadPackage(CUploadJob& job)
     const std::u16string cacheFolder = UploadCacheFolder(context);
     std::u16string packagePath;
     UploadPackageInfo info;
+    bool rebuilt = false;
     if (listed && item.packageMade != 0 && !item.packagePath.IsEmpty() &&
         std::filesystem::is_regular_file(Native(item.packagePath.Str()), error)) {
         packagePath = item.packagePath.Str();
@@ -417,19 +418,29 @@ bool COnlineTransferController::PrepareUploadPackage(CUploadJob& job)
         source.clientTime = job.fileTime;
         if (!m_packager->BuildUploadPackage(source, uploadType, cacheFolder, packagePath, info))
             return false;
-        // A table of another package's blocks means nothing for this one: it goes from block 0.
-        job.blockTable.Clear();
-        job.bytesDone = 0;
+        rebuilt = true;
     }
     callback->packageMade = 1;
-    job.localPath = CString(packagePath);
-    if ((uploadType == 3 || uploadType == 4 || uploadType == 5) && ExtensionOf(job.onlinePath.Str()) != u"jpg")
-        job.onlinePath = CString(job.onlinePath.Str() + u".jpg");
     std::error_code sizeError;
     const std::uintmax_t packageSize = std::filesystem::file_size(Native(packagePath), sizeError);
     if (sizeError || packageSize > kLargestUpload)
         return false;
-    job.size = static_cast<std::int64_t>(packageSize);
+    {
+        // The transfer manager's pollers copy the job under its lock.
+        COnlineTransferManager* transfers = UploadTransfersOf(context);
+        std::unique_lock<std::recursive_mutex> jobGuard;
+        if (transfers)
+            jobGuard = std::unique_lock(transfers->JobLock());
+        // A table of another package's blocks means nothing for a new one: it goes from block 0.
+        if (rebuilt) {
+            job.blockTable.Clear();
+            job.bytesDone = 0;
+        }
+        job.localPath = CString(packagePath);
+        if ((uploadType == 3 || uploadType == 4 || uploadType == 5) && ExtensionOf(job.onlinePath.Str()) != u"jpg")
+            job.onlinePath = CString(job.onlinePath.Str() + u".jpg");
+        job.size = static_cast<std::int64_t>(packageSize);
+    }
     if (TransferItem* listedItem = m_uploads.LockItem(job.itemId, true)) {
         listedItem->packagePath = CString(packagePath);
         listedItem->packageMade = 1;
