@@ -1,3 +1,4 @@
+#include "filemodel/CDirEntry.h"
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
 #include "online/client/COnlineServices.h"
