@@ -8,6 +8,7 @@
 #include "options/OnlineOptions.h"
 #include "platform/kernel/Timing.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -20,6 +21,8 @@ constexpr int kMaxPlanDepth = 64;
 struct DownloadCallbackContext {
     COnlineTransferController* controller;
     OnlineNodePtr item;
+    /// A job taken from a submission that was then refused: cancelled, its call-backs only free this.
+    std::atomic<bool> abandoned{false};
 };
 
 std::filesystem::path DownloadNative(const std::u16string& path)
@@ -190,12 +193,15 @@ int COnlineTransferController::SubmitDownloads(const std::vector<DownloadPlanIte
     if (!transfers->AddDownloadJobs(jobs)) {
         std::vector<std::int32_t> accepted;
         for (const CDownloadJob& job : jobs)
-            if (job.jobId != 0)
+            if (job.jobId != 0) {
+                reinterpret_cast<DownloadCallbackContext*>(job.callbackContext)->abandoned = true;
                 accepted.push_back(job.jobId);
+            }
         if (!accepted.empty())
             transfers->CancelDownloads(accepted.data(), static_cast<int>(accepted.size()));
         for (CDownloadJob& job : jobs)
-            delete reinterpret_cast<DownloadCallbackContext*>(job.callbackContext);
+            if (job.jobId == 0)
+                delete reinterpret_cast<DownloadCallbackContext*>(job.callbackContext);
         return 0;
     }
     for (const OnlineNodePtr& node : itemNodes)
@@ -239,12 +245,16 @@ bool COnlineTransferController::OnDownloadJobEvent(void* pointer)
     auto* callback = reinterpret_cast<DownloadCallbackContext*>(job ? job->callbackContext : 0);
     if (!callback)
         return false;
-    if (job->outcome == -1) {
-        // The submission is done with its jobs before one may start.
+    bool abandoned = false;
+    {
+        // The submission is done with its jobs before one may start, and has said which it gave up.
         std::lock_guard guard(callback->controller->m_context->downloadLock);
-        return true;
+        abandoned = callback->abandoned.load();
+        if (job->outcome == -1)
+            return !abandoned;
     }
-    callback->controller->OnDownloadDone(*job);
+    if (!abandoned)
+        callback->controller->OnDownloadDone(*job);
     job->callbackContext = 0;
     delete callback;
     return true;
@@ -269,7 +279,7 @@ void COnlineTransferController::OnDownloadDone(CDownloadJob& job)
             const std::u16string destination =
                 CString::FromUtf8(DownloadNative(job.localPath.Str()).parent_path().string()).Str();
             std::u16string landed;
-            if (UnpackDownloadPackage(job.cachePath.Str(), cacheFolder, destination, landed)) {
+            if (UnpackDownloadPackage(job.cachePath.Str(), cacheFolder, destination, landed, m_downloadCatalogue)) {
                 if (!context->viewsDetached.load())
                     context->notifier.NotifyFileDownloaded(landed);
             } else {

@@ -8,7 +8,7 @@
 
 namespace {
 
-enum FailureKind : int { kDeleteFailed = 3, kRenameFailed = 4, kCreateFolderFailed = 5 };
+enum FailureKind : int { kDeleteFailed = 3, kRenameFailed = 4, kCreateFolderFailed = 5, kSharingFailed = 7 };
 
 /// One remote file operation on its way: the part, the node the reply concerns and what an undo needs.
 struct FileOperationRecord {
@@ -16,6 +16,7 @@ struct FileOperationRecord {
     OnlineNodePtr node;
     std::u16string oldName;
     std::vector<OnlineNodePtr> nodes;
+    std::int32_t oldPublic = 0;
 };
 
 std::u16string ParentPath(const std::u16string& path)
@@ -47,6 +48,70 @@ void COnlineFileOperations::FinishOperation()
 {
     m_context->operationsOutstanding.fetch_sub(1);
     m_context->fileOperationsOutstanding.fetch_sub(1);
+}
+
+bool COnlineFileOperations::SetFolderPublic(const OnlineNodePtr& node, bool makePublic)
+{
+    COnlineContext* context = m_context;
+    if (!node || !node->Entry || !node->IsFolder())
+        return false;
+    {
+        std::lock_guard guard(context->contextLock);
+        if ((node->IsPublic != 0) == makePublic)
+            return true;
+    }
+    COnlineStorageManager* storage = StorageOf(context);
+    if (!storage)
+        return false;
+    if (context->folderLoader && !context->folderLoader->WaitForRequests())
+        return false;
+    // Posted under the lock, like the other operations: the reply cannot act before the counters
+    // and the notice are out.
+    std::lock_guard guard(context->contextLock);
+    if (node->BusyKind == 3)
+        return false;
+    const std::u16string path = node->GetPath();
+    const std::int32_t oldPublic = node->IsPublic;
+    node->BeginBusy(2, false, true);
+    node->IsPublic = makePublic ? 1 : 0;
+    auto* record = new FileOperationRecord{this, node, {}, {}, oldPublic};
+    context->EnterCallback();
+    const DWORD id = storage->SetFolderPublic(ServicePath(path), makePublic ? 1 : 0, &OnSetFolderPublicReply,
+                                              reinterpret_cast<std::uintptr_t>(record),
+                                              static_cast<DWORD>(context->requestTimeout));
+    if (id == 0) {
+        delete record;
+        context->LeaveCallback();
+        node->IsPublic = oldPublic;
+        node->EndBusy(false, true, false);
+        return false;
+    }
+    context->operationsOutstanding.fetch_add(1);
+    context->fileOperationsOutstanding.fetch_add(1);
+    context->notifier.NotifyNodeChanged(node, false, false, true);
+    context->folderPageOutdated = 1;
+    return true;
+}
+
+void COnlineFileOperations::OnSetFolderPublicReply(COSAccessResults* results)
+{
+    std::unique_ptr<FileOperationRecord> record(reinterpret_cast<FileOperationRecord*>(results ? results->userData : 0));
+    if (!record)
+        return;
+    COnlineContext* context = record->part->m_context;
+    {
+        std::lock_guard guard(context->contextLock);
+        const OnlineNodePtr& node = record->node;
+        node->EndBusy(false, true, false);
+        if (results->status != 1) {
+            node->IsPublic = record->oldPublic;
+            if (context->offline.load() == 0)
+                context->notifier.NotifyRequestFailed(node, kSharingFailed);
+        }
+        context->notifier.NotifyNodeChanged(node, false, false, true);
+        record->part->FinishOperation();
+    }
+    context->LeaveCallback();
 }
 
 bool COnlineFileOperations::RenameItem(const OnlineNodePtr& node, const std::u16string& newName)

@@ -217,13 +217,14 @@ void COnlineFolderLoader::MergeListing(const OnlineNodePtr& node, bool folders, 
         std::u16string name;
         bool folder;
         std::int32_t folderId;
+        std::int32_t access = 0;
     };
     std::vector<Candidate> candidates;
     if (folders && results.folderRecords)
         for (const COnlineFolderRec& record : *results.folderRecords) {
             std::u16string name = ChildName(record.path, listed);
             if (!name.empty())
-                candidates.push_back({std::move(name), true, record.folderId});
+                candidates.push_back({std::move(name), true, record.folderId, record.folderAccess});
         }
     if (items && results.assetRecords)
         for (const COnlineAssetRec& record : *results.assetRecords) {
@@ -255,8 +256,12 @@ void COnlineFolderLoader::MergeListing(const OnlineNodePtr& node, bool folders, 
             key.push_back(u'/');
         auto it = index.find(key);
         if (it != index.end()) {
-            if (candidate.folder)
+            if (candidate.folder) {
                 it->second->SetFolderId(candidate.folderId);
+                // A change of its own still on its way is what the folder will be.
+                if (it->second->BusyKind == 0)
+                    it->second->IsPublic = candidate.access == 1 ? 1 : 0;
+            }
             if (current)
                 present.push_back(it->second);
             index.erase(it);
@@ -268,8 +273,10 @@ void COnlineFolderLoader::MergeListing(const OnlineNodePtr& node, bool folders, 
         OnlineNodePtr child = tree.AddChild(node, entry, -1);
         if (!child)
             continue;
-        if (candidate.folder)
+        if (candidate.folder) {
             child->SetFolderId(candidate.folderId);
+            child->IsPublic = candidate.access == 1 ? 1 : 0;
+        }
         index.emplace(key, OnlineNodePtr()); // a name listed twice makes one node
         added.push_back(child);
     }

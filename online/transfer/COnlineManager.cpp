@@ -1,4 +1,5 @@
 #include "online/transfer/COnlineManager.h"
+#include "online/transfer/COnlinePackager.h"
 
 #include "core/FileSystem.h"
 #include "core/Markup.h"
@@ -259,6 +260,7 @@ std::u16string COnlineFileOperations::GetShareLink(const OnlineNodePtr& folder)
 // --- COnlineTransferController ---------------------------------------------------------------
 
 COnlineTransferController::COnlineTransferController() = default;
+COnlineTransferController::~COnlineTransferController() = default;
 
 CString COnlineTransferController::GetQueueFolder() const
 {

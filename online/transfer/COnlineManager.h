@@ -32,6 +32,8 @@ class COnlineFolderLoader;
 class COnlineFileOperations;
 class COnlineTransferController;
 class COnlineAccountProfile;
+class COnlinePackager;
+class IDownloadCatalogue;
 
 /// The signed-in account's profile as the service's profile document gives it.
 struct OnlineAccountProfileRecord {
@@ -169,6 +171,13 @@ public:
     /// Asks for the next pictures of the current folder's items, five at a time.
     void RequestThumbnails();
     static void OnThumbnails(COSAccessResults* results);
+    /// The folder's picture made of its first four item pictures, kept in the thumbnail store;
+    /// false for a folder without item pictures.
+    bool ComposeFolderThumbnail(const OnlineNodePtr& folder);
+    /// Composes the folder's picture and announces it to the folder's parent (code 56).
+    void RefreshFolderThumbnail(const OnlineNodePtr& folder);
+    /// At most three earlier siblings, folders and items alike.
+    bool IsAmongFirstFourItems(const OnlineNodePtr& node) const;
     /// The service's modified time of a listed item (UTC file time ticks); 0 when unknown.
     std::uint64_t GetItemTime(const std::u16string& path) const;
     /// The pictures the service gave, by item path; the tree's views read them through the cache.
@@ -216,6 +225,8 @@ public:
     std::u16string GetShareLink(const OnlineNodePtr& folder);
 
     // The change shows at once; the reply confirms it or undoes it (code 58 with the failure kind).
+    /// The folder public or private; asking for what it is already sends nothing and answers true.
+    bool SetFolderPublic(const OnlineNodePtr& folder, bool makePublic);
     /// Refused (false) while the item is busy or a child already has the name, case aside.
     bool RenameItem(const OnlineNodePtr& node, const std::u16string& newName);
     /// Items of one folder: one request for the folders, one for the files.
@@ -246,6 +257,7 @@ public:
     /// The sync list's records, each a pair that the local side leads; the runner of its dialogs.
     bool RunSyncRecords(const std::vector<SyncFolderRec>& records);
 
+    static void OnSetFolderPublicReply(COSAccessResults* results);
     static void OnRenameReply(COSAccessResults* results);
     static void OnCopyReply(COSAccessResults* results);
     static void OnMoveReply(COSAccessResults* results);
@@ -261,6 +273,7 @@ private:
 class COnlineTransferController : public virtual COnlineContextHolder {
 public:
     COnlineTransferController();
+    ~COnlineTransferController() override;
     TransferItemList& GetUploadList() { return m_uploads; }
     TransferItemList& GetDownloadList() { return m_downloads; }
 
@@ -319,6 +332,11 @@ public:
     int RetryDeferredJobs();
     /// The job call-back: before the blocks go (the package step) and when the job has ended.
     static bool OnUploadJobEvent(void* job);
+    /// What meta.xml of a package says of its file (the catalogue's values); without one, its name.
+    void SetPackageMetadataWriter(std::function<bool(const std::u16string& path, std::u16string& text)> writer)
+    {
+        m_metadataWriter = std::move(writer);
+    }
 
     /// Online items dropped on a local folder become download jobs, folders walked into their files.
     /// Non-zero when handed over.
@@ -326,6 +344,8 @@ public:
     /// From scratch in a fresh cache file, or (a stopped item) on from its blocks.
     bool RetryDownload(std::int32_t itemId, bool fromScratch = true);
     static bool OnDownloadJobEvent(void* job);
+    /// What the catalogue does with each downloaded file (null: nothing); it must outlive the manager.
+    void SetDownloadCatalogue(IDownloadCatalogue* catalogue) { m_downloadCatalogue = catalogue; }
 
 private:
     struct UploadPair {
@@ -354,6 +374,9 @@ private:
     std::atomic<std::int32_t> m_transfersCompleted{0};
     std::atomic<std::int32_t> m_transfersFailed{0};
     std::uint32_t m_transferStartTick = 0;
+    std::unique_ptr<COnlinePackager> m_packager;
+    IDownloadCatalogue* m_downloadCatalogue = nullptr;
+    std::function<bool(const std::u16string& path, std::u16string& text)> m_metadataWriter;
     TransferFigures m_uploadFigures;
     TransferFigures m_downloadFigures;
 };
@@ -432,6 +455,10 @@ public:
         return COnlineFileOperations::CreateFolder(name, parent);
     }
     bool RenameFolder(const OnlineNodePtr& folder, const std::u16string& name) override { return RenameItem(folder, name); }
+    void SetFolderPublic(const OnlineNodePtr& folder, bool makePublic) override
+    {
+        COnlineFileOperations::SetFolderPublic(folder, makePublic);
+    }
     void DeleteFolders(const std::vector<OnlineNodePtr>& folders) override { DeleteItems(folders); }
     void UploadLocalItems(const CDirRefTable& items, const DirEntryRefCountPtr& target) override;
     bool HasChildFolderNamed(const OnlineNodePtr& folder, const std::u16string& name) override

@@ -1,3 +1,4 @@
+#include "filemodel/CDirEntry.h"
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
 #include "online/client/COnlineServices.h"
@@ -88,6 +89,7 @@ void COnlineFolderLoader::RequestThumbnails()
             if (!node || node->Parent != request->folder || node->ThumbnailReady != 0 || node->BusyKind == 3)
                 return;
             if (node->IsFolder()) {
+                RefreshFolderThumbnail(node);
                 node->ThumbnailReady = 1;
                 return;
             }
@@ -147,12 +149,19 @@ void COnlineFolderLoader::OnThumbnails(COSAccessResults* results)
                 updated.push_back(node);
             }
         }
+        bool refreshFolder = false;
         {
             std::lock_guard guard(context->contextLock);
-            for (std::size_t i = 0; i < count; ++i)
+            for (std::size_t i = 0; i < count; ++i) {
                 request->nodes[i]->ThumbnailReady = got[i] ? 1 : 2;
+                // The folder's own picture shows its first four children.
+                if (got[i] && !refreshFolder)
+                    refreshFolder = loader->IsAmongFirstFourItems(request->nodes[i]);
+            }
             context->thumbnailRequests.fetch_sub(static_cast<std::int32_t>(count));
         }
+        if (refreshFolder)
+            loader->RefreshFolderThumbnail(request->folder);
         // An answer for a folder no longer shown is kept, but not announced.
         if (loader->GetCurrentFolder() == request->folder) {
             context->notifier.NotifyThumbnailsReady(request->folder, updated);
@@ -167,6 +176,53 @@ void COnlineFolderLoader::OnThumbnails(COSAccessResults* results)
     if (again)
         loader->RequestThumbnails();
     context->LeaveCallback();
+}
+
+bool COnlineFolderLoader::IsAmongFirstFourItems(const OnlineNodePtr& node) const
+{
+    if (!node || !node->Parent)
+        return false;
+    int earlier = 0;
+    for (const OnlineNodePtr& child : m_context->tree.GetChildren(node->Parent)) {
+        if (child == node)
+            return true;
+        if (++earlier == 4)
+            return false;
+    }
+    return false;
+}
+
+bool COnlineFolderLoader::ComposeFolderThumbnail(const OnlineNodePtr& folder)
+{
+    if (!folder || !folder->Entry)
+        return false;
+    std::vector<QImage> pictures;
+    for (const OnlineNodePtr& child : m_context->tree.GetChildren(folder)) {
+        if (pictures.size() == 4)
+            break;
+        if (!child->Entry || child->IsFolder())
+            continue;
+        const QImage picture = GetOnlineEntryThumbnail(&m_thumbnails, child->Entry, QSize(120, 120), child->BusyKind == 3);
+        if (!picture.isNull())
+            pictures.push_back(picture);
+    }
+    if (pictures.empty())
+        return false;
+    const QImage composed = ComposeFolderPreview(320, pictures);
+    if (composed.isNull())
+        return false;
+    m_thumbnails.Store(folder->GetPath(), composed);
+    return true;
+}
+
+void COnlineFolderLoader::RefreshFolderThumbnail(const OnlineNodePtr& folder)
+{
+    std::lock_guard guard(m_context->contextLock);
+    if (!ComposeFolderThumbnail(folder))
+        return;
+    folder->ThumbnailReady = 1;
+    if (folder->Parent)
+        m_context->notifier.NotifyThumbnailsReady(folder->Parent, {folder});
 }
 
 namespace {

@@ -4,14 +4,17 @@
 #include "online/model/COnlineEntry.h"
 #include "online/model/OnlineNames.h"
 #include "online/transfer/COnlineManager.h"
+#include "online/transfer/COnlinePackager.h"
 #include "online/transfer/OnlinePathForms.h"
 #include "online/transfer/OnlineSafeNames.h"
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
 #include "platform/base/TimeConv.h"
 #include "platform/kernel/Timing.h"
+#include "plugins/PlugInManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <type_traits>
 #include <filesystem>
@@ -31,6 +34,9 @@ struct UploadCallbackContext {
     OnlineNodePtr target;
     OnlineNodePtr item;
     std::int32_t packageMade;
+    /// Set (under the upload lock) for a job the transfer manager took from a submission it then
+    /// refused: the job is cancelled and its call-backs only free this context.
+    std::atomic<bool> abandoned{false};
 };
 
 std::u16string Lower(std::u16string text)
@@ -95,6 +101,30 @@ bool AllowAllFileTypes(COnlineContext* context)
     auto guard = ref.GetGuard();
     COnlineOptions* online = guard.Lock();
     return online && online->OnlineAllowUploadOfAllFileTypes != 0;
+}
+
+int DefaultUploadType(COnlineContext* context)
+{
+    if (!context->options)
+        return 3;
+    auto ref = context->options->GetOnlineOptions();
+    auto guard = ref.GetGuard();
+    COnlineOptions* online = guard.Lock();
+    return online ? static_cast<int>(online->OnlineUploadType2) : 3;
+}
+
+std::u16string UploadCacheFolder(COnlineContext* context)
+{
+    std::u16string folder;
+    if (context->options) {
+        auto ref = context->options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        if (COnlineOptions* online = guard.Lock())
+            folder = online->OnlineTempFolder;
+    }
+    if (folder.empty())
+        folder = COnlineOptions::DefaultTempFolder();
+    return CString::FromUtf8((Native(folder) / "UploadCache").string()).Str();
 }
 
 } // namespace
@@ -279,17 +309,21 @@ int COnlineTransferController::SubmitUploads(const std::vector<std::u16string>& 
         }
         if (!jobs.empty() && (!transfers || !transfers->AddUploadJobs(jobs))) {
             result = 0;
-            // Jobs taken before the refusal would run with nobody following them.
+            // Jobs taken before the refusal would run with nobody following them: they are
+            // cancelled, and their end call-backs free their contexts without counting them.
             std::vector<std::int32_t> accepted;
             for (const CUploadJob& job : jobs)
-                if (job.jobId != 0)
+                if (job.jobId != 0) {
+                    reinterpret_cast<UploadCallbackContext*>(job.callbackContext)->abandoned = true;
                     accepted.push_back(job.jobId);
+                }
             if (transfers && !accepted.empty())
                 transfers->CancelUploads(accepted.data(), static_cast<int>(accepted.size()));
         }
         if (result == 0) {
             for (CUploadJob& job : jobs)
-                delete reinterpret_cast<UploadCallbackContext*>(job.callbackContext);
+                if (job.jobId == 0)
+                    delete reinterpret_cast<UploadCallbackContext*>(job.callbackContext);
             for (const OnlineNodePtr& node : created)
                 context->tree.RemoveNode(node, false);
             return 0;
@@ -352,14 +386,69 @@ int COnlineTransferController::SubmitUploads(const std::vector<std::u16string>& 
 
 bool COnlineTransferController::PrepareUploadPackage(CUploadJob& job)
 {
+    COnlineContext* context = m_context;
+    auto* callback = reinterpret_cast<UploadCallbackContext*>(job.callbackContext);
+    std::lock_guard contextGuard(context->contextLock);
+    int uploadType = 0;
+    TransferItem item;
+    const bool listed = m_uploads.GetItem(job.itemId, item);
+    if (listed)
+        uploadType = item.uploadType;
+    else
+        uploadType = DefaultUploadType(context);
     std::error_code error;
     if (!std::filesystem::is_regular_file(Native(job.localPath.Str()), error))
         return false;
-    // No package builder here: the file goes as it is, the transfer's own block table over it.
-    if (TransferItem* item = m_uploads.LockItem(job.itemId, true)) {
-        item->packagePath.Empty();
-        item->packageMade = 0;
-        item->size = job.size;
+    // Files no image decoder reads (the videos among them) go as they are.
+    if (!ThePlugInManager().IsDecoderFile(job.localPath.Str()))
+        return IsVideoName(job.localPath.Str()) || AllowAllFileTypes(context);
+    const std::u16string cacheFolder = UploadCacheFolder(context);
+    std::u16string packagePath;
+    UploadPackageInfo info;
+    bool rebuilt = false;
+    if (listed && item.packageMade != 0 && !item.packagePath.IsEmpty() &&
+        std::filesystem::is_regular_file(Native(item.packagePath.Str()), error)) {
+        packagePath = item.packagePath.Str();
+        info = UploadPackageInfo{item.packageWidth, item.packageHeight, item.originalSize, item.packageSize};
+    } else {
+        if (!m_packager)
+            m_packager = std::make_unique<COnlinePackager>(context->options, m_metadataWriter);
+        PackageSource source;
+        source.path = job.localPath.Str();
+        source.clientTime = job.fileTime;
+        if (!m_packager->BuildUploadPackage(source, uploadType, cacheFolder, packagePath, info))
+            return false;
+        rebuilt = true;
+    }
+    callback->packageMade = 1;
+    std::error_code sizeError;
+    const std::uintmax_t packageSize = std::filesystem::file_size(Native(packagePath), sizeError);
+    if (sizeError || packageSize > kLargestUpload)
+        return false;
+    {
+        // The transfer manager's pollers copy the job under its lock.
+        COnlineTransferManager* transfers = UploadTransfersOf(context);
+        std::unique_lock<std::recursive_mutex> jobGuard;
+        if (transfers)
+            jobGuard = std::unique_lock(transfers->JobLock());
+        // A table of another package's blocks means nothing for a new one: it goes from block 0.
+        if (rebuilt) {
+            job.blockTable.Clear();
+            job.bytesDone = 0;
+        }
+        job.localPath = CString(packagePath);
+        if ((uploadType == 3 || uploadType == 4 || uploadType == 5) && ExtensionOf(job.onlinePath.Str()) != u"jpg")
+            job.onlinePath = CString(job.onlinePath.Str() + u".jpg");
+        job.size = static_cast<std::int64_t>(packageSize);
+    }
+    if (TransferItem* listedItem = m_uploads.LockItem(job.itemId, true)) {
+        listedItem->packagePath = CString(packagePath);
+        listedItem->packageMade = 1;
+        listedItem->packageWidth = info.width;
+        listedItem->packageHeight = info.height;
+        listedItem->originalSize = info.originalSize;
+        listedItem->packageSize = info.packageSize;
+        listedItem->size = job.size;
         m_uploads.UnlockItem();
     }
     return true;
@@ -372,12 +461,17 @@ bool COnlineTransferController::OnUploadJobEvent(void* pointer)
     if (!callback)
         return false;
     COnlineTransferController* controller = callback->controller;
-    if (job->outcome == -1) {
-        // The submission is done with its jobs before a package step may look at their items.
+    bool abandoned = false;
+    {
+        // The submission is done with its jobs before a package step may look at their items,
+        // and has said by then which of them it gave up.
         std::lock_guard uploadGuard(controller->m_context->uploadLock);
-        return controller->PrepareUploadPackage(*job);
+        abandoned = callback->abandoned.load();
+        if (job->outcome == -1)
+            return !abandoned && controller->PrepareUploadPackage(*job);
     }
-    controller->OnUploadDone(*job);
+    if (!abandoned)
+        controller->OnUploadDone(*job);
     job->callbackContext = 0;
     delete callback;
     return true;
@@ -388,10 +482,21 @@ void COnlineTransferController::OnUploadDone(CUploadJob& job)
     COnlineContext* context = m_context;
     auto* callback = reinterpret_cast<UploadCallbackContext*>(job.callbackContext);
     const std::int32_t state = job.state == 2 ? 5 : job.state;
+    bool stopRequested = false;
+    if (TransferItem* item = m_uploads.LockItem(job.itemId, true)) {
+        stopRequested = item->state == TRANSFER_ITEM_STOP_REQUESTED;
+        m_uploads.UnlockItem();
+    }
     {
         std::lock_guard guard(context->contextLock);
         const OnlineNodePtr& item = callback->item;
         const OnlineNodePtr& target = callback->target;
+        // A stopped job keeps its package for the restart, and so does one that failed because it
+        // was asked to stop (it becomes a stopped item); otherwise the package has served.
+        if (callback->packageMade != 0 && (state == 1 || (state == 0 && !stopRequested))) {
+            std::error_code error;
+            std::filesystem::remove(Native(job.localPath.Str()), error);
+        }
         if (state == 1) {
             m_transfersCompleted.fetch_add(1);
             if (job.parentFolderId != 0 && job.parentFolderId != -1 && item->Parent)
@@ -520,15 +625,26 @@ bool COnlineTransferController::RetryUpload(std::int32_t itemId, bool fromScratc
     job.localPath = item.sourcePath;
     job.onlinePath = item.destinationPath;
     job.size = static_cast<std::int64_t>(size);
-    // A table goes on only over the very file it was made for.
-    if (!fromScratch && item.state == TRANSFER_ITEM_STOPPED && job.size == item.size) {
+    // A table goes on only over the very file it was made for: the package kept from the stopped
+    // run, or the file itself when it went without one.
+    bool sameFile = job.size == item.size;
+    if (item.packageMade != 0) {
+        const std::uintmax_t packageSize = std::filesystem::file_size(Native(item.packagePath.Str()), error);
+        sameFile = !error && static_cast<std::int64_t>(packageSize) == item.size;
+        if (sameFile)
+            job.size = item.size;
+    }
+    if (!fromScratch && item.state == TRANSFER_ITEM_STOPPED && sameFile) {
         job.blockTable = item.blockTable;
         job.bytesDone = item.bytesDone;
     }
     if (!transfers->AddUploadJobs(jobs)) {
-        if (job.jobId != 0)
+        if (job.jobId != 0) {
+            reinterpret_cast<UploadCallbackContext*>(job.callbackContext)->abandoned = true;
             transfers->CancelUploads(&job.jobId, 1);
-        delete reinterpret_cast<UploadCallbackContext*>(job.callbackContext);
+        } else {
+            delete reinterpret_cast<UploadCallbackContext*>(job.callbackContext);
+        }
         return false;
     }
     target->BeginBusy(2, false, true);

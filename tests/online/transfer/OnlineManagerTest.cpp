@@ -1,7 +1,9 @@
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
+#include "imageio/Image.h"
 #include "online/client/COnlineLoginManager.h"
 #include "online/client/COnlineServices.h"
+#include "online/client/COnlineTransferManager.h"
 #include "online/model/COnlineEntry.h"
 #include "online/model/OnlinePackages.h"
 #include "online/transfer/COnlineManager.h"
@@ -10,10 +12,13 @@
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
 #include "tests/online/client/TlsServiceTestSupport.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QByteArray>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +45,13 @@ struct CodeRecorder : Observer {
     std::mutex lock;
     std::vector<std::int32_t> codes;
 };
+
+bool WritePng(const std::filesystem::path& path, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(qRgb(20, 120, 220));
+    return image.save(QString::fromStdString(path.string()), "PNG");
+}
 
 void SetTempFolder(COptions& options, const std::filesystem::path& folder)
 {
@@ -327,6 +339,8 @@ protected:
         return count;
     }
 
+    // Uploads go as packages made from real pictures.
+    orquil::test::DecoderPlugIns m_plugIns;
     ScopedTempDir m_folder;
     std::unique_ptr<orquil::test::FakeOnlineService> m_service;
     std::unique_ptr<COptions> m_options;
@@ -498,6 +512,60 @@ TEST_F(OnlineListingTest, RemoteOperationsShowAtOnceAndUndoARefusal)
     EXPECT_FALSE(m_manager->HasChildFolderNamed(root, u"d.jpg"));
 }
 
+TEST_F(OnlineListingTest, FoldersGoPublicOrPrivateAtOnceAndARefusalPutsTheFlagBack)
+{
+    const std::string shared = "<folder><folder-id>30</folder-id><name>Shared</name><time-modified>20120102000000"
+                               "</time-modified><folder-access>1</folder-access></folder>";
+    m_service->Script("[" + Rule("<folder-list>" + shared + Folder("Trip", 31) + "</folder-list><asset-list></asset-list>") + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    auto idle = [&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; };
+    auto failures = [&] {
+        int count = 0;
+        for (std::int32_t code : m_codes.Codes())
+            count += code == OCP_REQUESTFAILED;
+        return count;
+    };
+    const OnlineNodePtr sharedNode = m_manager->GetDataTree().FindChildByName(root, u"Shared");
+    const OnlineNodePtr trip = m_manager->GetDataTree().FindChildByName(root, u"Trip");
+    ASSERT_TRUE(sharedNode && trip);
+    EXPECT_EQ(sharedNode->IsPublic, 1);
+    EXPECT_EQ(trip->IsPublic, 0);
+
+    struct Case {
+        const char* name;
+        const char16_t* folder;
+        bool makePublic;
+        const char* script; // null: the service agrees at once
+        int requests;
+        std::int32_t shownAtOnce, afterReply;
+        int newFailures;
+    } const cases[] = {
+        {"already public", u"Shared", true, nullptr, 0, 1, 1, 0},
+        {"made public", u"Trip", true, nullptr, 1, 1, 1, 0},
+        {"refused", u"Trip", false,
+         R"([{"kind": "SetFolderPublic", "hold": true, "results": "<folder><folderpath>x</folderpath><action-result>0</action-result></folder>"}])",
+         1, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_service->Script(c.script ? c.script : "[]");
+        const int requests = Requests("SetFolderPublic");
+        const int before = failures();
+        const OnlineNodePtr node = m_manager->GetDataTree().FindChildByName(root, c.folder);
+        EXPECT_TRUE(m_manager->COnlineFileOperations::SetFolderPublic(node, c.makePublic));
+        EXPECT_EQ(node->IsPublic, c.shownAtOnce);
+        if (c.script) // the refusal was held until the change had shown
+            m_service->Release();
+        ASSERT_TRUE(orquil::test::WaitUntil(idle));
+        EXPECT_EQ(Requests("SetFolderPublic") - requests, c.requests);
+        EXPECT_EQ(node->IsPublic, c.afterReply);
+        EXPECT_EQ(node->BusyKind, 0);
+        EXPECT_EQ(failures() - before, c.newFailures);
+    }
+}
+
 TEST_F(OnlineListingTest, ADroppedFolderBecomesOneJobPerPhoto)
 {
     m_service->Script("[" + Rule(Listing({}, {})) + "]");
@@ -509,8 +577,8 @@ TEST_F(OnlineListingTest, ADroppedFolderBecomesOneJobPerPhoto)
     ScopedTempDir local;
     const std::filesystem::path trip = local.path() / "Trip";
     std::filesystem::create_directories(trip / "Empty");
-    orquil::test::WriteFile(trip / "a.jpg", std::string(70000, 'a')); // two blocks
-    orquil::test::WriteFile(trip / "b.png", std::string(10, 'b'));
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(trip / "a.jpg", 400, 300));
+    ASSERT_TRUE(WritePng(trip / "b.png", 64, 48));
     orquil::test::WriteFile(trip / "song.mp3", "mp3");
     orquil::test::WriteFile(trip / ".hidden.jpg", "h");
     const std::filesystem::path empty = local.path() / "Nothing";
@@ -530,16 +598,71 @@ TEST_F(OnlineListingTest, ADroppedFolderBecomesOneJobPerPhoto)
 
     ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
     items = m_manager->GetUploadList().Snapshot();
-    for (const TransferItem& item : items)
+    for (const TransferItem& item : items) {
         EXPECT_EQ(item.state, TRANSFER_ITEM_DONE) << item.destinationPath.ToUtf8();
+        // The item keeps what its package held: both pictures fit the box as they are.
+        const bool png = item.destinationPath.ToUtf8().ends_with("b.png.jpg");
+        EXPECT_EQ(item.packageMade, 1);
+        EXPECT_EQ(item.packageWidth, png ? 64 : 400);
+        EXPECT_EQ(item.packageHeight, png ? 48 : 300);
+        EXPECT_GT(item.packageSize, 0);
+        EXPECT_EQ(item.size, item.packageSize);
+    }
     EXPECT_EQ(folder->BusyKind, 0);
     EXPECT_EQ(m_manager->GetDataTree().FindChildByName(folder, u"a.jpg")->Uploaded, 0);
     EXPECT_EQ(Requests("CreateUpload"), 2);
+    // What went is the package: a picture that fits the box goes in it unchanged.
     const QJsonObject sent = m_service->Upload("/Trip/a.jpg");
-    EXPECT_EQ(QByteArray::fromBase64(sent["base64"].toString().toLatin1()).toStdString(), std::string(70000, 'a'));
+    const std::filesystem::path zip = local.path() / "sent.zip";
+    orquil::test::WriteFile(zip, QByteArray::fromBase64(sent["base64"].toString().toLatin1()).toStdString());
+    const std::filesystem::path unpacked = local.path() / "sent";
+    ASSERT_TRUE(ExtractPackage(CString::FromUtf8(zip.string()).Str(), CString::FromUtf8(local.path().string()).Str(),
+                               CString::FromUtf8(unpacked.string()).Str()));
+    EXPECT_EQ(orquil::test::ReadFile(unpacked / "orig.bin"), orquil::test::ReadFile(trip / "a.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(unpacked / "manifest.xml"));
+    // Each package went once it was sent.
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder.path() / "UploadCache"));
     // The folder with nothing to send is made online, empty.
     EXPECT_EQ(Requests("CreateOnlineFolder"), 1);
     EXPECT_TRUE(m_manager->GetDataTree().FindChildByName(root, u"Nothing"));
+}
+
+TEST_F(OnlineListingTest, JobsTakenBeforeARefusalAreCancelledAndNeverCounted)
+{
+    m_service->Script("[" + Rule(Listing({}, {})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir local;
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "a.jpg", 64, 48));
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "b.jpg", 64, 48));
+    // b.jpg goes on from a stopped item whose size the service could never take: the transfer
+    // manager takes a.jpg's job, then refuses b.jpg's.
+    TransferItem stopped;
+    stopped.itemId = 1;
+    stopped.state = TRANSFER_ITEM_STOPPED;
+    stopped.sourcePath = CString::FromUtf8((local.path() / "b.jpg").string());
+    stopped.destinationPath = ServicePath(root->GetPath() + u"\\b.jpg");
+    stopped.size = std::int64_t{3} << 30;
+    m_manager->GetUploadList().Add(stopped);
+
+    EXPECT_EQ(m_manager->StartUploads({CString::FromUtf8((local.path() / "a.jpg").string()).Str(),
+                                       CString::FromUtf8((local.path() / "b.jpg").string()).Str()},
+                                      root, 1),
+              0);
+    // The job taken is cancelled and ends; it was never counted, so nothing goes below zero.
+    COnlineTransferManager* transfers = m_services->GetTransferManager();
+    ASSERT_TRUE(orquil::test::WaitUntil([&] {
+        std::vector<CUploadJob> active;
+        transfers->GetActiveUploads(active);
+        return active.empty();
+    }));
+    EXPECT_EQ(m_manager->GetContext()->operationsOutstanding.load(), 0);
+    EXPECT_EQ(m_manager->GetContext()->uploadsOutstanding.load(), 0);
+    EXPECT_FALSE(m_manager->GetDataTree().FindChildByName(root, u"a.jpg"));
+    const std::vector<TransferItem> items = m_manager->GetUploadList().Snapshot();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].state, TRANSFER_ITEM_STOPPED);
 }
 
 TEST(UploadProblems, TwelveProblemsListAsNineLinesAndDots)
@@ -563,38 +686,55 @@ TEST_F(OnlineListingTest, ResumeRestartsStoppedThenFailedUploadsAndDeferredOnesW
 {
     m_service->Script("[" + Rule(Listing({"Trip"}, {}), 1) + "," + Rule(Listing({}, {}), 5) + "]");
     ScopedTempDir local;
-    const std::string bytes(70000, 's');
-    orquil::test::WriteFile(local.path() / "s.jpg", bytes);
-    orquil::test::WriteFile(local.path() / "f.jpg", "failed");
+    for (const char* name : {"s.jpg", "c.jpg", "f.jpg"})
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / name, 64, 48));
+    // s.jpg's package was kept from its stopped run; c.jpg's went with a cache cleanup.
+    const std::filesystem::path cache = m_folder.path() / "UploadCache";
+    std::filesystem::create_directories(cache);
+    orquil::test::WriteFile(cache / "ZIP0000ABCD.zip", std::string(70000, 'z'));
     const std::u16string trip = m_manager->GetRootPath() + u"\\Trip\\";
-    auto saved = [&](std::int32_t id, std::int32_t state, const char* name, std::int64_t size) {
+    auto saved = [&](std::int32_t id, std::int32_t state, const char* name, const char* package) {
         TransferItem item;
         item.itemId = id;
         item.state = state;
+        item.uploadType = 3;
         item.sourcePath = CString::FromUtf8((local.path() / name).string());
         item.destinationPath = ServicePath(trip + CString::FromUtf8(name).Str());
-        item.size = size;
-        item.blockTable.Reset(2);
-        item.blockTable.SetDone(0);
-        item.bytesDone = 65536;
+        if (package) {
+            item.packageMade = 1;
+            item.packagePath = CString::FromUtf8((cache / package).string());
+            item.size = 70000;
+            item.blockTable.Reset(2);
+            item.blockTable.SetDone(0);
+            item.bytesDone = 65536;
+        }
         return item;
     };
-    m_manager->GetUploadList().Add(saved(1, TRANSFER_ITEM_STOPPED, "s.jpg", 70000));
-    m_manager->GetUploadList().Add(saved(2, TRANSFER_ITEM_FAILED, "f.jpg", 6));
+    m_manager->GetUploadList().Add(saved(1, TRANSFER_ITEM_STOPPED, "s.jpg", "ZIP0000ABCD.zip"));
+    m_manager->GetUploadList().Add(saved(2, TRANSFER_ITEM_STOPPED, "c.jpg", "ZIP0000ABCE.zip"));
+    m_manager->GetUploadList().Add(saved(3, TRANSFER_ITEM_FAILED, "f.jpg", nullptr));
     ASSERT_EQ(m_manager->ResumeSavedTransfers(), 1);
     ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
     const std::vector<TransferItem> items = m_manager->GetUploadList().Snapshot();
-    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items.size(), 3u);
     for (const TransferItem& item : items)
         EXPECT_EQ(item.state, TRANSFER_ITEM_DONE) << item.sourcePath.ToUtf8();
-    // The stopped one went on from its table: only its second block was sent.
+    // The kept package went on from its table: only its second block was sent. The cleaned one
+    // was built again and went from its first block (one block, where the old table would have
+    // counted it sent), as did the failed one.
     int blocks = 0;
     for (const auto& entry : m_service->Log())
         blocks += entry.toObject()["kind"].toString() == "UploadBlock";
-    EXPECT_EQ(blocks, 2); // one for each upload
+    EXPECT_EQ(blocks, 3);
+    const std::filesystem::path zip = local.path() / "c.zip";
+    orquil::test::WriteFile(zip, QByteArray::fromBase64(m_service->Upload("/Trip/c.jpg")["base64"].toString().toLatin1()).toStdString());
+    const std::filesystem::path unpacked = local.path() / "c";
+    ASSERT_TRUE(ExtractPackage(CString::FromUtf8(zip.string()).Str(), CString::FromUtf8(local.path().string()).Str(),
+                               CString::FromUtf8(unpacked.string()).Str()));
+    EXPECT_EQ(orquil::test::ReadFile(unpacked / "orig.bin"), orquil::test::ReadFile(local.path() / "c.jpg"));
 
     // Deferred while offline; the network coming back sends it.
-    TransferItem deferred = saved(9, TRANSFER_ITEM_FAILED, "f.jpg", 6);
+    TransferItem deferred = saved(9, TRANSFER_ITEM_FAILED, "f.jpg", nullptr);
     deferred.deferredRetry = 1;
     m_manager->GetUploadList().Add(deferred);
     m_manager->OnNetworkStateChanged(1);
@@ -604,7 +744,7 @@ TEST_F(OnlineListingTest, ResumeRestartsStoppedThenFailedUploadsAndDeferredOnesW
     int done = 0;
     for (const TransferItem& item : m_manager->GetUploadList().Snapshot())
         done += item.state == TRANSFER_ITEM_DONE;
-    EXPECT_EQ(done, 3);
+    EXPECT_EQ(done, 4);
 }
 
 } // namespace
@@ -760,6 +900,50 @@ std::string PackageBytes(const std::filesystem::path& work, const std::string& o
     return orquil::test::ReadFile(zip);
 }
 
+TEST_F(OnlineListingTest, ADropOnAStoppedDownloadGoesOnInItsOwnCacheFile)
+{
+    m_service->Script("[" + Rule(Listing({}, {"a.jpg"})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, false, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    ScopedTempDir work;
+    std::string content(70000, 'x');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>('a' + (i * 7919) % 26);
+    const std::string package = PackageBytes(work.path(), "a.jpg", content);
+    ASSERT_GT(package.size(), 65536u); // two blocks
+    m_service->SetContent("/a.jpg", package);
+
+    // Stopped after its first block, which its own cache file holds.
+    const std::filesystem::path cache = m_folder.path() / "DownloadCache";
+    std::filesystem::create_directories(cache);
+    const std::filesystem::path partial = cache / "partial.zip";
+    orquil::test::WriteFile(partial, package.substr(0, 65536));
+    const std::filesystem::path dest = work.path() / "dest";
+    TransferItem stopped;
+    stopped.itemId = 1;
+    stopped.state = TRANSFER_ITEM_STOPPED;
+    stopped.sourcePath = ServicePath(root->GetPath() + u"\\a.jpg");
+    stopped.destinationPath = CString::FromUtf8((dest / "a.jpg").string());
+    stopped.cachePath = CString::FromUtf8(partial.string());
+    stopped.size = static_cast<std::int64_t>(package.size());
+    stopped.blockTable.Reset(2);
+    stopped.blockTable.SetDone(0);
+    stopped.bytesDone = 65536;
+    m_manager->GetDownloadList().Add(stopped);
+
+    ASSERT_NE(m_manager->StartDownloads({m_manager->GetDataTree().FindChildByName(root, u"a.jpg")},
+                                        CString::FromUtf8(dest.string()).Str()),
+              0);
+    ASSERT_TRUE(orquil::test::WaitUntil([&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; }));
+    // Only the missing block was fetched, into the file that holds the first.
+    EXPECT_EQ(Requests("DownloadBlock"), 1);
+    EXPECT_EQ(orquil::test::ReadFile(dest / "a.jpg"), content);
+    const std::vector<TransferItem> items = m_manager->GetDownloadList().Snapshot();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].state, TRANSFER_ITEM_DONE);
+}
+
 TEST_F(OnlineListingTest, DroppedOnlineItemsLandUnderTheirManifestNames)
 {
     m_service->Script("[" + Rule(Listing({"Trip"}, {"top.png"})) + "," + Rule(Listing({}, {"a.jpg", "bad.jpg"})) + "]");
@@ -803,6 +987,49 @@ TEST_F(OnlineListingTest, DroppedOnlineItemsLandUnderTheirManifestNames)
 } // namespace
 
 namespace {
+
+TEST_F(OnlineListingTest, AFolderPictureIsMadeOfItsFirstItemPictures)
+{
+    m_service->Script("[" + Rule(Listing({"Empty", "Trip"}, {})) + "]");
+    const OnlineNodePtr root = m_manager->GetDataTree().GetRoot();
+    ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
+    ASSERT_TRUE(m_manager->WaitForRequests());
+    const OnlineNodePtr empty = m_manager->GetDataTree().FindChildByName(root, u"Empty");
+    const OnlineNodePtr trip = m_manager->GetDataTree().FindChildByName(root, u"Trip");
+    ASSERT_TRUE(empty && trip);
+    auto& store = m_manager->GetThumbnailStore();
+    // Folders without item pictures get none.
+    EXPECT_FALSE(store.Has(empty->GetPath()));
+    EXPECT_FALSE(store.Has(trip->GetPath()));
+
+    ScopedTempDir local;
+    std::string assets;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / name, 48, 32));
+        const QByteArray bytes = QByteArray::fromStdString(orquil::test::ReadFile(local.path() / name));
+        assets += std::string("<asset><assetpath>/Trip/") + name + "</assetpath><asset-mini-original>" +
+                  bytes.toBase64().toStdString() + "</asset-mini-original></asset>";
+    }
+    // The decoders load with the first file opened; a picture from memory alone does not load them.
+    Image(CString::FromUtf8((local.path() / "a.jpg").string()).GetString(), 0).Open();
+    m_service->Script("[" + Rule(Listing({}, {"a.jpg", "b.jpg", "c.jpg"})) +
+                      R"(, {"kind": "GetMultiAssetsMiniOriginals", "results": ")" + "<asset-list>" + assets +
+                      "</asset-list>\"}]");
+    const std::size_t codesBefore = m_codes.Codes().size();
+    ASSERT_TRUE(m_manager->BrowseFolder(trip, true, false, true));
+    ASSERT_TRUE(orquil::test::WaitUntil([&] {
+        return m_manager->GetContext()->thumbnailRequests.load() == 0 && store.Has(trip->GetPath());
+    }));
+    for (const OnlineNodePtr& child : m_manager->GetDataTree().GetChildren(trip))
+        EXPECT_EQ(child->ThumbnailReady, 1) << CString(child->GetName()).ToUtf8();
+    QImage picture;
+    ASSERT_TRUE(store.GetFittedThumbnail(trip->Entry, QSize(), picture, false));
+    EXPECT_EQ(picture.width(), 320);
+    EXPECT_EQ(trip->ThumbnailReady, 1);
+    // Announced to the folder's parent as well as the items to their folder.
+    const std::vector<std::int32_t> codes = m_codes.Codes();
+    EXPECT_GE(std::count(codes.begin() + static_cast<long>(codesBefore), codes.end(), OCP_THUMBNAILSREADY), 2);
+}
 
 TEST_F(OnlineListingTest, ThumbnailsComeInBatchesOfFiveAndLateAnswersAreNotAnnounced)
 {
@@ -885,8 +1112,8 @@ TEST_F(OnlineListingTest, SyncComparesUnderOnlineNamesAndRemovesOnlyWhatIsSafe)
                                TimedAsset("only-online.jpg", future) + "</asset-list>";
     m_service->Script("[" + Rule(sync) + "," + Rule(inside, 20) + "]");
     ScopedTempDir local;
-    orquil::test::WriteFile(local.path() / "photo.png", "png");
-    orquil::test::WriteFile(local.path() / "only-local.jpg", "jpg");
+    ASSERT_TRUE(WritePng(local.path() / "photo.png", 40, 30));
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "only-local.jpg", 40, 30));
     orquil::test::WriteFile(local.path() / "song.mp3", "mp3");
     COnlineFileOperations::SyncDefinition pair;
     pair.localFolder = CString::FromUtf8(local.path().string()).Str();
@@ -956,7 +1183,7 @@ TEST_F(OnlineListingTest, StoppedUploadsGoOnWhenRestartedAndOnlyEndedItemsCanBeR
     ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
     ASSERT_TRUE(m_manager->WaitForRequests());
     ScopedTempDir local;
-    orquil::test::WriteFile(local.path() / "a.jpg", std::string(100, 'a'));
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "a.jpg", 64, 48));
     ASSERT_NE(m_manager->StartUploads({CString::FromUtf8((local.path() / "a.jpg").string()).Str()}, root, 1), 0);
     ASSERT_TRUE(orquil::test::WaitUntil([&] { return Requests("CreateUpload") == 1; }));
     std::vector<std::int32_t> ids;
@@ -1013,7 +1240,7 @@ TEST_F(OnlineListingTest, SignOutAsksUnlessToldNotToThenStopsAndSaves)
     ASSERT_TRUE(m_manager->BrowseFolder(root, true, false, true));
     ASSERT_TRUE(m_manager->WaitForRequests());
     ScopedTempDir local;
-    orquil::test::WriteFile(local.path() / "a.jpg", std::string(100, 'a'));
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "a.jpg", 64, 48));
     ASSERT_NE(m_manager->StartUploads({CString::FromUtf8((local.path() / "a.jpg").string()).Str()}, root, 1), 0);
     ASSERT_TRUE(orquil::test::WaitUntil([&] { return Requests("CreateUpload") == 1; }));
 
@@ -1101,7 +1328,7 @@ TEST_F(OnlineListingTest, FilesOfTwoGigabytesAndMoreAreRefusedWithAProblemLine)
     const std::filesystem::path big = local.path() / "big.jpg";
     orquil::test::WriteFile(big, "");
     std::filesystem::resize_file(big, std::uintmax_t{2} << 30); // sparse: no disk taken
-    orquil::test::WriteFile(local.path() / "small.jpg", "s");
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(local.path() / "small.jpg", 32, 24));
     ASSERT_NE(m_manager->StartUploads({CString::FromUtf8(big.string()).Str(),
                                        CString::FromUtf8((local.path() / "small.jpg").string()).Str()},
                                       root, 1),

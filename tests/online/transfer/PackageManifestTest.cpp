@@ -3,6 +3,7 @@
 #include "online/transfer/DownloadPackage.h"
 #include "online/transfer/PackageManifest.h"
 #include "platform/base/TimeConv.h"
+#include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,7 @@ protected:
         WriteFile(folder / "side.xmp", "<xmp/>");
         if (edited)
             WriteFile(folder / "prox.bin", "EDITED");
+        WriteFile(folder / "meta.xml", std::string("<online-metadata/>") + '\0');
         const std::filesystem::path zip = m_cache / (name + ".zip");
         EXPECT_TRUE(CreatePackage(U(folder), U(zip), U(m_dir.path())));
         return U(zip);
@@ -111,6 +113,8 @@ protected:
     }
     void SetUp() override { std::filesystem::create_directories(m_cache); }
 
+    // Whether a file is a picture is the decoders' answer.
+    orquil::test::DecoderPlugIns m_plugIns;
     ScopedTempDir m_dir;
     std::filesystem::path m_cache = m_dir.path() / "DownloadCache";
 };
@@ -131,6 +135,83 @@ TEST_F(DownloadPackageTest, AnEditedPictureLandsWithItsOriginalKeptAndItsTime)
     CString digits;
     ASSERT_TRUE(FormatTimeDigits(time, digits));
     EXPECT_EQ(digits, CString(u"20250303120000"));
+}
+
+/// What the catalogue was asked, one line a call.
+struct RecordingCatalogue : IDownloadCatalogue {
+    bool ApplyDevelopSettings(const std::u16string& path, const std::u16string& settings) override
+    {
+        calls.push_back("develop " + Name(path) + " " + Name(settings));
+        return developResult;
+    }
+    void SetEdited(const std::u16string& path) override { calls.push_back("edited " + Name(path)); }
+    void QueueDevelopedPreview(const std::u16string& path) override { calls.push_back("preview " + Name(path)); }
+    void ScanDownloaded(const std::u16string& path) override { calls.push_back("scan " + Name(path)); }
+    bool ApplyMetaXml(const std::u16string& path, const std::u16string& text) override
+    {
+        calls.push_back("meta " + Name(path) + " " + CString(text).ToUtf8());
+        return true;
+    }
+    static std::string Name(const std::u16string& path)
+    {
+        return std::filesystem::path(CString(path).ToUtf8()).filename().string();
+    }
+    std::vector<std::string> calls;
+    bool developResult = true;
+};
+
+std::string FullManifest(const std::string& name, bool developed, bool edited, bool withEditedVersion)
+{
+    return "<download-manifest version='1.0'><original-filename>" + name +
+           "</original-filename><client-last-modified-time>20250102030405</client-last-modified-time>"
+           "<optional><developed>" + (developed ? "1" : "0") + "</developed><edited>" + (edited ? "1" : "0") +
+           "</edited></optional><filelist><file>orig.bin</file><file>side.xmp</file><file>meta.xml</file>" +
+           (withEditedVersion ? "<file>prox.bin</file>" : "") + "</filelist></download-manifest>";
+}
+
+TEST_F(DownloadPackageTest, TheCatalogueLearnsWhatEachDownloadedFileIs)
+{
+    struct Case {
+        const char* name;
+        std::string manifest;
+        bool editedVersion;
+        std::vector<std::string> calls;
+        const char* besideSidecar; // the sidecar next to the file, or null
+    } const cases[] = {
+        {"edited picture", FullManifest("e.jpg", false, true, true), true,
+         {"edited e.jpg", "scan e.jpg", "meta e.jpg <online-metadata/>"}, nullptr},
+        {"developed picture", FullManifest("d.jpg", true, false, false), false,
+         {"develop d.jpg d.jpg.xmp", "scan d.jpg", "meta d.jpg <online-metadata/>"}, nullptr},
+        {"developed raw file", FullManifest("shot.nef", true, false, false), false,
+         {"preview shot.nef", "scan shot.nef", "meta shot.nef <online-metadata/>"}, "shot.xmp"},
+        {"plain other file", FullManifest("clip.mp4", false, false, false), false,
+         {"scan clip.mp4", "meta clip.mp4 <online-metadata/>"}, "clip.mp4.xmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path dest = m_dir.path() / c.name;
+        RecordingCatalogue catalogue;
+        std::u16string path;
+        ASSERT_TRUE(UnpackDownloadPackage(Package(c.name, c.manifest, c.editedVersion), U(m_cache), U(dest), path,
+                                          &catalogue));
+        EXPECT_EQ(catalogue.calls, c.calls);
+        if (c.besideSidecar)
+            EXPECT_EQ(ReadFile(dest / c.besideSidecar), "<xmp/>");
+    }
+
+    // A develop that fails fails the download, but the file that landed is still scanned.
+    RecordingCatalogue refusing;
+    refusing.developResult = false;
+    std::u16string path;
+    EXPECT_FALSE(UnpackDownloadPackage(Package("refused", FullManifest("r.jpg", true, false, false), false), U(m_cache),
+                                       U(m_dir.path() / "refused"), path, &refusing));
+    EXPECT_EQ(refusing.calls, (std::vector<std::string>{"develop r.jpg r.jpg.xmp", "scan r.jpg"}));
+
+    // Nothing landed: nothing is scanned.
+    RecordingCatalogue idle;
+    EXPECT_FALSE(UnpackDownloadPackage(Package("hostile", FullManifest("../x.jpg", false, false, false), false),
+                                       U(m_cache), U(m_dir.path() / "hostile"), path, &idle));
+    EXPECT_TRUE(idle.calls.empty());
 }
 
 TEST_F(DownloadPackageTest, HostileOrDamagedPackagesLandNothing)
