@@ -204,8 +204,25 @@ void UserAnswers::Answer()
         // that is full in a window still open (a wizard's last page) waits for the answer queued.
         const QProgressBar* bar = modal->findChild<QProgressBar*>();
         const bool working = bar && bar->isVisible();
-        if (working && (bar->value() < bar->maximum() || m_dialogAnswers.empty()))
+        if (working && (bar->value() < bar->maximum() || m_dialogAnswers.empty())) {
+            // A bar that stops short (a run that failed and left its page) is not waited for
+            // beyond the hung limit: the window is closed and the step finds what is missing.
+            const auto now = std::chrono::steady_clock::now();
+            if (!m_workingSince || m_workingValue != bar->value()) {
+                m_workingSince = now;
+                m_workingValue = bar->value();
+            }
+            if (now - *m_workingSince < kHungLimit)
+                return;
+            m_missed.push_back(modal->windowTitle() + QStringLiteral(" stayed at work"));
+            m_workingSince.reset();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
             return;
+        }
+        m_workingSince.reset();
         // In a window still at work the button wanted may come only when the work ends (a wizard's
         // page after its progress page): the user waits for it.
         if (!m_dialogAnswers.empty()) {

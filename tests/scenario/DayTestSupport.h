@@ -100,6 +100,9 @@ private:
     bool m_keyQueued = false;
     // Since when the button of the next answer has been greyed.
     std::optional<std::chrono::steady_clock::time_point> m_greyedSince;
+    // Since when a window's bar has stood at the value.
+    std::optional<std::chrono::steady_clock::time_point> m_workingSince;
+    int m_workingValue = 0;
     QPointer<QMenu> m_parentMenu;
     QPointer<QAction> m_parentAction;
 };

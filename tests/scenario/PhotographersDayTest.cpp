@@ -5,8 +5,11 @@
 #include "app/LanguageStartUp.h"
 #include "app/ProgramStartUp.h"
 #include "app/COrquilApp.h"
+#include "core/ProgramKey.h"
+#include "core/RegistrySettings.h"
 #include "browser/calendar/CCalendarMonthCtrl.h"
 #include "output/album/CStyle.h"
+#include "platform/base/Text.h"
 #include "tests/scenario/DayTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "ui/frame/CTasksPane.h"
@@ -1411,6 +1414,54 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             Activate(frame);
         }
 
+        Step("make a stand-alone slide show of three pictures");
+        {
+            // The user picks three pictures, chooses Tools > Create > Slideshow Builder..., keeps
+            // a new stand-alone show with its pictures, slides and settings as they stand, types
+            // the file to make and closes the builder with Finish once the show is built.
+            const fs::path show = m_home / "Documents" / "summer show.exe";
+            const std::size_t missed = answers.MissedChoices().size();
+            {
+                // The installation names the show players beside the program, which this test
+                // is not.
+                const std::u16string player = orquil::text::Utf8ToUtf16(
+                    (fs::path(ORQUIL_PROGRAM).parent_path() / "OrquilSlideshowPlayer").string());
+                CRegistrySettings machine;
+                machine.SetWriteKey(HKEY_LOCAL_MACHINE, kProgramRegistryKey);
+                for (const char16_t* name : {u"OldBaseSlideshowPath", u"D3DBaseSlideshowPath"})
+                    machine.WriteString(name, player.c_str());
+            }
+            [&] {
+                const std::vector<QRect> shown = FindThumbnails(Look(frame));
+                ASSERT_GE(shown.size(), 3u) << "fewer than three pictures to pick";
+                Select(frame, shown[0]);
+                Activate(frame);
+                for (std::size_t i = 1; i < 3; ++i) {
+                    QWidget* target = frame->childAt(shown[i].center());
+                    QTest::mouseClick(target, Qt::LeftButton, Qt::ControlModifier, target->mapFrom(frame, shown[i].center()));
+                }
+                // The builder first says that this machine shows slides with the simple engine.
+                answers.AnswerNextDialog(QStringLiteral("OK"));
+                for (int page = 0; page < 4; ++page)
+                    answers.AnswerNextDialog(QStringLiteral("Next >"));
+                answers.AnswerNextDialogTypingInto(QStringLiteral("Next >"), QStringLiteral("Output file:"),
+                                                   QString::fromStdString(show.string()));
+                answers.AnswerNextDialog(QStringLiteral("Finish"));
+                ChooseFromMenuBar(answers, frame, "Tools", QStringLiteral("Create|Slideshow Builder..."));
+                EXPECT_TRUE(PumpUntil([&] { return !answers.HasPending() && !QApplication::activeModalWidget(); },
+                                      std::chrono::seconds(90)))
+                    << "the builder does not close with Finish";
+                EXPECT_EQ(answers.MissedChoices().size(), missed)
+                    << MissedSince(answers, missed)
+                    << (answers.DialogTexts().empty() ? std::string() : answers.DialogTexts().back().toStdString());
+                ASSERT_TRUE(fs::is_regular_file(show)) << "no show at " << show;
+                EXPECT_GT(fs::file_size(show), 10000u) << "the show holds no pictures";
+            }();
+            answers.ForgetPending();
+            answers.ForgetMissedSince(missed);
+            Activate(frame);
+        }
+
         Step("compare two pictures side by side");
         {
             // The user picks two pictures, chooses Tools > Compare Images..., sees both in the
@@ -1461,9 +1512,9 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
     // Beside the sort-field picker, the keyword and category dialogs, the delete's question, the
     // three writes' choices and summaries, the metadata copy's choice and the question to keep the
     // edited picture, the two pages of the batch resize's wizard, the web album's wizard with its
-    // question to make the output folder, the print dialog and the five pages of the PDF wizard,
-    // which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 26u) << "only the start-up panels opened unasked";
+    // question to make the output folder, the print dialog, the five pages of the PDF wizard, and
+    // the slideshow builder's note on its engine and its six pages, which the day asked for.
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 33u) << "only the start-up panels opened unasked";
 }
 
 } // namespace
