@@ -275,12 +275,17 @@ TEST_F(CropTool, PointerNearTheEdgeScrollsUntilThePictureBorder)
     EXPECT_GT(visible.top, visibleAtStart.top);
     EXPECT_GT(tool.GetCropRect().right, 600);
 
-    // Scrolled to the bottom-right end: the frame stops at the picture's border.
+    // Scrolled to the bottom-right end: the frame stops at the picture's border. The client area
+    // is the view less its two scroll bars.
     view.SetCentre(QPointF(1000, 800));
-    ASSERT_EQ(view.GetVisibleImageRect(), (RECT{600, 500, 1000, 800}));
+    const RECT area = view.GetClientRect();
+    ASSERT_LT(area.right, 400);
+    ASSERT_LT(area.bottom, 300);
+    const RECT end{1000 - area.right, 800 - area.bottom, 1000, 800};
+    ASSERT_EQ(view.GetVisibleImageRect(), end);
     tool.SetCropRect({700, 600, 900, 700});
-    Drag({300, 200}, {{399, 299}, {450, 350}});
-    EXPECT_EQ(view.GetVisibleImageRect(), (RECT{600, 500, 1000, 800}));
+    Drag(view.ImageToView(POINT{900, 700}), {{area.right - 1, area.bottom - 1}, {450, 350}});
+    EXPECT_EQ(view.GetVisibleImageRect(), end);
     EXPECT_EQ(tool.GetCropRect(), (RECT{700, 600, 1000, 800}));
 }
 
