@@ -85,7 +85,9 @@ CEditDIBView::~CEditDIBView()
 void CEditDIBView::SetImage(const CDIBPtr& image)
 {
     m_image = image;
-    CLayerView::SetImage(image, TRUE, FALSE);
+    // While a layer stack shows, the canvas is its composite; the stack's owner rebuilds it.
+    if (!GetLayerManager())
+        CLayerView::SetImage(image, TRUE, FALSE);
     // A selection of another size cannot mark this picture.
     if (SelectionMask* shown = GetSelectionMask();
         shown && (!image.IsValid() || static_cast<int>(shown->width) != image->GetWidth() ||
@@ -313,6 +315,21 @@ int CEditDIBView::RouteToolMouse(UINT message, UINT flags, POINT point)
     }
 }
 
+bool CEditDIBView::RouteLayerMouse(UINT message, UINT flags, POINT point)
+{
+    if (!GetLayerController())
+        return false;
+    EnsureLayout();
+    m_messagePos = point;
+    switch (message) {
+    case WM_LBUTTONDOWN: OnLButtonDown(flags, point); return true;
+    case WM_LBUTTONUP: OnLButtonUp(flags, point); return true;
+    case WM_LBUTTONDBLCLK: OnLButtonDblClk(flags, point); return true;
+    case WM_MOUSEMOVE: OnMouseMove(flags, point); return true;
+    default: return false;
+    }
+}
+
 int CEditDIBView::GetImageWidth() const
 {
     return m_image.IsValid() ? m_image->GetWidth() : 0;
@@ -430,7 +447,7 @@ void CEditDIBView::DrawOverPicture(QImage& target, const RECT& paintRect)
     RECT place{0, 0, m_image->GetWidth(), m_image->GetHeight()};
     if (!m_maskShown.isNull()) {
         over = &m_maskShown;
-    } else if (!m_shownSecondary.isNull() && m_placement.right > m_placement.left &&
+    } else if (!GetLayerManager() && !m_shownSecondary.isNull() && m_placement.right > m_placement.left &&
                m_placement.bottom > m_placement.top) {
         over = &m_shownSecondary;
         place = m_placement;
@@ -489,6 +506,9 @@ void CEditDIBView::mousePressEvent(QMouseEvent* event)
     if ((event->button() == Qt::LeftButton || event->button() == Qt::RightButton) &&
         RouteToolMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
         return;
+    if (event->button() == Qt::LeftButton &&
+        RouteLayerMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
+        return;
     if (RouteDrawingMouse(event->button() == Qt::MiddleButton ? kMButtonDown : message, event))
         return;
     if (event->button() == Qt::LeftButton && !m_fitted && IsImageLargerThanView()) {
@@ -503,6 +523,9 @@ void CEditDIBView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_dragging &&
         RouteToolMouse(WM_MOUSEMOVE, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
+        return;
+    if (!m_dragging &&
+        RouteLayerMouse(WM_MOUSEMOVE, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
         return;
     if (!m_dragging && RouteDrawingMouse(WM_MOUSEMOVE, event))
         return;
@@ -520,6 +543,9 @@ void CEditDIBView::mouseReleaseEvent(QMouseEvent* event)
     if (!m_dragging && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) &&
         RouteToolMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
         return;
+    if (!m_dragging && event->button() == Qt::LeftButton &&
+        RouteLayerMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
+        return;
     if (!m_dragging && RouteDrawingMouse(event->button() == Qt::MiddleButton ? kMButtonUp : message, event))
         return;
     if (m_dragging) {
@@ -535,6 +561,9 @@ void CEditDIBView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const UINT message = event->button() == Qt::RightButton ? kRButtonDblClk : WM_LBUTTONDBLCLK;
     if (RouteToolMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
+        return;
+    if (event->button() == Qt::LeftButton &&
+        RouteLayerMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
         return;
     if (RouteDrawingMouse(event->button() == Qt::MiddleButton ? kMButtonDblClk : message, event))
         return;

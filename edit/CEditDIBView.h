@@ -70,6 +70,9 @@ public:
     /// Passes one mouse message (button 0x0201-0x0206, move, wheel, leave) through the gate; the tool's
     /// result, 0 when the gate is shut. The wheel delta rides in the high word of flags.
     int RouteToolMouse(UINT message, UINT flags, POINT point);
+    /// Passes a left-button or move message the tool left to the layer stack's controller (which
+    /// moves and resizes the overlays); false when no stack shows.
+    bool RouteLayerMouse(UINT message, UINT flags, POINT point);
     /// The client point of the message being handled (the last one routed).
     POINT GetMessagePos() const { return m_messagePos; }
     void SetEditMgr(CEditMgr* session) { m_editMgr = session; }

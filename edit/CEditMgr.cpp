@@ -447,6 +447,9 @@ int CEditMgr::OpenTool(const std::u16string& key, int page, int fromBrowser, int
 void CEditMgr::DestroySheet()
 {
     m_pSheet.reset();
+    // The view tool was the sheet's: it goes with it (after the sheet, which detaches from it), so
+    // no frame, point or overlay layer stays on the picture.
+    CloseViewTool();
     m_Caps = SheetCaps{};
     NotifySheetChanged();
 }

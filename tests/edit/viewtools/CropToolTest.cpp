@@ -1,6 +1,8 @@
 // The crop frame over an edit view that is never shown: synthetic mouse messages through the view's
 // input gate, a recording observer, and paint checks on the grabbed view.
+#include "edit/viewtools/CBubbleTextTool.h"
 #include "edit/viewtools/CCropTool.h"
+#include "edit/viewtools/CWatermarkTool.h"
 
 #include "../EditTestSupport.h"
 #include "ViewToolTestSupport.h"
@@ -394,8 +396,8 @@ TEST(ViewToolTable, EachKindMakesItsTool)
         {1, [](CEditViewTool* t) { return dynamic_cast<CCropTool*>(t) != nullptr; }},
         {2, [](CEditViewTool* t) { return dynamic_cast<CPointSelectTool*>(t) != nullptr; }},
         {3, [](CEditViewTool* t) { return dynamic_cast<CFreeAngleCropTool*>(t) != nullptr; }},
-        {4, [](CEditViewTool* t) { return t == nullptr; }}, // the text overlay needs the canvas layers
-        {5, [](CEditViewTool* t) { return t == nullptr; }}, // the watermark too
+        {4, [](CEditViewTool* t) { return dynamic_cast<CBubbleTextTool*>(t) != nullptr; }},
+        {5, [](CEditViewTool* t) { return dynamic_cast<CWatermarkTool*>(t) != nullptr; }},
         {6, [](CEditViewTool* t) { return dynamic_cast<CRotateAngleTool*>(t) != nullptr; }},
         {7, [](CEditViewTool* t) { return dynamic_cast<CPerspectiveTool*>(t) != nullptr; }},
         {8, [](CEditViewTool* t) { return dynamic_cast<CSelectionTool*>(t) != nullptr; }},
