@@ -511,6 +511,10 @@ CEditViewTool* CEditMgr::CreateViewTool(int kind, const int* record)
             m_toolView = view;
             view->SetEditMgr(this);
             view->SetTool(m_viewTool.get());
+            // The tool works on the view of the tool's result: that view shows, so the frame, the
+            // points or the box are on screen before the first preview arrives.
+            if (m_pHost)
+                m_pHost->ExecuteHostAction(3, 0, 0);
         }
     }
     return m_viewTool.get();

@@ -341,7 +341,7 @@ void Viewer::ShowResultView()
 {
     if (!m_viewTabs)
         return;
-    const bool toolOpen = m_editMgr && m_editMgr->GetSheet();
+    const bool toolOpen = m_editMgr && (m_editMgr->GetSheet() || m_editMgr->GetViewTool());
     const bool painting = m_drawingTools && m_drawingTools->PaintsOnPicture();
     m_viewTabs->SelectViewTab(toolOpen && !painting ? ViewTabIndices::preview : ViewTabIndices::edited);
     if (!toolOpen) {
@@ -354,7 +354,10 @@ void Viewer::SetToolTitle(const std::u16string& title, int isOverlay)
 {
     if (!m_viewTabs)
         return;
-    m_viewTabs->SelectViewTab(isOverlay ? ViewTabIndices::original : ViewTabIndices::edited);
+    // A view tool works on the preview view: that view stays in front while the tool is open.
+    const bool viewTool = m_editMgr && m_editMgr->GetViewTool();
+    m_viewTabs->SelectViewTab(isOverlay ? ViewTabIndices::original
+                                        : viewTool ? ViewTabIndices::preview : ViewTabIndices::edited);
     m_viewTabs->SetPreviewTabText(title);
     m_viewTabs->SetToolInfo(QString::fromStdU16String(title), QString());
 }
