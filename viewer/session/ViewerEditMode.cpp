@@ -11,6 +11,7 @@
 #include "edit/CFilterDlg.h"
 #include "edit/CViewTabManager.h"
 #include "edit/EditOperations.h"
+#include "edit/operations/EditingOperations.h"
 #include "edit/drawing/DrawingToolController.h"
 #include "edit/drawing/DrawingReplay.h"
 #include "edit/pages/ToolSheets.h"
@@ -48,6 +49,8 @@ void Viewer::EnsureEditWindows()
     if (!m_editMgr) {
         m_editMgr = std::make_unique<CEditMgr>();
         m_editMgr->SetViewToolMaker(CreateEditViewTool);
+        // Replayed steps whose pages ask for a tool get the same tools.
+        RegisterReplayViewToolMaker(CreateEditViewTool);
         // Recipes and the history replay the geometry pages' operations without their sheets.
         orquil::geometry::RegisterGeometryReplay();
         m_editMgr->SetSheetMaker(
