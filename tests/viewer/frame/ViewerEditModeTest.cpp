@@ -485,5 +485,28 @@ TEST_F(ViewerEditModeTest, TheCropFrameTextAndWatermarkAreDraggedOnThePicture)
     session->CloseTool(1);
 }
 
+TEST_F(ViewerEditModeTest, EachPageThatAsksForAToolHasItOnTheShownView)
+{
+    OpenPicture("tools.jpg", 320, 240);
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    auto* view = dynamic_cast<CEditDIBView*>(session->GetView());
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char16_t* key;
+        int kind;
+    } cases[] = {{u"CROP", 1}, {u"REDEYE", 11}, {u"BUBBLETEXT", 4}, {u"WATERMARK", 5}, {u"TILT_SHIFT", 13}};
+    for (const Case& c : cases) {
+        const std::string key(c.key, c.key + std::char_traits<char16_t>::length(c.key));
+        ASSERT_EQ(session->OpenTool(c.key, -1, 0, 0), 1) << key;
+        EXPECT_EQ(session->GetViewToolKind(), c.kind) << key;
+        EXPECT_EQ(view->GetTool(), session->GetViewTool()) << key;
+        EXPECT_TRUE(PumpUntilEditReady([&] { return view->isVisible(); })) << key << ": the tool's view shows";
+        session->CloseTool(1);
+        EXPECT_EQ(view->GetTool(), nullptr) << key;
+        EXPECT_EQ(view->GetLayerManager(), nullptr) << key;
+    }
+}
+
 } // namespace
 } // namespace orquil::test
