@@ -60,7 +60,12 @@ void CDropShadowLayer::Render()
     SetLayerImage(black, mask);
 }
 
-CBubbleTextTool::~CBubbleTextTool() = default;
+CBubbleTextTool::~CBubbleTextTool()
+{
+    // The shadow layer's content is a member: the stack goes before it.
+    RemoveStack();
+    m_shadowLayer = nullptr;
+}
 
 void CBubbleTextTool::OnLayersBuilt()
 {

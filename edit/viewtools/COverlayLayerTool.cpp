@@ -38,7 +38,10 @@ void COverlayLayerTool::RemoveStack()
 
 CLayerManager* COverlayLayerTool::Manager() const
 {
-    return m_view ? m_view->GetLayerManager() : nullptr;
+    if (m_view)
+        return m_view->GetLayerManager();
+    // A view that went first leaves the stack with the session.
+    return m_session ? m_session->GetLayerManager() : nullptr;
 }
 
 void COverlayLayerTool::UpdateComposite() const

@@ -67,6 +67,7 @@ protected:
     bool m_resizing = false;
     bool m_ready = false;
 
-private:
+    /// Removes the stack that holds the tool's layer; the tools call it first thing in their
+    /// destructors, while every part the layers point at still stands.
     void RemoveStack();
 };

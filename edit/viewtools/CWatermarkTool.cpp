@@ -36,7 +36,10 @@ bool WatermarkParams::EqualsForPreparing(const WatermarkParams& o) const
            keepAspect == o.keepAspect && image == o.image && alphaMask == o.alphaMask;
 }
 
-CWatermarkTool::~CWatermarkTool() = default;
+CWatermarkTool::~CWatermarkTool()
+{
+    RemoveStack();
+}
 
 void CWatermarkTool::SetParams(const WatermarkParams& params)
 {

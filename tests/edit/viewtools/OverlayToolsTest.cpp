@@ -341,3 +341,25 @@ TEST_F(OverlayTools, TextRectangleIsHeldToTheVisiblePartAndThePageHearsIt)
     EXPECT_EQ(page.settings.rect, rect) << "the page holds the rectangle the layer took";
     EXPECT_LT(page.heard, 10);
 }
+
+TEST(OverlayToolsWithoutPicture, MakeNoLayersAndTakeSettingsCalmly)
+{
+    orquil::test::EnsureApplication();
+    CEditDIBView view;
+    view.resize(200, 100);
+    CEditMgr session;
+    session.SetViewToolMaker(CreateEditViewTool);
+    session.Attach(&view, nullptr, nullptr, 0);
+    for (int kind : {4, 5}) {
+        CEditViewTool* tool = session.CreateViewTool(kind);
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(view.GetLayerManager(), nullptr) << "no picture, no stack";
+        if (auto* mark = dynamic_cast<CWatermarkTool*>(tool))
+            mark->SetParams(RedMark(RECT{0, 0, 50, 50}));
+        if (auto* text = dynamic_cast<CBubbleTextTool*>(tool))
+            text->SetParams(Text(RECT{0, 0, 50, 50}));
+        EXPECT_FALSE(view.RouteLayerMouse(WM_LBUTTONDOWN, kLeftButton, {10, 10}));
+        view.grab();
+        session.CloseViewTool();
+    }
+}
