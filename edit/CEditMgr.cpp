@@ -1224,6 +1224,30 @@ bool CEditMgr::TakeSelectionMask(const CDIBPtr& mask)
     return true;
 }
 
+bool CEditMgr::TakeSelectionBounds(RECT& bounds)
+{
+    const CDIBPtr mask = m_pMaskDIB;
+    if (!mask.IsValid() || mask->GetBitCount() != 8 || !mask->GetBits())
+        return false;
+    const int w = mask->GetWidth(), h = mask->GetHeight();
+    RECT box{w, h, 0, 0};
+    for (int y = 0; y < h; ++y) {
+        const BYTE* row = mask->GetScanLine(h - 1 - y);
+        for (int x = 0; x < w; ++x)
+            if (row[x] >= 128) {
+                box.left = std::min<LONG>(box.left, x);
+                box.right = std::max<LONG>(box.right, x + 1);
+                box.top = std::min<LONG>(box.top, y);
+                box.bottom = std::max<LONG>(box.bottom, y + 1);
+            }
+    }
+    if (box.right <= box.left || box.bottom <= box.top)
+        return false;
+    bounds = box;
+    TakeSelectionMask(CDIBPtr());
+    return true;
+}
+
 void CEditMgr::SelectDrawingTool(int kind, int variant)
 {
     if (m_pDrawingControl)

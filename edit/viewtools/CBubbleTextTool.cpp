@@ -124,6 +124,13 @@ void CBubbleTextTool::RenderLayer(bool fromParams, bool resetCaches, bool force)
         return;
     bool moved = false;
     if (m_params) {
+        // A box placed over a selection keeps its place on the page's first settings; the page
+        // hears the place instead.
+        if (m_fromSelection && fromParams) {
+            m_fromSelection = false;
+            fromParams = false;
+            moved = true;
+        }
         if (fromParams) {
             RECT wanted = m_params->rect;
             ClampToVisible(wanted);

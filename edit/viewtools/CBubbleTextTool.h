@@ -51,6 +51,7 @@ protected:
     void RenderLayer(bool fromParams, bool resetCaches, bool force) override;
     void OnLayersBuilt() override;
     void OnLayerMoved() override { PositionShadow(); }
+    bool StartsFromSelection() const override { return true; }
 
 private:
     void PositionShadow();

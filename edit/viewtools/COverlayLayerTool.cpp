@@ -81,11 +81,19 @@ void COverlayLayerTool::SetView(CEditDIBView* view)
     manager->GetController()->SelectLayer(layer);
     m_toolLayer = layer;
     OnLayersBuilt();
-    // The middle half of the picture.
+    // The middle half of the picture, or the selection's place for a tool that takes it.
     const int w2 = bottom->GetWidth() / 2, h2 = bottom->GetHeight() / 2;
-    const RECT middle{w2 / 2, h2 / 2, w2 + w2 / 2, h2 + h2 / 2};
+    RECT start{w2 / 2, h2 / 2, w2 + w2 / 2, h2 + h2 / 2};
+    m_fromSelection = false;
+    RECT selection{0, 0, 0, 0};
+    if (StartsFromSelection() && view->takeSelection && view->takeSelection(selection) &&
+        selection.right > selection.left && selection.bottom > selection.top) {
+        start = selection;
+        m_fromSelection = true;
+    }
+    m_tookSelection = m_fromSelection;
     m_ready = true;
-    layer->SetRect(&middle);
+    layer->SetRect(&start);
     manager->GetController()->UpdateSelectionFrame();
     view->update();
     manager->UpdateComposite();

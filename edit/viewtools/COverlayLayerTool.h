@@ -31,6 +31,8 @@ public:
     void GetLayerRect(RECT* out) const;
     CLayer* GetToolLayer() const { return m_toolLayer; }
     bool IsReady() const { return m_ready; }
+    /// Whether the layer started over a selection, which the tool took away.
+    bool TookSelection() const { return m_tookSelection; }
 
     // CLayerContent.
     void SetSize(SIZE size) override;
@@ -53,6 +55,8 @@ protected:
     virtual void OnLayersBuilt() {}
     /// Called when the layer moved (the shadow follows).
     virtual void OnLayerMoved() {}
+    /// Whether the layer starts over a selection present when the tool starts (taking it away).
+    virtual bool StartsFromSelection() const { return false; }
 
     /// Moves the layer to the rectangle (clipped to the picture, never inverted), with the frame.
     void TakeRect(const RECT& rect);
@@ -66,6 +70,8 @@ protected:
     SIZE m_size{100, 100};
     bool m_resizing = false;
     bool m_ready = false;
+    bool m_fromSelection = false; ///< the layer took a selection's place; the page's first box does not move it
+    bool m_tookSelection = false;
 
     /// Removes the stack that holds the tool's layer; the tools call it first thing in their
     /// destructors, while every part the layers point at still stands.

@@ -68,6 +68,15 @@ void Viewer::EnsureEditWindows()
             if (m_editMgr && m_inEditMode)
                 m_editMgr->OnViewChanged();
         };
+        // A tool that starts from the selection (the crop frame, the perspective quad) takes its
+        // bounds; the selection is gone then.
+        m_viewTabs->GetPreviewView()->takeSelection = [this](RECT& bounds) {
+            if (!m_editMgr || !m_inEditMode || !m_editMgr->TakeSelectionBounds(bounds))
+                return false;
+            if (m_viewTabs)
+                m_viewTabs->GetEditedView()->ShowSelection({});
+            return true;
+        };
     }
     if (!m_drawingTools && m_editMgr && m_viewTabs) {
         // Recipes and the history replay the drawing tools' steps through the same tools.

@@ -99,11 +99,23 @@ BOOL CBubbleTextDlg::AttachManager(PageInfo& info, IFilterCB* host)
     info.flags = 0x121C4;
     info.kind = 2069;
     geo::CopyTitle(info, GetPageTitle());
-    if (host)
-        if (CEditViewTool* tool = host->SetViewTool(kTextTool))
+    bool overSelection = false;
+    if (host) {
+        // The sheet attaches the page again when its tab shows: the box on the picture stays.
+        CEditViewTool* tool = host->GetViewTool();
+        if (!dynamic_cast<CBubbleTextTool*>(tool))
+            tool = host->SetViewTool(kTextTool);
+        if (tool) {
+            tool->Detach(this);
             tool->Attach(this);
+            // A box placed over the selection keeps that place; it reports it on the first settings.
+            if (auto* bubble = dynamic_cast<CBubbleTextTool*>(tool))
+                overSelection = bubble->TookSelection();
+        }
+    }
     SetText(PageString(kTextInitialId));
-    ResetTextRect();
+    if (!overSelection)
+        ResetTextRect();
     return TRUE;
 }
 

@@ -508,5 +508,41 @@ TEST_F(ViewerEditModeTest, EachPageThatAsksForAToolHasItOnTheShownView)
     }
 }
 
+TEST_F(ViewerEditModeTest, TheCropFrameAndTheTextBoxStartOverTheSelection)
+{
+    OpenPicture("selected.jpg", 320, 240);
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    auto selectRect = [&] {
+        CDIBPtr mask = CDIBFactory::Acquire()->GetGreyDIB(320, 240);
+        std::memset(mask->GetBits(), 0, mask->GetImageSize());
+        for (int y = 40; y < 120; ++y)
+            std::memset(mask->GetScanLine(239 - y) + 50, 255, 100);
+        ASSERT_TRUE(session->TakeSelectionMask(mask));
+    };
+    selectRect();
+    ASSERT_EQ(session->OpenTool(u"CROP", -1, 0, 0), 1);
+    auto* crop = dynamic_cast<CCropTool*>(session->GetViewTool());
+    ASSERT_NE(crop, nullptr);
+    EXPECT_EQ(crop->GetCropRect(), (RECT{50, 40, 150, 120}));
+    EXPECT_FALSE(session->GetMask().IsValid()) << "the selection became the frame";
+    session->CloseTool(1);
+
+    selectRect();
+    ASSERT_EQ(session->OpenTool(u"BUBBLETEXT", -1, 0, 0), 1);
+    auto* text = dynamic_cast<CBubbleTextTool*>(session->GetViewTool());
+    ASSERT_NE(text, nullptr);
+    RECT box{};
+    text->GetLayerRect(&box);
+    EXPECT_EQ(box, (RECT{50, 40, 150, 120})) << "the page's first box does not move it";
+    EXPECT_FALSE(session->GetMask().IsValid());
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* page = dynamic_cast<CBubbleTextDlg*>(sheet->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetRect(), box) << "the page holds the box's place";
+    session->CloseTool(1);
+}
+
 } // namespace
 } // namespace orquil::test
