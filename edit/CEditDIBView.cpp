@@ -73,6 +73,8 @@ CEditDIBView::CEditDIBView(QWidget* parent) : CLayerView(parent)
     GetDisplayOptions(&options);
     options.background = RGB(48, 48, 48);
     SetDisplayOptions(&options);
+    // A fitted picture is mostly shown smaller: each screen pixel averages the pixels under it.
+    SetSmoothShrink(TRUE);
 }
 
 CEditDIBView::~CEditDIBView()

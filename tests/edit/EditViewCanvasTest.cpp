@@ -8,6 +8,8 @@
 
 #include <QImage>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -151,4 +153,26 @@ TEST_F(EditViewCanvas, SelectionShowsAsAntsAlongItsOutline)
     view.ShowSelection(MaskWithRect(100, 100, RECT{20, 20, 60, 60}));
     view.SetImage(edit_test::MakeImage(80, 80, 128));
     EXPECT_EQ(view.GetSelectionMask(), nullptr);
+}
+
+TEST_F(EditViewCanvas, AShrunkPictureAveragesThePixelsUnderEachScreenPixel)
+{
+    // A one-pixel checkerboard at 1:2: every screen pixel covers two black and two white pixels.
+    CDIBPtr board = edit_test::MakeImage(200, 200, 0);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            if ((x + y) % 2)
+                std::memset(board->GetScanLine(y) + 3 * x, 255, 3);
+    CEditDIBView view;
+    view.resize(100, 100);
+    view.SetImage(board);
+    int n = 0, d = 0;
+    view.GetZoom(n, d);
+    ASSERT_EQ(n * 2, d);
+    const QImage shot = view.grab().toImage();
+    for (const QPoint p : {QPoint(10, 10), QPoint(50, 51), QPoint(90, 30)}) {
+        const QRgb c = shot.pixel(p);
+        EXPECT_NEAR(qRed(c), 127, 2) << p.x() << "," << p.y();
+        EXPECT_NEAR(qGreen(c), 127, 2);
+    }
 }
