@@ -143,7 +143,10 @@ void CEditMgr::RemoveLayers()
     if (!m_pLayers)
         return;
     m_pLayers.reset();
-    if (m_pLayerView)
+    // The view shows what it showed before the stack: an edit view its own picture.
+    if (auto* editView = dynamic_cast<CEditDIBView*>(m_pLayerView.data()))
+        editView->SetImage(editView->GetImage());
+    else if (m_pLayerView)
         m_pLayerView->SetImage(m_pDIB, TRUE, FALSE);
     m_pLayerView = nullptr;
 }

@@ -287,6 +287,6 @@ private:
     std::function<void()> m_pump;
     std::function<void()> m_sheetChanged;
     std::unique_ptr<CLayerManager> m_pLayers;
-    CLayerView* m_pLayerView = nullptr;
+    QPointer<CLayerView> m_pLayerView; // null once the view is gone
     IDrawingToolControl* m_pDrawingControl = nullptr;
 };
