@@ -169,10 +169,14 @@ void COverlayLayerTool::TakeRect(const RECT& wanted)
         std::swap(r.left, r.right);
     if (r.bottom < r.top)
         std::swap(r.top, r.bottom);
-    // Held to the picture; a rectangle wholly outside it keeps its size at the nearest edge.
+    // Held to the picture; a rectangle wholly outside it keeps its size at the nearest edge. The
+    // sizes are taken in 64 bits: a stored rectangle may span more than a LONG holds.
     const int W = m_view->GetImageWidth(), H = m_view->GetImageHeight();
-    const LONG w = std::clamp<LONG>(r.right - r.left, 1, std::max(1, W));
-    const LONG h = std::clamp<LONG>(r.bottom - r.top, 1, std::max(1, H));
+    const auto extent = [](LONG from, LONG to, int limit) {
+        return static_cast<LONG>(std::clamp<long long>(static_cast<long long>(to) - from, 1, std::max(1, limit)));
+    };
+    const LONG w = extent(r.left, r.right, W);
+    const LONG h = extent(r.top, r.bottom, H);
     r.left = std::clamp<LONG>(r.left, 0, std::max<LONG>(0, W - w));
     r.top = std::clamp<LONG>(r.top, 0, std::max<LONG>(0, H - h));
     r.right = r.left + w;

@@ -203,6 +203,7 @@ TEST_F(OverlayTools, WatermarkTakesBadRectanglesAndPicturesCalmly)
         {{300, 200, 100, 100}, {100, 100, 300, 200}}, // inside out
         {{10, 10, 10, 10}, {10, 10, 11, 11}},         // no size: one pixel
         {{-50, -50, 5000, 50}, {0, 0, 1000, 100}},    // wider than the picture
+        {{-2000000000, -2000000000, 2000000000, 2000000000}, {0, 0, 1000, 800}}, // wider than a LONG
     };
     for (const Case& c : cases) {
         WatermarkParams params = RedMark(c.given);
