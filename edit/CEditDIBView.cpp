@@ -62,47 +62,63 @@ POINT ToPoint(QPointF p)
 
 } // namespace
 
-CEditDIBView::CEditDIBView(QWidget* parent) : QWidget(parent)
+CEditDIBView::CEditDIBView(QWidget* parent) : CLayerView(parent)
 {
     setObjectName(QStringLiteral("EditDIBView"));
-    setAutoFillBackground(false);
     setMinimumSize(64, 64);
+    // The canvas's timers (the ants) need its handle; the size is the parent's until it follows it.
+    const QSize size = parent ? parent->size() : QSize(64, 64);
+    Create(u"", RECT{0, 0, std::max(64, size.width()), std::max(64, size.height())}, parent, 0);
+    LayerViewOptions options;
+    GetDisplayOptions(&options);
+    options.background = RGB(48, 48, 48);
+    SetDisplayOptions(&options);
+    // A fitted picture is mostly shown smaller: each screen pixel averages the pixels under it.
+    SetSmoothShrink(TRUE);
+}
+
+CEditDIBView::~CEditDIBView()
+{
+    // A tool outliving the view only keeps a guarded pointer to it.
+    if (m_tool && m_toolCapture)
+        SetToolCapture(false);
 }
 
 void CEditDIBView::SetImage(const CDIBPtr& image)
 {
-    const bool newSize = !m_image.IsValid() || !image.IsValid() || m_image->GetWidth() != image->GetWidth() ||
-                         m_image->GetHeight() != image->GetHeight();
     m_image = image;
-    if (newSize && image.IsValid())
-        m_centre = QPointF(image->GetWidth() / 2.0, image->GetHeight() / 2.0);
-    m_shown = ToQImage(image);
+    // While a layer stack shows, the canvas is its composite; the stack's owner rebuilds it.
+    if (!GetLayerManager())
+        CLayerView::SetImage(image, TRUE, FALSE);
+    // A selection of another size cannot mark this picture.
+    if (SelectionMask* shown = GetSelectionMask();
+        shown && (!image.IsValid() || static_cast<int>(shown->width) != image->GetWidth() ||
+                  static_cast<int>(shown->height) != image->GetHeight())) {
+        StopOutlineAnimation();
+        ReplaceSelectionMask(nullptr);
+    }
+    m_laidOut = QSize();
+    EnsureLayout();
     update();
 }
 
 void CEditDIBView::ShowSelection(const CDIBPtr& mask)
 {
     m_selection = mask;
-    m_selectionShade = QImage();
-    if (mask.IsValid() && mask->GetBitCount() == 8 && mask->GetBits()) {
-        const int w = mask->GetWidth();
-        const int h = mask->GetHeight();
-        m_selectionShade = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-        if (!m_selectionShade.isNull()) {
-            // Rows of the mask are bottom-up; unselected pixels are dimmed, the edge drawn opaque.
-            for (int y = 0; y < h; ++y) {
-                const BYTE* row = mask->GetScanLine(h - 1 - y);
-                const BYTE* above = y > 0 ? mask->GetScanLine(h - y) : nullptr;
-                const BYTE* below = y + 1 < h ? mask->GetScanLine(h - 2 - y) : nullptr;
-                auto* out = reinterpret_cast<QRgb*>(m_selectionShade.scanLine(y));
-                for (int x = 0; x < w; ++x) {
-                    const bool in = row[x] >= 128;
-                    const bool edge = in && (x == 0 || x + 1 == w || !above || !below || row[x - 1] < 128 ||
-                                             row[x + 1] < 128 || above[x] < 128 || below[x] < 128);
-                    out[x] = edge ? qRgba(255, 255, 255, 255) : in ? 0 : qRgba(0, 0, 0, 110);
-                }
-            }
-        }
+    auto* outline = mask.IsValid() && m_image.IsValid()
+                        ? new SelectionMask(mask, m_image->GetWidth(), m_image->GetHeight())
+                        : nullptr;
+    if (outline && outline->IsEmpty()) {
+        outline->Free();
+        delete outline;
+        outline = nullptr;
+    }
+    ReplaceSelectionMask(outline);
+    if (outline) {
+        EnableOutlineAnimation(TRUE);
+    } else {
+        StopOutlineAnimation();
+        EnableOutlineAnimation(FALSE);
     }
     update();
 }
@@ -126,8 +142,7 @@ void CEditDIBView::GetZoom(int& numerator, int& denominator) const
     if (!m_image.IsValid() || width() <= 0 || height() <= 0)
         return;
     if (!m_fitted) {
-        numerator = m_numerator;
-        denominator = m_denominator;
+        CLayerView::GetZoom(&numerator, &denominator);
         return;
     }
     const double scale = std::min({1.0, static_cast<double>(width()) / m_image->GetWidth(),
@@ -142,20 +157,43 @@ void CEditDIBView::GetZoom(int& numerator, int& denominator) const
     denominator /= divisor;
 }
 
+void CEditDIBView::EnsureLayout()
+{
+    if (m_laidOut == size())
+        return;
+    m_laidOut = size();
+    if (m_fitted)
+        ApplyFit();
+    else
+        RecenterAfterResize();
+}
+
+void CEditDIBView::ApplyFit()
+{
+    m_laidOut = size();
+    int n = 1, d = 1;
+    GetZoom(n, d);
+    CLayerView::SetZoom(n, d);
+    CenterOnImage();
+}
+
 RECT CEditDIBView::GetVisibleImageRect() const
 {
     if (!m_image.IsValid())
         return RECT{0, 0, 0, 0};
-    const QRectF area = ImageArea();
-    if (area.width() <= 0 || area.height() <= 0)
-        return m_image->GetRect();
-    const double sx = m_image->GetWidth() / area.width();
-    const double sy = m_image->GetHeight() / area.height();
-    const QRectF shown = area.intersected(QRectF(rect()));
-    RECT visible{static_cast<LONG>((shown.left() - area.left()) * sx),
-                 static_cast<LONG>((shown.top() - area.top()) * sy),
-                 static_cast<LONG>(std::ceil((shown.right() - area.left()) * sx)),
-                 static_cast<LONG>(std::ceil((shown.bottom() - area.top()) * sy))};
+    const_cast<CEditDIBView*>(this)->EnsureLayout();
+    const RECT client = GetClientRect();
+    int n = 1, d = 1;
+    CLayerView::GetZoom(&n, &d);
+    const POINT scroll = GetScrollPosition();
+    // Rounded outward, so a partly shown pixel counts as shown.
+    const auto inside = [n, d](long long clientEdge, long long scrollPos, bool up) {
+        const long long scaled = (clientEdge + scrollPos) * d;
+        return static_cast<LONG>(up ? (scaled + n - 1) / n : scaled / n);
+    };
+    RECT visible{inside(std::max(0LL, -static_cast<long long>(scroll.x)), scroll.x, false),
+                 inside(std::max(0LL, -static_cast<long long>(scroll.y)), scroll.y, false),
+                 inside(client.right, scroll.x, true), inside(client.bottom, scroll.y, true)};
     visible.left = std::clamp<LONG>(visible.left, 0, m_image->GetWidth());
     visible.top = std::clamp<LONG>(visible.top, 0, m_image->GetHeight());
     visible.right = std::clamp<LONG>(visible.right, visible.left, m_image->GetWidth());
@@ -166,13 +204,14 @@ RECT CEditDIBView::GetVisibleImageRect() const
 void CEditDIBView::SetZoom(int numerator, int denominator)
 {
     // A numerator of 0 would divide by zero further on.
-    m_numerator = std::max(1, numerator);
-    m_denominator = std::max(1, denominator);
-    const int divisor = std::gcd(m_numerator, m_denominator);
-    m_numerator /= divisor;
-    m_denominator /= divisor;
+    numerator = std::max(1, numerator);
+    denominator = std::max(1, denominator);
+    const int divisor = std::gcd(numerator, denominator);
+    EnsureLayout();
+    const QPointF centre = GetCentre();
     m_fitted = false;
-    SetCentre(m_centre);
+    CLayerView::SetZoom(numerator / divisor, denominator / divisor);
+    SetCentre(centre);
     if (onViewChanged)
         onViewChanged();
 }
@@ -180,37 +219,38 @@ void CEditDIBView::SetZoom(int numerator, int denominator)
 void CEditDIBView::SetFitted()
 {
     m_fitted = true;
+    ApplyFit();
     update();
     if (onViewChanged)
         onViewChanged();
 }
 
-void CEditDIBView::SetCentre(QPointF centre)
-{
-    if (m_image.IsValid()) {
-        centre.setX(std::clamp(centre.x(), 0.0, static_cast<double>(m_image->GetWidth())));
-        centre.setY(std::clamp(centre.y(), 0.0, static_cast<double>(m_image->GetHeight())));
-    }
-    m_centre = centre;
-    update();
-}
-
-QRectF CEditDIBView::ImageArea() const
+QPointF CEditDIBView::GetCentre() const
 {
     if (!m_image.IsValid())
         return {};
     int n = 1, d = 1;
-    GetZoom(n, d);
-    const double w = static_cast<double>(m_image->GetWidth()) * n / d;
-    const double h = static_cast<double>(m_image->GetHeight()) * n / d;
-    // Centred where it fits; else the centre point sits in the middle, the edges never inside.
-    double x = (width() - w) / 2;
-    double y = (height() - h) / 2;
-    if (w > width())
-        x = std::clamp(width() / 2.0 - m_centre.x() * n / d, width() - w, 0.0);
-    if (h > height())
-        y = std::clamp(height() / 2.0 - m_centre.y() * n / d, height() - h, 0.0);
-    return QRectF(x, y, w, h);
+    CLayerView::GetZoom(&n, &d);
+    const RECT client = GetClientRect();
+    const POINT scroll = GetScrollPosition();
+    const double x = (client.right / 2.0 + scroll.x) * d / n;
+    const double y = (client.bottom / 2.0 + scroll.y) * d / n;
+    return QPointF(std::clamp(x, 0.0, static_cast<double>(m_image->GetWidth())),
+                   std::clamp(y, 0.0, static_cast<double>(m_image->GetHeight())));
+}
+
+void CEditDIBView::SetCentre(QPointF centre)
+{
+    if (!m_image.IsValid())
+        return;
+    EnsureLayout();
+    const auto clampTo = [](double value, int extent) {
+        return std::isfinite(value) ? static_cast<LONG>(std::lround(std::clamp(value, 0.0, static_cast<double>(extent))))
+                                    : extent / 2;
+    };
+    const POINT point{clampTo(centre.x(), m_image->GetWidth()), clampTo(centre.y(), m_image->GetHeight())};
+    CenterOn(&point, TRUE);
+    update();
 }
 
 void CEditDIBView::SetTool(CEditViewTool* tool)
@@ -218,6 +258,7 @@ void CEditDIBView::SetTool(CEditViewTool* tool)
     if (m_tool && m_toolCapture)
         SetToolCapture(false);
     m_tool = tool;
+    EnsureLayout();
     unsetCursor();
     if (tool)
         tool->SetView(this);
@@ -235,6 +276,7 @@ bool CEditDIBView::ToolGateOpen() const
 
 int CEditDIBView::RouteToolMouse(UINT message, UINT flags, POINT point)
 {
+    EnsureLayout();
     if (message != WM_MOUSELEAVE)
         m_messagePos = point;
     if (!ToolGateOpen()) {
@@ -275,6 +317,21 @@ int CEditDIBView::RouteToolMouse(UINT message, UINT flags, POINT point)
     }
 }
 
+bool CEditDIBView::RouteLayerMouse(UINT message, UINT flags, POINT point)
+{
+    if (!GetLayerController())
+        return false;
+    EnsureLayout();
+    m_messagePos = point;
+    switch (message) {
+    case WM_LBUTTONDOWN: OnLButtonDown(flags, point); return true;
+    case WM_LBUTTONUP: OnLButtonUp(flags, point); return true;
+    case WM_LBUTTONDBLCLK: OnLButtonDblClk(flags, point); return true;
+    case WM_MOUSEMOVE: OnMouseMove(flags, point); return true;
+    default: return false;
+    }
+}
+
 int CEditDIBView::GetImageWidth() const
 {
     return m_image.IsValid() ? m_image->GetWidth() : 0;
@@ -292,54 +349,15 @@ RECT CEditDIBView::GetImageClientRect() const
     return ImageToViewRect(RECT{0, 0, m_image->GetWidth(), m_image->GetHeight()});
 }
 
-POINT CEditDIBView::ViewToImage(POINT client) const
-{
-    int n = 1, d = 1;
-    GetZoom(n, d);
-    const QRectF area = ImageArea();
-    const auto ox = static_cast<long long>(std::floor(area.left()));
-    const auto oy = static_cast<long long>(std::floor(area.top()));
-    return POINT{static_cast<LONG>((client.x - ox) * d / n), static_cast<LONG>((client.y - oy) * d / n)};
-}
-
-POINT CEditDIBView::ImageToView(POINT image) const
-{
-    int n = 1, d = 1;
-    GetZoom(n, d);
-    const QRectF area = ImageArea();
-    const auto ox = static_cast<long long>(std::floor(area.left()));
-    const auto oy = static_cast<long long>(std::floor(area.top()));
-    return POINT{static_cast<LONG>(ox + static_cast<long long>(image.x) * n / d),
-                 static_cast<LONG>(oy + static_cast<long long>(image.y) * n / d)};
-}
-
-RECT CEditDIBView::ViewToImageRect(const RECT& client) const
-{
-    const POINT a = ViewToImage(POINT{client.left, client.top});
-    const POINT b = ViewToImage(POINT{client.right, client.bottom});
-    return RECT{a.x, a.y, b.x, b.y};
-}
-
-RECT CEditDIBView::ImageToViewRect(const RECT& image) const
-{
-    const POINT a = ImageToView(POINT{image.left, image.top});
-    const POINT b = ImageToView(POINT{image.right, image.bottom});
-    return RECT{a.x, a.y, b.x, b.y};
-}
-
 void CEditDIBView::ScrollByEx(int dx, int dy, bool sync)
 {
     (void)sync;
+    // The canvas holds the scroll position at the picture's edges, so a scroll past the end
+    // leaves no debt; a fitted picture does not scroll.
     if (!m_image.IsValid() || m_fitted)
         return;
-    const double scale = static_cast<double>(m_numerator) / m_denominator;
-    // Held where the picture's edge meets the view's, so a scroll past the end leaves no debt.
-    auto limit = [scale](double value, double extent, int viewExtent) {
-        const double half = viewExtent / 2.0 / scale;
-        return half * 2 >= extent ? extent / 2 : std::clamp(value, half, extent - half);
-    };
-    const QPointF moved = m_centre + QPointF(dx / scale, dy / scale);
-    SetCentre(QPointF(limit(moved.x(), m_image->GetWidth(), width()), limit(moved.y(), m_image->GetHeight(), height())));
+    EnsureLayout();
+    ScrollBy(dx, dy);
 }
 
 void CEditDIBView::InvalidateClient(const RECT* area)
@@ -369,54 +387,81 @@ COLORREF CEditDIBView::GetBackgroundColor() const
     return RGB(48, 48, 48);
 }
 
-void CEditDIBView::paintEvent(QPaintEvent*)
+bool CEditDIBView::event(QEvent* event)
 {
-    QPainter painter(this);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+        // The tool's gate and the drawing tools take the mouse first (with the middle button, which
+        // the canvas's messages do not carry); panning stays the view's own.
+        return QWidget::event(event);
+    case QEvent::Leave:
+        WindowProc(WM_MOUSELEAVE, 0, 0);
+        return QWidget::event(event);
+    case QEvent::KeyPress:
+        // Keys reach the canvas only for a layer stack's controller; else they go on to the frame.
+        if (!GetLayerController())
+            return QWidget::event(event);
+        return CLayerView::event(event);
+    default: return CLayerView::event(event);
+    }
+}
+
+void CEditDIBView::paintEvent(QPaintEvent* event)
+{
+    EnsureLayout();
     if (ToolGateOpen()) {
+        QPainter painter(this);
         m_paintPainter = &painter;
         const int handled = m_tool->OnPaint();
         m_paintPainter = nullptr;
         if (handled)
             return;
     }
-    painter.fillRect(rect(), QColor(48, 48, 48));
-    PaintPicture(painter);
+    // The picture, the preview over it, the ants and the frame, into the canvas's back buffer.
+    const QRect area = event->rect();
+    PaintInto(RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+    QPainter painter(this);
+    painter.drawImage(area.topLeft(), GetBackBuffer(), area);
+    // Around the scroll bars' corner the back buffer does not reach.
+    const RECT client = GetClientRect();
+    if (client.right < width() && client.bottom < height())
+        painter.fillRect(QRect(client.right, client.bottom, width() - client.right, height() - client.bottom),
+                         palette().window());
+    painter.setClipRect(QRect(0, 0, client.right, client.bottom));
     CDC dc(&painter);
-    if (m_grid) {
-        const RECT client = GetClientRect();
+    if (m_grid)
         m_grid->Draw(&dc, &client);
-    }
     if (ToolGateOpen())
         m_tool->DrawOverlay(&dc);
     if (drawingOverlay)
         drawingOverlay(painter);
 }
 
-void CEditDIBView::PaintPicture(QPainter& painter)
+void CEditDIBView::DrawOverPicture(QImage& target, const RECT& paintRect)
 {
-    if (m_shown.isNull())
+    if (!m_image.IsValid() || m_image->GetWidth() <= 0 || m_image->GetHeight() <= 0)
         return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF area = ImageArea();
+    const QImage* over = nullptr;
+    RECT place{0, 0, m_image->GetWidth(), m_image->GetHeight()};
     if (!m_maskShown.isNull()) {
-        painter.drawImage(area, m_maskShown);
-        return;
+        over = &m_maskShown;
+    } else if (!GetLayerManager() && !m_shownSecondary.isNull() && m_placement.right > m_placement.left &&
+               m_placement.bottom > m_placement.top) {
+        over = &m_shownSecondary;
+        place = m_placement;
     }
-    painter.drawImage(area, m_shown);
-    const bool shade = !m_selectionShade.isNull() && m_selectionShade.width() == m_image->GetWidth() &&
-                       m_selectionShade.height() == m_image->GetHeight();
-    if (m_shownSecondary.isNull() || m_placement.right <= m_placement.left) {
-        if (shade)
-            painter.drawImage(area, m_selectionShade);
+    if (!over)
         return;
-    }
-    const double sx = area.width() / m_image->GetWidth();
-    const double sy = area.height() / m_image->GetHeight();
-    const QRectF target(area.left() + m_placement.left * sx, area.top() + m_placement.top * sy,
-                        (m_placement.right - m_placement.left) * sx, (m_placement.bottom - m_placement.top) * sy);
-    painter.drawImage(target, m_shownSecondary);
-    if (shade)
-        painter.drawImage(area, m_selectionShade);
+    const RECT v = ImageToViewRect(place);
+    QPainter painter(&target);
+    painter.setClipRect(QRect(paintRect.left, paintRect.top, paintRect.right - paintRect.left,
+                              paintRect.bottom - paintRect.top));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(v.left, v.top, v.right - v.left, v.bottom - v.top), *over);
 }
 
 bool CEditDIBView::RouteDrawingMouse(UINT message, QMouseEvent* event)
@@ -435,7 +480,9 @@ bool CEditDIBView::RouteDrawingMouse(UINT message, QMouseEvent* event)
 
 void CEditDIBView::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
+    CLayerView::resizeEvent(event);
+    m_laidOut = QSize();
+    EnsureLayout();
     if (onViewChanged)
         onViewChanged();
 }
@@ -461,9 +508,12 @@ void CEditDIBView::mousePressEvent(QMouseEvent* event)
     if ((event->button() == Qt::LeftButton || event->button() == Qt::RightButton) &&
         RouteToolMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
         return;
+    if (event->button() == Qt::LeftButton &&
+        RouteLayerMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
+        return;
     if (RouteDrawingMouse(event->button() == Qt::MiddleButton ? kMButtonDown : message, event))
         return;
-    if (event->button() == Qt::LeftButton && !m_fitted) {
+    if (event->button() == Qt::LeftButton && !m_fitted && IsImageLargerThanView()) {
         m_dragging = true;
         m_dragFrom = event->pos();
         setCursor(Qt::ClosedHandCursor);
@@ -476,13 +526,15 @@ void CEditDIBView::mouseMoveEvent(QMouseEvent* event)
     if (!m_dragging &&
         RouteToolMouse(WM_MOUSEMOVE, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
         return;
+    if (!m_dragging &&
+        RouteLayerMouse(WM_MOUSEMOVE, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
+        return;
     if (!m_dragging && RouteDrawingMouse(WM_MOUSEMOVE, event))
         return;
     if (m_dragging) {
         const QPoint moved = event->pos() - m_dragFrom;
         m_dragFrom = event->pos();
-        const double scale = static_cast<double>(m_numerator) / m_denominator;
-        SetCentre(m_centre - QPointF(moved.x() / scale, moved.y() / scale));
+        ScrollBy(-moved.x(), -moved.y());
     }
     QWidget::mouseMoveEvent(event);
 }
@@ -492,6 +544,9 @@ void CEditDIBView::mouseReleaseEvent(QMouseEvent* event)
     const UINT message = event->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP;
     if (!m_dragging && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) &&
         RouteToolMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
+        return;
+    if (!m_dragging && event->button() == Qt::LeftButton &&
+        RouteLayerMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
         return;
     if (!m_dragging && RouteDrawingMouse(event->button() == Qt::MiddleButton ? kMButtonUp : message, event))
         return;
@@ -508,6 +563,9 @@ void CEditDIBView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const UINT message = event->button() == Qt::RightButton ? kRButtonDblClk : WM_LBUTTONDBLCLK;
     if (RouteToolMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
+        return;
+    if (event->button() == Qt::LeftButton &&
+        RouteLayerMouse(message, MouseFlags(event->buttons(), event->modifiers()), ToPoint(event->position())))
         return;
     if (RouteDrawingMouse(event->button() == Qt::MiddleButton ? kMButtonDblClk : message, event))
         return;

@@ -1,28 +1,33 @@
 #pragma once
-// The edit image view: the working image fitted into the view area (never enlarged past 1:1), and
-// the tool's preview drawn over the part of it that was rendered.
+// The edit image view: the Edit mode canvas showing the working image fitted into the view area
+// (never enlarged past 1:1) or at a chosen zoom, the tool's preview drawn over the part of it that
+// was rendered, the selection's marching ants, and the view tool drawn over everything.
 
 #include "edit/IEditImageView.h"
+#include "edit/canvas/CLayerView.h"
 
 #include <QImage>
+#include <QPointF>
 
-#include <QWidget>
 #include <functional>
 
 class CEditMgr;
 class CFilterGrid;
 class CEditViewTool;
 
-class CEditDIBView : public QWidget, public IEditImageView {
+class CEditDIBView : public CLayerView, public IEditImageView {
 public:
     explicit CEditDIBView(QWidget* parent = nullptr);
+    ~CEditDIBView() override;
 
     void SetImage(const CDIBPtr& image) override;
     CDIBPtr GetImage() const override { return m_image; }
     void SetSecondaryImage(const CDIBPtr& image) override;
     CDIBPtr GetSecondaryImage() const override { return m_secondary; }
     void GetZoom(int& numerator, int& denominator) const override;
+    using CLayerView::GetZoom;
     RECT GetVisibleImageRect() const override;
+    using CLayerView::GetVisibleImageRect;
     bool HasWindow() const override { return true; }
     void SetPreviewPlacement(const RECT& imageRect) override { m_placement = imageRect; }
     void Repaint() override { update(); }
@@ -49,7 +54,7 @@ public:
     void SetFitted();
     bool IsFitted() const { return m_fitted; }
     /// The image point shown in the middle of the view.
-    QPointF GetCentre() const { return m_centre; }
+    QPointF GetCentre() const;
     void SetCentre(QPointF centre);
 
     // The view tool and its input gate: mouse, wheel, cursor, focus and paint events reach the tool
@@ -65,6 +70,9 @@ public:
     /// Passes one mouse message (button 0x0201-0x0206, move, wheel, leave) through the gate; the tool's
     /// result, 0 when the gate is shut. The wheel delta rides in the high word of flags.
     int RouteToolMouse(UINT message, UINT flags, POINT point);
+    /// Passes a left-button or move message the tool left to the layer stack's controller (which
+    /// moves and resizes the overlays); false when no stack shows.
+    bool RouteLayerMouse(UINT message, UINT flags, POINT point);
     /// The client point of the message being handled (the last one routed).
     POINT GetMessagePos() const { return m_messagePos; }
     void SetEditMgr(CEditMgr* session) { m_editMgr = session; }
@@ -73,12 +81,13 @@ public:
     int GetImageHeight() const;
     /// The picture's rectangle in client pixels (empty without a picture).
     RECT GetImageClientRect() const;
-    RECT GetClientRect() const { return RECT{0, 0, width(), height()}; }
-    // Client pixels to image pixels and back; both truncate.
-    POINT ViewToImage(POINT client) const;
-    POINT ImageToView(POINT image) const;
-    RECT ViewToImageRect(const RECT& client) const;
-    RECT ImageToViewRect(const RECT& image) const;
+    // Client pixels to image pixels and back (the canvas's, both truncate); the client area is the
+    // canvas's, less the scroll bars that show.
+    using CLayerView::GetClientRect;
+    using CLayerView::ImageToView;
+    using CLayerView::ImageToViewRect;
+    using CLayerView::ViewToImage;
+    using CLayerView::ViewToImageRect;
     /// Scrolls by client pixels; sync is kept for the partner view, which this view does not have.
     void ScrollByEx(int dx, int dy, bool sync);
     void InvalidateClient(const RECT* area);
@@ -98,7 +107,9 @@ public:
     QPainter* GetPaintPainter() const { return m_paintPainter; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void DrawOverPicture(QImage& target, const RECT& paintRect) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -110,9 +121,12 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    QRectF ImageArea() const;
     bool RouteDrawingMouse(UINT message, QMouseEvent* event);
-    void PaintPicture(QPainter& painter);
+    /// The fitted zoom for the current size; the view's zoom follows it while fitted.
+    void ApplyFit();
+    /// Lays the picture out for the current size when it changed without a resize event (a view
+    /// that is not shown gets that event only when it shows).
+    void EnsureLayout();
 
     CDIBPtr m_image;
     CDIBPtr m_secondary;
@@ -120,9 +134,7 @@ private:
     QImage m_shownSecondary;
     RECT m_placement{0, 0, 0, 0};
     bool m_fitted = true;
-    int m_numerator = 1;
-    int m_denominator = 1;
-    QPointF m_centre;
+    QSize m_laidOut;
     bool m_dragging = false;
     QPoint m_dragFrom;
     CEditViewTool* m_tool = nullptr;
@@ -133,7 +145,6 @@ private:
     QPainter* m_paintPainter = nullptr;
     CFilterGrid* m_grid = nullptr;
     CDIBPtr m_selection;
-    QImage m_selectionShade; ///< translucent over the unselected pixels
-    QImage m_maskShown;      ///< a mask shown in place of the picture
+    QImage m_maskShown; ///< a mask shown in place of the picture
     bool m_drawingDrag = false;
 };

@@ -143,7 +143,10 @@ void CEditMgr::RemoveLayers()
     if (!m_pLayers)
         return;
     m_pLayers.reset();
-    if (m_pLayerView)
+    // The view shows what it showed before the stack: an edit view its own picture.
+    if (auto* editView = dynamic_cast<CEditDIBView*>(m_pLayerView.data()))
+        editView->SetImage(editView->GetImage());
+    else if (m_pLayerView)
         m_pLayerView->SetImage(m_pDIB, TRUE, FALSE);
     m_pLayerView = nullptr;
 }
@@ -447,6 +450,9 @@ int CEditMgr::OpenTool(const std::u16string& key, int page, int fromBrowser, int
 void CEditMgr::DestroySheet()
 {
     m_pSheet.reset();
+    // The view tool was the sheet's: it goes with it (after the sheet, which detaches from it), so
+    // no frame, point or overlay layer stays on the picture.
+    CloseViewTool();
     m_Caps = SheetCaps{};
     NotifySheetChanged();
 }
@@ -508,6 +514,10 @@ CEditViewTool* CEditMgr::CreateViewTool(int kind, const int* record)
             m_toolView = view;
             view->SetEditMgr(this);
             view->SetTool(m_viewTool.get());
+            // The tool works on the view of the tool's result: that view shows, so the frame, the
+            // points or the box are on screen before the first preview arrives.
+            if (m_pHost)
+                m_pHost->ExecuteHostAction(3, 0, 0);
         }
     }
     return m_viewTool.get();
@@ -1214,6 +1224,30 @@ bool CEditMgr::TakeSelectionMask(const CDIBPtr& mask)
         m_pView->ShowSelection(m_pMaskDIB);
     if (m_pSheet && !m_bRendering)
         RequestPreview(1, 1, 1, 0);
+    return true;
+}
+
+bool CEditMgr::TakeSelectionBounds(RECT& bounds)
+{
+    const CDIBPtr mask = m_pMaskDIB;
+    if (!mask.IsValid() || mask->GetBitCount() != 8 || !mask->GetBits())
+        return false;
+    const int w = mask->GetWidth(), h = mask->GetHeight();
+    RECT box{w, h, 0, 0};
+    for (int y = 0; y < h; ++y) {
+        const BYTE* row = mask->GetScanLine(h - 1 - y);
+        for (int x = 0; x < w; ++x)
+            if (row[x] >= 128) {
+                box.left = std::min<LONG>(box.left, x);
+                box.right = std::max<LONG>(box.right, x + 1);
+                box.top = std::min<LONG>(box.top, y);
+                box.bottom = std::max<LONG>(box.bottom, y + 1);
+            }
+    }
+    if (box.right <= box.left || box.bottom <= box.top)
+        return false;
+    bounds = box;
+    TakeSelectionMask(CDIBPtr());
     return true;
 }
 

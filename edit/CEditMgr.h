@@ -160,6 +160,9 @@ public:
     /// Takes a new selection (the frame's posted new-selection message): a mask of another size
     /// than the working image, or not 8-bit, is dropped; null clears the selection.
     bool TakeSelectionMask(const CDIBPtr& mask);
+    /// Hands a view tool the selection's bounds (image pixels, the selected pixels' box) and
+    /// clears the selection; false without a selection or with an empty one.
+    bool TakeSelectionBounds(RECT& bounds);
     void SelectDrawingTool(int kind, int variant) override;
     void SetMagicWand(int threshold, int global, int mode) override;
     CDIBPtr GetSelectionMask() override { return m_pMaskDIB; }
@@ -284,6 +287,6 @@ private:
     std::function<void()> m_pump;
     std::function<void()> m_sheetChanged;
     std::unique_ptr<CLayerManager> m_pLayers;
-    CLayerView* m_pLayerView = nullptr;
+    QPointer<CLayerView> m_pLayerView; // null once the view is gone
     IDrawingToolControl* m_pDrawingControl = nullptr;
 };

@@ -151,18 +151,41 @@ void RepaintVips(benchmark::State& state)
     }
 }
 
+/// The overlay of a recomposition: 0 a small square, 1 a watermark as it starts (the middle half of
+/// the picture) with a mask from its transparent colour.
+struct OverlayCase {
+    SIZE size;
+    POINT at;
+    bool masked;
+};
+
+OverlayCase Overlay(const benchmark::State& state, SIZE picture)
+{
+    if (state.range(0) == 1)
+        return OverlayCase{SIZE{picture.cx / 2, picture.cy / 2}, POINT{picture.cx / 4, picture.cy / 4}, true};
+    return OverlayCase{SIZE{picture.cx / 6, picture.cx / 6}, POINT{picture.cx / 3, picture.cy / 3}, false};
+}
+
 void CompositeOurs(benchmark::State& state)
 {
     EnsureApplication();
     const SIZE picture = PictureSize();
+    const OverlayCase c = Overlay(state, picture);
     CLayerManager manager(nullptr);
     manager.CreateCanvas(picture.cx, picture.cy);
     manager.AddLayer(new CImageLayerContent(Photo(24), CDIBPtr()), nullptr, TRUE);
-    CDIBPtr overlayImage = CDIBFactory::Acquire()->GetDIB(picture.cx / 6, picture.cx / 6, 24);
+    CDIBPtr overlayImage = CDIBFactory::Acquire()->GetDIB(c.size.cx, c.size.cy, 24);
     std::memset(overlayImage->GetBits(), 200, overlayImage->GetImageSize());
-    CLayer* overlay = manager.AddLayer(new CImageLayerContent(overlayImage, CDIBPtr()), nullptr, TRUE);
+    CDIBPtr mask;
+    if (c.masked) {
+        // Every fourth row transparent, as a mark with a keyed background.
+        mask = CDIBFactory::Acquire()->GetGreyDIB(c.size.cx, c.size.cy);
+        for (int y = 0; y < c.size.cy; ++y)
+            std::memset(mask->GetScanLine(y), y % 4 == 0 ? 0 : 255, static_cast<std::size_t>(c.size.cx));
+    }
+    CLayer* overlay = manager.AddLayer(new CImageLayerContent(overlayImage, mask), nullptr, TRUE);
     overlay->SetOpacity(60, TRUE);
-    overlay->SetPosition(POINT{picture.cx / 3, picture.cy / 3});
+    overlay->SetPosition(c.at);
     for (auto _ : state) {
         const RECT all{0, 0, picture.cx, picture.cy};
         manager.InvalidateArea(&all);
@@ -175,7 +198,8 @@ void CompositeVips(benchmark::State& state)
 {
     InitVips();
     const SIZE picture = PictureSize();
-    CDIBPtr overlayImage = CDIBFactory::Acquire()->GetDIB(picture.cx / 6, picture.cx / 6, 24);
+    const OverlayCase c = Overlay(state, picture);
+    CDIBPtr overlayImage = CDIBFactory::Acquire()->GetDIB(c.size.cx, c.size.cy, 24);
     std::memset(overlayImage->GetBits(), 200, overlayImage->GetImageSize());
     for (auto _ : state) {
         VipsImage* base = Wrap(Photo(24), 1);
@@ -184,8 +208,8 @@ void CompositeVips(benchmark::State& state)
         VipsImage* out = nullptr;
         int failed = vips_bandjoin_const1(layer, &alpha, 153.0, nullptr);
         if (!failed) {
-            failed = vips_composite2(base, alpha, &out, VIPS_BLEND_MODE_OVER, "x", picture.cx / 3, "y", picture.cy / 3,
-                                     nullptr);
+            failed = vips_composite2(base, alpha, &out, VIPS_BLEND_MODE_OVER, "x", static_cast<int>(c.at.x), "y",
+                                     static_cast<int>(c.at.y), nullptr);
             g_object_unref(alpha);
         }
         Finish(state, failed, out);
@@ -228,14 +252,15 @@ void BlurVips(benchmark::State& state)
 
 BENCHMARK(RepaintOurs)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RepaintVips)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(CompositeOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(CompositeVips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CompositeOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CompositeVips)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BlurOurs)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BlurVips)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 ORQUIL_BENCH_RATIO("canvas_repaint_1to1_gamma_vs_vips_gamma", "RepaintOurs/0", "RepaintVips/0", Wall);
 ORQUIL_BENCH_RATIO("canvas_repaint_2to1_vs_vips_resize", "RepaintOurs/1", "RepaintVips/1", Wall);
 ORQUIL_BENCH_RATIO("canvas_repaint_1to3_vs_vips_shrink", "RepaintOurs/2", "RepaintVips/2", Wall);
-ORQUIL_BENCH_RATIO("layer_recomposition_vs_vips_composite2", "CompositeOurs", "CompositeVips", Wall);
+ORQUIL_BENCH_RATIO("layer_recomposition_vs_vips_composite2", "CompositeOurs/0", "CompositeVips/0", Wall);
+ORQUIL_BENCH_RATIO("watermark_layer_recomposition_vs_vips_composite2", "CompositeOurs/1", "CompositeVips/1", Wall);
 ORQUIL_BENCH_RATIO("variable_blur_8bit_vs_vips_gaussblur", "BlurOurs/24", "BlurVips/24", Wall);
 ORQUIL_BENCH_RATIO("variable_blur_16bit_vs_vips_gaussblur", "BlurOurs/64", "BlurVips/64", Wall);

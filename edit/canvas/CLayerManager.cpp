@@ -84,6 +84,9 @@ CLayerManager::~CLayerManager()
     while (!m_layers.empty())
         RemoveLayer(m_layers.front());
     if (m_view) {
+        // A stack removed in the middle of a drag gives the pointer back.
+        if (m_view->GetSafeHwnd() && GetCapture() == m_view->GetSafeHwnd())
+            ReleaseCapture();
         m_view->SetLayerManager(nullptr);
         m_view->SetLayerController(nullptr);
         if (m_canvas.IsValid() && m_view->GetImage() == m_canvas)

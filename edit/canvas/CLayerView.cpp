@@ -941,6 +941,7 @@ void CLayerView::PaintInto(const RECT& paintRect)
         if (covered.right < P.right)
             FillBackground(m_backBuffer, RECT{covered.right, covered.top, P.right, covered.bottom});
     }
+    DrawOverPicture(m_backBuffer, P);
     if (m_bannerShown)
         DrawBanner(m_backBuffer, client, nullptr, m_bannerText);
     OverlayBand(m_backBuffer);

@@ -189,6 +189,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     virtual void OnTimer(UINT_PTR id);
+    /// Drawn into the back buffer after the picture and before the ants, the band and the frame
+    /// (a preview over part of the picture); clip to paintRect.
+    virtual void DrawOverPicture(QImage& target, const RECT& paintRect)
+    {
+        (void)target;
+        (void)paintRect;
+    }
 
 private:
     void UpdateScrollBars(BOOL redraw);

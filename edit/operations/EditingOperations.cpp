@@ -229,6 +229,30 @@ CDialogFilterOperation::CDialogFilterOperation(std::u16string name, std::u16stri
     SetBlend(blend);
 }
 
+namespace {
+
+ReplayViewToolMaker& ReplayToolMaker()
+{
+    static ReplayViewToolMaker maker;
+    return maker;
+}
+
+} // namespace
+
+void RegisterReplayViewToolMaker(ReplayViewToolMaker maker)
+{
+    ReplayToolMaker() = std::move(maker);
+}
+
+CEditViewTool* CDialogFilterOperation::SetViewTool(int kind)
+{
+    // A page asking again gets a fresh tool of the kind; a page closing its tool asks for -1.
+    m_tool.reset();
+    if (kind >= 0 && ReplayToolMaker())
+        m_tool = ReplayToolMaker()(kind);
+    return m_tool.get();
+}
+
 CDIBPtr CDialogFilterOperation::Apply(CDIBPtr image, CDIBPtr& mask, const OperationProgress& progress)
 {
     m_source = image;
@@ -236,6 +260,7 @@ CDIBPtr CDialogFilterOperation::Apply(CDIBPtr image, CDIBPtr& mask, const Operat
     std::unique_ptr<IFilterBase> page =
         image.IsValid() ? MakeFilterPage(m_strKey, m_strInstructions, *this) : std::unique_ptr<IFilterBase>();
     if (!page) {
+        m_tool.reset();
         m_source = CDIBPtr();
         return {};
     }
@@ -250,6 +275,7 @@ CDIBPtr CDialogFilterOperation::Apply(CDIBPtr image, CDIBPtr& mask, const Operat
     };
     result = page->RenderFilteredImage(image, CDIBPtr(), image->GetRect(), 1, 1, pageProgress, request);
     page.reset(); // the page serves this one render
+    m_tool.reset(); // after the page, which detaches from it
 
     const bool haveMask = m_bUseSelection && mask.IsValid();
     if (result.IsValid() && (m_composite.blendMode != 0 || m_composite.opacity != 100 || haveMask)) {

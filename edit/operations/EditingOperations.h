@@ -7,6 +7,7 @@
 // steps by changing the selection mask.
 
 #include "edit/IFilterBase.h"
+#include "edit/CEditViewTool.h"
 #include "edit/IFilterCB.h"
 #include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
@@ -110,9 +111,14 @@ public:
         return out;
     }
     void SetSheetCapabilities(const std::uint32_t[2], int, int) override {}
+    /// The page's view tool during the replay, made by the table the tool code registers
+    /// (RegisterReplayViewToolMaker); it has no view and serves the one render.
+    CEditViewTool* SetViewTool(int kind) override;
+    CEditViewTool* GetViewTool() const override { return m_tool.get(); }
 
 private:
     CDIBPtr m_source;
+    std::unique_ptr<CEditViewTool> m_tool;
 };
 
 /// A drawing step: the key is the instruction's tool name, the instructions its text.
@@ -166,6 +172,11 @@ std::unique_ptr<IFilterBase> MakeFilterPage(std::u16string_view key, const std::
 /// "Selections" for the selections page, the effect's row for the generic effect page, the
 /// first row the page replays for the others; empty for a page that replays nothing.
 std::u16string OperationNameForPage(std::u16string_view pageClass, int effectNumber = 0);
+
+/// Makes the view tool of a kind for a replayed filter step (null: no tool of that kind); the
+/// program registers the table of the interactive tools, which lies above this library.
+using ReplayViewToolMaker = std::function<std::unique_ptr<CEditViewTool>(int kind)>;
+void RegisterReplayViewToolMaker(ReplayViewToolMaker maker);
 
 /// Replays a drawing instruction text onto a copy of the picture; null when the text cannot be
 /// read (the step then leaves the picture unchanged).

@@ -1,5 +1,7 @@
 #include "edit/pages/CTabFilterPage.h"
 
+#include "edit/CEditViewTool.h"
+
 #include "app/vocabulary/EditVocabulary.h"
 #include "edit/pages/CPresetControlsDialog.h"
 #include "edit/pages/PageSupport.h"
@@ -235,7 +237,26 @@ void CTabFilterPage::RefreshPreview()
 
 void CTabFilterPage::DetachFromTool()
 {
-    // The view tools are the edit view's; until a page installs one there is nothing to drop.
+    // The view tool is the session's and may outlive the page: it must not report to it any more.
+    if (m_host)
+        if (CEditViewTool* tool = m_host->GetViewTool())
+            tool->Detach(this);
+}
+
+void CTabFilterPage::AskForColourPicker(int mode)
+{
+    if (m_host)
+        if (CEditViewTool* tool = m_host->SetViewTool(kColourPickerTool)) {
+            tool->Attach(this);
+            tool->SetMode(mode);
+        }
+}
+
+void CTabFilterPage::CloseColourPicker()
+{
+    DetachFromTool();
+    if (m_host && m_host->GetViewTool())
+        m_host->SetViewTool(-1);
 }
 
 void CTabFilterPage::FitSlider(CFancySlider* slider)

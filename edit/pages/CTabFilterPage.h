@@ -121,6 +121,12 @@ protected:
     /// The host's RequestPreview (0, 1, 1, 0) after a parameter changed.
     void RefreshPreview();
     void DetachFromTool();
+    /// The eyedropper on the picture, reporting to this page (code 1 a pick, 8 a hover); closed
+    /// again when the page is left. Mode 0 leaves the mouse to the view, 1 and 3 pick a colour,
+    /// 2 a black point, 4 a white point (the cursor shows which).
+    static constexpr int kColourPickerTool = 0;
+    void AskForColourPicker(int mode);
+    void CloseColourPicker();
     /// A slider at x = 7 with its ideal size, its top kept.
     void FitSlider(CFancySlider* slider);
     QWidget* GetSurface() const { return m_surface; }

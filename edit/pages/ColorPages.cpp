@@ -499,7 +499,15 @@ BOOL CColorCastDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
     SetHost(host);
     FillInfo(info, 0x00020107, 7, GetPageTitle());
+    // The neutral colour is picked on the picture with the eyedropper.
+    AskForColourPicker(1);
     return TRUE;
+}
+
+void CColorCastDlg::OnPageDeactivate()
+{
+    CloseColourPicker();
+    CTabFilterPage::OnPageDeactivate();
 }
 
 std::u16string CColorCastDlg::GetPageTitle() const

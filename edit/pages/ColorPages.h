@@ -150,6 +150,7 @@ public:
     explicit CColorCastDlg(QWidget* parent = nullptr);
 
     BOOL AttachManager(PageInfo& info, IFilterCB* host) override;
+    void OnPageDeactivate() override;
     BOOL RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator, int denominator,
                              ImagingProgress progress, void* context, RenderRequest& request) override;
     std::u16string GetPageTitle() const override;

@@ -1,5 +1,7 @@
 #include "edit/pages/LevelsPage.h"
 
+#include "edit/CEditViewTool.h"
+
 #include "edit/pages/PageControls.h"
 #include "edit/pages/PageStrings.h"
 #include "edit/pages/PageSupport.h"
@@ -104,7 +106,17 @@ CExposureLevelsDlg::CExposureLevelsDlg(QWidget* parent) : CTabFilterPage(kTempla
 
 BOOL CExposureLevelsDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
-    return AttachPage(info, host, 0x20047, 4421);
+    const BOOL attached = AttachPage(info, host, 0x20047, 4421);
+    // The black, grey and white point pickers sample the picture through the eyedropper; it takes
+    // the mouse only while a picker is on.
+    AskForColourPicker(PickerToolMode());
+    return attached;
+}
+
+void CExposureLevelsDlg::OnPageDeactivate()
+{
+    CloseColourPicker();
+    CTabFilterPage::OnPageDeactivate();
 }
 
 std::u16string CExposureLevelsDlg::GetPageTitle() const
@@ -664,6 +676,15 @@ void CExposureLevelsDlg::SetPickerButtons()
     for (int i = 0; i < 3; ++i)
         if (m_pickers[i])
             m_pickers[i]->setChecked(m_armedPicker == i + 1 || m_activePicker == i + 1);
+    if (GetHost())
+        if (CEditViewTool* tool = GetHost()->GetViewTool())
+            tool->SetMode(PickerToolMode());
+}
+
+int CExposureLevelsDlg::PickerToolMode() const
+{
+    static constexpr int kModes[] = {0, 2, 1, 4}; // none, black point, grey, white point
+    return m_activePicker >= 1 && m_activePicker <= 3 ? kModes[m_activePicker] : 0;
 }
 
 void CExposureLevelsDlg::ClickPicker(int picker)

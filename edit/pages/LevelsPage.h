@@ -42,6 +42,9 @@ public:
     void GetXMLParameterString(std::u16string& text) override;
     BOOL StoreParameters(IDefaultConfigListSet& list) override;
     void OnPageActivate() override;
+    void OnPageDeactivate() override;
+    /// The eyedropper's mode for the picker that is on (0: none, the mouse stays the view's).
+    int PickerToolMode() const;
     void ResetAfterApply() override;
     BOOL CanApply() override;
     void UpdateHistogram(const CDIBPtr& image) override;

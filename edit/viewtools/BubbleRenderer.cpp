@@ -2,6 +2,9 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/CGaussianBlur.h"
+#include "imaging/CompositeDIB.h"
+#include "imaging/filters/blur/CEmboss.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -258,7 +261,57 @@ CDIBPtr BubbleRenderer::RenderTextLayer(const BubbleTextParams& params, BOOL asM
                 cache = factory->CopyDIB(result);
         }
     }
+    // The cache keeps the image without the emboss; the result is a copy of it.
+    if (result.IsValid() && !asMask && params.embossOn)
+        ApplyEmboss(params, result);
     if (result.IsValid())
         m_last = params;
     return result;
+}
+
+int ConvertEmbossAngle(int angle)
+{
+    if (angle < 0)
+        return angle;
+    if (angle < 180)
+        return 180 - angle;
+    if (angle < 360)
+        return 540 - angle;
+    return angle;
+}
+
+void BubbleRenderer::ApplyEmboss(const BubbleTextParams& params, const CDIBPtr& image)
+{
+    if (!m_maskCache.IsValid() || !image.IsValid() || image->GetBitCount() != 24 ||
+        m_maskCache->GetWidth() != image->GetWidth() || m_maskCache->GetHeight() != image->GetHeight())
+        return;
+    if (m_maskCache->GetBitCount() != 8)
+        return;
+    const int radius = std::clamp(params.embossBlur, 0, 1000);
+    if (!m_blurredMask.IsValid() || m_blurRadius != radius || m_blurredMask->GetWidth() != image->GetWidth() ||
+        m_blurredMask->GetHeight() != image->GetHeight()) {
+        m_blurredMask = {};
+        m_blurRadius = -1;
+        CGaussianBlur blur;
+        CGaussianBlurParams blurParams;
+        blurParams.Radius = static_cast<float>(radius);
+        blurParams.IntegerKernel = 1;
+        CDIBPtr target;
+        CDIBPtr blurred = radius > 0 ? blur.Apply(target, m_maskCache, blurParams) : m_maskCache;
+        if (!blurred.IsValid() || blurred->GetBitCount() != 8)
+            return;
+        ++m_maskBlurs;
+        m_blurredMask = blurred;
+        m_blurRadius = radius;
+    }
+    CEmboss emboss;
+    CEmbossParams embossParams;
+    embossParams.Azimuth = ConvertEmbossAngle(params.embossAngle);
+    embossParams.Elevation = params.embossP2;
+    embossParams.Depth = params.embossP3;
+    embossParams.RestoreFormat = 1;
+    CDIBPtr target;
+    const CDIBPtr relief = emboss.Apply(target, m_blurredMask, embossParams);
+    if (relief.IsValid() && relief->GetWidth() == image->GetWidth() && relief->GetHeight() == image->GetHeight())
+        ApplyEmbossShading(image, relief);
 }

@@ -14,15 +14,26 @@ public:
     CDIBPtr RenderTextLayer(const BubbleTextParams& params, BOOL asMask, BOOL resetCaches);
     /// How many times the plain text was drawn anew (the caches' misses).
     int GetTextRenders() const { return m_textRenders; }
+    /// How many times the emboss blurred the text's mask (kept while the text and blur stay).
+    int GetMaskBlurs() const { return m_maskBlurs; }
 
 private:
+    /// The plain text's emboss on the colour image: a relief of the blurred mask lit from the
+    /// light angle shades it; nothing without a mask rendered before.
+    void ApplyEmboss(const BubbleTextParams& params, const CDIBPtr& image);
+
     CDIBPtr m_imageCache;
     CDIBPtr m_maskCache;
     CDIBPtr m_blurredMask;
     int m_blurRadius = -1;
     BubbleTextParams m_last;
     int m_textRenders = 0;
+    int m_maskBlurs = 0;
 };
+
+/// The emboss filter's light direction for a light angle of the pages: below 180 it becomes
+/// 180 − angle, from 180 to below 360 it becomes 540 − angle; other values stay.
+int ConvertEmbossAngle(int angle);
 
 /// The text alone, 24-bit, white for a mask.
 CDIBPtr RenderText(const BubbleTextParams& params, BOOL asMask);

@@ -1,5 +1,6 @@
 #include "edit/viewtools/ViewToolFactory.h"
 
+#include "edit/viewtools/CBubbleTextTool.h"
 #include "edit/viewtools/CColorSelectTool.h"
 #include "edit/viewtools/CCropTool.h"
 #include "edit/viewtools/CDMMultiRedEyeTool.h"
@@ -12,6 +13,7 @@
 #include "edit/viewtools/CSelectionTool.h"
 #include "edit/viewtools/CSetPreviewLocationTool.h"
 #include "edit/viewtools/CTiltShiftTool.h"
+#include "edit/viewtools/CWatermarkTool.h"
 
 std::unique_ptr<CEditViewTool> CreateEditViewTool(int kind)
 {
@@ -24,6 +26,10 @@ std::unique_ptr<CEditViewTool> CreateEditViewTool(int kind)
         return std::make_unique<CPointSelectTool>();
     case 3:
         return std::make_unique<CFreeAngleCropTool>();
+    case 4:
+        return std::make_unique<CBubbleTextTool>();
+    case 5:
+        return std::make_unique<CWatermarkTool>();
     case 6:
         return std::make_unique<CRotateAngleTool>();
     case 7:

@@ -11,6 +11,7 @@
 #include "edit/CFilterDlg.h"
 #include "edit/CViewTabManager.h"
 #include "edit/EditOperations.h"
+#include "edit/operations/EditingOperations.h"
 #include "edit/drawing/DrawingToolController.h"
 #include "edit/drawing/DrawingReplay.h"
 #include "edit/pages/ToolSheets.h"
@@ -48,6 +49,8 @@ void Viewer::EnsureEditWindows()
     if (!m_editMgr) {
         m_editMgr = std::make_unique<CEditMgr>();
         m_editMgr->SetViewToolMaker(CreateEditViewTool);
+        // Replayed steps whose pages ask for a tool get the same tools.
+        RegisterReplayViewToolMaker(CreateEditViewTool);
         // Recipes and the history replay the geometry pages' operations without their sheets.
         orquil::geometry::RegisterGeometryReplay();
         m_editMgr->SetSheetMaker(
@@ -64,6 +67,15 @@ void Viewer::EnsureEditWindows()
         m_viewTabs->GetPreviewView()->onViewChanged = [this] {
             if (m_editMgr && m_inEditMode)
                 m_editMgr->OnViewChanged();
+        };
+        // A tool that starts from the selection (the crop frame, the perspective quad) takes its
+        // bounds; the selection is gone then.
+        m_viewTabs->GetPreviewView()->takeSelection = [this](RECT& bounds) {
+            if (!m_editMgr || !m_inEditMode || !m_editMgr->TakeSelectionBounds(bounds))
+                return false;
+            if (m_viewTabs)
+                m_viewTabs->GetEditedView()->ShowSelection({});
+            return true;
         };
     }
     if (!m_drawingTools && m_editMgr && m_viewTabs) {
@@ -341,7 +353,7 @@ void Viewer::ShowResultView()
 {
     if (!m_viewTabs)
         return;
-    const bool toolOpen = m_editMgr && m_editMgr->GetSheet();
+    const bool toolOpen = m_editMgr && (m_editMgr->GetSheet() || m_editMgr->GetViewTool());
     const bool painting = m_drawingTools && m_drawingTools->PaintsOnPicture();
     m_viewTabs->SelectViewTab(toolOpen && !painting ? ViewTabIndices::preview : ViewTabIndices::edited);
     if (!toolOpen) {
@@ -354,7 +366,10 @@ void Viewer::SetToolTitle(const std::u16string& title, int isOverlay)
 {
     if (!m_viewTabs)
         return;
-    m_viewTabs->SelectViewTab(isOverlay ? ViewTabIndices::original : ViewTabIndices::edited);
+    // A view tool works on the preview view: that view stays in front while the tool is open.
+    const bool viewTool = m_editMgr && m_editMgr->GetViewTool();
+    m_viewTabs->SelectViewTab(isOverlay ? ViewTabIndices::original
+                                        : viewTool ? ViewTabIndices::preview : ViewTabIndices::edited);
     m_viewTabs->SetPreviewTabText(title);
     m_viewTabs->SetToolInfo(QString::fromStdU16String(title), QString());
 }

@@ -246,11 +246,15 @@ void CCropDlg::RestoreViewTool()
     CEditViewTool* tool = host->SetViewTool(kCropToolKind);
     if (auto* crop = dynamic_cast<CCropTool*>(tool)) {
         crop->Attach(this);
-        // The frame may have taken the view's selection as its rectangle.
+        // The frame may have taken the view's selection as its rectangle: it wins over the page's
+        // own default, never over a rectangle the user or a stored text gave.
         const RECT held = crop->GetCropRect();
         const SIZE s = SourceSize();
+        const RECT middle = MiddleHalf();
+        const bool defaultRect = m_rect.left == middle.left && m_rect.top == middle.top &&
+                                 m_rect.right == middle.right && m_rect.bottom == middle.bottom;
         if (!m_loading && held.right - held.left > 1 && held.bottom - held.top > 1 && held.right <= s.cx &&
-            held.bottom <= s.cy && !m_haveRect)
+            held.bottom <= s.cy && (!m_haveRect || defaultRect))
             m_rect = held;
         crop->SetShade(m_outside.GetValue());
         PushRectToTool();

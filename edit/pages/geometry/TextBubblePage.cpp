@@ -5,6 +5,7 @@
 #include "edit/pages/geometry/GeometryMath.h"
 #include "edit/pages/geometry/GeometryPageSupport.h"
 #include "edit/viewtools/BubbleRenderer.h"
+#include "edit/viewtools/CBubbleTextTool.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CEITCCXMLParser.h"
@@ -98,11 +99,23 @@ BOOL CBubbleTextDlg::AttachManager(PageInfo& info, IFilterCB* host)
     info.flags = 0x121C4;
     info.kind = 2069;
     geo::CopyTitle(info, GetPageTitle());
-    if (host)
-        if (CEditViewTool* tool = host->SetViewTool(kTextTool))
+    bool overSelection = false;
+    if (host) {
+        // The sheet attaches the page again when its tab shows: the box on the picture stays.
+        CEditViewTool* tool = host->GetViewTool();
+        if (!dynamic_cast<CBubbleTextTool*>(tool))
+            tool = host->SetViewTool(kTextTool);
+        if (tool) {
+            tool->Detach(this);
             tool->Attach(this);
+            // A box placed over the selection keeps that place; it reports it on the first settings.
+            if (auto* bubble = dynamic_cast<CBubbleTextTool*>(tool))
+                overSelection = bubble->TookSelection();
+        }
+    }
     SetText(PageString(kTextInitialId));
-    ResetTextRect();
+    if (!overSelection)
+        ResetTextRect();
     return TRUE;
 }
 
@@ -259,6 +272,10 @@ bool CBubbleTextDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
 void CBubbleTextDlg::Changed()
 {
     m_changed = 1;
+    // The text on the picture follows the settings at once; the preview renders after.
+    if (GetHost())
+        if (auto* tool = dynamic_cast<CBubbleTextTool*>(GetHost()->GetViewTool()))
+            tool->SetParams(FillTextSettings());
     RefreshPreview();
 }
 
@@ -337,7 +354,12 @@ int CBubbleTextDlg::RenderProgress(void* page, int, int)
 void CBubbleTextDlg::OnToolNotify(int code, void* data)
 {
     if (code == 0 && data) {
-        m_rect = *static_cast<const RECT*>(data);
+        const RECT rect = *static_cast<const RECT*>(data);
+        // The tool reports the rectangle it took from the page too: only a new one is news.
+        if (rect.left == m_rect.left && rect.top == m_rect.top && rect.right == m_rect.right &&
+            rect.bottom == m_rect.bottom)
+            return;
+        m_rect = rect;
         Changed();
     }
 }

@@ -3,6 +3,7 @@
 #include "edit/pages/PageStrings.h"
 #include "edit/pages/geometry/GeometryMath.h"
 #include "edit/pages/geometry/GeometryPageSupport.h"
+#include "edit/viewtools/CWatermarkTool.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CEITCCXMLParser.h"
@@ -204,8 +205,11 @@ CWatermarkDlg::CWatermarkDlg(QWidget* parent) : CTabFilterPage(kTemplateId, pare
 
 CWatermarkDlg::~CWatermarkDlg()
 {
-    if (GetHost())
+    if (GetHost()) {
         SaveRecentList();
+        if (CEditViewTool* tool = GetHost()->GetViewTool())
+            tool->Detach(this);
+    }
 }
 
 BOOL CWatermarkDlg::AttachManager(PageInfo& info, IFilterCB* host)
@@ -216,8 +220,45 @@ BOOL CWatermarkDlg::AttachManager(PageInfo& info, IFilterCB* host)
     geo::CopyTitle(info, GetPageTitle());
     LoadRecentList();
     AddToRecentList();
+    // The tool first, so the picture it shows is the one loaded next.
+    if (host)
+        if (CEditViewTool* tool = host->SetViewTool(kWatermarkTool))
+            tool->Attach(this);
     LoadWatermark(false);
     return TRUE;
+}
+
+void CWatermarkDlg::OnToolNotify(int code, void* data)
+{
+    if (code != 0 || !data)
+        return;
+    const RECT rect = *static_cast<const RECT*>(data);
+    if (rect.left == m_rect.left && rect.top == m_rect.top && rect.right == m_rect.right && rect.bottom == m_rect.bottom)
+        return;
+    m_rect = rect;
+    RefreshPreview();
+}
+
+void CWatermarkDlg::Refresh()
+{
+    if (GetHost())
+        if (auto* tool = dynamic_cast<CWatermarkTool*>(GetHost()->GetViewTool())) {
+            WatermarkParams params;
+            params.opacity = m_opacity.GetValue();
+            params.blendMode = m_blend;
+            params.applyTransparent = m_applyTransparent ? 1 : 0;
+            params.image = m_image;
+            params.alphaMask = m_alpha;
+            params.transparentColor = TransparentColor();
+            params.rect = m_rect;
+            params.fileName = m_fileName;
+            params.useAlpha = m_applyAlpha ? 1 : 0;
+            params.keepAspect = m_aspect ? 1 : 0;
+            if (m_image.IsValid() && m_image->GetWidth() > 0)
+                params.aspectRatio = static_cast<double>(m_image->GetHeight()) / m_image->GetWidth();
+            tool->SetParams(params);
+        }
+    RefreshPreview();
 }
 
 std::u16string CWatermarkDlg::GetPageTitle() const
@@ -255,7 +296,7 @@ int CWatermarkDlg::BuildControls(QWidget* surface)
     m_blendList->setGeometry(12, y, 170, 24);
     QObject::connect(m_blendList, &QComboBox::activated, surface, [this](int index) {
         m_blend = index;
-        RefreshPreview();
+        Refresh();
     });
     y += 30;
     const int checkIds[3] = {kAspectId, kAlphaId, kTransparentId};
@@ -391,7 +432,7 @@ bool CWatermarkDlg::LoadWatermark(bool keepChecks)
     SyncControls();
     if (!m_image.IsValid())
         return false;
-    RefreshPreview();
+    Refresh();
     return true;
 }
 
@@ -405,7 +446,7 @@ void CWatermarkDlg::Centre()
     m_rect.top = static_cast<LONG>(std::trunc((s.cy - h) * 0.5 + 0.5));
     m_rect.right = m_rect.left + w;
     m_rect.bottom = m_rect.top + h;
-    RefreshPreview();
+    Refresh();
 }
 
 void CWatermarkDlg::LoadRecentList()
@@ -503,7 +544,7 @@ void CWatermarkDlg::TypeColor(int channel, const std::u16string& text)
         const QSignalBlocker block(m_colorEdits[channel]);
         m_colorEdits[channel]->setText(WText(m_colorText[channel]));
     }
-    RefreshPreview();
+    Refresh();
 }
 
 COLORREF CWatermarkDlg::TransparentColor() const
@@ -519,7 +560,7 @@ void CWatermarkDlg::PickTransparentColor(COLORREF color)
     for (int c = 0; c < 3; ++c)
         m_colorText[c] = geo::FormatInt(static_cast<int>((color >> (8 * c)) & 0xFF));
     SyncControls();
-    RefreshPreview();
+    Refresh();
 }
 
 void CWatermarkDlg::SetApplyAlpha(bool on)
@@ -528,7 +569,7 @@ void CWatermarkDlg::SetApplyAlpha(bool on)
     if (on)
         m_applyTransparent = false;
     SyncControls();
-    RefreshPreview();
+    Refresh();
 }
 
 void CWatermarkDlg::SetApplyTransparent(bool on)
@@ -537,7 +578,7 @@ void CWatermarkDlg::SetApplyTransparent(bool on)
     if (on)
         m_applyAlpha = false;
     SyncControls();
-    RefreshPreview();
+    Refresh();
 }
 
 bool CWatermarkDlg::OnCommand(int id, int code)
@@ -559,7 +600,7 @@ bool CWatermarkDlg::OnCommand(int id, int code)
         m_aspect = m_checks[0] ? m_checks[0]->isChecked() : !m_aspect;
         if (m_aspect)
             LoadWatermark(true);
-        RefreshPreview();
+        Refresh();
         return true;
     default: return CTabFilterPage::OnCommand(id, code);
     }
@@ -568,7 +609,7 @@ bool CWatermarkDlg::OnCommand(int id, int code)
 bool CWatermarkDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == kPageSliderChanged) {
-        RefreshPreview();
+        Refresh();
         return true;
     }
     return CTabFilterPage::OnPageMessage(message, wParam, lParam);
@@ -657,7 +698,7 @@ void CWatermarkDlg::SetXMLParameterString(const PresetEntry& entry, int)
             m_rect = RECT{l, t, r, b};
     }
     SyncControls();
-    RefreshPreview();
+    Refresh();
 }
 
 void CWatermarkDlg::GetXMLParameterString(std::u16string& text)

@@ -85,6 +85,10 @@ public:
     using MessageSink = std::function<void(const std::u16string&)>;
     static void SetMessageSink(MessageSink sink);
 
+    static constexpr int kWatermarkTool = 5;
+    /// The watermark tool's rectangle (event 0) becomes the page's.
+    void OnToolNotify(int code, void* data) override;
+
 protected:
     int BuildControls(QWidget* surface) override;
     bool OnCommand(int id, int code) override;
@@ -96,6 +100,8 @@ private:
     COLORREF TransparentColor() const;
     bool MakeLayer(int width, int height, CDIBPtr& colour, CDIBPtr& mask) const;
     SIZE WorkingSize() const;
+    /// Hands the settings to the watermark tool on the picture, then asks for a preview.
+    void Refresh();
 
     std::u16string m_fileName = orquil::geometry::kBuiltInWatermark;
     RECT m_rect{0, 0, 128, 128};

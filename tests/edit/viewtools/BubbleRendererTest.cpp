@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -135,4 +136,57 @@ TEST(BubbleRenderer, PlainTextCachesSurviveChangesThatLeaveTheTextAlone)
     const int before = renderer.GetTextRenders();
     renderer.Render(p, TRUE, TRUE);
     EXPECT_EQ(renderer.GetTextRenders(), before + 1) << "a reset draws anew";
+}
+
+TEST(BubbleRenderer, EmbossAnglesAsTheFilterTakesThem)
+{
+    struct Case {
+        int page, filter;
+    } cases[] = {{315, 225}, {90, 90}, {400, 400}, {0, 180}, {180, 360}, {359, 181}, {-5, -5}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ConvertEmbossAngle(c.page), c.filter) << c.page;
+}
+
+TEST(BubbleRenderer, PlainTextEmbossShadesTheImageFromTheBlurredMask)
+{
+    orquil::test::EnsureApplication();
+    edit_test::Factory();
+    BubbleTextParams p = Box(0, 0, 0);
+    p.fontSize = 40;
+    p.textColor = RGB(128, 128, 128);
+    p.embossOn = 1;
+    p.embossAngle = 315;
+    p.embossBlur = 3;
+
+    // Without a mask rendered first the image has no emboss.
+    BubbleRenderer first;
+    const CDIBPtr plain = first.Render(p, FALSE, FALSE);
+    ASSERT_TRUE(plain.IsValid());
+    EXPECT_EQ(first.GetMaskBlurs(), 0);
+
+    BubbleRenderer renderer;
+    ASSERT_TRUE(renderer.Render(p, TRUE, FALSE).IsValid());
+    const CDIBPtr embossed = renderer.Render(p, FALSE, FALSE);
+    ASSERT_TRUE(embossed.IsValid());
+    EXPECT_EQ(renderer.GetMaskBlurs(), 1);
+    int differing = 0;
+    for (int y = 0; y < embossed->GetHeight(); ++y)
+        differing += std::memcmp(embossed->GetScanLine(y), plain->GetScanLine(y), 3 * embossed->GetWidth()) != 0;
+    EXPECT_GT(differing, 10) << "the relief shades the text";
+
+    // Another light angle reuses the blurred mask; another blur radius blurs again.
+    p.embossAngle = 45;
+    renderer.Render(p, TRUE, FALSE);
+    renderer.Render(p, FALSE, FALSE);
+    EXPECT_EQ(renderer.GetMaskBlurs(), 1);
+    p.embossBlur = 6;
+    renderer.Render(p, TRUE, FALSE);
+    renderer.Render(p, FALSE, FALSE);
+    EXPECT_EQ(renderer.GetMaskBlurs(), 2);
+    // The cache keeps the text without the emboss: switching it off gives the plain image back.
+    p.embossOn = 0;
+    renderer.Render(p, TRUE, FALSE);
+    const CDIBPtr off = renderer.Render(p, FALSE, FALSE);
+    for (int y = 0; y < off->GetHeight(); ++y)
+        ASSERT_EQ(std::memcmp(off->GetScanLine(y), plain->GetScanLine(y), 3 * off->GetWidth()), 0) << y;
 }

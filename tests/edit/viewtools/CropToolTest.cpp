@@ -1,6 +1,8 @@
 // The crop frame over an edit view that is never shown: synthetic mouse messages through the view's
 // input gate, a recording observer, and paint checks on the grabbed view.
+#include "edit/viewtools/CBubbleTextTool.h"
 #include "edit/viewtools/CCropTool.h"
+#include "edit/viewtools/CWatermarkTool.h"
 
 #include "../EditTestSupport.h"
 #include "ViewToolTestSupport.h"
@@ -275,12 +277,17 @@ TEST_F(CropTool, PointerNearTheEdgeScrollsUntilThePictureBorder)
     EXPECT_GT(visible.top, visibleAtStart.top);
     EXPECT_GT(tool.GetCropRect().right, 600);
 
-    // Scrolled to the bottom-right end: the frame stops at the picture's border.
+    // Scrolled to the bottom-right end: the frame stops at the picture's border. The client area
+    // is the view less its two scroll bars.
     view.SetCentre(QPointF(1000, 800));
-    ASSERT_EQ(view.GetVisibleImageRect(), (RECT{600, 500, 1000, 800}));
+    const RECT area = view.GetClientRect();
+    ASSERT_LT(area.right, 400);
+    ASSERT_LT(area.bottom, 300);
+    const RECT end{1000 - area.right, 800 - area.bottom, 1000, 800};
+    ASSERT_EQ(view.GetVisibleImageRect(), end);
     tool.SetCropRect({700, 600, 900, 700});
-    Drag({300, 200}, {{399, 299}, {450, 350}});
-    EXPECT_EQ(view.GetVisibleImageRect(), (RECT{600, 500, 1000, 800}));
+    Drag(view.ImageToView(POINT{900, 700}), {{area.right - 1, area.bottom - 1}, {450, 350}});
+    EXPECT_EQ(view.GetVisibleImageRect(), end);
     EXPECT_EQ(tool.GetCropRect(), (RECT{700, 600, 1000, 800}));
 }
 
@@ -389,8 +396,8 @@ TEST(ViewToolTable, EachKindMakesItsTool)
         {1, [](CEditViewTool* t) { return dynamic_cast<CCropTool*>(t) != nullptr; }},
         {2, [](CEditViewTool* t) { return dynamic_cast<CPointSelectTool*>(t) != nullptr; }},
         {3, [](CEditViewTool* t) { return dynamic_cast<CFreeAngleCropTool*>(t) != nullptr; }},
-        {4, [](CEditViewTool* t) { return t == nullptr; }}, // the text overlay needs the canvas layers
-        {5, [](CEditViewTool* t) { return t == nullptr; }}, // the watermark too
+        {4, [](CEditViewTool* t) { return dynamic_cast<CBubbleTextTool*>(t) != nullptr; }},
+        {5, [](CEditViewTool* t) { return dynamic_cast<CWatermarkTool*>(t) != nullptr; }},
         {6, [](CEditViewTool* t) { return dynamic_cast<CRotateAngleTool*>(t) != nullptr; }},
         {7, [](CEditViewTool* t) { return dynamic_cast<CPerspectiveTool*>(t) != nullptr; }},
         {8, [](CEditViewTool* t) { return dynamic_cast<CSelectionTool*>(t) != nullptr; }},

@@ -21,6 +21,10 @@
 #include "edit/pages/ToolSheets.h"
 #include "edit/pages/geometry/CropPage.h"
 #include "edit/pages/geometry/GeometrySheets.h"
+#include "edit/pages/geometry/TextBubblePage.h"
+#include "edit/viewtools/CBubbleTextTool.h"
+#include "edit/viewtools/CCropTool.h"
+#include "edit/viewtools/CWatermarkTool.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "options/COptions.h"
@@ -124,6 +128,22 @@ protected:
         return session;
     }
     BYTE FirstByteShown() const { return m_viewer->GetShownDIB()->GetBits()[0]; }
+    /// Shows a picture of that size instead of the small ones.
+    void OpenPicture(const char* name, int width, int height)
+    {
+        WriteTestJpeg(m_dir.path() / name, width, height, 40);
+        const std::vector<std::u16string> paths = {orquil::text::Utf8ToUtf16((m_dir.path() / name).string())};
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = 0;
+        request.listMode = ViewerOpenRequest::Replace;
+        request.flags = 0;
+        ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+        ASSERT_TRUE(PumpUntilEditReady([&] {
+            return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete() &&
+                   m_viewer->GetShownDIB().IsValid() && m_viewer->GetShownDIB()->GetWidth() == width;
+        }));
+    }
 
     ScopedTempDir m_dir;
     DecoderPlugIns m_plugIns;
@@ -408,6 +428,120 @@ TEST_F(ViewerEditModeTest, TheRepairPagesBrushHealsFromARightClickedSource)
     EXPECT_EQ(m_viewer->GetUndoCount(1), 0);
     EXPECT_EQ(m_viewer->GetRedoCount(), 0);
     EXPECT_EQ(ShownPixel(m_viewer->GetShownDIB(), 40, 30)[1], before);
+}
+
+TEST_F(ViewerEditModeTest, TheCropFrameTextAndWatermarkAreDraggedOnThePicture)
+{
+    OpenPicture("large.jpg", 400, 300);
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    auto* view = dynamic_cast<CEditDIBView*>(session->GetView());
+    ASSERT_NE(view, nullptr);
+
+    // The crop page's frame: a new rectangle dragged out on the picture becomes the page's.
+    ASSERT_EQ(session->OpenTool(u"CROP", -1, 0, 0), 1);
+    auto* crop = dynamic_cast<CCropDlgParent*>(session->GetSheet());
+    ASSERT_NE(crop, nullptr);
+    ASSERT_NE(dynamic_cast<CCropTool*>(session->GetViewTool()), nullptr);
+    // The tool's view shows once the first preview is there.
+    ASSERT_TRUE(PumpUntilEditReady([&] { return view->isVisible(); }));
+    DragOnView(view, POINT{40, 30}, POINT{240, 180});
+    const RECT cropped = crop->GetCropPage()->GetRect();
+    EXPECT_NEAR(cropped.left, 40, 2);
+    EXPECT_NEAR(cropped.top, 30, 2);
+    EXPECT_NEAR(cropped.right, 240, 2);
+    EXPECT_NEAR(cropped.bottom, 180, 2);
+    session->CloseTool(1);
+    EXPECT_EQ(session->GetViewTool(), nullptr) << "the frame goes with its page";
+
+    // The text box: a layer over the picture, moved by a drag.
+    ASSERT_EQ(session->OpenTool(u"BUBBLETEXT", -1, 0, 0), 1);
+    auto* text = dynamic_cast<CBubbleTextTool*>(session->GetViewTool());
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(view->GetLayerManager(), nullptr);
+    ASSERT_TRUE(PumpUntilEditReady([&] { return view->isVisible(); }));
+    RECT box{};
+    text->GetLayerRect(&box);
+    EXPECT_EQ(box, (RECT{0, 60, 400, 240}));
+    DragOnView(view, POINT{200, 150}, POINT{200, 190});
+    text->GetLayerRect(&box);
+    EXPECT_EQ(box, (RECT{0, 100, 400, 280}));
+    session->CloseTool(1);
+    EXPECT_EQ(view->GetLayerManager(), nullptr) << "the layers go with the page";
+
+    // The watermark likewise.
+    ASSERT_EQ(session->OpenTool(u"WATERMARK", -1, 0, 0), 1);
+    auto* mark = dynamic_cast<CWatermarkTool*>(session->GetViewTool());
+    ASSERT_NE(mark, nullptr);
+    ASSERT_TRUE(PumpUntilEditReady([&] { return view->isVisible(); }));
+    RECT placed{};
+    mark->GetLayerRect(&placed);
+    ASSERT_GT(placed.right - placed.left, 0);
+    const POINT middle{(placed.left + placed.right) / 2, (placed.top + placed.bottom) / 2};
+    DragOnView(view, middle, POINT{middle.x + 30, middle.y + 20});
+    RECT moved{};
+    mark->GetLayerRect(&moved);
+    EXPECT_EQ(moved, (RECT{placed.left + 30, placed.top + 20, placed.right + 30, placed.bottom + 20}));
+    session->CloseTool(1);
+}
+
+TEST_F(ViewerEditModeTest, EachPageThatAsksForAToolHasItOnTheShownView)
+{
+    OpenPicture("tools.jpg", 320, 240);
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    auto* view = dynamic_cast<CEditDIBView*>(session->GetView());
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char16_t* key;
+        int kind;
+    } cases[] = {{u"CROP", 1}, {u"REDEYE", 11}, {u"BUBBLETEXT", 4}, {u"WATERMARK", 5}, {u"TILT_SHIFT", 13}};
+    for (const Case& c : cases) {
+        const std::string key(c.key, c.key + std::char_traits<char16_t>::length(c.key));
+        ASSERT_EQ(session->OpenTool(c.key, -1, 0, 0), 1) << key;
+        EXPECT_EQ(session->GetViewToolKind(), c.kind) << key;
+        EXPECT_EQ(view->GetTool(), session->GetViewTool()) << key;
+        EXPECT_TRUE(PumpUntilEditReady([&] { return view->isVisible(); })) << key << ": the tool's view shows";
+        session->CloseTool(1);
+        EXPECT_EQ(view->GetTool(), nullptr) << key;
+        EXPECT_EQ(view->GetLayerManager(), nullptr) << key;
+    }
+}
+
+TEST_F(ViewerEditModeTest, TheCropFrameAndTheTextBoxStartOverTheSelection)
+{
+    OpenPicture("selected.jpg", 320, 240);
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    auto selectRect = [&] {
+        CDIBPtr mask = CDIBFactory::Acquire()->GetGreyDIB(320, 240);
+        std::memset(mask->GetBits(), 0, mask->GetImageSize());
+        for (int y = 40; y < 120; ++y)
+            std::memset(mask->GetScanLine(239 - y) + 50, 255, 100);
+        ASSERT_TRUE(session->TakeSelectionMask(mask));
+    };
+    selectRect();
+    ASSERT_EQ(session->OpenTool(u"CROP", -1, 0, 0), 1);
+    auto* crop = dynamic_cast<CCropTool*>(session->GetViewTool());
+    ASSERT_NE(crop, nullptr);
+    EXPECT_EQ(crop->GetCropRect(), (RECT{50, 40, 150, 120}));
+    EXPECT_FALSE(session->GetMask().IsValid()) << "the selection became the frame";
+    session->CloseTool(1);
+
+    selectRect();
+    ASSERT_EQ(session->OpenTool(u"BUBBLETEXT", -1, 0, 0), 1);
+    auto* text = dynamic_cast<CBubbleTextTool*>(session->GetViewTool());
+    ASSERT_NE(text, nullptr);
+    RECT box{};
+    text->GetLayerRect(&box);
+    EXPECT_EQ(box, (RECT{50, 40, 150, 120})) << "the page's first box does not move it";
+    EXPECT_FALSE(session->GetMask().IsValid());
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* page = dynamic_cast<CBubbleTextDlg*>(sheet->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetRect(), box) << "the page holds the box's place";
+    session->CloseTool(1);
 }
 
 } // namespace
