@@ -1,5 +1,5 @@
-// The batch engine running the text overlay and the watermark over real files: statuses, sizes,
-// and a watermark without a picture logged as a failed step.
+// The batch engine running the text overlay, the watermark, local contrast and brightness over
+// real files: statuses, sizes, and a watermark without a picture logged as a failed step.
 
 #include "batch/engine/BatchEngine.h"
 #include "batch/engine/BatchEngineStrings.h"
@@ -132,6 +132,25 @@ TEST_F(OverlayEngineTest, AWatermarkRunsAndOneWithoutAPictureFailsItsStep)
     Run(second);
     EXPECT_EQ(StatusOf(a), 5);
     EXPECT_EQ(FailedRowsFor(a), 1);
+}
+
+TEST_F(OverlayEngineTest, LocalContrastAndBrightnessRunInTheChain)
+{
+    profile->Lce.Activated = 1;
+    profile->Lce.UseAutoSettings = 1;
+    profile->Exposure.Activated = 1;
+    profile->Exposure.CurrentTab = CBatchExposure::TAB_BRIGHTNESS;
+    profile->Exposure.Exposure = 50;
+    const auto a = AddFile("a.png");
+    const auto b = AddFile("b.png");
+    QuietHost host;
+    Run(host);
+    EXPECT_EQ(host.finals.load(), 2);
+    EXPECT_EQ(StatusOf(a), 0);
+    EXPECT_EQ(StatusOf(b), 0);
+    EXPECT_EQ(FailedRowsFor(a) + FailedRowsFor(b), 0);
+    EXPECT_EQ(profile->Lce.ColorBoost, 67) << "the automatic values were written back";
+    EXPECT_EQ(Read(Folder() / "out" / "b.png").width, 60);
 }
 
 } // namespace
