@@ -78,6 +78,8 @@ private:
     std::mutex m_sourceLock;
     std::u16string m_sourcePath;
     CDIBPtr m_source;
+    /// The decoded picture's own size: the runners place overlays in it, not in the reduced one.
+    SIZE m_sourceSize{0, 0};
     QImage m_input;
     QImage m_result;
 };
