@@ -49,6 +49,12 @@ public:
     /// The views: the operation's input and its result (the source alone shows in the first).
     const QImage& InputView() const { return m_input; }
     const QImage& ResultView() const { return m_result; }
+    /// The last decoded picture's own size; 0 x 0 before the first.
+    SIZE SourceSize()
+    {
+        std::lock_guard guard(m_sourceLock);
+        return m_sourceSize;
+    }
     /// Renders finished (not counting stopped ones), and those that stopped before their end.
     int Finished() const { return m_finished; }
     int Stopped() const { return m_stopped.load(); }

@@ -2,6 +2,7 @@
 #include "batch/engine/BatchProfileStore.h"
 #include "batch/settings/BatchProfile.h"
 #include "batch/wizard/BatchOperationPages.h"
+#include "batch/wizard/BatchOverlayPages.h"
 #include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "batch/wizard/BatchWizardStrings.h"
@@ -543,6 +544,8 @@ void CBatchProcessMainPage::SelectOperation(int value)
     }
     m_currentPage = value;
     CTabFilterPageEx* page = found->second.get();
+    if (auto* text = dynamic_cast<CDialogBatchProcessTextOverlay*>(page))
+        text->SetOperationInputSize(m_preview->SourceSize());
     // Showing a page loads it; neither switches its operation on.
     page->LoadSettings(settings, true);
     page->show();
