@@ -1,6 +1,7 @@
 #include "batch/wizard/BatchPreview.h"
 
 #include "batch/engine/BatchEngine.h"
+#include "batch/runners/CBatchFilterLCE.h"
 #include "batch/settings/BatchProfile.h"
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
@@ -184,6 +185,8 @@ void BatchPreview::Render(const std::shared_ptr<Job>& job)
         m_sourcePath = job->path;
         m_source = source;
         m_sourceSize = fullSize;
+        // A new picture has local contrast values of its own.
+        m_runners->GetRunnerForOperation(BatchProfile::LCE)->ClearCache();
     }
     // The reduced preview stands for the whole picture: its size is tracked through the chain at
     // the picture's scale, as the engine tracks it, so overlays land where the run puts them.
@@ -225,11 +228,15 @@ void BatchPreview::Render(const std::shared_ptr<Job>& job)
         ++m_stopped;
         return;
     }
+    std::shared_ptr<const CBatchLCE> lceAuto;
+    if (const auto* lce = dynamic_cast<const CBatchFilterLCE*>(m_runners->GetRunnerForOperation(BatchProfile::LCE)))
+        lceAuto = std::make_shared<const CBatchLCE>(lce->GetAutoSettings());
     QMetaObject::invokeMethod(
         this,
-        [this, inputView = std::move(inputView), resultView = std::move(resultView)]() mutable {
+        [this, inputView = std::move(inputView), resultView = std::move(resultView), lceAuto]() mutable {
             m_input = std::move(inputView);
             m_result = std::move(resultView);
+            m_lceAuto = std::move(lceAuto);
             ++m_finished;
             if (onRendered)
                 onRendered();

@@ -29,6 +29,8 @@ struct BatchPreviewSnapshot {
     std::vector<std::unique_ptr<CBatchProOperation>> operations;
 };
 
+class CBatchLCE;
+
 class BatchPreview : public QObject {
 public:
     /// What is shown: the source (-1), all active operations (-2), or one operation's input
@@ -63,6 +65,8 @@ public:
     QTimer& StartTimer() { return m_timer; }
     /// Called with each new pair of views.
     std::function<void()> onRendered;
+    /// The local contrast values the last render worked out for its picture (none before).
+    const CBatchLCE* AutomaticContrast() const { return m_lceAuto.get(); }
 
 private:
     struct Job;
@@ -79,6 +83,7 @@ private:
     std::atomic<int> m_stopped{0};
     std::shared_ptr<Job> m_next;
     int m_finished = 0;
+    std::shared_ptr<const CBatchLCE> m_lceAuto;
     int m_largest;
     // The decoded source of the last file, kept for the next render of the same file.
     std::mutex m_sourceLock;

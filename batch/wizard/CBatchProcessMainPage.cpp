@@ -4,6 +4,7 @@
 #include "batch/wizard/BatchOperationPages.h"
 #include "batch/wizard/BatchOverlayPages.h"
 #include "batch/wizard/BatchPreview.h"
+#include "batch/wizard/BatchTonePages.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "batch/wizard/BatchWizardStrings.h"
 #include "batch/wizard/BatchWizardText.h"
@@ -101,7 +102,14 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
     }
     opLayout->addLayout(views, 3);
     m_preview = std::make_unique<BatchPreview>(512);
-    m_preview->onRendered = [this] { ShowViews(); };
+    m_preview->onRendered = [this] {
+        ShowViews();
+        // The local contrast page takes the values worked out for the picture while automatic.
+        if (auto* lce = dynamic_cast<CDialogBatchLCE*>(CurrentSettingsPage()))
+            if (const CBatchLCE* automatic = m_preview->AutomaticContrast();
+                automatic != nullptr && m_context.Profile().Lce.Activated)
+                lce->OnPreviewRender(*automatic);
+    };
     m_tabs->addTab(operations, bw::Text(IDS_BW_TAB_OPERATIONS));
 
     auto* filesTab = new QWidget;
