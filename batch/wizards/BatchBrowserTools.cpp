@@ -11,6 +11,7 @@
 #include "platform/window/PromptService.h"
 #include "batch/wizard/CBatchProcessWizard.h"
 #include "batch/wizards/CConvertWizard.h"
+#include "batch/wizards/CIccProfileWizard.h"
 #include "batch/wizards/CRenameWizard.h"
 #include "batch/wizards/CResizeWizard.h"
 #include "batch/wizards/CRotateWizard.h"
@@ -57,7 +58,7 @@ public:
         if (tool == BatchTool::ExportTest)
             return RunExportTest(entries);
         if (tool != BatchTool::Convert && tool != BatchTool::Rotate && tool != BatchTool::Resize &&
-            tool != BatchTool::Rename && tool != BatchTool::TimeStamp)
+            tool != BatchTool::Rename && tool != BatchTool::TimeStamp && tool != BatchTool::IccProfile)
             return Base().RunBatchTool(tool, entries, results);
         CWizardToolHost host(static_cast<QWidget*>(&m_frame), [this](const std::u16string& path) {
             CDataManager* data = m_frame.GetDataManager();
@@ -76,6 +77,10 @@ public:
         } else if (tool == BatchTool::Resize) {
             CBatchResize resize(&host, &changed, &added, &removed, kHelpFile);
             RunResizeWizard(resize, owner, kProgramRegistryKey, pictures, &list);
+        } else if (tool == BatchTool::IccProfile) {
+            CBatchIccProfile icc(&host, &changed, &added, &removed, kHelpFile);
+            icc.SetInputProfile(ColourManagementInputProfile());
+            RunIccProfileWizard(icc, owner, kProgramRegistryKey, pictures, &list);
         } else if (tool == BatchTool::Rename) {
             CBatchRename rename(&host, &changed, &added, &removed, kHelpFile);
             RunRenameWizard(rename, owner, kProgramRegistryKey, &list);
@@ -148,6 +153,18 @@ private:
         auto guard = shared.GetGuard();
         ExportColorTest().Run(entries, guard.Lock(), m_frame.GetDataManager(), owner);
         return true;
+    }
+
+    /// The colour-management input profile, which the colour profile tool takes as destination.
+    std::u16string ColourManagementInputProfile() const
+    {
+        COptions* options = m_frame.GetOptions();
+        if (options == nullptr)
+            return {};
+        auto shared = options->GetColorMgtOptions();
+        auto guard = shared.GetGuard();
+        const CColorMgtOptions* colour = guard.Lock();
+        return colour != nullptr ? std::u16string(colour->GetInputProfile().Str()) : std::u16string();
     }
 
     CBrowser& m_frame;
