@@ -1,5 +1,6 @@
 #include "batch/engine/BatchEngine.h"
 #include "batch/engine/BatchProfileStore.h"
+#include "batch/runners/TextLayer.h"
 #include "batch/settings/BatchProfile.h"
 #include "batch/wizard/BatchOperationPages.h"
 #include "batch/wizard/BatchOverlayPages.h"
@@ -13,6 +14,8 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
+#include <cmath>
+#include <QMouseEvent>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -102,6 +105,7 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
     }
     opLayout->addLayout(views, 3);
     m_preview = std::make_unique<BatchPreview>(512);
+    m_resultView->installEventFilter(this);
     m_preview->onRendered = [this] {
         ShowViews();
         // The local contrast page takes the values worked out for the picture while automatic.
@@ -488,8 +492,119 @@ void CBatchProcessMainPage::ShowViews()
         }
         view->setPixmap(QPixmap::fromImage(image).scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     };
-    show(m_inputView, first);
-    show(m_resultView, second);
+    show(m_inputView, m_swapped ? DecorateResult(first) : DecorateInput(first));
+    show(m_resultView, m_swapped ? DecorateInput(second) : DecorateResult(second));
+}
+
+QImage CBatchProcessMainPage::DecorateInput(const QImage& image) const
+{
+    if (image.isNull() || m_currentPage != BatchProfile::CROP)
+        return image;
+    // The crop page shades what its crop takes away from the operation's input.
+    RECT crop{};
+    if (!m_context.Profile().Crop.GetCropRect(image.width(), image.height(), crop))
+        return image;
+    return DrawCropFrame(image, crop);
+}
+
+QImage CBatchProcessMainPage::DecorateResult(const QImage& image)
+{
+    if (image.isNull())
+        return image;
+    BatchProfile& profile = m_context.Profile();
+    const SIZE picture = m_preview->SourceSize();
+    if (m_currentPage == BatchProfile::RESIZE) {
+        // The picture before and after, side by side with their sizes.
+        ResizePreviewParams params;
+        params.image = m_preview->InputView();
+        params.inputSize = picture.cx > 0 ? picture : SIZE{params.image.width(), params.image.height()};
+        SIZE canvas{}, inside{};
+        if (params.image.isNull() ||
+            !profile.Resize.ComputeSizes(params.inputSize.cx, params.inputSize.cy, &canvas, &inside))
+            return image;
+        params.outputFrameSize = canvas;
+        params.outputImageSize = inside;
+        const COLORREF bars = profile.Resize.GetBarColor();
+        params.barColour = QColor(bars & 0xFF, (bars >> 8) & 0xFF, (bars >> 16) & 0xFF);
+        params.background = palette().color(QPalette::Window);
+        const QImage comparison = DrawResizePreview(m_resultView->contentsRect().size(), params,
+                                                    bw::Text(IDS_BW_RESIZE_BEFORE), bw::Text(IDS_BW_RESIZE_AFTER));
+        return comparison.isNull() ? image : comparison;
+    }
+    if (m_currentPage == BatchProfile::TEXT_OVERLAY) {
+        if (!m_textTool.Dragging()) {
+            TextLayerDesc desc;
+            InitTextLayerDesc(desc);
+            const SIZE shown{image.width(), image.height()};
+            FillTextLayerDesc(profile.TextOverlay, desc, picture.cx > 0 ? picture : shown, shown, {}, nullptr);
+            m_textTool.SetBox(desc.box);
+        }
+        QImage framed = image;
+        m_textTool.Draw(framed);
+        return framed;
+    }
+    return image;
+}
+
+bool CBatchProcessMainPage::ResultViewToImage(QPoint position, POINT& point) const
+{
+    const QImage& image = m_preview->ResultView();
+    const QRect room = m_resultView->contentsRect();
+    if (image.isNull() || room.width() <= 0 || room.height() <= 0)
+        return false;
+    const double scale = std::min(static_cast<double>(room.width()) / image.width(),
+                                  static_cast<double>(room.height()) / image.height());
+    const double shownWidth = image.width() * scale;
+    const double shownHeight = image.height() * scale;
+    const double left = room.left() + (room.width() - shownWidth) / 2;
+    const double top = room.top() + (room.height() - shownHeight) / 2;
+    point.x = static_cast<LONG>(std::floor((position.x() - left) / scale));
+    point.y = static_cast<LONG>(std::floor((position.y() - top) / scale));
+    return point.x >= 0 && point.y >= 0 && point.x < image.width() && point.y < image.height();
+}
+
+bool CBatchProcessMainPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_resultView || m_swapped || m_currentPage != BatchProfile::TEXT_OVERLAY)
+        return CPropertyPage::eventFilter(watched, event);
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return CPropertyPage::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    POINT point{};
+    const bool inside = ResultViewToImage(mouse->position().toPoint(), point);
+    if (type == QEvent::MouseButtonPress) {
+        if (mouse->button() != Qt::LeftButton || !inside || !m_textTool.Press(point))
+            return false;
+        return true;
+    }
+    if (type == QEvent::MouseMove) {
+        if (!m_textTool.Move(point))
+            return false;
+        ShowViews();
+        return true;
+    }
+    RECT now{}, before{};
+    if (mouse->button() != Qt::LeftButton || !m_textTool.Release(point, now, before))
+        return false;
+    OnTextBoxMoved(now, before);
+    return true;
+}
+
+void CBatchProcessMainPage::OnTextBoxMoved(const RECT& now, const RECT& before)
+{
+    const QImage& image = m_preview->ResultView();
+    if (image.isNull())
+        return;
+    const SIZE shown{image.width(), image.height()};
+    const SIZE picture = m_preview->SourceSize();
+    CBatchTextOverlay& overlay = m_context.Profile().TextOverlay;
+    ApplyTextBoxDrag(overlay.Text, now, before, shown, picture.cx > 0 ? picture : shown);
+    // The page shows the new place; storing it back is the user's edit, which switches it on.
+    if (CTabFilterPageEx* page = CurrentSettingsPage()) {
+        page->LoadSettings(&overlay, true);
+        OnParametersChanged();
+    }
 }
 
 void CBatchProcessMainPage::keyPressEvent(QKeyEvent* event)
