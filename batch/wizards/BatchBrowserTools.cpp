@@ -1,5 +1,6 @@
 #include "batch/wizards/BatchBrowserTools.h"
 
+#include "batch/develop/CBatchDevelopDlg.h"
 #include "batch/export/CExportDlg.h"
 #include "batch/export/ExportColorTest.h"
 #include "batch/export/ExportJob.h"
@@ -57,6 +58,14 @@ public:
             return RunExport(entries, results);
         if (tool == BatchTool::ExportTest)
             return RunExportTest(entries);
+        if (tool == BatchTool::Develop) {
+            CDirRefTable list = entries;
+            CDirRefTable changed, added;
+            RunBatchDevelop(static_cast<QWidget*>(&m_frame), &list, m_frame.GetDataManager(), &changed, &added);
+            CopyInto(changed, results.changed);
+            CopyInto(added, results.added);
+            return true;
+        }
         if (tool != BatchTool::Convert && tool != BatchTool::Rotate && tool != BatchTool::Resize &&
             tool != BatchTool::Rename && tool != BatchTool::TimeStamp && tool != BatchTool::IccProfile)
             return Base().RunBatchTool(tool, entries, results);
