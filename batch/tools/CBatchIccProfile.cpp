@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <memory>
 
@@ -155,8 +156,11 @@ bool CBatchIccProfile::CheckOutputExists(std::u16string& path)
 std::u16string CBatchIccProfile::SourceProfileOf(Image& image, std::string& temporary) const
 {
     if (readImageProfile && image.HasColorProfile()) {
-        const char* folder = std::getenv("TMPDIR");
-        const std::string name = std::string(folder != nullptr && folder[0] != 0 ? folder : "/tmp") + "/zelXXXXXX.icc";
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+        if (error)
+            return sourceProfile.empty() ? FindColorProfilePath(CString(kSRGBProfileName)).Str() : sourceProfile;
+        const std::string name = (folder / "zelXXXXXX.icc").string();
         std::vector<char> buffer(name.begin(), name.end());
         buffer.push_back('\0');
         const int fd = ::mkstemps(buffer.data(), 4);

@@ -99,6 +99,31 @@ TEST_F(BatchIccProfileTest, ConvertsThePixelsAndEmbedsTheDestinationProfile)
     EXPECT_EQ(Bytes(embedded), Bytes(adobe));
 }
 
+TEST_F(BatchIccProfileTest, ThePictureOwnProfileIsTheSourceWhenAsked)
+{
+    AddRed("photo.png");
+    ASSERT_TRUE(tool->ConvertFile(0));
+    const std::u16string suffix = orquil::lang::LoadString(4289);
+    const auto converted = Folder() / std::filesystem::path(u"photo_" + suffix + u".png");
+    // Back from the embedded wide profile into sRGB; the chosen source profile is not there.
+    CDirRefTable again;
+    again.Add(Entry(converted));
+    CBatchIccProfile back(&host, &changed, &added, &removed, u"help.chm");
+    back.SetEntries(&again);
+    back.readImageProfile = 1;
+    back.sourceProfile = (Folder() / "gone.icc").u16string();
+    back.destinationProfile = srgb.u16string();
+    ASSERT_TRUE(back.ConvertFile(0));
+    Image image((Folder() / std::filesystem::path(u"photo_" + suffix + u"_" + suffix + u".png")).u16string().c_str(),
+                0);
+    ASSERT_EQ(image.ReadAllPageInfo(), 0);
+    ASSERT_TRUE(image.Decode(WholePageRequest()));
+    BYTE bgr[3] = {};
+    image.GetPageBestDIB(0)->GetPixel(bgr, 2, 2);
+    EXPECT_GT(bgr[2], 245) << "the round trip gives the red back";
+    EXPECT_LT(bgr[1], 12);
+}
+
 TEST_F(BatchIccProfileTest, OutputNamesAndExistingOutputs)
 {
     tool->output = CBatchIccProfile::BESIDE_SOURCE;
