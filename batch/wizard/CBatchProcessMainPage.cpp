@@ -476,6 +476,13 @@ void CBatchProcessMainPage::RequestRender()
         return;
     }
     const int row = SelectedRow();
+    if (path != m_lastPreviewPath) {
+        // Another picture has automatic local contrast values of its own.
+        m_lastPreviewPath = path;
+        for (auto& [operation, page] : m_pageMap)
+            if (auto* lce = dynamic_cast<CDialogBatchLCE*>(page.get()))
+                lce->OnPreviewSourceChanged();
+    }
     m_preview->Request(path, m_context.Profile(), row < 0 ? BatchPreview::kAll : RowValue(row));
 }
 

@@ -123,6 +123,7 @@ private:
     QImage DecorateInput(const QImage& image) const;
     QImage DecorateResult(const QImage& image);
     CBatchTextTool m_textTool;
+    std::u16string m_lastPreviewPath;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
