@@ -82,6 +82,15 @@ TEST_F(PreviewToolsTest, AMovedOrResizedBoxBecomesLocationSettings)
     ApplyTextBoxDrag(kept, RECT{-30, 10, 10, 30}, RECT{0, 10, 40, 30}, SIZE{200, 100}, SIZE{200, 100});
     EXPECT_EQ(kept.leftValue, 0);
     EXPECT_EQ(kept.rightValue, 200 - 40);
+    // Past the right edge of a 400-pixel picture the box ends at 399.
+    CBatchTextOverlayText right;
+    right.leftOffset = 2;
+    right.rightOffset = 2;
+    right.topOffset = 6;
+    right.bottomOffset = 6;
+    ApplyTextBoxDrag(right, RECT{380, 10, 440, 30}, RECT{100, 10, 160, 30}, SIZE{400, 100}, SIZE{400, 100});
+    EXPECT_EQ(right.rightValue, 399);
+    EXPECT_EQ(right.leftValue, 339);
 
     // A wider box measures each side from its nearer border, in pixels as before.
     CBatchTextOverlayText wider;
