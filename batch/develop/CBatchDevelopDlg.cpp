@@ -10,6 +10,7 @@
 #include "platform/window/PromptService.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -20,6 +20,7 @@
 #include "metadata/CMetadataList.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
 #include "plugins/PlugInManager.h"
 
 #include <sys/stat.h>

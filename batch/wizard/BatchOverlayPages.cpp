@@ -32,7 +32,7 @@ namespace bw = batchwizard;
 
 namespace {
 
-constexpr int kLeft = 0, kRight = 1, kTop = 2, kBottom = 3;
+constexpr int kLeft = 0, kTop = 2;
 constexpr std::int32_t kRelative = 11;
 constexpr std::int32_t kPixels = 12;
 constexpr int kLargestSize = 256;

@@ -5,6 +5,7 @@
 // posted calls.
 
 #include "imaging/CDIBPtr.h"
+#include "platform/base/WinTypes.h"
 
 #include <QImage>
 #include <QObject>

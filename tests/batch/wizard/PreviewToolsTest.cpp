@@ -2,6 +2,7 @@
 // text box with its drag, turned back into location settings.
 
 #include "batch/settings/CBatchTextOverlay.h"
+#include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/BatchPreviewTools.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
 
