@@ -304,20 +304,21 @@ void FillEffect(TextLayerEffect& effect, const CBatchOverlayEffects& settings)
     }
 }
 
+/// An edge's position for its location option: horizontal edges take options 2 to 5 over the
+/// width, vertical ones 6 to 9 over the height; automatic keeps the start value and any other
+/// option gives the value itself.
 int EdgeFromOption(int option, int value, int whole, bool horizontal, int automatic)
 {
-    switch (option) {
-    case 1: return automatic;
-    case 2: return horizontal ? value : value;
-    case 3: return horizontal ? whole - value : value;
-    case 4: return horizontal ? static_cast<int>(value / 100.0 * whole + 0.5) : value;
-    case 5: return horizontal ? static_cast<int>((100 - value) / 100.0 * whole + 0.5) : value;
-    case 6: return horizontal ? value : value;
-    case 7: return horizontal ? value : whole - value;
-    case 8: return horizontal ? value : static_cast<int>(value / 100.0 * whole + 0.5);
-    case 9: return horizontal ? value : static_cast<int>((100 - value) / 100.0 * whole + 0.5);
-    default: return value;
-    }
+    if (option == 1)
+        return automatic;
+    const int first = horizontal ? 2 : 6;
+    if (option == first + 1)
+        return whole - value;
+    if (option == first + 2)
+        return static_cast<int>(value / 100.0 * whole + 0.5);
+    if (option == first + 3)
+        return static_cast<int>((100 - value) / 100.0 * whole + 0.5);
+    return value;
 }
 
 } // namespace
