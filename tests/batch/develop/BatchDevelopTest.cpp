@@ -109,6 +109,19 @@ TEST_F(BatchDevelopTest, ACataloguedFileTakesThePresetAndAReadOnlyOneGivesOneRow
     CDevelopParams result(0);
     ASSERT_EQ(ParseDevelopSettings(stored, result), 1) << orquil::text::Utf16ToUtf8(stored);
     EXPECT_EQ(result.WhiteBalance.Temperature, 6500);
+
+    // A preset that cannot be read develops nothing: a row, the file left out, its settings kept.
+    BatchDeveloper broken(u"<not a preset");
+    CDirRefTable one;
+    one.Add(entries.GetAt(1));
+    broken.DevelopFiles(one);
+    EXPECT_EQ(broken.GetDevelopedCount(), 0);
+    EXPECT_EQ(broken.GetNotDeveloped(), (std::vector<int>{0}));
+    ASSERT_EQ(broken.GetLog().size(), 1u);
+    EXPECT_EQ(broken.GetLog().front()->details, CString(orquil::lang::LoadString(22025)));
+    std::u16string after;
+    ASSERT_TRUE(entries.GetAt(1)->GetAssetOrNull()->GetOriginalDevelopSettings(after));
+    EXPECT_EQ(after, stored);
 }
 
 TEST_F(BatchDevelopTest, TheDialogListsThePresetsAndOffersTheExportPresetsWhenAsked)
