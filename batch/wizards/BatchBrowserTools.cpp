@@ -108,6 +108,7 @@ public:
         BatchWizardHost host;
         host.owner = static_cast<QWidget*>(&m_frame);
         host.dataManager = m_frame.GetDataManager();
+        host.options = m_frame.GetOptions();
         DirEntryRefCountPtr folder;
         m_frame.GetCurrentFolder(folder);
         if (folder)
