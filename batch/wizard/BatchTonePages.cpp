@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -176,6 +177,25 @@ CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw
     lForm->addRow(bw::Text(IDS_BW_TONE_BLACK), m_black);
     lForm->addRow(bw::Text(IDS_BW_TONE_WHITE), m_white);
     lForm->addRow(bw::Text(IDS_BW_TONE_GAMMA), m_gamma);
+    auto* picks = new QHBoxLayout;
+    const UINT pickCaptions[3] = {IDS_BW_TONE_PICK_BLACK, IDS_BW_TONE_PICK_GREY, IDS_BW_TONE_PICK_WHITE};
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new QPushButton(bw::Text(pickCaptions[i]));
+        button->setCheckable(true);
+        m_pickButtons[static_cast<std::size_t>(i)] = button;
+        picks->addWidget(button);
+        // One pick at a time; a second click puts it away.
+        connect(button, &QPushButton::toggled, this, [this, i](bool on) {
+            if (!on)
+                return;
+            for (int other = 0; other < 3; ++other)
+                if (other != i) {
+                    const QSignalBlocker block(m_pickButtons[static_cast<std::size_t>(other)]);
+                    m_pickButtons[static_cast<std::size_t>(other)]->setChecked(false);
+                }
+        });
+    }
+    lForm->addRow(picks);
     lForm->addRow(warningBox(kLevelsTab));
     auto* lReset = new QPushButton(bw::Text(IDS_BW_PAGE_RESET));
     lForm->addRow(lReset);
@@ -294,13 +314,51 @@ void CDialogBatchProcessExposure::KeepCurve()
 
 void CDialogBatchProcessExposure::PickBlack(int red, int green, int blue)
 {
-    m_levels[static_cast<std::size_t>(CurrentChannel())].black =
-        static_cast<int>(0.3 * red + 0.59 * green + 0.11 * blue);
-    m_levels[1].black = red;
-    m_levels[2].black = green;
-    m_levels[3].black = blue;
+    // A picked point keeps its two levels from the other one.
+    auto set = [this](int channel, int value) {
+        Level& level = m_levels[static_cast<std::size_t>(channel)];
+        level.black = std::clamp(value, 0, level.white - 2);
+    };
+    set(CurrentChannel(), static_cast<int>(0.3 * red + 0.59 * green + 0.11 * blue));
+    set(1, red);
+    set(2, green);
+    set(3, blue);
     ShowLevels();
     Changed();
+}
+
+void CDialogBatchProcessExposure::PickWhite(int red, int green, int blue)
+{
+    auto set = [this](int channel, int value) {
+        Level& level = m_levels[static_cast<std::size_t>(channel)];
+        level.white = std::clamp(value, level.black + 2, 255);
+    };
+    set(CurrentChannel(), static_cast<int>(0.3 * red + 0.59 * green + 0.11 * blue));
+    set(1, red);
+    set(2, green);
+    set(3, blue);
+    ShowLevels();
+    Changed();
+}
+
+int CDialogBatchProcessExposure::PickMode() const
+{
+    if (m_tabs->currentIndex() != kLevelsTab)
+        return 0;
+    for (int i = 0; i < 3; ++i)
+        if (m_pickButtons[static_cast<std::size_t>(i)]->isChecked())
+            return i + 1;
+    return 0;
+}
+
+void CDialogBatchProcessExposure::Pick(int red, int green, int blue)
+{
+    switch (PickMode()) {
+    case 1: PickBlack(red, green, blue); break;
+    case 2: PickGrey(red, green, blue); break;
+    case 3: PickWhite(red, green, blue); break;
+    default: break;
+    }
 }
 
 void CDialogBatchProcessExposure::PickGrey(int red, int green, int blue)

@@ -15,6 +15,7 @@ class CBatchLCE;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace batchwizard {
 
@@ -48,6 +49,13 @@ public:
     /// Sets the levels of the channel shown from a grey picked at (red, green, blue).
     void PickGrey(int red, int green, int blue);
     void PickBlack(int red, int green, int blue);
+    void PickWhite(int red, int green, int blue);
+    /// The pick a click on the preview makes: 0 none, 1 black, 2 grey, 3 white (the levels tab's
+    /// pick buttons; only while that tab is shown).
+    int PickMode() const;
+    /// A click on the preview picked this colour.
+    void Pick(int red, int green, int blue);
+    QPushButton* PickButton(int mode) const { return m_pickButtons[static_cast<std::size_t>(mode - 1)]; }
 
     QTabWidget* Tabs() const { return m_tabs; }
     QSpinBox* ExposureBox() const { return m_exposure; }
@@ -94,6 +102,7 @@ private:
     QComboBox* m_curveChannel;
     QLineEdit* m_points;
     std::array<QCheckBox*, 4> m_warnings{};
+    std::array<QPushButton*, 3> m_pickButtons{};
     std::array<Level, 4> m_levels{};
     std::array<std::vector<POINT>, 4> m_curves;
     int m_shownCurve = 0;

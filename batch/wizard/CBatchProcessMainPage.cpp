@@ -106,6 +106,7 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
     opLayout->addLayout(views, 3);
     m_preview = std::make_unique<BatchPreview>(512);
     m_resultView->installEventFilter(this);
+    m_inputView->installEventFilter(this);
     m_preview->onRendered = [this] {
         ShowViews();
         // The local contrast page takes the values worked out for the picture while automatic.
@@ -555,8 +556,12 @@ QImage CBatchProcessMainPage::DecorateResult(const QImage& image)
 
 bool CBatchProcessMainPage::ResultViewToImage(QPoint position, POINT& point) const
 {
-    const QImage& image = m_preview->ResultView();
-    const QRect room = m_resultView->contentsRect();
+    return ViewToImage(m_resultView, m_preview->ResultView(), position, point);
+}
+
+bool CBatchProcessMainPage::ViewToImage(const QLabel* view, const QImage& image, QPoint position, POINT& point) const
+{
+    const QRect room = view->contentsRect();
     if (image.isNull() || room.width() <= 0 || room.height() <= 0)
         return false;
     const double scale = std::min(static_cast<double>(room.width()) / image.width(),
@@ -572,6 +577,22 @@ bool CBatchProcessMainPage::ResultViewToImage(QPoint position, POINT& point) con
 
 bool CBatchProcessMainPage::eventFilter(QObject* watched, QEvent* event)
 {
+    // The exposure levels' picks take the colour under a click on either view.
+    if ((watched == m_inputView || watched == m_resultView) && event->type() == QEvent::MouseButtonPress &&
+        m_currentPage == BatchProfile::EXPOSURE) {
+        auto* exposure = dynamic_cast<CDialogBatchProcessExposure*>(CurrentSettingsPage());
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (exposure != nullptr && exposure->PickMode() != 0 && mouse->button() == Qt::LeftButton) {
+            const bool input = (watched == m_inputView) != m_swapped;
+            const QImage& image = input ? m_preview->InputView() : m_preview->ResultView();
+            POINT point{};
+            if (ViewToImage(static_cast<QLabel*>(watched), image, mouse->position().toPoint(), point)) {
+                const QColor colour = image.pixelColor(point.x, point.y);
+                exposure->Pick(colour.red(), colour.green(), colour.blue());
+            }
+            return true;
+        }
+    }
     if (watched != m_resultView || m_swapped || m_currentPage != BatchProfile::TEXT_OVERLAY)
         return CPropertyPage::eventFilter(watched, event);
     const auto type = event->type();

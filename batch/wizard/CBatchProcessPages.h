@@ -115,6 +115,7 @@ public:
     CBatchTextTool& TextTool() { return m_textTool; }
     /// A position of the result view in the shown picture's pixels; false outside it.
     bool ResultViewToImage(QPoint position, POINT& point) const;
+    bool ViewToImage(const QLabel* view, const QImage& image, QPoint position, POINT& point) const;
     /// Ends a drag of the text box: its new place goes into the text overlay's settings.
     void OnTextBoxMoved(const RECT& now, const RECT& before);
 

@@ -7,9 +7,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+
+#include <chrono>
 
 namespace {
 
@@ -96,6 +101,58 @@ TEST_F(TonePagesTest, LevelsPointsThatWouldMeetAreRefused)
     page.StoreSettings(&settings);
     EXPECT_EQ(settings.LevelChannelCode, 5);
     EXPECT_NEAR(settings.Levels[2].gamma, 1.0091, 1e-4);
+}
+
+TEST_F(TonePagesTest, PicksFromThePreviewSetTheLevelsOfTheShownTab)
+{
+    CDialogBatchProcessExposure page;
+    CBatchExposure settings;
+    settings.CurrentTab = CBatchExposure::TAB_LEVEL;
+    page.LoadSettings(&settings, true);
+    EXPECT_EQ(page.PickMode(), 0);
+    page.Pick(10, 10, 10);
+    EXPECT_EQ(page.Black(0), 0) << "no pick chosen: a click changes nothing";
+    page.PickButton(1)->click();
+    page.PickButton(3)->click();
+    EXPECT_FALSE(page.PickButton(1)->isChecked()) << "one pick at a time";
+    EXPECT_EQ(page.PickMode(), 3);
+    page.Pick(1, 1, 1);
+    EXPECT_EQ(page.White(1), 2) << "a white point stays two levels above the black one";
+    page.PickButton(2)->click();
+    page.ResetLevels();
+    page.Pick(128, 128, 128);
+    EXPECT_NEAR(page.Gamma(0), 1.0091, 1e-4);
+    page.Tabs()->setCurrentIndex(0);
+    EXPECT_EQ(page.PickMode(), 0) << "picks belong to the levels tab";
+}
+
+TEST_F(TonePagesTest, AClickOnThePreviewPicksItsColour)
+{
+    AddFiles(1, 64, 32);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& main = *sheet.MainPage();
+    int row = -1;
+    for (int r = 1; r < CBatchProcessMainPage::kResultRow; ++r)
+        if (CBatchProcessMainPage::RowValue(r) == BatchProfile::EXPOSURE)
+            row = r;
+    ASSERT_GT(row, 0);
+    main.SelectRow(row);
+    auto* page = dynamic_cast<CDialogBatchProcessExposure*>(main.CurrentSettingsPage());
+    ASSERT_NE(page, nullptr);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while ((main.Preview().InputView().isNull() || main.Preview().IsRendering()) &&
+           std::chrono::steady_clock::now() < limit)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(main.Preview().InputView().isNull());
+    page->Tabs()->setCurrentIndex(1);
+    page->PickButton(2)->click();
+    QLabel* view = main.InputView();
+    const QPoint centre = view->contentsRect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(centre), view->mapToGlobal(QPointF(centre)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    EXPECT_NE(page->Gamma(1), 1.0) << "the grey pick changed the red gamma";
+    EXPECT_EQ(sheet.Context().Profile().Exposure.Activated, 1);
 }
 
 TEST_F(TonePagesTest, TheLocalContrastPageTakesTheAutomaticValuesOnceAndAHandMadeChangeLeavesThem)
