@@ -19,10 +19,12 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -462,7 +464,18 @@ CDialogBatchProcessTextOverlay::CDialogBatchProcessTextOverlay() : CTabFilterPag
     auto* general = new QWidget;
     auto* form = new QFormLayout(general);
     m_text = new QLineEdit;
-    form->addRow(bw::Text(IDS_BW_TEXT_TEXT), m_text);
+    auto* textRow = new QHBoxLayout;
+    textRow->addWidget(m_text, 1);
+    auto* insert = new QToolButton;
+    insert->setText(bw::Text(IDS_BW_TEXT_INSERT));
+    insert->setPopupMode(QToolButton::InstantPopup);
+    auto* signs = new QMenu(insert);
+    // The three signs go in where the cursor stands.
+    for (const char16_t sign : {u'\u2122', u'\u00A9', u'\u00AE'})
+        signs->addAction(QString(QChar(sign)), this, [this, sign] { InsertSign(sign); });
+    insert->setMenu(signs);
+    textRow->addWidget(insert);
+    form->addRow(Caption(IDS_BW_TEXT_TEXT), textRow);
     m_face = new QFontComboBox;
     form->addRow(bw::Text(IDS_BW_TEXT_FONT), m_face);
     auto* sizeRow = new QHBoxLayout;
@@ -596,6 +609,12 @@ void CDialogBatchProcessTextOverlay::ChooseLocationType(int side, int type)
     }
     ShowOffsetControls();
     Changed();
+}
+
+void CDialogBatchProcessTextOverlay::InsertText(const QString& text)
+{
+    m_text->insert(text);
+    m_text->setFocus();
 }
 
 void CDialogBatchProcessTextOverlay::ShowOffsetControls()

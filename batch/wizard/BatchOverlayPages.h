@@ -112,6 +112,8 @@ public:
 
     QTabWidget* Tabs() const { return m_tabs; }
     QLineEdit* TextEdit() const { return m_text; }
+    /// The sign (trade mark, copyright, registered) put in where the cursor stands.
+    void InsertSign(char16_t sign) { InsertText(QString(QChar(sign))); }
     QSpinBox* SizeBox() const { return m_size; }
     QComboBox* SizeUnitBox() const { return m_unit; }
     QComboBox* AlignmentBox() const { return m_alignment; }
@@ -127,6 +129,7 @@ protected:
 
 private:
     void WriteText(const CBatchProOperation& text);
+    void InsertText(const QString& text);
     void ShowOffsetControls();
     QTabWidget* m_tabs;
     QLineEdit* m_text;

@@ -160,6 +160,7 @@ inline constexpr UINT IDS_BW_CROP_AUTOMATIC = 47673;
 inline constexpr UINT IDS_BW_CROP_LANDSCAPE = 47674;
 inline constexpr UINT IDS_BW_CROP_PORTRAIT = 47675;
 inline constexpr UINT IDS_BW_CROP_PROPORTION = 47676;
+inline constexpr UINT IDS_BW_TEXT_INSERT = 47879;
 inline constexpr UINT IDS_BW_TONE_PICK_BLACK = 47876;
 inline constexpr UINT IDS_BW_TONE_PICK_GREY = 47877;
 inline constexpr UINT IDS_BW_TONE_PICK_WHITE = 47878;

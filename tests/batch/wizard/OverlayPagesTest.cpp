@@ -65,6 +65,9 @@ TEST_F(OverlayPagesTest, TheTextPageSwitchesItsOperationOnOnlyWhenEdited)
     EXPECT_EQ(settings.Activated, 1);
     EXPECT_TRUE(page.IsRowChecked(row));
     EXPECT_EQ(settings.Text.value, CString(u"Holiday <date>"));
+    text->TextEdit()->setCursorPosition(0);
+    text->InsertSign(u'\u00A9');
+    EXPECT_EQ(settings.Text.value, CString(u"\u00A9Holiday <date>"));
 
     text->AlignmentBox()->setCurrentIndex(text->AlignmentBox()->findData(10));
     EXPECT_EQ(settings.Text.Font.alignment, 10);
