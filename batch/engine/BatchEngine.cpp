@@ -2,6 +2,8 @@
 
 #include "batch/engine/BatchEngineStrings.h"
 #include "batch/runners/CBatchFilterExposure.h"
+#include "batch/runners/CBatchFilterLCE.h"
+#include "batch/runners/CBatchFilterOverlay.h"
 #include "batch/settings/BatchProfile.h"
 #include "batch/tools/BatchOutputNames.h"
 #include "core/FileSystem.h"
@@ -196,12 +198,12 @@ void BatchEngine::Reset()
     m_byOperation[BatchProfile::CHANNEL_MIXER] = std::make_unique<CBatchFilterChannelMixer>();
     m_byOperation[BatchProfile::SEPIA] = std::make_unique<CBatchFilterSepia>();
     m_byOperation[BatchProfile::EXPOSURE] = std::make_unique<CBatchFilterExposure>();
-    m_byOperation[BatchProfile::LCE] = std::make_unique<CBatchFilterUnavailable>();
+    m_byOperation[BatchProfile::LCE] = std::make_unique<CBatchFilterLCE>();
     m_byOperation[BatchProfile::NOISE_REMOVAL] = std::make_unique<CBatchFilterNoiseRemoval>();
     m_byOperation[BatchProfile::SHARPNESS] = std::make_unique<CBatchFilterSharpness>();
     m_byOperation[BatchProfile::VIGNETTE] = std::make_unique<CBatchFilterVignette>();
-    m_byOperation[BatchProfile::TEXT_OVERLAY] = std::make_unique<CBatchFilterUnavailable>();
-    m_byOperation[BatchProfile::IMAGE_OVERLAY] = std::make_unique<CBatchFilterUnavailable>();
+    m_byOperation[BatchProfile::TEXT_OVERLAY] = std::make_unique<CBatchFilterTextOverlay>();
+    m_byOperation[BatchProfile::IMAGE_OVERLAY] = std::make_unique<CBatchFilterImageOverlay>();
     // The runner table keeps noise removal before sharpness, the order the preview page indexes.
     static constexpr int kTableOrder[kRunnerCount] = {
         BatchProfile::ROTATE,   BatchProfile::CROP,          BatchProfile::RESIZE,    BatchProfile::COLOR,

@@ -132,13 +132,6 @@ private:
     std::unique_ptr<CVignette> m_vignette;
 };
 
-/// A runner whose operation is not built yet: it produces nothing, so the engine logs the
-/// operation as failed and finishes the file with the picture as it was.
-class CBatchFilterUnavailable : public CBatchBaseFilter {
-public:
-    int Apply(const CDIBPtr&, CDIBPtr&, const BatchApplyContext&, CBatchProOperation*) override { return 0; }
-};
-
 // Geometry of the rotate runner, exposed for its tests.
 bool IsRightAngle(double degrees);
 RECT AutoCropRectangle(SIZE source, SIZE rotated, double degrees);

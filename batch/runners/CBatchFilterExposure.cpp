@@ -3,6 +3,9 @@
 #include "batch/settings/CBatchExposure.h"
 #include "core/CSplineCurve.h"
 #include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/Levels.h"
 #include "imaging/filters/adjust/CCurves.h"
 
 #include <algorithm>
@@ -10,7 +13,123 @@
 
 namespace {
 constexpr int kRgb16Curves = 48;
+constexpr int kRgb8Exposure = 40;
+
+/// An output buffer of the input's size and depth.
+CDIBPtr OutputLike(const CDIBPtr& input)
+{
+    const CDIBFactoryRef factory = CDIBFactory::Acquire();
+    return factory ? factory->CopyDIB(input) : CDIBPtr();
 }
+
+int FullLevel(const CDIBPtr& image)
+{
+    return image->GetPixelFormat() == kRgb16Curves ? 65535 : 255;
+}
+
+int Levels(const CDIBPtr& input, CDIBPtr& output, const LevelsSettings& levels, const BatchApplyContext& context,
+           int warning)
+{
+    CDIBPtr result = OutputLike(input);
+    // A picture of one level has no range to stretch: it stays as it is.
+    if (result.IsValid() && levels.black >= levels.white) {
+        output = result;
+        return 1;
+    }
+    if (!result.IsValid() ||
+        ApplyLevelsToDIB(input, result, levels, context.progress, context.progressUser, warning) != 1)
+        return 0;
+    output = result;
+    return 1;
+}
+
+int ChannelLevels(const CDIBPtr& input, CDIBPtr& output, LevelsSettings red, LevelsSettings green, LevelsSettings blue,
+                  const BatchApplyContext& context, int warning)
+{
+    // A channel of one level has no range to stretch: it stays as it is.
+    for (LevelsSettings* channel : {&red, &green, &blue})
+        if (channel->black >= channel->white) {
+            channel->black = 0;
+            channel->white = FullLevel(input);
+        }
+    CDIBPtr result = OutputLike(input);
+    if (!result.IsValid() ||
+        ApplyChannelLevelsToDIB(input, result, red, green, blue, context.progress, context.progressUser, warning) != 1)
+        return 0;
+    output = result;
+    return 1;
+}
+
+int Brightness(const CBatchExposure& exposure, const CDIBPtr& input, CDIBPtr& output, const BatchApplyContext& context)
+{
+    LevelsSettings levels;
+    levels.black = 0;
+    levels.white = FullLevel(input);
+    levels.contrast = exposure.Contrast;
+    levels.brightness = exposure.Brightness;
+    levels.exposure = exposure.Exposure / 100.0;
+    levels.gamma = exposure.GammaDouble;
+    levels.fillLight = exposure.FillLight / 100.0;
+    const int warning = exposure.BrightnessWarning != 0 && exposure.PreviewWarning != 0 ? 1 : 0;
+    return Levels(input, output, levels, context, warning);
+}
+
+int LevelTool(const CBatchExposure& exposure, const CDIBPtr& input, CDIBPtr& output, const BatchApplyContext& context)
+{
+    const int warning = exposure.LevelWarning != 0 && exposure.PreviewWarning != 0 ? 1 : 0;
+    const bool wide = input->GetPixelFormat() == kRgb16Curves;
+    auto record = [&](const CBatchExposure::LevelChannel& channel) {
+        LevelsSettings levels;
+        levels.black = wide ? static_cast<int>(channel.black * 257.0 + 0.5) : channel.black;
+        levels.white = wide ? static_cast<int>(channel.white * 257.0 + 0.5) : channel.white;
+        levels.gamma = channel.gamma;
+        return levels;
+    };
+    if (exposure.LevelChannelCode == 3)
+        return Levels(input, output, record(exposure.Levels[0]), context, warning);
+    // Any colour channel applies the red, green and blue levels together.
+    return ChannelLevels(input, output, record(exposure.Levels[1]), record(exposure.Levels[2]),
+                         record(exposure.Levels[3]), context, warning);
+}
+
+int AutoExposure(const CBatchExposure& exposure, const CDIBPtr& input, CDIBPtr& output,
+                 const BatchApplyContext& context)
+{
+    const double strength = exposure.AutoStrengthReal;
+    const int warning = exposure.AutoWarning != 0 && exposure.PreviewWarning != 0 ? 1 : 0;
+    const bool wide = input->GetPixelFormat() == kRgb16Curves;
+    // The clip points are counted on 8 bits a channel and widened for a picture of 16.
+    CDIBPtr counted = input;
+    if (wide || (input->GetBitCount() != 8 && input->GetBitCount() != 24))
+        counted = ConvertDIBPixelFormat(input, kRgb8Exposure, nullptr, nullptr, nullptr, 0);
+    if (!counted.IsValid())
+        return 0;
+    auto widened = [wide](int level) { return wide ? level * 257 : level; };
+    const bool grey = input->GetBitCount() == 8;
+    if (exposure.AutoOption == 1 && !grey) {
+        int rb = 0, rw = 255, gb = 0, gw = 255, bb = 0, bw = 255;
+        if (ComputeChannelClipPoints(counted, &rb, &rw, &gb, &gw, &bb, &bw, strength, strength, context.progress,
+                                     context.progressUser) == 0)
+            return 0;
+        LevelsSettings red, green, blue;
+        red.black = widened(rb);
+        red.white = widened(rw);
+        green.black = widened(gb);
+        green.white = widened(gw);
+        blue.black = widened(bb);
+        blue.white = widened(bw);
+        return ChannelLevels(input, output, red, green, blue, context, warning);
+    }
+    int black = 0, white = 255;
+    if (ComputeLevelsClipPoints(counted, &black, &white, strength, strength, context.progress, context.progressUser) ==
+        0)
+        return 0;
+    LevelsSettings levels;
+    levels.black = widened(black);
+    levels.white = widened(white);
+    return Levels(input, output, levels, context, warning);
+}
+} // namespace
 
 void BatchCubicCurve::Reset()
 {
@@ -54,8 +173,8 @@ bool BatchCubicCurve::Compute(int width, int height, int length, const std::vect
         const double x = std::clamp(static_cast<double>(i) * width / length, first, last);
         const double level = length - spline.Evaluate(x) * length / height + 0.5;
         // Full output would give length itself, one past the table's top: clamp into it.
-        m_table[static_cast<std::size_t>(i)] =
-            std::clamp(static_cast<std::int32_t>(std::trunc(level)), std::int32_t{0}, static_cast<std::int32_t>(length - 1));
+        m_table[static_cast<std::size_t>(i)] = std::clamp(static_cast<std::int32_t>(std::trunc(level)), std::int32_t{0},
+                                                          static_cast<std::int32_t>(length - 1));
     }
     ++m_builds;
     return true;
@@ -67,15 +186,19 @@ int CBatchFilterExposure::Apply(const CDIBPtr& input, CDIBPtr& output, const Bat
     auto* exposure = dynamic_cast<CBatchExposure*>(settings);
     if (!input.IsValid() || exposure == nullptr)
         return 0;
-    if (exposure->CurrentTab != CBatchExposure::TAB_CURVE)
-        return 0;
+    switch (exposure->CurrentTab) {
+    case CBatchExposure::TAB_LEVEL: return LevelTool(*exposure, input, output, context);
+    case CBatchExposure::TAB_AUTO_EXPOSURE: return AutoExposure(*exposure, input, output, context);
+    case CBatchExposure::TAB_CURVE: break;
+    default: return Brightness(*exposure, input, output, context);
+    }
     const int length = input->GetPixelFormat() == kRgb16Curves ? 65536 : 256;
     for (int channel = 0; channel < 4; ++channel) {
         std::vector<POINT> points = exposure->GetCurvePoints(channel);
         if (points.size() < 2)
             points = {POINT{0, exposure->ControlHeight}, POINT{exposure->ControlWidth, 0}};
         m_curves[static_cast<std::size_t>(channel)].Compute(exposure->ControlWidth, exposure->ControlHeight, length,
-                                                             points);
+                                                            points);
     }
     for (const BatchCubicCurve& curve : m_curves)
         if (curve.GetTable() == nullptr)

@@ -27,8 +27,8 @@ private:
     int m_builds = 0;
 };
 
-/// Applies the exposure settings' tone curves. The brightness, levels and automatic exposure
-/// tools of the settings give no result here yet, so the engine logs the operation as failed.
+/// Applies the exposure settings' tool: brightness, levels, automatic contrast (and colour) or
+/// the tone curves.
 class CBatchFilterExposure : public CBatchBaseFilter {
 public:
     int Apply(const CDIBPtr& input, CDIBPtr& output, const BatchApplyContext& context,

@@ -1,6 +1,8 @@
 #include "batch/wizard/BatchOperationPages.h"
 
 #include "batch/settings/BatchProfile.h"
+#include "batch/wizard/BatchOverlayPages.h"
+#include "batch/wizard/BatchTonePages.h"
 #include "batch/wizard/BatchWizardText.h"
 
 #include <QCheckBox>
@@ -687,6 +689,10 @@ std::unique_ptr<CTabFilterPageEx> CreateBatchSettingsPage(int operation)
     case BatchProfile::VIGNETTE: return std::make_unique<CDialogBatchProcessVignette>();
     case BatchProfile::CHANNEL_MIXER: return std::make_unique<CDialogBatchChannelMixer>();
     case BatchProfile::CROP: return std::make_unique<CDialogBatchCrop>();
+    case BatchProfile::EXPOSURE: return std::make_unique<CDialogBatchProcessExposure>();
+    case BatchProfile::LCE: return std::make_unique<CDialogBatchLCE>();
+    case BatchProfile::TEXT_OVERLAY: return std::make_unique<CDialogBatchProcessTextOverlay>();
+    case BatchProfile::IMAGE_OVERLAY: return std::make_unique<CDialogBatchProcessWaterMarkMain>();
     default: return nullptr;
     }
 }

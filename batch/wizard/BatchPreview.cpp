@@ -1,6 +1,7 @@
 #include "batch/wizard/BatchPreview.h"
 
 #include "batch/engine/BatchEngine.h"
+#include "batch/runners/CBatchFilterLCE.h"
 #include "batch/settings/BatchProfile.h"
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
@@ -80,7 +81,8 @@ QImage PreviewImageOf(const CDIBPtr& picture)
     const int height = dib->GetHeight();
     QImage image(width, height, QImage::Format_RGB888);
     for (int y = 0; y < height; ++y) {
-        const BYTE* from = dib->GetScanLine(y);
+        // Memory rows run from the bottom; the view's rows from the top.
+        const BYTE* from = dib->GetScanLine(height - 1 - y);
         uchar* to = image.scanLine(y);
         for (int x = 0; x < width; ++x) {
             to[3 * x] = from[3 * x + 2];
@@ -154,17 +156,24 @@ void BatchPreview::Render(const std::shared_ptr<Job>& job)
 {
     auto stopped = [this] { return m_pending.load() || m_inactive.load(); };
     CDIBPtr source;
+    SIZE fullSize{0, 0};
     {
         std::lock_guard guard(m_sourceLock);
-        if (job->path == m_sourcePath)
+        if (job->path == m_sourcePath) {
             source = m_source;
+            fullSize = m_sourceSize;
+        }
     }
     if (!source.IsValid()) {
         try {
             Image document(job->path.c_str(), 0);
             if (document.ReadAllPageInfo() == 0 && document.SetCurrentPage(0) == 0 &&
-                document.Decode(WholePageRequest(&BatchPreview::Progress, this)))
-                source = FitForPreview(document.GetPageBestDIB(0), m_largest, &BatchPreview::Progress, this);
+                document.Decode(WholePageRequest(&BatchPreview::Progress, this))) {
+                const CDIBPtr decoded = document.GetPageBestDIB(0);
+                if (decoded.IsValid())
+                    fullSize = SIZE{decoded->GetWidth(), decoded->GetHeight()};
+                source = FitForPreview(decoded, m_largest, &BatchPreview::Progress, this);
+            }
         } catch (...) {
             source = CDIBPtr();
         }
@@ -175,7 +184,16 @@ void BatchPreview::Render(const std::shared_ptr<Job>& job)
         std::lock_guard guard(m_sourceLock);
         m_sourcePath = job->path;
         m_source = source;
+        m_sourceSize = fullSize;
+        // A new picture has local contrast values of its own.
+        m_runners->GetRunnerForOperation(BatchProfile::LCE)->ClearCache();
     }
+    // The reduced preview stands for the whole picture: its size is tracked through the chain at
+    // the picture's scale, as the engine tracks it, so overlays land where the run puts them.
+    SIZE tracked = fullSize.cx > 0 && fullSize.cy > 0 ? fullSize
+                   : source.IsValid()                 ? SIZE{source->GetWidth(), source->GetHeight()}
+                                                      : SIZE{0, 0};
+    const SIZE largest{m_largest, m_largest};
     // Table order: noise removal before sharpening.
     const int last = job->operation == kAll ? BatchProfile::OPERATION_COUNT - 1 : job->operation;
     CDIBPtr input = source;
@@ -187,12 +205,16 @@ void BatchPreview::Render(const std::shared_ptr<Job>& job)
         if (!settings->Activated)
             continue;
         BatchApplyContext context;
-        context.reference = SIZE{result->GetWidth(), result->GetHeight()};
+        context.reference = tracked;
+        context.maximum = &largest;
         context.progress = &BatchPreview::Progress;
         context.progressUser = this;
         CDIBPtr out;
-        if (m_runners->GetRunnerForOperation(i)->Apply(result, out, context, settings) == 1 && out.IsValid())
+        CBatchBaseFilter* runner = m_runners->GetRunnerForOperation(i);
+        if (runner->Apply(result, out, context, settings) == 1 && out.IsValid()) {
             result = out;
+            tracked = runner->GetOutputSize(tracked, settings);
+        }
         if (stopped()) {
             ++m_stopped;
             return;
@@ -206,11 +228,15 @@ void BatchPreview::Render(const std::shared_ptr<Job>& job)
         ++m_stopped;
         return;
     }
+    std::shared_ptr<const CBatchLCE> lceAuto;
+    if (const auto* lce = dynamic_cast<const CBatchFilterLCE*>(m_runners->GetRunnerForOperation(BatchProfile::LCE)))
+        lceAuto = std::make_shared<const CBatchLCE>(lce->GetAutoSettings());
     QMetaObject::invokeMethod(
         this,
-        [this, inputView = std::move(inputView), resultView = std::move(resultView)]() mutable {
+        [this, inputView = std::move(inputView), resultView = std::move(resultView), lceAuto]() mutable {
             m_input = std::move(inputView);
             m_result = std::move(resultView);
+            m_lceAuto = std::move(lceAuto);
             ++m_finished;
             if (onRendered)
                 onRendered();

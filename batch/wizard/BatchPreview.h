@@ -5,6 +5,7 @@
 // posted calls.
 
 #include "imaging/CDIBPtr.h"
+#include "platform/base/WinTypes.h"
 
 #include <QImage>
 #include <QObject>
@@ -29,6 +30,8 @@ struct BatchPreviewSnapshot {
     std::vector<std::unique_ptr<CBatchProOperation>> operations;
 };
 
+class CBatchLCE;
+
 class BatchPreview : public QObject {
 public:
     /// What is shown: the source (-1), all active operations (-2), or one operation's input
@@ -49,6 +52,12 @@ public:
     /// The views: the operation's input and its result (the source alone shows in the first).
     const QImage& InputView() const { return m_input; }
     const QImage& ResultView() const { return m_result; }
+    /// The last decoded picture's own size; 0 x 0 before the first.
+    SIZE SourceSize()
+    {
+        std::lock_guard guard(m_sourceLock);
+        return m_sourceSize;
+    }
     /// Renders finished (not counting stopped ones), and those that stopped before their end.
     int Finished() const { return m_finished; }
     int Stopped() const { return m_stopped.load(); }
@@ -57,6 +66,8 @@ public:
     QTimer& StartTimer() { return m_timer; }
     /// Called with each new pair of views.
     std::function<void()> onRendered;
+    /// The local contrast values the last render worked out for its picture (none before).
+    const CBatchLCE* AutomaticContrast() const { return m_lceAuto.get(); }
 
 private:
     struct Job;
@@ -73,11 +84,14 @@ private:
     std::atomic<int> m_stopped{0};
     std::shared_ptr<Job> m_next;
     int m_finished = 0;
+    std::shared_ptr<const CBatchLCE> m_lceAuto;
     int m_largest;
     // The decoded source of the last file, kept for the next render of the same file.
     std::mutex m_sourceLock;
     std::u16string m_sourcePath;
     CDIBPtr m_source;
+    /// The decoded picture's own size: the runners place overlays in it, not in the reduced one.
+    SIZE m_sourceSize{0, 0};
     QImage m_input;
     QImage m_result;
 };

@@ -1,8 +1,11 @@
 #include "batch/engine/BatchEngine.h"
 #include "batch/engine/BatchProfileStore.h"
+#include "batch/runners/TextLayer.h"
 #include "batch/settings/BatchProfile.h"
 #include "batch/wizard/BatchOperationPages.h"
+#include "batch/wizard/BatchOverlayPages.h"
 #include "batch/wizard/BatchPreview.h"
+#include "batch/wizard/BatchTonePages.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "batch/wizard/BatchWizardStrings.h"
 #include "batch/wizard/BatchWizardText.h"
@@ -11,6 +14,8 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
+#include <cmath>
+#include <QMouseEvent>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -100,7 +105,16 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
     }
     opLayout->addLayout(views, 3);
     m_preview = std::make_unique<BatchPreview>(512);
-    m_preview->onRendered = [this] { ShowViews(); };
+    m_resultView->installEventFilter(this);
+    m_inputView->installEventFilter(this);
+    m_preview->onRendered = [this] {
+        ShowViews();
+        // The local contrast page takes the values worked out for the picture while automatic.
+        if (auto* lce = dynamic_cast<CDialogBatchLCE*>(CurrentSettingsPage()))
+            if (const CBatchLCE* automatic = m_preview->AutomaticContrast();
+                automatic != nullptr && m_context.Profile().Lce.Activated)
+                lce->OnPreviewRender(*automatic);
+    };
     m_tabs->addTab(operations, bw::Text(IDS_BW_TAB_OPERATIONS));
 
     auto* filesTab = new QWidget;
@@ -463,6 +477,13 @@ void CBatchProcessMainPage::RequestRender()
         return;
     }
     const int row = SelectedRow();
+    if (path != m_lastPreviewPath) {
+        // Another picture has automatic local contrast values of its own.
+        m_lastPreviewPath = path;
+        for (auto& [operation, page] : m_pageMap)
+            if (auto* lce = dynamic_cast<CDialogBatchLCE*>(page.get()))
+                lce->OnPreviewSourceChanged();
+    }
     m_preview->Request(path, m_context.Profile(), row < 0 ? BatchPreview::kAll : RowValue(row));
 }
 
@@ -479,8 +500,139 @@ void CBatchProcessMainPage::ShowViews()
         }
         view->setPixmap(QPixmap::fromImage(image).scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     };
-    show(m_inputView, first);
-    show(m_resultView, second);
+    show(m_inputView, m_swapped ? DecorateResult(first) : DecorateInput(first));
+    show(m_resultView, m_swapped ? DecorateInput(second) : DecorateResult(second));
+}
+
+QImage CBatchProcessMainPage::DecorateInput(const QImage& image) const
+{
+    if (image.isNull() || m_currentPage != BatchProfile::CROP)
+        return image;
+    // The crop page shades what its crop takes away from the operation's input.
+    RECT crop{};
+    if (!m_context.Profile().Crop.GetCropRect(image.width(), image.height(), crop))
+        return image;
+    return DrawCropFrame(image, crop);
+}
+
+QImage CBatchProcessMainPage::DecorateResult(const QImage& image)
+{
+    if (image.isNull())
+        return image;
+    BatchProfile& profile = m_context.Profile();
+    const SIZE picture = m_preview->SourceSize();
+    if (m_currentPage == BatchProfile::RESIZE) {
+        // The picture before and after, side by side with their sizes.
+        ResizePreviewParams params;
+        params.image = m_preview->InputView();
+        params.inputSize = picture.cx > 0 ? picture : SIZE{params.image.width(), params.image.height()};
+        SIZE canvas{}, inside{};
+        if (params.image.isNull() ||
+            !profile.Resize.ComputeSizes(params.inputSize.cx, params.inputSize.cy, &canvas, &inside))
+            return image;
+        params.outputFrameSize = canvas;
+        params.outputImageSize = inside;
+        const COLORREF bars = profile.Resize.GetBarColor();
+        params.barColour = QColor(bars & 0xFF, (bars >> 8) & 0xFF, (bars >> 16) & 0xFF);
+        params.background = palette().color(QPalette::Window);
+        const QImage comparison = DrawResizePreview(m_resultView->contentsRect().size(), params,
+                                                    bw::Text(IDS_BW_RESIZE_BEFORE), bw::Text(IDS_BW_RESIZE_AFTER));
+        return comparison.isNull() ? image : comparison;
+    }
+    if (m_currentPage == BatchProfile::TEXT_OVERLAY) {
+        if (!m_textTool.Dragging()) {
+            TextLayerDesc desc;
+            InitTextLayerDesc(desc);
+            const SIZE shown{image.width(), image.height()};
+            FillTextLayerDesc(profile.TextOverlay, desc, picture.cx > 0 ? picture : shown, shown, {}, nullptr);
+            m_textTool.SetBox(desc.box);
+        }
+        QImage framed = image;
+        m_textTool.Draw(framed);
+        return framed;
+    }
+    return image;
+}
+
+bool CBatchProcessMainPage::ResultViewToImage(QPoint position, POINT& point) const
+{
+    return ViewToImage(m_resultView, m_preview->ResultView(), position, point);
+}
+
+bool CBatchProcessMainPage::ViewToImage(const QLabel* view, const QImage& image, QPoint position, POINT& point) const
+{
+    const QRect room = view->contentsRect();
+    if (image.isNull() || room.width() <= 0 || room.height() <= 0)
+        return false;
+    const double scale = std::min(static_cast<double>(room.width()) / image.width(),
+                                  static_cast<double>(room.height()) / image.height());
+    const double shownWidth = image.width() * scale;
+    const double shownHeight = image.height() * scale;
+    const double left = room.left() + (room.width() - shownWidth) / 2;
+    const double top = room.top() + (room.height() - shownHeight) / 2;
+    point.x = static_cast<LONG>(std::floor((position.x() - left) / scale));
+    point.y = static_cast<LONG>(std::floor((position.y() - top) / scale));
+    return point.x >= 0 && point.y >= 0 && point.x < image.width() && point.y < image.height();
+}
+
+bool CBatchProcessMainPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // The exposure levels' picks take the colour under a click on either view.
+    if ((watched == m_inputView || watched == m_resultView) && event->type() == QEvent::MouseButtonPress &&
+        m_currentPage == BatchProfile::EXPOSURE) {
+        auto* exposure = dynamic_cast<CDialogBatchProcessExposure*>(CurrentSettingsPage());
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (exposure != nullptr && exposure->PickMode() != 0 && mouse->button() == Qt::LeftButton) {
+            const bool input = (watched == m_inputView) != m_swapped;
+            const QImage& image = input ? m_preview->InputView() : m_preview->ResultView();
+            POINT point{};
+            if (ViewToImage(static_cast<QLabel*>(watched), image, mouse->position().toPoint(), point)) {
+                const QColor colour = image.pixelColor(point.x, point.y);
+                exposure->Pick(colour.red(), colour.green(), colour.blue());
+            }
+            return true;
+        }
+    }
+    if (watched != m_resultView || m_swapped || m_currentPage != BatchProfile::TEXT_OVERLAY)
+        return CPropertyPage::eventFilter(watched, event);
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return CPropertyPage::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    POINT point{};
+    const bool inside = ResultViewToImage(mouse->position().toPoint(), point);
+    if (type == QEvent::MouseButtonPress) {
+        if (mouse->button() != Qt::LeftButton || !inside || !m_textTool.Press(point))
+            return false;
+        return true;
+    }
+    if (type == QEvent::MouseMove) {
+        if (!m_textTool.Move(point))
+            return false;
+        ShowViews();
+        return true;
+    }
+    RECT now{}, before{};
+    if (mouse->button() != Qt::LeftButton || !m_textTool.Release(point, now, before))
+        return false;
+    OnTextBoxMoved(now, before);
+    return true;
+}
+
+void CBatchProcessMainPage::OnTextBoxMoved(const RECT& now, const RECT& before)
+{
+    const QImage& image = m_preview->ResultView();
+    if (image.isNull())
+        return;
+    const SIZE shown{image.width(), image.height()};
+    const SIZE picture = m_preview->SourceSize();
+    CBatchTextOverlay& overlay = m_context.Profile().TextOverlay;
+    ApplyTextBoxDrag(overlay.Text, now, before, shown, picture.cx > 0 ? picture : shown);
+    // The page shows the new place; storing it back is the user's edit, which switches it on.
+    if (CTabFilterPageEx* page = CurrentSettingsPage()) {
+        page->LoadSettings(&overlay, true);
+        OnParametersChanged();
+    }
 }
 
 void CBatchProcessMainPage::keyPressEvent(QKeyEvent* event)
@@ -543,6 +695,8 @@ void CBatchProcessMainPage::SelectOperation(int value)
     }
     m_currentPage = value;
     CTabFilterPageEx* page = found->second.get();
+    if (auto* text = dynamic_cast<CDialogBatchProcessTextOverlay*>(page))
+        text->SetOperationInputSize(m_preview->SourceSize());
     // Showing a page loads it; neither switches its operation on.
     page->LoadSettings(settings, true);
     page->show();

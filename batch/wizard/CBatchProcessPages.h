@@ -1,6 +1,7 @@
 #pragma once
 // The four pages of the batch-process wizard.
 
+#include "batch/wizard/BatchPreviewTools.h"
 #include "batch/wizard/CBatchProcessWizard.h"
 #include "batch/engine/BatchEngineStatus.h"
 
@@ -108,6 +109,22 @@ private:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+public:
+    /// The text overlay's box on the preview, which the result view lets the user drag.
+    CBatchTextTool& TextTool() { return m_textTool; }
+    /// A position of the result view in the shown picture's pixels; false outside it.
+    bool ResultViewToImage(QPoint position, POINT& point) const;
+    bool ViewToImage(const QLabel* view, const QImage& image, QPoint position, POINT& point) const;
+    /// Ends a drag of the text box: its new place goes into the text overlay's settings.
+    void OnTextBoxMoved(const RECT& now, const RECT& before);
+
+private:
+    /// The pictures shown, with the crop shade, the resize comparison or the text box drawn in.
+    QImage DecorateInput(const QImage& image) const;
+    QImage DecorateResult(const QImage& image);
+    CBatchTextTool m_textTool;
+    std::u16string m_lastPreviewPath;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:

@@ -62,8 +62,11 @@ BatchWizardContext::~BatchWizardContext()
 
 BatchEngine& BatchWizardContext::Engine()
 {
-    if (!engine)
+    if (!engine) {
         engine = std::make_unique<BatchEngine>();
+        // The text overlay writes dates of its tokens in the frame's formats.
+        engine->SetOptions(host.options);
+    }
     return *engine;
 }
 

@@ -1,5 +1,6 @@
 #include "batch/wizards/BatchBrowserTools.h"
 
+#include "batch/develop/CBatchDevelopDlg.h"
 #include "batch/export/CExportDlg.h"
 #include "batch/export/ExportColorTest.h"
 #include "batch/export/ExportJob.h"
@@ -11,6 +12,7 @@
 #include "platform/window/PromptService.h"
 #include "batch/wizard/CBatchProcessWizard.h"
 #include "batch/wizards/CConvertWizard.h"
+#include "batch/wizards/CIccProfileWizard.h"
 #include "batch/wizards/CRenameWizard.h"
 #include "batch/wizards/CResizeWizard.h"
 #include "batch/wizards/CRotateWizard.h"
@@ -56,8 +58,16 @@ public:
             return RunExport(entries, results);
         if (tool == BatchTool::ExportTest)
             return RunExportTest(entries);
+        if (tool == BatchTool::Develop) {
+            CDirRefTable list = entries;
+            CDirRefTable changed, added;
+            RunBatchDevelop(static_cast<QWidget*>(&m_frame), &list, m_frame.GetDataManager(), &changed, &added);
+            CopyInto(changed, results.changed);
+            CopyInto(added, results.added);
+            return true;
+        }
         if (tool != BatchTool::Convert && tool != BatchTool::Rotate && tool != BatchTool::Resize &&
-            tool != BatchTool::Rename && tool != BatchTool::TimeStamp)
+            tool != BatchTool::Rename && tool != BatchTool::TimeStamp && tool != BatchTool::IccProfile)
             return Base().RunBatchTool(tool, entries, results);
         CWizardToolHost host(static_cast<QWidget*>(&m_frame), [this](const std::u16string& path) {
             CDataManager* data = m_frame.GetDataManager();
@@ -76,6 +86,10 @@ public:
         } else if (tool == BatchTool::Resize) {
             CBatchResize resize(&host, &changed, &added, &removed, kHelpFile);
             RunResizeWizard(resize, owner, kProgramRegistryKey, pictures, &list);
+        } else if (tool == BatchTool::IccProfile) {
+            CBatchIccProfile icc(&host, &changed, &added, &removed, kHelpFile);
+            icc.SetInputProfile(ColourManagementInputProfile());
+            RunIccProfileWizard(icc, owner, kProgramRegistryKey, pictures, &list);
         } else if (tool == BatchTool::Rename) {
             CBatchRename rename(&host, &changed, &added, &removed, kHelpFile);
             RunRenameWizard(rename, owner, kProgramRegistryKey, &list);
@@ -94,6 +108,7 @@ public:
         BatchWizardHost host;
         host.owner = static_cast<QWidget*>(&m_frame);
         host.dataManager = m_frame.GetDataManager();
+        host.options = m_frame.GetOptions();
         DirEntryRefCountPtr folder;
         m_frame.GetCurrentFolder(folder);
         if (folder)
@@ -148,6 +163,18 @@ private:
         auto guard = shared.GetGuard();
         ExportColorTest().Run(entries, guard.Lock(), m_frame.GetDataManager(), owner);
         return true;
+    }
+
+    /// The colour-management input profile, which the colour profile tool takes as destination.
+    std::u16string ColourManagementInputProfile() const
+    {
+        COptions* options = m_frame.GetOptions();
+        if (options == nullptr)
+            return {};
+        auto shared = options->GetColorMgtOptions();
+        auto guard = shared.GetGuard();
+        const CColorMgtOptions* colour = guard.Lock();
+        return colour != nullptr ? std::u16string(colour->GetInputProfile().Str()) : std::u16string();
     }
 
     CBrowser& m_frame;

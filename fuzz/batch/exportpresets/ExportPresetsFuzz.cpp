@@ -1,9 +1,10 @@
-// Feeds arbitrary bytes to the export preset reader and to the reader of the preset list as the
-// registry would hand them over. A damaged text gives defaults; what was read writes again and
-// reads back to the same settings block.
+// Feeds arbitrary bytes to the export preset reader, to the reader of the preset list and to the
+// reader of the recently used watermarks as the registry would hand them over. A damaged value
+// gives defaults; what was read writes again and reads back the same.
 
 #include "batch/export/ExportFormatEntry.h"
 #include "batch/export/ExportPresets.h"
+#include "batch/wizard/BatchOverlayPages.h"
 #include "platform/base/Text.h"
 
 #include <cstdint>
@@ -33,5 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          entry.Resize.Mode, entry.Resize.PreserveAspectRatio != 0);
     const auto list = exportpresets::ParseLastUsedText(text);
     (void)list;
+    const auto watermarks = batchwizard::DecodeRecentWatermarks(data, size);
+    const auto encoded = batchwizard::EncodeRecentWatermarks(watermarks);
+    if (batchwizard::DecodeRecentWatermarks(encoded.data(), encoded.size()) != watermarks)
+        std::abort();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The exposure runner's tone curves and their cached tables.
 
 #include "batch/runners/CBatchFilterExposure.h"
+#include "batch/runners/CBatchFilterLCE.h"
 #include "batch/settings/CBatchExposure.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -63,23 +64,122 @@ TEST(BatchExposureRunnerTest, ChannelsWithoutPointsAreTheIdentity)
     EXPECT_NEAR(bgr[0], 100, 1);
 
     // Brightening the master curve lifts the grey.
-    settings.SetCurvePoints(CBatchExposure::CURVE_RGB,
-                            {POINT{0, settings.ControlHeight}, POINT{settings.ControlWidth / 2, settings.ControlHeight / 4},
-                             POINT{settings.ControlWidth, 0}});
+    settings.SetCurvePoints(CBatchExposure::CURVE_RGB, {POINT{0, settings.ControlHeight},
+                                                        POINT{settings.ControlWidth / 2, settings.ControlHeight / 4},
+                                                        POINT{settings.ControlWidth, 0}});
     CDIBPtr brighter;
     ASSERT_EQ(runner.Apply(input, brighter, context, &settings), 1);
     brighter->GetPixel(bgr, 1, 1);
     EXPECT_GT(bgr[0], 120);
 }
 
-TEST(BatchExposureRunnerTest, ToolsOtherThanCurvesGiveNothingYet)
+/// A 24-bit picture of two columns of levels: left per channel (b, g, r), right another grey.
+CDIBPtr TwoLevels(int left, int right)
+{
+    CDIBFactory::CreateInstance();
+    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(4, 4, 24);
+    for (int y = 0; y < 4; ++y) {
+        BYTE* row = dib->GetScanLine(y);
+        for (int x = 0; x < 4; ++x)
+            std::fill_n(row + 3 * x, 3, static_cast<BYTE>(x < 2 ? left : right));
+    }
+    return dib;
+}
+
+int LevelAt(const CDIBPtr& dib, int x, int channel)
+{
+    BYTE bgr[3] = {};
+    dib->GetPixel(bgr, x, 1);
+    return bgr[channel];
+}
+
+TEST(BatchExposureRunnerTest, BrightnessLevelsAndAutomaticContrastRun)
 {
     CBatchExposure settings;
-    settings.CurrentTab = CBatchExposure::TAB_BRIGHTNESS;
     CBatchFilterExposure runner;
     CDIBPtr output;
-    EXPECT_EQ(runner.Apply(Grey(10), output, BatchApplyContext{}, &settings), 0);
-    EXPECT_TRUE(output.IsNull());
+
+    // Brightness at its defaults keeps the picture; one stop more lifts it.
+    settings.CurrentTab = CBatchExposure::TAB_BRIGHTNESS;
+    ASSERT_EQ(runner.Apply(Grey(100), output, BatchApplyContext{}, &settings), 1);
+    EXPECT_NEAR(LevelAt(output, 1, 0), 100, 1);
+    settings.Exposure = 100;
+    ASSERT_EQ(runner.Apply(Grey(100), output, BatchApplyContext{}, &settings), 1);
+    EXPECT_GT(LevelAt(output, 1, 0), 150);
+
+    // Luminance levels stretch 50 .. 200 over the whole range.
+    settings.CurrentTab = CBatchExposure::TAB_LEVEL;
+    settings.LevelChannelCode = 3;
+    settings.Levels[0] = CBatchExposure::LevelChannel{50, 1.0, 200};
+    ASSERT_EQ(runner.Apply(TwoLevels(50, 200), output, BatchApplyContext{}, &settings), 1);
+    EXPECT_NEAR(LevelAt(output, 0, 0), 0, 1);
+    EXPECT_NEAR(LevelAt(output, 3, 0), 255, 1);
+
+    // A colour channel chosen applies the red, green and blue levels together.
+    settings.LevelChannelCode = 5;
+    settings.Levels[1] = CBatchExposure::LevelChannel{100, 1.0, 255}; // red
+    settings.Levels[2] = CBatchExposure::LevelChannel{0, 1.0, 255};
+    settings.Levels[3] = CBatchExposure::LevelChannel{0, 1.0, 255};
+    ASSERT_EQ(runner.Apply(Grey(100), output, BatchApplyContext{}, &settings), 1);
+    EXPECT_NEAR(LevelAt(output, 1, 2), 0, 1) << "red";
+    EXPECT_NEAR(LevelAt(output, 1, 1), 100, 1) << "green";
+
+    // Automatic contrast takes the picture's own darkest and lightest levels to the ends.
+    settings.CurrentTab = CBatchExposure::TAB_AUTO_EXPOSURE;
+    settings.AutoOption = 0;
+    settings.AutoStrengthReal = 0.0;
+    ASSERT_EQ(runner.Apply(TwoLevels(60, 180), output, BatchApplyContext{}, &settings), 1);
+    EXPECT_LT(LevelAt(output, 0, 0), 10);
+    EXPECT_GT(LevelAt(output, 3, 0), 245);
+    settings.AutoOption = 1;
+    ASSERT_EQ(runner.Apply(TwoLevels(60, 180), output, BatchApplyContext{}, &settings), 1);
+    EXPECT_LT(LevelAt(output, 0, 1), 10);
+    // A picture of one level has nothing to stretch and stays.
+    ASSERT_EQ(runner.Apply(Grey(90), output, BatchApplyContext{}, &settings), 1);
+    EXPECT_NEAR(LevelAt(output, 1, 0), 90, 1);
+}
+
+TEST(BatchLocalContrastRunnerTest, AutomaticValuesAreWrittenBackWhenAsked)
+{
+    CBatchLCE settings;
+    settings.UseAutoSettings = 1;
+    settings.BrighteningCompression = 1;
+    settings.DarkeningCompression = 1;
+    settings.ColorBoost = 5;
+    settings.BrighteningLevel = 150;
+    CBatchFilterLCE runner;
+    CDIBPtr output;
+    const CDIBPtr input = TwoLevels(30, 220);
+    ASSERT_EQ(runner.Apply(input, output, BatchApplyContext{}, &settings), 1);
+    ASSERT_TRUE(output.IsValid());
+    EXPECT_EQ(output->GetWidth(), 4);
+    EXPECT_EQ(runner.GetLastRadius(), 2);
+    const CBatchLCE& automatic = runner.GetAutoSettings();
+    EXPECT_EQ(settings.BrighteningCompression, automatic.BrighteningCompression);
+    EXPECT_EQ(settings.DarkeningCompression, automatic.DarkeningCompression);
+    EXPECT_EQ(settings.BrighteningLevel, 100);
+    EXPECT_EQ(settings.DarkeningLevel, 100);
+    EXPECT_EQ(settings.ColorBoost, 67);
+
+    // Without the switch the settings keep their own values.
+    settings.UseAutoSettings = 0;
+    settings.ColorBoost = 5;
+    runner.ClearCache();
+    ASSERT_EQ(runner.Apply(input, output, BatchApplyContext{}, &settings), 1);
+    EXPECT_EQ(settings.ColorBoost, 5);
+}
+
+TEST(BatchLocalContrastRunnerTest, AOnePixelPictureHasRadiusZero)
+{
+    CDIBFactory::CreateInstance();
+    CDIBPtr dot = CDIBFactory::Acquire()->GetDIB(1, 1, 24);
+    std::fill_n(dot->GetScanLine(0), 3, BYTE{128});
+    CBatchLCE settings;
+    CBatchFilterLCE runner;
+    CDIBPtr output;
+    runner.Apply(dot, output, BatchApplyContext{}, &settings);
+    EXPECT_EQ(runner.GetLastRadius(), 0);
+    EXPECT_EQ(runner.Apply(CDIBPtr(), output, BatchApplyContext{}, &settings), 0);
 }
 
 } // namespace

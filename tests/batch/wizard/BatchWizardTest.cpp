@@ -2,6 +2,7 @@
 // operations page's profiles, the output page's checks and the rules behind them.
 
 #include "batch/wizard/BatchOperationPages.h"
+#include "batch/wizard/BatchTonePages.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "core/ui/WindowState.h"
 #include "platform/registry/Registry.h"
@@ -513,9 +514,10 @@ TEST_F(BatchOperationsPageTest, AnEditOnASettingsPageChecksItsRowButShowingAndRe
     EXPECT_FALSE(page.IsRowChecked(kSharpenRow)) << "the reset page shows the defaults, off";
     EXPECT_EQ(sharpen->AmountBox()->value(), CBatchSharpness().Amount);
 
-    // An operation without a page of its own (exposure) shows none and the preview still renders.
+    // The exposure page shows without switching its operation on.
     page.SelectRow(7);
-    EXPECT_EQ(page.CurrentSettingsPage(), nullptr);
+    EXPECT_NE(dynamic_cast<CDialogBatchProcessExposure*>(page.CurrentSettingsPage()), nullptr);
+    EXPECT_FALSE(page.IsRowChecked(7));
 
     page.SelectRow(1);
     auto* rotate = dynamic_cast<CDialogBatchRotate*>(page.CurrentSettingsPage());

@@ -53,6 +53,40 @@ TEST_F(PreviewTest, AQuickBurstOfChangesFinishesOneRender)
     EXPECT_EQ(preview.ResultView().size(), QSize(64, 32));
 }
 
+TEST_F(PreviewTest, AReducedPreviewPlacesAWatermarkAtThePicturesScale)
+{
+    AddFiles(1, 400, 200);
+    BatchProfile profile;
+    CDIBPtr mark = CDIBFactory::Acquire()->GetDIB(40, 20, 24);
+    std::memset(mark->GetBits(), 0, mark->GetImageSize());
+    profile.ImageOverlay.Image.SetImage(mark);
+    profile.ImageOverlay.Image.ApplyAlphaChannel = 0;
+    profile.ImageOverlay.Misc.Width = 40;
+    profile.ImageOverlay.Misc.Height = 20;
+    profile.ImageOverlay.Misc.HorizontalOption = 2; // pixels from left
+    profile.ImageOverlay.Misc.HorizontalValue = 0;
+    profile.ImageOverlay.Misc.VerticalOption = 6; // pixels from top
+    profile.ImageOverlay.Misc.VerticalValue = 0;
+    BatchPreview preview(100);
+    const std::u16string path = entries.GetAt(0)->GetPath();
+    preview.Request(path, profile, BatchPreview::kAll);
+    ASSERT_TRUE(WaitFor([&] { return preview.Finished() == 1 && !preview.IsRendering(); }));
+    const QImage plain = preview.ResultView();
+    profile.ImageOverlay.Activated = 1;
+    preview.Request(path, profile, BatchPreview::kAll);
+    ASSERT_TRUE(WaitFor([&] { return preview.Finished() == 2 && !preview.IsRendering(); }));
+    const QImage stamped = preview.ResultView();
+    ASSERT_EQ(stamped.size(), QSize(100, 50));
+    ASSERT_EQ(plain.size(), stamped.size());
+    // A quarter of the picture's 40 x 20 pixels: 10 x 5 in the preview.
+    QRect changed;
+    for (int y = 0; y < stamped.height(); ++y)
+        for (int x = 0; x < stamped.width(); ++x)
+            if (stamped.pixel(x, y) != plain.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+    EXPECT_EQ(changed, QRect(0, 0, 10, 5)) << "at the top left, the views' rows running down";
+}
+
 TEST_F(PreviewTest, StoppingMidRenderLeavesNoThread)
 {
     AddFiles(1, 1200, 900);

@@ -1,0 +1,350 @@
+#include "batch/tools/CBatchIccProfile.h"
+
+#include "batch/tools/BatchFileHelpers.h"
+#include "batch/tools/BatchOutputNames.h"
+#include "core/ColorProfiles.h"
+#include "core/FileSystem.h"
+#include "core/RegistrySettings.h"
+#include "core/Volumes.h"
+#include "filemodel/CDirEntry.h"
+#include "imageio/EncodeParams.h"
+#include "imageio/EncoderMetadataSupport.h"
+#include "imageio/FileBeside.h"
+#include "imageio/Image.h"
+#include "imageio/ImageEncoder.h"
+#include "imageio/SaveExifOverrides.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/ProfileConversion.h"
+#include "metadata/CMetadataItem.h"
+#include "metadata/CMetadataList.h"
+#include "platform/base/FileAttributes.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+#include "plugins/PlugInManager.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using namespace batchfiles;
+
+constexpr unsigned IDS_ICC_READ_ONLY = 4073;
+constexpr unsigned IDS_ICC_EXISTS_QUESTION = 4094;
+constexpr unsigned IDS_ICC_EXISTS_CAPTION = 4095;
+constexpr unsigned IDS_ICC_READ_ONLY_QUESTION = 4003;
+constexpr unsigned IDS_ICC_READ_ONLY_CAPTION = 4136;
+constexpr unsigned IDS_ICC_CANNOT_WRITE_CD = 4050;
+constexpr unsigned IDS_ICC_CANNOT_OPEN = 4277;
+constexpr unsigned IDS_ICC_NOT_REPLACED = 4288;
+constexpr unsigned IDS_ICC_SUFFIX = 4289;
+constexpr unsigned IDS_ICC_NO_RESULT = 4296;
+constexpr unsigned IDS_ICC_BAD_PROFILES = 4297;
+constexpr unsigned IDS_ICC_BAD_FORMAT = 4298;
+constexpr unsigned IDS_ICC_NOT_WRITTEN = 4183;
+constexpr unsigned IDS_ICC_NO_EMBED = 4299;
+constexpr int kMaxIccNumber = 98;
+
+unsigned ConversionLine(int result)
+{
+    return result == kProfileNoResultBuffer ? IDS_ICC_NO_RESULT
+           : result == kProfileBadInput     ? IDS_ICC_BAD_PROFILES
+                                            : IDS_ICC_BAD_FORMAT;
+}
+
+} // namespace
+
+CBatchIccProfile::CBatchIccProfile(IBatchToolHost* host, CDirRefTable* changed, CDirRefTable* added,
+                                   CDirRefTable* removed, const std::u16string& helpFileName)
+    : CBatchOperation(host, changed, added, removed, helpFileName)
+{
+}
+
+void CBatchIccProfile::LoadSettings(const std::u16string& keyPath, const std::u16string& defaultFolder,
+                                    CDirRefTable* entries)
+{
+    m_replaceAll = m_skipAll = false;
+    rememberSettings = 1;
+    outputFolder = defaultFolder;
+    m_keyPath = keyPath;
+    SetEntries(entries);
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, keyPath.c_str());
+    auto readString = [&settings](const char16_t* name) {
+        char16_t* text = settings.ReadString(name);
+        std::u16string value = text != nullptr ? std::u16string(text) : std::u16string();
+        delete[] text;
+        return value;
+    };
+    destinationProfile = readString(u"BatchIccProfileTo");
+    sourceProfile = readString(u"BatchIccProfileFrom");
+    readImageProfile = settings.ReadInt(u"BatchIccReadProfile", 1) != 0 ? 1 : 0;
+    intent = std::clamp(settings.ReadInt(u"BatchIccIntent", PERCEPTUAL), 0, 3);
+    output = std::clamp(settings.ReadInt(u"BatchIccProfileFileOutput", BESIDE_SOURCE), 0, 2);
+    overwrite = std::clamp(settings.ReadInt(u"BatchIccProfileOverwrite", ASK), 0, 3);
+    keepLastModified = settings.ReadInt(u"BatchIccProfileSaveLastModified", 0) != 0 ? 1 : 0;
+    autoClose = settings.ReadInt(u"BatchIccProfileAutoClose", 0) != 0 ? 1 : 0;
+    const std::u16string folder = readString(u"BatchIccProfileOutputFolder");
+    if (!folder.empty())
+        outputFolder = folder;
+    keepCatalogueInfo = settings.ReadInt(u"BatchIccSaveDBInfo", 1) != 0 ? 1 : 0;
+    keepMetadata = settings.ReadInt(u"BatchIccSaveMetadata", 1) != 0 ? 1 : 0;
+    if (!m_inputProfile.empty())
+        destinationProfile = m_inputProfile;
+}
+
+void CBatchIccProfile::SaveSettings()
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, m_keyPath.c_str());
+    settings.WriteInt(u"BatchIccReadProfile", readImageProfile);
+    settings.WriteInt(u"BatchIccProfileFileOutput", output);
+    settings.WriteInt(u"BatchIccProfileOverwrite", overwrite);
+    settings.WriteInt(u"BatchIccProfileSaveLastModified", keepLastModified);
+    settings.WriteInt(u"BatchIccProfileAutoClose", autoClose);
+    settings.WriteInt(u"BatchIccIntent", intent);
+    settings.WriteInt(u"BatchIccSaveDBInfo", keepCatalogueInfo);
+    settings.WriteInt(u"BatchIccSaveMetadata", keepMetadata);
+    settings.WriteString(u"BatchIccProfileOutputFolder", outputFolder.c_str());
+    settings.WriteString(u"BatchIccProfileTo", destinationProfile.c_str());
+    settings.WriteString(u"BatchIccProfileFrom", sourceProfile.c_str());
+}
+
+std::u16string CBatchIccProfile::MakeOutputName(const std::u16string& source) const
+{
+    if (output == BESIDE_SOURCE)
+        return StemOf(source) + u"_" + orquil::lang::LoadString(IDS_ICC_SUFFIX) + source.substr(StemOf(source).size());
+    if (output == OUTPUT_FOLDER)
+        return PathInOutputFolder(outputFolder, source);
+    return source;
+}
+
+bool CBatchIccProfile::CheckOutputExists(std::u16string& path)
+{
+    if (m_replaceAll || !PathExists(path))
+        return true;
+    if (m_skipAll)
+        return false;
+    switch (overwrite) {
+    case ASK: {
+        const int answer = GetHost() != nullptr
+                               ? GetHost()->AskYesNoAll(WithName(IDS_ICC_EXISTS_QUESTION, FileNameOfPath(path)),
+                                                        orquil::lang::LoadString(IDS_ICC_EXISTS_CAPTION))
+                               : 2;
+        m_replaceAll = answer == 1;
+        m_skipAll = answer == 3;
+        return answer == 0 || answer == 1;
+    }
+    case SKIP: return false;
+    case REPLACE: return true;
+    default: {
+        std::u16string candidate = FreeNumberedOutput(path, kMaxIccNumber);
+        // Every numbered name taken: nothing is overwritten, the file is left out.
+        if (candidate.empty())
+            return false;
+        path = std::move(candidate);
+        return true;
+    }
+    }
+}
+
+std::u16string CBatchIccProfile::SourceProfileOf(Image& image, std::string& temporary) const
+{
+    if (readImageProfile && image.HasColorProfile()) {
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+        if (error)
+            return sourceProfile.empty() ? FindColorProfilePath(CString(kSRGBProfileName)).Str() : sourceProfile;
+        const std::string name = (folder / "zelXXXXXX.icc").string();
+        std::vector<char> buffer(name.begin(), name.end());
+        buffer.push_back('\0');
+        const int fd = ::mkstemps(buffer.data(), 4);
+        if (fd >= 0) {
+            ::close(fd);
+            temporary = buffer.data();
+            const std::u16string path = orquil::text::Utf8ToUtf16(temporary);
+            if (image.SaveColorProfile(path.c_str()))
+                return path;
+            ::unlink(temporary.c_str());
+            temporary.clear();
+        }
+    }
+    if (!sourceProfile.empty())
+        return sourceProfile;
+    return FindColorProfilePath(CString(kSRGBProfileName)).Str();
+}
+
+bool CBatchIccProfile::ConvertFile(int index)
+{
+    const DirEntryRefCountPtr entry = GetEntry(index);
+    if (!entry)
+        return false;
+    const std::u16string source = entry->GetPath();
+    const std::string sourceUtf8 = Utf8(source);
+    std::u16string target = MakeOutputName(source);
+    const bool readOnly = IsReadOnly(sourceUtf8);
+    if (output != REPLACE_SOURCE) {
+        if (!CheckOutputExists(target)) {
+            AddErrorLine(IDS_ICC_NOT_REPLACED, source);
+            return false;
+        }
+    } else if (readOnly && !m_readOnlyAll) {
+        int answer = m_readOnlySkipAll ? 3 : 2;
+        if (!m_readOnlySkipAll && GetHost() != nullptr)
+            answer = GetHost()->AskYesNoAll(WithName(IDS_ICC_READ_ONLY_QUESTION, FileNameOfPath(source)),
+                                            orquil::lang::LoadString(IDS_ICC_READ_ONLY_CAPTION));
+        m_readOnlyAll = answer == 1;
+        m_readOnlySkipAll = answer == 3 || m_readOnlySkipAll;
+        if (answer >= 2) {
+            AddErrorLine(IDS_ICC_READ_ONLY, source);
+            return false;
+        }
+    }
+    const bool existed = PathExists(target);
+    Image image(source.c_str(), 0);
+    if (image.ReadAllPageInfo() != 0) {
+        AddErrorLine(IDS_ICC_CANNOT_OPEN, source);
+        return false;
+    }
+    const std::uint32_t format = image.GetFormatCode();
+    if (keepMetadata && !CheckMetadataLoss(image, index, format))
+        return false;
+    std::unique_ptr<std::uint8_t[]> params;
+    if (format == MakeFormatId("JPG") && !m_keyPath.empty())
+        params.reset(LoadEncodeParams(m_keyPath.c_str(), u"BatchIccEncoderParams", format, HKEY_CURRENT_USER));
+    if (!params)
+        params.reset(LoadDefaultEncodeParams(format));
+    const CString destination(destinationProfile);
+    if (destinationProfile.empty() || !PathExists(destinationProfile)) {
+        AddErrorLine(IDS_ICC_BAD_PROFILES, source);
+        return false;
+    }
+    int formatIndex = -1;
+    IE_PlugIn* encoderPlugIn = ThePlugInManager().FindEncoderByFormatId(format, &formatIndex);
+    const bool embeds =
+        encoderPlugIn != nullptr && EncoderSupportsMetadataKind(encoderPlugIn, format, MetadataKind::ColourProfile);
+    std::string profileTemporary;
+    const std::u16string sourcePath = SourceProfileOf(image, profileTemporary);
+    FILETIME sourceTime{};
+    GetFileTimeAndSize(source, &sourceTime, nullptr);
+    const int pages = std::max(image.GetPageCount(), 1);
+    // The pages go into a fresh file beside the output; only a whole file takes its name, so a
+    // failure leaves the source and any old output as they were.
+    const std::string temporary = orquil::imageio::TemporaryNameBeside(Utf8(target));
+    if (temporary.empty()) {
+        if (!profileTemporary.empty())
+            ::unlink(profileTemporary.c_str());
+        AddErrorLine(IDS_ICC_NOT_WRITTEN, target);
+        return false;
+    }
+    const std::u16string temporaryPath = orquil::text::Utf8ToUtf16(temporary);
+    bool ok = true;
+    bool lined = false;
+    {
+        ImageEncoder encoder;
+        ok = encoder.Start(format, temporaryPath.c_str(), ImageEncoder::ExistingPages::Replace) == 0;
+        for (int page = 0; ok && page < pages; ++page) {
+            ok = (page == 0 || image.SetCurrentPage(page) == 0) && image.Decode(WholePageRequest());
+            if (!ok)
+                break;
+            CDIBPtr pixels = image.GetPageAltDIB(page);
+            if (!pixels.IsValid())
+                pixels = image.GetPageDIB(page);
+            ok = pixels.IsValid();
+            if (!ok)
+                break;
+            CDIBPtr converted;
+            const int result = ConvertDIBBetweenProfiles(nullptr, pixels, CString(sourcePath), destination, intent,
+                                                         converted, 0, FALSE);
+            if (result != kProfileConverted || !converted.IsValid()) {
+                AddErrorLine(ConversionLine(result), source);
+                lined = true;
+                ok = false;
+                break;
+            }
+            converted = CopyDIBForProcessing(converted);
+            std::unique_ptr<CMetadataList, orquil::imageio::MetadataListRelease> metadata;
+            if (keepMetadata)
+                metadata.reset(image.GetPageMetadataList(page));
+            if (embeds) {
+                if (!metadata)
+                    metadata.reset(CMetadataList::Create());
+                // The pixels are in the destination profile now: its bytes replace any old ones.
+                metadata->RemoveKind(MetadataKind::ColourProfile);
+                CFileMetadataItem* item = CFileMetadataItem::Create(MetadataKind::ColourProfile,
+                                                                    std::filesystem::path(Utf8(destinationProfile)));
+                if (item == nullptr || metadata->AddItem(item) < 0) {
+                    if (item != nullptr)
+                        item->Release();
+                    // A picture whose pixels changed but whose tag did not would show wrongly.
+                    AddErrorLine(IDS_ICC_NO_EMBED, source);
+                    lined = true;
+                    ok = false;
+                    break;
+                }
+            } else if (metadata) {
+                metadata->RemoveKind(MetadataKind::ColourProfile);
+            }
+            if (metadata && keepMetadata) {
+                ExifMetadataItem* overrides = nullptr;
+                if ((IsDecoderExifRotateOn() != 0 || image.IsRawImage()) &&
+                    FindExifTag(GetExifChain(metadata.get()), kExifOrientationTag) != nullptr)
+                    overrides = MakeExifShort(kExifOrientationTag, 1);
+                if (overrides != nullptr) {
+                    MergeEncoderMetadata(0, metadata.get(), overrides, nullptr, nullptr, temporaryPath,
+                                         image.IsRawImage());
+                    FreeExifChain(overrides);
+                }
+            }
+            EncodeImageRecord record{};
+            record.header = converted->GetHeader();
+            record.bits = converted->GetBits();
+            record.pixelFormat = static_cast<std::uint32_t>(converted->GetPixelFormat());
+            if (metadata) {
+                record.flags |= ENCODE_IMAGE_HAS_METADATA;
+                record.metadata = metadata.get();
+            }
+            ok = encoder.EncodePage(page, 1, &record, params.get(), nullptr, nullptr) == 0;
+        }
+        ok = ok && encoder.Finish(nullptr, nullptr, 0, nullptr, 0, 0, 0, nullptr) == 0;
+        if (!ok)
+            encoder.Close();
+    }
+    image.Close();
+    if (!profileTemporary.empty())
+        ::unlink(profileTemporary.c_str());
+    const std::string targetUtf8 = Utf8(target);
+    if (ok) {
+        struct stat info {};
+        const bool hasTarget = ::stat(targetUtf8.c_str(), &info) == 0;
+        ::chmod(temporary.c_str(), hasTarget ? (info.st_mode & 07777) | S_IWUSR : 0644);
+        ok = ::rename(temporary.c_str(), targetUtf8.c_str()) == 0;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        if (!lined)
+            AddErrorLine(IsCdRomDrive(source) ? IDS_ICC_CANNOT_WRITE_CD : IDS_ICC_NOT_WRITTEN, source);
+        return false;
+    }
+    if (keepLastModified)
+        SetWriteTime(targetUtf8, sourceTime);
+    if (HasHiddenMark(source) && target != source)
+        SetHiddenMark(target, true);
+    SetReadOnly(targetUtf8, readOnly);
+    if (GetHost() != nullptr) {
+        if (const DirEntryRefCountPtr written = GetHost()->GetEntryFromPath(target)) {
+            CDirRefTable* list = existed ? m_changed : m_added;
+            if (list != nullptr)
+                list->Add(written);
+            RefreshEntry(written, true, true);
+        }
+    }
+    m_written.push_back(target);
+    return true;
+}

@@ -1,0 +1,214 @@
+#pragma once
+// The settings pages of the two overlays: the text overlay (general, box effects and text
+// effects tabs) and the watermark (picture and placement tabs, with the recently used pictures).
+
+#include "batch/wizard/BatchOperationPages.h"
+#include "imaging/CDIBPtr.h"
+#include "platform/base/WinTypes.h"
+
+#include <QColor>
+#include <QPushButton>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CBatchOverlayEffects;
+class CBatchTextOverlayEffect;
+class QFontComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace batchwizard {
+
+/// A push button showing a colour; a click asks for another.
+class ColourButton : public QPushButton {
+public:
+    explicit ColourButton(const QString& caption);
+    QColor Colour() const { return m_colour; }
+    void SetColour(const QColor& colour);
+    std::function<void()> onChanged;
+
+private:
+    QColor m_colour{Qt::white};
+};
+
+/// Font sizes relative to the picture are in 1024ths of its diagonal (rounded to whole pixels);
+/// a result below 1 becomes 1.
+int RelativeToPixels(int value, SIZE input);
+int PixelsToRelative(int value, SIZE input);
+/// An edge's offset of one location type in another: horizontal types 2 to 5 over the width,
+/// vertical 6 to 9 over the height; from automatic the value stays.
+int ConvertHorizontalOffset(int value, int from, int to, int width);
+int ConvertVerticalOffset(int value, int from, int to, int height);
+
+/// The recently used watermark pictures: at most this many.
+inline constexpr std::size_t kRecentWatermarkLimit = 10;
+/// The "Watermarks" value: each path in UTF-16 followed by a NUL, and one more NUL.
+std::vector<std::uint8_t> EncodeRecentWatermarks(const std::vector<std::u16string>& paths);
+/// The paths up to the first empty one; a value cut short or of odd size gives what is whole.
+std::vector<std::u16string> DecodeRecentWatermarks(const std::uint8_t* data, std::size_t size);
+/// Adds the path to the list: a full list first drops its oldest entry (the second when the first
+/// is the built-in watermark); a path whose file name is listed already is not added again.
+/// Returns the index of the entry that stands for the path.
+int AddRecentWatermark(std::vector<std::u16string>& paths, const std::u16string& path);
+/// The text the list shows for a path: its file name.
+std::u16string WatermarkDisplayName(const std::u16string& path);
+std::vector<std::u16string> ReadRecentWatermarks();
+void WriteRecentWatermarks(const std::vector<std::u16string>& paths);
+
+} // namespace batchwizard
+
+/// One effects tab of the text overlay: blend mode, drop shadow, bevel and artistic effect.
+class CDialogBatchProcessTextOverlayEffect : public QWidget {
+public:
+    explicit CDialogBatchProcessTextOverlayEffect(std::function<void()> changed);
+    ~CDialogBatchProcessTextOverlayEffect() override;
+    void Load(const CBatchTextOverlayEffect& settings);
+    void Store(CBatchTextOverlayEffect& settings);
+    QComboBox* BlendBox() const { return m_blend; }
+    QCheckBox* ShadowBox() const { return m_shadow; }
+    QComboBox* EffectKindBox() const { return m_kind; }
+    QSpinBox* EffectValue(int index) const { return m_values[index]; }
+
+private:
+    void ShowEffectValues();
+    void KeepEffectValues();
+    std::function<void()> m_changed;
+    QComboBox* m_blend;
+    QCheckBox* m_shadow;
+    QSpinBox* m_distance;
+    QSpinBox* m_shadowAngle;
+    QSpinBox* m_shadowOpacity;
+    QSpinBox* m_blur;
+    QCheckBox* m_bevel;
+    QSpinBox* m_bevelWidth;
+    QSpinBox* m_bevelAngle;
+    QSpinBox* m_elevation;
+    QSpinBox* m_strength;
+    QCheckBox* m_effect;
+    QComboBox* m_kind;
+    QSpinBox* m_values[4];
+    QLabel* m_labels[4];
+    std::unique_ptr<CBatchOverlayEffects> m_effects;
+    int m_shownKind = 1;
+    bool m_quiet = false;
+};
+
+/// The text overlay page.
+class CDialogBatchProcessTextOverlay : public CTabFilterPageEx {
+public:
+    CDialogBatchProcessTextOverlay();
+    ~CDialogBatchProcessTextOverlay() override;
+    void StoreSettings(CBatchProOperation* settings) override;
+    /// The size of the picture as it reaches the overlay: the unit and location conversions use it.
+    void SetOperationInputSize(SIZE size) { m_input = size; }
+    /// Back to the text part's defaults; the effect tabs keep theirs.
+    void Reset();
+    void ChooseSizeUnit(int unit);
+    void ChooseLocationType(int side, int type);
+
+    QTabWidget* Tabs() const { return m_tabs; }
+    QLineEdit* TextEdit() const { return m_text; }
+    /// The sign (trade mark, copyright, registered) put in where the cursor stands.
+    void InsertSign(char16_t sign) { InsertText(QString(QChar(sign))); }
+    QSpinBox* SizeBox() const { return m_size; }
+    QComboBox* SizeUnitBox() const { return m_unit; }
+    QComboBox* AlignmentBox() const { return m_alignment; }
+    QComboBox* LocationBox(int side) const { return m_location[side]; }
+    QSpinBox* OffsetBox(int side) const { return m_offset[side]; }
+    QCheckBox* FillBox() const { return m_fill; }
+    batchwizard::ColourButton* TextColour() const { return m_textColour; }
+    CDialogBatchProcessTextOverlayEffect* BoxEffects() const { return m_boxEffects; }
+    CDialogBatchProcessTextOverlayEffect* TextEffects() const { return m_textEffects; }
+
+protected:
+    void WriteControls(CBatchProOperation* settings) override;
+
+private:
+    void WriteText(const CBatchProOperation& text);
+    void InsertText(const QString& text);
+    void ShowOffsetControls();
+    QTabWidget* m_tabs;
+    QLineEdit* m_text;
+    QFontComboBox* m_face;
+    QSpinBox* m_size;
+    QComboBox* m_unit;
+    QSpinBox* m_opacity;
+    batchwizard::ColourButton* m_textColour;
+    QComboBox* m_rotation;
+    QComboBox* m_alignment;
+    QCheckBox* m_bold;
+    QCheckBox* m_italic;
+    QCheckBox* m_underline;
+    QComboBox* m_location[4]; ///< left, right, top, bottom
+    QSpinBox* m_offset[4];
+    int m_types[4] = {4, 5, 1, 9};
+    QCheckBox* m_border;
+    batchwizard::ColourButton* m_borderColour;
+    QSpinBox* m_borderOpacity;
+    QSpinBox* m_thickness;
+    QCheckBox* m_fill;
+    batchwizard::ColourButton* m_fillColour;
+    QSpinBox* m_fillOpacity;
+    QSpinBox* m_margins[4]; ///< left, top, right, bottom
+    CDialogBatchProcessTextOverlayEffect* m_boxEffects;
+    CDialogBatchProcessTextOverlayEffect* m_textEffects;
+    SIZE m_input{0, 0};
+    int m_currentUnit = 11;
+    std::int32_t m_allowanceX = 30;
+    std::int32_t m_allowanceY = 30;
+    std::uint8_t m_characterSet = 1;
+};
+
+/// The watermark page: the picture (a file or the built-in watermark, its transparency) and its
+/// placement, blend mode, opacity and size.
+class CDialogBatchProcessWaterMarkMain : public CTabFilterPageEx {
+public:
+    CDialogBatchProcessWaterMarkMain();
+    ~CDialogBatchProcessWaterMarkMain() override;
+    void StoreSettings(CBatchProOperation* settings) override;
+    /// Makes the path the current picture: listed among the recent ones and decoded; false (the
+    /// built-in watermark taking its place) when it does not decode.
+    bool ChoosePicture(const std::u16string& path);
+    void Reset();
+
+    QTabWidget* Tabs() const { return m_tabs; }
+    QComboBox* RecentBox() const { return m_recent; }
+    QCheckBox* AlphaBox() const { return m_alpha; }
+    QCheckBox* TransparentBox() const { return m_transparent; }
+    QSpinBox* ColourValue(int index) const { return m_rgb[index]; }
+    QComboBox* HorizontalBox() const { return m_horizontal; }
+    QSpinBox* WidthBox() const { return m_width; }
+    const std::vector<std::u16string>& RecentPaths() const { return m_paths; }
+    const std::u16string& CurrentPath() const { return m_path; }
+
+protected:
+    void WriteControls(CBatchProOperation* settings) override;
+
+private:
+    void FillRecentBox(int selected);
+    bool LoadPicture();
+    void ArrangeColourControls();
+    QTabWidget* m_tabs;
+    QComboBox* m_recent;
+    QPushButton* m_browse;
+    QCheckBox* m_alpha;
+    QCheckBox* m_transparent;
+    QSpinBox* m_rgb[3];
+    QCheckBox* m_aspect;
+    QComboBox* m_horizontal;
+    QSpinBox* m_horizontalValue;
+    QComboBox* m_vertical;
+    QSpinBox* m_verticalValue;
+    QComboBox* m_blend;
+    QSpinBox* m_opacity;
+    QSpinBox* m_width;
+    QSpinBox* m_height;
+    std::vector<std::u16string> m_paths;
+    std::u16string m_path;
+    CDIBPtr m_picture;
+    CDIBPtr m_alphaPicture;
+};

@@ -1,0 +1,255 @@
+#include "batch/wizard/BatchPreviewTools.h"
+
+#include "batch/runners/CBatchBaseFilter.h"
+#include "batch/settings/CBatchTextOverlay.h"
+#include "platform/base/WinMath.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+
+namespace {
+
+int ToolWidth(const RECT& r)
+{
+    return r.right - r.left;
+}
+int ToolHeight(const RECT& r)
+{
+    return r.bottom - r.top;
+}
+int ToolPercent(double value)
+{
+    return static_cast<int>(value + 0.5);
+}
+
+/// The scaled size, at least one pixel.
+int ToolScaled(int value, double scale)
+{
+    return std::max(1, static_cast<int>(value * scale));
+}
+
+/// New location types of the two sides of one direction after a resize: each side measured
+/// from its nearer border, in pixels when it was (types 2, 3 or 6, 7), else in percent.
+void ChooseSides(int& nearType, int& farType, int nearEdge, int farEdge, int whole, int first)
+{
+    const auto inPixels = [first](int type) { return type == first || type == first + 1; };
+    bool nearPixels = inPixels(nearType);
+    bool farPixels = inPixels(farType);
+    if (nearType == 1)
+        nearPixels = farPixels;
+    if (farType == 1)
+        farPixels = nearPixels;
+    auto typeFor = [&](int edge, bool pixels) {
+        const bool fromNear = edge < whole / 2;
+        return pixels ? (fromNear ? first : first + 1) : (fromNear ? first + 2 : first + 3);
+    };
+    nearType = typeFor(nearEdge, nearPixels);
+    farType = typeFor(farEdge, farPixels);
+}
+
+int OffsetOf(int type, int edge, int whole, int first)
+{
+    if (whole <= 0)
+        return edge;
+    if (type == first)
+        return edge;
+    if (type == first + 1)
+        return whole - edge;
+    if (type == first + 2)
+        return ToolPercent(100.0 * edge / whole);
+    if (type == first + 3)
+        return ToolPercent(100.0 * (whole - edge) / whole);
+    return edge;
+}
+
+} // namespace
+
+QImage DrawCropFrame(const QImage& preview, const RECT& crop, int shadeOpacity, QColor frame, QColor shade)
+{
+    if (preview.isNull())
+        return {};
+    QImage result = preview.convertToFormat(QImage::Format_RGB32);
+    const QRect inside =
+        QRect(QPoint(crop.left, crop.top), QPoint(crop.right - 1, crop.bottom - 1)).normalized() & result.rect();
+    QPainter painter(&result);
+    QColor veil = shade;
+    veil.setAlpha(std::clamp(shadeOpacity, 0, 255));
+    QRegion outside(result.rect());
+    if (crop.right > crop.left && crop.bottom > crop.top)
+        outside -= QRegion(inside);
+    for (const QRect& part : outside)
+        painter.fillRect(part, veil);
+    if (crop.right > crop.left && crop.bottom > crop.top) {
+        painter.setPen(QPen(frame, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(inside.adjusted(0, 0, -1, -1));
+    }
+    return result;
+}
+
+QImage DrawResizePreview(QSize view, const ResizePreviewParams& p, const QString& beforeCaption,
+                         const QString& afterCaption)
+{
+    const int W = view.width();
+    const int H = view.height();
+    if (W <= 0 || H <= 0 || p.image.isNull() || p.inputSize.cx <= 0 || p.inputSize.cy <= 0 ||
+        p.outputFrameSize.cx <= 0 || p.outputFrameSize.cy <= 0 || p.outputImageSize.cx <= 0 ||
+        p.outputImageSize.cy <= 0)
+        return {};
+    QImage canvas(W, H, QImage::Format_RGB32);
+    canvas.fill(p.background);
+    constexpr int m = 16; // caption height
+    const double s = std::min({static_cast<double>(W - 15) / (p.inputSize.cx + p.outputFrameSize.cx),
+                               static_cast<double>(H - 2 * m - 2) / p.inputSize.cy,
+                               static_cast<double>(H - 2 * m - 2) / p.outputFrameSize.cy});
+    if (s <= 0)
+        return canvas;
+    const QSize input(ToolScaled(p.inputSize.cx, s), ToolScaled(p.inputSize.cy, s));
+    const QSize frame(ToolScaled(p.outputFrameSize.cx, s), ToolScaled(p.outputFrameSize.cy, s));
+    const QSize picture(ToolScaled(p.outputImageSize.cx, s), ToolScaled(p.outputImageSize.cy, s));
+    const int g = std::max(0, (W - frame.width() - input.width() - 3) / 3);
+    QPainter painter(&canvas);
+    const QColor text = p.background.green() >= 100 ? Qt::black : Qt::white;
+    const QFontMetrics metrics(painter.font());
+    auto drawBox = [&](const QRect& box, const QImage& content, const QString& caption, const QString& size) {
+        const QRect inner = box.adjusted(0, m + 1, 0, -(m + 1));
+        painter.drawImage(inner.adjusted(1, 1, -1, -1), content);
+        painter.setPen(QColor(0x80, 0x80, 0x80));
+        painter.drawRect(inner.adjusted(0, 0, -1, -1));
+        painter.setPen(text);
+        const QRect lines = box.adjusted(0, 2, 0, -2);
+        // Each text only where the box has room for it.
+        if (metrics.horizontalAdvance(caption) <= box.width())
+            painter.drawText(QRect(lines.left(), lines.top(), lines.width(), m), Qt::AlignHCenter | Qt::AlignVCenter,
+                             caption);
+        if (metrics.horizontalAdvance(size) <= box.width())
+            painter.drawText(QRect(lines.left(), lines.bottom() - m + 1, lines.width(), m),
+                             Qt::AlignHCenter | Qt::AlignVCenter, size);
+    };
+    const QRect left(g, (H - input.height() - 2 * m - 1) / 2, input.width() + 2, input.height() + 2 * m + 2);
+    drawBox(left, p.image.scaled(input, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), beforeCaption,
+            QStringLiteral("%1x%2").arg(p.inputSize.cx).arg(p.inputSize.cy));
+    QImage framed(frame, QImage::Format_RGB32);
+    framed.fill(p.barColour);
+    {
+        QPainter inner(&framed);
+        // The bars split as the resize runner splits them.
+        const POINT offset = BarsOffset(SIZE{frame.width(), frame.height()}, SIZE{picture.width(), picture.height()});
+        inner.drawImage(QPoint(offset.x, offset.y),
+                        p.image.scaled(picture, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    const QRect right(W - frame.width() - 2 - g, (H - frame.height() - 2 * m - 1) / 2, frame.width() + 2,
+                      frame.height() + 2 * m + 2);
+    drawBox(right, framed, afterCaption, QStringLiteral("%1x%2").arg(p.outputFrameSize.cx).arg(p.outputFrameSize.cy));
+    return canvas;
+}
+
+void ApplyTextBoxDrag(CBatchTextOverlayText& text, const RECT& now, const RECT& before, SIZE preview, SIZE input)
+{
+    const int W = input.cx;
+    const int H = input.cy;
+    if (W <= 0 || H <= 0 || preview.cx <= 0 || preview.cy <= 0)
+        return;
+    RECT r{MulDiv(now.left, W, preview.cx), MulDiv(now.top, H, preview.cy), MulDiv(now.right, W, preview.cx),
+           MulDiv(now.bottom, H, preview.cy)};
+    const bool widthChanged = ToolWidth(now) != ToolWidth(before);
+    const bool heightChanged = ToolHeight(now) != ToolHeight(before);
+    if (!widthChanged && !heightChanged) {
+        // A move keeps the box inside the picture.
+        auto shiftX = [&r](int by) {
+            r.left += by;
+            r.right += by;
+        };
+        auto shiftY = [&r](int by) {
+            r.top += by;
+            r.bottom += by;
+        };
+        if (r.left < 0)
+            shiftX(-r.left);
+        if (r.right > W - 1)
+            shiftX(W - 1 - r.right);
+        if (r.top < 0)
+            shiftY(-r.top);
+        if (r.bottom > H - 1)
+            shiftY(H - 1 - r.bottom);
+    }
+    if (widthChanged)
+        ChooseSides(text.leftOffset, text.rightOffset, r.left, r.right, W, 2);
+    if (heightChanged)
+        ChooseSides(text.topOffset, text.bottomOffset, r.top, r.bottom, H, 6);
+    if (text.leftOffset == 1 || text.rightOffset == 1) {
+        if (W - r.right < r.left) {
+            text.rightOffset = 5;
+            text.leftOffset = 1;
+        } else {
+            text.leftOffset = 4;
+            text.rightOffset = 1;
+        }
+    }
+    if (text.topOffset == 1 || text.bottomOffset == 1) {
+        if (H - r.bottom < r.top) {
+            text.bottomOffset = 9;
+            text.topOffset = 1;
+        } else {
+            text.topOffset = 8;
+            text.bottomOffset = 1;
+        }
+    }
+    if (text.leftOffset != 1)
+        text.leftValue = OffsetOf(text.leftOffset, r.left, W, 2);
+    if (text.rightOffset != 1)
+        text.rightValue = OffsetOf(text.rightOffset, r.right, W, 2);
+    if (text.topOffset != 1)
+        text.topValue = OffsetOf(text.topOffset, r.top, H, 6);
+    if (text.bottomOffset != 1)
+        text.bottomValue = OffsetOf(text.bottomOffset, r.bottom, H, 6);
+}
+
+bool CBatchTextTool::Press(POINT point)
+{
+    const bool inside =
+        point.x >= m_box.left && point.x < m_box.right && point.y >= m_box.top && point.y < m_box.bottom;
+    if (!inside)
+        return false;
+    m_dragging = true;
+    m_start = m_box;
+    m_grab = point;
+    return true;
+}
+
+bool CBatchTextTool::Move(POINT point)
+{
+    if (!m_dragging)
+        return false;
+    const int dx = point.x - m_grab.x;
+    const int dy = point.y - m_grab.y;
+    m_box = RECT{m_start.left + dx, m_start.top + dy, m_start.right + dx, m_start.bottom + dy};
+    return true;
+}
+
+bool CBatchTextTool::Release(POINT point, RECT& now, RECT& before)
+{
+    if (!Move(point))
+        return false;
+    m_dragging = false;
+    now = m_box;
+    before = m_start;
+    return true;
+}
+
+void CBatchTextTool::Draw(QImage& preview) const
+{
+    if (preview.isNull() || ToolWidth(m_box) <= 0 || ToolHeight(m_box) <= 0)
+        return;
+    if (preview.format() != QImage::Format_RGB32 && preview.format() != QImage::Format_ARGB32)
+        preview = preview.convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&preview);
+    QPen pen(m_dragging ? Qt::yellow : Qt::white, 1, Qt::DashLine);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(m_box.left, m_box.top, ToolWidth(m_box) - 1, ToolHeight(m_box) - 1));
+}

@@ -1,0 +1,58 @@
+#pragma once
+// What the operations page draws over its preview for the crop, resize and text overlay pages:
+// the part a crop takes away shaded, the picture before and after resizing side by side, and the
+// text box, which can be dragged to a new place.
+
+#include "platform/base/WinTypes.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+class CBatchTextOverlayText;
+
+/// The preview with everything outside the crop rectangle (preview pixels, right and bottom
+/// exclusive) shaded at the opacity (0 .. 255) and a one-pixel frame on the rectangle.
+QImage DrawCropFrame(const QImage& preview, const RECT& crop, int shadeOpacity = 128, QColor frame = Qt::white,
+                     QColor shade = Qt::black);
+
+struct ResizePreviewParams {
+    QImage image;
+    SIZE inputSize{0, 0};
+    SIZE outputFrameSize{0, 0};
+    SIZE outputImageSize{0, 0};
+    QColor barColour{Qt::white};
+    QColor background{Qt::black};
+};
+/// A picture of the view's size: the image before resizing on the left and after on the right
+/// (in its frame, with the bars), each with a caption above and its size below; null when a size
+/// is not positive.
+QImage DrawResizePreview(QSize view, const ResizePreviewParams& params, const QString& beforeCaption,
+                         const QString& afterCaption);
+
+/// A moved or resized text box (preview pixels) turned into the text part's location types and
+/// offsets in the picture's pixels: a move keeps the box inside the picture and places an
+/// automatic side from the nearer border; a resize measures each changed side from its nearer
+/// border, in pixels or percent as it was.
+void ApplyTextBoxDrag(CBatchTextOverlayText& text, const RECT& now, const RECT& before, SIZE preview, SIZE input);
+
+/// The text box on the preview: a press inside starts a drag, moves follow the pointer, the
+/// release reports the box's place before and after.
+class CBatchTextTool {
+public:
+    void SetBox(const RECT& box) { m_box = box; }
+    const RECT& Box() const { return m_box; }
+    bool Dragging() const { return m_dragging; }
+    /// Positions in preview pixels; true when the tool took the event.
+    bool Press(POINT point);
+    bool Move(POINT point);
+    bool Release(POINT point, RECT& now, RECT& before);
+    /// The box's frame drawn onto the preview.
+    void Draw(QImage& preview) const;
+
+private:
+    RECT m_box{0, 0, 0, 0};
+    RECT m_start{0, 0, 0, 0};
+    POINT m_grab{0, 0};
+    bool m_dragging = false;
+};

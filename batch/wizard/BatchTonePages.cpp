@@ -1,0 +1,607 @@
+#include "batch/wizard/BatchTonePages.h"
+
+#include "batch/settings/BatchProfile.h"
+#include "batch/wizard/BatchWizardText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStringList>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace bw = batchwizard;
+
+namespace {
+
+constexpr int kBrightnessTab = 0, kLevelsTab = 1, kAutoTab = 2, kCurvesTab = 3;
+
+QSpinBox* ToneSpin(int low, int high, int value)
+{
+    auto* box = new QSpinBox;
+    box->setRange(low, high);
+    box->setValue(value);
+    return box;
+}
+
+void SetSpin(QSpinBox* box, int value)
+{
+    const QSignalBlocker block(box);
+    box->setValue(value);
+}
+
+int TabOfCode(int code)
+{
+    switch (code) {
+    case CBatchExposure::TAB_BRIGHTNESS: return kBrightnessTab;
+    case CBatchExposure::TAB_LEVEL: return kLevelsTab;
+    case CBatchExposure::TAB_CURVE: return kCurvesTab;
+    default: return kAutoTab;
+    }
+}
+
+int CodeOfTab(int tab)
+{
+    switch (tab) {
+    case kBrightnessTab: return CBatchExposure::TAB_BRIGHTNESS;
+    case kLevelsTab: return CBatchExposure::TAB_LEVEL;
+    case kCurvesTab: return CBatchExposure::TAB_CURVE;
+    default: return CBatchExposure::TAB_AUTO_EXPOSURE;
+    }
+}
+
+} // namespace
+
+namespace batchwizard {
+
+double ExposureStrengthFactor(int position)
+{
+    const double p = std::clamp(position, -50, 50) / 50.0;
+    return p >= 0 ? 0.5 * std::pow(20.0, p) : (p + 1.0) * 0.5;
+}
+
+double GammaOfPosition(int position)
+{
+    return std::pow(10.0, 2.0 * position / 100.0 - 1.0);
+}
+
+double GammaFromGrey(int grey, int black, int white)
+{
+    int d = white - black - 2;
+    if (d == 0)
+        d = 1;
+    return std::pow(10.0, 2.0 * (grey - (black + 1)) / d - 1.0);
+}
+
+bool AcceptsBlackPoint(int black, int white)
+{
+    return black >= 0 && black <= white - 2;
+}
+bool AcceptsWhitePoint(int white, int black)
+{
+    return white <= 255 && white >= black + 2;
+}
+
+std::vector<POINT> ParseCurvePoints(const QString& text)
+{
+    std::vector<POINT> points;
+    const QStringList pairs = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (const QString& pair : pairs) {
+        const QStringList parts = pair.split(QLatin1Char(','));
+        if (parts.size() != 2)
+            continue;
+        bool okX = false, okY = false;
+        const int x = parts[0].toInt(&okX);
+        const int y = parts[1].toInt(&okY);
+        if (okX && okY && points.size() < CBatchExposure::kMaxCurvePoints)
+            points.push_back(POINT{x, y});
+    }
+    std::sort(points.begin(), points.end(), [](const POINT& a, const POINT& b) { return a.x < b.x; });
+    return points;
+}
+
+QString FormatCurvePoints(const std::vector<POINT>& points)
+{
+    QStringList pairs;
+    for (const POINT& point : points)
+        pairs << QStringLiteral("%1,%2").arg(point.x).arg(point.y);
+    return pairs.join(QLatin1Char(' '));
+}
+
+} // namespace batchwizard
+
+CDialogBatchProcessExposure::CDialogBatchProcessExposure() : CTabFilterPageEx(bw::Text(IDS_BW_OP_EXPOSURE))
+{
+    auto* outer = new QVBoxLayout(this);
+    m_tabs = new QTabWidget;
+    outer->addWidget(m_tabs);
+    auto report = [this] {
+        if (!m_quiet)
+            Changed();
+    };
+    auto warningBox = [this, report](int tab) {
+        auto* box = new QCheckBox(bw::Text(IDS_BW_TONE_WARNING));
+        m_warnings[static_cast<std::size_t>(tab)] = box;
+        connect(box, &QCheckBox::clicked, this, [this, report](bool checked) {
+            SetWarningChecks(checked);
+            report();
+        });
+        return box;
+    };
+
+    auto* brightness = new QWidget;
+    auto* bForm = new QFormLayout(brightness);
+    m_exposure = ToneSpin(-300, 300, 0);
+    m_contrast = ToneSpin(-100, 100, 0);
+    m_fillLight = ToneSpin(-100, 100, 0);
+    m_brightness = ToneSpin(-100, 100, 0);
+    m_gammaPosition = ToneSpin(0, 100, 50);
+    m_gammaValue = new QLabel;
+    bForm->addRow(bw::Text(IDS_BW_TONE_EXPOSURE), m_exposure);
+    bForm->addRow(bw::Text(IDS_BW_TONE_CONTRAST), m_contrast);
+    bForm->addRow(bw::Text(IDS_BW_TONE_FILL_LIGHT), m_fillLight);
+    bForm->addRow(bw::Text(IDS_BW_TONE_BRIGHTNESS), m_brightness);
+    bForm->addRow(bw::Text(IDS_BW_TONE_GAMMA), m_gammaPosition);
+    bForm->addRow(QString(), m_gammaValue);
+    bForm->addRow(warningBox(kBrightnessTab));
+    auto* bReset = new QPushButton(bw::Text(IDS_BW_PAGE_RESET));
+    bForm->addRow(bReset);
+
+    auto* levels = new QWidget;
+    auto* lForm = new QFormLayout(levels);
+    m_channel = new QComboBox;
+    m_channel->addItem(bw::Text(IDS_BW_TONE_LUMINANCE), 0);
+    m_channel->addItem(bw::Text(IDS_BW_TONE_RED), 1);
+    m_channel->addItem(bw::Text(IDS_BW_TONE_GREEN), 2);
+    m_channel->addItem(bw::Text(IDS_BW_TONE_BLUE), 3);
+    m_black = ToneSpin(0, 255, 0);
+    m_white = ToneSpin(0, 255, 255);
+    m_gamma = new QDoubleSpinBox;
+    m_gamma->setRange(0.10, 10.00);
+    m_gamma->setDecimals(2);
+    m_gamma->setSingleStep(0.01);
+    m_gamma->setValue(1.0);
+    lForm->addRow(bw::Text(IDS_BW_TONE_CHANNEL), m_channel);
+    lForm->addRow(bw::Text(IDS_BW_TONE_BLACK), m_black);
+    lForm->addRow(bw::Text(IDS_BW_TONE_WHITE), m_white);
+    lForm->addRow(bw::Text(IDS_BW_TONE_GAMMA), m_gamma);
+    auto* picks = new QHBoxLayout;
+    const UINT pickCaptions[3] = {IDS_BW_TONE_PICK_BLACK, IDS_BW_TONE_PICK_GREY, IDS_BW_TONE_PICK_WHITE};
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new QPushButton(bw::Text(pickCaptions[i]));
+        button->setCheckable(true);
+        m_pickButtons[static_cast<std::size_t>(i)] = button;
+        picks->addWidget(button);
+        // One pick at a time; a second click puts it away.
+        connect(button, &QPushButton::toggled, this, [this, i](bool on) {
+            if (!on)
+                return;
+            for (int other = 0; other < 3; ++other)
+                if (other != i) {
+                    const QSignalBlocker block(m_pickButtons[static_cast<std::size_t>(other)]);
+                    m_pickButtons[static_cast<std::size_t>(other)]->setChecked(false);
+                }
+        });
+    }
+    lForm->addRow(picks);
+    lForm->addRow(warningBox(kLevelsTab));
+    auto* lReset = new QPushButton(bw::Text(IDS_BW_PAGE_RESET));
+    lForm->addRow(lReset);
+
+    auto* automatic = new QWidget;
+    auto* aForm = new QFormLayout(automatic);
+    m_strength = ToneSpin(-50, 50, 0);
+    m_contrastAndColour = new QRadioButton(bw::Text(IDS_BW_TONE_AUTO_COLOUR));
+    m_contrastOnly = new QRadioButton(bw::Text(IDS_BW_TONE_AUTO_CONTRAST));
+    m_contrastAndColour->setChecked(true);
+    aForm->addRow(bw::Text(IDS_BW_TONE_AUTO_STRENGTH), m_strength);
+    aForm->addRow(m_contrastAndColour);
+    aForm->addRow(m_contrastOnly);
+    aForm->addRow(warningBox(kAutoTab));
+    auto* aReset = new QPushButton(bw::Text(IDS_BW_PAGE_RESET));
+    aForm->addRow(aReset);
+
+    auto* curves = new QWidget;
+    auto* cForm = new QFormLayout(curves);
+    m_curveChannel = new QComboBox;
+    m_curveChannel->addItem(bw::Text(IDS_BW_TONE_CURVE_RGB), CBatchExposure::CURVE_RGB);
+    m_curveChannel->addItem(bw::Text(IDS_BW_TONE_RED), CBatchExposure::CURVE_RED);
+    m_curveChannel->addItem(bw::Text(IDS_BW_TONE_GREEN), CBatchExposure::CURVE_GREEN);
+    m_curveChannel->addItem(bw::Text(IDS_BW_TONE_BLUE), CBatchExposure::CURVE_BLUE);
+    m_points = new QLineEdit;
+    cForm->addRow(bw::Text(IDS_BW_TONE_CHANNEL), m_curveChannel);
+    cForm->addRow(bw::Text(IDS_BW_TONE_CURVE_POINTS), m_points);
+    cForm->addRow(warningBox(kCurvesTab));
+
+    m_tabs->addTab(brightness, bw::Text(IDS_BW_TAB_BRIGHTNESS));
+    m_tabs->addTab(levels, bw::Text(IDS_BW_TAB_LEVELS));
+    m_tabs->addTab(automatic, bw::Text(IDS_BW_TAB_AUTO));
+    m_tabs->addTab(curves, bw::Text(IDS_BW_TAB_CURVES));
+
+    for (QSpinBox* box : {m_exposure, m_contrast, m_fillLight, m_brightness, m_gammaPosition, m_strength})
+        connect(box, &QSpinBox::valueChanged, this, [this, report] {
+            m_gammaValue->setText(QString::number(bw::GammaOfPosition(m_gammaPosition->value()), 'f', 2));
+            report();
+        });
+    for (QRadioButton* button : {m_contrastAndColour, m_contrastOnly})
+        connect(button, &QRadioButton::toggled, this, report);
+    connect(m_tabs, &QTabWidget::currentChanged, this, report);
+    connect(m_channel, &QComboBox::currentIndexChanged, this, [this] { ShowLevels(); });
+    // Points that would meet are refused: the box goes back to the last good value.
+    connect(m_black, &QSpinBox::valueChanged, this, [this, report](int value) {
+        Level& level = m_levels[static_cast<std::size_t>(CurrentChannel())];
+        if (!bw::AcceptsBlackPoint(value, level.white)) {
+            SetSpin(m_black, level.black);
+            return;
+        }
+        level.black = value;
+        report();
+    });
+    connect(m_white, &QSpinBox::valueChanged, this, [this, report](int value) {
+        Level& level = m_levels[static_cast<std::size_t>(CurrentChannel())];
+        if (!bw::AcceptsWhitePoint(value, level.black)) {
+            SetSpin(m_white, level.white);
+            return;
+        }
+        level.white = value;
+        report();
+    });
+    connect(m_gamma, &QDoubleSpinBox::valueChanged, this, [this, report](double value) {
+        m_levels[static_cast<std::size_t>(CurrentChannel())].gamma = value;
+        report();
+    });
+    connect(m_curveChannel, &QComboBox::currentIndexChanged, this, [this] {
+        KeepCurve();
+        m_shownCurve = m_curveChannel->currentData().toInt();
+        ShowCurve();
+    });
+    connect(m_points, &QLineEdit::textChanged, this, [this, report] {
+        KeepCurve();
+        report();
+    });
+    connect(bReset, &QPushButton::clicked, this, [this] { ResetBrightness(); });
+    connect(lReset, &QPushButton::clicked, this, [this] { ResetLevels(); });
+    connect(aReset, &QPushButton::clicked, this, [this] { ResetAutomatic(); });
+    m_gammaValue->setText(QString::number(bw::GammaOfPosition(50), 'f', 2));
+}
+
+CDialogBatchProcessExposure::~CDialogBatchProcessExposure() = default;
+
+int CDialogBatchProcessExposure::CurrentChannel() const
+{
+    return std::clamp(m_channel->currentData().toInt(), 0, 3);
+}
+
+void CDialogBatchProcessExposure::SetWarningChecks(bool checked)
+{
+    for (QCheckBox* box : m_warnings) {
+        const QSignalBlocker block(box);
+        box->setChecked(checked);
+    }
+}
+
+void CDialogBatchProcessExposure::ShowLevels()
+{
+    const Level& level = m_levels[static_cast<std::size_t>(CurrentChannel())];
+    SetSpin(m_black, level.black);
+    SetSpin(m_white, level.white);
+    const QSignalBlocker block(m_gamma);
+    m_gamma->setValue(level.gamma);
+}
+
+void CDialogBatchProcessExposure::ShowCurve()
+{
+    const QSignalBlocker block(m_points);
+    m_points->setText(bw::FormatCurvePoints(m_curves[static_cast<std::size_t>(m_shownCurve)]));
+}
+
+void CDialogBatchProcessExposure::KeepCurve()
+{
+    m_curves[static_cast<std::size_t>(m_shownCurve)] = bw::ParseCurvePoints(m_points->text());
+}
+
+void CDialogBatchProcessExposure::PickBlack(int red, int green, int blue)
+{
+    // A picked point keeps its two levels from the other one.
+    auto set = [this](int channel, int value) {
+        Level& level = m_levels[static_cast<std::size_t>(channel)];
+        level.black = std::clamp(value, 0, level.white - 2);
+    };
+    set(CurrentChannel(), static_cast<int>(0.3 * red + 0.59 * green + 0.11 * blue));
+    set(1, red);
+    set(2, green);
+    set(3, blue);
+    ShowLevels();
+    Changed();
+}
+
+void CDialogBatchProcessExposure::PickWhite(int red, int green, int blue)
+{
+    auto set = [this](int channel, int value) {
+        Level& level = m_levels[static_cast<std::size_t>(channel)];
+        level.white = std::clamp(value, level.black + 2, 255);
+    };
+    set(CurrentChannel(), static_cast<int>(0.3 * red + 0.59 * green + 0.11 * blue));
+    set(1, red);
+    set(2, green);
+    set(3, blue);
+    ShowLevels();
+    Changed();
+}
+
+int CDialogBatchProcessExposure::PickMode() const
+{
+    if (m_tabs->currentIndex() != kLevelsTab)
+        return 0;
+    for (int i = 0; i < 3; ++i)
+        if (m_pickButtons[static_cast<std::size_t>(i)]->isChecked())
+            return i + 1;
+    return 0;
+}
+
+void CDialogBatchProcessExposure::Pick(int red, int green, int blue)
+{
+    switch (PickMode()) {
+    case 1: PickBlack(red, green, blue); break;
+    case 2: PickGrey(red, green, blue); break;
+    case 3: PickWhite(red, green, blue); break;
+    default: break;
+    }
+}
+
+void CDialogBatchProcessExposure::PickGrey(int red, int green, int blue)
+{
+    auto gammaOf = [this](int channel, int value) {
+        Level& level = m_levels[static_cast<std::size_t>(channel)];
+        level.gamma = std::clamp(bw::GammaFromGrey(value, level.black, level.white), 0.1, 10.0);
+    };
+    gammaOf(CurrentChannel(), red);
+    gammaOf(1, red);
+    gammaOf(2, green);
+    gammaOf(3, blue);
+    ShowLevels();
+    Changed();
+}
+
+void CDialogBatchProcessExposure::ResetBrightness()
+{
+    m_quiet = true;
+    for (QSpinBox* box : {m_exposure, m_contrast, m_fillLight, m_brightness})
+        box->setValue(0);
+    m_gammaPosition->setValue(50);
+    SetWarningChecks(false);
+    m_quiet = false;
+    Changed();
+}
+
+void CDialogBatchProcessExposure::ResetLevels()
+{
+    m_quiet = true;
+    m_levels.fill(Level{});
+    {
+        const QSignalBlocker block(m_channel);
+        m_channel->setCurrentIndex(0);
+    }
+    ShowLevels();
+    SetWarningChecks(false);
+    m_quiet = false;
+    Changed();
+}
+
+void CDialogBatchProcessExposure::ResetAutomatic()
+{
+    m_quiet = true;
+    m_strength->setValue(0);
+    m_contrastAndColour->setChecked(true);
+    SetWarningChecks(false);
+    m_quiet = false;
+    Changed();
+}
+
+void CDialogBatchProcessExposure::WriteControls(CBatchProOperation* settings)
+{
+    const auto* exposure = static_cast<const CBatchExposure*>(settings);
+    m_quiet = true;
+    m_tabs->setCurrentIndex(TabOfCode(exposure->CurrentTab));
+    m_exposure->setValue(exposure->Exposure);
+    m_contrast->setValue(exposure->Contrast);
+    m_fillLight->setValue(exposure->FillLight);
+    m_brightness->setValue(exposure->Brightness);
+    m_gammaPosition->setValue(exposure->Gamma);
+    m_strength->setValue(exposure->AutoStrength);
+    m_contrastAndColour->setChecked(exposure->AutoOption == 1);
+    m_contrastOnly->setChecked(exposure->AutoOption != 1);
+    for (int i = 0; i < 4; ++i) {
+        const CBatchExposure::LevelChannel& stored = exposure->Levels[static_cast<std::size_t>(i)];
+        m_levels[static_cast<std::size_t>(i)] = Level{stored.black, stored.white, stored.gamma};
+    }
+    const int code = exposure->LevelChannelCode;
+    {
+        const QSignalBlocker block(m_channel);
+        m_channel->setCurrentIndex(code >= 4 && code <= 6 ? code - 3 : 0);
+    }
+    ShowLevels();
+    for (int curve = 0; curve < 4; ++curve)
+        m_curves[static_cast<std::size_t>(curve)] = exposure->GetCurvePoints(curve);
+    m_controlWidth = exposure->ControlWidth;
+    m_controlHeight = exposure->ControlHeight;
+    ShowCurve();
+    const bool warnings[4] = {exposure->BrightnessWarning != 0, exposure->LevelWarning != 0, exposure->AutoWarning != 0,
+                              exposure->CurveWarning != 0};
+    for (int i = 0; i < 4; ++i) {
+        const QSignalBlocker block(m_warnings[static_cast<std::size_t>(i)]);
+        m_warnings[static_cast<std::size_t>(i)]->setChecked(warnings[i]);
+    }
+    m_gammaValue->setText(QString::number(bw::GammaOfPosition(m_gammaPosition->value()), 'f', 2));
+    m_quiet = false;
+}
+
+void CDialogBatchProcessExposure::StoreSettings(CBatchProOperation* settings)
+{
+    CTabFilterPageEx::StoreSettings(settings);
+    if (!settings)
+        return;
+    auto* exposure = static_cast<CBatchExposure*>(settings);
+    // Warnings show in the live preview only; the page that leaves clears the flag.
+    exposure->PreviewWarning = 1;
+    exposure->CurrentTab = CodeOfTab(m_tabs->currentIndex());
+    exposure->Exposure = m_exposure->value();
+    exposure->Contrast = m_contrast->value();
+    exposure->FillLight = m_fillLight->value();
+    exposure->Brightness = m_brightness->value();
+    exposure->Gamma = m_gammaPosition->value();
+    exposure->GammaDouble = bw::GammaOfPosition(m_gammaPosition->value());
+    exposure->AutoStrength = m_strength->value();
+    exposure->AutoStrengthReal = bw::ExposureStrengthFactor(m_strength->value());
+    exposure->AutoOption = m_contrastAndColour->isChecked() ? 1 : 2;
+    const int channel = CurrentChannel();
+    exposure->LevelChannelCode = channel == 0 ? 3 : channel + 3;
+    for (int i = 0; i < 4; ++i) {
+        const Level& level = m_levels[static_cast<std::size_t>(i)];
+        exposure->Levels[static_cast<std::size_t>(i)] =
+            CBatchExposure::LevelChannel{level.black, level.gamma, level.white};
+    }
+    KeepCurve();
+    for (int curve = 0; curve < 4; ++curve)
+        exposure->SetCurvePoints(curve, m_curves[static_cast<std::size_t>(curve)]);
+    exposure->BrightnessWarning = m_warnings[kBrightnessTab]->isChecked() ? 1 : 0;
+    exposure->LevelWarning = m_warnings[kLevelsTab]->isChecked() ? 1 : 0;
+    exposure->AutoWarning = m_warnings[kAutoTab]->isChecked() ? 1 : 0;
+    exposure->CurveWarning = m_warnings[kCurvesTab]->isChecked() ? 1 : 0;
+}
+
+// Local contrast.
+
+CDialogBatchLCE::CDialogBatchLCE() : CTabFilterPageEx(bw::Text(IDS_BW_OP_LCE))
+{
+    auto* form = new QFormLayout(this);
+    m_brighten = new QCheckBox(bw::Text(IDS_BW_LCE_BRIGHTEN));
+    m_brightenLevel = ToneSpin(0, 200, 100);
+    m_brightenCompression = ToneSpin(0, 100, 0);
+    m_darken = new QCheckBox(bw::Text(IDS_BW_LCE_DARKEN));
+    m_darkenLevel = ToneSpin(0, 200, 100);
+    m_darkenCompression = ToneSpin(0, 100, 0);
+    m_boost = ToneSpin(0, 100, 67);
+    m_warning = new QCheckBox(bw::Text(IDS_BW_TONE_WARNING));
+    m_automatic = new QCheckBox(bw::Text(IDS_BW_LCE_AUTO));
+    for (QCheckBox* box : {m_brighten, m_darken, m_automatic})
+        box->setChecked(true);
+    form->addRow(m_brighten);
+    form->addRow(bw::Text(IDS_BW_LCE_LEVEL), m_brightenLevel);
+    form->addRow(bw::Text(IDS_BW_LCE_COMPRESSION), m_brightenCompression);
+    form->addRow(m_darken);
+    form->addRow(bw::Text(IDS_BW_LCE_LEVEL), m_darkenLevel);
+    form->addRow(bw::Text(IDS_BW_LCE_COMPRESSION), m_darkenCompression);
+    form->addRow(bw::Text(IDS_BW_LCE_BOOST), m_boost);
+    form->addRow(m_warning);
+    form->addRow(m_automatic);
+    auto* reset = new QPushButton(bw::Text(IDS_BW_PAGE_RESET));
+    form->addRow(reset);
+    for (QSpinBox* box : {m_brightenLevel, m_brightenCompression, m_darkenLevel, m_darkenCompression, m_boost})
+        connect(box, &QSpinBox::valueChanged, this, [this] { SliderMoved(); });
+    for (QCheckBox* box : {m_brighten, m_darken, m_warning, m_automatic})
+        connect(box, &QCheckBox::clicked, this, [this] {
+            UpdateEnabling();
+            if (!m_quiet)
+                Changed();
+        });
+    connect(m_automatic, &QCheckBox::clicked, this, [this](bool checked) {
+        if (!checked)
+            m_autoApplied = false;
+    });
+    connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
+    UpdateEnabling();
+}
+
+void CDialogBatchLCE::UpdateEnabling()
+{
+    const bool manual = !m_automatic->isChecked();
+    m_brightenLevel->setEnabled(manual && m_brighten->isChecked());
+    m_brightenCompression->setEnabled(manual && m_brighten->isChecked());
+    m_darkenLevel->setEnabled(manual && m_darken->isChecked());
+    m_darkenCompression->setEnabled(manual && m_darken->isChecked());
+}
+
+void CDialogBatchLCE::SliderMoved()
+{
+    if (m_quiet)
+        return;
+    // A value set by hand leaves the automatic mode.
+    if (m_automatic->isChecked()) {
+        m_automatic->setChecked(false);
+        m_autoApplied = false;
+        UpdateEnabling();
+    }
+    Changed();
+}
+
+void CDialogBatchLCE::OnPreviewRender(const CBatchLCE& automatic)
+{
+    if (!m_automatic->isChecked() || m_autoApplied)
+        return;
+    m_quiet = true;
+    m_brightenLevel->setValue(automatic.BrighteningLevel);
+    m_brightenCompression->setValue(automatic.BrighteningCompression);
+    m_darkenLevel->setValue(automatic.DarkeningLevel);
+    m_darkenCompression->setValue(automatic.DarkeningCompression);
+    m_boost->setValue(automatic.ColorBoost);
+    m_quiet = false;
+    m_autoApplied = true;
+    Changed();
+}
+
+void CDialogBatchLCE::WriteControls(CBatchProOperation* settings)
+{
+    const auto* lce = static_cast<const CBatchLCE*>(settings);
+    m_quiet = true;
+    m_brighten->setChecked(lce->BrighteningEnable != 0);
+    m_darken->setChecked(lce->DarkeningEnable != 0);
+    m_brightenLevel->setValue(lce->BrighteningLevel);
+    m_brightenCompression->setValue(lce->BrighteningCompression);
+    m_darkenLevel->setValue(lce->DarkeningLevel);
+    m_darkenCompression->setValue(lce->DarkeningCompression);
+    m_boost->setValue(lce->ColorBoost);
+    m_warning->setChecked(lce->UseExposureWarning != 0);
+    m_automatic->setChecked(lce->UseAutoSettings != 0);
+    UpdateEnabling();
+    m_quiet = false;
+}
+
+void CDialogBatchLCE::StoreSettings(CBatchProOperation* settings)
+{
+    CTabFilterPageEx::StoreSettings(settings);
+    if (!settings)
+        return;
+    auto* lce = static_cast<CBatchLCE*>(settings);
+    lce->PreviewWarning = 1;
+    lce->BrighteningEnable = m_brighten->isChecked() ? 1 : 0;
+    lce->DarkeningEnable = m_darken->isChecked() ? 1 : 0;
+    lce->BrighteningLevel = m_brightenLevel->value();
+    lce->BrighteningCompression = m_brightenCompression->value();
+    lce->DarkeningLevel = m_darkenLevel->value();
+    lce->DarkeningCompression = m_darkenCompression->value();
+    lce->ColorBoost = m_boost->value();
+    lce->UseExposureWarning = m_warning->isChecked() ? 1 : 0;
+    lce->UseAutoSettings = m_automatic->isChecked() ? 1 : 0;
+}
+
+void CDialogBatchLCE::Reset()
+{
+    CBatchLCE defaults;
+    defaults.SetDefaults();
+    defaults.UseAutoSettings = 0;
+    LoadSettings(&defaults, false);
+    Changed();
+}

@@ -1,0 +1,147 @@
+#pragma once
+// The settings pages of the tone operations: exposure (brightness, levels, automatic contrast
+// and tone curves on four tabs, the one shown when stored being the one that runs) and local
+// contrast enhancement.
+
+#include "batch/wizard/BatchOperationPages.h"
+#include "platform/base/WinTypes.h"
+
+#include <QString>
+
+#include <array>
+#include <vector>
+
+class CBatchLCE;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace batchwizard {
+
+/// The automatic exposure's strength for a slider position of -50 .. 50: 0 .. 0.5 below the
+/// middle, 0.5 x 20^(position / 50) above it.
+double ExposureStrengthFactor(int position);
+/// The brightness gamma of a slider position 0 .. 100: 10^(2 x position / 100 - 1).
+double GammaOfPosition(int position);
+/// The levels gamma that makes a grey level the midtone between the black and white points.
+double GammaFromGrey(int grey, int black, int white);
+/// A black point is taken when it leaves two levels below the white one, a white point when it
+/// leaves two above the black one.
+bool AcceptsBlackPoint(int black, int white);
+bool AcceptsWhitePoint(int white, int black);
+/// Curve points as typed: "x,y" pairs separated by blanks; pairs that do not read are skipped.
+std::vector<POINT> ParseCurvePoints(const QString& text);
+QString FormatCurvePoints(const std::vector<POINT>& points);
+
+} // namespace batchwizard
+
+class CDialogBatchProcessExposure : public CTabFilterPageEx {
+public:
+    CDialogBatchProcessExposure();
+    ~CDialogBatchProcessExposure() override;
+    void StoreSettings(CBatchProOperation* settings) override;
+    /// All four warning boxes follow one.
+    void SetWarningChecks(bool checked);
+    void ResetBrightness();
+    void ResetLevels();
+    void ResetAutomatic();
+    /// Sets the levels of the channel shown from a grey picked at (red, green, blue).
+    void PickGrey(int red, int green, int blue);
+    void PickBlack(int red, int green, int blue);
+    void PickWhite(int red, int green, int blue);
+    /// The pick a click on the preview makes: 0 none, 1 black, 2 grey, 3 white (the levels tab's
+    /// pick buttons; only while that tab is shown).
+    int PickMode() const;
+    /// A click on the preview picked this colour.
+    void Pick(int red, int green, int blue);
+    QPushButton* PickButton(int mode) const { return m_pickButtons[static_cast<std::size_t>(mode - 1)]; }
+
+    QTabWidget* Tabs() const { return m_tabs; }
+    QSpinBox* ExposureBox() const { return m_exposure; }
+    QSpinBox* GammaPositionBox() const { return m_gammaPosition; }
+    QComboBox* ChannelBox() const { return m_channel; }
+    QSpinBox* BlackBox() const { return m_black; }
+    QSpinBox* WhiteBox() const { return m_white; }
+    QDoubleSpinBox* GammaBox() const { return m_gamma; }
+    QSpinBox* StrengthBox() const { return m_strength; }
+    QCheckBox* WarningBox(int tab) const { return m_warnings[static_cast<std::size_t>(tab)]; }
+    QLineEdit* CurvePointsEdit() const { return m_points; }
+    /// Levels of a channel index: 0 luminance, 1 red, 2 green, 3 blue.
+    int Black(int channel) const { return m_levels[static_cast<std::size_t>(channel)].black; }
+    int White(int channel) const { return m_levels[static_cast<std::size_t>(channel)].white; }
+    double Gamma(int channel) const { return m_levels[static_cast<std::size_t>(channel)].gamma; }
+
+protected:
+    void WriteControls(CBatchProOperation* settings) override;
+
+private:
+    struct Level {
+        int black = 0;
+        int white = 255;
+        double gamma = 1.0;
+    };
+    int CurrentChannel() const;
+    void ShowLevels();
+    void ShowCurve();
+    void KeepCurve();
+    QTabWidget* m_tabs;
+    QSpinBox* m_exposure;
+    QSpinBox* m_contrast;
+    QSpinBox* m_fillLight;
+    QSpinBox* m_brightness;
+    QSpinBox* m_gammaPosition;
+    QLabel* m_gammaValue;
+    QComboBox* m_channel;
+    QSpinBox* m_black;
+    QSpinBox* m_white;
+    QDoubleSpinBox* m_gamma;
+    QSpinBox* m_strength;
+    QRadioButton* m_contrastAndColour;
+    QRadioButton* m_contrastOnly;
+    QComboBox* m_curveChannel;
+    QLineEdit* m_points;
+    std::array<QCheckBox*, 4> m_warnings{};
+    std::array<QPushButton*, 3> m_pickButtons{};
+    std::array<Level, 4> m_levels{};
+    std::array<std::vector<POINT>, 4> m_curves;
+    int m_shownCurve = 0;
+    int m_controlWidth = 191;
+    int m_controlHeight = 197;
+    bool m_quiet = false;
+};
+
+class CDialogBatchLCE : public CTabFilterPageEx {
+public:
+    CDialogBatchLCE();
+    void StoreSettings(CBatchProOperation* settings) override;
+    /// The values the preview's runner worked out for the picture shown; taken into the
+    /// controls while the automatic box is checked, once per picture.
+    void OnPreviewRender(const CBatchLCE& automatic);
+    void OnPreviewSourceChanged() { m_autoApplied = false; }
+    void Reset();
+
+    QCheckBox* AutomaticBox() const { return m_automatic; }
+    QCheckBox* BrighteningBox() const { return m_brighten; }
+    QSpinBox* BrighteningLevelBox() const { return m_brightenLevel; }
+    QSpinBox* BrighteningCompressionBox() const { return m_brightenCompression; }
+    QSpinBox* ColourBoostBox() const { return m_boost; }
+
+protected:
+    void WriteControls(CBatchProOperation* settings) override;
+
+private:
+    void UpdateEnabling();
+    void SliderMoved();
+    QCheckBox* m_brighten;
+    QSpinBox* m_brightenLevel;
+    QSpinBox* m_brightenCompression;
+    QCheckBox* m_darken;
+    QSpinBox* m_darkenLevel;
+    QSpinBox* m_darkenCompression;
+    QSpinBox* m_boost;
+    QCheckBox* m_warning;
+    QCheckBox* m_automatic;
+    bool m_quiet = false;
+    bool m_autoApplied = false;
+};

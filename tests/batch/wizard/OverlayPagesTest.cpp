@@ -1,0 +1,211 @@
+// The text overlay and watermark pages: loading switches nothing on, an edit does; the size
+// unit and location conversions; the recently used watermark pictures and their registry value.
+
+#include "batch/wizard/BatchOverlayPages.h"
+#include "core/ProgramKey.h"
+#include "platform/registry/Registry.h"
+#include "tests/batch/wizard/BatchWizardTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <fstream>
+
+namespace {
+
+namespace bw = batchwizard;
+
+class OverlayPagesTest : public batchtest::BatchWizardTest {
+protected:
+    int RowOf(int operation) const
+    {
+        for (int row = 1; row < CBatchProcessMainPage::kResultRow; ++row)
+            if (CBatchProcessMainPage::RowValue(row) == operation)
+                return row;
+        return -1;
+    }
+};
+
+TEST_F(OverlayPagesTest, SizeUnitsAndLocationOffsetsConvert)
+{
+    const SIZE picture{3000, 2000};
+    // The diagonal is 3606: relative 100 is 352 pixels, 256 pixels relative 73.
+    EXPECT_EQ(bw::RelativeToPixels(100, picture), 352);
+    EXPECT_EQ(bw::PixelsToRelative(256, picture), 73);
+    EXPECT_EQ(bw::RelativeToPixels(0, picture), 1) << "never below 1";
+    struct Case {
+        int value, from, to, expected;
+    };
+    const Case horizontal[] = {{750, 2, 4, 25}, {750, 2, 5, 75},   {750, 2, 3, 2250}, {25, 4, 2, 750},
+                               {25, 4, 5, 75},  {2250, 3, 2, 750}, {40, 1, 4, 40}};
+    for (const Case& c : horizontal)
+        EXPECT_EQ(bw::ConvertHorizontalOffset(c.value, c.from, c.to, 3000), c.expected) << c.from << " " << c.to;
+    EXPECT_EQ(bw::ConvertVerticalOffset(500, 6, 8, 2000), 25);
+    EXPECT_EQ(bw::ConvertVerticalOffset(25, 9, 7, 2000), 500);
+}
+
+TEST_F(OverlayPagesTest, TheTextPageSwitchesItsOperationOnOnlyWhenEdited)
+{
+    AddFiles(1);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    const int row = RowOf(BatchProfile::TEXT_OVERLAY);
+    ASSERT_GT(row, 0);
+    page.SelectRow(row);
+    auto* text = dynamic_cast<CDialogBatchProcessTextOverlay*>(page.CurrentSettingsPage());
+    ASSERT_NE(text, nullptr);
+    const CBatchTextOverlay& settings = sheet.Context().Profile().TextOverlay;
+    EXPECT_EQ(settings.Activated, 0) << "showing the page switches nothing on";
+    EXPECT_FALSE(page.IsRowChecked(row));
+
+    text->TextEdit()->setText(QStringLiteral("Holiday <date>"));
+    EXPECT_EQ(settings.Activated, 1);
+    EXPECT_TRUE(page.IsRowChecked(row));
+    EXPECT_EQ(settings.Text.value, CString(u"Holiday <date>"));
+    text->TextEdit()->setCursorPosition(0);
+    text->InsertSign(u'\u00A9');
+    EXPECT_EQ(settings.Text.value, CString(u"\u00A9Holiday <date>"));
+
+    text->AlignmentBox()->setCurrentIndex(text->AlignmentBox()->findData(10));
+    EXPECT_EQ(settings.Text.Font.alignment, 10);
+    text->FillBox()->setChecked(true);
+    EXPECT_EQ(settings.Text.fillEnabled, 1);
+    text->TextEffects()->ShadowBox()->setChecked(false);
+    EXPECT_EQ(settings.TextEffects.Shadow.enabled, 0);
+    text->BoxEffects()->BlendBox()->setCurrentIndex(2); // multiply
+    EXPECT_EQ(settings.BoxEffects.BlendMode, CBatchTextOverlayEffect::kNormal + 2);
+    text->Tabs()->setCurrentIndex(2);
+    EXPECT_EQ(settings.tab, CBatchTextOverlay::TAB_TEXT_EFFECT);
+}
+
+TEST_F(OverlayPagesTest, TheSizeUnitConvertsAndTheBoxClampsIt)
+{
+    CDialogBatchProcessTextOverlay page;
+    CBatchTextOverlay settings;
+    settings.Text.Font.sizeType = CBatchFont::RELATIVE_SIZE;
+    settings.Text.Font.size = 100;
+    page.SetOperationInputSize(SIZE{3000, 2000});
+    page.LoadSettings(&settings, true);
+    EXPECT_EQ(page.SizeBox()->value(), 100);
+    page.ChooseSizeUnit(CBatchFont::PIXELS);
+    EXPECT_EQ(page.SizeBox()->value(), 256) << "352 pixels, clamped by the box";
+    page.ChooseSizeUnit(CBatchFont::RELATIVE_SIZE);
+    EXPECT_EQ(page.SizeBox()->value(), 73);
+    page.StoreSettings(&settings);
+    EXPECT_EQ(settings.Text.Font.size, 73);
+    EXPECT_EQ(settings.Text.Font.sizeType, CBatchFont::RELATIVE_SIZE);
+}
+
+TEST_F(OverlayPagesTest, ALocationTypeChangeKeepsTheEdgeAndResetKeepsTheEffects)
+{
+    CDialogBatchProcessTextOverlay page;
+    CBatchTextOverlay settings;
+    settings.Text.leftOffset = 2; // pixels from left
+    settings.Text.leftValue = 750;
+    settings.TextEffects.Effects.enabled = 1;
+    settings.TextEffects.Effects.option = CBatchOverlayEffects::PIXELATE;
+    settings.TextEffects.Effects.Pixelate.Value(u"width") = 17;
+    page.SetOperationInputSize(SIZE{3000, 2000});
+    page.LoadSettings(&settings, true);
+    EXPECT_EQ(page.TextEffects()->EffectValue(0)->value(), 17);
+    page.ChooseLocationType(0, 4);
+    EXPECT_EQ(page.OffsetBox(0)->value(), 25);
+    page.ChooseLocationType(0, 5);
+    EXPECT_EQ(page.OffsetBox(0)->value(), 75);
+    page.StoreSettings(&settings);
+    EXPECT_EQ(settings.Text.leftOffset, 5);
+    EXPECT_EQ(settings.Text.leftValue, 75);
+
+    page.TextEdit()->setText(QStringLiteral("changed"));
+    page.Reset();
+    page.StoreSettings(&settings);
+    CBatchTextOverlayText defaults;
+    EXPECT_EQ(settings.Text.value, defaults.value);
+    EXPECT_EQ(settings.Text.leftOffset, defaults.leftOffset);
+    EXPECT_EQ(settings.TextEffects.Effects.option, CBatchOverlayEffects::PIXELATE) << "the effects stay";
+    EXPECT_EQ(settings.TextEffects.Effects.Pixelate.Value(u"width"), 17);
+}
+
+TEST_F(OverlayPagesTest, TheRecentWatermarksValueIsByteExact)
+{
+    const std::vector<std::u16string> paths{u"[Orquil]", u"/pics/logo.png"};
+    const std::vector<std::uint8_t> bytes = bw::EncodeRecentWatermarks(paths);
+    EXPECT_EQ(bytes.size(), 2u + (2 * 8 + 2) + (2 * 14 + 2));
+    EXPECT_EQ(bytes[0], '[');
+    EXPECT_EQ(bytes[1], 0);
+    EXPECT_EQ(bytes[bytes.size() - 1], 0);
+    EXPECT_EQ(bytes[bytes.size() - 2], 0);
+    EXPECT_EQ(bw::DecodeRecentWatermarks(bytes.data(), bytes.size()), paths);
+
+    // Damaged values: cut short, odd in size, or nothing at all.
+    EXPECT_EQ(bw::DecodeRecentWatermarks(bytes.data(), bytes.size() - 5), std::vector<std::u16string>{u"[Orquil]"});
+    EXPECT_EQ(bw::DecodeRecentWatermarks(bytes.data(), 7), std::vector<std::u16string>{});
+    EXPECT_TRUE(bw::DecodeRecentWatermarks(nullptr, 10).empty());
+
+    bw::WriteRecentWatermarks(paths);
+    EXPECT_EQ(bw::ReadRecentWatermarks(), paths);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD type = 0, size = 0;
+    EXPECT_EQ(RegQueryValueExW(key, u"Watermarks", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_EQ(size, bytes.size());
+    RegCloseKey(key);
+}
+
+TEST_F(OverlayPagesTest, AFullRecentListKeepsTheBuiltInWatermarkFirst)
+{
+    std::vector<std::u16string> paths{u"[Orquil]"};
+    for (int i = 1; i < 10; ++i)
+        paths.push_back(u"/pics/p" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u".png");
+    EXPECT_EQ(bw::AddRecentWatermark(paths, u"/pics/new.png"), 9);
+    ASSERT_EQ(paths.size(), 10u);
+    EXPECT_EQ(paths[0], u"[Orquil]");
+    EXPECT_EQ(paths[1], u"/pics/p2.png") << "the second entry went";
+    // A file name listed already, even from another folder, is selected and not added again;
+    // the full list still drops its oldest entry.
+    EXPECT_EQ(bw::AddRecentWatermark(paths, u"/other/P5.PNG"), 3);
+    EXPECT_EQ(paths.size(), 9u);
+    EXPECT_EQ(bw::WatermarkDisplayName(u"/pics/logo.png"), u"logo.png");
+}
+
+TEST_F(OverlayPagesTest, TheWatermarkPageTakesAPictureAndItsPlacement)
+{
+    const auto file = Folder() / "mark.png";
+    ASSERT_TRUE(WriteImage(file, batchtest::kPng, 30, 20));
+    CDialogBatchProcessWaterMarkMain page;
+    CBatchImageOverlay settings;
+    page.LoadSettings(&settings, true);
+    EXPECT_EQ(page.CurrentPath(), std::u16string(CBatchImageOverlayImage::kBuiltInLogo));
+
+    ASSERT_TRUE(page.ChoosePicture(file.u16string()));
+    EXPECT_EQ(page.WidthBox()->value(), 30);
+    EXPECT_FALSE(page.AlphaBox()->isEnabled()) << "a picture without transparency";
+    page.TransparentBox()->click();
+    EXPECT_TRUE(page.ColourValue(0)->isEnabled());
+    page.ColourValue(0)->setValue(300);
+    EXPECT_EQ(page.ColourValue(0)->value(), 255);
+    page.HorizontalBox()->setCurrentIndex(page.HorizontalBox()->findData(3));
+    page.StoreSettings(&settings);
+    EXPECT_EQ(settings.Image.GetPath(), CString(file.u16string()));
+    ASSERT_TRUE(settings.Image.GetImage().IsValid());
+    EXPECT_EQ(settings.Image.ApplyTransparency, 1);
+    EXPECT_EQ(settings.Image.ApplyAlphaChannel, 0);
+    EXPECT_EQ(settings.Image.red, 255);
+    EXPECT_EQ(settings.Misc.HorizontalOption, 3);
+    EXPECT_EQ(settings.Misc.Width, 30);
+    EXPECT_EQ(settings.Misc.Height, 20);
+
+    // A file that does not decode leaves the list and the built-in watermark takes its place.
+    const auto broken = Folder() / "broken.png";
+    std::ofstream(broken) << "not a picture";
+    EXPECT_FALSE(page.ChoosePicture(broken.u16string()));
+    EXPECT_EQ(page.CurrentPath(), std::u16string(CBatchImageOverlayImage::kBuiltInLogo));
+    for (const std::u16string& path : page.RecentPaths())
+        EXPECT_NE(path, broken.u16string());
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+// What the operations page draws over its preview: the crop shade, the resize comparison and the
+// text box with its drag, turned back into location settings.
+
+#include "batch/settings/CBatchTextOverlay.h"
+#include "batch/wizard/BatchPreview.h"
+#include "batch/wizard/BatchPreviewTools.h"
+#include "tests/batch/wizard/BatchWizardTestSupport.h"
+
+#include <QImage>
+
+namespace {
+
+class PreviewToolsTest : public batchtest::BatchWizardTest {
+protected:
+    static QImage Grey(int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor(128, 128, 128));
+        return image;
+    }
+    static int CountOf(const QImage& image, QRgb colour, const QRect& area)
+    {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF) ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(PreviewToolsTest, TheCropShadeCoversWhatTheCropTakesAway)
+{
+    const QImage preview = Grey(40, 30);
+    const QRgb grey = qRgb(128, 128, 128);
+    const QImage whole = DrawCropFrame(preview, RECT{0, 0, 40, 30});
+    EXPECT_EQ(CountOf(whole, grey, QRect(1, 1, 38, 28)), 38 * 28) << "a crop of everything shades nothing";
+    const QImage none = DrawCropFrame(preview, RECT{0, 0, 0, 0});
+    EXPECT_EQ(CountOf(none, grey, none.rect()), 0) << "an empty crop shades it all";
+    const QImage part = DrawCropFrame(preview, RECT{10, 5, 30, 25});
+    EXPECT_EQ(CountOf(part, grey, QRect(11, 6, 18, 18)), 18 * 18);
+    EXPECT_EQ(CountOf(part, grey, QRect(0, 0, 10, 30)), 0);
+    EXPECT_EQ(part.pixel(10, 5) & 0xFFFFFF, 0xFFFFFFu) << "the frame";
+}
+
+TEST_F(PreviewToolsTest, TheResizeComparisonShowsTheBars)
+{
+    ResizePreviewParams params;
+    params.image = Grey(40, 20);
+    params.inputSize = SIZE{400, 200};
+    params.outputFrameSize = SIZE{300, 300};
+    params.outputImageSize = SIZE{300, 150};
+    params.barColour = QColor(255, 0, 0);
+    params.background = QColor(0, 0, 0);
+    const QImage picture =
+        DrawResizePreview(QSize(400, 200), params, QStringLiteral("Before"), QStringLiteral("After"));
+    ASSERT_EQ(picture.size(), QSize(400, 200));
+    EXPECT_GT(CountOf(picture, qRgb(255, 0, 0), QRect(200, 0, 200, 200)), 100) << "bars above and below";
+    EXPECT_EQ(CountOf(picture, qRgb(255, 0, 0), QRect(0, 0, 150, 200)), 0);
+    EXPECT_GT(CountOf(picture, qRgb(255, 255, 255), picture.rect()), 0) << "white captions on a dark ground";
+    params.outputFrameSize = SIZE{0, 10};
+    EXPECT_TRUE(DrawResizePreview(QSize(400, 200), params, {}, {}).isNull());
+}
+
+TEST_F(PreviewToolsTest, AMovedOrResizedBoxBecomesLocationSettings)
+{
+    CBatchTextOverlayText text;
+    text.leftOffset = text.rightOffset = text.topOffset = text.bottomOffset = 1;
+    // A move into the right and lower half of a 200 x 100 preview of a 2000 x 1000 picture.
+    ApplyTextBoxDrag(text, RECT{150, 70, 190, 90}, RECT{10, 10, 50, 30}, SIZE{200, 100}, SIZE{2000, 1000});
+    EXPECT_EQ(text.rightOffset, 5);
+    EXPECT_EQ(text.rightValue, 5);
+    EXPECT_EQ(text.leftOffset, 1);
+    EXPECT_EQ(text.bottomOffset, 9);
+    EXPECT_EQ(text.bottomValue, 10);
+    EXPECT_EQ(text.topOffset, 1);
+
+    // A move past the picture's edge is kept inside it.
+    CBatchTextOverlayText kept;
+    kept.leftOffset = 2;
+    kept.rightOffset = 3;
+    kept.topOffset = 6;
+    kept.bottomOffset = 7;
+    ApplyTextBoxDrag(kept, RECT{-30, 10, 10, 30}, RECT{0, 10, 40, 30}, SIZE{200, 100}, SIZE{200, 100});
+    EXPECT_EQ(kept.leftValue, 0);
+    EXPECT_EQ(kept.rightValue, 200 - 40);
+    // Past the right edge of a 400-pixel picture the box ends at 399.
+    CBatchTextOverlayText right;
+    right.leftOffset = 2;
+    right.rightOffset = 2;
+    right.topOffset = 6;
+    right.bottomOffset = 6;
+    ApplyTextBoxDrag(right, RECT{380, 10, 440, 30}, RECT{100, 10, 160, 30}, SIZE{400, 100}, SIZE{400, 100});
+    EXPECT_EQ(right.rightValue, 399);
+    EXPECT_EQ(right.leftValue, 339);
+
+    // A wider box measures each side from its nearer border, in pixels as before.
+    CBatchTextOverlayText wider;
+    wider.leftOffset = 2;
+    wider.rightOffset = 2;
+    wider.topOffset = 6;
+    wider.bottomOffset = 6;
+    ApplyTextBoxDrag(wider, RECT{20, 10, 180, 30}, RECT{20, 10, 60, 30}, SIZE{200, 100}, SIZE{200, 100});
+    EXPECT_EQ(wider.leftOffset, 2);
+    EXPECT_EQ(wider.leftValue, 20);
+    EXPECT_EQ(wider.rightOffset, 3);
+    EXPECT_EQ(wider.rightValue, 20);
+    EXPECT_EQ(wider.topOffset, 6) << "the height stayed: the vertical sides are untouched";
+}
+
+TEST_F(PreviewToolsTest, TheTextToolDragsOnlyFromInsideItsBox)
+{
+    CBatchTextTool tool;
+    tool.SetBox(RECT{10, 10, 50, 30});
+    EXPECT_FALSE(tool.Press(POINT{5, 5}));
+    ASSERT_TRUE(tool.Press(POINT{20, 20}));
+    EXPECT_TRUE(tool.Move(POINT{30, 25}));
+    RECT now{}, before{};
+    ASSERT_TRUE(tool.Release(POINT{40, 30}, now, before));
+    EXPECT_EQ(now.left, 30);
+    EXPECT_EQ(now.top, 20);
+    EXPECT_EQ(now.right - now.left, before.right - before.left) << "a move keeps the size";
+    EXPECT_EQ(before.left, 10);
+    EXPECT_FALSE(tool.Dragging());
+}
+
+TEST_F(PreviewToolsTest, DraggingTheBoxOnTheOperationsPageMovesTheTextAndSwitchesItOn)
+{
+    AddFiles(1, 200, 100);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    int row = -1;
+    for (int r = 1; r < CBatchProcessMainPage::kResultRow; ++r)
+        if (CBatchProcessMainPage::RowValue(r) == BatchProfile::TEXT_OVERLAY)
+            row = r;
+    ASSERT_GT(row, 0);
+    page.SelectRow(row);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while ((page.Preview().ResultView().isNull() || page.Preview().IsRendering()) &&
+           std::chrono::steady_clock::now() < limit)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(page.Preview().ResultView().isNull());
+    const CBatchTextOverlay& overlay = sheet.Context().Profile().TextOverlay;
+    EXPECT_EQ(overlay.Activated, 0);
+    const QSize shown = page.Preview().ResultView().size();
+    page.OnTextBoxMoved(RECT{shown.width() - 30, 0, shown.width() - 10, 10}, RECT{10, 0, 30, 10});
+    EXPECT_EQ(overlay.Activated, 1);
+    EXPECT_TRUE(page.IsRowChecked(row));
+    EXPECT_EQ(overlay.Text.rightOffset, 5) << "nearer the right border";
+}
+
+} // namespace
