@@ -30,9 +30,23 @@ int BridgeProgress(void* user, int done, int total)
 
 } // namespace
 
-CDevelopDlg::CDevelopDlg(CEditMgr* session, CDevelopPage::ProcessorMaker maker)
-    : m_session(session), m_maker(std::move(maker))
+CDevelopDlg::CDevelopDlg(CEditMgr* session, CDevelopPage::ProcessorMaker maker, RawSourceProvider raw)
+    : m_session(session), m_maker(std::move(maker)), m_rawProvider(std::move(raw))
 {
+}
+
+void CDevelopDlg::TakeRawSource()
+{
+    m_raw = m_rawProvider ? m_rawProvider() : DevelopRawSource();
+    if (!m_raw.IsUsable()) {
+        m_raw = DevelopRawSource();
+        return;
+    }
+    if (!m_page)
+        return;
+    m_page->SetRawSource(&m_raw.settings, m_raw.hasCameraMultipliers ? m_raw.cameraMultipliers.data() : nullptr,
+                         m_raw.curveText, m_raw.orientation, m_raw.mirrored);
+    m_page->SetRawMosaic(m_raw.mosaic);
 }
 
 CDevelopDlg::~CDevelopDlg()
@@ -91,6 +105,7 @@ QWidget* CDevelopDlg::CreatePageWindow(QWidget* parent)
     if (!m_page) {
         m_page = new CDevelopPage(parent, m_maker);
         m_page->AttachHost(this);
+        TakeRawSource();
         m_page->SetXMLParameterString({});
         m_page->OnImageLoaded();
     } else {
@@ -106,6 +121,7 @@ void CDevelopDlg::Reinitialise(const CDIBPtr&)
     // Another picture: its own settings from the defaults, and a history of its own.
     m_page->RememberAsPrevious();
     m_page->OnImageUnloaded();
+    TakeRawSource();
     m_page->SetXMLParameterString({});
     m_page->OnImageLoaded();
 }

@@ -486,10 +486,73 @@ void CDevelopPage::OnImageUnloaded()
     m_proof.ClearCaches();
     if (m_renderProcessor)
         m_renderProcessor->ClearCachedDIB();
+    m_template = DevelopRequest();
+    m_rawInfoPresent = 0;
+    m_cameraValuesPresent = 0;
+    m_rawOrientation = {};
+    m_rawMosaic = CDIBPtr();
+    m_rawView = CDIBPtr();
     for (CDevelopTab* tab : m_tabs)
         if (tab)
             tab->OnImageUnloaded();
     m_current = CDevelopParams(m_host && m_host->HasRawDecode() ? 1 : 0);
+}
+
+void CDevelopPage::SetRawSource(const RAWRenderSettings* info, const float* four, const std::u16string& curveText,
+                                int a, int b)
+{
+    m_template.isRaw = 1;
+    m_rawOrientation = {a, b};
+    if (info) {
+        m_template.rawSettings = *info;
+        m_rawInfoPresent = 1;
+    }
+    if (four) {
+        for (std::size_t k = 0; k < 4; ++k)
+            m_template.channelMultipliers[k] = four[k];
+        m_cameraValuesPresent = 1;
+    }
+    // The decoder's tone curves are not read yet: the RAW defaults' curves stand.
+    (void)curveText;
+    m_rawView = CDIBPtr();
+}
+
+void CDevelopPage::SetRawMosaic(const CDIBPtr& mosaic)
+{
+    m_rawMosaic = mosaic;
+    m_rawView = CDIBPtr();
+    m_proof.Cancel();
+    m_proof.ClearCaches();
+    if (m_renderProcessor)
+        m_renderProcessor->ClearCachedDIB();
+}
+
+BOOL CDevelopPage::GetRawCameraValues(double out[4]) const
+{
+    if (!m_cameraValuesPresent || !out)
+        return FALSE;
+    for (std::size_t k = 0; k < 4; ++k)
+        out[k] = m_template.channelMultipliers[k];
+    return TRUE;
+}
+
+CDIBPtr CDevelopPage::RawViewSourceFor(const CDIBPtr& input)
+{
+    if (!m_rawMosaic.IsValid() || !m_template.isRaw || !input.IsValid())
+        return CDIBPtr();
+    // The preview comes out turned by the camera's orientation: its source is the input's size
+    // in the mosaic's own orientation.
+    SIZE target = input->GetSize();
+    const int turn = ((m_template.rawSettings.orientation % 360) + 360) % 360;
+    if (turn == 90 || turn == 270)
+        std::swap(target.cx, target.cy);
+    if (m_rawView.IsValid() && m_rawView->GetWidth() == target.cx && m_rawView->GetHeight() == target.cy)
+        return m_rawView;
+    DevelopRawSource source;
+    source.mosaic = m_rawMosaic;
+    source.settings = m_template.rawSettings;
+    m_rawView = MakeRawViewSource(source, target);
+    return m_rawView;
 }
 
 void CDevelopPage::OnImageLoaded()
@@ -987,10 +1050,15 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     if (!proofSettings.IsSameDevelop(settings))
         m_proof.DropResult();
 
-    DevelopRequest request;
+    DevelopRequest request = m_template;
     request.mode = 0;
-    request.fullSource = input;
-    request.viewSource = input;
+    // A RAW picture develops from its mosaic: the preview from a linear copy at the input's size.
+    const CDIBPtr source = m_template.isRaw && m_rawMosaic.IsValid() ? RawViewSourceFor(input) : input;
+    if (!source.IsValid())
+        return FALSE;
+    request.fullSource = source;
+    request.viewSource = source;
+    request.demosaicInput = 0;
     request.zoom = 1.0;
     request.pageRender = 1;
     // A picture of 8 bits a channel comes back in its own depth.
@@ -1002,7 +1070,7 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     m_rendering = 1;
     m_renderProcessor->SetRequest(request);
     CDIBPtr out;
-    output = m_renderProcessor->Apply(out, input, settings);
+    output = m_renderProcessor->Apply(out, source, settings);
     m_rendering = 0;
     const auto* processor = dynamic_cast<const CDevelopProcessor*>(m_renderProcessor.get());
     m_renderStatus = processor ? processor->GetStatus() : (output.IsValid() ? 1 : 0);
@@ -1100,10 +1168,13 @@ void CDevelopPage::OnRenderDone()
 
 DevelopRequest CDevelopPage::BuildProofRequest(int flags, bool& screenFitted)
 {
-    DevelopRequest request;
+    DevelopRequest request = m_template;
     request.mode = 0;
     request.final = 1;
-    request.fullSource = m_host ? m_host->GetWorkingImage() : CDIBPtr();
+    // A RAW picture's proof develops the camera's mosaic through the whole chain.
+    const bool mosaic = m_template.isRaw && m_rawMosaic.IsValid();
+    request.fullSource = mosaic ? m_rawMosaic : m_host ? m_host->GetWorkingImage() : CDIBPtr();
+    request.demosaicInput = mosaic ? 1 : 0;
     request.viewSource = request.fullSource;
     request.zoom = 1.0;
     request.viewScale = 1.0;

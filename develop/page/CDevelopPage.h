@@ -8,6 +8,7 @@
 // through its sheet (CDevelopDlg) and the host interface below.
 
 #include "develop/page/CDevelopBackgroundProcessor.h"
+#include "develop/page/DevelopRawSource.h"
 #include "app/vocabulary/DevelopModeObjects.h"
 #include "develop/page/IDevelopCallback.h"
 #include "edit/develop/CDevelopUndoManager.h"
@@ -126,6 +127,18 @@ public:
     BOOL RememberAsPrevious();
     const CDevelopParams& GetCurrentSettings() const { return m_current; }
 
+    // RAW data, after the decode of a RAW picture.
+    /// The decoder's description of the mosaic (copied into the requests), the shot's four
+    /// white-balance multipliers, the decoder's curve text and the orientation still to apply.
+    void SetRawSource(const RAWRenderSettings* info, const float* four, const std::u16string& curveText, int a, int b);
+    /// The camera's mosaic: the proof develops it, previews a view-sized linear copy of it.
+    void SetRawMosaic(const CDIBPtr& mosaic);
+    /// FALSE until the shot's multipliers arrived with the RAW data.
+    BOOL GetRawCameraValues(double out[4]) const;
+    bool HasRawMosaic() const { return m_rawMosaic.IsValid(); }
+    /// What every request of the picture starts from (the RAW description among it).
+    const DevelopRequest& GetRequestTemplate() const { return m_template; }
+
     // Tabs.
     void SwitchToTab(int index);
     int GetActiveTab() const { return m_activeTab; }
@@ -211,6 +224,8 @@ private:
     void PlaceAutomaticCrop(CDevelopParams& settings, SIZE imageSize) const;
     std::unique_ptr<CDevelopProcessorBase> MakeProcessor() const;
     DevelopRequest BuildProofRequest(int flags, bool& screenFitted);
+    /// The linear copy of the mosaic a preview of input develops, kept while the size holds.
+    CDIBPtr RawViewSourceFor(const CDIBPtr& input);
     void DeleteDevelopPresetKey(const std::u16string& name);
     std::function<bool(const QString&)> m_confirm;
 
@@ -244,6 +259,12 @@ private:
     int m_proofFormat = 0;
     int m_proofHadSource = 0;
     int m_idleProofEnabled = 1;
+    DevelopRequest m_template;
+    int m_rawInfoPresent = 0;
+    int m_cameraValuesPresent = 0;
+    std::array<int, 2> m_rawOrientation{};
+    CDIBPtr m_rawMosaic;
+    CDIBPtr m_rawView;
     /// Bumped when the image goes: a posted render end of the old image finds another number.
     std::uint64_t m_imageGeneration = 0;
 };

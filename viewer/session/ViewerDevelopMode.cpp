@@ -4,11 +4,41 @@
 #include "viewer/Viewer.h"
 
 #include "develop/page/CDevelopDlg.h"
+#include "develop/page/DevelopRawDecode.h"
 #include "edit/CEditMgr.h"
+#include "imageio/Image.h"
+#include "imageio/ImageSource.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace {
+
+/// The shown picture's camera data when it is a RAW file on disk; an empty source otherwise.
+DevelopRawSource ShownPictureRawData(Viewer* viewer)
+{
+    DevelopRawSource raw;
+    Image* image = viewer ? viewer->GetCurrentImage() : nullptr;
+    if (!image || !image->IsRawImage() || !image->GetSource())
+        return raw;
+    BOOL notAFile = 0;
+    const char16_t* path = image->GetSource()->GetName(&notAFile);
+    if (!path || !*path || notAFile)
+        return raw;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    DecodeCameraData(path, raw);
+    QGuiApplication::restoreOverrideCursor();
+    return raw;
+}
+
+} // namespace
 
 std::unique_ptr<IFilterBase> MakeDevelopSheet(CEditMgr& session)
 {
-    return std::make_unique<CDevelopDlg>(&session);
+    // A RAW picture develops from its camera data, asked for each picture the sheet gets.
+    QPointer<Viewer> viewer(dynamic_cast<Viewer*>(session.GetHost()));
+    return std::make_unique<CDevelopDlg>(&session, CDevelopPage::ProcessorMaker{},
+                                         [viewer] { return ShownPictureRawData(viewer.data()); });
 }
 
 CDevelopDlg* Viewer::GetDevelopSheet() const
