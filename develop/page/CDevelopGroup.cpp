@@ -129,13 +129,15 @@ void CDevelopGroup::CreateGroup(QWidget* parent)
         m_switch->setGeometry(kMargin, top, 60, 20);
         QObject::connect(m_switch, &QCheckBox::clicked, this, [this](bool on) { SetEnabled(on ? TRUE : FALSE); });
     }
-    m_reset = new QToolButton(this);
-    m_reset->setText(QStringLiteral("Reset"));
-    m_reset->setToolTip(QStringLiteral("Reset the group to its defaults"));
-    m_reset->setGeometry(kWidth - 60 - kMargin, top, 60, 20);
-    m_reset->setAutoRaise(true);
-    m_reset->hide(); // shown only while the group differs from its defaults
-    QObject::connect(m_reset, &QToolButton::clicked, this, [this] { ResetToDefaults(); });
+    if (HasResetButton()) {
+        m_reset = new QToolButton(this);
+        m_reset->setText(QStringLiteral("Reset"));
+        m_reset->setToolTip(QStringLiteral("Reset the group to its defaults"));
+        m_reset->setGeometry(kWidth - 60 - kMargin, top, 60, 20);
+        m_reset->setAutoRaise(true);
+        m_reset->hide(); // shown only while the group differs from its defaults
+        QObject::connect(m_reset, &QToolButton::clicked, this, [this] { ResetToDefaults(); });
+    }
 
     const CDevelopParams defaults(IsRawImage() ? 1 : 0);
     const QSize ideal = CFancySlider::IdealSizeOfStyle(kSliderStyle);
@@ -1121,6 +1123,7 @@ std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
         groups.push_back(new CDevelopWhiteBalanceGroup(parent));
         groups.push_back(new CDevelopCurvesGroup(parent));
         groups.push_back(new CDevelopLightingGroup(parent));
+        groups.push_back(new CDevelopOutputProfileGroup(parent));
         for (DevelopGroupPlan plan : {SplitTonePlan(), PostCropPlan(), SoftFocusPlan(), CrossProcessPlan()})
             groups.push_back(new CDevelopGroup(std::move(plan), parent));
         break;

@@ -71,6 +71,7 @@ public:
     virtual void GetParameterMask(DevelopGroupMask& mask) const;
     const std::u16string& GetGroupName() const { return m_name; }
     virtual BOOL HasEnableSwitch() const { return TRUE; }
+    virtual BOOL HasResetButton() const { return TRUE; }
     virtual void OnImageLoaded() {}
     virtual void OnImageUnloaded() {}
 
@@ -300,6 +301,43 @@ private:
     bool m_original = true;
     bool m_constrained = true;
     RatioPrompt m_prompt;
+};
+
+/// The output colour profile group: the working space a RAW picture is developed into (the four
+/// working-space profiles by description), and the check that makes it the RAW default
+/// ("DefaultOutputColorSpace"). Other pictures show no selection and keep the group off.
+class CDevelopOutputProfileGroup : public CDevelopGroup {
+public:
+    explicit CDevelopOutputProfileGroup(QWidget* parent = nullptr);
+    void CreateGroup(QWidget* parent) override;
+    void GetParameters(CDevelopParams& out) override;
+    void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
+    void GetParameterMask(DevelopGroupMask& mask) const override;
+    BOOL HasEnableSwitch() const override { return FALSE; }
+    BOOL HasResetButton() const override { return FALSE; }
+
+    /// An entry chosen as the user chooses it.
+    void SelectProfile(int index);
+    /// The default check clicked: checked stores the selected profile's file name.
+    void OnDefaultClicked(bool checked);
+    class QComboBox* GetProfileList() const { return m_profiles; }
+    QCheckBox* GetDefaultCheck() const { return m_default; }
+    QString GetSelectedName() const;
+    const std::vector<std::u16string>& GetProfilePaths() const { return m_paths; }
+
+private:
+    /// The description of the profile file of that name: the colour folders first, else the
+    /// listed copy whose file has the name in any letter case; empty when there is none.
+    std::u16string ResolveDescription(const std::u16string& fileName) const;
+    static std::u16string ReadDefaultName();
+    /// The first entry beginning with start in any letter case (an empty start: the first); -1.
+    int FindEntryBeginningWith(const std::u16string& start) const;
+    void UpdateDefaultCheck();
+
+    std::vector<std::u16string> m_names;
+    std::vector<std::u16string> m_paths;
+    class QComboBox* m_profiles = nullptr;
+    QCheckBox* m_default = nullptr;
 };
 
 /// The groups of each tab, in order (tab 0 Tune, 1 Detail, 2 Geometry, 3 Repair).

@@ -7,6 +7,7 @@
 #include "develop/page/CDevelopManagePresetsDlg.h"
 #include "develop/page/DevelopCropRatios.h"
 
+#include "core/ColorProfiles.h"
 #include "core/RegistrySettings.h"
 #include "platform/registry/Registry.h"
 
@@ -16,11 +17,13 @@
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestClock.h"
+#include "tests/support/TestSupport.h"
 #include "ui/frame/CTasksPane.h"
 #include "ui/sliders/CFancySlider.h"
 #include "ui/sliders/CurveControl.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,6 +40,8 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <filesystem>
+#include <optional>
 #include <chrono>
 #include <thread>
 
@@ -1069,6 +1074,155 @@ TEST_F(DevelopPageTest, ARenderEndPostedForAPictureThatWentStartsNoProof)
     CDIBPtr proof;
     m_page->GetProofRenderer().GetResult(proof);
     EXPECT_TRUE(proof.IsValid());
+}
+
+// ---- The output colour profile group ----
+
+/// A profile of its own description in the folder.
+void WriteProfile(const std::filesystem::path& path, const char* description)
+{
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", description);
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
+    cmsMLUfree(text);
+    cmsSaveProfileToFile(profile, path.c_str());
+    cmsCloseProfile(profile);
+}
+
+class DevelopOutputProfileTest : public DevelopPageTest {
+protected:
+    void SetUp() override
+    {
+        // Empty colour folders: the four working spaces come from the copies the program makes.
+        orquil::color::ColorProfileFolders folders;
+        folders.system = {m_folders.path() / "system"};
+        folders.program = m_folders.path() / "program";
+        std::filesystem::create_directories(folders.system[0]);
+        std::filesystem::create_directories(folders.program);
+        orquil::color::SetColorProfileFolders(folders);
+        WriteProfile(folders.system[0] / "Other.icc", "Other Space");
+        DevelopPageTest::SetUp();
+    }
+    void TearDown() override
+    {
+        m_page.reset();
+        orquil::color::SetColorProfileFolders(std::nullopt);
+    }
+    CDevelopOutputProfileGroup* ProfileGroup()
+    {
+        return dynamic_cast<CDevelopOutputProfileGroup*>(Group(CDevelopPage::kTune, u"Output Color Profile"));
+    }
+    void SetDefault(const char16_t* name)
+    {
+        CRegistrySettings key;
+        key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+        key.WriteString(u"DefaultOutputColorSpace", name);
+    }
+    orquil::test::ScopedTempDir m_folders;
+};
+
+TEST_F(DevelopOutputProfileTest, TheGroupListsTheFourWorkingSpacesAndSelectsByDescription)
+{
+    CDevelopOutputProfileGroup* group = ProfileGroup();
+    ASSERT_NE(group, nullptr);
+    QComboBox* list = group->GetProfileList();
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->itemText(0), QStringLiteral("ColorMatch RGB"));
+    EXPECT_EQ(list->itemText(1), QStringLiteral("ROMM RGB"));
+    EXPECT_EQ(list->itemText(2), QStringLiteral("RGB (1998)"));
+    EXPECT_EQ(list->itemText(3), QStringLiteral("sRGB IEC61966-2.1"));
+
+    m_host.raw = true;
+    struct Case {
+        const char* name;
+        const char16_t* stored;
+        const char16_t* registryDefault;
+        const char* selected;
+    } const cases[] = {
+        {"a listed file", u"ProPhoto.icm", nullptr, "ROMM RGB"},
+        {"its name in another case", u"adobergb1998.ICC", nullptr, "RGB (1998)"},
+        {"an empty name: the first entry", u"", u"AdobeRGB1998.icc", "ColorMatch RGB"},
+        {"a missing file: the first entry", u"Gone.icc", u"AdobeRGB1998.icc", "ColorMatch RGB"},
+        {"no entry begins with it: the default", u"Other.icc", u"AdobeRGB1998.icc", "RGB (1998)"},
+        {"nor with the default: sRGB", u"Other.icc", u"Other.icc", "sRGB IEC61966-2.1"},
+        {"no default at all: sRGB", u"Other.icc", nullptr, "sRGB IEC61966-2.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetDefault(c.registryDefault ? c.registryDefault : u"");
+        CDevelopParams settings(1);
+        settings.ColorProfile.Active = 0; // a RAW picture's group is on whatever the settings say
+        settings.ColorProfile.ProfileName = c.stored;
+        group->SetParameters(settings, nullptr);
+        EXPECT_EQ(group->GetSelectedName(), QString::fromUtf8(c.selected));
+        EXPECT_EQ(group->GetEnabled(), 1);
+    }
+    // The page fills an empty name with the RAW default before the group sees it.
+    SetDefault(u"AdobeRGB1998.icc");
+    CDevelopParams unnamed(1);
+    m_page->SetDevelopSettings(unnamed, nullptr);
+    EXPECT_EQ(group->GetSelectedName(), QStringLiteral("RGB (1998)"));
+
+    // The choice goes into the settings as the file's name.
+    group->SelectProfile(1);
+    CDevelopParams out(1);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.ColorProfile.ProfileName, u"ProPhoto.icm");
+    EXPECT_EQ(out.ColorProfile.Active, 1);
+}
+
+TEST_F(DevelopOutputProfileTest, TheDefaultCheckStoresTheFileNameAndFollowsTheSelection)
+{
+    CDevelopOutputProfileGroup* group = ProfileGroup();
+    ASSERT_NE(group, nullptr);
+    m_host.raw = true;
+    SetDefault(u"");
+    CDevelopParams settings(1);
+    settings.ColorProfile.ProfileName = u"AdobeRGB1998.icc";
+    m_page->SetDevelopSettings(settings, nullptr);
+    EXPECT_FALSE(group->GetDefaultCheck()->isChecked());
+    group->GetDefaultCheck()->click();
+    CRegistrySettings key;
+    ASSERT_EQ(key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey), ERROR_SUCCESS);
+    DWORD size = 0;
+    char16_t* stored = key.ReadString(u"DefaultOutputColorSpace", &size);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(std::u16string(stored), u"AdobeRGB1998.icc"); // the file, not its description
+    delete[] stored;
+    group->SelectProfile(3);
+    EXPECT_FALSE(group->GetDefaultCheck()->isChecked());
+    group->SelectProfile(2);
+    EXPECT_TRUE(group->GetDefaultCheck()->isChecked());
+    // Unchecking keeps the stored default.
+    group->GetDefaultCheck()->click();
+    CRegistrySettings again;
+    ASSERT_EQ(again.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey), ERROR_SUCCESS);
+    stored = again.ReadString(u"DefaultOutputColorSpace", &size);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(std::u16string(stored), u"AdobeRGB1998.icc");
+    delete[] stored;
+}
+
+TEST_F(DevelopOutputProfileTest, APictureThatIsNotRawShowsNoProfileAndKeepsTheGroupOff)
+{
+    CDevelopOutputProfileGroup* group = ProfileGroup();
+    ASSERT_NE(group, nullptr);
+    m_host.raw = false;
+    CDevelopParams settings(0);
+    settings.ColorProfile.Active = 1;
+    settings.ColorProfile.ProfileName = u"ProPhoto.icm";
+    m_page->SetDevelopSettings(settings, nullptr);
+    EXPECT_EQ(group->GetProfileList()->currentIndex(), -1);
+    EXPECT_EQ(group->GetEnabled(), 0);
+    CDevelopParams out(0);
+    out.ColorProfile.ProfileName = u"kept.icc";
+    group->GetParameters(out);
+    EXPECT_EQ(out.ColorProfile.ProfileName, u"kept.icc");
+    EXPECT_EQ(out.ColorProfile.Active, 0);
+    // No header switch and no reset icon.
+    EXPECT_EQ(group->GetSwitch(), nullptr);
+    EXPECT_EQ(group->GetResetButton(), nullptr);
 }
 
 } // namespace
