@@ -268,6 +268,11 @@ public:
         FillCommonJob(job, block, source);
         job.tables = &tables;
         job.max = 65535;
+        // A RAW render tunes twice: exposure and the camera-space steps first, the adjustments on
+        // that result; neither pass may repeat the other's work.
+        job.skipExposure = block.pass.continuation ? 1 : 0;
+        job.linearPhase = block.pass.cameraSteps ? 1 : 0;
+        job.adjustmentPhase = block.pass.finishing || !block.pass.cameraSteps ? 1 : 0;
         return ::TuneRawPixels(job) >= 0 && !job.cancel.load();
     }
 
