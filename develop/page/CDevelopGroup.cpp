@@ -13,9 +13,12 @@
 #include "ui/sliders/CurveControl.h"
 #include "ui/sliders/HistogramDisplay.h"
 #include "imaging/HistogramSet.h"
+#include "imaging/develop/NeutralEstimate.h"
+#include "imaging/filters/adjust/CIEObserverTable.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QSignalBlocker>
 #include <QLabel>
 #include <QToolButton>
@@ -410,9 +413,9 @@ struct WhiteBalancePreset {
     const char16_t* fallback;
     bool rawOnly;
 };
-// Index = preset number; 1 (automatic) waits for the neutral estimate of the pipeline.
+// Index = preset number; 1 (automatic) is computed from the picture.
 constexpr WhiteBalancePreset kWhiteBalancePresets[] = {
-    {4990, 0, 27065, u"As Shot", false},    {4990, 0, 27064, u"Auto", true},
+    {4990, 0, 27065, u"As Shot", false},    {4990, 0, 27064, u"Auto", false},
     {5500, 10, 26985, u"Daylight", true},   {6500, 10, 27017, u"Cloudy", true},
     {7500, 10, 27019, u"Shade", true},      {2850, 0, 26992, u"Tungsten", true},
     {3800, 21, 26951, u"Fluorescent", true}, {5500, 0, 27020, u"Flash", true},
@@ -447,7 +450,7 @@ void CDevelopWhiteBalanceGroup::FillList()
     const bool raw = IsRawImage();
     for (int i = 0; i < 9; ++i) {
         const WhiteBalancePreset& preset = kWhiteBalancePresets[i];
-        if (i == 1 || (preset.rawOnly && !raw))
+        if (preset.rawOnly && !raw)
             continue;
         m_list->addItem(QString::fromStdU16String(GroupText(preset.name, preset.fallback)), i);
     }
@@ -467,10 +470,57 @@ void CDevelopWhiteBalanceGroup::LoadSliders(int temperature, int tint)
     m_recordHistory = record;
 }
 
+bool CDevelopWhiteBalanceGroup::ComputeAutoWhiteBalance(int& temperature, int& tint)
+{
+    if (m_autoTemperature == -1) {
+        // A RAW picture's light is read through its camera colour profile, which is still to come.
+        if (IsRawImage() || !m_callback)
+            return false;
+        const CDIBPtr original = m_callback->GetOriginalImage();
+        if (!original.IsValid())
+            return false;
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        double red = 0, green = 0, blue = 0;
+        const bool found = EstimateNeutralRGB(original, red, green, blue) != FALSE;
+        QGuiApplication::restoreOverrideCursor();
+        if (!found)
+            return false;
+        int t = 5000, s = 0;
+        CIEObserverTable().FindTemperatureAndTint(static_cast<float>(red), static_cast<float>(green),
+                                                  static_cast<float>(blue), &t, &s);
+        m_autoTemperature = std::clamp(t, 1850, 50000);
+        m_autoTint = std::clamp(s, -100, 100);
+    }
+    temperature = m_autoTemperature;
+    tint = m_autoTint;
+    return true;
+}
+
+void CDevelopWhiteBalanceGroup::OnImageUnloaded()
+{
+    m_autoTemperature = -1;
+    m_autoTint = 0;
+    m_customTemperature = 4990;
+    m_customTint = 0;
+}
+
 void CDevelopWhiteBalanceGroup::SelectPreset(int preset)
 {
-    if (preset < 0 || preset > kCustom || preset == 1)
+    if (preset < 0 || preset > kCustom)
         return;
+    if (preset == 1) {
+        int temperature = 0, tint = 0;
+        if (!ComputeAutoWhiteBalance(temperature, tint)) {
+            FillList(); // the list shows the preset that stands
+            return;
+        }
+        m_preset = preset;
+        LoadSliders(temperature, tint);
+        FillList();
+        SetEnabledState(1);
+        NotifyChanged(0);
+        return;
+    }
     m_preset = preset;
     if (preset == kCustom)
         LoadSliders(m_customTemperature, m_customTint);

@@ -156,9 +156,13 @@ public:
     void GetParameters(CDevelopParams& out) override;
     void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
     void OnImageLoaded() override;
-    /// A preset (0 as shot, 2 … 7 the RAW light sources, 8 custom) as the user picks it.
+    void OnImageUnloaded() override;
+    /// A preset (0 as shot, 1 automatic, 2 … 7 the RAW light sources, 8 custom) as the user picks it.
     void SelectPreset(int preset);
     int GetPreset() const { return m_preset; }
+    /// The light of the picture's bright, nearly grey pixels, computed once a picture; false when
+    /// there is none (or, for a RAW picture, no camera colour profile to read it with).
+    bool ComputeAutoWhiteBalance(int& temperature, int& tint);
     class QComboBox* GetPresetList() const { return m_list; }
 
 protected:
@@ -171,6 +175,9 @@ private:
     int m_preset = kAsShot;
     int m_customTemperature = 4990;
     int m_customTint = 0;
+    /// The automatic balance of the picture; -1 until computed.
+    int m_autoTemperature = -1;
+    int m_autoTint = 0;
 };
 
 /// The curves group: the tone curves, one per channel (RGB, red, green, blue), edited as nodes of

@@ -2,6 +2,7 @@
 // How the develop tabs and groups reach the develop page: its settings, history and renders. The
 // page is the only implementation; tests put in a recording one.
 
+#include "imaging/CDIBPtr.h"
 #include "imaging/CDevelopParams.h"
 #include "platform/base/WinTypes.h"
 
@@ -38,5 +39,7 @@ public:
     virtual void AddHistoryEntry(int kind, const std::u16string& text) = 0;
     virtual BOOL IsAtDefaults(const DevelopGroupMask* mask, BOOL ignoreActive) = 0;
     virtual BOOL GetAutoCollapse() = 0;
+    /// The picture as the session holds it, before any develop step; null without one.
+    virtual CDIBPtr GetOriginalImage() { return CDIBPtr(); }
     virtual void SetAutoCollapse(BOOL on, BOOL apply) = 0;
 };

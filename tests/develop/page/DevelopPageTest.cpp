@@ -40,6 +40,7 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <chrono>
@@ -894,8 +895,8 @@ TEST_F(DevelopPageTest, TheWhiteBalanceListFollowsTheSlidersAndTheSettings)
 {
     auto* balance = dynamic_cast<CDevelopWhiteBalanceGroup*>(Group(CDevelopPage::kTune, u"White Balance"));
     ASSERT_NE(balance, nullptr);
-    // A rendered picture lists as shot and custom only.
-    ASSERT_EQ(balance->GetPresetList()->count(), 2);
+    // A rendered picture lists as shot, automatic and custom only.
+    ASSERT_EQ(balance->GetPresetList()->count(), 3);
     EXPECT_EQ(balance->GetPreset(), CDevelopWhiteBalanceGroup::kAsShot);
     EXPECT_FALSE(balance->GetSlider(27295)->isEnabled()); // strength means nothing as shot
     balance->MoveSlider(27292, 10);
@@ -922,7 +923,7 @@ TEST_F(DevelopPageTest, TheWhiteBalanceListFollowsTheSlidersAndTheSettings)
     MakePage(false);
     m_page->OnImageLoaded();
     balance = dynamic_cast<CDevelopWhiteBalanceGroup*>(Group(CDevelopPage::kTune, u"White Balance"));
-    EXPECT_EQ(balance->GetPresetList()->count(), 8);
+    EXPECT_EQ(balance->GetPresetList()->count(), 9);
     CDevelopParams tungsten(1);
     tungsten.WhiteBalance.AsShot = 0;
     tungsten.WhiteBalance.Temperature = 2850;
@@ -1074,6 +1075,79 @@ TEST_F(DevelopPageTest, ARenderEndPostedForAPictureThatWentStartsNoProof)
     CDIBPtr proof;
     m_page->GetProofRenderer().GetResult(proof);
     EXPECT_TRUE(proof.IsValid());
+}
+
+/// A picture of a grey card under a light: a lit grey patch beside darker coloured ones.
+CDIBPtr CastPicture(int red, int green, int blue)
+{
+    CDIBPtr image = MakeImage(64, 48, 24);
+    for (int y = 0; y < 48; ++y) {
+        BYTE* row = image->GetScanLine(y);
+        for (int x = 0; x < 64; ++x) {
+            BYTE* p = row + 3 * x;
+            if (x < 32) { // the card, bright
+                p[0] = static_cast<BYTE>(blue), p[1] = static_cast<BYTE>(green), p[2] = static_cast<BYTE>(red);
+            } else { // a dark saturated object says nothing of the light
+                p[0] = 10, p[1] = 60, p[2] = 20;
+            }
+        }
+    }
+    return image;
+}
+
+TEST_F(DevelopPageTest, AutomaticWhiteBalanceReadsTheLightOfTheBrightGreyPixels)
+{
+    auto* balance = dynamic_cast<CDevelopWhiteBalanceGroup*>(Group(CDevelopPage::kTune, u"White Balance"));
+    ASSERT_NE(balance, nullptr);
+    struct Case {
+        const char* name;
+        int red, green, blue;
+    } const cases[] = {{"warm", 230, 190, 140}, {"neutral", 200, 200, 200}, {"cool", 150, 190, 235}};
+    int temperatures[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        m_page->OnImageUnloaded(); // each picture computes its own
+        m_host.image = CastPicture(cases[i].red, cases[i].green, cases[i].blue);
+        m_page->SetXMLParameterString({});
+        m_page->OnImageLoaded();
+        balance->SelectPreset(1);
+        EXPECT_EQ(balance->GetPreset(), 1);
+        CDevelopParams out(0);
+        m_page->GetDevelopSettings(out);
+        EXPECT_EQ(out.WhiteBalance.AsShot, 0);
+        EXPECT_EQ(out.WhiteBalance.Active, 1);
+        EXPECT_GE(out.WhiteBalance.Temperature, 1850);
+        EXPECT_LE(out.WhiteBalance.Temperature, 50000);
+        temperatures[i] = out.WhiteBalance.Temperature;
+    }
+    // A warm light is a low temperature, a cool one a high one.
+    EXPECT_LT(temperatures[0], temperatures[1]);
+    EXPECT_LT(temperatures[1], temperatures[2]);
+
+    // The value stays with the picture: another look gives the same, without reading it again.
+    const int first = balance->GetSliderPosition(27292);
+    m_host.image = CastPicture(230, 190, 140);
+    balance->SelectPreset(CDevelopWhiteBalanceGroup::kAsShot);
+    balance->SelectPreset(1);
+    EXPECT_EQ(balance->GetSliderPosition(27292), first);
+
+    // Without a picture, or with a clipped one, nothing changes.
+    for (CDIBPtr picture : {CDIBPtr(), CastPicture(255, 255, 255)}) {
+        m_page->OnImageUnloaded();
+        m_host.image = picture;
+        if (picture.IsValid())
+            for (int y = 0; y < 48; ++y)
+                std::memset(picture->GetScanLine(y), 255, 64 * 3);
+        m_page->SetXMLParameterString({});
+        m_page->OnImageLoaded();
+        balance->SelectPreset(CDevelopWhiteBalanceGroup::kAsShot);
+        const int entries = m_page->GetHistory().Count();
+        balance->SelectPreset(1);
+        EXPECT_EQ(balance->GetPreset(), CDevelopWhiteBalanceGroup::kAsShot);
+        EXPECT_EQ(balance->GetSliderPosition(27292), 0);
+        EXPECT_EQ(m_page->GetHistory().Count(), entries);
+    }
+    m_host.image = CDIBPtr();
 }
 
 // ---- The output colour profile group ----
