@@ -54,6 +54,7 @@ CDevelopDlg::~CDevelopDlg()
     // The page may outlive the sheet in its host's hands: it must not call back into it.
     if (m_page) {
         m_page->RememberAsPrevious(); // what "Apply Previous Settings" offers the next picture
+        m_page->ReleaseViewTool();
         m_page->AttachHost(nullptr);
         if (!m_page->parent())
             delete m_page.data(); // never handed to a window that would delete it
@@ -166,4 +167,20 @@ QRect CDevelopDlg::GetMonitorRect()
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry() : QRect();
+}
+
+CEditViewTool* CDevelopDlg::SetViewTool(int kind)
+{
+    return m_session ? m_session->CreateViewTool(kind) : nullptr;
+}
+
+CEditViewTool* CDevelopDlg::GetViewTool()
+{
+    return m_session ? m_session->GetViewTool() : nullptr;
+}
+
+void CDevelopDlg::ClearViewTool()
+{
+    if (m_session)
+        m_session->CloseViewTool();
 }

@@ -49,6 +49,9 @@ public:
     void ShowScreenMessage(const std::u16string& text, double seconds) override;
     QRect GetMonitorRect() override;
     void ShowFullScreenPreview() override;
+    CEditViewTool* SetViewTool(int kind) override;
+    CEditViewTool* GetViewTool() override;
+    void ClearViewTool() override;
 
 private:
     /// Asks for the shown picture's RAW data and hands it to the page, before its settings load.

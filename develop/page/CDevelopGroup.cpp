@@ -3,6 +3,7 @@
 #include "develop/page/CDevelopGroup.h"
 
 #include "develop/page/CDevelopLightingGroup.h"
+#include "develop/page/CDevelopRedEyeGroup.h"
 
 #include "edit/CTabCtrlSetColors.h"
 #include "imaging/DevelopSettingsText.h"
@@ -1187,6 +1188,9 @@ std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
         groups.push_back(new CDevelopGroup(PerspectivePlan(), parent));
         groups.push_back(new CDevelopGroup(VignettePlan(), parent));
         groups.push_back(new CDevelopCropGroup(parent));
+        break;
+    case 3:
+        groups.push_back(new CDevelopRedEyeGroup(parent));
         break;
     default: break;
     }

@@ -1,6 +1,9 @@
 // The develop page: settings, tabs, history, settings commands and renders.
 
 #include "develop/page/CDevelopPage.h"
+#include "develop/page/CDevelopRedEyeGroup.h"
+
+#include "imaging/develop/DevelopedSize.h"
 
 #include "core/DeltaTimer.h"
 #include "core/RegistrySettings.h"
@@ -267,6 +270,7 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker)
 
 CDevelopPage::~CDevelopPage()
 {
+    ReleaseViewTool();
     GetDevelopPageList().Remove(this);
     // The tabs and their groups go while the page is whole: nothing they do on the way out may
     // reach a page half taken down.
@@ -378,8 +382,21 @@ void CDevelopPage::SwitchToTab(int index)
         m_tabBar->setCurrentIndex(index);
     }
     UpdateHistoryButtons();
+    // The red-eye tool lives on the view while the Repair tab shows.
+    if (CDevelopTab* repair = m_tabs[kRepair])
+        for (CDevelopGroup* group : repair->GetGroups())
+            if (auto* redEye = dynamic_cast<CDevelopRedEyeGroup*>(group))
+                redEye->ActivateTool(index == kRepair);
     if (m_host)
         m_host->RequestPreview();
+}
+
+void CDevelopPage::ReleaseViewTool()
+{
+    if (CDevelopTab* repair = m_tabs[kRepair])
+        for (CDevelopGroup* group : repair->GetGroups())
+            if (auto* redEye = dynamic_cast<CDevelopRedEyeGroup*>(group))
+                redEye->ActivateTool(false);
 }
 
 void CDevelopPage::ExpandAll()
@@ -534,6 +551,30 @@ BOOL CDevelopPage::GetRawCameraValues(double out[4]) const
     for (std::size_t k = 0; k < 4; ++k)
         out[k] = m_template.channelMultipliers[k];
     return TRUE;
+}
+
+SIZE CDevelopPage::GetFullImageSize()
+{
+    if (m_template.isRaw && m_rawMosaic.IsValid())
+        return m_rawMosaic->GetSize();
+    const CDIBPtr working = m_host ? m_host->GetWorkingImage() : CDIBPtr();
+    return working.IsValid() ? working->GetSize() : SIZE{};
+}
+
+SIZE CDevelopPage::GetDevelopedImageSize()
+{
+    const SIZE full = GetFullImageSize();
+    if (full.cx < 1 || full.cy < 1)
+        return full;
+    CDevelopParams settings(0);
+    GetDevelopSettings(settings);
+    return GetDevelopedSize(full, 0, settings, m_template);
+}
+
+void CDevelopPage::GetRawOrientation(int& angle, int& mirror)
+{
+    angle = m_template.isRaw ? m_template.rawSettings.orientation : 0;
+    mirror = m_template.isRaw ? m_template.rawSettings.mirrored : 0;
 }
 
 CDIBPtr CDevelopPage::RawViewSourceFor(const CDIBPtr& input)

@@ -58,6 +58,10 @@ public:
     virtual bool HandleEscape() { return false; }
     /// F and F11: the developed picture alone on the monitor.
     virtual void ShowFullScreenPreview() {}
+    /// The edit view's tool.
+    virtual CEditViewTool* SetViewTool(int) { return nullptr; }
+    virtual CEditViewTool* GetViewTool() { return nullptr; }
+    virtual void ClearViewTool() {}
 };
 
 /// The tab of a develop page: its groups in a column of collapsible sections.
@@ -141,6 +145,8 @@ public:
 
     // Tabs.
     void SwitchToTab(int index);
+    /// Takes the page's tool off the edit view (the host is still needed for that).
+    void ReleaseViewTool();
     int GetActiveTab() const { return m_activeTab; }
     CDevelopTab* GetTab(int index) const;
     QTabBar* GetTabBar() const { return m_tabBar; }
@@ -210,6 +216,16 @@ public:
     BOOL IsAtDefaults(const DevelopGroupMask* mask, BOOL ignoreActive) override;
     BOOL GetAutoCollapse() override { return m_autoCollapse; }
     CDIBPtr GetOriginalImage() override { return m_host ? m_host->GetWorkingImage() : CDIBPtr(); }
+    SIZE GetFullImageSize() override;
+    SIZE GetDevelopedImageSize() override;
+    void GetRawOrientation(int& angle, int& mirror) override;
+    CEditViewTool* SetViewTool(int kind) override { return m_host ? m_host->SetViewTool(kind) : nullptr; }
+    CEditViewTool* GetViewTool() override { return m_host ? m_host->GetViewTool() : nullptr; }
+    void ClearViewTool() override
+    {
+        if (m_host)
+            m_host->ClearViewTool();
+    }
     void SetAutoCollapse(BOOL on, BOOL apply) override;
 
     /// The develop keys, offered by the page list's key hook: Ctrl+Z and Ctrl+Y, Esc, F and F11.

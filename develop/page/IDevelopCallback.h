@@ -8,6 +8,8 @@
 
 #include <string>
 
+class CEditViewTool;
+
 class IDevelopCallback {
 public:
     /// History kinds of the develop page.
@@ -41,5 +43,15 @@ public:
     virtual BOOL GetAutoCollapse() = 0;
     /// The picture as the session holds it, before any develop step; null without one.
     virtual CDIBPtr GetOriginalImage() { return CDIBPtr(); }
+    /// The undeveloped picture's size (a RAW picture's mosaic); 0 x 0 without a picture.
+    virtual SIZE GetFullImageSize() { return SIZE{}; }
+    /// The developed picture's size with the current settings.
+    virtual SIZE GetDevelopedImageSize() { return SIZE{}; }
+    /// A RAW picture's turn still to apply (degrees) and mirroring; 0 and 0 for other pictures.
+    virtual void GetRawOrientation(int& angle, int& mirror) { angle = mirror = 0; }
+    /// The edit view's tool: a new one of the kind (null when there is none), the current one, none.
+    virtual CEditViewTool* SetViewTool(int) { return nullptr; }
+    virtual CEditViewTool* GetViewTool() { return nullptr; }
+    virtual void ClearViewTool() {}
     virtual void SetAutoCollapse(BOOL on, BOOL apply) = 0;
 };

@@ -5,6 +5,8 @@
 #include "develop/page/CDevelopPage.h"
 #include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopManagePresetsDlg.h"
+#include "develop/page/CDevelopRedEyeGroup.h"
+#include "edit/viewtools/CDMMultiRedEyeTool.h"
 #include "develop/page/DevelopCropRatios.h"
 
 #include "core/ColorProfiles.h"
@@ -95,6 +97,16 @@ public:
         return takesEscape;
     }
     void ShowFullScreenPreview() override { ++fullScreens; }
+    CEditViewTool* SetViewTool(int kind) override
+    {
+        tool.reset();
+        if (kind == CDevelopRedEyeGroup::kRedEyeToolKind)
+            tool = std::make_unique<CDMMultiRedEyeTool>();
+        return tool.get();
+    }
+    CEditViewTool* GetViewTool() override { return tool.get(); }
+    void ClearViewTool() override { tool.reset(); }
+    std::unique_ptr<CEditViewTool> tool;
     int escapes = 0;
     bool takesEscape = false;
     int fullScreens = 0;
@@ -1148,6 +1160,129 @@ TEST_F(DevelopPageTest, AutomaticWhiteBalanceReadsTheLightOfTheBrightGreyPixels)
         EXPECT_EQ(m_page->GetHistory().Count(), entries);
     }
     m_host.image = CDIBPtr();
+}
+
+// ---- The red-eye group ----
+
+class DevelopRedEyeTest : public DevelopPageTest {
+protected:
+    void SetUp() override
+    {
+        DevelopPageTest::SetUp();
+        m_host.image = MakeImage(600, 400, 8);
+    }
+    void TearDown() override
+    {
+        m_page.reset();
+        m_host.tool.reset();
+        m_host.image = CDIBPtr();
+    }
+    CDevelopRedEyeGroup* RedEye()
+    {
+        m_page->SwitchToTab(CDevelopPage::kRepair);
+        return dynamic_cast<CDevelopRedEyeGroup*>(Group(CDevelopPage::kRepair, u"Red Eye"));
+    }
+    CDMMultiRedEyeTool* Tool() { return dynamic_cast<CDMMultiRedEyeTool*>(m_host.tool.get()); }
+    static CDevelopParams TwoEyes()
+    {
+        CDevelopParams settings(0);
+        settings.RedEye.Active = 1;
+        settings.RedEye.positions = {{0.25, 0.5}, {0.75, 0.5}};
+        settings.RedEye.sizes = {0.0015, 0.01};
+        settings.RedEye.darkening = {0.29, 0.8};
+        return settings;
+    }
+};
+
+TEST_F(DevelopRedEyeTest, StoredEyesShowOnTheToolAndTheirValuesOnTheSliders)
+{
+    CDevelopRedEyeGroup* group = RedEye();
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(Tool(), nullptr); // the Repair tab puts the red-eye tool on the view
+    m_page->SetDevelopSettings(TwoEyes(), nullptr);
+    ASSERT_EQ(group->GetEyeCount(), 2);
+    ASSERT_EQ(group->GetViewRects().size(), 2u);
+    EXPECT_EQ(Tool()->GetCount(), 2);
+    // Without geometry an eye sits on the developed picture where it sits on the source.
+    const FractionRect& view = group->GetViewRects()[0];
+    EXPECT_NEAR((view.left + view.right) / 2, 0.25, 0.01);
+    EXPECT_NEAR((view.top + view.bottom) / 2, 0.5, 0.01);
+    // The tool's chosen eye (the last) shows its size and darkening; choosing the first shows its own.
+    EXPECT_EQ(group->GetSliderPosition(CDevelopRedEyeGroup::kSizeSlider), 20);
+    EXPECT_EQ(group->GetSliderPosition(CDevelopRedEyeGroup::kDarkeningSlider), 80);
+    int first = 0;
+    group->OnNotify(CDMMultiRedEyeTool::kSelected, &first);
+    EXPECT_EQ(group->GetSliderPosition(CDevelopRedEyeGroup::kSizeSlider), 3); // 0.0015 is position 3
+    EXPECT_EQ(group->GetSliderPosition(CDevelopRedEyeGroup::kDarkeningSlider), 29);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.RedEye.positions, TwoEyes().RedEye.positions);
+    EXPECT_EQ(out.RedEye.sizes, TwoEyes().RedEye.sizes);
+    EXPECT_EQ(out.RedEye.Active, 1);
+
+    // Counts that differ load the values but no boxes, and the sliders show the defaults.
+    CDevelopParams odd = TwoEyes();
+    odd.RedEye.sizes.pop_back();
+    m_page->SetDevelopSettings(odd, nullptr);
+    EXPECT_EQ(group->GetEyeCount(), 2);
+    EXPECT_TRUE(group->GetViewRects().empty());
+    EXPECT_EQ(group->GetSliderPosition(CDevelopRedEyeGroup::kSizeSlider), 25);
+    EXPECT_EQ(group->GetSliderPosition(CDevelopRedEyeGroup::kDarkeningSlider), 50);
+
+    // Leaving the tab takes the tool away.
+    m_page->SwitchToTab(CDevelopPage::kTune);
+    EXPECT_EQ(m_host.tool, nullptr);
+}
+
+TEST_F(DevelopRedEyeTest, EyesAreAddedDeletedAndFollowTheCrop)
+{
+    CDevelopRedEyeGroup* group = RedEye();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetEnabled(), 0);
+    const int entries = m_page->GetHistory().Count();
+    double click[2] = {0.5, 0.25};
+    group->OnNotify(CDMMultiRedEyeTool::kAdded, click);
+    ASSERT_EQ(group->GetEyeCount(), 1);
+    EXPECT_EQ(group->GetEnabled(), 1); // adding an eye switches the group on
+    EXPECT_NEAR(group->GetPositions()[0].first, 0.5, 0.01);
+    EXPECT_NEAR(group->GetPositions()[0].second, 0.25, 0.01);
+    EXPECT_DOUBLE_EQ(group->GetSizes()[0], 25 / 100.0 * CDevelopRedEyeGroup::kFullSize);
+    EXPECT_DOUBLE_EQ(group->GetDarkening()[0], 0.5);
+    EXPECT_EQ(m_page->GetHistory().Count(), entries + 1);
+
+    // A crop moves the eye on the developed picture, not on the source.
+    const FractionRect before = group->GetViewRects()[0];
+    CDevelopParams cropped(0);
+    m_page->GetDevelopSettings(cropped);
+    cropped.Crop.Active = 1;
+    cropped.Crop.Automatic = 0;
+    cropped.Crop.Left = 0.25;
+    cropped.Crop.Right = 0.75;
+    cropped.Crop.Top = 0.0;
+    cropped.Crop.Bottom = 1.0;
+    DevelopGroupMask crop;
+    crop.Crop = 1;
+    m_page->SetDevelopSettings(cropped, &crop);
+    ASSERT_EQ(group->GetEyeCount(), 1);
+    EXPECT_NEAR(group->GetPositions()[0].first, 0.5, 0.01);
+    EXPECT_GT(group->GetViewRects()[0].right - group->GetViewRects()[0].left, (before.right - before.left) * 1.5);
+
+    // The wheel over the eye moves the size slider by 3 a notch, without a step in the history.
+    const int size = group->GetSliderPosition(CDevelopRedEyeGroup::kSizeSlider);
+    const int count = m_page->GetHistory().Count();
+    int delta = 240;
+    group->OnNotify(CDMMultiRedEyeTool::kWheel, &delta);
+    EXPECT_EQ(group->GetSliderPosition(CDevelopRedEyeGroup::kSizeSlider), size + 6);
+    EXPECT_EQ(m_page->GetHistory().Count(), count);
+
+    // Deleting the last eye switches the group off; a missing index does nothing.
+    int missing = 5;
+    group->OnNotify(CDMMultiRedEyeTool::kDeleted, &missing);
+    EXPECT_EQ(group->GetEyeCount(), 1);
+    int only = 0;
+    group->OnNotify(CDMMultiRedEyeTool::kDeleted, &only);
+    EXPECT_EQ(group->GetEyeCount(), 0);
+    EXPECT_EQ(group->GetEnabled(), 0);
 }
 
 // ---- The output colour profile group ----
