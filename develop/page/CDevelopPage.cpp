@@ -2,6 +2,7 @@
 
 #include "develop/page/CDevelopPage.h"
 #include "develop/page/CDevelopRedEyeGroup.h"
+#include "develop/page/CDevelopBlackAndWhiteGroup.h"
 
 #include "imaging/develop/DevelopedSize.h"
 
@@ -382,6 +383,11 @@ void CDevelopPage::SwitchToTab(int index)
         m_tabBar->setCurrentIndex(index);
     }
     UpdateHistoryButtons();
+    // The targeted black-and-white drag ends with its tab.
+    if (index != kTune && m_tabs[kTune])
+        for (CDevelopGroup* group : m_tabs[kTune]->GetGroups())
+            if (auto* mix = dynamic_cast<CDevelopBlackAndWhiteGroup*>(group); mix && mix->GetTargetButton())
+                mix->GetTargetButton()->setChecked(false);
     // The red-eye tool lives on the view while the Repair tab shows.
     if (CDevelopTab* repair = m_tabs[kRepair])
         for (CDevelopGroup* group : repair->GetGroups())
@@ -393,6 +399,10 @@ void CDevelopPage::SwitchToTab(int index)
 
 void CDevelopPage::ReleaseViewTool()
 {
+    if (CDevelopTab* tune = m_tabs[kTune])
+        for (CDevelopGroup* group : tune->GetGroups())
+            if (auto* mix = dynamic_cast<CDevelopBlackAndWhiteGroup*>(group))
+                mix->ActivateTool(false);
     if (CDevelopTab* repair = m_tabs[kRepair])
         for (CDevelopGroup* group : repair->GetGroups())
             if (auto* redEye = dynamic_cast<CDevelopRedEyeGroup*>(group))

@@ -6,6 +6,8 @@
 #include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopManagePresetsDlg.h"
 #include "develop/page/CDevelopRedEyeGroup.h"
+#include "develop/page/CDevelopBlackAndWhiteGroup.h"
+#include "edit/viewtools/CDragTool.h"
 #include "edit/viewtools/CDMMultiRedEyeTool.h"
 #include "develop/page/DevelopCropRatios.h"
 
@@ -102,6 +104,8 @@ public:
         tool.reset();
         if (kind == CDevelopRedEyeGroup::kRedEyeToolKind)
             tool = std::make_unique<CDMMultiRedEyeTool>();
+        if (kind == CDevelopBlackAndWhiteGroup::kDragToolKind)
+            tool = std::make_unique<CDragTool>();
         return tool.get();
     }
     CEditViewTool* GetViewTool() override { return tool.get(); }
@@ -1283,6 +1287,90 @@ TEST_F(DevelopRedEyeTest, EyesAreAddedDeletedAndFollowTheCrop)
     group->OnNotify(CDMMultiRedEyeTool::kDeleted, &only);
     EXPECT_EQ(group->GetEyeCount(), 0);
     EXPECT_EQ(group->GetEnabled(), 0);
+}
+
+// ---- The black-and-white mix ----
+
+TEST(DevelopBlackAndWhiteBands, AHueFallsBetweenTheTwoNearestBandCentres)
+{
+    struct Case {
+        double degrees;
+        int primary, secondary;
+        double primaryWeight;
+    } const cases[] = {
+        {72, 2, 3, 0.8},          // nearer 60 than 120
+        {350, 0, 7, 5.0 / 6.0},   // through the knot of 360
+        {60, 2, 2, 1.0},          // on a centre
+        {15, 0, 1, 0.5},          // a tie goes to the lower centre
+        {285, 6, 7, 0.5},          // between 270 and 300: the lower
+        {-360, -1, -1, 0.0},      // grey
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        const BlackAndWhiteBands bands = BandsOfHue(c.degrees / 360.0);
+        EXPECT_EQ(bands.primary, c.primary);
+        EXPECT_EQ(bands.secondary, c.secondary);
+        EXPECT_NEAR(bands.primaryWeight, c.primaryWeight, 1e-9);
+        if (c.primary >= 0 && c.primary != c.secondary) {
+            EXPECT_NEAR(bands.secondaryWeight, 1.0 - c.primaryWeight, 1e-9);
+        }
+    }
+}
+
+TEST_F(DevelopPageTest, ADragOnThePictureMovesTheBandsOfItsHue)
+{
+    // A picture of hue 72 degrees (204, 255, 0), its right column grey.
+    m_host.image = MakeImage(50, 40, 24);
+    for (int y = 0; y < 40; ++y) {
+        BYTE* row = m_host.image->GetScanLine(y);
+        for (int x = 0; x < 50; ++x) {
+            BYTE* p = row + 3 * x;
+            p[0] = 0, p[1] = 255, p[2] = 204;
+            if (x == 49)
+                p[0] = p[1] = p[2] = 128;
+        }
+    }
+    auto* mix = dynamic_cast<CDevelopBlackAndWhiteGroup*>(Group(CDevelopPage::kTune, u"Black & White Mix"));
+    ASSERT_NE(mix, nullptr);
+    mix->MoveSlider(CDevelopBlackAndWhiteGroup::kFirstBandSlider + 2, 10);
+    mix->GetTargetButton()->setChecked(true);
+    auto* tool = dynamic_cast<CDragTool*>(m_host.tool.get());
+    ASSERT_NE(tool, nullptr);
+
+    DragEvent event;
+    event.kind = DragStarted;
+    event.pressPoint = POINT{20, 100};
+    event.pressX = 0.4, event.pressY = 0.5;
+    event.point = event.pressPoint;
+    event.x = 0.4, event.y = 0.5;
+    tool->Notify(CDragTool::kReport, &event);
+    event.kind = Dragging;
+    event.point = POINT{20, 50}; // 50 pixels up
+    tool->Notify(CDragTool::kReport, &event);
+    EXPECT_EQ(mix->GetSliderPosition(CDevelopBlackAndWhiteGroup::kFirstBandSlider + 2), 50);
+    EXPECT_EQ(mix->GetSliderPosition(CDevelopBlackAndWhiteGroup::kFirstBandSlider + 3), 10);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.AdvancedBlackAndWhite.BrightnessBandValues[2], 50);
+    EXPECT_EQ(out.AdvancedBlackAndWhite.Active, 1);
+
+    // Moving over the picture highlights the band under the pointer; grey, or off the picture at
+    // its right edge (x = 1 reads the last column), highlights none.
+    const struct {
+        double x;
+        int band;
+    } moves[] = {{0.4, 2}, {1.0, -1}, {1.5, -1}};
+    for (const auto& m : moves) {
+        event.kind = MovedWithoutDrag;
+        event.x = m.x;
+        tool->Notify(CDragTool::kReport, &event);
+        EXPECT_EQ(mix->GetHighlightedBand(), m.band) << m.x;
+    }
+    // Another tab ends the targeted adjustment.
+    m_page->SwitchToTab(CDevelopPage::kDetail);
+    EXPECT_EQ(m_host.tool, nullptr);
+    EXPECT_FALSE(mix->GetTargetButton()->isChecked());
+    m_host.image = CDIBPtr();
 }
 
 // ---- The output colour profile group ----
