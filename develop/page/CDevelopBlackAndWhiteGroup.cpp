@@ -116,8 +116,11 @@ CEditViewTool* CDevelopBlackAndWhiteGroup::ActivateTool(bool on)
         Highlight(-1);
         return nullptr;
     }
+    if (m_target && m_target->isChecked())
+        m_callback->StartingTargetedAdjustment(static_cast<CDevelopGroup*>(this));
+    current = dynamic_cast<CDragTool*>(m_callback->GetViewTool());
     if (current)
-        return current;
+        current->Detach(this); // a tool of another owner is replaced by the group's own
     auto* tool = dynamic_cast<CDragTool*>(m_callback->SetViewTool(kDragToolKind));
     if (!tool)
         return nullptr;

@@ -5,6 +5,7 @@
 #include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopRedEyeGroup.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
+#include "develop/page/CDevelopAdvancedColorGroup.h"
 
 #include "edit/CTabCtrlSetColors.h"
 #include "imaging/DevelopSettingsText.h"
@@ -1173,6 +1174,7 @@ std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
         groups.push_back(new CDevelopHistogramGroup(parent));
         groups.push_back(new CDevelopExposureGroup(parent));
         groups.push_back(new CDevelopWhiteBalanceGroup(parent));
+        groups.push_back(new CDevelopAdvancedColorGroup(parent));
         groups.push_back(new CDevelopBlackAndWhiteGroup(parent));
         groups.push_back(new CDevelopCurvesGroup(parent));
         groups.push_back(new CDevelopLightingGroup(parent));

@@ -3,6 +3,7 @@
 #include "develop/page/CDevelopPage.h"
 #include "develop/page/CDevelopRedEyeGroup.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
+#include "develop/page/CDevelopAdvancedColorGroup.h"
 
 #include "imaging/develop/DevelopedSize.h"
 
@@ -383,11 +384,9 @@ void CDevelopPage::SwitchToTab(int index)
         m_tabBar->setCurrentIndex(index);
     }
     UpdateHistoryButtons();
-    // The targeted black-and-white drag ends with its tab.
-    if (index != kTune && m_tabs[kTune])
-        for (CDevelopGroup* group : m_tabs[kTune]->GetGroups())
-            if (auto* mix = dynamic_cast<CDevelopBlackAndWhiteGroup*>(group); mix && mix->GetTargetButton())
-                mix->GetTargetButton()->setChecked(false);
+    // A targeted adjustment of the Tune tab ends with its tab.
+    if (index != kTune)
+        StartingTargetedAdjustment(nullptr);
     // The red-eye tool lives on the view while the Repair tab shows.
     if (CDevelopTab* repair = m_tabs[kRepair])
         for (CDevelopGroup* group : repair->GetGroups())
@@ -397,12 +396,33 @@ void CDevelopPage::SwitchToTab(int index)
         m_host->RequestPreview();
 }
 
+void CDevelopPage::StartingTargetedAdjustment(const void* starting)
+{
+    if (!m_tabs[kTune])
+        return;
+    for (CDevelopGroup* group : m_tabs[kTune]->GetGroups()) {
+        if (group == starting)
+            continue;
+        QToolButton* target = nullptr;
+        if (auto* mix = dynamic_cast<CDevelopBlackAndWhiteGroup*>(group))
+            target = mix->GetTargetButton();
+        else if (auto* colour = dynamic_cast<CDevelopAdvancedColorGroup*>(group))
+            target = colour->GetTargetButton();
+        if (target)
+            target->setChecked(false); // its own handler takes its tool away
+    }
+}
+
 void CDevelopPage::ReleaseViewTool()
 {
-    if (CDevelopTab* tune = m_tabs[kTune])
-        for (CDevelopGroup* group : tune->GetGroups())
+    if (CDevelopTab* tune = m_tabs[kTune]) {
+        for (CDevelopGroup* group : tune->GetGroups()) {
             if (auto* mix = dynamic_cast<CDevelopBlackAndWhiteGroup*>(group))
                 mix->ActivateTool(false);
+            else if (auto* colour = dynamic_cast<CDevelopAdvancedColorGroup*>(group))
+                colour->ActivateTool(false);
+        }
+    }
     if (CDevelopTab* repair = m_tabs[kRepair])
         for (CDevelopGroup* group : repair->GetGroups())
             if (auto* redEye = dynamic_cast<CDevelopRedEyeGroup*>(group))

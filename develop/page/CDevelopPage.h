@@ -221,6 +221,7 @@ public:
     void GetRawOrientation(int& angle, int& mirror) override;
     CEditViewTool* SetViewTool(int kind) override { return m_host ? m_host->SetViewTool(kind) : nullptr; }
     CEditViewTool* GetViewTool() override { return m_host ? m_host->GetViewTool() : nullptr; }
+    void StartingTargetedAdjustment(const void* group) override;
     void ClearViewTool() override
     {
         if (m_host)

@@ -53,5 +53,7 @@ public:
     virtual CEditViewTool* SetViewTool(int) { return nullptr; }
     virtual CEditViewTool* GetViewTool() { return nullptr; }
     virtual void ClearViewTool() {}
+    /// A group is about to put its targeted adjustment on the view: the others end theirs.
+    virtual void StartingTargetedAdjustment(const void* group) { (void)group; }
     virtual void SetAutoCollapse(BOOL on, BOOL apply) = 0;
 };

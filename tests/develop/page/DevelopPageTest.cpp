@@ -7,6 +7,7 @@
 #include "develop/page/CDevelopManagePresetsDlg.h"
 #include "develop/page/CDevelopRedEyeGroup.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
+#include "develop/page/CDevelopAdvancedColorGroup.h"
 #include "edit/viewtools/CDragTool.h"
 #include "edit/viewtools/CDMMultiRedEyeTool.h"
 #include "develop/page/DevelopCropRatios.h"
@@ -1370,6 +1371,92 @@ TEST_F(DevelopPageTest, ADragOnThePictureMovesTheBandsOfItsHue)
     m_page->SwitchToTab(CDevelopPage::kDetail);
     EXPECT_EQ(m_host.tool, nullptr);
     EXPECT_FALSE(mix->GetTargetButton()->isChecked());
+    m_host.image = CDIBPtr();
+}
+
+// ---- The advanced colour group ----
+
+TEST_F(DevelopPageTest, TheAdvancedColourModeComesFromTheSettingsOrTheLastChoice)
+{
+    auto* colour = dynamic_cast<CDevelopAdvancedColorGroup*>(Group(CDevelopPage::kTune, u"Advanced Color"));
+    ASSERT_NE(colour, nullptr);
+    auto setStored = [](int mode) {
+        CRegistrySettings key;
+        key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+        key.WriteInt(u"AdvancedColor.Mode", mode);
+    };
+    struct Case {
+        int settingsMode, stored, shown;
+    } const cases[] = {{7, 0, 0}, {7, 5, 1}, {-1, 1, 1}, {0, 1, 0}, {1, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.settingsMode << " / " << c.stored);
+        setStored(c.stored);
+        CDevelopParams settings(0);
+        settings.AdvancedHSL.Mode = c.settingsMode;
+        m_page->SetDevelopSettings(settings, nullptr);
+        EXPECT_EQ(colour->GetMode(), c.shown);
+        EXPECT_EQ(colour->GetBandSubgroup()->isVisibleTo(colour), c.shown == 1);
+    }
+
+    // Settings of the curves way come back as they went in.
+    CDevelopParams curves(0);
+    curves.AdvancedHSL.Active = 1;
+    curves.AdvancedHSL.Mode = 0;
+    curves.AdvancedHSL.SaturationSliders[3] = 40;
+    m_page->SetDevelopSettings(curves, nullptr);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.AdvancedHSL.Mode, 0);
+    EXPECT_EQ(out.AdvancedHSL.SaturationSliders[3], 40);
+
+    // Choosing the colour bands remembers them; the curves way cannot be chosen yet.
+    setStored(0);
+    colour->ChooseMode(1);
+    EXPECT_EQ(colour->GetMode(), 1);
+    CRegistrySettings key;
+    ASSERT_EQ(key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey), ERROR_SUCCESS);
+    EXPECT_EQ(key.ReadInt(u"AdvancedColor.Mode", -1), 1);
+    colour->ChooseMode(0);
+    EXPECT_EQ(colour->GetMode(), 1);
+}
+
+TEST_F(DevelopPageTest, TheColourBandsTakeTheTargetedDragAndOnlyOneTargetIsOn)
+{
+    m_host.image = MakeImage(50, 40, 24);
+    for (int y = 0; y < 40; ++y) {
+        BYTE* row = m_host.image->GetScanLine(y);
+        for (int x = 0; x < 50; ++x) {
+            BYTE* p = row + 3 * x;
+            p[0] = 0, p[1] = 255, p[2] = 204;
+        }
+    }
+    auto* colour = dynamic_cast<CDevelopAdvancedColorGroup*>(Group(CDevelopPage::kTune, u"Advanced Color"));
+    auto* mix = dynamic_cast<CDevelopBlackAndWhiteGroup*>(Group(CDevelopPage::kTune, u"Black & White Mix"));
+    ASSERT_NE(colour, nullptr);
+    ASSERT_NE(mix, nullptr);
+    colour->ChooseMode(1);
+    mix->GetTargetButton()->setChecked(true);
+    colour->GetTargetButton()->setChecked(true);
+    EXPECT_FALSE(mix->GetTargetButton()->isChecked()); // one targeted adjustment at a time
+    auto* tool = dynamic_cast<CDragTool*>(m_host.tool.get());
+    ASSERT_NE(tool, nullptr);
+    CDevelopParams before(0);
+    m_page->GetDevelopSettings(before);
+    DragEvent event;
+    event.kind = DragStarted;
+    event.pressPoint = POINT{20, 100};
+    event.pressX = 0.4, event.pressY = 0.5;
+    event.point = event.pressPoint;
+    event.x = 0.4, event.y = 0.5;
+    tool->Notify(CDragTool::kReport, &event);
+    event.kind = Dragging;
+    event.point = POINT{20, 60};
+    tool->Notify(CDragTool::kReport, &event);
+    CDevelopParams after(0);
+    m_page->GetDevelopSettings(after);
+    EXPECT_NE(after.AdvancedHSL.SaturationSliders, before.AdvancedHSL.SaturationSliders);
+    EXPECT_EQ(after.AdvancedHSL.Active, 1);
+    EXPECT_EQ(after.AdvancedHSL.Mode, 1);
     m_host.image = CDIBPtr();
 }
 
