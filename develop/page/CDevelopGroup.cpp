@@ -21,6 +21,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QGuiApplication>
 #include <QSignalBlocker>
 #include <QLabel>
@@ -630,13 +632,89 @@ void CDevelopCurvesGroup::CreateGroup(QWidget* parent)
     m_curve = new CurveControl(this);
     m_curve->Create(u"CurveControl", RECT{kMargin, curveTop, kMargin + kCurveWidth, curveTop + kCurveHeight}, this,
                     27175);
+    // The levels of the shown curve: black point, gamma, white point.
+    const int levelsTop = NextRow(24);
+    m_black = new QSpinBox(this);
+    m_black->setObjectName(QStringLiteral("27128"));
+    m_black->setRange(0, 254);
+    m_black->setToolTip(QStringLiteral("Black point"));
+    m_black->setGeometry(kMargin, levelsTop, 64, 22);
+    m_gamma = new QDoubleSpinBox(this);
+    m_gamma->setObjectName(QStringLiteral("27129"));
+    m_gamma->setRange(0.1, 10.0);
+    m_gamma->setDecimals(2);
+    m_gamma->setSingleStep(0.01);
+    m_gamma->setToolTip(QStringLiteral("Gamma"));
+    m_gamma->setGeometry(kMargin + 84, levelsTop, 72, 22);
+    m_white = new QSpinBox(this);
+    m_white->setObjectName(QStringLiteral("27119"));
+    m_white->setRange(1, 255);
+    m_white->setToolTip(QStringLiteral("White point"));
+    m_white->setGeometry(kMargin + kCurveWidth - 64, levelsTop, 64, 22);
     FinishLayout();
     QObject::connect(m_channels, &QComboBox::activated, this, [this](int index) { SelectChannel(index); });
+    QObject::connect(m_black, &QSpinBox::valueChanged, this, [this](int) { OnLevelsChanged(); });
+    QObject::connect(m_white, &QSpinBox::valueChanged, this, [this](int) { OnLevelsChanged(); });
+    QObject::connect(m_gamma, &QDoubleSpinBox::valueChanged, this, [this](double) { OnLevelsChanged(); });
     ShowChannel();
+}
+
+void CDevelopCurvesGroup::ShowLevels()
+{
+    if (!m_black || !m_white || !m_gamma)
+        return;
+    const DevelopChannelCurve& curve = Channel(m_channel);
+    const QSignalBlocker quietBlack(m_black), quietWhite(m_white), quietGamma(m_gamma);
+    const int black = std::clamp(curve.BlackPoint, 0, 254);
+    m_black->setValue(black);
+    m_white->setValue(std::clamp(curve.WhitePoint, black + 1, 255));
+    m_gamma->setValue(std::isfinite(curve.Gamma) ? std::clamp(curve.Gamma, 0.1, 10.0) : 1.0);
+}
+
+void CDevelopCurvesGroup::SetLevels(int black, double gamma, int white)
+{
+    if (!m_black || !m_white || !m_gamma)
+        return;
+    {
+        const QSignalBlocker quietBlack(m_black), quietWhite(m_white), quietGamma(m_gamma);
+        m_black->setValue(black);
+        m_white->setValue(white);
+        m_gamma->setValue(gamma);
+    }
+    OnLevelsChanged();
+}
+
+void CDevelopCurvesGroup::OnLevelsChanged()
+{
+    if (!m_black || !m_white || !m_gamma)
+        return;
+    DevelopChannelCurve& curve = Channel(m_channel);
+    // The black point stays below the white one: the one not being moved gives way.
+    int black = m_black->value();
+    int white = m_white->value();
+    if (black >= white) {
+        if (black != curve.BlackPoint)
+            white = std::min(255, black + 1), black = white - 1;
+        else
+            black = std::max(0, white - 1), white = black + 1;
+        const QSignalBlocker quietBlack(m_black), quietWhite(m_white);
+        m_black->setValue(black);
+        m_white->setValue(white);
+    }
+    const double gamma = m_gamma->value();
+    if (black == curve.BlackPoint && white == curve.WhitePoint && gamma == curve.Gamma)
+        return;
+    curve.BlackPoint = black;
+    curve.WhitePoint = white;
+    curve.Gamma = gamma;
+    if (m_recordHistory)
+        SetEnabledState(1);
+    NotifyChanged(0);
 }
 
 void CDevelopCurvesGroup::ShowChannel()
 {
+    ShowLevels();
     if (!m_curve)
         return;
     const DevelopChannelCurve& curve = Channel(m_channel);
@@ -703,6 +781,9 @@ void CDevelopCurvesGroup::GetParameters(CDevelopParams& out)
         to.NodeCount = from.NodeCount;
         to.NodesX = from.NodesX;
         to.NodesY = from.NodesY;
+        to.BlackPoint = from.BlackPoint;
+        to.Gamma = from.Gamma;
+        to.WhitePoint = from.WhitePoint;
     };
     keep(m_curves.RGB, out.ToneCurves.RGB);
     keep(m_curves.R, out.ToneCurves.R);
@@ -720,6 +801,11 @@ void CDevelopCurvesGroup::SetParameters(const CDevelopParams& in, const DevelopG
     m_recordHistory = FALSE;
     m_version = in.ToneCurves.Version;
     const auto load = [](const DevelopChannelCurve& from, DevelopChannelCurve& to) {
+        // Levels out of range take their defaults.
+        const bool levels = from.BlackPoint >= 0 && from.WhitePoint <= 255 && from.BlackPoint < from.WhitePoint;
+        to.BlackPoint = levels ? from.BlackPoint : 0;
+        to.WhitePoint = levels ? from.WhitePoint : 255;
+        to.Gamma = std::isfinite(from.Gamma) && from.Gamma >= 0.1 && from.Gamma <= 10.0 ? from.Gamma : 1.0;
         const int count = UsableCurveNodeCount(from.NodeCount);
         if (count == 0) {
             to.NodeCount = 2;

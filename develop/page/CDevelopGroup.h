@@ -195,6 +195,11 @@ public:
     class CurveControl* GetCurve() const { return m_curve; }
     /// The curve control's nodes changed (its notification, or a test).
     void OnCurveChanged();
+    /// The shown curve's levels as the user sets them (black 0 … 254, gamma 0.1 … 10, white 1 … 255).
+    void SetLevels(int black, double gamma, int white);
+    class QSpinBox* GetBlackPoint() const { return m_black; }
+    class QSpinBox* GetWhitePoint() const { return m_white; }
+    class QDoubleSpinBox* GetGamma() const { return m_gamma; }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -202,6 +207,11 @@ protected:
 private:
     DevelopChannelCurve& Channel(int channel);
     void ShowChannel();
+    void ShowLevels();
+    void OnLevelsChanged();
+    class QSpinBox* m_black = nullptr;
+    class QSpinBox* m_white = nullptr;
+    class QDoubleSpinBox* m_gamma = nullptr;
     DevelopCurveGroup m_curves;
     int m_channel = 0;
     class QComboBox* m_channels = nullptr;

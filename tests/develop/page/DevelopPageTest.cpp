@@ -41,10 +41,13 @@
 #include <QWheelEvent>
 #include <QMenu>
 #include <QTabBar>
+#include <QSpinBox>
+#include <QDoubleSpinBox>
 #include <QTimer>
 #include <QToolButton>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -1372,6 +1375,58 @@ TEST_F(DevelopPageTest, ADragOnThePictureMovesTheBandsOfItsHue)
     EXPECT_EQ(m_host.tool, nullptr);
     EXPECT_FALSE(mix->GetTargetButton()->isChecked());
     m_host.image = CDIBPtr();
+}
+
+TEST_F(DevelopPageTest, TheCurvesLevelsAreSetPerChannelAndKeptInOrder)
+{
+    auto* curves = dynamic_cast<CDevelopCurvesGroup*>(Group(CDevelopPage::kTune, u"Curves"));
+    ASSERT_NE(curves, nullptr);
+    curves->SetLevels(10, 1.5, 200);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.ToneCurves.RGB.BlackPoint, 10);
+    EXPECT_DOUBLE_EQ(out.ToneCurves.RGB.Gamma, 1.5);
+    EXPECT_EQ(out.ToneCurves.RGB.WhitePoint, 200);
+    EXPECT_EQ(out.ToneCurves.Active, 1);
+    // Each channel has its own levels.
+    curves->SelectChannel(1);
+    EXPECT_EQ(curves->GetBlackPoint()->value(), 0);
+    EXPECT_EQ(curves->GetWhitePoint()->value(), 255);
+    curves->SetLevels(30, 1.0, 255);
+    curves->SelectChannel(0);
+    EXPECT_EQ(curves->GetBlackPoint()->value(), 10);
+    EXPECT_DOUBLE_EQ(curves->GetGamma()->value(), 1.5);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.ToneCurves.R.BlackPoint, 30);
+    EXPECT_EQ(out.ToneCurves.RGB.BlackPoint, 10);
+
+    // The black point stays below the white one, whichever is moved past the other.
+    curves->GetBlackPoint()->setValue(220);
+    EXPECT_EQ(curves->GetBlackPoint()->value(), 220);
+    EXPECT_EQ(curves->GetWhitePoint()->value(), 221);
+    curves->GetWhitePoint()->setValue(100);
+    EXPECT_EQ(curves->GetWhitePoint()->value(), 100);
+    EXPECT_EQ(curves->GetBlackPoint()->value(), 99);
+
+    // The run of changes in the group is one step: undo gives the levels before it, redo after it.
+    m_page->Undo();
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.ToneCurves.RGB.BlackPoint, 0);
+    EXPECT_EQ(out.ToneCurves.RGB.WhitePoint, 255);
+    m_page->Redo();
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.ToneCurves.RGB.BlackPoint, 99);
+    EXPECT_EQ(out.ToneCurves.RGB.WhitePoint, 100);
+
+    // Stored levels out of range take their defaults.
+    CDevelopParams bad(0);
+    bad.ToneCurves.RGB.BlackPoint = 300;
+    bad.ToneCurves.RGB.WhitePoint = 20;
+    bad.ToneCurves.RGB.Gamma = std::nan("");
+    m_page->SetDevelopSettings(bad, nullptr);
+    EXPECT_EQ(curves->GetBlackPoint()->value(), 0);
+    EXPECT_EQ(curves->GetWhitePoint()->value(), 255);
+    EXPECT_DOUBLE_EQ(curves->GetGamma()->value(), 1.0);
 }
 
 // ---- The advanced colour group ----
