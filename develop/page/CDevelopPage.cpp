@@ -2,6 +2,7 @@
 
 #include "develop/page/CDevelopPage.h"
 #include "develop/page/CDevelopRedEyeGroup.h"
+#include "edit/viewtools/CMultiEditViewTool.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
 #include "develop/page/CDevelopAdvancedColorGroup.h"
 
@@ -1030,6 +1031,15 @@ bool CDevelopPage::TakeDevelopKey(const QKeyEvent& key)
         if (!first)
             return true;
         return m_host && m_host->HandleEscape();
+    case Qt::Key_Delete: {
+        // A tool of several items on the view (the red eyes) deletes its chosen one.
+        auto* multi = m_host ? dynamic_cast<CMultiEditViewTool*>(m_host->GetViewTool()) : nullptr;
+        if (!multi)
+            return false;
+        if (first)
+            multi->DeleteSelected();
+        return true;
+    }
     case Qt::Key_F:
     case Qt::Key_F11:
         if (first && m_host) {

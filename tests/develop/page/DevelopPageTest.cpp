@@ -1293,6 +1293,23 @@ TEST_F(DevelopRedEyeTest, EyesAreAddedDeletedAndFollowTheCrop)
     EXPECT_EQ(group->GetEnabled(), 0);
 }
 
+TEST_F(DevelopRedEyeTest, TheDeleteKeyDeletesTheChosenEye)
+{
+    m_page->show();
+    CDevelopRedEyeGroup* group = RedEye();
+    ASSERT_NE(group, nullptr);
+    m_page->SetDevelopSettings(TwoEyes(), nullptr);
+    ASSERT_EQ(Tool()->GetCount(), 2);
+    EXPECT_TRUE(Offer(QEvent::KeyPress, Qt::Key_Delete));
+    EXPECT_EQ(group->GetEyeCount(), 1);
+    EXPECT_EQ(Tool()->GetCount(), 1);
+    EXPECT_TRUE(Offer(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, true)); // a repeat deletes nothing
+    EXPECT_EQ(group->GetEyeCount(), 1);
+    // Without the tool the key goes on.
+    m_page->SwitchToTab(CDevelopPage::kTune);
+    EXPECT_FALSE(Offer(QEvent::KeyPress, Qt::Key_Delete));
+}
+
 // ---- The black-and-white mix ----
 
 TEST(DevelopBlackAndWhiteBands, AHueFallsBetweenTheTwoNearestBandCentres)
