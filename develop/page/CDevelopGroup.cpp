@@ -636,7 +636,7 @@ void CDevelopCurvesGroup::CreateGroup(QWidget* parent)
     const int levelsTop = NextRow(24);
     m_black = new QSpinBox(this);
     m_black->setObjectName(QStringLiteral("27128"));
-    m_black->setRange(0, 254);
+    m_black->setRange(0, 253);
     m_black->setToolTip(QStringLiteral("Black point"));
     m_black->setGeometry(kMargin, levelsTop, 64, 22);
     m_gamma = new QDoubleSpinBox(this);
@@ -648,9 +648,16 @@ void CDevelopCurvesGroup::CreateGroup(QWidget* parent)
     m_gamma->setGeometry(kMargin + 84, levelsTop, 72, 22);
     m_white = new QSpinBox(this);
     m_white->setObjectName(QStringLiteral("27119"));
-    m_white->setRange(1, 255);
+    m_white->setRange(2, 255);
     m_white->setToolTip(QStringLiteral("White point"));
     m_white->setGeometry(kMargin + kCurveWidth - 64, levelsTop, 64, 22);
+    const int autoTop = NextRow(24);
+    m_autoLevels = new QToolButton(this);
+    m_autoLevels->setObjectName(QStringLiteral("27304"));
+    m_autoLevels->setText(QStringLiteral("Auto"));
+    m_autoLevels->setToolTip(QStringLiteral("Black and white points from the picture's histogram"));
+    m_autoLevels->setGeometry(kMargin, autoTop, 64, 22);
+    QObject::connect(m_autoLevels, &QToolButton::clicked, this, [this] { ApplyAutomaticLevels(true, true); });
     FinishLayout();
     QObject::connect(m_channels, &QComboBox::activated, this, [this](int index) { SelectChannel(index); });
     QObject::connect(m_black, &QSpinBox::valueChanged, this, [this](int) { OnLevelsChanged(); });
@@ -665,9 +672,9 @@ void CDevelopCurvesGroup::ShowLevels()
         return;
     const DevelopChannelCurve& curve = Channel(m_channel);
     const QSignalBlocker quietBlack(m_black), quietWhite(m_white), quietGamma(m_gamma);
-    const int black = std::clamp(curve.BlackPoint, 0, 254);
+    const int black = std::clamp(curve.BlackPoint, 0, 253);
     m_black->setValue(black);
-    m_white->setValue(std::clamp(curve.WhitePoint, black + 1, 255));
+    m_white->setValue(std::clamp(curve.WhitePoint, black + 2, 255));
     m_gamma->setValue(std::isfinite(curve.Gamma) ? std::clamp(curve.Gamma, 0.1, 10.0) : 1.0);
 }
 
@@ -684,19 +691,67 @@ void CDevelopCurvesGroup::SetLevels(int black, double gamma, int white)
     OnLevelsChanged();
 }
 
+void CDevelopCurvesGroup::OnImageUnloaded()
+{
+    m_histograms = HistogramSet();
+}
+
+void CDevelopCurvesGroup::SetHistogram(const HistogramSet* histograms)
+{
+    if (histograms)
+        m_histograms = *histograms;
+    else
+        m_histograms = HistogramSet();
+}
+
+bool CDevelopCurvesGroup::ApplyAutomaticLevels(bool black, bool white)
+{
+    if (!m_black || !m_white)
+        return false;
+    // The picture's histograms are read once a picture, when first asked for.
+    if (!m_histograms.HasData() && m_callback) {
+        const CDIBPtr original = m_callback->GetOriginalImage();
+        if (!original.IsValid() || !m_histograms.Compute(original))
+            m_histograms = HistogramSet();
+    }
+    if (!m_histograms.HasData())
+        return false;
+    // Channel codes of the histogram: 0 red, 1 blue, 2 green, 3 all.
+    static constexpr int kCodes[] = {3, 0, 2, 1};
+    const int code = kCodes[m_channel & 3];
+    constexpr double kShare = 0.0001;
+    auto level = [&](bool fromBottom) {
+        if (code != 3 || (m_callback && m_callback->IsGrayscaleImage()) || m_histograms.IsGrey())
+            return m_histograms.FindLevelForShare(code, kShare, fromBottom);
+        // The composite curve takes the darkest (brightest) of the three colours.
+        int result = fromBottom ? 255 : 0;
+        for (int c : {0, 1, 2}) {
+            const int v = m_histograms.FindLevelForShare(c, kShare, fromBottom);
+            result = fromBottom ? std::min(result, v) : std::max(result, v);
+        }
+        return result;
+    };
+    int b = black ? level(true) : m_black->value();
+    int w = white ? level(false) : m_white->value();
+    b = std::clamp(b, 0, 253);
+    w = std::clamp(w, b + 2, 255);
+    SetLevels(b, m_gamma ? m_gamma->value() : 1.0, w);
+    return true;
+}
+
 void CDevelopCurvesGroup::OnLevelsChanged()
 {
     if (!m_black || !m_white || !m_gamma)
         return;
     DevelopChannelCurve& curve = Channel(m_channel);
-    // The black point stays below the white one: the one not being moved gives way.
+    // The black point stays two levels below the white one: the one moved past stops there.
     int black = m_black->value();
     int white = m_white->value();
-    if (black >= white) {
+    if (black > white - 2) {
         if (black != curve.BlackPoint)
-            white = std::min(255, black + 1), black = white - 1;
+            black = white - 2;
         else
-            black = std::max(0, white - 1), white = black + 1;
+            white = black + 2;
         const QSignalBlocker quietBlack(m_black), quietWhite(m_white);
         m_black->setValue(black);
         m_white->setValue(white);

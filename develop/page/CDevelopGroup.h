@@ -9,6 +9,7 @@
 
 #include "develop/page/IDevelopCallback.h"
 #include "imaging/CDevelopParams.h"
+#include "imaging/HistogramSet.h"
 #include "platform/widgets/CWnd.h"
 
 #include <functional>
@@ -195,8 +196,16 @@ public:
     class CurveControl* GetCurve() const { return m_curve; }
     /// The curve control's nodes changed (its notification, or a test).
     void OnCurveChanged();
-    /// The shown curve's levels as the user sets them (black 0 … 254, gamma 0.1 … 10, white 1 … 255).
+    /// The shown curve's levels as the user sets them (black 0 … 253, gamma 0.1 … 10, white 2 … 255,
+    /// black at least two below white).
     void SetLevels(int black, double gamma, int white);
+    void OnImageUnloaded() override;
+    /// The histograms of the picture the automatic levels read; null forgets them.
+    void SetHistogram(const HistogramSet* histograms);
+    /// The black and/or white point where a ten-thousandth of the pixels lie beyond it (the composite
+    /// curve of a colour picture: the outermost of the three colours); false without histograms.
+    bool ApplyAutomaticLevels(bool black, bool white);
+    QToolButton* GetAutoLevelsButton() const { return m_autoLevels; }
     class QSpinBox* GetBlackPoint() const { return m_black; }
     class QSpinBox* GetWhitePoint() const { return m_white; }
     class QDoubleSpinBox* GetGamma() const { return m_gamma; }
@@ -212,6 +221,8 @@ private:
     class QSpinBox* m_black = nullptr;
     class QSpinBox* m_white = nullptr;
     class QDoubleSpinBox* m_gamma = nullptr;
+    QToolButton* m_autoLevels = nullptr;
+    HistogramSet m_histograms;
     DevelopCurveGroup m_curves;
     int m_channel = 0;
     class QComboBox* m_channels = nullptr;

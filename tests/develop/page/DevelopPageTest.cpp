@@ -1417,13 +1417,13 @@ TEST_F(DevelopPageTest, TheCurvesLevelsAreSetPerChannelAndKeptInOrder)
     EXPECT_EQ(out.ToneCurves.R.BlackPoint, 30);
     EXPECT_EQ(out.ToneCurves.RGB.BlackPoint, 10);
 
-    // The black point stays below the white one, whichever is moved past the other.
+    // The black point stays two levels below the white one; the one moved past stops there.
     curves->GetBlackPoint()->setValue(220);
-    EXPECT_EQ(curves->GetBlackPoint()->value(), 220);
-    EXPECT_EQ(curves->GetWhitePoint()->value(), 221);
+    EXPECT_EQ(curves->GetBlackPoint()->value(), 198);
+    EXPECT_EQ(curves->GetWhitePoint()->value(), 200);
     curves->GetWhitePoint()->setValue(100);
-    EXPECT_EQ(curves->GetWhitePoint()->value(), 100);
-    EXPECT_EQ(curves->GetBlackPoint()->value(), 99);
+    EXPECT_EQ(curves->GetWhitePoint()->value(), 200);
+    EXPECT_EQ(curves->GetBlackPoint()->value(), 198);
 
     // The run of changes in the group is one step: undo gives the levels before it, redo after it.
     m_page->Undo();
@@ -1432,8 +1432,8 @@ TEST_F(DevelopPageTest, TheCurvesLevelsAreSetPerChannelAndKeptInOrder)
     EXPECT_EQ(out.ToneCurves.RGB.WhitePoint, 255);
     m_page->Redo();
     m_page->GetDevelopSettings(out);
-    EXPECT_EQ(out.ToneCurves.RGB.BlackPoint, 99);
-    EXPECT_EQ(out.ToneCurves.RGB.WhitePoint, 100);
+    EXPECT_EQ(out.ToneCurves.RGB.BlackPoint, 198);
+    EXPECT_EQ(out.ToneCurves.RGB.WhitePoint, 200);
 
     // Stored levels out of range take their defaults.
     CDevelopParams bad(0);
@@ -1444,6 +1444,39 @@ TEST_F(DevelopPageTest, TheCurvesLevelsAreSetPerChannelAndKeptInOrder)
     EXPECT_EQ(curves->GetBlackPoint()->value(), 0);
     EXPECT_EQ(curves->GetWhitePoint()->value(), 255);
     EXPECT_DOUBLE_EQ(curves->GetGamma()->value(), 1.0);
+}
+
+TEST_F(DevelopPageTest, AutomaticLevelsTakeTheEndsOfThePicturesHistogram)
+{
+    auto* curves = dynamic_cast<CDevelopCurvesGroup*>(Group(CDevelopPage::kTune, u"Curves"));
+    ASSERT_NE(curves, nullptr);
+    EXPECT_FALSE(curves->ApplyAutomaticLevels(true, true)); // no picture, nothing changes
+    EXPECT_EQ(curves->GetBlackPoint()->value(), 0);
+    // Red runs from 10 to 230, green from 20 to 240, blue from 30 to 220.
+    m_host.image = MakeImage(221, 10, 24);
+    for (int y = 0; y < 10; ++y) {
+        BYTE* row = m_host.image->GetScanLine(y);
+        for (int x = 0; x < 221; ++x) {
+            row[3 * x + 2] = static_cast<BYTE>(10 + x);
+            row[3 * x + 1] = static_cast<BYTE>(20 + x);
+            row[3 * x] = static_cast<BYTE>(std::min(30 + x, 220));
+        }
+    }
+    const struct {
+        int channel, black, white;
+    } cases[] = {{0, 10, 240}, {1, 10, 230}, {2, 20, 240}, {3, 30, 220}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        curves->SelectChannel(c.channel);
+        ASSERT_TRUE(curves->ApplyAutomaticLevels(true, true));
+        EXPECT_EQ(curves->GetBlackPoint()->value(), c.black);
+        EXPECT_EQ(curves->GetWhitePoint()->value(), c.white);
+    }
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.ToneCurves.RGB.BlackPoint, 10);
+    EXPECT_EQ(out.ToneCurves.B.WhitePoint, 220);
+    m_host.image = CDIBPtr();
 }
 
 // ---- The advanced colour group ----
