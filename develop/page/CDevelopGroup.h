@@ -12,6 +12,9 @@
 #include "imaging/HistogramSet.h"
 #include "platform/widgets/CWnd.h"
 
+#include <QPoint>
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,6 +60,14 @@ int DevelopPosition(double value, double scale);
 class CDevelopGroup : public CWnd {
 public:
     static constexpr int kWidth = 250;
+    /// Commands of the group menu; presets are 1 … n in name order.
+    static constexpr int kGroupCopyCommand = 27223;
+    static constexpr int kGroupPasteCommand = 27224;
+    static constexpr int kGroupSavePresetCommand = 27225;
+    static constexpr int kGroupManagePresetsCommand = 27227;
+    static constexpr int kGroupRevertCommand = 27231;
+    static constexpr int kGroupResetCommand = 27232;
+    static constexpr int kGroupPreviousCommand = 27234;
 
     explicit CDevelopGroup(DevelopGroupPlan plan, QWidget* parent = nullptr);
     ~CDevelopGroup() override;
@@ -73,6 +84,26 @@ public:
     const std::u16string& GetGroupName() const { return m_name; }
     virtual BOOL HasEnableSwitch() const { return TRUE; }
     virtual BOOL HasResetButton() const { return TRUE; }
+    virtual BOOL HasMenuButton() const { return TRUE; }
+
+    // The group menu.
+    /// The menu as it would show now (the caller owns it); its actions carry the commands.
+    std::unique_ptr<class QMenu> BuildGroupMenu();
+    void RunGroupCommand(int command);
+    void ShowGroupMenu(QPoint screenPoint);
+    BOOL CopySettings();
+    /// Takes only this group's settings from the clipboard; FALSE when it holds none of them.
+    BOOL PasteSettings();
+    /// Saves the group's settings as a preset of the group; an existing name (in any letter case)
+    /// is replaced only when the confirmation says so. FALSE for a refused name or a failed write.
+    BOOL SavePresetAs(const std::u16string& name);
+    void SavePreset();
+    BOOL ApplyPreset(const std::u16string& name);
+    void ManagePresets();
+    /// Tests answer the questions and name the presets themselves.
+    void SetConfirm(std::function<bool(const QString&)> confirm) { m_confirm = std::move(confirm); }
+    void SetNamePrompt(std::function<QString()> ask) { m_askName = std::move(ask); }
+    QToolButton* GetMenuButton() const { return m_menuButton; }
     virtual void OnImageLoaded() {}
     virtual void OnImageUnloaded() {}
 
@@ -110,8 +141,13 @@ protected:
     int NextRow(int height);
     void FinishLayout();
 
+    DevelopGroupMask GetOwnMask() const;
+
     DevelopGroupPlan m_plan;
     std::u16string m_name;
+    QToolButton* m_menuButton = nullptr;
+    std::function<bool(const QString&)> m_confirm;
+    std::function<QString()> m_askName;
     IDevelopCallback* m_callback = nullptr;
     int m_enabled = 0;
     int m_version = 7;
@@ -275,6 +311,7 @@ public:
     BOOL HasEnableSwitch() const override { return FALSE; }
     void GetParameters(CDevelopParams&) override {}
     void SetParameters(const CDevelopParams&, const DevelopGroupMask*) override {}
+    BOOL HasMenuButton() const override { return FALSE; }
     void OnImageLoaded() override;
     void OnImageUnloaded() override;
     /// The histograms of the last preview; null clears the display.
@@ -343,6 +380,7 @@ public:
     void GetParameterMask(DevelopGroupMask& mask) const override;
     BOOL HasEnableSwitch() const override { return FALSE; }
     BOOL HasResetButton() const override { return FALSE; }
+    BOOL HasMenuButton() const override { return FALSE; }
 
     /// An entry chosen as the user chooses it.
     void SelectProfile(int index);

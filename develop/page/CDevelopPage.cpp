@@ -826,6 +826,22 @@ BOOL CDevelopPage::RememberAsPrevious()
 
 BOOL CDevelopPage::ApplyPreviousSettings()
 {
+    DevelopGroupMask all;
+    all.SetAll();
+    return ApplyPreviousSettings(all);
+}
+
+bool CDevelopPage::HasPreviousSettings()
+{
+    CRegistrySettings key;
+    const std::u16string valueName = PageText(kLastUsedValue, u"Last Used Settings");
+    DWORD size = 0;
+    return key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) == ERROR_SUCCESS &&
+           key.ReadValue(valueName.c_str(), nullptr, &size) == ERROR_SUCCESS && size > 2;
+}
+
+BOOL CDevelopPage::ApplyPreviousSettings(const DevelopGroupMask& only)
+{
     const std::u16string valueName = PageText(kLastUsedValue, u"Last Used Settings");
     CRegistrySettings key;
     if (key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) != ERROR_SUCCESS)
@@ -841,6 +857,9 @@ BOOL CDevelopPage::ApplyPreviousSettings()
     if (text.empty() || ParseDevelopSettingsGroups(text, settings, mask) != 1)
         return FALSE;
     mask.ClearRedEye();
+    mask.Intersect(only);
+    if (mask.Empty())
+        return FALSE;
     SetDevelopSettings(settings, &mask);
     ShowScreenMessage(PageText(kPreviousText, u"Apply Previous Settings"), 2.0);
     AddHistoryEntry(kPreviousImage, {});

@@ -167,6 +167,8 @@ public:
     void RevertSettings();
     void ResetSettings();
     BOOL ApplyPreviousSettings();
+    bool HasPreviousSettings() override;
+    BOOL ApplyPreviousSettings(const DevelopGroupMask& mask) override;
     void SavePreset();
     BOOL SavePresetAs(const std::u16string& name, const DevelopGroupMask& mask);
     BOOL ApplyPreset(const std::u16string& name);

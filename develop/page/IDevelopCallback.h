@@ -53,6 +53,10 @@ public:
     virtual CEditViewTool* SetViewTool(int) { return nullptr; }
     virtual CEditViewTool* GetViewTool() { return nullptr; }
     virtual void ClearViewTool() {}
+    /// Whether the previous picture's settings are stored.
+    virtual bool HasPreviousSettings() { return false; }
+    /// The previous picture's settings of the mask's groups (red eye never); FALSE without them.
+    virtual BOOL ApplyPreviousSettings(const DevelopGroupMask& mask) { (void)mask; return FALSE; }
     /// A group is about to put its targeted adjustment on the view: the others end theirs.
     virtual void StartingTargetedAdjustment(const void* group) { (void)group; }
     virtual void SetAutoCollapse(BOOL on, BOOL apply) = 0;

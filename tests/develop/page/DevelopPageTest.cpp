@@ -1170,6 +1170,79 @@ TEST_F(DevelopPageTest, AutomaticWhiteBalanceReadsTheLightOfTheBrightGreyPixels)
     m_host.image = CDIBPtr();
 }
 
+// ---- The group menu ----
+
+TEST_F(DevelopPageTest, GroupPresetsHoldOnlyTheirGroupAndAreSavedAppliedAndRefusedByName)
+{
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    CDevelopGroup* balance = Group(CDevelopPage::kTune, u"White Balance");
+    ASSERT_NE(exposure->GetMenuButton(), nullptr);
+    exposure->MoveSlider(27288, 70);
+    EXPECT_TRUE(exposure->SavePresetAs(u"Bright & Warm"));
+    for (const std::u16string& bad : {std::u16string(u"a\\b"), std::u16string(), std::u16string(256, u'x')})
+        EXPECT_FALSE(exposure->SavePresetAs(bad));
+    EXPECT_EQ(ListDevelopPresets(DevelopPresetKind::Group, u"Exposure"), std::vector<std::u16string>{u"Bright & Warm"});
+    // Laid out under the group's own key.
+    CRegistrySettings key;
+    EXPECT_EQ(key.SetReadKey(HKEY_CURRENT_USER,
+                             (std::u16string(kDevelopPresetsKey) + u"\\Group\\Exposure\\Bright & Warm").c_str()),
+              ERROR_SUCCESS);
+
+    std::unique_ptr<QMenu> menu;
+    auto presetAction = [&](CDevelopGroup* group) -> QAction* {
+        menu = group->BuildGroupMenu();
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == 1)
+                return action;
+        return nullptr;
+    };
+    QAction* preset = presetAction(exposure);
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(preset->text(), QStringLiteral("Bright && Warm"));
+    EXPECT_TRUE(preset->isChecked());
+
+    exposure->RunGroupCommand(CDevelopGroup::kGroupResetCommand);
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 0);
+    EXPECT_FALSE(presetAction(exposure)->isChecked());
+    balance->MoveSlider(27294, 7);
+    exposure->RunGroupCommand(1);
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 70);
+    EXPECT_EQ(balance->GetSliderPosition(27294), 7); // another group's settings stay
+    EXPECT_EQ(m_page->GetHistory().At(m_page->GetHistory().Position()).kind, IDevelopCallback::kPresetApplied);
+
+    // The same name in another case asks first; Cancel keeps the old preset.
+    int asked = 0;
+    exposure->SetConfirm([&](const QString&) { return ++asked > 1; });
+    EXPECT_FALSE(exposure->SavePresetAs(u"bright & warm"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(exposure->SavePresetAs(u"Bright & Warm"));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(ListDevelopPresets(DevelopPresetKind::Group, u"Exposure").size(), 1u);
+}
+
+TEST_F(DevelopPageTest, AGroupPastesOnlyItsOwnSettings)
+{
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    CDevelopGroup* balance = Group(CDevelopPage::kTune, u"White Balance");
+    balance->MoveSlider(27294, 12);
+    ASSERT_TRUE(balance->CopySettings());
+    // The exposure group finds nothing of its own on the clipboard.
+    {
+        std::unique_ptr<QMenu> menu = exposure->BuildGroupMenu();
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == CDevelopGroup::kGroupPasteCommand) {
+                EXPECT_FALSE(action->isEnabled());
+            }
+    }
+    EXPECT_FALSE(exposure->PasteSettings());
+    balance->MoveSlider(27294, 0);
+    exposure->MoveSlider(27288, 40);
+    ASSERT_TRUE(balance->PasteSettings());
+    EXPECT_EQ(balance->GetSliderPosition(27294), 12);
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 40);
+    EXPECT_EQ(m_page->GetHistory().At(m_page->GetHistory().Position()).kind, IDevelopCallback::kPasted);
+}
+
 // ---- The red-eye group ----
 
 class DevelopRedEyeTest : public DevelopPageTest {
