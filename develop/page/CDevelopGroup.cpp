@@ -92,7 +92,14 @@ int PositionFromTemperature(int temperature)
 }
 
 CDevelopGroup::CDevelopGroup(DevelopGroupPlan plan, QWidget* parent)
-    : CWnd(parent), m_plan(std::move(plan)), m_name(m_plan.name)
+    : CWnd(parent), m_plan(std::move(plan)), m_name(m_plan.name),
+      m_menu(this, DevelopScopeMenu::Scope{DevelopPresetKind::Group, m_name,
+                                           [this] {
+                                               DevelopGroupMask mask;
+                                               GetParameterMask(mask);
+                                               return mask;
+                                           },
+                                           [this] { RevertToInitialSettings(); }, [this] { ResetToDefaults(); }})
 {
 }
 

@@ -7,6 +7,7 @@
 // Most groups are rows of sliders, each mapping a slider position to one setting and back; they
 // are built from a table. Groups with controls of their own derive and add them.
 
+#include "develop/page/DevelopScopeMenu.h"
 #include "develop/page/IDevelopCallback.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/HistogramSet.h"
@@ -61,18 +62,22 @@ class CDevelopGroup : public CWnd {
 public:
     static constexpr int kWidth = 250;
     /// Commands of the group menu; presets are 1 … n in name order.
-    static constexpr int kGroupCopyCommand = 27223;
-    static constexpr int kGroupPasteCommand = 27224;
-    static constexpr int kGroupSavePresetCommand = 27225;
-    static constexpr int kGroupManagePresetsCommand = 27227;
-    static constexpr int kGroupRevertCommand = 27231;
-    static constexpr int kGroupResetCommand = 27232;
-    static constexpr int kGroupPreviousCommand = 27234;
+    static constexpr int kGroupCopyCommand = DevelopScopeMenu::kCopyCommand;
+    static constexpr int kGroupPasteCommand = DevelopScopeMenu::kPasteCommand;
+    static constexpr int kGroupSavePresetCommand = DevelopScopeMenu::kSavePresetCommand;
+    static constexpr int kGroupManagePresetsCommand = DevelopScopeMenu::kManagePresetsCommand;
+    static constexpr int kGroupRevertCommand = DevelopScopeMenu::kRevertCommand;
+    static constexpr int kGroupResetCommand = DevelopScopeMenu::kResetCommand;
+    static constexpr int kGroupPreviousCommand = DevelopScopeMenu::kPreviousCommand;
 
     explicit CDevelopGroup(DevelopGroupPlan plan, QWidget* parent = nullptr);
     ~CDevelopGroup() override;
 
-    void SetDevelopCallback(IDevelopCallback* callback) { m_callback = callback; }
+    void SetDevelopCallback(IDevelopCallback* callback)
+    {
+        m_callback = callback;
+        m_menu.SetCallback(callback);
+    }
     IDevelopCallback* GetDevelopCallback() const { return m_callback; }
     /// Builds the controls; the group's height follows.
     virtual void CreateGroup(QWidget* parent);
@@ -86,23 +91,19 @@ public:
     virtual BOOL HasResetButton() const { return TRUE; }
     virtual BOOL HasMenuButton() const { return TRUE; }
 
-    // The group menu.
-    /// The menu as it would show now (the caller owns it); its actions carry the commands.
-    std::unique_ptr<class QMenu> BuildGroupMenu();
-    void RunGroupCommand(int command);
-    void ShowGroupMenu(QPoint screenPoint);
-    BOOL CopySettings();
-    /// Takes only this group's settings from the clipboard; FALSE when it holds none of them.
-    BOOL PasteSettings();
-    /// Saves the group's settings as a preset of the group; an existing name (in any letter case)
-    /// is replaced only when the confirmation says so. FALSE for a refused name or a failed write.
-    BOOL SavePresetAs(const std::u16string& name);
-    void SavePreset();
-    BOOL ApplyPreset(const std::u16string& name);
-    void ManagePresets();
+    // The group menu, over the group's own settings groups.
+    std::unique_ptr<class QMenu> BuildGroupMenu() { return m_menu.Build(); }
+    void RunGroupCommand(int command) { m_menu.Run(command); }
+    void ShowGroupMenu(QPoint screenPoint) { m_menu.Show(screenPoint); }
+    BOOL CopySettings() { return m_menu.Copy() ? TRUE : FALSE; }
+    BOOL PasteSettings() { return m_menu.Paste() ? TRUE : FALSE; }
+    BOOL SavePresetAs(const std::u16string& name) { return m_menu.SavePresetAs(name) ? TRUE : FALSE; }
+    void SavePreset() { m_menu.SavePreset(); }
+    BOOL ApplyPreset(const std::u16string& name) { return m_menu.ApplyPreset(name) ? TRUE : FALSE; }
+    void ManagePresets() { m_menu.ManagePresets(); }
     /// Tests answer the questions and name the presets themselves.
-    void SetConfirm(std::function<bool(const QString&)> confirm) { m_confirm = std::move(confirm); }
-    void SetNamePrompt(std::function<QString()> ask) { m_askName = std::move(ask); }
+    void SetConfirm(std::function<bool(const QString&)> confirm) { m_menu.SetConfirm(std::move(confirm)); }
+    void SetNamePrompt(std::function<QString()> ask) { m_menu.SetNamePrompt(std::move(ask)); }
     QToolButton* GetMenuButton() const { return m_menuButton; }
     virtual void OnImageLoaded() {}
     virtual void OnImageUnloaded() {}
@@ -141,13 +142,10 @@ protected:
     int NextRow(int height);
     void FinishLayout();
 
-    DevelopGroupMask GetOwnMask() const;
-
     DevelopGroupPlan m_plan;
     std::u16string m_name;
     QToolButton* m_menuButton = nullptr;
-    std::function<bool(const QString&)> m_confirm;
-    std::function<QString()> m_askName;
+    DevelopScopeMenu m_menu;
     IDevelopCallback* m_callback = nullptr;
     int m_enabled = 0;
     int m_version = 7;

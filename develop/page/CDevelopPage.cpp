@@ -118,10 +118,32 @@ QString MenuText(const std::u16string& name)
 // ---- Tabs ----
 
 CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
-    : QWidget(parent), m_index(index), m_callback(callback)
+    : QWidget(parent), m_index(index), m_callback(callback),
+      m_menu(this, DevelopScopeMenu::Scope{DevelopPresetKind::Tab, TabName(index),
+                                           [this] {
+                                               DevelopGroupMask mask;
+                                               GetParameterMask(mask);
+                                               return mask;
+                                           },
+                                           [this] { RevertToInitialSettings(); }, [this] { ResetToDefaults(); }})
 {
+    m_menu.SetCallback(callback);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(4, 2, 4, 0);
+        row->addStretch(1);
+        m_menuButton = new QToolButton(this);
+        m_menuButton->setText(QStringLiteral("%1 Presets \u2630").arg(QString::fromStdU16String(TabName(index))));
+        m_menuButton->setToolTip(QStringLiteral("Settings and presets of this tab"));
+        m_menuButton->setAutoRaise(true);
+        QObject::connect(m_menuButton, &QToolButton::clicked, this, [this] {
+            m_menu.Show(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+        });
+        row->addWidget(m_menuButton);
+        layout->addLayout(row);
+    }
     m_pane = new CTasksPane(this);
     layout->addWidget(m_pane);
     m_groups = MakeDevelopGroups(index, m_pane);
@@ -177,6 +199,29 @@ void CDevelopTab::GetParameterMask(DevelopGroupMask& mask) const
         group->GetParameterMask(own);
         mask.Unite(own);
     }
+}
+
+void CDevelopTab::ResetToDefaults()
+{
+    if (!m_callback)
+        return;
+    DevelopGroupMask mask;
+    GetParameterMask(mask);
+    const CDevelopParams defaults(m_callback->IsRawImage() ? 1 : 0);
+    m_callback->SetDevelopSettings(defaults, &mask);
+    m_callback->AddHistoryEntry(IDevelopCallback::kResetToDefaults, {});
+}
+
+void CDevelopTab::RevertToInitialSettings()
+{
+    if (!m_callback)
+        return;
+    DevelopGroupMask mask;
+    GetParameterMask(mask);
+    CDevelopParams initial(0);
+    m_callback->GetInitialSettings(initial);
+    m_callback->SetDevelopSettings(initial, &mask);
+    m_callback->AddHistoryEntry(IDevelopCallback::kRevert, {});
 }
 
 CDevelopGroup* CDevelopTab::FindGroup(const std::u16string& name) const

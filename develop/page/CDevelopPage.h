@@ -86,10 +86,17 @@ public:
     /// The sections' expand states by group name, under "GroupExpandStates".
     void SaveExpandStates() const;
     void LoadExpandStates();
+    /// The tab's menu: copy, paste, the tab's presets, revert, reset, previous (red eye never).
+    DevelopScopeMenu& GetMenu() { return m_menu; }
+    QToolButton* GetMenuButton() const { return m_menuButton; }
+    void ResetToDefaults();
+    void RevertToInitialSettings();
 
 private:
     int m_index;
     IDevelopCallback* m_callback;
+    DevelopScopeMenu m_menu;
+    QToolButton* m_menuButton = nullptr;
     CTasksPane* m_pane = nullptr;
     std::vector<CDevelopGroup*> m_groups;
     BOOL m_autoCollapse = TRUE;

@@ -1243,6 +1243,33 @@ TEST_F(DevelopPageTest, AGroupPastesOnlyItsOwnSettings)
     EXPECT_EQ(m_page->GetHistory().At(m_page->GetHistory().Position()).kind, IDevelopCallback::kPasted);
 }
 
+TEST_F(DevelopPageTest, TabPresetsHoldTheTabsGroupsAndTheTabResetLeavesTheOthers)
+{
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    CDevelopGroup* balance = Group(CDevelopPage::kTune, u"White Balance");
+    exposure->MoveSlider(27288, 70);
+    balance->MoveSlider(27294, 5);
+    m_page->SwitchToTab(CDevelopPage::kGeometry);
+    auto* rotate = dynamic_cast<CDevelopRotateGroup*>(Group(CDevelopPage::kGeometry, u"Rotate"));
+    ASSERT_NE(rotate, nullptr);
+    rotate->TurnQuarter(true);
+    DevelopScopeMenu& tune = m_page->GetTab(CDevelopPage::kTune)->GetMenu();
+    ASSERT_TRUE(tune.SavePresetAs(u"Look"));
+    EXPECT_EQ(ListDevelopPresets(DevelopPresetKind::Tab, u"Tune"), std::vector<std::u16string>{u"Look"});
+
+    // The tab's reset takes its own groups back, not the Geometry tab's.
+    tune.Run(DevelopScopeMenu::kResetCommand);
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 0);
+    EXPECT_EQ(balance->GetSliderPosition(27294), 0);
+    EXPECT_EQ(rotate->GetQuarterTurn(), 1);
+    rotate->TurnQuarter(true);
+    tune.Run(1);
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 70);
+    EXPECT_EQ(balance->GetSliderPosition(27294), 5);
+    EXPECT_EQ(rotate->GetQuarterTurn(), 2); // the preset holds no geometry
+    ASSERT_NE(m_page->GetTab(CDevelopPage::kTune)->GetMenuButton(), nullptr);
+}
+
 // ---- The red-eye group ----
 
 class DevelopRedEyeTest : public DevelopPageTest {
