@@ -49,7 +49,7 @@ void CDevelopAdvancedColorGroup::CreateGroup(QWidget* parent)
     m_listTop = NextRow(24);
     m_list = new QComboBox(this);
     m_list->setObjectName(QStringLiteral("27639"));
-    m_list->setGeometry(kColorMargin, m_listTop, 180, 22);
+    m_list->setGeometry(kColorMargin, m_listTop, 136, 22);
     m_list->addItem(QStringLiteral("Hue curves"), 0);
     m_list->addItem(QStringLiteral("Color bands"), 1);
     // The curves way cannot be edited yet: it stays in the list for the settings made with it.
@@ -60,7 +60,7 @@ void CDevelopAdvancedColorGroup::CreateGroup(QWidget* parent)
     m_target->setText(QStringLiteral("Target"));
     m_target->setToolTip(QStringLiteral("Drag up or down on the picture to change its colours"));
     m_target->setCheckable(true);
-    m_target->setGeometry(kWidth - kColorMargin - 60, m_listTop, 60, 22);
+    m_target->setGeometry(kColorMargin + 140, m_listTop, 60, 22);
     m_note = new QLabel(QStringLiteral("Made with hue curves, which cannot be edited here yet."), this);
     m_note->setWordWrap(true);
     m_note->hide();

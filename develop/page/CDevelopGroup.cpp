@@ -148,7 +148,8 @@ void CDevelopGroup::CreateGroup(QWidget* parent)
         m_menuButton = new QToolButton(this);
         m_menuButton->setText(QStringLiteral("\u2630"));
         m_menuButton->setToolTip(QStringLiteral("Settings and presets of this group"));
-        m_menuButton->setGeometry(kWidth - 24 - kMargin, top, 24, 20);
+        // Beside the switch: the column may be narrower than the group, cutting off its right end.
+        m_menuButton->setGeometry(kMargin + 64, top, 24, 20);
         m_menuButton->setAutoRaise(true);
         QObject::connect(m_menuButton, &QToolButton::clicked, this, [this] {
             ShowGroupMenu(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
@@ -158,7 +159,7 @@ void CDevelopGroup::CreateGroup(QWidget* parent)
         m_reset = new QToolButton(this);
         m_reset->setText(QStringLiteral("Reset"));
         m_reset->setToolTip(QStringLiteral("Reset the group to its defaults"));
-        m_reset->setGeometry(kWidth - 60 - kMargin - (m_menuButton ? 26 : 0), top, 60, 20);
+        m_reset->setGeometry(kWidth - 60 - kMargin, top, 60, 20);
         m_reset->setAutoRaise(true);
         m_reset->hide(); // shown only while the group differs from its defaults
         QObject::connect(m_reset, &QToolButton::clicked, this, [this] { ResetToDefaults(); });

@@ -82,7 +82,7 @@ void CDevelopOutputProfileGroup::CreateGroup(QWidget* parent)
     const int row = NextRow(24);
     m_profiles = new QComboBox(this);
     m_profiles->setObjectName(QStringLiteral("27350"));
-    m_profiles->setGeometry(kProfileMargin, row, kWidth - 2 * kProfileMargin, 22);
+    m_profiles->setGeometry(kProfileMargin, row, 200, 22);
     const int second = NextRow(22);
     m_default = new QCheckBox(QStringLiteral("Use as default for RAW images"), this);
     m_default->setObjectName(QStringLiteral("27349"));
