@@ -2,6 +2,7 @@
 // view-sized linear copy of the mosaic, the decode of a DNG through the RAW plug-in, and the page
 // developing previews and the proof from the mosaic rather than from the decoded picture.
 
+#include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopPage.h"
 #include "develop/page/DevelopRawDecode.h"
 #include "develop/page/DevelopRawSource.h"
@@ -437,6 +438,47 @@ TEST_F(DevelopPageRawTest, TheRealProcessorDevelopsTheMosaicToTheOrientedPicture
     const auto* site = reinterpret_cast<const std::uint16_t*>(m_mosaic->GetScanLine(0));
     EXPECT_EQ(site[0], 0);
     EXPECT_EQ(site[1], 6000);
+}
+
+TEST_F(DevelopPageRawTest, TheSheetAsksForEachPicturesRawDataBeforeItsSettingsLoad)
+{
+    const int rgb[3] = {3000, 6000, 4000};
+    int asked = 0;
+    bool raw = true;
+    auto provider = [&] {
+        ++asked;
+        DevelopRawSource source;
+        if (!raw)
+            return source;
+        source.mosaic = FlatMosaic(80, 60, kGbrgBottomUp, rgb);
+        source.settings.mosaic = static_cast<std::int32_t>(kGbrgBottomUp);
+        source.settings.whiteLevel = 16383;
+        source.settings.orientation = 90;
+        source.cameraMultipliers = {2.0f, 1.0f, 1.5f, 1.0f};
+        source.hasCameraMultipliers = true;
+        source.orientation = 90;
+        return source;
+    };
+    CDevelopDlg sheet(nullptr, [this] { return std::make_unique<RequestRecorder>(&m_last); }, provider);
+    std::unique_ptr<QWidget> parent = std::make_unique<QWidget>();
+    CDevelopPage* page = dynamic_cast<CDevelopPage*>(sheet.CreatePageWindow(parent.get()));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(sheet.IsRawFile());
+    EXPECT_TRUE(page->HasRawMosaic());
+    EXPECT_EQ(page->GetRequestTemplate().rawSettings.orientation, 90);
+    // RAW settings from the start: the RAW defaults, the output profile switched on.
+    EXPECT_EQ(page->GetCurrentSettings().ColorProfile.Active, 1);
+    double values[4] = {};
+    EXPECT_TRUE(page->GetRawCameraValues(values));
+
+    // Another picture that is no RAW file develops from its decoded image.
+    raw = false;
+    sheet.Reinitialise(CDIBPtr());
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(sheet.IsRawFile());
+    EXPECT_FALSE(page->HasRawMosaic());
+    EXPECT_FALSE(page->GetRawCameraValues(values));
 }
 
 } // namespace
