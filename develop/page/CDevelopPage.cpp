@@ -5,6 +5,7 @@
 #include "edit/viewtools/CMultiEditViewTool.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
 #include "develop/page/CDevelopAdvancedColorGroup.h"
+#include "develop/page/CDevelopGroup.h"
 
 #include "imaging/develop/DevelopedSize.h"
 
@@ -152,7 +153,11 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
         group->CreateGroup(m_pane);
         const int section = m_pane->AddGroup(QString::fromStdU16String(group->GetGroupName()));
         m_pane->SetGroupWindow(section, group, group->height());
-        group->onHeightChanged = [this, section](int height) { m_pane->SetGroupWindowHeight(section, height); };
+        m_stacked.push_back(group);
+        group->onHeightChanged = [this, group](int height) {
+            if (const int at = SectionOf(group); at >= 0)
+                m_pane->SetGroupWindowHeight(at, height);
+        };
     }
     if (m_groups.empty()) {
         const int section = m_pane->AddGroup(QString::fromStdU16String(TabName(index)));
@@ -267,6 +272,61 @@ void CDevelopTab::OnImageLoaded()
 {
     for (CDevelopGroup* group : m_groups)
         group->OnImageLoaded();
+    CDevelopParams settings(0);
+    if (m_callback)
+        m_callback->GetDevelopSettings(settings);
+    RebuildStack(settings, true);
+}
+
+bool CDevelopTab::StackHolds(const CDevelopGroup* group, const CDevelopParams& settings) const
+{
+    if (m_index != 0 || !m_callback)
+        return true;
+    const bool grey = m_callback->IsGrayscaleImage() != FALSE;
+    const bool raw = m_callback->IsRawImage() != FALSE;
+    const bool blackAndWhite = settings.Exposure.Active && settings.Exposure.Treatment == 1;
+    const std::u16string& name = group->GetGroupName();
+    if (dynamic_cast<const CDevelopWhiteBalanceGroup*>(group) || name == u"Split Tone")
+        return !grey;
+    if (dynamic_cast<const CDevelopAdvancedColorGroup*>(group))
+        return !grey && !blackAndWhite;
+    if (dynamic_cast<const CDevelopBlackAndWhiteGroup*>(group))
+        return !grey && blackAndWhite;
+    if (dynamic_cast<const CDevelopOutputProfileGroup*>(group))
+        return raw;
+    return true;
+}
+
+void CDevelopTab::RebuildStack(const CDevelopParams& settings, bool always)
+{
+    if (m_index != 0 || m_groups.empty())
+        return;
+    std::vector<CDevelopGroup*> held;
+    for (CDevelopGroup* group : m_groups)
+        if (StackHolds(group, settings))
+            held.push_back(group);
+    if (!always && held == m_stacked)
+        return;
+    // Sections follow the picture; their expand states stay with their names.
+    if (!m_stacked.empty())
+        SaveExpandStates();
+    m_pane->RemoveAllGroups();
+    for (CDevelopGroup* group : m_groups)
+        group->hide();
+    for (CDevelopGroup* group : held) {
+        const int section = m_pane->AddGroup(QString::fromStdU16String(group->GetGroupName()));
+        m_pane->SetGroupWindow(section, group, group->height());
+    }
+    m_stacked = held;
+    LoadExpandStates();
+}
+
+int CDevelopTab::SectionOf(const CDevelopGroup* group) const
+{
+    for (int i = 0; i < m_pane->GetGroupCount(); ++i)
+        if (m_pane->GetGroupWindow(i) == group)
+            return i;
+    return -1;
 }
 
 void CDevelopTab::OnImageUnloaded()
@@ -728,6 +788,9 @@ void CDevelopPage::OnSettingsChanged(int reason)
     if (m_applying)
         return;
     GetDevelopSettings(m_current);
+    // The black-and-white treatment swaps the advanced colour group for the mix.
+    if (m_tabs[kTune])
+        m_tabs[kTune]->RebuildStack(m_current, false);
     if (m_current.IsSameDevelop(m_previous) && reason != 1) {
         UpdateTabStates(FALSE);
         return;

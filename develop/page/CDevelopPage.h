@@ -92,14 +92,23 @@ public:
     QToolButton* GetMenuButton() const { return m_menuButton; }
     void ResetToDefaults();
     void RevertToInitialSettings();
+    /// The Tune tab's stack for the picture and settings: no colour groups for a grey picture, the
+    /// black-and-white mix in place of advanced colour with that treatment, the output profile only
+    /// for RAW pictures. Nothing changes when the stack is the same, unless always.
+    void RebuildStack(const CDevelopParams& settings, bool always);
+    bool StackHolds(const CDevelopGroup* group, const CDevelopParams& settings) const;
+    /// The groups in the column now, in order.
+    const std::vector<CDevelopGroup*>& GetStackedGroups() const { return m_stacked; }
 
 private:
+    int SectionOf(const CDevelopGroup* group) const;
     int m_index;
     IDevelopCallback* m_callback;
     DevelopScopeMenu m_menu;
     QToolButton* m_menuButton = nullptr;
     CTasksPane* m_pane = nullptr;
     std::vector<CDevelopGroup*> m_groups;
+    std::vector<CDevelopGroup*> m_stacked;
     BOOL m_autoCollapse = TRUE;
 };
 

@@ -46,6 +46,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -1168,6 +1169,73 @@ TEST_F(DevelopPageTest, AutomaticWhiteBalanceReadsTheLightOfTheBrightGreyPixels)
         EXPECT_EQ(m_page->GetHistory().Count(), entries);
     }
     m_host.image = CDIBPtr();
+}
+
+TEST_F(DevelopPageTest, TheTuneStackFollowsThePictureAndTheTreatment)
+{
+    CDevelopTab* tune = m_page->GetTab(CDevelopPage::kTune);
+    auto names = [&] {
+        std::vector<std::u16string> out;
+        for (CDevelopGroup* group : tune->GetStackedGroups())
+            out.push_back(group->GetGroupName());
+        return out;
+    };
+    auto holds = [&](const char16_t* name) {
+        const auto list = names();
+        return std::find(list.begin(), list.end(), std::u16string(name)) != list.end();
+    };
+    struct Case {
+        const char* name;
+        bool raw, grey;
+        int treatment;
+        bool balance, colour, mix, split, profile;
+    } const cases[] = {
+        {"colour picture", false, false, 0, true, true, false, true, false},
+        {"RAW picture", true, false, 0, true, true, false, true, true},
+        {"black and white", false, false, 1, true, false, true, true, false},
+        {"grey picture", false, true, 0, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_host.raw = c.raw;
+        m_host.grey = c.grey;
+        m_page->OnImageUnloaded();
+        m_page->SetXMLParameterString({});
+        m_page->OnImageLoaded();
+        if (c.treatment == 1)
+            dynamic_cast<CDevelopExposureGroup*>(Group(CDevelopPage::kTune, u"Exposure"))->SetTreatment(1);
+        EXPECT_EQ(holds(u"White Balance"), c.balance);
+        EXPECT_EQ(holds(u"Advanced Color"), c.colour);
+        EXPECT_EQ(holds(u"Black & White Mix"), c.mix);
+        EXPECT_EQ(holds(u"Split Tone"), c.split);
+        EXPECT_EQ(holds(u"Output Color Profile"), c.profile);
+        EXPECT_TRUE(holds(u"Exposure"));
+        EXPECT_EQ(static_cast<int>(names().size()), tune->GetPane()->GetGroupCount());
+    }
+    // Switching the treatment keeps the expand states by name.
+    m_host.raw = m_host.grey = false;
+    m_page->OnImageUnloaded();
+    m_page->SetXMLParameterString({});
+    m_page->OnImageLoaded();
+    CTasksPane* pane = tune->GetPane();
+    int exposure = -1;
+    for (int i = 0; i < pane->GetGroupCount(); ++i)
+        if (pane->GetGroupCaption(i) == QStringLiteral("Exposure"))
+            exposure = i;
+    ASSERT_GE(exposure, 0);
+    pane->SetGroupExpanded(exposure, false);
+    tune->SaveExpandStates();
+    auto* treatment = dynamic_cast<CDevelopExposureGroup*>(Group(CDevelopPage::kTune, u"Exposure"));
+    treatment->SetTreatment(1);
+    EXPECT_TRUE(holds(u"Black & White Mix"));
+    for (int i = 0; i < pane->GetGroupCount(); ++i) {
+        if (pane->GetGroupCaption(i) == QStringLiteral("Exposure")) {
+            EXPECT_TRUE(pane->IsGroupCollapsed(i));
+        }
+    }
+    treatment->SetTreatment(0);
+    EXPECT_TRUE(holds(u"Advanced Color"));
+    EXPECT_FALSE(holds(u"Black & White Mix"));
 }
 
 // ---- The group menu ----
