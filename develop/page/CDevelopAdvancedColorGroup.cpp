@@ -1,6 +1,7 @@
 // The advanced colour group of the Tune tab.
 
 #include "develop/page/CDevelopAdvancedColorGroup.h"
+#include "develop/page/DevelopTexts.h"
 
 #include "core/RegistrySettings.h"
 #include "edit/develop/DevelopPresets.h"
@@ -50,18 +51,18 @@ void CDevelopAdvancedColorGroup::CreateGroup(QWidget* parent)
     m_list = new QComboBox(this);
     m_list->setObjectName(QStringLiteral("27639"));
     m_list->setGeometry(kColorMargin, m_listTop, 136, 22);
-    m_list->addItem(QStringLiteral("Hue curves"), 0);
-    m_list->addItem(QStringLiteral("Color bands"), 1);
+    m_list->addItem(DevelopQText(27703, u"Hue curves"), 0);
+    m_list->addItem(DevelopQText(27704, u"Color bands"), 1);
     // The curves way cannot be edited yet: it stays in the list for the settings made with it.
     if (auto* model = qobject_cast<QStandardItemModel*>(m_list->model()))
         if (QStandardItem* item = model->item(0))
             item->setEnabled(false);
     m_target = new QToolButton(this);
-    m_target->setText(QStringLiteral("Target"));
-    m_target->setToolTip(QStringLiteral("Drag up or down on the picture to change its colours"));
+    m_target->setText(DevelopQText(27706, u"Target"));
+    m_target->setToolTip(DevelopQText(27707, u"Drag up or down on the picture to change its colours"));
     m_target->setCheckable(true);
     m_target->setGeometry(kColorMargin + 140, m_listTop, 60, 22);
-    m_note = new QLabel(QStringLiteral("Made with hue curves, which cannot be edited here yet."), this);
+    m_note = new QLabel(DevelopQText(27705, u"Made with hue curves, which cannot be edited here yet."), this);
     m_note->setWordWrap(true);
     m_note->hide();
     m_bands = new CDevelopAdvancedColorSubgroupNew(*this, this);

@@ -1,6 +1,7 @@
 // The black-and-white mix of the Tune tab.
 
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
+#include "develop/page/DevelopTexts.h"
 
 #include "edit/viewtools/CDragTool.h"
 #include "imaging/CDIB.h"
@@ -93,10 +94,22 @@ CDevelopBlackAndWhiteGroup::~CDevelopBlackAndWhiteGroup() = default;
 void CDevelopBlackAndWhiteGroup::CreateGroup(QWidget* parent)
 {
     CDevelopGroup::CreateGroup(parent);
+    // The bands' and the tint's captions from the language bundle.
+    static constexpr std::array<std::pair<int, const char16_t*>, 10> kCaptions = {{
+        {27622, u"Reds"}, {27623, u"Oranges"}, {27624, u"Yellows"}, {27625, u"Greens"}, {27626, u"Aquas"},
+        {27627, u"Blues"}, {27628, u"Purples"}, {27629, u"Magentas"}, {27726, u"Tint amount"}, {27727, u"Tint hue"},
+    }};
+    for (std::size_t i = 0; i < kCaptions.size(); ++i) {
+        const int id = i < 8 ? kFirstBandSlider + static_cast<int>(i) : (i == 8 ? kTintAmountSlider : kTintHueSlider);
+        if (CFancySlider* slider = GetSlider(id))
+            slider->SetLabelAndRange(DevelopText(static_cast<UINT>(kCaptions[i].first), kCaptions[i].second),
+                                     i < 8 ? -100.0f : 0.0f, i < 8 ? 100.0f : (i == 8 ? 100.0f : 359.0f),
+                                     static_cast<float>(slider->GetValue()), 0);
+    }
     const int row = NextRow(24);
     m_target = new QToolButton(this);
-    m_target->setText(QStringLiteral("Targeted adjustment"));
-    m_target->setToolTip(QStringLiteral("Drag up or down on the picture to brighten or darken its colours"));
+    m_target->setText(DevelopQText(27701, u"Targeted adjustment"));
+    m_target->setToolTip(DevelopQText(27702, u"Drag up or down on the picture to brighten or darken its colours"));
     m_target->setCheckable(true);
     m_target->setGeometry(4, row, 160, 22);
     FinishLayout();

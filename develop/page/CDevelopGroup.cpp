@@ -1,6 +1,7 @@
 // The develop groups: the slider-row base, the rotate group and the group tables of the tabs.
 
 #include "develop/page/CDevelopGroup.h"
+#include "develop/page/DevelopTexts.h"
 
 #include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopRedEyeGroup.h"
@@ -147,7 +148,7 @@ void CDevelopGroup::CreateGroup(QWidget* parent)
     if (HasMenuButton()) {
         m_menuButton = new QToolButton(this);
         m_menuButton->setText(QStringLiteral("\u2630"));
-        m_menuButton->setToolTip(QStringLiteral("Settings and presets of this group"));
+        m_menuButton->setToolTip(DevelopQText(27722, u"Settings and presets of this group"));
         // Beside the switch: the column may be narrower than the group, cutting off its right end.
         m_menuButton->setGeometry(kMargin + 64, top, 24, 20);
         m_menuButton->setAutoRaise(true);
@@ -655,25 +656,25 @@ void CDevelopCurvesGroup::CreateGroup(QWidget* parent)
     m_black = new QSpinBox(this);
     m_black->setObjectName(QStringLiteral("27128"));
     m_black->setRange(0, 253);
-    m_black->setToolTip(QStringLiteral("Black point"));
+    m_black->setToolTip(DevelopQText(27718, u"Black point"));
     m_black->setGeometry(kMargin, levelsTop, 64, 22);
     m_gamma = new QDoubleSpinBox(this);
     m_gamma->setObjectName(QStringLiteral("27129"));
     m_gamma->setRange(0.1, 10.0);
     m_gamma->setDecimals(2);
     m_gamma->setSingleStep(0.01);
-    m_gamma->setToolTip(QStringLiteral("Gamma"));
+    m_gamma->setToolTip(DevelopQText(27719, u"Gamma"));
     m_gamma->setGeometry(kMargin + 84, levelsTop, 72, 22);
     m_white = new QSpinBox(this);
     m_white->setObjectName(QStringLiteral("27119"));
     m_white->setRange(2, 255);
-    m_white->setToolTip(QStringLiteral("White point"));
+    m_white->setToolTip(DevelopQText(27720, u"White point"));
     m_white->setGeometry(kMargin + kCurveWidth - 64, levelsTop, 64, 22);
     const int autoTop = NextRow(24);
     m_autoLevels = new QToolButton(this);
     m_autoLevels->setObjectName(QStringLiteral("27304"));
-    m_autoLevels->setText(QStringLiteral("Auto"));
-    m_autoLevels->setToolTip(QStringLiteral("Black and white points from the picture's histogram"));
+    m_autoLevels->setText(DevelopQText(27064, u"Auto"));
+    m_autoLevels->setToolTip(DevelopQText(27721, u"Black and white points from the picture's histogram"));
     m_autoLevels->setGeometry(kMargin, autoTop, 64, 22);
     QObject::connect(m_autoLevels, &QToolButton::clicked, this, [this] { ApplyAutomaticLevels(true, true); });
     FinishLayout();

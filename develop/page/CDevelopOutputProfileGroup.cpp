@@ -2,6 +2,7 @@
 // into, and the default one for RAW pictures.
 
 #include "develop/page/CDevelopGroup.h"
+#include "develop/page/DevelopTexts.h"
 
 #include "core/ColorProfiles.h"
 #include "core/RegistrySettings.h"
@@ -84,7 +85,7 @@ void CDevelopOutputProfileGroup::CreateGroup(QWidget* parent)
     m_profiles->setObjectName(QStringLiteral("27350"));
     m_profiles->setGeometry(kProfileMargin, row, 200, 22);
     const int second = NextRow(22);
-    m_default = new QCheckBox(QStringLiteral("Use as default for RAW images"), this);
+    m_default = new QCheckBox(DevelopQText(27700, u"Use as default for RAW images"), this);
     m_default->setObjectName(QStringLiteral("27349"));
     m_default->setGeometry(kProfileMargin, second, kWidth - 2 * kProfileMargin, 20);
     FinishLayout();

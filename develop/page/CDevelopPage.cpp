@@ -1,6 +1,7 @@
 // The develop page: settings, tabs, history, settings commands and renders.
 
 #include "develop/page/CDevelopPage.h"
+#include "develop/page/DevelopTexts.h"
 #include "develop/page/CDevelopRedEyeGroup.h"
 #include "edit/viewtools/CMultiEditViewTool.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
@@ -136,8 +137,9 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
         row->setContentsMargins(4, 2, 4, 0);
         row->addStretch(1);
         m_menuButton = new QToolButton(this);
-        m_menuButton->setText(QStringLiteral("%1 Presets \u2630").arg(QString::fromStdU16String(TabName(index))));
-        m_menuButton->setToolTip(QStringLiteral("Settings and presets of this tab"));
+        m_menuButton->setText(DevelopQText(27708, u"%s Presets").replace(QStringLiteral("%s"), QString::fromStdU16String(TabName(index))) +
+                              QStringLiteral(" \u2630"));
+        m_menuButton->setToolTip(DevelopQText(27723, u"Settings and presets of this tab"));
         m_menuButton->setAutoRaise(true);
         QObject::connect(m_menuButton, &QToolButton::clicked, this, [this] {
             m_menu.Show(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));

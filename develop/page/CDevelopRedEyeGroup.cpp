@@ -1,6 +1,7 @@
 // The red-eye group of the Repair tab.
 
 #include "develop/page/CDevelopRedEyeGroup.h"
+#include "develop/page/DevelopTexts.h"
 
 #include "edit/viewtools/CDMMultiRedEyeTool.h"
 #include "ui/sliders/CFancySlider.h"
@@ -49,6 +50,10 @@ void CDevelopRedEyeGroup::CreateGroup(QWidget* parent)
     CDevelopGroup::CreateGroup(parent);
     const BOOL record = m_recordHistory;
     m_recordHistory = FALSE;
+    if (CFancySlider* slider = GetSlider(kDarkeningSlider))
+        slider->SetLabelAndRange(DevelopText(27724, u"Darken"), 0.0f, 100.0f, kDefaultDarkening, 0);
+    if (CFancySlider* slider = GetSlider(kSizeSlider))
+        slider->SetLabelAndRange(DevelopText(27725, u"Size"), 1.0f, 100.0f, kDefaultSize, 0);
     if (CFancySlider* slider = GetSlider(kDarkeningSlider))
         slider->SetValue(kDefaultDarkening);
     if (CFancySlider* slider = GetSlider(kSizeSlider))

@@ -3,6 +3,7 @@
 // settings groups alone.
 
 #include "develop/page/DevelopScopeMenu.h"
+#include "develop/page/DevelopTexts.h"
 
 #include "develop/page/CDevelopManagePresetsDlg.h"
 #include "edit/develop/DevelopPresets.h"
@@ -40,9 +41,9 @@ std::unique_ptr<QMenu> DevelopScopeMenu::Build()
         return action;
     };
     const DevelopGroupMask mask = Mask();
-    add(kCopyCommand, QStringLiteral("&Copy Settings"));
-    add(kPasteCommand, QStringLiteral("&Paste Settings"))->setEnabled(ClipboardHasAnyGroup(mask));
-    add(kSavePresetCommand, QStringLiteral("&Save Preset..."));
+    add(kCopyCommand, DevelopQText(27709, u"&Copy Settings"));
+    add(kPasteCommand, DevelopQText(27710, u"&Paste Settings"))->setEnabled(ClipboardHasAnyGroup(mask));
+    add(kSavePresetCommand, DevelopQText(27711, u"&Save Preset..."));
     const std::vector<std::u16string> presets = ListDevelopPresets(m_scope.kind, m_scope.owner);
     if (!presets.empty()) {
         menu->addSeparator();
@@ -55,11 +56,11 @@ std::unique_ptr<QMenu> DevelopScopeMenu::Build()
             action->setChecked(IsDevelopPresetApplied(m_scope.kind, m_scope.owner, presets[i], current, mask));
         }
         menu->addSeparator();
-        add(kManagePresetsCommand, QStringLiteral("&Manage Presets..."));
+        add(kManagePresetsCommand, DevelopQText(27712, u"&Manage Presets..."));
     }
-    add(kRevertCommand, QStringLiteral("Re&vert to Original Settings"));
-    add(kResetCommand, QStringLiteral("&Reset to Defaults"));
-    add(kPreviousCommand, QStringLiteral("Apply &Previous Settings"))
+    add(kRevertCommand, DevelopQText(27713, u"Re&vert to Original Settings"));
+    add(kResetCommand, DevelopQText(27714, u"&Reset to Defaults"));
+    add(kPreviousCommand, DevelopQText(27715, u"Apply &Previous Settings"))
         ->setEnabled(m_callback && m_callback->HasPreviousSettings());
     return menu;
 }
@@ -139,8 +140,8 @@ bool DevelopScopeMenu::SavePresetAs(const std::u16string& name)
         return false;
     for (const std::u16string& existing : ListDevelopPresets(m_scope.kind, m_scope.owner))
         if (CheckPresetName(name, {existing}) == PresetNameProblem::Duplicate) {
-            const QString question = QStringLiteral("A preset named \"%1\" exists already. Replace it?")
-                                         .arg(QString::fromStdU16String(existing));
+            const QString question = DevelopQText(27717, u"A preset named \"%s\" exists already. Replace it?")
+                                         .replace(QStringLiteral("%s"), QString::fromStdU16String(existing));
             const bool replace = m_confirm ? m_confirm(question)
                                            : QMessageBox::question(m_parent, QString::fromStdU16String(m_scope.owner),
                                                                    question,
@@ -160,7 +161,7 @@ void DevelopScopeMenu::SavePreset()
     bool ok = false;
     const QString name = m_askName ? m_askName()
                                    : QInputDialog::getText(m_parent, QString::fromStdU16String(m_scope.owner),
-                                                           QStringLiteral("Preset name:"), QLineEdit::Normal, {}, &ok);
+                                                           DevelopQText(27716, u"Preset name:"), QLineEdit::Normal, {}, &ok);
     if (!m_askName && !ok)
         return;
     SavePresetAs(name.toStdU16String());
