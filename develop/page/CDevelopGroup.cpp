@@ -5,6 +5,7 @@
 
 #include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopRedEyeGroup.h"
+#include "develop/page/CDevelopPreviewGroup.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
 #include "develop/page/CDevelopAdvancedColorGroup.h"
 
@@ -1343,6 +1344,7 @@ std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
             groups.push_back(new CDevelopGroup(std::move(plan), parent));
         break;
     case 1:
+        groups.push_back(new CDevelopPreviewGroup(parent));
         for (DevelopGroupPlan plan : {SharpeningPlan(), NoisePlan(), AberrationPlan()})
             groups.push_back(new CDevelopGroup(std::move(plan), parent));
         break;

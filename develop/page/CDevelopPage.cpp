@@ -3,6 +3,7 @@
 #include "develop/page/CDevelopPage.h"
 #include "develop/page/DevelopTexts.h"
 #include "develop/page/CDevelopRedEyeGroup.h"
+#include "develop/page/CDevelopPreviewGroup.h"
 #include "edit/viewtools/CMultiEditViewTool.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
 #include "develop/page/CDevelopAdvancedColorGroup.h"
@@ -1370,8 +1371,44 @@ void CDevelopPage::PlaceAutomaticCrop(CDevelopParams& settings, SIZE imageSize) 
     crop.Bottom = crop.Top + h / height;
 }
 
+void CDevelopPage::UpdateDetailPreview()
+{
+    CDevelopPreviewGroup* group = nullptr;
+    if (m_tabs[kDetail])
+        for (CDevelopGroup* candidate : m_tabs[kDetail]->GetGroups())
+            if (auto* preview = dynamic_cast<CDevelopPreviewGroup*>(candidate))
+                group = preview;
+    if (!group || !m_host)
+        return;
+    RECT region{};
+    if (!group->GetPreviewRect(GetDevelopedImageSize(), region))
+        return;
+    if (!m_detailProcessor)
+        m_detailProcessor = MakeProcessor();
+    auto* processor = dynamic_cast<CDevelopProcessor*>(m_detailProcessor.get());
+    if (!processor)
+        return;
+    DevelopRequest request = m_template;
+    request.mode = 2;
+    const bool mosaic = m_template.isRaw && m_rawMosaic.IsValid();
+    request.fullSource = mosaic ? m_rawMosaic : m_host->GetWorkingImage();
+    request.viewSource = request.fullSource;
+    request.demosaicInput = mosaic ? 1 : 0;
+    request.convertTo8Bit = 1;
+    if (!request.fullSource.IsValid())
+        return;
+    CDevelopParams settings(0);
+    GetDevelopSettings(settings);
+    PlaceAutomaticCrop(settings, request.fullSource->GetSize());
+    processor->SetRequest(request);
+    CDIBPtr out;
+    group->SetDetailImage(processor->RenderDetailPreview(out, region, settings));
+}
+
 void CDevelopPage::OnRenderDone()
 {
+    if (m_activeTab == kDetail)
+        UpdateDetailPreview();
     if (m_idleProofEnabled && m_host && !m_host->IsBusy() && m_host->HasSourceForPreview())
         StartProof(0);
 }

@@ -241,6 +241,8 @@ public:
     CEditViewTool* SetViewTool(int kind) override { return m_host ? m_host->SetViewTool(kind) : nullptr; }
     CEditViewTool* GetViewTool() override { return m_host ? m_host->GetViewTool() : nullptr; }
     void StartingTargetedAdjustment(const void* group) override;
+    /// The Detail tab's preview region rendered at full resolution with the current settings.
+    void UpdateDetailPreview() override;
     void ClearViewTool() override
     {
         if (m_host)
@@ -279,6 +281,7 @@ private:
     std::array<int, 4> m_tabStates{};
 
     std::unique_ptr<CDevelopProcessorBase> m_renderProcessor;
+    std::unique_ptr<CDevelopProcessorBase> m_detailProcessor;
     CDevelopBackgroundProcessor m_proof;
     CDevelopParams m_current;
     CDevelopParams m_previous;

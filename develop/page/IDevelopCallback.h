@@ -53,6 +53,8 @@ public:
     virtual CEditViewTool* SetViewTool(int) { return nullptr; }
     virtual CEditViewTool* GetViewTool() { return nullptr; }
     virtual void ClearViewTool() {}
+    /// Renders the Detail tab's preview region again.
+    virtual void UpdateDetailPreview() {}
     /// Whether the previous picture's settings are stored.
     virtual bool HasPreviousSettings() { return false; }
     /// The previous picture's settings of the mask's groups (red eye never); FALSE without them.

@@ -351,10 +351,24 @@ public:
     {
         return rect;
     }
-    CDIBPtr PreviewGeometry(CDevelopProcessor&, const CDIBPtr&, CDevelopParams&, SIZE, const RECT&,
-                            const RECT&) override
+    CDIBPtr PreviewGeometry(CDevelopProcessor& processor, const CDIBPtr& region, CDevelopParams& settings,
+                            SIZE fullSize, const RECT& needed, const RECT& preview) override
     {
-        return CDIBPtr();
+        // The detail preview's cut-out through every geometry step, to the preview rectangle.
+        const DevelopRequest& r = processor.GetRequest();
+        GeometryRegionRequest geometry;
+        geometry.settings = &settings;
+        geometry.sourceSize = fullSize;
+        geometry.sourceRect = needed;
+        geometry.targetRect = preview;
+        geometry.orientation.rawAngle = r.isRaw ? r.rawSettings.orientation : 0;
+        geometry.isRaw = r.isRaw != 0;
+        geometry.whiteLevel = r.isRaw ? r.rawSettings.whiteLevel : 65535;
+        geometry.zoom = 1.0;
+        CVignetteCorrection vignette;
+        CDistortionCorrection distortion;
+        CDIBPtr out;
+        return RenderGeometryRegion(out, region, geometry, vignette, distortion);
     }
     CDIBPtr RenderDetailView(CDevelopProcessor&, CDevelopParams&) override { return CDIBPtr(); }
     CDIBPtr PostCropVignette(CDevelopProcessor&, const CDIBPtr&, const RECT*, CDevelopParams&) override

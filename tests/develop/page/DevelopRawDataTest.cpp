@@ -4,6 +4,7 @@
 
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopPage.h"
+#include "develop/page/CDevelopPreviewGroup.h"
 #include "develop/page/DevelopRawDecode.h"
 #include "develop/page/DevelopRawSource.h"
 
@@ -304,8 +305,8 @@ class RawHost : public IDevelopPageHost {
 public:
     void RequestPreview() override {}
     CDIBPtr GetWorkingImage() override { return image; }
-    bool IsRawFile() override { return true; }
-    bool HasRawDecode() override { return true; }
+    bool IsRawFile() override { return raw; }
+    bool HasRawDecode() override { return raw; }
     bool IsGrayscaleImage() override { return false; }
     bool IsBusy() override { return false; }
     bool HasSourceForPreview() override { return true; }
@@ -313,6 +314,7 @@ public:
     void ShowScreenMessage(const std::u16string&, double) override {}
     QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
     CDIBPtr image;
+    bool raw = true;
 };
 
 class DevelopPageRawTest : public ::testing::Test {
@@ -479,6 +481,54 @@ TEST_F(DevelopPageRawTest, TheSheetAsksForEachPicturesRawDataBeforeItsSettingsLo
     EXPECT_FALSE(sheet.IsRawFile());
     EXPECT_FALSE(page->HasRawMosaic());
     EXPECT_FALSE(page->GetRawCameraValues(values));
+}
+
+TEST_F(DevelopPageRawTest, TheDetailPreviewShowsARegionAtFullSizeAndFollowsADrag)
+{
+    MakePage(true);
+    m_host.raw = false;
+    // A rendered picture, a ramp across.
+    m_host.image = MakeImage(600, 400, 24);
+    for (int y = 0; y < 400; ++y) {
+        BYTE* row = m_host.image->GetScanLine(y);
+        for (int x = 0; x < 600; ++x)
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = static_cast<BYTE>(x * 255 / 599);
+    }
+    m_page->SetXMLParameterString({});
+    m_page->OnImageLoaded();
+    m_page->SwitchToTab(CDevelopPage::kDetail);
+    CDevelopPreviewGroup* preview = nullptr;
+    for (CDevelopGroup* group : m_page->GetTab(CDevelopPage::kDetail)->GetGroups())
+        if (auto* candidate = dynamic_cast<CDevelopPreviewGroup*>(group))
+            preview = candidate;
+    ASSERT_NE(preview, nullptr);
+    m_page->UpdateDetailPreview();
+    ASSERT_TRUE(preview->GetDetailImage().IsValid());
+    const int w = CDevelopPreviewView::kWidth - 2;
+    const int h = CDevelopPreviewView::kHeight - 2;
+    EXPECT_EQ(preview->GetDetailImage()->GetWidth(), w);
+    EXPECT_EQ(preview->GetDetailImage()->GetHeight(), h);
+    RECT region{};
+    ASSERT_TRUE(preview->GetPreviewRect(SIZE{600, 400}, region));
+    EXPECT_EQ(region.left, 300 - w / 2);
+    // A drag to the right shows what lies further left; the region stops at the picture's edge.
+    preview->MoveBy(QPoint(100, 0));
+    ASSERT_TRUE(preview->GetPreviewRect(SIZE{600, 400}, region));
+    EXPECT_EQ(region.left, 200 - w / 2);
+    preview->MoveBy(QPoint(10000, 10000));
+    ASSERT_TRUE(preview->GetPreviewRect(SIZE{600, 400}, region));
+    EXPECT_EQ(region.left, 0);
+    EXPECT_EQ(region.top, 0);
+    // The darkest column of the ramp is now the preview's left edge.
+    const BYTE* row = static_cast<const BYTE*>(preview->GetDetailImage()->GetScanLine(h / 2));
+    EXPECT_LT(row[0], 10);
+    // A picture smaller than the view is shown whole; none at all gives no region.
+    ASSERT_TRUE(preview->GetPreviewRect(SIZE{100, 50}, region));
+    EXPECT_EQ(region.right - region.left, 100);
+    EXPECT_EQ(region.bottom - region.top, 50);
+    EXPECT_FALSE(preview->GetPreviewRect(SIZE{}, region));
+    m_page->OnImageUnloaded();
+    EXPECT_FALSE(preview->GetDetailImage().IsValid());
 }
 
 } // namespace
