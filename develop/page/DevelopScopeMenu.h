@@ -5,6 +5,7 @@
 #include "develop/page/IDevelopCallback.h"
 #include "edit/develop/DevelopPresets.h"
 
+#include <QMenu>
 #include <QPoint>
 #include <QString>
 
@@ -12,7 +13,6 @@
 #include <memory>
 #include <string>
 
-class QMenu;
 class QWidget;
 
 class DevelopScopeMenu {

@@ -10,6 +10,7 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "platform/base/Text.h"
 #include "plugins/PlugInManager.h"
 #include "qxm/ID_DCRaw/RawDecodeInfo.h"
 #include "qxm/IE_DNG/DngEncoder.h"
