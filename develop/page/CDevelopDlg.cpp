@@ -30,9 +30,23 @@ int BridgeProgress(void* user, int done, int total)
 
 } // namespace
 
-CDevelopDlg::CDevelopDlg(CEditMgr* session, CDevelopPage::ProcessorMaker maker)
-    : m_session(session), m_maker(std::move(maker))
+CDevelopDlg::CDevelopDlg(CEditMgr* session, CDevelopPage::ProcessorMaker maker, RawSourceProvider raw)
+    : m_session(session), m_maker(std::move(maker)), m_rawProvider(std::move(raw))
 {
+}
+
+void CDevelopDlg::TakeRawSource()
+{
+    m_raw = m_rawProvider ? m_rawProvider() : DevelopRawSource();
+    if (!m_raw.IsUsable()) {
+        m_raw = DevelopRawSource();
+        return;
+    }
+    if (!m_page)
+        return;
+    m_page->SetRawSource(&m_raw.settings, m_raw.hasCameraMultipliers ? m_raw.cameraMultipliers.data() : nullptr,
+                         m_raw.curveText, m_raw.orientation, m_raw.mirrored);
+    m_page->SetRawMosaic(m_raw.mosaic);
 }
 
 CDevelopDlg::~CDevelopDlg()
@@ -40,6 +54,7 @@ CDevelopDlg::~CDevelopDlg()
     // The page may outlive the sheet in its host's hands: it must not call back into it.
     if (m_page) {
         m_page->RememberAsPrevious(); // what "Apply Previous Settings" offers the next picture
+        m_page->ReleaseViewTool();
         m_page->AttachHost(nullptr);
         if (!m_page->parent())
             delete m_page.data(); // never handed to a window that would delete it
@@ -91,6 +106,7 @@ QWidget* CDevelopDlg::CreatePageWindow(QWidget* parent)
     if (!m_page) {
         m_page = new CDevelopPage(parent, m_maker);
         m_page->AttachHost(this);
+        TakeRawSource();
         m_page->SetXMLParameterString({});
         m_page->OnImageLoaded();
     } else {
@@ -106,6 +122,7 @@ void CDevelopDlg::Reinitialise(const CDIBPtr&)
     // Another picture: its own settings from the defaults, and a history of its own.
     m_page->RememberAsPrevious();
     m_page->OnImageUnloaded();
+    TakeRawSource();
     m_page->SetXMLParameterString({});
     m_page->OnImageLoaded();
 }
@@ -150,4 +167,20 @@ QRect CDevelopDlg::GetMonitorRect()
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry() : QRect();
+}
+
+CEditViewTool* CDevelopDlg::SetViewTool(int kind)
+{
+    return m_session ? m_session->CreateViewTool(kind) : nullptr;
+}
+
+CEditViewTool* CDevelopDlg::GetViewTool()
+{
+    return m_session ? m_session->GetViewTool() : nullptr;
+}
+
+void CDevelopDlg::ClearViewTool()
+{
+    if (m_session)
+        m_session->CloseViewTool();
 }

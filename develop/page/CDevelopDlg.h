@@ -8,11 +8,16 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class CEditMgr;
 
 class CDevelopDlg : public IFilterBase, public IDevelopPageHost {
 public:
-    explicit CDevelopDlg(CEditMgr* session, CDevelopPage::ProcessorMaker maker = {});
+    /// The RAW data of the picture the session shows; an unusable source for other pictures.
+    using RawSourceProvider = std::function<DevelopRawSource()>;
+
+    explicit CDevelopDlg(CEditMgr* session, CDevelopPage::ProcessorMaker maker = {}, RawSourceProvider raw = {});
     ~CDevelopDlg() override;
     CDevelopDlg(const CDevelopDlg&) = delete;
     CDevelopDlg& operator=(const CDevelopDlg&) = delete;
@@ -35,8 +40,8 @@ public:
     // IDevelopPageHost.
     void RequestPreview() override;
     CDIBPtr GetWorkingImage() override;
-    bool IsRawFile() override { return false; }
-    bool HasRawDecode() override { return false; }
+    bool IsRawFile() override { return m_raw.IsUsable(); }
+    bool HasRawDecode() override { return m_raw.IsUsable(); }
     bool IsGrayscaleImage() override;
     bool IsBusy() override;
     bool HasSourceForPreview() override { return true; }
@@ -44,9 +49,17 @@ public:
     void ShowScreenMessage(const std::u16string& text, double seconds) override;
     QRect GetMonitorRect() override;
     void ShowFullScreenPreview() override;
+    CEditViewTool* SetViewTool(int kind) override;
+    CEditViewTool* GetViewTool() override;
+    void ClearViewTool() override;
 
 private:
+    /// Asks for the shown picture's RAW data and hands it to the page, before its settings load.
+    void TakeRawSource();
+
     CEditMgr* m_session;
     CDevelopPage::ProcessorMaker m_maker;
+    RawSourceProvider m_rawProvider;
+    DevelopRawSource m_raw;
     QPointer<CDevelopPage> m_page;
 };

@@ -1,8 +1,13 @@
 // The develop groups: the slider-row base, the rotate group and the group tables of the tabs.
 
 #include "develop/page/CDevelopGroup.h"
+#include "develop/page/DevelopTexts.h"
 
 #include "develop/page/CDevelopLightingGroup.h"
+#include "develop/page/CDevelopRedEyeGroup.h"
+#include "develop/page/CDevelopPreviewGroup.h"
+#include "develop/page/CDevelopBlackAndWhiteGroup.h"
+#include "develop/page/CDevelopAdvancedColorGroup.h"
 
 #include "edit/CTabCtrlSetColors.h"
 #include "imaging/DevelopSettingsText.h"
@@ -13,9 +18,14 @@
 #include "ui/sliders/CurveControl.h"
 #include "ui/sliders/HistogramDisplay.h"
 #include "imaging/HistogramSet.h"
+#include "imaging/develop/NeutralEstimate.h"
+#include "imaging/filters/adjust/CIEObserverTable.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+#include <QGuiApplication>
 #include <QSignalBlocker>
 #include <QLabel>
 #include <QToolButton>
@@ -84,7 +94,14 @@ int PositionFromTemperature(int temperature)
 }
 
 CDevelopGroup::CDevelopGroup(DevelopGroupPlan plan, QWidget* parent)
-    : CWnd(parent), m_plan(std::move(plan)), m_name(m_plan.name)
+    : CWnd(parent), m_plan(std::move(plan)), m_name(m_plan.name),
+      m_menu(this, DevelopScopeMenu::Scope{DevelopPresetKind::Group, m_name,
+                                           [this] {
+                                               DevelopGroupMask mask;
+                                               GetParameterMask(mask);
+                                               return mask;
+                                           },
+                                           [this] { RevertToInitialSettings(); }, [this] { ResetToDefaults(); }})
 {
 }
 
@@ -129,13 +146,26 @@ void CDevelopGroup::CreateGroup(QWidget* parent)
         m_switch->setGeometry(kMargin, top, 60, 20);
         QObject::connect(m_switch, &QCheckBox::clicked, this, [this](bool on) { SetEnabled(on ? TRUE : FALSE); });
     }
-    m_reset = new QToolButton(this);
-    m_reset->setText(QStringLiteral("Reset"));
-    m_reset->setToolTip(QStringLiteral("Reset the group to its defaults"));
-    m_reset->setGeometry(kWidth - 60 - kMargin, top, 60, 20);
-    m_reset->setAutoRaise(true);
-    m_reset->hide(); // shown only while the group differs from its defaults
-    QObject::connect(m_reset, &QToolButton::clicked, this, [this] { ResetToDefaults(); });
+    if (HasMenuButton()) {
+        m_menuButton = new QToolButton(this);
+        m_menuButton->setText(QStringLiteral("\u2630"));
+        m_menuButton->setToolTip(DevelopQText(27722, u"Settings and presets of this group"));
+        // Beside the switch: the column may be narrower than the group, cutting off its right end.
+        m_menuButton->setGeometry(kMargin + 64, top, 24, 20);
+        m_menuButton->setAutoRaise(true);
+        QObject::connect(m_menuButton, &QToolButton::clicked, this, [this] {
+            ShowGroupMenu(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+        });
+    }
+    if (HasResetButton()) {
+        m_reset = new QToolButton(this);
+        m_reset->setText(QStringLiteral("Reset"));
+        m_reset->setToolTip(QStringLiteral("Reset the group to its defaults"));
+        m_reset->setGeometry(kWidth - 60 - kMargin, top, 60, 20);
+        m_reset->setAutoRaise(true);
+        m_reset->hide(); // shown only while the group differs from its defaults
+        QObject::connect(m_reset, &QToolButton::clicked, this, [this] { ResetToDefaults(); });
+    }
 
     const CDevelopParams defaults(IsRawImage() ? 1 : 0);
     const QSize ideal = CFancySlider::IdealSizeOfStyle(kSliderStyle);
@@ -408,9 +438,9 @@ struct WhiteBalancePreset {
     const char16_t* fallback;
     bool rawOnly;
 };
-// Index = preset number; 1 (automatic) waits for the neutral estimate of the pipeline.
+// Index = preset number; 1 (automatic) is computed from the picture.
 constexpr WhiteBalancePreset kWhiteBalancePresets[] = {
-    {4990, 0, 27065, u"As Shot", false},    {4990, 0, 27064, u"Auto", true},
+    {4990, 0, 27065, u"As Shot", false},    {4990, 0, 27064, u"Auto", false},
     {5500, 10, 26985, u"Daylight", true},   {6500, 10, 27017, u"Cloudy", true},
     {7500, 10, 27019, u"Shade", true},      {2850, 0, 26992, u"Tungsten", true},
     {3800, 21, 26951, u"Fluorescent", true}, {5500, 0, 27020, u"Flash", true},
@@ -445,7 +475,7 @@ void CDevelopWhiteBalanceGroup::FillList()
     const bool raw = IsRawImage();
     for (int i = 0; i < 9; ++i) {
         const WhiteBalancePreset& preset = kWhiteBalancePresets[i];
-        if (i == 1 || (preset.rawOnly && !raw))
+        if (preset.rawOnly && !raw)
             continue;
         m_list->addItem(QString::fromStdU16String(GroupText(preset.name, preset.fallback)), i);
     }
@@ -465,10 +495,57 @@ void CDevelopWhiteBalanceGroup::LoadSliders(int temperature, int tint)
     m_recordHistory = record;
 }
 
+bool CDevelopWhiteBalanceGroup::ComputeAutoWhiteBalance(int& temperature, int& tint)
+{
+    if (m_autoTemperature == -1) {
+        // A RAW picture's light is read through its camera colour profile, which is still to come.
+        if (IsRawImage() || !m_callback)
+            return false;
+        const CDIBPtr original = m_callback->GetOriginalImage();
+        if (!original.IsValid())
+            return false;
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        double red = 0, green = 0, blue = 0;
+        const bool found = EstimateNeutralRGB(original, red, green, blue) != FALSE;
+        QGuiApplication::restoreOverrideCursor();
+        if (!found)
+            return false;
+        int t = 5000, s = 0;
+        CIEObserverTable().FindTemperatureAndTint(static_cast<float>(red), static_cast<float>(green),
+                                                  static_cast<float>(blue), &t, &s);
+        m_autoTemperature = std::clamp(t, 1850, 50000);
+        m_autoTint = std::clamp(s, -100, 100);
+    }
+    temperature = m_autoTemperature;
+    tint = m_autoTint;
+    return true;
+}
+
+void CDevelopWhiteBalanceGroup::OnImageUnloaded()
+{
+    m_autoTemperature = -1;
+    m_autoTint = 0;
+    m_customTemperature = 4990;
+    m_customTint = 0;
+}
+
 void CDevelopWhiteBalanceGroup::SelectPreset(int preset)
 {
-    if (preset < 0 || preset > kCustom || preset == 1)
+    if (preset < 0 || preset > kCustom)
         return;
+    if (preset == 1) {
+        int temperature = 0, tint = 0;
+        if (!ComputeAutoWhiteBalance(temperature, tint)) {
+            FillList(); // the list shows the preset that stands
+            return;
+        }
+        m_preset = preset;
+        LoadSliders(temperature, tint);
+        FillList();
+        SetEnabledState(1);
+        NotifyChanged(0);
+        return;
+    }
     m_preset = preset;
     if (preset == kCustom)
         LoadSliders(m_customTemperature, m_customTint);
@@ -575,13 +652,144 @@ void CDevelopCurvesGroup::CreateGroup(QWidget* parent)
     m_curve = new CurveControl(this);
     m_curve->Create(u"CurveControl", RECT{kMargin, curveTop, kMargin + kCurveWidth, curveTop + kCurveHeight}, this,
                     27175);
+    // The levels of the shown curve: black point, gamma, white point.
+    const int levelsTop = NextRow(24);
+    m_black = new QSpinBox(this);
+    m_black->setObjectName(QStringLiteral("27128"));
+    m_black->setRange(0, 253);
+    m_black->setToolTip(DevelopQText(27718, u"Black point"));
+    m_black->setGeometry(kMargin, levelsTop, 64, 22);
+    m_gamma = new QDoubleSpinBox(this);
+    m_gamma->setObjectName(QStringLiteral("27129"));
+    m_gamma->setRange(0.1, 10.0);
+    m_gamma->setDecimals(2);
+    m_gamma->setSingleStep(0.01);
+    m_gamma->setToolTip(DevelopQText(27719, u"Gamma"));
+    m_gamma->setGeometry(kMargin + 84, levelsTop, 72, 22);
+    m_white = new QSpinBox(this);
+    m_white->setObjectName(QStringLiteral("27119"));
+    m_white->setRange(2, 255);
+    m_white->setToolTip(DevelopQText(27720, u"White point"));
+    m_white->setGeometry(kMargin + kCurveWidth - 64, levelsTop, 64, 22);
+    const int autoTop = NextRow(24);
+    m_autoLevels = new QToolButton(this);
+    m_autoLevels->setObjectName(QStringLiteral("27304"));
+    m_autoLevels->setText(DevelopQText(27064, u"Auto"));
+    m_autoLevels->setToolTip(DevelopQText(27721, u"Black and white points from the picture's histogram"));
+    m_autoLevels->setGeometry(kMargin, autoTop, 64, 22);
+    QObject::connect(m_autoLevels, &QToolButton::clicked, this, [this] { ApplyAutomaticLevels(true, true); });
     FinishLayout();
     QObject::connect(m_channels, &QComboBox::activated, this, [this](int index) { SelectChannel(index); });
+    QObject::connect(m_black, &QSpinBox::valueChanged, this, [this](int) { OnLevelsChanged(); });
+    QObject::connect(m_white, &QSpinBox::valueChanged, this, [this](int) { OnLevelsChanged(); });
+    QObject::connect(m_gamma, &QDoubleSpinBox::valueChanged, this, [this](double) { OnLevelsChanged(); });
     ShowChannel();
+}
+
+void CDevelopCurvesGroup::ShowLevels()
+{
+    if (!m_black || !m_white || !m_gamma)
+        return;
+    const DevelopChannelCurve& curve = Channel(m_channel);
+    const QSignalBlocker quietBlack(m_black), quietWhite(m_white), quietGamma(m_gamma);
+    const int black = std::clamp(curve.BlackPoint, 0, 253);
+    m_black->setValue(black);
+    m_white->setValue(std::clamp(curve.WhitePoint, black + 2, 255));
+    m_gamma->setValue(std::isfinite(curve.Gamma) ? std::clamp(curve.Gamma, 0.1, 10.0) : 1.0);
+}
+
+void CDevelopCurvesGroup::SetLevels(int black, double gamma, int white)
+{
+    if (!m_black || !m_white || !m_gamma)
+        return;
+    {
+        const QSignalBlocker quietBlack(m_black), quietWhite(m_white), quietGamma(m_gamma);
+        m_black->setValue(black);
+        m_white->setValue(white);
+        m_gamma->setValue(gamma);
+    }
+    OnLevelsChanged();
+}
+
+void CDevelopCurvesGroup::OnImageUnloaded()
+{
+    m_histograms = HistogramSet();
+}
+
+void CDevelopCurvesGroup::SetHistogram(const HistogramSet* histograms)
+{
+    if (histograms)
+        m_histograms = *histograms;
+    else
+        m_histograms = HistogramSet();
+}
+
+bool CDevelopCurvesGroup::ApplyAutomaticLevels(bool black, bool white)
+{
+    if (!m_black || !m_white)
+        return false;
+    // The picture's histograms are read once a picture, when first asked for.
+    if (!m_histograms.HasData() && m_callback) {
+        const CDIBPtr original = m_callback->GetOriginalImage();
+        if (!original.IsValid() || !m_histograms.Compute(original))
+            m_histograms = HistogramSet();
+    }
+    if (!m_histograms.HasData())
+        return false;
+    // Channel codes of the histogram: 0 red, 1 blue, 2 green, 3 all.
+    static constexpr int kCodes[] = {3, 0, 2, 1};
+    const int code = kCodes[m_channel & 3];
+    constexpr double kShare = 0.0001;
+    auto level = [&](bool fromBottom) {
+        if (code != 3 || (m_callback && m_callback->IsGrayscaleImage()) || m_histograms.IsGrey())
+            return m_histograms.FindLevelForShare(code, kShare, fromBottom);
+        // The composite curve takes the darkest (brightest) of the three colours.
+        int result = fromBottom ? 255 : 0;
+        for (int c : {0, 1, 2}) {
+            const int v = m_histograms.FindLevelForShare(c, kShare, fromBottom);
+            result = fromBottom ? std::min(result, v) : std::max(result, v);
+        }
+        return result;
+    };
+    int b = black ? level(true) : m_black->value();
+    int w = white ? level(false) : m_white->value();
+    b = std::clamp(b, 0, 253);
+    w = std::clamp(w, b + 2, 255);
+    SetLevels(b, m_gamma ? m_gamma->value() : 1.0, w);
+    return true;
+}
+
+void CDevelopCurvesGroup::OnLevelsChanged()
+{
+    if (!m_black || !m_white || !m_gamma)
+        return;
+    DevelopChannelCurve& curve = Channel(m_channel);
+    // The black point stays two levels below the white one: the one moved past stops there.
+    int black = m_black->value();
+    int white = m_white->value();
+    if (black > white - 2) {
+        if (black != curve.BlackPoint)
+            black = white - 2;
+        else
+            white = black + 2;
+        const QSignalBlocker quietBlack(m_black), quietWhite(m_white);
+        m_black->setValue(black);
+        m_white->setValue(white);
+    }
+    const double gamma = m_gamma->value();
+    if (black == curve.BlackPoint && white == curve.WhitePoint && gamma == curve.Gamma)
+        return;
+    curve.BlackPoint = black;
+    curve.WhitePoint = white;
+    curve.Gamma = gamma;
+    if (m_recordHistory)
+        SetEnabledState(1);
+    NotifyChanged(0);
 }
 
 void CDevelopCurvesGroup::ShowChannel()
 {
+    ShowLevels();
     if (!m_curve)
         return;
     const DevelopChannelCurve& curve = Channel(m_channel);
@@ -648,6 +856,9 @@ void CDevelopCurvesGroup::GetParameters(CDevelopParams& out)
         to.NodeCount = from.NodeCount;
         to.NodesX = from.NodesX;
         to.NodesY = from.NodesY;
+        to.BlackPoint = from.BlackPoint;
+        to.Gamma = from.Gamma;
+        to.WhitePoint = from.WhitePoint;
     };
     keep(m_curves.RGB, out.ToneCurves.RGB);
     keep(m_curves.R, out.ToneCurves.R);
@@ -665,6 +876,11 @@ void CDevelopCurvesGroup::SetParameters(const CDevelopParams& in, const DevelopG
     m_recordHistory = FALSE;
     m_version = in.ToneCurves.Version;
     const auto load = [](const DevelopChannelCurve& from, DevelopChannelCurve& to) {
+        // Levels out of range take their defaults.
+        const bool levels = from.BlackPoint >= 0 && from.WhitePoint <= 255 && from.BlackPoint < from.WhitePoint;
+        to.BlackPoint = levels ? from.BlackPoint : 0;
+        to.WhitePoint = levels ? from.WhitePoint : 255;
+        to.Gamma = std::isfinite(from.Gamma) && from.Gamma >= 0.1 && from.Gamma <= 10.0 ? from.Gamma : 1.0;
         const int count = UsableCurveNodeCount(from.NodeCount);
         if (count == 0) {
             to.NodeCount = 2;
@@ -1119,12 +1335,16 @@ std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
         groups.push_back(new CDevelopHistogramGroup(parent));
         groups.push_back(new CDevelopExposureGroup(parent));
         groups.push_back(new CDevelopWhiteBalanceGroup(parent));
+        groups.push_back(new CDevelopAdvancedColorGroup(parent));
+        groups.push_back(new CDevelopBlackAndWhiteGroup(parent));
         groups.push_back(new CDevelopCurvesGroup(parent));
         groups.push_back(new CDevelopLightingGroup(parent));
+        groups.push_back(new CDevelopOutputProfileGroup(parent));
         for (DevelopGroupPlan plan : {SplitTonePlan(), PostCropPlan(), SoftFocusPlan(), CrossProcessPlan()})
             groups.push_back(new CDevelopGroup(std::move(plan), parent));
         break;
     case 1:
+        groups.push_back(new CDevelopPreviewGroup(parent));
         for (DevelopGroupPlan plan : {SharpeningPlan(), NoisePlan(), AberrationPlan()})
             groups.push_back(new CDevelopGroup(std::move(plan), parent));
         break;
@@ -1134,6 +1354,9 @@ std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
         groups.push_back(new CDevelopGroup(PerspectivePlan(), parent));
         groups.push_back(new CDevelopGroup(VignettePlan(), parent));
         groups.push_back(new CDevelopCropGroup(parent));
+        break;
+    case 3:
+        groups.push_back(new CDevelopRedEyeGroup(parent));
         break;
     default: break;
     }

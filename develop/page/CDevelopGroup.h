@@ -7,9 +7,14 @@
 // Most groups are rows of sliders, each mapping a slider position to one setting and back; they
 // are built from a table. Groups with controls of their own derive and add them.
 
+#include "develop/page/DevelopScopeMenu.h"
 #include "develop/page/IDevelopCallback.h"
 #include "imaging/CDevelopParams.h"
+#include "imaging/HistogramSet.h"
 #include "platform/widgets/CWnd.h"
+
+#include <QPoint>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -56,11 +61,23 @@ int DevelopPosition(double value, double scale);
 class CDevelopGroup : public CWnd {
 public:
     static constexpr int kWidth = 250;
+    /// Commands of the group menu; presets are 1 … n in name order.
+    static constexpr int kGroupCopyCommand = DevelopScopeMenu::kCopyCommand;
+    static constexpr int kGroupPasteCommand = DevelopScopeMenu::kPasteCommand;
+    static constexpr int kGroupSavePresetCommand = DevelopScopeMenu::kSavePresetCommand;
+    static constexpr int kGroupManagePresetsCommand = DevelopScopeMenu::kManagePresetsCommand;
+    static constexpr int kGroupRevertCommand = DevelopScopeMenu::kRevertCommand;
+    static constexpr int kGroupResetCommand = DevelopScopeMenu::kResetCommand;
+    static constexpr int kGroupPreviousCommand = DevelopScopeMenu::kPreviousCommand;
 
     explicit CDevelopGroup(DevelopGroupPlan plan, QWidget* parent = nullptr);
     ~CDevelopGroup() override;
 
-    void SetDevelopCallback(IDevelopCallback* callback) { m_callback = callback; }
+    void SetDevelopCallback(IDevelopCallback* callback)
+    {
+        m_callback = callback;
+        m_menu.SetCallback(callback);
+    }
     IDevelopCallback* GetDevelopCallback() const { return m_callback; }
     /// Builds the controls; the group's height follows.
     virtual void CreateGroup(QWidget* parent);
@@ -71,6 +88,23 @@ public:
     virtual void GetParameterMask(DevelopGroupMask& mask) const;
     const std::u16string& GetGroupName() const { return m_name; }
     virtual BOOL HasEnableSwitch() const { return TRUE; }
+    virtual BOOL HasResetButton() const { return TRUE; }
+    virtual BOOL HasMenuButton() const { return TRUE; }
+
+    // The group menu, over the group's own settings groups.
+    std::unique_ptr<class QMenu> BuildGroupMenu() { return m_menu.Build(); }
+    void RunGroupCommand(int command) { m_menu.Run(command); }
+    void ShowGroupMenu(QPoint screenPoint) { m_menu.Show(screenPoint); }
+    BOOL CopySettings() { return m_menu.Copy() ? TRUE : FALSE; }
+    BOOL PasteSettings() { return m_menu.Paste() ? TRUE : FALSE; }
+    BOOL SavePresetAs(const std::u16string& name) { return m_menu.SavePresetAs(name) ? TRUE : FALSE; }
+    void SavePreset() { m_menu.SavePreset(); }
+    BOOL ApplyPreset(const std::u16string& name) { return m_menu.ApplyPreset(name) ? TRUE : FALSE; }
+    void ManagePresets() { m_menu.ManagePresets(); }
+    /// Tests answer the questions and name the presets themselves.
+    void SetConfirm(std::function<bool(const QString&)> confirm) { m_menu.SetConfirm(std::move(confirm)); }
+    void SetNamePrompt(std::function<QString()> ask) { m_menu.SetNamePrompt(std::move(ask)); }
+    QToolButton* GetMenuButton() const { return m_menuButton; }
     virtual void OnImageLoaded() {}
     virtual void OnImageUnloaded() {}
 
@@ -110,6 +144,8 @@ protected:
 
     DevelopGroupPlan m_plan;
     std::u16string m_name;
+    QToolButton* m_menuButton = nullptr;
+    DevelopScopeMenu m_menu;
     IDevelopCallback* m_callback = nullptr;
     int m_enabled = 0;
     int m_version = 7;
@@ -155,9 +191,13 @@ public:
     void GetParameters(CDevelopParams& out) override;
     void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
     void OnImageLoaded() override;
-    /// A preset (0 as shot, 2 … 7 the RAW light sources, 8 custom) as the user picks it.
+    void OnImageUnloaded() override;
+    /// A preset (0 as shot, 1 automatic, 2 … 7 the RAW light sources, 8 custom) as the user picks it.
     void SelectPreset(int preset);
     int GetPreset() const { return m_preset; }
+    /// The light of the picture's bright, nearly grey pixels, computed once a picture; false when
+    /// there is none (or, for a RAW picture, no camera colour profile to read it with).
+    bool ComputeAutoWhiteBalance(int& temperature, int& tint);
     class QComboBox* GetPresetList() const { return m_list; }
 
 protected:
@@ -170,6 +210,9 @@ private:
     int m_preset = kAsShot;
     int m_customTemperature = 4990;
     int m_customTint = 0;
+    /// The automatic balance of the picture; -1 until computed.
+    int m_autoTemperature = -1;
+    int m_autoTint = 0;
 };
 
 /// The curves group: the tone curves, one per channel (RGB, red, green, blue), edited as nodes of
@@ -187,6 +230,19 @@ public:
     class CurveControl* GetCurve() const { return m_curve; }
     /// The curve control's nodes changed (its notification, or a test).
     void OnCurveChanged();
+    /// The shown curve's levels as the user sets them (black 0 … 253, gamma 0.1 … 10, white 2 … 255,
+    /// black at least two below white).
+    void SetLevels(int black, double gamma, int white);
+    void OnImageUnloaded() override;
+    /// The histograms of the picture the automatic levels read; null forgets them.
+    void SetHistogram(const HistogramSet* histograms);
+    /// The black and/or white point where a ten-thousandth of the pixels lie beyond it (the composite
+    /// curve of a colour picture: the outermost of the three colours); false without histograms.
+    bool ApplyAutomaticLevels(bool black, bool white);
+    QToolButton* GetAutoLevelsButton() const { return m_autoLevels; }
+    class QSpinBox* GetBlackPoint() const { return m_black; }
+    class QSpinBox* GetWhitePoint() const { return m_white; }
+    class QDoubleSpinBox* GetGamma() const { return m_gamma; }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -194,6 +250,13 @@ protected:
 private:
     DevelopChannelCurve& Channel(int channel);
     void ShowChannel();
+    void ShowLevels();
+    void OnLevelsChanged();
+    class QSpinBox* m_black = nullptr;
+    class QSpinBox* m_white = nullptr;
+    class QDoubleSpinBox* m_gamma = nullptr;
+    QToolButton* m_autoLevels = nullptr;
+    HistogramSet m_histograms;
     DevelopCurveGroup m_curves;
     int m_channel = 0;
     class QComboBox* m_channels = nullptr;
@@ -246,6 +309,7 @@ public:
     BOOL HasEnableSwitch() const override { return FALSE; }
     void GetParameters(CDevelopParams&) override {}
     void SetParameters(const CDevelopParams&, const DevelopGroupMask*) override {}
+    BOOL HasMenuButton() const override { return FALSE; }
     void OnImageLoaded() override;
     void OnImageUnloaded() override;
     /// The histograms of the last preview; null clears the display.
@@ -300,6 +364,44 @@ private:
     bool m_original = true;
     bool m_constrained = true;
     RatioPrompt m_prompt;
+};
+
+/// The output colour profile group: the working space a RAW picture is developed into (the four
+/// working-space profiles by description), and the check that makes it the RAW default
+/// ("DefaultOutputColorSpace"). Other pictures show no selection and keep the group off.
+class CDevelopOutputProfileGroup : public CDevelopGroup {
+public:
+    explicit CDevelopOutputProfileGroup(QWidget* parent = nullptr);
+    void CreateGroup(QWidget* parent) override;
+    void GetParameters(CDevelopParams& out) override;
+    void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
+    void GetParameterMask(DevelopGroupMask& mask) const override;
+    BOOL HasEnableSwitch() const override { return FALSE; }
+    BOOL HasResetButton() const override { return FALSE; }
+    BOOL HasMenuButton() const override { return FALSE; }
+
+    /// An entry chosen as the user chooses it.
+    void SelectProfile(int index);
+    /// The default check clicked: checked stores the selected profile's file name.
+    void OnDefaultClicked(bool checked);
+    class QComboBox* GetProfileList() const { return m_profiles; }
+    QCheckBox* GetDefaultCheck() const { return m_default; }
+    QString GetSelectedName() const;
+    const std::vector<std::u16string>& GetProfilePaths() const { return m_paths; }
+
+private:
+    /// The description of the profile file of that name: the colour folders first, else the
+    /// listed copy whose file has the name in any letter case; empty when there is none.
+    std::u16string ResolveDescription(const std::u16string& fileName) const;
+    static std::u16string ReadDefaultName();
+    /// The first entry beginning with start in any letter case (an empty start: the first); -1.
+    int FindEntryBeginningWith(const std::u16string& start) const;
+    void UpdateDefaultCheck();
+
+    std::vector<std::u16string> m_names;
+    std::vector<std::u16string> m_paths;
+    class QComboBox* m_profiles = nullptr;
+    QCheckBox* m_default = nullptr;
 };
 
 /// The groups of each tab, in order (tab 0 Tune, 1 Detail, 2 Geometry, 3 Repair).

@@ -1,6 +1,15 @@
 // The develop page: settings, tabs, history, settings commands and renders.
 
 #include "develop/page/CDevelopPage.h"
+#include "develop/page/DevelopTexts.h"
+#include "develop/page/CDevelopRedEyeGroup.h"
+#include "develop/page/CDevelopPreviewGroup.h"
+#include "edit/viewtools/CMultiEditViewTool.h"
+#include "develop/page/CDevelopBlackAndWhiteGroup.h"
+#include "develop/page/CDevelopAdvancedColorGroup.h"
+#include "develop/page/CDevelopGroup.h"
+
+#include "imaging/develop/DevelopedSize.h"
 
 #include "core/DeltaTimer.h"
 #include "core/RegistrySettings.h"
@@ -112,10 +121,33 @@ QString MenuText(const std::u16string& name)
 // ---- Tabs ----
 
 CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
-    : QWidget(parent), m_index(index), m_callback(callback)
+    : QWidget(parent), m_index(index), m_callback(callback),
+      m_menu(this, DevelopScopeMenu::Scope{DevelopPresetKind::Tab, TabName(index),
+                                           [this] {
+                                               DevelopGroupMask mask;
+                                               GetParameterMask(mask);
+                                               return mask;
+                                           },
+                                           [this] { RevertToInitialSettings(); }, [this] { ResetToDefaults(); }})
 {
+    m_menu.SetCallback(callback);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(4, 2, 4, 0);
+        row->addStretch(1);
+        m_menuButton = new QToolButton(this);
+        m_menuButton->setText(DevelopQText(27708, u"%s Presets").replace(QStringLiteral("%s"), QString::fromStdU16String(TabName(index))) +
+                              QStringLiteral(" \u2630"));
+        m_menuButton->setToolTip(DevelopQText(27723, u"Settings and presets of this tab"));
+        m_menuButton->setAutoRaise(true);
+        QObject::connect(m_menuButton, &QToolButton::clicked, this, [this] {
+            m_menu.Show(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+        });
+        row->addWidget(m_menuButton);
+        layout->addLayout(row);
+    }
     m_pane = new CTasksPane(this);
     layout->addWidget(m_pane);
     m_groups = MakeDevelopGroups(index, m_pane);
@@ -124,7 +156,11 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
         group->CreateGroup(m_pane);
         const int section = m_pane->AddGroup(QString::fromStdU16String(group->GetGroupName()));
         m_pane->SetGroupWindow(section, group, group->height());
-        group->onHeightChanged = [this, section](int height) { m_pane->SetGroupWindowHeight(section, height); };
+        m_stacked.push_back(group);
+        group->onHeightChanged = [this, group](int height) {
+            if (const int at = SectionOf(group); at >= 0)
+                m_pane->SetGroupWindowHeight(at, height);
+        };
     }
     if (m_groups.empty()) {
         const int section = m_pane->AddGroup(QString::fromStdU16String(TabName(index)));
@@ -173,6 +209,29 @@ void CDevelopTab::GetParameterMask(DevelopGroupMask& mask) const
     }
 }
 
+void CDevelopTab::ResetToDefaults()
+{
+    if (!m_callback)
+        return;
+    DevelopGroupMask mask;
+    GetParameterMask(mask);
+    const CDevelopParams defaults(m_callback->IsRawImage() ? 1 : 0);
+    m_callback->SetDevelopSettings(defaults, &mask);
+    m_callback->AddHistoryEntry(IDevelopCallback::kResetToDefaults, {});
+}
+
+void CDevelopTab::RevertToInitialSettings()
+{
+    if (!m_callback)
+        return;
+    DevelopGroupMask mask;
+    GetParameterMask(mask);
+    CDevelopParams initial(0);
+    m_callback->GetInitialSettings(initial);
+    m_callback->SetDevelopSettings(initial, &mask);
+    m_callback->AddHistoryEntry(IDevelopCallback::kRevert, {});
+}
+
 CDevelopGroup* CDevelopTab::FindGroup(const std::u16string& name) const
 {
     for (CDevelopGroup* group : m_groups)
@@ -216,6 +275,61 @@ void CDevelopTab::OnImageLoaded()
 {
     for (CDevelopGroup* group : m_groups)
         group->OnImageLoaded();
+    CDevelopParams settings(0);
+    if (m_callback)
+        m_callback->GetDevelopSettings(settings);
+    RebuildStack(settings, true);
+}
+
+bool CDevelopTab::StackHolds(const CDevelopGroup* group, const CDevelopParams& settings) const
+{
+    if (m_index != 0 || !m_callback)
+        return true;
+    const bool grey = m_callback->IsGrayscaleImage() != FALSE;
+    const bool raw = m_callback->IsRawImage() != FALSE;
+    const bool blackAndWhite = settings.Exposure.Active && settings.Exposure.Treatment == 1;
+    const std::u16string& name = group->GetGroupName();
+    if (dynamic_cast<const CDevelopWhiteBalanceGroup*>(group) || name == u"Split Tone")
+        return !grey;
+    if (dynamic_cast<const CDevelopAdvancedColorGroup*>(group))
+        return !grey && !blackAndWhite;
+    if (dynamic_cast<const CDevelopBlackAndWhiteGroup*>(group))
+        return !grey && blackAndWhite;
+    if (dynamic_cast<const CDevelopOutputProfileGroup*>(group))
+        return raw;
+    return true;
+}
+
+void CDevelopTab::RebuildStack(const CDevelopParams& settings, bool always)
+{
+    if (m_index != 0 || m_groups.empty())
+        return;
+    std::vector<CDevelopGroup*> held;
+    for (CDevelopGroup* group : m_groups)
+        if (StackHolds(group, settings))
+            held.push_back(group);
+    if (!always && held == m_stacked)
+        return;
+    // Sections follow the picture; their expand states stay with their names.
+    if (!m_stacked.empty())
+        SaveExpandStates();
+    m_pane->RemoveAllGroups();
+    for (CDevelopGroup* group : m_groups)
+        group->hide();
+    for (CDevelopGroup* group : held) {
+        const int section = m_pane->AddGroup(QString::fromStdU16String(group->GetGroupName()));
+        m_pane->SetGroupWindow(section, group, group->height());
+    }
+    m_stacked = held;
+    LoadExpandStates();
+}
+
+int CDevelopTab::SectionOf(const CDevelopGroup* group) const
+{
+    for (int i = 0; i < m_pane->GetGroupCount(); ++i)
+        if (m_pane->GetGroupWindow(i) == group)
+            return i;
+    return -1;
 }
 
 void CDevelopTab::OnImageUnloaded()
@@ -267,6 +381,7 @@ CDevelopPage::CDevelopPage(QWidget* parent, ProcessorMaker maker)
 
 CDevelopPage::~CDevelopPage()
 {
+    ReleaseViewTool();
     GetDevelopPageList().Remove(this);
     // The tabs and their groups go while the page is whole: nothing they do on the way out may
     // reach a page half taken down.
@@ -378,8 +493,49 @@ void CDevelopPage::SwitchToTab(int index)
         m_tabBar->setCurrentIndex(index);
     }
     UpdateHistoryButtons();
+    // A targeted adjustment of the Tune tab ends with its tab.
+    if (index != kTune)
+        StartingTargetedAdjustment(nullptr);
+    // The red-eye tool lives on the view while the Repair tab shows.
+    if (CDevelopTab* repair = m_tabs[kRepair])
+        for (CDevelopGroup* group : repair->GetGroups())
+            if (auto* redEye = dynamic_cast<CDevelopRedEyeGroup*>(group))
+                redEye->ActivateTool(index == kRepair);
     if (m_host)
         m_host->RequestPreview();
+}
+
+void CDevelopPage::StartingTargetedAdjustment(const void* starting)
+{
+    if (!m_tabs[kTune])
+        return;
+    for (CDevelopGroup* group : m_tabs[kTune]->GetGroups()) {
+        if (group == starting)
+            continue;
+        QToolButton* target = nullptr;
+        if (auto* mix = dynamic_cast<CDevelopBlackAndWhiteGroup*>(group))
+            target = mix->GetTargetButton();
+        else if (auto* colour = dynamic_cast<CDevelopAdvancedColorGroup*>(group))
+            target = colour->GetTargetButton();
+        if (target)
+            target->setChecked(false); // its own handler takes its tool away
+    }
+}
+
+void CDevelopPage::ReleaseViewTool()
+{
+    if (CDevelopTab* tune = m_tabs[kTune]) {
+        for (CDevelopGroup* group : tune->GetGroups()) {
+            if (auto* mix = dynamic_cast<CDevelopBlackAndWhiteGroup*>(group))
+                mix->ActivateTool(false);
+            else if (auto* colour = dynamic_cast<CDevelopAdvancedColorGroup*>(group))
+                colour->ActivateTool(false);
+        }
+    }
+    if (CDevelopTab* repair = m_tabs[kRepair])
+        for (CDevelopGroup* group : repair->GetGroups())
+            if (auto* redEye = dynamic_cast<CDevelopRedEyeGroup*>(group))
+                redEye->ActivateTool(false);
 }
 
 void CDevelopPage::ExpandAll()
@@ -486,10 +642,97 @@ void CDevelopPage::OnImageUnloaded()
     m_proof.ClearCaches();
     if (m_renderProcessor)
         m_renderProcessor->ClearCachedDIB();
+    m_template = DevelopRequest();
+    m_rawInfoPresent = 0;
+    m_cameraValuesPresent = 0;
+    m_rawOrientation = {};
+    m_rawMosaic = CDIBPtr();
+    m_rawView = CDIBPtr();
     for (CDevelopTab* tab : m_tabs)
         if (tab)
             tab->OnImageUnloaded();
     m_current = CDevelopParams(m_host && m_host->HasRawDecode() ? 1 : 0);
+}
+
+void CDevelopPage::SetRawSource(const RAWRenderSettings* info, const float* four, const std::u16string& curveText,
+                                int a, int b)
+{
+    m_template.isRaw = 1;
+    m_rawOrientation = {a, b};
+    if (info) {
+        m_template.rawSettings = *info;
+        m_rawInfoPresent = 1;
+    }
+    if (four) {
+        for (std::size_t k = 0; k < 4; ++k)
+            m_template.channelMultipliers[k] = four[k];
+        m_cameraValuesPresent = 1;
+    }
+    // The decoder's tone curves are not read yet: the RAW defaults' curves stand.
+    (void)curveText;
+    m_rawView = CDIBPtr();
+}
+
+void CDevelopPage::SetRawMosaic(const CDIBPtr& mosaic)
+{
+    m_rawMosaic = mosaic;
+    m_rawView = CDIBPtr();
+    m_proof.Cancel();
+    m_proof.ClearCaches();
+    if (m_renderProcessor)
+        m_renderProcessor->ClearCachedDIB();
+}
+
+BOOL CDevelopPage::GetRawCameraValues(double out[4]) const
+{
+    if (!m_cameraValuesPresent || !out)
+        return FALSE;
+    for (std::size_t k = 0; k < 4; ++k)
+        out[k] = m_template.channelMultipliers[k];
+    return TRUE;
+}
+
+SIZE CDevelopPage::GetFullImageSize()
+{
+    if (m_template.isRaw && m_rawMosaic.IsValid())
+        return m_rawMosaic->GetSize();
+    const CDIBPtr working = m_host ? m_host->GetWorkingImage() : CDIBPtr();
+    return working.IsValid() ? working->GetSize() : SIZE{};
+}
+
+SIZE CDevelopPage::GetDevelopedImageSize()
+{
+    const SIZE full = GetFullImageSize();
+    if (full.cx < 1 || full.cy < 1)
+        return full;
+    CDevelopParams settings(0);
+    GetDevelopSettings(settings);
+    return GetDevelopedSize(full, 0, settings, m_template);
+}
+
+void CDevelopPage::GetRawOrientation(int& angle, int& mirror)
+{
+    angle = m_template.isRaw ? m_template.rawSettings.orientation : 0;
+    mirror = m_template.isRaw ? m_template.rawSettings.mirrored : 0;
+}
+
+CDIBPtr CDevelopPage::RawViewSourceFor(const CDIBPtr& input)
+{
+    if (!m_rawMosaic.IsValid() || !m_template.isRaw || !input.IsValid())
+        return CDIBPtr();
+    // The preview comes out turned by the camera's orientation: its source is the input's size
+    // in the mosaic's own orientation.
+    SIZE target = input->GetSize();
+    const int turn = ((m_template.rawSettings.orientation % 360) + 360) % 360;
+    if (turn == 90 || turn == 270)
+        std::swap(target.cx, target.cy);
+    if (m_rawView.IsValid() && m_rawView->GetWidth() == target.cx && m_rawView->GetHeight() == target.cy)
+        return m_rawView;
+    DevelopRawSource source;
+    source.mosaic = m_rawMosaic;
+    source.settings = m_template.rawSettings;
+    m_rawView = MakeRawViewSource(source, target);
+    return m_rawView;
 }
 
 void CDevelopPage::OnImageLoaded()
@@ -548,6 +791,9 @@ void CDevelopPage::OnSettingsChanged(int reason)
     if (m_applying)
         return;
     GetDevelopSettings(m_current);
+    // The black-and-white treatment swaps the advanced colour group for the mix.
+    if (m_tabs[kTune])
+        m_tabs[kTune]->RebuildStack(m_current, false);
     if (m_current.IsSameDevelop(m_previous) && reason != 1) {
         UpdateTabStates(FALSE);
         return;
@@ -691,6 +937,22 @@ BOOL CDevelopPage::RememberAsPrevious()
 
 BOOL CDevelopPage::ApplyPreviousSettings()
 {
+    DevelopGroupMask all;
+    all.SetAll();
+    return ApplyPreviousSettings(all);
+}
+
+bool CDevelopPage::HasPreviousSettings()
+{
+    CRegistrySettings key;
+    const std::u16string valueName = PageText(kLastUsedValue, u"Last Used Settings");
+    DWORD size = 0;
+    return key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) == ERROR_SUCCESS &&
+           key.ReadValue(valueName.c_str(), nullptr, &size) == ERROR_SUCCESS && size > 2;
+}
+
+BOOL CDevelopPage::ApplyPreviousSettings(const DevelopGroupMask& only)
+{
     const std::u16string valueName = PageText(kLastUsedValue, u"Last Used Settings");
     CRegistrySettings key;
     if (key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) != ERROR_SUCCESS)
@@ -706,6 +968,9 @@ BOOL CDevelopPage::ApplyPreviousSettings()
     if (text.empty() || ParseDevelopSettingsGroups(text, settings, mask) != 1)
         return FALSE;
     mask.ClearRedEye();
+    mask.Intersect(only);
+    if (mask.Empty())
+        return FALSE;
     SetDevelopSettings(settings, &mask);
     ShowScreenMessage(PageText(kPreviousText, u"Apply Previous Settings"), 2.0);
     AddHistoryEntry(kPreviousImage, {});
@@ -896,6 +1161,15 @@ bool CDevelopPage::TakeDevelopKey(const QKeyEvent& key)
         if (!first)
             return true;
         return m_host && m_host->HandleEscape();
+    case Qt::Key_Delete: {
+        // A tool of several items on the view (the red eyes) deletes its chosen one.
+        auto* multi = m_host ? dynamic_cast<CMultiEditViewTool*>(m_host->GetViewTool()) : nullptr;
+        if (!multi)
+            return false;
+        if (first)
+            multi->DeleteSelected();
+        return true;
+    }
     case Qt::Key_F:
     case Qt::Key_F11:
         if (first && m_host) {
@@ -987,10 +1261,15 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     if (!proofSettings.IsSameDevelop(settings))
         m_proof.DropResult();
 
-    DevelopRequest request;
+    DevelopRequest request = m_template;
     request.mode = 0;
-    request.fullSource = input;
-    request.viewSource = input;
+    // A RAW picture develops from its mosaic: the preview from a linear copy at the input's size.
+    const CDIBPtr source = m_template.isRaw && m_rawMosaic.IsValid() ? RawViewSourceFor(input) : input;
+    if (!source.IsValid())
+        return FALSE;
+    request.fullSource = source;
+    request.viewSource = source;
+    request.demosaicInput = 0;
     request.zoom = 1.0;
     request.pageRender = 1;
     // A picture of 8 bits a channel comes back in its own depth.
@@ -1002,7 +1281,7 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     m_rendering = 1;
     m_renderProcessor->SetRequest(request);
     CDIBPtr out;
-    output = m_renderProcessor->Apply(out, input, settings);
+    output = m_renderProcessor->Apply(out, source, settings);
     m_rendering = 0;
     const auto* processor = dynamic_cast<const CDevelopProcessor*>(m_renderProcessor.get());
     m_renderStatus = processor ? processor->GetStatus() : (output.IsValid() ? 1 : 0);
@@ -1092,18 +1371,57 @@ void CDevelopPage::PlaceAutomaticCrop(CDevelopParams& settings, SIZE imageSize) 
     crop.Bottom = crop.Top + h / height;
 }
 
+void CDevelopPage::UpdateDetailPreview()
+{
+    CDevelopPreviewGroup* group = nullptr;
+    if (m_tabs[kDetail])
+        for (CDevelopGroup* candidate : m_tabs[kDetail]->GetGroups())
+            if (auto* preview = dynamic_cast<CDevelopPreviewGroup*>(candidate))
+                group = preview;
+    if (!group || !m_host)
+        return;
+    RECT region{};
+    if (!group->GetPreviewRect(GetDevelopedImageSize(), region))
+        return;
+    if (!m_detailProcessor)
+        m_detailProcessor = MakeProcessor();
+    auto* processor = dynamic_cast<CDevelopProcessor*>(m_detailProcessor.get());
+    if (!processor)
+        return;
+    DevelopRequest request = m_template;
+    request.mode = 2;
+    const bool mosaic = m_template.isRaw && m_rawMosaic.IsValid();
+    request.fullSource = mosaic ? m_rawMosaic : m_host->GetWorkingImage();
+    request.viewSource = request.fullSource;
+    request.demosaicInput = mosaic ? 1 : 0;
+    request.convertTo8Bit = 1;
+    if (!request.fullSource.IsValid())
+        return;
+    CDevelopParams settings(0);
+    GetDevelopSettings(settings);
+    PlaceAutomaticCrop(settings, request.fullSource->GetSize());
+    processor->SetRequest(request);
+    CDIBPtr out;
+    group->SetDetailImage(processor->RenderDetailPreview(out, region, settings));
+}
+
 void CDevelopPage::OnRenderDone()
 {
+    if (m_activeTab == kDetail)
+        UpdateDetailPreview();
     if (m_idleProofEnabled && m_host && !m_host->IsBusy() && m_host->HasSourceForPreview())
         StartProof(0);
 }
 
 DevelopRequest CDevelopPage::BuildProofRequest(int flags, bool& screenFitted)
 {
-    DevelopRequest request;
+    DevelopRequest request = m_template;
     request.mode = 0;
     request.final = 1;
-    request.fullSource = m_host ? m_host->GetWorkingImage() : CDIBPtr();
+    // A RAW picture's proof develops the camera's mosaic through the whole chain.
+    const bool mosaic = m_template.isRaw && m_rawMosaic.IsValid();
+    request.fullSource = mosaic ? m_rawMosaic : m_host ? m_host->GetWorkingImage() : CDIBPtr();
+    request.demosaicInput = mosaic ? 1 : 0;
     request.viewSource = request.fullSource;
     request.zoom = 1.0;
     request.viewScale = 1.0;

@@ -8,6 +8,8 @@
 // through its sheet (CDevelopDlg) and the host interface below.
 
 #include "develop/page/CDevelopBackgroundProcessor.h"
+#include "develop/page/DevelopRawSource.h"
+#include "develop/page/DevelopScopeMenu.h"
 #include "app/vocabulary/DevelopModeObjects.h"
 #include "develop/page/IDevelopCallback.h"
 #include "edit/develop/CDevelopUndoManager.h"
@@ -57,6 +59,10 @@ public:
     virtual bool HandleEscape() { return false; }
     /// F and F11: the developed picture alone on the monitor.
     virtual void ShowFullScreenPreview() {}
+    /// The edit view's tool.
+    virtual CEditViewTool* SetViewTool(int) { return nullptr; }
+    virtual CEditViewTool* GetViewTool() { return nullptr; }
+    virtual void ClearViewTool() {}
 };
 
 /// The tab of a develop page: its groups in a column of collapsible sections.
@@ -81,12 +87,28 @@ public:
     /// The sections' expand states by group name, under "GroupExpandStates".
     void SaveExpandStates() const;
     void LoadExpandStates();
+    /// The tab's menu: copy, paste, the tab's presets, revert, reset, previous (red eye never).
+    DevelopScopeMenu& GetMenu() { return m_menu; }
+    QToolButton* GetMenuButton() const { return m_menuButton; }
+    void ResetToDefaults();
+    void RevertToInitialSettings();
+    /// The Tune tab's stack for the picture and settings: no colour groups for a grey picture, the
+    /// black-and-white mix in place of advanced colour with that treatment, the output profile only
+    /// for RAW pictures. Nothing changes when the stack is the same, unless always.
+    void RebuildStack(const CDevelopParams& settings, bool always);
+    bool StackHolds(const CDevelopGroup* group, const CDevelopParams& settings) const;
+    /// The groups in the column now, in order.
+    const std::vector<CDevelopGroup*>& GetStackedGroups() const { return m_stacked; }
 
 private:
+    int SectionOf(const CDevelopGroup* group) const;
     int m_index;
     IDevelopCallback* m_callback;
+    DevelopScopeMenu m_menu;
+    QToolButton* m_menuButton = nullptr;
     CTasksPane* m_pane = nullptr;
     std::vector<CDevelopGroup*> m_groups;
+    std::vector<CDevelopGroup*> m_stacked;
     BOOL m_autoCollapse = TRUE;
 };
 
@@ -126,8 +148,22 @@ public:
     BOOL RememberAsPrevious();
     const CDevelopParams& GetCurrentSettings() const { return m_current; }
 
+    // RAW data, after the decode of a RAW picture.
+    /// The decoder's description of the mosaic (copied into the requests), the shot's four
+    /// white-balance multipliers, the decoder's curve text and the orientation still to apply.
+    void SetRawSource(const RAWRenderSettings* info, const float* four, const std::u16string& curveText, int a, int b);
+    /// The camera's mosaic: the proof develops it, previews a view-sized linear copy of it.
+    void SetRawMosaic(const CDIBPtr& mosaic);
+    /// FALSE until the shot's multipliers arrived with the RAW data.
+    BOOL GetRawCameraValues(double out[4]) const;
+    bool HasRawMosaic() const { return m_rawMosaic.IsValid(); }
+    /// What every request of the picture starts from (the RAW description among it).
+    const DevelopRequest& GetRequestTemplate() const { return m_template; }
+
     // Tabs.
     void SwitchToTab(int index);
+    /// Takes the page's tool off the edit view (the host is still needed for that).
+    void ReleaseViewTool();
     int GetActiveTab() const { return m_activeTab; }
     CDevelopTab* GetTab(int index) const;
     QTabBar* GetTabBar() const { return m_tabBar; }
@@ -148,6 +184,8 @@ public:
     void RevertSettings();
     void ResetSettings();
     BOOL ApplyPreviousSettings();
+    bool HasPreviousSettings() override;
+    BOOL ApplyPreviousSettings(const DevelopGroupMask& mask) override;
     void SavePreset();
     BOOL SavePresetAs(const std::u16string& name, const DevelopGroupMask& mask);
     BOOL ApplyPreset(const std::u16string& name);
@@ -196,6 +234,20 @@ public:
     void AddHistoryEntry(int kind, const std::u16string& text) override;
     BOOL IsAtDefaults(const DevelopGroupMask* mask, BOOL ignoreActive) override;
     BOOL GetAutoCollapse() override { return m_autoCollapse; }
+    CDIBPtr GetOriginalImage() override { return m_host ? m_host->GetWorkingImage() : CDIBPtr(); }
+    SIZE GetFullImageSize() override;
+    SIZE GetDevelopedImageSize() override;
+    void GetRawOrientation(int& angle, int& mirror) override;
+    CEditViewTool* SetViewTool(int kind) override { return m_host ? m_host->SetViewTool(kind) : nullptr; }
+    CEditViewTool* GetViewTool() override { return m_host ? m_host->GetViewTool() : nullptr; }
+    void StartingTargetedAdjustment(const void* group) override;
+    /// The Detail tab's preview region rendered at full resolution with the current settings.
+    void UpdateDetailPreview() override;
+    void ClearViewTool() override
+    {
+        if (m_host)
+            m_host->ClearViewTool();
+    }
     void SetAutoCollapse(BOOL on, BOOL apply) override;
 
     /// The develop keys, offered by the page list's key hook: Ctrl+Z and Ctrl+Y, Esc, F and F11.
@@ -211,6 +263,8 @@ private:
     void PlaceAutomaticCrop(CDevelopParams& settings, SIZE imageSize) const;
     std::unique_ptr<CDevelopProcessorBase> MakeProcessor() const;
     DevelopRequest BuildProofRequest(int flags, bool& screenFitted);
+    /// The linear copy of the mosaic a preview of input develops, kept while the size holds.
+    CDIBPtr RawViewSourceFor(const CDIBPtr& input);
     void DeleteDevelopPresetKey(const std::u16string& name);
     std::function<bool(const QString&)> m_confirm;
 
@@ -227,6 +281,7 @@ private:
     std::array<int, 4> m_tabStates{};
 
     std::unique_ptr<CDevelopProcessorBase> m_renderProcessor;
+    std::unique_ptr<CDevelopProcessorBase> m_detailProcessor;
     CDevelopBackgroundProcessor m_proof;
     CDevelopParams m_current;
     CDevelopParams m_previous;
@@ -244,6 +299,12 @@ private:
     int m_proofFormat = 0;
     int m_proofHadSource = 0;
     int m_idleProofEnabled = 1;
+    DevelopRequest m_template;
+    int m_rawInfoPresent = 0;
+    int m_cameraValuesPresent = 0;
+    std::array<int, 2> m_rawOrientation{};
+    CDIBPtr m_rawMosaic;
+    CDIBPtr m_rawView;
     /// Bumped when the image goes: a posted render end of the old image finds another number.
     std::uint64_t m_imageGeneration = 0;
 };

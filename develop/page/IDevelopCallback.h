@@ -2,10 +2,13 @@
 // How the develop tabs and groups reach the develop page: its settings, history and renders. The
 // page is the only implementation; tests put in a recording one.
 
+#include "imaging/CDIBPtr.h"
 #include "imaging/CDevelopParams.h"
 #include "platform/base/WinTypes.h"
 
 #include <string>
+
+class CEditViewTool;
 
 class IDevelopCallback {
 public:
@@ -38,5 +41,25 @@ public:
     virtual void AddHistoryEntry(int kind, const std::u16string& text) = 0;
     virtual BOOL IsAtDefaults(const DevelopGroupMask* mask, BOOL ignoreActive) = 0;
     virtual BOOL GetAutoCollapse() = 0;
+    /// The picture as the session holds it, before any develop step; null without one.
+    virtual CDIBPtr GetOriginalImage() { return CDIBPtr(); }
+    /// The undeveloped picture's size (a RAW picture's mosaic); 0 x 0 without a picture.
+    virtual SIZE GetFullImageSize() { return SIZE{}; }
+    /// The developed picture's size with the current settings.
+    virtual SIZE GetDevelopedImageSize() { return SIZE{}; }
+    /// A RAW picture's turn still to apply (degrees) and mirroring; 0 and 0 for other pictures.
+    virtual void GetRawOrientation(int& angle, int& mirror) { angle = mirror = 0; }
+    /// The edit view's tool: a new one of the kind (null when there is none), the current one, none.
+    virtual CEditViewTool* SetViewTool(int) { return nullptr; }
+    virtual CEditViewTool* GetViewTool() { return nullptr; }
+    virtual void ClearViewTool() {}
+    /// Renders the Detail tab's preview region again.
+    virtual void UpdateDetailPreview() {}
+    /// Whether the previous picture's settings are stored.
+    virtual bool HasPreviousSettings() { return false; }
+    /// The previous picture's settings of the mask's groups (red eye never); FALSE without them.
+    virtual BOOL ApplyPreviousSettings(const DevelopGroupMask& mask) { (void)mask; return FALSE; }
+    /// A group is about to put its targeted adjustment on the view: the others end theirs.
+    virtual void StartingTargetedAdjustment(const void* group) { (void)group; }
     virtual void SetAutoCollapse(BOOL on, BOOL apply) = 0;
 };

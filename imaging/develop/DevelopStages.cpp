@@ -268,6 +268,11 @@ public:
         FillCommonJob(job, block, source);
         job.tables = &tables;
         job.max = 65535;
+        // A RAW render tunes twice: exposure and the camera-space steps first, the adjustments on
+        // that result; neither pass may repeat the other's work.
+        job.skipExposure = block.pass.continuation ? 1 : 0;
+        job.linearPhase = block.pass.cameraSteps ? 1 : 0;
+        job.adjustmentPhase = block.pass.finishing || !block.pass.cameraSteps ? 1 : 0;
         return ::TuneRawPixels(job) >= 0 && !job.cancel.load();
     }
 
@@ -346,10 +351,24 @@ public:
     {
         return rect;
     }
-    CDIBPtr PreviewGeometry(CDevelopProcessor&, const CDIBPtr&, CDevelopParams&, SIZE, const RECT&,
-                            const RECT&) override
+    CDIBPtr PreviewGeometry(CDevelopProcessor& processor, const CDIBPtr& region, CDevelopParams& settings,
+                            SIZE fullSize, const RECT& needed, const RECT& preview) override
     {
-        return CDIBPtr();
+        // The detail preview's cut-out through every geometry step, to the preview rectangle.
+        const DevelopRequest& r = processor.GetRequest();
+        GeometryRegionRequest geometry;
+        geometry.settings = &settings;
+        geometry.sourceSize = fullSize;
+        geometry.sourceRect = needed;
+        geometry.targetRect = preview;
+        geometry.orientation.rawAngle = r.isRaw ? r.rawSettings.orientation : 0;
+        geometry.isRaw = r.isRaw != 0;
+        geometry.whiteLevel = r.isRaw ? r.rawSettings.whiteLevel : 65535;
+        geometry.zoom = 1.0;
+        CVignetteCorrection vignette;
+        CDistortionCorrection distortion;
+        CDIBPtr out;
+        return RenderGeometryRegion(out, region, geometry, vignette, distortion);
     }
     CDIBPtr RenderDetailView(CDevelopProcessor&, CDevelopParams&) override { return CDIBPtr(); }
     CDIBPtr PostCropVignette(CDevelopProcessor&, const CDIBPtr&, const RECT*, CDevelopParams&) override

@@ -4,11 +4,64 @@
 #include "viewer/Viewer.h"
 
 #include "develop/page/CDevelopDlg.h"
+#include "develop/page/DevelopRawDecode.h"
 #include "edit/CEditMgr.h"
+#include "imageio/Image.h"
+#include "imageio/ImageSource.h"
+
+#include "plugins/ID_PlugIn.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace {
+
+/// Whether the picture's decoder is the camera RAW one ("Camera RAW formats"), which the document's
+/// own test does not recognise by that name.
+bool IsCameraRawPicture(Image& image)
+{
+    if (image.IsRawImage())
+        return true;
+    const ID_PlugIn* decoder = image.GetDecoder();
+    const FormatInfoCopy* info = decoder ? decoder->GetInfo() : nullptr;
+    if (!info)
+        return false;
+    const PlugInInfo& head = info->Head();
+    std::string name(head.name, strnlen(head.name, sizeof head.name));
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    return name.find("camera raw") != std::string::npos;
+}
+
+/// The shown picture's camera data when it is a RAW file on disk; an empty source otherwise.
+DevelopRawSource ShownPictureRawData(Viewer* viewer)
+{
+    DevelopRawSource raw;
+    Image* image = viewer ? viewer->GetCurrentImage() : nullptr;
+    if (!image || !IsCameraRawPicture(*image) || !image->GetSource())
+        return raw;
+    BOOL notAFile = 0;
+    const char16_t* path = image->GetSource()->GetName(&notAFile);
+    if (!path || !*path || notAFile)
+        return raw;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    DecodeCameraData(path, raw);
+    QGuiApplication::restoreOverrideCursor();
+    return raw;
+}
+
+} // namespace
 
 std::unique_ptr<IFilterBase> MakeDevelopSheet(CEditMgr& session)
 {
-    return std::make_unique<CDevelopDlg>(&session);
+    // A RAW picture develops from its camera data, asked for each picture the sheet gets.
+    QPointer<Viewer> viewer(dynamic_cast<Viewer*>(session.GetHost()));
+    return std::make_unique<CDevelopDlg>(&session, CDevelopPage::ProcessorMaker{},
+                                         [viewer] { return ShownPictureRawData(viewer.data()); });
 }
 
 CDevelopDlg* Viewer::GetDevelopSheet() const

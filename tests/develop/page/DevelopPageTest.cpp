@@ -5,8 +5,14 @@
 #include "develop/page/CDevelopPage.h"
 #include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopManagePresetsDlg.h"
+#include "develop/page/CDevelopRedEyeGroup.h"
+#include "develop/page/CDevelopBlackAndWhiteGroup.h"
+#include "develop/page/CDevelopAdvancedColorGroup.h"
+#include "edit/viewtools/CDragTool.h"
+#include "edit/viewtools/CDMMultiRedEyeTool.h"
 #include "develop/page/DevelopCropRatios.h"
 
+#include "core/ColorProfiles.h"
 #include "core/RegistrySettings.h"
 #include "platform/registry/Registry.h"
 
@@ -16,11 +22,13 @@
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestClock.h"
+#include "tests/support/TestSupport.h"
 #include "ui/frame/CTasksPane.h"
 #include "ui/sliders/CFancySlider.h"
 #include "ui/sliders/CurveControl.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,10 +41,17 @@
 #include <QWheelEvent>
 #include <QMenu>
 #include <QTabBar>
+#include <QSpinBox>
+#include <QDoubleSpinBox>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 #include <chrono>
 #include <thread>
 
@@ -89,6 +104,18 @@ public:
         return takesEscape;
     }
     void ShowFullScreenPreview() override { ++fullScreens; }
+    CEditViewTool* SetViewTool(int kind) override
+    {
+        tool.reset();
+        if (kind == CDevelopRedEyeGroup::kRedEyeToolKind)
+            tool = std::make_unique<CDMMultiRedEyeTool>();
+        if (kind == CDevelopBlackAndWhiteGroup::kDragToolKind)
+            tool = std::make_unique<CDragTool>();
+        return tool.get();
+    }
+    CEditViewTool* GetViewTool() override { return tool.get(); }
+    void ClearViewTool() override { tool.reset(); }
+    std::unique_ptr<CEditViewTool> tool;
     int escapes = 0;
     bool takesEscape = false;
     int fullScreens = 0;
@@ -889,8 +916,8 @@ TEST_F(DevelopPageTest, TheWhiteBalanceListFollowsTheSlidersAndTheSettings)
 {
     auto* balance = dynamic_cast<CDevelopWhiteBalanceGroup*>(Group(CDevelopPage::kTune, u"White Balance"));
     ASSERT_NE(balance, nullptr);
-    // A rendered picture lists as shot and custom only.
-    ASSERT_EQ(balance->GetPresetList()->count(), 2);
+    // A rendered picture lists as shot, automatic and custom only.
+    ASSERT_EQ(balance->GetPresetList()->count(), 3);
     EXPECT_EQ(balance->GetPreset(), CDevelopWhiteBalanceGroup::kAsShot);
     EXPECT_FALSE(balance->GetSlider(27295)->isEnabled()); // strength means nothing as shot
     balance->MoveSlider(27292, 10);
@@ -917,7 +944,7 @@ TEST_F(DevelopPageTest, TheWhiteBalanceListFollowsTheSlidersAndTheSettings)
     MakePage(false);
     m_page->OnImageLoaded();
     balance = dynamic_cast<CDevelopWhiteBalanceGroup*>(Group(CDevelopPage::kTune, u"White Balance"));
-    EXPECT_EQ(balance->GetPresetList()->count(), 8);
+    EXPECT_EQ(balance->GetPresetList()->count(), 9);
     CDevelopParams tungsten(1);
     tungsten.WhiteBalance.AsShot = 0;
     tungsten.WhiteBalance.Temperature = 2850;
@@ -1069,6 +1096,790 @@ TEST_F(DevelopPageTest, ARenderEndPostedForAPictureThatWentStartsNoProof)
     CDIBPtr proof;
     m_page->GetProofRenderer().GetResult(proof);
     EXPECT_TRUE(proof.IsValid());
+}
+
+/// A picture of a grey card under a light: a lit grey patch beside darker coloured ones.
+CDIBPtr CastPicture(int red, int green, int blue)
+{
+    CDIBPtr image = MakeImage(64, 48, 24);
+    for (int y = 0; y < 48; ++y) {
+        BYTE* row = image->GetScanLine(y);
+        for (int x = 0; x < 64; ++x) {
+            BYTE* p = row + 3 * x;
+            if (x < 32) { // the card, bright
+                p[0] = static_cast<BYTE>(blue), p[1] = static_cast<BYTE>(green), p[2] = static_cast<BYTE>(red);
+            } else { // a dark saturated object says nothing of the light
+                p[0] = 10, p[1] = 60, p[2] = 20;
+            }
+        }
+    }
+    return image;
+}
+
+TEST_F(DevelopPageTest, AutomaticWhiteBalanceReadsTheLightOfTheBrightGreyPixels)
+{
+    auto* balance = dynamic_cast<CDevelopWhiteBalanceGroup*>(Group(CDevelopPage::kTune, u"White Balance"));
+    ASSERT_NE(balance, nullptr);
+    struct Case {
+        const char* name;
+        int red, green, blue;
+    } const cases[] = {{"warm", 230, 190, 140}, {"neutral", 200, 200, 200}, {"cool", 150, 190, 235}};
+    int temperatures[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        m_page->OnImageUnloaded(); // each picture computes its own
+        m_host.image = CastPicture(cases[i].red, cases[i].green, cases[i].blue);
+        m_page->SetXMLParameterString({});
+        m_page->OnImageLoaded();
+        balance->SelectPreset(1);
+        EXPECT_EQ(balance->GetPreset(), 1);
+        CDevelopParams out(0);
+        m_page->GetDevelopSettings(out);
+        EXPECT_EQ(out.WhiteBalance.AsShot, 0);
+        EXPECT_EQ(out.WhiteBalance.Active, 1);
+        EXPECT_GE(out.WhiteBalance.Temperature, 1850);
+        EXPECT_LE(out.WhiteBalance.Temperature, 50000);
+        temperatures[i] = out.WhiteBalance.Temperature;
+    }
+    // A warm light is a low temperature, a cool one a high one.
+    EXPECT_LT(temperatures[0], temperatures[1]);
+    EXPECT_LT(temperatures[1], temperatures[2]);
+
+    // The value stays with the picture: another look gives the same, without reading it again.
+    const int first = balance->GetSliderPosition(27292);
+    m_host.image = CastPicture(230, 190, 140);
+    balance->SelectPreset(CDevelopWhiteBalanceGroup::kAsShot);
+    balance->SelectPreset(1);
+    EXPECT_EQ(balance->GetSliderPosition(27292), first);
+
+    // Without a picture, or with a clipped one, nothing changes.
+    for (CDIBPtr picture : {CDIBPtr(), CastPicture(255, 255, 255)}) {
+        m_page->OnImageUnloaded();
+        m_host.image = picture;
+        if (picture.IsValid())
+            for (int y = 0; y < 48; ++y)
+                std::memset(picture->GetScanLine(y), 255, 64 * 3);
+        m_page->SetXMLParameterString({});
+        m_page->OnImageLoaded();
+        balance->SelectPreset(CDevelopWhiteBalanceGroup::kAsShot);
+        const int entries = m_page->GetHistory().Count();
+        balance->SelectPreset(1);
+        EXPECT_EQ(balance->GetPreset(), CDevelopWhiteBalanceGroup::kAsShot);
+        EXPECT_EQ(balance->GetSliderPosition(27292), 0);
+        EXPECT_EQ(m_page->GetHistory().Count(), entries);
+    }
+    m_host.image = CDIBPtr();
+}
+
+TEST_F(DevelopPageTest, TheTuneStackFollowsThePictureAndTheTreatment)
+{
+    CDevelopTab* tune = m_page->GetTab(CDevelopPage::kTune);
+    auto names = [&] {
+        std::vector<std::u16string> out;
+        for (CDevelopGroup* group : tune->GetStackedGroups())
+            out.push_back(group->GetGroupName());
+        return out;
+    };
+    auto holds = [&](const char16_t* name) {
+        const auto list = names();
+        return std::find(list.begin(), list.end(), std::u16string(name)) != list.end();
+    };
+    struct Case {
+        const char* name;
+        bool raw, grey;
+        int treatment;
+        bool balance, colour, mix, split, profile;
+    } const cases[] = {
+        {"colour picture", false, false, 0, true, true, false, true, false},
+        {"RAW picture", true, false, 0, true, true, false, true, true},
+        {"black and white", false, false, 1, true, false, true, true, false},
+        {"grey picture", false, true, 0, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_host.raw = c.raw;
+        m_host.grey = c.grey;
+        m_page->OnImageUnloaded();
+        m_page->SetXMLParameterString({});
+        m_page->OnImageLoaded();
+        if (c.treatment == 1)
+            dynamic_cast<CDevelopExposureGroup*>(Group(CDevelopPage::kTune, u"Exposure"))->SetTreatment(1);
+        EXPECT_EQ(holds(u"White Balance"), c.balance);
+        EXPECT_EQ(holds(u"Advanced Color"), c.colour);
+        EXPECT_EQ(holds(u"Black & White Mix"), c.mix);
+        EXPECT_EQ(holds(u"Split Tone"), c.split);
+        EXPECT_EQ(holds(u"Output Color Profile"), c.profile);
+        EXPECT_TRUE(holds(u"Exposure"));
+        EXPECT_EQ(static_cast<int>(names().size()), tune->GetPane()->GetGroupCount());
+    }
+    // Switching the treatment keeps the expand states by name.
+    m_host.raw = m_host.grey = false;
+    m_page->OnImageUnloaded();
+    m_page->SetXMLParameterString({});
+    m_page->OnImageLoaded();
+    CTasksPane* pane = tune->GetPane();
+    int exposure = -1;
+    for (int i = 0; i < pane->GetGroupCount(); ++i)
+        if (pane->GetGroupCaption(i) == QStringLiteral("Exposure"))
+            exposure = i;
+    ASSERT_GE(exposure, 0);
+    pane->SetGroupExpanded(exposure, false);
+    tune->SaveExpandStates();
+    auto* treatment = dynamic_cast<CDevelopExposureGroup*>(Group(CDevelopPage::kTune, u"Exposure"));
+    treatment->SetTreatment(1);
+    EXPECT_TRUE(holds(u"Black & White Mix"));
+    for (int i = 0; i < pane->GetGroupCount(); ++i) {
+        if (pane->GetGroupCaption(i) == QStringLiteral("Exposure")) {
+            EXPECT_TRUE(pane->IsGroupCollapsed(i));
+        }
+    }
+    treatment->SetTreatment(0);
+    EXPECT_TRUE(holds(u"Advanced Color"));
+    EXPECT_FALSE(holds(u"Black & White Mix"));
+}
+
+// ---- The group menu ----
+
+TEST_F(DevelopPageTest, GroupPresetsHoldOnlyTheirGroupAndAreSavedAppliedAndRefusedByName)
+{
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    CDevelopGroup* balance = Group(CDevelopPage::kTune, u"White Balance");
+    ASSERT_NE(exposure->GetMenuButton(), nullptr);
+    exposure->MoveSlider(27288, 70);
+    EXPECT_TRUE(exposure->SavePresetAs(u"Bright & Warm"));
+    for (const std::u16string& bad : {std::u16string(u"a\\b"), std::u16string(), std::u16string(256, u'x')})
+        EXPECT_FALSE(exposure->SavePresetAs(bad));
+    EXPECT_EQ(ListDevelopPresets(DevelopPresetKind::Group, u"Exposure"), std::vector<std::u16string>{u"Bright & Warm"});
+    // Laid out under the group's own key.
+    CRegistrySettings key;
+    EXPECT_EQ(key.SetReadKey(HKEY_CURRENT_USER,
+                             (std::u16string(kDevelopPresetsKey) + u"\\Group\\Exposure\\Bright & Warm").c_str()),
+              ERROR_SUCCESS);
+
+    std::unique_ptr<QMenu> menu;
+    auto presetAction = [&](CDevelopGroup* group) -> QAction* {
+        menu = group->BuildGroupMenu();
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == 1)
+                return action;
+        return nullptr;
+    };
+    QAction* preset = presetAction(exposure);
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(preset->text(), QStringLiteral("Bright && Warm"));
+    EXPECT_TRUE(preset->isChecked());
+
+    exposure->RunGroupCommand(CDevelopGroup::kGroupResetCommand);
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 0);
+    EXPECT_FALSE(presetAction(exposure)->isChecked());
+    balance->MoveSlider(27294, 7);
+    exposure->RunGroupCommand(1);
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 70);
+    EXPECT_EQ(balance->GetSliderPosition(27294), 7); // another group's settings stay
+    EXPECT_EQ(m_page->GetHistory().At(m_page->GetHistory().Position()).kind, IDevelopCallback::kPresetApplied);
+
+    // The same name in another case asks first; Cancel keeps the old preset.
+    int asked = 0;
+    exposure->SetConfirm([&](const QString&) { return ++asked > 1; });
+    EXPECT_FALSE(exposure->SavePresetAs(u"bright & warm"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(exposure->SavePresetAs(u"Bright & Warm"));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(ListDevelopPresets(DevelopPresetKind::Group, u"Exposure").size(), 1u);
+}
+
+TEST_F(DevelopPageTest, AGroupPastesOnlyItsOwnSettings)
+{
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    CDevelopGroup* balance = Group(CDevelopPage::kTune, u"White Balance");
+    balance->MoveSlider(27294, 12);
+    ASSERT_TRUE(balance->CopySettings());
+    // The exposure group finds nothing of its own on the clipboard.
+    {
+        std::unique_ptr<QMenu> menu = exposure->BuildGroupMenu();
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == CDevelopGroup::kGroupPasteCommand) {
+                EXPECT_FALSE(action->isEnabled());
+            }
+    }
+    EXPECT_FALSE(exposure->PasteSettings());
+    balance->MoveSlider(27294, 0);
+    exposure->MoveSlider(27288, 40);
+    ASSERT_TRUE(balance->PasteSettings());
+    EXPECT_EQ(balance->GetSliderPosition(27294), 12);
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 40);
+    EXPECT_EQ(m_page->GetHistory().At(m_page->GetHistory().Position()).kind, IDevelopCallback::kPasted);
+}
+
+TEST_F(DevelopPageTest, TabPresetsHoldTheTabsGroupsAndTheTabResetLeavesTheOthers)
+{
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    CDevelopGroup* balance = Group(CDevelopPage::kTune, u"White Balance");
+    exposure->MoveSlider(27288, 70);
+    balance->MoveSlider(27294, 5);
+    m_page->SwitchToTab(CDevelopPage::kGeometry);
+    auto* rotate = dynamic_cast<CDevelopRotateGroup*>(Group(CDevelopPage::kGeometry, u"Rotate"));
+    ASSERT_NE(rotate, nullptr);
+    rotate->TurnQuarter(true);
+    DevelopScopeMenu& tune = m_page->GetTab(CDevelopPage::kTune)->GetMenu();
+    ASSERT_TRUE(tune.SavePresetAs(u"Look"));
+    EXPECT_EQ(ListDevelopPresets(DevelopPresetKind::Tab, u"Tune"), std::vector<std::u16string>{u"Look"});
+
+    // The tab's reset takes its own groups back, not the Geometry tab's.
+    tune.Run(DevelopScopeMenu::kResetCommand);
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 0);
+    EXPECT_EQ(balance->GetSliderPosition(27294), 0);
+    EXPECT_EQ(rotate->GetQuarterTurn(), 1);
+    rotate->TurnQuarter(true);
+    tune.Run(1);
+    EXPECT_EQ(exposure->GetSliderPosition(27288), 70);
+    EXPECT_EQ(balance->GetSliderPosition(27294), 5);
+    EXPECT_EQ(rotate->GetQuarterTurn(), 2); // the preset holds no geometry
+    ASSERT_NE(m_page->GetTab(CDevelopPage::kTune)->GetMenuButton(), nullptr);
+}
+
+// ---- The red-eye group ----
+
+class DevelopRedEyeTest : public DevelopPageTest {
+protected:
+    void SetUp() override
+    {
+        DevelopPageTest::SetUp();
+        m_host.image = MakeImage(600, 400, 8);
+    }
+    void TearDown() override
+    {
+        m_page.reset();
+        m_host.tool.reset();
+        m_host.image = CDIBPtr();
+    }
+    CDevelopRedEyeGroup* RedEye()
+    {
+        m_page->SwitchToTab(CDevelopPage::kRepair);
+        return dynamic_cast<CDevelopRedEyeGroup*>(Group(CDevelopPage::kRepair, u"Red Eye"));
+    }
+    CDMMultiRedEyeTool* Tool() { return dynamic_cast<CDMMultiRedEyeTool*>(m_host.tool.get()); }
+    static CDevelopParams TwoEyes()
+    {
+        CDevelopParams settings(0);
+        settings.RedEye.Active = 1;
+        settings.RedEye.positions = {{0.25, 0.5}, {0.75, 0.5}};
+        settings.RedEye.sizes = {0.0015, 0.01};
+        settings.RedEye.darkening = {0.29, 0.8};
+        return settings;
+    }
+};
+
+TEST_F(DevelopRedEyeTest, StoredEyesShowOnTheToolAndTheirValuesOnTheSliders)
+{
+    CDevelopRedEyeGroup* group = RedEye();
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(Tool(), nullptr); // the Repair tab puts the red-eye tool on the view
+    m_page->SetDevelopSettings(TwoEyes(), nullptr);
+    ASSERT_EQ(group->GetEyeCount(), 2);
+    ASSERT_EQ(group->GetViewRects().size(), 2u);
+    EXPECT_EQ(Tool()->GetCount(), 2);
+    // Without geometry an eye sits on the developed picture where it sits on the source.
+    const FractionRect& view = group->GetViewRects()[0];
+    EXPECT_NEAR((view.left + view.right) / 2, 0.25, 0.01);
+    EXPECT_NEAR((view.top + view.bottom) / 2, 0.5, 0.01);
+    // The tool's chosen eye (the last) shows its size and darkening; choosing the first shows its own.
+    EXPECT_EQ(group->GetSliderPosition(CDevelopRedEyeGroup::kSizeSlider), 20);
+    EXPECT_EQ(group->GetSliderPosition(CDevelopRedEyeGroup::kDarkeningSlider), 80);
+    int first = 0;
+    group->OnNotify(CDMMultiRedEyeTool::kSelected, &first);
+    EXPECT_EQ(group->GetSliderPosition(CDevelopRedEyeGroup::kSizeSlider), 3); // 0.0015 is position 3
+    EXPECT_EQ(group->GetSliderPosition(CDevelopRedEyeGroup::kDarkeningSlider), 29);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.RedEye.positions, TwoEyes().RedEye.positions);
+    EXPECT_EQ(out.RedEye.sizes, TwoEyes().RedEye.sizes);
+    EXPECT_EQ(out.RedEye.Active, 1);
+
+    // Counts that differ load the values but no boxes, and the sliders show the defaults.
+    CDevelopParams odd = TwoEyes();
+    odd.RedEye.sizes.pop_back();
+    m_page->SetDevelopSettings(odd, nullptr);
+    EXPECT_EQ(group->GetEyeCount(), 2);
+    EXPECT_TRUE(group->GetViewRects().empty());
+    EXPECT_EQ(group->GetSliderPosition(CDevelopRedEyeGroup::kSizeSlider), 25);
+    EXPECT_EQ(group->GetSliderPosition(CDevelopRedEyeGroup::kDarkeningSlider), 50);
+
+    // Leaving the tab takes the tool away.
+    m_page->SwitchToTab(CDevelopPage::kTune);
+    EXPECT_EQ(m_host.tool, nullptr);
+}
+
+TEST_F(DevelopRedEyeTest, EyesAreAddedDeletedAndFollowTheCrop)
+{
+    CDevelopRedEyeGroup* group = RedEye();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetEnabled(), 0);
+    const int entries = m_page->GetHistory().Count();
+    double click[2] = {0.5, 0.25};
+    group->OnNotify(CDMMultiRedEyeTool::kAdded, click);
+    ASSERT_EQ(group->GetEyeCount(), 1);
+    EXPECT_EQ(group->GetEnabled(), 1); // adding an eye switches the group on
+    EXPECT_NEAR(group->GetPositions()[0].first, 0.5, 0.01);
+    EXPECT_NEAR(group->GetPositions()[0].second, 0.25, 0.01);
+    EXPECT_DOUBLE_EQ(group->GetSizes()[0], 25 / 100.0 * CDevelopRedEyeGroup::kFullSize);
+    EXPECT_DOUBLE_EQ(group->GetDarkening()[0], 0.5);
+    EXPECT_EQ(m_page->GetHistory().Count(), entries + 1);
+
+    // A crop moves the eye on the developed picture, not on the source.
+    const FractionRect before = group->GetViewRects()[0];
+    CDevelopParams cropped(0);
+    m_page->GetDevelopSettings(cropped);
+    cropped.Crop.Active = 1;
+    cropped.Crop.Automatic = 0;
+    cropped.Crop.Left = 0.25;
+    cropped.Crop.Right = 0.75;
+    cropped.Crop.Top = 0.0;
+    cropped.Crop.Bottom = 1.0;
+    DevelopGroupMask crop;
+    crop.Crop = 1;
+    m_page->SetDevelopSettings(cropped, &crop);
+    ASSERT_EQ(group->GetEyeCount(), 1);
+    EXPECT_NEAR(group->GetPositions()[0].first, 0.5, 0.01);
+    EXPECT_GT(group->GetViewRects()[0].right - group->GetViewRects()[0].left, (before.right - before.left) * 1.5);
+
+    // The wheel over the eye moves the size slider by 3 a notch, without a step in the history.
+    const int size = group->GetSliderPosition(CDevelopRedEyeGroup::kSizeSlider);
+    const int count = m_page->GetHistory().Count();
+    int delta = 240;
+    group->OnNotify(CDMMultiRedEyeTool::kWheel, &delta);
+    EXPECT_EQ(group->GetSliderPosition(CDevelopRedEyeGroup::kSizeSlider), size + 6);
+    EXPECT_EQ(m_page->GetHistory().Count(), count);
+
+    // Deleting the last eye switches the group off; a missing index does nothing.
+    int missing = 5;
+    group->OnNotify(CDMMultiRedEyeTool::kDeleted, &missing);
+    EXPECT_EQ(group->GetEyeCount(), 1);
+    int only = 0;
+    group->OnNotify(CDMMultiRedEyeTool::kDeleted, &only);
+    EXPECT_EQ(group->GetEyeCount(), 0);
+    EXPECT_EQ(group->GetEnabled(), 0);
+}
+
+TEST_F(DevelopRedEyeTest, TheDeleteKeyDeletesTheChosenEye)
+{
+    m_page->show();
+    CDevelopRedEyeGroup* group = RedEye();
+    ASSERT_NE(group, nullptr);
+    m_page->SetDevelopSettings(TwoEyes(), nullptr);
+    ASSERT_EQ(Tool()->GetCount(), 2);
+    EXPECT_TRUE(Offer(QEvent::KeyPress, Qt::Key_Delete));
+    EXPECT_EQ(group->GetEyeCount(), 1);
+    EXPECT_EQ(Tool()->GetCount(), 1);
+    EXPECT_TRUE(Offer(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, true)); // a repeat deletes nothing
+    EXPECT_EQ(group->GetEyeCount(), 1);
+    // Without the tool the key goes on.
+    m_page->SwitchToTab(CDevelopPage::kTune);
+    EXPECT_FALSE(Offer(QEvent::KeyPress, Qt::Key_Delete));
+}
+
+// ---- The black-and-white mix ----
+
+TEST(DevelopBlackAndWhiteBands, AHueFallsBetweenTheTwoNearestBandCentres)
+{
+    struct Case {
+        double degrees;
+        int primary, secondary;
+        double primaryWeight;
+    } const cases[] = {
+        {72, 2, 3, 0.8},          // nearer 60 than 120
+        {350, 0, 7, 5.0 / 6.0},   // through the knot of 360
+        {60, 2, 2, 1.0},          // on a centre
+        {15, 0, 1, 0.5},          // a tie goes to the lower centre
+        {285, 6, 7, 0.5},          // between 270 and 300: the lower
+        {-360, -1, -1, 0.0},      // grey
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        const BlackAndWhiteBands bands = BandsOfHue(c.degrees / 360.0);
+        EXPECT_EQ(bands.primary, c.primary);
+        EXPECT_EQ(bands.secondary, c.secondary);
+        EXPECT_NEAR(bands.primaryWeight, c.primaryWeight, 1e-9);
+        if (c.primary >= 0 && c.primary != c.secondary) {
+            EXPECT_NEAR(bands.secondaryWeight, 1.0 - c.primaryWeight, 1e-9);
+        }
+    }
+}
+
+TEST_F(DevelopPageTest, ADragOnThePictureMovesTheBandsOfItsHue)
+{
+    // A picture of hue 72 degrees (204, 255, 0), its right column grey.
+    m_host.image = MakeImage(50, 40, 24);
+    for (int y = 0; y < 40; ++y) {
+        BYTE* row = m_host.image->GetScanLine(y);
+        for (int x = 0; x < 50; ++x) {
+            BYTE* p = row + 3 * x;
+            p[0] = 0, p[1] = 255, p[2] = 204;
+            if (x == 49)
+                p[0] = p[1] = p[2] = 128;
+        }
+    }
+    auto* mix = dynamic_cast<CDevelopBlackAndWhiteGroup*>(Group(CDevelopPage::kTune, u"Black & White Mix"));
+    ASSERT_NE(mix, nullptr);
+    mix->MoveSlider(CDevelopBlackAndWhiteGroup::kFirstBandSlider + 2, 10);
+    mix->GetTargetButton()->setChecked(true);
+    auto* tool = dynamic_cast<CDragTool*>(m_host.tool.get());
+    ASSERT_NE(tool, nullptr);
+
+    DragEvent event;
+    event.kind = DragStarted;
+    event.pressPoint = POINT{20, 100};
+    event.pressX = 0.4, event.pressY = 0.5;
+    event.point = event.pressPoint;
+    event.x = 0.4, event.y = 0.5;
+    tool->Notify(CDragTool::kReport, &event);
+    event.kind = Dragging;
+    event.point = POINT{20, 50}; // 50 pixels up
+    tool->Notify(CDragTool::kReport, &event);
+    EXPECT_EQ(mix->GetSliderPosition(CDevelopBlackAndWhiteGroup::kFirstBandSlider + 2), 50);
+    EXPECT_EQ(mix->GetSliderPosition(CDevelopBlackAndWhiteGroup::kFirstBandSlider + 3), 10);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.AdvancedBlackAndWhite.BrightnessBandValues[2], 50);
+    EXPECT_EQ(out.AdvancedBlackAndWhite.Active, 1);
+
+    // Moving over the picture highlights the band under the pointer; grey, or off the picture at
+    // its right edge (x = 1 reads the last column), highlights none.
+    const struct {
+        double x;
+        int band;
+    } moves[] = {{0.4, 2}, {1.0, -1}, {1.5, -1}};
+    for (const auto& m : moves) {
+        event.kind = MovedWithoutDrag;
+        event.x = m.x;
+        tool->Notify(CDragTool::kReport, &event);
+        EXPECT_EQ(mix->GetHighlightedBand(), m.band) << m.x;
+    }
+    // Another tab ends the targeted adjustment.
+    m_page->SwitchToTab(CDevelopPage::kDetail);
+    EXPECT_EQ(m_host.tool, nullptr);
+    EXPECT_FALSE(mix->GetTargetButton()->isChecked());
+    m_host.image = CDIBPtr();
+}
+
+TEST_F(DevelopPageTest, TheCurvesLevelsAreSetPerChannelAndKeptInOrder)
+{
+    auto* curves = dynamic_cast<CDevelopCurvesGroup*>(Group(CDevelopPage::kTune, u"Curves"));
+    ASSERT_NE(curves, nullptr);
+    curves->SetLevels(10, 1.5, 200);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.ToneCurves.RGB.BlackPoint, 10);
+    EXPECT_DOUBLE_EQ(out.ToneCurves.RGB.Gamma, 1.5);
+    EXPECT_EQ(out.ToneCurves.RGB.WhitePoint, 200);
+    EXPECT_EQ(out.ToneCurves.Active, 1);
+    // Each channel has its own levels.
+    curves->SelectChannel(1);
+    EXPECT_EQ(curves->GetBlackPoint()->value(), 0);
+    EXPECT_EQ(curves->GetWhitePoint()->value(), 255);
+    curves->SetLevels(30, 1.0, 255);
+    curves->SelectChannel(0);
+    EXPECT_EQ(curves->GetBlackPoint()->value(), 10);
+    EXPECT_DOUBLE_EQ(curves->GetGamma()->value(), 1.5);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.ToneCurves.R.BlackPoint, 30);
+    EXPECT_EQ(out.ToneCurves.RGB.BlackPoint, 10);
+
+    // The black point stays two levels below the white one; the one moved past stops there.
+    curves->GetBlackPoint()->setValue(220);
+    EXPECT_EQ(curves->GetBlackPoint()->value(), 198);
+    EXPECT_EQ(curves->GetWhitePoint()->value(), 200);
+    curves->GetWhitePoint()->setValue(100);
+    EXPECT_EQ(curves->GetWhitePoint()->value(), 200);
+    EXPECT_EQ(curves->GetBlackPoint()->value(), 198);
+
+    // The run of changes in the group is one step: undo gives the levels before it, redo after it.
+    m_page->Undo();
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.ToneCurves.RGB.BlackPoint, 0);
+    EXPECT_EQ(out.ToneCurves.RGB.WhitePoint, 255);
+    m_page->Redo();
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.ToneCurves.RGB.BlackPoint, 198);
+    EXPECT_EQ(out.ToneCurves.RGB.WhitePoint, 200);
+
+    // Stored levels out of range take their defaults.
+    CDevelopParams bad(0);
+    bad.ToneCurves.RGB.BlackPoint = 300;
+    bad.ToneCurves.RGB.WhitePoint = 20;
+    bad.ToneCurves.RGB.Gamma = std::nan("");
+    m_page->SetDevelopSettings(bad, nullptr);
+    EXPECT_EQ(curves->GetBlackPoint()->value(), 0);
+    EXPECT_EQ(curves->GetWhitePoint()->value(), 255);
+    EXPECT_DOUBLE_EQ(curves->GetGamma()->value(), 1.0);
+}
+
+TEST_F(DevelopPageTest, AutomaticLevelsTakeTheEndsOfThePicturesHistogram)
+{
+    auto* curves = dynamic_cast<CDevelopCurvesGroup*>(Group(CDevelopPage::kTune, u"Curves"));
+    ASSERT_NE(curves, nullptr);
+    EXPECT_FALSE(curves->ApplyAutomaticLevels(true, true)); // no picture, nothing changes
+    EXPECT_EQ(curves->GetBlackPoint()->value(), 0);
+    // Red runs from 10 to 230, green from 20 to 240, blue from 30 to 220.
+    m_host.image = MakeImage(221, 10, 24);
+    for (int y = 0; y < 10; ++y) {
+        BYTE* row = m_host.image->GetScanLine(y);
+        for (int x = 0; x < 221; ++x) {
+            row[3 * x + 2] = static_cast<BYTE>(10 + x);
+            row[3 * x + 1] = static_cast<BYTE>(20 + x);
+            row[3 * x] = static_cast<BYTE>(std::min(30 + x, 220));
+        }
+    }
+    const struct {
+        int channel, black, white;
+    } cases[] = {{0, 10, 240}, {1, 10, 230}, {2, 20, 240}, {3, 30, 220}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        curves->SelectChannel(c.channel);
+        ASSERT_TRUE(curves->ApplyAutomaticLevels(true, true));
+        EXPECT_EQ(curves->GetBlackPoint()->value(), c.black);
+        EXPECT_EQ(curves->GetWhitePoint()->value(), c.white);
+    }
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.ToneCurves.RGB.BlackPoint, 10);
+    EXPECT_EQ(out.ToneCurves.B.WhitePoint, 220);
+    m_host.image = CDIBPtr();
+}
+
+// ---- The advanced colour group ----
+
+TEST_F(DevelopPageTest, TheAdvancedColourModeComesFromTheSettingsOrTheLastChoice)
+{
+    auto* colour = dynamic_cast<CDevelopAdvancedColorGroup*>(Group(CDevelopPage::kTune, u"Advanced Color"));
+    ASSERT_NE(colour, nullptr);
+    auto setStored = [](int mode) {
+        CRegistrySettings key;
+        key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+        key.WriteInt(u"AdvancedColor.Mode", mode);
+    };
+    struct Case {
+        int settingsMode, stored, shown;
+    } const cases[] = {{7, 0, 0}, {7, 5, 1}, {-1, 1, 1}, {0, 1, 0}, {1, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.settingsMode << " / " << c.stored);
+        setStored(c.stored);
+        CDevelopParams settings(0);
+        settings.AdvancedHSL.Mode = c.settingsMode;
+        m_page->SetDevelopSettings(settings, nullptr);
+        EXPECT_EQ(colour->GetMode(), c.shown);
+        EXPECT_EQ(colour->GetBandSubgroup()->isVisibleTo(colour), c.shown == 1);
+    }
+
+    // Settings of the curves way come back as they went in.
+    CDevelopParams curves(0);
+    curves.AdvancedHSL.Active = 1;
+    curves.AdvancedHSL.Mode = 0;
+    curves.AdvancedHSL.SaturationSliders[3] = 40;
+    m_page->SetDevelopSettings(curves, nullptr);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.AdvancedHSL.Mode, 0);
+    EXPECT_EQ(out.AdvancedHSL.SaturationSliders[3], 40);
+
+    // Choosing the colour bands remembers them; the curves way cannot be chosen yet.
+    setStored(0);
+    colour->ChooseMode(1);
+    EXPECT_EQ(colour->GetMode(), 1);
+    CRegistrySettings key;
+    ASSERT_EQ(key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey), ERROR_SUCCESS);
+    EXPECT_EQ(key.ReadInt(u"AdvancedColor.Mode", -1), 1);
+    colour->ChooseMode(0);
+    EXPECT_EQ(colour->GetMode(), 1);
+}
+
+TEST_F(DevelopPageTest, TheColourBandsTakeTheTargetedDragAndOnlyOneTargetIsOn)
+{
+    m_host.image = MakeImage(50, 40, 24);
+    for (int y = 0; y < 40; ++y) {
+        BYTE* row = m_host.image->GetScanLine(y);
+        for (int x = 0; x < 50; ++x) {
+            BYTE* p = row + 3 * x;
+            p[0] = 0, p[1] = 255, p[2] = 204;
+        }
+    }
+    auto* colour = dynamic_cast<CDevelopAdvancedColorGroup*>(Group(CDevelopPage::kTune, u"Advanced Color"));
+    auto* mix = dynamic_cast<CDevelopBlackAndWhiteGroup*>(Group(CDevelopPage::kTune, u"Black & White Mix"));
+    ASSERT_NE(colour, nullptr);
+    ASSERT_NE(mix, nullptr);
+    colour->ChooseMode(1);
+    mix->GetTargetButton()->setChecked(true);
+    colour->GetTargetButton()->setChecked(true);
+    EXPECT_FALSE(mix->GetTargetButton()->isChecked()); // one targeted adjustment at a time
+    auto* tool = dynamic_cast<CDragTool*>(m_host.tool.get());
+    ASSERT_NE(tool, nullptr);
+    CDevelopParams before(0);
+    m_page->GetDevelopSettings(before);
+    DragEvent event;
+    event.kind = DragStarted;
+    event.pressPoint = POINT{20, 100};
+    event.pressX = 0.4, event.pressY = 0.5;
+    event.point = event.pressPoint;
+    event.x = 0.4, event.y = 0.5;
+    tool->Notify(CDragTool::kReport, &event);
+    event.kind = Dragging;
+    event.point = POINT{20, 60};
+    tool->Notify(CDragTool::kReport, &event);
+    CDevelopParams after(0);
+    m_page->GetDevelopSettings(after);
+    EXPECT_NE(after.AdvancedHSL.SaturationSliders, before.AdvancedHSL.SaturationSliders);
+    EXPECT_EQ(after.AdvancedHSL.Active, 1);
+    EXPECT_EQ(after.AdvancedHSL.Mode, 1);
+    m_host.image = CDIBPtr();
+}
+
+// ---- The output colour profile group ----
+
+/// A profile of its own description in the folder.
+void WriteProfile(const std::filesystem::path& path, const char* description)
+{
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", description);
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
+    cmsMLUfree(text);
+    cmsSaveProfileToFile(profile, path.c_str());
+    cmsCloseProfile(profile);
+}
+
+class DevelopOutputProfileTest : public DevelopPageTest {
+protected:
+    void SetUp() override
+    {
+        // Empty colour folders: the four working spaces come from the copies the program makes.
+        orquil::color::ColorProfileFolders folders;
+        folders.system = {m_folders.path() / "system"};
+        folders.program = m_folders.path() / "program";
+        std::filesystem::create_directories(folders.system[0]);
+        std::filesystem::create_directories(folders.program);
+        orquil::color::SetColorProfileFolders(folders);
+        WriteProfile(folders.system[0] / "Other.icc", "Other Space");
+        DevelopPageTest::SetUp();
+    }
+    void TearDown() override
+    {
+        m_page.reset();
+        orquil::color::SetColorProfileFolders(std::nullopt);
+    }
+    CDevelopOutputProfileGroup* ProfileGroup()
+    {
+        return dynamic_cast<CDevelopOutputProfileGroup*>(Group(CDevelopPage::kTune, u"Output Color Profile"));
+    }
+    void SetDefault(const char16_t* name)
+    {
+        CRegistrySettings key;
+        key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+        key.WriteString(u"DefaultOutputColorSpace", name);
+    }
+    orquil::test::ScopedTempDir m_folders;
+};
+
+TEST_F(DevelopOutputProfileTest, TheGroupListsTheFourWorkingSpacesAndSelectsByDescription)
+{
+    CDevelopOutputProfileGroup* group = ProfileGroup();
+    ASSERT_NE(group, nullptr);
+    QComboBox* list = group->GetProfileList();
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->itemText(0), QStringLiteral("ColorMatch RGB"));
+    EXPECT_EQ(list->itemText(1), QStringLiteral("ROMM RGB"));
+    EXPECT_EQ(list->itemText(2), QStringLiteral("RGB (1998)"));
+    EXPECT_EQ(list->itemText(3), QStringLiteral("sRGB IEC61966-2.1"));
+
+    m_host.raw = true;
+    struct Case {
+        const char* name;
+        const char16_t* stored;
+        const char16_t* registryDefault;
+        const char* selected;
+    } const cases[] = {
+        {"a listed file", u"ProPhoto.icm", nullptr, "ROMM RGB"},
+        {"its name in another case", u"adobergb1998.ICC", nullptr, "RGB (1998)"},
+        {"an empty name: the first entry", u"", u"AdobeRGB1998.icc", "ColorMatch RGB"},
+        {"a missing file: the first entry", u"Gone.icc", u"AdobeRGB1998.icc", "ColorMatch RGB"},
+        {"no entry begins with it: the default", u"Other.icc", u"AdobeRGB1998.icc", "RGB (1998)"},
+        {"nor with the default: sRGB", u"Other.icc", u"Other.icc", "sRGB IEC61966-2.1"},
+        {"no default at all: sRGB", u"Other.icc", nullptr, "sRGB IEC61966-2.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetDefault(c.registryDefault ? c.registryDefault : u"");
+        CDevelopParams settings(1);
+        settings.ColorProfile.Active = 0; // a RAW picture's group is on whatever the settings say
+        settings.ColorProfile.ProfileName = c.stored;
+        group->SetParameters(settings, nullptr);
+        EXPECT_EQ(group->GetSelectedName(), QString::fromUtf8(c.selected));
+        EXPECT_EQ(group->GetEnabled(), 1);
+    }
+    // The page fills an empty name with the RAW default before the group sees it.
+    SetDefault(u"AdobeRGB1998.icc");
+    CDevelopParams unnamed(1);
+    m_page->SetDevelopSettings(unnamed, nullptr);
+    EXPECT_EQ(group->GetSelectedName(), QStringLiteral("RGB (1998)"));
+
+    // The choice goes into the settings as the file's name.
+    group->SelectProfile(1);
+    CDevelopParams out(1);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.ColorProfile.ProfileName, u"ProPhoto.icm");
+    EXPECT_EQ(out.ColorProfile.Active, 1);
+}
+
+TEST_F(DevelopOutputProfileTest, TheDefaultCheckStoresTheFileNameAndFollowsTheSelection)
+{
+    CDevelopOutputProfileGroup* group = ProfileGroup();
+    ASSERT_NE(group, nullptr);
+    m_host.raw = true;
+    SetDefault(u"");
+    CDevelopParams settings(1);
+    settings.ColorProfile.ProfileName = u"AdobeRGB1998.icc";
+    m_page->SetDevelopSettings(settings, nullptr);
+    EXPECT_FALSE(group->GetDefaultCheck()->isChecked());
+    group->GetDefaultCheck()->click();
+    CRegistrySettings key;
+    ASSERT_EQ(key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey), ERROR_SUCCESS);
+    DWORD size = 0;
+    char16_t* stored = key.ReadString(u"DefaultOutputColorSpace", &size);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(std::u16string(stored), u"AdobeRGB1998.icc"); // the file, not its description
+    delete[] stored;
+    group->SelectProfile(3);
+    EXPECT_FALSE(group->GetDefaultCheck()->isChecked());
+    group->SelectProfile(2);
+    EXPECT_TRUE(group->GetDefaultCheck()->isChecked());
+    // Unchecking keeps the stored default.
+    group->GetDefaultCheck()->click();
+    CRegistrySettings again;
+    ASSERT_EQ(again.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey), ERROR_SUCCESS);
+    stored = again.ReadString(u"DefaultOutputColorSpace", &size);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(std::u16string(stored), u"AdobeRGB1998.icc");
+    delete[] stored;
+}
+
+TEST_F(DevelopOutputProfileTest, APictureThatIsNotRawShowsNoProfileAndKeepsTheGroupOff)
+{
+    CDevelopOutputProfileGroup* group = ProfileGroup();
+    ASSERT_NE(group, nullptr);
+    m_host.raw = false;
+    CDevelopParams settings(0);
+    settings.ColorProfile.Active = 1;
+    settings.ColorProfile.ProfileName = u"ProPhoto.icm";
+    m_page->SetDevelopSettings(settings, nullptr);
+    EXPECT_EQ(group->GetProfileList()->currentIndex(), -1);
+    EXPECT_EQ(group->GetEnabled(), 0);
+    CDevelopParams out(0);
+    out.ColorProfile.ProfileName = u"kept.icc";
+    group->GetParameters(out);
+    EXPECT_EQ(out.ColorProfile.ProfileName, u"kept.icc");
+    EXPECT_EQ(out.ColorProfile.Active, 0);
+    // No header switch and no reset icon.
+    EXPECT_EQ(group->GetSwitch(), nullptr);
+    EXPECT_EQ(group->GetResetButton(), nullptr);
 }
 
 } // namespace

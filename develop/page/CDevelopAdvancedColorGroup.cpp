@@ -1,0 +1,216 @@
+// The advanced colour group of the Tune tab.
+
+#include "develop/page/CDevelopAdvancedColorGroup.h"
+#include "develop/page/DevelopTexts.h"
+
+#include "core/RegistrySettings.h"
+#include "edit/develop/DevelopPresets.h"
+#include "edit/viewtools/CDragTool.h"
+#include "platform/registry/Registry.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kColorMargin = 4;
+constexpr const char16_t* kModeValue = u"AdvancedColor.Mode";
+
+DevelopGroupPlan AdvancedColorPlan()
+{
+    DevelopGroupPlan plan;
+    plan.name = u"Advanced Color";
+    plan.mask = [](DevelopGroupMask& m) { m.AdvancedHSL = 1; };
+    plan.active = BlockActive<&CDevelopParams::AdvancedHSL>;
+    plan.version = BlockVersion<&CDevelopParams::AdvancedHSL>;
+    return plan;
+}
+
+int StoredMode()
+{
+    CRegistrySettings key;
+    if (key.SetReadKey(HKEY_CURRENT_USER, kDevelopRegistryKey) != ERROR_SUCCESS)
+        return 1;
+    const int mode = key.ReadInt(kModeValue, 1);
+    return mode == 0 || mode == 1 ? mode : 1;
+}
+
+} // namespace
+
+CDevelopAdvancedColorGroup::CDevelopAdvancedColorGroup(QWidget* parent) : CDevelopGroup(AdvancedColorPlan(), parent) {}
+
+CDevelopAdvancedColorGroup::~CDevelopAdvancedColorGroup() = default;
+
+void CDevelopAdvancedColorGroup::CreateGroup(QWidget* parent)
+{
+    CDevelopGroup::CreateGroup(parent);
+    m_listTop = NextRow(24);
+    m_list = new QComboBox(this);
+    m_list->setObjectName(QStringLiteral("27639"));
+    m_list->setGeometry(kColorMargin, m_listTop, 136, 22);
+    m_list->addItem(DevelopQText(27703, u"Hue curves"), 0);
+    m_list->addItem(DevelopQText(27704, u"Color bands"), 1);
+    // The curves way cannot be edited yet: it stays in the list for the settings made with it.
+    if (auto* model = qobject_cast<QStandardItemModel*>(m_list->model()))
+        if (QStandardItem* item = model->item(0))
+            item->setEnabled(false);
+    m_target = new QToolButton(this);
+    m_target->setText(DevelopQText(27706, u"Target"));
+    m_target->setToolTip(DevelopQText(27707, u"Drag up or down on the picture to change its colours"));
+    m_target->setCheckable(true);
+    m_target->setGeometry(kColorMargin + 140, m_listTop, 60, 22);
+    m_note = new QLabel(DevelopQText(27705, u"Made with hue curves, which cannot be edited here yet."), this);
+    m_note->setWordWrap(true);
+    m_note->hide();
+    m_bands = new CDevelopAdvancedColorSubgroupNew(*this, this);
+    m_bands->CreateSubgroup(this);
+    m_bands->hide();
+    Layout();
+    QObject::connect(m_list, &QComboBox::activated, this,
+                     [this](int row) { ChooseMode(m_list->itemData(row).toInt()); });
+    QObject::connect(m_target, &QToolButton::toggled, this, [this](bool on) { ActivateTool(on); });
+}
+
+void CDevelopAdvancedColorGroup::Layout()
+{
+    const int top = m_listTop + 24 + 2;
+    int bottom = top;
+    if (m_bands && m_mode == 1) {
+        m_bands->move(0, top);
+        m_bands->show();
+        bottom = top + m_bands->height();
+    } else if (m_bands) {
+        m_bands->hide();
+    }
+    if (m_note && m_mode == 0) {
+        m_note->setGeometry(kColorMargin, top, kWidth - 2 * kColorMargin, 36);
+        m_note->show();
+        bottom = top + 36;
+    } else if (m_note) {
+        m_note->hide();
+    }
+    if (m_target)
+        m_target->setEnabled(m_mode == 1);
+    m_bottom = bottom;
+    FinishLayout();
+}
+
+void CDevelopAdvancedColorGroup::ShowMode(int mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    if (m_list) {
+        const QSignalBlocker quiet(m_list);
+        m_list->setCurrentIndex(m_list->findData(mode));
+    }
+    if (m_mode != 1 && m_target)
+        m_target->setChecked(false);
+    Layout();
+    NotifyChanged(0);
+}
+
+void CDevelopAdvancedColorGroup::ChooseMode(int mode)
+{
+    if (mode != 1) // only the colour bands can be chosen here
+        return;
+    ShowMode(mode);
+    CRegistrySettings key;
+    key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+    key.WriteInt(kModeValue, mode);
+}
+
+void CDevelopAdvancedColorGroup::GetParameters(CDevelopParams& out)
+{
+    out.AdvancedHSL.Active = m_enabled;
+    out.AdvancedHSL.Version = m_version;
+    out.AdvancedHSL.Mode = m_mode;
+    // Settings of the curves way are left as they came.
+    if (m_mode == 1 && m_bands)
+        m_bands->SaveToSettings(out);
+}
+
+void CDevelopAdvancedColorGroup::GetParameterMask(DevelopGroupMask& mask) const
+{
+    mask.AdvancedHSL = 1;
+}
+
+void CDevelopAdvancedColorGroup::SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask)
+{
+    if (mask && !mask->AdvancedHSL)
+        return;
+    const BOOL record = m_recordHistory;
+    m_recordHistory = FALSE;
+    m_loading = true;
+    m_version = in.AdvancedHSL.Version;
+    if (m_bands)
+        m_bands->LoadFromSettings(in, mask);
+    int mode = in.AdvancedHSL.Mode;
+    if (mode != 0 && mode != 1)
+        mode = StoredMode();
+    ShowMode(mode);
+    SetEnabledState(in.AdvancedHSL.Active);
+    m_loading = false;
+    m_recordHistory = record;
+    UpdateAtDefaults();
+}
+
+void CDevelopAdvancedColorGroup::NotifyGroupChange(int phase)
+{
+    if (phase == 0 && !m_loading)
+        NotifyChanged(0);
+}
+
+CDIBPtr CDevelopAdvancedColorGroup::GetViewImage()
+{
+    return m_callback ? m_callback->GetOriginalImage() : CDIBPtr();
+}
+
+CEditViewTool* CDevelopAdvancedColorGroup::ActivateTool(bool on)
+{
+    if (!m_callback)
+        return nullptr;
+    auto* current = dynamic_cast<CDragTool*>(m_callback->GetViewTool());
+    if (!on) {
+        if (current) {
+            current->Detach(this);
+            m_callback->ClearViewTool();
+        }
+        return nullptr;
+    }
+    if (m_target && m_target->isChecked())
+        m_callback->StartingTargetedAdjustment(static_cast<CDevelopGroup*>(this));
+    current = dynamic_cast<CDragTool*>(m_callback->GetViewTool());
+    if (current)
+        current->Detach(this); // a tool of another owner is replaced by the group's own
+    auto* tool = dynamic_cast<CDragTool*>(m_callback->SetViewTool(kDragToolKind));
+    if (!tool)
+        return nullptr;
+    tool->Attach(this);
+    tool->SetDragThreshold(1, 1);
+    const QCursor cursor(Qt::SizeVerCursor);
+    tool->SetCursor(&cursor);
+    return tool;
+}
+
+void CDevelopAdvancedColorGroup::OnNotify(int code, void* data)
+{
+    if (code != CDragTool::kReport || !data || !m_bands || m_mode != 1)
+        return;
+    // The view tool's record in the colour bands' own form.
+    const auto& event = *static_cast<const DragEvent*>(data);
+    DevelopDragRecord record;
+    record.event = event.kind;
+    record.startView = event.pressPoint;
+    record.startX = event.pressX;
+    record.startY = event.pressY;
+    record.currentView = event.point;
+    record.currentX = event.x;
+    record.currentY = event.y;
+    record.keyFlags = static_cast<int>(event.keyFlags);
+    record.wheelDelta = event.wheelDelta;
+    m_bands->OnNotify(kDevelopDragHint, &record);
+}

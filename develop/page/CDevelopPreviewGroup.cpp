@@ -1,0 +1,140 @@
+// The detail preview of the Detail tab.
+
+#include "develop/page/CDevelopPreviewGroup.h"
+
+#include "develop/page/DevelopTexts.h"
+#include "imaging/CDIB.h"
+#include "platform/gdi/CDC.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+DevelopGroupPlan PreviewPlan()
+{
+    DevelopGroupPlan plan;
+    plan.name = u"Detail Preview";
+    return plan;
+}
+
+} // namespace
+
+CDevelopPreviewView::CDevelopPreviewView(QWidget* parent) : QWidget(parent)
+{
+    setFixedSize(kWidth, kHeight);
+    setCursor(Qt::OpenHandCursor);
+}
+
+void CDevelopPreviewView::SetImage(const CDIBPtr& image)
+{
+    m_image = image.IsValid() ? DibToQImage(image->GetBitmapInfo(), image->GetBits()) : QImage();
+    update();
+}
+
+void CDevelopPreviewView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QColor background = palette().color(QPalette::Window);
+    painter.fillRect(rect(), background);
+    if (m_image.isNull()) {
+        QColor text = palette().color(QPalette::WindowText);
+        text.setAlpha(128);
+        painter.setPen(text);
+        painter.drawText(rect(), Qt::AlignCenter, DevelopQText(26132, u"No preview"));
+    } else {
+        painter.drawImage(width() / 2 - m_image.width() / 2, height() / 2 - m_image.height() / 2, m_image);
+    }
+    painter.setPen(palette().color(QPalette::Shadow));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CDevelopPreviewView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || m_image.isNull())
+        return;
+    m_dragging = true;
+    m_last = event->position().toPoint();
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void CDevelopPreviewView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_dragging)
+        return;
+    const QPoint now = event->position().toPoint();
+    const QPoint delta = now - m_last;
+    m_last = now;
+    if (onDragged && !delta.isNull())
+        onDragged(delta);
+}
+
+void CDevelopPreviewView::mouseReleaseEvent(QMouseEvent*)
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    setCursor(Qt::OpenHandCursor);
+    if (onDragEnded)
+        onDragEnded();
+}
+
+CDevelopPreviewGroup::CDevelopPreviewGroup(QWidget* parent) : CDevelopGroup(PreviewPlan(), parent) {}
+
+void CDevelopPreviewGroup::CreateGroup(QWidget* parent)
+{
+    CDevelopGroup::CreateGroup(parent);
+    const int top = NextRow(CDevelopPreviewView::kHeight);
+    m_view = new CDevelopPreviewView(this);
+    m_view->move(4, top);
+    FinishLayout();
+    m_view->onDragged = [this](QPoint delta) { MoveBy(delta); };
+}
+
+BOOL CDevelopPreviewGroup::GetPreviewRect(SIZE developed, RECT& out) const
+{
+    if (developed.cx < 1 || developed.cy < 1)
+        return FALSE;
+    const int rw = std::min<int>(CDevelopPreviewView::kWidth - 2, developed.cx);
+    const int rh = std::min<int>(CDevelopPreviewView::kHeight - 2, developed.cy);
+    // Halves away from zero, then kept inside the picture.
+    int left = static_cast<int>(std::lround(developed.cx * m_centreX - 0.5 * rw));
+    int top = static_cast<int>(std::lround(developed.cy * m_centreY - 0.5 * rh));
+    left = std::clamp(left, 0, static_cast<int>(developed.cx) - rw);
+    top = std::clamp(top, 0, static_cast<int>(developed.cy) - rh);
+    out = RECT{left, top, left + rw, top + rh};
+    return TRUE;
+}
+
+void CDevelopPreviewGroup::SetDetailImage(const CDIBPtr& image)
+{
+    m_detail = image;
+    if (m_view)
+        m_view->SetImage(image);
+}
+
+void CDevelopPreviewGroup::MoveBy(QPoint delta)
+{
+    const SIZE developed = m_callback ? m_callback->GetDevelopedImageSize() : SIZE{};
+    if (developed.cx < 1 || developed.cy < 1)
+        return;
+    // The picture follows the pointer: the region moves the other way.
+    m_centreX = std::clamp(m_centreX - static_cast<double>(delta.x()) / developed.cx, 0.0, 1.0);
+    m_centreY = std::clamp(m_centreY - static_cast<double>(delta.y()) / developed.cy, 0.0, 1.0);
+    if (m_callback)
+        m_callback->UpdateDetailPreview();
+}
+
+void CDevelopPreviewGroup::OnImageLoaded()
+{
+    m_centreX = m_centreY = 0.5;
+}
+
+void CDevelopPreviewGroup::OnImageUnloaded()
+{
+    m_centreX = m_centreY = 0.5;
+    SetDetailImage(CDIBPtr());
+}

@@ -1,0 +1,268 @@
+// The RAW data of a picture for the develop page: the decoder's record read by its layout, and the
+// view-sized linear copy of the mosaic the previews develop.
+
+#include "develop/page/DevelopRawSource.h"
+
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/develop/raw/CDemosaik.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The record's fields: flag bits and byte offsets.
+constexpr std::uint32_t kHasText = 0x1;
+constexpr std::uint32_t kHasMultipliers = 0x2;
+constexpr std::uint32_t kHasRenderHead = 0x4;
+constexpr std::uint32_t kHasCamera = 0x8;
+constexpr std::uint32_t kHasOrientation = 0x10;
+constexpr std::uint32_t kHasRenderParams = 0x40;
+constexpr std::uint32_t kHasWideMultipliers = 0x80;
+constexpr std::size_t kTextAt = 8;
+constexpr std::size_t kMultipliersAt = 16;
+constexpr std::size_t kRenderHeadAt = 224;
+constexpr std::size_t kCameraValuesAt = 256;
+constexpr std::size_t kMakeAt = 276;
+constexpr std::size_t kModelAt = 786;
+constexpr std::size_t kLensAt = 1296;
+constexpr std::size_t kNameRoom = 255;
+constexpr std::size_t kOrientationAt = 1848;
+constexpr std::size_t kMirroredAt = 1852;
+constexpr std::size_t kRenderParamsAt = 1920;
+constexpr std::size_t kWideMultipliersAt = 1928;
+constexpr std::size_t kRecordSize = 1960;
+/// The largest develop text taken from a record.
+constexpr std::size_t kTextLimit = 1u << 20;
+
+constexpr DWORD kFlagDemosaiced = 32;
+
+template <class T>
+T ReadAt(const BYTE* record, std::size_t offset)
+{
+    T value;
+    std::memcpy(&value, record + offset, sizeof value);
+    return value;
+}
+
+std::u16string ReadName(const BYTE* record, std::size_t offset)
+{
+    std::u16string name;
+    for (std::size_t i = 0; i < kNameRoom; ++i) {
+        const auto c = ReadAt<char16_t>(record, offset + 2 * i);
+        if (c == 0)
+            break;
+        name.push_back(c);
+    }
+    return name;
+}
+
+/// The colour channel of memory row y, column x of the pattern: its index, second green as green.
+int SiteChannel(std::uint32_t pattern, int y, int x)
+{
+    const int index = static_cast<int>((pattern >> ((((y << 1) & 14) | (x & 1)) << 1)) & 3);
+    return index == 3 ? 1 : index;
+}
+
+bool ValidMultiplier(double v)
+{
+    return std::isfinite(v) && v > 0.0 && v < 1e4;
+}
+
+} // namespace
+
+bool DevelopRawSource::IsUsable() const
+{
+    return mosaic.IsValid() && mosaic->GetBitCount() == 64 && mosaic->GetWidth() >= 2 && mosaic->GetHeight() >= 2 &&
+           settings.mosaic != 0 && settings.IsUsable();
+}
+
+bool ReadRawDecodeRecord(const void* data, std::size_t size, DevelopRawSource& out)
+{
+    if (data == nullptr || size < kRecordSize)
+        return false;
+    const auto* record = static_cast<const BYTE*>(data);
+    const auto flags = ReadAt<std::uint32_t>(record, 0);
+    if (!(flags & kHasRenderHead))
+        return false;
+    std::int32_t head[8];
+    std::memcpy(head, record + kRenderHeadAt, sizeof head);
+    const std::int32_t colours = head[2];
+    const std::int32_t white = head[3];
+    const auto pattern = static_cast<std::uint32_t>(head[4]);
+    if (pattern == 0 || colours != 3 || white <= 0 || white > 65535)
+        return false;
+
+    RAWRenderSettings settings;
+    settings.colorCount = colours;
+    settings.whiteLevel = white;
+    settings.mosaic = static_cast<std::int32_t>(pattern);
+    // The head's 2 x 2 names the pattern's cell; the mosaic's rows are not repeated.
+    settings.patternRows = 1;
+    settings.patternColumns = 1;
+    if (flags & kHasCamera) {
+        for (std::size_t i = 0; i < settings.cameraValues.size(); ++i)
+            settings.cameraValues[i] = ReadAt<std::int32_t>(record, kCameraValuesAt + 4 * i);
+        if (settings.cameraValues[0] < 0 || settings.cameraValues[0] >= white)
+            settings.cameraValues[0] = 0;
+        settings.cameraDescription[0] = ReadName(record, kMakeAt);
+        settings.cameraDescription[1] = ReadName(record, kModelAt);
+        settings.cameraDescription[2] = ReadName(record, kLensAt);
+    }
+    std::array<float, 4> shot{1.0f, 1.0f, 1.0f, 1.0f};
+    bool hasShot = false;
+    if (flags & kHasMultipliers) {
+        hasShot = true;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const auto v = ReadAt<float>(record, kMultipliersAt + 4 * k);
+            shot[k] = ValidMultiplier(v) ? v : 1.0f;
+        }
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+        double v = shot[k];
+        if (flags & kHasWideMultipliers) {
+            const auto wide = ReadAt<double>(record, kWideMultipliersAt + 8 * k);
+            if (ValidMultiplier(wide))
+                v = wide;
+        }
+        settings.multipliers[k] = v;
+    }
+    int orientation = 0;
+    int mirrored = 0;
+    if (flags & kHasOrientation) {
+        orientation = ReadAt<std::int32_t>(record, kOrientationAt);
+        mirrored = ReadAt<std::int32_t>(record, kMirroredAt) ? 1 : 0;
+        // Only quarter turns: anything else is taken as upright.
+        orientation = ((orientation % 360) + 360) % 360;
+        if (orientation % 90 != 0)
+            orientation = 0;
+    }
+    settings.orientation = orientation;
+    settings.mirrored = mirrored;
+    if (flags & kHasRenderParams) {
+        if (const auto* params = ReadAt<const CRAWRenderParams*>(record, kRenderParamsAt))
+            settings.renderParams = *params;
+    }
+    std::u16string text;
+    if (flags & kHasText) {
+        if (const auto* chars = ReadAt<const char16_t*>(record, kTextAt)) {
+            std::size_t n = 0;
+            while (n < kTextLimit && chars[n] != 0)
+                ++n;
+            if (n < kTextLimit)
+                text.assign(chars, n);
+        }
+    }
+
+    out.settings = settings;
+    out.cameraMultipliers = shot;
+    out.hasCameraMultipliers = hasShot;
+    out.curveText = std::move(text);
+    out.orientation = orientation;
+    out.mirrored = mirrored;
+    return true;
+}
+
+CDIBPtr AverageMosaicBoxes(const CDIBPtr& mosaic, std::uint32_t pattern, SIZE target)
+{
+    if (!mosaic.IsValid() || mosaic->GetBitCount() != 64 || target.cx < 1 || target.cy < 1)
+        return CDIBPtr();
+    const int width = mosaic->GetWidth();
+    const int height = mosaic->GetHeight();
+    // Every box spans two rows and two columns at least, so each holds all three colours of a
+    // two-by-two pattern.
+    if (pattern != 0 && (target.cx > width / 2 || target.cy > height / 2))
+        return CDIBPtr();
+    CDIBFactoryRef factory = CDIBFactory::Acquire();
+    CDIBPtr out = factory ? factory->GetDIB(target.cx, target.cy, 64) : CDIBPtr();
+    if (!out.IsValid())
+        return CDIBPtr();
+    std::vector<int> columnStart(static_cast<std::size_t>(target.cx) + 1);
+    for (int i = 0; i <= target.cx; ++i)
+        columnStart[static_cast<std::size_t>(i)] =
+            static_cast<int>(static_cast<long long>(i) * width / target.cx);
+    bool complete = true;
+    for (int j = 0; j < target.cy && complete; ++j) {
+        const int top = static_cast<int>(static_cast<long long>(j) * height / target.cy);
+        // A box is one site at least: an enlarged copy repeats sites.
+        const int bottom =
+            std::max(static_cast<int>(static_cast<long long>(j + 1) * height / target.cy), std::min(top + 1, height));
+        auto* destination = reinterpret_cast<std::uint16_t*>(out->GetScanLine(j));
+        for (int i = 0; i < target.cx; ++i) {
+            std::uint64_t sums[3] = {0, 0, 0};
+            std::uint64_t counts[3] = {0, 0, 0};
+            const int left = columnStart[static_cast<std::size_t>(i)];
+            const int right = std::max(columnStart[static_cast<std::size_t>(i) + 1], std::min(left + 1, width));
+            for (int y = top; y < bottom; ++y) {
+                const auto* row = reinterpret_cast<const std::uint16_t*>(mosaic->GetScanLine(y));
+                for (int x = left; x < right; ++x) {
+                    const std::uint16_t* site = row + 4 * static_cast<std::size_t>(x);
+                    if (pattern == 0) {
+                        for (int c = 0; c < 3; ++c) {
+                            sums[c] += site[c];
+                            ++counts[c];
+                        }
+                    } else {
+                        const int c = SiteChannel(pattern, y, x);
+                        sums[c] += site[c];
+                        ++counts[c];
+                    }
+                }
+            }
+            std::uint16_t* pixel = destination + 4 * static_cast<std::size_t>(i);
+            for (int c = 0; c < 3; ++c) {
+                if (counts[c] == 0) {
+                    complete = false;
+                    break;
+                }
+                pixel[c] = static_cast<std::uint16_t>((sums[c] + counts[c] / 2) / counts[c]);
+            }
+            pixel[3] = 0;
+        }
+    }
+    if (!complete)
+        return CDIBPtr();
+    out->AddFlags(kFlagDemosaiced);
+    return out;
+}
+
+CDIBPtr MakeRawViewSource(const DevelopRawSource& source, SIZE target)
+{
+    if (!source.IsUsable() || target.cx < 1 || target.cy < 1)
+        return CDIBPtr();
+    const auto pattern = static_cast<std::uint32_t>(source.settings.mosaic);
+    if (CDIBPtr boxes = AverageMosaicBoxes(source.mosaic, pattern, target); boxes.IsValid())
+        return boxes;
+    // Boxes too small for every colour: demosaic a copy of the whole mosaic, then average it down.
+    CDIBFactoryRef factory = CDIBFactory::Acquire();
+    CDIBPtr work = factory ? factory->CopyDIB(source.mosaic) : CDIBPtr();
+    if (!work.IsValid())
+        return CDIBPtr();
+    CDemosaikParams block;
+    block.formatSwitch = 0;
+    block.Pattern = pattern;
+    block.RowRepeat = 1;
+    block.SecondRepeat = 1;
+    block.ColorCount = source.settings.colorCount;
+    block.Quality = 1;
+    block.Balance = 1;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const double v = source.settings.multipliers[k];
+        block.Multipliers[k] = v > 0.0 ? v : 1.0;
+    }
+    block.firstRow = 0;
+    block.endRow = work->GetHeight();
+    CDemosaik demosaic;
+    CDIBPtr out;
+    const CDIBPtr full = demosaic.Apply(out, work, block);
+    if (!full.IsValid())
+        return CDIBPtr();
+    if (full->GetWidth() == target.cx && full->GetHeight() == target.cy) {
+        full->AddFlags(kFlagDemosaiced);
+        return full;
+    }
+    return AverageMosaicBoxes(full, 0, target);
+}

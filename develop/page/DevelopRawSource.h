@@ -1,0 +1,43 @@
+#pragma once
+// The RAW data of a picture as the develop page takes it: the camera's mosaic (one measured value a
+// site, format 48, rows bottom-up), the description the RAW decoder gave with it, the shot's white
+// balance and the camera's curve text. The proof develops the mosaic itself; previews develop a
+// view-sized linear copy of it.
+
+#include "imaging/CDIBPtr.h"
+#include "imaging/develop/RAWRenderSettings.h"
+#include "platform/base/WinTypes.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+struct DevelopRawSource {
+    CDIBPtr mosaic;
+    RAWRenderSettings settings;
+    /// The shot's white-balance multipliers (red, green, blue, second green), green 1.
+    std::array<float, 4> cameraMultipliers{1.0f, 1.0f, 1.0f, 1.0f};
+    bool hasCameraMultipliers = false;
+    /// The decoder's develop text (its tone curves), may be empty.
+    std::u16string curveText;
+    /// The orientation still to apply in degrees, and whether the picture is mirrored.
+    int orientation = 0;
+    int mirrored = 0;
+
+    /// A mosaic the develop chain can work on: 64 bits a pixel, a pattern, a usable description.
+    bool IsUsable() const;
+};
+
+/// Reads the RAW decoder's record handed out with a decoded page (its fields at their offsets, of
+/// a block of size bytes) into the source's description. False when the record does not describe
+/// a sensor mosaic (no render head, pattern 0, a white level or colour count out of range).
+bool ReadRawDecodeRecord(const void* record, std::size_t size, DevelopRawSource& out);
+
+/// A linear, view-sized copy of the mosaic for previews: format 48, every site the mean of its
+/// box per colour, marked demosaiced. Null when the target is empty or larger than half the mosaic
+/// on a side (a box then misses colours); MakeRawViewSource demosaics first in that case.
+CDIBPtr AverageMosaicBoxes(const CDIBPtr& mosaic, std::uint32_t pattern, SIZE target);
+
+/// The view-sized linear copy of target size (in the mosaic's own orientation): boxes of the
+/// mosaic when they are large enough, else the demosaiced mosaic averaged down. Null on failure.
+CDIBPtr MakeRawViewSource(const DevelopRawSource& source, SIZE target);

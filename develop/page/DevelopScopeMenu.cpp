@@ -1,0 +1,192 @@
+// The menu of a develop group or tab: its settings to and from the clipboard, its presets
+// (saved, applied, managed), the previous picture's settings, revert and reset, for the scope's
+// settings groups alone.
+
+#include "develop/page/DevelopScopeMenu.h"
+#include "develop/page/DevelopTexts.h"
+
+#include "develop/page/CDevelopManagePresetsDlg.h"
+#include "edit/develop/DevelopPresets.h"
+#include "app/vocabulary/DevelopModeObjects.h"
+
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QToolButton>
+
+namespace {
+
+QString GroupMenuText(const std::u16string& name)
+{
+    // "&" stands for itself, not for a mnemonic.
+    return QString::fromStdU16String(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
+DevelopGroupMask DevelopScopeMenu::Mask() const
+{
+    DevelopGroupMask mask = m_scope.mask ? m_scope.mask() : DevelopGroupMask{};
+    mask.ClearRedEye();
+    return mask;
+}
+
+std::unique_ptr<QMenu> DevelopScopeMenu::Build()
+{
+    auto menu = std::make_unique<QMenu>(m_parent);
+    auto add = [&](int command, const QString& text) {
+        QAction* action = menu->addAction(text);
+        action->setData(command);
+        return action;
+    };
+    const DevelopGroupMask mask = Mask();
+    add(kCopyCommand, DevelopQText(27709, u"&Copy Settings"));
+    add(kPasteCommand, DevelopQText(27710, u"&Paste Settings"))->setEnabled(ClipboardHasAnyGroup(mask));
+    add(kSavePresetCommand, DevelopQText(27711, u"&Save Preset..."));
+    const std::vector<std::u16string> presets = ListDevelopPresets(m_scope.kind, m_scope.owner);
+    if (!presets.empty()) {
+        menu->addSeparator();
+        CDevelopParams current(0);
+        if (m_callback)
+            m_callback->GetDevelopSettings(current);
+        for (std::size_t i = 0; i < presets.size(); ++i) {
+            QAction* action = add(static_cast<int>(i) + 1, GroupMenuText(presets[i]));
+            action->setCheckable(true);
+            action->setChecked(IsDevelopPresetApplied(m_scope.kind, m_scope.owner, presets[i], current, mask));
+        }
+        menu->addSeparator();
+        add(kManagePresetsCommand, DevelopQText(27712, u"&Manage Presets..."));
+    }
+    add(kRevertCommand, DevelopQText(27713, u"Re&vert to Original Settings"));
+    add(kResetCommand, DevelopQText(27714, u"&Reset to Defaults"));
+    add(kPreviousCommand, DevelopQText(27715, u"Apply &Previous Settings"))
+        ->setEnabled(m_callback && m_callback->HasPreviousSettings());
+    return menu;
+}
+
+void DevelopScopeMenu::Run(int command)
+{
+    switch (command) {
+    case kCopyCommand: Copy(); break;
+    case kPasteCommand: Paste(); break;
+    case kSavePresetCommand: SavePreset(); break;
+    case kManagePresetsCommand: ManagePresets(); break;
+    case kRevertCommand:
+        if (m_scope.revert)
+            m_scope.revert();
+        break;
+    case kResetCommand:
+        if (m_scope.reset)
+            m_scope.reset();
+        break;
+    case kPreviousCommand:
+        if (m_callback)
+            m_callback->ApplyPreviousSettings(Mask());
+        break;
+    default:
+        if (command >= 1) {
+            const std::vector<std::u16string> presets = ListDevelopPresets(m_scope.kind, m_scope.owner);
+            if (static_cast<std::size_t>(command) <= presets.size())
+                ApplyPreset(presets[static_cast<std::size_t>(command - 1)]);
+        }
+        break;
+    }
+}
+
+void DevelopScopeMenu::Show(QPoint screenPoint)
+{
+    std::unique_ptr<QMenu> menu = Build();
+    const QPointer<QWidget> alive(m_parent);
+    const std::shared_ptr<int> popup = GetDevelopPopupMenuFlag();
+    if (popup)
+        *popup = 1;
+    QAction* chosen = menu->exec(screenPoint);
+    if (popup)
+        *popup = 0;
+    if (alive && chosen)
+        Run(chosen->data().toInt());
+}
+
+bool DevelopScopeMenu::Copy()
+{
+    if (!m_callback)
+        return false;
+    CDevelopParams current(0);
+    m_callback->GetDevelopSettings(current);
+    return CopyDevelopSettingsToClipboard(current, Mask());
+}
+
+bool DevelopScopeMenu::Paste()
+{
+    if (!m_callback)
+        return false;
+    CDevelopParams pasted(m_callback->IsRawImage() ? 1 : 0);
+    DevelopGroupMask held;
+    if (!PasteDevelopSettings(pasted, held))
+        return FALSE;
+    // Only the scope's settings come over.
+    held.Intersect(Mask());
+    if (held.Empty())
+        return false;
+    m_callback->SetDevelopSettings(pasted, &held);
+    m_callback->AddHistoryEntry(IDevelopCallback::kPasted, {});
+    return true;
+}
+
+bool DevelopScopeMenu::SavePresetAs(const std::u16string& name)
+{
+    if (!m_callback || !IsValidDevelopPresetName(name) || name.size() > kMaxPresetNameLength)
+        return false;
+    for (const std::u16string& existing : ListDevelopPresets(m_scope.kind, m_scope.owner))
+        if (CheckPresetName(name, {existing}) == PresetNameProblem::Duplicate) {
+            const QString question = DevelopQText(27717, u"A preset named \"%s\" exists already. Replace it?")
+                                         .replace(QStringLiteral("%s"), QString::fromStdU16String(existing));
+            const bool replace = m_confirm ? m_confirm(question)
+                                           : QMessageBox::question(m_parent, QString::fromStdU16String(m_scope.owner),
+                                                                   question,
+                                                                   QMessageBox::Ok | QMessageBox::Cancel) ==
+                                                 QMessageBox::Ok;
+            if (!replace)
+                return false;
+            break;
+        }
+    CDevelopParams current(0);
+    m_callback->GetDevelopSettings(current);
+    return SaveDevelopPreset(m_scope.kind, m_scope.owner, name, current, Mask());
+}
+
+void DevelopScopeMenu::SavePreset()
+{
+    bool ok = false;
+    const QString name = m_askName ? m_askName()
+                                   : QInputDialog::getText(m_parent, QString::fromStdU16String(m_scope.owner),
+                                                           DevelopQText(27716, u"Preset name:"), QLineEdit::Normal, {}, &ok);
+    if (!m_askName && !ok)
+        return;
+    SavePresetAs(name.toStdU16String());
+}
+
+bool DevelopScopeMenu::ApplyPreset(const std::u16string& name)
+{
+    if (!m_callback)
+        return false;
+    CDevelopParams settings(m_callback->IsRawImage() ? 1 : 0);
+    DevelopGroupMask held;
+    if (!LoadDevelopPreset(m_scope.kind, m_scope.owner, name, settings, held))
+        return false;
+    held.Intersect(Mask());
+    if (held.Empty())
+        return false;
+    m_callback->SetDevelopSettings(settings, &held);
+    m_callback->AddHistoryEntry(IDevelopCallback::kPresetApplied, name);
+    return true;
+}
+
+void DevelopScopeMenu::ManagePresets()
+{
+    const std::u16string path = DevelopPresetKeyPath(m_scope.kind, m_scope.owner, u"x");
+    // The scope's key: the path of a preset without its last level.
+    CDevelopManagePresetsDlg dialog(path.substr(0, path.size() - 2), m_parent);
+    dialog.exec();
+}

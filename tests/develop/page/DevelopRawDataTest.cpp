@@ -1,0 +1,535 @@
+// A RAW picture's camera data into the develop page: the decoder's record read by its layout, the
+// view-sized linear copy of the mosaic, the decode of a DNG through the RAW plug-in, and the page
+// developing previews and the proof from the mosaic rather than from the decoded picture.
+
+#include "develop/page/CDevelopDlg.h"
+#include "develop/page/CDevelopPage.h"
+#include "develop/page/CDevelopPreviewGroup.h"
+#include "develop/page/DevelopRawDecode.h"
+#include "develop/page/DevelopRawSource.h"
+
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "platform/base/Text.h"
+#include "plugins/PlugInManager.h"
+#include "qxm/ID_DCRaw/RawDecodeInfo.h"
+#include "qxm/IE_DNG/DngEncoder.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+namespace {
+
+using orquil::qxm::RawDecodeInfo;
+namespace fs = std::filesystem;
+
+/// RGGB from the top of an even-height mosaic, as memory rows bottom-up count it: GBRG.
+constexpr std::uint32_t kGbrgBottomUp = 0x49494949;
+
+CDIBPtr MakeImage(int width, int height, int bits)
+{
+    CDIBFactory::CreateInstance();
+    return CDIBFactory::Acquire()->GetDIB(width, height, bits);
+}
+
+/// A mosaic whose sites hold red, green or blue of a flat colour in their own channel.
+CDIBPtr FlatMosaic(int width, int height, std::uint32_t pattern, const int (&rgb)[3])
+{
+    CDIBPtr mosaic = MakeImage(width, height, 64);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(mosaic->GetScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            int c = static_cast<int>((pattern >> ((((y << 1) & 14) | (x & 1)) << 1)) & 3);
+            c = c == 3 ? 1 : c;
+            std::uint16_t* site = row + 4 * x;
+            site[0] = site[1] = site[2] = site[3] = 0;
+            site[c] = static_cast<std::uint16_t>(rgb[c]);
+        }
+    }
+    return mosaic;
+}
+
+RawDecodeInfo MosaicRecord()
+{
+    RawDecodeInfo info{};
+    info.flags = 0x2 | 0x4 | 0x8 | 0x10 | 0x80;
+    const float shot[4] = {2.0f, 1.0f, 1.5f, 1.0f};
+    std::memcpy(info.multipliers, shot, sizeof shot);
+    const std::int32_t head[8] = {1, 0, 3, 16383, static_cast<std::int32_t>(kGbrgBottomUp), 2, 2, -1};
+    std::memcpy(info.renderHead, head, sizeof head);
+    info.cameraValues[0] = 256;
+    info.cameraValues[3] = 200;
+    std::u16string make = u"Maker";
+    std::copy(make.begin(), make.end(), info.make);
+    info.orientation = 90;
+    for (int k = 0; k < 4; ++k)
+        info.wideMultipliers[k] = shot[k];
+    return info;
+}
+
+TEST(DevelopRawRecord, TheDecodersRecordIsReadByItsLayoutAndBadFieldsTakeDefaults)
+{
+    struct Case {
+        const char* name;
+        void (*change)(RawDecodeInfo&);
+        bool read;
+        int orientation;
+        double red;
+        int black;
+    } const cases[] = {
+        {"a sensor mosaic", [](RawDecodeInfo&) {}, true, 90, 2.0, 256},
+        {"no render head", [](RawDecodeInfo& i) { i.flags &= ~0x4u; }, false, 0, 0, 0},
+        {"a developed picture (pattern 0)", [](RawDecodeInfo& i) { i.renderHead[4] = 0; }, false, 0, 0, 0},
+        {"one colour", [](RawDecodeInfo& i) { i.renderHead[2] = 1; }, false, 0, 0, 0},
+        {"white level 0", [](RawDecodeInfo& i) { i.renderHead[3] = 0; }, false, 0, 0, 0},
+        {"white level past 16 bits", [](RawDecodeInfo& i) { i.renderHead[3] = 70000; }, false, 0, 0, 0},
+        {"a turn past a whole one", [](RawDecodeInfo& i) { i.orientation = 450; }, true, 90, 2.0, 256},
+        {"a turn of -90", [](RawDecodeInfo& i) { i.orientation = -90; }, true, 270, 2.0, 256},
+        {"no quarter turn", [](RawDecodeInfo& i) { i.orientation = 45; }, true, 0, 2.0, 256},
+        {"no number", [](RawDecodeInfo& i) {
+             i.wideMultipliers[0] = std::numeric_limits<double>::quiet_NaN();
+             i.multipliers[0] = -1.0f;
+         }, true, 90, 1.0, 256},
+        {"black above white", [](RawDecodeInfo& i) { i.cameraValues[0] = 20000; }, true, 90, 2.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawDecodeInfo info = MosaicRecord();
+        c.change(info);
+        DevelopRawSource source;
+        ASSERT_EQ(ReadRawDecodeRecord(&info, sizeof info, source), c.read);
+        if (!c.read)
+            continue;
+        EXPECT_EQ(source.settings.mosaic, static_cast<std::int32_t>(kGbrgBottomUp));
+        EXPECT_EQ(source.settings.whiteLevel, 16383);
+        EXPECT_EQ(source.settings.colorCount, 3);
+        // The 2 x 2 of the head is the pattern's cell, not a row repeat.
+        EXPECT_EQ(source.settings.patternRows, 1);
+        EXPECT_EQ(source.settings.patternColumns, 1);
+        EXPECT_EQ(source.settings.orientation, c.orientation);
+        EXPECT_EQ(source.orientation, c.orientation);
+        EXPECT_DOUBLE_EQ(source.settings.multipliers[0], c.red);
+        EXPECT_DOUBLE_EQ(source.settings.multipliers[2], 1.5);
+        EXPECT_EQ(source.settings.cameraValues[0], c.black);
+        EXPECT_EQ(source.settings.cameraValues[3], 200);
+        EXPECT_EQ(source.settings.cameraDescription[0], u"Maker");
+        EXPECT_TRUE(source.hasCameraMultipliers);
+    }
+    // A short block is never read past its end.
+    RawDecodeInfo info = MosaicRecord();
+    DevelopRawSource source;
+    EXPECT_FALSE(ReadRawDecodeRecord(&info, sizeof info - 1, source));
+    EXPECT_FALSE(ReadRawDecodeRecord(nullptr, sizeof info, source));
+}
+
+TEST(DevelopRawViewSource, BoxesOfTheMosaicAverageEachColourOverItsOwnSites)
+{
+    const int rgb[3] = {1000, 2000, 3000};
+    const CDIBPtr mosaic = FlatMosaic(64, 48, kGbrgBottomUp, rgb);
+    struct Case {
+        SIZE target;
+        bool made;
+    } const cases[] = {
+        {{32, 24}, true}, // two by two sites a box
+        {{10, 7}, true},  // uneven boxes
+        {{33, 24}, false}, // a box of one column misses a colour
+        {{0, 24}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.target.cx << " x " << c.target.cy);
+        const CDIBPtr boxes = AverageMosaicBoxes(mosaic, kGbrgBottomUp, c.target);
+        ASSERT_EQ(boxes.IsValid() != nullptr, c.made);
+        if (!c.made)
+            continue;
+        EXPECT_EQ(boxes->GetWidth(), c.target.cx);
+        EXPECT_EQ(boxes->GetHeight(), c.target.cy);
+        EXPECT_TRUE(boxes->GetFlags() & 32u);
+        for (int y = 0; y < c.target.cy; ++y) {
+            const auto* row = reinterpret_cast<const std::uint16_t*>(boxes->GetScanLine(y));
+            for (int x = 0; x < c.target.cx; ++x)
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_EQ(row[4 * x + k], rgb[k]) << x << "," << y << " channel " << k;
+        }
+    }
+}
+
+TEST(DevelopRawViewSource, AViewLargerThanHalfTheMosaicIsDemosaicedFirst)
+{
+    const int rgb[3] = {1000, 2000, 3000};
+    DevelopRawSource source;
+    source.mosaic = FlatMosaic(64, 48, kGbrgBottomUp, rgb);
+    source.settings.mosaic = static_cast<std::int32_t>(kGbrgBottomUp);
+    source.settings.whiteLevel = 16383;
+    source.settings.multipliers = {1.0, 1.0, 1.0, 1.0};
+    for (const SIZE target : {SIZE{48, 36}, SIZE{64, 48}, SIZE{70, 50}}) {
+        SCOPED_TRACE(testing::Message() << target.cx << " x " << target.cy);
+        const CDIBPtr view = MakeRawViewSource(source, target);
+        ASSERT_TRUE(view.IsValid());
+        EXPECT_EQ(view->GetWidth(), target.cx);
+        EXPECT_EQ(view->GetHeight(), target.cy);
+        // Away from the frame a flat mosaic demosaics to its own colour.
+        const auto* row = reinterpret_cast<const std::uint16_t*>(view->GetScanLine(target.cy / 2));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(row[4 * (target.cx / 2) + k], rgb[k], 20) << k;
+    }
+    // The mosaic itself is left as it was.
+    const auto* site = reinterpret_cast<const std::uint16_t*>(source.mosaic->GetScanLine(0));
+    EXPECT_EQ(site[1], 2000);
+    EXPECT_EQ(site[0], 0);
+}
+
+// ---- The decode through the RAW plug-in ----
+
+class DevelopRawDecodeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CDIBFactory::CreateInstance();
+        const auto plugIns = m_program.path() / "PlugIns";
+        fs::create_directories(plugIns);
+        fs::copy_file(ID_DCRAW_PLUGIN_PATH, plugIns / "ID_DCRaw.qxm");
+        PlugInManagerStartup startup;
+        startup.productTitle = u"Orquil Vantor 7";
+        startup.programFolder = orquil::text::Utf8ToUtf16(m_program.path().string());
+        ThePlugInManager().Init(startup);
+        ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER);
+    }
+    void TearDown() override { ThePlugInManager().Shutdown(); }
+
+    /// A CFA DNG of an RGGB mosaic, a ramp across, above a black level.
+    fs::path WriteDng(int width, int height)
+    {
+        using namespace orquil::qxm;
+        DibBuffer page;
+        EXPECT_TRUE(page.Create(width, height, 16, BI_GREY16));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto value = static_cast<std::uint16_t>(256 + (x * 16000) / width);
+                page.Row(y)[2 * x] = static_cast<std::uint8_t>(value);
+                page.Row(y)[2 * x + 1] = static_cast<std::uint8_t>(value >> 8);
+            }
+        DngEncodeParams params = DefaultDngParams();
+        params.cfaLayout = static_cast<std::int32_t>(CfaLayout::Rggb);
+        params.whiteLevel = 16383;
+        params.blackLevel = 256;
+        DngEncoder encoder(params);
+        const fs::path path = m_photos.path() / "photo.dng";
+        EXPECT_EQ(encoder.Start(path), kCodecOk);
+        EXPECT_EQ(encoder.AddPage({page.Header(), nullptr, page.Bits(), nullptr}, EncodeOptions{}), kCodecOk);
+        EXPECT_EQ(encoder.Finish(), kCodecOk);
+        return path;
+    }
+
+    orquil::test::ScopedTempDir m_program;
+    orquil::test::ScopedTempDir m_photos;
+};
+
+TEST_F(DevelopRawDecodeTest, ADngGivesItsSensorMosaicWithItsDescription)
+{
+    const fs::path path = WriteDng(96, 64);
+    DevelopRawSource source;
+    ASSERT_TRUE(DecodeCameraData(orquil::text::Utf8ToUtf16(path.string()), source));
+    ASSERT_TRUE(source.IsUsable());
+    EXPECT_EQ(source.mosaic->GetWidth(), 96);
+    EXPECT_EQ(source.mosaic->GetHeight(), 64);
+    EXPECT_EQ(source.mosaic->GetBitCount(), 64);
+    EXPECT_EQ(source.settings.mosaic, static_cast<std::int32_t>(kGbrgBottomUp));
+    EXPECT_EQ(source.settings.whiteLevel, 16383);
+    EXPECT_EQ(source.settings.cameraValues[0], 256);
+    // Memory row 0 is the bottom picture row: a green site first (G B of the last RGGB row pair).
+    const auto* bottom = reinterpret_cast<const std::uint16_t*>(source.mosaic->GetScanLine(0));
+    EXPECT_EQ(bottom[0], 0);
+    EXPECT_GT(bottom[1], 0);
+    EXPECT_GT(bottom[4 + 2], 0);
+}
+
+TEST_F(DevelopRawDecodeTest, FilesWithoutASensorMosaicGiveNothing)
+{
+    orquil::test::WriteFile(m_photos.path() / "not-a-picture.dng", "II*\0 this is no DNG");
+    const struct {
+        const char* name;
+        fs::path path;
+    } cases[] = {
+        {"missing", m_photos.path() / "missing.dng"},
+        {"damaged", m_photos.path() / "not-a-picture.dng"},
+        {"empty path", fs::path()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DevelopRawSource source;
+        source.curveText = u"left over";
+        EXPECT_FALSE(DecodeCameraData(orquil::text::Utf8ToUtf16(c.path.string()), source));
+        EXPECT_FALSE(source.mosaic.IsValid());
+        EXPECT_TRUE(source.curveText.empty());
+    }
+}
+
+TEST_F(DevelopRawDecodeTest, TheCameraFixturesGiveAMosaicWhereTheirSensorDataIsPresent)
+{
+    const fs::path fixtures = orquil::test::FixturesDir() / "camera-metadata";
+    if (!fs::exists(fixtures / "Nikon.nef"))
+        GTEST_SKIP() << "sample files are not present";
+    for (const char* name : {"Nikon.nef", "CanonRaw.cr2", "Panasonic.rw2", "DNG.dng"}) {
+        SCOPED_TRACE(name);
+        DevelopRawSource source;
+        // Metadata samples may hold no sensor data; those that do hand over a usable mosaic.
+        if (DecodeCameraData(orquil::text::Utf8ToUtf16((fixtures / name).string()), source)) {
+            EXPECT_TRUE(source.IsUsable());
+            EXPECT_GT(source.settings.whiteLevel, source.settings.cameraValues[0]);
+        }
+    }
+}
+
+// ---- The page ----
+
+/// Remembers the last request and answers an image of its source's size.
+class RequestRecorder : public CDevelopProcessorBase {
+public:
+    explicit RequestRecorder(DevelopRequest* last) : m_last(last) {}
+    void SetRequest(const DevelopRequest& request) override { *m_last = request; }
+    CDIBPtr Run(CDIBPtr&, const CDIBPtr& input, CFilterParams&) override
+    {
+        return MakeImage(input->GetWidth(), input->GetHeight(), 24);
+    }
+
+private:
+    DevelopRequest* m_last;
+};
+
+class RawHost : public IDevelopPageHost {
+public:
+    void RequestPreview() override {}
+    CDIBPtr GetWorkingImage() override { return image; }
+    bool IsRawFile() override { return raw; }
+    bool HasRawDecode() override { return raw; }
+    bool IsGrayscaleImage() override { return false; }
+    bool IsBusy() override { return false; }
+    bool HasSourceForPreview() override { return true; }
+    bool ShowsFinishedImage() override { return false; }
+    void ShowScreenMessage(const std::u16string&, double) override {}
+    QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
+    CDIBPtr image;
+    bool raw = true;
+};
+
+class DevelopPageRawTest : public ::testing::Test {
+protected:
+    void SetUp() override { orquil::test::EnsureApplication(); }
+
+    void MakePage(bool real)
+    {
+        CDevelopPage::ProcessorMaker maker;
+        if (!real)
+            maker = [this] { return std::make_unique<RequestRecorder>(&m_last); };
+        m_page = std::make_unique<CDevelopPage>(nullptr, maker);
+        m_page->AttachHost(&m_host);
+    }
+    void GiveRawData(int orientation)
+    {
+        const int rgb[3] = {3000, 6000, 4000};
+        m_mosaic = FlatMosaic(160, 120, kGbrgBottomUp, rgb);
+        RAWRenderSettings info;
+        info.mosaic = static_cast<std::int32_t>(kGbrgBottomUp);
+        info.whiteLevel = 16383;
+        info.orientation = orientation;
+        info.multipliers = {2.0, 1.0, 1.5, 1.0};
+        const float four[4] = {2.0f, 1.0f, 1.5f, 1.0f};
+        m_page->SetRawSource(&info, four, u"", orientation, 0);
+        m_page->SetRawMosaic(m_mosaic);
+        m_page->SetXMLParameterString({});
+        m_page->OnImageLoaded();
+    }
+
+    RawHost m_host;
+    DevelopRequest m_last;
+    CDIBPtr m_mosaic;
+    std::unique_ptr<CDevelopPage> m_page;
+};
+
+TEST_F(DevelopPageRawTest, PreviewsDevelopALinearCopyOfTheMosaicAndTheProofTheMosaicItself)
+{
+    struct Case {
+        int orientation;
+        SIZE input;
+        SIZE source;
+    } const cases[] = {
+        {0, {40, 30}, {40, 30}},
+        {90, {30, 40}, {40, 30}}, // the source stays in the sensor's orientation
+        {270, {60, 80}, {80, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        MakePage(false);
+        m_host.image = MakeImage(c.input.cx, c.input.cy, 24); // the decoder's developed picture
+        GiveRawData(c.orientation);
+        double values[4] = {};
+        ASSERT_TRUE(m_page->GetRawCameraValues(values));
+        EXPECT_DOUBLE_EQ(values[0], 2.0);
+
+        const CDIBPtr input = MakeImage(c.input.cx, c.input.cy, 24);
+        CDIBPtr output;
+        ASSERT_TRUE(m_page->RenderFilteredImage(input, output, nullptr, nullptr));
+        EXPECT_EQ(m_last.isRaw, 1);
+        EXPECT_EQ(m_last.demosaicInput, 0);
+        EXPECT_EQ(m_last.rawSettings.orientation, c.orientation);
+        EXPECT_DOUBLE_EQ(m_last.channelMultipliers[2], 1.5);
+        ASSERT_TRUE(m_last.viewSource.IsValid());
+        EXPECT_FALSE(m_last.viewSource == input);
+        EXPECT_EQ(m_last.viewSource->GetBitCount(), 64);
+        EXPECT_EQ(m_last.viewSource->GetWidth(), c.source.cx);
+        EXPECT_EQ(m_last.viewSource->GetHeight(), c.source.cy);
+        EXPECT_EQ(m_last.convertTo8Bit, 1);
+
+        m_page->GetProofRenderer().SetGracePeriod(std::chrono::milliseconds(0));
+        int complete = -1;
+        const CDIBPtr proof = m_page->GetDevelopedImageProof(&complete, CDevelopPage::kProofFinal);
+        ASSERT_TRUE(proof.IsValid());
+        DevelopRequest request;
+        m_page->GetProofRenderer().GetRequest(request);
+        EXPECT_TRUE(request.fullSource == m_mosaic);
+        EXPECT_EQ(request.demosaicInput, 1);
+        EXPECT_EQ(request.isRaw, 1);
+        EXPECT_EQ(request.convertTo8Bit, 0);
+        EXPECT_EQ(complete, 1);
+        m_page.reset();
+    }
+}
+
+TEST_F(DevelopPageRawTest, AnotherPictureForgetsTheRawData)
+{
+    MakePage(false);
+    m_host.image = MakeImage(40, 30, 24);
+    GiveRawData(0);
+    m_page->OnImageUnloaded();
+    double values[4] = {};
+    EXPECT_FALSE(m_page->GetRawCameraValues(values));
+    EXPECT_FALSE(m_page->HasRawMosaic());
+    const CDIBPtr input = MakeImage(40, 30, 24);
+    CDIBPtr output;
+    ASSERT_TRUE(m_page->RenderFilteredImage(input, output, nullptr, nullptr));
+    EXPECT_EQ(m_last.isRaw, 0);
+    EXPECT_TRUE(m_last.viewSource == input);
+}
+
+TEST_F(DevelopPageRawTest, TheRealProcessorDevelopsTheMosaicToTheOrientedPicture)
+{
+    MakePage(true);
+    m_host.image = MakeImage(120, 160, 24);
+    GiveRawData(90);
+    const CDIBPtr input = MakeImage(60, 80, 24);
+    CDIBPtr output;
+    ASSERT_TRUE(m_page->RenderFilteredImage(input, output, nullptr, nullptr));
+    ASSERT_TRUE(output.IsValid());
+    EXPECT_EQ(output->GetWidth(), 60);
+    EXPECT_EQ(output->GetHeight(), 80);
+    EXPECT_EQ(output->GetBitCount(), 24);
+
+    m_page->GetProofRenderer().SetGracePeriod(std::chrono::milliseconds(0));
+    int complete = -1;
+    const CDIBPtr proof = m_page->GetDevelopedImageProof(&complete, CDevelopPage::kProofFinal);
+    ASSERT_TRUE(proof.IsValid());
+    EXPECT_EQ(proof->GetWidth(), 120);
+    EXPECT_EQ(proof->GetHeight(), 160);
+    EXPECT_EQ(complete, 1);
+    // The mosaic is developed on a copy.
+    const auto* site = reinterpret_cast<const std::uint16_t*>(m_mosaic->GetScanLine(0));
+    EXPECT_EQ(site[0], 0);
+    EXPECT_EQ(site[1], 6000);
+}
+
+TEST_F(DevelopPageRawTest, TheSheetAsksForEachPicturesRawDataBeforeItsSettingsLoad)
+{
+    const int rgb[3] = {3000, 6000, 4000};
+    int asked = 0;
+    bool raw = true;
+    auto provider = [&] {
+        ++asked;
+        DevelopRawSource source;
+        if (!raw)
+            return source;
+        source.mosaic = FlatMosaic(80, 60, kGbrgBottomUp, rgb);
+        source.settings.mosaic = static_cast<std::int32_t>(kGbrgBottomUp);
+        source.settings.whiteLevel = 16383;
+        source.settings.orientation = 90;
+        source.cameraMultipliers = {2.0f, 1.0f, 1.5f, 1.0f};
+        source.hasCameraMultipliers = true;
+        source.orientation = 90;
+        return source;
+    };
+    CDevelopDlg sheet(nullptr, [this] { return std::make_unique<RequestRecorder>(&m_last); }, provider);
+    std::unique_ptr<QWidget> parent = std::make_unique<QWidget>();
+    CDevelopPage* page = dynamic_cast<CDevelopPage*>(sheet.CreatePageWindow(parent.get()));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(sheet.IsRawFile());
+    EXPECT_TRUE(page->HasRawMosaic());
+    EXPECT_EQ(page->GetRequestTemplate().rawSettings.orientation, 90);
+    // RAW settings from the start: the RAW defaults, the output profile switched on.
+    EXPECT_EQ(page->GetCurrentSettings().ColorProfile.Active, 1);
+    double values[4] = {};
+    EXPECT_TRUE(page->GetRawCameraValues(values));
+
+    // Another picture that is no RAW file develops from its decoded image.
+    raw = false;
+    sheet.Reinitialise(CDIBPtr());
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(sheet.IsRawFile());
+    EXPECT_FALSE(page->HasRawMosaic());
+    EXPECT_FALSE(page->GetRawCameraValues(values));
+}
+
+TEST_F(DevelopPageRawTest, TheDetailPreviewShowsARegionAtFullSizeAndFollowsADrag)
+{
+    MakePage(true);
+    m_host.raw = false;
+    // A rendered picture, a ramp across.
+    m_host.image = MakeImage(600, 400, 24);
+    for (int y = 0; y < 400; ++y) {
+        BYTE* row = m_host.image->GetScanLine(y);
+        for (int x = 0; x < 600; ++x)
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = static_cast<BYTE>(x * 255 / 599);
+    }
+    m_page->SetXMLParameterString({});
+    m_page->OnImageLoaded();
+    m_page->SwitchToTab(CDevelopPage::kDetail);
+    CDevelopPreviewGroup* preview = nullptr;
+    for (CDevelopGroup* group : m_page->GetTab(CDevelopPage::kDetail)->GetGroups())
+        if (auto* candidate = dynamic_cast<CDevelopPreviewGroup*>(group))
+            preview = candidate;
+    ASSERT_NE(preview, nullptr);
+    m_page->UpdateDetailPreview();
+    ASSERT_TRUE(preview->GetDetailImage().IsValid());
+    const int w = CDevelopPreviewView::kWidth - 2;
+    const int h = CDevelopPreviewView::kHeight - 2;
+    EXPECT_EQ(preview->GetDetailImage()->GetWidth(), w);
+    EXPECT_EQ(preview->GetDetailImage()->GetHeight(), h);
+    RECT region{};
+    ASSERT_TRUE(preview->GetPreviewRect(SIZE{600, 400}, region));
+    EXPECT_EQ(region.left, 300 - w / 2);
+    // A drag to the right shows what lies further left; the region stops at the picture's edge.
+    preview->MoveBy(QPoint(100, 0));
+    ASSERT_TRUE(preview->GetPreviewRect(SIZE{600, 400}, region));
+    EXPECT_EQ(region.left, 200 - w / 2);
+    preview->MoveBy(QPoint(10000, 10000));
+    ASSERT_TRUE(preview->GetPreviewRect(SIZE{600, 400}, region));
+    EXPECT_EQ(region.left, 0);
+    EXPECT_EQ(region.top, 0);
+    // The darkest column of the ramp is now the preview's left edge.
+    const BYTE* row = static_cast<const BYTE*>(preview->GetDetailImage()->GetScanLine(h / 2));
+    EXPECT_LT(row[0], 10);
+    // A picture smaller than the view is shown whole; none at all gives no region.
+    ASSERT_TRUE(preview->GetPreviewRect(SIZE{100, 50}, region));
+    EXPECT_EQ(region.right - region.left, 100);
+    EXPECT_EQ(region.bottom - region.top, 50);
+    EXPECT_FALSE(preview->GetPreviewRect(SIZE{}, region));
+    m_page->OnImageUnloaded();
+    EXPECT_FALSE(preview->GetDetailImage().IsValid());
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+// A RAW render tunes in two passes, exposure and the camera-space steps first and the adjustments
+// on that result: a neutral grey of linear camera data comes out as its sRGB value once, with its
+// exposure applied once.
+
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/develop/CDevelopProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+double Encoded(double v)
+{
+    return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+}
+
+TEST(RawTonePasses, AGreyOfCameraDataTakesItsExposureOnceAndStaysGrey)
+{
+    CDIBFactory::CreateInstance();
+    constexpr int kWhite = 16383;
+    constexpr int kGrey = 3000;
+    const struct {
+        double exposure;
+    } cases[] = {{0.0}, {1.0}, {-1.0}, {0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exposure);
+        // Linear camera data, already demosaiced: every site holds all three colours.
+        CDIBPtr source = CDIBFactory::Acquire()->GetDIB(32, 24, 64);
+        for (int y = 0; y < 24; ++y) {
+            auto* row = reinterpret_cast<std::uint16_t*>(source->GetScanLine(y));
+            for (int x = 0; x < 32; ++x) {
+                row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = kGrey;
+                row[4 * x + 3] = 0;
+            }
+        }
+        source->AddFlags(32);
+        DevelopRequest request;
+        request.isRaw = 1;
+        request.rawSettings.whiteLevel = kWhite;
+        request.channelMultipliers = {1.0, 1.0, 1.0, 1.0};
+        request.convertTo8Bit = 1;
+        CDevelopProcessor processor;
+        processor.SetRequest(request);
+        CDevelopParams settings(0);
+        settings.Exposure.Active = c.exposure != 0.0 ? 1 : 0;
+        settings.Exposure.Exposure = c.exposure;
+        CDIBPtr out;
+        const CDIBPtr developed = processor.Apply(out, source, settings);
+        ASSERT_TRUE(developed.IsValid());
+        ASSERT_EQ(developed->GetBitCount(), 24);
+        const double linear = std::min(1.0, kGrey / static_cast<double>(kWhite) * std::pow(2.0, c.exposure));
+        const int expected = static_cast<int>(std::lround(255 * Encoded(linear)));
+        const BYTE* pixel = static_cast<const BYTE*>(developed->GetScanLine(12)) + 3 * 16;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(pixel[k], expected, 4) << "channel " << k;
+        EXPECT_LE(std::abs(pixel[0] - pixel[2]), 2);
+    }
+}
+
+} // namespace
