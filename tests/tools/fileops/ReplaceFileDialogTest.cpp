@@ -67,6 +67,8 @@ protected:
         std::ofstream(m_dest + "/a.jpg") << "old";
         std::ofstream(m_dest + "/a_2.jpg") << "taken";
         std::ofstream(m_src + "/a.jpg") << "newer and longer";
+        // Written one after the other, they may or may not differ in time: they are made alike.
+        std::filesystem::last_write_time(m_src + "/a.jpg", std::filesystem::last_write_time(m_dest + "/a.jpg"));
     }
     ReplaceFileQuestion Question() const
     {

@@ -11,6 +11,7 @@
 #include "options/OnlineOptions.h"
 #include "platform/registry/Registry.h"
 #include "tests/online/client/TlsServiceTestSupport.h"
+#include "tests/support/DecoderPlugIns.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/WaitUntil.h"
@@ -88,6 +89,8 @@ protected:
     }
 
     orquil::test::ScopedTempDir m_folder;
+    // Uploads are packaged from the pictures.
+    orquil::test::DecoderPlugIns m_plugIns;
     std::unique_ptr<orquil::test::FakeOnlineService> m_service;
     std::unique_ptr<COptions> m_options;
     std::unique_ptr<COnlineServices> m_services;
