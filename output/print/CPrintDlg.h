@@ -6,6 +6,7 @@
 
 #include "output/print/CPrintImage.h"
 #include "output/print/Pagination.h"
+#include "output/print/PrintColorManagement.h"
 #include "output/print/PrintFormats.h"
 #include "output/print/PrintSettings.h"
 
@@ -25,6 +26,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QPageSize;
 class QLineEdit;
@@ -167,14 +169,40 @@ public:
     /// Paints the current page into an image of the given size (tests and screenshots).
     QImage RenderPreview(QSize size) const;
 
+    // Colour management (the printer pane's colour group).
+    /// The application's colour-management group; set before the dialog runs. Without it the
+    /// colour choices keep their first entries and nothing is read or shared.
+    void SetColorOptions(ColorOptionsRef options) { m_appColorOptions = std::move(options); }
+    /// Called after a job that made its profile or intent the application's proof pair.
+    void SetProofChangedNotice(std::function<void()> notice) { m_proofChanged = std::move(notice); }
+    CPrintColorManagementOptions& ColorOptions() { return m_colorOptions; }
+    const PrinterProfileList& PrinterProfiles() const { return m_profiles; }
+    QComboBox* ColorModeBox() const { return m_colorModeBox; }
+    QComboBox* ProfileBox() const { return m_profileBox; }
+    QComboBox* IntentBox() const { return m_intentBox; }
+    QCheckBox* Exif22Box() const { return m_exifBox; }
+    QCheckBox* SoftProofBox() const { return m_softProofBox; }
+    QCheckBox* GamutWarningBox() const { return m_gamutBox; }
+    QLabel* ColorModeText() const { return m_colorText; }
+    bool IsGamutWarningAllowed() const { return m_gamutAllowed; }
+    /// The "[" key: turns the soft proof over when its box is enabled; false otherwise.
+    bool ToggleSoftProof();
+    /// The colour manager the preview goes through (soft proof of the printer profile).
+    CColorManager* PreviewColorManager() const { return m_previewManager.get(); }
+
     /// Close: stops and joins both workers first.
     void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildWindow();
+    void BuildColorGroup(QWidget* parent, QFormLayout* form);
+    void LoadColorGroup();
+    void EnableColorControls();
+    void ColorChanged();
     void UpdateTitle();
     void UpdateNavigation();
     void UpdateMetrics();
@@ -283,6 +311,22 @@ private:
     CContactSheetPane* m_sheetPane = nullptr;
     CHeaderFooterPane* m_textPanes[3] = {};
     bool m_building = false;
+
+    ColorOptionsRef m_appColorOptions;
+    std::function<void()> m_proofChanged;
+    CPrintColorManagementOptions m_colorOptions;
+    PrinterProfileList m_profiles;
+    std::unique_ptr<CPrintColorManager> m_previewManager;
+    bool m_gamutAllowed = true;
+    QComboBox* m_colorModeBox = nullptr;
+    QComboBox* m_profileBox = nullptr;
+    QComboBox* m_intentBox = nullptr;
+    QCheckBox* m_exifBox = nullptr;
+    QCheckBox* m_softProofBox = nullptr;
+    QCheckBox* m_gamutBox = nullptr;
+    QLabel* m_colorText = nullptr;
+    QLabel* m_profileLabel = nullptr;
+    QLabel* m_intentLabel = nullptr;
 };
 
 } // namespace orquil::print

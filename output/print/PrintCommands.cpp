@@ -6,7 +6,9 @@
 #include "browser/frame/CShellFrame.h"
 #include "core/ProgramKey.h"
 #include "imageio/Image.h"
+#include "options/ColorMgtOptions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/WindowFunctions.h"
 #include "viewer/Viewer.h"
 #include "viewer/periphery/ViewerOutput.h"
 
@@ -17,6 +19,8 @@ namespace orquil::print {
 namespace {
 
 constexpr UINT IDS_APP_TITLE = 1034;
+/// Tells a frame that the shared proof profile or intent changed (no parameters).
+constexpr UINT kColorOptionsChangedMessage = WM_USER + 9026;
 
 PrintRequest MakeRequest(QWidget* frame)
 {
@@ -25,6 +29,12 @@ PrintRequest MakeRequest(QWidget* frame)
     request.applicationTitle = orquil::lang::LoadString(IDS_APP_TITLE);
     request.settingsKey = std::u16string(kProgramRegistryKey) + u"\\PrintOptions";
     request.helpFileName = u"OrquilVantor7.chm";
+    if (const CColorMgtOptions* group = CColorMgtOptions::GetRegisteredGroup())
+        request.colorOptions = group->GetSharedHolder();
+    if (auto* window = dynamic_cast<CWindowBase*>(frame)) {
+        const HWND hwnd = window->GetSafeHwnd();
+        request.proofChanged = [hwnd] { PostMessageW(hwnd, kColorOptionsChangedMessage, 0, 0); };
+    }
     return request;
 }
 

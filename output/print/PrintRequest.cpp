@@ -90,6 +90,8 @@ void PrintRequest::Configure(CPrintDlg& dialog) const
     dialog.SetSourceRect(sourceRect);
     dialog.SetInMemoryImages(inMemoryImages != 0);
     dialog.SetVisibleRun(visible != 0);
+    dialog.SetColorOptions(colorOptions);
+    dialog.SetProofChangedNotice(proofChanged);
 }
 
 bool PrintRequest::Run(CPrintDlg& dialog) const

@@ -2,6 +2,7 @@
 // Every way into printing: a small request the caller fills and one of its entry operations,
 // which builds the print dialog over the chosen pictures, runs it and cleans up after it.
 
+#include "core/CColorManager.h"
 #include "filemodel/CDirRefTable.h"
 #include "platform/base/WinTypes.h"
 
@@ -30,6 +31,11 @@ struct PrintRequest {
     int visible = 1;
     std::u16string helpFileName;
     std::u16string guideFileName;
+    /// The application's colour-management group: the printer profile is its proof profile.
+    ColorOptionsRef colorOptions;
+    /// Run after a job that changed the shared proof profile or intent (the calling frame then
+    /// applies its colour options again).
+    std::function<void()> proofChanged;
 
     PrintRequest();
 
