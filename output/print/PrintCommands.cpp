@@ -10,6 +10,8 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
 #include "viewer/Viewer.h"
+#include "viewer/imageview/CImageViewWnd.h"
+#include "viewer/imageview/ImageView.h"
 #include "viewer/periphery/ViewerOutput.h"
 
 #include <QWidget>
@@ -81,13 +83,28 @@ void InstallPrintCommands()
             return RunEntries(request, frame, launchKind, entries);
         });
     orquil::viewer::GetViewerOutputHooks().print = [](Viewer& viewer, orquil::viewer::ViewerPrintRequest& in) {
+        using Kind = orquil::viewer::ViewerPrintRequest::Kind;
         QWidget* frame = &viewer;
         PrintRequest request = MakeRequest(frame);
         if (!in.optionsKey.empty())
             request.settingsKey = in.optionsKey;
         request.zoom = in.zoom;
         request.sourceRect = in.selection;
-        using Kind = orquil::viewer::ViewerPrintRequest::Kind;
+        // A zoomed picture prints the part the view shows. Turned pages keep the whole picture:
+        // the view's part is then not a rectangle of the file's own pixels.
+        const bool single = in.kind == Kind::Entry || in.kind == Kind::EditedImage || in.kind == Kind::Images;
+        const RECT& chosen = in.selection;
+        if (single && chosen.right <= chosen.left && viewer.GetImageViewWnd())
+            if (ImageView* view = viewer.GetImageViewWnd()->GetView(); view && view->GetImage()) {
+                Image* shown = view->GetImage();
+                const auto* page = shown->GetPage(shown->GetCurrentPage());
+                if (!page || page->rotation == 0) {
+                    const POINT scroll = view->GetScrollPosition();
+                    request.sourceRect =
+                        VisiblePartOfView(scroll, SIZE{view->width(), view->height()}, view->GetZoom(),
+                                          SIZE{shown->GetNativeWidth(-1), shown->GetNativeHeight(-1)});
+                }
+            }
         std::vector<Image*> images;
         for (const auto& image : in.images)
             images.push_back(image.get());

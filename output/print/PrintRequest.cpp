@@ -1,5 +1,8 @@
 #include "output/print/PrintRequest.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "output/print/CPrintDlg.h"
 
 #include "filemodel/CDirEntry.h"
@@ -200,6 +203,26 @@ bool PrintRequest::PrintPaths(const std::vector<std::u16string>& paths, int mode
         if (auto document = OpenPrintDocument(path))
             dialog.AddImage(std::make_unique<CPrintImage>(path, document.release(), true));
     return Run(dialog);
+}
+
+RECT VisiblePartOfView(POINT scroll, SIZE view, double zoom, SIZE picture)
+{
+    if (!(zoom > 0) || picture.cx <= 0 || picture.cy <= 0 || view.cx <= 0 || view.cy <= 0)
+        return RECT{0, 0, 0, 0};
+    const double shownWidth = picture.cx * zoom, shownHeight = picture.cy * zoom;
+    if (shownWidth <= view.cx && shownHeight <= view.cy)
+        return RECT{0, 0, 0, 0};
+    auto clampTo = [](double value, LONG limit) {
+        return static_cast<LONG>(std::clamp(value, 0.0, static_cast<double>(limit)));
+    };
+    RECT part;
+    part.left = clampTo(std::floor(scroll.x / zoom), picture.cx);
+    part.top = clampTo(std::floor(scroll.y / zoom), picture.cy);
+    part.right = clampTo(std::ceil((scroll.x + std::min<double>(view.cx, shownWidth)) / zoom), picture.cx);
+    part.bottom = clampTo(std::ceil((scroll.y + std::min<double>(view.cy, shownHeight)) / zoom), picture.cy);
+    if (part.right <= part.left || part.bottom <= part.top)
+        return RECT{0, 0, 0, 0};
+    return part;
 }
 
 } // namespace orquil::print

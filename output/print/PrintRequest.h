@@ -61,6 +61,11 @@ private:
     bool Run(CPrintDlg& dialog) const;
 };
 
+/// The part of a picture a zoomed view shows, in the picture's own pixels: the view's scroll
+/// position and size over the picture drawn at the zoom. Empty (the whole picture) when the view
+/// shows all of it, for a zoom that is not positive or a picture without a size.
+RECT VisiblePartOfView(POINT scroll, SIZE view, double zoom, SIZE picture);
+
 /// The document to print for a file: its developed twin beside it when there is one, else the file.
 std::unique_ptr<Image> OpenPrintDocument(const std::u16string& path);
 
