@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+class CMetadataHandler;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -70,6 +71,9 @@ public:
     {
         m_expandCaption = std::move(expand);
     }
+    /// The metadata fields the caption's field picker offers; none: the picker inserts the file name.
+    void SetMetadataHandler(CMetadataHandler* handler) { m_metadata = handler; }
+    CMetadataHandler* GetMetadataHandler() const { return m_metadata; }
     void AddImage(std::unique_ptr<CPrintImage> image) { m_images.push_back(std::move(image)); }
     int GetImageCount() const { return static_cast<int>(m_images.size()); }
     CPrintImage* GetImage(int index) const
@@ -312,6 +316,7 @@ private:
     CHeaderFooterPane* m_textPanes[3] = {};
     bool m_building = false;
 
+    CMetadataHandler* m_metadata = nullptr;
     ColorOptionsRef m_appColorOptions;
     std::function<void()> m_proofChanged;
     CPrintColorManagementOptions m_colorOptions;

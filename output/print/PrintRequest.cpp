@@ -1,11 +1,9 @@
 #include "output/print/PrintRequest.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "output/print/CPrintDlg.h"
 
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
 #include "filemodel/EntryServices.h"
 #include "filemodel/MetadataTemplate.h"
 #include "imageio/CDevelopedController.h"
@@ -13,6 +11,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace orquil::print {
@@ -122,6 +122,7 @@ bool PrintRequest::RunEntries(int mode, bool copyGuide, CDataManager* data, cons
     if (copyGuide)
         dialog.SetGuideFileName(guideFileName);
     Configure(dialog);
+    dialog.SetMetadataHandler(data->GetMetadataHandler());
     std::vector<DirEntryRefCountPtr> used;
     for (int i = 0; i < entries->GetCount(); ++i) {
         const DirEntryRefCountPtr entry = Resolve(entries->GetAt(i));
