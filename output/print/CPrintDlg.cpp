@@ -98,6 +98,7 @@ constexpr UINT IDS_USE_EXIF22 = 13243;
 constexpr UINT IDS_SOFT_PROOF = 13244;
 constexpr UINT IDS_GAMUT_WARNING = 13245;
 constexpr UINT IDS_PDF_FILE_LABEL = 13246;
+constexpr UINT IDS_ENCODER_OPTIONS = 13248;
 
 QString FromU16(const std::u16string& text) { return QString::fromStdU16String(text); }
 
@@ -413,17 +414,37 @@ void CPrintDlg::BuildWindow()
                 [this](const QString& text) { m_sheetImagePath = text.toStdU16String(); });
         outputForm->addRow(tr("File"), m_sheetPathEdit);
         m_sheetFormatBox = new QComboBox(outputBox);
-        for (const char* code : {"JPG", "PNG", "BMP", "TIF"}) {
-            const DWORD id = static_cast<DWORD>(code[0]) | (static_cast<DWORD>(code[1]) << 8) |
-                             (static_cast<DWORD>(code[2]) << 16);
-            m_sheetFormatBox->addItem(QString::fromLatin1(code), static_cast<uint>(id));
-        }
-        m_sheetFormatBox->setCurrentIndex(std::max(0, m_sheetFormatBox->findData(static_cast<uint>(m_sheet.dwFormatID))));
+        // The encoder plug-ins' formats; the toolkit's four when no plug-in is loaded.
+        m_sheetFormats = ListSheetFormats();
+        if (m_sheetFormats.empty())
+            for (const char* code : {"JPG", "PNG", "BMP", "TIF"}) {
+                SheetFormat format;
+                format.id = static_cast<DWORD>(code[0]) | (static_cast<DWORD>(code[1]) << 8) |
+                            (static_cast<DWORD>(code[2]) << 16);
+                format.text = QString::fromLatin1(code).toStdU16String();
+                m_sheetFormats.push_back(format);
+            }
+        for (const SheetFormat& format : m_sheetFormats)
+            m_sheetFormatBox->addItem(FromU16(format.text), static_cast<uint>(format.id));
+        m_sheetOptionsButton = new QPushButton(Text(IDS_ENCODER_OPTIONS, "Options..."), outputBox);
         connect(m_sheetFormatBox, &QComboBox::currentIndexChanged, this, [this](int index) {
-            if (index >= 0)
-                m_sheet.dwFormatID = m_sheetFormatBox->itemData(index).toUInt();
+            if (index < 0)
+                return;
+            m_sheet.dwFormatID = m_sheetFormatBox->itemData(index).toUInt();
+            // The cached options belong to the format they were made for.
+            m_sheetParams.reset();
+            const auto found = std::find_if(m_sheetFormats.begin(), m_sheetFormats.end(),
+                                            [this](const SheetFormat& f) { return f.id == m_sheet.dwFormatID; });
+            m_sheetOptionsButton->setEnabled(found != m_sheetFormats.end() && found->hasOptions);
         });
-        outputForm->addRow(tr("Format"), m_sheetFormatBox);
+        connect(m_sheetOptionsButton, &QPushButton::clicked, this, [this] { ShowSheetOptions(); });
+        const int selected = m_sheetFormatBox->findData(static_cast<uint>(m_sheet.dwFormatID));
+        m_sheetFormatBox->setCurrentIndex(-1);
+        m_sheetFormatBox->setCurrentIndex(std::max(0, selected));
+        auto* formatRow = new QHBoxLayout;
+        formatRow->addWidget(m_sheetFormatBox, 1);
+        formatRow->addWidget(m_sheetOptionsButton);
+        outputForm->addRow(tr("Format"), formatRow);
         m_outputWidthSpin = new QSpinBox(outputBox);
         m_outputHeightSpin = new QSpinBox(outputBox);
         for (QSpinBox* spin : {m_outputWidthSpin, m_outputHeightSpin})
@@ -1435,6 +1456,16 @@ int CPrintDlg::AskOverwrite(const std::u16string& path, bool map)
     return IDCANCEL;
 }
 
+bool CPrintDlg::ShowSheetOptions()
+{
+    if (!m_sheetParams)
+        m_sheetParams = LoadSheetEncodeParams(m_settingsKey, m_sheet.dwFormatID);
+    if (!m_sheetParams || !ShowSheetEncodeOptions(m_sheet.dwFormatID, this, m_sheetParams.get()))
+        return false;
+    SaveSheetEncodeParams(m_settingsKey, m_sheet.dwFormatID, m_sheetParams.get());
+    return true;
+}
+
 bool CPrintDlg::WriteSheetFiles()
 {
     StopWorkers();
@@ -1495,6 +1526,14 @@ bool CPrintDlg::WriteSheetFiles()
     job.reportUnwritable = [&warn](const std::u16string& path) { warn(IDS_CANNOT_WRITE, path, MB_ICONWARNING); };
     job.cancel = &m_cancelPrint;
     job.encode = m_sheetEncoder;
+    if (!job.encode) {
+        // The encoder's options as last chosen, else as stored, else its defaults.
+        std::shared_ptr<const std::uint8_t[]> params(m_sheetParams ? std::move(m_sheetParams)
+                                                                   : LoadSheetEncodeParams(m_settingsKey, m_sheet.dwFormatID));
+        job.encode = [params](const QImage& page, const std::u16string& path, DWORD format, int quality) {
+            return EncodeSheetPage(page, path, format, params.get(), quality);
+        };
+    }
     m_cancelPrint = false;
     const SheetFileResult result = WriteContactSheetFiles(job);
     m_pagesPrinted = result.imagesWritten;

@@ -6,6 +6,7 @@
 
 #include "output/print/CPrintImage.h"
 #include "output/print/Pagination.h"
+#include "output/print/ContactSheetFiles.h"
 #include "output/print/PrintColorManagement.h"
 #include "output/print/PrintFormats.h"
 #include "output/print/PrintSettings.h"
@@ -159,6 +160,12 @@ public:
     {
         m_sheetEncoder = std::move(encoder);
     }
+    /// The sheet file formats offered (the encoder plug-ins' formats).
+    const std::vector<SheetFormat>& SheetFormats() const { return m_sheetFormats; }
+    QComboBox* SheetFormatBox() const { return m_sheetFormatBox; }
+    QPushButton* SheetOptionsButton() const { return m_sheetOptionsButton; }
+    /// The encoder options of the chosen format: kept for the next sheet and stored on OK.
+    bool ShowSheetOptions();
     CPageSettingsPane* PagePane() const { return m_pagePane; }
     CContactSheetPane* SheetPane() const { return m_sheetPane; }
     /// The header (0), footer (1) and caption (2) pages.
@@ -284,6 +291,9 @@ private:
     std::function<bool(const QImage&, const std::u16string&, DWORD, int)> m_sheetEncoder;
     QLineEdit* m_sheetPathEdit = nullptr;
     QComboBox* m_sheetFormatBox = nullptr;
+    QPushButton* m_sheetOptionsButton = nullptr;
+    std::vector<SheetFormat> m_sheetFormats;
+    std::unique_ptr<std::uint8_t[]> m_sheetParams;
     QSpinBox* m_outputWidthSpin = nullptr;
     QSpinBox* m_outputHeightSpin = nullptr;
     std::thread m_previewThread;
