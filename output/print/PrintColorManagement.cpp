@@ -6,6 +6,8 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 #include <QtGlobal>
 
@@ -154,8 +156,9 @@ QImage ConvertPictureProfiles(const QImage& picture, const CString& source, cons
     cmsHPROFILE from = cmsOpenProfileFromFile(source.ToUtf8().c_str(), "r");
     cmsHPROFILE to = cmsOpenProfileFromFile(target.ToUtf8().c_str(), "r");
     cmsHTRANSFORM transform = nullptr;
+    // 32-bit pixels lie in memory as blue, green, red and a fourth byte, which stays as it is.
     if (from && to)
-        transform = cmsCreateTransform(from, TYPE_BGR_8, to, TYPE_BGR_8,
+        transform = cmsCreateTransform(from, TYPE_BGRA_8, to, TYPE_BGRA_8,
                                        static_cast<cmsUInt32Number>(std::clamp(intent, 0, 3)), 0);
     if (from)
         cmsCloseProfile(from);
@@ -163,13 +166,30 @@ QImage ConvertPictureProfiles(const QImage& picture, const CString& source, cons
         cmsCloseProfile(to);
     if (!transform)
         return picture;
-    QImage result = picture.convertToFormat(QImage::Format_BGR888);
-    for (int y = 0; y < result.height(); ++y) {
-        uchar* row = result.scanLine(y);
-        cmsDoTransform(transform, row, row, static_cast<cmsUInt32Number>(result.width()));
+    QImage result = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const int height = result.height();
+    const auto width = static_cast<cmsUInt32Number>(result.width());
+    auto convertRows = [&result, transform, width](int first, int last) {
+        for (int y = first; y < last; ++y) {
+            uchar* row = result.scanLine(y);
+            cmsDoTransform(transform, row, row, width);
+        }
+    };
+    // Large pictures are shared among the cores: a transform may run on several threads at once.
+    const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    if (workers == 1 || static_cast<long long>(width) * height < 1000000) {
+        convertRows(0, height);
+    } else {
+        (void)result.bits(); // detach once, before the threads write
+        std::vector<std::thread> threads;
+        const int band = (height + workers - 1) / workers;
+        for (int first = 0; first < height; first += band)
+            threads.emplace_back(convertRows, first, std::min(height, first + band));
+        for (std::thread& thread : threads)
+            thread.join();
     }
     cmsDeleteTransform(transform);
-    return result.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    return result;
 }
 
 QImage PrintColorConversion::Apply(const QImage& picture) const
