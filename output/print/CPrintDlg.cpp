@@ -671,10 +671,13 @@ void CPrintDlg::LoadColorGroup()
         if (LoadPrintColorManagement(m_settingsKey, application, m_profiles, m_colorOptions, profileIndex)) {
             if (profileIndex >= 0 && profileIndex < m_profileBox->count())
                 m_profileBox->setCurrentIndex(profileIndex);
+            // A stored value no entry has takes the first entry, and the options follow it.
             const int mode = m_colorModeBox->findData(m_colorOptions.GetMode());
             m_colorModeBox->setCurrentIndex(mode < 0 ? 0 : mode);
+            m_colorOptions.SetMode(m_colorModeBox->currentData().toInt());
             const int intent = m_intentBox->findData(m_colorOptions.GetIntent());
             m_intentBox->setCurrentIndex(intent < 0 ? 0 : intent);
+            m_colorOptions.SetIntent(m_intentBox->currentData().toInt());
             m_exifBox->setChecked(m_colorOptions.GetUseExif22() != 0);
             m_softProofBox->setChecked(m_colorOptions.GetSoftProof() != 0);
             m_gamutBox->setChecked(m_colorOptions.GetGamutWarning() != 0);

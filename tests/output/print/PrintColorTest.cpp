@@ -207,6 +207,26 @@ TEST_F(PrintColor, TheControlsFollowTheModeTheSoftProofAndTheEngine)
     EXPECT_EQ(m_options.saves, 0);
 }
 
+TEST_F(PrintColor, DamagedStoredChoicesTakeTheFirstEntries)
+{
+    {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kColorKey.c_str());
+        settings.WriteInt(u"Color Management Mode", 7);
+        settings.WriteString(u"Soft Proof Enabled", u"yes");
+    }
+    m_options.intent = 42;
+    CPrintDlg dialog;
+    Prepare(dialog);
+    dialog.Initialise();
+    EXPECT_EQ(dialog.ColorModeBox()->currentIndex(), 0);
+    EXPECT_EQ(dialog.ColorOptions().GetMode(), dialog.ColorModeBox()->currentData().toInt());
+    EXPECT_EQ(dialog.IntentBox()->currentIndex(), 0);
+    EXPECT_EQ(dialog.ColorOptions().GetIntent(), 0);
+    EXPECT_FALSE(dialog.SoftProofBox()->isChecked()) << "a text value is no number";
+    dialog.reject();
+}
+
 TEST_F(PrintColor, PrintConversionsFollowTheColourMode)
 {
     CPrintColorManagementOptions options;
