@@ -170,6 +170,7 @@ TEST_F(PrintColor, TheControlsFollowTheModeTheSoftProofAndTheEngine)
         CPrintDlg dialog;
         Prepare(dialog);
         dialog.Initialise();
+        dialog.show();
         // First use: only the EXIF 2.2 box is there to use, and "[" changes nothing.
         EXPECT_EQ(dialog.ColorModeBox()->currentData().toInt(), kPrintColorPrinter);
         EXPECT_TRUE(dialog.Exif22Box()->isEnabled());
@@ -190,7 +191,6 @@ TEST_F(PrintColor, TheControlsFollowTheModeTheSoftProofAndTheEngine)
         EXPECT_FALSE(dialog.GamutWarningBox()->isEnabled());
         EXPECT_EQ(dialog.ColorModeText()->text().toStdU16String(), orquil::lang::LoadString(13239));
         // "[" turns the soft proof on; the system engine never offers the gamut warning.
-        dialog.show();
         QTest::keyClick(&dialog, Qt::Key_BracketLeft);
         EXPECT_TRUE(dialog.SoftProofBox()->isChecked());
         EXPECT_EQ(dialog.ColorOptions().GetSoftProof(), 1);
