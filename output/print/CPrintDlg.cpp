@@ -9,7 +9,9 @@
 #include "output/print/PrintJob.h"
 
 #include "core/DisplayDevices.h"
+#include "imageio/CImageProfileResolver.h"
 #include "imageio/Image.h"
+#include "imageio/SaverDocument.h"
 #include "imaging/CDIB.h"
 #include "platform/base/WinMath.h"
 #include "platform/gdi/CDC.h"
@@ -199,6 +201,7 @@ void CPrintDlg::ClearImages()
         m_previewCache.clear();
     }
     m_images.clear();
+    m_imageProfiles.reset();
 }
 
 QString CPrintDlg::Text(UINT id, const char* fallback) const
@@ -712,6 +715,25 @@ void CPrintDlg::EnableColorControls()
                             static_cast<QWidget*>(m_intentLabel)})
         widget->setEnabled(!printer);
     m_gamutBox->setEnabled(!printer && m_softProofBox->isChecked() && m_gamutAllowed);
+}
+
+const std::vector<CString>& CPrintDlg::ImageProfiles()
+{
+    if (!m_imageProfiles) {
+        std::vector<CString> profiles;
+        if (!m_profileResolver)
+            m_profileResolver = std::make_unique<CImageProfileResolver>(m_appColorOptions);
+        for (const auto& image : m_images) {
+            std::u16string profile;
+            // Pictures in memory have no file to read a profile from.
+            if (image && !m_inMemory)
+                if (std::unique_ptr<ISaverDocument> document = OpenSaverDocument(image->GetSourcePath()))
+                    profile = m_profileResolver->GetProfilePath(document.get());
+            profiles.emplace_back(profile);
+        }
+        m_imageProfiles = std::move(profiles);
+    }
+    return *m_imageProfiles;
 }
 
 void CPrintDlg::ColorChanged()
@@ -1331,8 +1353,10 @@ bool CPrintDlg::Print()
         auto guard = m_appColorOptions.GetGuard();
         colour = MakePrintConversion(&m_colorOptions, guard.Lock(), false);
     }
+    if (!colour.target.IsEmpty())
+        colour.imageSources = ImageProfiles();
     c.decode = [source, gamma, inMemory, resolution, colour](PrintItem& item, QSize target) {
-        return colour.Apply(DecodeItem(item, target, source, gamma, inMemory, resolution));
+        return colour.Apply(DecodeItem(item, target, source, gamma, inMemory, resolution), item.imageIndex);
     };
     hide();
     const int first = m_rangeFirst, last = std::min(m_rangeLast, GetPageCount()), format = m_format;
@@ -1517,8 +1541,9 @@ bool CPrintDlg::WriteSheetFiles()
         auto guard = m_appColorOptions.GetGuard();
         colour = MakePrintConversion(nullptr, guard.Lock(), true);
     }
+    colour.imageSources = ImageProfiles();
     job.context.decode = [gamma, inMemory, colour](PrintItem& item, QSize target) {
-        return colour.Apply(DecodeItem(item, target, RECT{0, 0, 0, 0}, gamma, inMemory));
+        return colour.Apply(DecodeItem(item, target, RECT{0, 0, 0, 0}, gamma, inMemory), item.imageIndex);
     };
     job.pages = &m_pages;
     job.imagePath = m_sheetImagePath;

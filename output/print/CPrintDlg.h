@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+class CImageProfileResolver;
 class CMetadataHandler;
 class QButtonGroup;
 class QCheckBox;
@@ -75,7 +76,11 @@ public:
     /// The metadata fields the caption's field picker offers; none: the picker inserts the file name.
     void SetMetadataHandler(CMetadataHandler* handler) { m_metadata = handler; }
     CMetadataHandler* GetMetadataHandler() const { return m_metadata; }
-    void AddImage(std::unique_ptr<CPrintImage> image) { m_images.push_back(std::move(image)); }
+    void AddImage(std::unique_ptr<CPrintImage> image)
+    {
+        m_images.push_back(std::move(image));
+        m_imageProfiles.reset();
+    }
     int GetImageCount() const { return static_cast<int>(m_images.size()); }
     CPrintImage* GetImage(int index) const
     {
@@ -200,6 +205,9 @@ public:
     bool ToggleSoftProof();
     /// The colour manager the preview goes through (soft proof of the printer profile).
     CColorManager* PreviewColorManager() const { return m_previewManager.get(); }
+    /// The profile each picture's pixels are in (embedded, from its colour space, else the
+    /// application's input profile), by image index; worked out once, on this thread.
+    const std::vector<CString>& ImageProfiles();
 
     /// Close: stops and joins both workers first.
     void reject() override;
@@ -332,6 +340,8 @@ private:
     CPrintColorManagementOptions m_colorOptions;
     PrinterProfileList m_profiles;
     std::unique_ptr<CPrintColorManager> m_previewManager;
+    std::unique_ptr<CImageProfileResolver> m_profileResolver;
+    std::optional<std::vector<CString>> m_imageProfiles;
     bool m_gamutAllowed = true;
     QComboBox* m_colorModeBox = nullptr;
     QComboBox* m_profileBox = nullptr;

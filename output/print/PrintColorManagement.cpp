@@ -192,11 +192,14 @@ QImage ConvertPictureProfiles(const QImage& picture, const CString& source, cons
     return result;
 }
 
-QImage PrintColorConversion::Apply(const QImage& picture) const
+QImage PrintColorConversion::Apply(const QImage& picture, int imageIndex) const
 {
     if (target.IsEmpty())
         return picture;
-    return ConvertPictureProfiles(picture, source, target, intent);
+    const bool own = imageIndex >= 0 && imageIndex < static_cast<int>(imageSources.size()) &&
+                     !imageSources[static_cast<std::size_t>(imageIndex)].IsEmpty();
+    return ConvertPictureProfiles(picture, own ? imageSources[static_cast<std::size_t>(imageIndex)] : source, target,
+                                  intent);
 }
 
 PrintColorConversion MakePrintConversion(const IPrintColorManagementOptions* options,

@@ -15,6 +15,7 @@
 #include <QImage>
 
 #include <string>
+#include <vector>
 
 namespace orquil::print {
 
@@ -87,7 +88,10 @@ struct PrintColorConversion {
     CString source;  ///< the pictures' profile (the application's input profile, else sRGB)
     CString target;  ///< empty: no conversion
     int intent = 1;
-    QImage Apply(const QImage& picture) const;
+    /// Each picture's own profile by image index (embedded or from its colour space); an empty
+    /// or missing one takes source.
+    std::vector<CString> imageSources;
+    QImage Apply(const QImage& picture, int imageIndex = -1) const;
 };
 PrintColorConversion MakePrintConversion(const IPrintColorManagementOptions* options,
                                          IColorManagementOptions* application, bool toFile);

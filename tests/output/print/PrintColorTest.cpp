@@ -15,6 +15,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QColorSpace>
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
@@ -307,6 +308,37 @@ TEST_F(PrintColor, SoftProofAndGamutWarningChangeThePreviewOnly)
     dialog.ColorModeBox()->setCurrentIndex(dialog.ColorModeBox()->findData(kPrintColorPrinter));
     EXPECT_EQ(dialog.RenderPreview(size).pixel(centre), plain);
     dialog.reject();
+}
+
+TEST_F(PrintColor, EachPictureConvertsFromItsOwnProfile)
+{
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(qRgb(180, 120, 110));
+    const auto plain = m_folder.path() / "plain.jpg";
+    const auto tagged = m_folder.path() / "tagged.jpg";
+    ASSERT_TRUE(picture.save(QString::fromStdString(plain.string())));
+    picture.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    ASSERT_TRUE(picture.save(QString::fromStdString(tagged.string())));
+    CPrintDlg dialog;
+    Prepare(dialog);
+    for (const auto& file : {plain, tagged}) {
+        const std::u16string path = orquil::text::Utf8ToUtf16(file.string());
+        auto document = OpenPrintDocument(path);
+        ASSERT_TRUE(document);
+        dialog.AddImage(std::make_unique<CPrintImage>(path, document.release(), true));
+    }
+    const std::vector<CString>& profiles = dialog.ImageProfiles();
+    ASSERT_EQ(profiles.size(), 2u);
+    // The untagged picture is taken as the input profile; the tagged one brings its own.
+    EXPECT_EQ(profiles[0], C16(m_sRGB));
+    EXPECT_FALSE(profiles[1].IsEmpty());
+    EXPECT_NE(profiles[1], C16(m_sRGB));
+    PrintColorConversion conversion;
+    conversion.source = C16(m_sRGB);
+    conversion.target = C16(m_printer);
+    conversion.imageSources = profiles;
+    EXPECT_NE(conversion.Apply(picture, 1).pixel(2, 2), conversion.Apply(picture, 0).pixel(2, 2));
+    EXPECT_EQ(conversion.Apply(picture, 7).pixel(2, 2), conversion.Apply(picture, 0).pixel(2, 2));
 }
 
 TEST_F(PrintColor, APrintJobKeepsTheChoicesAndReportsANewProofPair)
