@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -18,11 +19,16 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include <cmath>
+#include <string>
+
 namespace orquil::print {
 
 namespace {
 
 constexpr UINT IDS_DEFAULT_PRESET = 13481;
+constexpr UINT IDS_THICKNESS_ACROSS = 13215;
+constexpr UINT IDS_THICKNESS_DOWN = 13216;
 
 char16_t DecimalSeparator()
 {
@@ -59,6 +65,20 @@ CContactSheetPane::CContactSheetPane(CPrintDlg& dialog, QWidget* parent) : QWidg
         form->addRow(box);
         connect(box, &QCheckBox::toggled, this, [this] { Changed(); });
     }
+    m_thicknessX = new QLineEdit(this);
+    m_thicknessY = new QLineEdit(this);
+    form->addRow(PrintText(IDS_THICKNESS_ACROSS, "Frame across"), m_thicknessX);
+    form->addRow(PrintText(IDS_THICKNESS_DOWN, "Frame down"), m_thicknessY);
+    for (QLineEdit* edit : {m_thicknessX, m_thicknessY})
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] {
+            // A thickness that is no number, or a negative one, becomes 0 at once.
+            const auto value = ParsePrintNumber(edit->text().toStdU16String(), DecimalSeparator());
+            if (!value || *value < 0) {
+                edit->setText(QString::fromStdU16String(FormatPrintNumber(0.0)));
+                edit->selectAll();
+            }
+            Changed();
+        });
     // The colours of the cell decorations and the page.
     struct ColourField {
         const char* label;
@@ -134,6 +154,13 @@ void CContactSheetPane::LoadControls()
     const double factor = m_dialog.GetFormat() == 3 || !m_dialog.PagePane() ? 1.0 : m_dialog.PagePane()->UnitFactor();
     m_spacingX->setText(QString::fromStdU16String(FormatPrintNumber(s.xThumbSpacing * factor)));
     m_spacingY->setText(QString::fromStdU16String(FormatPrintNumber(s.yThumbSpacing * factor)));
+    const bool pixels = m_dialog.GetFormat() == 3;
+    auto thickness = [&](float value) {
+        return QString::fromStdU16String(pixels ? std::u16string(orquil::text::Utf8ToUtf16(std::to_string(static_cast<int>(value))))
+                                                : FormatPrintNumber(value * factor));
+    };
+    m_thicknessX->setText(thickness(s.xFrameThickness));
+    m_thicknessY->setText(thickness(s.yFrameThickness));
     m_frame->setChecked(s.fUseFrame != 0);
     m_bevel->setChecked(s.fUseBevelEdges != 0);
     m_edgeFade->setChecked(s.fUseColorEdgeFrame != 0);
@@ -141,7 +168,16 @@ void CContactSheetPane::LoadControls()
     m_shadow->setChecked(s.fUseDropShadow != 0);
     m_framePicture->setChecked(!s.fUseFrameSolidColor);
     m_backgroundPicture->setChecked(!s.fUseBkgndSolidColor);
+    EnableFrameControls();
     m_loading = false;
+}
+
+void CContactSheetPane::EnableFrameControls()
+{
+    const bool on = m_frame->isChecked();
+    for (QWidget* widget : {static_cast<QWidget*>(m_thicknessX), static_cast<QWidget*>(m_thicknessY),
+                            static_cast<QWidget*>(m_framePicture)})
+        widget->setEnabled(on);
 }
 
 void CContactSheetPane::Changed()
@@ -154,6 +190,15 @@ void CContactSheetPane::Changed()
         s.xThumbSpacing = static_cast<float>(*x / factor);
     if (const auto y = ParsePrintNumber(m_spacingY->text().toStdU16String(), DecimalSeparator()))
         s.yThumbSpacing = static_cast<float>(*y / factor);
+    // Sheet files count the thickness in whole pixels; paper in the shown unit.
+    const double thicknessFactor = m_dialog.GetFormat() == 3 ? 1.0 : factor;
+    for (auto [edit, field] : {std::pair{m_thicknessX, &s.xFrameThickness}, std::pair{m_thicknessY, &s.yFrameThickness}}) {
+        const auto value = ParsePrintNumber(edit->text().toStdU16String(), DecimalSeparator());
+        *field = value && *value > 0 ? static_cast<float>(m_dialog.GetFormat() == 3 ? std::floor(*value)
+                                                                                    : *value / thicknessFactor)
+                                     : 0.0f;
+    }
+    EnableFrameControls();
     s.fUseFrame = m_frame->isChecked() ? 1 : 0;
     s.fUseBevelEdges = m_bevel->isChecked() ? 1 : 0;
     s.fUseColorEdgeFrame = m_edgeFade->isChecked() ? 1 : 0;

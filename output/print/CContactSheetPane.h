@@ -33,11 +33,14 @@ public:
     QCheckBox* FrameBox() const { return m_frame; }
     QCheckBox* ShadowBox() const { return m_shadow; }
     QCheckBox* BackgroundPictureBox() const { return m_backgroundPicture; }
+    /// The frame thickness across (0) and down (1); usable while the frame is on.
+    QLineEdit* FrameThicknessEdit(int axis) const { return axis == 0 ? m_thicknessX : m_thicknessY; }
 
 private:
     void FillPresets(const std::u16string& selected);
     void Changed();
     void ChoosePicture(bool background);
+    void EnableFrameControls();
 
     CPrintDlg& m_dialog;
     bool m_loading = false;
@@ -46,6 +49,8 @@ private:
     QPushButton* m_delete = nullptr;
     QLineEdit* m_spacingX = nullptr;
     QLineEdit* m_spacingY = nullptr;
+    QLineEdit* m_thicknessX = nullptr;
+    QLineEdit* m_thicknessY = nullptr;
     QCheckBox* m_frame = nullptr;
     QCheckBox* m_bevel = nullptr;
     QCheckBox* m_edgeFade = nullptr;

@@ -1,5 +1,6 @@
 #include "output/print/CHeaderFooterPane.h"
 
+#include "output/print/CCaptionFieldPicker.h"
 #include "output/print/CPrintDlg.h"
 #include "output/print/PrintStrings.h"
 
@@ -130,8 +131,7 @@ CHeaderFooterPane::CHeaderFooterPane(CPrintDlg& dialog, Kind kind, QWidget* pare
     connect(m_font, &QPushButton::clicked, this, [this] { ChooseFont(); });
     connect(m_insert, &QPushButton::clicked, this, [this] {
         if (m_kind == Caption) {
-            m_text->insertPlainText(QStringLiteral("<File:Name>"));
-            m_text->setFocus();
+            InsertCaptionFields();
             return;
         }
         QMenu menu(this);
@@ -202,6 +202,20 @@ void CHeaderFooterPane::FireTextTimer()
 }
 
 bool CHeaderFooterPane::IsTextTimerActive() const { return m_textTimer->isActive(); }
+
+void CHeaderFooterPane::InsertCaptionFields()
+{
+    QString text = QStringLiteral("<File:Name>");
+    if (CMetadataHandler* handler = m_dialog.GetMetadataHandler()) {
+        // A cancelled picker changes nothing.
+        const std::u16string chosen = m_picker ? m_picker(*handler, this) : PickCaptionFields(*handler, this);
+        if (chosen.empty())
+            return;
+        text = QString::fromStdU16String(chosen);
+    }
+    m_text->insertPlainText(text);
+    m_text->setFocus();
+}
 
 void CHeaderFooterPane::InsertPageToken(bool number)
 {

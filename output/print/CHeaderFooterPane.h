@@ -5,12 +5,17 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <string>
+
 class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTimer;
+
+class CMetadataHandler;
 
 namespace orquil::print {
 
@@ -30,6 +35,10 @@ public:
     bool IsTextTimerActive() const;
     /// Inserts the page-number (true) or page-count token at the caret.
     void InsertPageToken(bool number);
+    /// The caption's Insert: the chosen metadata fields at the cursor.
+    void InsertCaptionFields();
+    /// Replaces the field picker (tests): the chosen text, empty for a cancel.
+    void SetFieldPicker(std::function<std::u16string(CMetadataHandler&, QWidget*)> picker) { m_picker = std::move(picker); }
 
     QCheckBox* UseBox() const { return m_use; }
     QPlainTextEdit* TextEdit() const { return m_text; }
@@ -38,6 +47,7 @@ public:
     QSpinBox* LinesSpin() const { return m_lines; }
 
 private:
+    std::function<std::u16string(CMetadataHandler&, QWidget*)> m_picker;
     CommonPrintSettings* Record() const;
     void UpdateEnabling();
     void ChooseFont();

@@ -8,7 +8,10 @@
 #include "output/print/PageRendering.h"
 #include "output/print/PrintJob.h"
 
+#include "core/DisplayDevices.h"
+#include "imageio/CImageProfileResolver.h"
 #include "imageio/Image.h"
+#include "imageio/SaverDocument.h"
 #include "imaging/CDIB.h"
 #include "platform/base/WinMath.h"
 #include "platform/gdi/CDC.h"
@@ -32,6 +35,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPageSize>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -84,6 +88,19 @@ constexpr UINT IDS_PRINT_BUTTON = 13474;
 constexpr UINT IDS_CLOSE_BUTTON = 13475;
 constexpr UINT IDS_COPIES_LABEL = 13476;
 constexpr UINT IDS_DOES_NOT_FIT = 13395;
+constexpr UINT IDS_INTENT_FIRST = 13231;     ///< perceptual, relative, saturation, absolute
+constexpr UINT IDS_COLOR_MODE_CONVERT = 13235;
+constexpr UINT IDS_COLOR_MODE_PRINTER = 13236;
+constexpr UINT IDS_COLOR_TEXT_PRINTER = 13238;
+constexpr UINT IDS_COLOR_TEXT_CONVERT = 13239;
+constexpr UINT IDS_COLOR_GROUP = 13240;
+constexpr UINT IDS_PRINTER_PROFILE_LABEL = 13241;
+constexpr UINT IDS_INTENT_LABEL = 13242;
+constexpr UINT IDS_USE_EXIF22 = 13243;
+constexpr UINT IDS_SOFT_PROOF = 13244;
+constexpr UINT IDS_GAMUT_WARNING = 13245;
+constexpr UINT IDS_PDF_FILE_LABEL = 13246;
+constexpr UINT IDS_ENCODER_OPTIONS = 13248;
 
 QString FromU16(const std::u16string& text) { return QString::fromStdU16String(text); }
 
@@ -184,6 +201,7 @@ void CPrintDlg::ClearImages()
         m_previewCache.clear();
     }
     m_images.clear();
+    m_imageProfiles.reset();
 }
 
 QString CPrintDlg::Text(UINT id, const char* fallback) const
@@ -236,6 +254,7 @@ void CPrintDlg::Initialise()
     if (m_mode != 2 && m_mode != 3 && m_full.iLastUsedLayout > 0 && FindLayout(m_layouts, m_full.iLastUsedLayout))
         m_layoutId = m_full.iLastUsedLayout;
     BuildWindow();
+    LoadColorGroup();
     // A stored printer that is gone falls back to the default queue.
     SetPrinter(m_format == 2 ? m_sheet.lastPrinter : m_full.lastPrinter);
     UpdateTitle();
@@ -398,17 +417,37 @@ void CPrintDlg::BuildWindow()
                 [this](const QString& text) { m_sheetImagePath = text.toStdU16String(); });
         outputForm->addRow(tr("File"), m_sheetPathEdit);
         m_sheetFormatBox = new QComboBox(outputBox);
-        for (const char* code : {"JPG", "PNG", "BMP", "TIF"}) {
-            const DWORD id = static_cast<DWORD>(code[0]) | (static_cast<DWORD>(code[1]) << 8) |
-                             (static_cast<DWORD>(code[2]) << 16);
-            m_sheetFormatBox->addItem(QString::fromLatin1(code), static_cast<uint>(id));
-        }
-        m_sheetFormatBox->setCurrentIndex(std::max(0, m_sheetFormatBox->findData(static_cast<uint>(m_sheet.dwFormatID))));
+        // The encoder plug-ins' formats; the toolkit's four when no plug-in is loaded.
+        m_sheetFormats = ListSheetFormats();
+        if (m_sheetFormats.empty())
+            for (const char* code : {"JPG", "PNG", "BMP", "TIF"}) {
+                SheetFormat format;
+                format.id = static_cast<DWORD>(code[0]) | (static_cast<DWORD>(code[1]) << 8) |
+                            (static_cast<DWORD>(code[2]) << 16);
+                format.text = QString::fromLatin1(code).toStdU16String();
+                m_sheetFormats.push_back(format);
+            }
+        for (const SheetFormat& format : m_sheetFormats)
+            m_sheetFormatBox->addItem(FromU16(format.text), static_cast<uint>(format.id));
+        m_sheetOptionsButton = new QPushButton(Text(IDS_ENCODER_OPTIONS, "Options..."), outputBox);
         connect(m_sheetFormatBox, &QComboBox::currentIndexChanged, this, [this](int index) {
-            if (index >= 0)
-                m_sheet.dwFormatID = m_sheetFormatBox->itemData(index).toUInt();
+            if (index < 0)
+                return;
+            m_sheet.dwFormatID = m_sheetFormatBox->itemData(index).toUInt();
+            // The cached options belong to the format they were made for.
+            m_sheetParams.reset();
+            const auto found = std::find_if(m_sheetFormats.begin(), m_sheetFormats.end(),
+                                            [this](const SheetFormat& f) { return f.id == m_sheet.dwFormatID; });
+            m_sheetOptionsButton->setEnabled(found != m_sheetFormats.end() && found->hasOptions);
         });
-        outputForm->addRow(tr("Format"), m_sheetFormatBox);
+        connect(m_sheetOptionsButton, &QPushButton::clicked, this, [this] { ShowSheetOptions(); });
+        const int selected = m_sheetFormatBox->findData(static_cast<uint>(m_sheet.dwFormatID));
+        m_sheetFormatBox->setCurrentIndex(-1);
+        m_sheetFormatBox->setCurrentIndex(std::max(0, selected));
+        auto* formatRow = new QHBoxLayout;
+        formatRow->addWidget(m_sheetFormatBox, 1);
+        formatRow->addWidget(m_sheetOptionsButton);
+        outputForm->addRow(tr("Format"), formatRow);
         m_outputWidthSpin = new QSpinBox(outputBox);
         m_outputHeightSpin = new QSpinBox(outputBox);
         for (QSpinBox* spin : {m_outputWidthSpin, m_outputHeightSpin})
@@ -468,7 +507,7 @@ void CPrintDlg::BuildWindow()
     printerForm->addRow(setupRow);
     m_pdfPathEdit = new QLineEdit(printerBox);
     connect(m_pdfPathEdit, &QLineEdit::textEdited, this, [this](const QString& text) { m_pdfPath = text.toStdU16String(); });
-    printerForm->addRow(tr("PDF file"), m_pdfPathEdit);
+    printerForm->addRow(Text(IDS_PDF_FILE_LABEL, "PDF file"), m_pdfPathEdit);
     m_gammaBox = new QCheckBox(tr("Gamma correction"), printerBox);
     m_gammaEdit = new QLineEdit(printerBox);
     connect(m_gammaBox, &QCheckBox::toggled, this, [this](bool on) {
@@ -510,6 +549,12 @@ void CPrintDlg::BuildWindow()
     printerForm->addRow(tr("Resolution"), m_resolutionBox);
     printerForm->addRow(tr("Filter"), m_filterBox);
     right->addWidget(printerBox);
+    if (m_mode != 3) {
+        auto* colorBox = new QGroupBox(Text(IDS_COLOR_GROUP, "Colour management"), this);
+        auto* colorForm = new QFormLayout(colorBox);
+        BuildColorGroup(colorBox, colorForm);
+        right->addWidget(colorBox);
+    }
     printerBox->setVisible(m_mode != 3);
     if (m_mode != 3) {
         auto* pageBox = new QGroupBox(Text(IDS_PAGE_TAB, "Page"), this);
@@ -538,6 +583,183 @@ void CPrintDlg::BuildWindow()
     resize(1024, 720);
     m_building = false;
     SelectFormat(m_format);
+}
+
+void CPrintDlg::BuildColorGroup(QWidget* parent, QFormLayout* form)
+{
+    m_colorModeBox = new QComboBox(parent);
+    m_colorModeBox->addItem(Text(IDS_COLOR_MODE_CONVERT, "Convert colours for the printer profile"), kPrintColorConvert);
+    m_colorModeBox->addItem(Text(IDS_COLOR_MODE_PRINTER, "Let the printer manage colours"), kPrintColorPrinter);
+    form->addRow(m_colorModeBox);
+    m_colorText = new QLabel(parent);
+    m_colorText->setWordWrap(true);
+    form->addRow(m_colorText);
+    m_profileBox = new QComboBox(parent);
+    m_profileBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_profileBox->setMinimumContentsLength(16);
+    m_profileLabel = new QLabel(Text(IDS_PRINTER_PROFILE_LABEL, "Printer profile"), parent);
+    form->addRow(m_profileLabel, m_profileBox);
+    m_intentBox = new QComboBox(parent);
+    const char* const intents[] = {"Perceptual", "Relative colorimetric", "Saturation", "Absolute colorimetric"};
+    for (int i = 0; i < 4; ++i)
+        m_intentBox->addItem(Text(IDS_INTENT_FIRST + static_cast<UINT>(i), intents[i]), i);
+    m_intentLabel = new QLabel(Text(IDS_INTENT_LABEL, "Rendering intent"), parent);
+    form->addRow(m_intentLabel, m_intentBox);
+    m_exifBox = new QCheckBox(Text(IDS_USE_EXIF22, "Use EXIF 2.2 printing"), parent);
+    m_softProofBox = new QCheckBox(Text(IDS_SOFT_PROOF, "Soft proof the preview"), parent);
+    m_gamutBox = new QCheckBox(Text(IDS_GAMUT_WARNING, "Gamut warning"), parent);
+    form->addRow(m_exifBox);
+    form->addRow(m_softProofBox);
+    form->addRow(m_gamutBox);
+
+    // The list of printer profiles starts on sRGB, the other lists on their first entry.
+    m_profiles = BuildPrinterProfileList();
+    for (const CString& description : m_profiles.descriptions)
+        m_profileBox->addItem(QString::fromStdU16String(std::u16string(description.View())));
+    if (m_profileBox->count() > 0)
+        m_profileBox->setCurrentIndex(InitialProfileIndex(m_profiles));
+
+    connect(m_colorModeBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_building || index < 0)
+            return;
+        m_colorOptions.SetMode(m_colorModeBox->itemData(index).toInt());
+        EnableColorControls();
+        ColorChanged();
+    });
+    connect(m_profileBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_building || index < 0)
+            return;
+        const auto found = m_profiles.paths.find(CString(m_profileBox->itemText(index).toStdU16String()));
+        if (found != m_profiles.paths.end())
+            m_colorOptions.SetProfile(found->second);
+        ColorChanged();
+    });
+    connect(m_intentBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_building || index < 0)
+            return;
+        m_colorOptions.SetIntent(m_intentBox->itemData(index).toInt());
+        ColorChanged();
+    });
+    connect(m_exifBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_building && m_format != 3)
+            m_colorOptions.SetUseExif22(on ? 1 : 0);
+    });
+    connect(m_softProofBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_building)
+            return;
+        m_colorOptions.SetSoftProof(on ? 1 : 0);
+        EnableColorControls();
+        ColorChanged();
+    });
+    connect(m_gamutBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_building)
+            return;
+        m_colorOptions.SetGamutWarning(on ? 1 : 0);
+        ColorChanged();
+    });
+}
+
+void CPrintDlg::LoadColorGroup()
+{
+    if (!m_colorModeBox)
+        return;
+    // The system engine draws no gamut warning.
+    {
+        auto guard = m_appColorOptions.GetGuard();
+        IColorManagementOptions* application = guard.Lock();
+        if (application && application->GetEngine() == kColorEngineSystem)
+            m_gamutAllowed = false;
+        int profileIndex = -1;
+        m_building = true;
+        if (LoadPrintColorManagement(m_settingsKey, application, m_profiles, m_colorOptions, profileIndex)) {
+            if (profileIndex >= 0 && profileIndex < m_profileBox->count())
+                m_profileBox->setCurrentIndex(profileIndex);
+            // A stored value no entry has takes the first entry, and the options follow it.
+            const int mode = m_colorModeBox->findData(m_colorOptions.GetMode());
+            m_colorModeBox->setCurrentIndex(mode < 0 ? 0 : mode);
+            m_colorOptions.SetMode(m_colorModeBox->currentData().toInt());
+            const int intent = m_intentBox->findData(m_colorOptions.GetIntent());
+            m_intentBox->setCurrentIndex(intent < 0 ? 0 : intent);
+            m_colorOptions.SetIntent(m_intentBox->currentData().toInt());
+            m_exifBox->setChecked(m_colorOptions.GetUseExif22() != 0);
+            m_softProofBox->setChecked(m_colorOptions.GetSoftProof() != 0);
+            m_gamutBox->setChecked(m_colorOptions.GetGamutWarning() != 0);
+        } else {
+            // Nothing to read: the options follow the entries shown.
+            m_colorOptions.SetMode(m_colorModeBox->currentData().toInt());
+            m_colorOptions.SetIntent(m_intentBox->currentData().toInt());
+            const auto found = m_profiles.paths.find(CString(m_profileBox->currentText().toStdU16String()));
+            if (found != m_profiles.paths.end())
+                m_colorOptions.SetProfile(found->second);
+        }
+        m_building = false;
+    }
+    // The preview goes through the manager of the first display, soft-proofing when asked.
+    const std::vector<DisplayDevice> displays = orquil::display::EnumDisplayDevices();
+    const CString device(displays.empty() ? std::u16string() : displays.front().deviceName);
+    m_previewManager = std::make_unique<CPrintColorManager>(m_appColorOptions, &m_colorOptions, device);
+    m_previewManager->SetSourceProfile(SRGBProfilePath(), kColorFormatBGR8);
+    EnableColorControls();
+}
+
+void CPrintDlg::EnableColorControls()
+{
+    if (!m_colorModeBox)
+        return;
+    const bool printer = m_colorOptions.GetMode() == kPrintColorPrinter;
+    m_colorText->setText(printer ? Text(IDS_COLOR_TEXT_PRINTER, "The printer driver manages the colours.")
+                                 : Text(IDS_COLOR_TEXT_CONVERT, "The colours are converted for the printer profile."));
+    m_exifBox->setEnabled(printer);
+    for (QWidget* widget : {static_cast<QWidget*>(m_softProofBox), static_cast<QWidget*>(m_profileBox),
+                            static_cast<QWidget*>(m_intentBox), static_cast<QWidget*>(m_profileLabel),
+                            static_cast<QWidget*>(m_intentLabel)})
+        widget->setEnabled(!printer);
+    m_gamutBox->setEnabled(!printer && m_softProofBox->isChecked() && m_gamutAllowed);
+}
+
+const std::vector<CString>& CPrintDlg::ImageProfiles()
+{
+    if (!m_imageProfiles) {
+        std::vector<CString> profiles;
+        if (!m_profileResolver)
+            m_profileResolver = std::make_unique<CImageProfileResolver>(m_appColorOptions);
+        for (const auto& image : m_images) {
+            std::u16string profile;
+            // Pictures in memory have no file to read a profile from.
+            if (image && !m_inMemory)
+                if (std::unique_ptr<ISaverDocument> document = OpenSaverDocument(image->GetSourcePath()))
+                    profile = m_profileResolver->GetProfilePath(document.get());
+            profiles.emplace_back(profile);
+        }
+        m_imageProfiles = std::move(profiles);
+    }
+    return *m_imageProfiles;
+}
+
+void CPrintDlg::ColorChanged()
+{
+    if (m_previewManager)
+        m_previewManager->Invalidate();
+    if (m_preview)
+        m_preview->update();
+}
+
+bool CPrintDlg::ToggleSoftProof()
+{
+    if (!m_softProofBox || !m_softProofBox->isEnabled())
+        return false;
+    m_softProofBox->setChecked(!m_softProofBox->isChecked());
+    return true;
+}
+
+void CPrintDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_BracketLeft && m_softProofBox && m_softProofBox->isVisible()) {
+        ToggleSoftProof();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CPrintDlg::UpdateTitle()
@@ -1024,7 +1246,9 @@ QImage CPrintDlg::RenderPreview(QSize size) const
     c.pageNumberToken = orquil::lang::LoadString(IDS_PAGE_TOKEN);
     c.pageCountToken = orquil::lang::LoadString(IDS_PAGES_TOKEN);
     // Painting never waits: it shows what the preview worker has decoded so far.
-    c.decode = [this](PrintItem& item, QSize) { return PreviewPicture(item); };
+    // Sheet files are written in sRGB: their preview shows them so, never through a printer.
+    CColorManager* manager = m_format == 3 ? nullptr : m_previewManager.get();
+    c.decode = [this, manager](PrintItem& item, QSize) { return ConvertForMonitor(PreviewPicture(item), manager); };
     if (m_pagesReady && m_currentPage >= 1 && m_currentPage <= GetPageCount()) {
         PrintPage page = m_pages[static_cast<std::size_t>(m_currentPage - 1)];
         RenderPage(painter, c, &page, m_currentPage);
@@ -1124,8 +1348,15 @@ bool CPrintDlg::Print()
     const double gamma = active.fGamma ? active.gamma : 1.0;
     const bool inMemory = m_inMemory;
     const DecodeResolution resolution{active.netDPI, m_metrics.resX, m_metrics.resY, active.nFilter};
-    c.decode = [source, gamma, inMemory, resolution](PrintItem& item, QSize target) {
-        return DecodeItem(item, target, source, gamma, inMemory, resolution);
+    PrintColorConversion colour;
+    {
+        auto guard = m_appColorOptions.GetGuard();
+        colour = MakePrintConversion(&m_colorOptions, guard.Lock(), false);
+    }
+    if (!colour.target.IsEmpty())
+        colour.imageSources = ImageProfiles();
+    c.decode = [source, gamma, inMemory, resolution, colour](PrintItem& item, QSize target) {
+        return colour.Apply(DecodeItem(item, target, source, gamma, inMemory, resolution), item.imageIndex);
     };
     hide();
     const int first = m_rangeFirst, last = std::min(m_rangeLast, GetPageCount()), format = m_format;
@@ -1176,7 +1407,6 @@ bool CPrintDlg::Print()
 
 void CPrintDlg::FinishPrint(bool started, bool cancelled, int pages, int format)
 {
-    (void)cancelled;
     m_pagesPrinted = pages;
     if (!started) {
         if (m_visibleRun) {
@@ -1194,6 +1424,16 @@ void CPrintDlg::FinishPrint(bool started, bool cancelled, int pages, int format)
         SaveFullPageSettings(m_settingsKey, m_full);
     }
     SaveCurrentPrintFormat(m_settingsKey, format);
+    // The colour choices are kept once a job went out; a new proof pair is the application's.
+    if (!cancelled && m_colorModeBox) {
+        bool shared = false;
+        {
+            auto guard = m_appColorOptions.GetGuard();
+            shared = SavePrintColorManagement(m_settingsKey, guard.Lock(), m_colorOptions);
+        }
+        if (shared && m_proofChanged)
+            m_proofChanged();
+    }
     m_pages.clear();
     accept();
 }
@@ -1243,6 +1483,16 @@ int CPrintDlg::AskOverwrite(const std::u16string& path, bool map)
     return IDCANCEL;
 }
 
+bool CPrintDlg::ShowSheetOptions()
+{
+    if (!m_sheetParams)
+        m_sheetParams = LoadSheetEncodeParams(m_settingsKey, m_sheet.dwFormatID);
+    if (!m_sheetParams || !ShowSheetEncodeOptions(m_sheet.dwFormatID, this, m_sheetParams.get()))
+        return false;
+    SaveSheetEncodeParams(m_settingsKey, m_sheet.dwFormatID, m_sheetParams.get());
+    return true;
+}
+
 bool CPrintDlg::WriteSheetFiles()
 {
     StopWorkers();
@@ -1286,8 +1536,14 @@ bool CPrintDlg::WriteSheetFiles()
     job.context.pageCountToken = orquil::lang::LoadString(IDS_PAGES_TOKEN);
     const double gamma = m_sheet.fGamma ? m_sheet.gamma : 1.0;
     const bool inMemory = m_inMemory;
-    job.context.decode = [gamma, inMemory](PrintItem& item, QSize target) {
-        return DecodeItem(item, target, RECT{0, 0, 0, 0}, gamma, inMemory);
+    PrintColorConversion colour;
+    {
+        auto guard = m_appColorOptions.GetGuard();
+        colour = MakePrintConversion(nullptr, guard.Lock(), true);
+    }
+    colour.imageSources = ImageProfiles();
+    job.context.decode = [gamma, inMemory, colour](PrintItem& item, QSize target) {
+        return colour.Apply(DecodeItem(item, target, RECT{0, 0, 0, 0}, gamma, inMemory), item.imageIndex);
     };
     job.pages = &m_pages;
     job.imagePath = m_sheetImagePath;
@@ -1298,6 +1554,14 @@ bool CPrintDlg::WriteSheetFiles()
     job.reportUnwritable = [&warn](const std::u16string& path) { warn(IDS_CANNOT_WRITE, path, MB_ICONWARNING); };
     job.cancel = &m_cancelPrint;
     job.encode = m_sheetEncoder;
+    if (!job.encode) {
+        // The encoder's options as last chosen, else as stored, else its defaults.
+        std::shared_ptr<const std::uint8_t[]> params(m_sheetParams ? std::move(m_sheetParams)
+                                                                   : LoadSheetEncodeParams(m_settingsKey, m_sheet.dwFormatID));
+        job.encode = [params](const QImage& page, const std::u16string& path, DWORD format, int quality) {
+            return EncodeSheetPage(page, path, format, params.get(), quality);
+        };
+    }
     m_cancelPrint = false;
     const SheetFileResult result = WriteContactSheetFiles(job);
     m_pagesPrinted = result.imagesWritten;

@@ -6,6 +6,8 @@
 
 #include "output/print/CPrintImage.h"
 #include "output/print/Pagination.h"
+#include "output/print/ContactSheetFiles.h"
+#include "output/print/PrintColorManagement.h"
 #include "output/print/PrintFormats.h"
 #include "output/print/PrintSettings.h"
 
@@ -22,9 +24,12 @@
 #include <thread>
 #include <vector>
 
+class CImageProfileResolver;
+class CMetadataHandler;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QPageSize;
 class QLineEdit;
@@ -68,7 +73,14 @@ public:
     {
         m_expandCaption = std::move(expand);
     }
-    void AddImage(std::unique_ptr<CPrintImage> image) { m_images.push_back(std::move(image)); }
+    /// The metadata fields the caption's field picker offers; none: the picker inserts the file name.
+    void SetMetadataHandler(CMetadataHandler* handler) { m_metadata = handler; }
+    CMetadataHandler* GetMetadataHandler() const { return m_metadata; }
+    void AddImage(std::unique_ptr<CPrintImage> image)
+    {
+        m_images.push_back(std::move(image));
+        m_imageProfiles.reset();
+    }
     int GetImageCount() const { return static_cast<int>(m_images.size()); }
     CPrintImage* GetImage(int index) const
     {
@@ -153,6 +165,12 @@ public:
     {
         m_sheetEncoder = std::move(encoder);
     }
+    /// The sheet file formats offered (the encoder plug-ins' formats).
+    const std::vector<SheetFormat>& SheetFormats() const { return m_sheetFormats; }
+    QComboBox* SheetFormatBox() const { return m_sheetFormatBox; }
+    QPushButton* SheetOptionsButton() const { return m_sheetOptionsButton; }
+    /// The encoder options of the chosen format: kept for the next sheet and stored on OK.
+    bool ShowSheetOptions();
     CPageSettingsPane* PagePane() const { return m_pagePane; }
     CContactSheetPane* SheetPane() const { return m_sheetPane; }
     /// The header (0), footer (1) and caption (2) pages.
@@ -167,14 +185,43 @@ public:
     /// Paints the current page into an image of the given size (tests and screenshots).
     QImage RenderPreview(QSize size) const;
 
+    // Colour management (the printer pane's colour group).
+    /// The application's colour-management group; set before the dialog runs. Without it the
+    /// colour choices keep their first entries and nothing is read or shared.
+    void SetColorOptions(ColorOptionsRef options) { m_appColorOptions = std::move(options); }
+    /// Called after a job that made its profile or intent the application's proof pair.
+    void SetProofChangedNotice(std::function<void()> notice) { m_proofChanged = std::move(notice); }
+    CPrintColorManagementOptions& ColorOptions() { return m_colorOptions; }
+    const PrinterProfileList& PrinterProfiles() const { return m_profiles; }
+    QComboBox* ColorModeBox() const { return m_colorModeBox; }
+    QComboBox* ProfileBox() const { return m_profileBox; }
+    QComboBox* IntentBox() const { return m_intentBox; }
+    QCheckBox* Exif22Box() const { return m_exifBox; }
+    QCheckBox* SoftProofBox() const { return m_softProofBox; }
+    QCheckBox* GamutWarningBox() const { return m_gamutBox; }
+    QLabel* ColorModeText() const { return m_colorText; }
+    bool IsGamutWarningAllowed() const { return m_gamutAllowed; }
+    /// The "[" key: turns the soft proof over when its box is enabled; false otherwise.
+    bool ToggleSoftProof();
+    /// The colour manager the preview goes through (soft proof of the printer profile).
+    CColorManager* PreviewColorManager() const { return m_previewManager.get(); }
+    /// The profile each picture's pixels are in (embedded, from its colour space, else the
+    /// application's input profile), by image index; worked out once, on this thread.
+    const std::vector<CString>& ImageProfiles();
+
     /// Close: stops and joins both workers first.
     void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildWindow();
+    void BuildColorGroup(QWidget* parent, QFormLayout* form);
+    void LoadColorGroup();
+    void EnableColorControls();
+    void ColorChanged();
     void UpdateTitle();
     void UpdateNavigation();
     void UpdateMetrics();
@@ -252,6 +299,9 @@ private:
     std::function<bool(const QImage&, const std::u16string&, DWORD, int)> m_sheetEncoder;
     QLineEdit* m_sheetPathEdit = nullptr;
     QComboBox* m_sheetFormatBox = nullptr;
+    QPushButton* m_sheetOptionsButton = nullptr;
+    std::vector<SheetFormat> m_sheetFormats;
+    std::unique_ptr<std::uint8_t[]> m_sheetParams;
     QSpinBox* m_outputWidthSpin = nullptr;
     QSpinBox* m_outputHeightSpin = nullptr;
     std::thread m_previewThread;
@@ -283,6 +333,25 @@ private:
     CContactSheetPane* m_sheetPane = nullptr;
     CHeaderFooterPane* m_textPanes[3] = {};
     bool m_building = false;
+
+    CMetadataHandler* m_metadata = nullptr;
+    ColorOptionsRef m_appColorOptions;
+    std::function<void()> m_proofChanged;
+    CPrintColorManagementOptions m_colorOptions;
+    PrinterProfileList m_profiles;
+    std::unique_ptr<CPrintColorManager> m_previewManager;
+    std::unique_ptr<CImageProfileResolver> m_profileResolver;
+    std::optional<std::vector<CString>> m_imageProfiles;
+    bool m_gamutAllowed = true;
+    QComboBox* m_colorModeBox = nullptr;
+    QComboBox* m_profileBox = nullptr;
+    QComboBox* m_intentBox = nullptr;
+    QCheckBox* m_exifBox = nullptr;
+    QCheckBox* m_softProofBox = nullptr;
+    QCheckBox* m_gamutBox = nullptr;
+    QLabel* m_colorText = nullptr;
+    QLabel* m_profileLabel = nullptr;
+    QLabel* m_intentLabel = nullptr;
 };
 
 } // namespace orquil::print

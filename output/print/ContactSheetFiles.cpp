@@ -5,6 +5,17 @@
 
 #include <QFile>
 #include <QImageWriter>
+
+#include "imageio/EncodeParams.h"
+#include "imageio/ImageEncoder.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "platform/registry/Registry.h"
+#include "platform/widgets/CWnd.h"
+#include "plugins/IE_PlugIn.h"
+#include "plugins/PlugInManager.h"
+
+#include <cstring>
 #include <QString>
 
 #include <cerrno>
@@ -42,7 +53,16 @@ std::string HtmlEscape(const std::string& text)
     return out;
 }
 
+bool QtEncode(const QImage& page, const std::u16string& path, DWORD formatCode, int quality);
+
 bool DefaultEncode(const QImage& page, const std::u16string& path, DWORD formatCode, int quality)
+{
+    if (ThePlugInManager().FindEncoderByFormatId(formatCode))
+        return EncodeSheetPage(page, path, formatCode, nullptr, quality);
+    return QtEncode(page, path, formatCode, quality);
+}
+
+bool QtEncode(const QImage& page, const std::u16string& path, DWORD formatCode, int quality)
 {
     const std::u16string extension = FormatExtension(formatCode);
     if (extension.empty())
@@ -259,6 +279,74 @@ SheetFileResult WriteContactSheetFiles(SheetFileJob& job)
         }
     }
     return result;
+}
+
+std::vector<SheetFormat> ListSheetFormats()
+{
+    std::vector<SheetFormat> formats;
+    for (IE_PlugIn* encoder : ThePlugInManager().GetEncoderPlugIns(false)) {
+        const auto* info = encoder ? encoder->GetInfo() : nullptr;
+        if (!info)
+            continue;
+        for (std::size_t i = 0; i < info->Count(); ++i) {
+            const IEP_FormatInfo& format = info->At(i);
+            auto text = [](const char* field, std::size_t size) {
+                return QString::fromLocal8Bit(field, static_cast<qsizetype>(strnlen(field, size)));
+            };
+            SheetFormat entry;
+            entry.id = format.formatId;
+            entry.text = (text(format.shortName, sizeof format.shortName) + QStringLiteral(" - ") +
+                          text(format.description, sizeof format.description))
+                             .toStdU16String();
+            entry.extension = text(format.extension, sizeof format.extension).toLower().toStdU16String();
+            entry.hasOptions = (format.flags & 1) != 0;
+            formats.push_back(std::move(entry));
+        }
+    }
+    return formats;
+}
+
+bool EncodeSheetPage(const QImage& page, const std::u16string& path, DWORD formatCode, const std::uint8_t* params,
+                     int quality)
+{
+    if (!ThePlugInManager().FindEncoderByFormatId(formatCode))
+        return QtEncode(page, path, formatCode, quality);
+    if (page.isNull())
+        return false;
+    const QImage rows = page.convertToFormat(QImage::Format_BGR888);
+    CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(rows.width(), rows.height(), 24);
+    if (dib.IsNull())
+        return false;
+    const std::size_t rowBytes = static_cast<std::size_t>(rows.width()) * 3;
+    for (int y = 0; y < rows.height(); ++y)
+        std::memcpy(dib->GetScanLine(y), rows.constScanLine(y), rowBytes);
+    std::unique_ptr<std::uint8_t[]> defaults;
+    if (!params) {
+        defaults.reset(LoadDefaultEncodeParams(formatCode));
+        params = defaults.get();
+    }
+    return EncodeDIBToFile(dib, formatCode, params, path.c_str(), nullptr, nullptr) == 0;
+}
+
+std::unique_ptr<std::uint8_t[]> LoadSheetEncodeParams(const std::u16string& settingsKey, DWORD formatCode)
+{
+    const std::u16string key = settingsKey + u"CS";
+    return std::unique_ptr<std::uint8_t[]>(LoadEncodeParams(key.c_str(), u"EncodeSettings", formatCode, HKEY_CURRENT_USER));
+}
+
+bool SaveSheetEncodeParams(const std::u16string& settingsKey, DWORD formatCode, const std::uint8_t* params)
+{
+    const std::u16string key = settingsKey + u"CS";
+    return WriteEncoderParamsValue(key.c_str(), u"EncodeSettings", formatCode, params, HKEY_CURRENT_USER) == 1;
+}
+
+bool ShowSheetEncodeOptions(DWORD formatCode, QWidget* parent, std::uint8_t* params)
+{
+    int index = -1;
+    IE_PlugIn* encoder = ThePlugInManager().FindEncoderByFormatId(formatCode, &index);
+    if (!encoder || !params)
+        return false;
+    return encoder->ShowEncodeParamsDialog(formatCode, orquil::widgets::HandleFromWidget(parent), params) == 0;
 }
 
 } // namespace orquil::print

@@ -5,8 +5,12 @@
 #include "output/print/PageRendering.h"
 
 #include <functional>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+class QWidget;
 
 namespace orquil::print {
 
@@ -24,6 +28,28 @@ int ProbeOutputFile(const std::u16string& path);
 std::u16string FormatExtension(DWORD formatCode);
 /// Whether the path ends in the format's extension (letter case and a missing dot aside).
 bool HasFormatExtension(const std::u16string& path, DWORD formatCode);
+/// A sheet file format of the encoder plug-ins: "short name - description", and whether the
+/// encoder has options for it.
+struct SheetFormat {
+    DWORD id = 0;
+    std::u16string text;
+    std::u16string extension; ///< the encoder's default, lower case
+    bool hasOptions = false;
+};
+/// The formats of the usable encoder plug-ins, in plug-in and format order.
+std::vector<SheetFormat> ListSheetFormats();
+/// Writes the page through the format's encoder plug-in with the parameter block (null: the
+/// encoder's defaults); through the toolkit's writers when no plug-in has the format.
+bool EncodeSheetPage(const QImage& page, const std::u16string& path, DWORD formatCode, const std::uint8_t* params,
+                     int quality);
+/// The stored encoder options of a format ("EncodeSettings-%08x" under the key with "CS"
+/// appended), else the encoder's defaults; null when neither.
+std::unique_ptr<std::uint8_t[]> LoadSheetEncodeParams(const std::u16string& settingsKey, DWORD formatCode);
+bool SaveSheetEncodeParams(const std::u16string& settingsKey, DWORD formatCode, const std::uint8_t* params);
+/// Shows the format's encoder options on the block; false without an encoder or options, or on
+/// a cancel.
+bool ShowSheetEncodeOptions(DWORD formatCode, QWidget* parent, std::uint8_t* params);
+
 std::u16string ReplaceFileExtension(const std::u16string& path, const std::u16string& extension);
 
 struct ImageMapArea {

@@ -6,8 +6,12 @@
 #include "browser/frame/CShellFrame.h"
 #include "core/ProgramKey.h"
 #include "imageio/Image.h"
+#include "options/ColorMgtOptions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/WindowFunctions.h"
 #include "viewer/Viewer.h"
+#include "viewer/imageview/CImageViewWnd.h"
+#include "viewer/imageview/ImageView.h"
 #include "viewer/periphery/ViewerOutput.h"
 
 #include <QWidget>
@@ -17,6 +21,8 @@ namespace orquil::print {
 namespace {
 
 constexpr UINT IDS_APP_TITLE = 1034;
+/// Tells a frame that the shared proof profile or intent changed (no parameters).
+constexpr UINT kColorOptionsChangedMessage = WM_USER + 9026;
 
 PrintRequest MakeRequest(QWidget* frame)
 {
@@ -25,6 +31,12 @@ PrintRequest MakeRequest(QWidget* frame)
     request.applicationTitle = orquil::lang::LoadString(IDS_APP_TITLE);
     request.settingsKey = std::u16string(kProgramRegistryKey) + u"\\PrintOptions";
     request.helpFileName = u"OrquilVantor7.chm";
+    if (const CColorMgtOptions* group = CColorMgtOptions::GetRegisteredGroup())
+        request.colorOptions = group->GetSharedHolder();
+    if (auto* window = dynamic_cast<CWindowBase*>(frame)) {
+        const HWND hwnd = window->GetSafeHwnd();
+        request.proofChanged = [hwnd] { PostMessageW(hwnd, kColorOptionsChangedMessage, 0, 0); };
+    }
     return request;
 }
 
@@ -71,13 +83,28 @@ void InstallPrintCommands()
             return RunEntries(request, frame, launchKind, entries);
         });
     orquil::viewer::GetViewerOutputHooks().print = [](Viewer& viewer, orquil::viewer::ViewerPrintRequest& in) {
+        using Kind = orquil::viewer::ViewerPrintRequest::Kind;
         QWidget* frame = &viewer;
         PrintRequest request = MakeRequest(frame);
         if (!in.optionsKey.empty())
             request.settingsKey = in.optionsKey;
         request.zoom = in.zoom;
         request.sourceRect = in.selection;
-        using Kind = orquil::viewer::ViewerPrintRequest::Kind;
+        // A zoomed picture prints the part the view shows. Turned pages keep the whole picture:
+        // the view's part is then not a rectangle of the file's own pixels.
+        const bool single = in.kind == Kind::Entry || in.kind == Kind::EditedImage || in.kind == Kind::Images;
+        const RECT& chosen = in.selection;
+        if (single && chosen.right <= chosen.left && viewer.GetImageViewWnd())
+            if (ImageView* view = viewer.GetImageViewWnd()->GetView(); view && view->GetImage()) {
+                Image* shown = view->GetImage();
+                const auto* page = shown->GetPage(shown->GetCurrentPage());
+                if (!page || page->rotation == 0) {
+                    const POINT scroll = view->GetScrollPosition();
+                    request.sourceRect =
+                        VisiblePartOfView(scroll, SIZE{view->width(), view->height()}, view->GetZoom(),
+                                          SIZE{shown->GetNativeWidth(-1), shown->GetNativeHeight(-1)});
+                }
+            }
         std::vector<Image*> images;
         for (const auto& image : in.images)
             images.push_back(image.get());

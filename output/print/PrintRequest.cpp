@@ -3,6 +3,7 @@
 #include "output/print/CPrintDlg.h"
 
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
 #include "filemodel/EntryServices.h"
 #include "filemodel/MetadataTemplate.h"
 #include "imageio/CDevelopedController.h"
@@ -10,6 +11,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace orquil::print {
@@ -90,6 +93,8 @@ void PrintRequest::Configure(CPrintDlg& dialog) const
     dialog.SetSourceRect(sourceRect);
     dialog.SetInMemoryImages(inMemoryImages != 0);
     dialog.SetVisibleRun(visible != 0);
+    dialog.SetColorOptions(colorOptions);
+    dialog.SetProofChangedNotice(proofChanged);
 }
 
 bool PrintRequest::Run(CPrintDlg& dialog) const
@@ -117,6 +122,7 @@ bool PrintRequest::RunEntries(int mode, bool copyGuide, CDataManager* data, cons
     if (copyGuide)
         dialog.SetGuideFileName(guideFileName);
     Configure(dialog);
+    dialog.SetMetadataHandler(data->GetMetadataHandler());
     std::vector<DirEntryRefCountPtr> used;
     for (int i = 0; i < entries->GetCount(); ++i) {
         const DirEntryRefCountPtr entry = Resolve(entries->GetAt(i));
@@ -198,6 +204,26 @@ bool PrintRequest::PrintPaths(const std::vector<std::u16string>& paths, int mode
         if (auto document = OpenPrintDocument(path))
             dialog.AddImage(std::make_unique<CPrintImage>(path, document.release(), true));
     return Run(dialog);
+}
+
+RECT VisiblePartOfView(POINT scroll, SIZE view, double zoom, SIZE picture)
+{
+    if (!(zoom > 0) || picture.cx <= 0 || picture.cy <= 0 || view.cx <= 0 || view.cy <= 0)
+        return RECT{0, 0, 0, 0};
+    const double shownWidth = picture.cx * zoom, shownHeight = picture.cy * zoom;
+    if (shownWidth <= view.cx && shownHeight <= view.cy)
+        return RECT{0, 0, 0, 0};
+    auto clampTo = [](double value, LONG limit) {
+        return static_cast<LONG>(std::clamp(value, 0.0, static_cast<double>(limit)));
+    };
+    RECT part;
+    part.left = clampTo(std::floor(scroll.x / zoom), picture.cx);
+    part.top = clampTo(std::floor(scroll.y / zoom), picture.cy);
+    part.right = clampTo(std::ceil((scroll.x + std::min<double>(view.cx, shownWidth)) / zoom), picture.cx);
+    part.bottom = clampTo(std::ceil((scroll.y + std::min<double>(view.cy, shownHeight)) / zoom), picture.cy);
+    if (part.right <= part.left || part.bottom <= part.top)
+        return RECT{0, 0, 0, 0};
+    return part;
 }
 
 } // namespace orquil::print

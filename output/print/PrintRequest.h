@@ -2,6 +2,7 @@
 // Every way into printing: a small request the caller fills and one of its entry operations,
 // which builds the print dialog over the chosen pictures, runs it and cleans up after it.
 
+#include "core/CColorManager.h"
 #include "filemodel/CDirRefTable.h"
 #include "platform/base/WinTypes.h"
 
@@ -30,6 +31,11 @@ struct PrintRequest {
     int visible = 1;
     std::u16string helpFileName;
     std::u16string guideFileName;
+    /// The application's colour-management group: the printer profile is its proof profile.
+    ColorOptionsRef colorOptions;
+    /// Run after a job that changed the shared proof profile or intent (the calling frame then
+    /// applies its colour options again).
+    std::function<void()> proofChanged;
 
     PrintRequest();
 
@@ -54,6 +60,11 @@ private:
     void Configure(CPrintDlg& dialog) const;
     bool Run(CPrintDlg& dialog) const;
 };
+
+/// The part of a picture a zoomed view shows, in the picture's own pixels: the view's scroll
+/// position and size over the picture drawn at the zoom. Empty (the whole picture) when the view
+/// shows all of it, for a zoom that is not positive or a picture without a size.
+RECT VisiblePartOfView(POINT scroll, SIZE view, double zoom, SIZE picture);
 
 /// The document to print for a file: its developed twin beside it when there is one, else the file.
 std::unique_ptr<Image> OpenPrintDocument(const std::u16string& path);

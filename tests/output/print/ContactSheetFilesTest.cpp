@@ -3,6 +3,7 @@
 #include "output/print/PrintRequest.h"
 
 #include "core/RegistrySettings.h"
+#include "imageio/EncodeParams.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
@@ -13,10 +14,14 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 
+#include <QComboBox>
 #include <QImage>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -243,6 +248,63 @@ TEST_F(SheetFileRun, AnotherFormatOffersItsExtension)
     EXPECT_TRUE(std::filesystem::exists(m_out / "sheet.PNG"));
     EXPECT_FALSE(std::filesystem::exists(m_out / "sheet.jpg"));
     EXPECT_EQ(QImage(QString::fromStdString((m_out / "sheet.PNG").string())).size(), QSize(400, 400));
+}
+
+} // namespace contact_sheet_files_test
+
+namespace contact_sheet_files_test {
+
+TEST_F(SheetFileRun, FormatsAndOptionsComeFromTheEncoderPlugIns)
+{
+    const std::vector<SheetFormat> formats = ListSheetFormats();
+    const auto jpeg = std::find_if(formats.begin(), formats.end(), [](const SheetFormat& f) { return f.id == 0x47504A; });
+    if (jpeg == formats.end())
+        GTEST_SKIP() << "the standard plug-in offers no JPEG encoder";
+    EXPECT_EQ(jpeg->text, u"JPEG - JPEG File Interchange Format");
+    EXPECT_EQ(jpeg->extension, u"jpg");
+
+    // Stored options come back byte for byte; a format with none gives the encoder's defaults.
+    const std::u16string key = u"Software\\SheetFileTest\\PrintOptions";
+    std::unique_ptr<std::uint8_t[]> defaults = LoadSheetEncodeParams(key, 0x47504A);
+    ASSERT_TRUE(defaults);
+    const std::uint32_t size = EncodeParamsSize(defaults.get());
+    ASSERT_GE(size, 8u);
+    EXPECT_TRUE(SaveSheetEncodeParams(key, 0x47504A, defaults.get()));
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, (key + u"CS").c_str());
+    DWORD stored = 0;
+    EXPECT_EQ(settings.ReadValue(EncodeParamsValueName(u"EncodeSettings", 0x47504A).c_str(), nullptr, &stored),
+              ERROR_SUCCESS);
+    EXPECT_EQ(stored, size);
+    std::unique_ptr<std::uint8_t[]> again = LoadSheetEncodeParams(key, 0x47504A);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(std::memcmp(again.get(), defaults.get(), size), 0);
+
+    // The dialog lists the same formats and writes the sheet through the plug-in.
+    bool printed = false;
+    ASSERT_TRUE(Run([&](CPrintDlg& dialog) {
+        EXPECT_EQ(dialog.SheetFormats().size(), formats.size());
+        EXPECT_EQ(dialog.SheetFormatBox()->currentData().toUInt(), 0x47504Au);
+        EXPECT_EQ(dialog.SheetOptionsButton()->isEnabled(), jpeg->hasOptions);
+    }, printed));
+    EXPECT_TRUE(printed);
+    const QImage first(QString::fromStdString((m_out / "sheet.jpg").string()));
+    EXPECT_EQ(first.size(), QSize(400, 400));
+}
+
+TEST(SheetEncoding, AFormatWithoutAPlugInUsesTheToolkitsWriter)
+{
+    orquil::test::EnsureApplication();
+    orquil::test::ScopedTempDir folder;
+    QImage page(20, 10, QImage::Format_RGB32);
+    page.fill(qRgb(10, 200, 30));
+    const std::u16string path = orquil::text::Utf8ToUtf16((folder.path() / "page.png").string());
+    ASSERT_TRUE(EncodeSheetPage(page, path, 0x474E50, nullptr, 90));
+    const QImage back(QString::fromStdU16String(path));
+    EXPECT_EQ(back.size(), page.size());
+    EXPECT_EQ(back.pixel(3, 3), page.pixel(3, 3));
+    // No format that names an extension: nothing written.
+    EXPECT_FALSE(EncodeSheetPage(page, path + u"x", 0x01, nullptr, 90));
 }
 
 } // namespace contact_sheet_files_test

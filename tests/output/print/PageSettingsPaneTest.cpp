@@ -266,4 +266,39 @@ TEST(SheetPresets, SaveAsReopenAndDelete)
     RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetPresetsTest");
 }
 
+TEST(SheetPresets, FrameThicknessInTheShownUnitOrWholePixels)
+{
+    orquil::test::EnsureApplication();
+    const std::u16string key = u"Software\\SheetThicknessTest\\PrintOptions";
+    RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetThicknessTest");
+    for (const int mode : {2, 3}) {
+        SCOPED_TRACE(mode);
+        CPrintDlg dialog;
+        dialog.SetMode(mode);
+        dialog.SetSettingsKey(key);
+        dialog.Initialise();
+        CContactSheetPane* pane = dialog.SheetPane();
+        ASSERT_NE(pane, nullptr);
+        pane->FrameBox()->setChecked(true);
+        QLineEdit* across = pane->FrameThicknessEdit(0);
+        QLineEdit* down = pane->FrameThicknessEdit(1);
+        ASSERT_TRUE(across->isEnabled());
+        const double factor = mode == 3 || !dialog.PagePane() ? 1.0 : dialog.PagePane()->UnitFactor();
+        across->selectAll();
+        QTest::keyClicks(across, "4.5");
+        EXPECT_NEAR(dialog.ContactSheet().xFrameThickness, mode == 3 ? 4.0 : 4.5 / factor, 1e-4);
+        // Anything but a number that is not negative turns into 0 at once.
+        down->selectAll();
+        QTest::keyClicks(down, "-");
+        EXPECT_EQ(dialog.ContactSheet().yFrameThickness, 0.0f);
+        EXPECT_EQ(down->text(), QStringLiteral("0.00"));
+        EXPECT_TRUE(down->hasSelectedText());
+        pane->FrameBox()->setChecked(false);
+        EXPECT_FALSE(across->isEnabled());
+        EXPECT_FALSE(down->isEnabled());
+        dialog.reject();
+    }
+    RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\SheetThicknessTest");
+}
+
 } // namespace page_settings_pane_test

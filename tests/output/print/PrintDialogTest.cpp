@@ -737,4 +737,31 @@ TEST(PageTokens, EveryOccurrenceIsReplaced)
     EXPECT_EQ(ExpandPageTokens(u"none", 1, 1, u"[Page]", u"[Pages]"), u"none");
 }
 
+TEST(ViewerVisiblePart, AZoomedViewPrintsWhatItShows)
+{
+    struct Case {
+        const char* name;
+        POINT scroll;
+        SIZE view;
+        double zoom;
+        SIZE picture;
+        RECT expected;
+    } const cases[] = {
+        {"fits", {0, 0}, {800, 600}, 0.5, {1200, 1000}, {0, 0, 0, 0}},
+        {"zoomed in, scrolled", {300, 100}, {400, 300}, 2.0, {1000, 800}, {150, 50, 350, 200}},
+        {"wider than the view only", {40, 0}, {100, 500}, 1.0, {300, 200}, {40, 0, 140, 200}},
+        {"scrolled past the end", {5000, 5000}, {100, 100}, 1.0, {300, 200}, {0, 0, 0, 0}},
+        {"no zoom", {0, 0}, {100, 100}, 0.0, {300, 200}, {0, 0, 0, 0}},
+        {"no picture", {0, 0}, {100, 100}, 1.0, {0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RECT part = VisiblePartOfView(c.scroll, c.view, c.zoom, c.picture);
+        EXPECT_EQ(part.left, c.expected.left);
+        EXPECT_EQ(part.top, c.expected.top);
+        EXPECT_EQ(part.right, c.expected.right);
+        EXPECT_EQ(part.bottom, c.expected.bottom);
+    }
+}
+
 } // namespace print_dialog_test

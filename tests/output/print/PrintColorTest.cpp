@@ -1,0 +1,375 @@
+#include "output/print/CPrintDlg.h"
+#include "output/print/CPrintImage.h"
+#include "output/print/PrintColorManagement.h"
+#include "output/print/PrintRequest.h"
+
+#include "core/RegistrySettings.h"
+#include "imageio/Image.h"
+#include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+#include "tests/core/utilities3/ColorTestSupport.h"
+#include "tests/support/DecoderPlugIns.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QColorSpace>
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace print_color_test {
+
+using namespace orquil::print;
+using orquil::test::PumpUntil;
+
+const std::u16string kKey = u"Software\\PrintColorTest\\PrintOptions";
+const std::u16string kColorKey = kKey + u"\\ColorManagement\\";
+
+CString C16(const std::filesystem::path& path) { return CString(orquil::text::Utf8ToUtf16(path.string())); }
+
+/// Application options that count their saves.
+class CountingOptions : public orquil::test::CTestColorOptions {
+public:
+    void Save() override { ++saves; }
+    int saves = 0;
+};
+
+std::optional<std::int32_t> Stored(const char16_t* name)
+{
+    CRegistrySettings settings;
+    settings.Open(HKEY_CURRENT_USER, kColorKey.c_str());
+    DWORD type = 0, value = 0, size = sizeof value;
+    if (settings.ReadTyped(name, &type, &value, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+/// Colour folders of the test's own: the sRGB file and a narrow printer in the system folder.
+class PrintColor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+        static const bool loaded = orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE);
+        ASSERT_TRUE(loaded);
+        RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\PrintColorTest");
+        const auto system = m_folder.path() / "system";
+        const auto program = m_folder.path() / "program";
+        std::filesystem::create_directories(system);
+        std::filesystem::create_directories(program);
+        m_sRGB = system / "sRGB Color Space Profile.icm";
+        m_printer = system / "narrow.icc";
+        m_display = system / "wide-display.icc";
+        ASSERT_TRUE(orquil::test::WriteSRGBProfile(m_sRGB));
+        ASSERT_TRUE(orquil::test::WriteRgbProfile(m_printer, orquil::test::kNarrowPrinter));
+        ASSERT_TRUE(orquil::test::WriteRgbProfile(m_display, orquil::test::kAdobeRGB));
+        orquil::color::SetColorProfileFolders(orquil::color::ColorProfileFolders{{system}, program});
+        m_options.input = C16(m_sRGB);
+        m_options.proofProfile = C16(m_printer);
+        m_options.intent = 0;
+    }
+    void TearDown() override
+    {
+        orquil::color::SetColorProfileFolders(std::nullopt);
+        PrintRequest::SetDialogRunner({});
+        RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\PrintColorTest");
+    }
+
+    void Prepare(CPrintDlg& dialog, bool withOptions = true)
+    {
+        dialog.SetSettingsKey(kKey);
+        dialog.SetMode(1);
+        dialog.SetVisibleRun(true);
+        if (withOptions)
+            dialog.SetColorOptions(ColorOptionsRef(&m_options));
+    }
+
+    orquil::test::DecoderPlugIns m_plugIns;
+    orquil::test::ScopedTempDir m_folder;
+    std::filesystem::path m_sRGB, m_printer, m_display;
+    CountingOptions m_options;
+};
+
+TEST_F(PrintColor, ThePrinterListHoldsPrinterProfilesAndSRGBAndStartsOnSRGB)
+{
+    const PrinterProfileList list = BuildPrinterProfileList();
+    // The display profile is no printer's; sRGB is always offered.
+    ASSERT_EQ(list.descriptions.size(), 2u);
+    EXPECT_EQ(list.paths.at(CString(u"Narrow Test Printer")), C16(m_printer));
+    EXPECT_EQ(list.paths.at(CString(u"sRGB IEC61966-2.1")), C16(m_sRGB));
+    EXPECT_EQ(list.descriptions[static_cast<std::size_t>(InitialProfileIndex(list))], CString(u"sRGB IEC61966-2.1"));
+}
+
+TEST_F(PrintColor, LoadingFindsTheProofProfileOrFallsBackToSRGB)
+{
+    const PrinterProfileList list = BuildPrinterProfileList();
+    struct Case {
+        const char* name;
+        CString proof;
+        CString expectProfile;
+        const char16_t* expectShown;
+    } const cases[] = {
+        {"installed", C16(m_printer), C16(m_printer), u"Narrow Test Printer"},
+        {"gone", C16(m_folder.path() / "gone.icc"), C16(m_sRGB), u"sRGB IEC61966-2.1"},
+        {"empty", CString(), C16(m_sRGB), u"sRGB IEC61966-2.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_options.proofProfile = c.proof;
+        CPrintColorManagementOptions options;
+        int shown = -1;
+        ASSERT_TRUE(LoadPrintColorManagement(kKey, &m_options, list, options, shown));
+        EXPECT_EQ(options.GetProfile(), c.expectProfile);
+        ASSERT_GE(shown, 0);
+        EXPECT_EQ(list.descriptions[static_cast<std::size_t>(shown)], CString(c.expectShown));
+        // First use: colours are left to the printer.
+        EXPECT_EQ(options.GetMode(), kPrintColorPrinter);
+        EXPECT_EQ(options.GetIntent(), 0);
+    }
+    CPrintColorManagementOptions untouched;
+    int shown = -1;
+    EXPECT_FALSE(LoadPrintColorManagement(kKey, nullptr, list, untouched, shown));
+    EXPECT_TRUE(untouched.GetProfile().IsEmpty());
+}
+
+TEST_F(PrintColor, SavingWritesTheFourChoicesAndSharesOnlyAChangedPair)
+{
+    CPrintColorManagementOptions options;
+    options.SetMode(0);
+    options.SetSoftProof(1);
+    options.SetProfile(m_options.proofProfile);
+    options.SetIntent(m_options.intent);
+    EXPECT_FALSE(SavePrintColorManagement(kKey, &m_options, options));
+    EXPECT_EQ(m_options.saves, 0);
+    EXPECT_EQ(Stored(u"Color Management Mode"), 0);
+    EXPECT_EQ(Stored(u"Soft Proof Enabled"), 1);
+    EXPECT_EQ(Stored(u"Use EXIF 2.2"), 0);
+    EXPECT_EQ(Stored(u"Gamut Warning Enabled"), 0);
+
+    options.SetIntent(2);
+    EXPECT_TRUE(SavePrintColorManagement(kKey, &m_options, options));
+    EXPECT_EQ(m_options.saves, 1);
+    EXPECT_EQ(m_options.intent, 2);
+    options.SetProfile(C16(m_sRGB));
+    EXPECT_TRUE(SavePrintColorManagement(kKey, &m_options, options));
+    EXPECT_EQ(m_options.proofProfile, C16(m_sRGB));
+}
+
+TEST_F(PrintColor, TheControlsFollowTheModeTheSoftProofAndTheEngine)
+{
+    for (const int engine : {kColorEngineLittleCms, kColorEngineSystem}) {
+        SCOPED_TRACE(engine);
+        m_options.engine = engine;
+        CPrintDlg dialog;
+        Prepare(dialog);
+        dialog.Initialise();
+        dialog.show();
+        // First use: only the EXIF 2.2 box is there to use, and "[" changes nothing.
+        EXPECT_EQ(dialog.ColorModeBox()->currentData().toInt(), kPrintColorPrinter);
+        EXPECT_TRUE(dialog.Exif22Box()->isEnabled());
+        EXPECT_FALSE(dialog.SoftProofBox()->isEnabled());
+        EXPECT_FALSE(dialog.ProfileBox()->isEnabled());
+        EXPECT_FALSE(dialog.IntentBox()->isEnabled());
+        EXPECT_FALSE(dialog.GamutWarningBox()->isEnabled());
+        EXPECT_EQ(dialog.ColorModeText()->text().toStdU16String(), orquil::lang::LoadString(13238));
+        QTest::keyClick(&dialog, Qt::Key_BracketLeft);
+        EXPECT_FALSE(dialog.SoftProofBox()->isChecked());
+        EXPECT_EQ(dialog.ProfileBox()->currentText(), QStringLiteral("Narrow Test Printer"));
+
+        dialog.ColorModeBox()->setCurrentIndex(dialog.ColorModeBox()->findData(kPrintColorConvert));
+        EXPECT_EQ(dialog.ColorOptions().GetMode(), kPrintColorConvert);
+        EXPECT_FALSE(dialog.Exif22Box()->isEnabled());
+        EXPECT_TRUE(dialog.SoftProofBox()->isEnabled());
+        EXPECT_TRUE(dialog.ProfileBox()->isEnabled());
+        EXPECT_FALSE(dialog.GamutWarningBox()->isEnabled());
+        EXPECT_EQ(dialog.ColorModeText()->text().toStdU16String(), orquil::lang::LoadString(13239));
+        // "[" turns the soft proof on; the system engine never offers the gamut warning.
+        QTest::keyClick(&dialog, Qt::Key_BracketLeft);
+        EXPECT_TRUE(dialog.SoftProofBox()->isChecked());
+        EXPECT_EQ(dialog.ColorOptions().GetSoftProof(), 1);
+        EXPECT_EQ(dialog.GamutWarningBox()->isEnabled(), engine != kColorEngineSystem);
+
+        dialog.IntentBox()->setCurrentIndex(3);
+        EXPECT_EQ(dialog.ColorOptions().GetIntent(), 3);
+        dialog.ProfileBox()->setCurrentText(QStringLiteral("sRGB IEC61966-2.1"));
+        EXPECT_EQ(dialog.ColorOptions().GetProfile(), C16(m_sRGB));
+        dialog.reject();
+    }
+    // Closing without printing keeps nothing.
+    EXPECT_FALSE(Stored(u"Color Management Mode").has_value());
+    EXPECT_EQ(m_options.saves, 0);
+}
+
+TEST_F(PrintColor, DamagedStoredChoicesTakeTheFirstEntries)
+{
+    {
+        CRegistrySettings settings;
+        settings.Open(HKEY_CURRENT_USER, kColorKey.c_str());
+        settings.WriteInt(u"Color Management Mode", 7);
+        settings.WriteString(u"Soft Proof Enabled", u"yes");
+    }
+    m_options.intent = 42;
+    CPrintDlg dialog;
+    Prepare(dialog);
+    dialog.Initialise();
+    EXPECT_EQ(dialog.ColorModeBox()->currentIndex(), 0);
+    EXPECT_EQ(dialog.ColorOptions().GetMode(), dialog.ColorModeBox()->currentData().toInt());
+    EXPECT_EQ(dialog.IntentBox()->currentIndex(), 0);
+    EXPECT_EQ(dialog.ColorOptions().GetIntent(), 0);
+    EXPECT_FALSE(dialog.SoftProofBox()->isChecked()) << "a text value is no number";
+    dialog.reject();
+}
+
+TEST_F(PrintColor, PrintConversionsFollowTheColourMode)
+{
+    CPrintColorManagementOptions options;
+    options.SetProfile(C16(m_printer));
+    options.SetIntent(2);
+    options.SetMode(kPrintColorConvert);
+    PrintColorConversion toPrinter = MakePrintConversion(&options, &m_options, false);
+    EXPECT_EQ(toPrinter.target, C16(m_printer));
+    EXPECT_EQ(toPrinter.intent, 2);
+    EXPECT_EQ(MakePrintConversion(&options, &m_options, true).target, C16(m_sRGB));
+    options.SetMode(kPrintColorPrinter);
+    EXPECT_EQ(MakePrintConversion(&options, &m_options, false).target, C16(m_sRGB));
+
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    // sRGB to sRGB, a missing profile and an empty target leave the picture as it is.
+    EXPECT_EQ(MakePrintConversion(&options, &m_options, false).Apply(red), red);
+    EXPECT_EQ(ConvertPictureProfiles(red, C16(m_sRGB), C16(m_folder.path() / "gone.icc"), 1), red);
+    EXPECT_EQ(PrintColorConversion{}.Apply(red), red);
+    // The printer's primaries lie near white: a soft red needs a stronger red of the device,
+    // while white stays white.
+    QImage soft(4, 4, QImage::Format_RGB32);
+    soft.fill(qRgb(180, 120, 110));
+    soft.setPixel(0, 0, qRgb(255, 255, 255));
+    const QImage printed = toPrinter.Apply(soft);
+    ASSERT_EQ(printed.size(), soft.size());
+    EXPECT_EQ(printed.format(), QImage::Format_RGB32);
+    const QColor colour = printed.pixelColor(1, 1);
+    EXPECT_GT(colour.red() - colour.green(), 60 + 10);
+    const QColor white = printed.pixelColor(0, 0);
+    EXPECT_GE(std::min({white.red(), white.green(), white.blue()}), 250);
+}
+
+TEST_F(PrintColor, SoftProofAndGamutWarningChangeThePreviewOnly)
+{
+    const auto file = m_folder.path() / "red.png";
+    QImage red(64, 48, QImage::Format_RGB32);
+    red.fill(qRgb(230, 10, 10));
+    ASSERT_TRUE(red.save(QString::fromStdString(file.string())));
+    CPrintDlg dialog;
+    Prepare(dialog);
+    const std::u16string path = orquil::text::Utf8ToUtf16(file.string());
+    auto document = OpenPrintDocument(path);
+    ASSERT_TRUE(document);
+    dialog.AddImage(std::make_unique<CPrintImage>(path, document.release(), true));
+    dialog.Initialise();
+    dialog.SetPrinter(PdfPrinterName());
+    dialog.ColorModeBox()->setCurrentIndex(dialog.ColorModeBox()->findData(kPrintColorConvert));
+    dialog.FireStartTimer();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.ArePagesReady() && !dialog.IsPreviewRunning(); }));
+    const QSize size(255, 330);
+    // The middle of the picture on the preview page.
+    const QImage page = dialog.RenderPreview(size);
+    QRect picture;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qRed(page.pixel(x, y)) > 150 && qGreen(page.pixel(x, y)) < 100)
+                picture |= QRect(x, y, 1, 1);
+    ASSERT_GT(picture.width(), 20);
+    const QPoint centre = picture.center();
+    const QRgb plain = page.pixel(centre);
+    EXPECT_GT(qRed(plain), 200);
+    EXPECT_LT(qGreen(plain), 40);
+
+    dialog.SoftProofBox()->setChecked(true);
+    const QRgb proofed = dialog.RenderPreview(size).pixel(centre);
+    EXPECT_NE(proofed, plain);
+    // The printer's red is far from the screen's: the proof shows it duller.
+    EXPECT_GT(qGreen(proofed) + qBlue(proofed), qGreen(plain) + qBlue(plain) + 40);
+
+    dialog.GamutWarningBox()->setChecked(true);
+    const QRgb flagged = dialog.RenderPreview(size).pixel(centre);
+    // Out-of-gamut colours show the alarm grey of the engine.
+    EXPECT_NEAR(qRed(flagged), qGreen(flagged), 2);
+    EXPECT_NEAR(qGreen(flagged), qBlue(flagged), 2);
+
+    // Back to letting the printer manage: no proof, the plain picture again.
+    dialog.ColorModeBox()->setCurrentIndex(dialog.ColorModeBox()->findData(kPrintColorPrinter));
+    EXPECT_EQ(dialog.RenderPreview(size).pixel(centre), plain);
+    dialog.reject();
+}
+
+TEST_F(PrintColor, EachPictureConvertsFromItsOwnProfile)
+{
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(qRgb(180, 120, 110));
+    const auto plain = m_folder.path() / "plain.jpg";
+    const auto tagged = m_folder.path() / "tagged.jpg";
+    ASSERT_TRUE(picture.save(QString::fromStdString(plain.string())));
+    picture.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    ASSERT_TRUE(picture.save(QString::fromStdString(tagged.string())));
+    CPrintDlg dialog;
+    Prepare(dialog);
+    for (const auto& file : {plain, tagged}) {
+        const std::u16string path = orquil::text::Utf8ToUtf16(file.string());
+        auto document = OpenPrintDocument(path);
+        ASSERT_TRUE(document);
+        dialog.AddImage(std::make_unique<CPrintImage>(path, document.release(), true));
+    }
+    const std::vector<CString>& profiles = dialog.ImageProfiles();
+    ASSERT_EQ(profiles.size(), 2u);
+    // The untagged picture is taken as the input profile; the tagged one brings its own.
+    EXPECT_EQ(profiles[0], C16(m_sRGB));
+    EXPECT_FALSE(profiles[1].IsEmpty());
+    EXPECT_NE(profiles[1], C16(m_sRGB));
+    PrintColorConversion conversion;
+    conversion.source = C16(m_sRGB);
+    conversion.target = C16(m_printer);
+    conversion.imageSources = profiles;
+    EXPECT_NE(conversion.Apply(picture, 1).pixel(2, 2), conversion.Apply(picture, 0).pixel(2, 2));
+    EXPECT_EQ(conversion.Apply(picture, 7).pixel(2, 2), conversion.Apply(picture, 0).pixel(2, 2));
+}
+
+TEST_F(PrintColor, APrintJobKeepsTheChoicesAndReportsANewProofPair)
+{
+    const auto file = m_folder.path() / "red.png";
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(qRgb(230, 10, 10));
+    ASSERT_TRUE(red.save(QString::fromStdString(file.string())));
+    int notices = 0;
+    PrintRequest::SetDialogRunner([&](CPrintDlg& dialog) {
+        dialog.SetPrinter(PdfPrinterName());
+        dialog.SetPdfOutputPath(orquil::text::Utf8ToUtf16((m_folder.path() / "out.pdf").string()));
+        dialog.SetPrintOnWorker(false);
+        dialog.ColorModeBox()->setCurrentIndex(dialog.ColorModeBox()->findData(kPrintColorConvert));
+        dialog.IntentBox()->setCurrentIndex(2);
+        dialog.FireStartTimer();
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ArePagesReady(); }));
+        EXPECT_TRUE(dialog.Print());
+        return 0;
+    });
+    PrintRequest request;
+    request.settingsKey = kKey;
+    request.applicationTitle = u"Orquil Vantor 7";
+    request.colorOptions = ColorOptionsRef(&m_options);
+    request.proofChanged = [&notices] { ++notices; };
+    ASSERT_TRUE(request.PrintPaths({orquil::text::Utf8ToUtf16(file.string())}, 1));
+    EXPECT_TRUE(std::filesystem::exists(m_folder.path() / "out.pdf"));
+    EXPECT_EQ(Stored(u"Color Management Mode"), 0);
+    EXPECT_EQ(m_options.intent, 2);
+    EXPECT_EQ(m_options.saves, 1);
+    EXPECT_EQ(notices, 1);
+}
+
+} // namespace print_color_test
