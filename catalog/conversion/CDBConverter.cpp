@@ -1,5 +1,6 @@
 #include "catalog/conversion/CDBConverter.h"
 
+#include "catalog/requests/CAnsiPathWalker.h"
 #include "catalog/requests/CDBLocalInterfaces.h"
 #include "catalog/requests/CQueryResultQueue.h"
 #include "catalog/storage/CDBConnectionCore.h"
@@ -15,6 +16,8 @@
 #include "platform/xbase/Data4.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <map>
 #include <set>
 #include <system_error>
@@ -319,6 +322,577 @@ private:
     int m_code;
 };
 
+// ---------------------------------------------------------------- schemas 1.5 to 1.9
+
+/// The text of an old catalogue's 8-bit code page in UTF-8; bytes the code page does not define
+/// keep their Latin-1 meaning, so no text is lost.
+std::string LegacyToUtf8(const std::string& bytes)
+{
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return bytes;
+    std::string out;
+    if (CAnsiPathWalker(bytes.c_str()).ToUtf8(out) && bytes.find('\0') == std::string::npos)
+        return out;
+    out.clear();
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | (byte >> 6));
+            out += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string TrimRight(std::string text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n' ||
+                             text.back() == '\0'))
+        text.pop_back();
+    return text;
+}
+
+bool IsTextField(xb::Field4 field)
+{
+    const char type = field.Type();
+    return type == 'C' || type == 'M' || type == 'V';
+}
+
+/// 1, -1, or 0 for every other value of an old flag column.
+std::int8_t ReadFlagField(xb::Field4 field)
+{
+    if (!field)
+        return 0;
+    const long value = field.Long();
+    return value == 1 ? 1 : value == -1 ? -1 : 0;
+}
+
+/// The part of the path that may not be a keyword name's character becomes an underscore.
+std::u16string CleanKeywordPath(std::u16string path)
+{
+    for (char16_t& c : path)
+        if (std::u16string_view(u"\\/:*?\"<>").find(c) != std::u16string_view::npos)
+            c = u'_';
+    return path;
+}
+
+/// The converters of schemas 1.5 to 1.9: tables copied whole (1.5 also re-encoded from the legacy
+/// code page), asset rows rebuilt with the columns those schemas lacked, the metadata sub-tables
+/// whose layouts changed moved column by column, and the keyword lookup list turned into keywords.
+class CKeyedSchemaConverter : public CDBConverterBase {
+public:
+    CKeyedSchemaConverter(CDBConnectionCore& target, fs::path oldFolder, CQueryResultQueue* queue, int code, int minor)
+        : CDBConverterBase(target, std::move(oldFolder), queue), m_code(code), m_minor(minor)
+    {
+    }
+
+    int Convert() override
+    {
+        PostStatus();
+        const int checked = CheckOldSchema(*this, m_code);
+        if (checked != kDBSuccess) {
+            PostFinal(checked);
+            return checked;
+        }
+        const int rc = Body();
+        PostFinal(rc);
+        return rc;
+    }
+
+    /// The rows of the old asset table that could not be added (the first failure is the result).
+    long RowsLeftOut() const { return m_rowsLeftOut; }
+
+private:
+    bool Legacy() const { return m_minor <= 5; }
+
+    int Copy(CDBTableBase& table, bool text)
+    {
+        int rc = CopyOldTable(table);
+        if (rc == kDBSuccess && text)
+            rc = ConvertTableText(table);
+        AddProgress(5);
+        return rc;
+    }
+    int Copy(DBTable which) { return Copy(Target().GetTableManager()->GetTable(which), Legacy()); }
+    int CopyPlain(DBTable which) { return Copy(Target().GetTableManager()->GetTable(which), false); }
+
+    int CountRecords()
+    {
+        const long folders = CountOldRecords("Folder.dbf");
+        const long assets = CountOldRecords("Asset.dbf");
+        if (folders < 0 || assets < 0)
+            return kDBTableNotOpen;
+        SetProgressTotal(60 + folders + assets + 90);
+        return kDBSuccess;
+    }
+
+    int Body()
+    {
+        CDBTableManager* tables = Target().GetTableManager();
+        if (!tables)
+            return kDBTableNotOpen;
+        int rc = kDBSuccess;
+        if (Legacy()) {
+            if ((rc = CountRecords()) != kDBSuccess)
+                return rc;
+        } else {
+            SetProgressTotal(160);
+        }
+        for (DBTable table : {DBTable::DateInfo, DBTable::AssetType, DBTable::FileType}) {
+            if ((rc = Copy(table)) != kDBSuccess)
+                return rc;
+        }
+        if ((rc = CopyPlain(DBTable::JoinAssetTypeFileType)) != kDBSuccess)
+            return rc;
+        for (DBTable table : {DBTable::LookupList, DBTable::LookupListItem, DBTable::CategoryRoot, DBTable::Category,
+                              DBTable::FolderRoot, DBTable::Folder}) {
+            if ((rc = Copy(table)) != kDBSuccess)
+                return rc;
+        }
+        // From 1.6 the category joins come before the assets, so that the assets can see them.
+        if (!Legacy() && (rc = CopyPlain(DBTable::JoinCategoryAsset)) != kDBSuccess)
+            return rc;
+        if ((rc = ConvertAssetRecords(tables->GetAssetTable())) != kDBSuccess)
+            return rc;
+        if (m_minor >= 7)
+            AddProgress(5);
+        if ((rc = ConvertSubTables(tables->GetAssetTable())) != kDBSuccess)
+            return rc;
+        for (std::int64_t definition : {1, 2}) {
+            if (CDBThumbTable* thumbs = tables->GetThumbTable(definition)) {
+                if ((rc = CopyOldTable(*thumbs)) != kDBSuccess)
+                    return rc;
+            }
+            AddProgress(5);
+        }
+        for (DBTable table : {DBTable::SyncDevice, DBTable::JoinSyncDeviceAsset}) {
+            if ((rc = Copy(table)) != kDBSuccess)
+                return rc;
+        }
+        if (Legacy() && (rc = CopyPlain(DBTable::JoinCategoryAsset)) != kDBSuccess)
+            return rc;
+        if ((rc = CopyPlain(DBTable::LookupValueItem)) != kDBSuccess)
+            return rc;
+        rc = ConvertKeywordList(*tables);
+        AddProgress(5);
+        return rc;
+    }
+
+    /// Rewrites every character and memo value of the table's live rows from the legacy code page
+    /// to UTF-8 (trailing blanks trimmed; empty values left alone).
+    int ConvertTableText(CDBTableBase& table)
+    {
+        xb::Data4* data = table.GetDataHandle();
+        if (!table.IsOpen() || !data)
+            return kDBTableNotOpen;
+        std::vector<int> textFields;
+        for (int i = 0; i < data->NumFields(); ++i)
+            if (IsTextField(data->Field(i)))
+                textFields.push_back(i);
+        if (textFields.empty())
+            return kDBSuccess;
+        data->TagSelect(nullptr);
+        int rc = kDBSuccess;
+        for (int step = data->Top(); !data->Eof(); step = data->Skip(1)) {
+            if (step < 0)
+                return table.UnlockTable(table.MapEngineResult(step));
+            if (data->Deleted())
+                continue;
+            bool changed = false;
+            for (const int i : textFields) {
+                xb::Field4 field = data->Field(i);
+                const std::string old = TrimRight(field.Str());
+                if (old.empty())
+                    continue;
+                const std::string converted = LegacyToUtf8(old);
+                if (converted == old)
+                    continue;
+                field.Assign(converted);
+                changed = true;
+            }
+            if (changed && (rc = table.MapEngineResult(data->Write())) != kDBSuccess)
+                break;
+        }
+        return table.UnlockTable(rc);
+    }
+
+    std::u16string OldText(xb::Field4 field) const
+    {
+        if (!field)
+            return {};
+        const std::string bytes = field.IsMemo() ? field.Str() : field.Text();
+        return orquil::text::Utf8ToUtf16(Legacy() ? LegacyToUtf8(bytes) : bytes);
+    }
+
+    FILETIME OldDate(CDBTableBase& reader, xb::Data4& old, const char* name) const
+    {
+        FILETIME time{};
+        const int index = old.FieldNumber(name);
+        if (index >= 0) {
+            xb::Field4 field = old.Field(index);
+            reader.GetDateTime(&field, time);
+        }
+        return time;
+    }
+
+    /// The old asset rows as asset records, each with its identifier; columns a schema lacked are
+    /// derived. Every row is tried: the first failure is the result, the rows left out are counted.
+    int ConvertAssetRecords(CDBAssetTable& assets)
+    {
+        xb::Data4 old(Engine());
+        int rc = OpenOldTable("Asset.dbf", old);
+        if (rc != kDBSuccess)
+            return rc;
+        xb::Data4* target = assets.GetDataHandle();
+        if (!assets.IsOpen() || !target) {
+            old.Close();
+            return kDBTableNotOpen;
+        }
+        if (old.FieldNumber("SIZE") < 0) {
+            old.Close();
+            return kDBEngineError;
+        }
+        auto field = [&](const char* name) {
+            const int index = old.FieldNumber(name);
+            return index >= 0 ? old.Field(index) : xb::Field4();
+        };
+        auto id = [&](const char* name) -> std::int64_t {
+            xb::Field4 f = field(name);
+            return f ? static_cast<std::int64_t>(std::trunc(f.Double())) : 0;
+        };
+        auto whole = [&](const char* name) -> std::int32_t {
+            xb::Field4 f = field(name);
+            return f ? static_cast<std::int32_t>(f.Long()) : 0;
+        };
+        int firstFailure = kDBSuccess;
+        std::int64_t highest = 0;
+        target->SetAutoIncrement(false);
+        for (int step = old.Top(); !old.Eof(); step = old.Skip(1)) {
+            if (step < 0) {
+                firstFailure = kDBEngineError;
+                break;
+            }
+            AddProgress(1);
+            if (old.Deleted())
+                continue;
+            CDBAssetRec record;
+            record.ASSET_ID = id("ASSET_ID");
+            record.FOLDER_ID = id("FOLDER_ID");
+            record.FILE_TP_ID = id("FILE_TP_ID");
+            record.IMAGE_TYPE = id("IMAGE_TYPE");
+            record.NAME = orquil::text::Utf8ToUtf16(TrimRight(orquil::text::Utf16ToUtf8(OldText(field("NAME")))));
+            record.CRC = whole("CRC");
+            record.SORT_ORDER = field("SORT_ORDER") ? whole("SORT_ORDER") : -1;
+            record.SIZE = static_cast<std::int64_t>(field("SIZE").Double());
+            record.WIDTH = whole("WIDTH");
+            record.HEIGHT = whole("HEIGHT");
+            record.BPP = whole("BPP");
+            record.NUM_PAGES = whole("NUM_PAGES");
+            record.RATING = whole("RATING");
+            record.ATTRS = whole("ATTRS");
+            record.CAPTION = OldText(field("CAPTION"));
+            record.NOTES = OldText(field("NOTES"));
+            record.AUTHOR = OldText(field("AUTHOR"));
+            record.RPP = OldText(field("RPP"));
+            record.ISREADONLY = ReadFlagField(field("ISREADONLY"));
+            record.ISHIDDEN = ReadFlagField(field("ISHIDDEN"));
+            record.HASASAUDIO = ReadFlagField(field("HASASAUDIO"));
+            record.HASEMCPROF = ReadFlagField(field("HASEMCPROF"));
+            record.HASEXIFSCN = ReadFlagField(field("HASEXIFSCN"));
+            record.TAGGED = ReadFlagField(field("TAGGED"));
+            record.RPPUSED = ReadFlagField(field("RPPUSED"));
+            record.ISTHMBROT = ReadFlagField(field("ISTHMBROT"));
+            record.FTMODIFIED = OldDate(assets, old, "FTMODIFIED");
+            record.FTCREATED = OldDate(assets, old, "FTCREATED");
+            record.FTACCESSED = OldDate(assets, old, "FTACCESSED");
+            record.ZELDATE = OldDate(assets, old, "ZELDATE");
+            record.EXIFDATE = OldDate(assets, old, "EXIFDATE");
+            record.LMTSCNCMPL = OldDate(assets, old, "LMTSCNCMPL");
+            record.RAWDATE = OldDate(assets, old, "RAWDATE");
+            if (IsFileTimeEmpty(record.FTMODIFIED))
+                GetSystemTimeAsFileTime(&record.FTMODIFIED);
+            const bool developedByText = !record.RPP.empty();
+            if (m_minor >= 6) {
+                record.ZELDBUPOFF = ReadFlagField(field("ZELDBUPOFF"));
+                record.HASZELDBSC = ReadFlagField(field("HASZELDBSC"));
+            } else {
+                record.ZELDBUPOFF = HasCatalogInfo(record);
+            }
+            if (m_minor >= 7)
+                record.ZELONLINE = ReadFlagField(field("ZELONLINE"));
+            if (m_minor == 7 || m_minor == 8) {
+                record.IMGEDITED = ReadFlagField(field("IMGEDITED"));
+                record.DEVELOPED = ReadFlagField(field("DEVELOPED"));
+            } else {
+                record.DEVELOPED = developedByText ? 1 : 0;
+            }
+            if (m_minor >= 9)
+                record.LABEL = OldText(field("LABEL"));
+            record.TAGGED = record.TAGGED == 1 ? 1 : 0;
+            record.MDDIRTY = 0;
+            const int added = record.ASSET_ID > 0 ? assets.AddRecordDirect(record) : kDBMissingArgument;
+            if (added == kDBSuccess) {
+                highest = std::max(highest, record.ASSET_ID);
+            } else {
+                ++m_rowsLeftOut;
+                if (firstFailure == kDBSuccess)
+                    firstFailure = added;
+            }
+        }
+        old.Close();
+        target->SetAutoIncrement(true);
+        if (highest > 0)
+            target->SetAutoIncrementNext(std::max(highest + 1, target->AutoIncrementNext()));
+        assets.UnlockTable(kDBSuccess);
+        return firstFailure;
+    }
+
+    /// 1 when the asset carries anything the catalogue alone knows of, else -1.
+    static std::int8_t HasCatalogInfo(const CDBAssetRec& record)
+    {
+        const auto ms = [](const FILETIME& time) { return orquil::time::ToTicks(time) / 10000u; };
+        const bool dated = ms(record.ZELDATE) != 0 && ms(record.ZELDATE) != ms(record.FTMODIFIED) &&
+                           ms(record.ZELDATE) != ms(record.EXIFDATE);
+        return !record.CAPTION.empty() || !record.AUTHOR.empty() || dated || !record.NOTES.empty() ||
+                       record.RATING != 0 || record.TAGGED != 0
+                   ? 1
+                   : -1;
+    }
+
+    /// The sub-tables whose layouts changed in the schema, moved column by column.
+    bool MovedByColumns(const std::string& alias) const
+    {
+        std::vector<std::string> names;
+        if (m_minor <= 7)
+            names = {"ASSETIPTC", "EXIFGPS", "EXIFIMAGE", "ASSETEXIF"};
+        else if (m_minor == 8)
+            names = {"EXIFIMAGE", "EXIFGPS", "ASSETEXIF"};
+        else
+            names = {"ASSETEXIF"};
+        std::string upper = alias;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return std::find(names.begin(), names.end(), upper) != names.end();
+    }
+
+    int ConvertSubTables(CDBAssetTable& assets)
+    {
+        for (const auto& [id, sub] : assets.SubTables()) {
+            const std::string name = sub->TableName();
+            int rc = kDBSuccess;
+            if (MovedByColumns(name)) {
+                rc = ConvertAssetSubTable(name, *sub, assets);
+            } else {
+                std::error_code error;
+                // A sub-table the old catalogue did not have stays empty.
+                if (fs::exists(OldFolder() / (name + ".dbf"), error))
+                    rc = CopyOldTable(*sub);
+            }
+            if (rc == kDBSuccess && Legacy())
+                rc = ConvertTableText(*sub);
+            if (m_minor != 9)
+                AddProgress(5);
+            if (rc != kDBSuccess)
+                return rc;
+        }
+        return kDBSuccess;
+    }
+
+    /// Old rows by column position; the last two old columns keep their place at the end of a
+    /// widened table. An asset whose metadata changed its layout is marked for a new EXIF scan.
+    int ConvertAssetSubTable(const std::string& name, CDBTableBase& sub, CDBAssetTable& assets)
+    {
+        xb::Data4 old(Engine());
+        int rc = OpenOldTable(name + ".dbf", old);
+        if (rc != kDBSuccess)
+            return rc;
+        xb::Data4* target = sub.GetDataHandle();
+        if (!sub.IsOpen() || !target) {
+            old.Close();
+            return kDBTableNotOpen;
+        }
+        const int oldCount = old.NumFields();
+        const int currentCount = target->NumFields();
+        const int difference = currentCount - oldCount;
+        std::vector<std::int64_t> flagged;
+        target->SetAutoIncrement(false);
+        for (int step = old.Top(); rc == kDBSuccess && !old.Eof(); step = old.Skip(1)) {
+            if (step < 0) {
+                rc = kDBEngineError;
+                break;
+            }
+            if (old.Deleted())
+                continue;
+            // Nothing may be written unless a new row was really started.
+            if (target->AppendStart(false) != 0) {
+                rc = kDBEngineError;
+                break;
+            }
+            target->Blank();
+            for (int i = 0; i < oldCount; ++i) {
+                int to = i;
+                if (difference > 0 && i >= oldCount - 2)
+                    to = i + difference;
+                if (to >= currentCount)
+                    continue; // columns the current layout has no place for are dropped
+                xb::Field4 from = old.Field(i);
+                xb::Field4 into = target->Field(to);
+                switch (from.Type()) {
+                case 'T':
+                case '7': {
+                    std::int32_t julian = 0, ms = 0;
+                    from.DateTime(julian, ms);
+                    if (julian != 0)
+                        into.AssignDateTime(julian, ms);
+                    break;
+                }
+                case 'B': into.AssignDouble(from.Double()); break;
+                case 'I': into.AssignLong(from.Long()); break;
+                default:
+                    if (!from.IsNull())
+                        into.Assign(from.IsMemo() ? from.Str() : from.Str());
+                    break;
+                }
+            }
+            if (target->Append() != 0) {
+                rc = kDBEngineError;
+                break;
+            }
+            if (difference != 0)
+                flagged.push_back(sub.GetInt64("ASSET_ID"));
+        }
+        old.Close();
+        target->SetAutoIncrement(true);
+        sub.UnlockTable(kDBSuccess);
+        sub.FlushTable();
+        for (const std::int64_t asset : flagged) {
+            if (rc != kDBSuccess)
+                break;
+            rc = MarkForExifScan(assets, asset);
+        }
+        return rc;
+    }
+
+    static int MarkForExifScan(CDBAssetTable& assets, std::int64_t assetId)
+    {
+        CDBAssetRec record;
+        int rc = assets.GetRecord(assetId, assetbits::Mask(assetbits::HASEXIFSCN), {}, record, true);
+        if (rc != kDBSuccess)
+            return rc;
+        record.HASEXIFSCN = -1;
+        record.m_setMask = assetbits::Mask(assetbits::HASEXIFSCN);
+        return assets.UpdateRecord(record, false);
+    }
+
+    /// The items of the lookup list "Keyword" become keywords: each value a path of names split by
+    /// "|", the tree made as needed; assets holding an item join its last keyword, and the item
+    /// and its values go.
+    int ConvertKeywordList(CDBTableManager& tables)
+    {
+        auto& lists = static_cast<CDBDeclaredTable&>(tables.GetTable(DBTable::LookupList));
+        auto& items = static_cast<CDBDeclaredTable&>(tables.GetTable(DBTable::LookupListItem));
+        auto& values = static_cast<CDBDeclaredTable&>(tables.GetTable(DBTable::LookupValueItem));
+        auto& keywords = static_cast<CDBDeclaredTable&>(tables.GetTable(DBTable::Keyword));
+        auto& joins = static_cast<CDBJoinKeywordAssetTable&>(tables.GetTable(DBTable::JoinKeywordAsset));
+        std::int64_t listId = 0;
+        int rc = lists.ForEachLiveRow([&] {
+            if (listId == 0 && lists.GetString("NAME") == u"Keyword")
+                listId = lists.GetInt64("LUL_ID");
+            return kDBSuccess;
+        });
+        // A catalogue without the list has no keywords to bring over.
+        if (rc != kDBSuccess || listId == 0)
+            return rc;
+        std::vector<std::pair<std::int64_t, std::u16string>> listed;
+        rc = items.ForEachLiveRow([&] {
+            if (items.GetInt64("LUL_ID") == listId)
+                listed.emplace_back(items.GetInt64("LLITEM_ID"), items.GetString("VALUE"));
+            return kDBSuccess;
+        });
+        if (rc != kDBSuccess)
+            return rc;
+        // The keyword tree as it stands: (parent, name) to identifier.
+        std::map<std::pair<std::int64_t, std::u16string>, std::int64_t> tree;
+        rc = keywords.ForEachLiveRow([&] {
+            tree.emplace(std::make_pair(keywords.GetInt64("PRNT_ID"), keywords.GetString("NAME")),
+                         keywords.GetInt64("KW_ID"));
+            return kDBSuccess;
+        });
+        if (rc != kDBSuccess)
+            return rc;
+        std::map<std::int64_t, std::int64_t> keywordOfItem;
+        for (const auto& [item, value] : listed) {
+            std::int64_t parent = 0;
+            std::u16string path = CleanKeywordPath(value);
+            std::size_t start = 0;
+            bool first = true;
+            while (start <= path.size()) {
+                const std::size_t bar = std::min(path.find(u'|', start), path.size());
+                std::u16string part = path.substr(start, bar - start);
+                start = bar + 1;
+                if (first) {
+                    const auto a = part.find_first_not_of(u' ');
+                    const auto b = part.find_last_not_of(u' ');
+                    part = a == std::u16string::npos ? std::u16string() : part.substr(a, b - a + 1);
+                    first = false;
+                }
+                if (part.empty())
+                    continue;
+                const auto key = std::make_pair(parent, part);
+                auto found = tree.find(key);
+                if (found == tree.end()) {
+                    std::int64_t id = 0;
+                    rc = keywords.AppendRow(
+                        [&] {
+                            int set = keywords.SetText("NAME", part);
+                            if (set == kDBSuccess)
+                                set = keywords.SetInt64("PRNT_ID", parent);
+                            if (set == kDBSuccess)
+                                set = keywords.SetFlag("IS_EXCLUDE", 255);
+                            return set;
+                        },
+                        &id);
+                    if (rc != kDBSuccess)
+                        return rc;
+                    found = tree.emplace(key, id).first;
+                }
+                parent = found->second;
+            }
+            if (parent != 0)
+                keywordOfItem[item] = parent;
+        }
+        for (const auto& [item, keyword] : keywordOfItem) {
+            if (item == 0 || keyword == 0)
+                return kDBEngineError;
+            std::vector<std::int64_t> assetIds;
+            std::vector<std::int64_t> valueIds;
+            rc = values.ForEachLiveRow([&] {
+                if (values.GetInt64("LLITEM_ID") == item) {
+                    assetIds.push_back(values.GetInt64("ASSET_ID"));
+                    valueIds.push_back(values.GetInt64("LV_ITEM_ID"));
+                }
+                return kDBSuccess;
+            });
+            if (rc != kDBSuccess)
+                return rc;
+            if (!assetIds.empty() && (rc = joins.AddJoins(keyword, assetIds)) != kDBSuccess)
+                return rc;
+            for (const std::int64_t value : valueIds)
+                if ((rc = values.DeleteRecord(value)) != kDBSuccess)
+                    return rc;
+            if ((rc = items.DeleteRecord(item)) != kDBSuccess)
+                return rc;
+        }
+        return kDBSuccess;
+    }
+
+    int m_code;
+    int m_minor;
+    long m_rowsLeftOut = 0;
+};
+
 /// A converter of a code whose steps this build does not have: the check, then 1042.
 class CCheckingConverter : public CDBConverterBase {
 public:
@@ -354,6 +928,10 @@ std::unique_ptr<CDBConverterBase> MakeConverter(int code, CDBConnectionCore& tar
         return nullptr;
     if (code >= 18)
         return std::make_unique<CCopyingConverter>(target, oldFolder, queue, code);
+    if (code >= 9) {
+        static constexpr int kMinorOfCode[] = {5, 5, 6, 6, 7, 7, 8, 9, 9};
+        return std::make_unique<CKeyedSchemaConverter>(target, oldFolder, queue, code, kMinorOfCode[code - 9]);
+    }
     return std::make_unique<CCheckingConverter>(target, oldFolder, queue, code);
 }
 
