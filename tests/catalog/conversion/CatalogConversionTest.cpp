@@ -7,7 +7,11 @@
 #include "catalog/requests/CQueryResultQueue.h"
 #include "catalog/tables/CDBAssetTable.h"
 #include "tests/catalog/CatalogTestSupport.h"
+#include "platform/xbase/Code4.h"
+#include "platform/xbase/Data4.h"
+#include "platform/base/TimeConv.h"
 
+#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -15,6 +19,33 @@ using namespace catalogtest;
 namespace bits = assetbits;
 
 namespace {
+
+/// Rewrites a table of an old catalogue without the named columns, as an older schema had it.
+void DropColumns(const fs::path& table, const std::vector<std::string_view>& names)
+{
+    orquil::xbase::Code4 code;
+    code.accessMode = orquil::xbase::OPEN4DENY_RW;
+    orquil::xbase::Data4 data(code);
+    ASSERT_EQ(0, data.Open(table));
+    std::vector<orquil::xbase::Field4Info> fields = data.FieldInfo();
+    std::erase_if(fields, [&](const orquil::xbase::Field4Info& field) {
+        return std::find(names.begin(), names.end(), field.name) != names.end();
+    });
+    ASSERT_EQ(0, data.ModifyStructure(fields));
+    data.Close();
+}
+
+/// Visits every live row of a table of a folder.
+void ForEachRow(const fs::path& table, const std::function<void(orquil::xbase::Data4&)>& visit)
+{
+    orquil::xbase::Code4 code;
+    orquil::xbase::Data4 data(code);
+    ASSERT_EQ(0, data.Open(table));
+    for (int rc = data.Top(); rc == 0 && !data.Eof(); rc = data.Skip(1))
+        if (!data.Deleted())
+            visit(data);
+    data.Close();
+}
 
 /// Every file of a folder with its bytes.
 std::map<std::string, std::string> Snapshot(const fs::path& folder)
@@ -71,7 +102,7 @@ TEST_F(CatalogConversionTest, EachCodeAcceptsOnlyItsSchema)
     const Case cases[] = {
         {4, 1, 2, kDBNewerVersion},  {5, 1, 0, kDBOlderVersion},  {9, 1, 6, kDBOlderVersion},
         {20, 1, 10, kDBOlderVersion}, {20, 2, 11, kDBNewerVersion}, {20, 0, 11, kDBOlderVersion},
-        {4, 1, 0, kDBNotImplemented}, {16, 1, 9, kDBNotImplemented}, {0, 1, 11, kDBNotCatalog},
+        {4, 1, 0, kDBNotImplemented}, {16, 1, 9, kDBSuccess}, {9, 1, 5, kDBSuccess}, {13, 1, 8, kDBOlderVersion}, {0, 1, 11, kDBNotCatalog},
         {21, 1, 11, kDBNotCatalog},
     };
     for (const Case& c : cases) {
@@ -245,6 +276,235 @@ TEST_F(CatalogConversionTest, RefusedRunsTouchNoTableAndPostOneFinalEntry)
     }
     target.Disconnect();
     EXPECT_EQ(before, Snapshot(folder));
+}
+
+TEST_F(CatalogConversionTest, SchemasFrom15To19KeepTheirRowsAndDeriveWhatTheyLacked)
+{
+    struct Case {
+        int code, minor;
+        std::vector<std::string_view> missingAssetColumns;
+        // What the converted asset holds of the columns the old one had or lacked.
+        std::int8_t developed, edited, online, backupOff, backupScanned;
+        std::u16string label;
+    };
+    const Case cases[] = {
+        {9, 5, {"ZELDBUPOFF", "HASZELDBSC", "ZELONLINE", "IMGEDITED", "DEVELOPED", "LABEL"}, 1, -1, -1, 1, -1, u""},
+        {11, 6, {"ZELONLINE", "IMGEDITED", "DEVELOPED", "LABEL"}, 1, -1, -1, -1, 1, u""},
+        {14, 7, {"LABEL"}, -1, 1, 1, -1, 1, u""},
+        {15, 8, {"LABEL"}, -1, 1, 1, -1, 1, u""},
+        {17, 9, {"IMGEDITED", "DEVELOPED"}, 1, -1, 1, -1, 1, u"Red"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("schema 1." + std::to_string(c.minor));
+        std::int64_t assetId = 0, lateId = 0, folderId = 0;
+        const fs::path old = MakeOld("Old1" + std::to_string(c.minor), 1, c.minor, [&](CDBConnection& connection) {
+            CDBTableManager& tables = *connection.GetCore().GetTableManager();
+            auto& roots = static_cast<CDBFolderRootTable&>(tables.GetTable(DBTable::FolderRoot));
+            auto& folders = static_cast<CDBFolderTable&>(tables.GetTable(DBTable::Folder));
+            CDBFolderRootRec root;
+            root.NAME = u"/media/photos";
+            root.DISC_ID = u"D1";
+            root.ROOT_TYPE = u"Local";
+            std::int64_t top = 0;
+            ASSERT_EQ(kDBSuccess, roots.AddFolderRoot(&folders, &root, &top));
+            bool created = false;
+            ASSERT_EQ(kDBSuccess, folders.GetFolderIDByPath(root.FOLD_RT_ID, u"Ete/", true, false, created, folderId,
+                                                            &tables.GetAssetTable()));
+            for (int i = 0; i < 2; ++i) {
+                CDBAssetRec gap;
+                gap.NAME = u"gap" + orquil::text::Utf8ToUtf16(std::to_string(i)) + u".jpg";
+                gap.FOLDER_ID = folderId;
+                gap.FILE_TP_ID = 2;
+                for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID})
+                    gap.SetBit(bit);
+                ASSERT_EQ(kDBSuccess, tables.GetAssetTable().AddRecord(gap));
+                ASSERT_EQ(kDBSuccess, tables.GetAssetTable().DeleteRecord(gap.ASSET_ID));
+            }
+            CDBAssetRec record;
+            record.NAME = u"Cafe.jpg";
+            record.FOLDER_ID = folderId;
+            record.FILE_TP_ID = 2;
+            record.CAPTION = u"Ete a Paris";
+            record.RPP = u"<settings/>";
+            record.RATING = 4;
+            record.TAGGED = 1;
+            record.HASZELDBSC = 1;
+            record.IMGEDITED = 1;
+            record.DEVELOPED = 0;
+            record.ZELONLINE = 1;
+            record.ZELDBUPOFF = -1;
+            record.LABEL = u"Red";
+            record.HASEXIFSCN = 1;
+            for (int bit : {bits::HASEXIFSCN, bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID, bits::CAPTION, bits::RPP, bits::RATING,
+                            bits::TAGGED, bits::HASZELDBSC, bits::IMGEDITED, bits::DEVELOPED, bits::ZELONLINE,
+                            bits::ZELDBUPOFF, bits::LABEL})
+                record.SetBit(bit);
+            ASSERT_EQ(kDBSuccess, tables.GetAssetTable().AddRecord(record));
+            assetId = record.ASSET_ID;
+            CDBAssetRec late;
+            late.NAME = u"late.jpg";
+            late.FOLDER_ID = folderId;
+            late.FILE_TP_ID = 2;
+            late.HASEXIFSCN = 1;
+            for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID, bits::HASEXIFSCN})
+                late.SetBit(bit);
+            ASSERT_EQ(kDBSuccess, tables.GetAssetTable().AddRecord(late));
+            lateId = late.ASSET_ID;
+            // A keyword of the old lookup list, a path of two names, held by the first asset.
+            std::int64_t list = 0;
+            auto& lists = static_cast<CDBDeclaredTable&>(tables.GetTable(DBTable::LookupList));
+            ASSERT_EQ(kDBSuccess, lists.ForEachLiveRow([&] {
+                if (lists.GetString("NAME") == u"Keyword")
+                    list = lists.GetInt64("LUL_ID");
+                return kDBSuccess;
+            }));
+            ASSERT_NE(0, list);
+            std::int64_t item = 0;
+            ASSERT_EQ(kDBSuccess, static_cast<CDBLookupListItemTable&>(tables.GetTable(DBTable::LookupListItem))
+                                      .AddItem(list, "k1", u" Places|Paris", item));
+            ASSERT_EQ(kDBSuccess, static_cast<CDBLookupValueItemTable&>(tables.GetTable(DBTable::LookupValueItem))
+                                      .AddRecord(assetId, 7, item));
+        });
+        // The old catalogue's own layout: its asset table lacks the later columns, and the EXIF table
+        // lacks two columns before its last two.
+        DropColumns(old / "Asset.dbf", c.missingAssetColumns);
+        int exifColumns = 0;
+        std::string lastValue, lastName;
+        {
+            orquil::xbase::Code4 code;
+            code.accessMode = orquil::xbase::OPEN4DENY_RW;
+            orquil::xbase::Data4 exif(code);
+            ASSERT_EQ(0, exif.Open(old / "AssetExif.dbf"));
+            std::vector<orquil::xbase::Field4Info> fields = exif.FieldInfo();
+            ASSERT_GE(fields.size(), 6u);
+            exifColumns = static_cast<int>(fields.size());
+            fields.erase(fields.end() - 4, fields.end() - 2);
+            ASSERT_EQ(0, exif.ModifyStructure(fields));
+            ASSERT_EQ(0, exif.AppendStart(false));
+            exif.Blank();
+            ASSERT_EQ(0, exif.Field("ASSET_ID").AssignInt64(assetId));
+            // A leading metadata column keeps its place; the identifier among the last two moves.
+            int lastIndex = 0;
+            while (lastIndex < exif.NumFields() && (exif.Field(lastIndex).Name() == "ASSET_ID" || exif.Field(lastIndex).Name() == "TS"))
+                ++lastIndex;
+            ASSERT_LT(lastIndex, exif.NumFields() - 2);
+            lastName = exif.Field(lastIndex).Name();
+            orquil::xbase::Field4 last = exif.Field(lastIndex);
+            const char type = last.Type();
+            const int assigned = type == 'I'                              ? last.AssignLong(77)
+                                 : type == 'B' || type == 'N' || type == 'F' ? last.AssignDouble(77)
+                                 : type == 'T' || type == '7'              ? last.AssignDateTime(2451545, 3600000)
+                                 : type == 'L'                              ? last.AssignLogical(true)
+                                                                            : last.Assign("77");
+            ASSERT_EQ(0, assigned) << type;
+            lastValue = last.Str();
+            ASSERT_EQ(0, exif.Append());
+            exif.Close();
+        }
+        if (c.minor == 5) {
+            // Schema 1.5 stored its text in the legacy code page.
+            orquil::xbase::Code4 code;
+            orquil::xbase::Data4 assets(code);
+            ASSERT_EQ(0, assets.Open(old / "Asset.dbf"));
+            for (int rc = assets.Top(); rc == 0 && !assets.Eof(); rc = assets.Skip(1)) {
+                if (assets.Field("ASSET_ID").Int64() == assetId) {
+                    ASSERT_EQ(0, assets.Field("NAME").Assign("Caf\xe9.jpg"));
+                    ASSERT_EQ(0, assets.Field("CAPTION").Assign("\xc9t\xe9 \xe0 Paris"));
+                    ASSERT_EQ(0, assets.Write());
+                }
+            }
+            assets.Close();
+            orquil::xbase::Data4 folders(code);
+            ASSERT_EQ(0, folders.Open(old / "Folder.dbf"));
+            for (int rc = folders.Top(); rc == 0 && !folders.Eof(); rc = folders.Skip(1)) {
+                if (folders.Field("FOLDER_ID").Int64() == folderId) {
+                    ASSERT_EQ(0, folders.Field("NAME").Assign("\xc9t\xe9"));
+                    ASSERT_EQ(0, folders.Write());
+                }
+            }
+            folders.Close();
+        }
+        const auto before = Snapshot(old);
+
+        ASSERT_EQ(kDBSuccess, Convert(c.code, old));
+        EXPECT_EQ(before, Snapshot(old));
+
+        CDBConnection converted;
+        ASSERT_EQ(kDBSuccess, converted.Connect(U16(lastTarget), kDBAccessShared));
+        CDBTableManager& tables = *converted.GetCore().GetTableManager();
+        CDBAssetRec got;
+        std::uint64_t mask = 0;
+        for (int bit : {bits::NAME, bits::CAPTION, bits::FOLDER_ID, bits::RATING, bits::TAGGED, bits::DEVELOPED,
+                        bits::IMGEDITED, bits::ZELONLINE, bits::ZELDBUPOFF, bits::HASZELDBSC, bits::LABEL,
+                        bits::HASEXIFSCN, bits::RPP, bits::FTMODIFIED})
+            mask |= bits::Mask(bit);
+        ASSERT_EQ(kDBSuccess, tables.GetAssetTable().GetRecord(assetId, mask, {}, got, true));
+        EXPECT_EQ(c.minor == 5 ? u"Café.jpg" : u"Cafe.jpg", got.NAME);
+        EXPECT_EQ(c.minor == 5 ? u"Été à Paris" : u"Ete a Paris", got.CAPTION);
+        EXPECT_EQ(u"<settings/>", got.RPP);
+        EXPECT_EQ(folderId, got.FOLDER_ID);
+        EXPECT_EQ(4, got.RATING);
+        EXPECT_EQ(1, got.TAGGED);
+        EXPECT_EQ(c.developed, got.DEVELOPED);
+        EXPECT_EQ(c.edited, got.IMGEDITED);
+        EXPECT_EQ(c.online, got.ZELONLINE);
+        EXPECT_EQ(c.backupOff, got.ZELDBUPOFF);
+        EXPECT_EQ(c.backupScanned, got.HASZELDBSC);
+        EXPECT_EQ(c.label, got.LABEL);
+        EXPECT_NE(0u, orquil::time::ToTicks(got.FTMODIFIED));
+        // Flags read back as 1 or -1. Metadata whose layout changed asks for a new scan; an asset
+        // without any keeps its flag.
+        EXPECT_EQ(-1, got.HASEXIFSCN);
+        CDBAssetRec other;
+        ASSERT_EQ(kDBSuccess, tables.GetAssetTable().GetRecord(lateId, mask, {}, other, true));
+        EXPECT_EQ(1, other.HASEXIFSCN);
+        EXPECT_EQ(-1, other.TAGGED);
+        if (c.minor == 5) {
+            std::u16string folderName;
+            ForEachRow(lastTarget / "Folder.dbf", [&](orquil::xbase::Data4& row) {
+                if (row.Field("FOLDER_ID").Int64() == folderId)
+                    folderName = row.Field("NAME").Utf16();
+            });
+            EXPECT_EQ(u"Été", folderName);
+        }
+        converted.Disconnect();
+
+        // The moved EXIF row: the old last column lands in the current last one.
+        int rows = 0;
+        ForEachRow(lastTarget / "AssetExif.dbf", [&](orquil::xbase::Data4& row) {
+            ++rows;
+            EXPECT_EQ(exifColumns, row.NumFields());
+            EXPECT_EQ(assetId, row.Field("ASSET_ID").Int64());
+            EXPECT_EQ(lastValue, row.Field(lastName).Str());
+        });
+        EXPECT_EQ(1, rows);
+        // The keyword path became a tree, joined to the asset; its lookup item is gone.
+        std::map<std::int64_t, std::pair<std::int64_t, std::u16string>> keywords;
+        ForEachRow(lastTarget / "Keyword.dbf", [&](orquil::xbase::Data4& row) {
+            keywords[row.Field("KW_ID").Int64()] = {row.Field("PRNT_ID").Int64(), row.Field("NAME").Utf16()};
+        });
+        std::int64_t places = 0, paris = 0;
+        for (const auto& [id, keyword] : keywords) {
+            if (keyword == std::make_pair(std::int64_t(0), std::u16string(u"Places")))
+                places = id;
+        }
+        for (const auto& [id, keyword] : keywords) {
+            if (places != 0 && keyword == std::make_pair(places, std::u16string(u"Paris")))
+                paris = id;
+        }
+        ASSERT_NE(0, paris);
+        std::vector<std::int64_t> joined;
+        ForEachRow(lastTarget / "JoinKeywordAsset.dbf", [&](orquil::xbase::Data4& row) {
+            if (row.Field("KW_ID").Int64() == paris)
+                joined.push_back(row.Field("ASSET_ID").Int64());
+        });
+        EXPECT_EQ(std::vector<std::int64_t>{assetId}, joined);
+        bool itemLeft = false;
+        ForEachRow(lastTarget / "LookupListItem.dbf", [&](orquil::xbase::Data4& row) {
+            itemLeft = itemLeft || row.Field("VALUE").Utf16().find(u"Paris") != std::u16string::npos;
+        });
+        EXPECT_FALSE(itemLeft);
+    }
 }
 
 } // namespace
