@@ -1,5 +1,6 @@
 #include "catalog/conversion/CDBConverter.h"
 
+#include "catalog/interface/CDBErrorLog.h"
 #include "catalog/requests/CAnsiPathWalker.h"
 #include "catalog/requests/CDBLocalInterfaces.h"
 #include "catalog/requests/CQueryResultQueue.h"
@@ -646,6 +647,11 @@ private:
         if (highest > 0)
             target->SetAutoIncrementNext(std::max(highest + 1, target->AutoIncrementNext()));
         assets.UnlockTable(kDBSuccess);
+        if (m_rowsLeftOut > 0)
+            WriteDBErrorLog(firstFailure, kDBLogWarning,
+                            "Catalogue conversion: " + std::to_string(m_rowsLeftOut) +
+                                " asset rows of the old catalogue were left out, the first with code " +
+                                std::to_string(firstFailure));
         return firstFailure;
     }
 

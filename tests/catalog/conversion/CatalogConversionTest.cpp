@@ -507,4 +507,113 @@ TEST_F(CatalogConversionTest, SchemasFrom15To19KeepTheirRowsAndDeriveWhatTheyLac
     }
 }
 
+TEST_F(CatalogConversionTest, DamagedPartsOfALaterSchemaEndWithTheirCodeAndNeverTouchTheOldFolder)
+{
+    struct Case {
+        const char* name;
+        int code, minor;
+        std::function<void(const fs::path& old)> damage;
+        int expected;
+    };
+    const Case cases[] = {
+        // A row without identifier is left out; the others still come over and the first failure is the result.
+        {"NoIdentifier", 17, 9,
+         [](const fs::path& old) {
+             orquil::xbase::Code4 code;
+             orquil::xbase::Data4 assets(code);
+             ASSERT_EQ(0, assets.Open(old / "Asset.dbf"));
+             for (int rc = assets.Top(); rc == 0 && !assets.Eof(); rc = assets.Skip(1)) {
+                 if (!assets.Deleted() && assets.Field("NAME").Text() == "second.jpg") {
+                     ASSERT_EQ(0, assets.Field("ASSET_ID").AssignInt64(0));
+                     ASSERT_EQ(0, assets.Write());
+                 }
+             }
+             assets.Close();
+         },
+         kDBMissingArgument},
+        // A metadata table the schema moves by column must be there.
+        {"NoGps", 11, 6, [](const fs::path& old) { fs::remove(old / "ExifGPS.dbf"); }, kDBNotFound},
+        // An old metadata table wider than today's: the columns without a place are dropped.
+        {"WiderExif", 17, 9,
+         [](const fs::path& old) {
+             orquil::xbase::Code4 code;
+             code.accessMode = orquil::xbase::OPEN4DENY_RW;
+             orquil::xbase::Data4 exif(code);
+             ASSERT_EQ(0, exif.Open(old / "AssetExif.dbf"));
+             std::vector<orquil::xbase::Field4Info> fields = exif.FieldInfo();
+             fields.push_back({"EXTRA1", 'C', 10, 0});
+             fields.push_back({"EXTRA2", 'C', 10, 0});
+             ASSERT_EQ(0, exif.ModifyStructure(fields));
+             ASSERT_EQ(0, exif.Top());
+             ASSERT_EQ(0, exif.Field("EXTRA2").Assign("surplus"));
+             ASSERT_EQ(0, exif.Write());
+             exif.Close();
+         },
+         kDBSuccess},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int64_t firstId = 0, thirdId = 0;
+        const fs::path old = MakeOld(c.name, 1, c.minor, [&](CDBConnection& connection) {
+            CDBTableManager& tables = *connection.GetCore().GetTableManager();
+            auto& roots = static_cast<CDBFolderRootTable&>(tables.GetTable(DBTable::FolderRoot));
+            auto& folders = static_cast<CDBFolderTable&>(tables.GetTable(DBTable::Folder));
+            CDBFolderRootRec root;
+            root.NAME = u"/media/photos";
+            root.DISC_ID = u"D1";
+            root.ROOT_TYPE = u"Local";
+            std::int64_t top = 0, folder = 0;
+            ASSERT_EQ(kDBSuccess, roots.AddFolderRoot(&folders, &root, &top));
+            bool created = false;
+            ASSERT_EQ(kDBSuccess, folders.GetFolderIDByPath(root.FOLD_RT_ID, u"a/", true, false, created, folder,
+                                                            &tables.GetAssetTable()));
+            for (const char16_t* name : {u"first.jpg", u"second.jpg", u"third.jpg"}) {
+                CDBAssetRec record;
+                record.NAME = name;
+                record.FOLDER_ID = folder;
+                record.FILE_TP_ID = 2;
+                for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID})
+                    record.SetBit(bit);
+                ASSERT_EQ(kDBSuccess, tables.GetAssetTable().AddRecord(record));
+                (firstId == 0 ? firstId : thirdId) = record.ASSET_ID;
+            }
+        });
+        {
+            orquil::xbase::Code4 code;
+            orquil::xbase::Data4 exif(code);
+            ASSERT_EQ(0, exif.Open(old / "AssetExif.dbf"));
+            ASSERT_EQ(0, exif.AppendStart(false));
+            exif.Blank();
+            ASSERT_EQ(0, exif.Field("ASSET_ID").AssignInt64(firstId));
+            ASSERT_EQ(0, exif.Append());
+            exif.Close();
+        }
+        c.damage(old);
+        const auto before = Snapshot(old);
+        EXPECT_EQ(c.expected, Convert(c.code, old));
+        EXPECT_EQ(before, Snapshot(old));
+        if (c.expected == kDBNotFound)
+            continue;
+        CDBConnection converted;
+        ASSERT_EQ(kDBSuccess, converted.Connect(U16(lastTarget), kDBAccessShared));
+        CDBAssetTable& assets = converted.GetCore().GetTableManager()->GetAssetTable();
+        CDBAssetRec got;
+        EXPECT_EQ(kDBSuccess, assets.GetRecord(firstId, bits::Mask(bits::NAME) | bits::Mask(bits::HASEXIFSCN), {}, got, true));
+        EXPECT_EQ(u"first.jpg", got.NAME);
+        EXPECT_EQ(kDBSuccess, assets.GetRecord(thirdId, bits::Mask(bits::NAME), {}, got, true));
+        EXPECT_EQ(u"third.jpg", got.NAME);
+        converted.Disconnect();
+        if (c.expected == kDBMissingArgument)
+            EXPECT_NE(std::string::npos, ErrorLog().find("1 asset rows of the old catalogue were left out"));
+        int rows = 0;
+        ForEachRow(lastTarget / "AssetExif.dbf", [&](orquil::xbase::Data4& row) {
+            ++rows;
+            EXPECT_EQ(firstId, row.Field("ASSET_ID").Int64());
+            EXPECT_EQ(-1, row.FieldNumber("EXTRA2"));
+        });
+        // A failed asset step ends the conversion before the metadata.
+        EXPECT_EQ(c.expected == kDBSuccess ? 1 : 0, rows);
+    }
+}
+
 } // namespace
