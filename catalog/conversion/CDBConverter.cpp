@@ -22,6 +22,7 @@
 #include <map>
 #include <set>
 #include <system_error>
+#include <tuple>
 
 namespace xb = orquil::xbase;
 namespace fs = std::filesystem;
@@ -379,7 +380,7 @@ std::u16string CleanKeywordPath(std::u16string path)
     return path;
 }
 
-/// The converters of schemas 1.5 to 1.9: tables copied whole (1.5 also re-encoded from the legacy
+/// The converters of schemas 1.2 to 1.9: tables copied whole (up to 1.5 also re-encoded from the legacy
 /// code page), asset rows rebuilt with the columns those schemas lacked, the metadata sub-tables
 /// whose layouts changed moved column by column, and the keyword lookup list turned into keywords.
 class CKeyedSchemaConverter : public CDBConverterBase {
@@ -434,6 +435,8 @@ private:
         CDBTableManager* tables = Target().GetTableManager();
         if (!tables)
             return kDBTableNotOpen;
+        if (m_minor < 5)
+            return EarlyBody(*tables);
         int rc = kDBSuccess;
         if (Legacy()) {
             if ((rc = CountRecords()) != kDBSuccess)
@@ -480,6 +483,307 @@ private:
         AddProgress(5);
         return rc;
     }
+
+
+    // ------------------------------------------------ schemas 1.2 to 1.4
+
+    /// Progress total of the early schemas; a table that exists but cannot be opened stops the run.
+    int CountEarlyRecords(CDBAssetTable& assets)
+    {
+        std::int64_t total = 0;
+        std::vector<std::string> counted;
+        if (m_minor == 2)
+            counted = {"CategoryRoot.dbf", "Folder.dbf", "Asset.dbf"};
+        else if (m_minor == 3)
+            counted = {"Folder.dbf"};
+        else
+            counted = {"DateInfo.dbf"};
+        for (const auto& [id, sub] : assets.SubTables())
+            counted.push_back(sub->TableName() + ".dbf");
+        for (const std::string& name : counted) {
+            const long count = CountOldRecords(name);
+            if (count < 0)
+                return kDBTableNotOpen;
+            total += count;
+        }
+        total += m_minor == 2 ? 70 : m_minor == 3 ? 80 : 80;
+        SetProgressTotal(total);
+        return kDBSuccess;
+    }
+
+    int EarlyBody(CDBTableManager& tables)
+    {
+        int rc = CountEarlyRecords(tables.GetAssetTable());
+        if (rc != kDBSuccess)
+            return rc;
+        if (m_minor == 4 && (rc = ConvertDateInfo(tables)) != kDBSuccess)
+            return rc;
+        for (DBTable table : {DBTable::AssetType, DBTable::FileType}) {
+            if ((rc = Copy(table)) != kDBSuccess)
+                return rc;
+        }
+        if ((rc = CopyPlain(DBTable::JoinAssetTypeFileType)) != kDBSuccess ||
+            (rc = Copy(DBTable::LookupList)) != kDBSuccess)
+            return rc;
+        if (m_minor == 2) {
+            if ((rc = Copy(DBTable::LookupListItem)) != kDBSuccess)
+                return rc;
+            if ((rc = ConvertCategoryRoots(tables)) != kDBSuccess)
+                return rc;
+            if ((rc = Copy(DBTable::Category)) != kDBSuccess)
+                return rc;
+        } else {
+            ConvertRows("LookupListItem.dbf", tables.GetTable(DBTable::LookupListItem), true,
+                        {"LLITEM_ID", "LUL_ID", "KEY", "VALUE"});
+            AddProgress(5);
+            if ((rc = Copy(DBTable::CategoryRoot)) != kDBSuccess)
+                return rc;
+            ConvertRows("Category.dbf", tables.GetTable(DBTable::Category), false,
+                        {"CAT_ID", "CAT_ROOTID", "PRNT_ID", "NAME", "ATTRIBS"});
+            if (m_minor == 3)
+                AddProgress(5);
+        }
+        if ((rc = Copy(DBTable::FolderRoot)) != kDBSuccess)
+            return rc;
+        if (m_minor == 4) {
+            if ((rc = Copy(DBTable::Folder)) != kDBSuccess)
+                return rc;
+        } else if ((rc = ConvertRows("Folder.dbf", tables.GetTable(DBTable::Folder), false,
+                                     {"FOLDER_ID", "NAME", "FOLD_RT_ID", "PRNT_ID", "FOLDR_TYPE", "IS_EXCLUDE", "ATTRS"})) !=
+                   kDBSuccess) {
+            return rc;
+        }
+        rc = ConvertAssetRecords(tables.GetAssetTable());
+        // The schema 1.4 run goes on past assets it could not add (they are logged).
+        if (m_minor == 4)
+            rc = kDBSuccess;
+        if (rc != kDBSuccess)
+            return rc;
+        if (m_minor >= 3)
+            AddProgress(5);
+        for (const auto& [id, sub] : tables.GetAssetTable().SubTables()) {
+            if ((rc = CopySubTableByName(*sub, tables.GetAssetTable())) != kDBSuccess)
+                return rc;
+        }
+        for (std::int64_t definition : {1, 2}) {
+            if (CDBThumbTable* thumbs = tables.GetThumbTable(definition)) {
+                if ((rc = CopyOldTable(*thumbs)) != kDBSuccess)
+                    return rc;
+            }
+            AddProgress(5);
+        }
+        for (DBTable table : {DBTable::SyncDevice, DBTable::JoinSyncDeviceAsset}) {
+            if ((rc = Copy(table)) != kDBSuccess)
+                return rc;
+        }
+        if ((rc = CopyPlain(DBTable::JoinCategoryAsset)) != kDBSuccess)
+            return rc;
+        if ((rc = ConvertShiftedLookupValues(tables)) != kDBSuccess)
+            return rc;
+        rc = ConvertKeywordList(tables);
+        AddProgress(5);
+        return rc;
+    }
+
+    /// Copies a value between an old and a current column: text re-encoded from the legacy code
+    /// page and trimmed, dates raw, numbers by the old column's type.
+    int CopyFieldValue(xb::Field4 from, xb::Field4 to) const
+    {
+        if (!from || !to || from.IsNull())
+            return 0;
+        switch (from.Type()) {
+        case 'C':
+        case 'M': {
+            const std::string text = TrimRight(from.Str());
+            return text.empty() ? 0 : to.Assign(Legacy() ? LegacyToUtf8(text) : text);
+        }
+        case 'T':
+        case '7': {
+            std::int32_t julian = 0, ms = 0;
+            from.DateTime(julian, ms);
+            return julian == 0 ? 0 : to.AssignDateTime(julian, ms);
+        }
+        case 'B': return to.AssignDouble(from.Double());
+        case 'I': return to.AssignLong(from.Long());
+        default: return CopyField(from, to);
+        }
+    }
+
+    /// Old rows into new rows of the current table with their identifiers, column by column of
+    /// the same name (the first name is the identifier). emptyFirst removes the current rows first.
+    int ConvertRows(const std::string& file, CDBTableBase& table, bool emptyFirst, std::vector<std::string> names,
+                    const std::function<bool(xb::Data4&)>& keep = {})
+    {
+        xb::Data4 old(Engine());
+        int rc = OpenOldTable(file, old);
+        if (rc != kDBSuccess)
+            return rc;
+        xb::Data4* target = table.GetDataHandle();
+        if (!table.IsOpen() || !target) {
+            old.Close();
+            return kDBTableNotOpen;
+        }
+        if (emptyFirst && (rc = table.DeleteAllRecords()) != kDBSuccess) {
+            old.Close();
+            return rc;
+        }
+        std::vector<std::pair<int, int>> columns;
+        for (const std::string& name : names) {
+            const int from = old.FieldNumber(name), to = target->FieldNumber(name);
+            if (from >= 0 && to >= 0)
+                columns.emplace_back(from, to);
+        }
+        const int idColumn = target->FieldNumber(names.front());
+        std::int64_t highest = 0;
+        target->SetAutoIncrement(false);
+        target->TagSelect(nullptr);
+        for (int step = old.Top(); !old.Eof(); step = old.Skip(1)) {
+            if (step < 0) {
+                rc = kDBEngineError;
+                break;
+            }
+            AddProgress(1);
+            if (old.Deleted() || (keep && !keep(old)))
+                continue;
+            if (target->AppendStart(false) != 0)
+                continue; // nothing is written without a new row
+            target->Blank();
+            for (const auto& [from, to] : columns)
+                CopyFieldValue(old.Field(from), target->Field(to));
+            if (target->Append() == 0 && idColumn >= 0)
+                highest = std::max(highest, target->Field(idColumn).Int64());
+        }
+        old.Close();
+        target->SetAutoIncrement(true);
+        if (highest > 0)
+            target->SetAutoIncrementNext(std::max(highest + 1, target->AutoIncrementNext()));
+        table.UnlockTable(kDBSuccess);
+        return rc;
+    }
+
+    /// Category roots of schema 1.2, with their identifiers; the categories go with them. A root
+    /// whose name begins with the prefix of automatic roots is left out (and its identifier kept).
+    int ConvertCategoryRoots(CDBTableManager& tables)
+    {
+        CDBTableBase& roots = tables.GetTable(DBTable::CategoryRoot);
+        int rc = roots.DeleteAllRecords();
+        if (rc == kDBSuccess)
+            rc = tables.GetTable(DBTable::Category).DeleteAllRecords();
+        if (rc != kDBSuccess)
+            return rc;
+        const std::string prefix = orquil::text::Utf16ToUtf8(CatalogText(40456, u""));
+        rc = ConvertRows("CategoryRoot.dbf", roots, false, {"CAT_ROOTID", "NAME", "ICON_ID"}, [&](xb::Data4& old) {
+            if (prefix.empty())
+                return true;
+            const std::string name = Legacy() ? LegacyToUtf8(old.Field("NAME").Text()) : old.Field("NAME").Text();
+            if (name.compare(0, prefix.size(), prefix) != 0)
+                return true;
+            m_skippedRoot = old.Field("CAT_ROOTID").Int64();
+            return false;
+        });
+        return rc;
+    }
+
+    /// Date information of schema 1.4: each date once, updated where the current table has it.
+    int ConvertDateInfo(CDBTableManager& tables)
+    {
+        auto& dates = static_cast<CDBDeclaredTable&>(tables.GetTable(DBTable::DateInfo));
+        std::set<std::string> present;
+        int rc = dates.ForEachLiveRow([&] {
+            present.insert(dates.GetDataHandle()->Field("DATEINFDTE").Str());
+            return kDBSuccess;
+        });
+        if (rc != kDBSuccess)
+            return rc;
+        return ConvertRows("DateInfo.dbf", dates, false, {"DATEINFOID", "DATEINFDTE", "DESC"}, [&](xb::Data4& old) {
+            return present.insert(old.Field("DATEINFDTE").Str()).second;
+        });
+    }
+
+    /// Lookup values of schemas 1.2 to 1.4: field identifiers from 234 on moved up by two; a value
+    /// the current table holds already is not added again.
+    int ConvertShiftedLookupValues(CDBTableManager& tables)
+    {
+        auto& values = static_cast<CDBLookupValueItemTable&>(tables.GetTable(DBTable::LookupValueItem));
+        std::set<std::tuple<std::int64_t, std::int64_t, std::int64_t>> present;
+        int rc = values.ForEachLiveRow([&] {
+            present.emplace(values.GetInt64("ASSET_ID"), values.GetInt64("FLD_SET_ID"), values.GetInt64("LLITEM_ID"));
+            return kDBSuccess;
+        });
+        if (rc != kDBSuccess)
+            return rc;
+        xb::Data4 old(Engine());
+        if ((rc = OpenOldTable("LookupValueItem.dbf", old)) != kDBSuccess)
+            return rc;
+        for (int step = old.Top(); !old.Eof(); step = old.Skip(1)) {
+            if (step < 0) {
+                rc = kDBEngineError;
+                break;
+            }
+            if (old.Deleted())
+                continue;
+            std::int64_t field = old.Field("FLD_SET_ID").Int64();
+            if (field >= 234)
+                field += 2;
+            const std::int64_t asset = old.Field("ASSET_ID").Int64(), item = old.Field("LLITEM_ID").Int64();
+            if (present.emplace(asset, field, item).second)
+                values.AddRecord(asset, field, item);
+        }
+        old.Close();
+        return rc;
+    }
+
+    /// A metadata sub-table of schemas 1.2 to 1.4: columns before the old identifier by position,
+    /// the identifier by name, text re-encoded. A missing old table is skipped.
+    int CopySubTableByName(CDBTableBase& sub, CDBAssetTable& assets)
+    {
+        xb::Data4 old(Engine());
+        if (OpenOldTable(sub.TableName() + ".dbf", old) != kDBSuccess)
+            return kDBSuccess;
+        xb::Data4* target = sub.GetDataHandle();
+        if (!sub.IsOpen() || !target) {
+            old.Close();
+            return kDBTableNotOpen;
+        }
+        const bool fewer = old.NumFields() < target->NumFields();
+        const int oldId = old.FieldNumber("ASSET_ID"), currentId = target->FieldNumber("ASSET_ID");
+        std::vector<std::int64_t> flagged;
+        int rc = kDBSuccess;
+        target->SetAutoIncrement(false);
+        for (int step = old.Top(); rc == kDBSuccess && !old.Eof(); step = old.Skip(1)) {
+            if (step < 0) {
+                rc = kDBEngineError;
+                break;
+            }
+            AddProgress(1);
+            if (old.Deleted())
+                continue;
+            if (target->AppendStart(false) != 0)
+                continue; // nothing is written without a new row
+            target->Blank();
+            if (oldId >= 0 && currentId >= 0)
+                CopyFieldValue(old.Field(oldId), target->Field(currentId));
+            for (int i = 0; i < old.NumFields() && i < target->NumFields(); ++i) {
+                if (i == oldId)
+                    break;
+                CopyFieldValue(old.Field(i), target->Field(i));
+            }
+            rc = sub.MapEngineResult(target->Append());
+            if (rc == kDBSuccess && fewer)
+                flagged.push_back(sub.GetInt64("ASSET_ID"));
+        }
+        old.Close();
+        target->SetAutoIncrement(true);
+        sub.UnlockTable(kDBSuccess);
+        for (const std::int64_t asset : flagged) {
+            if (rc != kDBSuccess)
+                break;
+            rc = MarkForExifScan(assets, asset);
+        }
+        return rc;
+    }
+
+    std::int64_t m_skippedRoot = 0;
 
     /// Rewrites every character and memo value of the table's live rows from the legacy code page
     /// to UTF-8 (trailing blanks trimmed; empty values left alone).
@@ -605,6 +909,14 @@ private:
             record.TAGGED = ReadFlagField(field("TAGGED"));
             record.RPPUSED = ReadFlagField(field("RPPUSED"));
             record.ISTHMBROT = ReadFlagField(field("ISTHMBROT"));
+            if (m_minor < 3) {
+                // Schema 1.2 knew nothing of these: they start as not known.
+                record.HASEXIFSCN = 0;
+                record.TAGGED = -1;
+                record.RPPUSED = -1;
+                record.ISTHMBROT = -1;
+                record.RPP.clear();
+            }
             record.FTMODIFIED = OldDate(assets, old, "FTMODIFIED");
             record.FTCREATED = OldDate(assets, old, "FTCREATED");
             record.FTACCESSED = OldDate(assets, old, "FTACCESSED");
@@ -615,6 +927,10 @@ private:
             if (IsFileTimeEmpty(record.FTMODIFIED))
                 GetSystemTimeAsFileTime(&record.FTMODIFIED);
             const bool developedByText = !record.RPP.empty();
+            if (m_minor < 3) {
+                record.LMTSCNCMPL = {};
+                record.RAWDATE = {};
+            }
             if (m_minor >= 6) {
                 record.ZELDBUPOFF = ReadFlagField(field("ZELDBUPOFF"));
                 record.HASZELDBSC = ReadFlagField(field("HASZELDBSC"));
@@ -934,9 +1250,9 @@ std::unique_ptr<CDBConverterBase> MakeConverter(int code, CDBConnectionCore& tar
         return nullptr;
     if (code >= 18)
         return std::make_unique<CCopyingConverter>(target, oldFolder, queue, code);
-    if (code >= 9) {
-        static constexpr int kMinorOfCode[] = {5, 5, 6, 6, 7, 7, 8, 9, 9};
-        return std::make_unique<CKeyedSchemaConverter>(target, oldFolder, queue, code, kMinorOfCode[code - 9]);
+    if (code >= 5) {
+        static constexpr int kMinorOfCode[] = {2, 3, 3, 4, 5, 5, 6, 6, 7, 7, 8, 9, 9};
+        return std::make_unique<CKeyedSchemaConverter>(target, oldFolder, queue, code, kMinorOfCode[code - 5]);
     }
     return std::make_unique<CCheckingConverter>(target, oldFolder, queue, code);
 }

@@ -102,7 +102,7 @@ TEST_F(CatalogConversionTest, EachCodeAcceptsOnlyItsSchema)
     const Case cases[] = {
         {4, 1, 2, kDBNewerVersion},  {5, 1, 0, kDBOlderVersion},  {9, 1, 6, kDBOlderVersion},
         {20, 1, 10, kDBOlderVersion}, {20, 2, 11, kDBNewerVersion}, {20, 0, 11, kDBOlderVersion},
-        {4, 1, 0, kDBNotImplemented}, {16, 1, 9, kDBSuccess}, {9, 1, 5, kDBSuccess}, {13, 1, 8, kDBOlderVersion}, {0, 1, 11, kDBNotCatalog},
+        {4, 1, 0, kDBNotImplemented}, {16, 1, 9, kDBSuccess}, {5, 1, 3, kDBNewerVersion}, {8, 1, 3, kDBOlderVersion}, {9, 1, 5, kDBSuccess}, {13, 1, 8, kDBOlderVersion}, {0, 1, 11, kDBNotCatalog},
         {21, 1, 11, kDBNotCatalog},
     };
     for (const Case& c : cases) {
@@ -278,7 +278,7 @@ TEST_F(CatalogConversionTest, RefusedRunsTouchNoTableAndPostOneFinalEntry)
     EXPECT_EQ(before, Snapshot(folder));
 }
 
-TEST_F(CatalogConversionTest, SchemasFrom15To19KeepTheirRowsAndDeriveWhatTheyLacked)
+TEST_F(CatalogConversionTest, SchemasFrom12To19KeepTheirRowsAndDeriveWhatTheyLacked)
 {
     struct Case {
         int code, minor;
@@ -286,9 +286,17 @@ TEST_F(CatalogConversionTest, SchemasFrom15To19KeepTheirRowsAndDeriveWhatTheyLac
         // What the converted asset holds of the columns the old one had or lacked.
         std::int8_t developed, edited, online, backupOff, backupScanned;
         std::u16string label;
+        std::int8_t tagged = 1, otherScan = 1; // schema 1.2 knew neither
     };
+    const std::vector<std::string_view> after12 = {"HASEXIFSCN", "LMTSCNCMPL", "TAGGED",     "RAWDATE",    "RPP",
+                                                   "RPPUSED",    "ISTHMBROT",  "ZELDBUPOFF", "HASZELDBSC", "ZELONLINE",
+                                                   "IMGEDITED",  "DEVELOPED",  "LABEL"};
+    const std::vector<std::string_view> after14 = {"ZELDBUPOFF", "HASZELDBSC", "ZELONLINE", "IMGEDITED", "DEVELOPED", "LABEL"};
     const Case cases[] = {
-        {9, 5, {"ZELDBUPOFF", "HASZELDBSC", "ZELONLINE", "IMGEDITED", "DEVELOPED", "LABEL"}, 1, -1, -1, 1, -1, u""},
+        {5, 2, after12, -1, -1, -1, 1, -1, u"", -1, -1},
+        {6, 3, after14, 1, -1, -1, 1, -1, u""},
+        {8, 4, after14, 1, -1, -1, 1, -1, u""},
+        {9, 5, after14, 1, -1, -1, 1, -1, u""},
         {11, 6, {"ZELONLINE", "IMGEDITED", "DEVELOPED", "LABEL"}, 1, -1, -1, -1, 1, u""},
         {14, 7, {"LABEL"}, -1, 1, 1, -1, 1, u""},
         {15, 8, {"LABEL"}, -1, 1, 1, -1, 1, u""},
@@ -401,8 +409,8 @@ TEST_F(CatalogConversionTest, SchemasFrom15To19KeepTheirRowsAndDeriveWhatTheyLac
             ASSERT_EQ(0, exif.Append());
             exif.Close();
         }
-        if (c.minor == 5) {
-            // Schema 1.5 stored its text in the legacy code page.
+        if (c.minor <= 5) {
+            // Schemas up to 1.5 stored their text in the legacy code page.
             orquil::xbase::Code4 code;
             orquil::xbase::Data4 assets(code);
             ASSERT_EQ(0, assets.Open(old / "Asset.dbf"));
@@ -439,12 +447,12 @@ TEST_F(CatalogConversionTest, SchemasFrom15To19KeepTheirRowsAndDeriveWhatTheyLac
                         bits::HASEXIFSCN, bits::RPP, bits::FTMODIFIED})
             mask |= bits::Mask(bit);
         ASSERT_EQ(kDBSuccess, tables.GetAssetTable().GetRecord(assetId, mask, {}, got, true));
-        EXPECT_EQ(c.minor == 5 ? u"Café.jpg" : u"Cafe.jpg", got.NAME);
-        EXPECT_EQ(c.minor == 5 ? u"Été à Paris" : u"Ete a Paris", got.CAPTION);
-        EXPECT_EQ(u"<settings/>", got.RPP);
+        EXPECT_EQ(c.minor <= 5 ? u"Café.jpg" : u"Cafe.jpg", got.NAME);
+        EXPECT_EQ(c.minor <= 5 ? u"Été à Paris" : u"Ete a Paris", got.CAPTION);
+        EXPECT_EQ(c.minor >= 3 ? u"<settings/>" : u"", got.RPP);
         EXPECT_EQ(folderId, got.FOLDER_ID);
         EXPECT_EQ(4, got.RATING);
-        EXPECT_EQ(1, got.TAGGED);
+        EXPECT_EQ(c.tagged, got.TAGGED);
         EXPECT_EQ(c.developed, got.DEVELOPED);
         EXPECT_EQ(c.edited, got.IMGEDITED);
         EXPECT_EQ(c.online, got.ZELONLINE);
@@ -457,9 +465,9 @@ TEST_F(CatalogConversionTest, SchemasFrom15To19KeepTheirRowsAndDeriveWhatTheyLac
         EXPECT_EQ(-1, got.HASEXIFSCN);
         CDBAssetRec other;
         ASSERT_EQ(kDBSuccess, tables.GetAssetTable().GetRecord(lateId, mask, {}, other, true));
-        EXPECT_EQ(1, other.HASEXIFSCN);
+        EXPECT_EQ(c.otherScan, other.HASEXIFSCN);
         EXPECT_EQ(-1, other.TAGGED);
-        if (c.minor == 5) {
+        if (c.minor <= 5) {
             std::u16string folderName;
             ForEachRow(lastTarget / "Folder.dbf", [&](orquil::xbase::Data4& row) {
                 if (row.Field("FOLDER_ID").Int64() == folderId)
@@ -603,8 +611,9 @@ TEST_F(CatalogConversionTest, DamagedPartsOfALaterSchemaEndWithTheirCodeAndNever
         EXPECT_EQ(kDBSuccess, assets.GetRecord(thirdId, bits::Mask(bits::NAME), {}, got, true));
         EXPECT_EQ(u"third.jpg", got.NAME);
         converted.Disconnect();
-        if (c.expected == kDBMissingArgument)
+        if (c.expected == kDBMissingArgument) {
             EXPECT_NE(std::string::npos, ErrorLog().find("1 asset rows of the old catalogue were left out"));
+        }
         int rows = 0;
         ForEachRow(lastTarget / "AssetExif.dbf", [&](orquil::xbase::Data4& row) {
             ++rows;
