@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <tuple>
 #include <thread>
 
 using namespace catalogtest;
@@ -622,6 +624,44 @@ TEST_F(CatalogConversionTest, DamagedPartsOfALaterSchemaEndWithTheirCodeAndNever
         });
         // A failed asset step ends the conversion before the metadata.
         EXPECT_EQ(c.expected == kDBSuccess ? 1 : 0, rows);
+    }
+}
+
+TEST_F(CatalogConversionTest, EarlySchemasMoveTheLaterFieldIdentifiersAndKeepCategories)
+{
+    for (const auto& [code, minor] : {std::pair{5, 2}, std::pair{6, 3}, std::pair{8, 4}}) {
+        SCOPED_TRACE("schema 1." + std::to_string(minor));
+        std::int64_t category = 0, root = 0;
+        const fs::path old = MakeOld("Early" + std::to_string(minor), 1, minor, [&](CDBConnection& connection) {
+            CDBTableManager& tables = *connection.GetCore().GetTableManager();
+            auto& roots = static_cast<CDBDeclaredTable&>(tables.GetTable(DBTable::CategoryRoot));
+            ASSERT_EQ(kDBSuccess, roots.AppendRow([&] { return roots.SetText("NAME", u"People"); }, &root));
+            auto& categories = static_cast<CDBDeclaredTable&>(tables.GetTable(DBTable::Category));
+            ASSERT_EQ(kDBSuccess, categories.AppendRow(
+                                      [&] {
+                                          int rc = categories.SetText("NAME", u"Family");
+                                          if (rc == kDBSuccess)
+                                              rc = categories.SetInt64("CAT_ROOTID", root);
+                                          return rc;
+                                      },
+                                      &category));
+            auto& values = static_cast<CDBLookupValueItemTable&>(tables.GetTable(DBTable::LookupValueItem));
+            ASSERT_EQ(kDBSuccess, values.AddRecord(41, 233, 5));
+            ASSERT_EQ(kDBSuccess, values.AddRecord(41, 234, 6));
+        });
+        ASSERT_EQ(kDBSuccess, Convert(code, old));
+        std::set<std::tuple<std::int64_t, std::int64_t, std::int64_t>> values;
+        ForEachRow(lastTarget / "LookupValueItem.dbf", [&](orquil::xbase::Data4& row) {
+            values.emplace(row.Field("ASSET_ID").Int64(), row.Field("FLD_SET_ID").Int64(), row.Field("LLITEM_ID").Int64());
+        });
+        EXPECT_EQ(1u, values.count({41, 233, 5}));
+        EXPECT_EQ(1u, values.count({41, 236, 6}));
+        EXPECT_EQ(0u, values.count({41, 234, 6}));
+        std::map<std::int64_t, std::pair<std::int64_t, std::u16string>> categories;
+        ForEachRow(lastTarget / "Category.dbf", [&](orquil::xbase::Data4& row) {
+            categories[row.Field("CAT_ID").Int64()] = {row.Field("CAT_ROOTID").Int64(), row.Field("NAME").Utf16()};
+        });
+        EXPECT_EQ(std::make_pair(root, std::u16string(u"Family")), categories[category]);
     }
 }
 
