@@ -380,7 +380,7 @@ std::u16string CleanKeywordPath(std::u16string path)
     return path;
 }
 
-/// The converters of schemas 1.2 to 1.9: tables copied whole (up to 1.5 also re-encoded from the legacy
+/// The converters of schemas 1.0 to 1.9: tables copied whole or row by row (up to 1.5 also re-encoded from the legacy
 /// code page), asset rows rebuilt with the columns those schemas lacked, the metadata sub-tables
 /// whose layouts changed moved column by column, and the keyword lookup list turned into keywords.
 class CKeyedSchemaConverter : public CDBConverterBase {
@@ -435,6 +435,8 @@ private:
         CDBTableManager* tables = Target().GetTableManager();
         if (!tables)
             return kDBTableNotOpen;
+        if (m_minor == 0)
+            return FirstBody(*tables);
         if (m_minor < 5)
             return EarlyBody(*tables);
         int rc = kDBSuccess;
@@ -484,6 +486,207 @@ private:
         return rc;
     }
 
+
+
+    // ------------------------------------------------ schema 1.0
+
+    int FirstBody(CDBTableManager& tables)
+    {
+        std::int64_t total = 0;
+        for (const char* name : {"Thumb1.dbf", "FolderRoot.dbf", "Folder.dbf", "FileType.dbf", "AssetType.dbf",
+                                 "Asset.dbf", "JoinFieldSetFileType.dbf", "JoinAssetTypeFileType.dbf",
+                                 "LookupListItem.dbf", "LookupValueItem.dbf", "CategoryRoot.dbf", "Category.dbf",
+                                 "JoinCategoryAsset.dbf", "SyncDevice.dbf", "JoinSyncDeviceAsset.dbf"}) {
+            const long count = CountOldRecords(name);
+            if (count < 0 && std::string_view(name) != "Thumb1.dbf")
+                return kDBTableNotOpen;
+            if (std::string_view(name) == "Thumb1.dbf")
+                m_thumbRecords = std::max(0L, count);
+            total += std::max(0L, count);
+        }
+        SetProgressTotal(total);
+        int rc = ConvertRows("FolderRoot.dbf", tables.GetTable(DBTable::FolderRoot), false,
+                             {"FOLD_RT_ID", "NAME", "DISC_ID", "ROOT_TYPE", "SYS_PATH"}, [&](xb::Data4& old) {
+                                 if (TrimRight(old.Field("ROOT_TYPE").Text()) == "Vaultrine")
+                                     m_discRoots.push_back(old.Field("FOLD_RT_ID").Int64());
+                                 return true;
+                             });
+        if (rc == kDBSuccess)
+            rc = ConvertRows("Folder.dbf", tables.GetTable(DBTable::Folder), false,
+                             {"FOLDER_ID", "NAME", "FOLD_RT_ID", "PRNT_ID", "FOLDR_TYPE", "IS_EXCLUDE"});
+        if (rc == kDBSuccess)
+            rc = ConvertRows("FileType.dbf", tables.GetTable(DBTable::FileType), true, {"FILE_TP_ID", "NAME", "EXT_LIST"});
+        if (rc == kDBSuccess)
+            rc = ConvertRows("AssetType.dbf", tables.GetTable(DBTable::AssetType), true, {"ASST_TP_ID", "NAME", "DESCR"});
+        if (rc == kDBSuccess)
+            rc = ConvertRows("LookupListItem.dbf", tables.GetTable(DBTable::LookupListItem), true,
+                             {"LLITEM_ID", "LUL_ID", "KEY", "VALUE"});
+        if (rc == kDBSuccess)
+            rc = ConvertAssetRecords(tables.GetAssetTable());
+        if (rc == kDBSuccess)
+            rc = ConvertRows("JoinAssetTypeFileType.dbf", tables.GetTable(DBTable::JoinAssetTypeFileType), true,
+                             {"ID", "FILE_TP_ID", "ASST_TP_ID"});
+        if (rc == kDBSuccess)
+            rc = ConvertFirstLookupValues(tables);
+        if (rc == kDBSuccess)
+            rc = ConvertCategoryRoots(tables);
+        if (rc == kDBSuccess)
+            rc = ConvertRows("Category.dbf", tables.GetTable(DBTable::Category), false,
+                             {"CAT_ID", "CAT_ROOTID", "PRNT_ID", "NAME", "ATTRIBS"},
+                             [&](xb::Data4& old) { return m_skippedRoot == 0 || old.Field("CAT_ROOTID").Int64() != m_skippedRoot; });
+        std::set<std::int64_t> categories;
+        if (rc == kDBSuccess) {
+            auto& table = static_cast<CDBDeclaredTable&>(tables.GetTable(DBTable::Category));
+            rc = table.ForEachLiveRow([&] {
+                categories.insert(table.GetInt64("CAT_ID"));
+                return kDBSuccess;
+            });
+        }
+        // Joins to categories that did not come over are dropped.
+        if (rc == kDBSuccess)
+            rc = ConvertRows("JoinCategoryAsset.dbf", tables.GetTable(DBTable::JoinCategoryAsset), false,
+                             {"ID", "CAT_ID", "ASSET_ID", "SORT_ORDER"},
+                             [&](xb::Data4& old) { return categories.count(old.Field("CAT_ID").Int64()) > 0; });
+        if (rc == kDBSuccess)
+            rc = ConvertRows(
+                "SyncDevice.dbf", tables.GetTable(DBTable::SyncDevice), false,
+                {"SYNCDEV_ID", "DEV_IDENT", "NAME", "IS_PUSH", "IS_PULL", "LSYNC_INFO"},
+                [](xb::Data4& old) { return TrimRight(old.Field("DEV_IDENT").Text()) != "0"; },
+                [](xb::Data4& old, xb::Data4& target) {
+                    // The rules are the first SYNC_RSIZE bytes of the memo, never more than it holds.
+                    const int rules = old.FieldNumber("SYNC_RULES"), size = old.FieldNumber("SYNC_RSIZE");
+                    if (rules < 0 || size < 0 || target.FieldNumber("SYNC_RULES") < 0)
+                        return;
+                    std::string bytes = old.Field(rules).Str();
+                    const long wanted = old.Field(size).Long();
+                    bytes.resize(static_cast<std::size_t>(std::clamp<long>(wanted, 0, static_cast<long>(bytes.size()))));
+                    target.Field("SYNC_RULES").Assign(bytes);
+                    target.Field("SYNC_RSIZE").AssignLong(static_cast<long>(bytes.size()));
+                });
+        if (rc == kDBSuccess)
+            rc = ConvertRows("JoinSyncDeviceAsset.dbf", tables.GetTable(DBTable::JoinSyncDeviceAsset), false,
+                             {"ID", "SYNCDEV_ID", "ASSET_ID", "IS_DELETED", "DEVFILEPTH", "DEVFILEDTE"});
+        if (rc != kDBSuccess)
+            return rc;
+        ConvertDiscThumbnails(tables);
+        return ConvertKeywordList(tables);
+    }
+
+    /// Lookup values of schema 1.0: the field 20 is the field named by the catalogue's text, 0 is
+    /// dropped, every other field stays.
+    int ConvertFirstLookupValues(CDBTableManager& tables)
+    {
+        std::int64_t named = 0;
+        const std::u16string name = CatalogText(40154, u"");
+        if (!name.empty()) {
+            auto& fields = static_cast<CDBDeclaredTable&>(tables.GetTable(DBTable::FieldSetField));
+            fields.ForEachLiveRow([&] {
+                if (named == 0 && fields.GetString("DISP_NAME") == name)
+                    named = fields.GetInt64("FLD_SET_ID");
+                return kDBSuccess;
+            });
+        }
+        auto& values = static_cast<CDBLookupValueItemTable&>(tables.GetTable(DBTable::LookupValueItem));
+        std::set<std::tuple<std::int64_t, std::int64_t, std::int64_t>> present;
+        xb::Data4 old(Engine());
+        int rc = OpenOldTable("LookupValueItem.dbf", old);
+        if (rc != kDBSuccess)
+            return rc;
+        for (int step = old.Top(); !old.Eof(); step = old.Skip(1)) {
+            if (step < 0) {
+                rc = kDBEngineError;
+                break;
+            }
+            AddProgress(1);
+            if (old.Deleted())
+                continue;
+            std::int64_t field = old.Field("FLD_SET_ID").Int64();
+            if (field == 20)
+                field = named;
+            if (field == 0)
+                continue;
+            const std::int64_t asset = old.Field("ASSET_ID").Int64(), item = old.Field("LLITEM_ID").Int64();
+            if (present.emplace(asset, field, item).second)
+                values.AddRecord(asset, field, item);
+        }
+        old.Close();
+        return rc;
+    }
+
+    /// The image type of a schema 1.0 asset: its live lookup value of field 14.
+    static std::int64_t OldImageType(xb::Data4& values, std::int64_t assetId)
+    {
+        for (int step = values.Top(); step >= 0 && !values.Eof(); step = values.Skip(1)) {
+            if (!values.Deleted() && values.Field("ASSET_ID").Int64() == assetId && values.Field("FLD_SET_ID").Int64() == 14)
+                return static_cast<std::int64_t>(std::trunc(values.Field("LLITEM_ID").Double()));
+        }
+        return 0;
+    }
+
+    /// Thumbnails of the assets on offline discs, into both thumbnail sizes; a failure here never
+    /// stops the conversion.
+    void ConvertDiscThumbnails(CDBTableManager& tables)
+    {
+        if (m_discRoots.empty())
+            return;
+        xb::Data4 folders(Engine()), thumbs(Engine());
+        if (OpenOldTable("Folder.dbf", folders) != kDBSuccess)
+            return;
+        if (OpenOldTable("Thumb1.dbf", thumbs) != kDBSuccess) {
+            folders.Close();
+            return;
+        }
+        std::set<std::int64_t> discFolders;
+        const std::set<std::int64_t> roots(m_discRoots.begin(), m_discRoots.end());
+        for (int step = folders.Top(); step >= 0 && !folders.Eof(); step = folders.Skip(1))
+            if (!folders.Deleted() && roots.count(folders.Field("FOLD_RT_ID").Int64()))
+                discFolders.insert(folders.Field("FOLDER_ID").Int64());
+        folders.Close();
+        std::set<std::int64_t> assetsOnDiscs;
+        auto& assets = tables.GetAssetTable();
+        if (xb::Data4* data = assets.GetDataHandle()) {
+            data->TagSelect(nullptr);
+            for (int step = data->Top(); step >= 0 && !data->Eof(); step = data->Skip(1))
+                if (!data->Deleted() && discFolders.count(data->Field("FOLDER_ID").Int64()))
+                    assetsOnDiscs.insert(data->Field("ASSET_ID").Int64());
+        }
+        std::set<std::int64_t> done;
+        for (int step = thumbs.Top(); step >= 0 && !thumbs.Eof(); step = thumbs.Skip(1)) {
+            if (thumbs.Deleted())
+                continue;
+            const std::int64_t asset = thumbs.Field("ASSET_ID").Int64();
+            if (!assetsOnDiscs.count(asset) || !done.insert(asset).second)
+                continue;
+            std::string bytes = thumbs.Field("THUMBNAIL").Str();
+            const long size = thumbs.Field("SIZE").Long();
+            // A stored size beyond the memo takes what the memo holds.
+            bytes.resize(static_cast<std::size_t>(std::clamp<long>(size, 0, static_cast<long>(bytes.size()))));
+            for (std::int64_t definition : {1, 2}) {
+                CDBThumbTable* table = tables.GetThumbTable(definition);
+                if (!table)
+                    continue;
+                table->AppendRow([&] {
+                    int set = table->SetInt64("ASSET_ID", asset);
+                    xb::Data4& data = *table->GetDataHandle();
+                    if (set == kDBSuccess) {
+                        data.Field("THUMBNAIL").Assign(bytes);
+                        data.Field("CRC").AssignLong(thumbs.Field("CRC").Long());
+                        data.Field("SIZE").AssignLong(static_cast<long>(bytes.size()));
+                        data.Field("WIDTH").AssignLong(thumbs.Field("WIDTH").Long());
+                        data.Field("HEIGHT").AssignLong(thumbs.Field("HEIGHT").Long());
+                        data.Field("QUALITY").AssignLong(-1);
+                        data.Field("IS_EMBED").AssignLong(1);
+                    }
+                    return set;
+                });
+            }
+        }
+        thumbs.Close();
+        AddProgress(1);
+    }
+
+    std::vector<std::int64_t> m_discRoots;
+    long m_thumbRecords = 0;
 
     // ------------------------------------------------ schemas 1.2 to 1.4
 
@@ -612,7 +815,8 @@ private:
     /// Old rows into new rows of the current table with their identifiers, column by column of
     /// the same name (the first name is the identifier). emptyFirst removes the current rows first.
     int ConvertRows(const std::string& file, CDBTableBase& table, bool emptyFirst, std::vector<std::string> names,
-                    const std::function<bool(xb::Data4&)>& keep = {})
+                    const std::function<bool(xb::Data4&)>& keep = {},
+                    const std::function<void(xb::Data4& old, xb::Data4& target)>& adjust = {})
     {
         xb::Data4 old(Engine());
         int rc = OpenOldTable(file, old);
@@ -650,6 +854,8 @@ private:
             target->Blank();
             for (const auto& [from, to] : columns)
                 CopyFieldValue(old.Field(from), target->Field(to));
+            if (adjust)
+                adjust(old, *target);
             if (target->Append() == 0 && idColumn >= 0)
                 highest = std::max(highest, target->Field(idColumn).Int64());
         }
@@ -672,6 +878,10 @@ private:
         if (rc != kDBSuccess)
             return rc;
         const std::string prefix = orquil::text::Utf16ToUtf8(CatalogText(40456, u""));
+        const auto shiftIcon = [this](xb::Data4& old, xb::Data4& target) {
+            if (m_minor == 0 && target.FieldNumber("ICON_ID") >= 0 && old.FieldNumber("ICON_ID") >= 0)
+                target.Field("ICON_ID").AssignLong(old.Field("ICON_ID").Long() + 16871);
+        };
         rc = ConvertRows("CategoryRoot.dbf", roots, false, {"CAT_ROOTID", "NAME", "ICON_ID"}, [&](xb::Data4& old) {
             if (prefix.empty())
                 return true;
@@ -680,7 +890,7 @@ private:
                 return true;
             m_skippedRoot = old.Field("CAT_ROOTID").Int64();
             return false;
-        });
+        }, shiftIcon);
         return rc;
     }
 
@@ -859,6 +1069,11 @@ private:
             old.Close();
             return kDBEngineError;
         }
+        xb::Data4 lookupValues(Engine());
+        if (m_minor == 0 && (rc = OpenOldTable("LookupValueItem.dbf", lookupValues)) != kDBSuccess) {
+            old.Close();
+            return rc;
+        }
         auto field = [&](const char* name) {
             const int index = old.FieldNumber(name);
             return index >= 0 ? old.Field(index) : xb::Field4();
@@ -909,8 +1124,14 @@ private:
             record.TAGGED = ReadFlagField(field("TAGGED"));
             record.RPPUSED = ReadFlagField(field("RPPUSED"));
             record.ISTHMBROT = ReadFlagField(field("ISTHMBROT"));
+            if (m_minor == 0) {
+                record.IMAGE_TYPE = lookupValues.IsOpen() ? OldImageType(lookupValues, record.ASSET_ID) : 0;
+                record.HASASAUDIO = 0;
+                record.HASEMCPROF = 0;
+                record.ATTRS = 0;
+            }
             if (m_minor < 3) {
-                // Schema 1.2 knew nothing of these: they start as not known.
+                // Schemas up to 1.2 knew nothing of these: they start as not known.
                 record.HASEXIFSCN = 0;
                 record.TAGGED = -1;
                 record.RPPUSED = -1;
@@ -959,6 +1180,8 @@ private:
             }
         }
         old.Close();
+        if (lookupValues.IsOpen())
+            lookupValues.Close();
         target->SetAutoIncrement(true);
         if (highest > 0)
             target->SetAutoIncrementNext(std::max(highest + 1, target->AutoIncrementNext()));
@@ -1250,9 +1473,9 @@ std::unique_ptr<CDBConverterBase> MakeConverter(int code, CDBConnectionCore& tar
         return nullptr;
     if (code >= 18)
         return std::make_unique<CCopyingConverter>(target, oldFolder, queue, code);
-    if (code >= 5) {
-        static constexpr int kMinorOfCode[] = {2, 3, 3, 4, 5, 5, 6, 6, 7, 7, 8, 9, 9};
-        return std::make_unique<CKeyedSchemaConverter>(target, oldFolder, queue, code, kMinorOfCode[code - 5]);
+    if (code >= 4) {
+        static constexpr int kMinorOfCode[] = {0, 2, 3, 3, 4, 5, 5, 6, 6, 7, 7, 8, 9, 9};
+        return std::make_unique<CKeyedSchemaConverter>(target, oldFolder, queue, code, kMinorOfCode[code - 4]);
     }
     return std::make_unique<CCheckingConverter>(target, oldFolder, queue, code);
 }

@@ -37,6 +37,22 @@ void DropColumns(const fs::path& table, const std::vector<std::string_view>& nam
     data.Close();
 }
 
+/// Appends one row to a table of an old catalogue, filled by fill; deleted when asked.
+void AppendOldRow(const fs::path& table, const std::function<void(orquil::xbase::Data4&)>& fill, bool deleted = false)
+{
+    orquil::xbase::Code4 code;
+    orquil::xbase::Data4 data(code);
+    ASSERT_EQ(0, data.Open(table));
+    data.SetAutoIncrement(false);
+    ASSERT_EQ(0, data.AppendStart(false));
+    data.Blank();
+    fill(data);
+    if (deleted)
+        data.Delete();
+    ASSERT_EQ(0, data.Append());
+    data.Close();
+}
+
 /// Visits every live row of a table of a folder.
 void ForEachRow(const fs::path& table, const std::function<void(orquil::xbase::Data4&)>& visit)
 {
@@ -104,7 +120,7 @@ TEST_F(CatalogConversionTest, EachCodeAcceptsOnlyItsSchema)
     const Case cases[] = {
         {4, 1, 2, kDBNewerVersion},  {5, 1, 0, kDBOlderVersion},  {9, 1, 6, kDBOlderVersion},
         {20, 1, 10, kDBOlderVersion}, {20, 2, 11, kDBNewerVersion}, {20, 0, 11, kDBOlderVersion},
-        {4, 1, 0, kDBNotImplemented}, {16, 1, 9, kDBSuccess}, {5, 1, 3, kDBNewerVersion}, {8, 1, 3, kDBOlderVersion}, {9, 1, 5, kDBSuccess}, {13, 1, 8, kDBOlderVersion}, {0, 1, 11, kDBNotCatalog},
+        {4, 1, 0, kDBSuccess}, {16, 1, 9, kDBSuccess}, {5, 1, 3, kDBNewerVersion}, {8, 1, 3, kDBOlderVersion}, {9, 1, 5, kDBSuccess}, {13, 1, 8, kDBOlderVersion}, {0, 1, 11, kDBNotCatalog},
         {21, 1, 11, kDBNotCatalog},
     };
     for (const Case& c : cases) {
@@ -663,6 +679,132 @@ TEST_F(CatalogConversionTest, EarlySchemasMoveTheLaterFieldIdentifiersAndKeepCat
         });
         EXPECT_EQ(std::make_pair(root, std::u16string(u"Family")), categories[category]);
     }
+}
+
+TEST_F(CatalogConversionTest, Schema10BuildsEveryTableRowByRowAndTakesDiscThumbnails)
+{
+    const fs::path old = MakeOld("Old10", 1, 0);
+    using D = orquil::xbase::Data4;
+    AppendOldRow(old / "FolderRoot.dbf", [](D& d) {
+        d.Field("FOLD_RT_ID").AssignInt64(50);
+        d.Field("NAME").Assign("Disc 1");
+        d.Field("ROOT_TYPE").Assign("Vaultrine");
+    });
+    AppendOldRow(old / "FolderRoot.dbf", [](D& d) {
+        d.Field("FOLD_RT_ID").AssignInt64(51);
+        d.Field("NAME").Assign("/media/x");
+        d.Field("ROOT_TYPE").Assign("vaultrine");
+    });
+    for (const auto& [folder, root] : {std::pair{60, 50}, std::pair{61, 51}}) {
+        AppendOldRow(old / "Folder.dbf", [&](D& d) {
+            d.Field("FOLDER_ID").AssignInt64(folder);
+            d.Field("FOLD_RT_ID").AssignInt64(root);
+            d.Field("NAME").Assign("Trip");
+        });
+    }
+    for (const auto& [asset, folder] : {std::pair{70, 60}, std::pair{71, 61}}) {
+        AppendOldRow(old / "Asset.dbf", [&](D& d) {
+            d.Field("ASSET_ID").AssignInt64(asset);
+            d.Field("FOLDER_ID").AssignInt64(folder);
+            d.Field("FILE_TP_ID").AssignInt64(2);
+            d.Field("NAME").Assign(asset == 70 ? "a.jpg" : "b.jpg");
+            d.Field("SIZE").AssignDouble(1000);
+        });
+    }
+    const auto thumb = [&](std::int64_t asset, const char* bytes, long size, bool deleted) {
+        AppendOldRow(
+            old / "Thumb1.dbf",
+            [&](D& d) {
+                d.Field("THUMB_ID").AssignInt64(asset + 100);
+                d.Field("ASSET_ID").AssignInt64(asset);
+                d.Field("THUMBNAIL").Assign(bytes);
+                d.Field("SIZE").AssignLong(size);
+                d.Field("WIDTH").AssignLong(10);
+                d.Field("HEIGHT").AssignLong(8);
+            },
+            deleted);
+    };
+    thumb(69, "stale", 5, true);
+    thumb(70, "abcdef", 4000, false); // a size beyond the memo takes what the memo holds
+    thumb(71, "other", 5, false);
+    for (const auto& [field, item] : {std::pair{14, 9}, std::pair{0, 3}, std::pair{7, 4}}) {
+        AppendOldRow(old / "LookupValueItem.dbf", [&](D& d) {
+            d.Field("LV_ITEM_ID").AssignInt64(field + 500);
+            d.Field("ASSET_ID").AssignInt64(70);
+            d.Field("FLD_SET_ID").AssignInt64(field);
+            d.Field("LLITEM_ID").AssignInt64(item);
+        });
+    }
+    for (const auto& [id, ident] : {std::pair{80, "0"}, std::pair{81, "dev"}}) {
+        AppendOldRow(old / "SyncDevice.dbf", [&](D& d) {
+            d.Field("SYNCDEV_ID").AssignInt64(id);
+            d.Field("DEV_IDENT").Assign(ident);
+            d.Field("SYNC_RULES").Assign("RULES");
+            d.Field("SYNC_RSIZE").AssignLong(99);
+        });
+    }
+    AppendOldRow(old / "CategoryRoot.dbf", [](D& d) {
+        d.Field("CAT_ROOTID").AssignInt64(90);
+        d.Field("NAME").Assign("People");
+        d.Field("ICON_ID").AssignLong(2);
+    });
+    AppendOldRow(old / "Category.dbf", [](D& d) {
+        d.Field("CAT_ID").AssignInt64(95);
+        d.Field("CAT_ROOTID").AssignInt64(90);
+        d.Field("NAME").Assign("Family");
+    });
+    for (const std::int64_t category : {95, 999}) {
+        AppendOldRow(old / "JoinCategoryAsset.dbf", [&](D& d) {
+            d.Field("ID").AssignInt64(category + 1);
+            d.Field("CAT_ID").AssignInt64(category);
+            d.Field("ASSET_ID").AssignInt64(70);
+        });
+    }
+    const auto before = Snapshot(old);
+
+    ASSERT_EQ(kDBSuccess, Convert(4, old));
+    EXPECT_EQ(before, Snapshot(old));
+
+    CDBConnection converted;
+    ASSERT_EQ(kDBSuccess, converted.Connect(U16(lastTarget), kDBAccessShared));
+    CDBAssetRec got;
+    ASSERT_EQ(kDBSuccess, converted.GetCore().GetTableManager()->GetAssetTable().GetRecord(
+                              70, bits::Mask(bits::NAME) | bits::Mask(bits::IMAGE_TYPE) | bits::Mask(bits::FOLDER_ID), {}, got, true));
+    EXPECT_EQ(u"a.jpg", got.NAME);
+    EXPECT_EQ(9, got.IMAGE_TYPE);
+    EXPECT_EQ(60, got.FOLDER_ID);
+    converted.Disconnect();
+
+    for (const char* table : {"Thumb1.dbf", "Thumb2.dbf"}) {
+        std::vector<std::pair<std::int64_t, std::string>> thumbs;
+        ForEachRow(lastTarget / table, [&](D& row) {
+            thumbs.emplace_back(row.Field("ASSET_ID").Int64(), row.Field("THUMBNAIL").Str());
+            EXPECT_EQ(-1, row.Field("QUALITY").Long());
+            EXPECT_EQ(6, row.Field("SIZE").Long());
+        });
+        EXPECT_EQ((std::vector<std::pair<std::int64_t, std::string>>{{70, "abcdef"}}), thumbs) << table;
+    }
+    std::set<std::pair<std::int64_t, std::int64_t>> values;
+    ForEachRow(lastTarget / "LookupValueItem.dbf", [&](D& row) {
+        values.emplace(row.Field("FLD_SET_ID").Int64(), row.Field("LLITEM_ID").Int64());
+    });
+    EXPECT_EQ(1u, values.count({7, 4}));
+    EXPECT_EQ(0u, values.count({0, 3}));
+    std::map<std::int64_t, std::pair<std::string, long>> devices;
+    ForEachRow(lastTarget / "SyncDevice.dbf", [&](D& row) {
+        devices[row.Field("SYNCDEV_ID").Int64()] = {row.Field("SYNC_RULES").Str(), row.Field("SYNC_RSIZE").Long()};
+    });
+    EXPECT_EQ(0u, devices.count(80));
+    EXPECT_EQ(std::make_pair(std::string("RULES"), 5L), devices[81]);
+    long icon = 0;
+    ForEachRow(lastTarget / "CategoryRoot.dbf", [&](D& row) {
+        if (row.Field("CAT_ROOTID").Int64() == 90)
+            icon = row.Field("ICON_ID").Long();
+    });
+    EXPECT_EQ(16873, icon);
+    std::vector<std::int64_t> joined;
+    ForEachRow(lastTarget / "JoinCategoryAsset.dbf", [&](D& row) { joined.push_back(row.Field("CAT_ID").Int64()); });
+    EXPECT_EQ(std::vector<std::int64_t>{95}, joined);
 }
 
 } // namespace
