@@ -393,7 +393,7 @@ public:
     int Convert() override
     {
         PostStatus();
-        const int checked = CheckOldSchema(*this, m_code);
+        const int checked = CheckVersion();
         if (checked != kDBSuccess) {
             PostFinal(checked);
             return checked;
@@ -406,7 +406,9 @@ public:
     /// The rows of the old asset table that could not be added (the first failure is the result).
     long RowsLeftOut() const { return m_rowsLeftOut; }
 
-private:
+protected:
+    virtual int Body();
+    virtual int CheckVersion() { return CheckOldSchema(*this, m_code); }
     bool Legacy() const { return m_minor <= 5; }
 
     int Copy(CDBTableBase& table, bool text)
@@ -430,7 +432,7 @@ private:
         return kDBSuccess;
     }
 
-    int Body()
+    int KeyedBody()
     {
         CDBTableManager* tables = Target().GetTableManager();
         if (!tables)
@@ -572,20 +574,35 @@ private:
         return ConvertKeywordList(tables);
     }
 
+    /// The field that takes the old keyword values: the one the catalogue's text names, else the
+    /// field of today's keyword list.
+    std::int64_t KeywordField(CDBTableManager& tables)
+    {
+        auto& lists = static_cast<CDBDeclaredTable&>(tables.GetTable(DBTable::LookupList));
+        std::int64_t keywordList = 0;
+        lists.ForEachLiveRow([&] {
+            if (keywordList == 0 && lists.GetString("NAME") == u"Keyword")
+                keywordList = lists.GetInt64("LUL_ID");
+            return kDBSuccess;
+        });
+        const std::u16string name = CatalogText(40154, u"");
+        std::int64_t named = 0, ofList = 0;
+        auto& fields = static_cast<CDBDeclaredTable&>(tables.GetTable(DBTable::FieldSetField));
+        fields.ForEachLiveRow([&] {
+            if (named == 0 && !name.empty() && fields.GetString("DISP_NAME") == name)
+                named = fields.GetInt64("FLD_SET_ID");
+            if (ofList == 0 && keywordList != 0 && fields.GetInt64("LUL_ID") == keywordList)
+                ofList = fields.GetInt64("FLD_SET_ID");
+            return kDBSuccess;
+        });
+        return named != 0 ? named : ofList;
+    }
+
     /// Lookup values of schema 1.0: the field 20 is the field named by the catalogue's text, 0 is
     /// dropped, every other field stays.
     int ConvertFirstLookupValues(CDBTableManager& tables)
     {
-        std::int64_t named = 0;
-        const std::u16string name = CatalogText(40154, u"");
-        if (!name.empty()) {
-            auto& fields = static_cast<CDBDeclaredTable&>(tables.GetTable(DBTable::FieldSetField));
-            fields.ForEachLiveRow([&] {
-                if (named == 0 && fields.GetString("DISP_NAME") == name)
-                    named = fields.GetInt64("FLD_SET_ID");
-                return kDBSuccess;
-            });
-        }
+        const std::int64_t named = KeywordField(tables);
         auto& values = static_cast<CDBLookupValueItemTable&>(tables.GetTable(DBTable::LookupValueItem));
         std::set<std::tuple<std::int64_t, std::int64_t, std::int64_t>> present;
         xb::Data4 old(Engine());
@@ -625,14 +642,14 @@ private:
 
     /// Thumbnails of the assets on offline discs, into both thumbnail sizes; a failure here never
     /// stops the conversion.
-    void ConvertDiscThumbnails(CDBTableManager& tables)
+    void ConvertDiscThumbnails(CDBTableManager& tables, const char* thumbFile = "Thumb1.dbf")
     {
         if (m_discRoots.empty())
             return;
         xb::Data4 folders(Engine()), thumbs(Engine());
         if (OpenOldTable("Folder.dbf", folders) != kDBSuccess)
             return;
-        if (OpenOldTable("Thumb1.dbf", thumbs) != kDBSuccess) {
+        if (OpenOldTable(thumbFile, thumbs) != kDBSuccess) {
             folders.Close();
             return;
         }
@@ -1438,6 +1455,422 @@ private:
     long m_rowsLeftOut = 0;
 };
 
+int CKeyedSchemaConverter::Body()
+{
+    return KeyedBody();
+}
+
+
+// ---------------------------------------------------------------- version 6
+
+/// Version 6 kept its trees as nested sets and most asset values in numbered columns; folders on
+/// removable media and discs other than offline ones are left out with everything under them.
+class CDB6XConverter : public CKeyedSchemaConverter {
+public:
+    CDB6XConverter(CDBConnectionCore& target, fs::path oldFolder, CQueryResultQueue* queue)
+        : CKeyedSchemaConverter(target, std::move(oldFolder), queue, 3, 0)
+    {
+    }
+
+protected:
+    int CheckVersion() override
+    {
+        xb::Data4 config(Engine());
+        int rc = OpenOldTable("Config.dbf", config);
+        if (rc != kDBSuccess)
+            return rc;
+        if (config.Top() != 0 || config.Eof() || config.FieldNumber("MAJOR_VER") < 0) {
+            config.Close();
+            return kDBEngineError;
+        }
+        const long major = config.Field("MAJOR_VER").Long();
+        config.Close();
+        return major < 0 ? kDBOlderVersion : major > 0 ? kDBNewerVersion : kDBSuccess;
+    }
+
+    int Body() override
+    {
+        CDBTableManager* tables = Target().GetTableManager();
+        if (!tables)
+            return kDBTableNotOpen;
+        std::int64_t total = 0;
+        for (const char* name : {"Thumb.dbf", "FolderRoot.dbf", "Folder.dbf", "FileType.dbf", "AssetType.dbf", "Asset.dbf",
+                                 "JoinFieldSetFileType.dbf", "JoinAssetTypeFileType.dbf", "LookupListItem.dbf",
+                                 "LookupValueItem.dbf", "CategoryRoot.dbf", "Category.dbf", "JoinCategoryAsset.dbf"}) {
+            const long count = CountOldRecords(name);
+            if (count < 0 && std::string_view(name) != "Thumb.dbf")
+                return kDBTableNotOpen;
+            total += std::max(0L, count);
+        }
+        SetProgressTotal(total);
+        int rc = ConvertRows("FolderRoot.dbf", tables->GetTable(DBTable::FolderRoot), false,
+                             {"FOLD_RT_ID", "NAME", "DISC_ID", "ROOT_TYPE", "SYS_PATH"}, [&](xb::Data4& old) {
+                                 const std::string type = TrimRight(old.Field("ROOT_TYPE").Text());
+                                 const std::int64_t id = old.Field("FOLD_RT_ID").Int64();
+                                 if (type == "Vaultrine")
+                                     m_discRoots.push_back(id);
+                                 if (type == "CD/DVD" || type == "Removable") {
+                                     m_skippedRoots.insert(id);
+                                     return false;
+                                 }
+                                 return true;
+                             });
+        if (rc == kDBSuccess)
+            rc = ConvertFolders(*tables);
+        if (rc == kDBSuccess)
+            rc = ConvertRows("FileType.dbf", tables->GetTable(DBTable::FileType), true, {"FILE_TP_ID", "NAME", "EXT_LIST"});
+        if (rc == kDBSuccess)
+            rc = ConvertRows("AssetType.dbf", tables->GetTable(DBTable::AssetType), true, {"ASST_TP_ID", "NAME", "DESCR"});
+        if (rc == kDBSuccess)
+            rc = ConvertLookupItems(*tables);
+        if (rc == kDBSuccess)
+            rc = ConvertAssets(tables->GetAssetTable());
+        if (rc == kDBSuccess)
+            rc = ConvertRows("JoinAssetTypeFileType.dbf", tables->GetTable(DBTable::JoinAssetTypeFileType), true,
+                             {"ID", "FILE_TP_ID", "ASST_TP_ID"});
+        if (rc == kDBSuccess)
+            rc = ConvertLookupValues(*tables);
+        if (rc == kDBSuccess)
+            rc = ConvertCategoryTree(*tables);
+        std::set<std::int64_t> categories;
+        if (rc == kDBSuccess) {
+            auto& table = static_cast<CDBDeclaredTable&>(tables->GetTable(DBTable::Category));
+            rc = table.ForEachLiveRow([&] {
+                categories.insert(table.GetInt64("CAT_ID"));
+                return kDBSuccess;
+            });
+        }
+        if (rc == kDBSuccess)
+            rc = ConvertRows("JoinCategoryAsset.dbf", tables->GetTable(DBTable::JoinCategoryAsset), false,
+                             {"ID", "CAT_ID", "ASSET_ID", "SORT_ORDER"}, [&](xb::Data4& old) {
+                                 return !m_skippedAssets.count(old.Field("ASSET_ID").Int64()) &&
+                                        categories.count(old.Field("CAT_ID").Int64()) > 0;
+                             });
+        if (rc != kDBSuccess)
+            return rc;
+        ConvertDiscThumbnails(*tables, "Thumb.dbf");
+        return ConvertKeywordList(*tables);
+    }
+
+private:
+    struct Node {
+        std::int64_t id = 0, group = 0, left = 0, right = 0;
+    };
+
+    /// The live nodes of a nested-set table, and for each the innermost node of its group whose
+    /// interval encloses it (0 for none). Intervals are compared, never followed, so bad walks
+    /// cannot loop.
+    std::map<std::int64_t, std::int64_t> NestedParents(const std::string& file, const char* idName, const char* groupName,
+                                                       int& rc)
+    {
+        std::map<std::int64_t, std::int64_t> parents;
+        xb::Data4 old(Engine());
+        if ((rc = OpenOldTable(file, old)) != kDBSuccess)
+            return parents;
+        std::map<std::int64_t, std::vector<Node>> groups;
+        for (int step = old.Top(); step >= 0 && !old.Eof(); step = old.Skip(1)) {
+            if (old.Deleted())
+                continue;
+            Node node{old.Field(idName).Int64(), old.Field(groupName).Int64(), old.Field("LEFT_WALK").Int64(),
+                      old.Field("RIGHT_WALK").Int64()};
+            groups[node.group].push_back(node);
+        }
+        old.Close();
+        for (auto& [group, nodes] : groups) {
+            // Sorted by the right end: the first enclosing node met is the innermost.
+            std::sort(nodes.begin(), nodes.end(), [](const Node& a, const Node& b) { return a.right < b.right; });
+            for (const Node& node : nodes) {
+                std::int64_t parent = 0;
+                for (const Node& other : nodes) {
+                    if (other.right > node.right && other.left < node.left) {
+                        parent = other.id;
+                        break;
+                    }
+                }
+                parents[node.id] = parent;
+            }
+        }
+        return parents;
+    }
+
+    int ConvertFolders(CDBTableManager& tables)
+    {
+        int rc = kDBSuccess;
+        const auto parents = NestedParents("Folder.dbf", "FOLDER_ID", "FOLD_RT_ID", rc);
+        if (rc != kDBSuccess)
+            return rc;
+        return ConvertRows(
+            "Folder.dbf", tables.GetTable(DBTable::Folder), false, {"FOLDER_ID", "NAME", "FOLD_RT_ID", "FOLDR_TYPE"},
+            [&](xb::Data4& old) {
+                const std::int64_t id = old.Field("FOLDER_ID").Int64();
+                const auto parent = parents.find(id);
+                const bool top = old.Field("LEFT_WALK").Int64() < 2;
+                // A folder that lies in no other one of its root and is no top folder has lost its place.
+                if (m_skippedRoots.count(old.Field("FOLD_RT_ID").Int64()) || parent == parents.end() ||
+                    (!top && parent->second == 0)) {
+                    m_skippedFolders.insert(id);
+                    return false;
+                }
+                return true;
+            },
+            [&](xb::Data4& old, xb::Data4& target) {
+                const std::int64_t id = old.Field("FOLDER_ID").Int64();
+                const bool top = old.Field("LEFT_WALK").Int64() < 2;
+                target.Field("PRNT_ID").AssignInt64(top ? 0 : parents.at(id));
+                target.Field("IS_EXCLUDE").AssignLong(old.Field("IS_EXCLUDE").True() ? 1 : 255);
+            });
+    }
+
+    std::int64_t CurrentListID(CDBTableManager& tables, const std::u16string& name)
+    {
+        auto& lists = static_cast<CDBDeclaredTable&>(tables.GetTable(DBTable::LookupList));
+        std::int64_t id = 0;
+        lists.ForEachLiveRow([&] {
+            if (id == 0 && lists.GetString("NAME") == name)
+                id = lists.GetInt64("LUL_ID");
+            return kDBSuccess;
+        });
+        return id;
+    }
+
+    /// The items of old list 2 go to today's image-type list; keyword values that differ only by
+    /// separators become one item, the later ones remembered as its duplicates.
+    int ConvertLookupItems(CDBTableManager& tables)
+    {
+        const std::int64_t keywordList = CurrentListID(tables, u"Keyword");
+        const std::int64_t itemList = CurrentListID(tables, u"ImageType");
+        std::map<std::string, std::int64_t> firstOfValue;
+        return ConvertRows(
+            "LookupListItem.dbf", tables.GetTable(DBTable::LookupListItem), true, {"LLITEM_ID", "LUL_ID", "KEY", "VALUE"},
+            [&](xb::Data4& old) {
+                const std::int64_t list = old.Field("LUL_ID").Int64();
+                if (list < 2)
+                    return false;
+                if (list == 2 || keywordList == 0 || list != keywordList)
+                    return true;
+                const std::string value = NormalisedKeyword(old.Field("VALUE").Text());
+                const std::int64_t item = old.Field("LLITEM_ID").Int64();
+                const auto [found, fresh] = firstOfValue.emplace(value, item);
+                if (!fresh)
+                    m_duplicateItems[item] = found->second;
+                return fresh;
+            },
+            [&](xb::Data4& old, xb::Data4& target) {
+                const std::int64_t list = old.Field("LUL_ID").Int64();
+                if (list == 2 && itemList != 0)
+                    target.Field("LUL_ID").AssignInt64(itemList);
+                else if (list == keywordList && keywordList != 0)
+                    target.Field("VALUE").Assign(LegacyToUtf8(NormalisedKeyword(old.Field("VALUE").Text())));
+            });
+    }
+
+    static std::string NormalisedKeyword(std::string value)
+    {
+        value = TrimRight(std::move(value));
+        for (char& c : value)
+            if (c == ';' || c == ',' || c == ' ')
+                c = '_';
+        return value;
+    }
+
+    /// Old field 20 holds keywords: it goes to the keyword field, duplicates to their first item.
+    int ConvertLookupValues(CDBTableManager& tables)
+    {
+        const std::int64_t named = KeywordField(tables);
+        auto& values = static_cast<CDBLookupValueItemTable&>(tables.GetTable(DBTable::LookupValueItem));
+        std::set<std::tuple<std::int64_t, std::int64_t, std::int64_t>> present;
+        xb::Data4 old(Engine());
+        int rc = OpenOldTable("LookupValueItem.dbf", old);
+        if (rc != kDBSuccess)
+            return rc;
+        for (int step = old.Top(); !old.Eof(); step = old.Skip(1)) {
+            if (step < 0) {
+                rc = kDBEngineError;
+                break;
+            }
+            AddProgress(1);
+            if (old.Deleted())
+                continue;
+            std::int64_t field = old.Field("FLD_SET_ID").Int64();
+            std::int64_t item = old.Field("LLITEM_ID").Int64();
+            const std::int64_t asset = old.Field("ASSET_ID").Int64();
+            if (field == 20) {
+                if (const auto first = m_duplicateItems.find(item); first != m_duplicateItems.end())
+                    item = first->second;
+                field = named;
+                if (field == 0)
+                    continue;
+            }
+            if (m_skippedAssets.count(asset))
+                continue;
+            if (present.emplace(asset, field, item).second)
+                values.AddRecord(asset, field, item);
+        }
+        old.Close();
+        return rc;
+    }
+
+    int ConvertAssets(CDBAssetTable& assets)
+    {
+        xb::Data4 old(Engine()), values(Engine());
+        int rc = OpenOldTable("Asset.dbf", old);
+        if (rc != kDBSuccess)
+            return rc;
+        if ((rc = OpenOldTable("LookupValueItem.dbf", values)) != kDBSuccess) {
+            old.Close();
+            return rc;
+        }
+        xb::Data4* target = assets.GetDataHandle();
+        if (old.FieldNumber("COL0000001") < 0 || !target) {
+            old.Close();
+            values.Close();
+            return target ? kDBEngineError : kDBTableNotOpen;
+        }
+        auto field = [&](const char* name) {
+            const int index = old.FieldNumber(name);
+            return index >= 0 ? old.Field(index) : xb::Field4();
+        };
+        auto whole = [&](const char* name) -> std::int32_t {
+            xb::Field4 f = field(name);
+            return f ? static_cast<std::int32_t>(f.Long()) : 0;
+        };
+        auto logical = [&](const char* name) -> std::int8_t {
+            xb::Field4 f = field(name);
+            if (!f)
+                return 0;
+            const std::string text = TrimRight(f.Str());
+            return text == "T" || text == "t" || text == "Y" ? 1 : text == "F" || text == "f" || text == "N" ? -1 : 0;
+        };
+        auto date = [&](const char* name) { return OldDate(assets, old, name); };
+        std::int64_t highest = 0;
+        int firstFailure = kDBSuccess;
+        target->SetAutoIncrement(false);
+        for (int step = old.Top(); !old.Eof(); step = old.Skip(1)) {
+            if (step < 0) {
+                firstFailure = kDBEngineError;
+                break;
+            }
+            AddProgress(1);
+            if (old.Deleted())
+                continue;
+            CDBAssetRec record;
+            record.ASSET_ID = static_cast<std::int64_t>(std::trunc(field("ASSET_ID").Double()));
+            record.FOLDER_ID = field("FOLDER_ID").Int64();
+            if (m_skippedFolders.count(record.FOLDER_ID)) {
+                m_skippedAssets.insert(record.ASSET_ID);
+                continue;
+            }
+            record.FILE_TP_ID = field("FILE_TP_ID").Int64();
+            record.NAME = orquil::text::Utf8ToUtf16(TrimRight(orquil::text::Utf16ToUtf8(OldText(field("DISPNAME")))));
+            record.CRC = whole("CRC");
+            record.SORT_ORDER = field("SORT_ORDER") ? whole("SORT_ORDER") : -1;
+            record.SIZE = static_cast<std::int64_t>(field("COL0000001").Double());
+            record.FTMODIFIED = date("COL0000002");
+            if (orquil::time::ToTicks(record.FTMODIFIED) == 0)
+                GetSystemTimeAsFileTime(&record.FTMODIFIED);
+            record.LMTSCNCMPL = record.FTMODIFIED;
+            record.FTCREATED = date("COL0000003");
+            record.FTACCESSED = date("COL0000004");
+            record.ISREADONLY = logical("COL0000005");
+            record.ISHIDDEN = logical("COL0000006");
+            record.WIDTH = whole("COL0000008");
+            record.HEIGHT = whole("COL0000009");
+            record.BPP = whole("COL0000010");
+            record.NUM_PAGES = whole("COL0000011");
+            record.ZELDATE = date("COL0000015");
+            record.CAPTION = OldText(field("COL0000016"));
+            record.NOTES = OldText(field("COL0000017"));
+            record.AUTHOR = OldText(field("COL0000018"));
+            record.RATING = whole("COL0000019");
+            record.EXIFDATE = date("COL0000047");
+            record.IMAGE_TYPE = OldImageType(values, record.ASSET_ID);
+            record.TAGGED = -1;
+            record.ZELDBUPOFF = HasCatalogInfo(record);
+            record.TAGGED = 0;
+            record.MDDIRTY = 0;
+            // A row without identifier or name is refused like the ordinary add refuses it.
+            const int added = record.ASSET_ID <= 0 || record.NAME.empty() ? kDBMissingArgument : assets.AddRecordDirect(record);
+            if (added == kDBSuccess) {
+                highest = std::max(highest, record.ASSET_ID);
+            } else {
+                m_skippedAssets.insert(record.ASSET_ID);
+                ++m_leftOut;
+                if (firstFailure == kDBSuccess)
+                    firstFailure = added;
+            }
+        }
+        old.Close();
+        values.Close();
+        target->SetAutoIncrement(true);
+        if (highest > 0)
+            target->SetAutoIncrementNext(std::max(highest + 1, target->AutoIncrementNext()));
+        assets.UnlockTable(kDBSuccess);
+        if (m_leftOut > 0)
+            WriteDBErrorLog(firstFailure, kDBLogWarning,
+                            "Catalogue conversion: " + std::to_string(m_leftOut) +
+                                " asset rows of the old catalogue were left out, the first with code " +
+                                std::to_string(firstFailure));
+        // The ordinary add of this version went on past refused rows.
+        return kDBSuccess;
+    }
+
+    /// Category roots take the icon of their first category; categories find their parents in
+    /// the nested sets (none: a top category).
+    int ConvertCategoryTree(CDBTableManager& tables)
+    {
+        CDBTableBase& roots = tables.GetTable(DBTable::CategoryRoot);
+        int rc = roots.DeleteAllRecords();
+        if (rc == kDBSuccess)
+            rc = tables.GetTable(DBTable::Category).DeleteAllRecords();
+        if (rc != kDBSuccess)
+            return rc;
+        std::map<std::int64_t, long> iconOfRoot;
+        {
+            xb::Data4 old(Engine());
+            if ((rc = OpenOldTable("Category.dbf", old)) != kDBSuccess)
+                return rc;
+            for (int step = old.Top(); step >= 0 && !old.Eof(); step = old.Skip(1))
+                if (!old.Deleted() && old.FieldNumber("ICON_ID") >= 0)
+                    iconOfRoot.emplace(old.Field("CAT_ROOTID").Int64(), old.Field("ICON_ID").Long());
+            old.Close();
+        }
+        const std::string prefix = orquil::text::Utf16ToUtf8(CatalogText(40456, u""));
+        rc = ConvertRows(
+            "CategoryRoot.dbf", roots, false, {"CAT_ROOTID", "NAME"},
+            [&](xb::Data4& old) {
+                const std::string name = LegacyToUtf8(old.Field("NAME").Text());
+                if (prefix.empty() || name.compare(0, prefix.size(), prefix) != 0)
+                    return true;
+                m_skippedCategoryRoot = old.Field("CAT_ROOTID").Int64();
+                return false;
+            },
+            [&](xb::Data4& old, xb::Data4& target) {
+                const auto icon = iconOfRoot.find(old.Field("CAT_ROOTID").Int64());
+                target.Field("ICON_ID").AssignLong(icon == iconOfRoot.end() ? 0 : icon->second);
+            });
+        if (rc != kDBSuccess)
+            return rc;
+        const auto parents = NestedParents("Category.dbf", "CAT_ID", "CAT_ROOTID", rc);
+        if (rc != kDBSuccess)
+            return rc;
+        return ConvertRows(
+            "Category.dbf", tables.GetTable(DBTable::Category), false, {"CAT_ID", "NAME", "CAT_ROOTID", "ATTRIBS"},
+            [&](xb::Data4& old) {
+                const std::int64_t root = old.Field("CAT_ROOTID").Int64();
+                return root > 0 && root != m_skippedCategoryRoot;
+            },
+            [&](xb::Data4& old, xb::Data4& target) {
+                const auto parent = parents.find(old.Field("CAT_ID").Int64());
+                target.Field("PRNT_ID").AssignInt64(parent == parents.end() ? 0 : parent->second);
+            });
+    }
+
+    std::set<std::int64_t> m_skippedRoots, m_skippedFolders, m_skippedAssets;
+    std::map<std::int64_t, std::int64_t> m_duplicateItems;
+    std::int64_t m_skippedCategoryRoot = 0;
+    long m_leftOut = 0;
+};
+
 /// A converter of a code whose steps this build does not have: the check, then 1042.
 class CCheckingConverter : public CDBConverterBase {
 public:
@@ -1473,6 +1906,8 @@ std::unique_ptr<CDBConverterBase> MakeConverter(int code, CDBConnectionCore& tar
         return nullptr;
     if (code >= 18)
         return std::make_unique<CCopyingConverter>(target, oldFolder, queue, code);
+    if (code == 3)
+        return std::make_unique<CDB6XConverter>(target, oldFolder, queue);
     if (code >= 4) {
         static constexpr int kMinorOfCode[] = {0, 2, 3, 3, 4, 5, 5, 6, 6, 7, 7, 8, 9, 9};
         return std::make_unique<CKeyedSchemaConverter>(target, oldFolder, queue, code, kMinorOfCode[code - 4]);

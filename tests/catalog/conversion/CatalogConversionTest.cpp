@@ -53,6 +53,24 @@ void AppendOldRow(const fs::path& table, const std::function<void(orquil::xbase:
     data.Close();
 }
 
+/// Makes a table of an old catalogue with these columns and rows (each row: values by column,
+/// numbers and logicals as their text).
+void MakeOldTable(const fs::path& path, const std::vector<orquil::xbase::Field4Info>& fields,
+                  const std::vector<std::vector<std::string>>& rows)
+{
+    orquil::xbase::Code4 code;
+    orquil::xbase::Data4 data(code);
+    ASSERT_EQ(0, data.Create(path, fields));
+    for (const auto& row : rows) {
+        ASSERT_EQ(0, data.AppendStart(false));
+        data.Blank();
+        for (std::size_t i = 0; i < row.size() && i < fields.size(); ++i)
+            ASSERT_EQ(0, data.Field(static_cast<int>(i)).Assign(row[i])) << fields[i].name;
+        ASSERT_EQ(0, data.Append());
+    }
+    data.Close();
+}
+
 /// Visits every live row of a table of a folder.
 void ForEachRow(const fs::path& table, const std::function<void(orquil::xbase::Data4&)>& visit)
 {
@@ -805,6 +823,119 @@ TEST_F(CatalogConversionTest, Schema10BuildsEveryTableRowByRowAndTakesDiscThumbn
     std::vector<std::int64_t> joined;
     ForEachRow(lastTarget / "JoinCategoryAsset.dbf", [&](D& row) { joined.push_back(row.Field("CAT_ID").Int64()); });
     EXPECT_EQ(std::vector<std::int64_t>{95}, joined);
+}
+
+TEST_F(CatalogConversionTest, AVersion6CatalogueRebuildsItsNestedTreesAndLeavesRemovableMediaOut)
+{
+    // Today's keyword list, as a fresh catalogue numbers it: version 6 shared the numbering.
+    const fs::path probe = temp.path() / "Probe";
+    CreateCatalog(probe);
+    std::string keywordList;
+    ForEachRow(probe / "LookupList.dbf", [&](orquil::xbase::Data4& row) {
+        if (row.Field("NAME").Text() == "Keyword")
+            keywordList = std::to_string(row.Field("LUL_ID").Int64());
+    });
+    ASSERT_FALSE(keywordList.empty());
+
+    using F = orquil::xbase::Field4Info;
+    const fs::path old = temp.path() / "Version6";
+    fs::create_directories(old);
+    const F id{"ID", 'N', 12}, name{"NAME", 'C', 60};
+    MakeOldTable(old / "Config.dbf", {{"MAJOR_VER", 'N', 4}}, {{"0"}});
+    MakeOldTable(old / "FolderRoot.dbf", {{"FOLD_RT_ID", 'N', 12}, name, {"DISC_ID", 'C', 20}, {"ROOT_TYPE", 'C', 20}, {"SYS_PATH", 'C', 60}},
+                 {{"1", "C:\\", "1234", "Local", "C:\\"}, {"2", "Stick", "99", "Removable", "E:\\"}});
+    const std::vector<F> folderFields = {{"FOLDER_ID", 'N', 12}, name, {"FOLD_RT_ID", 'N', 12}, {"FOLDR_TYPE", 'N', 4},
+                                         {"IS_EXCLUDE", 'L', 1}, {"LEFT_WALK", 'N', 12}, {"RIGHT_WALK", 'N', 12}};
+    MakeOldTable(old / "Folder.dbf", folderFields,
+                 {{"10", "Photos", "1", "0", "F", "1", "6"},
+                  {"11", "2009", "1", "0", "T", "2", "5"},
+                  {"12", "Summer", "1", "0", "F", "3", "4"},
+                  {"13", "Lost", "1", "0", "F", "20", "21"},
+                  {"20", "Stick", "2", "0", "F", "1", "2"}});
+    MakeOldTable(old / "FileType.dbf", {{"FILE_TP_ID", 'N', 12}, name, {"EXT_LIST", 'C', 60}}, {{"2", "JPEG", "jpg;jpeg"}});
+    MakeOldTable(old / "AssetType.dbf", {{"ASST_TP_ID", 'N', 12}, name, {"DESCR", 'C', 60}}, {{"1", "Image", "Pictures"}});
+    MakeOldTable(old / "JoinAssetTypeFileType.dbf", {id, {"FILE_TP_ID", 'N', 12}, {"ASST_TP_ID", 'N', 12}}, {{"1", "2", "1"}});
+    MakeOldTable(old / "LookupListItem.dbf", {{"LUL_ID", 'N', 12}, {"KEY", 'C', 40}, {"VALUE", 'C', 60}, {"LLITEM_ID", 'N', 12}},
+                 {{keywordList, "a", "Sea side", "200"}, {keywordList, "b", "Sea;side", "201"}, {keywordList, "c", "Sea,side", "202"}});
+    MakeOldTable(old / "LookupValueItem.dbf", {{"FLD_SET_ID", 'N', 12}, {"ASSET_ID", 'N', 12}, {"LLITEM_ID", 'N', 12}},
+                 {{"20", "100", "201"}, {"20", "101", "200"}});
+    MakeOldTable(old / "Asset.dbf",
+                 {{"ASSET_ID", 'N', 12}, {"DISPNAME", 'M'}, {"FOLDER_ID", 'N', 12}, {"FILE_TP_ID", 'N', 12}, {"CRC", 'N', 12},
+                  {"SORT_ORDER", 'N', 12}, {"COL0000001", 'N', 14}, {"COL0000002", 'T'}, {"COL0000005", 'L', 1},
+                  {"COL0000016", 'M'}, {"COL0000019", 'N', 4}},
+                 {{"100", "Caf\xe9.jpg  ", "12", "2", "7", "0", "5000", "", "T", "\xc9t\xe9", "3"},
+                  {"101", "stick.jpg", "20", "2", "0", "0", "1", "", "F", "", "0"},
+                  {"102", "lost.jpg", "13", "2", "0", "0", "1", "", "F", "", "0"},
+                  {"103", "", "10", "2", "0", "0", "1", "", "F", "", "0"},
+                  {"104", "kept.jpg", "10", "2", "0", "0", "1", "", "F", "", "0"}});
+    MakeOldTable(old / "CategoryRoot.dbf", {{"CAT_ROOTID", 'N', 12}, name}, {{"5", "People"}, {"6", "Empty"}});
+    MakeOldTable(old / "Category.dbf",
+                 {{"CAT_ID", 'C', 20}, name, {"CAT_ROOTID", 'N', 12}, {"ATTRIBS", 'N', 6}, {"ICON_ID", 'N', 6},
+                  {"LEFT_WALK", 'C', 12}, {"RIGHT_WALK", 'C', 12}},
+                 {{"50", "Family", "5", "0", "7", "1", "4"}, {"51", "Kids", "5", "0", "7", "2", "3"}, {"52", "Loose", "5", "0", "7", "10", "11"}});
+    MakeOldTable(old / "JoinCategoryAsset.dbf", {id, {"CAT_ID", 'N', 12}, {"ASSET_ID", 'N', 12}, {"SORT_ORDER", 'N', 6}},
+                 {{"1", "50", "100", "0"}, {"2", "50", "101", "0"}});
+    const auto before = Snapshot(old);
+
+    ASSERT_EQ(kDBSuccess, Convert(3, old));
+    EXPECT_EQ(before, Snapshot(old));
+
+    std::map<std::int64_t, std::pair<std::int64_t, std::u16string>> folders;
+    ForEachRow(lastTarget / "Folder.dbf", [&](orquil::xbase::Data4& row) {
+        folders[row.Field("FOLDER_ID").Int64()] = {row.Field("PRNT_ID").Int64(), row.Field("NAME").Utf16()};
+    });
+    EXPECT_EQ(std::make_pair(std::int64_t(0), std::u16string(u"Photos")), folders[10]);
+    EXPECT_EQ(std::make_pair(std::int64_t(10), std::u16string(u"2009")), folders[11]);
+    EXPECT_EQ(std::make_pair(std::int64_t(11), std::u16string(u"Summer")), folders[12]);
+    EXPECT_EQ(0u, folders.count(13));
+    EXPECT_EQ(0u, folders.count(20));
+    std::set<std::int64_t> roots;
+    ForEachRow(lastTarget / "FolderRoot.dbf", [&](orquil::xbase::Data4& row) { roots.insert(row.Field("FOLD_RT_ID").Int64()); });
+    EXPECT_EQ(1u, roots.count(1));
+    EXPECT_EQ(0u, roots.count(2));
+    std::map<std::int64_t, std::u16string> assets;
+    ForEachRow(lastTarget / "Asset.dbf", [&](orquil::xbase::Data4& row) {
+        assets[row.Field("ASSET_ID").Int64()] = orquil::text::Utf8ToUtf16(row.Field("NAME").Text());
+    });
+    EXPECT_EQ((std::map<std::int64_t, std::u16string>{{100, u"Café.jpg"}, {104, u"kept.jpg"}}), assets);
+    CDBConnection converted;
+    ASSERT_EQ(kDBSuccess, converted.Connect(U16(lastTarget), kDBAccessShared));
+    CDBAssetRec got;
+    ASSERT_EQ(kDBSuccess, converted.GetCore().GetTableManager()->GetAssetTable().GetRecord(
+                              100, bits::Mask(bits::CAPTION) | bits::Mask(bits::RATING) | bits::Mask(bits::ISREADONLY) |
+                                       bits::Mask(bits::SIZE),
+                              {}, got, true));
+    EXPECT_EQ(u"Été", got.CAPTION);
+    EXPECT_EQ(3, got.RATING);
+    EXPECT_EQ(1, got.ISREADONLY);
+    EXPECT_EQ(5000, got.SIZE);
+    converted.Disconnect();
+    std::map<std::int64_t, std::int64_t> categoryParents;
+    ForEachRow(lastTarget / "Category.dbf", [&](orquil::xbase::Data4& row) {
+        categoryParents[row.Field("CAT_ID").Int64()] = row.Field("PRNT_ID").Int64();
+    });
+    EXPECT_EQ((std::map<std::int64_t, std::int64_t>{{50, 0}, {51, 50}, {52, 0}}), categoryParents);
+    std::map<std::int64_t, long> icons;
+    ForEachRow(lastTarget / "CategoryRoot.dbf", [&](orquil::xbase::Data4& row) {
+        icons[row.Field("CAT_ROOTID").Int64()] = row.Field("ICON_ID").Long();
+    });
+    EXPECT_EQ((std::map<std::int64_t, long>{{5, 7}, {6, 0}}), icons);
+    std::vector<std::int64_t> joined;
+    ForEachRow(lastTarget / "JoinCategoryAsset.dbf", [&](orquil::xbase::Data4& row) { joined.push_back(row.Field("ASSET_ID").Int64()); });
+    EXPECT_EQ(std::vector<std::int64_t>{100}, joined);
+    // The three spellings of one keyword became one, held by the asset that had the second.
+    std::map<std::int64_t, std::u16string> keywords;
+    ForEachRow(lastTarget / "Keyword.dbf", [&](orquil::xbase::Data4& row) { keywords[row.Field("KW_ID").Int64()] = row.Field("NAME").Utf16(); });
+    ASSERT_EQ(1u, keywords.size());
+    EXPECT_EQ(u"Sea_side", keywords.begin()->second);
+    std::vector<std::int64_t> tagged;
+    ForEachRow(lastTarget / "JoinKeywordAsset.dbf", [&](orquil::xbase::Data4& row) { tagged.push_back(row.Field("ASSET_ID").Int64()); });
+    EXPECT_EQ(std::vector<std::int64_t>{100}, tagged);
+
+    // A version-6 folder whose Config names a later version is refused before anything is done.
+    fs::remove(old / "Config.dbf");
+    MakeOldTable(old / "Config.dbf", {{"MAJOR_VER", 'N', 4}}, {{"1"}});
+    EXPECT_EQ(kDBNewerVersion, Convert(3, old));
 }
 
 } // namespace
