@@ -1425,7 +1425,8 @@ protected:
             if (parent != 0)
                 keywordOfItem[item] = parent;
         }
-        for (const auto& [item, keyword] : keywordOfItem) {
+        for (const auto& [itemId, keyword] : keywordOfItem) {
+            const std::int64_t item = itemId;
             if (item == 0 || keyword == 0)
                 return kDBEngineError;
             std::vector<std::int64_t> assetIds;

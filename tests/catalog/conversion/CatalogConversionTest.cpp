@@ -663,7 +663,9 @@ TEST_F(CatalogConversionTest, DamagedPartsOfALaterSchemaEndWithTheirCodeAndNever
 
 TEST_F(CatalogConversionTest, EarlySchemasMoveTheLaterFieldIdentifiersAndKeepCategories)
 {
-    for (const auto& [code, minor] : {std::pair{5, 2}, std::pair{6, 3}, std::pair{8, 4}}) {
+    for (const auto& entry : {std::pair{5, 2}, std::pair{6, 3}, std::pair{8, 4}}) {
+        const auto code = entry.first;
+        const auto minor = entry.second;
         SCOPED_TRACE("schema 1." + std::to_string(minor));
         std::int64_t category = 0, root = 0;
         const fs::path old = MakeOld("Early" + std::to_string(minor), 1, minor, [&](CDBConnection& connection) {
@@ -713,14 +715,18 @@ TEST_F(CatalogConversionTest, Schema10BuildsEveryTableRowByRowAndTakesDiscThumbn
         d.Field("NAME").Assign("/media/x");
         d.Field("ROOT_TYPE").Assign("vaultrine");
     });
-    for (const auto& [folder, root] : {std::pair{60, 50}, std::pair{61, 51}}) {
+    for (const auto& entry : {std::pair{60, 50}, std::pair{61, 51}}) {
+        const auto folder = entry.first;
+        const auto root = entry.second;
         AppendOldRow(old / "Folder.dbf", [&](D& d) {
             d.Field("FOLDER_ID").AssignInt64(folder);
             d.Field("FOLD_RT_ID").AssignInt64(root);
             d.Field("NAME").Assign("Trip");
         });
     }
-    for (const auto& [asset, folder] : {std::pair{70, 60}, std::pair{71, 61}}) {
+    for (const auto& entry : {std::pair{70, 60}, std::pair{71, 61}}) {
+        const auto asset = entry.first;
+        const auto folder = entry.second;
         AppendOldRow(old / "Asset.dbf", [&](D& d) {
             d.Field("ASSET_ID").AssignInt64(asset);
             d.Field("FOLDER_ID").AssignInt64(folder);
@@ -745,7 +751,9 @@ TEST_F(CatalogConversionTest, Schema10BuildsEveryTableRowByRowAndTakesDiscThumbn
     thumb(69, "stale", 5, true);
     thumb(70, "abcdef", 4000, false); // a size beyond the memo takes what the memo holds
     thumb(71, "other", 5, false);
-    for (const auto& [field, item] : {std::pair{14, 9}, std::pair{0, 3}, std::pair{7, 4}}) {
+    for (const auto& entry : {std::pair{14, 9}, std::pair{0, 3}, std::pair{7, 4}}) {
+        const auto field = entry.first;
+        const auto item = entry.second;
         AppendOldRow(old / "LookupValueItem.dbf", [&](D& d) {
             d.Field("LV_ITEM_ID").AssignInt64(field + 500);
             d.Field("ASSET_ID").AssignInt64(70);
@@ -753,7 +761,9 @@ TEST_F(CatalogConversionTest, Schema10BuildsEveryTableRowByRowAndTakesDiscThumbn
             d.Field("LLITEM_ID").AssignInt64(item);
         });
     }
-    for (const auto& [id, ident] : {std::pair{80, "0"}, std::pair{81, "dev"}}) {
+    for (const auto& entry : {std::pair{80, "0"}, std::pair{81, "dev"}}) {
+        const auto id = entry.first;
+        const auto ident = entry.second;
         AppendOldRow(old / "SyncDevice.dbf", [&](D& d) {
             d.Field("SYNCDEV_ID").AssignInt64(id);
             d.Field("DEV_IDENT").Assign(ident);
