@@ -467,6 +467,13 @@ TEST_F(CatalogConversionTest, SchemasFrom12To19KeepTheirRowsAndDeriveWhatTheyLac
                 }
             }
             folders.Close();
+            // A text that grows past its column in UTF-8 is cut at a whole character.
+            orquil::xbase::Data4 types(code);
+            ASSERT_EQ(0, types.Open(old / "AssetType.dbf"));
+            ASSERT_EQ(0, types.Top());
+            ASSERT_EQ(0, types.Field("DESCR").Assign("a" + std::string(79, '\xe9')));
+            ASSERT_EQ(0, types.Write());
+            types.Close();
         }
         const auto before = Snapshot(old);
 
@@ -510,6 +517,12 @@ TEST_F(CatalogConversionTest, SchemasFrom12To19KeepTheirRowsAndDeriveWhatTheyLac
                     folderName = row.Field("NAME").Utf16();
             });
             EXPECT_EQ(u"Été", folderName);
+            std::string description;
+            ForEachRow(lastTarget / "AssetType.dbf", [&](orquil::xbase::Data4& row) {
+                if (description.empty())
+                    description = row.Field("DESCR").Text();
+            });
+            EXPECT_EQ(u"a" + std::u16string(39, u'é'), orquil::text::Utf8ToUtf16(description));
         }
         converted.Disconnect();
 
