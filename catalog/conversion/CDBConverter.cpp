@@ -1,5 +1,6 @@
 #include "catalog/conversion/CDBConverter.h"
 
+#include "catalog/conversion/RawSettings.h"
 #include "catalog/interface/CDBErrorLog.h"
 #include "catalog/requests/CAnsiPathWalker.h"
 #include "catalog/requests/CDBLocalInterfaces.h"
@@ -781,6 +782,9 @@ protected:
             return rc;
         if (m_minor >= 3)
             AddProgress(5);
+        // Code 7 moves the RAW settings of schema 1.3 to the newer engine's scale.
+        if (m_minor == 3 && m_code == 7 && (rc = MigrateRawSettings(tables.GetAssetTable())) != kDBSuccess)
+            return rc;
         for (const auto& [id, sub] : tables.GetAssetTable().SubTables()) {
             if ((rc = CopySubTableByName(*sub, tables.GetAssetTable())) != kDBSuccess)
                 return rc;
@@ -803,6 +807,36 @@ protected:
         rc = ConvertKeywordList(tables);
         AddProgress(5);
         return rc;
+    }
+
+    /// Rewrites the RAW settings of every asset that has them; a text that does not change is not written.
+    int MigrateRawSettings(CDBAssetTable& assets)
+    {
+        xb::Data4* data = assets.GetDataHandle();
+        if (!assets.IsOpen() || !data)
+            return kDBTableNotOpen;
+        std::vector<std::int64_t> ids;
+        data->TagSelect(nullptr);
+        for (int step = data->Top(); step >= 0 && !data->Eof(); step = data->Skip(1))
+            if (!data->Deleted())
+                ids.push_back(data->Field("ASSET_ID").Int64());
+        for (const std::int64_t id : ids) {
+            CDBAssetRec record;
+            int rc = assets.GetRecord(id, assetbits::Mask(assetbits::RPP), {}, record, true);
+            AddProgress(1);
+            if (rc != kDBSuccess)
+                return rc;
+            if (record.RPP.empty())
+                continue;
+            const std::u16string migrated = ConvertRawSettings(record.RPP);
+            if (migrated == record.RPP)
+                continue;
+            record.RPP = migrated;
+            record.m_setMask = assetbits::Mask(assetbits::RPP);
+            if ((rc = assets.UpdateRecord(record, false)) != kDBSuccess)
+                return rc;
+        }
+        return kDBSuccess;
     }
 
     /// Copies a value between an old and a current column: text re-encoded from the legacy code
