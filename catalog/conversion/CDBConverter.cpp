@@ -1459,26 +1459,29 @@ protected:
             if (parent != 0)
                 keywordOfItem[item] = parent;
         }
-        for (const auto& [itemId, keyword] : keywordOfItem) {
-            const std::int64_t item = itemId;
+        // One pass over the values: the assets and value rows of every converted item.
+        std::map<std::int64_t, std::pair<std::vector<std::int64_t>, std::vector<std::int64_t>>> held;
+        rc = values.ForEachLiveRow([&] {
+            const auto found = keywordOfItem.find(values.GetInt64("LLITEM_ID"));
+            if (found != keywordOfItem.end()) {
+                auto& [assetIds, valueIds] = held[found->first];
+                assetIds.push_back(values.GetInt64("ASSET_ID"));
+                valueIds.push_back(values.GetInt64("LV_ITEM_ID"));
+            }
+            return kDBSuccess;
+        });
+        if (rc != kDBSuccess)
+            return rc;
+        for (const auto& [item, keyword] : keywordOfItem) {
             if (item == 0 || keyword == 0)
                 return kDBEngineError;
-            std::vector<std::int64_t> assetIds;
-            std::vector<std::int64_t> valueIds;
-            rc = values.ForEachLiveRow([&] {
-                if (values.GetInt64("LLITEM_ID") == item) {
-                    assetIds.push_back(values.GetInt64("ASSET_ID"));
-                    valueIds.push_back(values.GetInt64("LV_ITEM_ID"));
-                }
-                return kDBSuccess;
-            });
-            if (rc != kDBSuccess)
-                return rc;
-            if (!assetIds.empty() && (rc = joins.AddJoins(keyword, assetIds)) != kDBSuccess)
-                return rc;
-            for (const std::int64_t value : valueIds)
-                if ((rc = values.DeleteRecord(value)) != kDBSuccess)
+            if (const auto found = held.find(item); found != held.end()) {
+                if ((rc = joins.AddJoins(keyword, found->second.first)) != kDBSuccess)
                     return rc;
+                for (const std::int64_t value : found->second.second)
+                    if ((rc = values.DeleteRecord(value)) != kDBSuccess)
+                        return rc;
+            }
             if ((rc = items.DeleteRecord(item)) != kDBSuccess)
                 return rc;
         }
