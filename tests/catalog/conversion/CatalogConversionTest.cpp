@@ -7,14 +7,81 @@
 #include "catalog/requests/CQueryResultQueue.h"
 #include "catalog/tables/CDBAssetTable.h"
 #include "tests/catalog/CatalogTestSupport.h"
+#include "platform/xbase/Code4.h"
+#include "platform/xbase/Data4.h"
+#include "platform/base/TimeConv.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
+#include <tuple>
 #include <thread>
 
 using namespace catalogtest;
 namespace bits = assetbits;
 
 namespace {
+
+/// Rewrites a table of an old catalogue without the named columns, as an older schema had it.
+void DropColumns(const fs::path& table, const std::vector<std::string_view>& names)
+{
+    orquil::xbase::Code4 code;
+    code.accessMode = orquil::xbase::OPEN4DENY_RW;
+    orquil::xbase::Data4 data(code);
+    ASSERT_EQ(0, data.Open(table));
+    std::vector<orquil::xbase::Field4Info> fields = data.FieldInfo();
+    std::erase_if(fields, [&](const orquil::xbase::Field4Info& field) {
+        return std::find(names.begin(), names.end(), field.name) != names.end();
+    });
+    ASSERT_EQ(0, data.ModifyStructure(fields));
+    data.Close();
+}
+
+/// Appends one row to a table of an old catalogue, filled by fill; deleted when asked.
+void AppendOldRow(const fs::path& table, const std::function<void(orquil::xbase::Data4&)>& fill, bool deleted = false)
+{
+    orquil::xbase::Code4 code;
+    orquil::xbase::Data4 data(code);
+    ASSERT_EQ(0, data.Open(table));
+    data.SetAutoIncrement(false);
+    ASSERT_EQ(0, data.AppendStart(false));
+    data.Blank();
+    fill(data);
+    if (deleted)
+        data.Delete();
+    ASSERT_EQ(0, data.Append());
+    data.Close();
+}
+
+/// Makes a table of an old catalogue with these columns and rows (each row: values by column,
+/// numbers and logicals as their text).
+void MakeOldTable(const fs::path& path, const std::vector<orquil::xbase::Field4Info>& fields,
+                  const std::vector<std::vector<std::string>>& rows)
+{
+    orquil::xbase::Code4 code;
+    orquil::xbase::Data4 data(code);
+    ASSERT_EQ(0, data.Create(path, fields));
+    for (const auto& row : rows) {
+        ASSERT_EQ(0, data.AppendStart(false));
+        data.Blank();
+        for (std::size_t i = 0; i < row.size() && i < fields.size(); ++i)
+            ASSERT_EQ(0, data.Field(static_cast<int>(i)).Assign(row[i])) << fields[i].name;
+        ASSERT_EQ(0, data.Append());
+    }
+    data.Close();
+}
+
+/// Visits every live row of a table of a folder.
+void ForEachRow(const fs::path& table, const std::function<void(orquil::xbase::Data4&)>& visit)
+{
+    orquil::xbase::Code4 code;
+    orquil::xbase::Data4 data(code);
+    ASSERT_EQ(0, data.Open(table));
+    for (int rc = data.Top(); rc == 0 && !data.Eof(); rc = data.Skip(1))
+        if (!data.Deleted())
+            visit(data);
+    data.Close();
+}
 
 /// Every file of a folder with its bytes.
 std::map<std::string, std::string> Snapshot(const fs::path& folder)
@@ -71,7 +138,7 @@ TEST_F(CatalogConversionTest, EachCodeAcceptsOnlyItsSchema)
     const Case cases[] = {
         {4, 1, 2, kDBNewerVersion},  {5, 1, 0, kDBOlderVersion},  {9, 1, 6, kDBOlderVersion},
         {20, 1, 10, kDBOlderVersion}, {20, 2, 11, kDBNewerVersion}, {20, 0, 11, kDBOlderVersion},
-        {4, 1, 0, kDBNotImplemented}, {16, 1, 9, kDBNotImplemented}, {0, 1, 11, kDBNotCatalog},
+        {4, 1, 0, kDBSuccess}, {16, 1, 9, kDBSuccess}, {5, 1, 3, kDBNewerVersion}, {8, 1, 3, kDBOlderVersion}, {9, 1, 5, kDBSuccess}, {13, 1, 8, kDBOlderVersion}, {0, 1, 11, kDBNotCatalog},
         {21, 1, 11, kDBNotCatalog},
     };
     for (const Case& c : cases) {
@@ -245,6 +312,653 @@ TEST_F(CatalogConversionTest, RefusedRunsTouchNoTableAndPostOneFinalEntry)
     }
     target.Disconnect();
     EXPECT_EQ(before, Snapshot(folder));
+}
+
+TEST_F(CatalogConversionTest, SchemasFrom12To19KeepTheirRowsAndDeriveWhatTheyLacked)
+{
+    struct Case {
+        int code, minor;
+        std::vector<std::string_view> missingAssetColumns;
+        // What the converted asset holds of the columns the old one had or lacked.
+        std::int8_t developed, edited, online, backupOff, backupScanned;
+        std::u16string label;
+        std::int8_t tagged = 1, otherScan = 1; // schema 1.2 knew neither
+    };
+    const std::vector<std::string_view> after12 = {"HASEXIFSCN", "LMTSCNCMPL", "TAGGED",     "RAWDATE",    "RPP",
+                                                   "RPPUSED",    "ISTHMBROT",  "ZELDBUPOFF", "HASZELDBSC", "ZELONLINE",
+                                                   "IMGEDITED",  "DEVELOPED",  "LABEL"};
+    const std::vector<std::string_view> after14 = {"ZELDBUPOFF", "HASZELDBSC", "ZELONLINE", "IMGEDITED", "DEVELOPED", "LABEL"};
+    const Case cases[] = {
+        {5, 2, after12, -1, -1, -1, 1, -1, u"", -1, -1},
+        {6, 3, after14, 1, -1, -1, 1, -1, u""},
+        {8, 4, after14, 1, -1, -1, 1, -1, u""},
+        {9, 5, after14, 1, -1, -1, 1, -1, u""},
+        {11, 6, {"ZELONLINE", "IMGEDITED", "DEVELOPED", "LABEL"}, 1, -1, -1, -1, 1, u""},
+        {14, 7, {"LABEL"}, -1, 1, 1, -1, 1, u""},
+        {15, 8, {"LABEL"}, -1, 1, 1, -1, 1, u""},
+        {17, 9, {"IMGEDITED", "DEVELOPED"}, 1, -1, 1, -1, 1, u"Red"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("schema 1." + std::to_string(c.minor));
+        std::int64_t assetId = 0, lateId = 0, folderId = 0;
+        const fs::path old = MakeOld("Old1" + std::to_string(c.minor), 1, c.minor, [&](CDBConnection& connection) {
+            CDBTableManager& tables = *connection.GetCore().GetTableManager();
+            auto& roots = static_cast<CDBFolderRootTable&>(tables.GetTable(DBTable::FolderRoot));
+            auto& folders = static_cast<CDBFolderTable&>(tables.GetTable(DBTable::Folder));
+            CDBFolderRootRec root;
+            root.NAME = u"/media/photos";
+            root.DISC_ID = u"D1";
+            root.ROOT_TYPE = u"Local";
+            std::int64_t top = 0;
+            ASSERT_EQ(kDBSuccess, roots.AddFolderRoot(&folders, &root, &top));
+            bool created = false;
+            ASSERT_EQ(kDBSuccess, folders.GetFolderIDByPath(root.FOLD_RT_ID, u"Ete/", true, false, created, folderId,
+                                                            &tables.GetAssetTable()));
+            for (int i = 0; i < 2; ++i) {
+                CDBAssetRec gap;
+                gap.NAME = u"gap" + orquil::text::Utf8ToUtf16(std::to_string(i)) + u".jpg";
+                gap.FOLDER_ID = folderId;
+                gap.FILE_TP_ID = 2;
+                for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID})
+                    gap.SetBit(bit);
+                ASSERT_EQ(kDBSuccess, tables.GetAssetTable().AddRecord(gap));
+                ASSERT_EQ(kDBSuccess, tables.GetAssetTable().DeleteRecord(gap.ASSET_ID));
+            }
+            CDBAssetRec record;
+            record.NAME = u"Cafe.jpg";
+            record.FOLDER_ID = folderId;
+            record.FILE_TP_ID = 2;
+            record.CAPTION = u"Ete a Paris";
+            record.RPP = u"<settings/>";
+            record.RATING = 4;
+            record.TAGGED = 1;
+            record.HASZELDBSC = 1;
+            record.IMGEDITED = 1;
+            record.DEVELOPED = 0;
+            record.ZELONLINE = 1;
+            record.ZELDBUPOFF = -1;
+            record.LABEL = u"Red";
+            record.HASEXIFSCN = 1;
+            for (int bit : {bits::HASEXIFSCN, bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID, bits::CAPTION, bits::RPP, bits::RATING,
+                            bits::TAGGED, bits::HASZELDBSC, bits::IMGEDITED, bits::DEVELOPED, bits::ZELONLINE,
+                            bits::ZELDBUPOFF, bits::LABEL})
+                record.SetBit(bit);
+            ASSERT_EQ(kDBSuccess, tables.GetAssetTable().AddRecord(record));
+            assetId = record.ASSET_ID;
+            CDBAssetRec late;
+            late.NAME = u"late.jpg";
+            late.FOLDER_ID = folderId;
+            late.FILE_TP_ID = 2;
+            late.HASEXIFSCN = 1;
+            for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID, bits::HASEXIFSCN})
+                late.SetBit(bit);
+            ASSERT_EQ(kDBSuccess, tables.GetAssetTable().AddRecord(late));
+            lateId = late.ASSET_ID;
+            // A keyword of the old lookup list, a path of two names, held by the first asset.
+            std::int64_t list = 0;
+            auto& lists = static_cast<CDBDeclaredTable&>(tables.GetTable(DBTable::LookupList));
+            ASSERT_EQ(kDBSuccess, lists.ForEachLiveRow([&] {
+                if (lists.GetString("NAME") == u"Keyword")
+                    list = lists.GetInt64("LUL_ID");
+                return kDBSuccess;
+            }));
+            ASSERT_NE(0, list);
+            std::int64_t item = 0;
+            ASSERT_EQ(kDBSuccess, static_cast<CDBLookupListItemTable&>(tables.GetTable(DBTable::LookupListItem))
+                                      .AddItem(list, "k1", u" Places|Paris", item));
+            ASSERT_EQ(kDBSuccess, static_cast<CDBLookupValueItemTable&>(tables.GetTable(DBTable::LookupValueItem))
+                                      .AddRecord(assetId, 7, item));
+        });
+        // The old catalogue's own layout: its asset table lacks the later columns, and the EXIF table
+        // lacks two columns before its last two.
+        DropColumns(old / "Asset.dbf", c.missingAssetColumns);
+        int exifColumns = 0;
+        std::string lastValue, lastName;
+        {
+            orquil::xbase::Code4 code;
+            code.accessMode = orquil::xbase::OPEN4DENY_RW;
+            orquil::xbase::Data4 exif(code);
+            ASSERT_EQ(0, exif.Open(old / "AssetExif.dbf"));
+            std::vector<orquil::xbase::Field4Info> fields = exif.FieldInfo();
+            ASSERT_GE(fields.size(), 6u);
+            exifColumns = static_cast<int>(fields.size());
+            fields.erase(fields.end() - 4, fields.end() - 2);
+            ASSERT_EQ(0, exif.ModifyStructure(fields));
+            ASSERT_EQ(0, exif.AppendStart(false));
+            exif.Blank();
+            ASSERT_EQ(0, exif.Field("ASSET_ID").AssignInt64(assetId));
+            // A leading metadata column keeps its place; the identifier among the last two moves.
+            int lastIndex = 0;
+            while (lastIndex < exif.NumFields() && (exif.Field(lastIndex).Name() == "ASSET_ID" || exif.Field(lastIndex).Name() == "TS"))
+                ++lastIndex;
+            ASSERT_LT(lastIndex, exif.NumFields() - 2);
+            lastName = exif.Field(lastIndex).Name();
+            orquil::xbase::Field4 last = exif.Field(lastIndex);
+            const char type = last.Type();
+            const int assigned = type == 'I'                              ? last.AssignLong(77)
+                                 : type == 'B' || type == 'N' || type == 'F' ? last.AssignDouble(77)
+                                 : type == 'T' || type == '7'              ? last.AssignDateTime(2451545, 3600000)
+                                 : type == 'L'                              ? last.AssignLogical(true)
+                                                                            : last.Assign("77");
+            ASSERT_EQ(0, assigned) << type;
+            lastValue = last.Str();
+            ASSERT_EQ(0, exif.Append());
+            exif.Close();
+        }
+        if (c.minor <= 5) {
+            // Schemas up to 1.5 stored their text in the legacy code page.
+            orquil::xbase::Code4 code;
+            orquil::xbase::Data4 assets(code);
+            ASSERT_EQ(0, assets.Open(old / "Asset.dbf"));
+            for (int rc = assets.Top(); rc == 0 && !assets.Eof(); rc = assets.Skip(1)) {
+                if (assets.Field("ASSET_ID").Int64() == assetId) {
+                    ASSERT_EQ(0, assets.Field("NAME").Assign("Caf\xe9.jpg"));
+                    ASSERT_EQ(0, assets.Field("CAPTION").Assign("\xc9t\xe9 \xe0 Paris"));
+                    ASSERT_EQ(0, assets.Write());
+                }
+            }
+            assets.Close();
+            orquil::xbase::Data4 folders(code);
+            ASSERT_EQ(0, folders.Open(old / "Folder.dbf"));
+            for (int rc = folders.Top(); rc == 0 && !folders.Eof(); rc = folders.Skip(1)) {
+                if (folders.Field("FOLDER_ID").Int64() == folderId) {
+                    ASSERT_EQ(0, folders.Field("NAME").Assign("\xc9t\xe9"));
+                    ASSERT_EQ(0, folders.Write());
+                }
+            }
+            folders.Close();
+            // A text that grows past its column in UTF-8 is cut at a whole character.
+            orquil::xbase::Data4 types(code);
+            ASSERT_EQ(0, types.Open(old / "AssetType.dbf"));
+            ASSERT_EQ(0, types.Top());
+            ASSERT_EQ(0, types.Field("DESCR").Assign("a" + std::string(79, '\xe9')));
+            ASSERT_EQ(0, types.Write());
+            types.Close();
+        }
+        const auto before = Snapshot(old);
+
+        ASSERT_EQ(kDBSuccess, Convert(c.code, old));
+        EXPECT_EQ(before, Snapshot(old));
+
+        CDBConnection converted;
+        ASSERT_EQ(kDBSuccess, converted.Connect(U16(lastTarget), kDBAccessShared));
+        CDBTableManager& tables = *converted.GetCore().GetTableManager();
+        CDBAssetRec got;
+        std::uint64_t mask = 0;
+        for (int bit : {bits::NAME, bits::CAPTION, bits::FOLDER_ID, bits::RATING, bits::TAGGED, bits::DEVELOPED,
+                        bits::IMGEDITED, bits::ZELONLINE, bits::ZELDBUPOFF, bits::HASZELDBSC, bits::LABEL,
+                        bits::HASEXIFSCN, bits::RPP, bits::FTMODIFIED})
+            mask |= bits::Mask(bit);
+        ASSERT_EQ(kDBSuccess, tables.GetAssetTable().GetRecord(assetId, mask, {}, got, true));
+        EXPECT_EQ(c.minor <= 5 ? u"Café.jpg" : u"Cafe.jpg", got.NAME);
+        EXPECT_EQ(c.minor <= 5 ? u"Été à Paris" : u"Ete a Paris", got.CAPTION);
+        EXPECT_EQ(c.minor >= 3 ? u"<settings/>" : u"", got.RPP);
+        EXPECT_EQ(folderId, got.FOLDER_ID);
+        EXPECT_EQ(4, got.RATING);
+        EXPECT_EQ(c.tagged, got.TAGGED);
+        EXPECT_EQ(c.developed, got.DEVELOPED);
+        EXPECT_EQ(c.edited, got.IMGEDITED);
+        EXPECT_EQ(c.online, got.ZELONLINE);
+        EXPECT_EQ(c.backupOff, got.ZELDBUPOFF);
+        EXPECT_EQ(c.backupScanned, got.HASZELDBSC);
+        EXPECT_EQ(c.label, got.LABEL);
+        EXPECT_NE(0u, orquil::time::ToTicks(got.FTMODIFIED));
+        // Flags read back as 1 or -1. Metadata whose layout changed asks for a new scan; an asset
+        // without any keeps its flag.
+        EXPECT_EQ(-1, got.HASEXIFSCN);
+        CDBAssetRec other;
+        ASSERT_EQ(kDBSuccess, tables.GetAssetTable().GetRecord(lateId, mask, {}, other, true));
+        EXPECT_EQ(c.otherScan, other.HASEXIFSCN);
+        EXPECT_EQ(-1, other.TAGGED);
+        if (c.minor <= 5) {
+            std::u16string folderName;
+            ForEachRow(lastTarget / "Folder.dbf", [&](orquil::xbase::Data4& row) {
+                if (row.Field("FOLDER_ID").Int64() == folderId)
+                    folderName = row.Field("NAME").Utf16();
+            });
+            EXPECT_EQ(u"Été", folderName);
+            std::string description;
+            ForEachRow(lastTarget / "AssetType.dbf", [&](orquil::xbase::Data4& row) {
+                if (description.empty())
+                    description = row.Field("DESCR").Text();
+            });
+            EXPECT_EQ(u"a" + std::u16string(39, u'é'), orquil::text::Utf8ToUtf16(description));
+        }
+        converted.Disconnect();
+
+        // The moved EXIF row: the old last column lands in the current last one.
+        int rows = 0;
+        ForEachRow(lastTarget / "AssetExif.dbf", [&](orquil::xbase::Data4& row) {
+            ++rows;
+            EXPECT_EQ(exifColumns, row.NumFields());
+            EXPECT_EQ(assetId, row.Field("ASSET_ID").Int64());
+            EXPECT_EQ(lastValue, row.Field(lastName).Str());
+        });
+        EXPECT_EQ(1, rows);
+        // The keyword path became a tree, joined to the asset; its lookup item is gone.
+        std::map<std::int64_t, std::pair<std::int64_t, std::u16string>> keywords;
+        ForEachRow(lastTarget / "Keyword.dbf", [&](orquil::xbase::Data4& row) {
+            keywords[row.Field("KW_ID").Int64()] = {row.Field("PRNT_ID").Int64(), row.Field("NAME").Utf16()};
+        });
+        std::int64_t places = 0, paris = 0;
+        for (const auto& [id, keyword] : keywords) {
+            if (keyword == std::make_pair(std::int64_t(0), std::u16string(u"Places")))
+                places = id;
+        }
+        for (const auto& [id, keyword] : keywords) {
+            if (places != 0 && keyword == std::make_pair(places, std::u16string(u"Paris")))
+                paris = id;
+        }
+        ASSERT_NE(0, paris);
+        std::vector<std::int64_t> joined;
+        ForEachRow(lastTarget / "JoinKeywordAsset.dbf", [&](orquil::xbase::Data4& row) {
+            if (row.Field("KW_ID").Int64() == paris)
+                joined.push_back(row.Field("ASSET_ID").Int64());
+        });
+        EXPECT_EQ(std::vector<std::int64_t>{assetId}, joined);
+        bool itemLeft = false;
+        ForEachRow(lastTarget / "LookupListItem.dbf", [&](orquil::xbase::Data4& row) {
+            itemLeft = itemLeft || row.Field("VALUE").Utf16().find(u"Paris") != std::u16string::npos;
+        });
+        EXPECT_FALSE(itemLeft);
+    }
+}
+
+TEST_F(CatalogConversionTest, DamagedPartsOfALaterSchemaEndWithTheirCodeAndNeverTouchTheOldFolder)
+{
+    struct Case {
+        const char* name;
+        int code, minor;
+        std::function<void(const fs::path& old)> damage;
+        int expected;
+    };
+    const Case cases[] = {
+        // A row without identifier is left out; the others still come over and the first failure is the result.
+        {"NoIdentifier", 17, 9,
+         [](const fs::path& old) {
+             orquil::xbase::Code4 code;
+             orquil::xbase::Data4 assets(code);
+             ASSERT_EQ(0, assets.Open(old / "Asset.dbf"));
+             for (int rc = assets.Top(); rc == 0 && !assets.Eof(); rc = assets.Skip(1)) {
+                 if (!assets.Deleted() && assets.Field("NAME").Text() == "second.jpg") {
+                     ASSERT_EQ(0, assets.Field("ASSET_ID").AssignInt64(0));
+                     ASSERT_EQ(0, assets.Write());
+                 }
+             }
+             assets.Close();
+         },
+         kDBMissingArgument},
+        // A metadata table the schema moves by column must be there.
+        {"NoGps", 11, 6, [](const fs::path& old) { fs::remove(old / "ExifGPS.dbf"); }, kDBNotFound},
+        // An old metadata table wider than today's: the columns without a place are dropped.
+        {"WiderExif", 17, 9,
+         [](const fs::path& old) {
+             orquil::xbase::Code4 code;
+             code.accessMode = orquil::xbase::OPEN4DENY_RW;
+             orquil::xbase::Data4 exif(code);
+             ASSERT_EQ(0, exif.Open(old / "AssetExif.dbf"));
+             std::vector<orquil::xbase::Field4Info> fields = exif.FieldInfo();
+             fields.push_back({"EXTRA1", 'C', 10, 0});
+             fields.push_back({"EXTRA2", 'C', 10, 0});
+             ASSERT_EQ(0, exif.ModifyStructure(fields));
+             ASSERT_EQ(0, exif.Top());
+             ASSERT_EQ(0, exif.Field("EXTRA2").Assign("surplus"));
+             ASSERT_EQ(0, exif.Write());
+             exif.Close();
+         },
+         kDBSuccess},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int64_t firstId = 0, thirdId = 0;
+        const fs::path old = MakeOld(c.name, 1, c.minor, [&](CDBConnection& connection) {
+            CDBTableManager& tables = *connection.GetCore().GetTableManager();
+            auto& roots = static_cast<CDBFolderRootTable&>(tables.GetTable(DBTable::FolderRoot));
+            auto& folders = static_cast<CDBFolderTable&>(tables.GetTable(DBTable::Folder));
+            CDBFolderRootRec root;
+            root.NAME = u"/media/photos";
+            root.DISC_ID = u"D1";
+            root.ROOT_TYPE = u"Local";
+            std::int64_t top = 0, folder = 0;
+            ASSERT_EQ(kDBSuccess, roots.AddFolderRoot(&folders, &root, &top));
+            bool created = false;
+            ASSERT_EQ(kDBSuccess, folders.GetFolderIDByPath(root.FOLD_RT_ID, u"a/", true, false, created, folder,
+                                                            &tables.GetAssetTable()));
+            for (const char16_t* name : {u"first.jpg", u"second.jpg", u"third.jpg"}) {
+                CDBAssetRec record;
+                record.NAME = name;
+                record.FOLDER_ID = folder;
+                record.FILE_TP_ID = 2;
+                for (int bit : {bits::NAME, bits::FOLDER_ID, bits::FILE_TP_ID})
+                    record.SetBit(bit);
+                ASSERT_EQ(kDBSuccess, tables.GetAssetTable().AddRecord(record));
+                (firstId == 0 ? firstId : thirdId) = record.ASSET_ID;
+            }
+        });
+        {
+            orquil::xbase::Code4 code;
+            orquil::xbase::Data4 exif(code);
+            ASSERT_EQ(0, exif.Open(old / "AssetExif.dbf"));
+            ASSERT_EQ(0, exif.AppendStart(false));
+            exif.Blank();
+            ASSERT_EQ(0, exif.Field("ASSET_ID").AssignInt64(firstId));
+            ASSERT_EQ(0, exif.Append());
+            exif.Close();
+        }
+        c.damage(old);
+        const auto before = Snapshot(old);
+        EXPECT_EQ(c.expected, Convert(c.code, old));
+        EXPECT_EQ(before, Snapshot(old));
+        if (c.expected == kDBNotFound)
+            continue;
+        CDBConnection converted;
+        ASSERT_EQ(kDBSuccess, converted.Connect(U16(lastTarget), kDBAccessShared));
+        CDBAssetTable& assets = converted.GetCore().GetTableManager()->GetAssetTable();
+        CDBAssetRec got;
+        EXPECT_EQ(kDBSuccess, assets.GetRecord(firstId, bits::Mask(bits::NAME) | bits::Mask(bits::HASEXIFSCN), {}, got, true));
+        EXPECT_EQ(u"first.jpg", got.NAME);
+        EXPECT_EQ(kDBSuccess, assets.GetRecord(thirdId, bits::Mask(bits::NAME), {}, got, true));
+        EXPECT_EQ(u"third.jpg", got.NAME);
+        converted.Disconnect();
+        if (c.expected == kDBMissingArgument) {
+            EXPECT_NE(std::string::npos, ErrorLog().find("1 asset rows of the old catalogue were left out"));
+        }
+        int rows = 0;
+        ForEachRow(lastTarget / "AssetExif.dbf", [&](orquil::xbase::Data4& row) {
+            ++rows;
+            EXPECT_EQ(firstId, row.Field("ASSET_ID").Int64());
+            EXPECT_EQ(-1, row.FieldNumber("EXTRA2"));
+        });
+        // A failed asset step ends the conversion before the metadata.
+        EXPECT_EQ(c.expected == kDBSuccess ? 1 : 0, rows);
+    }
+}
+
+TEST_F(CatalogConversionTest, EarlySchemasMoveTheLaterFieldIdentifiersAndKeepCategories)
+{
+    for (const auto& entry : {std::pair{5, 2}, std::pair{6, 3}, std::pair{8, 4}}) {
+        const auto code = entry.first;
+        const auto minor = entry.second;
+        SCOPED_TRACE("schema 1." + std::to_string(minor));
+        std::int64_t category = 0, root = 0;
+        const fs::path old = MakeOld("Early" + std::to_string(minor), 1, minor, [&](CDBConnection& connection) {
+            CDBTableManager& tables = *connection.GetCore().GetTableManager();
+            auto& roots = static_cast<CDBDeclaredTable&>(tables.GetTable(DBTable::CategoryRoot));
+            ASSERT_EQ(kDBSuccess, roots.AppendRow([&] { return roots.SetText("NAME", u"People"); }, &root));
+            auto& categories = static_cast<CDBDeclaredTable&>(tables.GetTable(DBTable::Category));
+            ASSERT_EQ(kDBSuccess, categories.AppendRow(
+                                      [&] {
+                                          int rc = categories.SetText("NAME", u"Family");
+                                          if (rc == kDBSuccess)
+                                              rc = categories.SetInt64("CAT_ROOTID", root);
+                                          return rc;
+                                      },
+                                      &category));
+            auto& values = static_cast<CDBLookupValueItemTable&>(tables.GetTable(DBTable::LookupValueItem));
+            ASSERT_EQ(kDBSuccess, values.AddRecord(41, 233, 5));
+            ASSERT_EQ(kDBSuccess, values.AddRecord(41, 234, 6));
+        });
+        ASSERT_EQ(kDBSuccess, Convert(code, old));
+        std::set<std::tuple<std::int64_t, std::int64_t, std::int64_t>> values;
+        ForEachRow(lastTarget / "LookupValueItem.dbf", [&](orquil::xbase::Data4& row) {
+            values.emplace(row.Field("ASSET_ID").Int64(), row.Field("FLD_SET_ID").Int64(), row.Field("LLITEM_ID").Int64());
+        });
+        EXPECT_EQ(1u, values.count({41, 233, 5}));
+        EXPECT_EQ(1u, values.count({41, 236, 6}));
+        EXPECT_EQ(0u, values.count({41, 234, 6}));
+        std::map<std::int64_t, std::pair<std::int64_t, std::u16string>> categories;
+        ForEachRow(lastTarget / "Category.dbf", [&](orquil::xbase::Data4& row) {
+            categories[row.Field("CAT_ID").Int64()] = {row.Field("CAT_ROOTID").Int64(), row.Field("NAME").Utf16()};
+        });
+        EXPECT_EQ(std::make_pair(root, std::u16string(u"Family")), categories[category]);
+    }
+}
+
+TEST_F(CatalogConversionTest, Schema10BuildsEveryTableRowByRowAndTakesDiscThumbnails)
+{
+    const fs::path old = MakeOld("Old10", 1, 0);
+    using D = orquil::xbase::Data4;
+    AppendOldRow(old / "FolderRoot.dbf", [](D& d) {
+        d.Field("FOLD_RT_ID").AssignInt64(50);
+        d.Field("NAME").Assign("Disc 1");
+        d.Field("ROOT_TYPE").Assign("Vaultrine");
+    });
+    AppendOldRow(old / "FolderRoot.dbf", [](D& d) {
+        d.Field("FOLD_RT_ID").AssignInt64(51);
+        d.Field("NAME").Assign("/media/x");
+        d.Field("ROOT_TYPE").Assign("vaultrine");
+    });
+    for (const auto& entry : {std::pair{60, 50}, std::pair{61, 51}}) {
+        const auto folder = entry.first;
+        const auto root = entry.second;
+        AppendOldRow(old / "Folder.dbf", [&](D& d) {
+            d.Field("FOLDER_ID").AssignInt64(folder);
+            d.Field("FOLD_RT_ID").AssignInt64(root);
+            d.Field("NAME").Assign("Trip");
+        });
+    }
+    for (const auto& entry : {std::pair{70, 60}, std::pair{71, 61}}) {
+        const auto asset = entry.first;
+        const auto folder = entry.second;
+        AppendOldRow(old / "Asset.dbf", [&](D& d) {
+            d.Field("ASSET_ID").AssignInt64(asset);
+            d.Field("FOLDER_ID").AssignInt64(folder);
+            d.Field("FILE_TP_ID").AssignInt64(2);
+            d.Field("NAME").Assign(asset == 70 ? "a.jpg" : "b.jpg");
+            d.Field("SIZE").AssignDouble(1000);
+        });
+    }
+    const auto thumb = [&](std::int64_t asset, const char* bytes, long size, bool deleted) {
+        AppendOldRow(
+            old / "Thumb1.dbf",
+            [&](D& d) {
+                d.Field("THUMB_ID").AssignInt64(asset + 100);
+                d.Field("ASSET_ID").AssignInt64(asset);
+                d.Field("THUMBNAIL").Assign(bytes);
+                d.Field("SIZE").AssignLong(size);
+                d.Field("WIDTH").AssignLong(10);
+                d.Field("HEIGHT").AssignLong(8);
+            },
+            deleted);
+    };
+    thumb(69, "stale", 5, true);
+    thumb(70, "abcdef", 4000, false); // a size beyond the memo takes what the memo holds
+    thumb(71, "other", 5, false);
+    for (const auto& entry : {std::pair{14, 9}, std::pair{0, 3}, std::pair{7, 4}}) {
+        const auto field = entry.first;
+        const auto item = entry.second;
+        AppendOldRow(old / "LookupValueItem.dbf", [&](D& d) {
+            d.Field("LV_ITEM_ID").AssignInt64(field + 500);
+            d.Field("ASSET_ID").AssignInt64(70);
+            d.Field("FLD_SET_ID").AssignInt64(field);
+            d.Field("LLITEM_ID").AssignInt64(item);
+        });
+    }
+    for (const auto& entry : {std::pair{80, "0"}, std::pair{81, "dev"}}) {
+        const auto id = entry.first;
+        const auto ident = entry.second;
+        AppendOldRow(old / "SyncDevice.dbf", [&](D& d) {
+            d.Field("SYNCDEV_ID").AssignInt64(id);
+            d.Field("DEV_IDENT").Assign(ident);
+            d.Field("SYNC_RULES").Assign("RULES");
+            d.Field("SYNC_RSIZE").AssignLong(99);
+        });
+    }
+    AppendOldRow(old / "CategoryRoot.dbf", [](D& d) {
+        d.Field("CAT_ROOTID").AssignInt64(90);
+        d.Field("NAME").Assign("People");
+        d.Field("ICON_ID").AssignLong(2);
+    });
+    AppendOldRow(old / "Category.dbf", [](D& d) {
+        d.Field("CAT_ID").AssignInt64(95);
+        d.Field("CAT_ROOTID").AssignInt64(90);
+        d.Field("NAME").Assign("Family");
+    });
+    for (const std::int64_t category : {95, 999}) {
+        AppendOldRow(old / "JoinCategoryAsset.dbf", [&](D& d) {
+            d.Field("ID").AssignInt64(category + 1);
+            d.Field("CAT_ID").AssignInt64(category);
+            d.Field("ASSET_ID").AssignInt64(70);
+        });
+    }
+    const auto before = Snapshot(old);
+
+    ASSERT_EQ(kDBSuccess, Convert(4, old));
+    EXPECT_EQ(before, Snapshot(old));
+
+    CDBConnection converted;
+    ASSERT_EQ(kDBSuccess, converted.Connect(U16(lastTarget), kDBAccessShared));
+    CDBAssetRec got;
+    ASSERT_EQ(kDBSuccess, converted.GetCore().GetTableManager()->GetAssetTable().GetRecord(
+                              70, bits::Mask(bits::NAME) | bits::Mask(bits::IMAGE_TYPE) | bits::Mask(bits::FOLDER_ID), {}, got, true));
+    EXPECT_EQ(u"a.jpg", got.NAME);
+    EXPECT_EQ(9, got.IMAGE_TYPE);
+    EXPECT_EQ(60, got.FOLDER_ID);
+    converted.Disconnect();
+
+    for (const char* table : {"Thumb1.dbf", "Thumb2.dbf"}) {
+        std::vector<std::pair<std::int64_t, std::string>> thumbs;
+        ForEachRow(lastTarget / table, [&](D& row) {
+            thumbs.emplace_back(row.Field("ASSET_ID").Int64(), row.Field("THUMBNAIL").Str());
+            EXPECT_EQ(-1, row.Field("QUALITY").Long());
+            EXPECT_EQ(6, row.Field("SIZE").Long());
+        });
+        EXPECT_EQ((std::vector<std::pair<std::int64_t, std::string>>{{70, "abcdef"}}), thumbs) << table;
+    }
+    std::set<std::pair<std::int64_t, std::int64_t>> values;
+    ForEachRow(lastTarget / "LookupValueItem.dbf", [&](D& row) {
+        values.emplace(row.Field("FLD_SET_ID").Int64(), row.Field("LLITEM_ID").Int64());
+    });
+    EXPECT_EQ(1u, values.count({7, 4}));
+    EXPECT_EQ(0u, values.count({0, 3}));
+    std::map<std::int64_t, std::pair<std::string, long>> devices;
+    ForEachRow(lastTarget / "SyncDevice.dbf", [&](D& row) {
+        devices[row.Field("SYNCDEV_ID").Int64()] = {row.Field("SYNC_RULES").Str(), row.Field("SYNC_RSIZE").Long()};
+    });
+    EXPECT_EQ(0u, devices.count(80));
+    EXPECT_EQ(std::make_pair(std::string("RULES"), 5L), devices[81]);
+    long icon = 0;
+    ForEachRow(lastTarget / "CategoryRoot.dbf", [&](D& row) {
+        if (row.Field("CAT_ROOTID").Int64() == 90)
+            icon = row.Field("ICON_ID").Long();
+    });
+    EXPECT_EQ(16873, icon);
+    std::vector<std::int64_t> joined;
+    ForEachRow(lastTarget / "JoinCategoryAsset.dbf", [&](D& row) { joined.push_back(row.Field("CAT_ID").Int64()); });
+    EXPECT_EQ(std::vector<std::int64_t>{95}, joined);
+}
+
+TEST_F(CatalogConversionTest, AVersion6CatalogueRebuildsItsNestedTreesAndLeavesRemovableMediaOut)
+{
+    // Today's keyword list, as a fresh catalogue numbers it: version 6 shared the numbering.
+    const fs::path probe = temp.path() / "Probe";
+    CreateCatalog(probe);
+    std::string keywordList;
+    ForEachRow(probe / "LookupList.dbf", [&](orquil::xbase::Data4& row) {
+        if (row.Field("NAME").Text() == "Keyword")
+            keywordList = std::to_string(row.Field("LUL_ID").Int64());
+    });
+    ASSERT_FALSE(keywordList.empty());
+
+    using F = orquil::xbase::Field4Info;
+    const fs::path old = temp.path() / "Version6";
+    fs::create_directories(old);
+    const F id{"ID", 'N', 12}, name{"NAME", 'C', 60};
+    MakeOldTable(old / "Config.dbf", {{"MAJOR_VER", 'N', 4}}, {{"0"}});
+    MakeOldTable(old / "FolderRoot.dbf", {{"FOLD_RT_ID", 'N', 12}, name, {"DISC_ID", 'C', 20}, {"ROOT_TYPE", 'C', 20}, {"SYS_PATH", 'C', 60}},
+                 {{"1", "C:\\", "1234", "Local", "C:\\"}, {"2", "Stick", "99", "Removable", "E:\\"}});
+    const std::vector<F> folderFields = {{"FOLDER_ID", 'N', 12}, name, {"FOLD_RT_ID", 'N', 12}, {"FOLDR_TYPE", 'N', 4},
+                                         {"IS_EXCLUDE", 'L', 1}, {"LEFT_WALK", 'N', 12}, {"RIGHT_WALK", 'N', 12}};
+    MakeOldTable(old / "Folder.dbf", folderFields,
+                 {{"10", "Photos", "1", "0", "F", "1", "6"},
+                  {"11", "2009", "1", "0", "T", "2", "5"},
+                  {"12", "Summer", "1", "0", "F", "3", "4"},
+                  {"13", "Lost", "1", "0", "F", "20", "21"},
+                  {"20", "Stick", "2", "0", "F", "1", "2"}});
+    MakeOldTable(old / "FileType.dbf", {{"FILE_TP_ID", 'N', 12}, name, {"EXT_LIST", 'C', 60}}, {{"2", "JPEG", "jpg;jpeg"}});
+    MakeOldTable(old / "AssetType.dbf", {{"ASST_TP_ID", 'N', 12}, name, {"DESCR", 'C', 60}}, {{"1", "Image", "Pictures"}});
+    MakeOldTable(old / "JoinAssetTypeFileType.dbf", {id, {"FILE_TP_ID", 'N', 12}, {"ASST_TP_ID", 'N', 12}}, {{"1", "2", "1"}});
+    MakeOldTable(old / "LookupListItem.dbf", {{"LUL_ID", 'N', 12}, {"KEY", 'C', 40}, {"VALUE", 'C', 60}, {"LLITEM_ID", 'N', 12}},
+                 {{keywordList, "a", "Sea side", "200"}, {keywordList, "b", "Sea;side", "201"}, {keywordList, "c", "Sea,side", "202"}});
+    MakeOldTable(old / "LookupValueItem.dbf", {{"FLD_SET_ID", 'N', 12}, {"ASSET_ID", 'N', 12}, {"LLITEM_ID", 'N', 12}},
+                 {{"20", "100", "201"}, {"20", "101", "200"}});
+    MakeOldTable(old / "Asset.dbf",
+                 {{"ASSET_ID", 'N', 12}, {"DISPNAME", 'M'}, {"FOLDER_ID", 'N', 12}, {"FILE_TP_ID", 'N', 12}, {"CRC", 'N', 12},
+                  {"SORT_ORDER", 'N', 12}, {"COL0000001", 'N', 14}, {"COL0000002", 'T'}, {"COL0000005", 'L', 1},
+                  {"COL0000016", 'M'}, {"COL0000019", 'N', 4}},
+                 {{"100", "Caf\xe9.jpg  ", "12", "2", "7", "0", "5000", "", "T", "\xc9t\xe9", "3"},
+                  {"101", "stick.jpg", "20", "2", "0", "0", "1", "", "F", "", "0"},
+                  {"102", "lost.jpg", "13", "2", "0", "0", "1", "", "F", "", "0"},
+                  {"103", "", "10", "2", "0", "0", "1", "", "F", "", "0"},
+                  {"104", "kept.jpg", "10", "2", "0", "0", "1", "", "F", "", "0"}});
+    MakeOldTable(old / "CategoryRoot.dbf", {{"CAT_ROOTID", 'N', 12}, name}, {{"5", "People"}, {"6", "Empty"}});
+    MakeOldTable(old / "Category.dbf",
+                 {{"CAT_ID", 'C', 20}, name, {"CAT_ROOTID", 'N', 12}, {"ATTRIBS", 'N', 6}, {"ICON_ID", 'N', 6},
+                  {"LEFT_WALK", 'C', 12}, {"RIGHT_WALK", 'C', 12}},
+                 {{"50", "Family", "5", "0", "7", "1", "4"}, {"51", "Kids", "5", "0", "7", "2", "3"}, {"52", "Loose", "5", "0", "7", "10", "11"}});
+    MakeOldTable(old / "JoinCategoryAsset.dbf", {id, {"CAT_ID", 'N', 12}, {"ASSET_ID", 'N', 12}, {"SORT_ORDER", 'N', 6}},
+                 {{"1", "50", "100", "0"}, {"2", "50", "101", "0"}});
+    const auto before = Snapshot(old);
+
+    ASSERT_EQ(kDBSuccess, Convert(3, old));
+    EXPECT_EQ(before, Snapshot(old));
+
+    std::map<std::int64_t, std::pair<std::int64_t, std::u16string>> folders;
+    ForEachRow(lastTarget / "Folder.dbf", [&](orquil::xbase::Data4& row) {
+        folders[row.Field("FOLDER_ID").Int64()] = {row.Field("PRNT_ID").Int64(), row.Field("NAME").Utf16()};
+    });
+    EXPECT_EQ(std::make_pair(std::int64_t(0), std::u16string(u"Photos")), folders[10]);
+    EXPECT_EQ(std::make_pair(std::int64_t(10), std::u16string(u"2009")), folders[11]);
+    EXPECT_EQ(std::make_pair(std::int64_t(11), std::u16string(u"Summer")), folders[12]);
+    EXPECT_EQ(0u, folders.count(13));
+    EXPECT_EQ(0u, folders.count(20));
+    std::set<std::int64_t> roots;
+    ForEachRow(lastTarget / "FolderRoot.dbf", [&](orquil::xbase::Data4& row) { roots.insert(row.Field("FOLD_RT_ID").Int64()); });
+    EXPECT_EQ(1u, roots.count(1));
+    EXPECT_EQ(0u, roots.count(2));
+    std::map<std::int64_t, std::u16string> assets;
+    ForEachRow(lastTarget / "Asset.dbf", [&](orquil::xbase::Data4& row) {
+        assets[row.Field("ASSET_ID").Int64()] = orquil::text::Utf8ToUtf16(row.Field("NAME").Text());
+    });
+    EXPECT_EQ((std::map<std::int64_t, std::u16string>{{100, u"Café.jpg"}, {104, u"kept.jpg"}}), assets);
+    CDBConnection converted;
+    ASSERT_EQ(kDBSuccess, converted.Connect(U16(lastTarget), kDBAccessShared));
+    CDBAssetRec got;
+    ASSERT_EQ(kDBSuccess, converted.GetCore().GetTableManager()->GetAssetTable().GetRecord(
+                              100, bits::Mask(bits::CAPTION) | bits::Mask(bits::RATING) | bits::Mask(bits::ISREADONLY) |
+                                       bits::Mask(bits::SIZE),
+                              {}, got, true));
+    EXPECT_EQ(u"Été", got.CAPTION);
+    EXPECT_EQ(3, got.RATING);
+    EXPECT_EQ(1, got.ISREADONLY);
+    EXPECT_EQ(5000, got.SIZE);
+    converted.Disconnect();
+    std::map<std::int64_t, std::int64_t> categoryParents;
+    ForEachRow(lastTarget / "Category.dbf", [&](orquil::xbase::Data4& row) {
+        categoryParents[row.Field("CAT_ID").Int64()] = row.Field("PRNT_ID").Int64();
+    });
+    EXPECT_EQ((std::map<std::int64_t, std::int64_t>{{50, 0}, {51, 50}, {52, 0}}), categoryParents);
+    std::map<std::int64_t, long> icons;
+    ForEachRow(lastTarget / "CategoryRoot.dbf", [&](orquil::xbase::Data4& row) {
+        icons[row.Field("CAT_ROOTID").Int64()] = row.Field("ICON_ID").Long();
+    });
+    EXPECT_EQ((std::map<std::int64_t, long>{{5, 7}, {6, 0}}), icons);
+    std::vector<std::int64_t> joined;
+    ForEachRow(lastTarget / "JoinCategoryAsset.dbf", [&](orquil::xbase::Data4& row) { joined.push_back(row.Field("ASSET_ID").Int64()); });
+    EXPECT_EQ(std::vector<std::int64_t>{100}, joined);
+    // The three spellings of one keyword became one, held by the asset that had the second.
+    std::map<std::int64_t, std::u16string> keywords;
+    ForEachRow(lastTarget / "Keyword.dbf", [&](orquil::xbase::Data4& row) { keywords[row.Field("KW_ID").Int64()] = row.Field("NAME").Utf16(); });
+    ASSERT_EQ(1u, keywords.size());
+    EXPECT_EQ(u"Sea_side", keywords.begin()->second);
+    std::vector<std::int64_t> tagged;
+    ForEachRow(lastTarget / "JoinKeywordAsset.dbf", [&](orquil::xbase::Data4& row) { tagged.push_back(row.Field("ASSET_ID").Int64()); });
+    EXPECT_EQ(std::vector<std::int64_t>{100}, tagged);
+
+    // A version-6 folder whose Config names a later version is refused before anything is done.
+    fs::remove(old / "Config.dbf");
+    MakeOldTable(old / "Config.dbf", {{"MAJOR_VER", 'N', 4}}, {{"1"}});
+    EXPECT_EQ(kDBNewerVersion, Convert(3, old));
 }
 
 } // namespace

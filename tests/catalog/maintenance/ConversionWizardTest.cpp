@@ -65,7 +65,7 @@ void SetSchema(const fs::path& folder, int major, int minor)
 }
 
 class ConversionWizardTest : public MaintenanceFixture {
-protected:
+public:
     void SetUp() override
     {
         MaintenanceFixture::SetUp();
@@ -130,9 +130,14 @@ protected:
     window::CScopedPromptService scoped{&prompts};
 };
 
-TEST_F(ConversionWizardTest, ASchema111CatalogueConvertsAndImportsAndTheTemporaryCatalogueGoes)
+/// Converts an old catalogue of the schema through the wizard, as found for its code, and checks
+/// that its picture arrived below the drive the user chose.
+void ConvertThroughTheWizard(ConversionWizardTest& test, int code, int minor, const char* madeBy)
 {
-    const fs::path old = MakeOld(11);
+    auto& manager = test.manager;
+    auto& current = test.current;
+    auto& dir = test.dir;
+    const fs::path old = test.MakeOld(minor);
     CDBFolderRootRec mine;
     mine.NAME = u"/media/new";
     mine.DISC_ID = u"CUR1";
@@ -147,7 +152,7 @@ TEST_F(ConversionWizardTest, ASchema111CatalogueConvertsAndImportsAndTheTemporar
         return true;
     });
     std::array<std::u16string, 21> found;
-    found[20] = Path16(old);
+    found[std::size_t(code)] = Path16(old);
     const auto catalogue = MakeConvertCatalogue(current);
     SetConversionWizardRunner([&](CConversionWizard& wizard) {
         wizard.show();
@@ -159,10 +164,11 @@ TEST_F(ConversionWizardTest, ASchema111CatalogueConvertsAndImportsAndTheTemporar
                       .toStdString());
         EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
         EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
-        EXPECT_EQ(Label(wizard, 6082), "Made by: Orquil 16");
+        if (madeBy)
+            EXPECT_EQ(ConversionWizardTest::Label(wizard, 6082), madeBy);
         EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
         EXPECT_TRUE(ServeEventsUntil([&] { return wizard.GetActiveIndex() == 4; }));
-        EXPECT_EQ(Label(wizard, 6266), "The conversion is finished.");
+        EXPECT_EQ(ConversionWizardTest::Label(wizard, 6266), "The conversion is finished.");
         EXPECT_FALSE(wizard.PressButton(ui::PSBTN_BACK));
         EXPECT_TRUE(wizard.PressButton(ui::PSBTN_FINISH));
     });
@@ -180,6 +186,16 @@ TEST_F(ConversionWizardTest, ASchema111CatalogueConvertsAndImportsAndTheTemporar
     std::int64_t folder = 0, asset = 0;
     ASSERT_EQ(513, manager.GetFolderID(&current, mine.FOLD_RT_ID, u"1999/", &folder));
     EXPECT_EQ(513, manager.GetAssetID(&current, folder, u"party.jpg", &asset));
+}
+
+TEST_F(ConversionWizardTest, ASchema111CatalogueConvertsAndImportsAndTheTemporaryCatalogueGoes)
+{
+    ConvertThroughTheWizard(*this, 20, 11, "Made by: Orquil 16");
+}
+
+TEST_F(ConversionWizardTest, OlderSchemasConvertThroughTheSameWizard)
+{
+    ConvertThroughTheWizard(*this, 17, 9, nullptr);
 }
 
 TEST_F(ConversionWizardTest, AFolderOfAnotherVersionIsRefusedOnTheVersionPage)
