@@ -22,7 +22,7 @@ namespace {
 
 constexpr UINT IDS_APP_TITLE = 1034;
 /// Tells a frame that the shared proof profile or intent changed (no parameters).
-constexpr UINT kColorOptionsChangedMessage = WM_USER + 9026;
+constexpr DWORD kColorOptionsChangedMessage = WM_USER + 9026;
 
 PrintRequest MakeRequest(QWidget* frame)
 {
