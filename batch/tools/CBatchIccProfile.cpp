@@ -69,7 +69,7 @@ CBatchIccProfile::CBatchIccProfile(IBatchToolHost* host, CDirRefTable* changed, 
 void CBatchIccProfile::LoadSettings(const std::u16string& keyPath, const std::u16string& defaultFolder,
                                     CDirRefTable* entries)
 {
-    m_replaceAll = m_skipAll = false;
+    ForgetOutputAnswers();
     rememberSettings = 1;
     outputFolder = defaultFolder;
     m_keyPath = keyPath;
@@ -125,35 +125,6 @@ std::u16string CBatchIccProfile::MakeOutputName(const std::u16string& source) co
     return source;
 }
 
-bool CBatchIccProfile::CheckOutputExists(std::u16string& path)
-{
-    if (m_replaceAll || !PathExists(path))
-        return true;
-    if (m_skipAll)
-        return false;
-    switch (overwrite) {
-    case ASK: {
-        const int answer = GetHost() != nullptr
-                               ? GetHost()->AskYesNoAll(WithName(IDS_ICC_EXISTS_QUESTION, FileNameOfPath(path)),
-                                                        orquil::lang::LoadString(IDS_ICC_EXISTS_CAPTION))
-                               : 2;
-        m_replaceAll = answer == 1;
-        m_skipAll = answer == 3;
-        return answer == 0 || answer == 1;
-    }
-    case SKIP: return false;
-    case REPLACE: return true;
-    default: {
-        std::u16string candidate = FreeNumberedOutput(path, kMaxIccNumber);
-        // Every numbered name taken: nothing is overwritten, the file is left out.
-        if (candidate.empty())
-            return false;
-        path = std::move(candidate);
-        return true;
-    }
-    }
-}
-
 std::u16string CBatchIccProfile::SourceProfileOf(Image& image, std::string& temporary) const
 {
     if (readImageProfile && image.HasColorProfile()) {
@@ -190,21 +161,13 @@ bool CBatchIccProfile::ConvertFile(int index)
     std::u16string target = MakeOutputName(source);
     const bool readOnly = IsReadOnly(sourceUtf8);
     if (output != REPLACE_SOURCE) {
-        if (!CheckOutputExists(target)) {
+        if (!SettleExistingOutput(target, overwrite, kMaxIccNumber, IDS_ICC_EXISTS_QUESTION, IDS_ICC_EXISTS_CAPTION)) {
             AddErrorLine(IDS_ICC_NOT_REPLACED, source);
             return false;
         }
-    } else if (readOnly && !m_readOnlyAll) {
-        int answer = m_readOnlySkipAll ? 3 : 2;
-        if (!m_readOnlySkipAll && GetHost() != nullptr)
-            answer = GetHost()->AskYesNoAll(WithName(IDS_ICC_READ_ONLY_QUESTION, FileNameOfPath(source)),
-                                            orquil::lang::LoadString(IDS_ICC_READ_ONLY_CAPTION));
-        m_readOnlyAll = answer == 1;
-        m_readOnlySkipAll = answer == 3 || m_readOnlySkipAll;
-        if (answer >= 2) {
-            AddErrorLine(IDS_ICC_READ_ONLY, source);
-            return false;
-        }
+    } else if (readOnly && !MayReplaceReadOnly(source, IDS_ICC_READ_ONLY_QUESTION, IDS_ICC_READ_ONLY_CAPTION,
+                                               IDS_ICC_READ_ONLY)) {
+        return false;
     }
     const bool existed = PathExists(target);
     Image image(source.c_str(), 0);

@@ -40,15 +40,10 @@ public:
     int keepMetadata = 1;
 
 private:
-    bool CheckOutputExists(std::u16string& outputPath);
     /// The profile the page's pixels are in: the picture's own when asked and present, else the
     /// chosen source profile, else sRGB. A profile taken out of the picture is a temporary file.
     std::u16string SourceProfileOf(Image& image, std::string& temporary) const;
 
     std::u16string m_keyPath;
     std::u16string m_inputProfile;
-    bool m_replaceAll = false;
-    bool m_skipAll = false;
-    bool m_readOnlyAll = false;
-    bool m_readOnlySkipAll = false;
 };

@@ -1,5 +1,6 @@
 #include "batch/tools/CBatchOperation.h"
 
+#include "batch/tools/BatchFileHelpers.h"
 #include "batch/tools/BatchOutputNames.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
@@ -198,4 +199,51 @@ int CBatchOperation::IsDecoderExifRotateOn()
     if (settings.SetReadKey(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\PlugIns\\IDE_ZELStd") != 0)
         return 1;
     return settings.ReadInt(u"ExifRotate", 1);
+}
+
+bool CBatchOperation::SettleExistingOutput(std::u16string& path, int overwrite, int highestNumber, unsigned questionId,
+                                           unsigned captionId)
+{
+    if (m_replaceAll || !PathExists(path))
+        return true;
+    if (m_skipAll)
+        return false;
+    switch (overwrite) {
+    case 0: {
+        const int answer = GetHost() != nullptr
+                               ? GetHost()->AskYesNoAll(WithName(questionId, FileNameOfPath(path)),
+                                                        orquil::lang::LoadString(captionId))
+                               : 2;
+        m_replaceAll = answer == 1;
+        m_skipAll = answer == 3;
+        return answer == 0 || answer == 1;
+    }
+    case 1: return false;
+    case 2: return true;
+    default: {
+        std::u16string candidate = FreeNumberedOutput(path, highestNumber);
+        // Every numbered name taken: nothing is overwritten, the file is left out.
+        if (candidate.empty())
+            return false;
+        path = std::move(candidate);
+        return true;
+    }
+    }
+}
+
+bool CBatchOperation::MayReplaceReadOnly(const std::u16string& source, unsigned questionId, unsigned captionId,
+                                         unsigned refusedLineId)
+{
+    if (m_readOnlyAll)
+        return true;
+    int answer = m_readOnlySkipAll ? 3 : 2;
+    if (!m_readOnlySkipAll && GetHost() != nullptr)
+        answer = GetHost()->AskYesNoAll(WithName(questionId, FileNameOfPath(source)), orquil::lang::LoadString(captionId));
+    m_readOnlyAll = answer == 1;
+    m_readOnlySkipAll = answer == 3 || m_readOnlySkipAll;
+    if (answer >= 2) {
+        AddErrorLine(refusedLineId, source);
+        return false;
+    }
+    return true;
 }

@@ -67,6 +67,19 @@ public:
     std::u16string PathInOutputFolder(const std::u16string& folder, const std::u16string& source) const;
 
 protected:
+    /// An output file that already exists, by the overwrite mode of the file tools: 0 asks (Yes,
+    /// Yes to all, No, No to all, remembered for the run), 1 leaves the file out, 2 replaces it,
+    /// 3 takes the next free numbered name up to highestNumber (none free: left out). False when
+    /// the file is to be left out; path may change.
+    bool SettleExistingOutput(std::u16string& path, int overwrite, int highestNumber, unsigned questionId,
+                              unsigned captionId);
+    /// A read-only source the output is to replace: asked once, or once for all; false, with the
+    /// refused line, when it is left.
+    bool MayReplaceReadOnly(const std::u16string& source, unsigned questionId, unsigned captionId,
+                            unsigned refusedLineId);
+    /// A new run asks again.
+    void ForgetOutputAnswers() { m_replaceAll = m_skipAll = m_readOnlyAll = m_readOnlySkipAll = false; }
+
     CDirRefTable* m_changed = nullptr;
     CDirRefTable* m_added = nullptr;
     CDirRefTable* m_removed = nullptr;
@@ -85,6 +98,10 @@ private:
     };
     bool AskMetadataLoss(int fileIndex, unsigned questionId, unsigned lineId, LossQuestion& question);
 
+    bool m_replaceAll = false;
+    bool m_skipAll = false;
+    bool m_readOnlyAll = false;
+    bool m_readOnlySkipAll = false;
     LossQuestion m_audioLoss;
     LossQuestion m_profileLoss;
     LossQuestion m_exifLoss;

@@ -147,7 +147,7 @@ void CBatchResize::LoadSettings(const std::u16string& keyPath, const std::u16str
     outputFolder = folder != nullptr && folder[0] != 0 ? std::u16string(folder) : defaultFolder;
     delete[] folder;
     rememberSettings = 1;
-    m_replaceAll = m_skipAll = m_readOnlyAll = m_readOnlySkipAll = false;
+    ForgetOutputAnswers();
 }
 
 void CBatchResize::SaveSettings()
@@ -186,34 +186,6 @@ std::u16string CBatchResize::MakeOutputPath(const std::u16string& source) const
     return source;
 }
 
-bool CBatchResize::CheckExistingOutput(std::u16string& path)
-{
-    if (m_replaceAll || !PathExists(path))
-        return true;
-    if (m_skipAll)
-        return false;
-    switch (overwrite) {
-    case ASK: {
-        const int answer = GetHost() != nullptr
-                               ? GetHost()->AskYesNoAll(WithName(IDS_RESIZE_EXISTS_QUESTION, FileNameOfPath(path)),
-                                                        orquil::lang::LoadString(IDS_RESIZE_EXISTS_CAPTION))
-                               : 2;
-        m_replaceAll = answer == 1;
-        m_skipAll = answer == 3;
-        return answer <= 1;
-    }
-    case SKIP: return false;
-    case REPLACE: return true;
-    default: {
-        std::u16string candidate = FreeNumberedOutput(path, kMaxResizeNumber);
-        if (candidate.empty())
-            return false;
-        path = std::move(candidate);
-        return true;
-    }
-    }
-}
-
 bool CBatchResize::ProcessFile(int index)
 {
     const DirEntryRefCountPtr entry = GetEntry(index);
@@ -224,21 +196,13 @@ bool CBatchResize::ProcessFile(int index)
     std::u16string target = MakeOutputPath(source);
     const bool readOnly = IsReadOnly(sourceUtf8);
     if (target != source) {
-        if (!CheckExistingOutput(target)) {
+        if (!SettleExistingOutput(target, overwrite, kMaxResizeNumber, IDS_RESIZE_EXISTS_QUESTION, IDS_RESIZE_EXISTS_CAPTION)) {
             AddErrorLine(IDS_RESIZE_SKIPPED, target);
             return false;
         }
-    } else if (readOnly && !m_readOnlyAll) {
-        int answer = m_readOnlySkipAll ? 3 : 2;
-        if (!m_readOnlySkipAll && GetHost() != nullptr)
-            answer = GetHost()->AskYesNoAll(WithName(IDS_RESIZE_READ_ONLY_QUESTION, FileNameOfPath(source)),
-                                            orquil::lang::LoadString(IDS_RESIZE_READ_ONLY_CAPTION));
-        m_readOnlyAll = answer == 1;
-        m_readOnlySkipAll = answer == 3 || m_readOnlySkipAll;
-        if (answer >= 2) {
-            AddErrorLine(IDS_RESIZE_READ_ONLY, source);
-            return false;
-        }
+    } else if (readOnly && !MayReplaceReadOnly(source, IDS_RESIZE_READ_ONLY_QUESTION, IDS_RESIZE_READ_ONLY_CAPTION,
+                                               IDS_RESIZE_READ_ONLY)) {
+        return false;
     }
     const bool existed = PathExists(target);
     Image image(source.c_str(), 0);

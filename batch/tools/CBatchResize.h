@@ -61,11 +61,6 @@ public:
 
 private:
     std::u16string MakeOutputPath(const std::u16string& source) const;
-    bool CheckExistingOutput(std::u16string& outputPath);
 
     std::u16string m_keyPath;
-    bool m_replaceAll = false;
-    bool m_skipAll = false;
-    bool m_readOnlyAll = false;
-    bool m_readOnlySkipAll = false;
 };
