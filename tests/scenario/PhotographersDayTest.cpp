@@ -274,6 +274,19 @@ std::string MissedSince(const UserAnswers& answers, std::size_t first)
     return missed;
 }
 
+/// The queued answers all taken and the windows closed within the limit, with nothing missed
+/// since the first'th; what the window failed to do says the failure.
+void ExpectAnsweredAsQueued(const UserAnswers& answers, std::size_t missed, const char* failure,
+                            std::chrono::seconds limit)
+{
+    EXPECT_TRUE(PumpUntil([&] { return !answers.HasPending() && !QApplication::activeModalWidget(); }, limit))
+        << failure;
+    EXPECT_EQ(answers.MissedChoices().size(), missed)
+        << MissedSince(answers, missed)
+        << (answers.DialogTexts().empty() ? std::string() : answers.DialogTexts().back().toStdString());
+}
+
+
 /// Keys go where the keyboard focus is, as they do for a user.
 void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
@@ -466,6 +479,21 @@ protected:
 
     /// Selects the thumbnail with a click on its picture, as a user picks one.
     void Select(QWidget* frame, const QRect& thumbnail) { ClickAt(frame, thumbnail.center()); }
+    /// Picks the first count pictures shown: a click on the first, Ctrl+clicks on the others.
+    /// False when fewer show.
+    bool PickFirstPictures(QWidget* frame, std::size_t count)
+    {
+        const std::vector<QRect> shown = FindThumbnails(Look(frame));
+        if (shown.size() < count || count == 0)
+            return false;
+        Select(frame, shown[0]);
+        Activate(frame);
+        for (std::size_t i = 1; i < count; ++i) {
+            QWidget* target = frame->childAt(shown[i].center());
+            QTest::mouseClick(target, Qt::LeftButton, Qt::ControlModifier, target->mapFrom(frame, shown[i].center()));
+        }
+        return true;
+    }
 
     /// Opens the rename edit on the selected thumbnail with a click on its name below the picture.
     QWidget* OpenRename(QWidget* frame, const QRect& thumbnail)
@@ -1286,25 +1314,14 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             const fs::path album = m_home / "Documents" / "AlbumGeneratorOutput";
             const std::size_t missed = answers.MissedChoices().size();
             [&] {
-                const std::vector<QRect> shown = FindThumbnails(Look(frame));
-                ASSERT_GE(shown.size(), 3u) << "fewer than three pictures to pick";
-                Select(frame, shown[0]);
-                Activate(frame);
-                for (std::size_t i = 1; i < 3; ++i) {
-                    QWidget* target = frame->childAt(shown[i].center());
-                    QTest::mouseClick(target, Qt::LeftButton, Qt::ControlModifier, target->mapFrom(frame, shown[i].center()));
-                }
+                ASSERT_TRUE(PickFirstPictures(frame, 3)) << "fewer than three pictures to pick";
                 answers.AnswerNextDialog(QStringLiteral("Generate now"));
                 // A first album makes its output folder, after asking.
                 answers.AnswerNextDialog(QStringLiteral("Yes"));
                 answers.AnswerNextDialog(QStringLiteral("Finish"));
                 ChooseFromMenuBar(answers, frame, "Tools", QStringLiteral("Create|Web Album..."));
-                EXPECT_TRUE(PumpUntil([&] { return !answers.HasPending() && !QApplication::activeModalWidget(); },
-                                      std::chrono::seconds(60)))
-                    << "the album wizard does not close with Finish";
-                EXPECT_EQ(answers.MissedChoices().size(), missed)
-                    << MissedSince(answers, missed)
-                    << (answers.DialogTexts().empty() ? std::string() : answers.DialogTexts().back().toStdString());
+                ExpectAnsweredAsQueued(answers, missed, "the album wizard does not close with Finish",
+                                       std::chrono::seconds(60));
                 ASSERT_TRUE(fs::is_regular_file(album / "index.html")) << "no album start page in " << album;
                 // Every picture went in: a thumbnail each, and the start page links them.
                 std::vector<fs::path> thumbnails;
@@ -1334,24 +1351,13 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             const fs::path pdf = m_home / "Documents" / "contact sheet.pdf";
             const std::size_t missed = answers.MissedChoices().size();
             [&] {
-                const std::vector<QRect> shown = FindThumbnails(Look(frame));
-                ASSERT_GE(shown.size(), 3u) << "fewer than three pictures to pick";
-                Select(frame, shown[0]);
-                Activate(frame);
-                for (std::size_t i = 1; i < 3; ++i) {
-                    QWidget* target = frame->childAt(shown[i].center());
-                    QTest::mouseClick(target, Qt::LeftButton, Qt::ControlModifier, target->mapFrom(frame, shown[i].center()));
-                }
+                ASSERT_TRUE(PickFirstPictures(frame, 3)) << "fewer than three pictures to pick";
                 answers.AnswerNextDialogTypingInto(QStringLiteral("Print"), QStringLiteral("PDF file"),
                                                    QString::fromStdString(pdf.string()),
                                                    QStringLiteral("Print to PDF file"));
                 ChooseFromMenuBar(answers, frame, "File", QStringLiteral("Print|Print Contact Sheet..."));
-                EXPECT_TRUE(PumpUntil([&] { return !answers.HasPending() && !QApplication::activeModalWidget(); },
-                                      std::chrono::seconds(60)))
-                    << "the print dialog does not close once it printed";
-                EXPECT_EQ(answers.MissedChoices().size(), missed)
-                    << MissedSince(answers, missed)
-                    << (answers.DialogTexts().empty() ? std::string() : answers.DialogTexts().back().toStdString());
+                ExpectAnsweredAsQueued(answers, missed, "the print dialog does not close once it printed",
+                                       std::chrono::seconds(60));
                 // The dialog steps aside while its job prints, and ends once the job has ended
                 // its document.
                 std::string info;
@@ -1384,26 +1390,15 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             const fs::path pdf = m_home / "Documents" / "summer slides.pdf";
             const std::size_t missed = answers.MissedChoices().size();
             [&] {
-                const std::vector<QRect> shown = FindThumbnails(Look(frame));
-                ASSERT_GE(shown.size(), 3u) << "fewer than three pictures to pick";
-                Select(frame, shown[0]);
-                Activate(frame);
-                for (std::size_t i = 1; i < 3; ++i) {
-                    QWidget* target = frame->childAt(shown[i].center());
-                    QTest::mouseClick(target, Qt::LeftButton, Qt::ControlModifier, target->mapFrom(frame, shown[i].center()));
-                }
+                ASSERT_TRUE(PickFirstPictures(frame, 3)) << "fewer than three pictures to pick";
                 for (int page = 0; page < 3; ++page)
                     answers.AnswerNextDialog(QStringLiteral("Next >"));
                 answers.AnswerNextDialogTypingInto(QStringLiteral("Next >"), QStringLiteral("Save as:"),
                                                    QString::fromStdString(pdf.string()));
                 answers.AnswerNextDialog(QStringLiteral("Finish"));
                 ChooseFromMenuBar(answers, frame, "Tools", QStringLiteral("Create|PDF Document..."));
-                EXPECT_TRUE(PumpUntil([&] { return !answers.HasPending() && !QApplication::activeModalWidget(); },
-                                      std::chrono::seconds(60)))
-                    << "the PDF wizard does not close with Finish";
-                EXPECT_EQ(answers.MissedChoices().size(), missed)
-                    << MissedSince(answers, missed)
-                    << (answers.DialogTexts().empty() ? std::string() : answers.DialogTexts().back().toStdString());
+                ExpectAnsweredAsQueued(answers, missed, "the PDF wizard does not close with Finish",
+                                       std::chrono::seconds(60));
                 ASSERT_TRUE(fs::is_regular_file(pdf)) << "no PDF at " << pdf;
                 // A page a picture.
                 const std::string info = orquil::test::RunProgram({"/usr/bin/pdfinfo", pdf.string()});
@@ -1432,14 +1427,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                     machine.WriteString(name, player.c_str());
             }
             [&] {
-                const std::vector<QRect> shown = FindThumbnails(Look(frame));
-                ASSERT_GE(shown.size(), 3u) << "fewer than three pictures to pick";
-                Select(frame, shown[0]);
-                Activate(frame);
-                for (std::size_t i = 1; i < 3; ++i) {
-                    QWidget* target = frame->childAt(shown[i].center());
-                    QTest::mouseClick(target, Qt::LeftButton, Qt::ControlModifier, target->mapFrom(frame, shown[i].center()));
-                }
+                ASSERT_TRUE(PickFirstPictures(frame, 3)) << "fewer than three pictures to pick";
                 // The builder first says that this machine shows slides with the simple engine.
                 answers.AnswerNextDialog(QStringLiteral("OK"));
                 for (int page = 0; page < 4; ++page)
@@ -1448,12 +1436,8 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                                                    QString::fromStdString(show.string()));
                 answers.AnswerNextDialog(QStringLiteral("Finish"));
                 ChooseFromMenuBar(answers, frame, "Tools", QStringLiteral("Create|Slideshow Builder..."));
-                EXPECT_TRUE(PumpUntil([&] { return !answers.HasPending() && !QApplication::activeModalWidget(); },
-                                      std::chrono::seconds(90)))
-                    << "the builder does not close with Finish";
-                EXPECT_EQ(answers.MissedChoices().size(), missed)
-                    << MissedSince(answers, missed)
-                    << (answers.DialogTexts().empty() ? std::string() : answers.DialogTexts().back().toStdString());
+                ExpectAnsweredAsQueued(answers, missed, "the builder does not close with Finish",
+                                       std::chrono::seconds(90));
                 ASSERT_TRUE(fs::is_regular_file(show)) << "no show at " << show;
                 EXPECT_GT(fs::file_size(show), 10000u) << "the show holds no pictures";
             }();
@@ -1467,12 +1451,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             // The user picks two pictures, chooses Tools > Compare Images..., sees both in the
             // comparison window and closes it, which brings the Manage window back.
             [&] {
-                const std::vector<QRect> shown = FindThumbnails(Look(frame));
-                ASSERT_GE(shown.size(), 2u) << "fewer than two pictures to pick";
-                Select(frame, shown[0]);
-                Activate(frame);
-                QWidget* target = frame->childAt(shown[1].center());
-                QTest::mouseClick(target, Qt::LeftButton, Qt::ControlModifier, target->mapFrom(frame, shown[1].center()));
+                ASSERT_TRUE(PickFirstPictures(frame, 2)) << "fewer than two pictures to pick";
                 const auto comparison = [] {
                     for (QWidget* window : QApplication::topLevelWidgets())
                         if (window->isVisible() && window->windowTitle().startsWith(QStringLiteral("Compare Images")))
