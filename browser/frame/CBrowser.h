@@ -1476,6 +1476,11 @@ public:
     static void SetToolServices(ToolServicesFactory factory);
     /// The factory installed so far (empty for none), so that another subsystem can wrap it.
     static ToolServicesFactory GetToolServices();
+    using ToolsWrapper = std::function<std::unique_ptr<orquil::browser::tools::IBrowserTools>(
+        CBrowser&, std::unique_ptr<orquil::browser::tools::IBrowserTools>)>;
+    /// Wraps the tools of every frame made afterwards (those installed before, or the default
+    /// ones) in what the wrapper makes of them.
+    static void WrapToolServices(ToolsWrapper wrap);
     /// 1 while a modal tool started from the frame runs.
     int GetToolRunning() const { return m_toolRunning; }
     orquil::browser::tools::ToolCommands& GetToolCommands();

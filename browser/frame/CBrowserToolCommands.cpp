@@ -324,6 +324,20 @@ CBrowser::ToolServicesFactory CBrowser::GetToolServices()
     return toolcommands::Factory();
 }
 
+void CBrowser::WrapToolServices(ToolsWrapper wrap)
+{
+    ToolServicesFactory previous = GetToolServices();
+    SetToolServices([previous = std::move(previous), wrap = std::move(wrap)](CBrowser& frame) {
+        ToolServices services;
+        if (previous)
+            services = previous(frame);
+        if (!services.tools)
+            services.tools = orquil::browser::tools::MakeDefaultBrowserTools(&frame);
+        services.tools = wrap(frame, std::move(services.tools));
+        return services;
+    });
+}
+
 orquil::browser::tools::EntryFacts CBrowser::ToolEntryFacts() const
 {
     return orquil::browser::tools::DefaultEntryFacts();

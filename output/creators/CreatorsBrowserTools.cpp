@@ -197,14 +197,7 @@ private:
 
 void InstallCreatorsBrowserTools()
 {
-    CBrowser::ToolServicesFactory previous = CBrowser::GetToolServices();
-    CBrowser::SetToolServices([previous](CBrowser& frame) {
-        CBrowser::ToolServices services;
-        if (previous)
-            services = previous(frame);
-        if (!services.tools)
-            services.tools = orquil::browser::tools::MakeDefaultBrowserTools(&frame);
-        services.tools = std::make_unique<CreatorsBrowserTools>(frame, std::move(services.tools));
-        return services;
+    CBrowser::WrapToolServices([](CBrowser& frame, std::unique_ptr<IBrowserTools> tools) {
+        return std::make_unique<CreatorsBrowserTools>(frame, std::move(tools));
     });
 }

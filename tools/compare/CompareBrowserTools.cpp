@@ -48,14 +48,7 @@ CImageComparator* OpenImageComparison(CBrowser& frame, const CDirRefTable& entri
 
 void InstallImageComparison()
 {
-    CBrowser::ToolServicesFactory previous = CBrowser::GetToolServices();
-    CBrowser::SetToolServices([previous](CBrowser& frame) {
-        CBrowser::ToolServices services;
-        if (previous)
-            services = previous(frame);
-        if (!services.tools)
-            services.tools = orquil::browser::tools::MakeDefaultBrowserTools(&frame);
-        services.tools = std::make_unique<CompareBrowserTools>(frame, std::move(services.tools));
-        return services;
+    CBrowser::WrapToolServices([](CBrowser& frame, std::unique_ptr<IBrowserTools> tools) {
+        return std::make_unique<CompareBrowserTools>(frame, std::move(tools));
     });
 }
