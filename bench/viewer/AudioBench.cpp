@@ -29,11 +29,14 @@ const fs::path& Folder()
     return folder;
 }
 
+/// Removes the folder at exit. It keeps its own copy of the path: the folder's static is made
+/// while this one is, so it ends first.
 struct FolderRemover {
+    fs::path folder = Folder();
     ~FolderRemover()
     {
         std::error_code error;
-        fs::remove_all(Folder(), error);
+        fs::remove_all(folder, error);
     }
 };
 
