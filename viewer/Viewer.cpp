@@ -1061,6 +1061,10 @@ BOOL Viewer::ShowImage(int index, bool notify)
             SetTimer(GetSafeHwnd(), kSlideShowTimer, static_cast<UINT>(FlipDelay()));
     }
     ChooseReadAhead();
+    // In Edit mode the session works on the picture shown, however it was chosen (Next, the
+    // filmstrip, a file command).
+    if (m_inEditMode)
+        HandPictureToSession();
     UpdateType update(11);
     GetNotificationHub().NotifyObservers(&update);
     return TRUE;

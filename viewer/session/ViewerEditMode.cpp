@@ -296,18 +296,13 @@ int Viewer::ExitEditMode(int)
 
 void Viewer::ShowNextImage()
 {
-    const int before = m_nCurrent;
+    // Showing the picture hands it to the session.
     OnNext();
-    if (m_nCurrent != before)
-        HandPictureToSession();
 }
 
 void Viewer::ShowPreviousImage()
 {
-    const int before = m_nCurrent;
     OnPrevious();
-    if (m_nCurrent != before)
-        HandPictureToSession();
 }
 
 bool Viewer::HasNextImage()

@@ -546,3 +546,49 @@ TEST_F(ViewerEditModeTest, TheCropFrameAndTheTextBoxStartOverTheSelection)
 
 } // namespace
 } // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+TEST_F(ViewerEditModeTest, APictureChosenInEditModeIsTheOneTheSessionEdits)
+{
+    // Two pictures of other sizes: the second must reach the session whichever way it is chosen
+    // (Next, or a click on its thumbnail in the filmstrip), also after the text box built and
+    // removed its layer stack on the first.
+    WriteTestJpeg(m_dir.path() / "wide.jpg", 400, 300, 40);
+    WriteTestJpeg(m_dir.path() / "small.jpg", 200, 100, 80);
+    const std::vector<std::u16string> paths = {orquil::text::Utf8ToUtf16((m_dir.path() / "wide.jpg").string()),
+                                               orquil::text::Utf8ToUtf16((m_dir.path() / "small.jpg").string())};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ASSERT_TRUE(PumpUntilEditReady([&] {
+        return m_viewer->GetShownDIB().IsValid() && m_viewer->GetShownDIB()->GetWidth() == 400;
+    }));
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    ASSERT_EQ(session->OpenTool(u"BUBBLETEXT", -1, 0, 0), 1);
+    ASSERT_TRUE(PumpUntilEditReady([&] { return session->GetViewTool() != nullptr; }));
+    session->CloseTool(1);
+    ASSERT_TRUE(m_viewer->ShowImage(1, false));
+    ASSERT_TRUE(PumpUntilEditReady([&] {
+        CEditMgr* now = m_viewer->GetEditManager();
+        return now && now->GetImage().IsValid() && now->GetImage()->GetWidth() == 200;
+    }));
+    // Every edit view of the session shows the second picture, not the first one's canvas.
+    for (QWidget* child : m_viewer->findChildren<QWidget*>()) {
+        auto* view = dynamic_cast<CEditDIBView*>(child);
+        if (!view || !view->isVisible())
+            continue;
+        const CDIBPtr shown = view->CLayerView::GetImage();
+        ASSERT_TRUE(shown.IsValid());
+        EXPECT_EQ(shown->GetWidth(), 200);
+        EXPECT_EQ(view->GetLayerManager(), nullptr);
+    }
+}
+
+} // namespace
+} // namespace orquil::test
