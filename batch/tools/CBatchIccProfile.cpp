@@ -242,9 +242,11 @@ bool CBatchIccProfile::ConvertFile(int index)
                 metadata->RemoveKind(MetadataKind::ColourProfile);
                 CFileMetadataItem* item = CFileMetadataItem::Create(MetadataKind::ColourProfile,
                                                                     std::filesystem::path(Utf8(destinationProfile)));
-                if (item == nullptr || metadata->AddItem(item) < 0) {
-                    if (item != nullptr)
-                        item->Release();
+                // The list holds its own reference to what it takes.
+                const bool added = item != nullptr && metadata->AddItem(item) >= 0;
+                if (item != nullptr)
+                    item->Release();
+                if (!added) {
                     // A picture whose pixels changed but whose tag did not would show wrongly.
                     AddErrorLine(IDS_ICC_NO_EMBED, source);
                     lined = true;

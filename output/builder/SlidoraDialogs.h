@@ -76,7 +76,8 @@ public:
     QCheckBox* AllSlides() const { return m_all; }
 
 private:
-    const SlidoraServices& m_services;
+    // A copy: callers hand over services that may not outlive the dialog.
+    const SlidoraServices m_services;
     QLineEdit* m_edit = nullptr;
     QCheckBox* m_all = nullptr;
 };
@@ -102,7 +103,8 @@ public:
 
 private:
     void UpdateControls();
-    const SlidoraServices& m_services;
+    // A copy: callers hand over services that may not outlive the dialog.
+    const SlidoraServices m_services;
     QRadioButton* m_none = nullptr;
     QRadioButton* m_file = nullptr;
     QRadioButton* m_own = nullptr;
@@ -142,7 +144,8 @@ private:
     void ApplyTransition(int value);
 
     int m_mode;
-    const SlidoraServices& m_services;
+    // A copy: callers hand over services that may not outlive the dialog.
+    const SlidoraServices m_services;
     std::unique_ptr<orquil::slideshow::CSlideShow> m_engine;
     bool m_gpu = true;
     bool m_initialised = false;
