@@ -1332,6 +1332,11 @@ bool COutputPageBase::SaveProjectIfAsked()
         Say(IDS_BUILDER_BAD_CHARACTERS, MB_OK | MB_ICONERROR);
         return false;
     }
+    // A name without its folder would land wherever the program happened to start.
+    if (project.front() != u'/') {
+        Say(IDS_BUILDER_CANNOT_CREATE, MB_OK | MB_ICONERROR);
+        return false;
+    }
     if (!wizard.WriteProject(project)) {
         Say(FormatText(IDS_BUILDER_PROJECT_UNWRITTEN, project), MB_OK | MB_ICONERROR);
         return false;

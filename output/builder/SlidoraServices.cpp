@@ -14,6 +14,7 @@
 #include "platform/lang/LanguageBundle.h"
 #include "ui/dialogs/DialogServices.h"
 
+#include <QDir>
 #include <QFileDialog>
 
 #include <sys/stat.h>
@@ -84,7 +85,12 @@ bool HasAudioExtension(const std::u16string& path)
 
 std::u16string DocumentsFolder()
 {
-    return orquil::text::Utf8ToUtf16Lossless(orquil::SpecialFolderPath(orquil::SpecialFolder::Personal).string());
+    // Without a documents folder the proposals stand in the home folder, never in the program's
+    // working folder.
+    std::filesystem::path folder = orquil::SpecialFolderPath(orquil::SpecialFolder::Personal);
+    if (folder.empty())
+        folder = QDir::homePath().toStdString();
+    return orquil::text::Utf8ToUtf16Lossless(folder.string());
 }
 
 std::u16string FolderPart(const std::u16string& path)

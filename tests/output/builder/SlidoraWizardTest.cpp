@@ -457,7 +457,13 @@ TEST_F(SlidoraWizard, ARelativeOutputIsRefusedAndANewOutputPageProposesTheLastFo
     EXPECT_TRUE(NextStays());
     EXPECT_TRUE(WasAsked(S(IDS_BUILDER_CANNOT_CREATE)));
 
+    // A project named without its folder is refused too: it would land in the working folder.
     output->OutputPath()->setText(QString::fromStdU16String(Out("mine.exe")));
+    output->SaveProject()->setChecked(true);
+    output->ProjectPath()->setText(QStringLiteral("Relative Project.kvd"));
+    EXPECT_TRUE(NextStays());
+    EXPECT_FALSE(fs::exists(fs::current_path() / "Relative Project.kvd"));
+    output->SaveProject()->setChecked(false);
     ASSERT_TRUE(Back());
     BackToIntro();
     GoTo(0, kOutputId);
