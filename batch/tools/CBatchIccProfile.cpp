@@ -178,11 +178,7 @@ bool CBatchIccProfile::ConvertFile(int index)
     const std::uint32_t format = image.GetFormatCode();
     if (keepMetadata && !CheckMetadataLoss(image, index, format))
         return false;
-    std::unique_ptr<std::uint8_t[]> params;
-    if (format == MakeFormatId("JPG") && !m_keyPath.empty())
-        params.reset(LoadEncodeParams(m_keyPath.c_str(), u"BatchIccEncoderParams", format, HKEY_CURRENT_USER));
-    if (!params)
-        params.reset(LoadDefaultEncodeParams(format));
+    const std::unique_ptr<std::uint8_t[]> params = ToolEncodeParams(format, m_keyPath, u"BatchIccEncoderParams");
     const CString destination(destinationProfile);
     if (destinationProfile.empty() || !PathExists(destinationProfile)) {
         AddErrorLine(IDS_ICC_BAD_PROFILES, source);

@@ -5,6 +5,7 @@
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "filemodel/CDirEntry.h"
+#include "imageio/EncodeParams.h"
 #include "imageio/EncoderMetadataSupport.h"
 #include "imageio/FileBeside.h"
 #include "imageio/Image.h"
@@ -246,4 +247,15 @@ bool CBatchOperation::MayReplaceReadOnly(const std::u16string& source, unsigned 
         return false;
     }
     return true;
+}
+
+std::unique_ptr<std::uint8_t[]> CBatchOperation::ToolEncodeParams(std::uint32_t formatCode, const std::u16string& keyPath,
+                                                                 const char16_t* valueName)
+{
+    std::unique_ptr<std::uint8_t[]> params;
+    if (formatCode == MakeFormatId("JPG") && !keyPath.empty())
+        params.reset(LoadEncodeParams(keyPath.c_str(), valueName, formatCode, HKEY_CURRENT_USER));
+    if (!params)
+        params.reset(LoadDefaultEncodeParams(formatCode));
+    return params;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class Image;
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,10 @@ protected:
     /// refused line, when it is left.
     bool MayReplaceReadOnly(const std::u16string& source, unsigned questionId, unsigned captionId,
                             unsigned refusedLineId);
+    /// The encoder settings a file tool writes the format with: for JPEG those stored under the
+    /// tool's key and value (when there are some), else the encoder's defaults.
+    static std::unique_ptr<std::uint8_t[]> ToolEncodeParams(std::uint32_t formatCode, const std::u16string& keyPath,
+                                                            const char16_t* valueName);
     /// A new run asks again.
     void ForgetOutputAnswers() { m_replaceAll = m_skipAll = m_readOnlyAll = m_readOnlySkipAll = false; }
 

@@ -213,11 +213,7 @@ bool CBatchResize::ProcessFile(int index)
     const std::uint32_t format = image.GetFormatCode();
     if (keepMetadata && !CheckMetadataLoss(image, index, format))
         return false;
-    std::unique_ptr<std::uint8_t[]> params;
-    if (format == MakeFormatId("JPG") && !m_keyPath.empty())
-        params.reset(LoadEncodeParams(m_keyPath.c_str(), u"BatchResizeEncoderParams", format, HKEY_CURRENT_USER));
-    if (!params)
-        params.reset(LoadDefaultEncodeParams(format));
+    const std::unique_ptr<std::uint8_t[]> params = ToolEncodeParams(format, m_keyPath, u"BatchResizeEncoderParams");
     FILETIME sourceTime{};
     GetFileTimeAndSize(source, &sourceTime, nullptr);
     const int pages = std::max(image.GetPageCount(), 1);
