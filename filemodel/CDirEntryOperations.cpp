@@ -40,7 +40,7 @@ bool CDirEntry::IsFolder(int withArchives, bool follow, bool resolve)
     case Route::Own:
         break;
     }
-    return m_asset->IsFolder(withArchives != 0);
+    return m_asset && m_asset->IsFolder(withArchives != 0);
 }
 
 bool CDirEntry::IsFile(bool follow)
@@ -48,7 +48,7 @@ bool CDirEntry::IsFile(bool follow)
     DirEntryRefCountPtr target;
     if (RouteShortcut(follow, true, target) == Route::Target)
         return target->IsFile(false);
-    return m_asset->IsFile();
+    return m_asset && m_asset->IsFile();
 }
 
 bool CDirEntry::IsFileCached(bool refresh, bool resolve)
@@ -75,18 +75,18 @@ bool CDirEntry::IsFileCached(bool refresh, bool resolve)
 
 bool CDirEntry::IsShortcut()
 {
-    return m_asset->IsShortcut();
+    return m_asset && m_asset->IsShortcut();
 }
 
 bool CDirEntry::IsRootPath()
 {
-    return m_asset->IsRootPath();
+    return m_asset && m_asset->IsRootPath();
 }
 
 bool CDirEntry::IsImage()
 {
     ORQUIL_FOLLOW_ALWAYS(IsImage());
-    return m_asset->IsImage();
+    return m_asset && m_asset->IsImage();
 }
 
 bool CDirEntry::IsArchive(bool follow)
@@ -94,7 +94,7 @@ bool CDirEntry::IsArchive(bool follow)
     DirEntryRefCountPtr target;
     if (RouteShortcut(follow, true, target) == Route::Target)
         return target->IsArchive(false);
-    return m_asset->IsArchive();
+    return m_asset && m_asset->IsArchive();
 }
 
 bool CDirEntry::IsArchiveFolder(bool follow)
@@ -118,59 +118,59 @@ bool CDirEntry::IsHidden()
 {
     if (IsKindOneOf(m_kind, {kEntryDesktop, kEntryComputer, kEntryNetwork, kEntryLibraries}))
         return false;
-    return m_asset->IsHidden();
+    return m_asset && m_asset->IsHidden();
 }
 
 bool CDirEntry::IsReadOnly()
 {
-    return m_asset->IsReadOnly();
+    return m_asset && m_asset->IsReadOnly();
 }
 
 bool CDirEntry::IsVideoOrAudio()
 {
     ORQUIL_FOLLOW_ALWAYS(IsVideoOrAudio());
-    return m_asset->IsVideoOrAudio();
+    return m_asset && m_asset->IsVideoOrAudio();
 }
 
 bool CDirEntry::IsVideo()
 {
     ORQUIL_FOLLOW_ALWAYS(IsVideo());
-    return m_asset->IsVideo();
+    return m_asset && m_asset->IsVideo();
 }
 
 bool CDirEntry::IsAudio()
 {
     ORQUIL_FOLLOW_ALWAYS(IsAudio());
-    return m_asset->IsAudio();
+    return m_asset && m_asset->IsAudio();
 }
 
 bool CDirEntry::IsRAW()
 {
     ORQUIL_FOLLOW_ALWAYS(IsRAW());
-    return m_asset->IsRAW();
+    return m_asset && m_asset->IsRAW();
 }
 
 bool CDirEntry::HasEncoderPlugIn()
 {
     ORQUIL_FOLLOW_ALWAYS(HasEncoderPlugIn());
-    return m_asset->HasEncoderPlugIn();
+    return m_asset && m_asset->HasEncoderPlugIn();
 }
 
 bool CDirEntry::IsShellLibrary()
 {
     ORQUIL_FOLLOW_ALWAYS(IsShellLibrary());
-    return m_asset->IsShellLibrary();
+    return m_asset && m_asset->IsShellLibrary();
 }
 
 bool CDirEntry::IsUnmountedRoot()
 {
-    return m_asset->IsUnmountedRoot();
+    return m_asset && m_asset->IsUnmountedRoot();
 }
 
 bool CDirEntry::SupportsColorProfile()
 {
     ORQUIL_FOLLOW_ALWAYS(SupportsColorProfile());
-    return m_asset->SupportsColorProfile();
+    return m_asset && m_asset->SupportsColorProfile();
 }
 
 bool CDirEntry::Exists(bool follow)
@@ -189,7 +189,7 @@ bool CDirEntry::Exists(bool follow)
     DirEntryRefCountPtr target;
     if (RouteShortcut(follow, true, target) == Route::Target)
         return target->Exists(false);
-    return m_asset->Exists();
+    return m_asset && m_asset->Exists();
 }
 
 #define ORQUIL_SUPPORTS_METADATA(name)                                                                                 \
@@ -327,12 +327,14 @@ bool CDirEntry::IsReachable()
 
 bool CDirEntry::IsInOfflineFolder()
 {
-    return m_asset->IsInOfflineFolder();
+    return m_asset && m_asset->IsInOfflineFolder();
 }
 
 std::int64_t CDirEntry::GetAssetID(int mode)
 {
     ORQUIL_FOLLOW_ALWAYS(GetAssetID(mode));
+    if (!m_asset)
+        return 0;
     if (mode == 0)
         return m_asset->GetAssetID(0);
     if (EnsureFolderObject()) {
@@ -360,7 +362,7 @@ std::int64_t CDirEntry::GetFileTypeID(bool follow)
     DirEntryRefCountPtr target;
     if (RouteShortcut(follow, true, target) == Route::Target)
         return target->GetFileTypeID(false);
-    return m_asset->GetFileTypeID();
+    return m_asset ? m_asset->GetFileTypeID() : 0;
 }
 
 bool CDirEntry::EnsureFolderCatalogID(std::int64_t& id, bool create)

@@ -564,7 +564,8 @@ bool Image::IsRawImage()
     const PlugInInfo& head = m_decoder->GetInfo()->Head();
     std::string name(head.name, strnlen(head.name, sizeof head.name));
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    return name.find("raw plug-in") != std::string::npos;
+    // Older decoders called themselves a RAW plug-in; ours is named for the camera formats it reads.
+    return name.find("raw plug-in") != std::string::npos || name.find("camera raw") != std::string::npos;
 }
 
 bool Image::SupportsStepwiseDecode()

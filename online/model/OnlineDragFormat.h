@@ -3,12 +3,14 @@
 // "OrquilOnlineFilesFormat" (UTF-16LE; each path, a folder tag for folders, a NUL; a final NUL),
 // and the rules for where dragged online items may be dropped.
 
+#include "browser/DataObjectMedia.h"
+
 #include <string>
 #include <vector>
 
 class QMimeData;
 
-inline constexpr char kOnlineFilesMimeType[] = "application/x-orquil-onlinefilesformat";
+using dataobject::kOnlineFilesMimeType;
 inline constexpr char16_t kOnlineFilesFormatName[] = u"OrquilOnlineFilesFormat";
 inline constexpr char16_t kOnlineFolderTag[] = u"!@#$%&isFolder&%$#@!";
 

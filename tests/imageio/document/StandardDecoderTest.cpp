@@ -569,6 +569,21 @@ TEST_F(StandardDecoder, MetadataWriterWritesOnlyValuesThatAreSet)
     EXPECT_EQ(ExiftoolValue(path, "XMP-dc:Description"), "");
 }
 
+// Turning, packaging and the viewer's decode treat a picture from the camera RAW decoder apart.
+TEST_F(StandardDecoder, OnlyAPictureFromTheCameraRawDecoderIsARawImage)
+{
+    const auto dng = FixturesDir() / "camera-metadata" / "DNG.dng";
+    if (!HasRawPlugIn() || FixturesDir().empty() || !std::filesystem::exists(dng))
+        GTEST_SKIP() << "the RAW plug-in or the sample DNG is not present";
+    Image raw(U16(dng).c_str(), 0);
+    EXPECT_TRUE(raw.IsRawImage());
+    const auto jpeg = FixturesDir() / "camera-metadata" / "Canon.jpg";
+    if (std::filesystem::exists(jpeg)) {
+        Image plain(U16(jpeg).c_str(), 0);
+        EXPECT_FALSE(plain.IsRawImage());
+    }
+}
+
 // A DNG carries the camera's maker note in its private data: the import stores that blob.
 TEST_F(StandardDecoder, DngPrivateMakerNoteIsImported)
 {

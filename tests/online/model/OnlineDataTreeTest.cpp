@@ -71,6 +71,28 @@ TEST(OnlineDataTree, RemovingKeepsTheNeighboursLinkedAndTheNodeValid)
     }
 }
 
+// Online entries have no file behind them: the browser's rules and status bar ask them the same kind
+// questions as local files, which must answer "no" rather than reach for a missing file.
+TEST(OnlineDataTree, AnOnlineEntryAnswersTheKindTestsOfAFileItDoesNotHave)
+{
+    for (const bool folder : {false, true}) {
+        const DirEntryRefCountPtr entry = COnlineEntry::Make(u"\\\\root\\a.jpg", folder);
+        EXPECT_EQ(entry->IsFolder(0), folder);
+        EXPECT_EQ(entry->IsFile(), !folder);
+        EXPECT_FALSE(entry->IsShortcut());
+        EXPECT_FALSE(entry->IsImage());
+        EXPECT_FALSE(entry->IsRAW());
+        EXPECT_FALSE(entry->IsVideoOrAudio());
+        EXPECT_FALSE(entry->IsReadOnly());
+        EXPECT_FALSE(entry->IsHidden());
+        EXPECT_FALSE(entry->IsArchive());
+        EXPECT_FALSE(entry->SupportsColorProfile());
+        EXPECT_FALSE(entry->IsInOfflineFolder());
+        EXPECT_EQ(entry->GetAssetID(0), 0);
+        EXPECT_EQ(entry->GetFileTypeID(), 0);
+    }
+}
+
 TEST(OnlineDataTree, LookUps)
 {
     FakeOnlineModel model;
