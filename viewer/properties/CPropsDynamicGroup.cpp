@@ -416,9 +416,12 @@ void CPropsDynamicGroup::SetLabelSpace(int width, BOOL initSplitter, BOOL moveSp
         m_splitter->maximumPosition = width + 2;
         m_splitter->SetHomePosition(m_widestLabel + 2);
     }
-    if ((initSplitter || moveSplitter) && m_splitter)
-        m_splitter->move(width + 2, 0);
     m_labelSpace = width;
+    m_labelSpaceAutomatic = initSplitter || moveSplitter;
+    width = ShownLabelSpace();
+    m_shownLabelSpace = width;
+    if (m_labelSpaceAutomatic && m_splitter)
+        m_splitter->move(width + 2, 0);
     const int clientWidth = this->width();
     for (const auto& row : m_rows) {
         QWidget* value = row->GetValueWnd();
@@ -438,6 +441,16 @@ void CPropsDynamicGroup::SetLabelSpace(int width, BOOL initSplitter, BOOL moveSp
         value->setGeometry(width + 10, value->y(), std::max(0, clientWidth - width - 10), value->height());
     }
     update();
+}
+
+int CPropsDynamicGroup::ShownLabelSpace() const
+{
+    // A label column set for the widest label never takes more than three fifths of a narrower group,
+    // so the values stay in view; one the user dragged stays where it was put.
+    const int clientWidth = width();
+    if (!m_labelSpaceAutomatic || clientWidth <= 0)
+        return m_labelSpace;
+    return std::min(m_labelSpace, clientWidth * 3 / 5);
 }
 
 bool CPropsDynamicGroup::FitRowWidths()
@@ -498,6 +511,8 @@ void CPropsDynamicGroup::Relayout()
 void CPropsDynamicGroup::resizeEvent(QResizeEvent* event)
 {
     CPropsGroup::resizeEvent(event);
+    if (m_labelSpaceAutomatic && ShownLabelSpace() != m_shownLabelSpace)
+        SetLabelSpace(m_labelSpace, FALSE, TRUE);
     if (height() != 0 && FitRowWidths()) {
         LayoutRows();
         if (m_autoLayout)

@@ -182,6 +182,7 @@ public:
     const std::map<METADATA_TAG, PropsPendingValue>& GetPendingValues() const { return m_pendingValues; }
     CSplitterControl* GetSplitter() const { return m_splitter; }
     int GetWidestLabel() const { return m_widestLabel; }
+    int GetShownLabelSpace() const { return m_shownLabelSpace; }
     bool IsNotAvailableShown() const { return m_notAvailableShown; }
     int GetFirstControlId() const { return m_firstControlId; }
     int GetLastControlId() const { return m_lastControlId; }
@@ -216,6 +217,7 @@ private:
     void FillListRow(CPropsComboBoxControl& row, const MetadataField& field);
     void PlacePicker(CPropsRichEditControl& row);
     bool FitRowWidths();
+    int ShownLabelSpace() const;
     void LayoutRows();
     void ShowText(CPropsValueControl& row, std::u16string text, bool mixed, bool rich);
     void ShowDate(CPropsDateTimeControl& row, const MetadataValue& value, bool onlyWhenFormatDiffers);
@@ -250,6 +252,9 @@ private:
     CSplitterControl* m_splitter = nullptr;
     int m_widestLabel = 0;
     int m_labelSpace = 100;
+    /// The label column's width as placed, and whether it was set for the labels rather than dragged.
+    int m_shownLabelSpace = 100;
+    bool m_labelSpaceAutomatic = false;
     std::vector<std::unique_ptr<CPropsControl>> m_rows;
     std::map<unsigned, CPropsControl*> m_rowsById;
     std::map<METADATA_TAG, PropsPendingValue> m_pendingValues;

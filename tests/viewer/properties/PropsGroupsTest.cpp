@@ -210,6 +210,38 @@ TEST_F(PropsGroupsTest, RowKindsLimitsAndFocusByGroup)
     EXPECT_FALSE(keywords->picker->isHidden());
 }
 
+// The label column set for the widest label leaves the values in view in a narrow pane, comes back
+// whole when the pane widens, and a column the user dragged stays where it was put.
+TEST_F(PropsGroupsTest, ANarrowGroupKeepsItsValuesInView)
+{
+    m_owner.SetView({485, 506});
+    CPropsIPTC iptc(&m_owner, &m_files.Data(), nullptr);
+    iptc.CreateGroup(nullptr);
+    iptc.resize(250, 10);
+    iptc.SyncWithView(0);
+    iptc.show();
+    CPropsControl* caption = iptc.FindRowByTag(506);
+    ASSERT_NE(caption, nullptr);
+    ASSERT_NE(caption->GetValueWnd(), nullptr);
+
+    iptc.SetLabelSpace(240, TRUE, FALSE);
+    EXPECT_EQ(iptc.GetLabelSpace(), 240);
+    EXPECT_EQ(iptc.GetShownLabelSpace(), 150);
+    EXPECT_EQ(caption->GetValueWnd()->x(), 160);
+    EXPECT_EQ(caption->GetValueWnd()->width(), 90);
+    EXPECT_EQ(iptc.GetSplitter()->x(), 152);
+    EXPECT_EQ(iptc.GetSplitter()->maximumPosition, 242) << "the user may still drag the column wider";
+
+    iptc.resize(600, iptc.height());
+    EXPECT_EQ(iptc.GetShownLabelSpace(), 240);
+    EXPECT_EQ(caption->GetValueWnd()->x(), 250);
+
+    iptc.SetLabelSpace(200, FALSE, FALSE);
+    iptc.resize(250, iptc.height());
+    EXPECT_EQ(iptc.GetShownLabelSpace(), 200);
+    EXPECT_EQ(caption->GetValueWnd()->x(), 210);
+}
+
 /// A preset of fixed values.
 class FakePreset : public IPresetValues {
 public:
