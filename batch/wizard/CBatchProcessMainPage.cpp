@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -90,7 +92,14 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
     m_pageArea->setObjectName(QStringLiteral("pageArea"));
     new QVBoxLayout(m_pageArea);
     m_pageArea->layout()->setContentsMargins(0, 0, 0, 0);
-    left->addWidget(m_pageArea);
+    // A settings page keeps its own size and scrolls when the wizard is smaller: squeezed, its rows
+    // would overlap.
+    auto* pageScroll = new QScrollArea;
+    pageScroll->setObjectName(QStringLiteral("pageScroll"));
+    pageScroll->setWidgetResizable(true);
+    pageScroll->setFrameShape(QFrame::NoFrame);
+    pageScroll->setWidget(m_pageArea);
+    left->addWidget(pageScroll, 1);
     opLayout->addLayout(left, 2);
     auto* views = new QVBoxLayout;
     m_inputView = new QLabel;
@@ -701,6 +710,43 @@ void CBatchProcessMainPage::SelectOperation(int value)
     page->LoadSettings(settings, true);
     page->show();
     m_pageTitle->setText(page->Title());
+    GrowToShow(*page);
+}
+
+void CBatchProcessMainPage::GrowToShow(QWidget& page)
+{
+    // Squeezed, a page's rows would overlap: it scrolls instead, and the wizard first grows, within
+    // the screen, until the page fits, and stays on the screen.
+    auto* scroll = qobject_cast<QScrollArea*>(m_pageArea->parentWidget() ? m_pageArea->parentWidget()->parentWidget()
+                                                                          : nullptr);
+    QWidget* top = window();
+    if (!scroll || !top || top == this || !top->layout())
+        return;
+    const QSize wanted = page.sizeHint().expandedTo(page.minimumSizeHint());
+    const QScreen* screen = top->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QSize frameExtra = top->frameGeometry().size() - top->size();
+    const QSize largest =
+        available.isValid() ? (available.size() - frameExtra).boundedTo(top->maximumSize()) : top->maximumSize();
+    // The columns share the room by their stretch: a few rounds find the size that gives the page its own.
+    for (int round = 0; round < 4; ++round) {
+        top->layout()->activate();
+        const QSize shown = scroll->viewport()->size();
+        const QSize more(std::max(0, wanted.width() - shown.width()), std::max(0, wanted.height() - shown.height()));
+        const QSize size = (top->size() + more * (round + 1)).boundedTo(largest);
+        if (more.isNull() || size == top->size())
+            break;
+        top->resize(size);
+    }
+    if (!available.isValid())
+        return;
+    QRect frame = top->frameGeometry();
+    frame.moveBottom(std::min(frame.bottom(), available.bottom()));
+    frame.moveRight(std::min(frame.right(), available.right()));
+    frame.moveTop(std::max(frame.top(), available.top()));
+    frame.moveLeft(std::max(frame.left(), available.left()));
+    if (frame.topLeft() != top->frameGeometry().topLeft())
+        top->move(frame.topLeft());
 }
 
 void CBatchProcessMainPage::OnParametersChanged()

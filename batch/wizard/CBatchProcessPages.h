@@ -130,6 +130,7 @@ private:
 private:
     void ShowViews();
     void SelectOperation(int value);
+    void GrowToShow(QWidget& page);
 };
 
 /// The output page: destination, names, format, metadata and existing files.

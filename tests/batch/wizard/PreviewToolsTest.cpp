@@ -7,6 +7,7 @@
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
 
 #include <QImage>
+#include <QScreen>
 
 namespace {
 
@@ -146,6 +147,40 @@ TEST_F(PreviewToolsTest, DraggingTheBoxOnTheOperationsPageMovesTheTextAndSwitche
     EXPECT_EQ(overlay.Activated, 1);
     EXPECT_TRUE(page.IsRowChecked(row));
     EXPECT_EQ(overlay.Text.rightOffset, 5) << "nearer the right border";
+}
+
+// Squeezed into the first size of the wizard, the text overlay page's rows overlapped one another:
+// the page keeps its own size, the wizard grows within the screen, and the page never runs under
+// the preview beside it.
+TEST_F(PreviewToolsTest, ASettingsPageIsNeverSqueezedAndTheWizardStaysOnTheScreen)
+{
+    AddFiles(1, 200, 100);
+    auto& sheet = Prepare();
+    sheet.show();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    int row = -1;
+    for (int r = 1; r < CBatchProcessMainPage::kResultRow; ++r)
+        if (CBatchProcessMainPage::RowValue(r) == BatchProfile::TEXT_OVERLAY)
+            row = r;
+    ASSERT_GT(row, 0);
+    const QSize first = sheet.size();
+    page.SelectRow(row);
+    QApplication::processEvents();
+    QWidget* settings = page.CurrentSettingsPage();
+    ASSERT_NE(settings, nullptr);
+    const QSize least = settings->minimumSizeHint();
+    EXPECT_GE(settings->width(), least.width());
+    EXPECT_GE(settings->height(), least.height());
+    EXPECT_TRUE(sheet.width() >= first.width() && sheet.height() >= first.height());
+    const QRect screen = sheet.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(sheet.frameGeometry())) << "the wizard runs off the screen";
+    auto* scroll = page.findChild<QWidget*>(QStringLiteral("pageScroll"));
+    auto* preview = page.findChild<QWidget*>(QStringLiteral("previewInput"));
+    ASSERT_TRUE(scroll && preview);
+    const QRect scrollRect(scroll->mapTo(&sheet, QPoint()), scroll->size());
+    const QRect previewRect(preview->mapTo(&sheet, QPoint()), preview->size());
+    EXPECT_FALSE(scrollRect.intersects(previewRect)) << "the page runs under the preview";
+    sheet.hide();
 }
 
 } // namespace
