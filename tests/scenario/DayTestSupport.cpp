@@ -81,6 +81,43 @@ QAbstractButton* FindButton(QWidget* window, const QString& wanted)
     return nullptr;
 }
 
+/// The visible, enabled line of text on the same row as the widget and right of it, the nearest.
+QLineEdit* LineBeside(QWidget* window, QWidget* named)
+{
+    const QRect at(named->mapTo(window, QPoint()), named->size());
+    QLineEdit* nearest = nullptr;
+    int distance = 0;
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+        if (!edit->isVisible() || !edit->isEnabled())
+            continue;
+        const QRect box(edit->mapTo(window, QPoint()), edit->size());
+        const int middle = box.center().y();
+        if (middle < at.top() || middle > at.bottom() || box.left() < at.right() - 4)
+            continue;
+        if (!nearest || box.left() - at.right() < distance) {
+            nearest = edit;
+            distance = box.left() - at.right();
+        }
+    }
+    return nearest;
+}
+
+/// Sets the window's visible check box or option button of this text (mnemonics left out) as a
+/// user's click would.
+bool SetChecked(QWidget* window, const QString& text, bool checked)
+{
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        QString shown = button->text();
+        shown.remove(QLatin1Char('&'));
+        if (!button->isCheckable() || !button->isVisible() || !button->isEnabled() || shown != text)
+            continue;
+        if (button->isChecked() != checked)
+            button->click();
+        return button->isChecked() == checked;
+    }
+    return false;
+}
+
 /// Types the text over what it held into the window's line of text that the label of this
 /// visible text (its mnemonic marks left out) names, or without a label the one that has the
 /// keyboard, else its first visible one.
@@ -94,6 +131,18 @@ bool TypeInto(QWidget* window, const QString& text, const QString& label)
             if (auto* edit = qobject_cast<QLineEdit*>(named->buddy()); edit && named->isVisible() && shown == label)
                 edits.push_back(edit);
         }
+        // Without a buddy, the line of text the user sees beside the label or check box.
+        if (edits.isEmpty())
+            for (QWidget* named : window->findChildren<QWidget*>()) {
+                QString shown = qobject_cast<QLabel*>(named)            ? static_cast<QLabel*>(named)->text()
+                                : qobject_cast<QAbstractButton*>(named) ? static_cast<QAbstractButton*>(named)->text()
+                                                                        : QString();
+                shown.remove(QLatin1Char('&'));
+                if (shown != label || !named->isVisible())
+                    continue;
+                if (QLineEdit* beside = LineBeside(window, named))
+                    edits.push_back(beside);
+            }
     } else {
         edits = window->findChildren<QLineEdit*>();
         if (auto* focused = qobject_cast<QLineEdit*>(window->focusWidget()))
@@ -257,9 +306,13 @@ void UserAnswers::Answer()
             const QString item = m_dialogAnswers.front().item;
             const QString typed = m_dialogAnswers.front().typed;
             const QString label = m_dialogAnswers.front().label;
+            const std::vector<std::pair<QString, bool>> checks = m_dialogAnswers.front().checks;
             m_dialogAnswers.erase(m_dialogAnswers.begin());
             if (!item.isEmpty() && !PickItem(modal, item))
                 m_missed.push_back(item + QStringLiteral(" not an item of ") + modal->windowTitle());
+            for (const auto& [text, checked] : checks)
+                if (!SetChecked(modal, text, checked))
+                    m_missed.push_back(text + QStringLiteral(" not a check box of ") + modal->windowTitle());
             if (!typed.isEmpty() && !TypeInto(modal, typed, label))
                 m_missed.push_back(QStringLiteral("no text to type into in ") + modal->windowTitle());
             if (QAbstractButton* button = FindButton(modal, wanted)) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orquil::test::day {
@@ -58,6 +59,13 @@ public:
     {
         m_dialogAnswers.push_back({button, item, typed, label});
     }
+    /// The same, first setting the check boxes and option buttons of these visible texts as
+    /// given; the label may also name a check box, whose line of text beside it takes the typing.
+    void AnswerNextDialogSetting(const QString& button, std::vector<std::pair<QString, bool>> checks,
+                                 const QString& label = {}, const QString& typed = {}, const QString& item = {})
+    {
+        m_dialogAnswers.push_back({button, item, typed, label, std::move(checks)});
+    }
     /// Whether queued choices or answers still wait for their menu or dialog.
     bool HasPending() const { return !m_menuChoices.empty() || !m_dialogAnswers.empty() || m_keyQueued; }
     /// Drops the choices and answers still queued: a step whose menu or dialog never showed leaves
@@ -92,6 +100,7 @@ private:
         QString item;
         QString typed;
         QString label;
+        std::vector<std::pair<QString, bool>> checks;
     };
     std::vector<DialogAnswer> m_dialogAnswers;
     std::vector<QString> m_dialogs;

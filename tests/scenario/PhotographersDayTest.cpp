@@ -182,6 +182,24 @@ double MeanLevel(const QImage& picture)
     return sum / (3.0 * rgb.width() * rgb.height());
 }
 
+/// The mean difference of the channel values of two pictures of one size over the rows from top
+/// to bottom.
+double MeanDifference(const QImage& one, const QImage& other, int top, int bottom)
+{
+    const QImage a = one.convertToFormat(QImage::Format_RGB888);
+    const QImage b = other.convertToFormat(QImage::Format_RGB888);
+    if (a.size() != b.size() || top >= bottom)
+        return 0.0;
+    double sum = 0.0;
+    for (int y = top; y < bottom; ++y) {
+        const uchar* rowA = a.constScanLine(y);
+        const uchar* rowB = b.constScanLine(y);
+        for (int x = 0; x < a.width() * 3; ++x)
+            sum += std::abs(int(rowA[x]) - int(rowB[x]));
+    }
+    return sum / (3.0 * a.width() * (bottom - top));
+}
+
 /// Whether the frame's path box ends with the folder name.
 bool PathBoxShows(QWidget* frame, const QString& name)
 {
@@ -1306,6 +1324,52 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             Activate(frame);
         }
 
+        Step("sign a copy of one picture with a text overlay in a batch run");
+        {
+            // The user picks a picture, chooses Tools > Batch Processing..., clicks the text
+            // overlay among the operations and types the signature over the text offered (which
+            // switches the overlay on), has the results go into a sub-folder "signed" beside the
+            // picture, lets the run go and closes the wizard with Finish, the output folder left
+            // unshown.
+            const fs::path signedFolder = m_day / "signed";
+            const QString signature = QStringLiteral("Day one by Jo");
+            const std::size_t missed = answers.MissedChoices().size();
+            [&] {
+                ASSERT_TRUE(PickFirstPictures(frame, 1)) << "no picture to pick";
+                answers.AnswerNextDialogSetting(QStringLiteral("Next >"), {}, QStringLiteral("Text:"), signature,
+                                                QStringLiteral("12. Text overlay"));
+                answers.AnswerNextDialogSetting(QStringLiteral("Next >"), {{QStringLiteral("In a sub-folder named:"), true}},
+                                                QStringLiteral("In a sub-folder named:"), QStringLiteral("signed"));
+                answers.AnswerNextDialogSetting(QStringLiteral("Finish"),
+                                                {{QStringLiteral("Show the output folder when I click Finish"), false}});
+                ChooseFromMenuBar(answers, frame, "Tools", QStringLiteral("Batch Processing..."));
+                ExpectAnsweredAsQueued(answers, missed, "the batch wizard does not close with Finish",
+                                       std::chrono::seconds(120));
+                std::vector<fs::path> made;
+                if (fs::is_directory(signedFolder))
+                    for (const auto& item : fs::directory_iterator(signedFolder))
+                        made.push_back(item.path());
+                ASSERT_EQ(made.size(), 1u) << "the run wrote " << made.size() << " files into " << signedFolder;
+                // The signature sits along the bottom; the rest of the picture is as it was.
+                QImageReader sourceReader(QString::fromStdString((m_day / made.front().filename()).string()));
+                QImageReader resultReader(QString::fromStdString(made.front().string()));
+                sourceReader.setAutoTransform(true);
+                resultReader.setAutoTransform(true);
+                const QImage source = sourceReader.read();
+                const QImage result = resultReader.read();
+                ASSERT_FALSE(source.isNull() || result.isNull()) << made.front() << " or its original does not read";
+                ASSERT_EQ(result.size(), source.size());
+                const int h = source.height();
+                const double topDifference = MeanDifference(result, source, 0, h / 2);
+                const double bottomDifference = MeanDifference(result, source, h * 85 / 100, h);
+                EXPECT_LT(topDifference, 2.0) << "the top half changed";
+                EXPECT_GT(bottomDifference, 4.0) << "no signature along the bottom of " << made.front();
+            }();
+            answers.ForgetPending();
+            answers.ForgetMissedSince(missed);
+            Activate(frame);
+        }
+
         Step("make a web album of three pictures");
         {
             // The user picks three pictures, chooses Tools > Create > Web Album..., takes the first
@@ -1490,10 +1554,11 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
     }
     // Beside the sort-field picker, the keyword and category dialogs, the delete's question, the
     // three writes' choices and summaries, the metadata copy's choice and the question to keep the
-    // edited picture, the two pages of the batch resize's wizard, the web album's wizard with its
+    // edited picture, the two pages of the batch resize's wizard, the three pages of the batch
+    // run's wizard, the web album's wizard with its
     // question to make the output folder, the print dialog, the five pages of the PDF wizard, and
     // the slideshow builder's note on its engine and its six pages, which the day asked for.
-    EXPECT_TRUE(answers.DialogsSeen().size() <= 33u) << "only the start-up panels opened unasked";
+    EXPECT_TRUE(answers.DialogsSeen().size() <= 36u) << "only the start-up panels opened unasked";
 }
 
 } // namespace
