@@ -263,11 +263,11 @@ void CPropsDynamicGroup::BuildRowWindows(CPropsValueControl& row, const Metadata
                                          const PropsFieldRow& record)
 {
     const int y = GetRowsHeight();
-    const int clientWidth = std::max(width(), m_labelSpace + 40);
+    const int clientWidth = std::max(width(), m_shownLabelSpace + 40);
     const int lineHeight = GetLineHeight();
     row.label = new QLabel(Q(field.Name()), this);
     row.label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    row.label->setGeometry(0, y + 2, m_labelSpace, lineHeight);
+    row.label->setGeometry(0, y + 2, m_shownLabelSpace, lineHeight);
     row.label->setFont(GetGroupFont());
     row.label->setProperty("controlId", -1);
     if (const UINT tip = TooltipStringOf(row.tag);
@@ -275,7 +275,7 @@ void CPropsDynamicGroup::BuildRowWindows(CPropsValueControl& row, const Metadata
         row.label->setToolTip(Q(Str(tip)));
     row.label->show();
 
-    const QRect valueRect(m_labelSpace + 10, y, clientWidth - 1 - (m_labelSpace + 10), lineHeight + 4);
+    const QRect valueRect(m_shownLabelSpace + 10, y, clientWidth - 1 - (m_shownLabelSpace + 10), lineHeight + 4);
     const COLORREF fieldColour = GetSchemeColor(kValueFieldColour);
     QWidget* value = nullptr;
     switch (row.GetKind()) {
@@ -374,11 +374,11 @@ void CPropsDynamicGroup::AddHeadingRow(UINT stringId)
 {
     auto row = std::make_unique<CPropsLabelControl>();
     row->lineHeight = GetLineHeight();
-    const int clientWidth = std::max(width(), m_labelSpace + 40);
+    const int clientWidth = std::max(width(), m_shownLabelSpace + 40);
     row->label = new QLabel(Q(Str(stringId)), this);
     row->label->setProperty("controlId", -1);
     row->label->setFont(GetGroupFont());
-    row->label->setGeometry(m_labelSpace + 10, GetRowsHeight(), clientWidth - 1 - (m_labelSpace + 10), GetLineHeight());
+    row->label->setGeometry(m_shownLabelSpace + 10, GetRowsHeight(), clientWidth - 1 - (m_shownLabelSpace + 10), GetLineHeight());
     row->label->show();
     m_rowsById[kHeadingKey] = row.get();
     m_rows.push_back(std::move(row));
@@ -392,7 +392,7 @@ void CPropsDynamicGroup::PlacePicker(CPropsRichEditControl& row)
     if (!value)
         return;
     const int clientWidth = width();
-    const int left = m_labelSpace + 10;
+    const int left = m_shownLabelSpace + 10;
     if (!row.picker) {
         value->setGeometry(left, value->y(), std::max(0, clientWidth - left), value->height());
         return;
@@ -402,7 +402,7 @@ void CPropsDynamicGroup::PlacePicker(CPropsRichEditControl& row)
         value->setGeometry(left, value->y(), std::max(0, clientWidth - left), value->height());
         row.picker->hide();
     } else {
-        value->setGeometry(left, value->y(), clientWidth - row.picker->width() - m_labelSpace - 11, value->height());
+        value->setGeometry(left, value->y(), clientWidth - row.picker->width() - m_shownLabelSpace - 11, value->height());
         row.picker->move(buttonX, value->y());
         row.picker->resize(row.picker->width(), value->height());
         row.picker->show();

@@ -214,7 +214,7 @@ TEST_F(PropsGroupsTest, RowKindsLimitsAndFocusByGroup)
 // whole when the pane widens, and a column the user dragged stays where it was put.
 TEST_F(PropsGroupsTest, ANarrowGroupKeepsItsValuesInView)
 {
-    m_owner.SetView({485, 506});
+    m_owner.SetView({485, 506, 488});
     CPropsIPTC iptc(&m_owner, &m_files.Data(), nullptr);
     iptc.CreateGroup(nullptr);
     iptc.resize(250, 10);
@@ -223,12 +223,16 @@ TEST_F(PropsGroupsTest, ANarrowGroupKeepsItsValuesInView)
     CPropsControl* caption = iptc.FindRowByTag(506);
     ASSERT_NE(caption, nullptr);
     ASSERT_NE(caption->GetValueWnd(), nullptr);
+    auto* keywords = static_cast<CPropsRichEditControl*>(iptc.FindRowByTag(488));
+    ASSERT_TRUE(keywords != nullptr && keywords->richEdit != nullptr);
 
     iptc.SetLabelSpace(240, TRUE, FALSE);
     EXPECT_EQ(iptc.GetLabelSpace(), 240);
     EXPECT_EQ(iptc.GetShownLabelSpace(), 150);
     EXPECT_EQ(caption->GetValueWnd()->x(), 160);
     EXPECT_EQ(caption->GetValueWnd()->width(), 90);
+    EXPECT_EQ(keywords->richEdit->x(), 160) << "the keywords box sits in the same column";
+    EXPECT_GT(keywords->richEdit->width(), 0);
     EXPECT_EQ(iptc.GetSplitter()->x(), 152);
     EXPECT_EQ(iptc.GetSplitter()->maximumPosition, 242) << "the user may still drag the column wider";
 
