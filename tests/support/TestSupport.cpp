@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <grp.h>
+#include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,43 @@
 namespace fs = std::filesystem;
 
 namespace orquil::test {
+
+namespace {
+
+void RemoveTree(const fs::path& path)
+{
+    std::error_code ec;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path, ec);
+}
+
+/// The folders this process made and has not removed yet. A fixture kept for the whole process
+/// (plug-ins loaded once for every suite) is never destroyed: its folder goes when the process ends.
+struct LiveTempDirs {
+    std::mutex lock;
+    std::set<fs::path> paths;
+    pid_t owner = ::getpid();
+};
+
+LiveTempDirs& Live()
+{
+    static LiveTempDirs* live = [] {
+        auto* made = new LiveTempDirs;
+        std::atexit([] {
+            LiveTempDirs& dirs = Live();
+            if (::getpid() != dirs.owner)
+                return;
+            std::lock_guard guard(dirs.lock);
+            for (const fs::path& path : dirs.paths)
+                RemoveTree(path);
+            dirs.paths.clear();
+        });
+        return made;
+    }();
+    return *live;
+}
+
+} // namespace
 
 ScopedTempDir::ScopedTempDir() : ScopedTempDir(fs::temp_directory_path()) {}
 
@@ -23,15 +62,21 @@ ScopedTempDir::ScopedTempDir(const fs::path& parent) : m_owner(::getpid())
         m_path = made;
     else
         throw std::runtime_error("cannot create a temporary folder");
+    LiveTempDirs& live = Live();
+    std::lock_guard guard(live.lock);
+    live.paths.insert(m_path);
 }
 
 ScopedTempDir::~ScopedTempDir()
 {
     if (::getpid() != m_owner)
         return;
-    std::error_code ec;
-    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(m_path, ec);
+    {
+        LiveTempDirs& live = Live();
+        std::lock_guard guard(live.lock);
+        live.paths.erase(m_path);
+    }
+    RemoveTree(m_path);
 }
 
 ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : m_name(std::move(name))
