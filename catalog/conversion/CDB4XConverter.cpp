@@ -161,8 +161,7 @@ int CDB4XConverter::Convert()
                     CountFrom(group->firstChild);
             }
         }
-        if (!m_paths)
-            PostStatus();
+        PostStatus();
         m_visitedBlocks.clear();
         m_visitedEntries.clear();
         rc = ConvertGroup(imagedb::kLocal);

@@ -54,13 +54,15 @@ bool ReadDecimal(const std::string& text, std::int64_t& value)
     return true;
 }
 
-/// The nine-digit components of a category path up to its terminating component of zeros.
-std::vector<std::string> PathComponents(const std::string& path)
+/// The nine-digit components of a category path up to its terminating component of zeros; a
+/// path cut short ends at its last whole component.
+std::vector<std::string> PathComponents(const std::string& field)
 {
+    const std::string path = Trimmed(field);
     std::vector<std::string> parts;
     for (std::size_t at = 0; at + 9 <= path.size(); at += 9) {
         std::string part = path.substr(at, 9);
-        if (part == "000000000")
+        if (part == "000000000" || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
             break;
         parts.push_back(std::move(part));
     }
@@ -174,7 +176,8 @@ int CDB5XConverter::OpenSource(OldTables& old)
             if (!table.Deleted())
                 row(table);
         table.Close();
-        return moved == 0 ? kDBSuccess : kDBEngineError;
+        // The end of the table is a positive answer; only a negative one is an engine error.
+        return moved >= 0 ? kDBSuccess : kDBEngineError;
     };
     int rc = read("PATHID.DBP", {"PPATHNAME", "PPATHID"}, [&](xb::Data4& t) {
         old.folderOfPathId.emplace(IdText(t.Field("PPATHID").Text()), Trimmed(t.Field("PPATHNAME").Str()));
@@ -225,6 +228,7 @@ int CDB5XConverter::ConvertCategories(const OldTables& old)
     head.NAME = u"Orquil 5.x";
     if ((rc = categories.AddCategory(top, root.CAT_ROOTID, &head)) != kDBSuccess)
         return rc;
+    std::map<std::pair<std::int64_t, std::u16string>, std::int64_t> added;
     for (const CategoryPath& path : old.paths) {
         // A path that names no category is passed over.
         if (path.parts.empty())
@@ -244,8 +248,15 @@ int CDB5XConverter::ConvertCategories(const OldTables& old)
         if (!parentKey.empty())
             if (const auto found = m_categoryOfPath.find(parentKey); found != m_categoryOfPath.end())
                 parent = found->second;
-        if ((rc = categories.AddCategory(parent, root.CAT_ROOTID, &record)) != kDBSuccess)
-            return rc;
+        // The same names along the same path are one category, met again.
+        const auto known = added.find({parent, record.NAME});
+        if (known != added.end()) {
+            record.CAT_ID = known->second;
+        } else {
+            if ((rc = categories.AddCategory(parent, root.CAT_ROOTID, &record)) != kDBSuccess)
+                return rc;
+            added.emplace(std::make_pair(parent, record.NAME), record.CAT_ID);
+        }
         m_categoryOfPath[parentKey + path.parts.back()] = record.CAT_ID;
         m_categoryOfPathId[path.pathId] = record.CAT_ID;
     }
@@ -261,14 +272,13 @@ int CDB5XConverter::ConvertFileCategories(const OldTables& old)
     CDBCategoryInterface categories(Target());
     const std::size_t total = old.files.size();
     std::size_t done = 0;
-    for (const FileRow& file : old.files) {
-        ++done;
+    const auto convertFile = [&](const FileRow& file) {
         const auto folder = old.folderOfPathId.find(file.pathId);
         if (folder == old.folderOfPathId.end())
-            continue;
+            return kDBSuccess;
         const auto asset = m_paths.find(orquil::text::ToUpper(WidenOld(folder->second + file.name)));
         if (asset == m_paths.end())
-            continue;
+            return kDBSuccess;
         const std::int64_t assetId = asset->second;
         if (const auto date = old.dateOfFile.find(file.fileId); date != old.dateOfFile.end()) {
             CDBAssetRec record;
@@ -291,6 +301,13 @@ int CDB5XConverter::ConvertFileCategories(const OldTables& old)
             if (rc != kDBSuccess && rc != kDBDuplicate)
                 return rc;
         }
+        return kDBSuccess;
+    };
+    for (const FileRow& file : old.files) {
+        if (const int rc = convertFile(file); rc != kDBSuccess)
+            return rc;
+        // Every row counts, also one passed over: the bar ends at 100.
+        ++done;
         PostPercent(static_cast<int>(50 + done * 50 / std::max<std::size_t>(total, 1)));
     }
     return kDBSuccess;
