@@ -580,12 +580,18 @@ int CDB4XConverter::ConvertDisc(const std::u16string& discId, const std::u16stri
 
 int CDB4XConverter::ListLocalFolderRoots(std::vector<CDBFolderRootRec>& roots)
 {
+    return ListOldImageDBLocalRoots(m_database, roots);
+}
+
+int ListOldImageDBLocalRoots(const fs::path& database, std::vector<CDBFolderRootRec>& roots)
+{
     roots.clear();
-    if (const int rc = OpenSource(); rc != kDBSuccess)
-        return rc;
-    const std::int32_t group = m_db->GetGroup(imagedb::kLocal);
-    for (const std::int32_t index : group < 0 ? std::vector<std::int32_t>{} : m_db->Children(group)) {
-        const imagedb::Entry* entry = m_db->EntryAt(index);
+    imagedb::ImageDB db;
+    if (db.Open(database) != 0)
+        return kDBNotCatalog;
+    const std::int32_t group = db.GetGroup(imagedb::kLocal);
+    for (const std::int32_t index : group < 0 ? std::vector<std::int32_t>{} : db.Children(group)) {
+        const imagedb::Entry* entry = db.EntryAt(index);
         if (!entry || !IsVolume(*entry))
             continue;
         CDBFolderRootRec root;
@@ -595,6 +601,6 @@ int CDB4XConverter::ListLocalFolderRoots(std::vector<CDBFolderRootRec>& roots)
         root.SYS_PATH = root.NAME;
         roots.push_back(std::move(root));
     }
-    CloseSource();
+    db.Close();
     return kDBSuccess;
 }

@@ -77,6 +77,10 @@ private:
     std::vector<std::u16string> m_listFiles;
 };
 
+/// The volumes of the "Local" group of the image database file, as ListLocalFolderRoots gives
+/// them, without a catalogue: 1019 when the file cannot be read.
+int ListOldImageDBLocalRoots(const std::filesystem::path& database, std::vector<CDBFolderRootRec>& roots);
+
 /// The keyword tokens of an old keyword string: split at blanks, ";" and "," turned into "_",
 /// trailing "_" removed, each once, empty ones dropped.
 std::vector<std::string> OldKeywordTokens(const std::string& keywords);

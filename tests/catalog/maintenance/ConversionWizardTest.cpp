@@ -19,6 +19,7 @@
 #include "platform/window/PromptService.h"
 #include "platform/xbase/Code4.h"
 #include "platform/xbase/Data4.h"
+#include "tests/catalog/conversion/ImageDBFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,63 @@ TEST_F(ConversionWizardTest, ASchema111CatalogueConvertsAndImportsAndTheTemporar
 TEST_F(ConversionWizardTest, OlderSchemasConvertThroughTheSameWizard)
 {
     ConvertThroughTheWizard(*this, 17, 9, nullptr);
+}
+
+TEST_F(ConversionWizardTest, AVersionFourImageDatabaseIsFoundConvertedAndImportedBelowTheChosenDrive)
+{
+    using namespace imagedbfixture;
+    // Root -> Local -> "C:" (serial 1234ABCD) -> "Photos" holding one picture.
+    const fs::path database = dir.path() / "ZEL Systems" / "Orquil" / "ImageDB.ddf";
+    fs::create_directories(database.parent_path());
+    MakeDatabase(database, {{kIndexBlockType, IndexBlock({{3, -1, 1, -1, -1, "Root", kRoot},
+                                                         {3, -1, 2, -1, 0, "Local", kLocal},
+                                                         {3, 1, 3, -1, 1, "C:", kLocalVolume, "SYSTEM", "C:\\", 0x1234ABCDu},
+                                                         {1, 2, -1, -1, 2, "Photos"}},
+                                                        0)},
+                            {kItemListBlockType, ItemList({Record(TestItem{"Photos"})})},
+                            {kItemListBlockType, ItemList({Record(TestItem{"Beach.JPG", "At the sea"})})}});
+    const auto before = ReadFile(database);
+    // Found as the default file below the data folder, and offered first.
+    const auto found = FindOlderCatalogs(Path16(dir.path()));
+    ASSERT_EQ(Path16(database), found[1]);
+    EXPECT_TRUE(found[2].empty());
+    EXPECT_FALSE(IsOlderCatalogPath(Path16(dir.path()), 1));
+    EXPECT_EQ(u"Orquil 4", CatalogFormatName(1));
+
+    CDBFolderRootRec mine;
+    mine.NAME = u"/media/new";
+    mine.DISC_ID = u"CUR1";
+    mine.ROOT_TYPE = u"Local";
+    ASSERT_EQ(513, manager.AddFolderRoot(&current, &mine));
+    int mappings = 0;
+    SetDriveMappingRunner([&](CMapImportedDrivesDlg& dialog) {
+        ++mappings;
+        dialog.SelectRoot(0);
+        dialog.ChooseDrive(1);
+        return true;
+    });
+    const auto catalogue = MakeConvertCatalogue(current);
+    SetConversionWizardRunner([&](CConversionWizard& wizard) {
+        wizard.show();
+        wizard.SetActivePage(0);
+        auto* list = qobject_cast<QComboBox*>(ui::FindDialogControl(wizard.GetActivePage(), IDC_CONVERT_VERSION));
+        EXPECT_EQ(1, list->currentData().toInt());
+        EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
+        EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
+        EXPECT_EQ(ConversionWizardTest::Label(wizard, 6082), "Made by: Orquil 4");
+        EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
+        EXPECT_TRUE(ServeEventsUntil([&] { return wizard.GetActiveIndex() == 4; }));
+        EXPECT_EQ(ConversionWizardTest::Label(wizard, 6266), "The conversion is finished.");
+        EXPECT_TRUE(wizard.PressButton(ui::PSBTN_FINISH));
+    });
+    const ConversionState state = RunConversionWizard(*catalogue, nullptr, found);
+    EXPECT_EQ(0, state.result);
+    EXPECT_EQ(1, mappings);
+    EXPECT_EQ(before, ReadFile(database));
+    EXPECT_FALSE(fs::exists(dir.path() / "ConvDB"));
+    std::int64_t folder = 0, asset = 0;
+    ASSERT_EQ(513, manager.GetFolderID(&current, mine.FOLD_RT_ID, u"Photos/", &folder));
+    EXPECT_EQ(513, manager.GetAssetID(&current, folder, u"Beach.JPG", &asset));
 }
 
 TEST_F(ConversionWizardTest, AFolderOfAnotherVersionIsRefusedOnTheVersionPage)
