@@ -5,6 +5,7 @@
 // their own; each file is found again by its full path among the assets the image database gave.
 
 #include "catalog/conversion/CDB4XConverter.h"
+#include "platform/base/WinTypes.h"
 
 #include <cstdint>
 #include <filesystem>
