@@ -55,6 +55,17 @@ bool IsVolume(const imagedb::Entry& entry)
     return (entry.flags & 3) == 3;
 }
 
+/// The entry and its next siblings, as the links give them: a link that leaves the index or
+/// comes back ends the chain.
+std::vector<std::int32_t> SiblingChain(const imagedb::ImageDB& db, std::int32_t start)
+{
+    std::vector<std::int32_t> chain;
+    std::set<std::int32_t> seen;
+    for (std::int32_t index = start; db.EntryAt(index) && seen.insert(index).second; index = db.EntryAt(index)->nextSibling)
+        chain.push_back(index);
+    return chain;
+}
+
 } // namespace cdb4x
 
 using namespace cdb4x;
@@ -109,15 +120,7 @@ void CDB4XConverter::CountFrom(std::int32_t first)
     while (!pending.empty()) {
         const std::int32_t start = pending.back();
         pending.pop_back();
-        const imagedb::Entry* head = m_db->EntryAt(start);
-        if (!head)
-            continue;
-        std::vector<std::int32_t> chain{start};
-        if (head->parent >= 0) {
-            chain = m_db->Children(head->parent);
-            chain.erase(chain.begin(), std::find(chain.begin(), chain.end(), start));
-        }
-        for (const std::int32_t index : chain) {
+        for (const std::int32_t index : SiblingChain(*m_db, start)) {
             const imagedb::Entry* entry = m_db->EntryAt(index);
             if (!entry || !m_visitedEntries.insert(index).second)
                 continue;
@@ -169,7 +172,8 @@ int CDB4XConverter::Convert()
             rc = ConvertGroup(imagedb::kRemote);
         // The "Removable" volumes are the offline discs, converted one at a time.
     }
-    if (!m_paths || rc != kDBSuccess) {
+    // Embedded, the version-5 conversion posts the one final entry.
+    if (!m_paths) {
         if (CQueryResultQueue* queue = Queue())
             queue->Post(nullptr, rc == kDBSuccess ? 513 : rc, rc == kDBSuccess ? 100 : std::max(m_lastPercent, 0));
     }
@@ -195,7 +199,7 @@ int CDB4XConverter::ConvertGroup(std::int32_t kind)
             return rc;
         if (entry->itemBlock >= 0)
             m_visitedBlocks.insert(entry->itemBlock);
-        if (entry->firstChild >= 0 && (rc = ConvertTree(entry->firstChild, rootId, top, rootName)) != kDBSuccess)
+        if (entry->firstChild >= 0 && (rc = ConvertTree(volume, rootId, top, rootName)) != kDBSuccess)
             return rc;
         if ((rc = ConvertItems(volume, top, rootName, rootId)) != kDBSuccess)
             return rc;
@@ -238,18 +242,19 @@ int CDB4XConverter::AddVolumeRoot(std::int32_t volume, std::int64_t& rootId, std
     return kDBSuccess;
 }
 
-int CDB4XConverter::ConvertTree(std::int32_t firstChild, std::int64_t rootId, std::int64_t parentFolder,
+int CDB4XConverter::ConvertTree(std::int32_t parentEntry, std::int64_t rootId, std::int64_t parentFolder,
                                 const std::u16string& parentPath)
 {
     // The tree is walked with a list of work, not by recursion: a deep or looping index must
     // neither exhaust the stack nor come back to an entry already converted.
+    // Work on an entry: its items, or the chain of its children.
     struct Work {
         bool items;
         std::int32_t entry;
         std::int64_t folder;
         std::u16string path;
     };
-    std::vector<Work> pending{{false, firstChild, parentFolder, parentPath}};
+    std::vector<Work> pending{{false, parentEntry, parentFolder, parentPath}};
     while (!pending.empty()) {
         Work work = std::move(pending.back());
         pending.pop_back();
@@ -258,14 +263,12 @@ int CDB4XConverter::ConvertTree(std::int32_t firstChild, std::int64_t rootId, st
                 return rc;
             continue;
         }
-        const imagedb::Entry* head = m_db->EntryAt(work.entry);
-        if (!head)
+        const imagedb::Entry* parent = m_db->EntryAt(work.entry);
+        if (!parent || parent->firstChild < 0)
             continue;
-        std::vector<std::int32_t> chain = m_db->Children(head->parent);
-        chain.erase(chain.begin(), std::find(chain.begin(), chain.end(), work.entry));
         // The folders of the whole chain first, then each one's subfolders before its items.
         std::vector<Work> next;
-        for (const std::int32_t index : chain) {
+        for (const std::int32_t index : SiblingChain(*m_db, parent->firstChild)) {
             const imagedb::Entry* entry = m_db->EntryAt(index);
             if (!entry || !m_visitedEntries.insert(index).second)
                 continue;
@@ -274,13 +277,13 @@ int CDB4XConverter::ConvertTree(std::int32_t firstChild, std::int64_t rootId, st
                 continue;
             std::int64_t folder = 0;
             std::u16string path;
-            const int rc = ConvertFolder(index, work.folder, work.path, folder, path);
+            const int rc = ConvertFolder(index, work.entry, work.folder, work.path, folder, path);
             if (rc == kDBMissingArgument || rc == kDBDuplicate)
                 continue;
             if (rc != kDBSuccess)
                 return rc;
             if (entry->firstChild >= 0)
-                next.push_back({false, entry->firstChild, folder, path});
+                next.push_back({false, index, folder, path});
             next.push_back({true, index, folder, path});
         }
         pending.insert(pending.end(), next.rbegin(), next.rend());
@@ -288,13 +291,13 @@ int CDB4XConverter::ConvertTree(std::int32_t firstChild, std::int64_t rootId, st
     return kDBSuccess;
 }
 
-int CDB4XConverter::ConvertFolder(std::int32_t index, std::int64_t parentFolder, const std::u16string& parentPath,
-                                  std::int64_t& folderId, std::u16string& path)
+int CDB4XConverter::ConvertFolder(std::int32_t index, std::int32_t parentEntry, std::int64_t parentFolder,
+                                  const std::u16string& parentPath, std::int64_t& folderId, std::u16string& path)
 {
     const imagedb::Entry& entry = *m_db->EntryAt(index);
-    const imagedb::Folder* parentItems = m_db->GetFolder(entry.parent);
-    if (!m_db->EntryAt(entry.parent))
-        return kDBMissingArgument;
+    // The entry's own item lies in the list of the entry whose child it is, whatever its parent
+    // link says.
+    const imagedb::Folder* parentItems = m_db->GetFolder(parentEntry);
     // An entry not in use makes no folder: its content goes to the folder above.
     if (!entry.InUse()) {
         folderId = parentFolder;

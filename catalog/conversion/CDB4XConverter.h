@@ -54,9 +54,9 @@ private:
     void Advance();
     int ConvertGroup(std::int32_t kind);
     int AddVolumeRoot(std::int32_t volume, std::int64_t& rootId, std::int64_t& topFolder, std::u16string& rootName);
-    int ConvertTree(std::int32_t firstChild, std::int64_t rootId, std::int64_t parentFolder, const std::u16string& parentPath);
-    int ConvertFolder(std::int32_t entry, std::int64_t parentFolder, const std::u16string& parentPath,
-                      std::int64_t& folderId, std::u16string& path);
+    int ConvertTree(std::int32_t parentEntry, std::int64_t rootId, std::int64_t parentFolder, const std::u16string& parentPath);
+    int ConvertFolder(std::int32_t entry, std::int32_t parentEntry, std::int64_t parentFolder,
+                      const std::u16string& parentPath, std::int64_t& folderId, std::u16string& path);
     int ConvertItems(std::int32_t entry, std::int64_t folderId, const std::u16string& path, std::int64_t rootId);
     int ConvertItem(const imagedb::Item& item, std::int64_t folderId, const std::u16string& path, std::int64_t rootId);
     int SetFolderAsset(std::int64_t parentFolder, const std::u16string& name, const imagedb::Item* item);

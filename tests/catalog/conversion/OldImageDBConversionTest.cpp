@@ -391,6 +391,8 @@ TEST_F(OldImageDBConversionTest, LoopingAndSharedListsEndTheirBranchWithoutHangi
         // "After" names the list of "Photos": one folder seen twice.
         {"SharedList", [](auto& t) { t[6].itemBlock = 2; }, {u"Photos/"}, {u"After/"}},
         {"ChildOutsideTheIndex", [](auto& t) { t[3].firstChild = 500; }, {u"Photos/", u"After/"}, {u"Photos/Sub/"}},
+        // The links down and along decide, not a parent link that says otherwise.
+        {"WrongParentLink", [](auto& t) { t[5].parent = 9; }, {u"Photos/Sub/"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -579,6 +581,17 @@ TEST_F(OldImageDBConversionTest, TheQueueSeesTheStatusTextsRisingPercentagesAndO
         }
         EXPECT_GE(previous, c.reached);
     }
+    // A version-5 conversion that fails after its image database: one final entry, with the code.
+    fs::remove_all(Database().parent_path());
+    MakeVersionFour();
+    MakeVersionFiveTables(Database().parent_path() / "ExtendedDB", {});
+    fs::remove(Database().parent_path() / "ExtendedDB" / "CATFILE.DB3");
+    ASSERT_EQ(kDBEngineError, Convert(2, Database(), true));
+    std::vector<std::pair<int, std::int64_t>> finals;
+    for (const auto& entry : entries)
+        if (entry.first != 0)
+            finals.push_back(entry);
+    EXPECT_EQ((std::vector<std::pair<int, std::int64_t>>{{kDBEngineError, 100}}), finals);
     // A database whose groups hold no volume: the status text, then the final entry.
     fs::remove_all(Database().parent_path());
     fs::create_directories(Database().parent_path());
