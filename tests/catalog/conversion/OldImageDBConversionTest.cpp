@@ -622,6 +622,17 @@ TEST_F(OldImageDBConversionTest, AnOfflineDiscBecomesAVaultrineRootAndTheLocalVo
         EXPECT_TRUE(roots.empty());
         target.Disconnect();
     }
+    // List files are noted by their full path, whatever the letter case of ".zid".
+    const fs::path whole = temp.path() / "WholeTarget";
+    CreateCatalog(whole);
+    {
+        CDBConnection target;
+        ASSERT_EQ(kDBSuccess, target.Connect(U16(whole), kDBAccessExclusive));
+        CDB4XConverter converter(target.GetCore(), Database(), nullptr);
+        EXPECT_EQ(kDBSuccess, converter.Convert());
+        EXPECT_EQ(std::vector<std::u16string>{u"C:\\Photos\\list.zid"}, converter.ListFiles());
+        target.Disconnect();
+    }
     Converted got(folder);
     const CDBFolderRootRec* disc = got.Root(u"Vaultrine");
     ASSERT_NE(nullptr, disc);
