@@ -312,10 +312,21 @@ int CDB4XConverter::ConvertFolder(std::int32_t index, std::int32_t parentEntry, 
     record.PRNT_ID = parentFolder;
     CDBFolderInterface folders(Target());
     int rc = folders.AddFolder(&record);
+    path = parentPath + u"\\" + name;
+    if (rc == kDBDuplicate) {
+        // A second folder of the name (the old writer told names apart by letter case only) adds
+        // its content to the first rather than losing it.
+        CDBTableManager* tables = Target().GetTableManager();
+        if (!tables)
+            return kDBTableNotOpen;
+        if ((rc = static_cast<CDBFolderTable&>(tables->GetTable(DBTable::Folder)).FindChild(parentFolder, name, folderId)) !=
+            kDBSuccess)
+            return rc;
+        return folderId != 0 ? kDBSuccess : kDBDuplicate;
+    }
     if (rc != kDBSuccess)
         return rc;
     folderId = record.FOLDER_ID;
-    path = parentPath + u"\\" + name;
     const imagedb::Item own = parentItems ? parentItems->LookupItem(entry.name) : imagedb::Item{};
     rc = SetFolderAsset(parentFolder, name, parentItems ? &own : nullptr);
     if (!m_disc)

@@ -382,6 +382,7 @@ TEST_F(OldImageDBConversionTest, LoopingAndSharedListsEndTheirBranchWithoutHangi
         const char* name;
         std::function<void(std::vector<TestEntry>&)> damage;
         std::vector<std::u16string> present, absent;
+        std::pair<std::u16string, std::u16string> asset = {}; // a folder and an asset it must hold
     };
     const Case cases[] = {
         // "After" comes back to "Photos": the chain ends where it began.
@@ -393,6 +394,9 @@ TEST_F(OldImageDBConversionTest, LoopingAndSharedListsEndTheirBranchWithoutHangi
         {"ChildOutsideTheIndex", [](auto& t) { t[3].firstChild = 500; }, {u"Photos/", u"After/"}, {u"Photos/Sub/"}},
         // The links down and along decide, not a parent link that says otherwise.
         {"WrongParentLink", [](auto& t) { t[5].parent = 9; }, {u"Photos/Sub/"}, {}},
+        // A second "Photos" brings its items into the first.
+        {"SameNamedSiblings", [](auto& t) { t[6].name = "Photos"; }, {u"Photos/Sub/"}, {u"After/"},
+         {u"Photos/", u"after.jpg"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -411,6 +415,9 @@ TEST_F(OldImageDBConversionTest, LoopingAndSharedListsEndTheirBranchWithoutHangi
             EXPECT_NE(0, got.Folder(root, path)) << orquil::text::Utf16ToUtf8(path);
         for (const std::u16string& path : c.absent)
             EXPECT_EQ(0, got.Folder(root, path)) << orquil::text::Utf16ToUtf8(path);
+        if (!c.asset.second.empty()) {
+            EXPECT_NE(0, got.Asset(got.Folder(root, c.asset.first), c.asset.second).ASSET_ID);
+        }
     }
 }
 
