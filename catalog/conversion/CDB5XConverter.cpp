@@ -164,7 +164,8 @@ int CDB5XConverter::OpenSource(OldTables& old)
     const auto read = [&](const char* name, std::initializer_list<const char*> fields,
                           const std::function<void(xb::Data4&)>& row) {
         xb::Data4 table(Engine());
-        if (OpenOldTable(name, table) != kDBSuccess)
+        // Copied from the old system, the names may come in any letter case.
+        if (OpenOldTable(FindNameNoCase(OldFolder(), name).filename().string(), table) != kDBSuccess)
             return kDBEngineError;
         for (const char* field : fields)
             if (table.FieldNumber(field) < 0) {

@@ -1920,6 +1920,19 @@ std::filesystem::path NativePath(const std::u16string& folder)
 
 } // namespace
 
+fs::path FindNameNoCase(const fs::path& folder, const std::string& name)
+{
+    std::error_code error;
+    const fs::path exact = folder / name;
+    if (fs::exists(exact, error))
+        return exact;
+    const std::u16string wanted = orquil::text::Utf8ToUtf16(name);
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (orquil::text::EqualsNoCase(orquil::text::Utf8ToUtf16(it->path().filename().string()), wanted))
+            return it->path();
+    return exact;
+}
+
 std::unique_ptr<CDBConverterBase> MakeConverter(int code, CDBConnectionCore& target, const fs::path& oldFolder,
                                                 CQueryResultQueue* queue)
 {
@@ -1936,8 +1949,9 @@ std::unique_ptr<CDBConverterBase> MakeConverter(int code, CDBConnectionCore& tar
     // Versions 4 and 5 name their image database file; version 5 keeps its tables beside it, and
     // without them its catalogue is the image database alone.
     std::error_code error;
-    if (code == 2 && fs::is_directory(oldFolder.parent_path() / "ExtendedDB", error))
-        return std::make_unique<CDB5XConverter>(target, oldFolder, oldFolder.parent_path() / "ExtendedDB", queue);
+    const fs::path tables = FindNameNoCase(oldFolder.parent_path(), "ExtendedDB");
+    if (code == 2 && fs::is_directory(tables, error))
+        return std::make_unique<CDB5XConverter>(target, oldFolder, tables, queue);
     return std::make_unique<CDB4XConverter>(target, oldFolder, queue);
 }
 

@@ -69,6 +69,10 @@ int CheckOldSchema(CDBConverterBase& converter, int code);
 /// keep their Latin-1 meaning, so no text is lost.
 std::string LegacyToUtf8(const std::string& bytes);
 
+/// The entry of folder named name, letter case ignored as the old catalogues' system did (the
+/// exact name first); folder / name when there is none.
+std::filesystem::path FindNameNoCase(const std::filesystem::path& folder, const std::string& name);
+
 /// The converter of a version code, or null for a code this build does not convert.
 std::unique_ptr<CDBConverterBase> MakeConverter(int code, CDBConnectionCore& target, const std::filesystem::path& oldFolder,
                                                 CQueryResultQueue* queue);

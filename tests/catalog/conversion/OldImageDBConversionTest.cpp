@@ -469,6 +469,28 @@ TEST_F(OldImageDBConversionTest, AVersionFiveCatalogueAddsItsCategoryTreeAssignm
     EXPECT_EQ(0u, top.EXIFDATE.dwHighDateTime | top.EXIFDATE.dwLowDateTime);
 }
 
+TEST_F(OldImageDBConversionTest, NamesCopiedFromTheOldSystemAreFoundInAnyLetterCase)
+{
+    MakeVersionFour();
+    MakeVersionFiveTables(Database().parent_path() / "ExtendedDB", {});
+    const fs::path folder = Database().parent_path();
+    fs::rename(folder / "ExtendedDB", folder / "extendeddb");
+    for (const char* name : {"PATHID.DBP", "CATFILE.DB3", "TIMELINE.DBT"}) {
+        std::string lower = name;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        fs::rename(folder / "extendeddb" / name, folder / "extendeddb" / lower);
+    }
+    fs::rename(Database(), folder / "IMAGEDB.DDF");
+    ASSERT_EQ(kDBSuccess, Convert(2, folder / "IMAGEDB.DDF"));
+    Converted got(lastTarget);
+    const std::int64_t root = got.Root(u"Local")->FOLD_RT_ID;
+    const CDBAssetRec beach = got.Asset(got.Folder(root, u"Photos/"), u"Beach.JPG");
+    ASSERT_NE(0, beach.ASSET_ID);
+    EXPECT_EQ(std::set<std::int64_t>{beach.ASSET_ID},
+              got.CategoryAssets(got.CategoryByPath({u"Orquil 5.x", u"People", u"Family"})));
+}
+
 TEST_F(OldImageDBConversionTest, DamagedSourcesEndInACodeAndLeaveTheOldFilesAlone)
 {
     struct Case {
