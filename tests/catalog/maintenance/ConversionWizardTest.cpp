@@ -165,8 +165,9 @@ void ConvertThroughTheWizard(ConversionWizardTest& test, int code, int minor, co
                       .toStdString());
         EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
         EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
-        if (madeBy)
+        if (madeBy) {
             EXPECT_EQ(ConversionWizardTest::Label(wizard, 6082), madeBy);
+        }
         EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
         EXPECT_TRUE(ServeEventsUntil([&] { return wizard.GetActiveIndex() == 4; }));
         EXPECT_EQ(ConversionWizardTest::Label(wizard, 6266), "The conversion is finished.");
