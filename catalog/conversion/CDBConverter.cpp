@@ -1,5 +1,7 @@
 #include "catalog/conversion/CDBConverter.h"
 
+#include "catalog/conversion/CDB4XConverter.h"
+#include "catalog/conversion/CDB5XConverter.h"
 #include "catalog/conversion/RawSettings.h"
 #include "catalog/interface/CDBErrorLog.h"
 #include "catalog/requests/CAnsiPathWalker.h"
@@ -327,8 +329,8 @@ private:
 
 // ---------------------------------------------------------------- schemas 1.5 to 1.9
 
-/// The text of an old catalogue's 8-bit code page in UTF-8; bytes the code page does not define
-/// keep their Latin-1 meaning, so no text is lost.
+} // namespace
+
 std::string LegacyToUtf8(const std::string& bytes)
 {
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
@@ -348,6 +350,8 @@ std::string LegacyToUtf8(const std::string& bytes)
     }
     return out;
 }
+
+namespace {
 
 std::string TrimRight(std::string text)
 {
@@ -1909,33 +1913,25 @@ private:
     long m_leftOut = 0;
 };
 
-/// A converter of a code whose steps this build does not have: the check, then 1042.
-class CCheckingConverter : public CDBConverterBase {
-public:
-    CCheckingConverter(CDBConnectionCore& target, fs::path oldFolder, CQueryResultQueue* queue, int code)
-        : CDBConverterBase(target, std::move(oldFolder), queue), m_code(code)
-    {
-    }
-    int Convert() override
-    {
-        PostStatus();
-        int rc = m_code >= 4 ? CheckOldSchema(*this, m_code) : kDBSuccess;
-        if (rc == kDBSuccess)
-            rc = kDBNotImplemented;
-        PostFinal(rc);
-        return rc;
-    }
-
-private:
-    int m_code;
-};
-
 std::filesystem::path NativePath(const std::u16string& folder)
 {
     return fs::path(orquil::text::Utf16ToUtf8(folder));
 }
 
 } // namespace
+
+fs::path FindNameNoCase(const fs::path& folder, const std::string& name)
+{
+    std::error_code error;
+    const fs::path exact = folder / name;
+    if (fs::exists(exact, error))
+        return exact;
+    const std::u16string wanted = orquil::text::Utf8ToUtf16(name);
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (orquil::text::EqualsNoCase(orquil::text::Utf8ToUtf16(it->path().filename().string()), wanted))
+            return it->path();
+    return exact;
+}
 
 std::unique_ptr<CDBConverterBase> MakeConverter(int code, CDBConnectionCore& target, const fs::path& oldFolder,
                                                 CQueryResultQueue* queue)
@@ -1950,7 +1946,13 @@ std::unique_ptr<CDBConverterBase> MakeConverter(int code, CDBConnectionCore& tar
         static constexpr int kMinorOfCode[] = {0, 2, 3, 3, 4, 5, 5, 6, 6, 7, 7, 8, 9, 9};
         return std::make_unique<CKeyedSchemaConverter>(target, oldFolder, queue, code, kMinorOfCode[code - 4]);
     }
-    return std::make_unique<CCheckingConverter>(target, oldFolder, queue, code);
+    // Versions 4 and 5 name their image database file; version 5 keeps its tables beside it, and
+    // without them its catalogue is the image database alone.
+    std::error_code error;
+    const fs::path tables = FindNameNoCase(oldFolder.parent_path(), "ExtendedDB");
+    if (code == 2 && fs::is_directory(tables, error))
+        return std::make_unique<CDB5XConverter>(target, oldFolder, tables, queue);
+    return std::make_unique<CDB4XConverter>(target, oldFolder, queue);
 }
 
 int ConvertOlderCatalog(CDBConnectionCore& target, int code, const std::u16string& oldFolder, CQueryResultQueue* queue)

@@ -46,6 +46,7 @@ public:
     void PostFinal(int result);
 
     orquil::xbase::Code4& Engine() { return *m_engine; }
+    CQueryResultQueue* Queue() const { return m_queue; }
     CDBConnectionCore& Target() { return m_target; }
     const std::filesystem::path& OldFolder() const { return m_oldFolder; }
 
@@ -64,12 +65,20 @@ private:
 /// 1022 for an older (or, from schema 1.5 on, any other) schema, 1023 for a newer one.
 int CheckOldSchema(CDBConverterBase& converter, int code);
 
+/// The text of an old catalogue's 8-bit code page in UTF-8; bytes the code page does not define
+/// keep their Latin-1 meaning, so no text is lost.
+std::string LegacyToUtf8(const std::string& bytes);
+
+/// The entry of folder named name, letter case ignored as the old catalogues' system did (the
+/// exact name first); folder / name when there is none.
+std::filesystem::path FindNameNoCase(const std::filesystem::path& folder, const std::string& name);
+
 /// The converter of a version code, or null for a code this build does not convert.
 std::unique_ptr<CDBConverterBase> MakeConverter(int code, CDBConnectionCore& target, const std::filesystem::path& oldFolder,
                                                 CQueryResultQueue* queue);
 
-/// Converts through the converter of the code: the version check first, then the steps; codes
-/// whose steps are not built here answer 1042 once the check has passed.
+/// Converts through the converter of the code: the version check first, then the steps. Codes 1
+/// and 2 name the old image database file ("*.ddf") rather than a folder.
 int ConvertOlderCatalog(CDBConnectionCore& target, int code, const std::u16string& oldFolder, CQueryResultQueue* queue);
 
 /// Makes the catalogue's conversion entry run these converters.

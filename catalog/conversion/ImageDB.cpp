@@ -147,8 +147,13 @@ int ImageDB::Open(const std::filesystem::path& path)
     std::lock_guard guard(m_lock);
     Close();
     std::filesystem::path file = path;
-    file.replace_extension(".ddf");
     std::error_code error;
+    // A file copied from the old system may spell its extension in capitals.
+    const std::string extension = file.extension().string();
+    const bool named = extension.size() == 4 && (extension[1] | 0x20) == 'd' && (extension[2] | 0x20) == 'd' &&
+                       (extension[3] | 0x20) == 'f';
+    if (!named || !std::filesystem::is_regular_file(file, error))
+        file.replace_extension(".ddf");
     if (!std::filesystem::is_regular_file(file, error))
         return -1;
     auto store = std::make_unique<CCachedBlockStore>();

@@ -117,7 +117,8 @@ public:
     ImageDB(const ImageDB&) = delete;
     ImageDB& operator=(const ImageDB&) = delete;
 
-    /// Opens the database of the path (its extension becomes "ddf") read-only; 0, or a negative
+    /// Opens the database of the path (its extension becomes "ddf" unless it names a file of that
+    /// extension in any letter case) read-only; 0, or a negative
     /// code: -1 no such file, -2 not an image database, -3 no readable folder index.
     int Open(const std::filesystem::path& path);
     int Close();

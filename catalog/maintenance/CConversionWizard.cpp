@@ -1,5 +1,6 @@
 #include "catalog/maintenance/CConversionWizard.h"
 
+#include "catalog/conversion/CDB4XConverter.h"
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/maintenance/JobWait.h"
 #include "catalog/maintenance/PageControls.h"
@@ -90,6 +91,9 @@ const std::vector<VersionInfo>& Versions()
         {18, 11523, {11523, 11524}, u"Software\\ZEL Systems\\Orquil\\150", u"ZEL Systems/Catalogs/150/Default"},
         {19, 11524, {11523, 11524}, u"Software\\ZEL Systems\\Orquil Vantor\\60", u"ZEL Systems/Catalogs/60Vantor/Default"},
         {20, 11528, {11528}, u"Software\\ZEL Systems\\Orquil\\160", u"ZEL Systems/Catalogs/160/Default"},
+        // The two oldest versions keep an image database file, not a catalogue folder.
+        {2, 6121, {6121}, u"Software\\ZEL Systems\\Orquil\\50", u"ZEL Systems/ImageDB/ImageDB.ddf"},
+        {1, 6120, {6120}, u"Software\\ZEL Systems\\Orquil", u"ZEL Systems/Orquil/ImageDB.ddf"},
     };
     return versions;
 }
@@ -124,6 +128,11 @@ fs::path Native(const std::u16string& path)
     return fs::path(text::Utf16ToUtf8(path));
 }
 
+bool IsImageDatabaseCode(int code)
+{
+    return code == 1 || code == 2;
+}
+
 class CConvertCatalogue : public IConvertCatalogue {
 public:
     explicit CConvertCatalogue(CAssetDatabase& catalogue)
@@ -155,6 +164,9 @@ public:
     int SourceRoots(int code, const std::u16string& source, std::vector<CDBFolderRootRec>& roots) override
     {
         roots.clear();
+        // An image database is no catalogue the request layer reads: its volumes are read here.
+        if (IsImageDatabaseCode(code))
+            return ListOldImageDBLocalRoots(Native(source), roots) == 1013 ? kOk : 1019;
         CDBFolderRootList list;
         const int rc =
             CDatabaseRequestManager::Global().GetConvertFolderRootList(&m_temporaryHandle, code, source.c_str(), &list);
@@ -240,7 +252,7 @@ public:
         if (auto* browse = Control<QAbstractButton>(this, IDC_CONVERT_BROWSE))
             QObject::connect(browse, &QAbstractButton::clicked, this, [this] { Browse(); });
         // The newest version whose catalogue was found is offered first.
-        const int preferred[] = {20, 19, 18, 17, 16, 15, 13, 14, 12, 11, 9, 10, 7, 8, 6, 5, 4};
+        const int preferred[] = {20, 19, 18, 17, 16, 15, 13, 14, 12, 11, 9, 10, 7, 8, 6, 5, 4, 2, 1};
         int initial = 0;
         for (int code : preferred)
             if (initial == 0 && !State().found[std::size_t(code)].empty())
@@ -290,8 +302,11 @@ private:
     }
     void Browse()
     {
-        const QString chosen = QFileDialog::getExistingDirectory(this, Str(IDS_BROWSE_TITLE),
-                                                                 QString::fromStdU16String(Field(this, IDC_CONVERT_SOURCE)));
+        const QString start = QString::fromStdU16String(Field(this, IDC_CONVERT_SOURCE));
+        const QString chosen =
+            IsImageDatabaseCode(State().code)
+                ? QFileDialog::getOpenFileName(this, Str(IDS_BROWSE_TITLE), start, QStringLiteral("ImageDB (*.ddf *.DDF)"))
+                : QFileDialog::getExistingDirectory(this, Str(IDS_BROWSE_TITLE), start);
         if (!chosen.isEmpty())
             if (auto* edit = Control<QLineEdit>(this, IDC_CONVERT_SOURCE))
                 edit->setText(chosen);
@@ -406,16 +421,53 @@ std::u16string CatalogFormatName(int code)
 
 bool IsOlderCatalogPath(const std::u16string& path, int code)
 {
-    if (path.empty() || code < 3 || code > 20)
+    if (path.empty() || code < 1 || code > 20)
         return false;
     std::error_code error;
+    if (IsImageDatabaseCode(code))
+        return fs::is_regular_file(Native(path), error) && text::EqualsNoCase(Native(path).extension().u16string(), u".ddf");
     return fs::is_regular_file(Native(path) / "Config.dbf", error);
 }
+
+namespace {
+
+std::u16string StoredPath(const char16_t* key, const char16_t* value)
+{
+    CRegistrySettings settings;
+    settings.SetReadKey(HKEY_CURRENT_USER, key);
+    DWORD size = 0;
+    char16_t* stored = settings.ReadString(value, &size);
+    std::u16string path = stored ? std::u16string(stored).substr(0, 260) : std::u16string();
+    delete[] reinterpret_cast<BYTE*>(stored);
+    std::replace(path.begin(), path.end(), u'\\', u'/');
+    return path;
+}
+
+/// The image database file of version 4 or 5: the "ImageDB" value of its key (version 5 also
+/// the image server's), else the default file.
+std::u16string FindImageDatabase(const VersionInfo& version, const std::u16string& dataFolder)
+{
+    std::vector<std::u16string> candidates{StoredPath(version.key, u"ImageDB")};
+    if (version.code == 2)
+        candidates.push_back(StoredPath(u"Software\\ZEL Systems\\IDBSvr", u"ImageDB"));
+    if (!dataFolder.empty())
+        candidates.push_back(dataFolder + u"/" + version.folder);
+    for (const std::u16string& path : candidates)
+        if (IsOlderCatalogPath(path, version.code))
+            return path;
+    return {};
+}
+
+} // namespace
 
 std::array<std::u16string, 21> FindOlderCatalogs(const std::u16string& dataFolder)
 {
     std::array<std::u16string, 21> found;
     for (const VersionInfo& version : Versions()) {
+        if (IsImageDatabaseCode(version.code)) {
+            found[std::size_t(version.code)] = FindImageDatabase(version, dataFolder);
+            continue;
+        }
         CRegistrySettings settings;
         settings.SetReadKey(HKEY_CURRENT_USER, version.key);
         DWORD size = 0;

@@ -34,10 +34,12 @@ inline constexpr int kRowOptimizeConverted = 6114;
 /// The display name of a version code's format (versions sharing a format joined by ", "), empty
 /// outside 1 to 20.
 std::u16string CatalogFormatName(int code);
-/// Whether the path can hold a catalogue of the code: for codes 3 to 20 a folder with "Config.dbf".
+/// Whether the path can hold a catalogue of the code: for codes 3 to 20 a folder with "Config.dbf",
+/// for codes 1 and 2 (versions 4 and 5) an image database file ("*.ddf").
 bool IsOlderCatalogPath(const std::u16string& path, int code);
 /// The catalogue folder each version code keeps (empty when none was found): its "DBPath"
-/// under the version's key when that folder holds a catalogue, else the version's default folder.
+/// under the version's key when that folder holds a catalogue, else the version's default folder;
+/// for codes 1 and 2 the image database file of the "ImageDB" value or the default file.
 std::array<std::u16string, 21> FindOlderCatalogs(const std::u16string& dataFolder);
 
 /// What the conversion asks of the catalogues; codes are the request layer's (513 success).

@@ -2,8 +2,7 @@
 // the tree, paths and items of a sound file, and damaged files that must end in a failure while
 // the file stays as it was.
 
-#include "catalog/conversion/ImageDB.h"
-#include "core/CCachedBlockStore.h"
+#include "tests/catalog/conversion/ImageDBFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,111 +15,9 @@
 
 namespace fs = std::filesystem;
 using namespace imagedb;
+using namespace imagedbfixture;
 
 namespace {
-
-void Put32(std::string& bytes, std::size_t at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + std::size_t(i)] = static_cast<char>(value >> (8 * i));
-}
-void Add32(std::string& bytes, std::uint32_t value)
-{
-    bytes.resize(bytes.size() + 4);
-    Put32(bytes, bytes.size() - 4, value);
-}
-void Add64(std::string& bytes, std::uint64_t value)
-{
-    Add32(bytes, std::uint32_t(value));
-    Add32(bytes, std::uint32_t(value >> 32));
-}
-
-struct TestEntry {
-    std::int32_t flags, itemBlock, firstChild, nextSibling, parent;
-    std::string name;
-    std::int32_t kind = 0;
-    std::string label = {};
-};
-
-std::string IndexBlock(const std::vector<TestEntry>& entries, std::int32_t root, std::int32_t capacity = -1)
-{
-    const auto count = static_cast<std::int32_t>(entries.size());
-    if (capacity < 0)
-        capacity = count;
-    std::string bytes(kIndexHeaderSize + kEntrySize * std::size_t(capacity), '\0');
-    Put32(bytes, 0, std::uint32_t(count));
-    Put32(bytes, 4, std::uint32_t(capacity));
-    Put32(bytes, 8, std::uint32_t(root));
-    for (std::size_t i = 0; i < entries.size() && i < std::size_t(capacity); ++i) {
-        const TestEntry& e = entries[i];
-        const std::size_t at = kIndexHeaderSize + kEntrySize * i;
-        Put32(bytes, at, std::uint32_t(e.flags));
-        Put32(bytes, at + 4, std::uint32_t(e.itemBlock));
-        Put32(bytes, at + 8, std::uint32_t(e.firstChild));
-        Put32(bytes, at + 12, std::uint32_t(e.nextSibling));
-        Put32(bytes, at + 16, std::uint32_t(e.parent));
-        std::memcpy(&bytes[at + 20], e.name.data(), std::min<std::size_t>(e.name.size(), (e.flags & 2) ? 39 : 99));
-        if (e.flags & 2) {
-            std::memcpy(&bytes[at + 92], e.label.data(), std::min<std::size_t>(e.label.size(), 19));
-            Put32(bytes, at + 112, std::uint32_t(e.kind));
-        }
-    }
-    return bytes;
-}
-
-/// One item record; trailer values for the flag bits given.
-std::string Record(const std::string& name, const std::string& caption, std::uint32_t flags, std::int64_t size)
-{
-    std::string r;
-    Add32(r, 0);
-    Add32(r, flags);
-    Add64(r, std::uint64_t(size));
-    Add64(r, 0x01D0000000000000ull);
-    Add32(r, 3);                           // image type
-    r += std::string("\x40\x01\xF0\x00", 4); // 320 x 240
-    r += std::string("\x18\x00\x01\x00", 4); // 24 bpp, extra, 1 page
-    Add32(r, 0xFFFFFFFFu);
-    Add32(r, 0);
-    Add64(r, 0x01D1000000000000ull);
-    Add64(r, 0);
-    for (const std::string& text : {name, caption, std::string(), std::string("Ann"), std::string("sea sun")}) {
-        Add32(r, std::uint32_t(text.size()));
-        r += text;
-    }
-    if (flags & 0x02)
-        Add32(r, 0x21);
-    if (flags & 0x04)
-        r += std::string("\x07\x00", 2);
-    Put32(r, 0, std::uint32_t(r.size()));
-    return r;
-}
-
-std::string ItemList(const std::vector<std::string>& records, std::optional<std::int32_t> count = {})
-{
-    std::string bytes;
-    Add32(bytes, 0x10);
-    Add32(bytes, std::uint32_t(count.value_or(std::int32_t(records.size()))));
-    for (const std::string& r : records)
-        bytes += r;
-    return bytes;
-}
-
-/// Writes a database: the user header names the first block, then the blocks in order.
-void MakeDatabase(const fs::path& path, const std::vector<std::pair<std::uint32_t, std::string>>& blocks,
-                  std::uint32_t userHeaderSize = 256)
-{
-    CCachedBlockStore store;
-    store.SetMagic(kSignature);
-    ASSERT_EQ(0, store.Create(path.string().c_str(), userHeaderSize));
-    for (const auto& [type, payload] : blocks)
-        ASSERT_GE(store.WriteBlock(payload.data(), type, std::uint32_t(payload.size())), 0);
-    void* header = nullptr;
-    std::uint32_t size = 0;
-    ASSERT_EQ(0, store.GetUserHeader(&header, &size));
-    if (header && size >= 4)
-        std::memset(header, 0, 4); // the folder index is block 0
-    ASSERT_EQ(0, store.Close());
-}
 
 // Root 0 -> Local 1 -> volume 2 "C:" -> folders 3 "Photos" and 4 "Photos" (same name, own lists).
 std::vector<TestEntry> SoundTree()

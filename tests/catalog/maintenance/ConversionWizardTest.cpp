@@ -19,6 +19,7 @@
 #include "platform/window/PromptService.h"
 #include "platform/xbase/Code4.h"
 #include "platform/xbase/Data4.h"
+#include "tests/catalog/conversion/ImageDBFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -164,8 +165,9 @@ void ConvertThroughTheWizard(ConversionWizardTest& test, int code, int minor, co
                       .toStdString());
         EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
         EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
-        if (madeBy)
+        if (madeBy) {
             EXPECT_EQ(ConversionWizardTest::Label(wizard, 6082), madeBy);
+        }
         EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
         EXPECT_TRUE(ServeEventsUntil([&] { return wizard.GetActiveIndex() == 4; }));
         EXPECT_EQ(ConversionWizardTest::Label(wizard, 6266), "The conversion is finished.");
@@ -196,6 +198,122 @@ TEST_F(ConversionWizardTest, ASchema111CatalogueConvertsAndImportsAndTheTemporar
 TEST_F(ConversionWizardTest, OlderSchemasConvertThroughTheSameWizard)
 {
     ConvertThroughTheWizard(*this, 17, 9, nullptr);
+}
+
+/// Makes an old table of character columns with these rows.
+void MakeCharTable(const fs::path& path, const std::vector<std::string>& names, const std::vector<std::vector<std::string>>& rows)
+{
+    xbase::Code4 code;
+    xbase::Data4 data(code);
+    std::vector<xbase::Field4Info> fields;
+    for (const std::string& name : names)
+        fields.push_back({name, 'C', 60});
+    ASSERT_EQ(0, data.Create(path, fields));
+    for (const auto& row : rows) {
+        ASSERT_EQ(0, data.AppendStart(false));
+        data.Blank();
+        for (std::size_t i = 0; i < row.size(); ++i)
+            ASSERT_EQ(0, data.Field(static_cast<int>(i)).Assign(row[i]));
+        ASSERT_EQ(0, data.Append());
+    }
+    data.Close();
+}
+
+TEST_F(ConversionWizardTest, ImageDatabasesOfVersionsFourAndFiveAreFoundConvertedAndImportedBelowTheChosenDrive)
+{
+    using namespace imagedbfixture;
+    struct Case {
+        int code;
+        const char* folder; // below the data folder
+        const char* madeBy;
+    };
+    for (const Case& c : {Case{1, "ZEL Systems/Orquil", "Made by: Orquil 4"}, Case{2, "ZEL Systems/ImageDB", "Made by: Orquil 5"}}) {
+        SCOPED_TRACE(c.code);
+        ScopedTempDir data;
+        // Root -> Local -> "C:" (serial 1234ABCD) -> "Photos" holding one picture.
+        const fs::path database = data.path() / c.folder / "ImageDB.ddf";
+        fs::create_directories(database.parent_path());
+        MakeDatabase(database, {{kIndexBlockType, IndexBlock({{3, -1, 1, -1, -1, "Root", kRoot},
+                                                             {3, -1, 2, -1, 0, "Local", kLocal},
+                                                             {3, 1, 3, -1, 1, "C:", kLocalVolume, "SYSTEM", "C:\\", 0x1234ABCDu},
+                                                             {1, 2, -1, -1, 2, "Photos"}},
+                                                            0)},
+                                {kItemListBlockType, ItemList({Record(TestItem{"Photos"})})},
+                                {kItemListBlockType, ItemList({Record(TestItem{"Beach.JPG", "At the sea"})})}});
+        if (c.code == 2) {
+            // Its tables: the picture in the category "People".
+            const fs::path tables = database.parent_path() / "ExtendedDB";
+            fs::create_directories(tables);
+            MakeCharTable(tables / "PATHID.DBP", {"PPATHNAME", "PPATHID"}, {{"C:\\Photos\\", "1"}});
+            MakeCharTable(tables / "FILEID.DBD", {"FPATHID", "FFILENAME", "FFILEID"}, {{"1", "Beach.JPG", "7"}});
+            MakeCharTable(tables / "CATID.DB1", {"CCATNAME", "CCATID"}, {{"People", "1"}});
+            MakeCharTable(tables / "CATPATH.DB2", {"CCATCOMP", "CCATPID"}, {{"000000001000000000", "50"}});
+            MakeCharTable(tables / "CATFILE.DB3", {"C1T", "C2T"}, {{"50", "7"}});
+            MakeCharTable(tables / "TIMELINE.DBT", {"DDATE", "DSFLD", "DFILEID"}, {});
+        }
+        const auto before = ReadFile(database);
+        // Found as the default file below the data folder, and offered first.
+        const auto found = FindOlderCatalogs(Path16(data.path()));
+        ASSERT_EQ(Path16(database), found[std::size_t(c.code)]);
+        EXPECT_FALSE(IsOlderCatalogPath(Path16(data.path()), c.code));
+
+        CLocalDatabase current(Path16(dir.path() / ("Current" + std::to_string(c.code))));
+        ASSERT_EQ(513, manager.CreateCatalog(&current));
+        CDBFolderRootRec mine;
+        mine.NAME = u"/media/new";
+        mine.DISC_ID = u"CUR1";
+        mine.ROOT_TYPE = u"Local";
+        ASSERT_EQ(513, manager.AddFolderRoot(&current, &mine));
+        int mappings = 0;
+        SetDriveMappingRunner([&](CMapImportedDrivesDlg& dialog) {
+            ++mappings;
+            dialog.SelectRoot(0);
+            dialog.ChooseDrive(1);
+            return true;
+        });
+        const auto catalogue = MakeConvertCatalogue(current);
+        SetConversionWizardRunner([&](CConversionWizard& wizard) {
+            wizard.show();
+            wizard.SetActivePage(0);
+            auto* list = qobject_cast<QComboBox*>(ui::FindDialogControl(wizard.GetActivePage(), IDC_CONVERT_VERSION));
+            EXPECT_EQ(c.code, list->currentData().toInt());
+            EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
+            EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
+            EXPECT_EQ(ConversionWizardTest::Label(wizard, 6082), c.madeBy);
+            EXPECT_TRUE(wizard.PressButton(ui::PSBTN_NEXT));
+            EXPECT_TRUE(ServeEventsUntil([&] { return wizard.GetActiveIndex() == 4; }));
+            EXPECT_EQ(ConversionWizardTest::Label(wizard, 6266), "The conversion is finished.");
+            EXPECT_TRUE(wizard.PressButton(ui::PSBTN_FINISH));
+        });
+        const ConversionState state = RunConversionWizard(*catalogue, nullptr, found);
+        EXPECT_EQ(0, state.result);
+        EXPECT_EQ(1, mappings);
+        EXPECT_EQ(before, ReadFile(database));
+        EXPECT_FALSE(fs::exists(dir.path() / "ConvDB"));
+        std::int64_t folder = 0, asset = 0;
+        ASSERT_EQ(513, manager.GetFolderID(&current, mine.FOLD_RT_ID, u"Photos/", &folder));
+        EXPECT_EQ(513, manager.GetAssetID(&current, folder, u"Beach.JPG", &asset));
+        if (c.code == 2) {
+            // The category came along, below "Orquil 5.x", with its picture.
+            CDBCategoryTree tree;
+            ASSERT_EQ(513, manager.GetCategoryTree(&current, 0, 0, &tree));
+            std::map<std::int64_t, const CDBCategoryRec*> byId;
+            for (int i = 0; i < static_cast<int>(tree.GetCount()); ++i)
+                byId[tree.GetAt(i)->CAT_ID] = tree.GetAt(i);
+            std::int64_t people = 0;
+            for (const auto& [id, category] : byId) {
+                if (category->NAME == u"People" && byId.count(category->PRNT_ID) &&
+                    byId[category->PRNT_ID]->NAME == u"Orquil 5.x")
+                    people = id;
+            }
+            ASSERT_NE(0, people);
+            CDBIDVector joined;
+            ASSERT_EQ(513, manager.GetCategoryAssetJoinList(&current, people, 0, &joined));
+            ASSERT_EQ(1, joined.GetCount());
+            EXPECT_EQ(asset, joined.GetAt(0));
+        }
+        manager.CloseCatalogConnections(&current);
+    }
 }
 
 TEST_F(ConversionWizardTest, AFolderOfAnotherVersionIsRefusedOnTheVersionPage)
