@@ -125,11 +125,7 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     ApplyThumbnailBox(false);
     // Pictures are shown through the primary monitor's profile; this frame's colour options
     // replace the manager an earlier frame left with the data manager.
-    if (CDataManager* data = GetDataManager(); data && options) {
-        const ColorOptionsRef colorOptions(options->GetColorMgtOptions());
-        data->SetColorManager(
-            ColorManagerPtr(new CColorManager(colorOptions, CString(orquil::display::GetMonitorDeviceName(nullptr)))));
-    }
+    HandColorOptionsToDataManager();
     if (CDataManager* data = GetDataManager()) {
         m_folderTree->ShowFolderTree(this, data);
         m_metadataFields = std::make_unique<CAutoCategoryManager>(data, options);
@@ -470,6 +466,7 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             QueueChangedPath(notice->path, true);
         return 0;
     case WM_DEFERRED_STARTUP: return OnDeferredStartup();
+    case WM_COLOR_OPTIONS_CHANGED: return OnColorOptionsChanged();
     default: break;
     }
     // The cut's end shares its number with an entry update that carries a payload; the cut's

@@ -354,6 +354,10 @@ public:
     void OpenViewer(CDirRefTable entries, int index, int selectionOnly, int edit, int noExpansion, int reportMissing,
                     int develop) override;
     void ScanScope() override;
+    /// The data manager shows pictures through this frame's colour options.
+    void HandColorOptionsToDataManager();
+    /// WM_COLOR_OPTIONS_CHANGED: the colour options are taken again; 1.
+    LRESULT OnColorOptionsChanged();
     void RescanEntries(CDirRefTable entries, int dropThumbnails) override;
     void UpdateThumbnailLayout() override;
     void UpdateTotalSize(int source) override;

@@ -9,6 +9,8 @@
 #include "browser/CFileListController.h"
 #include "browser/UpdateTypes.h"
 #include "browser/frame/IBrowserStartupHost.h"
+#include "core/CColorManager.h"
+#include "core/DisplayDevices.h"
 #include "filemodel/data/CDataManager.h"
 #include "imaging/OpenCLContext.h"
 #include "options/COptions.h"
@@ -54,6 +56,46 @@ bool StyleShowsThumbnails(DWORD style)
 }
 
 } // namespace
+
+void CBrowser::HandColorOptionsToDataManager()
+{
+    COptions* options = GetFrameOptions();
+    CDataManager* data = GetDataManager();
+    if (!options || !data)
+        return;
+    const ColorOptionsRef colorOptions(options->GetColorMgtOptions());
+    data->SetColorManager(
+        ColorManagerPtr(new CColorManager(colorOptions, CString(orquil::display::GetMonitorDeviceName(nullptr)))));
+}
+
+LRESULT CBrowser::OnColorOptionsChanged()
+{
+    HandColorOptionsToDataManager();
+    COptions* options = GetFrameOptions();
+    if (!options)
+        return 1;
+    bool throughProfiles = false;
+    {
+        const ColorOptionsRef colorOptions(options->GetColorMgtOptions());
+        auto guard = colorOptions.GetGuard();
+        if (const auto* values = guard.Lock())
+            throughProfiles = values->IsEnabled() != 0 && values->IsPreviewActive() != 0;
+    }
+    DWORD style = 0;
+    {
+        auto group = options->GetFileListOptions();
+        auto guard = group.GetGuard();
+        if (const CFileListOptions* values = guard.Lock())
+            style = values->FLStyle;
+    }
+    // Thumbnails drawn through the colour options are made anew.
+    if (throughProfiles && StyleShowsThumbnails(style)) {
+        ScanScope();
+        if (QWidget* list = m_fileList ? m_fileList->GetListWidget() : nullptr)
+            list->update();
+    }
+    return 1;
+}
 
 void CBrowser::SetOptionsDialogRunner(OptionsDialogRunner runner)
 {

@@ -25,6 +25,9 @@ class IShellDataManager;
 
 inline constexpr UINT WM_DIR_ENTRIES_CHANGED = 20148;
 inline constexpr UINT WM_DIR_ENTRY_CHANGED = 20149;
+/// Posted to a frame after a print job changed the shared proof profile or intent (no parameters):
+/// the frame takes its colour-management options again.
+inline constexpr DWORD WM_COLOR_OPTIONS_CHANGED = WM_USER + 9026;
 /// The user data that marks a top-level window as a frame of the program.
 inline constexpr std::uintptr_t kFrameWindowMarker = 0xDEADBEEF;
 inline constexpr char kFrameWindowMarkerProperty[] = "orquilUserData";

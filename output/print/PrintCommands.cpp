@@ -21,8 +21,6 @@ namespace orquil::print {
 namespace {
 
 constexpr UINT IDS_APP_TITLE = 1034;
-/// Tells a frame that the shared proof profile or intent changed (no parameters).
-constexpr DWORD kColorOptionsChangedMessage = WM_USER + 9026;
 
 PrintRequest MakeRequest(QWidget* frame)
 {
@@ -35,7 +33,7 @@ PrintRequest MakeRequest(QWidget* frame)
         request.colorOptions = group->GetSharedHolder();
     if (auto* window = dynamic_cast<CWindowBase*>(frame)) {
         const HWND hwnd = window->GetSafeHwnd();
-        request.proofChanged = [hwnd] { PostMessageW(hwnd, kColorOptionsChangedMessage, 0, 0); };
+        request.proofChanged = [hwnd] { PostMessageW(hwnd, WM_COLOR_OPTIONS_CHANGED, 0, 0); };
     }
     return request;
 }

@@ -197,3 +197,51 @@ TEST_F(BrowserOptions, TrayAndCrashOptionsAreAppliedAndEveryFrameRepaints)
 }
 
 } // namespace orquil::test
+
+namespace orquil::test {
+
+// A print job that changed the proof profile posts the frame its message: the data manager takes
+// the colour options again, and thumbnails drawn through them are made again only then.
+TEST_F(BrowserOptions, ThePrintJobsColourMessageHandsTheOptionsOnAndRemakesProfiledThumbnails)
+{
+    struct Case {
+        const char* name;
+        int enabled;
+        int preview;
+        DWORD style;
+        int scans;
+    };
+    const Case cases[] = {
+        {"thumbnails through profiles", 1, 1, 0, 1},
+        {"colour management off", 0, 1, 0, 0},
+        {"not for thumbnails", 1, 0, 0, 0},
+        {"a list without thumbnails", 1, 1, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBrowser* browser = OpenFrame();
+        ASSERT_NE(browser, nullptr);
+        {
+            auto colours = browser->GetFrameOptions()->GetColorMgtOptions();
+            auto guard = colours.GetGuard();
+            guard.Lock()->SetEnabled(c.enabled);
+            guard.Lock()->SetPreviewEnabled(c.preview);
+        }
+        {
+            auto list = browser->GetFrameOptions()->GetFileListOptions();
+            auto guard = list.GetGuard();
+            guard.Lock()->FLStyle = c.style;
+        }
+        // The frames of these tests may have no data manager; the options still reach one that is there.
+        CDataManager* data = browser->GetDataManager();
+        const ColorManagerPtr before = data ? data->GetColorManager() : ColorManagerPtr();
+        const int scansBefore = browser->GetServiceCalls().scans;
+        EXPECT_EQ(SendMessageW(browser->GetSafeHwnd(), WM_COLOR_OPTIONS_CHANGED, 0, 0), 1);
+        if (data)
+            EXPECT_NE(data->GetColorManager().Get(), before.Get());
+        EXPECT_EQ(browser->GetServiceCalls().scans - scansBefore, c.scans);
+        CloseFrame(browser);
+    }
+}
+
+} // namespace orquil::test
