@@ -274,6 +274,18 @@ bool CEditDIBView::ToolGateOpen() const
     return altKeyState ? altKeyState() : (QApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0;
 }
 
+void CEditDIBView::UpdateToolCursor()
+{
+    if (m_toolCapture)
+        return; // a tool that holds the pointer keeps its cursor
+    if (!ToolGateOpen()) {
+        unsetCursor();
+        return;
+    }
+    if (m_tool->OnSetCursor(nullptr, kHitClient, WM_MOUSEMOVE) == 0)
+        setCursor(Qt::ArrowCursor);
+}
+
 int CEditDIBView::RouteToolMouse(UINT message, UINT flags, POINT point)
 {
     EnsureLayout();

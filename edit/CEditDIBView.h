@@ -67,6 +67,9 @@ public:
     /// Whether Alt is down; tests put their own key state in.
     std::function<bool()> altKeyState;
     bool ToolGateOpen() const;
+    /// Sets the cursor the tool asks for under the pointer while the gate is open (the arrow when
+    /// it asks for none), else the view's own.
+    void UpdateToolCursor();
     /// Passes one mouse message (button 0x0201-0x0206, move, wheel, leave) through the gate; the tool's
     /// result, 0 when the gate is shut. The wheel delta rides in the high word of flags.
     int RouteToolMouse(UINT message, UINT flags, POINT point);

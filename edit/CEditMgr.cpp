@@ -556,6 +556,14 @@ void CEditMgr::CloseViewTool()
     closing.reset();
 }
 
+void CEditMgr::RefreshViewToolView()
+{
+    if (!m_viewTool || !m_toolView || m_toolView->GetTool() != m_viewTool.get())
+        return;
+    m_toolView->UpdateToolCursor();
+    m_toolView->repaint();
+}
+
 void CEditMgr::SetSheetCapabilities(const std::uint32_t caps[2], int reinit, int arg)
 {
     (void)reinit;

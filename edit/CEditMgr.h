@@ -86,6 +86,8 @@ public:
     void DeleteGrid();
     /// Takes the tool from the view and deletes it; safe without one.
     void CloseViewTool();
+    /// Repaints the view the tool was handed to at once and updates its cursor for the tool.
+    void RefreshViewToolView();
     CEditViewTool* SetViewTool(int kind) override { return CreateViewTool(kind); }
     CFilterGrid* CreateGrid() override { return GetOrCreateGrid(); }
     int GetViewToolKind() const { return m_nViewTool; }
