@@ -14,9 +14,12 @@
 #include "edit/drawing/CAirBrushTool.h"
 #include "edit/drawing/DrawingToolController.h"
 #include "edit/pages/CTabFilterSheet.h"
+#include "edit/pages/effects/DetailBrushPage.h"
+#include "edit/pages/effects/DetailPreviewBox.h"
 #include "edit/pages/effects/DrawingToolsPage.h"
 #include "edit/pages/effects/RepairToolPage.h"
 #include "edit/pages/effects/SelectionToolsPage.h"
+#include "edit/pages/effects/SharpnessPages.h"
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/ToolSheets.h"
 #include "edit/pages/geometry/CropPage.h"
@@ -588,6 +591,78 @@ TEST_F(ViewerEditModeTest, APictureChosenInEditModeIsTheOneTheSessionEdits)
         EXPECT_EQ(shown->GetWidth(), 200);
         EXPECT_EQ(view->GetLayerManager(), nullptr);
     }
+}
+
+TEST_F(ViewerEditModeTest, TheDetailBrushBlursWhatItTouchesAndCancelTakesItBack)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    CEditDIBView* edited = m_viewer->GetViewTabs()->GetEditedView();
+    // A hard red line across the picture, for the brush to soften.
+    session->SelectDrawingTool(kLineTool, 1);
+    CDrawingToolController* tools = m_viewer->GetDrawingTools();
+    tools->GetSettings().Colour = 0x0000FF;
+    tools->GetSettings().Width = 3;
+    DragOnView(edited, POINT{2, 24}, POINT{61, 24});
+    tools->CloseTool();
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+    const CDIBPtr lined = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+    ASSERT_GT(ShownPixel(lined, 30, 24)[2], 200);
+
+    ASSERT_EQ(session->OpenTool(u"DETAIL_BRUSH", -1, 0, 0), 1);
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* page = dynamic_cast<CDetailBrushDlg*>(sheet->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(tools->GetTool(), nullptr);
+    EXPECT_EQ(tools->GetTool()->GetToolType(), kAirBrushTool);
+    EXPECT_EQ(tools->GetSettings().BrushEffect, 5) << "blur";
+    EXPECT_EQ(tools->GetSettings().Width, page->GetNib());
+    EXPECT_EQ(m_viewer->GetViewTabs()->GetCurrentView(), edited) << "a brush shows the edited picture";
+
+    DragOnView(edited, POINT{30, 14}, POINT{30, 34});
+    DragOnView(edited, POINT{34, 14}, POINT{34, 34});
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 3) << "each stroke one step";
+    const CDIBPtr brushed = m_viewer->GetShownDIB();
+    int changed = 0;
+    for (int y = 18; y <= 30; ++y)
+        changed += std::memcmp(ShownPixel(brushed, 30, y), ShownPixel(lined, 30, y), 3) != 0;
+    EXPECT_GT(changed, 0) << "the line is softened";
+    EXPECT_EQ(std::memcmp(ShownPixel(brushed, 5, 5), ShownPixel(lined, 5, 5), 3), 0) << "away from the strokes";
+
+    session->CloseTool(1); // cancelled: back to where the page opened, the strokes not redoable
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 1);
+    EXPECT_EQ(m_viewer->GetRedoCount(), 0);
+    EXPECT_EQ(std::memcmp(ShownPixel(m_viewer->GetShownDIB(), 30, 24), ShownPixel(lined, 30, 24), 3), 0);
+}
+
+TEST_F(ViewerEditModeTest, TheUnsharpDetailBoxSamplesTheViewsMiddleAndAPickedPoint)
+{
+    OpenPicture("detail.jpg", 400, 300);
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    ASSERT_EQ(session->OpenTool(u"SHARPNESS", -1, 0, 0), 1);
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    sheet->SelectPageIndex(0);
+    sheet->SelectPageIndex(1); // the unsharp mask's tab
+    auto* page = dynamic_cast<CSharpnessUnsharpMaskDlg*>(sheet->GetActivePage());
+    ASSERT_NE(page, nullptr);
+    CDetailPreviewBox* box = page->GetDetailBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->GetSample().IsValid()) << "the middle of the view on opening";
+    RECT r = box->GetSampleRect();
+    EXPECT_TRUE(r.left < 200 && 200 < r.right && r.top < 150 && 150 < r.bottom);
+    EXPECT_TRUE(box->GetFilteredSample().IsValid());
+
+    // A click on the picture samples there (kept inside the picture).
+    CEditDIBView* view = m_viewer->GetViewTabs()->GetCurrentView();
+    ASSERT_EQ(view->GetTool(), session->GetViewTool());
+    DragOnView(view, POINT{395, 295}, POINT{395, 295});
+    r = box->GetSampleRect();
+    EXPECT_EQ(r.right, 400);
+    EXPECT_EQ(r.bottom, 300);
+    session->CloseTool(1);
 }
 
 } // namespace
