@@ -20,6 +20,7 @@
 #include "edit/pages/effects/RepairToolPage.h"
 #include "edit/pages/effects/SelectionToolsPage.h"
 #include "edit/pages/effects/SharpnessPages.h"
+#include "edit/pages/effects/TiltShiftPage.h"
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/ToolSheets.h"
 #include "edit/pages/geometry/CropPage.h"
@@ -43,6 +44,7 @@
 #include <QMouseEvent>
 #include <QTabBar>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -663,6 +665,33 @@ TEST_F(ViewerEditModeTest, TheUnsharpDetailBoxSamplesTheViewsMiddleAndAPickedPoi
     EXPECT_EQ(r.right, 400);
     EXPECT_EQ(r.bottom, 300);
     session->CloseTool(1);
+}
+
+TEST_F(ViewerEditModeTest, TiltShiftBlursBeyondTheBandThroughTheProgramsVariableBlur)
+{
+    OpenPicture("band.jpg", 200, 150);
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    const CDIBPtr before = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+    ASSERT_EQ(session->OpenTool(u"TILT_SHIFT", -1, 0, 0), 1);
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* page = dynamic_cast<CTiltShiftDlg*>(sheet->GetActivePage());
+    ASSERT_NE(page, nullptr);
+    page->SetValues(0, 60, 30, 30, 8); // no added saturation: only the blur changes pixels
+    page->SetBlurType(1);
+    session->Apply(0, 0);
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1) << "the blur ran";
+    const CDIBPtr after = m_viewer->GetShownDIB();
+    auto rowChange = [&](int y) {
+        long sum = 0;
+        for (int x = 0; x < 200; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(ShownPixel(after, x, y)[c] - ShownPixel(before, x, y)[c]);
+        return sum;
+    };
+    EXPECT_GT(rowChange(3), 200 * 3) << "beyond the band";
+    EXPECT_LT(rowChange(75), rowChange(3) / 4) << "the band stays sharp";
 }
 
 } // namespace
