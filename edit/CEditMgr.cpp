@@ -1226,10 +1226,13 @@ bool CEditMgr::TakeSelectionMask(const CDIBPtr& mask)
             mask->GetHeight() != m_pDIB->GetHeight())
             return false;
     }
+    const CDIBPtr replaced = m_pMaskDIB;
     m_pMaskDIB = mask;
     m_pFeatheredMask.reset();
     if (m_pView)
         m_pView->ShowSelection(m_pMaskDIB);
+    if (m_selectionChanged)
+        m_selectionChanged(replaced);
     if (m_pSheet && !m_bRendering)
         RequestPreview(1, 1, 1, 0);
     return true;

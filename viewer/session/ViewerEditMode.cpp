@@ -14,7 +14,9 @@
 #include "edit/operations/EditingOperations.h"
 #include "edit/drawing/DrawingToolController.h"
 #include "edit/drawing/DrawingReplay.h"
+#include "edit/pages/CTabFilterSheet.h"
 #include "edit/pages/ToolSheets.h"
+#include "edit/pages/effects/SelectionToolsPage.h"
 #include "edit/pages/geometry/GeometrySheets.h"
 #include "imaging/CDIB.h"
 #include "platform/widgets/CWnd.h"
@@ -53,6 +55,15 @@ void Viewer::EnsureEditWindows()
         RegisterReplayViewToolMaker(CreateEditViewTool);
         // Recipes and the history replay the geometry pages' operations without their sheets.
         orquil::geometry::RegisterGeometryReplay();
+        // A selection set by a page (loaded, inverted, cleared, restored) shows in the edited view
+        // too; the selections page keeps the one it replaced for its restore button.
+        m_editMgr->SetSelectionChangedHandler([this](const CDIBPtr& replaced) {
+            if (m_viewTabs)
+                m_viewTabs->GetEditedView()->ShowSelection(m_editMgr->GetMask());
+            if (auto* sheet = dynamic_cast<CTabFilterSheet*>(m_editMgr->GetSheet()))
+                if (auto* page = dynamic_cast<CSelectionToolsDlg*>(sheet->GetActivePage()))
+                    page->KeepPreviousSelection(replaced);
+        });
         m_editMgr->SetSheetMaker(
             [](const std::u16string& key, int page, int pixelFormat, int formatCode, CEditMgr& session) {
                 if (key == u"DEVELOP")

@@ -694,5 +694,44 @@ TEST_F(ViewerEditModeTest, TiltShiftBlursBeyondTheBandThroughTheProgramsVariable
     EXPECT_LT(rowChange(75), rowChange(3) / 4) << "the band stays sharp";
 }
 
+TEST_F(ViewerEditModeTest, TheSelectionsPageClearsAndRestoresInEveryView)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    ASSERT_EQ(session->OpenTool(u"SELECTIONS", -1, 0, 0), 1);
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* page = dynamic_cast<CSelectionToolsDlg*>(sheet->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    page->SetRectangle(true);
+    CEditDIBView* edited = m_viewer->GetViewTabs()->GetEditedView();
+    CEditDIBView* view = m_viewer->GetViewTabs()->GetCurrentView();
+    auto selected = [&](int x, int y) {
+        const CDIBPtr mask = session->GetMask();
+        return mask.IsValid() && mask->GetScanLine(mask->GetHeight() - 1 - y)[x] == 255;
+    };
+    DragOnView(view, POINT{5, 5}, POINT{20, 20});
+    ASSERT_TRUE(PumpUntilEditReady([&] { return selected(10, 10); }));
+    DragOnView(view, POINT{40, 25}, POINT{60, 45});
+    ASSERT_TRUE(PumpUntilEditReady([&] { return selected(50, 30); }));
+    const CDIBPtr second = session->GetMask();
+    EXPECT_FALSE(selected(10, 10));
+
+    page->Clear();
+    EXPECT_FALSE(session->GetMask().IsValid());
+    EXPECT_FALSE(edited->GetShownSelection().IsValid()) << "the edited view drops its ants too";
+    EXPECT_EQ(page->UndoLastSelection(), 1) << "the cleared selection was kept";
+    EXPECT_TRUE(session->GetMask() == second);
+    EXPECT_TRUE(edited->GetShownSelection() == second);
+
+    page->Invert();
+    EXPECT_TRUE(selected(10, 10));
+    EXPECT_FALSE(selected(50, 30));
+    EXPECT_TRUE(edited->GetShownSelection() == session->GetMask());
+    EXPECT_EQ(page->UndoLastSelection(), 1);
+    EXPECT_TRUE(session->GetMask() == second) << "back to before the inversion";
+    session->CloseTool(1);
+}
+
 } // namespace
 } // namespace orquil::test
