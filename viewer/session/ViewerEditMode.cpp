@@ -31,6 +31,17 @@
 
 std::unique_ptr<IFilterBase> MakeDevelopSheet(CEditMgr& session);
 
+namespace {
+
+/// The selections page when it is the open tool's page, else null.
+CSelectionToolsDlg* OpenSelectionsPage(const CEditMgr* session)
+{
+    auto* sheet = session ? dynamic_cast<CTabFilterSheet*>(session->GetSheet()) : nullptr;
+    return sheet ? dynamic_cast<CSelectionToolsDlg*>(sheet->GetActivePage()) : nullptr;
+}
+
+} // namespace
+
 bool Viewer::OnEditModeCommand(WORD command)
 {
     switch (command) {
@@ -42,6 +53,14 @@ bool Viewer::OnEditModeCommand(WORD command)
         if (m_inEditMode)
             LeaveEditSession();
         return true;
+    case VIEWER_EDIT_UNDO:
+        // While the selections page is open, undo takes the last selection change back; the
+        // picture's edits are not touched.
+        if (CSelectionToolsDlg* page = m_inEditMode ? OpenSelectionsPage(m_editMgr.get()) : nullptr) {
+            page->UndoLastSelection();
+            return true;
+        }
+        return false;
     default: return false;
     }
 }
@@ -60,9 +79,8 @@ void Viewer::EnsureEditWindows()
         m_editMgr->SetSelectionChangedHandler([this](const CDIBPtr& replaced) {
             if (m_viewTabs)
                 m_viewTabs->GetEditedView()->ShowSelection(m_editMgr->GetMask());
-            if (auto* sheet = dynamic_cast<CTabFilterSheet*>(m_editMgr->GetSheet()))
-                if (auto* page = dynamic_cast<CSelectionToolsDlg*>(sheet->GetActivePage()))
-                    page->KeepPreviousSelection(replaced);
+            if (CSelectionToolsDlg* page = OpenSelectionsPage(m_editMgr.get()))
+                page->KeepPreviousSelection(replaced);
         });
         m_editMgr->SetSheetMaker(
             [](const std::u16string& key, int page, int pixelFormat, int formatCode, CEditMgr& session) {

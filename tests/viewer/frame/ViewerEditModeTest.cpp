@@ -733,5 +733,35 @@ TEST_F(ViewerEditModeTest, TheSelectionsPageClearsAndRestoresInEveryView)
     session->CloseTool(1);
 }
 
+TEST_F(ViewerEditModeTest, UndoWithTheSelectionsPageOpenTakesTheSelectionBackNotAnEdit)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    session->SelectDrawingTool(kLineTool, 1);
+    DragOnView(m_viewer->GetViewTabs()->GetEditedView(), POINT{5, 40}, POINT{58, 40});
+    m_viewer->GetDrawingTools()->CloseTool();
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+
+    ASSERT_EQ(session->OpenTool(u"SELECTIONS", -1, 0, 0), 1);
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* page = dynamic_cast<CSelectionToolsDlg*>(sheet->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    page->SetRectangle(true);
+    CEditDIBView* view = m_viewer->GetViewTabs()->GetCurrentView();
+    DragOnView(view, POINT{5, 5}, POINT{20, 20});
+    ASSERT_TRUE(PumpUntilEditReady([&] { return session->GetMask().IsValid(); }));
+    const CDIBPtr first = session->GetMask();
+    DragOnView(view, POINT{40, 25}, POINT{60, 45});
+    ASSERT_TRUE(PumpUntilEditReady([&] { return !(session->GetMask() == first); }));
+
+    m_viewer->RunCommand(VIEWER_EDIT_UNDO);
+    EXPECT_TRUE(session->GetMask() == first) << "the selection goes back";
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 1) << "the line stays";
+    session->CloseTool(0);
+    m_viewer->RunCommand(VIEWER_EDIT_UNDO);
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 0) << "without the page, undo is the picture's";
+}
+
 } // namespace
 } // namespace orquil::test
