@@ -386,6 +386,20 @@ TEST_F(SharpnessPages, TheDetailBoxOfASmallPictureHoldsAllOfIt)
     EXPECT_TRUE(orquil::test::SameBytes(box->GetSample(), host.image));
     EXPECT_TRUE(box->GetFilteredSample().IsValid());
 
+    // Deep and grey pictures sample and paint as well.
+    for (int bits : {64, 8}) {
+        SCOPED_TRACE(bits);
+        tools.image = orquil::test::MakeRamp(300, 260, bits);
+        Pick(tools, 0.5, 0.5);
+        ASSERT_TRUE(box->GetSample().IsValid());
+        EXPECT_EQ(box->GetSample()->GetBitCount(), bits);
+        page.resize(280, 620);
+        EXPECT_FALSE(page.grab().isNull());
+    }
+    Pick(tools, 0.9, 0.1);
+    tools.image = host.image;
+    Pick(tools, 0.9, 0.1);
+
     // Without a picture the pick does nothing; the box keeps its sample.
     tools.image = CDIBPtr();
     Pick(tools, 0.5, 0.5);
