@@ -44,6 +44,7 @@
 #include <QMouseEvent>
 #include <QTabBar>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -761,6 +762,52 @@ TEST_F(ViewerEditModeTest, UndoWithTheSelectionsPageOpenTakesTheSelectionBackNot
     session->CloseTool(0);
     m_viewer->RunCommand(VIEWER_EDIT_UNDO);
     EXPECT_EQ(m_viewer->GetUndoCount(1), 0) << "without the page, undo is the picture's";
+}
+
+TEST_F(ViewerEditModeTest, AnEffectKeptInARecipeGivesTheSamePixelsOnAnotherPicture)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    CEditModePage* modePage = m_viewer->GetEditPanelFaces()->GetEditModePage();
+    std::vector<std::u16string> reports;
+    modePage->reportRecipe = [&](const std::u16string& text) { reports.push_back(text); };
+    modePage->askRecipeName = [] { return std::u16string(u"Pixelated"); };
+    modePage->chooseRecipe = [](const std::vector<std::u16string>& names) {
+        const auto found = std::find(names.begin(), names.end(), u"Pixelated");
+        return found == names.end() ? std::u16string() : *found;
+    };
+    const CDIBPtr orig = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+    ASSERT_EQ(session->OpenTool(u"EFFECTS_COLOR", 68, 0, 0), 1); // negative
+    session->Apply(0, 0);
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+    EXPECT_NE(std::memcmp(orig->GetBits(), m_viewer->GetShownDIB()->GetBits(), orig->GetImageSize()), 0);
+    modePage->OnSaveCommand(CEditModePage::ID_SAVERECIPE);
+    EXPECT_TRUE(reports.empty());
+    session->UndoStep(0);
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 0);
+
+    const CDIBPtr first = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+    ASSERT_TRUE(m_viewer->ShowImage(1, false));
+    ASSERT_TRUE(PumpUntilEditReady([&] {
+        const CDIBPtr now = m_viewer->GetEditManager()->GetImage();
+        return now.IsValid() && now->GetImageSize() == first->GetImageSize() &&
+               std::memcmp(now->GetBits(), first->GetBits(), first->GetImageSize()) != 0;
+    }));
+    session = m_viewer->GetEditManager();
+    const CDIBPtr second = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+
+    modePage->OnSaveCommand(CEditModePage::ID_APPLYRECIPE);
+    EXPECT_TRUE(reports.empty()) << (reports.empty() ? std::string() : orquil::text::Utf16ToUtf8(reports.back()));
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+    const CDIBPtr replayed = CDIBFactory::Acquire()->CopyDIB(m_viewer->GetShownDIB());
+    session->UndoStep(0);
+    ASSERT_EQ(session->OpenTool(u"EFFECTS_COLOR", 68, 0, 0), 1);
+    session->Apply(0, 0);
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+    const CDIBPtr direct = m_viewer->GetShownDIB();
+    ASSERT_EQ(replayed->GetImageSize(), direct->GetImageSize());
+    EXPECT_EQ(std::memcmp(replayed->GetBits(), direct->GetBits(), direct->GetImageSize()), 0);
+    EXPECT_NE(std::memcmp(replayed->GetBits(), second->GetBits(), second->GetImageSize()), 0) << "the effect ran";
 }
 
 } // namespace
