@@ -595,6 +595,16 @@ void CEditDIBView::wheelEvent(QWheelEvent* event)
         event->accept();
         return;
     }
+    if (brushWheel && event->buttons() == Qt::NoButton && !(event->modifiers() & Qt::ControlModifier) &&
+        event->angleDelta().y() != 0) {
+        const RECT picture = GetImageClientRect();
+        const QPointF at = event->position();
+        if (at.x() >= picture.left && at.x() < picture.right && at.y() >= picture.top && at.y() < picture.bottom &&
+            brushWheel(std::clamp(event->angleDelta().y(), -32768, 32767))) {
+            event->accept();
+            return;
+        }
+    }
     QWidget::wheelEvent(event);
 }
 

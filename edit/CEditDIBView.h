@@ -43,6 +43,10 @@ public:
     std::function<bool(UINT message, UINT flags, POINT imagePoint)> drawingInput;
     /// Drawn after the picture and the selection marks, in client pixels (a rubber band).
     std::function<void(QPainter& painter)> drawingOverlay;
+    /// The wheel turned over the picture with no button and no Ctrl held, outside the view tool's
+    /// gate (the delta, 120 a notch); true when a page took it (a brush page resizes its brush),
+    /// else the view handles the wheel as usual.
+    std::function<bool(int delta)> brushWheel;
 
     /// Called after every change of the fitted zoom (a resize), so the session re-renders.
     std::function<void()> onViewChanged;

@@ -16,6 +16,8 @@
 #include "edit/drawing/DrawingReplay.h"
 #include "edit/pages/CTabFilterSheet.h"
 #include "edit/pages/ToolSheets.h"
+#include "edit/pages/effects/DetailBrushPage.h"
+#include "edit/pages/effects/RepairToolPage.h"
 #include "edit/pages/effects/SelectionToolsPage.h"
 #include "edit/pages/geometry/GeometrySheets.h"
 #include "imaging/CDIB.h"
@@ -38,6 +40,14 @@ CSelectionToolsDlg* OpenSelectionsPage(const CEditMgr* session)
 {
     auto* sheet = session ? dynamic_cast<CTabFilterSheet*>(session->GetSheet()) : nullptr;
     return sheet ? dynamic_cast<CSelectionToolsDlg*>(sheet->GetActivePage()) : nullptr;
+}
+
+/// The open page whose brush the wheel sizes (the detail brush or repair page), else null.
+CTabFilterPage* OpenBrushPage(const CEditMgr* session)
+{
+    auto* sheet = session ? dynamic_cast<CTabFilterSheet*>(session->GetSheet()) : nullptr;
+    CTabFilterPage* page = sheet ? sheet->GetActivePage() : nullptr;
+    return dynamic_cast<CDetailBrushDlg*>(page) || dynamic_cast<CRepairToolDlg*>(page) ? page : nullptr;
 }
 
 } // namespace
@@ -113,6 +123,12 @@ void Viewer::EnsureEditWindows()
         m_drawingTools = std::make_unique<CDrawingToolController>(this);
         m_drawingTools->AttachView(m_viewTabs->GetEditedView());
         m_drawingTools->AttachView(m_viewTabs->GetPreviewView());
+        // The wheel over the picture sizes the brush of the detail brush and repair pages.
+        for (CEditDIBView* view : {m_viewTabs->GetEditedView(), m_viewTabs->GetPreviewView()})
+            view->brushWheel = [this](int delta) {
+                CTabFilterPage* page = OpenBrushPage(m_inEditMode ? m_editMgr.get() : nullptr);
+                return page && page->OnPageMessage(CDetailBrushDlg::kWheel, static_cast<WPARAM>(delta), 0);
+            };
         // A tool that paints works on the edited picture, so that tab shows while it is chosen.
         m_drawingTools->onToolChanged = [this](int kind) {
             if (m_viewTabs && kind != kNoTool && !CDrawingToolController::IsSelectionKind(kind))

@@ -43,6 +43,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdlib>
@@ -808,6 +809,40 @@ TEST_F(ViewerEditModeTest, AnEffectKeptInARecipeGivesTheSamePixelsOnAnotherPictu
     ASSERT_EQ(replayed->GetImageSize(), direct->GetImageSize());
     EXPECT_EQ(std::memcmp(replayed->GetBits(), direct->GetBits(), direct->GetImageSize()), 0);
     EXPECT_NE(std::memcmp(replayed->GetBits(), second->GetBits(), second->GetImageSize()), 0) << "the effect ran";
+}
+
+TEST_F(ViewerEditModeTest, TheWheelOverThePictureSizesTheDetailBrush)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    ASSERT_EQ(session->OpenTool(u"DETAIL_BRUSH", -1, 0, 0), 1);
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* page = dynamic_cast<CDetailBrushDlg*>(sheet->GetActivePage());
+    ASSERT_NE(page, nullptr);
+    CEditDIBView* view = m_viewer->GetViewTabs()->GetCurrentView();
+    const RECT picture = view->GetImageClientRect();
+    ASSERT_LT(picture.left, picture.right);
+    auto wheel = [&](QPointF at, int delta, Qt::KeyboardModifiers keys) {
+        QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, keys,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view, &event);
+    };
+    const QPointF inside((picture.left + picture.right) / 2.0, (picture.top + picture.bottom) / 2.0);
+    const int nib = page->GetNib();
+    wheel(inside, 240, Qt::NoModifier);
+    EXPECT_EQ(page->GetNib(), nib + 2) << "two notches, a step of 1 on this picture";
+    EXPECT_EQ(m_viewer->GetDrawingTools()->GetSettings().Width, page->GetNib()) << "the brush follows";
+    wheel(inside, -120, Qt::NoModifier);
+    EXPECT_EQ(page->GetNib(), nib + 1);
+    wheel(inside, 120, Qt::ControlModifier);
+    EXPECT_EQ(page->GetNib(), nib + 1) << "Ctrl keeps the wheel for the view";
+    if (picture.left > 2) {
+        wheel(QPointF(1, 1), 120, Qt::NoModifier);
+        EXPECT_EQ(page->GetNib(), nib + 1) << "off the picture";
+    }
+    session->CloseTool(1);
+    wheel(inside, 120, Qt::NoModifier); // no brush page: the view's own wheel, no page to reach
 }
 
 } // namespace
