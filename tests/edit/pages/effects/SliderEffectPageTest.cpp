@@ -520,10 +520,12 @@ TEST_F(SliderEffectPage, AnAppliedPageNamesItselfSoARecipeCanMakeItAgain)
         EXPECT_EQ(sheet->GetPageClassName(), c.pageClass);
         EXPECT_EQ(sheet->GetEffectNumber(), c.effect);
         const std::u16string name = OperationNameForPage(sheet->GetPageClassName(), sheet->GetEffectNumber());
-        if (c.named)
+        if (c.named) {
             EXPECT_FALSE(name.empty());
-        if (!name.empty())
+        }
+        if (!name.empty()) {
             EXPECT_NE(MakeFilterPage(name, sheet->GetParameterText(), host), nullptr) << "the replay makes it again";
+        }
     }
 }
 
